@@ -1,0 +1,9 @@
+#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
+
+ScriptInterfaceModule::ScriptInterfaceModule() {}
+
+ScriptInterfaceModule::~ScriptInterfaceModule() {}
+
+void ScriptInterfaceModule::Init() {}
+
+void ScriptInterfaceModule::Shutdown() {}

@@ -1,0 +1,5 @@
+#include "engine/system/_wintel/zsysfilewintel.h"
+
+ZSysFileWintel::ZSysFileWintel() {}
+
+ZSysFileWintel::~ZSysFileWintel() {}

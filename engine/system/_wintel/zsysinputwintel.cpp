@@ -1,0 +1,5 @@
+#include "engine/system/_wintel/zsysinputwintel.h"
+
+ZSysInputWintel::ZSysInputWintel() {}
+
+ZSysInputWintel::~ZSysInputWintel() {}

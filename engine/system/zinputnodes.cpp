@@ -1,0 +1,3 @@
+#include "engine/system/zinputnodes.h"
+
+ZInputNodeList* InputNodeLists = nullptr;

@@ -1,0 +1,50 @@
+// The system interface: the engine's hub object (options, paths, time, modules, main loop).
+#pragma once
+
+#include "engine/zstdlib/zstring.h"
+#include "engine/zstdlib/ztypes.h"
+
+class ZDllBase;
+class ZScriptDll;
+class ScriptInterfaceModule;
+
+class ZSysInterface {
+public:
+  ZSysInterface();
+  virtual ~ZSysInterface();
+
+  virtual bool Initialise() = 0;
+  virtual void RunMain(const char* optionString) = 0;
+  virtual void SetCommandLine(const char* text) { m_commandLine = text; }
+  virtual bool GetOption(const char* name, zstring* valueOut);
+  virtual void CloseRenderWindows() {}
+
+  const zstring& GetCommandLine() const { return m_commandLine; }
+  void SetApplicationName(const char* name) { m_appName = name; }
+  const zstring& GetApplicationName() const { return m_appName; }
+  void* GetMainWindow() const { return m_mainWindow; }
+
+protected:
+  zstring m_commandLine;
+  zstring m_appName;
+  zstring m_rootFolder;
+  void* m_mainWindow = nullptr;
+  bool m_restartPending = false;
+  bool m_quit = false;
+  bool m_initialised = false;
+};
+
+class ZSysInterfacePack : public ZSysInterface {
+public:
+  ZSysInterfacePack();
+};
+
+extern ZSysInterface* SysInterface;
+
+// The script engine module and the engine script-interfaces module, created with the first scene.
+extern ZScriptDll* ScriptEngine;
+extern ScriptInterfaceModule* ScriptInterfaces;
+
+// The game's hooks around the script layer (the game's scheduler and project interface).
+void ScriptEngineStartHook();
+void ScriptEngineStopHook();

@@ -1,0 +1,27 @@
+#include "engine/zstdlib/zdllbase.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "engine/zstdlib/zmalloc.h"
+
+ZDllBase::~ZDllBase() {
+  if (m_name) EngineFree(m_name);
+}
+
+void ZDllBase::SetModule(const char* name, void* moduleHandle) {
+  if (m_name) EngineFree(m_name);
+  m_name = nullptr;
+  if (name) {
+    size_t n = strlen(name) + 1;
+    m_name = static_cast<char*>(EngineAlloc(n));
+    memcpy(m_name, name, n);
+  }
+  m_module = moduleHandle;
+}
+
+void* ZDllBase::GetProcAddress(const char* functionName) {
+  if (!m_module) return nullptr;
+  return dlsym(m_module, functionName);
+}

@@ -1,0 +1,179 @@
+#include "engine/zstdlib/zmalloc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysmem.h"
+
+void* EngineAlloc(size_t size) {
+  if (SysMem) return SysMem->Alloc(size);
+  return malloc(size & 0x1FFFFFFF);
+}
+
+void EngineFree(void* block) {
+  if (SysMem) {
+    SysMem->Free(block);
+  } else {
+    free(block);
+  }
+}
+
+// The global allocation operators route through the engine's allocator. They never throw: like the
+// engine's own allocations they hand back what the allocator returns.
+void* operator new(size_t size) { return EngineAlloc(size ? size : 1); }
+void* operator new[](size_t size) { return EngineAlloc(size ? size : 1); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return EngineAlloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return EngineAlloc(size ? size : 1); }
+void operator delete(void* block) noexcept { EngineFree(block); }
+void operator delete[](void* block) noexcept { EngineFree(block); }
+void operator delete(void* block, size_t) noexcept { EngineFree(block); }
+void operator delete[](void* block, size_t) noexcept { EngineFree(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { EngineFree(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { EngineFree(block); }
+
+namespace {
+
+constexpr u32 AlignedColour = 0x80FF80;
+
+void*& StoredBlock(void* aligned) { return reinterpret_cast<void**>(aligned)[-1]; }
+
+}  // namespace
+
+void* AlignedAlloc(size_t size) {
+  u32 previous = SysMem ? SysMem->SetColour(AlignedColour) : 0;
+  u8* block = static_cast<u8*>(EngineAlloc(size + 16));
+  if (SysMem) SysMem->SetColour(previous);
+  if (!block) return nullptr;
+  // The first 16-byte boundary after the start: at least one pointer of room for the back link.
+  uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 16) & ~uintptr_t(15);
+  if (aligned - reinterpret_cast<uintptr_t>(block) < sizeof(void*)) aligned += 16;
+  void* result = reinterpret_cast<void*>(aligned);
+  StoredBlock(result) = block;
+  return result;
+}
+
+void AlignedFree(void* block) {
+  if (block) EngineFree(StoredBlock(block));
+}
+
+void* AlignedRealloc(void* block, size_t size) {
+  if (!block) return AlignedAlloc(size);
+  void* fresh = AlignedAlloc(size);
+  if (!fresh) return nullptr;
+  u8* oldBlock = static_cast<u8*>(StoredBlock(block));
+  size_t oldData = SysMem ? SysMem->BlockSize(oldBlock) : 0;
+  size_t offset = size_t(static_cast<u8*>(block) - oldBlock);
+  size_t keep = oldData > offset ? oldData - offset : 0;
+  if (keep > size) keep = size;
+  memcpy(fresh, block, keep);
+  AlignedFree(block);
+  return fresh;
+}
+
+ZMallocSimple::ZMallocSimple(void* memory, u32 size, u32 linkCapacity) {
+  u32 tableBytes = linkCapacity * u32(sizeof(Link));
+  if (!memory || linkCapacity == 0 || size <= tableBytes) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: No more space for free links in ZMallocSimple!");
+    return;
+  }
+  m_links = static_cast<Link*>(memory);
+  m_linkCapacity = linkCapacity;
+  u8* start = static_cast<u8*>(memory) + tableBytes;
+  AddArea(start, size - tableBytes, nullptr);
+}
+
+bool ZMallocSimple::AppendLink(u8* start, u32 length) {
+  if (m_linkCount >= m_linkCapacity) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: No more space for free links in ZMallocSimple!");
+    return false;
+  }
+  m_links[m_linkCount++] = {start, length};
+  return true;
+}
+
+void ZMallocSimple::RemoveLink(u32 i) { m_links[i] = m_links[--m_linkCount]; }
+
+void* ZMallocSimple::Alloc(u32 size) {
+  if (size == 0) return nullptr;
+  u32 need = (size + 4 + 3) & ~3u;
+  int best = -1;
+  u32 bestRemainder = 0;
+  for (u32 i = 0; i < m_linkCount; ++i) {
+    if (m_links[i].length < need) continue;
+    u32 remainder = m_links[i].length - need;
+    if (best < 0 || remainder < bestRemainder) {
+      best = int(i);
+      bestRemainder = remainder;
+      if (remainder < 8) break;
+    }
+  }
+  if (best < 0) return nullptr;
+  Link& link = m_links[best];
+  if (bestRemainder < 8) need = link.length;
+  u8* block = link.start;
+  u32 header = need;
+  memcpy(block, &header, 4);
+  link.start += need;
+  link.length -= need;
+  if (link.length == 0) RemoveLink(u32(best));
+  return block + 4;
+}
+
+void ZMallocSimple::Free(void* pointer) {
+  if (!pointer) return;
+  u8* start = static_cast<u8*>(pointer) - 4;
+  u32 total;
+  memcpy(&total, start, 4);
+  u8* end = start + total;
+  int absorbed = -1;
+  for (u32 i = 0; i < m_linkCount; ++i) {
+    Link& link = m_links[i];
+    bool after = link.start == end;
+    bool before = link.start + link.length == start;
+    if (!after && !before) continue;
+    if (after) {
+      link.start = start;
+    }
+    link.length += u32(end - start);
+    if (absorbed >= 0) {
+      // A second neighbour: this link now covers both; drop the first one.
+      RemoveLink(u32(absorbed));
+      return;
+    }
+    absorbed = int(i);
+    start = link.start;
+    end = link.start + link.length;
+  }
+  if (absorbed < 0) AppendLink(start, total);
+}
+
+bool ZMallocSimple::Contains(const void* address) const {
+  const u8* a = static_cast<const u8*>(address);
+  for (int i = 0; i < m_areaCount; ++i) {
+    if (a >= m_areas[i].start && a < m_areas[i].end) return true;
+  }
+  return false;
+}
+
+void ZMallocSimple::AddArea(void* start, u32 size, void* ownedPointer) {
+  if (m_areaCount < MaxAreas) {
+    m_areas[m_areaCount++] = {static_cast<u8*>(start), static_cast<u8*>(start) + size, ownedPointer};
+  }
+  m_total += size;
+  AppendLink(static_cast<u8*>(start), size);
+}
+
+void ZMallocSimple::FreeAreas() {
+  for (int i = 0; i < m_areaCount; ++i) {
+    if (m_areas[i].owned) EngineFree(m_areas[i].owned);
+    m_areas[i].owned = nullptr;
+  }
+}
+
+u32 ZMallocSimple::TotalFree() const {
+  u32 sum = 0;
+  for (u32 i = 0; i < m_linkCount; ++i) sum += m_links[i].length;
+  return sum;
+}

@@ -1,0 +1,53 @@
+// Allocation routing: every allocation of the program goes through the memory system once it
+// exists, and through the C heap before it exists and after it is gone.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+void* EngineAlloc(size_t size);
+void EngineFree(void* block);
+
+// 16-byte aligned blocks for the compression library and the XML parser. They need the memory
+// system.
+void* AlignedAlloc(size_t size);
+void* AlignedRealloc(void* block, size_t size);
+void AlignedFree(void* block);
+
+// Small best-fit allocator over caller memory with a fixed table of free ranges.
+class ZMallocSimple {
+public:
+  ZMallocSimple(void* memory, u32 size, u32 linkCapacity);
+
+  void* Alloc(u32 size);
+  void Free(void* block);
+  bool Contains(const void* address) const;
+  void AddArea(void* start, u32 size, void* ownedPointer);
+  void FreeAreas();
+  u32 TotalFree() const;
+  u32 Total() const { return m_total; }
+  u32 LinkCount() const { return m_linkCount; }
+
+  struct Link {
+    u8* start;
+    u32 length;
+  };
+  const Link& GetLink(u32 i) const { return m_links[i]; }
+
+private:
+  struct Area {
+    u8* start;
+    u8* end;
+    void* owned;
+  };
+  static constexpr int MaxAreas = 10;
+
+  bool AppendLink(u8* start, u32 length);
+  void RemoveLink(u32 i);
+
+  Link* m_links = nullptr;
+  u32 m_linkCapacity = 0;
+  u32 m_linkCount = 0;
+  u32 m_total = 0;
+  Area m_areas[MaxAreas] = {};
+  int m_areaCount = 0;
+};

@@ -1,0 +1,194 @@
+#include "game_entry/gameentry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "LWInterfaces/zprojectif.h"
+#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/system/_wintel/zsyscomwintel.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/system/_wintel/zsysinputwintel.h"
+#include "engine/system/_wintel/zsysinterfacewintel.h"
+#include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "game_entry/larkspurscriptscheduler.h"
+#include "platform/win/pwin.h"
+
+void* AppInstance = nullptr;
+CGlobalCom* GlobalComPtr = nullptr;
+LarkspurScriptScheduler_t* ScriptSchedulerPtr = nullptr;
+
+namespace {
+
+template <class T, class... Args>
+T* Make(Args... args) {
+  return new (std::nothrow) T(args...);
+}
+
+const GameEntryFactories Defaults = {
+    [] { return static_cast<ZSysCom*>(Make<ZSysComWintel>()); },
+    [] { return static_cast<ZSysMem*>(Make<ZSysMemWintel>(0, -1, 0)); },
+    [] { return static_cast<ZSysFile*>(Make<ZSysFileWintel>()); },
+    [](void* instance) { return static_cast<ZSysInterface*>(Make<ZSysInterfaceWintel>(instance)); },
+    [] { return static_cast<ZSysInput*>(Make<ZSysInputWintel>()); },
+    [] { return Make<ZScriptDll>(); },
+    [] { return Make<ScriptInterfaceModule>(); },
+    [] { return Make<ZProjectIf>(); },
+};
+
+// A singleton that cannot be made leaves the program without a service every later step relies
+// on: stop here with a clear message instead of failing on first use.
+template <class T>
+T* Required(T* object, const char* what) {
+  if (object) return object;
+  if (SysCom) SysCom->FatalError("Could not create the %s", what);
+  fprintf(stderr, "Fatal error: could not create the %s\n", what);
+  _Exit(-1);
+}
+
+// The executable's own options file: its path with the extension replaced by ".ini".
+std::string OwnIniPath(const std::string& exe) {
+  size_t slash = exe.find_last_of("/\\");
+  size_t dot = exe.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return exe + ".ini";
+  return exe.substr(0, dot) + ".ini";
+}
+
+zstring IncludeOptionsFile(const std::string& path, const char* commandLine) {
+  std::string text = "@\"" + path + "\" " + commandLine;
+  return zstring(text.c_str());
+}
+
+void RunScriptExport() {
+  EngineBringUp(AppInstance, nullptr);
+  ScriptEngine = Required(EntryFactories.makeScriptEngine(), "script engine");
+  ScriptEngine->SetConsoleOutput(true);
+  ScriptEngine->RegisterBuiltinTypes();
+  ScriptInterfaces = Required(EntryFactories.makeScriptInterfaces(), "script interfaces");
+  ScriptInterfaces->Init();
+  ScriptEngineStartHook();
+  ScriptEngineStopHook();
+  ScriptInterfaces->Shutdown();
+  delete ScriptInterfaces;
+  ScriptEngine->Shutdown();
+  delete ScriptEngine;
+  ScriptInterfaces = nullptr;
+  ScriptEngine = nullptr;
+  EngineTeardown();
+}
+
+}  // namespace
+
+GameEntryFactories EntryFactories = Defaults;
+
+const GameEntryFactories& DefaultEntryFactories() { return Defaults; }
+
+zstring BuildOptionString(const char* commandLine, const char* executablePath) {
+  if (!commandLine) commandLine = "";
+  if (strchr(commandLine, '@')) return zstring(commandLine);
+  std::string exe = executablePath ? executablePath : "";
+  std::string own = OwnIniPath(exe);
+  if (!exe.empty() && PlatformFileReadable(own.c_str())) return IncludeOptionsFile(own, commandLine);
+  size_t slash = exe.find_last_of("/\\");
+  std::string main = (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "main.ini";
+  if (PlatformFileReadable(main.c_str())) return IncludeOptionsFile(main, commandLine);
+  return zstring((std::string("@main.ini ") + commandLine).c_str());
+}
+
+zstring JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    if (i) line += ' ';
+    const char* arg = argv[i];
+    bool quote = strpbrk(arg, " \t") != nullptr && arg[0] != '"';
+    if (quote) line += '"';
+    line += arg;
+    if (quote) line += '"';
+  }
+  return zstring(line.c_str());
+}
+
+int GameMain(void* instance, const char* commandLine, const char* executablePath) {
+  AppInstance = instance;
+  PlatformCreateNamedMutex("Tinstar");
+  zstring options = BuildOptionString(commandLine, executablePath);
+
+  if (strstr(options.c_str(), "-ExportSIF")) {
+    RunScriptExport();
+    return 0;
+  }
+  if (strstr(options.c_str(), "-TC")) {
+    EngineBringUp(instance, nullptr);
+    SysCom->SetSource(ZSRC)->Printf("Using Try Catch In Larkspur::RunMain ... \n");
+    try {
+      SysInterface->RunMain(options.c_str());
+    } catch (...) {
+      // WinMainCatchHandler: no teardown, the state is not trusted any more.
+      SysCom->SetSource(ZSRC)->Printf("\nExecption Caught! (in ZSysInterfaceWintel::RunMain)\n");
+      fflush(stdout);
+      _Exit(1);
+    }
+    EngineTeardown();
+    return 0;
+  }
+  EngineBringUp(instance, "Larkspur Wardens");
+  SysInterface->RunMain(options.c_str());
+  EngineTeardown();
+  return 0;
+}
+
+bool EngineBringUp(void* instance, const char* applicationName) {
+  GlobalComPtr = &GlobalCom;
+  Required(EntryFactories.makeLog(), "log channel");
+  Required(EntryFactories.makeMemory(), "memory system");
+  Required(EntryFactories.makeFiles(), "file system");
+  Required(EntryFactories.makeSystem(instance), "system interface");
+  Required(EntryFactories.makeInput(), "input system");
+  SysCom->ConnectDebugTool(SysInterface->GetMainWindow());
+  if (applicationName) SysInterface->SetApplicationName(applicationName);
+  return SysInterface->Initialise();
+}
+
+void EngineTeardown() {
+  if (SysCom) SysCom->Release();
+  delete SysInput;
+  SysInput = nullptr;
+  delete SysInterface;
+  SysInterface = nullptr;
+  delete SysFile;
+  SysFile = nullptr;
+  delete SysMem;
+  SysMem = nullptr;
+  delete SysCom;
+  SysCom = nullptr;
+}
+
+void ScriptEngineStartHook() {
+  // A start without the matching stop must not lose the previous scheduler.
+  delete ScriptSchedulerPtr;
+  ScriptSchedulerPtr = new LarkspurScriptScheduler_t();
+  if (ScriptEngine) {
+    ScriptEngine->SetScheduler(ScriptSchedulerPtr);
+    ScriptEngine->SetVmParam(9);
+  }
+  if (!ProjectInterfacePtr) {
+    ProjectInterfacePtr = EntryFactories.makeProjectInterface();
+    if (ProjectInterfacePtr) ProjectInterfacePtr->Init();
+  }
+}
+
+void ScriptEngineStopHook() {
+  if (ScriptSchedulerPtr) {
+    delete ScriptSchedulerPtr;
+    ScriptSchedulerPtr = nullptr;
+  }
+  if (ProjectInterfacePtr) {
+    ProjectInterfacePtr->Shutdown();
+    delete ProjectInterfacePtr;
+    ProjectInterfacePtr = nullptr;
+  }
+}

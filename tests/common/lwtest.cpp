@@ -1,0 +1,96 @@
+#include "tests/common/lwtest.h"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/system/_wintel/zsyscomwintel.h"
+#include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/system/zsyscom.h"
+
+namespace {
+
+int g_fatalCalls = 0;
+ScopedFatalHook::Mode g_fatalMode = ScopedFatalHook::Throw;
+std::string* g_captured = nullptr;
+int g_captureDepth = 0;
+
+void FatalHook() {
+  ++g_fatalCalls;
+  if (g_fatalMode == ScopedFatalHook::Throw) throw FatalErrorHookCalled{};
+}
+
+void CaptureSink(const char* text) {
+  if (g_captured) *g_captured += text;
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+}  // namespace
+
+ScopedFatalHook::ScopedFatalHook(Mode mode) : m_previous(FatalErrorHook) {
+  g_fatalCalls = 0;
+  g_fatalMode = mode;
+  FatalErrorHook = FatalHook;
+}
+
+ScopedFatalHook::~ScopedFatalHook() { FatalErrorHook = m_previous; }
+
+int ScopedFatalHook::calls() const { return g_fatalCalls; }
+
+LogCapture::LogCapture() {
+  if (g_captureDepth++ == 0) {
+    g_captured = new std::string();
+    ZSysComWintel::SetSink(CaptureSink);
+  }
+}
+
+LogCapture::~LogCapture() {
+  if (--g_captureDepth == 0) {
+    ZSysComWintel::SetSink(nullptr);
+    delete g_captured;
+    g_captured = nullptr;
+  }
+}
+
+const std::string& LogCapture::text() const { return *g_captured; }
+
+void LogCapture::Clear() { g_captured->clear(); }
+
+TempDir::TempDir() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/lwtest.XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (!mkdtemp(buffer.data())) abort();
+  m_path = buffer.data();
+}
+
+TempDir::~TempDir() { nftw(m_path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+void TempDir::Write(const std::string& name, const std::string& content) const {
+  std::ofstream out(File(name), std::ios::binary);
+  out << content;
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+CoreEnvironment::CoreEnvironment() {
+  auto* log = new ZSysComWintel();
+  log->ConnectDebugTool(nullptr);
+  new ZSysMemWintel(0, -1, 0);
+}
+
+CoreEnvironment::~CoreEnvironment() {
+  delete SysMem;
+  delete SysCom;
+}

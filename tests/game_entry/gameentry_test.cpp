@@ -1,0 +1,214 @@
+#include "game_entry/gameentry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LWInterfaces/zprojectif.h"
+#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/system/_wintel/zsyscomwintel.h"
+#include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinput.h"
+#include "engine/system/zsysinterface.h"
+#include "game_entry/larkspurscriptscheduler.h"
+#include "tests/common/lwtest.h"
+
+namespace {
+
+std::vector<std::string> g_trace;
+bool g_throwInRunMain = false;
+
+class RecLog : public ZSysComWintel {
+public:
+  RecLog() { g_trace.push_back("+log"); }
+  ~RecLog() override { g_trace.push_back("-log"); }
+  void Release() override {
+    g_trace.push_back("release log");
+    ZSysComWintel::Release();
+  }
+  void ConnectDebugTool(void* window) override {
+    g_trace.push_back("connect");
+    ZSysComWintel::ConnectDebugTool(window);
+  }
+};
+
+class RecMem : public ZSysMemWintel {
+public:
+  RecMem() : ZSysMemWintel(0, -1, 0) { g_trace.push_back("+mem"); }
+  ~RecMem() override { g_trace.push_back("-mem"); }
+};
+
+class RecFile : public ZSysFile {
+public:
+  RecFile() { g_trace.push_back("+file"); }
+  ~RecFile() override { g_trace.push_back("-file"); }
+};
+
+class RecSystem : public ZSysInterfacePack {
+public:
+  RecSystem() { g_trace.push_back("+system"); }
+  ~RecSystem() override { g_trace.push_back("-system"); }
+  bool Initialise() override {
+    g_trace.push_back("initialise " + std::string(GetApplicationName().c_str()));
+    return true;
+  }
+  void RunMain(const char* options) override {
+    g_trace.push_back(std::string("run ") + options);
+    if (g_throwInRunMain) throw std::runtime_error("boom");
+  }
+};
+
+class RecInput : public ZSysInput {
+public:
+  RecInput() { g_trace.push_back("+input"); }
+  ~RecInput() override { g_trace.push_back("-input"); }
+};
+
+class RecScript : public ZScriptDll {
+public:
+  RecScript() { g_trace.push_back("+script"); }
+  ~RecScript() override { g_trace.push_back("-script"); }
+  void RegisterBuiltinTypes() override {
+    g_trace.push_back(std::string("builtins console=") + (ConsoleOutput() ? "on" : "off"));
+  }
+  void SetScheduler(ExternalScheduler_t* s) override {
+    g_trace.push_back(s ? "scheduler" : "no scheduler");
+    ZScriptDll::SetScheduler(s);
+  }
+  void SetVmParam(int v) override { g_trace.push_back("vm " + std::to_string(v)); }
+  void Shutdown() override { g_trace.push_back("shutdown script"); }
+};
+
+class RecInterfaces : public ScriptInterfaceModule {
+public:
+  ~RecInterfaces() override { g_trace.push_back("-interfaces"); }
+  void Init() override { g_trace.push_back("init interfaces"); }
+  void Shutdown() override { g_trace.push_back("shutdown interfaces"); }
+};
+
+class RecProject : public ZProjectIf {
+public:
+  ~RecProject() override { g_trace.push_back("-project"); }
+  void Start() override { g_trace.push_back("start project"); }
+  void Stop() override { g_trace.push_back("stop project"); }
+};
+
+class EntryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_trace.clear();
+    g_throwInRunMain = false;
+    EntryFactories = {
+        [] { return static_cast<ZSysCom*>(new RecLog()); },
+        [] { return static_cast<ZSysMem*>(new RecMem()); },
+        [] { return static_cast<ZSysFile*>(new RecFile()); },
+        [](void*) { return static_cast<ZSysInterface*>(new RecSystem()); },
+        [] { return static_cast<ZSysInput*>(new RecInput()); },
+        [] { return static_cast<ZScriptDll*>(new RecScript()); },
+        [] { return static_cast<ScriptInterfaceModule*>(new RecInterfaces()); },
+        [] { return static_cast<ZProjectIf*>(new RecProject()); },
+    };
+  }
+  void TearDown() override { EntryFactories = DefaultEntryFactories(); }
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(EntryTest, OptionStringChoosesOptionsFile) {
+  std::string exe = dir.File("LarkspurWarden");
+  // Neither file present.
+  EXPECT_STREQ(BuildOptionString("-w 800", exe.c_str()).c_str(), "@main.ini -w 800");
+  // main.ini beside the executable.
+  dir.Write("main.ini", "");
+  EXPECT_EQ(std::string(BuildOptionString("-w 800", exe.c_str()).c_str()),
+            "@\"" + dir.File("main.ini") + "\" -w 800");
+  // The executable's own file beats main.ini; an executable without extension gets ".ini" appended.
+  dir.Write("LarkspurWarden.ini", "");
+  EXPECT_EQ(std::string(BuildOptionString("", exe.c_str()).c_str()),
+            "@\"" + dir.File("LarkspurWarden.ini") + "\" ");
+  dir.Write("game.ini", "");
+  EXPECT_EQ(std::string(BuildOptionString("x", dir.File("game.bin").c_str()).c_str()),
+            "@\"" + dir.File("game.ini") + "\" x");
+  // An '@' anywhere, even inside a path, takes the command line unchanged.
+  EXPECT_STREQ(BuildOptionString("-path c:\\a@b", exe.c_str()).c_str(), "-path c:\\a@b");
+}
+
+TEST(EntryCommandLine, JoinQuotesArgumentsWithBlanks) {
+  const char* args[] = {"-o", "Width 800", "@my file.ini"};
+  EXPECT_STREQ(JoinCommandLine(3, args).c_str(), "-o \"Width 800\" \"@my file.ini\"");
+  EXPECT_STREQ(JoinCommandLine(0, args).c_str(), "");
+}
+
+TEST_F(EntryTest, BringUpAndTeardownInOrder) {
+  EXPECT_EQ(GameMain(nullptr, "-x", dir.File("prog").c_str()), 0);
+  std::vector<std::string> expected = {
+      "+log", "+mem", "+file", "+system", "+input", "connect", "initialise Larkspur Wardens",
+      "run @main.ini -x",
+      "release log", "-input", "-system", "-file", "-mem", "-log"};
+  EXPECT_EQ(g_trace, expected);
+  EXPECT_EQ(SysCom, nullptr);
+  EXPECT_EQ(SysMem, nullptr);
+  EXPECT_EQ(SysFile, nullptr);
+  EXPECT_EQ(SysInterface, nullptr);
+  EXPECT_EQ(SysInput, nullptr);
+}
+
+TEST_F(EntryTest, ExportSifRunsStartThenStopHookAndReturnsZero) {
+  EXPECT_EQ(GameMain(nullptr, "-ExportSIF -TC", dir.File("prog").c_str()), 0);
+  std::vector<std::string> expected = {
+      "+log", "+mem", "+file", "+system", "+input", "connect", "initialise ",
+      "+script", "builtins console=on", "init interfaces",
+      "scheduler", "vm 9", "start project",
+      "stop project", "-project",
+      "shutdown interfaces", "-interfaces", "shutdown script", "-script",
+      "release log", "-input", "-system", "-file", "-mem", "-log"};
+  EXPECT_EQ(g_trace, expected);
+  EXPECT_EQ(ScriptEngine, nullptr);
+  EXPECT_EQ(ScriptInterfaces, nullptr);
+  EXPECT_EQ(ProjectInterfacePtr, nullptr);
+  EXPECT_EQ(ScriptSchedulerPtr, nullptr);
+}
+
+TEST_F(EntryTest, CatchAllModeSelectedBySubstring) {
+  LogCapture log;
+  EXPECT_EQ(GameMain(nullptr, "-TCX", dir.File("prog").c_str()), 0);
+  EXPECT_TRUE(log.Contains("Using Try Catch In Larkspur::RunMain ... "));
+  EXPECT_EQ(g_trace[6], "initialise ");  // no application name in this mode
+}
+
+TEST_F(EntryTest, CatchAllModeEndsWithCodeOneOnException) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        g_throwInRunMain = true;
+        GameMain(nullptr, "-TC", dir.File("prog").c_str());
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+TEST(EntryHooks, StartHookMakesSchedulerAndProjectOnce) {
+  CoreEnvironment env;
+  ZScriptDll script;
+  ScriptEngine = &script;
+  ScriptEngineStartHook();
+  ASSERT_NE(ScriptSchedulerPtr, nullptr);
+  EXPECT_EQ(script.Scheduler(), ScriptSchedulerPtr);
+  EXPECT_EQ(script.VmParam(), 9);
+  EXPECT_EQ(ScriptSchedulerPtr->GetTimeSlice(), 100000);
+  EXPECT_EQ(ScriptSchedulerPtr->resumeIndex, 0);
+  EXPECT_EQ(ScriptSchedulerPtr->firstRun, 1);
+  ZProjectIf* project = ProjectInterfacePtr;
+  ASSERT_NE(project, nullptr);
+  ScriptEngineStartHook();  // the old scheduler is replaced by the stop hook in real runs
+  EXPECT_EQ(ProjectInterfacePtr, project);
+  ScriptEngineStopHook();
+  EXPECT_EQ(ProjectInterfacePtr, nullptr);
+  EXPECT_EQ(ScriptSchedulerPtr, nullptr);
+  ScriptEngine = nullptr;
+}
