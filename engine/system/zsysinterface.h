@@ -19,6 +19,12 @@ public:
   virtual bool GetOption(const char* name, zstring* valueOut);
   virtual void CloseRenderWindows() {}
 
+  // The engine's random generator; callers pass their source file and line for the replay trace.
+  virtual void SeedRandom(u32 seed, const char* file, int line);
+  virtual s32 Random(const char* file, int line);         // 0 .. 32767
+  virtual float RandomFloat(const char* file, int line);   // 0 .. 1
+  virtual float RandomFloatSigned(const char* file, int line);  // -1 .. about 1
+
   const zstring& GetCommandLine() const { return m_commandLine; }
   void SetApplicationName(const char* name) { m_appName = name; }
   const zstring& GetApplicationName() const { return m_appName; }
@@ -32,6 +38,8 @@ protected:
   bool m_restartPending = false;
   bool m_quit = false;
   bool m_initialised = false;
+  u32 m_randomSeed = 0;
+  bool m_seeded = false;
 };
 
 class ZSysInterfacePack : public ZSysInterface {
