@@ -22,3 +22,9 @@ class OpaqueFactory_t {
   virtual OpaqueType_t* CreateFromStream(const char* typeName, SerialInfo_t* stream,
                                          OpaqueObjectSerialBuffer_t* buffer) = 0;
 };
+
+// The method-table serial form shared by every factory: a temporary object's method list (its own
+// methods, then its bases'), as a 32-bit count and per method its index, name and two signatures.
+// The size answered is 4 more than the form takes.
+s32 GetMethodTableSizeOf(OpaqueFactory_t* factory, const char* typeName);
+void WriteMethodTableOf(OpaqueFactory_t* factory, const char* typeName, SerialInfo_t* stream);

@@ -14,8 +14,8 @@ void AddMethod(OpaqueMethodList_t* list, const char* name, const char* resultTex
   OpaqueMethodData_t& method = methods.emplace_back();
   method.index = s32(methods.size() - 1);
   method.name = name;
-  method.resultText = resultText;
-  method.argumentText = argumentText;
+  method.result.Parse(resultText);
+  method.arguments.Parse(argumentText);
 }
 
 bool OpaqueMethodArray_t::Append(OpaqueMethodEntry_t entry) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/Skein_Shared/methodsignature.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -32,8 +33,8 @@ using OpaqueMethodEntry_t = void (*)(OpaqueType_t* object, MethodCall_t* call);
 struct OpaqueMethodData_t {
   s32 index = 0;
   zstring name;
-  zstring resultText;
-  zstring argumentText;
+  MethodSignature_t result;
+  MethodSignature_t arguments;
 };
 
 // Descriptors of a class and its bases, the derived class's first.
@@ -54,8 +55,9 @@ class OpaqueMethodList_t {
   bool m_registerEntries;
 };
 
-// Appends a descriptor whose index is its position in the list. A name already in the list (without
-// regard to case) is reported as shadowed, and appended all the same.
+// Appends a descriptor whose index is its position in the list, its signatures parsed from the
+// texts. A name already in the list (without regard to case) is reported as shadowed, and appended
+// all the same.
 void AddMethod(OpaqueMethodList_t* list, const char* name, const char* resultText, const char* argumentText);
 
 // A class's static array of entry points. Empty at start, filled once by the first object made,

@@ -1,9 +1,14 @@
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/Skein_Engine/scriptevent.h"
+#include "engine/Skein_Shared/opaquefactory.h"
 #include "engine/Skein_Shared/opaquetype.h"
+#include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/Skein_Shared/scriptexception.h"
+#include "engine/Skein_Shared/scripthostinterface.h"
 #include "engine/Skein_Shared/serialinfo.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zstring.h"
@@ -121,8 +126,18 @@ bool OpaqueObjectSerialBuffer_t::Read(SerialInfo_t* stream) {
 }
 
 OpaqueType_t* OpaqueObjectSerialBuffer_t::CreateObjectFromStream(const char* typeName, SerialInfo_t* stream) {
-  (void)typeName;
-  (void)stream;
+  RunTimeTypeLibrary_t* library = RunTimeTypeLibrary_t::GetIfExists();
+  RunTimeTypeEntry_t* type = library ? library->FindType(typeName) : nullptr;
+  if (type && type->GetFactory()) return type->GetFactory()->CreateFromStream(typeName, stream, this);
+  // Records and events are not in the type library: the script host makes them (directly while
+  // there is no host).
+  ScriptHostInterface_t* host = GetScriptHost();
+  if (StrCmpNoCase(typeName, "Opaque UserType") == 0) {
+    return host ? host->CreateUserType(stream, this) : OpaqueUserType_t::CreateFromStream(stream, this);
+  }
+  if (strcmp(typeName, "ScriptEvent") == 0) {
+    return host ? host->CreateEventFromStream(stream, this) : ScriptEvent_t::CreateFromStream(stream, this);
+  }
   CallFatalErrorHook();
   return nullptr;
 }

@@ -8,7 +8,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zstring.h"
 
-OpaqueMethodArrayOf_t<MaxCallMethodsInArray> OpaqueType_t::s_methods;
+OpaqueMethodArrayOf_t<MaxCallMethodsInArray> OpaqueType_t::s_baseMethods;
 
 namespace {
 
@@ -48,7 +48,7 @@ void OpaqueType_t::CallMethod(MethodCall_t* call) {
 
 void OpaqueType_t::RegisterMethods(OpaqueMethodList_t* list) {
   AddMethod(list, "referenceCount", "Int a", "");
-  if (list->RegistersEntries() && !s_methods.Append(ForwardToCallMethod)) CallFatalErrorHook();
+  if (list->RegistersEntries() && !s_baseMethods.Append(ForwardToCallMethod)) CallFatalErrorHook();
   list->StopRegisteringEntries();
 }
 
@@ -74,4 +74,4 @@ void OpaqueType_t::ReportMethodOverflow(const char* className) {
   ScriptHostPrint("%s hit the roof -- increase MaxCallMethodsInArray constant\n", className);
 }
 
-void OpaqueType_t::ResetMethods() { s_methods.Reset(); }
+void OpaqueType_t::ResetMethods() { s_baseMethods.Reset(); }

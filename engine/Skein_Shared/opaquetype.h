@@ -59,7 +59,7 @@ class OpaqueType_t {
   static void ResetMethods();
 
  private:
-  static OpaqueMethodArrayOf_t<MaxCallMethodsInArray> s_methods;
+  static OpaqueMethodArrayOf_t<MaxCallMethodsInArray> s_baseMethods;
 
   s32 m_refCount = 1;
   OpaqueFactory_t* m_maker = nullptr;

@@ -27,11 +27,7 @@ void ScriptHostPrint(const char* format, ...) {
   char text[4096];
   va_list args;
   va_start(args, format);
-  if (g_host) {
-    g_host->FormatV(text, sizeof text, format, args);
-  } else {
-    vsnprintf(text, sizeof text, format, args);
-  }
+  ScriptHostFormatV(text, sizeof text, format, args);
   va_end(args);
   if (g_host) {
     g_host->Print("%s", text);
@@ -44,14 +40,14 @@ void ScriptHostPrint(const char* format, ...) {
 int ScriptHostFormat(char* buffer, size_t capacity, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  int n;
-  if (g_host) {
-    n = g_host->FormatV(buffer, capacity, format, args);
-  } else {
-    n = vsnprintf(buffer, capacity, format, args);
-  }
+  int n = ScriptHostFormatV(buffer, capacity, format, args);
   va_end(args);
   return n;
+}
+
+int ScriptHostFormatV(char* buffer, size_t capacity, const char* format, va_list args) {
+  if (g_host) return g_host->FormatV(buffer, capacity, format, args);
+  return vsnprintf(buffer, capacity, format, args);
 }
 
 int ScriptHostMatchWildcard(const char* name, const char* pattern) {

@@ -59,4 +59,5 @@ ScriptHostInterface_t* GetScriptHost();
 // and tests that run the types alone).
 void ScriptHostPrint(const char* format, ...) SKEIN_PRINTF_LIKE(1, 2);
 int ScriptHostFormat(char* buffer, size_t capacity, const char* format, ...) SKEIN_PRINTF_LIKE(3, 4);
+int ScriptHostFormatV(char* buffer, size_t capacity, const char* format, va_list args);
 int ScriptHostMatchWildcard(const char* name, const char* pattern);

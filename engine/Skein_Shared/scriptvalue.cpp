@@ -238,7 +238,12 @@ ScriptValueArray_t::~ScriptValueArray_t() {
 void ScriptValueArray_t::Reset(u32 capacity) {
   PopAll();
   EngineFree(m_values);
-  m_values = capacity ? static_cast<ScriptValue_t*>(EngineAlloc(capacity * sizeof(ScriptValue_t))) : nullptr;
+  m_values =
+      capacity ? static_cast<ScriptValue_t*>(EngineAlloc(size_t(capacity) * sizeof(ScriptValue_t))) : nullptr;
+  if (capacity && !m_values) {
+    CallFatalErrorHook();
+    capacity = 0;
+  }
   for (u32 i = 0; i < capacity; ++i) new (&m_values[i]) ScriptValue_t();
   m_capacity = capacity;
 }

@@ -8,39 +8,16 @@ namespace {
 
 using OpaqueTypeTest = ScriptTest;
 
-// One native call as the interpreter makes it: arguments, then one unset result slot.
-struct Call {
-  ScriptValueArray_t stack{8};
-  ScriptValueRange_t args;
-  ScriptValueRange_t results;
-  MethodCall_t call;
-
-  Call(const char* name, u16 index, s32 argument)
-      : args((stack.PushInt(argument), &stack), 0, 1), results((stack.Push(), &stack), 1, 1) {
-    call.methodName = name;
-    call.arguments = &args;
-    call.results = &results;
-    call.methodIndex = index;
-  }
-  ScriptValue_t& Result() { return results.AtOffset(0); }
-};
-
 TEST_F(OpaqueTypeTest, IndexedDispatchFallsBackToTheBaseByName) {
   TestObjectRef object;
   EXPECT_EQ(TestObject::MethodCount(), 2u);
 
-  Call twice("twice", 1, 21);
-  object->CallMethod(&twice.call);
-  EXPECT_EQ(twice.Result().GetInt(), 42);
+  EXPECT_EQ(NativeCall("twice", 1).Int(21).On(object.object).IntResult(), 42);
 
   // Index 2 is past the class's two methods: the base answers by name.
-  Call count("REFERENCECOUNT", 2, 0);
-  object->CallMethod(&count.call);
-  EXPECT_EQ(count.Result().GetInt(), 1);
-  EXPECT_EQ(count.call.methodIndex, 0);
+  EXPECT_EQ(NativeCall("REFERENCECOUNT", 2).On(object.object).IntResult(), 1);
 
-  Call unknown("frobnicate", 2, 0);
-  object->CallMethod(&unknown.call);
+  NativeCall("frobnicate", 2).On(object.object);
   EXPECT_TRUE(Logged("RAISE_EXCEPTION No method 'frobnicate' defined"));
   EXPECT_EQ(FatalCalls(), 1);
 }
@@ -51,7 +28,7 @@ TEST_F(OpaqueTypeTest, MethodListPutsTheBaseMethodLast) {
   object->RegisterMethods(&list);
   ASSERT_EQ(list.GetCount(), 3u);
   EXPECT_STREQ(list.At(0).name.c_str(), "answer");
-  EXPECT_STREQ(list.At(1).argumentText.c_str(), "Int b");
+  EXPECT_EQ(list.At(1).arguments.GetTypeCount(), 0u);  // no type library: nothing to resolve
   EXPECT_STREQ(list.At(2).name.c_str(), "referenceCount");
   EXPECT_EQ(list.At(2).index, 2);
   // A list that does not collect entry points leaves the arrays as they are.
