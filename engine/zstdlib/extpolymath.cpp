@@ -23,7 +23,7 @@ float SegmentDirection(ZVec3& unit, const ZVec3& a, const ZVec3& b) {
 // Scratch copy of a polygon between clip steps: on the stack for ordinary polygons.
 template <typename T>
 class ClipScratch {
-public:
+ public:
   explicit ClipScratch(int count) : m_data(m_inline) {
     if (count > InlineCount) m_data = static_cast<T*>(EngineAlloc(sizeof(T) * size_t(count)));
   }
@@ -34,7 +34,7 @@ public:
   ClipScratch& operator=(const ClipScratch&) = delete;
   T* data() { return m_data; }
 
-private:
+ private:
   static constexpr int InlineCount = 64;
   T m_inline[InlineCount];
   T* m_data;
@@ -112,8 +112,8 @@ bool LinePlaneHit(ZVec3& out, const ZVec3& linePoint, const ZVec3& lineDir, cons
   return true;
 }
 
-float LinePlaneIntersect(ZVec3& out, const ZVec3& planePoint, const ZVec3& planeNormal, const ZVec3& linePoint,
-                         const ZVec3& lineDir) {
+float LinePlaneIntersect(ZVec3& out, const ZVec3& planePoint, const ZVec3& planeNormal,
+                         const ZVec3& linePoint, const ZVec3& lineDir) {
   float e = Vec3Dot(lineDir, planeNormal);
   if (e == 0.0f) {
     out.Set(MathHuge, MathHuge, MathHuge);
@@ -124,8 +124,8 @@ float LinePlaneIntersect(ZVec3& out, const ZVec3& planePoint, const ZVec3& plane
   return t;
 }
 
-float RayPlaneHit(const ZVec3& normal, const ZVec3& planePoint, const ZVec3& origin, const ZVec3& dir, ZVec3& out,
-                  bool twoSided) {
+float RayPlaneHit(const ZVec3& normal, const ZVec3& planePoint, const ZVec3& origin, const ZVec3& dir,
+                  ZVec3& out, bool twoSided) {
   float e = Vec3Dot(normal, dir);
   bool facing = twoSided ? (e >= 0.00001f || e <= -0.00001f) : e <= 0.00001f;
   if (!facing || e == 0.0f) return 0.0f;
@@ -135,8 +135,8 @@ float RayPlaneHit(const ZVec3& normal, const ZVec3& planePoint, const ZVec3& ori
   return t;
 }
 
-float RayPlaneHitRecord(ZRayHitRecord& record, const ZVec3& normal, const ZVec3& planePoint, const ZVec3& origin,
-                        const ZVec3& dir) {
+float RayPlaneHitRecord(ZRayHitRecord& record, const ZVec3& normal, const ZVec3& planePoint,
+                        const ZVec3& origin, const ZVec3& dir) {
   float e = Vec3Dot(dir, normal);
   if (!(e < 0.0f)) return 0.0f;
   float t = Vec3Dot(normal, planePoint - origin) / e;
@@ -146,8 +146,8 @@ float RayPlaneHitRecord(ZRayHitRecord& record, const ZVec3& normal, const ZVec3&
   return 1.0f;
 }
 
-bool PlanePlaneLine(ZVec3& dirOut, ZVec3& pointOut, const ZVec3& point1, const ZVec3& normal1, const ZVec3& point2,
-                    const ZVec3& normal2) {
+bool PlanePlaneLine(ZVec3& dirOut, ZVec3& pointOut, const ZVec3& point1, const ZVec3& normal1,
+                    const ZVec3& point2, const ZVec3& normal2) {
   ZVec3 dir = Vec3Cross(normal2, normal1);
   if (dir.LengthSq() < 1e-6f) return false;
   // p runs within plane 1 toward plane 2.
@@ -228,8 +228,8 @@ bool PointInTriangle(const ZVec3 tri[3], const ZVec3& normal, const ZVec3& p) {
            g * cross(e20, p - tri[0]) < -MathTooSmall);
 }
 
-bool RayTriangleIntersect(const ZVec3& origin, const ZVec3& dir, const ZVec3& a, const ZVec3& b, const ZVec3& c,
-                          float& tOut, bool twoSided) {
+bool RayTriangleIntersect(const ZVec3& origin, const ZVec3& dir, const ZVec3& a, const ZVec3& b,
+                          const ZVec3& c, float& tOut, bool twoSided) {
   ZVec3 e1 = b - a, e2 = c - a;
   ZVec3 p = Vec3Cross(dir, e2);
   float det = Vec3Dot(e1, p);
@@ -292,10 +292,12 @@ float PolygonArea(const ZVec3* verts, int n) {
   return 0.5f * sum.Length();
 }
 
-int ClipPolygonByPlane(ZVec3* out, const ZVec3& planePoint, const ZVec3& planeNormal, const ZVec3* in, int n) {
+int ClipPolygonByPlane(ZVec3* out, const ZVec3& planePoint, const ZVec3& planeNormal, const ZVec3* in,
+                       int n) {
   int count = 0;
   ClipSteps(
-      n, [&](int i) { return Vec3Dot(in[i] - planePoint, planeNormal); }, [&](int i) { out[count++] = in[i]; },
+      n, [&](int i) { return Vec3Dot(in[i] - planePoint, planeNormal); },
+      [&](int i) { out[count++] = in[i]; },
       [&](int i, int j, float f) { out[count++] = Vec3Lerp(in[j], in[i], f); });
   return count;
 }
@@ -312,7 +314,8 @@ int ClipPolygonByEdges(ZVec3* out, const ZVec3* clipVerts, int clipCount, const 
 }
 
 int ClipPolygonByPlaneWithAttributes(ZClipVertex* out, ZVec2* outAttr, const ZVec3& planePoint,
-                                     const ZVec3& planeNormal, const ZClipVertex* in, const ZVec2* inAttr, int n) {
+                                     const ZVec3& planeNormal, const ZClipVertex* in, const ZVec2* inAttr,
+                                     int n) {
   int count = 0;
   ClipSteps(
       n, [&](int i) { return Vec3Dot(in[i].pos - planePoint, planeNormal); },
@@ -338,7 +341,8 @@ int ClipPolygonByEdgesWithAttributes(ZClipVertex* out, ZVec2* outAttr, const ZVe
         ClipScratch<ZVec2> copyAttr(count);
         memcpy(copy.data(), out, sizeof(ZClipVertex) * size_t(count));
         memcpy(copyAttr.data(), outAttr, sizeof(ZVec2) * size_t(count));
-        return ClipPolygonByPlaneWithAttributes(out, outAttr, point, normal, copy.data(), copyAttr.data(), count);
+        return ClipPolygonByPlaneWithAttributes(out, outAttr, point, normal, copy.data(), copyAttr.data(),
+                                                count);
       });
 }
 
@@ -410,8 +414,8 @@ void BoxCorners(ZVec3 out[8], const ZVec3 halfAxes[3], const ZVec3& centre) {
   }
 }
 
-bool NoPlaneSeparates(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount, const ZVec3* points,
-                      int pointCount) {
+bool NoPlaneSeparates(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount,
+                      const ZVec3* points, int pointCount) {
   for (int p = 0; p < planeCount; ++p) {
     bool anyBehind = false;
     for (int i = 0; i < pointCount && !anyBehind; ++i)
@@ -443,8 +447,8 @@ bool BoxBoxFaceOverlap(const ZMat3& axesA, const ZVec3& centreA, const ZVec3& ha
          FacesOfFirstLeaveSecond(axesB, centreB, halfB, axesA, centreA, halfA);
 }
 
-bool BoxOutsidePlanes(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount, const ZVec3& centre,
-                      const ZMat3& axes, const ZVec3& half) {
+bool BoxOutsidePlanes(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount,
+                      const ZVec3& centre, const ZMat3& axes, const ZVec3& half) {
   ZVec3 scaled[3], corners[8];
   ScaledAxes(scaled, axes, half);
   BoxCorners(corners, scaled, centre);
@@ -462,8 +466,8 @@ void OffsetSixPoints(ZVec3 dst[6], const ZVec3 src[6], const ZVec3& offset) {
   for (int i = 0; i < 6; ++i) dst[i] = src[i] + offset;
 }
 
-bool RayBoxIntersect(float minX, float minY, float minZ, float maxX, float maxY, float maxZ, float ox, float oy,
-                     float oz, float dx, float dy, float dz, float& tOut) {
+bool RayBoxIntersect(float minX, float minY, float minZ, float maxX, float maxY, float maxZ, float ox,
+                     float oy, float oz, float dx, float dy, float dz, float& tOut) {
   const float lo[3] = {minX, minY, minZ}, hi[3] = {maxX, maxY, maxZ};
   const float o[3] = {ox, oy, oz}, d[3] = {dx, dy, dz};
   bool inside = true;
@@ -570,8 +574,8 @@ bool TriangleEllipsoidOverlap(const ZVec3& centre, const ZMat3& scaledAxes, cons
   return PointInTriangle(P, n, n * d);
 }
 
-int TriangleEllipsoidContact(ZVec3& contactOut, ZVec3& normalOut, const ZVec3& centre, const ZMat3& scaledAxes,
-                             const ZVec3& p0, const ZVec3& p1, const ZVec3& p2) {
+int TriangleEllipsoidContact(ZVec3& contactOut, ZVec3& normalOut, const ZVec3& centre,
+                             const ZMat3& scaledAxes, const ZVec3& p0, const ZVec3& p1, const ZVec3& p2) {
   ZVec3 P[3], n;
   if (!LocalTriangle(P, n, centre, scaledAxes, p0, p1, p2)) return ContactNone;
   n.Normalize();

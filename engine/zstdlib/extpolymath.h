@@ -56,18 +56,18 @@ inline float ProjectPointToPlane(ZVec3& p, const ZVec3& normal, const ZVec3& pla
 bool LinePlaneHit(ZVec3& out, const ZVec3& linePoint, const ZVec3& lineDir, const ZVec3& planePoint,
                   const ZVec3& planeNormal);
 // Returns t; a parallel line gives 1e38 with the point (1e38, 1e38, 1e38).
-float LinePlaneIntersect(ZVec3& out, const ZVec3& planePoint, const ZVec3& planeNormal, const ZVec3& linePoint,
-                         const ZVec3& lineDir);
+float LinePlaneIntersect(ZVec3& out, const ZVec3& planePoint, const ZVec3& planeNormal,
+                         const ZVec3& linePoint, const ZVec3& lineDir);
 // Returns t (at least 0.0001) and the hit point, or 0 for no hit. One-sided rays hit only planes that
 // face them.
-float RayPlaneHit(const ZVec3& normal, const ZVec3& planePoint, const ZVec3& origin, const ZVec3& dir, ZVec3& out,
-                  bool twoSided);
+float RayPlaneHit(const ZVec3& normal, const ZVec3& planePoint, const ZVec3& origin, const ZVec3& dir,
+                  ZVec3& out, bool twoSided);
 // Front faces only; 1 when the hit is nearer than the record's t and was stored there, else 0.
-float RayPlaneHitRecord(ZRayHitRecord& record, const ZVec3& normal, const ZVec3& planePoint, const ZVec3& origin,
-                        const ZVec3& dir);
+float RayPlaneHitRecord(ZRayHitRecord& record, const ZVec3& normal, const ZVec3& planePoint,
+                        const ZVec3& origin, const ZVec3& dir);
 // The line where two planes meet; false when they are (nearly) parallel.
-bool PlanePlaneLine(ZVec3& dirOut, ZVec3& pointOut, const ZVec3& point1, const ZVec3& normal1, const ZVec3& point2,
-                    const ZVec3& normal2);
+bool PlanePlaneLine(ZVec3& dirOut, ZVec3& pointOut, const ZVec3& point1, const ZVec3& normal1,
+                    const ZVec3& point2, const ZVec3& normal2);
 bool PlanePlaneLineFromEquations(ZVec3& dirOut, ZVec3& pointOut, const ZPlane& plane1, const ZPlane& plane2);
 // The distance of p from the line when dir has unit length.
 inline float PointLineDistance(const ZVec3& p, const ZVec3& dir, const ZVec3& linePoint) {
@@ -82,8 +82,8 @@ void QuadNormals(ZVec3 out[2], const ZVec3& a, const ZVec3& b, const ZVec3& c, c
 bool PointInTriangle(const ZVec3 tri[3], const ZVec3& normal, const ZVec3& p);
 // Along the whole line through origin: tOut may be negative. One-sided tests hit only triangles whose
 // normal (b - a) x (c - a) points along dir.
-bool RayTriangleIntersect(const ZVec3& origin, const ZVec3& dir, const ZVec3& a, const ZVec3& b, const ZVec3& c,
-                          float& tOut, bool twoSided);
+bool RayTriangleIntersect(const ZVec3& origin, const ZVec3& dir, const ZVec3& a, const ZVec3& b,
+                          const ZVec3& c, float& tOut, bool twoSided);
 // True when the ray hits the triangle within 20 units of one of its edge lines.
 bool RayTriangleNearEdge(ZVec3& hitOut, const ZVec3& origin, const ZVec3& dir, const ZVertexRecord& vtx0,
                          const ZVertexRecord& vtx1, const ZVertexRecord& vtx2, bool twoSided);
@@ -100,11 +100,13 @@ int ClipPolygonByPlane(ZVec3* out, const ZVec3& planePoint, const ZVec3& planeNo
 int ClipPolygonByEdges(ZVec3* out, const ZVec3* clipVerts, int clipCount, const ZVec3* verts, int n,
                        const ZVec3& dir);
 int ClipPolygonByPlaneWithAttributes(ZClipVertex* out, ZVec2* outAttr, const ZVec3& planePoint,
-                                     const ZVec3& planeNormal, const ZClipVertex* in, const ZVec2* inAttr, int n);
+                                     const ZVec3& planeNormal, const ZClipVertex* in, const ZVec2* inAttr,
+                                     int n);
 int ClipPolygonByEdgesWithAttributes(ZClipVertex* out, ZVec2* outAttr, const ZVec3* clipVerts, int clipCount,
                                      const ZClipVertex* verts, const ZVec2* attrs, int n, const ZVec3& dir);
 // Clips an array of vertex pointers; each new vertex is written to *nextFree, which then moves on.
-int ClipPolygonPointersByPlane(ZVec3** outPtrs, ZVec3* const* inPtrs, int n, ZVec3*& nextFree, const ZPlane& plane);
+int ClipPolygonPointersByPlane(ZVec3** outPtrs, ZVec3* const* inPtrs, int n, ZVec3*& nextFree,
+                               const ZPlane& plane);
 
 // Boxes, spheres and ellipsoids.
 // Separating-axis test of two oriented boxes; touching boxes overlap.
@@ -113,21 +115,21 @@ bool BoxBoxOverlap(const ZMat3& axesA, const ZVec3& centreA, const ZVec3& halfA,
 // halfAxes are the box's axes already scaled by its half sizes, in ZMat3 order (z, y, x).
 void BoxCorners(ZVec3 out[8], const ZVec3 halfAxes[3], const ZVec3& centre);
 // False as soon as one plane has every point on or in front of it.
-bool NoPlaneSeparates(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount, const ZVec3* points,
-                      int pointCount);
+bool NoPlaneSeparates(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount,
+                      const ZVec3* points, int pointCount);
 // Conservative overlap test with the face planes of both boxes only.
 bool BoxBoxFaceOverlap(const ZMat3& axesA, const ZVec3& centreA, const ZVec3& halfA, const ZMat3& axesB,
                        const ZVec3& centreB, const ZVec3& halfB);
 // False when some plane has all eight corners of the box on its front side, else true.
-bool BoxOutsidePlanes(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount, const ZVec3& centre,
-                      const ZMat3& axes, const ZVec3& half);
+bool BoxOutsidePlanes(const ZVec3* planePoints, const ZVec3* planeNormals, int planeCount,
+                      const ZVec3& centre, const ZMat3& axes, const ZVec3& half);
 // The three scaled axes followed by their negations: the outward face offsets of a box.
 void BoxFaceVectors(ZVec3 out[6], const ZVec3 scaledAxes[3]);
 void OffsetSixPoints(ZVec3 dst[6], const ZVec3 src[6], const ZVec3& offset);
 // Segment o + t * d (t in [0, 1]) against an axis-aligned box; tOut is the entry parameter, 0 from
 // inside. A segment that stops short gives false with tOut stored.
-bool RayBoxIntersect(float minX, float minY, float minZ, float maxX, float maxY, float maxZ, float ox, float oy,
-                     float oz, float dx, float dy, float dz, float& tOut);
+bool RayBoxIntersect(float minX, float minY, float minZ, float maxX, float maxY, float maxZ, float ox,
+                     float oy, float oz, float dx, float dy, float dz, float& tOut);
 // Distance from p to the origin-centred box of the given half sizes; inside, the (negative) depth
 // along y.
 float PointBoxDistance(const ZVec3& p, const ZVec3& half);
@@ -148,8 +150,8 @@ enum : int {
 };
 // Where the unit sphere of the ellipsoid's local space touches the triangle: contactOut in local
 // coordinates, normalOut the triangle's (unnormalised) normal carried into the scaled frame.
-int TriangleEllipsoidContact(ZVec3& contactOut, ZVec3& normalOut, const ZVec3& centre, const ZMat3& scaledAxes,
-                             const ZVec3& p0, const ZVec3& p1, const ZVec3& p2);
+int TriangleEllipsoidContact(ZVec3& contactOut, ZVec3& normalOut, const ZVec3& centre,
+                             const ZMat3& scaledAxes, const ZVec3& p0, const ZVec3& p1, const ZVec3& p2);
 bool SegmentUnitSphereOverlap(const ZVec3& a, const ZVec3& b);
 // The point of segment a-b nearest the origin and its distance, when it lies within the segment and
 // the unit sphere; otherwise 2.0 and out untouched.

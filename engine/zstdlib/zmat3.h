@@ -89,7 +89,8 @@ inline void Mat3ScaleAxes(ZMat3& m, const ZVec3& s) {
 inline ZVec3& Mat3AbsTransform(const ZMat3& m, ZVec3& v) {
   float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);
   ZVec3 t;
-  for (int c = 0; c < 3; ++c) t[c] = ax * std::fabs(m.r[2][c]) + ay * std::fabs(m.r[1][c]) + az * std::fabs(m.r[0][c]);
+  for (int c = 0; c < 3; ++c)
+    t[c] = ax * std::fabs(m.r[2][c]) + ay * std::fabs(m.r[1][c]) + az * std::fabs(m.r[0][c]);
   v = t;
   return v;
 }

@@ -30,7 +30,9 @@ inline void Mat4FromMat3Pos(ZMat4& dst, const ZMat3& m, const ZVec3& pos) {
     dst.m[r][3] = r == 3 ? 1.0f : 0.0f;
   }
 }
-inline void Mat4FromMatPos(ZMat4& dst, const ZMatPos& matpos) { Mat4FromMat3Pos(dst, matpos.mat, matpos.pos); }
+inline void Mat4FromMatPos(ZMat4& dst, const ZMatPos& matpos) {
+  Mat4FromMat3Pos(dst, matpos.mat, matpos.pos);
+}
 
 inline void Mat4Transpose(ZMat4& dst, const ZMat4& src) {
   ZMat4 t = src;
@@ -43,6 +45,7 @@ inline void Mat4Multiply(ZMat4& dst, const ZMat4& a, const ZMat4& b) {
   ZMat4 t;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
-      t.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+      t.m[r][c] =
+          a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
   dst = t;
 }

@@ -5,7 +5,7 @@
 #include "engine/zstdlib/zvec3.h"
 
 class ZPairMassProjection {
-public:
+ public:
   // Masses at or below 0.0001 count as 10,000 in inverse, at or above 10,000 as immovable. False (and
   // both inverse masses 1.0) when neither point could move.
   bool SetMasses(float massA, float massB);
@@ -15,7 +15,7 @@ public:
   float InverseMassA() const { return m_inverseMassA; }
   float InverseMassB() const { return m_inverseMassB; }
 
-private:
+ private:
   float m_inverseMassA = 1.0f;
   float m_inverseMassB = 1.0f;
 };

@@ -1,7 +1,7 @@
 #include "engine/zstdlib/zplanarmapping.h"
 
-void ZPlanarMapping::Init(const ZVec3& p0, const ZVec3& p1, const ZVec3& p2, const ZVec3& normal, const ZVec2& t0,
-                          const ZVec2& t1, const ZVec2& t2) {
+void ZPlanarMapping::Init(const ZVec3& p0, const ZVec3& p1, const ZVec3& p2, const ZVec3& normal,
+                          const ZVec2& t0, const ZVec2& t1, const ZVec2& t2) {
   float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
   if (ax > ay) {
     if (ax > az) {

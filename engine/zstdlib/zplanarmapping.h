@@ -5,14 +5,14 @@
 #include "engine/zstdlib/zvec2.h"
 
 class ZPlanarMapping {
-public:
+ public:
   // The triangle is seen along the dominant axis of its normal; each point gets its own texture
   // coordinate and the map is affine in between.
-  void Init(const ZVec3& p0, const ZVec3& p1, const ZVec3& p2, const ZVec3& normal, const ZVec2& t0, const ZVec2& t1,
-            const ZVec2& t2);
+  void Init(const ZVec3& p0, const ZVec3& p1, const ZVec3& p2, const ZVec3& normal, const ZVec2& t0,
+            const ZVec2& t1, const ZVec2& t2);
   void Map(const ZVec3& point, ZVec2& out) const;
 
-private:
+ private:
   int m_axisU = 0;
   int m_axisV = 1;
   float m_invDet = 0.0f;

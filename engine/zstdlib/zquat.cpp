@@ -105,7 +105,8 @@ void QuatRotateToward(ZQuat& dst, const ZQuat& from, const ZQuat& to, float maxA
   dst = from * (std::sin(theta * (1.0f - h)) * inv) + to * (std::sin(theta * h) * inv);
 }
 
-void QuatRotateTowardShortest(ZQuat& dst, const ZQuat& from, const ZQuat& to, float maxAngle, float minAngle) {
+void QuatRotateTowardShortest(ZQuat& dst, const ZQuat& from, const ZQuat& to, float maxAngle,
+                              float minAngle) {
   ZQuat aligned = from;
   QuatAlignSign(aligned, to);
   QuatRotateToward(dst, aligned, to, maxAngle, minAngle);

@@ -36,9 +36,15 @@ struct ZQuat {
 
 static_assert(sizeof(ZQuat) == 16, "ZQuat is stored as four floats");
 
-inline bool operator==(const ZQuat& a, const ZQuat& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-inline ZQuat operator+(const ZQuat& a, const ZQuat& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline ZQuat operator-(const ZQuat& a, const ZQuat& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+inline bool operator==(const ZQuat& a, const ZQuat& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+inline ZQuat operator+(const ZQuat& a, const ZQuat& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline ZQuat operator-(const ZQuat& a, const ZQuat& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
 inline ZQuat operator*(const ZQuat& q, float s) { return {q.x * s, q.y * s, q.z * s, q.w * s}; }
 
 // Four-component dot product.

@@ -1,7 +1,7 @@
 #include "engine/zstdlib/ztrianglemapping.h"
 
-bool ZTriangleMapping::Init(const ZVec3& p0, const ZVec3& p1, const ZVec3& p2, const ZVec2& t0, const ZVec2& t1,
-                            const ZVec2& t2) {
+bool ZTriangleMapping::Init(const ZVec3& p0, const ZVec3& p1, const ZVec3& p2, const ZVec2& t0,
+                            const ZVec2& t1, const ZVec2& t2) {
   m_origin = p0;
   m_base = t0;
   m_edge1 = {t1.x - t0.x, t1.y - t0.y};

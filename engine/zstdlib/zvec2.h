@@ -74,7 +74,9 @@ inline float Vec2NormalizeFromVec3(ZVec2& dst, const ZVec3& v) {
 }
 
 // m is the 2x2 matrix [[m0, m1], [m2, m3]]: row vector times matrix.
-inline void Vec2Transform(ZVec2& v, const float m[4]) { v.Set(v.x * m[0] + v.y * m[2], v.x * m[1] + v.y * m[3]); }
+inline void Vec2Transform(ZVec2& v, const float m[4]) {
+  v.Set(v.x * m[0] + v.y * m[2], v.x * m[1] + v.y * m[3]);
+}
 // Matrix times column vector.
 inline void Vec2TransformTransposed(ZVec2& v, const float m[4]) {
   v.Set(v.x * m[0] + v.y * m[1], v.x * m[2] + v.y * m[3]);

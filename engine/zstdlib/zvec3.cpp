@@ -9,7 +9,9 @@ void Vec3RandomUnit(ZVec3& v) {
   if (v.IsZero() || v.NormalizeUnlessZero() < MathTooSmall) v.Set(1.0f, 0.0f, 0.0f);
 }
 
-float Vec3Angle(const ZVec3& a, const ZVec3& b) { return SafeAcos(Vec3Dot(a, b) / (a.Length() * b.Length())); }
+float Vec3Angle(const ZVec3& a, const ZVec3& b) {
+  return SafeAcos(Vec3Dot(a, b) / (a.Length() * b.Length()));
+}
 
 void Vec3RotateEulerTo(ZVec3& dst, const ZVec3& v, const ZVec3& angles) {
   float sz, cz, sx, cx, sy, cy;

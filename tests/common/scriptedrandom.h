@@ -7,7 +7,7 @@
 #include "engine/system/zsysinterface.h"
 
 class ScriptedRandomSystem : public ZSysInterface {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
 
@@ -17,7 +17,7 @@ public:
   float RandomFloatSigned(const char*, int) override { return Next(); }
   int Draws() const { return m_draws; }
 
-private:
+ private:
   float Next() {
     ++m_draws;
     if (m_values.empty()) return 0.0f;

@@ -10,8 +10,8 @@
 inline testing::AssertionResult VecNear(const ZVec3& a, const ZVec3& b, float tol = 1e-5f) {
   if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
     return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                     << ", " << b.z << ")";
+  return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
+                                     << b.y << ", " << b.z << ")";
 }
 
 inline testing::AssertionResult MatNear(const ZMat3& a, const ZMat3& b, float tol = 1e-5f) {
@@ -26,8 +26,8 @@ inline testing::AssertionResult QuatNear(const ZQuat& a, const ZQuat& b, float t
   if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol &&
       std::fabs(a.w - b.w) <= tol)
     return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
-                                     << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+  return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
+                                     << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 // Same rotation: q and -q are equal.
@@ -51,6 +51,7 @@ inline ZQuat QuatAxisAngle(const ZVec3& axis, float angle) {
 // A frame whose axes have unit length, are at right angles and are right-handed.
 inline bool IsOrthonormal(const ZMat3& m, float tol = 1e-4f) {
   const ZVec3 &x = m.XAxis(), &y = m.YAxis(), &z = m.ZAxis();
-  return std::fabs(x.Length() - 1) < tol && std::fabs(y.Length() - 1) < tol && std::fabs(z.Length() - 1) < tol &&
-         VecNear(Vec3Cross(y, z), x, tol) && VecNear(Vec3Cross(z, x), y, tol);
+  return std::fabs(x.Length() - 1) < tol && std::fabs(y.Length() - 1) < tol &&
+         std::fabs(z.Length() - 1) < tol && VecNear(Vec3Cross(y, z), x, tol) &&
+         VecNear(Vec3Cross(z, x), y, tol);
 }

@@ -1,9 +1,10 @@
+#include "engine/zstdlib/zmath.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 
-#include "engine/zstdlib/zmath.h"
 #include "tests/common/lwtest.h"
 #include "tests/common/scriptedrandom.h"
 #include "tests/zstdlib/mathexpect.h"
@@ -176,10 +177,8 @@ TEST(ZMat3, FromDirection) {
     const ZVec3* up;
   } cases[] = {
       {{0, 1, 0}, nullptr},  // the reference axis becomes x
-      {{0, -3, 0}, nullptr},
-      {{1, 2, 3}, nullptr},
-      {{1, 2, 3}, &slanted},
-      {{0, 2, 0}, &up},  // up along the direction
+      {{0, -3, 0}, nullptr}, {{1, 2, 3}, nullptr},
+      {{1, 2, 3}, &slanted}, {{0, 2, 0}, &up},  // up along the direction
       {{-4, 0, 1}, &up},
   };
   for (const Case& c : cases) {
@@ -439,15 +438,17 @@ TEST(ZQuat, CheckUnitLogsTheDeviation) {
 TEST(ZScalar, AnglesAndRounding) {
   struct AngleCase {
     float x, y, expected;
-  } angles[] = {{0, 0, 3 * MathPi / 2}, {-1, 0, MathPi},         {1, -1, 7 * MathPi / 4}, {0, 2, MathPi / 2},
-                {0, -2, 3 * MathPi / 2}, {1, 0, 0},              {-1, -1, 5 * MathPi / 4}, {1, 1, MathPi / 4},
-                {-1, 1, 3 * MathPi / 4}};
-  for (const AngleCase& c : angles) EXPECT_NEAR(AngleFromXY(c.x, c.y), c.expected, 1e-6f) << c.x << " " << c.y;
+  } angles[] = {{0, 0, 3 * MathPi / 2},   {-1, 0, MathPi},         {1, -1, 7 * MathPi / 4},
+                {0, 2, MathPi / 2},       {0, -2, 3 * MathPi / 2}, {1, 0, 0},
+                {-1, -1, 5 * MathPi / 4}, {1, 1, MathPi / 4},      {-1, 1, 3 * MathPi / 4}};
+  for (const AngleCase& c : angles)
+    EXPECT_NEAR(AngleFromXY(c.x, c.y), c.expected, 1e-6f) << c.x << " " << c.y;
 
   struct RoundCase {
     float x;
     s32 expected;
-  } rounds[] = {{-1.7f, -1}, {2.5f, 3}, {0.49f, 0}, {-0.5f, 0}, {-2.6f, -2}, {1e10f, INT_MIN}, {NAN, INT_MIN}};
+  } rounds[] = {{-1.7f, -1}, {2.5f, 3},        {0.49f, 0},    {-0.5f, 0},
+                {-2.6f, -2}, {1e10f, INT_MIN}, {NAN, INT_MIN}};
   for (const RoundCase& c : rounds) EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
 
   EXPECT_EQ(SafeAcos(1.5f), 0.0f);
