@@ -17,8 +17,8 @@ struct ZVec3 {
   float Length() const { return std::sqrt(LengthSq()); }
   bool IsZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
   // Components by number: 0 x, 1 y, 2 z.
-  float& operator[](int i) { return (&x)[i]; }
-  float operator[](int i) const { return (&x)[i]; }
+  float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+  float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
   ZVec3& Scale(float s) {
     x *= s;
