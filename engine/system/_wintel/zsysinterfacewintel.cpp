@@ -64,8 +64,8 @@ ZSysInterfaceWintel::~ZSysInterfaceWintel() {
 bool ZSysInterfaceWintel::Initialise() {
   m_pumpBusy = false;
   SetWindowTitle("");
-  m_restartPending = false;
   m_screenshotName = "pic0001.tga";
+  // Nothing starts here: the first engine step starts the engine.
   m_restartPending = true;
   return true;
 }

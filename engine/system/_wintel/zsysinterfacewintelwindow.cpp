@@ -78,6 +78,7 @@ PLResult ZSysInterfaceWintel::HandleMessage(PWindow* window, unsigned message, P
   }
   switch (message) {
     case WM_DESTROY:
+      if (window == m_mainWindow) m_mainWindow = nullptr;
       PlatformPostQuitMessage(0);
       return 0;
     case WM_ACTIVATE:
