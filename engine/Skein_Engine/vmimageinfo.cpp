@@ -30,7 +30,6 @@ enum TableOffset {
 };
 
 constexpr u32 StateTableHeaderSize = 28;
-constexpr u32 GlobalRecordSize = 6;
 constexpr u32 DeclarationRecordSize = 4;
 
 const char* const SectionKindNames[] = {

@@ -16,13 +16,35 @@
 #include "engine/Skein_Shared/methodsignature.h"
 #include "engine/zstdlib/ztypes.h"
 
-class SerialInfo_t;
 class PpoStreamReader_t;
+class Process_t;
+class ScriptValueArray_t;
+class SerialInfo_t;
+class SkeinHostDataExchange_t;
+class VMImageInfo_t;
 
 // The argument types of one event or user type, with the number the compiler stored beside them.
 struct ScriptSignatureGroup_t {
   u32 value = 0;
   MethodSignature_t signature;
+};
+
+// The state a process is in, filled by the image on every state switch.
+struct ScriptStateRecord_t {
+  // The state's address, which is also the code address of its body; -1 before the first switch.
+  s32 id = -1;
+  s32 entryOffset = -1;
+  s32 exitOffset = -1;
+  // Number of the state's event-handler table.
+  u32 eventTable = 0;
+  const char* name = "<NoStateAssigned>";
+  u16 variableCount = 0;
+  // Position of the variables' type list in the defining image's data block.
+  u32 variableTypes = 0;
+  // The handler of events the state lists no handler for ("UnknownEvent"); -1 for none.
+  s32 defaultHandler = -1;
+  VMImageInfo_t* definingImage = nullptr;
+  u16 index = 0xFFFF;
 };
 
 class VMImageInfo_t {
@@ -66,6 +88,31 @@ class VMImageInfo_t {
   // The handler of the event in the numbered table, else the table's "UnknownEvent" handler, else
   // NoHandler. An unknown table number calls the fatal-error hook.
   s32 FindHandler(u32 tableNumber, u16 eventId);
+
+  // States, called on the process's image.
+  //
+  // Moves the process to the state with that address: fills the record and moves the state
+  // variables on the stack between the old and the new state's chains of parent states. An address
+  // no image of the chain holds raises "Invalid state address". With rebuild set the variables are
+  // made anew for the whole chain (a thread's first switch: its stack holds none yet).
+  void SetState(Process_t* process, u32 stateAddress, ScriptStateRecord_t* record, ScriptValueArray_t* stack,
+                bool rebuild = false);
+  // The image of the chain and the index there of the state with that address.
+  bool FindState(u32 stateAddress, VMImageInfo_t** image, u32* index);
+  u32 GetStateEventTable(u32 index) const { return U32At(m_states.eventTableNumbers + 4 * index); }
+  // The handler the numbered table lists for the event itself, without the "UnknownEvent" fallback.
+  s32 FindListedHandler(u32 tableNumber, u16 eventId);
+  // False when a function-table entry is -1: the script is an abstract base.
+  bool IsInstantiable() const;
+
+  // Per process: makes the data segment (the data sections of the chain, root first) and, with a
+  // data exchange, the objects of the user-type and reference globals; releases them again.
+  void InitProcessData(Process_t* process, SkeinHostDataExchange_t* exchange);
+  void ReleaseProcessData(Process_t* process);
+
+  // A text inside the data blocks of the chain as one position (root image first), and back.
+  bool GetTextPosition(const char* text, s32* position);
+  const char* GetTextAtPosition(s32 position);
 
   void DumpSymbols();
   void DumpCommonStrings();
@@ -127,6 +174,8 @@ class VMImageInfo_t {
     u32 texts = 0;
   };
   using HandlerMap = std::unordered_map<u16, s32>;
+  // {u32 data offset, u16 string index}
+  static constexpr u32 GlobalRecordSize = 6;
 
   const u8* Block(u32 position) const { return m_block.data() + position; }
   u32 U32At(u32 position) const;
@@ -150,6 +199,19 @@ class VMImageInfo_t {
   u32 StateAddress(u32 i) const { return U32At(m_states.addresses.position + 4 * i); }
   u16 StateNameIndex(u32 i) const { return U16At(m_states.names + 2 * i); }
   const ScriptSignatureGroup_t* FindDeclared(const Declarations& declarations, const char* name);
+  // The chain of a state: the state, its parent, its parent's parent, ...
+  std::vector<u16> StateChain(u32 index) const;
+  u32 VariableCount(u32 index) const {
+    return U16At(m_states.variableArea + U16At(m_states.variableOffsets + 2 * index));
+  }
+  void PushStateVariables(Process_t* process, u32 index, ScriptValueArray_t* stack);
+  void SwitchVariables(Process_t* process, const ScriptStateRecord_t& old, u32 index,
+                       ScriptValueArray_t* stack, bool rebuild);
+  void FillRecord(u32 index, ScriptStateRecord_t* record);
+  // The images of the chain, root first.
+  std::vector<VMImageInfo_t*> ChainFromRoot();
+  void BindGlobals(Process_t* process, SkeinHostDataExchange_t* exchange);
+  void ReleaseGlobals(Process_t* process, const View& globals);
 
   VMImageInfo_t* m_parent = nullptr;
   u32 m_useCount = 0;
