@@ -17,6 +17,7 @@ public:
   virtual bool Free(void* block) = 0;
   virtual u32 SetColour(u32 colour);
   virtual u32 GetColour() { return m_colour; }
+  virtual void MemoryHook() {}
 
   // Requested size of a block this system handed out.
   virtual size_t BlockSize(const void* block) = 0;
