@@ -8,7 +8,7 @@ namespace {
 u32 RoundUp(u32 value, u32 alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
 void ReportMisuse(const char* what) {
-  if (SysCom) SysCom->SetSource(ZSRC)->Printf("ERROR: ZItemPool: %s", what);
+  ZLOG("ERROR: ZItemPool: %s", what);
 }
 
 }  // namespace

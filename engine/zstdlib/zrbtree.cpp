@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/reftab.h"
 
 namespace {
 constexpr uword Red = 1;
@@ -128,7 +129,7 @@ void ZBinTree::Validate(ZRBNode* node) {
   for (ZRBNode* child : {node->left, node->right}) {
     if (child == &m_nil) continue;
     if (child->parent != node) {
-      if (SysCom) SysCom->SetSource(ZSRC)->Printf("ERROR: ZRBTree: broken parent link at key %ld", long(child->key));
+      ZLOG("ERROR: ZRBTree: broken parent link at key %ld", long(child->key));
       CallFatalErrorHook();
       return;
     }
@@ -273,4 +274,38 @@ void ZRBTree::EraseFixup(ZRBNode* x) {
     x = m_root;
   }
   x->colour = Black;
+}
+
+ZRBTreeMap::ZRBTreeMap(int nodesPerBlock) : m_pool(new POOLREFTAB(nodesPerBlock, 5)) {
+  static_assert(sizeof(MapNode) == 6 * sizeof(uword), "a node is one pool record");
+}
+
+ZRBTreeMap::~ZRBTreeMap() {
+  while (ZRBNode* root = Root()) Erase(root);
+  delete m_pool;
+}
+
+ZRBNode* ZRBTreeMap::Erase(ZRBNode* node) {
+  ZRBNode* out = ZRBTree::Erase(node);
+  if (out) m_pool->RemoveRecord(reinterpret_cast<uword*>(out));
+  return out;
+}
+
+void ZRBTreeMap::CopyPayload(ZRBNode* to, ZRBNode* from) { Value(to) = Value(from); }
+
+ZRBNode* ZRBTreeMap::Add(ZRBKey key, uword value) {
+  auto* node = reinterpret_cast<MapNode*>(m_pool->Add(0) - 1);
+  node->key = key;
+  node->value = value;
+  Insert(node);
+  return node;
+}
+
+void ZRBTreeMap::RemoveKey(ZRBKey key) {
+  if (ZRBNode* node = Find(key)) Erase(node);
+}
+
+uword ZRBTreeMap::FindValue(ZRBKey key) {
+  ZRBNode* node = Find(key);
+  return node ? Value(node) : 0;
 }

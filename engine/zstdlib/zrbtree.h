@@ -4,6 +4,8 @@
 
 #include "engine/zstdlib/ztypes.h"
 
+class POOLREFTAB;
+
 // Keys are pointer-width so that a tree can be keyed by address.
 using ZRBKey = std::intptr_t;
 
@@ -68,4 +70,30 @@ private:
   void RotateRight(ZRBNode* x);
   void InsertFixup(ZRBNode* z);
   void EraseFixup(ZRBNode* x);
+};
+
+// Red-black map from keys to a value word whose nodes live in a pool table of records.
+class ZRBTreeMap : public ZRBTree {
+public:
+  explicit ZRBTreeMap(int nodesPerBlock);
+  ~ZRBTreeMap() override;
+
+  // The node that left the tree goes back to the pool; the returned address is no longer a node.
+  ZRBNode* Erase(ZRBNode* node) override;
+  void CopyPayload(ZRBNode* to, ZRBNode* from) override;
+  virtual ZRBNode* Add(ZRBKey key, uword value);
+  virtual void RemoveKey(ZRBKey key);
+  // The value stored under the key; 0 when absent.
+  virtual uword FindValue(ZRBKey key);
+
+  static uword& Value(ZRBNode* node) { return static_cast<MapNode*>(node)->value; }
+
+private:
+  // A pool record is the node: its reference word is the parent link, its five extra words hold
+  // left, right, key, colour and value.
+  struct MapNode : ZRBNode {
+    uword value;
+  };
+
+  POOLREFTAB* m_pool;
 };

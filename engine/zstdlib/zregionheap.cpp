@@ -34,11 +34,6 @@ void* CHeapPointerBefore(void* aligned) { return static_cast<void**>(aligned)[-1
 void Poison(void* start, size_t bytes) { ASAN_POISON_MEMORY_REGION(start, bytes); }
 void Unpoison(void* start, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(start, bytes); }
 
-// The heap also runs before the log channel exists and in tests without one.
-#define HEAP_LOG(...)                                           \
-  do {                                                          \
-    if (SysCom) SysCom->SetSource(ZSRC)->Printf(__VA_ARGS__);   \
-  } while (0)
 
 const ZPixelFormat& ToReadoutFormat() {
   static const ZPixelFormat format = [] {
@@ -162,7 +157,7 @@ void ZMalloc::SetupReadout(size_t rangeSize, u32 itemSize) {
   if (itemSize > m_readoutItemSize) {
     m_readoutItemSize = itemSize;
   } else if (itemSize && itemSize < m_readoutItemSize) {
-    HEAP_LOG("WARNING: Memory readout item size too low -> keeping original setting");
+    ZLOG("WARNING: Memory readout item size too low -> keeping original setting");
   }
 }
 
@@ -208,7 +203,7 @@ void ZMalloc::AddMemory(void* block, size_t size) {
   uintptr_t start = (reinterpret_cast<uintptr_t>(block) + 15) & ~uintptr_t(15);
   size_t slack = start - reinterpret_cast<uintptr_t>(block);
   if (!block || size < slack + 3 * HeaderBytes + MinFreeData) {
-    HEAP_LOG("ERROR: ZMalloc: memory range of %zu bytes is too small", size);
+    ZLOG("ERROR: ZMalloc: memory range of %zu bytes is too small", size);
     return;
   }
   size = (size - slack) & ~size_t(15);
@@ -242,12 +237,12 @@ bool ZMalloc::Contains(const void* address) {
 }
 
 void ZMalloc::Corrupt(const char* what) {
-  HEAP_LOG("ERROR: ZMalloc: %s", what);
+  ZLOG("ERROR: ZMalloc: %s", what);
   CallFatalErrorHook();
 }
 
 void ZMalloc::OutOfMemory(size_t size) {
-  HEAP_LOG("ERROR: Malloc out of memory! wanted %d", int(size));
+  ZLOG("ERROR: Malloc out of memory! wanted %d", int(size));
   if (SysMem) SysMem->MemoryHook();
   CallFatalErrorHook();
 }
@@ -498,7 +493,7 @@ void ZMalloc::Free(void* data) {
     return;
   }
   if (h->prevSize != 0 && Prev(h)->size != h->prevSize) {
-    HEAP_LOG("internal error or ram-thrashing");
+    ZLOG("internal error or ram-thrashing");
     CallFatalErrorHook();
     return;
   }
@@ -559,7 +554,7 @@ void ZMalloc::PrintMarks() {
   for (Region* r = m_inUseHead; r; r = r->next) {
     for (Header* h = FirstBlock(r); h->size != 0; h = Next(h)) {
       if (h->size < 0 && u32(h->mark) != NoMark) {
-        HEAP_LOG("Mark: 0x%x, size %d", u32(h->mark), int(-h->size));
+        ZLOG("Mark: 0x%x, size %d", u32(h->mark), int(-h->size));
       }
     }
   }
@@ -618,8 +613,8 @@ int ZMalloc::SetAllocFromTop(int on) {
 // ---- checks and reports
 
 void ZMalloc::PrintPoolUsage() {
-  HEAP_LOG("%s: used %d of %d", "BinTreeNodes", m_nodePool.Used(), m_nodePool.Capacity());
-  HEAP_LOG("%s: used %d of %d", "MallocBinStruct", m_binPool.Used(), m_binPool.Capacity());
+  ZLOG("%s: used %d of %d", "BinTreeNodes", m_nodePool.Used(), m_nodePool.Capacity());
+  ZLOG("%s: used %d of %d", "MallocBinStruct", m_binPool.Used(), m_binPool.Capacity());
 }
 
 void ZMalloc::Verify() {
