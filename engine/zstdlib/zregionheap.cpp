@@ -138,7 +138,9 @@ ZMalloc::Header* ZMalloc::Prev(Header* h) {
 
 ZMalloc::ZMalloc(void* memory, intptr_t size, u32 readoutItemSize) { Init(memory, size, readoutItemSize); }
 
-ZMalloc::~ZMalloc() {
+ZMalloc::~ZMalloc() { ReleaseCache(); }
+
+void ZMalloc::ReleaseCache() {
   while (m_cacheCount) GiveBackRegion(m_regionCache[--m_cacheCount]);
 }
 

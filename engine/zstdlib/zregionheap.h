@@ -70,6 +70,10 @@ public:
   size_t CHeapBlockCount() const { return m_cheapBlocks; }
   // The header word the heap leaves to the owner of a block.
   static uword& OwnerWord(void* data) { return static_cast<Header*>(data)[-1].reserved; }
+  // Data bytes of a block handed out (its size rounded up, or more when a small remainder stayed).
+  static size_t BlockBytes(void* data) { return size_t(-static_cast<Header*>(data)[-1].size); }
+  // Gives the cached regions back to the C heap.
+  void ReleaseCache();
 
   // The memory system reads and sets these directly.
   u32 currentMark = NoMark;
