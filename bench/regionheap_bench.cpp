@@ -1,5 +1,6 @@
 // Allocate/free mixes through the region heap against glibc malloc, on the same operation
-// sequence. Prints both rates and the ratio for small (16-256 bytes) and medium (1-64 KB) blocks.
+// sequence. Prints both rates and the ratio for small (16-256 bytes) and medium (1-64 KB) blocks;
+// the memory system's rate (lock, block header and handle word on top of the heap) for reference.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/zstdlib/zregionheap.h"
 
 namespace {
@@ -73,19 +75,29 @@ void RegionHeap(benchmark::State& state, const std::vector<Op>& ops) {
   RunMix(state, ops, [&](u32 n) { return heap->Alloc(n); }, [&](void* p) { heap->Free(p); });
 }
 
+void MemorySystem(benchmark::State& state, const std::vector<Op>& ops) {
+  auto* memory = new ZSysMemWintel(nullptr, -1, 0);
+  RunMix(state, ops, [&](u32 n) { return memory->Alloc(n); }, [&](void* p) { memory->Free(p); });
+  delete memory;
+}
+
 void GlibcMalloc(benchmark::State& state, const std::vector<Op>& ops) {
   RunMix(state, ops, [](u32 n) { return malloc(n); }, [](void* p) { free(p); });
 }
 
 void BM_RegionHeap_Small(benchmark::State& state) { RegionHeap(state, Small()); }
 void BM_Malloc_Small(benchmark::State& state) { GlibcMalloc(state, Small()); }
+void BM_MemorySystem_Small(benchmark::State& state) { MemorySystem(state, Small()); }
 void BM_RegionHeap_Medium(benchmark::State& state) { RegionHeap(state, Medium()); }
 void BM_Malloc_Medium(benchmark::State& state) { GlibcMalloc(state, Medium()); }
+void BM_MemorySystem_Medium(benchmark::State& state) { MemorySystem(state, Medium()); }
 
 BENCHMARK(BM_RegionHeap_Small);
 BENCHMARK(BM_Malloc_Small);
+BENCHMARK(BM_MemorySystem_Small);
 BENCHMARK(BM_RegionHeap_Medium);
 BENCHMARK(BM_Malloc_Medium);
+BENCHMARK(BM_MemorySystem_Medium);
 
 // Console output plus a closing line per mix with both rates and their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -102,9 +114,12 @@ public:
     for (const char* mix : {"Small", "Medium"}) {
       double heap = rates_[std::string("BM_RegionHeap_") + mix];
       double libc = rates_[std::string("BM_Malloc_") + mix];
+      double system = rates_[std::string("BM_MemorySystem_") + mix];
       if (heap <= 0 || libc <= 0) continue;
-      printf("%-6s blocks: region heap %.1f M ops/s, glibc malloc %.1f M ops/s, ratio %.2f\n", mix, heap / 1e6,
+      printf("%-6s blocks: region heap %.1f M ops/s, glibc malloc %.1f M ops/s, ratio %.2f", mix, heap / 1e6,
              libc / 1e6, heap / libc);
+      if (system > 0) printf("; memory system %.1f M ops/s, ratio %.2f", system / 1e6, system / libc);
+      printf("\n");
     }
   }
 

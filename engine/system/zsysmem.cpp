@@ -46,6 +46,8 @@ bool ReleaseOrphan(RetiredHeap** link, void* block) {
     raw = t;
   }
   heap->Free(raw);
+  // Nothing allocates from a retired heap: regions it frees go straight back to the C heap.
+  heap->ReleaseCache();
   if (heap->IsEmpty()) {
     RetiredHeap* done = *link;
     *link = done->next;
