@@ -51,17 +51,17 @@ bool IsFloatType(DeclType t) {
 }  // namespace
 
 Result GlDevice::Create(GlObject* object, uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
-                        const PresentParameters& params, HeadlessApi headless, Device** out) {
+                        const PresentParameters& params, const GlObjectOptions& options, Device** out) {
   WindowHandle window = params.deviceWindow ? params.deviceWindow : focusWindow;
   std::string error;
   std::unique_ptr<GlContext> context =
-      window ? CreateWindowGlContext(window, &error) : CreateHeadlessGlContext(headless, &error);
+      window ? CreateWindowGlContext(window, &error) : CreateHeadlessGlContext(options.headless, &error);
   if (!context) {
     object->SetLastError(error);
     return Result::NotAvailable;
   }
   GlDevice* device = new GlDevice(object, adapter, focusWindow, behaviour, std::move(context));
-  if (!device->InitializeGl(&error)) {
+  if (!device->InitializeGl(options, &error)) {
     object->SetLastError(error);
     device->Release();
     return Result::NotAvailable;
@@ -92,7 +92,7 @@ GlDevice::~GlDevice() {
 
 // Loads GL and checks what the backend needs: GL 2.1 with framebuffer objects and vertex colours in
 // blue, green, red, alpha byte order.
-bool GlDevice::InitializeGl(std::string* error) {
+bool GlDevice::InitializeGl(const GlObjectOptions& options, std::string* error) {
   if (!MakeCurrent()) {
     *error = "the GL context could not be made current";
     return false;
@@ -114,7 +114,7 @@ bool GlDevice::InitializeGl(std::string* error) {
              (version ? version : "nothing");
     return false;
   }
-  m_nativeDxt = ExtensionListHas(extensions, "GL_EXT_texture_compression_s3tc");
+  m_nativeDxt = options.nativeDxt && ExtensionListHas(extensions, "GL_EXT_texture_compression_s3tc");
   if (ExtensionListHas(extensions, "GL_EXT_texture_filter_anisotropic") ||
       ExtensionListHas(extensions, "GL_ARB_texture_filter_anisotropic"))
     m_gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
@@ -167,12 +167,18 @@ Result GlDevice::CreateSwapChain(const PresentParameters& p) {
     m_gl.DeleteRenderbuffers(1, &buffers[2]);
   }
   if (m_gl.GetError() == GL_OUT_OF_MEMORY) return Result::OutOfVideoMemory;
+  // New buffers start black and at the far depth rather than with whatever the memory held.
   for (auto [fbo, color] : {std::pair{m_backFbo, m_backColor}, std::pair{m_frontFbo, m_frontColor}}) {
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    bool withDepth = fbo == m_backFbo && m_depth;
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, withDepth ? m_depth : 0);
     if (m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return Result::NotAvailable;
     m_gl.ClearColor(0, 0, 0, 0);
-    m_gl.Clear(GL_COLOR_BUFFER_BIT);
+    m_gl.ClearDepth(1.0);
+    m_gl.DepthMask(GL_TRUE);
+    m_gl.Clear(GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT : 0));
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
   }
   m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
   MutableState().dirty = Dirty::All;

@@ -10,16 +10,15 @@
 #include "platform/d3d8/glapi.h"
 #include "platform/d3d8/glcontext.h"
 #include "platform/d3d8/glfixedfunction.h"
+#include "platform/d3d8/globject.h"
 #include "platform/d3d8/gltexturestages.h"
 
 namespace d3d8 {
 
-class GlObject;
-
 class GlDevice : public Device {
 public:
   static Result Create(GlObject* object, uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
-                       const PresentParameters& params, HeadlessApi headless, Device** out);
+                       const PresentParameters& params, const GlObjectOptions& options, Device** out);
 
   const GlApi& Gl() const { return m_gl; }
   bool MakeCurrent() { return m_context->MakeCurrent(); }
@@ -42,7 +41,7 @@ private:
            std::unique_ptr<GlContext> context);
   ~GlDevice() override;
 
-  bool InitializeGl(std::string* error);
+  bool InitializeGl(const GlObjectOptions& options, std::string* error);
   void DeleteSwapChain();
   void BindTarget();
   void SetupVertexArrays(const DrawRequest& request, uint32_t activeStages);

@@ -64,7 +64,7 @@ void GlObject::NoteRenderer(const char* renderer, const char* version) {
 
 Result GlObject::MakeDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
                             const PresentParameters& params, Device** out) {
-  return GlDevice::Create(this, adapter, focusWindow, behaviour, params, m_options.headless, out);
+  return GlDevice::Create(this, adapter, focusWindow, behaviour, params, m_options, out);
 }
 
 Object* CreateGlObject(const GlObjectOptions& options) { return new GlObject(options); }

@@ -12,6 +12,8 @@ namespace d3d8 {
 struct GlObjectOptions {
   // How to get a context for a device without a window.
   HeadlessApi headless = HeadlessApi::Auto;
+  // False decompresses DXT textures on upload even when the driver takes them as they are.
+  bool nativeDxt = true;
 };
 
 class GlObject : public Object {

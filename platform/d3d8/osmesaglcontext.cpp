@@ -7,9 +7,30 @@
 
 #include "platform/d3d8/glcontext.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LW_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LW_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef LW_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace d3d8 {
 
 namespace {
+
+// The library keeps records of its contexts and of every colour buffer made current for the rest of
+// the program; leak checking looks away while it makes them.
+class LibraryAllocations {
+public:
+#ifdef LW_LEAK_CHECKS
+  LibraryAllocations() { __lsan_disable(); }
+  ~LibraryAllocations() { __lsan_enable(); }
+#endif
+};
 
 struct OsMesaLibrary {
   decltype(&::OSMesaCreateContextAttribs) createContextAttribs = nullptr;
@@ -56,7 +77,10 @@ public:
 
 protected:
   // OSMesa wants a colour buffer to be current; drawing itself goes to framebuffer objects.
-  bool Bind() override { return m_library->makeCurrent(m_context, m_pixel, GL_UNSIGNED_BYTE, 1, 1); }
+  bool Bind() override {
+    LibraryAllocations pause;
+    return m_library->makeCurrent(m_context, m_pixel, GL_UNSIGNED_BYTE, 1, 1);
+  }
   void Unbind() override { m_library->makeCurrent(nullptr, nullptr, 0, 0, 0); }
 
 private:
@@ -72,7 +96,11 @@ std::unique_ptr<GlContext> CreateOsMesaContext(std::string* error) {
   if (!library) return nullptr;
   const int attributes[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE,
                             OSMESA_COMPAT_PROFILE, 0};
-  OSMesaContext context = library->createContextAttribs(attributes, nullptr);
+  OSMesaContext context;
+  {
+    LibraryAllocations pause;
+    context = library->createContextAttribs(attributes, nullptr);
+  }
   if (!context) {
     *error = "OSMesa: context creation failed";
     return nullptr;
