@@ -30,6 +30,9 @@ public:
   static void* GetProcThunk(void* context, const char* name) {
     return static_cast<GlContext*>(context)->GetProc(name);
   }
+  // Something outside this class changed the current context (a library that makes the contexts
+  // it creates current): the next MakeCurrent binds again.
+  static void ForgetCurrent() { s_current = nullptr; }
 
 protected:
   GlContext() = default;

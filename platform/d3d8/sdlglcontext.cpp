@@ -45,8 +45,9 @@ std::unique_ptr<GlContext> CreateWindowGlContext(SDL_Window* window, std::string
     *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
     return nullptr;
   }
-  // Creating the context made it current outside our bookkeeping; let MakeCurrent start clean.
+  // Creating the context made it current, in place of whichever was: let MakeCurrent start clean.
   SDL_GL_MakeCurrent(window, nullptr);
+  GlContext::ForgetCurrent();
   return std::make_unique<SdlGlContext>(window, context);
 }
 

@@ -112,6 +112,32 @@ TEST_F(GlWindowTest, PresentsIntoTheWindow) {
   copy->Release();
 }
 
+// Each device makes its own context current before it works, whichever was made last.
+TEST_F(GlWindowTest, HeadlessAndWindowDevicesTakeTurns) {
+  Object* headlessObject = CreateGlObject();
+  PresentParameters p;
+  p.backBufferWidth = p.backBufferHeight = 8;
+  Device* headless = nullptr;
+  ASSERT_EQ(headlessObject->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p, &headless),
+            Result::Ok);
+  ASSERT_EQ(CreateWindowDevice(SDL_WINDOW_OPENGL), Result::Ok) << m_object->LastError();
+  ASSERT_EQ(headless->Clear(Clear::Target, 0xFFFF0000, 1.0f, 0), Result::Ok);
+  ASSERT_EQ(m_device->Clear(Clear::Target, 0xFF0000FF, 1.0f, 0), Result::Ok);
+  ASSERT_EQ(headless->Present(), Result::Ok);
+  ASSERT_EQ(m_device->Present(), Result::Ok);
+  for (auto [device, expected] : {std::pair{headless, 0xFFFF0000u}, std::pair{m_device, 0xFF0000FFu}}) {
+    Surface* copy = nullptr;
+    ASSERT_EQ(device->CreateImageSurface(8, 8, Format::A8R8G8B8, &copy), Result::Ok);
+    ASSERT_EQ(device->GetFrontBuffer(copy), Result::Ok);
+    uint32_t pixel;
+    std::memcpy(&pixel, copy->Memory(), 4);
+    EXPECT_EQ(pixel, expected);
+    copy->Release();
+  }
+  headless->Release();
+  headlessObject->Release();
+}
+
 TEST_F(GlWindowTest, WindowWithoutOpenGlIsRefused) {
   EXPECT_EQ(CreateWindowDevice(0), Result::NotAvailable);
   EXPECT_NE(m_object->LastError().find("OpenGL"), std::string::npos);

@@ -113,6 +113,28 @@ TEST_F(GlDeviceTest, ModulateTwiceAndTextureTransformScroll) {
   EXPECT_TRUE(ColorNear(0xFF800000, Pixel(image, 56, 32)));
 }
 
+// Coordinates generated from the camera-space position, divided by the third output (as projected
+// shadows use them): u = (x + 2z) / 4z runs from 0 to 1 across the screen at depth 0.5.
+TEST_F(GlDeviceTest, ProjectedCameraSpaceCoordinates) {
+  Texture* t = MakeTexture(m_device, 2, 1, {kRed, kGreen});
+  UseTexture(m_device, t, TextureOp::SelectArg1);
+  m_device->SetTextureStageState(0, TextureStageState::AddressU, TextureAddress::Clamp);
+  m_device->SetTextureStageState(0, TextureStageState::TexCoordIndex, TexCoord::CameraSpacePosition);
+  m_device->SetTextureStageState(0, TextureStageState::TextureTransformFlags,
+                                 TextureTransform::Count3 | TextureTransform::Projected);
+  Matrix m{};
+  m.m[0][0] = 1.0f;
+  m.m[2][0] = 2.0f;
+  m.m[1][1] = 1.0f;
+  m.m[2][2] = 4.0f;
+  m_device->SetTransform(TransformState::Texture0, m);
+  DrawQuad(Quad(-1, 1, 1, -1, 0.5f, kWhite));
+  std::vector<uint32_t> image = Finish();
+  t->Release();
+  EXPECT_TRUE(ColorNear(kRed, Pixel(image, 24, 32)));  // undivided it would be past the middle
+  EXPECT_TRUE(ColorNear(kGreen, Pixel(image, 40, 32)));
+}
+
 TEST_F(GlDeviceTest, AlphaBlendingAndAlphaTest) {
   ASSERT_EQ(m_device->Clear(Clear::Target, kBlue, 1.0f, 0), Result::Ok);
   m_device->SetRenderState(RenderState::AlphaBlendEnable, 1u);
