@@ -1,7 +1,7 @@
 // The OpenGL backend's object: one adapter whose profile is what this backend implements on any
 // GL 2.1 compatibility context (fixed function, texture combiners, framebuffer objects). Missing are
-// vertex shaders, bump formats, palettised textures, 32-bit depth and multisampling; the renderer has
-// fallbacks for all of them.
+// vertex shaders, bump formats and bump operations, palettised textures, DXT2 and DXT4, 32-bit depth
+// and multisampling; the renderer has fallbacks for all of them. Point lights have no range cut-off.
 #pragma once
 
 #include "platform/d3d8/glcontext.h"
