@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "engine/zstdlib/ccom.h"
 
 ZSysCom* SysCom = nullptr;
@@ -63,4 +65,18 @@ int ZSysCom::FormatBounded(char* buffer, size_t capacity, const char* format, va
     return 0;
   }
   return n < int(capacity) ? n : int(capacity) - 1;
+}
+
+void ZFatalError(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (SysCom) SysCom->FatalError("%s", message);
+  fprintf(stderr, "ERROR: %s\n", message);
+  fflush(stderr);
+  if (FatalErrorHook) FatalErrorHook();
+  fflush(stdout);
+  _exit(-1);
 }

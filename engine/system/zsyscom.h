@@ -58,3 +58,11 @@ extern ZSysCom* SysCom;
 using FatalErrorHookFn = void (*)();
 extern FatalErrorHookFn FatalErrorHook;
 void CallFatalErrorHook();
+
+// Logging for code that may also run before the log channel exists or after it is gone (static
+// initialisers, teardown): the message is dropped without a channel.
+#define ZLOG(...) (SysCom ? SysCom->SetSource(ZSRC)->Printf(__VA_ARGS__) : void())
+
+// A fatal error through the log channel; without a channel the message goes to standard error, the
+// fatal-error hook gets its chance to unwind, and the process ends.
+[[noreturn]] void ZFatalError(const char* format, ...) ZPRINTF_LIKE(1, 2);

@@ -4,6 +4,7 @@
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
+class ZConsole;
 class ZDllBase;
 class ZScriptDll;
 class ScriptInterfaceModule;
@@ -25,6 +26,19 @@ public:
   virtual float RandomFloat(const char* file, int line);   // 0 .. 1
   virtual float RandomFloatSigned(const char* file, int line);  // -1 .. about 1
 
+  // What the log channel and the core allocators ask of the system interface.
+  virtual void SetBusyFlag() { m_busy = 1; }
+  virtual void ClearBusyFlag() { m_busy = 0; }
+  bool GetBusyFlag() const { return m_busy != 0; }
+  virtual bool HandleConsoleWord(const char*, const char*) { return true; }
+  virtual ZConsole* GetConsole() { return m_console; }
+  virtual void SetConsole(ZConsole* console) { m_console = console; }
+  virtual float GetCyclesPerSecond() { return 1e9f; }
+  void SetRefTabLoopCheck(bool on) { m_refTabLoopCheck = on; }
+  bool GetRefTabLoopCheck() const { return m_refTabLoopCheck; }
+  void ChangeProfilingConsumers(int delta) { m_profilingConsumers += delta; }
+  int GetProfilingConsumers() const { return m_profilingConsumers; }
+
   const zstring& GetCommandLine() const { return m_commandLine; }
   void SetApplicationName(const char* name) { m_appName = name; }
   const zstring& GetApplicationName() const { return m_appName; }
@@ -40,6 +54,10 @@ protected:
   bool m_initialised = false;
   u32 m_randomSeed = 0;
   bool m_seeded = false;
+  u8 m_busy = 0;
+  bool m_refTabLoopCheck = true;
+  int m_profilingConsumers = 0;
+  ZConsole* m_console = nullptr;
 };
 
 class ZSysInterfacePack : public ZSysInterface {

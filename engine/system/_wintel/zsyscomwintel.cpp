@@ -121,6 +121,8 @@ void ZSysComWintel::FatalError(const char* format, ...) {
   SetSource(ZSRC)->Printf("ERROR: %s", message);
   m_ready = wasReady;
   if (IsDebuggerAttached()) PlatformDebugBreak();
+  // The hook may unwind (a scene load ends cleanly) or record (tests); otherwise the program ends.
+  if (FatalErrorHook) FatalErrorHook();
   if (SysInterface) SysInterface->CloseRenderWindows();
   if (!SysInterface || !SysInterface->GetOption("UseTryCatchMainLoop", nullptr)) {
     PlatformMessageBox(message, "Fatal error");

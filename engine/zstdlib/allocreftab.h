@@ -1,0 +1,41 @@
+// Issues REF handles: a slot of the owner's table in the low bits and a serial number above, so a
+// handle kept after its object was released is recognised as stale.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+class REFTAB;
+
+class AllocRefTab {
+ public:
+  // A table of 1 << shift slots (the size argument names the same number).
+  AllocRefTab(int shift, int tableSize);
+  AllocRefTab(const AllocRefTab&) = delete;
+  AllocRefTab& operator=(const AllocRefTab&) = delete;
+
+  virtual ~AllocRefTab();
+  virtual REF AllocRef();
+  // Adds every live handle to the visitor (when given); returns how many there are.
+  virtual int ForEachLive(REFTAB* visitor);
+  virtual int CountLive();
+  virtual bool FreeRef(REF handle);
+  virtual bool IsValid(REF handle);
+  virtual void PrintRef(REF handle);
+  // Saving and restoring the allocator's state.
+  virtual REFTAB* GetFreeList();
+  virtual u32* GetSerials();
+  virtual void LoadFreeList(REFTAB* table);
+  virtual void LoadSerials(const u32* words, int count);
+
+  u32 GetSlot(REF handle) const { return handle & m_mask; }
+
+ private:
+  void CheckBusy();
+
+  u32* m_serials;
+  REFTAB* m_freeList;
+  u32 m_issued = 0;
+  u32 m_mask;
+  int m_shift;
+  bool m_checkBusy = true;
+};

@@ -1,0 +1,23 @@
+// Hands out the indices of a pool of 2^n in a fixed cycle; each index carries a use counter.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+class INDEXPOOL {
+ public:
+  explicit INDEXPOOL(int bits);
+  INDEXPOOL(const INDEXPOOL&) = delete;
+  INDEXPOOL& operator=(const INDEXPOOL&) = delete;
+  virtual ~INDEXPOOL();
+
+  // The next index; -1 once all 2^n indices have been taken since the last reset.
+  int Alloc();
+  void Reset();
+  int GetUsedCount() const { return m_used; }
+
+ private:
+  u32* m_words;  // low bits: the next entry of the chain; above: the use counter
+  int m_bits;
+  int m_head = 0;
+  int m_used = 0;
+};
