@@ -1,6 +1,8 @@
-// The log channel: printf-style messages tagged with their source file and line, fatal errors.
+// The log channel: printf-style messages tagged with their source file and line, fatal errors, and
+// the program's side of the debug-tool protocol.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 
 #include "engine/zstdlib/ztypes.h"
@@ -10,8 +12,33 @@ class STRINGREFTAB;
 
 #define ZPRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
 
+// What the profile report needs of the scene and the routines, connected by the layers that own
+// them. Until then every geom counts as present (with an empty name) and every routine as alive.
+struct ZProfileLinks {
+  // Name of the geom with this reference; null when it no longer exists.
+  const char* (*geomName)(u32 geomRef) = nullptr;
+  // Whether a routine's memory handle still resolves.
+  bool (*routineExists)(u32 memoryHandle) = nullptr;
+  // Clears the routine's pointer to its profile record (the routine exists).
+  void (*forgetRecord)(u32 memoryHandle) = nullptr;
+};
+
+// A record of the profiling table: the reference word and five extra words.
+enum ZProfileWord : int {
+  ProfileCycles = 0,  // processor cycles in the current frame
+  ProfileEventKind,
+  ProfileGeomRef,
+  ProfileMemoryHandle,  // of the routine
+  ProfileClassName,     // the routine's class-name text
+  ProfileIdleFrames,    // consecutive frames without cycles
+  ProfileRecordWords
+};
+
 class ZSysCom {
 public:
+  static constexpr int MessageSize = 8192;
+  static constexpr int ShortSize = 1024;
+
   ZSysCom();
 
   virtual int Format(char* buffer, const char* format, ...) ZPRINTF_LIKE(3, 4) = 0;
@@ -33,23 +60,36 @@ public:
   virtual bool ReservedQuery(u32, u32, u32, u32, u32) { return false; }
   virtual bool IsDebuggerAttached();
   virtual void ReleaseProfileTable();
+  // printf with one more conversion, %v, which prints float vectors: "%v" one group of three,
+  // "%Mv" one group of M, "%N.Mv" N groups of M; a count of 0 means one group or three floats.
+  // Callers hand a buffer of MessageSize bytes; FormatBounded takes any size.
   virtual int FormatV(char* buffer, const char* format, va_list args);
 
-  // Bounded variant of FormatV used wherever the buffer size is known.
-  int FormatBounded(char* buffer, size_t capacity, const char* format, va_list args);
+  // Formats into capacity bytes at most (terminator included, the text cut to fit); returns the
+  // length written.
+  static int FormatBounded(char* buffer, size_t capacity, const char* format, va_list args);
+
+  // The routine base fills the profiling table while it exists.
+  LINKREFTAB* GetProfileTable() { return m_profileTable; }
+  static void SetProfileLinks(const ZProfileLinks& links);
 
 protected:
+  static bool ProfileRoutineExists(u32 memoryHandle);
+  static void ProfileForgetRecord(u32 memoryHandle);
+  static const char* ProfileGeomName(u32 geomRef);
+
   u32 m_messageId = 0;
   int m_programId = 1234;
   LINKREFTAB* m_profileTable = nullptr;
-  bool m_ready = false;
+  std::atomic<bool> m_ready{false};
   bool m_profileRequested = false;
   bool m_debuggerOutput = false;
   int m_optionCountdown = 10;
-  const char* m_sourceFile = "";
-  int m_sourceLine = 0;
   void* m_programWindow = nullptr;
-  void* m_toolWindow = nullptr;
+  std::atomic<void*> m_toolWindow{nullptr};
+  // Each thread tags its own messages (the sound threads log too).
+  static thread_local const char* s_sourceFile;
+  static thread_local int s_sourceLine;
 };
 
 extern ZSysCom* SysCom;

@@ -7,7 +7,7 @@
 class REFTAB;
 
 class AllocRefTab {
- public:
+public:
   // A table of 1 << shift slots (the size argument names the same number).
   AllocRefTab(int shift, int tableSize);
   AllocRefTab(const AllocRefTab&) = delete;
@@ -29,7 +29,7 @@ class AllocRefTab {
 
   u32 GetSlot(REF handle) const { return handle & m_mask; }
 
- private:
+private:
   void CheckBusy();
 
   u32* m_serials;

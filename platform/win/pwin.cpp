@@ -42,4 +42,9 @@ void PlatformMessageBox(const char* text, const char* caption) {
 
 void PlatformDebugBreak() { raise(SIGTRAP); }
 
+void PlatformDebugOutput(const char* text) {
+  fputs(text, stderr);
+  fflush(stderr);
+}
+
 void PlatformCreateNamedMutex(const char*) {}

@@ -16,5 +16,8 @@ void PlatformMessageBox(const char* text, const char* caption);
 // Breaks into an attached debugger.
 void PlatformDebugBreak();
 
+// Text for the debugger's output window; standard error here, where a debugger shows it.
+void PlatformDebugOutput(const char* text);
+
 // Creates the named instance mutex. Nothing ever examines it, so on this platform it is only a name.
 void PlatformCreateNamedMutex(const char* name);

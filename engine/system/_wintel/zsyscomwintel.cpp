@@ -1,21 +1,59 @@
 #include "engine/system/_wintel/zsyscomwintel.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/zstring.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/linkreftab.h"
+#include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zconsole.h"
+#include "platform/win/patom.h"
 #include "platform/win/pwin.h"
 
 ZSysComWintel::Sink ZSysComWintel::s_sink = nullptr;
 
 namespace {
 
-constexpr size_t MessageSize = 8192;
-constexpr size_t ShortSize = 1024;
+// Tool message kinds.
+enum ToolKind {
+  ToolRegister = 2,
+  ToolRegisterAndAnswer = 3,
+  ToolLeaving = 4,
+  ToolCommand = 5,
+  ToolProfileOn = 6,
+  ToolProfileOff = 7,
+  ToolAnswer = 8,
+  ToolHello = 9,
+  ToolGoodbye = 10,
+  ToolText = 12,
+  ToolProfileRemoved = 21,
+  ToolProfileEnd = 22,
+};
+
+enum DataKind { DataLogText = 0, DataProfileRecord = 2 };
+
+constexpr size_t MaxProfileNames = 1000;
+
+// A thread that is already emitting a message (a console or memory system that logs while a
+// message goes out) drops further messages instead of waiting for itself.
+thread_local bool t_inChannel = false;
+
+class ChannelEntry {
+public:
+  ChannelEntry() : m_entered(!t_inChannel) { t_inChannel = true; }
+  ~ChannelEntry() {
+    if (m_entered) t_inChannel = false;
+  }
+  explicit operator bool() const { return m_entered; }
+
+private:
+  bool m_entered;
+};
 
 void EnsureNewline(char* text, size_t capacity) {
   size_t n = strlen(text);
@@ -25,11 +63,24 @@ void EnsureNewline(char* text, size_t capacity) {
   }
 }
 
+void PutLE32(u8* out, u32 value) {
+  for (int i = 0; i < 4; ++i) out[i] = u8(value >> (8 * i));
+}
+
+bool HasOption(const char* name) {
+  zstring value;
+  return SysInterface && SysInterface->GetOption(name, &value);
+}
+
 }  // namespace
 
-ZSysComWintel::ZSysComWintel() {}
+ZSysComWintel::ZSysComWintel() { m_messageId = PlatformRegisterWindowMessage("ZSystemMessage"); }
 
-ZSysComWintel::~ZSysComWintel() {}
+ZSysComWintel::~ZSysComWintel() {
+  PostToTool(ToolGoodbye, 0, false);
+  Release();
+  m_toolLink.Close();
+}
 
 int ZSysComWintel::Format(char* buffer, const char* format, ...) {
   va_list args;
@@ -39,20 +90,15 @@ int ZSysComWintel::Format(char* buffer, const char* format, ...) {
   return n;
 }
 
-void ZSysComWintel::Release() { ZSysCom::Release(); }
-
-void ZSysComWintel::ConnectDebugTool(void* programWindow) {
-  m_programWindow = programWindow;
-  m_ready = true;
+void ZSysComWintel::Release() {
+  delete m_onceTable;
+  m_onceTable = nullptr;
+  ZSysCom::Release();
 }
 
-void ZSysComWintel::PostToTool(int, uword, bool) {}
-
-uword ZSysComWintel::HandleToolMessage(uword, uword) { return 0; }
-
 ZSysCom* ZSysComWintel::SetSource(const char* file, int line) {
-  m_sourceFile = file ? file : "";
-  m_sourceLine = line;
+  s_sourceFile = file ? file : "";
+  s_sourceLine = line;
   return this;
 }
 
@@ -65,22 +111,66 @@ void ZSysComWintel::Emit(const char* text) {
   }
 }
 
+size_t ZSysComWintel::ComposeTagged(char* buffer, bool checkLength, const char* format, va_list args) {
+  snprintf(buffer, MessageSize, "(%s:%d)", s_sourceFile, s_sourceLine);
+  size_t tag = strlen(buffer);
+  size_t room = MessageSize - tag - 1;  // one byte stays free for the newline
+  if (checkLength && tag + strlen(format) >= size_t(MessageSize)) {
+    StrCopyBounded(buffer + tag, room, "[Message too long]");
+  } else {
+    FormatBounded(buffer + tag, room, format, args);
+  }
+  // A message that carries its own source tag keeps only that one.
+  if (buffer[tag] == '(') {
+    memmove(buffer, buffer + tag, strlen(buffer + tag) + 1);
+    return 0;
+  }
+  return tag;
+}
+
+// The option is looked up on the first messages only, since the options may not be read yet.
+void ZSysComWintel::UpdateDebuggerOutput() {
+  if (m_optionCountdown <= 0) return;
+  --m_optionCountdown;
+  m_debuggerOutput = false;
+  if (HasOption("VStudioDebug")) {
+    m_debuggerOutput = true;
+    m_optionCountdown = 0;
+  }
+}
+
 void ZSysComWintel::Printf(const char* format, ...) {
   if (!m_ready) return;
+  va_list args;
+  va_start(args, format);
+  EmitPrintf(format, args);
+  va_end(args);
+}
+
+void ZSysComWintel::EmitPrintf(const char* format, va_list args) {
+  ChannelEntry entry;
+  if (!entry) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  UpdateDebuggerOutput();
   char buffer[MessageSize];
-  int tag = snprintf(buffer, sizeof buffer, "(%s:%d)", m_sourceFile, m_sourceLine);
-  if (tag < 0 || size_t(tag) >= sizeof buffer) tag = 0;
-  if (size_t(tag) + strlen(format) >= MessageSize) {
-    StrCopyBounded(buffer + tag, sizeof buffer - size_t(tag), "[Message too long]");
-  } else {
-    va_list args;
-    va_start(args, format);
-    FormatBounded(buffer + tag, sizeof buffer - size_t(tag) - 1, format, args);
-    va_end(args);
-  }
-  if (buffer[tag] == '(') memmove(buffer, buffer + tag, strlen(buffer + tag) + 1);
+  size_t start = ComposeTagged(buffer, true, format, args);
   EnsureNewline(buffer, sizeof buffer);
   Emit(buffer);
+  if (SysMem && SysMem->ConsoleEcho() && SysInterface) {
+    if (ZConsole* console = SysInterface->GetConsole()) console->Printf("%s", buffer);
+  }
+  if (m_toolWindow) {
+    SendTextToTool(buffer);
+  } else if (m_debuggerOutput) {
+    PlatformDebugOutput(buffer + start);
+  }
+}
+
+void ZSysComWintel::PrintAlways(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  EmitPrintf(format, args);
+  va_end(args);
 }
 
 bool ZSysComWintel::PrintfOnce(const char* format, ...) {
@@ -88,13 +178,23 @@ bool ZSysComWintel::PrintfOnce(const char* format, ...) {
   char buffer[MessageSize];
   va_list args;
   va_start(args, format);
-  FormatBounded(buffer, sizeof buffer, format, args);
+  ComposeTagged(buffer, false, format, args);
   va_end(args);
+  {
+    ChannelEntry entry;
+    if (!entry) return false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_onceTable) m_onceTable = new STRINGREFTAB(32);
+    if (!m_onceTable->AddOnce(buffer)) return false;
+  }
   Printf("%s", buffer);
   return true;
 }
 
 void ZSysComWintel::LogMessage(const char* format, ...) {
+  ChannelEntry entry;
+  if (!entry) return;
+  std::lock_guard<std::mutex> hold(m_lock);
   char buffer[ShortSize + 1];
   va_list args;
   va_start(args, format);
@@ -102,13 +202,40 @@ void ZSysComWintel::LogMessage(const char* format, ...) {
   va_end(args);
   EnsureNewline(buffer, sizeof buffer);
   Emit(buffer);
+  if (m_toolWindow) SendTextToTool(buffer);
 }
 
-void ZSysComWintel::ConsolePrintf(const char*, ...) {}
+void ZSysComWintel::ConsolePrintf(const char* format, ...) {
+  char buffer[ShortSize + 1];
+  va_list args;
+  va_start(args, format);
+  FormatBounded(buffer, ShortSize, format, args);
+  va_end(args);
+  EnsureNewline(buffer, sizeof buffer);
+  if (!SysInterface) return;
+  if (ZConsole* console = SysInterface->GetConsole()) console->Printf("%s", buffer);
+}
 
-void ZSysComWintel::DataToDebug(const char*, ...) {}
+void ZSysComWintel::SendTextToTool(const char* text) {
+  m_toolLink.Send(ToolLink::FrameData, DataLogText, uword(m_programWindow), text, u32(strlen(text) + 1));
+}
 
-void ZSysComWintel::SendProfileData() {}
+void ZSysComWintel::DataToDebug(const char* format, ...) {
+  if (!m_toolWindow) return;
+  char text[ShortSize];
+  va_list args;
+  va_start(args, format);
+  FormatBounded(text, sizeof text, format, args);
+  va_end(args);
+  if (!*text) {
+    SetSource(ZSRC)->Printf("ZSysComWintel::DataToDebug: Tried to send empty string");
+    return;
+  }
+  u32 wParam = u32(m_programId * 256 + ToolText);
+  if (!m_toolLink.Send(ToolLink::FrameText, wParam, 0, text, u32(strlen(text)))) {
+    SetSource(ZSRC)->Printf("ZSysComWintel::DataToDebug: Couldn't send \"%s\"", text);
+  }
+}
 
 void ZSysComWintel::FatalError(const char* format, ...) {
   char message[ShortSize];
@@ -116,17 +243,200 @@ void ZSysComWintel::FatalError(const char* format, ...) {
   va_start(args, format);
   FormatBounded(message, sizeof message, format, args);
   va_end(args);
-  bool wasReady = m_ready;
-  m_ready = true;
-  SetSource(ZSRC)->Printf("ERROR: %s", message);
-  m_ready = wasReady;
+  // Printed even before the channel is ready: a fatal error is never lost.
+  SetSource(ZSRC);
+  PrintAlways("ERROR: %s", message);
   if (IsDebuggerAttached()) PlatformDebugBreak();
   // The hook may unwind (a scene load ends cleanly) or record (tests); otherwise the program ends.
   if (FatalErrorHook) FatalErrorHook();
   if (SysInterface) SysInterface->CloseRenderWindows();
-  if (!SysInterface || !SysInterface->GetOption("UseTryCatchMainLoop", nullptr)) {
+  if (!HasOption("UseTryCatchMainLoop")) {
     PlatformMessageBox(message, "Fatal error");
+    if (SysInterface) SysInterface->SetRefTabLoopCheck(false);
   }
   fflush(stdout);
+  fflush(stderr);
   _exit(-1);
+}
+
+void ZSysComWintel::PostToTool(int kind, uword value, bool wait) {
+  // Without a known tool window a posted message goes to whoever is connected.
+  if (wait && !m_toolWindow) return;
+  m_toolLink.Send(ToolLink::FrameMessage, u32(m_programId * 256 + kind), value, nullptr, 0);
+}
+
+void ZSysComWintel::ConnectDebugTool(void* programWindow) {
+  m_programWindow = programWindow;
+  PostToTool(ToolHello, uword(programWindow), false);
+  if (!HasOption("DebugToolSocket")) {
+    m_ready = true;
+    return;
+  }
+  char error[256];
+  if (m_toolLink.Open(error, sizeof error)) {
+    LogMessage("INFORMATION: debug tool socket %s", m_toolLink.Path());
+    // Give a waiting tool a second to connect and register.
+    for (int i = 0; i < 200 && !m_toolWindow; ++i) PumpToolMessages(5);
+  } else {
+    LogMessage("WARNING: no debug tool socket: %s", error);
+  }
+  m_ready = true;
+}
+
+void ZSysComWintel::PumpToolMessages(int timeoutMs) { m_toolLink.Poll(timeoutMs, OnToolEvent, this); }
+
+void ZSysComWintel::OnToolEvent(void* self, const ToolEvent& event) {
+  auto* com = static_cast<ZSysComWintel*>(self);
+  switch (event.kind) {
+    case ToolEvent::Connected:
+      com->PostToTool(ToolHello, uword(com->m_programWindow), false);
+      break;
+    case ToolEvent::Message:
+      com->HandleToolMessage(event.wParam, uword(event.lParam));
+      break;
+    case ToolEvent::Text: {
+      // Texts stand in for atoms; only commands come as texts.
+      u32 owner = event.wParam / 256;
+      if ((event.wParam & 0xFF) != ToolCommand || (owner != 0 && owner != u32(com->m_programId))) break;
+      com->HandleToolMessage(event.wParam, PlatformAddAtom(event.text));
+      break;
+    }
+    case ToolEvent::Disconnected:
+      com->HandleToolMessage(uword(com->m_programId * 256 + ToolLeaving), uword(com->m_toolWindow.load()));
+      com->m_toolWindow = nullptr;
+      break;
+  }
+}
+
+void ZSysComWintel::StopProfiling() {
+  if (m_profileTable) {
+    ReleaseProfileTable();
+    if (SysInterface) SysInterface->ChangeProfilingConsumers(-1);
+  }
+  m_profileRequested = false;
+}
+
+uword ZSysComWintel::HandleToolMessage(uword wParam, uword lParam) {
+  uword owner = wParam / 256;
+  if (owner != 0 && owner != uword(m_programId)) return 0;
+  switch (wParam & 0xFF) {
+    case ToolRegister:
+      if (!m_toolWindow) m_toolWindow = reinterpret_cast<void*>(lParam);
+      break;
+    case ToolRegisterAndAnswer:
+      if (!m_toolWindow) m_toolWindow = reinterpret_cast<void*>(lParam);
+      PostToTool(ToolAnswer, uword(m_programWindow), false);
+      break;
+    case ToolLeaving:
+      if (m_toolWindow == reinterpret_cast<void*>(lParam)) m_toolWindow = nullptr;
+      StopProfiling();
+      break;
+    case ToolCommand:
+      if (!lParam) {
+        LogMessage("ZSM_DOSETTING: Didn't get any string");
+      } else if (m_ready) {
+        RunToolCommand(u16(lParam));
+      } else {
+        PlatformDeleteAtom(u16(lParam));
+      }
+      break;
+    case ToolProfileOn:
+      if (!m_profileTable) {
+        m_profileTable = new LINKREFTAB(128, ProfileRecordWords - 1);
+        if (SysInterface) SysInterface->ChangeProfilingConsumers(+1);
+      }
+      m_profileRequested = true;
+      break;
+    case ToolProfileOff:
+      StopProfiling();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// A command line from the tool: its first word and the rest as the argument.
+void ZSysComWintel::RunToolCommand(u16 atom) {
+  char text[256];
+  PlatformGetAtomName(atom, text, sizeof text);
+  PlatformDeleteAtom(atom);
+  char* word = text + strspn(text, " \t");
+  char* argument = word + strcspn(word, " \t=");
+  if (*argument) *argument++ = 0;
+  argument += strspn(argument, " \t=");
+  if (SysInterface) SysInterface->HandleConsoleWord(word, argument);
+}
+
+void ZSysComWintel::SendProfileData() {
+  PumpToolMessages(0);
+  if (!m_profileTable) return;
+  if (m_profileRequested) {
+    float perSecond = SysInterface ? SysInterface->GetCyclesPerSecond() : 0.0f;
+    if (perSecond <= 0.0f) perSecond = 1e9f;
+    float timeFactor = 60.0f / perSecond;  // reported times are in 60 Hz frames
+    REFTABITER it;
+    m_profileTable->StartLoop(&it);
+    while (uword* record = m_profileTable->GetNextRecord(&it)) {
+      if (record[ProfileCycles]) {
+        record[ProfileIdleFrames] = 0;
+      } else {
+        ++record[ProfileIdleFrames];
+      }
+      const char* geomName = ProfileGeomName(u32(record[ProfileGeomRef]));
+      u32 handle = u32(record[ProfileMemoryHandle]);
+      bool alive = ProfileRoutineExists(handle);
+      if (record[ProfileIdleFrames] > 100 || !geomName || !alive) {
+        if (alive) ProfileForgetRecord(handle);
+        PostToTool(ToolProfileRemoved, handle, false);
+        m_profileTable->RemoveAt(&it);
+        continue;
+      }
+      SendProfileRecord(record, geomName, timeFactor);
+      record[ProfileCycles] = 0;
+    }
+  }
+  PostToTool(ToolProfileEnd, 0, false);
+  m_profileRequested = false;
+}
+
+// handle, event kind, time (f32), geom name and class name each with a NUL; the length given is
+// that of the names plus 17.
+void ZSysComWintel::SendProfileRecord(const uword* record, const char* geomName, float timeFactor) {
+  if (!m_toolWindow) return;
+  auto* className = reinterpret_cast<const char*>(record[ProfileClassName]);
+  if (!className) className = "";
+  size_t a = strlen(geomName), b = strlen(className);
+  while (a + b > MaxProfileNames) {
+    a /= 2;
+    b /= 2;
+    SetSource(ZSRC)->PrintfOnce("INFORMATION: Timedata names have been truncated");
+  }
+  u8 data[MaxProfileNames + 17] = {};
+  PutLE32(data, u32(record[ProfileMemoryHandle]));
+  PutLE32(data + 4, u32(record[ProfileEventKind]));
+  float time = float(double(record[ProfileCycles]) * timeFactor);
+  u32 timeBits;
+  memcpy(&timeBits, &time, sizeof timeBits);
+  PutLE32(data + 8, timeBits);
+  memcpy(data + 12, geomName, a);
+  memcpy(data + 13 + a, className, b);
+  m_toolLink.Send(ToolLink::FrameData, DataProfileRecord, uword(m_programWindow), data, u32(a + b + 17));
+}
+
+zstring GetUserAccountName() {
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  char account[256];
+  passwd entry;
+  passwd* found = nullptr;
+  char scratch[4096];
+  if (getpwuid_r(geteuid(), &entry, scratch, sizeof scratch, &found) == 0 && found) {
+    StrCopyBounded(account, sizeof account, found->pw_name);
+  } else {
+    snprintf(account, sizeof account, "%u", unsigned(geteuid()));
+  }
+  char text[sizeof host + sizeof account + 2];
+  snprintf(text, sizeof text, "%s\\%s", host, account);
+  return zstring(text);
 }
