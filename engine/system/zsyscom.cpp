@@ -123,6 +123,17 @@ bool ParseConversion(const char* p, Conversion* c) {
   return true;
 }
 
+char* AppendCount(char* out, int value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
 const char* LengthText(Length length) {
   static const char* const texts[] = {"", "hh", "h", "l", "ll", "j", "z", "t", "L"};
   return texts[int(length)];
@@ -195,10 +206,20 @@ void FormatConversion(FormatOutput& out, const Conversion& c, va_list* ap) {
   // The conversion again, with the widths taken from the arguments written out (a negative width
   // from an argument means left-justified, a negative precision none).
   char spec[64];
-  int n = snprintf(spec, sizeof spec, "%%%s%s", c.flags, haveWidth && width < 0 ? "-" : "");
-  if (haveWidth) n += snprintf(spec + n, sizeof spec - size_t(n), "%d", width < 0 ? -width : width);
-  if (c.hasDot && precision >= 0) n += snprintf(spec + n, sizeof spec - size_t(n), ".%d", precision);
-  snprintf(spec + n, sizeof spec - size_t(n), "%s%c", LengthText(c.length), c.conv);
+  char* q = spec;
+  *q++ = '%';
+  for (const char* f = c.flags; *f; ++f) *q++ = *f;
+  if (haveWidth) {
+    if (width < 0) *q++ = '-';
+    q = AppendCount(q, width < 0 ? -width : width);
+  }
+  if (c.hasDot && precision >= 0) {
+    *q++ = '.';
+    q = AppendCount(q, precision);
+  }
+  for (const char* l = LengthText(c.length); *l; ++l) *q++ = *l;
+  *q++ = c.conv;
+  *q = 0;
   switch (c.conv) {
     case 'd':
     case 'i':

@@ -1,5 +1,9 @@
-// The system interface: the engine's hub object (options, paths, time, modules, main loop).
+// The system interface: the engine's hub object. It owns the main loop and the frame, the engine's
+// module objects, the options, the data-folder paths, the frame clock, the key records and the
+// list of window objects. The portable layer is here; the platform's layer derives from it.
 #pragma once
+
+#include <vector>
 
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
@@ -8,60 +12,343 @@ class ZConsole;
 class ZDllBase;
 class ZScriptDll;
 class ScriptInterfaceModule;
+class ZEngineDataBase;
+class ZDllSoundWintel;
+class ZWindowObject;
+class ZSaveGame;
+class ZLoadGame;
+class ZMallocSimple;
+
+// One input state record: the time of its last change in seconds and its flags.
+struct ZKeyRecord {
+  float time;
+  u8 flags;
+  u8 spare[3];
+};
+static_assert(sizeof(ZKeyRecord) == 8, "key records are saved and replayed as 8-byte records");
+
+// Flags of a key record.
+enum : u8 {
+  KEYREC_EDGES_EXPIRE = 0x01,     // ClearInputEdges clears the double-tap and pressed bits
+  KEYREC_CONSUME_DOWN = 0x02,     // reading the down bit clears it
+  KEYREC_CONSUME_PRESSED = 0x04,  // reading the pressed bit clears it
+  KEYREC_CONSUME_DOUBLE = 0x08,   // reading the double-tap bit clears it
+  KEYREC_DOUBLE = 0x10,           // pressed again within 256 ticks
+  KEYREC_PRESSED = 0x20,          // went down (edge)
+  KEYREC_LATCHED = 0x40,          // latched press
+  KEYREC_DOWN = 0x80,             // held
+};
+
+constexpr int KeyRecordCount = 256;    // indexed by virtual-key code
+constexpr int InputRecordCount = 512;  // indexed by DirectInput-style key code
+
+// Identifiers of the values passed through the replay recorder.
+enum : u32 {
+  REPLAY_KEYS = 1,
+  REPLAY_INPUTS = 2,
+  REPLAY_WHEEL_STEP = 3,
+  REPLAY_MOUSE_POSITION = 4,
+  REPLAY_MOUSE_MOVEMENT = 5,
+  REPLAY_CLOCK_SECONDS = 6,
+  REPLAY_PREVIOUS_CLOCK_TIME = 7,
+  REPLAY_CLOCK_DELTA = 8,
+  REPLAY_CLOCK_TIME = 9,
+  REPLAY_USE_PERFORMANCE_COUNTER = 10,
+  REPLAY_LAST_COUNTER = 11,
+  REPLAY_SMOOTHED_DURATION = 12,
+  REPLAY_FRAME_DURATION = 13,
+  REPLAY_GAME_TICKS = 14,
+  REPLAY_CYCLES_PER_SECOND = 15,
+  REPLAY_CYCLE_COUNTER = 16,
+  REPLAY_RANDOM_SEED = 17,
+  REPLAY_RANDOM_NUMBER = 18,
+};
 
 class ZSysInterface {
-public:
+ public:
   ZSysInterface();
+  ZSysInterface(const ZSysInterface&) = delete;
+  ZSysInterface& operator=(const ZSysInterface&) = delete;
   virtual ~ZSysInterface();
 
+  // Timing state in a save game (buffer "SYSIF").
+  virtual void SaveState(ZSaveGame* writer);
+  virtual void LoadState(ZLoadGame* reader);
+  virtual void SetBarRect(float x, float y, float width, float height);
+  virtual void SetBusyFlag() { m_busy = true; }
+  virtual void ClearBusyFlag() { m_busy = false; }
   virtual bool Initialise() = 0;
-  virtual void RunMain(const char* optionString) = 0;
-  virtual void SetCommandLine(const char* text) { m_commandLine = text; }
+  virtual void PrintStatus(bool brief) { (void)brief; }
+  virtual void CreateScriptEngine() {}
+  virtual void ReleaseScriptEngine() {}
+  // Handles every waiting window message; false when the quit message was taken.
+  virtual bool PumpMessages(void* window) {
+    (void)window;
+    return true;
+  }
+  virtual void Shutdown() {}
+  virtual void DeleteWindowObjects();
+  virtual ZDllBase* LoadModule(const char* name) {
+    (void)name;
+    return nullptr;
+  }
+  virtual bool ReleaseModule(ZDllBase* module);
+  virtual void RestartEngine() { m_restartPending = true; }
+  virtual void ReadOptions();
   virtual bool GetOption(const char* name, zstring* valueOut);
-  virtual void CloseRenderWindows() {}
+  virtual void SetOption(const char* name, const char* value);
+  virtual void RemoveOption(const char* name);
+  virtual bool ProcessIniFile(const char* optionString);
+
+  // Key records and key queries. Index: virtual-key code for keys, DirectInput-style code for
+  // inputs; an index outside the table answers false.
+  virtual void ResetInputState();
+  virtual void ClearInputEdges();
+  virtual bool KeyDown(int key);
+  virtual bool KeyPressed(int key);
+  virtual zstring GetKeyName(int scanCode) {
+    (void)scanCode;
+    return zstring();
+  }
+  virtual int KeyToAscii(int virtualKey) {
+    (void)virtualKey;
+    return 0;
+  }
+  virtual bool DebugKeyDown(int key);
+  virtual bool DebugKeyPressed(int key);
+  virtual bool DebugKeyDoubleTap(int key);
+  virtual bool AsyncKeyDown(int virtualKey) {
+    (void)virtualKey;
+    return false;
+  }
+
+  // The string pool: short-lived copies of texts (message names, action texts).
+  virtual char* AllocString(int length);
+  virtual void FreeString(char* text);
+
+  virtual void SetWindowTitle(const char* text) { m_windowTitle = text ? text : ""; }
+  // Installs the engine database; the previous one is deleted.
+  virtual void SetEngine(ZEngineDataBase* database);
+
+  // Data folders (backslash-separated, as the data names them).
+  virtual zstring GetProjectPath() { return m_projectPath; }
+  virtual zstring GetProjectDrivePath();
+  virtual zstring GetProjectFolderName();
+  virtual zstring GetWorldsPath() { return m_projectPath + "Worlds"; }
+  virtual zstring GetDataPath() { return m_projectPath + "Data"; }
+  virtual zstring GetScenesPath() { return m_projectPath + m_scenesPath; }
+  virtual zstring GetMastersPath() { return m_projectPath + "Masters"; }
+  virtual zstring GetMaterialsPath() { return m_projectPath + "Materials"; }
+  virtual zstring GetSoundsPath() { return m_projectPath + "Sounds"; }
+  virtual zstring GetTextureMapsPath();
+  virtual zstring GetLocalePath();
+  virtual zstring GetSavePath() { return m_projectPath + "Save"; }
+  virtual zstring MakeFullPath(const char* path);
+  virtual zstring ResolvePath(const char* name);
+
+  virtual void SetCommandLine(const char* text) { m_commandLine = text; }
+  virtual void RunMain(const char* optionString) = 0;
+  // One step of the main loop: starts the engine when asked to, runs one frame, shuts the engine
+  // down when the run ends. False when no frame ran.
+  virtual bool EngineStep(int ignored, int frameArgument) {
+    (void)ignored, (void)frameArgument;
+    return false;
+  }
+  virtual void PostFrame() {}
+
+  // The frame clock.
+  virtual void UpdateTime();
+  virtual s32 ReadFrameTimer();
+  virtual void FreezeFrameTime() { m_freezeNextFrame = 1; }
+  virtual void ResetTime();
+  virtual void ResetFrameTimer();
+  virtual void MeasureCpuSpeed();
+  virtual void Sleep(float milliseconds) { (void)milliseconds; }
+
+  void NotifyWindowObjectsA(uword a, uword b, uword c);
+  void NotifyWindowObjectsB(uword a, uword b, uword c);
+  // Debug texts, shown only with debug options.
+  void DebugTextAt(ZWindowObject* object, int x, int y, const char* format, ...)
+      __attribute__((format(printf, 5, 6)));
+  void DebugText(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+  void DebugLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // The engine's random generator; callers pass their source file and line for the replay trace.
   virtual void SeedRandom(u32 seed, const char* file, int line);
-  virtual s32 Random(const char* file, int line);         // 0 .. 32767
-  virtual float RandomFloat(const char* file, int line);   // 0 .. 1
+  virtual s32 Random(const char* file, int line);               // 0 .. 32767
+  virtual float RandomFloat(const char* file, int line);        // 0 .. 1
   virtual float RandomFloatSigned(const char* file, int line);  // -1 .. about 1
+  // The processor's cycle counter, a replay value.
+  virtual s64 ReadCycleCounter(const char* file, int line) {
+    (void)file, (void)line;
+    return 0;
+  }
+  virtual void SetFixedTimeStep(bool on) { m_fixedTimeStep = on; }
+
+  virtual bool InputDown(int input);
+  virtual bool InputPressed(int input);
+  virtual bool DebugInputDown(int input);
+  virtual bool DebugInputPressed(int input);
+  virtual bool DebugInputDoubleTap(int input);
+
+  virtual void AddModule(ZDllBase* module);
+  virtual bool DebugKeysAllowed(int index);
+  // Passes a value that comes from the machine through the replay recorder: in playback the
+  // recorded value replaces it. Returns the bytes recorded or played so far, 0 when off.
+  virtual uword ReplayValue(void* data, u32 size, u32 id, const char* file, int line);
+
+  virtual void CloseRenderWindows() {}
+
+  // The window-object list (render windows and menu windows); new objects go to the head.
+  ZWindowObject* GetWindowObjects() const { return m_windowObjects; }
+  void LinkWindowObject(ZWindowObject* object);
+  void UnlinkWindowObject(ZWindowObject* object);
+
+  ZEngineDataBase* GetEngine() const { return m_engine; }
+  ZDllSoundWintel* GetSoundModule() const { return m_sound; }
+  ZDllBase* GetRenderer() const { return m_renderer; }
+  const std::vector<ZDllBase*>& GetModules() const { return m_modules; }
+
+  ZTime GetEngineTime() const { return m_engineTime; }
+  ZTime GetPreviousEngineTime() const { return m_previousEngineTime; }
+  float GetTimeDelta() const { return m_timeDelta; }
+  s32 GetGameTicks() const { return m_gameTicks; }
+  double GetGameTime() const { return m_gameTime; }
+  float GetFrameDuration() const { return m_frameDuration; }
+  double GetSmoothedDuration() const { return m_smoothedDuration; }
+  float GetCyclesPerSecond() const { return m_cyclesPerSecond; }
+  float GetTimeMultiplier() const { return m_timeMultiplier; }
+  void SetTimeMultiplier(float multiplier) { m_timeMultiplier = multiplier; }
+  bool IsFixedTimeStep() const { return m_fixedTimeStep; }
+
+  ZKeyRecord* GetKeyRecord(int key) { return key >= 0 && key < KeyRecordCount ? &m_keys[key] : nullptr; }
+  ZKeyRecord* GetInputRecord(int input) {
+    return input >= 0 && input < InputRecordCount ? &m_inputs[input] : nullptr;
+  }
+  bool HasDebugOptions() const { return m_debugOptions != 0.0f; }
+  void ToggleDebugKeys() { m_debugKeysToggle = !m_debugKeysToggle; }
+
+  float GetAutoExitTime() const { return m_autoExitTime; }
+  void SetAutoExitTime(float seconds) { m_autoExitTime = seconds; }
+  // Ends the run at the next step of the main loop.
+  void RequestQuit() { m_quit = true; }
+  bool IsQuitRequested() const { return m_quit; }
+  bool IsRestartPending() const { return m_restartPending; }
+  bool IsEngineInitialised() const { return m_initialised; }
+  bool IsBusy() const { return m_busy; }
 
   // What the log channel and the core allocators ask of the system interface.
-  virtual void SetBusyFlag() { m_busy = 1; }
-  virtual void ClearBusyFlag() { m_busy = 0; }
-  bool GetBusyFlag() const { return m_busy != 0; }
+  bool GetBusyFlag() const { return m_busy; }
   virtual bool HandleConsoleWord(const char*, const char*) { return true; }
   virtual ZConsole* GetConsole() { return m_console; }
   virtual void SetConsole(ZConsole* console) { m_console = console; }
-  virtual float GetCyclesPerSecond() { return 1e9f; }
   void SetRefTabLoopCheck(bool on) { m_refTabLoopCheck = on; }
   bool GetRefTabLoopCheck() const { return m_refTabLoopCheck; }
   void ChangeProfilingConsumers(int delta) { m_profilingConsumers += delta; }
   int GetProfilingConsumers() const { return m_profilingConsumers; }
 
   const zstring& GetCommandLine() const { return m_commandLine; }
+  const char* GetDefaultScene() const { return m_defaultScene.c_str(); }
+  const zstring& GetWindowTitle() const { return m_windowTitle; }
   void SetApplicationName(const char* name) { m_appName = name; }
   const zstring& GetApplicationName() const { return m_appName; }
   void* GetMainWindow() const { return m_mainWindow; }
+  const float* GetBarRect() const { return m_barRect; }
 
-protected:
+ protected:
+  // The machine's clocks, supplied by the platform's layer.
+  virtual bool ReadPerformanceCounter(s64* value) {
+    (void)value;
+    return false;
+  }
+  virtual long ReadProcessClock() { return 0; }
+  virtual s64 CycleCounterFrequency() { return 0; }
+
+  // The counter the frame clock runs on: the performance counter until the cycle rate is known.
+  s64 ReadFrameCounter();
+  void AddMeasuredFrame(s64 previousCounter);
+  void ReadTimingState(ZLoadGame* reader);
+  void ReleaseModuleList();
+
+  // Options (the portable keys).
   zstring m_commandLine;
   zstring m_appName;
   zstring m_rootFolder;
+  zstring m_projectPath;
+  zstring m_scenesPath = "SCENES";
+  zstring m_texturePath;
+  zstring m_defaultScene;
+  zstring m_windowTitle;
+  float m_autoExitTime = 0.0f;
+  float m_debugOptions = 0.0f;
+  float m_barRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
+
+  // Loop state.
   void* m_mainWindow = nullptr;
   bool m_restartPending = false;
   bool m_quit = false;
   bool m_initialised = false;
+  bool m_busy = false;
+
+  // Modules.
+  ZEngineDataBase* m_engine = nullptr;
+  ZDllBase* m_engineModule = nullptr;
+  ZDllBase* m_renderer = nullptr;
+  ZDllSoundWintel* m_sound = nullptr;
+  std::vector<ZDllBase*> m_modules;
+  ZWindowObject* m_windowObjects = nullptr;
+
+  // Frame clock and engine time.
+  double m_clockSeconds = 0.0;
+  double m_clockAccumulator = 0.0;
+  double m_gameTime = 0.0;
+  s32 m_clockTime = 0;
+  s32 m_previousClockTime = 0;
+  float m_clockDelta = 0.0f;
+  float m_lastEdgeClear = 0.0f;
+  s32 m_gameTicks = 0;
+  float m_frameDuration = 0.0f;
+  ZTime m_engineTime = 0;
+  ZTime m_previousEngineTime = 0;
+  float m_timeDelta = 0.0f;
+  s32 m_timeOffset = 0;
+  float m_frameRateReference = 60.0f;
+  float m_cyclesPerSecond = 0.0f;
+  float m_timeMultiplier = 1.0f;
+  u8 m_fixedTimeStep = 0;
+  u8 m_freezeNextFrame = 0;
+  u8 m_usePerformanceCounter = 1;
+  s64 m_lastCounter = 0;
+  double m_smoothedDuration = 0.0;
   u32 m_randomSeed = 0;
-  bool m_seeded = false;
-  u8 m_busy = 0;
+  u8 m_seeded = 0;
   bool m_refTabLoopCheck = true;
   int m_profilingConsumers = 0;
   ZConsole* m_console = nullptr;
+
+  // Input state.
+  ZKeyRecord m_keys[KeyRecordCount];
+  ZKeyRecord m_inputs[InputRecordCount];
+  float m_edgeInterval = 0.2f;
+  bool m_debugKeysToggle = false;
+  s32 m_wheelStep = 120;
+  float m_mousePosition[3] = {};
+  float m_mouseMovement[3] = {};
+
+ private:
+  struct Option {
+    zstring name;
+    zstring value;
+  };
+  Option* FindOption(const char* name);
+
+  std::vector<Option> m_options;
+  u8* m_stringPoolBlock = nullptr;
+  ZMallocSimple* m_stringPool = nullptr;
 };
 
 class ZSysInterfacePack : public ZSysInterface {
-public:
+ public:
   ZSysInterfacePack();
 };
 

@@ -1,13 +1,12 @@
 #include "platform/win/pwin.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 std::string PlatformExecutablePath() {
   char buffer[4096];
@@ -24,20 +23,16 @@ bool PlatformFileReadable(const char* path) {
   return true;
 }
 
-namespace {
-
-bool HaveDisplay() {
+bool PlatformHasDisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
-}  // namespace
-
 void PlatformMessageBox(const char* text, const char* caption) {
   fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
   fflush(stderr);
-  if (HaveDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+  if (PlatformHasDisplay()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 
 void PlatformDebugBreak() { raise(SIGTRAP); }
@@ -48,3 +43,34 @@ void PlatformDebugOutput(const char* text) {
 }
 
 void PlatformCreateNamedMutex(const char*) {}
+
+namespace {
+
+volatile sig_atomic_t g_quitSignal = 0;
+int g_signalInstalls = 0;
+struct sigaction g_previousInt, g_previousTerm;
+
+void OnQuitSignal(int) { g_quitSignal = 1; }
+
+}  // namespace
+
+void PlatformInstallQuitSignals() {
+  if (g_signalInstalls++ > 0) return;
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &g_previousInt);
+  sigaction(SIGTERM, &action, &g_previousTerm);
+}
+
+void PlatformRestoreQuitSignals() {
+  if (g_signalInstalls == 0 || --g_signalInstalls > 0) return;
+  sigaction(SIGINT, &g_previousInt, nullptr);
+  sigaction(SIGTERM, &g_previousTerm, nullptr);
+}
+
+bool PlatformTakeQuitSignal() {
+  if (!g_quitSignal) return false;
+  g_quitSignal = 0;
+  return true;
+}

@@ -21,3 +21,13 @@ void PlatformDebugOutput(const char* text);
 
 // Creates the named instance mutex. Nothing ever examines it, so on this platform it is only a name.
 void PlatformCreateNamedMutex(const char* name);
+
+// True when windows appear on a screen; false without a display (SDL's offscreen or dummy video
+// driver) or before the video subsystem is up.
+bool PlatformHasDisplay();
+
+// SIGINT and SIGTERM become a quit request, so a program started from a terminal or a script shuts
+// down in order. Install and restore pair up; PlatformTakeQuitSignal answers true once per signal.
+void PlatformInstallQuitSignals();
+void PlatformRestoreQuitSignals();
+bool PlatformTakeQuitSignal();

@@ -40,7 +40,8 @@ TEST(ZString, AppendLeavesInlineBufferOneEarlierThanAssignment) {
 TEST(ZString, SelfAssignmentAndSelfAppendKeepText) {
   zstring a(std::string(150, 'q').c_str());
   const char* storage = a.c_str();
-  a = a;
+  zstring& same = a;  // through a reference: the compiler would flag a literal self-assignment
+  a = same;
   EXPECT_EQ(a.c_str(), storage);
   a += a;
   EXPECT_EQ(a.length(), 150);

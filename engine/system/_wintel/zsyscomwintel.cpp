@@ -77,8 +77,8 @@ bool HasOption(const char* name) {
 ZSysComWintel::ZSysComWintel() { m_messageId = PlatformRegisterWindowMessage("ZSystemMessage"); }
 
 ZSysComWintel::~ZSysComWintel() {
-  PostToTool(ToolGoodbye, 0, false);
   Release();
+  PostToTool(ToolGoodbye, 0, false);
   m_toolLink.Close();
 }
 

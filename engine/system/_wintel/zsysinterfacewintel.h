@@ -1,16 +1,79 @@
-// The system interface of this platform: main window, message pump, main loop and frame.
+// The system interface of this platform: the main window and its message pump, the main loop, the
+// engine start and shutdown, the frame, and the machine's clocks and keys.
 #pragma once
 
 #include "engine/system/zsysinterface.h"
+#include "platform/win/pwinwindow.h"
 
 class ZSysInterfaceWintel : public ZSysInterfacePack {
-public:
+ public:
   explicit ZSysInterfaceWintel(void* instance);
   ~ZSysInterfaceWintel() override;
 
   bool Initialise() override;
+  void PrintStatus(bool brief) override;
+  void CreateScriptEngine() override;
+  void ReleaseScriptEngine() override;
+  bool PumpMessages(void* window) override;
+  void Shutdown() override;
+  void ReadOptions() override;
+  zstring GetKeyName(int scanCode) override;
+  int KeyToAscii(int virtualKey) override;
+  bool AsyncKeyDown(int virtualKey) override;
+  void SetWindowTitle(const char* text) override;
   void RunMain(const char* optionString) override;
+  bool EngineStep(int ignored, int frameArgument) override;
+  void PostFrame() override;
+  void Sleep(float milliseconds) override;
+  void SeedRandom(u32 seed, const char* file, int line) override;
+  s32 Random(const char* file, int line) override;
+  s64 ReadCycleCounter(const char* file, int line) override;
 
-private:
+  // Calls the module's exported "NotifyDestroy" when the module lives in a library of its own.
+  void CallNotifyDestroy(ZDllBase* module);
+  // Passes the frame's input state through the replay recorder and seeds the random generator
+  // from the cycle counter.
+  void ReplayInputState(const char* file, int line);
+
+  // The window procedure of the main window's class.
+  static PLResult WndProc(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
+
+  bool IsActive() const { return m_active != 0; }
+  bool IsFullScreen() const { return m_fullScreen; }
+  const char* GetWindowClassName() const { return m_className; }
+  const zstring& GetDrawDll() const { return m_drawDll; }
+  // The free screenshot name for the configured pattern ("pic0001.tga": four digits before the
+  // extension); false when the pattern has no number or every number is taken.
+  bool NextScreenshotName(zstring* name);
+
+ protected:
+  bool ReadPerformanceCounter(s64* value) override;
+  long ReadProcessClock() override;
+  s64 CycleCounterFrequency() override;
+
+  bool CreateMainWindow();
+  PLResult HandleMessage(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
+  void OnActivate(bool active);
+  // The engine start; false when it failed.
+  bool Init();
+  void CreateRenderer();
+  void Frame(int frameArgument);
+  void FrameTryCatch(int frameArgument);
+  void RouteMouseToWindowObject();
+
   void* m_instance;
+  char m_className[16] = {};
+  void (ZSysInterfaceWintel::*m_frameCallback)(int) = &ZSysInterfaceWintel::Frame;
+  bool m_tryCatch = false;
+  bool m_pumpBusy = false;
+  s32 m_active = 0;
+  bool m_fullScreen = true;
+  bool m_mouseViaDirectInput = false;
+  float m_timersValue = 0.0f;
+  zstring m_drawDll = "RenderD3D.dll";
+  zstring m_screenshotName = "pic0001.tga";
 };
+
+// Exported engine calls: one engine step, and a line of text for the log.
+extern "C" int RunEngine(int frameArgument);
+extern "C" void EditPrint(const char* text);

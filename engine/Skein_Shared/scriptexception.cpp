@@ -1,0 +1,8 @@
+#include "engine/Skein_Shared/scriptexception.h"
+
+#include "engine/system/zsyscom.h"
+
+void RaiseScriptException(const char* file, int line, const char* text) {
+  if (SysCom) SysCom->SetSource(file, line)->Printf("RAISE_EXCEPTION %s", text ? text : "");
+  CallFatalErrorHook();
+}

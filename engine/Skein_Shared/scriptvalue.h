@@ -1,0 +1,162 @@
+// The one value type of the script virtual machine, the bounded value array used as a process
+// stack, and the window on one through which native methods read arguments and write results.
+//
+// A value is 8 bytes: a 32-bit payload and a tag. Texts and objects are held in the payload as
+// handles of the process-wide handle tables, never as pointers. An object value owns one reference
+// of its object; values are plain two-word records, so copies made outside these operations do not
+// count references.
+#pragma once
+
+#include <bit>
+
+#include "engine/zstdlib/ztypes.h"
+
+class OpaqueType_t;
+class OpaqueObjectSerialBuffer_t;
+class SerialInfo_t;
+
+// What the saved form of a text value needs of the process that owns it: a text is saved as its
+// position in the data of the images the process runs.
+class ScriptTextOwner_t {
+ public:
+  virtual ~ScriptTextOwner_t() = default;
+  // False when the text lies in none of the owner's images.
+  virtual bool GetTextPosition(const char* text, s32* position) = 0;
+  // Null when the position names no text of the owner's images.
+  virtual const char* GetTextAtPosition(s32 position) = 0;
+};
+
+class ScriptValue_t {
+ public:
+  enum : u8 { TagUnset = 0, TagInt = 1, TagFloat = 2, TagText = 3, TagObject = 4 };
+
+  ScriptValue_t() = default;
+  static ScriptValue_t MakeFloat(float value) {
+    ScriptValue_t v;
+    v.m_payload = std::bit_cast<u32>(value);
+    v.m_tag = TagFloat;
+    return v;
+  }
+
+  u8 GetTag() const { return m_tag; }
+  // The raw payload: a number's bits or a handle.
+  u32 GetPayload() const { return m_payload; }
+  // Passes when the value is unset or of the expected kind; anything else is a wrong-type error.
+  u8 CheckTag(u8 expected) const {
+    if (m_tag != TagUnset && m_tag != expected) WrongType(ZSRC);
+    return m_tag;
+  }
+
+  s32 GetInt() const {
+    if (m_tag == TagUnset || m_tag == TagInt) return s32(m_payload);
+    WrongType(ZSRC);
+    return 0;
+  }
+  float GetFloat() const {
+    if (m_tag == TagUnset || m_tag == TagFloat) return std::bit_cast<float>(m_payload);
+    WrongType(ZSRC);
+    return 0.0f;
+  }
+  // The object, without taking a reference; null for an unset value.
+  OpaqueType_t* GetObject() const;
+  // Tag 3: the text; tag 4: the object's text; otherwise "No CStr Rep" and null.
+  const char* GetCStr() const;
+
+  void SetInt(s32 value) { Store(TagInt, u32(value), ZSRC); }
+  void SetFloat(float value) { Store(TagFloat, std::bit_cast<u32>(value), ZSRC); }
+  void SetCStr(const char* text);
+  // Unset or object values take the object with a new reference; numbers and texts are left alone.
+  void SetObject(OpaqueType_t* object);
+  // Stores an object whose reference the caller hands over. False (the reference still the
+  // caller's) when the value holds a number or text.
+  bool TakeObject(OpaqueType_t* object);
+  // The target takes the source's kind and payload; an object gains a reference first, so a value
+  // may be assigned from a field of the object it releases.
+  void Assign(const ScriptValue_t& source);
+  // Releases an object and leaves the value unset with payload 0.
+  void Clear();
+
+  void AddInt(s32 value);
+  void AddFloat(float value);
+  void MulInt(s32 value);
+  void DivInt(s32 value);
+  void MulFloat(float value);
+  void DivFloat(float value);
+
+  // Saved form: the tag as 32 bits, then the payload by tag (texts as positions in the owner's
+  // image data, objects as indices in the buffer's object table).
+  void Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner) const;
+  // The loaded object's saved reference count already counts this value: no reference is added.
+  void Load(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner);
+
+ private:
+  void Store(u8 tag, u32 payload, const char* file, int line) {
+    if (m_tag != TagUnset && m_tag != tag) {
+      WrongType(file, line);
+      return;
+    }
+    m_payload = payload;
+    m_tag = tag;
+  }
+  static void WrongType(const char* file, int line);
+
+  u32 m_payload = 0;
+  u8 m_tag = TagUnset;
+  u8 m_reserved[3] = {};
+};
+
+static_assert(sizeof(ScriptValue_t) == 8, "script values keep their two-word form");
+
+// A bounded array of values used as a stack. It owns its storage; slots 0 to count - 1 are valid.
+class ScriptValueArray_t {
+ public:
+  explicit ScriptValueArray_t(u32 capacity = 0);
+  ~ScriptValueArray_t();
+  ScriptValueArray_t(const ScriptValueArray_t&) = delete;
+  ScriptValueArray_t& operator=(const ScriptValueArray_t&) = delete;
+
+  // Releases every value and gives the array new storage of the given capacity, all slots unset.
+  void Reset(u32 capacity);
+
+  u32 GetCount() const { return m_count; }
+  u32 GetCapacity() const { return m_capacity; }
+  ScriptValue_t& At(u32 index);
+  // Takes the next slot as it is. A full array prints "Hit stack limit ..." to the standard output
+  // and calls the fatal-error hook; null then.
+  ScriptValue_t* Push();
+  void PushInt(s32 value);
+  void PushFloat(float value);
+  void PushCStr(const char* text);
+  void PushCopies(const ScriptValue_t& value, u32 n);
+  // Drops the top value: its object is released and the slot left unset.
+  void Pop();
+  void PopAll();
+
+  // The 32-bit count, then every value from the bottom up.
+  void Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner);
+  // Pushes n values read from the stream.
+  void LoadValues(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner, u32 n);
+
+ private:
+  ScriptValue_t* m_values = nullptr;
+  u32 m_capacity = 0;
+  u32 m_count = 0;
+};
+
+// A window on an array: the arguments or results of a native call.
+class ScriptValueRange_t {
+ public:
+  ScriptValueRange_t(ScriptValueArray_t* array, u32 start, u32 count);
+
+  ScriptValue_t& AtOffset(u32 n);
+  u32 GetCount() const { return m_count; }
+  u32 GetStart() const { return m_start; }
+  ScriptValueArray_t* GetArray() const { return m_array; }
+  // Pushes a slot onto the array and widens the range over it; null when the array is full.
+  ScriptValue_t* Append();
+
+ private:
+  ScriptValueArray_t* m_array;
+  u32 m_start;
+  u32 m_count;
+};

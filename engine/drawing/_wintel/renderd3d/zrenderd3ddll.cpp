@@ -1,0 +1,15 @@
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+
+#include <new>
+
+#include "engine/system/zsysinterface.h"
+#include "platform/win/pwinwindow.h"
+
+extern "C" ZDllBase* CreateD3DDll() { return new (std::nothrow) ZRenderD3DDll(); }
+
+ZRenderD3DDll::ZRenderD3DDll() { SetModule("RenderD3D.dll", nullptr); }
+
+// The system interface creates its window hidden; showing it is the renderer's part.
+void ZRenderD3DDll::Init() {
+  if (SysInterface) PlatformShowWindow(static_cast<PWindow*>(SysInterface->GetMainWindow()));
+}

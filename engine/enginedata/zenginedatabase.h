@@ -1,0 +1,40 @@
+// The engine database: the running scene, its per-frame update and its scene requests. This is
+// the frame and lifecycle surface the system interface drives; the scene itself is not here yet.
+#pragma once
+
+#include "engine/zstdlib/zstring.h"
+#include "engine/zstdlib/ztypes.h"
+
+class ZEngineDataBase {
+ public:
+  explicit ZEngineDataBase(const char* sceneName);
+  ZEngineDataBase(const ZEngineDataBase&) = delete;
+  ZEngineDataBase& operator=(const ZEngineDataBase&) = delete;
+  virtual ~ZEngineDataBase();
+
+  // One frame of the running scene; draw tells whether the render windows draw.
+  virtual void Frame(int draw);
+  virtual void CloseScene();
+  virtual void PlayIntroMovies() {}
+
+  bool IsPaused() const { return m_paused; }
+  void SetPaused(bool paused) { m_paused = paused; }
+  // True while a scene made for debugging runs (no world file): debug keys need no debug options.
+  bool DebugKeysEnabled() const { return m_debugKeys; }
+
+  // Scene requests, used to reload the current scene when the engine time wraps around.
+  void DropSceneRequest() { m_requestedScene = ""; }
+  const char* GetSceneName() const { return m_sceneName.c_str(); }
+  void RequestScene(const char* name);
+  void LoadScene(int flag);
+
+ protected:
+  // Ends the run once the auto-exit time (option "AutoExit", seconds of game time) has passed.
+  void CheckAutoExit();
+
+  zstring m_sceneName;
+  zstring m_requestedScene;
+  bool m_paused = false;
+  bool m_debugKeys = false;
+  bool m_sceneOpen = true;
+};

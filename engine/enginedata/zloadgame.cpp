@@ -1,0 +1,32 @@
+#include "engine/enginedata/zloadgame.h"
+
+#include <cstring>
+
+#include "engine/system/zsyscom.h"
+
+ZLoadGame::~ZLoadGame() {}
+
+void ZLoadGame::SetBuffer(int type, const std::vector<u8>& bytes) {
+  if (type < 0 || type >= SAVEBUFFER_COUNT) return;
+  m_buffers[type] = {bytes, 0, true};
+}
+
+void ZLoadGame::SelectBuffer(int type) {
+  if (type < 0 || type >= SAVEBUFFER_COUNT || !m_buffers[type].present) {
+    m_current = -1;
+    CallFatalErrorHook();
+    return;
+  }
+  m_current = type;
+}
+
+u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
+  memset(dst, 0, length);
+  if (m_current < 0) return 0;
+  Buffer& buffer = m_buffers[m_current];
+  u32 available = u32(buffer.bytes.size()) - buffer.position;
+  u32 n = length < available ? length : available;
+  memcpy(dst, buffer.bytes.data() + buffer.position, n);
+  buffer.position += n;
+  return buffer.position;
+}

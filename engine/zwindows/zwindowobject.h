@@ -1,0 +1,41 @@
+// The window objects that draw into the main window (render windows and menu windows). They form
+// a singly linked list whose head the system interface keeps; the first object receives the
+// window messages the system interface does not keep for itself.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+#include "platform/win/pwinwindow.h"
+
+// What a window object reports to when the system interface notifies all window objects.
+class ZWindowEventSink {
+ public:
+  virtual ~ZWindowEventSink() = default;
+  virtual void NotifyA(uword a, uword b, uword c) { (void)a, (void)b, (void)c; }
+  virtual void NotifyB(uword a, uword b, uword c) { (void)a, (void)b, (void)c; }
+};
+
+class ZWindowObject {
+ public:
+  // Links the object at the head of the system interface's list.
+  ZWindowObject();
+  ZWindowObject(const ZWindowObject&) = delete;
+  ZWindowObject& operator=(const ZWindowObject&) = delete;
+  // Unlinks the object.
+  virtual ~ZWindowObject();
+
+  // A message of the main window; what is not handled goes to the default handling.
+  virtual PLResult WindowProc(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
+  virtual void OnEngineShutdown() {}
+  virtual void OnEngineStart() {}
+  virtual void OnMouseMove(int keys, int x, int y) { (void)keys, (void)x, (void)y; }
+  virtual void Screenshot(const char* fileName) { (void)fileName; }
+  virtual void PrintAt(int x, int y, const char* text) { (void)x, (void)y, (void)text; }
+  virtual void PrintLine(const char* text) { (void)text; }
+  virtual ZWindowEventSink* GetEventSink() { return nullptr; }
+
+  ZWindowObject* GetNext() const { return m_next; }
+  void SetNext(ZWindowObject* next) { m_next = next; }
+
+ private:
+  ZWindowObject* m_next = nullptr;
+};

@@ -1,0 +1,366 @@
+#include "platform/win/pwinwindow.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/zstdlib/zstring.h"
+#include "platform/win/pwin.h"
+#include "platform/win/pwinkeys.h"
+
+// The class, window and message tables are fixed arrays, not heap containers, so no static object
+// of the platform outlives the engine's memory system holding one of its blocks.
+struct PWindow {
+  SDL_Window* sdl = nullptr;
+  PWndProc proc = nullptr;
+  void* userData = nullptr;
+  bool destroying = false;
+  char title[256] = {};
+};
+
+namespace {
+
+struct WindowClass {
+  char name[64];
+  PWndProc proc;
+};
+
+constexpr int MaxClasses = 32;
+constexpr int MaxWindows = 8;
+constexpr int QueueCapacity = 512;
+// Room kept free before taking the next SDL event: one event can make several messages.
+constexpr int QueueReserve = 64;
+
+WindowClass g_classes[MaxClasses];
+int g_classCount = 0;
+PWindow* g_windows[MaxWindows];
+int g_windowCount = 0;
+PMessage g_queue[QueueCapacity];
+int g_queued = 0;
+bool g_quitPosted = false;
+int g_quitCode = 0;
+int g_videoUsers = 0;
+char g_lastError[512] = "";
+
+void SetLastError(const char* text) { StrCopyBounded(g_lastError, sizeof g_lastError, text); }
+
+bool AcquireVideo() {
+  if (g_videoUsers == 0) {
+    // Quit requests from the terminal are the system interface's business, not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      SetLastError(SDL_GetError());
+      return false;
+    }
+  }
+  ++g_videoUsers;
+  return true;
+}
+
+void ReleaseVideo() {
+  if (g_videoUsers > 0 && --g_videoUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+WindowClass* FindClass(const char* name) {
+  for (int i = 0; i < g_classCount; ++i) {
+    if (strcmp(g_classes[i].name, name) == 0) return &g_classes[i];
+  }
+  return nullptr;
+}
+
+int WindowIndex(const PWindow* window) {
+  for (int i = 0; i < g_windowCount; ++i) {
+    if (g_windows[i] == window) return i;
+  }
+  return -1;
+}
+
+PWindow* WindowFromEventId(Uint32 id) {
+  for (int i = 0; i < g_windowCount; ++i) {
+    if (SDL_GetWindowID(g_windows[i]->sdl) == id) return g_windows[i];
+  }
+  return nullptr;
+}
+
+// Keyboard events of a test or of a window system that does not say where they go belong to the
+// first window.
+PWindow* KeyboardWindow(Uint32 id) {
+  PWindow* window = WindowFromEventId(id);
+  return window ? window : (g_windowCount ? g_windows[0] : nullptr);
+}
+
+void Enqueue(PWindow* window, unsigned message, PWParam wParam, PLParam lParam) {
+  if (g_queued >= QueueCapacity) return;
+  g_queue[g_queued++] = {window, message, wParam, lParam};
+}
+
+void RemoveQueued(int index) {
+  memmove(&g_queue[index], &g_queue[index + 1], sizeof(PMessage) * size_t(g_queued - index - 1));
+  --g_queued;
+}
+
+void DropMessagesOf(const PWindow* window) {
+  for (int i = g_queued - 1; i >= 0; --i) {
+    if (g_queue[i].window == window) RemoveQueued(i);
+  }
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& event) {
+  PWindow* window = WindowFromEventId(event.windowID);
+  if (!window) return;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Enqueue(window, WM_ACTIVATE, WA_ACTIVE, 0);
+      Enqueue(window, WM_SETFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Enqueue(window, WM_ACTIVATE, WA_INACTIVE, 0);
+      Enqueue(window, WM_KILLFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      Enqueue(window, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void TranslateKeyEvent(const SDL_KeyboardEvent& event) {
+  PWindow* window = KeyboardWindow(event.windowID);
+  PKeyCode key;
+  if (!window || !PlatformKeyFromSdlScancode(event.keysym.scancode, &key) || !key.virtualKey) return;
+  PLParam lParam = 1 | PLParam(key.scanCode & 0xFF) << 16 | PLParam(key.extended ? 1 : 0) << 24;
+  if (event.type == SDL_KEYUP) {
+    Enqueue(window, WM_KEYUP, key.virtualKey, lParam | KeyLParamRepeatBit | PLParam(1) << 31);
+  } else {
+    Enqueue(window, WM_KEYDOWN, key.virtualKey, lParam | (event.repeat ? KeyLParamRepeatBit : 0));
+  }
+}
+
+// Typed text arrives in UTF-8; the window procedures take single-byte characters, so only the
+// characters of the first 256 code points get through.
+void TranslateTextEvent(const SDL_TextInputEvent& event) {
+  PWindow* window = KeyboardWindow(event.windowID);
+  if (!window) return;
+  const char* cursor = event.text;
+  while (u32 codePoint = Utf8DecodeChar(&cursor)) {
+    if (codePoint < 0x100) Enqueue(window, WM_CHAR, codePoint, 1);
+  }
+}
+
+void TranslateEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKeyEvent(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      TranslateTextEvent(event.text);
+      break;
+    default:
+      break;
+  }
+}
+
+// Takes every event SDL holds. Polling would stop at SDL's own end-of-poll marker, which can sit
+// in front of events pushed after an earlier wait.
+void DrainSdlEvents() {
+  if (g_videoUsers == 0) return;
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (g_queued <= QueueCapacity - QueueReserve &&
+         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    TranslateEvent(event);
+  }
+}
+
+}  // namespace
+
+bool PlatformRegisterWindowClass(const char* name, PWndProc proc) {
+  if (!name || !proc || strlen(name) >= sizeof g_classes[0].name) {
+    SetLastError("Invalid window class");
+    return false;
+  }
+  if (FindClass(name)) {
+    SetLastError("Class already exists");
+    return false;
+  }
+  if (g_classCount >= MaxClasses) {
+    SetLastError("Too many window classes");
+    return false;
+  }
+  WindowClass& entry = g_classes[g_classCount++];
+  StrCopyBounded(entry.name, sizeof entry.name, name);
+  entry.proc = proc;
+  return true;
+}
+
+bool PlatformIsWindowClassRegistered(const char* name) { return name && FindClass(name); }
+
+bool PlatformUnregisterWindowClass(const char* name) {
+  WindowClass* entry = name ? FindClass(name) : nullptr;
+  if (!entry) return false;
+  *entry = g_classes[--g_classCount];
+  return true;
+}
+
+PWindow* PlatformCreateWindow(const char* className, const char* title, int x, int y, int width, int height) {
+  WindowClass* entry = className ? FindClass(className) : nullptr;
+  if (!entry) {
+    SetLastError("Cannot find window class");
+    return nullptr;
+  }
+  if (g_windowCount >= MaxWindows) {
+    SetLastError("Too many windows");
+    return nullptr;
+  }
+  if (!AcquireVideo()) return nullptr;
+  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN);
+  if (!sdl) {
+    SetLastError(SDL_GetError());
+    ReleaseVideo();
+    return nullptr;
+  }
+  PWindow* window = new PWindow();
+  window->sdl = sdl;
+  window->proc = entry->proc;
+  StrCopyBounded(window->title, sizeof window->title, title);
+  g_windows[g_windowCount++] = window;
+  if (!PlatformHasDisplay()) {
+    // Nothing will ever give a window focus without a display: it counts as active and focused.
+    Enqueue(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    Enqueue(window, WM_SETFOCUS, 0, 0);
+  }
+  return window;
+}
+
+bool PlatformDestroyWindow(PWindow* window) {
+  int index = WindowIndex(window);
+  if (index < 0 || window->destroying) return false;
+  window->destroying = true;
+  window->proc(window, WM_DESTROY, 0, 0);
+  index = WindowIndex(window);
+  g_windows[index] = g_windows[--g_windowCount];
+  DropMessagesOf(window);
+  SDL_DestroyWindow(window->sdl);
+  delete window;
+  ReleaseVideo();
+  return true;
+}
+
+bool PlatformIsWindow(PWindow* window) { return WindowIndex(window) >= 0; }
+
+void PlatformShowWindow(PWindow* window) {
+  if (PlatformIsWindow(window)) SDL_ShowWindow(window->sdl);
+}
+
+void PlatformSetWindowText(PWindow* window, const char* text) {
+  if (!PlatformIsWindow(window)) return;
+  StrCopyBounded(window->title, sizeof window->title, text);
+  SDL_SetWindowTitle(window->sdl, window->title);
+}
+
+const char* PlatformGetWindowText(PWindow* window) { return PlatformIsWindow(window) ? window->title : ""; }
+
+void PlatformSetWindowUserData(PWindow* window, void* data) {
+  if (PlatformIsWindow(window)) window->userData = data;
+}
+
+void* PlatformGetWindowUserData(PWindow* window) {
+  return PlatformIsWindow(window) ? window->userData : nullptr;
+}
+
+void PlatformBringWindowToTop(PWindow* window) {
+  if (!PlatformIsWindow(window)) return;
+  SDL_RaiseWindow(window->sdl);
+  SDL_RestoreWindow(window->sdl);
+}
+
+// There is no way to lower a window below the others through SDL; a full-screen SDL window
+// minimises itself when it loses focus, which serves the same purpose.
+void PlatformSendWindowToBottom(PWindow*) {}
+
+bool PlatformGetWorkArea(int* width, int* height) {
+  if (!AcquireVideo()) return false;
+  SDL_Rect area;
+  bool ok = SDL_GetDisplayUsableBounds(0, &area) == 0;
+  if (ok) {
+    *width = area.w;
+    *height = area.h;
+  } else {
+    SetLastError(SDL_GetError());
+  }
+  ReleaseVideo();
+  return ok;
+}
+
+bool PlatformGetCursorClientPos(PWindow* window, int* x, int* y) {
+  if (!PlatformIsWindow(window)) return false;
+  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  SDL_GetWindowPosition(window->sdl, &windowX, &windowY);
+  *x = globalX - windowX;
+  *y = globalY - windowY;
+  return true;
+}
+
+std::uint32_t PlatformGetWindowEventId(PWindow* window) {
+  return PlatformIsWindow(window) ? SDL_GetWindowID(window->sdl) : 0;
+}
+
+const char* PlatformLastErrorText() { return g_lastError; }
+
+bool PlatformPeekMessage(PMessage* out, PWindow* filter, bool remove) {
+  DrainSdlEvents();
+  for (int i = 0; i < g_queued; ++i) {
+    if (filter && g_queue[i].window != filter) continue;
+    *out = g_queue[i];
+    if (remove) RemoveQueued(i);
+    return true;
+  }
+  if (!g_quitPosted || filter) return false;
+  *out = {nullptr, WM_QUIT, PWParam(g_quitCode), 0};
+  if (remove) g_quitPosted = false;
+  return true;
+}
+
+void PlatformWaitMessage() {
+  if (g_queued || g_quitPosted) return;
+  if (g_videoUsers == 0) {
+    SDL_Delay(100);
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, 100);
+}
+
+void PlatformPostMessage(PWindow* window, unsigned message, PWParam wParam, PLParam lParam) {
+  Enqueue(window, message, wParam, lParam);
+}
+
+void PlatformPostQuitMessage(int exitCode) {
+  g_quitPosted = true;
+  g_quitCode = exitCode;
+}
+
+PLResult PlatformDispatchMessage(const PMessage& message) {
+  return PlatformSendMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+PLResult PlatformSendMessage(PWindow* window, unsigned message, PWParam wParam, PLParam lParam) {
+  if (!PlatformIsWindow(window)) return 0;
+  return window->proc(window, message, wParam, lParam);
+}
+
+PLResult PlatformDefWindowProc(PWindow* window, unsigned message, PWParam wParam, PLParam lParam) {
+  (void)lParam;
+  if (message == WM_CLOSE) {
+    PlatformDestroyWindow(window);
+  } else if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
+    PlatformSendMessage(window, WM_CLOSE, 0, 0);
+  }
+  return 0;
+}

@@ -1,0 +1,91 @@
+// Stand-in for the window system the engine was written against: window classes, top-level
+// windows, the thread's message queue and the window procedure. Backed by SDL2 windows and
+// events; SDL events are turned into the window messages the engine's window procedures handle.
+#pragma once
+
+#include <cstdint>
+
+using PWParam = std::uintptr_t;
+using PLParam = std::intptr_t;
+using PLResult = std::intptr_t;
+
+struct PWindow;  // a top-level window; null means "any window" where a filter is taken
+
+using PWndProc = PLResult (*)(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
+
+// Message numbers, with the values the engine's window procedures expect.
+enum : unsigned {
+  WM_DESTROY = 0x0002,
+  WM_ACTIVATE = 0x0006,
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,
+  WM_CLOSE = 0x0010,
+  WM_QUIT = 0x0012,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,
+  WM_SYSCOMMAND = 0x0112,
+};
+
+// Low word of WM_ACTIVATE's wParam.
+enum : unsigned { WA_INACTIVE = 0, WA_ACTIVE = 1 };
+
+// WM_SYSCOMMAND commands (wParam AND 0xFFF0).
+enum : unsigned { SC_CLOSE = 0xF060, SC_RESTORE = 0xF120 };
+
+// Key message lParam: repeat count in bits 0-15, scan code in 16-23, extended key in 24, previous
+// key state (set for an auto-repeat) in 30, transition state (set for a release) in 31.
+constexpr PLParam KeyLParamRepeatBit = PLParam(1) << 30;
+
+struct PMessage {
+  PWindow* window = nullptr;
+  unsigned message = 0;
+  PWParam wParam = 0;
+  PLParam lParam = 0;
+};
+
+// Window classes by name; registering a taken name fails.
+bool PlatformRegisterWindowClass(const char* name, PWndProc proc);
+bool PlatformIsWindowClassRegistered(const char* name);
+bool PlatformUnregisterWindowClass(const char* name);
+
+// Creates a hidden top-level window of a registered class. Null on failure
+// (PlatformLastErrorText tells why). Without a display the new window counts as activated and
+// focused: WM_ACTIVATE and WM_SETFOCUS are queued for it.
+PWindow* PlatformCreateWindow(const char* className, const char* title, int x, int y, int width, int height);
+// Sends WM_DESTROY to the window's procedure and destroys it; false for a window that no longer
+// exists.
+bool PlatformDestroyWindow(PWindow* window);
+bool PlatformIsWindow(PWindow* window);
+void PlatformShowWindow(PWindow* window);
+void PlatformSetWindowText(PWindow* window, const char* text);
+const char* PlatformGetWindowText(PWindow* window);
+// The pointer-sized value kept with the window (its extra window bytes).
+void PlatformSetWindowUserData(PWindow* window, void* data);
+void* PlatformGetWindowUserData(PWindow* window);
+// Raises and restores the window, or sends it behind the others (full-screen activation).
+void PlatformBringWindowToTop(PWindow* window);
+void PlatformSendWindowToBottom(PWindow* window);
+// Size of the primary screen's usable area; false when there is no screen to ask.
+bool PlatformGetWorkArea(int* width, int* height);
+// Mouse position in the window's client coordinates.
+bool PlatformGetCursorClientPos(PWindow* window, int* x, int* y);
+// The identifier SDL gives the window (its events carry it).
+std::uint32_t PlatformGetWindowEventId(PWindow* window);
+const char* PlatformLastErrorText();
+
+// The thread's message queue. Peek takes (or only looks at, with remove false) the first waiting
+// message for the window (null: any window). WM_QUIT is handed out once the other messages are
+// taken.
+bool PlatformPeekMessage(PMessage* out, PWindow* filter, bool remove);
+// Blocks until a message or event arrives, or a short while has passed, so a quit signal is
+// noticed even while nothing happens.
+void PlatformWaitMessage();
+void PlatformPostMessage(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
+void PlatformPostQuitMessage(int exitCode);
+// Calls the window procedure of the message's window; 0 for a window that no longer exists.
+PLResult PlatformDispatchMessage(const PMessage& message);
+PLResult PlatformSendMessage(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
+// What a window does with a message its procedure does not keep: WM_CLOSE and the close command
+// destroy the window, everything else answers 0.
+PLResult PlatformDefWindowProc(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
