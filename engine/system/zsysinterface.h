@@ -348,6 +348,8 @@ class ZSysInterface {
   s64 ReadFrameCounter();
   void AddMeasuredFrame(s64 previousCounter);
   void ReadTimingState(ZLoadGame* reader);
+  // An integer option value limited to low..high.
+  static int ClampedOption(const char* text, int low, int high);
   // The "ConfigFile" value with a leading "%USERPROFILE%" resolved.
   zstring ConfigFilePath(const char* value);
   // Token helpers of the preprocessor steps.

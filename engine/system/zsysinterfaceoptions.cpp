@@ -29,11 +29,6 @@ zstring NormalisedPath(const char* path) {
   return zstring(s.c_str());
 }
 
-int Clamped(const char* text, int low, int high) {
-  int value = atoi(text);
-  return value < low ? low : value > high ? high : value;
-}
-
 const char* const ConsoleHelpLines[] = {
     "Commandline:",
     "ProjectFile=[str],",
@@ -229,6 +224,11 @@ bool ZSysInterface::ProcessIniFile(const char* optionString) {
   return true;
 }
 
+int ZSysInterface::ClampedOption(const char* text, int low, int high) {
+  int value = atoi(text);
+  return value < low ? low : value > high ? high : value;
+}
+
 // The portable and pack layers' keys ------------------------------------------------------------
 
 zstring ZSysInterface::GetUserDocumentsFolder() { return zstring(PlatformGetUserDocumentsFolder().c_str()); }
@@ -275,7 +275,7 @@ void ZSysInterface::ReadOptions() {
     s.rawProject = true;
   }
   if (has("ScenesPath")) m_scenesPath = value;
-  if (has("LevelOfDetail")) s.levelOfDetail = Clamped(value.c_str(), 0, 2);
+  if (has("LevelOfDetail")) s.levelOfDetail = ClampedOption(value.c_str(), 0, 2);
   if (has("ShowGeomMem")) s.showGeomMem = true;
   if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
   if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/system/zsyscom.h"
-#include "engine/zstdlib/zmalloc.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/zvec3.h"

@@ -15,11 +15,6 @@
 
 namespace {
 
-int Clamped(const char* text, int low, int high) {
-  int value = atoi(text);
-  return value < low ? low : value > high ? high : value;
-}
-
 // "x, y": the first integer, then after its digits any commas and blanks, the second.
 void ReadPosition(const char* text, s32* x, s32* y) {
   *x = atoi(text);
@@ -28,17 +23,6 @@ void ReadPosition(const char* text, s32* x, s32* y) {
   p += strspn(p, "0123456789");
   p += strspn(p, ", \t");
   *y = atoi(p);
-}
-
-bool ReadWholeFile(const char* path, std::string* text) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, n);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
 }
 
 // Replaces the file through a temporary file in the same folder, so a failed write leaves the old
@@ -94,10 +78,10 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("ScriptDll")) w.scriptDll = value;
   if (has("ScriptIfDll")) w.scriptIfDll = value;
   if (has("SoundDll")) w.soundDll = value;
-  if (has("ShadowDetail")) w.shadowDetail = Clamped(value.c_str(), 0, 2);
+  if (has("ShadowDetail")) w.shadowDetail = ClampedOption(value.c_str(), 0, 2);
   if (has("StartUpperPos")) ReadPosition(value.c_str(), &w.windowX, &w.windowY);
   if (has("TextureExtension")) w.textureExtension = value;
-  if (has("TextureResolution")) w.textureResolution = Clamped(value.c_str(), 0, 3);
+  if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
   if (has("UseGameController")) w.useGameController = true;
   if (has("UseDirectInputMouse")) m_mouseViaDirectInput = true;
   if (has("UseDirectInputKeyboard")) w.useKeyboard = true;
@@ -128,7 +112,8 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
   TokenizeCommandLine(&cursor, &argument);
   const char* path = argument.c_str() + 1;
   std::string old;
-  if (!*path || !SysFile || !SysFile->Exists(path) || !ReadWholeFile(path, &old)) return false;
+  // A file that cannot be read whole is not rewritten.
+  if (!*path || !SysFile || !SysFile->Exists(path) || !ReadIniFile(&old, path)) return false;
   SysCom->SetSource(ZSRC)->Printf("Saving graphics options to %s", path);
 
   const ZWintelOptionSettings& w = m_wintel;
