@@ -16,6 +16,10 @@ public:
   // Reads length bytes from offset into the buffer; the bytes read, -1 when the file cannot be
   // opened. The length must be given (callers take it from GetSize).
   virtual s32 ReadFile(const char* path, void* buffer, s32 length, s32 offset, bool diskOnly = false);
+  // File types that always come from the disk (".ext;.ext..."; option "LoadFilter").
+  virtual void SetLoadFilter(const char* extensions) { (void)extensions; }
+  // Logs the mounted zip files (console word "bigs").
+  virtual void PrintZipFiles() {}
 };
 
 extern ZSysFile* SysFile;
