@@ -14,6 +14,7 @@
 
 #include "engine/Skein_Engine/scripteventfactory.h"
 #include "engine/Skein_Engine/vmimageinfo.h"
+#include "engine/Skein_Shared/scripthostinterface.h"
 #include "engine/Skein_Shared/scriptvalue.h"
 
 class OpaqueType_t;
@@ -65,6 +66,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   static constexpr u32 CallStackCapacity = 40;
   static constexpr u32 TraceCapacity = 128;
   static constexpr u16 DefaultPriority = 10;
+  // What an instruction does to the variable it writes; a float flag beside it picks the kind of the
+  // set and the arithmetic. Minimum and maximum compare floats.
+  enum class VariableAction : u8 { Set, Add, Sub, Mul, Div, Min, Max };
 
   // The object factory every native call receives: it makes objects for this process.
   class ProcFactory_t : public OpaqueFactory_t {
@@ -223,8 +227,26 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   u32 ControlWord();
   void SetControlWord(s32 value);
 
+  // A variable an instruction names: a typed value, or (typed null) a raw word of the data segment.
+  struct Variable {
+    ScriptValue_t* typed = nullptr;
+    u32 rawOffset = 0;
+  };
+  // False (after the fatal-error hook) for an index past 16 bits, a typed index beyond its stack or a
+  // raw word outside the data segment.
+  bool ResolveVariable(u32 index, Variable* variable);
+  u32 VariablePayload(const Variable& variable);
+  void ApplyToVariable(const Variable& variable, VariableAction action, bool isFloat, u32 operand);
+  void ApplyToTyped(ScriptValue_t& value, VariableAction action, bool isFloat, u32 operand);
+  // The exception text is formatted through the host and logged before the fatal-error hook.
+  void RaiseFormatted(const char* format, ...) SKEIN_PRINTF_LIKE(2, 3);
+  void RaiseDivideByZero();
+
   // Stack helpers.
   ScriptValue_t* Top();
+  // Pops b, then a; false (nothing popped) when the stack holds fewer than two values.
+  bool PopTwo(u32* a, u32* b);
+  void PushNumber(bool isFloat, u32 payload);
   bool PopInt(s32* value);
   // The top value's payload, whatever its tag.
   bool PopPayload(u32* value);
@@ -236,7 +258,6 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
 
   // Instructions.
   Step Invalid();
-  Step NotBuilt();
   Step Nop();
   Step PushFloatImmediate();
   Step PushIntImmediate();
@@ -280,11 +301,36 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   Step CallNative();
   Step CallNativeOnVariable();
 
+  // Arithmetic, logic and comparisons on the stack; conditional jumps and switches.
+  Step Arithmetic();
+  Step CompareIntegers();
+  Step CompareFloats();
+  Step Logic();
+  Step Bitwise();
+  Step BitwiseNot();
+  Step Not();
+  Step Negate();
+  Step FuzzyNot();
+  Step ClampUnit();
+  Step MinMax();
+  Step IntToFloat();
+  Step Swap();
+  Step JumpIf();
+  Step SwitchOnInt();
+  Step SwitchOnRange();
+  // Variables: loads, stores and every assignment form, objects, array indexes.
+  Step Load();
+  Step LoadValue();
+  Step LoadObject();
+  Step Assign();
+  Step StoreObject();
+  Step Index();
+
   Step Sleep(bool yield, float seconds);
   Step SwitchFromInstruction(s32 state);
   Step NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName, u16 methodIndex,
                   u32 callWord);
-  OpaqueType_t* VariableObject(u16 index);
+  OpaqueType_t* VariableObject(u32 index);
   void CastInt(ScriptValue_t& value, const char* typeName);
   void CastFloat(ScriptValue_t& value, const char* typeName);
   void CastByConstructor(const char* typeName);
@@ -325,4 +371,6 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   s64 m_extraInstructions = 0;
   // Set when an instruction read past its code; the run then ends.
   bool m_codeFault = false;
+  // The opcode being executed; instructions that share a behaviour tell their forms apart by it.
+  u8 m_opcode = 0;
 };
