@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zmalloc.h"
 
 ZLoadGame::~ZLoadGame() {}
 
@@ -20,11 +21,38 @@ void ZLoadGame::SelectBuffer(int type) {
   m_current = type;
 }
 
+u32 ZLoadGame::Remaining() const {
+  if (m_current < 0) return 0;
+  const Buffer& buffer = m_buffers[m_current];
+  return u32(buffer.bytes.size()) - buffer.position;
+}
+
+void ZLoadGame::Read(char** text) {
+  *text = nullptr;
+  s32 length = 0;
+  Read(&length);
+  if (length == 0) return;
+  if (length < 0 || u32(length) > Remaining()) {
+    if (m_current >= 0) m_buffers[m_current].position = u32(m_buffers[m_current].bytes.size());
+    CallFatalErrorHook();
+    return;
+  }
+  auto* block = static_cast<char*>(EngineAlloc(u32(length)));
+  if (!block) {
+    CallFatalErrorHook();
+    return;
+  }
+  ReadBytes(block, u32(length));
+  // The stored length counts the zero; a damaged text still ends inside its block.
+  block[length - 1] = 0;
+  *text = block;
+}
+
 u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
   memset(dst, 0, length);
   if (m_current < 0) return 0;
   Buffer& buffer = m_buffers[m_current];
-  u32 available = u32(buffer.bytes.size()) - buffer.position;
+  u32 available = Remaining();
   u32 n = length < available ? length : available;
   memcpy(dst, buffer.bytes.data() + buffer.position, n);
   buffer.position += n;

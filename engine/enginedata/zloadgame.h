@@ -19,7 +19,13 @@ class ZLoadGame {
   // Copies the next bytes of the current buffer; past its end the rest reads as zeros.
   virtual u32 ReadBytes(void* dst, u32 length);
   virtual void Read(s32* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(s16* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(u16* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
+  // A text into a new block from the memory system that the caller owns (EngineFree); null for the
+  // length 0. A length beyond what the buffer still holds is a broken save game: null, and the
+  // buffer is left at its end.
+  virtual void Read(char** text);
   virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
 
@@ -29,6 +35,9 @@ class ZLoadGame {
     u32 position = 0;
     bool present = false;
   };
+  // Bytes left in the current buffer.
+  u32 Remaining() const;
+
   Buffer m_buffers[SAVEBUFFER_COUNT];
   int m_current = -1;
 };

@@ -1,6 +1,7 @@
 #include "engine/enginedata/zsavegame.h"
 
 #include <bit>
+#include <cstring>
 
 #include "engine/system/zsyscom.h"
 
@@ -30,6 +31,23 @@ u32 ZSaveGame::WriteBytes(const void* src, u32 length) {
 
 ZSaveGame* ZSaveGame::Write(s32 value) {
   WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(s16 value) {
+  WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(u16 value) {
+  WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(const char* text) {
+  s32 length = text ? s32(strlen(text) + 1) : 0;
+  Write(length);
+  if (text) WriteBytes(text, u32(length));
   return this;
 }
 

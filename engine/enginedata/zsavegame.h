@@ -7,7 +7,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 // Save-buffer types.
-enum : int { SAVEBUFFER_SYSIF = 2, SAVEBUFFER_COUNT = 22 };
+enum : int { SAVEBUFFER_SYSIF = 2, SAVEBUFFER_SCRIPTS = 18, SAVEBUFFER_COUNT = 22 };
 
 class ZSaveGame {
  public:
@@ -18,8 +18,13 @@ class ZSaveGame {
   // Appends the bytes to the current buffer; returns the new position.
   virtual u32 WriteBytes(const void* src, u32 length);
   virtual ZSaveGame* Write(s32 value);
+  virtual ZSaveGame* Write(s16 value);
+  virtual ZSaveGame* Write(u16 value);
   virtual ZSaveGame* Write(float value);
   virtual ZSaveGame* Write(s64 value);
+  // A 32-bit length counting the terminating zero, then the characters and the zero; a null text
+  // is the length 0 alone.
+  virtual ZSaveGame* Write(const char* text);
   virtual ZSaveGame* Write(u8 value);
 
   const std::vector<u8>& GetBuffer(int type) const { return m_buffers[type]; }
