@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/Skein_Engine/ppofile.h"
 #include "engine/Skein_Engine/scripteventfactory.h"
 #include "engine/Skein_Engine/vmimageinfo.h"
 #include "engine/Skein_Shared/scripthostinterface.h"
@@ -145,6 +146,32 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // there is none.
   bool TryHandler(u32 tableNumber);
 
+  // Save games. The pre-pass registers in the buffer every object the record will name; the record
+  // keeps the image's identity, the state, both code positions, the counters, the three stacks, the
+  // queued events and, for a top-level process, the data segment with its global objects. Code
+  // positions and texts are saved as code offsets, so a record does not depend on where the image
+  // lies in memory.
+  static constexpr float SaveVersion = 1.9f;
+  void PrepareSave(OpaqueObjectSerialBuffer_t* buffer);
+  void SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // Into a process just made from the same image (a thread: of the same parent). A record of another
+  // version or image, a data segment of another size or a damaged part calls the fatal-error hook;
+  // nothing is rolled back.
+  void LoadState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // The objects of a top-level process's object imports (kind 21), by their index in the buffer;
+  // other kinds hold nothing to save.
+  void PrepareImportObjects(const std::vector<PpoImportSymbol_t>& symbols, OpaqueObjectSerialBuffer_t* buffer);
+  void SaveImportObjects(const std::vector<PpoImportSymbol_t>& symbols, SerialInfo_t* stream,
+                         OpaqueObjectSerialBuffer_t* buffer);
+  void LoadImportObjects(const std::vector<PpoImportSymbol_t>& symbols, SerialInfo_t* stream,
+                         OpaqueObjectSerialBuffer_t* buffer);
+  void WriteStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptValueArray_t& stack);
+  // Empties the stack, then pushes the saved values.
+  void ReadStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptValueArray_t& stack);
+  // The code offset (-1 for no position), then the frame base and the flags as 16-bit values.
+  void WriteCodePosition(SerialInfo_t* stream, const ScriptCodePointer_t& position, u16 frameBase, u16 flags);
+  bool ReadCodePosition(SerialInfo_t* stream, ScriptCodePointer_t* position, u16* frameBase, u16* flags);
+
   void AddTraceRecord(TraceRecord record);
   // A note whose text (C heap) the ring takes over.
   void AddTraceNote(char* text);
@@ -157,6 +184,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   ScriptValue_t* TypedVariable(u16 index);
   bool ReadDataWord(u32 offset, u32* value);
   bool WriteDataWord(u32 offset, u32 value);
+  // The object whose handle the data-segment word holds; null for none.
+  OpaqueType_t* DataWordObject(u32 offset);
 
   // State of the process as the machine, the scheduler and the tools see it.
   ScriptVM_t* GetVM() const { return m_vm; }
@@ -212,8 +241,21 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   void SetTerminateRequested();
   bool InCurrentHandler() const { return (m_flags & EventHandlerActive) != 0; }
 
+  // Saving.
+  void RegisterStackObjects(ScriptValueArray_t& stack, OpaqueObjectSerialBuffer_t* buffer);
+  bool MatchesSavedImage(SerialInfo_t* stream);
+  void ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  void ReadDataSegment(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // The code offset of a text inside the code of the chain; 0 (after the fatal-error hook) for one
+  // outside it.
+  s32 CodeOffsetOfText(const char* text);
+  // The inline text at a code offset; null (after the fatal-error hook) when it is not one.
+  const char* TextAtCodeOffset(s32 offset);
+
   // Code.
-  bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer);
+  // With allowEnd, a position just past an image's code (where a run that ended on its last
+  // instruction stands) resolves too.
+  bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool allowEnd = false);
   bool Jump(s32 offset);
   bool Fetch(void* out, u32 n);
   template <class T>

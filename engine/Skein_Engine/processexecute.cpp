@@ -67,12 +67,15 @@ void Process_t::FinishRun() {
 
 // Code -------------------------------------------------------------------------------------------
 
-bool Process_t::ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer) {
-  for (VMImageInfo_t* image = m_image; image && offset >= 0; image = image->GetParent()) {
-    u32 base = image->GetCodeBase();
-    if (u32(offset) >= base && u64(offset) < u64(base) + image->GetCodeLength()) {
-      *pointer = {image, u32(offset) - base};
-      return true;
+bool Process_t::ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool allowEnd) {
+  // The end of an image's code only when no image holds an instruction there.
+  for (u64 slack = 0; slack <= (allowEnd ? 1u : 0u); ++slack) {
+    for (VMImageInfo_t* image = m_image; image && offset >= 0; image = image->GetParent()) {
+      u32 base = image->GetCodeBase();
+      if (u32(offset) >= base && u64(offset) < u64(base) + image->GetCodeLength() + slack) {
+        *pointer = {image, u32(offset) - base};
+        return true;
+      }
     }
   }
   CallFatalErrorHook();

@@ -128,8 +128,12 @@ u32 Process_t::VariablePayload(const Variable& variable) {
 OpaqueType_t* Process_t::VariableObject(u32 index) {
   Variable variable;
   if (!ResolveVariable(index, &variable)) return nullptr;
-  if (variable.typed) return variable.typed->GetObject();
-  return OpaqueType_t::FromHandle(VariablePayload(variable));
+  return variable.typed ? variable.typed->GetObject() : DataWordObject(variable.rawOffset);
+}
+
+OpaqueType_t* Process_t::DataWordObject(u32 offset) {
+  u32 handle = 0;
+  return ReadDataWord(offset, &handle) ? OpaqueType_t::FromHandle(handle) : nullptr;
 }
 
 void Process_t::ApplyToTyped(ScriptValue_t& value, VariableAction action, bool isFloat, u32 operand) {
@@ -250,7 +254,7 @@ Process_t::Step Process_t::LoadValue() {
   if (variable.typed) {
     slot->Assign(*variable.typed);
   } else {
-    slot->SetObject(OpaqueType_t::FromHandle(VariablePayload(variable)));
+    slot->SetObject(DataWordObject(variable.rawOffset));
   }
   return Continue;
 }
@@ -293,7 +297,7 @@ Process_t::Step Process_t::StoreObject() {
     return Continue;
   }
   // The object the word held loses the word's reference.
-  OpaqueType_t* old = OpaqueType_t::FromHandle(VariablePayload(variable));
+  OpaqueType_t* old = DataWordObject(variable.rawOffset);
   WriteDataWord(variable.rawOffset, object ? object->GetHandle() : 0);
   if (old) old->Release();
   return Continue;
