@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -147,6 +148,8 @@ void ZSysInterface::ReadOptions() {
   zstring value;
   if (GetOption("AutoExit", &value)) m_autoExitTime = float(atof(value.c_str()));
   if (GetOption("EnableDebugOptions", nullptr)) m_debugOptions = 1.0f;
+  if (GetOption("EnableCheats", nullptr)) m_cheats = 1;
+  if (GetOption("GamepadMode", nullptr) && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | INPUTMODE_GAMEPAD);
   if (GetOption("DefaultScene", &value)) {
     // A value in double quotes loses them.
     std::string scene = value.c_str();
