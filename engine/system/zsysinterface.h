@@ -22,6 +22,7 @@ class ZSaveGame;
 class ZLoadGame;
 class ZMallocSimple;
 class ZInputActions;
+class CConfiguration;
 
 // One input state record: the time of its last change in seconds and its flags.
 struct ZKeyRecord {
@@ -165,6 +166,10 @@ class ZSysInterface {
   // Turns the options file's text (with the "-o" lines) into the final option lines.
   virtual void PreprocessOptions(std::string* text);
   virtual void ParseOptionLines(const char* text);
+  // The user configuration: made at each engine start, deleted at its shutdown.
+  virtual CConfiguration* GetConfiguration() { return m_configuration; }
+  virtual void CreateConfiguration();
+  void DeleteConfiguration();
   // The system's console words; always true.
   virtual bool HandleConsoleWord(const char* word, const char* argument);
   virtual zstring GetUserDocumentsFolder();
@@ -455,6 +460,7 @@ class ZSysInterface {
   u8 m_deviceFlags[DEVICEFLAG_COUNT] = {1, 0, 0};
   u8 m_cheats = 0;
   ZInputActions* m_inputActions = nullptr;
+  CConfiguration* m_configuration = nullptr;
 
   // Option processing state. Defines stay from one engine start to the next.
   zstring m_iniName = "main.ini";

@@ -14,8 +14,9 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
-#include "engine/system/zsyscom.h"
+#include "engine/system/_wintel/cconfigurationwintel.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
@@ -114,6 +115,7 @@ bool ZSysInterfaceWintel::Init() {
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
   ResetFrameTimer();
   MeasureCpuSpeed();
+  CreateConfiguration();
   m_engineModule = CreateEngineModule();
   if (m_engineModule) m_engineModule->Init();
   CreateRenderer();
@@ -129,6 +131,11 @@ bool ZSysInterfaceWintel::Init() {
   ResetFrameTimer();
   if (m_windowObjects) m_windowObjects->OnEngineStart();
   return true;
+}
+
+void ZSysInterfaceWintel::CreateConfiguration() {
+  DeleteConfiguration();
+  m_configuration = new (std::nothrow) CConfigurationWintel();
 }
 
 void ZSysInterfaceWintel::CreateRenderer() {
@@ -238,6 +245,7 @@ void ZSysInterfaceWintel::Shutdown() {
   CallNotifyDestroy(ScriptInterfaces);
   CallNotifyDestroy(ScriptEngine);
   CallNotifyDestroy(m_renderer);
+  DeleteConfiguration();
   ClearBusyFlag();
   if (m_sound) {
     m_sound->Shutdown();

@@ -49,6 +49,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool PumpMessages(void* window) override;
   void Shutdown() override;
   void ReadOptions() override;
+  void CreateConfiguration() override;
   // Writes the graphics settings back into the options file named by the option string.
   virtual bool SaveGraphicsOptions();
   zstring GetKeyName(int scanCode) override;
