@@ -99,6 +99,10 @@ void ZInputActions::ApplyDefinition(const ActionDefinition& definition) {
 void ZInputActions::ReinitializeAction(ZInputAction* action, const ActionDefinition& definition) {
   SysCom->SetSource(ZSRC)->Printf("Actions: Reinitializing action runtime. New and unproven stuff");
   action->Unbind();
+  // The action starts afresh on its new keys; a down state from the old ones would keep the first
+  // press of the new ones from counting.
+  action->m_state &= u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_WASDOWN |
+                          ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
   if (!definition.noActivation) action->m_mode = definition.activation;
   ApplyBindings(action, definition);
 }
@@ -222,8 +226,9 @@ bool ZInputActions::AddBinding(ZInputActionBase* target, int node, u8 expected) 
     ++m_cellsInUse;
     return true;
   }
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Action %s: all %d input bindings are in use, %s is not bound",
-                                  target->GetName(), BindingCellCount, InputNodeNameFromIndex(node));
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Action %s: all %d input bindings are in use, %s is not bound and the action stays inactive",
+      target->GetName(), BindingCellCount, InputNodeNameFromIndex(node));
   return false;
 }
 
@@ -273,7 +278,8 @@ bool ZInputActions::IsGroupActive(ZInputActionGroup* group) {
   for (const zstring& member : group->GetMembers()) {
     ZInputActionBase* object = FindMember(group, member.c_str());
     if (object && object->GetKind() != ACTIONKIND_SINGLE) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR(actions): An action group is depending on another actiongroup - not allowed!!!");
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR(actions): An action group is depending on another actiongroup - not allowed!!!");
       continue;
     }
     if (object && IsActive(object)) active = true;
@@ -281,7 +287,9 @@ bool ZInputActions::IsGroupActive(ZInputActionGroup* group) {
   return active;
 }
 
-bool ZInputActions::IsActiveByName(const char* name, uword caller) { return IsActive(FindAction(name), caller); }
+bool ZInputActions::IsActiveByName(const char* name, uword caller) {
+  return IsActive(FindAction(name), caller);
+}
 
 bool ZInputActions::IsCheatActive(const char* name, uword caller) {
   return SysInterface && SysInterface->GetCheatFlag() && IsActiveByName(name, caller);
@@ -319,7 +327,8 @@ void ZInputActions::TriggerAction(ZInputActionBase* object) {
   action->m_lastPress = SysInterface ? SysInterface->GetEngineTime() : 0;
   action->m_state |= ZInputAction::STATE_PRESSED | ZInputAction::STATE_DOWN;
   action->m_result |= ZInputAction::RESULT_RELEASED | ZInputAction::RESULT_DOUBLECLICK |
-                      ZInputAction::RESULT_CLICKHOLD | ZInputAction::RESULT_HELD | ZInputAction::RESULT_HELDDOWN;
+                      ZInputAction::RESULT_CLICKHOLD | ZInputAction::RESULT_HELD |
+                      ZInputAction::RESULT_HELDDOWN;
 }
 
 void ZInputActions::TriggerActionByName(const char* name, s32) { TriggerAction(FindAction(name)); }
@@ -390,7 +399,8 @@ void ZInputActions::ClearActionState(ZInputActionBase* object) {
   ZInputAction* action = AsSingle(object);
   if (!action) return;
   action->m_lastClick = 0;
-  action->m_state &= u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
+  action->m_state &=
+      u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
   action->m_result &= ZInputAction::RESULT_CLICK;
 }
 
@@ -402,7 +412,8 @@ void ZInputActions::LockAction(const char* name, bool flag) {
     action->LockNodes(flag);
   } else if (object && object->GetKind() == ACTIONKIND_GROUP) {
     for (const zstring& member : static_cast<ZInputActionGroup*>(object)->GetMembers()) {
-      if (ZInputAction* memberAction = AsSingle(FindMember(object, member.c_str()))) memberAction->LockNodes(flag);
+      if (ZInputAction* memberAction = AsSingle(FindMember(object, member.c_str())))
+        memberAction->LockNodes(flag);
     }
   }
 }
