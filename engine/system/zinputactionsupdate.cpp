@@ -221,7 +221,7 @@ void ZInputActions::UpdateDebugSwitch() {
   if (!SysInterface || SysInterface->GetDebugOptions() < 1.0f) return;
   if (IsActiveByName("ToggleDebug")) SysInterface->ToggleDebugKeys();
   ZWindowObject* window = SysInterface->GetWindowObjects();
-  if (!window) return;
+  if (!window || window->GetTextRows() < 3) return;
   const char* text = SysInterface->GetDebugKeysToggle() ? DebugKeysText : DebugKeysBlank;
   SysInterface->DebugTextAt(window, 0, window->GetTextRows() - 3, "%s", text);
 }

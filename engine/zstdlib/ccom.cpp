@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/system/zsyscom.h"
-#include "engine/zstdlib/zmalloc.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/zvec3.h"
@@ -429,11 +428,23 @@ bool CCom::Remove(const char* name, u32 nameSize) {
 bool CCom::SetRaw(const char* name, u32 nameSize, const CComType* type, u32 dataSize, const void* data) {
   nameSize = NameSize(name, nameSize);
   if (!type || !CheckName(name, nameSize)) return false;
-  StableCopy copy;
-  data = copy.Take(data, dataSize, m_areaPtr, m_areaPtr + AreaSize);
-  Remove(name, nameSize);
+  StableCopy nameCopy, dataCopy;
+  name = static_cast<const char*>(nameCopy.Take(name, nameSize, m_areaPtr, m_areaPtr + AreaSize));
+  data = dataCopy.Take(data, dataSize, m_areaPtr, m_areaPtr + AreaSize);
   u32 total = CComRecord::TotalFor(nameSize, dataSize);
   uword offset = total <= AreaSize ? m_free.Alloc(total) : RANGEALLOC::NoRange;
+  CComRecord* old = Find(name, nameSize);
+  if (old) {
+    // The old value's room may be what the new one needs; it stays when even that is not enough.
+    uword oldStart = uword(reinterpret_cast<u8*>(old) - m_areaPtr);
+    m_free.Free(oldStart, old->total);
+    if (offset == RANGEALLOC::NoRange) offset = total <= AreaSize ? m_free.Alloc(total) : RANGEALLOC::NoRange;
+    if (offset == RANGEALLOC::NoRange) {
+      m_free.Reserve(oldStart, old->total);
+    } else {
+      m_index.Remove(uword(old));
+    }
+  }
   if (offset == RANGEALLOC::NoRange) {
     ZLOG("out of memory in com (%s, %u bytes)\n", name, total);
     CallFatalErrorHook();
@@ -521,21 +532,21 @@ bool CGlobalCom::SetRaw(const char* name, u32 nameSize, const CComType* type, u3
                         const void* data) {
   nameSize = NameSize(name, nameSize);
   if (!type || !CheckName(name, nameSize)) return false;
-  StableCopy copy;
-  data = copy.Take(data, dataSize, m_memory, m_memory + m_capacity);
+  StableCopy nameCopy, dataCopy;
+  name = static_cast<const char*>(nameCopy.Take(name, nameSize, m_memory, m_memory + m_capacity));
+  data = dataCopy.Take(data, dataSize, m_memory, m_memory + m_capacity);
   u32 total = CComRecord::TotalFor(nameSize, dataSize);
   CComRecord* record = FindLive(name, nameSize);
-  if (record && record->total != total) {
-    record->live = 0;
-    record = nullptr;
-  }
-  if (!record) {
-    if (total > m_capacity - m_used) Compact();
-    if (total > m_capacity - m_used) {
+  if (!record || record->total != total) {
+    // Checked before anything moves, so a value that cannot be stored leaves the old one in place.
+    u32 reusable = record ? record->total : 0;
+    if (total > m_capacity - LiveTotal() + reusable) {
       ZLOG("out of memory in global com\n");
       CallFatalErrorHook();
       return false;
     }
+    if (record) record->live = 0;
+    if (total > m_capacity - m_used) Compact();
     record = At(m_used);
     m_used += total;
   }

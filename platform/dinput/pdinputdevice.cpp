@@ -89,7 +89,8 @@ PDirectInputDevice8::PDirectInputDevice8(PDIDeviceHub* hub, PDIHubDevice* device
     m_rangeMin[axis] = 0;
     m_rangeMax[axis] = DefaultRangeMax;
   }
-  int index = device->source == PDIHubDevice::Virtual ? -1 : DeviceIndexOf(device->id);
+  bool sdl = device->source == PDIHubDevice::SdlController || device->source == PDIHubDevice::SdlJoystick;
+  int index = sdl ? DeviceIndexOf(device->id) : -1;
   if (device->source == PDIHubDevice::SdlController && index >= 0) {
     m_controller = SDL_GameControllerOpen(index);
     m_mapped = true;

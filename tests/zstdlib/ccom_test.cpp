@@ -213,6 +213,15 @@ TEST_F(ComTest, CComCopiesAndReportsAFullArea) {
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_TRUE(log.Contains("out of memory in com"));
   EXPECT_FALSE(com.Exists("blkB", 0));
+  // A replacement that does not fit leaves the old value; one that fits in its room takes it.
+  std::vector<u8> huge(CCom::AreaSize - 64);
+  com.SetBlock("blkA", 0, huge.data(), u32(huge.size()));
+  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(com.Find("blkA", 0)->dataSize, big.size());
+  std::vector<u8> larger(CCom::AreaSize / 2 + 1000);
+  com.SetBlock("blkA", 0, larger.data(), u32(larger.size()));
+  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(com.Find("blkA", 0)->dataSize, larger.size());
   com.Clear();
   com.SetBlock("blkB", 0, big.data(), u32(big.size()));
   EXPECT_TRUE(com.Exists("blkB", 0));
@@ -267,6 +276,9 @@ TEST_F(ComTest, GlobalComCompactsBeforeItRunsOut) {
   com.SetBlock("blkBig", 0, big.data(), u32(big.size()));
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_TRUE(log.Contains("out of memory in global com"));
+  EXPECT_STREQ(com.GetText("strA"), "short");
+  com.SetText("strA", std::string(150, 'z').c_str());
+  EXPECT_EQ(hook.calls(), 2);
   EXPECT_STREQ(com.GetText("strA"), "short");
 }
 
