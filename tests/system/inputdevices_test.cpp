@@ -1,8 +1,8 @@
 // The input system over synthetic devices: enumeration, keyboard records, controllers and the
 // mouse pointer.
-#include <cmath>
 
 #include "engine/system/zinputgamecontroller.h"
+#include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zvec3.h"
 #include "tests/system/inputfixture.h"
 
@@ -236,4 +236,30 @@ TEST_F(InputTest, AMouseThatIsNoLongerReadStopsMovingThePointer) {
   input->GetPointer(&pointer);
   EXPECT_EQ(pointer.x, 10.0f);
   EXPECT_EQ(pointer.y, 10.0f);
+}
+
+TEST_F(InputTest, OptionsSwitchTheDeviceKinds) {
+  PlatformDInputAddVirtualDevice(MouseDevType, "Rodent", 0, 0);
+  PlatformDInputAddVirtualDevice(PadDevType, "Pad", 4, 16);
+  StartInput();
+  EXPECT_FALSE(input->GetMouse(0)->IsEnabled());
+  EXPECT_FALSE(input->GetGameController(0)->IsEnabled());
+  system->ProcessIniFile("-o UseGameController -o UseDirectInputMouse");
+  system->ReadOptions();
+  EXPECT_TRUE(system->GetDeviceFlag(DEVICEFLAG_CONTROLLER));
+  EXPECT_TRUE(input->GetMouse(0)->IsEnabled());
+  EXPECT_TRUE(input->GetGameController(0)->IsEnabled());
+}
+
+TEST_F(InputTest, TheKeyboardIsNotGameInputWhileTheConsoleIsShown) {
+  class ShownConsole : public ZConsole {
+   public:
+    bool IsVisible() override { return true; }
+  } console;
+  StartStandard();
+  system->SetConsole(&console);
+  Key(DIK_A, true);
+  SysInput->Update();
+  EXPECT_FALSE(system->InputDown(DIK_A));
+  system->SetConsole(nullptr);
 }
