@@ -1,6 +1,5 @@
 // The input system over synthetic devices: enumeration, keyboard records, controllers and the
 // mouse pointer.
-
 #include "engine/system/zinputgamecontroller.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zvec3.h"
