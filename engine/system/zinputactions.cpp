@@ -2,7 +2,6 @@
 // The per-frame update, the activation evaluation and the saved state have files of their own.
 #include "engine/system/zinputactions.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,12 +23,7 @@ class DebugOptionsReceiver : public ZActionMapReceiver {
 };
 
 const char DebugMapName[] = "DebugOptions";
-
-std::string LowerName(const char* name) {
-  std::string lower(name ? name : "");
-  for (char& c : lower) c = char(tolower(u8(c)));
-  return lower;
-}
+constexpr int NameTableBuckets = 32;
 
 ZInputAction* AsSingle(ZInputActionBase* object) {
   return object && object->GetKind() == ACTIONKIND_SINGLE ? static_cast<ZInputAction*>(object) : nullptr;
@@ -37,7 +31,7 @@ ZInputAction* AsSingle(ZInputActionBase* object) {
 
 }  // namespace
 
-ZInputActions::ZInputActions() : m_nodeCount(ComputeInputNodeBases()) {
+ZInputActions::ZInputActions() : m_nodeCount(ComputeInputNodeBases()), m_names(NameTableBuckets) {
   m_nodeValues = new s8[size_t(m_nodeCount)]();
   m_nodes = new NodeRecord[size_t(m_nodeCount)];
   for (int node = 0; node < m_nodeCount; ++node) m_nodes[node] = {-1, 0, 0};
@@ -178,7 +172,7 @@ ZActionMap* ZInputActions::FindActionMap(const char* name) {
 
 // Names and bindings -------------------------------------------------------------------------------
 
-void ZInputActions::RememberName(ZInputActionBase* object) { m_names[LowerName(object->GetName())] = object; }
+void ZInputActions::RememberName(ZInputActionBase* object) { m_names.Add(object->GetName(), uword(object)); }
 
 void ZInputActions::ForgetObject(ZInputActionBase* object) {
   if (m_lastFound == object) m_lastFound = nullptr;
@@ -187,25 +181,24 @@ void ZInputActions::ForgetObject(ZInputActionBase* object) {
       if (m_touched[i] == action) m_touched[i--] = m_touched[--m_touchedCount];
     }
   }
-  std::string key = LowerName(object->GetName());
-  auto entry = m_names.find(key);
-  if (entry == m_names.end() || entry->second != object) return;
-  m_names.erase(entry);
+  const char* name = object->GetName();
+  if (m_names.Find(name) != uword(object)) return;
+  m_names.Remove(name);
   // Another map's action of the same name is found by that name from now on.
   for (ZActionMap* map : m_maps) {
     for (ZInputActionBase* other : map->GetActions()) {
-      if (other != object && LowerName(other->GetName()) == key) m_names[key] = other;
+      if (other != object && StrCmpNoCase(other->GetName(), name) == 0) m_names.Add(name, uword(other));
     }
   }
 }
 
 ZInputActionBase* ZInputActions::FindAction(const char* name) {
   if (!name) return nullptr;
-  auto entry = m_names.find(LowerName(name));
-  if (entry == m_names.end()) return nullptr;
-  s32 kind = entry->second->GetKind();
+  auto* found = reinterpret_cast<ZInputActionBase*>(m_names.Find(name));
+  if (!found) return nullptr;
+  s32 kind = found->GetKind();
   if (kind != ACTIONKIND_SINGLE && kind != ACTIONKIND_GROUP) return nullptr;
-  m_lastFound = entry->second;
+  m_lastFound = found;
   return m_lastFound;
 }
 
