@@ -11,7 +11,7 @@ struct ActionDefinition {
   zstring name;
   s32 keys[MaxKeys] = {-1, -1, -1, -1};     // global node indices; -1 ends the list
   s32 notKeys[MaxKeys] = {-1, -1, -1, -1};  // nodes that must be up
-  u8 noActivation = 0;  // 1: the mapping gave no activation, the action keeps its own
+  u8 noActivation = 0;                      // 1: the mapping gave no activation, the action keeps its own
   s32 activation = 0;
   u8 isGroup = 0;
   u8 isSequence = 0;

@@ -30,10 +30,12 @@ void ZActionMap::AddActions(int count, const ZInputActionDesc* descs) {
     if (definition.noActivation) definition.activation = desc.mode;
     if ((desc.flags & ACTIONDESC_GROUP) && !definition.isGroup) {
       SysCom->SetSource(ZSRC)->Printf(
-          "WARNING(actions): Action %s was previously defined as a group, and is now being overridden as a single "
+          "WARNING(actions): Action %s was previously defined as a group, and is now being overridden as a "
+          "single "
           "action",
           desc.name);
-      for (std::string& member : SplitActionList(desc.members, '+')) overriddenMembers.push_back(std::move(member));
+      for (std::string& member : SplitActionList(desc.members, '+'))
+        overriddenMembers.push_back(std::move(member));
     }
     CreateActionFromDefinition(definition, desc.flags);
   }
@@ -148,8 +150,10 @@ ZInputActionBase* ZActionMap::FindNoCase(const char* name) {
 bool ZActionMap::IsActionActive(const char* name) {
   ZInputActionBase* action = FindNoCase(name);
   if (!action) return false;
-  if (action->GetKind() == ACTIONKIND_GROUP) return m_owner->IsGroupActive(static_cast<ZInputActionGroup*>(action));
-  if (action->GetKind() == ACTIONKIND_SINGLE) return m_owner->IsActionActive(static_cast<ZInputAction*>(action));
+  if (action->GetKind() == ACTIONKIND_GROUP)
+    return m_owner->IsGroupActive(static_cast<ZInputActionGroup*>(action));
+  if (action->GetKind() == ACTIONKIND_SINGLE)
+    return m_owner->IsActionActive(static_cast<ZInputAction*>(action));
   return false;
 }
 

@@ -12,20 +12,25 @@ ZInputAction::~ZInputAction() { m_owner->RemoveBindings(this); }
 bool ZInputAction::BindByName(const char* nodeName, u8 expected) {
   int node = m_owner->NodeIndexFromName(nodeName);
   if (node >= 0) return Bind(node, expected);
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Input type %s used by actionmap %s does not exist", nodeName ? nodeName : "",
-              GetMap() ? GetMap()->GetName() : "");
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Input type %s used by actionmap %s does not exist",
+                                  nodeName ? nodeName : "", GetMap() ? GetMap()->GetName() : "");
   SysCom->SetSource(ZSRC)->Printf("ERROR: Possible Reason(s):");
   SysCom->SetSource(ZSRC)->Printf(
       "ERROR: 1) Using the name of an input node (eg. GC1_RIGHT10) which is not found in actionlist nodes");
   SysCom->SetSource(ZSRC)->Printf(
-      "ERROR: 2) Using the name of an input node which works on one type of controller (eg. PS2) which does not "
+      "ERROR: 2) Using the name of an input node which works on one type of controller (eg. PS2) which does "
+      "not "
       "work with XBox controllers (eg. GC1_LEFT2 does not exist on XBox controller");
   return false;
 }
 
 bool ZInputAction::Bind(int node, u8 expected) {
   if (node < 0 || node >= m_owner->GetNodeCount()) return false;
-  if (!m_owner->AddBinding(this, node, expected)) return false;
+  if (!m_owner->AddBinding(this, node, expected)) {
+    // Without all its keys the action would fire on the wrong ones, or on none at all.
+    m_state |= STATE_UNBOUND;
+    return false;
+  }
   if (m_owner->IsNodeDown(node) == (expected != 0)) ++m_satisfied;
   m_nodes.push_back(node);
   ++m_required;
@@ -54,7 +59,8 @@ void ZInputAction::LockNodes(bool flag) {
 }
 
 void ZInputAction::AddDependencies(const char* text, u8 wantActive) {
-  for (const std::string& name : SplitActionList(text, '+')) m_dependencies.push_back({zstring(name.c_str()), wantActive});
+  for (const std::string& name : SplitActionList(text, '+'))
+    m_dependencies.push_back({zstring(name.c_str()), wantActive});
 }
 
 void ZInputAction::Unbind() {
@@ -79,7 +85,8 @@ bool ZInputAction::DependOK() {
     ZInputActionBase* found = GetMap() ? GetMap()->FindAction(name) : nullptr;
     if (!found) found = m_owner->FindAction(name);
     if (!found) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Action %s couldnt located dependant action %s", GetName(), name);
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Action %s couldnt located dependant action %s", GetName(),
+                                      name);
       ok = false;
       continue;
     }

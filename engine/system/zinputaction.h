@@ -17,9 +17,9 @@ class ZInputAction : public ZInputActionBase {
     STATE_UNBOUND = 0x04,      // no keys, not-keys or dependencies: never active
     STATE_DEBUGUSABLE = 0x08,  // usable while debug keys are on
     STATE_DOWN = 0x10,
-    STATE_WASDOWN = 0x20,      // down in the previous frame
-    STATE_EVALUATED = 0x40,    // evaluated since the last change
-    STATE_PRESSED = 0x80,      // pressed in this frame
+    STATE_WASDOWN = 0x20,    // down in the previous frame
+    STATE_EVALUATED = 0x40,  // evaluated since the last change
+    STATE_PRESSED = 0x80,    // pressed in this frame
   };
   // Result bits of the activation evaluation.
   enum : u8 {
@@ -91,6 +91,7 @@ class ZInputAction : public ZInputActionBase {
   s32 m_lastPress = 0;
   s32 m_previousPress = 0;
   s32 m_lastClick = 0;
+  s32 m_lastDoubleClick = 0;  // when the double click was reported
   s8 m_value = 0;
   u8 m_state = 0;
   u8 m_result = 0;

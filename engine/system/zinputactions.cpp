@@ -2,7 +2,6 @@
 // The per-frame update, the activation evaluation and the saved state have files of their own.
 #include "engine/system/zinputactions.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,12 +23,7 @@ class DebugOptionsReceiver : public ZActionMapReceiver {
 };
 
 const char DebugMapName[] = "DebugOptions";
-
-std::string LowerName(const char* name) {
-  std::string lower(name ? name : "");
-  for (char& c : lower) c = char(tolower(u8(c)));
-  return lower;
-}
+constexpr int NameTableBuckets = 32;
 
 ZInputAction* AsSingle(ZInputActionBase* object) {
   return object && object->GetKind() == ACTIONKIND_SINGLE ? static_cast<ZInputAction*>(object) : nullptr;
@@ -37,7 +31,7 @@ ZInputAction* AsSingle(ZInputActionBase* object) {
 
 }  // namespace
 
-ZInputActions::ZInputActions() : m_nodeCount(ComputeInputNodeBases()) {
+ZInputActions::ZInputActions() : m_nodeCount(ComputeInputNodeBases()), m_names(NameTableBuckets) {
   m_nodeValues = new s8[size_t(m_nodeCount)]();
   m_nodes = new NodeRecord[size_t(m_nodeCount)];
   for (int node = 0; node < m_nodeCount; ++node) m_nodes[node] = {-1, 0, 0};
@@ -99,6 +93,10 @@ void ZInputActions::ApplyDefinition(const ActionDefinition& definition) {
 void ZInputActions::ReinitializeAction(ZInputAction* action, const ActionDefinition& definition) {
   SysCom->SetSource(ZSRC)->Printf("Actions: Reinitializing action runtime. New and unproven stuff");
   action->Unbind();
+  // The action starts afresh on its new keys; a down state from the old ones would keep the first
+  // press of the new ones from counting.
+  action->m_state &= u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_WASDOWN |
+                          ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
   if (!definition.noActivation) action->m_mode = definition.activation;
   ApplyBindings(action, definition);
 }
@@ -174,7 +172,7 @@ ZActionMap* ZInputActions::FindActionMap(const char* name) {
 
 // Names and bindings -------------------------------------------------------------------------------
 
-void ZInputActions::RememberName(ZInputActionBase* object) { m_names[LowerName(object->GetName())] = object; }
+void ZInputActions::RememberName(ZInputActionBase* object) { m_names.Add(object->GetName(), uword(object)); }
 
 void ZInputActions::ForgetObject(ZInputActionBase* object) {
   if (m_lastFound == object) m_lastFound = nullptr;
@@ -183,25 +181,24 @@ void ZInputActions::ForgetObject(ZInputActionBase* object) {
       if (m_touched[i] == action) m_touched[i--] = m_touched[--m_touchedCount];
     }
   }
-  std::string key = LowerName(object->GetName());
-  auto entry = m_names.find(key);
-  if (entry == m_names.end() || entry->second != object) return;
-  m_names.erase(entry);
+  const char* name = object->GetName();
+  if (m_names.Find(name) != uword(object)) return;
+  m_names.Remove(name);
   // Another map's action of the same name is found by that name from now on.
   for (ZActionMap* map : m_maps) {
     for (ZInputActionBase* other : map->GetActions()) {
-      if (other != object && LowerName(other->GetName()) == key) m_names[key] = other;
+      if (other != object && StrCmpNoCase(other->GetName(), name) == 0) m_names.Add(name, uword(other));
     }
   }
 }
 
 ZInputActionBase* ZInputActions::FindAction(const char* name) {
   if (!name) return nullptr;
-  auto entry = m_names.find(LowerName(name));
-  if (entry == m_names.end()) return nullptr;
-  s32 kind = entry->second->GetKind();
+  auto* found = reinterpret_cast<ZInputActionBase*>(m_names.Find(name));
+  if (!found) return nullptr;
+  s32 kind = found->GetKind();
   if (kind != ACTIONKIND_SINGLE && kind != ACTIONKIND_GROUP) return nullptr;
-  m_lastFound = entry->second;
+  m_lastFound = found;
   return m_lastFound;
 }
 
@@ -222,8 +219,9 @@ bool ZInputActions::AddBinding(ZInputActionBase* target, int node, u8 expected) 
     ++m_cellsInUse;
     return true;
   }
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Action %s: all %d input bindings are in use, %s is not bound",
-                                  target->GetName(), BindingCellCount, InputNodeNameFromIndex(node));
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Action %s: all %d input bindings are in use, %s is not bound and the action stays inactive",
+      target->GetName(), BindingCellCount, InputNodeNameFromIndex(node));
   return false;
 }
 
@@ -273,7 +271,8 @@ bool ZInputActions::IsGroupActive(ZInputActionGroup* group) {
   for (const zstring& member : group->GetMembers()) {
     ZInputActionBase* object = FindMember(group, member.c_str());
     if (object && object->GetKind() != ACTIONKIND_SINGLE) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR(actions): An action group is depending on another actiongroup - not allowed!!!");
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR(actions): An action group is depending on another actiongroup - not allowed!!!");
       continue;
     }
     if (object && IsActive(object)) active = true;
@@ -281,7 +280,9 @@ bool ZInputActions::IsGroupActive(ZInputActionGroup* group) {
   return active;
 }
 
-bool ZInputActions::IsActiveByName(const char* name, uword caller) { return IsActive(FindAction(name), caller); }
+bool ZInputActions::IsActiveByName(const char* name, uword caller) {
+  return IsActive(FindAction(name), caller);
+}
 
 bool ZInputActions::IsCheatActive(const char* name, uword caller) {
   return SysInterface && SysInterface->GetCheatFlag() && IsActiveByName(name, caller);
@@ -319,7 +320,8 @@ void ZInputActions::TriggerAction(ZInputActionBase* object) {
   action->m_lastPress = SysInterface ? SysInterface->GetEngineTime() : 0;
   action->m_state |= ZInputAction::STATE_PRESSED | ZInputAction::STATE_DOWN;
   action->m_result |= ZInputAction::RESULT_RELEASED | ZInputAction::RESULT_DOUBLECLICK |
-                      ZInputAction::RESULT_CLICKHOLD | ZInputAction::RESULT_HELD | ZInputAction::RESULT_HELDDOWN;
+                      ZInputAction::RESULT_CLICKHOLD | ZInputAction::RESULT_HELD |
+                      ZInputAction::RESULT_HELDDOWN;
 }
 
 void ZInputActions::TriggerActionByName(const char* name, s32) { TriggerAction(FindAction(name)); }
@@ -390,7 +392,8 @@ void ZInputActions::ClearActionState(ZInputActionBase* object) {
   ZInputAction* action = AsSingle(object);
   if (!action) return;
   action->m_lastClick = 0;
-  action->m_state &= u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
+  action->m_state &=
+      u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
   action->m_result &= ZInputAction::RESULT_CLICK;
 }
 
@@ -402,7 +405,8 @@ void ZInputActions::LockAction(const char* name, bool flag) {
     action->LockNodes(flag);
   } else if (object && object->GetKind() == ACTIONKIND_GROUP) {
     for (const zstring& member : static_cast<ZInputActionGroup*>(object)->GetMembers()) {
-      if (ZInputAction* memberAction = AsSingle(FindMember(object, member.c_str()))) memberAction->LockNodes(flag);
+      if (ZInputAction* memberAction = AsSingle(FindMember(object, member.c_str())))
+        memberAction->LockNodes(flag);
     }
   }
 }

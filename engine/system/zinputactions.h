@@ -4,8 +4,6 @@
 // activation mode, evaluated when asked.
 #pragma once
 
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/system/actiondefinition.h"
@@ -14,6 +12,7 @@
 #include "engine/system/zinputactiongroup.h"
 #include "engine/system/zinputactionsequence.h"
 #include "engine/system/zinputnodes.h"
+#include "engine/zstdlib/stringhashtable.h"
 
 class ZSaveGame;
 class ZLoadGame;
@@ -170,8 +169,8 @@ class ZInputActions {
   BindingCell m_cells[BindingCellCount];
   int m_cellsInUse = 0;
   std::vector<ZActionMap*> m_maps;
-  // Action names in lower case.
-  std::unordered_map<std::string, ZInputActionBase*> m_names;
+  // Action objects by name, in any case.
+  StringHashTable m_names;
   int m_actionCount = 0;
   ZInputAction* m_touched[TouchedCapacity] = {};
   int m_touchedCount = 0;

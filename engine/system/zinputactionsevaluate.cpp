@@ -103,9 +103,12 @@ void ZInputActions::EvaluateResult(ZInputAction* action, s32 now) {
   }
   if (!(state & ZInputAction::STATE_EVALUATED)) {
     EvaluateFirstAfterChange(action, now);
-  } else if ((result & ZInputAction::RESULT_CLICK) && now != action->m_lastClick) {
-    // A click is reported in one frame only.
-    result &= u8(~ZInputAction::RESULT_CLICK);
+  } else {
+    // A click and a double click are reported in one frame only.
+    if ((result & ZInputAction::RESULT_CLICK) && now != action->m_lastClick)
+      result &= u8(~ZInputAction::RESULT_CLICK);
+    if ((result & ZInputAction::RESULT_DOUBLECLICK) && now != action->m_lastDoubleClick)
+      result &= u8(~ZInputAction::RESULT_DOUBLECLICK);
   }
 }
 
@@ -128,11 +131,13 @@ void ZInputActions::EvaluateFirstAfterChange(ZInputAction* action, s32 now) {
     result |= ZInputAction::RESULT_CLICK;
     action->m_lastClick = now;
   }
-  bool doubleClick = !down && held < TapSeconds &&
+  bool doubleClick = !down && !(result & ZInputAction::RESULT_DOUBLECLICK) && held < TapSeconds &&
                      Seconds(action->m_lastPress, action->m_previousRelease) < TapSeconds &&
-                     Seconds(action->m_previousRelease, action->m_previousPress) < TapSeconds && sinceRelease < TapSeconds;
+                     Seconds(action->m_previousRelease, action->m_previousPress) < TapSeconds &&
+                     sinceRelease < TapSeconds;
   if (doubleClick) {
     result |= ZInputAction::RESULT_DOUBLECLICK;
+    action->m_lastDoubleClick = now;
   } else {
     result &= u8(~ZInputAction::RESULT_DOUBLECLICK);
   }

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int ListColumn = 25;
 constexpr int MaxListNode = 0x3FFFF;
-const char* const ModeNames[] = {nullptr, "(hold)", "(tap)", "(release)", "(fasttap)", "(doubletap)", nullptr, "(taphold)", nullptr};
+const char* const ModeNames[] = {nullptr,       "(hold)", "(tap)",     "(release)", "(fasttap)",
+                                 "(doubletap)", nullptr,  "(taphold)", nullptr};
 
 void PutU32(u8* at, u32 value) {
   for (int i = 0; i < 4; ++i) at[i] = u8(value >> (8 * i));
@@ -92,7 +93,8 @@ void ZInputActions::ListActions() {
   SysCom->SetSource(ZSRC)->Printf("Defined Actions");
   for (ZActionMap* map : m_maps) ListMap(map);
   SysCom->SetSource(ZSRC)->Printf(
-      "History: (-A) = Not active, (Group) = Group definition, (debugkey) = only active while debug options are "
+      "History: (-A) = Not active, (Group) = Group definition, (debugkey) = only active while debug options "
+      "are "
       "active");
 }
 

@@ -128,7 +128,8 @@ void ZInputActions::ReadMouseNodes() {
   float step = float(SysInterface->GetWheelStep() ? SysInterface->GetWheelStep() : 1);
   ZMouseState* state = SysInput->GetMouseState(0);
   if (SysInterface->GetDeviceFlag(DEVICEFLAG_MOUSE) && state) {
-    for (int button = 0; button < 3; ++button) values[MOUSENODE_LBUTTON + button] = state->buttons[button] ? Pressed : 0;
+    for (int button = 0; button < 3; ++button)
+      values[MOUSENODE_LBUTTON + button] = state->buttons[button] ? Pressed : 0;
     if (state->wheel > 0.0f) values[MOUSENODE_WHEEL_UP] = LowByte(state->wheel / step);
     if (state->wheel < 0.0f) values[MOUSENODE_WHEEL_DOWN] = LowByte(state->wheel / step);
     if (state->y > TooSmall) values[MOUSENODE_UP] = LowByte(state->y);
@@ -142,8 +143,10 @@ void ZInputActions::ReadMouseNodes() {
     values[MOUSENODE_LBUTTON + button] = record && (record->flags & KEYREC_DOWN) ? Pressed : 0;
   }
   float wheel = SysInterface->GetMousePosition()[2];
-  if (m_lastWheelPosition - wheel > 1.0f) values[MOUSENODE_WHEEL_DOWN] = LowByte((m_lastWheelPosition - wheel) / step);
-  if (wheel - m_lastWheelPosition > 1.0f) values[MOUSENODE_WHEEL_UP] = LowByte((wheel - m_lastWheelPosition) / step);
+  if (m_lastWheelPosition - wheel > 1.0f)
+    values[MOUSENODE_WHEEL_DOWN] = LowByte((m_lastWheelPosition - wheel) / step);
+  if (wheel - m_lastWheelPosition > 1.0f)
+    values[MOUSENODE_WHEEL_UP] = LowByte((wheel - m_lastWheelPosition) / step);
   m_lastWheelPosition = wheel;
 }
 
@@ -218,7 +221,7 @@ void ZInputActions::UpdateDebugSwitch() {
   if (!SysInterface || SysInterface->GetDebugOptions() < 1.0f) return;
   if (IsActiveByName("ToggleDebug")) SysInterface->ToggleDebugKeys();
   ZWindowObject* window = SysInterface->GetWindowObjects();
-  if (!window) return;
+  if (!window || window->GetTextRows() < 3) return;
   const char* text = SysInterface->GetDebugKeysToggle() ? DebugKeysText : DebugKeysBlank;
   SysInterface->DebugTextAt(window, 0, window->GetTextRows() - 3, "%s", text);
 }

@@ -323,8 +323,8 @@ class ZSysInterface {
   void SetDeviceFlag(int kind, bool on) {
     if (kind >= 0 && kind < DEVICEFLAG_COUNT) m_deviceFlags[kind] = on ? 1 : 0;
   }
-  bool GetCheatFlag() const { return m_cheats != 0; }
-  void SetCheatFlag(bool on) { m_cheats = on ? 1 : 0; }
+  bool GetCheatFlag() const { return m_settings.cheats; }
+  void SetCheatFlag(bool on) { m_settings.cheats = on; }
   // Mouse state the input system keeps up to date: the wheel step (one notch), the accumulated
   // position and the last movement (x, y, wheel).
   s32 GetWheelStep() const { return m_wheelStep; }
@@ -458,7 +458,6 @@ class ZSysInterface {
   float m_mouseMovement[3] = {};
   // The keyboard is always read through the input system; the mouse and the controllers on request.
   u8 m_deviceFlags[DEVICEFLAG_COUNT] = {1, 0, 0};
-  u8 m_cheats = 0;
   ZInputActions* m_inputActions = nullptr;
   CConfiguration* m_configuration = nullptr;
 

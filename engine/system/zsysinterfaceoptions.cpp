@@ -237,7 +237,7 @@ void ZSysInterface::ReadOptions() {
   ZSysOptionSettings& s = m_settings;
   zstring value;
   auto has = [this, &value](const char* key) { return GetOption(key, &value); };
-  if (has("EnableCheats")) s.cheats = true, m_cheats = 1;
+  if (has("EnableCheats")) s.cheats = true;
   if (has("AutoExit")) m_autoExitTime = float(atof(value.c_str()));
   if (has("ConfigFile")) s.configFile = ConfigFilePath(value.c_str());
   if (has("DefaultScene")) {

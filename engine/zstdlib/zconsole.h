@@ -1,6 +1,6 @@
-// The in-game console. Only what other code asks of it is declared so far: output lines, console
-// commands and command lines, and whether it is shown (the keyboard is not read as game input while
-// it is).
+// The in-game console. Only what the log channel, the system interface and the input system ask of
+// it is declared so far: output lines, console commands, command lines, and whether it is shown
+// (the keyboard is not read as game input while it is).
 #pragma once
 
 class CConsoleCommand;

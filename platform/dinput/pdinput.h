@@ -16,11 +16,11 @@ enum : PDIResult {
   PDI_BUFFEROVERFLOW = 1,  // success, but buffered data was lost
   PDIERR_GENERIC = -1,
   PDIERR_INVALIDPARAM = -2,
-  PDIERR_INPUTLOST = -3,     // the device was taken away (focus lost, unplugged); acquire again
-  PDIERR_NOTACQUIRED = -4,   // the operation needs an acquired device
+  PDIERR_INPUTLOST = -3,        // the device was taken away (focus lost, unplugged); acquire again
+  PDIERR_NOTACQUIRED = -4,      // the operation needs an acquired device
   PDIERR_OTHERAPPHASPRIO = -5,  // the window is not in the foreground
   PDIERR_UNPLUGGED = -6,
-  PDIERR_DEVICENOTREG = -7,  // no such device
+  PDIERR_DEVICENOTREG = -7,    // no such device
   PDIERR_NOTINITIALIZED = -8,  // no data format set yet
 };
 inline bool PDIFailed(PDIResult result) { return result < 0; }
@@ -115,8 +115,17 @@ struct PDIJoyState2 {
 };
 
 // Axis identifiers of a joystick, in the order raw joystick axes are given them.
-enum PDIAxis { PDIAXIS_X, PDIAXIS_Y, PDIAXIS_Z, PDIAXIS_RZ, PDIAXIS_RX, PDIAXIS_RY, PDIAXIS_SLIDER0,
-               PDIAXIS_SLIDER1, PDIAXIS_COUNT };
+enum PDIAxis {
+  PDIAXIS_X,
+  PDIAXIS_Y,
+  PDIAXIS_Z,
+  PDIAXIS_RZ,
+  PDIAXIS_RX,
+  PDIAXIS_RY,
+  PDIAXIS_SLIDER0,
+  PDIAXIS_SLIDER1,
+  PDIAXIS_COUNT
+};
 
 struct PDIDevCaps {
   std::uint32_t devType;

@@ -22,11 +22,21 @@ constexpr int TriggerPressed = 16384;
 constexpr int TriggerLeft = -1;
 constexpr int TriggerRight = -2;
 constexpr int PadButtons[] = {
-    SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_A,
-    SDL_CONTROLLER_BUTTON_X,          TriggerLeft,                      TriggerRight,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_BACK,
-    SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_START,
-    SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_X,
+    TriggerLeft,
+    TriggerRight,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
     SDL_CONTROLLER_BUTTON_DPAD_LEFT,
 };
 constexpr int PadButtonCount = int(sizeof PadButtons / sizeof PadButtons[0]);
@@ -37,7 +47,8 @@ constexpr int PadAxisCount = 4;
 
 bool IsController(const PDIHubDevice* device) {
   if (!device) return false;
-  if (device->source == PDIHubDevice::SdlController || device->source == PDIHubDevice::SdlJoystick) return true;
+  if (device->source == PDIHubDevice::SdlController || device->source == PDIHubDevice::SdlJoystick)
+    return true;
   std::uint32_t type = PDIDevTypeOf(device->devType);
   return device->source == PDIHubDevice::Virtual && type != PDI8DEVTYPE_KEYBOARD && type != PDI8DEVTYPE_MOUSE;
 }
@@ -56,13 +67,14 @@ std::int32_t ScaleAxis(int raw, std::int32_t minimum, std::int32_t maximum) {
 }
 
 std::uint32_t PovFromHat(Uint8 hat) {
-  static const std::uint32_t Directions[] = {PovCentred, 0, 9000, 4500, 18000, PovCentred, 13500, PovCentred,
-                                             27000, 31500, PovCentred, PovCentred, 22500};
+  static const std::uint32_t Directions[] = {PovCentred, 0,          9000,       4500,  18000,
+                                             PovCentred, 13500,      PovCentred, 27000, 31500,
+                                             PovCentred, PovCentred, 22500};
   return hat < sizeof Directions / sizeof Directions[0] ? Directions[hat] : PovCentred;
 }
 
 std::int32_t* AxisSlot(PDIJoyState2* state, int axis) {
-  std::int32_t* slots[PDIAXIS_COUNT] = {&state->x,  &state->y,  &state->z,        &state->rz,
+  std::int32_t* slots[PDIAXIS_COUNT] = {&state->x,  &state->y,  &state->z,         &state->rz,
                                         &state->rx, &state->ry, &state->slider[0], &state->slider[1]};
   return slots[axis];
 }
@@ -71,12 +83,14 @@ std::int32_t* AxisSlot(PDIJoyState2* state, int axis) {
 
 // Device ------------------------------------------------------------------------------------------
 
-PDirectInputDevice8::PDirectInputDevice8(PDIDeviceHub* hub, PDIHubDevice* device) : m_hub(hub), m_device(device) {
+PDirectInputDevice8::PDirectInputDevice8(PDIDeviceHub* hub, PDIHubDevice* device)
+    : m_hub(hub), m_device(device) {
   for (int axis = 0; axis < PDIAXIS_COUNT; ++axis) {
     m_rangeMin[axis] = 0;
     m_rangeMax[axis] = DefaultRangeMax;
   }
-  int index = device->source == PDIHubDevice::Virtual ? -1 : DeviceIndexOf(device->id);
+  bool sdl = device->source == PDIHubDevice::SdlController || device->source == PDIHubDevice::SdlJoystick;
+  int index = sdl ? DeviceIndexOf(device->id) : -1;
   if (device->source == PDIHubDevice::SdlController && index >= 0) {
     m_controller = SDL_GameControllerOpen(index);
     m_mapped = true;
@@ -224,7 +238,8 @@ PDIResult PDirectInputDevice8::GetDeviceState(std::uint32_t size, void* data) {
     state->y = m_motion[1];
     state->z = m_motion[2];
     m_motion[0] = m_motion[1] = m_motion[2] = 0;
-    for (int button = 0; button < 4; ++button) state->buttons[button] = m_hub->MouseButtonDownLocked(button) ? Held : 0;
+    for (int button = 0; button < 4; ++button)
+      state->buttons[button] = m_hub->MouseButtonDownLocked(button) ? Held : 0;
     return PDI_OK;
   }
   if (m_format == PDIFORMAT_JOYSTICK2 && size == sizeof(PDIJoyState2)) {
@@ -287,12 +302,14 @@ void PDirectInputDevice8::ReadJoystick(PDIJoyState2* state) {
     ReadRawJoystick(raw, state);
   }
   // Axes the device does not have rest in the middle of their range.
-  for (int axis = 0; axis < PDIAXIS_COUNT; ++axis) *AxisSlot(state, axis) = ScaleAxis(raw[axis], m_rangeMin[axis], m_rangeMax[axis]);
+  for (int axis = 0; axis < PDIAXIS_COUNT; ++axis)
+    *AxisSlot(state, axis) = ScaleAxis(raw[axis], m_rangeMin[axis], m_rangeMax[axis]);
 }
 
 void PDirectInputDevice8::ReadMapped(int* raw, PDIJoyState2* state) {
   auto* controller = static_cast<SDL_GameController*>(m_controller);
-  for (int axis = 0; axis < PadAxisCount; ++axis) raw[axis] = SDL_GameControllerGetAxis(controller, PadAxes[axis]);
+  for (int axis = 0; axis < PadAxisCount; ++axis)
+    raw[axis] = SDL_GameControllerGetAxis(controller, PadAxes[axis]);
   for (int button = 0; button < PadButtonCount; ++button) {
     bool down;
     if (PadButtons[button] == TriggerLeft) {
@@ -311,7 +328,8 @@ void PDirectInputDevice8::ReadRawJoystick(int* raw, PDIJoyState2* state) {
   for (int axis = 0; axis < m_device->axes; ++axis) raw[axis] = SDL_JoystickGetAxis(joystick, axis);
   for (int button = 0; button < m_device->buttons; ++button)
     state->buttons[button] = SDL_JoystickGetButton(joystick, button) ? Held : 0;
-  for (int hat = 0; hat < m_device->povs; ++hat) state->pov[hat] = PovFromHat(SDL_JoystickGetHat(joystick, hat));
+  for (int hat = 0; hat < m_device->povs; ++hat)
+    state->pov[hat] = PovFromHat(SDL_JoystickGetHat(joystick, hat));
 }
 
 // Interface ---------------------------------------------------------------------------------------

@@ -120,8 +120,10 @@ PDIHubDevice* PDIDeviceHub::SystemDevice(PDIHubDevice::Source source) {
     if (device->source == source) return device.get();
   }
   if (source == PDIHubDevice::SystemKeyboard)
-    return NewDevice(source, 0, PDIMakeDevType(PDI8DEVTYPE_KEYBOARD, PDI8DEVTYPEKEYBOARD_PCENH, false), "Keyboard");
-  return NewDevice(source, 0, PDIMakeDevType(PDI8DEVTYPE_MOUSE, PDI8DEVTYPEMOUSE_TRADITIONAL, false), "Mouse");
+    return NewDevice(source, 0, PDIMakeDevType(PDI8DEVTYPE_KEYBOARD, PDI8DEVTYPEKEYBOARD_PCENH, false),
+                     "Keyboard");
+  return NewDevice(source, 0, PDIMakeDevType(PDI8DEVTYPE_MOUSE, PDI8DEVTYPEMOUSE_TRADITIONAL, false),
+                   "Mouse");
 }
 
 void PDIDeviceHub::AddSdlJoysticks(std::vector<PDIHubDevice*>* out) {
@@ -291,4 +293,6 @@ void PlatformDInputFeedMouseMotion(int dx, int dy) { PDIDeviceHub::Get().FeedMou
 
 void PlatformDInputFeedMouseWheel(int notches) { PDIDeviceHub::Get().FeedMouse(0, 0, notches * WheelStep); }
 
-void PlatformDInputFeedMouseButton(int button, bool down) { PDIDeviceHub::Get().FeedMouseButton(button, down); }
+void PlatformDInputFeedMouseButton(int button, bool down) {
+  PDIDeviceHub::Get().FeedMouseButton(button, down);
+}

@@ -45,9 +45,7 @@ class PDIDeviceHub {
 
   bool IsForeground(PWindow* window);
   // With the hub's lock held.
-  bool MouseButtonDownLocked(int button) const {
-    return button >= 0 && button < 4 && m_mouseButtons[button];
-  }
+  bool MouseButtonDownLocked(int button) const { return button >= 0 && button < 4 && m_mouseButtons[button]; }
 
   // Settings and synthetic input (pdinputfeed.h).
   void UseSystemDevices(bool use) { m_useSystemDevices = use; }

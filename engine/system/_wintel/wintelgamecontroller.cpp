@@ -14,7 +14,8 @@ void Log(const char* text) { SysCom->SetSource(ZSRC)->Printf("%s", text); }
 
 bool SetAxisRange(int axis, void* context) {
   auto* device = static_cast<PDirectInputDevice8*>(context);
-  return !PDIFailed(device->SetAxisRange(axis, -WintelGameController::AxisRange, WintelGameController::AxisRange));
+  return !PDIFailed(
+      device->SetAxisRange(axis, -WintelGameController::AxisRange, WintelGameController::AxisRange));
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ bool WintelGameController::SetUpDevice(PDirectInputDevice8* device) {
     return false;
   }
   void* window = SysInterface ? SysInterface->GetMainWindow() : nullptr;
-  if (PDIFailed(device->SetCooperativeLevel(static_cast<PWindow*>(window), PDISCL_EXCLUSIVE | PDISCL_FOREGROUND))) {
+  if (PDIFailed(
+          device->SetCooperativeLevel(static_cast<PWindow*>(window), PDISCL_EXCLUSIVE | PDISCL_FOREGROUND))) {
     Log("DirectInput: Error SetCooperativeLevel");
     return false;
   }

@@ -13,7 +13,8 @@ constexpr float DoubleTapTicks = 256.0f;
 
 }  // namespace
 
-WintelKeyboard::WintelKeyboard(const PDIGuid& instance) : ZInputDevice(INPUTDEVICE_KEYBOARD), m_link(instance) {}
+WintelKeyboard::WintelKeyboard(const PDIGuid& instance)
+    : ZInputDevice(INPUTDEVICE_KEYBOARD), m_link(instance) {}
 
 WintelKeyboard::~WintelKeyboard() { m_link.Release(); }
 
@@ -21,7 +22,8 @@ bool WintelKeyboard::Init(void* directInput) {
   PDirectInputDevice8* device = m_link.CreateOk(directInput) ? m_link.GetDevice() : nullptr;
   void* window = SysInterface ? SysInterface->GetMainWindow() : nullptr;
   if (!device || PDIFailed(device->SetDataFormat(PDIFORMAT_KEYBOARD)) ||
-      PDIFailed(device->SetCooperativeLevel(static_cast<PWindow*>(window), PDISCL_NONEXCLUSIVE | PDISCL_FOREGROUND))) {
+      PDIFailed(device->SetCooperativeLevel(static_cast<PWindow*>(window),
+                                            PDISCL_NONEXCLUSIVE | PDISCL_FOREGROUND))) {
     SysCom->SetSource(ZSRC)->Printf("ZSysInputWintel: Error initializing keyboard");
     return false;
   }

@@ -13,7 +13,8 @@ bool WintelMouse::Init(void* directInput) {
   PDirectInputDevice8* device = m_link.CreateOk(directInput) ? m_link.GetDevice() : nullptr;
   void* window = SysInterface ? SysInterface->GetMainWindow() : nullptr;
   if (!device || PDIFailed(device->SetDataFormat(PDIFORMAT_MOUSE)) ||
-      PDIFailed(device->SetCooperativeLevel(static_cast<PWindow*>(window), PDISCL_EXCLUSIVE | PDISCL_FOREGROUND))) {
+      PDIFailed(
+          device->SetCooperativeLevel(static_cast<PWindow*>(window), PDISCL_EXCLUSIVE | PDISCL_FOREGROUND))) {
     SysCom->SetSource(ZSRC)->Printf("DirectInput: Failed to initialize the mouse");
     return false;
   }

@@ -70,7 +70,8 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
   if (has("UseGameController")) SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
   if (has("UseDirectInputMouse")) SetDeviceFlag(DEVICEFLAG_MOUSE, true);
-  // "UseDirectInputKeyboard" is accepted; the keyboard is read through the input system anyway.
+  // The keyboard is always read through the input devices.
+  if (has("UseDirectInputKeyboard")) SetDeviceFlag(DEVICEFLAG_KEYBOARD, true);
   if (has("UseTryCatchMainLoop")) m_tryCatch = true;
   // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
   if (has("Window")) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
@@ -83,6 +84,7 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
   if (has("PackSmall")) w.packSmall = true;
 
+  // The device flags may have changed: the input system enables its devices anew.
   if (SysInput) SysInput->ApplyDeviceEnables();
 
   if (w.playFile.length()) {

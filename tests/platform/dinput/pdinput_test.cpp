@@ -23,7 +23,8 @@ struct Found {
 };
 
 bool Collect(const PDIDeviceInstance* device, void* context) {
-  static_cast<std::vector<Found>*>(context)->push_back({device->instance, device->devType, device->productName});
+  static_cast<std::vector<Found>*>(context)->push_back(
+      {device->instance, device->devType, device->productName});
   return true;
 }
 
@@ -163,9 +164,9 @@ TEST_F(DInputTest, SdlKeysArriveAsDirectInputCodesAndAltGrAsControlPlusAlt) {
   PDirectInputDevice8* keyboard = Open("Board", PDIFORMAT_KEYBOARD, PDISCL_NONEXCLUSIVE | PDISCL_FOREGROUND);
   keyboard->SetBufferSize(20);
   keyboard->Acquire();
-  PlatformDInputFeedSdlKey(SDL_SCANCODE_UP, SDLK_UP, true);           // extended: 0x48 + 0x80
-  PlatformDInputFeedSdlKey(SDL_SCANCODE_RALT, SDLK_RALT, true);       // plain right Alt
-  PlatformDInputFeedSdlKey(SDL_SCANCODE_RALT, SDLK_MODE, true);       // AltGr
+  PlatformDInputFeedSdlKey(SDL_SCANCODE_UP, SDLK_UP, true);            // extended: 0x48 + 0x80
+  PlatformDInputFeedSdlKey(SDL_SCANCODE_RALT, SDLK_RALT, true);        // plain right Alt
+  PlatformDInputFeedSdlKey(SDL_SCANCODE_RALT, SDLK_MODE, true);        // AltGr
   PlatformDInputFeedSdlKey(SDL_SCANCODE_UNKNOWN, SDLK_UNKNOWN, true);  // dropped
   PDIDeviceObjectData records[20];
   std::uint32_t count = 20;
@@ -253,6 +254,7 @@ TEST_F(DInputTest, FormatsMustFitTheDevice) {
   devices.push_back(device);
   EXPECT_EQ(device->Acquire(), PDIERR_NOTINITIALIZED);
   EXPECT_EQ(device->SetDataFormat(PDIFORMAT_JOYSTICK2), PDIERR_INVALIDPARAM);
-  EXPECT_EQ(device->SetCooperativeLevel(nullptr, PDISCL_EXCLUSIVE | PDISCL_NONEXCLUSIVE), PDIERR_INVALIDPARAM);
+  EXPECT_EQ(device->SetCooperativeLevel(nullptr, PDISCL_EXCLUSIVE | PDISCL_NONEXCLUSIVE),
+            PDIERR_INVALIDPARAM);
   EXPECT_EQ(device->SetDataFormat(PDIFORMAT_KEYBOARD), PDI_OK);
 }
