@@ -97,6 +97,21 @@ void WintelGameController::Update() {
   if (!PDIFailed(device->GetDeviceState(sizeof state, &state))) TakeState(state);
 }
 
+void WintelGameController::SetMotorLeft(float level) {
+  m_motors[0] = level;
+  SendMotorLevels();
+}
+
+void WintelGameController::SetMotorRight(float level) {
+  m_motors[1] = level;
+  SendMotorLevels();
+}
+
+// A controller without motors answers with an error, which changes nothing.
+void WintelGameController::SendMotorLevels() {
+  if (PDirectInputDevice8* device = m_link.GetDevice()) device->SetRumble(m_motors[0], m_motors[1]);
+}
+
 void WintelGameController::TakeState(const PDIJoyState2& state) {
   float x1 = float(state.x) * AxisScale, y1 = float(state.y) * AxisScale;
   float x2 = float(state.z) * AxisScale, y2 = float(state.rz) * AxisScale;
