@@ -8,6 +8,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/zmalloc.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // The whole file in a block of the memory system (released with EngineFree); null when the file
 // cannot be read or is empty.
 char* ReadWholeFile(const char* path, int* size) {
-  FILE* file = path && *path ? fopen(path, "rb") : nullptr;
+  FILE* file = path && *path ? fopen(HostFilePath(path).c_str(), "rb") : nullptr;
   if (!file) return nullptr;
   long length = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
   char* data = length >= 1 && length < INT_MAX ? static_cast<char*>(EngineAlloc(size_t(length))) : nullptr;

@@ -3,21 +3,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
 
-bool ReplaceFileContents(const char* path, const void* data, size_t size) {
-  if (!path || !*path) return false;
-  std::string temporary = std::string(path) + ".XXXXXX";
+std::string HostFilePath(const char* path) {
+  std::string host = path ? path : "";
+  std::replace(host.begin(), host.end(), '\\', '/');
+  return host;
+}
+
+bool ReplaceFileContents(const char* enginePath, const void* data, size_t size) {
+  if (!enginePath || !*enginePath) return false;
+  std::string path = HostFilePath(enginePath);
+  std::string temporary = path + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
   // The replacement keeps the old file's permissions.
   struct stat old;
-  if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
+  if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
   bool ok = write(fd, data, size) == ssize_t(size);
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), path) == 0) return true;
+  if (ok && rename(temporary.c_str(), path.c_str()) == 0) return true;
   unlink(temporary.c_str());
   return false;
 }

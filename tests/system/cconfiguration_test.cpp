@@ -259,13 +259,14 @@ TEST_F(ConfigurationTest, NodeCodesNamesAndDevices) {
 
 TEST_F(ConfigurationTest, SaveControlsWritesTheFileTheReaderReadsBack) {
   TempDir dir;
-  UseControlsFile(dir.File("controls.xml"));
+  // Paths of the engine separate folders with '\'.
+  UseControlsFile(dir.path() + "\\controls.xml");
   s32 space[4] = {Node("K_SPACE"), -1, -1, -1};
   s32 fire[4] = {Node("M_LBUTTON"), Node("GC2_CROSS"), -1, -1};
   configuration.AddKeyDefinition("TapJump", 0, 1, space);
   configuration.AddDefinitionFromSets("HoldFire\"<&", 1, fire, nullptr, "Aim", "Run", nullptr);
   ASSERT_TRUE(configuration.SaveControls());
-  EXPECT_TRUE(log.Contains("Saving config file " + dir.File("controls.xml")));
+  EXPECT_TRUE(log.Contains("Saving config file " + dir.path() + "\\controls.xml"));
   EXPECT_EQ(dir.Read("controls.xml"),
             "<Settings>\n<Controls>\n"
             "<Mapping\tAction=\"TapJump\"\t\t\t\tActivation=\"Hold\">\n"
@@ -279,7 +280,7 @@ TEST_F(ConfigurationTest, SaveControlsWritesTheFileTheReaderReadsBack) {
             "</Controls>\n</Settings>\n");
 
   CConfiguration reread;
-  CConfigFile reader(&reread, dir.File("controls.xml").c_str());
+  CConfigFile reader(&reread, (dir.path() + "\\controls.xml").c_str());
   ASSERT_TRUE(reader.Load());
   ASSERT_EQ(reread.GetDefinitions().size(), 2u);
   const ActionDefinition& fireBack = *reread.GetDefinitions()[1];
