@@ -33,14 +33,15 @@ char* ReadWholeFile(const char* path, int* size) {
 const struct {
   const char* word;
   s32 mode;
-} ActivationWords[] = {{"Tap", 2}, {"Press", 8}, {"Release", 3}, {"DoubleTap", 5}, {"Hold", 1},
-                       {"HoldDown", 6}, {"ClickHold", 7}, {"FastTap", 4}};
+} ActivationWords[] = {{"Tap", 2},  {"Press", 8},    {"Release", 3},   {"DoubleTap", 5},
+                       {"Hold", 1}, {"HoldDown", 6}, {"ClickHold", 7}, {"FastTap", 4}};
 
 bool Is(const char* name, const char* element) { return strcmp(name, element) == 0; }
 
 }  // namespace
 
-CConfigFile::CConfigFile(CConfiguration* owner, const char* path) : ZXmlParser(true), m_owner(owner), m_path(path) {}
+CConfigFile::CConfigFile(CConfiguration* owner, const char* path)
+    : ZXmlParser(true), m_owner(owner), m_path(path) {}
 
 void CConfigFile::ResetDefinition() {
   m_definition = ActionDefinition();
@@ -65,8 +66,8 @@ bool CConfigFile::LoadFromText(const char* text, int length) {
   // A parser reads one document: each text gets a fresh one.
   if (!CreateParser()) return false;
   if (Parse(text, length, true)) return true;
-  SysCom->SetSource(ZSRC)->Printf("Error in config file %s line %d (code %d)", m_path.c_str(), GetLineNumber(),
-                                  int(GetErrorCode()));
+  SysCom->SetSource(ZSRC)->Printf("Error in config file %s line %d (code %d)", m_path.c_str(),
+                                  GetLineNumber(), int(GetErrorCode()));
   return false;
 }
 
@@ -91,7 +92,8 @@ void CConfigFile::ParseActivation(const char* text) {
     return;
   }
   SysCom->SetSource(ZSRC)->Printf(
-      "ERROR: Activation method %s is invalid (Tap, Release, DoubleTap, Hold, HoldDown, ClickHold are legal)", text);
+      "ERROR: Activation method %s is invalid (Tap, Release, DoubleTap, Hold, HoldDown, ClickHold are legal)",
+      text);
 }
 
 s32 CConfigFile::ParseDevice(const char* text) {
@@ -219,12 +221,12 @@ void CConfigFile::SetMappingText(const char** attributes, zstring* text) {
 }
 
 void CConfigFile::StartGroup(const char* name, const char** attributes) {
-  const char* member = Is(name, "Action") ? XmlFindAttribute(attributes, "Name") : nullptr;
   if (!Is(name, "Action")) {
     SysCom->SetSource(ZSRC)->Printf("ERROR(CConfigFile): Invalid parameter in Group-definiton %s",
                                     m_definition.name.c_str());
     return;
   }
+  const char* member = XmlFindAttribute(attributes, "Name");
   if (!member) return;
   if (m_members.length()) m_members += "+";
   m_members += member;
@@ -302,7 +304,7 @@ void CConfigFile::EndElement(const char* name) {
 void CConfigFile::EndControls(const char* name) {
   if (Is(name, "ActionMap")) {
     m_mapName = "";
-    } else if (Is(name, "Controls")) {
+  } else if (Is(name, "Controls")) {
     m_state = STATE_OUTSIDE;
   } else {
     ReportError("Misplaced end token");

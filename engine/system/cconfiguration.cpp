@@ -19,7 +19,7 @@ namespace {
 
 constexpr int ModeUserSetting = 2;  // volume settings 0..100
 
-const char* const ActivationNames[] = {"None",     "Hold",      "Tap",       "Release", "FastTap",
+const char* const ActivationNames[] = {"None",      "Hold",     "Tap",       "Release", "FastTap",
                                        "DoubleTap", "HoldDown", "ClickHold", "Press"};
 const char* const DeviceNames[] = {"Keyboard", "Mouse", "GameController"};
 
@@ -45,11 +45,20 @@ std::string XmlEscaped(const char* text) {
   std::string out;
   for (const char* p = text ? text : ""; *p; ++p) {
     switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += *p;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += *p;
     }
   }
   return out;
@@ -380,7 +389,9 @@ bool CConfiguration::SaveGeneralOptions(const char* path) {
       SysCom->SetSource(ZSRC)->Printf("WARNING: Option %s is not written to %s", name, path);
     }
   }
-  auto optionLine = [](const Option& option) { return std::string(option.name) + " " + option.value + "\r\n"; };
+  auto optionLine = [](const Option& option) {
+    return std::string(option.name) + " " + option.value + "\r\n";
+  };
 
   std::string text;
   for (size_t pos = 0; pos < old.size();) {
@@ -465,8 +476,9 @@ bool CConfiguration::SaveControls() {
   std::string text;
   if (!BuildControlsText(&text)) {
     // The file stays as it was rather than be cut short.
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Key configuration of %d bytes does not fit in %d bytes, %s not saved",
-                                    int(text.size()), int(ControlsTextSize - 1), path.c_str());
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Key configuration of %d bytes does not fit in %d bytes, %s not saved", int(text.size()),
+        int(ControlsTextSize - 1), path.c_str());
     return false;
   }
   SysCom->SetSource(ZSRC)->Printf("Saving config file %s", path.c_str());
@@ -476,7 +488,8 @@ bool CConfiguration::SaveControls() {
 }
 
 bool CConfiguration::LoadControls() {
-  zstring path = SysInterface ? SysInterface->MakeFullPath(SysInterface->GetSettings().configFile.c_str()) : zstring();
+  zstring path =
+      SysInterface ? SysInterface->MakeFullPath(SysInterface->GetSettings().configFile.c_str()) : zstring();
   CConfigFile reader(this, path.c_str());
   if (reader.Load()) return true;
   SysCom->SetSource(ZSRC)->Printf("Unable to read key config file %s", path.c_str());
@@ -555,7 +568,9 @@ void CConfiguration::SetSoundEffectsVolume(int volume) {
 
 void CConfiguration::SetMusicVolume(int volume) { SetVolume(&m_musicVolume, "MusicVolume", volume, 1, -1); }
 
-void CConfiguration::SetSpeechVolume(int volume) { SetVolume(&m_speechVolume, "SpeechVolume", volume, 2, -1); }
+void CConfiguration::SetSpeechVolume(int volume) {
+  SetVolume(&m_speechVolume, "SpeechVolume", volume, 2, -1);
+}
 
 void CConfiguration::SetIntroMusicVolume(int volume) {
   SetVolume(&m_introMusicVolume, "IntroMusicVolume", volume, 3, -1);

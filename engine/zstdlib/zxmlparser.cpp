@@ -44,7 +44,9 @@ void XMLCALL OnStartNamespaceDecl(void* user, const XML_Char* prefix, const XML_
   Target(user)->StartNamespaceDecl(prefix, uri);
 }
 
-void XMLCALL OnEndNamespaceDecl(void* user, const XML_Char* prefix) { Target(user)->EndNamespaceDecl(prefix); }
+void XMLCALL OnEndNamespaceDecl(void* user, const XML_Char* prefix) {
+  Target(user)->EndNamespaceDecl(prefix);
+}
 
 }  // namespace
 

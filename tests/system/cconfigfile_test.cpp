@@ -56,8 +56,9 @@ class ConfigFileTest : public SystemTest {
 s32 Node(const char* name) { return InputNodeIdFromName(name); }
 
 TEST_F(ConfigFileTest, MappingWithOneKeyDeliversOneDefinition) {
-  ASSERT_TRUE(Read("<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
-                   "</Mapping></Controls>"));
+  ASSERT_TRUE(
+      Read("<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
+           "</Mapping></Controls>"));
   const ActionDefinition& d = Only();
   EXPECT_STREQ(d.name.c_str(), "TapJump");
   EXPECT_EQ(d.activation, 1);
@@ -72,13 +73,14 @@ TEST_F(ConfigFileTest, MappingWithOneKeyDeliversOneDefinition) {
 }
 
 TEST_F(ConfigFileTest, MappingPartsKeysNotKeysAndDependencies) {
-  ASSERT_TRUE(Read("<Settings>" +
-                   Controls("<ActionMap Name=\"Hero\">"
-                            "<Mapping Action=\"ToggleT1Display\">"
-                            "<Key SCode=\"k_f9\"/><Key SCode=\"K_LSHIFT\"></Key><NotKey SCode=\"K_LCONTROL\"/>"
-                            "<Action String=\"Walk\"/><NotAction String=\"Run\"/></Mapping>"
-                            "</ActionMap>") +
-                   "</Settings>"));
+  ASSERT_TRUE(
+      Read("<Settings>" +
+           Controls("<ActionMap Name=\"Hero\">"
+                    "<Mapping Action=\"ToggleT1Display\">"
+                    "<Key SCode=\"k_f9\"/><Key SCode=\"K_LSHIFT\"></Key><NotKey SCode=\"K_LCONTROL\"/>"
+                    "<Action String=\"Walk\"/><NotAction String=\"Run\"/></Mapping>"
+                    "</ActionMap>") +
+           "</Settings>"));
   const ActionDefinition& d = Only();
   EXPECT_EQ(d.noActivation, 1);  // no Activation: the action keeps its own mode
   EXPECT_EQ(d.keys[0], Node("K_F9"));
@@ -96,9 +98,9 @@ TEST_F(ConfigFileTest, ActivationWords) {
     s32 mode;
     u8 noActivation;
     bool refused;
-  } cases[] = {{"Tap", 2, 0, false},      {"press", 8, 0, false},     {"RELEASE", 3, 0, false},
-               {"doubletap", 5, 0, false}, {"Hold", 1, 0, false},      {"HoldDown", 6, 0, false},
-               {"ClickHold", 7, 0, false}, {"FastTap", 4, 0, false},   {"None", 0, 1, false},
+  } cases[] = {{"Tap", 2, 0, false},       {"press", 8, 0, false},   {"RELEASE", 3, 0, false},
+               {"doubletap", 5, 0, false}, {"Hold", 1, 0, false},    {"HoldDown", 6, 0, false},
+               {"ClickHold", 7, 0, false}, {"FastTap", 4, 0, false}, {"None", 0, 1, false},
                {"DoubleClick", 0, 0, true}};
   for (const Case& c : cases) {
     log.Clear();
@@ -108,13 +110,15 @@ TEST_F(ConfigFileTest, ActivationWords) {
     const ActionDefinition& d = Only();
     EXPECT_EQ(d.activation, c.mode) << c.word;
     EXPECT_EQ(d.noActivation, c.noActivation) << c.word;
-    EXPECT_EQ(log.Contains("ERROR: Activation method " + std::string(c.word) + " is invalid"), c.refused) << c.word;
+    EXPECT_EQ(log.Contains("ERROR: Activation method " + std::string(c.word) + " is invalid"), c.refused)
+        << c.word;
   }
 }
 
 TEST_F(ConfigFileTest, FifthKeyIsRefusedAndTheFirstFourStay) {
   std::string keys;
-  for (const char* key : {"K_A", "K_B", "K_C", "K_D", "K_E"}) keys += std::string("<Key SCode=\"") + key + "\"/>";
+  for (const char* key : {"K_A", "K_B", "K_C", "K_D", "K_E"})
+    keys += std::string("<Key SCode=\"") + key + "\"/>";
   ASSERT_TRUE(Read(Controls("<Mapping Action=\"Many\" Activation=\"Tap\">" + keys + "</Mapping>")));
   const ActionDefinition& d = Only();
   EXPECT_EQ(d.keys[0], Node("K_A"));
@@ -128,7 +132,8 @@ TEST_F(ConfigFileTest, StructuralErrorsAreLoggedWithTheirLineAndReadingGoesOn) {
     const char* body;
     const char* message;
   } cases[] = {
-      {"<Controls>\n<mapping Action=\"A\"/>\n</Controls>", "line 2 : Invalid start tag inside Controls section"},
+      {"<Controls>\n<mapping Action=\"A\"/>\n</Controls>",
+       "line 2 : Invalid start tag inside Controls section"},
       {"<Other/>", "line 1 : Unknown start tag"},
       {"<Controls>\n<Mapping Action=\"A\">\n<Key SCode=\"K_NOPE\"/></Mapping></Controls>",
        "line 3 : Misplaced end token"},
@@ -149,16 +154,18 @@ TEST_F(ConfigFileTest, StructuralErrorsAreLoggedWithTheirLineAndReadingGoesOn) {
 }
 
 TEST_F(ConfigFileTest, UnknownKeyIsWarnedAndTheMappingStillDelivered) {
-  ASSERT_TRUE(Read(Controls("<Mapping Action=\"A\" Activation=\"Tap\"><Key SCode=\"K_NOPE\"/>"
-                            "<Key SCode=\"K_A\"/></Mapping>")));
+  ASSERT_TRUE(
+      Read(Controls("<Mapping Action=\"A\" Activation=\"Tap\"><Key SCode=\"K_NOPE\"/>"
+                    "<Key SCode=\"K_A\"/></Mapping>")));
   EXPECT_TRUE(log.Contains("WARNING(configreader): Couldnt lookup index for key K_NOPE"));
   EXPECT_EQ(Only().keys[0], Node("K_A"));
 }
 
 TEST_F(ConfigFileTest, GroupsAndSequences) {
-  ASSERT_TRUE(Read(Controls("<Group Name=\"Moves\"><Action Name=\"Walk\"/><Action Name=\"Run\"></Action></Group>"
-                            "<Sequence Name=\"Combo\"><Keys SCode=\"K_A&gt;K_B\"/></Sequence>"
-                            "<Group Name=\"Empty\"></Group>")));
+  ASSERT_TRUE(
+      Read(Controls("<Group Name=\"Moves\"><Action Name=\"Walk\"/><Action Name=\"Run\"></Action></Group>"
+                    "<Sequence Name=\"Combo\"><Keys SCode=\"K_A&gt;K_B\"/></Sequence>"
+                    "<Group Name=\"Empty\"></Group>")));
   ASSERT_EQ(owner.GetDefinitions().size(), 2u);
   const ActionDefinition& group = *owner.GetDefinitions()[0];
   EXPECT_STREQ(group.name.c_str(), "Moves");
@@ -179,15 +186,17 @@ TEST_F(ConfigFileTest, DeviceElementSwitchesTheDeviceAtOnce) {
   EXPECT_FALSE(system->GetDeviceFlag(DEVICEFLAG_MOUSE));
   EXPECT_FALSE(devices->mouse.IsEnabled());
   EXPECT_TRUE(devices->keyboard.IsEnabled());
-  ASSERT_TRUE(Read(Controls("<Device Name=\"GameControl\" Enable=\"true\"><Anything/></Device>"
-                            "<Device Name=\"Mouse\" Enable=\"maybe\"/><Device Name=\"Pad\" Enable=\"true\"/>")));
+  ASSERT_TRUE(
+      Read(Controls("<Device Name=\"GameControl\" Enable=\"true\"><Anything/></Device>"
+                    "<Device Name=\"Mouse\" Enable=\"maybe\"/><Device Name=\"Pad\" Enable=\"true\"/>")));
   EXPECT_TRUE(system->GetDeviceFlag(DEVICEFLAG_CONTROLLER));
   EXPECT_FALSE(system->GetDeviceFlag(DEVICEFLAG_MOUSE));
   EXPECT_TRUE(log.Contains("ERROR: Device definition Pad is invalid"));
 }
 
 TEST_F(ConfigFileTest, MalformedXmlFailsWithItsLineAndKeepsWhatWasDelivered) {
-  EXPECT_FALSE(Read("<Controls>\n<Mapping Action=\"A\" Activation=\"Tap\"/>\n<Mapping Action=\"B\">\n</Controls>"));
+  EXPECT_FALSE(
+      Read("<Controls>\n<Mapping Action=\"A\" Activation=\"Tap\"/>\n<Mapping Action=\"B\">\n</Controls>"));
   EXPECT_TRUE(log.Contains("Error in config file controls.xml line 4 (code ")) << log.text();
   EXPECT_STREQ(Only().name.c_str(), "A");
 }
@@ -227,7 +236,8 @@ class HeroReceiver : public ZActionMapReceiver {
 TEST_F(ConfigFileTest, ControlsFileMakesHoldingSpaceActivateTapJump) {
   TempDir dir;
   dir.Write("controls.xml",
-            "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/></Mapping></Controls>");
+            "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key "
+            "SCode=\"K_SPACE\"/></Mapping></Controls>");
   system->SetOption("ConfigFile", dir.File("controls.xml").c_str());
   system->ReadOptions();
   system->CreateInputActions();

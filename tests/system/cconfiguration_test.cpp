@@ -48,10 +48,12 @@ TEST_F(ConfigurationTest, LoadTakesDefaultsThenClampedOptions) {
   struct Case {
     const char* name;
     const char* value;
-  } options[] = {{"SoundEffectsVolume", "150"}, {"MusicVolume", "-5"}, {"SpeechVolume", "42"},
-                 {"IntroMusicVolume", "101"},   {"MouseSpeed", "0.01"}, {"InvertMouse", "5"},
-                 {"InvertMouseLeftRight", "-1"}, {"UseMouse", "0"},     {"ListenerMode", "7"},
-                 {"UseEAX", "0"},                {"NumSoundBuffers", "64"}};
+  } options[] = {{"SoundEffectsVolume", "150"},  {"MusicVolume", "-5"},
+                 {"SpeechVolume", "42"},         {"IntroMusicVolume", "101"},
+                 {"MouseSpeed", "0.01"},         {"InvertMouse", "5"},
+                 {"InvertMouseLeftRight", "-1"}, {"UseMouse", "0"},
+                 {"ListenerMode", "7"},          {"UseEAX", "0"},
+                 {"NumSoundBuffers", "64"}};
   for (const Case& c : options) system->SetOption(c.name, c.value);
   configuration.Load();
   EXPECT_EQ(configuration.GetSoundEffectsVolume(), 100);
@@ -226,7 +228,8 @@ TEST_F(ConfigurationTest, SameDefinitionTwiceKeepsOneAndChangesReplace) {
 }
 
 TEST_F(ConfigurationTest, NodeCodesNamesAndDevices) {
-  const s32 space = Node("K_SPACE"), left = Node("M_LBUTTON"), cross1 = Node("GC1_CROSS"), cross2 = Node("GC2_CROSS");
+  const s32 space = Node("K_SPACE"), left = Node("M_LBUTTON"), cross1 = Node("GC1_CROSS"),
+            cross2 = Node("GC2_CROSS");
   EXPECT_EQ(configuration.ToDeviceCode(space), space);
   EXPECT_EQ(configuration.ToDeviceCode(left), 65536);
   EXPECT_EQ(configuration.ToDeviceCode(cross1), 2 * 65536 + 10);
@@ -300,7 +303,8 @@ TEST_F(ConfigurationTest, SaveControlsRefusesTextsThatDoNotFitAndMissingPaths) {
   dir.Write("controls.xml", "old");
   UseControlsFile(dir.File("controls.xml"));
   s32 keys[4] = {Node("K_A"), Node("K_B"), Node("K_C"), Node("K_D")};
-  for (int i = 0; i < 100; ++i) configuration.AddKeyDefinition(("Action" + std::to_string(i)).c_str(), 0, 2, keys);
+  for (int i = 0; i < 100; ++i)
+    configuration.AddKeyDefinition(("Action" + std::to_string(i)).c_str(), 0, 2, keys);
   EXPECT_FALSE(configuration.SaveControls());
   EXPECT_TRUE(log.Contains("does not fit in 9999 bytes"));
   EXPECT_EQ(dir.Read("controls.xml"), "old");
@@ -308,9 +312,10 @@ TEST_F(ConfigurationTest, SaveControlsRefusesTextsThatDoNotFitAndMissingPaths) {
 
 TEST_F(ConfigurationTest, InitialiseLoadsTheControlsFileDefinitions) {
   TempDir dir;
-  dir.Write("controls.xml", "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
-                            "</Mapping><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
-                            "</Mapping></Controls>");
+  dir.Write("controls.xml",
+            "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
+            "</Mapping><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
+            "</Mapping></Controls>");
   UseControlsFile(dir.File("controls.xml"));
   configuration.Initialise();
   ASSERT_EQ(configuration.GetDefinitions().size(), 1u);

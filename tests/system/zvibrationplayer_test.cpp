@@ -46,9 +46,9 @@ TEST(VibrationEnvelope, LevelsFollowAttackDecaySustainRelease) {
     const ZVibrationEnvelope* envelope;
     float t;
     float level;
-  } cases[] = {{&two, 0.0f, 1.0f},   {&two, 0.0125f, 0.85f}, {&two, 0.03f, 0.7f}, {&two, 0.3f, 0.35f},
-               {&two, 0.6f, 0.0f},   {&two, -0.1f, 0.0f},   {&six, 0.045f, 0.5f}, {&six, 0.14f, 0.575f},
-               {&six, 0.5f, 0.15f},  {&six, 1.0f, 0.0f}};
+  } cases[] = {{&two, 0.0f, 1.0f},  {&two, 0.0125f, 0.85f}, {&two, 0.03f, 0.7f},  {&two, 0.3f, 0.35f},
+               {&two, 0.6f, 0.0f},  {&two, -0.1f, 0.0f},    {&six, 0.045f, 0.5f}, {&six, 0.14f, 0.575f},
+               {&six, 0.5f, 0.15f}, {&six, 1.0f, 0.0f}};
   for (const Case& c : cases) EXPECT_NEAR(c.envelope->Level(c.t), c.level, 1e-5f) << c.t;
   EXPECT_FLOAT_EQ(two.Duration(), 0.55f);
   const ZVibrationEnvelope& off = player.GetEffect(1).motors[1];

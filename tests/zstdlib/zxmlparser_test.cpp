@@ -36,11 +36,12 @@ TEST(ZXmlParser, HandlersReceiveElementsAttributesTextAndInstructions) {
   CoreEnvironment core;
   RecordingParser parser;
   ASSERT_NE(parser.GetHandle(), nullptr);
-  EXPECT_EQ(ParseAll(parser, "<?xml version=\"1.0\"?>\n<a x=\"1\" y='two'>\n  <b>hi &amp; bye</b>\n"
-                             "<?tool run?>\n</a>"),
+  EXPECT_EQ(ParseAll(parser,
+                     "<?xml version=\"1.0\"?>\n<a x=\"1\" y='two'>\n  <b>hi &amp; bye</b>\n"
+                     "<?tool run?>\n</a>"),
             1);
-  std::vector<std::string> expected = {"<a x=1 y=two", "<b", "text hi ", "text &", "text  bye", "</b",
-                                       "?tool run", "</a"};
+  std::vector<std::string> expected = {"<a x=1 y=two", "<b",  "text hi ",  "text &",
+                                       "text  bye",    "</b", "?tool run", "</a"};
   EXPECT_EQ(parser.events, expected);
   EXPECT_EQ(parser.GetErrorCode(), XML_ERROR_NONE);
 }
@@ -59,7 +60,8 @@ TEST(ZXmlParser, LargeDocumentGrowsExpatBuffersThroughAlignedBlocks) {
   CoreEnvironment core;
   RecordingParser parser;
   std::string text = "<root";
-  for (int i = 0; i < 300; ++i) text += " attribute" + std::to_string(i) + "=\"value" + std::to_string(i) + "\"";
+  for (int i = 0; i < 300; ++i)
+    text += " attribute" + std::to_string(i) + "=\"value" + std::to_string(i) + "\"";
   text += ">" + std::string(20000, 'z') + "</root>";
   ASSERT_EQ(ParseAll(parser, text), 1);
   ASSERT_FALSE(parser.events.empty());
@@ -105,8 +107,8 @@ TEST(XmlHelpers, SkipWhitespaceAndEmptyCharData) {
   struct Case {
     const char* text;
     bool empty;
-  } cases[] = {{"", true},      {"\r", true},  {"\n", true},  {"\r\n", true}, {" ", true},
-               {"    ", true},  {"\t", false}, {"a", false},  {" a", false},  {"a ", false},
+  } cases[] = {{"", true},      {"\r", true},   {"\n", true},  {"\r\n", true}, {" ", true},
+               {"    ", true},  {"\t", false},  {"a", false},  {" a", false},  {"a ", false},
                {"\n\n", false}, {" \n", false}, {"\n ", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(XmlIsEmptyCharData(c.text, int(strlen(c.text))), c.empty) << '"' << c.text << '"';
@@ -138,15 +140,14 @@ TEST(ZXmlNestedParser, ChildTakesTheSubTreeAndParentGetsItsEndTag) {
   g_nested.clear();
   {
     NamedParser top("top");
-    const std::string text =
-        "<root><x to=\"child\"><y/><z to=\"grandchild\"><w/></z></x><after/></root>";
+    const std::string text = "<root><x to=\"child\"><y/><z to=\"grandchild\"><w/></z></x><after/></root>";
     ASSERT_EQ(top.Parse(text.data(), int(text.size()), true), 1);
     EXPECT_EQ(g_alive, 1);  // the children deleted themselves on the way back
     EXPECT_EQ(top.GetDepth(), 0);
   }
-  std::vector<std::string> expected = {
-      "top <root",       "top <x",          "child <y",      "child </y", "child <z", "grandchild <w",
-      "grandchild </w",  "child </z",       "top </x",       "top <after", "top </after", "top </root"};
+  std::vector<std::string> expected = {"top <root", "top <x",        "child <y",       "child </y",
+                                       "child <z",  "grandchild <w", "grandchild </w", "child </z",
+                                       "top </x",   "top <after",    "top </after",    "top </root"};
   EXPECT_EQ(g_nested, expected);
   EXPECT_EQ(g_alive, 0);
   std::vector<std::string>().swap(g_nested);  // its blocks belong to this test's memory system
