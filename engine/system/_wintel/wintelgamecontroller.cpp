@@ -107,9 +107,15 @@ void WintelGameController::SetMotorRight(float level) {
   SendMotorLevels();
 }
 
-// A controller without motors answers with an error, which changes nothing.
+// Running motors are refreshed every frame (the device stops them by itself when that ends); still
+// ones only when they were just stopped. A controller without motors answers with an error, which
+// changes nothing.
 void WintelGameController::SendMotorLevels() {
-  if (PDirectInputDevice8* device = m_link.GetDevice()) device->SetRumble(m_motors[0], m_motors[1]);
+  PDirectInputDevice8* device = m_link.GetDevice();
+  bool still = m_motors[0] == 0.0f && m_motors[1] == 0.0f;
+  if (!device || (still && m_motorsStill)) return;
+  device->SetRumble(m_motors[0], m_motors[1]);
+  m_motorsStill = still;
 }
 
 void WintelGameController::TakeState(const PDIJoyState2& state) {

@@ -32,4 +32,5 @@ class WintelGameController : public ZInputGameController {
 
   WintelDevice m_link;
   float m_motors[2] = {};  // left, right
+  bool m_motorsStill = false;  // the device was last told to stop both motors
 };
