@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/system/_wintel/zsysfilewintel.h"
 #include "platform/win/pwinclock.h"
 
 std::vector<std::string> g_events;
@@ -58,7 +59,7 @@ void RecordingDataBase::Frame(int draw) {
 
 SystemTest::SystemTest() {
   g_events.clear();
-  files = new ZSysFile();
+  files = new ZSysFileWintel();
   input = new RecordingInput();
   system = new TestSystem();
 }
