@@ -314,7 +314,9 @@ FsZip_t::Walk FsZip_t::WalkDirectory(u32 start, bool skipInvalid, DirectoryVisit
     }
     position = next;
   }
-  return Walk::Done;
+  // The end record lies behind every directory; running off the file without meeting it means the
+  // directory is not where the end record says.
+  return Walk::Broken;
 }
 
 bool FsZip_t::ReadDirectory() {
