@@ -417,12 +417,14 @@ void ZSysFile::ExportPackMembers(IOArchive_t* pack, CHUNK* chunk, const char* ex
         MakeProjectPath(&diskPath, name);
         fromDisk = Exists(diskPath.c_str(), true);
       }
-      if (!fromDisk) ZLOG("WARNING: Loading %s from .zip while loadfilter for files of this type was on.", name);
+      if (!fromDisk)
+        ZLOG("WARNING: Loading %s from .zip while loadfilter for files of this type was on.", name);
     }
     int size = fromDisk ? GetSize(diskPath.c_str(), true) : pack->GetFileSize(name);
     if (size < 0 || size > MaxExportedFile) continue;
     std::vector<u8> bytes(size_t(size) + 1);
-    int read = fromDisk ? ReadFile(diskPath.c_str(), bytes.data(), size, 0, true) : pack->ReadFile(name, bytes.data(), size, 0);
+    int read = fromDisk ? ReadFile(diskPath.c_str(), bytes.data(), size, 0, true)
+                        : pack->ReadFile(name, bytes.data(), size, 0);
     if (read != size) continue;
     CHUNK* file = chunk->AddChild(1);
     zstring path(name);

@@ -20,7 +20,7 @@ class REFTAB;
 class STRINGREFTAB;
 
 class ZSysFile {
-public:
+ public:
   // Records of the pack table: the archive, then its kind.
   enum PackKind : uword { PackZip = 0, PackBigFile = 1 };
 
@@ -135,7 +135,7 @@ public:
   const zstring& GetSaveName() const { return m_saveName; }
   LINKREFTAB* GetPacks() const { return m_packs; }
 
-protected:
+ protected:
   // Operations the platform's file system provides; the portable layer cannot.
   static void MissingOperation();
   LINKREFTAB* m_packs = nullptr;
@@ -143,7 +143,7 @@ protected:
   zstring m_savePath;
   zstring m_saveName;
 
-private:
+ private:
   IOArchive_t* FindPackNamed(const char* name, uword** record);
   void ExportPackMembers(IOArchive_t* pack, CHUNK* chunk, const char* extensions);
 };

@@ -64,7 +64,8 @@ bool CheckImage(const void* image, u32 available, int depth) {
   u32 size = sizeWord & CHUNK::SizeMask;
   if (size < 8 || size > available) return false;
   if (!HasFlags(sizeWord)) return true;
-  u32 fixedWords = 3 + ((sizeWord & CHUNK::ChildrenFlag) ? 1 : 0) + ((sizeWord & CHUNK::ItemListFlag) ? 1 : 0);
+  u32 fixedWords =
+      3 + ((sizeWord & CHUNK::ChildrenFlag) ? 1 : 0) + ((sizeWord & CHUNK::ItemListFlag) ? 1 : 0);
   if (size < fixedWords * 4) return false;
   if (sizeWord & CHUNK::ItemListFlag) {
     u32 count = LoadWord(image, ItemListWord(sizeWord));
@@ -124,7 +125,8 @@ int CHUNK::CopyFrom(const CHUNK* other) {
 
 int CHUNK::CopyDataTo(CHUNK* other) const {
   int count = 0;
-  for (CHUNKDATA* item = m_firstData; item; item = item->next, ++count) other->AddData(item->data, item->size);
+  for (CHUNKDATA* item = m_firstData; item; item = item->next, ++count)
+    other->AddData(item->data, item->size);
   return count;
 }
 
@@ -383,9 +385,7 @@ void DeleteAndStepBack(CHUNK** chunk) {
   delete current;
 }
 
-const u8* ChunkImageData(const void* image) {
-  return static_cast<const u8*>(image) + DataOffsetOf(image);
-}
+const u8* ChunkImageData(const void* image) { return static_cast<const u8*>(image) + DataOffsetOf(image); }
 
 u32 ChunkImageDataSize(const void* image) {
   u32 sizeWord = LoadWord(image, 1);

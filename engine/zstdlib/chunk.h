@@ -22,7 +22,7 @@ struct CHUNKDATA {
 };
 
 class CHUNK {
-public:
+ public:
   static constexpr u32 SizeMask = 0x3FFFFFFF;
   static constexpr u32 ChildrenFlag = 0x80000000;
   static constexpr u32 ItemListFlag = 0x40000000;
@@ -74,7 +74,7 @@ public:
   CHUNK* GetNextSibling() const { return m_next; }
   CHUNK* GetPrevSibling() const { return m_prev; }
 
-private:
+ private:
   CHUNKDATA* NewItem(const void* data, u32 size);
   CHUNKDATA* ItemAt(int index, const char* operation);
   void DiscardIndex();

@@ -133,8 +133,8 @@ struct Deflater {
 
 struct IOStream_t {
   FsZip_t::Member member;
-  u64 next;             // file position of the next byte to read
-  u32 remainingInput;   // member bytes not read from the file yet
+  u64 next;            // file position of the next byte to read
+  u32 remainingInput;  // member bytes not read from the file yet
   RawInflater* inflater;
   bool ended;
   bool failed;
@@ -300,14 +300,15 @@ FsZip_t::Walk FsZip_t::WalkDirectory(u32 start, bool skipInvalid, DirectoryVisit
     if (!ReadAt(position, record, 4)) return Walk::Broken;
     u32 signature = LoadLE32(record);
     if (signature == EndSignature || signature == TrailerMarker) return Walk::Done;
-    if (signature != CentralSignature || !ReadAt(position + 4, record + 4, CentralRecordSize)) return Walk::Broken;
+    if (signature != CentralSignature || !ReadAt(position + 4, record + 4, CentralRecordSize))
+      return Walk::Broken;
     Member member;
     ParseCentralRecord(record + 4, &member);
     member.directoryPosition = u32(position);
     name.resize(member.nameLength);
     if (!ReadAt(position + 4 + CentralRecordSize, name.data(), member.nameLength)) return Walk::Broken;
-    u64 next = position + 4 + CentralRecordSize + member.nameLength + member.extraLength +
-               LoadLE16(record + 4 + 28);
+    u64 next =
+        position + 4 + CentralRecordSize + member.nameLength + member.extraLength + LoadLE16(record + 4 + 28);
     if (next > m_size) return Walk::Broken;
     if (!(skipInvalid && IsInvalid(member.directoryPosition)) && !visit(context, member, name)) {
       return Walk::Stopped;
@@ -323,7 +324,8 @@ bool FsZip_t::ReadDirectory() {
   // An archive without an end record is empty only when the file is.
   if (!m_endFound) return m_size == 0;
   auto add = [](void* context, const Member& member, const std::string& name) {
-    if (!name.empty()) (*static_cast<std::unordered_map<std::string, Member>*>(context))[IndexKey(name)] = member;
+    if (!name.empty())
+      (*static_cast<std::unordered_map<std::string, Member>*>(context))[IndexKey(name)] = member;
     return true;
   };
   return WalkDirectory(DirectoryStart(), true, add, m_index) != Walk::Broken;
@@ -420,7 +422,8 @@ int FsZip_t::ReadMember(const Member& member, void* buffer, u32 offset, u32 leng
     if (offset > available || length > available - offset) return -1;
     return ReadAt(u64(start) + offset, buffer, length) ? int(length) : -1;
   }
-  if (member.method == MethodDeflated) return InflateMember(u64(start), member, static_cast<u8*>(buffer), offset, length);
+  if (member.method == MethodDeflated)
+    return InflateMember(u64(start), member, static_cast<u8*>(buffer), offset, length);
   ZLOG("ZIPFS: unsupported compression method");
   return -1;
 }
@@ -488,8 +491,8 @@ IOStream_t* FsZip_t::OpenStream(const char* name, int mode) {
   auto* stream = new IOStream_t();
   stream->member = member;
   stream->next = u64(start);
-  stream->remainingInput = member.method == MethodStored ? std::min(member.size, member.compressedSize)
-                                                         : member.compressedSize;
+  stream->remainingInput =
+      member.method == MethodStored ? std::min(member.size, member.compressedSize) : member.compressedSize;
   stream->inflater = nullptr;
   stream->ended = stream->failed = false;
   stream->inputCount = 0;
@@ -588,9 +591,21 @@ std::vector<FsZip_t::Entry> FsZip_t::NormalEntries() {
     static_cast<std::vector<Entry>*>(context)->push_back({member, name});
     return true;
   };
-  if (m_initialised && WalkDirectory(m_end.directoryOffset, true, add, &entries) == Walk::Broken) ReportBroken();
+  if (m_initialised && WalkDirectory(m_end.directoryOffset, true, add, &entries) == Walk::Broken)
+    ReportBroken();
   return entries;
 }
+
+namespace {
+
+void ReportInvalidation(const char* name, const char* olderArchive, const char* newerArchive) {
+  ZLOG(
+      "WARNING: Invalidating file %15s in zip archive %15s (file exists in newer version in zip archive "
+      "%15s)",
+      name, olderArchive, newerArchive);
+}
+
+}  // namespace
 
 void FsZip_t::MergeDirectory(IOFileSystem_t* other) {
   auto* zip = dynamic_cast<FsZip_t*>(other);
@@ -605,15 +620,10 @@ void FsZip_t::MergeDirectory(IOFileSystem_t* other) {
     }
     int order = CompareStamps(mine, theirs.member);
     if (order < 0) {
-      ZLOG("WARNING: Invalidating file %15s in zip archive %15s (file exists in newer version in zip archive %15s)",
-           name, m_name.c_str(), zip->m_name.c_str());
+      ReportInvalidation(name, m_name.c_str(), zip->m_name.c_str());
       Invalidate(name);
     } else {
-      if (order > 0) {
-        ZLOG("WARNING: Invalidating file %15s in zip archive %15s (file exists in newer version in zip archive "
-             "%15s)",
-             name, zip->m_name.c_str(), m_name.c_str());
-      }
+      if (order > 0) ReportInvalidation(name, zip->m_name.c_str(), m_name.c_str());
       zip->InvalidateAt(name, theirs.member.directoryPosition);
     }
   }

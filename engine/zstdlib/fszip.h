@@ -18,9 +18,16 @@
 class IOFSAccess_t;
 
 class FsZip_t : public IOArchive_t {
-public:
+ public:
   // Modes 1 and 4 are writable; 2 and 3 read on demand, 5 from a copy read whole at Init.
-  enum Mode { ModeClosed = 0, ModeCreate = 1, ModeRead = 2, ModeStreamed = 3, ModeAppend = 4, ModePrecached = 5 };
+  enum Mode {
+    ModeClosed = 0,
+    ModeCreate = 1,
+    ModeRead = 2,
+    ModeStreamed = 3,
+    ModeAppend = 4,
+    ModePrecached = 5
+  };
 
   static constexpr u32 LocalSignature = 0x04034B50;
   static constexpr u32 CentralSignature = 0x02014B50;
@@ -92,7 +99,7 @@ public:
     u32 directoryPosition = 0;
   };
 
-private:
+ private:
   // A central directory record to be written, with its name.
   struct Entry {
     Member member;

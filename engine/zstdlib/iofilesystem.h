@@ -12,7 +12,7 @@ class STRINGREFTAB;
 struct IOStream_t;
 
 class IOFileSystem_t {
-public:
+ public:
   IOFileSystem_t() = default;
   IOFileSystem_t(const IOFileSystem_t&) = delete;
   IOFileSystem_t& operator=(const IOFileSystem_t&) = delete;
@@ -37,7 +37,7 @@ public:
 };
 
 class IOArchive_t : public IOFileSystem_t {
-public:
+ public:
   virtual bool Init(const char* name, int mode) = 0;
   virtual void Flush() = 0;
   // Null on failure.

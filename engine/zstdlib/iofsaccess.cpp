@@ -26,7 +26,9 @@ IOFSStdioAccess_t* IOFSStdioAccess_t::Instance() {
   return &instance;
 }
 
-FILE* IOFSStdioAccess_t::Stream(void* handle) { return handle ? static_cast<StdioHolder*>(handle)->stream : nullptr; }
+FILE* IOFSStdioAccess_t::Stream(void* handle) {
+  return handle ? static_cast<StdioHolder*>(handle)->stream : nullptr;
+}
 
 void IOFSStdioAccess_t::CheckError(FILE* stream) {
   if (stream && ferror(stream)) CallFatalErrorHook();

@@ -7,7 +7,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class IOFSAccess_t {
-public:
+ public:
   // A handle is an opaque pointer; null means failure.
   virtual void* Open(const char* path, const char* mode) = 0;
   virtual int Close(void* handle) = 0;
@@ -20,13 +20,13 @@ public:
   virtual size_t Write(const void* buffer, size_t length, void* handle) = 0;
   virtual bool IsEnd(void* handle) = 0;
 
-protected:
+ protected:
   ~IOFSAccess_t() = default;
 };
 
 // Over the C streams. One instance serves the whole program (Instance) and is never deleted.
 class IOFSStdioAccess_t : public IOFSAccess_t {
-public:
+ public:
   void* Open(const char* path, const char* mode) override;
   int Close(void* handle) override;
   bool IsValid(void* handle) override;
@@ -38,7 +38,7 @@ public:
 
   static IOFSStdioAccess_t* Instance();
 
-private:
+ private:
   static FILE* Stream(void* handle);
   // A stream whose error indicator is set goes to the fatal-error hook.
   static void CheckError(FILE* stream);
@@ -46,7 +46,7 @@ private:
 
 // Over a copy of a whole file read at Open; serves one open file at a time, read only.
 class IOFSMemoryAccess_t final : public IOFSAccess_t {
-public:
+ public:
   IOFSMemoryAccess_t() = default;
   IOFSMemoryAccess_t(const IOFSMemoryAccess_t&) = delete;
   IOFSMemoryAccess_t& operator=(const IOFSMemoryAccess_t&) = delete;
@@ -61,7 +61,7 @@ public:
   size_t Write(const void* buffer, size_t length, void* handle) override;
   bool IsEnd(void* handle) override;
 
-private:
+ private:
   struct File {
     u8* data = nullptr;
     s64 position = 0;

@@ -6,7 +6,7 @@
 #include "engine/zstdlib/iofilesystem.h"
 
 class ZBigFile : public IOArchive_t {
-public:
+ public:
   // The image is checked once against the root's own size; a damaged one holds no files.
   ZBigFile(const void* data, const char* name);
   ~ZBigFile() override;
@@ -36,7 +36,7 @@ public:
 
   const char* GetName() const { return m_name; }
 
-private:
+ private:
   // The file chunk's image (with content) for the name; null when absent.
   const void* FindFile(const char* name) const;
   // The file's name as stored in its chunk; null when the chunk holds no terminated name.

@@ -12,7 +12,7 @@
 void SetEngineZlibAllocators(z_stream* stream);
 
 class ZCompressedBuffer {
-public:
+ public:
   static constexpr u32 HeaderSize = 9;
 
   ZCompressedBuffer() = default;
@@ -38,7 +38,7 @@ public:
   bool IsRaw() const { return m_raw; }
   int GetLevel() const { return m_level; }
 
-private:
+ private:
   bool StoreRaw(const void* source, u32 length, u32 capacity);
   void WriteHeader();
 

@@ -347,7 +347,8 @@ std::string HomeFolder() {
 // The value of XDG_DOCUMENTS_DIR in the user's folder settings ("$HOME/..." or an absolute path).
 std::string DocumentsFromUserDirs() {
   const char* config = getenv("XDG_CONFIG_HOME");
-  std::string file = (config && *config ? std::string(config) : HomeFolder() + "/.config") + "/user-dirs.dirs";
+  std::string file =
+      (config && *config ? std::string(config) : HomeFolder() + "/.config") + "/user-dirs.dirs";
   FILE* settings = fopen(file.c_str(), "r");
   if (!settings) return std::string();
   std::string result;

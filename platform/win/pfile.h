@@ -20,7 +20,7 @@ inline PFileTime PFileTimeFromValue(u64 value) { return {u32(value), u32(value >
 // A calendar time as the engine shows it.
 struct PSystemTime {
   u16 year;
-  u16 month;  // 1..12
+  u16 month;      // 1..12
   u16 dayOfWeek;  // 0 = Sunday
   u16 day;
   u16 hour;

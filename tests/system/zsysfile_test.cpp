@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/system/_wintel/zsysfilewintel.h"
@@ -29,14 +29,14 @@ __attribute__((visibility("default"))) int FileTest_ExpFunc() { return FileTest_
 namespace {
 
 class FilesSystem : public ZSysInterfacePack {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
   void SetProjectPath(const std::string& path) { m_projectPath = path.c_str(); }
 };
 
 class SysFileTest : public ::testing::Test {
-protected:
+ protected:
   SysFileTest() {
     system.SetProjectPath(dir.path() + "/");
     system.SetApplicationName("Warden");
@@ -56,7 +56,8 @@ protected:
   }
 
   // A pack with one member per (name, content, DOS date) entry.
-  void WritePack(const std::string& name, const std::vector<std::tuple<const char*, std::string, u16>>& members) {
+  void WritePack(const std::string& name,
+                 const std::vector<std::tuple<const char*, std::string, u16>>& members) {
     FsZip_t* zip = files.CreateArchive(dir.File(name).c_str());
     ASSERT_NE(zip, nullptr);
     for (const auto& [member, content, date] : members) {
@@ -190,9 +191,12 @@ TEST_F(SysFileTest, MountingReplacesTheExtensionAndHappensOnce) {
 }
 
 TEST_F(SysFileTest, NewerCopyWinsAcrossPacks) {
-  WritePack("old.zip", {{"shared.txt", "old copy", Newer}, {"same.txt", "first pack", Older},
-                        {"Pack.info", "old info", Newer}, {"only/old.txt", "kept", Older}});
-  WritePack("new.zip", {{"SHARED.TXT", "new copy", Older}, {"same.txt", "second pack", Older},
+  WritePack("old.zip", {{"shared.txt", "old copy", Newer},
+                        {"same.txt", "first pack", Older},
+                        {"Pack.info", "old info", Newer},
+                        {"only/old.txt", "kept", Older}});
+  WritePack("new.zip", {{"SHARED.TXT", "new copy", Older},
+                        {"same.txt", "second pack", Older},
                         {"pack.INFO", "new info", Older}});
   ASSERT_NE(files.MountPack(dir.File("old.zip").c_str(), false), nullptr);
   log.Clear();
@@ -222,7 +226,8 @@ TEST_F(SysFileTest, NewerCopyWinsAcrossPacks) {
 }
 
 TEST_F(SysFileTest, LoadFilterKeepsFileTypesOnTheDisk) {
-  WritePack("pack.zip", {{"art/wall.tex", "texture in pack", Older}, {"art/wall.txt", "text in pack", Older}});
+  WritePack("pack.zip",
+            {{"art/wall.tex", "texture in pack", Older}, {"art/wall.txt", "text in pack", Older}});
   files.MakeDirs(dir.File("art").c_str());
   dir.Write("art/wall.tex", "texture on disk");
   dir.Write("art/wall.txt", "text on disk");
@@ -255,7 +260,8 @@ TEST_F(SysFileTest, ExportedPackFilesFormABigFile) {
   files.ExportPackFiles(&root, "tex");
   EXPECT_EQ(root.CountChildren(), 2);
   // A member whose name leads out of the project folder never reads the disk.
-  EXPECT_TRUE(log.Contains("WARNING: Loading ../outside.tex from .zip while loadfilter for files of this type was on."));
+  EXPECT_TRUE(log.Contains(
+      "WARNING: Loading ../outside.tex from .zip while loadfilter for files of this type was on."));
 
   std::vector<u8> image(root.CalcSize(false));
   u8* cursor = image.data();

@@ -16,7 +16,7 @@ constexpr u32 Tag(const char (&text)[5]) {
 }
 
 class ChunkTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
 };
@@ -192,12 +192,12 @@ TEST_F(ChunkTest, DamagedImagesAreRefused) {
     size_t offset;
     u32 value;
   } damages[] = {
-      {4, 4 | CHUNK::ChildrenFlag},                    // shorter than its header
-      {8, 1000},                                       // data offset beyond the chunk
-      {12, 5},                                         // more children than fit
-      {16, 0x40000000},                                // item count beyond the header
-      {24, 100},                                       // item sizes beyond the data
-      {32, 0x3FFFFFF0},                                // a child larger than its room
+      {4, 4 | CHUNK::ChildrenFlag},  // shorter than its header
+      {8, 1000},                     // data offset beyond the chunk
+      {12, 5},                       // more children than fit
+      {16, 0x40000000},              // item count beyond the header
+      {24, 100},                     // item sizes beyond the data
+      {32, 0x3FFFFFF0},              // a child larger than its room
   };
   for (const Damage& damage : damages) {
     std::vector<u8> bad = good;

@@ -21,7 +21,7 @@ extern char** environ;
 namespace {
 
 class FsZipTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
   TempDir dir;
@@ -104,8 +104,8 @@ TEST_F(FsZipTest, WrittenMembersReadBackInBothReadModes) {
     EXPECT_EQ(ReadMember(zip, "empty.txt"), "");
     EXPECT_FALSE(zip.Exists("text/orders"));
     EXPECT_TRUE(zip.Exists("*.TXT"));
-    EXPECT_EQ(Listed(zip), (std::vector<std::string>{"secret/hidden.txt", "Noise/random.bin", "text/orders.txt",
-                                                     "empty.txt"}));
+    EXPECT_EQ(Listed(zip), (std::vector<std::string>{"secret/hidden.txt", "Noise/random.bin",
+                                                     "text/orders.txt", "empty.txt"}));
   }
 
   // The incompressible member went in stored, with equal sizes; the text was deflated.
@@ -128,9 +128,10 @@ TEST_F(FsZipTest, StandardReaderListsOnlyTheNormalMembers) {
 }
 
 TEST_F(FsZipTest, ReadsStandardArchivesOfOtherTools) {
-  WriteFile("standard.zip",
-            StandardZip({{"a/B.TXT", text, true, ""},
-                         {"raw.bin", "stored bytes", false, std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9)}}));
+  WriteFile(
+      "standard.zip",
+      StandardZip({{"a/B.TXT", text, true, ""},
+                   {"raw.bin", "stored bytes", false, std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9)}}));
   FsZip_t zip;
   ASSERT_TRUE(zip.Init(dir.File("standard.zip").c_str(), FsZip_t::ModeRead));
   EXPECT_EQ(ReadMember(zip, "a\\b.txt"), text);
@@ -152,10 +153,13 @@ TEST_F(FsZipTest, ReadsHonourTheOffsetAndStayInsideTheMember) {
     const char* name;
     const std::string* content;
     int offset, length;
-  } cases[] = {{"text/orders.txt", &text, 50000, 100}, {"text/orders.txt", &text, 99990, 0},
-               {"Noise/random.bin", &noise, 123, 4567}, {"Noise/random.bin", &noise, 69999, 1}};
+  } cases[] = {{"text/orders.txt", &text, 50000, 100},
+               {"text/orders.txt", &text, 99990, 0},
+               {"Noise/random.bin", &noise, 123, 4567},
+               {"Noise/random.bin", &noise, 69999, 1}};
   for (const Case& c : cases) {
-    std::string expected = c.content->substr(size_t(c.offset), c.length ? size_t(c.length) : std::string::npos);
+    std::string expected =
+        c.content->substr(size_t(c.offset), c.length ? size_t(c.length) : std::string::npos);
     std::string buffer(expected.size(), '\0');
     EXPECT_EQ(zip.ReadFile(c.name, buffer.data(), c.length, c.offset), int(expected.size())) << c.name;
     EXPECT_EQ(buffer, expected) << c.name << " at " << c.offset;
@@ -172,7 +176,8 @@ TEST_F(FsZipTest, StreamsDeliverMembersPieceByPiece) {
   ASSERT_TRUE(zip.Init(path.c_str(), FsZip_t::ModeStreamed));
   EXPECT_EQ(zip.OpenStream("text/orders.txt", 2), nullptr);
   EXPECT_EQ(zip.OpenStream("missing", 3), nullptr);
-  for (const auto& [name, content] : {std::pair{"text/orders.txt", &text}, std::pair{"Noise/random.bin", &noise}}) {
+  for (const auto& [name, content] :
+       {std::pair{"text/orders.txt", &text}, std::pair{"Noise/random.bin", &noise}}) {
     IOStream_t* stream = zip.OpenStream(name, 3);
     ASSERT_NE(stream, nullptr);
     std::string read;
@@ -264,13 +269,15 @@ TEST_F(FsZipTest, DamagedArchivesEndWithAnError) {
   } damages[] = {
       {"not an archive", "just some text that is long enough to hold an end record, but does not"},
       {"cut inside the directory", good.substr(0, directory + 20) + good.substr(good.size() - 44)},
-      {"directory offset past the end", [&] {
+      {"directory offset past the end",
+       [&] {
          std::string bad = good;
          StoreLE32(bad.data() + bad.size() - 44 + 16, 0x7FFFFFF0);
          StoreLE32(bad.data() + bad.size() - 22 + 16, 0x7FFFFFF0);
          return bad;
        }()},
-      {"name longer than the file", [&] {
+      {"name longer than the file",
+       [&] {
          std::string bad = good;
          StoreLE16(bad.data() + directory + 28, 0xFFFF);
          return bad;

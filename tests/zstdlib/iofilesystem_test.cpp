@@ -13,7 +13,7 @@
 namespace {
 
 class FileSystemLayerTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
   TempDir dir;

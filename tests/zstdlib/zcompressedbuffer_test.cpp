@@ -12,7 +12,7 @@
 namespace {
 
 class CompressedBufferTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
 };

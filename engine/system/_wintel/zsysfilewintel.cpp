@@ -77,7 +77,8 @@ void* ZSysFileWintel::OpenForRandomAccess(const char* path) {
 
 void* ZSysFileWintel::Create(const char* path) {
   PFile* file = PlatformFileCreate(path);
-  if (!file) ZLOG("ZSysFileWintel::Create: Couldn't create file\"%s\", Error %.256s", path, PlatformFileErrorText());
+  if (!file)
+    ZLOG("ZSysFileWintel::Create: Couldn't create file\"%s\", Error %.256s", path, PlatformFileErrorText());
   return file;
 }
 
@@ -275,7 +276,8 @@ void ZSysFileWintel::ListFolderInto(const char* folder, STRINGREFTAB* list) {
 
 void ZSysFileWintel::ListDocumentFolder(STRINGREFTAB* list, const char* folder) {
   zstring application = SysInterface ? SysInterface->GetApplicationName() : zstring();
-  zstring path = zstring(PlatformDocumentsFolder().c_str()) + application + "\\" + (folder ? folder : "") + "\\";
+  zstring path =
+      zstring(PlatformDocumentsFolder().c_str()) + application + "\\" + (folder ? folder : "") + "\\";
   if (!PlatformPathExists(path.c_str())) MakeDirs(path.c_str());
   ListFolderInto(path.c_str(), list);
 }

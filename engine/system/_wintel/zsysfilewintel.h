@@ -4,7 +4,7 @@
 #include "engine/system/zsysfile.h"
 
 class ZSysFileWintel : public ZSysFile {
-public:
+ public:
   // Records of the module table: the module's file name (a heap copy), then these words.
   enum ModuleWord { ModuleHandle = 0, ModuleUses, ModuleOwnedA, ModuleOwnedB, ModuleWords };
 
@@ -55,7 +55,7 @@ public:
 
   LINKREFTAB* GetModules() const { return m_modules; }
 
-private:
+ private:
   // The slot's folder (with '\' at the end), made with its "Savegame" parent; empty after an
   // error for a name that is not a plain folder name.
   zstring SlotFolder(const char* slotName);
