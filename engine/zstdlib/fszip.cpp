@@ -17,7 +17,6 @@ namespace {
 
 constexpr u32 LocalHeaderSize = 30;
 constexpr u32 CentralRecordSize = 42;  // without its signature
-constexpr u32 EndFieldsSize = 18;
 constexpr u32 EndRecordSize = 22;
 constexpr u32 MaxCommentLength = 65535;
 constexpr u16 VersionNeeded = 20;
