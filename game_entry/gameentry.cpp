@@ -31,7 +31,7 @@ T* Make(Args... args) {
 
 const GameEntryFactories Defaults = {
     [] { return static_cast<ZSysCom*>(Make<ZSysComWintel>()); },
-    [] { return static_cast<ZSysMem*>(Make<ZSysMemWintel>(0, -1, 0)); },
+    [] { return static_cast<ZSysMem*>(Make<ZSysMemWintel>(nullptr, -1, 0)); },
     [] { return static_cast<ZSysFile*>(Make<ZSysFileWintel>()); },
     [](void* instance) { return static_cast<ZSysInterface*>(Make<ZSysInterfaceWintel>(instance)); },
     [] { return static_cast<ZSysInput*>(Make<ZSysInputWintel>()); },

@@ -6,6 +6,7 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/fszip.h"
 #include "engine/zstdlib/linkreftab.h"
@@ -438,24 +439,22 @@ void ZSysFile::ExportPackMembers(IOArchive_t* pack, CHUNK* chunk, const char* ex
 
 // Save names --------------------------------------------------------------------------------------
 
+// The save path and name are also text values of the program-wide store, so they survive there.
 void ZSysFile::SetSavePath(const char* text) {
   m_savePath = text ? text : "";
-  if (SysInterface) SysInterface->SetOption("SavePath", m_savePath.c_str());
+  GlobalCom.SetTextTyped("SavePath", m_savePath.c_str(), COMTYPE_STRING);
 }
 
 void ZSysFile::SetSaveName(const char* text) {
   m_saveName = text ? text : "";
-  if (SysInterface) SysInterface->SetOption("SaveName", m_saveName.c_str());
+  GlobalCom.SetTextTyped("SaveName", m_saveName.c_str(), COMTYPE_STRING);
 }
 
 namespace {
 
 void LoadSavedText(const char* key, zstring* field) {
-  zstring value;
-  if (!SysInterface || !SysInterface->GetOption(key, &value)) return;
-  char text[SavedTextLimit];
-  StrCopyBounded(text, sizeof text, value.c_str());
-  *field = text;
+  char text[SavedTextLimit] = {};
+  if (GlobalCom.GetRaw(text, sizeof text, key, 0)) *field = text;
 }
 
 }  // namespace

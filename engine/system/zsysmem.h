@@ -1,32 +1,194 @@
 // The memory system: the process-wide allocator through which every allocation passes once it
-// exists.
+// exists. It puts a small header in front of every block (links, size with flags, reference
+// handle), takes the memory from the region heap, hands out REF handles for blocks, checks the
+// guards of tracked blocks and keeps optional usage statistics per named area.
+//
+// Blocks outlive the memory system: one freed after it is gone (static destructors) or after a new
+// one took its place is recognised by the heap it came from, which stays until it is empty. Blocks
+// it never handed out (taken from the C heap before it existed) go back to the C heap.
 #pragma once
+
+#include <mutex>
 
 #include "engine/zstdlib/ztypes.h"
 
+class AllocRefTab;
+class REFTAB;
+class ZMalloc;
+class ZMallocSimple;
+
+// Told the size of every block the memory system is asked to free. The listeners form a stack
+// linked through `next`.
+class MemFreeListener {
+public:
+  virtual ~MemFreeListener() = default;
+  virtual void OnFree(u32 size) = 0;
+  MemFreeListener* next = nullptr;
+};
+
 class ZSysMem {
 public:
+  // The header in front of every block, ending right before its data. Words are pointer-width.
+  struct BlockHeader {
+    uword check;    // tracked blocks: checksum of their header
+    intptr_t links;  // reference count, 1 after allocation
+    uword size;     // requested size in bits 0-28, flags above
+    uword ref;      // the block's REF handle, 0 until one is assigned
+  };
+  // Tracked blocks have four more words in front, and a guard word after the data.
+  struct TrackedHeader {
+    TrackedHeader* next;
+    TrackedHeader* prev;
+    char* file;  // C-heap copy of the source file's base name, or null
+    uword line;
+    BlockHeader block;
+  };
+  static constexpr uword SizeMask = 0x1FFFFFFF;
+  static constexpr uword FromHeap = 0x40000000;
+  static constexpr uword Tracked = 0x80000000;
+  static constexpr u32 GuardWord = 0x87654321;
+  static constexpr u8 FreshFill = 0xED;
+  static constexpr u8 ReleasedFill = 0xD5;
+  // The handle -> block table's mark for a released slot.
+  static constexpr uword FreedSlot = ~uword(0);
+  static constexpr int RefShift = 18;
+  static constexpr int RefSlots = 1 << RefShift;
+  static constexpr int AreaCounters = 50;
+  static constexpr int MaxSimpleAllocators = 2;
+
+  using StaticRefResolver = REF (*)(const void* block);
+  using SceneImageQuery = void* (*)();
+  // Text at a column and row of the renderer's debug text.
+  using DebugTextOutput = void (*)(int column, int row, const char* text);
+
   ZSysMem();
+  ZSysMem(const ZSysMem&) = delete;
+  ZSysMem& operator=(const ZSysMem&) = delete;
   virtual ~ZSysMem();
 
   virtual int QueryZero() { return 0; }
-  virtual void* Alloc(size_t size) = 0;
-  virtual void* AllocDirect(size_t size) = 0;
-  // Drops one link and releases the block when none remain; true when released. Blocks that came
-  // from the C heap before the memory system existed are recognised and handed back to it.
-  virtual bool Free(void* block) = 0;
-  virtual u32 SetColour(u32 colour);
-  virtual u32 GetColour() { return m_colour; }
+  virtual void* Alloc(size_t size);
+  // Never from a simple allocator.
+  virtual void* AllocDirect(size_t size);
+  // Drops one link and releases the block when none remain; true when released.
+  virtual bool Free(void* block);
+  virtual int FindSimpleAllocator(const void* address);
+  virtual void CreateArea(const char* name, u32 size);
+  virtual void RemoveArea(const char* name);
+  virtual void AddAreaUse(const char* name, u32 offset, u32 size);
+  virtual void SubAreaUse(const char* name, u32 offset, u32 size);
+  virtual void DrawAreas(int firstRow);
+  virtual void FreeAreas();
+  virtual void PrintPoolUsage() {}
+  virtual void CreateRefTable();
+  virtual void ReleaseRefTable();
+  virtual u32 SetColour(u32 rgb);
+  virtual u32 GetColour();
+  virtual int ColourRange(const void* address, u32 length, u32 rgb);
+  virtual u32 SetMark(u32 mark);
+  virtual void FreeMark(u32 mark);
+  virtual int PushSimpleAllocator(void* memory, u32 size, u32 links);
+  virtual void PopSimpleAllocator();
+  virtual bool CheckSimpleAllocator();
+  virtual void SuspendSimple() { ++m_simpleSuspend; }
+  virtual void ResumeSimple() { --m_simpleSuspend; }
+  virtual void PrintMarks();
+  virtual void MemoryHook() {}
+  virtual void PrintBlock(const char*, TrackedHeader*) {}
+  virtual void CheckAll() {}
+  // True when the block's guards were violated.
+  virtual bool CheckBlock(TrackedHeader*) { return false; }
+  virtual int FreeAllTracked() { return 0; }
+  virtual u32* GetReadout() { return nullptr; }
+  virtual int SetAllocFromTop(int) { return 0; }
+  virtual void* SetBlockSource(void* block, const char*, int) { return block; }
+  virtual void* AssignRef(void* block);
+  virtual void* AllocTracked(size_t size) { return Alloc(size); }
+  virtual void MakeUniqueTracked(void**, const char*, int) {}
+  virtual void MakeUnique(void**) {}
+  virtual void AddLink(void*) {}
+  virtual bool ReleaseLink(void*) { return false; }
+  virtual bool IsShared(void*) { return false; }
+  virtual void SwapRefs(void*, void*) {}
+  virtual void* RefToPointer(REF ref);
+  virtual REF NewRef(void* block);
+  virtual bool FreeRef(REF ref);
+  virtual void SetStaticRange(const void* start, const void* end, StaticRefResolver resolver);
+  virtual void ClearStaticRange();
+  virtual void PushFreeListener(MemFreeListener* listener);
+  virtual void PopFreeListener();
+  virtual void Unlock() {}
+  virtual void Lock() {}
+  // Requested size of a block this system handed out (0 for others).
+  virtual size_t BlockSize(const void* block);
 
-  // Requested size of a block this system handed out.
-  virtual size_t BlockSize(const void* block) = 0;
+  // The block's handle as callers obtain it: none for simple-allocator blocks, the resolver's
+  // answer inside the static range, else its reference word (assigned on first request).
+  REF RefOf(void* block);
 
   bool ConsoleEcho() const { return m_consoleEcho != 0; }
+  void SetStatistics(bool on) { m_statistics = on; }
+  bool Statistics() const { return m_statistics != 0; }
+  ZMalloc* Heap() { return m_heap; }
+  TrackedHeader* TrackedHead() { return m_trackedHead; }
+
+  // The engine database tells where its scene image lies; the renderer where debug text goes.
+  static void SetSceneImageQuery(SceneImageQuery query) { s_sceneImage = query; }
+  static void SetDebugTextOutput(DebugTextOutput output) { s_debugText = output; }
+
+  // Frees a block while no memory system exists (before bring-up, after teardown).
+  static void FreeWithoutSystem(void* block);
+  // Heaps of deleted memory systems that still hold live blocks.
+  static int RetiredHeapCount();
+
+  static BlockHeader* HeaderOf(void* data) { return static_cast<BlockHeader*>(data) - 1; }
+  static TrackedHeader* TrackedOf(void* data) { return static_cast<TrackedHeader*>(data) - 1; }
 
 protected:
+  // The one lock of the program, around allocation and release.
+  static std::recursive_mutex& CriticalSection() { return s_lock; }
+
+  void* AllocBlock(size_t size, size_t headerBytes, size_t tailBytes, uword flags);
+  bool Release(void* block);
+  bool IsOwnBlock(const void* block);
+  bool InSceneImage(const void* block);
+  void UnlinkTracked(TrackedHeader* t);
+  static uword CheckWord(const TrackedHeader* t);
+  static void UpdateCheck(void* block);
+  // Hands the heap of a memory system that goes away to the retired heaps, or deletes it when
+  // nothing of it is live any more.
+  static void RetireHeap(ZMalloc* heap);
+  static void DestroyHeap(ZMalloc* heap);
+  static bool FreeForeign(void* block);
+
+  AllocRefTab* m_refAlloc = nullptr;
+  StaticRefResolver m_staticResolver = nullptr;
+  const u8* m_staticStart = nullptr;
+  const u8* m_staticEnd = nullptr;
+  TrackedHeader* m_trackedHead = nullptr;
+  TrackedHeader* m_trackedTail = nullptr;
+  REFTAB* m_areas = nullptr;
+  uword* m_refTable = nullptr;
+  MemFreeListener* m_freeListener = nullptr;
+  u8 m_useHeap = 1;
+  ZMalloc* m_heap = nullptr;
+  struct SimpleAllocator {
+    ZMallocSimple* allocator;
+    void* memory;
+  } m_simple[MaxSimpleAllocators] = {};
+  u32 m_simpleDepth = 0;
+  u32 m_simpleSuspend = 0;
   u8 m_consoleEcho = 1;
   u8 m_statistics = 0;
-  u32 m_colour = 0;
+
+private:
+  uword* FindArea(const char* name);
+  void ChangeAreaUse(const char* name, u32 offset, u32 size, int sign);
+  static void ReleaseMarked(void* self, void* data);
+
+  static constinit std::recursive_mutex s_lock;
+  static SceneImageQuery s_sceneImage;
+  static DebugTextOutput s_debugText;
 };
 
 extern ZSysMem* SysMem;

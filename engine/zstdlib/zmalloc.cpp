@@ -9,14 +9,19 @@
 
 void* EngineAlloc(size_t size) {
   if (SysMem) return SysMem->Alloc(size);
-  return malloc(size & 0x1FFFFFFF);
+  // Sizes were kept in 29 bits; a larger request is refused rather than cut down to a wrong size.
+  if (size > ZSysMem::SizeMask) {
+    ZLOG("ERROR: Allocation of %zu bytes refused: a block holds at most 512 MB", size);
+    return nullptr;
+  }
+  return malloc(size);
 }
 
 void EngineFree(void* block) {
   if (SysMem) {
     SysMem->Free(block);
   } else {
-    free(block);
+    ZSysMem::FreeWithoutSystem(block);
   }
 }
 
@@ -36,6 +41,8 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { EngineFree
 namespace {
 
 constexpr u32 AlignedColour = 0x80FF80;
+constexpr u32 SimpleHeader = 4;
+constexpr u32 SimpleGranule = 16;
 
 void*& StoredBlock(void* aligned) { return reinterpret_cast<void**>(aligned)[-1]; }
 
@@ -97,7 +104,7 @@ void ZMallocSimple::RemoveLink(u32 i) { m_links[i] = m_links[--m_linkCount]; }
 
 void* ZMallocSimple::Alloc(u32 size) {
   if (size == 0) return nullptr;
-  u32 need = (size + 4 + 3) & ~3u;
+  u32 need = (size + SimpleHeader + SimpleGranule - 1) & ~(SimpleGranule - 1);
   int best = -1;
   u32 bestRemainder = 0;
   for (u32 i = 0; i < m_linkCount; ++i) {
@@ -158,11 +165,16 @@ bool ZMallocSimple::Contains(const void* address) const {
 }
 
 void ZMallocSimple::AddArea(void* start, u32 size, void* ownedPointer) {
-  if (m_areaCount < MaxAreas) {
-    m_areas[m_areaCount++] = {static_cast<u8*>(start), static_cast<u8*>(start) + size, ownedPointer};
-  }
-  m_total += size;
-  AppendLink(static_cast<u8*>(start), size);
+  u8* begin = static_cast<u8*>(start);
+  if (m_areaCount < MaxAreas) m_areas[m_areaCount++] = {begin, begin + size, ownedPointer};
+  // Blocks start one header word before a 16-byte boundary and span whole granules, so every
+  // block's data is aligned for any type.
+  uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + SimpleHeader + SimpleGranule - 1) & ~uintptr_t(SimpleGranule - 1);
+  u32 skip = u32(first - SimpleHeader - reinterpret_cast<uintptr_t>(begin));
+  if (size < skip + SimpleGranule) return;
+  u32 usable = (size - skip) & ~(SimpleGranule - 1);
+  m_total += usable;
+  AppendLink(begin + skip, usable);
 }
 
 void ZMallocSimple::FreeAreas() {

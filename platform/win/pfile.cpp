@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -335,46 +334,6 @@ u64 PlatformDiskFree(const char* path) {
     return 0;
   }
   return u64(info.f_bavail) * u64(info.f_frsize);
-}
-
-namespace {
-
-std::string HomeFolder() {
-  const char* home = getenv("HOME");
-  return home && *home ? home : "/";
-}
-
-// The value of XDG_DOCUMENTS_DIR in the user's folder settings ("$HOME/..." or an absolute path).
-std::string DocumentsFromUserDirs() {
-  const char* config = getenv("XDG_CONFIG_HOME");
-  std::string file =
-      (config && *config ? std::string(config) : HomeFolder() + "/.config") + "/user-dirs.dirs";
-  FILE* settings = fopen(file.c_str(), "r");
-  if (!settings) return std::string();
-  std::string result;
-  char line[1024];
-  const char key[] = "XDG_DOCUMENTS_DIR=\"";
-  while (result.empty() && fgets(line, sizeof line, settings)) {
-    if (strncmp(line, key, sizeof key - 1) != 0) continue;
-    std::string value(line + sizeof key - 1);
-    size_t quote = value.find('"');
-    if (quote == std::string::npos) continue;
-    value.resize(quote);
-    if (value.compare(0, 5, "$HOME") == 0) value = HomeFolder() + value.substr(5);
-    if (!value.empty() && value[0] == '/') result = value;
-  }
-  fclose(settings);
-  return result;
-}
-
-}  // namespace
-
-std::string PlatformDocumentsFolder() {
-  const char* documents = getenv("XDG_DOCUMENTS_DIR");
-  std::string folder = documents && *documents ? documents : DocumentsFromUserDirs();
-  if (folder.empty()) folder = HomeFolder() + "/Documents";
-  if (folder.back() != '/') folder += '/';
-  return folder;
 }
 
 const char* PlatformFileErrorText() { return strerror(g_lastError); }

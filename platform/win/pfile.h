@@ -70,9 +70,6 @@ bool PlatformDeleteFile(const char* path);
 bool PlatformChangeDirectory(const char* path);
 // Bytes the caller may still write on the folder's file system; 0 on failure.
 u64 PlatformDiskFree(const char* path);
-// The user's documents folder, with '/' at the end: $XDG_DOCUMENTS_DIR, else the documents entry of
-// the user's folder settings ($XDG_CONFIG_HOME/user-dirs.dirs), else $HOME/Documents.
-std::string PlatformDocumentsFolder();
 // Text of the last failure of the calls above.
 const char* PlatformFileErrorText();
 

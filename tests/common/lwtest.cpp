@@ -91,6 +91,8 @@ CoreEnvironment::CoreEnvironment() {
 }
 
 CoreEnvironment::~CoreEnvironment() {
+  // As the program's teardown: the log gives back its tables while the memory system still exists.
+  if (SysCom) SysCom->Release();
   delete SysMem;
   delete SysCom;
 }

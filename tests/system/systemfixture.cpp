@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/zstdlib/ccom.h"
 #include "platform/win/pwinclock.h"
 
 std::vector<std::string> g_events;
@@ -59,6 +60,8 @@ void RecordingDataBase::Frame(int draw) {
 
 SystemTest::SystemTest() {
   g_events.clear();
+  // The options live in the program-wide store: each test starts without those of the last.
+  GlobalCom.Clear();
   files = new ZSysFileWintel();
   input = new RecordingInput();
   system = new TestSystem();

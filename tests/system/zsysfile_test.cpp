@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -13,6 +12,7 @@
 
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/fszip.h"
 #include "engine/zstdlib/linkreftab.h"
@@ -33,11 +33,14 @@ class FilesSystem : public ZSysInterfacePack {
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
   void SetProjectPath(const std::string& path) { m_projectPath = path.c_str(); }
+  zstring GetUserDocumentsFolder() override { return documents.c_str(); }
+  std::string documents;
 };
 
 class SysFileTest : public ::testing::Test {
  protected:
   SysFileTest() {
+    GlobalCom.Clear();
     system.SetProjectPath(dir.path() + "/");
     system.SetApplicationName("Warden");
   }
@@ -363,9 +366,7 @@ TEST_F(SysFileTest, SaveSlotsHoldOneDataFileEach) {
 }
 
 TEST_F(SysFileTest, DocumentFolderIsListed) {
-  const char* previous = getenv("XDG_DOCUMENTS_DIR");
-  std::string saved = previous ? previous : "";
-  setenv("XDG_DOCUMENTS_DIR", dir.File("Docs").c_str(), 1);
+  system.documents = dir.path() + "/Docs/";
   STRINGREFTAB list(8);
   files.ListDocumentFolder(&list, "Profiles");
   EXPECT_TRUE(IsFolder(dir.File("Docs/Warden/Profiles")));
@@ -373,11 +374,6 @@ TEST_F(SysFileTest, DocumentFolderIsListed) {
   dir.Write("Docs/Warden/Profiles/player.pro", "p");
   files.ListDocumentFolder(&list, "Profiles");
   EXPECT_EQ(Texts(list), std::vector<std::string>{"player.pro"});
-  if (previous) {
-    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
-  } else {
-    unsetenv("XDG_DOCUMENTS_DIR");
-  }
 }
 
 TEST_F(SysFileTest, ExportListingFindsClassRecordsOfTheProgram) {

@@ -78,31 +78,35 @@ TEST(AlignedBlocks, AlignedAndColouredAndReallocKeepsContents) {
 
 TEST(ZMallocSimple, BestFitTakesWholeLinkWhenRemainderSmall) {
   CoreEnvironment env;
-  alignas(8) static u8 memory[1024];
+  alignas(16) static u8 memory[1024];
   const u32 capacity = 8;
   ZMallocSimple simple(memory, sizeof memory, capacity);
-  // Carve the area into links of 100 and 12 bytes by allocating and freeing around them.
-  u8* area = memory + capacity * sizeof(ZMallocSimple::Link);
-  u32 areaSize = sizeof memory - capacity * u32(sizeof(ZMallocSimple::Link));
+  // Blocks span whole 16-byte granules after a 4-byte header word, so data is 16-byte aligned.
+  u8* tableEnd = memory + capacity * sizeof(ZMallocSimple::Link);
+  u8* area = tableEnd + 12;
+  u32 areaSize = u32(memory + sizeof memory - area) & ~15u;
   EXPECT_EQ(simple.TotalFree(), areaSize);
-  void* a = simple.Alloc(96);   // 100 bytes
-  void* b = simple.Alloc(4);    // 8 bytes (separator)
-  void* c = simple.Alloc(8);    // 12 bytes
-  void* rest = simple.Alloc(areaSize - 100 - 8 - 12 - 4);
+  EXPECT_EQ(simple.Total(), areaSize);
+  // Carve the area into free links of 112 and 16 bytes by allocating and freeing around them.
+  void* a = simple.Alloc(96);  // 112 bytes
+  void* b = simple.Alloc(4);   // 16 bytes (separator)
+  void* c = simple.Alloc(8);   // 16 bytes
+  void* rest = simple.Alloc(areaSize - 112 - 16 - 16 - 4);
   ASSERT_NE(rest, nullptr);
   EXPECT_EQ(simple.TotalFree(), 0u);
   EXPECT_EQ(static_cast<u8*>(a), area + 4);
+  for (void* p : {a, b, c, rest}) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
   simple.Free(a);
   simple.Free(c);
   EXPECT_EQ(simple.LinkCount(), 2u);
-  void* small = simple.Alloc(4);  // needs 8, the 12-byte link has remainder 4 < 8: taken whole
+  void* small = simple.Alloc(4);  // needs 16: the 16-byte link fits exactly and is taken whole
   EXPECT_EQ(small, c);
-  EXPECT_EQ(simple.TotalFree(), 100u);
+  EXPECT_EQ(simple.TotalFree(), 112u);
   // Freeing the block between two free links merges all three into one.
   simple.Free(small);
   simple.Free(b);
   EXPECT_EQ(simple.LinkCount(), 1u);
-  EXPECT_EQ(simple.TotalFree(), 120u);
+  EXPECT_EQ(simple.TotalFree(), 144u);
   EXPECT_TRUE(simple.Contains(area));
   EXPECT_FALSE(simple.Contains(memory + sizeof memory));
   EXPECT_EQ(simple.Alloc(0), nullptr);
@@ -112,7 +116,7 @@ TEST(ZMallocSimple, BestFitTakesWholeLinkWhenRemainderSmall) {
 TEST(ZMallocSimple, FullLinkTableLogsAndLosesBlock) {
   CoreEnvironment env;
   LogCapture log;
-  alignas(8) static u8 memory[512];
+  alignas(16) static u8 memory[512];
   ZMallocSimple simple(memory, sizeof memory, 1);
   void* a = simple.Alloc(8);
   void* b = simple.Alloc(8);

@@ -275,9 +275,9 @@ void ZSysFileWintel::ListFolderInto(const char* folder, STRINGREFTAB* list) {
 }
 
 void ZSysFileWintel::ListDocumentFolder(STRINGREFTAB* list, const char* folder) {
-  zstring application = SysInterface ? SysInterface->GetApplicationName() : zstring();
-  zstring path =
-      zstring(PlatformDocumentsFolder().c_str()) + application + "\\" + (folder ? folder : "") + "\\";
+  if (!SysInterface) return;
+  zstring path = SysInterface->GetUserDocumentsFolder() + SysInterface->GetApplicationName() + "\\" +
+                 (folder ? folder : "") + "\\";
   if (!PlatformPathExists(path.c_str())) MakeDirs(path.c_str());
   ListFolderInto(path.c_str(), list);
 }

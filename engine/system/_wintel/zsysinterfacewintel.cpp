@@ -32,6 +32,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
   std::string exe = PlatformExecutablePath();
   size_t slash = exe.find_last_of('/');
   m_rootFolder = slash == std::string::npos ? "" : exe.substr(0, slash).c_str();
+  m_wintel.errorLog = (exe.substr(0, slash == std::string::npos ? 0 : slash + 1) + "error.log").c_str();
   ResetInputState();
   if (CreateMainWindow()) {
     m_usePerformanceCounter = 1;
@@ -295,20 +296,6 @@ void ZSysInterfaceWintel::ReleaseScriptEngine() {
     delete ScriptEngine;
     ScriptEngine = nullptr;
   }
-}
-
-// Options ---------------------------------------------------------------------------------------
-
-void ZSysInterfaceWintel::ReadOptions() {
-  ZSysInterfacePack::ReadOptions();
-  zstring value;
-  if (GetOption("DrawDll", &value)) m_drawDll = value;
-  if (GetOption("UseTryCatchMainLoop", nullptr)) m_tryCatch = true;
-  if (GetOption("EnableTimers", nullptr)) m_timersValue = 1.0f;
-  if (GetOption("AutoDumpName", &value)) m_screenshotName = value;
-  if (GetOption("UseDirectInputMouse", nullptr)) m_mouseViaDirectInput = true;
-  // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
-  if (GetOption("Window", &value)) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
 }
 
 // Machine values --------------------------------------------------------------------------------

@@ -1,23 +1,244 @@
 #include "engine/system/_wintel/zsysmemwintel.h"
 
-#include <malloc.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
-ZSysMemWintel::ZSysMemWintel(int, int, int) { m_initialised = 1; }
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/allocreftab.h"
+#include "engine/zstdlib/zregionheap.h"
 
-ZSysMemWintel::~ZSysMemWintel() {}
+namespace {
 
-void* ZSysMemWintel::Alloc(size_t size) { return malloc(size ? size : 1); }
+using Guard = std::lock_guard<std::recursive_mutex>;
 
-void* ZSysMemWintel::AllocDirect(size_t size) { return Alloc(size); }
+u32 LoadGuard(const void* at) {
+  u32 value;
+  memcpy(&value, at, sizeof value);
+  return value;
+}
 
-bool ZSysMemWintel::Free(void* block) {
-  if (!block) return false;
-  free(block);
+// Copies the source-file text of a header whose words may be damaged: through the kernel, so a
+// wild pointer reads as "not readable" instead of faulting.
+bool CopyReadableText(const char* text, char* out, size_t capacity) {
+  if (!text) return false;
+  iovec local = {out, capacity - 1};
+  iovec remote = {const_cast<char*>(text), capacity - 1};
+  ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (n < 8) return false;
+  out[n] = 0;
   return true;
 }
 
-size_t ZSysMemWintel::BlockSize(const void* block) {
-  return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
+const char* BaseName(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '\\' || *p == '/') base = p + 1;
+  }
+  return base;
 }
+
+}  // namespace
+
+ZSysMemWintel::ZSysMemWintel(void* memory, intptr_t size, u32 readoutItemSize) {
+  // The heap object comes straight from the C heap. Until it exists this system hands out
+  // nothing (and nothing allocates in between).
+  void* place = malloc(sizeof(ZMalloc));
+  if (!place) return;
+  m_heap = new (place) ZMalloc(memory, size, readoutItemSize);
+  CreateRefTable();
+  m_initialised = 1;
+}
+
+ZSysMemWintel::~ZSysMemWintel() {
+  ReleaseRefTable();
+  for (TrackedHeader* t = m_trackedHead; t; t = t->next) CheckBlock(t);
+  while (m_simpleDepth) PopSimpleAllocator();
+  FreeAreas();
+  if (m_heap) ReportUnfreed();
+  Guard lock(CriticalSection());
+  if (SysMem == this) SysMem = nullptr;
+  // Blocks still live keep their heap alive after this object is gone; they can be freed later.
+  if (m_heap) RetireHeap(m_heap);
+  m_heap = nullptr;
+}
+
+void ZSysMemWintel::ReportUnfreed() {
+  if (size_t inUse = m_heap->BytesInUse()) ZLOG("WARNING: At Exit %zu bytes was not freed", inUse);
+}
+
+void* ZSysMemWintel::Alloc(size_t size) {
+  Guard lock(CriticalSection());
+  return ZSysMem::Alloc(size);
+}
+
+void* ZSysMemWintel::AllocDirect(size_t size) {
+  Guard lock(CriticalSection());
+  return ZSysMem::AllocDirect(size);
+}
+
+bool ZSysMemWintel::Free(void* block) {
+  Guard lock(CriticalSection());
+  return ZSysMem::Free(block);
+}
+
+void ZSysMemWintel::Lock() { CriticalSection().lock(); }
+
+void ZSysMemWintel::Unlock() { CriticalSection().unlock(); }
+
+// ---- tracked blocks
+
+void* ZSysMemWintel::AllocTracked(size_t size) {
+  Guard lock(CriticalSection());
+  u8* data = static_cast<u8*>(AllocBlock(size, sizeof(TrackedHeader), sizeof(u32), Tracked));
+  if (!data) return nullptr;
+  TrackedHeader* t = TrackedOf(data);
+  t->file = nullptr;
+  t->line = 0;
+  t->next = nullptr;
+  t->prev = m_trackedTail;
+  if (m_trackedTail) {
+    m_trackedTail->next = t;
+    m_trackedTail->block.check = CheckWord(m_trackedTail);
+  } else {
+    m_trackedHead = t;
+  }
+  m_trackedTail = t;
+  memset(data, FreshFill, size);
+  const u32 guard = GuardWord;
+  memcpy(data + size, &guard, sizeof guard);
+  t->block.check = CheckWord(t);
+  return data;
+}
+
+void* ZSysMemWintel::SetBlockSource(void* block, const char* file, int line) {
+  Guard lock(CriticalSection());
+  if (!IsOwnBlock(block) || !(HeaderOf(block)->size & Tracked)) return block;
+  TrackedHeader* t = TrackedOf(block);
+  // The copy lives on the C heap and goes with the block.
+  free(t->file);
+  t->file = file ? strdup(BaseName(file)) : nullptr;
+  t->line = uword(line);
+  t->block.check = CheckWord(t);
+  return block;
+}
+
+void ZSysMemWintel::PrintBlock(const char* prefix, TrackedHeader* t) {
+  char file[64];
+  // A header that fails its check may hold a wild file pointer.
+  bool intact = t->block.check == CheckWord(t);
+  const char* shown = "[invalid file]";
+  if (t->file && intact) {
+    shown = t->file;
+  } else if (CopyReadableText(t->file, file, sizeof file)) {
+    shown = file;
+  }
+  ZLOG("%sFile:%-12s Line:%4d, Links: %3d, Size:%6d", prefix, shown, int(t->line), int(t->block.links),
+       int(t->block.size & SizeMask));
+}
+
+bool ZSysMemWintel::CheckBlock(TrackedHeader* t) {
+  bool failed = false;
+  if (t->block.check != CheckWord(t)) {
+    PrintBlock("Memory underrun for ", t);
+    CallFatalErrorHook();
+    failed = true;
+  }
+  const u8* data = reinterpret_cast<const u8*>(t + 1);
+  if (LoadGuard(data + (t->block.size & SizeMask)) != GuardWord) {
+    PrintBlock("Memory overrun for ", t);
+    CallFatalErrorHook();
+    failed = true;
+  }
+  return failed;
+}
+
+void ZSysMemWintel::CheckAll() {
+  for (TrackedHeader* t = m_trackedHead; t; t = t->next) CheckBlock(t);
+  if (m_heap) ReportUnfreed();
+}
+
+int ZSysMemWintel::FreeAllTracked() {
+  while (TrackedHeader* t = m_trackedHead) {
+    // A shared block would only lose a link and stay at the head for ever.
+    t->block.links = 1;
+    t->block.check = CheckWord(t);
+    Free(t + 1);
+  }
+  return 0;
+}
+
+// ---- links and copy-on-write
+
+bool ZSysMemWintel::LinkTarget(void* block) {
+  if (!block || FindSimpleAllocator(block)) return false;
+  if (InSceneImage(block)) {
+    CallFatalErrorHook();
+    return false;
+  }
+  return IsOwnBlock(block);
+}
+
+void ZSysMemWintel::AddLink(void* block) {
+  if (!LinkTarget(block)) return;
+  ++HeaderOf(block)->links;
+  UpdateCheck(block);
+}
+
+bool ZSysMemWintel::ReleaseLink(void* block) {
+  if (!LinkTarget(block)) return false;
+  BlockHeader* h = HeaderOf(block);
+  if (--h->links < 0) ZLOG("Nr links less than zero\n");
+  UpdateCheck(block);
+  return h->links == 0;
+}
+
+bool ZSysMemWintel::IsShared(void* block) { return LinkTarget(block) && HeaderOf(block)->links != 1; }
+
+void ZSysMemWintel::CopyOnWrite(void** block, bool tracked, const char* file, int line) {
+  void* old = *block;
+  if (InSceneImage(old)) {
+    CallFatalErrorHook();
+    return;
+  }
+  if (!old || !IsOwnBlock(old) || HeaderOf(old)->links == 1) return;
+  size_t size = HeaderOf(old)->size & SizeMask;
+  void* copy = tracked ? SetBlockSource(AllocTracked(size), file, line) : Alloc(size);
+  if (!copy) return;
+  memcpy(copy, old, size);
+  *block = copy;
+  --HeaderOf(old)->links;
+  UpdateCheck(old);
+}
+
+void ZSysMemWintel::MakeUnique(void** block) { CopyOnWrite(block, false, nullptr, 0); }
+
+void ZSysMemWintel::MakeUniqueTracked(void** block, const char* file, int line) {
+  CopyOnWrite(block, true, file, line);
+}
+
+void ZSysMemWintel::SwapRefs(void* a, void* b) {
+  REF refA = RefOf(a);
+  REF refB = RefOf(b);
+  if (m_refTable && m_refAlloc) {
+    if (refA) m_refTable[m_refAlloc->GetSlot(refA)] = uword(b);
+    if (refB) m_refTable[m_refAlloc->GetSlot(refB)] = uword(a);
+  }
+  if (IsOwnBlock(a)) HeaderOf(a)->ref = refB;
+  if (IsOwnBlock(b)) HeaderOf(b)->ref = refA;
+  if (IsOwnBlock(a)) UpdateCheck(a);
+  if (IsOwnBlock(b)) UpdateCheck(b);
+}
+
+// ---- heap reports
+
+void ZSysMemWintel::PrintPoolUsage() {
+  if (m_heap) m_heap->PrintPoolUsage();
+}
+
+u32* ZSysMemWintel::GetReadout() { return m_heap ? m_heap->GetReadout() : nullptr; }
+
+int ZSysMemWintel::SetAllocFromTop(int on) { return m_heap ? m_heap->SetAllocFromTop(on) : 0; }
