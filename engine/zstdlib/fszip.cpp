@@ -9,6 +9,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/iofsaccess.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/stringhashtable.h"
 #include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zstring.h"
@@ -34,14 +35,6 @@ std::string MemberName(const char* name) {
   std::string text(name ? name : "");
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
-}
-
-std::string IndexKey(const std::string& name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  }
-  return key;
 }
 
 // DOS stamps compare field by field from the year down to the two-second unit; the fields sit in
@@ -178,8 +171,7 @@ bool FsZip_t::Init(const char* name, int mode) {
   m_size = u64(std::max<s64>(m_driver->Seek(m_handle, 0, 2), 0));
   m_writeEnd = m_size;
   FindEndRecords();
-  delete m_index;
-  m_index = new std::unordered_map<std::string, Member>();
+  MakeIndex();
   if (mode != ModeCreate && !ReadDirectory()) {
     // A damaged archive is not mounted; the caller reports it.
     ZLOG("ERROR: ZIPFS: Broken zip archive %s", path.c_str());
@@ -203,8 +195,7 @@ void FsZip_t::ReleaseDriver() {
 void FsZip_t::Release() {
   m_entries = std::vector<Entry>();
   m_hiddenEntries = std::vector<Entry>();
-  delete m_index;
-  m_index = nullptr;
+  DropIndex();
   if (m_handle) m_driver->Close(m_handle);
   m_handle = nullptr;
   m_initialised = false;
@@ -323,11 +314,36 @@ bool FsZip_t::ReadDirectory() {
   // An archive without an end record is empty only when the file is.
   if (!m_endFound) return m_size == 0;
   auto add = [](void* context, const Member& member, const std::string& name) {
-    if (!name.empty())
-      (*static_cast<std::unordered_map<std::string, Member>*>(context))[IndexKey(name)] = member;
+    if (!name.empty()) static_cast<FsZip_t*>(context)->IndexMember(name, member);
     return true;
   };
-  return WalkDirectory(DirectoryStart(), true, add, m_index) != Walk::Broken;
+  return WalkDirectory(DirectoryStart(), true, add, this) != Walk::Broken;
+}
+
+void FsZip_t::MakeIndex() {
+  DropIndex();
+  m_index = new StringHashTable(64);
+  m_indexRecords = new REFTAB(256, 0);
+}
+
+void FsZip_t::DropIndex() {
+  if (m_indexRecords) {
+    REFTABITER it;
+    m_indexRecords->StartLoop(&it);
+    while (uword* record = m_indexRecords->GetNextRecordNoCheck(&it))
+      delete reinterpret_cast<Member*>(record[0]);
+  }
+  delete m_indexRecords;
+  m_indexRecords = nullptr;
+  delete m_index;
+  m_index = nullptr;
+}
+
+// A name listed twice keeps the later entry.
+void FsZip_t::IndexMember(const std::string& name, const Member& member) {
+  auto* record = new Member(member);
+  m_indexRecords->Add(uword(record));
+  m_index->Add(name.c_str(), uword(record));
 }
 
 void FsZip_t::ReportBroken() {
@@ -340,9 +356,9 @@ bool FsZip_t::Lookup(const char* name, bool needPosition, Member* member) {
   std::string query = MemberName(name);
   bool wildcard = query.find('*') != std::string::npos;
   if (!wildcard && m_index && !needPosition) {
-    auto found = m_index->find(IndexKey(query));
-    if (found == m_index->end()) return false;
-    *member = found->second;
+    const Member* found = reinterpret_cast<const Member*>(m_index->Find(query.c_str()));
+    if (!found) return false;
+    *member = *found;
     return true;
   }
   struct Search {
@@ -574,7 +590,7 @@ bool FsZip_t::IsStreamEnd(IOStream_t* stream) {
 
 void FsZip_t::InvalidateAt(const char* name, u32 directoryPosition) {
   m_invalid.insert(directoryPosition);
-  if (m_index) m_index->erase(IndexKey(MemberName(name)));
+  if (m_index) m_index->Remove(MemberName(name).c_str());
 }
 
 // The index keeps each member's directory position, so only a pattern needs the directory walk.

@@ -9,13 +9,14 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/zstdlib/iofilesystem.h"
 
 class IOFSAccess_t;
+class REFTAB;
+class StringHashTable;
 
 class FsZip_t : public IOArchive_t {
  public:
@@ -135,6 +136,9 @@ class FsZip_t : public IOArchive_t {
   void WriteDirectory(const std::vector<Entry>& entries, EndFields* fields);
   void WriteEndRecord(u32 signature, const EndFields& fields);
   void Release();
+  void MakeIndex();
+  void DropIndex();
+  void IndexMember(const std::string& name, const Member& member);
   void ReleaseDriver();
 
   int m_inflateStatus = 0;
@@ -155,7 +159,8 @@ class FsZip_t : public IOArchive_t {
   std::vector<Entry> m_entries;
   std::vector<Entry> m_hiddenEntries;
   std::unordered_set<u32> m_invalid;  // directory positions of members that no longer count
-  // Member index by lower-cased name.
-  std::unordered_map<std::string, Member>* m_index = nullptr;
+  // Member index: name (without regard to case) to a Member record; the records are kept for freeing.
+  StringHashTable* m_index = nullptr;
+  REFTAB* m_indexRecords = nullptr;
   bool m_error = false;
 };
