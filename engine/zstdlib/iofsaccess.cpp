@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysmem.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "platform/win/pfile.h"
 
@@ -120,7 +121,11 @@ void* IOFSMemoryAccess_t::Open(const char* path, const char* mode) {
   }
   EngineFree(m_file.data);
   m_file = File();
+  // The copy lives as long as the archive: taken from the top of the heap, away from short-lived
+  // blocks.
+  if (SysMem) SysMem->SetAllocFromTop(1);
   m_file.data = static_cast<u8*>(EngineAlloc(size_t(size) ? size_t(size) : 1));
+  if (SysMem) SysMem->SetAllocFromTop(0);
   if (!m_file.data || fread(m_file.data, 1, size_t(size), file.get()) != size_t(size)) {
     EngineFree(m_file.data);
     m_file.data = nullptr;
