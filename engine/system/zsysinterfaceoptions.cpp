@@ -347,7 +347,7 @@ bool ZSysInterface::HandleConsoleWord(const char* word, const char* argument) {
   } else if (is("printstatus")) {
     PrintStatus(false);
   } else if (is("bigs")) {
-    if (SysFile) SysFile->PrintZipFiles();
+    if (SysFile) SysFile->PrintPacks();
   } else if (is("?")) {
     for (const char* line : ConsoleHelpLines) SysCom->SetSource(ZSRC)->Printf("%s", line);
   } else if (is("doalloccheck")) {
