@@ -1,34 +1,15 @@
 #include "engine/system/cconfigfile.h"
 
-#include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/zmalloc.h"
 
 namespace {
-
-// The whole file in a block of the memory system (released with EngineFree); null when the file
-// cannot be read or is empty.
-char* ReadWholeFile(const char* path, int* size) {
-  FILE* file = path && *path ? fopen(HostFilePath(path).c_str(), "rb") : nullptr;
-  if (!file) return nullptr;
-  long length = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
-  char* data = length >= 1 && length < INT_MAX ? static_cast<char*>(EngineAlloc(size_t(length))) : nullptr;
-  rewind(file);
-  if (data && fread(data, 1, size_t(length), file) != size_t(length)) {
-    EngineFree(data);
-    data = nullptr;
-  }
-  fclose(file);
-  *size = data ? int(length) : 0;
-  return data;
-}
 
 const struct {
   const char* word;
@@ -50,10 +31,12 @@ void CConfigFile::ResetDefinition() {
 }
 
 bool CConfigFile::Load() {
-  int size = 0;
-  char* data = ReadWholeFile(m_path.c_str(), &size);
+  // The file system asks the mounted packs first.
+  int size = SysFile ? SysFile->GetSize(m_path.c_str()) : -1;
+  if (size < 1) return false;
+  auto* data = static_cast<char*>(EngineAlloc(size_t(size)));
   if (!data) return false;
-  bool ok = LoadFromText(data, size);
+  bool ok = SysFile->ReadFile(m_path.c_str(), data, size) == size && LoadFromText(data, size);
   EngineFree(data);
   return ok;
 }

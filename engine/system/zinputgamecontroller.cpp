@@ -35,7 +35,9 @@ void ZInputGameController::SetDeadZone(float deadZone) {
   m_deadZoneScale = 1.0f / (1.0f - deadZone);
 }
 
-bool ZInputGameController::StartVibration(int effect) { return m_vibration->StartEffect({effect, 0.0f, 1.0f}); }
+bool ZInputGameController::StartVibration(int effect) {
+  return m_vibration->StartEffect({effect, 0.0f, 1.0f});
+}
 
 void ZInputGameController::StopVibration() { m_vibration->StopAll(); }
 

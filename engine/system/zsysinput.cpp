@@ -207,5 +207,6 @@ float* ZSysInput::GetControllerState(int n) const {
 }
 
 void ZSysInput::PauseVibration(int controller, bool paused) {
-  if (ZInputGameController* device = GetGameController(controller)) device->GetVibrationPlayer()->SetPaused(paused);
+  if (ZInputGameController* device = GetGameController(controller))
+    device->GetVibrationPlayer()->SetPaused(paused);
 }

@@ -3,18 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <string>
 
-std::string HostFilePath(const char* path) {
-  std::string host = path ? path : "";
-  std::replace(host.begin(), host.end(), '\\', '/');
-  return host;
-}
+#include "platform/win/pfile.h"
 
 bool ReplaceFileContents(const char* enginePath, const void* data, size_t size) {
   if (!enginePath || !*enginePath) return false;
-  std::string path = HostFilePath(enginePath);
+  std::string path = PlatformResolvePath(enginePath);
   std::string temporary = path + ".XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;

@@ -31,6 +31,6 @@ class WintelGameController : public ZInputGameController {
   void SendMotorLevels();
 
   WintelDevice m_link;
-  float m_motors[2] = {};  // left, right
+  float m_motors[2] = {};      // left, right
   bool m_motorsStill = false;  // the device was last told to stop both motors
 };
