@@ -5,6 +5,9 @@
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
+class ZCLASSINFO;
+class ZGEOMCLASSINFO;
+
 class ZEngineDataBase {
  public:
   explicit ZEngineDataBase(const char* sceneName);
@@ -27,6 +30,16 @@ class ZEngineDataBase {
   const char* GetSceneName() const { return m_sceneName.c_str(); }
   void RequestScene(const char* name);
   void LoadScene(int flag);
+
+  // The class registry (engine/geomsbase/zclassinfo.h). Every record's resolution word is cleared
+  // and each geom record's parent becomes the first geom record named by its parent name (without
+  // regard to case); the database does this when it starts.
+  static void ResolveClassInfos();
+  // The first record of the kind whose full name (or, for routines, short name) equals the name
+  // without regard to case; null, with a warning, when there is none.
+  static ZCLASSINFO* FindClassInfo(const char* name, u32 kind);
+  // The first geom record with exactly the type identifier; null, with a warning, when there is none.
+  static ZGEOMCLASSINFO* FindGeomClassInfoByTypeId(u32 typeId);
 
  protected:
   // Ends the run once the auto-exit time (option "AutoExit", seconds of game time) has passed.
