@@ -16,10 +16,12 @@
 #include "engine/enginedata/zenginemodule.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
+#include "engine/system/_wintel/zerrorlog.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinclock.h"
+#include "platform/win/pwinexception.h"
 #include "platform/win/pwinkeys.h"
 
 namespace {
@@ -40,6 +42,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
     m_lastCounter = 0;
     m_frameCallback = &ZSysInterfaceWintel::Frame;
     m_wheelStep = 120;
+    SetUpErrorLog();
   }
   PlatformInstallQuitSignals();
 }
@@ -58,6 +61,7 @@ ZSysInterfaceWintel::~ZSysInterfaceWintel() {
     m_mainWindow = nullptr;
   }
   if (m_className[0]) PlatformUnregisterWindowClass(m_className);
+  ReleaseErrorLog();
   PlatformRestoreQuitSignals();
 }
 
@@ -108,7 +112,10 @@ bool ZSysInterfaceWintel::Init() {
   SysCom->SetSource(ZSRC)->Printf("Starting engine, Commandline=\"%s\"\n", m_commandLine.c_str());
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
-  if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
+  if (m_tryCatch) {
+    m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
+    StartErrorLog();
+  }
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
   ResetFrameTimer();
   MeasureCpuSpeed();
@@ -173,9 +180,8 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
 }
 
 void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {
-  try {
-    Frame(frameArgument);
-  } catch (...) {
+  // Processor exceptions are caught too, once their report is in the error log.
+  if (PlatformCatchAll([&] { Frame(frameArgument); })) {
     SysCom->SetSource(ZSRC)->Printf("Exception caught in main loop");
     fflush(stdout);
     _exit(1);
@@ -304,6 +310,7 @@ void ZSysInterfaceWintel::ReadOptions() {
   zstring value;
   if (GetOption("DrawDll", &value)) m_drawDll = value;
   if (GetOption("UseTryCatchMainLoop", nullptr)) m_tryCatch = true;
+  if (GetOption("ErrorLog", &value)) m_errorLogPath = value;
   if (GetOption("EnableTimers", nullptr)) m_timersValue = 1.0f;
   if (GetOption("AutoDumpName", &value)) m_screenshotName = value;
   if (GetOption("UseDirectInputMouse", nullptr)) m_mouseViaDirectInput = true;

@@ -42,6 +42,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool IsFullScreen() const { return m_fullScreen; }
   const char* GetWindowClassName() const { return m_className; }
   const zstring& GetDrawDll() const { return m_drawDll; }
+  // Where processor exceptions are reported (option "ErrorLog").
+  const zstring& GetErrorLogPath() const { return m_errorLogPath; }
   // The free screenshot name for the configured pattern ("pic0001.tga": four digits before the
   // extension); false when the pattern has no number or every number is taken.
   bool NextScreenshotName(zstring* name);
@@ -60,6 +62,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   void Frame(int frameArgument);
   void FrameTryCatch(int frameArgument);
   void RouteMouseToWindowObject();
+  // The error-log path beside the executable and the report writer for processor exceptions.
+  void SetUpErrorLog();
+  void ReleaseErrorLog();
 
   void* m_instance;
   char m_className[16] = {};
@@ -72,6 +77,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   float m_timersValue = 0.0f;
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";
+  zstring m_errorLogPath;
 };
 
 // Exported engine calls: one engine step, and a line of text for the log.
