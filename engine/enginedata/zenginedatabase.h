@@ -19,6 +19,10 @@ class ZEngineDataBase {
   virtual void Frame(int draw);
   virtual void CloseScene();
   virtual void PlayIntroMovies() {}
+  // The database's console handler: kind 2 starts the named scene, kind 0 passes a key and value.
+  virtual void ExecuteConsoleCommand(int kind, const char* key, const char* value) {
+    (void)kind, (void)key, (void)value;
+  }
 
   bool IsPaused() const { return m_paused; }
   void SetPaused(bool paused) { m_paused = paused; }

@@ -11,6 +11,10 @@ public:
   virtual void StartNotify() {}
   virtual void Notify() {}
   virtual bool Exists(const char* path, bool diskOnly = false);
+  // File types that always come from the disk (".ext;.ext..."; option "LoadFilter").
+  virtual void SetLoadFilter(const char* extensions) { (void)extensions; }
+  // Logs the mounted zip files (console word "bigs").
+  virtual void PrintZipFiles() {}
 };
 
 extern ZSysFile* SysFile;

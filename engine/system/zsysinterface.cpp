@@ -9,6 +9,7 @@
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zdllbase.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zwindowobject.h"
@@ -38,6 +39,10 @@ ZSysInterface::~ZSysInterface() {
   m_engine = nullptr;
   delete m_stringPool;
   EngineFree(m_stringPoolBlock);
+  // The console made for the option "EnableConsole"; a console set from outside is not ours.
+  if (m_console == m_ownConsole) m_console = nullptr;
+  delete m_ownConsole;
+  m_ownConsole = nullptr;
   if (SysInterface == this) SysInterface = nullptr;
 }
 

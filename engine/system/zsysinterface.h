@@ -3,11 +3,14 @@
 // list of window objects. The portable layer is here; the platform's layer derives from it.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
+class CConsoleCommand;
 class ZConsole;
 class ZDllBase;
 class ZScriptDll;
@@ -64,6 +67,33 @@ enum : u32 {
   REPLAY_RANDOM_NUMBER = 18,
 };
 
+// Settings that the portable and pack layers read from the options; defaults as without the key.
+struct ZSysOptionSettings {
+  bool cheats = false;
+  bool disableLight = false;
+  bool disableConfig = false;
+  bool displayMemory = false;
+  bool blood = true;
+  bool rawProject = false;
+  bool showGeomMem = false;
+  bool scriptDebugPrint = false;
+  bool scriptSanityCheck = false;
+  s32 heroControlMode = -1;
+  s32 levelOfDetail = 1;
+  zstring configFile;
+  zstring projectFile;
+  zstring streamFile = "streams.wav";
+  zstring streamIdxFile;
+  zstring streamIdxPath;
+  zstring localeFile;
+  zstring masterProject;
+  // Pack layer.
+  bool alwaysPack = false;
+  zstring packFile;
+  zstring packTarget;
+  zstring loadFilter;
+};
+
 class ZSysInterface {
  public:
   ZSysInterface();
@@ -96,11 +126,53 @@ class ZSysInterface {
   }
   virtual bool ReleaseModule(ZDllBase* module);
   virtual void RestartEngine() { m_restartPending = true; }
+  // Options (engine/system/zsysinterfaceoptions.cpp). They live as texts in GlobalCom; ReadOptions
+  // applies the keys each layer knows.
   virtual void ReadOptions();
+  // True when the option exists; its text goes to valueOut (the empty text for a value that is not
+  // a text).
   virtual bool GetOption(const char* name, zstring* valueOut);
   virtual void SetOption(const char* name, const char* value);
   virtual void RemoveOption(const char* name);
+  // Key: the first run of non-blanks (the first "=" counts as a blank); value: the rest of the line
+  // without the blanks around it.
+  virtual void SplitOptionLine(const char* line, zstring* keyOut, zstring* valueOut);
+  // The whole pipeline: option string, options file, preprocessor, stored lines. Always true.
   virtual bool ProcessIniFile(const char* optionString);
+  // Reads the options file whole; a missing, unreadable or too large file leaves the text empty.
+  virtual bool ReadIniFile(std::string* text, const char* path);
+  virtual void SetDefaultIniName() { m_iniName = "main.ini"; }
+  // The next token of the option string (blanks separate, double quotes group and are dropped);
+  // false at the end.
+  virtual bool TokenizeCommandLine(const char** cursor, zstring* tokenOut);
+  // Handles one argument of the option string.
+  virtual void DispatchOptions(const char** cursor);
+  // The preprocessor steps (engine/system/zsysinterfacepreprocessor.cpp), over the token list.
+  virtual size_t ReadIdentifierToken(const char* text, size_t pos, std::string* token);
+  virtual size_t ReadWordToken(const char* text, size_t pos, std::string* token);
+  virtual size_t ReadToken(const char* text, size_t pos);
+  virtual bool IsNextNameDefined();
+  virtual void DirectiveIfdef();
+  virtual void DirectiveIfndef();
+  virtual void DirectiveElse();
+  virtual void DirectiveEndif();
+  virtual void DirectiveDefine();
+  virtual void DirectiveUndef();
+  virtual void ExpandMacro();
+  virtual void EmitToken(const std::string& token);
+  // Turns the options file's text (with the "-o" lines) into the final option lines.
+  virtual void PreprocessOptions(std::string* text);
+  virtual void ParseOptionLines(const char* text);
+  // The system's console words; always true.
+  virtual bool HandleConsoleWord(const char* word, const char* argument);
+  virtual zstring GetUserDocumentsFolder();
+  virtual zstring GetStreamIdxFile() { return m_settings.streamIdxFile; }
+  virtual zstring GetStreamIdxPath() { return m_settings.streamIdxPath; }
+  virtual zstring GetStreamFile() { return m_settings.streamFile; }
+  // Console commands reach the console while one exists; without it registrations are dropped.
+  virtual void RegisterConsoleCommand(CConsoleCommand* command);
+  virtual void UnregisterConsoleCommand(CConsoleCommand* command);
+  virtual void ExecuteConsoleLine(const char* text);
 
   // Key records and key queries. Index: virtual-key code for keys, DirectInput-style code for
   // inputs; an index outside the table answers false.
@@ -241,13 +313,21 @@ class ZSysInterface {
 
   // What the log channel and the core allocators ask of the system interface.
   bool GetBusyFlag() const { return m_busy; }
-  virtual bool HandleConsoleWord(const char*, const char*) { return true; }
   virtual ZConsole* GetConsole() { return m_console; }
   virtual void SetConsole(ZConsole* console) { m_console = console; }
   void SetRefTabLoopCheck(bool on) { m_refTabLoopCheck = on; }
   bool GetRefTabLoopCheck() const { return m_refTabLoopCheck; }
   void ChangeProfilingConsumers(int delta) { m_profilingConsumers += delta; }
   int GetProfilingConsumers() const { return m_profilingConsumers; }
+
+  const ZSysOptionSettings& GetSettings() const { return m_settings; }
+  const zstring& GetIniName() const { return m_iniName; }
+  // The collected "ConsoleCmd" lines, run once by the engine database at its first scene.
+  const zstring& GetConsoleCommandText() const { return m_consoleCommands; }
+  // The text of the options file as last preprocessed.
+  const std::string& GetPreprocessedOptions() const { return m_preprocessed; }
+  static constexpr size_t OptionTextSize = 16000;  // the options text buffer, terminator included
+  static constexpr size_t OptionLineLimit = 511;   // lines this long or longer are refused
 
   const zstring& GetCommandLine() const { return m_commandLine; }
   const char* GetDefaultScene() const { return m_defaultScene.c_str(); }
@@ -270,6 +350,17 @@ class ZSysInterface {
   s64 ReadFrameCounter();
   void AddMeasuredFrame(s64 previousCounter);
   void ReadTimingState(ZLoadGame* reader);
+  // An integer option value limited to low..high.
+  static int ClampedOption(const char* text, int low, int high);
+  // The "ConfigFile" value with a leading "%USERPROFILE%" resolved.
+  zstring ConfigFilePath(const char* value);
+  // Token helpers of the preprocessor steps.
+  bool AtToken(const char* text) const {
+    return m_tokenPos < m_tokens.size() && m_tokens[m_tokenPos] == text;
+  }
+  void SkipBlankTokens();
+  // The macro's value; a name not yet defined is defined as empty.
+  std::string MacroValue(const std::string& name);
   void ReleaseModuleList();
 
   // Options (the portable keys).
@@ -337,14 +428,20 @@ class ZSysInterface {
   float m_mousePosition[3] = {};
   float m_mouseMovement[3] = {};
 
- private:
-  struct Option {
-    zstring name;
-    zstring value;
-  };
-  Option* FindOption(const char* name);
+  // Option processing state. Defines stay from one engine start to the next.
+  zstring m_iniName = "main.ini";
+  std::vector<std::string> m_optionLines;        // "-o" lines, in order
+  std::map<std::string, std::string> m_defines;  // "-D" names and #define
+  std::vector<std::string> m_tokens;             // the preprocessor's token list
+  size_t m_tokenPos = 0;                         // the token the steps read next
+  std::vector<s32> m_conditions;                 // #ifdef truth values
+  std::string m_preprocessed;                    // the preprocessor's output
+  bool m_outputFull = false;                     // the output reached the text buffer's size
+  zstring m_consoleCommands;                     // "ConsoleCmd" values, one per line
+  ZConsole* m_ownConsole = nullptr;              // made for "EnableConsole"
+  ZSysOptionSettings m_settings;
 
-  std::vector<Option> m_options;
+ private:
   u8* m_stringPoolBlock = nullptr;
   ZMallocSimple* m_stringPool = nullptr;
 };
@@ -352,6 +449,11 @@ class ZSysInterface {
 class ZSysInterfacePack : public ZSysInterface {
  public:
   ZSysInterfacePack();
+  void ReadOptions() override;
+
+ protected:
+  // The pack keys; the platform's layer reads them again, with its own "PackGameCube".
+  void ReadPackOptions(bool withGameCube);
 };
 
 extern ZSysInterface* SysInterface;

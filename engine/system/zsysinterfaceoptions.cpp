@@ -1,157 +1,361 @@
-// The engine options as far as the main loop needs them: the option store, the reading of the
-// option string and of the options file it names ("key value" or "key=value" lines), and the
-// portable keys. The options file preprocessor (#define, #ifdef, $name) is not part of this
-// reading yet.
+// The engine options: the option string, the options file and its lines, the store they live in
+// (GlobalCom), the keys of the portable and pack layers, and the system's console words.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zconsole.h"
+#include "platform/win/pregistry.h"
 
 namespace {
 
-constexpr size_t MaxOptionLine = 511;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// One token of the option string: blanks separate tokens, double quotes group blanks into one and
-// are dropped. An empty token means the end.
-std::string NextToken(const char** cursor) {
-  const char* p = *cursor;
-  while (IsBlank(*p)) ++p;
-  std::string token;
-  bool quoted = false;
-  for (; *p && (quoted || !IsBlank(*p)); ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-    } else {
-      token += *p;
-    }
+// Every "/" becomes "\"; a non-empty path gets a closing "\".
+zstring NormalisedPath(const char* path) {
+  std::string s = path ? path : "";
+  for (char& c : s) {
+    if (c == '/') c = '\\';
   }
-  *cursor = p;
-  return token;
+  if (!s.empty() && s.back() != '\\') s += '\\';
+  return zstring(s.c_str());
 }
 
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, n);
-  bool ok = !ferror(file);
-  fclose(file);
-  return ok;
-}
-
-// Key: the first run of non-blank characters (the first "=" counts as a blank); value: the rest of
-// the line without surrounding blanks.
-void SplitOptionLine(std::string line, std::string* key, std::string* value) {
-  size_t equals = line.find('=');
-  if (equals != std::string::npos) line[equals] = ' ';
-  size_t start = 0;
-  while (start < line.size() && IsBlank(line[start])) ++start;
-  size_t end = start;
-  while (end < line.size() && !IsBlank(line[end])) ++end;
-  *key = line.substr(start, end - start);
-  size_t rest = end;
-  while (rest < line.size() && IsBlank(line[rest])) ++rest;
-  size_t last = line.size();
-  while (last > rest && IsBlank(line[last - 1])) --last;
-  *value = line.substr(rest, last - rest);
-}
+const char* const ConsoleHelpLines[] = {
+    "Commandline:",
+    "ProjectFile=[str],",
+    "SoundBank=[str],",
+    "DefaultScene=[str],",
+    "Include=[str],",
+    "LoadFilter=[.ext;.ext...]",
+    "AutoDumpName=[str],",
+    "Packfile=[str],",
+    "EnableDebugOptions",
+    "AlwaysPack",
+    "PackPS2",
+    "DisableLight",
+    "DisableTextures",
+    "EnableTimers",
+    "Resolution",
+    "BackColor",
+    "Window",
+    "EnableConsole",
+    "DisableConfig",
+    "Ingame:",
+    "PrintStatus, DoAllocCheck ?,",
+    "ReloadEngine, Exit, StartScene=[str]",
+};
 
 }  // namespace
 
-ZSysInterface::Option* ZSysInterface::FindOption(const char* name) {
-  for (Option& option : m_options) {
-    if (StrCmpNoCase(option.name.c_str(), name) == 0) return &option;
-  }
-  return nullptr;
-}
+// The option store ------------------------------------------------------------------------------
 
 bool ZSysInterface::GetOption(const char* name, zstring* valueOut) {
-  Option* option = name ? FindOption(name) : nullptr;
-  if (!option) return false;
-  if (valueOut) *valueOut = option->value;
+  CComRecord* record = name ? GlobalCom.Find(name, 0) : nullptr;
+  if (!record) return false;
+  if (valueOut) {
+    int id = record->Type()->id;
+    bool text = id == COMTYPE_STRING || id == COMTYPE_FILE;
+    *valueOut = text ? reinterpret_cast<const char*>(record->Data()) : "";
+  }
   return true;
 }
 
 void ZSysInterface::SetOption(const char* name, const char* value) {
-  if (!name) return;
-  if (Option* option = FindOption(name)) {
-    option->value = value ? value : "";
-    return;
-  }
-  m_options.push_back({zstring(name), zstring(value ? value : "")});
+  if (!name || !*name) return;
+  GlobalCom.SetTextTyped(name, value ? value : "", COMTYPE_STRING);
 }
 
 void ZSysInterface::RemoveOption(const char* name) {
-  for (size_t i = 0; name && i < m_options.size(); ++i) {
-    if (StrCmpNoCase(m_options[i].name.c_str(), name) == 0) {
-      m_options.erase(m_options.begin() + long(i));
-      return;
-    }
-  }
+  if (name) GlobalCom.Remove(name, 0);
 }
 
-bool ZSysInterface::ProcessIniFile(const char* optionString) {
-  std::string iniName = "main.ini";
-  std::vector<std::string> extraLines;
-  const char* cursor = optionString ? optionString : "";
-  for (std::string token = NextToken(&cursor); !token.empty(); token = NextToken(&cursor)) {
-    if (token == "-o") {
-      extraLines.push_back(NextToken(&cursor));
-    } else if (token == "-i") {
-      iniName = NextToken(&cursor);
-    } else if (token == "-D" || token == "-d") {
-      NextToken(&cursor);  // a preprocessor name; this reading has no preprocessor
-    } else if (token[0] == '@') {
-      iniName = token.substr(1);
-    } else if (token != "-dbg_ini") {
-      SysCom->SetSource(ZSRC)->Printf("Unknown Option: %s", token.c_str());
-    }
-  }
+// Option lines ----------------------------------------------------------------------------------
 
-  std::string text;
-  if (!ReadWholeFile(iniName, &text)) {
-    SysCom->SetSource(ZSRC)->Printf("Unable to find %s", iniName.c_str());
-    text.clear();
-  }
-  // Lines given with "-o" come after the file's lines, so they override them.
-  for (const std::string& line : extraLines) text += "\n" + line;
-
+void ZSysInterface::SplitOptionLine(const char* line, zstring* keyOut, zstring* valueOut) {
+  std::string s = line ? line : "";
+  size_t equals = s.find('=');
+  if (equals != std::string::npos) s[equals] = ' ';
   size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
+  while (start < s.size() && IsBlank(s[start])) ++start;
+  size_t end = start;
+  while (end < s.size() && !IsBlank(s[end])) ++end;
+  size_t rest = end;
+  while (rest < s.size() && IsBlank(s[rest])) ++rest;
+  size_t last = s.size();
+  while (last > rest && IsBlank(s[last - 1])) --last;
+  if (keyOut) *keyOut = s.substr(start, end - start).c_str();
+  if (valueOut) *valueOut = s.substr(rest, last - rest).c_str();
+}
+
+void ZSysInterface::ParseOptionLines(const char* text) {
+  const char* p = text ? text : "";
+  while (*p) {
+    size_t length = strcspn(p, "\r\n");
+    std::string line(p, length);
+    p += length;
+    if (*p) ++p;
     while (!line.empty() && IsBlank(line.back())) line.pop_back();
-    // Comments ("//" or a slash as the second character) and directives are skipped.
-    if (line.empty() || line[0] == '/' || (line.size() > 1 && line[1] == '/') || line[0] == '#') continue;
-    if (line.size() >= MaxOptionLine) {
+    if (line.empty() || line[0] == '/' || (line.size() > 1 && line[1] == '/')) continue;
+    if (line.size() >= OptionLineLimit) {
       SysCom->SetSource(ZSRC)->Printf("Option line too long '%s'", line.c_str());
       continue;
     }
-    std::string key, value;
-    SplitOptionLine(line, &key, &value);
-    if (!key.empty()) SetOption(key.c_str(), value.c_str());
+    zstring key, value;
+    SplitOptionLine(line.c_str(), &key, &value);
+    if (!key.length()) continue;
+    if (StrCmpNoCase(key.c_str(), "ConsoleCmd") == 0) {
+      m_consoleCommands += value;
+      m_consoleCommands += "\n";
+    }
+    SetOption(key.c_str(), value.c_str());
+  }
+}
+
+// The option string -----------------------------------------------------------------------------
+
+bool ZSysInterface::TokenizeCommandLine(const char** cursor, zstring* tokenOut) {
+  const char* p = *cursor;
+  while (IsBlank(*p)) ++p;
+  std::string token;
+  while (*p && !IsBlank(*p)) {
+    if (*p != '"') {
+      token += *p++;
+      continue;
+    }
+    const char* close = strchr(p + 1, '"');
+    size_t length = close ? size_t(close - p - 1) : strlen(p + 1);
+    token.append(p + 1, length);
+    p += length + 1;
+    if (*p == '"') ++p;
+  }
+  *cursor = p;
+  *tokenOut = token.c_str();
+  return !token.empty();
+}
+
+void ZSysInterface::DispatchOptions(const char** cursor) {
+  zstring token;
+  if (!TokenizeCommandLine(cursor, &token)) return;
+  const char* t = token.c_str();
+  zstring next;
+  if (strcmp(t, "-o") == 0) {
+    if (TokenizeCommandLine(cursor, &next)) m_optionLines.push_back(next.c_str());
+  } else if (strcmp(t, "-dbg_ini") == 0) {
+    // Looked for by ProcessIniFile itself.
+  } else if (strcmp(t, "-i") == 0) {
+    if (TokenizeCommandLine(cursor, &next)) m_iniName = next;
+  } else if (strcmp(t, "-D") == 0 || strcmp(t, "-d") == 0) {
+    if (!TokenizeCommandLine(cursor, &next)) return;
+    std::string definition = next.c_str();
+    size_t equals = definition.find('=');
+    if (equals == std::string::npos) {
+      m_defines[definition] = "1";
+    } else {
+      m_defines[definition.substr(0, equals)] = definition.substr(equals + 1);
+    }
+  } else if (t[0] == '@') {
+    m_iniName = t + 1;
+  } else {
+    SysCom->SetSource(ZSRC)->Printf("Unknown Option: %s", t);
+  }
+}
+
+bool ZSysInterface::ReadIniFile(std::string* text, const char* path) {
+  text->clear();
+  FILE* file = path && *path ? fopen(path, "rb") : nullptr;
+  long size = -1;
+  if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+  if (size <= 0) {
+    SysCom->SetSource(ZSRC)->LogMessage("Unable to find %s", path ? path : "");
+    if (file) fclose(file);
+    return false;
+  }
+  // The text buffer holds the file and its terminator; a larger file is refused whole rather
+  // than read in part.
+  if (size_t(size) >= OptionTextSize) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Options file %s is larger than %d bytes", path,
+                                    int(OptionTextSize - 1));
+    fclose(file);
+    return false;
+  }
+  text->resize(size_t(size));
+  rewind(file);
+  size_t read = fread(text->data(), 1, size_t(size), file);
+  fclose(file);
+  if (read < size_t(size)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to open ini file %s", path);
+    text->clear();
+    return false;
   }
   return true;
 }
 
+bool ZSysInterface::ProcessIniFile(const char* optionString) {
+  const char* options = optionString ? optionString : "";
+  m_iniName = "";
+  SetDefaultIniName();
+  m_optionLines.clear();
+  for (const char* cursor = options; *cursor;) DispatchOptions(&cursor);
+
+  std::string text;
+  ReadIniFile(&text, m_iniName.c_str());
+  PreprocessOptions(&text);
+  if (strstr(options, "-dbg_ini")) {
+    const char* dashes = "-----------------------------------";
+    ZSysCom* log = SysCom->SetSource(ZSRC);
+    log->Printf("\n%s", dashes);
+    log->Printf("PreProcessed Ini File:");
+    log->Printf("%s", dashes);
+    log->Printf("%s\n", m_preprocessed.c_str());
+    log->Printf("%s", dashes);
+    log->Printf("End of preprocessed Ini-file!");
+    log->Printf("%s\n\n", dashes);
+  }
+  ParseOptionLines(m_preprocessed.c_str());
+  return true;
+}
+
+int ZSysInterface::ClampedOption(const char* text, int low, int high) {
+  int value = atoi(text);
+  return value < low ? low : value > high ? high : value;
+}
+
+// The portable and pack layers' keys ------------------------------------------------------------
+
+zstring ZSysInterface::GetUserDocumentsFolder() { return zstring(PlatformGetUserDocumentsFolder().c_str()); }
+
 void ZSysInterface::ReadOptions() {
+  ZSysOptionSettings& s = m_settings;
   zstring value;
-  if (GetOption("AutoExit", &value)) m_autoExitTime = float(atof(value.c_str()));
-  if (GetOption("EnableDebugOptions", nullptr)) m_debugOptions = 1.0f;
-  if (GetOption("DefaultScene", &value)) {
-    // A value in double quotes loses them.
+  auto has = [this, &value](const char* key) { return GetOption(key, &value); };
+  if (has("EnableCheats")) s.cheats = true;
+  if (has("AutoExit")) m_autoExitTime = float(atof(value.c_str()));
+  if (has("ConfigFile")) s.configFile = ConfigFilePath(value.c_str());
+  if (has("DefaultScene")) {
     std::string scene = value.c_str();
     if (scene.size() >= 2 && scene.front() == '"' && scene.back() == '"')
       scene = scene.substr(1, scene.size() - 2);
     m_defaultScene = scene.c_str();
   }
+  // One console for the life of the system interface, whatever the number of engine starts.
+  if (has("EnableConsole") && !m_console) {
+    m_ownConsole = new ZConsole();
+    SetConsole(m_ownConsole);
+  }
+  if (has("EnableDebugOptions")) m_debugOptions = 1.0f;
+  if (has("DisableLight")) s.disableLight = true;
+  if (has("DisableConfig")) s.disableConfig = true;
+  if (has("DisplayMemory")) s.displayMemory = true;
+  if (has("HeroControlMode")) s.heroControlMode = atoi(value.c_str());
+  if (has("GamepadMode") && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | 1u);
+  if (has("StreamFile")) s.streamFile = value;
+  if (has("StreamIdxFile")) s.streamIdxFile = value;
+  if (has("StreamIdxPath")) s.streamIdxPath = value;
+  if (has("LocaleFile")) s.localeFile = value;
+  if (has("MasterProject")) s.masterProject = value;
+  if (has("NoBlood")) s.blood = false;
+  if (has("ProjectFile")) {
+    m_defaultScene = "";
+    std::string file = value.c_str();
+    if (!file.empty() && file[0] == '"') file = file.substr(1, file.find('"', 1) - 1);
+    s.projectFile = file.c_str();
+  }
+  if (has("ProjectPath")) m_projectPath = NormalisedPath(value.c_str()) + "Final\\";
+  if (has("RawProjectPath")) {
+    m_projectPath = NormalisedPath(value.c_str());
+    s.rawProject = true;
+  }
+  if (has("ScenesPath")) m_scenesPath = value;
+  if (has("LevelOfDetail")) s.levelOfDetail = ClampedOption(value.c_str(), 0, 2);
+  if (has("ShowGeomMem")) s.showGeomMem = true;
+  if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
+  if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;
+  if (has("TexturePath")) m_texturePath = NormalisedPath(value.c_str());
+}
+
+// "%USERPROFILE%\rest" names a file below the application's folder in the user's documents.
+zstring ZSysInterface::ConfigFilePath(const char* value) {
+  const char* close = value[0] == '%' ? strchr(value + 1, '%') : nullptr;
+  if (!close) return zstring(value);
+  std::string name(value + 1, close);
+  const char* rest = close + 1;
+  while (*rest == '/' || *rest == '\\') ++rest;
+  if (name.size() < 11 || StrNCmpNoCase(name.c_str(), "USERPROFILE", 11) != 0) return zstring(value);
+  return GetUserDocumentsFolder() + m_appName + "\\" + rest;
+}
+
+void ZSysInterfacePack::ReadOptions() {
+  ZSysInterface::ReadOptions();
+  ReadPackOptions(false);
+}
+
+void ZSysInterfacePack::ReadPackOptions(bool withGameCube) {
+  ZSysOptionSettings& s = m_settings;
+  zstring value;
+  if (GetOption("AlwaysPack", nullptr)) s.alwaysPack = true;
+  if (GetOption("LoadFilter", &value)) {
+    if (s.rawProject) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Load filter will probably not work with RawProjectPath");
+      CallFatalErrorHook();
+    }
+    s.loadFilter = value;
+    if (SysFile) SysFile->SetLoadFilter(value.c_str());
+  }
+  if (GetOption("PackFile", &value)) s.packFile = value;
+  auto target = [this, &s, &value](const char* key) {
+    if (!GetOption(key, &value)) return false;
+    s.packTarget = NormalisedPath(value.c_str());
+    s.alwaysPack = true;
+    return true;
+  };
+  target("PackPC");
+  if (!target("PackPS2") && !target("PackPS2PAL")) target("PackPS2NTSC");
+  target("PackXBox");
+  if (withGameCube) target("PackGameCube");
+}
+
+// Console ---------------------------------------------------------------------------------------
+
+void ZSysInterface::RegisterConsoleCommand(CConsoleCommand* command) {
+  if (command && m_console) m_console->RegisterCommand(command);
+}
+
+void ZSysInterface::UnregisterConsoleCommand(CConsoleCommand* command) {
+  if (command && m_console) m_console->UnregisterCommand(command);
+}
+
+void ZSysInterface::ExecuteConsoleLine(const char* text) {
+  if (text && m_console) m_console->ExecuteText(text);
+}
+
+bool ZSysInterface::HandleConsoleWord(const char* word, const char* argument) {
+  if (!word) return true;
+  auto is = [word](const char* name) { return StrCmpNoCase(word, name) == 0; };
+  if (is("reloadengine") || is("exit")) {
+    // The console's caller acts on these.
+  } else if (is("startscene")) {
+    if (m_engine) m_engine->ExecuteConsoleCommand(2, argument, nullptr);
+  } else if (is("printstatus")) {
+    PrintStatus(false);
+  } else if (is("bigs")) {
+    if (SysFile) SysFile->PrintZipFiles();
+  } else if (is("?")) {
+    for (const char* line : ConsoleHelpLines) SysCom->SetSource(ZSRC)->Printf("%s", line);
+  } else if (is("doalloccheck")) {
+    if (SysMem) SysMem->CheckAll();
+  } else if (m_engine) {
+    zstring key, value;
+    SplitOptionLine(word, &key, &value);
+    m_engine->ExecuteConsoleCommand(0, key.c_str(), value.c_str());
+  }
+  return true;
 }

@@ -1,9 +1,16 @@
-// The in-game console. Only what the log channel hands it is declared so far: an output line.
+// The in-game console. Only what the log channel and the system interface hand it is declared so
+// far: output lines, console commands and command lines.
 #pragma once
+
+class CConsoleCommand;
 
 class ZConsole {
 public:
   virtual ~ZConsole() = default;
   // Adds an output line (lines of the log channel lose their "(file:line)" prefix).
   virtual void Printf(const char* /*format*/, ...) __attribute__((format(printf, 2, 3))) {}
+  virtual void RegisterCommand(CConsoleCommand* /*command*/) {}
+  virtual void UnregisterCommand(CConsoleCommand* /*command*/) {}
+  // Runs the text as a typed command line.
+  virtual void ExecuteText(const char* /*text*/) {}
 };

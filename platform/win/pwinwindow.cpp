@@ -219,7 +219,11 @@ PWindow* PlatformCreateWindow(const char* className, const char* title, int x, i
     return nullptr;
   }
   if (!AcquireVideo()) return nullptr;
-  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN);
+  // The renderer draws into this window through OpenGL, which SDL cannot add to a window later.
+  // Without GL support (a display-less driver without EGL) the window is made without it and the
+  // renderer falls back to drawing off screen.
+  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  if (!sdl) sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN);
   if (!sdl) {
     SetLastError(SDL_GetError());
     ReleaseVideo();

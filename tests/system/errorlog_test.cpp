@@ -304,11 +304,11 @@ TEST_F(SystemTest, ErrorLogStartsAfreshOnlyInTryCatchMode) {
   TempDir dir;
   dir.Write("error.log", "earlier\n");
   std::string exe = PlatformExecutablePath();
-  EXPECT_EQ(std::string(system->GetErrorLogPath().c_str()),
+  EXPECT_EQ(std::string(system->GetWintelSettings().errorLog.c_str()),
             exe.substr(0, exe.find_last_of('/') + 1) + "error.log");
 
   StartEngine("-o \"DrawDll RenderD3D.dll\" -o \"ErrorLog " + dir.File("error.log") + "\"");
-  EXPECT_EQ(std::string(system->GetErrorLogPath().c_str()), dir.File("error.log"));
+  EXPECT_EQ(std::string(system->GetWintelSettings().errorLog.c_str()), dir.File("error.log"));
   EXPECT_EQ(dir.Read("error.log"), "earlier\n") << "without the try/catch mode nothing is started";
   system->RequestQuit();
   system->EngineStep(1, 1);

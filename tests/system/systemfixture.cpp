@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/zstdlib/ccom.h"
 #include "platform/win/pwinclock.h"
 
 std::vector<std::string> g_events;
@@ -58,6 +59,8 @@ void RecordingDataBase::Frame(int draw) {
 
 SystemTest::SystemTest() {
   g_events.clear();
+  // The options live in the program-wide store: each test starts without those of the last.
+  GlobalCom.Clear();
   files = new ZSysFile();
   input = new RecordingInput();
   system = new TestSystem();

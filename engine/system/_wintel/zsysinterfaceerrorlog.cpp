@@ -1,20 +1,18 @@
-// The system interface's side of the error log: its path, the option that replaces it and the
-// translator of processor exceptions.
+// The system interface's side of the error log: the reports go to its error-log path (option
+// "ErrorLog"), written by the translator of processor exceptions it installs.
 #include "engine/system/_wintel/zerrorlog.h"
 #include "engine/system/_wintel/zexceptionreport.h"
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "platform/win/pwinexception.h"
-#include "platform/win/pwinpaths.h"
 
 void ZSysInterfaceWintel::SetUpErrorLog() {
-  m_errorLogPath = (PlatformOutputFolder() + "error.log").c_str();
-  ErrorLogReportPath = &m_errorLogPath;
+  ErrorLogReportPath = &m_wintel.errorLog;
   ErrorLog::RefreshLocalTimeOffset();
   PlatformSetExceptionTranslator(WriteExceptionReport);
 }
 
 void ZSysInterfaceWintel::ReleaseErrorLog() {
-  if (ErrorLogReportPath != &m_errorLogPath) return;
+  if (ErrorLogReportPath != &m_wintel.errorLog) return;
   PlatformSetExceptionTranslator(nullptr);
   ErrorLogReportPath = nullptr;
 }

@@ -22,6 +22,7 @@
 #include "platform/win/pwin.h"
 #include "platform/win/pwinclock.h"
 #include "platform/win/pwinexception.h"
+#include "platform/win/pwinpaths.h"
 #include "platform/win/pwinkeys.h"
 
 namespace {
@@ -34,6 +35,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
   std::string exe = PlatformExecutablePath();
   size_t slash = exe.find_last_of('/');
   m_rootFolder = slash == std::string::npos ? "" : exe.substr(0, slash).c_str();
+  m_wintel.errorLog = (PlatformOutputFolder() + "error.log").c_str();
   ResetInputState();
   if (CreateMainWindow()) {
     m_usePerformanceCounter = 1;
@@ -301,21 +303,6 @@ void ZSysInterfaceWintel::ReleaseScriptEngine() {
     delete ScriptEngine;
     ScriptEngine = nullptr;
   }
-}
-
-// Options ---------------------------------------------------------------------------------------
-
-void ZSysInterfaceWintel::ReadOptions() {
-  ZSysInterfacePack::ReadOptions();
-  zstring value;
-  if (GetOption("DrawDll", &value)) m_drawDll = value;
-  if (GetOption("UseTryCatchMainLoop", nullptr)) m_tryCatch = true;
-  if (GetOption("ErrorLog", &value)) m_errorLogPath = value;
-  if (GetOption("EnableTimers", nullptr)) m_timersValue = 1.0f;
-  if (GetOption("AutoDumpName", &value)) m_screenshotName = value;
-  if (GetOption("UseDirectInputMouse", nullptr)) m_mouseViaDirectInput = true;
-  // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
-  if (GetOption("Window", &value)) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
 }
 
 // Machine values --------------------------------------------------------------------------------

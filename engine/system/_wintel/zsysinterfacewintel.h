@@ -5,6 +5,40 @@
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
 
+// Settings that the platform's layer reads from the options; defaults as without the key.
+struct ZWintelOptionSettings {
+  s32 windowWidth = 640;
+  s32 windowHeight = 480;
+  s32 refreshRate = 0;  // full-screen refresh rate for the renderer, 0 = the device's default
+  s32 colorDepth = 0;
+  s32 windowX = -1;
+  s32 windowY = -1;
+  s32 shadowDetail = 2;
+  s32 textureResolution = 0;
+  bool disableOptions = false;
+  bool stitch = true;
+  bool textures = true;
+  bool scriptRTC = false;
+  bool pathfinderInfo = false;
+  bool scriptDebug = false;
+  bool useGameController = false;
+  bool useKeyboard = true;  // the keyboard is always read through the input devices
+  bool saveRecordRuntime = false;
+  bool packSmall = false;
+  zstring directPlayDll;
+  zstring localeDll;
+  zstring scriptDll;
+  zstring scriptIfDll;
+  zstring soundDll;
+  zstring textureExtension = "_pc";
+  zstring errorLog;  // where processor exceptions are reported
+  zstring playFile;
+  zstring recordFile;
+  // The replay file the run plays or records ("PlayFile" wins over "RecordFile").
+  zstring activePlayFile;
+  zstring activeRecordFile;
+};
+
 class ZSysInterfaceWintel : public ZSysInterfacePack {
  public:
   explicit ZSysInterfaceWintel(void* instance);
@@ -17,6 +51,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool PumpMessages(void* window) override;
   void Shutdown() override;
   void ReadOptions() override;
+  // Writes the graphics settings back into the options file named by the option string.
+  virtual bool SaveGraphicsOptions();
   zstring GetKeyName(int scanCode) override;
   int KeyToAscii(int virtualKey) override;
   bool AsyncKeyDown(int virtualKey) override;
@@ -42,8 +78,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool IsFullScreen() const { return m_fullScreen; }
   const char* GetWindowClassName() const { return m_className; }
   const zstring& GetDrawDll() const { return m_drawDll; }
-  // Where processor exceptions are reported (option "ErrorLog").
-  const zstring& GetErrorLogPath() const { return m_errorLogPath; }
+  const ZWintelOptionSettings& GetWintelSettings() const { return m_wintel; }
   // The free screenshot name for the configured pattern ("pic0001.tga": four digits before the
   // extension); false when the pattern has no number or every number is taken.
   bool NextScreenshotName(zstring* name);
@@ -77,7 +112,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   float m_timersValue = 0.0f;
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";
-  zstring m_errorLogPath;
+  ZWintelOptionSettings m_wintel;
 };
 
 // Exported engine calls: one engine step, and a line of text for the log.

@@ -1,0 +1,167 @@
+// The platform layer's options: its keys, and the graphics settings written back into the options
+// file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/system/_wintel/zsysinterfacewintel.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/zstdlib/zdllbase.h"
+
+namespace {
+
+// "x, y": the first integer, then after its digits any commas and blanks, the second.
+void ReadPosition(const char* text, s32* x, s32* y) {
+  *x = atoi(text);
+  const char* p = text + strspn(text, " \t");
+  if (*p == '-' || *p == '+') ++p;
+  p += strspn(p, "0123456789");
+  p += strspn(p, ", \t");
+  *y = atoi(p);
+}
+
+// Replaces the file through a temporary file in the same folder, so a failed write leaves the old
+// file whole.
+bool ReplaceFile(const char* path, const std::string& text) {
+  std::string temporary = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  struct stat old;
+  if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
+  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temporary.c_str(), path) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
+}
+
+// The end of the line that starts at pos: after its line feed, or after its carriage return when
+// no line feed follows it, or the end of the text.
+size_t LineEnd(const std::string& text, size_t pos) {
+  size_t end = text.find_first_of("\r\n", pos);
+  if (end == std::string::npos) return text.size();
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+  return end + 1;
+}
+
+}  // namespace
+
+void ZSysInterfaceWintel::ReadOptions() {
+  ZSysInterfacePack::ReadOptions();
+  ReadPackOptions(true);
+  ZWintelOptionSettings& w = m_wintel;
+  zstring value;
+  auto has = [this, &value](const char* key) { return GetOption(key, &value); };
+  if (has("AutoDumpName")) m_screenshotName = value;
+  if (has("ColorDepth")) w.colorDepth = atoi(value.c_str());
+  if (has("DirectPlayDll")) w.directPlayDll = value;
+  if (has("DisableOptions")) w.disableOptions = true;
+  // "DisableStitch" alone or with a non-zero value turns stitching off; "DisableStitch 0" on.
+  if (has("DisableStitch")) w.stitch = value.length() && atoi(value.c_str()) == 0;
+  if (has("DisableTextures")) w.textures = false;
+  if (has("DrawDll")) m_drawDll = value;
+  if (has("EnableScriptRTC")) w.scriptRTC = true;
+  if (has("EnableTimers")) m_timersValue = 1.0f;
+  if (has("ErrorLog")) w.errorLog = value;
+  if (has("LocaleDll")) w.localeDll = value;
+  if (has("PathfinderInfo")) w.pathfinderInfo = true;
+  if (has("Resolution")) {
+    sscanf(value.c_str(), "%dx%dx%d", &w.windowWidth, &w.windowHeight, &w.refreshRate);
+    SysCom->SetSource(ZSRC)->Printf("Resolution %dx%dx%d", w.windowWidth, w.windowHeight, w.refreshRate);
+  }
+  if (has("ScriptDebug")) w.scriptDebug = true;
+  if (has("ScriptDll")) w.scriptDll = value;
+  if (has("ScriptIfDll")) w.scriptIfDll = value;
+  if (has("SoundDll")) w.soundDll = value;
+  if (has("ShadowDetail")) w.shadowDetail = ClampedOption(value.c_str(), 0, 2);
+  if (has("StartUpperPos")) ReadPosition(value.c_str(), &w.windowX, &w.windowY);
+  if (has("TextureExtension")) w.textureExtension = value;
+  if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
+  if (has("UseGameController")) w.useGameController = true;
+  if (has("UseDirectInputMouse")) m_mouseViaDirectInput = true;
+  if (has("UseDirectInputKeyboard")) w.useKeyboard = true;
+  if (has("UseTryCatchMainLoop")) m_tryCatch = true;
+  // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
+  if (has("Window")) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
+  if (has("PlayFile")) w.playFile = value;
+  if (has("RecordFile")) {
+    w.recordFile = value;
+    // A recording starts afresh.
+    if (value.length()) unlink(value.c_str());
+  }
+  if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
+  if (has("PackSmall")) w.packSmall = true;
+
+  if (w.playFile.length()) {
+    w.activePlayFile = w.playFile;
+  } else if (w.recordFile.length()) {
+    w.activeRecordFile = w.recordFile;
+  }
+}
+
+bool ZSysInterfaceWintel::SaveGraphicsOptions() {
+  if (m_wintel.disableOptions) return true;
+  const char* cursor = m_commandLine.c_str();
+  if (cursor[0] != '@') return false;
+  zstring argument;
+  TokenizeCommandLine(&cursor, &argument);
+  const char* path = argument.c_str() + 1;
+  std::string old;
+  // A file that cannot be read whole is not rewritten.
+  if (!*path || !SysFile || !SysFile->Exists(path) || !ReadIniFile(&old, path)) return false;
+  SysCom->SetSource(ZSRC)->Printf("Saving graphics options to %s", path);
+
+  const ZWintelOptionSettings& w = m_wintel;
+  const char* renderer =
+      m_renderer && m_renderer->GetModuleName() ? m_renderer->GetModuleName() : m_drawDll.c_str();
+  char resolution[32];
+  snprintf(resolution, sizeof resolution, "%dx%d", w.windowWidth, w.windowHeight);
+  struct Line {
+    const char* key;
+    std::string value;  // empty: the key alone
+    bool written;
+  } lines[] = {
+      {"Window", "", m_fullScreen},  // in full screen every "Window" line goes
+      {"Resolution", resolution, false},
+      {"DrawDll", renderer, false},
+      {"ColorDepth", std::to_string(w.colorDepth), false},
+      {"ShadowDetail", std::to_string(w.shadowDetail), false},
+      {"TextureResolution", std::to_string(w.textureResolution), false},
+  };
+  auto lineText = [](const Line& line) {
+    return line.value.empty() ? std::string(line.key) + "\r\n"
+                              : std::string(line.key) + " " + line.value + "\r\n";
+  };
+
+  std::string text;
+  for (size_t pos = 0; pos < old.size();) {
+    size_t end = LineEnd(old, pos);
+    Line* match = nullptr;
+    for (Line& line : lines) {
+      if (StrNCmpNoCase(old.c_str() + pos, line.key, strlen(line.key)) == 0) {
+        match = &line;
+        break;
+      }
+    }
+    if (!match) {
+      text.append(old, pos, end - pos);
+    } else if (!match->written) {
+      text += lineText(*match);
+      match->written = true;
+    }
+    pos = end;
+  }
+  // Keys that were not in the file are added on lines of their own.
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+  for (Line& line : lines) {
+    if (!line.written) text += lineText(line);
+  }
+  if (ReplaceFile(path, text)) return true;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write the options file %s", path);
+  return false;
+}

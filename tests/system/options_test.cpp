@@ -1,0 +1,330 @@
+// The option string, the options file and its preprocessor, the option store and the keys of the
+// portable and pack layers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/cconsolecommand.h"
+#include "engine/zstdlib/zconsole.h"
+#include "tests/common/lwtest.h"
+
+namespace {
+
+class PortableSystem : public ZSysInterfacePack {
+ public:
+  bool Initialise() override { return true; }
+  void RunMain(const char*) override {}
+  using ZSysInterface::m_appName;
+  using ZSysInterface::m_defaultScene;
+  using ZSysInterface::m_projectPath;
+  using ZSysInterface::m_texturePath;
+};
+
+class OptionsTest : public ::testing::Test {
+ protected:
+  OptionsTest() { GlobalCom.Clear(); }
+  ~OptionsTest() override { GlobalCom.Clear(); }
+
+  std::string Value(ZSysInterface& system, const char* key) {
+    zstring value;
+    EXPECT_TRUE(system.GetOption(key, &value)) << key;
+    return value.c_str();
+  }
+
+  CoreEnvironment env;
+  LogCapture log;
+  TempDir dir;
+};
+
+// The preprocessed text of an options file, with the given command line.
+std::string Preprocessed(const std::string& file, const std::string& commandLine) {
+  PortableSystem system;
+  for (const char* cursor = commandLine.c_str(); *cursor;) system.DispatchOptions(&cursor);
+  std::string text = file;
+  system.PreprocessOptions(&text);
+  return text;
+}
+
+TEST_F(OptionsTest, PreprocessorCases) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* commandLine;
+    const char* expected;
+  } cases[] = {
+      {"empty lines vanish", "A 1\r\n\r\n\r\nB 2\r\n", "", "A 1\nB 2\n"},
+      {"comments are cut", "// head\nA 1 // tail\n//end", "", "\nA 1 \n"},
+      {"define and expand", "#define X 5\nA $X\n", "", "A 5\n"},
+      {"expansion inside a word", "#define P C:\\Games\nPath $P\\Data\n", "", "Path C:\\Games\\Data\n"},
+      {"define from macros", "#define X ab\n#define Y $X$X\nA $Y\n", "", "A abab\n"},
+      {"define ends at a blank", "#define X 1 2 3\nA $X\n", "", "A 1\n"},
+      {"ifdef of an undefined name", "#ifdef X\nA 1\n#else\nA 2\n#endif\n", "", "\nA 2\n"},
+      {"ifdef of a -D name", "#ifdef X\nA 1\n#else\nA 2\n#endif\n", "-D X", "\nA 1\n"},
+      {"ifndef", "#ifndef X\nA 1\n#endif\nB 2\n", "-d X", "\nB 2\n"},
+      {"nested in a false region stays false through its else",
+       "#ifdef NO\n#ifdef YES\nA 1\n#else\nA 2\n#endif\n#endif\nB 3\n", "-D YES", "\nB 3\n"},
+      {"undef", "#define X 1\n#undef X\n#ifdef X\nA 1\n#endif\n", "", "\n"},
+      {"undefined macro expands to nothing and becomes defined", "A $U\n#ifdef U\nB 1\n#endif\n", "",
+       "A \nB 1\n"},
+      {"-D with a value", "Path $ROOT\n", "-D ROOT=/data/lw", "Path /data/lw\n"},
+      {"-D without a value is 1", "Level $FAST\n", "-D FAST", "Level 1\n"},
+      {"directives are exact", "#IFDEF X\nA 1\n", "", "#IFDEF X\nA 1\n"},
+      {"endif without ifdef", "#endif\n#endif\nA 1\n", "", "\nA 1\n"},
+      {"defines in a false region are dropped", "#ifdef NO\n#define X 1\n#endif\n#ifdef X\nA 1\n#endif\n", "",
+       "\n"},
+      {"-o lines come last", "A 1\n", "-o \"A 2\" -o B=3", "A 1\nA 2\nB=3\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Preprocessed(c.file, c.commandLine), c.expected) << c.what;
+}
+
+TEST_F(OptionsTest, SplitOptionLineAcceptsBlanksAndEquals) {
+  PortableSystem system;
+  struct Case {
+    const char* line;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Key Value", "Key", "Value"},
+      {"Key=Value with blanks", "Key", "Value with blanks"},
+      {"  Key = a=b  \r\n", "Key", "a=b"},
+      {"\tKey\t\tlast value\t", "Key", "last value"},
+      {"Key", "Key", ""},
+      {"Key=", "Key", ""},
+  };
+  for (const Case& c : cases) {
+    zstring key, value;
+    system.SplitOptionLine(c.line, &key, &value);
+    EXPECT_STREQ(key.c_str(), c.key) << c.line;
+    EXPECT_STREQ(value.c_str(), c.value) << c.line;
+  }
+}
+
+TEST_F(OptionsTest, CommandLineTokensGroupQuotedBlanks) {
+  PortableSystem system;
+  const char* cursor = "  @\"my dir/main.ini\" -o \"Window 0\"\tpart\"ly quoted\"rest \"unclosed";
+  std::vector<std::string> tokens;
+  zstring token;
+  while (system.TokenizeCommandLine(&cursor, &token)) tokens.push_back(token.c_str());
+  EXPECT_EQ(tokens, (std::vector<std::string>{"@my dir/main.ini", "-o", "Window 0", "partly quotedrest",
+                                              "unclosed"}));
+}
+
+TEST_F(OptionsTest, OptionsFileLinesAreStored) {
+  dir.Write("game.ini",
+            "ProjectPath = D:/Larkspur\r\n"
+            "Window\r\n"
+            "DefaultScene \"Levels\\Start.gms\"\r\n"
+            "/commented 1\r\n"
+            "x/ also a comment\r\n"
+            "ConsoleCmd god 1\r\n"
+            "consolecmd r_fog 0\r\n"
+            "Resolution 800x600\r\n"
+            "Long " +
+                std::string(600, 'x') + "\r\n");
+  PortableSystem system;
+  std::string options = "@\"" + dir.File("game.ini") + "\" -o \"Resolution 1024x768\" -TC";
+  EXPECT_TRUE(system.ProcessIniFile(options.c_str()));
+  EXPECT_EQ(Value(system, "ProjectPath"), "D:/Larkspur");
+  EXPECT_EQ(Value(system, "window"), "");
+  EXPECT_EQ(Value(system, "Resolution"), "1024x768");  // "-o" overrides the file
+  EXPECT_FALSE(system.GetOption("/commented", nullptr));
+  EXPECT_FALSE(system.GetOption("x/", nullptr));
+  EXPECT_FALSE(system.GetOption("Long", nullptr));
+  EXPECT_TRUE(log.Contains("Option line too long 'Long xxx"));
+  EXPECT_TRUE(log.Contains("Unknown Option: -TC"));
+  EXPECT_STREQ(system.GetConsoleCommandText().c_str(), "god 1\nr_fog 0\n");
+  EXPECT_EQ(Value(system, "ConsoleCmd"), "r_fog 0");
+
+  system.RemoveOption("Window");
+  EXPECT_FALSE(system.GetOption("Window", nullptr));
+  // A value of another type is an option without text.
+  GlobalCom.SetLong("lNumber", 5);
+  EXPECT_EQ(Value(system, "lNumber"), "");
+}
+
+TEST_F(OptionsTest, MissingTooLargeAndIncludedFiles) {
+  PortableSystem system;
+  system.ProcessIniFile(("@" + dir.File("absent.ini")).c_str());
+  EXPECT_TRUE(log.Contains("Unable to find " + dir.File("absent.ini")));
+  EXPECT_STREQ(system.GetIniName().c_str(), dir.File("absent.ini").c_str());
+
+  dir.Write("big.ini", "A 1\n" + std::string(ZSysInterface::OptionTextSize, '#'));
+  system.ProcessIniFile(("-i " + dir.File("big.ini") + " -o \"B 2\"").c_str());
+  EXPECT_TRUE(log.Contains("ERROR: Options file " + dir.File("big.ini") + " is larger than 15999 bytes"));
+  EXPECT_FALSE(system.GetOption("A", nullptr));
+  EXPECT_EQ(Value(system, "B"), "2");
+
+  // Expansion cannot make the text grow past its buffer: what does not fit is dropped by lines.
+  std::string grow = "#define X " + std::string(400, 'y') + "\nFirst $X\n";
+  for (int i = 0; i < 50; ++i) grow += "// $X\n/ $X\n";
+  dir.Write("grow.ini", grow + "Last 1\n");
+  system.ProcessIniFile(("@" + dir.File("grow.ini")).c_str());
+  EXPECT_TRUE(log.Contains("ERROR: The preprocessed options do not fit 15999 bytes"));
+  EXPECT_LT(system.GetPreprocessedOptions().size(), ZSysInterface::OptionTextSize);
+  EXPECT_EQ(system.GetPreprocessedOptions().back(), '\n');
+  EXPECT_EQ(Value(system, "First"), std::string(400, 'y'));
+  EXPECT_FALSE(system.GetOption("Last", nullptr));
+}
+
+TEST_F(OptionsTest, DebugSwitchLogsThePreprocessedText) {
+  dir.Write("main.ini", "#ifdef FAST\nShadowDetail 0\n#endif\n");
+  PortableSystem system;
+  system.ProcessIniFile(("@" + dir.File("main.ini") + " -dbg_ini -D FAST").c_str());
+  const std::string& text = log.text();
+  size_t title = text.find("PreProcessed Ini File:");
+  size_t body = text.find("ShadowDetail 0");
+  size_t end = text.find("End of preprocessed Ini-file!");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_LT(title, body);
+  EXPECT_LT(body, end);
+  EXPECT_FALSE(log.Contains("Unknown Option"));
+}
+
+TEST_F(OptionsTest, DefinesStayForTheNextStartAndOptionsAreOverwritten) {
+  dir.Write("a.ini", "Level $LEVEL\nOnlyFirst 1\n");
+  PortableSystem system;
+  system.ProcessIniFile(("@" + dir.File("a.ini") + " -D LEVEL=3").c_str());
+  EXPECT_EQ(Value(system, "Level"), "3");
+  dir.Write("a.ini", "Level $LEVEL\n");
+  system.ProcessIniFile(("@" + dir.File("a.ini")).c_str());
+  EXPECT_EQ(Value(system, "Level"), "3");
+  EXPECT_EQ(Value(system, "OnlyFirst"), "1");
+}
+
+TEST_F(OptionsTest, PortableAndPackKeys) {
+  PortableSystem system;
+  system.m_appName = "Larkspur Wardens";
+  setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  dir.Write("user-dirs.dirs", "# dirs\nXDG_DOCUMENTS_DIR=\"/srv/docs\"\n");
+  struct Option {
+    const char* key;
+    const char* value;
+  } options[] = {
+      {"EnableCheats", ""},
+      {"ProjectPath", "D:/Larkspur"},
+      {"TexturePath", "tex"},
+      {"LevelOfDetail", "7"},
+      {"HeroControlMode", "2"},
+      {"NoBlood", "0"},
+      {"ProjectFile", "\"My Game\".prj"},
+      {"ConfigFile", "%USERPROFILE%\\/cfg\\user.cfg"},
+      {"PackPS2PAL", "pal/"},
+      {"PackPS2NTSC", "ntsc"},
+      {"StreamIdxFile", "idx"},
+  };
+  for (const Option& o : options) system.SetOption(o.key, o.value);
+  system.ReadOptions();
+  const ZSysOptionSettings& s = system.GetSettings();
+  EXPECT_TRUE(s.cheats);
+  EXPECT_STREQ(system.m_projectPath.c_str(), "D:\\Larkspur\\Final\\");
+  EXPECT_STREQ(system.m_texturePath.c_str(), "tex\\");
+  EXPECT_EQ(s.levelOfDetail, 2);
+  EXPECT_EQ(s.heroControlMode, 2);
+  EXPECT_FALSE(s.blood);
+  EXPECT_STREQ(s.projectFile.c_str(), "My Game");
+  EXPECT_STREQ(system.m_defaultScene.c_str(), "");
+  EXPECT_STREQ(s.configFile.c_str(), "/srv/docs/Larkspur Wardens\\cfg\\user.cfg");
+  EXPECT_STREQ(s.packTarget.c_str(), "pal\\");  // the first of the PS2 keys present wins
+  EXPECT_TRUE(s.alwaysPack);
+  EXPECT_STREQ(system.GetStreamIdxFile().c_str(), "idx");
+  EXPECT_STREQ(system.GetStreamFile().c_str(), "streams.wav");
+  EXPECT_EQ(s.streamIdxPath.length(), 0);
+
+  // Other "%...%" names and a value without its closing "%" stay as written.
+  system.SetOption("ConfigFile", "%APPDATA%\\x.cfg");
+  system.ReadOptions();
+  EXPECT_STREQ(system.GetSettings().configFile.c_str(), "%APPDATA%\\x.cfg");
+
+  const char* home = getenv("HOME");
+  std::string savedHome = home ? home : "";
+  dir.Write("user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  setenv("HOME", "/home/tester", 1);
+  EXPECT_STREQ(system.GetUserDocumentsFolder().c_str(), "/home/tester/Dokumente/");
+  dir.Write("user-dirs.dirs", "");
+  EXPECT_STREQ(system.GetUserDocumentsFolder().c_str(), "/home/tester/Documents/");
+  if (home) {
+    setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(OptionsTest, LoadFilterWithRawProjectPathIsFatal) {
+  PortableSystem system;
+  system.SetOption("RawProjectPath", "C:\\raw");
+  system.SetOption("LoadFilter", ".wav;.ogg");
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  system.ReadOptions();
+  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_TRUE(log.Contains("ERROR: Load filter will probably not work with RawProjectPath"));
+  EXPECT_STREQ(system.GetSettings().loadFilter.c_str(), ".wav;.ogg");
+  EXPECT_STREQ(system.m_projectPath.c_str(), "C:\\raw\\");
+}
+
+class RecordingConsole : public ZConsole {
+ public:
+  void RegisterCommand(CConsoleCommand* command) override {
+    calls.push_back(std::string("+") + command->GetName());
+  }
+  void UnregisterCommand(CConsoleCommand* command) override {
+    calls.push_back(std::string("-") + command->GetName());
+  }
+  void ExecuteText(const char* text) override { calls.push_back(std::string("run ") + text); }
+  std::vector<std::string> calls;
+};
+
+class RecordingDatabase : public ZEngineDataBase {
+ public:
+  RecordingDatabase() : ZEngineDataBase("test") {}
+  void ExecuteConsoleCommand(int kind, const char* key, const char* value) override {
+    calls.push_back(std::to_string(kind) + " " + (key ? key : "-") + " " + (value ? value : "-"));
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(OptionsTest, ConsoleCommandsGoToTheConsoleWhenThereIsOne) {
+  PortableSystem system;
+  float speed = 1.0f;
+  CConsoleCommandFloat command("ip_timemultiplier", "", &speed);
+  system.RegisterConsoleCommand(&command);  // no console: dropped
+  system.ExecuteConsoleLine("ip_timemultiplier 2");
+  RecordingConsole console;
+  system.SetConsole(&console);
+  system.RegisterConsoleCommand(&command);
+  system.ExecuteConsoleLine("ip_timemultiplier 2");
+  system.UnregisterConsoleCommand(&command);
+  system.UnregisterConsoleCommand(nullptr);
+  EXPECT_EQ(console.calls, (std::vector<std::string>{"+ip_timemultiplier", "run ip_timemultiplier 2",
+                                                     "-ip_timemultiplier"}));
+  system.SetConsole(nullptr);
+
+  // "EnableConsole" makes one console for the system interface's life.
+  system.SetOption("EnableConsole", "");
+  system.ReadOptions();
+  ZConsole* made = system.GetConsole();
+  ASSERT_NE(made, nullptr);
+  system.ReadOptions();
+  EXPECT_EQ(system.GetConsole(), made);
+}
+
+TEST_F(OptionsTest, ConsoleWords) {
+  PortableSystem system;
+  auto* database = new RecordingDatabase();
+  system.SetEngine(database);
+  EXPECT_TRUE(system.HandleConsoleWord("StartScene", "Levels\\A.gms"));
+  EXPECT_TRUE(system.HandleConsoleWord("exit", nullptr));
+  EXPECT_TRUE(system.HandleConsoleWord("fog=1", nullptr));
+  EXPECT_TRUE(system.HandleConsoleWord("?", nullptr));
+  EXPECT_EQ(database->calls, (std::vector<std::string>{"2 Levels\\A.gms -", "0 fog 1"}));
+  EXPECT_TRUE(log.Contains("Commandline:"));
+  EXPECT_TRUE(log.Contains("ReloadEngine, Exit, StartScene=[str]"));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "engine/zstdlib/zhashtable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/zquicksort.h"
+#include "tests/common/lwtest.h"
+
+namespace {
+
+class HashTableTest : public ::testing::Test {
+ protected:
+  CoreEnvironment env;
+};
+
+// Keys hash to chosen values, so probe sequences can be steered.
+class ScriptedHashTable : public ZHashTable {
+ public:
+  explicit ScriptedHashTable(u32 capacity) : ZHashTable(capacity) {}
+  void GetKeyHashes(uword key, u32* first, u32* second) override {
+    *first = firstHash;
+    *second = u32(key) * secondStep;
+  }
+  u32 firstHash = 0;
+  u32 secondStep = 0;
+};
+
+TEST_F(HashTableTest, CapacityIsAPowerOfTwoOfAtLeast32) {
+  struct Case {
+    u32 request, capacity;
+  } cases[] = {{0, 32}, {31, 32}, {32, 32}, {33, 64}, {64, 64}, {1026, 2048}};
+  for (const Case& c : cases) {
+    ZStringHashTable table(c.request);
+    EXPECT_EQ(table.GetCapacity(), c.capacity) << c.request;
+    ZStringHashTable resized(0);
+    resized.Resize(c.request);
+    EXPECT_EQ(resized.GetCapacity(), c.capacity) << c.request;
+    EXPECT_EQ(resized.GetRequestedCapacity(), c.capacity) << c.request;
+  }
+}
+
+TEST_F(HashTableTest, TextKeysInsertFindAndReplace) {
+  ZStringHashTable table(32);
+  std::string god = "god", other = "god";  // equal texts at different addresses
+  EXPECT_TRUE(table.Insert(god.c_str(), 1, false));
+  EXPECT_TRUE(table.Insert(other.c_str(), 2, false));
+  EXPECT_EQ(table.GetCount(), 1u);
+  ASSERT_NE(table.Find("god"), nullptr);
+  EXPECT_EQ(table.Find("god")->value, 2u);
+  EXPECT_EQ(table.Find("God"), nullptr);  // text keys are case-sensitive
+  EXPECT_EQ(table.Find("dog"), nullptr);
+}
+
+TEST_F(HashTableTest, GrowFlagDoublesAFullTableAndKeepsEntries) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 100; ++i) keys.push_back("MSG_" + std::to_string(i));
+  ZStringHashTable table(32);
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(table.Insert(keys[i].c_str(), uword(i), true));
+  EXPECT_EQ(table.GetCapacity(), 32u);
+  EXPECT_FALSE(table.Insert(keys[32].c_str(), 32, false));  // full, no growing
+  EXPECT_TRUE(table.Insert(keys[32].c_str(), 32, true));
+  EXPECT_EQ(table.GetCapacity(), 64u);
+  for (int i = 33; i < 100; ++i) ASSERT_TRUE(table.Insert(keys[i].c_str(), uword(i), true));
+  EXPECT_EQ(table.GetCount(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_NE(table.Find(keys[i].c_str()), nullptr) << i;
+    EXPECT_EQ(table.Find(keys[i].c_str())->value, uword(i));
+  }
+  table.Resize(10);  // below the count: ignored
+  EXPECT_EQ(table.GetCapacity(), 128u);
+
+  ZStringHashTable copy(0);
+  copy = table;
+  EXPECT_EQ(copy.GetCapacity(), 128u);
+  EXPECT_EQ(copy.GetCount(), 100u);
+  EXPECT_EQ(copy.Find(keys[99].c_str())->value, 99u);
+}
+
+TEST_F(HashTableTest, ShrinkStopsAtTheRequestedCapacity) {
+  std::vector<std::string> keys = {"a", "b", "c"};
+  ZStringHashTable table(64);
+  for (auto& k : keys) table.Insert(k.c_str(), 1, true);
+  table.Grow();
+  table.Grow();
+  EXPECT_EQ(table.GetCapacity(), 256u);
+  table.Shrink();
+  EXPECT_EQ(table.GetCapacity(), 64u);
+  for (auto& k : keys) EXPECT_NE(table.Find(k.c_str()), nullptr);
+}
+
+TEST_F(HashTableTest, DoubleHashingStartsAtTheScaledHashAndStepsByTheOddSecondHash) {
+  ScriptedHashTable table(32);
+  table.firstHash = 12345;
+  table.secondStep = 2;  // even: the step becomes key * 2 | 1
+  u32 start = u32((u64(12345u * 0x9E3779B9u) * 32) >> 32);
+  // Keys 1..32 share the start slot; all fit, each probing on by its own odd step.
+  for (uword key = 1; key <= 32; ++key) ASSERT_TRUE(table.Insert(key, key * 10, false)) << key;
+  EXPECT_EQ(table.GetCount(), 32u);
+  EXPECT_EQ(table.GetEntries()[start].key, 1u);
+  EXPECT_EQ(table.GetEntries()[(start + 5) & 31].key, 2u);  // step 2 * 2 | 1
+  for (uword key = 1; key <= 32; ++key) EXPECT_EQ(table.Find(key)->value, key * 10);
+  EXPECT_GT(table.GetLargestProbeCount(), 0u);
+  EXPECT_EQ(table.Find(33), nullptr);
+  EXPECT_FALSE(table.Insert(33, 0, false));
+}
+
+TEST(HashStringPairTest, RotatesEachSignedByteIn) {
+  u32 a = 1, b = 1;
+  HashStringPair("", &a, &b);
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 0u);
+  HashStringPair("a", &a, &b);
+  EXPECT_EQ(a, 0x6100u);
+  EXPECT_EQ(b, 0xC200u);
+  HashStringPair("\xE9", &a, &b);  // sign-extended
+  EXPECT_EQ(a, 0xFFFFE9FFu);
+  EXPECT_EQ(b, 0xFFFFD3FFu);
+}
+
+TEST(QuickSortTest, KeysCarryTheirPointers) {
+  int p1, p2, p3;
+  u32 keys[] = {3, 1, 2};
+  void* pointers[] = {&p3, &p1, &p2};
+  QuickSortKeys(keys, pointers, 0, 2);
+  EXPECT_EQ(keys[0], 1u);
+  EXPECT_EQ(keys[2], 3u);
+  EXPECT_EQ(pointers[0], &p1);
+  EXPECT_EQ(pointers[1], &p2);
+  EXPECT_EQ(pointers[2], &p3);
+}
+
+TEST(QuickSortTest, SortsUnsignedWithDuplicatesAndSubranges) {
+  std::vector<u32> keys;
+  u32 x = 7;
+  for (int i = 0; i < 1000; ++i) {
+    x = x * 1103515245u + 12345u;
+    keys.push_back(x % 50 + (i % 7 == 0 ? 0x80000000u : 0));
+  }
+  std::vector<void*> pointers(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) pointers[i] = reinterpret_cast<void*>(uword(keys[i]) << 4);
+  QuickSortKeys(keys.data(), pointers.data(), 0, int(keys.size()) - 1);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  for (size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(pointers[i], reinterpret_cast<void*>(uword(keys[i]) << 4));
+
+  std::vector<int> objects(200);
+  std::vector<void*> addresses;
+  for (size_t i = 0; i < objects.size(); ++i) addresses.push_back(&objects[(i * 37) % objects.size()]);
+  QuickSortPointers(addresses.data(), 10, 189);  // only the middle part
+  EXPECT_TRUE(std::is_sorted(addresses.begin() + 10, addresses.begin() + 190));
+  EXPECT_EQ(addresses[0], &objects[0]);
+  EXPECT_EQ(addresses[199], &objects[(199 * 37) % 200]);
+  QuickSortPointers(addresses.data(), 5, 5);
+  QuickSortPointers(addresses.data(), 6, 5);
+}
+
+}  // namespace
