@@ -2,10 +2,14 @@
 // the frame and lifecycle surface the system interface drives; the scene itself is not here yet.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
 class ZCLASSINFO;
+class ZGEOM;
 class ZGEOMCLASSINFO;
 
 class ZEngineDataBase {
@@ -45,6 +49,15 @@ class ZEngineDataBase {
   // The first geom record with exactly the type identifier; null, with a warning, when there is none.
   static ZGEOMCLASSINFO* FindGeomClassInfoByTypeId(u32 typeId);
 
+  // Message names: the same number for the same name (without regard to case) on every call;
+  // requested 0 asks for the next automatic number. The file and line are the caller's.
+  virtual u16 RegisterMessageName(const char* name, u16 requested, const char* file, int line);
+  // The name registered for a number; null for 0 and for a number without name.
+  virtual const char* GetMessageName(u16 number);
+  // The geom of a scene reference; null for 0 and for a reference that names no geom. The scene's
+  // geom store is not here yet, so no reference names a geom.
+  virtual ZGEOM* GeomFromRef(s32 reference);
+
  protected:
   // Ends the run once the auto-exit time (option "AutoExit", seconds of game time) has passed.
   void CheckAutoExit();
@@ -54,4 +67,9 @@ class ZEngineDataBase {
   bool m_paused = false;
   bool m_debugKeys = false;
   bool m_sceneOpen = true;
+
+ private:
+  // Lower-case names by number; entry 0 stands for no message.
+  std::vector<std::string> m_messageNames{1};
+  u32 m_lastMessageNumber = 0;
 };
