@@ -14,16 +14,16 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
+#include "engine/system/_wintel/zerrorlog.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
-#include "engine/system/_wintel/zerrorlog.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinclock.h"
 #include "platform/win/pwinexception.h"
-#include "platform/win/pwinpaths.h"
 #include "platform/win/pwinkeys.h"
+#include "platform/win/pwinpaths.h"
 
 namespace {
 
