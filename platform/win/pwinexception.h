@@ -56,7 +56,8 @@ using PExceptionTranslator = void (*)(u32 code, const PExceptionPointers* pointe
 PExceptionTranslator PlatformSetExceptionTranslator(PExceptionTranslator translator);
 
 // Runs body(context) inside a handler that catches every exception: C++ exceptions and processor
-// exceptions. True when one was caught (the body did not finish).
+// exceptions. True when one was caught (the body did not finish). A processor exception leaves the
+// body without unwinding it (its objects are not destroyed), so the caller ends the program then.
 bool PlatformCatchAll(void (*body)(void*), void* context);
 
 template <class F>
