@@ -33,6 +33,12 @@ class ZEngineDataBase {
   // True while a scene made for debugging runs (no world file): debug keys need no debug options.
   bool DebugKeysEnabled() const { return m_debugKeys; }
 
+  // A text of the locale by section and key; null when the locale has none.
+  virtual const char* GetLocaleText(const char* section, const char* key) {
+    (void)section, (void)key;
+    return nullptr;
+  }
+
   // Scene requests, used to reload the current scene when the engine time wraps around.
   void DropSceneRequest() { m_requestedScene = ""; }
   const char* GetSceneName() const { return m_sceneName.c_str(); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zdllbase.h"
@@ -34,6 +35,7 @@ ZSysInterface::ZSysInterface() {
 }
 
 ZSysInterface::~ZSysInterface() {
+  DeleteInputActions();
   // The engine database is the system interface's, whether or not an engine run installed it.
   delete m_engine;
   m_engine = nullptr;
@@ -53,6 +55,16 @@ void ZSysInterface::SetBarRect(float x, float y, float width, float height) {
   m_barRect[1] = y;
   m_barRect[2] = width;
   m_barRect[3] = height;
+}
+
+void ZSysInterface::CreateInputActions() {
+  DeleteInputActions();
+  m_inputActions = new (std::nothrow) ZInputActions();
+}
+
+void ZSysInterface::DeleteInputActions() {
+  delete m_inputActions;
+  m_inputActions = nullptr;
 }
 
 void ZSysInterface::SetEngine(ZEngineDataBase* database) {

@@ -16,6 +16,7 @@
 #include "engine/enginedata/zenginemodule.h"
 #include "engine/system/_wintel/zerrorlog.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zinputactions.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
@@ -172,6 +173,7 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
   }
   if (SysInput) SysInput->Update();
   ReplayInputState(ZSRC);
+  if (m_inputActions) m_inputActions->Update();
   RouteMouseToWindowObject();
   if (m_engine) m_engine->Frame(frameArgument);
   ClearInputEdges();
@@ -191,7 +193,7 @@ void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {
 }
 
 void ZSysInterfaceWintel::RouteMouseToWindowObject() {
-  if (m_mouseViaDirectInput || !m_windowObjects) return;
+  if (GetDeviceFlag(DEVICEFLAG_MOUSE) || !m_windowObjects) return;
   int x, y;
   if (PlatformGetCursorClientPos(static_cast<PWindow*>(m_mainWindow), &x, &y)) {
     m_windowObjects->OnMouseMove(0, x, y);
@@ -351,8 +353,10 @@ zstring ZSysInterfaceWintel::GetKeyName(int scanCode) {
   static const char* const MouseNames[] = {"Mouse 1", "Mouse 2", "Mouse 3"};
   if (scanCode >= 253 && scanCode <= 255) return zstring(MouseNames[scanCode - 253]);
   if (scanCode < 0) return zstring();
+  // Extended scan codes (0x100 + code) name the same key as the DirectInput code (0x80 + code).
+  unsigned directCode = scanCode >= 0x100 ? unsigned(scanCode & 0x7F) | 0x80u : unsigned(scanCode);
   char name[100];
-  StrCopyBounded(name, sizeof name, PlatformKeyNameFromDirectCode(unsigned(scanCode)));
+  StrCopyBounded(name, sizeof name, PlatformKeyNameFromDirectCode(directCode));
   return zstring(name);
 }
 

@@ -21,8 +21,6 @@ struct ZWintelOptionSettings {
   bool scriptRTC = false;
   bool pathfinderInfo = false;
   bool scriptDebug = false;
-  bool useGameController = false;
-  bool useKeyboard = true;  // the keyboard is always read through the input devices
   bool saveRecordRuntime = false;
   bool packSmall = false;
   zstring directPlayDll;
@@ -108,7 +106,6 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool m_pumpBusy = false;
   s32 m_active = 0;
   bool m_fullScreen = true;
-  bool m_mouseViaDirectInput = false;
   float m_timersValue = 0.0f;
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";

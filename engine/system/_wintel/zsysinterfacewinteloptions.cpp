@@ -11,6 +11,7 @@
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
+#include "engine/system/zsysinput.h"
 #include "engine/zstdlib/zdllbase.h"
 
 namespace {
@@ -82,9 +83,10 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("StartUpperPos")) ReadPosition(value.c_str(), &w.windowX, &w.windowY);
   if (has("TextureExtension")) w.textureExtension = value;
   if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
-  if (has("UseGameController")) w.useGameController = true;
-  if (has("UseDirectInputMouse")) m_mouseViaDirectInput = true;
-  if (has("UseDirectInputKeyboard")) w.useKeyboard = true;
+  if (has("UseGameController")) SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+  if (has("UseDirectInputMouse")) SetDeviceFlag(DEVICEFLAG_MOUSE, true);
+  // The keyboard is always read through the input devices.
+  if (has("UseDirectInputKeyboard")) SetDeviceFlag(DEVICEFLAG_KEYBOARD, true);
   if (has("UseTryCatchMainLoop")) m_tryCatch = true;
   // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
   if (has("Window")) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
@@ -96,6 +98,9 @@ void ZSysInterfaceWintel::ReadOptions() {
   }
   if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
   if (has("PackSmall")) w.packSmall = true;
+
+  // The device flags may have changed: the input system enables its devices anew.
+  if (SysInput) SysInput->ApplyDeviceEnables();
 
   if (w.playFile.length()) {
     w.activePlayFile = w.playFile;
