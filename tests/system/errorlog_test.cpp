@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -86,6 +87,20 @@ TEST(ErrorLogTest, PiecesAreAppendedAfterFourBlanks) {
   EXPECT_EQ(dir.Read("error.log").substr(text.size()), "    here");
 }
 
+TEST(ErrorLogTest, ThePathIsResolvedAsTheFileSystemResolvesIt) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Logs").c_str(), 0755), 0);
+  dir.Write("Logs/Error.log", "kept\n");
+  ScopedErrorLog log(dir.path() + "\\logs\\ERROR.LOG");
+  ErrorLogPrintf("piece\n");
+  // The report inside the signal handler finds the same file.
+  SyntheticException fault(SIGILL, ILL_ILLOPC, nullptr, 0x10, false);
+  WriteExceptionReport(PEXCEPTION_ILLEGAL_INSTRUCTION, &fault.pointers);
+  std::string text = dir.Read("Logs/Error.log");
+  EXPECT_EQ(text.rfind("kept\n    piece\n    \n\nException intercepted on: ", 0), 0u) << text;
+  EXPECT_NE(text.find("(EXCEPTION_ILLEGAL_INSTRUCTION)"), std::string::npos);
+}
+
 TEST(ErrorLogTest, TimesAreWrittenAsCtimeWritesThem) {
   const time_t instants[] = {0, 951782400 /* 2000-02-29 */, 1735689599 /* 2024-12-31 23:59:59 */, 920246400,
                              4102444800 /* 2100-01-01 */};
@@ -98,7 +113,7 @@ TEST(ErrorLogTest, TimesAreWrittenAsCtimeWritesThem) {
     EXPECT_STREQ(written, expected);
   }
   // The local time of the reports is the local time of the C library.
-  ErrorLog::RefreshLocalTimeOffset();
+  ErrorLog::Refresh();
   for (int attempt = 0; attempt < 3; ++attempt) {
     time_t now = time(nullptr);
     char expected[64];

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/zstdlib/zstring.h"
+#include "platform/win/pfile.h"
 
 const zstring* ErrorLogReportPath = nullptr;
 
@@ -19,11 +20,32 @@ namespace {
 constexpr size_t MaxPath = 4096;
 std::atomic<long> g_utcOffset{0};
 
-// The report path as a path of this system: '\' separates folders too.
+const char* ReportPathText() { return ErrorLogReportPath ? ErrorLogReportPath->c_str() : "error.log"; }
+
+// The report path as the file system resolves it ('\' and '/' both separate, names matched without
+// regard to case), worked out in advance for the signal handler, which cannot do it. Two records:
+// the one in use is published atomically, so a report never reads one half written.
+struct ResolvedPath {
+  const zstring* source;
+  char text[MaxPath];  // the path as given
+  char path[MaxPath];  // as resolved
+};
+ResolvedPath g_resolved[2];
+std::atomic<int> g_currentResolved{-1};
+
 void NativePath(char* out, size_t capacity) {
-  const char* path = ErrorLogReportPath ? ErrorLogReportPath->c_str() : "error.log";
+  const char* text = ReportPathText();
+  int current = g_currentResolved.load();
+  if (current >= 0) {
+    const ResolvedPath& resolved = g_resolved[current];
+    if (resolved.source == ErrorLogReportPath && strcmp(resolved.text, text) == 0 && resolved.path[0]) {
+      StrCopyBounded(out, capacity, resolved.path);
+      return;
+    }
+  }
+  // Changed since it was resolved: '\' still separates folders.
   size_t i = 0;
-  for (; path[i] && i + 1 < capacity; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
+  for (; text[i] && i + 1 < capacity; ++i) out[i] = text[i] == '\\' ? '/' : text[i];
   out[i] = 0;
 }
 
@@ -68,10 +90,15 @@ void Append(const char* text, size_t length) {
   close(file);
 }
 
-void RefreshLocalTimeOffset() {
+void Refresh() {
   time_t now = time(nullptr);
   struct tm local;
   if (localtime_r(&now, &local)) g_utcOffset = local.tm_gmtoff;
+  ResolvedPath& next = g_resolved[g_currentResolved.load() == 0 ? 1 : 0];
+  next.source = ErrorLogReportPath;
+  StrCopyBounded(next.text, sizeof next.text, ReportPathText());
+  StrCopyBounded(next.path, sizeof next.path, PlatformResolvePath(next.text).c_str());
+  g_currentResolved = int(&next - g_resolved);
 }
 
 void FormatLocalTime(char out[26]) { FormatCtime(s64(time(nullptr)) + g_utcOffset.load(), out); }
@@ -129,6 +156,7 @@ void Piece::Write() { Append(m_text, m_length); }
 }  // namespace ErrorLog
 
 void ErrorLogPrintf(const char* format, ...) {
+  ErrorLog::Refresh();
   char text[1024] = "    ";
   va_list args;
   va_start(args, format);
@@ -138,11 +166,11 @@ void ErrorLogPrintf(const char* format, ...) {
 }
 
 void StartErrorLog() {
+  ErrorLog::Refresh();
   char path[MaxPath];
   NativePath(path, sizeof path);
   int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (file >= 0) close(file);
-  ErrorLog::RefreshLocalTimeOffset();
   char now[26];
   ErrorLog::FormatLocalTime(now);
   ErrorLogPrintf("Starting error log on: %s", now);

@@ -29,9 +29,10 @@ namespace ErrorLog {
 // Appends the bytes to the log file (created when missing); a failure is not reported.
 void Append(const char* text, size_t length);
 
-// Remembers the local time's offset from UTC for the reports written inside a signal handler,
-// where the time zone cannot be read.
-void RefreshLocalTimeOffset();
+// Works out in advance what a report written inside a signal handler cannot: the local time's
+// offset from UTC and the report path as the file system resolves it. A path changed since is
+// still used, with '\' turned into '/'. Not async-signal-safe.
+void Refresh();
 // The current local time as ctime writes it: "Thu Jan  1 00:00:00 1970\n" (26 bytes with the NUL).
 void FormatLocalTime(char out[26]);
 // The same for a time given in seconds since 1970 (local or UTC: no offset is applied).

@@ -7,8 +7,13 @@
 
 void ZSysInterfaceWintel::SetUpErrorLog() {
   ErrorLogReportPath = &m_wintel.errorLog;
-  ErrorLog::RefreshLocalTimeOffset();
+  ErrorLog::Refresh();
   PlatformSetExceptionTranslator(WriteExceptionReport);
+}
+
+void ZSysInterfaceWintel::PrepareErrorLog() {
+  ErrorLog::Refresh();
+  if (m_tryCatch) StartErrorLog();
 }
 
 void ZSysInterfaceWintel::ReleaseErrorLog() {

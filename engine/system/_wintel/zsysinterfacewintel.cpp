@@ -14,9 +14,8 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
-#include "engine/system/_wintel/zerrorlog.h"
-#include "engine/system/zsyscom.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
@@ -115,10 +114,8 @@ bool ZSysInterfaceWintel::Init() {
   SysCom->SetSource(ZSRC)->Printf("Starting engine, Commandline=\"%s\"\n", m_commandLine.c_str());
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
-  if (m_tryCatch) {
-    m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
-    StartErrorLog();
-  }
+  if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
+  PrepareErrorLog();
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
   ResetFrameTimer();
   MeasureCpuSpeed();

@@ -97,6 +97,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   void RouteMouseToWindowObject();
   // The error-log path beside the executable and the report writer for processor exceptions.
   void SetUpErrorLog();
+  // At each engine start: the log's path as the options give it, and in the try/catch mode a
+  // fresh log.
+  void PrepareErrorLog();
   void ReleaseErrorLog();
 
   void* m_instance;
