@@ -121,6 +121,8 @@ class ZSysInterface {
     (void)window;
     return true;
   }
+  // Ends the run at the next step of the main loop, after an error has been reported.
+  virtual void ReportErrorLog() { m_quit = true; }
   virtual void Shutdown() {}
   virtual void DeleteWindowObjects();
   virtual ZDllBase* LoadModule(const char* name) {

@@ -22,7 +22,9 @@
 #include "engine/zwindows/zwindowobject.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinclock.h"
+#include "platform/win/pwinexception.h"
 #include "platform/win/pwinkeys.h"
+#include "platform/win/pwinpaths.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
   std::string exe = PlatformExecutablePath();
   size_t slash = exe.find_last_of('/');
   m_rootFolder = slash == std::string::npos ? "" : exe.substr(0, slash).c_str();
-  m_wintel.errorLog = (exe.substr(0, slash == std::string::npos ? 0 : slash + 1) + "error.log").c_str();
+  m_wintel.errorLog = (PlatformOutputFolder() + "error.log").c_str();
   ResetInputState();
   if (CreateMainWindow()) {
     m_usePerformanceCounter = 1;
@@ -43,6 +45,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
     m_lastCounter = 0;
     m_frameCallback = &ZSysInterfaceWintel::Frame;
     m_wheelStep = 120;
+    SetUpErrorLog();
   }
   PlatformInstallQuitSignals();
 }
@@ -61,6 +64,7 @@ ZSysInterfaceWintel::~ZSysInterfaceWintel() {
     m_mainWindow = nullptr;
   }
   if (m_className[0]) PlatformUnregisterWindowClass(m_className);
+  ReleaseErrorLog();
   PlatformRestoreQuitSignals();
 }
 
@@ -112,6 +116,7 @@ bool ZSysInterfaceWintel::Init() {
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
   if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
+  PrepareErrorLog();
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
   ResetFrameTimer();
   MeasureCpuSpeed();
@@ -183,9 +188,8 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
 }
 
 void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {
-  try {
-    Frame(frameArgument);
-  } catch (...) {
+  // Processor exceptions are caught too, once their report is in the error log.
+  if (PlatformCatchAll([&] { Frame(frameArgument); })) {
     SysCom->SetSource(ZSRC)->Printf("Exception caught in main loop");
     fflush(stdout);
     _exit(1);
