@@ -14,7 +14,7 @@
 #include "engine/Skein_Engine/vmimageinfo.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
-#include "engine/system/zsysfile.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsysinterface.h"
 #include "tests/script/ppoassembler.h"
 #include "tests/script/scripttestsupport.h"
@@ -69,7 +69,7 @@ class HostTest : public ScriptTest {
   BuiltinFactories m_factories;
   ScriptTestSystem m_system;
   ScriptTestDataBase* m_database = new ScriptTestDataBase();
-  ZSysFile m_files;
+  ZSysFileWintel m_files;
   std::unique_ptr<SKEINEventIds> m_eventIds = std::make_unique<SKEINEventIds>();
   CHostInterface m_host;
 };
