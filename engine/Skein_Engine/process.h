@@ -160,7 +160,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   void LoadState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
   // The objects of a top-level process's object imports (kind 21), by their index in the buffer;
   // other kinds hold nothing to save.
-  void PrepareImportObjects(const std::vector<PpoImportSymbol_t>& symbols, OpaqueObjectSerialBuffer_t* buffer);
+  void PrepareImportObjects(const std::vector<PpoImportSymbol_t>& symbols,
+                            OpaqueObjectSerialBuffer_t* buffer);
   void SaveImportObjects(const std::vector<PpoImportSymbol_t>& symbols, SerialInfo_t* stream,
                          OpaqueObjectSerialBuffer_t* buffer);
   void LoadImportObjects(const std::vector<PpoImportSymbol_t>& symbols, SerialInfo_t* stream,

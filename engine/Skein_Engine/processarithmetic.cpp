@@ -190,7 +190,8 @@ Process_t::Step Process_t::CompareIntegers() {
 
 Process_t::Step Process_t::CompareFloats() {
   u32 a = 0, b = 0;
-  if (PopTwo(&a, &b)) m_dataStack.PushInt(Holds(u32(m_opcode - ScriptOp::LTF), AsFloat(a), AsFloat(b)) ? 1 : 0);
+  if (PopTwo(&a, &b))
+    m_dataStack.PushInt(Holds(u32(m_opcode - ScriptOp::LTF), AsFloat(a), AsFloat(b)) ? 1 : 0);
   return Continue;
 }
 

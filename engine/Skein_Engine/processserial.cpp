@@ -67,11 +67,13 @@ bool Process_t::ReadCodePosition(SerialInfo_t* stream, ScriptCodePointer_t* posi
   return offset == NoPosition || ResolveCodeOffset(offset, position, true);
 }
 
-void Process_t::WriteStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptValueArray_t& stack) {
+void Process_t::WriteStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer,
+                           ScriptValueArray_t& stack) {
   stack.Save(stream, buffer, this);
 }
 
-void Process_t::ReadStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptValueArray_t& stack) {
+void Process_t::ReadStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer,
+                          ScriptValueArray_t& stack) {
   stack.PopAll();
   s32 count = 0;
   stream->ReadInt(count);

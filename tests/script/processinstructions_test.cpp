@@ -58,17 +58,23 @@ struct Expect {
   u32 payload = 0;
   // Values on the data stack after the case: the three locals and the result.
   u32 depth = 4;
+  // Calls of the fatal-error hook.
+  int fatal = 0;
 };
 Expect Int(s32 v) { return {ScriptValue_t::TagInt, u32(v)}; }
 Expect Flt(float v) { return {ScriptValue_t::TagFloat, Bits(v)}; }
 Expect Unset() { return {}; }
 const Expect Nothing{ScriptValue_t::TagUnset, 0, 3};
+// The case raises one script exception.
+Expect Raises(Expect expect) {
+  expect.fatal = 1;
+  return expect;
+}
 
 struct OpCase {
   u8 op;
   std::function<void(CaseScript&)> emit;
   Expect expect;
-  int fatal = 0;
 };
 
 // Two operands on the stack, then the instruction.
@@ -99,77 +105,77 @@ auto OnRawFloat(std::function<void(CaseScript&)> assign) {
 }
 
 // The compound-assignment operand as an immediate, or pushed.
-void Immediate(CaseScript& s, bool isFloat, float operand) {
-  isFloat ? s.F32(operand) : s.S32(s32(operand));
-}
+void Immediate(CaseScript& s, bool isFloat, float operand) { isFloat ? s.F32(operand) : s.S32(s32(operand)); }
 void Pushed(CaseScript& s, bool isFloat, float operand) { isFloat ? s.F(operand) : s.I(s32(operand)); }
 
 std::vector<OpCase> Cases() {
   std::vector<OpCase> c;
-  auto add = [&](u8 op, auto emit, Expect expect, int fatal = 0) { c.push_back({op, emit, expect, fatal}); };
+  auto add = [&](u8 op, Expect expect, std::function<void(CaseScript&)> emit) {
+    c.push_back({op, emit, expect});
+  };
 
   // Constants and the stack.
-  add(NOP, [](CaseScript& s) { s.Emit(NOP).Emit(NOP2); s.I(1); }, Int(1));
-  add(NOP2, [](CaseScript& s) { s.Emit(NOP2); s.I(1); }, Int(1));
-  add(PUSHI, [](CaseScript& s) { s.Emit(PUSHI).S32(-8); }, Int(-8));
-  add(YIELD2, [](CaseScript& s) { s.I(1).Emit(YIELD2).I(2); }, Int(1));
-  add(DUMP, [](CaseScript& s) { s.Emit(DUMP).I(1); }, Int(1));
-  add(PUSHI2, [](CaseScript& s) { s.Emit(PUSHI2).S32(-9); }, Int(-9));
-  add(PUSHF, [](CaseScript& s) { s.F(0.5f); }, Flt(0.5f));
-  add(POPN, [](CaseScript& s) { s.I(1).I(2).I(3).Emit(POPN).S32(2); }, Int(1));
-  add(SWAP, [](CaseScript& s) { s.I(1).I(2).Emit(SWAP); }, {ScriptValue_t::TagInt, 1, 5});
-  add(ITOF, [](CaseScript& s) { s.I(-7).Emit(ITOF).S32(0); }, Flt(-7.0f));
-  add(CLAMP01, [](CaseScript& s) { s.F(3.0f).Emit(CLAMP01); }, Flt(1.0f));
-  add(CLAMP01, [](CaseScript& s) { s.F(-3.0f).Emit(CLAMP01); }, Flt(0.0f));
-  add(CLAMP01, [](CaseScript& s) { s.F(0.25f).Emit(CLAMP01); }, Flt(0.25f));
+  add(NOP, Int(1), [](CaseScript& s) { s.Emit(NOP).Emit(NOP2).I(1); });
+  add(NOP2, Int(1), [](CaseScript& s) { s.Emit(NOP2).I(1); });
+  add(PUSHI, Int(-8), [](CaseScript& s) { s.Emit(PUSHI).S32(-8); });
+  add(YIELD2, Int(1), [](CaseScript& s) { s.I(1).Emit(YIELD2).I(2); });
+  add(DUMP, Int(1), [](CaseScript& s) { s.Emit(DUMP).I(1); });
+  add(PUSHI2, Int(-9), [](CaseScript& s) { s.Emit(PUSHI2).S32(-9); });
+  add(PUSHF, Flt(0.5f), [](CaseScript& s) { s.F(0.5f); });
+  add(POPN, Int(1), [](CaseScript& s) { s.I(1).I(2).I(3).Emit(POPN).S32(2); });
+  add(SWAP, {ScriptValue_t::TagInt, 1, 5}, [](CaseScript& s) { s.I(1).I(2).Emit(SWAP); });
+  add(ITOF, Flt(-7.0f), [](CaseScript& s) { s.I(-7).Emit(ITOF).S32(0); });
+  add(CLAMP01, Flt(1.0f), [](CaseScript& s) { s.F(3.0f).Emit(CLAMP01); });
+  add(CLAMP01, Flt(0.0f), [](CaseScript& s) { s.F(-3.0f).Emit(CLAMP01); });
+  add(CLAMP01, Flt(0.25f), [](CaseScript& s) { s.F(0.25f).Emit(CLAMP01); });
 
   // Arithmetic: payloads without tag checks, results tagged by the instruction.
-  add(ADDI, Binary(ADDI, 7, 5), Int(12));
-  add(SUBI, Binary(SUBI, 7, 5), Int(2));
-  add(MULI, Binary(MULI, -3, 5), Int(-15));
-  add(DIVI, Binary(DIVI, -7, 2), Int(-3));
-  add(DIVI, Binary(DIVI, INT32_MIN, -1), Int(INT32_MIN));
-  add(DIVI, Binary(DIVI, 7, 0), Int(0), 1);
-  add(ADDI, [](CaseScript& s) { s.F(1.0f).I(1).Emit(ADDI); }, Int(s32(Bits(1.0f) + 1)));
-  add(ADDF, BinaryF(ADDF, 1.5f, 2.25f), Flt(3.75f));
-  add(SUBF, BinaryF(SUBF, 1.5f, 2.25f), Flt(-0.75f));
-  add(MULF, BinaryF(MULF, 1.5f, -2.0f), Flt(-3.0f));
-  add(DIVF, BinaryF(DIVF, 1.0f, 4.0f), Flt(0.25f));
-  add(DIVF, BinaryF(DIVF, 1.0f, -0.0f), Flt(0.0f), 1);
-  add(NEGI, [](CaseScript& s) { s.I(5).Emit(NEGI); }, Int(-5));
-  add(NEGF, [](CaseScript& s) { s.F(2.5f).Emit(NEGF); }, Flt(-2.5f));
-  add(MAXF, BinaryF(MAXF, 1.0f, 2.0f), Flt(2.0f));
-  add(MAXF, BinaryF(MAXF, 3.0f, 2.0f), Flt(3.0f));
-  add(MINF, BinaryF(MINF, 1.0f, 2.0f), Flt(1.0f));
-  add(MINF, BinaryF(MINF, 3.0f, 2.0f), Flt(2.0f));
+  add(ADDI, Int(12), Binary(ADDI, 7, 5));
+  add(SUBI, Int(2), Binary(SUBI, 7, 5));
+  add(MULI, Int(-15), Binary(MULI, -3, 5));
+  add(DIVI, Int(-3), Binary(DIVI, -7, 2));
+  add(DIVI, Int(INT32_MIN), Binary(DIVI, INT32_MIN, -1));
+  add(DIVI, Raises(Int(0)), Binary(DIVI, 7, 0));
+  add(ADDI, Int(s32(Bits(1.0f) + 1)), [](CaseScript& s) { s.F(1.0f).I(1).Emit(ADDI); });
+  add(ADDF, Flt(3.75f), BinaryF(ADDF, 1.5f, 2.25f));
+  add(SUBF, Flt(-0.75f), BinaryF(SUBF, 1.5f, 2.25f));
+  add(MULF, Flt(-3.0f), BinaryF(MULF, 1.5f, -2.0f));
+  add(DIVF, Flt(0.25f), BinaryF(DIVF, 1.0f, 4.0f));
+  add(DIVF, Raises(Flt(0.0f)), BinaryF(DIVF, 1.0f, -0.0f));
+  add(NEGI, Int(-5), [](CaseScript& s) { s.I(5).Emit(NEGI); });
+  add(NEGF, Flt(-2.5f), [](CaseScript& s) { s.F(2.5f).Emit(NEGF); });
+  add(MAXF, Flt(2.0f), BinaryF(MAXF, 1.0f, 2.0f));
+  add(MAXF, Flt(3.0f), BinaryF(MAXF, 3.0f, 2.0f));
+  add(MINF, Flt(1.0f), BinaryF(MINF, 1.0f, 2.0f));
+  add(MINF, Flt(2.0f), BinaryF(MINF, 3.0f, 2.0f));
   // A kept value keeps its tag.
-  add(MINF, [](CaseScript& s) { s.I(0).F(1.0f).Emit(MINF); }, Int(0));
+  add(MINF, Int(0), [](CaseScript& s) { s.I(0).F(1.0f).Emit(MINF); });
 
   // Logic and bits.
-  add(NOT, [](CaseScript& s) { s.I(0).Emit(NOT); }, Int(1));
-  add(NOT, [](CaseScript& s) { s.F(0.0f).Emit(NOT); }, Int(1));
-  add(NOT, [](CaseScript& s) { s.I(3).Emit(NOT); }, Int(0));
-  add(NOT, [](CaseScript& s) { s.Emit(PUSHS).U16(s.String("text")).Emit(NOT); }, Int(0), 1);
-  add(ANDI, Binary(ANDI, 2, 0), Int(0));
-  add(ANDI, Binary(ANDI, 2, 3), Int(1));
-  add(ORI, Binary(ORI, 0, 0), Int(0));
-  add(ORI, Binary(ORI, 0, 4), Int(1));
-  add(ORF, BinaryF(ORF, 0.0f, 0.5f), Int(1));
-  add(ANDF, BinaryF(ANDF, 0.5f, 0.0f), Int(0));
-  add(BNOT, [](CaseScript& s) { s.I(0).Emit(BNOT); }, Int(-1));
-  add(BAND, Binary(BAND, 0xC, 0xA), Int(8));
-  add(BOR, Binary(BOR, 0xC, 0xA), Int(0xE));
-  add(FNOT, [](CaseScript& s) { s.F(0.25f).Emit(FNOT); }, Flt(0.75f));
-  add(FNOT, [](CaseScript& s) { s.F(2.0f).Emit(FNOT); }, Flt(0.0f));
-  add(FNOT, [](CaseScript& s) { s.I(1).Emit(FNOT); }, Flt(1.0f), 1);
+  add(NOT, Int(1), [](CaseScript& s) { s.I(0).Emit(NOT); });
+  add(NOT, Int(1), [](CaseScript& s) { s.F(0.0f).Emit(NOT); });
+  add(NOT, Int(0), [](CaseScript& s) { s.I(3).Emit(NOT); });
+  add(NOT, Raises(Int(0)), [](CaseScript& s) { s.Emit(PUSHS).U16(s.String("text")).Emit(NOT); });
+  add(ANDI, Int(0), Binary(ANDI, 2, 0));
+  add(ANDI, Int(1), Binary(ANDI, 2, 3));
+  add(ORI, Int(0), Binary(ORI, 0, 0));
+  add(ORI, Int(1), Binary(ORI, 0, 4));
+  add(ORF, Int(1), BinaryF(ORF, 0.0f, 0.5f));
+  add(ANDF, Int(0), BinaryF(ANDF, 0.5f, 0.0f));
+  add(BNOT, Int(-1), [](CaseScript& s) { s.I(0).Emit(BNOT); });
+  add(BAND, Int(8), Binary(BAND, 0xC, 0xA));
+  add(BOR, Int(0xE), Binary(BOR, 0xC, 0xA));
+  add(FNOT, Flt(0.75f), [](CaseScript& s) { s.F(0.25f).Emit(FNOT); });
+  add(FNOT, Flt(0.0f), [](CaseScript& s) { s.F(2.0f).Emit(FNOT); });
+  add(FNOT, Raises(Flt(1.0f)), [](CaseScript& s) { s.I(1).Emit(FNOT); });
 
   // Comparisons: integers are signed.
   const std::pair<u8, s32> intRelations[] = {{LTI, 1}, {GTI, 0}, {LEI, 1}, {GEI, 0}, {EQI, 0}, {NEI, 1}};
-  for (auto [op, result] : intRelations) add(op, Binary(op, -1, 1), Int(result));
-  add(EQI, Binary(EQI, 4, 4), Int(1));
+  for (auto [op, result] : intRelations) add(op, Int(result), Binary(op, -1, 1));
+  add(EQI, Int(1), Binary(EQI, 4, 4));
   const std::pair<u8, s32> floatRelations[] = {{LTF, 0}, {GTF, 0}, {LEF, 1}, {GEF, 1}, {EQF, 1}, {NEF, 0}};
-  for (auto [op, result] : floatRelations) add(op, BinaryF(op, 2.5f, 2.5f), Int(result));
-  add(LTF, BinaryF(LTF, -1.5f, 2.5f), Int(1));
+  for (auto [op, result] : floatRelations) add(op, Int(result), BinaryF(op, 2.5f, 2.5f));
+  add(LTF, Int(1), BinaryF(LTF, -1.5f, 2.5f));
 
   // Conditional jumps: the target pushes 222, the fall-through 111.
   auto branch = [](u8 op, s32 condition, s32 popFlag) {
@@ -183,14 +189,17 @@ std::vector<OpCase> Cases() {
       if (popFlag == 0) s.Emit(SWAP).Emit(POPN).S32(1);
     };
   };
-  add(JT, branch(JT, 1, 1), Int(222));
-  add(JT, branch(JT, 0, 1), Int(111));
-  add(JF, branch(JF, 0, 1), Int(222));
-  add(JF, branch(JF, 7, 1), Int(111));
+  add(JT, Int(222), branch(JT, 1, 1));
+  add(JT, Int(111), branch(JT, 0, 1));
+  add(JF, Int(222), branch(JF, 0, 1));
+  add(JF, Int(111), branch(JF, 7, 1));
   // With popflag 0 the condition stays below the result.
-  add(JT, branch(JT, 1, 0), Int(222));
-  add(JT, [](CaseScript& s) { Label next = s.NewLabel(); s.I(5).Emit(JT).Code(next).S32(0); s.Bind(next); },
-      Int(5));
+  add(JT, Int(222), branch(JT, 1, 0));
+  add(JT, Int(5), [](CaseScript& s) {
+    Label next = s.NewLabel();
+    s.I(5).Emit(JT).Code(next).S32(0);
+    s.Bind(next);
+  });
 
   // Switches: each target pushes its number.
   auto switchInt = [](s32 value, s32 n, bool withDefault) {
@@ -211,12 +220,12 @@ std::vector<OpCase> Cases() {
       s.Bind(end);
     };
   };
-  add(SWITCHI, switchInt(20, 2, true), Int(2));
-  add(SWITCHI, switchInt(10, 2, true), Int(1));
-  add(SWITCHI, switchInt(30, 2, true), Int(0));
-  add(SWITCHI, switchInt(30, 2, false), Int(-1));
+  add(SWITCHI, Int(2), switchInt(20, 2, true));
+  add(SWITCHI, Int(1), switchInt(10, 2, true));
+  add(SWITCHI, Int(0), switchInt(30, 2, true));
+  add(SWITCHI, Int(-1), switchInt(30, 2, false));
   // No entries and no default: on after the 8 operand bytes.
-  add(SWITCHI, switchInt(30, 0, false), Int(-1));
+  add(SWITCHI, Int(-1), switchInt(30, 0, false));
   auto switchRange = [](float value, s32 n) {
     return [=](CaseScript& s) {
       Label targets[3] = {s.NewLabel(), s.NewLabel(), s.NewLabel()}, end = s.NewLabel();
@@ -231,66 +240,68 @@ std::vector<OpCase> Cases() {
     };
   };
   // The first bound above the value: 1.0 is not above 1.0.
-  add(SWITCHR, switchRange(1.0f, 2), Int(2));
-  add(SWITCHR, switchRange(0.5f, 2), Int(1));
-  add(SWITCHR, switchRange(5.0f, 2), Int(2));
-  add(SWITCHR, switchRange(5.0f, 0), Int(0));
+  add(SWITCHR, Int(2), switchRange(1.0f, 2));
+  add(SWITCHR, Int(1), switchRange(0.5f, 2));
+  add(SWITCHR, Int(2), switchRange(5.0f, 2));
+  add(SWITCHR, Int(0), switchRange(5.0f, 0));
 
   // Calls and casts.
-  add(CALL, [](CaseScript& s) {
+  add(CALL, Int(42), [](CaseScript& s) {
     Label function = s.NewLabel(), end = s.NewLabel();
     s.Emit(CALL).Code(function).I(2).Emit(ADDI).Jmp(end);
     s.Bind(function);
     s.I(40).Emit(RET);
     s.Bind(end);
-  }, Int(42));
-  add(CAST, [](CaseScript& s) { s.I(3).Emit(CAST).Text("Float"); }, Flt(3.0f));
-  add(CAST, [](CaseScript& s) { s.F(-2.5f).Emit(CAST).Text("Int"); }, Int(-2));
+  });
+  add(CAST, Flt(3.0f), [](CaseScript& s) { s.I(3).Emit(CAST).Text("Float"); });
+  add(CAST, Int(-2), [](CaseScript& s) { s.F(-2.5f).Emit(CAST).Text("Int"); });
 
   // Loads.
-  add(LOADI, [](CaseScript& s) { s.Emit(LOADI).U16(IntVar); }, Int(10));
-  add(LOADI2, [](CaseScript& s) { s.Emit(LOADI2).U16(u16(s.rawInt)); }, Int(10));
-  add(LOADF, [](CaseScript& s) { s.Emit(LOADF).U16(FloatVar); }, Flt(10.0f));
-  add(LOADFI, [](CaseScript& s) { s.Emit(SETVF).U16(FloatVar).F32(-2.5f).Emit(LOADFI).U16(FloatVar); }, Int(-2));
-  add(LOADIF, [](CaseScript& s) { s.Emit(LOADIF).U16(IntVar); }, Flt(10.0f));
-  add(LOADXI, [](CaseScript& s) { s.I(s32(s.rawInt)).Emit(LOADXI); }, Int(10));
-  add(LOADXF, [](CaseScript& s) { s.I(s32(s.rawFloat)).Emit(LOADXF); }, Flt(10.0f));
-  add(LOADV, [](CaseScript& s) { s.Get(UnsetVar); }, Unset());
-  add(LOADV, [](CaseScript& s) { s.Get(FloatVar); }, Flt(10.0f));
-  add(LOADI, [](CaseScript& s) { s.Emit(LOADI).U16(0xFFFC); }, Nothing, 1);
-  add(LOADI, [](CaseScript& s) { s.Emit(LOADI).U16(u16(s.elements[2] + 2)); }, Nothing, 1);
+  add(LOADI, Int(10), [](CaseScript& s) { s.Emit(LOADI).U16(IntVar); });
+  add(LOADI2, Int(10), [](CaseScript& s) { s.Emit(LOADI2).U16(u16(s.rawInt)); });
+  add(LOADF, Flt(10.0f), [](CaseScript& s) { s.Emit(LOADF).U16(FloatVar); });
+  add(LOADFI, Int(-2),
+      [](CaseScript& s) { s.Emit(SETVF).U16(FloatVar).F32(-2.5f).Emit(LOADFI).U16(FloatVar); });
+  add(LOADIF, Flt(10.0f), [](CaseScript& s) { s.Emit(LOADIF).U16(IntVar); });
+  add(LOADXI, Int(10), [](CaseScript& s) { s.I(s32(s.rawInt)).Emit(LOADXI); });
+  add(LOADXF, Flt(10.0f), [](CaseScript& s) { s.I(s32(s.rawFloat)).Emit(LOADXF); });
+  add(LOADV, Unset(), [](CaseScript& s) { s.Get(UnsetVar); });
+  add(LOADV, Flt(10.0f), [](CaseScript& s) { s.Get(FloatVar); });
+  add(LOADI, Raises(Nothing), [](CaseScript& s) { s.Emit(LOADI).U16(0xFFFC); });
+  add(LOADI, Raises(Nothing), [](CaseScript& s) { s.Emit(LOADI).U16(u16(s.elements[2] + 2)); });
 
   // Stores and sets: typed variables check their tag, raw words take the bits.
-  add(STOREF, OnVar(FloatVar, [](CaseScript& s) { s.F(2.5f).Emit(STOREF).U16(FloatVar); }), Flt(2.5f));
-  add(STOREF, OnVar(IntVar, [](CaseScript& s) { s.F(2.5f).Emit(STOREF).U16(IntVar); }), Int(10), 1);
-  add(STOREI, OnVar(UnsetVar, [](CaseScript& s) { s.I(4).Emit(STOREI).U16(UnsetVar); }), Int(4));
-  add(STOREI, OnRawInt([](CaseScript& s) { s.F(1.0f).Emit(STOREI).U16(u16(s.rawInt)); }), Int(s32(Bits(1.0f))));
-  add(STOREFI, OnVar(IntVar, [](CaseScript& s) { s.F(-2.5f).Emit(STOREFI).U16(IntVar); }), Int(-2));
-  add(STOREIF, OnVar(FloatVar, [](CaseScript& s) { s.I(3).Emit(STOREIF).U16(FloatVar); }), Flt(3.0f));
-  add(SETVF, OnRawFloat([](CaseScript& s) { s.Emit(SETVF).U16(u16(s.rawFloat)).F32(1.5f); }), Flt(1.5f));
-  add(SETVI, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(SETVI).U16(UnsetVar).S32(4); }), Int(4));
-  add(SETVI, OnVar(FloatVar, [](CaseScript& s) { s.Emit(SETVI).U16(FloatVar).S32(4); }), Flt(10.0f), 1);
-  add(SETXI, OnVar(IntVar, [](CaseScript& s) { s.I(IntVar).Emit(SETXI).S32(7); }), Int(7));
-  add(SETXF, OnRawFloat([](CaseScript& s) { s.I(s32(s.rawFloat)).Emit(SETXF).F32(0.5f); }), Flt(0.5f));
-  add(SETPI, OnVar(IntVar, [](CaseScript& s) { s.I(IntVar).I(8).Emit(SETPI); }), Int(8));
-  add(SETPF, OnVar(FloatVar, [](CaseScript& s) { s.I(FloatVar).F(0.5f).Emit(SETPF); }), Flt(0.5f));
+  add(STOREF, Flt(2.5f), OnVar(FloatVar, [](CaseScript& s) { s.F(2.5f).Emit(STOREF).U16(FloatVar); }));
+  add(STOREF, Raises(Int(10)), OnVar(IntVar, [](CaseScript& s) { s.F(2.5f).Emit(STOREF).U16(IntVar); }));
+  add(STOREI, Int(4), OnVar(UnsetVar, [](CaseScript& s) { s.I(4).Emit(STOREI).U16(UnsetVar); }));
+  add(STOREI, Int(s32(Bits(1.0f))),
+      OnRawInt([](CaseScript& s) { s.F(1.0f).Emit(STOREI).U16(u16(s.rawInt)); }));
+  add(STOREFI, Int(-2), OnVar(IntVar, [](CaseScript& s) { s.F(-2.5f).Emit(STOREFI).U16(IntVar); }));
+  add(STOREIF, Flt(3.0f), OnVar(FloatVar, [](CaseScript& s) { s.I(3).Emit(STOREIF).U16(FloatVar); }));
+  add(SETVF, Flt(1.5f), OnRawFloat([](CaseScript& s) { s.Emit(SETVF).U16(u16(s.rawFloat)).F32(1.5f); }));
+  add(SETVI, Int(4), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(SETVI).U16(UnsetVar).S32(4); }));
+  add(SETVI, Raises(Flt(10.0f)), OnVar(FloatVar, [](CaseScript& s) { s.Emit(SETVI).U16(FloatVar).S32(4); }));
+  add(SETXI, Int(7), OnVar(IntVar, [](CaseScript& s) { s.I(IntVar).Emit(SETXI).S32(7); }));
+  add(SETXF, Flt(0.5f), OnRawFloat([](CaseScript& s) { s.I(s32(s.rawFloat)).Emit(SETXF).F32(0.5f); }));
+  add(SETPI, Int(8), OnVar(IntVar, [](CaseScript& s) { s.I(IntVar).I(8).Emit(SETPI); }));
+  add(SETPF, Flt(0.5f), OnVar(FloatVar, [](CaseScript& s) { s.I(FloatVar).F(0.5f).Emit(SETPF); }));
   // Copies move the payload unchanged and tag it by the instruction.
-  add(COPYF, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(COPYF).U16(UnsetVar).U16(IntVar); }),
-      {ScriptValue_t::TagFloat, 10});
-  add(COPYI, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(COPYI).U16(UnsetVar).U16(IntVar); }), Int(10));
-  add(COPYI, OnVar(IntVar, [](CaseScript& s) { s.Emit(COPYI).U16(IntVar).U16(FloatVar); }), Int(10), 1);
-  add(COPYI, OnRawInt([](CaseScript& s) { s.Emit(COPYI).U16(u16(s.rawInt)).U16(FloatVar); }),
-      Int(s32(Bits(10.0f))));
-  add(MAXVF, OnVar(FloatVar, [](CaseScript& s) { s.Emit(MAXVF).U16(FloatVar).F32(20.0f); }), Flt(20.0f));
-  add(MAXVF, OnVar(FloatVar, [](CaseScript& s) { s.Emit(MAXVF).U16(FloatVar).F32(5.0f); }), Flt(10.0f));
-  add(MINVF, OnRawFloat([](CaseScript& s) { s.Emit(MINVF).U16(u16(s.rawFloat)).F32(5.0f); }), Flt(5.0f));
-  add(MINSF, OnVar(FloatVar, [](CaseScript& s) { s.F(3.0f).Emit(MINSF).U16(FloatVar); }), Flt(3.0f));
-  add(MAXSF, OnVar(FloatVar, [](CaseScript& s) { s.F(3.0f).Emit(MAXSF).U16(FloatVar); }), Flt(10.0f));
-  add(MINPF, OnVar(FloatVar, [](CaseScript& s) { s.I(FloatVar).F(30.0f).Emit(MINPF); }), Flt(10.0f));
-  add(MAXPF, OnRawFloat([](CaseScript& s) { s.I(s32(s.rawFloat)).F(30.0f).Emit(MAXPF); }), Flt(30.0f));
-  add(INC, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(INC).U16(UnsetVar); }), Int(1));
-  add(DEC, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(DEC).U16(UnsetVar); }), Int(-1));
-  add(INC, OnRawInt([](CaseScript& s) { s.Emit(INC).U16(u16(s.rawInt)); }), Int(11));
+  add(COPYF, {ScriptValue_t::TagFloat, 10},
+      OnVar(UnsetVar, [](CaseScript& s) { s.Emit(COPYF).U16(UnsetVar).U16(IntVar); }));
+  add(COPYI, Int(10), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(COPYI).U16(UnsetVar).U16(IntVar); }));
+  add(COPYI, Raises(Int(10)), OnVar(IntVar, [](CaseScript& s) { s.Emit(COPYI).U16(IntVar).U16(FloatVar); }));
+  add(COPYI, Int(s32(Bits(10.0f))),
+      OnRawInt([](CaseScript& s) { s.Emit(COPYI).U16(u16(s.rawInt)).U16(FloatVar); }));
+  add(MAXVF, Flt(20.0f), OnVar(FloatVar, [](CaseScript& s) { s.Emit(MAXVF).U16(FloatVar).F32(20.0f); }));
+  add(MAXVF, Flt(10.0f), OnVar(FloatVar, [](CaseScript& s) { s.Emit(MAXVF).U16(FloatVar).F32(5.0f); }));
+  add(MINVF, Flt(5.0f), OnRawFloat([](CaseScript& s) { s.Emit(MINVF).U16(u16(s.rawFloat)).F32(5.0f); }));
+  add(MINSF, Flt(3.0f), OnVar(FloatVar, [](CaseScript& s) { s.F(3.0f).Emit(MINSF).U16(FloatVar); }));
+  add(MAXSF, Flt(10.0f), OnVar(FloatVar, [](CaseScript& s) { s.F(3.0f).Emit(MAXSF).U16(FloatVar); }));
+  add(MINPF, Flt(10.0f), OnVar(FloatVar, [](CaseScript& s) { s.I(FloatVar).F(30.0f).Emit(MINPF); }));
+  add(MAXPF, Flt(30.0f), OnRawFloat([](CaseScript& s) { s.I(s32(s.rawFloat)).F(30.0f).Emit(MAXPF); }));
+  add(INC, Int(1), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(INC).U16(UnsetVar); }));
+  add(DEC, Int(-1), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(DEC).U16(UnsetVar); }));
+  add(INC, Int(11), OnRawInt([](CaseScript& s) { s.Emit(INC).U16(u16(s.rawInt)); }));
 
   // Compound assignments: every family in the order add, subtract, multiply, divide.
   struct Family {
@@ -299,45 +310,56 @@ std::vector<OpCase> Cases() {
     std::function<void(CaseScript&, u8, u16, float)> emit;  // variable and operand
   };
   const Family families[] = {
-      {{ADDVF, SUBVF, MULVF, DIVVF}, true,
+      {{ADDVF, SUBVF, MULVF, DIVVF},
+       true,
        [](CaseScript& s, u8 op, u16 v, float x) {
          s.Emit(op).U16(v);
          Immediate(s, true, x);
        }},
-      {{ADDVI, SUBVI, MULVI, DIVVI}, false,
+      {{ADDVI, SUBVI, MULVI, DIVVI},
+       false,
        [](CaseScript& s, u8 op, u16 v, float x) {
          s.Emit(op).U16(v);
          Immediate(s, false, x);
        }},
-      {{ADDXI, SUBXI, MULXI, DIVXI}, false,
+      {{ADDXI, SUBXI, MULXI, DIVXI},
+       false,
        [](CaseScript& s, u8 op, u16 v, float x) { s.I(v).Emit(op).S32(s32(x)); }},
-      {{ADDXF, SUBXF, MULXF, DIVXF}, true, [](CaseScript& s, u8 op, u16 v, float x) { s.I(v).Emit(op).F32(x); }},
-      {{ADDSF, SUBSF, MULSF, DIVSF}, true,
+      {{ADDXF, SUBXF, MULXF, DIVXF},
+       true,
+       [](CaseScript& s, u8 op, u16 v, float x) { s.I(v).Emit(op).F32(x); }},
+      {{ADDSF, SUBSF, MULSF, DIVSF},
+       true,
        [](CaseScript& s, u8 op, u16 v, float x) {
          Pushed(s, true, x);
          s.Emit(op).U16(v);
        }},
-      {{ADDSI, SUBSI, MULSI, DIVSI}, false,
+      {{ADDSI, SUBSI, MULSI, DIVSI},
+       false,
        [](CaseScript& s, u8 op, u16 v, float x) {
          Pushed(s, false, x);
          s.Emit(op).U16(v);
        }},
-      {{ADDPI, SUBPI, MULPI, DIVPI}, false,
+      {{ADDPI, SUBPI, MULPI, DIVPI},
+       false,
        [](CaseScript& s, u8 op, u16 v, float x) {
          Pushed(s.I(v), false, x);
          s.Emit(op);
        }},
-      {{ADDPF, SUBPF, MULPF, DIVPF}, true,
+      {{ADDPF, SUBPF, MULPF, DIVPF},
+       true,
        [](CaseScript& s, u8 op, u16 v, float x) {
          Pushed(s.I(v), true, x);
          s.Emit(op);
        }},
       // The source variable is the raw word of the same kind, set to the operand first.
-      {{ADDVVI, SUBVVI, MULVVI, DIVVVI}, false,
+      {{ADDVVI, SUBVVI, MULVVI, DIVVVI},
+       false,
        [](CaseScript& s, u8 op, u16 v, float x) {
          s.Emit(SETVI).U16(u16(s.rawInt)).S32(s32(x)).Emit(op).U16(v).U16(u16(s.rawInt));
        }},
-      {{ADDVVF, SUBVVF, MULVVF, DIVVVF}, true,
+      {{ADDVVF, SUBVVF, MULVVF, DIVVVF},
+       true,
        [](CaseScript& s, u8 op, u16 v, float x) {
          s.Emit(SETVF).U16(u16(s.rawFloat)).F32(x).Emit(op).U16(v).U16(u16(s.rawFloat));
        }},
@@ -349,32 +371,38 @@ std::vector<OpCase> Cases() {
     for (int i = 0; i < 4; ++i) {
       auto emit = family.emit;
       u8 op = family.ops[i];
-      add(op, OnVar(var, [=](CaseScript& s) { emit(s, op, var, 4.0f); }), result(results[i]));
+      add(op, result(results[i]), OnVar(var, [=](CaseScript& s) { emit(s, op, var, 4.0f); }));
     }
     // A zero divisor raises the exception and leaves the variable.
     u8 divide = family.ops[3];
     auto emit = family.emit;
-    add(divide, OnVar(var, [=](CaseScript& s) { emit(s, divide, var, 0.0f); }), result(10.0f), 1);
+    add(divide, Raises(result(10.0f)), OnVar(var, [=](CaseScript& s) { emit(s, divide, var, 0.0f); }));
   }
-  add(ADDVF, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(ADDVF).U16(UnsetVar).F32(2.5f); }), Flt(2.5f));
-  add(SUBVI, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(SUBVI).U16(UnsetVar).S32(3); }), Int(-3));
-  add(MULVF, OnVar(UnsetVar, [](CaseScript& s) { s.Emit(MULVF).U16(UnsetVar).F32(2.0f); }), Unset(), 1);
-  add(ADDVI, OnVar(FloatVar, [](CaseScript& s) { s.Emit(ADDVI).U16(FloatVar).S32(1); }), Flt(10.0f), 1);
-  add(SUBVF, OnRawFloat([](CaseScript& s) { s.Emit(SUBVF).U16(u16(s.rawFloat)).F32(2.5f); }), Flt(7.5f));
-  add(MULXI, OnRawInt([](CaseScript& s) { s.I(s32(s.rawInt)).Emit(MULXI).S32(-3); }), Int(-30));
-  add(DIVXI, OnRawInt([](CaseScript& s) { s.I(s32(s.rawInt)).Emit(DIVXI).S32(0); }), Int(10), 1);
+  add(ADDVF, Flt(2.5f), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(ADDVF).U16(UnsetVar).F32(2.5f); }));
+  add(SUBVI, Int(-3), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(SUBVI).U16(UnsetVar).S32(3); }));
+  add(MULVF, Raises(Unset()), OnVar(UnsetVar, [](CaseScript& s) { s.Emit(MULVF).U16(UnsetVar).F32(2.0f); }));
+  add(ADDVI, Raises(Flt(10.0f)), OnVar(FloatVar, [](CaseScript& s) { s.Emit(ADDVI).U16(FloatVar).S32(1); }));
+  add(SUBVF, Flt(7.5f), OnRawFloat([](CaseScript& s) { s.Emit(SUBVF).U16(u16(s.rawFloat)).F32(2.5f); }));
+  add(MULXI, Int(-30), OnRawInt([](CaseScript& s) { s.I(s32(s.rawInt)).Emit(MULXI).S32(-3); }));
+  add(DIVXI, Raises(Int(10)), OnRawInt([](CaseScript& s) { s.I(s32(s.rawInt)).Emit(DIVXI).S32(0); }));
 
   // Array indexes: the element's raw variable index, or the exception and nothing pushed.
   auto index = [](s32 i) {
     return [=](CaseScript& s) { s.I(i).Emit(INDEX).S32(4).S32(4).S32(s32(s.count)); };
   };
-  add(INDEX, [&](CaseScript& s) { index(2)(s); s.Emit(LOADXI); }, Int(102));
-  add(INDEX, [&](CaseScript& s) { index(0)(s); s.Emit(LOADXI); }, Int(100));
-  add(INDEX, index(3), Nothing, 1);
-  add(INDEX, index(-1), Nothing, 1);
+  add(INDEX, Int(102), [&](CaseScript& s) {
+    index(2)(s);
+    s.Emit(LOADXI);
+  });
+  add(INDEX, Int(100), [&](CaseScript& s) {
+    index(0)(s);
+    s.Emit(LOADXI);
+  });
+  add(INDEX, Raises(Nothing), index(3));
+  add(INDEX, Raises(Nothing), index(-1));
 
   // The state's identity.
-  add(PUSHSTATE, [](CaseScript& s) { s.Emit(PUSHSTATE).Emit(PUSHSTATE).Emit(EQI); }, Int(1));
+  add(PUSHSTATE, Int(1), [](CaseScript& s) { s.Emit(PUSHSTATE).Emit(PUSHSTATE).Emit(EQI); });
   return c;
 }
 
@@ -406,7 +434,7 @@ TEST_F(InstructionTest, OpcodeTable) {
     int before = FatalCalls();
     Process_t* p = Run(c);
     SCOPED_TRACE(testing::Message() << "case " << &c - &cases[0] << " of opcode 0x" << std::hex << int(c.op));
-    EXPECT_EQ(FatalCalls() - before, c.fatal);
+    EXPECT_EQ(FatalCalls() - before, c.expect.fatal);
     ScriptValueArray_t& stack = p->GetDataStack();
     ASSERT_EQ(stack.GetCount(), c.expect.depth);
     if (c.expect.depth > 3) {
@@ -418,12 +446,11 @@ TEST_F(InstructionTest, OpcodeTable) {
   }
   // Every opcode is in the table except those whose effect is on the process itself (states,
   // waits, threads, budget, handlers), which the interpreter's own tests cover.
-  const std::set<u8> elsewhere = {CALLF, RET,       END,       FRAME,      JMP,    ATOMIC,    SETPRIO,
-                                  SETBUDGET, YIELD, TERMINATE,  TRAP,   SPAWN,
-                                  BEGINCRIT, ENDCRIT, SWITCH,  SWITCHV,    SWITCHF, STARTSTATE, SUPER,
-                                  SUPERF,    JMPSET, JCW,      JNCW,       SLEEP,  SLEEPI,    WAITEVENT,
-                                  WAITNAME,  WAITUNTIL, PUSHS, NEWDEF,     CALLN,  CALLNV,    PUSHSTATENAME,
-                                  PUSHEVENTNAME, STOREO, STOREPO, LOADPO};
+  const std::set<u8> elsewhere = {
+      CALLF,  RET,    END,           FRAME,         JMP,    ATOMIC,    SETPRIO,  SETBUDGET,  YIELD, TERMINATE,
+      TRAP,   SPAWN,  BEGINCRIT,     ENDCRIT,       SWITCH, SWITCHV,   SWITCHF,  STARTSTATE, SUPER, SUPERF,
+      JMPSET, JCW,    JNCW,          SLEEP,         SLEEPI, WAITEVENT, WAITNAME, WAITUNTIL,  PUSHS, NEWDEF,
+      CALLN,  CALLNV, PUSHSTATENAME, PUSHEVENTNAME, STOREO, STOREPO,   LOADPO};
   for (u32 op = 0; op <= Last; ++op) {
     if (op == 0x83 || op == 0x84 || elsewhere.count(u8(op))) continue;
     EXPECT_TRUE(covered.count(u8(op))) << "opcode 0x" << std::hex << op;
@@ -431,7 +458,7 @@ TEST_F(InstructionTest, OpcodeTable) {
 }
 
 TEST_F(InstructionTest, ExceptionTextsNameThePlace) {
-  Run({DIVI, Binary(DIVI, 1, 0), Int(0), 1});
+  Run({DIVI, Binary(DIVI, 1, 0), Raises(Int(0))});
   EXPECT_TRUE(Logged("Script Exception: Divide by zero. in Main at instruction "));
   CaseScript s("Index");
   Label main = s.NewLabel();

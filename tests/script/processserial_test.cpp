@@ -3,10 +3,10 @@
 // global and import objects; records that do not fit the process are refused.
 #include <cstring>
 
+#include "engine/Skein_Engine/cskeindataexchange.h"
 #include "engine/Skein_Engine/loadserialinfo.h"
 #include "engine/Skein_Engine/saveserialinfo.h"
 #include "engine/Skein_Engine/scriptevent.h"
-#include "engine/Skein_Engine/cskeindataexchange.h"
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
