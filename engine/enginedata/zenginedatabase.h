@@ -1,44 +1,167 @@
-// The engine database: the running scene, its per-frame update and its scene requests. This is
-// the frame and lifecycle surface the system interface drives; the scene itself is not here yet.
+// The engine database: the one object that holds the running scene. Everything else reaches the
+// scene through it: message names, the scene and program-wide value stores, the per-frame update,
+// pause and the end-of-frame action, the class records, and the scene requests of the main loop.
 #pragma once
 
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
+class CConsoleCommand;
+class ZEventBase;
+class ZLoadGame;
+class ZNameHashTable;
+class ZSaveGame;
+
+// An action that must not run in the middle of an update (a load, a save): the database runs it
+// once, at the end of the frame in which it was set.
+class ZPendingAction {
+ public:
+  virtual void Run() = 0;
+
+ protected:
+  ~ZPendingAction() = default;
+};
+
 class ZEngineDataBase {
  public:
+  static constexpr int MessageNameCount = 1026;
+  // Message numbers every scene has, whoever registers them.
+  static constexpr u16 MsgCamLeave = 1024;
+  static constexpr u16 MsgCamEnter = 1025;
+  static constexpr int ConsoleCommandCount = 21;
+  static constexpr s32 DefaultGeomStoreReserve = 262144;
+
   explicit ZEngineDataBase(const char* sceneName);
   ZEngineDataBase(const ZEngineDataBase&) = delete;
   ZEngineDataBase& operator=(const ZEngineDataBase&) = delete;
   virtual ~ZEngineDataBase();
 
-  // One frame of the running scene; draw tells whether the render windows draw.
+  // Only this update object runs while a filter is set (null: all).
+  virtual void SetTimerFilter(ZEventBase* object) { m_timerFilter = object; }
+  virtual ZEventBase* GetTimerFilter() { return m_timerFilter; }
+  virtual void ReleaseNestLevel();
+  virtual void AddNestLevel() { ++m_nestLevel; }
+  virtual bool IsNested() { return m_nestLevel != 0; }
+  // Geom resources are only added while packing, which this program never does.
+  virtual u16 AddGeomResource(uword first, uword second);
+  virtual s32 NextUniqueId() { return m_uniqueId++; }
+
+  // Saved games. True when saving failed.
+  virtual bool SaveGame(int slot);
+  virtual bool LoadGame(int slot);
+  virtual bool DeleteSaveSlot(int slot);
+  virtual void SetPendingAction(ZPendingAction* action) { m_pendingAction = action; }
+  virtual bool IsLoadingSaveGame() { return m_restoringSaveGame != 0; }
+
+  // The sound module's two queries; 0 without a sound module.
+  virtual uword SoundQuery(uword value);
+  virtual uword SoundQuery2(uword value);
+
+  // While frozen, moved nodes that are not dynamic keep their bounds.
+  virtual void FreezeStaticBounds() { ++m_staticBoundsFreeze; }
+  virtual void ThawStaticBounds() { --m_staticBoundsFreeze; }
+  virtual bool AreStaticBoundsFrozen() { return m_staticBoundsFreeze > 0; }
+  // Creating routines while forbidden is reported (and carried out all the same).
+  virtual void ForbidEventCreation() { m_creationForbidden = 1; }
+  virtual void AllowEventCreation() { m_creationForbidden = 0; }
+  virtual bool IsEventCreationForbidden() { return m_creationForbidden != 0; }
+
+  // The frame (engine/enginedata/zenginedatabaseframe.cpp).
+  virtual void SoundUpdate();
   virtual void Frame(int draw);
-  virtual void CloseScene();
+  virtual void SetPaused(bool paused) { m_pauseRequested = paused; }
+  virtual bool IsPaused() { return m_paused != 0; }
+  virtual const char* GetSceneName() { return m_sceneName.c_str(); }
+
+  virtual void FreeMemory(void* block);
+  // Frees a block unless it lies inside the scene's buf data, whose parts are used in place.
+  virtual void FreeSceneMemory(void* block);
+  virtual CSharedCom* GetGlobalCom() { return &GlobalCom; }
+  virtual CCom* GetSceneCom() { return &m_sceneCom; }
+  virtual bool UsesPackedScene() { return true; }
+  virtual bool IsWorldFileScene() { return m_worldFileScene != 0; }
+  virtual u8* GetBufData() { return m_bufData; }
+  virtual u8* GetAnimData() { return m_animData; }
+  // The first record of the small table whose key word is the key; null when none.
+  virtual uword* FindListEntry(uword key);
+
+  // Message names (engine/enginedata/zenginedatabasemessages.cpp).
+  virtual u16 RegisterMessageName(const char* name, u16 requested, const char* file, int line);
+  virtual const char* GetMessageName(u16 number);
+  virtual void ClearMessageNames();
+  virtual void LoadMessageNames(ZLoadGame* reader);
+  // Writes the 1026 name slots into the save buffer of the message names.
+  void SaveMessageNames(ZSaveGame* writer);
+
+  // The scene requests of the main loop, kept to their least until scenes are loaded: a request
+  // names the next scene, and carrying it out starts the scene's time from zero.
   virtual void PlayIntroMovies() {}
-  // The database's console handler: kind 2 starts the named scene, kind 0 passes a key and value.
+  virtual void CloseScene() {}
   virtual void ExecuteConsoleCommand(int kind, const char* key, const char* value) {
     (void)kind, (void)key, (void)value;
   }
-
-  bool IsPaused() const { return m_paused; }
-  void SetPaused(bool paused) { m_paused = paused; }
-  // True while a scene made for debugging runs (no world file): debug keys need no debug options.
-  bool DebugKeysEnabled() const { return m_debugKeys; }
-
-  // Scene requests, used to reload the current scene when the engine time wraps around.
-  void DropSceneRequest() { m_requestedScene = ""; }
-  const char* GetSceneName() const { return m_sceneName.c_str(); }
+  virtual void ProcessSceneRequests(int value);
+  void DropSceneRequest();
   void RequestScene(const char* name);
-  void LoadScene(int flag);
+  void LoadScene(int flag) { ProcessSceneRequests(flag); }
+  // True while a scene made for debugging runs: debug keys then need no debug options.
+  bool DebugKeysEnabled() const { return m_debugKeys != 0; }
+
+  void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
+  SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
+  // A traced allocation: null for the sizes 0 and -1.
+  void* DebugAlloc(s32 size);
+
+  u16 GetLastMessageNumber() const { return u16(m_lastMessageNumber); }
+  bool IsPauseRequested() const { return m_pauseRequested != 0; }
+  ZTime GetPauseStart() const { return m_pauseStart; }
 
  protected:
-  // Ends the run once the auto-exit time (option "AutoExit", seconds of game time) has passed.
+  // The frame's steps.
+  void HandleFrameKeys();
+  void RunPendingAction(ZPendingAction* action);
   void CheckAutoExit();
+  void UpdatePause();
+  // The timer pass and the frame-update list.
+  void TimerUpdate() {}
+  void RunFrameList() {}
 
+  // Message names.
+  void CreateNameTable();
+  void StoreMessageName(u16 number, const char* lowerName);
+  // The next automatic number whose slot is free; 0 when none is left below the reserved ones.
+  u16 NextAutomaticNumber();
+
+  ZPendingAction* m_pendingAction = nullptr;
+  u8* m_animData = nullptr;
+  u8* m_bufData = nullptr;
+  float m_timerJitter = 0.0f;
+  SMALLREFTAB m_smallTable;
+  u8 m_cheatFlag = 0;
+  u8 m_debugKeys = 0;
+  u8 m_paused = 0;
+  u8 m_pauseRequested = 0;
+  u8 m_loadFailed = 0;
+  ZTime m_pauseStart = 0;
+  u8 m_sceneChangePending = 0;
+  u8 m_restoringSaveGame = 0;
+  u8 m_worldFileScene = 0;
+  u8 m_runtimeCreation = 0;
+  u8 m_creationForbidden = 0;
+  float m_loadProgress = 0.0f;
+  s32 m_staticBoundsFreeze = 0;
   zstring m_sceneName;
   zstring m_requestedScene;
-  bool m_paused = false;
-  bool m_debugKeys = false;
-  bool m_sceneOpen = true;
+  char* m_messageNames[MessageNameCount] = {};
+  ZNameHashTable* m_nameTable = nullptr;
+  u32 m_lastMessageNumber = 0;
+  CCom m_sceneCom;
+  u32 m_nestLevel = 0;
+  s32 m_geomStoreReserve = 0;
+  s32 m_uniqueId = 1;
+  ZEventBase* m_timerFilter = nullptr;
+  CConsoleCommand* m_consoleCommands[ConsoleCommandCount] = {};
+  s32 m_debugAllocCount = 0;
 };
