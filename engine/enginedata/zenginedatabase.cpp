@@ -5,6 +5,7 @@
 #include "engine/audio/soundengine/zdllsoundwintel.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/znamehashtable.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -15,6 +16,7 @@ ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName 
   if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
   const char* name = m_sceneName.c_str();
   if (SuffixCompareNoCase(name, ".WLD") == 0 || SuffixCompareNoCase(name, ".WL2") == 0) m_worldFileScene = 1;
+  ResolveClassInfos();
 }
 
 ZEngineDataBase::~ZEngineDataBase() {
@@ -48,6 +50,11 @@ uword ZEngineDataBase::SoundQuery(uword value) {
 uword ZEngineDataBase::SoundQuery2(uword value) {
   ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
   return sound ? sound->NextSoundObjectLink(value) : 0;
+}
+
+bool ZEngineDataBase::ClassIsKindOf(u32 typeId, u32 kindTypeId) {
+  ZGEOMCLASSINFO* info = FindGeomClassInfoByTypeId(typeId);
+  return info && info->IsKindOf(kindTypeId);
 }
 
 void ZEngineDataBase::FreeMemory(void* block) { EngineFree(block); }

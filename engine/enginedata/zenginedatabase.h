@@ -9,6 +9,8 @@
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommand;
+class ZCLASSINFO;
+class ZGEOMCLASSINFO;
 class ZEventBase;
 class ZLoadGame;
 class ZNameHashTable;
@@ -108,6 +110,18 @@ class ZEngineDataBase {
   void LoadScene(int flag) { ProcessSceneRequests(flag); }
   // True while a scene made for debugging runs: debug keys then need no debug options.
   bool DebugKeysEnabled() const { return m_debugKeys != 0; }
+
+  // The class registry (engine/geomsbase/zclassinfo.h). Every record's resolution word is cleared
+  // and each geom record's parent becomes the first geom record named by its parent name (without
+  // regard to case); the database does this when it starts.
+  static void ResolveClassInfos();
+  // The first record of the kind whose full name (or, for routines, short name) equals the name
+  // without regard to case; null, with a warning, when there is none.
+  static ZCLASSINFO* FindClassInfo(const char* name, u32 kind);
+  // The first geom record with exactly the type identifier; null, with a warning, when there is none.
+  static ZGEOMCLASSINFO* FindGeomClassInfoByTypeId(u32 typeId);
+  // Whether the geom class with the first type identifier, or one of its ancestors, has the second.
+  static bool ClassIsKindOf(u32 typeId, u32 kindTypeId);
 
   void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
