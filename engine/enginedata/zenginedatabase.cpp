@@ -9,6 +9,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
+#include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/zmalloc.h"
 
 ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {
@@ -65,6 +66,11 @@ void ZEngineDataBase::FreeSceneMemory(void* block) {
     if (at >= m_bufData && at < m_bufData + SysMem->BlockSize(m_bufData)) return;
   }
   EngineFree(block);
+}
+
+void ZEngineDataBase::RemapDataBlock(void* block, const u32* geomRefs, int geomRefCount, const u32* messages,
+                                     int messageCount, bool markedOnly) {
+  DBLK(block).LookupRemap(geomRefs, geomRefCount, messages, messageCount, markedOnly);
 }
 
 uword* ZEngineDataBase::FindListEntry(uword key) {

@@ -86,6 +86,9 @@ class ZEngineDataBase {
   virtual bool IsWorldFileScene() { return m_worldFileScene != 0; }
   virtual u8* GetBufData() { return m_bufData; }
   virtual u8* GetAnimData() { return m_animData; }
+  // Turns the file's reference indices and message numbers of a data block into live values.
+  virtual void RemapDataBlock(void* block, const u32* geomRefs, int geomRefCount, const u32* messages,
+                              int messageCount, bool markedOnly);
   // The first record of the small table whose key word is the key; null when none.
   virtual uword* FindListEntry(uword key);
 

@@ -1,6 +1,7 @@
 // The engine database's own small state: world-file scenes, ids, nesting, the refused geom
 // resources and the small table.
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -71,6 +72,22 @@ TEST_F(DataBaseTest, DebugAllocTracesEverySizeButTheEmptyOnes) {
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(out, "Newit 0 24\n");
   database.FreeMemory(block);
+}
+
+}  // namespace
+
+namespace {
+
+ZGEOMCLASSINFO TestBaseClass("TESTBASECLASS", 16, nullptr, 0x17F0001, 0, nullptr);
+ZGEOMCLASSINFO TestDerivedClass("TESTDERIVEDCLASS", 16, "testbaseclass", 0x17F0002, 0, nullptr);
+
+TEST_F(DataBaseTest, ClassKindsFollowTheParentsLinkedWhenTheDatabaseStarts) {
+  ZEngineDataBase database("test");
+  EXPECT_TRUE(database.ClassIsKindOf(0x17F0002, 0x17F0001));
+  EXPECT_TRUE(database.ClassIsKindOf(0x17F0002, 0x17F0002));
+  EXPECT_FALSE(database.ClassIsKindOf(0x17F0001, 0x17F0002));
+  EXPECT_FALSE(database.ClassIsKindOf(0x17F0003, 0x17F0001));
+  EXPECT_TRUE(log.Contains("WARNING: Unable to get class info for geom type 17f0003"));
 }
 
 }  // namespace
