@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/listuser.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/znamehashtable.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -24,6 +26,8 @@ ZEngineDataBase::~ZEngineDataBase() {
   EngineFree(m_bufData);
   EngineFree(m_animData);
   ClearMessageNames();
+  SetGeomStore(nullptr);
+  DeleteListUser();
   UpdateProfiler::Get().Unregister();
 }
 

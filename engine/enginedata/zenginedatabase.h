@@ -9,6 +9,11 @@
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommand;
+class GeomBuffer;
+class ListUser;
+class ZBaseGeom;
+class ZGEOM;
+class ZROOM;
 class ZCLASSINFO;
 class ZGEOMCLASSINFO;
 class ZEventBase;
@@ -57,6 +62,21 @@ class ZEngineDataBase {
   virtual void SetPendingAction(ZPendingAction* action) { m_pendingAction = action; }
   virtual bool IsLoadingSaveGame() { return m_restoringSaveGame != 0; }
 
+  // Objects made from now on count as made while the scene runs: they are named by handles.
+  virtual void BeginRuntimeCreation();
+  virtual void EndRuntimeCreation();
+  virtual bool IsRuntimeCreation() { return m_runtimeCreation != 0; }
+  // Locks the memory system and the geom store's creation together.
+  virtual void LockGeomAllocation();
+  virtual void UnlockGeomAllocation();
+  // GeomRef conversions of the scene's geom store (none without one).
+  virtual u32 RefFromGeom(ZGEOM* geom);
+  virtual u32 RefFromNode(ZBaseGeom* node);
+  virtual ZBaseGeom* NodeFromRef(u32 ref);
+  virtual ZGEOM* GeomFromRef(u32 ref);
+  virtual bool IsValidRef(u32 ref);
+  virtual bool IsInGeomBuffer(const void* address);
+
   // The sound module's two queries; 0 without a sound module.
   virtual uword SoundQuery(uword value);
   virtual uword SoundQuery2(uword value);
@@ -69,6 +89,10 @@ class ZEngineDataBase {
   virtual void ForbidEventCreation() { m_creationForbidden = 1; }
   virtual void AllowEventCreation() { m_creationForbidden = 0; }
   virtual bool IsEventCreationForbidden() { return m_creationForbidden != 0; }
+  // Recomputes the boxes of the nodes named in the table and of every group above them, each group
+  // once, deeper groups first.
+  virtual void RecalcGroupBounds(REFTAB* geomRefs);
+  virtual void RecalcSceneBounds();
 
   // The frame (engine/enginedata/zenginedatabaseframe.cpp).
   virtual void SoundUpdate();
@@ -126,6 +150,12 @@ class ZEngineDataBase {
   // Whether the geom class with the first type identifier, or one of its ancestors, has the second.
   static bool ClassIsKindOf(u32 typeId, u32 kindTypeId);
 
+  // The scene's geom store; a new one replaces (and deletes) the one before.
+  GeomBuffer* GetGeomStore() const { return m_geomStore; }
+  void SetGeomStore(GeomBuffer* store);
+  ListUser* GetListUser() const { return m_listUser; }
+  void DeleteListUser();
+  ZROOM* GetRootGroup() const { return m_rootGroup; }
   void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
   // A traced allocation: null for the sizes 0 and -1.
@@ -152,8 +182,10 @@ class ZEngineDataBase {
   u16 NextAutomaticNumber();
 
   ZPendingAction* m_pendingAction = nullptr;
+  GeomBuffer* m_geomStore = nullptr;
   u8* m_animData = nullptr;
   u8* m_bufData = nullptr;
+  ZROOM* m_rootGroup = nullptr;
   float m_timerJitter = 0.0f;
   SMALLREFTAB m_smallTable;
   u8 m_cheatFlag = 0;
@@ -175,6 +207,7 @@ class ZEngineDataBase {
   ZNameHashTable* m_nameTable = nullptr;
   u32 m_lastMessageNumber = 0;
   CCom m_sceneCom;
+  ListUser* m_listUser = nullptr;
   u32 m_nestLevel = 0;
   s32 m_geomStoreReserve = 0;
   s32 m_uniqueId = 1;

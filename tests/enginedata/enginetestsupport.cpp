@@ -1,5 +1,8 @@
 #include "tests/enginedata/enginetestsupport.h"
 
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/ccom.h"
 
 void TestSystem::PressKey(int key) { GetKeyRecord(key)->flags |= KEYREC_PRESSED | KEYREC_DOWN; }
@@ -15,4 +18,25 @@ EngineTest::EngineTest() {
 EngineTest::~EngineTest() {
   system->InstallSound(nullptr);
   delete system;
+}
+
+SceneTest::SceneTest() {
+  database = new ZEngineDataBase("test");
+  store = new GeomBuffer(NodeCount * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
+  database->SetGeomStore(store);
+  system->SetEngine(database);
+}
+
+SceneTest::~SceneTest() {
+  // Objects live until their nodes are deleted.
+  for (u32 i = 1; i <= NodeCount; ++i) {
+    ZBaseGeom* node = store->NodeFromIndex(i);
+    if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
+  }
+}
+
+ZBaseGeom* SceneTest::Make(const char* name, const char* className, ZBaseGeom* parent) {
+  ZBaseGeom* node = store->CreateGeomByClassName(name, className, nullptr, nullptr);
+  if (node && parent) static_cast<ZGROUP*>(parent->GetOwner())->AddChild(node);
+  return node;
 }

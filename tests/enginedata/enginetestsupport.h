@@ -37,3 +37,20 @@ class EngineTest : public ::testing::Test {
   CoreEnvironment core;
   TestSystem* system;
 };
+
+class GeomBuffer;
+class ZBaseGeom;
+
+// A database with a geom store of 64 nodes installed in the system interface.
+class SceneTest : public EngineTest {
+ protected:
+  static constexpr u32 NodeCount = 64;
+  SceneTest();
+  ~SceneTest() override;
+
+  // A new geom of the class with its node, below the parent node when one is given.
+  ZBaseGeom* Make(const char* name, const char* className = "ZGEOM", ZBaseGeom* parent = nullptr);
+
+  ZEngineDataBase* database;
+  GeomBuffer* store;
+};
