@@ -9,8 +9,10 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/allocreftab.h"
 #include "engine/zstdlib/reftab.h"
@@ -500,4 +502,33 @@ void GeomBuffer::DumpGeomMemory() {
                                     int(c.Total()), int(c.count), int(NodeStride), int(c.info->GetInstanceSize()));
   }
   SysCom->SetSource(ZSRC)->Printf("----------------- end of Geom Memory Dump -------------------");
+}
+
+void GeomBuffer::DumpEventMemory() {
+  SysCom->SetSource(ZSRC)->Printf("----------------- Event Memory Dump -------------------");
+  struct ClassCount {
+    ZROUTCLASSINFO* info;
+    u32 count;
+    u32 blockSize;
+    u32 Total() const { return count * blockSize; }
+  };
+  std::vector<ClassCount> counts;
+  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  for (ZEventBase* routine = database ? database->GetFirstUpdateObject() : nullptr; routine;
+       routine = ZEngineDataBase::GetNextUpdateObject(routine)) {
+    // The scene's own routines: in this buffer and on a live node of it.
+    ZBaseGeom* node = routine->GetOwner() ? routine->GetOwner()->GetNode() : nullptr;
+    ZROUTCLASSINFO* info = routine->GetClassInfo();
+    if (!info || !IsInEventArea(routine) || !IsInNodePool(node) || node->Has(ZBaseGeom::Free)) continue;
+    u32 blockSize = (reinterpret_cast<EventHeader*>(routine) - 1)->blockSize;
+    auto found = std::find_if(counts.begin(), counts.end(), [info](const ClassCount& c) { return c.info == info; });
+    found == counts.end() ? counts.push_back({info, 1, blockSize}) : void(++found->count);
+  }
+  std::stable_sort(counts.begin(), counts.end(),
+                   [](const ClassCount& a, const ClassCount& b) { return a.Total() > b.Total(); });
+  for (const ClassCount& c : counts) {
+    SysCom->SetSource(ZSRC)->Printf("%30s (%7d):  %6d * %7d", c.info->GetName(), int(c.Total()), int(c.count),
+                                    int(c.blockSize));
+  }
+  SysCom->SetSource(ZSRC)->Printf("----------------- end of Event Memory Dump -------------------");
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/updateprofiler.h"
@@ -12,6 +13,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/zmalloc.h"
 
 ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {
@@ -20,12 +22,16 @@ ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName 
   const char* name = m_sceneName.c_str();
   if (SuffixCompareNoCase(name, ".WLD") == 0 || SuffixCompareNoCase(name, ".WL2") == 0) m_worldFileScene = 1;
   ResolveClassInfos();
+  InstallProfileLinks();
 }
 
 ZEngineDataBase::~ZEngineDataBase() {
   EngineFree(m_bufData);
   EngineFree(m_animData);
   ClearMessageNames();
+  FreeUpdateLists();
+  delete m_deletedObjects;
+  ZSysCom::SetProfileLinks(ZProfileLinks());
   SetGeomStore(nullptr);
   DeleteListUser();
   UpdateProfiler::Get().Unregister();

@@ -3,12 +3,16 @@
 // pause and the end-of-frame action, the class records, and the scene requests of the main loop.
 #pragma once
 
+#include "engine/enginedata/timerqueue.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommand;
+class EventList;
+class SORTLINKREFTAB;
+class ZROUTCLASSINFO;
 class GeomBuffer;
 class ListUser;
 class ZBaseGeom;
@@ -38,6 +42,7 @@ class ZEngineDataBase {
   static constexpr u16 MsgCamLeave = 1024;
   static constexpr u16 MsgCamEnter = 1025;
   static constexpr int ConsoleCommandCount = 21;
+  static constexpr int UpdateListCount = 32;
   static constexpr s32 DefaultGeomStoreReserve = 262144;
 
   explicit ZEngineDataBase(const char* sceneName);
@@ -62,6 +67,20 @@ class ZEngineDataBase {
   virtual void SetPendingAction(ZPendingAction* action) { m_pendingAction = action; }
   virtual bool IsLoadingSaveGame() { return m_restoringSaveGame != 0; }
 
+  // Update objects (engine/enginedata/zenginedatabaseupdates.cpp). Every routine and class-call
+  // object registers at construction and unregisters at teardown.
+  virtual void RegisterEvent(ZEventBase* object);
+  virtual void UnregisterEvent(ZEventBase* object);
+  // Enters an object in, or takes it out of, the update lists of the kinds in the mask.
+  virtual void AddEventUpdates(ZEventBase* object, u32 mask);
+  virtual void RemoveEventUpdates(ZEventBase* object, u32 mask);
+  // An object that calls the geom's own class update.
+  virtual ZEventBase* CreateGeomCallEvent(ZGEOM* geom);
+  // A routine of the class named (or given); null when there is no such class.
+  virtual ZEventBase* CreateEvent(const char* className, int ignored, ZROUTCLASSINFO* info);
+  // Detaches the routine from the geom (or its own) and gives its memory back.
+  virtual void DeleteEvent(ZGEOM* geom, ZEventBase* routine);
+  virtual void FreeUpdateLists();
   // Objects made from now on count as made while the scene runs: they are named by handles.
   virtual void BeginRuntimeCreation();
   virtual void EndRuntimeCreation();
@@ -150,6 +169,20 @@ class ZEngineDataBase {
   // Whether the geom class with the first type identifier, or one of its ancestors, has the second.
   static bool ClassIsKindOf(u32 typeId, u32 kindTypeId);
 
+  // The first due time of a new timer: now, put off by the shared stagger, which then moves on by a
+  // tenth of the interval and comes back to 0 once it reaches 1.
+  ZTime StaggeredDueTime(float interval);
+  float GetTimerJitter() const { return m_timerJitter; }
+  // Gives the object's timer entry the object's next due time.
+  void RescheduleTimer(ZEventBase* object);
+  TimerQueue* GetTimerQueue() { return &m_timerQueue; }
+  EventList* GetFrameList() const { return m_frameList; }
+  SORTLINKREFTAB* GetUpdateList(int bit) const { return bit >= 0 && bit < UpdateListCount ? m_updateLists[bit] : nullptr; }
+  // The registered update objects, newest first.
+  ZEventBase* GetFirstUpdateObject() const { return m_objectHead; }
+  static ZEventBase* GetNextUpdateObject(const ZEventBase* object);
+  u32 GetUpdateObjectCount() const { return m_objectCount; }
+  REFTAB* GetDeletedObjects() const { return m_deletedObjects; }
   // The scene's geom store; a new one replaces (and deletes) the one before.
   GeomBuffer* GetGeomStore() const { return m_geomStore; }
   void SetGeomStore(GeomBuffer* store);
@@ -172,8 +205,10 @@ class ZEngineDataBase {
   void CheckAutoExit();
   void UpdatePause();
   // The timer pass and the frame-update list.
-  void TimerUpdate() {}
-  void RunFrameList() {}
+  void TimerUpdate();
+  void RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGEOM* geom);
+  void RunFrameList();
+  void InstallProfileLinks();
 
   // Message names.
   void CreateNameTable();
@@ -183,6 +218,11 @@ class ZEngineDataBase {
 
   ZPendingAction* m_pendingAction = nullptr;
   GeomBuffer* m_geomStore = nullptr;
+  REFTAB* m_deletedObjects = nullptr;
+  u32 m_objectCounter = 0;
+  SORTLINKREFTAB* m_updateLists[UpdateListCount] = {};
+  EventList* m_frameList = nullptr;
+  TimerQueue m_timerQueue;
   u8* m_animData = nullptr;
   u8* m_bufData = nullptr;
   ZROOM* m_rootGroup = nullptr;
@@ -207,6 +247,8 @@ class ZEngineDataBase {
   ZNameHashTable* m_nameTable = nullptr;
   u32 m_lastMessageNumber = 0;
   CCom m_sceneCom;
+  ZEventBase* m_objectHead = nullptr;
+  u32 m_objectCount = 0;
   ListUser* m_listUser = nullptr;
   u32 m_nestLevel = 0;
   s32 m_geomStoreReserve = 0;

@@ -3,6 +3,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zeventbase.h"
 
 ZGEOM_CLASSINFO(ZGEOM, nullptr, GEOMTYPE_ZGEOM, 0);
 
@@ -20,7 +21,10 @@ bool ZGEOM::CalcBounds() { return m_node && m_node->CalcBounds(true); }
 
 int ZGEOM::CallEvent(int, uword, uword, ZGEOM*) { return 0; }
 
-void ZGEOM::DetachEvent(ZEventBase*) {}
+void ZGEOM::DetachEvent(ZEventBase* routine) {
+  if (!routine || routine->GetOwner() != this) return;
+  routine->Detach();
+}
 
 u32 ZGEOM::GetTypeId() const { return m_info ? m_info->GetTypeId() : GEOMTYPE_ZGEOM; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/ccom.h"
 
@@ -21,13 +22,15 @@ EngineTest::~EngineTest() {
 }
 
 SceneTest::SceneTest() {
-  database = new ZEngineDataBase("test");
+  database = new TestDataBase();
   store = new GeomBuffer(NodeCount * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
   database->SetGeomStore(store);
   system->SetEngine(database);
 }
 
 SceneTest::~SceneTest() {
+  system->ClearBusyFlag();
+  while (ZEventBase* object = database->GetFirstUpdateObject()) database->DeleteEvent(nullptr, object);
   // Objects live until their nodes are deleted.
   for (u32 i = 1; i <= NodeCount; ++i) {
     ZBaseGeom* node = store->NodeFromIndex(i);

@@ -19,6 +19,8 @@ class TestSystem : public ZSysInterfacePack {
 
   // Game time in 1/1024 s, as the frame clock would have counted it.
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
+  void SetEngineTime(ZTime time) { m_engineTime = time; }
+  void EnableDebugOptions() { m_debugOptions = 1.0f; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.
   void PressKey(int key);
   void HoldKey(int key);
@@ -41,6 +43,15 @@ class EngineTest : public ::testing::Test {
 class GeomBuffer;
 class ZBaseGeom;
 
+// The database with its frame's passes and pause open to the tests.
+class TestDataBase : public ZEngineDataBase {
+ public:
+  TestDataBase() : ZEngineDataBase("test") {}
+  using ZEngineDataBase::RunFrameList;
+  using ZEngineDataBase::TimerUpdate;
+  void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
+};
+
 // A database with a geom store of 64 nodes installed in the system interface.
 class SceneTest : public EngineTest {
  protected:
@@ -51,6 +62,6 @@ class SceneTest : public EngineTest {
   // A new geom of the class with its node, below the parent node when one is given.
   ZBaseGeom* Make(const char* name, const char* className = "ZGEOM", ZBaseGeom* parent = nullptr);
 
-  ZEngineDataBase* database;
+  TestDataBase* database;
   GeomBuffer* store;
 };
