@@ -92,7 +92,7 @@ class ZEngineDataBase {
   virtual u32 RefFromGeom(ZGEOM* geom);
   virtual u32 RefFromNode(ZBaseGeom* node);
   virtual ZBaseGeom* NodeFromRef(u32 ref);
-  virtual ZGEOM* GeomFromRef(u32 ref);
+  virtual ZGEOM* GeomFromRef(s32 ref);
   virtual bool IsValidRef(u32 ref);
   virtual bool IsInGeomBuffer(const void* address);
 
@@ -127,6 +127,11 @@ class ZEngineDataBase {
   virtual CCom* GetSceneCom() { return &m_sceneCom; }
   virtual bool UsesPackedScene() { return true; }
   virtual bool IsWorldFileScene() { return m_worldFileScene != 0; }
+  // A text of the locale by section and key; null while the scene has no locale.
+  virtual const char* GetLocaleText(const char* section, const char* key) {
+    (void)section, (void)key;
+    return nullptr;
+  }
   virtual u8* GetBufData() { return m_bufData; }
   virtual u8* GetAnimData() { return m_animData; }
   // Turns the file's reference indices and message numbers of a data block into live values.

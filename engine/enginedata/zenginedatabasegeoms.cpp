@@ -55,7 +55,7 @@ u32 ZEngineDataBase::RefFromNode(ZBaseGeom* node) { return m_geomStore ? m_geomS
 
 ZBaseGeom* ZEngineDataBase::NodeFromRef(u32 ref) { return m_geomStore ? m_geomStore->NodeFromRef(ref) : nullptr; }
 
-ZGEOM* ZEngineDataBase::GeomFromRef(u32 ref) { return m_geomStore ? m_geomStore->GeomFromRef(ref) : nullptr; }
+ZGEOM* ZEngineDataBase::GeomFromRef(s32 ref) { return m_geomStore ? m_geomStore->GeomFromRef(u32(ref)) : nullptr; }
 
 bool ZEngineDataBase::IsValidRef(u32 ref) { return m_geomStore && m_geomStore->IsValidRef(ref); }
 

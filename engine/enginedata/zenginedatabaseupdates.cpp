@@ -201,7 +201,7 @@ void ZEngineDataBase::InstallProfileLinks() {
   ZProfileLinks links;
   links.geomName = [](u32 ref) -> const char* {
     ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
-    ZGEOM* geom = database ? database->GeomFromRef(ref) : nullptr;
+    ZGEOM* geom = database ? database->GeomFromRef(s32(ref)) : nullptr;
     return geom ? (geom->GetName() ? geom->GetName() : "") : nullptr;
   };
   links.routineExists = [](u32 handle) { return SysMem && SysMem->RefToPointer(handle) != nullptr; };

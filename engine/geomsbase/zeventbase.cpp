@@ -39,7 +39,7 @@ void ZEventBase::OnInit() { CallFatalErrorHook(); }
 ZGEOM* ZEventBase::GetTargetGeom() const {
   if (m_owner) return m_owner;
   ZEngineDataBase* database = DataBase();
-  return database && m_ownerRef ? database->GeomFromRef(m_ownerRef) : nullptr;
+  return database && m_ownerRef ? database->GeomFromRef(s32(m_ownerRef)) : nullptr;
 }
 
 // Events -----------------------------------------------------------------------------------------

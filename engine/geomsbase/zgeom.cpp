@@ -11,6 +11,8 @@ ZGEOM::ZGEOM(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : m_info(i
   if (node) node->SetOwner(this);
 }
 
+ZGEOM::ZGEOM(const char* name, ZGEOM* parent) : m_info(nullptr), m_node(nullptr), m_looseParent(parent), m_name(name) {}
+
 ZGEOM::~ZGEOM() {
   // A deleted object leaves its parent's children.
   ZGEOM* parent = GetParent();
@@ -32,4 +34,4 @@ bool ZGEOM::IsKindOf(u32 typeId) const { return m_info ? m_info->IsKindOf(typeId
 
 bool ZGEOM::IsGroup() const { return (GetTypeId() & GEOMTYPE_GROUP) != 0; }
 
-ZGEOM* ZGEOM::GetParent() const { return m_node ? m_node->GetParentGeom() : nullptr; }
+ZGEOM* ZGEOM::GetParent() const { return m_node ? m_node->GetParentGeom() : m_looseParent; }

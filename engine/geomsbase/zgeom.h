@@ -20,6 +20,9 @@ enum : u32 { GEOMDEBUG_DRAW = 0x1 };
 class ZGEOM {
  public:
   ZGEOM(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  // A geom outside the scene's store, without class record or node, below the given parent (the
+  // script host's tests name geoms this way).
+  explicit ZGEOM(const char* name = nullptr, ZGEOM* parent = nullptr);
   ZGEOM(const ZGEOM&) = delete;
   ZGEOM& operator=(const ZGEOM&) = delete;
   virtual ~ZGEOM();
@@ -51,6 +54,7 @@ class ZGEOM {
   virtual void Update() {}
 
   const char* GetName() const { return m_name.length() ? m_name.c_str() : nullptr; }
+  const char* Name() const { return GetName(); }
   ZBaseGeom* GetNode() const { return m_node; }
   ZGEOMCLASSINFO* GetClassInfo() const { return m_info; }
   // The class's type identifier; 0 (ZGEOM's) without a record.
@@ -65,6 +69,7 @@ class ZGEOM {
  private:
   ZGEOMCLASSINFO* m_info;
   ZBaseGeom* m_node;
+  ZGEOM* m_looseParent = nullptr;
   zstring m_name;
   u32 m_debugFlags = 0;
 };

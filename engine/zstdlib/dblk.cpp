@@ -109,9 +109,9 @@ u32 DBLK::CurrentSize() {
   u32 size = DBLKEntry::Size(m_cursor, end);
   if (size == 0 && !m_damageLogged) {
     m_damageLogged = true;
+    // Only entries with a payload can run past the end, and those are the named types.
     ZLOG("ERROR: DBLK damaged: the %s entry at offset %u runs past the end of the block (%u bytes)",
-         DBLKTypeNames[(*m_cursor & DBLK_TYPEMASK) < 13 ? (*m_cursor & DBLK_TYPEMASK) + 1 : 0], GetOffset(),
-         m_size);
+         DBLKTypeNames[(*m_cursor & DBLK_TYPEMASK) + 1], GetOffset(), m_size);
   }
   return size;
 }

@@ -1,5 +1,6 @@
-// The in-game console. Only what the log channel and the system interface hand it is declared so
-// far: output lines, console commands and command lines.
+// The in-game console. Only what the log channel, the system interface and the input system ask of
+// it is declared so far: output lines, console commands, command lines, and whether it is shown
+// (the keyboard is not read as game input while it is).
 #pragma once
 
 class CConsoleCommand;
@@ -13,4 +14,5 @@ public:
   virtual void UnregisterCommand(CConsoleCommand* /*command*/) {}
   // Runs the text as a typed command line.
   virtual void ExecuteText(const char* /*text*/) {}
+  virtual bool IsVisible() { return false; }
 };

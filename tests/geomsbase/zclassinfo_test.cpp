@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/zstdlib/reftab.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -161,10 +163,18 @@ TEST_F(ClassRegistryTest, ParentsAreResolvedByNameAndIsKindOfFollowsThem) {
 }
 
 TEST_F(ClassRegistryTest, RecordsAreExportedUnderTheirClassNames) {
-  for (ZCLASSINFO* info = ClassInfoListHead; info; info = info->GetNext()) {
+  // The file system's class listing of the program, read from its dynamic symbol table, holds every
+  // record under its name, and each of those names the record itself.
+  ZSysFileWintel files;
+  STRINGREFTAB classes(64);
+  files.ListExports("Cobalt.dlc", &classes, nullptr);
+  int records = 0;
+  for (ZCLASSINFO* info = ClassInfoListHead; info; info = info->GetNext(), ++records) {
     std::string symbol = std::string(info->GetName()) + "_ClassInfo";
+    EXPECT_TRUE(classes.Contains(symbol.c_str())) << symbol;
     EXPECT_EQ(dlsym(RTLD_DEFAULT, symbol.c_str()), static_cast<void*>(info)) << symbol;
   }
+  EXPECT_GE(records, 8);
 }
 
 TEST_F(ClassRegistryTest, CreateInstancePassesTheRecordToTheFactory) {

@@ -1,6 +1,5 @@
 // The platform layer's options: its keys, and the graphics settings written back into the options
 // file.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
+#include "engine/system/zsysinput.h"
+#include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/zdllbase.h"
 
 namespace {
@@ -23,21 +24,6 @@ void ReadPosition(const char* text, s32* x, s32* y) {
   p += strspn(p, "0123456789");
   p += strspn(p, ", \t");
   *y = atoi(p);
-}
-
-// Replaces the file through a temporary file in the same folder, so a failed write leaves the old
-// file whole.
-bool ReplaceFile(const char* path, const std::string& text) {
-  std::string temporary = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat old;
-  if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
-  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), path) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
 }
 
 // The end of the line that starts at pos: after its line feed, or after its carriage return when
@@ -82,9 +68,10 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("StartUpperPos")) ReadPosition(value.c_str(), &w.windowX, &w.windowY);
   if (has("TextureExtension")) w.textureExtension = value;
   if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
-  if (has("UseGameController")) w.useGameController = true;
-  if (has("UseDirectInputMouse")) m_mouseViaDirectInput = true;
-  if (has("UseDirectInputKeyboard")) w.useKeyboard = true;
+  if (has("UseGameController")) SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+  if (has("UseDirectInputMouse")) SetDeviceFlag(DEVICEFLAG_MOUSE, true);
+  // The keyboard is always read through the input devices.
+  if (has("UseDirectInputKeyboard")) SetDeviceFlag(DEVICEFLAG_KEYBOARD, true);
   if (has("UseTryCatchMainLoop")) m_tryCatch = true;
   // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
   if (has("Window")) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
@@ -96,6 +83,9 @@ void ZSysInterfaceWintel::ReadOptions() {
   }
   if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
   if (has("PackSmall")) w.packSmall = true;
+
+  // The device flags may have changed: the input system enables its devices anew.
+  if (SysInput) SysInput->ApplyDeviceEnables();
 
   if (w.playFile.length()) {
     w.activePlayFile = w.playFile;
@@ -161,7 +151,7 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
   for (Line& line : lines) {
     if (!line.written) text += lineText(line);
   }
-  if (ReplaceFile(path, text)) return true;
+  if (ReplaceFileContents(path, text.data(), text.size())) return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write the options file %s", path);
   return false;
 }
