@@ -56,13 +56,16 @@ ZEventBase* EventList::Resolve(REF handle) {
   return handle && SysMem ? static_cast<ZEventBase*>(SysMem->RefToPointer(handle)) : nullptr;
 }
 
-bool EventList::WantsFrames(const ZEventBase* object) { return (object->GetRegistrations() & EVENT_FRAME) != 0; }
+bool EventList::WantsFrames(const ZEventBase* object) {
+  return (object->GetRegistrations() & EVENT_FRAME) != 0;
+}
 
 void EventList::Account(u32 oldCount, u32 newCount) {
   if (!SysMem || oldCount == newCount) return;
   u32 low = std::min(oldCount, newCount), high = std::max(oldCount, newCount);
   u32 bytes = (high - low) * u32(sizeof(REF));
-  newCount > oldCount ? SysMem->AddAreaUse(AreaName, low * 4, bytes) : SysMem->SubAreaUse(AreaName, low * 4, bytes);
+  newCount > oldCount ? SysMem->AddAreaUse(AreaName, low * 4, bytes)
+                      : SysMem->SubAreaUse(AreaName, low * 4, bytes);
 }
 
 s32 EventList::GetSortKey(ZEventBase* object) { return object->GetPriority(); }
@@ -87,7 +90,9 @@ void EventList::Add(ZEventBase* object) {
     if (m_updating) {
       for (u32 i = 0; i < m_pendingCount; ++i) {
         ZEventBase* pending = Resolve(m_pending[i]);
-        if (pending) SysCom->SetSource(ZSRC)->Printf("Event %20s - %s", ClassName(pending), GeomName(pending->GetOwner()));
+        if (pending)
+          SysCom->SetSource(ZSRC)->Printf("Event %20s - %s", ClassName(pending),
+                                          GeomName(pending->GetOwner()));
       }
       return;
     }
@@ -233,13 +238,15 @@ void EventList::Dump() {
       if (!object->GetTargetGeom()) {
         SysCom->SetSource(ZSRC)->Printf("Weird thing 2...");
       } else {
-        SysCom->SetSource(ZSRC)->Printf("%8d Geom frame update %s", int(object->GetSerial()), ClassName(object));
+        SysCom->SetSource(ZSRC)->Printf("%8d Geom frame update %s", int(object->GetSerial()),
+                                        ClassName(object));
       }
     } else if (!object->GetOwner()) {
       SysCom->SetSource(ZSRC)->Printf("Weird thing 3...");
     } else {
-      SysCom->SetSource(ZSRC)->Printf("%8d (%x) Rout frame update %s        on geom        %s", int(object->GetSerial()),
-                                      SecondaryKey(object), ClassName(object), GeomName(object->GetOwner()));
+      SysCom->SetSource(ZSRC)->Printf("%8d (%x) Rout frame update %s        on geom        %s",
+                                      int(object->GetSerial()), SecondaryKey(object), ClassName(object),
+                                      GeomName(object->GetOwner()));
     }
   }
   SysCom->SetSource(ZSRC)->Printf("-------------------- end of Frame Update Dump --------------------------");

@@ -56,7 +56,9 @@ u32 GeomBuffer::s_releaseType = 0;
 
 // ZQElemsBuffer ----------------------------------------------------------------------------------
 
-ZQElemsBuffer::ZQElemsBuffer(u32 size, int pieces) : m_free(0, size, pieces), m_size(size) {
+ZQElemsBuffer::ZQElemsBuffer(u32 size, int pieces) : m_free(0, size ? size : 1, pieces), m_size(size) {
+  // The allocator needs a range; an empty region's one byte is taken at once.
+  if (!size) m_free.Reserve(0, 1);
   m_memory = size ? static_cast<u8*>(EngineAlloc(size)) : nullptr;
   if (size && !m_memory) ZFatalError("ZQElemsBuffer: no memory for %u bytes", size);
   if (m_memory) memset(m_memory, 0, size);
@@ -79,15 +81,17 @@ GeomBuffer::GeomBuffer(u32 nodeBytes, u32 extraBytes, u32 memberListBytes, u32 e
       m_memberLists(memberListBytes),
       m_events(eventBytes, EventPieces),
       m_nodeCount(nodeBytes / NodeStride) {
-  for (u32 slot = 0; slot < m_nodeCount; ++slot) (new (NodeAtSlot(slot)) ZBaseGeom())->ChangeFlags(ZBaseGeom::Free, 0);
+  for (u32 slot = 0; slot < m_nodeCount; ++slot)
+    (new (NodeAtSlot(slot)) ZBaseGeom())->ChangeFlags(ZBaseGeom::Free, 0);
   for (int i = 0; i < RoomListCount; ++i) m_freeRoomLists[i] = u16(i);
   if (!SysMem) return;
-  const u32 sizes[] = {RoomListBytes, m_nodeCount * NodeStride, m_extra.GetSize(), ActiveRefBytes,
-                       m_memberLists.GetSize(), m_events.GetSize()};
+  const u32 sizes[] = {RoomListBytes,  m_nodeCount * NodeStride, m_extra.GetSize(),
+                       ActiveRefBytes, m_memberLists.GetSize(),  m_events.GetSize()};
   for (size_t i = 0; i < std::size(Areas); ++i) SysMem->CreateArea(Areas[i], sizes[i]);
   // Routines are named by memory handles that the memory system asks the buffer for.
   if (m_events.GetMemory()) {
-    SysMem->SetStaticRange(m_events.GetMemory(), m_events.GetMemory() + m_events.GetSize(), &GeomBuffer::EventRef);
+    SysMem->SetStaticRange(m_events.GetMemory(), m_events.GetMemory() + m_events.GetSize(),
+                           &GeomBuffer::EventRef);
   }
 }
 
@@ -98,7 +102,8 @@ GeomBuffer::~GeomBuffer() {
   }
   REFTABITER it;
   m_looseBlocks->StartLoop(&it);
-  while (uword* record = m_looseBlocks->GetNextRecordNoCheck(&it)) EngineFree(reinterpret_cast<void*>(record[0]));
+  while (uword* record = m_looseBlocks->GetNextRecordNoCheck(&it))
+    EngineFree(reinterpret_cast<void*>(record[0]));
   delete m_looseBlocks;
   delete m_refTable;
   EngineFree(m_resources);
@@ -271,7 +276,8 @@ ZBaseGeom* GeomBuffer::CreateGeomByClassName(const char* name, const char* class
 
 ZBaseGeom* GeomBuffer::CreateGeom(const char* name, ZGEOMCLASSINFO* info, ZBaseGeom* node, void* memory) {
   const char* shown = name ? name : "<NONAME>";
-  if (m_creationLock) SysCom->SetSource(ZSRC)->Printf("ERROR: Creating Geom %s when geom creation is locked!!!", shown);
+  if (m_creationLock)
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Creating Geom %s when geom creation is locked!!!", shown);
   if (m_creating) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Trying to alloc geom %s in a constructor- savegame & probably alot more won't work", shown);
@@ -344,7 +350,8 @@ bool GeomBuffer::LoadResourceTables(const void* block, u32 size) {
   }
   EngineFree(m_resources);
   EngineFree(m_types);
-  m_resources = static_cast<ResourceRecord*>(EngineAlloc(std::max<size_t>(resourceCount, 1) * sizeof(ResourceRecord)));
+  m_resources =
+      static_cast<ResourceRecord*>(EngineAlloc(std::max<size_t>(resourceCount, 1) * sizeof(ResourceRecord)));
   m_types = static_cast<TypeEntry*>(EngineAlloc(std::max<size_t>(typeCount, 1) * sizeof(TypeEntry)));
   memcpy(m_resources, resources, resourceCount * sizeof(ResourceRecord));
   memcpy(m_types, types, typeCount * sizeof(TypeEntry));
@@ -372,7 +379,8 @@ ZBaseGeom* GeomBuffer::AllocResourceGeom(const char* name, u32 resourceId, u32 g
   if (!record) return nullptr;
   TypeEntry* entry = FindTypeEntry(record, geomType);
   if (!entry) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: GeomType %d does not exist in geomresource %d", geomType, resourceId);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: GeomType %d does not exist in geomresource %d", geomType,
+                                    resourceId);
     return nullptr;
   }
   if (entry->available == 0) {
@@ -396,8 +404,9 @@ void GeomBuffer::FreeResourceGeom(ZBaseGeom* node) {
   const ResourceRecord& record = m_resources[node->GetResourceIndex() - 1];
   TypeEntry* entry = FindTypeEntry(&record, s_releaseType);
   if (!entry) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: GeomType %d does not exist in geomresource %d, so it can not be freed",
-                                    s_releaseType, record.id);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: GeomType %d does not exist in geomresource %d, so it can not be freed", s_releaseType,
+        record.id);
     return;
   }
   ++entry->available;
@@ -492,14 +501,16 @@ void GeomBuffer::DumpGeomMemory() {
     if (!(taken[slot / 8] & (1u << (slot % 8))) || node->Has(ZBaseGeom::Free) || !node->GetOwner()) continue;
     ZGEOMCLASSINFO* info = node->GetOwner()->GetClassInfo();
     if (!info) continue;
-    auto found = std::find_if(counts.begin(), counts.end(), [info](const ClassCount& c) { return c.info == info; });
+    auto found =
+        std::find_if(counts.begin(), counts.end(), [info](const ClassCount& c) { return c.info == info; });
     found == counts.end() ? counts.push_back({info, 1}) : void(++found->count);
   }
   std::stable_sort(counts.begin(), counts.end(),
                    [](const ClassCount& a, const ClassCount& b) { return a.Total() > b.Total(); });
   for (const ClassCount& c : counts) {
-    SysCom->SetSource(ZSRC)->Printf("%30s (%7d):  %6d * ( %3d (BaseGeom) + %7d (ExtraGeom) )", c.info->GetName(),
-                                    int(c.Total()), int(c.count), int(NodeStride), int(c.info->GetInstanceSize()));
+    SysCom->SetSource(ZSRC)->Printf("%30s (%7d):  %6d * ( %3d (BaseGeom) + %7d (ExtraGeom) )",
+                                    c.info->GetName(), int(c.Total()), int(c.count), int(NodeStride),
+                                    int(c.info->GetInstanceSize()));
   }
   SysCom->SetSource(ZSRC)->Printf("----------------- end of Geom Memory Dump -------------------");
 }
@@ -521,7 +532,8 @@ void GeomBuffer::DumpEventMemory() {
     ZROUTCLASSINFO* info = routine->GetClassInfo();
     if (!info || !IsInEventArea(routine) || !IsInNodePool(node) || node->Has(ZBaseGeom::Free)) continue;
     u32 blockSize = (reinterpret_cast<EventHeader*>(routine) - 1)->blockSize;
-    auto found = std::find_if(counts.begin(), counts.end(), [info](const ClassCount& c) { return c.info == info; });
+    auto found =
+        std::find_if(counts.begin(), counts.end(), [info](const ClassCount& c) { return c.info == info; });
     found == counts.end() ? counts.push_back({info, 1, blockSize}) : void(++found->count);
   }
   std::stable_sort(counts.begin(), counts.end(),

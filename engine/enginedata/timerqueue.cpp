@@ -24,7 +24,8 @@ void TimerQueue::Unlink(Entry* entry) {
 
 TimerQueue::Entry* TimerQueue::Add(REF key, s32 priority) {
   if (m_count == Capacity) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Timer queue is full (%d entries): a timer was not added", Capacity);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Timer queue is full (%d entries): a timer was not added",
+                                    Capacity);
     return nullptr;
   }
   Entry* entry = &m_entries[m_count++];

@@ -12,10 +12,14 @@ constexpr int HeadingRow = 4;
 
 const char* Heading(int kind) {
   switch (kind) {
-    case UpdateProfiler::ClassFrameUpdate: return "ClassFrameUpdate";
-    case UpdateProfiler::EventFrameUpdate: return "EventFrameUpdate";
-    case UpdateProfiler::ClassTimeUpdate: return "ClassTimeUpdate";
-    default: return "EventTimeUpdate";
+    case UpdateProfiler::ClassFrameUpdate:
+      return "ClassFrameUpdate";
+    case UpdateProfiler::EventFrameUpdate:
+      return "EventFrameUpdate";
+    case UpdateProfiler::ClassTimeUpdate:
+      return "ClassTimeUpdate";
+    default:
+      return "EventTimeUpdate";
   }
 }
 

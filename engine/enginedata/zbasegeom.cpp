@@ -230,7 +230,8 @@ void ZBaseGeom::SetDynamicGroupRoot(ZBaseGeom* root) {
     ChangeFlags(InDynamicGroup, 0);
     SetRoomListNode(root);
   }
-  for (ZBaseGeom* child = GetFirstChild(); child; child = child->m_nextSibling) child->SetDynamicGroupRoot(root);
+  for (ZBaseGeom* child = GetFirstChild(); child; child = child->m_nextSibling)
+    child->SetDynamicGroupRoot(root);
 }
 
 void ZBaseGeom::ClearDynamicGroupRoot() {
@@ -342,7 +343,9 @@ void ZBaseGeom::SetRoomListNode(ZBaseGeom* node) {
 
 u32 ZBaseGeom::GetTypeId() const { return m_owner ? m_owner->GetTypeId() : OwnerlessType; }
 
-bool ZBaseGeom::IsKindOf(u32 typeId) const { return m_owner ? m_owner->IsKindOf(typeId) : typeId == OwnerlessType; }
+bool ZBaseGeom::IsKindOf(u32 typeId) const {
+  return m_owner ? m_owner->IsKindOf(typeId) : typeId == OwnerlessType;
+}
 
 const char* ZBaseGeom::GetName() const {
   const char* name = m_owner ? m_owner->GetName() : nullptr;
@@ -448,7 +451,8 @@ bool ZBaseGeom::Save(ZSaveGame* writer) {
   if (flags & Dynamic) {
     ZRoomList* record = RoomList();
     u16 room = NoRoom;
-    if (record && record->count && record->rooms[0]) room = u16(Store()->NodeIndex(record->rooms[0]->GetNode()) - 1);
+    if (record && record->count && record->rooms[0])
+      room = u16(Store()->NodeIndex(record->rooms[0]->GetNode()) - 1);
     writer->WriteBytes(&room, sizeof room);
   }
   return !m_owner || m_owner->Save(writer);
@@ -475,7 +479,8 @@ bool ZBaseGeom::Load(ZLoadGame* reader) {
       ZBaseGeom* roomNode = store->NodeFromIndex(u32(room) + 1);
       ZRoomList* record = RoomList();
       if (!record && (record = store->RoomListAlloc())) m_roomList = store->RoomListIndex(record);
-      if (record && roomNode && roomNode->IsKindOf(GEOMTYPE_ZROOM)) record->hint = static_cast<ZROOM*>(roomNode->m_owner);
+      if (record && roomNode && roomNode->IsKindOf(GEOMTYPE_ZROOM))
+        record->hint = static_cast<ZROOM*>(roomNode->m_owner);
     }
   }
   bool loaded = !m_owner || m_owner->Load(reader);

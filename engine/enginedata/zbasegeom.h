@@ -21,26 +21,26 @@ struct ZRoomList;
 class ZBaseGeom {
  public:
   enum Flag : u32 {
-    TreeBits = 0x000000FF,       // tree classes; set on a node, also set on every ancestor
-    Inactive = 0x00000400,       // the node and its object are switched off
-    Hidden = 0x00000800,         // not drawn, out of the room lists
-    HasDrawEntry = 0x00001000,   // the drawing core holds a draw entry for it
-    NoRoomLists = 0x00002000,    // out of the member lists of its rooms
-    RoomAssign = 0x00004000,     // a dynamic node whose rooms are found automatically
-    HasLightList = 0x00008000,   // owns a light list
-    Dynamic = 0x00040000,        // moves; kept in room lists of its own
-    Moved = 0x00100000,          // transform or bounds changed since the last update
-    TreeHidden = 0x00200000,     // hidden with a whole subtree
-    RoomObjects = 0x00400000,    // a room above keeps run-time objects
-    Initialised = 0x00800000,    // the owner has been initialised
-    LightChanged = 0x01000000,   // the lighting must be sent to the renderer again
-    LightListDirty = 0x02000000, // the light list must be rebuilt
-    Free = 0x04000000,           // the pool slot holds no live node
-    SceneNode = 0x08000000,      // made while the scene loaded; its light list comes with the scene
-    Marked = 0x10000000,         // transient mark of the drawing and collision passes
-    InMovedList = 0x20000000,    // in the moved-node list
-    InDynamicGroup = 0x40000000, // below a dynamic node; the room-list field names that root
-    Deleting = 0x80000000,       // the object is being deleted
+    TreeBits = 0x000000FF,        // tree classes; set on a node, also set on every ancestor
+    Inactive = 0x00000400,        // the node and its object are switched off
+    Hidden = 0x00000800,          // not drawn, out of the room lists
+    HasDrawEntry = 0x00001000,    // the drawing core holds a draw entry for it
+    NoRoomLists = 0x00002000,     // out of the member lists of its rooms
+    RoomAssign = 0x00004000,      // a dynamic node whose rooms are found automatically
+    HasLightList = 0x00008000,    // owns a light list
+    Dynamic = 0x00040000,         // moves; kept in room lists of its own
+    Moved = 0x00100000,           // transform or bounds changed since the last update
+    TreeHidden = 0x00200000,      // hidden with a whole subtree
+    RoomObjects = 0x00400000,     // a room above keeps run-time objects
+    Initialised = 0x00800000,     // the owner has been initialised
+    LightChanged = 0x01000000,    // the lighting must be sent to the renderer again
+    LightListDirty = 0x02000000,  // the light list must be rebuilt
+    Free = 0x04000000,            // the pool slot holds no live node
+    SceneNode = 0x08000000,       // made while the scene loaded; its light list comes with the scene
+    Marked = 0x10000000,          // transient mark of the drawing and collision passes
+    InMovedList = 0x20000000,     // in the moved-node list
+    InDynamicGroup = 0x40000000,  // below a dynamic node; the room-list field names that root
+    Deleting = 0x80000000,        // the object is being deleted
     SwitchedOff = Inactive | Hidden | TreeHidden,
   };
   // A node without an object reads as a standard object.

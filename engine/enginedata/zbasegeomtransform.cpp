@@ -106,7 +106,8 @@ const ZVec3& ZBaseGeom::GetMatPos(ZMat3* mat) const {
 
 ZVec3 ZBaseGeom::ParentToWorldPoint(const ZVec3& point) const {
   ZVec3 v = point;
-  for (const ZBaseGeom* node = m_parent; node; node = node->m_parent) v = node->m_mat.LocalToParent(v) + node->m_pos;
+  for (const ZBaseGeom* node = m_parent; node; node = node->m_parent)
+    v = node->m_mat.LocalToParent(v) + node->m_pos;
   return v;
 }
 
@@ -130,7 +131,9 @@ ZVec3 ZBaseGeom::LocalToWorldPoint(const ZVec3& point) const {
   return ParentToWorldPoint(m_mat.LocalToParent(point) + m_pos);
 }
 
-ZVec3 ZBaseGeom::LocalToWorldDir(const ZVec3& dir) const { return ParentToWorldDir(m_mat.LocalToParent(dir)); }
+ZVec3 ZBaseGeom::LocalToWorldDir(const ZVec3& dir) const {
+  return ParentToWorldDir(m_mat.LocalToParent(dir));
+}
 
 void ZBaseGeom::LocalToWorldMat(ZMat3* mat) const {
   for (ZVec3& row : mat->r) row = LocalToWorldDir(row);
@@ -223,7 +226,8 @@ void ZBaseGeom::PropagateBounds(ZBaseGeom* node, ZBaseGeom* child) {
       child->GetBoundsInParent(&centre, &halfSize);
       ZVec3 low = centre - halfSize, high = centre + halfSize;
       if (node->m_extent != 0.0f) {
-        ZVec3 nodeLow = node->m_boundCenter - node->m_boundSize, nodeHigh = node->m_boundCenter + node->m_boundSize;
+        ZVec3 nodeLow = node->m_boundCenter - node->m_boundSize,
+              nodeHigh = node->m_boundCenter + node->m_boundSize;
         bool grown = false;
         for (int i = 0; i < 3; ++i) {
           if (high[i] > nodeHigh[i]) nodeHigh[i] = high[i], grown = true;

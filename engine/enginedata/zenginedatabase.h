@@ -182,7 +182,9 @@ class ZEngineDataBase {
   void RescheduleTimer(ZEventBase* object);
   TimerQueue* GetTimerQueue() { return &m_timerQueue; }
   EventList* GetFrameList() const { return m_frameList; }
-  SORTLINKREFTAB* GetUpdateList(int bit) const { return bit >= 0 && bit < UpdateListCount ? m_updateLists[bit] : nullptr; }
+  SORTLINKREFTAB* GetUpdateList(int bit) const {
+    return bit >= 0 && bit < UpdateListCount ? m_updateLists[bit] : nullptr;
+  }
   // The registered update objects, newest first.
   ZEventBase* GetFirstUpdateObject() const { return m_objectHead; }
   static ZEventBase* GetNextUpdateObject(const ZEventBase* object);

@@ -11,7 +11,8 @@ namespace {
 
 // Bottom-up: the children's boxes first, then the group's from them.
 void RecalcTreeBounds(ZBaseGeom* node) {
-  for (ZBaseGeom* child = node->GetFirstChild(); child; child = child->GetNextSibling()) RecalcTreeBounds(child);
+  for (ZBaseGeom* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+    RecalcTreeBounds(child);
   node->CalcBounds(false);
 }
 
@@ -53,9 +54,13 @@ u32 ZEngineDataBase::RefFromGeom(ZGEOM* geom) { return m_geomStore ? m_geomStore
 
 u32 ZEngineDataBase::RefFromNode(ZBaseGeom* node) { return m_geomStore ? m_geomStore->RefFromNode(node) : 0; }
 
-ZBaseGeom* ZEngineDataBase::NodeFromRef(u32 ref) { return m_geomStore ? m_geomStore->NodeFromRef(ref) : nullptr; }
+ZBaseGeom* ZEngineDataBase::NodeFromRef(u32 ref) {
+  return m_geomStore ? m_geomStore->NodeFromRef(ref) : nullptr;
+}
 
-ZGEOM* ZEngineDataBase::GeomFromRef(s32 ref) { return m_geomStore ? m_geomStore->GeomFromRef(u32(ref)) : nullptr; }
+ZGEOM* ZEngineDataBase::GeomFromRef(s32 ref) {
+  return m_geomStore ? m_geomStore->GeomFromRef(u32(ref)) : nullptr;
+}
 
 bool ZEngineDataBase::IsValidRef(u32 ref) { return m_geomStore && m_geomStore->IsValidRef(ref); }
 
@@ -92,5 +97,6 @@ void ZEngineDataBase::RecalcGroupBounds(REFTAB* geomRefs) {
 }
 
 void ZEngineDataBase::RecalcSceneBounds() {
-  if (m_staticBoundsFreeze == 0 && m_rootGroup && m_rootGroup->GetNode()) RecalcTreeBounds(m_rootGroup->GetNode());
+  if (m_staticBoundsFreeze == 0 && m_rootGroup && m_rootGroup->GetNode())
+    RecalcTreeBounds(m_rootGroup->GetNode());
 }

@@ -122,7 +122,8 @@ void ZEngineDataBase::RunFrameList() {
 
 void ZEngineDataBase::TimerUpdate() {
   while (TimerQueue::Entry* entry = m_timerQueue.GetHead()) {
-    auto* object = static_cast<ZEventBase*>(entry->key && SysMem ? SysMem->RefToPointer(entry->key) : nullptr);
+    auto* object =
+        static_cast<ZEventBase*>(entry->key && SysMem ? SysMem->RefToPointer(entry->key) : nullptr);
     if (object && Now() <= object->GetNextDue()) break;
     ZGEOM* geom = object ? object->GetTargetGeom() : nullptr;
     if (!geom || !geom->GetNode() || !geom->GetNode()->Has(ZBaseGeom::Initialised)) {
@@ -149,7 +150,8 @@ void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGE
   const char* className = geom->GetClassInfo() ? geom->GetClassInfo()->GetName() : "";
   bool profiled = SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
-  profiler.Run(UpdateProfiler::ClassTimeUpdate, [&] { geom->Update(); }, [&] { return GeomName(geom); });
+  profiler.Run(
+      UpdateProfiler::ClassTimeUpdate, [&] { geom->Update(); }, [&] { return GeomName(geom); });
   if (profiled) {
     object->AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, ClassCallKind, className);
   } else {

@@ -50,18 +50,21 @@ int ZEventBase::CallTimed(u32 type, uword first, uword second) {
   if (!Initialised() && needsInit && !(type & EVENT_INIT)) {
     if (type != EVENT_DEINIT) {
       SysCom->SetSource(ZSRC)->Printf(
-          "IMPORTANT: %s->%s's callevent was ejected, because geom wasn't initialized first. Needs to be fixed!!!",
+          "IMPORTANT: %s->%s's callevent was ejected, because geom wasn't initialized first. Needs to be "
+          "fixed!!!",
           NameOf(m_owner), GetName() ? GetName() : "");
     }
     return 1;
   }
   if (type == EVENT_DEINIT && (!(m_eventMask & (EVENT_INIT | EVENT_DEINIT)) || !Initialised())) return 0;
   if ((type & EVENT_INIT) && type != EVENT_INIT && !Initialised() && needsInit) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Trying to call event %s on geom %s when event has not been initialized yet.",
-                                    GetName() ? GetName() : "", NameOf(m_owner));
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Trying to call event %s on geom %s when event has not been initialized yet.",
+        GetName() ? GetName() : "", NameOf(m_owner));
     return 1;
   }
-  bool profiled = SysCom && SysCom->GetProfileTable() && (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
+  bool profiled = SysCom && SysCom->GetProfileTable() &&
+                  (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   HandleEvent(type, second, first);
   if (profiled) AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());

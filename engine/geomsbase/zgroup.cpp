@@ -69,6 +69,7 @@ void ZGROUP::RemoveChild(ZBaseGeom* child, int) {
 
 s32 ZGROUP::GetBoundsSortKey() {
   s32 depth = 0;
-  for (ZBaseGeom* node = GetNode() ? GetNode()->GetParent() : nullptr; node; node = node->GetParent()) ++depth;
+  for (ZBaseGeom* node = GetNode() ? GetNode()->GetParent() : nullptr; node; node = node->GetParent())
+    ++depth;
   return depth;
 }

@@ -5,14 +5,29 @@
 
 int ZRoutineBase::HandleEvent(u32 type, uword first, uword second) {
   switch (type) {
-    case EVENT_INIT: OnInit(); break;
-    case EVENT_START: OnStart(); break;
-    case EVENT_DEINIT: OnDeinit(); break;
-    case EVENT_TIMER: OnTimer(); break;
-    case EVENT_FRAME: OnFrameUpdate(); break;
-    case EVENT_MESSAGE: OnMessage(u16(first), second); break;
-    case EVENT_FLAG: OnFlag(second != 0); break;
-    default: break;
+    case EVENT_INIT:
+      OnInit();
+      break;
+    case EVENT_START:
+      OnStart();
+      break;
+    case EVENT_DEINIT:
+      OnDeinit();
+      break;
+    case EVENT_TIMER:
+      OnTimer();
+      break;
+    case EVENT_FRAME:
+      OnFrameUpdate();
+      break;
+    case EVENT_MESSAGE:
+      OnMessage(u16(first), second);
+      break;
+    case EVENT_FLAG:
+      OnFlag(second != 0);
+      break;
+    default:
+      break;
   }
   return 0;
 }

@@ -82,8 +82,9 @@ class FrameTest : public EngineTest {
 TEST_F(FrameTest, StepsRunInOrderAndTheActionAfterDrawingWithTheSoundHeld) {
   RecordingAction action;
   window->actionToSet = &action;
-  EXPECT_EQ(Frame(), (std::vector<std::string>{"sound replies", "scripts", "render", "sound update", "sound events",
-                                                "sound hold 1", "action", "sound hold 0", "scene requests 1"}));
+  EXPECT_EQ(Frame(),
+            (std::vector<std::string>{"sound replies", "scripts", "render", "sound update", "sound events",
+                                      "sound hold 1", "action", "sound hold 0", "scene requests 1"}));
   // Between frames the system interface carries the frame-finished mark.
   EXPECT_TRUE(system->GetBusyFlag());
   // The action ran once; the next frame has none.

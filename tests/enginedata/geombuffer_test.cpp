@@ -1,8 +1,9 @@
 // The GeomBuffer: GeomRefs of scene nodes and of nodes made at run time, exhausted pools, scene
 // objects made through their class records, geom resources and room-list records.
+#include "engine/enginedata/geombuffer.h"
+
 #include <cstring>
 
-#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysmem.h"
@@ -151,6 +152,24 @@ TEST_F(GeomBufferTest, ResourceTablesOutsideTheirBlockAreRefused) {
   EXPECT_FALSE(store->LoadResourceTables(block.data(), u32(block.size())));
   EXPECT_FALSE(store->LoadResourceTables(block.data(), 16));
   EXPECT_TRUE(log.Contains("ERROR: The geom resource tables do not fit their scene block"));
+}
+
+TEST_F(GeomBufferTest, ObjectMemoryComesZeroedFromExtraGeomsUntilItRunsOut) {
+  GeomBuffer small(GeomBuffer::NodeStride, 64, GeomBuffer::MemberListBytes, 0);
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  EXPECT_EQ(small.GeomAlloc(0, nullptr), nullptr);
+  auto* memory = static_cast<u8*>(small.GeomAlloc(40, nullptr));
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(memory[39], 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(small.GeomAlloc(17, nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZQElemsBuffer::Add: Out of memory\n");
+  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_NE(small.GeomAlloc(16, nullptr), nullptr);
+  // An object re-created where it was gets its old memory back, zeroed.
+  memory[0] = 7;
+  EXPECT_EQ(small.GeomAlloc(40, memory), memory);
+  EXPECT_EQ(memory[0], 0);
 }
 
 TEST_F(GeomBufferTest, RoomListRecordsRunOutAndComeBack) {

@@ -91,7 +91,8 @@ TEST_F(RoutineTest, FrameUpdatesRunByPriorityThenClassThenRegistration) {
   Recorder* first = MakeRoutine("first", "Recorder", 1);
   Recorder* a3 = MakeRoutine("a3");
   for (Recorder* routine : {a3, late, a2, first, a1}) routine->UpdateTimer(EVENT_FRAME);
-  EXPECT_EQ(Frame(), (std::vector<std::string>{"first frame", "a1 frame", "a2 frame", "a3 frame", "late frame"}));
+  EXPECT_EQ(Frame(),
+            (std::vector<std::string>{"first frame", "a1 frame", "a2 frame", "a3 frame", "late frame"}));
   // Registering again changes nothing.
   a1->UpdateTimer(EVENT_FRAME);
   EXPECT_EQ(Frame().size(), 5u);
@@ -192,8 +193,9 @@ TEST_F(RoutineTest, TheProfilerListsEveryClassTimerCallInThreeColumns) {
   database->CreateGeomCallEvent(owner->GetOwner())->UpdateTimer(EVENT_TIMER);
   Timers(1500);
   UpdateProfiler::Get().SetMode(0);
-  EXPECT_EQ(screen->lines, (std::vector<std::string>{"0,4 ClassTimeUpdate", "0,5      100 owner", "45,5      100 owner",
-                                                     "90,5      100 owner", "0,6      100 owner", "45,6      100 owner"}));
+  EXPECT_EQ(screen->lines,
+            (std::vector<std::string>{"0,4 ClassTimeUpdate", "0,5      100 owner", "45,5      100 owner",
+                                      "90,5      100 owner", "0,6      100 owner", "45,6      100 owner"}));
   delete screen;
 }
 

@@ -1,7 +1,8 @@
 // Scene nodes: tree bits, activation, hiding, the dynamic switch with its tree group and dynamic
 // groups, deletion, copying and the node's save record.
-#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -17,7 +18,9 @@ class NoticingGeom : public ZGEOM {
  public:
   NoticingGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
   ~NoticingGeom() override { g_seen.push_back(std::string("deleted ") + GetName()); }
-  void OnActivate(bool active) override { g_seen.push_back(std::string(active ? "on " : "off ") + GetName()); }
+  void OnActivate(bool active) override {
+    g_seen.push_back(std::string(active ? "on " : "off ") + GetName());
+  }
 };
 
 // A tree group that hands out handles and reports its members.
@@ -98,7 +101,7 @@ TEST_F(NodeTest, DynamicNodesJoinTheirTreeGroupWhileSwitchedOn) {
   leaf->Deactivate();
   leaf->Activate();
   EXPECT_EQ(g_seen, (std::vector<std::string>{"insert leaf", "remove leaf", "insert leaf", "remove leaf",
-                                               "off leafChild", "insert leaf", "on leafChild"}));
+                                              "off leafChild", "insert leaf", "on leafChild"}));
 
   g_seen.clear();
   leafChild->SetDynamic(true);  // below a dynamic node: refused

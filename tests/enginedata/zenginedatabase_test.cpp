@@ -1,6 +1,7 @@
 // The engine database's own small state: world-file scenes, ids, nesting, the refused geom
 // resources and the small table.
 #include "engine/enginedata/zenginedatabase.h"
+
 #include "engine/geomsbase/zclassinfo.h"
 #include "tests/enginedata/enginetestsupport.h"
 
@@ -13,8 +14,12 @@ TEST_F(DataBaseTest, WorldFileScenesAreKnownByTheirEnding) {
     const char* name;
     bool world;
   } cases[] = {
-      {"Levels\\Harbour.WLD", true}, {"levels\\harbour.wl2", true}, {"Levels\\Harbour.Wl2", true},
-      {"Levels\\Harbour.wl", false}, {"Levels\\Harbour.gms", false}, {"WLD", false},
+      {"Levels\\Harbour.WLD", true},
+      {"levels\\harbour.wl2", true},
+      {"Levels\\Harbour.Wl2", true},
+      {"Levels\\Harbour.wl", false},
+      {"Levels\\Harbour.gms", false},
+      {"WLD", false},
       {"", false},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // The name table's bounded lookup.
 #include "engine/enginedata/znamehashtable.h"
+
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
