@@ -97,6 +97,9 @@ TEST_F(RoutineTest, FrameUpdatesRunByPriorityThenClassThenRegistration) {
   a1->UpdateTimer(EVENT_FRAME);
   EXPECT_EQ(Frame().size(), 5u);
   EXPECT_EQ(database->GetFrameList()->GetCount(), 5u);
+  database->GetFrameList()->Dump();
+  EXPECT_TRUE(log.Contains("-------------------- Frame Update Dump --------------------------"));
+  EXPECT_TRUE(log.Contains(") Rout frame update LaterRecorder        on geom        owner"));
 }
 
 TEST_F(RoutineTest, TheFrameListGrowsPastItsCapacityInsteadOfDroppingObjects) {
