@@ -213,7 +213,7 @@ void EventList::RunObject(ZEventBase* object, bool paused, ZEventBase* filter) {
   ZGEOM* geom = object->GetTargetGeom();
   if (!geom) return;
   zstring label;
-  bool profiled = SysCom && SysCom->GetProfileTable();
+  bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   profiler.Run(
       UpdateProfiler::ClassFrameUpdate, [&] { geom->Update(); },

@@ -2,12 +2,14 @@
 // of that kind is timed and listed on screen, one line per call, three columns of 45 characters.
 #pragma once
 
+#include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommandFloat;
 
 class UpdateProfiler {
  public:
+  static constexpr size_t LabelSize = 128;
   // The kinds of call, as the values of "calls".
   enum Kind { ClassFrameUpdate = 1, EventFrameUpdate = 2, ClassTimeUpdate = 3, EventTimeUpdate = 4 };
 
@@ -24,16 +26,19 @@ class UpdateProfiler {
   bool Measures(int kind) const { return m_mode == float(kind); }
   u32 GetLineCount() const { return m_lineCount; }
 
-  // Makes the call, timed when the profiler measures this kind; label() names it on screen.
+  // Makes the call, timed when the profiler measures this kind; label() names it on screen. The
+  // label is taken before the call, which may end the object it names.
   template <class Call, class Label>
   void Run(int kind, Call&& call, Label&& label) {
     if (!Measures(kind)) {
       call();
       return;
     }
+    char text[LabelSize];
+    StrCopyBounded(text, sizeof text, label());
     s64 start = Begin(kind);
     call();
-    End(start, label());
+    End(start, text);
   }
 
  private:

@@ -148,7 +148,7 @@ void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGE
     return;
   }
   const char* className = geom->GetClassInfo() ? geom->GetClassInfo()->GetName() : "";
-  bool profiled = SysCom && SysCom->GetProfileTable();
+  bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   profiler.Run(
       UpdateProfiler::ClassTimeUpdate, [&] { geom->Update(); }, [&] { return GeomName(geom); });

@@ -63,7 +63,7 @@ int ZEventBase::CallTimed(u32 type, uword first, uword second) {
         GetName() ? GetName() : "", NameOf(m_owner));
     return 1;
   }
-  bool profiled = SysCom && SysCom->GetProfileTable() &&
+  bool profiled = SysInterface && SysCom && SysCom->GetProfileTable() &&
                   (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   HandleEvent(type, second, first);
