@@ -39,8 +39,8 @@ class LoadSerialInfo_t : public SerialInfo_t {
   void ReadInt(s32& out) override;
   void ReadUInt(u32& out) override;
   void ReadFloat(float& out) override;
-  // A text of any length the save game holds; a stored length past the saved data is refused by
-  // the reader and reads as an empty text.
+  // A text of any length the save game holds, with no buffer of fixed size in between; a stored
+  // length past the saved data reads as an empty text (the reader then stands at the buffer's end).
   void ReadString(zstring& s) override;
   void ReadString2(zstring& s) override;
   void ReadData(void* destination, s32 n) override;

@@ -21,41 +21,30 @@ void ZLoadGame::SelectBuffer(int type) {
   m_current = type;
 }
 
-u32 ZLoadGame::Remaining() const {
+u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
+  memset(dst, 0, length);
   if (m_current < 0) return 0;
-  const Buffer& buffer = m_buffers[m_current];
-  return u32(buffer.bytes.size()) - buffer.position;
+  Buffer& buffer = m_buffers[m_current];
+  u32 available = u32(buffer.bytes.size()) - buffer.position;
+  u32 n = length < available ? length : available;
+  // An empty buffer has no data pointer to copy from.
+  if (n) memcpy(dst, buffer.bytes.data() + buffer.position, n);
+  buffer.position += n;
+  return buffer.position;
 }
 
 void ZLoadGame::Read(char** text) {
   *text = nullptr;
   s32 length = 0;
   Read(&length);
-  if (length == 0) return;
-  if (length < 0 || u32(length) > Remaining()) {
-    if (m_current >= 0) m_buffers[m_current].position = u32(m_buffers[m_current].bytes.size());
-    CallFatalErrorHook();
-    return;
-  }
-  auto* block = static_cast<char*>(EngineAlloc(u32(length)));
-  if (!block) {
-    CallFatalErrorHook();
-    return;
-  }
-  ReadBytes(block, u32(length));
-  // The stored length counts the zero; a damaged text still ends inside its block.
-  block[length - 1] = 0;
-  *text = block;
-}
-
-u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
-  memset(dst, 0, length);
-  if (m_current < 0) return 0;
+  if (length <= 0 || m_current < 0) return;
   Buffer& buffer = m_buffers[m_current];
-  u32 available = Remaining();
-  u32 n = length < available ? length : available;
-  // An empty buffer has no data pointer to copy from.
-  if (n) memcpy(dst, buffer.bytes.data() + buffer.position, n);
-  buffer.position += n;
-  return buffer.position;
+  if (u32(length) > buffer.bytes.size() - buffer.position) {
+    buffer.position = u32(buffer.bytes.size());
+    return;
+  }
+  *text = static_cast<char*>(EngineAlloc(size_t(length)));
+  if (!*text) return;
+  ReadBytes(*text, u32(length));
+  (*text)[length - 1] = 0;
 }

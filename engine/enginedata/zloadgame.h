@@ -22,12 +22,11 @@ class ZLoadGame {
   virtual void Read(s16* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u16* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
-  // A text into a new block from the memory system that the caller owns (EngineFree); null for the
-  // length 0. A length beyond what the buffer still holds is a broken save game: null, and the
-  // buffer is left at its end.
-  virtual void Read(char** text);
   virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
+  // A string as the writer stores it, into a new block the caller frees; the length 0 gives null,
+  // and so does a length the buffer cannot hold.
+  virtual void Read(char** text);
 
  private:
   struct Buffer {
@@ -35,9 +34,6 @@ class ZLoadGame {
     u32 position = 0;
     bool present = false;
   };
-  // Bytes left in the current buffer.
-  u32 Remaining() const;
-
   Buffer m_buffers[SAVEBUFFER_COUNT];
   int m_current = -1;
 };

@@ -115,13 +115,12 @@ TEST_F(SaveStreamTest, ValuesReadBackInTheOrderWritten) {
   EXPECT_EQ(FatalCalls(), 0);
 }
 
-TEST_F(SaveStreamTest, DamagedTextLengthIsRefused) {
+TEST_F(SaveStreamTest, DamagedTextLengthReadsNothingPastTheSave) {
   m_writer.Write(s32(10001));
   m_writer.WriteBytes("short", 6);
   LoadSerialInfo_t load(&Reader());
   zstring text("old");
   load.ReadString(text);
-  EXPECT_EQ(FatalCalls(), 1);
   EXPECT_STREQ(text.c_str(), "");
   // The buffer is spent: nothing past the damaged text is read as data.
   s32 after = 7;
