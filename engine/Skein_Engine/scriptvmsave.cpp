@@ -83,21 +83,21 @@ bool ScriptVM_t::LoadProcessRecord(SerialInfo_t* stream, OpaqueObjectSerialBuffe
   Process_t* process = nullptr;
   if (s32(parentIndex) < 0) {
     const char* name = buffer->GetTypeNameAt(s32(nameIndex));
-    // Imports are not bound again: the saved objects take their place.
+    if (!name) CallFatalErrorHook();
+    // Imports are not bound again: the saved objects take their place. A script that cannot be
+    // loaded has been reported.
     process = name ? CreateProcess(name, nullptr, false, nullptr) : nullptr;
   } else {
     u32 state = 0;
     stream->ReadUInt(state);
     Process_t* parent = u64(first) + parentIndex < m_processes.size() ? m_processes[first + parentIndex] : nullptr;
+    if (!parent) CallFatalErrorHook();
     // The saved record holds the state the thread's handlers left; they do not run again.
     if (parent) process = new Process_t(parent, state, false);
     if (process) process->GetParent()->AddThread(process);
   }
-  if (!process) {
-    // Without the process the rest of the table cannot be read in step.
-    CallFatalErrorHook();
-    return false;
-  }
+  // Without the process the rest of the table cannot be read in step.
+  if (!process) return false;
   process->SetVM(this);
   process->LoadState(stream, buffer);
   if (!process->GetParent())
