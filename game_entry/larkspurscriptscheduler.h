@@ -6,7 +6,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class LarkspurScriptScheduler_t : public ExternalScheduler_t {
-public:
+ public:
   // Instructions the processes may run per second of frame time.
   static constexpr float InstructionsPerSecond = 3000.0f;
   // The priority every process gets on the first run.

@@ -48,7 +48,9 @@ ScriptImageCache_t::ScriptImageCache_t(ScriptHostInterface_t* host) : m_host(hos
 
 ScriptImageCache_t::~ScriptImageCache_t() { Clear(); }
 
-std::string ScriptImageCache_t::FileNameOf(const char* name) { return WithoutExtension(name ? name : "") + ".ppo"; }
+std::string ScriptImageCache_t::FileNameOf(const char* name) {
+  return WithoutExtension(name ? name : "") + ".ppo";
+}
 
 bool ScriptImageCache_t::HasExtension(const char* name) {
   std::string text = name ? name : "";
@@ -144,8 +146,9 @@ void ScriptImageCache_t::Clear() {
 
 // Processes --------------------------------------------------------------------------------------
 
-Process_t* ScriptImageCache_t::CreateProcess(const char* name, SkeinHostDataExchange_t* exchange, bool listMode,
-                                             std::vector<std::string>* outList, bool checkDigest) {
+Process_t* ScriptImageCache_t::CreateProcess(const char* name, SkeinHostDataExchange_t* exchange,
+                                             bool listMode, std::vector<std::string>* outList,
+                                             bool checkDigest) {
   if (m_refusing) return nullptr;
   ScriptImageCacheEntry_t* entry = LoadImage(name, outList, checkDigest);
   if (!entry) return nullptr;

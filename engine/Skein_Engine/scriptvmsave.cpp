@@ -90,7 +90,8 @@ bool ScriptVM_t::LoadProcessRecord(SerialInfo_t* stream, OpaqueObjectSerialBuffe
   } else {
     u32 state = 0;
     stream->ReadUInt(state);
-    Process_t* parent = u64(first) + parentIndex < m_processes.size() ? m_processes[first + parentIndex] : nullptr;
+    Process_t* parent =
+        u64(first) + parentIndex < m_processes.size() ? m_processes[first + parentIndex] : nullptr;
     if (!parent) CallFatalErrorHook();
     // The saved record holds the state the thread's handlers left; they do not run again.
     if (parent) process = new Process_t(parent, state, false);

@@ -117,7 +117,8 @@ void ZScriptDll::DetachModule(int place) {
 
 // Processes --------------------------------------------------------------------------------------
 
-Process_t* ZScriptDll::CreateProcess(const char* scriptName, SkeinHostDataExchange_t* exchange, s32 ownerRef) {
+Process_t* ZScriptDll::CreateProcess(const char* scriptName, SkeinHostDataExchange_t* exchange,
+                                     s32 ownerRef) {
   Process_t* process = m_data->vm->CreateProcess(scriptName, exchange, false, nullptr);
   SyncEventMap();
   if (!process) {

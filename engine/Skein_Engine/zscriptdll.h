@@ -116,8 +116,7 @@ class ZScriptDll : public ZDllBase {
   // ScriptTextSize - 1 characters, in a buffer the next call overwrites; "" when it cannot be read.
   virtual const char* ReadScriptText(const char* scriptName);
   // The ".ppo" files the script needs: its own, then its ancestors' from the root-most to the direct
-  // parent. Kills every process and drops every image afterwards. False when the script cannot be
-  // loaded.
+  // parent. Kills every process and drops every image. False when the script cannot be loaded.
   virtual bool ListScriptFiles(const char* scriptName, std::vector<std::string>* names);
   virtual void LoadGame(ZLoadGame* reader);
   virtual void SaveGame(ZSaveGame* writer);

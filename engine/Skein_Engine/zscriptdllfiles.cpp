@@ -11,8 +11,8 @@
 #include "engine/Skein_Shared/serialinfo.h"
 #include "engine/Skein_Shared/skeinhostdataexchange.h"
 #include "engine/system/zsyscom.h"
-#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/dblkentry.h"
+#include "engine/zstdlib/dbread.h"
 #include "platform/win/pfile.h"
 
 namespace {
@@ -128,6 +128,8 @@ const char* ZScriptDll::ReadScriptText(const char* scriptName) {
 }
 
 bool ZScriptDll::ListScriptFiles(const char* scriptName, std::vector<std::string>* names) {
+  // Only a load lists the parents, so the chain is loaded afresh: the images go afterwards anyway.
+  m_data->vm->ClearAll();
   std::vector<std::string> ancestors;
   Process_t* process = m_data->vm->CreateProcess(scriptName, nullptr, true, &ancestors);
   bool found = process != nullptr;

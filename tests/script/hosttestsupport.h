@@ -38,6 +38,7 @@ class ScriptTestSystem : public ZSysInterface {
   void SetFrameDuration(float seconds) { m_frameDuration = seconds; }
   // Debug texts reach the window objects only with debug options.
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
+  void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
 };
 
 // Writes the compiled script below the folder; the name may hold folders separated by '\'.

@@ -187,9 +187,15 @@ TEST_F(ImageCacheTest, ImportsAreBoundFromTheDataExchangeAndReleasedWithTheProce
     u32 offset = 0;
   };
   Import imports[] = {
-      {20, "Count", "Long", ""},      {20, "Speed", "float", ""},      {20, "Other", "Geom", ""},
-      {21, "Label", "STRING", "String"}, {21, "Count", "LONG", "Recorder"}, {21, "Speed", "FLOAT", "Recorder"},
-      {21, "Tower", "SceneRef", "Recorder"}, {22, "Target", "", "Recorder"}, {36, "Count", "", ""},
+      {20, "Count", "Long", ""},
+      {20, "Speed", "float", ""},
+      {20, "Other", "Geom", ""},
+      {21, "Label", "STRING", "String"},
+      {21, "Count", "LONG", "Recorder"},
+      {21, "Speed", "FLOAT", "Recorder"},
+      {21, "Tower", "SceneRef", "Recorder"},
+      {22, "Target", "", "Recorder"},
+      {36, "Count", "", ""},
       {99, "Odd", "", ""},
   };
   for (Import& import : imports) {

@@ -13,7 +13,9 @@ namespace {
 using namespace ScriptOp;
 using Label = PpoAssembler::Label;
 
-std::string Padded(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string Padded(const std::string& text, size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
 
 class ScriptVMTest : public ScriptFileTest {
  protected:
@@ -149,7 +151,8 @@ class ScriptVMSaveTest : public ScriptVMTest {
     Label worker = s.NewLabel(), enter = s.NewLabel();
     m_label = s.DataWord();
     m_reference = s.DataWord();
-    s.AddSymbol({.kind = 21, .dataOffset = m_label, .name = "Label", .valueType = "STRING", .objectType = "String"});
+    s.AddSymbol(
+        {.kind = 21, .dataOffset = m_label, .name = "Label", .valueType = "STRING", .objectType = "String"});
     s.AddSymbol({.kind = 22, .dataOffset = m_reference, .name = "Label", .objectType = "String"});
     Label main = MainState(s);
     s.Op(SPAWN).Code(worker).Op(WAITNAME).Text("Open").Op(WAITEVENT).Jmp(main);
