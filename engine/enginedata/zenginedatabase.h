@@ -31,6 +31,9 @@ class ZEngineDataBase {
   // True while a scene made for debugging runs (no world file): debug keys need no debug options.
   bool DebugKeysEnabled() const { return m_debugKeys; }
 
+  // The block of loaded scene data whose parts are used in place; null before a scene is loaded.
+  virtual u8* GetSceneImage() { return nullptr; }
+
   // A text of the locale by section and key; null when the locale has none.
   virtual const char* GetLocaleText(const char* section, const char* key) {
     (void)section, (void)key;
