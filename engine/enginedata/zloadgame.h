@@ -19,9 +19,14 @@ class ZLoadGame {
   // Copies the next bytes of the current buffer; past its end the rest reads as zeros.
   virtual u32 ReadBytes(void* dst, u32 length);
   virtual void Read(s32* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(s16* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(u16* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
+  // A string as the writer stores it, into a new block the caller frees; the length 0 gives null,
+  // and so does a length the buffer cannot hold.
+  virtual void Read(char** text);
 
  private:
   struct Buffer {

@@ -1,6 +1,7 @@
 #include "engine/enginedata/zsavegame.h"
 
 #include <bit>
+#include <cstring>
 
 #include "engine/system/zsyscom.h"
 
@@ -33,6 +34,16 @@ ZSaveGame* ZSaveGame::Write(s32 value) {
   return this;
 }
 
+ZSaveGame* ZSaveGame::Write(s16 value) {
+  WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(u16 value) {
+  WriteBytes(&value, sizeof value);
+  return this;
+}
+
 ZSaveGame* ZSaveGame::Write(float value) {
   WriteBytes(&value, sizeof value);
   return this;
@@ -45,5 +56,12 @@ ZSaveGame* ZSaveGame::Write(s64 value) {
 
 ZSaveGame* ZSaveGame::Write(u8 value) {
   WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(const char* text) {
+  s32 length = text ? s32(strlen(text) + 1) : 0;
+  Write(length);
+  if (text) WriteBytes(text, u32(length));
   return this;
 }

@@ -2,11 +2,19 @@
 
 #include <cmath>
 
-ZInputGameController::ZInputGameController() : ZInputDevice(INPUTDEVICE_GAMECONTROLLER) {}
+#include "engine/system/zvibrationplayer.h"
 
-bool ZInputGameController::Init(void*) { return true; }
+ZInputGameController::ZInputGameController()
+    : ZInputDevice(INPUTDEVICE_GAMECONTROLLER), m_vibration(new ZVibrationPlayer(this)) {}
 
-void ZInputGameController::Update() {}
+ZInputGameController::~ZInputGameController() = default;
+
+bool ZInputGameController::Init(void*) {
+  m_vibration->Init();
+  return true;
+}
+
+void ZInputGameController::Update() { m_vibration->Update(); }
 
 float ZInputGameController::GetAxisX(int stick) {
   return stick >= 0 && stick < m_stickCount ? m_axes[stick] : 0.0f;
@@ -27,14 +35,13 @@ void ZInputGameController::SetDeadZone(float deadZone) {
   m_deadZoneScale = 1.0f / (1.0f - deadZone);
 }
 
-bool ZInputGameController::StartVibration(int) { return false; }
-
-void ZInputGameController::StopVibration() {
-  SetMotorLeft(0.0f);
-  SetMotorRight(0.0f);
+bool ZInputGameController::StartVibration(int effect) {
+  return m_vibration->StartEffect({effect, 0.0f, 1.0f});
 }
 
-void ZInputGameController::SetVibrationWhilePaused(bool) {}
+void ZInputGameController::StopVibration() { m_vibration->StopAll(); }
+
+void ZInputGameController::SetVibrationWhilePaused(bool flag) { m_vibration->SetPlayWhilePaused(flag); }
 
 void ZInputGameController::ApplyDeadZone(float* x, float* y) const {
   float r = std::sqrt(*x * *x + *y * *y);

@@ -2,7 +2,11 @@
 // sticks' dead zone, and the vibration operations.
 #pragma once
 
+#include <memory>
+
 #include "engine/system/zinputdevice.h"
+
+class ZVibrationPlayer;
 
 class ZInputGameController : public ZInputDevice {
  public:
@@ -11,7 +15,9 @@ class ZInputGameController : public ZInputDevice {
   static constexpr float DefaultDeadZone = 0.3f;
 
   ZInputGameController();
+  ~ZInputGameController() override;
 
+  // Both look after the vibration player too.
   bool Init(void* directInput) override;
   void Update() override;
   // The four stick axes: stick 1 x, stick 2 x, stick 1 y, stick 2 y, each -1..1.
@@ -23,16 +29,20 @@ class ZInputGameController : public ZInputDevice {
   virtual float GetButton(int index);
   virtual bool HasVibration() { return true; }
   virtual void SetDeadZone(float deadZone);
-  // Vibration effects; this controller has no effect player, so nothing starts.
+  // Vibration effects, played by the controller's effect player: an effect starts at once at full
+  // intensity; false when the player runs as many as it can.
   virtual bool StartVibration(int effect);
   virtual void StopVibration();
   virtual void SetVibrationWhilePaused(bool flag);
+  // The motor levels, 0..1, that the effect player hands over once a frame; a controller without
+  // motors ignores them.
   virtual void SetMotorLeft(float level) { (void)level; }
   virtual void SetMotorRight(float level) { (void)level; }
 
   int GetStickCount() const { return m_stickCount; }
   int GetButtonCount() const { return m_buttonCount; }
   float GetDeadZone() const { return m_deadZone; }
+  ZVibrationPlayer* GetVibrationPlayer() const { return m_vibration.get(); }
 
  protected:
   // The radial dead zone: a deflection inside it reads 0; outside, the rest of the travel is
@@ -45,4 +55,5 @@ class ZInputGameController : public ZInputDevice {
   s32 m_buttonCount = 0;
   float m_deadZone = DefaultDeadZone;
   float m_deadZoneScale = 1.0f / (1.0f - DefaultDeadZone);
+  std::unique_ptr<ZVibrationPlayer> m_vibration;
 };

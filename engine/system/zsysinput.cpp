@@ -6,6 +6,7 @@
 #include "engine/system/zinputgamecontroller.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zvibrationplayer.h"
 #include "engine/zstdlib/zvec3.h"
 #include "engine/zwindows/zwindowobject.h"
 
@@ -206,6 +207,6 @@ float* ZSysInput::GetControllerState(int n) const {
 }
 
 void ZSysInput::PauseVibration(int controller, bool paused) {
-  // Pausing belongs to a controller's effect player; the controllers here have none.
-  (void)controller, (void)paused;
+  if (ZInputGameController* device = GetGameController(controller))
+    device->GetVibrationPlayer()->SetPaused(paused);
 }

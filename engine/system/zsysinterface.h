@@ -22,6 +22,7 @@ class ZSaveGame;
 class ZLoadGame;
 class ZMallocSimple;
 class ZInputActions;
+class CConfiguration;
 
 // One input state record: the time of its last change in seconds and its flags.
 struct ZKeyRecord {
@@ -120,6 +121,8 @@ class ZSysInterface {
     (void)window;
     return true;
   }
+  // Ends the run at the next step of the main loop, after an error has been reported.
+  virtual void ReportErrorLog() { m_quit = true; }
   virtual void Shutdown() {}
   virtual void DeleteWindowObjects();
   virtual ZDllBase* LoadModule(const char* name) {
@@ -165,6 +168,10 @@ class ZSysInterface {
   // Turns the options file's text (with the "-o" lines) into the final option lines.
   virtual void PreprocessOptions(std::string* text);
   virtual void ParseOptionLines(const char* text);
+  // The user configuration: made at each engine start, deleted at its shutdown.
+  virtual CConfiguration* GetConfiguration() { return m_configuration; }
+  virtual void CreateConfiguration();
+  void DeleteConfiguration();
   // The system's console words; always true.
   virtual bool HandleConsoleWord(const char* word, const char* argument);
   virtual zstring GetUserDocumentsFolder();
@@ -299,6 +306,14 @@ class ZSysInterface {
   double GetSmoothedDuration() const { return m_smoothedDuration; }
   float GetCyclesPerSecond() const { return m_cyclesPerSecond; }
   float GetTimeMultiplier() const { return m_timeMultiplier; }
+  // The time the update being run was due at (the frame's time for per-frame updates).
+  ZTime GetUpdateTime() const { return m_updateTime; }
+  void SetUpdateTime(ZTime time) { m_updateTime = time; }
+  // Raised once per rendered frame by the render windows.
+  u32 GetFrameCounter() const { return m_frameCounter; }
+  void CountRenderedFrame() { ++m_frameCounter; }
+  // Moves the engine time against the game time (a pause is taken out of the engine time).
+  void AddTimeOffset(s32 ticks) { m_timeOffset = s32(u32(m_timeOffset) + u32(ticks)); }
   void SetTimeMultiplier(float multiplier) { m_timeMultiplier = multiplier; }
   bool IsFixedTimeStep() const { return m_fixedTimeStep; }
 
@@ -424,6 +439,8 @@ class ZSysInterface {
   float m_clockDelta = 0.0f;
   float m_lastEdgeClear = 0.0f;
   s32 m_gameTicks = 0;
+  u32 m_frameCounter = 0;
+  ZTime m_updateTime = 0;
   float m_frameDuration = 0.0f;
   ZTime m_engineTime = 0;
   ZTime m_previousEngineTime = 0;
@@ -454,6 +471,7 @@ class ZSysInterface {
   // The keyboard is always read through the input system; the mouse and the controllers on request.
   u8 m_deviceFlags[DEVICEFLAG_COUNT] = {1, 0, 0};
   ZInputActions* m_inputActions = nullptr;
+  CConfiguration* m_configuration = nullptr;
 
   // Option processing state. Defines stay from one engine start to the next.
   zstring m_iniName = "main.ini";

@@ -30,9 +30,10 @@ struct MatPosKeys {
   bool HasKeys() const { return count > 0 && posKeys; }
 };
 
+// The block of loaded scene data (the database's buf data), which the chunk's offsets address.
 const u8* SceneImage() {
   ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
-  return database ? database->GetSceneImage() : nullptr;
+  return database ? database->GetBufData() : nullptr;
 }
 
 MatPosKeys ReadKeys(const void* chunk) {

@@ -161,6 +161,12 @@ class PDirectInputDevice8 {
   PDIResult GetDeviceState(std::uint32_t size, void* data);
   // Takes up to *count buffered records, oldest first; *count becomes the number taken.
   PDIResult GetDeviceData(PDIDeviceObjectData* records, std::uint32_t* count);
+  // The two vibration motors of a game controller, 0..1 each: low drives the large (left) motor,
+  // high the small (right) one. The levels hold for a short while (RumbleHoldMilliseconds) unless
+  // set again, so a program that stops sending them stops the motors. PDIERR_GENERIC for a device
+  // without motors.
+  PDIResult SetRumble(float low, float high);
+  static constexpr std::uint32_t RumbleHoldMilliseconds = 250;
   // Unacquires and frees the device.
   void Release();
 

@@ -267,6 +267,27 @@ PDIResult PDirectInputDevice8::GetDeviceData(PDIDeviceObjectData* records, std::
   return result;
 }
 
+PDIResult PDirectInputDevice8::SetRumble(float low, float high) {
+  auto level = [](float value) { return Uint16(std::clamp(value, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+  std::lock_guard<std::mutex> guard(m_hub->Lock());
+  if (!m_device) return PDIERR_INPUTLOST;
+  if (m_device->source == PDIHubDevice::Virtual) {
+    if (!IsController(m_device)) return PDIERR_GENERIC;
+    m_device->rumble[0] = std::clamp(low, 0.0f, 1.0f);
+    m_device->rumble[1] = std::clamp(high, 0.0f, 1.0f);
+    return PDI_OK;
+  }
+  int result = -1;
+  if (m_controller && m_mapped) {
+    result = SDL_GameControllerRumble(static_cast<SDL_GameController*>(m_controller), level(low), level(high),
+                                      RumbleHoldMilliseconds);
+  } else if (m_controller) {
+    result = SDL_JoystickRumble(static_cast<SDL_Joystick*>(m_controller), level(low), level(high),
+                                RumbleHoldMilliseconds);
+  }
+  return result == 0 ? PDI_OK : PDIERR_GENERIC;
+}
+
 void PDirectInputDevice8::OnKey(unsigned directCode, bool down, std::uint32_t milliseconds) {
   if (!m_acquired || m_format != PDIFORMAT_KEYBOARD || m_bufferSize == 0) return;
   if (m_queueCount == QueueCapacity) {

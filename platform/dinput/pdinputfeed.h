@@ -23,6 +23,8 @@ void PlatformDInputRemoveAllVirtualDevices();
 // Raw controller input: axis by number (the order of PDIAxis), -32768..32767; buttons by number.
 void PlatformDInputSetVirtualAxis(int id, int axis, int value);
 void PlatformDInputSetVirtualButton(int id, int button, bool down);
+// The motor levels a program last set on a synthetic controller; false for an unknown device.
+bool PlatformDInputGetVirtualRumble(int id, float* low, float* high);
 
 // Keyboard input, by DirectInput key code, to every keyboard.
 void PlatformDInputFeedKey(unsigned directCode, bool down);

@@ -283,6 +283,16 @@ void PlatformDInputSetVirtualButton(int id, int button, bool down) {
   if (device && button >= 0 && button < 128) device->buttonDown[button] = down;
 }
 
+bool PlatformDInputGetVirtualRumble(int id, float* low, float* high) {
+  PDIDeviceHub& hub = PDIDeviceHub::Get();
+  std::lock_guard<std::mutex> guard(hub.Lock());
+  PDIHubDevice* device = hub.FindVirtual(id);
+  if (!device) return false;
+  *low = device->rumble[0];
+  *high = device->rumble[1];
+  return true;
+}
+
 void PlatformDInputFeedKey(unsigned directCode, bool down) { PDIDeviceHub::Get().FeedKey(directCode, down); }
 
 void PlatformDInputFeedSdlKey(int sdlScancode, int sdlKeycode, bool down) {

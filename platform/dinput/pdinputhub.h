@@ -25,6 +25,8 @@ struct PDIHubDevice {
   // Synthetic controller input.
   int axis[PDIAXIS_COUNT] = {};
   bool buttonDown[128] = {};
+  // The motor levels last given to a synthetic controller (low, high).
+  float rumble[2] = {};
 };
 
 class PDIDeviceHub {

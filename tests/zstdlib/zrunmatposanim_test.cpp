@@ -18,7 +18,7 @@ constexpr s16 One16 = 32512;
 class SceneImageDataBase : public ZEngineDataBase {
  public:
   explicit SceneImageDataBase(std::vector<u8>* image) : ZEngineDataBase("test"), m_image(image) {}
-  u8* GetSceneImage() override { return m_image->data(); }
+  u8* GetBufData() override { return m_image->data(); }
 
  private:
   std::vector<u8>* m_image;

@@ -97,6 +97,27 @@ void WintelGameController::Update() {
   if (!PDIFailed(device->GetDeviceState(sizeof state, &state))) TakeState(state);
 }
 
+void WintelGameController::SetMotorLeft(float level) {
+  m_motors[0] = level;
+  SendMotorLevels();
+}
+
+void WintelGameController::SetMotorRight(float level) {
+  m_motors[1] = level;
+  SendMotorLevels();
+}
+
+// Running motors are refreshed every frame (the device stops them by itself when that ends); still
+// ones only when they were just stopped. A controller without motors answers with an error, which
+// changes nothing.
+void WintelGameController::SendMotorLevels() {
+  PDirectInputDevice8* device = m_link.GetDevice();
+  bool still = m_motors[0] == 0.0f && m_motors[1] == 0.0f;
+  if (!device || (still && m_motorsStill)) return;
+  device->SetRumble(m_motors[0], m_motors[1]);
+  m_motorsStill = still;
+}
+
 void WintelGameController::TakeState(const PDIJoyState2& state) {
   float x1 = float(state.x) * AxisScale, y1 = float(state.y) * AxisScale;
   float x2 = float(state.z) * AxisScale, y2 = float(state.rz) * AxisScale;

@@ -1,5 +1,5 @@
 // A game controller or joystick: two sticks (axis range -999..999 scaled to -1..1, with a radial
-// dead zone) and up to 16 buttons.
+// dead zone), up to 16 buttons and, where it has them, two rumble motors.
 #pragma once
 
 #include "engine/system/_wintel/winteldevice.h"
@@ -15,6 +15,9 @@ class WintelGameController : public ZInputGameController {
   bool Init(void* directInput) override;
   void Release() override;
   void Update() override;
+  // The levels go to the device's rumble motors.
+  void SetMotorLeft(float level) override;
+  void SetMotorRight(float level) override;
   virtual bool Acquire() { return m_link.Acquire(); }
   virtual void Unacquire() { m_link.Unacquire(); }
 
@@ -25,5 +28,9 @@ class WintelGameController : public ZInputGameController {
   bool ReadCapabilities(PDirectInputDevice8* device);
   void TakeState(const PDIJoyState2& state);
 
+  void SendMotorLevels();
+
   WintelDevice m_link;
+  float m_motors[2] = {};      // left, right
+  bool m_motorsStill = false;  // the device was last told to stop both motors
 };

@@ -14,14 +14,17 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
-#include "engine/system/zsyscom.h"
+#include "engine/system/_wintel/cconfigurationwintel.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinclock.h"
+#include "platform/win/pwinexception.h"
 #include "platform/win/pwinkeys.h"
+#include "platform/win/pwinpaths.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
   std::string exe = PlatformExecutablePath();
   size_t slash = exe.find_last_of('/');
   m_rootFolder = slash == std::string::npos ? "" : exe.substr(0, slash).c_str();
-  m_wintel.errorLog = (exe.substr(0, slash == std::string::npos ? 0 : slash + 1) + "error.log").c_str();
+  m_wintel.errorLog = (PlatformOutputFolder() + "error.log").c_str();
   ResetInputState();
   if (CreateMainWindow()) {
     m_usePerformanceCounter = 1;
@@ -42,6 +45,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
     m_lastCounter = 0;
     m_frameCallback = &ZSysInterfaceWintel::Frame;
     m_wheelStep = 120;
+    SetUpErrorLog();
   }
   PlatformInstallQuitSignals();
 }
@@ -60,6 +64,7 @@ ZSysInterfaceWintel::~ZSysInterfaceWintel() {
     m_mainWindow = nullptr;
   }
   if (m_className[0]) PlatformUnregisterWindowClass(m_className);
+  ReleaseErrorLog();
   PlatformRestoreQuitSignals();
 }
 
@@ -111,9 +116,11 @@ bool ZSysInterfaceWintel::Init() {
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
   if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
+  PrepareErrorLog();
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
   ResetFrameTimer();
   MeasureCpuSpeed();
+  CreateConfiguration();
   m_engineModule = CreateEngineModule();
   if (m_engineModule) m_engineModule->Init();
   CreateRenderer();
@@ -129,6 +136,11 @@ bool ZSysInterfaceWintel::Init() {
   ResetFrameTimer();
   if (m_windowObjects) m_windowObjects->OnEngineStart();
   return true;
+}
+
+void ZSysInterfaceWintel::CreateConfiguration() {
+  DeleteConfiguration();
+  m_configuration = new (std::nothrow) CConfigurationWintel();
 }
 
 void ZSysInterfaceWintel::CreateRenderer() {
@@ -176,9 +188,8 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
 }
 
 void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {
-  try {
-    Frame(frameArgument);
-  } catch (...) {
+  // Processor exceptions are caught too, once their report is in the error log.
+  if (PlatformCatchAll([&] { Frame(frameArgument); })) {
     SysCom->SetSource(ZSRC)->Printf("Exception caught in main loop");
     fflush(stdout);
     _exit(1);
@@ -238,6 +249,7 @@ void ZSysInterfaceWintel::Shutdown() {
   CallNotifyDestroy(ScriptInterfaces);
   CallNotifyDestroy(ScriptEngine);
   CallNotifyDestroy(m_renderer);
+  DeleteConfiguration();
   ClearBusyFlag();
   if (m_sound) {
     m_sound->Shutdown();

@@ -29,7 +29,7 @@ struct ZWintelOptionSettings {
   zstring scriptIfDll;
   zstring soundDll;
   zstring textureExtension = "_pc";
-  zstring errorLog;
+  zstring errorLog;  // where processor exceptions are reported
   zstring playFile;
   zstring recordFile;
   // The replay file the run plays or records ("PlayFile" wins over "RecordFile").
@@ -49,6 +49,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool PumpMessages(void* window) override;
   void Shutdown() override;
   void ReadOptions() override;
+  void CreateConfiguration() override;
   // Writes the graphics settings back into the options file named by the option string.
   virtual bool SaveGraphicsOptions();
   zstring GetKeyName(int scanCode) override;
@@ -95,6 +96,12 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   void Frame(int frameArgument);
   void FrameTryCatch(int frameArgument);
   void RouteMouseToWindowObject();
+  // The error-log path beside the executable and the report writer for processor exceptions.
+  void SetUpErrorLog();
+  // At each engine start: the log's path as the options give it, and in the try/catch mode a
+  // fresh log.
+  void PrepareErrorLog();
+  void ReleaseErrorLog();
 
   void* m_instance;
   char m_className[16] = {};
