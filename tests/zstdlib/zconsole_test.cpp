@@ -12,7 +12,8 @@ namespace {
 
 class RecordingCommand : public CConsoleCommand {
  public:
-  RecordingCommand(const char* name, std::vector<std::string>* runs) : CConsoleCommand(name, ""), m_runs(runs) {}
+  RecordingCommand(const char* name, std::vector<std::string>* runs)
+      : CConsoleCommand(name, ""), m_runs(runs) {}
   void Execute(const char* text) override {
     m_runs->push_back(std::string(GetName()) + ":" + (text ? text : "(null)"));
   }
