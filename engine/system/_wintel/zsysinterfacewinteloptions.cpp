@@ -1,6 +1,5 @@
 // The platform layer's options: its keys, and the graphics settings written back into the options
 // file.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/zstdlib/zdllbase.h"
+#include "platform/win/pwin.h"
 
 namespace {
 
@@ -23,21 +23,6 @@ void ReadPosition(const char* text, s32* x, s32* y) {
   p += strspn(p, "0123456789");
   p += strspn(p, ", \t");
   *y = atoi(p);
-}
-
-// Replaces the file through a temporary file in the same folder, so a failed write leaves the old
-// file whole.
-bool ReplaceFile(const char* path, const std::string& text) {
-  std::string temporary = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat old;
-  if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
-  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), path) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
 }
 
 // The end of the line that starts at pos: after its line feed, or after its carriage return when
@@ -161,7 +146,7 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
   for (Line& line : lines) {
     if (!line.written) text += lineText(line);
   }
-  if (ReplaceFile(path, text)) return true;
+  if (PlatformReplaceFile(path, text.data(), text.size())) return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write the options file %s", path);
   return false;
 }
