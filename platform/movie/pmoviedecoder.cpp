@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -44,7 +45,12 @@ PMResult PMovieDecoder::Open(const char* path, bool wantAudio) {
   if (!path || !*path) return PM_E_INVALIDARG;
   if (m_format) return PM_E_FAIL;
   QuietLibraries();
-  int code = avformat_open_input(&m_format, path, nullptr, nullptr);
+  // A movie is a local file: its name is never taken as a URL or another protocol of the library.
+  std::string url = std::string("file:") + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int code = avformat_open_input(&m_format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (code < 0) {
     SetLastErrorFromLibrary(code);
     return code == AVERROR(ENOENT)       ? PM_E_FILENOTFOUND

@@ -135,6 +135,11 @@ TEST_F(MovieStreamTest, FilesThatCannotPlayFailAtOpening) {
   stream.Reset();
   display.Reset();
 
+  // A name is a file name, never a URL.
+  EXPECT_EQ(OpenStream("http://127.0.0.1:9/movie.avi"), PM_E_FILENOTFOUND);
+  stream.Reset();
+  display.Reset();
+
   PlatformMovieClearLastError();
   dir.Write("broken.avi", "RIFF\x10\0\0\0AVI LIST not really a movie at all");
   EXPECT_EQ(OpenStream(dir.File("broken.avi")), PM_E_UNSUPPORTEDSTREAM);
