@@ -17,6 +17,7 @@
 #include "engine/zstdlib/zmalloc.h"
 #include "game_entry/larkspurscriptscheduler.h"
 #include "platform/win/pwin.h"
+#include "platform/win/pwinexception.h"
 
 void* AppInstance = nullptr;
 CGlobalCom* GlobalComPtr = nullptr;
@@ -124,9 +125,8 @@ int GameMain(void* instance, const char* commandLine, const char* executablePath
   if (strstr(options.c_str(), "-TC")) {
     EngineBringUp(instance, nullptr);
     SysCom->SetSource(ZSRC)->Printf("Using Try Catch In Larkspur::RunMain ... \n");
-    try {
-      SysInterface->RunMain(options.c_str());
-    } catch (...) {
+    // Processor exceptions are caught as well, after their report.
+    if (PlatformCatchAll([&] { SysInterface->RunMain(options.c_str()); })) {
       // WinMainCatchHandler: no teardown, the state is not trusted any more.
       SysCom->SetSource(ZSRC)->Printf("\nExecption Caught! (in ZSysInterfaceWintel::RunMain)\n");
       fflush(stdout);

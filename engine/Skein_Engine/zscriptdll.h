@@ -4,6 +4,7 @@
 #include "engine/zstdlib/zdllbase.h"
 
 class ExternalScheduler_t;
+class Process_t;
 
 class ZScriptDll : public ZDllBase {
 public:
@@ -17,6 +18,8 @@ public:
   virtual void RegisterBuiltinTypes() { m_builtinsRegistered = true; }
   virtual void SetScheduler(ExternalScheduler_t* scheduler) { m_scheduler = scheduler; }
   virtual void SetVmParam(int value) { m_vmParam = value; }
+  // A killed process is detached from its geom; geoms do not carry scripts yet.
+  virtual void OnProcessFinished(Process_t* process) { (void)process; }
 
   bool ConsoleOutput() const { return m_consoleOutput; }
   bool BuiltinsRegistered() const { return m_builtinsRegistered; }

@@ -6,7 +6,9 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
-ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {}
+ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {
+  ResolveClassInfos();
+}
 
 ZEngineDataBase::~ZEngineDataBase() {}
 

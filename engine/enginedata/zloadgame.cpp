@@ -26,7 +26,8 @@ u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
   Buffer& buffer = m_buffers[m_current];
   u32 available = u32(buffer.bytes.size()) - buffer.position;
   u32 n = length < available ? length : available;
-  memcpy(dst, buffer.bytes.data() + buffer.position, n);
+  // An empty buffer has no data pointer to copy from.
+  if (n) memcpy(dst, buffer.bytes.data() + buffer.position, n);
   buffer.position += n;
   return buffer.position;
 }

@@ -1,9 +1,9 @@
 #include "engine/system/zreplay.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
 #include "engine/zstdlib/zstring.h"
 
 namespace {
@@ -32,13 +32,6 @@ size_t RunLength(const u8* in, size_t length, size_t position, size_t limit) {
   size_t run = 1;
   while (run < limit && position + run < length && in[position + run] == in[position]) ++run;
   return run;
-}
-
-bool AppendToFile(const char* path, const u8* data, size_t size) {
-  FILE* file = fopen(path, "ab");
-  if (!file) return false;
-  bool ok = fwrite(data, 1, size, file) == size;
-  return fclose(file) == 0 && ok;
 }
 
 }  // namespace
@@ -143,7 +136,7 @@ uword ZReplay::Record(const void* data, u32 size, u32 id, const char* file, int 
   previous.swap(m_record);
   // The recording grows as it is made; the capacity is a limit, not a reservation.
   m_recording.insert(m_recording.end(), m_coded.begin(), m_coded.begin() + long(4 + coded));
-  if (saveTo && !m_saveFailed && !AppendToFile(saveTo, m_coded.data(), 4 + coded)) {
+  if (saveTo && !m_saveFailed && !(SysFile && SysFile->AppendFile(saveTo, m_coded.data(), u32(4 + coded)))) {
     m_saveFailed = true;
     SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write replay %s", saveTo);
   }
@@ -168,20 +161,15 @@ void ZReplay::SetPlayback(std::vector<u8> bytes) {
 
 bool ZReplay::LoadPlayFile(const char* path) {
   m_playLoaded = true;
-  FILE* file = path ? fopen(path, "rb") : nullptr;
-  long size = -1;
-  if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+  int size = SysFile && path ? SysFile->GetSize(path, true) : -1;
   bool ok = size >= 1;
   if (ok) {
     m_play.resize(size_t(size));
-    rewind(file);
-    ok = fread(m_play.data(), 1, m_play.size(), file) == m_play.size();
+    ok = SysFile->ReadFile(path, m_play.data(), size, 0, true) == size;
   }
-  if (file) fclose(file);
   if (!ok) {
     std::vector<u8>().swap(m_play);
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Error loading replay %s, stuff will go wrong!",
-                                    path ? path : "");
+    SysCom->SetSource(ZSRC)->Printf("WARNING: Error loading replay %s, stuff will go wrong!", path ? path : "");
   }
   return ok;
 }

@@ -1,25 +1,109 @@
-// The input system: keyboard, mouse and game controllers.
+// The input system: every keyboard, mouse and game controller of the machine, the screen pointer
+// the mouse drives, and the controllers' vibration. Once a frame its update reads the devices
+// into the system interface's key records and the devices' own state blocks.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
 
+class ZInputDevice;
+class ZInputGameController;
+struct ZMouseState;
+struct ZVec3;
+
+// Bits of the input system's mode word.
+enum : u32 { INPUTMODE_GAMEPAD = 0x01 };  // the alternate controller layout
+
 class ZSysInput {
  public:
+  static constexpr int MaxKeyboards = 2;
+  static constexpr int MaxMice = 3;
+  static constexpr int MaxGameControllers = 16;
+
   ZSysInput();
+  ZSysInput(const ZSysInput&) = delete;
+  ZSysInput& operator=(const ZSysInput&) = delete;
   virtual ~ZSysInput();
 
-  virtual void Update() {}
-  virtual void ReleaseDevices() {}
+  // Finds the machine's devices; the platform's layer knows how.
+  virtual void EnumerateDevices();
+  virtual void InitDevices();
+  // Enables each kind of device as the system interface's device flags say.
+  virtual void ApplyDeviceEnables();
+  virtual void DisableDevices();
+  virtual void ReleaseDevices();
+  virtual void UpdateDevices();
+  // Once a frame, before the input actions: the devices, the pointer, the mouse buttons.
+  virtual void Update();
+  virtual void Detach() {}
+  virtual void Reserved(uword a, uword b, uword c) { (void)a, (void)b, (void)c; }
+  // The pointer relative to the first render window's centre (x, y within -0.5..0.5) and the
+  // wheel movement (z); null without a mouse or a render window.
+  virtual ZVec3* GetPointerState(ZVec3* out);
+  // The pointer in window pixels (x, y).
+  virtual ZVec3* GetPointer(ZVec3* out);
+  // Vibration of controller n; false for a controller that does not exist.
+  virtual bool StartVibration(int controller, int effect);
+  virtual bool StopVibration(int controller);
+  virtual int ReservedQuery() { return 0; }
+  virtual bool HasVibration(int controller);
+  virtual bool SetVibrationWhilePaused(int controller, bool flag);
+  virtual void ReservedHook(uword value) { (void)value; }
+  virtual u8 GetQueryFlag() { return m_queryFlag; }
+  virtual int ReservedQuery2() { return 0; }
+  virtual int ReservedQuery3() { return 0; }
   // The window gained or lost focus (and the engine started): take or give back the devices.
   virtual void AcquireAll() {}
   virtual void UnacquireAll() {}
 
-  // Bit 0: game-pad mode (option "GamepadMode"), the alternate controller layout.
+  // Devices by number; null at or above the count.
+  ZInputDevice* GetKeyboard(int n) const { return n >= 0 && n < m_keyboardCount ? m_keyboards[n] : nullptr; }
+  ZInputDevice* GetMouse(int n) const { return n >= 0 && n < m_mouseCount ? m_mice[n] : nullptr; }
+  ZInputGameController* GetGameController(int n) const {
+    return n >= 0 && n < m_controllerCount ? m_controllers[n] : nullptr;
+  }
+  int GetKeyboardCount() const { return m_keyboardCount; }
+  int GetMouseCount() const { return m_mouseCount; }
+  int GetGameControllerCount() const { return m_controllerCount; }
+  // State blocks: mouse n's movement and buttons, controller n's stick axes; null when absent.
+  ZMouseState* GetMouseState(int n) const;
+  float* GetControllerState(int n) const;
+  void PauseVibration(int controller, bool paused);
+
   u32 GetModeWord() const { return m_mode; }
   void SetModeWord(u32 mode) { m_mode = mode; }
+  // Values game code keeps here.
+  s32 GetGameValue(int i) const { return i == 0 || i == 1 ? m_gameValues[i] : 0; }
+  void SetGameValue(int i, s32 value) {
+    if (i == 0 || i == 1) m_gameValues[i] = value;
+  }
+  u8 GetGameFlag() const { return m_gameFlag; }
+  void SetGameFlag(u8 flag) { m_gameFlag = flag; }
+  bool IsVibrationEnabled() const { return m_vibrationEnabled != 0; }
+  void SetVibrationEnabled(bool on) { m_vibrationEnabled = on ? 1 : 0; }
 
  protected:
+  // Adds a device to its kind's list; false (the device is not taken) when the list is full.
+  bool AddDevice(ZInputDevice* device);
+  void InitDevicesWith(void* directInput);
+  void UpdatePointer();
+  void CopyMouseButtons();
+
+  ZInputDevice* m_keyboards[MaxKeyboards] = {};
+  s32 m_keyboardCount = 0;
+  ZInputDevice* m_mice[MaxMice] = {};
+  s32 m_mouseCount = 0;
+  ZInputGameController* m_controllers[MaxGameControllers] = {};
+  s32 m_controllerCount = 0;
+  float m_pointer[2] = {};
+  s32 m_gameValues[2] = {};
   u32 m_mode = 0;
+  u8 m_queryFlag = 1;
+  u8 m_gameFlag = 1;
+  u8 m_vibrationEnabled = 1;
+  u8 m_spareFlag = 0;
+  // The system interface's mouse position seen in the previous frame, when the mouse is not read
+  // through the input system.
+  float m_lastMousePosition[3] = {};
 };
 
 extern ZSysInput* SysInput;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/cconfiguration.h"
+#include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zdllbase.h"
@@ -34,6 +36,8 @@ ZSysInterface::ZSysInterface() {
 }
 
 ZSysInterface::~ZSysInterface() {
+  DeleteConfiguration();
+  DeleteInputActions();
   // The engine database is the system interface's, whether or not an engine run installed it.
   delete m_engine;
   m_engine = nullptr;
@@ -53,6 +57,26 @@ void ZSysInterface::SetBarRect(float x, float y, float width, float height) {
   m_barRect[1] = y;
   m_barRect[2] = width;
   m_barRect[3] = height;
+}
+
+void ZSysInterface::CreateConfiguration() {
+  DeleteConfiguration();
+  m_configuration = new (std::nothrow) CConfiguration();
+}
+
+void ZSysInterface::DeleteConfiguration() {
+  delete m_configuration;
+  m_configuration = nullptr;
+}
+
+void ZSysInterface::CreateInputActions() {
+  DeleteInputActions();
+  m_inputActions = new (std::nothrow) ZInputActions();
+}
+
+void ZSysInterface::DeleteInputActions() {
+  delete m_inputActions;
+  m_inputActions = nullptr;
 }
 
 void ZSysInterface::SetEngine(ZEngineDataBase* database) {
@@ -238,7 +262,8 @@ zstring ZSysInterface::GetLocalePath() {
 
 zstring ZSysInterface::MakeFullPath(const char* path) {
   if (!path) return zstring();
-  bool relative = strlen(path) > 1 && path[1] != ':' && !(path[0] == '\\' && path[1] == '\\');
+  // A path from this machine's own folders ("/home/...") is absolute too.
+  bool relative = strlen(path) > 1 && path[1] != ':' && !(path[0] == '\\' && path[1] == '\\') && path[0] != '/';
   if (relative && m_projectPath.length()) return m_projectPath + path;
   return zstring(path);
 }

@@ -21,6 +21,8 @@ class ZWindowObject;
 class ZSaveGame;
 class ZLoadGame;
 class ZMallocSimple;
+class ZInputActions;
+class CConfiguration;
 
 // One input state record: the time of its last change in seconds and its flags.
 struct ZKeyRecord {
@@ -67,6 +69,9 @@ enum : u32 {
   REPLAY_RANDOM_SEED = 17,
   REPLAY_RANDOM_NUMBER = 18,
 };
+
+// The device kinds the input system reads, each switched by a flag of the system interface.
+enum : int { DEVICEFLAG_KEYBOARD = 0, DEVICEFLAG_MOUSE = 1, DEVICEFLAG_CONTROLLER = 2, DEVICEFLAG_COUNT = 3 };
 
 // Settings that the portable and pack layers read from the options; defaults as without the key.
 struct ZSysOptionSettings {
@@ -117,6 +122,8 @@ class ZSysInterface {
     (void)window;
     return true;
   }
+  // Ends the run at the next step of the main loop, after an error has been reported.
+  virtual void ReportErrorLog() { m_quit = true; }
   virtual void Shutdown() {}
   virtual void DeleteWindowObjects();
   virtual ZDllBase* LoadModule(const char* name) {
@@ -162,6 +169,10 @@ class ZSysInterface {
   // Turns the options file's text (with the "-o" lines) into the final option lines.
   virtual void PreprocessOptions(std::string* text);
   virtual void ParseOptionLines(const char* text);
+  // The user configuration: made at each engine start, deleted at its shutdown.
+  virtual CConfiguration* GetConfiguration() { return m_configuration; }
+  virtual void CreateConfiguration();
+  void DeleteConfiguration();
   // The system's console words; always true.
   virtual bool HandleConsoleWord(const char* word, const char* argument);
   virtual zstring GetUserDocumentsFolder();
@@ -172,6 +183,11 @@ class ZSysInterface {
   virtual void RegisterConsoleCommand(CConsoleCommand* command);
   virtual void UnregisterConsoleCommand(CConsoleCommand* command);
   virtual void ExecuteConsoleLine(const char* text);
+
+  // The input actions: rebuilt with each scene, updated once a frame after the input devices.
+  virtual void CreateInputActions();
+  virtual void DeleteInputActions();
+  ZInputActions* GetInputActions() const { return m_inputActions; }
 
   // Key records and key queries. Index: virtual-key code for keys, DirectInput-style code for
   // inputs; an index outside the table answers false.
@@ -302,7 +318,24 @@ class ZSysInterface {
     return input >= 0 && input < InputRecordCount ? &m_inputs[input] : nullptr;
   }
   bool HasDebugOptions() const { return m_debugOptions != 0.0f; }
+  float GetDebugOptions() const { return m_debugOptions; }
   void ToggleDebugKeys() { m_debugKeysToggle = !m_debugKeysToggle; }
+  bool GetDebugKeysToggle() const { return m_debugKeysToggle; }
+  // Ticks (1/1024 s) of the process clock, as the frame clock read it last.
+  s32 GetClockTime() const { return m_clockTime; }
+
+  // Which device kinds the input system reads (options and the controls file switch them).
+  bool GetDeviceFlag(int kind) const { return kind >= 0 && kind < DEVICEFLAG_COUNT && m_deviceFlags[kind]; }
+  void SetDeviceFlag(int kind, bool on) {
+    if (kind >= 0 && kind < DEVICEFLAG_COUNT) m_deviceFlags[kind] = on ? 1 : 0;
+  }
+  bool GetCheatFlag() const { return m_settings.cheats; }
+  void SetCheatFlag(bool on) { m_settings.cheats = on; }
+  // Mouse state the input system keeps up to date: the wheel step (one notch), the accumulated
+  // position and the last movement (x, y, wheel).
+  s32 GetWheelStep() const { return m_wheelStep; }
+  float* GetMousePosition() { return m_mousePosition; }
+  float* GetMouseMovement() { return m_mouseMovement; }
 
   float GetAutoExitTime() const { return m_autoExitTime; }
   void SetAutoExitTime(float seconds) { m_autoExitTime = seconds; }
@@ -429,6 +462,10 @@ class ZSysInterface {
   s32 m_wheelStep = 120;
   float m_mousePosition[3] = {};
   float m_mouseMovement[3] = {};
+  // The keyboard is always read through the input system; the mouse and the controllers on request.
+  u8 m_deviceFlags[DEVICEFLAG_COUNT] = {1, 0, 0};
+  ZInputActions* m_inputActions = nullptr;
+  CConfiguration* m_configuration = nullptr;
 
   // Option processing state. Defines stay from one engine start to the next.
   zstring m_iniName = "main.ini";

@@ -256,7 +256,7 @@ void ZSysInterface::ReadOptions() {
   if (has("DisableConfig")) s.disableConfig = true;
   if (has("DisplayMemory")) s.displayMemory = true;
   if (has("HeroControlMode")) s.heroControlMode = atoi(value.c_str());
-  if (has("GamepadMode") && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | 1u);
+  if (has("GamepadMode") && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | INPUTMODE_GAMEPAD);
   if (has("StreamFile")) s.streamFile = value;
   if (has("StreamIdxFile")) s.streamIdxFile = value;
   if (has("StreamIdxPath")) s.streamIdxPath = value;
@@ -347,7 +347,7 @@ bool ZSysInterface::HandleConsoleWord(const char* word, const char* argument) {
   } else if (is("printstatus")) {
     PrintStatus(false);
   } else if (is("bigs")) {
-    if (SysFile) SysFile->PrintZipFiles();
+    if (SysFile) SysFile->PrintPacks();
   } else if (is("?")) {
     for (const char* line : ConsoleHelpLines) SysCom->SetSource(ZSRC)->Printf("%s", line);
   } else if (is("doalloccheck")) {

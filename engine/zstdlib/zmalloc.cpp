@@ -44,20 +44,27 @@ constexpr u32 AlignedColour = 0x80FF80;
 constexpr u32 SimpleHeader = 4;
 constexpr u32 SimpleGranule = 16;
 
+// In front of an aligned block: the requested size, then the start of the underlying block. The
+// size is kept here so that a reallocation never depends on where the underlying block came from.
 void*& StoredBlock(void* aligned) { return reinterpret_cast<void**>(aligned)[-1]; }
+size_t& StoredSize(void* aligned) { return reinterpret_cast<size_t*>(aligned)[-2]; }
+constexpr size_t AlignedHeader = 2 * sizeof(void*);
+static_assert(AlignedHeader <= 16, "the header fits in the padding");
 
 }  // namespace
 
+// Zero sizes and null blocks are valid arguments everywhere (the XML parser's memory suite passes
+// them): a zero-size block is a unique block that can be freed or grown.
 void* AlignedAlloc(size_t size) {
   u32 previous = SysMem ? SysMem->SetColour(AlignedColour) : 0;
-  u8* block = static_cast<u8*>(EngineAlloc(size + 16));
+  u8* block = static_cast<u8*>(size > ~size_t(0) - 32 ? nullptr : EngineAlloc(size + 32));
   if (SysMem) SysMem->SetColour(previous);
   if (!block) return nullptr;
-  // The first 16-byte boundary after the start: at least one pointer of room for the back link.
-  uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + 16) & ~uintptr_t(15);
-  if (aligned - reinterpret_cast<uintptr_t>(block) < sizeof(void*)) aligned += 16;
+  // The first 16-byte boundary with room for the header in front of it.
+  uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + AlignedHeader + 15) & ~uintptr_t(15);
   void* result = reinterpret_cast<void*>(aligned);
   StoredBlock(result) = block;
+  StoredSize(result) = size;
   return result;
 }
 
@@ -68,12 +75,8 @@ void AlignedFree(void* block) {
 void* AlignedRealloc(void* block, size_t size) {
   if (!block) return AlignedAlloc(size);
   void* fresh = AlignedAlloc(size);
-  if (!fresh) return nullptr;
-  u8* oldBlock = static_cast<u8*>(StoredBlock(block));
-  size_t oldData = SysMem ? SysMem->BlockSize(oldBlock) : 0;
-  size_t offset = size_t(static_cast<u8*>(block) - oldBlock);
-  size_t keep = oldData > offset ? oldData - offset : 0;
-  if (keep > size) keep = size;
+  if (!fresh) return nullptr;  // the old block stays valid, as with realloc
+  size_t keep = StoredSize(block) < size ? StoredSize(block) : size;
   memcpy(fresh, block, keep);
   AlignedFree(block);
   return fresh;

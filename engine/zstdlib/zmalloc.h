@@ -7,8 +7,8 @@
 void* EngineAlloc(size_t size);
 void EngineFree(void* block);
 
-// 16-byte aligned blocks for the compression library and the XML parser. They need the memory
-// system.
+// 16-byte aligned blocks for the compression library and the XML parser, through EngineAlloc.
+// Null blocks and zero sizes are accepted as malloc, realloc and free accept them.
 void* AlignedAlloc(size_t size);
 void* AlignedRealloc(void* block, size_t size);
 void AlignedFree(void* block);

@@ -31,6 +31,13 @@ class ZWindowObject {
   virtual void Screenshot(const char* fileName) { (void)fileName; }
   virtual void PrintAt(int x, int y, const char* text) { (void)x, (void)y, (void)text; }
   virtual void PrintLine(const char* text) { (void)text; }
+  // The drawing area in pixels; false for a window object that has none.
+  virtual bool GetClientSize(int* width, int* height) {
+    (void)width, (void)height;
+    return false;
+  }
+  // Rows of debug text the window shows (PrintAt's y runs from 0 below this); 0 when it shows none.
+  virtual int GetTextRows() { return 0; }
   virtual ZWindowEventSink* GetEventSink() { return nullptr; }
 
   ZWindowObject* GetNext() const { return m_next; }

@@ -1,7 +1,6 @@
 #include "platform/win/pwin.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,19 +21,6 @@ bool PlatformFileReadable(const char* path) {
   if (!f) return false;
   fclose(f);
   return true;
-}
-
-bool PlatformReplaceFile(const char* path, const void* data, size_t size) {
-  std::string temporary = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat old;
-  if (stat(path, &old) == 0) fchmod(fd, old.st_mode & 07777);
-  bool ok = write(fd, data, size) == ssize_t(size);
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temporary.c_str(), path) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
 }
 
 bool PlatformHasDisplay() {

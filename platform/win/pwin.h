@@ -2,7 +2,6 @@
 // message boxes, debugger break, the named instance mutex.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 // Full path of the running executable ("" when it cannot be read).
@@ -10,10 +9,6 @@ std::string PlatformExecutablePath();
 
 // True when the file exists and can be opened for reading.
 bool PlatformFileReadable(const char* path);
-
-// Replaces the file's content through a temporary file in the same folder (keeping the old file's
-// permissions), so a failed write leaves the old file whole.
-bool PlatformReplaceFile(const char* path, const void* data, size_t size);
 
 // Shows a message box; without a display it prints to standard error and returns at once.
 void PlatformMessageBox(const char* text, const char* caption);

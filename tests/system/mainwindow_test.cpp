@@ -129,6 +129,7 @@ TEST_F(SystemTest, DataPathsFollowTheProjectPath) {
   EXPECT_STREQ(system->MakeFullPath("D:\\a.txt").c_str(), "D:\\a.txt");
   EXPECT_STREQ(system->MakeFullPath("\\\\server\\a.txt").c_str(), "\\\\server\\a.txt");
   EXPECT_STREQ(system->MakeFullPath("a").c_str(), "a");
+  EXPECT_STREQ(system->MakeFullPath("/home/user/a.txt").c_str(), "/home/user/a.txt");
 
   system->m_projectPath = "NoDrive\\";
   EXPECT_STREQ(system->GetProjectFolderName().c_str(), "");

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/zstdlib/ccom.h"
 #include "platform/win/pwinclock.h"
 
@@ -61,7 +62,7 @@ SystemTest::SystemTest() {
   g_events.clear();
   // The options live in the program-wide store: each test starts without those of the last.
   GlobalCom.Clear();
-  files = new ZSysFile();
+  files = new ZSysFileWintel();
   input = new RecordingInput();
   system = new TestSystem();
 }

@@ -66,11 +66,13 @@ class TestSystem : public ZSysInterfaceWintel {
   using ZSysInterfaceWintel::m_debugOptions;
   using ZSysInterfaceWintel::m_engineTime;
   using ZSysInterfaceWintel::m_fixedTimeStep;
+  using ZSysInterfaceWintel::m_gameTicks;
   using ZSysInterfaceWintel::m_lastCounter;
   using ZSysInterfaceWintel::m_projectPath;
   using ZSysInterfaceWintel::m_randomSeed;
   using ZSysInterfaceWintel::m_screenshotName;
   using ZSysInterfaceWintel::m_texturePath;
+  using ZSysInterfaceWintel::m_timeDelta;
   using ZSysInterfaceWintel::m_timeOffset;
 };
 

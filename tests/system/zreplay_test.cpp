@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/_wintel/zsysfilewintel.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -99,6 +100,7 @@ class ReplayTest : public ::testing::Test {
  protected:
   CoreEnvironment env;
   LogCapture log;
+  ZSysFileWintel files;
   ZReplay recorder;
   ZReplay player;
 

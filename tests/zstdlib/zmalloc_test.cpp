@@ -134,3 +134,18 @@ TEST(ZDllBase, ModuleNameAndProcAddress) {
   module.SetModule("second.dll", nullptr);
   EXPECT_STREQ(module.GetModuleName(), "second.dll");
 }
+
+TEST(AlignedBlocks, ReallocKeepsContentsWithoutMemorySystemAndAcceptsZeroSizes) {
+  ASSERT_EQ(SysMem, nullptr);
+  char* p = static_cast<char*>(AlignedRealloc(nullptr, 0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+  p = static_cast<char*>(AlignedRealloc(p, 8));
+  strcpy(p, "C heap");
+  p = static_cast<char*>(AlignedRealloc(p, 4000));
+  EXPECT_STREQ(p, "C heap");
+  p = static_cast<char*>(AlignedRealloc(p, 3));  // shrinking keeps the first bytes
+  EXPECT_EQ(memcmp(p, "C h", 3), 0);
+  AlignedFree(p);
+  AlignedFree(nullptr);
+}

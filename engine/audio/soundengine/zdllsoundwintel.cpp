@@ -17,6 +17,11 @@ void ZDllSoundWintel::PrintStatus() {
 
 void ZDllSoundWintel::SendCommand(u32 command) { m_lastCommand = command; }
 
+void ZDllSoundWintel::SetGroupVolume(int group, int setting, int mode) {
+  (void)mode;
+  if (group >= 0 && group < VolumeGroupCount) m_groupSettings[group] = setting;
+}
+
 void PauseAllSoundBuffers() {
   ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
   if (sound) sound->SendCommand(SYNTHCMD_PAUSEALLBUFFERS);

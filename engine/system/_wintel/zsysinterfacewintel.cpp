@@ -14,13 +14,17 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
+#include "engine/system/_wintel/cconfigurationwintel.h"
+#include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/zwindows/zwindowobject.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinclock.h"
+#include "platform/win/pwinexception.h"
 #include "platform/win/pwinkeys.h"
+#include "platform/win/pwinpaths.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
   std::string exe = PlatformExecutablePath();
   size_t slash = exe.find_last_of('/');
   m_rootFolder = slash == std::string::npos ? "" : exe.substr(0, slash).c_str();
-  m_wintel.errorLog = (exe.substr(0, slash == std::string::npos ? 0 : slash + 1) + "error.log").c_str();
+  m_wintel.errorLog = (PlatformOutputFolder() + "error.log").c_str();
   ResetInputState();
   if (CreateMainWindow()) {
     m_usePerformanceCounter = 1;
@@ -41,6 +45,7 @@ ZSysInterfaceWintel::ZSysInterfaceWintel(void* instance) : m_instance(instance) 
     m_lastCounter = 0;
     m_frameCallback = &ZSysInterfaceWintel::Frame;
     m_wheelStep = 120;
+    SetUpErrorLog();
   }
   PlatformInstallQuitSignals();
 }
@@ -59,6 +64,7 @@ ZSysInterfaceWintel::~ZSysInterfaceWintel() {
     m_mainWindow = nullptr;
   }
   if (m_className[0]) PlatformUnregisterWindowClass(m_className);
+  ReleaseErrorLog();
   PlatformRestoreQuitSignals();
   WriteRecording();
 }
@@ -113,9 +119,11 @@ bool ZSysInterfaceWintel::Init() {
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
   if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
+  PrepareErrorLog();
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
   ResetFrameTimer();
   MeasureCpuSpeed();
+  CreateConfiguration();
   m_engineModule = CreateEngineModule();
   if (m_engineModule) m_engineModule->Init();
   CreateRenderer();
@@ -131,6 +139,11 @@ bool ZSysInterfaceWintel::Init() {
   ResetFrameTimer();
   if (m_windowObjects) m_windowObjects->OnEngineStart();
   return true;
+}
+
+void ZSysInterfaceWintel::CreateConfiguration() {
+  DeleteConfiguration();
+  m_configuration = new (std::nothrow) CConfigurationWintel();
 }
 
 void ZSysInterfaceWintel::CreateRenderer() {
@@ -167,6 +180,7 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
   }
   if (SysInput) SysInput->Update();
   ReplayInputState(ZSRC);
+  if (m_inputActions) m_inputActions->Update();
   RouteMouseToWindowObject();
   if (m_engine) m_engine->Frame(frameArgument);
   ClearInputEdges();
@@ -177,9 +191,8 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
 }
 
 void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {
-  try {
-    Frame(frameArgument);
-  } catch (...) {
+  // Processor exceptions are caught too, once their report is in the error log.
+  if (PlatformCatchAll([&] { Frame(frameArgument); })) {
     SysCom->SetSource(ZSRC)->Printf("Exception caught in main loop");
     fflush(stdout);
     _exit(1);
@@ -187,7 +200,7 @@ void ZSysInterfaceWintel::FrameTryCatch(int frameArgument) {
 }
 
 void ZSysInterfaceWintel::RouteMouseToWindowObject() {
-  if (m_mouseViaDirectInput || !m_windowObjects) return;
+  if (GetDeviceFlag(DEVICEFLAG_MOUSE) || !m_windowObjects) return;
   int x, y;
   if (PlatformGetCursorClientPos(static_cast<PWindow*>(m_mainWindow), &x, &y)) {
     m_windowObjects->OnMouseMove(0, x, y);
@@ -239,6 +252,7 @@ void ZSysInterfaceWintel::Shutdown() {
   CallNotifyDestroy(ScriptInterfaces);
   CallNotifyDestroy(ScriptEngine);
   CallNotifyDestroy(m_renderer);
+  DeleteConfiguration();
   ClearBusyFlag();
   if (m_sound) {
     m_sound->Shutdown();
@@ -338,8 +352,10 @@ zstring ZSysInterfaceWintel::GetKeyName(int scanCode) {
   static const char* const MouseNames[] = {"Mouse 1", "Mouse 2", "Mouse 3"};
   if (scanCode >= 253 && scanCode <= 255) return zstring(MouseNames[scanCode - 253]);
   if (scanCode < 0) return zstring();
+  // Extended scan codes (0x100 + code) name the same key as the DirectInput code (0x80 + code).
+  unsigned directCode = scanCode >= 0x100 ? unsigned(scanCode & 0x7F) | 0x80u : unsigned(scanCode);
   char name[100];
-  StrCopyBounded(name, sizeof name, PlatformKeyNameFromDirectCode(unsigned(scanCode)));
+  StrCopyBounded(name, sizeof name, PlatformKeyNameFromDirectCode(directCode));
   return zstring(name);
 }
 

@@ -22,8 +22,6 @@ struct ZWintelOptionSettings {
   bool scriptRTC = false;
   bool pathfinderInfo = false;
   bool scriptDebug = false;
-  bool useGameController = false;
-  bool useKeyboard = true;  // the keyboard is always read through the input devices
   bool saveRecordRuntime = false;
   bool packSmall = false;
   zstring directPlayDll;
@@ -32,7 +30,7 @@ struct ZWintelOptionSettings {
   zstring scriptIfDll;
   zstring soundDll;
   zstring textureExtension = "_pc";
-  zstring errorLog;
+  zstring errorLog;  // where processor exceptions are reported
   zstring playFile;
   zstring recordFile;
   // The replay file the run plays or records ("PlayFile" wins over "RecordFile").
@@ -52,6 +50,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool PumpMessages(void* window) override;
   void Shutdown() override;
   void ReadOptions() override;
+  void CreateConfiguration() override;
   // Writes the graphics settings back into the options file named by the option string.
   virtual bool SaveGraphicsOptions();
   zstring GetKeyName(int scanCode) override;
@@ -108,6 +107,12 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   void Frame(int frameArgument);
   void FrameTryCatch(int frameArgument);
   void RouteMouseToWindowObject();
+  // The error-log path beside the executable and the report writer for processor exceptions.
+  void SetUpErrorLog();
+  // At each engine start: the log's path as the options give it, and in the try/catch mode a
+  // fresh log.
+  void PrepareErrorLog();
+  void ReleaseErrorLog();
 
   void* m_instance;
   char m_className[16] = {};
@@ -116,7 +121,6 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool m_pumpBusy = false;
   s32 m_active = 0;
   bool m_fullScreen = true;
-  bool m_mouseViaDirectInput = false;
   float m_timersValue = 0.0f;
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";

@@ -1,6 +1,5 @@
 // The platform layer's options: its keys, and the graphics settings written back into the options
 // file.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +9,9 @@
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
+#include "engine/system/zsysinput.h"
+#include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/zdllbase.h"
-#include "platform/win/pwin.h"
 
 namespace {
 
@@ -67,9 +67,10 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("StartUpperPos")) ReadPosition(value.c_str(), &w.windowX, &w.windowY);
   if (has("TextureExtension")) w.textureExtension = value;
   if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
-  if (has("UseGameController")) w.useGameController = true;
-  if (has("UseDirectInputMouse")) m_mouseViaDirectInput = true;
-  if (has("UseDirectInputKeyboard")) w.useKeyboard = true;
+  if (has("UseGameController")) SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+  if (has("UseDirectInputMouse")) SetDeviceFlag(DEVICEFLAG_MOUSE, true);
+  // The keyboard is always read through the input devices.
+  if (has("UseDirectInputKeyboard")) SetDeviceFlag(DEVICEFLAG_KEYBOARD, true);
   if (has("UseTryCatchMainLoop")) m_tryCatch = true;
   // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
   if (has("Window")) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
@@ -77,10 +78,13 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("RecordFile")) {
     w.recordFile = value;
     // A recording starts afresh.
-    if (value.length()) unlink(value.c_str());
+    if (value.length() && SysFile) SysFile->Delete(value.c_str());
   }
   if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
   if (has("PackSmall")) w.packSmall = true;
+
+  // The device flags may have changed: the input system enables its devices anew.
+  if (SysInput) SysInput->ApplyDeviceEnables();
 
   if (w.playFile.length()) {
     w.activePlayFile = w.playFile;
@@ -146,7 +150,7 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
   for (Line& line : lines) {
     if (!line.written) text += lineText(line);
   }
-  if (PlatformReplaceFile(path, text.data(), text.size())) return true;
+  if (ReplaceFileContents(path, text.data(), text.size())) return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write the options file %s", path);
   return false;
 }

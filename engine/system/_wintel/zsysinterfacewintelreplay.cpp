@@ -2,7 +2,7 @@
 // recording's start and end.
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
-#include "platform/win/pwin.h"
+#include "engine/system/zsysreplacefile.h"
 
 void ZSysInterfaceWintel::ReplayInputState(const char* file, int line) {
   SeedRandom(u32(ReadCycleCounter(file, line)), file, line);
@@ -27,7 +27,7 @@ void ZSysInterfaceWintel::WriteRecording() {
   if (!IsReplayRecording()) return;
   const std::vector<u8>& recording = m_replay.GetRecording();
   const char* path = m_wintel.activeRecordFile.c_str();
-  if (!PlatformReplaceFile(path, recording.data(), recording.size())) {
+  if (!ReplaceFileContents(path, recording.data(), recording.size())) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write replay %s", path);
   }
   m_replay.ClearRecording();

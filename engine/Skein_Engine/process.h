@@ -1,0 +1,328 @@
+// One running instance of a compiled script image: a top-level process attached to a geom, or a
+// thread that a top-level process spawned. It holds the position of the script's state machine,
+// the instruction pointer, three value stacks, the raw data segment, the queue of events waiting
+// for their handlers, a ring of trace records and the factory through which the script makes
+// native and user objects. The interpreter (Execute) runs it; the virtual machine owns it.
+//
+// Everything here runs on the main thread. Handlers nest: a state's entry and exit handlers and
+// every event handler run as a nested Execute in supervisor mode, where no budget applies, no
+// events are delivered and state switches are deferred to the handler's end.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/Skein_Engine/scripteventfactory.h"
+#include "engine/Skein_Engine/vmimageinfo.h"
+#include "engine/Skein_Shared/scriptvalue.h"
+
+class OpaqueType_t;
+class ScriptEvent_t;
+class ScriptHostInterface_t;
+class ScriptVM_t;
+class SkeinHostDataExchange_t;
+
+// One record of a process's trace ring.
+struct TraceRecord {
+  enum Kind : u32 { Empty = 0, EventReceived = 1, StateSwitch = 2, Note = 3 };
+  u32 kind = Empty;
+  float time = -1.0f;
+  u32 count = 0;
+  // The event id (received), the state left (switch).
+  u32 subject = 0;
+  // The state entered (switch).
+  u32 target = 0;
+  // The text of a note, owned by the record (C heap).
+  char* note = nullptr;
+};
+
+// A position in the code of one image of a chain.
+struct ScriptCodePointer_t {
+  VMImageInfo_t* image = nullptr;
+  u32 position = 0;
+};
+
+class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
+ public:
+  enum RunState : u16 {
+    Constructing = 0,
+    Running = 1,
+    Sleeping = 2,
+    DelayedSleep = 3,
+    WaitForEvent = 4,
+    WaitForEventTO = 5,
+  };
+  enum Flag : u16 {
+    RunStateMask = 0x000F,
+    StateHandlerActive = 0x0800,
+    CriticalSection = 0x1000,
+    Executing = 0x2000,
+    TerminateRequested = 0x4000,
+    EventHandlerActive = 0x8000,
+  };
+  static constexpr u32 StateVariableCapacity = 20;
+  static constexpr u32 DataStackCapacity = 40;
+  static constexpr u32 CallStackCapacity = 40;
+  static constexpr u32 TraceCapacity = 128;
+  static constexpr u16 DefaultPriority = 10;
+
+  // The object factory every native call receives: it makes objects for this process.
+  class ProcFactory_t : public OpaqueFactory_t {
+   public:
+    // A type the host knows, else a user type of the script (a record initialised from its
+    // definition); null for a name that is neither. The object remembers this factory as its maker.
+    OpaqueType_t* Create(const char* typeName, uword datum) override;
+    void ReleaseObject(OpaqueType_t* object) override;
+    s32 GetMethodTableSize(const char* typeName) override;
+    void WriteMethodTable(const char* typeName, SerialInfo_t* stream) override;
+    void ReadMethodTable(const char* typeName, SerialInfo_t* stream) override;
+    OpaqueType_t* CreateFromStream(const char* typeName, SerialInfo_t* stream,
+                                   OpaqueObjectSerialBuffer_t* buffer) override;
+
+    void SetOwner(Process_t* owner) { m_owner = owner; }
+    // The process whose objects this factory makes (natives reach their caller through it).
+    Process_t* GetOwner() const { return m_owner; }
+
+   private:
+    OpaqueType_t* CreateUserType(const char* typeName);
+
+    Process_t* m_owner = nullptr;
+  };
+
+  // A top-level process of the image. Unless skipChecks is set, an abstract script (a function-table
+  // entry of -1) is reported, and the image makes the data segment and binds the globals from the
+  // data exchange.
+  Process_t(VMImageInfo_t* image, SkeinHostDataExchange_t* exchange, bool skipChecks);
+  // A thread of the parent's top-level process: it shares the data segment, copies the state
+  // record, the pending state and the owner, and starts in the state at the code offset.
+  Process_t(Process_t* parent, u32 stateAddress);
+  Process_t(const Process_t&) = delete;
+  Process_t& operator=(const Process_t&) = delete;
+  ~Process_t() override;
+
+  // Object factory: forwarded to the embedded factory.
+  OpaqueType_t* Create(const char* typeName, uword datum) override;
+  void ReleaseObject(OpaqueType_t* object) override;
+  OpaqueType_t* CreateFromStream(const char* typeName, SerialInfo_t* stream,
+                                 OpaqueObjectSerialBuffer_t* buffer) override;
+  ScriptEvent_t* CreateEventById(u16 eventId) override;
+  ScriptEvent_t* CreateEventByName(const char* eventName) override;
+  void DeleteEvent(ScriptEvent_t* event) override;
+  virtual const char* GetStateName();
+  // The code offset of the instruction pointer.
+  virtual u32 GetInstructionOffset();
+  virtual ScriptEvent_t* CreateEventFromStream(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  virtual OpaqueType_t* CreateObjectByType(const char* typeName);
+  virtual void ReleaseCreatedObject(OpaqueType_t* object);
+
+  // Texts are saved as their position in the data blocks of the process's images.
+  bool GetTextPosition(const char* text, s32* position) override;
+  const char* GetTextAtPosition(s32 position) override;
+
+  // Runs the process until it yields, sleeps, waits, ends its handler or uses up its budget.
+  void Execute();
+  void StartAtEntry();
+  // Leaves the current state (its exit handler), empties the call and data stacks, moves the state
+  // variables and enters the new state (its entry handler). Inside a handler the switch is only
+  // recorded and happens at the handler's end.
+  void SwitchState(u32 state, bool runHandlers);
+  // Appends the event (the queue takes over its reference); the previous count.
+  u32 QueueEvent(ScriptEvent_t* event);
+  // Runs the handler of every queued event, when the process can take events now.
+  void DeliverEvents();
+  bool CanReceiveEvents() const;
+  void EnterEventHandler(s32 handler, const char* eventName, u16 eventId);
+  void LeaveEventHandler();
+  // Wakes a waiting process (for a named wait only with that name).
+  void NotifyEvent(const char* eventName);
+  // Continues at the numbered table's handler of the current event, or moves 8 bytes on.
+  void GotoHandler(u32 tableNumber);
+  // Continues at the numbered table's handler of the current event; false (nothing changed) when
+  // there is none.
+  bool TryHandler(u32 tableNumber);
+
+  void AddTraceRecord(TraceRecord record);
+  // A note whose text (C heap) the ring takes over.
+  void AddTraceNote(char* text);
+  void DumpAI();
+  void DumpVMStatus();
+  const char* GetOwnerName();
+
+  // Variables: a raw word of the data segment (bit 15 clear), or a typed value on the data stack
+  // below the frame base (bits 15 and 14) or on the state-variable stack (bit 15 only).
+  ScriptValue_t* TypedVariable(u16 index);
+  bool ReadDataWord(u32 offset, u32* value);
+  bool WriteDataWord(u32 offset, u32 value);
+
+  // State of the process as the machine, the scheduler and the tools see it.
+  ScriptVM_t* GetVM() const { return m_vm; }
+  void SetVM(ScriptVM_t* vm) { m_vm = vm; }
+  VMImageInfo_t* GetImage() const { return m_image; }
+  Process_t* GetParent() const { return m_parent; }
+  const std::vector<Process_t*>& GetThreads() const { return m_threads; }
+  void AddThread(Process_t* thread) { m_threads.push_back(thread); }
+  void RemoveThread(Process_t* thread);
+  u16 GetPriority() const { return m_priority; }
+  void SetPriority(u16 priority) { m_priority = priority; }
+  u32 GetInstructionCount() const { return m_instructionCount; }
+  float GetWakeTime() const { return m_wakeTime; }
+  s32 GetPendingState() const { return m_pendingState; }
+  const char* GetAwaitedEventName() const { return m_awaitedEventName; }
+  const char* GetCurrentEventName() const { return m_currentEventName; }
+  u16 GetCurrentEventId() const { return m_currentEventId; }
+  s32 GetOwnerRef() const { return m_ownerRef; }
+  void SetOwnerRef(s32 reference) { m_ownerRef = reference; }
+  u16 GetFlags() const { return m_flags; }
+  RunState GetRunState() const { return RunState(m_flags & RunStateMask); }
+  void SetRunState(RunState state) { m_flags = u16((m_flags & ~RunStateMask) | state); }
+  bool IsTerminateRequested() const { return (m_flags & TerminateRequested) != 0; }
+  bool InSupervisorMode() const { return (m_flags & (StateHandlerActive | EventHandlerActive)) != 0; }
+  const ScriptStateRecord_t& GetState() const { return m_state; }
+  ScriptValueArray_t& GetStateVariables() { return m_stateVariables; }
+  ScriptValueArray_t& GetDataStack() { return m_dataStack; }
+  ScriptValueArray_t& GetCallStack() { return m_callStack; }
+  u32 GetQueuedEventCount() const { return u32(m_eventQueue.size()); }
+  u16 GetFrameBase() const { return m_frameBase; }
+  u32 GetStatusWord() const { return m_statusWord; }
+  u32 GetCurrentInstruction() const { return m_currentInstruction; }
+  const TraceRecord& GetTraceRecord(u32 i) const { return m_trace[i % TraceCapacity]; }
+  OpaqueFactory_t* GetObjectFactory() { return &m_factory; }
+  ScriptHostInterface_t* GetHost() const;
+  // The data segment: the top-level process's own block, shared by its threads.
+  u8* GetDataSegment() const { return m_dataBegin; }
+  u32 GetDataSegmentSize() const { return u32(m_dataEnd - m_dataBegin); }
+  void SetDataSegment(u8* begin, u32 size);
+
+ private:
+  // The outcome of one instruction.
+  enum Step { Continue, EndRun };
+  using Instruction = Step (Process_t::*)();
+  static const std::array<Instruction, 256> s_instructions;
+
+  void ConstructEmpty();
+  float HostTime() const;
+  void SwitchStateInternal(u32 state, bool runHandlers, bool rebuildVariables);
+  void RunStateHandler();
+  void FinishRun();
+  s32 StateHandlerFor(u16 eventId);
+  void SetTerminateRequested();
+  bool InCurrentHandler() const { return (m_flags & EventHandlerActive) != 0; }
+
+  // Code.
+  bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer);
+  bool Jump(s32 offset);
+  bool Fetch(void* out, u32 n);
+  template <class T>
+  T Operand() {
+    T value{};
+    Fetch(&value, sizeof value);
+    return value;
+  }
+  const char* InlineText();
+  void PeekOperands(void* out, u32 n);
+  u32 ControlWord();
+  void SetControlWord(s32 value);
+
+  // Stack helpers.
+  ScriptValue_t* Top();
+  bool PopInt(s32* value);
+  // The top value's payload, whatever its tag.
+  bool PopPayload(u32* value);
+  // Removes n values lying below the top keep values; those move down into their place.
+  void RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep);
+  void PushObject(OpaqueType_t* object);
+  void PushStateName();
+  void PushEventName();
+
+  // Instructions.
+  Step Invalid();
+  Step NotBuilt();
+  Step Nop();
+  Step PushFloatImmediate();
+  Step PushIntImmediate();
+  Step PushString();
+  Step PopN();
+  Step JumpAlways();
+  Step Call();
+  Step CallFunction();
+  Step Return();
+  Step End();
+  Step Frame();
+  Step Atomic();
+  Step SetPriorityFromStack();
+  Step SetBudget();
+  Step Yield();
+  Step Terminate();
+  Step Trap();
+  Step Dump();
+  Step Spawn();
+  Step BeginCritical();
+  Step EndCritical();
+  Step SwitchToState();
+  Step SwitchToStateInData();
+  Step SwitchToStateOfFunction();
+  Step SetStartState();
+  Step Super();
+  Step SuperFunction();
+  Step JumpSetControlWord();
+  Step JumpIfControlWord();
+  Step JumpUnlessControlWord();
+  Step SleepFromStack();
+  Step SleepImmediate();
+  Step WaitEvent();
+  Step WaitNamedEvent();
+  Step WaitUntil();
+  Step PushState();
+  Step PushStateNameOp();
+  Step PushEventNameOp();
+  Step TypedDefault();
+  Step Cast();
+  Step CallNative();
+  Step CallNativeOnVariable();
+
+  Step Sleep(bool yield, float seconds);
+  Step SwitchFromInstruction(s32 state);
+  Step NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName, u16 methodIndex,
+                  u32 callWord);
+  OpaqueType_t* VariableObject(u16 index);
+  void CastInt(ScriptValue_t& value, const char* typeName);
+  void CastFloat(ScriptValue_t& value, const char* typeName);
+  void CastByConstructor(const char* typeName);
+
+  ScriptVM_t* m_vm = nullptr;
+  u16 m_priority = DefaultPriority;
+  float m_wakeTime = 0.0f;
+  u32 m_instructionCount = 0;
+  s32 m_pendingState = -1;
+  const char* m_awaitedEventName = nullptr;
+  const char* m_currentEventName = "<NoCurrentEventName>";
+  u16 m_currentEventId = 0;
+  Process_t* m_parent = nullptr;
+  s32 m_ownerRef = 0;
+  ScriptValueArray_t m_stateVariables{StateVariableCapacity};
+  ScriptValueArray_t m_dataStack{DataStackCapacity};
+  ScriptValueArray_t m_callStack{CallStackCapacity};
+  std::vector<ScriptEvent_t*> m_eventQueue;
+  std::vector<Process_t*> m_threads;
+  ScriptStateRecord_t m_state;
+  VMImageInfo_t* m_image = nullptr;
+  u8* m_dataBegin = nullptr;
+  u8* m_dataEnd = nullptr;
+  ScriptCodePointer_t m_ip;
+  u16 m_frameBase = 0;
+  u16 m_flags = Constructing;
+  ScriptCodePointer_t m_savedIp;
+  u16 m_savedFrameBase = 0;
+  u16 m_savedFlags = 0;
+  u32 m_traceCursor = 0;
+  TraceRecord m_trace[TraceCapacity];
+  u32 m_statusWord = 0;
+  u32 m_currentInstruction = 0;
+  ProcFactory_t m_factory;
+
+  // Of the run in progress; each nested run keeps its own.
+  s64 m_runBudget = 0;
+  s64 m_extraInstructions = 0;
+  // Set when an instruction read past its code; the run then ends.
+  bool m_codeFault = false;
+};

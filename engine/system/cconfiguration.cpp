@@ -1,0 +1,603 @@
+#include "engine/system/cconfiguration.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/system/cconfigfile.h"
+#include "engine/system/zinputactions.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysreplacefile.h"
+#include "engine/zstdlib/reftab.h"
+
+namespace {
+
+constexpr int ModeUserSetting = 2;  // volume settings 0..100
+
+const char* const ActivationNames[] = {"None",      "Hold",     "Tap",       "Release", "FastTap",
+                                       "DoubleTap", "HoldDown", "ClickHold", "Press"};
+const char* const DeviceNames[] = {"Keyboard", "Mouse", "GameController"};
+
+zstring* OptionValue(const uword* record) { return reinterpret_cast<zstring*>(record[1]); }
+
+int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
+
+float ClampMouseSpeed(float speed) {
+  return std::clamp(speed, CConfiguration::MinMouseSpeed, CConfiguration::MaxMouseSpeed);
+}
+
+// The node table of a device: keyboard, mouse or the first controller.
+const ZInputNodeList& DeviceTable(int device) { return InputNodeLists[device]; }
+
+bool SameBinding(const ActionDefinition& a, const ActionDefinition& b) {
+  return memcmp(a.keys, b.keys, sizeof a.keys) == 0 && a.activation == b.activation;
+}
+
+bool SameNoCase(const zstring& a, const zstring& b) { return StrCmpNoCase(a.c_str(), b.c_str()) == 0; }
+
+// The controls file's text must stay XML whatever the names hold.
+std::string XmlEscaped(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    switch (*p) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += *p;
+    }
+  }
+  return out;
+}
+
+// Alignment tabs after an attribute whose value has length characters, for a column of width.
+std::string AlignmentTabs(int length, int width) {
+  return length >= width ? std::string() : std::string(size_t((width - length + 3) / 4), '\t');
+}
+
+std::string Attribute(const char* name, const char* value) {
+  return std::string("\t") + name + "=\"" + XmlEscaped(value) + "\"";
+}
+
+// True when the options-file line begins with the whole option name (any case).
+bool LineNamesOption(const char* line, size_t length, const char* name) {
+  size_t n = strlen(name);
+  if (n == 0 || n > length || StrNCmpNoCase(line, name, n) != 0) return false;
+  return n == length || strchr(" \t=\r\n", line[n]) != nullptr;
+}
+
+// An option that can be written as one "name value" line: anything else could add lines of its own
+// to the options file.
+bool WritableOption(const char* name, const char* value) {
+  if (!*name) return false;
+  for (const char* p = name; *p; ++p) {
+    if (u8(*p) <= ' ' || *p == '=') return false;
+  }
+  return !strpbrk(value, "\r\n");
+}
+
+}  // namespace
+
+CConfiguration::CConfiguration()
+    : m_options(new STRINGREFTAB(32, 1)), m_removedOptions(new STRINGREFTAB(32)) {}
+
+CConfiguration::~CConfiguration() {
+  RemoveDefinitions();
+  REFTABITER it;
+  m_options->StartLoop(&it);
+  while (uword* record = m_options->GetNextRecordNoCheck(&it)) delete OptionValue(record);
+  delete m_options;
+  delete m_removedOptions;
+}
+
+// Node codes -----------------------------------------------------------------------------------------
+
+const ZInputNode* CConfiguration::NodeRecord(s32 code) {
+  if (code < 0) return nullptr;
+  s32 device = code / ConfigDeviceStep;
+  s32 index = code % ConfigDeviceStep;
+  if (device == CONFIGDEVICE_ANY) {
+    for (int t = 0; t < CONFIGDEVICE_TABLES; ++t) {
+      const ZInputNodeList& table = DeviceTable(t);
+      if (index >= table.baseIndex && index < table.baseIndex + table.count)
+        return &table.nodes[index - table.baseIndex];
+    }
+    return nullptr;
+  }
+  if (device != CONFIGDEVICE_MOUSE && device != CONFIGDEVICE_GAMECONTROLLER) device = CONFIGDEVICE_KEYBOARD;
+  const ZInputNodeList& table = DeviceTable(device);
+  return index < table.count ? &table.nodes[index] : nullptr;
+}
+
+s32 CConfiguration::ToDeviceCode(s32 code) {
+  if (code < 0 || code >= ConfigDeviceStep) return code;
+  for (int t = 0; t < CONFIGDEVICE_TABLES; ++t) {
+    const ZInputNodeList& table = DeviceTable(t);
+    if (code >= table.baseIndex && code < table.baseIndex + table.count)
+      return t * ConfigDeviceStep + code - table.baseIndex;
+  }
+  return code;
+}
+
+// A global node index is named from any list, the other controllers' included, so that every
+// binding the controls file held can be written back.
+const char* CConfiguration::KeyName(s32 code) {
+  const ZInputNode* node = code >= 0 && code < ConfigDeviceStep ? InputNodeAt(code) : NodeRecord(code);
+  return node && node->name ? node->name : "Unknown";
+}
+
+const char* CConfiguration::DeviceName(s32 code) {
+  s32 deviceCode = ToDeviceCode(code);
+  if (deviceCode >= 0 && deviceCode < ConfigDeviceStep) {
+    int list = -1;
+    if (InputNodeAt(deviceCode, &list) && list >= INPUTLIST_CONTROLLER1) return "GameController";
+    return "Keyboard";
+  }
+  s32 device = deviceCode / ConfigDeviceStep;
+  if (device == CONFIGDEVICE_MOUSE || device == CONFIGDEVICE_GAMECONTROLLER) return DeviceNames[device];
+  const ZInputNode* node = NodeRecord(deviceCode);
+  for (int t = 0; node && t < CONFIGDEVICE_TABLES; ++t) {
+    const ZInputNodeList& table = DeviceTable(t);
+    if (node >= table.nodes && node < table.nodes + table.count) return DeviceNames[t];
+  }
+  return "Unknown";
+}
+
+s32 CConfiguration::FindKeyCode(const char* name) { return InputNodeIdFromName(name); }
+
+// String form -------------------------------------------------------------------------------------
+
+void CConfiguration::ToString(zstring* out) {
+  std::string text;
+  REFTABITER it;
+  m_removedOptions->StartLoop(&it);
+  while (uword* record = m_removedOptions->GetNextRecordNoCheck(&it))
+    text += std::string("strCr") + STRINGREFTAB::Text(record) + ";";
+  m_options->StartLoop(&it);
+  while (uword* record = m_options->GetNextRecordNoCheck(&it))
+    text += std::string("strCC") + STRINGREFTAB::Text(record) + "=" + OptionValue(record)->c_str() + ";";
+  *out += text.c_str();
+  SysCom->SetSource(ZSRC)->Printf("CConfiguration::ToString %s\n", out->c_str());
+}
+
+// Each value comes back as the text it was saved with.
+void CConfiguration::FromString(const char* text) {
+  if (!text) return;
+  SysCom->SetSource(ZSRC)->Printf("CConfigurationPS2::FromString %s", text);
+  std::string copy = text;
+  for (size_t pos = 0; pos < copy.size();) {
+    size_t end = copy.find(';', pos);
+    if (end == std::string::npos) {
+      SysCom->SetSource(ZSRC)->Printf("CConfiguration::FromString Error: read over the end without ';'");
+      end = copy.size();
+    }
+    std::string piece = copy.substr(pos, end - pos);
+    pos = end + 1;
+    size_t equals = piece.find('=');
+    std::string name = piece.substr(0, equals);
+    if (name.compare(0, 5, "strCC") == 0 && equals != std::string::npos) {
+      std::string value = piece.substr(equals + 1);
+      SetOption(name.c_str() + 5, value.c_str());
+      if (SysInterface) SysInterface->SetOption(name.c_str() + 5, value.c_str());
+    } else if (name.compare(0, 5, "strCr") == 0) {
+      RemoveOption(name.c_str() + 5);
+    }
+  }
+}
+
+// Definitions -------------------------------------------------------------------------------------
+
+void CConfiguration::ApplyDefinitions() {
+  ZInputActions* actions = SysInterface ? SysInterface->GetInputActions() : nullptr;
+  if (!actions) return;
+  std::vector<ActionDefinition> list;
+  list.reserve(m_definitions.size());
+  for (const auto& definition : m_definitions) list.push_back(*definition);
+  actions->ApplyDefinitions(list);
+}
+
+void CConfiguration::AddDefinitionFromSets(const char* action, s32 activation, const s32* keys,
+                                           const s32* notKeys, const char* dependency,
+                                           const char* notDependency, const char* mapName) {
+  ActionDefinition definition;
+  definition.name = action;
+  definition.activation = activation;
+  definition.noActivation = activation == 0 ? 1 : 0;
+  for (int i = 0; i < ActionDefinition::MaxKeys; ++i) {
+    if (keys) definition.keys[i] = keys[i];
+    if (notKeys) definition.notKeys[i] = notKeys[i];
+  }
+  definition.dependency = dependency;
+  definition.notDependency = notDependency;
+  definition.mapName = mapName;
+  AddActionDefinition(definition);
+}
+
+void CConfiguration::AddKeyDefinition(const char* action, u8 noActivation, s32 activation, const s32* keys) {
+  ActionDefinition definition;
+  definition.name = action;
+  definition.noActivation = noActivation;
+  definition.activation = activation;
+  for (int i = 0; keys && i < ActionDefinition::MaxKeys; ++i) definition.keys[i] = keys[i];
+  AddActionDefinition(definition);
+}
+
+int CConfiguration::AddActionDefinition(const ActionDefinition& record) {
+  int count = 0;
+  bool stayed = false;
+  for (auto it = m_definitions.begin(); it != m_definitions.end();) {
+    const ActionDefinition& held = **it;
+    if (!SameNoCase(held.name, record.name) || !SameNoCase(held.mapName, record.mapName)) {
+      ++it;
+      continue;
+    }
+    ++count;
+    if (SameBinding(held, record)) {
+      stayed = true;
+      ++it;
+    } else {
+      it = m_definitions.erase(it);
+    }
+  }
+  if (stayed) return count;
+  m_definitions.push_back(std::make_unique<ActionDefinition>(record));
+  return count + 1;
+}
+
+int CConfiguration::AddGroupDefinition(const ActionDefinition& record) {
+  int count = 0;
+  bool stayed = false;
+  for (auto it = m_definitions.begin(); it != m_definitions.end();) {
+    const ActionDefinition& held = **it;
+    if (!SameNoCase(held.name, record.name)) {
+      ++it;
+      continue;
+    }
+    ++count;
+    if (!record.isGroup || SameNoCase(held.dependency, record.dependency)) {
+      stayed = stayed || record.isGroup;
+      ++it;
+    } else {
+      it = m_definitions.erase(it);
+    }
+  }
+  if (stayed) return count;
+  auto group = std::make_unique<ActionDefinition>();
+  group->name = record.name;
+  group->noActivation = record.noActivation;
+  group->isGroup = 1;
+  group->dependency = record.dependency;
+  m_definitions.push_back(std::move(group));
+  return count + 1;
+}
+
+void CConfiguration::RemoveDefinitions() { m_definitions.clear(); }
+
+ActionDefinition* CConfiguration::FindDefinition(const char* pattern, const ActionDefinition* after) {
+  bool searching = after == nullptr;
+  for (const auto& definition : m_definitions) {
+    if (!searching) {
+      searching = definition.get() == after;
+      continue;
+    }
+    if (WildcardCompare(definition->name.c_str(), pattern ? pattern : "") == 0) return definition.get();
+  }
+  return nullptr;
+}
+
+// Options -----------------------------------------------------------------------------------------
+
+uword* CConfiguration::FindOptionRecord(const char* name) { return m_options->FindString(name); }
+
+bool CConfiguration::GetOptionText(const char* name, zstring* valueOut) {
+  if (uword* record = FindOptionRecord(name)) {
+    *valueOut = *OptionValue(record);
+    return true;
+  }
+  return SysInterface && SysInterface->GetOption(name, valueOut);
+}
+
+float CConfiguration::GetFloat(const char* name, float defaultValue) {
+  zstring value;
+  return GetOptionText(name, &value) ? float(atof(value.c_str())) : defaultValue;
+}
+
+int CConfiguration::GetInt(const char* name, int defaultValue) {
+  zstring value;
+  return GetOptionText(name, &value) ? atoi(value.c_str()) : defaultValue;
+}
+
+bool CConfiguration::GetBool(const char* name, bool defaultValue) {
+  zstring value;
+  return GetOptionText(name, &value) ? atoi(value.c_str()) != 0 : defaultValue;
+}
+
+void CConfiguration::SetBool(const char* name, bool value) { SetIntOption(name, value ? 1 : 0); }
+
+void CConfiguration::SetOption(const char* name, const char* value) {
+  if (!name) return;
+  if (m_removedOptions->Contains(name)) m_removedOptions->RemoveString(name);
+  if (uword* record = FindOptionRecord(name)) {
+    *OptionValue(record) = value;
+    return;
+  }
+  uword* extra = m_options->AddCopy(name);
+  extra[0] = uword(new zstring(value));
+}
+
+void CConfiguration::RemoveOption(const char* name) {
+  if (!name) return;
+  m_removedOptions->AddOnce(name);
+  if (uword* record = FindOptionRecord(name)) {
+    delete OptionValue(record);
+    m_options->RemoveString(name);
+  }
+  if (SysInterface) SysInterface->RemoveOption(name);
+}
+
+void CConfiguration::SetIntOption(const char* name, int value) {
+  char text[16];
+  snprintf(text, sizeof text, "%d", value);
+  SetOption(name, text);
+  if (SysInterface) SysInterface->SetOption(name, text);
+}
+
+void CConfiguration::SetFloatOption(const char* name, float value) {
+  char text[64];
+  snprintf(text, sizeof text, "%f", double(value));
+  SetOption(name, text);
+  if (SysInterface) SysInterface->SetOption(name, text);
+}
+
+void CConfiguration::SetBoolOption(const char* name, bool value) { SetIntOption(name, value ? 1 : 0); }
+
+bool CConfiguration::SaveGeneralOptions(const char* path) {
+  std::string old;
+  // A file that cannot be read whole is not rewritten.
+  if (!path || !SysInterface || !SysFile || !SysFile->Exists(path) || !SysInterface->ReadIniFile(&old, path))
+    return false;
+  SysCom->SetSource(ZSRC)->Printf("Saving general options to %s", path);
+
+  struct Option {
+    const char* name;
+    const char* value;
+    bool written;
+  };
+  std::vector<Option> options;
+  REFTABITER it;
+  m_options->StartLoop(&it);
+  while (uword* record = m_options->GetNextRecordNoCheck(&it)) {
+    const char* name = STRINGREFTAB::Text(record);
+    const char* value = OptionValue(record)->c_str();
+    if (WritableOption(name, value)) {
+      options.push_back({name, value, false});
+    } else {
+      SysCom->SetSource(ZSRC)->Printf("WARNING: Option %s is not written to %s", name, path);
+    }
+  }
+  auto optionLine = [](const Option& option) {
+    return std::string(option.name) + " " + option.value + "\r\n";
+  };
+
+  std::string text;
+  for (size_t pos = 0; pos < old.size();) {
+    // A line ends after its line feed; in a last stretch without one, after a carriage return.
+    size_t newline = old.find('\n', pos);
+    size_t end = newline;
+    if (end == std::string::npos) end = old.find('\r', pos);
+    end = end == std::string::npos ? old.size() : end + 1;
+    const char* line = old.c_str() + pos;
+    size_t length = end - pos;
+    pos = end;
+
+    bool removed = false;
+    m_removedOptions->StartLoop(&it);
+    while (uword* record = m_removedOptions->GetNextRecordNoCheck(&it))
+      removed = removed || LineNamesOption(line, length, STRINGREFTAB::Text(record));
+    if (removed) continue;
+    Option* match = nullptr;
+    for (Option& option : options) {
+      if (LineNamesOption(line, length, option.name)) {
+        match = &option;
+        break;
+      }
+    }
+    if (!match) {
+      text.append(line, length);
+      if (newline == std::string::npos) text += m_lineEnd.c_str();
+    } else if (!match->written) {
+      text += optionLine(*match);
+      match->written = true;
+    }
+  }
+  for (const Option& option : options) {
+    if (!option.written) text += optionLine(option);
+  }
+  if (ReplaceFileContents(path, text.data(), text.size())) return true;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write to file %s", path);
+  return false;
+}
+
+bool CConfiguration::SaveGeneralOptionsToIni() {
+  return SysInterface && SaveGeneralOptions(SysInterface->GetIniName().c_str());
+}
+
+// The controls file -------------------------------------------------------------------------------
+
+const char* CConfiguration::ActivationName(s32 activation) {
+  return activation >= 0 && activation < s32(sizeof ActivationNames / sizeof *ActivationNames)
+             ? ActivationNames[activation]
+             : ActivationNames[0];
+}
+
+bool CConfiguration::BuildControlsText(std::string* text) {
+  *text = "<Settings>\n<Controls>\n";
+  for (const auto& definition : m_definitions) {
+    const char* action = definition->name.c_str();
+    *text += "<Mapping" + Attribute("Action", action) + AlignmentTabs(definition->name.length(), 19) +
+             Attribute("Activation", ActivationName(definition->activation)) + ">\n";
+    for (s32 key : definition->keys) {
+      if (key == -1) continue;
+      const char* name = KeyName(key);
+      *text += "<Key\t" + Attribute("SCode", name) + AlignmentTabs(int(strlen(name)), 20) +
+               Attribute("Device", DeviceName(key)) + "/>\n";
+    }
+    if (definition->dependency.length())
+      *text += "<Action" + Attribute("String", definition->dependency.c_str()) + "/>\n";
+    if (definition->notDependency.length())
+      *text += "<NotAction" + Attribute("String", definition->notDependency.c_str()) + "/>\n";
+    *text += "</Mapping>\n\n";
+  }
+  *text += "</Controls>\n</Settings>\n";
+  return text->size() < ControlsTextSize;
+}
+
+bool CConfiguration::SaveControls() {
+  zstring path = SysInterface ? SysInterface->GetSettings().configFile : zstring();
+  if (!path.length()) {
+    SysCom->SetSource(ZSRC)->Printf("Couldn't save key configuration - no cfg file specified");
+    return false;
+  }
+  path = SysInterface->MakeFullPath(path.c_str());
+  std::string text;
+  if (!BuildControlsText(&text)) {
+    // The file stays as it was rather than be cut short.
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Key configuration of %d bytes does not fit in %d bytes, %s not saved", int(text.size()),
+        int(ControlsTextSize - 1), path.c_str());
+    return false;
+  }
+  SysCom->SetSource(ZSRC)->Printf("Saving config file %s", path.c_str());
+  if (ReplaceFileContents(path.c_str(), text.data(), text.size())) return true;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to write to file %s", path.c_str());
+  return false;
+}
+
+bool CConfiguration::LoadControls() {
+  zstring path =
+      SysInterface ? SysInterface->MakeFullPath(SysInterface->GetSettings().configFile.c_str()) : zstring();
+  CConfigFile reader(this, path.c_str());
+  if (reader.Load()) return true;
+  SysCom->SetSource(ZSRC)->Printf("Unable to read key config file %s", path.c_str());
+  return false;
+}
+
+// Loading, saving and applying --------------------------------------------------------------------
+
+void CConfiguration::Load() {
+  m_soundEffectsVolume = m_musicVolume = m_speechVolume = m_introMusicVolume = DefaultVolume;
+  m_mouseSpeed = MaxMouseSpeed;
+  m_listenerMode = DefaultListenerMode;
+  m_useMouse = SysInterface && SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER) ? 0 : 1;
+  m_invertMouse = 0;
+  LoadControls();
+  ReadSystemOptions();
+  if (SysInterface && SysInterface->GetOption("EnableCheats", nullptr)) {
+    SysInterface->SetCheatFlag(true);
+    SetIntOption("EnableCheats", 1);
+  }
+}
+
+void CConfiguration::ReadSystemOptions() {
+  if (!SysInterface) return;
+  zstring value;
+  auto has = [&value](const char* name) { return SysInterface->GetOption(name, &value); };
+  auto number = [&value]() { return atoi(value.c_str()); };
+  if (has("SoundEffectsVolume")) m_soundEffectsVolume = Clamp(number(), 0, 100);
+  if (has("MusicVolume")) m_musicVolume = Clamp(number(), 0, 100);
+  if (has("IntroMusicVolume")) m_introMusicVolume = Clamp(number(), 0, 100);
+  if (has("SpeechVolume")) m_speechVolume = Clamp(number(), 0, 100);
+  if (has("MouseSpeed")) m_mouseSpeed = ClampMouseSpeed(float(atof(value.c_str())));
+  if (has("InvertMouse")) m_invertMouse = u8(Clamp(number(), 0, 1));
+  if (has("InvertMouseLeftRight")) m_invertMouseLeftRight = u8(Clamp(number(), 0, 1));
+  if (has("UseMouse")) m_useMouse = u8(Clamp(number(), 0, 1));
+  if (has("ListenerMode")) m_listenerMode = number();
+}
+
+bool CConfiguration::Save() {
+  bool controls = SaveControls();
+  bool options = SaveGeneralOptionsToIni();
+  return controls && options;
+}
+
+void CConfiguration::Initialise() {
+  Load();
+  ApplyDefinitions();
+  ApplyVolumes();
+  ReservedHook();
+}
+
+void CConfiguration::ApplyVolumes() {
+  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  if (!sound) return;
+  sound->SetGroupVolume(0, m_soundEffectsVolume, ModeUserSetting);
+  sound->SetGroupVolume(1, m_musicVolume, ModeUserSetting);
+  sound->SetGroupVolume(2, m_speechVolume, ModeUserSetting);
+  sound->SetGroupVolume(3, m_introMusicVolume, ModeUserSetting);
+}
+
+// Setters -----------------------------------------------------------------------------------------
+
+void CConfiguration::SetVolume(int* field, const char* option, int volume, int group, int secondGroup) {
+  if (*field == volume) return;
+  *field = volume;
+  SetIntOption(option, volume);
+  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  if (!sound) return;
+  sound->SetGroupVolume(group, volume, ModeUserSetting);
+  if (secondGroup >= 0) sound->SetGroupVolume(secondGroup, volume, ModeUserSetting);
+}
+
+void CConfiguration::SetSoundEffectsVolume(int volume) {
+  SetVolume(&m_soundEffectsVolume, "SoundEffectsVolume", volume, 0, 3);
+}
+
+void CConfiguration::SetMusicVolume(int volume) { SetVolume(&m_musicVolume, "MusicVolume", volume, 1, -1); }
+
+void CConfiguration::SetSpeechVolume(int volume) {
+  SetVolume(&m_speechVolume, "SpeechVolume", volume, 2, -1);
+}
+
+void CConfiguration::SetIntroMusicVolume(int volume) {
+  SetVolume(&m_introMusicVolume, "IntroMusicVolume", volume, 3, -1);
+}
+
+void CConfiguration::SetListenerMode(int mode) {
+  m_listenerMode = mode;
+  SetIntOption("ListenerMode", mode);
+}
+
+void CConfiguration::SetMouseSpeed(float speed) {
+  speed = ClampMouseSpeed(speed);
+  if (speed == m_mouseSpeed) return;
+  m_mouseSpeed = speed;
+  SetFloatOption("MouseSpeed", speed);
+}
+
+void CConfiguration::SetFlag(u8* field, const char* option, bool flag) {
+  if ((*field != 0) == flag) return;
+  *field = flag ? 1 : 0;
+  SetBoolOption(option, flag);
+}
+
+void CConfiguration::SetUseMouse(bool flag) { SetFlag(&m_useMouse, "UseMouse", flag); }
+
+void CConfiguration::SetInvertMouse(bool flag) { SetFlag(&m_invertMouse, "InvertMouse", flag); }
+
+void CConfiguration::SetInvertMouseLeftRight(bool flag) {
+  SetFlag(&m_invertMouseLeftRight, "InvertMouseLeftRight", flag);
+}

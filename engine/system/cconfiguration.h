@@ -1,0 +1,164 @@
+// The user configuration: the settings a player changes in the menus and that last between runs
+// (mouse, volumes, listener mode, cheats) and the key bindings of the controls file. It reads them
+// from the options and the controls file, applies them to the input actions and the sound module,
+// writes the options file back in place and the controls file anew, and packs its options into a
+// compact text for the save data.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/system/actiondefinition.h"
+#include "engine/system/zinputnodes.h"
+#include "engine/zstdlib/zstring.h"
+#include "engine/zstdlib/ztypes.h"
+
+class STRINGREFTAB;
+
+// Input node codes. A code below ConfigDeviceStep is a global node index; a larger one is
+// device x ConfigDeviceStep + position in that device's node table.
+enum : s32 {
+  CONFIGDEVICE_KEYBOARD = 0,
+  CONFIGDEVICE_MOUSE = 1,
+  CONFIGDEVICE_GAMECONTROLLER = 2,
+  CONFIGDEVICE_TABLES = 3,  // the node tables the configuration names: keyboard, mouse, controller 1
+  CONFIGDEVICE_ANY = 66,    // the position is looked up in all three tables
+};
+constexpr s32 ConfigDeviceStep = 65536;
+
+class CConfiguration {
+ public:
+  static constexpr int DefaultVolume = 90;
+  static constexpr float MinMouseSpeed = 0.1f;
+  static constexpr float MaxMouseSpeed = 1.0f;
+  static constexpr int DefaultListenerMode = 3;
+  // The written controls file is refused when its text does not fit this buffer.
+  static constexpr size_t ControlsTextSize = 10000;
+
+  CConfiguration();
+  CConfiguration(const CConfiguration&) = delete;
+  CConfiguration& operator=(const CConfiguration&) = delete;
+  virtual ~CConfiguration();
+
+  // Writes the controls file named by the system's configuration-file path.
+  virtual bool SaveControls();
+  // The node's name, "Unknown" when there is none.
+  virtual const char* KeyName(s32 code);
+  // "Keyboard", "Mouse", "GameController" or "Unknown".
+  virtual const char* DeviceName(s32 code);
+  // The node record of a device code; null when none.
+  virtual const ZInputNode* NodeRecord(s32 code);
+  // A global node index of the three tables as a device code; other codes stay as they are.
+  virtual s32 ToDeviceCode(s32 code);
+  // The global node index of the name (any case), -1 when no node has it.
+  virtual s32 FindKeyCode(const char* name);
+  // The string form: "strCC<name>=<value>;" sets an option, "strCr<name>;" removes one.
+  virtual void FromString(const char* text);
+  virtual void ToString(zstring* out);
+  // Hands the definitions to the input actions.
+  virtual void ApplyDefinitions();
+  // Hands the four volumes to the sound module.
+  virtual void ApplyVolumes();
+  virtual void ReservedHook() {}
+
+  virtual void AddDefinitionFromSets(const char* action, s32 activation, const s32* keys, const s32* notKeys,
+                                     const char* dependency, const char* notDependency, const char* mapName);
+  virtual void AddKeyDefinition(const char* action, u8 noActivation, s32 activation, const s32* keys);
+  // A definition of a mapping or sequence; definitions of the same action and map that differ are
+  // replaced. Returns how many of that action and map there were, + 1 when the record was added.
+  virtual int AddActionDefinition(const ActionDefinition& record);
+  // A group definition; the same count.
+  virtual int AddGroupDefinition(const ActionDefinition& record);
+  virtual void RemoveDefinitions();
+  // The first definition whose action name matches the pattern ('*' wildcards, any case); with
+  // after given, the first one after it.
+  virtual ActionDefinition* FindDefinition(const char* pattern, const ActionDefinition* after = nullptr);
+  virtual void ReservedHook2() {}
+
+  // Writes the options into the options file at path: their lines are rewritten in place, removed
+  // options dropped, the others appended.
+  virtual bool SaveGeneralOptions(const char* path);
+  virtual bool SaveGeneralOptionsToIni();
+  virtual STRINGREFTAB* GetOptions() { return m_options; }
+  // The option's text, here or else among the system's options; false when neither has it.
+  virtual bool GetOptionText(const char* name, zstring* valueOut);
+  virtual float GetFloat(const char* name, float defaultValue);
+  virtual int GetInt(const char* name, int defaultValue);
+  virtual bool GetBool(const char* name, bool defaultValue);
+  virtual void SetBool(const char* name, bool value);
+  virtual void SetOption(const char* name, const char* value);
+  virtual void RemoveOption(const char* name);
+
+  // Defaults, then the controls file, then the system's options.
+  virtual void Load();
+  // The controls file and the options file (and the platform's graphics options).
+  virtual bool Save();
+  // Load and apply.
+  virtual void Initialise();
+
+  virtual int GetSoundEffectsVolume() { return m_soundEffectsVolume; }
+  virtual void SetSoundEffectsVolume(int volume);
+  virtual int GetMusicVolume() { return m_musicVolume; }
+  virtual void SetMusicVolume(int volume);
+  virtual int GetSpeechVolume() { return m_speechVolume; }
+  virtual void SetSpeechVolume(int volume);
+  virtual void SetIntroMusicVolume(int volume);
+  virtual int GetIntroMusicVolume() { return m_introMusicVolume; }
+  virtual int GetListenerMode() { return m_listenerMode; }
+  // Stored and recorded also when unchanged.
+  virtual void SetListenerMode(int mode);
+  virtual float GetMouseSpeed() { return m_mouseSpeed; }
+  // Kept within 0.1..1.0.
+  virtual void SetMouseSpeed(float speed);
+  virtual bool GetUseMouse() { return m_useMouse != 0; }
+  virtual void SetUseMouse(bool flag);
+  virtual bool GetInvertMouse() { return m_invertMouse != 0; }
+  virtual void SetInvertMouse(bool flag);
+  virtual bool GetInvertMouseLeftRight() { return m_invertMouseLeftRight != 0; }
+  virtual void SetInvertMouseLeftRight(bool flag);
+  // The mouse speed per axis: one speed for both.
+  virtual float GetMouseSpeedX() { return m_mouseSpeed; }
+  virtual float GetMouseSpeedY() { return m_mouseSpeed; }
+  virtual void SetMouseSpeedX(float speed) { SetMouseSpeed(speed); }
+  virtual void SetMouseSpeedY(float speed) { SetMouseSpeed(speed); }
+  // A flag whose meaning lies with its callers; not an option.
+  virtual void SetExtraFlag(bool flag) { m_extraFlag = flag ? 1 : 0; }
+  virtual bool GetExtraFlag() { return m_extraFlag != 0; }
+
+  // Store a value as text both here and in the system's options (decimal, "%f", 1 or 0).
+  void SetIntOption(const char* name, int value);
+  void SetFloatOption(const char* name, float value);
+  void SetBoolOption(const char* name, bool value);
+
+  // The definitions, in the order they were added.
+  const std::vector<std::unique_ptr<ActionDefinition>>& GetDefinitions() const { return m_definitions; }
+
+ protected:
+  // Reads the controls file through its reader; false when it could not be read.
+  bool LoadControls();
+  void ReadSystemOptions();
+  // The controls file's text; false when it does not fit ControlsTextSize.
+  bool BuildControlsText(std::string* text);
+  // The text of a definition's activation for the controls file.
+  static const char* ActivationName(s32 activation);
+  // The value's record in the options table, null when the option is not held here.
+  uword* FindOptionRecord(const char* name);
+  void SetVolume(int* field, const char* option, int volume, int group, int secondGroup);
+  void SetFlag(u8* field, const char* option, bool flag);
+
+  zstring m_lineEnd = "\n";  // written after a copied options-file line that had none
+  std::vector<std::unique_ptr<ActionDefinition>> m_definitions;
+  STRINGREFTAB* m_options;         // name -> zstring* value
+  STRINGREFTAB* m_removedOptions;  // names to drop from the options file
+  float m_mouseSpeed = 1.0f;
+  int m_soundEffectsVolume = DefaultVolume;
+  int m_musicVolume = DefaultVolume;
+  int m_speechVolume = DefaultVolume;
+  int m_introMusicVolume = DefaultVolume;
+  int m_listenerMode = DefaultListenerMode;
+  u8 m_useMouse = 1;
+  u8 m_invertMouse = 0;
+  u8 m_invertMouseLeftRight = 0;
+  u8 m_extraFlag = 0;
+};

@@ -1,0 +1,166 @@
+// The archive file system over zip files: reads standard archives with stored or deflated members
+// and writes its own variant. Deflated members it writes keep the zlib stream's Adler-32 after the
+// raw deflate data, and behind the standard end record comes a trailer of our own describing an
+// optional second, hidden central directory that standard tools do not see.
+//
+// Written layout: local headers with data in the order of addition; the hidden directory; the
+// normal directory; the end record (0x06054B50); the trailer (marker 0x59657468, then the end
+// record's fields for the hidden directory).
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/zstdlib/iofilesystem.h"
+
+class IOFSAccess_t;
+class REFTAB;
+class StringHashTable;
+
+class FsZip_t : public IOArchive_t {
+ public:
+  // Modes 1 and 4 are writable; 2 and 3 read on demand, 5 from a copy read whole at Init.
+  enum Mode {
+    ModeClosed = 0,
+    ModeCreate = 1,
+    ModeRead = 2,
+    ModeStreamed = 3,
+    ModeAppend = 4,
+    ModePrecached = 5
+  };
+
+  static constexpr u32 LocalSignature = 0x04034B50;
+  static constexpr u32 CentralSignature = 0x02014B50;
+  static constexpr u32 EndSignature = 0x06054B50;
+  static constexpr u32 TrailerMarker = 0x59657468;
+  static constexpr u16 VersionMadeBy = 0x0616;
+
+  FsZip_t();
+  ~FsZip_t() override;
+
+  void PrintStatus() override;
+  void AddFileFromMemory(const char* name, const PFileTime* time, const void* data, u32 size) override;
+  bool AddFile(const char* sourcePath, const char* name) override;
+  void Save() override;
+  int GetFileSize(const char* name) override;
+  bool Exists(const char* name) override;
+  bool GetFileTime(const char* name, PFileTime* time) override;
+  int ReadFile(const char* name, void* buffer, int length, int offset) override;
+  void ListFiles(STRINGREFTAB* list) override;
+  void Close() override;
+  void Reopen() override;
+  // The newer copy of a member both archives hold stays; equal stamps keep this archive's copy.
+  void MergeDirectory(IOFileSystem_t* other) override;
+
+  bool Init(const char* name, int mode) override;
+  void Flush() override;
+  IOStream_t* OpenStream(const char* name, int mode) override;
+  int ReadStream(IOStream_t* stream, void* buffer, int length) override;
+  int WriteStream(IOStream_t* stream, const void* buffer, int length) override;
+  void CloseStream(IOStream_t* stream) override;
+  bool IsStreamEnd(IOStream_t* stream) override;
+  bool SameContent(const char* name, const char* otherName) override;
+  void Invalidate(const char* name) override;
+
+  virtual void SetLevel(int level) { m_level = level; }
+  virtual void ShowNewMembers() { m_hideNewMembers = false; }
+  virtual void HideNewMembers() { m_hideNewMembers = true; }
+  virtual bool AddArchive(const char* path);
+  virtual bool HasError() { return m_error; }
+
+  const char* GetName() const { return m_name.empty() ? nullptr : m_name.c_str(); }
+  int GetMode() const { return m_mode; }
+  bool IsInitialised() const { return m_initialised; }
+
+  // The fields of an end record after its signature.
+  struct EndFields {
+    u16 disk = 0;
+    u16 directoryDisk = 0;
+    u16 entriesHere = 0;
+    u16 totalEntries = 0;
+    u32 directorySize = 0;
+    u32 directoryOffset = 0;
+    u16 commentLength = 0;
+  };
+
+  // A member as its central directory record describes it.
+  struct Member {
+    u16 versionNeeded = 0;
+    u16 flags = 0;
+    u16 method = 0;
+    u16 time = 0;
+    u16 date = 0;
+    u32 crc = 0;
+    u32 compressedSize = 0;
+    u32 size = 0;
+    u16 nameLength = 0;
+    u16 extraLength = 0;
+    u32 localHeaderOffset = 0;
+    u32 directoryPosition = 0;
+  };
+
+ private:
+  // A central directory record to be written, with its name.
+  struct Entry {
+    Member member;
+    std::string name;
+  };
+  // One step of a directory walk: the record, its name; false from the visitor ends the walk.
+  using DirectoryVisitor = bool (*)(void* context, const Member& member, const std::string& name);
+  enum class Walk { Done, Stopped, Broken };
+
+  bool IsWritable() const { return m_mode == ModeCreate || m_mode == ModeAppend; }
+  bool IsInvalid(u32 directoryPosition) const;
+  u32 DirectoryStart() const;
+  void FindEndRecords();
+  Walk WalkDirectory(u32 start, bool skipInvalid, DirectoryVisitor visit, void* context);
+  bool ReadDirectory();
+  bool Lookup(const char* name, bool needPosition, Member* member);
+  void ReportBroken();
+  void InvalidateAt(const char* name, u32 directoryPosition);
+  std::vector<Entry> NormalEntries();
+
+  bool ReadAt(u64 position, void* buffer, u32 length);
+  bool WriteAt(u64 position, const void* data, u32 length);
+  // File position of the member's data (behind its local header); -1 when the header is damaged.
+  s64 DataStart(const Member& member);
+  int ReadMember(const Member& member, void* buffer, u32 offset, u32 length);
+  int InflateMember(u64 start, const Member& member, u8* buffer, u32 offset, u32 length);
+
+  void WriteLocalHeader(u64 position, const Member& member, const std::string& name);
+  // Deflates the data behind the local header; false when it does not shrink (or cannot be
+  // compressed) and must be stored.
+  bool DeflateMember(u64 dataStart, const void* data, u32 size, Member* member);
+  void StoreMember(u64 dataStart, const void* data, u32 size, Member* member);
+  void WriteDirectory(const std::vector<Entry>& entries, EndFields* fields);
+  void WriteEndRecord(u32 signature, const EndFields& fields);
+  void Release();
+  void MakeIndex();
+  void DropIndex();
+  void IndexMember(const std::string& name, const Member& member);
+  void ReleaseDriver();
+
+  int m_inflateStatus = 0;
+  bool m_initialised = false;
+  int m_mode = ModeClosed;
+  std::string m_name;
+  void* m_handle = nullptr;
+  IOFSAccess_t* m_driver;
+  bool m_ownDriver = false;
+  u32 m_endRecordPosition = 0;
+  bool m_endFound = false;
+  u64 m_size = 0;
+  u64 m_writeEnd = 0;
+  int m_level = -1;
+  bool m_hideNewMembers = false;
+  EndFields m_end;
+  EndFields m_trailer;
+  std::vector<Entry> m_entries;
+  std::vector<Entry> m_hiddenEntries;
+  std::unordered_set<u32> m_invalid;  // directory positions of members that no longer count
+  // Member index: name (without regard to case) to a Member record; the records are kept for freeing.
+  StringHashTable* m_index = nullptr;
+  REFTAB* m_indexRecords = nullptr;
+  bool m_error = false;
+};

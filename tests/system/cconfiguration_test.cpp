@@ -1,0 +1,362 @@
+#include "engine/system/cconfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/system/_wintel/cconfigurationwintel.h"
+#include "engine/system/cconfigfile.h"
+#include "tests/system/systemfixture.h"
+
+namespace {
+
+class ConfigurationTest : public SystemTest {
+ protected:
+  std::string Option(const char* name) {
+    zstring value;
+    return configuration.GetOptionText(name, &value) ? value.c_str() : "(none)";
+  }
+  std::string SystemOption(const char* name) {
+    zstring value;
+    return system->GetOption(name, &value) ? value.c_str() : "(none)";
+  }
+  // Makes the file at path the configuration file of the run.
+  void UseControlsFile(const std::string& path) {
+    system->SetOption("ConfigFile", path.c_str());
+    system->ReadOptions();
+  }
+
+  CConfigurationWintel configuration;
+};
+
+s32 Node(const char* name) { return InputNodeIdFromName(name); }
+
+TEST_F(ConfigurationTest, LoadTakesDefaultsThenClampedOptions) {
+  configuration.Load();
+  EXPECT_TRUE(log.Contains("Unable to read key config file"));
+  EXPECT_EQ(configuration.GetSoundEffectsVolume(), 90);
+  EXPECT_EQ(configuration.GetMusicVolume(), 90);
+  EXPECT_EQ(configuration.GetSpeechVolume(), 90);
+  EXPECT_EQ(configuration.GetIntroMusicVolume(), 90);
+  EXPECT_FLOAT_EQ(configuration.GetMouseSpeed(), 1.0f);
+  EXPECT_EQ(configuration.GetListenerMode(), 3);
+  EXPECT_TRUE(configuration.GetUseMouse());
+  EXPECT_TRUE(configuration.GetUseEAX());
+  EXPECT_EQ(configuration.GetNumSoundBuffers(), 16);
+
+  struct Case {
+    const char* name;
+    const char* value;
+  } options[] = {{"SoundEffectsVolume", "150"},  {"MusicVolume", "-5"},
+                 {"SpeechVolume", "42"},         {"IntroMusicVolume", "101"},
+                 {"MouseSpeed", "0.01"},         {"InvertMouse", "5"},
+                 {"InvertMouseLeftRight", "-1"}, {"UseMouse", "0"},
+                 {"ListenerMode", "7"},          {"UseEAX", "0"},
+                 {"NumSoundBuffers", "64"}};
+  for (const Case& c : options) system->SetOption(c.name, c.value);
+  configuration.Load();
+  EXPECT_EQ(configuration.GetSoundEffectsVolume(), 100);
+  EXPECT_EQ(configuration.GetMusicVolume(), 0);
+  EXPECT_EQ(configuration.GetSpeechVolume(), 42);
+  EXPECT_EQ(configuration.GetIntroMusicVolume(), 100);
+  EXPECT_FLOAT_EQ(configuration.GetMouseSpeed(), 0.1f);
+  EXPECT_TRUE(configuration.GetInvertMouse());
+  EXPECT_FALSE(configuration.GetInvertMouseLeftRight());
+  EXPECT_FALSE(configuration.GetUseMouse());
+  EXPECT_EQ(configuration.GetListenerMode(), 7);
+  EXPECT_FALSE(configuration.GetUseEAX());
+  EXPECT_EQ(configuration.GetNumSoundBuffers(), 64);
+
+  system->SetOption("MouseSpeed", "3");
+  configuration.Load();
+  EXPECT_FLOAT_EQ(configuration.GetMouseSpeed(), 1.0f);
+}
+
+TEST_F(ConfigurationTest, ControllerFlagAndCheatsAtLoad) {
+  system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+  system->SetOption("EnableCheats", "");
+  configuration.Load();
+  EXPECT_FALSE(configuration.GetUseMouse());
+  EXPECT_TRUE(system->GetCheatFlag());
+  EXPECT_EQ(Option("EnableCheats"), "1");
+  EXPECT_EQ(SystemOption("EnableCheats"), "1");
+}
+
+TEST_F(ConfigurationTest, StringFormRoundTripKeepsEachValuesText) {
+  configuration.SetOption("A", "1");
+  configuration.SetOption("B", "2");
+  configuration.RemoveOption("C");
+  zstring text;
+  configuration.ToString(&text);
+  EXPECT_STREQ(text.c_str(), "strCrC;strCCA=1;strCCB=2;");
+  EXPECT_TRUE(log.Contains("CConfiguration::ToString strCrC;strCCA=1;strCCB=2;"));
+
+  configuration.SetMouseSpeed(0.5f);
+  zstring saved;
+  configuration.ToString(&saved);
+  system->SetOption("C", "gone soon");
+  system->RemoveOption("MouseSpeed");
+  CConfiguration restored;
+  restored.FromString(saved.c_str());
+  zstring again;
+  restored.ToString(&again);
+  EXPECT_STREQ(again.c_str(), saved.c_str());
+  EXPECT_FLOAT_EQ(restored.GetFloat("MouseSpeed", 0.0f), 0.5f);
+  EXPECT_EQ(SystemOption("MouseSpeed"), "0.500000");
+  EXPECT_EQ(SystemOption("A"), "1");
+  EXPECT_EQ(SystemOption("C"), "(none)");
+}
+
+TEST_F(ConfigurationTest, FromStringPieces) {
+  configuration.FromString("strCCX=7;");
+  EXPECT_EQ(Option("X"), "7");
+  configuration.FromString("strCrX;ignored=1;strCCY=a=b");
+  EXPECT_EQ(Option("X"), "(none)");
+  EXPECT_EQ(Option("ignored"), "(none)");
+  EXPECT_EQ(Option("Y"), "a=b");  // only the first "=" separates
+  EXPECT_TRUE(log.Contains("CConfigurationPS2::FromString strCrX;ignored=1;strCCY=a=b"));
+  EXPECT_TRUE(log.Contains("CConfiguration::FromString Error: read over the end without ';'"));
+  zstring text;
+  configuration.ToString(&text);
+  EXPECT_STREQ(text.c_str(), "strCrX;strCCY=a=b;");
+}
+
+TEST_F(ConfigurationTest, TypedOptionReadsFallBackToTheSystemAndDefaults) {
+  system->SetOption("Speed", "2.5");
+  configuration.SetOption("Count", "12");
+  configuration.SetBool("Flag", true);
+  EXPECT_FLOAT_EQ(configuration.GetFloat("Speed", 0.0f), 2.5f);
+  EXPECT_EQ(configuration.GetInt("Count", 0), 12);
+  EXPECT_TRUE(configuration.GetBool("Flag", false));
+  EXPECT_EQ(SystemOption("Flag"), "1");
+  EXPECT_EQ(configuration.GetInt("Missing", -3), -3);
+  EXPECT_TRUE(configuration.GetBool("Missing", true));
+}
+
+TEST_F(ConfigurationTest, SettersStoreOnlyChangesAndReachTheSoundModule) {
+  StartEngine();
+  ZDllSoundWintel* sound = system->GetSoundModule();
+  ASSERT_NE(sound, nullptr);
+  CConfiguration* running = system->GetConfiguration();
+  ASSERT_NE(running, nullptr);
+  EXPECT_NE(dynamic_cast<CConfigurationWintel*>(running), nullptr);
+
+  running->SetSoundEffectsVolume(40);
+  EXPECT_EQ(sound->GetGroupSetting(0), 40);
+  EXPECT_EQ(sound->GetGroupSetting(3), 40);
+  EXPECT_EQ(SystemOption("SoundEffectsVolume"), "40");
+  system->SetOption("SoundEffectsVolume", "untouched");
+  running->SetSoundEffectsVolume(40);
+  EXPECT_EQ(SystemOption("SoundEffectsVolume"), "untouched");
+
+  running->SetMusicVolume(55);
+  EXPECT_EQ(sound->GetGroupSetting(1), 55);
+  running->SetSpeechVolume(70);
+  EXPECT_EQ(sound->GetGroupSetting(2), 70);
+  // Each setter compares with its own value.
+  running->SetIntroMusicVolume(70);
+  EXPECT_EQ(running->GetIntroMusicVolume(), 70);
+  EXPECT_EQ(sound->GetGroupSetting(3), 70);
+  EXPECT_EQ(SystemOption("IntroMusicVolume"), "70");
+
+  running->ApplyVolumes();
+  EXPECT_EQ(sound->GetGroupSetting(0), 40);
+  EXPECT_EQ(sound->GetGroupSetting(3), 70);
+
+  system->RemoveOption("ListenerMode");
+  running->SetListenerMode(running->GetListenerMode());
+  EXPECT_EQ(SystemOption("ListenerMode"), "3");
+  running->SetMouseSpeed(0.01f);
+  EXPECT_FLOAT_EQ(running->GetMouseSpeed(), 0.1f);
+  EXPECT_EQ(SystemOption("MouseSpeed"), "0.100000");
+  running->SetInvertMouse(true);
+  EXPECT_EQ(SystemOption("InvertMouse"), "1");
+}
+
+TEST_F(ConfigurationTest, ConfigurationLivesFromEngineStartToShutdown) {
+  EXPECT_EQ(system->GetConfiguration(), nullptr);
+  StartEngine();
+  EXPECT_NE(system->GetConfiguration(), nullptr);
+  system->Shutdown();
+  EXPECT_EQ(system->GetConfiguration(), nullptr);
+}
+
+TEST_F(ConfigurationTest, SameDefinitionTwiceKeepsOneAndChangesReplace) {
+  s32 space[4] = {Node("K_SPACE"), -1, -1, -1};
+  s32 enter[4] = {Node("K_RETURN"), -1, -1, -1};
+  configuration.AddKeyDefinition("TapJump", 0, 2, space);
+  EXPECT_EQ(configuration.GetDefinitions().size(), 1u);
+  ActionDefinition same = *configuration.GetDefinitions()[0];
+  EXPECT_EQ(configuration.AddActionDefinition(same), 1);
+  EXPECT_EQ(configuration.GetDefinitions().size(), 1u);
+
+  configuration.AddDefinitionFromSets("tapjump", 0, enter, nullptr, "Walk", nullptr, nullptr);
+  ASSERT_EQ(configuration.GetDefinitions().size(), 1u);
+  const ActionDefinition& replaced = *configuration.GetDefinitions()[0];
+  EXPECT_EQ(replaced.keys[0], Node("K_RETURN"));
+  EXPECT_EQ(replaced.noActivation, 1);
+  EXPECT_STREQ(replaced.dependency.c_str(), "Walk");
+
+  // Another map's definition of the same action is its own.
+  configuration.AddDefinitionFromSets("TapJump", 2, space, nullptr, nullptr, nullptr, "Vehicle");
+  EXPECT_EQ(configuration.GetDefinitions().size(), 2u);
+
+  ActionDefinition group;
+  group.name = "Moves";
+  group.isGroup = 1;
+  group.dependency = "Walk+Run";
+  EXPECT_EQ(configuration.AddGroupDefinition(group), 1);
+  EXPECT_EQ(configuration.AddGroupDefinition(group), 1);
+  group.dependency = "walk+run";
+  EXPECT_EQ(configuration.AddGroupDefinition(group), 1);  // members compare in any case
+  group.dependency = "Walk";
+  EXPECT_EQ(configuration.AddGroupDefinition(group), 2);
+  ASSERT_EQ(configuration.GetDefinitions().size(), 3u);
+  EXPECT_STREQ(configuration.GetDefinitions()[2]->dependency.c_str(), "Walk");
+  EXPECT_EQ(configuration.GetDefinitions()[2]->isGroup, 1);
+
+  ActionDefinition* first = configuration.FindDefinition("tap*");
+  ASSERT_NE(first, nullptr);
+  ActionDefinition* second = configuration.FindDefinition("tap*", first);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->mapName.c_str(), "Vehicle");
+  EXPECT_EQ(configuration.FindDefinition("tap*", second), nullptr);
+  EXPECT_EQ(configuration.FindDefinition("Nothing"), nullptr);
+  configuration.RemoveDefinitions();
+  EXPECT_TRUE(configuration.GetDefinitions().empty());
+}
+
+TEST_F(ConfigurationTest, NodeCodesNamesAndDevices) {
+  const s32 space = Node("K_SPACE"), left = Node("M_LBUTTON"), cross1 = Node("GC1_CROSS"),
+            cross2 = Node("GC2_CROSS");
+  EXPECT_EQ(configuration.ToDeviceCode(space), space);
+  EXPECT_EQ(configuration.ToDeviceCode(left), 65536);
+  EXPECT_EQ(configuration.ToDeviceCode(cross1), 2 * 65536 + 10);
+  EXPECT_EQ(configuration.ToDeviceCode(cross2), cross2);  // outside the three tables
+  EXPECT_EQ(configuration.ToDeviceCode(65536 + 3), 65536 + 3);
+  struct Case {
+    s32 code;
+    const char* key;
+    const char* device;
+  } cases[] = {{space, "K_SPACE", "Keyboard"},
+               {left, "M_LBUTTON", "Mouse"},
+               {cross1, "GC1_CROSS", "GameController"},
+               {cross2, "GC2_CROSS", "GameController"},
+               {65536 + 1, "M_RBUTTON", "Mouse"},
+               {2 * 65536 + 19, "GC1_START", "GameController"},
+               {66 * 65536 + left, "M_LBUTTON", "Mouse"},
+               {66 * 65536 + 5000, "Unknown", "Unknown"},
+               {65536 + 500, "Unknown", "Mouse"},
+               {5000, "Unknown", "Keyboard"}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(configuration.KeyName(c.code), c.key) << c.code;
+    EXPECT_STREQ(configuration.DeviceName(c.code), c.device) << c.code;
+  }
+  EXPECT_EQ(configuration.NodeRecord(146)->name, nullptr);  // the keyboard list's terminator
+  EXPECT_EQ(configuration.NodeRecord(147), nullptr);
+  EXPECT_EQ(configuration.FindKeyCode("k_space"), space);
+  EXPECT_EQ(configuration.FindKeyCode("gc2_cross"), cross2);
+  EXPECT_EQ(configuration.FindKeyCode("K_NOTHING"), -1);
+}
+
+TEST_F(ConfigurationTest, SaveControlsWritesTheFileTheReaderReadsBack) {
+  TempDir dir;
+  // Paths of the engine separate folders with '\'.
+  UseControlsFile(dir.path() + "\\controls.xml");
+  s32 space[4] = {Node("K_SPACE"), -1, -1, -1};
+  s32 fire[4] = {Node("M_LBUTTON"), Node("GC2_CROSS"), -1, -1};
+  configuration.AddKeyDefinition("TapJump", 0, 1, space);
+  configuration.AddDefinitionFromSets("HoldFire\"<&", 1, fire, nullptr, "Aim", "Run", nullptr);
+  ASSERT_TRUE(configuration.SaveControls());
+  EXPECT_TRUE(log.Contains("Saving config file " + dir.path() + "\\controls.xml"));
+  EXPECT_EQ(dir.Read("controls.xml"),
+            "<Settings>\n<Controls>\n"
+            "<Mapping\tAction=\"TapJump\"\t\t\t\tActivation=\"Hold\">\n"
+            "<Key\t\tSCode=\"K_SPACE\"\t\t\t\t\tDevice=\"Keyboard\"/>\n"
+            "</Mapping>\n\n"
+            "<Mapping\tAction=\"HoldFire&quot;&lt;&amp;\"\t\t\tActivation=\"Hold\">\n"
+            "<Key\t\tSCode=\"M_LBUTTON\"\t\t\t\tDevice=\"Mouse\"/>\n"
+            "<Key\t\tSCode=\"GC2_CROSS\"\t\t\t\tDevice=\"GameController\"/>\n"
+            "<Action\tString=\"Aim\"/>\n<NotAction\tString=\"Run\"/>\n"
+            "</Mapping>\n\n"
+            "</Controls>\n</Settings>\n");
+
+  CConfiguration reread;
+  CConfigFile reader(&reread, (dir.path() + "\\controls.xml").c_str());
+  ASSERT_TRUE(reader.Load());
+  ASSERT_EQ(reread.GetDefinitions().size(), 2u);
+  const ActionDefinition& fireBack = *reread.GetDefinitions()[1];
+  EXPECT_STREQ(fireBack.name.c_str(), "HoldFire\"<&");
+  EXPECT_EQ(fireBack.activation, 1);
+  EXPECT_EQ(fireBack.keys[0], fire[0]);
+  EXPECT_EQ(fireBack.keys[1], fire[1]);
+  EXPECT_STREQ(fireBack.dependency.c_str(), "Aim");
+  EXPECT_STREQ(fireBack.notDependency.c_str(), "Run");
+}
+
+TEST_F(ConfigurationTest, SaveControlsRefusesTextsThatDoNotFitAndMissingPaths) {
+  EXPECT_FALSE(configuration.SaveControls());
+  EXPECT_TRUE(log.Contains("Couldn't save key configuration - no cfg file specified"));
+
+  TempDir dir;
+  dir.Write("controls.xml", "old");
+  UseControlsFile(dir.File("controls.xml"));
+  s32 keys[4] = {Node("K_A"), Node("K_B"), Node("K_C"), Node("K_D")};
+  for (int i = 0; i < 100; ++i)
+    configuration.AddKeyDefinition(("Action" + std::to_string(i)).c_str(), 0, 2, keys);
+  EXPECT_FALSE(configuration.SaveControls());
+  EXPECT_TRUE(log.Contains("does not fit in 9999 bytes"));
+  EXPECT_EQ(dir.Read("controls.xml"), "old");
+}
+
+TEST_F(ConfigurationTest, InitialiseLoadsTheControlsFileDefinitions) {
+  TempDir dir;
+  dir.Write("controls.xml",
+            "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
+            "</Mapping><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
+            "</Mapping></Controls>");
+  UseControlsFile(dir.File("controls.xml"));
+  configuration.Initialise();
+  ASSERT_EQ(configuration.GetDefinitions().size(), 1u);
+  EXPECT_FALSE(log.Contains("Unable to read key config file"));
+}
+
+class GeneralOptionsTest : public ConfigurationTest {
+ protected:
+  std::string Save(const std::string& old) {
+    dir.Write("main.ini", old);
+    EXPECT_TRUE(configuration.SaveGeneralOptions(dir.File("main.ini").c_str()));
+    return dir.Read("main.ini");
+  }
+  TempDir dir;
+};
+
+TEST_F(GeneralOptionsTest, LinesRewrittenInPlaceOthersKeptNewOnesAppended) {
+  configuration.SetOption("MusicVolume", "80");
+  configuration.SetOption("Music", "7");
+  configuration.SetOption("NewKey", "x");
+  configuration.RemoveOption("OldKey");
+  EXPECT_EQ(Save("// MusicVolume 10\r\nmusicvolume 50\r\nMusicVolumeBoost 3\r\nMusicVolume=60\r\nWindow\r\n"
+                 "OldKey 1\r\nOldKeys 2\r\nLast 9"),
+            "// MusicVolume 10\r\nMusicVolume 80\r\nMusicVolumeBoost 3\r\nWindow\r\nOldKeys 2\r\nLast 9\r\n"
+            "Music 7\r\nNewKey x\r\n");
+  EXPECT_TRUE(log.Contains("Saving general options to " + dir.File("main.ini")));
+}
+
+TEST_F(GeneralOptionsTest, ValuesThatWouldAddLinesAreNotWritten) {
+  configuration.FromString("strCCMusicVolume=5\nConsoleCmd quit;strCCSpeechVolume=70;");
+  EXPECT_EQ(Save("MusicVolume 50\n"), "MusicVolume 50\nSpeechVolume 70\r\n");
+  EXPECT_TRUE(log.Contains("WARNING: Option MusicVolume is not written"));
+}
+
+TEST_F(GeneralOptionsTest, MissingFileIsNotCreatedAndSaveRunsBothWrites) {
+  configuration.SetOption("MusicVolume", "80");
+  EXPECT_FALSE(configuration.SaveGeneralOptions(dir.File("missing.ini").c_str()));
+  EXPECT_FALSE(configuration.SaveGeneralOptionsToIni());  // no options file in this run
+  UseControlsFile(dir.File("controls.xml"));
+  EXPECT_FALSE(configuration.Save());
+  EXPECT_EQ(dir.Read("controls.xml"), "<Settings>\n<Controls>\n</Controls>\n</Settings>\n");
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "engine/zstdlib/fszip.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/lwtest.h"
+#include "tests/zstdlib/zipfixtures.h"
+
+extern char** environ;
+
+namespace {
+
+class FsZipTest : public ::testing::Test {
+ protected:
+  CoreEnvironment env;
+  LogCapture log;
+  TempDir dir;
+
+  // An archive of our own: a compressible and an incompressible member, and a hidden one.
+  std::string WriteMixedArchive(const char* name) {
+    FsZip_t zip;
+    EXPECT_TRUE(zip.Init(dir.File(name).c_str(), FsZip_t::ModeCreate));
+    zip.AddFileFromMemory("Noise\\random.bin", nullptr, noise.data(), u32(noise.size()));
+    zip.AddFileFromMemory("text/orders.txt", nullptr, text.data(), u32(text.size()));
+    zip.HideNewMembers();
+    zip.AddFileFromMemory("secret/hidden.txt", nullptr, hidden.data(), u32(hidden.size()));
+    zip.ShowNewMembers();
+    zip.AddFileFromMemory("empty.txt", nullptr, "", 0);
+    EXPECT_FALSE(zip.HasError());
+    zip.Flush();
+    return dir.File(name);
+  }
+
+  std::string ReadMember(FsZip_t& zip, const char* name) {
+    int size = zip.GetFileSize(name);
+    if (size < 0) return "<absent>";
+    std::string content(size_t(size), '\0');
+    if (zip.ReadFile(name, content.data(), size, 0) != size) return "<failed>";
+    return content;
+  }
+
+  void WriteFile(const char* name, const std::string& bytes) {
+    std::ofstream(dir.File(name), std::ios::binary) << bytes;
+  }
+
+  std::string text = CompressibleText(100000);
+  std::string noise = NoiseBytes(70000, 7);
+  std::string hidden = "only the engine sees this";
+};
+
+// Output of "python3 -m zipfile -l <path>", run without a shell; empty when it cannot run.
+std::string StandardListing(const std::string& path) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return std::string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  const char* argv[] = {"python3", "-m", "zipfile", "-l", path.c_str(), nullptr};
+  pid_t child;
+  int spawned = posix_spawnp(&child, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while (spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (spawned == 0) waitpid(child, &status, 0);
+  return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
+}
+
+std::vector<std::string> Listed(FsZip_t& zip) {
+  STRINGREFTAB list(16);
+  zip.ListFiles(&list);
+  std::vector<std::string> names;
+  REFTABITER it;
+  list.StartLoop(&it);
+  while (uword* record = list.GetNextRecordNoCheck(&it)) names.push_back(STRINGREFTAB::Text(record));
+  return names;
+}
+
+}  // namespace
+
+TEST_F(FsZipTest, WrittenMembersReadBackInBothReadModes) {
+  std::string path = WriteMixedArchive("mixed.zip");
+  for (int mode : {FsZip_t::ModeRead, FsZip_t::ModePrecached}) {
+    FsZip_t zip;
+    ASSERT_TRUE(zip.Init(path.c_str(), mode));
+    EXPECT_EQ(ReadMember(zip, "text/orders.txt"), text);
+    EXPECT_EQ(ReadMember(zip, "noise/RANDOM.BIN"), noise);
+    EXPECT_EQ(ReadMember(zip, "secret\\hidden.txt"), hidden);
+    EXPECT_EQ(ReadMember(zip, "empty.txt"), "");
+    EXPECT_FALSE(zip.Exists("text/orders"));
+    EXPECT_TRUE(zip.Exists("*.TXT"));
+    EXPECT_EQ(Listed(zip), (std::vector<std::string>{"secret/hidden.txt", "Noise/random.bin",
+                                                     "text/orders.txt", "empty.txt"}));
+  }
+
+  // The incompressible member went in stored, with equal sizes; the text was deflated.
+  std::string bytes = dir.Read("mixed.zip");
+  EXPECT_EQ(LoadLE16(bytes.data() + 8), 0);
+  EXPECT_EQ(LoadLE32(bytes.data() + 18), noise.size());
+  EXPECT_EQ(LoadLE32(bytes.data() + 22), noise.size());
+  size_t second = 30 + strlen("Noise/random.bin") + noise.size();
+  EXPECT_EQ(LoadLE16(bytes.data() + second + 8), 8);
+  EXPECT_LT(LoadLE32(bytes.data() + second + 18), text.size() / 4);
+}
+
+TEST_F(FsZipTest, StandardReaderListsOnlyTheNormalMembers) {
+  std::string listing = StandardListing(WriteMixedArchive("listed.zip"));
+  if (listing.empty()) GTEST_SKIP() << "python3 is not available";
+  EXPECT_NE(listing.find("Noise/random.bin"), std::string::npos);
+  EXPECT_NE(listing.find("text/orders.txt"), std::string::npos);
+  EXPECT_NE(listing.find("empty.txt"), std::string::npos);
+  EXPECT_EQ(listing.find("hidden"), std::string::npos);
+}
+
+TEST_F(FsZipTest, ReadsStandardArchivesOfOtherTools) {
+  WriteFile(
+      "standard.zip",
+      StandardZip({{"a/B.TXT", text, true, ""},
+                   {"raw.bin", "stored bytes", false, std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9)}}));
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(dir.File("standard.zip").c_str(), FsZip_t::ModeRead));
+  EXPECT_EQ(ReadMember(zip, "a\\b.txt"), text);
+  // The local header's own extra field moves the data.
+  EXPECT_EQ(ReadMember(zip, "raw.bin"), "stored bytes");
+  PFileTime time;
+  ASSERT_TRUE(zip.GetFileTime("raw.bin", &time));
+  u16 date, dosTime;
+  ASSERT_TRUE(PlatformFileTimeToDos(time, &date, &dosTime));
+  EXPECT_EQ(date, 0x5A21);
+  EXPECT_EQ(dosTime, 0x6000);
+}
+
+TEST_F(FsZipTest, ReadsHonourTheOffsetAndStayInsideTheMember) {
+  std::string path = WriteMixedArchive("ranges.zip");
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(path.c_str(), FsZip_t::ModeRead));
+  struct Case {
+    const char* name;
+    const std::string* content;
+    int offset, length;
+  } cases[] = {{"text/orders.txt", &text, 50000, 100},
+               {"text/orders.txt", &text, 99990, 0},
+               {"Noise/random.bin", &noise, 123, 4567},
+               {"Noise/random.bin", &noise, 69999, 1}};
+  for (const Case& c : cases) {
+    std::string expected =
+        c.content->substr(size_t(c.offset), c.length ? size_t(c.length) : std::string::npos);
+    std::string buffer(expected.size(), '\0');
+    EXPECT_EQ(zip.ReadFile(c.name, buffer.data(), c.length, c.offset), int(expected.size())) << c.name;
+    EXPECT_EQ(buffer, expected) << c.name << " at " << c.offset;
+  }
+  char buffer[16];
+  EXPECT_EQ(zip.ReadFile("text/orders.txt", buffer, 16, 99990), -1);
+  EXPECT_EQ(zip.ReadFile("Noise/random.bin", buffer, 1, 70001), -1);
+  EXPECT_EQ(zip.ReadFile("missing", buffer, 1, 0), -1);
+}
+
+TEST_F(FsZipTest, StreamsDeliverMembersPieceByPiece) {
+  std::string path = WriteMixedArchive("streams.zip");
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(path.c_str(), FsZip_t::ModeStreamed));
+  EXPECT_EQ(zip.OpenStream("text/orders.txt", 2), nullptr);
+  EXPECT_EQ(zip.OpenStream("missing", 3), nullptr);
+  for (const auto& [name, content] :
+       {std::pair{"text/orders.txt", &text}, std::pair{"Noise/random.bin", &noise}}) {
+    IOStream_t* stream = zip.OpenStream(name, 3);
+    ASSERT_NE(stream, nullptr);
+    std::string read;
+    char piece[3001];
+    int n;
+    // Another read in between must not disturb the stream.
+    EXPECT_EQ(ReadMember(zip, "secret/hidden.txt"), hidden);
+    while ((n = zip.ReadStream(stream, piece, sizeof piece)) > 0) read.append(piece, size_t(n));
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(zip.IsStreamEnd(stream));
+    EXPECT_EQ(read, *content);
+    EXPECT_EQ(zip.WriteStream(stream, "x", 1), -1);
+    zip.CloseStream(stream);
+  }
+  EXPECT_TRUE(log.Contains("ZIPFS: Stream write not implemented yet"));
+}
+
+TEST_F(FsZipTest, InvalidatedMembersAreAbsent) {
+  std::string path = WriteMixedArchive("invalid.zip");
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(path.c_str(), FsZip_t::ModeRead));
+  EXPECT_TRUE(zip.SameContent("text/orders.txt", "TEXT/ORDERS.TXT"));
+  EXPECT_FALSE(zip.SameContent("text/orders.txt", "empty.txt"));
+  zip.Invalidate("TEXT\\ORDERS.TXT");
+  EXPECT_FALSE(zip.Exists("text/orders.txt"));
+  EXPECT_FALSE(zip.Exists("text/*"));
+  char buffer[4];
+  EXPECT_EQ(zip.ReadFile("text/orders.txt", buffer, 4, 0), -1);
+  EXPECT_EQ(Listed(zip).size(), 3u);
+  // Invalidations stay with the object when the archive is closed and opened again.
+  zip.Close();
+  zip.Reopen();
+  EXPECT_TRUE(zip.IsInitialised());
+  EXPECT_FALSE(zip.Exists("text/orders.txt"));
+  EXPECT_TRUE(zip.Exists("empty.txt"));
+}
+
+TEST_F(FsZipTest, AddingNeedsAWritableArchive) {
+  std::string path = WriteMixedArchive("readonly.zip");
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(path.c_str(), FsZip_t::ModeRead));
+  zip.AddFileFromMemory("new.txt", nullptr, "x", 1);
+  EXPECT_TRUE(log.Contains("IOZIP: Cannot add file - filesystem not writable"));
+  EXPECT_TRUE(zip.HasError());
+  EXPECT_FALSE(zip.AddArchive(path.c_str()));
+  EXPECT_TRUE(log.Contains("FsZip_t: Cannot write to readonly archive!"));
+  zip.Save();
+  EXPECT_TRUE(log.Contains("ZIPFS: Save: This method is unsupported by this filesystem"));
+  zip.PrintStatus();
+  EXPECT_TRUE(log.Contains("fs: '" + path + "' Offset = "));
+
+  FsZip_t missing;
+  EXPECT_FALSE(missing.Init(dir.File("none.zip").c_str(), FsZip_t::ModeRead));
+  EXPECT_TRUE(log.Contains("ZIPFS: Cannot initialize archive " + dir.File("none.zip")));
+  missing.PrintStatus();
+  EXPECT_TRUE(log.Contains("fs not initialized"));
+}
+
+TEST_F(FsZipTest, CopiesAnotherArchiveWithItsStamps) {
+  WriteFile("source.zip", StandardZip({{"one.txt", "first", false, ""}, {"two.txt", text, true, ""}}));
+  dir.Write("disk.txt", "from the disk");
+  FsZip_t target;
+  ASSERT_TRUE(target.Init(dir.File("copy.zip").c_str(), FsZip_t::ModeCreate));
+  target.SetLevel(9);
+  EXPECT_TRUE(target.AddArchive(dir.File("source.zip").c_str()));
+  EXPECT_TRUE(target.AddFile(dir.File("disk.txt").c_str(), "disk\\file.txt"));
+  EXPECT_FALSE(target.AddFile(dir.File("absent.txt").c_str(), "absent.txt"));
+  target.Flush();
+
+  FsZip_t copy;
+  ASSERT_TRUE(copy.Init(dir.File("copy.zip").c_str(), FsZip_t::ModeRead));
+  EXPECT_EQ(ReadMember(copy, "one.txt"), "first");
+  EXPECT_EQ(ReadMember(copy, "two.txt"), text);
+  EXPECT_EQ(ReadMember(copy, "disk/file.txt"), "from the disk");
+  PFileTime time;
+  u16 date = 0, dosTime = 0;
+  ASSERT_TRUE(copy.GetFileTime("two.txt", &time));
+  PlatformFileTimeToDos(time, &date, &dosTime);
+  EXPECT_EQ(date, 0x5A21);
+  EXPECT_EQ(dosTime, 0x6000);
+}
+
+TEST_F(FsZipTest, DamagedArchivesEndWithAnError) {
+  std::string good = dir.Read(WriteMixedArchive("good.zip").substr(dir.path().size() + 1));
+  size_t directory = LoadLE32(good.data() + good.size() - 44 + 16);  // normal directory offset
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  } damages[] = {
+      {"not an archive", "just some text that is long enough to hold an end record, but does not"},
+      {"cut inside the directory", good.substr(0, directory + 20) + good.substr(good.size() - 44)},
+      {"directory offset past the end",
+       [&] {
+         std::string bad = good;
+         StoreLE32(bad.data() + bad.size() - 44 + 16, 0x7FFFFFF0);
+         StoreLE32(bad.data() + bad.size() - 22 + 16, 0x7FFFFFF0);
+         return bad;
+       }()},
+      {"name longer than the file",
+       [&] {
+         std::string bad = good;
+         StoreLE16(bad.data() + directory + 28, 0xFFFF);
+         return bad;
+       }()},
+  };
+  for (const Damage& damage : damages) {
+    WriteFile("bad.zip", damage.bytes);
+    FsZip_t zip;
+    EXPECT_FALSE(zip.Init(dir.File("bad.zip").c_str(), FsZip_t::ModeRead)) << damage.what;
+    EXPECT_FALSE(zip.Exists("text/orders.txt"));
+  }
+  EXPECT_TRUE(log.Contains("ERROR: ZIPFS: Broken zip archive"));
+
+  // An empty file is an empty archive.
+  WriteFile("empty.zip", "");
+  FsZip_t empty;
+  EXPECT_TRUE(empty.Init(dir.File("empty.zip").c_str(), FsZip_t::ModeRead));
+  EXPECT_FALSE(empty.Exists("*"));
+}
+
+TEST_F(FsZipTest, DamagedMemberDataFailsTheRead) {
+  std::string good = StandardZip({{"deflated.txt", text, true, ""}, {"stored.txt", "stored", false, ""}});
+  size_t directory = LoadLE32(good.data() + good.size() - 6);
+  struct Damage {
+    const char* what;
+    std::string bytes;
+    bool brokenHeader;  // reported as a broken archive through the fatal-error hook
+  } damages[] = {
+      {"deflate data garbled", good, false},
+      {"local header missing", good, true},
+      {"data beyond the end of the file", good, true},
+  };
+  for (size_t i = 100; i < 200; ++i) damages[0].bytes[30 + strlen("deflated.txt") + i] ^= 0x5A;
+  StoreLE32(damages[1].bytes.data(), 0x12345678);
+  StoreLE32(damages[2].bytes.data() + directory + 20, 0x7FFFFFF0);
+
+  for (const Damage& damage : damages) {
+    ScopedFatalHook hook(ScopedFatalHook::Count);
+    WriteFile("member.zip", damage.bytes);
+    FsZip_t zip;
+    ASSERT_TRUE(zip.Init(dir.File("member.zip").c_str(), FsZip_t::ModeRead)) << damage.what;
+    EXPECT_EQ(ReadMember(zip, "stored.txt"), "stored") << damage.what;
+    EXPECT_EQ(ReadMember(zip, "deflated.txt"), "<failed>") << damage.what;
+    IOStream_t* stream = zip.OpenStream("deflated.txt", 3);
+    if (damage.brokenHeader) {
+      EXPECT_EQ(stream, nullptr) << damage.what;
+      EXPECT_EQ(hook.calls(), 2) << damage.what;
+      continue;
+    }
+    ASSERT_NE(stream, nullptr);
+    std::vector<char> buffer(text.size());
+    EXPECT_EQ(zip.ReadStream(stream, buffer.data(), int(buffer.size())), -1);
+    EXPECT_EQ(zip.ReadStream(stream, buffer.data(), 1), -1);
+    zip.CloseStream(stream);
+    EXPECT_EQ(hook.calls(), 0);
+  }
+  EXPECT_TRUE(log.Contains("ZIPFS: Broken .zip archive"));
+  EXPECT_TRUE(log.Contains("ZIPFS: Stream read failed"));
+}
