@@ -14,6 +14,9 @@ public:
   void Init() override;
   void Shutdown() override;
 
+  // Runs the script processes once per frame; there are none to run yet.
+  virtual void Update() {}
+
   virtual void SetConsoleOutput(bool on) { m_consoleOutput = on; }
   virtual void RegisterBuiltinTypes() { m_builtinsRegistered = true; }
   virtual void SetScheduler(ExternalScheduler_t* scheduler) { m_scheduler = scheduler; }

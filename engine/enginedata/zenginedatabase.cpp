@@ -1,44 +1,126 @@
 #include "engine/enginedata/zenginedatabase.h"
 
 #include <cstdio>
-#include <string>
 
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/enginedata/eventlist.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/updateprofiler.h"
+#include "engine/enginedata/znamehashtable.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/linkreftab.h"
+#include "engine/zstdlib/zmalloc.h"
 
 ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {
+  // The seed passes the replay recorder, so a replayed run draws the same numbers.
+  if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
+  const char* name = m_sceneName.c_str();
+  if (SuffixCompareNoCase(name, ".WLD") == 0 || SuffixCompareNoCase(name, ".WL2") == 0) m_worldFileScene = 1;
   ResolveClassInfos();
+  InstallProfileLinks();
 }
 
-ZEngineDataBase::~ZEngineDataBase() {}
+ZEngineDataBase::~ZEngineDataBase() {
+  EngineFree(m_bufData);
+  EngineFree(m_animData);
+  ClearMessageNames();
+  FreeUpdateLists();
+  delete m_deletedObjects;
+  ZSysCom::SetProfileLinks(ZProfileLinks());
+  SetGeomStore(nullptr);
+  DeleteListUser();
+  UpdateProfiler::Get().Unregister();
+}
 
-void ZEngineDataBase::Frame(int) { CheckAutoExit(); }
+void ZEngineDataBase::ReleaseNestLevel() {
+  if (m_nestLevel > 0) --m_nestLevel;
+}
 
-void ZEngineDataBase::CloseScene() { m_sceneOpen = false; }
+u16 ZEngineDataBase::AddGeomResource(uword, uword) {
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Trying to add geom resource when not packing.");
+  CallFatalErrorHook();
+  return 0;
+}
+
+bool ZEngineDataBase::SaveGame(int) { return true; }
+
+bool ZEngineDataBase::LoadGame(int) { return false; }
+
+bool ZEngineDataBase::DeleteSaveSlot(int) { return false; }
+
+uword ZEngineDataBase::SoundQuery(uword value) {
+  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  return sound ? sound->GetSoundObject(value) : 0;
+}
+
+uword ZEngineDataBase::SoundQuery2(uword value) {
+  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  return sound ? sound->NextSoundObjectLink(value) : 0;
+}
+
+bool ZEngineDataBase::ClassIsKindOf(u32 typeId, u32 kindTypeId) {
+  ZGEOMCLASSINFO* info = FindGeomClassInfoByTypeId(typeId);
+  return info && info->IsKindOf(kindTypeId);
+}
+
+void ZEngineDataBase::FreeMemory(void* block) { EngineFree(block); }
+
+void ZEngineDataBase::FreeSceneMemory(void* block) {
+  if (block && m_bufData && SysMem) {
+    const u8* at = static_cast<const u8*>(block);
+    if (at >= m_bufData && at < m_bufData + SysMem->BlockSize(m_bufData)) return;
+  }
+  EngineFree(block);
+}
+
+void ZEngineDataBase::RemapDataBlock(void* block, const u32* geomRefs, int geomRefCount, const u32* messages,
+                                     int messageCount, bool markedOnly) {
+  DBLK(block).LookupRemap(geomRefs, geomRefCount, messages, messageCount, markedOnly);
+}
+
+uword* ZEngineDataBase::FindListEntry(uword key) {
+  REFTABITER it;
+  m_smallTable.StartLoop(&it);
+  while (uword* record = m_smallTable.GetNextRecordNoCheck(&it)) {
+    if (record[0] == key) return record;
+  }
+  return nullptr;
+}
+
+void* ZEngineDataBase::DebugAlloc(s32 size) {
+  if (size == 0 || size == -1) return nullptr;
+  printf("Newit %d %d\n", m_debugAllocCount++, size);
+  return EngineAlloc(size_t(u32(size)));
+}
+
+// Scene requests ---------------------------------------------------------------------------------
+
+void ZEngineDataBase::DropSceneRequest() {
+  m_requestedScene = "";
+  m_sceneChangePending = 0;
+}
 
 void ZEngineDataBase::RequestScene(const char* name) {
+  if (!name || !*name) return;
   // Scene names in requests use backslashes, whatever the caller wrote.
-  std::string path = name ? name : "";
-  for (char& c : path) {
-    if (c == '/') c = '\\';
+  zstring path = name;
+  for (char* c = const_cast<char*>(path.c_str()); *c; ++c) {
+    if (*c == '/') *c = '\\';
   }
-  m_requestedScene = path.c_str();
+  m_requestedScene = path;
+  m_sceneChangePending = 1;
 }
 
-void ZEngineDataBase::LoadScene(int) {
-  if (m_requestedScene.length()) m_sceneName = m_requestedScene;
+void ZEngineDataBase::ProcessSceneRequests(int) {
+  if (!m_sceneChangePending) return;
+  m_sceneChangePending = 0;
+  m_sceneName = m_requestedScene;
   m_requestedScene = "";
-  m_sceneOpen = true;
   // A load starts the scene's time from zero, so it never becomes one long frame.
   if (SysInterface) SysInterface->ResetTime();
-}
-
-void ZEngineDataBase::CheckAutoExit() {
-  float seconds = SysInterface ? SysInterface->GetAutoExitTime() : 0.0f;
-  if (seconds == 0.0f || SysInterface->GetGameTicks() <= s32(seconds * 1024.0f)) return;
-  SysCom->SetSource(ZSRC)->Printf("\nAutoExit OK!\n");
-  printf("\nAutoExit OK!\n");
-  fflush(stdout);
-  SysInterface->SetAutoExitTime(0.0f);
-  SysInterface->RequestQuit();
 }

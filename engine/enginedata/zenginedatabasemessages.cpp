@@ -1,42 +1,106 @@
-#include <cctype>
+// Message names: 16-bit message numbers given out for names at run time. A name keeps its number
+// within a scene whatever its case; the names live in the system interface's string pool.
+#include <cstring>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/znamehashtable.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zmalloc.h"
 
 namespace {
 
-// Numbers stay below this.
-constexpr u32 MessageNumberLimit = 2048;
+constexpr u32 NameTableSize = 1026;
 
-std::string LowerCase(const char* name) {
-  std::string lower = name ? name : "";
-  for (char& c : lower) c = char(tolower(u8(c)));
-  return lower;
+char* CopyToStringPool(const char* text) {
+  if (!SysInterface) return nullptr;
+  size_t length = strlen(text);
+  char* copy = SysInterface->AllocString(int(length + 1));
+  if (copy) memcpy(copy, text, length + 1);
+  return copy;
 }
 
 }  // namespace
 
+void ZEngineDataBase::CreateNameTable() {
+  delete m_nameTable;
+  m_nameTable = new ZNameHashTable(NameTableSize);
+}
+
 u16 ZEngineDataBase::RegisterMessageName(const char* name, u16 requested, const char*, int) {
-  std::string lower = LowerCase(name);
-  for (size_t i = 1; i < m_messageNames.size(); ++i) {
-    if (m_messageNames[i] == lower) return u16(i);
+  if (!m_nameTable) {
+    CreateNameTable();
+    RegisterMessageName("CAM_ENTERCAMERA", MsgCamEnter, ZSRC);
+    RegisterMessageName("CAM_LEAVECAMERA", MsgCamLeave, ZSRC);
   }
-  u32 number = requested;
+  if (!name) return 0;
+  zstring lower = name;
+  lower.ToLower();
+  uword known = 0;
+  if (m_nameTable->Lookup(lower.c_str(), &known)) return u16(known);
+
+  u16 number = requested;
   if (number == 0) {
-    // Skip numbers already taken by a requested registration.
-    do {
-      ++m_lastMessageNumber;
-    } while (m_lastMessageNumber < m_messageNames.size() && !m_messageNames[m_lastMessageNumber].empty());
-    number = m_lastMessageNumber;
+    number = NextAutomaticNumber();
+    if (number == 0) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: No free message number left for \"%s\"", name);
+      return 0;
+    }
+    m_lastMessageNumber = number;
+  } else if (number >= MessageNameCount) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Message number %d of \"%s\" is out of range", number, name);
+    return 0;
   }
-  if (number >= MessageNumberLimit) return 0;
-  if (number >= m_messageNames.size()) m_messageNames.resize(number + 1);
-  m_messageNames[number] = lower;
-  return u16(number);
+  StoreMessageName(number, lower.c_str());
+  return number;
+}
+
+u16 ZEngineDataBase::NextAutomaticNumber() {
+  // Automatic numbers stop below the reserved numbers and never take a slot already named.
+  for (u32 number = m_lastMessageNumber + 1; number < MsgCamLeave; ++number) {
+    if (!m_messageNames[number]) return u16(number);
+  }
+  return 0;
+}
+
+void ZEngineDataBase::StoreMessageName(u16 number, const char* lowerName) {
+  char* text = CopyToStringPool(lowerName);
+  if (!text) return;
+  m_messageNames[number] = text;
+  m_nameTable->Insert(text, number, true);
 }
 
 const char* ZEngineDataBase::GetMessageName(u16 number) {
-  if (number == 0 || number >= m_messageNames.size() || m_messageNames[number].empty()) return nullptr;
-  return m_messageNames[number].c_str();
+  return number < MessageNameCount ? m_messageNames[number] : nullptr;
 }
 
-ZGEOM* ZEngineDataBase::GeomFromRef(s32) { return nullptr; }
+void ZEngineDataBase::ClearMessageNames() {
+  for (char*& text : m_messageNames) {
+    if (text && SysInterface) SysInterface->FreeString(text);
+    text = nullptr;
+  }
+  delete m_nameTable;
+  m_nameTable = nullptr;
+  m_lastMessageNumber = 0;
+}
+
+void ZEngineDataBase::SaveMessageNames(ZSaveGame* writer) {
+  writer->SelectBuffer(SAVEBUFFER_MESSAGES);
+  for (const char* text : m_messageNames) writer->Write(text);
+}
+
+void ZEngineDataBase::LoadMessageNames(ZLoadGame* reader) {
+  reader->SelectBuffer(SAVEBUFFER_MESSAGES);
+  ClearMessageNames();
+  CreateNameTable();
+  for (u16 number = 0; number < MessageNameCount; ++number) {
+    char* text = nullptr;
+    reader->Read(&text);
+    if (!text) continue;
+    StoreMessageName(number, text);
+    ++m_lastMessageNumber;
+    EngineFree(text);
+  }
+}

@@ -7,10 +7,12 @@
 
 extern "C" ZDllBase* CreateEngineModule() { return new (std::nothrow) ZEngineModule(); }
 
-void ZEngineModule::Init() {
+void CreateEngineDataBase() {
   if (!SysInterface) return;
   SysInterface->SetEngine(new (std::nothrow) ZEngineDataBase(SysInterface->GetDefaultScene()));
 }
+
+void ZEngineModule::Init() { CreateEngineDataBase(); }
 
 void ZEngineModule::Shutdown() {
   if (SysInterface) SysInterface->SetEngine(nullptr);

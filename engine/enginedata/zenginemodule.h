@@ -13,3 +13,6 @@ class ZEngineModule : public ZDllBase {
 };
 
 extern "C" ZDllBase* CreateEngineModule();
+// The module's Init: makes the database for the start-up scene and installs it (null when it could
+// not be made).
+void CreateEngineDataBase();

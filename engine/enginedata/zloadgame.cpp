@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zmalloc.h"
 
 ZLoadGame::~ZLoadGame() {}
 
@@ -30,4 +31,20 @@ u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
   if (n) memcpy(dst, buffer.bytes.data() + buffer.position, n);
   buffer.position += n;
   return buffer.position;
+}
+
+void ZLoadGame::Read(char** text) {
+  *text = nullptr;
+  s32 length = 0;
+  Read(&length);
+  if (length <= 0 || m_current < 0) return;
+  Buffer& buffer = m_buffers[m_current];
+  if (u32(length) > buffer.bytes.size() - buffer.position) {
+    buffer.position = u32(buffer.bytes.size());
+    return;
+  }
+  *text = static_cast<char*>(EngineAlloc(size_t(length)));
+  if (!*text) return;
+  ReadBytes(*text, u32(length));
+  (*text)[length - 1] = 0;
 }

@@ -22,6 +22,9 @@ class ZLoadGame {
   virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
+  // A string as the writer stores it, into a new block the caller frees; the length 0 gives null,
+  // and so does a length the buffer cannot hold.
+  virtual void Read(char** text);
 
  private:
   struct Buffer {

@@ -1,6 +1,7 @@
 #include "engine/enginedata/zsavegame.h"
 
 #include <bit>
+#include <cstring>
 
 #include "engine/system/zsyscom.h"
 
@@ -45,5 +46,12 @@ ZSaveGame* ZSaveGame::Write(s64 value) {
 
 ZSaveGame* ZSaveGame::Write(u8 value) {
   WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(const char* text) {
+  s32 length = text ? s32(strlen(text) + 1) : 0;
+  Write(length);
+  if (text) WriteBytes(text, u32(length));
   return this;
 }

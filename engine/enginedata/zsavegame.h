@@ -7,7 +7,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 // Save-buffer types.
-enum : int { SAVEBUFFER_SYSIF = 2, SAVEBUFFER_COUNT = 22 };
+enum : int { SAVEBUFFER_SYSIF = 2, SAVEBUFFER_MESSAGES = 4, SAVEBUFFER_EVENTSDATA = 17, SAVEBUFFER_COUNT = 22 };
 
 class ZSaveGame {
  public:
@@ -21,6 +21,8 @@ class ZSaveGame {
   virtual ZSaveGame* Write(float value);
   virtual ZSaveGame* Write(s64 value);
   virtual ZSaveGame* Write(u8 value);
+  // A 32-bit length counting the terminator, then the bytes; null is the length 0 alone.
+  virtual ZSaveGame* Write(const char* text);
 
   const std::vector<u8>& GetBuffer(int type) const { return m_buffers[type]; }
 

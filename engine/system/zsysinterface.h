@@ -310,6 +310,14 @@ class ZSysInterface {
   double GetSmoothedDuration() const { return m_smoothedDuration; }
   float GetCyclesPerSecond() const { return m_cyclesPerSecond; }
   float GetTimeMultiplier() const { return m_timeMultiplier; }
+  // The time the update being run was due at (the frame's time for per-frame updates).
+  ZTime GetUpdateTime() const { return m_updateTime; }
+  void SetUpdateTime(ZTime time) { m_updateTime = time; }
+  // Raised once per rendered frame by the render windows.
+  u32 GetFrameCounter() const { return m_frameCounter; }
+  void CountRenderedFrame() { ++m_frameCounter; }
+  // Moves the engine time against the game time (a pause is taken out of the engine time).
+  void AddTimeOffset(s32 ticks) { m_timeOffset = s32(u32(m_timeOffset) + u32(ticks)); }
   void SetTimeMultiplier(float multiplier) { m_timeMultiplier = multiplier; }
   bool IsFixedTimeStep() const { return m_fixedTimeStep; }
 
@@ -435,6 +443,8 @@ class ZSysInterface {
   float m_clockDelta = 0.0f;
   float m_lastEdgeClear = 0.0f;
   s32 m_gameTicks = 0;
+  u32 m_frameCounter = 0;
+  ZTime m_updateTime = 0;
   float m_frameDuration = 0.0f;
   ZTime m_engineTime = 0;
   ZTime m_previousEngineTime = 0;

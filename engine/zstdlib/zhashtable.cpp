@@ -70,7 +70,7 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
       continue;
     }
     if (probes > m_largestProbes) m_largestProbes = probes;
-    m_averageProbes = 0.1f * float(probes) + 0.9f * m_averageProbes;
+    NoteProbeCount(probes);
     m_entries[slot] = {key, value};
     if (!IsOccupied(u32(slot))) {
       m_bitmap[slot / 32] |= 1u << (slot % 32);

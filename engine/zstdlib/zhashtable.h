@@ -49,10 +49,15 @@ class ZHashTable {
 
   static u32 CapacityFor(u32 n);
 
+ protected:
+  // The first slot of a key's probe sequence.
+  u32 StartIndex(u32 firstHash) const;
+  // Takes a walk of that many probes into the running average.
+  void NoteProbeCount(u32 probes) { m_averageProbes = 0.1f * float(probes) + 0.9f * m_averageProbes; }
+
  private:
   void AllocateArrays(u32 capacity);
   void FreeArrays();
-  u32 StartIndex(u32 firstHash) const;
   // Probes for the key; returns the slot (free or holding the key) or -1 after capacity probes.
   s64 Probe(uword key, u32* probes);
 

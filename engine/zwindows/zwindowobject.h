@@ -29,6 +29,8 @@ class ZWindowObject {
   virtual void OnEngineStart() {}
   virtual void OnMouseMove(int keys, int x, int y) { (void)keys, (void)x, (void)y; }
   virtual void Screenshot(const char* fileName) { (void)fileName; }
+  // Draws the frame; only render windows draw.
+  virtual void RenderFrame() {}
   virtual void PrintAt(int x, int y, const char* text) { (void)x, (void)y, (void)text; }
   virtual void PrintLine(const char* text) { (void)text; }
   // The drawing area in pixels; false for a window object that has none.

@@ -89,20 +89,24 @@ TEST_F(FrameClockTest, CounterGoingBackwardsAddsNoTime) {
   EXPECT_GE(system->GetTimeDelta(), 0.0f);
 }
 
-TEST_F(FrameClockTest, EngineTimeStandsStillWhilePausedThenSkipsThePause) {
+TEST_F(FrameClockTest, EngineTimeStandsStillWhilePausedThenContinuesWhereItStopped) {
   auto* database = new RecordingDataBase();
   system->SetEngine(database);
   Frame(0.05);
-  ZTime atPause = system->GetEngineTime();
+  // The pause takes effect at the end of the database's frame.
   database->SetPaused(true);
+  database->Frame(0);
+  ZTime atPause = system->GetEngineTime();
   Frame(0.05);
   Frame(0.05);
   EXPECT_EQ(system->GetEngineTime(), atPause);
   EXPECT_EQ(system->GetTimeDelta(), 0.0f);
   database->SetPaused(false);
+  database->Frame(0);
   Frame(0.05);
-  EXPECT_EQ(system->GetEngineTime(), system->GetGameTicks());
-  EXPECT_NEAR(system->GetTimeDelta(), 0.15, 0.002);
+  // The paused time is taken out: the engine time moves on by one frame.
+  EXPECT_NEAR(system->GetEngineTime() - atPause, 51, 1);
+  EXPECT_NEAR(system->GetTimeDelta(), 0.05, 0.002);
 }
 
 TEST_F(FrameClockTest, ResetFrameTimerKeepsElapsedTimeOutOfTheNextFrame) {

@@ -21,6 +21,22 @@ class ZDllSoundWintel : public ZDllBase {
   // group). Mode 2: a setting from 0 to 100. Only kept so far: nothing plays yet.
   virtual void SetGroupVolume(int group, int setting, int mode);
 
+  // What the engine database's frame and scene queries use. Nothing plays yet, so they have
+  // nothing to do.
+  virtual void ProcessSynthReplies() {}
+  virtual void Update() {}
+  virtual void UpdateSoundEvents() {}
+  // 1 holds the output while the engine does a long piece of work, 0 resumes it.
+  virtual void Pause(int hold) { (void)hold; }
+  virtual uword GetSoundObject(uword value) {
+    (void)value;
+    return 0;
+  }
+  virtual uword NextSoundObjectLink(uword value) {
+    (void)value;
+    return 0;
+  }
+
   bool IsRunning() const { return m_running; }
   u32 LastCommand() const { return m_lastCommand; }
   static constexpr int VolumeGroupCount = 4;

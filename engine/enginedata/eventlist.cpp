@@ -1,0 +1,253 @@
+#include "engine/enginedata/eventlist.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/enginedata/updateprofiler.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "engine/zstdlib/zquicksort.h"
+
+namespace {
+
+const char AreaName[] = "FrameUpdateList";
+constexpr u32 CompactAfter = 200;
+constexpr u32 ClassCallKind = 0x8000010;
+
+REF* NewArray(u32 count) {
+  auto* array = static_cast<REF*>(EngineAlloc(std::max<size_t>(count, 1) * sizeof(REF)));
+  if (!array) ZFatalError("EventList: no memory for %u entries", count);
+  return array;
+}
+
+const char* GeomName(const ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
+
+const char* ClassName(ZEventBase* object) {
+  if (ZROUTCLASSINFO* info = object->GetClassInfo()) return info->GetName();
+  ZGEOM* geom = object->GetTargetGeom();
+  return geom && geom->GetClassInfo() ? geom->GetClassInfo()->GetName() : "";
+}
+
+}  // namespace
+
+EventList::EventList(u32 capacity, u32 pendingCapacity, u32 threshold)
+    : m_main(NewArray(capacity)),
+      m_pending(NewArray(pendingCapacity)),
+      m_capacity(capacity),
+      m_pendingCapacity(pendingCapacity),
+      m_threshold(threshold) {
+  if (SysMem) SysMem->CreateArea(AreaName, capacity * u32(sizeof(REF)));
+}
+
+EventList::~EventList() {
+  if (SysMem) SysMem->RemoveArea(AreaName);
+  EngineFree(m_main);
+  EngineFree(m_pending);
+}
+
+ZEventBase* EventList::Resolve(REF handle) {
+  return handle && SysMem ? static_cast<ZEventBase*>(SysMem->RefToPointer(handle)) : nullptr;
+}
+
+bool EventList::WantsFrames(const ZEventBase* object) {
+  return (object->GetRegistrations() & EVENT_FRAME) != 0;
+}
+
+void EventList::Account(u32 oldCount, u32 newCount) {
+  if (!SysMem || oldCount == newCount) return;
+  u32 low = std::min(oldCount, newCount), high = std::max(oldCount, newCount);
+  u32 bytes = (high - low) * u32(sizeof(REF));
+  newCount > oldCount ? SysMem->AddAreaUse(AreaName, low * 4, bytes)
+                      : SysMem->SubAreaUse(AreaName, low * 4, bytes);
+}
+
+s32 EventList::GetSortKey(ZEventBase* object) { return object->GetPriority(); }
+
+u32 EventList::SecondaryKey(ZEventBase* object) {
+  u32 classIndex = 0;
+  if (ZROUTCLASSINFO* info = object->GetClassInfo()) {
+    classIndex = info->GetIndex();
+  } else if (ZGEOM* geom = object->GetTargetGeom(); geom && geom->GetClassInfo()) {
+    classIndex = geom->GetClassInfo()->GetIndex();
+  }
+  return (classIndex << 20) | object->GetSerial();
+}
+
+u64 EventList::OrderKey(ZEventBase* object) {
+  // The signed priority made to sort as an unsigned number.
+  return u64(u32(object->GetPriority()) ^ 0x80000000u) << 32 | SecondaryKey(object);
+}
+
+void EventList::Add(ZEventBase* object) {
+  if (m_pendingCount >= m_pendingCapacity) {
+    if (m_updating) {
+      for (u32 i = 0; i < m_pendingCount; ++i) {
+        ZEventBase* pending = Resolve(m_pending[i]);
+        if (pending)
+          SysCom->SetSource(ZSRC)->Printf("Event %20s - %s", ClassName(pending),
+                                          GeomName(pending->GetOwner()));
+      }
+      return;
+    }
+    Merge();
+  }
+  REF handle = SysMem ? SysMem->RefOf(object) : 0;
+  if (handle && m_pendingCount < m_pendingCapacity) m_pending[m_pendingCount++] = handle;
+}
+
+void EventList::NoteRemoval() {
+  if (++m_removals > CompactAfter && !m_updating) {
+    Compact();
+    m_removals = 0;
+  }
+}
+
+void EventList::Compact() {
+  u32 kept = 0;
+  for (u32 i = 0; i < m_count; ++i) {
+    ZEventBase* object = Resolve(m_main[i]);
+    if (!object) continue;
+    if (!WantsFrames(object) && object->IsInFrameList()) {
+      object->SetInFrameList(false);
+      continue;
+    }
+    m_main[kept++] = m_main[i];
+  }
+  Account(m_count, kept);
+  m_count = kept;
+}
+
+void EventList::SortPending() {
+  u32 live = 0;
+  for (u32 i = 0; i < m_pendingCount; ++i) {
+    if (Resolve(m_pending[i])) m_pending[live++] = m_pending[i];
+  }
+  m_pendingCount = live;
+  if (live < 2) return;
+  // The core library's key sort by priority, then each run of one priority by the secondary key.
+  std::vector<u32> keys(live);
+  std::vector<void*> handles(live);
+  for (u32 i = 0; i < live; ++i) {
+    keys[i] = u32(Resolve(m_pending[i])->GetPriority()) ^ 0x80000000u;
+    handles[i] = reinterpret_cast<void*>(uword(m_pending[i]));
+  }
+  QuickSortKeys(keys.data(), handles.data(), 0, int(live) - 1);
+  for (u32 first = 0; first < live;) {
+    u32 end = first;
+    while (end < live && keys[end] == keys[first]) ++end;
+    std::vector<u32> secondary(end - first);
+    for (u32 i = first; i < end; ++i) secondary[i - first] = SecondaryKey(Resolve(REF(uword(handles[i]))));
+    if (end - first > 1) QuickSortKeys(secondary.data(), handles.data() + first, 0, int(end - first) - 1);
+    first = end;
+  }
+  for (u32 i = 0; i < live; ++i) m_pending[i] = REF(uword(handles[i]));
+}
+
+void EventList::Merge() {
+  Compact();
+  SortPending();
+  if (m_pendingCount == 0) return;
+  u32 oldCount = m_count;
+  std::vector<REF> main(m_main, m_main + m_count);
+  // More objects than the array holds: it grows rather than dropping any.
+  if (m_count + m_pendingCount > m_capacity) {
+    m_capacity = std::max(m_capacity * 2, m_count + m_pendingCount);
+    EngineFree(m_main);
+    m_main = NewArray(m_capacity);
+  }
+  u32 written = 0, a = 0, b = 0;
+  auto takePending = [&](REF handle) {
+    ZEventBase* object = Resolve(handle);
+    if (!object || !WantsFrames(object) || object->IsInFrameList()) return;
+    object->SetInFrameList(true);
+    m_main[written++] = handle;
+  };
+  while (a < main.size() && b < m_pendingCount) {
+    ZEventBase* inMain = Resolve(main[a]);
+    ZEventBase* pending = Resolve(m_pending[b]);
+    if (inMain && OrderKey(pending) < OrderKey(inMain)) {
+      takePending(m_pending[b++]);
+    } else {
+      m_main[written++] = main[a++];
+    }
+  }
+  while (a < main.size()) m_main[written++] = main[a++];
+  while (b < m_pendingCount) takePending(m_pending[b++]);
+  Account(oldCount, written);
+  m_count = written;
+  m_pendingCount = 0;
+}
+
+void EventList::FrameUpdate() {
+  Merge();
+  m_updating = 1;
+  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
+  bool paused = database && database->IsPaused();
+  ZEventBase* filter = database ? database->GetTimerFilter() : nullptr;
+  // Objects added during the pass wait in the pending array for the next frame.
+  for (u32 i = 0; i < m_count; ++i) {
+    ZEventBase* object = Resolve(m_main[i]);
+    if (object && WantsFrames(object)) RunObject(object, paused, filter);
+  }
+  m_updating = 0;
+}
+
+void EventList::RunObject(ZEventBase* object, bool paused, ZEventBase* filter) {
+  if (paused && !object->RunsWhilePaused()) return;
+  if (filter && filter != object) return;
+  UpdateProfiler& profiler = UpdateProfiler::Get();
+  if (!object->GetOwnerRef()) {
+    profiler.Run(
+        UpdateProfiler::EventFrameUpdate, [&] { object->CallTimed(EVENT_FRAME, 0, 0); },
+        [&] { return ClassName(object); });
+    return;
+  }
+  ZGEOM* geom = object->GetTargetGeom();
+  if (!geom) return;
+  zstring label;
+  bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
+  s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
+  profiler.Run(
+      UpdateProfiler::ClassFrameUpdate, [&] { geom->Update(); },
+      [&] {
+        label = zstring(ClassName(object)) + "::" + GeomName(geom);
+        return label.c_str();
+      });
+  if (profiled) {
+    object->AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, ClassCallKind, ClassName(object));
+  } else {
+    object->ForgetProfileRecord();
+  }
+}
+
+void EventList::Dump() {
+  SysCom->SetSource(ZSRC)->Printf("-------------------- Frame Update Dump --------------------------");
+  for (u32 i = 0; i < m_count; ++i) {
+    ZEventBase* object = Resolve(m_main[i]);
+    if (!object || !WantsFrames(object)) {
+      SysCom->SetSource(ZSRC)->Printf("Weird thing 1...");
+    } else if (object->GetOwnerRef()) {
+      if (!object->GetTargetGeom()) {
+        SysCom->SetSource(ZSRC)->Printf("Weird thing 2...");
+      } else {
+        SysCom->SetSource(ZSRC)->Printf("%8d Geom frame update %s", int(object->GetSerial()),
+                                        ClassName(object));
+      }
+    } else if (!object->GetOwner()) {
+      SysCom->SetSource(ZSRC)->Printf("Weird thing 3...");
+    } else {
+      SysCom->SetSource(ZSRC)->Printf("%8d (%x) Rout frame update %s        on geom        %s",
+                                      int(object->GetSerial()), SecondaryKey(object), ClassName(object),
+                                      GeomName(object->GetOwner()));
+    }
+  }
+  SysCom->SetSource(ZSRC)->Printf("-------------------- end of Frame Update Dump --------------------------");
+}

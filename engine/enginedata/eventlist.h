@@ -1,0 +1,52 @@
+// The frame-update list: the update objects that want a call every frame, run in the order of their
+// priority, then their class, then their registration number, so that the routines of one class run
+// together and in a stable order. Additions wait in a pending array and are merged in before the
+// next pass; removals are found by the objects' flags and compacted lazily.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+class ZEventBase;
+
+class EventList {
+ public:
+  EventList(u32 capacity, u32 pendingCapacity, u32 threshold);
+  EventList(const EventList&) = delete;
+  EventList& operator=(const EventList&) = delete;
+  virtual ~EventList();
+
+  virtual void Add(ZEventBase* object);
+  // One object left the list; it is found by its flags at the next compaction.
+  virtual void NoteRemoval();
+  virtual u32 GetCount() { return m_count; }
+  virtual s32 GetSortKey(ZEventBase* object);
+
+  // Runs every object once, in order.
+  void FrameUpdate();
+  void Merge();
+  void Compact();
+  void Dump();
+
+  u32 GetPendingCount() const { return m_pendingCount; }
+  u32 GetCapacity() const { return m_capacity; }
+
+ private:
+  // Priority, then class and registration number.
+  static u64 OrderKey(ZEventBase* object);
+  static u32 SecondaryKey(ZEventBase* object);
+  static ZEventBase* Resolve(REF handle);
+  static bool WantsFrames(const ZEventBase* object);
+  void SortPending();
+  void RunObject(ZEventBase* object, bool paused, ZEventBase* filter);
+  void Account(u32 oldCount, u32 newCount);
+
+  REF* m_main;
+  REF* m_pending;
+  u32 m_count = 0;
+  u32 m_pendingCount = 0;
+  u32 m_removals = 0;
+  u32 m_capacity;
+  u32 m_pendingCapacity;
+  u32 m_threshold;
+  u8 m_updating = 0;
+};

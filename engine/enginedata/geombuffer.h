@@ -1,0 +1,190 @@
+// The GeomBuffer: the memory of a loaded scene, each part a region sized once when the scene is
+// made: the pool of scene nodes, the scene objects (ExtraGeoms), the room member lists, the
+// routines (EventBuffer) and the room-list records of dynamic nodes. It creates scene objects
+// through their class records, keeps the bookkeeping of objects made from geom resources, and turns
+// nodes into GeomRefs and back.
+//
+// GeomRef: 0 is none; with bit 30 set the low 30 bits are the node's byte offset in the pool at
+// the stride of the stored node record (112 bytes), whatever the node's size in memory; otherwise
+// it is a handle of the buffer's reference table, for nodes made while the scene runs.
+#pragma once
+
+#include "engine/zstdlib/rangealloc.h"
+#include "engine/zstdlib/ztypes.h"
+
+class AllocRefTab;
+class REFTAB;
+class ZBaseGeom;
+class ZEventBase;
+class ZGEOM;
+class ZGEOMCLASSINFO;
+class ZROOM;
+
+// The rooms a dynamic node stands in.
+struct ZRoomList {
+  static constexpr int MaxRooms = 6;
+  ZROOM* rooms[MaxRooms];
+  ZROOM* hint;
+  u8 count;
+  u8 weights[3];
+};
+
+// One region carved by best fit.
+class ZQElemsBuffer {
+ public:
+  static constexpr int Pieces = 1024;
+
+  explicit ZQElemsBuffer(u32 size, int pieces = Pieces);
+  ZQElemsBuffer(const ZQElemsBuffer&) = delete;
+  ZQElemsBuffer& operator=(const ZQElemsBuffer&) = delete;
+  ~ZQElemsBuffer();
+
+  // Offset of a best-fitting free range; RANGEALLOC::NoRange when nothing fits.
+  uword Add(u32 size) { return m_free.Alloc(size); }
+  void Remove(uword offset, u32 size) { m_free.Free(offset, size); }
+  bool Reserve(uword offset, u32 size) { return m_free.Reserve(offset, size); }
+  u8* GetMemory() const { return m_memory; }
+  u32 GetSize() const { return m_size; }
+  bool Contains(const void* address) const;
+  const RANGEALLOC& GetFree() const { return m_free; }
+
+ private:
+  RANGEALLOC m_free;
+  u8* m_memory;
+  u32 m_size;
+};
+
+class GeomBuffer {
+ public:
+  // The node record's size in every stored form (GeomRef offsets, packed scenes, light lists).
+  static constexpr u32 NodeStride = 112;
+  static constexpr u32 OffsetRef = 0x40000000;
+  static constexpr int RefBits = 13;
+  static constexpr int RefSlots = 1 << RefBits;
+  static constexpr int RoomListCount = 510;
+  static constexpr u32 MemberListBytes = 30720;
+  static constexpr int EventPieces = 512;
+
+  // Sizes in bytes; the node bytes count stored node records (NodeStride each).
+  GeomBuffer(u32 nodeBytes, u32 extraBytes, u32 memberListBytes, u32 eventBytes);
+  GeomBuffer(const GeomBuffer&) = delete;
+  GeomBuffer& operator=(const GeomBuffer&) = delete;
+  virtual ~GeomBuffer();
+
+  // Scene objects: each returns the new object's node (its owner is the object), or null.
+  virtual ZBaseGeom* CreateGeomByType(const char* name, u32 typeId, ZBaseGeom* node);
+  virtual ZBaseGeom* CreateGeom(const char* name, ZGEOMCLASSINFO* info, ZBaseGeom* node, void* memory);
+  virtual ZBaseGeom* CreateGeomByClassName(const char* name, const char* className, ZBaseGeom* node,
+                                           void* memory);
+  // A fresh node from the pool; null, after an error, when the pool is exhausted.
+  virtual ZBaseGeom* AllocNode();
+  // Zeroed object memory of the size; at an object's old address when given.
+  virtual void* GeomAlloc(u32 size, void* at);
+  virtual void GeomFree(ZGEOM* object);
+  virtual void FreeNode(ZBaseGeom* node);
+  virtual ZBaseGeom* AllocResourceGeom(const char* name, u32 resourceId, u32 geomType);
+  virtual void FreeResourceGeom(ZBaseGeom* node);
+  // The type of the node being deleted, for FreeResourceGeom.
+  virtual void SetReleaseType(u32 type) { s_releaseType = type; }
+  virtual void LockCreation() { m_creationLock = 1; }
+  virtual void UnlockCreation() { m_creationLock = 0; }
+  virtual bool IsCreationLocked() { return m_creationLock != 0; }
+  // Called for every node constructed in the pool.
+  virtual void OnNodeConstructed(ZBaseGeom* node);
+  // Routine memory; null, after an error, when the region is exhausted.
+  virtual void* EventAlloc(u32 size);
+  virtual void EventFree(ZEventBase* routine);
+  virtual u8* GetNodeBase() { return m_nodes.GetMemory(); }
+  virtual ZRoomList* RoomListAlloc();
+  virtual void RoomListFree(ZRoomList* record);
+  virtual u16 RoomListIndex(const ZRoomList* record);
+  virtual ZRoomList* RoomListFromIndex(u16 index);
+
+  // count nodes in one piece, for the scene's objects; null, after an error, when they do not fit.
+  ZBaseGeom* AllocNodes(u32 count);
+  // While on, nodes made above the load-time area are named by handles.
+  void EnableActiveRefs();
+  void DisableActiveRefs() { m_activeRefs = 0; }
+  bool AreActiveRefsOn() const { return m_activeRefs != 0; }
+
+  u32 RefFromNode(ZBaseGeom* node);
+  u32 RefFromGeom(ZGEOM* geom);
+  ZBaseGeom* NodeFromRef(u32 ref);
+  ZGEOM* GeomFromRef(u32 ref);
+  bool IsValidRef(u32 ref);
+
+  // The 1-based pool index of a node (0 for null or a node outside the pool) and back.
+  u16 NodeIndex(const ZBaseGeom* node) const;
+  ZBaseGeom* NodeFromIndex(u32 index) const;
+  bool IsInNodePool(const void* address) const { return m_nodes.Contains(address); }
+  bool IsInEventArea(const void* address) const { return m_events.Contains(address); }
+  u32 GetNodeCount() const { return m_nodeCount; }
+  u32 GetHighWater() const { return m_highWater; }
+
+  // Copies the resource and type tables out of a scene block of the size; false, after an error,
+  // when the block does not hold them.
+  bool LoadResourceTables(const void* block, u32 size);
+  void DumpGeomMemory();
+  void DumpEventMemory();
+
+  u32 GetEventCount() const { return m_eventCount; }
+  u32 GetEventBytesInUse() const { return m_eventBytes; }
+  // The memory handle of a routine in the EventBuffer, made on first request.
+  static REF EventRef(const void* routine);
+
+ private:
+  struct ResourceRecord {
+    u32 id;
+    u32 firstType;
+    u32 typeCount;
+  };
+  struct TypeEntry {
+    u32 type;
+    u32 available;
+  };
+  // In front of every routine in the EventBuffer.
+  struct EventHeader {
+    u32 blockSize;
+    REF handle;
+    u32 spare[2];
+  };
+  static_assert(sizeof(EventHeader) == 16, "routines stay 16-byte aligned");
+
+  ZBaseGeom* NodeAtSlot(u32 slot) const;
+  u32 SlotOf(const ZBaseGeom* node) const;
+  ZBaseGeom* ConstructNodes(uword offset, u32 count);
+  void PoolExhausted();
+  void ReleaseActiveRef(ZBaseGeom* node);
+  uword* CacheWord(const ZBaseGeom* node);
+  ResourceRecord* FindResource(u32 id);
+  TypeEntry* FindTypeEntry(const ResourceRecord* record, u32 type);
+  void Statistics(const char* name, uword offset, u32 size, bool add);
+  void Colour(const void* address, u32 size, u32 colour);
+
+  REFTAB* m_looseBlocks;
+  AllocRefTab* m_refTable;
+  ZBaseGeom* m_refSlots[RefSlots] = {};
+  ZQElemsBuffer m_nodes;
+  ZQElemsBuffer m_extra;
+  ZQElemsBuffer m_memberLists;
+  u32 m_highWater = 0;
+  u8 m_activeRefs = 0;
+  u32 m_loadTimeArea = 0;
+  ZQElemsBuffer m_events;
+  u32 m_eventCount = 0;
+  u32 m_eventBytes = 0;
+  ResourceRecord* m_resources = nullptr;
+  TypeEntry* m_types = nullptr;
+  u32 m_resourceCount = 0;
+  u32 m_typeCount = 0;
+  u8 m_creationLock = 0;
+  u8 m_creating = 0;
+  ZRoomList m_roomLists[RoomListCount] = {};
+  u16 m_freeRoomLists[RoomListCount];
+  u32 m_roomListsInUse = 0;
+  uword* m_refCache = nullptr;
+  u32 m_refCacheCount = 0;
+  u32 m_nodeCount;
+
+  static u32 s_releaseType;
+};

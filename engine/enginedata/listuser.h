@@ -1,0 +1,19 @@
+// The light-list store of a scene, kept to what the scene nodes use until light lists are built:
+// the run-time light list of a node made while the scene runs, and taking a node out of every list.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+class ZBaseGeom;
+
+class ListUser {
+ public:
+  virtual ~ListUser() = default;
+  // The handle of a new run-time light list for the node; 0 when none could be made.
+  virtual u32 NewRuntimeList(ZBaseGeom* node) {
+    (void)node;
+    return 0;
+  }
+  virtual void FreeRuntimeList(u32 handle) { (void)handle; }
+  virtual void RemoveNode(ZBaseGeom* node) { (void)node; }
+};

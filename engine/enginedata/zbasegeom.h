@@ -1,0 +1,230 @@
+// The scene node: the low-level record every scene object sits on. It carries what the engine needs
+// without calling into the object: the local transform, the bounding box, the parent and sibling
+// links, the state flags, the handles into room lists, tree groups and light lists, and the
+// drawable primitive. Nodes live in the node pool of the scene's GeomBuffer, which names them by
+// their position in the pool; links inside the pool are 1-based pool indices.
+#pragma once
+
+#include "engine/zstdlib/zmat3.h"
+#include "engine/zstdlib/zstring.h"
+#include "engine/zstdlib/ztypes.h"
+
+class GeomBuffer;
+class ZEngineDataBase;
+class ZGEOM;
+class ZGROUP;
+class ZLoadGame;
+class ZSaveGame;
+class ZTreeGroup;
+struct ZRoomList;
+
+class ZBaseGeom {
+ public:
+  enum Flag : u32 {
+    TreeBits = 0x000000FF,        // tree classes; set on a node, also set on every ancestor
+    Inactive = 0x00000400,        // the node and its object are switched off
+    Hidden = 0x00000800,          // not drawn, out of the room lists
+    HasDrawEntry = 0x00001000,    // the drawing core holds a draw entry for it
+    NoRoomLists = 0x00002000,     // out of the member lists of its rooms
+    RoomAssign = 0x00004000,      // a dynamic node whose rooms are found automatically
+    HasLightList = 0x00008000,    // owns a light list
+    Dynamic = 0x00040000,         // moves; kept in room lists of its own
+    Moved = 0x00100000,           // transform or bounds changed since the last update
+    TreeHidden = 0x00200000,      // hidden with a whole subtree
+    RoomObjects = 0x00400000,     // a room above keeps run-time objects
+    Initialised = 0x00800000,     // the owner has been initialised
+    LightChanged = 0x01000000,    // the lighting must be sent to the renderer again
+    LightListDirty = 0x02000000,  // the light list must be rebuilt
+    Free = 0x04000000,            // the pool slot holds no live node
+    SceneNode = 0x08000000,       // made while the scene loaded; its light list comes with the scene
+    Marked = 0x10000000,          // transient mark of the drawing and collision passes
+    InMovedList = 0x20000000,     // in the moved-node list
+    InDynamicGroup = 0x40000000,  // below a dynamic node; the room-list field names that root
+    Deleting = 0x80000000,        // the object is being deleted
+    SwitchedOff = Inactive | Hidden | TreeHidden,
+  };
+  // A node without an object reads as a standard object.
+  static constexpr u32 OwnerlessType = 0x200002;
+  static constexpr u32 TypeDrawable = 0x200000;
+  static constexpr u32 TypeLight = 0x800000;
+  static constexpr u32 TypeTreeGroup = 0x100020;
+  // Box half-sizes are never smaller than this on any axis.
+  static constexpr float MinHalfSize = 0.0001220703125f;
+
+  // An empty node: identity matrix, no box, no links, lighting to be sent.
+  ZBaseGeom();
+
+  // State and flags -----------------------------------------------------------------------------
+  // The one way to change flags with side effects on room lists, tree bits and light lists.
+  void ModifyFlags(u32 set, u32 clear);
+  void SetLowFlagsUp(u32 set, u32 clear);
+  void Activate();
+  void Deactivate();
+  void SetHidden(bool on);
+  void SetTreeHidden(bool on);
+  void SetDynamic(bool on);
+  void SetRoomAssign(bool on);
+  void SetNoRoomLists(bool on) { on ? ModifyFlags(NoRoomLists, 0) : ModifyFlags(0, NoRoomLists); }
+  void SetChildrenHidden(bool on);
+  void SetDynamicGroupRoot(ZBaseGeom* root);
+  void ClearDynamicGroupRoot();
+  // Ends the object and leaves the slot Free inside the pool.
+  void Delete();
+  // Gives the slot back to the GeomBuffer.
+  void Release();
+  void CopyFrom(ZBaseGeom* other);
+
+  u32 GetFlags() const { return m_flags; }
+  bool Has(u32 flags) const { return (m_flags & flags) != 0; }
+  bool IsSwitchedOff() const { return Has(SwitchedOff); }
+
+  // Links ---------------------------------------------------------------------------------------
+  ZBaseGeom* GetParent() const { return m_parent; }
+  void SetParent(ZBaseGeom* parent) { m_parent = parent; }
+  ZGEOM* GetParentGeom() const;
+  ZGEOM* GetOwner() const { return m_owner; }
+  void SetOwner(ZGEOM* owner) { m_owner = owner; }
+  ZBaseGeom* GetNextSibling() const { return m_nextSibling; }
+  void SetNextSibling(ZBaseGeom* next) { m_nextSibling = next; }
+  ZBaseGeom* GetPrevSibling() const;
+  void SetPrevSibling(ZBaseGeom* prev);
+  // The root of the enclosing dynamic group; null unless InDynamicGroup.
+  ZBaseGeom* GetRoomListNode() const;
+  void SetRoomListNode(ZBaseGeom* node);
+  // The owner's class or one of its parents has the type identifier.
+  bool IsKindOf(u32 typeId) const;
+  u32 GetTypeId() const;
+  const char* GetName() const;
+  void GetNameString(zstring* out, bool withPath) const;
+  // Children of a group owner, first to last; null for a node that is not a group's.
+  ZBaseGeom* GetFirstChild() const;
+
+  // Tree groups -----------------------------------------------------------------------------------
+  ZTreeGroup* FindTreeGroup() const;
+  ZTreeGroup* FindActiveTreeGroup() const;
+  void AddToTreeGroup();
+  void RemoveFromTreeGroup(ZGEOM* hint);
+  // The per-frame step for a moved node.
+  void UpdateMoved();
+  u32 GetTreeHandle() const { return m_treeHandle; }
+
+  // Forwarders to the owner (0 or false without one) ------------------------------------------------
+  int CallEvent(int type, uword first, uword second, ZGEOM* sender);
+  bool HasEvents() const;
+  bool Save(ZSaveGame* writer);
+  bool Load(ZLoadGame* reader);
+  void PostLoad();
+  void PostLoad2();
+  void SetDebugDisplay(bool on);
+  u32 GetDebugFlags() const;
+  void SetDebugFlags(u32 value, u32 mask);
+
+  // Primitive: the offset of the drawable's record in the renderer's primitive buffer, 0 for none.
+  void SetPrimitive(u32 primitive);
+  u32 GetPrimitive() const { return m_primitive; }
+  u16 GetDrawId() const { return m_drawId; }
+  u32 GetLightListHandle() const { return m_lightList; }
+  u8 GetResourceIndex() const { return m_resource; }
+  void SetResourceIndex(u8 index) { m_resource = index; }
+  u16 GetRoomListIndex() const { return m_roomList; }
+
+  // Transforms (engine/enginedata/zbasegeomtransform.cpp) ----------------------------------------
+  void SetMat(const ZMat3& mat);
+  void SetPos(const ZVec3& pos);
+  void SetMatMoved(const ZMat3& mat);
+  void SetPosMoved(const ZVec3& pos);
+  void SetMatPos(const ZMat3& mat, const ZVec3& pos);
+  void SetMatPosQuiet(const ZMat3& mat, const ZVec3& pos);
+  void SetMatPosFrom(const ZBaseGeom* other);
+  void SetWorldMatPos(const ZMat3& mat, const ZVec3& pos);
+  void SetWorldPos(const ZVec3& pos);
+  void SetRandomOrientation();
+  const ZVec3& GetPos() const { return m_pos; }
+  const ZMat3& GetMat() const { return m_mat; }
+  const ZVec3& GetMatPos(ZMat3* mat) const;
+
+  ZVec3 LocalToWorldPoint(const ZVec3& point) const;
+  ZVec3 LocalToWorldDir(const ZVec3& dir) const;
+  void LocalToWorldMat(ZMat3* mat) const;
+  void LocalToWorldMatPos(ZMat3* mat, ZVec3* pos) const;
+  void LocalToWorldPointDir(ZVec3* point, ZVec3* dir) const;
+  void GetWorldMatPos(ZMat3* mat, ZVec3* pos) const;
+  ZVec3 WorldToLocalPoint(const ZVec3& point) const;
+  ZVec3 WorldToLocalDir(const ZVec3& dir) const;
+  void WorldToLocalMat(ZMat3* mat) const;
+  void WorldToLocalMatPos(ZMat3* mat, ZVec3* pos) const;
+  void WorldToLocalPointDir(ZVec3* point, ZVec3* dir) const;
+  ZVec3 RotateByTranspose(const ZVec3& dir) const { return m_mat.ParentToLocal(dir); }
+
+  // Bounds --------------------------------------------------------------------------------------
+  void SetBoundCenter(const ZVec3& centre);
+  void SetBoundSize(const ZVec3& halfSize);
+  void SetBoundRadius(float extent) { m_extent = extent; }
+  const ZVec3& GetBoundCenter() const { return m_boundCenter; }
+  const ZVec3& GetBoundSize() const { return m_boundSize; }
+  float GetExtent() const { return m_extent; }
+  // A box: the centre, the half-size (clamped) and the extent that goes with it.
+  void SetBox(const ZVec3& centre, const ZVec3& halfSize);
+  // No box: extent 0, centre at the origin, the smallest half-size.
+  void ClearBox();
+  bool CalcBounds(bool fromPrimitive);
+  void UpdateBounds();
+  // Merges child's box into node's and walks up while boxes grow.
+  static void PropagateBounds(ZBaseGeom* node, ZBaseGeom* child);
+  bool GetBoundsInParent(ZVec3* centre, ZVec3* halfSize) const;
+  bool CanPropagateBounds() const;
+  bool IsDynamicOrUnbounded() const;
+  void GetWorldBox(ZVec3* centre, ZVec3* halfSize) const;
+
+ private:
+  friend class GeomBuffer;
+
+  static ZEngineDataBase* DataBase();
+  static GeomBuffer* Store();
+  // Every flag change without side effects goes through here.
+  void ChangeFlags(u32 set, u32 clear) { m_flags = (m_flags & ~clear) | set; }
+  void ModifyLightList(u32 set, u32 clear);
+  bool CanHaveRuntimeLightList() const;
+  // Room lists, kept to their least until rooms keep member lists.
+  void AddToRoomMemberLists() {}
+  void RemoveFromRoomMemberLists() {}
+  void AssignToParentRoom() {}
+  void UpdateRoomAssign() {}
+  // Leaves every room of the node's room list and gives the record back.
+  void LeaveAllRooms();
+  // The moved-node list; for now the mark alone.
+  void EnterMovedList() { ChangeFlags(Moved, 0); }
+  // Dynamic nodes coming into and out of their tree group and rooms.
+  void JoinTreeAndRooms();
+  void LeaveTreeAndRooms();
+  void ForEachChild(void (*step)(ZBaseGeom* child, bool on), bool on);
+  // The parent chain's transform of a parent-space point, up to and including the root.
+  ZVec3 ParentToWorldPoint(const ZVec3& point) const;
+  ZVec3 ParentToWorldDir(const ZVec3& dir) const;
+  // A world point into this node's own frame, every ancestor's transform undone (the root's too).
+  ZVec3 WorldToFramePoint(const ZVec3& point) const;
+  ZVec3 WorldToFrameDir(const ZVec3& dir) const;
+  ZRoomList* RoomList() const;
+
+  ZMat3 m_mat;
+  ZVec3 m_pos;
+  ZVec3 m_boundCenter;
+  u32 m_flags;
+  ZVec3 m_boundSize;
+  float m_extent;
+  ZBaseGeom* m_parent;
+  ZGEOM* m_owner;
+  u8 m_lightByte;
+  u8 m_resource;
+  u16 m_drawId;
+  u16 m_roomList;
+  u16 m_prevSibling;
+  ZBaseGeom* m_nextSibling;
+  u32 m_treeHandle;
+  u32 m_lightList;
+  u32 m_primitive;
+};
+
+// In memory a node is 128 bytes (its links are pointers); stored forms keep the 112-byte stride
+// through the GeomBuffer, which converts between the two.
+static_assert(sizeof(ZBaseGeom) == 128, "the node pool's stride");

@@ -1,0 +1,105 @@
+// The engine database's frame: keys, sound replies, scripts, timers and per-frame updates, drawing,
+// the sound update, the end-of-frame action, scene requests, auto exit and the pause.
+#include <cstdio>
+
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/enginedata/updateprofiler.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zwindows/zwindowobject.h"
+#include "platform/win/pwinkeys.h"
+
+namespace {
+
+constexpr int QuickSaveSlot = 1;
+constexpr u32 TimerUpdateColour = 0x8F0FFF;
+constexpr u32 FrameUpdateColour = 0xFFFFFF;
+// The memory display's first text row.
+constexpr int MemoryDisplayRow = 17;
+
+ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
+
+}  // namespace
+
+void ZEngineDataBase::Frame(int draw) {
+  if (SysInterface) SysInterface->ClearBusyFlag();
+  HandleFrameKeys();
+  if (ZDllSoundWintel* sound = SoundModule()) sound->ProcessSynthReplies();
+  if (ScriptEngine && !m_paused) ScriptEngine->Update();
+  UpdateProfiler::Get().BlankLines();
+  // An action set before the frame began is not this frame's.
+  m_pendingAction = nullptr;
+
+  u32 previousColour = SysMem ? SysMem->SetColour(TimerUpdateColour) : 0;
+  TimerUpdate();
+  if (SysMem) SysMem->SetColour(FrameUpdateColour);
+  RunFrameList();
+  if (SysMem) {
+    SysMem->SetColour(previousColour);
+    SysMem->DrawAreas(MemoryDisplayRow);
+  }
+
+  if (draw && SysInterface) {
+    for (ZWindowObject* window = SysInterface->GetWindowObjects(); window; window = window->GetNext())
+      window->RenderFrame();
+  }
+  SoundUpdate();
+  if (SysCom) SysCom->SendProfileData();
+  if (ZPendingAction* action = m_pendingAction) {
+    m_pendingAction = nullptr;
+    RunPendingAction(action);
+  }
+  if (SysInterface) SysInterface->SetBusyFlag();
+  ProcessSceneRequests(1);
+  CheckAutoExit();
+  UpdatePause();
+}
+
+void ZEngineDataBase::HandleFrameKeys() {
+  if (!SysInterface) return;
+  if (SysInterface->KeyPressed('S') && SysInterface->KeyDown(VK_CONTROL)) SaveGame(QuickSaveSlot);
+  if (SysInterface->KeyPressed('L') && SysInterface->KeyDown(VK_CONTROL)) LoadGame(QuickSaveSlot);
+  if (SysInterface->KeyPressed(VK_PAUSE)) SetPaused(!m_paused);
+}
+
+void ZEngineDataBase::RunPendingAction(ZPendingAction* action) {
+  ZDllSoundWintel* sound = SoundModule();
+  if (sound) sound->Pause(1);
+  action->Run();
+  // The action's time is not a frame.
+  if (SysInterface) SysInterface->ResetFrameTimer();
+  if (sound) sound->Pause(0);
+}
+
+void ZEngineDataBase::SoundUpdate() {
+  ZDllSoundWintel* sound = SoundModule();
+  if (!sound) return;
+  sound->Update();
+  sound->UpdateSoundEvents();
+}
+
+void ZEngineDataBase::CheckAutoExit() {
+  float seconds = SysInterface ? SysInterface->GetAutoExitTime() : 0.0f;
+  if (seconds == 0.0f || SysInterface->GetGameTicks() <= s32(seconds * 1024.0f)) return;
+  SysCom->SetSource(ZSRC)->Printf("\nAutoExit OK!\n");
+  printf("\nAutoExit OK!\n");
+  fflush(stdout);
+  SysInterface->SetAutoExitTime(0.0f);
+  SysInterface->RequestQuit();
+}
+
+void ZEngineDataBase::UpdatePause() {
+  if (m_pauseRequested == m_paused) return;
+  if (SysInterface) {
+    // The engine time stands still while paused; afterwards it continues from where it stopped.
+    if (m_pauseRequested) {
+      m_pauseStart = SysInterface->GetGameTicks();
+    } else {
+      SysInterface->AddTimeOffset(s32(u32(m_pauseStart) - u32(SysInterface->GetGameTicks())));
+    }
+  }
+  m_paused = m_pauseRequested;
+}

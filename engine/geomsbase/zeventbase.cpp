@@ -1,0 +1,171 @@
+#include "engine/geomsbase/zeventbase.h"
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/linkreftab.h"
+
+namespace {
+
+ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
+
+const char* NameOf(const ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
+
+}  // namespace
+
+ZEventBase::ZEventBase() {
+  if (ZEngineDataBase* database = DataBase()) {
+    m_nextDue = database->StaggeredDueTime(m_interval);
+    database->RegisterEvent(this);
+  }
+}
+
+ZEventBase::~ZEventBase() {
+  m_owner = nullptr;
+  if (ZEngineDataBase* database = DataBase()) database->UnregisterEvent(this);
+}
+
+void ZEventBase::operator delete(void*) { CallFatalErrorHook(); }
+
+void ZEventBase::ReadProperties(DBREAD*) { CallFatalErrorHook(); }
+
+void ZEventBase::OnInit() { CallFatalErrorHook(); }
+
+ZGEOM* ZEventBase::GetTargetGeom() const {
+  if (m_owner) return m_owner;
+  ZEngineDataBase* database = DataBase();
+  return database && m_ownerRef ? database->GeomFromRef(s32(m_ownerRef)) : nullptr;
+}
+
+// Events -----------------------------------------------------------------------------------------
+
+int ZEventBase::CallTimed(u32 type, uword first, uword second) {
+  if ((type == EVENT_INIT && Initialised()) || (type == EVENT_START && (m_flags & ROUTINE_STARTED))) return 1;
+  bool needsInit = (m_eventMask & EVENT_INIT) != 0;
+  if (!Initialised() && needsInit && !(type & EVENT_INIT)) {
+    if (type != EVENT_DEINIT) {
+      SysCom->SetSource(ZSRC)->Printf(
+          "IMPORTANT: %s->%s's callevent was ejected, because geom wasn't initialized first. Needs to be "
+          "fixed!!!",
+          NameOf(m_owner), GetName() ? GetName() : "");
+    }
+    return 1;
+  }
+  if (type == EVENT_DEINIT && (!(m_eventMask & (EVENT_INIT | EVENT_DEINIT)) || !Initialised())) return 0;
+  if ((type & EVENT_INIT) && type != EVENT_INIT && !Initialised() && needsInit) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Trying to call event %s on geom %s when event has not been initialized yet.",
+        GetName() ? GetName() : "", NameOf(m_owner));
+    return 1;
+  }
+  bool profiled = SysInterface && SysCom && SysCom->GetProfileTable() &&
+                  (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
+  s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
+  HandleEvent(type, second, first);
+  if (profiled) AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
+  if (!m_owner) return 0;
+  if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
+  if (type & EVENT_START) m_flags |= ROUTINE_STARTED;
+  if (m_flags & ROUTINE_REMOVE) Remove(m_owner);
+  return 1;
+}
+
+void ZEventBase::Remove(ZGEOM* geom) {
+  if (Initialised()) OnDeinit();
+  m_flags |= ROUTINE_REMOVING;
+  if (ZEngineDataBase* database = DataBase()) database->DeleteEvent(geom, this);
+}
+
+u32 ZEventBase::ModifyFlags(u32 set, u32 kept) {
+  m_flags = (m_flags & kept) | set;
+  return m_flags;
+}
+
+// Update kinds -----------------------------------------------------------------------------------
+
+void ZEventBase::UpdateTimer(u32 kinds) {
+  u32 added = kinds & EVENT_UPDATEKINDS & ~m_registrations;
+  if (!added) return;
+  m_eventMask |= added;
+  ZEngineDataBase* database = DataBase();
+  ZGEOM* geom = GetTargetGeom();
+  // An inactive geom's routine keeps what it asked for until it is switched on.
+  if (geom && geom->GetNode() && geom->GetNode()->Has(ZBaseGeom::Inactive)) return;
+  m_registrations |= added;
+  if (!database) return;
+  if (added & EVENT_TIMER) m_nextDue = database->StaggeredDueTime(m_interval);
+  database->AddEventUpdates(this, added);
+}
+
+void ZEventBase::ClearTimerFlags(u32 kinds, bool keepMask) {
+  u32 removed = m_registrations & kinds & EVENT_UPDATEKINDS;
+  if (!removed) return;
+  m_registrations &= ~removed;
+  if (!keepMask) m_eventMask &= ~removed;
+  if (ZEngineDataBase* database = DataBase()) database->RemoveEventUpdates(this, removed);
+}
+
+// Save and load ----------------------------------------------------------------------------------
+
+bool ZEventBase::SaveState(ZSaveGame*) {
+  m_flags &= ~ROUTINE_SAVEMARK;
+  return true;
+}
+
+bool ZEventBase::LoadState(ZLoadGame*) {
+  m_flags &= ~ROUTINE_SAVEMARK;
+  return true;
+}
+
+bool ZEventBase::Save(ZSaveGame* writer) {
+  writer->Write(s32(m_flags))->Write(m_priority)->Write(s32(m_eventMask))->Write(s32(m_registrations));
+  writer->Write(m_interval)->Write(s32(m_nextDue))->Write(s32(m_ownerRef))->Write(s32(m_dataBlockIndex));
+  return true;
+}
+
+bool ZEventBase::Load(ZLoadGame* reader) {
+  s32 flags = 0, mask = 0, registrations = 0, nextDue = 0, ownerRef = 0, dataBlock = 0;
+  reader->Read(&flags);
+  reader->Read(&m_priority);
+  reader->Read(&mask);
+  reader->Read(&registrations);
+  reader->Read(&m_interval);
+  reader->Read(&nextDue);
+  reader->Read(&ownerRef);
+  reader->Read(&dataBlock);
+  m_flags = u32(flags);
+  m_nextDue = nextDue;
+  m_ownerRef = u32(ownerRef);
+  m_dataBlockIndex = u32(dataBlock);
+  UpdateTimer(u32(registrations));
+  ClearTimerFlags(EVENT_UPDATEKINDS & ~u32(registrations), false);
+  m_eventMask = u32(mask);
+  ZEngineDataBase* database = DataBase();
+  if ((m_eventMask & EVENT_TIMER) && database) database->RescheduleTimer(this);
+  return true;
+}
+
+// Profiling --------------------------------------------------------------------------------------
+
+void ZEventBase::AddProfileCycles(s64 cycles, u32 kind, const char* name) {
+  LINKREFTAB* table = SysCom ? SysCom->GetProfileTable() : nullptr;
+  if (!table) {
+    m_profileRecord = nullptr;
+    return;
+  }
+  if (!m_profileRecord) {
+    ZEngineDataBase* database = DataBase();
+    m_profileRecord = table->Add(0) - 1;
+    m_profileRecord[ProfileEventKind] = kind;
+    m_profileRecord[ProfileGeomRef] = database ? database->RefFromGeom(GetTargetGeom()) : 0;
+    m_profileRecord[ProfileMemoryHandle] = SysMem ? SysMem->RefOf(this) : 0;
+    m_profileRecord[ProfileClassName] = uword(name ? name : "");
+    m_profileRecord[ProfileIdleFrames] = 0;
+  }
+  m_profileRecord[ProfileCycles] += uword(cycles);
+}

@@ -1,0 +1,146 @@
+// The routine base: the behaviour components attached to geoms, and the records of a geom's own
+// class calls. A routine receives its geom's events, is called on a timer or every frame through
+// the engine database's update lists, handles messages and saves its state with the game.
+//
+// Routines live in routine memory of the scene's object store; they are torn down by the engine
+// database (DeleteEvent), never freed through `delete`.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+class DBREAD;
+class ZGEOM;
+class ZLoadGame;
+class ZROUTCLASSINFO;
+class ZSaveGame;
+
+// Event types; as bits of the event mask the same values select the events and update kinds.
+enum : u32 {
+  EVENT_INIT = 1,
+  EVENT_START = 2,
+  EVENT_DEINIT = 4,
+  EVENT_TIMER = 8,
+  EVENT_FRAME = 16,
+  EVENT_MESSAGE = 32,
+  EVENT_FLAG = 64,
+  EVENT_RUNWHILEPAUSED = 0x100,  // mask bit: updates go on while the engine is paused
+  EVENT_INACTIVEOWNER = 0x200,   // mask bit: registers while the geom is inactive
+  EVENT_UPDATEKINDS = EVENT_TIMER | EVENT_FRAME | EVENT_FLAG | EVENT_RUNWHILEPAUSED,
+};
+
+// Routine flags.
+enum : u32 {
+  ROUTINE_REMOVE = 0x1,       // removed after the next delivered event
+  ROUTINE_INITIALISED = 0x4,  // the init event was delivered
+  ROUTINE_STARTED = 0x8,      // the start event was delivered
+  ROUTINE_RUNTIME = 0x10,     // made while the scene runs
+  ROUTINE_SAVEMARK = 0x40,    // cleared by the state save and load
+  ROUTINE_HOOKMARK = 0x80,    // marked for the object store's hook pass
+  ROUTINE_REMOVING = 0x100,   // being removed
+};
+
+class ZEventBase {
+ public:
+  // Interval of a new routine: 0.1 s.
+  static constexpr float DefaultInterval = 0.1f;
+
+  // Registers with the engine database, which numbers it; the first due time is staggered.
+  ZEventBase();
+  ZEventBase(const ZEventBase&) = delete;
+  ZEventBase& operator=(const ZEventBase&) = delete;
+  virtual ~ZEventBase();
+  // Routine memory is given back by the object store: freeing through the destructor is refused.
+  static void operator delete(void* memory);
+
+  virtual void ReadProperties(DBREAD* reader);
+  virtual void OnInit();
+  virtual void OnStart() {}
+  virtual void CopyFrom(ZEventBase* other) { (void)other; }
+  // The routine's short name; none in the base.
+  virtual const char* GetName() { return nullptr; }
+  virtual void OnNotify(uword a, uword b, uword c, uword d) { (void)a, (void)b, (void)c, (void)d; }
+  virtual bool SaveState(ZSaveGame* writer);
+  virtual bool LoadState(ZLoadGame* reader);
+  virtual bool Save(ZSaveGame* writer);
+  virtual bool Load(ZLoadGame* reader);
+  virtual void ReservedHookA(uword value) { (void)value; }
+  virtual void OnReset() {}
+  virtual void MarkedHookB() {}
+  virtual void OnTimer() {}
+  virtual void OnFrameUpdate() {}
+  virtual void OnFlag(bool value) { (void)value; }
+  virtual int OnMessage(u16 message, uword data) {
+    (void)message, (void)data;
+    return 0;
+  }
+  // Routes an event to its handler; the base routes nothing.
+  virtual int HandleEvent(u32 type, uword first, uword second) {
+    (void)type, (void)first, (void)second;
+    return 0;
+  }
+  virtual void OnDeinit() {}
+  virtual void OnNotifyPair(uword a, uword b) { (void)a, (void)b; }
+  // Deinitialises the routine when it was initialised and has the database delete it.
+  virtual void Remove(ZGEOM* geom);
+  virtual void MarkForRemoval() { m_flags |= ROUTINE_REMOVE; }
+  // Delivers one event with the checks of initialisation order; 1 when it was taken care of.
+  virtual int CallTimed(u32 type, uword first, uword second);
+  virtual void SetInterval(float seconds) { m_interval = seconds; }
+  // Enters the update kinds (of EVENT_UPDATEKINDS) in the database's lists.
+  virtual void UpdateTimer(u32 kinds);
+  // Leaves update kinds; the event mask keeps them when keepMask is set.
+  virtual void ClearTimerFlags(u32 kinds, bool keepMask);
+  virtual u32 ModifyFlags(u32 set, u32 kept);
+  // The class record of a registered routine class; none for the base and class-call records.
+  virtual void SetClassInfo(ZROUTCLASSINFO* info, s32 priority) { (void)info, (void)priority; }
+  virtual ZROUTCLASSINFO* GetClassInfo() { return nullptr; }
+  // Leaves the geom it is attached to.
+  virtual void Detach() { m_owner = nullptr; }
+
+  u32 GetFlags() const { return m_flags; }
+  s32 GetPriority() const { return m_priority; }
+  void SetPriority(s32 priority) { m_priority = priority; }
+  float GetInterval() const { return m_interval; }
+  ZTime GetNextDue() const { return m_nextDue; }
+  void SetNextDue(ZTime due) { m_nextDue = due; }
+  u32 GetEventMask() const { return m_eventMask; }
+  void SetEventMask(u32 mask) { m_eventMask = mask; }
+  u32 GetRegistrations() const { return m_registrations; }
+  u32 GetOwnerRef() const { return m_ownerRef; }
+  void SetOwnerRef(u32 ref) { m_ownerRef = ref; }
+  u32 GetSerial() const { return m_serial; }
+  ZGEOM* GetOwner() const { return m_owner; }
+  void SetOwner(ZGEOM* owner) { m_owner = owner; }
+  u32 GetDataBlockIndex() const { return m_dataBlockIndex; }
+  bool RunsWhilePaused() const { return (m_eventMask & EVENT_RUNWHILEPAUSED) != 0; }
+  // The geom whose events or class update this object stands for.
+  ZGEOM* GetTargetGeom() const;
+  // The frame-update list's mark: the object is in its main array.
+  bool IsInFrameList() const { return (m_listFlags & EVENT_FRAME) != 0; }
+  void SetInFrameList(bool in) { m_listFlags = in ? u32(EVENT_FRAME) : 0u; }
+  // Adds processor cycles of one call to the object's record in the log channel's profiling table
+  // while there is one.
+  void AddProfileCycles(s64 cycles, u32 kind, const char* name);
+  void ForgetProfileRecord() { m_profileRecord = nullptr; }
+
+ protected:
+  bool Initialised() const { return (m_flags & ROUTINE_INITIALISED) != 0; }
+
+ private:
+  friend class ZEngineDataBase;
+
+  u32 m_flags = 0;
+  s32 m_priority = 0;
+  float m_interval = DefaultInterval;
+  ZTime m_nextDue = 0;
+  u32 m_eventMask = 0;
+  u32 m_registrations = 0;
+  u32 m_ownerRef = 0;
+  u32 m_serial = 0;
+  ZEventBase* m_prev = nullptr;
+  ZEventBase* m_next = nullptr;
+  ZGEOM* m_owner = nullptr;
+  uword* m_profileRecord = nullptr;
+  u32 m_dataBlockIndex = 0;
+  u32 m_listFlags = 0;
+};

@@ -1,0 +1,45 @@
+#include "tests/enginedata/enginetestsupport.h"
+
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/zstdlib/ccom.h"
+
+void TestSystem::PressKey(int key) { GetKeyRecord(key)->flags |= KEYREC_PRESSED | KEYREC_DOWN; }
+
+void TestSystem::HoldKey(int key) { GetKeyRecord(key)->flags |= KEYREC_DOWN; }
+
+EngineTest::EngineTest() {
+  GlobalCom.Clear();
+  system = new TestSystem();
+  system->ResetInputState();
+}
+
+EngineTest::~EngineTest() {
+  system->InstallSound(nullptr);
+  delete system;
+}
+
+SceneTest::SceneTest() {
+  database = new TestDataBase();
+  store = new GeomBuffer(NodeCount * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
+  database->SetGeomStore(store);
+  system->SetEngine(database);
+}
+
+SceneTest::~SceneTest() {
+  system->ClearBusyFlag();
+  while (ZEventBase* object = database->GetFirstUpdateObject()) database->DeleteEvent(nullptr, object);
+  // Objects live until their nodes are deleted.
+  for (u32 i = 1; i <= NodeCount; ++i) {
+    ZBaseGeom* node = store->NodeFromIndex(i);
+    if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
+  }
+}
+
+ZBaseGeom* SceneTest::Make(const char* name, const char* className, ZBaseGeom* parent) {
+  ZBaseGeom* node = store->CreateGeomByClassName(name, className, nullptr, nullptr);
+  if (node && parent) static_cast<ZGROUP*>(parent->GetOwner())->AddChild(node);
+  return node;
+}

@@ -1,0 +1,67 @@
+// Shared set-up of the engine database suite: the log channel, the memory system and a system
+// interface without a window whose clock, keys and modules the tests set directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsysinterface.h"
+#include "tests/common/lwtest.h"
+
+class TestSystem : public ZSysInterfacePack {
+ public:
+  bool Initialise() override { return true; }
+  void RunMain(const char*) override {}
+  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
+
+  // Game time in 1/1024 s, as the frame clock would have counted it.
+  void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
+  void SetEngineTime(ZTime time) { m_engineTime = time; }
+  void EnableDebugOptions() { m_debugOptions = 1.0f; }
+  // Sets the key's record as the input update leaves it for a key that went down this frame.
+  void PressKey(int key);
+  void HoldKey(int key);
+  void InstallSound(ZDllSoundWintel* sound) { m_sound = sound; }
+  s32 GetTimeOffset() const { return m_timeOffset; }
+
+  s64 cycles = 0;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest();
+  ~EngineTest() override;
+
+  LogCapture log;
+  CoreEnvironment core;
+  TestSystem* system;
+};
+
+class GeomBuffer;
+class ZBaseGeom;
+
+// The database with its frame's passes and pause open to the tests.
+class TestDataBase : public ZEngineDataBase {
+ public:
+  TestDataBase() : ZEngineDataBase("test") {}
+  using ZEngineDataBase::RunFrameList;
+  using ZEngineDataBase::TimerUpdate;
+  void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
+};
+
+// A database with a geom store of 64 nodes installed in the system interface.
+class SceneTest : public EngineTest {
+ protected:
+  static constexpr u32 NodeCount = 64;
+  SceneTest();
+  ~SceneTest() override;
+
+  // A new geom of the class with its node, below the parent node when one is given.
+  ZBaseGeom* Make(const char* name, const char* className = "ZGEOM", ZBaseGeom* parent = nullptr);
+
+  TestDataBase* database;
+  GeomBuffer* store;
+};

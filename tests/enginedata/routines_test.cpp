@@ -1,0 +1,298 @@
+// Routines and their scheduling: the order of the frame-update list, timers and their staggered
+// first due times, pauses, removals during a pass, the timer queue's order and limit, event
+// delivery before initialisation, and the routine's save record.
+#include <functional>
+
+#include "engine/enginedata/eventlist.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/updateprofiler.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zroutinebase.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zwindows/zwindowobject.h"
+#include "tests/enginedata/enginetestsupport.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+// A routine that records its events under a name of its own.
+class Recorder : public ZRoutineBase {
+ public:
+  void ReadProperties(DBREAD*) override {}
+  void OnInit() override { Record("init"); }
+  void OnTimer() override {
+    Record("timer");
+    if (onTimer) onTimer();
+  }
+  void OnFrameUpdate() override {
+    Record("frame");
+    if (onFrame) onFrame();
+  }
+  void Record(const char* what) { g_calls.push_back(label + " " + what); }
+  std::string label;
+  std::function<void()> onFrame, onTimer;
+};
+
+class LaterRecorder : public Recorder {};
+
+// A geom whose class update is recorded.
+class UpdatedGeom : public ZGEOM {
+ public:
+  UpdatedGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
+  void Update() override { g_calls.push_back(std::string("update ") + GetName()); }
+};
+
+}  // namespace
+
+ZROUT_CLASSINFO(Recorder, "Recorder", "ZGEOM", 10, 0x18);
+ZROUT_CLASSINFO(LaterRecorder, "LaterRecorder", "ZGEOM", 10, 0x18);
+ZGEOM_CLASSINFO(UpdatedGeom, "ZGEOM", 0x7F30, 0);
+
+namespace {
+
+class RoutineTest : public SceneTest {
+ protected:
+  RoutineTest() {
+    owner = Make("owner", "UpdatedGeom");
+    owner->ModifyFlags(ZBaseGeom::Initialised, 0);
+    system->SetEngineTime(1000);
+    g_calls.clear();
+  }
+  Recorder* MakeRoutine(const char* label, const char* className = "Recorder", s32 priority = -1) {
+    auto* routine = static_cast<Recorder*>(database->CreateEvent(className, 0, nullptr));
+    routine->label = label;
+    if (priority != -1) routine->SetPriority(priority);
+    routine->Attach(owner->GetOwner());
+    return routine;
+  }
+  std::vector<std::string> Frame() {
+    g_calls.clear();
+    database->RunFrameList();
+    return g_calls;
+  }
+  std::vector<std::string> Timers(ZTime now) {
+    g_calls.clear();
+    system->SetEngineTime(now);
+    database->TimerUpdate();
+    return g_calls;
+  }
+  ZBaseGeom* owner;
+};
+
+TEST_F(RoutineTest, FrameUpdatesRunByPriorityThenClassThenRegistration) {
+  Recorder* late = MakeRoutine("late", "LaterRecorder");
+  Recorder* a1 = MakeRoutine("a1");
+  Recorder* a2 = MakeRoutine("a2");
+  Recorder* first = MakeRoutine("first", "Recorder", 1);
+  Recorder* a3 = MakeRoutine("a3");
+  for (Recorder* routine : {a3, late, a2, first, a1}) routine->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame(),
+            (std::vector<std::string>{"first frame", "a1 frame", "a2 frame", "a3 frame", "late frame"}));
+  // Registering again changes nothing.
+  a1->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame().size(), 5u);
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 5u);
+  database->GetFrameList()->Dump();
+  EXPECT_TRUE(log.Contains("-------------------- Frame Update Dump --------------------------"));
+  EXPECT_TRUE(log.Contains(") Rout frame update LaterRecorder        on geom        owner"));
+}
+
+TEST_F(RoutineTest, TheFrameListGrowsPastItsCapacityInsteadOfDroppingObjects) {
+  for (int i = 0; i < 1300; ++i) MakeRoutine("r")->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame().size(), 1300u);
+  EXPECT_GE(database->GetFrameList()->GetCapacity(), 1300u);
+}
+
+TEST_F(RoutineTest, RemovalsDuringAPassAreLazyAndAdditionsWaitForTheNextFrame) {
+  Recorder* a = MakeRoutine("a");
+  Recorder* b = MakeRoutine("b");
+  Recorder* c = MakeRoutine("c");
+  Recorder* added = nullptr;
+  a->onFrame = [&] {
+    if (added) return;
+    b->ClearTimerFlags(EVENT_FRAME, false);
+    c->Remove(owner->GetOwner());
+    added = MakeRoutine("added");
+    added->UpdateTimer(EVENT_FRAME);
+  };
+  for (Recorder* routine : {a, b, c}) routine->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame"}));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 3u);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "added frame"}));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 2u);
+  EXPECT_FALSE(b->IsInFrameList());
+  b->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "b frame", "added frame"}));
+}
+
+TEST_F(RoutineTest, ANewTimerFiresInTheNextPassThenEveryInterval) {
+  Recorder* routine = MakeRoutine("r");
+  // The stagger moved on by a tenth when the routine was made: its timer is due 10 ticks later.
+  routine->UpdateTimer(EVENT_TIMER);
+  EXPECT_EQ(routine->GetNextDue(), 1010);
+  EXPECT_TRUE(Timers(1010).empty());
+  EXPECT_EQ(Timers(1011), (std::vector<std::string>{"r timer"}));
+  EXPECT_EQ(routine->GetNextDue(), 1112);
+  EXPECT_EQ(system->GetUpdateTime(), 1010);
+  EXPECT_TRUE(Timers(1112).empty());
+  EXPECT_EQ(Timers(1113).size(), 1u);
+  // A timer that lags behind is called once per interval it missed.
+  EXPECT_EQ(Timers(1500).size(), 3u);
+  EXPECT_EQ(routine->GetNextDue(), 1520);
+}
+
+TEST_F(RoutineTest, FirstDueTimesAreStaggeredInTenthsOfTheInterval) {
+  std::vector<ZTime> dues;
+  for (int i = 0; i < 11; ++i) dues.push_back(MakeRoutine("r")->GetNextDue() - 1000);
+  EXPECT_EQ(dues, (std::vector<ZTime>{0, 10, 20, 30, 40, 51, 61, 71, 81, 92, 0}));
+  EXPECT_FLOAT_EQ(database->GetTimerJitter(), 0.1f);
+}
+
+TEST_F(RoutineTest, WhilePausedTimersMoveOnWithoutBeingCalled) {
+  Recorder* plain = MakeRoutine("plain");
+  Recorder* busy = MakeRoutine("busy");
+  busy->SetEventMask(busy->GetEventMask() | EVENT_RUNWHILEPAUSED);
+  plain->UpdateTimer(EVENT_TIMER);
+  busy->UpdateTimer(EVENT_TIMER);
+  database->SetPausedNow(true);
+  EXPECT_EQ(Timers(1050), (std::vector<std::string>{"busy timer"}));
+  EXPECT_EQ(plain->GetNextDue(), 1122);
+  plain->UpdateTimer(EVENT_FRAME);
+  EXPECT_TRUE(Frame().empty());
+  database->SetPausedNow(false);
+  EXPECT_TRUE(Timers(1122).empty());
+  EXPECT_EQ(Timers(1123), (std::vector<std::string>{"plain timer"}));
+}
+
+TEST_F(RoutineTest, ClassCallsUpdateTheirGeomOnTheirTimer) {
+  ZEventBase* call = database->CreateGeomCallEvent(owner->GetOwner());
+  ASSERT_NE(call, nullptr);
+  EXPECT_TRUE(store->IsInEventArea(call));
+  EXPECT_EQ(call->GetOwnerRef(), database->RefFromNode(owner));
+  call->UpdateTimer(EVENT_TIMER);
+  EXPECT_EQ(Timers(1011), (std::vector<std::string>{"update owner"}));
+  // A geom that is not initialised loses its timer.
+  owner->ModifyFlags(0, ZBaseGeom::Initialised);
+  EXPECT_TRUE(Timers(2000).empty());
+  EXPECT_EQ(database->GetTimerQueue()->GetCount(), 0);
+}
+
+TEST_F(RoutineTest, TheProfilerListsEveryClassTimerCallInThreeColumns) {
+  struct Screen : ZWindowObject {
+    void PrintAt(int x, int y, const char* text) override {
+      lines.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+    }
+    std::vector<std::string> lines;
+  };
+  auto* screen = new Screen();
+  system->EnableDebugOptions();
+  system->CountRenderedFrame();
+  UpdateProfiler::Get().SetMode(UpdateProfiler::ClassTimeUpdate);
+  database->CreateGeomCallEvent(owner->GetOwner())->UpdateTimer(EVENT_TIMER);
+  Timers(1500);
+  UpdateProfiler::Get().SetMode(0);
+  EXPECT_EQ(screen->lines,
+            (std::vector<std::string>{"0,4 ClassTimeUpdate", "0,5      100 owner", "45,5      100 owner",
+                                      "90,5      100 owner", "0,6      100 owner", "45,6      100 owner"}));
+  delete screen;
+}
+
+TEST_F(RoutineTest, EventsBeforeInitialisationAreRefused) {
+  Recorder* routine = MakeRoutine("r");
+  routine->SetEventMask(EVENT_INIT | EVENT_TIMER);
+  EXPECT_EQ(routine->CallTimed(EVENT_TIMER, 0, 0), 1);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(log.Contains("IMPORTANT: owner->Recorder's callevent was ejected"));
+  EXPECT_EQ(routine->CallTimed(EVENT_DEINIT, 0, 0), 1);
+  EXPECT_EQ(routine->CallTimed(EVENT_INIT, 0, 0), 1);
+  EXPECT_EQ(routine->CallTimed(EVENT_INIT, 0, 0), 1);
+  EXPECT_EQ(routine->CallTimed(EVENT_TIMER, 0, 0), 1);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"r init", "r timer"}));
+  // Without the init bit the routine takes events without ever being initialised.
+  Recorder* loose = MakeRoutine("loose");
+  loose->CallTimed(EVENT_TIMER, 0, 0);
+  EXPECT_EQ(g_calls.back(), "loose timer");
+  EXPECT_EQ(loose->ModifyFlags(ROUTINE_REMOVE, 0xFFFFFFFF) & ROUTINE_REMOVE, u32(ROUTINE_REMOVE));
+}
+
+TEST_F(RoutineTest, RoutinesAreMadeByNameOrShortName) {
+  EXPECT_EQ(database->CreateEvent("ZGEOM_Nothing", 0, nullptr), nullptr);
+  ZEventBase* byShortName = database->CreateEvent("LaterRecorder", 0, nullptr);
+  ASSERT_NE(byShortName, nullptr);
+  EXPECT_STREQ(byShortName->GetName(), "LaterRecorder");
+  EXPECT_EQ(byShortName->GetPriority(), 10);
+  EXPECT_EQ(byShortName->GetEventMask(), 0x18u);
+  database->ForbidEventCreation();
+  EXPECT_NE(database->CreateEvent("Recorder", 0, nullptr), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR: Creating Event Recorder when event creation is locked!!!"));
+}
+
+TEST_F(RoutineTest, SaveRecordRoundTrip) {
+  Recorder* routine = MakeRoutine("saved", "Recorder", 7);
+  routine->SetInterval(0.5f);
+  routine->UpdateTimer(EVENT_TIMER | EVENT_FRAME);
+  routine->SetNextDue(4321);
+  routine->SetOwnerRef(0x40000070);
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(routine->Save(&writer));
+  ASSERT_EQ(writer.GetBuffer(SAVEBUFFER_EVENTSDATA).size(), 32u);
+
+  Recorder* restored = MakeRoutine("restored");
+  restored->UpdateTimer(EVENT_FLAG);
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(restored->Load(&reader));
+  EXPECT_EQ(restored->GetPriority(), 7);
+  EXPECT_FLOAT_EQ(restored->GetInterval(), 0.5f);
+  EXPECT_EQ(restored->GetEventMask(), routine->GetEventMask());
+  EXPECT_EQ(restored->GetRegistrations(), EVENT_TIMER | EVENT_FRAME);
+  EXPECT_EQ(restored->GetOwnerRef(), 0x40000070u);
+  EXPECT_EQ(restored->GetFlags(), routine->GetFlags());
+  // Its timer entry follows the routine's due time.
+  TimerQueue::Entry* entry = database->GetTimerQueue()->Find(SysMem->RefOf(restored));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->due, restored->GetNextDue());
+}
+
+TEST_F(RoutineTest, DeletedRoutinesGiveTheirMemoryBack) {
+  ZEventBase* call = database->CreateGeomCallEvent(owner->GetOwner());
+  u32 count = database->GetUpdateObjectCount();
+  database->DeleteEvent(nullptr, call);
+  EXPECT_EQ(store->GetEventCount(), 0u);
+  EXPECT_EQ(database->GetUpdateObjectCount(), count - 1);
+}
+
+TEST(TimerQueueTest, OrderByDueTimeThenPriorityAndAFullQueueSaysSo) {
+  CoreEnvironment core;
+  LogCapture log;
+  TimerQueue queue;
+  TimerQueue::Entry* late = queue.Add(1, 5);
+  TimerQueue::Entry* low = queue.Add(2, 1);
+  TimerQueue::Entry* same = queue.Add(3, 5);
+  EXPECT_EQ(queue.GetHead(), low);
+  EXPECT_EQ(low->next, late);
+  EXPECT_EQ(late->next, same);
+  queue.Reschedule(low, 10);
+  queue.Reschedule(late, 10);
+  EXPECT_EQ(queue.GetHead(), same);
+  EXPECT_EQ(same->next, low);
+  EXPECT_EQ(low->next, late);
+  // The last entry moves into the place of a removed one and stays linked.
+  queue.Remove(low);
+  EXPECT_EQ(queue.GetCount(), 2);
+  EXPECT_EQ(queue.Find(3)->next, queue.Find(1));
+  EXPECT_EQ(queue.Find(2), nullptr);
+
+  for (int i = 2; i < TimerQueue::Capacity; ++i) ASSERT_NE(queue.Add(REF(100 + i), 0), nullptr);
+  EXPECT_EQ(queue.Add(999, 0), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR: Timer queue is full (128 entries): a timer was not added"));
+}
+
+}  // namespace

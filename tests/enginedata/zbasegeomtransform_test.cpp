@@ -1,0 +1,119 @@
+// Node transforms and bounds: conversions through a parent chain, the setters' change tests, box
+// sizes and the growth of parents' boxes.
+#include <cmath>
+
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "tests/enginedata/enginetestsupport.h"
+#include "tests/zstdlib/mathexpect.h"
+
+namespace {
+
+// A quarter turn about the y axis: x goes to -z, z goes to x.
+ZMat3 QuarterTurn() {
+  ZMat3 m;
+  m.r[0] = {1, 0, 0};   // z axis
+  m.r[1] = {0, 1, 0};   // y axis
+  m.r[2] = {0, 0, -1};  // x axis
+  return m;
+}
+
+class TransformTest : public SceneTest {
+ protected:
+  // root (turned, at (100, 0, 0)) - middle (turned, at (0, 10, 0)) - leaf (at (1, 2, 3))
+  TransformTest() {
+    root = Make("root", "ZGROUP");
+    middle = Make("middle", "ZGROUP", root);
+    leaf = Make("leaf", "ZGEOM", middle);
+    root->SetMatPos(QuarterTurn(), {100, 0, 0});
+    middle->SetMatPos(QuarterTurn(), {0, 10, 0});
+    leaf->SetPos({1, 2, 3});
+  }
+  ZBaseGeom* root;
+  ZBaseGeom* middle;
+  ZBaseGeom* leaf;
+};
+
+TEST_F(TransformTest, PointsDirectionsAndPosesGoToWorldThroughEveryAncestor) {
+  // Two quarter turns are a half turn: (x, y, z) -> (-x, y, -z).
+  EXPECT_TRUE(VecNear(leaf->LocalToWorldDir({1, 0, 0}), {-1, 0, 0}));
+  EXPECT_TRUE(VecNear(leaf->LocalToWorldPoint({0, 0, 0}), {99, 12, -3}));
+  EXPECT_TRUE(VecNear(leaf->LocalToWorldPoint({1, 0, 0}), {98, 12, -3}));
+  ZMat3 mat = QuarterTurn();
+  ZVec3 pos = {0, 0, 0};
+  leaf->LocalToWorldMatPos(&mat, &pos);
+  EXPECT_TRUE(VecNear(mat.r[2], {0, 0, 1}));
+  EXPECT_TRUE(VecNear(pos, {99, 12, -3}));
+  leaf->GetWorldMatPos(&mat, &pos);
+  EXPECT_TRUE(VecNear(mat.r[2], {-1, 0, 0}));
+  EXPECT_TRUE(VecNear(pos, {99, 12, -3}));
+}
+
+TEST_F(TransformTest, WorldToLocalLeavesTheRootsOwnTransformInPlace) {
+  // The root's frame stands for world space on the way back.
+  EXPECT_TRUE(VecNear(root->WorldToLocalPoint({5, 6, 7}), {5, 6, 7}));
+  EXPECT_TRUE(VecNear(middle->WorldToLocalPoint({0, 10, 0}), {0, 0, 0}));
+  EXPECT_TRUE(VecNear(leaf->WorldToLocalPoint({3, 12, -1}), {0, 0, 0}));
+  EXPECT_FALSE(VecNear(leaf->WorldToLocalPoint(leaf->LocalToWorldPoint({0, 0, 0})), {0, 0, 0}));
+  ZVec3 point = {3, 12, -1}, dir = {0, 0, 1};
+  leaf->WorldToLocalPointDir(&point, &dir);
+  EXPECT_TRUE(VecNear(point, {0, 0, 0}));
+  EXPECT_TRUE(VecNear(dir, {-1, 0, 0}));
+  EXPECT_TRUE(VecNear(leaf->RotateByTranspose({0, 0, 1}), {0, 0, 1}));
+}
+
+TEST_F(TransformTest, WorldPosesAreStoredRelativeToTheParent) {
+  ZMat3 world = QuarterTurn();
+  leaf->SetWorldMatPos(world, {50, 60, 70});
+  ZMat3 mat;
+  ZVec3 pos;
+  leaf->GetWorldMatPos(&mat, &pos);
+  EXPECT_TRUE(VecNear(pos, {50, 60, 70}));
+  EXPECT_TRUE(MatNear(mat, world));
+  leaf->SetWorldPos({1, 1, 1});
+  EXPECT_TRUE(VecNear(leaf->LocalToWorldPoint({0, 0, 0}), {1, 1, 1}));
+}
+
+TEST_F(TransformTest, SettersSkipMatricesThatKeepTheirFirstTwoRows) {
+  leaf->ModifyFlags(0, ZBaseGeom::Moved);
+  ZMat3 mat = leaf->GetMat();
+  mat.r[2] = {9, 9, 9};
+  leaf->SetMatPos(mat, leaf->GetPos());
+  EXPECT_FALSE(leaf->Has(ZBaseGeom::Moved));
+  EXPECT_NE(leaf->GetMat().r[2], mat.r[2]);
+  leaf->SetMatMoved(QuarterTurn());
+  EXPECT_TRUE(leaf->Has(ZBaseGeom::Moved));
+}
+
+TEST_F(TransformTest, BoxSizesNeverGoBelowTheThreshold) {
+  leaf->SetBoundSize({0, -1, 5});
+  EXPECT_EQ(leaf->GetBoundSize(), (ZVec3{0.0001220703125f, 0.0001220703125f, 5}));
+  leaf->SetBox({1, 1, 1}, {3, 4, 0});
+  EXPECT_FLOAT_EQ(leaf->GetExtent(), std::sqrt(25.0f) + 1.0f);
+  // Without a primitive box the node has none.
+  leaf->UpdateBounds();
+  EXPECT_EQ(leaf->GetExtent(), 0.0f);
+  EXPECT_EQ(leaf->GetBoundSize(), (ZVec3{0.0001220703125f, 0.0001220703125f, 0.0001220703125f}));
+  EXPECT_FALSE(leaf->GetBoundsInParent(nullptr, nullptr));
+}
+
+TEST_F(TransformTest, StaticChildrenGrowTheirParentsBoxesDynamicOnesDoNot) {
+  leaf->SetBox({0, 0, 0}, {1, 1, 1});
+  ZBaseGeom::PropagateBounds(middle, leaf);
+  EXPECT_TRUE(VecNear(middle->GetBoundCenter(), {1, 2, 3}));
+  // The middle node's box grew, so the root's grows with it, in the root's frame.
+  EXPECT_TRUE(VecNear(root->GetBoundCenter(), {3, 12, -1}));
+
+  middle->SetBox({0, 0, 0}, {1, 1, 1});
+  database->FreezeStaticBounds();
+  ZBaseGeom::PropagateBounds(middle, leaf);
+  EXPECT_EQ(middle->GetBoundCenter(), (ZVec3{0, 0, 0}));
+  EXPECT_FALSE(leaf->GetBoundsInParent(nullptr, nullptr));
+  database->ThawStaticBounds();
+
+  leaf->SetDynamic(true);
+  ZBaseGeom::PropagateBounds(middle, leaf);
+  EXPECT_EQ(middle->GetBoundCenter(), (ZVec3{0, 0, 0}));
+}
+
+}  // namespace
