@@ -70,11 +70,14 @@ TEST_F(ConsoleTest, LinesLoseTheirSourcePrefixAndAreCut) {
 
   console->Printf("%s", std::string(300, 'a').c_str());
   EXPECT_EQ(std::string(console->GetLine(-1)), std::string(149, 'a'));
-  // A format of 1,024 characters or more adds nothing.
+  // A format of 1,024 characters or more adds nothing (the formats here hold no conversions).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   console->Printf(std::string(1024, 'b').c_str());
   EXPECT_EQ(std::string(console->GetLine(-1)), std::string(149, 'a'));
   console->Printf(std::string(1023, 'b').c_str());
   EXPECT_EQ(std::string(console->GetLine(-1)), std::string(149, 'b'));
+#pragma GCC diagnostic pop
 }
 
 TEST_F(ConsoleTest, ScrollingStopsAtTheRingsEnds) {
