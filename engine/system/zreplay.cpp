@@ -1,5 +1,6 @@
 #include "engine/system/zreplay.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
@@ -10,6 +11,7 @@ namespace {
 
 // Room a value needs beyond its size: the entry's length word, header and coding overhead.
 constexpr size_t EntryReserve = 1008;
+constexpr size_t InitialReserve = 64 * 1024;
 constexpr size_t TagOffset = 8;
 constexpr size_t LineOffset = 24;
 
@@ -134,7 +136,12 @@ uword ZReplay::Record(const void* data, u32 size, u32 id, const char* file, int 
   size_t coded = Encode(previous.data(), previous.size(), m_coded.data() + 4, m_coded.size() - 4);
   PutU32(m_coded.data(), u32(coded));
   previous.swap(m_record);
-  // The recording grows as it is made; the capacity is a limit, not a reservation.
+  // The recording grows as it is made, never past its capacity: that is a limit, not a reservation.
+  size_t needed = m_recording.size() + 4 + coded;
+  if (needed > m_recording.capacity()) {
+    size_t grown = m_recording.capacity() < InitialReserve ? InitialReserve : 2 * m_recording.capacity();
+    m_recording.reserve(std::max(needed, std::min(grown, m_capacity)));
+  }
   m_recording.insert(m_recording.end(), m_coded.begin(), m_coded.begin() + long(4 + coded));
   if (saveTo && !m_saveFailed && !(SysFile && SysFile->AppendFile(saveTo, m_coded.data(), u32(4 + coded)))) {
     m_saveFailed = true;
@@ -169,7 +176,8 @@ bool ZReplay::LoadPlayFile(const char* path) {
   }
   if (!ok) {
     std::vector<u8>().swap(m_play);
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Error loading replay %s, stuff will go wrong!", path ? path : "");
+    SysCom->SetSource(ZSRC)->Printf("WARNING: Error loading replay %s, stuff will go wrong!",
+                                    path ? path : "");
   }
   return ok;
 }
