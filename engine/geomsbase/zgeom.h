@@ -13,6 +13,7 @@ class ZEventBase;
 class ZGEOMCLASSINFO;
 class ZLoadGame;
 class ZSaveGame;
+struct ZVec3;
 
 // Debug-flag bits of a geom.
 enum : u32 { GEOMDEBUG_DRAW = 0x1 };
@@ -52,6 +53,15 @@ class ZGEOM {
   virtual void PostLoad2() {}
   // The class update the timer queue and the frame list call for geoms whose class asks for it.
   virtual void Update() {}
+  // Classes whose nodes carry node flag 0x400000 (gates) give a collision quad: four corners in the
+  // node's frame. False for a geom without one.
+  virtual bool GetCollisionQuad(ZVec3 corners[4]) {
+    (void)corners;
+    return false;
+  }
+  // Whether the collision geometry of such a geom takes part in collision; such classes answer from
+  // a switch of theirs.
+  virtual bool GetCollisionSwitch() { return true; }
 
   const char* GetName() const { return m_name.length() ? m_name.c_str() : nullptr; }
   const char* Name() const { return GetName(); }
@@ -65,6 +75,10 @@ class ZGEOM {
   ZGEOM* GetParent() const;
   u32 GetDebugFlags() const { return m_debugFlags; }
   void SetDebugFlags(u32 value, u32 mask) { m_debugFlags = (m_debugFlags & ~mask) | (value & mask); }
+  // The persistent flags kept in the geom's extra data (0 while it has none); bit 0x2 keeps the
+  // geom's collision strips out of collision caches that skip flagged geoms.
+  u32 GetExtraFlags() const { return m_extraFlags; }
+  void SetExtraFlags(u32 value, u32 mask) { m_extraFlags = (m_extraFlags & ~mask) | (value & mask); }
 
  private:
   ZGEOMCLASSINFO* m_info;
@@ -72,4 +86,5 @@ class ZGEOM {
   ZGEOM* m_looseParent = nullptr;
   zstring m_name;
   u32 m_debugFlags = 0;
+  u32 m_extraFlags = 0;
 };
