@@ -19,6 +19,7 @@
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zwindows/zwindowobject.h"
+#include "game_entry/gameentry.h"
 #include "tests/script/processtestsupport.h"
 
 namespace {
@@ -497,6 +498,10 @@ TEST(ModuleExports, CreateScriptEngineMakesAModuleThatIsNotStarted) {
   delete module;
   // Without a module there is nothing to flush.
   NotifyDestroy();
+  // The program makes the same module for its script layer and for the interface export.
+  std::unique_ptr<ZScriptDll> made(DefaultEntryFactories().makeScriptEngine());
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->GetVM());
 }
 
 }  // namespace
