@@ -104,7 +104,7 @@ void ProcessTest::Post(Process_t* process, const char* eventName) {
 
 ScriptFileTest::ScriptFileTest() { m_system.SetProjectPath(m_dir.path() + "/"); }
 
-TestScript& ScriptFileTest::AddIdle(TestScript& s) {
+TestScript& AddIdle(TestScript& s) {
   PpoAssembler::Label main = s.NewLabel();
   s.Construct(main);
   s.State("Idle", main);

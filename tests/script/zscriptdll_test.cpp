@@ -434,13 +434,7 @@ TEST_F(ModuleTest, ListingAScriptsFilesNamesItsChain) {
   TestScript root("Root"), base("Base"), guard("Guard");
   base.Extends(root, "Root.txt");
   guard.Extends(base, "Base.ppo");
-  for (TestScript* s : {&root, &base, &guard}) {
-    Label idle = s->NewLabel();
-    s->Construct(idle);
-    s->State("Idle", idle);
-    s->Bind(idle);
-    s->Op(YIELD).Jmp(idle);
-  }
+  for (TestScript* s : {&root, &base, &guard}) AddIdle(*s);
   WriteScriptFile(m_dir, "Level\\Root.ppo", root);
   WriteScriptFile(m_dir, "Level\\Base.ppo", base);
   WriteScriptFile(m_dir, "Level\\Guard.ppo", guard);
