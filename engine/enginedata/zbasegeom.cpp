@@ -128,7 +128,7 @@ void ZBaseGeom::Activate() {
   }
   ModifyFlags(0, Inactive);
   if (!IsSwitchedOff() && Has(Dynamic)) JoinTreeAndRooms();
-  if (m_owner) m_owner->OnActivate(true);
+  if (m_owner) m_owner->OnActiveChanged(true);
   ForEachChild([](ZBaseGeom* child, bool) { child->Activate(); }, true);
   if (!IsSwitchedOff()) AddToRoomMemberLists();
 }
@@ -138,7 +138,7 @@ void ZBaseGeom::Deactivate() {
   if (m_lightList && LightLists()) LightLists()->RemoveNode(this);
   RemoveFromRoomMemberLists();
   ModifyFlags(Inactive, 0);
-  if (m_owner) m_owner->OnActivate(false);
+  if (m_owner) m_owner->OnActiveChanged(false);
   if (Has(Dynamic)) LeaveTreeAndRooms();
   ForEachChild([](ZBaseGeom* child, bool) { child->Deactivate(); }, false);
 }
@@ -273,7 +273,7 @@ void ZBaseGeom::Delete() {
   } else {
     if (Has(Dynamic)) LeaveTreeAndRooms();
     ZGEOM* parent = GetParentGeom();
-    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->RemoveChild(this, 1);
+    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->RemoveChild(this, true);
   }
   if (Has(Dynamic)) LeaveAllRooms();
   m_owner = nullptr;
@@ -352,7 +352,10 @@ const char* ZBaseGeom::GetName() const {
   return name ? name : "<NONAME>";
 }
 
-void ZBaseGeom::GetNameString(zstring* out, bool) const { *out = GetName(); }
+void ZBaseGeom::GetNameString(zstring* out, bool withPath) const {
+  if (m_owner) return m_owner->GetName(out, withPath);
+  *out = GetName();
+}
 
 ZBaseGeom* ZBaseGeom::GetFirstChild() const {
   return m_owner && m_owner->IsGroup() ? static_cast<ZGROUP*>(m_owner)->GetFirstChild() : nullptr;
@@ -406,7 +409,7 @@ void ZBaseGeom::PostLoad() {
 }
 
 void ZBaseGeom::PostLoad2() {
-  if (m_owner) m_owner->PostLoad2();
+  if (m_owner) m_owner->ExtensionHookB();
 }
 
 void ZBaseGeom::SetDebugDisplay(bool on) {
@@ -414,17 +417,17 @@ void ZBaseGeom::SetDebugDisplay(bool on) {
     if (on) CallFatalErrorHook();
     return;
   }
-  m_owner->SetDebugFlags(on ? u32(GEOMDEBUG_DRAW) : 0u, GEOMDEBUG_DRAW);
+  m_owner->SetDebugDisplay(on);
 }
 
-u32 ZBaseGeom::GetDebugFlags() const { return m_owner ? m_owner->GetDebugFlags() : 0; }
+u32 ZBaseGeom::GetDebugFlags() const { return m_owner ? m_owner->GetFlags() : 0; }
 
 void ZBaseGeom::SetDebugFlags(u32 value, u32 mask) {
   if (!m_owner) {
     CallFatalErrorHook();
     return;
   }
-  m_owner->SetDebugFlags(value, mask);
+  m_owner->SetFlags(value, mask);
 }
 
 void ZBaseGeom::SetPrimitive(u32 primitive) {

@@ -204,7 +204,7 @@ void ZBaseGeom::ClearBox() {
 }
 
 bool ZBaseGeom::CalcBounds(bool fromPrimitive) {
-  if (!fromPrimitive && m_owner) return m_owner->CalcBounds();
+  if (!fromPrimitive && m_owner) return m_owner->GetBounds();
   // The box of a primitive comes from the renderer's primitive control; until it answers, a node
   // has no box of its own.
   ClearBox();

@@ -91,7 +91,7 @@ void ZEngineDataBase::RecalcGroupBounds(REFTAB* geomRefs) {
   marked.StartLoopBack(&it);
   while (uword* record = marked.GetPrevRecordNoCheck(&it)) {
     auto* group = reinterpret_cast<ZGROUP*>(record[0]);
-    group->CalcBounds();
+    group->GetBounds();
     group->SetGroupFlags(0, GROUPFLAG_BOUNDSMARK);
   }
 }

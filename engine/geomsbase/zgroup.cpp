@@ -1,17 +1,20 @@
 #include "engine/geomsbase/zgroup.h"
 
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/system/zsysinterface.h"
 
 ZGEOM_CLASSINFO(ZGROUP, "ZGEOM", GEOMTYPE_ZGROUP, 0);
 ZGEOM_CLASSINFO(ZTreeGroup, "ZGROUP", GEOMTYPE_ZTREEGROUP, 0);
 ZGEOM_CLASSINFO(ZROOM, "ZTreeGroup", GEOMTYPE_ZROOM, 0);
 
 ZGROUP::~ZGROUP() {
-  while (m_firstChild) RemoveChild(m_firstChild, 1);
+  while (m_firstChild) RemoveChild(m_firstChild, true);
 }
 
-bool ZGROUP::CalcBounds() {
+bool ZGROUP::GetBounds() {
   ZBaseGeom* node = GetNode();
   if (!node) return false;
   ZVec3 low = {}, high = {};
@@ -35,7 +38,7 @@ bool ZGROUP::CalcBounds() {
   return true;
 }
 
-void ZGROUP::AddChild(ZBaseGeom* child) {
+void ZGROUP::AddChild(ZBaseGeom* child, bool, bool) {
   if (!child || !GetNode()) return;
   child->SetParent(GetNode());
   child->SetNextSibling(nullptr);
@@ -48,7 +51,7 @@ void ZGROUP::AddChild(ZBaseGeom* child) {
   m_lastChild = child;
 }
 
-void ZGROUP::RemoveChild(ZBaseGeom* child, int) {
+void ZGROUP::RemoveChild(ZBaseGeom* child, bool) {
   if (!child || child->GetParent() != GetNode()) return;
   ZBaseGeom* prev = child->GetPrevSibling();
   ZBaseGeom* next = child->GetNextSibling();
@@ -72,4 +75,39 @@ s32 ZGROUP::GetBoundsSortKey() {
   for (ZBaseGeom* node = GetNode() ? GetNode()->GetParent() : nullptr; node; node = node->GetParent())
     ++depth;
   return depth;
+}
+
+void ZGROUP::GetNextChild(ZBaseGeom** iterator) {
+  ZBaseGeom* node = *iterator;
+  ZBaseGeom* first = node ? node->GetFirstChild() : nullptr;
+  if (first) {
+    *iterator = first;
+    return;
+  }
+  while (node && node != GetNode()) {
+    if (node->GetNextSibling()) {
+      *iterator = node->GetNextSibling();
+      return;
+    }
+    node = node->GetParent();
+  }
+  *iterator = nullptr;
+}
+
+ZGEOM* ZGROUP::CreateChild(const char* name, const char* className, bool atFront, bool notifyEditor) {
+  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
+  ZBaseGeom* node = store ? store->CreateGeomByClassName(name, className, nullptr, nullptr) : nullptr;
+  if (!node) return nullptr;
+  AddChild(node, atFront, notifyEditor);
+  return node->GetOwner();
+}
+
+ZGEOM* ZGROUP::CreateChildOfType(const char* name, u32, u32 typeId, bool atFront, bool notifyEditor) {
+  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
+  ZBaseGeom* node = store ? store->CreateGeomByType(name, typeId, nullptr) : nullptr;
+  if (!node) return nullptr;
+  AddChild(node, atFront, notifyEditor);
+  return node->GetOwner();
 }

@@ -15,11 +15,14 @@ class ZGROUP : public ZGEOM {
   ~ZGROUP() override;
 
   // Merges the boxes of the children that count into the group's box.
-  bool CalcBounds() override;
+  bool GetBounds() override;
+  void GetNextChild(ZBaseGeom** iterator) override;
   // Appends the node to the children and makes this group its parent.
-  virtual void AddChild(ZBaseGeom* child);
+  virtual void AddChild(ZBaseGeom* child, bool atFront = false, bool notifyEditor = true);
   // Takes the node out of the children.
-  virtual void RemoveChild(ZBaseGeom* child, int flag);
+  virtual void RemoveChild(ZBaseGeom* child, bool quiet);
+  virtual ZGEOM* CreateChild(const char* name, const char* className, bool atFront, bool notifyEditor);
+  virtual ZGEOM* CreateChildOfType(const char* name, u32 ref, u32 typeId, bool atFront, bool notifyEditor);
   // Told when a child became dynamic.
   virtual void OnChildDynamic(ZBaseGeom* child) { (void)child; }
   // The order in which marked groups recompute their bounds: deeper groups first.

@@ -50,6 +50,10 @@ class TestDataBase : public ZEngineDataBase {
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
+  // The scene's buf data (its name pool), owned by the database from now on.
+  void SetBufData(u8* data) { m_bufData = data; }
+  bool HasCreationContext() override { return creationContext; }
+  bool creationContext = false;
 };
 
 // A database with a geom store of 64 nodes installed in the system interface.
