@@ -126,11 +126,7 @@ void OpaqueUserType_t::PrepareSave(OpaqueObjectSerialBuffer_t* buffer) {
   for (u32 i = 0; i < m_fields.GetCount(); ++i) {
     ScriptValue_t& field = m_fields.At(i);
     if (field.GetTag() != ScriptValue_t::TagObject) continue;
-    OpaqueType_t* object = field.GetObject();
-    if (!object) continue;
-    buffer->FindOrAddTypeName(object->GetTypeName());
-    object->PrepareSave(buffer);
-    buffer->AddObject(object);
+    if (OpaqueType_t* object = field.GetObject()) buffer->RegisterObject(object);
   }
   buffer->EndPrepare(this);
 }

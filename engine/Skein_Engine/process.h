@@ -12,8 +12,10 @@
 #include <array>
 #include <vector>
 
+#include "engine/Skein_Engine/ppofile.h"
 #include "engine/Skein_Engine/scripteventfactory.h"
 #include "engine/Skein_Engine/vmimageinfo.h"
+#include "engine/Skein_Shared/scripthostinterface.h"
 #include "engine/Skein_Shared/scriptvalue.h"
 
 class OpaqueType_t;
@@ -65,6 +67,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   static constexpr u32 CallStackCapacity = 40;
   static constexpr u32 TraceCapacity = 128;
   static constexpr u16 DefaultPriority = 10;
+  // What an instruction does to the variable it writes; a float flag beside it picks the kind of the
+  // set and the arithmetic. Minimum and maximum compare floats.
+  enum class VariableAction : u8 { Set, Add, Sub, Mul, Div, Min, Max };
 
   // The object factory every native call receives: it makes objects for this process.
   class ProcFactory_t : public OpaqueFactory_t {
@@ -141,6 +146,33 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // there is none.
   bool TryHandler(u32 tableNumber);
 
+  // Save games. The pre-pass registers in the buffer every object the record will name; the record
+  // keeps the image's identity, the state, both code positions, the counters, the three stacks, the
+  // queued events and, for a top-level process, the data segment with its global objects. Code
+  // positions and texts are saved as code offsets, so a record does not depend on where the image
+  // lies in memory.
+  static constexpr float SaveVersion = 1.9f;
+  void PrepareSave(OpaqueObjectSerialBuffer_t* buffer);
+  void SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // Into a process just made from the same image (a thread: of the same parent). A record of another
+  // version or image, a data segment of another size or a damaged part calls the fatal-error hook;
+  // nothing is rolled back.
+  void LoadState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // The objects of a top-level process's object imports (kind 21), by their index in the buffer;
+  // other kinds hold nothing to save.
+  void PrepareImportObjects(const std::vector<PpoImportSymbol_t>& symbols,
+                            OpaqueObjectSerialBuffer_t* buffer);
+  void SaveImportObjects(const std::vector<PpoImportSymbol_t>& symbols, SerialInfo_t* stream,
+                         OpaqueObjectSerialBuffer_t* buffer);
+  void LoadImportObjects(const std::vector<PpoImportSymbol_t>& symbols, SerialInfo_t* stream,
+                         OpaqueObjectSerialBuffer_t* buffer);
+  void WriteStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptValueArray_t& stack);
+  // Empties the stack, then pushes the saved values.
+  void ReadStack(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptValueArray_t& stack);
+  // The code offset (-1 for no position), then the frame base and the flags as 16-bit values.
+  void WriteCodePosition(SerialInfo_t* stream, const ScriptCodePointer_t& position, u16 frameBase, u16 flags);
+  bool ReadCodePosition(SerialInfo_t* stream, ScriptCodePointer_t* position, u16* frameBase, u16* flags);
+
   void AddTraceRecord(TraceRecord record);
   // A note whose text (C heap) the ring takes over.
   void AddTraceNote(char* text);
@@ -153,6 +185,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   ScriptValue_t* TypedVariable(u16 index);
   bool ReadDataWord(u32 offset, u32* value);
   bool WriteDataWord(u32 offset, u32 value);
+  // The object whose handle the data-segment word holds; null for none.
+  OpaqueType_t* DataWordObject(u32 offset);
 
   // State of the process as the machine, the scheduler and the tools see it.
   ScriptVM_t* GetVM() const { return m_vm; }
@@ -208,8 +242,21 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   void SetTerminateRequested();
   bool InCurrentHandler() const { return (m_flags & EventHandlerActive) != 0; }
 
+  // Saving.
+  void RegisterStackObjects(ScriptValueArray_t& stack, OpaqueObjectSerialBuffer_t* buffer);
+  bool MatchesSavedImage(SerialInfo_t* stream);
+  void ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  void ReadDataSegment(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // The code offset of a text inside the code of the chain; 0 (after the fatal-error hook) for one
+  // outside it.
+  s32 CodeOffsetOfText(const char* text);
+  // The inline text at a code offset; null (after the fatal-error hook) when it is not one.
+  const char* TextAtCodeOffset(s32 offset);
+
   // Code.
-  bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer);
+  // With allowEnd, a position just past an image's code (where a run that ended on its last
+  // instruction stands) resolves too.
+  bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool allowEnd = false);
   bool Jump(s32 offset);
   bool Fetch(void* out, u32 n);
   template <class T>
@@ -223,8 +270,26 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   u32 ControlWord();
   void SetControlWord(s32 value);
 
+  // A variable an instruction names: a typed value, or (typed null) a raw word of the data segment.
+  struct Variable {
+    ScriptValue_t* typed = nullptr;
+    u32 rawOffset = 0;
+  };
+  // False (after the fatal-error hook) for an index past 16 bits, a typed index beyond its stack or a
+  // raw word outside the data segment.
+  bool ResolveVariable(u32 index, Variable* variable);
+  u32 VariablePayload(const Variable& variable);
+  void ApplyToVariable(const Variable& variable, VariableAction action, bool isFloat, u32 operand);
+  void ApplyToTyped(ScriptValue_t& value, VariableAction action, bool isFloat, u32 operand);
+  // The exception text is formatted through the host and logged before the fatal-error hook.
+  void RaiseFormatted(const char* format, ...) SKEIN_PRINTF_LIKE(2, 3);
+  void RaiseDivideByZero();
+
   // Stack helpers.
   ScriptValue_t* Top();
+  // Pops b, then a; false (nothing popped) when the stack holds fewer than two values.
+  bool PopTwo(u32* a, u32* b);
+  void PushNumber(bool isFloat, u32 payload);
   bool PopInt(s32* value);
   // The top value's payload, whatever its tag.
   bool PopPayload(u32* value);
@@ -236,7 +301,6 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
 
   // Instructions.
   Step Invalid();
-  Step NotBuilt();
   Step Nop();
   Step PushFloatImmediate();
   Step PushIntImmediate();
@@ -280,11 +344,36 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   Step CallNative();
   Step CallNativeOnVariable();
 
+  // Arithmetic, logic and comparisons on the stack; conditional jumps and switches.
+  Step Arithmetic();
+  Step CompareIntegers();
+  Step CompareFloats();
+  Step Logic();
+  Step Bitwise();
+  Step BitwiseNot();
+  Step Not();
+  Step Negate();
+  Step FuzzyNot();
+  Step ClampUnit();
+  Step MinMax();
+  Step IntToFloat();
+  Step Swap();
+  Step JumpIf();
+  Step SwitchOnInt();
+  Step SwitchOnRange();
+  // Variables: loads, stores and every assignment form, objects, array indexes.
+  Step Load();
+  Step LoadValue();
+  Step LoadObject();
+  Step Assign();
+  Step StoreObject();
+  Step Index();
+
   Step Sleep(bool yield, float seconds);
   Step SwitchFromInstruction(s32 state);
   Step NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName, u16 methodIndex,
                   u32 callWord);
-  OpaqueType_t* VariableObject(u16 index);
+  OpaqueType_t* VariableObject(u32 index);
   void CastInt(ScriptValue_t& value, const char* typeName);
   void CastFloat(ScriptValue_t& value, const char* typeName);
   void CastByConstructor(const char* typeName);
@@ -325,4 +414,6 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   s64 m_extraInstructions = 0;
   // Set when an instruction read past its code; the run then ends.
   bool m_codeFault = false;
+  // The opcode being executed; instructions that share a behaviour tell their forms apart by it.
+  u8 m_opcode = 0;
 };

@@ -1,10 +1,10 @@
 // The interpreter loop of a process: the start and end of a run, the instruction budget, the
 // dispatch of opcodes and the access to code.
+#include <cstdarg>
 #include <cstring>
 
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/scriptopcodes.h"
-#include "engine/Skein_Shared/scriptexception.h"
 #include "engine/Skein_Shared/scripthostinterface.h"
 #include "engine/system/zsyscom.h"
 
@@ -49,9 +49,9 @@ void Process_t::Execute() {
     }
     ++m_instructionCount;
     m_currentInstruction = GetInstructionOffset();
-    u8 opcode = Operand<u8>();
+    m_opcode = Operand<u8>();
     if (m_codeFault) break;
-    Step step = (this->*s_instructions[opcode])();
+    Step step = (this->*s_instructions[m_opcode])();
     // Code that runs off its image ends the run rather than spinning on the fault.
     if (step == EndRun || m_codeFault) break;
   }
@@ -67,12 +67,15 @@ void Process_t::FinishRun() {
 
 // Code -------------------------------------------------------------------------------------------
 
-bool Process_t::ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer) {
-  for (VMImageInfo_t* image = m_image; image && offset >= 0; image = image->GetParent()) {
-    u32 base = image->GetCodeBase();
-    if (u32(offset) >= base && u64(offset) < u64(base) + image->GetCodeLength()) {
-      *pointer = {image, u32(offset) - base};
-      return true;
+bool Process_t::ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool allowEnd) {
+  // The end of an image's code only when no image holds an instruction there.
+  for (u64 slack = 0; slack <= (allowEnd ? 1u : 0u); ++slack) {
+    for (VMImageInfo_t* image = m_image; image && offset >= 0; image = image->GetParent()) {
+      u32 base = image->GetCodeBase();
+      if (u32(offset) >= base && u64(offset) < u64(base) + image->GetCodeLength() + slack) {
+        *pointer = {image, u32(offset) - base};
+        return true;
+      }
     }
   }
   CallFatalErrorHook();
@@ -126,20 +129,28 @@ const char* Process_t::InlineText() {
 
 // Dispatch ---------------------------------------------------------------------------------------
 
-Process_t::Step Process_t::Invalid() {
-  char text[100];
+void Process_t::RaiseFormatted(const char* format, ...) {
+  char text[200];
+  va_list args;
+  va_start(args, format);
   if (ScriptHostInterface_t* host = GetHost()) {
-    host->Format(text, sizeof text, "Script Exception: Invalid script opcode. IP : %i",
-                 int(m_currentInstruction));
-    ZLOG("%s", text);
+    host->FormatV(text, sizeof text, format, args);
+  } else {
+    ScriptHostFormatV(text, sizeof text, format, args);
   }
+  va_end(args);
+  ZLOG("%s", text);
   CallFatalErrorHook();
-  return Continue;
 }
 
-Process_t::Step Process_t::NotBuilt() {
-  RaiseScriptException(ZSRC, "Script instruction not supported");
-  return EndRun;
+void Process_t::RaiseDivideByZero() {
+  RaiseFormatted("Script Exception: Divide by zero. in %s at instruction %d", GetStateName(),
+                 int(m_currentInstruction));
+}
+
+Process_t::Step Process_t::Invalid() {
+  RaiseFormatted("Script Exception: Invalid script opcode. IP : %i", int(m_currentInstruction));
+  return Continue;
 }
 
 Process_t::Step Process_t::Nop() { return Continue; }
@@ -160,11 +171,10 @@ const std::array<Process_t::Instruction, 256> Process_t::s_instructions = [] {
   using namespace ScriptOp;
   std::array<Instruction, 256> table;
   for (Instruction& entry : table) entry = &Process_t::Invalid;
-  // Every valid opcode not listed below belongs to the arithmetic, load and store families.
-  for (u32 op = 0; op <= Last; ++op) {
-    if (op != 0x83 && op != 0x84) table[op] = &Process_t::NotBuilt;
-  }
   auto set = [&](u8 op, Instruction instruction) { table[op] = instruction; };
+  auto setRange = [&](u8 first, u8 last, Instruction instruction) {
+    for (u32 op = first; op <= last; ++op) table[op] = instruction;
+  };
   set(NOP, &Process_t::Nop);
   set(NOP2, &Process_t::Nop);
   set(PUSHF, &Process_t::PushFloatImmediate);
@@ -210,5 +220,35 @@ const std::array<Process_t::Instruction, 256> Process_t::s_instructions = [] {
   set(CAST, &Process_t::Cast);
   set(CALLN, &Process_t::CallNative);
   set(CALLNV, &Process_t::CallNativeOnVariable);
+
+  setRange(ADDF, DIVI, &Process_t::Arithmetic);
+  setRange(LTI, NEI, &Process_t::CompareIntegers);
+  setRange(LTF, NEF, &Process_t::CompareFloats);
+  setRange(ANDI, ANDF, &Process_t::Logic);
+  setRange(BAND, BOR, &Process_t::Bitwise);
+  set(BNOT, &Process_t::BitwiseNot);
+  set(NOT, &Process_t::Not);
+  setRange(NEGI, NEGF, &Process_t::Negate);
+  set(FNOT, &Process_t::FuzzyNot);
+  set(CLAMP01, &Process_t::ClampUnit);
+  setRange(MAXF, MINF, &Process_t::MinMax);
+  set(ITOF, &Process_t::IntToFloat);
+  set(SWAP, &Process_t::Swap);
+  setRange(JT, JF, &Process_t::JumpIf);
+  set(SWITCHI, &Process_t::SwitchOnInt);
+  set(SWITCHR, &Process_t::SwitchOnRange);
+
+  for (u8 op : {LOADI, LOADI2, LOADF, LOADFI, LOADIF, LOADXI, LOADXF}) set(op, &Process_t::Load);
+  set(LOADV, &Process_t::LoadValue);
+  set(LOADPO, &Process_t::LoadObject);
+  setRange(STOREO, STOREPO, &Process_t::StoreObject);
+  set(INDEX, &Process_t::Index);
+  // Every other opcode that writes a number into a variable.
+  setRange(INC, DEC, &Process_t::Assign);
+  setRange(ADDVF, DIVXF, &Process_t::Assign);
+  setRange(MAXVF, MINVF, &Process_t::Assign);
+  setRange(STOREF, MAXPF, &Process_t::Assign);
+  setRange(SETXI, COPYI, &Process_t::Assign);
+  setRange(ADDVVI, DIVVVF, &Process_t::Assign);
   return table;
 }();

@@ -1,10 +1,7 @@
 // Instructions of the interpreter that meet objects: native method calls, casts, typed defaults and
 // the state and event names; and the stack helpers they share.
-#include <bit>
-#include <cmath>
-#include <limits>
-
 #include "engine/Skein_Engine/process.h"
+#include "engine/Skein_Engine/scriptarithmetic.h"
 #include "engine/Skein_Shared/opaquemethodlist.h"
 #include "engine/Skein_Shared/opaquetype.h"
 #include "engine/Skein_Shared/scriptexception.h"
@@ -18,14 +15,6 @@ constexpr u32 ConstructBit = 1u << 17;
 constexpr u16 ConstructFromValueMethod = 7;
 
 bool Named(const char* name, const char* expected) { return StrCmpNoCase(name, expected) == 0; }
-
-// Truncation toward zero; values outside the integer range saturate and NaN gives 0.
-s32 TruncateToInt(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return std::numeric_limits<s32>::max();
-  if (value <= -2147483648.0f) return std::numeric_limits<s32>::min();
-  return s32(value);
-}
 
 // Types a float keeps its form for.
 bool KeepsFloat(const char* typeName) {
@@ -112,15 +101,6 @@ Process_t::Step Process_t::PushEventNameOp() {
 }
 
 // Native calls -----------------------------------------------------------------------------------
-
-OpaqueType_t* Process_t::VariableObject(u16 index) {
-  if (!(index & 0x8000)) {
-    u32 handle = 0;
-    return ReadDataWord(index, &handle) ? OpaqueType_t::FromHandle(handle) : nullptr;
-  }
-  ScriptValue_t* variable = TypedVariable(index);
-  return variable ? variable->GetObject() : nullptr;
-}
 
 Process_t::Step Process_t::CallNative() {
   u16 typeName = Operand<u16>(), methodName = Operand<u16>(), methodIndex = Operand<u16>();
@@ -223,7 +203,7 @@ void Process_t::CastInt(ScriptValue_t& value, const char* typeName) {
 
 void Process_t::CastFloat(ScriptValue_t& value, const char* typeName) {
   if (Named(typeName, "Int") || Named(typeName, "Bool")) {
-    s32 number = TruncateToInt(std::bit_cast<float>(value.GetPayload()));
+    s32 number = ScriptArithmetic::TruncateToInt(ScriptArithmetic::AsFloat(value.GetPayload()));
     value.Clear();
     value.SetInt(number);
   } else if (!KeepsFloat(typeName)) {

@@ -17,6 +17,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class PpoStreamReader_t;
+class OpaqueObjectSerialBuffer_t;
 class Process_t;
 class ScriptValueArray_t;
 class SerialInfo_t;
@@ -109,6 +110,12 @@ class VMImageInfo_t {
   // data exchange, the objects of the user-type and reference globals; releases them again.
   void InitProcessData(Process_t* process, SkeinHostDataExchange_t* exchange);
   void ReleaseProcessData(Process_t* process);
+  // The objects of the user-type and reference globals: released (their words zeroed), registered
+  // for a save, and saved or restored as their indexes in the save's object table (-1 for none).
+  void ReleaseGlobalObjects(Process_t* process);
+  void PrepareGlobalObjects(Process_t* process, OpaqueObjectSerialBuffer_t* buffer);
+  void SaveGlobalObjects(Process_t* process, SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  void LoadGlobalObjects(Process_t* process, SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
 
   // A text inside the data blocks of the chain as one position (root image first), and back.
   bool GetTextPosition(const char* text, s32* position);
@@ -211,7 +218,9 @@ class VMImageInfo_t {
   // The images of the chain, root first.
   std::vector<VMImageInfo_t*> ChainFromRoot();
   void BindGlobals(Process_t* process, SkeinHostDataExchange_t* exchange);
-  void ReleaseGlobals(Process_t* process, const View& globals);
+  // The data-segment offsets of the object globals of the chain, root first, each image's user-type
+  // globals before its reference globals; offsets outside the segment are left out.
+  std::vector<u32> GlobalObjectOffsets(u32 segmentSize);
 
   VMImageInfo_t* m_parent = nullptr;
   u32 m_useCount = 0;

@@ -164,13 +164,8 @@ void VMImageInfo_t::InitProcessData(Process_t* process, SkeinHostDataExchange_t*
   }
   process->SetDataSegment(segment, size);
   // Words that hold objects hold handles of this run; whatever the file put there is no object.
-  for (VMImageInfo_t* image : ChainFromRoot()) {
-    for (const View* globals : {&image->m_userTypeGlobals, &image->m_referenceGlobals}) {
-      for (u32 i = 0; i < globals->count; ++i) {
-        u32 at = image->U32At(globals->position + GlobalRecordSize * i);
-        if (IsDataAddress(at) && u64(at) + 4 <= size) memset(segment + at, 0, 4);
-      }
-    }
+  for (u32 at : GlobalObjectOffsets(size)) {
+    if (IsDataAddress(at)) memset(segment + at, 0, 4);
   }
   if (exchange) {
     for (VMImageInfo_t* image : ChainFromRoot()) image->BindGlobals(process, exchange);
@@ -206,11 +201,22 @@ void VMImageInfo_t::BindGlobals(Process_t* process, SkeinHostDataExchange_t* exc
   }
 }
 
-void VMImageInfo_t::ReleaseGlobals(Process_t* process, const View& globals) {
-  for (u32 i = 0; i < globals.count; ++i) {
-    u32 offset = U32At(globals.position + GlobalRecordSize * i);
+std::vector<u32> VMImageInfo_t::GlobalObjectOffsets(u32 segmentSize) {
+  std::vector<u32> offsets;
+  for (VMImageInfo_t* image : ChainFromRoot()) {
+    for (const View* globals : {&image->m_userTypeGlobals, &image->m_referenceGlobals}) {
+      for (u32 i = 0; i < globals->count; ++i) {
+        u32 offset = image->U32At(globals->position + GlobalRecordSize * i);
+        if (u64(offset) + 4 <= segmentSize) offsets.push_back(offset);
+      }
+    }
+  }
+  return offsets;
+}
+
+void VMImageInfo_t::ReleaseGlobalObjects(Process_t* process) {
+  for (u32 offset : GlobalObjectOffsets(process->GetDataSegmentSize())) {
     u32 handle = 0;
-    if (u64(offset) + 4 > process->GetDataSegmentSize()) continue;
     memcpy(&handle, process->GetDataSegment() + offset, 4);
     if (OpaqueType_t* object = OpaqueType_t::FromHandle(handle)) process->ReleaseCreatedObject(object);
     memset(process->GetDataSegment() + offset, 0, 4);
@@ -218,10 +224,7 @@ void VMImageInfo_t::ReleaseGlobals(Process_t* process, const View& globals) {
 }
 
 void VMImageInfo_t::ReleaseProcessData(Process_t* process) {
-  for (VMImageInfo_t* image : ChainFromRoot()) {
-    image->ReleaseGlobals(process, image->m_userTypeGlobals);
-    image->ReleaseGlobals(process, image->m_referenceGlobals);
-  }
+  ReleaseGlobalObjects(process);
   EngineFree(process->GetDataSegment());
   process->SetDataSegment(nullptr, 0);
   if (m_useCount) --m_useCount;

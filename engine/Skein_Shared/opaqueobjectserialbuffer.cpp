@@ -58,6 +58,12 @@ s32 OpaqueObjectSerialBuffer_t::AddObject(OpaqueType_t* object) {
   return it->second;
 }
 
+s32 OpaqueObjectSerialBuffer_t::RegisterObject(OpaqueType_t* object) {
+  FindOrAddTypeName(object->GetTypeName());
+  object->PrepareSave(this);
+  return AddObject(object);
+}
+
 s32 OpaqueObjectSerialBuffer_t::FindObject(OpaqueType_t* object) {
   auto it = m_objectIndex.find(object);
   if (it != m_objectIndex.end()) return it->second;

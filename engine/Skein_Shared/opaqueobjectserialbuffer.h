@@ -30,6 +30,9 @@ class OpaqueObjectSerialBuffer_t {
 
   // The object's index, appended when missing (compared by identity). The table holds no reference.
   s32 AddObject(OpaqueType_t* object);
+  // What a referrer does for an object its saved form names: registers the object's type name, lets
+  // the object register what it refers to, then adds it (after those, so a load finds them first).
+  s32 RegisterObject(OpaqueType_t* object);
   // The index of an object that must be present; else the fatal-error hook and -1.
   s32 FindObject(OpaqueType_t* object);
   OpaqueType_t* GetObject(s32 index);

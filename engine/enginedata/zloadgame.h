@@ -19,6 +19,8 @@ class ZLoadGame {
   // Copies the next bytes of the current buffer; past its end the rest reads as zeros.
   virtual u32 ReadBytes(void* dst, u32 length);
   virtual void Read(s32* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(s16* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(u16* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }

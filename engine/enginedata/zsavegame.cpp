@@ -34,6 +34,16 @@ ZSaveGame* ZSaveGame::Write(s32 value) {
   return this;
 }
 
+ZSaveGame* ZSaveGame::Write(s16 value) {
+  WriteBytes(&value, sizeof value);
+  return this;
+}
+
+ZSaveGame* ZSaveGame::Write(u16 value) {
+  WriteBytes(&value, sizeof value);
+  return this;
+}
+
 ZSaveGame* ZSaveGame::Write(float value) {
   WriteBytes(&value, sizeof value);
   return this;

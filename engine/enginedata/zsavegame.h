@@ -7,7 +7,13 @@
 #include "engine/zstdlib/ztypes.h"
 
 // Save-buffer types.
-enum : int { SAVEBUFFER_SYSIF = 2, SAVEBUFFER_MESSAGES = 4, SAVEBUFFER_EVENTSDATA = 17, SAVEBUFFER_COUNT = 22 };
+enum : int {
+  SAVEBUFFER_SYSIF = 2,
+  SAVEBUFFER_MESSAGES = 4,
+  SAVEBUFFER_EVENTSDATA = 17,
+  SAVEBUFFER_SCRIPTS = 18,
+  SAVEBUFFER_COUNT = 22
+};
 
 class ZSaveGame {
  public:
@@ -18,6 +24,8 @@ class ZSaveGame {
   // Appends the bytes to the current buffer; returns the new position.
   virtual u32 WriteBytes(const void* src, u32 length);
   virtual ZSaveGame* Write(s32 value);
+  virtual ZSaveGame* Write(s16 value);
+  virtual ZSaveGame* Write(u16 value);
   virtual ZSaveGame* Write(float value);
   virtual ZSaveGame* Write(s64 value);
   virtual ZSaveGame* Write(u8 value);

@@ -76,6 +76,15 @@ class ZGEOM {
   virtual void GetNextChild(ZBaseGeom** iterator);
   // Left out of its group's bounds.
   virtual bool IsExcludedFromBounds() { return false; }
+  // Classes whose nodes carry node flag 0x400000 give a collision quad: four corners in the node's
+  // frame. False for a geom without one.
+  virtual bool GetCollisionQuad(ZVec3 corners[4]) {
+    (void)corners;
+    return false;
+  }
+  // Whether the collision geometry of such a geom takes part in collision; such classes answer from
+  // a switch of theirs.
+  virtual bool GetCollisionSwitch() { return true; }
   virtual void NotifyEvents(uword a, uword b, uword c, uword d);
   virtual void NotifyEventsPair(uword a, uword b);
   // A text inside the scene's name pool is kept by pointer; any other is copied.
@@ -245,6 +254,10 @@ class ZGEOM {
   bool HasEvents() const { return m_extra && m_extra->eventTable; }
   u32 GetFlags() const { return m_flags; }
   void SetFlags(u32 value, u32 mask) { m_flags = (m_flags & ~mask) | (value & mask); }
+  // The persistent flags of the extra data (0 while it has none); setting a bit makes the extra
+  // data. Bit 0x2 keeps the geom's collision strips out of collision caches that skip flagged geoms.
+  u32 GetExtraFlags() const { return m_extra ? m_extra->persistentFlags : 0; }
+  void SetExtraFlags(u32 value, u32 mask);
   // The property chunk of the class's properties (the geom frees it unless it lies in the name pool).
   void SetPropertyChunk(u8* chunk);
   // What the first named entry matching the pattern holds: its rate (0 without one) and its value

@@ -295,3 +295,15 @@ float ZSysInterface::RandomFloatSigned(const char* file, int line) {
 }
 
 uword ZSysInterface::ReplayValue(void*, u32, u32, const char*, int) { return 0; }
+
+void ZSysInterface::CheckReplayValue(const void* data, u32 size, const char* file, int line) {
+  constexpr u32 MaxChecked = 1000;
+  if (!data || size > MaxChecked) return;
+  u8 copy[MaxChecked];
+  memcpy(copy, data, size);
+  ReplayValue(copy, size, REPLAY_CHECK, file, line);
+  // Only a playback changes the copy.
+  if (memcmp(copy, data, size) != 0) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Calculated value does not match value when recording");
+  }
+}

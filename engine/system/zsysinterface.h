@@ -49,6 +49,7 @@ constexpr int InputRecordCount = 512;  // indexed by DirectInput-style key code
 
 // Identifiers of the values passed through the replay recorder.
 enum : u32 {
+  REPLAY_CHECK = 0,
   REPLAY_KEYS = 1,
   REPLAY_INPUTS = 2,
   REPLAY_WHEEL_STEP = 3,
@@ -284,6 +285,9 @@ class ZSysInterface {
   // Passes a value that comes from the machine through the replay recorder: in playback the
   // recorded value replaces it. Returns the bytes recorded or played so far, 0 when off.
   virtual uword ReplayValue(void* data, u32 size, u32 id, const char* file, int line);
+  // Passes a computed value (at most 1,000 bytes) through the replay; in playback a value that
+  // differs from the recorded one is logged.
+  virtual void CheckReplayValue(const void* data, u32 size, const char* file, int line);
 
   virtual void CloseRenderWindows() {}
 

@@ -158,7 +158,7 @@ void ZSysInterface::DispatchOptions(const char** cursor) {
     std::string definition = next.c_str();
     size_t equals = definition.find('=');
     if (equals == std::string::npos) {
-      m_defines[definition] = "1";
+      m_defines.insert_or_assign(definition, std::string("1"));
     } else {
       m_defines[definition.substr(0, equals)] = definition.substr(equals + 1);
     }

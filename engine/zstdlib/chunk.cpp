@@ -397,6 +397,12 @@ u32 ChunkImageChildCount(const void* image) {
   return (sizeWord & CHUNK::ChildrenFlag) ? LoadWord(image, 3) : 0;
 }
 
+u32 ChunkImageItemCount(const void* image) {
+  u32 sizeWord = LoadWord(image, 1);
+  if (sizeWord & CHUNK::ItemListFlag) return LoadWord(image, ItemListWord(sizeWord));
+  return ChunkImageDataSize(image) ? 1 : 0;
+}
+
 const void* ChunkImageFirstChild(const void* image) {
   if (!(LoadWord(image, 1) & CHUNK::ChildrenFlag)) return nullptr;
   return StepImage(image, HeaderSizeOf(image));

@@ -109,6 +109,8 @@ void DeleteAndStepBack(CHUNK** chunk);
 const u8* ChunkImageData(const void* image);
 u32 ChunkImageDataSize(const void* image);
 u32 ChunkImageChildCount(const void* image);
+// The number of data items: the listed count with several items, else 1 when the chunk has data.
+u32 ChunkImageItemCount(const void* image);
 const void* ChunkImageFirstChild(const void* image);
 const void* ChunkImageFindChild(const void* image, u32 tag);
 // Rebuilds a tree from an image, attached as the parent's last child.

@@ -45,3 +45,8 @@ const char* ZPrefixList::FindPrev() {
   if (!m_prefix || m_index <= 0 || m_index > m_count || !Matches(m_index - 1)) return nullptr;
   return m_words[--m_index];
 }
+
+const char* ZPrefixList::FindNext() {
+  if (!m_prefix || m_index < 0 || m_index + 1 >= m_count || !Matches(m_index + 1)) return nullptr;
+  return m_words[++m_index];
+}

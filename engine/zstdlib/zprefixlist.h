@@ -14,6 +14,8 @@ public:
   const char* FindFirst(const char* prefix);
   // The word before the current one when it also begins with the stored prefix.
   const char* FindPrev();
+  // The word after the current one when it also begins with the stored prefix.
+  const char* FindNext();
 
   int Count() const { return m_count; }
 

@@ -29,6 +29,9 @@ public:
 #ifdef LW_LEAK_CHECKS
   LibraryAllocations() { __lsan_disable(); }
   ~LibraryAllocations() { __lsan_enable(); }
+#else
+  LibraryAllocations() {}
+  ~LibraryAllocations() {}
 #endif
 };
 

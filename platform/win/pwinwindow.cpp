@@ -312,6 +312,18 @@ bool PlatformGetCursorClientPos(PWindow* window, int* x, int* y) {
   return true;
 }
 
+bool PlatformGetClientRectOnScreen(PWindow* window, int* left, int* top, int* right, int* bottom) {
+  if (!PlatformIsWindow(window)) return false;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(window->sdl, &x, &y);
+  SDL_GetWindowSize(window->sdl, &width, &height);
+  *left = x;
+  *top = y;
+  *right = x + width;
+  *bottom = y + height;
+  return true;
+}
+
 std::uint32_t PlatformGetWindowEventId(PWindow* window) {
   return PlatformIsWindow(window) ? SDL_GetWindowID(window->sdl) : 0;
 }

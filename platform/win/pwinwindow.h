@@ -70,6 +70,8 @@ void PlatformSendWindowToBottom(PWindow* window);
 bool PlatformGetWorkArea(int* width, int* height);
 // Mouse position in the window's client coordinates.
 bool PlatformGetCursorClientPos(PWindow* window, int* x, int* y);
+// The window's client area in screen coordinates (right and bottom exclusive).
+bool PlatformGetClientRectOnScreen(PWindow* window, int* left, int* top, int* right, int* bottom);
 // The identifier SDL gives the window (its events carry it).
 std::uint32_t PlatformGetWindowEventId(PWindow* window);
 const char* PlatformLastErrorText();

@@ -25,6 +25,8 @@ class TestSystem : public ZSysInterfacePack {
   void PressKey(int key);
   void HoldKey(int key);
   void InstallSound(ZDllSoundWintel* sound) { m_sound = sound; }
+  // The caller keeps the module and takes it out again before the system goes.
+  void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
   s32 GetTimeOffset() const { return m_timeOffset; }
 
   s64 cycles = 0;

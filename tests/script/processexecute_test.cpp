@@ -436,21 +436,13 @@ TEST_F(ExecuteTest, ScriptExceptionsCallTheHook) {
   p->Execute();
   EXPECT_TRUE(Logged("Script Exception: Invalid script opcode. IP : " + std::to_string(s.Address(main))));
   EXPECT_EQ(FatalCalls(), 3);
-  // The arithmetic, load and store families are not part of this interpreter yet.
-  TestScript u("Arithmetic");
-  MainState(u);
-  u.Op(ADDI).Note("never");
-  Constructed(u)->Execute();
-  EXPECT_TRUE(Logged("RAISE_EXCEPTION Script instruction not supported"));
-  EXPECT_TRUE(Notes().empty());
-  EXPECT_EQ(FatalCalls(), 4);
   // Code that runs off its end ends the run.
   TestScript t("RunsOff");
   MainState(t);
   t.Op(NOP);
   Process_t* q = Constructed(t);
   q->Execute();
-  EXPECT_EQ(FatalCalls(), 5);
+  EXPECT_EQ(FatalCalls(), 4);
 }
 
 }  // namespace

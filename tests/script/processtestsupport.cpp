@@ -6,6 +6,7 @@ std::vector<std::string> ProbeObject::s_log;
 int ProbeObject::s_alive = 0;
 
 void ProbeObject::CallMethod(MethodCall_t* call) {
+  if (call->methodIndex == 3) return;
   ScriptValue_t& argument = call->arguments->AtOffset(0);
   switch (call->methodIndex) {
     case 0:

@@ -14,7 +14,8 @@
 // Methods by index: 0 "note" (argument 0 appended to the log as text, as an object's text or as a
 // number; result 0, when
 // asked for, is the number of notes), 1 "post" (posts the event named by argument 0 to the calling
-// process), 7 "=Type" (result 0 := argument 0's payload + 1000 as an integer).
+// process), 3 "nothing" (leaves its results unset), 7 "=Type" (result 0 := argument 0's payload +
+// 1000 as an integer).
 class ProbeObject : public OpaqueType_t {
  public:
   static std::vector<std::string> s_log;

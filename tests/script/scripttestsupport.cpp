@@ -103,9 +103,5 @@ void RegisterBuiltinTypes(BuiltinFactories& factories, bool reversed) {
 }
 
 void PrepareObjects(OpaqueObjectSerialBuffer_t& buffer, std::initializer_list<OpaqueType_t*> objects) {
-  for (OpaqueType_t* object : objects) {
-    buffer.FindOrAddTypeName(object->GetTypeName());
-    object->PrepareSave(&buffer);
-    buffer.AddObject(object);
-  }
+  for (OpaqueType_t* object : objects) buffer.RegisterObject(object);
 }

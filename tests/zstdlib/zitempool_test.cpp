@@ -46,8 +46,12 @@ TEST(ZPrefixList, FindsFirstWordWithPrefixInSortedOrder) {
   ZPrefixList list(words, 3);
   EXPECT_STREQ(list.FindFirst("he"), "hello");
   EXPECT_EQ(list.FindPrev(), nullptr);  // "Commands" does not begin with "he"
+  EXPECT_STREQ(list.FindNext(), "help");
+  EXPECT_EQ(list.FindNext(), nullptr);  // the end of the list
+  EXPECT_STREQ(list.FindPrev(), "hello");
   EXPECT_STREQ(list.FindFirst("HEL"), "hello");
   EXPECT_STREQ(list.FindFirst("c"), "Commands");
+  EXPECT_EQ(list.FindNext(), nullptr);  // "hello" does not begin with "c"
   EXPECT_EQ(list.FindFirst("x"), nullptr);
   EXPECT_EQ(list.FindFirst(nullptr), nullptr);
   EXPECT_EQ(list.FindPrev(), nullptr);

@@ -66,6 +66,7 @@ ZSysInterfaceWintel::~ZSysInterfaceWintel() {
   if (m_className[0]) PlatformUnregisterWindowClass(m_className);
   ReleaseErrorLog();
   PlatformRestoreQuitSignals();
+  WriteRecording();
 }
 
 bool ZSysInterfaceWintel::Initialise() {
@@ -84,6 +85,8 @@ void ZSysInterfaceWintel::RunMain(const char* optionString) {
   if (!PumpMessages(nullptr)) return;
   while (EngineStep(1, 1) || m_restartPending) {
   }
+  WriteRecording();
+  EndPlayback();
 }
 
 bool ZSysInterfaceWintel::EngineStep(int, int frameArgument) {
@@ -343,15 +346,6 @@ s32 ZSysInterfaceWintel::Random(const char* file, int line) {
   s32 recorded = value;
   ReplayValue(&recorded, sizeof recorded, REPLAY_RANDOM_NUMBER, file, line);
   return value;
-}
-
-void ZSysInterfaceWintel::ReplayInputState(const char* file, int line) {
-  SeedRandom(u32(ReadCycleCounter(file, line)), file, line);
-  ReplayValue(m_keys, sizeof m_keys, REPLAY_KEYS, file, line);
-  ReplayValue(m_inputs, sizeof m_inputs, REPLAY_INPUTS, file, line);
-  ReplayValue(&m_wheelStep, sizeof m_wheelStep, REPLAY_WHEEL_STEP, file, line);
-  ReplayValue(m_mousePosition, sizeof m_mousePosition, REPLAY_MOUSE_POSITION, file, line);
-  ReplayValue(m_mouseMovement, sizeof m_mouseMovement, REPLAY_MOUSE_MOVEMENT, file, line);
 }
 
 zstring ZSysInterfaceWintel::GetKeyName(int scanCode) {

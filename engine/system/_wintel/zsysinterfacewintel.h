@@ -2,6 +2,7 @@
 // engine start and shutdown, the frame, and the machine's clocks and keys.
 #pragma once
 
+#include "engine/system/zreplay.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
 
@@ -69,6 +70,16 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // Passes the frame's input state through the replay recorder and seeds the random generator
   // from the cycle counter.
   void ReplayInputState(const char* file, int line);
+  // The replay (zsysinterfacewintelreplay.cpp): "PlayFile" plays a recording back, else
+  // "RecordFile" records one.
+  uword ReplayValue(void* data, u32 size, u32 id, const char* file, int line) override;
+  // Writes the recording made so far to the record file, replacing it, and ends the recording.
+  virtual void WriteRecording();
+  virtual void EndPlayback();
+  bool IsReplayRecording() const { return m_wintel.activeRecordFile.length() > 0; }
+  bool IsReplayPlaying() const { return m_wintel.activePlayFile.length() > 0; }
+  // The playback stopped (the recording ended or went another way); live values are used.
+  bool HasReplayFailed() const { return m_replay.HasPlayFailed(); }
 
   // The window procedure of the main window's class.
   static PLResult WndProc(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
@@ -114,6 +125,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";
   ZWintelOptionSettings m_wintel;
+  ZReplay m_replay;
 };
 
 // Exported engine calls: one engine step, and a line of text for the log.

@@ -1,6 +1,5 @@
 // The platform layer's options: its keys, and the graphics settings written back into the options
 // file.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +78,7 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("RecordFile")) {
     w.recordFile = value;
     // A recording starts afresh.
-    if (value.length()) unlink(value.c_str());
+    if (value.length() && SysFile) SysFile->Delete(value.c_str());
   }
   if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
   if (has("PackSmall")) w.packSmall = true;

@@ -2,12 +2,21 @@
 
 #include <new>
 
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
 
 extern "C" ZDllBase* CreateD3DDll() { return new (std::nothrow) ZRenderD3DDll(); }
 
 ZRenderD3DDll::ZRenderD3DDll() { SetModule("RenderD3D.dll", nullptr); }
+
+ZRenderD3DDll::~ZRenderD3DDll() { delete m_collision; }
+
+void ZRenderD3DDll::SetCollisionObject(ZCollisionBase* collision) {
+  if (collision == m_collision) return;
+  delete m_collision;
+  m_collision = collision;
+}
 
 // The system interface creates its window hidden; showing it is the renderer's part.
 void ZRenderD3DDll::Init() {

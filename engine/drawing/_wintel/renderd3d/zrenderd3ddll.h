@@ -3,10 +3,20 @@
 
 #include "engine/zstdlib/zdllbase.h"
 
+class ZCollisionBase;
+
 class ZRenderD3DDll : public ZDllBase {
  public:
   ZRenderD3DDll();
+  ~ZRenderD3DDll() override;
   void Init() override;
+
+  // The scene's collision object, owned by the module; none until scenes bring collision data.
+  ZCollisionBase* GetCollisionObject() { return m_collision; }
+  void SetCollisionObject(ZCollisionBase* collision);
+
+ private:
+  ZCollisionBase* m_collision = nullptr;
 };
 
 extern "C" ZDllBase* CreateD3DDll();

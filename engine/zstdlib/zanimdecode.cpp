@@ -1,0 +1,108 @@
+#include "engine/zstdlib/zanimdecode.h"
+
+#include <bit>
+#include <limits>
+
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zlittleendian.h"
+
+namespace {
+
+constexpr u32 MaxEntryBits = 32;
+
+// Key time as a whole frame; negative and not-a-number times count as frame 0.
+u32 WholeFrame(float t) {
+  if (!(t > 0.0f)) return 0;
+  if (t >= 4294967040.0f) return std::numeric_limits<u32>::max();
+  return u32(t);
+}
+
+// The common path of the matrix and position keys: the key in force at t and, unless t stands on or
+// after the second-to-last key, the fraction towards the next one (0 when there is nothing to blend).
+u32 MatPosKeySpan(float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame, float* fraction) {
+  ZAnimBitTable f2k{frameToKey, std::numeric_limits<u32>::max(), 0};
+  ZAnimBitTable k2f{keyToFrame, std::numeric_limits<u32>::max(), 0};
+  u32 f = WholeFrame(t);
+  ZAnimKeyAt at = AnimFindKey(f2k, k2f, f);
+  *fraction = 0.0f;
+  if (s64(f) >= s64(keyCount) - 1) return at.key;
+  if (!AnimNextFraction(k2f, at, t, f, fraction)) *fraction = 0.0f;
+  return at.key;
+}
+
+}  // namespace
+
+u32 ZAnimBitTable::Entry(u32 n) const {
+  if (n == 0 || offset >= poolSize) return 0;
+  u32 width = pool[offset];
+  if (width == 0 || width > MaxEntryBits) return 0;
+  u64 bit = u64(width) * (n - 1);
+  u64 first = u64(offset) + 1 + bit / 8;
+  u32 shift = u32(bit % 8);
+  u32 bytes = (shift + width + 7) / 8;
+  u64 window = 0;
+  for (u32 i = 0; i < bytes; ++i) window = window << 8 | (first + i < poolSize ? pool[first + i] : 0);
+  window >>= bytes * 8 - shift - width;
+  return u32(window & ((u64(1) << width) - 1));
+}
+
+u32 AnimDecodeBits(const u8* table, u32 n) {
+  return ZAnimBitTable{table, std::numeric_limits<u32>::max(), 0}.Entry(n);
+}
+
+ZAnimKeyAt AnimFindKey(const ZAnimBitTable& frameToKey, const ZAnimBitTable& keyToFrame, u32 frame) {
+  if (frame == 0) return {0, 0};
+  u32 key = frameToKey.Entry(frame);
+  return {key, key ? keyToFrame.Entry(key) : 0};
+}
+
+bool AnimNextFraction(const ZAnimBitTable& keyToFrame, const ZAnimKeyAt& at, float t, u32 f,
+                      float* fraction) {
+  u32 next = keyToFrame.Entry(at.key + 1);
+  if (next <= f || at.key == std::numeric_limits<u32>::max()) {
+    CallFatalErrorHook();
+    return false;
+  }
+  *fraction = (t - float(at.frame)) / float(next - at.frame);
+  return true;
+}
+
+void AnimDecodeQuat(ZQuat* q, const s16 components[4]) {
+  constexpr float Scale = 1.0f / 32512.0f;
+  q->Set(components[0] * Scale, components[1] * Scale, components[2] * Scale, components[3] * Scale);
+}
+
+ZQuat AnimReadQuat16(const u8* key) {
+  s16 components[4];
+  for (int i = 0; i < 4; ++i) components[i] = s16(LoadLE16(key + 2 * i));
+  ZQuat q;
+  AnimDecodeQuat(&q, components);
+  return q;
+}
+
+ZQuat AnimReadQuat8(const u8* key) {
+  constexpr float Scale = 1.0f / 127.0f;
+  return {s8(key[0]) * Scale, s8(key[1]) * Scale, s8(key[2]) * Scale, s8(key[3]) * Scale};
+}
+
+float AnimReadFloat(const u8* at) { return std::bit_cast<float>(LoadLE32(at)); }
+
+ZVec3 AnimReadVec3(const u8* key) {
+  return {AnimReadFloat(key), AnimReadFloat(key + 4), AnimReadFloat(key + 8)};
+}
+
+void AnimDecodePosKey(ZVec3* position, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
+                      const u8* keys) {
+  float a;
+  u32 k = MatPosKeySpan(t, keyCount, frameToKey, keyToFrame, &a);
+  *position = AnimReadVec3(keys + size_t(k) * 12);
+  if (a != 0.0f) *position = Vec3Lerp(*position, AnimReadVec3(keys + (size_t(k) + 1) * 12), a);
+}
+
+void AnimDecodeRotKey(ZQuat* rotation, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
+                      const u8* keys) {
+  float a;
+  u32 k = MatPosKeySpan(t, keyCount, frameToKey, keyToFrame, &a);
+  *rotation = AnimReadQuat16(keys + size_t(k) * 8);
+  if (a != 0.0f) QuatSlerp(*rotation, *rotation, AnimReadQuat16(keys + (size_t(k) + 1) * 8), a);
+}

@@ -1,0 +1,167 @@
+#include "tests/zstdlib/animfixtures.h"
+
+#include <cstring>
+
+#include "engine/zstdlib/chunk.h"
+#include "engine/zstdlib/zlittleendian.h"
+
+std::vector<u8> PackBits(u32 width, const std::vector<u32>& entries) {
+  std::vector<u8> table(1 + (width * entries.size() + 7) / 8, 0);
+  table[0] = u8(width);
+  u64 bit = 0;
+  for (u32 value : entries) {
+    for (u32 i = 0; i < width; ++i, ++bit) {
+      if (value >> (width - 1 - i) & 1) table[1 + bit / 8] |= u8(0x80 >> (bit % 8));
+    }
+  }
+  return table;
+}
+
+KeyTables TablesForKeyFrames(const std::vector<u32>& keyFrames, u32 width) {
+  std::vector<u32> frameToKey, keyToFrame(keyFrames.begin() + 1, keyFrames.end());
+  u32 key = 0;
+  for (u32 f = 1; f <= keyFrames.back(); ++f) {
+    while (key + 1 < keyFrames.size() && keyFrames[key + 1] <= f) ++key;
+    frameToKey.push_back(key);
+  }
+  return {PackBits(width, frameToKey), PackBits(width, keyToFrame)};
+}
+
+void AppendU32(std::vector<u8>& bytes, u32 value) {
+  u8 word[4];
+  StoreLE32(word, value);
+  bytes.insert(bytes.end(), word, word + 4);
+}
+
+void AppendFloat(std::vector<u8>& bytes, float value) {
+  u32 word;
+  memcpy(&word, &value, 4);
+  AppendU32(bytes, word);
+}
+
+void AppendVec3(std::vector<u8>& bytes, const ZVec3& v) {
+  for (float f : {v.x, v.y, v.z}) AppendFloat(bytes, f);
+}
+
+std::vector<u8> TrackRecord::Bytes() const {
+  std::vector<u8> bytes(12, 0);
+  StoreLE16(&bytes[4], constPos);
+  StoreLE16(&bytes[6], constRot);
+  StoreLE16(&bytes[8], lastFrame);
+  StoreLE16(&bytes[10], flags);
+  for (u32 word : {rotKeys, rotFrameToKey, rotKeyToFrame, posKeys, posFrameToKey, posKeyToFrame})
+    AppendU32(bytes, word);
+  return bytes;
+}
+
+namespace {
+
+u32 Append(std::vector<u8>& pool, const std::vector<u8>& bytes) {
+  u32 offset = u32(pool.size());
+  pool.insert(pool.end(), bytes.begin(), bytes.end());
+  return offset;
+}
+
+void AddPool(CHUNK& root, u32 tag, const std::vector<u8>& pool) {
+  if (!pool.empty()) (new CHUNK(tag, &root))->AddData(pool.data(), u32(pool.size()));
+}
+
+}  // namespace
+
+u32 AnimFileBuilder::AddString(const std::string& text) {
+  return Append(m_strings, std::vector<u8>(text.c_str(), text.c_str() + text.size() + 1));
+}
+
+u32 AnimFileBuilder::AddBits(const std::vector<u8>& table) { return Append(m_bits, table); }
+
+u32 AnimFileBuilder::AddPosKeys(const std::vector<ZVec3>& keys) {
+  std::vector<u8> bytes;
+  for (const ZVec3& v : keys) AppendVec3(bytes, v);
+  return Append(m_posKeys, bytes);
+}
+
+u32 AnimFileBuilder::AddRotKeys16(const std::vector<std::array<s16, 4>>& keys) {
+  std::vector<u8> bytes;
+  for (const auto& key : keys) {
+    for (s16 c : key) bytes.insert(bytes.end(), {u8(c), u8(u16(c) >> 8)});
+  }
+  return Append(m_rotKeys, bytes);
+}
+
+u32 AnimFileBuilder::AddRotKeys8(const std::vector<std::array<s8, 4>>& keys) {
+  std::vector<u8> bytes;
+  for (const auto& key : keys) {
+    for (s8 c : key) bytes.push_back(u8(c));
+  }
+  return Append(m_rotKeys, bytes);
+}
+
+u32 AnimFileBuilder::AddConstPos(const ZVec3& v) {
+  AppendVec3(m_constPos, v);
+  return u32(m_constPos.size() / 12 - 1);
+}
+
+u32 AnimFileBuilder::AddConstRot(const ZQuat& q) {
+  for (float f : {q.x, q.y, q.z, q.w}) AppendFloat(m_constRot, f);
+  return u32(m_constRot.size() / 16 - 1);
+}
+
+u32 AnimFileBuilder::AddData(const std::vector<u8>& bytes) { return Append(m_data, bytes); }
+
+u32 AnimFileBuilder::AddFitData(const std::vector<u8>& bytes) { return Append(m_fitData, bytes); }
+
+u32 AnimFileBuilder::AddAnimation(const std::string& name, const std::vector<std::string>& boneNames) {
+  Animation anim{name, {}};
+  for (const std::string& bone : boneNames) anim.boneOffsets.push_back(AddString(bone));
+  m_animations.push_back(anim);
+  return u32(m_animations.size());
+}
+
+void AnimFileBuilder::AddFitBones(u32 animation, u32 key, u32 fitIndex) {
+  m_fitBones.insert(m_fitBones.end(), {animation, key, fitIndex});
+}
+
+TrackRecord AnimFileBuilder::AddKeyedTrack(const std::vector<u32>& keyFrames,
+                                           const std::vector<ZVec3>& positions,
+                                           const std::vector<std::array<s16, 4>>& rotations) {
+  KeyTables tables = TablesForKeyFrames(keyFrames);
+  TrackRecord track;
+  track.lastFrame = u16(keyFrames.back());
+  track.flags = 0x1 | 0x4;
+  track.posFrameToKey = track.rotFrameToKey = AddBits(tables.frameToKey);
+  track.posKeyToFrame = track.rotKeyToFrame = AddBits(tables.keyToFrame);
+  track.posKeys = AddPosKeys(positions);
+  track.rotKeys = AddRotKeys16(rotations);
+  return track;
+}
+
+std::vector<u8> AnimFileBuilder::Build() const {
+  CHUNK root(0x4D494E41);
+  AddPool(root, 4, m_data);
+  AddPool(root, 5, m_strings);
+  AddPool(root, 6, m_bits);
+  AddPool(root, 7, m_rotKeys);
+  AddPool(root, 8, m_posKeys);
+  for (const Animation& anim : m_animations) {
+    auto* chunk = new CHUNK(10, &root);
+    chunk->AddString(anim.name.c_str());
+    if (anim.boneOffsets.empty()) continue;
+    std::vector<u8> offsets;
+    for (u32 offset : anim.boneOffsets) AppendU32(offsets, offset);
+    (new CHUNK(u32(anim.boneOffsets.size()), chunk))->AddData(offsets.data(), u32(offsets.size()));
+  }
+  AddPool(root, 11, m_constPos);
+  AddPool(root, 13, m_constRot);
+  std::vector<u8> fitBones;
+  for (u32 word : m_fitBones) AppendU32(fitBones, word);
+  AddPool(root, 14, fitBones);
+  AddPool(root, 15, m_fitData);
+  return ChunkImage(root);
+}
+
+std::vector<u8> ChunkImage(CHUNK& chunk) {
+  std::vector<u8> bytes(chunk.CalcSize(false));
+  u8* cursor = bytes.data();
+  chunk.Serialize(&cursor, false);
+  return bytes;
+}

@@ -1,0 +1,71 @@
+// Builders of animation data for the tests: bit-packed key tables, track records and whole
+// animation files as chunk images.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/zmath.h"
+
+// A bit-packed table of the given width holding entries 1, 2, ... (entry 0 is not stored).
+std::vector<u8> PackBits(u32 width, const std::vector<u32>& entries);
+
+// Frame->key and key->frame tables for keys standing at the given frames (the first at frame 0),
+// last frame = the last key's frame.
+struct KeyTables {
+  std::vector<u8> frameToKey;
+  std::vector<u8> keyToFrame;
+};
+KeyTables TablesForKeyFrames(const std::vector<u32>& keyFrames, u32 width = 8);
+
+void AppendFloat(std::vector<u8>& bytes, float value);
+void AppendVec3(std::vector<u8>& bytes, const ZVec3& v);
+void AppendU32(std::vector<u8>& bytes, u32 value);
+
+// The 36-byte track record.
+struct TrackRecord {
+  u16 constPos = 0;
+  u16 constRot = 0;
+  u16 lastFrame = 0;
+  u16 flags = 0;
+  u32 rotKeys = 0, rotFrameToKey = 0, rotKeyToFrame = 0;
+  u32 posKeys = 0, posFrameToKey = 0, posKeyToFrame = 0;
+
+  std::vector<u8> Bytes() const;
+};
+
+// An animation file under construction: pools grow as data is added; Build writes the image.
+class AnimFileBuilder {
+ public:
+  u32 AddString(const std::string& text);
+  u32 AddBits(const std::vector<u8>& table);
+  u32 AddPosKeys(const std::vector<ZVec3>& keys);
+  u32 AddRotKeys16(const std::vector<std::array<s16, 4>>& keys);
+  u32 AddRotKeys8(const std::vector<std::array<s8, 4>>& keys);
+  u32 AddConstPos(const ZVec3& v);
+  u32 AddConstRot(const ZQuat& q);
+  u32 AddData(const std::vector<u8>& bytes);
+  u32 AddFitData(const std::vector<u8>& bytes);
+  // Animation number (from 1) of the new animation.
+  u32 AddAnimation(const std::string& name, const std::vector<std::string>& boneNames);
+  void AddFitBones(u32 animation, u32 key, u32 fitIndex);
+  // Keys and tables of a position-keyed and 16-bit rotation track in one go; returns the record.
+  TrackRecord AddKeyedTrack(const std::vector<u32>& keyFrames, const std::vector<ZVec3>& positions,
+                            const std::vector<std::array<s16, 4>>& rotations);
+
+  std::vector<u8> Build() const;
+
+ private:
+  struct Animation {
+    std::string name;
+    std::vector<u32> boneOffsets;
+  };
+  std::vector<u8> m_data, m_strings, m_bits, m_rotKeys, m_posKeys, m_constPos, m_constRot, m_fitData;
+  std::vector<u32> m_fitBones;
+  std::vector<Animation> m_animations;
+};
+
+// A chunk image from a tree built with CHUNK.
+class CHUNK;
+std::vector<u8> ChunkImage(CHUNK& chunk);
