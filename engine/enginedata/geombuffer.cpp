@@ -106,6 +106,7 @@ GeomBuffer::~GeomBuffer() {
     EngineFree(reinterpret_cast<void*>(record[0]));
   delete m_looseBlocks;
   delete m_refTable;
+  for (REFTAB* list : m_groupLightLists) delete list;
   EngineFree(m_resources);
   EngineFree(m_types);
   EngineFree(m_refCache);
@@ -476,6 +477,47 @@ u16 GeomBuffer::RoomListIndex(const ZRoomList* record) { return record ? u16(rec
 
 ZRoomList* GeomBuffer::RoomListFromIndex(u16 index) {
   return index && index <= RoomListCount ? &m_roomLists[index - 1] : nullptr;
+}
+
+// Light lists of groups ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uword LightRangeKind = 2;
+constexpr uword PairKindBits = 7;
+
+}  // namespace
+
+u32 GeomBuffer::AddGroupLight(u32 list, ZBaseGeom* light) {
+  if (!list || list > m_groupLightLists.size()) {
+    m_groupLightLists.push_back(nullptr);
+    list = u32(m_groupLightLists.size());
+  }
+  REFTAB*& pairs = m_groupLightLists[list - 1];
+  if (!pairs) pairs = new REFTAB(8, 1);
+  pairs->Add(uword(light) | LightRangeKind)[0] = uword(light) | LightRangeKind;
+  return list;
+}
+
+void GeomBuffer::RemoveGroupLight(u32 list, ZBaseGeom* light) {
+  REFTAB* pairs = GetGroupLightList(list);
+  if (!pairs) return;
+  REFTABITER it;
+  pairs->StartLoop(&it);
+  while (uword* record = pairs->GetNextRecordNoCheck(&it)) {
+    if ((record[0] & ~PairKindBits) == uword(light)) {
+      pairs->RemoveAt(&it);
+      break;
+    }
+  }
+  if (pairs->GetCount() == 0) {
+    delete pairs;
+    m_groupLightLists[list - 1] = nullptr;
+  }
+}
+
+REFTAB* GeomBuffer::GetGroupLightList(u32 list) {
+  return list && list <= m_groupLightLists.size() ? m_groupLightLists[list - 1] : nullptr;
 }
 
 // Memory dumps -----------------------------------------------------------------------------------

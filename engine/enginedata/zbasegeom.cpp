@@ -9,7 +9,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -26,16 +26,9 @@ ListUser* LightLists() {
   return database ? database->GetListUser() : nullptr;
 }
 
-// The first tree group from start upwards that takes members; none past one that blocks the search.
-ZTreeGroup* ActiveTreeGroupFrom(ZGEOM* start) {
-  for (ZGEOM* geom = start; geom; geom = geom->GetParent()) {
-    if (!geom->IsKindOf(ZBaseGeom::TypeTreeGroup)) continue;
-    auto* group = static_cast<ZTreeGroup*>(geom);
-    if (group->AcceptsMembers()) return group;
-    if (group->BlocksSearch()) return nullptr;
-  }
-  return nullptr;
-}
+// The first tree group from start upwards that takes members (flag B); none past a self-contained
+// one.
+ZTreeGroup* ActiveTreeGroupFrom(ZGEOM* start) { return ZGROUP::NearestFlagBTreeGroup(start); }
 
 }  // namespace
 
@@ -199,7 +192,7 @@ void ZBaseGeom::SetDynamic(bool on) {
     ModifyFlags(Dynamic, 0);
     SetDynamicGroupRoot(this);
     ZGEOM* parent = GetParentGeom();
-    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->OnChildDynamic(this);
+    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->MarkContainsDynamic();
     if (!IsSwitchedOff()) {
       AddToTreeGroup();
       AssignToParentRoom();
@@ -388,7 +381,7 @@ void ZBaseGeom::RemoveFromTreeGroup(ZGEOM* hint) {
 
 void ZBaseGeom::UpdateMoved() {
   if (m_flags & TreeBits) {
-    if (ZTreeGroup* group = FindActiveTreeGroup()) group->UpdateNode(this);
+    if (ZTreeGroup* group = FindActiveTreeGroup()) group->MoveNode(this);
   }
   if (Has(RoomAssign)) {
     UpdateRoomAssign();

@@ -70,6 +70,8 @@ class ZBaseGeom {
   void ClearDynamicGroupRoot();
   // Ends the object and leaves the slot Free inside the pool.
   void Delete();
+  // Leaves every room of a dynamic node's room list and gives the record back.
+  void ReleaseRoomList() { LeaveAllRooms(); }
   // Gives the slot back to the GeomBuffer.
   void Release();
   void CopyFrom(ZBaseGeom* other);

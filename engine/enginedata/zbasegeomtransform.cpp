@@ -4,7 +4,7 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zscalar.h"
 

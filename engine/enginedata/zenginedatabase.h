@@ -203,6 +203,9 @@ class ZEngineDataBase {
   ZROOM* GetRootGroup() const { return m_rootGroup; }
   // The scene's root group; the scene loader sets it.
   void SetRootGroup(ZROOM* root) { m_rootGroup = root; }
+  // The GeomRef of the scene's debug geom, through which groups issue debug drawing (0: none).
+  u32 GetDebugGeomRef() const { return m_debugGeomRef; }
+  void SetDebugGeomRef(u32 ref) { m_debugGeomRef = ref; }
   void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
   // A traced allocation: null for the sizes 0 and -1.
@@ -242,6 +245,7 @@ class ZEngineDataBase {
   u8* m_animData = nullptr;
   u8* m_bufData = nullptr;
   ZROOM* m_rootGroup = nullptr;
+  u32 m_debugGeomRef = 0;
   float m_timerJitter = 0.0f;
   SMALLREFTAB m_smallTable;
   u8 m_cheatFlag = 0;

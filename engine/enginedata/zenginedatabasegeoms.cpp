@@ -4,7 +4,7 @@
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysmem.h"
 
 namespace {
@@ -83,8 +83,8 @@ void ZEngineDataBase::RecalcGroupBounds(REFTAB* geomRefs) {
       if (!owner || !owner->IsGroup()) continue;
       auto* group = static_cast<ZGROUP*>(owner);
       if (group->GetGroupFlags() & GROUPFLAG_BOUNDSMARK) break;
-      group->SetGroupFlags(GROUPFLAG_BOUNDSMARK, GROUPFLAG_BOUNDSMARK);
-      marked.AddWithKey(uword(group), group->GetBoundsSortKey());
+      group->ModifyGroupFlags(GROUPFLAG_BOUNDSMARK, 0);
+      marked.AddWithKey(uword(group), group->GetDepth());
     }
   }
   marked.SortByKey();
@@ -92,7 +92,7 @@ void ZEngineDataBase::RecalcGroupBounds(REFTAB* geomRefs) {
   while (uword* record = marked.GetPrevRecordNoCheck(&it)) {
     auto* group = reinterpret_cast<ZGROUP*>(record[0]);
     group->GetBounds();
-    group->SetGroupFlags(0, GROUPFLAG_BOUNDSMARK);
+    group->ModifyGroupFlags(0, GROUPFLAG_BOUNDSMARK);
   }
 }
 

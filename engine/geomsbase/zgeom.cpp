@@ -144,6 +144,11 @@ void ZGEOM::SetExtraFlag(bool on) {
   }
 }
 
+void ZGEOM::SetExtraFlags(u32 value, u32 mask) {
+  ZGeomExtraData* extra = value & mask ? GetExtraData() : m_extra;
+  if (extra) extra->persistentFlags = (extra->persistentFlags & ~mask) | (value & mask);
+}
+
 ZGeomExtraData* ZGEOM::GetExtraData() {
   if (!m_extra) {
     void* memory = EngineAlloc(sizeof(ZGeomExtraData));
@@ -272,7 +277,7 @@ bool ZGEOM::CollideLineWithRenderer(ZColiLine*, uword) { return false; }
 
 bool ZGEOM::ContainsPoint(const ZVec3&, float) { return false; }
 
-bool ZGEOM::TestLine(uword, uword, uword) { return false; }
+bool ZGEOM::TestLine(const ZVec3&, const ZVec3&, uword) { return false; }
 
 bool ZGEOM::IsInsideBounds(const ZVec3& point) {
   const ZVec3& half = m_node->GetBoundSize();

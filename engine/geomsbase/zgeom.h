@@ -177,7 +177,8 @@ class ZGEOM {
   virtual bool CollideLineWithRenderer(ZColiLine* query, uword value);
   virtual bool ContainsPoint(const ZVec3& point, float margin);
   virtual bool IsInsideBounds(const ZVec3& point);
-  virtual bool TestLine(uword a, uword b, uword c);
+  // Whether the line (start and delta in the geom's frame) passes the geom.
+  virtual bool TestLine(const ZVec3& start, const ZVec3& delta, uword value);
   virtual float DistanceToPoint(const ZVec3& point);
   virtual float BoxDistance(const ZVec3& point);
   virtual float AngleToGeom(u32 ref);

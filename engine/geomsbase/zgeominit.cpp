@@ -10,7 +10,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"

@@ -3,7 +3,7 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zeventbase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/ccom.h"
 
 void TestSystem::PressKey(int key) { GetKeyRecord(key)->flags |= KEYREC_PRESSED | KEYREC_DOWN; }

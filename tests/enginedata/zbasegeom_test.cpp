@@ -6,7 +6,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "tests/enginedata/enginetestsupport.h"
 

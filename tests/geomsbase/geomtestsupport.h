@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "tests/enginedata/enginetestsupport.h"
