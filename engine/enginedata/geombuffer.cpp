@@ -106,7 +106,7 @@ GeomBuffer::~GeomBuffer() {
     EngineFree(reinterpret_cast<void*>(record[0]));
   delete m_looseBlocks;
   delete m_refTable;
-  for (REFTAB* list : m_groupLightLists) delete list;
+  for (REFTAB* list : m_wordPairLists) delete list;
   EngineFree(m_resources);
   EngineFree(m_types);
   EngineFree(m_refCache);
@@ -479,45 +479,45 @@ ZRoomList* GeomBuffer::RoomListFromIndex(u16 index) {
   return index && index <= RoomListCount ? &m_roomLists[index - 1] : nullptr;
 }
 
-// Light lists of groups ---------------------------------------------------------------------------
+// Word-pair lists --------------------------------------------------------------------------------
 
 namespace {
 
-constexpr uword LightRangeKind = 2;
 constexpr uword PairKindBits = 7;
+constexpr int PairRecords = 8;
 
 }  // namespace
 
-u32 GeomBuffer::AddGroupLight(u32 list, ZBaseGeom* light) {
-  if (!list || list > m_groupLightLists.size()) {
-    m_groupLightLists.push_back(nullptr);
-    list = u32(m_groupLightLists.size());
+u32 GeomBuffer::AddWordPair(u32 list, uword first, uword second) {
+  if (!list || list > m_wordPairLists.size()) {
+    m_wordPairLists.push_back(nullptr);
+    list = u32(m_wordPairLists.size());
   }
-  REFTAB*& pairs = m_groupLightLists[list - 1];
-  if (!pairs) pairs = new REFTAB(8, 1);
-  pairs->Add(uword(light) | LightRangeKind)[0] = uword(light) | LightRangeKind;
+  REFTAB*& pairs = m_wordPairLists[list - 1];
+  if (!pairs) pairs = new REFTAB(PairRecords, 1);
+  pairs->Add(first)[0] = second;
   return list;
 }
 
-void GeomBuffer::RemoveGroupLight(u32 list, ZBaseGeom* light) {
-  REFTAB* pairs = GetGroupLightList(list);
+void GeomBuffer::RemoveWordPair(u32 list, uword first) {
+  REFTAB* pairs = GetWordPairList(list);
   if (!pairs) return;
   REFTABITER it;
   pairs->StartLoop(&it);
   while (uword* record = pairs->GetNextRecordNoCheck(&it)) {
-    if ((record[0] & ~PairKindBits) == uword(light)) {
+    if ((record[0] & ~PairKindBits) == (first & ~PairKindBits)) {
       pairs->RemoveAt(&it);
       break;
     }
   }
   if (pairs->GetCount() == 0) {
     delete pairs;
-    m_groupLightLists[list - 1] = nullptr;
+    m_wordPairLists[list - 1] = nullptr;
   }
 }
 
-REFTAB* GeomBuffer::GetGroupLightList(u32 list) {
-  return list && list <= m_groupLightLists.size() ? m_groupLightLists[list - 1] : nullptr;
+REFTAB* GeomBuffer::GetWordPairList(u32 list) {
+  return list && list <= m_wordPairLists.size() ? m_wordPairLists[list - 1] : nullptr;
 }
 
 // Memory dumps -----------------------------------------------------------------------------------

@@ -244,7 +244,7 @@ void ZBaseGeom::LeaveAllRooms() {
   for (int i = 0; i < record->count && i < ZRoomList::MaxRooms; ++i) {
     ZROOM* room = record->rooms[i];
     record->rooms[i] = nullptr;
-    if (room) room->RemoveDynamicMember(this);
+    if (room) room->RemoveInnerNode(this);
   }
   record->count = 0;
   Store()->RoomListFree(record);

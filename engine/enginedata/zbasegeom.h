@@ -109,6 +109,8 @@ class ZBaseGeom {
   // The per-frame step for a moved node.
   void UpdateMoved();
   u32 GetTreeHandle() const { return m_treeHandle; }
+  // Set by the tree group that holds the node's entry (0: in no tree).
+  void SetTreeHandle(u32 handle) { m_treeHandle = handle; }
 
   // Forwarders to the owner (0 or false without one) ------------------------------------------------
   int CallEvent(int type, uword first, uword second, ZGEOM* sender);

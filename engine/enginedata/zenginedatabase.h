@@ -22,6 +22,7 @@ class ZCLASSINFO;
 class ZGEOMCLASSINFO;
 class ZEventBase;
 class ZLoadGame;
+class ZMaterialDesc;
 class ZNameHashTable;
 class ZSaveGame;
 
@@ -203,6 +204,10 @@ class ZEngineDataBase {
   ZROOM* GetRootGroup() const { return m_rootGroup; }
   // The scene's root group; the scene loader sets it.
   void SetRootGroup(ZROOM* root) { m_rootGroup = root; }
+  // The scene's material descriptions that lie in no material group, in registration order.
+  SMALLREFTAB* GetMaterialDescTable() { return &m_materialDescs; }
+  // The first of them whose Type is the type; null when none.
+  ZMaterialDesc* FindMaterialDesc(u32 type);
   // The GeomRef of the scene's debug geom, through which groups issue debug drawing (0: none).
   u32 GetDebugGeomRef() const { return m_debugGeomRef; }
   void SetDebugGeomRef(u32 ref) { m_debugGeomRef = ref; }
@@ -246,6 +251,7 @@ class ZEngineDataBase {
   u8* m_bufData = nullptr;
   ZROOM* m_rootGroup = nullptr;
   u32 m_debugGeomRef = 0;
+  SMALLREFTAB m_materialDescs;
   float m_timerJitter = 0.0f;
   SMALLREFTAB m_smallTable;
   u8 m_cheatFlag = 0;

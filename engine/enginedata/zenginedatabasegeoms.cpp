@@ -4,6 +4,7 @@
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysmem.h"
 
@@ -99,4 +100,14 @@ void ZEngineDataBase::RecalcGroupBounds(REFTAB* geomRefs) {
 void ZEngineDataBase::RecalcSceneBounds() {
   if (m_staticBoundsFreeze == 0 && m_rootGroup && m_rootGroup->GetNode())
     RecalcTreeBounds(m_rootGroup->GetNode());
+}
+
+ZMaterialDesc* ZEngineDataBase::FindMaterialDesc(u32 type) {
+  REFTABITER it;
+  m_materialDescs.StartLoop(&it);
+  while (uword* record = m_materialDescs.GetNextRecordNoCheck(&it)) {
+    auto* desc = reinterpret_cast<ZMaterialDesc*>(record[0]);
+    if (desc->Type == type) return desc;
+  }
+  return nullptr;
 }

@@ -26,6 +26,7 @@ constexpr float Huge = 1e38f;
 constexpr float RootHalfWidth = 2500.0f;
 constexpr int BoundTableRecords = 32;
 constexpr uword PairKindBits = 7;
+constexpr uword LightRangeKind = 2;
 const char RootName[] = "ROOT";
 const char RootPrefix[] = "ROOT\\";
 constexpr size_t RootPrefixLength = 5;
@@ -152,7 +153,9 @@ void ZGROUP::AddChild(ZBaseGeom* child, bool atFront, bool) {
   }
   if (node->Has(ZBaseGeom::Inactive) && !child->Has(ZBaseGeom::Inactive)) child->Deactivate();
   GeomBuffer* store = Store();
-  if (IsLight(child) && store) m_lightList = store->AddGroupLight(m_lightList, child);
+  if (IsLight(child) && store)
+    m_lightList =
+        store->AddWordPair(m_lightList, uword(child) | LightRangeKind, uword(child) | LightRangeKind);
   child->SetParent(node);
   LinkChild(child, atFront);
   if (node->Has(ZBaseGeom::Hidden)) child->SetHidden(true);
@@ -195,7 +198,7 @@ void ZGROUP::RemoveChild(ZBaseGeom* child, bool quiet) {
     if (ZTreeGroup* tree = NearestTreeGroup(this)) tree->OnNodeRemoved(child);
   }
   GeomBuffer* store = Store();
-  if (IsLight(child) && store) store->RemoveGroupLight(m_lightList, child);
+  if (IsLight(child) && store) store->RemoveWordPair(m_lightList, uword(child));
   UnlinkChild(child);
   if (child->IsKindOf(GEOMTYPE_ZBOUND) && child->GetOwner()) RemoveBound(RefOf(child->GetOwner()));
 }
@@ -514,7 +517,7 @@ void ZGROUP::SetReset(bool on) {
 
 uword* ZGROUP::CollectLights(uword* out, uword* end) {
   GeomBuffer* store = Store();
-  REFTAB* pairs = store ? store->GetGroupLightList(m_lightList) : nullptr;
+  REFTAB* pairs = store ? store->GetWordPairList(m_lightList) : nullptr;
   if (!pairs) return out;
   REFTABITER it;
   pairs->StartLoop(&it);

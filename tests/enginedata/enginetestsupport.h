@@ -58,11 +58,11 @@ class TestDataBase : public ZEngineDataBase {
   bool creationContext = false;
 };
 
-// A database with a geom store of 64 nodes installed in the system interface.
+// A database with a geom store of 64 nodes (or the count given) installed in the system interface.
 class SceneTest : public EngineTest {
  protected:
   static constexpr u32 NodeCount = 64;
-  SceneTest();
+  explicit SceneTest(u32 nodeCount = NodeCount);
   ~SceneTest() override;
 
   // A new geom of the class with its node, below the parent node when one is given.
@@ -70,4 +70,5 @@ class SceneTest : public EngineTest {
 
   TestDataBase* database;
   GeomBuffer* store;
+  u32 nodeCount;
 };

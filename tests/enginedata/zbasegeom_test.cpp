@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zstdobj.h"
+#include "engine/geomsbase/ztreegroup.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -24,10 +25,12 @@ class NoticingGeom : public ZSTDOBJ {
   }
 };
 
-// A tree group that hands out handles and reports its members.
+// A tree group that takes members (as the scene's root does with flag B), hands out handles and
+// reports its members.
 class NoticingTree : public ZTreeGroup {
  public:
   NoticingTree(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZTreeGroup(info, name, node) {}
+  bool GetFlagB() override { return true; }
   u32 InsertNode(ZBaseGeom* node) override {
     g_seen.push_back(std::string("insert ") + node->GetName());
     return ++handles;

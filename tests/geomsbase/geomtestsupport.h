@@ -43,7 +43,7 @@ class RecordingGeom : public ZSTDOBJ {
 
 class GeomTest : public SceneTest {
  protected:
-  GeomTest();
+  explicit GeomTest(u32 nodes = NodeCount);
   ~GeomTest() override;
 
   // A geom of the class below the parent geom (the root when none is given).

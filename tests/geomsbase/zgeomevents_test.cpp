@@ -230,7 +230,7 @@ class ScriptTest : public GeomTest {
   }
   ~ScriptTest() override {
     // Geoms release their scripts through the engine while it is still there.
-    for (u32 i = 1; i <= NodeCount; ++i) {
+    for (u32 i = 1; i <= nodeCount; ++i) {
       ZBaseGeom* node = store->NodeFromIndex(i);
       if (!node->Has(ZBaseGeom::Free) && node->GetOwner() && node->GetOwner() != root)
         node->GetOwner()->FreeExtraData();
