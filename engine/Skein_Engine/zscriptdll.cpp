@@ -166,6 +166,8 @@ SkeinHostDataExchange_t* ZScriptDll::CreateDataExchange() { return new CSkeinDat
 
 void ZScriptDll::DeleteDataExchange(SkeinHostDataExchange_t* exchange) { delete exchange; }
 
+void ZScriptDll::ReleaseObject(SkeinHostDataExchange_t* object) { delete object; }
+
 // Events -----------------------------------------------------------------------------------------
 
 void ZScriptDll::RegisterEvent(const char* eventName, ScriptEventArgsFactory_t* factory) {
