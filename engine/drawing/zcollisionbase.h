@@ -35,6 +35,35 @@ class ZCollisionBase {
   // when the buffer was too small for all of them.
   virtual bool GatherStripsInBox(s32* count, void* buffer, u32 bufferBytes, const ZMat3& orientation,
                                  const ZVec3& centre, const ZVec3& halfSizes, u32 queryValue, int reserved);
+
+  // The scene's collision data, attached at each scene load and released when the scene goes. The
+  // blocks stay the engine database's; the object only reads them. Until the collision queries are
+  // built the object keeps them and answers nothing from them.
+  virtual void AttachVolumeOctree(const u8* block, s32 size);
+  virtual void AttachRoomOctree(const u8* block, s32 size);
+  virtual void AttachOctreeData(const u8* block, s32 size);
+  virtual void AttachStripTreeData(const u8* block, s32 size);
+  // One primitive octree block (a 32-bit total size, then the octree): the address after it. The
+  // caller has checked that the block lies within its data.
+  virtual const u8* ReadPrimOctreeBlock(const u8* block);
+  virtual void SetStripData(const u8* data, u32 size);
+  virtual void ReleaseSceneData();
+
+  // What is attached: the volume and room octrees, the collision octree, the strip tree, the strip
+  // data (null while none) and the number of primitive octree blocks read.
+  struct SceneData {
+    const u8* volumeOctree;
+    const u8* roomOctree;
+    const u8* octreeData;
+    const u8* stripTree;
+    const u8* stripData;
+    u32 stripDataSize;
+    int primOctreeBlocks;
+  };
+  const SceneData& GetSceneData() const { return m_scene; }
+
+ private:
+  SceneData m_scene = {};
 };
 
 // The collision object of the running renderer module; null without renderer or collision object.

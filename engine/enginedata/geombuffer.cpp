@@ -88,8 +88,12 @@ GeomBuffer::GeomBuffer(u32 nodeBytes, u32 extraBytes, u32 memberListBytes, u32 e
   const u32 sizes[] = {RoomListBytes,  m_nodeCount * NodeStride, m_extra.GetSize(),
                        ActiveRefBytes, m_memberLists.GetSize(),  m_events.GetSize()};
   for (size_t i = 0; i < std::size(Areas); ++i) SysMem->CreateArea(Areas[i], sizes[i]);
+  InstallEventRange();
+}
+
+void GeomBuffer::InstallEventRange() {
   // Routines are named by memory handles that the memory system asks the buffer for.
-  if (m_events.GetMemory()) {
+  if (SysMem && m_events.GetMemory()) {
     SysMem->SetStaticRange(m_events.GetMemory(), m_events.GetMemory() + m_events.GetSize(),
                            &GeomBuffer::EventRef);
   }

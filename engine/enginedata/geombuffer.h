@@ -111,6 +111,9 @@ class GeomBuffer {
   // The list's pairs, one record each (the second word as its extra word); null while empty.
   virtual REFTAB* GetWordPairList(u32 list);
 
+  // Names the routines of this buffer's routine area by memory handles; a scene that comes back from
+  // the scene stack takes the area back from the scene that ran above it.
+  void InstallEventRange();
   // count nodes in one piece, for the scene's objects; null, after an error, when they do not fit.
   ZBaseGeom* AllocNodes(u32 count);
   // While on, nodes made above the load-time area are named by handles.

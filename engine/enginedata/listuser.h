@@ -3,13 +3,23 @@
 // of every list, and the lights of a node's list.
 #pragma once
 
+#include "engine/zstdlib/zmalloc.h"
 #include "engine/zstdlib/ztypes.h"
 
 class ZBaseGeom;
 
 class ListUser {
  public:
-  virtual ~ListUser() = default;
+  ListUser() = default;
+  // The static store over a scene's light-list block (engine memory, owned from now on).
+  ListUser(u8* block, u32 size) : m_block(block), m_size(size) {}
+  ListUser(const ListUser&) = delete;
+  ListUser& operator=(const ListUser&) = delete;
+  virtual ~ListUser() { EngineFree(m_block); }
+  // Turns the block's node references into the scene's nodes; nothing to turn until lists are built.
+  virtual void ResolveRefs() {}
+  const u8* GetBlock() const { return m_block; }
+  u32 GetBlockSize() const { return m_size; }
   // The handle of a new run-time light list for the node; 0 when none could be made.
   virtual u32 NewRuntimeList(ZBaseGeom* node) {
     (void)node;
@@ -23,4 +33,8 @@ class ListUser {
     *lights = nullptr;
     return 0;
   }
+
+ private:
+  u8* m_block = nullptr;
+  u32 m_size = 0;
 };

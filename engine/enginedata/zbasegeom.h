@@ -128,6 +128,8 @@ class ZBaseGeom {
   u32 GetPrimitive() const { return m_primitive; }
   u16 GetDrawId() const { return m_drawId; }
   u32 GetLightListHandle() const { return m_lightList; }
+  // The light list a loaded scene gives the node.
+  void SetLightListHandle(u32 handle) { m_lightList = handle; }
   u8 GetResourceIndex() const { return m_resource; }
   void SetResourceIndex(u8 index) { m_resource = index; }
   u16 GetRoomListIndex() const { return m_roomList; }

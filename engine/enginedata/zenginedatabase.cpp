@@ -6,6 +6,7 @@
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/znamehashtable.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -16,7 +17,14 @@
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/zmalloc.h"
 
-ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {
+namespace {
+
+constexpr int SceneListRecords = 8;
+
+}  // namespace
+
+ZEngineDataBase::ZEngineDataBase(const char* sceneName)
+    : m_sceneName(sceneName ? sceneName : ""), m_sceneList(SceneListRecords, SceneRecordWords) {
   // The seed passes the replay recorder, so a replayed run draws the same numbers.
   if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
   const char* name = m_sceneName.c_str();
@@ -26,6 +34,10 @@ ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName 
 }
 
 ZEngineDataBase::~ZEngineDataBase() {
+  UnregisterConsoleCommands();
+  UnloadStackedScenes();
+  FreeCollisionParts();
+  FreeObjectCollision();
   EngineFree(m_bufData);
   EngineFree(m_animData);
   ClearMessageNames();
@@ -98,31 +110,4 @@ void* ZEngineDataBase::DebugAlloc(s32 size) {
   if (size == 0 || size == -1) return nullptr;
   printf("Newit %d %d\n", m_debugAllocCount++, size);
   return EngineAlloc(size_t(u32(size)));
-}
-
-// Scene requests ---------------------------------------------------------------------------------
-
-void ZEngineDataBase::DropSceneRequest() {
-  m_requestedScene = "";
-  m_sceneChangePending = 0;
-}
-
-void ZEngineDataBase::RequestScene(const char* name) {
-  if (!name || !*name) return;
-  // Scene names in requests use backslashes, whatever the caller wrote.
-  zstring path = name;
-  for (char* c = const_cast<char*>(path.c_str()); *c; ++c) {
-    if (*c == '/') *c = '\\';
-  }
-  m_requestedScene = path;
-  m_sceneChangePending = 1;
-}
-
-void ZEngineDataBase::ProcessSceneRequests(int) {
-  if (!m_sceneChangePending) return;
-  m_sceneChangePending = 0;
-  m_sceneName = m_requestedScene;
-  m_requestedScene = "";
-  // A load starts the scene's time from zero, so it never becomes one long frame.
-  if (SysInterface) SysInterface->ResetTime();
 }

@@ -3,13 +3,20 @@
 // pause and the end-of-frame action, the class records, and the scene requests of the main loop.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/enginedata/timerqueue.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommand;
+class DBLK;
+struct PackedSceneWalk;
+struct SceneRecord;
 class EventList;
 class SORTLINKREFTAB;
 class ZROUTCLASSINFO;
@@ -34,6 +41,20 @@ class ZPendingAction {
 
  protected:
   ~ZPendingAction() = default;
+};
+
+// Thrown by the fatal-error hook while a scene loads: the load ends where the error arose and is
+// taken down where the scene requests are processed.
+struct ZSceneLoadAborted {};
+
+// The nodes a scene load makes dynamic once every object exists: GeomRef and the node's flags.
+struct ZDynamicNodeList {
+  static constexpr u32 Capacity = 1000;
+  u32 count = 0;
+  struct Entry {
+    u32 ref;
+    u32 flags;
+  } entries[Capacity];
 };
 
 class ZEngineDataBase {
@@ -139,7 +160,15 @@ class ZEngineDataBase {
     return nullptr;
   }
   virtual u8* GetBufData() { return m_bufData; }
+  // The GeomRefs of the geoms being created, valid only while CreateGeoms runs.
+  const u32* GetNodeTable() const { return m_nodeTable; }
+  // The scene's collision parts as the database keeps them.
+  const u8* GetObjectCollision() const { return m_octData; }
+  s32 GetObjectCollisionSize() const { return m_octSize; }
+  u8 GetCheatFlag() const { return m_cheatFlag; }
   virtual u8* GetAnimData() { return m_animData; }
+  // The size in bytes of the scene's buf data.
+  u32 GetBufDataSize() const { return m_bufSize; }
   // Turns the file's reference indices and message numbers of a data block into live values.
   virtual void RemapDataBlock(void* block, const u32* geomRefs, int geomRefCount, const u32* messages,
                               int messageCount, bool markedOnly);
@@ -154,17 +183,122 @@ class ZEngineDataBase {
   // Writes the 1026 name slots into the save buffer of the message names.
   void SaveMessageNames(ZSaveGame* writer);
 
-  // The scene requests of the main loop, kept to their least until scenes are loaded: a request
-  // names the next scene, and carrying it out starts the scene's time from zero.
-  virtual void PlayIntroMovies() {}
-  virtual void CloseScene() {}
-  virtual void ExecuteConsoleCommand(int kind, const char* key, const char* value) {
-    (void)kind, (void)key, (void)value;
-  }
+  // Scene requests and the loading sequence (engine/enginedata/zenginedatabasescenes.cpp). Requests
+  // queue in the scene list and are carried out between frames: pops first, then pushes.
+  static constexpr const char* ErrorSceneName = "AllLevels\\ScratchedDisc";
+  static constexpr const char* LoaderSceneName = "StartLoader";
+  // Null for an empty name and for one longer than a record holds.
+  virtual SceneRecord* PushSceneRequest(const char* name);
+  virtual void PopSceneRequest();
+  virtual void ClearSceneRequests();
+  virtual s32 GetSceneStackDepth() { return m_sceneStackDepth; }
   virtual void ProcessSceneRequests(int value);
-  void DropSceneRequest();
-  void RequestScene(const char* name);
-  void LoadScene(int flag) { ProcessSceneRequests(flag); }
+  // Reads every part of the scene named by the scene file name and builds it.
+  virtual void AllocSequence(const u8* supData, u32 supSize);
+  virtual void StartFirstScene();
+  // Drops every scene and starts over with the loader scene.
+  virtual void RestartFromLoader(int value);
+  virtual void UnloadScene();
+  virtual void Shutdown();
+  // The scene stack (engine/enginedata/zenginedatabasescenestack.cpp).
+  virtual void ExecutePushScene(SceneRecord* record);
+  virtual void ExecutePopScene(SceneRecord* record);
+  // The steps of restoring a saved game that a load runs: part 2 before the scene's files are read,
+  // part 3 in place of the scene's initialisation. They set the load-failed byte on failure.
+  virtual void LoadGamePart2();
+  virtual void LoadGamePart3();
+  bool HasLoadFailed() const { return m_loadFailed != 0; }
+  // The program-wide value "StartupParam" (0 when absent): how the next scene was started.
+  static s32 GetStartupParam();
+  static void SetStartupParam(s32 value);
+  // The console commands of the options run once, after the first scene load of the program.
+  static void SetOptionCommandsPending(bool pending) { s_optionCommandsPending = pending; }
+  // True while a scene load runs (the fatal-error hook then ends the load).
+  static bool IsLoadingScene() { return s_loadNesting > 0; }
+
+  // Scene files, load progress and resource loaders (engine/enginedata/zenginedatabasescenefiles.cpp).
+  // The path of the scene's part with the three-letter extension; empty when the scene has none.
+  zstring GetScenePartPath(const char* extension);
+  // Each size is -1 when the part does not exist; each read answers the bytes read.
+  virtual s32 GetPrmSize() { return GetPartSize("prm"); }
+  virtual s32 ReadPrm(void* block, s32 length) { return ReadPart("prm", block, length, 0.42f); }
+  virtual s32 GetGmsSize() { return GetPartSize("gms"); }
+  virtual s32 ReadGms(void* block, s32 length) { return ReadPart("gms", block, length, 0.86f); }
+  virtual s32 GetBufSize() { return GetPartSize("buf"); }
+  virtual s32 ReadBuf(void* block, s32 length) { return ReadPart("buf", block, length, 0.29f); }
+  virtual s32 GetTexSize() { return GetPartSize("tex"); }
+  virtual s32 ReadTex(void* block, s32 length);
+  virtual s32 GetSndSize() { return GetPartSize("snd"); }
+  virtual s32 ReadSnd(void* block, s32 length) { return ReadPart("snd", block, length, 0.57f); }
+  virtual s32 GetWavSize() { return GetPartSize("wav"); }
+  virtual s32 ReadWav(void* block, s32 length) { return ReadPart("wav", block, length, -1.0f); }
+  virtual s32 GetWhdSize() { return GetPartSize("whd"); }
+  virtual s32 ReadWhd(void* block, s32 length) { return ReadPart("whd", block, length, -1.0f); }
+  virtual s32 GetAnmSize() { return GetPartSize("anm"); }
+  virtual s32 ReadAnm(void* block, s32 length) { return ReadPart("anm", block, length, 0.71f); }
+  virtual s32 GetZgfSize() { return GetPartSize("zgf"); }
+  virtual s32 ReadZgf(void* block, s32 length) { return ReadPart("zgf", block, length, 1.0f); }
+  virtual s32 GetOctSize() { return GetPartSize("oct"); }
+  virtual s32 ReadOct(void* block, s32 length) { return ReadPart("oct", block, length, -1.0f); }
+  virtual s32 GetSgpSize() { return GetPartSize("sgp"); }
+  virtual s32 ReadSgp(void* block, s32 length) { return ReadPart("sgp", block, length, -1.0f); }
+  virtual s32 GetRmcSize() { return GetPartSize("rmc"); }
+  virtual s32 ReadRmc(void* block, s32 length) { return ReadPart("rmc", block, length, -1.0f); }
+  virtual s32 GetRmiSize() { return GetPartSize("rmi"); }
+  virtual s32 ReadRmi(void* block, s32 length) { return ReadPart("rmi", block, length, -1.0f); }
+  virtual s32 GetColSize() { return GetPartSize("col"); }
+  virtual s32 ReadCol(void* block, s32 length) { return ReadPart("col", block, length, -1.0f); }
+  virtual s32 GetGstSize() { return GetPartSize("gst"); }
+  virtual s32 ReadGst(void* block, s32 length) { return ReadPart("gst", block, length, -1.0f); }
+  virtual void ResetLoadProgress() { m_loadProgress = 0.0f; }
+  virtual void ResetLoadProgress(int ignored) { (void)ignored, ResetLoadProgress(); }
+  // Stage 0 to 5 of the load at a fraction of the stage; stage 6 changes nothing. Returns the
+  // progress in force.
+  virtual float SetLoadProgress(int stage, const char* text, float fraction);
+  float GetLoadProgress() const { return m_loadProgress; }
+  // Preloads the files of the scene's resource list, then links the class records.
+  virtual void PreloadResources(const u8* supData, u32 supSize);
+  // The system preloads nothing.
+  virtual void PreloadFile(const char* name) { (void)name; }
+  virtual void LoadRenderCollision();
+  virtual void LoadObjectCollision();
+  virtual void AttachObjectCollision();
+  virtual void FreeObjectCollision();
+  virtual void LoadCollisionOctree();
+  virtual void AttachCollisionOctree();
+  virtual void LoadStripTree();
+  virtual void AttachStripTree();
+  virtual void SoundSceneReady();
+  virtual void LoadSoundGraph();
+  // Deletes the running scene's objects, routines and geom store.
+  virtual void FreeSceneGeoms();
+
+  // Packed scene creation (engine/enginedata/zenginedatabasecreate.cpp).
+  // Adds to the node and byte counts what the class table's objects need.
+  virtual void ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* classEntries, u32 entryCount);
+  // Creates the objects of the packed geoms block (bytes of its size) over the buf data; each made
+  // object's GeomRef goes to created. A damaged block ends through the fatal-error hook.
+  virtual void CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8* packed, u32 packedSize, u8* buf,
+                           u32 bufSize);
+  virtual void MakeListedNodesDynamic(ZDynamicNodeList* list);
+  // The sections of the object's routines, from the block's cursor on.
+  virtual void ReadRoutineProperties(ZGEOM* object, DBLK* block);
+  // The one initialisation pass over the objects and routines of a loaded scene.
+  virtual void InitialiseScene(REFTAB* created);
+  virtual ZROOM* AllocRootGroup();
+  // The scene's default camera (made below the root group when none is given); null when the
+  // camera class does not exist.
+  virtual ZGEOM* GetDefaultCamera(ZGEOM* camera);
+
+  // Console commands and scene defines (engine/enginedata/zenginedatabaseconsole.cpp).
+  virtual void RegisterConsoleCommands();
+  virtual void UnregisterConsoleCommands();
+  // Runs the command of the name (without regard to case) with its argument text; true only for
+  // Dir and dumptrees.
+  virtual bool ExecuteConsoleCommand(int ignored, const char* name, const char* argument);
+  // Stores the values of the block (its first word a header) in the scene value store under the
+  // comma-separated names, which the call cuts in place.
+  virtual void ParseSceneDefines(char* names, void* block);
   // True while a scene made for debugging runs: debug keys then need no debug options.
   bool DebugKeysEnabled() const { return m_debugKeys != 0; }
 
@@ -221,6 +355,50 @@ class ZEngineDataBase {
   ZTime GetPauseStart() const { return m_pauseStart; }
 
  protected:
+  // Scene loading.
+  static void LoadFatalErrorHook();
+  // Ends the running load: the fatal-error hook, and, when the hook returns, the load's own exception.
+  [[noreturn]] void AbortLoad();
+  void BeginLoad();
+  void EndLoad();
+  SceneRecord* HeadRecord();
+  static SceneRecord* RecordOf(uword* listRecord);
+  void ProcessPopRequests();
+  // False when the processing stops at once (a saved game could not be restored).
+  bool ProcessPushRequests();
+  bool LoadRequestedScene(SceneRecord* record);
+  void ResolveSceneFileName(const char* requested);
+  // Takes the failed scene down (when its push was carried out) and asks for the error scene.
+  void AbandonSceneLoad(SceneRecord* record, bool pushed);
+  void SwitchToErrorScene();
+  void MountSceneArchive();
+  void DropSceneArchives();
+  void RunOptionCommands();
+  void PlayIntroMovies();
+  // Every scene left on the stack below the running one is restored and unloaded in turn.
+  void UnloadStackedScenes();
+  void SaveSceneState(SceneRecord* record);
+  void RestoreSceneState(SceneRecord* record);
+  // Part files.
+  s32 GetPartSize(const char* extension);
+  // Reads the part whole; a progress fraction of stage 2 is reported afterwards when not negative.
+  s32 ReadPart(const char* extension, void* block, s32 length, float progressAfter);
+  // A block of the part's size read whole; null when the part is missing (size below minimum).
+  u8* ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32 size, const char* extension);
+  void FreeCollisionParts();
+  // The packed geoms block of the gms part, decompressed unless the scene is a world file.
+  u8* LoadPackedGeoms(u32* size);
+  // Creation steps.
+  void CreateSceneObject(PackedSceneWalk& walk, u32 index);
+  void AttachSceneScripts(PackedSceneWalk& walk);
+  void ReadSceneProperties(PackedSceneWalk& walk);
+  void ReadSceneDefines(PackedSceneWalk& walk);
+  void MakeSceneLightLists(PackedSceneWalk& walk);
+  void InitialiseRoutines(u32 eventBit, int* step, int total);
+  // Console.
+  void DumpTree(int level);
+  void SendCuiMessage(const char* name);
+
   // The frame's steps.
   void HandleFrameKeys();
   void RunPendingAction(ZPendingAction* action);
@@ -268,7 +446,6 @@ class ZEngineDataBase {
   float m_loadProgress = 0.0f;
   s32 m_staticBoundsFreeze = 0;
   zstring m_sceneName;
-  zstring m_requestedScene;
   char* m_messageNames[MessageNameCount] = {};
   ZNameHashTable* m_nameTable = nullptr;
   u32 m_lastMessageNumber = 0;
@@ -282,4 +459,23 @@ class ZEngineDataBase {
   ZEventBase* m_timerFilter = nullptr;
   CConsoleCommand* m_consoleCommands[ConsoleCommandCount] = {};
   s32 m_debugAllocCount = 0;
+  LINKREFTAB m_sceneList;
+  s32 m_sceneStackDepth = 0;
+  u32 m_bufSize = 0;
+  u8* m_octData = nullptr;
+  s32 m_octSize = 0;
+  u8* m_colData = nullptr;
+  s32 m_colSize = 0;
+  u8* m_gstData = nullptr;
+  s32 m_gstSize = 0;
+  u8* m_rmcData = nullptr;
+  u8* m_rmiData = nullptr;
+  u32* m_nodeTable = nullptr;
+  // The scene archives mounted for the scenes on the stack, by the names the file system knows.
+  std::vector<std::string> m_sceneArchives;
+
+  static int s_loadNesting;
+  static void (*s_hookBeforeLoad)();
+  static bool s_optionCommandsPending;
+  static bool s_switchingToErrorScene;
 };

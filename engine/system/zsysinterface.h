@@ -188,6 +188,16 @@ class ZSysInterface {
   virtual void CreateInputActions();
   virtual void DeleteInputActions();
   ZInputActions* GetInputActions() const { return m_inputActions; }
+  // A pushed scene keeps its input actions while the scene above runs with its own.
+  ZInputActions* TakeInputActions() {
+    ZInputActions* actions = m_inputActions;
+    m_inputActions = nullptr;
+    return actions;
+  }
+  void RestoreInputActions(ZInputActions* actions) {
+    DeleteInputActions();
+    m_inputActions = actions;
+  }
 
   // Key records and key queries. Index: virtual-key code for keys, DirectInput-style code for
   // inputs; an index outside the table answers false.
@@ -374,6 +384,47 @@ class ZSysInterface {
 
   const zstring& GetCommandLine() const { return m_commandLine; }
   const char* GetDefaultScene() const { return m_defaultScene.c_str(); }
+  // The file of the scene loaded last; a scene named without extension takes its extension.
+  const zstring& GetLastSceneFile() const { return m_lastSceneFile; }
+  void SetLastSceneFile(const char* file) { m_lastSceneFile = file ? file : ""; }
+  // The save slot whose game is being restored over the next scene load; 0 when none.
+  int GetLoadSlot() const { return m_loadSlot; }
+  void SetLoadSlot(int slot) { m_loadSlot = slot; }
+  // Values that tell the next scene how the program got there; a restart through the loader scene
+  // clears them.
+  static constexpr int StartupValueCount = 4;
+  s32 GetStartupValue(int index) const {
+    return index >= 0 && index < StartupValueCount ? m_startupValues[index] : 0;
+  }
+  void SetStartupValue(int index, s32 value) {
+    if (index >= 0 && index < StartupValueCount) m_startupValues[index] = value;
+  }
+  void ResetStartupValues() {
+    for (s32& value : m_startupValues) value = 0;
+  }
+  // The engine times a pushed scene keeps, so that its time stands still while a scene above runs.
+  struct SceneClock {
+    double gameTime;
+    s32 gameTicks;
+    s32 timeOffset;
+    ZTime engineTime;
+    ZTime previousEngineTime;
+    double clockAccumulator;
+    s32 clockTime;
+  };
+  SceneClock GetSceneClock() const {
+    return {m_gameTime, m_gameTicks, m_timeOffset, m_engineTime, m_previousEngineTime, m_clockAccumulator,
+            m_clockTime};
+  }
+  void SetSceneClock(const SceneClock& clock) {
+    m_gameTime = clock.gameTime;
+    m_gameTicks = clock.gameTicks;
+    m_timeOffset = clock.timeOffset;
+    m_engineTime = clock.engineTime;
+    m_previousEngineTime = clock.previousEngineTime;
+    m_clockAccumulator = clock.clockAccumulator;
+    m_clockTime = clock.clockTime;
+  }
   const zstring& GetWindowTitle() const { return m_windowTitle; }
   void SetApplicationName(const char* name) { m_appName = name; }
   const zstring& GetApplicationName() const { return m_appName; }
@@ -414,6 +465,9 @@ class ZSysInterface {
   zstring m_scenesPath = "SCENES";
   zstring m_texturePath;
   zstring m_defaultScene;
+  zstring m_lastSceneFile;
+  int m_loadSlot = 0;
+  s32 m_startupValues[StartupValueCount] = {};
   zstring m_windowTitle;
   float m_autoExitTime = 0.0f;
   float m_debugOptions = 0.0f;

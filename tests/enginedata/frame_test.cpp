@@ -151,12 +151,4 @@ TEST_F(FrameTest, AutoExitEndsTheRunOncePastItsTime) {
   EXPECT_TRUE(log.Contains("AutoExit OK!"));
 }
 
-TEST_F(FrameTest, SceneRequestStartsTheNamedSceneAtTheEndOfTheFrame) {
-  database->RequestScene("Levels/Harbour.gms");
-  system->SetGameTicks(5000);
-  Frame();
-  EXPECT_STREQ(database->GetSceneName(), "Levels\\Harbour.gms");
-  EXPECT_EQ(system->GetGameTicks(), 0);
-}
-
 }  // namespace

@@ -283,8 +283,9 @@ class RecordingConsole : public ZConsole {
 class RecordingDatabase : public ZEngineDataBase {
  public:
   RecordingDatabase() : ZEngineDataBase("test") {}
-  void ExecuteConsoleCommand(int kind, const char* key, const char* value) override {
+  bool ExecuteConsoleCommand(int kind, const char* key, const char* value) override {
     calls.push_back(std::to_string(kind) + " " + (key ? key : "-") + " " + (value ? value : "-"));
+    return false;
   }
   std::vector<std::string> calls;
 };

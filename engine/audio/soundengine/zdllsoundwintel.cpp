@@ -4,6 +4,7 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zmalloc.h"
 
 ZDllSoundWintel::ZDllSoundWintel() {}
 
@@ -17,6 +18,8 @@ ZDllSoundWintel::~ZDllSoundWintel() {
     delete record;
   }
   for (ZSoundNotifyLink* list : lists) FreeNotifyList(list);
+  EngineFree(m_bank);
+  EngineFree(m_graph);
 }
 
 void ZDllSoundWintel::Init() { m_running = true; }
@@ -64,6 +67,32 @@ void ZDllSoundWintel::FreeNotifyList(ZSoundNotifyLink* head) {
     delete head;
     head = next;
   }
+}
+
+void ZDllSoundWintel::PushScene(const char*) { ++m_sceneLevel; }
+
+void ZDllSoundWintel::PopScene() {
+  if (m_sceneLevel > 0) --m_sceneLevel;
+  SetBankData(nullptr, 0);
+  InstallSoundGraph(nullptr, 0);
+}
+
+void ZDllSoundWintel::SetBankData(u8* data, s32 size) {
+  if (data != m_bank) EngineFree(m_bank);
+  m_bank = data;
+  m_bankSize = data ? size : 0;
+}
+
+void ZDllSoundWintel::LoadWaveHeaders(s32 size, const char* path) {
+  m_waveHeaders = size >= 0 && path ? path : "";
+}
+
+void ZDllSoundWintel::LoadWaveBank(s32 size, const char* path) { m_waveBank = size >= 0 && path ? path : ""; }
+
+void ZDllSoundWintel::InstallSoundGraph(u8* data, s32) {
+  if (data != m_graph) EngineFree(m_graph);
+  m_graph = data;
+  m_graphStarted = false;
 }
 
 void PauseAllSoundBuffers() {

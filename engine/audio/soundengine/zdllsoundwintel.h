@@ -2,6 +2,7 @@
 // engine sends it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/audio/soundengine/zsoundobject.h"
@@ -71,6 +72,32 @@ class ZDllSoundWintel : public ZDllBase {
   // While busy the module takes no stop requests.
   virtual bool IsBusy() { return false; }
 
+  // What a scene load tells the module, kept to their least until the module plays sounds: it keeps
+  // the scene's sound bank and sound graph (engine memory, freed when the scene is popped or
+  // replaced) and the names and sizes of the stream parts.
+  void PushScene(const char* sceneName) override;
+  void PopScene() override;
+  // The first scene starts.
+  virtual void Initialize() { m_initialized = true; }
+  virtual void SetBankData(u8* data, s32 size);
+  // Whether a stream wave of the name (or pattern) exists; there are no streams yet.
+  virtual bool FindWave(const char* name) { return (void)name, false; }
+  virtual void SetStreamFileName(const char* path) { m_streamFile = path ? path : ""; }
+  virtual void LoadWaveHeaders(s32 size, const char* path);
+  virtual void LoadWaveBank(s32 size, const char* path);
+  virtual void InstallSoundGraph(u8* data, s32 size);
+  // The scene is loaded: its sound graph starts.
+  virtual void InitSoundGraph() { m_graphStarted = m_graph != nullptr; }
+
+  bool IsInitialized() const { return m_initialized; }
+  int GetSceneLevel() const { return m_sceneLevel; }
+  const u8* GetBankData() const { return m_bank; }
+  s32 GetBankSize() const { return m_bankSize; }
+  const u8* GetSoundGraph() const { return m_graph; }
+  bool IsSoundGraphStarted() const { return m_graphStarted; }
+  const std::string& GetWaveHeaderPath() const { return m_waveHeaders; }
+  const std::string& GetWaveBankPath() const { return m_waveBank; }
+
   bool IsRunning() const { return m_running; }
   u32 LastCommand() const { return m_lastCommand; }
   static constexpr int VolumeGroupCount = 4;
@@ -84,6 +111,15 @@ class ZDllSoundWintel : public ZDllBase {
   u32 m_lastCommand = 0;
   int m_groupSettings[VolumeGroupCount] = {-1, -1, -1, -1};
   std::vector<ZSoundObject*> m_soundObjects;
+  bool m_initialized = false;
+  int m_sceneLevel = 0;
+  u8* m_bank = nullptr;
+  s32 m_bankSize = 0;
+  u8* m_graph = nullptr;
+  bool m_graphStarted = false;
+  std::string m_streamFile;
+  std::string m_waveHeaders;
+  std::string m_waveBank;
 };
 
 // Pauses every playing sound buffer (the main window lost its activation).

@@ -134,7 +134,7 @@ bool ZSysInterfaceWintel::Init() {
     SysInput->UnacquireAll();
     SysInput->AcquireAll();
   }
-  if (m_engine) m_engine->PlayIntroMovies();
+  if (m_engine) m_engine->StartFirstScene();
   // The start-up time is not a frame.
   ResetFrameTimer();
   if (m_windowObjects) m_windowObjects->OnEngineStart();
@@ -172,9 +172,9 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
     // The engine time wrapped around: the current scene starts again from time zero.
     if (m_engine) {
       zstring scene = m_engine->GetSceneName();
-      m_engine->DropSceneRequest();
-      m_engine->RequestScene(scene.c_str());
-      m_engine->LoadScene(1);
+      m_engine->PopSceneRequest();
+      m_engine->PushSceneRequest(scene.c_str());
+      m_engine->ProcessSceneRequests(1);
     }
     return;
   }
@@ -262,7 +262,7 @@ void ZSysInterfaceWintel::Shutdown() {
   SetBusyFlag();
   m_quit = true;
   SysCom->SetSource(ZSRC)->Printf("%s", DashedLine);
-  if (m_engine) m_engine->CloseScene();
+  if (m_engine) m_engine->Shutdown();
   DeleteWindowObjects();
   if (m_engineModule) m_engineModule->Shutdown();
   PrintStatus(true);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
 
@@ -10,15 +10,12 @@ extern "C" ZDllBase* CreateD3DDll() { return new (std::nothrow) ZRenderD3DDll();
 
 ZRenderD3DDll::ZRenderD3DDll() { SetModule("RenderD3D.dll", nullptr); }
 
-ZRenderD3DDll::~ZRenderD3DDll() { delete m_collision; }
-
-void ZRenderD3DDll::SetCollisionObject(ZCollisionBase* collision) {
-  if (collision == m_collision) return;
-  delete m_collision;
-  m_collision = collision;
-}
+ZRenderD3DDll::~ZRenderD3DDll() {}
 
 // The system interface creates its window hidden; showing it is the renderer's part.
 void ZRenderD3DDll::Init() {
   if (SysInterface) PlatformShowWindow(static_cast<PWindow*>(SysInterface->GetMainWindow()));
 }
+
+// The window object links itself into the system interface's list, which deletes it at shutdown.
+ZRenderDraw* ZRenderD3DDll::CreateRenderWindow(void*) { return new ZRenderDraw(); }

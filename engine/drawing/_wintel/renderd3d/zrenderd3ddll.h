@@ -1,22 +1,16 @@
 // The Direct3D renderer module. It does not draw yet; it shows the main window it will draw into.
 #pragma once
 
-#include "engine/zstdlib/zdllbase.h"
+#include "engine/drawing/zrenderbasedll.h"
 
-class ZCollisionBase;
-
-class ZRenderD3DDll : public ZDllBase {
+class ZRenderD3DDll : public ZRenderBaseDll {
  public:
   ZRenderD3DDll();
   ~ZRenderD3DDll() override;
+
   void Init() override;
-
-  // The scene's collision object, owned by the module; none until scenes bring collision data.
-  ZCollisionBase* GetCollisionObject() { return m_collision; }
-  void SetCollisionObject(ZCollisionBase* collision);
-
- private:
-  ZCollisionBase* m_collision = nullptr;
+  // A render window of the base kind over the main window.
+  ZRenderDraw* CreateRenderWindow(void* window) override;
 };
 
 extern "C" ZDllBase* CreateD3DDll();

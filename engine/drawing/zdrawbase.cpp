@@ -1,0 +1,12 @@
+#include "engine/drawing/zdrawbase.h"
+
+#include "engine/zstdlib/zmalloc.h"
+
+void ZDrawBase::Release() {
+  m_active = false;
+  m_frameBuffers = false;
+}
+
+void* ZDrawBase::Alloc(u32 size) { return EngineAlloc(size); }
+
+void ZDrawBase::Free(void* block) { EngineFree(block); }

@@ -1,0 +1,434 @@
+// Packed scene creation: the scene's objects made from the ready records of its packed geoms, laid
+// out in the node pool run by run, linked into their groups, given their routines, properties and
+// scripts; then the one initialisation pass over the new objects and routines, and the two objects
+// every scene has whatever its data: the root group and the default camera.
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zpackedscene.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zmalloc.h"
+
+namespace {
+
+constexpr u32 CreateColour = 0x808080;
+constexpr u32 ScriptColour = 0x8F0FFF;
+constexpr u32 LightListColour = 0x20FF7F;
+constexpr u32 RootGroupBytes = 96;
+constexpr u32 UnknownClassBytes = 24;
+constexpr u32 SpareNodes = 274;
+constexpr u32 SpareBytes = 30720;
+constexpr u32 MaxPropertyBlocks = 8192;
+constexpr u32 MaxScripts = 512;
+constexpr u32 InitialFlagBits = 0xFFFFF;
+constexpr u32 GroupFlagBits = 0xFF000000;
+constexpr u32 LightListFlags = ZBaseGeom::HasLightList | 0x80;
+constexpr u32 RemappedMark = 0x80000000;
+constexpr float DefaultCameraHeight = 50.0f;
+constexpr float DefaultCameraDistance = -200.0f;
+
+u32 RoundUp16(u64 size) { return u32((size + 15) & ~u64(15)); }
+
+// The memory system's allocation tag for the life of the object.
+class ColourTag {
+ public:
+  explicit ColourTag(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
+  ~ColourTag() {
+    if (SysMem) SysMem->SetColour(m_previous);
+  }
+  ColourTag(const ColourTag&) = delete;
+  ColourTag& operator=(const ColourTag&) = delete;
+
+ private:
+  u32 m_previous;
+};
+
+// A routine's value in the packed data is a float; routines take it as an integer priority.
+s32 PriorityOf(float value) {
+  if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483647.0f) return value < 0.0f ? -1 : 0;
+  return s32(value);
+}
+
+}  // namespace
+
+// The state of one CreateGeoms call: the checked block, the tables the records build and the
+// levels of the scene tree being laid out.
+struct PackedSceneWalk {
+  struct Level {
+    ZGROUP* group;
+    ZBaseGeom* cursors[ZPackedScene::Runs];
+  };
+
+  PackedSceneWalk(ZPackedScene packed, REFTAB* createdTable, ZDynamicNodeList* dynamicList)
+      : scene(std::move(packed)), created(createdTable), dynamic(dynamicList) {}
+
+  ZPackedScene scene;
+  REFTAB* created;
+  ZDynamicNodeList* dynamic;
+  // The engine's message number of each scene message, numbered from 1.
+  std::vector<u32> messages{0};
+  // The GeomRef of every geom-table entry, in table order.
+  std::vector<u32> geomRefs;
+  std::vector<Level> levels;
+  ZGROUP* pendingGroup = nullptr;
+  // (geom-table index, block) of the property blocks and script blocks, in table order.
+  std::vector<std::pair<u32, u8*>> properties;
+  std::vector<std::pair<u32, u8*>> scripts;
+};
+
+void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* classEntries, u32 entryCount) {
+  u64 total = *bytes;
+  if (!m_rootGroup) {
+    *nodes += 1;
+    total += RootGroupBytes;
+  }
+  for (u32 i = 0; i < entryCount; ++i) {
+    u32 typeId = LoadLE32(classEntries + i * 12);
+    u32 count = LoadLE32(classEntries + i * 12 + 4);
+    ZGEOMCLASSINFO* info = FindGeomClassInfoByTypeId(typeId);
+    if (!info) SysCom->SetSource(ZSRC)->Printf("ERROR: can't find geom type %x, things will screw up!!", typeId);
+    *nodes += count;
+    total += u64(RoundUp16(info ? info->GetInstanceSize() : UnknownClassBytes)) * count;
+  }
+  total += SpareBytes;
+  *nodes += SpareNodes;
+  *bytes = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(total);
+}
+
+void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8* packed, u32 packedSize, u8* buf,
+                                  u32 bufSize) {
+  ColourTag tag(CreateColour);
+  if (SysInterface) SysInterface->CreateScriptEngine();
+  EndRuntimeCreation();
+  PackedSceneWalk walk(ZPackedScene(packed, packedSize, buf, bufSize), created, dynamic);
+  ZPackedScene& scene = walk.scene;
+  if (!scene.Validate()) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed scene %s: %s", m_sceneName.c_str(),
+                                    scene.GetError().c_str());
+    CallFatalErrorHook();
+    return;
+  }
+  u32 nodes = 0, bytes = 0;
+  ComputeGeomBufferSize(&nodes, &bytes, scene.ClassEntries(), scene.ClassCount());
+  for (u32 i = 0; i < scene.MessageCount(); ++i)
+    walk.messages.push_back(RegisterMessageName(scene.MessageName(i), 0, ZSRC) & 0xFFFF);
+  if (!m_geomStore) {
+    u32 routineBytes = u32(m_geomStoreReserve) + scene.Header(ZPackedScene::RoutineBytes);
+    SetGeomStore(new GeomBuffer(nodes * GeomBuffer::NodeStride, bytes, GeomBuffer::MemberListBytes, routineBytes));
+  }
+  if (!m_rootGroup) m_rootGroup = AllocRootGroup();
+
+  u32 count = scene.GeomCount();
+  walk.geomRefs.assign(count, 0);
+  m_nodeTable = walk.geomRefs.data();
+  struct ClearNodeTable {
+    u32** table;
+    ~ClearNodeTable() { *table = nullptr; }
+  } clearNodeTable{&m_nodeTable};
+  for (u32 i = 0; i < count; ++i) {
+    SetLoadProgress(3, nullptr, float(i) / float(count));
+    CreateSceneObject(walk, i);
+  }
+  if (!m_restoringSaveGame) AttachSceneScripts(walk);
+  ReadSceneProperties(walk);
+  if (!m_restoringSaveGame) ReadSceneDefines(walk);
+  if (!(SysInterface && SysInterface->GetSettings().disableLight)) MakeSceneLightLists(walk);
+  if (!m_geomStore->LoadResourceTables(packed, packedSize)) CallFatalErrorHook();
+}
+
+void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
+  const ZPackedScene& scene = walk.scene;
+  const ZPackedScene::Step& step = scene.GetStep(index);
+  for (u32 i = 0; i < step.closes; ++i) walk.levels.pop_back();
+  if (step.table >= 0) {
+    u32 total = 0;
+    for (u32 run = 0; run < ZPackedScene::Runs; ++run) total += scene.NodeCount(u32(step.table), run);
+    ZBaseGeom* first = m_geomStore->AllocNodes(total);
+    if (!first) return;
+    PackedSceneWalk::Level level{walk.levels.empty() ? m_rootGroup : walk.pendingGroup, {}};
+    u32 next = m_geomStore->NodeIndex(first);
+    for (u32 run = 0; run < ZPackedScene::Runs; ++run) {
+      u32 runNodes = scene.NodeCount(u32(step.table), run);
+      level.cursors[run] = runNodes ? m_geomStore->NodeFromIndex(next) : nullptr;
+      next += runNodes;
+    }
+    walk.levels.push_back(level);
+    walk.pendingGroup = nullptr;
+  }
+  if (walk.levels.empty()) return;
+  PackedSceneWalk::Level& level = walk.levels.back();
+  ZBaseGeom* node = level.cursors[step.run];
+  if (!node) return;
+  level.cursors[step.run] = m_geomStore->NodeFromIndex(m_geomStore->NodeIndex(node) + 1u);
+
+  u32 record = scene.RecordOffset(index);
+  s32 primitive = s32(scene.Field(index, ZPackedScene::Primitive));
+  if (primitive < 0) {
+    primitive = 0;
+    StoreLE32(scene.Data() + record + ZPackedScene::Primitive * 4, 0);
+  }
+  m_geomStore->CreateGeomByType(scene.BufText(scene.Field(index, ZPackedScene::Name)),
+                                scene.Field(index, ZPackedScene::TypeId), node);
+  ZGEOM* owner = node->GetOwner();
+  // While the record is applied no further object or routine is to be made.
+  m_geomStore->LockCreation();
+  ForbidEventCreation();
+  struct Unlock {
+    ZEngineDataBase* database;
+    ~Unlock() {
+      if (GeomBuffer* store = database->GetGeomStore()) store->UnlockCreation();
+      database->AllowEventCreation();
+    }
+  } unlock{this};
+
+  walk.created->Add(RefFromNode(node));
+  node->SetPrimitive(u32(primitive));
+  if (u32 list = scene.Field(index, ZPackedScene::PropertyList); owner && list) {
+    owner->GetExtraData();
+    owner->SetPropertyChunk(m_bufData + list);
+  }
+  node->SetLightListHandle(scene.LightListHandle(index));
+  float mat[9], pos[3];
+  scene.ReadMatrix(index, mat);
+  scene.ReadPosition(index, pos);
+  ZMat3 matrix;
+  memcpy(&matrix, mat, sizeof matrix);
+  node->SetMatPos(matrix, ZVec3{pos[0], pos[1], pos[2]});
+
+  u32 wordFlags = scene.Field(index, ZPackedScene::NodeFlags);
+  u32 flags = node->GetFlags() | (wordFlags & InitialFlagBits);
+  if (flags & LightListFlags) flags |= LightListFlags;
+  if (walk.dynamic && (flags & ZBaseGeom::Dynamic)) {
+    if (walk.dynamic->count >= ZDynamicNodeList::Capacity) {
+      CallFatalErrorHook();
+    } else {
+      walk.dynamic->entries[walk.dynamic->count++] = {RefFromNode(node), flags};
+    }
+    flags &= ~(ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign);
+  }
+  node->ModifyFlags(flags, ~flags);
+  if (level.group) level.group->AddChild(node, false, false);
+  // Effects that depend on the parent take place now that it is there.
+  node->ModifyFlags(node->GetFlags(), 0);
+  if (scene.Placement(index) & ZPackedScene::OpensLevel)
+    walk.pendingGroup = owner && owner->IsGroup() ? static_cast<ZGROUP*>(owner) : nullptr;
+
+  if (owner && owner->IsGroup()) {
+    auto* group = static_cast<ZGROUP*>(owner);
+    group->SetValueA(s32(scene.Field(index, ZPackedScene::GroupValue)));
+    group->ModifyGroupFlags(wordFlags & GroupFlagBits, 0);
+  }
+  if (owner && scene.Field(index, ZPackedScene::Routines)) {
+    AllowEventCreation();
+    for (u32 i = 0; i < scene.RoutineCount(index); ++i)
+      owner->CreateEvent(scene.RoutineName(index, i), PriorityOf(scene.RoutineValue(index, i)));
+    ForbidEventCreation();
+  }
+  if (u32 block = scene.Field(index, ZPackedScene::Properties)) {
+    if (walk.properties.size() >= MaxPropertyBlocks) {
+      CallFatalErrorHook();
+    } else {
+      walk.properties.emplace_back(index, scene.Data() + block);
+    }
+  }
+  if (u32 block = scene.Field(index, ZPackedScene::Script); block && !m_restoringSaveGame) {
+    if (walk.scripts.size() >= MaxScripts) {
+      CallFatalErrorHook();
+    } else {
+      walk.scripts.emplace_back(index, scene.Data() + block);
+    }
+  }
+  walk.geomRefs[index] = RefFromNode(node);
+}
+
+namespace {
+
+// A data block of the packed scene names objects by their geom-table position and messages by
+// their scene number; it is turned into live values once, which its first word's top bit records.
+void RemapOnce(ZEngineDataBase* database, PackedSceneWalk& walk, u8* block) {
+  u32 header = LoadLE32(block);
+  if (header & RemappedMark) return;
+  StoreLE32(block, header | RemappedMark);
+  database->RemapDataBlock(block, walk.geomRefs.data(), int(walk.geomRefs.size()), walk.messages.data(),
+                           int(walk.messages.size()), false);
+}
+
+}  // namespace
+
+void ZEngineDataBase::AttachSceneScripts(PackedSceneWalk& walk) {
+  ColourTag tag(ScriptColour);
+  for (auto& [index, block] : walk.scripts) {
+    RemapOnce(this, walk, block);
+    ZGEOM* owner = GeomFromRef(s32(walk.geomRefs[index]));
+    if (!owner || !ScriptEngine) continue;
+    DBLK data(block);
+    if (data.GetType() != DBLK_STRING) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: The script block of %s names no script", owner->GetShownName());
+      CallFatalErrorHook();
+      continue;
+    }
+    const char* name = data.GetString();
+    data.Rewind();
+    SkeinHostDataExchange_t* exchange = ScriptEngine->CreateDataExchange();
+    ScriptEngine->FillDataExchange(exchange, &data);
+    owner->AttachScript(name, exchange);
+  }
+}
+
+void ZEngineDataBase::ReadSceneProperties(PackedSceneWalk& walk) {
+  for (auto& [index, block] : walk.properties) {
+    RemapOnce(this, walk, block);
+    ZGEOM* owner = GeomFromRef(s32(walk.geomRefs[index]));
+    if (!owner) continue;
+    DBLK data(block);
+    owner->ReadProperties(&data);
+    ReadRoutineProperties(owner, &data);
+  }
+}
+
+void ZEngineDataBase::ReadRoutineProperties(ZGEOM* object, DBLK* block) {
+  if (!object || !object->HasEvents() || !SysMem) return;
+  // The handles first: reading may add or remove routines.
+  std::vector<uword> handles;
+  REFTAB* table = object->PeekExtraData()->eventTable;
+  REFTABITER it;
+  table->StartLoop(&it);
+  while (uword* record = table->GetNextRecordNoCheck(&it)) handles.push_back(record[0]);
+  for (uword handle : handles) {
+    auto* routine = static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle)));
+    // Class calls of the geom keep no properties in the scene.
+    if (!routine || !routine->GetClassInfo()) continue;
+    if (block->GetType() == DBLK_END) return;
+    u8* entry = block->GetCursor();
+    block->NextGroup();
+    if (block->GetCursor() == entry) continue;
+    DBREAD reader(entry, block->GetEnd());
+    routine->ReadProperties(&reader);
+  }
+}
+
+void ZEngineDataBase::ReadSceneDefines(PackedSceneWalk& walk) {
+  u32 text = walk.scene.Header(ZPackedScene::DefinesText);
+  if (!text) return;
+  u8* block = walk.scene.DefinesBlock();
+  RemapDataBlock(block, walk.geomRefs.data(), int(walk.geomRefs.size()), walk.messages.data(),
+                 int(walk.messages.size()), true);
+  ParseSceneDefines(reinterpret_cast<char*>(walk.scene.Data() + text), block);
+}
+
+void ZEngineDataBase::MakeSceneLightLists(PackedSceneWalk& walk) {
+  u32 offset = walk.scene.Header(ZPackedScene::LightListBlock);
+  if (!offset) return;
+  ColourTag tag(LightListColour);
+  u32 size = walk.scene.Word(offset);
+  auto* copy = static_cast<u8*>(EngineAlloc(size ? size : 1));
+  if (size) memcpy(copy, walk.scene.Data() + offset + 4, size);
+  DeleteListUser();
+  m_listUser = new ListUser(copy, size);
+  m_listUser->ResolveRefs();
+}
+
+void ZEngineDataBase::MakeListedNodesDynamic(ZDynamicNodeList* list) {
+  if (!list || m_restoringSaveGame) return;
+  for (u32 i = 0; i < list->count; ++i) {
+    if (ZBaseGeom* node = NodeFromRef(list->entries[i].ref)) node->SetDynamic(true);
+  }
+}
+
+// Initialisation -----------------------------------------------------------------------------------
+
+void ZEngineDataBase::InitialiseScene(REFTAB* created) {
+  int total = int(m_objectCount) + 2 * (created ? created->GetCount() : 0);
+  int step = 0;
+  auto report = [&] { SetLoadProgress(5, nullptr, total ? float(step) / float(total) : 1.0f); };
+  std::vector<u32> refs;
+  if (created) {
+    REFTABITER it;
+    created->StartLoop(&it);
+    while (uword* record = created->GetNextRecordNoCheck(&it)) refs.push_back(u32(record[0]));
+  }
+  if (m_rootGroup) m_rootGroup->PreInit();
+  for (u32 ref : refs) {
+    ++step;
+    report();
+    if (ZGEOM* owner = GeomFromRef(s32(ref))) owner->PreInit();
+  }
+  InitialiseRoutines(EVENT_INIT, &step, total);
+  InitialiseRoutines(EVENT_START, &step, total);
+  if (m_rootGroup) m_rootGroup->PostInit();
+  for (u32 ref : refs) {
+    ++step;
+    report();
+    ZBaseGeom* node = NodeFromRef(ref);
+    if (!node) continue;
+    node->ModifyFlags(ZBaseGeom::Initialised, 0);
+    if (ZGEOM* owner = node->GetOwner()) owner->PostInit();
+  }
+}
+
+void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
+  if (!SysMem) return;
+  // Handles first: a hook may delete routines and make new ones; those made now are not visited.
+  std::vector<REF> handles;
+  for (ZEventBase* object = m_objectHead; object; object = object->m_next) handles.push_back(SysMem->RefOf(object));
+  for (REF handle : handles) {
+    auto* routine = static_cast<ZEventBase*>(handle ? SysMem->RefToPointer(handle) : nullptr);
+    if (!routine) continue;
+    ++*step;
+    if (!(routine->GetEventMask() & eventBit)) continue;
+    SetLoadProgress(5, nullptr, total ? float(*step) / float(total) : 1.0f);
+    ZGEOM* owner = routine->GetOwner();
+    if (!owner) continue;
+    u32 ownerRef = RefFromGeom(owner);
+    bool inactive = owner->GetNode() && owner->GetNode()->Has(ZBaseGeom::Inactive);
+    if ((routine->GetEventMask() & EVENT_INACTIVEOWNER) || !inactive) {
+      if (!(routine->m_flags & ROUTINE_REMOVE)) {
+        eventBit == EVENT_INIT ? routine->OnInit() : routine->OnStart();
+        routine->m_flags |= eventBit == EVENT_INIT ? ROUTINE_INITIALISED : ROUTINE_STARTED;
+      }
+      // A routine that asked to go during its initialisation leaves its geom now.
+      if (routine->m_flags & ROUTINE_REMOVE) routine->Remove(owner);
+    }
+    if (eventBit != EVENT_INIT) continue;
+    if (ZGEOM* still = GeomFromRef(s32(ownerRef))) still->UpdateInitialised();
+  }
+}
+
+// The objects of every scene ----------------------------------------------------------------------
+
+ZROOM* ZEngineDataBase::AllocRootGroup() {
+  ZBaseGeom* node = m_geomStore ? m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr) : nullptr;
+  ZGEOM* owner = node ? node->GetOwner() : nullptr;
+  if (!owner) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: AllocRootGroup: Class ZROOM not found for ZGEOM ROOT\n");
+    return nullptr;
+  }
+  if (ZEventBase* routine = owner->CreateEventMarked("ZGROUP_RootGroup", -1)) routine->OnInit();
+  return static_cast<ZROOM*>(owner);
+}
+
+ZGEOM* ZEngineDataBase::GetDefaultCamera(ZGEOM* camera) {
+  if (!camera && m_rootGroup) camera = m_rootGroup->CreateChild("DefaultCam", "ZCAMERA", true, true);
+  if (!camera) return nullptr;
+  ZMat3 identity;
+  identity.SetIdentity();
+  camera->SetMatPos(identity, ZVec3{0.0f, DefaultCameraHeight, DefaultCameraDistance});
+  camera->CreateEvent("ZCAMERA_PreviewCamera", -1);
+  return camera;
+}

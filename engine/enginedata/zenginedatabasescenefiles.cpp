@@ -1,0 +1,270 @@
+// Scene files: the path of each part of the running scene, the size and read of each part, the
+// load-progress bar, the preloading of the resources listed in the sup part, and the loaders that
+// hand the collision, octree and sound-graph parts to their users.
+#include <cstring>
+#include <string>
+
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/chunk.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "engine/zstdlib/zstring.h"
+
+namespace {
+
+constexpr float StageStart[] = {0.0f, 0.2f, 0.4f, 0.8f, 0.9f, 0.95f, 1.0f};
+constexpr int NoChangeStage = 6;
+constexpr float MinimumStep = 0.002f;
+constexpr u32 ProgressColour = 0xFF7F0000;
+constexpr u32 CollisionColour = 0x8080FF;
+constexpr u32 SoundGraphColour = 0x7777;
+constexpr u32 ResourceListTag = 'D' | 'L' << 8 | 'C' << 16 | 'F' << 24;
+constexpr u32 ObjectCollisionHeader = 16;
+constexpr u32 EndOfOctreeBlocks = 0xFFFFFFFF;
+
+ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
+
+// Memory tags shown by the memory display, restored when the step ends.
+class ColourTag {
+ public:
+  explicit ColourTag(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
+  ~ColourTag() {
+    if (SysMem) SysMem->SetColour(m_previous);
+  }
+  ColourTag(const ColourTag&) = delete;
+  ColourTag& operator=(const ColourTag&) = delete;
+
+ private:
+  u32 m_previous;
+};
+
+}  // namespace
+
+// Paths and parts ---------------------------------------------------------------------------------
+
+zstring ZEngineDataBase::GetScenePartPath(const char* extension) {
+  std::string file = m_sceneName.c_str();
+  size_t slash = file.find_last_of('\\');
+  std::string last = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (!file.empty() && last.find('.') == std::string::npos) file += ".gms";
+  std::string path;
+  if (SuffixCompareNoCase(file.c_str(), ".gms") == 0) {
+    path = file;
+  } else if (SuffixCompareNoCase(file.c_str(), ".zip") == 0 && slash != std::string::npos) {
+    // A packed scene keeps its parts in a cache folder beside its archive.
+    path = file.substr(0, slash) + "\\Cache\\" + file.substr(slash + 1);
+  } else {
+    return zstring();
+  }
+  return zstring((path.substr(0, path.find_last_of('.') + 1) + extension).c_str());
+}
+
+s32 ZEngineDataBase::GetPartSize(const char* extension) {
+  zstring path = GetScenePartPath(extension);
+  return SysFile && path.length() ? SysFile->GetSize(path.c_str()) : -1;
+}
+
+s32 ZEngineDataBase::ReadPart(const char* extension, void* block, s32 length, float progressAfter) {
+  zstring path = GetScenePartPath(extension);
+  s32 read = SysFile && path.length() ? SysFile->ReadFile(path.c_str(), block, length) : -1;
+  if (progressAfter >= 0.0f) SetLoadProgress(2, extension, progressAfter);
+  return read;
+}
+
+s32 ZEngineDataBase::ReadTex(void* block, s32 length) {
+  SetLoadProgress(2, "tex", 0.0f);
+  return ReadPart("tex", block, length, 0.15f);
+}
+
+u8* ZEngineDataBase::ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32 size, const char* extension) {
+  if (size < 0) return nullptr;
+  auto* block = static_cast<u8*>(EngineAlloc(size_t(size) ? size_t(size) : 1));
+  if (!block) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: No memory for %d bytes of %s", size, GetScenePartPath(extension).c_str());
+    AbortLoad();
+  }
+  if ((this->*read)(block, size) < size) {
+    EngineFree(block);
+    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath(extension).c_str());
+    AbortLoad();
+  }
+  return block;
+}
+
+// Load progress -----------------------------------------------------------------------------------
+
+float ZEngineDataBase::SetLoadProgress(int stage, const char*, float fraction) {
+  if (stage == NoChangeStage) return 0.0f;
+  if (stage < 0 || stage > NoChangeStage) return m_loadProgress;
+  float progress = StageStart[stage] + (StageStart[stage + 1] - StageStart[stage]) * fraction;
+  if (m_loadProgress + MinimumStep < progress) {
+    m_loadProgress = progress;
+    if (ZRenderDraw* window = progress != 0.0f ? FirstRenderWindow() : nullptr) {
+      // Twice: the bar shows in both buffers of the swap chain.
+      window->DrawProgress(progress, ProgressColour, 0);
+      window->DrawProgress(progress, ProgressColour, 0);
+    }
+  }
+  return m_loadProgress;
+}
+
+// Resource preloading -----------------------------------------------------------------------------
+
+void ZEngineDataBase::PreloadResources(const u8* supData, u32 supSize) {
+  const void* list = nullptr;
+  // The sup part comes from a file: its chunks are checked before they are read in place.
+  if (supData && supSize && ChunkImageIsValid(supData, supSize)) {
+    list = LoadLE32(supData) == ResourceListTag ? supData : ChunkImageFindChild(supData, ResourceListTag);
+  }
+  if (list) {
+    u32 count = ChunkImageItemCount(list);
+    const char* name = reinterpret_cast<const char*>(ChunkImageData(list));
+    const char* end = name + ChunkImageDataSize(list);
+    for (u32 i = 1; i <= count && name < end; ++i) {
+      size_t length = strnlen(name, size_t(end - name));
+      if (name + length == end) break;
+      SetLoadProgress(1, nullptr, float(i) / float(count));
+      if (SuffixCompareNoCase(name, "mbi") != 0 && SuffixCompareNoCase(name, "loc") != 0) PreloadFile(name);
+      name += length + 1;
+    }
+  }
+  ResolveClassInfos();
+}
+
+// Loaders -----------------------------------------------------------------------------------------
+
+void ZEngineDataBase::LoadRenderCollision() {
+  ZCollisionBase* collision = GetRendererCollisionObject();
+  if (s32 size = GetRmcSize(); size != -1) {
+    ColourTag tag(CollisionColour);
+    EngineFree(m_rmcData);
+    m_rmcData = nullptr;
+    m_rmcData = ReadWholePart(&ZEngineDataBase::ReadRmc, size, "rmc");
+    if (collision) collision->AttachVolumeOctree(m_rmcData, size);
+  }
+  if (s32 size = GetRmiSize(); size != -1) {
+    ColourTag tag(CollisionColour);
+    EngineFree(m_rmiData);
+    m_rmiData = nullptr;
+    m_rmiData = ReadWholePart(&ZEngineDataBase::ReadRmi, size, "rmi");
+    if (collision) collision->AttachRoomOctree(m_rmiData, size);
+  }
+}
+
+void ZEngineDataBase::LoadObjectCollision() {
+  ColourTag tag(CollisionColour);
+  if (m_octSize == 0) m_octSize = GetOctSize();
+  if (m_octSize <= 0) {
+    m_octSize = 0;
+    return;
+  }
+  if (!m_octData) m_octData = ReadWholePart(&ZEngineDataBase::ReadOct, m_octSize, "oct");
+}
+
+// The oct part: a 16-byte header, the primitive octree blocks (each a total size, then the octree)
+// up to the word -1, then the strip data the octrees' items point into.
+void ZEngineDataBase::AttachObjectCollision() {
+  if (!m_octData) return;
+  ColourTag tag(CollisionColour);
+  const u8* end = m_octData + m_octSize;
+  const u8* at = m_octSize >= s32(ObjectCollisionHeader) ? m_octData + ObjectCollisionHeader : end;
+  ZCollisionBase* collision = GetRendererCollisionObject();
+  while (end - at >= 4) {
+    u32 size = LoadLE32(at);
+    if (size == EndOfOctreeBlocks) {
+      at += 4;
+      if (collision) collision->SetStripData(at, u32(end - at));
+      return;
+    }
+    if (size < 4 || size > u32(end - at)) break;
+    at = collision ? collision->ReadPrimOctreeBlock(at) : at + size;
+  }
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged object collision data in %s", GetScenePartPath("oct").c_str());
+  CallFatalErrorHook();
+}
+
+void ZEngineDataBase::FreeObjectCollision() {
+  EngineFree(m_octData);
+  m_octData = nullptr;
+  m_octSize = 0;
+}
+
+void ZEngineDataBase::LoadCollisionOctree() {
+  if (m_colSize == 0) m_colSize = GetColSize();
+  if (m_colSize <= 0) {
+    m_colSize = 0;
+    return;
+  }
+  if (!m_colData) m_colData = ReadWholePart(&ZEngineDataBase::ReadCol, m_colSize, "col");
+}
+
+void ZEngineDataBase::AttachCollisionOctree() {
+  if (ZCollisionBase* collision = GetRendererCollisionObject()) collision->AttachOctreeData(m_colData, m_colSize);
+}
+
+void ZEngineDataBase::LoadStripTree() {
+  if (m_gstSize == 0) m_gstSize = GetGstSize();
+  if (m_gstSize <= 0) {
+    m_gstSize = 0;
+    return;
+  }
+  if (!m_gstData) m_gstData = ReadWholePart(&ZEngineDataBase::ReadGst, m_gstSize, "gst");
+}
+
+void ZEngineDataBase::AttachStripTree() {
+  if (ZCollisionBase* collision = GetRendererCollisionObject()) collision->AttachStripTreeData(m_gstData, m_gstSize);
+}
+
+void ZEngineDataBase::SoundSceneReady() {
+  if (ZDllSoundWintel* sound = SoundModule()) sound->InitSoundGraph();
+}
+
+void ZEngineDataBase::LoadSoundGraph() {
+  ZDllSoundWintel* sound = SoundModule();
+  if (!sound) return;
+  ColourTag tag(SoundGraphColour);
+  s32 size = GetSgpSize();
+  if (size >= 1) sound->InstallSoundGraph(ReadWholePart(&ZEngineDataBase::ReadSgp, size, "sgp"), size);
+}
+
+void ZEngineDataBase::FreeCollisionParts() {
+  EngineFree(m_rmcData);
+  EngineFree(m_rmiData);
+  EngineFree(m_colData);
+  EngineFree(m_gstData);
+  m_rmcData = m_rmiData = m_colData = m_gstData = nullptr;
+  m_colSize = m_gstSize = 0;
+}
+
+// Scene objects ------------------------------------------------------------------------------------
+
+void ZEngineDataBase::FreeSceneGeoms() {
+  GeomBuffer* store = m_geomStore;
+  ZROOM* root = m_rootGroup;
+  m_rootGroup = nullptr;
+  if (!store) return;
+  if (root && root->GetNode()) root->GetNode()->Delete();
+  // Objects outside the tree (made without a group) go too.
+  for (u32 i = 1; i <= store->GetNodeCount(); ++i) {
+    ZBaseGeom* node = store->NodeFromIndex(i);
+    if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
+  }
+  // Routines and class calls of this scene that no geom took down.
+  for (ZEventBase* object = m_objectHead; object;) {
+    ZEventBase* next = GetNextUpdateObject(object);
+    if (store->IsInEventArea(object)) DeleteEvent(nullptr, object);
+    object = next;
+  }
+  SetGeomStore(nullptr);
+}

@@ -1,0 +1,623 @@
+// Scene requests and the loading sequence. Any part of the program queues scene changes in the
+// scene list; at the end of every frame the pops are carried out, then the pushes, each push by
+// resolving the scene's file, mounting its archive, reading its sup part and running AllocSequence,
+// which reads every part of the scene and builds it.
+//
+// While scenes load, the fatal-error hook ends the load with an exception instead of the program;
+// the failed scene is taken down where the requests are processed and the error scene requested,
+// so nothing carries on with a half-built scene.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zrenderbasedll.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/scenerecord.h"
+#include "engine/enginedata/updateprofiler.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zgamedatafactory.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/_wintel/zmovieplayer.h"
+#include "engine/system/cconfiguration.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/zcompressedbuffer.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zmalloc.h"
+
+int ZEngineDataBase::s_loadNesting = 0;
+void (*ZEngineDataBase::s_hookBeforeLoad)() = nullptr;
+bool ZEngineDataBase::s_optionCommandsPending = true;
+bool ZEngineDataBase::s_switchingToErrorScene = false;
+
+namespace {
+
+constexpr s32 SceneGeomStoreReserve = 262144;
+constexpr u32 PrimitiveRoom = 393216;
+constexpr u32 TextureColour = 0xE0E0;
+constexpr u32 PrimitiveColour = 0xE0E000;
+constexpr u32 BufColour = 0xFF0080;
+constexpr u32 SoundColour = 0xFF7777;
+constexpr u32 AnimationColour = 0x808040;
+constexpr u32 InitialiseColour = 0xB0B0B0;
+constexpr u32 LoadedColour = 0xFFFFFF;
+constexpr size_t StreamFilePrefix = 11;
+// Compressed parts: no deflate stream expands its input more than about a thousandfold, and no
+// scene part needs more than this.
+constexpr u64 MaxExpansion = 1032;
+constexpr u64 MaxUncompressed = 512u << 20;
+const char* const GeomFilesArchive = "GeomFiles";
+const char* const IntroMovies[] = {"/Movies/HWK.avi", "/Movies/NVIDIA_TWIMTBP.avi"};
+
+ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
+
+struct EngineFreer {
+  void operator()(void* block) const { EngineFree(block); }
+};
+using EngineBlock = std::unique_ptr<u8, EngineFreer>;
+
+class ColourTag {
+ public:
+  explicit ColourTag(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
+  ~ColourTag() {
+    if (SysMem) SysMem->SetColour(m_previous);
+  }
+  ColourTag(const ColourTag&) = delete;
+  ColourTag& operator=(const ColourTag&) = delete;
+
+ private:
+  u32 m_previous;
+};
+
+u32 RoundUp16(u64 size) { return u32((size + 15) & ~u64(15)); }
+
+// A compressed part (uncompressed length, stored length, raw flag, payload) decompressed into a
+// block of the allocator's; null when the header does not fit the data or the stream is damaged.
+template <class Allocate, class Free>
+u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free free) {
+  if (size < ZCompressedBuffer::HeaderSize) return nullptr;
+  u32 length = LoadLE32(data);
+  u32 stored = LoadLE32(data + 4);
+  if (stored < ZCompressedBuffer::HeaderSize || stored > size || length > MaxUncompressed ||
+      length > (stored - ZCompressedBuffer::HeaderSize) * MaxExpansion + 64)
+    return nullptr;
+  u8* block = allocate(RoundUp16(length ? length : 1));
+  if (!block) return nullptr;
+  ZCompressedBuffer buffer;
+  buffer.Attach(const_cast<u8*>(data), stored, length, data[8] != 0, 6);
+  if (!buffer.Decompress(block, length)) {
+    free(block);
+    return nullptr;
+  }
+  *outSize = length;
+  return block;
+}
+
+}  // namespace
+
+// Load nesting and the fatal-error hook -------------------------------------------------------------
+
+void ZEngineDataBase::LoadFatalErrorHook() { throw ZSceneLoadAborted{}; }
+
+void ZEngineDataBase::AbortLoad() {
+  CallFatalErrorHook();
+  throw ZSceneLoadAborted{};
+}
+
+void ZEngineDataBase::BeginLoad() {
+  if (s_loadNesting++ == 0) s_hookBeforeLoad = FatalErrorHook;
+  FatalErrorHook = &ZEngineDataBase::LoadFatalErrorHook;
+}
+
+void ZEngineDataBase::EndLoad() {
+  if (--s_loadNesting == 0) FatalErrorHook = s_hookBeforeLoad;
+}
+
+// Requests ------------------------------------------------------------------------------------------
+
+SceneRecord* ZEngineDataBase::RecordOf(uword* listRecord) {
+  return listRecord ? reinterpret_cast<SceneRecord*>(listRecord + 1) : nullptr;
+}
+
+SceneRecord* ZEngineDataBase::HeadRecord() {
+  REFTABITER it;
+  m_sceneList.StartLoop(&it);
+  return RecordOf(m_sceneList.GetNextRecordNoCheck(&it));
+}
+
+SceneRecord* ZEngineDataBase::PushSceneRequest(const char* name) {
+  if (!name || !*name) return nullptr;
+  size_t length = strlen(name);
+  // A cut name would load another scene than the one asked for.
+  if (length >= SceneRecord::NameSize) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Scene name too long: %s", name);
+    return nullptr;
+  }
+  uword* words = m_sceneList.AddFirst(0);
+  memset(words, 0, SceneRecordWords * sizeof(uword));
+  auto* record = reinterpret_cast<SceneRecord*>(words);
+  record->active = record->push = 1;
+  for (size_t i = 0; i <= length; ++i) record->name[i] = name[i] == '/' ? '\\' : name[i];
+  m_sceneChangePending = 1;
+  return record;
+}
+
+void ZEngineDataBase::PopSceneRequest() {
+  uword* last = nullptr;
+  REFTABITER it;
+  m_sceneList.StartLoop(&it);
+  while (uword* listRecord = m_sceneList.GetNextRecordNoCheck(&it)) {
+    last = listRecord;
+    if (RecordOf(listRecord)->push) break;
+  }
+  if (!last) return;
+  SceneRecord* record = RecordOf(last);
+  record->name[0] = 0;
+  if (record->push && record->active) {
+    // A push not carried out yet is simply dropped.
+    m_sceneList.RemoveRecord(last);
+    return;
+  }
+  record->push = 0;
+  record->active = 1;
+  m_sceneChangePending = 1;
+}
+
+void ZEngineDataBase::ClearSceneRequests() {
+  for (s32 i = m_sceneStackDepth; i > 0; --i) PopSceneRequest();
+}
+
+void ZEngineDataBase::ProcessSceneRequests(int) {
+  if (!m_sceneChangePending) return;
+  for (ZRenderDraw* window = FirstRenderWindow(); window; window = NextRenderWindow(window)) {
+    window->SceneChangeHook();
+    window->RequestFlush();
+  }
+  m_sceneChangePending = 0;
+  BeginLoad();
+  struct EndLoadOnExit {
+    ZEngineDataBase* database;
+    ~EndLoadOnExit() { database->EndLoad(); }
+  } end{this};
+  try {
+    ProcessPopRequests();
+  } catch (const ZSceneLoadAborted&) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a scene was popped");
+  }
+  ProcessPushRequests();
+}
+
+void ZEngineDataBase::ProcessPopRequests() {
+  SceneRecord* record = HeadRecord();
+  while (record && record->active) {
+    uword* listRecord = reinterpret_cast<uword*>(record) - 1;
+    SceneRecord* next = RecordOf(m_sceneList.GetNextOf(listRecord));
+    if (!record->push) {
+      record->active = 0;
+      ExecutePopScene(record);
+      if (SysInterface) SysInterface->SetBusyFlag();
+      m_sceneList.RemoveRecord(listRecord);
+      // Popping the last scene ends the program.
+      if (m_sceneList.GetCount() == 0 && SysInterface) SysInterface->RequestQuit();
+    }
+    record = next;
+  }
+}
+
+bool ZEngineDataBase::ProcessPushRequests() {
+  REFTABITER it;
+  m_sceneList.StartLoopBack(&it);
+  uword* listRecord = m_sceneList.GetPrevRecordNoCheck(&it);
+  while (listRecord) {
+    SceneRecord* record = RecordOf(listRecord);
+    if (record->active) {
+      bool pushed = false;
+      try {
+        // A pop request behind a loaded scene is an internal error.
+        if (!record->push) AbortLoad();
+        record->active = 0;
+        pushed = true;
+        ExecutePushScene(record);
+        if (SysInterface) SysInterface->SetBusyFlag();
+        if (!LoadRequestedScene(record)) return false;
+      } catch (const ZSceneLoadAborted&) {
+        AbandonSceneLoad(record, pushed);
+        return true;
+      }
+    }
+    // Read after the load: requests queued meanwhile go to the head and are carried out too.
+    listRecord = m_sceneList.GetPrevOf(listRecord);
+  }
+  return true;
+}
+
+void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
+  // The failed scene goes at once, and the scene below it comes back; then the error scene.
+  if (pushed) ExecutePopScene(record);
+  m_sceneList.RemoveRecord(reinterpret_cast<uword*>(record) - 1);
+  SwitchToErrorScene();
+}
+
+void ZEngineDataBase::SwitchToErrorScene() {
+  if (s_switchingToErrorScene) {
+    // The error scene itself could not be loaded: the program goes on without a scene.
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The error scene %s could not be loaded", ErrorSceneName);
+    return;
+  }
+  GlobalCom.SetTextTyped("strErrorScene", m_sceneName.c_str(), COMTYPE_STRING);
+  s_switchingToErrorScene = true;
+  struct Done {
+    ~Done() { s_switchingToErrorScene = false; }
+  } done;
+  ClearSceneRequests();
+  PushSceneRequest(ErrorSceneName);
+  ProcessSceneRequests(1);
+}
+
+// Loading one scene -------------------------------------------------------------------------------
+
+void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
+  std::string name = requested;
+  zstring folder = SysInterface ? SysInterface->GetScenesPath() : zstring();
+  std::string scenes = folder.c_str();
+  if (name.find('.') == std::string::npos) {
+    const char* last = SysInterface ? SysInterface->GetLastSceneFile().c_str() : "";
+    name += SuffixCompareNoCase(last, ".zip") == 0 ? ".zip" : ".gms";
+  }
+  std::string file;
+  if (SuffixCompareNoCase(name.c_str(), ".gms") == 0) {
+    if (name.find(':') != std::string::npos || scenes.empty() ||
+        StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0) {
+      file = name;
+    } else {
+      file = scenes.back() == ':' ? scenes + name : scenes + "\\" + name;
+    }
+  } else if (!name.empty()) {
+    file = name.find(':') == std::string::npos ? scenes + "\\" + name : name;
+    if (file.find('.') == std::string::npos) file += ".gms";
+  } else {
+    return;
+  }
+  m_sceneName = file.c_str();
+  if (SysInterface) SysInterface->SetLastSceneFile(file.c_str());
+}
+
+bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
+  ResolveSceneFileName(record->name);
+  if (SysInterface && SysInterface->GetLoadSlot()) {
+    LoadGamePart2();
+    if (m_loadFailed) return false;
+  }
+  if (ZDllSoundWintel* sound = SoundModule()) sound->PushScene(m_sceneName.c_str());
+  if (ScriptEngine) ScriptEngine->PushScene(m_sceneName.c_str());
+  DropSceneArchives();
+  ResetLoadProgress();
+  SetLoadProgress(0, m_sceneName.c_str(), 0.0f);
+  MountSceneArchive();
+  SetLoadProgress(0, m_sceneName.c_str(), 1.0f);
+
+  zstring path = GetScenePartPath("sup");
+  s32 size = SysFile && path.length() ? SysFile->GetSize(path.c_str()) : -1;
+  if (size < 0) {
+    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Unable to find sup file %s", path.c_str());
+    AbortLoad();
+  }
+  EngineBlock sup(static_cast<u8*>(EngineAlloc(size_t(size) ? size_t(size) : 1)));
+  if (!sup || SysFile->ReadFile(path.c_str(), sup.get(), size) < size) {
+    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", path.c_str());
+    AbortLoad();
+  }
+  SetLoadProgress(6, nullptr, 0.0f);
+  AllocSequence(sup.get(), u32(size));
+  if (m_loadFailed) return false;
+  if (SysInterface) SysInterface->SetLoadSlot(0);
+  return true;
+}
+
+void ZEngineDataBase::MountSceneArchive() {
+  zstring path = GetScenePartPath("zip");
+  // A scene without an archive of its own reads its parts from the disk.
+  if (!SysFile || !path.length() || !SysFile->Exists(path.c_str(), true)) return;
+  if (SysFile->AddPack(path.c_str(), false)) m_sceneArchives.push_back(path.c_str());
+}
+
+void ZEngineDataBase::DropSceneArchives() {
+  for (const std::string& name : m_sceneArchives) {
+    if (SysFile) SysFile->UnmountPack(name.c_str());
+  }
+  m_sceneArchives.clear();
+}
+
+// The loader ----------------------------------------------------------------------------------------
+
+u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
+  s32 stored = GetGmsSize();
+  if (stored < 0) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to find gms file %s", GetScenePartPath("gms").c_str());
+    AbortLoad();
+  }
+  EngineBlock data(static_cast<u8*>(EngineAlloc(RoundUp16(u32(stored) ? u32(stored) : 1))));
+  if (!data || ReadGms(data.get(), stored) < stored) {
+    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath("gms").c_str());
+    AbortLoad();
+  }
+  if (IsWorldFileScene()) {
+    *size = u32(stored);
+    return data.release();
+  }
+  u8* geoms = Decompress(
+      data.get(), u32(stored), size, [](u32 bytes) { return static_cast<u8*>(EngineAlloc(bytes)); },
+      [](u8* block) { EngineFree(block); });
+  if (!geoms) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed geoms in %s", GetScenePartPath("gms").c_str());
+    AbortLoad();
+  }
+  return geoms;
+}
+
+void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
+  ZRenderBaseDll* renderer = GetRenderModule();
+  ZDllSoundWintel* sound = SoundModule();
+  ZRenderDraw* window = FirstRenderWindow();
+
+  if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
+  SetGeomStoreReserve(SceneGeomStoreReserve);
+  SetPaused(false);
+  if (SysInterface) {
+    SysInterface->ResetInputState();
+    SysInterface->CreateInputActions();
+    if (CConfiguration* configuration = SysInterface->GetConfiguration()) configuration->Initialise();
+  }
+  m_smallTable.Clear();
+  if (renderer) renderer->CreateCollisionObject();
+
+  s32 prmSize = GetPrmSize(), texSize = GetTexSize(), bufSize = GetBufSize();
+  SetLoadProgress(1, nullptr, 0.0f);
+  if (prmSize < 0 || texSize < 0 || bufSize < 0)
+    SysCom->FatalError("%s: %s", "ZEngineDataBase::AllocSequence: Scene packed data undefined", "File does not exist?");
+  {
+    ColourTag tag(TextureColour);
+    u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");
+    renderer ? renderer->SetPackBuffer(tex, u32(texSize)) : EngineFree(tex);
+  }
+  EngineBlock prm;
+  {
+    ColourTag tag(PrimitiveColour);
+    prm.reset(static_cast<u8*>(EngineAlloc(size_t(prmSize) + PrimitiveRoom)));
+    ColourTag bufTag(BufColour);
+    EngineFree(m_bufData);
+    m_bufData = nullptr;
+    m_bufData = ReadWholePart(&ZEngineDataBase::ReadBuf, bufSize, "buf");
+    m_bufSize = u32(bufSize);
+  }
+  if (!prm || ReadPrm(prm.get(), prmSize) < prmSize) {
+    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath("prm").c_str());
+    AbortLoad();
+  }
+  EngineBlock snd;
+  s32 sndSize = -1;
+  if (sound && (sndSize = GetSndSize()) != -1) {
+    ColourTag tag(SoundColour);
+    snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, sndSize, "snd"));
+  }
+  if (s32 anmSize = GetAnmSize(); anmSize > 0) {
+    ColourTag tag(AnimationColour);
+    EngineFree(m_animData);
+    m_animData = nullptr;
+    m_animData = ReadWholePart(&ZEngineDataBase::ReadAnm, anmSize, "anm");
+  }
+  LoadRenderCollision();
+  LoadObjectCollision();
+  LoadCollisionOctree();
+  LoadStripTree();
+  LoadSoundGraph();
+
+  u32 geomsSize = 0;
+  EngineBlock geoms(LoadPackedGeoms(&geomsSize));
+  ZDrawBase* drawBase = window ? window->GetDrawBase() : nullptr;
+  // The geometry files live in a block of the draw base, mounted as an archive during the load.
+  struct GeomFiles {
+    ZDrawBase* drawBase;
+    u8* block = nullptr;
+    ~GeomFiles() {
+      if (!block) return;
+      if (SysFile) SysFile->UnmountPack(GeomFilesArchive);
+      drawBase ? drawBase->Free(block) : EngineFree(block);
+    }
+  } geomFiles{drawBase};
+  s32 zgfSize = GetZgfSize();
+  EngineBlock zgf(zgfSize >= 1 ? ReadWholePart(&ZEngineDataBase::ReadZgf, zgfSize, "zgf") : nullptr);
+  DropSceneArchives();
+  if (drawBase) drawBase->CreateFrameBuffers();
+  if (zgf) {
+    u32 unpacked = 0;
+    geomFiles.block = Decompress(
+        zgf.get(), u32(zgfSize), &unpacked,
+        [drawBase](u32 bytes) { return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes)); },
+        [drawBase](u8* block) { drawBase ? drawBase->Free(block) : EngineFree(block); });
+    zgf.reset();
+    if (!geomFiles.block) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());
+      AbortLoad();
+    }
+    if (SysFile) SysFile->AddBigFile(geomFiles.block, GeomFilesArchive);
+  }
+  PreloadResources(supData, supSize);
+  if (sound) {
+    sound->SetBankData(snd.release(), sndSize);
+    if (sound->FindWave("*")) {
+      std::string stream = SysInterface ? SysInterface->GetStreamFile().c_str() : "";
+      if (StrNCmpNoCase(stream.c_str(), "streams.wav", StreamFilePrefix) == 0 && SysInterface)
+        stream = std::string(SysInterface->GetStreamIdxPath().c_str()) + stream;
+      sound->SetStreamFileName(stream.c_str());
+    }
+    sound->LoadWaveHeaders(GetWhdSize(), GetScenePartPath("whd").c_str());
+    sound->LoadWaveBank(GetWavSize(), GetScenePartPath("wav").c_str());
+  }
+  if (!m_restoringSaveGame) {
+    if (SysInterface) SysInterface->ResetTime();
+    m_pauseStart = 0;
+  }
+  renderer ? renderer->SetPrimBuffer(prm.release(), u32(prmSize) + PrimitiveRoom) : prm.reset();
+  LockGeomAllocation();
+  if (SysInterface) SysInterface->ClearBusyFlag();
+  FreezeStaticBounds();
+
+  REFTAB created(64, 0);
+  auto dynamic = std::make_unique<ZDynamicNodeList>();
+  CreateGeoms(&created, dynamic.get(), geoms.get(), geomsSize, m_bufData, m_bufSize);
+  geoms.reset();
+  if (window && window->GetRootGeom(0) == 0) {
+    if (ZGEOM* camera = GetDefaultCamera(nullptr)) window->AddRootGeom(camera, 0.0f);
+  }
+  ThawStaticBounds();
+  RecalcSceneBounds();
+  if (!m_restoringSaveGame) MakeListedNodesDynamic(dynamic.get());
+  if (!IsWorldFileScene()) {
+    AttachObjectCollision();
+    AttachCollisionOctree();
+    AttachStripTree();
+  }
+  ZBaseGeom* root = m_rootGroup ? m_rootGroup->GetNode() : nullptr;
+  for (ZBaseGeom* node = root; node; m_rootGroup->GetNextChild(&node)) {
+    if (node->IsKindOf(GEOMTYPE_ZGATE) && node->GetOwner()) node->GetOwner()->PostLoad();
+  }
+  if (!m_restoringSaveGame) {
+    for (u32 i = 0; i < dynamic->count; ++i) {
+      ZBaseGeom* node = (dynamic->entries[i].flags & ZBaseGeom::RoomAssign) ? NodeFromRef(dynamic->entries[i].ref) : nullptr;
+      if (node) node->SetRoomAssign(true);
+    }
+  }
+  SoundSceneReady();
+  for (ZBaseGeom* node = root; node; m_rootGroup->GetNextChild(&node)) node->ModifyFlags(0, ZBaseGeom::Moved);
+  BeginRuntimeCreation();
+  {
+    ColourTag tag(InitialiseColour);
+    if (m_restoringSaveGame && SysInterface && SysInterface->GetLoadSlot()) {
+      LoadGamePart3();
+      if (m_loadFailed) return;
+    } else if (!m_restoringSaveGame) {
+      InitialiseScene(&created);
+    }
+  }
+  for (ZRenderDraw* each = FirstRenderWindow(); each; each = NextRenderWindow(each)) each->RestoreDrawBase();
+  FreezeStaticBounds();
+  UpdateProfiler::Get().Register();
+  if (SysInterface) SysInterface->SetBusyFlag();
+  RunOptionCommands();
+  if (SysMem) SysMem->SetColour(LoadedColour);
+}
+
+void ZEngineDataBase::RunOptionCommands() {
+  if (!s_optionCommandsPending) return;
+  s_optionCommandsPending = false;
+  if (!SysInterface) return;
+  // Each command ends with a line break; text after the last one is not a command.
+  std::string text = SysInterface->GetConsoleCommandText().c_str();
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    SysInterface->ExecuteConsoleLine(text.substr(start, end - start).c_str());
+}
+
+// Saved games restore through the save-game stream, which is not part of the loading sequence: a
+// restore asked for here fails, and the load stops.
+void ZEngineDataBase::LoadGamePart2() { m_loadFailed = 1; }
+
+void ZEngineDataBase::LoadGamePart3() { m_loadFailed = 1; }
+
+// First start, restart and teardown -------------------------------------------------------------------
+
+void ZEngineDataBase::PlayIntroMovies() {
+  if (WildcardCompare(m_sceneName.c_str(), "*LW-Intro*") != 0 || !SysInterface) return;
+  ZMoviePlayer player(SysInterface->GetMainWindow());
+  for (const char* movie : IntroMovies) player.Play((SysInterface->GetDataPath() + movie).c_str());
+}
+
+void ZEngineDataBase::StartFirstScene() {
+  if (ZRenderBaseDll* renderer = GetRenderModule())
+    renderer->CreateRenderWindow(SysInterface ? SysInterface->GetMainWindow() : nullptr);
+  PlayIntroMovies();
+  // "A;B" loads A first; B stands as the scene name until the load replaces it.
+  std::string name = m_sceneName.c_str();
+  if (size_t semicolon = name.find(';'); semicolon != std::string::npos) {
+    m_sceneName = name.substr(semicolon + 1).c_str();
+    name = name.substr(0, semicolon);
+  }
+  if (ZDllSoundWintel* sound = SoundModule()) sound->Initialize();
+  m_loadFailed = 0;
+  PushSceneRequest(name.c_str());
+  ProcessSceneRequests(1);
+  if (m_loadFailed) RestartFromLoader(0);
+  RegisterConsoleCommands();
+}
+
+s32 ZEngineDataBase::GetStartupParam() {
+  s32 value = 0;
+  GlobalCom.GetLongValue("StartupParam", &value);
+  return value;
+}
+
+void ZEngineDataBase::SetStartupParam(s32 value) { GlobalCom.SetLongTyped("StartupParam", value, COMTYPE_LONG); }
+
+void ZEngineDataBase::RestartFromLoader(int value) {
+  if (GetStartupParam() != 2) SetStartupParam(2);
+  m_restoringSaveGame = 0;
+  m_loadFailed = 0;
+  if (SysInterface) {
+    SysInterface->SetLoadSlot(0);
+    SysInterface->ResetStartupValues();
+  }
+  ClearSceneRequests();
+  PushSceneRequest(LoaderSceneName);
+  ProcessSceneRequests(value);
+}
+
+void ZEngineDataBase::UnloadScene() {
+  if (SysInterface) SysInterface->ClearBusyFlag();
+  FreeUpdateLists();
+  if (ZCollisionBase* collision = GetRendererCollisionObject()) collision->ReleaseSceneData();
+  // The strip tree goes with the scene too: a later scene must not run on this one's.
+  FreeCollisionParts();
+  FreeObjectCollision();
+  FreeSceneGeoms();
+  if (SysInterface) SysInterface->ReleaseScriptEngine();
+  DeleteListUser();
+  m_sceneCom.Clear();
+  EngineFree(m_bufData);
+  EngineFree(m_animData);
+  m_bufData = m_animData = nullptr;
+  m_bufSize = 0;
+  for (ZRenderDraw* window = FirstRenderWindow(); window; window = NextRenderWindow(window)) {
+    window->SceneChangeHook();
+    window->ReleaseDrawBase();
+  }
+  if (SysInterface) SysInterface->DeleteInputActions();
+  ClearMessageNames();
+  ThawStaticBounds();
+  delete m_deletedObjects;
+  m_deletedObjects = nullptr;
+  UnlockGeomAllocation();
+  EndRuntimeCreation();
+  if (SysInterface) SysInterface->SetBusyFlag();
+  if (GameDataFactory && GameDataFactory->destroy) GameDataFactory->destroy();
+}
+
+void ZEngineDataBase::Shutdown() {
+  UnregisterConsoleCommands();
+  FreeObjectCollision();
+  if (ScriptEngine) ScriptEngine->PopScene();
+  UnloadScene();
+  if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
+  if (ZDllSoundWintel* sound = SoundModule()) sound->PopScene();
+  // Scenes left below the running one go as well.
+  UnloadStackedScenes();
+}

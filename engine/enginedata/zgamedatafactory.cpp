@@ -1,0 +1,3 @@
+#include "engine/enginedata/zgamedatafactory.h"
+
+const ZGameDataFactory* GameDataFactory = nullptr;

@@ -1,0 +1,140 @@
+// The packed geoms of a scene: the table of ready object records that the level tools write as the
+// scene's "gms" part (decompressed), with names and property lists in the scene's "buf" part.
+//
+// Block layout (32-bit little-endian words; offsets count bytes from the start of the block unless
+// they name the buf data). Header, eleven words: the geom table, the message-name table, the scene
+// defines text (0: none), a word scene creation does not use, the class table, the node-count
+// tables, the light-list block (0: none), extra routine bytes, the geom-resource table, the
+// geom-type table and the link table.
+//
+// The data come from files: ZPackedScene checks every count, offset and index against the data it
+// names before anything is made from them. Validate walks the geom table exactly as the scene
+// creation lays it out (levels, runs and their node counts), so a block that passes cannot lead the
+// creation outside its data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+
+// The kind of a room member by its owner's type identifier: 0 group, 1 standard object or shape,
+// 2 light, 3 gates, bounds, sound objects and every other type.
+u32 ListKind(u32 typeId);
+
+class ZPackedScene {
+ public:
+  enum HeaderWord : u32 {
+    GeomTable = 0,
+    MessageTable = 1,
+    DefinesText = 2,
+    ClassTable = 4,
+    NodeCountTables = 5,
+    LightListBlock = 6,
+    RoutineBytes = 7,
+    LinkTable = 10,
+    HeaderWords = 11,
+  };
+  // Words of an object record.
+  enum RecordWord : u32 {
+    Name = 0,
+    Matrix = 1,
+    Position = 2,
+    Primitive = 3,
+    TypeId = 4,
+    Routines = 5,
+    NodeFlags = 6,
+    PropertyList = 7,
+    Properties = 8,
+    GroupValue = 9,
+    Script = 10,
+    RecordWords = 12,
+  };
+  static constexpr u32 RecordBytes = RecordWords * 4;
+  static constexpr u32 RunGroupByte = 45;
+  static constexpr u32 MaxRunGroup = 2;
+  static constexpr u32 Runs = 24;
+  static constexpr u32 MaxLevels = 256;
+  // Nodes are linked by 16-bit pool indices: no scene holds more.
+  static constexpr u32 MaxNodes = 65535;
+  static constexpr u32 MaxRoutineBytes = 64u << 20;
+  // Placement word.
+  static constexpr u32 OffsetMask = 0xFFFFFF;
+  static constexpr u32 OpensLevel = 0x1000000;
+  static constexpr int ClosedLevelsShift = 25;
+  static constexpr u32 GroupBit = 0x100000;
+
+  // Neither block is copied; both must outlive the view.
+  ZPackedScene(u8* block, u32 size, const u8* buf, u32 bufSize);
+
+  // True when everything the creation reads lies inside its data; otherwise the reason is kept.
+  bool Validate();
+  const std::string& GetError() const { return m_error; }
+
+  // How the creation places each record, worked out by Validate: the levels to close first, the
+  // node-count table of a level laid out before it (-1: none), and the run it takes a node from.
+  struct Step {
+    u32 closes;
+    s32 table;
+    u32 run;
+  };
+  const Step& GetStep(u32 index) const { return m_plan[index]; }
+
+  u32 Header(u32 word) const { return Word(word * 4); }
+  u32 GeomCount() const { return Word(Header(GeomTable)); }
+  u32 Placement(u32 index) const { return Word(Header(GeomTable) + 4 + index * 8); }
+  u32 LightListHandle(u32 index) const { return Word(Header(GeomTable) + 8 + index * 8); }
+  u32 RecordOffset(u32 index) const { return (Placement(index) & OffsetMask) * 4; }
+  u32 Field(u32 index, u32 word) const { return Word(RecordOffset(index) + word * 4); }
+  u32 RunGroup(u32 index) const { return m_block[RecordOffset(index) + RunGroupByte]; }
+  // Run index of the record: run group x 8 + its kind.
+  u32 Run(u32 index) const { return RunGroup(index) * 8 + ListKind(Field(index, TypeId)); }
+  bool IsGroupRecord(u32 index) const { return (Field(index, TypeId) & GroupBit) != 0; }
+
+  u32 MessageCount() const { return Word(Header(MessageTable)); }
+  const char* MessageName(u32 index) const { return Text(Word(Header(MessageTable) + 4 + index * 4)); }
+  u32 ClassCount() const { return Word(Header(ClassTable)); }
+  const u8* ClassEntries() const { return m_block + Header(ClassTable) + 4; }
+  // The 24 counts of a node-count table: table 0 for the root group's children, then one per group
+  // record in geom-table order.
+  u32 NodeCount(u32 table, u32 run) const { return Word(Header(NodeCountTables) + 4 + (table * Runs + run) * 4); }
+  u32 LinkCount() const { return Word(Header(LinkTable)); }
+  u32 Link(u32 pair, u32 side) const { return Word(Header(LinkTable) + 4 + pair * 8 + side * 4); }
+
+  u8* Data() const { return m_block; }
+  u32 Size() const { return m_size; }
+  // A text of the block or of the buf data at a checked offset.
+  const char* Text(u32 offset) const { return reinterpret_cast<const char*>(m_block + offset); }
+  const char* BufText(u32 offset) const { return reinterpret_cast<const char*>(m_buf + offset); }
+  u32 Word(u32 offset) const;
+  // The object's routines: their count, and each one's class name and value.
+  u32 RoutineCount(u32 index) const { return Word(Field(index, Routines)); }
+  const char* RoutineName(u32 index, u32 routine) const {
+    return Text(Word(Field(index, Routines) + 4 + routine * 8));
+  }
+  float RoutineValue(u32 index, u32 routine) const;
+  void ReadMatrix(u32 index, float out[9]) const;
+  void ReadPosition(u32 index, float out[3]) const;
+  // The data block that follows the defines text; null without defines.
+  u8* DefinesBlock() const;
+
+ private:
+  bool Fail(const char* what, u32 value);
+  bool Fits(u64 offset, u64 bytes) const { return offset <= m_size && bytes <= m_size - offset; }
+  bool IsText(u32 offset) const;
+  bool IsBufText(u32 offset) const;
+  bool IsBlock(u32 offset) const;
+  bool IsTable(u32 headerWord, u32 entryBytes) const;
+  bool ValidateHeader();
+  bool ValidateRecord(u32 index);
+  bool ValidatePropertyList(u32 offset);
+  bool ValidateLayout();
+
+  u8* m_block;
+  u32 m_size;
+  const u8* m_buf;
+  u32 m_bufSize;
+  u32 m_nodeCountTables = 0;
+  std::vector<Step> m_plan;
+  std::string m_error;
+};
