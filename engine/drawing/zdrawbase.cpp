@@ -2,10 +2,7 @@
 
 #include "engine/zstdlib/zmalloc.h"
 
-void ZDrawBase::Release() {
-  m_active = false;
-  m_frameBuffers = false;
-}
+void ZDrawBase::Release() { m_active = false; }
 
 void* ZDrawBase::Alloc(u32 size) { return EngineAlloc(size); }
 

@@ -270,7 +270,7 @@ void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
   std::string name = requested;
   zstring folder = SysInterface ? SysInterface->GetScenesPath() : zstring();
   std::string scenes = folder.c_str();
-  if (name.find('.') == std::string::npos) {
+  if (!name.empty() && name.find('.') == std::string::npos) {
     const char* last = SysInterface ? SysInterface->GetLastSceneFile().c_str() : "";
     name += SuffixCompareNoCase(last, ".zip") == 0 ? ".zip" : ".gms";
   }

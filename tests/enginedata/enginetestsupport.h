@@ -28,6 +28,9 @@ class TestSystem : public ZSysInterfacePack {
   // The caller keeps the module and takes it out again before the system goes.
   void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
   s32 GetTimeOffset() const { return m_timeOffset; }
+  void SetProjectPath(const char* path) { m_projectPath = path; }
+  // The collected "ConsoleCmd" lines.
+  void SetConsoleCommands(const char* text) { m_consoleCommands = text; }
 
   s64 cycles = 0;
 };

@@ -1,0 +1,100 @@
+#include "tests/enginedata/scenefixture.h"
+
+#include <sys/stat.h>
+
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zroutinebase.h"
+#include "engine/geomsbase/zstdobj.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/dbread.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
+
+std::vector<std::string> g_sceneCalls;
+
+namespace {
+
+class SceneLight : public ZSTDOBJ {
+ public:
+  SceneLight(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+};
+
+// Records the initialisation pass and the property it reads.
+class SceneRecorder : public ZSTDOBJ {
+ public:
+  SceneRecorder(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+  void PreInit() override { Record("reset"); }
+  void PostInit() override { Record("init"); }
+  void ReadProperties(DBLK* block) override {
+    s32 value = 0;
+    block->GetInts(&value, 1);
+    block->NextGroup();
+    Record("property " + std::to_string(value));
+  }
+  void Record(const std::string& what) { g_sceneCalls.push_back(std::string(GetShownName()) + ":" + what); }
+};
+
+class SceneProbe : public ZRoutineBase {
+ public:
+  void OnInit() override { g_sceneCalls.push_back("probe:init"); }
+  void OnStart() override { g_sceneCalls.push_back("probe:start"); }
+  void ReadProperties(DBREAD* reader) override {
+    g_sceneCalls.push_back("probe:property " + std::to_string(reader->GetInt()));
+  }
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(SceneLight, "ZSTDOBJ", TestTypeLight, 0);
+ZGEOM_CLASSINFO(SceneRecorder, "ZSTDOBJ", TestTypeRecorder, 0);
+ZROUT_CLASSINFO(SceneProbe, "SceneProbe", "ZGEOM", 10, EVENT_INIT | EVENT_START);
+
+SceneLoadTest::SceneLoadTest() {
+  g_sceneCalls.clear();
+  mkdir(ScenesFolder().c_str(), 0755);
+  std::string project = dir.path() + "/";
+  for (char& c : project) {
+    if (c == '/') c = '\\';
+  }
+  system->SetProjectPath(project.c_str());
+  files = new ZSysFileWintel();
+  renderer = new ZRenderD3DDll();
+  system->InstallRenderer(renderer);
+  window = new ZRenderDraw();
+  database = new SceneDataBase();
+  system->SetEngine(database);
+  ZEngineDataBase::SetOptionCommandsPending(false);
+}
+
+SceneLoadTest::~SceneLoadTest() {
+  database->Shutdown();
+  system->SetEngine(nullptr);
+  delete window;
+  system->InstallRenderer(nullptr);
+  delete renderer;
+  delete files;
+}
+
+std::string SceneLoadTest::EngineScenesFolder() const { return std::string(system->GetScenesPath().c_str()); }
+
+void SceneLoadTest::LoadInOneFrame(const char* name) {
+  database->PushSceneRequest(name);
+  database->Frame(1);
+}
+
+ZGEOM* SceneLoadTest::Find(const char* path) {
+  ZROOM* root = database->GetRootGroup();
+  return root ? root->FindChild(path) : nullptr;
+}
+
+bool SceneLoadTest::LogHasInOrder(const std::vector<std::string>& parts) const {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    at = log.text().find(part, at);
+    if (at == std::string::npos) return false;
+    at += part.size();
+  }
+  return true;
+}

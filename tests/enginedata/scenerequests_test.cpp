@@ -1,0 +1,312 @@
+// Scene requests and the loading sequence: a requested scene loads at the end of the frame from its
+// part files; pops come before pushes; a scene that fails to load is taken down and the error scene
+// requested; the scene stack keeps the scene below; the first start and the loader restart.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/scenerecord.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/cconfiguration.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zinputactions.h"
+#include "engine/zstdlib/cconsolecommand.h"
+#include "engine/zstdlib/zconsole.h"
+#include "tests/enginedata/scenefixture.h"
+
+namespace {
+
+// A small town: a group of two houses and a well.
+SceneWriter Town() {
+  SceneWriter town;
+  town.Add("Well", TestTypeStdObj);
+  int houses = town.Add("Houses", TestTypeGroup);
+  town.Add("Mill", TestTypeStdObj, houses);
+  town.Add("Barn", TestTypeHelper, houses);
+  return town;
+}
+
+class SceneRequestTest : public SceneLoadTest {
+ protected:
+  std::string TownFile() const { return EngineScenesFolder() + "\\Town.gms"; }
+  void RemovePart(const std::string& base, const char* extension) const {
+    std::remove((ScenesFolder() + "/" + base + "." + extension).c_str());
+  }
+  const char* ErrorSceneValue() { return GlobalCom.GetText("strErrorScene"); }
+};
+
+TEST_F(SceneRequestTest, ARequestedSceneLoadsInOneFrameAndDirListsRootAndItsChildrenInOrder) {
+  WriteScene(Town(), "Town");
+  LoadInOneFrame("Town");
+  EXPECT_STREQ(database->GetSceneName(), TownFile().c_str());
+  ASSERT_NE(database->GetRootGroup(), nullptr);
+  EXPECT_EQ(database->GetSceneStackDepth(), 1);
+  log.Clear();
+  EXPECT_TRUE(database->ExecuteConsoleCommand(0, "dir", nullptr));
+  // Groups come before the other children of a group.
+  EXPECT_TRUE(LogHasInOrder({"ZROOM::ROOT", "{", "ZGROUP::Houses", "{", "ZSTDOBJ::Mill", "ZHELPER::Barn", "}",
+                             "ZSTDOBJ::Well", "}"}))
+      << log.text();
+  // Every object has been through the initialisation pass, and the frame time starts afresh.
+  EXPECT_TRUE(Find("Houses\\Barn")->GetNode()->Has(ZBaseGeom::Initialised));
+  EXPECT_EQ(system->GetGameTicks(), 0);
+  // The load made the input actions anew, the draw base is back, the progress reached its end.
+  EXPECT_NE(system->GetInputActions(), nullptr);
+  EXPECT_TRUE(window->GetDrawBase()->IsActive());
+  EXPECT_TRUE(window->GetDrawBase()->HasFrameBuffers());
+  EXPECT_GT(database->GetLoadProgress(), 0.9f) << database->GetLoadProgress();
+  EXPECT_EQ(FatalErrorHook, nullptr);
+}
+
+TEST_F(SceneRequestTest, AMissingRequiredPartRequestsTheErrorSceneWithTheFailedSceneNamed) {
+  const struct {
+    const char* part;
+    const char* line;
+  } cases[] = {
+      {"sup", "always: ERROR: Unable to find sup file "},
+      {"buf", "ERROR: ZEngineDataBase::AllocSequence: Scene packed data undefined: File does not exist?"},
+      {"prm", "ERROR: ZEngineDataBase::AllocSequence: Scene packed data undefined: File does not exist?"},
+      {"tex", "ERROR: ZEngineDataBase::AllocSequence: Scene packed data undefined: File does not exist?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    WriteScene(Town(), "Town");
+    RemovePart("Town", c.part);
+    log.Clear();
+    GlobalCom.Clear();
+    LoadInOneFrame("Town");
+    EXPECT_TRUE(log.Contains(c.line)) << log.text();
+    ASSERT_NE(ErrorSceneValue(), nullptr);
+    EXPECT_EQ(std::string(ErrorSceneValue()), TownFile());
+    // The scratched-disc scene was requested (and, without its files, could not load either).
+    EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc"));
+    EXPECT_TRUE(log.Contains("ERROR: The error scene AllLevels\\ScratchedDisc could not be loaded"));
+    // Nothing of the failed scene is left, and the hook is the one from before the load.
+    EXPECT_EQ(database->GetRootGroup(), nullptr);
+    EXPECT_EQ(database->GetGeomStore(), nullptr);
+    EXPECT_EQ(database->GetBufData(), nullptr);
+    EXPECT_EQ(database->GetSceneStackDepth(), 0);
+    EXPECT_EQ(FatalErrorHook, nullptr);
+  }
+}
+
+TEST_F(SceneRequestTest, TheErrorSceneReplacesTheWholeStackWhenAPushedSceneFails) {
+  WriteScene(Town(), "Town");
+  SceneWriter disc;
+  disc.Add("Disc", TestTypeStdObj);
+  mkdir((ScenesFolder() + "/AllLevels").c_str(), 0755);
+  disc.Write(ScenesFolder() + "/AllLevels", "ScratchedDisc");
+  SceneWriter broken = Town();
+  WriteScene(broken, "Broken");
+  RemovePart("Broken", "buf");
+  LoadInOneFrame("Town");
+  LoadInOneFrame("Broken");
+  // Town was popped and the scratched-disc scene is the only scene.
+  EXPECT_EQ(database->GetSceneStackDepth(), 1);
+  EXPECT_TRUE(SuffixCompareNoCase(database->GetSceneName(), "AllLevels\\ScratchedDisc.gms") == 0);
+  EXPECT_NE(Find("Disc"), nullptr);
+  EXPECT_EQ(Find("Well"), nullptr);
+  EXPECT_TRUE(SuffixCompareNoCase(ErrorSceneValue(), "Broken.gms") == 0);
+  EXPECT_EQ(FatalErrorHook, nullptr);
+}
+
+TEST_F(SceneRequestTest, APushCancelledBeforeTheFrameLoadsNothing) {
+  WriteScene(Town(), "Town");
+  database->PushSceneRequest("Town");
+  database->PopSceneRequest();
+  database->Frame(1);
+  EXPECT_EQ(database->GetRootGroup(), nullptr);
+  EXPECT_FALSE(log.Contains("Execute Push Scene"));
+  EXPECT_FALSE(system->IsQuitRequested());
+}
+
+TEST_F(SceneRequestTest, ReloadPopsTheSceneFirstThenLoadsItAgain) {
+  WriteScene(Town(), "Town");
+  LoadInOneFrame("Town");
+  log.Clear();
+  database->ExecuteConsoleCommand(0, "Reload", nullptr);
+  database->Frame(1);
+  EXPECT_TRUE(LogHasInOrder({"Execute Pop Scene", "Execute Push Scene " + TownFile()})) << log.text();
+  EXPECT_EQ(database->GetSceneStackDepth(), 1);
+  EXPECT_NE(Find("Houses\\Mill"), nullptr);
+  EXPECT_FALSE(system->IsQuitRequested());
+}
+
+TEST_F(SceneRequestTest, PoppingTheLastSceneEndsTheProgram) {
+  WriteScene(Town(), "Town");
+  LoadInOneFrame("Town");
+  database->PopSceneRequest();
+  database->Frame(1);
+  EXPECT_TRUE(system->IsQuitRequested());
+  EXPECT_EQ(database->GetRootGroup(), nullptr);
+  EXPECT_EQ(database->GetSceneStackDepth(), 0);
+}
+
+TEST_F(SceneRequestTest, SceneNamesResolveAgainstTheScenesFolder) {
+  std::string scenes = EngineScenesFolder();
+  const struct {
+    const char* requested;
+    const char* lastScene;
+    std::string file;
+  } cases[] = {
+      {"Town", "", scenes + "\\Town.gms"},
+      {"Town", "Levels\\Harbour.ZIP", scenes + "\\Town.zip"},
+      {"Levels\\Town.gms", "", scenes + "\\Levels\\Town.gms"},
+      {"C:\\Levels\\Town.gms", "", "C:\\Levels\\Town.gms"},
+      {"D:Town.zip", "", "D:Town.zip"},
+  };
+  for (const auto& c : cases) {
+    system->SetLastSceneFile(c.lastScene);
+    database->ResolveSceneFileName(c.requested);
+    EXPECT_EQ(std::string(database->GetSceneName()), c.file) << c.requested;
+    EXPECT_EQ(std::string(system->GetLastSceneFile().c_str()), c.file);
+  }
+  // A name that already lies in the scenes folder keeps it once; an empty name changes nothing.
+  database->ResolveSceneFileName((scenes + "\\Town.gms").c_str());
+  EXPECT_EQ(std::string(database->GetSceneName()), scenes + "\\Town.gms");
+  database->ResolveSceneFileName("");
+  EXPECT_EQ(std::string(database->GetSceneName()), scenes + "\\Town.gms");
+}
+
+TEST_F(SceneRequestTest, RequestsTurnSlashesAndRefuseNamesLongerThanARecordHolds) {
+  SceneRecord* record = database->PushSceneRequest("Levels/Harbour/Town");
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->name, "Levels\\Harbour\\Town");
+  EXPECT_EQ(database->PushSceneRequest(""), nullptr);
+  EXPECT_EQ(database->PushSceneRequest(std::string(126, 'a').c_str()), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR: Scene name too long"));
+  EXPECT_NE(database->PushSceneRequest(std::string(125, 'a').c_str()), nullptr);
+  database->ClearSceneRequests();
+  database->PopSceneRequest();
+  database->PopSceneRequest();
+}
+
+TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCommands) {
+  struct Recording : ZConsole {
+    void RegisterCommand(CConsoleCommand* command) override { names.push_back(command->GetName()); }
+    void UnregisterCommand(CConsoleCommand*) override { ++removed; }
+    std::vector<std::string> names;
+    int removed = 0;
+  } console;
+  system->SetConsole(&console);
+  WriteScene(Town(), "Town");
+  auto* first = new SceneDataBase((EngineScenesFolder() + "\\Town.gms;Menu").c_str());
+  system->SetEngine(first);
+  database = first;
+  first->StartFirstScene();
+  EXPECT_STREQ(first->GetSceneName(), TownFile().c_str());
+  EXPECT_NE(Find("Well"), nullptr);
+  // The renderer made a render window for the main window, behind the one there was.
+  ZRenderDraw* made = NextRenderWindow(window);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(FirstRenderWindow(), window);
+  // The update profiler's variable "calls" comes with the load; the database's commands after it.
+  std::erase(console.names, "calls");
+  ASSERT_EQ(console.names.size(), 21u);
+  EXPECT_EQ(console.names.front(), "Cams");
+  EXPECT_EQ(console.names.back(), "dumpusedresources");
+  first->UnregisterConsoleCommands();
+  EXPECT_EQ(console.removed, 21);
+  console.names.clear();
+  system->SetConsole(nullptr);
+  delete made;
+}
+
+TEST_F(SceneRequestTest, TheConsoleCommandsOfTheOptionsRunOnceAfterTheFirstLoadUpToTheLastLineBreak) {
+  struct Recording : ZConsole {
+    void ExecuteText(const char* text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+  } console;
+  system->SetConsole(&console);
+  WriteScene(Town(), "Town");
+  ZEngineDataBase::SetOptionCommandsPending(true);
+  system->SetConsoleCommands("InfAmmo\nDir 2");
+  LoadInOneFrame("Town");
+  EXPECT_EQ(console.lines, std::vector<std::string>{"InfAmmo"});
+  system->SetConsoleCommands("InfAmmo\nDir 2\n");
+  database->ExecuteConsoleCommand(0, "Reload", nullptr);
+  database->Frame(1);
+  EXPECT_EQ(console.lines.size(), 1u);
+  ZEngineDataBase::SetOptionCommandsPending(true);
+  database->ExecuteConsoleCommand(0, "Reload", nullptr);
+  database->Frame(1);
+  EXPECT_EQ(console.lines, (std::vector<std::string>{"InfAmmo", "InfAmmo", "Dir 2"}));
+  system->SetConsole(nullptr);
+}
+
+TEST_F(SceneRequestTest, APushedSceneKeepsTheSceneBelowUntilItIsPopped) {
+  WriteScene(Town(), "Town");
+  SceneWriter menu;
+  menu.Add("Button", TestTypeStdObj);
+  WriteScene(menu, "Menu");
+  LoadInOneFrame("Town");
+  ZGEOM* well = Find("Well");
+  u32 wellRef = database->RefFromGeom(well);
+  u16 wake = database->RegisterMessageName("Wake", 0, ZSRC);
+  system->SetGameTicks(5000);
+  system->SetEngineTime(5000);
+  ZInputActions* actions = system->GetInputActions();
+  SORTLINKREFTAB* rootGeoms = window->GetRootGeomTable();
+
+  LoadInOneFrame("Menu");
+  EXPECT_EQ(database->GetSceneStackDepth(), 2);
+  EXPECT_NE(Find("Button"), nullptr);
+  EXPECT_EQ(Find("Well"), nullptr);
+  EXPECT_EQ(database->GetMessageName(wake), nullptr);
+  EXPECT_EQ(system->GetGameTicks(), 0);
+
+  database->PopSceneRequest();
+  database->Frame(1);
+  EXPECT_EQ(database->GetSceneStackDepth(), 1);
+  EXPECT_EQ(database->GeomFromRef(s32(wellRef)), well);
+  EXPECT_EQ(database->RegisterMessageName("wake", 0, ZSRC), wake);
+  EXPECT_EQ(system->GetGameTicks(), 5000);
+  EXPECT_EQ(system->GetInputActions(), actions);
+  EXPECT_EQ(window->GetRootGeomTable(), rootGeoms);
+  EXPECT_FALSE(system->IsQuitRequested());
+}
+
+TEST_F(SceneRequestTest, ARestartThroughTheLoaderMarksTheStartAndRequestsTheLoaderScene) {
+  system->SetStartupValue(2, 7);
+  system->SetLoadSlot(3);
+  database->RestartFromLoader(1);
+  EXPECT_EQ(ZEngineDataBase::GetStartupParam(), 2);
+  EXPECT_EQ(system->GetStartupValue(2), 0);
+  EXPECT_EQ(system->GetLoadSlot(), 0);
+  EXPECT_TRUE(log.Contains("Execute Push Scene StartLoader"));
+}
+
+TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
+  ZDllSoundWintel sound;
+  system->InstallSound(&sound);
+  system->CreateConfiguration();
+  SceneWriter town = Town();
+  town.SetPart("snd", {1, 2, 3});
+  town.SetPart("sgp", {4, 5});
+  town.SetPart("whd", {6});
+  WriteScene(town, "Town");
+  LoadInOneFrame("Town");
+  EXPECT_EQ(sound.GetSceneLevel(), 1);
+  EXPECT_EQ(sound.GetBankSize(), 3);
+  ASSERT_NE(sound.GetSoundGraph(), nullptr);
+  EXPECT_TRUE(sound.IsSoundGraphStarted());
+  EXPECT_TRUE(SuffixCompareNoCase(sound.GetWaveHeaderPath().c_str(), "Town.whd") == 0);
+  EXPECT_EQ(sound.GetWaveBankPath(), "");
+  // The user configuration was applied again for the new scene: its volumes reached the sound.
+  EXPECT_EQ(sound.GetGroupSetting(0), CConfiguration::DefaultVolume);
+  EXPECT_EQ(renderer->GetSceneLevel(), 1);
+  database->Shutdown();
+  EXPECT_EQ(sound.GetSceneLevel(), 0);
+  EXPECT_EQ(sound.GetBankData(), nullptr);
+  system->InstallSound(nullptr);
+}
+
+}  // namespace
