@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
 #include "tests/enginedata/scenewriter.h"
 
@@ -18,6 +19,12 @@ class SceneDataBase : public ZEngineDataBase {
   explicit SceneDataBase(const char* name = "") : ZEngineDataBase(name) {}
   using ZEngineDataBase::ResolveSceneFileName;
   void SetRestoring(bool on) { m_restoringSaveGame = on; }
+  // The scene's buf data (engine memory), owned by the database from now on.
+  void SetBufData(u8* data, u32 size) {
+    EngineFree(m_bufData);
+    m_bufData = data;
+    m_bufSize = size;
+  }
 };
 
 class SceneLoadTest : public EngineTest {

@@ -1,0 +1,196 @@
+// Scene files: the path rule of the parts, the load-progress bar, the preloading of the sup part's
+// resource list, parts that come from the scene's archive, and the collision parts handed to the
+// renderer's collision object.
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/chunk.h"
+#include "engine/zstdlib/fszip.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "tests/enginedata/scenefixture.h"
+
+namespace {
+
+TEST_F(EngineTest, ScenePartsLieBesideTheSceneFileOrInTheCacheFolderOfItsArchive) {
+  const struct {
+    const char* scene;
+    const char* path;
+  } cases[] = {
+      {"Levels\\Town.gms", "Levels\\Town.oct"},
+      {"LEVELS\\TOWN.GMS", "LEVELS\\TOWN.oct"},
+      {"Levels\\Town", "Levels\\Town.oct"},
+      {"Levels.v2\\Town", "Levels.v2\\Town.oct"},
+      {"Levels\\Town.zip", "Levels\\Cache\\Town.oct"},
+      {"Town.zip", ""},
+      {"Levels\\Town.wld", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SceneDataBase database(c.scene);
+    EXPECT_STREQ(database.GetScenePartPath("oct").c_str(), c.path) << c.scene;
+  }
+}
+
+struct ProgressWindow : ZRenderDraw {
+  void DrawProgress(float progress, u32 colour, int) override {
+    drawn.push_back(progress);
+    EXPECT_EQ(colour, 0xFF7F0000u);
+  }
+  std::vector<float> drawn;
+};
+
+TEST_F(EngineTest, LoadProgressRisesThroughTheStagesAndRedrawsOnlyOnRealSteps) {
+  ProgressWindow window;
+  SceneDataBase database;
+  EXPECT_FLOAT_EQ(database.SetLoadProgress(1, nullptr, 0.5f), 0.3f);
+  // A step of 0.002 or less, a step back and stage 6 change nothing.
+  EXPECT_FLOAT_EQ(database.SetLoadProgress(1, nullptr, 0.509f), 0.3f);
+  EXPECT_FLOAT_EQ(database.SetLoadProgress(0, nullptr, 1.0f), 0.3f);
+  EXPECT_EQ(database.SetLoadProgress(6, nullptr, 1.0f), 0.0f);
+  EXPECT_FLOAT_EQ(database.SetLoadProgress(5, nullptr, 1.0f), 1.0f);
+  // Each redraw draws the bar twice.
+  EXPECT_EQ(window.drawn, (std::vector<float>{0.3f, 0.3f, 1.0f, 1.0f}));
+  database.ResetLoadProgress(0);
+  EXPECT_FLOAT_EQ(database.SetLoadProgress(2, nullptr, 0.0f), 0.4f);
+}
+
+class PreloadDataBase : public SceneDataBase {
+ public:
+  void PreloadFile(const char* name) override { preloaded.push_back(name); }
+  std::vector<std::string> preloaded;
+};
+
+std::vector<u8> Image(CHUNK& root) {
+  std::vector<u8> bytes(root.CalcSize(false) & CHUNK::SizeMask);
+  u8* cursor = bytes.data();
+  root.Write(&cursor);
+  return bytes;
+}
+
+TEST_F(EngineTest, TheResourceListPreloadsAllButItsMbiAndLocFiles) {
+  SceneWriter writer;
+  for (const char* name : {"Town.tex", "Town.mbi", "Town.LOC", "ab", "Sounds\\Bell.wav"}) writer.AddResource(name);
+  std::vector<u8> sup = writer.Sup();
+  PreloadDataBase database;
+  database.PreloadResources(sup.data(), u32(sup.size()));
+  EXPECT_EQ(database.preloaded, (std::vector<std::string>{"Town.tex", "ab", "Sounds\\Bell.wav"}));
+  // The list may also be the sup part's own chunk.
+  CHUNK list('D' | 'L' << 8 | 'C' << 16 | 'F' << 24);
+  list.AddString("One.tex");
+  list.AddString("Two.tex");
+  std::vector<u8> root = Image(list);
+  database.preloaded.clear();
+  database.PreloadResources(root.data(), u32(root.size()));
+  EXPECT_EQ(database.preloaded, (std::vector<std::string>{"One.tex", "Two.tex"}));
+  // A damaged part and one without a list preload nothing.
+  database.preloaded.clear();
+  database.PreloadResources(sup.data(), u32(sup.size() - 4));
+  CHUNK other('X' | 'Y' << 8 | 'Z' << 16 | 'W' << 24);
+  other.AddString("Three.tex");
+  std::vector<u8> unlisted = Image(other);
+  database.PreloadResources(unlisted.data(), u32(unlisted.size()));
+  EXPECT_TRUE(database.preloaded.empty());
+}
+
+class SceneFilesTest : public SceneLoadTest {
+ protected:
+  const ZCollisionBase::SceneData& Collision() { return renderer->GetCollisionObject()->GetSceneData(); }
+  static SceneWriter OneObject() {
+    SceneWriter scene;
+    scene.Add("Rock", TestTypeStdObj);
+    return scene;
+  }
+  // An oct part: the header, primitive octree blocks of the sizes, the end word, then strip data.
+  static std::vector<u8> Oct(std::initializer_list<u32> blocks, u32 stripBytes) {
+    std::vector<u8> oct(16, 0);
+    StoreLE32(oct.data(), 1);
+    auto word = [&](u32 value) {
+      oct.resize(oct.size() + 4);
+      StoreLE32(oct.data() + oct.size() - 4, value);
+    };
+    for (u32 size : blocks) {
+      word(size);
+      oct.resize(oct.size() + size - 4, 0xAB);
+    }
+    word(0xFFFFFFFF);
+    oct.resize(oct.size() + stripBytes, 0xCD);
+    return oct;
+  }
+};
+
+TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
+  SceneWriter scene = OneObject();
+  scene.SetPart("oct", Oct({12, 8}, 5));
+  scene.SetPart("rmc", {1, 2, 3, 4});
+  scene.SetPart("rmi", {5, 6, 7, 8});
+  scene.SetPart("col", {9, 9});
+  scene.SetPart("gst", {8, 8, 8});
+  WriteScene(scene, "Cave");
+  LoadInOneFrame("Cave");
+  ASSERT_NE(database->GetRootGroup(), nullptr);
+  EXPECT_EQ(Collision().primOctreeBlocks, 2);
+  ASSERT_NE(Collision().stripData, nullptr);
+  EXPECT_EQ(Collision().stripDataSize, 5u);
+  EXPECT_EQ(Collision().stripData[0], 0xCD);
+  EXPECT_NE(Collision().volumeOctree, nullptr);
+  EXPECT_NE(Collision().roomOctree, nullptr);
+  EXPECT_NE(Collision().octreeData, nullptr);
+  EXPECT_NE(Collision().stripTree, nullptr);
+  EXPECT_EQ(database->GetObjectCollisionSize(), 16 + 12 + 8 + 4 + 5);
+  database->UnloadScene();
+  EXPECT_EQ(Collision().stripData, nullptr);
+  EXPECT_EQ(Collision().stripTree, nullptr);
+  EXPECT_EQ(database->GetObjectCollision(), nullptr);
+}
+
+TEST_F(SceneFilesTest, DamagedCollisionDataFailsTheLoad) {
+  for (const std::vector<u8>& oct : {Oct({12}, 0), Oct({2}, 0), std::vector<u8>(10, 0)}) {
+    std::vector<u8> damaged = oct;
+    // The end word is missing or a block runs past the data.
+    if (damaged.size() > 20) damaged.resize(damaged.size() - 4);
+    SceneWriter scene = OneObject();
+    scene.SetPart("oct", damaged);
+    WriteScene(scene, "Cave");
+    log.Clear();
+    LoadInOneFrame("Cave");
+    EXPECT_TRUE(log.Contains("ERROR: Damaged object collision data")) << log.text();
+    EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc"));
+    EXPECT_EQ(database->GetRootGroup(), nullptr);
+  }
+}
+
+TEST_F(SceneFilesTest, PartsMayComeFromTheScenesArchive) {
+  SceneWriter scene = OneObject();
+  FsZip_t* zip = files->CreateArchive((ScenesFolder() + "/Packed.zip").c_str());
+  ASSERT_NE(zip, nullptr);
+  auto add = [&](const char* extension, const std::vector<u8>& bytes) {
+    std::string member = std::string("SCENES\\Packed.") + extension;
+    files->AddToArchive(zip, member.c_str(), bytes.data(), u32(bytes.size()));
+  };
+  add("sup", scene.Sup());
+  add("gms", scene.Gms());
+  add("buf", scene.Buf());
+  add("prm", {});
+  add("tex", {});
+  files->CloseArchive(zip);
+  LoadInOneFrame("Packed");
+  EXPECT_NE(Find("Rock"), nullptr) << log.text();
+  // The archive is dropped once the scene's parts are read.
+  EXPECT_EQ(files->GetPacks(), nullptr);
+}
+
+TEST_F(SceneFilesTest, AShortOrDamagedPackedGeomsPartFailsTheLoad) {
+  SceneWriter scene = OneObject();
+  std::vector<u8> gms = scene.Gms();
+  StoreLE32(gms.data(), 0x7FFFFFFF);
+  scene.SetPart("gms", gms);
+  WriteScene(scene, "Broken");
+  LoadInOneFrame("Broken");
+  EXPECT_TRUE(log.Contains("ERROR: Damaged packed geoms in")) << log.text();
+  EXPECT_EQ(database->GetRootGroup(), nullptr);
+}
+
+}  // namespace
