@@ -33,6 +33,11 @@ class SceneRecorder : public ZSTDOBJ {
     block->NextGroup();
     Record("property " + std::to_string(value));
   }
+  void* OnMessage(u32 message, uword data) override {
+    const char* name = SysInterface->GetEngine()->GetMessageName(u16(message));
+    Record(std::string("message ") + (name ? name : "?") + " " + std::to_string(data));
+    return ZSTDOBJ::OnMessage(message, data);
+  }
   void Record(const std::string& what) { g_sceneCalls.push_back(std::string(GetShownName()) + ":" + what); }
 };
 
