@@ -8,6 +8,7 @@
 #include "engine/Skein_Engine/zscriptdlldata.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zmalloc.h"
 
@@ -52,8 +53,11 @@ void ZScriptDll::OnProcessFinished(Process_t* process) {
   if (!DetachGeomScript(geom)) ZLOG("Tried to delete script from geom without script");
 }
 
-// Geoms do not keep script records in this build of the scene layer: there is nothing to detach
-// or to give the process back to.
-bool ZScriptDll::DetachGeomScript(ZGEOM*) { return false; }
+bool ZScriptDll::DetachGeomScript(ZGEOM* geom) {
+  ZGeomExtraData* extra = geom->PeekExtraData();
+  if (!extra || !extra->script) return false;
+  geom->DetachScript();
+  return true;
+}
 
-void ZScriptDll::AttachLoadedProcess(ZGEOM*, Process_t*) {}
+void ZScriptDll::AttachLoadedProcess(ZGEOM* geom, Process_t* process) { geom->SetScriptProcess(process); }

@@ -16,6 +16,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class DBLK;
+class Process_t;
 class REFTAB;
 class SkeinHostDataExchange_t;
 class ZBaseGeom;
@@ -276,6 +277,12 @@ class ZGEOM {
   // Gives the geom the compiled script named, started by PostInit with the values (which the geom
   // then owns).
   void AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchange);
+  // The process of the geom's script, as a saved game gives it back; the script record is made when
+  // the geom has none.
+  void SetScriptProcess(Process_t* process);
+  // Forgets the script record without ending its process (the process has ended): the values
+  // handed to the script go with the record.
+  void DetachScript();
 
   // The scene's database and its conversions; null and 0 without a running scene.
   static u32 RefOf(ZGEOM* geom);

@@ -444,8 +444,16 @@ void ZGEOM::StartScript() {
 void ZGEOM::FreeScript() {
   ZGeomScript* script = m_extra ? m_extra->script : nullptr;
   if (!script) return;
+  // Ending the process detaches the record already (the script engine tells the geom).
+  if (script->info && script->info->process && ScriptEngine) ScriptEngine->KillProcess(script->info->process);
+  DetachScript();
+}
+
+void ZGEOM::DetachScript() {
+  ZGeomScript* script = m_extra ? m_extra->script : nullptr;
+  if (!script) return;
   if (ZGeomScriptInfo* info = script->info) {
-    if (info->process && ScriptEngine) ScriptEngine->KillProcess(info->process);
+    info->process = nullptr;
     if (ScriptEngine) {
       ScriptEngine->ReleaseObject(info->exchange);
     } else {
@@ -456,6 +464,15 @@ void ZGEOM::FreeScript() {
   }
   EngineFree(script);
   m_extra->script = nullptr;
+}
+
+void ZGEOM::SetScriptProcess(Process_t* process) {
+  ZGeomExtraData* extra = GetExtraData();
+  if (!extra) return;
+  if (!extra->script && !(extra->script = NewInEngineMemory<ZGeomScript>())) return;
+  ZGeomScript* script = extra->script;
+  if (!script->info && !(script->info = NewInEngineMemory<ZGeomScriptInfo>())) return;
+  script->info->process = process;
 }
 
 void ZGEOM::FreeExtraData() {

@@ -81,6 +81,8 @@ class ModuleTest : public ScriptTest {
     ProbeObject::s_log.clear();
   }
   ~ModuleTest() override {
+    // The tests' geoms are gone by now: processes ended at shutdown find no owner.
+    m_database->geoms.clear();
     if (m_module) m_module->Shutdown();
     m_module.reset();
     ScriptEngine = nullptr;
@@ -380,6 +382,10 @@ TEST_F(ModuleTest, SaveBlockRoundTrip) {
   EXPECT_STREQ(m_module->GetPlotWildcard(), "*");
   EXPECT_EQ(m_module->GetSceneCount(), 1);
 
+  // The geom of a loaded process holds it in its script record again.
+  ASSERT_NE(guard.PeekExtraData(), nullptr);
+  ASSERT_NE(guard.PeekExtraData()->script, nullptr);
+  EXPECT_EQ(guard.PeekExtraData()->script->info->process, VM()->GetProcess(0));
   // The loaded processes take their events: the event map is up to date.
   uword none[] = {0};
   m_module->SendMessageEvent(VM()->GetProcess(0), Message("Alarm"), none);
@@ -390,16 +396,23 @@ TEST_F(ModuleTest, SaveBlockRoundTrip) {
 TEST_F(ModuleTest, FinishedProcessesLeaveTheirGeoms) {
   StartWithProbes();
   WriteGuard("Guard.ppo", true);
-  ZGEOM guard("Guard01");
-  m_database->geoms = {{5, &guard}};
+  ZGEOM guard("Guard01"), scout("Scout01");
+  m_database->geoms = {{5, &guard}, {6, &scout}};
   Process_t* owned = Started("Guard", 5);
   Started("Guard", 9);
+  Process_t* recorded = Started("Guard", 6);
+  scout.SetScriptProcess(recorded);
   m_module->Update();
   m_log.Clear();
   // The thread is killed with its process and reports nothing itself.
   m_module->KillProcess(owned);
   EXPECT_TRUE(Logged("Tried to delete script from geom without script"));
   EXPECT_FALSE(Logged("Recycled"));
+  // A geom that holds its process in its script record lets go of the record.
+  m_log.Clear();
+  m_module->KillProcess(recorded);
+  EXPECT_EQ(scout.PeekExtraData()->script, nullptr);
+  EXPECT_FALSE(Logged("without script"));
   m_module->FlushPendingReleases();
   EXPECT_TRUE(Logged("ERROR: Recycled script not registered with any geom ??"));
 }
