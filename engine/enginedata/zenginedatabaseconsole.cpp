@@ -167,8 +167,10 @@ int ArrayLength(const DBLK& block) {
   DBREAD reader(block);
   int count = 1;
   reader.Skip();
-  while (reader.IsArrayElement()) {
+  // An element the reader cannot move past ends the array.
+  for (const u8* at = reader.GetCursor(); reader.IsArrayElement(); at = reader.GetCursor()) {
     reader.Skip();
+    if (reader.GetCursor() == at) break;
     ++count;
   }
   return count;

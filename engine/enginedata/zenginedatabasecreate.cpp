@@ -87,9 +87,9 @@ struct PackedSceneWalk {
   std::vector<u32> geomRefs;
   std::vector<Level> levels;
   ZGROUP* pendingGroup = nullptr;
-  // (geom-table index, block) of the property blocks and script blocks, in table order.
-  std::vector<std::pair<u32, u8*>> properties;
-  std::vector<std::pair<u32, u8*>> scripts;
+  // (geom-table index, block offset) of the property blocks and script blocks, in table order.
+  std::vector<std::pair<u32, u32>> properties;
+  std::vector<std::pair<u32, u32>> scripts;
 };
 
 void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* classEntries, u32 entryCount) {
@@ -156,17 +156,17 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
   const ZPackedScene& scene = walk.scene;
   const ZPackedScene::Step& step = scene.GetStep(index);
   for (u32 i = 0; i < step.closes; ++i) walk.levels.pop_back();
-  if (step.table >= 0) {
+  if (step.level >= 0) {
+    const ZPackedScene::Counts& counts = scene.LevelCounts(step.level);
     u32 total = 0;
-    for (u32 run = 0; run < ZPackedScene::Runs; ++run) total += scene.NodeCount(u32(step.table), run);
+    for (u32 count : counts) total += count;
     ZBaseGeom* first = m_geomStore->AllocNodes(total);
     if (!first) return;
     PackedSceneWalk::Level level{walk.levels.empty() ? m_rootGroup : walk.pendingGroup, {}};
     u32 next = m_geomStore->NodeIndex(first);
     for (u32 run = 0; run < ZPackedScene::Runs; ++run) {
-      u32 runNodes = scene.NodeCount(u32(step.table), run);
-      level.cursors[run] = runNodes ? m_geomStore->NodeFromIndex(next) : nullptr;
-      next += runNodes;
+      level.cursors[run] = counts[run] ? m_geomStore->NodeFromIndex(next) : nullptr;
+      next += counts[run];
     }
     walk.levels.push_back(level);
     walk.pendingGroup = nullptr;
@@ -183,8 +183,7 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
     primitive = 0;
     StoreLE32(scene.Data() + record + ZPackedScene::Primitive * 4, 0);
   }
-  m_geomStore->CreateGeomByType(scene.BufText(scene.Field(index, ZPackedScene::Name)),
-                                scene.Field(index, ZPackedScene::TypeId), node);
+  m_geomStore->CreateGeomByType(scene.ObjectName(index), scene.Field(index, ZPackedScene::TypeId), node);
   ZGEOM* owner = node->GetOwner();
   // While the record is applied no further object or routine is to be made.
   m_geomStore->LockCreation();
@@ -236,22 +235,24 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
   }
   if (owner && scene.Field(index, ZPackedScene::Routines)) {
     AllowEventCreation();
-    for (u32 i = 0; i < scene.RoutineCount(index); ++i)
-      owner->CreateEvent(scene.RoutineName(index, i), PriorityOf(scene.RoutineValue(index, i)));
+    for (u32 i = 0; i < scene.RoutineCount(index); ++i) {
+      if (const char* name = scene.RoutineName(index, i))
+        owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i)));
+    }
     ForbidEventCreation();
   }
   if (u32 block = scene.Field(index, ZPackedScene::Properties)) {
     if (walk.properties.size() >= MaxPropertyBlocks) {
       CallFatalErrorHook();
     } else {
-      walk.properties.emplace_back(index, scene.Data() + block);
+      walk.properties.emplace_back(index, block);
     }
   }
   if (u32 block = scene.Field(index, ZPackedScene::Script); block && !m_restoringSaveGame) {
     if (walk.scripts.size() >= MaxScripts) {
       CallFatalErrorHook();
     } else {
-      walk.scripts.emplace_back(index, scene.Data() + block);
+      walk.scripts.emplace_back(index, block);
     }
   }
   walk.geomRefs[index] = RefFromNode(node);
@@ -261,20 +262,29 @@ namespace {
 
 // A data block of the packed scene names objects by their geom-table position and messages by
 // their scene number; it is turned into live values once, which its first word's top bit records.
-void RemapOnce(ZEngineDataBase* database, PackedSceneWalk& walk, u8* block) {
+// Blocks may share bytes: one is taken only while it still fits the packed block.
+u8* RemappedBlock(ZEngineDataBase* database, PackedSceneWalk& walk, u32 offset) {
+  u8* block = walk.scene.BlockAt(offset);
+  if (!block) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed scene: data block at %u changed its size", offset);
+    CallFatalErrorHook();
+    return nullptr;
+  }
   u32 header = LoadLE32(block);
-  if (header & RemappedMark) return;
+  if (header & RemappedMark) return block;
   StoreLE32(block, header | RemappedMark);
   database->RemapDataBlock(block, walk.geomRefs.data(), int(walk.geomRefs.size()), walk.messages.data(),
                            int(walk.messages.size()), false);
+  return walk.scene.BlockAt(offset);
 }
 
 }  // namespace
 
 void ZEngineDataBase::AttachSceneScripts(PackedSceneWalk& walk) {
   ColourTag tag(ScriptColour);
-  for (auto& [index, block] : walk.scripts) {
-    RemapOnce(this, walk, block);
+  for (auto& [index, offset] : walk.scripts) {
+    u8* block = RemappedBlock(this, walk, offset);
+    if (!block) continue;
     ZGEOM* owner = GeomFromRef(s32(walk.geomRefs[index]));
     if (!owner || !ScriptEngine) continue;
     DBLK data(block);
@@ -292,8 +302,9 @@ void ZEngineDataBase::AttachSceneScripts(PackedSceneWalk& walk) {
 }
 
 void ZEngineDataBase::ReadSceneProperties(PackedSceneWalk& walk) {
-  for (auto& [index, block] : walk.properties) {
-    RemapOnce(this, walk, block);
+  for (auto& [index, offset] : walk.properties) {
+    u8* block = RemappedBlock(this, walk, offset);
+    if (!block) continue;
     ZGEOM* owner = GeomFromRef(s32(walk.geomRefs[index]));
     if (!owner) continue;
     DBLK data(block);
@@ -324,21 +335,28 @@ void ZEngineDataBase::ReadRoutineProperties(ZGEOM* object, DBLK* block) {
 }
 
 void ZEngineDataBase::ReadSceneDefines(PackedSceneWalk& walk) {
-  u32 text = walk.scene.Header(ZPackedScene::DefinesText);
-  if (!text) return;
+  if (!walk.scene.Header(ZPackedScene::DefinesText)) return;
   u8* block = walk.scene.DefinesBlock();
+  if (!block) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed scene: the scene defines changed");
+    CallFatalErrorHook();
+    return;
+  }
   RemapDataBlock(block, walk.geomRefs.data(), int(walk.geomRefs.size()), walk.messages.data(),
                  int(walk.messages.size()), true);
-  ParseSceneDefines(reinterpret_cast<char*>(walk.scene.Data() + text), block);
+  // The references turned live may have ended the block's room; its values are read only when it
+  // still fits.
+  char* names = walk.scene.DefinesNames();
+  if ((block = walk.scene.DefinesBlock()) && names) ParseSceneDefines(names, block);
 }
 
 void ZEngineDataBase::MakeSceneLightLists(PackedSceneWalk& walk) {
-  u32 offset = walk.scene.Header(ZPackedScene::LightListBlock);
-  if (!offset) return;
+  u32 size = 0;
+  const u8* lists = walk.scene.LightLists(&size);
+  if (!lists) return;
   ColourTag tag(LightListColour);
-  u32 size = walk.scene.Word(offset);
   auto* copy = static_cast<u8*>(EngineAlloc(size ? size : 1));
-  if (size) memcpy(copy, walk.scene.Data() + offset + 4, size);
+  if (size) memcpy(copy, lists, size);
   DeleteListUser();
   m_listUser = new ListUser(copy, size);
   m_listUser->ResolveRefs();

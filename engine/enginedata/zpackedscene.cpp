@@ -34,13 +34,6 @@ ZPackedScene::ZPackedScene(u8* block, u32 size, const u8* buf, u32 bufSize)
 
 u32 ZPackedScene::Word(u32 offset) const { return Fits(offset, 4) ? LoadLE32(m_block + offset) : 0; }
 
-float ZPackedScene::RoutineValue(u32 index, u32 routine) const {
-  u32 bits = Word(Field(index, Routines) + 8 + routine * 8);
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void ZPackedScene::ReadMatrix(u32 index, float out[9]) const {
   for (u32 i = 0; i < 9; ++i) {
     u32 bits = Word(Field(index, Matrix) + i * 4);
@@ -55,9 +48,40 @@ void ZPackedScene::ReadPosition(u32 index, float out[3]) const {
   }
 }
 
-u8* ZPackedScene::DefinesBlock() const {
+u32 ZPackedScene::RoutineCount(u32 index) const {
+  u32 list = Field(index, Routines);
+  if (!list || !Fits(list, 4)) return 0;
+  u32 count = Word(list);
+  return Fits(u64(list) + 4, u64(count) * 8) ? count : 0;
+}
+
+const char* ZPackedScene::RoutineName(u32 index, u32 routine) const {
+  u32 name = Word(Field(index, Routines) + 4 + routine * 8);
+  return IsText(name) ? Text(name) : nullptr;
+}
+
+float ZPackedScene::RoutineValue(u32 index, u32 routine) const {
+  u32 bits = Word(Field(index, Routines) + 8 + routine * 8);
+  float value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+char* ZPackedScene::DefinesNames() const {
   u32 text = Header(DefinesText);
-  return text ? m_block + text + strlen(Text(text)) + 1 : nullptr;
+  return text && IsText(text) ? reinterpret_cast<char*>(m_block + text) : nullptr;
+}
+
+u8* ZPackedScene::DefinesBlock() const {
+  char* names = DefinesNames();
+  return names ? BlockAt(u32(names - reinterpret_cast<char*>(m_block)) + u32(strlen(names)) + 1) : nullptr;
+}
+
+const u8* ZPackedScene::LightLists(u32* size) const {
+  u32 offset = Header(LightListBlock);
+  if (!offset || !Fits(offset, 4)) return nullptr;
+  *size = Word(offset);
+  return Fits(u64(offset) + 4, *size) ? m_block + offset + 4 : nullptr;
 }
 
 // Checks ------------------------------------------------------------------------------------------
@@ -81,43 +105,47 @@ bool ZPackedScene::IsBlock(u32 offset) const {
   return size >= 4 && Fits(offset, size);
 }
 
-bool ZPackedScene::IsTable(u32 headerWord, u32 entryBytes) const {
-  u32 offset = Header(headerWord);
+bool ZPackedScene::IsTable(u32 offset, u32 entryBytes) const {
   return Fits(offset, 4) && Fits(u64(offset) + 4, u64(Word(offset)) * entryBytes);
 }
 
 bool ZPackedScene::Validate() {
   m_error.clear();
+  m_records.clear();
+  m_plan.clear();
+  m_levels.clear();
   return ValidateHeader() && ValidateLayout();
 }
 
 bool ZPackedScene::ValidateHeader() {
   if (m_size < HeaderWords * 4) return Fail("block shorter than its header", m_size);
-  if (!IsTable(GeomTable, 8)) return Fail("geom table outside the block", Header(GeomTable));
-  if (GeomCount() > MaxNodes) return Fail("more objects than nodes", GeomCount());
-  if (!IsTable(MessageTable, 4)) return Fail("message table outside the block", Header(MessageTable));
+  for (u32 i = 0; i < HeaderWords; ++i) m_header[i] = LoadLE32(m_block + i * 4);
+  if (!IsTable(Header(GeomTable), 8)) return Fail("geom table outside the block", Header(GeomTable));
+  u32 geomCount = Word(Header(GeomTable));
+  if (geomCount > MaxNodes) return Fail("more objects than nodes", geomCount);
+  if (!IsTable(Header(MessageTable), 4)) return Fail("message table outside the block", Header(MessageTable));
   for (u32 i = 0; i < MessageCount(); ++i) {
     if (!IsText(Word(Header(MessageTable) + 4 + i * 4))) return Fail("message name outside the block", i);
   }
-  if (u32 text = Header(DefinesText)) {
-    if (!IsText(text)) return Fail("defines text outside the block", text);
-    if (!IsBlock(u32(DefinesBlock() - m_block))) return Fail("defines data outside the block", text);
-  }
-  if (!IsTable(ClassTable, 12)) return Fail("class table outside the block", Header(ClassTable));
+  if (Header(DefinesText) && !DefinesBlock()) return Fail("scene defines outside the block", Header(DefinesText));
+  if (!IsTable(Header(ClassTable), 12)) return Fail("class table outside the block", Header(ClassTable));
   u64 nodes = ExtraNodes;
   for (u32 i = 0; i < ClassCount(); ++i) nodes += LoadLE32(ClassEntries() + i * 12 + 4);
   if (nodes > MaxNodes) return Fail("class table counts more objects than nodes", ClassCount());
   if (!Fits(Header(NodeCountTables), 4)) return Fail("node-count tables outside the block", Header(NodeCountTables));
   m_nodeCountTables = u32((m_size - Header(NodeCountTables) - 4) / (Runs * 4));
-  if (u32 lights = Header(LightListBlock)) {
-    if (!Fits(lights, 4) || !Fits(u64(lights) + 4, Word(lights))) return Fail("light lists outside the block", lights);
-  }
+  u32 lightBytes = 0;
+  if (Header(LightListBlock) && !LightLists(&lightBytes)) return Fail("light lists outside the block", Header(LightListBlock));
   if (Header(RoutineBytes) > MaxRoutineBytes) return Fail("routine area too large", Header(RoutineBytes));
-  if (!IsTable(LinkTable, 8)) return Fail("link table outside the block", Header(LinkTable));
+  if (!IsTable(Header(LinkTable), 8)) return Fail("link table outside the block", Header(LinkTable));
+  for (u32 i = 0; i < geomCount; ++i) {
+    const u32 entry = Header(GeomTable) + 4 + i * 8;
+    m_records.push_back({Word(entry), Word(entry + 4), {}});
+  }
   return true;
 }
 
-bool ZPackedScene::ValidatePropertyList(u32 offset) {
+bool ZPackedScene::ValidatePropertyList(u32 offset) const {
   if (u64(offset) + 8 > m_bufSize) return false;
   u32 size = LoadLE32(m_buf + offset) & ChunkSizeMask;
   return size <= m_bufSize - offset;
@@ -126,31 +154,28 @@ bool ZPackedScene::ValidatePropertyList(u32 offset) {
 bool ZPackedScene::ValidateRecord(u32 index) {
   u32 record = RecordOffset(index);
   if (!Fits(record, RecordBytes)) return Fail("object record outside the block", index);
+  for (u32 w = 0; w < RecordWords; ++w) m_records[index].words[w] = Word(record + w * 4);
   if (!IsBufText(Field(index, Name))) return Fail("object name outside the buf data", index);
   if (!Fits(Field(index, Matrix), 36) || !Fits(Field(index, Position), 12))
     return Fail("object transform outside the block", index);
   if (u32 routines = Field(index, Routines)) {
-    if (!Fits(routines, 4) || !Fits(u64(routines) + 4, u64(Word(routines)) * 8))
-      return Fail("routine list outside the block", index);
+    if (!Fits(routines, 4) || RoutineCount(index) != Word(routines)) return Fail("routine list outside the block", index);
     for (u32 i = 0; i < RoutineCount(index); ++i) {
-      if (!IsText(Word(routines + 4 + i * 8))) return Fail("routine name outside the block", index);
+      if (!RoutineName(index, i)) return Fail("routine name outside the block", index);
     }
   }
   if (u32 list = Field(index, PropertyList); list && !ValidatePropertyList(list))
     return Fail("property list outside the buf data", index);
   if (u32 block = Field(index, Properties); block && !IsBlock(block)) return Fail("property block outside the block", index);
   if (u32 block = Field(index, Script); block && !IsBlock(block)) return Fail("script block outside the block", index);
-  if (RunGroup(index) > MaxRunGroup) return Fail("run group out of range", RunGroup(index));
+  if (u32 group = m_block[record + RunGroupByte]; group > MaxRunGroup) return Fail("run group out of range", group);
   return true;
 }
 
 // Walks the geom table as the creation lays it out: every level takes the next node-count table,
 // and every record must find a node left in its run.
 bool ZPackedScene::ValidateLayout() {
-  struct Level {
-    u32 remaining[Runs];
-  };
-  std::vector<Level> levels;
+  std::vector<Counts> open;
   bool waiting = true;
   u32 table = 0;
   u64 nodes = ExtraNodes;
@@ -163,29 +188,30 @@ bool ZPackedScene::ValidateLayout() {
       // A level opened and closed again before it held anything is simply not laid out.
       if (waiting && i > 0) {
         waiting = false;
-      } else if (!levels.empty()) {
-        levels.pop_back();
+      } else if (!open.empty()) {
+        open.pop_back();
         ++step.closes;
       } else {
         return Fail("more levels closed than open", i);
       }
     }
     if (waiting) {
-      if (levels.size() >= MaxLevels) return Fail("scene tree nested too deeply", i);
+      if (open.size() >= MaxLevels) return Fail("scene tree nested too deeply", i);
       if (table >= m_nodeCountTables) return Fail("node-count table outside the block", table);
-      Level level;
+      Counts counts;
       for (u32 run = 0; run < Runs; ++run) {
-        level.remaining[run] = NodeCount(table, run);
-        nodes += level.remaining[run];
+        counts[run] = Word(Header(NodeCountTables) + 4 + (table * Runs + run) * 4);
+        nodes += counts[run];
       }
       if (nodes > MaxNodes) return Fail("node-count tables count more nodes than a scene holds", table);
-      levels.push_back(level);
-      step.table = s32(table);
+      step.level = s32(m_levels.size());
+      m_levels.push_back(counts);
+      open.push_back(counts);
       waiting = false;
     }
-    if (levels.empty()) return Fail("object outside every level", i);
-    step.run = Run(i);
-    u32& remaining = levels.back().remaining[step.run];
+    if (open.empty()) return Fail("object outside every level", i);
+    step.run = m_block[RecordOffset(i) + RunGroupByte] * 8 + ListKind(Field(i, TypeId));
+    u32& remaining = open.back()[step.run];
     if (remaining == 0) return Fail("object beyond its run's node count", i);
     --remaining;
     if (IsGroupRecord(i)) ++table;

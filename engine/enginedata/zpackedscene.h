@@ -9,10 +9,13 @@
 //
 // The data come from files: ZPackedScene checks every count, offset and index against the data it
 // names before anything is made from them. Validate walks the geom table exactly as the scene
-// creation lays it out (levels, runs and their node counts), so a block that passes cannot lead the
-// creation outside its data.
+// creation lays it out (levels, runs and their node counts) and keeps the header, the records and
+// the layout it checked: the creation changes the block in place (primitive corrections, the marks
+// and references of its data blocks), so whatever it reads after a change is checked again where it
+// is read.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,16 @@ class ZPackedScene {
   static constexpr int ClosedLevelsShift = 25;
   static constexpr u32 GroupBit = 0x100000;
 
+  // How the creation places one record, worked out by Validate: the levels to close first, the node
+  // counts of a level laid out before it (-1: none, else an index for LevelCounts), and the run it
+  // takes a node from.
+  struct Step {
+    u32 closes;
+    s32 level;
+    u32 run;
+  };
+  using Counts = std::array<u32, Runs>;
+
   // Neither block is copied; both must outlive the view.
   ZPackedScene(u8* block, u32 size, const u8* buf, u32 bufSize);
 
@@ -71,70 +84,69 @@ class ZPackedScene {
   bool Validate();
   const std::string& GetError() const { return m_error; }
 
-  // How the creation places each record, worked out by Validate: the levels to close first, the
-  // node-count table of a level laid out before it (-1: none), and the run it takes a node from.
-  struct Step {
-    u32 closes;
-    s32 table;
-    u32 run;
-  };
+  // What Validate checked and kept ------------------------------------------------------------------
+  u32 Header(u32 word) const { return m_header[word]; }
+  u32 GeomCount() const { return u32(m_records.size()); }
   const Step& GetStep(u32 index) const { return m_plan[index]; }
-
-  u32 Header(u32 word) const { return Word(word * 4); }
-  u32 GeomCount() const { return Word(Header(GeomTable)); }
-  u32 Placement(u32 index) const { return Word(Header(GeomTable) + 4 + index * 8); }
-  u32 LightListHandle(u32 index) const { return Word(Header(GeomTable) + 8 + index * 8); }
-  u32 RecordOffset(u32 index) const { return (Placement(index) & OffsetMask) * 4; }
-  u32 Field(u32 index, u32 word) const { return Word(RecordOffset(index) + word * 4); }
-  u32 RunGroup(u32 index) const { return m_block[RecordOffset(index) + RunGroupByte]; }
-  // Run index of the record: run group x 8 + its kind.
-  u32 Run(u32 index) const { return RunGroup(index) * 8 + ListKind(Field(index, TypeId)); }
+  const Counts& LevelCounts(s32 level) const { return m_levels[size_t(level)]; }
+  u32 Placement(u32 index) const { return m_records[index].placement; }
+  u32 LightListHandle(u32 index) const { return m_records[index].lightList; }
+  u32 RecordOffset(u32 index) const { return (m_records[index].placement & OffsetMask) * 4; }
+  u32 Field(u32 index, u32 word) const { return m_records[index].words[word]; }
   bool IsGroupRecord(u32 index) const { return (Field(index, TypeId) & GroupBit) != 0; }
-
+  // The object's name in the buf data, which the creation never changes.
+  const char* ObjectName(u32 index) const { return BufText(Field(index, Name)); }
   u32 MessageCount() const { return Word(Header(MessageTable)); }
   const char* MessageName(u32 index) const { return Text(Word(Header(MessageTable) + 4 + index * 4)); }
   u32 ClassCount() const { return Word(Header(ClassTable)); }
   const u8* ClassEntries() const { return m_block + Header(ClassTable) + 4; }
-  // The 24 counts of a node-count table: table 0 for the root group's children, then one per group
-  // record in geom-table order.
-  u32 NodeCount(u32 table, u32 run) const { return Word(Header(NodeCountTables) + 4 + (table * Runs + run) * 4); }
-  u32 LinkCount() const { return Word(Header(LinkTable)); }
-  u32 Link(u32 pair, u32 side) const { return Word(Header(LinkTable) + 4 + pair * 8 + side * 4); }
+  void ReadMatrix(u32 index, float out[9]) const;
+  void ReadPosition(u32 index, float out[3]) const;
+
+  // Checked where they are read: null or 0 for what no longer lies inside the data --------------------
+  u32 RoutineCount(u32 index) const;
+  const char* RoutineName(u32 index, u32 routine) const;
+  float RoutineValue(u32 index, u32 routine) const;
+  // A data block at the offset whose size still fits the block.
+  u8* BlockAt(u32 offset) const { return offset && IsBlock(offset) ? m_block + offset : nullptr; }
+  // The defines text and the data block after it; null without defines.
+  char* DefinesNames() const;
+  u8* DefinesBlock() const;
+  // The light-list block's bytes and their number; null without light lists.
+  const u8* LightLists(u32* size) const;
 
   u8* Data() const { return m_block; }
   u32 Size() const { return m_size; }
-  // A text of the block or of the buf data at a checked offset.
-  const char* Text(u32 offset) const { return reinterpret_cast<const char*>(m_block + offset); }
-  const char* BufText(u32 offset) const { return reinterpret_cast<const char*>(m_buf + offset); }
   u32 Word(u32 offset) const;
-  // The object's routines: their count, and each one's class name and value.
-  u32 RoutineCount(u32 index) const { return Word(Field(index, Routines)); }
-  const char* RoutineName(u32 index, u32 routine) const {
-    return Text(Word(Field(index, Routines) + 4 + routine * 8));
-  }
-  float RoutineValue(u32 index, u32 routine) const;
-  void ReadMatrix(u32 index, float out[9]) const;
-  void ReadPosition(u32 index, float out[3]) const;
-  // The data block that follows the defines text; null without defines.
-  u8* DefinesBlock() const;
 
  private:
+  struct Record {
+    u32 placement;
+    u32 lightList;
+    u32 words[RecordWords];
+  };
+
   bool Fail(const char* what, u32 value);
   bool Fits(u64 offset, u64 bytes) const { return offset <= m_size && bytes <= m_size - offset; }
+  const char* Text(u32 offset) const { return reinterpret_cast<const char*>(m_block + offset); }
+  const char* BufText(u32 offset) const { return reinterpret_cast<const char*>(m_buf + offset); }
   bool IsText(u32 offset) const;
   bool IsBufText(u32 offset) const;
   bool IsBlock(u32 offset) const;
-  bool IsTable(u32 headerWord, u32 entryBytes) const;
+  bool IsTable(u32 offset, u32 entryBytes) const;
   bool ValidateHeader();
   bool ValidateRecord(u32 index);
-  bool ValidatePropertyList(u32 offset);
+  bool ValidatePropertyList(u32 offset) const;
   bool ValidateLayout();
 
   u8* m_block;
   u32 m_size;
   const u8* m_buf;
   u32 m_bufSize;
+  u32 m_header[HeaderWords] = {};
   u32 m_nodeCountTables = 0;
+  std::vector<Record> m_records;
   std::vector<Step> m_plan;
+  std::vector<Counts> m_levels;
   std::string m_error;
 };

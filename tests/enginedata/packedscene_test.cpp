@@ -110,8 +110,10 @@ TEST_F(PackedSceneTest, RecordsGiveNodesAndObjectsTheirValues) {
   EXPECT_EQ(hallGroup->GetValueA(), 12);
   EXPECT_EQ(hallGroup->GetGroupFlags() & 0xFF000000, GROUPFLAG_DEFAULT | 0x04000000);
   // The negative primitive was corrected in the block itself.
-  EXPECT_EQ(LoadLE32(block.data() + (ZPackedScene(block.data(), u32(block.size()), nullptr, 0).RecordOffset(0)) + 12),
-            0u);
+  std::vector<u8> names = scene.Buf();
+  ZPackedScene view(block.data(), u32(block.size()), names.data(), u32(names.size()));
+  ASSERT_TRUE(view.Validate());
+  EXPECT_EQ(LoadLE32(block.data() + view.RecordOffset(0) + 12), 0u);
 }
 
 TEST_F(PackedSceneTest, RoutinesPropertiesAndTheInitialisationPassRunInOrder) {
@@ -254,8 +256,9 @@ TEST_F(PackedSceneTest, DamagedBlocksEndInTheFatalErrorHook) {
   scene[child].routines = {{"SceneProbe", 1.0f}};
   scene[child].properties = SceneWriter::Block([](DBLKWriter& w) { w.WriteGroup(); });
   scene.AddMessage("Hello");
-  const std::vector<u8> sound = scene.PackedGeoms();
-  const ZPackedScene view(const_cast<u8*>(sound.data()), u32(sound.size()), nullptr, 0);
+  const std::vector<u8> sound = scene.PackedGeoms(), names = scene.Buf();
+  ZPackedScene view(const_cast<u8*>(sound.data()), u32(sound.size()), names.data(), u32(names.size()));
+  ASSERT_TRUE(view.Validate());
   const u32 groupRecord = view.RecordOffset(0), childRecord = view.RecordOffset(1);
   const u32 geomTable = view.Header(ZPackedScene::GeomTable);
   auto word = [](u32 offset, u32 value) {
