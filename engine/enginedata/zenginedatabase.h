@@ -383,7 +383,8 @@ class ZEngineDataBase {
   s32 GetPartSize(const char* extension);
   // Reads the part whole; a progress fraction of stage 2 is reported afterwards when not negative.
   s32 ReadPart(const char* extension, void* block, s32 length, float progressAfter);
-  // A block of the part's size read whole; null when the part is missing (size below minimum).
+  // A block (engine memory) of the part read whole; null for a negative size. A short read ends the
+  // load.
   u8* ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32 size, const char* extension);
   void FreeCollisionParts();
   // The packed geoms block of the gms part, decompressed unless the scene is a world file.

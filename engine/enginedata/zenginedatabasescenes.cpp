@@ -243,7 +243,11 @@ bool ZEngineDataBase::ProcessPushRequests() {
 
 void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
   // The failed scene goes at once, and the scene below it comes back; then the error scene.
-  if (pushed) ExecutePopScene(record);
+  try {
+    if (pushed) ExecutePopScene(record);
+  } catch (const ZSceneLoadAborted&) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a failed scene was taken down");
+  }
   m_sceneList.RemoveRecord(reinterpret_cast<uword*>(record) - 1);
   SwitchToErrorScene();
 }

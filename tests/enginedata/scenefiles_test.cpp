@@ -2,6 +2,10 @@
 // resource list, parts that come from the scene's archive, and the collision parts handed to the
 // renderer's collision object.
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zdrawbase.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zstdobj.h"
+#include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -11,6 +15,21 @@
 #include "engine/zstdlib/fszip.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/enginedata/scenefixture.h"
+
+namespace {
+
+// Notes, while the scene initialises, the size of a file of the scene's geometry files.
+class GeomFileProbe : public ZSTDOBJ {
+ public:
+  GeomFileProbe(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+  void PreInit() override { g_sceneCalls.push_back("rock " + std::to_string(SysFile->GetSize("Geo\\ROCK.geo"))); }
+};
+
+constexpr u32 TestTypeGeomFileProbe = 0x2F0A03;
+
+}  // namespace
+
+ZGEOM_CLASSINFO(GeomFileProbe, "ZSTDOBJ", TestTypeGeomFileProbe, 0);
 
 namespace {
 
@@ -179,6 +198,40 @@ TEST_F(SceneFilesTest, PartsMayComeFromTheScenesArchive) {
   LoadInOneFrame("Packed");
   EXPECT_NE(Find("Rock"), nullptr) << log.text();
   // The archive is dropped once the scene's parts are read.
+  EXPECT_EQ(files->GetPacks(), nullptr);
+}
+
+// The zgf part: the geometry files, a compressed big-file image mounted as "GeomFiles" while the
+// scene is built.
+std::vector<u8> GeometryFiles(const std::string& name, const std::string& content) {
+  CHUNK root(1);
+  CHUNK* file = root.AddChild(1);
+  file->AddString(name.c_str());
+  file->AddChild(u32(content.size()))->AddData(content.data(), u32(content.size()));
+  std::vector<u8> image = Image(root);
+  ZCompressedBuffer buffer;
+  buffer.Compress(image.data(), u32(image.size()));
+  return std::vector<u8>(buffer.GetBuffer(), buffer.GetBuffer() + buffer.GetStoredLength());
+}
+
+TEST_F(SceneFilesTest, GeometryFilesAreMountedWhileTheSceneIsBuilt) {
+  SceneWriter scene;
+  scene.Add("Probe", TestTypeGeomFileProbe);
+  scene.SetPart("zgf", GeometryFiles("geo\\rock.geo", "twelve bytes"));
+  WriteScene(scene, "Quarry");
+  LoadInOneFrame("Quarry");
+  EXPECT_EQ(g_sceneCalls, std::vector<std::string>{"rock 12"});
+  EXPECT_EQ(files->GetSize("Geo\\ROCK.geo"), -1);
+  EXPECT_EQ(files->GetPacks(), nullptr);
+  EXPECT_TRUE(window->GetDrawBase()->HasFrameBuffers());
+
+  std::vector<u8> damaged = GeometryFiles("geo\\rock.geo", "twelve bytes");
+  damaged.resize(damaged.size() / 2);
+  scene.SetPart("zgf", damaged);
+  WriteScene(scene, "Quarry");
+  database->ExecuteConsoleCommand(0, "Reload", nullptr);
+  database->Frame(1);
+  EXPECT_TRUE(log.Contains("ERROR: Damaged geometry files in")) << log.text();
   EXPECT_EQ(files->GetPacks(), nullptr);
 }
 
