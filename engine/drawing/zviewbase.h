@@ -1,6 +1,6 @@
 // A view of the drawing core, kept to the debug drawing that scene objects ask of it until the
-// drawing core is built: the primitive of a node at a transform, an oriented box and the reference
-// grid. The base draws nothing; the drawing core's views override these.
+// drawing core is built: the primitive of a node at a transform, an oriented box, the reference
+// grid and the shapes of lights. The base draws nothing; the drawing core's views override these.
 #pragma once
 
 #include "engine/zstdlib/zmat3.h"
@@ -23,5 +23,21 @@ class ZViewBase {
   // The root group's reference grid.
   virtual void DrawDebugGrid(const ZMat3& mat, const ZVec3& pos, const ZVec3& size) {
     (void)mat, (void)pos, (void)size;
+  }
+  // The shapes of a light at its transform (angles in radians); marked is the light geom's debug
+  // bit 0x8.
+  virtual void DrawDebugLightMarker(const ZMat3& mat, const ZVec3& pos, bool marked) {
+    (void)mat, (void)pos, (void)marked;
+  }
+  virtual void DrawDebugSphere(const ZMat3& mat, const ZVec3& pos, float radius, bool marked) {
+    (void)mat, (void)pos, (void)radius, (void)marked;
+  }
+  virtual void DrawDebugCone(const ZMat3& mat, const ZVec3& pos, float angle, float range, bool marked) {
+    (void)mat, (void)pos, (void)angle, (void)range, (void)marked;
+  }
+  // A cone of rectangular section, its width the aspect times its height.
+  virtual void DrawDebugSquareCone(const ZMat3& mat, const ZVec3& pos, float angle, float range, float aspect,
+                                   bool marked) {
+    (void)mat, (void)pos, (void)angle, (void)range, (void)aspect, (void)marked;
   }
 };

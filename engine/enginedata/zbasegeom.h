@@ -132,6 +132,12 @@ class ZBaseGeom {
   void SetResourceIndex(u8 index) { m_resource = index; }
   u16 GetRoomListIndex() const { return m_roomList; }
 
+  // Light lists (engine/enginedata/zbasegeomlights.cpp), on a light node: the nodes it lights that
+  // are marked LightListDirty get their lists rebuilt; the nodes it reaches are found again (the
+  // mark is cleared). Without the scene's light lists nothing but the mark changes.
+  void UpdateLitNodes();
+  void UpdateLightList();
+
   // Transforms (engine/enginedata/zbasegeomtransform.cpp) ----------------------------------------
   void SetMat(const ZMat3& mat);
   void SetPos(const ZVec3& pos);

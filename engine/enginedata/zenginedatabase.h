@@ -3,6 +3,8 @@
 // pause and the end-of-frame action, the class records, and the scene requests of the main loop.
 #pragma once
 
+#include <vector>
+
 #include "engine/enginedata/timerqueue.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/reftab.h"
@@ -25,6 +27,7 @@ class ZLoadGame;
 class ZMaterialDesc;
 class ZNameHashTable;
 class ZSaveGame;
+struct ZSoundObject;
 
 // An action that must not run in the middle of an update (a load, a save): the database runs it
 // once, at the end of the frame in which it was set.
@@ -216,6 +219,19 @@ class ZEngineDataBase {
   // A traced allocation: null for the sizes 0 and -1.
   void* DebugAlloc(s32 size);
 
+  // Debug display of lights and sound sources, switched by debug routines: a light or sound source
+  // made while it is on shows its debug display.
+  bool GetLightDisplay() const { return m_lightDisplay != 0; }
+  void SetLightDisplay(bool on) { m_lightDisplay = on; }
+  bool GetSoundDisplay() const { return m_soundDisplay != 0; }
+  void SetSoundDisplay(bool on) { m_soundDisplay = on; }
+  // Sound-source records of the sound module under 32-bit handles (0: none), so that saved games
+  // name a record by its handle (engine/enginedata/zenginedatabasesound.cpp).
+  u32 RegisterSoundSource(ZSoundObject* record);
+  // The record of a handle; null for 0 and for handles not registered.
+  ZSoundObject* GetSoundSource(u32 handle) const;
+  void UnregisterSoundSource(u32 handle);
+
   u16 GetLastMessageNumber() const { return u16(m_lastMessageNumber); }
   bool IsPauseRequested() const { return m_pauseRequested != 0; }
   ZTime GetPauseStart() const { return m_pauseStart; }
@@ -282,4 +298,7 @@ class ZEngineDataBase {
   ZEventBase* m_timerFilter = nullptr;
   CConsoleCommand* m_consoleCommands[ConsoleCommandCount] = {};
   s32 m_debugAllocCount = 0;
+  u8 m_lightDisplay = 0;
+  u8 m_soundDisplay = 0;
+  std::vector<ZSoundObject*> m_soundSources;
 };

@@ -54,6 +54,8 @@ class TestDataBase : public ZEngineDataBase {
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
   // The scene's buf data (its name pool), owned by the database from now on.
   void SetBufData(u8* data) { m_bufData = data; }
+  // The scene's light-list store, owned by the database from now on.
+  void SetListUser(ListUser* lists) { m_listUser = lists; }
   bool HasCreationContext() override { return creationContext; }
   bool creationContext = false;
 };
