@@ -59,7 +59,8 @@ void BasicShape::CountLength(const ZSplineSegment& segment) {
 
 // Definitions -----------------------------------------------------------------------------------------
 
-const ZShapeKey* BasicShape::DefineBezier(ZSplineSegment* segments, const ZShapeKey* keys, int count, float step) {
+const ZShapeKey* BasicShape::DefineBezier(ZSplineSegment* segments, const ZShapeKey* keys, int count,
+                                          float step) {
   m_lNrSegments = count > 0 ? count : 0;
   m_segments = segments;
   if (!segments || !keys) return keys;
@@ -161,7 +162,8 @@ int BasicShape::LimitPointCount(float& length, int maxPoints) const {
   double ratio = length > 0.0f ? double(m_totalLength) / double(length) : HUGE_VAL;
   int count = RoundedCount(ratio, maxPoints);
   if (count > maxPoints - 1) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Normalize Spline exeeded max points. Limiting to %d", maxPoints);
+    SysCom->SetSource(ZSRC)->Printf("WARNING: Normalize Spline exeeded max points. Limiting to %d",
+                                    maxPoints);
     length = m_totalLength / float(maxPoints - 1);
     count = maxPoints - 1;
   }
@@ -184,8 +186,8 @@ int BasicShape::SamplePoints(ZVec3* out, int capacity, float spacing, float step
   return count;
 }
 
-int BasicShape::Normalize(ZVec3* points, int capacity, ZSplineSegment* newSegments, float newLength, int newCount,
-                          float step) {
+int BasicShape::Normalize(ZVec3* points, int capacity, ZSplineSegment* newSegments, float newLength,
+                          int newCount, float step) {
   float average = m_lNrSegments > 0 ? m_totalLength / float(m_lNrSegments) : 0.0f;
   SysCom->SetSource(ZSRC)->Printf("Avg: %.2f, fNewSegLen : %.f, lNewNrSegments: %d", double(average),
                                   double(newLength), newCount);

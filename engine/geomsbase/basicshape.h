@@ -30,7 +30,8 @@ class BasicShape {
   const ZShapeKey* DefineBezier(ZSplineSegment* segments, const ZShapeKey* keys, int count, float step);
   // count - 1 segments through the points, their tangents no longer than maxTangent. Fewer than 3
   // points are refused (logged) and leave the shape as it was.
-  void DefineCatmullRom(ZSplineSegment* segments, const ZVec3* points, int count, float maxTangent, float step);
+  void DefineCatmullRom(ZSplineSegment* segments, const ZVec3* points, int count, float maxTangent,
+                        float step);
 
   // t from 0 to 1, uniform over the segments whatever their lengths. Without segments the point is
   // the origin and the tangent +z.
@@ -58,7 +59,8 @@ class BasicShape {
   // Re-samples the spline every newLength of arc length into points (room for capacity) and
   // redefines it as a Catmull-Rom spline on the new array of newCount segments. Returns the number
   // of points used.
-  int Normalize(ZVec3* points, int capacity, ZSplineSegment* newSegments, float newLength, int newCount, float step);
+  int Normalize(ZVec3* points, int capacity, ZSplineSegment* newSegments, float newLength, int newCount,
+                float step);
   // No segment's length differs from the average by more than a quarter of it.
   bool IsUniform() const;
 

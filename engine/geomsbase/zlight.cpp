@@ -143,7 +143,8 @@ bool ZLIGHT::GetBounds() {
   ZPrimControlBase* prims = GetRendererPrimControl();
   ZBaseGeom* node = GetNode();
   ZVec3 centre, halfSize;
-  if (!prims || !node || !node->GetPrimitive() || !prims->GetPrimBounds(node->GetPrimitive(), &centre, &halfSize))
+  if (!prims || !node || !node->GetPrimitive() ||
+      !prims->GetPrimBounds(node->GetPrimitive(), &centre, &halfSize))
     return false;
   node->SetBox(centre, halfSize);
   return true;
@@ -177,8 +178,8 @@ void ZLIGHT::ReadProperties(DBLK* block) {
   if (block->GetType() == DBLK_DOUBLE) {
     zstring parentName;
     if (ZGEOM* parent = GetParent()) parent->GetName(&parentName, true);
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Light below %s has the old light format: re-save the scene file\n",
-                                    parentName.c_str());
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Light below %s has the old light format: re-save the scene file\n", parentName.c_str());
     float floats[2];
     s32 ints[3];
     block->GetFloats(floats, 2);
@@ -265,7 +266,8 @@ void ZOMNILIGHT::Draw(ZViewBase* view, ZDrawList*, const ZMat3& mat, const ZVec3
 
 void ZSPOTLIGHT::Draw(ZViewBase* view, ZDrawList*, const ZMat3& mat, const ZVec3& pos) {
   ZLightRecord record;
-  if (view && ShowsDebugShapes() && ReadRecord(LIGHTKIND_SPOT, &record)) DrawSpotShapes(view, mat, pos, record);
+  if (view && ShowsDebugShapes() && ReadRecord(LIGHTKIND_SPOT, &record))
+    DrawSpotShapes(view, mat, pos, record);
 }
 
 void ZSPOTLIGHTSQUARE::Draw(ZViewBase* view, ZDrawList*, const ZMat3& mat, const ZVec3& pos) {

@@ -209,7 +209,8 @@ void ZSNDOBJ::Start() {
 
 void ZSNDOBJ::Stop() {
   if (m_handle && !m_playing)
-    SysCom->SetSource(ZSRC)->Printf("WARNING: ZSNDOBJ::Stop() called on nonplaying object (%s)", GetShownName());
+    SysCom->SetSource(ZSRC)->Printf("WARNING: ZSNDOBJ::Stop() called on nonplaying object (%s)",
+                                    GetShownName());
   if (ZDllSoundWintel* module = SoundModule()) module->StopSource(m_handle);
   m_playing = false;
 }

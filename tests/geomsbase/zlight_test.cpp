@@ -22,7 +22,9 @@ class RecordingLists : public ListUser {
  public:
   u32 NewRuntimeList(ZBaseGeom*) override { return 7; }
   void UpdateLitNodes(ZBaseGeom* light) override { g_seen.push_back(std::string("lit ") + light->GetName()); }
-  void UpdateLightList(ZBaseGeom* light) override { g_seen.push_back(std::string("list ") + light->GetName()); }
+  void UpdateLightList(ZBaseGeom* light) override {
+    g_seen.push_back(std::string("list ") + light->GetName());
+  }
 };
 
 class RecordingView : public ZViewBase {
@@ -36,7 +38,8 @@ class RecordingView : public ZViewBase {
   void DrawDebugCone(const ZMat3&, const ZVec3&, float angle, float range, bool) override {
     shapes.push_back("cone " + Number(angle) + " " + Number(range));
   }
-  void DrawDebugSquareCone(const ZMat3&, const ZVec3&, float angle, float range, float aspect, bool) override {
+  void DrawDebugSquareCone(const ZMat3&, const ZVec3&, float angle, float range, float aspect,
+                           bool) override {
     shapes.push_back("square " + Number(angle) + " " + Number(range) + " " + Number(aspect));
   }
   static std::string Number(float value) {
@@ -423,9 +426,12 @@ TEST_F(GateLightTest, EveryLightClassIsALightOfItsFamily) {
     u32 parentType;
   };
   const Case cases[] = {
-      {"ZGateLightMaster", GEOMTYPE_ZOMNILIGHT},        {"ZGateLightSpotMaster", GEOMTYPE_ZSPOTLIGHT},
-      {"ZGateLightSquareSpotMaster", GEOMTYPE_ZSPOTLIGHTSQUARE}, {"ZGateLightOmni", GEOMTYPE_ZOMNILIGHT},
-      {"ZGateLightSpot", GEOMTYPE_ZSPOTLIGHT},          {"ZGateLightSquareSpot", GEOMTYPE_ZSPOTLIGHTSQUARE},
+      {"ZGateLightMaster", GEOMTYPE_ZOMNILIGHT},
+      {"ZGateLightSpotMaster", GEOMTYPE_ZSPOTLIGHT},
+      {"ZGateLightSquareSpotMaster", GEOMTYPE_ZSPOTLIGHTSQUARE},
+      {"ZGateLightOmni", GEOMTYPE_ZOMNILIGHT},
+      {"ZGateLightSpot", GEOMTYPE_ZSPOTLIGHT},
+      {"ZGateLightSquareSpot", GEOMTYPE_ZSPOTLIGHTSQUARE},
       {"ZUSERLIGHT", GEOMTYPE_ZLIGHT},
   };
   for (const Case& c : cases) {

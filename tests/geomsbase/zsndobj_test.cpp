@@ -44,8 +44,8 @@ class SoundSourceTest : public GeomTest {
     return source;
   }
   // The source's section: Type, Sound, the cone and filter values, then the optional entries.
-  static void WriteSource(Properties& block, s32 type, float coneVolume, bool withOptional, float volume = 100,
-                          float minDistance = 1) {
+  static void WriteSource(Properties& block, s32 type, float coneVolume, bool withOptional,
+                          float volume = 100, float minDistance = 1) {
     block.WriteLong(type);
     block.WriteSndRef(40);
     for (float value : {90.0f, 180.0f, coneVolume, 5000.0f}) block.WriteFloat(value);

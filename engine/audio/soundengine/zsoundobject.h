@@ -18,7 +18,12 @@ struct ZSoundDesc {
 };
 
 // Sound states. A playing sound is in state 1 or 8; a source to be removed is put in state 12.
-enum : u32 { SOUNDSTATE_PLAYING = 1, SOUNDSTATE_STOPPED = 3, SOUNDSTATE_PLAYING2 = 8, SOUNDSTATE_REMOVE = 12 };
+enum : u32 {
+  SOUNDSTATE_PLAYING = 1,
+  SOUNDSTATE_STOPPED = 3,
+  SOUNDSTATE_PLAYING2 = 8,
+  SOUNDSTATE_REMOVE = 12
+};
 // Sound flag bits; those of source records above the notify bit.
 enum : u32 {
   SOUNDFLAG_NOTIFY = 0x1,
