@@ -7,7 +7,8 @@
 // node (ZBaseGeom::Delete) or with `delete`, which gives the memory back to the object store.
 //
 // Events, class calls, messages and scripts: engine/geomsbase/zgeomevents.cpp. Initialisation,
-// duplication, names, extra data copies and the dump: engine/geomsbase/zgeominit.cpp.
+// duplication, names, extra data copies and the dump: engine/geomsbase/zgeominit.cpp. Sounds:
+// engine/geomsbase/zgeomsound.cpp.
 #pragma once
 
 #include "engine/geomsbase/geomalloc.h"
