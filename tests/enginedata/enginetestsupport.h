@@ -21,6 +21,7 @@ class TestSystem : public ZSysInterfacePack {
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
   void SetEngineTime(ZTime time) { m_engineTime = time; }
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
+  void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.
   void PressKey(int key);
   void HoldKey(int key);
