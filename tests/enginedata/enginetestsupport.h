@@ -52,6 +52,11 @@ class TestDataBase : public ZEngineDataBase {
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
+  // The scene's buf and anim data (engine memory, which the database then frees).
+  void SetSceneBlocks(u8* bufData, u8* animData) {
+    m_bufData = bufData;
+    m_animData = animData;
+  }
 };
 
 // A database with a geom store of 64 nodes installed in the system interface.
