@@ -192,8 +192,8 @@ class ZBaseGeom {
   void UpdateRoomAssign() {}
   // Leaves every room of the node's room list and gives the record back.
   void LeaveAllRooms();
-  // The moved-node list; for now the mark alone.
-  void EnterMovedList() { ChangeFlags(Moved, 0); }
+  // Marks the node as moved and enters it in the moved-node list.
+  void EnterMovedList();
   // Dynamic nodes coming into and out of their tree group and rooms.
   void JoinTreeAndRooms();
   void LeaveTreeAndRooms();

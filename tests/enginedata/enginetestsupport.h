@@ -57,6 +57,12 @@ class TestDataBase : public ZEngineDataBase {
     m_bufData = bufData;
     m_animData = animData;
   }
+  // A light-list store the database then owns.
+  void SetListUser(ListUser* lists) {
+    DeleteListUser();
+    m_listUser = lists;
+  }
+  void SetWorldFileScene(bool on) { m_worldFileScene = on ? 1 : 0; }
 };
 
 // A database with a geom store of 64 nodes installed in the system interface.
