@@ -173,7 +173,7 @@ void ScriptEngineStartHook() {
   ScriptSchedulerPtr = new LarkspurScriptScheduler_t();
   if (ScriptEngine) {
     ScriptEngine->SetScheduler(ScriptSchedulerPtr);
-    ScriptEngine->SetVmParam(9);
+    ScriptEngine->SetVmParameter(9);
   }
   if (!ProjectInterfacePtr) {
     ProjectInterfacePtr = EntryFactories.makeProjectInterface();

@@ -89,7 +89,7 @@ Process_t::Process_t(VMImageInfo_t* image, SkeinHostDataExchange_t* exchange, bo
   image->InitProcessData(this, exchange);
 }
 
-Process_t::Process_t(Process_t* parent, u32 stateAddress) {
+Process_t::Process_t(Process_t* parent, u32 stateAddress, bool runHandlers) {
   ConstructEmpty();
   while (parent->m_parent) parent = parent->m_parent;
   m_parent = parent;
@@ -102,7 +102,7 @@ Process_t::Process_t(Process_t* parent, u32 stateAddress) {
   m_ownerRef = parent->m_ownerRef;
   // The copied record names the parent's state, whose variables live on the parent's stack: the
   // thread builds its own.
-  SwitchStateInternal(stateAddress, true, true);
+  SwitchStateInternal(stateAddress, runHandlers, true);
   Jump(s32(stateAddress));
 }
 

@@ -99,8 +99,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // data exchange.
   Process_t(VMImageInfo_t* image, SkeinHostDataExchange_t* exchange, bool skipChecks);
   // A thread of the parent's top-level process: it shares the data segment, copies the state
-  // record, the pending state and the owner, and starts in the state at the code offset.
-  Process_t(Process_t* parent, u32 stateAddress);
+  // record, the pending state and the owner, and starts in the state at the code offset. A thread
+  // re-created from a saved game runs no state handlers: its record holds what they left.
+  Process_t(Process_t* parent, u32 stateAddress, bool runHandlers = true);
   Process_t(const Process_t&) = delete;
   Process_t& operator=(const Process_t&) = delete;
   ~Process_t() override;

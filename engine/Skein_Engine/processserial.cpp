@@ -255,8 +255,11 @@ void Process_t::LoadImportObjects(const std::vector<PpoImportSymbol_t>& symbols,
         WriteDataWord(symbol.dataOffset, object ? object->GetHandle() : 0);
         break;
       }
-      case PpoImportSymbol_t::KindValue:
       case PpoImportSymbol_t::KindReference:
+        // The saved word named an object of the saving run, which no record brings back.
+        WriteDataWord(symbol.dataOffset, 0);
+        break;
+      case PpoImportSymbol_t::KindValue:
       case PpoImportSymbol_t::KindInteger:
         break;
       default:

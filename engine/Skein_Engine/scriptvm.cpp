@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Skein_Engine/process.h"
+#include "engine/Skein_Engine/scriptimagecache.h"
 #include "engine/Skein_Engine/skeineventids.h"
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/Skein_Shared/scripthostinterface.h"
@@ -15,7 +16,9 @@ ScriptVM_t* g_machine = nullptr;
 }  // namespace
 
 ScriptVM_t::ScriptVM_t(ScriptHostInterface_t* host)
-    : m_host(host), m_eventIds(std::make_unique<SKEINEventIds>()) {
+    : m_host(host),
+      m_cache(std::make_unique<ScriptImageCache_t>(host)),
+      m_eventIds(std::make_unique<SKEINEventIds>()) {
   RunTimeTypeLibrary_t::GetInstance();
   m_processes.reserve(InitialProcessRoom);
   g_machine = this;
@@ -24,11 +27,17 @@ ScriptVM_t::ScriptVM_t(ScriptHostInterface_t* host)
 ScriptVM_t::~ScriptVM_t() {
   KillAllProcesses();
   if (g_machine == this) g_machine = nullptr;
+  m_cache.reset();
   m_eventIds.reset();
   RunTimeTypeLibrary_t::FreeInstance();
 }
 
 ScriptVM_t* ScriptVM_t::GetInstance() { return g_machine; }
+
+Process_t* ScriptVM_t::CreateProcess(const char* name, SkeinHostDataExchange_t* exchange, bool listMode,
+                                     std::vector<std::string>* outList) {
+  return m_cache->CreateProcess(name, exchange, listMode, outList, m_checkLibraryDigest);
+}
 
 void ScriptVM_t::AddProcess(Process_t* process) {
   if (!process) return;
@@ -38,6 +47,14 @@ void ScriptVM_t::AddProcess(Process_t* process) {
 }
 
 void ScriptVM_t::RunAll() {
+  if (m_scheduler) {
+    m_scheduler->RunProcesses(m_processes);
+    return;
+  }
+  RunBuiltIn();
+}
+
+void ScriptVM_t::RunBuiltIn() {
   // A killed process closes the table up; the one that moves into its place runs next frame.
   for (u32 i = 0; i < m_processes.size(); ++i) {
     Process_t* process = m_processes[i];
@@ -65,11 +82,13 @@ void ScriptVM_t::KillProcess(Process_t* process) {
   if (Process_t* parent = process->GetParent()) parent->RemoveThread(process);
   if (m_current == process) m_current = nullptr;
   if (m_host) m_host->OnProcessFinished(process);
+  m_cache->ReleaseProcessData(process);
   delete process;
 }
 
 void ScriptVM_t::KillAllProcesses() {
   while (!m_processes.empty()) KillProcess(m_processes.back());
+  m_cache->Clear();
 }
 
 u32 ScriptVM_t::SpawnThread(Process_t* process, u32 stateAddress) {

@@ -232,10 +232,8 @@ void RunTimeTypeLibrary_t::WriteDigestData(SerialInfo_t* stream) {
 
 bool RunTimeTypeLibrary_t::MatchesDigest(const u8 digest[16]) {
   if (!m_digestValid) {
-    // The reported size is not exact (it can fall 12 bytes short of the form), and an allocated
-    // stream keeps its last byte free: allocate past both.
     SerialInfo_t stream;
-    stream.Allocate(GetSerialSize() + 13);
+    stream.Allocate(GetSerialCapacity());
     WriteDigestData(&stream);
     m_digestValid = true;
   }

@@ -98,6 +98,9 @@ class RunTimeTypeLibrary_t {
   // The size callers allocate for the serial form. It is not exact: it undercounts the header by 12
   // and overcounts each factory's method table by 4.
   s32 GetSerialSize() const;
+  // Room for the serial form in an allocated stream: past the reported size's shortfall and the
+  // stream's spare byte.
+  s32 GetSerialCapacity() const { return GetSerialSize() + 13; }
   // Writes the serial form and computes its digest, which is stored and written over the 16 bytes
   // reserved at the start.
   void WriteDigestData(SerialInfo_t* stream);

@@ -9,6 +9,7 @@
 
 #include "LWInterfaces/zprojectif.h"
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
+#include "engine/Skein_Engine/scriptvm.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
@@ -74,13 +75,13 @@ public:
   RecScript() { g_trace.push_back("+script"); }
   ~RecScript() override { g_trace.push_back("-script"); }
   void RegisterBuiltinTypes() override {
-    g_trace.push_back(std::string("builtins console=") + (ConsoleOutput() ? "on" : "off"));
+    g_trace.push_back(std::string("builtins console=") + (GetConsoleOutput() ? "on" : "off"));
   }
   void SetScheduler(ExternalScheduler_t* s) override {
     g_trace.push_back(s ? "scheduler" : "no scheduler");
     ZScriptDll::SetScheduler(s);
   }
-  void SetVmParam(int v) override { g_trace.push_back("vm " + std::to_string(v)); }
+  void SetVmParameter(s32 v) override { g_trace.push_back("vm " + std::to_string(v)); }
   void Shutdown() override { g_trace.push_back("shutdown script"); }
 };
 
@@ -198,8 +199,8 @@ TEST(EntryHooks, StartHookMakesSchedulerAndProjectOnce) {
   ScriptEngine = &script;
   ScriptEngineStartHook();
   ASSERT_NE(ScriptSchedulerPtr, nullptr);
-  EXPECT_EQ(script.Scheduler(), ScriptSchedulerPtr);
-  EXPECT_EQ(script.VmParam(), 9);
+  EXPECT_EQ(script.GetScheduler(), ScriptSchedulerPtr);
+  EXPECT_EQ(script.GetVM()->GetParameter(), 9);
   EXPECT_EQ(ScriptSchedulerPtr->GetTimeSlice(), 100000);
   EXPECT_EQ(ScriptSchedulerPtr->resumeIndex, 0);
   EXPECT_EQ(ScriptSchedulerPtr->firstRun, 1);

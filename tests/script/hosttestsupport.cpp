@@ -1,6 +1,18 @@
 #include "tests/script/hosttestsupport.h"
 
+#include <sys/stat.h>
+
 #include "engine/Skein_Shared/serialinfo.h"
+
+void WriteScriptFile(const TempDir& dir, const std::string& name, const PpoAssembler& script) {
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir(dir.File(path.substr(0, slash)).c_str(), 0755);
+  dir.Write(path, script.File());
+}
 
 OpaqueType_t* RecordingMaker::Create(const char* typeName, uword value) {
   type = typeName ? typeName : "";

@@ -35,7 +35,14 @@ class ScriptTestSystem : public ZSysInterface {
   void RunMain(const char*) override {}
   void SetEngineSeconds(float seconds) { m_engineTime = ZTime(seconds * 1024.0f); }
   void SetProjectPath(const std::string& path) { m_projectPath = path.c_str(); }
+  void SetFrameDuration(float seconds) { m_frameDuration = seconds; }
+  // Debug texts reach the window objects only with debug options.
+  void EnableDebugOptions() { m_debugOptions = 1.0f; }
+  void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
 };
+
+// Writes the compiled script below the folder; the name may hold folders separated by '\'.
+void WriteScriptFile(const TempDir& dir, const std::string& name, const PpoAssembler& script);
 
 // A data exchange's reference maker: records what it was asked for and makes a test object.
 class RecordingMaker : public OpaqueFactory_t {

@@ -101,3 +101,27 @@ void ProcessTest::Post(Process_t* process, const char* eventName) {
   if (!event) event = m_host.CreateEventByName(process, eventName, 0);
   m_vm->QueueAndDeliver(process, event);
 }
+
+ScriptFileTest::ScriptFileTest() { m_system.SetProjectPath(m_dir.path() + "/"); }
+
+TestScript& AddIdle(TestScript& s) {
+  PpoAssembler::Label main = s.NewLabel();
+  s.Construct(main);
+  s.State("Idle", main);
+  s.Bind(main);
+  s.Op(ScriptOp::YIELD).Jmp(main);
+  return s;
+}
+
+Process_t* ScriptFileTest::Create(const char* name, SkeinHostDataExchange_t* exchange,
+                                  std::vector<std::string>* list) {
+  Process_t* p = m_vm->CreateProcess(name, exchange, false, list);
+  if (p) m_vm->AddProcess(p);
+  return p;
+}
+
+u32 ScriptFileTest::Word(Process_t* p, u32 offset) {
+  u32 value = 0;
+  EXPECT_TRUE(p->ReadDataWord(offset, &value));
+  return value;
+}

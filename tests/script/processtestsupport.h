@@ -93,3 +93,18 @@ class ProcessTest : public HostTest {
   std::vector<std::unique_ptr<VMImageInfo_t>> m_images;
   std::unique_ptr<ScriptVM_t> m_vm;
 };
+
+// The script's constructor starts an idle state "Idle".
+TestScript& AddIdle(TestScript& s);
+
+// Processes made by the machine from compiled files in a folder of the test, as scenes make them.
+class ScriptFileTest : public ProcessTest {
+ protected:
+  ScriptFileTest();
+  // A process of the named script, started; null when it cannot be made.
+  Process_t* Create(const char* name, SkeinHostDataExchange_t* exchange = nullptr,
+                    std::vector<std::string>* list = nullptr);
+  u32 Word(Process_t* p, u32 offset);
+
+  TempDir m_dir;
+};

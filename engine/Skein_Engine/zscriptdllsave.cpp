@@ -1,0 +1,59 @@
+// The script engine module in save games (block 18, SCRIPTS) and the link between a process and
+// the geom that owns it.
+#include "engine/Skein_Engine/chostinterface.h"
+#include "engine/Skein_Engine/loadserialinfo.h"
+#include "engine/Skein_Engine/process.h"
+#include "engine/Skein_Engine/saveserialinfo.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Engine/zscriptdlldata.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zmalloc.h"
+
+void ZScriptDll::SaveGame(ZSaveGame* writer) {
+  if (!writer) return;
+  writer->SelectBuffer(SAVEBUFFER_SCRIPTS);
+  writer->Write(m_data->plot.c_str());
+  writer->Write(m_data->previousPlotLines);
+  writer->Write(m_data->sceneCount);
+  SaveSerialInfo_t stream(writer);
+  stream.Allocate(SaveStreamSize);
+  m_data->vm->SaveProcesses(&stream);
+}
+
+void ZScriptDll::LoadGame(ZLoadGame* reader) {
+  if (!reader) return;
+  m_data->vm->ClearAll();
+  reader->SelectBuffer(SAVEBUFFER_SCRIPTS);
+  char* plot = nullptr;
+  reader->Read(&plot);
+  m_data->plot = plot ? plot : "";
+  EngineFree(plot);
+  reader->Read(&m_data->previousPlotLines);
+  reader->Read(&m_data->sceneCount);
+  LoadSerialInfo_t stream(reader);
+  m_data->vm->LoadProcesses(&stream);
+  // Each geom takes its process back; a process whose geom is gone runs on without one.
+  for (Process_t* process : m_data->vm->GetProcessTable()) {
+    if (process->GetParent()) continue;
+    if (ZGEOM* geom = CHostInterface::GeomFromRef(process->GetOwnerRef())) AttachLoadedProcess(geom, process);
+  }
+  SyncEventMap();
+}
+
+void ZScriptDll::OnProcessFinished(Process_t* process) {
+  if (!process || process->GetParent()) return;
+  ZGEOM* geom = CHostInterface::GeomFromRef(process->GetOwnerRef());
+  if (!geom) {
+    ZLOG("ERROR: Recycled script not registered with any geom ??");
+    return;
+  }
+  if (!DetachGeomScript(geom)) ZLOG("Tried to delete script from geom without script");
+}
+
+// Geoms do not keep script records in this build of the scene layer: there is nothing to detach
+// or to give the process back to.
+bool ZScriptDll::DetachGeomScript(ZGEOM*) { return false; }
+
+void ZScriptDll::AttachLoadedProcess(ZGEOM*, Process_t*) {}
