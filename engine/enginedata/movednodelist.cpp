@@ -19,15 +19,6 @@ bool IsLit(const ZBaseGeom* node) {
 
 bool IsLight(const ZBaseGeom* node) { return (node->GetTypeId() & GEOMTYPE_LIGHT) != 0; }
 
-// The next node of the subtree below root in pre-order; null after the last.
-ZBaseGeom* NextInSubtree(ZBaseGeom* root, ZBaseGeom* node) {
-  if (ZBaseGeom* child = node->GetFirstChild()) return child;
-  for (; node && node != root; node = node->GetParent()) {
-    if (ZBaseGeom* next = node->GetNextSibling()) return next;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 MovedNodeList& MovedNodeList::Get() {
@@ -97,7 +88,7 @@ void MovedNodeList::UpdateMovedLights() {
 }
 
 void MovedNodeList::TakeGroupLights(ZBaseGeom* group) {
-  for (ZBaseGeom* node = NextInSubtree(group, group); node; node = NextInSubtree(group, node)) {
+  for (ZBaseGeom* node = group->NextInSubtree(group); node; node = node->NextInSubtree(group)) {
     if (!IsLit(node)) continue;
     // Everything lit inside a moved group sends its lighting again.
     if ((node->GetFlags() & LightListFlags) != LightListFlags) node->ModifyFlags(LightListFlags, 0);

@@ -98,6 +98,8 @@ class ZBaseGeom {
   void GetNameString(zstring* out, bool withPath) const;
   // Children of a group owner, first to last; null for a node that is not a group's.
   ZBaseGeom* GetFirstChild() const;
+  // The next node of a pre-order walk of root's subtree, root itself left out; null after the last.
+  ZBaseGeom* NextInSubtree(const ZBaseGeom* root) const;
 
   // Tree groups -----------------------------------------------------------------------------------
   ZTreeGroup* FindTreeGroup() const;

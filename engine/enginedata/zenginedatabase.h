@@ -190,6 +190,9 @@ class ZEngineDataBase {
   ZEventBase* GetFirstUpdateObject() const { return m_objectHead; }
   static ZEventBase* GetNextUpdateObject(const ZEventBase* object);
   u32 GetUpdateObjectCount() const { return m_objectCount; }
+  // The serial number the next update object gets (saved games restore it).
+  u32 GetObjectCounter() const { return m_objectCounter; }
+  void SetObjectCounter(u32 counter) { m_objectCounter = counter; }
   REFTAB* GetDeletedObjects() const { return m_deletedObjects; }
   // The moved-node list of the program, processed in every frame.
   MovedNodeList* GetMovedNodeList() const { return m_movedNodes; }

@@ -21,6 +21,9 @@ class ZSavePointer {
   // outside its block.
   static bool Decode(s32 kind, u32 offset, void** pointer);
 
+  // The bytes of the kind's block in the running scene (0 when there is none).
+  static size_t BlockSize(s32 kind) { return BlockOf(kind).size; }
+
   // The renderer tells where its primitive buffer lies while one is installed (null: none).
   static void SetPrimitiveBuffer(const void* start, u32 size);
 

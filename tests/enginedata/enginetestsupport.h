@@ -63,6 +63,11 @@ class TestDataBase : public ZEngineDataBase {
     m_listUser = lists;
   }
   void SetWorldFileScene(bool on) { m_worldFileScene = on ? 1 : 0; }
+  // A fresh list of deleted scene routines, as a scene push makes it.
+  void TrackDeletedObjects() {
+    delete m_deletedObjects;
+    m_deletedObjects = new REFTAB(32, 0);
+  }
 };
 
 // A database with a geom store of 64 nodes installed in the system interface.
