@@ -584,6 +584,8 @@ bool GeomBuffer::ReadGeomsData(ZLoadGame* reader) {
       CallFatalErrorHook();
       return false;
     }
+    // The moved-node list starts empty after a load: a node saved while in it must be let in again.
+    node->ModifyFlags(0, ZBaseGeom::InMovedList);
   }
 }
 

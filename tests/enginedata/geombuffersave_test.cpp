@@ -100,6 +100,7 @@ class GeomSaveTest : public SceneTest {
     At(B)->Delete();
     At(B)->Release();
     At(A)->SetPos({1, 2, 3});
+    At(A)->ModifyFlags(ZBaseGeom::InMovedList, 0);  // moved in the frame of the save
     Geom<SavedGeom>(A)->health = 42;
     Routine(A)->value = 70;
     Routine(A)->SetInterval(0.5f);
@@ -179,6 +180,7 @@ TEST_F(GeomSaveTest, APlayedSceneComesBackOverTheSceneLoadedFresh) {
   // The deleted scene object is deleted again; the others keep their slots and state.
   EXPECT_TRUE(At(B)->Has(ZBaseGeom::Free));
   EXPECT_EQ(At(A)->GetPos(), (ZVec3{1, 2, 3}));
+  EXPECT_FALSE(At(A)->Has(ZBaseGeom::InMovedList));
   EXPECT_EQ(Geom<SavedGeom>(A)->health, 42);
   // Objects made at run time are made again in their slots, with their references.
   EXPECT_STREQ(At(Runner)->GetName(), "runner");
