@@ -49,9 +49,6 @@ class ZBaseGeom;
 class TestDataBase : public ZEngineDataBase {
  public:
   TestDataBase() : ZEngineDataBase("test") {}
-  using ZEngineDataBase::RunFrameList;
-  using ZEngineDataBase::TimerUpdate;
-  void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
   // The scene's buf and anim data (engine memory, which the database then frees).
   void SetSceneBlocks(u8* bufData, u8* animData) {
     m_bufData = bufData;
@@ -68,6 +65,9 @@ class TestDataBase : public ZEngineDataBase {
     delete m_deletedObjects;
     m_deletedObjects = new REFTAB(32, 0);
   }
+  using ZEngineDataBase::RunFrameList;
+  using ZEngineDataBase::TimerUpdate;
+  void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
 };
 
 // A database with a geom store of 64 nodes installed in the system interface.
