@@ -50,6 +50,22 @@ class ZBaseGeom;
 class TestDataBase : public ZEngineDataBase {
  public:
   TestDataBase() : ZEngineDataBase("test") {}
+  // The scene's buf and anim data (engine memory, which the database then frees).
+  void SetSceneBlocks(u8* bufData, u8* animData) {
+    m_bufData = bufData;
+    m_animData = animData;
+  }
+  // A light-list store the database then owns.
+  void SetListUser(ListUser* lists) {
+    DeleteListUser();
+    m_listUser = lists;
+  }
+  void SetWorldFileScene(bool on) { m_worldFileScene = on ? 1 : 0; }
+  // A fresh list of deleted scene routines, as a scene push makes it.
+  void TrackDeletedObjects() {
+    delete m_deletedObjects;
+    m_deletedObjects = new REFTAB(32, 0);
+  }
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
