@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
@@ -58,6 +59,12 @@ void ZBaseGeom::SetMatPos(const ZMat3& mat, const ZVec3& pos) {
   m_mat = mat;
   m_pos = pos;
   EnterMovedList();
+}
+
+void ZBaseGeom::EnterMovedList() {
+  ChangeFlags(Moved, 0);
+  ZEngineDataBase* database = DataBase();
+  if (MovedNodeList* list = database ? database->GetMovedNodeList() : nullptr) list->AddMovedNode(this);
 }
 
 void ZBaseGeom::SetMatPosQuiet(const ZMat3& mat, const ZVec3& pos) {
