@@ -353,7 +353,10 @@ ZGeomEventTimer* ZGEOM::GetEventTimer() { return m_extra ? m_extra->eventTimer :
 
 int ZGEOM::SendMessage(ZGEOM* target, u32 message, uword data) {
   if (!target) return 0;
+  u32 ref = RefOf(target);
   target->OnMessage(message, data);
+  // The hook may have deleted the target (a sound source that cannot start deletes itself).
+  if (ref && !RefAlive(ref)) return 0;
   return target->CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, this);
 }
 
@@ -363,7 +366,9 @@ int ZGEOM::SendMessageToRef(u32 ref, u32 message, uword data) {
 }
 
 int ZGEOM::ReceiveMessage(u32 message, uword data, ZGEOM* sender) {
+  u32 ref = RefOf(this);
   OnMessage(message, data);
+  if (ref && !RefAlive(ref)) return 0;
   return CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, sender);
 }
 

@@ -175,6 +175,20 @@ TEST_F(SoundSourceTest, ASourceThatCannotStartGoesWhenItsDeleteFlagIsSet) {
   u32 ref = Ref(doomed);
   doomed->PreInit();
   EXPECT_FALSE(Alive(ref));
+  // Deleted by a message, it takes no further part in the message's delivery.
+  for (bool posted : {false, true}) {
+    ZSNDOBJ* target = AddSource("target");
+    target->CreateEvent("ProbeInit", 0);
+    u32 targetRef = Ref(target);
+    u16 activate = database->RegisterMessageName("ActivateSound", 0, ZSRC);
+    g_seen.clear();
+    ZGEOM* sender = Add("sender");
+    EXPECT_EQ(
+        posted ? sender->PostMessageToRef(targetRef, activate, 0) : sender->SendMessage(target, activate, 0),
+        0);
+    EXPECT_FALSE(Alive(targetRef));
+    EXPECT_EQ(g_seen, (Seen{}));
+  }
   // An inactive source is not started at all.
   ZSNDOBJ* quiet = AddSource("quiet");
   quiet->Deactivate();
