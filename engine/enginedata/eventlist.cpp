@@ -216,7 +216,7 @@ void EventList::RunObject(ZEventBase* object, bool paused, ZEventBase* filter) {
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   profiler.Run(
-      UpdateProfiler::ClassFrameUpdate, [&] { geom->Update(); },
+      UpdateProfiler::ClassFrameUpdate, [&] { geom->FrameUpdate(); },
       [&] {
         label = zstring(ClassName(object)) + "::" + GeomName(geom);
         return label.c_str();

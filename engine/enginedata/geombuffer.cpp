@@ -106,6 +106,7 @@ GeomBuffer::~GeomBuffer() {
     EngineFree(reinterpret_cast<void*>(record[0]));
   delete m_looseBlocks;
   delete m_refTable;
+  for (REFTAB* list : m_wordPairLists) delete list;
   EngineFree(m_resources);
   EngineFree(m_types);
   EngineFree(m_refCache);
@@ -476,6 +477,47 @@ u16 GeomBuffer::RoomListIndex(const ZRoomList* record) { return record ? u16(rec
 
 ZRoomList* GeomBuffer::RoomListFromIndex(u16 index) {
   return index && index <= RoomListCount ? &m_roomLists[index - 1] : nullptr;
+}
+
+// Word-pair lists --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uword PairKindBits = 7;
+constexpr int PairRecords = 8;
+
+}  // namespace
+
+u32 GeomBuffer::AddWordPair(u32 list, uword first, uword second) {
+  if (!list || list > m_wordPairLists.size()) {
+    m_wordPairLists.push_back(nullptr);
+    list = u32(m_wordPairLists.size());
+  }
+  REFTAB*& pairs = m_wordPairLists[list - 1];
+  if (!pairs) pairs = new REFTAB(PairRecords, 1);
+  pairs->Add(first)[0] = second;
+  return list;
+}
+
+void GeomBuffer::RemoveWordPair(u32 list, uword first) {
+  REFTAB* pairs = GetWordPairList(list);
+  if (!pairs) return;
+  REFTABITER it;
+  pairs->StartLoop(&it);
+  while (uword* record = pairs->GetNextRecordNoCheck(&it)) {
+    if ((record[0] & ~PairKindBits) == (first & ~PairKindBits)) {
+      pairs->RemoveAt(&it);
+      break;
+    }
+  }
+  if (pairs->GetCount() == 0) {
+    delete pairs;
+    m_wordPairLists[list - 1] = nullptr;
+  }
+}
+
+REFTAB* GeomBuffer::GetWordPairList(u32 list) {
+  return list && list <= m_wordPairLists.size() ? m_wordPairLists[list - 1] : nullptr;
 }
 
 // Memory dumps -----------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 // it is a handle of the buffer's reference table, for nodes made while the scene runs.
 #pragma once
 
+#include <vector>
+
 #include "engine/zstdlib/rangealloc.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -99,6 +101,15 @@ class GeomBuffer {
   virtual void RoomListFree(ZRoomList* record);
   virtual u16 RoomListIndex(const ZRoomList* record);
   virtual ZRoomList* RoomListFromIndex(u16 index);
+  // Lists of word pairs (a group's light list, a room's draw and pair lists), named by handles (0:
+  // none yet). In light lists the low three bits of a word give the kind (2: a range of light
+  // nodes, 0: a range of nodes to scan); a light child made while the scene runs enters its group's
+  // list as a range of itself. Add answers the list's handle; Remove takes out the first pair whose
+  // first word, kind bits aside, is the one given.
+  virtual u32 AddWordPair(u32 list, uword first, uword second);
+  virtual void RemoveWordPair(u32 list, uword first);
+  // The list's pairs, one record each (the second word as its extra word); null while empty.
+  virtual REFTAB* GetWordPairList(u32 list);
 
   // count nodes in one piece, for the scene's objects; null, after an error, when they do not fit.
   ZBaseGeom* AllocNodes(u32 count);
@@ -185,6 +196,7 @@ class GeomBuffer {
   uword* m_refCache = nullptr;
   u32 m_refCacheCount = 0;
   u32 m_nodeCount;
+  std::vector<REFTAB*> m_wordPairLists;
 
   static u32 s_releaseType;
 };

@@ -1,5 +1,6 @@
-// The light-list store of a scene, kept to what the scene nodes use until light lists are built:
-// the run-time light list of a node made while the scene runs, and taking a node out of every list.
+// The light-list store of a scene, kept to what the scene nodes and the geom dump use until light
+// lists are built: the run-time light list of a node made while the scene runs, taking a node out
+// of every list, and the lights of a node's list.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -16,4 +17,10 @@ class ListUser {
   }
   virtual void FreeRuntimeList(u32 handle) { (void)handle; }
   virtual void RemoveNode(ZBaseGeom* node) { (void)node; }
+  // The light nodes of the node's light list, through the array pointer; returns their number.
+  virtual int GetNodeLights(ZBaseGeom* node, ZBaseGeom*** lights) {
+    (void)node;
+    *lights = nullptr;
+    return 0;
+  }
 };

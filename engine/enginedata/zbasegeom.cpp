@@ -9,7 +9,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -26,16 +26,9 @@ ListUser* LightLists() {
   return database ? database->GetListUser() : nullptr;
 }
 
-// The first tree group from start upwards that takes members; none past one that blocks the search.
-ZTreeGroup* ActiveTreeGroupFrom(ZGEOM* start) {
-  for (ZGEOM* geom = start; geom; geom = geom->GetParent()) {
-    if (!geom->IsKindOf(ZBaseGeom::TypeTreeGroup)) continue;
-    auto* group = static_cast<ZTreeGroup*>(geom);
-    if (group->AcceptsMembers()) return group;
-    if (group->BlocksSearch()) return nullptr;
-  }
-  return nullptr;
-}
+// The first tree group from start upwards that takes members (flag B); none past a self-contained
+// one.
+ZTreeGroup* ActiveTreeGroupFrom(ZGEOM* start) { return ZGROUP::NearestFlagBTreeGroup(start); }
 
 }  // namespace
 
@@ -128,7 +121,7 @@ void ZBaseGeom::Activate() {
   }
   ModifyFlags(0, Inactive);
   if (!IsSwitchedOff() && Has(Dynamic)) JoinTreeAndRooms();
-  if (m_owner) m_owner->OnActivate(true);
+  if (m_owner) m_owner->OnActiveChanged(true);
   ForEachChild([](ZBaseGeom* child, bool) { child->Activate(); }, true);
   if (!IsSwitchedOff()) AddToRoomMemberLists();
 }
@@ -138,7 +131,7 @@ void ZBaseGeom::Deactivate() {
   if (m_lightList && LightLists()) LightLists()->RemoveNode(this);
   RemoveFromRoomMemberLists();
   ModifyFlags(Inactive, 0);
-  if (m_owner) m_owner->OnActivate(false);
+  if (m_owner) m_owner->OnActiveChanged(false);
   if (Has(Dynamic)) LeaveTreeAndRooms();
   ForEachChild([](ZBaseGeom* child, bool) { child->Deactivate(); }, false);
 }
@@ -199,7 +192,7 @@ void ZBaseGeom::SetDynamic(bool on) {
     ModifyFlags(Dynamic, 0);
     SetDynamicGroupRoot(this);
     ZGEOM* parent = GetParentGeom();
-    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->OnChildDynamic(this);
+    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->MarkContainsDynamic();
     if (!IsSwitchedOff()) {
       AddToTreeGroup();
       AssignToParentRoom();
@@ -251,7 +244,7 @@ void ZBaseGeom::LeaveAllRooms() {
   for (int i = 0; i < record->count && i < ZRoomList::MaxRooms; ++i) {
     ZROOM* room = record->rooms[i];
     record->rooms[i] = nullptr;
-    if (room) room->RemoveDynamicMember(this);
+    if (room) room->RemoveInnerNode(this);
   }
   record->count = 0;
   Store()->RoomListFree(record);
@@ -273,7 +266,7 @@ void ZBaseGeom::Delete() {
   } else {
     if (Has(Dynamic)) LeaveTreeAndRooms();
     ZGEOM* parent = GetParentGeom();
-    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->RemoveChild(this, 1);
+    if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->RemoveChild(this, true);
   }
   if (Has(Dynamic)) LeaveAllRooms();
   m_owner = nullptr;
@@ -352,7 +345,10 @@ const char* ZBaseGeom::GetName() const {
   return name ? name : "<NONAME>";
 }
 
-void ZBaseGeom::GetNameString(zstring* out, bool) const { *out = GetName(); }
+void ZBaseGeom::GetNameString(zstring* out, bool withPath) const {
+  if (m_owner) return m_owner->GetName(out, withPath);
+  *out = GetName();
+}
 
 ZBaseGeom* ZBaseGeom::GetFirstChild() const {
   return m_owner && m_owner->IsGroup() ? static_cast<ZGROUP*>(m_owner)->GetFirstChild() : nullptr;
@@ -385,7 +381,7 @@ void ZBaseGeom::RemoveFromTreeGroup(ZGEOM* hint) {
 
 void ZBaseGeom::UpdateMoved() {
   if (m_flags & TreeBits) {
-    if (ZTreeGroup* group = FindActiveTreeGroup()) group->UpdateNode(this);
+    if (ZTreeGroup* group = FindActiveTreeGroup()) group->MoveNode(this);
   }
   if (Has(RoomAssign)) {
     UpdateRoomAssign();
@@ -406,7 +402,7 @@ void ZBaseGeom::PostLoad() {
 }
 
 void ZBaseGeom::PostLoad2() {
-  if (m_owner) m_owner->PostLoad2();
+  if (m_owner) m_owner->ExtensionHookB();
 }
 
 void ZBaseGeom::SetDebugDisplay(bool on) {
@@ -414,17 +410,17 @@ void ZBaseGeom::SetDebugDisplay(bool on) {
     if (on) CallFatalErrorHook();
     return;
   }
-  m_owner->SetDebugFlags(on ? u32(GEOMDEBUG_DRAW) : 0u, GEOMDEBUG_DRAW);
+  m_owner->SetDebugDisplay(on);
 }
 
-u32 ZBaseGeom::GetDebugFlags() const { return m_owner ? m_owner->GetDebugFlags() : 0; }
+u32 ZBaseGeom::GetDebugFlags() const { return m_owner ? m_owner->GetFlags() : 0; }
 
 void ZBaseGeom::SetDebugFlags(u32 value, u32 mask) {
   if (!m_owner) {
     CallFatalErrorHook();
     return;
   }
-  m_owner->SetDebugFlags(value, mask);
+  m_owner->SetFlags(value, mask);
 }
 
 void ZBaseGeom::SetPrimitive(u32 primitive) {

@@ -70,6 +70,8 @@ class ZBaseGeom {
   void ClearDynamicGroupRoot();
   // Ends the object and leaves the slot Free inside the pool.
   void Delete();
+  // Leaves every room of a dynamic node's room list and gives the record back.
+  void ReleaseRoomList() { LeaveAllRooms(); }
   // Gives the slot back to the GeomBuffer.
   void Release();
   void CopyFrom(ZBaseGeom* other);
@@ -107,6 +109,8 @@ class ZBaseGeom {
   // The per-frame step for a moved node.
   void UpdateMoved();
   u32 GetTreeHandle() const { return m_treeHandle; }
+  // Set by the tree group that holds the node's entry (0: in no tree).
+  void SetTreeHandle(u32 handle) { m_treeHandle = handle; }
 
   // Forwarders to the owner (0 or false without one) ------------------------------------------------
   int CallEvent(int type, uword first, uword second, ZGEOM* sender);

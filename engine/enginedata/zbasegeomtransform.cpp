@@ -4,7 +4,7 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zscalar.h"
 
@@ -204,7 +204,7 @@ void ZBaseGeom::ClearBox() {
 }
 
 bool ZBaseGeom::CalcBounds(bool fromPrimitive) {
-  if (!fromPrimitive && m_owner) return m_owner->CalcBounds();
+  if (!fromPrimitive && m_owner) return m_owner->GetBounds();
   // The box of a primitive comes from the renderer's primitive control; until it answers, a node
   // has no box of its own.
   ClearBox();

@@ -70,12 +70,14 @@ bool ZEngineDataBase::ClassIsKindOf(u32 typeId, u32 kindTypeId) {
 
 void ZEngineDataBase::FreeMemory(void* block) { EngineFree(block); }
 
+bool ZEngineDataBase::IsInNamePool(const void* address) {
+  if (!address || !m_bufData || !SysMem) return false;
+  const u8* at = static_cast<const u8*>(address);
+  return at >= m_bufData && at < m_bufData + SysMem->BlockSize(m_bufData);
+}
+
 void ZEngineDataBase::FreeSceneMemory(void* block) {
-  if (block && m_bufData && SysMem) {
-    const u8* at = static_cast<const u8*>(block);
-    if (at >= m_bufData && at < m_bufData + SysMem->BlockSize(m_bufData)) return;
-  }
-  EngineFree(block);
+  if (!IsInNamePool(block)) EngineFree(block);
 }
 
 void ZEngineDataBase::RemapDataBlock(void* block, const u32* geomRefs, int geomRefCount, const u32* messages,

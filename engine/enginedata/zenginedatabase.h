@@ -22,6 +22,7 @@ class ZCLASSINFO;
 class ZGEOMCLASSINFO;
 class ZEventBase;
 class ZLoadGame;
+class ZMaterialDesc;
 class ZNameHashTable;
 class ZSaveGame;
 
@@ -123,6 +124,11 @@ class ZEngineDataBase {
   virtual void FreeMemory(void* block);
   // Frees a block unless it lies inside the scene's buf data, whose parts are used in place.
   virtual void FreeSceneMemory(void* block);
+  // The scene's name pool: names and property data of the loaded scene, inside its buf data. Texts
+  // there are used in place and never freed.
+  virtual bool IsInNamePool(const void* address);
+  // While a creation context is held, geoms are duplicated by class rather than by reference.
+  virtual bool HasCreationContext() { return false; }
   virtual CSharedCom* GetGlobalCom() { return &GlobalCom; }
   virtual CCom* GetSceneCom() { return &m_sceneCom; }
   virtual bool UsesPackedScene() { return true; }
@@ -196,6 +202,15 @@ class ZEngineDataBase {
   ListUser* GetListUser() const { return m_listUser; }
   void DeleteListUser();
   ZROOM* GetRootGroup() const { return m_rootGroup; }
+  // The scene's root group; the scene loader sets it.
+  void SetRootGroup(ZROOM* root) { m_rootGroup = root; }
+  // The scene's material descriptions that lie in no material group, in registration order.
+  SMALLREFTAB* GetMaterialDescTable() { return &m_materialDescs; }
+  // The first of them whose Type is the type; null when none.
+  ZMaterialDesc* FindMaterialDesc(u32 type);
+  // The GeomRef of the scene's debug geom, through which groups issue debug drawing (0: none).
+  u32 GetDebugGeomRef() const { return m_debugGeomRef; }
+  void SetDebugGeomRef(u32 ref) { m_debugGeomRef = ref; }
   void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
   // A traced allocation: null for the sizes 0 and -1.
@@ -214,6 +229,8 @@ class ZEngineDataBase {
   // The timer pass and the frame-update list.
   void TimerUpdate();
   void RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGEOM* geom);
+  // A timer object's geom must carry its extra data and its event timer.
+  void CheckEventTimer(ZGEOM* geom);
   void RunFrameList();
   void InstallProfileLinks();
 
@@ -233,6 +250,8 @@ class ZEngineDataBase {
   u8* m_animData = nullptr;
   u8* m_bufData = nullptr;
   ZROOM* m_rootGroup = nullptr;
+  u32 m_debugGeomRef = 0;
+  SMALLREFTAB m_materialDescs;
   float m_timerJitter = 0.0f;
   SMALLREFTAB m_smallTable;
   u8 m_cheatFlag = 0;

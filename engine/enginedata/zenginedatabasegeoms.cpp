@@ -4,7 +4,8 @@
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zmaterialdesc.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysmem.h"
 
 namespace {
@@ -83,20 +84,30 @@ void ZEngineDataBase::RecalcGroupBounds(REFTAB* geomRefs) {
       if (!owner || !owner->IsGroup()) continue;
       auto* group = static_cast<ZGROUP*>(owner);
       if (group->GetGroupFlags() & GROUPFLAG_BOUNDSMARK) break;
-      group->SetGroupFlags(GROUPFLAG_BOUNDSMARK, GROUPFLAG_BOUNDSMARK);
-      marked.AddWithKey(uword(group), group->GetBoundsSortKey());
+      group->ModifyGroupFlags(GROUPFLAG_BOUNDSMARK, 0);
+      marked.AddWithKey(uword(group), group->GetDepth());
     }
   }
   marked.SortByKey();
   marked.StartLoopBack(&it);
   while (uword* record = marked.GetPrevRecordNoCheck(&it)) {
     auto* group = reinterpret_cast<ZGROUP*>(record[0]);
-    group->CalcBounds();
-    group->SetGroupFlags(0, GROUPFLAG_BOUNDSMARK);
+    group->GetBounds();
+    group->ModifyGroupFlags(0, GROUPFLAG_BOUNDSMARK);
   }
 }
 
 void ZEngineDataBase::RecalcSceneBounds() {
   if (m_staticBoundsFreeze == 0 && m_rootGroup && m_rootGroup->GetNode())
     RecalcTreeBounds(m_rootGroup->GetNode());
+}
+
+ZMaterialDesc* ZEngineDataBase::FindMaterialDesc(u32 type) {
+  REFTABITER it;
+  m_materialDescs.StartLoop(&it);
+  while (uword* record = m_materialDescs.GetNextRecordNoCheck(&it)) {
+    auto* desc = reinterpret_cast<ZMaterialDesc*>(record[0]);
+    if (desc->Type == type) return desc;
+  }
+  return nullptr;
 }

@@ -130,7 +130,23 @@ void ZEngineDataBase::TimerUpdate() {
       m_timerQueue.Remove(entry);
       continue;
     }
+    CheckEventTimer(geom);
     RunTimer(entry, object, geom);
+  }
+}
+
+void ZEngineDataBase::CheckEventTimer(ZGEOM* geom) {
+  // Every geom whose routines or class call take timer calls keeps an event timer.
+  if (!geom->PeekExtraData()) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Internal error Geom %s:%x doesn't contain pExData even though it's a TimeUpdate Geom",
+        GeomName(geom), u32(uword(geom)));
+    CallFatalErrorHook();
+  } else if (!geom->GetEventTimer()) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Internal error Geom %s doesn't contain EventTimer even though it's a TimeUpdate Geom",
+        GeomName(geom));
+    CallFatalErrorHook();
   }
 }
 
@@ -151,7 +167,7 @@ void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGE
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   profiler.Run(
-      UpdateProfiler::ClassTimeUpdate, [&] { geom->Update(); }, [&] { return GeomName(geom); });
+      UpdateProfiler::ClassTimeUpdate, [&] { geom->TimeUpdate(); }, [&] { return GeomName(geom); });
   if (profiled) {
     object->AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, ClassCallKind, className);
   } else {

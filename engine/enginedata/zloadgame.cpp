@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmalloc.h"
 
 ZLoadGame::~ZLoadGame() {}
@@ -47,4 +48,17 @@ void ZLoadGame::Read(char** text) {
   if (!*text) return;
   ReadBytes(*text, u32(length));
   (*text)[length - 1] = 0;
+}
+
+void ZLoadGame::ReadRefTab(REFTAB* table, int count) {
+  int words = table->GetRecordWords();
+  for (int n = 0; n < count; ++n) {
+    s32 word = 0;
+    Read(&word);
+    uword* extra = table->Add(u32(word));
+    for (int i = 1; i < words; ++i) {
+      Read(&word);
+      extra[i - 1] = u32(word);
+    }
+  }
 }

@@ -7,6 +7,8 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/ztypes.h"
 
+class REFTAB;
+
 class ZLoadGame {
  public:
   virtual ~ZLoadGame();
@@ -27,6 +29,8 @@ class ZLoadGame {
   // A string as the writer stores it, into a new block the caller frees; the length 0 gives null,
   // and so does a length the buffer cannot hold.
   virtual void Read(char** text);
+  // Appends the count of records that WriteRefTab wrote for a table of the same record size.
+  virtual void ReadRefTab(REFTAB* table, int count);
 
  private:
   struct Buffer {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/reftab.h"
 
 // Values are stored in the machine's byte order, which the save format fixes as little-endian.
 static_assert(std::endian::native == std::endian::little);
@@ -64,4 +65,13 @@ ZSaveGame* ZSaveGame::Write(const char* text) {
   Write(length);
   if (text) WriteBytes(text, u32(length));
   return this;
+}
+
+void ZSaveGame::WriteRefTab(REFTAB* table) {
+  REFTABITER it;
+  table->StartLoop(&it);
+  int words = table->GetRecordWords();
+  while (uword* record = table->GetNextRecordNoCheck(&it)) {
+    for (int i = 0; i < words; ++i) Write(s32(u32(record[i])));
+  }
 }

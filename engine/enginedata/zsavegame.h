@@ -6,6 +6,8 @@
 
 #include "engine/zstdlib/ztypes.h"
 
+class REFTAB;
+
 // Save-buffer types.
 enum : int {
   SAVEBUFFER_SYSIF = 2,
@@ -31,6 +33,8 @@ class ZSaveGame {
   virtual ZSaveGame* Write(u8 value);
   // A 32-bit length counting the terminator, then the bytes; null is the length 0 alone.
   virtual ZSaveGame* Write(const char* text);
+  // Every record of the table, in order, each word in its 32-bit form (no count).
+  virtual void WriteRefTab(REFTAB* table);
 
   const std::vector<u8>& GetBuffer(int type) const { return m_buffers[type]; }
 

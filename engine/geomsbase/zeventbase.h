@@ -31,6 +31,7 @@ enum : u32 {
 // Routine flags.
 enum : u32 {
   ROUTINE_REMOVE = 0x1,       // removed after the next delivered event
+  ROUTINE_MARKED = 0x2,       // made by CreateEventMarked; read outside the scene
   ROUTINE_INITIALISED = 0x4,  // the init event was delivered
   ROUTINE_STARTED = 0x8,      // the start event was delivered
   ROUTINE_RUNTIME = 0x10,     // made while the scene runs
@@ -96,6 +97,11 @@ class ZEventBase {
   virtual ZROUTCLASSINFO* GetClassInfo() { return nullptr; }
   // Leaves the geom it is attached to.
   virtual void Detach() { m_owner = nullptr; }
+  // Joins a geom as one of its routines.
+  virtual bool Attach(ZGEOM* geom) {
+    m_owner = geom;
+    return true;
+  }
 
   u32 GetFlags() const { return m_flags; }
   s32 GetPriority() const { return m_priority; }
@@ -112,6 +118,7 @@ class ZEventBase {
   ZGEOM* GetOwner() const { return m_owner; }
   void SetOwner(ZGEOM* owner) { m_owner = owner; }
   u32 GetDataBlockIndex() const { return m_dataBlockIndex; }
+  void SetDataBlockIndex(u32 index) { m_dataBlockIndex = index; }
   bool RunsWhilePaused() const { return (m_eventMask & EVENT_RUNWHILEPAUSED) != 0; }
   // The geom whose events or class update this object stands for.
   ZGEOM* GetTargetGeom() const;

@@ -15,7 +15,7 @@ class ZRoutineBase : public ZEventBase {
   virtual int Query() { return 0; }
   void Detach() override;
   // A routine attached elsewhere is detached first; attaching to its own geom again does nothing.
-  virtual bool Attach(ZGEOM* geom);
+  bool Attach(ZGEOM* geom) override;
   virtual void PairHook(uword a, uword b) { (void)a, (void)b; }
 
   ZGEOM* GetAttachedGeom() const { return m_geom; }

@@ -3,7 +3,7 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zeventbase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/ccom.h"
 
 void TestSystem::PressKey(int key) { GetKeyRecord(key)->flags |= KEYREC_PRESSED | KEYREC_DOWN; }
@@ -21,9 +21,9 @@ EngineTest::~EngineTest() {
   delete system;
 }
 
-SceneTest::SceneTest() {
+SceneTest::SceneTest(u32 nodes) : nodeCount(nodes) {
   database = new TestDataBase();
-  store = new GeomBuffer(NodeCount * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
+  store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
   database->SetGeomStore(store);
   system->SetEngine(database);
 }
@@ -32,7 +32,7 @@ SceneTest::~SceneTest() {
   system->ClearBusyFlag();
   while (ZEventBase* object = database->GetFirstUpdateObject()) database->DeleteEvent(nullptr, object);
   // Objects live until their nodes are deleted.
-  for (u32 i = 1; i <= NodeCount; ++i) {
+  for (u32 i = 1; i <= nodeCount; ++i) {
     ZBaseGeom* node = store->NodeFromIndex(i);
     if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
   }

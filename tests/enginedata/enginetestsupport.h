@@ -52,13 +52,17 @@ class TestDataBase : public ZEngineDataBase {
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
+  // The scene's buf data (its name pool), owned by the database from now on.
+  void SetBufData(u8* data) { m_bufData = data; }
+  bool HasCreationContext() override { return creationContext; }
+  bool creationContext = false;
 };
 
-// A database with a geom store of 64 nodes installed in the system interface.
+// A database with a geom store of 64 nodes (or the count given) installed in the system interface.
 class SceneTest : public EngineTest {
  protected:
   static constexpr u32 NodeCount = 64;
-  SceneTest();
+  explicit SceneTest(u32 nodeCount = NodeCount);
   ~SceneTest() override;
 
   // A new geom of the class with its node, below the parent node when one is given.
@@ -66,4 +70,5 @@ class SceneTest : public EngineTest {
 
   TestDataBase* database;
   GeomBuffer* store;
+  u32 nodeCount;
 };

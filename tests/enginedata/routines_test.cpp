@@ -44,7 +44,7 @@ class LaterRecorder : public Recorder {};
 class UpdatedGeom : public ZGEOM {
  public:
   UpdatedGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
-  void Update() override { g_calls.push_back(std::string("update ") + GetName()); }
+  void TimeUpdate() override { g_calls.push_back(std::string("update ") + GetName()); }
 };
 
 }  // namespace
@@ -133,7 +133,7 @@ TEST_F(RoutineTest, RemovalsDuringAPassAreLazyAndAdditionsWaitForTheNextFrame) {
 TEST_F(RoutineTest, ANewTimerFiresInTheNextPassThenEveryInterval) {
   Recorder* routine = MakeRoutine("r");
   // The stagger moved on by a tenth when the routine was made: its timer is due 10 ticks later.
-  routine->UpdateTimer(EVENT_TIMER);
+  owner->GetOwner()->RegisterEvent(routine, 0);
   EXPECT_EQ(routine->GetNextDue(), 1010);
   EXPECT_TRUE(Timers(1010).empty());
   EXPECT_EQ(Timers(1011), (std::vector<std::string>{"r timer"}));
@@ -157,24 +157,22 @@ TEST_F(RoutineTest, WhilePausedTimersMoveOnWithoutBeingCalled) {
   Recorder* plain = MakeRoutine("plain");
   Recorder* busy = MakeRoutine("busy");
   busy->SetEventMask(busy->GetEventMask() | EVENT_RUNWHILEPAUSED);
-  plain->UpdateTimer(EVENT_TIMER);
-  busy->UpdateTimer(EVENT_TIMER);
+  owner->GetOwner()->RegisterEvent(plain, 0);
+  owner->GetOwner()->RegisterEvent(busy, 0);
   database->SetPausedNow(true);
   EXPECT_EQ(Timers(1050), (std::vector<std::string>{"busy timer"}));
   EXPECT_EQ(plain->GetNextDue(), 1122);
-  plain->UpdateTimer(EVENT_FRAME);
-  EXPECT_TRUE(Frame().empty());
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"busy frame"}));
   database->SetPausedNow(false);
   EXPECT_TRUE(Timers(1122).empty());
   EXPECT_EQ(Timers(1123), (std::vector<std::string>{"plain timer"}));
 }
 
 TEST_F(RoutineTest, ClassCallsUpdateTheirGeomOnTheirTimer) {
-  ZEventBase* call = database->CreateGeomCallEvent(owner->GetOwner());
+  ZEventBase* call = owner->GetOwner()->AddClassCall(EVENT_TIMER, 0);
   ASSERT_NE(call, nullptr);
   EXPECT_TRUE(store->IsInEventArea(call));
   EXPECT_EQ(call->GetOwnerRef(), database->RefFromNode(owner));
-  call->UpdateTimer(EVENT_TIMER);
   EXPECT_EQ(Timers(1011), (std::vector<std::string>{"update owner"}));
   // A geom that is not initialised loses its timer.
   owner->ModifyFlags(0, ZBaseGeom::Initialised);
@@ -193,7 +191,7 @@ TEST_F(RoutineTest, TheProfilerListsEveryClassTimerCallInThreeColumns) {
   system->EnableDebugOptions();
   system->CountRenderedFrame();
   UpdateProfiler::Get().SetMode(UpdateProfiler::ClassTimeUpdate);
-  database->CreateGeomCallEvent(owner->GetOwner())->UpdateTimer(EVENT_TIMER);
+  owner->GetOwner()->AddClassCall(EVENT_TIMER, 0);
   Timers(1500);
   UpdateProfiler::Get().SetMode(0);
   EXPECT_EQ(screen->lines,

@@ -6,7 +6,9 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
-#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/geomsbase/zstdobj.h"
+#include "engine/geomsbase/ztreegroup.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -14,19 +16,21 @@ namespace {
 std::vector<std::string> g_seen;
 
 // A geom that reports its activation and its end.
-class NoticingGeom : public ZGEOM {
+class NoticingGeom : public ZSTDOBJ {
  public:
-  NoticingGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
+  NoticingGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
   ~NoticingGeom() override { g_seen.push_back(std::string("deleted ") + GetName()); }
-  void OnActivate(bool active) override {
+  void OnActiveChanged(bool active) override {
     g_seen.push_back(std::string(active ? "on " : "off ") + GetName());
   }
 };
 
-// A tree group that hands out handles and reports its members.
+// A tree group that takes members (as the scene's root does with flag B), hands out handles and
+// reports its members.
 class NoticingTree : public ZTreeGroup {
  public:
   NoticingTree(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZTreeGroup(info, name, node) {}
+  bool GetFlagB() override { return true; }
   u32 InsertNode(ZBaseGeom* node) override {
     g_seen.push_back(std::string("insert ") + node->GetName());
     return ++handles;
@@ -37,7 +41,7 @@ class NoticingTree : public ZTreeGroup {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(NoticingGeom, "ZGEOM", 0x7F20, 0);
+ZGEOM_CLASSINFO(NoticingGeom, "ZSTDOBJ", 0x207F20, 0);
 ZGEOM_CLASSINFO(NoticingTree, "ZTreeGroup", 0x107F21, 0);
 
 namespace {
@@ -175,7 +179,13 @@ TEST_F(NodeTest, SaveRecordRestoresMovedTransformsAndFlags) {
   ASSERT_TRUE(leafChild->Save(&writer));
   ASSERT_TRUE(group->Save(&writer));
   const std::vector<u8>& bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_EQ(bytes.size(), 1u + 4 + 36 + 12 + 12 + 12 + 4 + 4 + 1 + 4);
+  // The objects' own save data follows each node record.
+  ZSaveGame owners;
+  owners.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  leafChild->GetOwner()->Save(&owners);
+  group->GetOwner()->Save(&owners);
+  EXPECT_EQ(bytes.size(),
+            1u + 4 + 36 + 12 + 12 + 12 + 4 + 4 + 1 + 4 + owners.GetBuffer(SAVEBUFFER_EVENTSDATA).size());
 
   leafChild->SetMatPos(ZMat3{}, {0, 0, 0});
   leafChild->ClearBox();
@@ -196,7 +206,7 @@ TEST_F(NodeTest, SaveRecordRestoresMovedTransformsAndFlags) {
 TEST_F(NodeTest, GroupBoundsAreRecomputedOnceForEveryGroupAbove) {
   leafChild->SetBox({0, 0, 0}, {1, 1, 1});
   leafChild->SetPos({10, 0, 0});
-  ZBaseGeom* second = Make("second", "ZGEOM", group);
+  ZBaseGeom* second = Make("second", "ZSTDOBJ", group);
   second->SetBox({0, 0, 0}, {1, 1, 1});
   second->SetPos({-4, 0, 0});
   REFTAB refs(8, 0);
@@ -208,7 +218,7 @@ TEST_F(NodeTest, GroupBoundsAreRecomputedOnceForEveryGroupAbove) {
   EXPECT_EQ(leafChild->GetExtent(), 0.0f);
   EXPECT_EQ(group->GetExtent(), 0.0f);
   leafChild->SetBox({0, 0, 0}, {1, 1, 1});
-  static_cast<ZGROUP*>(leaf->GetOwner())->CalcBounds();
+  static_cast<ZGROUP*>(leaf->GetOwner())->GetBounds();
   REFTAB groups(8, 0);
   groups.Add(database->RefFromNode(leaf));
   database->RecalcGroupBounds(&groups);

@@ -24,7 +24,7 @@ class TransformTest : public SceneTest {
   TransformTest() {
     root = Make("root", "ZGROUP");
     middle = Make("middle", "ZGROUP", root);
-    leaf = Make("leaf", "ZGEOM", middle);
+    leaf = Make("leaf", "ZSTDOBJ", middle);
     root->SetMatPos(QuarterTurn(), {100, 0, 0});
     middle->SetMatPos(QuarterTurn(), {0, 10, 0});
     leaf->SetPos({1, 2, 3});

@@ -1,11 +1,23 @@
 #include "engine/audio/soundengine/zdllsoundwintel.h"
 
+#include <algorithm>
+
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
 ZDllSoundWintel::ZDllSoundWintel() {}
 
-ZDllSoundWintel::~ZDllSoundWintel() {}
+ZDllSoundWintel::~ZDllSoundWintel() {
+  // Notify lists left on records go with the module; a copied record may share its lists.
+  std::vector<ZSoundNotifyLink*> lists;
+  for (ZSoundObject* record : m_soundObjects) {
+    for (ZSoundNotifyLink* list : record->notify) {
+      if (list && std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+    }
+    delete record;
+  }
+  for (ZSoundNotifyLink* list : lists) FreeNotifyList(list);
+}
 
 void ZDllSoundWintel::Init() { m_running = true; }
 
@@ -20,6 +32,38 @@ void ZDllSoundWintel::SendCommand(u32 command) { m_lastCommand = command; }
 void ZDllSoundWintel::SetGroupVolume(int group, int setting, int mode) {
   (void)mode;
   if (group >= 0 && group < VolumeGroupCount) m_groupSettings[group] = setting;
+}
+
+ZSoundObject* ZDllSoundWintel::CreateSoundObject(u32 sound, int) {
+  auto* record = new ZSoundObject();
+  record->bankOffset = sound;
+  m_soundObjects.push_back(record);
+  return record;
+}
+
+ZSoundObject* ZDllSoundWintel::CreatePositionalSoundObject(ZGEOM*, u32 sound, uword, const ZVec3& position) {
+  ZSoundObject* record = CreateSoundObject(sound, 0);
+  record->position = position;
+  return record;
+}
+
+void ZDllSoundWintel::FreeSoundObject(ZSoundObject* record) {
+  auto found = std::find(m_soundObjects.begin(), m_soundObjects.end(), record);
+  if (found == m_soundObjects.end()) return;
+  m_soundObjects.erase(found);
+  delete record;
+}
+
+ZSoundNotifyLink* ZDllSoundWintel::AddNotifyLink(ZSoundNotifyLink* head, u32 ref) {
+  return new ZSoundNotifyLink{head, ref};
+}
+
+void ZDllSoundWintel::FreeNotifyList(ZSoundNotifyLink* head) {
+  while (head) {
+    ZSoundNotifyLink* next = head->next;
+    delete head;
+    head = next;
+  }
 }
 
 void PauseAllSoundBuffers() {

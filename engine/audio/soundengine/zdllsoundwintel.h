@@ -2,8 +2,13 @@
 // engine sends it.
 #pragma once
 
+#include <vector>
+
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/zstdlib/zdllbase.h"
 #include "engine/zstdlib/ztypes.h"
+
+class ZGEOM;
 
 // Commands of the sound module.
 enum : u32 { SYNTHCMD_PAUSEALLBUFFERS = 4608 };
@@ -37,6 +42,35 @@ class ZDllSoundWintel : public ZDllBase {
     return 0;
   }
 
+  // Sound objects and what the scene's sound operations ask of them. Kept to their least until the
+  // module plays sounds: the module makes and owns the records; banks, material mappings and sound
+  // events are not there yet.
+  // A sound of the bank tied to the current camera, in the mode.
+  virtual ZSoundObject* CreateSoundObject(u32 sound, int mode);
+  // A positional sound on the geom: stopped, volume and pitch 1.0, cones of 360 degrees.
+  virtual ZSoundObject* CreatePositionalSoundObject(ZGEOM* geom, u32 sound, uword source,
+                                                    const ZVec3& position);
+  // The record goes; its notify lists are freed by whoever stops the sound.
+  virtual void FreeSoundObject(ZSoundObject* record);
+  // The description of the sound at the bank offset; null without banks.
+  virtual const ZSoundDesc* GetBankObject(u32 bankOffset) { return (void)bankOffset, nullptr; }
+  // The sound of the mapping of two materials; 0 without one.
+  virtual u32 GetMaterialMapping(u32 materialA, u32 materialB) { return (void)materialA, (void)materialB, 0; }
+  // Records a sound event that other systems hear.
+  virtual void AddSoundEvent(ZGEOM* geom, const ZVec3& worldPosition, u32 kind, u32 sound, uword first,
+                             uword second) {
+    (void)geom, (void)worldPosition, (void)kind, (void)sound, (void)first, (void)second;
+  }
+  // Notify lists: geom references; a new link goes to the head.
+  virtual ZSoundNotifyLink* AddNotifyLink(ZSoundNotifyLink* head, u32 ref);
+  virtual void FreeNotifyList(ZSoundNotifyLink* head);
+  // Tells every geom on the list that the sound (its reference and bank offset) stopped.
+  virtual void SendStopNotifications(ZSoundNotifyLink* head, u32 ref, u32 bankOffset) {
+    (void)head, (void)ref, (void)bankOffset;
+  }
+  // While busy the module takes no stop requests.
+  virtual bool IsBusy() { return false; }
+
   bool IsRunning() const { return m_running; }
   u32 LastCommand() const { return m_lastCommand; }
   static constexpr int VolumeGroupCount = 4;
@@ -49,6 +83,7 @@ class ZDllSoundWintel : public ZDllBase {
   bool m_running = false;
   u32 m_lastCommand = 0;
   int m_groupSettings[VolumeGroupCount] = {-1, -1, -1, -1};
+  std::vector<ZSoundObject*> m_soundObjects;
 };
 
 // Pauses every playing sound buffer (the main window lost its activation).

@@ -1,0 +1,475 @@
+// The geom's routines and class call, event delivery, messages and the attached script.
+//
+// The event table holds memory handles, never pointers: a routine deleted elsewhere simply stops
+// resolving, and every loop drops such handles when it meets them. Delivery runs over a copy of the
+// table and checks the geom's reference after each handler, because handlers may add or remove
+// routines and delete the geom itself.
+#include <cstring>
+#include <new>
+
+#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Shared/skeinhostdataexchange.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
+#include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "engine/zstdlib/zstring.h"
+
+namespace {
+
+constexpr u32 ClassCallKinds = EVENT_TIMER | EVENT_FRAME | EVENT_RUNWHILEPAUSED;
+constexpr u32 DisabledKinds = ClassCallKinds | EVENT_FLAG;
+constexpr int EventTableRecords = 2;
+constexpr u32 ScriptColour = 0x80C0FF;
+const char ThisGeomRef[] = "<ThisGeomRef>";
+
+ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
+
+REF HandleOf(ZEventBase* routine) { return SysMem ? SysMem->RefOf(routine) : 0; }
+
+// The live handles of a table, in order; dead ones leave the table on the way.
+void CopyLiveHandles(REFTAB* table, REFTAB* copy) {
+  REFTABITER it;
+  table->StartLoop(&it);
+  while (uword* record = table->GetNextRecordNoCheck(&it)) {
+    if (SysMem && SysMem->RefToPointer(REF(record[0]))) {
+      copy->Add(record[0]);
+    } else {
+      table->RemoveAt(&it);
+    }
+  }
+}
+
+template <class T>
+T* NewInEngineMemory() {
+  void* memory = EngineAlloc(sizeof(T));
+  return memory ? new (memory) T() : nullptr;
+}
+
+}  // namespace
+
+ZEventBase* ZGEOM::EventFromHandle(uword handle) {
+  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
+}
+
+bool ZGEOM::IsClassCall(const ZEventBase* object) const { return object->GetOwnerRef() != 0; }
+
+// Routines ---------------------------------------------------------------------------------------
+
+ZEventBase* ZGEOM::CreateEvent(const char* className, s32 priority) {
+  ZEngineDataBase* database = DataBase();
+  ZEventBase* routine = database ? database->CreateEvent(className, 0, nullptr) : nullptr;
+  if (!routine) return nullptr;
+  routine->Attach(this);
+  ZGeomExtraData* extra = GetExtraData();
+  if (!extra->eventTable) extra->eventTable = new REFTAB(EventTableRecords, 0);
+  extra->eventTable->Add(HandleOf(routine));
+  RegisterEvent(routine, priority);
+  return routine;
+}
+
+ZEventBase* ZGEOM::CreateEventMarked(const char* className, s32 priority) {
+  ZEventBase* routine = CreateEvent(className, priority);
+  if (routine) routine->ModifyFlags(ROUTINE_MARKED, ~0u);
+  return routine;
+}
+
+void ZGEOM::RegisterEvent(ZEventBase* routine, s32) {
+  u32 mask = routine->GetEventMask();
+  if (!mask) return;
+  if (m_node && m_node->Has(ZBaseGeom::Inactive) && !(mask & EVENT_INACTIVEOWNER)) return;
+  ZGeomExtraData* extra = GetExtraData();
+  extra->eventMask |= mask;
+  // The class timer pass needs the event timer of every geom whose routines take timer calls;
+  // one removed with the last routine is made again.
+  if ((mask & EVENT_TIMER) && !extra->eventTimer) {
+    if ((extra->eventTimer = static_cast<ZGeomEventTimer*>(EngineAlloc(sizeof(ZGeomEventTimer)))))
+      *extra->eventTimer = {0, this};
+  }
+  routine->UpdateTimer(mask);
+}
+
+void ZGEOM::SuspendEvent(ZEventBase* routine, bool keepMask) {
+  if (HasEvents()) routine->ClearTimerFlags(routine->GetEventMask(), keepMask);
+}
+
+void ZGEOM::SuspendEvents(bool keepMask) {
+  if (!HasEvents()) return;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    if (ZEventBase* routine = EventFromHandle(record[0])) SuspendEvent(routine, keepMask);
+  }
+}
+
+void ZGEOM::ResumeEvents() {
+  if (!HasEvents()) return;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    if (ZEventBase* routine = EventFromHandle(record[0])) RegisterEvent(routine, routine->GetPriority());
+  }
+}
+
+ZEventBase* ZGEOM::FindEvent(const char* pattern) {
+  if (!HasEvents()) return nullptr;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    ZEventBase* routine = EventFromHandle(record[0]);
+    const char* name = routine ? routine->GetName() : nullptr;
+    if (name && WildcardCompare(name, pattern ? pattern : "") == 0) return routine;
+  }
+  return nullptr;
+}
+
+int ZGEOM::DetachEvent(ZEventBase* routine) {
+  if (routine && routine->GetOwner() == this) routine->Detach();
+  if (!HasEvents()) return 0;
+  REF handle = HandleOf(routine);
+  m_extra->eventTable->TryRemove(handle);
+  if (m_extra->eventTimer && handle && m_extra->eventTimer->handle == handle) m_extra->eventTimer->handle = 0;
+  int left = m_extra->eventTable->GetCount();
+  if (left == 0) RemoveAllEvents();
+  return left;
+}
+
+int ZGEOM::RemoveEvent(ZEventBase* routine) {
+  if (!HasEvents() || !routine) return 0;
+  REF handle = HandleOf(routine);
+  if (!m_extra->eventTable->Contains(handle)) return m_extra->eventTable->GetCount();
+  if ((routine->GetFlags() & ROUTINE_INITIALISED) && (m_extra->eventMask & (EVENT_INIT | EVENT_DEINIT)))
+    routine->CallTimed(EVENT_DEINIT, 0, 0);
+  if (m_extra->eventTimer && m_extra->eventTimer->handle == handle) m_extra->eventTimer->handle = 0;
+  routine->Remove(this);
+  return HasEvents() ? m_extra->eventTable->GetCount() : 0;
+}
+
+int ZGEOM::RemoveEventByName(const char* pattern) {
+  ZEventBase* routine = FindEvent(pattern);
+  return routine ? RemoveEvent(routine) : 0;
+}
+
+void ZGEOM::FreeEventTimer() {
+  if (!m_extra || !m_extra->eventTimer) return;
+  EngineFree(m_extra->eventTimer);
+  m_extra->eventTimer = nullptr;
+}
+
+void ZGEOM::RemoveAllEvents() {
+  if (!m_extra) return;
+  FreeEventTimer();
+  // Each removal detaches the routine, which frees the table once it is empty; the table is read
+  // afresh every time.
+  while (m_extra->eventTable && m_extra->eventTable->GetCount() > 0) {
+    uword handle = m_extra->eventTable->GetAt(0);
+    ZEventBase* routine = EventFromHandle(handle);
+    if (routine) routine->Remove(this);
+    // A routine deleted elsewhere, or one that did not leave, is dropped here.
+    if (m_extra->eventTable && m_extra->eventTable->GetCount() > 0 && m_extra->eventTable->GetAt(0) == handle)
+      m_extra->eventTable->RemoveRecord(m_extra->eventTable->GetRecordAt(0));
+  }
+  delete m_extra->eventTable;
+  m_extra->eventTable = nullptr;
+}
+
+void ZGEOM::CopyEventsFrom(ZGEOM* other) {
+  RemoveAllEvents();
+  if (m_extra) m_extra->eventMask = 0;
+  if (!other || !other->HasEvents()) return;
+  ZGeomExtraData* extra = GetExtraData();
+  if (!extra->eventTable) extra->eventTable = new REFTAB(EventTableRecords, 0);
+  SMALLREFTAB live;
+  CopyLiveHandles(other->m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    ZEventBase* old = EventFromHandle(record[0]);
+    if (!old) continue;
+    if (other->IsClassCall(old)) {
+      AddClassCall(old->GetEventMask(), old->GetPriority());
+      continue;
+    }
+    ZROUTCLASSINFO* info = old->GetClassInfo();
+    ZEventBase* copy = info ? CreateEvent(info->GetName(), old->GetPriority()) : nullptr;
+    if (!copy) continue;
+    copy->CopyFrom(old);
+    // The copy is initialised and started again.
+    copy->ModifyFlags((old->GetFlags() | copy->GetFlags()) & ~(ROUTINE_INITIALISED | ROUTINE_STARTED), 0);
+    copy->SetDataBlockIndex(old->GetDataBlockIndex());
+  }
+}
+
+void ZGEOM::NotifyEvents(uword a, uword b, uword c, uword d) {
+  if (!HasEvents()) return;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    if (ZEventBase* routine = EventFromHandle(record[0])) routine->OnNotify(a, b, c, d);
+  }
+}
+
+void ZGEOM::NotifyEventsPair(uword a, uword b) {
+  if (!HasEvents()) return;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    if (ZEventBase* routine = EventFromHandle(record[0])) routine->OnNotifyPair(a, b);
+  }
+}
+
+// Delivery ---------------------------------------------------------------------------------------
+
+int ZGEOM::CallEvent(int type, uword second, uword first, ZGEOM* sender) {
+  if (!HasEvents()) return 1;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  u32 ref = RefOf(this);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    ZEventBase* routine = EventFromHandle(record[0]);
+    if (routine && !DeliverEvent(routine, type, second, first, sender, ref)) return 0;
+  }
+  if (type == EVENT_INIT && m_node && HasEvents()) m_node->ModifyFlags(ZBaseGeom::Initialised, 0);
+  return 1;
+}
+
+bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword first, ZGEOM* sender, u32 ref) {
+  u32 flags = routine->GetFlags(), mask = routine->GetEventMask();
+  bool initialised = (flags & ROUTINE_INITIALISED) != 0;
+  if ((type & EVENT_INIT) && initialised) return true;
+  if ((type & EVENT_START) && (flags & ROUTINE_STARTED)) return true;
+  if (type == int(EVENT_DEINIT) && !initialised) return true;
+  if (!initialised && (mask & EVENT_INIT) && type != int(EVENT_INIT)) {
+    const char* name = routine->GetName();
+    SysCom->SetSource(ZSRC)->Printf("IMPORTANT: '%s->%s's callevent was ejected, no init (called from '%s')",
+                                    GetShownName(), name ? name : "",
+                                    sender ? sender->GetShownName() : "NULL");
+    return true;
+  }
+  if (IsClassCall(routine)) return true;
+  if (!(mask & u32(type)) && type != int(EVENT_DEINIT) && type != int(EVENT_MESSAGE)) return true;
+  REF handle = HandleOf(routine);
+  routine->HandleEvent(u32(type), first, second);
+  // A handler that deleted the geom ends the delivery.
+  if (ref && !RefAlive(ref)) return false;
+  if (EventFromHandle(handle) != routine) return true;
+  if (type & EVENT_INIT) routine->ModifyFlags(ROUTINE_INITIALISED, ~0u);
+  if (type & EVENT_START) routine->ModifyFlags(ROUTINE_STARTED, ~0u);
+  if (routine->GetFlags() & ROUTINE_REMOVE) routine->Remove(this);
+  return true;
+}
+
+// Class calls ------------------------------------------------------------------------------------
+
+ZEventBase* ZGEOM::AddClassCall(u32 kinds, s32 priority) {
+  kinds &= ClassCallKinds;
+  ZEngineDataBase* database = DataBase();
+  ZGeomExtraData* extra = GetExtraData();
+  if (!database || !extra) return nullptr;
+  if (!extra->eventTable) extra->eventTable = new REFTAB(EventTableRecords, 0);
+  ZEventBase* call = nullptr;
+  SMALLREFTAB live;
+  CopyLiveHandles(extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    ZEventBase* object = EventFromHandle(record[0]);
+    if (object && IsClassCall(object)) call = object;
+  }
+  if (call) {
+    call->SetNextDue(SysInterface ? SysInterface->GetEngineTime() : 0);
+    call->SetEventMask(call->GetEventMask() | kinds);
+  } else {
+    if (!(call = database->CreateGeomCallEvent(this))) return nullptr;
+    call->SetEventMask(kinds);
+    extra->eventTable->Add(HandleOf(call));
+  }
+  call->SetPriority(priority);
+  RegisterEvent(call, priority);
+  if ((call->GetEventMask() & EVENT_TIMER) && m_extra->eventTimer)
+    m_extra->eventTimer->handle = HandleOf(call);
+  return call;
+}
+
+void ZGEOM::DisableClassCall(u32 kinds) {
+  if (!m_extra) return;
+  if (!m_extra->eventTable) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Unable to disable class-call when class-call was not set up on %s", GetShownName());
+    return;
+  }
+  kinds &= DisabledKinds;
+  SMALLREFTAB live;
+  CopyLiveHandles(m_extra->eventTable, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    ZEventBase* call = EventFromHandle(record[0]);
+    if (!call || !IsClassCall(call) || !(call->GetEventMask() & kinds)) continue;
+    call->ClearTimerFlags(kinds, false);
+    call->SetEventMask(call->GetEventMask() & ~kinds);
+    call->Remove(this);
+  }
+}
+
+void ZGEOM::SetClassTimerInterval(float seconds) {
+  if (HasEvents()) {
+    SMALLREFTAB live;
+    CopyLiveHandles(m_extra->eventTable, &live);
+    REFTABITER it;
+    live.StartLoop(&it);
+    while (uword* record = live.GetNextRecordNoCheck(&it)) {
+      ZEventBase* call = EventFromHandle(record[0]);
+      if (call && IsClassCall(call) && (call->GetEventMask() & EVENT_TIMER))
+        return call->SetInterval(seconds);
+    }
+  }
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Trying to set classtimerinterval for %s when timer update isn't enabled", GetShownName());
+}
+
+ZGeomEventTimer* ZGEOM::GetEventTimer() { return m_extra ? m_extra->eventTimer : nullptr; }
+
+// Messages ---------------------------------------------------------------------------------------
+
+int ZGEOM::SendMessage(ZGEOM* target, u32 message, uword data) {
+  if (!target) return 0;
+  target->OnMessage(message, data);
+  return target->CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, this);
+}
+
+int ZGEOM::SendMessageToRef(u32 ref, u32 message, uword data) {
+  ZGEOM* target = GeomOf(ref);
+  return target ? SendMessage(target, message, data) : 0;
+}
+
+int ZGEOM::ReceiveMessage(u32 message, uword data, ZGEOM* sender) {
+  OnMessage(message, data);
+  return CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, sender);
+}
+
+int ZGEOM::PostMessageToRef(u32 ref, u32 message, uword data) {
+  ZGEOM* target = GeomOf(ref);
+  return target ? target->ReceivePostedMessage(message, data, this) : 0;
+}
+
+int ZGEOM::ReceivePostedMessage(u32 message, uword data, ZGEOM* sender) {
+  return ReceiveMessage(message, data, sender);
+}
+
+void* ZGEOM::OnMessage(u32 message, uword data) {
+  SendScriptMessage(message, data);
+  return nullptr;
+}
+
+// Scripts ----------------------------------------------------------------------------------------
+
+void ZGEOM::AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchange) {
+  FreeScript();
+  ZGeomExtraData* extra = GetExtraData();
+  auto* script = NewInEngineMemory<ZGeomScript>();
+  auto* info = NewInEngineMemory<ZGeomScriptInfo>();
+  size_t length = scriptName ? strlen(scriptName) + 1 : 0;
+  char* name = length ? static_cast<char*>(EngineAlloc(length)) : nullptr;
+  if (!extra || !script || !info || (length && !name)) {
+    EngineFree(script);
+    EngineFree(info);
+    EngineFree(name);
+    delete exchange;
+    return;
+  }
+  if (name) memcpy(name, scriptName, length);
+  *info = {nullptr, name, exchange};
+  script->info = info;
+  extra->script = script;
+}
+
+void ZGEOM::SendScriptMessage(u32 message, uword data) {
+  ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
+  // The message data is the event's argument array.
+  if (ScriptEngine && info && info->process)
+    ScriptEngine->SendMessageEvent(info->process, u16(message), reinterpret_cast<uword*>(data));
+}
+
+void ZGEOM::SendScriptEvent(const char* name, uword value) {
+  ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
+  if (ScriptEngine && info && info->process)
+    ScriptEngine->SendNamedEvent(info->process, name, reinterpret_cast<uword*>(value));
+}
+
+void ZGEOM::PostInit() { StartScript(); }
+
+void ZGEOM::StartScript() {
+  ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
+  if (!ScriptEngine || !info) return;
+  u32 colour = SysMem ? SysMem->SetColour(ScriptColour) : 0;
+  u32 ref = RefOf(this);
+  if (ScriptInterfaces) ScriptInterfaces->AddInterfaceValue(ref, "Geom_If", ThisGeomRef, info->exchange);
+  Process_t* process = ScriptEngine->CreateProcess(info->name ? info->name : "", info->exchange, s32(ref));
+  if (process) {
+    ScriptEngine->StartProcess(process);
+  } else {
+    SysCom->SetSource(ZSRC)->Printf("Script load for %s failed (maybe missing .ppo file?)", GetShownName());
+  }
+  info->process = process;
+  EngineFree(info->name);
+  info->name = nullptr;
+  ScriptEngine->DeleteDataExchange(info->exchange);
+  info->exchange = nullptr;
+  if (!process && SysInterface && SysInterface->GetOption("ScriptEnableSanityCheck", nullptr)) {
+    FreeScript();
+    ScriptEngine->AddPendingRelease(ref);
+  }
+  if (SysMem) SysMem->SetColour(colour);
+}
+
+void ZGEOM::FreeScript() {
+  ZGeomScript* script = m_extra ? m_extra->script : nullptr;
+  if (!script) return;
+  if (ZGeomScriptInfo* info = script->info) {
+    if (info->process && ScriptEngine) ScriptEngine->KillProcess(info->process);
+    if (ScriptEngine) {
+      ScriptEngine->DeleteDataExchange(info->exchange);
+    } else {
+      delete info->exchange;
+    }
+    EngineFree(info->name);
+    EngineFree(info);
+  }
+  EngineFree(script);
+  m_extra->script = nullptr;
+}
+
+void ZGEOM::FreeExtraData() {
+  if (!m_extra) return;
+  FreeNamedEntries();
+  RemoveAllEvents();
+  ZEngineDataBase* database = DataBase();
+  if (m_extra->propertyChunk && !(database && database->IsInNamePool(m_extra->propertyChunk)))
+    EngineFree(m_extra->propertyChunk);
+  m_extra->propertyChunk = nullptr;
+  FreeEventTimer();
+  FreeScript();
+  m_extra->~ZGeomExtraData();
+  EngineFree(m_extra);
+  m_extra = nullptr;
+}

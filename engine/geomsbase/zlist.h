@@ -1,0 +1,54 @@
+// The list: an unordered set of member geoms, held by GeomRef without being their parent, with
+// watchers that are told by message when a member comes or goes. Lists carry routines of their
+// own, and other geom classes derive from it.
+#pragma once
+
+#include "engine/geomsbase/zgeom.h"
+
+class ZLIST : public ZGEOM {
+ public:
+  static constexpr int MemberRecords = 32;
+  static constexpr int WatcherRecords = 2;
+
+  ZLIST(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
+  // The watchers hear every watcher record leave.
+  ~ZLIST() override;
+
+  // A list has no bounds of its own and stays out of its group's.
+  bool GetBounds() override;
+  bool IsExcludedFromBounds() override { return true; }
+  // The list first, then every member.
+  int ReceivePostedMessage(u32 message, uword data, ZGEOM* sender) override;
+  // Whether any member contains the point.
+  bool ContainsPoint(const ZVec3& point, float margin) override;
+  void PreInit() override { ZGEOM::PreInit(); }
+  // The members of the entry, as they resolve.
+  void ReadProperties(DBLK* block) override;
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
+
+  virtual void SendToMembers(u32 message, uword data);
+  virtual void AddGeom(ZGEOM* geom);
+  // Watchers are told also when the geom was a member already.
+  virtual void AddRef(u32 ref);
+  virtual bool RemoveGeom(ZGEOM* geom);
+  virtual bool RemoveRef(u32 ref);
+  // A watcher can be entered twice; it then hears everything twice.
+  virtual void AddWatcher(u32 ref, u16 messageOnAdd, u16 messageOnRemove);
+  virtual void RemoveWatcher(u32 ref);
+  virtual void NotifyWatchers(u32 ref, bool added);
+  virtual bool ListQuery(uword argument) { return (void)argument, false; }
+  virtual void CollectMemberRefs(REFTAB* table, u32 typeMask);
+  // The index-th member's GeomRef; 0 past the end.
+  virtual u32 GetMember(int index);
+  virtual int GetMemberCount();
+
+  REFTAB* GetMemberTable() const { return m_members; }
+  REFTAB* GetWatcherTable() const { return m_watchers; }
+
+ private:
+  void FreeTables();
+
+  REFTAB* m_members = nullptr;
+  REFTAB* m_watchers = nullptr;
+};
