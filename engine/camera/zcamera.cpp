@@ -305,7 +305,7 @@ bool ZCAMERA::Save(ZSaveGame* writer) {
   if (!ZGEOM::Save(writer)) return false;
   SaveRefs(writer);
   writer->Write(m_letterboxMode)->Write(m_reserved[0])->Write(m_reserved[1])->Write(m_reservedFloat);
-  writer->Write(m_scale.x)->Write(m_scale.y)->Write(m_scale.z);
+  writer->Write(m_scale);
   writer->Write(s32(m_cameraFlags))->Write(m_windowListPriority);
   writer->Write(m_viewportWidth)->Write(m_viewportHeight)->Write(m_focalFactor)->Write(m_fov);
   writer->Write(m_targetLength)->Write(m_near)->Write(m_far)->Write(s32(m_backColour));
@@ -334,7 +334,7 @@ bool ZCAMERA::Load(ZLoadGame* reader) {
   reader->Read(&m_reserved[0]);
   reader->Read(&m_reserved[1]);
   reader->Read(&m_reservedFloat);
-  for (float* value : {&m_scale.x, &m_scale.y, &m_scale.z}) reader->Read(value);
+  reader->Read(&m_scale);
   reader->Read(&flags);
   reader->Read(&m_windowListPriority);
   for (float* value :
@@ -355,7 +355,7 @@ bool ZCAMERA::Load(ZLoadGame* reader) {
   m_backColour = u32(backColour);
   m_auxValue = u32(auxValue);
   m_loadMarker = -1.0f;
-  return planesSound;
+  return planesSound && !reader->HasFailed();
 }
 
 bool ZCAMERA::LoadRefs(ZLoadGame* reader) {

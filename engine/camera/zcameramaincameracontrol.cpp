@@ -342,9 +342,7 @@ bool ZCAMERA_MainCameraControl::SaveState(ZSaveGame* writer) {
   writer->Write(m_drawDistance)->Write(m_freeCamera)->Write(m_storedCrossHairMode);
   writer->Write(s32(m_crossHairGeom))->Write(s32(m_cameraList));
   for (u16 message : m_listMessages) writer->Write(message);
-  // The force cameras: their count, then their references.
-  writer->Write(s32(m_forceCameras.GetCount()));
-  for (int i = 0; i < m_forceCameras.GetCount(); ++i) writer->Write(s32(m_forceCameras.GetAt(i)));
+  writer->Write(&m_forceCameras);
   writer->Write(m_switchValue)->Write(m_secondValue)->Write(s32(m_cutSequenceObject));
   writer->Write(s32(m_sceneBackColour))->Write(m_reserved);
   return true;
@@ -352,7 +350,7 @@ bool ZCAMERA_MainCameraControl::SaveState(ZSaveGame* writer) {
 
 bool ZCAMERA_MainCameraControl::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
-  s32 followGeom = 0, crossHairGeom = 0, cameraList = 0, forceCount = 0;
+  s32 followGeom = 0, crossHairGeom = 0, cameraList = 0;
   reader->Read(&followGeom);
   reader->Read(&m_gatesToggle);
   reader->Read(&m_mainFlagRequest);
@@ -363,18 +361,7 @@ bool ZCAMERA_MainCameraControl::LoadState(ZLoadGame* reader) {
   reader->Read(&crossHairGeom);
   reader->Read(&cameraList);
   for (u16& message : m_listMessages) reader->Read(&message);
-  reader->Read(&forceCount);
-  // GeomRefs are 16-bit: a longer table is damaged.
-  if (forceCount < 0 || forceCount > 0xFFFF) {
-    ZLOG("ERROR: the force cameras of a saved game are damaged");
-    return false;
-  }
-  m_forceCameras.Clear();
-  for (s32 i = 0; i < forceCount; ++i) {
-    s32 ref = 0;
-    reader->Read(&ref);
-    m_forceCameras.Add(uword(u32(ref)));
-  }
+  reader->Read(&m_forceCameras);
   s32 cutSequence = 0, backColour = 0;
   reader->Read(&m_switchValue);
   reader->Read(&m_secondValue);
@@ -390,5 +377,5 @@ bool ZCAMERA_MainCameraControl::LoadState(ZLoadGame* reader) {
   m_listRoutine = nullptr;
   ActivateActionMap();
   RegisterMessageNames();
-  return true;
+  return !reader->HasFailed();
 }

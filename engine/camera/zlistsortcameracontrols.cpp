@@ -211,11 +211,11 @@ bool ZLIST_SortCameraControls::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
   // The saved list replaces the one the scene started with.
   FreeEntries();
-  for (int count = 0;; ++count) {
+  for (;;) {
     s32 ref = 0;
     reader->Read(&ref);
     if (ref == -1) break;
-    if (count == MostSavedEntries) {
+    if (reader->HasFailed()) {
       ZLOG("ERROR: the camera list of a saved game does not end");
       FreeEntries();
       return false;

@@ -35,8 +35,6 @@ class ZLIST_SortCameraControls : public ZRoutineBase {
   static constexpr float LostCameraPriority = -666.0f;
   // Entries asked per frame.
   static constexpr int PriorityPassLimit = 128;
-  // More entries than a saved list can hold: the save game is damaged.
-  static constexpr int MostSavedEntries = 65536;
 
   ZLIST_SortCameraControls() = default;
   ~ZLIST_SortCameraControls() override;

@@ -15,6 +15,11 @@ class ListUser {
     (void)node;
     return 0;
   }
+  // The node's light list must be built again (world files, whose nodes are not in rooms).
+  virtual void MarkListChanged(ZBaseGeom* node) { (void)node; }
+  // Switches the light on or off in the lists of the nodes it reaches.
+  virtual void SetLightActive(ZBaseGeom* light, bool on) { (void)light, (void)on; }
+
   virtual void FreeRuntimeList(u32 handle) { (void)handle; }
   virtual void RemoveNode(ZBaseGeom* node) { (void)node; }
   // The light nodes of the node's light list, through the array pointer; returns their number.

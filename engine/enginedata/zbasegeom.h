@@ -100,6 +100,8 @@ class ZBaseGeom {
   void GetNameString(zstring* out, bool withPath) const;
   // Children of a group owner, first to last; null for a node that is not a group's.
   ZBaseGeom* GetFirstChild() const;
+  // The next node of a pre-order walk of root's subtree, root itself left out; null after the last.
+  ZBaseGeom* NextInSubtree(const ZBaseGeom* root) const;
 
   // Tree groups -----------------------------------------------------------------------------------
   ZTreeGroup* FindTreeGroup() const;
@@ -196,8 +198,8 @@ class ZBaseGeom {
   void UpdateRoomAssign() {}
   // Leaves every room of the node's room list and gives the record back.
   void LeaveAllRooms();
-  // The moved-node list; for now the mark alone.
-  void EnterMovedList() { ChangeFlags(Moved, 0); }
+  // Marks the node as moved and enters it in the moved-node list.
+  void EnterMovedList();
   // Dynamic nodes coming into and out of their tree group and rooms.
   void JoinTreeAndRooms();
   void LeaveTreeAndRooms();

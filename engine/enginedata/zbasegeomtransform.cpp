@@ -2,6 +2,7 @@
 // space through the parent chain, and the box of a node and of its parents.
 #include <cstring>
 
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
@@ -57,6 +58,12 @@ void ZBaseGeom::SetMatPos(const ZMat3& mat, const ZVec3& pos) {
   m_mat = mat;
   m_pos = pos;
   EnterMovedList();
+}
+
+void ZBaseGeom::EnterMovedList() {
+  ChangeFlags(Moved, 0);
+  ZEngineDataBase* database = DataBase();
+  if (MovedNodeList* list = database ? database->GetMovedNodeList() : nullptr) list->AddMovedNode(this);
 }
 
 void ZBaseGeom::SetMatPosQuiet(const ZMat3& mat, const ZVec3& pos) {

@@ -6,6 +6,7 @@
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/znamehashtable.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -16,7 +17,8 @@
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/zmalloc.h"
 
-ZEngineDataBase::ZEngineDataBase(const char* sceneName) : m_sceneName(sceneName ? sceneName : "") {
+ZEngineDataBase::ZEngineDataBase(const char* sceneName)
+    : m_sceneName(sceneName ? sceneName : ""), m_movedNodes(&MovedNodeList::Get()) {
   // The seed passes the replay recorder, so a replayed run draws the same numbers.
   if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
   const char* name = m_sceneName.c_str();

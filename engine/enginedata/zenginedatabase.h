@@ -15,6 +15,7 @@ class SORTLINKREFTAB;
 class ZROUTCLASSINFO;
 class GeomBuffer;
 class ListUser;
+class MovedNodeList;
 class ZBaseGeom;
 class ZGEOM;
 class ZROOM;
@@ -195,7 +196,12 @@ class ZEngineDataBase {
   ZEventBase* GetFirstUpdateObject() const { return m_objectHead; }
   static ZEventBase* GetNextUpdateObject(const ZEventBase* object);
   u32 GetUpdateObjectCount() const { return m_objectCount; }
+  // The serial number the next update object gets (saved games restore it).
+  u32 GetObjectCounter() const { return m_objectCounter; }
+  void SetObjectCounter(u32 counter) { m_objectCounter = counter; }
   REFTAB* GetDeletedObjects() const { return m_deletedObjects; }
+  // The moved-node list of the program, processed in every frame.
+  MovedNodeList* GetMovedNodeList() const { return m_movedNodes; }
   // The scene's geom store; a new one replaces (and deletes) the one before.
   GeomBuffer* GetGeomStore() const { return m_geomStore; }
   void SetGeomStore(GeomBuffer* store);
@@ -275,6 +281,7 @@ class ZEngineDataBase {
   CCom m_sceneCom;
   ZEventBase* m_objectHead = nullptr;
   u32 m_objectCount = 0;
+  MovedNodeList* m_movedNodes;
   ListUser* m_listUser = nullptr;
   u32 m_nestLevel = 0;
   s32 m_geomStoreReserve = 0;

@@ -405,22 +405,23 @@ void ZGEOM::AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchan
 
 void ZGEOM::SendScriptMessage(u32 message, uword data) {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
-  // The message data is the event's argument array.
-  if (ScriptEngine && info && info->process)
-    ScriptEngine->SendMessageEvent(info->process, u16(message), reinterpret_cast<uword*>(data));
+  if (!ScriptEngine || !info || !info->process) return;
+  // Scripts take the message data in its 32-bit form.
+  uword arguments[1] = {uword(u32(data))};
+  ScriptEngine->SendMessageEvent(info->process, u16(message), arguments);
 }
 
-void ZGEOM::SendScriptEvent(const char* name, uword value) {
+void ZGEOM::SendScriptEvent(const char* name, uword* arguments) {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
-  if (ScriptEngine && info && info->process)
-    ScriptEngine->SendNamedEvent(info->process, name, reinterpret_cast<uword*>(value));
+  if (ScriptEngine && info && info->process) ScriptEngine->SendNamedEvent(info->process, name, arguments);
 }
 
 void ZGEOM::PostInit() { StartScript(); }
 
 void ZGEOM::StartScript() {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
-  if (!ScriptEngine || !info) return;
+  // A script starts once: a started record has given up its name and holds its process.
+  if (!ScriptEngine || !info || info->process || !info->name) return;
   u32 colour = SysMem ? SysMem->SetColour(ScriptColour) : 0;
   u32 ref = RefOf(this);
   if (ScriptInterfaces) ScriptInterfaces->AddInterfaceValue(ref, "Geom_If", ThisGeomRef, info->exchange);
@@ -435,11 +436,25 @@ void ZGEOM::StartScript() {
   info->name = nullptr;
   ScriptEngine->DeleteDataExchange(info->exchange);
   info->exchange = nullptr;
-  if (!process && SysInterface && SysInterface->GetOption("ScriptEnableSanityCheck", nullptr)) {
+  if (!process && SysInterface && SysInterface->GetSettings().scriptSanityCheck) {
     FreeScript();
     ScriptEngine->AddPendingRelease(ref);
   }
   if (SysMem) SysMem->SetColour(colour);
+}
+
+bool ZGEOM::DetachScriptProcess(Process_t* process) {
+  ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
+  if (!info || !process || info->process != process) return false;
+  // The process has ended: the record goes, the process is not killed again.
+  info->process = nullptr;
+  FreeScript();
+  return true;
+}
+
+void ZGEOM::AttachScriptProcess(Process_t* process) {
+  AttachScript(nullptr, nullptr);
+  if (m_extra && m_extra->script) m_extra->script->info->process = process;
 }
 
 void ZGEOM::FreeScript() {

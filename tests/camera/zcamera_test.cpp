@@ -577,8 +577,7 @@ TEST_F(CameraTest, ADamagedSaveRecordIsRefused) {
   ZSaveGame writer;
   writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
   saved->Save(&writer);
-  std::vector<u8> bytes(writer.GetBuffer(SAVEBUFFER_EVENTSDATA).begin(),
-                        writer.GetBuffer(SAVEBUFFER_EVENTSDATA).end());
+  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
   // The attached count follows the geom's two words.
   bytes[8] = 7;
   ZLoadGame reader;
@@ -586,6 +585,13 @@ TEST_F(CameraTest, ADamagedSaveRecordIsRefused) {
   reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
   EXPECT_FALSE(AddCamera("loaded")->Load(&reader));
   EXPECT_TRUE(log.Contains("has 7 attached nodes"));
+  // A record cut short.
+  bytes[8] = 0;
+  bytes.resize(40);
+  ZLoadGame shortReader;
+  shortReader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
+  shortReader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  EXPECT_FALSE(AddCamera("cut")->Load(&shortReader));
 }
 
 TEST_F(CameraTest, CopyFromTakesTheViewSettings) {
