@@ -241,21 +241,21 @@ bool ZLIGHT::Load(ZLoadGame* reader) {
 
 void ZLIGHT::DrawOmniShapes(ZViewBase* view, const ZMat3& mat, const ZVec3& pos, float nearRange,
                             float farRange) {
-  view->DrawDebugLightMarker(mat, pos, Marked());
-  view->DrawDebugSphere(mat, pos, farRange, Marked());
-  view->DrawDebugSphere(mat, pos, nearRange, Marked());
+  view->DrawDebugLightMarker(mat, pos, DebugBit8());
+  view->DrawDebugSphere(mat, pos, farRange, DebugBit8());
+  view->DrawDebugSphere(mat, pos, nearRange, DebugBit8());
 }
 
 void ZLIGHT::DrawSpotShapes(ZViewBase* view, const ZMat3& mat, const ZVec3& pos, const ZLightRecord& record) {
-  view->DrawDebugLightMarker(mat, pos, Marked());
-  view->DrawDebugCone(mat, pos, record.fallOff, record.farRange, Marked());
-  view->DrawDebugCone(mat, pos, record.hotSpot, record.nearRange, Marked());
+  view->DrawDebugLightMarker(mat, pos, DebugBit8());
+  view->DrawDebugCone(mat, pos, record.fallOff, record.farRange, DebugBit8());
+  view->DrawDebugCone(mat, pos, record.hotSpot, record.nearRange, DebugBit8());
 }
 
 void ZLIGHT::DrawSquareSpotShapes(ZViewBase* view, const ZMat3& mat, const ZVec3& pos,
                                   const ZLightRecord& record) {
-  view->DrawDebugSquareCone(mat, pos, record.hotSpot, record.nearRange, record.aspect, Marked());
-  view->DrawDebugSquareCone(mat, pos, record.fallOff, record.farRange, record.aspect, Marked());
+  view->DrawDebugSquareCone(mat, pos, record.hotSpot, record.nearRange, record.aspect, DebugBit8());
+  view->DrawDebugSquareCone(mat, pos, record.fallOff, record.farRange, record.aspect, DebugBit8());
 }
 
 void ZOMNILIGHT::Draw(ZViewBase* view, ZDrawList*, const ZMat3& mat, const ZVec3& pos) {

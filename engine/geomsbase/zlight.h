@@ -81,7 +81,7 @@ class ZLIGHT : public ZGEOM {
   bool SetSpotBox(float farRange, float fallOff);
   // The debug shapes (only while the debug display is on).
   bool ShowsDebugShapes() const { return (GetFlags() & GEOMDEBUG_DRAW) != 0; }
-  bool Marked() const { return (GetFlags() & GEOMDEBUG_BIT8) != 0; }
+  u32 DebugBit8() const { return GetFlags() & GEOMDEBUG_BIT8; }
   void DrawOmniShapes(ZViewBase* view, const ZMat3& mat, const ZVec3& pos, float nearRange, float farRange);
   void DrawSpotShapes(ZViewBase* view, const ZMat3& mat, const ZVec3& pos, const ZLightRecord& record);
   void DrawSquareSpotShapes(ZViewBase* view, const ZMat3& mat, const ZVec3& pos, const ZLightRecord& record);

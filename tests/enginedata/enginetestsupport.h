@@ -20,6 +20,8 @@ class TestSystem : public ZSysInterfacePack {
   // Game time in 1/1024 s, as the frame clock would have counted it.
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
   void SetEngineTime(ZTime time) { m_engineTime = time; }
+  // Seconds the last frame added to the game time.
+  void SetFrameDuration(float seconds) { m_frameDuration = seconds; }
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
   void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.

@@ -29,17 +29,16 @@ class RecordingLists : public ListUser {
 
 class RecordingView : public ZViewBase {
  public:
-  void DrawDebugLightMarker(const ZMat3&, const ZVec3&, bool marked) override {
-    shapes.push_back(std::string("marker") + (marked ? "!" : ""));
+  void DrawDebugLightMarker(const ZMat3&, const ZVec3&, u32 debugBit) override {
+    shapes.push_back(std::string("marker") + (debugBit ? "!" : ""));
   }
-  void DrawDebugSphere(const ZMat3&, const ZVec3&, float radius, bool) override {
+  void DrawDebugSphere(const ZMat3&, const ZVec3&, float radius, u32) override {
     shapes.push_back("sphere " + Number(radius));
   }
-  void DrawDebugCone(const ZMat3&, const ZVec3&, float angle, float range, bool) override {
+  void DrawDebugCone(const ZMat3&, const ZVec3&, float angle, float range, u32) override {
     shapes.push_back("cone " + Number(angle) + " " + Number(range));
   }
-  void DrawDebugSquareCone(const ZMat3&, const ZVec3&, float angle, float range, float aspect,
-                           bool) override {
+  void DrawDebugSquareCone(const ZMat3&, const ZVec3&, float angle, float range, float aspect, u32) override {
     shapes.push_back("square " + Number(angle) + " " + Number(range) + " " + Number(aspect));
   }
   static std::string Number(float value) {
@@ -278,11 +277,11 @@ TEST_F(LightTest, DebugShapesFollowTheKind) {
   ZLIGHT* square = AddLight("square", "ZSPOTLIGHTSQUARE", LIGHTKIND_SPOTEX, Record(10, 100, 0.5f, 0.25f, 2));
   omni->Draw(&view, nullptr, mat, {});
   EXPECT_TRUE(view.shapes.empty());
-  for (ZLIGHT* light : {omni, spot, square}) {
-    light->SetDebugDisplay(true);
-    light->Draw(&view, nullptr, mat, {});
-  }
-  EXPECT_EQ(view.shapes, (Seen{"marker", "sphere 100", "sphere 10", "marker", "cone 0.5 100", "cone 0.25 10",
+  omni->SetDebugDisplay(true);
+  spot->SetDebugBit8(true);
+  square->SetDebugDisplay(true);
+  for (ZLIGHT* light : {omni, spot, square}) light->Draw(&view, nullptr, mat, {});
+  EXPECT_EQ(view.shapes, (Seen{"marker", "sphere 100", "sphere 10", "marker!", "cone 0.5 100", "cone 0.25 10",
                                "square 0.25 10 2", "square 0.5 100 2"}));
 }
 
