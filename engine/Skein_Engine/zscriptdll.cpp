@@ -166,8 +166,6 @@ SkeinHostDataExchange_t* ZScriptDll::CreateDataExchange() { return new CSkeinDat
 
 void ZScriptDll::DeleteDataExchange(SkeinHostDataExchange_t* exchange) { delete exchange; }
 
-void ZScriptDll::ReleaseObject(SkeinHostDataExchange_t* object) { delete object; }
-
 // Events -----------------------------------------------------------------------------------------
 
 void ZScriptDll::RegisterEvent(const char* eventName, ScriptEventArgsFactory_t* factory) {

@@ -68,8 +68,6 @@ class ZScriptDll : public ZDllBase {
   virtual u16 GetScriptEventMessageId();
   virtual SkeinHostDataExchange_t* CreateDataExchange();
   virtual void DeleteDataExchange(SkeinHostDataExchange_t* exchange);
-  // Releases the values handed to a script once its process has taken them; null does nothing.
-  virtual void ReleaseObject(SkeinHostDataExchange_t* object);
   // An engine message as the script event of its name; a "ScriptEvent" message names the event in
   // its first argument. Messages without a script event are dropped.
   virtual void SendMessageEvent(Process_t* process, u16 messageId, uword* arguments);
@@ -138,7 +136,7 @@ class ZScriptDll : public ZDllBase {
   void RegisterScriptEventMessage();
   void BlankPlotRows(int lines);
   // The geom side of a script: the record in which a geom keeps its process.
-  bool DetachGeomScript(ZGEOM* geom);
+  bool DetachGeomScript(ZGEOM* geom, Process_t* process);
   void AttachLoadedProcess(ZGEOM* geom, Process_t* process);
 
   ZScriptDllData* m_data;

@@ -50,14 +50,9 @@ void ZScriptDll::OnProcessFinished(Process_t* process) {
     ZLOG("ERROR: Recycled script not registered with any geom ??");
     return;
   }
-  if (!DetachGeomScript(geom)) ZLOG("Tried to delete script from geom without script");
+  if (!DetachGeomScript(geom, process)) ZLOG("Tried to delete script from geom without script");
 }
 
-bool ZScriptDll::DetachGeomScript(ZGEOM* geom) {
-  ZGeomExtraData* extra = geom->PeekExtraData();
-  if (!extra || !extra->script) return false;
-  geom->DetachScript();
-  return true;
-}
+bool ZScriptDll::DetachGeomScript(ZGEOM* geom, Process_t* process) { return geom->DetachScriptProcess(process); }
 
-void ZScriptDll::AttachLoadedProcess(ZGEOM* geom, Process_t* process) { geom->SetScriptProcess(process); }
+void ZScriptDll::AttachLoadedProcess(ZGEOM* geom, Process_t* process) { geom->AttachScriptProcess(process); }

@@ -1,16 +1,13 @@
 #include "engine/drawing/zrenderdraw.h"
 
+#include <algorithm>
+
 #include "engine/drawing/zdrawbase.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/linkreftab.h"
 
 namespace {
-
-constexpr int RootGeomRecords = 8;
-constexpr int SortBeforeEqual = 0;
-
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
 
 ZRenderDraw* RenderWindowFrom(ZWindowObject* object) {
   for (; object; object = object->GetNext()) {
@@ -21,23 +18,106 @@ ZRenderDraw* RenderWindowFrom(ZWindowObject* object) {
 
 }  // namespace
 
-ZRenderDraw::ZRenderDraw()
-    : m_drawBase(new ZDrawBase()), m_rootGeoms(new SORTLINKREFTAB(RootGeomRecords, 0)) {
-  // Render windows stand behind the window objects already there, which keep the window's messages
-  // and the mouse.
-  ZWindowObject* head = SysInterface ? SysInterface->GetWindowObjects() : nullptr;
-  if (head != this || !GetNext()) return;
+ZRenderDraw::ZRenderDraw() : m_drawBase(new ZDrawBase()) {
+  // The base linked the window at the head; it moves in front of the first render window.
+  if (!SysInterface || SysInterface->GetWindowObjects() != this) return;
+  ZWindowObject* previous = this;
+  ZWindowObject* at = GetNext();
+  while (at && !dynamic_cast<ZRenderDraw*>(at)) {
+    previous = at;
+    at = at->GetNext();
+  }
+  if (previous == this) return;
   SysInterface->UnlinkWindowObject(this);
-  ZWindowObject* last = SysInterface->GetWindowObjects();
-  while (last->GetNext()) last = last->GetNext();
-  last->SetNext(this);
-  SetNext(nullptr);
+  previous->SetNext(this);
+  SetNext(at);
 }
 
-ZRenderDraw::~ZRenderDraw() {
-  delete m_rootGeoms;
-  delete m_drawBase;
+ZRenderDraw::~ZRenderDraw() { delete m_drawBase; }
+
+ZRenderDraw* ZRenderDraw::GetRenderWindow(int n) {
+  if (!SysInterface || n < 1) return nullptr;
+  for (ZWindowObject* object = SysInterface->GetWindowObjects(); object; object = object->GetNext()) {
+    auto* window = dynamic_cast<ZRenderDraw*>(object);
+    if (window && --n == 0) return window;
+  }
+  return nullptr;
 }
+
+// Root geoms ----------------------------------------------------------------------------------------
+
+ZRenderDraw::RootGeom* ZRenderDraw::FindRoot(u32 ref) {
+  auto found =
+      std::find_if(m_roots.begin(), m_roots.end(), [ref](const RootGeom& root) { return root.ref == ref; });
+  return found == m_roots.end() ? nullptr : &*found;
+}
+
+void ZRenderDraw::SortRoots() {
+  std::stable_sort(m_roots.begin(), m_roots.end(),
+                   [](const RootGeom& a, const RootGeom& b) { return a.sortValue < b.sortValue; });
+}
+
+void ZRenderDraw::DropGoneRoots() {
+  std::erase_if(m_roots, [](const RootGeom& root) { return !ZGEOM::RefAlive(root.ref); });
+}
+
+void ZRenderDraw::AddRootGeom(ZGEOM* geom, s32 sortValue) {
+  u32 ref = ZGEOM::RefOf(geom);
+  if (!ref) return;
+  if (RootGeom* root = FindRoot(ref)) {
+    root->sortValue = sortValue;
+  } else {
+    m_roots.push_back({ref, sortValue});
+  }
+  SortRoots();
+}
+
+bool ZRenderDraw::RemoveRootGeom(ZGEOM* geom) {
+  u32 ref = ZGEOM::RefOf(geom);
+  auto kept =
+      std::remove_if(m_roots.begin(), m_roots.end(), [ref](const RootGeom& root) { return root.ref == ref; });
+  bool found = kept != m_roots.end();
+  m_roots.erase(kept, m_roots.end());
+  return ref && found;
+}
+
+bool ZRenderDraw::HasRootGeom(ZGEOM* geom) {
+  u32 ref = ZGEOM::RefOf(geom);
+  return ref && FindRoot(ref);
+}
+
+bool ZRenderDraw::SetRootGeomSort(ZGEOM* geom, s32 sortValue) {
+  RootGeom* root = FindRoot(ZGEOM::RefOf(geom));
+  if (!root) return false;
+  root->sortValue = sortValue;
+  SortRoots();
+  return true;
+}
+
+std::vector<ZGEOM*> ZRenderDraw::GetRootGeoms() {
+  DropGoneRoots();
+  std::vector<ZGEOM*> geoms;
+  for (const RootGeom& root : m_roots) geoms.push_back(ZGEOM::GeomOf(root.ref));
+  return geoms;
+}
+
+u32 ZRenderDraw::GetRootGeom(int index) {
+  DropGoneRoots();
+  return index >= 0 && size_t(index) < m_roots.size() ? m_roots[size_t(index)].ref : 0;
+}
+
+ZRootGeomTable* ZRenderDraw::TakeRootGeomTable() {
+  auto* table = new ZRootGeomTable{std::move(m_roots)};
+  m_roots.clear();
+  return table;
+}
+
+void ZRenderDraw::SetRootGeomTable(ZRootGeomTable* table) {
+  m_roots = table ? std::move(table->entries) : std::vector<RootGeom>();
+  delete table;
+}
+
+// Draw base -----------------------------------------------------------------------------------------
 
 void ZRenderDraw::RequestFlush() {
   if (m_drawBase) m_drawBase->RequestFlush();
@@ -52,30 +132,14 @@ void ZRenderDraw::ReleaseDrawBase() { m_drawBase->Release(); }
 
 void ZRenderDraw::FlushDrawBase() { m_drawBase->Flush(); }
 
-void ZRenderDraw::SetRootGeomTable(SORTLINKREFTAB* table) {
-  if (table == m_rootGeoms) return;
-  delete m_rootGeoms;
-  m_rootGeoms = table;
+bool ZRenderDraw::GetClientSize(int* width, int* height) {
+  if (width) *width = GetWidth();
+  if (height) *height = GetHeight();
+  return true;
 }
 
-void ZRenderDraw::AddRootGeom(ZGEOM* geom, float sortValue) {
-  ZEngineDataBase* database = DataBase();
-  u32 ref = database && geom ? database->RefFromGeom(geom) : 0;
-  if (!ref || !m_rootGeoms || m_rootGeoms->Contains(ref)) return;
-  m_rootGeoms->AddSorted(ref, sortValue, SortBeforeEqual);
+ZRenderDraw* FirstRenderWindow() {
+  return RenderWindowFrom(SysInterface ? SysInterface->GetWindowObjects() : nullptr);
 }
-
-u32 ZRenderDraw::GetRootGeom(int index) {
-  if (!m_rootGeoms) return 0;
-  ZEngineDataBase* database = DataBase();
-  REFTABITER it;
-  m_rootGeoms->StartLoop(&it);
-  while (uword* record = m_rootGeoms->GetNextRecordNoCheck(&it)) {
-    if (!database || !database->GeomFromRef(s32(record[0]))) m_rootGeoms->RemoveAt(&it);
-  }
-  return index >= 0 && index < m_rootGeoms->GetCount() ? u32(m_rootGeoms->GetAt(index)) : 0;
-}
-
-ZRenderDraw* FirstRenderWindow() { return RenderWindowFrom(SysInterface ? SysInterface->GetWindowObjects() : nullptr); }
 
 ZRenderDraw* NextRenderWindow(ZRenderDraw* window) { return window ? RenderWindowFrom(window->GetNext()) : nullptr; }

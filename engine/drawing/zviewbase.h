@@ -1,6 +1,7 @@
 // A view of the drawing core, kept to the debug drawing that scene objects ask of it until the
-// drawing core is built: the primitive of a node at a transform, an oriented box and the reference
-// grid. The base draws nothing; the drawing core's views override these.
+// drawing core is built: the primitive of a node at a transform, an oriented box, the reference
+// grid, a camera's frustum and a line, and the shapes of lights. The base draws nothing; the drawing
+// core's views override these.
 #pragma once
 
 #include "engine/zstdlib/zmat3.h"
@@ -23,5 +24,29 @@ class ZViewBase {
   // The root group's reference grid.
   virtual void DrawDebugGrid(const ZMat3& mat, const ZVec3& pos, const ZVec3& size) {
     (void)mat, (void)pos, (void)size;
+  }
+  // A view frustum from the eye at pos along the frame's forward axis: its half-width and
+  // half-height at the depth. debugBit is the geom's debug bit 0x8.
+  virtual void DrawDebugFrustum(const ZMat3& mat, const ZVec3& pos, float halfWidth, float halfHeight,
+                                float depth, u32 debugBit) {
+    (void)mat, (void)pos, (void)halfWidth, (void)halfHeight, (void)depth, (void)debugBit;
+  }
+  virtual void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
+    (void)from, (void)to, (void)debugBit;
+  }
+  // The shapes of a light at its transform (angles in radians). debugBit is the geom's debug bit 0x8.
+  virtual void DrawDebugLightMarker(const ZMat3& mat, const ZVec3& pos, u32 debugBit) {
+    (void)mat, (void)pos, (void)debugBit;
+  }
+  virtual void DrawDebugSphere(const ZMat3& mat, const ZVec3& pos, float radius, u32 debugBit) {
+    (void)mat, (void)pos, (void)radius, (void)debugBit;
+  }
+  virtual void DrawDebugCone(const ZMat3& mat, const ZVec3& pos, float angle, float range, u32 debugBit) {
+    (void)mat, (void)pos, (void)angle, (void)range, (void)debugBit;
+  }
+  // A cone of rectangular section, its width the aspect times its height.
+  virtual void DrawDebugSquareCone(const ZMat3& mat, const ZVec3& pos, float angle, float range, float aspect,
+                                   u32 debugBit) {
+    (void)mat, (void)pos, (void)angle, (void)range, (void)aspect, (void)debugBit;
   }
 };

@@ -201,7 +201,12 @@ void GeomBuffer::OnNodeConstructed(ZBaseGeom* node) {
 // References -------------------------------------------------------------------------------------
 
 void GeomBuffer::EnableActiveRefs() {
-  m_loadTimeArea = m_highWater;
+  // Once on, the cache holds the references of the run-time nodes: it is not made again.
+  if (!m_activeRefs || !m_refCache) StartActiveRefs(m_highWater);
+}
+
+void GeomBuffer::StartActiveRefs(u32 loadTimeArea) {
+  m_loadTimeArea = loadTimeArea;
   m_activeRefs = 1;
   EngineFree(m_refCache);
   m_refCacheCount = m_nodeCount - m_loadTimeArea / NodeSize;
@@ -526,16 +531,22 @@ REFTAB* GeomBuffer::GetWordPairList(u32 list) {
 
 // Memory dumps -----------------------------------------------------------------------------------
 
-void GeomBuffer::DumpGeomMemory() {
-  SysCom->SetSource(ZSRC)->Printf("----------------- Geom Memory Dump -------------------");
-  // Taken slots: every slot, less the free ranges of the node allocator.
-  std::vector<u8> taken((m_nodeCount + 7) / 8, 0xFF);
+std::vector<u8> GeomBuffer::TakenSlots() const {
+  // Every slot, less the free ranges of the node allocator.
+  std::vector<u8> taken(m_nodeCount, 1);
   const RANGEALLOC& free = m_nodes.GetFree();
   for (int i = 0; i < free.GetPieceCount(); ++i) {
     const RANGEPIECE& piece = free.GetPiece(i);
-    for (uword slot = piece.start / NodeSize; slot < (piece.start + piece.length) / NodeSize; ++slot)
-      taken[slot / 8] &= u8(~(1u << (slot % 8)));
+    for (uword slot = piece.start / NodeSize; slot < (piece.start + piece.length) / NodeSize; ++slot) {
+      if (slot < m_nodeCount) taken[slot] = 0;
+    }
   }
+  return taken;
+}
+
+void GeomBuffer::DumpGeomMemory() {
+  SysCom->SetSource(ZSRC)->Printf("----------------- Geom Memory Dump -------------------");
+  std::vector<u8> taken = TakenSlots();
   struct ClassCount {
     ZGEOMCLASSINFO* info;
     u32 count;
@@ -544,7 +555,7 @@ void GeomBuffer::DumpGeomMemory() {
   std::vector<ClassCount> counts;
   for (u32 slot = 0; slot < m_nodeCount; ++slot) {
     ZBaseGeom* node = NodeAtSlot(slot);
-    if (!(taken[slot / 8] & (1u << (slot % 8))) || node->Has(ZBaseGeom::Free) || !node->GetOwner()) continue;
+    if (!taken[slot] || node->Has(ZBaseGeom::Free) || !node->GetOwner()) continue;
     ZGEOMCLASSINFO* info = node->GetOwner()->GetClassInfo();
     if (!info) continue;
     auto found =

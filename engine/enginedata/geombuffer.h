@@ -20,7 +20,9 @@ class ZBaseGeom;
 class ZEventBase;
 class ZGEOM;
 class ZGEOMCLASSINFO;
+class ZLoadGame;
 class ZROOM;
+class ZSaveGame;
 
 // The rooms a dynamic node stands in.
 struct ZRoomList {
@@ -141,6 +143,14 @@ class GeomBuffer {
   void DumpGeomMemory();
   void DumpEventMemory();
 
+  // Saved games (engine/enginedata/geombuffersave.cpp). SaveGeoms writes the nodes, objects and
+  // routines of the running scene into part 3; LoadGeoms brings the same scene, loaded fresh from
+  // its files, to the saved state. Both answer false when the save or the scene does not fit.
+  bool SaveGeoms(ZSaveGame* writer);
+  bool LoadGeoms(ZLoadGame* reader);
+  // Takes every child out of every group below and including the node's (children first).
+  static void DetachAll(ZBaseGeom* node);
+
   u32 GetEventCount() const { return m_eventCount; }
   u32 GetEventBytesInUse() const { return m_eventBytes; }
   // The memory handle of a routine in the EventBuffer, made on first request.
@@ -164,10 +174,40 @@ class GeomBuffer {
   };
   static_assert(sizeof(EventHeader) == 16, "routines stay 16-byte aligned");
 
+  struct SaveContext;
+  struct LoadedCounts;
+  struct SceneRoutines;
+
   ZBaseGeom* NodeAtSlot(u32 slot) const;
+  // One flag per node slot: set where the node pool's allocator has the slot taken.
+  std::vector<u8> TakenSlots() const;
+  // Saving.
+  void SaveGeomTree(SaveContext* context, ZBaseGeom* node);
+  void WriteNewGeom(ZSaveGame* writer, ZBaseGeom* node);
+  void WriteAttachTable(ZSaveGame* writer, ZBaseGeom* group);
+  void SaveEvents(SaveContext* context, ZBaseGeom* node);
+  void WriteRefTable(ZSaveGame* writer);
+  // Loading, in its order.
+  bool ReadCounts(ZLoadGame* reader, LoadedCounts* counts);
+  bool DeleteSavedEvents(ZLoadGame* reader);
+  void DismantleTrees();
+  bool DeleteSavedGeoms(ZLoadGame* reader);
+  void ApplyCounts(const LoadedCounts& counts);
+  bool ReadRefTable(ZLoadGame* reader);
+  bool ReadNewGeoms(ZLoadGame* reader);
+  bool ReadNewGeom(ZLoadGame* reader, u32 slot);
+  bool ReadGeomsData(ZLoadGame* reader);
+  bool ReadAttachTable(ZLoadGame* reader);
+  bool ReadEvents(ZLoadGame* reader);
+  bool ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneRoutines& scene);
+  void PostLoadTrees();
+  // The live node of a saved 0-based index; null (and an error) when it names none.
+  ZBaseGeom* SavedNode(s32 index, const char* what);
   u32 SlotOf(const ZBaseGeom* node) const;
   ZBaseGeom* ConstructNodes(uword offset, u32 count);
   void PoolExhausted();
+  // Active references on, for the nodes above the load-time area (bytes of the node pool).
+  void StartActiveRefs(u32 loadTimeArea);
   void ReleaseActiveRef(ZBaseGeom* node);
   uword* CacheWord(const ZBaseGeom* node);
   ResourceRecord* FindResource(u32 id);

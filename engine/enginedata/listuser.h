@@ -1,6 +1,7 @@
-// The light-list store of a scene, kept to what the scene nodes and the geom dump use until light
-// lists are built: the run-time light list of a node made while the scene runs, taking a node out
-// of every list, and the lights of a node's list.
+// The light-list store of a scene, kept to what the scene nodes, the lights and the geom dump use
+// until light lists are built: the run-time light list of a node made while the scene runs, taking
+// a node out of every list, the lights of a node's list, and the two updates a light asks for when
+// it is switched on or off or deleted.
 #pragma once
 
 #include "engine/zstdlib/zmalloc.h"
@@ -25,6 +26,11 @@ class ListUser {
     (void)node;
     return 0;
   }
+  // The node's light list must be built again (world files, whose nodes are not in rooms).
+  virtual void MarkListChanged(ZBaseGeom* node) { (void)node; }
+  // Switches the light on or off in the lists of the nodes it reaches.
+  virtual void SetLightActive(ZBaseGeom* light, bool on) { (void)light, (void)on; }
+
   virtual void FreeRuntimeList(u32 handle) { (void)handle; }
   virtual void RemoveNode(ZBaseGeom* node) { (void)node; }
   // The light nodes of the node's light list, through the array pointer; returns their number.
@@ -33,6 +39,10 @@ class ListUser {
     *lights = nullptr;
     return 0;
   }
+  // The nodes the light lights that are marked for a new light list get it (ZBaseGeom::UpdateLitNodes).
+  virtual void UpdateLitNodes(ZBaseGeom* light) { (void)light; }
+  // The nodes the light reaches are found again (ZBaseGeom::UpdateLightList).
+  virtual void UpdateLightList(ZBaseGeom* light) { (void)light; }
 
  private:
   u8* m_block = nullptr;

@@ -9,10 +9,11 @@
 
 class EventList;
 class GeomBuffer;
-class SORTLINKREFTAB;
 class ZInputActions;
 class ZNameHashTable;
+class SORTLINKREFTAB;
 class ZROOM;
+struct ZRootGeomTable;
 
 struct SceneRecord {
   static constexpr size_t NameSize = 126;
@@ -29,7 +30,7 @@ struct SceneRecord {
   // What the scene below kept while this one runs; null while nothing was saved.
   ZROOM* rootGroup;
   SORTLINKREFTAB* updateLists[UpdateListCount];
-  SORTLINKREFTAB* rootGeomTable;
+  ZRootGeomTable* rootGeomTable;
   char* messageNames[MessageNameCount];
   ZNameHashTable* nameTable;
   u32 lastMessageNumber;

@@ -485,3 +485,13 @@ bool ZBaseGeom::Load(ZLoadGame* reader) {
   ModifyFlags(value, ~value);
   return loaded;
 }
+
+// Walks ------------------------------------------------------------------------------------------
+
+ZBaseGeom* ZBaseGeom::NextInSubtree(const ZBaseGeom* root) const {
+  if (ZBaseGeom* child = GetFirstChild()) return child;
+  for (const ZBaseGeom* node = this; node && node != root; node = node->m_parent) {
+    if (node->m_nextSibling) return node->m_nextSibling;
+  }
+  return nullptr;
+}

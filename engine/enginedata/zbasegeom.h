@@ -100,6 +100,8 @@ class ZBaseGeom {
   void GetNameString(zstring* out, bool withPath) const;
   // Children of a group owner, first to last; null for a node that is not a group's.
   ZBaseGeom* GetFirstChild() const;
+  // The next node of a pre-order walk of root's subtree, root itself left out; null after the last.
+  ZBaseGeom* NextInSubtree(const ZBaseGeom* root) const;
 
   // Tree groups -----------------------------------------------------------------------------------
   ZTreeGroup* FindTreeGroup() const;
@@ -133,6 +135,12 @@ class ZBaseGeom {
   u8 GetResourceIndex() const { return m_resource; }
   void SetResourceIndex(u8 index) { m_resource = index; }
   u16 GetRoomListIndex() const { return m_roomList; }
+
+  // Light lists (engine/enginedata/zbasegeomlights.cpp), on a light node: the nodes it lights that
+  // are marked LightListDirty get their lists rebuilt; the nodes it reaches are found again (the
+  // mark is cleared). Without the scene's light lists nothing but the mark changes.
+  void UpdateLitNodes();
+  void UpdateLightList();
 
   // Transforms (engine/enginedata/zbasegeomtransform.cpp) ----------------------------------------
   void SetMat(const ZMat3& mat);
@@ -198,8 +206,8 @@ class ZBaseGeom {
   void UpdateRoomAssign() {}
   // Leaves every room of the node's room list and gives the record back.
   void LeaveAllRooms();
-  // The moved-node list; for now the mark alone.
-  void EnterMovedList() { ChangeFlags(Moved, 0); }
+  // Marks the node as moved and enters it in the moved-node list.
+  void EnterMovedList();
   // Dynamic nodes coming into and out of their tree group and rooms.
   void JoinTreeAndRooms();
   void LeaveTreeAndRooms();

@@ -2,6 +2,8 @@
 // space through the parent chain, and the box of a node and of its parents.
 #include <cstring>
 
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
@@ -57,6 +59,12 @@ void ZBaseGeom::SetMatPos(const ZMat3& mat, const ZVec3& pos) {
   m_mat = mat;
   m_pos = pos;
   EnterMovedList();
+}
+
+void ZBaseGeom::EnterMovedList() {
+  ChangeFlags(Moved, 0);
+  ZEngineDataBase* database = DataBase();
+  if (MovedNodeList* list = database ? database->GetMovedNodeList() : nullptr) list->AddMovedNode(this);
 }
 
 void ZBaseGeom::SetMatPosQuiet(const ZMat3& mat, const ZVec3& pos) {
@@ -205,10 +213,16 @@ void ZBaseGeom::ClearBox() {
 
 bool ZBaseGeom::CalcBounds(bool fromPrimitive) {
   if (!fromPrimitive && m_owner) return m_owner->GetBounds();
-  // The box of a primitive comes from the renderer's primitive control; until it answers, a node
+  // The box of a primitive comes from the renderer's primitive control; without an answer the node
   // has no box of its own.
-  ClearBox();
-  return false;
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  ZVec3 centre, halfSize;
+  if (!prims || !prims->GetPrimBounds(m_primitive, &centre, &halfSize)) {
+    ClearBox();
+    return false;
+  }
+  SetBox(centre, halfSize);
+  return true;
 }
 
 void ZBaseGeom::UpdateBounds() {

@@ -6,6 +6,7 @@
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/znamehashtable.h"
@@ -24,7 +25,9 @@ constexpr int SceneListRecords = 8;
 }  // namespace
 
 ZEngineDataBase::ZEngineDataBase(const char* sceneName)
-    : m_sceneName(sceneName ? sceneName : ""), m_sceneList(SceneListRecords, SceneRecordWords) {
+    : m_sceneName(sceneName ? sceneName : ""),
+      m_movedNodes(&MovedNodeList::Get()),
+      m_sceneList(SceneListRecords, SceneRecordWords) {
   // The seed passes the replay recorder, so a replayed run draws the same numbers.
   if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
   const char* name = m_sceneName.c_str();

@@ -22,6 +22,7 @@ class SORTLINKREFTAB;
 class ZROUTCLASSINFO;
 class GeomBuffer;
 class ListUser;
+class MovedNodeList;
 class ZBaseGeom;
 class ZGEOM;
 class ZROOM;
@@ -32,6 +33,7 @@ class ZLoadGame;
 class ZMaterialDesc;
 class ZNameHashTable;
 class ZSaveGame;
+struct ZSoundObject;
 
 // An action that must not run in the middle of an update (a load, a save): the database runs it
 // once, at the end of the frame in which it was set.
@@ -329,7 +331,12 @@ class ZEngineDataBase {
   ZEventBase* GetFirstUpdateObject() const { return m_objectHead; }
   static ZEventBase* GetNextUpdateObject(const ZEventBase* object);
   u32 GetUpdateObjectCount() const { return m_objectCount; }
+  // The serial number the next update object gets (saved games restore it).
+  u32 GetObjectCounter() const { return m_objectCounter; }
+  void SetObjectCounter(u32 counter) { m_objectCounter = counter; }
   REFTAB* GetDeletedObjects() const { return m_deletedObjects; }
+  // The moved-node list of the program, processed in every frame.
+  MovedNodeList* GetMovedNodeList() const { return m_movedNodes; }
   // The scene's geom store; a new one replaces (and deletes) the one before.
   GeomBuffer* GetGeomStore() const { return m_geomStore; }
   void SetGeomStore(GeomBuffer* store);
@@ -349,6 +356,19 @@ class ZEngineDataBase {
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
   // A traced allocation: null for the sizes 0 and -1.
   void* DebugAlloc(s32 size);
+
+  // Debug display of lights and sound sources, switched by debug routines: a light or sound source
+  // made while it is on shows its debug display.
+  bool GetLightDisplay() const { return m_lightDisplay != 0; }
+  void SetLightDisplay(bool on) { m_lightDisplay = on; }
+  bool GetSoundDisplay() const { return m_soundDisplay != 0; }
+  void SetSoundDisplay(bool on) { m_soundDisplay = on; }
+  // Sound-source records of the sound module under 32-bit handles (0: none), so that saved games
+  // name a record by its handle (engine/enginedata/zenginedatabasesound.cpp).
+  u32 RegisterSoundSource(ZSoundObject* record);
+  // The record of a handle; null for 0 and for handles not registered.
+  ZSoundObject* GetSoundSource(u32 handle) const;
+  void UnregisterSoundSource(u32 handle);
 
   u16 GetLastMessageNumber() const { return u16(m_lastMessageNumber); }
   bool IsPauseRequested() const { return m_pauseRequested != 0; }
@@ -453,6 +473,7 @@ class ZEngineDataBase {
   CCom m_sceneCom;
   ZEventBase* m_objectHead = nullptr;
   u32 m_objectCount = 0;
+  MovedNodeList* m_movedNodes;
   ListUser* m_listUser = nullptr;
   u32 m_nestLevel = 0;
   s32 m_geomStoreReserve = 0;
@@ -479,4 +500,7 @@ class ZEngineDataBase {
   static void (*s_hookBeforeLoad)();
   static bool s_optionCommandsPending;
   static bool s_switchingToErrorScene;
+  u8 m_lightDisplay = 0;
+  u8 m_soundDisplay = 0;
+  std::vector<ZSoundObject*> m_soundSources;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/camera/zcamera.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -442,8 +443,10 @@ ZROOM* ZEngineDataBase::AllocRootGroup() {
 }
 
 ZGEOM* ZEngineDataBase::GetDefaultCamera(ZGEOM* camera) {
-  if (!camera && m_rootGroup) camera = m_rootGroup->CreateChild("DefaultCam", "ZCAMERA", true, true);
+  if (!camera && m_rootGroup) camera = m_rootGroup->CreateChild("DefaultCam", "ZCAMERA", false, true);
   if (!camera) return nullptr;
+  // The camera that looks through the group tree rather than walking gates.
+  if (auto* view = dynamic_cast<ZCAMERA*>(camera)) view->SetCameraFlags(CAMFLAG_GATESDISABLED, CAMFLAG_GATESDISABLED);
   ZMat3 identity;
   identity.SetIdentity();
   camera->SetMatPos(identity, ZVec3{0.0f, DefaultCameraHeight, DefaultCameraDistance});

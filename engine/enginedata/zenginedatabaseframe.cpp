@@ -1,9 +1,10 @@
-// The engine database's frame: keys, sound replies, scripts, timers and per-frame updates, drawing,
-// the sound update, the end-of-frame action, scene requests, auto exit and the pause.
+// The engine database's frame: keys, sound replies, scripts, timers and per-frame updates, the moved
+// nodes, drawing, the sound update, the end-of-frame action, scene requests, auto exit and the pause.
 #include <cstdio>
 
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsyscom.h"
@@ -41,6 +42,7 @@ void ZEngineDataBase::Frame(int draw) {
     SysMem->SetColour(previousColour);
     SysMem->DrawAreas(MemoryDisplayRow);
   }
+  if (m_movedNodes) m_movedNodes->ProcessMovedNodes();
 
   if (draw && SysInterface) {
     for (ZWindowObject* window = SysInterface->GetWindowObjects(); window; window = window->GetNext())

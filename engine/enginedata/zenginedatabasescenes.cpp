@@ -18,6 +18,7 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -383,6 +384,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     if (CConfiguration* configuration = SysInterface->GetConfiguration()) configuration->Initialise();
   }
   m_smallTable.Clear();
+  if (m_movedNodes) m_movedNodes->SetAccepting(false);
   if (renderer) renderer->CreateCollisionObject();
 
   s32 prmSize = GetPrmSize(), texSize = GetTexSize(), bufSize = GetBufSize();
@@ -482,7 +484,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   CreateGeoms(&created, dynamic.get(), geoms.get(), geomsSize, m_bufData, m_bufSize);
   geoms.reset();
   if (window && window->GetRootGeom(0) == 0) {
-    if (ZGEOM* camera = GetDefaultCamera(nullptr)) window->AddRootGeom(camera, 0.0f);
+    if (ZGEOM* camera = GetDefaultCamera(nullptr)) window->AddRootGeom(camera, 0);
   }
   ThawStaticBounds();
   RecalcSceneBounds();
@@ -505,6 +507,10 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   SoundSceneReady();
   for (ZBaseGeom* node = root; node; m_rootGroup->GetNextChild(&node)) node->ModifyFlags(0, ZBaseGeom::Moved);
   BeginRuntimeCreation();
+  if (m_movedNodes) {
+    m_movedNodes->Clear();
+    m_movedNodes->SetAccepting(true);
+  }
   {
     ColourTag tag(InitialiseColour);
     if (m_restoringSaveGame && SysInterface && SysInterface->GetLoadSlot()) {
@@ -594,6 +600,7 @@ void ZEngineDataBase::UnloadScene() {
   FreeObjectCollision();
   FreeSceneGeoms();
   if (SysInterface) SysInterface->ReleaseScriptEngine();
+  if (m_movedNodes) m_movedNodes->Clear();
   DeleteListUser();
   m_sceneCom.Clear();
   EngineFree(m_bufData);

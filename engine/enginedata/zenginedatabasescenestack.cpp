@@ -13,11 +13,11 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/linkreftab.h"
+#include "engine/zstdlib/reftab.h"
 
 namespace {
 
 constexpr int DeletedObjectRecords = 128;
-constexpr int RootGeomRecords = 8;
 
 ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
 
@@ -71,10 +71,7 @@ void ZEngineDataBase::SaveSceneState(SceneRecord* record) {
     record->updateLists[i] = m_updateLists[i];
     m_updateLists[i] = nullptr;
   }
-  if (ZRenderDraw* window = FirstRenderWindow()) {
-    record->rootGeomTable = window->TakeRootGeomTable();
-    window->SetRootGeomTable(new SORTLINKREFTAB(RootGeomRecords, 0));
-  }
+  if (ZRenderDraw* window = FirstRenderWindow()) record->rootGeomTable = window->TakeRootGeomTable();
   memcpy(record->messageNames, m_messageNames, sizeof m_messageNames);
   memset(m_messageNames, 0, sizeof m_messageNames);
   record->nameTable = m_nameTable;
@@ -97,8 +94,7 @@ void ZEngineDataBase::RestoreSceneState(SceneRecord* record) {
   m_geomStore = record->geomStore;
   if (m_geomStore) m_geomStore->InstallEventRange();
   if (ZRenderDraw* window = FirstRenderWindow()) {
-    window->SetRootGeomTable(record->rootGeomTable ? record->rootGeomTable
-                                                   : new SORTLINKREFTAB(RootGeomRecords, 0));
+    window->SetRootGeomTable(record->rootGeomTable);
   } else {
     delete record->rootGeomTable;
   }

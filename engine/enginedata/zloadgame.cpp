@@ -2,63 +2,313 @@
 
 #include <cstring>
 
+#include "engine/enginedata/zsavepointer.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zcompressedbuffer.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "engine/zstdlib/zmat3.h"
+#include "engine/zstdlib/zstring.h"
 
-ZLoadGame::~ZLoadGame() {}
+namespace {
+
+// Deflate cannot shrink data by more than about 1:1032; a part that claims more is damaged.
+constexpr u64 MaxDeflateRatio = 1040;
+
+}  // namespace
+
+ZLoadGame::ZLoadGame() {}
+
+ZLoadGame::~ZLoadGame() { Clear(); }
+
+void ZLoadGame::Clear() {
+  EngineFree(m_block);
+  m_block = nullptr;
+  m_blockSize = 0;
+  m_records.clear();
+  m_given.clear();
+  m_current = -1;
+}
+
+void ZLoadGame::SetPartRange(int first, int last) {
+  m_partFirst = first;
+  m_partLast = last;
+}
+
+// Loading ----------------------------------------------------------------------------------------
+
+bool ZLoadGame::Load(int slot, int part) {
+  Clear();
+  int size = SysFile ? SysFile->GetSavePartSize(slot, part) : -1;
+  if (size < 0) return false;
+  zstring name;
+  SysFile->BuildSaveFileName(&name, slot, part);
+  u8* file = static_cast<u8*>(EngineAlloc(size ? size_t(size) : 1));
+  // The file is read to the size asked for, never to what it may have grown to meanwhile.
+  if (!file || SysFile->ReadFile(name.c_str(), file, size) != size) {
+    ZLOG("Load error");
+    EngineFree(file);
+    return false;
+  }
+  bool loaded = LoadPartFile(file, u32(size));
+  EngineFree(file);
+  return loaded;
+}
+
+bool ZLoadGame::Damaged(const char* why) {
+  ZLOG("ERROR: Savegame part is damaged: %s", why);
+  Clear();
+  m_failed = true;
+  return false;
+}
+
+bool ZLoadGame::LoadPartFile(const void* bytes, u32 size) {
+  Clear();
+  m_failed = false;
+  const u8* file = static_cast<const u8*>(bytes);
+  if (size < ZSaveGame::PartHeaderSize + ZCompressedBuffer::HeaderSize) return Damaged("it is too short");
+  u32 length = LoadLE32(file), total = LoadLE32(file + 4);
+  int level = int(LoadLE32(file + 8));
+  const u8* block = file + ZSaveGame::PartHeaderSize;
+  ZLOG("ZLoadGame::Load lTotalSize = %d\n", int(total));
+  ZLOG("ZLoadGame::Load ((int32*)pZipData)[0] = %d\n", int(length));
+  ZLOG("ZLoadGame::Load m_lLoadBufferSize = %d\n", int(total));
+  if (u64(length) + ZSaveGame::PartHeaderSize != size || length < ZCompressedBuffer::HeaderSize)
+    return Damaged("its length does not match the file");
+  if (LoadLE32(block) != total || LoadLE32(block + 4) != length || block[8] > 1)
+    return Damaged("its compressed block does not match its header");
+  if (total < 4 + ZSaveGame::DirectoryEntrySize || total > MaxPartSize)
+    return Damaged("its size is out of range");
+  bool stored = block[8] == 1;
+  u32 payload = length - ZCompressedBuffer::HeaderSize;
+  if (stored ? payload != total : u64(total) > u64(payload) * MaxDeflateRatio + 64)
+    return Damaged("its size does not fit its data");
+  if (!Inflate(block, length, total, stored, level)) return Damaged("its data cannot be inflated");
+  if (!ReadDirectory(total)) return Damaged("its directory does not fit its data");
+  ZLOG("All Buffers Loaded");
+  return true;
+}
+
+bool ZLoadGame::Inflate(const u8* block, u32 length, u32 total, bool stored, int level) {
+  m_block = static_cast<u8*>(EngineAlloc(total));
+  if (!m_block) return false;
+  m_blockSize = total;
+  ZCompressedBuffer compressed;
+  compressed.Attach(const_cast<u8*>(block), length, total, stored, level);
+  u32 produced = 0;
+  return compressed.Decompress(m_block, total, &produced) && produced == total;
+}
+
+bool ZLoadGame::ReadDirectory(u32 total) {
+  u32 count = LoadLE32(m_block);
+  u64 directorySize = 4 + u64(count) * ZSaveGame::DirectoryEntrySize;
+  if (count == 0 || directorySize > total) return false;
+  m_records.reserve(count);
+  for (u32 i = 0; i < count; ++i) {
+    const u8* entry = m_block + 4 + i * ZSaveGame::DirectoryEntrySize;
+    u32 key = LoadLE32(entry), size = LoadLE32(entry + 4), offset = LoadLE32(entry + 8);
+    if (u64(offset) + size > total) return false;
+    // The directory describes itself first.
+    if (i == 0 && (key != 0 || offset != 0 || size != directorySize)) return false;
+    m_records.push_back({key, m_block + offset, size, 0});
+  }
+  return true;
+}
 
 void ZLoadGame::SetBuffer(int type, const std::vector<u8>& bytes) {
   if (type < 0 || type >= SAVEBUFFER_COUNT) return;
-  m_buffers[type] = {bytes, 0, true};
+  m_given.push_back(bytes);
+  // Buffers handed in earlier keep their bytes: moving the outer vector does not move them.
+  LoadBufferRecord record = {u32(type) + 1, m_given.back().data(), u32(bytes.size()), 0};
+  int found = FindKey(record.key);
+  found < 0 ? m_records.push_back(record) : void(m_records[size_t(found)] = record);
+}
+
+// Buffers ----------------------------------------------------------------------------------------
+
+int ZLoadGame::FindKey(u32 key) const {
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    if (m_records[i].key == key) return int(i);
+  }
+  return -1;
 }
 
 void ZLoadGame::SelectBuffer(int type) {
-  if (type < 0 || type >= SAVEBUFFER_COUNT || !m_buffers[type].present) {
-    m_current = -1;
-    CallFatalErrorHook();
-    return;
+  m_current = type >= 0 ? FindKey(u32(type) + 1) : -1;
+  if (m_current >= 0) return;
+  ZLOG("ERROR: The savegame has no buffer %s (type %d)", ZSaveGame::BufferName(u32(type) + 1), type);
+  m_failed = true;
+  CallFatalErrorHook();
+}
+
+const u8* ZLoadGame::Take(u32 length) {
+  if (m_current < 0) {
+    m_failed = true;
+    return nullptr;
   }
-  m_current = type;
+  LoadBufferRecord& record = m_records[size_t(m_current)];
+  if (length > record.size - record.position) {
+    if (!m_failed) {
+      ZLOG("ERROR: Reading past the end of savegame buffer %s", ZSaveGame::BufferName(record.key));
+    }
+    m_failed = true;
+    record.position = record.size;
+    return nullptr;
+  }
+  const u8* at = record.data + record.position;
+  record.position += length;
+  return at;
+}
+
+bool ZLoadGame::Holds(u32 count, u32 itemSize) {
+  u64 bytes = u64(count) * itemSize;
+  u32 left = m_current < 0 ? 0 : m_records[size_t(m_current)].size - m_records[size_t(m_current)].position;
+  if (bytes <= left) return true;
+  Take(left + 1);  // fails the reader, leaving the buffer at its end
+  return false;
+}
+
+u32 ZLoadGame::GetPosition() { return m_current < 0 ? 0 : m_records[size_t(m_current)].position; }
+
+void ZLoadGame::SetPosition(u32 position) {
+  if (m_current < 0) return;
+  LoadBufferRecord& record = m_records[size_t(m_current)];
+  record.position = position < record.size ? position : record.size;
+}
+
+u32 ZLoadGame::GetDataPointer(const void** out, u32 length) {
+  *out = Take(length);
+  return GetPosition();
 }
 
 u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
-  memset(dst, 0, length);
-  if (m_current < 0) return 0;
-  Buffer& buffer = m_buffers[m_current];
-  u32 available = u32(buffer.bytes.size()) - buffer.position;
-  u32 n = length < available ? length : available;
-  // An empty buffer has no data pointer to copy from.
-  if (n) memcpy(dst, buffer.bytes.data() + buffer.position, n);
-  buffer.position += n;
-  return buffer.position;
+  const u8* at = Take(length);
+  if (!length) return GetPosition();
+  at ? void(memcpy(dst, at, length)) : void(memset(dst, 0, length));
+  return GetPosition();
 }
+
+u32 ZLoadGame::ReadWord() {
+  u32 word = 0;
+  ReadBytes(&word, sizeof word);
+  return word;
+}
+
+// Typed reads -------------------------------------------------------------------------------------
 
 void ZLoadGame::Read(char** text) {
   *text = nullptr;
   s32 length = 0;
-  Read(&length);
-  if (length <= 0 || m_current < 0) return;
-  Buffer& buffer = m_buffers[m_current];
-  if (u32(length) > buffer.bytes.size() - buffer.position) {
-    buffer.position = u32(buffer.bytes.size());
-    return;
-  }
+  ReadInt32(&length);
+  if (length <= 0) return;
+  const u8* at = Take(u32(length));
+  if (!at) return;
   *text = static_cast<char*>(EngineAlloc(size_t(length)));
   if (!*text) return;
-  ReadBytes(*text, u32(length));
+  memcpy(*text, at, size_t(length));
   (*text)[length - 1] = 0;
 }
 
-void ZLoadGame::ReadRefTab(REFTAB* table, int count) {
-  int words = table->GetRecordWords();
-  for (int n = 0; n < count; ++n) {
-    s32 word = 0;
-    Read(&word);
-    uword* extra = table->Add(u32(word));
-    for (int i = 1; i < words; ++i) {
-      Read(&word);
-      extra[i - 1] = u32(word);
-    }
+void ZLoadGame::Read(char* text, u32 capacity) {
+  if (capacity) text[0] = 0;
+  s32 length = 0;
+  ReadInt32(&length);
+  if (length <= 0) return;
+  const u8* at = Take(u32(length));
+  if (!at || !capacity) return;
+  u32 n = u32(length) < capacity ? u32(length) : capacity;
+  memcpy(text, at, n);
+  text[n - 1] = 0;
+}
+
+void ZLoadGame::Read(ZVec3* value) {
+  Read(&value->x);
+  Read(&value->y);
+  Read(&value->z);
+}
+
+void ZLoadGame::Read(ZMat3* value) {
+  for (ZVec3& row : value->r) Read(&row);
+}
+
+void ZLoadGame::ReadBools(bool* f1, bool* f2, bool* f3, bool* f4, bool* f5, bool* f6, bool* f7, bool* f8) {
+  u8 byte = 0;
+  ReadBytes(&byte, 1);
+  bool* flags[] = {f1, f2, f3, f4, f5, f6, f7, f8};
+  for (int i = 0; i < 8; ++i) {
+    if (flags[i]) *flags[i] = (byte >> i) & 1;
+  }
+}
+
+void* ZLoadGame::ReadPointer() {
+  s32 kind = 0;
+  ReadInt32(&kind);
+  u32 offset = ReadWord();
+  if (kind <= ZSavePointer::Unknown || kind > ZSavePointer::PrimBuffer) {
+    ZLOG("ERROR: The savegame holds a pointer of unknown kind %d", kind);
+    m_failed = true;
+    CallFatalErrorHook();
+    return nullptr;
+  }
+  void* pointer = nullptr;
+  if (!ZSavePointer::Decode(kind, offset, &pointer)) {
+    ZLOG("ERROR: A saved pointer (kind %d, offset %u) lies outside its block", kind, offset);
+    m_failed = true;
+  }
+  return pointer;
+}
+
+// Tables -------------------------------------------------------------------------------------------
+
+void ZLoadGame::ReadRefTabRefs(REFTAB* table) {
+  table->Clear();
+  u32 count = ReadWord();
+  if (!Holds(count, 4)) return;
+  for (u32 i = 0; i < count; ++i) table->Add(ReadWord());
+}
+
+void ZLoadGame::Read(SMALLREFTAB* table) { ReadRefTabRefs(table); }
+
+void ZLoadGame::ReadRefTabRecords(REFTAB* table) {
+  table->Clear();
+  u32 count = ReadWord(), words = ReadWord();
+  // A linked table's last words are its links, which a stored record must not overwrite.
+  if (words != u32(table->GetRecordWords()) || dynamic_cast<LINKREFTAB*>(table)) {
+    ZLOG("ERROR: Saved table records of %u words do not fit a table of %d", words, table->GetRecordWords());
+    m_failed = true;
+    return;
+  }
+  if (!Holds(count, words * 4)) return;
+  for (u32 i = 0; i < count; ++i) {
+    uword* record = table->Add(0) - 1;
+    for (u32 w = 0; w < words; ++w) record[w] = ReadWord();
+  }
+}
+
+void ZLoadGame::ReadSortedTable(SORTLINKREFTAB* table) {
+  table->Clear();
+  u32 count = ReadWord();
+  if (!Holds(count, 8)) return;
+  for (u32 i = 0; i < count; ++i) {
+    u32 ref = ReadWord();
+    float value = 0.0f;
+    Read(&value);
+    table->AddSorted(ref, value, 0);
+  }
+}
+
+void ZLoadGame::ReadPairTable(SORTLINKREFTAB2* table) {
+  table->Clear();
+  u32 count = ReadWord();
+  if (!Holds(count, 12)) return;
+  for (u32 i = 0; i < count; ++i) {
+    u32 ref = ReadWord();
+    float second = 0.0f, first = 0.0f;
+    Read(&second);
+    Read(&first);
+    table->AddSorted(ref, first, second);
   }
 }

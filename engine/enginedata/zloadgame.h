@@ -1,5 +1,10 @@
-// The save-game reader: reads back, in the order they were written, the typed values of the save
-// buffers of a loaded part.
+// The save-game reader: reads one part file of a slot back (ZSaveGame describes the format),
+// checks it against the file, inflates it into a block of the size the part declares and rebuilds
+// its directory, so that readers can select a buffer by its type and read its values in the order
+// they were written.
+//
+// Nothing read may reach outside the part: a read past the end of a buffer yields zeros (a null
+// string, a null pointer) and marks the reader as failed, which the caller can ask.
 #pragma once
 
 #include <vector>
@@ -7,37 +12,97 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/ztypes.h"
 
-class REFTAB;
-
 class ZLoadGame {
  public:
+  // The largest part a reader accepts, in bytes uncompressed.
+  static constexpr u32 MaxPartSize = 64u << 20;
+
+  ZLoadGame();
+  ZLoadGame(const ZLoadGame&) = delete;
+  ZLoadGame& operator=(const ZLoadGame&) = delete;
   virtual ~ZLoadGame();
 
-  // Gives the reader the bytes of one buffer type, as a part file holds them.
-  void SetBuffer(int type, const std::vector<u8>& bytes);
-
-  // Makes a buffer current; a type the part does not hold is a broken save game.
+  virtual void SetPartRange(int first, int last);
+  // Reads the slot's part file; false, with an error logged for a damaged one, when it is missing,
+  // unreadable or does not hold a whole part. A failed load leaves the reader without buffers.
+  virtual bool Load(int slot, int part);
+  // Makes a buffer current; a type the part does not hold is a broken save game (fatal-error hook).
   virtual void SelectBuffer(int type);
+  // The address of the next bytes inside the loaded part, which then count as read; returns the
+  // new position. Null when fewer bytes are left.
+  virtual u32 GetDataPointer(const void** out, u32 length);
+  virtual void ReadInt32(s32* out) { ReadBytes(out, sizeof *out); }
   // Copies the next bytes of the current buffer; past its end the rest reads as zeros.
   virtual u32 ReadBytes(void* dst, u32 length);
-  virtual void Read(s32* value) { ReadBytes(value, sizeof *value); }
+  // The forms ZSaveGame writes; each empties the table first.
+  virtual void ReadPairTable(SORTLINKREFTAB2* table);
+  virtual void ReadSortedTable(SORTLINKREFTAB* table);
+  virtual void ReadRefTabRefs(REFTAB* table);
+  // Stored records must have as many words as the table's (plain tables only).
+  virtual void ReadRefTabRecords(REFTAB* table);
+  virtual void ReadBools(bool* f1, bool* f2 = nullptr, bool* f3 = nullptr, bool* f4 = nullptr,
+                         bool* f5 = nullptr, bool* f6 = nullptr, bool* f7 = nullptr, bool* f8 = nullptr);
+  // Null for a null pointer and for one that cannot be placed in the running scene; an unknown
+  // kind calls the fatal-error hook.
+  virtual void* ReadPointer();
+  virtual bool CheckMarker(u32 marker) { return (void)marker, true; }
+  virtual u32 GetPosition();
+  virtual void SetPosition(u32 position);
+
+  virtual void Read(s32* value) { ReadInt32(value); }
   virtual void Read(s16* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(u32* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(u16* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
   virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
-  virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
-  // A string as the writer stores it, into a new block the caller frees; the length 0 gives null,
-  // and so does a length the buffer cannot hold.
+  virtual void Read(u64* value) { ReadBytes(value, sizeof *value); }
+  // A string as the writer stores it, into a new block the caller frees (EngineFree); the length 0
+  // gives null, and so does a length the buffer cannot hold.
   virtual void Read(char** text);
-  // Appends the count of records that WriteRefTab wrote for a table of the same record size.
-  virtual void ReadRefTab(REFTAB* table, int count);
+  // A string into the caller's room of the capacity (at least 1), cut to fit and always
+  // terminated; a null string reads as "".
+  virtual void Read(char* text, u32 capacity);
+  virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(ZVec3* value);
+  virtual void Read(REFTAB* table) { ReadRefTabRecords(table); }
+  virtual void Read(ZMat3* value);
+  virtual void Read(SORTLINKREFTAB2* table) { ReadPairTable(table); }
+  virtual void Read(SORTLINKREFTAB* table) { ReadSortedTable(table); }
+  virtual void Read(SMALLREFTAB* table);
+
+  // A part file's bytes as Load reads them from disk: header, then the compressed block.
+  bool LoadPartFile(const void* bytes, u32 size);
+  // Gives the reader the bytes of one buffer type without a part file.
+  void SetBuffer(int type, const std::vector<u8>& bytes);
+  // True once something could not be read: a damaged part, or a read past a buffer's end.
+  bool HasFailed() const { return m_failed; }
+  bool HasBuffer(int type) const { return FindKey(u32(type) + 1) >= 0; }
 
  private:
-  struct Buffer {
-    std::vector<u8> bytes;
-    u32 position = 0;
-    bool present = false;
+  struct LoadBufferRecord {
+    u32 key;
+    const u8* data;
+    u32 size;
+    u32 position;
   };
-  Buffer m_buffers[SAVEBUFFER_COUNT];
+
+  int FindKey(u32 key) const;
+  void Clear();
+  bool Damaged(const char* why);
+  bool Inflate(const u8* block, u32 length, u32 total, bool stored, int level);
+  bool ReadDirectory(u32 total);
+  // The next bytes of the current buffer, or null (and the reader failed) when fewer are left.
+  const u8* Take(u32 length);
+  // Whether count items of the size are left in the current buffer; the reader fails otherwise.
+  bool Holds(u32 count, u32 itemSize);
+  u32 ReadWord();
+
+  std::vector<LoadBufferRecord> m_records;
   int m_current = -1;
+  u8* m_block = nullptr;
+  u32 m_blockSize = 0;
+  std::vector<std::vector<u8>> m_given;
+  int m_partFirst = -1;
+  int m_partLast = -1;
+  bool m_failed = false;
 };

@@ -7,7 +7,8 @@
 // node (ZBaseGeom::Delete) or with `delete`, which gives the memory back to the object store.
 //
 // Events, class calls, messages and scripts: engine/geomsbase/zgeomevents.cpp. Initialisation,
-// duplication, names, extra data copies and the dump: engine/geomsbase/zgeominit.cpp.
+// duplication, names, extra data copies and the dump: engine/geomsbase/zgeominit.cpp. Sounds:
+// engine/geomsbase/zgeomsound.cpp.
 #pragma once
 
 #include "engine/geomsbase/geomalloc.h"
@@ -171,7 +172,8 @@ class ZGEOM {
   // The class's message hook; the base hands the message to the attached script.
   virtual void* OnMessage(u32 message, uword data);
   virtual void SendScriptMessage(u32 message, uword data);
-  virtual void SendScriptEvent(const char* name, uword value);
+  // A named event with its arguments to the attached script.
+  virtual void SendScriptEvent(const char* name, uword* arguments);
   virtual void OnFlag(bool value) { (void)value; }
 
   // Queries -------------------------------------------------------------------------------------
@@ -277,12 +279,11 @@ class ZGEOM {
   // Gives the geom the compiled script named, started by PostInit with the values (which the geom
   // then owns).
   void AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchange);
-  // The process of the geom's script, as a saved game gives it back; the script record is made when
-  // the geom has none.
-  void SetScriptProcess(Process_t* process);
-  // Forgets the script record without ending its process (the process has ended): the values
-  // handed to the script go with the record.
-  void DetachScript();
+  // A process of the geom's script that has finished leaves the geom: false when the geom has no
+  // script with that process.
+  bool DetachScriptProcess(Process_t* process);
+  // A process restored from a saved game becomes the geom's script.
+  void AttachScriptProcess(Process_t* process);
 
   // The scene's database and its conversions; null and 0 without a running scene.
   static u32 RefOf(ZGEOM* geom);

@@ -353,7 +353,10 @@ ZGeomEventTimer* ZGEOM::GetEventTimer() { return m_extra ? m_extra->eventTimer :
 
 int ZGEOM::SendMessage(ZGEOM* target, u32 message, uword data) {
   if (!target) return 0;
+  u32 ref = RefOf(target);
   target->OnMessage(message, data);
+  // The hook may have deleted the target (a sound source that cannot start deletes itself).
+  if (ref && !RefAlive(ref)) return 0;
   return target->CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, this);
 }
 
@@ -363,7 +366,9 @@ int ZGEOM::SendMessageToRef(u32 ref, u32 message, uword data) {
 }
 
 int ZGEOM::ReceiveMessage(u32 message, uword data, ZGEOM* sender) {
+  u32 ref = RefOf(this);
   OnMessage(message, data);
+  if (ref && !RefAlive(ref)) return 0;
   return CallEvent(EVENT_MESSAGE, data, message & 0xFFFF, sender);
 }
 
@@ -405,25 +410,27 @@ void ZGEOM::AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchan
 
 void ZGEOM::SendScriptMessage(u32 message, uword data) {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
-  // The message data is the address of the message's argument words.
-  if (ScriptEngine && info && info->process)
-    ScriptEngine->SendMessageEvent(info->process, u16(message), reinterpret_cast<uword*>(data));
+  if (!ScriptEngine || !info || !info->process) return;
+  // Scripts take the message data in its 32-bit form.
+  uword arguments[1] = {uword(u32(data))};
+  ScriptEngine->SendMessageEvent(info->process, u16(message), arguments);
 }
 
-void ZGEOM::SendScriptEvent(const char* name, uword value) {
+void ZGEOM::SendScriptEvent(const char* name, uword* arguments) {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
-  if (ScriptEngine && info && info->process) ScriptEngine->SendNamedEvent(info->process, name, reinterpret_cast<uword*>(value));
+  if (ScriptEngine && info && info->process) ScriptEngine->SendNamedEvent(info->process, name, arguments);
 }
 
 void ZGEOM::PostInit() { StartScript(); }
 
 void ZGEOM::StartScript() {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
-  if (!ScriptEngine || !info) return;
+  // A script starts once: a started record has given up its name and holds its process.
+  if (!ScriptEngine || !info || info->process || !info->name) return;
   u32 colour = SysMem ? SysMem->SetColour(ScriptColour) : 0;
   u32 ref = RefOf(this);
   if (ScriptInterfaces) ScriptInterfaces->AddInterfaceValue(ref, "Geom_If", ThisGeomRef, info->exchange);
-  Process_t* process = ScriptEngine->CreateProcess(info->name ? info->name : "", info->exchange, ref);
+  Process_t* process = ScriptEngine->CreateProcess(info->name ? info->name : "", info->exchange, s32(ref));
   if (process) {
     ScriptEngine->StartProcess(process);
   } else {
@@ -432,30 +439,40 @@ void ZGEOM::StartScript() {
   info->process = process;
   EngineFree(info->name);
   info->name = nullptr;
-  ScriptEngine->ReleaseObject(info->exchange);
+  ScriptEngine->DeleteDataExchange(info->exchange);
   info->exchange = nullptr;
-  if (!process && SysInterface && SysInterface->GetOption("ScriptEnableSanityCheck", nullptr)) {
+  if (!process && SysInterface && SysInterface->GetSettings().scriptSanityCheck) {
     FreeScript();
     ScriptEngine->AddPendingRelease(ref);
   }
   if (SysMem) SysMem->SetColour(colour);
 }
 
+bool ZGEOM::DetachScriptProcess(Process_t* process) {
+  ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
+  if (!info || !process || info->process != process) return false;
+  // The process has ended: the record goes, the process is not killed again.
+  info->process = nullptr;
+  FreeScript();
+  return true;
+}
+
+void ZGEOM::AttachScriptProcess(Process_t* process) {
+  AttachScript(nullptr, nullptr);
+  if (m_extra && m_extra->script) m_extra->script->info->process = process;
+}
+
 void ZGEOM::FreeScript() {
   ZGeomScript* script = m_extra ? m_extra->script : nullptr;
   if (!script) return;
-  // Ending the process detaches the record already (the script engine tells the geom).
-  if (script->info && script->info->process && ScriptEngine) ScriptEngine->KillProcess(script->info->process);
-  DetachScript();
-}
-
-void ZGEOM::DetachScript() {
-  ZGeomScript* script = m_extra ? m_extra->script : nullptr;
-  if (!script) return;
+  if (script->info && script->info->process && ScriptEngine) {
+    // Ending the process lets the script engine detach the record, which may be gone afterwards.
+    ScriptEngine->KillProcess(script->info->process);
+    if (!(script = m_extra->script)) return;
+  }
   if (ZGeomScriptInfo* info = script->info) {
-    info->process = nullptr;
     if (ScriptEngine) {
-      ScriptEngine->ReleaseObject(info->exchange);
+      ScriptEngine->DeleteDataExchange(info->exchange);
     } else {
       delete info->exchange;
     }
@@ -464,15 +481,6 @@ void ZGEOM::DetachScript() {
   }
   EngineFree(script);
   m_extra->script = nullptr;
-}
-
-void ZGEOM::SetScriptProcess(Process_t* process) {
-  ZGeomExtraData* extra = GetExtraData();
-  if (!extra) return;
-  if (!extra->script && !(extra->script = NewInEngineMemory<ZGeomScript>())) return;
-  ZGeomScript* script = extra->script;
-  if (!script->info && !(script->info = NewInEngineMemory<ZGeomScriptInfo>())) return;
-  script->info->process = process;
 }
 
 void ZGEOM::FreeExtraData() {

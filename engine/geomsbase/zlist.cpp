@@ -14,7 +14,6 @@ constexpr u32 ListType = 0x800001A;
 // Sizes a saved table cannot have: the save game is damaged.
 constexpr s32 MostRecordsPerBlock = 4096;
 constexpr s32 MostRecordWords = 16;
-constexpr s32 MostRecords = 1 << 20;
 
 // The references of a table, copied: handlers may change the table.
 void CopyRefs(REFTAB* table, REFTAB* copy) {
@@ -177,14 +176,10 @@ bool ZLIST::Save(ZSaveGame* writer) {
     // The loop guard is a transient mark of the table, not part of its layout.
     writer->Write(s32(m_members->GetRecordsPerBlock() & ~REFTAB::LoopGuard));
     writer->Write(s32(m_members->GetRecordWords()));
-    writer->Write(s32(m_members->GetCount()));
-    writer->WriteRefTab(m_members);
+    writer->WriteRefTabRecords(m_members);
   }
   writer->Write(u8(m_watchers ? 1 : 0));
-  if (m_watchers) {
-    writer->Write(s32(m_watchers->GetCount()));
-    writer->WriteRefTab(m_watchers);
-  }
+  if (m_watchers) writer->WriteRefTabRecords(m_watchers);
   return true;
 }
 
@@ -194,24 +189,18 @@ bool ZLIST::Load(ZLoadGame* reader) {
   u8 present = 0;
   reader->Read(&present);
   if (present) {
-    s32 perBlock = 0, words = 0, count = 0;
+    s32 perBlock = 0, words = 0;
     reader->Read(&perBlock);
     reader->Read(&words);
-    reader->Read(&count);
     perBlock &= ~s32(REFTAB::LoopGuard);
-    if (perBlock < 1 || perBlock > MostRecordsPerBlock || words < 1 || words > MostRecordWords || count < 0 ||
-        count > MostRecords)
-      return false;
+    if (perBlock < 1 || perBlock > MostRecordsPerBlock || words < 1 || words > MostRecordWords) return false;
     m_members = new REFTAB(perBlock, words - 1);
-    reader->ReadRefTab(m_members, count);
+    reader->ReadRefTabRecords(m_members);
   }
   reader->Read(&present);
   if (present) {
-    s32 count = 0;
-    reader->Read(&count);
-    if (count < 0 || count > MostRecords) return false;
     m_watchers = new REFTAB(WatcherRecords, 1);
-    reader->ReadRefTab(m_watchers, count);
+    reader->ReadRefTabRecords(m_watchers);
   }
-  return true;
+  return !reader->HasFailed();
 }

@@ -311,7 +311,7 @@ bool ZROOM::Save(ZSaveGame* writer) {
   if (!ZTreeGroup::Save(writer)) return false;
   writer->Write(s32(m_secondMessage))->Write(s32(m_firstMessage))->Write(s32(m_linkRef));
   writer->Write(s32(m_gateTable ? m_gateTable->GetCount() : 0));
-  if (m_gateTable) writer->WriteRefTab(m_gateTable);
+  if (m_gateTable) writer->WriteRefTabRecords(m_gateTable);
   writer->Write(s32(m_roomFlags));
   return true;
 }
@@ -326,7 +326,7 @@ bool ZROOM::Load(ZLoadGame* reader) {
   if (gates < 0 || gates > MostSavedGates) return false;
   delete m_gateTable;
   m_gateTable = gates ? new REFTAB(GateRecords, 0) : nullptr;
-  if (m_gateTable) reader->ReadRefTab(m_gateTable, gates);
+  if (m_gateTable) reader->ReadRefTabRecords(m_gateTable);
   reader->Read(&flags);
   m_secondMessage = u32(second);
   m_firstMessage = u32(first);

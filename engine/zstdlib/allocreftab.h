@@ -7,7 +7,7 @@
 class REFTAB;
 
 class AllocRefTab {
-public:
+ public:
   // A table of 1 << shift slots (the size argument names the same number).
   AllocRefTab(int shift, int tableSize);
   AllocRefTab(const AllocRefTab&) = delete;
@@ -28,8 +28,13 @@ public:
   virtual void LoadSerials(const u32* words, int count);
 
   u32 GetSlot(REF handle) const { return handle & m_mask; }
+  // The slots handed out so far (saved with the table's state), and the table's size.
+  u32 GetIssuedCount() const { return m_issued; }
+  void SetIssuedCount(u32 count) { m_issued = count <= m_mask + 1 ? count : m_mask + 1; }
+  u32 GetSlotCount() const { return m_mask + 1; }
+  int GetShift() const { return m_shift; }
 
-private:
+ private:
   void CheckBusy();
 
   u32* m_serials;

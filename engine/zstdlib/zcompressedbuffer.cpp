@@ -112,13 +112,15 @@ bool ZCompressedBuffer::Compress(const void* source, u32 length, void* buffer, u
   return true;
 }
 
-bool ZCompressedBuffer::Decompress(void* destination, u32 capacity) {
+bool ZCompressedBuffer::Decompress(void* destination, u32 capacity, u32* produced) {
+  if (produced) *produced = 0;
   if (!m_buffer || m_storedLength < HeaderSize) return false;
   u32 payload = m_storedLength - HeaderSize;
   if (m_raw) {
     u32 n = m_uncompressedLength < capacity ? m_uncompressedLength : capacity;
     if (n > payload) n = payload;
     if (n) memcpy(destination, m_buffer + HeaderSize, n);
+    if (produced) *produced = n;
     return true;
   }
   z_stream stream = {};
@@ -133,6 +135,7 @@ bool ZCompressedBuffer::Decompress(void* destination, u32 capacity) {
   stream.avail_out = capacity;
   int result = inflate(&stream, Z_FINISH);
   bool ok = result == Z_STREAM_END || (stream.avail_out == 0 && stream.avail_in == 0);
+  if (produced) *produced = capacity - stream.avail_out;
   inflateEnd(&stream);
   return ok;
 }

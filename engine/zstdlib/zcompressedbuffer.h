@@ -24,8 +24,8 @@ class ZCompressedBuffer {
   // shrink) or into a block of its own.
   bool Compress(const void* source, u32 length, void* buffer = nullptr, u32 capacity = 0);
   // Fills at most capacity bytes; true when the whole stream was decoded or the destination filled
-  // with all input used.
-  bool Decompress(void* destination, u32 capacity);
+  // with all input used. The number of bytes filled goes to `produced` when given.
+  bool Decompress(void* destination, u32 capacity, u32* produced = nullptr);
   void Free();
   void SetLevel(int level) { m_level = level; }
 

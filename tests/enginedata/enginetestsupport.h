@@ -20,7 +20,10 @@ class TestSystem : public ZSysInterfacePack {
   // Game time in 1/1024 s, as the frame clock would have counted it.
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
   void SetEngineTime(ZTime time) { m_engineTime = time; }
+  // Seconds the last frame added to the game time.
+  void SetFrameDuration(float seconds) { m_frameDuration = seconds; }
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
+  void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.
   void PressKey(int key);
   void HoldKey(int key);
@@ -52,6 +55,22 @@ class ZBaseGeom;
 class TestDataBase : public ZEngineDataBase {
  public:
   TestDataBase() : ZEngineDataBase("test") {}
+  // The scene's buf and anim data (engine memory, which the database then frees).
+  void SetSceneBlocks(u8* bufData, u8* animData) {
+    m_bufData = bufData;
+    m_animData = animData;
+  }
+  // A light-list store the database then owns.
+  void SetListUser(ListUser* lists) {
+    DeleteListUser();
+    m_listUser = lists;
+  }
+  void SetWorldFileScene(bool on) { m_worldFileScene = on ? 1 : 0; }
+  // A fresh list of deleted scene routines, as a scene push makes it.
+  void TrackDeletedObjects() {
+    delete m_deletedObjects;
+    m_deletedObjects = new REFTAB(32, 0);
+  }
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
@@ -58,6 +59,13 @@ TEST_F(SceneRequestTest, ARequestedSceneLoadsInOneFrameAndDirListsRootAndItsChil
   // Every object has been through the initialisation pass, and the frame time starts afresh.
   EXPECT_TRUE(Find("Houses\\Barn")->GetNode()->Has(ZBaseGeom::Initialised));
   EXPECT_EQ(system->GetGameTicks(), 0);
+  // A scene that brings no camera gets the default one, shown in the render window.
+  ZGEOM* camera = database->GeomFromRef(s32(window->GetRootGeom(0)));
+  ASSERT_NE(camera, nullptr);
+  EXPECT_STREQ(camera->GetName(), "DefaultCam");
+  EXPECT_EQ(camera->GetParent(), database->GetRootGroup());
+  EXPECT_EQ(camera->GetNode()->GetPos().y, 50.0f);
+  EXPECT_TRUE(static_cast<ZCAMERA*>(camera)->GetCameraFlags() & CAMFLAG_GATESDISABLED);
   // The load made the input actions anew, the draw base is back, the progress reached its end.
   EXPECT_NE(system->GetInputActions(), nullptr);
   EXPECT_TRUE(window->GetDrawBase()->IsActive());
@@ -204,10 +212,10 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
   first->StartFirstScene();
   EXPECT_STREQ(first->GetSceneName(), TownFile().c_str());
   EXPECT_NE(Find("Well"), nullptr);
-  // The renderer made a render window for the main window, behind the one there was.
-  ZRenderDraw* made = NextRenderWindow(window);
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(FirstRenderWindow(), window);
+  // The renderer made a render window for the main window, the first of the render windows.
+  ZRenderDraw* made = FirstRenderWindow();
+  EXPECT_NE(made, window);
+  EXPECT_EQ(NextRenderWindow(made), window);
   // The update profiler's variable "calls" comes with the load; the database's commands after it.
   std::erase(console.names, "calls");
   ASSERT_EQ(console.names.size(), 21u);
@@ -254,7 +262,8 @@ TEST_F(SceneRequestTest, APushedSceneKeepsTheSceneBelowUntilItIsPopped) {
   system->SetGameTicks(5000);
   system->SetEngineTime(5000);
   ZInputActions* actions = system->GetInputActions();
-  SORTLINKREFTAB* rootGeoms = window->GetRootGeomTable();
+  window->AddRootGeom(well, 3);
+  std::vector<ZGEOM*> roots = window->GetRootGeoms();
 
   LoadInOneFrame("Menu");
   EXPECT_EQ(database->GetSceneStackDepth(), 2);
@@ -262,6 +271,9 @@ TEST_F(SceneRequestTest, APushedSceneKeepsTheSceneBelowUntilItIsPopped) {
   EXPECT_EQ(Find("Well"), nullptr);
   EXPECT_EQ(database->GetMessageName(wake), nullptr);
   EXPECT_EQ(system->GetGameTicks(), 0);
+  // The window shows the pushed scene's own default camera only.
+  ASSERT_EQ(window->GetRootGeoms().size(), 1u);
+  EXPECT_STREQ(window->GetRootGeoms()[0]->GetName(), "DefaultCam");
 
   database->PopSceneRequest();
   database->Frame(1);
@@ -270,7 +282,7 @@ TEST_F(SceneRequestTest, APushedSceneKeepsTheSceneBelowUntilItIsPopped) {
   EXPECT_EQ(database->RegisterMessageName("wake", 0, ZSRC), wake);
   EXPECT_EQ(system->GetGameTicks(), 5000);
   EXPECT_EQ(system->GetInputActions(), actions);
-  EXPECT_EQ(window->GetRootGeomTable(), rootGeoms);
+  EXPECT_EQ(window->GetRootGeoms(), roots);
   EXPECT_FALSE(system->IsQuitRequested());
 }
 

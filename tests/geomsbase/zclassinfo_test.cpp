@@ -52,7 +52,7 @@ ZGEOMCLASSINFO ZTTreeGroup_ClassInfo("ZTTreeGroup", 160, "ZTGroup", 0x107F02, 0,
 ZGEOMCLASSINFO ZTROOM_ClassInfo("ZTROOM", 200, "zttreegroup", 0x107F03, 20000, RecordingGeomFactory);
 ZGEOMCLASSINFO ZTSTDOBJ_ClassInfo("ZTSTDOBJ", 112, "ZTGEOM", 0x207F04, 0, RecordingGeomFactory);
 ZGEOMCLASSINFO ZTOrphan_ClassInfo("ZTOrphan", 8, "ZTNoSuchParent", 0x7F05, 0, nullptr);
-ZROUTCLASSINFO ZTGEOM_ChkObjInObj_ClassInfo("ZTGEOM_ChkObjInObj", 48, "ChkObjInObj", "ZTGEOM", 10, 0x19,
+ZROUTCLASSINFO ZTGEOM_ChkObjInObj_ClassInfo("ZTGEOM_ChkObjInObj", 48, "TChkObjInObj", "ZTGEOM", 10, 0x19,
                                             RecordingRoutineFactory);
 ZROUTCLASSINFO ZTGROUP_Follow_ClassInfo("ZTGROUP_Follow", 64, "Follow", "ZTGROUP", 1000, 0x10, nullptr);
 
@@ -116,7 +116,7 @@ TEST_F(ClassRegistryTest, LookupsIgnoreCaseAndFindRoutinesByEitherName) {
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("ztgroup", CLASSINFO_GEOM), &ZTGROUP_ClassInfo);
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("ZTGEOM_ChkObjInObj", CLASSINFO_ROUTINE),
             &ZTGEOM_ChkObjInObj_ClassInfo);
-  EXPECT_EQ(ZEngineDataBase::FindClassInfo("chkobjinobj", CLASSINFO_ROUTINE), &ZTGEOM_ChkObjInObj_ClassInfo);
+  EXPECT_EQ(ZEngineDataBase::FindClassInfo("tchkobjinobj", CLASSINFO_ROUTINE), &ZTGEOM_ChkObjInObj_ClassInfo);
   EXPECT_TRUE(log.text().empty());
 
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("ZTGROUP", CLASSINFO_ROUTINE), nullptr) << "the kind must match";
@@ -132,10 +132,10 @@ TEST_F(ClassRegistryTest, LookupsIgnoreCaseAndFindRoutinesByEitherName) {
 
 TEST_F(ClassRegistryTest, TheFirstRegisteredOfTwoNamesakesWins) {
   ZGEOMCLASSINFO later("ZTGROUP", 4, nullptr, 0x107F01, 0, nullptr);
-  ZROUTCLASSINFO laterRoutine("ZTX_ChkObjInObj", 4, "ChkObjInObj", "ZTX", 0, 0, nullptr);
+  ZROUTCLASSINFO laterRoutine("ZTX_ChkObjInObj", 4, "TChkObjInObj", "ZTX", 0, 0, nullptr);
   EXPECT_EQ(ZEngineDataBase::FindClassInfo("ZTGROUP", CLASSINFO_GEOM), &ZTGROUP_ClassInfo);
   EXPECT_EQ(ZEngineDataBase::FindGeomClassInfoByTypeId(0x107F01), &ZTGROUP_ClassInfo);
-  EXPECT_EQ(ZEngineDataBase::FindClassInfo("ChkObjInObj", CLASSINFO_ROUTINE), &ZTGEOM_ChkObjInObj_ClassInfo);
+  EXPECT_EQ(ZEngineDataBase::FindClassInfo("TChkObjInObj", CLASSINFO_ROUTINE), &ZTGEOM_ChkObjInObj_ClassInfo);
   ZEngineDataBase::ResolveClassInfos();
   EXPECT_EQ(ZTTreeGroup_ClassInfo.GetParent(), &ZTGROUP_ClassInfo);
 }

@@ -211,10 +211,10 @@ class RecordingScripts : public ZScriptDll {
   void KillProcess(Process_t*) override { calls.push_back("kill"); }
   void AddPendingRelease(u32 value) override { calls.push_back("release " + std::to_string(value)); }
   void SendMessageEvent(Process_t*, u16 message, uword* arguments) override {
-    calls.push_back("message " + std::to_string(message) + " " + std::to_string(uword(arguments)));
+    calls.push_back("message " + std::to_string(message) + " " + std::to_string(arguments[0]));
   }
   void SendNamedEvent(Process_t*, const char* name, uword* arguments) override {
-    calls.push_back(std::string("event ") + name + " " + std::to_string(uword(arguments)));
+    calls.push_back(std::string("event ") + name + " " + std::to_string(arguments[0]));
   }
   std::vector<std::string> calls;
   bool succeed = true;
@@ -253,11 +253,20 @@ TEST_F(ScriptTest, PostInitStartsTheScriptWithItsGeomBoundAndMessagesReachIt) {
   EXPECT_EQ(geom->PeekExtraData()->script->info->name, nullptr);
   EXPECT_EQ(geom->PeekExtraData()->script->info->exchange, nullptr);
   scripts.calls.clear();
-  // The data reaches the script whole (pointer width): it is the address of the arguments.
   Add("other")->SendMessage(geom, 0x20007, 0x100000005ull);
-  geom->SendScriptEvent("Wake", 3);
+  uword arguments[1] = {3};
+  geom->SendScriptEvent("Wake", arguments);
+  // Started once: a second PostInit makes no second process.
+  geom->PostInit();
   geom->FreeExtraData();
-  EXPECT_EQ(scripts.calls, (Seen{"message 7 4294967301", "event Wake 3", "kill"}));
+  EXPECT_EQ(scripts.calls, (Seen{"message 7 5", "event Wake 3", "kill"}));
+  // A finished process leaves its geom without being killed again.
+  ZGEOM* finished = Add("finished");
+  finished->AttachScriptProcess(reinterpret_cast<Process_t*>(&scripts.fakeProcess));
+  EXPECT_FALSE(finished->DetachScriptProcess(nullptr));
+  EXPECT_TRUE(finished->DetachScriptProcess(reinterpret_cast<Process_t*>(&scripts.fakeProcess)));
+  EXPECT_EQ(finished->PeekExtraData()->script, nullptr);
+  EXPECT_EQ(scripts.calls.size(), 3u);
 }
 
 TEST_F(ScriptTest, AFailedScriptIsReportedAndWithTheSanityCheckReleased) {
@@ -267,7 +276,7 @@ TEST_F(ScriptTest, AFailedScriptIsReportedAndWithTheSanityCheckReleased) {
   kept->PostInit();
   EXPECT_TRUE(log.Contains("Script load for kept failed (maybe missing .ppo file?)"));
   EXPECT_NE(kept->PeekExtraData()->script, nullptr);
-  system->SetOption("ScriptEnableSanityCheck", "1");
+  system->EnableScriptSanityCheck();
   ZGEOM* dropped = Add("dropped");
   dropped->AttachScript("missing", new CSkeinDataExchange());
   scripts.calls.clear();

@@ -143,7 +143,7 @@ TEST_F(ListTest, ListsSaveAndLoadTheirTablesWellFormed) {
   reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
   ASSERT_TRUE(restored->Load(&reader));
   ASSERT_NE(restored->GetMemberTable(), nullptr);
-  EXPECT_EQ(restored->GetMemberTable()->GetRecordsPerBlock(), u32(ZLIST::MemberRecords));
+  EXPECT_EQ(restored->GetMemberTable()->GetRecordsPerBlock() & ~REFTAB::LoopGuard, u32(ZLIST::MemberRecords));
   EXPECT_EQ(restored->GetMemberCount(), 1);
   EXPECT_EQ(restored->GetMember(0), list->GetMember(0));
   ASSERT_NE(restored->GetWatcherTable(), nullptr);

@@ -401,7 +401,7 @@ TEST_F(ModuleTest, FinishedProcessesLeaveTheirGeoms) {
   Process_t* owned = Started("Guard", 5);
   Started("Guard", 9);
   Process_t* recorded = Started("Guard", 6);
-  scout.SetScriptProcess(recorded);
+  scout.AttachScriptProcess(recorded);
   m_module->Update();
   m_log.Clear();
   // The thread is killed with its process and reports nothing itself.

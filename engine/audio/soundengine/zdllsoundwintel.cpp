@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmalloc.h"
@@ -48,6 +49,18 @@ ZSoundObject* ZDllSoundWintel::CreatePositionalSoundObject(ZGEOM*, u32 sound, uw
   ZSoundObject* record = CreateSoundObject(sound, 0);
   record->position = position;
   return record;
+}
+
+ZSoundObject* ZDllSoundWintel::AllocSourceRecord() {
+  ZSoundObject* record = CreateSoundObject(0, 0);
+  record->inUse = 1;
+  return record;
+}
+
+bool ZDllSoundWintel::StartSource(u32 handle) {
+  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZSoundObject* record = database ? database->GetSoundSource(handle) : nullptr;
+  return record && record->inUse;
 }
 
 void ZDllSoundWintel::FreeSoundObject(ZSoundObject* record) {

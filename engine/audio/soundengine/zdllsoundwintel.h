@@ -98,6 +98,14 @@ class ZDllSoundWintel : public ZDllBase {
   const std::string& GetWaveHeaderPath() const { return m_waveHeaders; }
   const std::string& GetWaveBankPath() const { return m_waveBank; }
 
+  // Source records of the scene's sound-source objects, named by their engine database handles.
+  // Kept to their least until the module plays sounds: a record is made and freed
+  // (FreeSoundObject), and a source starts when its handle names a record in use.
+  virtual ZSoundObject* AllocSourceRecord();
+  // Whether the source started.
+  virtual bool StartSource(u32 handle);
+  virtual void StopSource(u32 handle) { (void)handle; }
+
   bool IsRunning() const { return m_running; }
   u32 LastCommand() const { return m_lastCommand; }
   static constexpr int VolumeGroupCount = 4;

@@ -17,10 +17,22 @@ struct ZSoundDesc {
   u32 eventKind;   // the kind of sound event others hear, 0 for none
 };
 
-// Sound states.
-enum : u32 { SOUNDSTATE_STOPPED = 3 };
-// Sound flag bits.
-enum : u32 { SOUNDFLAG_NOTIFY = 0x1 };
+// Sound states. A playing sound is in state 1 or 8; a source to be removed is put in state 12.
+enum : u32 {
+  SOUNDSTATE_PLAYING = 1,
+  SOUNDSTATE_STOPPED = 3,
+  SOUNDSTATE_PLAYING2 = 8,
+  SOUNDSTATE_REMOVE = 12
+};
+// Sound flag bits; those of source records above the notify bit.
+enum : u32 {
+  SOUNDFLAG_NOTIFY = 0x1,
+  SOURCEFLAG_DELETE = 0x2,  // the source goes when its sound cannot start
+  SOURCEFLAG_4 = 0x4,
+  SOURCEFLAG_LOOP = 0x8,
+  SOURCEFLAG_20 = 0x20,
+  SOURCEFLAG_GROUP = 0x80,  // the source group was given
+};
 
 struct ZSoundObject {
   static constexpr int NotifyLists = 3;
@@ -46,4 +58,18 @@ struct ZSoundObject {
   float fadeVolume = 0.0f;
   float fadeRate = 0.0f;
   u32 lastWord = 0;
+
+  // Source records (the sound-source objects of the scene) also carry these. emitterRef is the
+  // owning object; bankOffset is the sound reference.
+  u8 inUse = 0;  // handed out by AllocSourceRecord
+  u32 kind = 0;
+  ZVec3 direction{};
+  u32 parentRef = 0;
+  float lowPassCutOff = 0.0f;
+  float times[2] = {};
+  u32 playingSound = 0;  // the sound reference when the source was registered
+  float scale = 1.0f;
+  float autoFadeTime = 0.0f;
+  s32 startTime = 0;  // ZTime
+  float fadeTarget = 0.0f;
 };

@@ -3,6 +3,8 @@
 
 #include "engine/drawing/zrenderbasedll.h"
 
+class ZPrimControlBase;
+
 class ZRenderD3DDll : public ZRenderBaseDll {
  public:
   ZRenderD3DDll();
@@ -11,6 +13,13 @@ class ZRenderD3DDll : public ZRenderBaseDll {
   void Init() override;
   // A render window of the base kind over the main window.
   ZRenderDraw* CreateRenderWindow(void* window) override;
+
+  // The primitive control, owned by the module; none until scenes bring primitives.
+  ZPrimControlBase* GetPrimControl() { return m_primControl; }
+  void SetPrimControl(ZPrimControlBase* control);
+
+ private:
+  ZPrimControlBase* m_primControl = nullptr;
 };
 
 extern "C" ZDllBase* CreateD3DDll();

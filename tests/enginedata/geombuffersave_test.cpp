@@ -1,0 +1,311 @@
+// The GeomBuffer in saved games: a played scene saved and brought back over the same scene loaded
+// fresh, the group table's runs, routines found by serial or made again by class, and saves that
+// do not fit the scene.
+#include <map>
+
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "tests/enginedata/enginetestsupport.h"
+
+namespace {
+
+int g_postLoads = 0;
+
+// A geom with a value of its own in its save record.
+class SavedGeom : public ZGEOM {
+ public:
+  SavedGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
+  bool Save(ZSaveGame* writer) override {
+    ZGEOM::Save(writer);
+    writer->Write(health);
+    return true;
+  }
+  bool Load(ZLoadGame* reader) override {
+    ZGEOM::Load(reader);
+    reader->Read(&health);
+    return true;
+  }
+  void PostLoad() override {
+    ZGEOM::PostLoad();
+    ++g_postLoads;
+  }
+  s32 health = 100;
+};
+
+class SavedRoutine : public ZRoutineBase {
+ public:
+  void ReadProperties(DBREAD*) override {}
+  void OnInit() override {}
+  bool SaveState(ZSaveGame* writer) override {
+    writer->Write(value);
+    return ZRoutineBase::SaveState(writer);
+  }
+  bool LoadState(ZLoadGame* reader) override {
+    reader->Read(&value);
+    return ZRoutineBase::LoadState(reader);
+  }
+  s32 value = 0;
+};
+
+// Its state save stops short of the base.
+class ShortRoutine : public SavedRoutine {
+ public:
+  bool SaveState(ZSaveGame*) override { return true; }
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(SavedGeom, "ZGEOM", 0x7F70, 0);
+ZROUT_CLASSINFO(SavedRoutine, "SavedRoutine", "ZGEOM", 5, 0x8);
+ZROUT_CLASSINFO(ShortRoutine, "ShortRoutine", "ZGEOM", 5, 0x8);
+
+namespace {
+
+using Buffers = std::map<int, std::vector<u8>>;
+
+// Slots of the scene: world 0, a 1, b 2, c 3, d 4; what the play adds comes after.
+enum : u32 { World, A, B, C, D, Runner, Unnamed, Spawned, Child };
+
+class GeomSaveTest : public SceneTest {
+ protected:
+  GeomSaveTest() {
+    ZEngineDataBase::ResolveClassInfos();
+    BuildScene();
+    g_postLoads = 0;
+  }
+
+  // The scene as its file makes it.
+  void BuildScene(bool extraNode = false) {
+    database->TrackDeletedObjects();
+    database->SetObjectCounter(0);
+    ZBaseGeom* world = Make("world", "ZGROUP");
+    ZBaseGeom* a = Make("a", "SavedGeom", world);
+    ZBaseGeom* b = Make("b", "ZGEOM", world);
+    ZBaseGeom* c = Make("c", "ZGROUP", world);
+    Make("d", "ZGEOM", c);
+    AddRoutine(a, "SavedRoutine", 7);
+    AddRoutine(b, "SavedRoutine", 8);
+    if (extraNode) Make("extra", "ZGEOM", world);
+  }
+
+  // Deletes b, changes a, and makes objects and routines while the scene runs.
+  void Play() {
+    Routine(B)->Remove(At(B)->GetOwner());
+    At(B)->Delete();
+    At(B)->Release();
+    At(A)->SetPos({1, 2, 3});
+    At(A)->ModifyFlags(ZBaseGeom::InMovedList, 0);  // moved in the frame of the save
+    Geom<SavedGeom>(A)->health = 42;
+    Routine(A)->value = 70;
+    Routine(A)->SetInterval(0.5f);
+    database->BeginRuntimeCreation();
+    ZBaseGeom* runner = Make("runner", "SavedGeom", At(World));
+    Make(nullptr, "ZGEOM", At(C));
+    ZBaseGeom* spawned = Make("spawned", "ZGROUP");
+    ZBaseGeom* child = Make("child", "ZGEOM", spawned);
+    child->SetDynamic(true);
+    child->SetRoomAssign(true);
+    AddRoutine(runner, "SavedRoutine", 9);
+    database->CreateGeomCallEvent(runner->GetOwner())->UpdateTimer(EVENT_TIMER);
+    runnerRef = database->RefFromNode(runner);
+  }
+
+  SavedRoutine* AddRoutine(ZBaseGeom* node, const char* className, s32 value) {
+    auto* routine = static_cast<SavedRoutine*>(database->CreateEvent(className, 0, nullptr));
+    routine->value = value;
+    routine->Attach(node->GetOwner());
+    return routine;
+  }
+
+  ZBaseGeom* At(u32 slot) { return store->NodeFromIndex(slot + 1); }
+  template <class T>
+  T* Geom(u32 slot) {
+    return static_cast<T*>(At(slot)->GetOwner());
+  }
+  // The routine attached to the geom of the slot (the first when there are several).
+  SavedRoutine* Routine(u32 slot) {
+    if (!At(slot)->GetOwner()) return nullptr;
+    for (ZEventBase* object = database->GetFirstUpdateObject(); object;
+         object = ZEngineDataBase::GetNextUpdateObject(object)) {
+      if (object->GetOwner() == At(slot)->GetOwner()) return static_cast<SavedRoutine*>(object);
+    }
+    return nullptr;
+  }
+  std::vector<u32> Children(u32 slot) {
+    std::vector<u32> slots;
+    for (ZBaseGeom* child = At(slot)->GetFirstChild(); child; child = child->GetNextSibling())
+      slots.push_back(store->NodeIndex(child) - 1u);
+    return slots;
+  }
+
+  Buffers Save() {
+    ZSaveGame writer;
+    EXPECT_TRUE(store->SaveGeoms(&writer));
+    Buffers buffers;
+    for (int type = SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS; type <= SAVEBUFFER_EVENTSDATA; ++type)
+      buffers[type] = writer.GetBuffer(type);
+    return buffers;
+  }
+
+  // Throws the scene away, loads it fresh and brings the save into it.
+  bool Load(const Buffers& buffers, bool extraNode = false) {
+    while (ZEventBase* object = database->GetFirstUpdateObject()) database->DeleteEvent(nullptr, object);
+    for (u32 i = 1; i <= NodeCount; ++i) {
+      ZBaseGeom* node = store->NodeFromIndex(i);
+      if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
+    }
+    database->EndRuntimeCreation();
+    store = new GeomBuffer(NodeCount * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
+    database->SetGeomStore(store);
+    BuildScene(extraNode);
+    ZLoadGame reader;
+    for (const auto& [type, bytes] : buffers) reader.SetBuffer(type, bytes);
+    return store->LoadGeoms(&reader);
+  }
+
+  u32 runnerRef = 0;
+};
+
+TEST_F(GeomSaveTest, APlayedSceneComesBackOverTheSceneLoadedFresh) {
+  Play();
+  u32 counter = database->GetObjectCounter();
+  ASSERT_TRUE(Load(Save()));
+
+  // The deleted scene object is deleted again; the others keep their slots and state.
+  EXPECT_TRUE(At(B)->Has(ZBaseGeom::Free));
+  EXPECT_EQ(At(A)->GetPos(), (ZVec3{1, 2, 3}));
+  EXPECT_FALSE(At(A)->Has(ZBaseGeom::InMovedList));
+  EXPECT_EQ(Geom<SavedGeom>(A)->health, 42);
+  // Objects made at run time are made again in their slots, with their references.
+  EXPECT_STREQ(At(Runner)->GetName(), "runner");
+  EXPECT_EQ(Geom<SavedGeom>(Runner)->health, 100);
+  EXPECT_FALSE(At(Runner)->Has(ZBaseGeom::SceneNode));
+  EXPECT_EQ(database->RefFromNode(At(Runner)), runnerRef);
+  EXPECT_EQ(database->NodeFromRef(runnerRef), At(Runner));
+  EXPECT_EQ(At(Unnamed)->GetOwner()->GetName(), nullptr);
+  // Groups get their children back in slot order, group children first.
+  EXPECT_EQ(Children(World), (std::vector<u32>{C, A, Runner}));
+  EXPECT_EQ(Children(C), (std::vector<u32>{D, Unnamed}));
+  EXPECT_EQ(Children(Spawned), std::vector<u32>{Child});
+  EXPECT_EQ(At(Spawned)->GetParent(), nullptr);
+  // A dynamic child joins its group and becomes dynamic again.
+  EXPECT_TRUE(At(Child)->Has(ZBaseGeom::Dynamic));
+  EXPECT_TRUE(At(Child)->Has(ZBaseGeom::RoomAssign));
+  EXPECT_EQ(g_postLoads, 2);  // a and runner
+  EXPECT_EQ(database->GetObjectCounter(), counter);
+
+  // The reference table goes on from its saved state: a new object gets a new handle.
+  database->BeginRuntimeCreation();
+  ZBaseGeom* later = Make("later");
+  EXPECT_NE(database->RefFromNode(later), runnerRef);
+  EXPECT_EQ(database->NodeFromRef(runnerRef), At(Runner));
+}
+
+TEST_F(GeomSaveTest, RoutinesAreFoundByTheirSerialOrMadeAgainByClass) {
+  Play();
+  ASSERT_TRUE(Load(Save()));
+  EXPECT_EQ(Routine(A)->value, 70);
+  EXPECT_EQ(Routine(A)->GetInterval(), 0.5f);
+  // b's routine (serial 1) went with b during play and is deleted again.
+  for (ZEventBase* object = database->GetFirstUpdateObject(); object;
+       object = ZEngineDataBase::GetNextUpdateObject(object))
+    EXPECT_NE(object->GetSerial(), 1u);
+  SavedRoutine* made = Routine(Runner);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->value, 0);  // made at run time: its state beyond the base is not kept
+  EXPECT_TRUE(made->GetFlags() & ROUTINE_RUNTIME);
+  int classCalls = 0;
+  for (ZEventBase* object = database->GetFirstUpdateObject(); object;
+       object = ZEngineDataBase::GetNextUpdateObject(object)) {
+    if (!object->GetOwner() && object->GetTargetGeom() == At(Runner)->GetOwner()) ++classCalls;
+  }
+  EXPECT_EQ(classCalls, 1);
+}
+
+TEST_F(GeomSaveTest, TheGroupTableWritesRunsOfNeighboursEitherWay) {
+  std::vector<ZBaseGeom*> leaves;
+  for (int i = 5; i < 15; ++i) leaves.push_back(Make("leaf"));  // slots 5 to 14
+  ZBaseGeom* group = Make("group", "ZGROUP");                   // slot 15
+  for (u32 slot : {12u, 13u, 14u, 10u, 9u}) static_cast<ZGROUP*>(group->GetOwner())->AddChild(At(slot));
+  std::vector<u8> table = Save()[SAVEBUFFER_ATTACHTABLE];
+  // world (0): c first (groups lead), then a b as one run; c (3): d; group (15): (9, 10) and (12, 14).
+  const u16 expected[] = {0, 1, 2, 3, 3, 0xFFFF, 3, 4, 4, 0xFFFF, 15, 9, 10, 12, 14, 0xFFFF, 0xFFFF};
+  ASSERT_EQ(table.size(), sizeof expected);
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(LoadLE16(&table[2 * i]), expected[i]) << i;
+}
+
+TEST_F(GeomSaveTest, AStateSaveThatMissesTheBaseFailsTheSave) {
+  AddRoutine(At(D), "ShortRoutine", 1);
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  ZSaveGame writer;
+  EXPECT_FALSE(store->SaveGeoms(&writer));
+  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_TRUE(log.Contains("ERROR: ZEventBase class not reached for event ShortRoutine when saving!"));
+}
+
+TEST_F(GeomSaveTest, ChangedReferenceTableWordsAreReportedAndTheLoadGoesOn) {
+  Play();
+  Buffers buffers = Save();
+  StoreLE32(&buffers[SAVEBUFFER_GEOMREFS][0], 12);
+  EXPECT_TRUE(Load(buffers));
+  EXPECT_TRUE(log.Contains("ERROR: GeomRef buffers have changed since game was saved - Resave & try again"));
+}
+
+TEST_F(GeomSaveTest, SavesThatDoNotFitTheSceneFailTheirLoad) {
+  Play();
+  const Buffers saved = Save();
+  auto patched = [&](int type, size_t at, u32 word) {
+    Buffers buffers = saved;
+    StoreLE32(&buffers[type][at], word);
+    return buffers;
+  };
+  auto cut = [&](int type, size_t bytes) {
+    Buffers buffers = saved;
+    buffers[type].resize(buffers[type].size() - bytes);
+    return buffers;
+  };
+  const struct {
+    const char* what;
+    Buffers buffers;
+    const char* message;
+  } cases[] = {
+      {"another node count", patched(SAVEBUFFER_BASEGEOMS, 13, 63), "does not fit the scene's object store"},
+      {"a deleted node beyond the pool", patched(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, 0, 64),
+       "deletes node 64"},
+      {"a new node beyond the pool", patched(SAVEBUFFER_NEWGEOMS, 0, 1000), "makes node 1000"},
+      {"a node record cut short", cut(SAVEBUFFER_GEOMSDATA, 2), "could not be loaded"},
+      {"a group table cut short", cut(SAVEBUFFER_ATTACHTABLE, 5), "group table does not fit"},
+      {"a routine of no class", patched(SAVEBUFFER_NEWRUNTIMEEVENTS, 21, 0),
+       "could not be found or made again"},
+      {"no routine buffer",
+       [&] {
+         Buffers buffers = saved;
+         buffers.erase(SAVEBUFFER_EVENTSDATA);
+         return buffers;
+       }(),
+       "lacks its buffer EVENTSDATA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedFatalHook hook(ScopedFatalHook::Count);
+    log.Clear();
+    EXPECT_FALSE(Load(c.buffers));
+    EXPECT_TRUE(log.Contains(c.message)) << log.text();
+  }
+  // A save that does not fit is refused before the scene changes.
+  EXPECT_FALSE(At(B)->Has(ZBaseGeom::Free));
+
+  // The slot of a run-time object is taken in this scene: no object is built over another.
+  log.Clear();
+  EXPECT_FALSE(Load(saved, true));
+  EXPECT_TRUE(log.Contains("ERROR: The saved game makes a geom in slot 5, which the scene uses"));
+  EXPECT_STREQ(At(Runner)->GetName(), "extra");
+}
+
+}  // namespace

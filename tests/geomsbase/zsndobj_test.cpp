@@ -1,0 +1,321 @@
+// Sound sources: the record at creation and from the properties, registration and starting, the
+// messages, ranges and bounds, copies, save data and the record's return to the sound module.
+#include "engine/geomsbase/zsndobj.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "tests/geomsbase/primtestsupport.h"
+
+namespace {
+
+using Seen = std::vector<std::string>;
+
+// A sound module that records what the sources ask of it; starting can be made to fail.
+class SourceSound : public ZDllSoundWintel {
+ public:
+  bool StartSource(u32 handle) override {
+    calls.push_back("start " + std::to_string(handle));
+    return starts && ZDllSoundWintel::StartSource(handle);
+  }
+  void StopSource(u32 handle) override { calls.push_back("stop " + std::to_string(handle)); }
+  void FreeSoundObject(ZSoundObject* record) override {
+    calls.push_back("free");
+    ZDllSoundWintel::FreeSoundObject(record);
+  }
+  Seen calls;
+  bool starts = true;
+};
+
+class SoundSourceTest : public GeomTest {
+ protected:
+  SoundSourceTest() { system->InstallSound(&sound); }
+  ~SoundSourceTest() override {
+    // Sources give their records back while the module is there.
+    for (u32 ref : sources)
+      if (ZGEOM* geom = ZGEOM::GeomOf(ref)) delete geom;
+    system->InstallSound(nullptr);
+  }
+  ZSNDOBJ* AddSource(const char* name = "source", ZGEOM* parent = nullptr) {
+    auto* source = static_cast<ZSNDOBJ*>(Add(name, "ZSNDOBJ", parent));
+    sources.push_back(Ref(source));
+    return source;
+  }
+  // The source's section: Type, Sound, the cone and filter values, then the optional entries.
+  static void WriteSource(Properties& block, s32 type, float coneVolume, bool withOptional,
+                          float volume = 100, float minDistance = 1) {
+    block.WriteLong(type);
+    block.WriteSndRef(40);
+    for (float value : {90.0f, 180.0f, coneVolume, 5000.0f}) block.WriteFloat(value);
+    if (withOptional) {
+      block.WriteLong(1);  // AutoAttach
+      block.WriteLong(1);  // Loop
+      block.WriteFloat(volume);
+      block.WriteFloat(minDistance);
+      block.WriteLong(3);  // SourceGroup
+      block.WriteLong(0);  // Delete
+      block.WriteFloat(2.5f);
+    }
+    block.WriteGroup();
+  }
+
+  SourceSound sound;
+  std::vector<u32> sources;
+};
+
+TEST_F(SoundSourceTest, ANewSourceHasTheCreationRecord) {
+  ZSNDOBJ* source = AddSource();
+  ZSoundObject* record = source->GetRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->emitterRef, Ref(source));
+  EXPECT_EQ(record->state, u32(SOUNDSTATE_STOPPED));
+  EXPECT_EQ(record->type, 1u);
+  EXPECT_EQ(record->kind, 2u);
+  EXPECT_EQ(record->flags, 0x86u);
+  EXPECT_EQ(record->coneInner, 360.0f);
+  EXPECT_EQ(record->coneOuter, 360.0f);
+  EXPECT_EQ(record->coneVolume, 0.0f);
+  EXPECT_EQ(record->minDistance, 10000.0f);
+  EXPECT_EQ(record->maxDistance, 12800.0f);
+  EXPECT_EQ(record->volume, 1.0f);
+  EXPECT_EQ(record->scale, 1.0f);
+  EXPECT_EQ(source->GetHandle(), 0u);
+  EXPECT_FALSE(source->IsPlaying());
+  for (const char* message : {"DeleteSound", "ActivateSound", "DeactivateSound"})
+    EXPECT_NE(database->RegisterMessageName(message, 0, ZSRC), 0) << message;
+  EXPECT_EQ(source->GetCollisionKey(), -1);
+  EXPECT_TRUE(source->IsExcludedFromBounds());
+}
+
+TEST_F(SoundSourceTest, PropertiesFillTheRecord) {
+  struct Case {
+    s32 type;
+    float coneVolume;
+    bool withOptional;
+    float volume;
+    u32 sourceType;
+    float storedConeVolume;
+    float minDistance;
+    float maxDistance;
+  };
+  const Case cases[] = {
+      {0, 6, true, 100, 1, -6, 100, 12800},
+      {9, -6, true, 0, 10, -6, 1, 2},
+      // An older scene without the optional entries keeps the creation values.
+      {2, 0, false, 0, 3, 0, 10000, 12800},
+  };
+  for (const Case& c : cases) {
+    Properties properties;
+    WriteSource(properties, c.type, c.coneVolume, c.withOptional, c.volume);
+    DBLK block = properties.Read();
+    ZSNDOBJ* source = AddSource();
+    source->ReadProperties(&block);
+    ZSoundObject* record = source->GetRecord();
+    EXPECT_EQ(record->type, c.sourceType) << c.type;
+    EXPECT_EQ(record->bankOffset, 40u);
+    EXPECT_EQ(record->coneInner, 90.0f);
+    EXPECT_EQ(record->coneOuter, 180.0f);
+    EXPECT_EQ(record->coneVolume, c.storedConeVolume) << c.type;
+    EXPECT_EQ(record->lowPassCutOff, 5000.0f);
+    EXPECT_EQ(record->minDistance, c.minDistance) << c.type;
+    EXPECT_EQ(record->maxDistance, c.maxDistance) << c.type;
+    EXPECT_EQ(record->flags, c.withOptional ? 0x8Cu : 0x86u) << c.type;
+    EXPECT_EQ(record->group, c.withOptional ? 3u : 0u);
+    EXPECT_EQ(record->autoFadeTime, c.withOptional ? 2.5f : 0.0f);
+    EXPECT_EQ(block.GetType(), DBLK_END);
+  }
+}
+
+TEST_F(SoundSourceTest, UnknownSourceTypesAreRefused) {
+  ScopedFatalHook fatal;
+  for (s32 type : {10, -1}) {
+    Properties properties;
+    WriteSource(properties, type, 0, true);
+    DBLK block = properties.Read();
+    ZSNDOBJ* source = AddSource();
+    log.Clear();
+    EXPECT_THROW(source->ReadProperties(&block), FatalErrorHookCalled) << type;
+    EXPECT_TRUE(log.Contains("ZSNDOBJ: Got unknown source type"));
+    EXPECT_EQ(source->GetRecord()->type, 1u);
+  }
+}
+
+TEST_F(SoundSourceTest, PreInitRegistersAndStartsTheSource) {
+  ZGROUP* group = AddGroup("group");
+  ZSNDOBJ* source = AddSource("source", group);
+  source->SetMatPos(ZMat3{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}}, {1, 2, 3});
+  source->GetRecord()->bankOffset = 40;
+  system->SetGameTicks(5000);
+  database->SetSoundDisplay(true);
+  source->PreInit();
+  u32 handle = source->GetHandle();
+  ASSERT_NE(handle, 0u);
+  ZSoundObject* record = source->GetRecord();
+  EXPECT_EQ(database->GetSoundSource(handle), record);
+  EXPECT_EQ(record->parentRef, Ref(group));
+  EXPECT_EQ(record->startTime, 5000);
+  EXPECT_EQ(record->playingSound, 40u);
+  EXPECT_EQ(record->position, (ZVec3{1, 2, 3}));
+  EXPECT_EQ(record->direction, (ZVec3{0, 1, 0}));
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_TRUE(source->GetFlags() & GEOMDEBUG_DRAW);
+  EXPECT_EQ(sound.calls, (Seen{"start " + std::to_string(handle)}));
+}
+
+TEST_F(SoundSourceTest, ASourceThatCannotStartGoesWhenItsDeleteFlagIsSet) {
+  sound.starts = false;
+  ZSNDOBJ* kept = AddSource("kept");
+  kept->GetRecord()->flags = SOURCEFLAG_LOOP;
+  kept->PreInit();
+  EXPECT_EQ(kept->GetRecord()->flags, 0u);
+  EXPECT_FALSE(kept->IsPlaying());
+  ZSNDOBJ* doomed = AddSource("doomed");
+  u32 ref = Ref(doomed);
+  doomed->PreInit();
+  EXPECT_FALSE(Alive(ref));
+  // Deleted by a message, it takes no further part in the message's delivery.
+  for (bool posted : {false, true}) {
+    ZSNDOBJ* target = AddSource("target");
+    target->CreateEvent("ProbeInit", 0);
+    u32 targetRef = Ref(target);
+    u16 activate = database->RegisterMessageName("ActivateSound", 0, ZSRC);
+    g_seen.clear();
+    ZGEOM* sender = Add("sender");
+    EXPECT_EQ(
+        posted ? sender->PostMessageToRef(targetRef, activate, 0) : sender->SendMessage(target, activate, 0),
+        0);
+    EXPECT_FALSE(Alive(targetRef));
+    EXPECT_EQ(g_seen, (Seen{}));
+  }
+  // An inactive source is not started at all.
+  ZSNDOBJ* quiet = AddSource("quiet");
+  quiet->Deactivate();
+  sound.calls.clear();
+  quiet->PreInit();
+  EXPECT_EQ(sound.calls, (Seen{}));
+}
+
+TEST_F(SoundSourceTest, WithoutASoundModuleTheSourceDeletesItself) {
+  system->InstallSound(nullptr);
+  ZSNDOBJ* source = AddSource();
+  EXPECT_EQ(source->GetRecord(), nullptr);
+  // Its debug box falls back to twice a metre.
+  source->SetDebugDisplay(true);
+  ASSERT_TRUE(source->GetBounds());
+  EXPECT_EQ(source->GetNode()->GetBoundSize(), (ZVec3{200, 200, 200}));
+  EXPECT_EQ(source->GetNode()->GetExtent(), 200.0f);
+  u32 ref = Ref(source);
+  source->PreInit();
+  EXPECT_FALSE(Alive(ref));
+  system->InstallSound(&sound);
+}
+
+TEST_F(SoundSourceTest, MessagesStartStopAndDeleteTheSource) {
+  ZSNDOBJ* source = AddSource();
+  source->PreInit();
+  u32 handle = source->GetHandle();
+  std::string h = std::to_string(handle);
+  ZGEOM* sender = Add("sender");
+  sound.calls.clear();
+  sender->SendMessage(source, database->RegisterMessageName("DeactivateSound", 0, ZSRC), 0);
+  EXPECT_FALSE(source->IsPlaying());
+  log.Clear();
+  source->Stop();
+  EXPECT_TRUE(log.Contains("WARNING: ZSNDOBJ::Stop() called on nonplaying object (source)"));
+  sender->SendMessage(source, database->RegisterMessageName("ActivateSound", 0, ZSRC), 0);
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(sound.calls, (Seen{"stop " + h, "stop " + h, "start " + h}));
+
+  // A playing sound fades to half its volume; any other is removed.
+  ZSoundObject* record = source->GetRecord();
+  u16 deleteSound = database->RegisterMessageName("DeleteSound", 0, ZSRC);
+  record->state = SOUNDSTATE_PLAYING2;
+  record->volume = 0.8f;
+  system->SetEngineTime(2048);
+  sender->SendMessage(source, deleteSound, 0);
+  EXPECT_EQ(record->fading, 1);
+  EXPECT_EQ(record->fadeStart, 2.0f);
+  EXPECT_EQ(record->fadeVolume, 0.8f);
+  EXPECT_EQ(record->fadeTarget, 0.4f);
+  sound.calls.clear();
+  record->state = SOUNDSTATE_STOPPED;
+  sender->SendMessage(source, deleteSound, 0);
+  EXPECT_EQ(record->state, u32(SOUNDSTATE_REMOVE));
+  EXPECT_EQ(sound.calls, (Seen{"stop " + h}));
+}
+
+TEST_F(SoundSourceTest, RangesAndBounds) {
+  ZSNDOBJ* source = AddSource();
+  ZSoundObject* record = source->GetRecord();
+  record->volume = 100;
+  source->SetRange(2);
+  EXPECT_EQ(record->minDistance, 200.0f);
+  EXPECT_EQ(record->maxDistance, 25600.0f);
+  record->volume = 0;
+  source->SetRange(2);
+  EXPECT_EQ(record->minDistance, 1.0f);
+  EXPECT_EQ(record->maxDistance, 2.0f);
+
+  ZBaseGeom* node = source->GetNode();
+  source->GetBounds();
+  EXPECT_EQ(node->GetExtent(), 0.0f);
+  source->SetDebugDisplay(true);
+  source->GetBounds();
+  EXPECT_EQ(node->GetBoundSize(), (ZVec3{2, 2, 2}));
+  EXPECT_EQ(node->GetExtent(), 2.0f);
+  source->SetBoundsSize(7);
+  EXPECT_EQ(node->GetBoundSize(), (ZVec3{7, 7, 7}));
+  EXPECT_EQ(node->GetBoundCenter(), (ZVec3{0, 0, 0}));
+  EXPECT_EQ(node->GetExtent(), 7.0f);
+
+  source->SetTimeValue(3);
+  source->SetTimeValue(5);
+  EXPECT_EQ(record->times[0], 2.0f);
+  EXPECT_EQ(source->GetTimeValue(), 5.0f);
+}
+
+TEST_F(SoundSourceTest, CopiesSaveDataAndTheDump) {
+  ZSNDOBJ* source = AddSource();
+  source->PreInit();
+  ZSoundObject* record = source->GetRecord();
+  record->minDistance = 321;
+  record->notify[2] = sound.AddNotifyLink(nullptr, 9);
+  ZSNDOBJ* copy = AddSource("copy");
+  copy->CopyFrom(source);
+  EXPECT_TRUE(copy->IsPlaying());
+  EXPECT_EQ(copy->GetRecord()->minDistance, 321.0f);
+  // Each record keeps its own notify lists.
+  EXPECT_EQ(copy->GetRecord()->notify[2], nullptr);
+
+  ZSNDOBJ* restored = AddSource("restored");
+  ASSERT_TRUE(SaveAndLoad(source, restored));
+  EXPECT_EQ(restored->GetHandle(), source->GetHandle());
+  EXPECT_TRUE(restored->IsPlaying());
+  EXPECT_EQ(restored->GetRecord(), record);
+
+  source->SetPos({1, 2, 3});
+  log.Clear();
+  source->DebugDump(1, 0);
+  EXPECT_TRUE(log.Contains("ZSNDOBJ::source [ 1.000000, 2.000000, 3.000000] (nosounddll)")) << log.text();
+}
+
+TEST_F(SoundSourceTest, ADeletedSourceGivesItsRecordBackAndItsHandleUp) {
+  ZSNDOBJ* source = AddSource();
+  source->PreInit();
+  u32 handle = source->GetHandle();
+  ZSoundObject* record = source->GetRecord();
+  record->notify[0] = sound.AddNotifyLink(nullptr, 4);
+  sound.calls.clear();
+  delete source;
+  EXPECT_EQ(database->GetSoundSource(handle), nullptr);
+  EXPECT_EQ(sound.calls, (Seen{"free"}));
+  // A source deleted before it was registered gives its record back too.
+  ZSNDOBJ* early = AddSource("early");
+  sound.calls.clear();
+  delete early;
+  EXPECT_EQ(sound.calls, (Seen{"free"}));
+}
+
+}  // namespace
