@@ -142,4 +142,6 @@ ZRenderDraw* FirstRenderWindow() {
   return RenderWindowFrom(SysInterface ? SysInterface->GetWindowObjects() : nullptr);
 }
 
-ZRenderDraw* NextRenderWindow(ZRenderDraw* window) { return window ? RenderWindowFrom(window->GetNext()) : nullptr; }
+ZRenderDraw* NextRenderWindow(ZRenderDraw* window) {
+  return window ? RenderWindowFrom(window->GetNext()) : nullptr;
+}

@@ -99,7 +99,8 @@ bool ZEngineDataBase::ExecuteConsoleCommand(int, const char* name, const char* a
       SysCom->SetSource(ZSRC)->Printf("Script Engine not running");
     } else {
       ScriptEngine->GetStatusText();
-      for (const char* line = ScriptEngine->NextStatusLine(true); line; line = ScriptEngine->NextStatusLine(false))
+      for (const char* line = ScriptEngine->NextStatusLine(true); line;
+           line = ScriptEngine->NextStatusLine(false))
         SysCom->SetSource(ZSRC)->Printf("%s", line);
     }
   } else if (is("Globals")) {
@@ -136,7 +137,8 @@ bool ZEngineDataBase::ExecuteConsoleCommand(int, const char* name, const char* a
   } else if (is("DumpFrameUpdate")) {
     if (m_frameList) m_frameList->Dump();
   } else if (is("DumpUsedResources")) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: DumpUsedResources only works when ENABLE_RESOURCE_PROFILING is enabled!");
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: DumpUsedResources only works when ENABLE_RESOURCE_PROFILING is enabled!");
   } else {
     SysCom->SetSource(ZSRC)->Printf("Unknown pFunction :%s, pData:%d\n", name, s32(uword(argument)));
   }
@@ -212,7 +214,8 @@ void ZEngineDataBase::ParseSceneDefines(char* names, void* block) {
       case DBLK_SCRIPT: {
         // The entry's data from its length word on, which the value keeps a copy of.
         const u8* payload = data.GetCursor() + 1;
-        m_sceneCom.SetRaw(name, u32(strlen(name)) + 1, CComTypeById(COMTYPE_DATA), LoadLE32(payload), payload);
+        m_sceneCom.SetRaw(name, u32(strlen(name)) + 1, CComTypeById(COMTYPE_DATA), LoadLE32(payload),
+                          payload);
         data.SkipEntry();
         break;
       }
@@ -221,7 +224,9 @@ void ZEngineDataBase::ParseSceneDefines(char* names, void* block) {
       case DBLK_SNDREF: {
         s32 value = 0;
         data.GetInts(&value, 1);
-        int typeId = type == DBLK_GEOMREF ? COMTYPE_GEOMREF : type == DBLK_ZMSG ? COMTYPE_MESSAGE : COMTYPE_SOUNDREF;
+        int typeId = type == DBLK_GEOMREF ? COMTYPE_GEOMREF
+                     : type == DBLK_ZMSG  ? COMTYPE_MESSAGE
+                                          : COMTYPE_SOUNDREF;
         m_sceneCom.SetIntTyped(name, value, typeId);
         break;
       }

@@ -62,7 +62,8 @@ class ColourTag {
 
 // A routine's value in the packed data is a float; routines take it as an integer priority.
 s32 PriorityOf(float value) {
-  if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483647.0f) return value < 0.0f ? -1 : 0;
+  if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483647.0f)
+    return value < 0.0f ? -1 : 0;
   return s32(value);
 }
 
@@ -103,7 +104,8 @@ void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* cl
     u32 typeId = LoadLE32(classEntries + i * 12);
     u32 count = LoadLE32(classEntries + i * 12 + 4);
     ZGEOMCLASSINFO* info = FindGeomClassInfoByTypeId(typeId);
-    if (!info) SysCom->SetSource(ZSRC)->Printf("ERROR: can't find geom type %x, things will screw up!!", typeId);
+    if (!info)
+      SysCom->SetSource(ZSRC)->Printf("ERROR: can't find geom type %x, things will screw up!!", typeId);
     *nodes += count;
     total += u64(RoundUp16(info ? info->GetInstanceSize() : UnknownClassBytes)) * count;
   }
@@ -112,8 +114,8 @@ void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* cl
   *bytes = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(total);
 }
 
-void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8* packed, u32 packedSize, u8* buf,
-                                  u32 bufSize) {
+void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8* packed, u32 packedSize,
+                                  u8* buf, u32 bufSize) {
   ColourTag tag(CreateColour);
   if (SysInterface) SysInterface->CreateScriptEngine();
   EndRuntimeCreation();
@@ -131,7 +133,8 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
     walk.messages.push_back(RegisterMessageName(scene.MessageName(i), 0, ZSRC) & 0xFFFF);
   if (!m_geomStore) {
     u32 routineBytes = u32(m_geomStoreReserve) + scene.Header(ZPackedScene::RoutineBytes);
-    SetGeomStore(new GeomBuffer(nodes * GeomBuffer::NodeStride, bytes, GeomBuffer::MemberListBytes, routineBytes));
+    SetGeomStore(
+        new GeomBuffer(nodes * GeomBuffer::NodeStride, bytes, GeomBuffer::MemberListBytes, routineBytes));
   }
   if (!m_rootGroup) m_rootGroup = AllocRootGroup();
 
@@ -405,7 +408,8 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
   if (!SysMem) return;
   // Handles first: a hook may delete routines and make new ones; those made now are not visited.
   std::vector<REF> handles;
-  for (ZEventBase* object = m_objectHead; object; object = object->m_next) handles.push_back(SysMem->RefOf(object));
+  for (ZEventBase* object = m_objectHead; object; object = object->m_next)
+    handles.push_back(SysMem->RefOf(object));
   for (REF handle : handles) {
     auto* routine = static_cast<ZEventBase*>(handle ? SysMem->RefToPointer(handle) : nullptr);
     if (!routine) continue;
@@ -432,7 +436,8 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
 // The objects of every scene ----------------------------------------------------------------------
 
 ZROOM* ZEngineDataBase::AllocRootGroup() {
-  ZBaseGeom* node = m_geomStore ? m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr) : nullptr;
+  ZBaseGeom* node =
+      m_geomStore ? m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr) : nullptr;
   ZGEOM* owner = node ? node->GetOwner() : nullptr;
   if (!owner) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: AllocRootGroup: Class ZROOM not found for ZGEOM ROOT\n");
@@ -446,7 +451,8 @@ ZGEOM* ZEngineDataBase::GetDefaultCamera(ZGEOM* camera) {
   if (!camera && m_rootGroup) camera = m_rootGroup->CreateChild("DefaultCam", "ZCAMERA", false, true);
   if (!camera) return nullptr;
   // The camera that looks through the group tree rather than walking gates.
-  if (auto* view = dynamic_cast<ZCAMERA*>(camera)) view->SetCameraFlags(CAMFLAG_GATESDISABLED, CAMFLAG_GATESDISABLED);
+  if (auto* view = dynamic_cast<ZCAMERA*>(camera))
+    view->SetCameraFlags(CAMFLAG_GATESDISABLED, CAMFLAG_GATESDISABLED);
   ZMat3 identity;
   identity.SetIdentity();
   camera->SetMatPos(identity, ZVec3{0.0f, DefaultCameraHeight, DefaultCameraDistance});

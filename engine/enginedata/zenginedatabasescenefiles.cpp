@@ -87,16 +87,19 @@ s32 ZEngineDataBase::ReadTex(void* block, s32 length) {
   return ReadPart("tex", block, length, 0.15f);
 }
 
-u8* ZEngineDataBase::ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32 size, const char* extension) {
+u8* ZEngineDataBase::ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32 size,
+                                   const char* extension) {
   if (size < 0) return nullptr;
   auto* block = static_cast<u8*>(EngineAlloc(size_t(size) ? size_t(size) : 1));
   if (!block) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: No memory for %d bytes of %s", size, GetScenePartPath(extension).c_str());
+    SysCom->SetSource(ZSRC)->Printf("ERROR: No memory for %d bytes of %s", size,
+                                    GetScenePartPath(extension).c_str());
     AbortLoad();
   }
   if ((this->*read)(block, size) < size) {
     EngineFree(block);
-    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath(extension).c_str());
+    SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s",
+                                        GetScenePartPath(extension).c_str());
     AbortLoad();
   }
   return block;
@@ -190,7 +193,8 @@ void ZEngineDataBase::AttachObjectCollision() {
     if (size < 4 || size > u32(end - at)) break;
     at = collision ? collision->ReadPrimOctreeBlock(at) : at + size;
   }
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged object collision data in %s", GetScenePartPath("oct").c_str());
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged object collision data in %s",
+                                  GetScenePartPath("oct").c_str());
   CallFatalErrorHook();
 }
 
@@ -210,7 +214,8 @@ void ZEngineDataBase::LoadCollisionOctree() {
 }
 
 void ZEngineDataBase::AttachCollisionOctree() {
-  if (ZCollisionBase* collision = GetRendererCollisionObject()) collision->AttachOctreeData(m_colData, m_colSize);
+  if (ZCollisionBase* collision = GetRendererCollisionObject())
+    collision->AttachOctreeData(m_colData, m_colSize);
 }
 
 void ZEngineDataBase::LoadStripTree() {
@@ -223,7 +228,8 @@ void ZEngineDataBase::LoadStripTree() {
 }
 
 void ZEngineDataBase::AttachStripTree() {
-  if (ZCollisionBase* collision = GetRendererCollisionObject()) collision->AttachStripTreeData(m_gstData, m_gstSize);
+  if (ZCollisionBase* collision = GetRendererCollisionObject())
+    collision->AttachStripTreeData(m_gstData, m_gstSize);
 }
 
 void ZEngineDataBase::SoundSceneReady() {

@@ -390,7 +390,8 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   s32 prmSize = GetPrmSize(), texSize = GetTexSize(), bufSize = GetBufSize();
   SetLoadProgress(1, nullptr, 0.0f);
   if (prmSize < 0 || texSize < 0 || bufSize < 0)
-    SysCom->FatalError("%s: %s", "ZEngineDataBase::AllocSequence: Scene packed data undefined", "File does not exist?");
+    SysCom->FatalError("%s: %s", "ZEngineDataBase::AllocSequence: Scene packed data undefined",
+                       "File does not exist?");
   {
     ColourTag tag(TextureColour);
     u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");
@@ -449,7 +450,9 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     u32 unpacked = 0;
     geomFiles.block = Decompress(
         zgf.get(), u32(zgfSize), &unpacked,
-        [drawBase](u32 bytes) { return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes)); },
+        [drawBase](u32 bytes) {
+          return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes));
+        },
         [drawBase](u8* block) { drawBase ? drawBase->Free(block) : EngineFree(block); });
     zgf.reset();
     if (!geomFiles.block) {
@@ -500,7 +503,9 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   }
   if (!m_restoringSaveGame) {
     for (u32 i = 0; i < dynamic->count; ++i) {
-      ZBaseGeom* node = (dynamic->entries[i].flags & ZBaseGeom::RoomAssign) ? NodeFromRef(dynamic->entries[i].ref) : nullptr;
+      ZBaseGeom* node = (dynamic->entries[i].flags & ZBaseGeom::RoomAssign)
+                            ? NodeFromRef(dynamic->entries[i].ref)
+                            : nullptr;
       if (node) node->SetRoomAssign(true);
     }
   }
@@ -576,7 +581,9 @@ s32 ZEngineDataBase::GetStartupParam() {
   return value;
 }
 
-void ZEngineDataBase::SetStartupParam(s32 value) { GlobalCom.SetLongTyped("StartupParam", value, COMTYPE_LONG); }
+void ZEngineDataBase::SetStartupParam(s32 value) {
+  GlobalCom.SetLongTyped("StartupParam", value, COMTYPE_LONG);
+}
 
 void ZEngineDataBase::RestartFromLoader(int value) {
   if (GetStartupParam() != 2) SetStartupParam(2);

@@ -127,15 +127,18 @@ bool ZPackedScene::ValidateHeader() {
   for (u32 i = 0; i < MessageCount(); ++i) {
     if (!IsText(Word(Header(MessageTable) + 4 + i * 4))) return Fail("message name outside the block", i);
   }
-  if (Header(DefinesText) && !DefinesBlock()) return Fail("scene defines outside the block", Header(DefinesText));
+  if (Header(DefinesText) && !DefinesBlock())
+    return Fail("scene defines outside the block", Header(DefinesText));
   if (!IsTable(Header(ClassTable), 12)) return Fail("class table outside the block", Header(ClassTable));
   u64 nodes = ExtraNodes;
   for (u32 i = 0; i < ClassCount(); ++i) nodes += LoadLE32(ClassEntries() + i * 12 + 4);
   if (nodes > MaxNodes) return Fail("class table counts more objects than nodes", ClassCount());
-  if (!Fits(Header(NodeCountTables), 4)) return Fail("node-count tables outside the block", Header(NodeCountTables));
+  if (!Fits(Header(NodeCountTables), 4))
+    return Fail("node-count tables outside the block", Header(NodeCountTables));
   m_nodeCountTables = u32((m_size - Header(NodeCountTables) - 4) / (Runs * 4));
   u32 lightBytes = 0;
-  if (Header(LightListBlock) && !LightLists(&lightBytes)) return Fail("light lists outside the block", Header(LightListBlock));
+  if (Header(LightListBlock) && !LightLists(&lightBytes))
+    return Fail("light lists outside the block", Header(LightListBlock));
   if (Header(RoutineBytes) > MaxRoutineBytes) return Fail("routine area too large", Header(RoutineBytes));
   if (!IsTable(Header(LinkTable), 8)) return Fail("link table outside the block", Header(LinkTable));
   for (u32 i = 0; i < geomCount; ++i) {
@@ -159,16 +162,20 @@ bool ZPackedScene::ValidateRecord(u32 index) {
   if (!Fits(Field(index, Matrix), 36) || !Fits(Field(index, Position), 12))
     return Fail("object transform outside the block", index);
   if (u32 routines = Field(index, Routines)) {
-    if (!Fits(routines, 4) || RoutineCount(index) != Word(routines)) return Fail("routine list outside the block", index);
+    if (!Fits(routines, 4) || RoutineCount(index) != Word(routines))
+      return Fail("routine list outside the block", index);
     for (u32 i = 0; i < RoutineCount(index); ++i) {
       if (!RoutineName(index, i)) return Fail("routine name outside the block", index);
     }
   }
   if (u32 list = Field(index, PropertyList); list && !ValidatePropertyList(list))
     return Fail("property list outside the buf data", index);
-  if (u32 block = Field(index, Properties); block && !IsBlock(block)) return Fail("property block outside the block", index);
-  if (u32 block = Field(index, Script); block && !IsBlock(block)) return Fail("script block outside the block", index);
-  if (u32 group = m_block[record + RunGroupByte]; group > MaxRunGroup) return Fail("run group out of range", group);
+  if (u32 block = Field(index, Properties); block && !IsBlock(block))
+    return Fail("property block outside the block", index);
+  if (u32 block = Field(index, Script); block && !IsBlock(block))
+    return Fail("script block outside the block", index);
+  if (u32 group = m_block[record + RunGroupByte]; group > MaxRunGroup)
+    return Fail("run group out of range", group);
   return true;
 }
 

@@ -84,7 +84,8 @@ TEST_F(SceneConsoleTest, TheCuiCommandsMessageTheGeomNamedByTheSceneDefines) {
   g_sceneCalls.clear();
   Run("disableCUI");
   Run("EnableCUI");
-  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"Shed:message disablecui 0", "Shed:message enablecui 0"}));
+  EXPECT_EQ(g_sceneCalls,
+            (std::vector<std::string>{"Shed:message disablecui 0", "Shed:message enablecui 0"}));
   // The memory dumps and the frame-update list dump run over the loaded scene.
   Run("dumpgeommem");
   Run("dumpeventmem");
@@ -161,8 +162,8 @@ TEST_F(SceneDefinesTest, ValuesOfEveryTypeAreStored) {
   const struct {
     const char* name;
     int type;
-  } expected[] = {{"speed", COMTYPE_FLOAT},   {"count", COMTYPE_LONG},        {"title", COMTYPE_STRING},
-                  {"map", COMTYPE_FILE},      {"blob", COMTYPE_DATA},         {"target", COMTYPE_GEOMREF},
+  } expected[] = {{"speed", COMTYPE_FLOAT},      {"count", COMTYPE_LONG},     {"title", COMTYPE_STRING},
+                  {"map", COMTYPE_FILE},         {"blob", COMTYPE_DATA},      {"target", COMTYPE_GEOMREF},
                   {"doors", COMTYPE_GEOMREFTAB}, {"signal", COMTYPE_MESSAGE}, {"bell", COMTYPE_SOUNDREF}};
   for (const auto& e : expected) EXPECT_EQ(TypeOf(e.name), e.type) << e.name;
   float speed = 0.0f;

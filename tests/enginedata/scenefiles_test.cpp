@@ -2,17 +2,17 @@
 // resource list, parts that come from the scene's archive, and the collision parts handed to the
 // renderer's collision object.
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
-#include "engine/drawing/zdrawbase.h"
-#include "engine/geomsbase/zclassinfo.h"
-#include "engine/geomsbase/zstdobj.h"
-#include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zstdobj.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/fszip.h"
+#include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/enginedata/scenefixture.h"
 
@@ -22,7 +22,9 @@ namespace {
 class GeomFileProbe : public ZSTDOBJ {
  public:
   GeomFileProbe(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
-  void PreInit() override { g_sceneCalls.push_back("rock " + std::to_string(SysFile->GetSize("Geo\\ROCK.geo"))); }
+  void PreInit() override {
+    g_sceneCalls.push_back("rock " + std::to_string(SysFile->GetSize("Geo\\ROCK.geo")));
+  }
 };
 
 constexpr u32 TestTypeGeomFileProbe = 0x2F0A03;
@@ -91,7 +93,8 @@ std::vector<u8> Image(CHUNK& root) {
 
 TEST_F(EngineTest, TheResourceListPreloadsAllButItsMbiAndLocFiles) {
   SceneWriter writer;
-  for (const char* name : {"Town.tex", "Town.mbi", "Town.LOC", "ab", "Sounds\\Bell.wav"}) writer.AddResource(name);
+  for (const char* name : {"Town.tex", "Town.mbi", "Town.LOC", "ab", "Sounds\\Bell.wav"})
+    writer.AddResource(name);
   std::vector<u8> sup = writer.Sup();
   PreloadDataBase database;
   database.PreloadResources(sup.data(), u32(sup.size()));

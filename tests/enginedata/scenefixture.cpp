@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/geomsbase/zstdobj.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
-#include "engine/drawing/zrenderdraw.h"
-#include "engine/geomsbase/zroom.h"
-#include "engine/system/_wintel/zsysfilewintel.h"
 
 std::vector<std::string> g_sceneCalls;
 

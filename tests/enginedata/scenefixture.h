@@ -35,7 +35,9 @@ class SceneLoadTest : public EngineTest {
   // The scenes folder on disk, and the same folder as the engine names it.
   std::string ScenesFolder() const { return dir.path() + "/SCENES"; }
   std::string EngineScenesFolder() const;
-  void WriteScene(const SceneWriter& writer, const std::string& base) const { writer.Write(ScenesFolder(), base); }
+  void WriteScene(const SceneWriter& writer, const std::string& base) const {
+    writer.Write(ScenesFolder(), base);
+  }
   // Pushes the scene and runs one frame, at whose end the scene loads.
   void LoadInOneFrame(const char* name);
   // An object of the running scene by its path below the root group; null when none.

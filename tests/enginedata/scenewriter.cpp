@@ -154,11 +154,13 @@ std::vector<u8> SceneWriter::PackedGeoms() const {
         slots.push_back(out.Put32(0));
         out.PutFloat(object.routines[r].second);
       }
-      for (size_t r = 0; r < object.routines.size(); ++r) out.Set32(slots[r], out.PutText(object.routines[r].first));
+      for (size_t r = 0; r < object.routines.size(); ++r)
+        out.Set32(slots[r], out.PutText(object.routines[r].first));
       out.Align4();
       out.Set32(record + ZPackedScene::Routines * 4, list);
     }
-    if (!object.properties.empty()) out.Set32(record + ZPackedScene::Properties * 4, out.PutBytes(object.properties));
+    if (!object.properties.empty())
+      out.Set32(record + ZPackedScene::Properties * 4, out.PutBytes(object.properties));
     if (!object.script.empty()) out.Set32(record + ZPackedScene::Script * 4, out.PutBytes(object.script));
     out.Align4();
   }
@@ -174,7 +176,8 @@ std::vector<u8> SceneWriter::PackedGeoms() const {
   // Message names.
   u32 messages = out.Put32(u32(m_messages.size()));
   for (size_t i = 0; i < m_messages.size(); ++i) out.Put32(0);
-  for (size_t i = 0; i < m_messages.size(); ++i) out.Set32(messages + 4 + u32(i) * 4, out.PutText(m_messages[i]));
+  for (size_t i = 0; i < m_messages.size(); ++i)
+    out.Set32(messages + 4 + u32(i) * 4, out.PutText(m_messages[i]));
   out.Align4();
   u32 defines = 0;
   if (!m_defineNames.empty()) {

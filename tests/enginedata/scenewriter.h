@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/zstdlib/zvec3.h"
 #include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
 
 class SceneWriter {
  public:
@@ -42,7 +42,9 @@ class SceneWriter {
   void SetLightLists(std::vector<u8> block) { m_lightLists = std::move(block); }
   void AddResource(const std::string& name) { m_resources.push_back(name); }
   // A part written besides the standard ones ("oct", "anm", ...), or one replacing them.
-  void SetPart(const std::string& extension, std::vector<u8> bytes) { m_parts.emplace_back(extension, std::move(bytes)); }
+  void SetPart(const std::string& extension, std::vector<u8> bytes) {
+    m_parts.emplace_back(extension, std::move(bytes));
+  }
 
   // The uncompressed packed geoms block and the buf data.
   std::vector<u8> PackedGeoms() const;
