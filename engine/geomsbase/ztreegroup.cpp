@@ -127,47 +127,31 @@ void ZTreeGroup::ReleaseListingIfEmpty() {
   }
 }
 
-void ZTreeGroup::AddToListA(ZTreeGroup* entry) {
+void ZTreeGroup::AddToList(bool listB, ZTreeGroup* entry) {
   ZTreeListing* listing = Listing(true);
   if (!listing) return;
-  if (listing->countA >= ListACapacity) {
+  const int capacity = listB ? ListBCapacity : ListACapacity;
+  u16& count = listB ? listing->countB : listing->countA;
+  if (count >= capacity) {
     SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: The A list of tree group %s is full (%d entries): %s is not listed", GetShownName(),
-        ListACapacity, entry->GetShownName());
+        "WARNING: The %c list of tree group %s is full (%d entries): %s is not listed", listB ? 'B' : 'A',
+        GetShownName(), capacity, entry->GetShownName());
     return;
   }
-  listing->a[listing->countA++] = entry;
-  if (!m_selfContained && !m_flagA && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->AddToListA(entry);
+  (listB ? listing->b : listing->a)[count++] = entry;
+  if (!m_selfContained && !(listB ? m_flagB : m_flagA) && GetParent()) {
+    if (ZTreeGroup* up = EnclosingTreeGroup()) up->AddToList(listB, entry);
   }
 }
 
-void ZTreeGroup::RemoveFromListA(ZTreeGroup* entry) {
-  if (m_listing && RemoveEntry(m_listing->a, &m_listing->countA, entry)) ReleaseListingIfEmpty();
-  if (!m_selfContained && !m_flagA && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->RemoveFromListA(entry);
+void ZTreeGroup::RemoveFromList(bool listB, ZTreeGroup* entry) {
+  if (m_listing) {
+    bool removed = listB ? RemoveEntry(m_listing->b, &m_listing->countB, entry)
+                         : RemoveEntry(m_listing->a, &m_listing->countA, entry);
+    if (removed) ReleaseListingIfEmpty();
   }
-}
-
-void ZTreeGroup::AddToListB(ZTreeGroup* entry) {
-  ZTreeListing* listing = Listing(true);
-  if (!listing) return;
-  if (listing->countB >= ListBCapacity) {
-    SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: The B list of tree group %s is full (%d entries): %s is not listed", GetShownName(),
-        ListBCapacity, entry->GetShownName());
-    return;
-  }
-  listing->b[listing->countB++] = entry;
-  if (!m_selfContained && !m_flagB && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->AddToListB(entry);
-  }
-}
-
-void ZTreeGroup::RemoveFromListB(ZTreeGroup* entry) {
-  if (m_listing && RemoveEntry(m_listing->b, &m_listing->countB, entry)) ReleaseListingIfEmpty();
-  if (!m_selfContained && !m_flagB && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->RemoveFromListB(entry);
+  if (!m_selfContained && !(listB ? m_flagB : m_flagA) && GetParent()) {
+    if (ZTreeGroup* up = EnclosingTreeGroup()) up->RemoveFromList(listB, entry);
   }
 }
 
@@ -181,47 +165,40 @@ int ZTreeGroup::GetListB(ZTreeGroup*** entries) {
   return m_listing ? m_listing->countB : 0;
 }
 
-void ZTreeGroup::SetFlagA(bool on) {
-  if (on == (m_flagA != 0)) return;
-  ZTreeGroup* up = !m_selfContained && GetParent() ? EnclosingTreeGroup() : nullptr;
-  // This group stands for its own entries while it has the flag.
-  ZTreeGroup* own[ListACapacity];
-  int count = m_listing ? m_listing->countA : 0;
-  if (count) memcpy(own, m_listing->a, sizeof(ZTreeGroup*) * size_t(count));
-  if (on) {
-    m_flagA = 1;
-    if (!up) return;
-    up->AddToListA(this);
-    for (int i = 0; i < count; ++i) up->RemoveFromListA(own[i]);
-    return;
-  }
-  FreeIndexedObjects();
-  m_flagA = 0;
-  if (!up) return;
-  up->RemoveFromListA(this);
-  for (int i = 0; i < count; ++i) up->AddToListA(own[i]);
-}
+void ZTreeGroup::SetFlagA(bool on) { SetListFlag(false, on); }
 
 void ZTreeGroup::SetFlagB(bool on) {
   ZEngineDataBase* database = DataBase();
   if (!database || static_cast<ZGEOM*>(database->GetRootGroup()) != this) return;
-  if (on == (m_flagB != 0)) return;
+  SetListFlag(true, on);
+}
+
+void ZTreeGroup::SetListFlag(bool listB, bool on) {
+  u8& flag = listB ? m_flagB : m_flagA;
+  if (on == (flag != 0)) return;
   ZTreeGroup* up = !m_selfContained && GetParent() ? EnclosingTreeGroup() : nullptr;
-  ZTreeGroup* own[ListBCapacity];
-  int count = m_listing ? m_listing->countB : 0;
-  if (count) memcpy(own, m_listing->b, sizeof(ZTreeGroup*) * size_t(count));
+  // This group stands for its own entries while it has the flag.
+  static_assert(ListACapacity >= ListBCapacity);
+  ZTreeGroup* own[ListACapacity];
+  int count = m_listing ? (listB ? m_listing->countB : m_listing->countA) : 0;
+  if (count) memcpy(own, listB ? m_listing->b : m_listing->a, sizeof(ZTreeGroup*) * size_t(count));
   if (on) {
-    m_flagB = 1;
+    flag = 1;
     if (!up) return;
-    up->AddToListB(this);
-    for (int i = 0; i < count; ++i) up->RemoveFromListB(own[i]);
+    up->AddToList(listB, this);
+    for (int i = 0; i < count; ++i) up->RemoveFromList(listB, own[i]);
     return;
   }
-  FreeTree();
-  m_flagB = 0;
+  // What the flag kept up goes with it: the indexed objects for A, the tree for B.
+  if (listB) {
+    FreeTree();
+  } else {
+    FreeIndexedObjects();
+  }
+  flag = 0;
   if (!up) return;
-  up->RemoveFromListB(this);
-  for (int i = 0; i < count; ++i) up->AddToListB(own[i]);
+  up->RemoveFromList(listB, this);
+  for (int i = 0; i < count; ++i) up->AddToList(listB, own[i]);
 }
 
 void ZTreeGroup::AddSubTree(ZTreeGroup* tree) {
