@@ -515,9 +515,11 @@ void ZGROUP::SetReset(bool on) {
     child->SetPosMoved(child->GetPos() - d);
 }
 
-uword* ZGROUP::CollectLights(uword* out, uword* end) {
+uword* ZGROUP::CollectLights(uword* out, uword* end) { return CollectPairs(m_lightList, out, end); }
+
+uword* ZGROUP::CollectPairs(u32 list, uword* out, uword* end) {
   GeomBuffer* store = Store();
-  REFTAB* pairs = store ? store->GetWordPairList(m_lightList) : nullptr;
+  REFTAB* pairs = store ? store->GetWordPairList(list) : nullptr;
   if (!pairs) return out;
   REFTABITER it;
   pairs->StartLoop(&it);

@@ -211,19 +211,6 @@ ZBaseGeom** ZROOM::CollectInnerLights(ZBaseGeom** out, ZBaseGeom** end) {
   return out;
 }
 
-uword* ZROOM::CollectPairs(u32 list, uword* out, uword* end) {
-  REFTAB* pairs = PairList(list);
-  if (!pairs) return out;
-  REFTABITER it;
-  pairs->StartLoop(&it);
-  while (uword* record = pairs->GetNextRecordNoCheck(&it)) {
-    if (end - out < 2) break;
-    *out++ = record[0] & ~PairKindBits;
-    *out++ = record[1] & ~PairKindBits;
-  }
-  return out;
-}
-
 uword* ZROOM::CollectRoomLights(uword* out, uword* end) {
   ZGROUP* stack[LightGroupStack];
   int depth = 0;
