@@ -4,6 +4,7 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/linkreftab.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
 
 namespace {
@@ -52,10 +53,7 @@ StringHashTable::~StringHashTable() { Clear(); }
 s32 StringHashTable::Hash(const char* bytes, int length) {
   u32 sum = u32(length);
   int i = 0;
-  for (; i + 4 <= length; i += 4) {
-    const u8* b = reinterpret_cast<const u8*>(bytes + i);
-    sum += u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
-  }
+  for (; i + 4 <= length; i += 4) sum += LoadLE32(bytes + i);
   for (; i < length; ++i) sum += u32(s32(s8(bytes[i])));
   return s32(sum);
 }
