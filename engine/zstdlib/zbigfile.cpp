@@ -43,10 +43,7 @@ u32 ZBigFile::ContentSize(const void* contentChunk) {
 
 const void* ZBigFile::FindFile(const char* name) const {
   if (!m_valid || !name) return nullptr;
-  zstring wanted(name);
-  for (char* c = const_cast<char*>(wanted.c_str()); *c; ++c) {
-    if (*c == '/') *c = '\\';
-  }
+  zstring wanted = WithBackslashes(name);
   const void* file = ChunkImageFirstChild(m_data);
   for (u32 i = 0, count = ChunkImageChildCount(m_data); i < count; ++i) {
     const char* fileName = FileName(file);

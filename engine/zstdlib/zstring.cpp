@@ -22,6 +22,14 @@ bool EqualNoCaseN(const char* a, const char* b, size_t n) {
   return true;
 }
 
+zstring WithSeparator(const char* path, char from, char to) {
+  zstring text(path ? path : "");
+  for (char* c = const_cast<char*>(text.c_str()); *c; ++c) {
+    if (*c == from) *c = to;
+  }
+  return text;
+}
+
 }  // namespace
 
 zstring::zstring() : m_text(m_inline) { m_inline[0] = 0; }
@@ -297,3 +305,7 @@ void StrCopyBounded(char* dest, size_t capacity, const char* src) {
   memcpy(dest, src, n);
   dest[n] = 0;
 }
+
+zstring WithSlashes(const char* path) { return WithSeparator(path, '\\', '/'); }
+
+zstring WithBackslashes(const char* path) { return WithSeparator(path, '/', '\\'); }

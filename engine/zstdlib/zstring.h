@@ -59,3 +59,8 @@ int InputNodeIdFromName(const char* name);
 
 // Bounded copy that always terminates (capacity counts the terminator).
 void StrCopyBounded(char* dest, size_t capacity, const char* src);
+
+// The path with every '\' turned into '/', as the disk takes it, or every '/' into '\', as the data
+// and the packs store it. Null gives an empty text.
+zstring WithSlashes(const char* path);
+zstring WithBackslashes(const char* path);

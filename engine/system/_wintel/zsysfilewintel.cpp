@@ -232,10 +232,7 @@ void ZSysFileWintel::CD(const char* path) {
 
 void ZSysFileWintel::MakeDir(const char* path) {
   if (!path || strlen(path) > MaxPathLength) return;
-  std::string folder(path);
-  for (char& c : folder) {
-    if (c == '\\') c = '/';
-  }
+  std::string folder(WithSlashes(path).c_str());
   if (folder.empty() || PlatformPathExists(folder.c_str())) return;
   size_t slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeDir(folder.substr(0, slash).c_str());
