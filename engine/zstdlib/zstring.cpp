@@ -309,3 +309,11 @@ void StrCopyBounded(char* dest, size_t capacity, const char* src) {
 zstring WithSlashes(const char* path) { return WithSeparator(path, '\\', '/'); }
 
 zstring WithBackslashes(const char* path) { return WithSeparator(path, '/', '\\'); }
+
+const char* FileNamePart(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c; ++c) {
+    if (*c == '\\' || *c == '/') name = c + 1;
+  }
+  return name;
+}

@@ -64,3 +64,5 @@ void StrCopyBounded(char* dest, size_t capacity, const char* src);
 // and the packs store it. Null gives an empty text.
 zstring WithSlashes(const char* path);
 zstring WithBackslashes(const char* path);
+// The part of the path after its last separator ('\' or '/'); the whole path without one.
+const char* FileNamePart(const char* path);

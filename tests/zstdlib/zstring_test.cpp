@@ -116,6 +116,9 @@ TEST(TextHelpers, PathSeparators) {
   EXPECT_STREQ(WithBackslashes("maps/level1\\a.wld").c_str(), "maps\\level1\\a.wld");
   EXPECT_STREQ(WithSlashes(nullptr).c_str(), "");
   EXPECT_STREQ(WithBackslashes(nullptr).c_str(), "");
+  EXPECT_STREQ(FileNamePart("c:\\game/maps\\a.wld"), "a.wld");
+  EXPECT_STREQ(FileNamePart("a.wld"), "a.wld");
+  EXPECT_STREQ(FileNamePart("maps/"), "");
 }
 
 TEST(TextHelpers, IndentAndDoubleToText) {

@@ -35,14 +35,6 @@ bool EndsWith(const char* text, size_t length, const char* suffix) {
   return length >= n && strncmp(text + length - n, suffix, n) == 0;
 }
 
-const char* FileNamePart(const char* path) {
-  const char* name = path;
-  for (const char* c = path; *c; ++c) {
-    if (*c == '\\' || *c == '/') name = c + 1;
-  }
-  return name;
-}
-
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
