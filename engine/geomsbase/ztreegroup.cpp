@@ -81,6 +81,22 @@ ZQuadTreeObject* EntryOf(u32 handle) {
   return SysMem && handle ? static_cast<ZQuadTreeObject*>(SysMem->RefToPointer(handle)) : nullptr;
 }
 
+// Calls the visit with every node the tree holds that the database still knows; the list is taken
+// first, so the visit may change the tree.
+template <class Visit>
+void VisitTreeNodes(ZQuadTree* tree, Visit visit) {
+  REFTAB words(64, 0);
+  ZTreeRefTabQuery all(&words);
+  tree->ForEach(&all);
+  ZEngineDataBase* database = DataBase();
+  REFTABITER it;
+  words.StartLoop(&it);
+  while (uword* record = words.GetNextRecordNoCheck(&it)) {
+    ZBaseGeom* node = database ? database->NodeFromRef(u32(record[0])) : nullptr;
+    if (node) visit(node);
+  }
+}
+
 bool IsTreeGroupNode(const ZBaseGeom* node) {
   return node->GetOwner() && node->GetOwner()->IsKindOf(GEOMTYPE_ZTREEGROUP);
 }
@@ -309,18 +325,11 @@ void ZTreeGroup::BuildTree() {
 
 void ZTreeGroup::FreeTree() {
   if (!m_tree) return;
-  REFTAB words(64, 0);
-  ZTreeRefTabQuery all(&words);
-  m_tree->ForEach(&all);
-  ZEngineDataBase* database = DataBase();
-  REFTABITER it;
-  words.StartLoop(&it);
-  while (uword* record = words.GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = database ? database->NodeFromRef(u32(record[0])) : nullptr;
-    if (!node || !node->GetTreeHandle()) continue;
+  VisitTreeNodes(m_tree, [&](ZBaseGeom* node) {
+    if (!node->GetTreeHandle()) return;
     RemoveNode(node);
     node->SetTreeHandle(0);
-  }
+  });
   // Whatever is left has lost its node: the records go with the tree.
   REFTAB rest(64, 0);
   ZTreeRefTabQuery left(&rest);
@@ -331,6 +340,7 @@ void ZTreeGroup::FreeTree() {
     return true;
   };
   m_tree->ForEach(&left);
+  REFTABITER it;
   rest.StartLoop(&it);
   while (uword* record = rest.GetNextRecordNoCheck(&it)) EngineFree(reinterpret_cast<void*>(record[0]));
   delete m_tree;
@@ -387,18 +397,10 @@ void ZTreeGroup::RemoveNode(ZBaseGeom* node) {
 void ZTreeGroup::PreInit() {
   ZGROUP::PreInit();
   if (!m_tree) return;
-  REFTAB words(64, 0);
-  ZTreeRefTabQuery all(&words);
-  m_tree->ForEach(&all);
-  ZEngineDataBase* database = DataBase();
-  REFTABITER it;
-  words.StartLoop(&it);
-  while (uword* record = words.GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = database ? database->NodeFromRef(u32(record[0])) : nullptr;
-    if (!node) continue;
+  VisitTreeNodes(m_tree, [](ZBaseGeom* node) {
     node->RemoveFromTreeGroup(nullptr);
     node->AddToTreeGroup();
-  }
+  });
 }
 
 // Queries ----------------------------------------------------------------------------------------
