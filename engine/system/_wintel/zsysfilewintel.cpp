@@ -289,10 +289,7 @@ void* ZSysFileWintel::LoadModule(const char* path) {
     ZLOG("WARNING: ZSysFileWintel::LoadModule: %s", dlerror());
     return nullptr;
   }
-  size_t length = strlen(name) + 1;
-  char* copy = static_cast<char*>(EngineAlloc(length));
-  memcpy(copy, name, length);
-  uword* extra = m_modules->Add(uword(copy));
+  uword* extra = m_modules->Add(uword(EngineStrDup(name)));
   extra[ModuleHandle] = uword(handle);
   extra[ModuleUses] = 1;
   extra[ModuleOwnedA] = extra[ModuleOwnedB] = 0;
