@@ -11,6 +11,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ const char* const ModeNames[] = {nullptr,       "(hold)", "(tap)",     "(release
 
 // A name field of a record: NUL-terminated, cut to fit.
 void PutName(u8* at, const char* name) {
-  snprintf(reinterpret_cast<char*>(at), ZInputActions::SaveNameSize, "%s", name ? name : "");
+  StrCopyBounded(reinterpret_cast<char*>(at), ZInputActions::SaveNameSize, name);
 }
 
 std::string GetName(const u8* at) {
