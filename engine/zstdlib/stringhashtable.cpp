@@ -6,6 +6,7 @@
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ char* CopyText(const char* bytes, int length, bool lower) {
   char* copy = static_cast<char*>(EngineAlloc(size_t(length) + 1));
   if (!copy) return nullptr;
   for (int i = 0; i < length; ++i) {
-    char c = bytes[i];
-    copy[i] = lower && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    copy[i] = lower ? CharToLower(bytes[i]) : bytes[i];
   }
   copy[length] = 0;
   return copy;
@@ -27,10 +27,7 @@ class LowerKey {
 public:
   explicit LowerKey(const char* key) : m_length(int(strlen(key))) {
     m_text = m_length < int(sizeof m_local) ? m_local : static_cast<char*>(EngineAlloc(size_t(m_length) + 1));
-    for (int i = 0; i <= m_length; ++i) {
-      char c = key[i];
-      m_text[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
+    for (int i = 0; i <= m_length; ++i) m_text[i] = CharToLower(key[i]);
   }
   ~LowerKey() {
     if (m_text != m_local) EngineFree(m_text);

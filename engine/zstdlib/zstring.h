@@ -45,6 +45,8 @@ const char* FindLastZipInPath(const char* path);
 bool StrGreaterNoCase(const char* a, const char* b);
 int CompareNoCaseForSort(const void* a, const void* b);
 bool StrGreater(const char* a, const char* b);
+// The ASCII lower-case form of the byte; every other byte stays as it is.
+inline char CharToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 bool CharEqualNoCase(char a, char b);
 bool CharLessNoCase(char a, char b);
 // ASCII-only case-insensitive comparison (<0, 0, >0); bytes above 0x7F compare as signed values.
