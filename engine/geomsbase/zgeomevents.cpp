@@ -30,8 +30,6 @@ constexpr int EventTableRecords = 2;
 constexpr u32 ScriptColour = 0x80C0FF;
 const char ThisGeomRef[] = "<ThisGeomRef>";
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 REF HandleOf(ZEventBase* routine) { return SysMem ? SysMem->RefOf(routine) : 0; }
 
 // The live routine of an event-table handle, or null.
@@ -83,7 +81,7 @@ bool ZGEOM::IsClassCall(const ZEventBase* object) const { return object->GetOwne
 // Routines ---------------------------------------------------------------------------------------
 
 ZEventBase* ZGEOM::CreateEvent(const char* className, s32 priority) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZEventBase* routine = database ? database->CreateEvent(className, 0, nullptr) : nullptr;
   if (!routine) return nullptr;
   routine->Attach(this);
@@ -278,7 +276,7 @@ bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword firs
 
 ZEventBase* ZGEOM::AddClassCall(u32 kinds, s32 priority) {
   kinds &= ClassCallKinds;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZGeomExtraData* extra = GetExtraData();
   if (!database || !extra) return nullptr;
   if (!extra->eventTable) extra->eventTable = new REFTAB(EventTableRecords, 0);
@@ -467,7 +465,7 @@ void ZGEOM::FreeExtraData() {
   if (!m_extra) return;
   FreeNamedEntries();
   RemoveAllEvents();
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (m_extra->propertyChunk && !(database && database->IsInNamePool(m_extra->propertyChunk)))
     EngineFree(m_extra->propertyChunk);
   m_extra->propertyChunk = nullptr;

@@ -27,10 +27,8 @@ constexpr u32 HiddenLightGroup = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBase
 // Gate counts of a save game beyond this are taken for damage.
 constexpr s32 MostSavedGates = 65536;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 GeomBuffer* Store() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetGeomStore() : nullptr;
 }
 
@@ -254,7 +252,7 @@ void ZROOM::SetColour(u32 colour) {
 }
 
 void ZROOM::SetLinkNode(ZBaseGeom* node) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   m_linkRef = database ? database->RefFromNode(node) : 0;
 }
 

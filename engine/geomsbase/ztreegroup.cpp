@@ -39,8 +39,6 @@ constexpr float SmallestTreeExtent = 1000.0f;
 constexpr int CollectCapacity = 256;
 constexpr u32 TreeBits = ZBaseGeom::TreeBits;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 // The records of every tree group's listing; the pool goes when the last record does.
 REFTAB* g_listingPool = nullptr;
 
@@ -69,7 +67,7 @@ void FreeListing(ZTreeListing* listing) {
 const bool g_nodeLinks = [] {
   ZTreeNodeLinks links;
   links.nodeFromRef = [](uword ref) -> ZBaseGeom* {
-    ZEngineDataBase* database = DataBase();
+    ZEngineDataBase* database = EngineDataBase();
     return database ? database->NodeFromRef(u32(ref)) : nullptr;
   };
   links.nodeFlags = [](const ZBaseGeom* node) { return node->GetFlags(); };
@@ -88,7 +86,7 @@ void VisitTreeNodes(ZQuadTree* tree, Visit visit) {
   REFTAB words(64, 0);
   ZTreeRefTabQuery all(&words);
   tree->ForEach(&all);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   REFTABITER it;
   words.StartLoop(&it);
   while (uword* record = words.GetNextRecordNoCheck(&it)) {
@@ -184,7 +182,7 @@ int ZTreeGroup::GetListB(ZTreeGroup*** entries) {
 void ZTreeGroup::SetFlagA(bool on) { SetListFlag(false, on); }
 
 void ZTreeGroup::SetFlagB(bool on) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database || static_cast<ZGEOM*>(database->GetRootGroup()) != this) return;
   SetListFlag(true, on);
 }
@@ -369,7 +367,7 @@ void ZTreeGroup::RemoveSubtreeFromTree(ZBaseGeom* node) {
 }
 
 u32 ZTreeGroup::InsertNode(ZBaseGeom* node) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!m_tree || !database || !SysMem) return 0;
   ZVec3 low, high;
   NodeBox(node, &low, &high);
@@ -408,7 +406,7 @@ void ZTreeGroup::PreInit() {
 void ZTreeGroup::CollectInBox(REFTAB* table, const ZMat3& mat, const ZVec3& pos, const ZVec3& halfSize, uword,
                               uword, u32 flag) {
   ZCollisionBase* collision = GetRendererCollisionObject();
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!collision || !database) return;
   ZBaseGeom* nodes[CollectCapacity];
   int count = collision->CollectFlaggedNodesInBox(nodes, CollectCapacity, mat, pos, halfSize, flag);
