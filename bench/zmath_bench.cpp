@@ -1,10 +1,7 @@
 // Inner-loop math of the core library against the plainest correct code for the same result.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
-
+#include "bench/benchratio.h"
 #include "engine/zstdlib/zmath.h"
 
 namespace {
@@ -34,7 +31,7 @@ void BM_Mat3MultiplyTo(benchmark::State& state) {
     benchmark::DoNotOptimize(dst);
   }
 }
-BENCHMARK(BM_Mat3MultiplyTo);
+BENCHMARK(BM_Mat3MultiplyTo)->Name("Mat3MultiplyTo/engine");
 
 void BM_Mat3MultiplyTo_Reference(benchmark::State& state) {
   ZMat3 a = Frame(0.3f), b = Frame(1.1f);
@@ -50,7 +47,7 @@ void BM_Mat3MultiplyTo_Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(dst);
   }
 }
-BENCHMARK(BM_Mat3MultiplyTo_Reference);
+BENCHMARK(BM_Mat3MultiplyTo_Reference)->Name("Mat3MultiplyTo/reference");
 
 // Separating axes against the face-plane test over sixteen corners, the other overlap test of
 // the library.
@@ -62,7 +59,7 @@ void BM_BoxBoxOverlap(benchmark::State& state) {
     benchmark::DoNotOptimize(BoxBoxOverlap(a, ca, half, b, cb, half));
   }
 }
-BENCHMARK(BM_BoxBoxOverlap);
+BENCHMARK(BM_BoxBoxOverlap)->Name("BoxBoxOverlap/engine");
 
 void BM_BoxBoxOverlap_Reference(benchmark::State& state) {
   ZMat3 a = Frame(0.3f), b = Frame(1.1f);
@@ -72,34 +69,8 @@ void BM_BoxBoxOverlap_Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(BoxBoxFaceOverlap(a, ca, half, b, cb, half));
   }
 }
-BENCHMARK(BM_BoxBoxOverlap_Reference);
-
-// Prints each benchmark's time relative to its reference after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, time] : m_times) {
-      auto reference = m_times.find(name + "_Reference");
-      if (reference != m_times.end() && reference->second > 0)
-        printf("%s: %.2f x the reference time\n", name.c_str(), time / reference->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
+BENCHMARK(BM_BoxBoxOverlap_Reference)->Name("BoxBoxOverlap/reference");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWithRatios(argc, argv); }

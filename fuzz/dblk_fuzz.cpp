@@ -7,6 +7,7 @@
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmodifydatablock.h"
 
 namespace {
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   FatalErrorHook = ThrowingHook;
   // The header may claim more than the input holds; the block is what the input holds.
   std::vector<u8> bytes(data, data + size);
-  u32 header = u32(bytes[0]) | u32(bytes[1]) << 8 | u32(bytes[2]) << 16 | u32(bytes[3]) << 24;
+  u32 header = LoadLE32(bytes.data());
   u32 declared = header & 0xFFFFFF;
   if (declared > size) {
     for (int i = 0; i < 3; ++i) bytes[size_t(i)] = u8(size >> (8 * i));

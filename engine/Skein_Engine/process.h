@@ -362,6 +362,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   Step JumpIf();
   Step SwitchOnInt();
   Step SwitchOnRange();
+  // The head of a switch table, the entry count and the word after it, then the value switched on
+  // (popped). False ends the run: the code is cut short or the count is negative.
+  bool ReadSwitchHead(s32* count, s32* word, u32* value);
   // Variables: loads, stores and every assignment form, objects, array indexes.
   Step Load();
   Step LoadValue();

@@ -209,16 +209,22 @@ Process_t::Step Process_t::JumpIf() {
   return Continue;
 }
 
-Process_t::Step Process_t::SwitchOnInt() {
-  s32 count = Operand<s32>();
-  s32 fallback = Operand<s32>();
-  u32 value = 0;
-  if (m_codeFault) return EndRun;
-  PopPayload(&value);
-  if (count < 0) {
+bool Process_t::ReadSwitchHead(s32* count, s32* word, u32* value) {
+  *count = Operand<s32>();
+  *word = Operand<s32>();
+  if (m_codeFault) return false;
+  PopPayload(value);
+  if (*count < 0) {
     CallFatalErrorHook();
-    return EndRun;
+    return false;
   }
+  return true;
+}
+
+Process_t::Step Process_t::SwitchOnInt() {
+  s32 count = 0, fallback = 0;
+  u32 value = 0;
+  if (!ReadSwitchHead(&count, &fallback, &value)) return EndRun;
   for (s32 i = 0; i < count; ++i) {
     s32 caseValue = Operand<s32>();
     s32 target = Operand<s32>();
@@ -234,15 +240,9 @@ Process_t::Step Process_t::SwitchOnInt() {
 }
 
 Process_t::Step Process_t::SwitchOnRange() {
-  s32 count = Operand<s32>();
-  s32 target = Operand<s32>();
+  s32 count = 0, target = 0;
   u32 value = 0;
-  if (m_codeFault) return EndRun;
-  PopPayload(&value);
-  if (count < 0) {
-    CallFatalErrorHook();
-    return EndRun;
-  }
+  if (!ReadSwitchHead(&count, &target, &value)) return EndRun;
   // The first entry whose bound lies above the value; past the last bound, the last entry.
   for (s32 i = 0; i < count; ++i) {
     float bound = Operand<float>();

@@ -39,8 +39,7 @@ SKEINEventIds* SKEINEventIds::GetInstance() { return g_instance; }
 u32 SKEINEventIds::Hash(const char* name) {
   u32 h = 0;
   for (const char* p = name; *p; ++p) {
-    s32 c = s8(*p);
-    if (c >= 'A' && c <= 'Z') c += 32;
+    s32 c = s8(CharToLower(*p));
     h = 5 * h + u32(c);
   }
   return h;

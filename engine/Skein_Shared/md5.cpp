@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/zstdlib/zlittleendian.h"
+
 namespace {
 
 // Per-step shift amounts and the sine-derived constants of the four rounds.
@@ -27,10 +29,7 @@ MD5_t::MD5_t() : m_state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void MD5_t::Transform(const u8 block[64]) {
   u32 x[16];
-  for (int i = 0; i < 16; ++i) {
-    x[i] = u32(block[4 * i]) | u32(block[4 * i + 1]) << 8 | u32(block[4 * i + 2]) << 16 |
-           u32(block[4 * i + 3]) << 24;
-  }
+  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
   u32 a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
   for (int i = 0; i < 64; ++i) {
     u32 f;
@@ -84,9 +83,7 @@ void MD5_t::Final(u8 digest[DigestSize]) {
   u8 lengthBytes[8];
   for (int i = 0; i < 8; ++i) lengthBytes[i] = u8(bits >> (8 * i));
   Update(lengthBytes, 8);
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = u8(m_state[i] >> (8 * j));
-  }
+  for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, m_state[i]);
 }
 
 void MD5_t::Compute(const void* data, size_t size, u8 digest[DigestSize]) {

@@ -9,6 +9,7 @@
 #include "engine/Skein_Shared/scriptvalue.h"
 #include "engine/Skein_Shared/serialinfo.h"
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ constexpr size_t DigestSize = MD5_t::DigestSize;
 zstring CommaList(const char* text) {
   return text ? zstring((std::string(",") + text + ",").c_str()) : zstring();
 }
-
-u8 FoldCase(char c) { return u8((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c); }
 
 bool EqualsNoCase(const char* a, const char* b) { return StrCmpNoCase(a, b) == 0; }
 
@@ -85,7 +84,7 @@ void RunTimeTypeEntry_t::InitOpaque(ScriptValue_t& value, OpaqueFactory_t* objec
 bool RunTimeTypeLibrary_t::FoldedLess::operator()(const std::string& a, const std::string& b) const {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    u8 x = FoldCase(a[i]), y = FoldCase(b[i]);
+    u8 x = u8(CharToLower(a[i])), y = u8(CharToLower(b[i]));
     if (x != y) return x < y;
   }
   return a.size() < b.size();

@@ -12,6 +12,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 
 ZGEOM_CLASSINFO(ZCAMERA, "ZGEOM", 0x400003, 0);
@@ -24,8 +25,6 @@ const char* const ZCAMERA::PropertyTemplate =
 
 namespace {
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 ZROOM* RoomOf(u32 ref) { return dynamic_cast<ZROOM*>(ZGEOM::GeomOf(ref)); }
 
 // The first render window's layout flags; both off without a render window.
@@ -37,7 +36,7 @@ void GetLayoutFlags(bool* wide, bool* split) {
 
 // The "WideScreen" truth value of the global values; a value of another kind counts as off.
 bool GlobalWideScreen() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   CSharedCom* values = database ? database->GetGlobalCom() : nullptr;
   const CComType* type = values ? values->GetType("WideScreen") : nullptr;
   if (!type || !(type->kinds & COMKIND_FLAG)) return false;
@@ -57,7 +56,7 @@ ZCAMERA::ZCAMERA(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZGEOM(info, name, node), m_room(GetDefaultRoom()) {}
 
 ZROOM* ZCAMERA::GetDefaultRoom() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetRootGroup() : nullptr;
 }
 
@@ -321,7 +320,7 @@ bool ZCAMERA::Save(ZSaveGame* writer) {
 void ZCAMERA::SaveRefs(ZSaveGame* writer) {
   writer->Write(m_attachedCount);
   for (int i = 0; i < m_attachedCount; ++i) {
-    ZEngineDataBase* database = DataBase();
+    ZEngineDataBase* database = EngineDataBase();
     writer->Write(s32(database ? database->RefFromNode(m_attached[i]) : 0));
   }
   writer->Write(s32(RefOf(m_room)))->Write(s32(RefOf(m_preferredRoom)))->Write(s32(m_drawRoomRef));
@@ -365,7 +364,7 @@ bool ZCAMERA::LoadRefs(ZLoadGame* reader) {
     ZLOG("ERROR: camera %s of a saved game has %d attached nodes", GetShownName(), int(count));
     return false;
   }
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   m_attachedCount = count;
   for (int i = 0; i < MaxAttachedNodes; ++i) {
     s32 ref = 0;

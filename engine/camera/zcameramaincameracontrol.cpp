@@ -40,27 +40,25 @@ class CameraActionProvider : public ZActionMapReceiver {
 
 CameraActionProvider g_cameraActions;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 ZInputActions* InputActions() { return SysInterface ? SysInterface->GetInputActions() : nullptr; }
 
 bool IsMessage(u16 message, u16 id) { return id != 0 && message == id; }
 
 u16 RegisterName(const char* name) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
 }
 
 // A scene value; 0 when the scene lacks it.
 float SceneFloat(const char* name) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   float value = 0.0f;
   if (database) database->GetSceneCom()->GetFloatValue(name, &value);
   return value;
 }
 
 s32 SceneInt(const char* name) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   s32 value = 0;
   if (database) database->GetSceneCom()->GetLongValue(name, &value);
   return value;
@@ -98,7 +96,8 @@ void ZCAMERA_MainCameraControl::OnInit() {
   if (fogBegin == 0.0f) fogBegin = DefaultFogBegin;
   if (fogFull == 0.0f) fogFull = DefaultFogFull;
   s32 rgb[3] = {};
-  if (ZEngineDataBase* database = DataBase()) database->GetSceneCom()->GetLongs("CameraBackColor", rgb, 3);
+  if (ZEngineDataBase* database = EngineDataBase())
+    database->GetSceneCom()->GetLongs("CameraBackColor", rgb, 3);
   m_sceneBackColour = u32(rgb[0] * 65536 + rgb[1] * 256 + rgb[2]);
   if (ZCAMERA* main = MainCamera()) {
     main->SetNear(SceneFloat("CameraNear"));

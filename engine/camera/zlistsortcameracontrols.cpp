@@ -13,8 +13,6 @@ ZROUT_CLASSINFO(ZLIST_SortCameraControls, "SortCameraControls", "ZLIST", 10000, 
 
 namespace {
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 bool IsMessage(u16 message, u16 id) { return id != 0 && message == id; }
 
 }  // namespace
@@ -33,7 +31,7 @@ void ZLIST_SortCameraControls::ReadProperties(DBREAD* reader) {
   m_msgListRequest = reader->GetWord();
   m_msgListReply = reader->GetWord();
   m_msgSeventh = reader->GetWord();
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database) return;
   if (GetOwner())
     database->GetSceneCom()->SetLongTyped("rActiveCameraList", s32(ZGEOM::RefOf(GetOwner())),

@@ -12,14 +12,12 @@
 
 namespace {
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 const char* NameOf(const ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
 
 }  // namespace
 
 ZEventBase::ZEventBase() {
-  if (ZEngineDataBase* database = DataBase()) {
+  if (ZEngineDataBase* database = EngineDataBase()) {
     m_nextDue = database->StaggeredDueTime(m_interval);
     database->RegisterEvent(this);
   }
@@ -27,7 +25,7 @@ ZEventBase::ZEventBase() {
 
 ZEventBase::~ZEventBase() {
   m_owner = nullptr;
-  if (ZEngineDataBase* database = DataBase()) database->UnregisterEvent(this);
+  if (ZEngineDataBase* database = EngineDataBase()) database->UnregisterEvent(this);
 }
 
 void ZEventBase::operator delete(void*) { CallFatalErrorHook(); }
@@ -38,7 +36,7 @@ void ZEventBase::OnInit() { CallFatalErrorHook(); }
 
 ZGEOM* ZEventBase::GetTargetGeom() const {
   if (m_owner) return m_owner;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database && m_ownerRef ? database->GeomFromRef(s32(m_ownerRef)) : nullptr;
 }
 
@@ -78,7 +76,7 @@ int ZEventBase::CallTimed(u32 type, uword first, uword second) {
 void ZEventBase::Remove(ZGEOM* geom) {
   if (Initialised()) OnDeinit();
   m_flags |= ROUTINE_REMOVING;
-  if (ZEngineDataBase* database = DataBase()) database->DeleteEvent(geom, this);
+  if (ZEngineDataBase* database = EngineDataBase()) database->DeleteEvent(geom, this);
 }
 
 u32 ZEventBase::ModifyFlags(u32 set, u32 kept) {
@@ -92,7 +90,7 @@ void ZEventBase::UpdateTimer(u32 kinds) {
   u32 added = kinds & EVENT_UPDATEKINDS & ~m_registrations;
   if (!added) return;
   m_eventMask |= added;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZGEOM* geom = GetTargetGeom();
   // An inactive geom's routine keeps what it asked for until it is switched on.
   if (geom && geom->GetNode() && geom->GetNode()->Has(ZBaseGeom::Inactive)) return;
@@ -107,7 +105,7 @@ void ZEventBase::ClearTimerFlags(u32 kinds, bool keepMask) {
   if (!removed) return;
   m_registrations &= ~removed;
   if (!keepMask) m_eventMask &= ~removed;
-  if (ZEngineDataBase* database = DataBase()) database->RemoveEventUpdates(this, removed);
+  if (ZEngineDataBase* database = EngineDataBase()) database->RemoveEventUpdates(this, removed);
 }
 
 // Save and load ----------------------------------------------------------------------------------
@@ -145,7 +143,7 @@ bool ZEventBase::Load(ZLoadGame* reader) {
   UpdateTimer(u32(registrations));
   ClearTimerFlags(EVENT_UPDATEKINDS & ~u32(registrations), false);
   m_eventMask = u32(mask);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if ((m_eventMask & EVENT_TIMER) && database) database->RescheduleTimer(this);
   return true;
 }
@@ -159,7 +157,7 @@ void ZEventBase::AddProfileCycles(s64 cycles, u32 kind, const char* name) {
     return;
   }
   if (!m_profileRecord) {
-    ZEngineDataBase* database = DataBase();
+    ZEngineDataBase* database = EngineDataBase();
     m_profileRecord = table->Add(0) - 1;
     m_profileRecord[ProfileEventKind] = kind;
     m_profileRecord[ProfileGeomRef] = database ? database->RefFromGeom(GetTargetGeom()) : 0;

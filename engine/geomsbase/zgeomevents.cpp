@@ -30,9 +30,12 @@ constexpr int EventTableRecords = 2;
 constexpr u32 ScriptColour = 0x80C0FF;
 const char ThisGeomRef[] = "<ThisGeomRef>";
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 REF HandleOf(ZEventBase* routine) { return SysMem ? SysMem->RefOf(routine) : 0; }
+
+// The live routine of an event-table handle, or null.
+ZEventBase* RoutineOf(uword handle) {
+  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
+}
 
 // The live handles of a table, in order; dead ones leave the table on the way.
 void CopyLiveHandles(REFTAB* table, REFTAB* copy) {
@@ -47,6 +50,22 @@ void CopyLiveHandles(REFTAB* table, REFTAB* copy) {
   }
 }
 
+// Calls the visit with every live routine of the table. The loop runs over a copy of the handles, so
+// a visit may add or remove routines or delete the geom; a routine gone meanwhile is passed over. A
+// visit that answers false ends the loop, and the answer is then false.
+template <class Visit>
+bool VisitLiveRoutines(REFTAB* table, Visit visit) {
+  SMALLREFTAB live;
+  CopyLiveHandles(table, &live);
+  REFTABITER it;
+  live.StartLoop(&it);
+  while (uword* record = live.GetNextRecordNoCheck(&it)) {
+    ZEventBase* routine = RoutineOf(record[0]);
+    if (routine && !visit(routine)) return false;
+  }
+  return true;
+}
+
 template <class T>
 T* NewInEngineMemory() {
   void* memory = EngineAlloc(sizeof(T));
@@ -55,16 +74,14 @@ T* NewInEngineMemory() {
 
 }  // namespace
 
-ZEventBase* ZGEOM::EventFromHandle(uword handle) {
-  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
-}
+ZEventBase* ZGEOM::EventFromHandle(uword handle) { return RoutineOf(handle); }
 
 bool ZGEOM::IsClassCall(const ZEventBase* object) const { return object->GetOwnerRef() != 0; }
 
 // Routines ---------------------------------------------------------------------------------------
 
 ZEventBase* ZGEOM::CreateEvent(const char* className, s32 priority) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZEventBase* routine = database ? database->CreateEvent(className, 0, nullptr) : nullptr;
   if (!routine) return nullptr;
   routine->Attach(this);
@@ -102,38 +119,30 @@ void ZGEOM::SuspendEvent(ZEventBase* routine, bool keepMask) {
 
 void ZGEOM::SuspendEvents(bool keepMask) {
   if (!HasEvents()) return;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    if (ZEventBase* routine = EventFromHandle(record[0])) SuspendEvent(routine, keepMask);
-  }
+  VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
+    SuspendEvent(routine, keepMask);
+    return true;
+  });
 }
 
 void ZGEOM::ResumeEvents() {
   if (!HasEvents()) return;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    if (ZEventBase* routine = EventFromHandle(record[0])) RegisterEvent(routine, routine->GetPriority());
-  }
+  VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
+    RegisterEvent(routine, routine->GetPriority());
+    return true;
+  });
 }
 
 ZEventBase* ZGEOM::FindEvent(const char* pattern) {
   if (!HasEvents()) return nullptr;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    ZEventBase* routine = EventFromHandle(record[0]);
-    const char* name = routine ? routine->GetName() : nullptr;
-    if (name && WildcardCompare(name, pattern ? pattern : "") == 0) return routine;
-  }
-  return nullptr;
+  ZEventBase* found = nullptr;
+  VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
+    const char* name = routine->GetName();
+    if (!name || WildcardCompare(name, pattern ? pattern : "") != 0) return true;
+    found = routine;
+    return false;
+  });
+  return found;
 }
 
 int ZGEOM::DetachEvent(ZEventBase* routine) {
@@ -192,62 +201,47 @@ void ZGEOM::CopyEventsFrom(ZGEOM* other) {
   if (!other || !other->HasEvents()) return;
   ZGeomExtraData* extra = GetExtraData();
   if (!extra->eventTable) extra->eventTable = new REFTAB(EventTableRecords, 0);
-  SMALLREFTAB live;
-  CopyLiveHandles(other->m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    ZEventBase* old = EventFromHandle(record[0]);
-    if (!old) continue;
+  VisitLiveRoutines(other->m_extra->eventTable, [&](ZEventBase* old) {
     if (other->IsClassCall(old)) {
       AddClassCall(old->GetEventMask(), old->GetPriority());
-      continue;
+      return true;
     }
     ZROUTCLASSINFO* info = old->GetClassInfo();
     ZEventBase* copy = info ? CreateEvent(info->GetName(), old->GetPriority()) : nullptr;
-    if (!copy) continue;
+    if (!copy) return true;
     copy->CopyFrom(old);
     // The copy is initialised and started again.
     copy->ModifyFlags((old->GetFlags() | copy->GetFlags()) & ~(ROUTINE_INITIALISED | ROUTINE_STARTED), 0);
     copy->SetDataBlockIndex(old->GetDataBlockIndex());
-  }
+    return true;
+  });
 }
 
 void ZGEOM::NotifyEvents(uword a, uword b, uword c, uword d) {
   if (!HasEvents()) return;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    if (ZEventBase* routine = EventFromHandle(record[0])) routine->OnNotify(a, b, c, d);
-  }
+  VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
+    routine->OnNotify(a, b, c, d);
+    return true;
+  });
 }
 
 void ZGEOM::NotifyEventsPair(uword a, uword b) {
   if (!HasEvents()) return;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    if (ZEventBase* routine = EventFromHandle(record[0])) routine->OnNotifyPair(a, b);
-  }
+  VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
+    routine->OnNotifyPair(a, b);
+    return true;
+  });
 }
 
 // Delivery ---------------------------------------------------------------------------------------
 
 int ZGEOM::CallEvent(int type, uword second, uword first, ZGEOM* sender) {
   if (!HasEvents()) return 1;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
   u32 ref = RefOf(this);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    ZEventBase* routine = EventFromHandle(record[0]);
-    if (routine && !DeliverEvent(routine, type, second, first, sender, ref)) return 0;
-  }
+  bool geomLives = VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {
+    return DeliverEvent(routine, type, second, first, sender, ref);
+  });
+  if (!geomLives) return 0;
   if (type == EVENT_INIT && m_node && HasEvents()) m_node->ModifyFlags(ZBaseGeom::Initialised, 0);
   return 1;
 }
@@ -282,19 +276,15 @@ bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword firs
 
 ZEventBase* ZGEOM::AddClassCall(u32 kinds, s32 priority) {
   kinds &= ClassCallKinds;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZGeomExtraData* extra = GetExtraData();
   if (!database || !extra) return nullptr;
   if (!extra->eventTable) extra->eventTable = new REFTAB(EventTableRecords, 0);
   ZEventBase* call = nullptr;
-  SMALLREFTAB live;
-  CopyLiveHandles(extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    ZEventBase* object = EventFromHandle(record[0]);
-    if (object && IsClassCall(object)) call = object;
-  }
+  VisitLiveRoutines(extra->eventTable, [&](ZEventBase* object) {
+    if (IsClassCall(object)) call = object;
+    return true;
+  });
   if (call) {
     call->SetNextDue(SysInterface ? SysInterface->GetEngineTime() : 0);
     call->SetEventMask(call->GetEventMask() | kinds);
@@ -318,31 +308,23 @@ void ZGEOM::DisableClassCall(u32 kinds) {
     return;
   }
   kinds &= DisabledKinds;
-  SMALLREFTAB live;
-  CopyLiveHandles(m_extra->eventTable, &live);
-  REFTABITER it;
-  live.StartLoop(&it);
-  while (uword* record = live.GetNextRecordNoCheck(&it)) {
-    ZEventBase* call = EventFromHandle(record[0]);
-    if (!call || !IsClassCall(call) || !(call->GetEventMask() & kinds)) continue;
+  VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* call) {
+    if (!IsClassCall(call) || !(call->GetEventMask() & kinds)) return true;
     call->ClearTimerFlags(kinds, false);
     call->SetEventMask(call->GetEventMask() & ~kinds);
     call->Remove(this);
-  }
+    return true;
+  });
 }
 
 void ZGEOM::SetClassTimerInterval(float seconds) {
-  if (HasEvents()) {
-    SMALLREFTAB live;
-    CopyLiveHandles(m_extra->eventTable, &live);
-    REFTABITER it;
-    live.StartLoop(&it);
-    while (uword* record = live.GetNextRecordNoCheck(&it)) {
-      ZEventBase* call = EventFromHandle(record[0]);
-      if (call && IsClassCall(call) && (call->GetEventMask() & EVENT_TIMER))
-        return call->SetInterval(seconds);
-    }
-  }
+  // The first class call that takes timer calls gets the interval and ends the loop.
+  auto setInterval = [&](ZEventBase* call) {
+    if (!IsClassCall(call) || !(call->GetEventMask() & EVENT_TIMER)) return true;
+    call->SetInterval(seconds);
+    return false;
+  };
+  if (HasEvents() && !VisitLiveRoutines(m_extra->eventTable, setInterval)) return;
   SysCom->SetSource(ZSRC)->Printf(
       "ERROR: Trying to set classtimerinterval for %s when timer update isn't enabled", GetShownName());
 }
@@ -487,7 +469,7 @@ void ZGEOM::FreeExtraData() {
   if (!m_extra) return;
   FreeNamedEntries();
   RemoveAllEvents();
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (m_extra->propertyChunk && !(database && database->IsInNamePool(m_extra->propertyChunk)))
     EngineFree(m_extra->propertyChunk);
   m_extra->propertyChunk = nullptr;

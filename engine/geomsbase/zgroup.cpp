@@ -32,10 +32,8 @@ const char RootPrefix[] = "ROOT\\";
 constexpr size_t RootPrefixLength = 5;
 const char NotInBounds[] = "MOVETOCREATION";
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 GeomBuffer* Store() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetGeomStore() : nullptr;
 }
 
@@ -212,7 +210,7 @@ ZGEOM* ZGROUP::CreateChild(const char* name, const char* className, bool atFront
 }
 
 ZGEOM* ZGROUP::CreateChildOfType(const char* name, u32 ref, u32 typeId, bool atFront, bool notifyEditor) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->HasCreationContext()) {
     ZGEOMCLASSINFO* info = ZEngineDataBase::FindGeomClassInfoByTypeId(typeId);
     return info ? CreateChild(name, info->GetName(), atFront, notifyEditor) : nullptr;
@@ -480,7 +478,7 @@ int ZGROUP::ReceivePostedMessage(u32 message, uword data, ZGEOM* sender) {
   // The children are collected first: handlers may change the group.
   SMALLREFTAB children;
   for (ZBaseGeom* child = m_firstChild; child; child = child->GetNextSibling())
-    children.Add(DataBase() ? DataBase()->RefFromNode(child) : 0);
+    children.Add(EngineDataBase() ? EngineDataBase()->RefFromNode(child) : 0);
   REFTABITER it;
   children.StartLoop(&it);
   while (uword* record = children.GetNextRecordNoCheck(&it)) {
@@ -515,9 +513,11 @@ void ZGROUP::SetReset(bool on) {
     child->SetPosMoved(child->GetPos() - d);
 }
 
-uword* ZGROUP::CollectLights(uword* out, uword* end) {
+uword* ZGROUP::CollectLights(uword* out, uword* end) { return CollectPairs(m_lightList, out, end); }
+
+uword* ZGROUP::CollectPairs(u32 list, uword* out, uword* end) {
   GeomBuffer* store = Store();
-  REFTAB* pairs = store ? store->GetWordPairList(m_lightList) : nullptr;
+  REFTAB* pairs = store ? store->GetWordPairList(list) : nullptr;
   if (!pairs) return out;
   REFTABITER it;
   pairs->StartLoop(&it);
@@ -591,7 +591,7 @@ void ZGROUP::CopyFrom(ZGEOM* other) {
 
 void ZGROUP::CollectRefs(REFTAB* table, u32 typeMask) {
   ZGEOM::CollectRefs(table, typeMask);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   for (ZBaseGeom* child = m_firstChild; child && database; child = child->GetNextSibling()) {
     if (child->GetOwner() && !table->Contains(database->RefFromNode(child)))
       child->GetOwner()->CollectRefs(table, typeMask);

@@ -167,6 +167,9 @@ class ZGROUP : public ZGEOM {
  protected:
   // Deletes the children: each node is deleted and given back, which unlinks it.
   void DeleteChildren();
+  // The word pairs of one of the store's pair lists, low three bits cleared, while they fit before
+  // end.
+  uword* CollectPairs(u32 list, uword* out, uword* end);
 
  private:
   void LinkChild(ZBaseGeom* child, bool atFront);

@@ -20,8 +20,6 @@ const char DebugGeomName[] = "DebugGeomIntern";
 const char DebugGeomClass[] = "DEdivuGeom";
 constexpr u32 HelperNodeBits = 0x3;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 }  // namespace
 
 // Drawing ----------------------------------------------------------------------------------------
@@ -51,7 +49,7 @@ void ZGROUP::SetDebugBit10(bool on) {
 // Debug drawing ----------------------------------------------------------------------------------
 
 DEdivuGeom* ZGROUP::FindDebugGeom(bool create) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database) return nullptr;
   ZGEOM* geom = GeomOf(database->GetDebugGeomRef());
   if (!geom && create && database->GetRootGroup()) {
@@ -121,7 +119,7 @@ ZGEOM* ZGROUP::CreateHelper(const ZVec3& position, const char* text, u32 colour,
 // Duplication ------------------------------------------------------------------------------------
 
 void ZGROUP::CollectChildRefs(REFTAB* refs) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   for (ZBaseGeom* child = GetFirstChild(); child; child = child->GetNextSibling())
     refs->Add(database ? database->RefFromNode(child) : 0);
 }
@@ -129,7 +127,7 @@ void ZGROUP::CollectChildRefs(REFTAB* refs) {
 void ZGROUP::DuplicateChildren(REFTAB* children, ZGEOM* copy, bool byRef, u32 ref) {
   if (!copy || !copy->IsGroup()) return;
   auto* target = static_cast<ZGROUP*>(copy);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   REFTABITER it;
   children->StartLoop(&it);
   while (uword* record = children->GetNextRecordNoCheck(&it)) {

@@ -1,7 +1,5 @@
 #include "engine/geomsbase/zhelper.h"
 
-#include <cstring>
-
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/zmalloc.h"
@@ -13,11 +11,7 @@ ZHELPER::~ZHELPER() { EngineFree(m_text); }
 void ZHELPER::SetText(const ZVec3& position, const char* text, u32 colour) {
   m_textColour = colour;
   EngineFree(m_text);
-  m_text = nullptr;
-  if (text) {
-    size_t length = strlen(text) + 1;
-    if ((m_text = static_cast<char*>(EngineAlloc(length)))) memcpy(m_text, text, length);
-  }
+  m_text = EngineStrDup(text);
   ZMat3 identity;
   identity.SetIdentity();
   SetMatPos(identity, position);

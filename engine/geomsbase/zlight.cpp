@@ -27,8 +27,6 @@ constexpr u32 NodeLightOn = ZBaseGeom::NoRoomLists;
 constexpr u32 ActivatedNode = ZBaseGeom::LightChanged | ZBaseGeom::LightListDirty;
 constexpr u32 DeactivatedNode = ZBaseGeom::LightChanged | ZBaseGeom::Inactive;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 }  // namespace
 
 ZLIGHT::ZLIGHT(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {
@@ -40,7 +38,7 @@ ZLIGHT::~ZLIGHT() {
 }
 
 void ZLIGHT::FollowLightDisplay() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->GetLightDisplay()) SetFlags(GEOMDEBUG_DRAW, GEOMDEBUG_DRAW);
 }
 

@@ -15,12 +15,17 @@ constexpr u32 ListType = 0x800001A;
 constexpr s32 MostRecordsPerBlock = 4096;
 constexpr s32 MostRecordWords = 16;
 
-// The references of a table, copied: handlers may change the table.
-void CopyRefs(REFTAB* table, REFTAB* copy) {
+// Calls the visit with every reference of the table, taken from a copy: handlers may change the
+// table.
+template <class Visit>
+void VisitRefs(REFTAB* table, Visit visit) {
   if (!table) return;
+  SMALLREFTAB copy;
   REFTABITER it;
   table->StartLoop(&it);
-  while (uword* record = table->GetNextRecordNoCheck(&it)) copy->Add(record[0]);
+  while (uword* record = table->GetNextRecordNoCheck(&it)) copy.Add(record[0]);
+  copy.StartLoop(&it);
+  while (uword* record = copy.GetNextRecordNoCheck(&it)) visit(record[0]);
 }
 
 }  // namespace
@@ -30,11 +35,7 @@ ZGEOM_CLASSINFO(ZLIST, "ZGEOM", ListType, 0);
 ZLIST::~ZLIST() {
   delete m_members;
   m_members = nullptr;
-  SMALLREFTAB watchers;
-  CopyRefs(m_watchers, &watchers);
-  REFTABITER it;
-  watchers.StartLoop(&it);
-  while (uword* record = watchers.GetNextRecordNoCheck(&it)) NotifyWatchers(u32(record[0]), false);
+  VisitRefs(m_watchers, [&](uword ref) { NotifyWatchers(u32(ref), false); });
   delete m_watchers;
   m_watchers = nullptr;
 }
@@ -58,13 +59,9 @@ bool ZLIST::GetBounds() {
 // Members ----------------------------------------------------------------------------------------
 
 void ZLIST::SendToMembers(u32 message, uword data) {
-  SMALLREFTAB members;
-  CopyRefs(m_members, &members);
-  REFTABITER it;
-  members.StartLoop(&it);
-  while (uword* record = members.GetNextRecordNoCheck(&it)) {
-    if (ZGEOM* member = GeomOf(u32(record[0]))) member->ReceiveMessage(message, data, nullptr);
-  }
+  VisitRefs(m_members, [&](uword ref) {
+    if (ZGEOM* member = GeomOf(u32(ref))) member->ReceiveMessage(message, data, nullptr);
+  });
 }
 
 void ZLIST::AddGeom(ZGEOM* geom) { AddRef(RefOf(geom)); }
@@ -90,14 +87,10 @@ int ZLIST::GetMemberCount() { return m_members ? m_members->GetCount() : 0; }
 
 void ZLIST::CollectMemberRefs(REFTAB* table, u32 typeMask) {
   ZGEOM::CollectRefs(table, typeMask);
-  SMALLREFTAB members;
-  CopyRefs(m_members, &members);
-  REFTABITER it;
-  members.StartLoop(&it);
-  while (uword* record = members.GetNextRecordNoCheck(&it)) {
-    ZGEOM* member = table->Contains(record[0]) ? nullptr : GeomOf(u32(record[0]));
+  VisitRefs(m_members, [&](uword ref) {
+    ZGEOM* member = table->Contains(ref) ? nullptr : GeomOf(u32(ref));
     if (member) member->CollectRefs(table, typeMask);
-  }
+  });
 }
 
 // Watchers ---------------------------------------------------------------------------------------
@@ -135,13 +128,9 @@ void ZLIST::NotifyWatchers(u32 ref, bool added) {
 
 int ZLIST::ReceivePostedMessage(u32 message, uword data, ZGEOM* sender) {
   int result = ZGEOM::ReceivePostedMessage(message, data, sender);
-  SMALLREFTAB members;
-  CopyRefs(m_members, &members);
-  REFTABITER it;
-  members.StartLoop(&it);
-  while (uword* record = members.GetNextRecordNoCheck(&it)) {
-    if (ZGEOM* member = GeomOf(u32(record[0]))) member->ReceivePostedMessage(message, data, sender);
-  }
+  VisitRefs(m_members, [&](uword ref) {
+    if (ZGEOM* member = GeomOf(u32(ref))) member->ReceivePostedMessage(message, data, sender);
+  });
   return result;
 }
 

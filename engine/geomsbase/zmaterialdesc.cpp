@@ -30,8 +30,6 @@ const char DummiesPattern[] = "Dummies*";
 constexpr u32 NodeFlagsOff = 0x400;
 constexpr u32 NodeFlagsCleared = 0x200FF;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 }  // namespace
 
 ZMaterialDesc::~ZMaterialDesc() {
@@ -40,7 +38,7 @@ ZMaterialDesc::~ZMaterialDesc() {
   ZGEOM* parent = GetParent();
   if (parent && parent->GetTypeId() == MaterialDescGroupType)
     static_cast<ZMaterialDescGroup*>(parent)->RemoveMaterial(this);
-  if (ZEngineDataBase* database = DataBase()) database->GetMaterialDescTable()->TryRemove(uword(this));
+  if (ZEngineDataBase* database = EngineDataBase()) database->GetMaterialDescTable()->TryRemove(uword(this));
 }
 
 void ZMaterialDesc::RegisterMaterial() {
@@ -50,7 +48,7 @@ void ZMaterialDesc::RegisterMaterial() {
     return;
   }
   if (WildcardCompare(parent ? parent->GetShownName() : "<NONAME>", DummiesPattern) == 0) return;
-  if (ZEngineDataBase* database = DataBase()) database->GetMaterialDescTable()->Add(uword(this));
+  if (ZEngineDataBase* database = EngineDataBase()) database->GetMaterialDescTable()->Add(uword(this));
 }
 
 void ZMaterialDesc::ReadProperties(DBLK* block) {

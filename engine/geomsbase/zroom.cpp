@@ -27,10 +27,8 @@ constexpr u32 HiddenLightGroup = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBase
 // Gate counts of a save game beyond this are taken for damage.
 constexpr s32 MostSavedGates = 65536;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 GeomBuffer* Store() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetGeomStore() : nullptr;
 }
 
@@ -211,19 +209,6 @@ ZBaseGeom** ZROOM::CollectInnerLights(ZBaseGeom** out, ZBaseGeom** end) {
   return out;
 }
 
-uword* ZROOM::CollectPairs(u32 list, uword* out, uword* end) {
-  REFTAB* pairs = PairList(list);
-  if (!pairs) return out;
-  REFTABITER it;
-  pairs->StartLoop(&it);
-  while (uword* record = pairs->GetNextRecordNoCheck(&it)) {
-    if (end - out < 2) break;
-    *out++ = record[0] & ~PairKindBits;
-    *out++ = record[1] & ~PairKindBits;
-  }
-  return out;
-}
-
 uword* ZROOM::CollectRoomLights(uword* out, uword* end) {
   ZGROUP* stack[LightGroupStack];
   int depth = 0;
@@ -267,7 +252,7 @@ void ZROOM::SetColour(u32 colour) {
 }
 
 void ZROOM::SetLinkNode(ZBaseGeom* node) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   m_linkRef = database ? database->RefFromNode(node) : 0;
 }
 

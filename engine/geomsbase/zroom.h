@@ -70,7 +70,6 @@ class ZROOM : public ZTreeGroup {
   void* GetSharedBlock() const { return m_sharedBlock; }
 
  private:
-  uword* CollectPairs(u32 list, uword* out, uword* end);
   // Every node of the draw list's ranges, in order, until the step answers false.
   template <class Step>
   void WalkDrawList(Step step);

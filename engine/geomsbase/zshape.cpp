@@ -22,8 +22,6 @@ constexpr float FirstProbe = 0.001f;
 constexpr float FinestProbe = 1e-6f;
 constexpr float DistanceSlack = 0.1f;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 void SegmentNotFound() { SysCom->SetSource(ZSRC)->Printf("WARNING: Segment not found"); }
 
 }  // namespace
@@ -51,7 +49,7 @@ void ZSHAPE::CopyFrom(ZGEOM* other) {
   if (m_shape.GetSegments() == m_segments) m_shape.DefineBezier(nullptr, nullptr, 0, KeyStep);
   FreeSegments();
   m_segments = shape->m_segments;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (SysMem && !(database && database->IsInNamePool(m_segments))) SysMem->AddLink(m_segments);
 }
 

@@ -40,17 +40,15 @@ u16 g_deleteSound = 0;
 u16 g_activateSound = 0;
 u16 g_deactivateSound = 0;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
 
 u16 RegisterMessage(const char* name) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
 }
 
 bool LoadingSaveGame() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database && database->IsLoadingSaveGame();
 }
 
@@ -100,7 +98,7 @@ void ZSNDOBJ::InitRecord() {
 }
 
 ZSNDOBJ::~ZSNDOBJ() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZSoundObject* record = m_record;
   if (m_handle && database) {
     record = database->GetSoundSource(m_handle);
@@ -176,7 +174,7 @@ void ZSNDOBJ::PreInit() {
   }
   m_record->startTime = SysInterface ? SysInterface->GetGameTicks() : 0;
   m_record->parentRef = RefOf(GetParent());
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && !m_handle) m_handle = database->RegisterSoundSource(m_record);
   m_record->playingSound = m_record->bankOffset;
   Start();
@@ -202,7 +200,7 @@ void ZSNDOBJ::Start() {
     m_record->position = node->GetPos();
     m_record->direction = node->GetMat().r[0];
   }
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->GetSoundDisplay()) SetDebugDisplay(true);
   m_playing = true;
 }
@@ -300,7 +298,7 @@ bool ZSNDOBJ::Load(ZLoadGame* reader) {
   reader->Read(&playing);
   m_handle = u32(handle);
   m_playing = playing != 0;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   m_record = database ? database->GetSoundSource(m_handle) : nullptr;
   return true;
 }

@@ -39,8 +39,6 @@ constexpr float SmallestTreeExtent = 1000.0f;
 constexpr int CollectCapacity = 256;
 constexpr u32 TreeBits = ZBaseGeom::TreeBits;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 // The records of every tree group's listing; the pool goes when the last record does.
 REFTAB* g_listingPool = nullptr;
 
@@ -69,7 +67,7 @@ void FreeListing(ZTreeListing* listing) {
 const bool g_nodeLinks = [] {
   ZTreeNodeLinks links;
   links.nodeFromRef = [](uword ref) -> ZBaseGeom* {
-    ZEngineDataBase* database = DataBase();
+    ZEngineDataBase* database = EngineDataBase();
     return database ? database->NodeFromRef(u32(ref)) : nullptr;
   };
   links.nodeFlags = [](const ZBaseGeom* node) { return node->GetFlags(); };
@@ -79,6 +77,22 @@ const bool g_nodeLinks = [] {
 
 ZQuadTreeObject* EntryOf(u32 handle) {
   return SysMem && handle ? static_cast<ZQuadTreeObject*>(SysMem->RefToPointer(handle)) : nullptr;
+}
+
+// Calls the visit with every node the tree holds that the database still knows; the list is taken
+// first, so the visit may change the tree.
+template <class Visit>
+void VisitTreeNodes(ZQuadTree* tree, Visit visit) {
+  REFTAB words(64, 0);
+  ZTreeRefTabQuery all(&words);
+  tree->ForEach(&all);
+  ZEngineDataBase* database = EngineDataBase();
+  REFTABITER it;
+  words.StartLoop(&it);
+  while (uword* record = words.GetNextRecordNoCheck(&it)) {
+    ZBaseGeom* node = database ? database->NodeFromRef(u32(record[0])) : nullptr;
+    if (node) visit(node);
+  }
 }
 
 bool IsTreeGroupNode(const ZBaseGeom* node) {
@@ -127,47 +141,31 @@ void ZTreeGroup::ReleaseListingIfEmpty() {
   }
 }
 
-void ZTreeGroup::AddToListA(ZTreeGroup* entry) {
+void ZTreeGroup::AddToList(bool listB, ZTreeGroup* entry) {
   ZTreeListing* listing = Listing(true);
   if (!listing) return;
-  if (listing->countA >= ListACapacity) {
+  const int capacity = listB ? ListBCapacity : ListACapacity;
+  u16& count = listB ? listing->countB : listing->countA;
+  if (count >= capacity) {
     SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: The A list of tree group %s is full (%d entries): %s is not listed", GetShownName(),
-        ListACapacity, entry->GetShownName());
+        "WARNING: The %c list of tree group %s is full (%d entries): %s is not listed", listB ? 'B' : 'A',
+        GetShownName(), capacity, entry->GetShownName());
     return;
   }
-  listing->a[listing->countA++] = entry;
-  if (!m_selfContained && !m_flagA && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->AddToListA(entry);
+  (listB ? listing->b : listing->a)[count++] = entry;
+  if (!m_selfContained && !(listB ? m_flagB : m_flagA) && GetParent()) {
+    if (ZTreeGroup* up = EnclosingTreeGroup()) up->AddToList(listB, entry);
   }
 }
 
-void ZTreeGroup::RemoveFromListA(ZTreeGroup* entry) {
-  if (m_listing && RemoveEntry(m_listing->a, &m_listing->countA, entry)) ReleaseListingIfEmpty();
-  if (!m_selfContained && !m_flagA && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->RemoveFromListA(entry);
+void ZTreeGroup::RemoveFromList(bool listB, ZTreeGroup* entry) {
+  if (m_listing) {
+    bool removed = listB ? RemoveEntry(m_listing->b, &m_listing->countB, entry)
+                         : RemoveEntry(m_listing->a, &m_listing->countA, entry);
+    if (removed) ReleaseListingIfEmpty();
   }
-}
-
-void ZTreeGroup::AddToListB(ZTreeGroup* entry) {
-  ZTreeListing* listing = Listing(true);
-  if (!listing) return;
-  if (listing->countB >= ListBCapacity) {
-    SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: The B list of tree group %s is full (%d entries): %s is not listed", GetShownName(),
-        ListBCapacity, entry->GetShownName());
-    return;
-  }
-  listing->b[listing->countB++] = entry;
-  if (!m_selfContained && !m_flagB && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->AddToListB(entry);
-  }
-}
-
-void ZTreeGroup::RemoveFromListB(ZTreeGroup* entry) {
-  if (m_listing && RemoveEntry(m_listing->b, &m_listing->countB, entry)) ReleaseListingIfEmpty();
-  if (!m_selfContained && !m_flagB && GetParent()) {
-    if (ZTreeGroup* up = EnclosingTreeGroup()) up->RemoveFromListB(entry);
+  if (!m_selfContained && !(listB ? m_flagB : m_flagA) && GetParent()) {
+    if (ZTreeGroup* up = EnclosingTreeGroup()) up->RemoveFromList(listB, entry);
   }
 }
 
@@ -181,47 +179,40 @@ int ZTreeGroup::GetListB(ZTreeGroup*** entries) {
   return m_listing ? m_listing->countB : 0;
 }
 
-void ZTreeGroup::SetFlagA(bool on) {
-  if (on == (m_flagA != 0)) return;
-  ZTreeGroup* up = !m_selfContained && GetParent() ? EnclosingTreeGroup() : nullptr;
-  // This group stands for its own entries while it has the flag.
-  ZTreeGroup* own[ListACapacity];
-  int count = m_listing ? m_listing->countA : 0;
-  if (count) memcpy(own, m_listing->a, sizeof(ZTreeGroup*) * size_t(count));
-  if (on) {
-    m_flagA = 1;
-    if (!up) return;
-    up->AddToListA(this);
-    for (int i = 0; i < count; ++i) up->RemoveFromListA(own[i]);
-    return;
-  }
-  FreeIndexedObjects();
-  m_flagA = 0;
-  if (!up) return;
-  up->RemoveFromListA(this);
-  for (int i = 0; i < count; ++i) up->AddToListA(own[i]);
-}
+void ZTreeGroup::SetFlagA(bool on) { SetListFlag(false, on); }
 
 void ZTreeGroup::SetFlagB(bool on) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database || static_cast<ZGEOM*>(database->GetRootGroup()) != this) return;
-  if (on == (m_flagB != 0)) return;
+  SetListFlag(true, on);
+}
+
+void ZTreeGroup::SetListFlag(bool listB, bool on) {
+  u8& flag = listB ? m_flagB : m_flagA;
+  if (on == (flag != 0)) return;
   ZTreeGroup* up = !m_selfContained && GetParent() ? EnclosingTreeGroup() : nullptr;
-  ZTreeGroup* own[ListBCapacity];
-  int count = m_listing ? m_listing->countB : 0;
-  if (count) memcpy(own, m_listing->b, sizeof(ZTreeGroup*) * size_t(count));
+  // This group stands for its own entries while it has the flag.
+  static_assert(ListACapacity >= ListBCapacity);
+  ZTreeGroup* own[ListACapacity];
+  int count = m_listing ? (listB ? m_listing->countB : m_listing->countA) : 0;
+  if (count) memcpy(own, listB ? m_listing->b : m_listing->a, sizeof(ZTreeGroup*) * size_t(count));
   if (on) {
-    m_flagB = 1;
+    flag = 1;
     if (!up) return;
-    up->AddToListB(this);
-    for (int i = 0; i < count; ++i) up->RemoveFromListB(own[i]);
+    up->AddToList(listB, this);
+    for (int i = 0; i < count; ++i) up->RemoveFromList(listB, own[i]);
     return;
   }
-  FreeTree();
-  m_flagB = 0;
+  // What the flag kept up goes with it: the indexed objects for A, the tree for B.
+  if (listB) {
+    FreeTree();
+  } else {
+    FreeIndexedObjects();
+  }
+  flag = 0;
   if (!up) return;
-  up->RemoveFromListB(this);
-  for (int i = 0; i < count; ++i) up->AddToListB(own[i]);
+  up->RemoveFromList(listB, this);
+  for (int i = 0; i < count; ++i) up->AddToList(listB, own[i]);
 }
 
 void ZTreeGroup::AddSubTree(ZTreeGroup* tree) {
@@ -332,18 +323,11 @@ void ZTreeGroup::BuildTree() {
 
 void ZTreeGroup::FreeTree() {
   if (!m_tree) return;
-  REFTAB words(64, 0);
-  ZTreeRefTabQuery all(&words);
-  m_tree->ForEach(&all);
-  ZEngineDataBase* database = DataBase();
-  REFTABITER it;
-  words.StartLoop(&it);
-  while (uword* record = words.GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = database ? database->NodeFromRef(u32(record[0])) : nullptr;
-    if (!node || !node->GetTreeHandle()) continue;
+  VisitTreeNodes(m_tree, [&](ZBaseGeom* node) {
+    if (!node->GetTreeHandle()) return;
     RemoveNode(node);
     node->SetTreeHandle(0);
-  }
+  });
   // Whatever is left has lost its node: the records go with the tree.
   REFTAB rest(64, 0);
   ZTreeRefTabQuery left(&rest);
@@ -354,6 +338,7 @@ void ZTreeGroup::FreeTree() {
     return true;
   };
   m_tree->ForEach(&left);
+  REFTABITER it;
   rest.StartLoop(&it);
   while (uword* record = rest.GetNextRecordNoCheck(&it)) EngineFree(reinterpret_cast<void*>(record[0]));
   delete m_tree;
@@ -382,7 +367,7 @@ void ZTreeGroup::RemoveSubtreeFromTree(ZBaseGeom* node) {
 }
 
 u32 ZTreeGroup::InsertNode(ZBaseGeom* node) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!m_tree || !database || !SysMem) return 0;
   ZVec3 low, high;
   NodeBox(node, &low, &high);
@@ -410,18 +395,10 @@ void ZTreeGroup::RemoveNode(ZBaseGeom* node) {
 void ZTreeGroup::PreInit() {
   ZGROUP::PreInit();
   if (!m_tree) return;
-  REFTAB words(64, 0);
-  ZTreeRefTabQuery all(&words);
-  m_tree->ForEach(&all);
-  ZEngineDataBase* database = DataBase();
-  REFTABITER it;
-  words.StartLoop(&it);
-  while (uword* record = words.GetNextRecordNoCheck(&it)) {
-    ZBaseGeom* node = database ? database->NodeFromRef(u32(record[0])) : nullptr;
-    if (!node) continue;
+  VisitTreeNodes(m_tree, [](ZBaseGeom* node) {
     node->RemoveFromTreeGroup(nullptr);
     node->AddToTreeGroup();
-  }
+  });
 }
 
 // Queries ----------------------------------------------------------------------------------------
@@ -429,7 +406,7 @@ void ZTreeGroup::PreInit() {
 void ZTreeGroup::CollectInBox(REFTAB* table, const ZMat3& mat, const ZVec3& pos, const ZVec3& halfSize, uword,
                               uword, u32 flag) {
   ZCollisionBase* collision = GetRendererCollisionObject();
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!collision || !database) return;
   ZBaseGeom* nodes[CollectCapacity];
   int count = collision->CollectFlaggedNodesInBox(nodes, CollectCapacity, mat, pos, halfSize, flag);

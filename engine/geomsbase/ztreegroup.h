@@ -96,12 +96,18 @@ class ZTreeGroup : public ZGROUP {
 
  private:
   ZTreeGroup* EnclosingTreeGroup();
-  // Appends the entry and, unless this group stands for its entries (self-contained, flag A, or
-  // no parent), lists it above as well. Overflow is logged and dropped.
-  void AddToListA(ZTreeGroup* entry);
-  void RemoveFromListA(ZTreeGroup* entry);
-  void AddToListB(ZTreeGroup* entry);
-  void RemoveFromListB(ZTreeGroup* entry);
+  // Appends the entry to the A or B list and, unless this group stands for its entries
+  // (self-contained, that list's flag, or no parent), lists it above as well. Overflow is logged and
+  // dropped.
+  void AddToList(bool listB, ZTreeGroup* entry);
+  void RemoveFromList(bool listB, ZTreeGroup* entry);
+  void AddToListA(ZTreeGroup* entry) { AddToList(false, entry); }
+  void RemoveFromListA(ZTreeGroup* entry) { RemoveFromList(false, entry); }
+  void AddToListB(ZTreeGroup* entry) { AddToList(true, entry); }
+  void RemoveFromListB(ZTreeGroup* entry) { RemoveFromList(true, entry); }
+  // Sets or clears the A or B flag: the group then stands above for its own entries of that list,
+  // or hands them back.
+  void SetListFlag(bool listB, bool on);
   ZTreeListing* Listing(bool make);
   void ReleaseListingIfEmpty();
   // The node's box in this group's frame.

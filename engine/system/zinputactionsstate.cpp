@@ -10,6 +10,8 @@
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -18,15 +20,9 @@ constexpr int MaxListNode = 0x3FFFF;
 const char* const ModeNames[] = {nullptr,       "(hold)", "(tap)",     "(release)", "(fasttap)",
                                  "(doubletap)", nullptr,  "(taphold)", nullptr};
 
-void PutU32(u8* at, u32 value) {
-  for (int i = 0; i < 4; ++i) at[i] = u8(value >> (8 * i));
-}
-
-u32 GetU32(const u8* at) { return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24; }
-
 // A name field of a record: NUL-terminated, cut to fit.
 void PutName(u8* at, const char* name) {
-  snprintf(reinterpret_cast<char*>(at), ZInputActions::SaveNameSize, "%s", name ? name : "");
+  StrCopyBounded(reinterpret_cast<char*>(at), ZInputActions::SaveNameSize, name);
 }
 
 std::string GetName(const u8* at) {
@@ -41,10 +37,10 @@ std::string GetName(const u8* at) {
 void ZInputActions::WriteSaveRecord(ZSaveGame* writer, u32 type, const char* mapName, const char* actionName,
                                     s32 lock) {
   u8 record[SaveRecordSize] = {};
-  PutU32(record, type);
+  StoreLE32(record, type);
   PutName(record + 4, mapName);
   PutName(record + 4 + SaveNameSize, actionName);
-  PutU32(record + 4 + 2 * SaveNameSize, u32(lock));
+  StoreLE32(record + 4 + 2 * SaveNameSize, u32(lock));
   writer->WriteBytes(record, sizeof record);
 }
 
@@ -71,7 +67,7 @@ void ZInputActions::LoadState(ZLoadGame* reader) {
     // Past the end of the data the reader gives zeros: an end record.
     u8 record[SaveRecordSize] = {};
     reader->ReadBytes(record, sizeof record);
-    u32 type = GetU32(record);
+    u32 type = LoadLE32(record);
     if (type == SAVERECORD_END) return;
     ZActionMap* map = FindActionMap(GetName(record + 4).c_str());
     if (!map) continue;
@@ -80,7 +76,7 @@ void ZInputActions::LoadState(ZLoadGame* reader) {
     } else if (type == SAVERECORD_LOCK) {
       ZInputActionBase* object = map->FindAction(GetName(record + 4 + SaveNameSize).c_str());
       if (object && object->GetKind() == ACTIONKIND_SINGLE)
-        static_cast<ZInputAction*>(object)->m_lockBits = s32(GetU32(record + 4 + 2 * SaveNameSize));
+        static_cast<ZInputAction*>(object)->m_lockBits = s32(LoadLE32(record + 4 + 2 * SaveNameSize));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zstring.h"
 
 namespace {
@@ -15,19 +16,10 @@ constexpr size_t InitialReserve = 64 * 1024;
 constexpr size_t TagOffset = 8;
 constexpr size_t LineOffset = 24;
 
-void PutU32(u8* at, u32 value) {
-  for (int i = 0; i < 4; ++i) at[i] = u8(value >> (8 * i));
-}
+// A run count: signed, 16 bits.
+void PutCount(u8* at, int count) { StoreLE16(at, u16(s16(count))); }
 
-u32 GetU32(const u8* at) { return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24; }
-
-void PutCount(u8* at, int count) {
-  u16 bits = u16(s16(count));
-  at[0] = u8(bits);
-  at[1] = u8(bits >> 8);
-}
-
-int GetCount(const u8* at) { return s16(u16(at[0] | at[1] << 8)); }
+int GetCount(const u8* at) { return s16(LoadLE16(at)); }
 
 // Equal bytes from the position on, at most limit.
 size_t RunLength(const u8* in, size_t length, size_t position, size_t limit) {
@@ -94,10 +86,10 @@ bool ZReplay::Decode(const u8* in, size_t length, u8* out, size_t outLength, siz
 
 void ZReplay::MakeRecord(const void* data, u32 size, u32 id, const char* file, int line) {
   m_record.assign(HeaderSize + size_t(size), 0);
-  PutU32(m_record.data(), id);
-  PutU32(m_record.data() + 4, size);
+  StoreLE32(m_record.data(), id);
+  StoreLE32(m_record.data() + 4, size);
   MakeTag(file, m_record.data() + TagOffset);
-  PutU32(m_record.data() + LineOffset, u32(line));
+  StoreLE32(m_record.data() + LineOffset, u32(line));
   if (size) memcpy(m_record.data() + HeaderSize, data, size);
 }
 
@@ -134,7 +126,7 @@ uword ZReplay::Record(const void* data, u32 size, u32 id, const char* file, int 
   for (size_t i = 0; i < previous.size(); ++i) previous[i] = u8(m_record[i] - previous[i]);
   m_coded.resize(4 + 4 * m_record.size() + 100);
   size_t coded = Encode(previous.data(), previous.size(), m_coded.data() + 4, m_coded.size() - 4);
-  PutU32(m_coded.data(), u32(coded));
+  StoreLE32(m_coded.data(), u32(coded));
   previous.swap(m_record);
   // The recording grows as it is made, never past its capacity: that is a limit, not a reservation.
   size_t needed = m_recording.size() + 4 + coded;
@@ -200,8 +192,8 @@ uword ZReplay::Play(void* data, u32 size, u32 id, const char* file, int, const c
     m_playFailed = true;
     return 0;
   }
-  if (left < 4 || GetU32(&m_play[m_playPosition]) > left - 4) return Damaged(playFile);
-  size_t coded = GetU32(&m_play[m_playPosition]);
+  if (left < 4 || LoadLE32(&m_play[m_playPosition]) > left - 4) return Damaged(playFile);
+  size_t coded = LoadLE32(&m_play[m_playPosition]);
   const size_t recordLength = HeaderSize + size_t(size);
   m_record.resize(recordLength);
   size_t produced = 0;
@@ -219,7 +211,7 @@ uword ZReplay::Play(void* data, u32 size, u32 id, const char* file, int, const c
   // The source line may differ; the identifier, size and source file may not.
   u8 tag[TagSize];
   MakeTag(file, tag);
-  bool same = GetU32(previous.data()) == id && GetU32(previous.data() + 4) == size &&
+  bool same = LoadLE32(previous.data()) == id && LoadLE32(previous.data() + 4) == size &&
               StrNCmpNoCase(reinterpret_cast<const char*>(previous.data() + TagOffset),
                             reinterpret_cast<const char*>(tag), TagSize) == 0;
   if (!same) {

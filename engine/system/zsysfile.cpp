@@ -21,14 +21,6 @@ constexpr int SavedTextLimit = 128;
 // Largest file copied whole into an exported pack (the engine's allocator takes 29-bit sizes).
 constexpr int MaxExportedFile = 0x1FFFFFFF;
 
-zstring WithSlashes(const char* path) {
-  zstring text(path ? path : "");
-  for (char* c = const_cast<char*>(text.c_str()); *c; ++c) {
-    if (*c == '\\') *c = '/';
-  }
-  return text;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Length of the prefix when the path begins with it (without regard to case, either separator).
@@ -428,11 +420,7 @@ void ZSysFile::ExportPackMembers(IOArchive_t* pack, CHUNK* chunk, const char* ex
                         : pack->ReadFile(name, bytes.data(), size, 0);
     if (read != size) continue;
     CHUNK* file = chunk->AddChild(1);
-    zstring path(name);
-    for (char* c = const_cast<char*>(path.c_str()); *c; ++c) {
-      if (*c == '/') *c = '\\';
-    }
-    file->AddString(path.c_str());
+    file->AddString(WithBackslashes(name).c_str());
     file->AddChild(u32(size))->AddData(bytes.data(), u32(size));
   }
 }

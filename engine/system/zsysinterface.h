@@ -561,6 +561,9 @@ class ZSysInterfacePack : public ZSysInterface {
 
 extern ZSysInterface* SysInterface;
 
+// The interface's scene database; null without an interface or a scene.
+inline ZEngineDataBase* EngineDataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
+
 // The script engine module and the engine script-interfaces module, created with the first scene.
 extern ZScriptDll* ScriptEngine;
 extern ScriptInterfaceModule* ScriptInterfaces;

@@ -21,12 +21,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Every "/" becomes "\"; a non-empty path gets a closing "\".
 zstring NormalisedPath(const char* path) {
-  std::string s = path ? path : "";
-  for (char& c : s) {
-    if (c == '/') c = '\\';
-  }
-  if (!s.empty() && s.back() != '\\') s += '\\';
-  return zstring(s.c_str());
+  zstring s = WithBackslashes(path);
+  int length = s.length();
+  if (length > 0 && s.c_str()[length - 1] != '\\') s += "\\";
+  return s;
 }
 
 const char* const ConsoleHelpLines[] = {

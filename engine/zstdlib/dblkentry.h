@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/zlittleendian.h"
 
 struct DBLKEntry {
-  static u32 Load32(const u8* p) { return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24; }
-  static void Store32(u8* p, u32 value) {
-    for (int i = 0; i < 4; ++i) p[i] = u8(value >> (8 * i));
-  }
+  static u32 Load32(const u8* p) { return LoadLE32(p); }
+  static void Store32(u8* p, u32 value) { StoreLE32(p, value); }
   static float LoadFloat(const u8* p) {
     u32 bits = Load32(p);
     float value;

@@ -31,11 +31,7 @@ constexpr size_t MaxPathLength = 260;
 // Largest member read whole into memory (the engine's allocator takes 29-bit sizes).
 constexpr u32 MaxWholeMember = 0x1FFFFFFF;
 
-std::string MemberName(const char* name) {
-  std::string text(name ? name : "");
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
+std::string MemberName(const char* name) { return WithSlashes(name).c_str(); }
 
 // DOS stamps compare field by field from the year down to the two-second unit; the fields sit in
 // that order from the top bit of date:time, so the packed values compare the same way.

@@ -4,7 +4,9 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/linkreftab.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -14,8 +16,7 @@ char* CopyText(const char* bytes, int length, bool lower) {
   char* copy = static_cast<char*>(EngineAlloc(size_t(length) + 1));
   if (!copy) return nullptr;
   for (int i = 0; i < length; ++i) {
-    char c = bytes[i];
-    copy[i] = lower && c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    copy[i] = lower ? CharToLower(bytes[i]) : bytes[i];
   }
   copy[length] = 0;
   return copy;
@@ -26,10 +27,7 @@ class LowerKey {
 public:
   explicit LowerKey(const char* key) : m_length(int(strlen(key))) {
     m_text = m_length < int(sizeof m_local) ? m_local : static_cast<char*>(EngineAlloc(size_t(m_length) + 1));
-    for (int i = 0; i <= m_length; ++i) {
-      char c = key[i];
-      m_text[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
+    for (int i = 0; i <= m_length; ++i) m_text[i] = CharToLower(key[i]);
   }
   ~LowerKey() {
     if (m_text != m_local) EngineFree(m_text);
@@ -52,10 +50,7 @@ StringHashTable::~StringHashTable() { Clear(); }
 s32 StringHashTable::Hash(const char* bytes, int length) {
   u32 sum = u32(length);
   int i = 0;
-  for (; i + 4 <= length; i += 4) {
-    const u8* b = reinterpret_cast<const u8*>(bytes + i);
-    sum += u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24;
-  }
+  for (; i + 4 <= length; i += 4) sum += LoadLE32(bytes + i);
   for (; i < length; ++i) sum += u32(s32(s8(bytes[i])));
   return s32(sum);
 }

@@ -10,19 +10,12 @@
 
 namespace {
 
-char* CopyText(const char* text) {
-  size_t n = strlen(text) + 1;
-  char* copy = static_cast<char*>(EngineAlloc(n));
-  memcpy(copy, text, n);
-  return copy;
-}
-
 // Bits 0-29 of a chunk image's size word.
 u32 RootSize(const void* data) { return LoadLE32(static_cast<const u8*>(data) + 4) & CHUNK::SizeMask; }
 
 }  // namespace
 
-ZBigFile::ZBigFile(const void* data, const char* name) : m_name(CopyText(name ? name : "")), m_data(data) {
+ZBigFile::ZBigFile(const void* data, const char* name) : m_name(EngineStrDup(name ? name : "")), m_data(data) {
   m_valid = data && ChunkImageIsValid(data, RootSize(data));
   if (data && !m_valid) ZLOG("ERROR: Big file %s is damaged; none of its files can be read", m_name);
 }
@@ -43,10 +36,7 @@ u32 ZBigFile::ContentSize(const void* contentChunk) {
 
 const void* ZBigFile::FindFile(const char* name) const {
   if (!m_valid || !name) return nullptr;
-  zstring wanted(name);
-  for (char* c = const_cast<char*>(wanted.c_str()); *c; ++c) {
-    if (*c == '/') *c = '\\';
-  }
+  zstring wanted = WithBackslashes(name);
   const void* file = ChunkImageFirstChild(m_data);
   for (u32 i = 0, count = ChunkImageChildCount(m_data); i < count; ++i) {
     const char* fileName = FileName(file);

@@ -14,8 +14,6 @@ constexpr float SliverLength = 0.99999f;
 constexpr float DegenerateEdgeSq = 1e-9f;
 constexpr float ParallelLimit = 1e-6f;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 bool AnyTwoEqual(const ZVec3& a, const ZVec3& b, const ZVec3& c) { return a == b || b == c || c == a; }
 
 ZVec3 Column(const ZMat3& m, int c) { return {m.r[0][c], m.r[1][c], m.r[2][c]}; }
@@ -112,7 +110,7 @@ void ZCollisionCache::AddDynamicQuads(ZCollisionBase* collision) {
   ZBaseGeom* nodes[MaxQuadNodes];
   int count = collision->CollectFlaggedNodesInBox(nodes, MaxQuadNodes, m_orientation, m_position, m_halfSizes,
                                                   QuadNodeFlag);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   for (int i = 0; i < count && i < MaxQuadNodes; ++i) {
     ZGEOM* geom = nodes[i] ? nodes[i]->GetOwner() : nullptr;
     ZVec3 corners[4];
@@ -143,7 +141,7 @@ void ZCollisionCache::AddStrips(ZCollisionBase* collision) {
 }
 
 void ZCollisionCache::AddStrip(const ZGatheredStrip& head, const u8* vertices) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZBaseGeom* node = database && head.node ? database->NodeFromRef(head.node) : nullptr;
   ZGEOM* geom = node ? node->GetOwner() : nullptr;
   if (m_skipFlaggedGeoms && geom && (geom->GetExtraFlags() & SkippedGeomFlag)) return;

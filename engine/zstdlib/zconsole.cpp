@@ -16,13 +16,6 @@ namespace {
 constexpr char Prompt = '>';
 constexpr int MaxTypedLength = ZConsole::InputLineSize - 2;
 
-char* CopyText(const char* text) {
-  size_t length = strlen(text);
-  char* copy = static_cast<char*>(EngineAlloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
-
 // Modulo that stays inside 0 .. count - 1 for negative values too.
 int Wrap(int value, int count) { return ((value % count) + count) % count; }
 
@@ -187,7 +180,7 @@ void ZConsole::HistoryStep(bool forward) {
 
 void ZConsole::AddHistory(const char* text) {
   EngineFree(m_history[m_historyWrite]);
-  m_history[m_historyWrite] = CopyText(text ? text : "");
+  m_history[m_historyWrite] = EngineStrDup(text ? text : "");
   m_historyWrite = (m_historyWrite + 1) % HistorySize;
   m_historyBrowse = m_historyWrite;
 }

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
-
 #include "engine/zstdlib/zmalloc.h"
 
 ZDllBase::~ZDllBase() {
@@ -12,12 +10,7 @@ ZDllBase::~ZDllBase() {
 
 void ZDllBase::SetModule(const char* name, void* moduleHandle) {
   if (m_name) EngineFree(m_name);
-  m_name = nullptr;
-  if (name) {
-    size_t n = strlen(name) + 1;
-    m_name = static_cast<char*>(EngineAlloc(n));
-    memcpy(m_name, name, n);
-  }
+  m_name = EngineStrDup(name);
   m_module = moduleHandle;
 }
 

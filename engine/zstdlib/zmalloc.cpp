@@ -25,6 +25,14 @@ void EngineFree(void* block) {
   }
 }
 
+char* EngineStrDup(const char* text) {
+  if (!text) return nullptr;
+  size_t size = strlen(text) + 1;
+  auto* copy = static_cast<char*>(EngineAlloc(size));
+  if (copy) memcpy(copy, text, size);
+  return copy;
+}
+
 // The global allocation operators route through the engine's allocator. They never throw: like the
 // engine's own allocations they hand back what the allocator returns.
 void* operator new(size_t size) { return EngineAlloc(size ? size : 1); }

@@ -6,6 +6,9 @@
 
 void* EngineAlloc(size_t size);
 void EngineFree(void* block);
+// A copy of the text, terminator included, in a block of EngineAlloc's; null for a null text or
+// when the block cannot be had.
+char* EngineStrDup(const char* text);
 
 // 16-byte aligned blocks for the compression library and the XML parser, through EngineAlloc.
 // Null blocks and zero sizes are accepted as malloc, realloc and free accept them.

@@ -9,17 +9,24 @@
 
 namespace {
 
-inline char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 inline char Unfold(char c) { return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c; }
 
 // Signed comparison of folded bytes: bytes with the top bit set sort before ASCII.
-inline int FoldedDiff(char a, char b) { return int(s8(Fold(a))) - int(s8(Fold(b))); }
+inline int FoldedDiff(char a, char b) { return int(s8(CharToLower(a))) - int(s8(CharToLower(b))); }
 
 bool EqualNoCaseN(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (CharToLower(a[i]) != CharToLower(b[i])) return false;
   }
   return true;
+}
+
+zstring WithSeparator(const char* path, char from, char to) {
+  zstring text(path ? path : "");
+  for (char* c = const_cast<char*>(text.c_str()); *c; ++c) {
+    if (*c == from) *c = to;
+  }
+  return text;
 }
 
 }  // namespace
@@ -113,7 +120,7 @@ void zstring::AssignDouble(double value) {
 }
 
 void zstring::ToLower() {
-  for (char* p = m_text; *p; ++p) *p = Fold(*p);
+  for (char* p = m_text; *p; ++p) *p = CharToLower(*p);
 }
 
 void zstring::ToUpper() {
@@ -202,8 +209,8 @@ bool StrGreater(const char* a, const char* b) {
   }
 }
 
-bool CharEqualNoCase(char a, char b) { return Fold(a) == Fold(b); }
-bool CharLessNoCase(char a, char b) { return s8(Fold(a)) < s8(Fold(b)); }
+bool CharEqualNoCase(char a, char b) { return CharToLower(a) == CharToLower(b); }
+bool CharLessNoCase(char a, char b) { return s8(CharToLower(a)) < s8(CharToLower(b)); }
 
 char* DoubleToText(int maxLength, char* dest, double value) {
   char scratch[512];
@@ -296,4 +303,16 @@ void StrCopyBounded(char* dest, size_t capacity, const char* src) {
   size_t n = strnlen(src, capacity - 1);
   memcpy(dest, src, n);
   dest[n] = 0;
+}
+
+zstring WithSlashes(const char* path) { return WithSeparator(path, '\\', '/'); }
+
+zstring WithBackslashes(const char* path) { return WithSeparator(path, '/', '\\'); }
+
+const char* FileNamePart(const char* path) {
+  const char* name = path;
+  for (const char* c = path; *c; ++c) {
+    if (*c == '\\' || *c == '/') name = c + 1;
+  }
+  return name;
 }

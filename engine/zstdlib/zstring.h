@@ -45,6 +45,8 @@ const char* FindLastZipInPath(const char* path);
 bool StrGreaterNoCase(const char* a, const char* b);
 int CompareNoCaseForSort(const void* a, const void* b);
 bool StrGreater(const char* a, const char* b);
+// The ASCII lower-case form of the byte; every other byte stays as it is.
+inline char CharToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
 bool CharEqualNoCase(char a, char b);
 bool CharLessNoCase(char a, char b);
 // ASCII-only case-insensitive comparison (<0, 0, >0); bytes above 0x7F compare as signed values.
@@ -59,3 +61,10 @@ int InputNodeIdFromName(const char* name);
 
 // Bounded copy that always terminates (capacity counts the terminator).
 void StrCopyBounded(char* dest, size_t capacity, const char* src);
+
+// The path with every '\' turned into '/', as the disk takes it, or every '/' into '\', as the data
+// and the packs store it. Null gives an empty text.
+zstring WithSlashes(const char* path);
+zstring WithBackslashes(const char* path);
+// The part of the path after its last separator ('\' or '/'); the whole path without one.
+const char* FileNamePart(const char* path);

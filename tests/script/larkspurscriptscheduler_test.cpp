@@ -20,10 +20,7 @@ class SchedulerTest : public ProcessTest {
   Process_t* Worker(const char* name) {
     m_scripts.push_back(std::make_unique<TestScript>(name));
     TestScript& s = *m_scripts.back();
-    Label main = s.NewLabel();
-    s.Construct(main);
-    s.State("Main", main);
-    s.Bind(main);
+    Label main = MainState(s);
     s.Note(name);
     for (int i = 0; i < 8; ++i) s.Op(NOP);
     s.Op(YIELD).Jmp(main);

@@ -11,14 +11,6 @@ using Label = PpoAssembler::Label;
 
 class ExecuteTest : public ProcessTest {
  protected:
-  // A script whose constructor starts state "Main" at the label; the body follows the call.
-  Label MainState(TestScript& s, PpoStateOptions options = {}) {
-    Label main = s.NewLabel();
-    s.Construct(main);
-    s.State("Main", main, options);
-    s.Bind(main);
-    return main;
-  }
   // Runs the constructor and answers the process.
   Process_t* Constructed(const TestScript& s) {
     Process_t* p = Start(s);

@@ -411,10 +411,7 @@ class InstructionTest : public ProcessTest {
   // Runs the case after the harness's locals (unset, the integer 10, the float 10.0) in state Main.
   Process_t* Run(const OpCase& c) {
     CaseScript s("Case");
-    Label main = s.NewLabel();
-    s.Construct(main);
-    s.State("Main", main);
-    s.Bind(main);
+    MainState(s);
     s.Emit(CALLN).U16(s.String("Probe")).U16(s.String("nothing")).U16(3).S32(CallWord(1, 0, true));
     s.I(10).F(10.0f).Emit(FRAME).S32(0);
     c.emit(s);

@@ -87,15 +87,6 @@ class ProcessSerialTest : public ProcessTest, public testing::WithParamInterface
     q->LoadState(stream, &buffer);
     q->LoadImportObjects(symbols, stream, &buffer);
   }
-  // The state "Main" after the constructor; the body follows.
-  Label MainState(TestScript& s, PpoStateOptions options = {}) {
-    Label main = s.NewLabel();
-    s.Construct(main);
-    s.State("Main", main, options);
-    s.Bind(main);
-    return main;
-  }
-
   SaveTarget m_target;
   u32 m_recordStart = 0, m_recordEnd = 0;
 };

@@ -104,12 +104,17 @@ void ProcessTest::Post(Process_t* process, const char* eventName) {
 
 ScriptFileTest::ScriptFileTest() { m_system.SetProjectPath(m_dir.path() + "/"); }
 
+PpoAssembler::Label StartState(TestScript& s, const char* name, const PpoStateOptions& options) {
+  PpoAssembler::Label body = s.NewLabel();
+  s.Construct(body);
+  s.State(name, body, options);
+  s.Bind(body);
+  return body;
+}
+
 TestScript& AddIdle(TestScript& s) {
-  PpoAssembler::Label main = s.NewLabel();
-  s.Construct(main);
-  s.State("Idle", main);
-  s.Bind(main);
-  s.Op(ScriptOp::YIELD).Jmp(main);
+  PpoAssembler::Label idle = StartState(s, "Idle");
+  s.Op(ScriptOp::YIELD).Jmp(idle);
   return s;
 }
 

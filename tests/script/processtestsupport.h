@@ -94,6 +94,14 @@ class ProcessTest : public HostTest {
   std::unique_ptr<ScriptVM_t> m_vm;
 };
 
+// The script's constructor starts the named state at a new label, bound here: the state's body
+// follows the call.
+PpoAssembler::Label StartState(TestScript& s, const char* name, const PpoStateOptions& options = {});
+// The same for the state "Main".
+inline PpoAssembler::Label MainState(TestScript& s, const PpoStateOptions& options = {}) {
+  return StartState(s, "Main", options);
+}
+
 // The script's constructor starts an idle state "Idle".
 TestScript& AddIdle(TestScript& s);
 

@@ -19,14 +19,6 @@ std::string Padded(const std::string& text, size_t width) {
 
 class ScriptVMTest : public ScriptFileTest {
  protected:
-  // A script whose constructor starts state "Main" at the label; the body follows.
-  static Label MainState(TestScript& s, PpoStateOptions options = {}) {
-    Label main = s.NewLabel();
-    s.Construct(main);
-    s.State("Main", main, options);
-    s.Bind(main);
-    return main;
-  }
   std::vector<std::string> StatusLines() {
     std::vector<std::string> lines;
     for (u32 n = 0; const char* line = m_vm->GetStatusLine(n, nullptr); ++n) lines.emplace_back(line);

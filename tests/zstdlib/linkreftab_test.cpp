@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/common/lwtest.h"
+#include "tests/zstdlib/reftabwalk.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ protected:
   CoreEnvironment env;
   LogCapture log;
 };
-
-std::vector<uword> Forward(REFTAB& t) {
-  std::vector<uword> refs;
-  REFTABITER it;
-  t.StartLoop(&it);
-  for (uword ref = t.GetNext(&it); it.block; ref = t.GetNext(&it)) refs.push_back(ref);
-  return refs;
-}
 
 std::vector<float> Values(SORTLINKREFTAB& t) {
   std::vector<float> values;
@@ -47,10 +40,7 @@ TEST_F(LinkRefTabTest, OrderAndInsertion) {
   EXPECT_EQ(t.GetPrevOf(four)[0], 3u);
   EXPECT_EQ(t.GetNextOf(four)[0], 5u);
   EXPECT_EQ(t.GetNextOf(t.GetRecordAt(4)), nullptr);
-  std::vector<uword> back;
-  REFTABITER it;
-  t.StartLoopBack(&it);
-  for (uword ref = t.GetPrev(&it); it.block; ref = t.GetPrev(&it)) back.push_back(ref);
+  std::vector<uword> back = Backward(t);
   EXPECT_EQ(back, (std::vector<uword>{5, 4, 3, 2, 1}));
   t.PrintStatus();
   EXPECT_TRUE(log.Contains("Nr Ele 5 NrLinks 5"));

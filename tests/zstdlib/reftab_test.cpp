@@ -10,6 +10,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "tests/common/lwtest.h"
+#include "tests/zstdlib/reftabwalk.h"
 
 namespace {
 
@@ -24,22 +25,6 @@ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
 };
-
-std::vector<uword> Forward(REFTAB& t) {
-  std::vector<uword> refs;
-  REFTABITER it;
-  t.StartLoop(&it);
-  for (uword ref = t.GetNext(&it); it.block; ref = t.GetNext(&it)) refs.push_back(ref);
-  return refs;
-}
-
-std::vector<uword> Backward(REFTAB& t) {
-  std::vector<uword> refs;
-  REFTABITER it;
-  t.StartLoopBack(&it);
-  for (uword ref = t.GetPrev(&it); it.block; ref = t.GetPrev(&it)) refs.push_back(ref);
-  return refs;
-}
 
 void Fill(REFTAB& t, int n) {
   for (int i = 0; i < n; ++i) {

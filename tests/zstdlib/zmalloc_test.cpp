@@ -57,6 +57,17 @@ TEST(AllocationRouting, CHeapBeforeMemorySystemThenMemorySystem) {
   EngineFree(early);
 }
 
+TEST(AllocationRouting, TextCopiesComeFromTheMemorySystem) {
+  CountingMem mem;
+  char* copy = EngineStrDup("route");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "route");
+  EXPECT_EQ(mem.allocs, 1);
+  EngineFree(copy);
+  EXPECT_EQ(EngineStrDup(nullptr), nullptr);
+  EXPECT_EQ(mem.allocs, 1);
+}
+
 TEST(AlignedBlocks, AlignedAndColouredAndReallocKeepsContents) {
   CountingMem mem;
   for (size_t n : {1u, 15u, 16u, 100u}) {

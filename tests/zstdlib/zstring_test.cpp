@@ -111,6 +111,16 @@ TEST(TextHelpers, Searches) {
   EXPECT_EQ(StrStrNoCase(text, "xyz"), nullptr);
 }
 
+TEST(TextHelpers, PathSeparators) {
+  EXPECT_STREQ(WithSlashes("maps\\level1\\a.wld").c_str(), "maps/level1/a.wld");
+  EXPECT_STREQ(WithBackslashes("maps/level1\\a.wld").c_str(), "maps\\level1\\a.wld");
+  EXPECT_STREQ(WithSlashes(nullptr).c_str(), "");
+  EXPECT_STREQ(WithBackslashes(nullptr).c_str(), "");
+  EXPECT_STREQ(FileNamePart("c:\\game/maps\\a.wld"), "a.wld");
+  EXPECT_STREQ(FileNamePart("a.wld"), "a.wld");
+  EXPECT_STREQ(FileNamePart("maps/"), "");
+}
+
 TEST(TextHelpers, IndentAndDoubleToText) {
   EXPECT_STREQ(IndentString(0), "");
   EXPECT_STREQ(IndentString(-3), "");

@@ -1,7 +1,6 @@
 #include "engine/system/_wintel/zmovieplayer.h"
 
 #include <cstdio>
-#include <string>
 
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zstring.h"
@@ -29,15 +28,6 @@ void Check(PMResult result, const char* call) {
   char text[1024];
   snprintf(text, sizeof text, "ERROR: 0x%x - %s\n%s", unsigned(result), PlatformMovieErrorName(result), call);
   throw zstring(text);
-}
-
-// Paths of the data use backslashes.
-std::string SystemPath(const char* path) {
-  std::string converted = path ? path : "";
-  for (char& c : converted) {
-    if (c == '\\') c = '/';
-  }
-  return converted;
 }
 
 }  // namespace
@@ -75,7 +65,8 @@ bool ZMoviePlayer::Play(const char* path) {
           "pAMStream->AddMediaStream(pDD, &MSPID_PrimaryVideo, 0, NULL)");
     Check(pAMStream->AddMediaStream(nullptr, PMPurpose::PrimaryAudio, PM_AMMSF_ADDDEFAULTRENDERER),
           "pAMStream->AddMediaStream(NULL, &MSPID_PrimaryAudio, AMMSF_ADDDEFAULTRENDERER, NULL)");
-    std::string wPath = SystemPath(path);
+    // Paths of the data use backslashes.
+    zstring wPath = WithSlashes(path);
     Check(pAMStream->OpenFile(wPath.c_str(), 0), "pAMStream->OpenFile(wPath, 0)");
     Check(pAMStream->GetMediaStream(PMPurpose::PrimaryVideo, &pPrimaryVidStream),
           "pAMStream->GetMediaStream(MSPID_PrimaryVideo, &pPrimaryVidStream)");

@@ -12,6 +12,7 @@
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zconsole.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "platform/win/patom.h"
 #include "platform/win/pwin.h"
 
@@ -61,10 +62,6 @@ void EnsureNewline(char* text, size_t capacity) {
     text[n] = '\n';
     text[n + 1] = 0;
   }
-}
-
-void PutLE32(u8* out, u32 value) {
-  for (int i = 0; i < 4; ++i) out[i] = u8(value >> (8 * i));
 }
 
 bool HasOption(const char* name) {
@@ -413,12 +410,12 @@ void ZSysComWintel::SendProfileRecord(const uword* record, const char* geomName,
     SetSource(ZSRC)->PrintfOnce("INFORMATION: Timedata names have been truncated");
   }
   u8 data[MaxProfileNames + 17] = {};
-  PutLE32(data, u32(record[ProfileMemoryHandle]));
-  PutLE32(data + 4, u32(record[ProfileEventKind]));
+  StoreLE32(data, u32(record[ProfileMemoryHandle]));
+  StoreLE32(data + 4, u32(record[ProfileEventKind]));
   float time = float(double(record[ProfileCycles]) * timeFactor);
   u32 timeBits;
   memcpy(&timeBits, &time, sizeof timeBits);
-  PutLE32(data + 8, timeBits);
+  StoreLE32(data + 8, timeBits);
   memcpy(data + 12, geomName, a);
   memcpy(data + 13 + a, className, b);
   m_toolLink.Send(ToolLink::FrameData, DataProfileRecord, uword(m_programWindow), data, u32(a + b + 17));

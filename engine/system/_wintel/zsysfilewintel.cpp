@@ -35,14 +35,6 @@ bool EndsWith(const char* text, size_t length, const char* suffix) {
   return length >= n && strncmp(text + length - n, suffix, n) == 0;
 }
 
-const char* FileNamePart(const char* path) {
-  const char* name = path;
-  for (const char* c = path; *c; ++c) {
-    if (*c == '\\' || *c == '/') name = c + 1;
-  }
-  return name;
-}
-
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
@@ -232,10 +224,7 @@ void ZSysFileWintel::CD(const char* path) {
 
 void ZSysFileWintel::MakeDir(const char* path) {
   if (!path || strlen(path) > MaxPathLength) return;
-  std::string folder(path);
-  for (char& c : folder) {
-    if (c == '\\') c = '/';
-  }
+  std::string folder(WithSlashes(path).c_str());
   if (folder.empty() || PlatformPathExists(folder.c_str())) return;
   size_t slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0) MakeDir(folder.substr(0, slash).c_str());
@@ -300,10 +289,7 @@ void* ZSysFileWintel::LoadModule(const char* path) {
     ZLOG("WARNING: ZSysFileWintel::LoadModule: %s", dlerror());
     return nullptr;
   }
-  size_t length = strlen(name) + 1;
-  char* copy = static_cast<char*>(EngineAlloc(length));
-  memcpy(copy, name, length);
-  uword* extra = m_modules->Add(uword(copy));
+  uword* extra = m_modules->Add(uword(EngineStrDup(name)));
   extra[ModuleHandle] = uword(handle);
   extra[ModuleUses] = 1;
   extra[ModuleOwnedA] = extra[ModuleOwnedB] = 0;

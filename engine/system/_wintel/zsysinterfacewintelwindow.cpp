@@ -5,6 +5,7 @@
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinput.h"
+#include "engine/zstdlib/zstring.h"
 #include "engine/zwindows/zwindowobject.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool ZSysInterfaceWintel::CreateMainWindow() {
   }
   PWindow* window = nullptr;
   if (PlatformRegisterWindowClass(name, WndProc)) {
-    snprintf(m_className, sizeof m_className, "%s", name);
+    StrCopyBounded(m_className, sizeof m_className, name);
     int width = 0, height = 0;
     int x = 0, y = 0;
     if (PlatformGetWorkArea(&width, &height)) {

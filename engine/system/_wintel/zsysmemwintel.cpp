@@ -10,6 +10,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/allocreftab.h"
 #include "engine/zstdlib/zregionheap.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ bool CopyReadableText(const char* text, char* out, size_t capacity) {
   if (n < 8) return false;
   out[n] = 0;
   return true;
-}
-
-const char* BaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p; ++p) {
-    if (*p == '\\' || *p == '/') base = p + 1;
-  }
-  return base;
 }
 
 }  // namespace
@@ -120,7 +113,7 @@ void* ZSysMemWintel::SetBlockSource(void* block, const char* file, int line) {
   TrackedHeader* t = TrackedOf(block);
   // The copy lives on the C heap and goes with the block.
   free(t->file);
-  t->file = file ? strdup(BaseName(file)) : nullptr;
+  t->file = file ? strdup(FileNamePart(file)) : nullptr;
   t->line = uword(line);
   t->block.check = CheckWord(t);
   return block;
