@@ -106,6 +106,11 @@ u32 ZRenderDraw::GetRootGeom(int index) {
   return index >= 0 && size_t(index) < m_roots.size() ? m_roots[size_t(index)].ref : 0;
 }
 
+s32 ZRenderDraw::GetRootGeomSort(int index) {
+  DropGoneRoots();
+  return index >= 0 && size_t(index) < m_roots.size() ? m_roots[size_t(index)].sortValue : 0;
+}
+
 ZRootGeomTable* ZRenderDraw::TakeRootGeomTable() {
   auto* table = new ZRootGeomTable{std::move(m_roots)};
   m_roots.clear();

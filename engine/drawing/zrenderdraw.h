@@ -52,6 +52,8 @@ class ZRenderDraw : public ZWindowObject {
   // The n-th root geom's GeomRef (from 0) after dropping those that no longer resolve; 0 past the
   // end.
   virtual u32 GetRootGeom(int index);
+  // The sort value of the n-th root geom (from 0) of the same list; 0 past the end.
+  s32 GetRootGeomSort(int index);
   // Hands the root geoms over, leaving the window without any, and takes a table back (null: an
   // empty one); the window deletes the table it is given.
   ZRootGeomTable* TakeRootGeomTable();

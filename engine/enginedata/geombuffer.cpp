@@ -74,7 +74,7 @@ bool ZQElemsBuffer::Contains(const void* address) const {
 // Construction ----------------------------------------------------------------------------------
 
 GeomBuffer::GeomBuffer(u32 nodeBytes, u32 extraBytes, u32 memberListBytes, u32 eventBytes)
-    : m_looseBlocks(new REFTAB(16, 0)),
+    : m_looseBlocks(new REFTAB(16, 1)),
       m_refTable(new AllocRefTab(RefBits, RefSlots)),
       m_nodes(nodeBytes / NodeStride * NodeSize),
       m_extra(RoundUp16(extraBytes)),
@@ -114,6 +114,18 @@ GeomBuffer::~GeomBuffer() {
   EngineFree(m_resources);
   EngineFree(m_types);
   EngineFree(m_refCache);
+}
+
+u32 GeomBuffer::AddLooseBlock(u8* block, u32 size) {
+  m_looseBlocks->Add(reinterpret_cast<uword>(block))[0] = size;
+  return u32(m_looseBlocks->GetCount());
+}
+
+u8* GeomBuffer::GetLooseBlock(u32 index, u32* size) {
+  if (index == 0 || index > u32(m_looseBlocks->GetCount())) return nullptr;
+  uword* record = m_looseBlocks->GetRecordAt(int(index - 1));
+  if (size) *size = u32(record[1]);
+  return reinterpret_cast<u8*>(record[0]);
 }
 
 void GeomBuffer::Statistics(const char* name, uword offset, u32 size, bool add) {

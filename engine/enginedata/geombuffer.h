@@ -137,6 +137,12 @@ class GeomBuffer {
   u32 GetNodeCount() const { return m_nodeCount; }
   u32 GetHighWater() const { return m_highWater; }
 
+  // Blocks (engine memory) the buffer keeps for the scene and frees with it: the property sections
+  // routines keep. Add answers the block's 1-based index; Get answers null for 0 and for indices
+  // past the last, and the block's size through size when asked.
+  u32 AddLooseBlock(u8* block, u32 size);
+  u8* GetLooseBlock(u32 index, u32* size = nullptr);
+
   // Copies the resource and type tables out of a scene block of the size; false, after an error,
   // when the block does not hold them.
   bool LoadResourceTables(const void* block, u32 size);

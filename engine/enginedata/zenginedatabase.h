@@ -13,9 +13,11 @@
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
+class CComClient;
 class CConsoleCommand;
 class DBLK;
 struct PackedSceneWalk;
+class ZPackedScene;
 struct SceneRecord;
 class EventList;
 class SORTLINKREFTAB;
@@ -291,6 +293,9 @@ class ZEngineDataBase {
   // The scene's default camera (made below the root group when none is given); null when the
   // camera class does not exist.
   virtual ZGEOM* GetDefaultCamera(ZGEOM* camera);
+  // Replaces the light-list store by the computed store (world files), which finds the lights of
+  // the created objects on demand.
+  virtual ListUser* RecreateListUser(REFTAB* created);
 
   // Console commands and scene defines (engine/enginedata/zenginedatabaseconsole.cpp).
   virtual void RegisterConsoleCommands();
@@ -301,6 +306,10 @@ class ZEngineDataBase {
   // Stores the values of the block (its first word a header) in the scene value store under the
   // comma-separated names, which the call cuts in place.
   virtual void ParseSceneDefines(char* names, void* block);
+  // A client of both value stores: it is told to attach (with 3) before it joins them, and to
+  // detach before it leaves them.
+  virtual void AddComClient(CComClient* client);
+  virtual void RemoveComClient(CComClient* client);
   // True while a scene made for debugging runs: debug keys then need no debug options.
   bool DebugKeysEnabled() const { return m_debugKeys != 0; }
 
@@ -415,9 +424,17 @@ class ZEngineDataBase {
   void ReadSceneProperties(PackedSceneWalk& walk);
   void ReadSceneDefines(PackedSceneWalk& walk);
   void MakeSceneLightLists(PackedSceneWalk& walk);
+  void LinkSceneObjects(PackedSceneWalk& walk);
+  ZBaseGeom* LinkedNode(u32 word);
+  void SetPropertyList(ZGEOM* owner, const ZPackedScene& scene, u32 index);
+  void KeepPropertySection(ZEventBase* routine, const u8* entry, const u8* end);
+  // The object collision records of the tree groups that keep some, from the position on; the
+  // position after them, null when they do not fit.
+  const u8* ReadGroupCollisionRecords(const u8* at, const u8* end);
   void InitialiseRoutines(u32 eventBit, int* step, int total);
   // Console.
   void DumpTree(int level);
+  void ListCameras();
   void SendCuiMessage(const char* name);
 
   // The frame's steps.

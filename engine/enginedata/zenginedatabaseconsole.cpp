@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -87,7 +89,7 @@ bool ZEngineDataBase::ExecuteConsoleCommand(int, const char* name, const char* a
   auto is = [name](const char* command) { return StrCmpNoCase(name, command) == 0; };
   bool dir = is("Dir");
   if (is("Cams")) {
-    // The cameras list themselves once the camera classes exist; no root geom here is one yet.
+    ListCameras();
   } else if (StrNCmpNoCase(name, "KillScript", ScriptCommandPrefix) == 0) {
     if (argument && atoi(argument) != 0) {
       SysCom->SetSource(ZSRC)->Printf("KillScript cmd not implemented yet");
@@ -145,6 +147,39 @@ bool ZEngineDataBase::ExecuteConsoleCommand(int, const char* name, const char* a
   return dir;
 }
 
+namespace {
+
+// The screen the cameras' view rectangles are laid on: the system's window size, or the render
+// window's where the system has no window of its own.
+void ScreenSize(ZRenderDraw* window, float* width, float* height) {
+  if (auto* system = dynamic_cast<ZSysInterfaceWintel*>(SysInterface)) {
+    *width = float(system->GetWintelSettings().windowWidth);
+    *height = float(system->GetWintelSettings().windowHeight);
+  } else {
+    *width = float(window->GetWidth());
+    *height = float(window->GetHeight());
+  }
+}
+
+}  // namespace
+
+void ZEngineDataBase::ListCameras() {
+  ZRenderDraw* window = FirstRenderWindow();
+  if (!window) return;
+  float width = 0.0f, height = 0.0f;
+  ScreenSize(window, &width, &height);
+  for (int i = 0; u32 ref = window->GetRootGeom(i); ++i) {
+    auto* camera = dynamic_cast<ZCAMERA*>(GeomFromRef(s32(ref)));
+    if (!camera) continue;
+    ZViewRect rect = camera->GetViewRect();
+    // Cameras name no target geom.
+    SysCom->SetSource(ZSRC)->Printf(
+        "Camera %s %s %f [%.3f %.3f %.3f %.3f] Looking at %s", camera->IsRendering() ? "" : "(inactive)",
+        camera->GetShownName(), double(window->GetRootGeomSort(i)), double(rect.x * width),
+        double(rect.y * height), double(rect.w * width), double(rect.h * height), "unknown");
+  }
+}
+
 void ZEngineDataBase::DumpTree(int level) {
   if (m_rootGroup) m_rootGroup->DebugDump(0, level);
 }
@@ -158,6 +193,20 @@ void ZEngineDataBase::SendCuiMessage(const char* name) {
     return;
   }
   m_rootGroup->SendMessageToRef(u32(cui), RegisterMessageName(name, 0, ZSRC), 0);
+}
+
+void ZEngineDataBase::AddComClient(CComClient* client) {
+  if (!client) return;
+  client->Attach(3);
+  m_sceneCom.AddClient(client);
+  GlobalCom.AddClient(client);
+}
+
+void ZEngineDataBase::RemoveComClient(CComClient* client) {
+  if (!client) return;
+  client->Detach();
+  m_sceneCom.RemoveClient(client);
+  GlobalCom.RemoveClient(client);
 }
 
 // Scene defines ------------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ constexpr u32 LightListFlags = ZBaseGeom::HasLightList | 0x80;
 constexpr u32 RemappedMark = 0x80000000;
 constexpr float DefaultCameraHeight = 50.0f;
 constexpr float DefaultCameraDistance = -200.0f;
+constexpr float DefaultCameraListPriority = 2.0f;
 
 u32 RoundUp16(u64 size) { return u32((size + 15) & ~u64(15)); }
 
@@ -122,7 +123,7 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
     SetGeomStore(
         new GeomBuffer(nodes * GeomBuffer::NodeStride, bytes, GeomBuffer::MemberListBytes, routineBytes));
   }
-  if (!m_rootGroup) m_rootGroup = AllocRootGroup();
+  if (!m_rootGroup && (m_rootGroup = AllocRootGroup())) m_rootGroup->ActivateRoom(true);
 
   u32 count = scene.GeomCount();
   walk.geomRefs.assign(count, 0);
@@ -138,8 +139,13 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
   if (!m_restoringSaveGame) AttachSceneScripts(walk);
   ReadSceneProperties(walk);
   if (!m_restoringSaveGame) ReadSceneDefines(walk);
-  if (!(SysInterface && SysInterface->GetSettings().disableLight)) MakeSceneLightLists(walk);
+  if (!(SysInterface && SysInterface->GetSettings().disableLight)) {
+    MakeSceneLightLists(walk);
+    LinkSceneObjects(walk);
+  }
   if (!m_geomStore->LoadResourceTables(packed, packedSize)) CallFatalErrorHook();
+  // A world file finds the lights of its nodes as they are asked for.
+  if (IsWorldFileScene()) RecreateListUser(created);
 }
 
 void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
@@ -175,6 +181,8 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
   }
   m_geomStore->CreateGeomByType(scene.ObjectName(index), scene.Field(index, ZPackedScene::TypeId), node);
   ZGEOM* owner = node->GetOwner();
+  if (ZGEOMCLASSINFO* info = owner ? owner->GetClassInfo() : nullptr)
+    owner->SetCreationNumber(info->TakeCreationNumber());
   // While the record is applied no further object or routine is to be made.
   m_geomStore->LockCreation();
   ForbidEventCreation();
@@ -188,10 +196,7 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
 
   walk.created->Add(RefFromNode(node));
   node->SetPrimitive(u32(primitive));
-  if (u32 list = scene.Field(index, ZPackedScene::PropertyList); owner && list) {
-    owner->GetExtraData();
-    owner->SetPropertyChunk(m_bufData + list);
-  }
+  if (owner && scene.Field(index, ZPackedScene::PropertyList)) SetPropertyList(owner, scene, index);
   node->SetLightListHandle(scene.LightListHandle(index));
   float mat[9], pos[3];
   scene.ReadMatrix(index, mat);
@@ -226,8 +231,11 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
   if (owner && scene.Field(index, ZPackedScene::Routines)) {
     AllowEventCreation();
     for (u32 i = 0; i < scene.RoutineCount(index); ++i) {
-      if (const char* name = scene.RoutineName(index, i))
-        owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i)));
+      const char* name = scene.RoutineName(index, i);
+      ZEventBase* routine =
+          name ? owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i))) : nullptr;
+      if (ZROUTCLASSINFO* info = routine ? routine->GetClassInfo() : nullptr)
+        routine->SetCreationNumber(info->TakeCreationNumber());
     }
     ForbidEventCreation();
   }
@@ -246,6 +254,21 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
     }
   }
   walk.geomRefs[index] = RefFromNode(node);
+}
+
+// The property list lies in the buf data; an object of a scene whose list lies elsewhere keeps a
+// copy of its own.
+void ZEngineDataBase::SetPropertyList(ZGEOM* owner, const ZPackedScene& scene, u32 index) {
+  u32 size = 0;
+  const u8* list = scene.PropertyListAt(index, &size);
+  owner->GetExtraData();
+  if (IsInNamePool(list)) {
+    owner->SetPropertyChunk(const_cast<u8*>(list));
+    return;
+  }
+  auto* copy = static_cast<u8*>(EngineAlloc(size));
+  if (copy) memcpy(copy, list, size);
+  owner->SetPropertyChunk(copy);
 }
 
 namespace {
@@ -319,9 +342,22 @@ void ZEngineDataBase::ReadRoutineProperties(ZGEOM* object, DBLK* block) {
     u8* entry = block->GetCursor();
     block->NextGroup();
     if (block->GetCursor() == entry) continue;
+    KeepPropertySection(routine, entry, block->GetCursor());
     DBREAD reader(entry, block->GetEnd());
     routine->ReadProperties(&reader);
   }
+}
+
+// Routines whose class keeps its property section read it again later (after a saved game is
+// loaded): the section's bytes are copied into a block the geom store keeps for the scene.
+void ZEngineDataBase::KeepPropertySection(ZEventBase* routine, const u8* entry, const u8* end) {
+  ZROUTCLASSINFO* info = routine->GetClassInfo();
+  if (!info || !(info->GetEventMask() & EVENT_KEEPDATA) || !m_geomStore) return;
+  size_t size = size_t(end - entry);
+  auto* copy = static_cast<u8*>(EngineAlloc(size));
+  if (!copy) return;
+  memcpy(copy, entry, size);
+  routine->SetDataBlockIndex(m_geomStore->AddLooseBlock(copy, u32(size)));
 }
 
 void ZEngineDataBase::ReadSceneDefines(PackedSceneWalk& walk) {
@@ -350,6 +386,35 @@ void ZEngineDataBase::MakeSceneLightLists(PackedSceneWalk& walk) {
   DeleteListUser();
   m_listUser = new ListUser(copy, size);
   m_listUser->ResolveRefs();
+}
+
+// A link word names a node by its byte offset in the node pool less one node record. One that names
+// no node of the pool is passed over.
+ZBaseGeom* ZEngineDataBase::LinkedNode(u32 word) {
+  u32 offset = word + GeomBuffer::NodeStride;
+  if (offset >= GeomBuffer::OffsetRef || offset % GeomBuffer::NodeStride ||
+      offset / GeomBuffer::NodeStride >= m_geomStore->GetNodeCount())
+    return nullptr;
+  return NodeFromRef(offset | GeomBuffer::OffsetRef);
+}
+
+// Linked rooms: each pair names a room and the node it is linked with.
+void ZEngineDataBase::LinkSceneObjects(PackedSceneWalk& walk) {
+  const ZPackedScene& scene = walk.scene;
+  for (u32 pair = 0; pair < scene.LinkCount(); ++pair) {
+    ZBaseGeom* room = LinkedNode(scene.LinkWord(pair, 0));
+    ZBaseGeom* linked = LinkedNode(scene.LinkWord(pair, 1));
+    if (room && linked && room->GetOwner() && room->IsKindOf(GEOMTYPE_ZROOM))
+      static_cast<ZROOM*>(room->GetOwner())->SetLinkNode(linked);
+  }
+}
+
+// The computed store keeps no lists of its own: it finds the lights of a node when they are asked for.
+ListUser* ZEngineDataBase::RecreateListUser(REFTAB* created) {
+  (void)created;
+  DeleteListUser();
+  m_listUser = new ListUser();
+  return m_listUser;
 }
 
 void ZEngineDataBase::MakeListedNodesDynamic(ZDynamicNodeList* list) {
@@ -436,9 +501,12 @@ ZROOM* ZEngineDataBase::AllocRootGroup() {
 ZGEOM* ZEngineDataBase::GetDefaultCamera(ZGEOM* camera) {
   if (!camera && m_rootGroup) camera = m_rootGroup->CreateChild("DefaultCam", "ZCAMERA", false, true);
   if (!camera) return nullptr;
-  // The camera that looks through the group tree rather than walking gates.
-  if (auto* view = dynamic_cast<ZCAMERA*>(camera))
+  // The camera that looks through the group tree rather than walking gates; the value after its
+  // flags is its place in the render windows' camera lists.
+  if (auto* view = dynamic_cast<ZCAMERA*>(camera)) {
     view->SetCameraFlags(CAMFLAG_GATESDISABLED, CAMFLAG_GATESDISABLED);
+    view->SetWindowListPriority(DefaultCameraListPriority);
+  }
   ZMat3 identity;
   identity.SetIdentity();
   camera->SetMatPos(identity, ZVec3{0.0f, DefaultCameraHeight, DefaultCameraDistance});

@@ -10,6 +10,7 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
@@ -161,15 +162,19 @@ void ZEngineDataBase::LoadObjectCollision() {
   if (!m_octData) m_octData = ReadWholePart(&ZEngineDataBase::ReadOct, m_octSize, "oct");
 }
 
-// The oct part: a 16-byte header, the primitive octree blocks (each a total size, then the octree)
-// up to the word -1, then the strip data the octrees' items point into.
+// The oct part: a 16-byte header whose first word is non-zero when the scene has object collision,
+// the records of the tree groups that keep some, in the order of the scene tree, the primitive
+// octree blocks (each a total size, then the octree) up to the word -1, then the strip data the
+// octrees' items point into.
 void ZEngineDataBase::AttachObjectCollision() {
   if (!m_octData) return;
   ZSysMemColour tag(CollisionColour);
   const u8* end = m_octData + m_octSize;
+  if (m_octSize >= 4 && LoadLE32(m_octData) != 0 && m_rootGroup) m_rootGroup->NoteObjectCollision();
   const u8* at = m_octSize >= s32(ObjectCollisionHeader) ? m_octData + ObjectCollisionHeader : end;
+  if (at != end) at = ReadGroupCollisionRecords(at, end);
   ZCollisionBase* collision = GetRendererCollisionObject();
-  while (end - at >= 4) {
+  while (at && end - at >= 4) {
     u32 size = LoadLE32(at);
     if (size == EndOfOctreeBlocks) {
       at += 4;
@@ -182,6 +187,17 @@ void ZEngineDataBase::AttachObjectCollision() {
   SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged object collision data in %s",
                                   GetScenePartPath("oct").c_str());
   CallFatalErrorHook();
+}
+
+const u8* ZEngineDataBase::ReadGroupCollisionRecords(const u8* at, const u8* end) {
+  ZBaseGeom* root = m_rootGroup ? m_rootGroup->GetNode() : nullptr;
+  for (ZBaseGeom* node = root; node && at; m_rootGroup->GetNextChild(&node)) {
+    ZGEOM* owner = node->GetOwner();
+    if (!owner || !(owner->GetTypeId() & GEOMTYPE_GROUP) || !node->IsKindOf(GEOMTYPE_ZTREEGROUP)) continue;
+    auto* group = static_cast<ZTreeGroup*>(owner);
+    if (group->TakesCollisionRecords()) at = group->ReadCollisionRecords(at, end);
+  }
+  return at;
 }
 
 void ZEngineDataBase::FreeObjectCollision() {

@@ -481,6 +481,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   if (!m_restoringSaveGame) MakeListedNodesDynamic(dynamic.get());
   if (!IsWorldFileScene()) {
     AttachObjectCollision();
+    if (m_rootGroup) m_rootGroup->NoteCollisionAttached();
     AttachCollisionOctree();
     AttachStripTree();
   }

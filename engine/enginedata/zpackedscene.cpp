@@ -1,5 +1,6 @@
 #include "engine/enginedata/zpackedscene.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -148,10 +149,25 @@ bool ZPackedScene::ValidateHeader() {
   return true;
 }
 
+// A property list is a chunk: its tag, then its size word, whose low 30 bits give the bytes of the
+// whole chunk.
 bool ZPackedScene::ValidatePropertyList(u32 offset) const {
   if (u64(offset) + 8 > m_bufSize) return false;
-  u32 size = LoadLE32(m_buf + offset) & ChunkSizeMask;
+  u32 size = LoadLE32(m_buf + offset + 4) & ChunkSizeMask;
   return size <= m_bufSize - offset;
+}
+
+const u8* ZPackedScene::PropertyListAt(u32 index, u32* size) const {
+  u32 offset = Field(index, PropertyList);
+  // At least the two words every chunk begins with.
+  *size = std::max(LoadLE32(m_buf + offset + 4) & ChunkSizeMask, 8u);
+  return m_buf + offset;
+}
+
+u32 ZPackedScene::LinkCount() const { return Word(Header(LinkTable)); }
+
+u32 ZPackedScene::LinkWord(u32 pair, u32 which) const {
+  return Word(Header(LinkTable) + 4 + pair * 8 + which * 4);
 }
 
 bool ZPackedScene::ValidateRecord(u32 index) {

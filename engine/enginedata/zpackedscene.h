@@ -100,6 +100,11 @@ class ZPackedScene {
   const char* MessageName(u32 index) const { return Text(Word(Header(MessageTable) + 4 + index * 4)); }
   u32 ClassCount() const { return Word(Header(ClassTable)); }
   const u8* ClassEntries() const { return m_block + Header(ClassTable) + 4; }
+  // The object's property list in the buf data (a record with one) and its size in bytes.
+  const u8* PropertyListAt(u32 index, u32* size) const;
+  // The link table's pairs: which 0 is a pair's first word, 1 its second.
+  u32 LinkCount() const;
+  u32 LinkWord(u32 pair, u32 which) const;
   void ReadMatrix(u32 index, float out[9]) const;
   void ReadPosition(u32 index, float out[3]) const;
 

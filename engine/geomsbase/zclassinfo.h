@@ -46,6 +46,9 @@ class ZCLASSINFO {
   u32 GetKind() const { return m_kind; }
   u32 GetResolution() const { return m_resolution; }
   void ClearResolution() { m_resolution = 0; }
+  // The resolution word counts the instances a scene load makes: the number of this one, then the
+  // count moves on.
+  u32 TakeCreationNumber() { return m_resolution++; }
   // The parent geom class; null until resolved, and always for ZGEOM and routine records.
   ZGEOMCLASSINFO* GetParent() const { return m_parent; }
   void SetParent(ZGEOMCLASSINFO* parent) { m_parent = parent; }

@@ -1,5 +1,6 @@
 #include "engine/geomsbase/zeventbase.h"
 
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -38,6 +39,12 @@ ZGEOM* ZEventBase::GetTargetGeom() const {
   if (m_owner) return m_owner;
   ZEngineDataBase* database = EngineDataBase();
   return database && m_ownerRef ? database->GeomFromRef(s32(m_ownerRef)) : nullptr;
+}
+
+u8* ZEventBase::GetDataBlock(u32* size) const {
+  ZEngineDataBase* database = EngineDataBase();
+  GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
+  return store ? store->GetLooseBlock(m_dataBlockIndex, size) : nullptr;
 }
 
 // Events -----------------------------------------------------------------------------------------

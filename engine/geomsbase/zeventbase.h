@@ -25,6 +25,7 @@ enum : u32 {
   EVENT_FLAG = 64,
   EVENT_RUNWHILEPAUSED = 0x100,  // mask bit: updates go on while the engine is paused
   EVENT_INACTIVEOWNER = 0x200,   // mask bit: registers while the geom is inactive
+  EVENT_KEEPDATA = 0x800,        // class mask bit: the scene load keeps a copy of the property section
   EVENT_UPDATEKINDS = EVENT_TIMER | EVENT_FRAME | EVENT_FLAG | EVENT_RUNWHILEPAUSED,
 };
 
@@ -81,6 +82,8 @@ class ZEventBase {
   }
   virtual void OnDeinit() {}
   virtual void OnNotifyPair(uword a, uword b) { (void)a, (void)b; }
+  // The class's count of instances made by the scene load when this one was made.
+  virtual void SetCreationNumber(u32 number) { (void)number; }
   // Deinitialises the routine when it was initialised and has the database delete it.
   virtual void Remove(ZGEOM* geom);
   virtual void MarkForRemoval() { m_flags |= ROUTINE_REMOVE; }
@@ -119,6 +122,10 @@ class ZEventBase {
   void SetOwner(ZGEOM* owner) { m_owner = owner; }
   u32 GetDataBlockIndex() const { return m_dataBlockIndex; }
   void SetDataBlockIndex(u32 index) { m_dataBlockIndex = index; }
+  // The copy of its property section the scene load kept (classes with EVENT_KEEPDATA): data-block
+  // entries up to and including the group marker, and their bytes through size when asked. Null
+  // without one.
+  u8* GetDataBlock(u32* size = nullptr) const;
   bool RunsWhilePaused() const { return (m_eventMask & EVENT_RUNWHILEPAUSED) != 0; }
   // The geom whose events or class update this object stands for.
   ZGEOM* GetTargetGeom() const;

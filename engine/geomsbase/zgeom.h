@@ -166,6 +166,8 @@ class ZGEOM {
   virtual void PreInit() {}
   // After the start event: starts the attached script.
   virtual void PostInit();
+  // The class's count of objects made by the scene load when this one was made; nothing in the base.
+  virtual void SetCreationNumber(u32 number) { (void)number; }
   // The class's per-frame and timer calls, when it has a class call of that kind.
   virtual void FrameUpdate() {}
   virtual void TimeUpdate() {}

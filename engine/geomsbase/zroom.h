@@ -53,6 +53,14 @@ class ZROOM : public ZTreeGroup {
   // The lights of the room's light list and of the light-holding groups its node ranges name.
   virtual uword* CollectRoomLights(uword* out, uword* end);
   virtual bool HasRoomFlag4() { return (m_roomFlags & ROOMFLAG_4) != 0; }
+  // The scene's root room: switched on as the current room when the scene load makes it, and told
+  // when the scene has object collision data and when the scene's collision data is attached.
+  virtual void ActivateRoom(bool on) { m_active = on ? 1 : 0; }
+  virtual void NoteObjectCollision() { m_objectCollision = 1; }
+  virtual void NoteCollisionAttached() { m_collisionAttached = 1; }
+  bool IsRoomActive() const { return m_active != 0; }
+  bool HasObjectCollision() const { return m_objectCollision != 0; }
+  bool IsCollisionAttached() const { return m_collisionAttached != 0; }
 
   u32 GetColour() const { return m_colour; }
   u32 GetSecondMessage() const { return m_secondMessage; }
@@ -90,4 +98,7 @@ class ZROOM : public ZTreeGroup {
   u32 m_pairListA = 0;
   u32 m_drawList = 0;
   u32 m_linkRef = 0;
+  u8 m_active = 0;
+  u8 m_objectCollision = 0;
+  u8 m_collisionAttached = 0;
 };

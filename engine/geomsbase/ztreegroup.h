@@ -91,6 +91,15 @@ class ZTreeGroup : public ZGROUP {
   void SetIndexedObject(int index, ZTreeIndexedObject* object);
   s32 GetLastValue() const { return m_lastValue; }
 
+  // Object collision records: a tree group whose class keeps records of its own in the scene's
+  // object collision part says so, and reads them from the position it is given (never past end);
+  // it answers the position after them, or null when they do not fit. The base keeps none.
+  virtual bool TakesCollisionRecords() { return false; }
+  virtual const u8* ReadCollisionRecords(const u8* at, const u8* end) {
+    (void)end;
+    return at;
+  }
+
   // The group's box in its own frame, widened by the boxes of every node below.
   void GetTreeBox(ZVec3* low, ZVec3* high);
 

@@ -1,5 +1,6 @@
 #include "engine/zstdlib/ccom.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,16 @@ struct StableCopy {
 CSharedCom::GeomNameFn CSharedCom::s_geomName = nullptr;
 
 CSharedCom::~CSharedCom() {}
+
+void CSharedCom::AddClient(CComClient* client) {
+  if (client && !HasClient(client)) m_clients.push_back(client);
+}
+
+void CSharedCom::RemoveClient(CComClient* client) { std::erase(m_clients, client); }
+
+bool CSharedCom::HasClient(const CComClient* client) const {
+  return std::find(m_clients.begin(), m_clients.end(), client) != m_clients.end();
+}
 
 u32 CSharedCom::NameSize(const char* name, u32 nameSize) {
   if (nameSize) return nameSize;

@@ -6,6 +6,8 @@
 // 16 KB area of its own, CGlobalCom in memory the caller gives (GlobalCom, the program's options).
 #pragma once
 
+#include <vector>
+
 #include "engine/zstdlib/rangealloc.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/ztypes.h"
@@ -88,6 +90,15 @@ struct CComAccessor {
   uword word;
 };
 
+// An object that follows the values of stores: it is told to attach before it joins them and to
+// detach before it leaves them.
+class CComClient {
+ public:
+  virtual ~CComClient() = default;
+  virtual void Attach(int value) = 0;
+  virtual void Detach() = 0;
+};
+
 class CSharedCom {
  public:
   CSharedCom() = default;
@@ -155,6 +166,11 @@ class CSharedCom {
                       const void* data) = 0;
   virtual CComRecord* Find(const char* name, u32 nameSize) = 0;
 
+  // The store's clients, which it does not own; a client joins a store once.
+  void AddClient(CComClient* client);
+  void RemoveClient(CComClient* client);
+  bool HasClient(const CComClient* client) const;
+
   // How the printed status names the geom of a reference; connected by the engine database. Null
   // when there is no such geom.
   using GeomNameFn = const char* (*)(s32 geomRef);
@@ -183,6 +199,8 @@ class CSharedCom {
   void SetValue(const char* name, int typeId, u32 kind, const void* data, u32 size);
   CComRecord* FindForGet(const char* name, u32 kind);
   u32 CopyOut(CComRecord* record, void* dest, u32 capacity);
+
+  std::vector<CComClient*> m_clients;
 
   static GeomNameFn s_geomName;
 };

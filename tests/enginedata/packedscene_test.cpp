@@ -1,6 +1,7 @@
 // Packed scene creation: nodes laid out run by run per level, objects placed in their groups with
 // their records' values, routines, properties, scripts and scene defines, the initialisation pass,
 // and damaged blocks, which end in the fatal-error hook without reading outside their data.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -205,8 +206,111 @@ TEST_F(PackedSceneTest, AnEmptyGeomTableMakesTheStoreAndTheRootGroupOnly) {
   ASSERT_NE(database->GetGeomStore(), nullptr);
   ASSERT_NE(database->GetRootGroup(), nullptr);
   EXPECT_STREQ(database->GetRootGroup()->GetName(), "ROOT");
+  EXPECT_TRUE(database->GetRootGroup()->IsRoomActive());
   EXPECT_EQ(database->GetRootGroup()->GetChildCount(), 0u);
   EXPECT_TRUE(database->GetSceneCom()->Exists("lLevel", 0));
+}
+
+TEST_F(PackedSceneTest, ObjectsAndRoutinesAreNumberedPerClassInTheOrderTheyAreMade) {
+  SceneWriter scene;
+  scene[scene.Add("A", TestTypeRecorder)].routines = {{"SceneProbe", 0.0f}};
+  scene.Add("B", TestTypeRecorder);
+  scene[scene.Add("C", TestTypeRecorder)].routines = {{"SceneProbe", 0.0f}};
+  Create(scene);
+  EXPECT_EQ(g_creationNumbers, (std::vector<std::string>{"A 0", "probe 0", "B 1", "C 2", "probe 1"}));
+}
+
+TEST_F(PackedSceneTest, RoutinesOfAKeepingClassKeepTheirPropertySectionForLater) {
+  SceneWriter scene;
+  int mill = scene.Add("Mill", TestTypeRecorder);
+  scene[mill].routines = {{"SceneProbe", 0.0f}, {"SceneKeeper", 0.0f}};
+  scene[mill].properties = SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteLong(7);
+    w.WriteGroup();
+    w.WriteLong(3);
+    w.WriteGroup();
+    w.WriteLong(5);
+    w.WriteGroup();
+  });
+  Create(scene);
+  EXPECT_EQ(g_sceneCalls,
+            (std::vector<std::string>{"Mill:property 7", "probe:property 3", "keeper:property 5"}));
+  EXPECT_EQ(Find("Mill")->FindEvent("SceneProbe")->GetDataBlockIndex(), 0u);
+  EXPECT_EQ(Find("Mill")->FindEvent("SceneKeeper")->GetDataBlockIndex(), 1u);
+  g_sceneCalls.clear();
+  database->InitialiseScene(&created);
+  EXPECT_NE(std::find(g_sceneCalls.begin(), g_sceneCalls.end(), "keeper:kept 5"), g_sceneCalls.end());
+}
+
+// A property list is a chunk: a tag, then the size word whose low 30 bits count the chunk's bytes.
+TEST_F(PackedSceneTest, PropertyListsAreSizedByTheirSecondWordAndCopiedOnlyFromOutsideTheBufData) {
+  auto chunk = [](u32 size) {
+    std::vector<u8> bytes(12, 0x11);
+    StoreLE32(bytes.data(), 0xFFFFFFF0);  // a tag, larger than any buf data
+    StoreLE32(bytes.data() + 4, 0x80000000 | size);
+    return bytes;
+  };
+  SceneWriter scene;
+  scene[scene.Add("Sign", TestTypeStdObj)].propertyList = chunk(12);
+  Create(scene);
+  const u8* list = Find("Sign")->PeekExtraData()->propertyChunk;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(LoadLE32(list), 0xFFFFFFF0u);
+  EXPECT_TRUE(database->IsInNamePool(list));
+
+  // Created over names that are not the scene's buf data, the object keeps a copy.
+  database->UnloadScene();
+  std::vector<u8> names = scene.Buf();
+  block = scene.PackedGeoms();
+  system->ClearBusyFlag();
+  database->CreateGeoms(&created, dynamic, block.data(), u32(block.size()), names.data(), u32(names.size()));
+  list = Find("Sign")->PeekExtraData()->propertyChunk;
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list >= names.data() && list < names.data() + names.size());
+  EXPECT_EQ(memcmp(list, chunk(12).data(), 12), 0);
+  database->UnloadScene();
+
+  scene[0].propertyList = chunk(4096);
+  ScopedFatalHook hook;
+  EXPECT_THROW(Create(scene), FatalErrorHookCalled);
+  EXPECT_TRUE(log.Contains("property list outside the buf data"));
+}
+
+TEST_F(PackedSceneTest, LinkPairsLinkRoomsWithTheNodesTheyName) {
+  SceneWriter scene;
+  scene.Add("Hall", TestTypeRoom);
+  scene.Add("Door", TestTypeStdObj);
+  Create(scene);
+  // A link word is the node's offset in the node pool less one node record.
+  auto word = [&](const char* path) { return (database->RefFromNode(Node(path)) & 0x3FFFFFFF) - 112; };
+  const u32 hall = word("Hall"), door = word("Door");
+  database->UnloadScene();
+  scene.AddLink(hall, door);
+  scene.AddLink(door, hall);        // not a room
+  scene.AddLink(hall, 0x7FFFFFF0);  // beyond the pool
+  scene.AddLink(hall, door + 56);   // inside a node
+  log.Clear();
+  Create(scene);
+  EXPECT_EQ(static_cast<ZROOM*>(Find("Hall"))->GetLinkRef(), database->RefFromNode(Node("Door")));
+  // Pairs that name no node are passed over without a word.
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+
+  database->UnloadScene();
+  system->SetOption("DisableLight", "1");
+  system->ReadOptions();
+  Create(scene);
+  EXPECT_EQ(static_cast<ZROOM*>(Find("Hall"))->GetLinkRef(), 0u);
+}
+
+TEST_F(PackedSceneTest, AWorldFileGetsTheComputedLightListStore) {
+  SceneWriter scene;
+  scene.SetLightLists({1, 2, 3, 4});
+  scene.Add("Lamp", TestTypeLight);
+  database->SetWorldFile(true);
+  Create(scene);
+  ASSERT_NE(database->GetListUser(), nullptr);
+  EXPECT_EQ(database->GetListUser()->GetBlock(), nullptr);
+  database->SetWorldFile(false);
 }
 
 TEST_F(PackedSceneTest, ScriptsAreHandedTheirValuesAndStartWithTheScene) {

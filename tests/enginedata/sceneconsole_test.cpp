@@ -2,6 +2,9 @@
 #include <cstring>
 
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/camera/zcamera.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/reftab.h"
 #include "tests/enginedata/scenefixture.h"
@@ -90,6 +93,41 @@ TEST_F(SceneConsoleTest, TheCuiCommandsMessageTheGeomNamedByTheSceneDefines) {
   Run("dumpgeommem");
   Run("dumpeventmem");
   Run("dumpframeupdate");
+}
+
+TEST_F(SceneConsoleTest, CamsListsTheCamerasOfTheFirstRenderWindowInOrder) {
+  LoadTown();
+  // Made as the frame runs: handles are refused between frames.
+  system->ClearBusyFlag();
+  auto* side = static_cast<ZCAMERA*>(database->GetRootGroup()->CreateChild("Side", "ZCAMERA", false, true));
+  ASSERT_NE(side, nullptr);
+  side->SetViewRect(0.5f, 0.25f, 0.5f, 0.5f);
+  side->DisableRendering();
+  window->AddRootGeom(side, 7);
+  EXPECT_FALSE(Run("Cams"));
+  EXPECT_TRUE(
+      LogHasInOrder({"Camera  DefaultCam 0.000000 [0.000 0.000 640.000 480.000] Looking at unknown",
+                     "Camera (inactive) Side 7.000000 [320.000 120.000 320.000 240.000] Looking at unknown"}))
+      << log.text();
+}
+
+TEST_F(SceneConsoleTest, ComClientsAttachBeforeJoiningBothStoresAndDetachBeforeLeavingThem) {
+  struct Client : CComClient {
+    explicit Client(ZEngineDataBase* db) : database(db) {}
+    std::string Joined() {
+      return std::string(database->GetSceneCom()->HasClient(this) ? " scene" : "") +
+             (GlobalCom.HasClient(this) ? " global" : "");
+    }
+    void Attach(int value) override { calls.push_back("attach " + std::to_string(value) + Joined()); }
+    void Detach() override { calls.push_back("detach" + Joined()); }
+    ZEngineDataBase* database;
+    std::vector<std::string> calls;
+  } client(database);
+  database->AddComClient(&client);
+  EXPECT_EQ(client.Joined(), " scene global");
+  database->RemoveComClient(&client);
+  EXPECT_EQ(client.Joined(), "");
+  EXPECT_EQ(client.calls, (std::vector<std::string>{"attach 3", "detach scene global"}));
 }
 
 TEST_F(SceneConsoleTest, XpressQuitEndsTheRunThroughTheNormalShutdown) {

@@ -7,6 +7,7 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsyscom.h"
@@ -125,14 +126,17 @@ class SceneFilesTest : public SceneLoadTest {
     scene.Add("Rock", TestTypeStdObj);
     return scene;
   }
-  // An oct part: the header, primitive octree blocks of the sizes, the end word, then strip data.
-  static std::vector<u8> Oct(std::initializer_list<u32> blocks, u32 stripBytes) {
+  // An oct part: the header with its first word, the words of the tree groups' records, primitive
+  // octree blocks of the sizes, the end word, then strip data.
+  static std::vector<u8> Oct(std::initializer_list<u32> blocks, u32 stripBytes,
+                             std::initializer_list<u32> groupRecords = {}, u32 first = 1) {
     std::vector<u8> oct(16, 0);
-    StoreLE32(oct.data(), 1);
+    StoreLE32(oct.data(), first);
     auto word = [&](u32 value) {
       oct.resize(oct.size() + 4);
       StoreLE32(oct.data() + oct.size() - 4, value);
     };
+    for (u32 value : groupRecords) word(value);
     for (u32 size : blocks) {
       word(size);
       oct.resize(oct.size() + size - 4, 0xAB);
@@ -162,18 +166,41 @@ TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
   EXPECT_NE(Collision().octreeData, nullptr);
   EXPECT_NE(Collision().stripTree, nullptr);
   EXPECT_EQ(database->GetObjectCollisionSize(), 16 + 12 + 8 + 4 + 5);
+  EXPECT_TRUE(database->GetRootGroup()->HasObjectCollision());
+  EXPECT_TRUE(database->GetRootGroup()->IsCollisionAttached());
   database->UnloadScene();
   EXPECT_EQ(Collision().stripData, nullptr);
   EXPECT_EQ(Collision().stripTree, nullptr);
   EXPECT_EQ(database->GetObjectCollision(), nullptr);
 }
 
+TEST_F(SceneFilesTest, TreeGroupsThatKeepCollisionRecordsReadThemInTheOrderOfTheTree) {
+  SceneWriter scene;
+  int outer = scene.Add("Outer", TestTypeCollisionGroup);
+  scene.Add("Plain", TestTypeGroup, outer);
+  scene.Add("Inner", TestTypeCollisionGroup, outer);
+  scene.Add("Rock", TestTypeStdObj);
+  // A first word of 0: the scene has no object collision of its own.
+  scene.SetPart("oct", Oct({12}, 3, {2, 0xAAAA, 0xBBBB, 1, 0xCCCC}, 0));
+  WriteScene(scene, "Cave");
+  LoadInOneFrame("Cave");
+  ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
+  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"Outer:records 2", "Inner:records 1"}));
+  EXPECT_EQ(Collision().primOctreeBlocks, 1);
+  EXPECT_EQ(Collision().stripDataSize, 3u);
+  EXPECT_FALSE(database->GetRootGroup()->HasObjectCollision());
+  EXPECT_TRUE(database->GetRootGroup()->IsCollisionAttached());
+}
+
 TEST_F(SceneFilesTest, DamagedCollisionDataFailsTheLoad) {
-  for (const std::vector<u8>& oct : {Oct({12}, 0), Oct({2}, 0), std::vector<u8>(10, 0)}) {
+  // The end word is missing, a block or a group's records run past the data, or the header does
+  // not fit.
+  for (const std::vector<u8>& oct :
+       {Oct({12}, 0, {0}), Oct({2}, 0, {0}), std::vector<u8>(10, 0), Oct({}, 0, {5})}) {
     std::vector<u8> damaged = oct;
-    // The end word is missing or a block runs past the data.
     if (damaged.size() > 20) damaged.resize(damaged.size() - 4);
     SceneWriter scene = OneObject();
+    scene.Add("Keeper", TestTypeCollisionGroup);
     scene.SetPart("oct", damaged);
     WriteScene(scene, "Cave");
     log.Clear();

@@ -11,8 +11,10 @@
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zlittleendian.h"
 
 std::vector<std::string> g_sceneCalls;
+std::vector<std::string> g_creationNumbers;
 
 namespace {
 
@@ -38,7 +40,23 @@ class SceneRecorder : public ZSTDOBJ {
     Record(std::string("message ") + (name ? name : "?") + " " + std::to_string(data));
     return ZSTDOBJ::OnMessage(message, data);
   }
+  void SetCreationNumber(u32 number) override {
+    g_creationNumbers.push_back(std::string(GetShownName()) + " " + std::to_string(number));
+  }
   void Record(const std::string& what) { g_sceneCalls.push_back(std::string(GetShownName()) + ":" + what); }
+};
+
+class SceneCollisionGroup : public ZTreeGroup {
+ public:
+  SceneCollisionGroup(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : ZTreeGroup(info, name, node) {}
+  bool TakesCollisionRecords() override { return true; }
+  const u8* ReadCollisionRecords(const u8* at, const u8* end) override {
+    if (end - at < 4 || LoadLE32(at) > u32(end - at - 4) / 4) return nullptr;
+    u32 count = LoadLE32(at);
+    g_sceneCalls.push_back(std::string(GetShownName()) + ":records " + std::to_string(count));
+    return at + 4 + count * 4;
+  }
 };
 
 class SceneProbe : public ZRoutineBase {
@@ -48,16 +66,36 @@ class SceneProbe : public ZRoutineBase {
   void ReadProperties(DBREAD* reader) override {
     g_sceneCalls.push_back("probe:property " + std::to_string(reader->GetInt()));
   }
+  void SetCreationNumber(u32 number) override {
+    g_creationNumbers.push_back("probe " + std::to_string(number));
+  }
+};
+
+class SceneKeeper : public ZRoutineBase {
+ public:
+  void OnInit() override {
+    u32 size = 0;
+    u8* kept = GetDataBlock(&size);
+    if (!kept) return g_sceneCalls.push_back("keeper:nothing kept");
+    DBREAD reader(kept, kept + size);
+    g_sceneCalls.push_back("keeper:kept " + std::to_string(reader.GetInt()));
+  }
+  void ReadProperties(DBREAD* reader) override {
+    g_sceneCalls.push_back("keeper:property " + std::to_string(reader->GetInt()));
+  }
 };
 
 }  // namespace
 
 ZGEOM_CLASSINFO(SceneLight, "ZSTDOBJ", TestTypeLight, 0);
 ZGEOM_CLASSINFO(SceneRecorder, "ZSTDOBJ", TestTypeRecorder, 0);
+ZGEOM_CLASSINFO(SceneCollisionGroup, "ZTreeGroup", TestTypeCollisionGroup, 0);
 ZROUT_CLASSINFO(SceneProbe, "SceneProbe", "ZGEOM", 10, EVENT_INIT | EVENT_START);
+ZROUT_CLASSINFO(SceneKeeper, "SceneKeeper", "ZGEOM", 10, EVENT_INIT | EVENT_KEEPDATA);
 
 SceneLoadTest::SceneLoadTest() {
   g_sceneCalls.clear();
+  g_creationNumbers.clear();
   mkdir(ScenesFolder().c_str(), 0755);
   std::string project = dir.path() + "/";
   for (char& c : project) {

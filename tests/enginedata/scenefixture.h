@@ -19,6 +19,7 @@ class SceneDataBase : public ZEngineDataBase {
   explicit SceneDataBase(const char* name = "") : ZEngineDataBase(name) {}
   using ZEngineDataBase::ResolveSceneFileName;
   void SetRestoring(bool on) { m_restoringSaveGame = on; }
+  void SetWorldFile(bool on) { m_worldFileScene = on ? 1 : 0; }
   // The scene's buf data (engine memory), owned by the database from now on.
   void SetBufData(u8* data, u32 size) {
     EngineFree(m_bufData);
@@ -54,6 +55,9 @@ class SceneLoadTest : public EngineTest {
 // What the probe classes of the fixtures did, in order ("Mill:reset", "Mill:init", "probe:init",
 // "Mill:property 7", "probe:property 3" ...).
 extern std::vector<std::string> g_sceneCalls;
+// The creation numbers the recorder objects and the probe routines were given ("Mill 0",
+// "probe 1").
+extern std::vector<std::string> g_creationNumbers;
 
 // Type identifiers of the scene classes the fixtures use.
 enum : u32 {
@@ -62,6 +66,10 @@ enum : u32 {
   TestTypeHelper = 0x200005,    // ZHELPER
   TestTypeLight = 0x8F0A01,     // a light of the tests (run kind 2)
   TestTypeRecorder = 0x2F0A02,  // a standard object of the tests that records what it is asked
+  TestTypeRoom = 0x100021,      // ZROOM
+  // A tree group that keeps object collision records: a count, then that many words.
+  TestTypeCollisionGroup = 0x1F0A03,
 };
-// The routine class of the fixtures ("SceneProbe"): it records its initialisation and start and
-// reads one integer property.
+// The routine classes of the fixtures: "SceneProbe" records its initialisation and start and reads
+// one integer property; "SceneKeeper" keeps its property section and reads it at initialisation
+// ("keeper:kept 5").

@@ -66,6 +66,7 @@ TEST_F(SceneRequestTest, ARequestedSceneLoadsInOneFrameAndDirListsRootAndItsChil
   EXPECT_EQ(camera->GetParent(), database->GetRootGroup());
   EXPECT_EQ(camera->GetNode()->GetPos().y, 50.0f);
   EXPECT_TRUE(static_cast<ZCAMERA*>(camera)->GetCameraFlags() & CAMFLAG_GATESDISABLED);
+  EXPECT_EQ(static_cast<ZCAMERA*>(camera)->GetWindowListPriority(), 2);
   // The load made the input actions anew, the draw base is back, the progress reached its end.
   EXPECT_NE(system->GetInputActions(), nullptr);
   EXPECT_TRUE(window->GetDrawBase()->IsActive());

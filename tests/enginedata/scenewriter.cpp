@@ -84,14 +84,29 @@ std::vector<int> SceneWriter::TreeOrder() const {
   return order;
 }
 
-std::vector<u8> SceneWriter::Buf() const {
+std::vector<u8> SceneWriter::BufData(std::vector<u32>* lists) const {
   Bytes buf;
   for (const Object& object : m_objects) buf.PutText(object.name);
+  for (const Object& object : m_objects) {
+    if (object.propertyList.empty()) {
+      lists->push_back(0);
+      continue;
+    }
+    buf.Align4();
+    lists->push_back(buf.PutBytes(object.propertyList));
+  }
   return buf.Data();
+}
+
+std::vector<u8> SceneWriter::Buf() const {
+  std::vector<u32> lists;
+  return BufData(&lists);
 }
 
 std::vector<u8> SceneWriter::PackedGeoms() const {
   std::vector<int> order = TreeOrder();
+  std::vector<u32> lists;
+  BufData(&lists);
   std::vector<u32> nameOffsets;
   for (u32 at = 0; const Object& object : m_objects) {
     nameOffsets.push_back(at);
@@ -132,6 +147,7 @@ std::vector<u8> SceneWriter::PackedGeoms() const {
     out.Set32(record + ZPackedScene::TypeId * 4, object.typeId);
     out.Set32(record + ZPackedScene::NodeFlags * 4, (object.nodeFlags & 0xFFFFF) | object.groupFlags << 24);
     out.Set32(record + ZPackedScene::GroupValue * 4, object.groupValue);
+    out.Set32(record + ZPackedScene::PropertyList * 4, lists[size_t(index)]);
     out.Data()[record + ZPackedScene::RunGroupByte] = object.runGroup;
   }
   // Transforms, routines and blocks of each record.
@@ -215,7 +231,11 @@ std::vector<u8> SceneWriter::PackedGeoms() const {
   }
   u32 resources = out.Put32(0);
   u32 types = out.Put32(0);
-  u32 links = out.Put32(0);
+  u32 links = out.Put32(u32(m_links.size()));
+  for (auto [first, second] : m_links) {
+    out.Put32(first);
+    out.Put32(second);
+  }
   out.Set32(ZPackedScene::GeomTable * 4, geomTable);
   out.Set32(ZPackedScene::MessageTable * 4, messages);
   out.Set32(ZPackedScene::DefinesText * 4, defines);

@@ -27,8 +27,9 @@ class SceneWriter {
     // A group opens a level for its children unless told not to (an empty group).
     bool opensLevel = true;
     std::vector<std::pair<std::string, float>> routines;
-    std::vector<u8> properties;  // a data block, or empty
-    std::vector<u8> script;      // a data block, or empty
+    std::vector<u8> properties;    // a data block, or empty
+    std::vector<u8> script;        // a data block, or empty
+    std::vector<u8> propertyList;  // a chunk placed in the buf data, or empty
   };
 
   // Adds an object below the parent (-1: the root group); returns its index.
@@ -41,6 +42,8 @@ class SceneWriter {
   }
   void SetLightLists(std::vector<u8> block) { m_lightLists = std::move(block); }
   void AddResource(const std::string& name) { m_resources.push_back(name); }
+  // A pair of the link table, as its two words.
+  void AddLink(u32 first, u32 second) { m_links.emplace_back(first, second); }
   // A part written besides the standard ones ("oct", "anm", ...), or one replacing them.
   void SetPart(const std::string& extension, std::vector<u8> bytes) {
     m_parts.emplace_back(extension, std::move(bytes));
@@ -63,6 +66,9 @@ class SceneWriter {
   static std::vector<u8> BlockOf(void* block, u32 size);
   // The objects in tree order: each group's children follow it, in the order they were added.
   std::vector<int> TreeOrder() const;
+  // The buf data: the names, then the property lists at 4-byte boundaries; the offset of each
+  // object's list (0 without one) goes to lists.
+  std::vector<u8> BufData(std::vector<u32>* lists) const;
 
   std::vector<Object> m_objects;
   std::vector<std::string> m_messages;
@@ -70,6 +76,7 @@ class SceneWriter {
   std::vector<u8> m_defineBlock;
   std::vector<u8> m_lightLists;
   std::vector<std::string> m_resources;
+  std::vector<std::pair<u32, u32>> m_links;
   std::vector<std::pair<std::string, std::vector<u8>>> m_parts;
 };
 
