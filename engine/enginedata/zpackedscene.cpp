@@ -148,10 +148,14 @@ bool ZPackedScene::ValidateHeader() {
   return true;
 }
 
+bool ZPackedScene::PropertyListFits(const u8* buf, u32 bufSize, u32 offset) {
+  if (!buf || u64(offset) + 8 > bufSize) return false;
+  u32 size = LoadLE32(buf + offset) & ChunkSizeMask;
+  return size <= bufSize - offset;
+}
+
 bool ZPackedScene::ValidatePropertyList(u32 offset) const {
-  if (u64(offset) + 8 > m_bufSize) return false;
-  u32 size = LoadLE32(m_buf + offset) & ChunkSizeMask;
-  return size <= m_bufSize - offset;
+  return PropertyListFits(m_buf, m_bufSize, offset);
 }
 
 bool ZPackedScene::ValidateRecord(u32 index) {
