@@ -46,20 +46,6 @@ constexpr float DefaultCameraDistance = -200.0f;
 
 u32 RoundUp16(u64 size) { return u32((size + 15) & ~u64(15)); }
 
-// The memory system's allocation tag for the life of the object.
-class ColourTag {
- public:
-  explicit ColourTag(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
-  ~ColourTag() {
-    if (SysMem) SysMem->SetColour(m_previous);
-  }
-  ColourTag(const ColourTag&) = delete;
-  ColourTag& operator=(const ColourTag&) = delete;
-
- private:
-  u32 m_previous;
-};
-
 // A routine's value in the packed data is a float; routines take it as an integer priority.
 s32 PriorityOf(float value) {
   if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483647.0f)
@@ -116,7 +102,7 @@ void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* cl
 
 void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8* packed, u32 packedSize,
                                   u8* buf, u32 bufSize) {
-  ColourTag tag(CreateColour);
+  ZSysMemColour tag(CreateColour);
   if (SysInterface) SysInterface->CreateScriptEngine();
   EndRuntimeCreation();
   PackedSceneWalk walk(ZPackedScene(packed, packedSize, buf, bufSize), created, dynamic);
@@ -285,7 +271,7 @@ u8* RemappedBlock(ZEngineDataBase* database, PackedSceneWalk& walk, u32 offset) 
 }  // namespace
 
 void ZEngineDataBase::AttachSceneScripts(PackedSceneWalk& walk) {
-  ColourTag tag(ScriptColour);
+  ZSysMemColour tag(ScriptColour);
   for (auto& [index, offset] : walk.scripts) {
     u8* block = RemappedBlock(this, walk, offset);
     if (!block) continue;
@@ -358,7 +344,7 @@ void ZEngineDataBase::MakeSceneLightLists(PackedSceneWalk& walk) {
   u32 size = 0;
   const u8* lists = walk.scene.LightLists(&size);
   if (!lists) return;
-  ColourTag tag(LightListColour);
+  ZSysMemColour tag(LightListColour);
   auto* copy = static_cast<u8*>(EngineAlloc(size ? size : 1));
   if (size) memcpy(copy, lists, size);
   DeleteListUser();

@@ -35,20 +35,6 @@ constexpr u32 EndOfOctreeBlocks = 0xFFFFFFFF;
 
 ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
 
-// Memory tags shown by the memory display, restored when the step ends.
-class ColourTag {
- public:
-  explicit ColourTag(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
-  ~ColourTag() {
-    if (SysMem) SysMem->SetColour(m_previous);
-  }
-  ColourTag(const ColourTag&) = delete;
-  ColourTag& operator=(const ColourTag&) = delete;
-
- private:
-  u32 m_previous;
-};
-
 }  // namespace
 
 // Paths and parts ---------------------------------------------------------------------------------
@@ -150,14 +136,14 @@ void ZEngineDataBase::PreloadResources(const u8* supData, u32 supSize) {
 void ZEngineDataBase::LoadRenderCollision() {
   ZCollisionBase* collision = GetRendererCollisionObject();
   if (s32 size = GetRmcSize(); size != -1) {
-    ColourTag tag(CollisionColour);
+    ZSysMemColour tag(CollisionColour);
     EngineFree(m_rmcData);
     m_rmcData = nullptr;
     m_rmcData = ReadWholePart(&ZEngineDataBase::ReadRmc, size, "rmc");
     if (collision) collision->AttachVolumeOctree(m_rmcData, size);
   }
   if (s32 size = GetRmiSize(); size != -1) {
-    ColourTag tag(CollisionColour);
+    ZSysMemColour tag(CollisionColour);
     EngineFree(m_rmiData);
     m_rmiData = nullptr;
     m_rmiData = ReadWholePart(&ZEngineDataBase::ReadRmi, size, "rmi");
@@ -166,7 +152,7 @@ void ZEngineDataBase::LoadRenderCollision() {
 }
 
 void ZEngineDataBase::LoadObjectCollision() {
-  ColourTag tag(CollisionColour);
+  ZSysMemColour tag(CollisionColour);
   if (m_octSize == 0) m_octSize = GetOctSize();
   if (m_octSize <= 0) {
     m_octSize = 0;
@@ -179,7 +165,7 @@ void ZEngineDataBase::LoadObjectCollision() {
 // up to the word -1, then the strip data the octrees' items point into.
 void ZEngineDataBase::AttachObjectCollision() {
   if (!m_octData) return;
-  ColourTag tag(CollisionColour);
+  ZSysMemColour tag(CollisionColour);
   const u8* end = m_octData + m_octSize;
   const u8* at = m_octSize >= s32(ObjectCollisionHeader) ? m_octData + ObjectCollisionHeader : end;
   ZCollisionBase* collision = GetRendererCollisionObject();
@@ -239,7 +225,7 @@ void ZEngineDataBase::SoundSceneReady() {
 void ZEngineDataBase::LoadSoundGraph() {
   ZDllSoundWintel* sound = SoundModule();
   if (!sound) return;
-  ColourTag tag(SoundGraphColour);
+  ZSysMemColour tag(SoundGraphColour);
   s32 size = GetSgpSize();
   if (size >= 1) sound->InstallSoundGraph(ReadWholePart(&ZEngineDataBase::ReadSgp, size, "sgp"), size);
 }

@@ -67,19 +67,6 @@ struct EngineFreer {
 };
 using EngineBlock = std::unique_ptr<u8, EngineFreer>;
 
-class ColourTag {
- public:
-  explicit ColourTag(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
-  ~ColourTag() {
-    if (SysMem) SysMem->SetColour(m_previous);
-  }
-  ColourTag(const ColourTag&) = delete;
-  ColourTag& operator=(const ColourTag&) = delete;
-
- private:
-  u32 m_previous;
-};
-
 u32 RoundUp16(u64 size) { return u32((size + 15) & ~u64(15)); }
 
 // A compressed part (uncompressed length, stored length, raw flag, payload) decompressed into a
@@ -402,15 +389,15 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     SysCom->FatalError("%s: %s", "ZEngineDataBase::AllocSequence: Scene packed data undefined",
                        "File does not exist?");
   {
-    ColourTag tag(TextureColour);
+    ZSysMemColour tag(TextureColour);
     u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");
     renderer ? renderer->SetPackBuffer(tex, u32(texSize)) : EngineFree(tex);
   }
   EngineBlock prm;
   {
-    ColourTag tag(PrimitiveColour);
+    ZSysMemColour tag(PrimitiveColour);
     prm.reset(static_cast<u8*>(EngineAlloc(size_t(prmSize) + PrimitiveRoom)));
-    ColourTag bufTag(BufColour);
+    ZSysMemColour bufTag(BufColour);
     EngineFree(m_bufData);
     m_bufData = nullptr;
     m_bufData = ReadWholePart(&ZEngineDataBase::ReadBuf, bufSize, "buf");
@@ -423,11 +410,11 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   EngineBlock snd;
   s32 sndSize = -1;
   if (sound && (sndSize = GetSndSize()) != -1) {
-    ColourTag tag(SoundColour);
+    ZSysMemColour tag(SoundColour);
     snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, sndSize, "snd"));
   }
   if (s32 anmSize = GetAnmSize(); anmSize > 0) {
-    ColourTag tag(AnimationColour);
+    ZSysMemColour tag(AnimationColour);
     EngineFree(m_animData);
     m_animData = nullptr;
     m_animData = ReadWholePart(&ZEngineDataBase::ReadAnm, anmSize, "anm");
@@ -526,7 +513,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     m_movedNodes->SetAccepting(true);
   }
   {
-    ColourTag tag(InitialiseColour);
+    ZSysMemColour tag(InitialiseColour);
     if (m_restoringSaveGame && SysInterface && SysInterface->GetLoadSlot()) {
       LoadGamePart3();
       if (m_loadFailed) return;

@@ -192,3 +192,18 @@ private:
 };
 
 extern ZSysMem* SysMem;
+
+// Tags the memory system's allocations with a colour for the life of the object (the memory display
+// shows what each step of the program holds) and restores the previous colour afterwards.
+class ZSysMemColour {
+ public:
+  explicit ZSysMemColour(u32 colour) : m_previous(SysMem ? SysMem->SetColour(colour) : 0) {}
+  ~ZSysMemColour() {
+    if (SysMem) SysMem->SetColour(m_previous);
+  }
+  ZSysMemColour(const ZSysMemColour&) = delete;
+  ZSysMemColour& operator=(const ZSysMemColour&) = delete;
+
+ private:
+  u32 m_previous;
+};
