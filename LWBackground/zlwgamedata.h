@@ -1,7 +1,11 @@
 // The game's data object: the state of the game that lives for one scene (the HUD and player data
 // hang here as they are built). The engine database makes it at the start of every scene load and
-// deletes it when the scene is unloaded, through the factory this unit installs.
+// deletes it when the scene is unloaded, and hands it saved games, through the factory this unit
+// installs.
 #pragma once
+
+class ZLoadGame;
+class ZSaveGame;
 
 class ZLWGameData {
  public:
@@ -10,9 +14,17 @@ class ZLWGameData {
   ZLWGameData& operator=(const ZLWGameData&) = delete;
   virtual ~ZLWGameData() = default;
 
+  // Its state in the saved game's buffer GAMEDATA, which the caller has selected. Nothing is kept
+  // yet.
+  virtual void Save(ZSaveGame* writer) { (void)writer; }
+  virtual bool Load(ZLoadGame* reader) { return (void)reader, true; }
+
   // Makes the one object; one left from a load that did not finish is replaced.
   static void Create();
   static void Destroy();
   // The object of the running scene; null outside a scene.
   static ZLWGameData* Get();
+  // The object's part of a saved game, while it exists.
+  static void SaveGame(ZSaveGame* writer);
+  static bool LoadGame(ZLoadGame* reader);
 };

@@ -1,6 +1,7 @@
-// The renderer module base, kept to what the scene loading asks of it until the drawing core is
-// built: the scene's collision object, the primitive and packed data buffers of the running scene
-// (kept per pushed scene), and the render window for the main window.
+// The renderer module base, kept to what the scene loading and saved games ask of it until the
+// drawing core is built: the scene's collision object, the primitive and packed data buffers of the
+// running scene (kept per pushed scene), the render window for the main window, and the module's
+// part of a saved game.
 #pragma once
 
 #include <vector>
@@ -9,7 +10,9 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZCollisionBase;
+class ZLoadGame;
 class ZRenderDraw;
+class ZSaveGame;
 
 class ZRenderBaseDll : public ZDllBase {
  public:
@@ -28,6 +31,13 @@ class ZRenderBaseDll : public ZDllBase {
   // A pushed scene keeps its buffers until it is popped; the popped scene's buffers go.
   void PushScene(const char* sceneName) override;
   void PopScene() override;
+  // The module's part of a saved game (buffer RENDER): the byte count of the primitives made while
+  // the scene ran, then the first render window's root geoms. This renderer's primitive control
+  // keeps run-time primitives outside the buffer, so the count is 0; a save that holds some is
+  // refused. PostLoad runs once the scene's objects are back.
+  virtual bool Save(ZSaveGame* writer);
+  virtual bool Load(ZLoadGame* reader);
+  virtual void PostLoad(ZLoadGame* reader) { (void)reader; }
   // The render window of the main window; the module makes none in the base.
   virtual ZRenderDraw* CreateRenderWindow(void* window) {
     (void)window;
@@ -48,6 +58,8 @@ class ZRenderBaseDll : public ZDllBase {
     u32 packSize;
   };
   void FreeBuffers();
+  // Installs the primitive buffer of the running scene; saved games name pointers into it.
+  void InstallPrimBuffer(u8* block, u32 capacity);
 
   ZCollisionBase* m_collision = nullptr;
   u8* m_prim = nullptr;

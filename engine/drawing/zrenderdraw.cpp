@@ -4,6 +4,8 @@
 
 #include "engine/drawing/zdrawbase.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -120,6 +122,33 @@ ZRootGeomTable* ZRenderDraw::TakeRootGeomTable() {
 void ZRenderDraw::SetRootGeomTable(ZRootGeomTable* table) {
   m_roots = table ? std::move(table->entries) : std::vector<RootGeom>();
   delete table;
+}
+
+void ZRenderDraw::SaveRootGeoms(ZSaveGame* writer) {
+  FlushDrawBase();
+  writer->Write(u32(m_roots.size()));
+  for (const RootGeom& root : m_roots) writer->Write(root.ref)->Write(float(root.sortValue));
+}
+
+bool ZRenderDraw::LoadRootGeoms(ZLoadGame* reader) {
+  FlushDrawBase();
+  u32 count = 0;
+  reader->Read(&count);
+  std::vector<RootGeom> roots;
+  // A damaged count ends at the buffer's end, where every read fails.
+  for (u32 i = 0; i < count && !reader->HasFailed(); ++i) {
+    u32 ref = 0;
+    float sortValue = 0.0f;
+    reader->Read(&ref);
+    reader->Read(&sortValue);
+    // Sort values are whole numbers kept as floats; anything else is damage.
+    if (!(sortValue >= -2147483648.0f && sortValue < 2147483648.0f)) return false;
+    roots.push_back({ref, s32(sortValue)});
+  }
+  if (reader->HasFailed()) return false;
+  m_roots = std::move(roots);
+  SortRoots();
+  return true;
 }
 
 // Draw base -----------------------------------------------------------------------------------------

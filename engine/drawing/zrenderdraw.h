@@ -14,6 +14,8 @@
 
 class ZDrawBase;
 class ZGEOM;
+class ZLoadGame;
+class ZSaveGame;
 
 // A window's root geoms as a whole: a pushed scene keeps them while the scene above runs with its
 // own.
@@ -58,6 +60,10 @@ class ZRenderDraw : public ZWindowObject {
   // empty one); the window deletes the table it is given.
   ZRootGeomTable* TakeRootGeomTable();
   void SetRootGeomTable(ZRootGeomTable* table);
+  // The root geoms in a saved game, as a sorted table: count, then each GeomRef with its sort
+  // value. A table that cannot be read whole leaves the window's as it was and answers false.
+  virtual void SaveRootGeoms(ZSaveGame* writer);
+  virtual bool LoadRootGeoms(ZLoadGame* reader);
   // A camera's rendering switch changed: the window's camera set is to be gathered again.
   virtual void OnCameraSetChanged() { ++m_cameraSetChanges; }
 

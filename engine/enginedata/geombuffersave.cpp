@@ -13,12 +13,12 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zpackedscene.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/enginedata/zsavepointer.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zroom.h"
-#include "engine/geomsbase/zroutinebase.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/allocreftab.h"
@@ -66,30 +66,24 @@ bool ReachedBase(ZEventBase* routine, const char* what) {
   return false;
 }
 
-// The geom's property data inside the scene's data; geoms keep none of their own yet.
-const u8* PropertyBlockOf(ZGEOM*) { return nullptr; }
-
-// A routine made again for its geom: registered routine classes share the common routine layer,
-// which keeps the geom too.
-void AttachLoadedRoutine(ZGEOM* owner, ZEventBase* routine) {
-  if (routine->GetClassInfo()) {
-    static_cast<ZRoutineBase*>(routine)->Attach(owner);
-  } else {
-    routine->SetOwner(owner);
-  }
+// The geom's class properties: the property chunk of its extra data.
+const u8* PropertyBlockOf(ZGEOM* owner) {
+  ZGeomExtraData* extra = owner ? owner->PeekExtraData() : nullptr;
+  return extra ? extra->propertyChunk : nullptr;
 }
 
-// Deletes the node's object and gives the slot back. The routines attached to the object go first:
-// none may be left behind with an owner that is gone.
-void DeleteWithRoutines(ZEngineDataBase* database, ZBaseGeom* node) {
-  if (ZGEOM* owner = node->GetOwner()) {
-    std::vector<ZEventBase*> routines;
-    for (ZEventBase* object = database->GetFirstUpdateObject(); object;
-         object = ZEngineDataBase::GetNextUpdateObject(object)) {
-      if (object->GetOwner() == owner || object->GetTargetGeom() == owner) routines.push_back(object);
-    }
-    for (ZEventBase* routine : routines) routine->Remove(owner);
-  }
+// The routines and class call attached to the geom, in attachment order.
+std::vector<ZEventBase*> RoutinesOf(ZGEOM* owner) {
+  std::vector<ZEventBase*> routines;
+  owner->ForEachEvent([&](ZEventBase* routine) {
+    routines.push_back(routine);
+    return true;
+  });
+  return routines;
+}
+
+// Deletes the node's object, with the routines attached to it, and gives the slot back.
+void DeleteNode(ZBaseGeom* node) {
   node->Delete();
   node->Release();
 }
@@ -106,8 +100,6 @@ struct GeomBuffer::SaveContext {
   ZSaveGame* writer;
   std::vector<u8> taken;
   std::vector<ZBaseGeom*> order;
-  // Each geom's routines and class call, oldest first.
-  std::unordered_map<ZGEOM*, std::vector<ZEventBase*>> routines;
   bool saved = true;
 };
 
@@ -129,15 +121,7 @@ struct GeomBuffer::LoadedCounts {
 bool GeomBuffer::SaveGeoms(ZSaveGame* writer) {
   ZEngineDataBase* database = DataBase();
   if (!database) return false;
-  SaveContext context = {writer, TakenSlots(), {}, {}};
-  for (ZEventBase* object = database->GetFirstUpdateObject(); object;
-       object = ZEngineDataBase::GetNextUpdateObject(object)) {
-    ZGEOM* owner = object->GetOwner() ? object->GetOwner() : object->GetTargetGeom();
-    if (owner) context.routines[owner].push_back(object);
-  }
-  // The database's list is newest first.
-  for (auto& entry : context.routines) std::reverse(entry.second.begin(), entry.second.end());
-
+  SaveContext context = {writer, TakenSlots(), {}};
   writer->SelectBuffer(SAVEBUFFER_RESOURCEINFO);
   for (u32 i = 0; i < m_typeCount; ++i) writer->Write(m_types[i].available);
   writer->SelectBuffer(SAVEBUFFER_EVENTSINFO);
@@ -186,6 +170,10 @@ bool GeomBuffer::SaveGeoms(ZSaveGame* writer) {
   writer->SelectBuffer(SAVEBUFFER_GEOMSDATAINFO);
   writer->WriteInt32(EndOfList);
 
+  // The routine buffers are in the part also when no geom has routines: a reader finds every
+  // buffer of the store.
+  writer->SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  writer->SelectBuffer(SAVEBUFFER_NEWRUNTIMEEVENTS);
   for (ZBaseGeom* node : context.order) SaveEvents(&context, node);
   writer->SelectBuffer(SAVEBUFFER_EVENTSINFO);
   writer->WriteInt32(EndOfList);
@@ -279,10 +267,10 @@ void GeomBuffer::WriteAttachTable(ZSaveGame* writer, ZBaseGeom* group) {
 }
 
 void GeomBuffer::SaveEvents(SaveContext* context, ZBaseGeom* node) {
-  auto found = context->routines.find(node->GetOwner());
-  if (!node->GetOwner() || found == context->routines.end()) return;
+  ZGEOM* owner = node->GetOwner();
+  if (!owner || !owner->HasEvents()) return;
   ZSaveGame* writer = context->writer;
-  for (ZEventBase* routine : found->second) {
+  for (ZEventBase* routine : RoutinesOf(owner)) {
     writer->SelectBuffer(SAVEBUFFER_EVENTSDATA);
     writer->WriteMarker(EventMarker);
     u32 start = writer->GetPosition();
@@ -345,13 +333,20 @@ bool GeomBuffer::LoadGeoms(ZLoadGame* reader) {
   loaded = loaded && ReadRefTable(reader) && ReadNewGeoms(reader);
   LockCreation();
   database->ForbidEventCreation();
+  // Also when a record that cannot be loaded ends the scene load through the fatal-error hook.
+  struct Unlock {
+    GeomBuffer* store;
+    ZEngineDataBase* database;
+    ~Unlock() {
+      store->UnlockCreation();
+      database->AllowEventCreation();
+    }
+  } unlock{this, database};
   loaded = loaded && ReadGeomsData(reader) && ReadAttachTable(reader) && ReadEvents(reader);
   if (loaded) {
     database->SetObjectCounter(counts.serialCounter);
     PostLoadTrees();
   }
-  UnlockCreation();
-  database->AllowEventCreation();
   if (!loaded) ZLOG("ERROR: The saved game could not be brought into the scene");
   return loaded;
 }
@@ -437,7 +432,6 @@ void GeomBuffer::DismantleTrees() {
 }
 
 bool GeomBuffer::DeleteSavedGeoms(ZLoadGame* reader) {
-  ZEngineDataBase* database = DataBase();
   reader->SelectBuffer(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS);
   for (;;) {
     s32 index = EndOfList;
@@ -448,12 +442,12 @@ bool GeomBuffer::DeleteSavedGeoms(ZLoadGame* reader) {
       return false;
     }
     ZBaseGeom* node = NodeAtSlot(u32(index));
-    if (!node->Has(ZBaseGeom::Free)) DeleteWithRoutines(database, node);
+    if (!node->Has(ZBaseGeom::Free)) DeleteNode(node);
   }
   // Objects made at run time are made again from the save.
   for (u32 slot = 0; slot < m_nodeCount; ++slot) {
     ZBaseGeom* node = NodeAtSlot(slot);
-    if (!node->Has(ZBaseGeom::Free | ZBaseGeom::SceneNode)) DeleteWithRoutines(database, node);
+    if (!node->Has(ZBaseGeom::Free | ZBaseGeom::SceneNode)) DeleteNode(node);
   }
   return true;
 }
@@ -557,13 +551,19 @@ bool GeomBuffer::ReadNewGeom(ZLoadGame* reader, u32 slot) {
   }
   reader->Read(&type);
   reader->Read(&dataOffset);
-  void* properties = nullptr;
-  bool fits = name && (ref == 0 || cached) &&
-              (dataOffset == EndOfList ||
-               ZSavePointer::Decode(ZSavePointer::NameBlock, u32(dataOffset), &properties));
+  ZEngineDataBase* database = DataBase();
+  bool fits =
+      name && (ref == 0 || cached) &&
+      (dataOffset == EndOfList ||
+       ZPackedScene::PropertyListFits(database->GetBufData(), database->GetBufDataSize(), u32(dataOffset)));
   if (!fits || reader->HasFailed() || !CreateGeomByType(*name ? name : nullptr, type, node)) {
     ZLOG("ERROR: The saved game's geom in slot %u could not be made again", slot);
     return false;
+  }
+  // Its class properties lie in the scene's data, where the geom it was copied from has them.
+  if (ZGEOM* owner = node->GetOwner(); owner && dataOffset != EndOfList) {
+    owner->GetExtraData();
+    owner->SetPropertyChunk(database->GetBufData() + dataOffset);
   }
   return true;
 }
@@ -667,7 +667,6 @@ bool GeomBuffer::ReadEvents(ZLoadGame* reader) {
 }
 
 bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneRoutines& scene) {
-  ZEngineDataBase* database = DataBase();
   ZGEOM* owner = node->GetOwner();
   for (;;) {
     reader->SelectBuffer(SAVEBUFFER_NEWRUNTIMEEVENTS);
@@ -686,12 +685,11 @@ bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneR
       reader->Read(&value);
       reader->Read(&serial);
       if (classCall == 1) {
-        if ((routine = database->CreateGeomCallEvent(owner))) routine->SetEventMask(value);
+        routine = owner->AddClassCall(value, 0);
       } else {
         char* className = nullptr;
         reader->Read(&className);
-        if (className && (routine = database->CreateEvent(className, 0, nullptr)))
-          AttachLoadedRoutine(owner, routine);
+        if (className) routine = owner->CreateEvent(className, 0);
         EngineFree(className);
       }
     }
@@ -728,6 +726,13 @@ void GeomBuffer::PostLoadTrees() {
       ZBaseGeom* node = database->NodeFromRef(ref);
       if (!node) continue;
       pass == 0 ? node->PostLoad() : node->PostLoad2();
+      // The hook may have deleted the geom.
+      ZGEOM* owner = database->NodeFromRef(ref) == node ? node->GetOwner() : nullptr;
+      if (!owner) continue;
+      owner->ForEachEvent([pass](ZEventBase* routine) {
+        routine->PostLoad(pass);
+        return true;
+      });
     }
   }
 }

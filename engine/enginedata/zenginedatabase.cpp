@@ -62,12 +62,6 @@ u16 ZEngineDataBase::AddGeomResource(uword, uword) {
   return 0;
 }
 
-bool ZEngineDataBase::SaveGame(int) { return true; }
-
-bool ZEngineDataBase::LoadGame(int) { return false; }
-
-bool ZEngineDataBase::DeleteSaveSlot(int) { return false; }
-
 uword ZEngineDataBase::SoundQuery(uword value) {
   ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
   return sound ? sound->GetSoundObject(value) : 0;

@@ -86,7 +86,10 @@ class ZEngineDataBase {
   virtual u16 AddGeomResource(uword first, uword second);
   virtual s32 NextUniqueId() { return m_uniqueId++; }
 
-  // Saved games. True when saving failed.
+  // Saved games (engine/enginedata/zenginedatabasesave.cpp). SaveGame answers true when any part
+  // failed. LoadGame answers true when the restore was queued: the slot's scene loads at the end of
+  // the frame; a slot that cannot be restored whole is refused and nothing changes. DeleteSaveSlot
+  // answers true when the slot's part files are gone.
   virtual bool SaveGame(int slot);
   virtual bool LoadGame(int slot);
   virtual bool DeleteSaveSlot(int slot);
@@ -208,7 +211,8 @@ class ZEngineDataBase {
   virtual void ExecutePushScene(SceneRecord* record);
   virtual void ExecutePopScene(SceneRecord* record);
   // The steps of restoring a saved game that a load runs: part 2 before the scene's files are read,
-  // part 3 in place of the scene's initialisation. They set the load-failed byte on failure.
+  // part 3 in place of the scene's initialisation. On failure they end the restore and set the
+  // load-failed byte, which stays set for the caller until the next restore or restart.
   virtual void LoadGamePart2();
   virtual void LoadGamePart3();
   bool HasLoadFailed() const { return m_loadFailed != 0; }
@@ -436,6 +440,20 @@ class ZEngineDataBase {
   void DumpTree(int level);
   void ListCameras();
   void SendCuiMessage(const char* name);
+
+  // Saved games.
+  void PrepareGeomsForSave(int value);
+  // The requested name of the running scene; "" when none runs.
+  const char* RunningSceneName();
+  // Each answers true when its part file was not written.
+  bool SaveScenePart(u8* block, int slot);
+  bool SaveStatePart(u8* block, int slot);
+  bool SaveInfoPart(u8* block, int slot);
+  // Whether parts 2 and 3 of the slot can be read whole.
+  bool CheckSavedGame(int slot);
+  bool RestoreSavedState(ZLoadGame* reader, int slot);
+  void EnterRestoredMovers();
+  void EndFailedRestore();
 
   // The frame's steps.
   void HandleFrameKeys();

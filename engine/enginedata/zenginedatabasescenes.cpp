@@ -217,7 +217,11 @@ bool ZEngineDataBase::ProcessPushRequests() {
         pushed = true;
         ExecutePushScene(record);
         if (SysInterface) SysInterface->SetBusyFlag();
-        if (!LoadRequestedScene(record)) return false;
+        // A saved game that could not be restored leaves no half-restored scene running.
+        if (!LoadRequestedScene(record)) {
+          AbandonSceneLoad(record, true);
+          return false;
+        }
       } catch (const ZSceneLoadAborted&) {
         AbandonSceneLoad(record, pushed);
         return true;
@@ -230,6 +234,8 @@ bool ZEngineDataBase::ProcessPushRequests() {
 }
 
 void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
+  // A restore that ends here has failed: the error scene loads without it.
+  if (m_restoringSaveGame || (SysInterface && SysInterface->GetLoadSlot())) EndFailedRestore();
   // The failed scene goes at once, and the scene below it comes back; then the error scene.
   try {
     if (pushed) ExecutePopScene(record);
@@ -286,7 +292,9 @@ void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
 
 bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
   ResolveSceneFileName(record->name);
-  if (SysInterface && SysInterface->GetLoadSlot()) {
+  bool restoring = SysInterface && SysInterface->GetLoadSlot();
+  if (restoring) {
+    m_loadFailed = 0;
     LoadGamePart2();
     if (m_loadFailed) return false;
   }
@@ -311,7 +319,7 @@ bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
   }
   SetLoadProgress(6, nullptr, 0.0f);
   AllocSequence(sup.get(), u32(size));
-  if (m_loadFailed) return false;
+  if (restoring && m_loadFailed) return false;
   if (SysInterface) SysInterface->SetLoadSlot(0);
   return true;
 }
@@ -364,7 +372,8 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
 
   if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
   SetGeomStoreReserve(SceneGeomStoreReserve);
-  SetPaused(false);
+  // A restored game keeps the pause state it was saved with.
+  if (!m_restoringSaveGame) SetPaused(false);
   if (SysInterface) {
     SysInterface->ResetInputState();
     SysInterface->CreateInputActions();
@@ -530,12 +539,6 @@ void ZEngineDataBase::RunOptionCommands() {
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     SysInterface->ExecuteConsoleLine(text.substr(start, end - start).c_str());
 }
-
-// Saved games restore through the save-game stream, which is not part of the loading sequence: a
-// restore asked for here fails, and the load stops.
-void ZEngineDataBase::LoadGamePart2() { m_loadFailed = 1; }
-
-void ZEngineDataBase::LoadGamePart3() { m_loadFailed = 1; }
 
 // First start, restart and teardown -------------------------------------------------------------------
 

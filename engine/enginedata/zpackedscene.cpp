@@ -151,10 +151,14 @@ bool ZPackedScene::ValidateHeader() {
 
 // A property list is a chunk: its tag, then its size word, whose low 30 bits give the bytes of the
 // whole chunk.
+bool ZPackedScene::PropertyListFits(const u8* buf, u32 bufSize, u32 offset) {
+  if (!buf || u64(offset) + 8 > bufSize) return false;
+  u32 size = LoadLE32(buf + offset + 4) & ChunkSizeMask;
+  return size <= bufSize - offset;
+}
+
 bool ZPackedScene::ValidatePropertyList(u32 offset) const {
-  if (u64(offset) + 8 > m_bufSize) return false;
-  u32 size = LoadLE32(m_buf + offset + 4) & ChunkSizeMask;
-  return size <= m_bufSize - offset;
+  return PropertyListFits(m_buf, m_bufSize, offset);
 }
 
 const u8* ZPackedScene::PropertyListAt(u32 index, u32* size) const {

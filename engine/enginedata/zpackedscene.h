@@ -77,6 +77,10 @@ class ZPackedScene {
   };
   using Counts = std::array<u32, Runs>;
 
+  // Whether a property chunk at the offset of the buf data lies wholly inside it, its header
+  // included.
+  static bool PropertyListFits(const u8* buf, u32 bufSize, u32 offset);
+
   // Neither block is copied; both must outlive the view.
   ZPackedScene(u8* block, u32 size, const u8* buf, u32 bufSize);
 

@@ -65,6 +65,8 @@ class ZEventBase {
   virtual bool LoadState(ZLoadGame* reader);
   virtual bool Save(ZSaveGame* writer);
   virtual bool Load(ZLoadGame* reader);
+  // After a saved game is loaded, once the whole scene is back: pass 0, then pass 1.
+  virtual void PostLoad(int pass) { (void)pass; }
   virtual void ReservedHookA(uword value) { (void)value; }
   virtual void OnReset() {}
   virtual void MarkedHookB() {}

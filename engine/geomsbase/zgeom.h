@@ -11,6 +11,8 @@
 // engine/geomsbase/zgeomsound.cpp.
 #pragma once
 
+#include <functional>
+
 #include "engine/geomsbase/geomalloc.h"
 #include "engine/geomsbase/zgeomextradata.h"
 #include "engine/zstdlib/zmat3.h"
@@ -61,6 +63,8 @@ class ZGEOM {
   virtual bool Save(ZSaveGame* writer);
   virtual bool Load(ZLoadGame* reader);
   virtual void PostLoad();
+  // Told before the game is saved (1) and after (0); nothing in the base.
+  virtual void PrepareSave(int value) { (void)value; }
   virtual ZGEOM* GetParent() const;
   // Told by the node when it is switched on or off.
   virtual void OnActiveChanged(bool active);
@@ -160,6 +164,10 @@ class ZGEOM {
   virtual int RemoveEventByName(const char* pattern);
   virtual int RemoveEvent(ZEventBase* routine);
   virtual int DetachEvent(ZEventBase* routine);
+  // Calls the visit with every live routine and class call, in attachment order, until it answers
+  // false; handles that no longer resolve leave the table on the way. The visit may add or remove
+  // routines: it runs over the handles as they were when the walk began.
+  void ForEachEvent(const std::function<bool(ZEventBase*)>& visit);
 
   // Initialisation and class updates ------------------------------------------------------------
   // Before the first init event.

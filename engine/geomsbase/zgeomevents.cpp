@@ -217,6 +217,10 @@ void ZGEOM::CopyEventsFrom(ZGEOM* other) {
   });
 }
 
+void ZGEOM::ForEachEvent(const std::function<bool(ZEventBase*)>& visit) {
+  if (HasEvents()) VisitLiveRoutines(m_extra->eventTable, visit);
+}
+
 void ZGEOM::NotifyEvents(uword a, uword b, uword c, uword d) {
   if (!HasEvents()) return;
   VisitLiveRoutines(m_extra->eventTable, [&](ZEventBase* routine) {

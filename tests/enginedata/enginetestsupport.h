@@ -74,8 +74,11 @@ class TestDataBase : public ZEngineDataBase {
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }
-  // The scene's buf data (its name pool), owned by the database from now on.
-  void SetBufData(u8* data) { m_bufData = data; }
+  // The scene's buf data (its name pool) of the size, owned by the database from now on.
+  void SetBufData(u8* data, u32 size = 0) {
+    m_bufData = data;
+    m_bufSize = size;
+  }
   bool HasCreationContext() override { return creationContext; }
   bool creationContext = false;
 };

@@ -1,6 +1,8 @@
 // The GeomBuffer in saved games: a played scene saved and brought back over the same scene loaded
 // fresh, the group table's runs, routines found by serial or made again by class, and saves that
 // do not fit the scene.
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "engine/enginedata/geombuffer.h"
@@ -11,11 +13,14 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
 
 int g_postLoads = 0;
+// The post-load passes the routines were given, by their values.
+std::vector<std::pair<s32, int>> g_routinePasses;
 
 // A geom with a value of its own in its save record.
 class SavedGeom : public ZGEOM {
@@ -50,6 +55,7 @@ class SavedRoutine : public ZRoutineBase {
     reader->Read(&value);
     return ZRoutineBase::LoadState(reader);
   }
+  void PostLoad(int pass) override { g_routinePasses.push_back({value, pass}); }
   s32 value = 0;
 };
 
@@ -72,12 +78,21 @@ using Buffers = std::map<int, std::vector<u8>>;
 // Slots of the scene: world 0, a 1, b 2, c 3, d 4; what the play adds comes after.
 enum : u32 { World, A, B, C, D, Runner, Unnamed, Spawned, Child };
 
+// The scene's data holds one property chunk, at this offset: valid, 16 bytes, no items.
+constexpr u32 BufSize = 64;
+constexpr u32 ChunkOffset = 16;
+
 class GeomSaveTest : public SceneTest {
  protected:
   GeomSaveTest() {
     ZEngineDataBase::ResolveClassInfos();
+    u8* buf = static_cast<u8*>(EngineAlloc(BufSize));
+    memset(buf, 0, BufSize);
+    StoreLE32(buf + ChunkOffset, 0x80000000u | 16);
+    database->SetBufData(buf, BufSize);
     BuildScene();
     g_postLoads = 0;
+    g_routinePasses.clear();
   }
 
   // The scene as its file makes it.
@@ -106,20 +121,20 @@ class GeomSaveTest : public SceneTest {
     Routine(A)->SetInterval(0.5f);
     database->BeginRuntimeCreation();
     ZBaseGeom* runner = Make("runner", "SavedGeom", At(World));
+    runner->GetOwner()->SetPropertyChunk(database->GetBufData() + ChunkOffset);
     Make(nullptr, "ZGEOM", At(C));
     ZBaseGeom* spawned = Make("spawned", "ZGROUP");
     ZBaseGeom* child = Make("child", "ZGEOM", spawned);
     child->SetDynamic(true);
     child->SetRoomAssign(true);
     AddRoutine(runner, "SavedRoutine", 9);
-    database->CreateGeomCallEvent(runner->GetOwner())->UpdateTimer(EVENT_TIMER);
+    runner->GetOwner()->AddClassCall(EVENT_TIMER, 0);
     runnerRef = database->RefFromNode(runner);
   }
 
   SavedRoutine* AddRoutine(ZBaseGeom* node, const char* className, s32 value) {
-    auto* routine = static_cast<SavedRoutine*>(database->CreateEvent(className, 0, nullptr));
+    auto* routine = static_cast<SavedRoutine*>(node->GetOwner()->CreateEvent(className, 0));
     routine->value = value;
-    routine->Attach(node->GetOwner());
     return routine;
   }
 
@@ -161,6 +176,8 @@ class GeomSaveTest : public SceneTest {
       if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
     }
     database->EndRuntimeCreation();
+    // The old store goes first: it takes the routine area's handles with it.
+    database->SetGeomStore(nullptr);
     store = new GeomBuffer(NodeCount * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
     database->SetGeomStore(store);
     BuildScene(extraNode);
@@ -198,6 +215,8 @@ TEST_F(GeomSaveTest, APlayedSceneComesBackOverTheSceneLoadedFresh) {
   EXPECT_TRUE(At(Child)->Has(ZBaseGeom::Dynamic));
   EXPECT_TRUE(At(Child)->Has(ZBaseGeom::RoomAssign));
   EXPECT_EQ(g_postLoads, 2);  // a and runner
+  // A copy made at run time shares the class properties of the scene's data again.
+  EXPECT_EQ(Geom<SavedGeom>(Runner)->PeekExtraData()->propertyChunk, database->GetBufData() + ChunkOffset);
   EXPECT_EQ(database->GetObjectCounter(), counter);
 
   // The reference table goes on from its saved state: a new object gets a new handle.
@@ -226,6 +245,9 @@ TEST_F(GeomSaveTest, RoutinesAreFoundByTheirSerialOrMadeAgainByClass) {
     if (!object->GetOwner() && object->GetTargetGeom() == At(Runner)->GetOwner()) ++classCalls;
   }
   EXPECT_EQ(classCalls, 1);
+  // Each routine has its two post-load passes once the whole scene is back.
+  std::sort(g_routinePasses.begin(), g_routinePasses.end());
+  EXPECT_EQ(g_routinePasses, (std::vector<std::pair<s32, int>>{{0, 0}, {0, 1}, {70, 0}, {70, 1}}));
 }
 
 TEST_F(GeomSaveTest, TheGroupTableWritesRunsOfNeighboursEitherWay) {
@@ -283,6 +305,18 @@ TEST_F(GeomSaveTest, SavesThatDoNotFitTheSceneFailTheirLoad) {
       {"a group table cut short", cut(SAVEBUFFER_ATTACHTABLE, 5), "group table does not fit"},
       {"a routine of no class", patched(SAVEBUFFER_NEWRUNTIMEEVENTS, 21, 0),
        "could not be found or made again"},
+      {"a property chunk that does not fit the scene's data",
+       [&] {
+         // The runner's type, then its chunk offset.
+         Buffers buffers = saved;
+         std::vector<u8>& bytes = buffers[SAVEBUFFER_NEWGEOMS];
+         const u8 pattern[] = {0x70, 0x7F, 0, 0, ChunkOffset, 0, 0, 0};
+         auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+         EXPECT_NE(at, bytes.end());
+         if (at != bytes.end()) StoreLE32(&at[4], BufSize - 4);
+         return buffers;
+       }(),
+       "slot 5 could not be made again"},
       {"no routine buffer",
        [&] {
          Buffers buffers = saved;

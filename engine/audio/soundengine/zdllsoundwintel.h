@@ -10,6 +10,8 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZGEOM;
+class ZLoadGame;
+class ZSaveGame;
 
 // Commands of the sound module.
 enum : u32 { SYNTHCMD_PAUSEALLBUFFERS = 4608 };
@@ -71,6 +73,9 @@ class ZDllSoundWintel : public ZDllBase {
   }
   // While busy the module takes no stop requests.
   virtual bool IsBusy() { return false; }
+  // Its state in a saved game, in a buffer it selects itself. Nothing plays yet, so nothing is kept.
+  virtual void SaveState(ZSaveGame* writer) { (void)writer; }
+  virtual void LoadState(ZLoadGame* reader) { (void)reader; }
 
   // What a scene load tells the module, kept to their least until the module plays sounds: it keeps
   // the scene's sound bank and sound graph (engine memory, freed when the scene is popped or

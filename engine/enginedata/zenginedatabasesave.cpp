@@ -1,0 +1,342 @@
+// Saved games. A game is saved into three part files of a slot: part 1 names the scene, part 2
+// holds the database's own values, the timing state, the value stores and the message names, and
+// part 3 the scene's objects and routines and the state of the modules. A restore runs over a scene
+// load: LoadGame queues the saved scene, the loader reads part 2 before the scene's files and part
+// 3 in place of the scene's initialisation.
+//
+// A slot is read through before anything is queued: a missing, damaged or cut-short part refuses
+// the load and the running game goes on untouched. What can only be found wrong against the
+// scene itself (a save that does not fit the scene's objects) fails the restore: the half-restored
+// scene is taken down like any scene that fails to load, and the load-failed byte tells the caller.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/drawing/zrenderbasedll.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/eventlist.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/movednodelist.h"
+#include "engine/enginedata/scenerecord.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zgamedatafactory.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/cconfiguration.h"
+#include "engine/system/zinputactions.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysfile.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zmalloc.h"
+
+namespace {
+
+constexpr s32 SaveVersion = 64;
+constexpr u32 SaveBlockSize = 4000000;
+enum : int { ScenePart = 1, InfoPart = 2, StatePart = 3, PartCount = 3 };
+// Nodes a restore hands to the moved-node list: dynamic and placed in rooms automatically, and
+// neither switched off, hidden nor out of the room lists.
+constexpr u32 MoverFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+constexpr u32 MoverExcluded = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists;
+
+// The database's own values in part 2, in their saved order.
+struct SavedInfo {
+  u8 paused = 0;
+  u8 pauseRequested = 0;
+  s32 pauseStart = 0;
+  s32 uniqueId = 0;
+  u8 cheatFlag = 0;
+};
+
+void ReadInfoBlock(ZLoadGame* reader, SavedInfo* info) {
+  reader->SelectBuffer(SAVEBUFFER_INFOBLOCK);
+  reader->Read(&info->paused);
+  reader->Read(&info->pauseRequested);
+  reader->Read(&info->pauseStart);
+  reader->Read(&info->uniqueId);
+  reader->Read(&info->cheatFlag);
+}
+
+int LoadSlot() { return SysInterface ? SysInterface->GetLoadSlot() : 0; }
+
+ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
+
+ZInputActions* InputActions() { return SysInterface ? SysInterface->GetInputActions() : nullptr; }
+
+void FlushFirstDrawBase() {
+  if (ZRenderDraw* window = FirstRenderWindow()) window->FlushDrawBase();
+}
+
+// Whether the part holds the buffer a restore selects; a part without it is refused with an error
+// rather than ending in the fatal-error hook.
+bool HasSavedBuffer(ZLoadGame* reader, int type, int slot) {
+  if (reader->HasBuffer(type)) return true;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d lacks its buffer %s", slot,
+                                  ZSaveGame::BufferName(u32(type) + 1));
+  return false;
+}
+
+bool HasInfoBuffers(ZLoadGame* reader, int slot) {
+  for (int type : {SAVEBUFFER_INFOBLOCK, SAVEBUFFER_COMVALS, SAVEBUFFER_MESSAGES}) {
+    if (!HasSavedBuffer(reader, type, slot)) return false;
+  }
+  return !SysInterface || HasSavedBuffer(reader, SAVEBUFFER_SYSIF, slot);
+}
+
+// Part 2 read through into scratch values: whether a restore can take it whole. The value stores
+// empty themselves on a damaged stream, so they are tried on copies first.
+bool InfoPartReads(ZLoadGame* reader, int slot) {
+  if (!HasInfoBuffers(reader, slot)) return false;
+  SavedInfo info;
+  ReadInfoBlock(reader, &info);
+  auto scene = std::make_unique<CCom>();
+  std::vector<u64> area((GlobalCom.GetCapacity() + 7) / 8);
+  CGlobalCom global(area.data(), GlobalCom.GetCapacity());
+  reader->SelectBuffer(SAVEBUFFER_COMVALS);
+  bool stores = scene->Load(reader) && global.Load(reader);
+  reader->SelectBuffer(SAVEBUFFER_MESSAGES);
+  for (int number = 0; number < ZEngineDataBase::MessageNameCount; ++number) {
+    char* text = nullptr;
+    reader->Read(&text);
+    EngineFree(text);
+  }
+  return stores && !reader->HasFailed();
+}
+
+// Part 3 is checked for what every restore reads: the scene's objects and routines.
+bool StatePartHolds(ZLoadGame* reader, int slot) {
+  for (int type = SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS; type <= SAVEBUFFER_EVENTSDATA; ++type) {
+    if (!HasSavedBuffer(reader, type, slot)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Saving ---------------------------------------------------------------------------------------------
+
+bool ZEngineDataBase::SaveGame(int slot) {
+  FlushFirstDrawBase();
+  // One block serves the three parts in turn.
+  u8* block = static_cast<u8*>(EngineAlloc(SaveBlockSize));
+  if (!block) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: No memory for saving the game in slot %d", slot);
+    return true;
+  }
+  PrepareGeomsForSave(1);
+  bool failed = SaveScenePart(block, slot);
+  failed = SaveStatePart(block, slot) || failed;
+  failed = SaveInfoPart(block, slot) || failed;
+  EngineFree(block);
+  PrepareGeomsForSave(0);
+  return failed;
+}
+
+void ZEngineDataBase::PrepareGeomsForSave(int value) {
+  if (!m_rootGroup) return;
+  for (ZBaseGeom* node = m_rootGroup->GetNode(); node; m_rootGroup->GetNextChild(&node)) {
+    if (ZGEOM* geom = node->GetOwner()) geom->PrepareSave(value);
+  }
+}
+
+const char* ZEngineDataBase::RunningSceneName() {
+  // The running scene is the newest record that stands for a loaded scene; a request queued in the
+  // same frame is not it.
+  REFTABITER it;
+  m_sceneList.StartLoop(&it);
+  while (uword* listRecord = m_sceneList.GetNextRecordNoCheck(&it)) {
+    SceneRecord* record = RecordOf(listRecord);
+    if (record->push && !record->active) return record->name;
+  }
+  return "";
+}
+
+bool ZEngineDataBase::SaveScenePart(u8* block, int slot) {
+  const char* name = RunningSceneName();
+  // A scene inside the scenes folder is saved by its name there, so the game loads again when the
+  // folder has moved.
+  zstring scenes = SysInterface ? SysInterface->GetScenesPath() : zstring();
+  if (scenes.length() && StrNCmpNoCase(name, scenes.c_str(), scenes.length()) == 0) {
+    name += scenes.length();
+    if (*name == '\\' || *name == '/') ++name;
+  }
+  ZSaveGame writer(block, SaveBlockSize);
+  writer.SetPartRange(SAVEBUFFER_VERSIONANDSCENENAME, SAVEBUFFER_VERSIONANDSCENENAME);
+  writer.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
+  writer.WriteInt32(SaveVersion)->Write(name);
+  return writer.Save(slot, ScenePart);
+}
+
+bool ZEngineDataBase::SaveStatePart(u8* block, int slot) {
+  ZSaveGame writer(block, SaveBlockSize);
+  writer.SetPartRange(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, SAVEBUFFER_GAMEDATA);
+  bool failed = false;
+  if (ZDllSoundWintel* sound = SoundModule()) sound->SaveState(&writer);
+  if (m_geomStore && !m_geomStore->SaveGeoms(&writer)) failed = true;
+  if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->Save(&writer);
+  if (ScriptEngine) ScriptEngine->SaveGame(&writer);
+  if (GameDataFactory && GameDataFactory->save) GameDataFactory->save(&writer);
+  // The input actions follow the group table in its buffer.
+  writer.SelectBuffer(SAVEBUFFER_ATTACHTABLE);
+  if (ZInputActions* actions = InputActions()) actions->SaveState(&writer);
+  return writer.Save(slot, StatePart) || failed;
+}
+
+bool ZEngineDataBase::SaveInfoPart(u8* block, int slot) {
+  ZSaveGame writer(block, SaveBlockSize);
+  writer.SetPartRange(SAVEBUFFER_INFOBLOCK, SAVEBUFFER_MESSAGES);
+  writer.SelectBuffer(SAVEBUFFER_INFOBLOCK);
+  writer.Write(m_paused)
+      ->Write(m_pauseRequested)
+      ->Write(s32(m_pauseStart))
+      ->Write(m_uniqueId)
+      ->Write(m_cheatFlag);
+  if (SysInterface) SysInterface->SaveState(&writer);
+  writer.SelectBuffer(SAVEBUFFER_COMVALS);
+  m_sceneCom.Save(&writer);
+  GlobalCom.Save(&writer);
+  SaveMessageNames(&writer);
+  return writer.Save(slot, InfoPart);
+}
+
+// Loading --------------------------------------------------------------------------------------------
+
+bool ZEngineDataBase::LoadGame(int slot) {
+  FlushFirstDrawBase();
+  // An empty slot starts the game over through the loader scene.
+  if (!SysFile || SysFile->GetSavePartSize(slot, ScenePart) < 0) {
+    RestartFromLoader(1);
+    return false;
+  }
+  ZLoadGame reader;
+  reader.SetPartRange(SAVEBUFFER_VERSIONANDSCENENAME, SAVEBUFFER_VERSIONANDSCENENAME);
+  if (!reader.Load(slot, ScenePart) || !HasSavedBuffer(&reader, SAVEBUFFER_VERSIONANDSCENENAME, slot)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
+    return false;
+  }
+  reader.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
+  s32 version = 0;
+  reader.Read(&version);
+  if (version != SaveVersion) {
+    SysCom->SetSource(ZSRC)->Printf("Warning: LoadGame only works when AlwaysPack is NOT used...");
+    return false;
+  }
+  char* text = nullptr;
+  reader.Read(&text);
+  std::unique_ptr<char, void (*)(void*)> name(text, EngineFree);
+  if (!name || !name.get()[0]) {
+    RestartFromLoader(1);
+    return false;
+  }
+  // The running game is left only for a slot that can be restored whole; a name too long for a
+  // scene request would load another scene than the one saved.
+  if (reader.HasFailed() || strlen(name.get()) >= SceneRecord::NameSize || !CheckSavedGame(slot)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
+    return false;
+  }
+  ClearSceneRequests();
+  PushSceneRequest(name.get());
+  if (SysInterface) SysInterface->SetLoadSlot(slot);
+  return true;
+}
+
+bool ZEngineDataBase::CheckSavedGame(int slot) {
+  ZLoadGame info;
+  if (!info.Load(slot, InfoPart) || !InfoPartReads(&info, slot)) return false;
+  ZLoadGame state;
+  return state.Load(slot, StatePart) && StatePartHolds(&state, slot);
+}
+
+void ZEngineDataBase::EndFailedRestore() {
+  SysCom->SetSource(ZSRC)->Printf("ERROR: The saved game of slot %d could not be restored", LoadSlot());
+  m_loadFailed = 1;
+  m_restoringSaveGame = 0;
+  if (SysInterface) SysInterface->SetLoadSlot(0);
+}
+
+void ZEngineDataBase::LoadGamePart2() {
+  int slot = LoadSlot();
+  ZLoadGame reader;
+  reader.SetPartRange(SAVEBUFFER_INFOBLOCK, SAVEBUFFER_MESSAGES);
+  if (!reader.Load(slot, InfoPart) || !HasInfoBuffers(&reader, slot)) {
+    EndFailedRestore();
+    return;
+  }
+  m_restoringSaveGame = 1;
+  SavedInfo info;
+  ReadInfoBlock(&reader, &info);
+  m_paused = info.paused;
+  m_pauseRequested = info.pauseRequested;
+  m_pauseStart = info.pauseStart;
+  m_uniqueId = info.uniqueId;
+  m_cheatFlag = info.cheatFlag;
+  if (SysInterface) SysInterface->LoadState(&reader);
+  reader.SelectBuffer(SAVEBUFFER_COMVALS);
+  bool stores = m_sceneCom.Load(&reader);
+  stores = GlobalCom.Load(&reader) && stores;
+  LoadMessageNames(&reader);
+  if (CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr)
+    configuration->Initialise();
+  if (!stores || reader.HasFailed()) EndFailedRestore();
+}
+
+void ZEngineDataBase::LoadGamePart3() {
+  int slot = LoadSlot();
+  if (SysInterface) SysInterface->ClearBusyFlag();
+  ZLoadGame reader;
+  reader.SetPartRange(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, SAVEBUFFER_GAMEDATA);
+  if (!reader.Load(slot, StatePart) || !RestoreSavedState(&reader, slot)) {
+    EndFailedRestore();
+    return;
+  }
+  if (SysInterface) {
+    SysInterface->SetLoadSlot(0);
+    SysInterface->SetBusyFlag();
+  }
+  m_restoringSaveGame = 0;
+  if (m_frameList) m_frameList->Merge();
+  EnterRestoredMovers();
+}
+
+bool ZEngineDataBase::RestoreSavedState(ZLoadGame* reader, int slot) {
+  ZRenderBaseDll* renderer = GetRenderModule();
+  if (!StatePartHolds(reader, slot) || !m_geomStore) return false;
+  if (renderer && (!HasSavedBuffer(reader, SAVEBUFFER_RENDER, slot) || !renderer->Load(reader))) return false;
+  if (ZDllSoundWintel* sound = SoundModule()) sound->LoadState(reader);
+  if (!m_geomStore->LoadGeoms(reader)) return false;
+  if (renderer) renderer->PostLoad(reader);
+  if (ScriptEngine) {
+    if (!HasSavedBuffer(reader, SAVEBUFFER_SCRIPTS, slot)) return false;
+    ScriptEngine->LoadGame(reader);
+  }
+  if (GameDataFactory && GameDataFactory->load && !GameDataFactory->load(reader)) return false;
+  // The input actions read on where the group table ended.
+  reader->SelectBuffer(SAVEBUFFER_ATTACHTABLE);
+  if (ZInputActions* actions = InputActions()) actions->LoadState(reader);
+  return !reader->HasFailed();
+}
+
+void ZEngineDataBase::EnterRestoredMovers() {
+  if (!m_rootGroup || !m_movedNodes) return;
+  // Their rooms and lights are found anew.
+  for (ZBaseGeom* node = m_rootGroup->GetNode(); node; m_rootGroup->GetNextChild(&node)) {
+    if ((node->GetFlags() & MoverFlags) == MoverFlags && !(node->GetFlags() & MoverExcluded))
+      m_movedNodes->AddMovedNode(node);
+  }
+}
+
+bool ZEngineDataBase::DeleteSaveSlot(int slot) {
+  if (!SysFile) return false;
+  for (int part = 1; part <= PartCount; ++part) {
+    zstring name;
+    SysFile->BuildSaveFileName(&name, slot, part);
+    SysFile->Delete(name.c_str());
+    if (SysFile->Exists(name.c_str(), true)) return false;
+  }
+  return true;
+}

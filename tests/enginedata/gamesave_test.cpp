@@ -1,0 +1,277 @@
+// Saving and loading a game: a scene loaded from its files is played, saved into a slot, played on
+// and restored; slots that are empty, damaged or do not fit the scene; deleting a slot.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/enginedata/zsavepointer.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zstdobj.h"
+#include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/ccom.h"
+#include "tests/enginedata/scenefixture.h"
+
+namespace {
+
+constexpr int Slot = 1;
+constexpr u32 TestTypeBrittle = 0x2F0A07;
+bool g_refuseLoads = false;
+
+// A standard object whose saved record can be refused.
+class BrittleObject : public ZSTDOBJ {
+ public:
+  BrittleObject(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+  bool Load(ZLoadGame* reader) override { return !g_refuseLoads && ZSTDOBJ::Load(reader); }
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(BrittleObject, "ZSTDOBJ", TestTypeBrittle, 0);
+
+namespace {
+
+// A small town: a group of two houses and a well.
+SceneWriter Town() {
+  SceneWriter town;
+  town.Add("Well", TestTypeStdObj);
+  int houses = town.Add("Houses", TestTypeGroup);
+  town.Add("Mill", TestTypeStdObj, houses);
+  town.Add("Barn", TestTypeHelper, houses);
+  return town;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class GameSaveTest : public SceneLoadTest {
+ protected:
+  GameSaveTest() { WriteScene(Town(), "Town"); }
+
+  std::string PartPath(int part) const {
+    return dir.path() + "/Save/" + std::to_string(Slot) + "." + std::to_string(part);
+  }
+  bool PartExists(int part) const {
+    struct stat info;
+    return stat(PartPath(part).c_str(), &info) == 0;
+  }
+  // Deletes the well, as play would.
+  void DeleteWell() {
+    ZBaseGeom* well = Find("Well")->GetNode();
+    well->Delete();
+    well->Release();
+  }
+};
+
+TEST_F(GameSaveTest, ARestoredGameHasTheSavedCountersPauseMessagesAndDeletions) {
+  LoadInOneFrame("Town");
+  for (int i = 0; i < 3; ++i) database->NextUniqueId();
+  u16 wake = database->RegisterMessageName("Wake", 0, ZSRC);
+  u16 sleep = database->RegisterMessageName("Sleep", 0, ZSRC);
+  DeleteWell();
+  database->SetPaused(true);
+  database->Frame(1);
+  ASSERT_TRUE(database->IsPaused());
+  ZTime pauseStart = database->GetPauseStart();
+  ASSERT_FALSE(database->SaveGame(Slot));
+  for (int part = 1; part <= 3; ++part) EXPECT_TRUE(PartExists(part)) << part;
+
+  // Play goes on after the save.
+  for (int i = 0; i < 5; ++i) database->NextUniqueId();
+  database->RegisterMessageName("Later", 0, ZSRC);
+  database->ExecuteConsoleCommand(0, "InfAmmo", nullptr);
+  database->SetPaused(false);
+  database->Frame(1);
+  ASSERT_FALSE(database->IsPaused());
+
+  ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+  EXPECT_EQ(system->GetLoadSlot(), Slot);
+  database->Frame(1);  // the restore runs at the end of the frame
+  EXPECT_FALSE(database->HasLoadFailed());
+  EXPECT_FALSE(database->IsLoadingSaveGame());
+  EXPECT_EQ(system->GetLoadSlot(), 0);
+  EXPECT_EQ(database->GetSceneStackDepth(), 1);
+  EXPECT_EQ(database->NextUniqueId(), 4);
+  EXPECT_TRUE(database->IsPaused());
+  EXPECT_TRUE(database->IsPauseRequested());
+  EXPECT_EQ(database->GetPauseStart(), pauseStart);
+  EXPECT_EQ(database->GetCheatFlag(), 0);
+  // The message numbers of the saved scene, and the next new name follows them.
+  EXPECT_EQ(database->RegisterMessageName("wake", 0, ZSRC), wake);
+  EXPECT_EQ(database->RegisterMessageName("SLEEP", 0, ZSRC), sleep);
+  EXPECT_GT(database->RegisterMessageName("Later", 0, ZSRC), sleep);
+  // The deleted scene object stays deleted; the others are there.
+  EXPECT_EQ(Find("Well"), nullptr);
+  EXPECT_NE(Find("Houses\\Mill"), nullptr);
+  ZGEOM* camera = database->GeomFromRef(s32(window->GetRootGeom(0)));
+  ASSERT_NE(camera, nullptr);
+  EXPECT_STREQ(camera->GetName(), "DefaultCam");
+}
+
+TEST_F(GameSaveTest, AGameSavedInTheScenesFolderLoadsAgainWhenTheFolderHasMoved) {
+  LoadInOneFrame((EngineScenesFolder() + "\\Town.gms").c_str());
+  ASSERT_NE(database->GetRootGroup(), nullptr);
+  ASSERT_FALSE(database->SaveGame(Slot));
+
+  TempDir moved;
+  mkdir((moved.path() + "/SCENES").c_str(), 0755);
+  Town().Write(moved.path() + "/SCENES", "Town");
+  std::string project = moved.path() + "/";
+  for (char& c : project) c = c == '/' ? '\\' : c;
+  system->SetProjectPath(project.c_str());
+  ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+  database->Frame(1);
+  EXPECT_FALSE(database->HasLoadFailed());
+  EXPECT_EQ(std::string(database->GetSceneName()), EngineScenesFolder() + "\\Town.gms");
+  EXPECT_NE(Find("Well"), nullptr);
+}
+
+TEST_F(GameSaveTest, AnEmptySlotRestartsThroughTheLoaderScene) {
+  LoadInOneFrame("Town");
+  EXPECT_FALSE(database->LoadGame(7));
+  EXPECT_TRUE(log.Contains("Execute Push Scene StartLoader"));
+  EXPECT_EQ(ZEngineDataBase::GetStartupParam(), 2);
+  EXPECT_EQ(system->GetLoadSlot(), 0);
+}
+
+TEST_F(GameSaveTest, ASlotThatCannotBeReadWholeIsRefusedAndTheGameGoesOn) {
+  LoadInOneFrame("Town");
+  GlobalCom.SetLongTyped("Probe", 5, COMTYPE_LONG);
+  ASSERT_FALSE(database->SaveGame(Slot));
+  std::string parts[4];
+  for (int part = 1; part <= 3; ++part) parts[part] = ReadFile(PartPath(part));
+  // A part 2 that is whole as a file but whose value stores are cut short.
+  std::string shortStores = [&] {
+    std::vector<u8> block(1 << 20);
+    ZSaveGame writer(block.data(), u32(block.size()));
+    writer.SelectBuffer(SAVEBUFFER_INFOBLOCK);
+    writer.WriteBytes("\0\0\0\0\0\0\0\0\0\0\0", 11);
+    writer.SelectBuffer(SAVEBUFFER_SYSIF);
+    writer.SelectBuffer(SAVEBUFFER_COMVALS);
+    writer.WriteInt32(40);
+    writer.SelectBuffer(SAVEBUFFER_MESSAGES);
+    EXPECT_FALSE(writer.Save(Slot, 2));
+    std::string bytes = ReadFile(PartPath(2));
+    WriteFile(PartPath(2), parts[2]);
+    return bytes;
+  }();
+  const struct {
+    const char* what;
+    int part;
+    std::string bytes;  // empty: the part is missing
+  } cases[] = {
+      {"part 1 cut short", 1, parts[1].substr(0, parts[1].size() - 1)},
+      {"part 2 cut short", 2, parts[2].substr(0, parts[2].size() - 3)},
+      {"part 3 cut short", 3, parts[3].substr(0, parts[3].size() / 2)},
+      {"part 2 missing", 2, ""},
+      {"part 3 missing", 3, ""},
+      {"part 3 overwritten", 3, std::string(parts[3].size(), '\x5A')},
+      {"part 2 with its value stores cut short", 2, shortStores},
+  };
+  u16 messages = database->GetLastMessageNumber();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.bytes.empty() ? void(std::remove(PartPath(c.part).c_str())) : WriteFile(PartPath(c.part), c.bytes);
+    log.Clear();
+    EXPECT_FALSE(database->LoadGame(Slot));
+    EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 is damaged; nothing was loaded")) << log.text();
+    database->Frame(1);
+    // Nothing was queued: the running scene and its values are as they were.
+    EXPECT_FALSE(log.Contains("Execute Pop Scene"));
+    EXPECT_EQ(system->GetLoadSlot(), 0);
+    EXPECT_FALSE(database->HasLoadFailed());
+    EXPECT_NE(Find("Well"), nullptr);
+    EXPECT_EQ(database->GetLastMessageNumber(), messages);
+    s32 probe = 0;
+    EXPECT_TRUE(GlobalCom.GetLongValue("Probe", &probe));
+    WriteFile(PartPath(c.part), parts[c.part]);
+  }
+  // A wrong version is only warned about.
+  {
+    std::vector<u8> block(1 << 16);
+    ZSaveGame writer(block.data(), u32(block.size()));
+    writer.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
+    writer.WriteInt32(63)->Write("Town");
+    ASSERT_FALSE(writer.Save(Slot, 1));
+  }
+  EXPECT_FALSE(database->LoadGame(Slot));
+  EXPECT_TRUE(log.Contains("Warning: LoadGame only works when AlwaysPack is NOT used..."));
+  EXPECT_EQ(system->GetLoadSlot(), 0);
+}
+
+TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalfRestoredScene) {
+  SceneWriter saved = Town();
+  saved.Add("Pump", TestTypeBrittle);
+  SceneWriter grown = saved;
+  grown.Add("Fountain", TestTypeStdObj);
+  const struct {
+    const char* what;
+    SceneWriter scene;
+    bool refuseLoads;
+  } cases[] = {
+      {"an object more", grown, false},
+      // The record's load fails: the fatal-error hook ends the scene load.
+      {"an object that cannot take its record", saved, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteScene(saved, "Town");
+    LoadInOneFrame("Town");
+    ASSERT_FALSE(database->SaveGame(Slot));
+    WriteScene(c.scene, "Town");
+    g_refuseLoads = c.refuseLoads;
+    GlobalCom.Remove("strErrorScene", 0);
+    log.Clear();
+    ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+    database->Frame(1);
+    g_refuseLoads = false;
+    EXPECT_TRUE(database->HasLoadFailed());
+    EXPECT_FALSE(database->IsLoadingSaveGame());
+    EXPECT_FALSE(database->IsEventCreationForbidden());
+    EXPECT_EQ(system->GetLoadSlot(), 0);
+    EXPECT_TRUE(log.Contains("ERROR: The saved game of slot 1 could not be restored")) << log.text();
+    // The scene was taken down and the error scene asked for, as for any scene that fails to load.
+    ASSERT_NE(GlobalCom.GetText("strErrorScene"), nullptr);
+    EXPECT_TRUE(SuffixCompareNoCase(GlobalCom.GetText("strErrorScene"), "Town.gms") == 0);
+    EXPECT_EQ(database->GetRootGroup(), nullptr);
+    EXPECT_EQ(FatalErrorHook, nullptr);
+  }
+  EXPECT_TRUE(log.Contains("ERROR: Geom Pump could not be loaded"));
+}
+
+TEST_F(GameSaveTest, DeletingASlotRemovesAllItsParts) {
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  ASSERT_TRUE(PartExists(3));
+  EXPECT_TRUE(database->DeleteSaveSlot(Slot));
+  for (int part = 1; part <= 3; ++part) EXPECT_FALSE(PartExists(part)) << part;
+  EXPECT_TRUE(database->DeleteSaveSlot(Slot));  // an empty slot is gone already
+  EXPECT_FALSE(database->LoadGame(Slot));
+  EXPECT_TRUE(log.Contains("Execute Push Scene StartLoader"));
+}
+
+TEST_F(GameSaveTest, SavedPointersNameTheRenderersInstalledPrimitiveBuffer) {
+  LoadInOneFrame("Town");
+  ASSERT_NE(renderer->GetPrimBuffer(), nullptr);
+  s32 kind = 0;
+  u32 offset = 0;
+  ZSavePointer::Encode(renderer->GetPrimBuffer() + 24, &kind, &offset);
+  EXPECT_EQ(kind, ZSavePointer::PrimBuffer);
+  EXPECT_EQ(offset, 24u);
+  database->Shutdown();
+  EXPECT_EQ(ZSavePointer::BlockSize(ZSavePointer::PrimBuffer), 0u);
+}
+
+}  // namespace
