@@ -40,8 +40,6 @@ class CameraActionProvider : public ZActionMapReceiver {
 
 CameraActionProvider g_cameraActions;
 
-ZInputActions* InputActions() { return SysInterface ? SysInterface->GetInputActions() : nullptr; }
-
 bool IsMessage(u16 message, u16 id) { return id != 0 && message == id; }
 
 u16 RegisterName(const char* name) {
@@ -136,21 +134,21 @@ void ZCAMERA_MainCameraControl::RegisterMessageNames() {
 }
 
 void ZCAMERA_MainCameraControl::ActivateActionMap() {
-  ZInputActions* actions = InputActions();
+  ZInputActions* actions = EngineInputActions();
   if (!actions || m_holdsActionMap) return;
   actions->AddActionMap(&g_cameraActions, ActionMapName);
   m_holdsActionMap = true;
 }
 
 void ZCAMERA_MainCameraControl::DeactivateActionMap() {
-  ZInputActions* actions = InputActions();
+  ZInputActions* actions = EngineInputActions();
   if (actions && m_holdsActionMap)
     actions->ReleaseActionMap(actions->FindActionMapByReceiver(&g_cameraActions));
   m_holdsActionMap = false;
 }
 
 bool ZCAMERA_MainCameraControl::ActionFired(const char* name) {
-  ZInputActions* actions = InputActions();
+  ZInputActions* actions = EngineInputActions();
   ZActionMap* map = actions ? actions->FindActionMapByReceiver(&g_cameraActions) : nullptr;
   return map && actions->IsActive(map->FindAction(name));
 }

@@ -21,14 +21,12 @@ constexpr u32 FrameUpdateColour = 0xFFFFFF;
 // The memory display's first text row.
 constexpr int MemoryDisplayRow = 17;
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
 }  // namespace
 
 void ZEngineDataBase::Frame(int draw) {
   if (SysInterface) SysInterface->ClearBusyFlag();
   HandleFrameKeys();
-  if (ZDllSoundWintel* sound = SoundModule()) sound->ProcessSynthReplies();
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->ProcessSynthReplies();
   if (ScriptEngine && !m_paused) ScriptEngine->Update();
   UpdateProfiler::Get().BlankLines();
   // An action set before the frame began is not this frame's.
@@ -68,7 +66,7 @@ void ZEngineDataBase::HandleFrameKeys() {
 }
 
 void ZEngineDataBase::RunPendingAction(ZPendingAction* action) {
-  ZDllSoundWintel* sound = SoundModule();
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (sound) sound->Pause(1);
   action->Run();
   // The action's time is not a frame.
@@ -77,7 +75,7 @@ void ZEngineDataBase::RunPendingAction(ZPendingAction* action) {
 }
 
 void ZEngineDataBase::SoundUpdate() {
-  ZDllSoundWintel* sound = SoundModule();
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (!sound) return;
   sound->Update();
   sound->UpdateSoundEvents();

@@ -64,10 +64,6 @@ void ReadInfoBlock(ZLoadGame* reader, SavedInfo* info) {
 
 int LoadSlot() { return SysInterface ? SysInterface->GetLoadSlot() : 0; }
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
-ZInputActions* InputActions() { return SysInterface ? SysInterface->GetInputActions() : nullptr; }
-
 void FlushFirstDrawBase() {
   if (ZRenderDraw* window = FirstRenderWindow()) window->FlushDrawBase();
 }
@@ -176,14 +172,14 @@ bool ZEngineDataBase::SaveStatePart(u8* block, int slot) {
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, SAVEBUFFER_GAMEDATA);
   bool failed = false;
-  if (ZDllSoundWintel* sound = SoundModule()) sound->SaveState(&writer);
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->SaveState(&writer);
   if (m_geomStore && !m_geomStore->SaveGeoms(&writer)) failed = true;
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->Save(&writer);
   if (ScriptEngine) ScriptEngine->SaveGame(&writer);
   if (GameDataFactory && GameDataFactory->save) GameDataFactory->save(&writer);
   // The input actions follow the group table in its buffer.
   writer.SelectBuffer(SAVEBUFFER_ATTACHTABLE);
-  if (ZInputActions* actions = InputActions()) actions->SaveState(&writer);
+  if (ZInputActions* actions = EngineInputActions()) actions->SaveState(&writer);
   return writer.Save(slot, StatePart) || failed;
 }
 
@@ -307,7 +303,7 @@ bool ZEngineDataBase::RestoreSavedState(ZLoadGame* reader, int slot) {
   ZRenderBaseDll* renderer = GetRenderModule();
   if (!StatePartHolds(reader, slot) || !m_geomStore) return false;
   if (renderer && (!HasSavedBuffer(reader, SAVEBUFFER_RENDER, slot) || !renderer->Load(reader))) return false;
-  if (ZDllSoundWintel* sound = SoundModule()) sound->LoadState(reader);
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->LoadState(reader);
   if (!m_geomStore->LoadGeoms(reader)) return false;
   if (renderer) renderer->PostLoad(reader);
   if (ScriptEngine) {
@@ -317,7 +313,7 @@ bool ZEngineDataBase::RestoreSavedState(ZLoadGame* reader, int slot) {
   if (GameDataFactory && GameDataFactory->load && !GameDataFactory->load(reader)) return false;
   // The input actions read on where the group table ended.
   reader->SelectBuffer(SAVEBUFFER_ATTACHTABLE);
-  if (ZInputActions* actions = InputActions()) actions->LoadState(reader);
+  if (ZInputActions* actions = EngineInputActions()) actions->LoadState(reader);
   return !reader->HasFailed();
 }
 

@@ -34,8 +34,6 @@ constexpr u32 ResourceListTag = 'D' | 'L' << 8 | 'C' << 16 | 'F' << 24;
 constexpr u32 ObjectCollisionHeader = 16;
 constexpr u32 EndOfOctreeBlocks = 0xFFFFFFFF;
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
 }  // namespace
 
 // Paths and parts ---------------------------------------------------------------------------------
@@ -235,11 +233,11 @@ void ZEngineDataBase::AttachStripTree() {
 }
 
 void ZEngineDataBase::SoundSceneReady() {
-  if (ZDllSoundWintel* sound = SoundModule()) sound->InitSoundGraph();
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->InitSoundGraph();
 }
 
 void ZEngineDataBase::LoadSoundGraph() {
-  ZDllSoundWintel* sound = SoundModule();
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (!sound) return;
   ZSysMemColour tag(SoundGraphColour);
   s32 size = GetSgpSize();

@@ -60,8 +60,6 @@ constexpr u64 MaxUncompressed = 512u << 20;
 const char* const GeomFilesArchive = "GeomFiles";
 const char* const IntroMovies[] = {"/Movies/HWK.avi", "/Movies/NVIDIA_TWIMTBP.avi"};
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
 struct EngineFreer {
   void operator()(void* block) const { EngineFree(block); }
 };
@@ -298,7 +296,7 @@ bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
     LoadGamePart2();
     if (m_loadFailed) return false;
   }
-  if (ZDllSoundWintel* sound = SoundModule()) sound->PushScene(m_sceneName.c_str());
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
   if (ScriptEngine) ScriptEngine->PushScene(m_sceneName.c_str());
   DropSceneArchives();
   ResetLoadProgress();
@@ -367,7 +365,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
 
 void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   ZRenderBaseDll* renderer = GetRenderModule();
-  ZDllSoundWintel* sound = SoundModule();
+  ZDllSoundWintel* sound = EngineSoundModule();
   ZRenderDraw* window = FirstRenderWindow();
 
   if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
@@ -558,7 +556,7 @@ void ZEngineDataBase::StartFirstScene() {
     m_sceneName = name.substr(semicolon + 1).c_str();
     name = name.substr(0, semicolon);
   }
-  if (ZDllSoundWintel* sound = SoundModule()) sound->Initialize();
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->Initialize();
   m_loadFailed = 0;
   PushSceneRequest(name.c_str());
   ProcessSceneRequests(1);
@@ -626,7 +624,7 @@ void ZEngineDataBase::Shutdown() {
   if (ScriptEngine) ScriptEngine->PopScene();
   UnloadScene();
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
-  if (ZDllSoundWintel* sound = SoundModule()) sound->PopScene();
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PopScene();
   // Scenes left below the running one go as well.
   UnloadStackedScenes();
 }

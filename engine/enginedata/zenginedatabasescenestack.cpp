@@ -19,8 +19,6 @@ namespace {
 
 constexpr int DeletedObjectRecords = 128;
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
 }  // namespace
 
 void ZEngineDataBase::ExecutePushScene(SceneRecord* record) {
@@ -45,7 +43,7 @@ void ZEngineDataBase::ExecutePopScene(SceneRecord* record) {
   if (SysInterface) SysInterface->ClearBusyFlag();
   FreeObjectCollision();
   UnloadScene();
-  if (ZDllSoundWintel* sound = SoundModule()) sound->PopScene();
+  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PopScene();
   if (ScriptEngine) ScriptEngine->PopScene();
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
   if (SysInterface) SysInterface->SetBusyFlag();

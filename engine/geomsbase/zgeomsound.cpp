@@ -11,10 +11,8 @@ constexpr float MetresToUnits = 100.0f;
 constexpr float FarFactor = 1.28f;
 constexpr int ModePlayOnce = 4;
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
 void PushNotify(ZSoundObject* record, int list, u32 ref, bool mark) {
-  ZDllSoundWintel* sound = SoundModule();
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (!sound || !record) return;
   record->notify[list] = sound->AddNotifyLink(record->notify[list], ref);
   if (mark) record->flags |= SOUNDFLAG_NOTIFY;
@@ -24,7 +22,7 @@ void PushNotify(ZSoundObject* record, int list, u32 ref, bool mark) {
 
 ZSoundObject* ZGEOM::AddSound3D(uword source, const ZVec3& position, u32 sound, u32 kind, uword first,
                                 uword second) {
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   if (!module || !sound) return nullptr;
   ZSoundObject* record = module->CreatePositionalSoundObject(this, sound, source, position);
   if (!record) return nullptr;
@@ -42,13 +40,13 @@ ZSoundObject* ZGEOM::AddSound3D(uword source, const ZVec3& position, u32 sound, 
 
 ZSoundObject* ZGEOM::AddSound3DByName(uword source, const ZVec3& position, u32 materialA, u32 materialB,
                                       u32 kind, uword first, uword second) {
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   u32 sound = module ? module->GetMaterialMapping(materialA, materialB) : 0;
   return sound ? AddSound3D(source, position, sound, kind, first, second) : nullptr;
 }
 
 ZSoundObject* SoundPlayOnce(u32 sound) {
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   return module ? module->CreateSoundObject(sound, ModePlayOnce) : nullptr;
 }
 
@@ -90,11 +88,11 @@ bool SoundSourceFadeStep(ZSoundObject* record) {
 }
 
 void ReleaseSoundSource(ZSoundObject* record) {
-  if (ZDllSoundWintel* module = SoundModule()) module->FreeSoundObject(record);
+  if (ZDllSoundWintel* module = EngineSoundModule()) module->FreeSoundObject(record);
 }
 
 void StopSoundSource(ZSoundObject* record) {
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   if (!module || module->IsBusy() || !record) return;
   u32 ref = record->emitterRef;
   if (ZGEOM* emitter = ZGEOM::GeomOf(ref)) {

@@ -40,8 +40,6 @@ u16 g_deleteSound = 0;
 u16 g_activateSound = 0;
 u16 g_deactivateSound = 0;
 
-ZDllSoundWintel* SoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
-
 u16 RegisterMessage(const char* name) {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
@@ -70,7 +68,7 @@ ZSNDOBJ::ZSNDOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTD
   g_deleteSound = RegisterMessage("DeleteSound");
   g_activateSound = RegisterMessage("ActivateSound");
   g_deactivateSound = RegisterMessage("DeactivateSound");
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   if (!module || LoadingSaveGame()) return;
   m_record = module->AllocSourceRecord();
   if (m_record) InitRecord();
@@ -105,7 +103,7 @@ ZSNDOBJ::~ZSNDOBJ() {
     // The handle must not name the record once the sound module has it back.
     database->UnregisterSoundSource(m_handle);
   }
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   if (!module || !record) return;
   record->emitterRef = 0;
   if (!record->inUse) return;
@@ -117,7 +115,7 @@ ZSNDOBJ::~ZSNDOBJ() {
 
 void ZSNDOBJ::ReadProperties(DBLK* block) {
   ZGEOM::ReadProperties(block);
-  if (!SoundModule() || !m_record || LoadingSaveGame()) {
+  if (!EngineSoundModule() || !m_record || LoadingSaveGame()) {
     block->NextGroup();
     return;
   }
@@ -183,7 +181,7 @@ void ZSNDOBJ::PreInit() {
 void ZSNDOBJ::Start() {
   ZBaseGeom* node = GetNode();
   if (node && node->Has(ZBaseGeom::Inactive)) return;
-  ZDllSoundWintel* module = SoundModule();
+  ZDllSoundWintel* module = EngineSoundModule();
   if (!module) {
     delete this;
     return;
@@ -209,7 +207,7 @@ void ZSNDOBJ::Stop() {
   if (m_handle && !m_playing)
     SysCom->SetSource(ZSRC)->Printf("WARNING: ZSNDOBJ::Stop() called on nonplaying object (%s)",
                                     GetShownName());
-  if (ZDllSoundWintel* module = SoundModule()) module->StopSource(m_handle);
+  if (ZDllSoundWintel* module = EngineSoundModule()) module->StopSource(m_handle);
   m_playing = false;
 }
 
@@ -243,7 +241,7 @@ void ZSNDOBJ::RequestDelete() {
     return;
   }
   m_record->state = SOUNDSTATE_REMOVE;
-  if (ZDllSoundWintel* module = SoundModule()) module->StopSource(m_handle);
+  if (ZDllSoundWintel* module = EngineSoundModule()) module->StopSource(m_handle);
 }
 
 // Ranges and bounds ------------------------------------------------------------------------------
@@ -267,7 +265,7 @@ bool ZSNDOBJ::GetBounds() {
     node->ClearBox();
     return true;
   }
-  SetBoundsSize(SoundModule() && m_record ? 2.0f * m_record->minDistance : DefaultDebugExtent);
+  SetBoundsSize(EngineSoundModule() && m_record ? 2.0f * m_record->minDistance : DefaultDebugExtent);
   return true;
 }
 
@@ -278,7 +276,7 @@ void ZSNDOBJ::CopyFrom(ZGEOM* other) {
   auto* source = dynamic_cast<ZSNDOBJ*>(other);
   if (!source) return;
   m_playing = source->m_playing;
-  if (!SoundModule() || !m_record || !source->m_record) return;
+  if (!EngineSoundModule() || !m_record || !source->m_record) return;
   CopySoundSettings(m_record, source->m_record);
   // The notify lists stay with the other record: each record frees its own.
   for (ZSoundNotifyLink*& list : m_record->notify) list = nullptr;

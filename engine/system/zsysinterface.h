@@ -413,8 +413,8 @@ class ZSysInterface {
     s32 clockTime;
   };
   SceneClock GetSceneClock() const {
-    return {m_gameTime, m_gameTicks, m_timeOffset, m_engineTime, m_previousEngineTime, m_clockAccumulator,
-            m_clockTime};
+    return {m_gameTime,           m_gameTicks,        m_timeOffset, m_engineTime,
+            m_previousEngineTime, m_clockAccumulator, m_clockTime};
   }
   void SetSceneClock(const SceneClock& clock) {
     m_gameTime = clock.gameTime;
@@ -563,6 +563,14 @@ extern ZSysInterface* SysInterface;
 
 // The interface's scene database; null without an interface or a scene.
 inline ZEngineDataBase* EngineDataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
+
+// The interface's sound module and input actions; null without an interface or before they exist.
+inline ZDllSoundWintel* EngineSoundModule() {
+  return SysInterface ? SysInterface->GetSoundModule() : nullptr;
+}
+inline ZInputActions* EngineInputActions() {
+  return SysInterface ? SysInterface->GetInputActions() : nullptr;
+}
 
 // The script engine module and the engine script-interfaces module, created with the first scene.
 extern ZScriptDll* ScriptEngine;

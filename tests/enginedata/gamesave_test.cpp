@@ -37,16 +37,6 @@ ZGEOM_CLASSINFO(BrittleObject, "ZSTDOBJ", TestTypeBrittle, 0);
 
 namespace {
 
-// A small town: a group of two houses and a well.
-SceneWriter Town() {
-  SceneWriter town;
-  town.Add("Well", TestTypeStdObj);
-  int houses = town.Add("Houses", TestTypeGroup);
-  town.Add("Mill", TestTypeStdObj, houses);
-  town.Add("Barn", TestTypeHelper, houses);
-  return town;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -58,7 +48,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 class GameSaveTest : public SceneLoadTest {
  protected:
-  GameSaveTest() { WriteScene(Town(), "Town"); }
+  GameSaveTest() { WriteScene(TownScene(), "Town"); }
 
   std::string PartPath(int part) const {
     return dir.path() + "/Save/" + std::to_string(Slot) + "." + std::to_string(part);
@@ -127,7 +117,7 @@ TEST_F(GameSaveTest, AGameSavedInTheScenesFolderLoadsAgainWhenTheFolderHasMoved)
 
   TempDir moved;
   mkdir((moved.path() + "/SCENES").c_str(), 0755);
-  Town().Write(moved.path() + "/SCENES", "Town");
+  TownScene().Write(moved.path() + "/SCENES", "Town");
   std::string project = moved.path() + "/";
   for (char& c : project) c = c == '/' ? '\\' : c;
   system->SetProjectPath(project.c_str());
@@ -212,7 +202,7 @@ TEST_F(GameSaveTest, ASlotThatCannotBeReadWholeIsRefusedAndTheGameGoesOn) {
 }
 
 TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalfRestoredScene) {
-  SceneWriter saved = Town();
+  SceneWriter saved = TownScene();
   saved.Add("Pump", TestTypeBrittle);
   SceneWriter grown = saved;
   grown.Add("Fountain", TestTypeStdObj);

@@ -141,3 +141,12 @@ bool SceneLoadTest::LogHasInOrder(const std::vector<std::string>& parts) const {
   }
   return true;
 }
+
+SceneWriter TownScene() {
+  SceneWriter town;
+  town.Add("Well", TestTypeStdObj);
+  int houses = town.Add("Houses", TestTypeGroup);
+  town.Add("Mill", TestTypeStdObj, houses);
+  town.Add("Barn", TestTypeHelper, houses);
+  return town;
+}

@@ -70,6 +70,10 @@ enum : u32 {
   // A tree group that keeps object collision records: a count, then that many words.
   TestTypeCollisionGroup = 0x1F0A03,
 };
+
+// A small town: a well, and a group of two houses (the mill and the barn).
+SceneWriter TownScene();
+
 // The routine classes of the fixtures: "SceneProbe" records its initialisation and start and reads
 // one integer property; "SceneKeeper" keeps its property section and reads it at initialisation
 // ("keeper:kept 5").

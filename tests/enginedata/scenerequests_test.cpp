@@ -25,16 +25,6 @@
 
 namespace {
 
-// A small town: a group of two houses and a well.
-SceneWriter Town() {
-  SceneWriter town;
-  town.Add("Well", TestTypeStdObj);
-  int houses = town.Add("Houses", TestTypeGroup);
-  town.Add("Mill", TestTypeStdObj, houses);
-  town.Add("Barn", TestTypeHelper, houses);
-  return town;
-}
-
 class SceneRequestTest : public SceneLoadTest {
  protected:
   std::string TownFile() const { return EngineScenesFolder() + "\\Town.gms"; }
@@ -45,7 +35,7 @@ class SceneRequestTest : public SceneLoadTest {
 };
 
 TEST_F(SceneRequestTest, ARequestedSceneLoadsInOneFrameAndDirListsRootAndItsChildrenInOrder) {
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   LoadInOneFrame("Town");
   EXPECT_STREQ(database->GetSceneName(), TownFile().c_str());
   ASSERT_NE(database->GetRootGroup(), nullptr);
@@ -87,7 +77,7 @@ TEST_F(SceneRequestTest, AMissingRequiredPartRequestsTheErrorSceneWithTheFailedS
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.part);
-    WriteScene(Town(), "Town");
+    WriteScene(TownScene(), "Town");
     RemovePart("Town", c.part);
     log.Clear();
     GlobalCom.Clear();
@@ -108,12 +98,12 @@ TEST_F(SceneRequestTest, AMissingRequiredPartRequestsTheErrorSceneWithTheFailedS
 }
 
 TEST_F(SceneRequestTest, TheErrorSceneReplacesTheWholeStackWhenAPushedSceneFails) {
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   SceneWriter disc;
   disc.Add("Disc", TestTypeStdObj);
   mkdir((ScenesFolder() + "/AllLevels").c_str(), 0755);
   disc.Write(ScenesFolder() + "/AllLevels", "ScratchedDisc");
-  SceneWriter broken = Town();
+  SceneWriter broken = TownScene();
   WriteScene(broken, "Broken");
   RemovePart("Broken", "buf");
   LoadInOneFrame("Town");
@@ -128,7 +118,7 @@ TEST_F(SceneRequestTest, TheErrorSceneReplacesTheWholeStackWhenAPushedSceneFails
 }
 
 TEST_F(SceneRequestTest, APushCancelledBeforeTheFrameLoadsNothing) {
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   database->PushSceneRequest("Town");
   database->PopSceneRequest();
   database->Frame(1);
@@ -138,7 +128,7 @@ TEST_F(SceneRequestTest, APushCancelledBeforeTheFrameLoadsNothing) {
 }
 
 TEST_F(SceneRequestTest, ReloadPopsTheSceneFirstThenLoadsItAgain) {
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   LoadInOneFrame("Town");
   log.Clear();
   database->ExecuteConsoleCommand(0, "Reload", nullptr);
@@ -150,7 +140,7 @@ TEST_F(SceneRequestTest, ReloadPopsTheSceneFirstThenLoadsItAgain) {
 }
 
 TEST_F(SceneRequestTest, PoppingTheLastSceneEndsTheProgram) {
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   LoadInOneFrame("Town");
   database->PopSceneRequest();
   database->Frame(1);
@@ -206,7 +196,7 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
     int removed = 0;
   } console;
   system->SetConsole(&console);
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   auto* first = new SceneDataBase((EngineScenesFolder() + "\\Town.gms;Menu").c_str());
   system->SetEngine(first);
   database = first;
@@ -235,7 +225,7 @@ TEST_F(SceneRequestTest, TheConsoleCommandsOfTheOptionsRunOnceAfterTheFirstLoadU
     std::vector<std::string> lines;
   } console;
   system->SetConsole(&console);
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   ZEngineDataBase::SetOptionCommandsPending(true);
   system->SetConsoleCommands("InfAmmo\nDir 2");
   LoadInOneFrame("Town");
@@ -252,7 +242,7 @@ TEST_F(SceneRequestTest, TheConsoleCommandsOfTheOptionsRunOnceAfterTheFirstLoadU
 }
 
 TEST_F(SceneRequestTest, APushedSceneKeepsTheSceneBelowUntilItIsPopped) {
-  WriteScene(Town(), "Town");
+  WriteScene(TownScene(), "Town");
   SceneWriter menu;
   menu.Add("Button", TestTypeStdObj);
   WriteScene(menu, "Menu");
@@ -301,7 +291,7 @@ TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
   ZDllSoundWintel sound;
   system->InstallSound(&sound);
   system->CreateConfiguration();
-  SceneWriter town = Town();
+  SceneWriter town = TownScene();
   town.SetPart("snd", {1, 2, 3});
   town.SetPart("sgp", {4, 5});
   town.SetPart("whd", {6});
