@@ -101,6 +101,9 @@ void PDIDeviceHub::RemoveInterface() {
     if (device->source != PDIHubDevice::Virtual) Disconnect(device.get());
   }
   std::erase_if(m_devices, [](const auto& device) { return device->source != PDIHubDevice::Virtual; });
+  // The hub is a static object, gone only after the memory system has reported what is left at
+  // exit: an idle hub keeps none of its blocks.
+  if (m_devices.empty()) decltype(m_devices)().swap(m_devices);
 }
 
 PDIHubDevice* PDIDeviceHub::NewDevice(PDIHubDevice::Source source, int id, std::uint32_t devType,
@@ -175,6 +178,7 @@ void PDIDeviceHub::Register(PDirectInputDevice8* device) {
 void PDIDeviceHub::Unregister(PDirectInputDevice8* device) {
   std::lock_guard<std::mutex> guard(m_lock);
   std::erase(m_open, device);
+  if (m_open.empty()) decltype(m_open)().swap(m_open);
 }
 
 bool PDIDeviceHub::IsForeground(PWindow* window) {
