@@ -5,7 +5,8 @@
 //
 // Blocks outlive the memory system: one freed after it is gone (static destructors) or after a new
 // one took its place is recognised by the heap it came from, which stays until it is empty. Blocks
-// it never handed out (taken from the C heap before it existed) go back to the C heap.
+// it never handed out (taken from the C heap before it existed, or for an outside library: see
+// ZLibraryAllocScope) go back to the C heap.
 #pragma once
 
 #include <mutex>

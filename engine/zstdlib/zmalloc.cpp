@@ -33,12 +33,43 @@ char* EngineStrDup(const char* text) {
   return copy;
 }
 
+// The program's own code, as the linker lays it out. Every subsystem is linked into the program, so
+// code outside this range is a shared library's.
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+
+namespace {
+
+thread_local int t_libraryScopes = 0;
+
+bool IsProgramCode(const void* address) {
+  auto at = reinterpret_cast<uintptr_t>(address);
+  return at >= reinterpret_cast<uintptr_t>(__executable_start) && at < reinterpret_cast<uintptr_t>(etext);
+}
+
+// Blocks of outside libraries come from the C heap (ZLibraryAllocScope in zmalloc.h tells why).
+void* NewBlock(size_t size, const void* caller) {
+  if (!size) size = 1;
+  if (t_libraryScopes || !IsProgramCode(caller)) return malloc(size);
+  return EngineAlloc(size);
+}
+
+}  // namespace
+
+ZLibraryAllocScope::ZLibraryAllocScope() { ++t_libraryScopes; }
+ZLibraryAllocScope::~ZLibraryAllocScope() { --t_libraryScopes; }
+
 // The global allocation operators route through the engine's allocator. They never throw: like the
-// engine's own allocations they hand back what the allocator returns.
-void* operator new(size_t size) { return EngineAlloc(size ? size : 1); }
-void* operator new[](size_t size) { return EngineAlloc(size ? size : 1); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return EngineAlloc(size ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return EngineAlloc(size ? size : 1); }
+// engine's own allocations they hand back what the allocator returns. Kept out of line, so the
+// return address is the caller's.
+[[gnu::noinline]] void* operator new(size_t size) { return NewBlock(size, __builtin_return_address(0)); }
+[[gnu::noinline]] void* operator new[](size_t size) { return NewBlock(size, __builtin_return_address(0)); }
+[[gnu::noinline]] void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return NewBlock(size, __builtin_return_address(0));
+}
+[[gnu::noinline]] void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return NewBlock(size, __builtin_return_address(0));
+}
 void operator delete(void* block) noexcept { EngineFree(block); }
 void operator delete[](void* block) noexcept { EngineFree(block); }
 void operator delete(void* block, size_t) noexcept { EngineFree(block); }

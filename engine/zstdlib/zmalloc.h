@@ -1,5 +1,6 @@
-// Allocation routing: every allocation of the program goes through the memory system once it
-// exists, and through the C heap before it exists and after it is gone.
+// Allocation routing: every allocation of the program's own code goes through the memory system once
+// it exists, and through the C heap before it exists and after it is gone. Outside libraries take
+// their blocks from the C heap.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -9,6 +10,22 @@ void EngineFree(void* block);
 // A copy of the text, terminator included, in a block of EngineAlloc's; null for a null text or
 // when the block cannot be had.
 char* EngineStrDup(const char* text);
+
+// Outside libraries (the GL driver and what it loads) reach the global operator new through the
+// program's exported symbols. Their blocks are theirs, some kept until the process ends: they come
+// from the C heap, as they would without us, and are no leak of the engine's. Operator new knows
+// them by their caller lying outside the program's code. A library may also run the program's own
+// copies of standard templates, which win over its own; so while one of these scopes lives, every
+// operator new of this thread counts as a library's. It is made around the calls that load or set up
+// an outside library. Other threads are not affected; scopes nest. Freeing needs nothing more: the
+// memory system gives blocks it does not own back to the C heap.
+class ZLibraryAllocScope {
+public:
+  ZLibraryAllocScope();
+  ~ZLibraryAllocScope();
+  ZLibraryAllocScope(const ZLibraryAllocScope&) = delete;
+  ZLibraryAllocScope& operator=(const ZLibraryAllocScope&) = delete;
+};
 
 // 16-byte aligned blocks for the compression library and the XML parser, through EngineAlloc.
 // Null blocks and zero sizes are accepted as malloc, realloc and free accept them.

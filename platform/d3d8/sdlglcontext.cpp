@@ -1,6 +1,7 @@
 // A GL context on the program's SDL window. The window must have been created for OpenGL.
 #include <SDL.h>
 
+#include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/glcontext.h"
 
 namespace d3d8 {
@@ -40,7 +41,12 @@ std::unique_ptr<GlContext> CreateWindowGlContext(SDL_Window* window, std::string
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GLContext context = SDL_GL_CreateContext(window);
+  SDL_GLContext context;
+  {
+    // What the GL driver sets up for itself with the context is the driver's, not the engine's.
+    ZLibraryAllocScope library;
+    context = SDL_GL_CreateContext(window);
+  }
   if (!context) {
     *error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
     return nullptr;

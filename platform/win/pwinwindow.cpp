@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/zstdlib/zmalloc.h"
 #include "engine/zstdlib/zstring.h"
 #include "platform/win/pwin.h"
 #include "platform/win/pwinkeys.h"
@@ -49,6 +50,9 @@ bool AcquireVideo() {
   if (g_videoUsers == 0) {
     // Quit requests from the terminal are the system interface's business, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Some video drivers load the GL driver as they start: its blocks are the library's, as when a
+    // window is made (CreateSdlWindow).
+    ZLibraryAllocScope library;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       SetLastError(SDL_GetError());
       return false;
@@ -60,6 +64,15 @@ bool AcquireVideo() {
 
 void ReleaseVideo() {
   if (g_videoUsers > 0 && --g_videoUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Making a window for OpenGL loads the GL driver, whose C++ parts allocate through our operator new
+// and keep blocks for the life of the process: those come from the C heap, not the engine's heap.
+SDL_Window* CreateSdlWindow(const char* title, int x, int y, int width, int height) {
+  ZLibraryAllocScope library;
+  SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+  if (!sdl) sdl = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN);
+  return sdl;
 }
 
 WindowClass* FindClass(const char* name) {
@@ -222,8 +235,7 @@ PWindow* PlatformCreateWindow(const char* className, const char* title, int x, i
   // The renderer draws into this window through OpenGL, which SDL cannot add to a window later.
   // Without GL support (a display-less driver without EGL) the window is made without it and the
   // renderer falls back to drawing off screen.
-  SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-  if (!sdl) sdl = SDL_CreateWindow(title ? title : "", x, y, width, height, SDL_WINDOW_HIDDEN);
+  SDL_Window* sdl = CreateSdlWindow(title ? title : "", x, y, width, height);
   if (!sdl) {
     SetLastError(SDL_GetError());
     ReleaseVideo();

@@ -420,6 +420,54 @@ TEST(MemTeardown, ReportsWhatIsStillLive) {
   delete com;
 }
 
+extern "C" void* OutsideLibraryAllocate(size_t size);
+
+// Blocks of outside libraries come from the C heap and stay out of the report at exit: those their
+// code asks for, and any of a thread inside a library scope. Other threads are not affected.
+TEST(MemTeardown, ReportsEngineBlocksAndNotThoseOfOutsideLibraries) {
+  const int retired = ZSysMem::RetiredHeapCount();
+  auto* com = new ZSysComWintel();
+  com->ConnectDebugTool(nullptr);
+  char* engine;
+  void* library;
+  char* loading;
+  {
+    LogCapture log;
+    auto* memory = new ZSysMemWintel(0, -1, 0);
+    ZMalloc* heap = memory->Heap();
+    const size_t start = heap->BytesInUse();
+    engine = new char[100];
+    const size_t engineBytes = heap->BytesInUse() - start;
+    EXPECT_TRUE(heap->Contains(engine));
+    library = OutsideLibraryAllocate(100);
+    bool otherThreadInHeap = false;
+    {
+      ZLibraryAllocScope scope;
+      loading = new char[100];
+      std::thread([&] {
+        char* block = new char[100];
+        otherThreadInHeap = heap->Contains(block);
+        delete[] block;
+      }).join();
+    }
+    EXPECT_TRUE(otherThreadInHeap);
+    EXPECT_FALSE(heap->Contains(library));
+    EXPECT_FALSE(heap->Contains(loading));
+    EXPECT_EQ(heap->BytesInUse() - start, engineBytes);
+    char* after = new char[100];  // the scope is over
+    EXPECT_TRUE(heap->Contains(after));
+    delete[] after;
+    delete memory;
+    EXPECT_TRUE(log.Contains("WARNING: At Exit " + std::to_string(engineBytes) + " bytes was not freed"));
+  }
+  // Each goes back where it came from, after the memory system as well.
+  delete[] engine;
+  ::operator delete(library);
+  delete[] loading;
+  EXPECT_EQ(ZSysMem::RetiredHeapCount(), retired);
+  delete com;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(MemDeathTest, WritingPastAnUntrackedBlockIsReported) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
