@@ -45,14 +45,14 @@ constexpr size_t MaxProfileNames = 1000;
 thread_local bool t_inChannel = false;
 
 class ChannelEntry {
-public:
+ public:
   ChannelEntry() : m_entered(!t_inChannel) { t_inChannel = true; }
   ~ChannelEntry() {
     if (m_entered) t_inChannel = false;
   }
   explicit operator bool() const { return m_entered; }
 
-private:
+ private:
   bool m_entered;
 };
 
@@ -62,6 +62,12 @@ void EnsureNewline(char* text, size_t capacity) {
     text[n] = '\n';
     text[n + 1] = 0;
   }
+}
+
+// A short line of the log: the formatted text, cut to its size, ending in a line break.
+void FormatShortLine(char* buffer, size_t capacity, const char* format, va_list args) {
+  ZSysCom::FormatBounded(buffer, capacity - 1, format, args);
+  EnsureNewline(buffer, capacity);
 }
 
 bool HasOption(const char* name) {
@@ -195,9 +201,8 @@ void ZSysComWintel::LogMessage(const char* format, ...) {
   char buffer[ShortSize + 1];
   va_list args;
   va_start(args, format);
-  FormatBounded(buffer, ShortSize, format, args);
+  FormatShortLine(buffer, sizeof buffer, format, args);
   va_end(args);
-  EnsureNewline(buffer, sizeof buffer);
   Emit(buffer);
   if (m_toolWindow) SendTextToTool(buffer);
 }
@@ -206,9 +211,8 @@ void ZSysComWintel::ConsolePrintf(const char* format, ...) {
   char buffer[ShortSize + 1];
   va_list args;
   va_start(args, format);
-  FormatBounded(buffer, ShortSize, format, args);
+  FormatShortLine(buffer, sizeof buffer, format, args);
   va_end(args);
-  EnsureNewline(buffer, sizeof buffer);
   if (!SysInterface) return;
   if (ZConsole* console = SysInterface->GetConsole()) console->Printf("%s", buffer);
 }
