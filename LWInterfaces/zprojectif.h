@@ -4,7 +4,7 @@
 #include "engine/zstdlib/zdllbase.h"
 
 class ZProjectIf : public ZDllBase {
-public:
+ public:
   ZProjectIf();
   ~ZProjectIf() override;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
@@ -28,7 +28,7 @@ public:
     }
   }
 
-private:
+ private:
   std::map<std::string, double> m_times;
 };
 

@@ -72,17 +72,20 @@ void RunMix(benchmark::State& state, const std::vector<Op>& ops, Alloc alloc, Fr
 
 void RegionHeap(benchmark::State& state, const std::vector<Op>& ops) {
   auto heap = std::make_unique<ZMalloc>(nullptr, -1, 0);
-  RunMix(state, ops, [&](u32 n) { return heap->Alloc(n); }, [&](void* p) { heap->Free(p); });
+  RunMix(
+      state, ops, [&](u32 n) { return heap->Alloc(n); }, [&](void* p) { heap->Free(p); });
 }
 
 void MemorySystem(benchmark::State& state, const std::vector<Op>& ops) {
   auto* memory = new ZSysMemWintel(nullptr, -1, 0);
-  RunMix(state, ops, [&](u32 n) { return memory->Alloc(n); }, [&](void* p) { memory->Free(p); });
+  RunMix(
+      state, ops, [&](u32 n) { return memory->Alloc(n); }, [&](void* p) { memory->Free(p); });
   delete memory;
 }
 
 void GlibcMalloc(benchmark::State& state, const std::vector<Op>& ops) {
-  RunMix(state, ops, [](u32 n) { return malloc(n); }, [](void* p) { free(p); });
+  RunMix(
+      state, ops, [](u32 n) { return malloc(n); }, [](void* p) { free(p); });
 }
 
 void BM_RegionHeap_Small(benchmark::State& state) { RegionHeap(state, Small()); }
@@ -101,7 +104,7 @@ BENCHMARK(BM_MemorySystem_Medium);
 
 // Console output plus a closing line per mix with both rates and their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto it = run.counters.find("items_per_second");
@@ -123,7 +126,7 @@ public:
     }
   }
 
-private:
+ private:
   std::map<std::string, double> rates_;
 };
 

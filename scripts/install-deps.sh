@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3 git
-  clang lld llvm
+  clang clang-format lld llvm
   zlib1g-dev libexpat1-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
   libsdl2-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev libosmesa6-dev mesa-utils

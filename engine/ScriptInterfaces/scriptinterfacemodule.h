@@ -6,7 +6,7 @@
 class SkeinHostDataExchange_t;
 
 class ScriptInterfaceModule : public ZDllBase {
-public:
+ public:
   ScriptInterfaceModule();
   ~ScriptInterfaceModule() override;
 

@@ -53,6 +53,8 @@ void ZScriptDll::OnProcessFinished(Process_t* process) {
   if (!DetachGeomScript(geom, process)) ZLOG("Tried to delete script from geom without script");
 }
 
-bool ZScriptDll::DetachGeomScript(ZGEOM* geom, Process_t* process) { return geom->DetachScriptProcess(process); }
+bool ZScriptDll::DetachGeomScript(ZGEOM* geom, Process_t* process) {
+  return geom->DetachScriptProcess(process);
+}
 
 void ZScriptDll::AttachLoadedProcess(ZGEOM* geom, Process_t* process) { geom->AttachScriptProcess(process); }

@@ -27,9 +27,13 @@ void ZCollisionBase::AttachRoomOctree(const u8* block, s32 size) {
   if (size != -1) m_scene.roomOctree = block;
 }
 
-void ZCollisionBase::AttachOctreeData(const u8* block, s32 size) { m_scene.octreeData = size > 0 ? block : nullptr; }
+void ZCollisionBase::AttachOctreeData(const u8* block, s32 size) {
+  m_scene.octreeData = size > 0 ? block : nullptr;
+}
 
-void ZCollisionBase::AttachStripTreeData(const u8* block, s32 size) { m_scene.stripTree = size > 0 ? block : nullptr; }
+void ZCollisionBase::AttachStripTreeData(const u8* block, s32 size) {
+  m_scene.stripTree = size > 0 ? block : nullptr;
+}
 
 const u8* ZCollisionBase::ReadPrimOctreeBlock(const u8* block) {
   ++m_scene.primOctreeBlocks;

@@ -256,6 +256,30 @@ void CallFatalErrorHook() {
   abort();
 }
 
+namespace {
+thread_local ZCheckSite t_failedCheck;
+
+// Keeps the site readable for the hook's handler and clears it on every way out, a hook that
+// unwinds included.
+class FailedCheckScope {
+ public:
+  explicit FailedCheckScope(const ZCheckSite& site) : m_previous(t_failedCheck) { t_failedCheck = site; }
+  ~FailedCheckScope() { t_failedCheck = m_previous; }
+
+ private:
+  ZCheckSite m_previous;
+};
+}  // namespace
+
+ZCheckSite CurrentFailedCheck() { return t_failedCheck; }
+
+bool ZCheckFailed(const char* condition, const char* file, int line) {
+  if (SysCom) SysCom->SetSource(file, line)->Printf("ERROR: Check failed: %s (%s:%d)", condition, file, line);
+  FailedCheckScope scope({file, line, condition});
+  CallFatalErrorHook();
+  return false;
+}
+
 void ZFatalError(const char* format, ...) {
   char message[ZSysCom::ShortSize];
   va_list args;

@@ -35,7 +35,7 @@ enum ZProfileWord : int {
 };
 
 class ZSysCom {
-public:
+ public:
   static constexpr int MessageSize = 8192;
   static constexpr int ShortSize = 1024;
 
@@ -73,7 +73,7 @@ public:
   LINKREFTAB* GetProfileTable() { return m_profileTable; }
   static void SetProfileLinks(const ZProfileLinks& links);
 
-protected:
+ protected:
   static bool ProfileRoutineExists(u32 memoryHandle);
   static void ProfileForgetRecord(u32 memoryHandle);
   static const char* ProfileGeomName(u32 geomRef);
@@ -98,6 +98,26 @@ extern ZSysCom* SysCom;
 using FatalErrorHookFn = void (*)();
 extern FatalErrorHookFn FatalErrorHook;
 void CallFatalErrorHook();
+
+// Where a failed check fired: the source file, the line and the condition's text.
+struct ZCheckSite {
+  const char* file = nullptr;
+  int line = 0;
+  const char* condition = nullptr;
+};
+
+// The check being reported while the fatal-error hook runs on this thread; an empty site (null
+// texts) when the hook was called without one.
+ZCheckSite CurrentFailedCheck();
+
+// Reports a failed check: logs "ERROR: Check failed: <condition> (<file>:<line>)" when the log
+// channel exists, then calls the fatal-error hook with the site readable through
+// CurrentFailedCheck. Answers false when the hook returns.
+bool ZCheckFailed(const char* condition, const char* file, int line);
+
+// Tests a condition that must hold; a failure is reported through ZCheckFailed. Answers whether
+// the condition held, for `if (!Z_CHECK(p)) return false;`.
+#define Z_CHECK(cond) (static_cast<bool>(cond) || ZCheckFailed(#cond, __FILE__, __LINE__))
 
 // Logging for code that may also run before the log channel exists or after it is gone (static
 // initialisers, teardown): the message is dropped without a channel.

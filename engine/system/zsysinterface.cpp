@@ -263,7 +263,8 @@ zstring ZSysInterface::GetLocalePath() {
 zstring ZSysInterface::MakeFullPath(const char* path) {
   if (!path) return zstring();
   // A path from this machine's own folders ("/home/...") is absolute too.
-  bool relative = strlen(path) > 1 && path[1] != ':' && !(path[0] == '\\' && path[1] == '\\') && path[0] != '/';
+  bool relative =
+      strlen(path) > 1 && path[1] != ':' && !(path[0] == '\\' && path[1] == '\\') && path[0] != '/';
   if (relative && m_projectPath.length()) return m_projectPath + path;
   return zstring(path);
 }

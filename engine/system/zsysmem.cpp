@@ -30,7 +30,14 @@ struct RetiredHeap {
 RetiredHeap* s_retired = nullptr;
 
 // Statistics area record: the name (owned copy), then these extra words.
-enum AreaWord { AreaNameWord, AreaSizeWord, AreaInUseWord, AreaCountersWord, AreaBucketWord, AreaRecordWords };
+enum AreaWord {
+  AreaNameWord,
+  AreaSizeWord,
+  AreaInUseWord,
+  AreaCountersWord,
+  AreaBucketWord,
+  AreaRecordWords
+};
 
 const char ActiveRefs[] = "Active Refs";
 
@@ -168,7 +175,8 @@ void ZSysMem::UnlinkTracked(TrackedHeader* t) {
 }
 
 uword ZSysMem::CheckWord(const TrackedHeader* t) {
-  uword sum = t->block.size ^ uword(t->block.links) ^ t->line ^ uword(t->file) ^ uword(t->prev) ^ uword(t->next);
+  uword sum =
+      t->block.size ^ uword(t->block.links) ^ t->line ^ uword(t->file) ^ uword(t->prev) ^ uword(t->next);
   return sum ? sum : 1;
 }
 
@@ -448,7 +456,8 @@ void ZSysMem::DrawAreas(int firstRow) {
   m_areas->StartLoop(&it);
   while (uword* record = m_areas->GetNextRecordNoCheck(&it)) {
     char text[80];
-    snprintf(text, sizeof text, "%s                           ", reinterpret_cast<const char*>(record[AreaNameWord]));
+    snprintf(text, sizeof text, "%s                           ",
+             reinterpret_cast<const char*>(record[AreaNameWord]));
     s_debugText(0, row, text);
     snprintf(text, sizeof text, "%d/%d", int(record[AreaInUseWord]), int(record[AreaSizeWord]));
     s_debugText(13, row, text);

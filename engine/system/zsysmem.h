@@ -21,20 +21,20 @@ class ZMallocSimple;
 // Told the size of every block the memory system is asked to free. The listeners form a stack
 // linked through `next`.
 class MemFreeListener {
-public:
+ public:
   virtual ~MemFreeListener() = default;
   virtual void OnFree(u32 size) = 0;
   MemFreeListener* next = nullptr;
 };
 
 class ZSysMem {
-public:
+ public:
   // The header in front of every block, ending right before its data. Words are pointer-width.
   struct BlockHeader {
-    uword check;    // tracked blocks: checksum of their header
+    uword check;     // tracked blocks: checksum of their header
     intptr_t links;  // reference count, 1 after allocation
-    uword size;     // requested size in bits 0-28, flags above
-    uword ref;      // the block's REF handle, 0 until one is assigned
+    uword size;      // requested size in bits 0-28, flags above
+    uword ref;       // the block's REF handle, 0 until one is assigned
   };
   // Tracked blocks have four more words in front, and a guard word after the data.
   struct TrackedHeader {
@@ -145,7 +145,7 @@ public:
   static BlockHeader* HeaderOf(void* data) { return static_cast<BlockHeader*>(data) - 1; }
   static TrackedHeader* TrackedOf(void* data) { return static_cast<TrackedHeader*>(data) - 1; }
 
-protected:
+ protected:
   // The one lock of the program, around allocation and release.
   static std::recursive_mutex& CriticalSection() { return s_lock; }
 
@@ -182,7 +182,7 @@ protected:
   u8 m_consoleEcho = 1;
   u8 m_statistics = 0;
 
-private:
+ private:
   uword* FindArea(const char* name);
   void ChangeAreaUse(const char* name, u32 offset, u32 size, int sign);
   static void ReleaseMarked(void* self, void* data);

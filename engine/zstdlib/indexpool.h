@@ -4,7 +4,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class INDEXPOOL {
-public:
+ public:
   explicit INDEXPOOL(int bits);
   INDEXPOOL(const INDEXPOOL&) = delete;
   INDEXPOOL& operator=(const INDEXPOOL&) = delete;
@@ -15,7 +15,7 @@ public:
   void Reset();
   int GetUsedCount() const { return m_used; }
 
-private:
+ private:
   u32* m_words;  // low bits: the next entry of the chain; above: the use counter
   int m_bits;
   int m_head = 0;

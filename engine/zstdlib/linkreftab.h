@@ -8,7 +8,7 @@
 #include "engine/zstdlib/reftab.h"
 
 class LINKREFTAB : public REFTAB {
-public:
+ public:
   LINKREFTAB(int recordsPerBlock, int extraWords);
   ~LINKREFTAB() override;
 
@@ -38,7 +38,7 @@ public:
   virtual uword* GetPrevOf(uword* record);
   virtual uword* GetNextOf(uword* record);
 
-protected:
+ protected:
   uword*& Prev(uword* record) { return reinterpret_cast<uword*&>(record[m_wordsPerRecord - 2]); }
   uword*& Next(uword* record) { return reinterpret_cast<uword*&>(record[m_wordsPerRecord - 1]); }
   // A record for a new entry: a recycled one when there is one, else a new one from the blocks.
@@ -50,13 +50,13 @@ protected:
   uword* m_tail = nullptr;
   REFTAB* m_freeRecords = nullptr;
 
-private:
+ private:
   void CheckLinkLoopGuard();
 };
 
 // Kept in ascending order of a float sort value.
 class SORTLINKREFTAB : public LINKREFTAB {
-public:
+ public:
   SORTLINKREFTAB(int recordsPerBlock, int extraWords);
   ~SORTLINKREFTAB() override;
 
@@ -73,7 +73,7 @@ public:
   // Moves the record's reference and extra words to a new record at the new value; returns it.
   virtual uword* Resort(uword* record, float value);
 
-private:
+ private:
   float Value(const uword* record) const { return WordLoad<float>(record, ValueOffset()); }
   size_t ValueOffset() const { return (m_wordsPerRecord - 3) * sizeof(uword); }
 
@@ -87,7 +87,7 @@ struct SORTKEYS {
 
 // Ascending by a first key; among equal first keys, descending by a second key.
 class SORTLINKREFTAB2 : public LINKREFTAB {
-public:
+ public:
   SORTLINKREFTAB2(int recordsPerBlock, int extraWords);
   ~SORTLINKREFTAB2() override;
 
@@ -97,6 +97,6 @@ public:
   virtual uword* SetFirstKey(uword* record, float key);
   virtual uword* SetSecondKey(uword* record, float key);
 
-private:
+ private:
   size_t KeysOffset() const { return (m_wordsPerRecord - 4) * sizeof(uword); }
 };

@@ -12,7 +12,7 @@ struct RANGEPIECE {
 };
 
 class RANGEALLOC {
-public:
+ public:
   static constexpr uword NoRange = ~uword(0);  // the -1 of a failed allocation
 
   // [start, end) is free; capacity is the number of pieces the array holds at first.
@@ -37,7 +37,7 @@ public:
   int GetPieceCount() const { return m_count; }
   const RANGEPIECE& GetPiece(int i) const { return m_pieces[i]; }
 
-private:
+ private:
   int FindContaining(uword address) const;
   void RemovePiece(int i);
   uword TakeWhole(int i);

@@ -45,7 +45,7 @@ void WordStore(uword* words, size_t byteOffset, const T& value) {
 }
 
 class REFTAB {
-public:
+ public:
   static constexpr u32 LoopGuard = 0x80000000u;
 
   REFTAB(int recordsPerBlock, int extraWords);
@@ -89,7 +89,7 @@ public:
 
   bool LoopGuardSet() const { return (m_recordsPerBlock & LoopGuard) != 0; }
 
-protected:
+ protected:
   u32 RecordsPerBlock() const { return m_recordsPerBlock & ~LoopGuard; }
   void SetLoopGuard() { m_recordsPerBlock |= LoopGuard; }
   void ClearLoopGuard() { m_recordsPerBlock &= ~LoopGuard; }
@@ -113,7 +113,7 @@ protected:
 // A table of one-word records whose first block of 32 lies inside the object: up to 32 references
 // cost no allocation.
 class SMALLREFTAB : public REFTAB {
-public:
+ public:
   static constexpr int InlineRecords = 32;
 
   SMALLREFTAB();
@@ -121,7 +121,7 @@ public:
   void FreeBlock(REFTABBLOCK* block) override;
   REFTABBLOCK* AllocBlock() override;
 
-private:
+ private:
   REFTABBLOCK* InlineBlock() { return reinterpret_cast<REFTABBLOCK*>(m_inline); }
 
   alignas(REFTABBLOCK) u8 m_inline[sizeof(REFTABBLOCK) + InlineRecords * sizeof(uword)];
@@ -130,7 +130,7 @@ private:
 // Records that never move and are reused through a free list. Only adding and removing by record
 // address are supported; lookups and loops are not.
 class POOLREFTAB : public REFTAB {
-public:
+ public:
   POOLREFTAB(int recordsPerBlock, int extraWords);
   ~POOLREFTAB() override;
 
@@ -161,7 +161,7 @@ public:
   uword* GetPrevRecordNoCheck(REFTABITER* it) override;
   uword* GetPrevRecord(REFTABITER* it) override;
 
-private:
+ private:
   void AddFreshBlock();
   REFTABBLOCK*& OwnerOf(uword* record);
 
@@ -170,14 +170,14 @@ private:
 
 // Records with an integer key in their last word, which can be sorted by key (stable).
 class KEYSORTREFTAB : public REFTAB {
-public:
+ public:
   KEYSORTREFTAB(int recordsPerBlock, int extraWords);
   ~KEYSORTREFTAB() override;
   void PrintStatus() override;
   uword* AddWithKey(uword ref, s32 key);
   void SortByKey();
 
-private:
+ private:
   void SortWide();
 
   s32 m_minKey = 0;
@@ -186,7 +186,7 @@ private:
 
 // Records with an integer key in their last word, found by key.
 class KEYREFTAB : public REFTAB {
-public:
+ public:
   KEYREFTAB(int recordsPerBlock, int extraWords);
   ~KEYREFTAB() override;
   void PrintStatus() override;
@@ -196,7 +196,7 @@ public:
 
 // A table of texts it owns (copies), compared without regard to ASCII case.
 class STRINGREFTAB : public REFTAB {
-public:
+ public:
   explicit STRINGREFTAB(int recordsPerBlock, int extraWords = 0);
   ~STRINGREFTAB() override;
   void Clear() override;
@@ -217,6 +217,6 @@ public:
 
   static const char* Text(const uword* record) { return reinterpret_cast<const char*>(record[0]); }
 
-private:
+ private:
   void FreeTexts();
 };

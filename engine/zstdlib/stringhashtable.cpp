@@ -24,7 +24,7 @@ char* CopyText(const char* bytes, int length, bool lower) {
 
 // The lower-cased form of a key for lookups: in place when short, else on the heap.
 class LowerKey {
-public:
+ public:
   explicit LowerKey(const char* key) : m_length(int(strlen(key))) {
     m_text = m_length < int(sizeof m_local) ? m_local : static_cast<char*>(EngineAlloc(size_t(m_length) + 1));
     for (int i = 0; i <= m_length; ++i) m_text[i] = CharToLower(key[i]);
@@ -35,7 +35,7 @@ public:
   const char* text() const { return m_text; }
   int length() const { return m_length; }
 
-private:
+ private:
   int m_length;
   char* m_text;
   char m_local[128];
@@ -55,7 +55,9 @@ s32 StringHashTable::Hash(const char* bytes, int length) {
   return s32(sum);
 }
 
-LINKREFTAB* StringHashTable::Bucket(s32 hash) { return reinterpret_cast<LINKREFTAB*>(m_tree.FindValue(hash)); }
+LINKREFTAB* StringHashTable::Bucket(s32 hash) {
+  return reinterpret_cast<LINKREFTAB*>(m_tree.FindValue(hash));
+}
 
 uword* StringHashTable::FindEntry(LINKREFTAB* bucket, const char* bytes, int length) {
   if (!bucket) return nullptr;
@@ -130,7 +132,9 @@ uword StringHashTable::FindExact(const char* text) {
   return entry ? entry[EntryValue] : 0;
 }
 
-bool StringHashTable::ContainsExact(const char* text) { return FindBytes(text, int(strlen(text))) != nullptr; }
+bool StringHashTable::ContainsExact(const char* text) {
+  return FindBytes(text, int(strlen(text))) != nullptr;
+}
 
 void StringHashTable::Remove(const char* key) {
   LowerKey lower(key);

@@ -8,7 +8,7 @@
 class LINKREFTAB;
 
 class StringHashTable {
-public:
+ public:
   // An entry record: key text, key length, value.
   enum EntryWord { EntryKey, EntryLength, EntryValue };
 
@@ -46,7 +46,7 @@ public:
 
   static s32 Hash(const char* bytes, int length);
 
-private:
+ private:
   LINKREFTAB* Bucket(s32 hash);
   uword* FindEntry(LINKREFTAB* bucket, const char* bytes, int length);
   uword* FindBytes(const char* bytes, int length);

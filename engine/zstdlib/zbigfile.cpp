@@ -15,7 +15,8 @@ u32 RootSize(const void* data) { return LoadLE32(static_cast<const u8*>(data) + 
 
 }  // namespace
 
-ZBigFile::ZBigFile(const void* data, const char* name) : m_name(EngineStrDup(name ? name : "")), m_data(data) {
+ZBigFile::ZBigFile(const void* data, const char* name)
+    : m_name(EngineStrDup(name ? name : "")), m_data(data) {
   m_valid = data && ChunkImageIsValid(data, RootSize(data));
   if (data && !m_valid) ZLOG("ERROR: Big file %s is damaged; none of its files can be read", m_name);
 }

@@ -6,7 +6,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZDllBase {
-public:
+ public:
   ZDllBase() = default;
   ZDllBase(const ZDllBase&) = delete;
   ZDllBase& operator=(const ZDllBase&) = delete;
@@ -30,7 +30,7 @@ public:
   void* GetModuleHandle() const { return m_module; }
   void ClearModuleHandle() { m_module = nullptr; }
 
-private:
+ private:
   char* m_name = nullptr;
   void* m_module = nullptr;
 };

@@ -7,9 +7,7 @@ namespace {
 
 u32 RoundUp(u32 value, u32 alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
-void ReportMisuse(const char* what) {
-  ZLOG("ERROR: ZItemPool: %s", what);
-}
+void ReportMisuse(const char* what) { ZLOG("ERROR: ZItemPool: %s", what); }
 
 }  // namespace
 
@@ -44,7 +42,8 @@ void ZItemPool::InitOwned(u32 itemSize, u32 count, u32 alignment) {
   m_free = reinterpret_cast<u16*>(block);
   m_items = nullptr;
   if (block) {
-    uintptr_t items = (reinterpret_cast<uintptr_t>(block) + indexBytes + alignment - 1) & ~uintptr_t(alignment - 1);
+    uintptr_t items =
+        (reinterpret_cast<uintptr_t>(block) + indexBytes + alignment - 1) & ~uintptr_t(alignment - 1);
     m_items = reinterpret_cast<u8*>(items);
   }
   ResetIndices();

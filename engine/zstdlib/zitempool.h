@@ -4,7 +4,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZItemPool {
-public:
+ public:
   static constexpr u32 MaxItems = 65536;
 
   // Items in caller memory; only the index stack is allocated.
@@ -26,7 +26,7 @@ public:
   u32 ItemSize() const { return m_itemSize; }
   u32 Count() const { return m_count; }
 
-private:
+ private:
   // Returns the alignment in use (a power of two).
   u32 Setup(u32 itemSize, u32 count, u32 alignment);
 

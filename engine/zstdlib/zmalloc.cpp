@@ -211,7 +211,8 @@ void ZMallocSimple::AddArea(void* start, u32 size, void* ownedPointer) {
   if (m_areaCount < MaxAreas) m_areas[m_areaCount++] = {begin, begin + size, ownedPointer};
   // Blocks start one header word before a 16-byte boundary and span whole granules, so every
   // block's data is aligned for any type.
-  uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + SimpleHeader + SimpleGranule - 1) & ~uintptr_t(SimpleGranule - 1);
+  uintptr_t first =
+      (reinterpret_cast<uintptr_t>(begin) + SimpleHeader + SimpleGranule - 1) & ~uintptr_t(SimpleGranule - 1);
   u32 skip = u32(first - SimpleHeader - reinterpret_cast<uintptr_t>(begin));
   if (size < skip + SimpleGranule) return;
   u32 usable = (size - skip) & ~(SimpleGranule - 1);

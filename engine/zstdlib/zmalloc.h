@@ -20,7 +20,7 @@ char* EngineStrDup(const char* text);
 // an outside library. Other threads are not affected; scopes nest. Freeing needs nothing more: the
 // memory system gives blocks it does not own back to the C heap.
 class ZLibraryAllocScope {
-public:
+ public:
   ZLibraryAllocScope();
   ~ZLibraryAllocScope();
   ZLibraryAllocScope(const ZLibraryAllocScope&) = delete;
@@ -35,7 +35,7 @@ void AlignedFree(void* block);
 
 // Small best-fit allocator over caller memory with a fixed table of free ranges.
 class ZMallocSimple {
-public:
+ public:
   ZMallocSimple(void* memory, u32 size, u32 linkCapacity);
 
   void* Alloc(u32 size);
@@ -53,7 +53,7 @@ public:
   };
   const Link& GetLink(u32 i) const { return m_links[i]; }
 
-private:
+ private:
   struct Area {
     u8* start;
     u8* end;

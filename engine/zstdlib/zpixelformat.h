@@ -4,7 +4,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZPixelFormat {
-public:
+ public:
   enum Channel { Red, Green, Blue, Alpha, Channels };
 
   struct Layout {

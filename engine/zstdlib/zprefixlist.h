@@ -4,7 +4,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZPrefixList {
-public:
+ public:
   ZPrefixList(const char* const* words, int count);
   ZPrefixList(const ZPrefixList&) = delete;
   ZPrefixList& operator=(const ZPrefixList&) = delete;
@@ -19,7 +19,7 @@ public:
 
   int Count() const { return m_count; }
 
-private:
+ private:
   bool Matches(int index) const;
 
   const char** m_words = nullptr;

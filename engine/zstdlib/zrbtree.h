@@ -21,7 +21,7 @@ struct ZRBNode {
 // Unbalanced binary search tree. Missing children and the root's parent are the tree's own
 // sentinel; the sentinel never leaves the tree (operations answer null instead).
 class ZBinTree {
-public:
+ public:
   ZBinTree();
   ZBinTree(const ZBinTree&) = delete;
   ZBinTree& operator=(const ZBinTree&) = delete;
@@ -47,7 +47,7 @@ public:
   ZRBNode* Root() const { return m_root == &m_nil ? nullptr : m_root; }
   bool IsEmpty() const { return m_root == &m_nil; }
 
-protected:
+ protected:
   ZRBNode* Nil() { return &m_nil; }
   ZRBNode* OrNull(ZRBNode* node) { return node == &m_nil ? nullptr : node; }
   ZRBNode* StartNode(ZRBNode* start) { return start ? start : m_root; }
@@ -61,11 +61,11 @@ protected:
 
 // Red-black tree: insert and erase keep the height within 2 log2(n + 1).
 class ZRBTree : public ZBinTree {
-public:
+ public:
   void Insert(ZRBNode* node) override;
   ZRBNode* Erase(ZRBNode* node) override;
 
-private:
+ private:
   void RotateLeft(ZRBNode* x);
   void RotateRight(ZRBNode* x);
   void InsertFixup(ZRBNode* z);
@@ -74,7 +74,7 @@ private:
 
 // Red-black map from keys to a value word whose nodes live in a pool table of records.
 class ZRBTreeMap : public ZRBTree {
-public:
+ public:
   explicit ZRBTreeMap(int nodesPerBlock);
   ~ZRBTreeMap() override;
 
@@ -88,7 +88,7 @@ public:
 
   static uword& Value(ZRBNode* node) { return static_cast<MapNode*>(node)->value; }
 
-private:
+ private:
   // A pool record is the node: its reference word is the parent link, its five extra words hold
   // left, right, key, colour and value.
   struct MapNode : ZRBNode {

@@ -34,7 +34,6 @@ void* CHeapPointerBefore(void* aligned) { return static_cast<void**>(aligned)[-1
 void Poison(void* start, size_t bytes) { ASAN_POISON_MEMORY_REGION(start, bytes); }
 void Unpoison(void* start, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(start, bytes); }
 
-
 const ZPixelFormat& ToReadoutFormat() {
   static const ZPixelFormat format = [] {
     ZPixelFormat f;

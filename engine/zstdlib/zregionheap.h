@@ -8,7 +8,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZMalloc {
-public:
+ public:
   // Header words are pointer-width; with 4-byte words every figure below is the classic one.
   static constexpr size_t Word = sizeof(uword);
   static constexpr size_t HeaderBytes = 4 * Word;
@@ -79,7 +79,7 @@ public:
   u32 currentMark = NoMark;
   u16 readoutColour = DefaultReadoutColour;
 
-private:
+ private:
   struct Header {
     uword reserved;
     uword mark;
@@ -105,17 +105,17 @@ private:
     uword kind;
   };
   class BinTree : public ZRBTree {
-  public:
+   public:
     void CopyPayload(ZRBNode* to, ZRBNode* from) override;
   };
   class SpanTree : public ZRBTree {
-  public:
+   public:
     void CopyPayload(ZRBNode* to, ZRBNode* from) override;
   };
   // Fixed pool of tree nodes; it grows by whole chunks from the C heap when exhausted.
   template <class T, int N>
   class NodePool {
-  public:
+   public:
     NodePool();
     ~NodePool();
     T* Take();
@@ -124,7 +124,7 @@ private:
     int Capacity() const { return m_capacity; }
     void Reset();
 
-  private:
+   private:
     struct Chunk {
       Chunk* next;
       T items[N];

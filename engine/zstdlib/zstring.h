@@ -4,7 +4,7 @@
 #include "engine/zstdlib/ztypes.h"
 
 class zstring {
-public:
+ public:
   static constexpr int InlineSize = 124;
 
   zstring();
@@ -29,7 +29,7 @@ public:
   void ToLower();
   void ToUpper();
 
-private:
+ private:
   void Assign(const char* text);
   void ReleaseHeap();
 

@@ -11,7 +11,7 @@
 namespace d3d8 {
 
 class Buffer : public Resource {
-public:
+ public:
   Result Lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t flags);
   Result Unlock();
 
@@ -26,11 +26,11 @@ public:
   // The range written since the last call; false when nothing was written.
   bool TakeDirty(DirtyRange* range);
 
-protected:
+ protected:
   Buffer(Device* device, ResourceType type, uint32_t length, uint32_t usage, Pool pool, CallId lockCall,
          CallId unlockCall);
 
-private:
+ private:
   std::vector<uint8_t> m_bytes;
   uint32_t m_lockCount = 0;
   DirtyRange m_dirty;

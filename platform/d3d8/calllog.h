@@ -24,7 +24,7 @@ struct RecordedCall {
 };
 
 class CallLog {
-public:
+ public:
   void Add(CallId id, std::span<const uint32_t> args, const void* object);
   const std::vector<RecordedCall>& Calls() const { return m_calls; }
   size_t Count(CallId id) const;
@@ -38,7 +38,7 @@ public:
   void FailNext(CallId id, Result result, uint32_t times = 1);
   Result TakeFailure(CallId id);
 
-private:
+ private:
   struct Failure {
     Result result;
     uint32_t times;

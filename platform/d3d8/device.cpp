@@ -13,7 +13,8 @@ namespace {
 constexpr uint64_t kMaxResourceBytes = 1ull << 30;
 
 bool ValidPrimitiveType(PrimitiveType t) {
-  return uint32_t(t) >= uint32_t(PrimitiveType::LineList) && uint32_t(t) <= uint32_t(PrimitiveType::TriangleFan);
+  return uint32_t(t) >= uint32_t(PrimitiveType::LineList) &&
+         uint32_t(t) <= uint32_t(PrimitiveType::TriangleFan);
 }
 
 template <class Index>
@@ -88,8 +89,9 @@ void Device::BuildSwapChainSurfaces(const PresentParameters& p) {
                                  p.backBufferHeight, Usage::RenderTarget, Pool::Default, false, nullptr, 0));
   m_autoDepth.reset();
   if (p.enableAutoDepthStencil)
-    m_autoDepth.reset(new Surface(this, Surface::Role::DepthStencil, p.autoDepthStencilFormat, p.backBufferWidth,
-                                  p.backBufferHeight, Usage::DepthStencil, Pool::Default, false, nullptr, 0));
+    m_autoDepth.reset(new Surface(this, Surface::Role::DepthStencil, p.autoDepthStencilFormat,
+                                  p.backBufferWidth, p.backBufferHeight, Usage::DepthStencil, Pool::Default,
+                                  false, nullptr, 0));
 }
 
 void Device::UnbindAll() {
@@ -150,10 +152,11 @@ Result Device::TestCooperativeLevel() {
 Result Device::Reset(PresentParameters* params) {
   if (!params) return Result::InvalidCall;
   const PresentParameters& p = *params;
-  if (Result r = Record(CallId::Reset, {p.backBufferWidth, p.backBufferHeight, uint32_t(p.backBufferFormat),
-                                        p.backBufferCount, uint32_t(p.multiSampleType), uint32_t(p.swapEffect),
-                                        p.windowed, p.enableAutoDepthStencil, uint32_t(p.autoDepthStencilFormat),
-                                        uint32_t(p.presentationInterval)});
+  if (Result r =
+          Record(CallId::Reset,
+                 {p.backBufferWidth, p.backBufferHeight, uint32_t(p.backBufferFormat), p.backBufferCount,
+                  uint32_t(p.multiSampleType), uint32_t(p.swapEffect), p.windowed, p.enableAutoDepthStencil,
+                  uint32_t(p.autoDepthStencilFormat), uint32_t(p.presentationInterval)});
       Failed(r))
     return r;
   if (m_condition == Condition::Lost) return Result::DeviceLost;
@@ -212,8 +215,8 @@ Result Device::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) 
 }
 
 Result Device::SetViewport(const Viewport& v) {
-  if (Result r = Record(CallId::SetViewport,
-                        {v.x, v.y, v.width, v.height, FloatBits(v.minZ), FloatBits(v.maxZ)});
+  if (Result r =
+          Record(CallId::SetViewport, {v.x, v.y, v.width, v.height, FloatBits(v.minZ), FloatBits(v.maxZ)});
       Failed(r))
     return r;
   const Surface* target = m_state.renderTarget;
@@ -287,7 +290,8 @@ Result Device::SetRenderTarget(Surface* target, Surface* depth) {
   if (!target) target = m_state.renderTarget;
   if (target->GetDevice() != this || !target->IsRenderTarget()) return Result::InvalidCall;
   if (depth) {
-    if (depth->GetDevice() != this || depth->GetRole() != Surface::Role::DepthStencil) return Result::InvalidCall;
+    if (depth->GetDevice() != this || depth->GetRole() != Surface::Role::DepthStencil)
+      return Result::InvalidCall;
     if (depth->Width() < target->Width() || depth->Height() < target->Height()) return Result::InvalidCall;
   }
   target->AddBindingRef();
@@ -323,20 +327,27 @@ Result Device::GetFrontBuffer(Surface* destination) {
 
 // --- resources
 
-Result Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBuffer** out) {
-  if (Result r = Record(CallId::CreateVertexBuffer, {length, usage, fvf, uint32_t(pool)}); Failed(r)) return r;
-  constexpr uint32_t kBufferUsage = Usage::WriteOnly | Usage::SoftwareProcessing | Usage::DoNotClip | Usage::Dynamic;
-  if (!out || length == 0 || (usage & ~kBufferUsage) || (fvf && FvfVertexSize(fvf) == 0)) return Result::InvalidCall;
+Result Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,
+                                  VertexBuffer** out) {
+  if (Result r = Record(CallId::CreateVertexBuffer, {length, usage, fvf, uint32_t(pool)}); Failed(r))
+    return r;
+  constexpr uint32_t kBufferUsage =
+      Usage::WriteOnly | Usage::SoftwareProcessing | Usage::DoNotClip | Usage::Dynamic;
+  if (!out || length == 0 || (usage & ~kBufferUsage) || (fvf && FvfVertexSize(fvf) == 0))
+    return Result::InvalidCall;
   if (pool == Pool::Managed && (usage & Usage::Dynamic)) return Result::InvalidCall;
   if (length > kMaxResourceBytes) return Result::OutOfMemory;
   *out = new VertexBuffer(this, length, usage, fvf, pool);
   return Result::Ok;
 }
 
-Result Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool, IndexBuffer** out) {
-  if (Result r = Record(CallId::CreateIndexBuffer, {length, usage, uint32_t(format), uint32_t(pool)}); Failed(r))
+Result Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool,
+                                 IndexBuffer** out) {
+  if (Result r = Record(CallId::CreateIndexBuffer, {length, usage, uint32_t(format), uint32_t(pool)});
+      Failed(r))
     return r;
-  constexpr uint32_t kBufferUsage = Usage::WriteOnly | Usage::SoftwareProcessing | Usage::DoNotClip | Usage::Dynamic;
+  constexpr uint32_t kBufferUsage =
+      Usage::WriteOnly | Usage::SoftwareProcessing | Usage::DoNotClip | Usage::Dynamic;
   if (!out || length == 0 || (usage & ~kBufferUsage)) return Result::InvalidCall;
   if (format != Format::Index16 && format != Format::Index32) return Result::InvalidCall;
   if (pool == Pool::Managed && (usage & Usage::Dynamic)) return Result::InvalidCall;
@@ -347,8 +358,8 @@ Result Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format,
 
 Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
                              Pool pool, Texture** out) {
-  if (Result r = Record(CallId::CreateTexture,
-                        {width, height, levels, usage, uint32_t(format), uint32_t(pool)});
+  if (Result r =
+          Record(CallId::CreateTexture, {width, height, levels, usage, uint32_t(format), uint32_t(pool)});
       Failed(r))
     return r;
   if (!out || width == 0 || height == 0) return Result::InvalidCall;
@@ -367,7 +378,8 @@ Result Device::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, u
 Result Device::SetTexture(uint32_t stage, Texture* texture) {
   if (Result r = Record(CallId::SetTexture, {stage}, texture); Failed(r)) return r;
   if (stage >= kMaxTextureStages) return Result::InvalidCall;
-  if (texture && (texture->GetDevice() != this || texture->GetPool() == Pool::SystemMem)) return Result::InvalidCall;
+  if (texture && (texture->GetDevice() != this || texture->GetPool() == Pool::SystemMem))
+    return Result::InvalidCall;
   if (texture) texture->AddInternalRef();
   if (m_state.textures[stage]) m_state.textures[stage]->ReleaseInternalRef();
   m_state.textures[stage] = texture;
@@ -388,7 +400,8 @@ Result Device::SetTransform(TransformState state, const Matrix& m) {
   if (Result r = Intercept(CallId::SetTransform, args, nullptr); Failed(r)) return r;
   if (uint32_t(state) >= uint32_t(TransformState::Count)) return Result::InvalidCall;
   m_state.transforms[size_t(state)] = m;
-  if (state == TransformState::View) m_state.dirty |= Dirty::Transforms | Dirty::Lights;
+  if (state == TransformState::View)
+    m_state.dirty |= Dirty::Transforms | Dirty::Lights;
   else if (state == TransformState::World || state == TransformState::Projection)
     m_state.dirty |= Dirty::Transforms;
   else
@@ -406,11 +419,12 @@ Result Device::SetLight(uint32_t index, const Light& l) {
   if (Result r = Record(CallId::SetLight, {index, uint32_t(l.type)}); Failed(r)) return r;
   if (index >= kMaxLightIndex) return Result::InvalidCall;
   if (l.type != LightType::Point && l.type != LightType::Directional) return Result::InvalidCall;
-  if (!FiniteNonNegative(l.range) || !FiniteNonNegative(l.attenuation0) || !FiniteNonNegative(l.attenuation1) ||
-      !FiniteNonNegative(l.attenuation2))
+  if (!FiniteNonNegative(l.range) || !FiniteNonNegative(l.attenuation0) ||
+      !FiniteNonNegative(l.attenuation1) || !FiniteNonNegative(l.attenuation2))
     return Result::InvalidCall;
   const Vector3& d = l.direction;
-  if (l.type == LightType::Directional && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return Result::InvalidCall;
+  if (l.type == LightType::Directional && d.x == 0.0f && d.y == 0.0f && d.z == 0.0f)
+    return Result::InvalidCall;
   if (m_state.lights.size() <= index) m_state.lights.resize(index + 1);
   m_state.lights[index].light = l;
   m_state.lights[index].defined = true;
@@ -444,7 +458,8 @@ Result Device::LightEnable(uint32_t index, bool enable) {
 }
 
 Result Device::GetLightEnable(uint32_t index, bool* enabled) const {
-  if (!enabled || index >= m_state.lights.size() || !m_state.lights[index].defined) return Result::InvalidCall;
+  if (!enabled || index >= m_state.lights.size() || !m_state.lights[index].defined)
+    return Result::InvalidCall;
   *enabled = m_state.lights[index].enabled;
   return Result::Ok;
 }
@@ -518,9 +533,10 @@ Result Device::SetIndices(IndexBuffer* buffer, uint32_t baseVertexIndex) {
 
 // --- vertex shaders
 
-Result Device::CreateVertexShader(std::span<const VertexElement> declaration, std::span<const uint32_t> function,
-                                  uint32_t* handle, uint32_t usage) {
-  if (Result r = Record(CallId::CreateVertexShader, {uint32_t(declaration.size()), uint32_t(function.size()), usage});
+Result Device::CreateVertexShader(std::span<const VertexElement> declaration,
+                                  std::span<const uint32_t> function, uint32_t* handle, uint32_t usage) {
+  if (Result r = Record(CallId::CreateVertexShader,
+                        {uint32_t(declaration.size()), uint32_t(function.size()), usage});
       Failed(r))
     return r;
   if (!handle || (usage & ~Usage::SoftwareProcessing)) return Result::InvalidCall;
@@ -614,13 +630,14 @@ Result Device::SubmitDraw(DrawRequest& request) {
   return Result::Ok;
 }
 
-Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
-                                    uint32_t primitiveCount) {
-  if (Result r = Record(CallId::DrawIndexedPrimitive, {uint32_t(type), minIndex, numVertices, startIndex,
-                                                       primitiveCount});
+Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                    uint32_t startIndex, uint32_t primitiveCount) {
+  if (Result r = Record(CallId::DrawIndexedPrimitive,
+                        {uint32_t(type), minIndex, numVertices, startIndex, primitiveCount});
       Failed(r))
     return r;
-  if (!m_inScene || !ValidPrimitiveType(type) || primitiveCount == 0 || numVertices == 0) return Result::InvalidCall;
+  if (!m_inScene || !ValidPrimitiveType(type) || primitiveCount == 0 || numVertices == 0)
+    return Result::InvalidCall;
   IndexBuffer* ib = m_state.indices;
   if (!ib || ib->IsLocked()) return Result::InvalidCall;
   const VertexLayout* layout = nullptr;
@@ -633,16 +650,16 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint3
   const uint8_t* indices = ib->Data() + size_t(startIndex) * ib->IndexSize();
   if (!IndicesInRange(indices, ib->IndexSize(), indexCount, minIndex, minIndex + numVertices))
     return Result::InvalidCall;
-  DrawRequest request{type, primitiveCount, indexCount, ib, startIndex, nullptr, ib->IndexSize(), base,
-                      minIndex, numVertices, nullptr, 0, layout};
+  DrawRequest request{type, primitiveCount, indexCount,  ib,      startIndex, nullptr, ib->IndexSize(),
+                      base, minIndex,       numVertices, nullptr, 0,          layout};
   return SubmitDraw(request);
 }
 
 Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
                                       uint32_t primitiveCount, const void* indexData, Format indexFormat,
                                       const void* vertexData, uint32_t stride) {
-  if (Result r = Record(CallId::DrawIndexedPrimitiveUP, {uint32_t(type), minIndex, numVertices, primitiveCount,
-                                                         uint32_t(indexFormat), stride});
+  if (Result r = Record(CallId::DrawIndexedPrimitiveUP, {uint32_t(type), minIndex, numVertices,
+                                                         primitiveCount, uint32_t(indexFormat), stride});
       Failed(r))
     return r;
   if (!m_inScene || !ValidPrimitiveType(type) || primitiveCount == 0 || numVertices == 0 || !indexData ||
@@ -654,9 +671,10 @@ Result Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uin
   if (layout->streamMask != 1 || stride < layout->streamSize[0]) return Result::InvalidCall;
   uint32_t indexSize = indexFormat == Format::Index32 ? 4 : 2;
   uint32_t indexCount = IndexCountFor(type, primitiveCount);
-  if (!IndicesInRange(indexData, indexSize, indexCount, minIndex, minIndex + numVertices)) return Result::InvalidCall;
-  DrawRequest request{type, primitiveCount, indexCount, nullptr, 0, indexData, indexSize, 0,
-                      minIndex, numVertices, vertexData, stride, layout};
+  if (!IndicesInRange(indexData, indexSize, indexCount, minIndex, minIndex + numVertices))
+    return Result::InvalidCall;
+  DrawRequest request{type, primitiveCount, indexCount,  nullptr,    0,      indexData, indexSize,
+                      0,    minIndex,       numVertices, vertexData, stride, layout};
   Result r = SubmitDraw(request);
   UnbindStreamZeroAndIndices();
   return r;

@@ -44,7 +44,7 @@ struct DrawRequest {
 };
 
 class Device : public RefCounted {
-public:
+ public:
   // --- presentation and the frame
   Result TestCooperativeLevel();
   Result Reset(PresentParameters* params);
@@ -117,8 +117,8 @@ public:
   Result SetPixelShader(uint32_t handle);
 
   // --- drawing (16- or 32-bit indices)
-  Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
-                              uint32_t primitiveCount);
+  Result DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                              uint32_t startIndex, uint32_t primitiveCount);
   // Draws from memory; afterwards stream 0 and the indices are unbound.
   Result DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
                                 uint32_t primitiveCount, const void* indexData, Format indexFormat,
@@ -128,7 +128,7 @@ public:
   const VertexShaderTable& VertexShaders() const { return m_shaders; }
   WindowHandle Window() const { return m_params.deviceWindow ? m_params.deviceWindow : m_focusWindow; }
 
-protected:
+ protected:
   enum class Condition { Operational, Lost, NotReset };
 
   Device(Object* object, uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour);
@@ -158,7 +158,7 @@ protected:
   Object* GetObject() const { return m_object; }
   const Caps& DeviceCaps() const { return m_caps; }
 
-private:
+ private:
   friend class Resource;
   friend class Buffer;
   friend class Surface;

@@ -22,7 +22,8 @@ bool IsTransformFlags(uint32_t v) {
 }
 
 bool IsTexCoordIndex(uint32_t v) {
-  return (v & 0xFFFF) < kMaxTextureStages && (v & TexCoord::ModeMask) <= TexCoord::CameraSpaceReflectionVector;
+  return (v & 0xFFFF) < kMaxTextureStages &&
+         (v & TexCoord::ModeMask) <= TexCoord::CameraSpaceReflectionVector;
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ constexpr uint32_t Depth = 0x2;      // z enable, write and function
 constexpr uint32_t Blend = 0x4;      // blending on, source and destination factors
 constexpr uint32_t AlphaTest = 0x8;  // alpha test on, function and reference
 constexpr uint32_t Fog = 0x10;
-constexpr uint32_t Lighting = 0x20;      // lighting on, ambient, colour sources, specular, material
-constexpr uint32_t Lights = 0x40;        // light records (their camera-space form depends on the view)
-constexpr uint32_t Transforms = 0x80;    // world, view and projection
+constexpr uint32_t Lighting = 0x20;    // lighting on, ambient, colour sources, specular, material
+constexpr uint32_t Lights = 0x40;      // light records (their camera-space form depends on the view)
+constexpr uint32_t Transforms = 0x80;  // world, view and projection
 constexpr uint32_t Viewport = 0x100;
 constexpr uint32_t TextureFactor = 0x200;
-constexpr uint32_t Target = 0x400;       // render target and depth surface
-constexpr uint32_t StageShift = 16;      // 1 << (16 + stage): that stage's states, texture or transform
+constexpr uint32_t Target = 0x400;   // render target and depth surface
+constexpr uint32_t StageShift = 16;  // 1 << (16 + stage): that stage's states, texture or transform
 constexpr uint32_t All = 0xFFFFFFFF;
 inline constexpr uint32_t Stage(uint32_t stage) { return 1u << (StageShift + stage); }
 }  // namespace Dirty

@@ -16,7 +16,8 @@ EGLDisplay OpenDisplay() {
   if (ExtensionListHas(clientExtensions, "EGL_MESA_platform_surfaceless")) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay) return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (getPlatformDisplay)
+      return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   }
   return eglGetDisplay(EGL_DEFAULT_DISPLAY);
 }
@@ -38,7 +39,8 @@ EGLDisplay AcquireDisplay(std::string* error) {
 
 EGLConfig ChooseConfig(EGLDisplay display) {
   if (ExtensionListHas(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context")) return nullptr;
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                               EGL_NONE};
   EGLConfig config = nullptr;
   EGLint count = 0;
   eglChooseConfig(display, attributes, &config, 1, &count);
@@ -46,7 +48,7 @@ EGLConfig ChooseConfig(EGLDisplay display) {
 }
 
 class EglGlContext : public GlContext {
-public:
+ public:
   EglGlContext(EGLDisplay display, EGLContext context) : m_display(display), m_context(context) {}
   ~EglGlContext() override {
     ReleaseIfCurrent();
@@ -56,14 +58,14 @@ public:
   void* GetProc(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
   const char* Kind() const override { return "EGL headless"; }
 
-protected:
+ protected:
   bool Bind() override {
     eglBindAPI(EGL_OPENGL_API);
     return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
   }
   void Unbind() override { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
-private:
+ private:
   EGLDisplay m_display;
   EGLContext m_context;
 };

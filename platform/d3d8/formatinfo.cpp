@@ -55,9 +55,7 @@ uint32_t FormatPitch(Format f, uint32_t width) {
   return width * FormatUnitBytes(f);
 }
 
-uint32_t FormatRows(Format f, uint32_t height) {
-  return IsBlockCompressed(f) ? (height + 3) / 4 : height;
-}
+uint32_t FormatRows(Format f, uint32_t height) { return IsBlockCompressed(f) ? (height + 3) / 4 : height; }
 
 uint32_t FormatSurfaceSize(Format f, uint32_t width, uint32_t height) {
   return FormatPitch(f, width) * FormatRows(f, height);

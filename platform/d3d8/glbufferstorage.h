@@ -10,12 +10,12 @@ namespace d3d8 {
 class GlDevice;
 
 class GlBufferStorage : public BackendData {
-public:
+ public:
   // Binds the buffer's GL object to `target` and returns it, uploading what changed.
   static GLuint Prepare(GlDevice& device, Buffer& buffer, GLenum target);
   ~GlBufferStorage() override;
 
-private:
+ private:
   GlBufferStorage(GlDevice& device, GLuint name) : m_device(device), m_name(name) {}
   GlDevice& m_device;
   GLuint m_name;

@@ -13,7 +13,7 @@ namespace d3d8 {
 enum class HeadlessApi { Auto, Egl, OsMesa };
 
 class GlContext {
-public:
+ public:
   GlContext(const GlContext&) = delete;
   GlContext& operator=(const GlContext&) = delete;
   virtual ~GlContext();
@@ -34,14 +34,14 @@ public:
   // it creates current): the next MakeCurrent binds again.
   static void ForgetCurrent() { s_current = nullptr; }
 
-protected:
+ protected:
   GlContext() = default;
   virtual bool Bind() = 0;
   virtual void Unbind() = 0;
   // Derived destructors call this before they destroy the context.
   void ReleaseIfCurrent();
 
-private:
+ private:
   static GlContext* s_current;
 };
 

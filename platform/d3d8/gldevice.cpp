@@ -172,7 +172,8 @@ Result GlDevice::CreateSwapChain(const PresentParameters& p) {
     m_gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     bool withDepth = fbo == m_backFbo && m_depth;
-    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, withDepth ? m_depth : 0);
+    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                 withDepth ? m_depth : 0);
     if (m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return Result::NotAvailable;
     m_gl.ClearColor(0, 0, 0, 0);
     m_gl.ClearDepth(1.0);
@@ -186,7 +187,8 @@ Result GlDevice::CreateSwapChain(const PresentParameters& p) {
   m_stages.Invalidate();
   if (WindowHandle window = m_context->Window()) {
     SDL_SetWindowFullscreen(window, p.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    bool vsync = p.windowed ? p.swapEffect == SwapEffect::CopyVSync : p.presentationInterval != PresentInterval::Immediate;
+    bool vsync = p.windowed ? p.swapEffect == SwapEffect::CopyVSync
+                            : p.presentationInterval != PresentInterval::Immediate;
     m_context->SetSwapInterval(vsync ? 1 : 0);
   }
   return Result::Ok;
@@ -263,7 +265,8 @@ void GlDevice::FillWindow() {
   SDL_GL_GetDrawableSize(m_context->Window(), &dw, &dh);
   m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_backFbo);
   m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  m_gl.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
+  m_gl.BlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                       (w == dw && h == dh) ? GL_NEAREST : GL_LINEAR);
   m_context->Swap();
 }
 

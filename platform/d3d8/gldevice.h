@@ -16,7 +16,7 @@
 namespace d3d8 {
 
 class GlDevice : public Device {
-public:
+ public:
   static Result Create(GlObject* object, uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
                        const PresentParameters& params, const GlObjectOptions& options, Device** out);
 
@@ -28,7 +28,7 @@ public:
   float MaxAnisotropy() const { return m_maxAnisotropy; }
   GLuint WhiteTexture() const { return m_whiteTexture; }
 
-protected:
+ protected:
   Result CreateSwapChain(const PresentParameters& params) override;
   Result PresentFrame() override;
   void ClearTarget(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
@@ -36,7 +36,7 @@ protected:
   void ReadFrontBuffer(Surface* destination) override;
   void GammaRampChanged() override;
 
-private:
+ private:
   GlDevice(GlObject* object, uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
            std::unique_ptr<GlContext> context);
   ~GlDevice() override;

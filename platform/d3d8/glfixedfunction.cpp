@@ -77,8 +77,8 @@ void GlFixedFunction::Apply(const GlApi& gl, DeviceState& state) {
   if (dirty & Dirty::Lights) ApplyLights(gl, state);
   if (dirty & (Dirty::Lights | Dirty::Transforms | Dirty::Viewport)) ApplyTransforms(gl, state);
   if (dirty & Dirty::Viewport) ApplyViewport(gl, state);
-  state.dirty &= ~(Dirty::Raster | Dirty::Depth | Dirty::Blend | Dirty::AlphaTest | Dirty::Fog | Dirty::Lighting |
-                   Dirty::Lights | Dirty::Transforms | Dirty::Viewport);
+  state.dirty &= ~(Dirty::Raster | Dirty::Depth | Dirty::Blend | Dirty::AlphaTest | Dirty::Fog |
+                   Dirty::Lighting | Dirty::Lights | Dirty::Transforms | Dirty::Viewport);
 }
 
 void GlFixedFunction::ApplyRaster(const GlApi& gl, const DeviceState& s) {
@@ -95,7 +95,9 @@ void GlFixedFunction::ApplyRaster(const GlApi& gl, const DeviceState& s) {
       gl.Disable(GL_CULL_FACE);
   }
   FillMode fill = FillMode(s.Get(RenderState::FillMode));
-  gl.PolygonMode(GL_FRONT_AND_BACK, fill == FillMode::Point ? GL_POINT : fill == FillMode::Wireframe ? GL_LINE : GL_FILL);
+  gl.PolygonMode(GL_FRONT_AND_BACK, fill == FillMode::Point       ? GL_POINT
+                                    : fill == FillMode::Wireframe ? GL_LINE
+                                                                  : GL_FILL);
   // A bias step moves depth by the smallest resolvable amount, and as much again per unit of slope.
   float bias = float(s.Get(RenderState::ZBias));
   for (GLenum cap : {GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT})
@@ -176,7 +178,8 @@ void GlFixedFunction::ApplyLights(const GlApi& gl, const DeviceState& s) {
     gl.Lightfv(id, GL_AMBIENT, c);
     bool directional = l.type == LightType::Directional;
     // GL wants the direction towards a directional light; ours is the direction its light travels.
-    float position[4] = {directional ? -l.direction.x : l.position.x, directional ? -l.direction.y : l.position.y,
+    float position[4] = {directional ? -l.direction.x : l.position.x,
+                         directional ? -l.direction.y : l.position.y,
                          directional ? -l.direction.z : l.position.z, directional ? 0.0f : 1.0f};
     gl.Lightfv(id, GL_POSITION, position);
     gl.Lightf(id, GL_SPOT_CUTOFF, 180.0f);

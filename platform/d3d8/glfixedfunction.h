@@ -16,7 +16,7 @@
 namespace d3d8 {
 
 class GlFixedFunction {
-public:
+ public:
   void Initialize(const GlApi& gl);
   // Applies the groups marked dirty and clears their bits.
   void Apply(const GlApi& gl, DeviceState& state);
@@ -27,7 +27,7 @@ public:
 
   static GlMatrix ProjectionFixup(const Viewport& viewport);
 
-private:
+ private:
   static constexpr GLenum kUnknown = 0xFFFFFFFF;
 
   void ApplyRaster(const GlApi& gl, const DeviceState& s);

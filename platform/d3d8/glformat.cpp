@@ -8,7 +8,9 @@ namespace {
 
 GlFormat Compressed(GLenum internalFormat) { return GlFormat{internalFormat, 0, 0, true}; }
 
-GlFormat Bgra8(GLenum internalFormat) { return GlFormat{internalFormat, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false}; }
+GlFormat Bgra8(GLenum internalFormat) {
+  return GlFormat{internalFormat, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false};
+}
 
 GlFormat CompressedOrDecoded(GLenum internalFormat, bool nativeDxt) {
   return nativeDxt ? Compressed(internalFormat) : Bgra8(GL_RGBA8);

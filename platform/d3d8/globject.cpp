@@ -48,8 +48,8 @@ AdapterProfile GlObject::GlProfile() {
   p.identifier.driver = "OpenGL";
   p.identifier.description = "OpenGL fixed-function device";
   // DXT textures are decompressed here when the driver cannot take them as they are.
-  p.textureFormats = {Format::Dxt1,     Format::Dxt3,     Format::Dxt5,     Format::A8R8G8B8, Format::X8R8G8B8,
-                      Format::R5G6B5,   Format::X1R5G5B5, Format::A1R5G5B5, Format::A4R4G4B4};
+  p.textureFormats = {Format::Dxt1,   Format::Dxt3,     Format::Dxt5,     Format::A8R8G8B8, Format::X8R8G8B8,
+                      Format::R5G6B5, Format::X1R5G5B5, Format::A1R5G5B5, Format::A4R4G4B4};
   p.renderTargetFormats = {Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5, Format::X1R5G5B5};
   p.depthFormats = {Format::D24X8, Format::D24S8, Format::D16};
   p.backBufferFormats = {Format::X8R8G8B8, Format::A8R8G8B8, Format::R5G6B5, Format::X1R5G5B5};

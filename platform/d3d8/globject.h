@@ -17,17 +17,17 @@ struct GlObjectOptions {
 };
 
 class GlObject : public Object {
-public:
+ public:
   explicit GlObject(const GlObjectOptions& options);
   static AdapterProfile GlProfile();
   // What a device's context reported, shown in the adapter identifier from then on.
   void NoteRenderer(const char* renderer, const char* version);
 
-protected:
-  Result MakeDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour, const PresentParameters& params,
-                    Device** out) override;
+ protected:
+  Result MakeDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
+                    const PresentParameters& params, Device** out) override;
 
-private:
+ private:
   GlObjectOptions m_options;
 };
 

@@ -78,9 +78,11 @@ GlSamplerState SamplerFor(const DeviceState& s, uint32_t stage, float maxAnisotr
   sampler.wrapS = GlAddress(s.Get(stage, TextureStageState::AddressU));
   sampler.wrapT = GlAddress(s.Get(stage, TextureStageState::AddressV));
   ArgbToFloats(s.Get(stage, TextureStageState::BorderColor), sampler.border);
-  bool anisotropic = TextureFilter(min) == TextureFilter::Anisotropic || TextureFilter(mag) == TextureFilter::Anisotropic;
+  bool anisotropic =
+      TextureFilter(min) == TextureFilter::Anisotropic || TextureFilter(mag) == TextureFilter::Anisotropic;
   sampler.anisotropy =
-      anisotropic ? std::clamp(float(s.Get(stage, TextureStageState::MaxAnisotropy)), 1.0f, maxAnisotropy) : 1.0f;
+      anisotropic ? std::clamp(float(s.Get(stage, TextureStageState::MaxAnisotropy)), 1.0f, maxAnisotropy)
+                  : 1.0f;
   return sampler;
 }
 
@@ -157,7 +159,8 @@ void GlTextureStages::Invalidate() {
 uint32_t GlTextureStages::Apply(GlDevice& device, DeviceState& state, const VertexLayout& layout) {
   const GlApi& gl = device.Gl();
   uint32_t active = 0;
-  while (active < m_units && state.Get(active, TextureStageState::ColorOp) != uint32_t(TextureOp::Disable)) ++active;
+  while (active < m_units && state.Get(active, TextureStageState::ColorOp) != uint32_t(TextureOp::Disable))
+    ++active;
   bool factorChanged = state.dirty & Dirty::TextureFactor;
   for (uint32_t i = 0; i < m_units; ++i) {
     gl.ActiveTexture(GL_TEXTURE0 + i);
@@ -167,8 +170,8 @@ uint32_t GlTextureStages::Apply(GlDevice& device, DeviceState& state, const Vert
     }
     Texture* texture = state.textures[i];
     if (texture)
-      GlTextureStorage::Prepare(device, *texture)->ApplySampler(SamplerFor(state, i, device.MaxAnisotropy()),
-                                                               device.HasAnisotropy());
+      GlTextureStorage::Prepare(device, *texture)
+          ->ApplySampler(SamplerFor(state, i, device.MaxAnisotropy()), device.HasAnisotropy());
     else
       gl.BindTexture(GL_TEXTURE_2D, device.WhiteTexture());
     uint32_t components = StageInputComponents(state, i, layout);
@@ -197,7 +200,8 @@ void GlTextureStages::ApplyCombiner(const GlApi& gl, const DeviceState& s, uint3
                              s.Get(i, TextureStageState::ColorArg2));
   uint32_t alphaOp = s.Get(i, TextureStageState::AlphaOp);
   // A disabled alpha operation keeps the alpha of the stage before.
-  Combine alpha = CombineFor(alphaOp, s.Get(i, TextureStageState::AlphaArg1), s.Get(i, TextureStageState::AlphaArg2));
+  Combine alpha =
+      CombineFor(alphaOp, s.Get(i, TextureStageState::AlphaArg1), s.Get(i, TextureStageState::AlphaArg2));
   gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(color.mode));
   gl.TexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GLint(color.source0));
   gl.TexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GLint(color.source1));
@@ -215,7 +219,8 @@ void GlTextureStages::ApplyCombiner(const GlApi& gl, const DeviceState& s, uint3
   gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
 }
 
-void GlTextureStages::ApplyCoordinates(const GlApi& gl, const DeviceState& s, uint32_t i, uint32_t components) {
+void GlTextureStages::ApplyCoordinates(const GlApi& gl, const DeviceState& s, uint32_t i,
+                                       uint32_t components) {
   uint32_t mode = s.Get(i, TextureStageState::TexCoordIndex) & TexCoord::ModeMask;
   GLint gen = mode == TexCoord::CameraSpaceNormal             ? GL_NORMAL_MAP
               : mode == TexCoord::CameraSpaceReflectionVector ? GL_REFLECTION_MAP
@@ -227,8 +232,8 @@ void GlTextureStages::ApplyCoordinates(const GlApi& gl, const DeviceState& s, ui
     else
       gl.Enable(c);
   }
-  GlMatrix m = TextureMatrix(s.Get(TextureTransformState(i)), s.Get(i, TextureStageState::TextureTransformFlags),
-                             components);
+  GlMatrix m = TextureMatrix(s.Get(TextureTransformState(i)),
+                             s.Get(i, TextureStageState::TextureTransformFlags), components);
   gl.MatrixMode(GL_TEXTURE);
   gl.LoadMatrixf(m.e);
   gl.MatrixMode(GL_MODELVIEW);

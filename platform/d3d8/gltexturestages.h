@@ -17,7 +17,7 @@ namespace d3d8 {
 class GlDevice;
 
 class GlTextureStages {
-public:
+ public:
   void Initialize(const GlApi& gl, uint32_t units);
   // Sets up and binds the stages in use for a draw; returns how many units are in use.
   uint32_t Apply(GlDevice& device, DeviceState& state, const VertexLayout& layout);
@@ -27,7 +27,7 @@ public:
   // stage reads, 0 for generated ones.
   static GlMatrix TextureMatrix(const Matrix& transform, uint32_t flags, uint32_t inputComponents);
 
-private:
+ private:
   void ApplyCombiner(const GlApi& gl, const DeviceState& state, uint32_t stage);
   void ApplyCoordinates(const GlApi& gl, const DeviceState& state, uint32_t stage, uint32_t inputComponents);
   void DisableUnit(const GlApi& gl);

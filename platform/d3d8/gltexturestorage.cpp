@@ -4,8 +4,8 @@
 
 #include "platform/d3d8/dxtdecoder.h"
 #include "platform/d3d8/formatinfo.h"
-#include "platform/d3d8/glformat.h"
 #include "platform/d3d8/gldevice.h"
+#include "platform/d3d8/glformat.h"
 
 namespace d3d8 {
 
@@ -51,8 +51,8 @@ void GlTextureStorage::Allocate(const Texture& texture) {
                                         : GlTextureFormat(texture.GetFormat(), false);
   for (uint32_t level = 0; level < texture.GetLevelCount(); ++level) {
     const Surface* s = texture.LevelSurface(level);
-    gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internalFormat), GLsizei(s->Width()), GLsizei(s->Height()), 0,
-                  f.format, f.type, nullptr);
+    gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internalFormat), GLsizei(s->Width()),
+                  GLsizei(s->Height()), 0, f.format, f.type, nullptr);
   }
 }
 
@@ -70,7 +70,8 @@ void GlTextureStorage::UploadLevel(const Texture& texture, uint32_t level) {
   if (IsBlockCompressed(format)) {
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
     DecodeDxt(format, s->Memory(), s->Width(), s->Height(), pixels.data());
-    gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internalFormat), w, h, 0, f.format, f.type, pixels.data());
+    gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internalFormat), w, h, 0, f.format, f.type,
+                  pixels.data());
     return;
   }
   gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(f.internalFormat), w, h, 0, f.format, f.type, s->Memory());

@@ -20,7 +20,7 @@ struct GlSamplerState {
 };
 
 class GlTextureStorage : public BackendData {
-public:
+ public:
   // Binds the texture to the active unit, creating and uploading what is needed.
   static GlTextureStorage* Prepare(GlDevice& device, Texture& texture);
   ~GlTextureStorage() override;
@@ -28,7 +28,7 @@ public:
   GLuint Name() const { return m_name; }
   void ApplySampler(const GlSamplerState& sampler, bool anisotropyAvailable);
 
-private:
+ private:
   GlTextureStorage(GlDevice& device, GLuint name) : m_device(device), m_name(name) {}
   void Allocate(const Texture& texture);
   void UploadLevel(const Texture& texture, uint32_t level);

@@ -85,14 +85,14 @@ Result Object::CheckDeviceFormat(uint32_t adapter, DeviceType type, Format adapt
   } else if (resourceType == ResourceType::Texture || resourceType == ResourceType::Surface) {
     supported = a.SupportsTexture(checkFormat, usage);
   } else {
-    supported = checkFormat == Format::VertexData || checkFormat == Format::Index16 ||
-                checkFormat == Format::Index32;
+    supported =
+        checkFormat == Format::VertexData || checkFormat == Format::Index16 || checkFormat == Format::Index32;
   }
   return supported ? Result::Ok : Result::NotAvailable;
 }
 
-Result Object::CheckDeviceMultiSampleType(uint32_t adapter, DeviceType type, Format surfaceFormat, bool windowed,
-                                          MultiSampleType multiSample) {
+Result Object::CheckDeviceMultiSampleType(uint32_t adapter, DeviceType type, Format surfaceFormat,
+                                          bool windowed, MultiSampleType multiSample) {
   if (Result r = Record(CallId::CheckDeviceMultiSampleType,
                         {adapter, uint32_t(type), uint32_t(surfaceFormat), windowed, uint32_t(multiSample)});
       Failed(r))
@@ -104,7 +104,8 @@ Result Object::CheckDeviceMultiSampleType(uint32_t adapter, DeviceType type, For
   return (m_adapters[adapter].multiSampleMask >> samples) & 1 ? Result::Ok : Result::NotAvailable;
 }
 
-Result Object::CompletePresentParameters(uint32_t adapter, WindowHandle focusWindow, PresentParameters* p) const {
+Result Object::CompletePresentParameters(uint32_t adapter, WindowHandle focusWindow,
+                                         PresentParameters* p) const {
   const AdapterProfile& a = m_adapters[adapter];
   WindowHandle window = p->deviceWindow ? p->deviceWindow : focusWindow;
   if (p->backBufferCount == 0) p->backBufferCount = 1;
@@ -120,7 +121,8 @@ Result Object::CompletePresentParameters(uint32_t adapter, WindowHandle focusWin
     return Result::InvalidCall;
   if (!AdapterProfile::Contains(a.backBufferFormats, p->backBufferFormat)) return Result::InvalidCall;
   uint32_t swap = uint32_t(p->swapEffect);
-  if (swap < uint32_t(SwapEffect::Discard) || swap > uint32_t(SwapEffect::CopyVSync)) return Result::InvalidCall;
+  if (swap < uint32_t(SwapEffect::Discard) || swap > uint32_t(SwapEffect::CopyVSync))
+    return Result::InvalidCall;
   bool copies = p->swapEffect == SwapEffect::Copy || p->swapEffect == SwapEffect::CopyVSync;
   if (copies && p->backBufferCount != 1) return Result::InvalidCall;
   if (uint32_t(p->presentationInterval) > uint32_t(PresentInterval::Immediate)) return Result::InvalidCall;

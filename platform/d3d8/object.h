@@ -32,7 +32,7 @@ struct AdapterProfile {
 };
 
 class Object : public RefCounted {
-public:
+ public:
   uint32_t GetAdapterCount() const { return uint32_t(m_adapters.size()); }
   Result GetAdapterIdentifier(uint32_t adapter, uint32_t flags, AdapterIdentifier* out);
   Result GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out);
@@ -52,9 +52,10 @@ public:
 
   const AdapterProfile& Adapter(uint32_t adapter) const { return m_adapters[adapter]; }
   // Completes and checks presentation parameters against an adapter (creation and reset).
-  Result CompletePresentParameters(uint32_t adapter, WindowHandle focusWindow, PresentParameters* params) const;
+  Result CompletePresentParameters(uint32_t adapter, WindowHandle focusWindow,
+                                   PresentParameters* params) const;
 
-protected:
+ protected:
   Object() = default;
 
   virtual Result Intercept(CallId, std::span<const uint32_t>) { return Result::Ok; }
@@ -63,7 +64,7 @@ protected:
 
   std::vector<AdapterProfile> m_adapters;
 
-private:
+ private:
   Result Record(CallId id, std::initializer_list<uint32_t> args) {
     return Intercept(id, std::span<const uint32_t>(args.begin(), args.size()));
   }

@@ -25,7 +25,7 @@ namespace {
 // The library keeps records of its contexts and of every colour buffer made current for the rest of
 // the program; leak checking looks away while it makes them.
 class LibraryAllocations {
-public:
+ public:
 #ifdef LW_LEAK_CHECKS
   LibraryAllocations() { __lsan_disable(); }
   ~LibraryAllocations() { __lsan_enable(); }
@@ -57,9 +57,12 @@ const OsMesaLibrary* LoadLibrary(std::string* error) {
   library.createContextAttribs =
       reinterpret_cast<decltype(library.createContextAttribs)>(dlsym(handle, "OSMesaCreateContextAttribs"));
   library.makeCurrent = reinterpret_cast<decltype(library.makeCurrent)>(dlsym(handle, "OSMesaMakeCurrent"));
-  library.destroyContext = reinterpret_cast<decltype(library.destroyContext)>(dlsym(handle, "OSMesaDestroyContext"));
-  library.getProcAddress = reinterpret_cast<decltype(library.getProcAddress)>(dlsym(handle, "OSMesaGetProcAddress"));
-  if (!library.createContextAttribs || !library.makeCurrent || !library.destroyContext || !library.getProcAddress) {
+  library.destroyContext =
+      reinterpret_cast<decltype(library.destroyContext)>(dlsym(handle, "OSMesaDestroyContext"));
+  library.getProcAddress =
+      reinterpret_cast<decltype(library.getProcAddress)>(dlsym(handle, "OSMesaGetProcAddress"));
+  if (!library.createContextAttribs || !library.makeCurrent || !library.destroyContext ||
+      !library.getProcAddress) {
     *error = "OSMesa: entry points missing";
     return nullptr;
   }
@@ -68,17 +71,20 @@ const OsMesaLibrary* LoadLibrary(std::string* error) {
 }
 
 class OsMesaGlContext : public GlContext {
-public:
-  OsMesaGlContext(const OsMesaLibrary* library, OSMesaContext context) : m_library(library), m_context(context) {}
+ public:
+  OsMesaGlContext(const OsMesaLibrary* library, OSMesaContext context)
+      : m_library(library), m_context(context) {}
   ~OsMesaGlContext() override {
     ReleaseIfCurrent();
     m_library->destroyContext(m_context);
   }
 
-  void* GetProc(const char* name) override { return reinterpret_cast<void*>(m_library->getProcAddress(name)); }
+  void* GetProc(const char* name) override {
+    return reinterpret_cast<void*>(m_library->getProcAddress(name));
+  }
   const char* Kind() const override { return "OSMesa headless"; }
 
-protected:
+ protected:
   // OSMesa wants a colour buffer to be current; drawing itself goes to framebuffer objects.
   bool Bind() override {
     LibraryAllocations pause;
@@ -86,7 +92,7 @@ protected:
   }
   void Unbind() override { m_library->makeCurrent(nullptr, nullptr, 0, 0, 0); }
 
-private:
+ private:
   const OsMesaLibrary* m_library;
   OSMesaContext m_context;
   uint8_t m_pixel[4] = {};
@@ -97,8 +103,8 @@ private:
 std::unique_ptr<GlContext> CreateOsMesaContext(std::string* error) {
   const OsMesaLibrary* library = LoadLibrary(error);
   if (!library) return nullptr;
-  const int attributes[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE,
-                            OSMESA_COMPAT_PROFILE, 0};
+  const int attributes[] = {
+      OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
   OSMesaContext context;
   {
     LibraryAllocations pause;

@@ -10,7 +10,7 @@ namespace d3d8 {
 class RecordingObject;
 
 class RecordingDevice : public Device {
-public:
+ public:
   CallLog& Log();
 
   // From now on presenting reports a lost device and a reset is refused.
@@ -18,7 +18,7 @@ public:
   // The loss is over: the cooperative-level test reports that a reset is needed, and one succeeds.
   void MakeResettable();
 
-protected:
+ protected:
   Result Intercept(CallId id, std::span<const uint32_t> args, const void* object) override;
   Result CreateSwapChain(const PresentParameters&) override { return Result::Ok; }
   Result PresentFrame() override { return Result::Ok; }
@@ -26,7 +26,7 @@ protected:
   void DrawPrimitives(const DrawRequest&) override {}
   void ReadFrontBuffer(Surface*) override {}
 
-private:
+ private:
   friend class RecordingObject;
   RecordingDevice(RecordingObject* object, uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour);
   ~RecordingDevice() override;

@@ -32,9 +32,10 @@ AdapterProfile RecordingObject::FullProfile() {
   c.maxVertexShaderConst = kVertexShaderConstants;
   p.identifier.driver = "recording";
   p.identifier.description = "Recording device";
-  p.textureFormats = {Format::Dxt1,     Format::Dxt2,     Format::Dxt3,     Format::Dxt4,     Format::Dxt5,
-                      Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5,   Format::X1R5G5B5, Format::A1R5G5B5,
-                      Format::A4R4G4B4, Format::P8,       Format::X8L8V8U8, Format::L6V5U5,   Format::V8U8};
+  p.textureFormats = {Format::Dxt1,     Format::Dxt2,     Format::Dxt3,     Format::Dxt4,
+                      Format::Dxt5,     Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5,
+                      Format::X1R5G5B5, Format::A1R5G5B5, Format::A4R4G4B4, Format::P8,
+                      Format::X8L8V8U8, Format::L6V5U5,   Format::V8U8};
   p.renderTargetFormats = {Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5, Format::X1R5G5B5};
   p.depthFormats = {Format::D32, Format::D24X8, Format::D24S8, Format::D16};
   p.backBufferFormats = {Format::X8R8G8B8, Format::A8R8G8B8, Format::R5G6B5, Format::X1R5G5B5};

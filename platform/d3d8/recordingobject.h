@@ -10,7 +10,7 @@ namespace d3d8 {
 class RecordingDevice;
 
 class RecordingObject : public Object {
-public:
+ public:
   // One adapter offering every optional feature, so the renderer's full paths can be tested.
   static RecordingObject* Create();
   static AdapterProfile FullProfile();
@@ -22,12 +22,12 @@ public:
   // The device made last, while it exists.
   RecordingDevice* LastDevice() const { return m_lastDevice; }
 
-protected:
+ protected:
   Result Intercept(CallId id, std::span<const uint32_t> args) override;
-  Result MakeDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour, const PresentParameters& params,
-                    Device** out) override;
+  Result MakeDevice(uint32_t adapter, WindowHandle focusWindow, uint32_t behaviour,
+                    const PresentParameters& params, Device** out) override;
 
-private:
+ private:
   friend class RecordingDevice;
   RecordingObject();
 

@@ -9,7 +9,7 @@
 namespace d3d8 {
 
 class RefCounted {
-public:
+ public:
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
 
@@ -20,14 +20,14 @@ public:
   void ReleaseInternalRef();
   uint32_t PublicRefs() const { return m_public; }
 
-protected:
+ protected:
   RefCounted() = default;
   virtual ~RefCounted() = default;
 
   // Called once the last public reference is gone; the object is still alive during the call.
   virtual void OnFinalRelease() {}
 
-private:
+ private:
   void DeleteIfUnused();
 
   uint32_t m_public = 1;
@@ -37,7 +37,7 @@ private:
 // Holds one public reference and drops it at the end of the scope.
 template <class T>
 class ComPtr {
-public:
+ public:
   ComPtr() = default;
   explicit ComPtr(T* p) : m_p(p) {}
   ComPtr(const ComPtr&) = delete;
@@ -55,7 +55,7 @@ public:
   T* get() const { return m_p; }
   explicit operator bool() const { return m_p != nullptr; }
 
-private:
+ private:
   T* m_p = nullptr;
 };
 

@@ -13,12 +13,12 @@ class Device;
 
 // What a backend attaches to a resource; deleted with the resource, while its device still exists.
 class BackendData {
-public:
+ public:
   virtual ~BackendData() = default;
 };
 
 class Resource : public RefCounted {
-public:
+ public:
   ResourceType Type() const { return m_type; }
   Pool GetPool() const { return m_pool; }
   uint32_t GetUsage() const { return m_usage; }
@@ -27,13 +27,13 @@ public:
   BackendData* Backend() const { return m_backend.get(); }
   void SetBackend(std::unique_ptr<BackendData> data) { m_backend = std::move(data); }
 
-protected:
+ protected:
   // A tracked resource counts in the device's checks at reset and holds a reference to the device;
   // parts of other objects (texture levels, the swap chain's surfaces) are not tracked.
   Resource(Device* device, ResourceType type, Pool pool, uint32_t usage, bool tracked);
   ~Resource() override;
 
-private:
+ private:
   friend class Device;
   Device* m_device;
   ResourceType m_type;

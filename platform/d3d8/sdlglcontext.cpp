@@ -9,7 +9,7 @@ namespace d3d8 {
 namespace {
 
 class SdlGlContext : public GlContext {
-public:
+ public:
   SdlGlContext(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
   ~SdlGlContext() override {
     ReleaseIfCurrent();
@@ -22,11 +22,11 @@ public:
   SDL_Window* Window() const override { return m_window; }
   const char* Kind() const override { return "SDL window"; }
 
-protected:
+ protected:
   bool Bind() override { return SDL_GL_MakeCurrent(m_window, m_context) == 0; }
   void Unbind() override { SDL_GL_MakeCurrent(m_window, nullptr); }
 
-private:
+ private:
   SDL_Window* m_window;
   SDL_GLContext m_context;
 };

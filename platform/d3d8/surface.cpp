@@ -70,17 +70,23 @@ uint32_t Surface::Pitch() const { return FormatPitch(m_format, m_width); }
 
 Result Surface::GetDesc(SurfaceDesc* desc) const {
   if (!desc) return Result::InvalidCall;
-  *desc = SurfaceDesc{m_format, ResourceType::Surface, GetUsage(), GetPool(), FormatSurfaceSize(m_format, m_width, m_height),
-                      MultiSampleType::None, m_width, m_height};
+  *desc = SurfaceDesc{m_format,
+                      ResourceType::Surface,
+                      GetUsage(),
+                      GetPool(),
+                      FormatSurfaceSize(m_format, m_width, m_height),
+                      MultiSampleType::None,
+                      m_width,
+                      m_height};
   return Result::Ok;
 }
 
 Result Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) {
   // A lock of the whole surface records an empty rectangle.
   Rect r = rect ? *rect : Rect{0, 0, 0, 0};
-  if (Result res = GetDevice()->Record(CallId::LockSurfaceRect,
-                                       {flags, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom)},
-                                       this);
+  if (Result res = GetDevice()->Record(
+          CallId::LockSurfaceRect,
+          {flags, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom)}, this);
       Failed(res))
     return res;
   return DoLock(locked, rect, flags);

@@ -13,7 +13,7 @@ namespace d3d8 {
 class Texture;
 
 class Surface : public Resource {
-public:
+ public:
   enum class Role { BackBuffer, DepthStencil, Image, TextureLevel };
 
   // A texture level counts its references on its texture; the swap chain's surfaces count the
@@ -42,11 +42,11 @@ public:
 
   ~Surface() override;
 
-private:
+ private:
   friend class Device;
   friend class Texture;
-  Surface(Device* device, Role role, Format format, uint32_t width, uint32_t height, uint32_t usage, Pool pool,
-          bool withMemory, Texture* container, uint32_t level);
+  Surface(Device* device, Role role, Format format, uint32_t width, uint32_t height, uint32_t usage,
+          Pool pool, bool withMemory, Texture* container, uint32_t level);
 
   Result DoLock(LockedRect* locked, const Rect* rect, uint32_t flags);
   Result DoUnlock();

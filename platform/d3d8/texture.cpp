@@ -5,8 +5,8 @@
 
 namespace d3d8 {
 
-Texture::Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
-                 Pool pool)
+Texture::Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                 Format format, Pool pool)
     : Resource(device, ResourceType::Texture, pool, usage, true), m_format(format) {
   bool withMemory = pool != Pool::Default;
   for (uint32_t i = 0; i < levels; ++i)
@@ -33,10 +33,9 @@ Result Texture::GetSurfaceLevel(uint32_t level, Surface** out) {
 Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags) {
   // A lock of the whole level records an empty rectangle.
   Rect r = rect ? *rect : Rect{0, 0, 0, 0};
-  if (Result res = GetDevice()->Record(CallId::LockTextureRect,
-                                       {level, flags, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right),
-                                        uint32_t(r.bottom)},
-                                       this);
+  if (Result res = GetDevice()->Record(
+          CallId::LockTextureRect,
+          {level, flags, uint32_t(r.left), uint32_t(r.top), uint32_t(r.right), uint32_t(r.bottom)}, this);
       Failed(res))
     return res;
   if (level >= GetLevelCount()) return Result::InvalidCall;

@@ -12,7 +12,7 @@
 namespace d3d8 {
 
 class Texture : public Resource {
-public:
+ public:
   uint32_t GetLevelCount() const { return uint32_t(m_levels.size()); }
   Result GetLevelDesc(uint32_t level, SurfaceDesc* desc) const;
   Result GetSurfaceLevel(uint32_t level, Surface** out);
@@ -29,7 +29,7 @@ public:
   uint32_t TakeDirtyLevels();
   void MarkDirty(uint32_t level) { m_dirtyLevels |= 1u << level; }
 
-private:
+ private:
   friend class Device;
   Texture(Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
           Pool pool);

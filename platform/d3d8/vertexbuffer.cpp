@@ -9,7 +9,8 @@ VertexBuffer::VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint
 
 Result VertexBuffer::GetDesc(VertexBufferDesc* desc) const {
   if (!desc) return Result::InvalidCall;
-  *desc = VertexBufferDesc{Format::VertexData, ResourceType::VertexBuffer, GetUsage(), GetPool(), Length(), m_fvf};
+  *desc = VertexBufferDesc{
+      Format::VertexData, ResourceType::VertexBuffer, GetUsage(), GetPool(), Length(), m_fvf};
   return Result::Ok;
 }
 

@@ -5,11 +5,11 @@
 namespace d3d8 {
 
 class VertexBuffer : public Buffer {
-public:
+ public:
   Result GetDesc(VertexBufferDesc* desc) const;
   uint32_t Fvf() const { return m_fvf; }
 
-private:
+ private:
   friend class Device;
   VertexBuffer(Device* device, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool);
   uint32_t m_fvf;

@@ -20,7 +20,7 @@ struct VertexShader {
 };
 
 class VertexShaderTable {
-public:
+ public:
   static bool IsHandle(uint32_t value) { return value & 1; }
 
   uint32_t Add(VertexShader shader);
@@ -28,7 +28,7 @@ public:
   const VertexShader* Find(uint32_t handle) const;
   size_t Count() const { return m_shaders.size(); }
 
-private:
+ private:
   std::map<uint32_t, VertexShader> m_shaders;
   uint32_t m_nextSerial = 1;
 };

@@ -27,7 +27,7 @@ struct ToolEvent {
 };
 
 class ToolLink {
-public:
+ public:
   enum : u8 { FrameMessage = 1, FrameData = 2, FrameText = 3 };
   static constexpr u32 MaxIncomingPayload = 4096;
 
@@ -56,7 +56,7 @@ public:
   // folder of our own in the temporary folder.
   static bool PrivateRuntimeFolder(char* out, size_t size);
 
-private:
+ private:
   void AcceptPending(Handler handler, void* context);
   void ReadPeer(Handler handler, void* context);
   void DropPeer(Handler handler, void* context);

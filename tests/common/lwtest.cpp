@@ -21,7 +21,9 @@ int g_captureDepth = 0;
 
 void FatalHook() {
   ++g_fatalCalls;
-  if (g_fatalMode == ScopedFatalHook::Throw) throw FatalErrorHookCalled{};
+  if (g_fatalMode != ScopedFatalHook::Throw) return;
+  const ZCheckSite site = CurrentFailedCheck();
+  throw FatalErrorHookCalled{site.condition ? site.condition : "", site.file ? site.file : "", site.line};
 }
 
 void CaptureSink(const char* text) {

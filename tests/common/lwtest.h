@@ -7,23 +7,43 @@
 #include <vector>
 
 // Thrown by the throwing fatal-error hook, so a test can expect a condition that must not happen.
-struct FatalErrorHookCalled {};
+// When the hook was reached through Z_CHECK it carries the failed condition and where it fired
+// (empty texts and line 0 for a bare CallFatalErrorHook).
+struct FatalErrorHookCalled {
+  std::string condition;
+  std::string file;
+  int line = 0;
+};
+
+// Runs the statement and expects the fatal-error hook (a throwing ScopedFatalHook) to be reached
+// through the check whose condition text is `cond`, so the test cannot pass for another failure.
+#define EXPECT_CHECK_FAILS(statement, cond)                                                            \
+  do {                                                                                                 \
+    bool lw_reached = false;                                                                           \
+    try {                                                                                              \
+      statement;                                                                                       \
+    } catch (const FatalErrorHookCalled& lw_hook) {                                                    \
+      lw_reached = true;                                                                               \
+      EXPECT_EQ(lw_hook.condition, cond) << "hook reached at " << lw_hook.file << ":" << lw_hook.line; \
+    }                                                                                                  \
+    EXPECT_TRUE(lw_reached) << "the fatal-error hook was not reached";                                 \
+  } while (0)
 
 // Installs a fatal-error hook for the lifetime of the object and restores the previous one.
 class ScopedFatalHook {
-public:
+ public:
   enum Mode { Throw, Count };
   explicit ScopedFatalHook(Mode mode = Throw);
   ~ScopedFatalHook();
   int calls() const;
 
-private:
+ private:
   void (*m_previous)();
 };
 
 // Captures what the log channel writes while the object lives.
 class LogCapture {
-public:
+ public:
   LogCapture();
   ~LogCapture();
   const std::string& text() const;
@@ -33,7 +53,7 @@ public:
 
 // A fresh empty folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   const std::string& path() const { return m_path; }
@@ -41,14 +61,14 @@ public:
   void Write(const std::string& name, const std::string& content) const;
   std::string Read(const std::string& name) const;
 
-private:
+ private:
   std::string m_path;
 };
 
 // Brings up the log channel and memory system the core code relies on, for suites that need no
 // other singleton. Tears them down at the end.
 class CoreEnvironment {
-public:
+ public:
   CoreEnvironment();
   ~CoreEnvironment();
 };

@@ -23,7 +23,7 @@ void StaticSink(const char* text) { strncat(g_log, text, sizeof g_log - strlen(g
 bool g_fromMemorySystem = false;
 
 class ProbeSystem : public ZSysInterfacePack {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {
     auto* number = new int(5);

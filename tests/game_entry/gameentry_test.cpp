@@ -25,7 +25,7 @@ std::vector<std::string> g_trace;
 bool g_throwInRunMain = false;
 
 class RecLog : public ZSysComWintel {
-public:
+ public:
   RecLog() { g_trace.push_back("+log"); }
   ~RecLog() override { g_trace.push_back("-log"); }
   void Release() override {
@@ -39,19 +39,19 @@ public:
 };
 
 class RecMem : public ZSysMemWintel {
-public:
+ public:
   RecMem() : ZSysMemWintel(0, -1, 0) { g_trace.push_back("+mem"); }
   ~RecMem() override { g_trace.push_back("-mem"); }
 };
 
 class RecFile : public ZSysFile {
-public:
+ public:
   RecFile() { g_trace.push_back("+file"); }
   ~RecFile() override { g_trace.push_back("-file"); }
 };
 
 class RecSystem : public ZSysInterfacePack {
-public:
+ public:
   RecSystem() { g_trace.push_back("+system"); }
   ~RecSystem() override { g_trace.push_back("-system"); }
   bool Initialise() override {
@@ -65,13 +65,13 @@ public:
 };
 
 class RecInput : public ZSysInput {
-public:
+ public:
   RecInput() { g_trace.push_back("+input"); }
   ~RecInput() override { g_trace.push_back("-input"); }
 };
 
 class RecScript : public ZScriptDll {
-public:
+ public:
   RecScript() { g_trace.push_back("+script"); }
   ~RecScript() override { g_trace.push_back("-script"); }
   void RegisterBuiltinTypes() override {
@@ -86,21 +86,21 @@ public:
 };
 
 class RecInterfaces : public ScriptInterfaceModule {
-public:
+ public:
   ~RecInterfaces() override { g_trace.push_back("-interfaces"); }
   void Init() override { g_trace.push_back("init interfaces"); }
   void Shutdown() override { g_trace.push_back("shutdown interfaces"); }
 };
 
 class RecProject : public ZProjectIf {
-public:
+ public:
   ~RecProject() override { g_trace.push_back("-project"); }
   void Start() override { g_trace.push_back("start project"); }
   void Stop() override { g_trace.push_back("stop project"); }
 };
 
 class EntryTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     g_trace.clear();
     g_throwInRunMain = false;
@@ -148,10 +148,20 @@ TEST(EntryCommandLine, JoinQuotesArgumentsWithBlanks) {
 
 TEST_F(EntryTest, BringUpAndTeardownInOrder) {
   EXPECT_EQ(GameMain(nullptr, "-x", dir.File("prog").c_str()), 0);
-  std::vector<std::string> expected = {
-      "+log", "+mem", "+file", "+system", "+input", "connect", "initialise Larkspur Wardens",
-      "run @main.ini -x",
-      "release log", "-input", "-system", "-file", "-mem", "-log"};
+  std::vector<std::string> expected = {"+log",
+                                       "+mem",
+                                       "+file",
+                                       "+system",
+                                       "+input",
+                                       "connect",
+                                       "initialise Larkspur Wardens",
+                                       "run @main.ini -x",
+                                       "release log",
+                                       "-input",
+                                       "-system",
+                                       "-file",
+                                       "-mem",
+                                       "-log"};
   EXPECT_EQ(g_trace, expected);
   EXPECT_EQ(SysCom, nullptr);
   EXPECT_EQ(SysMem, nullptr);
@@ -162,13 +172,31 @@ TEST_F(EntryTest, BringUpAndTeardownInOrder) {
 
 TEST_F(EntryTest, ExportSifRunsStartThenStopHookAndReturnsZero) {
   EXPECT_EQ(GameMain(nullptr, "-ExportSIF -TC", dir.File("prog").c_str()), 0);
-  std::vector<std::string> expected = {
-      "+log", "+mem", "+file", "+system", "+input", "connect", "initialise ",
-      "+script", "builtins console=on", "init interfaces",
-      "scheduler", "vm 9", "start project",
-      "stop project", "-project",
-      "shutdown interfaces", "-interfaces", "shutdown script", "-script",
-      "release log", "-input", "-system", "-file", "-mem", "-log"};
+  std::vector<std::string> expected = {"+log",
+                                       "+mem",
+                                       "+file",
+                                       "+system",
+                                       "+input",
+                                       "connect",
+                                       "initialise ",
+                                       "+script",
+                                       "builtins console=on",
+                                       "init interfaces",
+                                       "scheduler",
+                                       "vm 9",
+                                       "start project",
+                                       "stop project",
+                                       "-project",
+                                       "shutdown interfaces",
+                                       "-interfaces",
+                                       "shutdown script",
+                                       "-script",
+                                       "release log",
+                                       "-input",
+                                       "-system",
+                                       "-file",
+                                       "-mem",
+                                       "-log"};
   EXPECT_EQ(g_trace, expected);
   EXPECT_EQ(ScriptEngine, nullptr);
   EXPECT_EQ(ScriptInterfaces, nullptr);

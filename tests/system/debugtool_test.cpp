@@ -39,7 +39,7 @@ u64 GetLE(const u8* in, int bytes) {
 }
 
 class ToolClient {
-public:
+ public:
   ~ToolClient() {
     if (m_fd >= 0) close(m_fd);
   }
@@ -99,7 +99,7 @@ public:
     m_fd = -1;
   }
 
-private:
+ private:
   bool ReadAll(void* data, size_t size, int timeoutMs) {
     auto* bytes = static_cast<char*>(data);
     while (size) {
@@ -117,7 +117,7 @@ private:
 };
 
 class ToolSystem : public ZSysInterface {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
   bool GetOption(const char* name, zstring*) override { return strcmp(name, "DebugToolSocket") == 0; }
@@ -140,7 +140,7 @@ const ZProfileLinks TestLinks = {
 };
 
 class DebugToolTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* previous = getenv("XDG_RUNTIME_DIR");
     m_previousRuntime = previous ? previous : "";
@@ -177,7 +177,7 @@ protected:
   ZSysComWintel channel;
   ToolClient client;
 
-private:
+ private:
   std::string m_previousRuntime;
   bool m_hadRuntime = false;
 };

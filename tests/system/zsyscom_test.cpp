@@ -18,7 +18,7 @@
 namespace {
 
 class RecordingConsole : public ZConsole {
-public:
+ public:
   void Printf(const char* format, ...) override {
     char line[1024];
     va_list args;
@@ -31,7 +31,7 @@ public:
 };
 
 class TestSystem : public ZSysInterface {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
   bool GetOption(const char* name, zstring*) override {
@@ -54,7 +54,7 @@ std::string Format(const char* format, ...) {
 }
 
 class LogChannelTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
 };
@@ -187,6 +187,22 @@ TEST_F(LogChannelTest, FatalErrorReachesTheHook) {
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_TRUE(log.Contains("zsyscomwintel.cpp:"));
   EXPECT_TRUE(log.Contains(")ERROR: boom 7\n"));
+}
+
+TEST_F(LogChannelTest, FailedCheckNamesItsConditionToTheLogAndTheHook) {
+  ScopedFatalHook hook;
+  int* missing = nullptr;
+  EXPECT_CHECK_FAILS(Z_CHECK(missing != nullptr), "missing != nullptr");
+  EXPECT_TRUE(log.Contains("ERROR: Check failed: missing != nullptr ("));
+  EXPECT_TRUE(log.Contains("zsyscom_test.cpp:"));
+  EXPECT_EQ(CurrentFailedCheck().condition, nullptr) << "the site is cleared once the hook unwinds";
+}
+
+TEST_F(LogChannelTest, HeldCheckAnswersTrueAndReportsNothing) {
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  EXPECT_TRUE(Z_CHECK(1 + 1 == 2));
+  EXPECT_FALSE(Z_CHECK(1 + 1 == 3));
+  EXPECT_EQ(hook.calls(), 1);
 }
 
 TEST(LogChannelDeathTest, FatalErrorClosesWindowsShowsTheBoxAndExits) {

@@ -21,7 +21,7 @@ using Header = ZSysMem::BlockHeader;
 Header* H(void* block) { return ZSysMem::HeaderOf(block); }
 
 class MemTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   ScopedFatalHook hook{ScopedFatalHook::Count};
 };
@@ -175,7 +175,8 @@ TEST_F(MemTest, HandlesResolveUntilTheBlockIsFreed) {
 
   // Blocks inside the static range are named by its resolver.
   static u8 range[64];
-  SysMem->SetStaticRange(range, range + 64, [](const void* p) { return REF(static_cast<const u8*>(p) - range + 1); });
+  SysMem->SetStaticRange(range, range + 64,
+                         [](const void* p) { return REF(static_cast<const u8*>(p) - range + 1); });
   EXPECT_EQ(SysMem->RefOf(range + 9), 10u);
   SysMem->ClearStaticRange();
 }
@@ -263,7 +264,8 @@ TEST_F(MemTest, SimpleAllocatorsServeUntilPopped) {
   EXPECT_EQ(whereB, 2);
   EXPECT_EQ(whereDirect, 0);
   EXPECT_FALSE(completeBefore);
-  EXPECT_NE(strstr(g_log, "WARNING: 32 not freed in runtime simple alloc before exiting - MUST FIX!"), nullptr);
+  EXPECT_NE(strstr(g_log, "WARNING: 32 not freed in runtime simple alloc before exiting - MUST FIX!"),
+            nullptr);
   EXPECT_FALSE(freedB);
   EXPECT_TRUE(completeAfter);
   EXPECT_FALSE(freedA);

@@ -13,13 +13,13 @@
 namespace {
 
 class AllocatorTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
 };
 
 class BusySysInterface : public ZSysInterface {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
 };

@@ -11,7 +11,7 @@
 namespace {
 
 class LinkRefTabTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
 };

@@ -15,13 +15,13 @@
 namespace {
 
 class RefTabTest : public ::testing::Test {
-protected:
+ protected:
   CoreEnvironment env;
   LogCapture log;
 };
 
 class LoopCheckSysInterface : public ZSysInterface {
-public:
+ public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
 };

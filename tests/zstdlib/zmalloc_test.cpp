@@ -14,7 +14,7 @@ namespace {
 
 // A memory system that counts what passes through it and keeps its blocks on the C heap.
 class CountingMem : public ZSysMem {
-public:
+ public:
   void* Alloc(size_t size) override {
     ++allocs;
     return malloc(size);

@@ -24,7 +24,7 @@ Node MakeNode(ZRBKey key, int payload = 0) {
 
 template <class Base>
 class PayloadTree : public Base {
-public:
+ public:
   void CopyPayload(ZRBNode* to, ZRBNode* from) override {
     static_cast<Node*>(to)->payload = static_cast<Node*>(from)->payload;
   }

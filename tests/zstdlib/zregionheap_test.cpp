@@ -183,7 +183,7 @@ TEST(ZMalloc, ReadoutOfFixedRange) {
   EXPECT_EQ(heap->BytesReserved(), 65536u);
 
   EXPECT_EQ(heap->SetColour(0xFF0000), 0x808080u);  // the initial colour, back in 8-bit channels
-  void* p = heap->Alloc(100);  // header at base + H, data to base + 2H + 112
+  void* p = heap->Alloc(100);                       // header at base + H, data to base + 2H + 112
   EXPECT_EQ(Bytes(p), base + 2 * H);
   const u32* items = heap->GetReadout();
   const size_t first = H / 8, end = (2 * H + 112) / 8;

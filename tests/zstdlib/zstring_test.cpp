@@ -59,11 +59,17 @@ TEST(ZString, NumbersAndCase) {
   EXPECT_TRUE(s == "0.500000");
   s.AssignDouble(std::nan(""));
   EXPECT_TRUE(s == "NAN");
-  zstring c("Mixed\xE9" "Case");
+  zstring c(
+      "Mixed\xE9"
+      "Case");
   c.ToLower();
-  EXPECT_TRUE(c == "mixed\xE9" "case");
+  EXPECT_TRUE(c ==
+              "mixed\xE9"
+              "case");
   c.ToUpper();
-  EXPECT_TRUE(c == "MIXED\xE9" "CASE");
+  EXPECT_TRUE(c ==
+              "MIXED\xE9"
+              "CASE");
 }
 
 TEST(TextHelpers, WildcardCompare) {
@@ -72,12 +78,22 @@ TEST(TextHelpers, WildcardCompare) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"Bridge_Locked", "*Locked", true}, {"abc", "ABC", true},          {"abc", "ab", false},
-      {"abcdef", "a**", true},            {"a", "a**", true},            {"b", "a**", false},
-      {"my_waypoint_3", "*waypoint*", true}, {"waypoin", "*waypoint*", false},
-      {"PosBox12", "PosBox*", true},      {"Pos", "PosBox*", false},     {"anything", "", true},
-      {"ab", "*abc", false},              {"xaybz", "*a*b*", true},      {"xbya", "*a*b", false},
-      {"door", "d*r", true},              {"dr", "d*or", false},
+      {"Bridge_Locked", "*Locked", true},
+      {"abc", "ABC", true},
+      {"abc", "ab", false},
+      {"abcdef", "a**", true},
+      {"a", "a**", true},
+      {"b", "a**", false},
+      {"my_waypoint_3", "*waypoint*", true},
+      {"waypoin", "*waypoint*", false},
+      {"PosBox12", "PosBox*", true},
+      {"Pos", "PosBox*", false},
+      {"anything", "", true},
+      {"ab", "*abc", false},
+      {"xaybz", "*a*b*", true},
+      {"xbya", "*a*b", false},
+      {"door", "d*r", true},
+      {"dr", "d*or", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardCompare(c.text, c.pattern) == 0, c.match) << c.text << " / " << c.pattern;
@@ -89,7 +105,7 @@ TEST(TextHelpers, Comparisons) {
   EXPECT_TRUE(StrGreaterNoCase("abcd", "abc"));
   EXPECT_FALSE(StrGreaterNoCase("abc", "abd"));
   EXPECT_TRUE(StrGreaterNoCase("abc\xE9", "abc"));  // the longer text is greater even with a high byte
-  EXPECT_FALSE(StrGreaterNoCase("\xE9", "a"));       // high bytes sort before ASCII
+  EXPECT_FALSE(StrGreaterNoCase("\xE9", "a"));      // high bytes sort before ASCII
   EXPECT_FALSE(StrGreater("abc", "ABC"));
   EXPECT_TRUE(StrGreater("abd", "abc"));
   const char* a = "b";
@@ -163,7 +179,8 @@ TEST(TextHelpers, Utf8RoundTrips) {
 TEST(TextHelpers, InputNodeIdFromName) {
   static const ZInputNode keys[] = {{"K_ESCAPE", 1, "Escape"}, {"K_1", 2, "1"}, {nullptr, 0, nullptr}};
   static const ZInputNode mouse[] = {{"M_LBUTTON", 0, "Mouse left"}, {nullptr, 0, nullptr}};
-  ZInputNodeList lists[] = {{"KeysInputList", keys, 3, 0}, {"MouseInputList", mouse, 2, 3}, {nullptr, nullptr, 0, 0}};
+  ZInputNodeList lists[] = {
+      {"KeysInputList", keys, 3, 0}, {"MouseInputList", mouse, 2, 3}, {nullptr, nullptr, 0, 0}};
   ZInputNodeList* saved = InputNodeLists;
   InputNodeLists = lists;
   EXPECT_EQ(InputNodeIdFromName("k_escape"), 0);

@@ -9,7 +9,7 @@
 #include "platform/win/toollink.h"
 
 class ZSysComWintel : public ZSysCom {
-public:
+ public:
   ZSysComWintel();
   ~ZSysComWintel() override;
 
@@ -37,7 +37,7 @@ public:
   using Sink = void (*)(const char* text);
   static void SetSink(Sink sink) { s_sink = sink; }
 
-private:
+ private:
   // Formats the tagged message of Printf; returns where the message starts after the tag.
   size_t ComposeTagged(char* buffer, bool checkLength, const char* format, va_list args);
   void EmitPrintf(const char* format, va_list args);

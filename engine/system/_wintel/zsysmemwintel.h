@@ -5,7 +5,7 @@
 #include "engine/system/zsysmem.h"
 
 class ZSysMemWintel : public ZSysMem {
-public:
+ public:
   // The heap's construction arguments: a fixed range (null, -1 for none: the heap grows in regions)
   // and its readout item size.
   ZSysMemWintel(void* memory, intptr_t size, u32 readoutItemSize);
@@ -35,7 +35,7 @@ public:
 
   bool Initialised() const { return m_initialised != 0; }
 
-private:
+ private:
   // Link and copy-on-write operations touch only this system's own blocks; a block inside the
   // scene image is a programming error.
   bool LinkTarget(void* block);

@@ -29,7 +29,7 @@ TEST(DxtDecoder, Dxt1ThreeColourBlockHasTransparentBlack) {
 
 TEST(DxtDecoder, Dxt3AndDxt5Alpha) {
   uint8_t block[16] = {};
-  block[0] = 0xF0;                  // texel 0 alpha 0, texel 1 alpha 15
+  block[0] = 0xF0;                   // texel 0 alpha 0, texel 1 alpha 15
   block[8] = 0xFF, block[9] = 0xFF;  // colour 0 white, 4-colour mode even though 0 > 1 fails
   std::vector<uint8_t> out(4 * 4 * 4);
   ASSERT_TRUE(DecodeDxt(Format::Dxt3, block, 4, 4, out.data()));
@@ -42,7 +42,7 @@ TEST(DxtDecoder, Dxt3AndDxt5Alpha) {
   ASSERT_TRUE(DecodeDxt(Format::Dxt5, dxt5, 4, 4, out.data()));
   EXPECT_EQ(out[3], 100);
   EXPECT_EQ(out[7], (6 * 200 + 100) / 7);
-  uint8_t six[16] = {100, 200};                // six alphas, then 0 and 255
+  uint8_t six[16] = {100, 200};  // six alphas, then 0 and 255
   six[2] = 6 | 7 << 3;
   ASSERT_TRUE(DecodeDxt(Format::Dxt5, six, 4, 4, out.data()));
   EXPECT_EQ(out[3], 0);

@@ -69,7 +69,7 @@ TEST_F(GlContextTest, OsMesaHeadlessContextRenders) {
 // A device on an SDL window (the offscreen video driver here) shows the back buffer in the window
 // and keeps the presented frame for screen copies.
 class GlWindowTest : public GlRenderTest {
-protected:
+ protected:
   // Video and its GL library stay loaded for the rest of the program: unloading them terminates
   // SDL's EGL display, and Mesa's driver leaves a few allocations behind when it is unloaded.
   static void SetUpTestSuite() {
@@ -86,7 +86,8 @@ protected:
     m_object = CreateGlObject();
     PresentParameters p;  // size and format from the window and the desktop
     p.swapEffect = SwapEffect::CopyVSync;
-    return m_object->CreateDevice(0, DeviceType::Hal, m_window, Create::SoftwareVertexProcessing, &p, &m_device);
+    return m_object->CreateDevice(0, DeviceType::Hal, m_window, Create::SoftwareVertexProcessing, &p,
+                                  &m_device);
   }
   SDL_Window* m_window = nullptr;
 };
@@ -118,7 +119,8 @@ TEST_F(GlWindowTest, HeadlessAndWindowDevicesTakeTurns) {
   PresentParameters p;
   p.backBufferWidth = p.backBufferHeight = 8;
   Device* headless = nullptr;
-  ASSERT_EQ(headlessObject->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p, &headless),
+  ASSERT_EQ(headlessObject->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p,
+                                         &headless),
             Result::Ok);
   ASSERT_EQ(CreateWindowDevice(SDL_WINDOW_OPENGL), Result::Ok) << m_object->LastError();
   ASSERT_EQ(headless->Clear(Clear::Target, 0xFFFF0000, 1.0f, 0), Result::Ok);

@@ -40,7 +40,7 @@ void UseTexture(Device* d, Texture* t, TextureOp op) {
 }  // namespace
 
 class GlDeviceTest : public GlRenderTest {
-protected:
+ protected:
   void SetUp() override {
     GlRenderTest::SetUp();
     ASSERT_TRUE(CreateDevice(GlObjectOptions()));
@@ -160,7 +160,7 @@ TEST_F(GlDeviceTest, DepthTestOrder) {
   DrawQuad(Quad(-1, 1, 0, -1, 0.3f, kRed));
   DrawQuad(Quad(-1, 1, 0, -1, 0.6f, kGreen));  // behind: hidden
   DrawQuad(Quad(0, 1, 1, -1, 0.6f, kGreen));
-  DrawQuad(Quad(0, 1, 1, -1, 0.3f, kRed));     // in front: drawn over
+  DrawQuad(Quad(0, 1, 1, -1, 0.3f, kRed));  // in front: drawn over
   m_device->SetRenderState(RenderState::ZFunc, CmpFunc::Always);
   DrawQuad(Quad(0, 0, 1, -1, 0.9f, kBlue));
   std::vector<uint32_t> image = Finish();
@@ -175,10 +175,12 @@ TEST_F(GlDeviceTest, CullingFollowsScreenWinding) {
   const uint16_t clockwise[3] = {0, 1, 3};
   ASSERT_EQ(m_device->SetVertexShader(kFvf36), Result::Ok);
   m_device->SetRenderState(RenderState::CullMode, CullMode::CW);
-  m_device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 1, clockwise, Format::Index16, quad.data(), 36);
+  m_device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 1, clockwise, Format::Index16,
+                                   quad.data(), 36);
   m_device->SetRenderState(RenderState::CullMode, CullMode::CCW);
   quad = Quad(-1, 1, 1, -1, 0.5f, kGreen);
-  m_device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 1, clockwise, Format::Index16, quad.data(), 36);
+  m_device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 1, clockwise, Format::Index16,
+                                   quad.data(), 36);
   std::vector<uint32_t> image = Finish();
   EXPECT_TRUE(ColorNear(kGreen, Pixel(image, 8, 8)));
 }
@@ -258,9 +260,11 @@ TEST_F(GlDeviceTest, RenderToTextureThenSample) {
 TEST_F(GlDeviceTest, VertexAndIndexBuffersWithBaseVertex) {
   VertexBuffer* vb = nullptr;
   IndexBuffer* ib = nullptr;
-  ASSERT_EQ(m_device->CreateVertexBuffer(8 * 36, Usage::WriteOnly | Usage::Dynamic, kFvf36, Pool::Default, &vb),
+  ASSERT_EQ(
+      m_device->CreateVertexBuffer(8 * 36, Usage::WriteOnly | Usage::Dynamic, kFvf36, Pool::Default, &vb),
+      Result::Ok);
+  ASSERT_EQ(m_device->CreateIndexBuffer(12 * 2, Usage::WriteOnly, Format::Index16, Pool::Default, &ib),
             Result::Ok);
-  ASSERT_EQ(m_device->CreateIndexBuffer(12 * 2, Usage::WriteOnly, Format::Index16, Pool::Default, &ib), Result::Ok);
   uint8_t* data = nullptr;
   std::vector<Vertex36> left = Quad(-1, 1, 0, -1, 0.5f, kRed), right = Quad(0, 1, 1, -1, 0.5f, kGreen);
   ASSERT_EQ(vb->Lock(0, 4 * 36, &data, Lock::Discard), Result::Ok);
@@ -302,9 +306,9 @@ TEST_F(GlDeviceTest, FrontBufferCopyIsThePresentedFrame) {
     const uint8_t* p = static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4;
     return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
   };
-  EXPECT_EQ(at(0, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));    // blue, green, red, alpha
+  EXPECT_EQ(at(0, 0), (std::array<uint8_t, 4>{0, 0, 255, 255}));  // blue, green, red, alpha
   EXPECT_EQ(at(63, 63), (std::array<uint8_t, 4>{0, 0, 255, 255}));
-  EXPECT_EQ(at(70, 10), (std::array<uint8_t, 4>{0, 0, 0, 0}));      // beyond the window
+  EXPECT_EQ(at(70, 10), (std::array<uint8_t, 4>{0, 0, 0, 0}));  // beyond the window
   copy->UnlockRect();
   copy->Release();
   EXPECT_EQ(m_device->CreateImageSurface(8, 8, Format::X8R8G8B8, &copy), Result::Ok);

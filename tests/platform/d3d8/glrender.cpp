@@ -38,7 +38,8 @@ bool GlRenderTest::CreateDevice(const GlObjectOptions& options, Format depth) {
   p.backBufferFormat = Format::X8R8G8B8;
   p.enableAutoDepthStencil = true;
   p.autoDepthStencilFormat = depth;
-  Result r = m_object->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p, &m_device);
+  Result r =
+      m_object->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p, &m_device);
   if (Failed(r)) ADD_FAILURE() << "no GL device: " << m_object->LastError();
   return Succeeded(r);
 }
@@ -54,8 +55,8 @@ void GlRenderTest::UseVertexColour() {
 
 void GlRenderTest::DrawQuad(const std::vector<Vertex36>& quad) {
   ASSERT_EQ(m_device->SetVertexShader(kFvf36), Result::Ok);
-  ASSERT_EQ(m_device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 2, kQuadIndices, Format::Index16,
-                                             quad.data(), sizeof(Vertex36)),
+  ASSERT_EQ(m_device->DrawIndexedPrimitiveUP(PrimitiveType::TriangleList, 0, 4, 2, kQuadIndices,
+                                             Format::Index16, quad.data(), sizeof(Vertex36)),
             Result::Ok);
 }
 

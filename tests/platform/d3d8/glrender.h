@@ -28,7 +28,7 @@ std::vector<Vertex36> Quad(float x0, float y0, float x1, float y1, float z, uint
 extern const uint16_t kQuadIndices[6];
 
 class GlRenderTest : public testing::Test {
-protected:
+ protected:
   static constexpr uint32_t kSize = 64;
 
   void SetUp() override;
@@ -41,7 +41,9 @@ protected:
   void DrawQuad(const std::vector<Vertex36>& quad);
   // Presents and copies the front buffer: pixels as 0xAARRGGBB, row by row from the top.
   std::vector<uint32_t> PresentAndRead();
-  uint32_t Pixel(const std::vector<uint32_t>& image, uint32_t x, uint32_t y) const { return image[y * kSize + x]; }
+  uint32_t Pixel(const std::vector<uint32_t>& image, uint32_t x, uint32_t y) const {
+    return image[y * kSize + x];
+  }
 
   d3d8::Object* m_object = nullptr;
   d3d8::Device* m_device = nullptr;

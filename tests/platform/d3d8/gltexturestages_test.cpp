@@ -30,7 +30,9 @@ TEST(GlTextureMatrix, PairsTakeTheOffsetFromTheThirdRow) {
   EXPECT_FLOAT_EQ(out[0], 0.75f);
   EXPECT_FLOAT_EQ(out[1], 1.0f);
   EXPECT_FLOAT_EQ(out[3], 1.0f);
-  EXPECT_EQ(Apply(GlTextureStages::TextureMatrix(scroll, TextureTransform::Disable, 2), {0.5f, 0.5f, 0, 1})[0], 0.5f);
+  EXPECT_EQ(
+      Apply(GlTextureStages::TextureMatrix(scroll, TextureTransform::Disable, 2), {0.5f, 0.5f, 0, 1})[0],
+      0.5f);
 }
 
 // Three projected outputs divide by the third: GL's q takes it.
@@ -42,7 +44,8 @@ TEST(GlTextureMatrix, ProjectedCountThreeDividesByTheThirdOutput) {
   bias.m[3][1] = 0.5f;
   bias.m[3][2] = 1.0f;
   bias.m[3][3] = 1.0f;
-  GlMatrix m = GlTextureStages::TextureMatrix(bias, TextureTransform::Count3 | TextureTransform::Projected, 0);
+  GlMatrix m =
+      GlTextureStages::TextureMatrix(bias, TextureTransform::Count3 | TextureTransform::Projected, 0);
   std::array<float, 4> out = Apply(m, {0.5f, 0.5f, 2.0f, 1.0f});  // a generated position
   EXPECT_FLOAT_EQ(out[0] / out[3], 0.75f);
   EXPECT_FLOAT_EQ(out[1] / out[3], 0.25f);

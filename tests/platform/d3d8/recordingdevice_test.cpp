@@ -27,12 +27,13 @@ PresentParameters Windowed(uint32_t width, uint32_t height) {
 }  // namespace
 
 class RecordingDeviceTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     m_object = RecordingObject::Create();
     PresentParameters p = Windowed(640, 480);
-    ASSERT_EQ(m_object->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p, &m_base),
-              Result::Ok);
+    ASSERT_EQ(
+        m_object->CreateDevice(0, DeviceType::Hal, nullptr, Create::HardwareVertexProcessing, &p, &m_base),
+        Result::Ok);
     m_device = m_object->LastDevice();
     ASSERT_EQ(static_cast<Device*>(m_device), m_base);
   }
@@ -51,8 +52,9 @@ protected:
   }
   IndexBuffer* MakeIndexBuffer(std::initializer_list<uint16_t> indices) {
     IndexBuffer* ib = nullptr;
-    EXPECT_EQ(m_device->CreateIndexBuffer(uint32_t(indices.size() * 2), 0, Format::Index16, Pool::Managed, &ib),
-              Result::Ok);
+    EXPECT_EQ(
+        m_device->CreateIndexBuffer(uint32_t(indices.size() * 2), 0, Format::Index16, Pool::Managed, &ib),
+        Result::Ok);
     uint8_t* data = nullptr;
     EXPECT_EQ(ib->Lock(0, 0, &data, 0), Result::Ok);
     std::memcpy(data, indices.begin(), indices.size() * 2);
@@ -106,9 +108,9 @@ TEST_F(RecordingDeviceTest, LostDeviceRecoversThroughReset) {
     if (c.id == CallId::Present || c.id == CallId::TestCooperativeLevel || c.id == CallId::Reset)
       order.push_back(c.id);
   EXPECT_EQ(order, (std::vector<CallId>{CallId::Present, CallId::TestCooperativeLevel, CallId::Reset,
-                                         CallId::TestCooperativeLevel, CallId::Present, CallId::Reset,
-                                         CallId::TestCooperativeLevel, CallId::Reset,
-                                         CallId::TestCooperativeLevel, CallId::Present}));
+                                        CallId::TestCooperativeLevel, CallId::Present, CallId::Reset,
+                                        CallId::TestCooperativeLevel, CallId::Reset,
+                                        CallId::TestCooperativeLevel, CallId::Present}));
 }
 
 TEST_F(RecordingDeviceTest, ResetWaitsForSwapChainSurfacesAndCanBeRetried) {
@@ -204,7 +206,8 @@ TEST_F(RecordingDeviceTest, TextureSubRectLocks) {
   EXPECT_EQ(t->LockRect(0, &part, &unaligned, 0), Result::InvalidCall);
   t->Release();
 
-  ASSERT_EQ(m_device->CreateTexture(16, 16, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &t), Result::Ok);
+  ASSERT_EQ(m_device->CreateTexture(16, 16, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &t),
+            Result::Ok);
   EXPECT_EQ(t->LockRect(0, &part, nullptr, 0), Result::InvalidCall);  // render targets live on the backend
   t->Release();
 }
@@ -304,7 +307,8 @@ TEST_F(RecordingDeviceTest, StateValuesAreChecked) {
       {0, TextureStageState::ColorOp, 0, Result::InvalidCall},
       {0, TextureStageState::TexCoordIndex, TexCoord::CameraSpaceReflectionVector | 1, Result::Ok},
       {0, TextureStageState::TexCoordIndex, 8, Result::InvalidCall},
-      {0, TextureStageState::TextureTransformFlags, TextureTransform::Count3 | TextureTransform::Projected, Result::Ok},
+      {0, TextureStageState::TextureTransformFlags, TextureTransform::Count3 | TextureTransform::Projected,
+       Result::Ok},
       {0, TextureStageState::TextureTransformFlags, TextureTransform::Count1 | TextureTransform::Projected,
        Result::InvalidCall},
       {0, TextureStageState::AddressU, uint32_t(TextureAddress::Border), Result::Ok},
@@ -335,8 +339,9 @@ TEST_F(RecordingDeviceTest, LightsAndTheirLimit) {
 }
 
 TEST_F(RecordingDeviceTest, VertexShadersWithDeclarationsAndConstants) {
-  const VertexElement skinned[] = {{0, 0, DeclType::Float3}, {0, 1, DeclType::Float3}, {0, 2, DeclType::Color},
-                                   {0, 3, DeclType::Float3}, {0, 4, DeclType::Color},  {0, 5, DeclType::Float2}};
+  const VertexElement skinned[] = {{0, 0, DeclType::Float3}, {0, 1, DeclType::Float3},
+                                   {0, 2, DeclType::Color},  {0, 3, DeclType::Float3},
+                                   {0, 4, DeclType::Color},  {0, 5, DeclType::Float2}};
   const uint32_t program[] = {0xFFFE0101, 0x00000001, 0x0000FFFF};
   uint32_t handle = 0;
   ASSERT_EQ(m_device->CreateVertexShader(skinned, program, &handle, 0), Result::Ok);
@@ -374,8 +379,9 @@ TEST_F(RecordingDeviceTest, TargetsViewportAndClearAreChecked) {
   ASSERT_EQ(m_device->CreateImageSurface(16, 16, Format::A8R8G8B8, &image), Result::Ok);
   EXPECT_EQ(m_device->SetRenderTarget(image, nullptr), Result::InvalidCall);
   Texture* target = nullptr;
-  ASSERT_EQ(m_device->CreateTexture(1024, 1024, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &target),
-            Result::Ok);
+  ASSERT_EQ(
+      m_device->CreateTexture(1024, 1024, 1, Usage::RenderTarget, Format::X8R8G8B8, Pool::Default, &target),
+      Result::Ok);
   Surface *level = nullptr, *depth = nullptr;
   target->GetSurfaceLevel(0, &level);
   m_device->GetDepthStencilSurface(&depth);
@@ -440,18 +446,22 @@ TEST(RecordingObjectTest, ProfileDrivesQueriesAndDeviceCreation) {
   EXPECT_EQ(object->GetDeviceCaps(0, DeviceType::Ref, &caps), Result::NotAvailable);
   EXPECT_EQ(object->GetDeviceCaps(1, DeviceType::Hal, &caps), Result::InvalidCall);
   auto depth = [&](Format f) {
-    return object->CheckDeviceFormat(0, DeviceType::Hal, Format::X8R8G8B8, Usage::DepthStencil, ResourceType::Surface, f);
+    return object->CheckDeviceFormat(0, DeviceType::Hal, Format::X8R8G8B8, Usage::DepthStencil,
+                                     ResourceType::Surface, f);
   };
   EXPECT_EQ(depth(Format::D32), Result::Ok);
   object->Profile().depthFormats = {Format::D16};
   EXPECT_EQ(depth(Format::D32), Result::NotAvailable);
   EXPECT_EQ(depth(Format::D16), Result::Ok);
-  EXPECT_EQ(object->CheckDeviceFormat(0, DeviceType::Hal, Format::X8R8G8B8, 0, ResourceType::Texture, Format::V8U8),
-            Result::Ok);
-  EXPECT_EQ(object->CheckDeviceFormat(0, DeviceType::Hal, Format::A8R8G8B8, 0, ResourceType::Texture, Format::V8U8),
-            Result::InvalidCall);  // not a display format
+  EXPECT_EQ(
+      object->CheckDeviceFormat(0, DeviceType::Hal, Format::X8R8G8B8, 0, ResourceType::Texture, Format::V8U8),
+      Result::Ok);
+  EXPECT_EQ(
+      object->CheckDeviceFormat(0, DeviceType::Hal, Format::A8R8G8B8, 0, ResourceType::Texture, Format::V8U8),
+      Result::InvalidCall);  // not a display format
   auto samples = [&](uint32_t n) {
-    return object->CheckDeviceMultiSampleType(0, DeviceType::Hal, Format::X8R8G8B8, false, MultiSampleSamples(n));
+    return object->CheckDeviceMultiSampleType(0, DeviceType::Hal, Format::X8R8G8B8, false,
+                                              MultiSampleSamples(n));
   };
   EXPECT_EQ(samples(0), Result::Ok);
   EXPECT_EQ(samples(4), Result::Ok);
@@ -472,7 +482,7 @@ TEST(RecordingObjectTest, ProfileDrivesQueriesAndDeviceCreation) {
             Result::OutOfVideoMemory);
   ASSERT_EQ(object->CreateDevice(1, DeviceType::Hal, nullptr, Create::SoftwareVertexProcessing, &p, &device),
             Result::Ok);
-  EXPECT_EQ(p.backBufferCount, 1u);         // completed
+  EXPECT_EQ(p.backBufferCount, 1u);                 // completed
   EXPECT_EQ(p.backBufferFormat, Format::X8R8G8B8);  // the display's, in a window
   Caps deviceCaps;
   device->GetDeviceCaps(&deviceCaps);
@@ -488,7 +498,8 @@ TEST(RecordingObjectTest, PresentParametersAreChecked) {
     const char* what;
     void (*change)(PresentParameters*);
   } cases[] = {
-      {"windowed with an interval", [](PresentParameters* p) { p->presentationInterval = PresentInterval::One; }},
+      {"windowed with an interval",
+       [](PresentParameters* p) { p->presentationInterval = PresentInterval::One; }},
       {"copy with two buffers",
        [](PresentParameters* p) {
          p->swapEffect = SwapEffect::Copy;
@@ -500,7 +511,8 @@ TEST(RecordingObjectTest, PresentParametersAreChecked) {
          p->multiSampleType = MultiSampleSamples(2);
        }},
       {"four back buffers", [](PresentParameters* p) { p->backBufferCount = 4; }},
-      {"depth format not offered", [](PresentParameters* p) { p->autoDepthStencilFormat = Format::A8R8G8B8; }},
+      {"depth format not offered",
+       [](PresentParameters* p) { p->autoDepthStencilFormat = Format::A8R8G8B8; }},
       {"no size and no window", [](PresentParameters* p) { p->backBufferWidth = 0; }},
       {"back buffer format", [](PresentParameters* p) { p->backBufferFormat = Format::A4R4G4B4; }},
   };

@@ -36,10 +36,10 @@ TEST(VertexLayout, ComponentOffsetsOfTheRendererFormat) {
 }
 
 TEST(VertexLayout, DeclarationsMapRegistersAndStreams) {
-  const VertexElement weather[] = {{0, 0, DeclType::Float3}, {0, 1, DeclType::Float4}, {0, 2, DeclType::Float3},
-                                   {0, 3, DeclType::Color},  {0, 4, DeclType::Color},  {0, 5, DeclType::Color},
-                                   {0, 6, DeclType::Color},  {0, 7, DeclType::Color},  {0, 8, DeclType::Color},
-                                   {0, 9, DeclType::Color}};
+  const VertexElement weather[] = {
+      {0, 0, DeclType::Float3}, {0, 1, DeclType::Float4}, {0, 2, DeclType::Float3}, {0, 3, DeclType::Color},
+      {0, 4, DeclType::Color},  {0, 5, DeclType::Color},  {0, 6, DeclType::Color},  {0, 7, DeclType::Color},
+      {0, 8, DeclType::Color},  {0, 9, DeclType::Color}};
   VertexLayout l;
   ASSERT_TRUE(LayoutFromDeclaration(weather, &l));
   EXPECT_EQ(l.streamSize[0], 68u);
