@@ -53,20 +53,15 @@ void CSkeinDataExchange::UnsupportedLookup(uword, uword) { RaiseScriptException(
 
 OpaqueType_t* CSkeinDataExchange::ResolveReference(const char* name, const char* requestedType,
                                                    OpaqueFactory_t* maker) {
-  if (!maker) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(maker)) return nullptr;
   const Entry* thisGeom = nullptr;
   for (const Entry& entry : m_entries) {
     if (entry.kind != KindReference) continue;
     if (SameName(entry.name, name)) return maker->Create(entry.text.c_str(), entry.value);
     if (SameName(entry.name, ThisGeomRefName)) thisGeom = &entry;
   }
-  if (!thisGeom) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(thisGeom)) return nullptr;
+
   // A reference the scene did not fill binds to the script's own geom when it is an interface.
   uword bound = 0;
   if (IsInterfaceType(requestedType))

@@ -16,7 +16,7 @@
 // Object factories -------------------------------------------------------------------------------
 
 s32 ScriptEventFactory_t::GetMethodTableSize(const char*) {
-  CallFatalErrorHook();
+  Z_FAIL("events have no method table");
   return 0;
 }
 
@@ -146,7 +146,7 @@ OpaqueType_t* Process_t::Create(const char* typeName, uword datum) {
 void Process_t::ReleaseObject(OpaqueType_t* object) { m_factory.ReleaseObject(object); }
 
 OpaqueType_t* Process_t::CreateFromStream(const char*, SerialInfo_t*, OpaqueObjectSerialBuffer_t*) {
-  CallFatalErrorHook();
+  Z_FAIL("the buffer makes the process's objects from a stream");
   return nullptr;
 }
 
@@ -220,7 +220,7 @@ void Process_t::DeliverEvents() {
         Execute();
         LeaveEventHandler();
       }
-      if (event->GetRefCount() == 0) CallFatalErrorHook();
+      Z_CHECK(event->GetRefCount() > 0);
       NotifyEvent(event->GetEventName());
       event->Release();
     }
@@ -284,7 +284,7 @@ void Process_t::SwitchState(u32 state, bool runHandlers) { SwitchStateInternal(s
 
 void Process_t::SwitchStateInternal(u32 state, bool runHandlers, bool rebuildVariables) {
   // No switch may start from inside an entry or exit handler.
-  if (m_flags & StateHandlerActive) CallFatalErrorHook();
+  Z_CHECK(!(m_flags & StateHandlerActive));
   if (InSupervisorMode()) {
     m_pendingState = s32(state);
     return;
@@ -331,28 +331,19 @@ ScriptValue_t* Process_t::TypedVariable(u16 index) {
     stack = &m_stateVariables;
     position = 0xBFFF - s64(index);
   }
-  if (position < 0 || position >= stack->GetCount()) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(position >= 0 && position < stack->GetCount())) return nullptr;
   return &stack->At(u32(position));
 }
 
 bool Process_t::ReadDataWord(u32 offset, u32* value) {
-  if (!m_dataBegin || u64(offset) + 4 > u64(m_dataEnd - m_dataBegin)) {
-    *value = 0;
-    CallFatalErrorHook();
-    return false;
-  }
+  *value = 0;
+  if (!Z_CHECK(m_dataBegin && u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin))) return false;
   memcpy(value, m_dataBegin + offset, 4);
   return true;
 }
 
 bool Process_t::WriteDataWord(u32 offset, u32 value) {
-  if (!m_dataBegin || u64(offset) + 4 > u64(m_dataEnd - m_dataBegin)) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(m_dataBegin && u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin))) return false;
   memcpy(m_dataBegin + offset, &value, 4);
   return true;
 }
@@ -433,7 +424,7 @@ void Process_t::DumpAI() {
         host->Print("[%.2f] Note '%s'", double(record.time), record.note ? record.note : "");
         break;
       default:
-        CallFatalErrorHook();
+        Z_FAIL("a trace record is of a known kind");
         return;
     }
   }

@@ -78,7 +78,7 @@ bool Process_t::ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool
       }
     }
   }
-  CallFatalErrorHook();
+  Z_FAIL("the code offset lies in the image or one of its parents");
   return false;
 }
 
@@ -95,10 +95,9 @@ bool Process_t::Jump(s32 offset) {
 u32 Process_t::GetInstructionOffset() { return m_ip.image ? m_ip.image->GetCodeBase() + m_ip.position : 0; }
 
 bool Process_t::Fetch(void* out, u32 n) {
-  if (!m_ip.image || u64(m_ip.position) + n > m_ip.image->GetCodeLength()) {
+  if (!Z_CHECK(m_ip.image && u64(m_ip.position) + n <= m_ip.image->GetCodeLength())) {
     memset(out, 0, n);
     m_codeFault = true;
-    CallFatalErrorHook();
     return false;
   }
   memcpy(out, m_ip.image->GetCode() + m_ip.position, n);
@@ -117,9 +116,8 @@ const char* Process_t::InlineText() {
   u32 length = m_ip.image ? m_ip.image->GetCodeLength() : 0;
   const void* nul =
       code && m_ip.position < length ? memchr(code + m_ip.position, 0, length - m_ip.position) : nullptr;
-  if (!nul) {
+  if (!Z_CHECK(nul)) {
     m_codeFault = true;
-    CallFatalErrorHook();
     return "";
   }
   auto text = reinterpret_cast<const char*>(code + m_ip.position);
@@ -158,7 +156,7 @@ Process_t::Step Process_t::Nop() { return Continue; }
 Process_t::Step Process_t::Yield() { return EndRun; }
 
 Process_t::Step Process_t::Trap() {
-  CallFatalErrorHook();
+  Z_FAIL("the script reaches no trap instruction");
   return Continue;
 }
 

@@ -29,10 +29,7 @@ bool KeepsFloat(const char* typeName) {
 // Stack helpers ----------------------------------------------------------------------------------
 
 ScriptValue_t* Process_t::Top() {
-  if (m_dataStack.GetCount() == 0) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(m_dataStack.GetCount() > 0)) return nullptr;
   return &m_dataStack.At(m_dataStack.GetCount() - 1);
 }
 
@@ -54,10 +51,7 @@ bool Process_t::PopPayload(u32* value) {
 
 void Process_t::RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep) {
   u32 count = stack.GetCount();
-  if (u64(n) + keep > count) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(u64(n) + keep <= count)) return;
   u32 start = count - keep - n;
   for (u32 i = start; i < start + n; ++i) stack.At(i).Clear();
   for (u32 j = 0; j < keep && n > 0; ++j) {
@@ -127,9 +121,7 @@ Process_t::Step Process_t::CallNativeOnVariable() {
 Process_t::Step Process_t::NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName,
                                       u16 methodIndex, u32 callWord) {
   u32 results = callWord & 0xFF, arguments = (callWord >> 8) & 0xFF;
-  if (arguments > m_dataStack.GetCount()) {
-    CallFatalErrorHook();
-  } else {
+  if (Z_CHECK(arguments <= m_dataStack.GetCount())) {
     u32 argumentStart = m_dataStack.GetCount() - arguments;
     m_dataStack.PushCopies(ScriptValue_t(), results);
     if (m_dataStack.GetCount() == argumentStart + arguments + results) {
@@ -165,10 +157,7 @@ Process_t::Step Process_t::Cast() {
   switch (top->GetTag()) {
     case ScriptValue_t::TagObject: {
       OpaqueType_t* object = top->GetObject();
-      if (!object) {
-        CallFatalErrorHook();
-        return Continue;
-      }
+      if (!Z_CHECK(object)) return Continue;
       object->AddRef();
       m_dataStack.Pop();
       ScriptValueRange_t range(&m_dataStack, m_dataStack.GetCount(), 0);
@@ -183,7 +172,7 @@ Process_t::Step Process_t::Cast() {
       CastFloat(*top, typeName);
       return Continue;
     default:
-      CallFatalErrorHook();
+      Z_FAIL("the value to cast is an object, an integer or a float");
       return Continue;
   }
 }
@@ -214,10 +203,8 @@ void Process_t::CastFloat(ScriptValue_t& value, const char* typeName) {
 // A new object of the type converts the value on the stack top through its "=Type" method.
 void Process_t::CastByConstructor(const char* typeName) {
   OpaqueType_t* object = Create(typeName, 0);
-  if (!object) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(object)) return;
+
   m_dataStack.PushCopies(ScriptValue_t(), 1);
   u32 count = m_dataStack.GetCount();
   if (count >= 2) {

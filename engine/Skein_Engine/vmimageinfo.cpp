@@ -72,10 +72,7 @@ const char* VMImageInfo_t::GetName() const {
 }
 
 s32 VMImageInfo_t::GetFunction(u32 index) const {
-  if (index >= m_functions.count) {
-    CallFatalErrorHook();
-    return -1;
-  }
+  if (!Z_CHECK(index < m_functions.count)) return -1;
   return s32(U32At(m_functions.position + 4 * index));
 }
 
@@ -297,10 +294,8 @@ const char* VMImageInfo_t::GetCommonString(u32 index) {
   VMImageInfo_t* image = this;
   while (image->m_strings.offsets.count == 0 || index < image->m_strings.firstIndex) {
     image = image->m_parent;
-    if (!image) {
-      CallFatalErrorHook();
-      return nullptr;
-    }
+    // The first image of the chain holds the lowest string indices.
+    if (!Z_CHECK(image)) return nullptr;
   }
   u32 i = index - image->m_strings.firstIndex;
   if (i >= image->m_strings.offsets.count) {
@@ -392,10 +387,7 @@ u32 VMImageInfo_t::GetDataSize() {
 
 s32 VMImageInfo_t::FindHandler(u32 tableNumber, u16 eventId) {
   auto table = m_handlerMaps.find(tableNumber);
-  if (table == m_handlerMaps.end()) {
-    CallFatalErrorHook();
-    return NoHandler;
-  }
+  if (!Z_CHECK(table != m_handlerMaps.end())) return NoHandler;
   auto handler = table->second.find(eventId);
   if (handler == table->second.end()) handler = table->second.find(0);
   return handler == table->second.end() ? NoHandler : handler->second;
@@ -428,7 +420,6 @@ void VMImageInfo_t::DumpCommonStrings() {
 }
 
 const char* VMImageInfo_t::GetSectionKindName(u32 kind) {
-  if (kind < std::size(SectionKindNames)) return SectionKindNames[kind];
-  CallFatalErrorHook();
-  return "";
+  if (!Z_CHECK(kind < std::size(SectionKindNames))) return "";
+  return SectionKindNames[kind];
 }

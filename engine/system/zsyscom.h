@@ -119,6 +119,12 @@ bool ZCheckFailed(const char* condition, const char* file, int line);
 // the condition held, for `if (!Z_CHECK(p)) return false;`.
 #define Z_CHECK(cond) (static_cast<bool>(cond) || ZCheckFailed(#cond, __FILE__, __LINE__))
 
+// Reports a failure that has no condition of its own to test (an operation the class does not
+// provide, a case that cannot occur) through ZCheckFailed; the text says what should have held, as
+// a condition would ("the type loads itself"). Answers false.
+
+#define Z_FAIL(what) ZCheckFailed(what, __FILE__, __LINE__)
+
 // Logging for code that may also run before the log channel exists or after it is gone (static
 // initialisers, teardown): the message is dropped without a channel.
 #define ZLOG(...) (SysCom ? SysCom->SetSource(ZSRC)->Printf(__VA_ARGS__) : void())

@@ -36,9 +36,12 @@ class ScopedFatalHook {
   explicit ScopedFatalHook(Mode mode = Throw);
   ~ScopedFatalHook();
   int calls() const;
+  // The failed condition of every call so far, in order; empty texts for bare CallFatalErrorHook.
+  const std::vector<std::string>& checks() const;
 
  private:
   void (*m_previous)();
+  Mode m_previousMode;
 };
 
 // Captures what the log channel writes while the object lives.

@@ -106,7 +106,7 @@ TEST_F(OpaqueUserTypeTest, InitFieldsFromASignature) {
 
   RecordRef small(2);
   small.r->InitFields(signature, &m_factories.strings);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"signature.GetTypeCount() <= m_fields.GetCount()"});
 }
 
 TEST_F(OpaqueUserTypeTest, NestedRecordSavesInnerFirstAndReloads) {
@@ -208,7 +208,7 @@ TEST_F(OpaqueUserTypeTest, OverlongSavedEventNameIsRefused) {
   ScriptValueArray_t values(1);
   values.Push()->TakeObject(event);
   SaveAndReload(values, {event});
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"strlen(name.c_str()) <= MaxSavedEventName"});
 }
 
 TEST_F(OpaqueUserTypeTest, RecordFactoryMakesButCannotReadBack) {
