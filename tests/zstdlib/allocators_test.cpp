@@ -179,6 +179,7 @@ TEST(RangeAlloc, ReserveSplitsAPiece) {
 TEST(RangeAlloc, EmptyRangeCallsTheHook) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   RANGEALLOC r(5, 5, 2);
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"start < end"});
+
   EXPECT_EQ(r.Alloc(1), RANGEALLOC::NoRange);
 }
