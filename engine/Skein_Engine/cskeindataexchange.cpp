@@ -61,7 +61,6 @@ OpaqueType_t* CSkeinDataExchange::ResolveReference(const char* name, const char*
     if (SameName(entry.name, ThisGeomRefName)) thisGeom = &entry;
   }
   if (!Z_CHECK(thisGeom)) return nullptr;
-
   // A reference the scene did not fill binds to the script's own geom when it is an interface.
   uword bound = 0;
   if (IsInterfaceType(requestedType))

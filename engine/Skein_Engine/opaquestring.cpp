@@ -206,7 +206,6 @@ void OpaqueString_t::PushCopy(ScriptValueRange_t* range) {
 
 void OpaqueString_t::RegisterMethods(OpaqueMethodList_t* list) {
   Z_CHECK(RegisterMethodDefs(list, s_methods, StringMethods, std::size(StringMethods)));
-
   OpaqueType_t::RegisterMethods(list);
 }
 

@@ -284,7 +284,6 @@ Process_t::Step Process_t::EndCritical() {
 Process_t::Step Process_t::Spawn() {
   s32 state = Operand<s32>();
   if (!Z_CHECK(m_vm)) return Continue;
-
   m_vm->SpawnThread(this, u32(state));
   return Continue;
 }

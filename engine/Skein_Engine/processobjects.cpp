@@ -204,7 +204,6 @@ void Process_t::CastFloat(ScriptValue_t& value, const char* typeName) {
 void Process_t::CastByConstructor(const char* typeName) {
   OpaqueType_t* object = Create(typeName, 0);
   if (!Z_CHECK(object)) return;
-
   m_dataStack.PushCopies(ScriptValue_t(), 1);
   u32 count = m_dataStack.GetCount();
   if (count >= 2) {

@@ -74,7 +74,6 @@ void ScriptEvent_t::ResetArgs() {
 
 void ScriptEvent_t::SetEventName(const char* name) {
   if (!Z_CHECK(g_eventNames)) return;
-
   m_eventId = g_eventNames->GetId(name);
 }
 

@@ -19,7 +19,6 @@ ScriptEventArgsFactory_t* ScriptEventManager_t::GetFactory(u16 eventId) const {
 
 void ScriptEventManager_t::PostEvent(Process_t* process, u16 eventId, void* datum) {
   if (!Z_CHECK(m_vm && m_vm->IsProcessAlive(process))) return;
-
   ScriptEventArgsFactory_t* factory = GetFactory(eventId);
   if (!factory) return;
   if (ScriptEvent_t* event = factory->CreateEvent(process, eventId, datum))

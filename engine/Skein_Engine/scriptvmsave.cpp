@@ -87,7 +87,6 @@ bool ScriptVM_t::LoadProcessRecord(SerialInfo_t* stream, OpaqueObjectSerialBuffe
     Process_t* parent =
         u64(first) + parentIndex < m_processes.size() ? m_processes[first + parentIndex] : nullptr;
     Z_CHECK(parent);
-
     // The saved record holds the state the thread's handlers left; they do not run again.
     if (parent) process = new Process_t(parent, state, false);
     if (process) process->GetParent()->AddThread(process);

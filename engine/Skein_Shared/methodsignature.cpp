@@ -47,7 +47,6 @@ void MethodSignature_t::Parse(const char* text) {
     while (IsSeparator(*param)) ++param;
     // Every type is followed by its parameter's name.
     if (!Z_CHECK(*param)) return;
-
     p = TokenEnd(param);
     if (RunTimeTypeEntry_t* type = LookUpOrInt(typeName)) AddType(type);
   }

@@ -30,7 +30,6 @@ u32 ScriptHandleTable_t::Add(const void* pointer) {
     Z_FAIL("a script handle slot is free");
     return NullHandle;
   }
-
   Slot& s = m_slots[slot];
   s.pointer = pointer;
   u32 handle = MakeHandle(slot, s.serial);

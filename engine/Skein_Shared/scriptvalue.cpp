@@ -302,7 +302,6 @@ ScriptValueRange_t::ScriptValueRange_t(ScriptValueArray_t* array, u32 start, u32
 
 ScriptValue_t& ScriptValueRange_t::AtOffset(u32 n) {
   if (!Z_CHECK(n < m_count && m_array && u64(m_start) + n < m_array->GetCount())) return FailedSlot();
-
   return m_array->At(m_start + n);
 }
 

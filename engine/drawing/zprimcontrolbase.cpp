@@ -33,10 +33,7 @@ u32 ZPrimControlBase::Add(std::unique_ptr<Primitive> primitive) {
 }
 
 u32 ZPrimControlBase::CreateLight(u32 kind) {
-  if (kind >= LIGHTKIND_CONSTANT) {
-    CallFatalErrorHook();
-    return 0;
-  }
+  if (!Z_CHECK(kind < LIGHTKIND_CONSTANT)) return 0;
   auto light = std::make_unique<Primitive>();
   light->isLight = true;
   light->lightKind = kind;

@@ -407,7 +407,8 @@ void ZBaseGeom::PostLoad2() {
 
 void ZBaseGeom::SetDebugDisplay(bool on) {
   if (!m_owner) {
-    if (on) CallFatalErrorHook();
+    // A node without its geom has no display to switch on.
+    Z_CHECK(!on);
     return;
   }
   m_owner->SetDebugDisplay(on);
@@ -416,10 +417,7 @@ void ZBaseGeom::SetDebugDisplay(bool on) {
 u32 ZBaseGeom::GetDebugFlags() const { return m_owner ? m_owner->GetFlags() : 0; }
 
 void ZBaseGeom::SetDebugFlags(u32 value, u32 mask) {
-  if (!m_owner) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(m_owner)) return;
   m_owner->SetFlags(value, mask);
 }
 

@@ -143,7 +143,7 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
     MakeSceneLightLists(walk);
     LinkSceneObjects(walk);
   }
-  if (!m_geomStore->LoadResourceTables(packed, packedSize)) CallFatalErrorHook();
+  Z_CHECK(m_geomStore->LoadResourceTables(packed, packedSize));
   // A world file finds the lights of its nodes as they are asked for.
   if (IsWorldFileScene()) RecreateListUser(created);
 }
@@ -209,11 +209,8 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
   u32 flags = node->GetFlags() | (wordFlags & InitialFlagBits);
   if (flags & LightListFlags) flags |= LightListFlags;
   if (walk.dynamic && (flags & ZBaseGeom::Dynamic)) {
-    if (walk.dynamic->count >= ZDynamicNodeList::Capacity) {
-      CallFatalErrorHook();
-    } else {
+    if (Z_CHECK(walk.dynamic->count < ZDynamicNodeList::Capacity))
       walk.dynamic->entries[walk.dynamic->count++] = {RefFromNode(node), flags};
-    }
     flags &= ~(ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign);
   }
   node->ModifyFlags(flags, ~flags);
@@ -240,18 +237,10 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
     ForbidEventCreation();
   }
   if (u32 block = scene.Field(index, ZPackedScene::Properties)) {
-    if (walk.properties.size() >= MaxPropertyBlocks) {
-      CallFatalErrorHook();
-    } else {
-      walk.properties.emplace_back(index, block);
-    }
+    if (Z_CHECK(walk.properties.size() < MaxPropertyBlocks)) walk.properties.emplace_back(index, block);
   }
   if (u32 block = scene.Field(index, ZPackedScene::Script); block && !m_restoringSaveGame) {
-    if (walk.scripts.size() >= MaxScripts) {
-      CallFatalErrorHook();
-    } else {
-      walk.scripts.emplace_back(index, block);
-    }
+    if (Z_CHECK(walk.scripts.size() < MaxScripts)) walk.scripts.emplace_back(index, block);
   }
   walk.geomRefs[index] = RefFromNode(node);
 }

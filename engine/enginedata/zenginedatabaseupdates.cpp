@@ -182,10 +182,7 @@ ZEventBase* ZEngineDataBase::CreateGeomCallEvent(ZGEOM* geom) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Creating Geom Call Event when event creation is locked!!!");
   u32 size = std::max<u32>(64, sizeof(ZEventBase));
   void* memory = m_geomStore ? m_geomStore->EventAlloc(size) : EventAlloc(size);
-  if (!memory) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(memory)) return nullptr;
   auto* object = new (memory) ZEventBase();
   object->SetNextDue(Now());
   object->SetOwnerRef(RefFromGeom(geom));

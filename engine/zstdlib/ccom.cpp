@@ -571,7 +571,6 @@ bool CGlobalCom::GetNameByIndex(char* dest, u32 destSize, int n) {
     CComRecord* record = At(offset);
     if (!record->live || index++ != n) continue;
     if (!Z_CHECK(dest && destSize >= record->nameSize + 1)) return false;
-
     memcpy(dest, record->Name(), record->nameSize);
     dest[record->nameSize] = 0;
     return true;

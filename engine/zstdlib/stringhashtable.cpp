@@ -155,7 +155,6 @@ int StringHashTable::GetFlatSize() {
   for (ZRBNode* node = m_tree.Minimum(m_tree.Root()); node; node = m_tree.Successor(node)) {
     auto* bucket = reinterpret_cast<LINKREFTAB*>(ZRBTreeMap::Value(node));
     if (!Z_CHECK(bucket)) return size;
-
     size += 8;
     REFTABITER it;
     bucket->StartLoop(&it);

@@ -60,7 +60,6 @@ bool AnimNextFraction(const ZAnimBitTable& keyToFrame, const ZAnimKeyAt& at, flo
                       float* fraction) {
   u32 next = keyToFrame.Entry(at.key + 1);
   if (!Z_CHECK(next > f && at.key != std::numeric_limits<u32>::max())) return false;
-
   *fraction = (t - float(at.frame)) / float(next - at.frame);
   return true;
 }

@@ -258,7 +258,6 @@ bool ZAnimFile::ReadRotKey(const u8* track, u32 key, ZQuat* rotation) const {
   u32 size = (TrackFlags(track) & ANIMTRACK_ROT16) ? 8 : 4;
   u64 at = u64(TrackRotKeys(track)) + u64(key) * size;
   if (!Z_CHECK(m_rotKeys.Holds(at, size))) return false;
-
   *rotation = size == 8 ? AnimReadQuat16(m_rotKeys.data + at) : AnimReadQuat8(m_rotKeys.data + at);
   return true;
 }

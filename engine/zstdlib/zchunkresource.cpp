@@ -35,7 +35,6 @@ void ZChunkResource::FreeTracks() {
 
 bool ZChunkResource::Start(const void* chunk, bool loop, float speed) {
   Z_CHECK(speed >= 0.0f);
-
   m_speed = speed;
   m_loop = loop;
   LoadFromChunk(chunk);

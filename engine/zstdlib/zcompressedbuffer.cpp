@@ -51,7 +51,6 @@ void ZCompressedBuffer::WriteHeader() {
 
 bool ZCompressedBuffer::StoreRaw(const void* source, u32 length, u32 capacity) {
   if (!Z_CHECK(capacity >= HeaderSize && capacity - HeaderSize >= length)) return false;
-
   if (length) memcpy(m_buffer + HeaderSize, source, length);
   m_raw = true;
   m_storedLength = HeaderSize + length;

@@ -173,7 +173,6 @@ TEST_F(SaveStreamTest, EachSideRefusesTheOther) {
   checks.push_back("the reserved operation is not called");
   checks.resize(checks.size() + 10, "a load stream is only read");
   EXPECT_EQ(m_fatal.checks(), checks);
-
   EXPECT_TRUE(Written().empty());
   EXPECT_EQ(inPlace, nullptr);
   EXPECT_EQ(i, 0);

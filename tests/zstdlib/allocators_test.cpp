@@ -180,6 +180,5 @@ TEST(RangeAlloc, EmptyRangeCallsTheHook) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   RANGEALLOC r(5, 5, 2);
   EXPECT_EQ(hook.checks(), std::vector<std::string>{"start < end"});
-
   EXPECT_EQ(r.Alloc(1), RANGEALLOC::NoRange);
 }

@@ -531,7 +531,6 @@ TEST_F(DataBlockTest, DamagedBlocksEndWithAnError) {
     EXPECT_EQ(blk.GetType(), DBLK_END);
     EXPECT_TRUE(log.Contains("ERROR: DBLK damaged")) << log.text();
     EXPECT_CHECK_FAILS(blk.GetInts(&value, 1), "the entry is of the type asked for");
-
     blk.SkipEntry();
     EXPECT_EQ(blk.GetOffset(), blk.GetSize());
     blk.Rewind();
