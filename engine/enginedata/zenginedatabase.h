@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/enginedata/timerqueue.h"
+#include "engine/system/zsyscom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
@@ -48,8 +49,10 @@ class ZPendingAction {
 };
 
 // Thrown by the fatal-error hook while a scene loads: the load ends where the error arose and is
-// taken down where the scene requests are processed.
-struct ZSceneLoadAborted {};
+// taken down where the scene requests are processed, which reports the failed check it carries.
+struct ZSceneLoadAborted {
+  ZCheckSite check;  // empty texts when the hook was called without a check
+};
 
 // The nodes a scene load makes dynamic once every object exists: GeomRef and the node's flags.
 struct ZDynamicNodeList {

@@ -43,6 +43,15 @@ bool ZEngineDataBase::s_switchingToErrorScene = false;
 
 namespace {
 
+// The failed check that ended a load, for its report: " at the failed check <condition>
+// (<file>:<line>)", or nothing when the hook was called without a check.
+std::string AtCheck(const ZSceneLoadAborted& aborted) {
+  const ZCheckSite& check = aborted.check;
+  if (!check.condition) return {};
+  return std::string(" at the failed check ") + check.condition + " (" + check.file + ":" +
+         std::to_string(check.line) + ")";
+}
+
 constexpr s32 SceneGeomStoreReserve = 262144;
 constexpr u32 PrimitiveRoom = 393216;
 constexpr u32 TextureColour = 0xE0E0;
@@ -93,7 +102,7 @@ u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free f
 
 // Load nesting and the fatal-error hook -------------------------------------------------------------
 
-void ZEngineDataBase::LoadFatalErrorHook() { throw ZSceneLoadAborted{}; }
+void ZEngineDataBase::LoadFatalErrorHook() { throw ZSceneLoadAborted{CurrentFailedCheck()}; }
 
 void ZEngineDataBase::AbortLoad() {
   CallFatalErrorHook();
@@ -177,8 +186,9 @@ void ZEngineDataBase::ProcessSceneRequests(int) {
   } end{this};
   try {
     ProcessPopRequests();
-  } catch (const ZSceneLoadAborted&) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a scene was popped");
+  } catch (const ZSceneLoadAborted& aborted) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a scene was popped%s",
+                                    AtCheck(aborted).c_str());
   }
   ProcessPushRequests();
 }
@@ -210,7 +220,7 @@ bool ZEngineDataBase::ProcessPushRequests() {
       bool pushed = false;
       try {
         // A pop request behind a loaded scene is an internal error.
-        if (!record->push) AbortLoad();
+        if (!Z_CHECK(record->push)) throw ZSceneLoadAborted{};
         record->active = 0;
         pushed = true;
         ExecutePushScene(record);
@@ -220,7 +230,9 @@ bool ZEngineDataBase::ProcessPushRequests() {
           AbandonSceneLoad(record, true);
           return false;
         }
-      } catch (const ZSceneLoadAborted&) {
+      } catch (const ZSceneLoadAborted& aborted) {
+        SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while scene %s was loaded%s", record->name,
+                                        AtCheck(aborted).c_str());
         AbandonSceneLoad(record, pushed);
         return true;
       }
@@ -237,8 +249,9 @@ void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
   // The failed scene goes at once, and the scene below it comes back; then the error scene.
   try {
     if (pushed) ExecutePopScene(record);
-  } catch (const ZSceneLoadAborted&) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a failed scene was taken down");
+  } catch (const ZSceneLoadAborted& aborted) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a failed scene was taken down%s",
+                                    AtCheck(aborted).c_str());
   }
   m_sceneList.RemoveRecord(reinterpret_cast<uword*>(record) - 1);
   SwitchToErrorScene();
