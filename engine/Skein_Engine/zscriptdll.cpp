@@ -25,7 +25,7 @@ const char* const PlotHelp =
 
 // The engine message id of the name; 0 without an engine database.
 u16 RegisterMessage(const char* name) {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database && name ? database->RegisterMessageName(name, 0, ZSRC) : 0;
 }
 

@@ -188,7 +188,7 @@ void EventList::Merge() {
 void EventList::FrameUpdate() {
   Merge();
   m_updating = 1;
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
   bool paused = database && database->IsPaused();
   ZEventBase* filter = database ? database->GetTimerFilter() : nullptr;

@@ -22,7 +22,7 @@ constexpr u32 KeptOnCopy = ZBaseGeom::SceneNode | ZBaseGeom::RoomObjects;
 constexpr u32 TakenOnCopy = 0xB73BA3FF;
 
 ListUser* LightLists() {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetListUser() : nullptr;
 }
 
@@ -38,10 +38,8 @@ ZBaseGeom::ZBaseGeom() {
   m_flags = LightChanged;
 }
 
-ZEngineDataBase* ZBaseGeom::DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 GeomBuffer* ZBaseGeom::Store() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetGeomStore() : nullptr;
 }
 
@@ -76,7 +74,7 @@ bool ZBaseGeom::CanHaveRuntimeLightList() const {
 
 void ZBaseGeom::ModifyLightList(u32 set, u32 clear) {
   // Nodes of the loaded scene come with their light lists; run-time objects get lists of their own.
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database || database->IsWorldFileScene() || !database->IsRuntimeCreation()) return;
   if (set & HasLightList) {
     if (!Has(HasLightList | SceneNode) && CanHaveRuntimeLightList()) {
@@ -284,7 +282,7 @@ void ZBaseGeom::CopyFrom(ZBaseGeom* other) {
   SetPrimitive(other->m_primitive);
   u32 flags = (m_flags & KeptOnCopy) | (other->m_flags & TakenOnCopy);
   ModifyFlags(flags, flags ^ ~InDynamicGroup);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && !database->IsWorldFileScene()) {
     if (m_lightList) {
       ChangeFlags(LightChanged, 0);

@@ -63,12 +63,12 @@ u16 ZEngineDataBase::AddGeomResource(uword, uword) {
 }
 
 uword ZEngineDataBase::SoundQuery(uword value) {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZDllSoundWintel* sound = EngineSoundModule();
   return sound ? sound->GetSoundObject(value) : 0;
 }
 
 uword ZEngineDataBase::SoundQuery2(uword value) {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZDllSoundWintel* sound = EngineSoundModule();
   return sound ? sound->NextSoundObjectLink(value) : 0;
 }
 

@@ -215,7 +215,7 @@ void ZEngineDataBase::DeleteEvent(ZGEOM* geom, ZEventBase* routine) {
 void ZEngineDataBase::InstallProfileLinks() {
   ZProfileLinks links;
   links.geomName = [](u32 ref) -> const char* {
-    ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+    ZEngineDataBase* database = EngineDataBase();
     ZGEOM* geom = database ? database->GeomFromRef(s32(ref)) : nullptr;
     return geom ? (geom->GetName() ? geom->GetName() : "") : nullptr;
   };

@@ -38,7 +38,7 @@ void ZUSERLIGHT::ReadProperties(DBLK* block) {
   } else if (m_type >= Omni && m_type <= SpotSquare) {
     MakePrimitive();
   }
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->GetListUser()) {
     GetBounds();
     SetChanged(true);

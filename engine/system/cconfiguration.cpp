@@ -202,7 +202,7 @@ void CConfiguration::FromString(const char* text) {
 // Definitions -------------------------------------------------------------------------------------
 
 void CConfiguration::ApplyDefinitions() {
-  ZInputActions* actions = SysInterface ? SysInterface->GetInputActions() : nullptr;
+  ZInputActions* actions = EngineInputActions();
   if (!actions) return;
   std::vector<ActionDefinition> list;
   list.reserve(m_definitions.size());
@@ -542,7 +542,7 @@ void CConfiguration::Initialise() {
 }
 
 void CConfiguration::ApplyVolumes() {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (!sound) return;
   sound->SetGroupVolume(0, m_soundEffectsVolume, ModeUserSetting);
   sound->SetGroupVolume(1, m_musicVolume, ModeUserSetting);
@@ -556,7 +556,7 @@ void CConfiguration::SetVolume(int* field, const char* option, int volume, int g
   if (*field == volume) return;
   *field = volume;
   SetIntOption(option, volume);
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (!sound) return;
   sound->SetGroupVolume(group, volume, ModeUserSetting);
   if (secondGroup >= 0) sound->SetGroupVolume(secondGroup, volume, ModeUserSetting);

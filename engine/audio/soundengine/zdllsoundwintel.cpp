@@ -58,7 +58,7 @@ ZSoundObject* ZDllSoundWintel::AllocSourceRecord() {
 }
 
 bool ZDllSoundWintel::StartSource(u32 handle) {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   ZSoundObject* record = database ? database->GetSoundSource(handle) : nullptr;
   return record && record->inUse;
 }
@@ -109,6 +109,6 @@ void ZDllSoundWintel::InstallSoundGraph(u8* data, s32) {
 }
 
 void PauseAllSoundBuffers() {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZDllSoundWintel* sound = EngineSoundModule();
   if (sound) sound->SendCommand(SYNTHCMD_PAUSEALLBUFFERS);
 }
