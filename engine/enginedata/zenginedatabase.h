@@ -18,6 +18,7 @@ class CComClient;
 class CConsoleCommand;
 class DBLK;
 struct PackedSceneWalk;
+struct SceneLoadParts;
 class ZPackedScene;
 struct SceneRecord;
 class EventList;
@@ -425,6 +426,17 @@ class ZEngineDataBase {
   void FreeCollisionParts();
   // The packed geoms block of the gms part, decompressed unless the scene is a world file.
   u8* LoadPackedGeoms(u32* size);
+  // The steps of AllocSequence, in order.
+  void PrepareForLoad(SceneLoadParts& parts);
+  void ReadRequiredParts(SceneLoadParts& parts);
+  void ReadOptionalParts(SceneLoadParts& parts);
+  void ReadPackedGeoms(SceneLoadParts& parts);
+  void MountGeometryFiles(SceneLoadParts& parts);
+  void HandOverSound(SceneLoadParts& parts);
+  void HandOverPrimitives(SceneLoadParts& parts);
+  void BuildSceneTree(SceneLoadParts& parts);
+  void AssignRoomsOfDynamicNodes(const ZDynamicNodeList& dynamic);
+  void StartScene(SceneLoadParts& parts);
   // Creation steps.
   void CreateSceneObject(PackedSceneWalk& walk, u32 index);
   void AttachSceneScripts(PackedSceneWalk& walk);
