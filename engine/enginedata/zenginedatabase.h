@@ -439,6 +439,16 @@ class ZEngineDataBase {
   void StartScene(SceneLoadParts& parts);
   // Creation steps.
   void CreateSceneObject(PackedSceneWalk& walk, u32 index);
+  // The steps of CreateSceneObject, in order. NextSceneNode answers null when the record has no
+  // node (its level's nodes could not be allocated).
+  ZBaseGeom* NextSceneNode(PackedSceneWalk& walk, u32 index);
+  bool OpenSceneLevel(PackedSceneWalk& walk, s32 levelIndex);
+  ZGEOM* MakeSceneGeom(const ZPackedScene& scene, u32 index, ZBaseGeom* node);
+  void PlaceSceneNode(const ZPackedScene& scene, u32 index, ZBaseGeom* node, u32 primitive);
+  void SetSceneNodeFlags(PackedSceneWalk& walk, u32 index, ZBaseGeom* node);
+  void ApplySceneGroup(PackedSceneWalk& walk, u32 index, ZGEOM* owner);
+  void CreateSceneRoutines(const ZPackedScene& scene, u32 index, ZGEOM* owner);
+  void NoteSceneBlocks(PackedSceneWalk& walk, u32 index);
   void AttachSceneScripts(PackedSceneWalk& walk);
   void ReadSceneProperties(PackedSceneWalk& walk);
   void ReadSceneDefines(PackedSceneWalk& walk);
