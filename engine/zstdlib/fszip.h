@@ -8,10 +8,12 @@
 // record's fields for the hidden directory).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/system/zsyscom.h"
 #include "engine/zstdlib/iofilesystem.h"
 
 class IOFSAccess_t;
@@ -66,7 +68,10 @@ class FsZip_t : public IOArchive_t {
   virtual void SetLevel(int level) { m_level = level; }
   virtual void ShowNewMembers() { m_hideNewMembers = false; }
   virtual void HideNewMembers() { m_hideNewMembers = true; }
+  // Copies every member of the archive at the path; false (and the error flag) when one of them
+  // could not be copied, which the log names.
   virtual bool AddArchive(const char* path);
+  // Whether a write or a copy into the archive failed since it was opened.
   virtual bool HasError() { return m_error; }
 
   const char* GetName() const { return m_name.empty() ? nullptr : m_name.c_str(); }
@@ -107,17 +112,29 @@ class FsZip_t : public IOArchive_t {
     std::string name;
   };
   // One step of a directory walk: the record, its name; false from the visitor ends the walk.
-  using DirectoryVisitor = bool (*)(void* context, const Member& member, const std::string& name);
+  using DirectoryVisitor = std::function<bool(const Member& member, const std::string& name)>;
   enum class Walk { Done, Stopped, Broken };
+  // Where the reader found the archive damaged: the file offset and what it met there.
+  struct Damage {
+    const char* what = "";
+    u64 offset = 0;
+  };
 
   bool IsWritable() const { return m_mode == ModeCreate || m_mode == ModeAppend; }
   bool IsInvalid(u32 directoryPosition) const;
   u32 DirectoryStart() const;
   void FindEndRecords();
-  Walk WalkDirectory(u32 start, bool skipInvalid, DirectoryVisitor visit, void* context);
+  Walk WalkDirectory(u32 start, bool skipInvalid, const DirectoryVisitor& visit);
   bool ReadDirectory();
   bool Lookup(const char* name, bool needPosition, Member* member);
+  // Notes the damage for its report; answers Walk::Broken.
+  Walk Broken(const char* what, u64 offset);
+  // Every report of damage: "<prefix> <archive> at offset <n> (<what>)".
+  void LogDamage(const char* prefix) const;
+  // Damage met after the archive was opened: logged, then the fatal-error hook.
   void ReportBroken();
+  // A write or a copy into the archive failed: the message is logged and the error flag set.
+  void WriteFailed(const char* format, ...) ZPRINTF_LIKE(2, 3);
   void InvalidateAt(const char* name, u32 directoryPosition);
   std::vector<Entry> NormalEntries();
 
@@ -159,6 +176,7 @@ class FsZip_t : public IOArchive_t {
   std::vector<Entry> m_entries;
   std::vector<Entry> m_hiddenEntries;
   std::unordered_set<u32> m_invalid;  // directory positions of members that no longer count
+  Damage m_damage;                    // where the last damage was found
   // Member index: name (without regard to case) to a Member record; the records are kept for freeing.
   StringHashTable* m_index = nullptr;
   REFTAB* m_indexRecords = nullptr;

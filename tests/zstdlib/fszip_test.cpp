@@ -244,7 +244,10 @@ TEST_F(FsZipTest, CopiesAnotherArchiveWithItsStamps) {
   target.SetLevel(9);
   EXPECT_TRUE(target.AddArchive(dir.File("source.zip").c_str()));
   EXPECT_TRUE(target.AddFile(dir.File("disk.txt").c_str(), "disk\\file.txt"));
+  EXPECT_FALSE(target.HasError());
   EXPECT_FALSE(target.AddFile(dir.File("absent.txt").c_str(), "absent.txt"));
+  EXPECT_TRUE(target.HasError());
+  EXPECT_TRUE(log.Contains("ZIPFS: Cannot read file '" + dir.File("absent.txt") + "'"));
   target.Flush();
 
   FsZip_t copy;
@@ -263,33 +266,40 @@ TEST_F(FsZipTest, CopiesAnotherArchiveWithItsStamps) {
 TEST_F(FsZipTest, DamagedArchivesEndWithAnError) {
   std::string good = dir.Read(WriteMixedArchive("good.zip").substr(dir.path().size() + 1));
   size_t directory = LoadLE32(good.data() + good.size() - 44 + 16);  // normal directory offset
+  const std::string notAnArchive = "just some text that is long enough to hold an end record, but does not";
   struct Damage {
     const char* what;
     std::string bytes;
+    std::string report;  // where the reader stood and what it met; empty: not checked
   } damages[] = {
-      {"not an archive", "just some text that is long enough to hold an end record, but does not"},
-      {"cut inside the directory", good.substr(0, directory + 20) + good.substr(good.size() - 44)},
+      {"not an archive", notAnArchive,
+       "at offset " + std::to_string(notAnArchive.size()) + " (no end record)"},
+      {"cut inside the directory", good.substr(0, directory + 20) + good.substr(good.size() - 44), ""},
       {"directory offset past the end",
        [&] {
          std::string bad = good;
          StoreLE32(bad.data() + bad.size() - 44 + 16, 0x7FFFFFF0);
          StoreLE32(bad.data() + bad.size() - 22 + 16, 0x7FFFFFF0);
          return bad;
-       }()},
+       }(),
+       "at offset " + std::to_string(0x7FFFFFF0) + " (directory start past the end of the file)"},
       {"name longer than the file",
        [&] {
          std::string bad = good;
          StoreLE16(bad.data() + directory + 28, 0xFFFF);
          return bad;
-       }()},
+       }(),
+       "at offset " + std::to_string(directory) + " (member name past the end of the file)"},
   };
   for (const Damage& damage : damages) {
     WriteFile("bad.zip", damage.bytes);
+    log.Clear();
     FsZip_t zip;
     EXPECT_FALSE(zip.Init(dir.File("bad.zip").c_str(), FsZip_t::ModeRead)) << damage.what;
     EXPECT_FALSE(zip.Exists("text/orders.txt"));
+    EXPECT_TRUE(log.Contains("ERROR: ZIPFS: Broken zip archive " + dir.File("bad.zip") + " " + damage.report))
+        << damage.what << ": " << log.text();
   }
-  EXPECT_TRUE(log.Contains("ERROR: ZIPFS: Broken zip archive"));
 
   // An empty file is an empty archive.
   WriteFile("empty.zip", "");
@@ -304,11 +314,12 @@ TEST_F(FsZipTest, DamagedMemberDataFailsTheRead) {
   struct Damage {
     const char* what;
     std::string bytes;
-    bool brokenHeader;  // reported as a broken archive through the fatal-error hook
+    bool brokenHeader;   // reported as a broken archive through the fatal-error hook
+    const char* report;  // what the report says the reader met
   } damages[] = {
-      {"deflate data garbled", good, false},
-      {"local header missing", good, true},
-      {"data beyond the end of the file", good, true},
+      {"deflate data garbled", good, false, ""},
+      {"local header missing", good, true, "no local header"},
+      {"data beyond the end of the file", good, true, "member data past the end of the file"},
   };
   for (size_t i = 100; i < 200; ++i) damages[0].bytes[30 + strlen("deflated.txt") + i] ^= 0x5A;
   StoreLE32(damages[1].bytes.data(), 0x12345678);
@@ -325,6 +336,10 @@ TEST_F(FsZipTest, DamagedMemberDataFailsTheRead) {
     if (damage.brokenHeader) {
       EXPECT_EQ(stream, nullptr) << damage.what;
       EXPECT_EQ(hook.calls(), 2) << damage.what;
+      // The member's local header is the archive's first record.
+      EXPECT_TRUE(log.Contains("ZIPFS: Broken .zip archive " + dir.File("member.zip") + " at offset 0 (" +
+                               damage.report + ")"))
+          << log.text();
       continue;
     }
     ASSERT_NE(stream, nullptr);
