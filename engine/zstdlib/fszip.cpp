@@ -805,6 +805,7 @@ void FsZip_t::WriteEndRecord(u32 signature, const EndFields& fields) {
   m_writeEnd += EndRecordSize;
 }
 
+// A member that cannot be copied is named and the rest are copied still.
 bool FsZip_t::AddArchive(const char* path) {
   if (!IsWritable()) {
     WriteFailed("FsZip_t: Cannot write to readonly archive!");
@@ -815,16 +816,25 @@ bool FsZip_t::AddArchive(const char* path) {
     WriteFailed("ZIPFS: Cannot copy archive %s", path);
     return false;
   }
+  bool copied = true;
   for (const Entry& entry : source.NormalEntries()) {
-    if (entry.member.size > MaxWholeMember) {
+    std::unique_ptr<u8[]> data(entry.member.size <= MaxWholeMember
+                                   ? new (std::nothrow) u8[entry.member.size ? entry.member.size : 1]
+                                   : nullptr);
+    if (!data) {
       WriteFailed("ZIPFS: Cannot allocate buffer space for file '%s'", entry.name.c_str());
+      copied = false;
       continue;
     }
-    std::unique_ptr<u8[]> data(new u8[entry.member.size ? entry.member.size : 1]);
-    if (!data || source.ReadMember(entry.member, data.get(), 0, entry.member.size) < 0) continue;
+    if (source.ReadMember(entry.member, data.get(), 0, entry.member.size) < 0) {
+      WriteFailed("ZIPFS: Cannot copy member '%s' of archive %s: its data cannot be read", entry.name.c_str(),
+                  path);
+      copied = false;
+      continue;
+    }
     PFileTime time = PlatformDosToFileTime(entry.member.date, entry.member.time);
     AddFileFromMemory(entry.name.c_str(), &time, data.get(), entry.member.size);
   }
   source.Close();
-  return true;
+  return copied;
 }

@@ -263,6 +263,24 @@ TEST_F(FsZipTest, CopiesAnotherArchiveWithItsStamps) {
   EXPECT_EQ(dosTime, 0x6000);
 }
 
+TEST_F(FsZipTest, CopyingAnArchiveWithADamagedMemberFailsAndNamesIt) {
+  std::string source = StandardZip({{"deflated.txt", text, true, ""}, {"stored.txt", "stored", false, ""}});
+  for (size_t i = 100; i < 200; ++i) source[30 + strlen("deflated.txt") + i] ^= 0x5A;
+  WriteFile("damaged.zip", source);
+  FsZip_t target;
+  ASSERT_TRUE(target.Init(dir.File("copy.zip").c_str(), FsZip_t::ModeCreate));
+  EXPECT_FALSE(target.AddArchive(dir.File("damaged.zip").c_str()));
+  EXPECT_TRUE(target.HasError());
+  EXPECT_TRUE(log.Contains("ZIPFS: Cannot copy member 'deflated.txt' of archive " + dir.File("damaged.zip")))
+      << log.text();
+  target.Flush();
+  // The members that could be read are copied still.
+  FsZip_t copy;
+  ASSERT_TRUE(copy.Init(dir.File("copy.zip").c_str(), FsZip_t::ModeRead));
+  EXPECT_EQ(ReadMember(copy, "stored.txt"), "stored");
+  EXPECT_EQ(ReadMember(copy, "deflated.txt"), "<absent>");
+}
+
 TEST_F(FsZipTest, DamagedArchivesEndWithAnError) {
   std::string good = dir.Read(WriteMixedArchive("good.zip").substr(dir.path().size() + 1));
   size_t directory = LoadLE32(good.data() + good.size() - 44 + 16);  // normal directory offset
