@@ -671,7 +671,7 @@ void STRINGREFTAB::Sort() {
   REFTABITER it;
   StartLoopKeepGuard(&it);
   while (uword* r = GetNextRecordNoCheck(&it)) texts[n++] = Text(r);
-  qsort(texts, size_t(n), sizeof(char*), CompareNoCaseForSort);
+  SortNoCase(texts, size_t(n));
   REFTAB::Clear();
   for (int i = 0; i < n; ++i) Add(uword(texts[i]));
   EngineFree(texts);

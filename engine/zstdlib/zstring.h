@@ -52,6 +52,8 @@ const char* StrStrNoCase(const char* text, const char* part);
 const char* FindLastZipInPath(const char* path);
 // Whether a sorts after b ignoring case (StrCmpNoCase(a, b) > 0).
 bool StrGreaterNoCase(const char* a, const char* b);
+// Sorts the count texts in place by StrCmpNoCase; texts equal ignoring case keep their order.
+void SortNoCase(const char** texts, size_t count);
 // Compares two `const char*` elements: 1 when a sorts after b ignoring case, else -1 (equal texts
 // included). It never answers 0, so it is no consistent order and must not be handed to qsort or
 // std::sort (sort with StrCmpNoCase).
