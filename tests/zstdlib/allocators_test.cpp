@@ -91,7 +91,7 @@ TEST_F(AllocatorTest, BusySystemMayNotIssueHandles) {
   BusySysInterface system;
   system.SetBusyFlag();
   ScopedFatalHook hook;
-  EXPECT_THROW(refs.AllocRef(), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(refs.AllocRef(), "!SysInterface->GetBusyFlag()");
   system.ClearBusyFlag();
   EXPECT_EQ(refs.AllocRef(), 0x400u);
 }
