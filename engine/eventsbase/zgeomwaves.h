@@ -49,7 +49,7 @@ class ZGEOM_Waves : public ZRoutineBase {
   void MakeTable();
   void FreeTable();
 
-  float m_waveNumber = 0.0f;        // 2 pi / (wavelength x 100), per engine unit
+  float m_waveNumber = 0.0f;  // 2 pi / (wavelength x 100), per engine unit
   float m_amplitude = 0.0f;
   float m_angularFrequency = 0.0f;  // 2 pi / period
   float m_params[ParamCount] = {};

@@ -19,7 +19,8 @@ void ZROOM_AdoptVisibility::OnInit() {
   ZROOM* room = GetOwnerAs<ZROOM>();
   if (!room || !IsAtOrigin(room)) return;
   for (int i = 0; i < m_groups->GetCount(); ++i) {
-    if (auto* group = dynamic_cast<ZGROUP*>(ZGEOM::GeomOf(u32(m_groups->GetAt(i))))) AdoptInGroup(group, room);
+    if (auto* group = dynamic_cast<ZGROUP*>(ZGEOM::GeomOf(u32(m_groups->GetAt(i)))))
+      AdoptInGroup(group, room);
   }
   MarkForRemoval();
 }

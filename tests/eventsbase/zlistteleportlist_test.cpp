@@ -29,7 +29,8 @@ class TeleportTest : public RoutineSceneTest {
       w.WriteGroup();
     });
     const ZVec3 places[] = {{100, 0, 0}, {0, 200, 0}, {0, 0, 300}};
-    for (int i = 0; i < 3; ++i) scene[scene.Add("Spot" + std::to_string(i), TestTypeStdObj)].position = places[i];
+    for (int i = 0; i < 3; ++i)
+      scene[scene.Add("Spot" + std::to_string(i), TestTypeStdObj)].position = places[i];
     scene[scene.Add("Runner", TestTypeStdObj)].position = {5, 5, 5};
     Load(scene);
     teleport = RoutineOf<ZLIST_TeleportList>("Spots", "TeleportList");

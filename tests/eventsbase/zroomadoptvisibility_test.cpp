@@ -1,8 +1,9 @@
 // Visibility adoption and the inert bound and wave routines, as a level sets them up.
+#include "engine/eventsbase/zroomadoptvisibility.h"
+
 #include <cmath>
 
 #include "engine/eventsbase/zgeomwaves.h"
-#include "engine/eventsbase/zroomadoptvisibility.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/reftab.h"
 #include "tests/eventsbase/routinescene.h"
@@ -85,7 +86,9 @@ TEST_F(AdoptionTest, OnAGeomThatIsNoRoomTheRoutineDoesNothingWithOneWarning) {
   ASSERT_NE(routine, nullptr);
   EXPECT_FALSE(routine->OwnerFits());
   EXPECT_EQ(routine->GetOwnerAs<ZROOM>(), nullptr);
-  EXPECT_EQ(Occurrences(log.text(), "WARNING: Routine AdoptVisibility on Wrong needs an owner of class ZROOM"), 1) << log.text();
+  EXPECT_EQ(
+      Occurrences(log.text(), "WARNING: Routine AdoptVisibility on Wrong needs an owner of class ZROOM"), 1)
+      << log.text();
 }
 
 TEST_F(AdoptionTest, TheRegisterLeavesAfterInitTheDeactivatorStaysAndWavesLoadAndUnload) {

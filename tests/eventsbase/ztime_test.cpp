@@ -1,12 +1,12 @@
 // Time arithmetic: wrapping sums, seconds truncated toward zero (NaN and huge values giving 0, with
 // no undefined conversion under the sanitizers) and the fixed-point product rounded down.
+#include "engine/eventsbase/ztime.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <limits>
-
-#include "engine/eventsbase/ztime.h"
 
 namespace {
 
