@@ -12,10 +12,24 @@
 
 namespace {
 
-using EaseTest = ClockTest;
+class EaseTest : public ClockTest {
+ protected:
+  // The ease takes the owner's vector, heads for the end, and runs the ticks; returns the vector
+  // the update after them writes.
+  template <class Ease>
+  ZVec3 EaseFor(Ease& ease, const ZVec3& from, const ZVec3& end, ZTime ticks) {
+    ZVec3 vector = from;
+    ease.Update(&vector);
+    ease.SetEnd(end);
+    Frame(ticks);
+    ease.Update(&vector);
+    return vector;
+  }
+};
 
 // Power, ticks into an ease of 1,024 ticks from 0 to 100 -> the eased value.
-class EaseCurveTest : public ClockTest, public ::testing::WithParamInterface<std::tuple<int, ZTime, float>> {};
+class EaseCurveTest : public ClockTest,
+                      public ::testing::WithParamInterface<std::tuple<int, ZTime, float>> {};
 
 TEST_P(EaseCurveTest, ThePowerShapesTheCurve) {
   auto [power, ticks, expected] = GetParam();
@@ -34,8 +48,10 @@ INSTANTIATE_TEST_SUITE_P(Powers, EaseCurveTest,
                          ::testing::Values(std::make_tuple(1, 256, 25.0f), std::make_tuple(1, 768, 75.0f),
                                            std::make_tuple(2, 512, 50.0f), std::make_tuple(2, 256, 12.5f),
                                            std::make_tuple(2, 768, 87.5f), std::make_tuple(3, 256, 6.25f),
-                                           std::make_tuple(6, 512, 50.0f), std::make_tuple(6, 896, 100.0f - 0.012207f),
-                                           std::make_tuple(2, 1024, 100.0f), std::make_tuple(2, 5000, 100.0f)));
+                                           std::make_tuple(6, 512, 50.0f),
+                                           std::make_tuple(6, 896, 100.0f - 0.012207f),
+                                           std::make_tuple(2, 1024, 100.0f),
+                                           std::make_tuple(2, 5000, 100.0f)));
 
 TEST_F(EaseTest, EveryCurveIsSymmetricAboutItsMiddle) {
   for (int power = 0; power <= 6; ++power)
@@ -123,11 +139,8 @@ TEST_F(EaseTest, AReloadedEaseContinuesExactly) {
 TEST_F(EaseTest, APositionEasesAlongTheLineToItsEnd) {
   CEasePosition ease;
   ease.GetEase().SetDuration(1024);
-  ZVec3 position = {10, 0, 0};
-  ease.Update(&position);
-  ease.SetEnd({10, 0, 40});
-  Frame(512);
-  EXPECT_FALSE(ease.Update(&position));
+  ZVec3 position = EaseFor(ease, {10, 0, 0}, {10, 0, 40}, 512);
+  EXPECT_FALSE(ease.IsDone());
   EXPECT_NEAR(position.z, 20.0f, 1e-3f);
   EXPECT_EQ(position.x, 10.0f);
   Frame(512);
@@ -138,11 +151,7 @@ TEST_F(EaseTest, APositionEasesAlongTheLineToItsEnd) {
 
 TEST_F(EaseTest, MovingAnEndByATenthOrLessDoesNotRestart) {
   CEasePosition ease;
-  ZVec3 position = {0, 0, 0};
-  ease.Update(&position);
-  ease.SetEnd({100, 0, 0});
-  Frame(512);
-  ease.Update(&position);
+  ZVec3 position = EaseFor(ease, {0, 0, 0}, {100, 0, 0}, 512);
   ZTime started = ease.GetEase().GetStartTime();
   ZVec3 snapshot = ease.GetSnapshot();
   ease.SetEnd({100, 0.1f, 0});
@@ -157,11 +166,7 @@ TEST_F(EaseTest, MovingAnEndByATenthOrLessDoesNotRestart) {
 
 TEST_F(EaseTest, AnOwnersMoveBeyondATenthBecomesTheNewStart) {
   CEasePosition ease;
-  ZVec3 position = {0, 0, 0};
-  ease.Update(&position);
-  ease.SetEnd({0, 100, 0});
-  Frame(512);
-  ease.Update(&position);
+  ZVec3 position = EaseFor(ease, {0, 0, 0}, {0, 100, 0}, 512);
   position.x += 0.05f;
   Frame(16);
   ease.Update(&position);
@@ -176,12 +181,9 @@ TEST_F(EaseTest, AnOwnersMoveBeyondATenthBecomesTheNewStart) {
 
 TEST_F(EaseTest, ADirectionTurnsInThePlaneToItsEnd) {
   CEaseDirection ease;
-  ZVec3 direction = {0, 0, 1};
-  ease.Update(&direction);
-  ease.SetEnd({1, 0, 0});
+  ZVec3 direction = EaseFor(ease, {0, 0, 1}, {1, 0, 0}, 1024);
   EXPECT_NEAR(ease.GetEase().GetTarget(), MathHalfPi, 1e-5f);
-  Frame(1024);
-  EXPECT_FALSE(ease.Update(&direction));
+  EXPECT_FALSE(ease.IsDone());
   EXPECT_NEAR(direction.x, direction.z, 1e-4f);
   EXPECT_NEAR(direction.Length(), 1.0f, 1e-5f);
   Frame(1024);
@@ -205,11 +207,7 @@ TEST_F(EaseTest, ADirectionAtItsEndEasesNoAngleAndIsDoneAfterItsDuration) {
 
 TEST_F(EaseTest, PositionAndDirectionRecordsShareTheirLoader) {
   CEaseDirection ease;
-  ZVec3 direction = {0, 0, 1};
-  ease.Update(&direction);
-  ease.SetEnd({0, 1, 0});
-  Frame(700);
-  ease.Update(&direction);
+  ZVec3 direction = EaseFor(ease, {0, 0, 1}, {0, 1, 0}, 700);
   std::vector<u8> record = SavedRecord(ease);
   EXPECT_EQ(record.size(), 4u * 12u + 3u * 4u + 1u + 4u * 4u);
   CEaseDirection copy;

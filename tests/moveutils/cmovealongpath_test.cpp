@@ -65,7 +65,8 @@ TEST_P(InitAtTest, AnEndHeadsForTheOtherAnythingElseKeepsTheWay) {
 
 // At 0.5 the way set toward 0.8 from the end at 1 (backward) stays.
 INSTANTIATE_TEST_SUITE_P(Starts, InitAtTest,
-                         ::testing::Values(std::make_tuple(0.0f, 1.0f, 1.0f), std::make_tuple(1.0f, 0.0f, -1.0f),
+                         ::testing::Values(std::make_tuple(0.0f, 1.0f, 1.0f),
+                                           std::make_tuple(1.0f, 0.0f, -1.0f),
                                            std::make_tuple(0.5f, 0.8f, -1.0f)));
 
 TEST_F(PathTest, SpeedParametersBelowOneRiseToOne) {
@@ -112,7 +113,8 @@ TEST_F(PathTest, BrakingForTheDestinationBeginsWhenTheStoppingDistanceReachesIt)
 }
 
 // Start parameter of the next spline -> destination and direction there.
-class NextPathTest : public PathTest, public ::testing::WithParamInterface<std::tuple<float, float, float>> {};
+class NextPathTest : public PathTest,
+                     public ::testing::WithParamInterface<std::tuple<float, float, float>> {};
 
 TEST_P(NextPathTest, ArrivalSwitchesToTheNextSplineWithinTheFrame) {
   auto [start, destination, direction] = GetParam();
@@ -135,7 +137,8 @@ TEST_P(NextPathTest, ArrivalSwitchesToTheNextSplineWithinTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, NextPathTest,
-                         ::testing::Values(std::make_tuple(0.0f, 1.0f, 1.0f), std::make_tuple(1.0f, 0.0f, -1.0f),
+                         ::testing::Values(std::make_tuple(0.0f, 1.0f, 1.0f),
+                                           std::make_tuple(1.0f, 0.0f, -1.0f),
                                            std::make_tuple(0.3f, 0.0f, -1.0f)));
 
 TEST_F(PathTest, AWeakerStopChangesNothingAndAHarderOneWins) {
@@ -291,7 +294,8 @@ TEST_F(PathTest, CurveStatesFollowACornerOnlyWithALookAhead) {
     if (lookAhead == 0.0f)
       EXPECT_EQ(states, std::vector<s32>({CURVE_NONE}));
     else
-      EXPECT_EQ(states, std::vector<s32>({CURVE_NONE, CURVE_AHEAD, CURVE_APPROACH, CURVE_IN, CURVE_ENDED, CURVE_NONE}));
+      EXPECT_EQ(states, std::vector<s32>(
+                            {CURVE_NONE, CURVE_AHEAD, CURVE_APPROACH, CURVE_IN, CURVE_ENDED, CURVE_NONE}));
   }
 }
 

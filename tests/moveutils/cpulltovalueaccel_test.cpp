@@ -29,7 +29,8 @@ TEST_F(PullTest, StartAtTheTargetArrivesAndHoldsTheValue) {
 }
 
 // Initial speed, minimum, maximum -> the speed the pull starts with.
-class InitialSpeedTest : public ClockTest, public ::testing::WithParamInterface<std::tuple<float, float, float, float>> {};
+class InitialSpeedTest : public ClockTest,
+                         public ::testing::WithParamInterface<std::tuple<float, float, float, float>> {};
 
 TEST_P(InitialSpeedTest, StartsWithinTheLimits) {
   auto [initial, minimum, maximum, expected] = GetParam();

@@ -11,7 +11,16 @@
 
 namespace {
 
-using SmoothApproachTest = ClockTest;
+class SmoothApproachTest : public ClockTest {
+ protected:
+  // Frames of one step each, the approach updated after every one.
+  void RunFrames(CSmoothApproach& approach, float* value, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      Frame();
+      approach.Update(value);
+    }
+  }
+};
 
 // Steps of 1/64 s, one per test frame.
 constexpr float Step = 1.0f / 64.0f;
@@ -47,10 +56,7 @@ TEST_F(SmoothApproachTest, ALongFrameRunsAtMostTenStepsAndRestartsTheStepClock) 
   approach.SetTarget(&value, 1000.0f, 20.0f);
   reference.SetTarget(&referenceValue, 1000.0f, 20.0f);
   // One frame of a whole second against ten frames of one step each.
-  for (int i = 0; i < 10; ++i) {
-    Frame();
-    reference.Update(&referenceValue);
-  }
+  RunFrames(reference, &referenceValue, 10);
   system->SetEngineTime(system->GetEngineTime() + 1024 - 10 * FrameTicks);
   approach.Update(&value);
   EXPECT_EQ(value, referenceValue);
@@ -61,10 +67,7 @@ TEST_F(SmoothApproachTest, AValueChangedOutsideStartsANewApproach) {
   CSmoothApproach approach(Step);
   float value = 0.0f;
   approach.SetTarget(&value, 100.0f, 1.0f);
-  for (int i = 0; i < 10; ++i) {
-    Frame();
-    approach.Update(&value);
-  }
+  RunFrames(approach, &value, 10);
   ASSERT_GT(approach.GetSpeed(), 0.0f);
   value = 200.0f;
   Frame();
@@ -118,10 +121,7 @@ TEST_F(SmoothApproachTest, AReloadedApproachContinuesExactly) {
   CSmoothApproach approach(Step);
   float value = 0.0f;
   approach.SetTarget(&value, 50.0f, 1.0f);
-  for (int i = 0; i < 20; ++i) {
-    Frame();
-    approach.Update(&value);
-  }
+  RunFrames(approach, &value, 20);
   std::vector<u8> record = SavedRecord(approach);
   EXPECT_EQ(record.size(), 4u * 4u + 1u + 7u * 4u);
   CSmoothApproach copy(0.5f);

@@ -12,7 +12,9 @@ float CEaseValue::EaseIn(float t, s32 power) {
   return 0.5f * std::pow(2.0f * t, float(power));
 }
 
-float CEaseValue::Curve(float t, s32 power) { return t <= 0.5f ? EaseIn(t, power) : 1.0f - EaseIn(1.0f - t, power); }
+float CEaseValue::Curve(float t, s32 power) {
+  return t <= 0.5f ? EaseIn(t, power) : 1.0f - EaseIn(1.0f - t, power);
+}
 
 bool CEaseValue::Update(float* value) {
   ZTime now = MoveGameTicks();

@@ -41,7 +41,8 @@ class CEaseVector {
   CEaseValue& GetEase() { return m_ease; }
 
  protected:
-  explicit CEaseVector(const ZVec3& initial) : m_current(initial), m_end(initial), m_snapshot(initial), m_fourth(initial) {}
+  explicit CEaseVector(const ZVec3& initial)
+      : m_current(initial), m_end(initial), m_snapshot(initial), m_fourth(initial) {}
 
   // Takes the snapshot and the class's way to the end, then restarts the ease toward its length.
   virtual void Restart() = 0;

@@ -115,7 +115,9 @@ void CMoveAlongPath::SetDestination(float destination, bool brake) {
   SetSplinePos(m_splinePos + ParamOfDistance(MoveFrameSeconds() * m_speed) * m_direction);
 }
 
-float CMoveAlongPath::ParamAtDistance(float distance) { return MoveClampParam(m_splinePos + ParamOfDistance(distance)); }
+float CMoveAlongPath::ParamAtDistance(float distance) {
+  return MoveClampParam(m_splinePos + ParamOfDistance(distance));
+}
 
 void CMoveAlongPath::SetSpeed(float target, float acceleration) {
   m_targetSpeed = target;
@@ -181,8 +183,9 @@ void CMoveAlongPath::UpdateDistToDest() {
     m_arrived = 0;
   }
   if (m_distToDest >= StuckDistance && m_movingState == MOVE_BRAKING && std::fabs(m_speed) <= MathTooSmall) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING CMoveAlongPath : DistToDest: %.2f, Speed: %.2f. Trying to fix ...",
-                                    double(m_distToDest), double(m_speed));
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING CMoveAlongPath : DistToDest: %.2f, Speed: %.2f. Trying to fix ...", double(m_distToDest),
+        double(m_speed));
     Resume();
   }
 }
@@ -198,7 +201,8 @@ void CMoveAlongPath::CheckBrakeForDestination() {
 
 void CMoveAlongPath::UpdateSpeedStep(float dt) {
   m_speed += dt * m_acceleration;
-  if ((m_acceleration > 0.0f && m_speed > m_targetSpeed) || (m_acceleration < 0.0f && m_speed < m_targetSpeed)) {
+  if ((m_acceleration > 0.0f && m_speed > m_targetSpeed) ||
+      (m_acceleration < 0.0f && m_speed < m_targetSpeed)) {
     m_speed = m_targetSpeed;
     m_acceleration = 0.0f;
   }
@@ -214,7 +218,9 @@ bool CMoveAlongPath::SharpCurveAhead() {
   return MoveAngleBetween(here, there) > MathPi * 0.25f;
 }
 
-bool CMoveAlongPath::InCurve() { return std::fabs(TurnAngle(m_splinePos, CurveProbeDistance)) > MathDegToRad; }
+bool CMoveAlongPath::InCurve() {
+  return std::fabs(TurnAngle(m_splinePos, CurveProbeDistance)) > MathDegToRad;
+}
 
 void CMoveAlongPath::UpdateCurveState() {
   switch (m_curveState) {

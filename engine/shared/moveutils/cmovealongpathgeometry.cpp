@@ -94,7 +94,8 @@ float CMoveAlongPath::ParamNearestToGeom(u32 ref, float step) {
 
 bool CMoveAlongPath::Save(ZSaveGame* stream) {
   stream->Write(m_splinePos)->Write(m_worldPos);
-  for (float field : {m_direction, m_speed, m_acceleration, m_targetSpeed, m_distToDest}) stream->Write(field);
+  for (float field : {m_direction, m_speed, m_acceleration, m_targetSpeed, m_distToDest})
+    stream->Write(field);
   stream->Write(m_arrived)->Write(m_curveState)->Write(m_movingState);
   stream->Write(m_nextStart)->Write(m_brakeAtDest)->Write(m_destination)->Write(m_stopping);
   stream->Write(m_spline)->Write(m_nextSpline);
@@ -106,7 +107,8 @@ bool CMoveAlongPath::Save(ZSaveGame* stream) {
 bool CMoveAlongPath::Load(ZLoadGame* stream) {
   stream->Read(&m_splinePos);
   stream->Read(&m_worldPos);
-  for (float* field : {&m_direction, &m_speed, &m_acceleration, &m_targetSpeed, &m_distToDest}) stream->Read(field);
+  for (float* field : {&m_direction, &m_speed, &m_acceleration, &m_targetSpeed, &m_distToDest})
+    stream->Read(field);
   stream->Read(&m_arrived);
   stream->Read(&m_curveState);
   stream->Read(&m_movingState);

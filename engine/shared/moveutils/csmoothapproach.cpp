@@ -25,7 +25,9 @@ bool CSmoothApproach::SetTarget(float* value, float target, float duration) {
   return Update(value);
 }
 
-bool CSmoothApproach::SetTargetValue(float* value, float target) { return SetTarget(value, target, m_duration); }
+bool CSmoothApproach::SetTargetValue(float* value, float target) {
+  return SetTarget(value, target, m_duration);
+}
 
 void CSmoothApproach::SetSpeedLimits(float minSpeed, float maxSpeed) {
   m_minSpeed = minSpeed;
@@ -81,7 +83,8 @@ void CSmoothApproach::Step() {
     m_speed = m_maxSpeed;
   else
     m_speed = std::max(speed, m_minSpeed);
-  if (m_speed == 0.0f && !Arrived()) m_accelerationRate = std::fabs(m_acceleration) < MathTooSmall ? 1.0f : m_acceleration;
+  if (m_speed == 0.0f && !Arrived())
+    m_accelerationRate = std::fabs(m_acceleration) < MathTooSmall ? 1.0f : m_acceleration;
   float move = m_timeStep * m_speed;
   float remaining = m_target - m_current;
   // Stops on the target rather than passing it.
@@ -97,16 +100,16 @@ void CSmoothApproach::Settle() {
 
 void CSmoothApproach::Save(ZSaveGame* stream) {
   stream->Write(m_current)->Write(m_target)->Write(m_acceleration)->Write(m_speed)->Write(m_restartPending);
-  for (float field : {m_lastStepTime, m_startValue, m_accelerationRate, m_minSpeed, m_maxSpeed, m_duration,
-                      m_timeStep})
+  for (float field :
+       {m_lastStepTime, m_startValue, m_accelerationRate, m_minSpeed, m_maxSpeed, m_duration, m_timeStep})
     stream->Write(field);
 }
 
 bool CSmoothApproach::Load(ZLoadGame* stream) {
   for (float* field : {&m_current, &m_target, &m_acceleration, &m_speed}) stream->Read(field);
   stream->Read(&m_restartPending);
-  for (float* field : {&m_lastStepTime, &m_startValue, &m_accelerationRate, &m_minSpeed, &m_maxSpeed, &m_duration,
-                       &m_timeStep})
+  for (float* field : {&m_lastStepTime, &m_startValue, &m_accelerationRate, &m_minSpeed, &m_maxSpeed,
+                       &m_duration, &m_timeStep})
     stream->Read(field);
   // A damaged record must not bring a step that never ends an update.
   if (!(m_timeStep > 0.0f)) m_timeStep = DefaultTimeStep;
