@@ -17,10 +17,23 @@ struct Record {
   u32 words[9] = {};
 };
 
-class HeapSource : public ZDrawMemorySource {
+// Blocks as the draw base's arena hands them out: carved once, then given back and taken again
+// without reaching the system.
+class ArenaLikeSource : public ZDrawMemorySource {
  public:
-  void* Allocate(u32 size) override { return malloc(size); }
-  void Free(void* block, u32) override { free(block); }
+  ~ArenaLikeSource() override {
+    for (void* block : m_free) free(block);
+  }
+  void* Allocate(u32 size) override {
+    if (m_free.empty()) return malloc(size);
+    void* block = m_free.back();
+    m_free.pop_back();
+    return block;
+  }
+  void Free(void* block, u32) override { m_free.push_back(block); }
+
+ private:
+  std::vector<void*> m_free;
 };
 
 // Take every record, give back every other one, take those again, give back all.
@@ -33,7 +46,7 @@ void Churn(std::vector<Record*>& records, Take take, Give give) {
 }
 
 void BM_DrawArray(benchmark::State& state) {
-  HeapSource source;
+  ArenaLikeSource source;
   ZDrawPagePool pool;
   pool.SetMemorySource(&source);
   ZDrawArray<Record> array(&pool);
