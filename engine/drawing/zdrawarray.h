@@ -249,8 +249,9 @@ class ZDrawPtrListBase {
 template <class T>
 class ZDrawPtrList : public ZDrawPtrListBase {
  public:
+  using ZDrawPtrListBase::Add;
   using ZDrawPtrListBase::ZDrawPtrListBase;
-  bool Add(T* pointer) { return ZDrawPtrListBase::Add(pointer); }
+  bool Add(T* pointer) { return ZDrawPtrListBase::Add(static_cast<void*>(pointer)); }
   // The pointer under an iterator that has not ended.
   static T* At(const ZDrawPtrIterator& it) { return static_cast<T*>(*it.entry); }
 };
