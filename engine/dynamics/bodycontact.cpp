@@ -185,7 +185,8 @@ bool CapsuleTriangleContact(const ZVec3& first, const ZVec3& second, float radiu
 }
 
 bool SegmentSegmentContact(const ZVec3& edgeStart, const ZVec3& edgeEnd, const ZVec3& axisStart,
-                           const ZVec3& axisEnd, float* s, float* t, float radius, float* distance, ZVec3* normal) {
+                           const ZVec3& axisEnd, float* s, float* t, float radius, float* distance,
+                           ZVec3* normal) {
   ZVec3 d1 = edgeEnd - edgeStart, d2 = axisEnd - axisStart, w = edgeStart - axisStart;
   float a = Vec3Dot(d1, d1), b = Vec3Dot(d1, d2), e = Vec3Dot(d2, d2);
   float c = Vec3Dot(d1, w), f = Vec3Dot(d2, w);
@@ -220,7 +221,8 @@ bool PushPointOutOfTriangle(ZVec3& point, ZVec3& velocity, const ZCachedTriangle
   ZVec3 q = point - triangle.a;
   float height = Vec3Dot(q, triangle.normal);
   if (height >= 0.0f || height < -depth) return false;
-  if (!InsideTriangle(Vec3Dot(q, Column(triangle.inverseEdges, 0)), Vec3Dot(q, Column(triangle.inverseEdges, 1))))
+  if (!InsideTriangle(Vec3Dot(q, Column(triangle.inverseEdges, 0)),
+                      Vec3Dot(q, Column(triangle.inverseEdges, 1))))
     return false;
   point -= triangle.normal * height;
   float into = Vec3Dot(velocity, triangle.normal);

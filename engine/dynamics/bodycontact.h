@@ -32,7 +32,8 @@ bool CapsuleTriangleContact(const ZVec3& first, const ZVec3& second, float radiu
 // lie within the radius (an axis point beyond an end is handed to SegmentInteriorContact for that
 // end). Writes the parameters on the edge (s) and on the axis (t), the distance and the normal.
 bool SegmentSegmentContact(const ZVec3& edgeStart, const ZVec3& edgeEnd, const ZVec3& axisStart,
-                           const ZVec3& axisEnd, float* s, float* t, float radius, float* distance, ZVec3* normal);
+                           const ZVec3& axisEnd, float* s, float* t, float radius, float* distance,
+                           ZVec3* normal);
 // A point (a triangle corner) against a segment (a capsule axis), the projection clamped to the
 // segment: the normal points from the segment toward the point.
 bool PointSegmentContact(const ZVec3& point, const ZVec3& start, const ZVec3& end, float* t, float radius,

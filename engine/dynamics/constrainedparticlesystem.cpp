@@ -205,7 +205,8 @@ bool ConstrainedParticleSystem::InitIndexValid(s32 n, s32 count, const char* war
   return false;
 }
 
-void ConstrainedParticleSystem::InitParticle(s32 n, const ZVec3& position, const ZVec3& velocity, float mass) {
+void ConstrainedParticleSystem::InitParticle(s32 n, const ZVec3& position, const ZVec3& velocity,
+                                             float mass) {
   if (!InitIndexValid(n, m_numParticles,
                       "WARNING: ConstrainedParticleSystem::InitParticle(..); particle number too high.\n"))
     return;
@@ -220,59 +221,58 @@ void ConstrainedParticleSystem::InitConstraint(s32 n, s32 a, s32 b) {
 }
 
 void ConstrainedParticleSystem::InitSpecialConstraintLower(s32 n, s32 a, s32 b) {
-  if (!InitIndexValid(n, m_numSpecConstraints,
-                      "WARNING: ConstrainedParticleSystem::InitSpecialConstraintLower(..); special constraint "
-                      "number too high."))
-    return;
-  m_specialConstraints[n].InitFromParticles(a, b, m_particles);
+  InitSpecial(
+      n, a, b,
+      "WARNING: ConstrainedParticleSystem::InitSpecialConstraintLower(..); special constraint number too "
+      "high.");
 }
 
 void ConstrainedParticleSystem::InitSpecialConstraint(s32 n, s32 a, s32 b) {
-  if (!InitIndexValid(n, m_numSpecConstraints,
-                      "WARNING: ConstrainedParticleSystem::InitSpecialConstraint(..); special constraint number "
-                      "too high."))
-    return;
-  m_specialConstraints[n].InitFromParticles(a, b, m_particles);
+  InitSpecial(
+      n, a, b,
+      "WARNING: ConstrainedParticleSystem::InitSpecialConstraint(..); special constraint number too high.");
+}
+
+void ConstrainedParticleSystem::InitSpecial(s32 n, s32 a, s32 b, const char* warning) {
+  if (InitIndexValid(n, m_numSpecConstraints, warning))
+    m_specialConstraints[n].InitFromParticles(a, b, m_particles);
 }
 
 // Counts -----------------------------------------------------------------------------------------------
 
-bool ConstrainedParticleSystem::CountFits(s32 count, s32 current, s32 capacity, bool checkCurrent,
-                                          const char* message) {
-  if (checkCurrent && count > current) {
+void ConstrainedParticleSystem::SetCount(s32& field, s32 count, s32 capacity, bool checkCurrent,
+                                         const char* message) {
+  if (checkCurrent && count > field) {
     SysCom->SetSource(ZSRC)->Printf("%s", message);
     CallFatalErrorHook();
-    return false;
+    return;
   }
-  return Z_CHECK(count >= 0 && count <= capacity);
+  if (Z_CHECK(count >= 0 && count <= capacity)) field = count;
 }
 
 void ConstrainedParticleSystem::SetNumParticles(s32 count, bool check) {
-  if (CountFits(count, m_numParticles, m_particleCapacity, check,
-                "ERROR: ConstrainedParticleSystem::SetNumParticles(..): Number of particles too high."))
-    m_numParticles = count;
+  SetCount(m_numParticles, count, m_particleCapacity, check,
+           "ERROR: ConstrainedParticleSystem::SetNumParticles(..): Number of particles too high.");
 }
 
 void ConstrainedParticleSystem::SetNumConstraints(s32 count) {
-  if (CountFits(count, m_numConstraints, m_constraintCapacity, true,
-                "ERROR: ConstrainedParticleSystem::SetNumConstraints(..): Number of constraints too high."))
-    m_numConstraints = count;
+  SetCount(m_numConstraints, count, m_constraintCapacity, true,
+           "ERROR: ConstrainedParticleSystem::SetNumConstraints(..): Number of constraints too high.");
 }
 
 void ConstrainedParticleSystem::SetNumSpecConstraints(s32 count) {
-  if (CountFits(count, m_numSpecConstraints, m_specialCapacity, true,
-                "ERROR: ConstrainedParticleSystem::SetNumSpecConstraints(..): Number of special constraints too "
-                "high."))
-    m_numSpecConstraints = count;
+  SetCount(
+      m_numSpecConstraints, count, m_specialCapacity, true,
+      "ERROR: ConstrainedParticleSystem::SetNumSpecConstraints(..): Number of special constraints too high.");
 }
 
 // No solver pass reads the tension count, and nothing holds tension constraints: the count can only
 // be lowered from where it is.
 void ConstrainedParticleSystem::SetNumTensionConstraints(s32 count) {
-  if (CountFits(count, m_numTensionConstraints, m_numTensionConstraints, true,
-                "ERROR: ConstrainedParticleSystem::SetNumTensionConstraints(..): Number of tension constraints "
-                "too high."))
-    m_numTensionConstraints = count;
+  SetCount(
+      m_numTensionConstraints, count, m_numTensionConstraints, true,
+      "ERROR: ConstrainedParticleSystem::SetNumTensionConstraints(..): Number of tension constraints too "
+      "high.");
 }
 
 // Copies of the source's arrays at its counts replace ours; the counts become the capacities.

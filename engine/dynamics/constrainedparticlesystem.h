@@ -232,13 +232,17 @@ class ConstrainedParticleSystem : public ParticleSystemBase {
   void AdoptCopies(const ConstrainedParticleSystem& source);
   static void AddInstance();
   static void ReleaseInstance();
-  // True when the count may be set: not above the current count (when asked) and never above the
-  // capacity; otherwise the message is logged and the fatal-error hook called.
-  static bool CountFits(s32 count, s32 current, s32 capacity, bool checkCurrent, const char* message);
+  // Sets the count unless it is above the current one (when asked: the message is logged and the
+  // fatal-error hook called) or outside the capacity (the check fails).
+  static void SetCount(s32& field, s32 count, s32 capacity, bool checkCurrent, const char* message);
   bool InitIndexValid(s32 n, s32 count, const char* warning) const;
+  void InitSpecial(s32 n, s32 a, s32 b, const char* warning);
 
   // The ragdoll body (16 particles) is there, so the joint limits and body capsules may run.
   bool HasRagdollBody() const;
+  // Calls the correction with every pair of the table that joins two particles, and those two.
+  template <typename Pair, typename Correct>
+  void ForEachJoinedPair(Pair* pairs, s32 count, Correct correct);
   void SpecialPass();
   void DistancePass();
   void ApplyJointLimits();

@@ -37,9 +37,9 @@ struct BodyCapsule {
 
 // The limb segments by ragdoll particle numbers (ragdollskeleton.h), tested in this order.
 constexpr BodyCapsule LimbCapsules[] = {
-    {5, 6, 15.0f},  {5, 8, 15.0f},  {6, 9, 15.0f},  {8, 12, 10.0f}, {9, 13, 10.0f},
-    {12, 14, 10.0f}, {13, 15, 10.0f}, {5, 2, 10.0f},  {6, 3, 10.0f},  {3, 1, 10.0f},
-    {2, 1, 10.0f},  {2, 4, 7.0f},   {3, 7, 7.0f},   {4, 10, 6.0f},  {7, 11, 6.0f},
+    {5, 6, 15.0f},   {5, 8, 15.0f},   {6, 9, 15.0f}, {8, 12, 10.0f}, {9, 13, 10.0f},
+    {12, 14, 10.0f}, {13, 15, 10.0f}, {5, 2, 10.0f}, {6, 3, 10.0f},  {3, 1, 10.0f},
+    {2, 1, 10.0f},   {2, 4, 7.0f},    {3, 7, 7.0f},  {4, 10, 6.0f},  {7, 11, 6.0f},
 };
 
 // Calls the step with every cached triangle and the GeomRef of its owner, in table order.
@@ -86,8 +86,8 @@ void ConstrainedParticleSystem::UpdateCollisionCache(const ZVec3& centre, const 
   identity.SetIdentity();
   bool rebuild = !m_collisionCache;
   if (rebuild) {
-    m_collisionCache =
-        new ZCollisionCache(reinterpret_cast<uword>(GetRendererCollisionObject()), CacheMargin, CacheStripQuery, 0);
+    m_collisionCache = new ZCollisionCache(reinterpret_cast<uword>(GetRendererCollisionObject()), CacheMargin,
+                                           CacheStripQuery, 0);
     m_collisionCache->SetKeepAllVertices(true);
     m_collisionCache->SetAddDynamicQuads(true);
   }
@@ -103,7 +103,8 @@ void ConstrainedParticleSystem::TestWatchedGeoms(const ZVec3& minimum, const ZVe
   if (!database) return;
   REFTABITER it;
   m_watchedGeoms->StartLoop(&it);
-  for (uword* record = m_watchedGeoms->GetNextRecord(&it); record; record = m_watchedGeoms->GetNextRecord(&it)) {
+  for (uword* record = m_watchedGeoms->GetNextRecord(&it); record;
+       record = m_watchedGeoms->GetNextRecord(&it)) {
     ZBaseGeom* node = database->NodeFromRef(u32(record[0]));
     if (!node) continue;
     ZVec3 centre = node->LocalToWorldPoint(node->GetBoundCenter());
@@ -169,7 +170,8 @@ void ConstrainedParticleSystem::CollideHeadCapsule(const ZCachedTriangle& triang
   ZVec3 topVelocity = neck.velocity + (neck.velocity - waist.velocity) * 0.5f;
   BodyContact contact;
   if (!CapsuleTriangleContact(waist.position, top, HeadRadius, &contact, triangle)) return;
-  ResolveEdgeContact(waist.position, top, 1.0f, 1.0f, waist.velocity, topVelocity, contact, m_soundsMuted, owner);
+  ResolveEdgeContact(waist.position, top, 1.0f, 1.0f, waist.velocity, topVelocity, contact, m_soundsMuted,
+                     owner);
   neck.position = (top * 2.0f + waist.position) * (1.0f / 3.0f);
   neck.velocity = (topVelocity * 2.0f + waist.velocity) * (1.0f / 3.0f);
 }
@@ -180,6 +182,7 @@ void ConstrainedParticleSystem::CollideLimbCapsules(const ZCachedTriangle& trian
     ConstrainedParticle& b = m_particles[capsule.second];
     BodyContact contact;
     if (CapsuleTriangleContact(a.position, b.position, capsule.radius, &contact, triangle))
-      ResolveEdgeContact(a.position, b.position, 1.0f, 1.0f, a.velocity, b.velocity, contact, m_soundsMuted, owner);
+      ResolveEdgeContact(a.position, b.position, 1.0f, 1.0f, a.velocity, b.velocity, contact, m_soundsMuted,
+                         owner);
   }
 }

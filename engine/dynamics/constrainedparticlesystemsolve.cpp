@@ -31,40 +31,42 @@ ZVec3 DirectionOf(const ZVec3& d, float length) {
 
 }  // namespace
 
+template <typename Pair, typename Correct>
+void ConstrainedParticleSystem::ForEachJoinedPair(Pair* pairs, s32 count, Correct correct) {
+  for (s32 i = 0; i < count; ++i) {
+    const Pair& pair = pairs[i];
+    if (pair.Joins(m_numParticles)) correct(pair, m_particles[pair.first], m_particles[pair.second]);
+  }
+}
+
 bool ConstrainedParticleSystem::HasRagdollBody() const {
   return m_skeletonLimits && m_numParticles >= RagdollParticleCount;
 }
 
 // Exact: afterwards the two are rest apart, b having moved by the share mA / (mA + mB) of the error.
 void ConstrainedParticleSystem::DistancePass() {
-  for (s32 i = 0; i < m_numConstraints; ++i) {
-    const ParticleConstraint& c = m_constraints[i];
-    if (!c.Joins(m_numParticles)) continue;
-    ConstrainedParticle& a = m_particles[c.first];
-    ConstrainedParticle& b = m_particles[c.second];
-    ZVec3 d = b.position - a.position;
-    float length = d.Length();
-    ZVec3 n = DirectionOf(d, length);
-    a.position += n * ((length - c.length) * b.mass / (a.mass + b.mass));
-    b.position = a.position + n * c.length;
-  }
+  ForEachJoinedPair(m_constraints, m_numConstraints,
+                    [](const ParticlePair& c, ConstrainedParticle& a, ConstrainedParticle& b) {
+                      ZVec3 d = b.position - a.position;
+                      float length = d.Length();
+                      ZVec3 n = DirectionOf(d, length);
+                      a.position += n * ((length - c.length) * b.mass / (a.mass + b.mass));
+                      b.position = a.position + n * c.length;
+                    });
 }
 
 // Only pushes apart: each correction closes 85 % of the shortfall, split by mass.
 void ConstrainedParticleSystem::SpecialPass() {
-  for (s32 i = 0; i < m_numSpecConstraints; ++i) {
-    const SpecialConstraint& c = m_specialConstraints[i];
-    if (!c.Joins(m_numParticles)) continue;
-    ConstrainedParticle& a = m_particles[c.first];
-    ConstrainedParticle& b = m_particles[c.second];
-    ZVec3 d = b.position - a.position;
-    float length = d.Length();
-    if (length > c.length) continue;
-    ZVec3 n = DirectionOf(d, length);
-    float shortfall = (length - c.length) * SpecialStiffness / (a.mass + b.mass);
-    a.position += n * (shortfall * b.mass);
-    b.position -= n * (shortfall * a.mass);
-  }
+  ForEachJoinedPair(m_specialConstraints, m_numSpecConstraints,
+                    [](const ParticlePair& c, ConstrainedParticle& a, ConstrainedParticle& b) {
+                      ZVec3 d = b.position - a.position;
+                      float length = d.Length();
+                      if (length > c.length) return;
+                      ZVec3 n = DirectionOf(d, length);
+                      float shortfall = (length - c.length) * SpecialStiffness / (a.mass + b.mass);
+                      a.position += n * (shortfall * b.mass);
+                      b.position -= n * (shortfall * a.mass);
+                    });
 }
 
 void ConstrainedParticleSystem::Simulate(s32 iterations) {

@@ -56,7 +56,8 @@ void IntegrateInWater(ConstrainedParticle& p, float damping, float drop, float w
     float risen = std::clamp((p.position.y - waterLevel) * WaterGravityPerUnit, 0.0f, 1.0f);
     p.position.y -= drop * risen;
     ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
-    double phase = (double(now) + double(TruncToInt32((p.position.x + p.position.z) * WavePhasePerUnit))) / 1024.0;
+    double phase =
+        (double(now) + double(TruncToInt32((p.position.x + p.position.z) * WavePhasePerUnit))) / 1024.0;
     p.position.y += (1.0f - risen) * WaveLift * (WaveBase + WaveAmplitude * float(std::sin(phase)));
   }
   p.previousPosition = start;
@@ -152,7 +153,8 @@ void ConstrainedParticleSystem::ApplyImpulseAt(const ZVec3& point, float strengt
   }
   ZVec3 u = direction * (1.0f / length);
   float total = 0.0f;
-  for (s32 i = 0; i < m_numParticles; ++i) total += 1.0f / (Vec3Distance(m_particles[i].position, point) + 1.0f);
+  for (s32 i = 0; i < m_numParticles; ++i)
+    total += 1.0f / (Vec3Distance(m_particles[i].position, point) + 1.0f);
   float k = strength * PushScale / total;
   for (s32 i = 0; i < m_numParticles; ++i) {
     ConstrainedParticle& p = m_particles[i];

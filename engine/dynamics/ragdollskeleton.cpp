@@ -25,14 +25,14 @@ struct BodyParticle {
 
 // The body standing on y = 0, left on the -x side.
 constexpr BodyParticle BodyParticles[RagdollParticleCount] = {
-    {{0, 260, 0}, 1.0f},    {{0, 230, 0}, 1.0f},   {{-50, 210, 0}, 2.0f}, {{50, 210, 0}, 2.0f},
-    {{-50, 150, 0}, 1.0f},  {{-20, 150, 0}, 2.0f}, {{20, 150, 0}, 2.0f},  {{50, 150, 0}, 1.0f},
-    {{-30, 120, 0}, 2.0f},  {{30, 120, 0}, 2.0f},  {{-50, 90, 0}, 1.0f},  {{50, 90, 0}, 1.0f},
-    {{-30, 60, 0}, 1.0f},   {{30, 60, 0}, 1.0f},   {{-30, 0, 0}, 1.0f},   {{30, 0, 0}, 1.0f},
+    {{0, 260, 0}, 1.0f},   {{0, 230, 0}, 1.0f},   {{-50, 210, 0}, 2.0f}, {{50, 210, 0}, 2.0f},
+    {{-50, 150, 0}, 1.0f}, {{-20, 150, 0}, 2.0f}, {{20, 150, 0}, 2.0f},  {{50, 150, 0}, 1.0f},
+    {{-30, 120, 0}, 2.0f}, {{30, 120, 0}, 2.0f},  {{-50, 90, 0}, 1.0f},  {{50, 90, 0}, 1.0f},
+    {{-30, 60, 0}, 1.0f},  {{30, 60, 0}, 1.0f},   {{-30, 0, 0}, 1.0f},   {{30, 0, 0}, 1.0f},
 };
 
 constexpr s32 BodyConstraints[RagdollConstraintCount][2] = {
-    {0, 1}, {1, 2}, {1, 3},  {2, 5},  {3, 6},  {1, 5},   {1, 6},   {2, 6},   {3, 5},   {5, 6},   {2, 4},   {3, 7},
+    {0, 1},  {1, 2},  {1, 3}, {2, 5}, {3, 6}, {1, 5}, {1, 6}, {2, 6},  {3, 5},  {5, 6},   {2, 4},   {3, 7},
     {4, 10}, {7, 11}, {5, 8}, {6, 9}, {5, 9}, {6, 8}, {8, 9}, {8, 12}, {9, 13}, {12, 14}, {13, 15}, {2, 3},
 };
 
@@ -68,10 +68,12 @@ float Sign(float v) { return float((v > 0.0f) - (v < 0.0f)); }
 // held in the part's affine frame (a, b - a, c - a): its weights there tell how much each parent
 // particle carries the target, and each moves by its weight over its mass, the end by one over its
 // mass, so that together they close 75 % of the gap.
-void CorrectLimb(ConstrainedParticle* particles, s32 a, s32 b, s32 c, s32 d, const ZVec3& target, float skip) {
+void CorrectLimb(ConstrainedParticle* particles, s32 a, s32 b, s32 c, s32 d, const ZVec3& target,
+                 float skip) {
   ConstrainedParticle* parent[3] = {&particles[a], &particles[b], &particles[c]};
   ConstrainedParticle& end = particles[d];
-  if (end.mass <= 0.0f || parent[0]->mass <= 0.0f || parent[1]->mass <= 0.0f || parent[2]->mass <= 0.0f) return;
+  if (end.mass <= 0.0f || parent[0]->mass <= 0.0f || parent[1]->mass <= 0.0f || parent[2]->mass <= 0.0f)
+    return;
   ZVec3 offset = end.position - target;
   float error = offset.Length();
   if (error == 0.0f) return;
@@ -146,12 +148,36 @@ ZMat3 ChestFrame(const ConstrainedParticle* p, bool mirrored) {
   return {{across, upright, w}};
 }
 
-// The limb from the joint stays in front of the cone's base plane, then within the cone.
-void LimitBallJoint(ConstrainedParticle* p, const JointCone& cone, const ZMat3& joint, s32 a, s32 b, s32 c,
-                    s32 d) {
+// A limited limb: the joint a, the two further particles b and c of the parent part that takes the
+// reaction, and the limb's end d.
+struct Limb {
+  s32 a, b, c, d;
+};
+
+constexpr Limb LeftThigh = {RAGDOLL_LEFTHIP, RAGDOLL_LEFTWAIST, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTKNEE};
+constexpr Limb RightThigh = {RAGDOLL_RIGHTHIP, RAGDOLL_RIGHTWAIST, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTKNEE};
+constexpr Limb LeftShin = {RAGDOLL_LEFTKNEE, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTFOOT};
+constexpr Limb RightShin = {RAGDOLL_RIGHTKNEE, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTFOOT};
+constexpr Limb RightUpperArm = {RAGDOLL_RIGHTSHOULDER, RAGDOLL_RIGHTWAIST, RAGDOLL_NECK, RAGDOLL_RIGHTELBOW};
+constexpr Limb LeftUpperArm = {RAGDOLL_LEFTSHOULDER, RAGDOLL_LEFTWAIST, RAGDOLL_NECK, RAGDOLL_LEFTELBOW};
+constexpr Limb RightForearm = {RAGDOLL_RIGHTELBOW, RAGDOLL_RIGHTSHOULDER, RAGDOLL_RIGHTWAIST,
+                               RAGDOLL_RIGHTHAND};
+constexpr Limb LeftForearm = {RAGDOLL_LEFTELBOW, RAGDOLL_LEFTSHOULDER, RAGDOLL_LEFTWAIST, RAGDOLL_LEFTHAND};
+
+// Hips and shoulders: the limb stays in front of the cone's base plane, then within the cone.
+void LimitBallJoint(ConstrainedParticle* p, const JointCone& cone, const ZMat3& joint, const Limb& limb) {
   ZMat3 frame = ConeOnJoint(cone, joint);
-  ResolveHalfSpace(a, d, p, frame.r[0]);
-  LimitInCone(a, b, c, d, frame, cone.cotA, cone.cotB, p);
+  ResolveHalfSpace(limb.a, limb.d, p, frame.r[0]);
+  LimitInCone(limb.a, limb.b, limb.c, limb.d, frame, cone.cotA, cone.cotB, p);
+}
+
+// Knees bend within both wedges of their cone, elbows within the B wedge; the hinge frame follows
+// the upper limb, from the particle before the joint.
+void LimitHinge(ConstrainedParticle* p, const JointCone& cone, const ZVec3& side, s32 upper, const Limb& limb,
+                bool wedgeA) {
+  ZMat3 frame = ConeOnJoint(cone, HingeFrame(p, upper, limb.a, side));
+  if (wedgeA) LimitInPlaneA(limb.a, limb.b, limb.c, limb.d, frame, cone.cotA, cone.cotB, p);
+  LimitInPlaneB(limb.a, limb.b, limb.c, limb.d, frame, cone.cotA, cone.cotB, p);
 }
 
 // Knees and feet closer than the distance along the hip axis move apart.
@@ -243,38 +269,14 @@ void ApplyRagdollJointLimits(ConstrainedParticle* p) {
   const JointCone* cones = RagdollJointCones();
   ZVec3 side;
   ZMat3 pelvis = PelvisFrame(p, &side);
-  LimitBallJoint(p, cones[CONE_LEFTHIP], pelvis, RAGDOLL_LEFTHIP, RAGDOLL_LEFTWAIST, RAGDOLL_RIGHTHIP,
-                 RAGDOLL_LEFTKNEE);
-  LimitBallJoint(p, cones[CONE_RIGHTHIP], pelvis, RAGDOLL_RIGHTHIP, RAGDOLL_RIGHTWAIST, RAGDOLL_LEFTHIP,
-                 RAGDOLL_RIGHTKNEE);
-
-  const JointCone& leftKnee = cones[CONE_LEFTKNEE];
-  ZMat3 frame = ConeOnJoint(leftKnee, HingeFrame(p, RAGDOLL_LEFTHIP, RAGDOLL_LEFTKNEE, side));
-  LimitInPlaneA(RAGDOLL_LEFTKNEE, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTFOOT, frame, leftKnee.cotA,
-                leftKnee.cotB, p);
-  LimitInPlaneB(RAGDOLL_LEFTKNEE, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTFOOT, frame, leftKnee.cotA,
-                leftKnee.cotB, p);
-  const JointCone& rightKnee = cones[CONE_RIGHTKNEE];
-  frame = ConeOnJoint(rightKnee, HingeFrame(p, RAGDOLL_RIGHTHIP, RAGDOLL_RIGHTKNEE, side));
-  LimitInPlaneA(RAGDOLL_RIGHTKNEE, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTFOOT, frame, rightKnee.cotA,
-                rightKnee.cotB, p);
-  LimitInPlaneB(RAGDOLL_RIGHTKNEE, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTHIP, RAGDOLL_RIGHTFOOT, frame, rightKnee.cotA,
-                rightKnee.cotB, p);
-
-  LimitBallJoint(p, cones[CONE_RIGHTSHOULDER], ChestFrame(p, false), RAGDOLL_RIGHTSHOULDER, RAGDOLL_RIGHTWAIST,
-                 RAGDOLL_NECK, RAGDOLL_RIGHTELBOW);
-  const JointCone& rightElbow = cones[CONE_RIGHTELBOW];
-  frame = ConeOnJoint(rightElbow, HingeFrame(p, RAGDOLL_RIGHTSHOULDER, RAGDOLL_RIGHTELBOW, side));
-  LimitInPlaneB(RAGDOLL_RIGHTELBOW, RAGDOLL_RIGHTSHOULDER, RAGDOLL_RIGHTWAIST, RAGDOLL_RIGHTHAND, frame,
-                rightElbow.cotA, rightElbow.cotB, p);
-
-  LimitBallJoint(p, cones[CONE_LEFTSHOULDER], ChestFrame(p, true), RAGDOLL_LEFTSHOULDER, RAGDOLL_LEFTWAIST,
-                 RAGDOLL_NECK, RAGDOLL_LEFTELBOW);
-  const JointCone& leftElbow = cones[CONE_LEFTELBOW];
-  frame = ConeOnJoint(leftElbow, HingeFrame(p, RAGDOLL_LEFTSHOULDER, RAGDOLL_LEFTELBOW, side));
-  LimitInPlaneB(RAGDOLL_LEFTELBOW, RAGDOLL_LEFTSHOULDER, RAGDOLL_LEFTWAIST, RAGDOLL_LEFTHAND, frame,
-                leftElbow.cotA, leftElbow.cotB, p);
-
+  LimitBallJoint(p, cones[CONE_LEFTHIP], pelvis, LeftThigh);
+  LimitBallJoint(p, cones[CONE_RIGHTHIP], pelvis, RightThigh);
+  LimitHinge(p, cones[CONE_LEFTKNEE], side, RAGDOLL_LEFTHIP, LeftShin, true);
+  LimitHinge(p, cones[CONE_RIGHTKNEE], side, RAGDOLL_RIGHTHIP, RightShin, true);
+  LimitBallJoint(p, cones[CONE_RIGHTSHOULDER], ChestFrame(p, false), RightUpperArm);
+  LimitHinge(p, cones[CONE_RIGHTELBOW], side, RAGDOLL_RIGHTSHOULDER, RightForearm, false);
+  LimitBallJoint(p, cones[CONE_LEFTSHOULDER], ChestFrame(p, true), LeftUpperArm);
+  LimitHinge(p, cones[CONE_LEFTELBOW], side, RAGDOLL_LEFTSHOULDER, LeftForearm, false);
   KeepApart(p, RAGDOLL_LEFTKNEE, RAGDOLL_RIGHTKNEE, side);
   KeepApart(p, RAGDOLL_LEFTFOOT, RAGDOLL_RIGHTFOOT, side);
 }

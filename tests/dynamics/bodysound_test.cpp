@@ -29,7 +29,8 @@ class BodySoundTest : public PhysicsTest {
   BodySoundTest() {
     InstallSound();
     sound.materials = {{"Body", BodyMaterial}, {"default", DefaultMaterial}};
-    sound.mappings = {{BodyMaterial, StoneMaterial, BodyOnStone}, {DefaultMaterial, BodyMaterial, BodyOnDefault}};
+    sound.mappings = {{BodyMaterial, StoneMaterial, BodyOnStone},
+                      {DefaultMaterial, BodyMaterial, BodyOnDefault}};
     room = Make("Cellar", "ZROOM", root->GetNode());
     struck = Make("Slab", "ZGEOM", room);
     struck->SetPrimitive(StonePrimitive);
@@ -98,7 +99,9 @@ TEST_F(BodySoundTest, MaterialsFallBackToTheDefaultMapping) {
     if (c.materialIndex != 99) prims->materialIndices[StonePrimitive] = c.materialIndex;
     PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), false);
     ASSERT_EQ(sound.started.size(), c.expected ? 1u : 0u);
-    if (c.expected) EXPECT_EQ(sound.started[0]->bankOffset, c.expected);
+    if (c.expected) {
+      EXPECT_EQ(sound.started[0]->bankOffset, c.expected);
+    }
   }
 }
 
@@ -121,7 +124,8 @@ TEST_F(BodySoundTest, NothingWithoutSoundModuleOrStruckObject) {
 }
 
 TEST_F(BodySoundTest, DragAndFallSoundsComeFromTheGroundObjectsSoundSet) {
-  auto* player = static_cast<GroundCharacter*>(Make("Player", "GroundCharacter", root->GetNode())->GetOwner());
+  auto* player =
+      static_cast<GroundCharacter*>(Make("Player", "GroundCharacter", root->GetNode())->GetOwner());
   database->GetSceneCom()->SetIntTyped("VanguardGround", s32(database->RefFromGeom(player)), COMTYPE_GEOMREF);
   sound.setEntries = {{{0x50, "BodyDrag"}, 0x3000},
                       {{0x50, "BodyDrag_Water"}, 0x3001},

@@ -41,7 +41,8 @@ class CollisionTest : public PhysicsTest {
   ZCachedTriangle Floor() { return Cached({-50, 0, -50}, {-50, 0, 50}, {50, 0, -50}); }
 
   // A rigid body of six particles far above, the waist particle swept from `from` to `to`.
-  std::unique_ptr<ConstrainedParticleSystem> Swept(const ZVec3& from, const ZVec3& to, const ZVec3& velocity) {
+  std::unique_ptr<ConstrainedParticleSystem> Swept(const ZVec3& from, const ZVec3& to,
+                                                   const ZVec3& velocity) {
     auto body = std::make_unique<ConstrainedParticleSystem>(1, 6);
     ClearRigidBody(body.get());
     for (s32 i = 0; i < 6; ++i) body->PlaceParticle(i, {0, 500, 0});
@@ -63,10 +64,10 @@ TEST_F(CollisionTest, SweptParticleEndsInFrontOfTheFloorAndLosesItsRebound) {
     ZVec3 velocity;
     ZVec3 expected;
   } cases[] = {
-      {{0, -2, 0}, {0, 0, 0}},     // slow: stopped
-      {{2, -10, 0}, {0, 0, 0}},    // what is left is slower than 3 a step
-      {{4, -10, 0}, {3.6f, 0, 0}}, // fast: 90 % of the tangential part
-      {{4, 3, 0}, {4, 3, 0}},      // leaving the face: kept
+      {{0, -2, 0}, {0, 0, 0}},      // slow: stopped
+      {{2, -10, 0}, {0, 0, 0}},     // what is left is slower than 3 a step
+      {{4, -10, 0}, {3.6f, 0, 0}},  // fast: 90 % of the tangential part
+      {{4, 3, 0}, {4, 3, 0}},       // leaving the face: kept
   };
   for (const Case& c : cases) {
     auto body = Swept({0, 5, 0}, {0, -5, 0}, c.velocity);
@@ -94,8 +95,10 @@ TEST_F(CollisionTest, RayTriangleHitTakesTheFrontStrictlyWithinTheSegment) {
   EXPECT_TRUE(VecNear(hit, {0, 0, 0}));
   EXPECT_FALSE(RayTriangleHit(&hit, {0, -4, 0}, {0, 8, 0}, floor.a, floor.inverseEdges, &t, false));
   EXPECT_TRUE(RayTriangleHit(&hit, {0, -4, 0}, {0, 8, 0}, floor.a, floor.inverseEdges, &t, true));
-  EXPECT_FALSE(RayTriangleHit(&hit, {0, 0, 0}, {0, -8, 0}, floor.a, floor.inverseEdges, &t, false)) << "t = 0";
-  EXPECT_FALSE(RayTriangleHit(&hit, {0, 8, 0}, {0, -8, 0}, floor.a, floor.inverseEdges, &t, false)) << "t = 1";
+  EXPECT_FALSE(RayTriangleHit(&hit, {0, 0, 0}, {0, -8, 0}, floor.a, floor.inverseEdges, &t, false))
+      << "t = 0";
+  EXPECT_FALSE(RayTriangleHit(&hit, {0, 8, 0}, {0, -8, 0}, floor.a, floor.inverseEdges, &t, false))
+      << "t = 1";
   EXPECT_FALSE(RayTriangleHit(&hit, {40, 4, 40}, {0, -8, 0}, floor.a, floor.inverseEdges, &t, false))
       << "beyond the long edge";
 }
@@ -127,11 +130,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CapsuleCase{"behind", {0, -5, 0}, {10, -5, 0}, false, {}, 0, 0},
                       CapsuleCase{"beside_the_prism", {-80, 5, 0}, {-70, 5, 0}, false, {}, 0, 0},
                       CapsuleCase{"crossing", {-10, 5, -10}, {-10, -3, -10}, true, {0, -1, 0}, 1, 13},
-                      CapsuleCase{"lying_over_the_face", {-10, 4, -10}, {-20, 4, -10}, true, {0, -1, 0}, 1, 6},
+                      CapsuleCase{
+                          "lying_over_the_face", {-10, 4, -10}, {-20, 4, -10}, true, {0, -1, 0}, 1, 6},
                       CapsuleCase{"nearer_first_end", {-10, 3, -10}, {-20, 6, -10}, true, {0, -1, 0}, 0, 7},
                       CapsuleCase{"edge", {-55, 5, 0}, {-55, -5, 0}, true, {1, 0, 0}, 0.5f, 5},
-                      CapsuleCase{"corner", {-55, 5, -55}, {-55, -5, -55}, true, {0.70710677f, 0, 0.70710677f},
-                                  0.5f, 10 - 7.0710678f}),
+                      CapsuleCase{"corner",
+                                  {-55, 5, -55},
+                                  {-55, -5, -55},
+                                  true,
+                                  {0.70710677f, 0, 0.70710677f},
+                                  0.5f,
+                                  10 - 7.0710678f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CollisionTest, ContactMovesEachEndByItsShareOfTheContactPoint) {
@@ -153,9 +162,9 @@ TEST_F(CollisionTest, ContactTakesTheClosingSpeedAndTheFrictionOut) {
     ZVec3 velocity;
     ZVec3 expected;
   } cases[] = {
-      {{0, 3, 0}, {0, 3, 0}},     // leaving: untouched
-      {{10, -2, 0}, {6, 0, 0}},   // fast slide: loses twice the normal speed
-      {{1.5f, -2, 0}, {0, 0, 0}}, // slow slide: stops
+      {{0, 3, 0}, {0, 3, 0}},      // leaving: untouched
+      {{10, -2, 0}, {6, 0, 0}},    // fast slide: loses twice the normal speed
+      {{1.5f, -2, 0}, {0, 0, 0}},  // slow slide: stops
   };
   for (const Case& c : cases) {
     ZVec3 a = {0, 0, 0}, b = {10, 0, 0}, va = c.velocity, vb = {};

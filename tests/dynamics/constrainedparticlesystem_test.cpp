@@ -80,7 +80,8 @@ TEST_F(ParticleSystemTest, CountsOnlyKeepOrLower) {
   EXPECT_EQ(body.GetNumConstraints(), 6);
   EXPECT_FALSE(log.Contains("ERROR"));
   EXPECT_THROW(body.SetNumConstraints(7), FatalErrorHookCalled);
-  EXPECT_TRUE(log.Contains("ERROR: ConstrainedParticleSystem::SetNumConstraints(..): Number of constraints too high."));
+  EXPECT_TRUE(log.Contains(
+      "ERROR: ConstrainedParticleSystem::SetNumConstraints(..): Number of constraints too high."));
   EXPECT_THROW(body.SetNumSpecConstraints(151), FatalErrorHookCalled);
   EXPECT_TRUE(log.Contains("Number of special constraints too high."));
   EXPECT_THROW(body.SetNumTensionConstraints(1), FatalErrorHookCalled);
@@ -121,9 +122,10 @@ TEST_P(InitIndexTest, OnlyIndicesWithinTheCountInitialise) {
   } else {
     for (s32 i = 0; i < 2; ++i) EXPECT_EQ(body.GetParticles()[i].mass, 1.0f);
     for (s32 i = 0; i < body.GetNumConstraints(); ++i) EXPECT_TRUE(body.GetConstraints()[i].IsDefault());
-    EXPECT_TRUE(log.Contains(
-        "WARNING: ConstrainedParticleSystem::InitParticle(..); particle number too high.\n"));
-    EXPECT_TRUE(log.Contains("WARNING: ConstrainedParticleSystem::InitConstraint(..); constraint number too high."));
+    EXPECT_TRUE(
+        log.Contains("WARNING: ConstrainedParticleSystem::InitParticle(..); particle number too high.\n"));
+    EXPECT_TRUE(
+        log.Contains("WARNING: ConstrainedParticleSystem::InitConstraint(..); constraint number too high."));
     EXPECT_TRUE(log.Contains("InitSpecialConstraint(..); special constraint number too high."));
     EXPECT_TRUE(log.Contains("InitSpecialConstraintLower(..); special constraint number too high."));
   }

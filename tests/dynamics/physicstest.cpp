@@ -55,7 +55,8 @@ PhysicsTest::~PhysicsTest() {
 }
 
 void PhysicsTest::AddFloor(float y, float half, u32 owner) {
-  collision->strips.push_back({owner, {{-half, y, -half}, {-half, y, half}, {half, y, -half}, {half, y, half}}});
+  collision->strips.push_back(
+      {owner, {{-half, y, -half}, {-half, y, half}, {half, y, -half}, {half, y, half}}});
 }
 
 void ClearRigidBody(ConstrainedParticleSystem* system) {

@@ -24,7 +24,8 @@ class TestSound : public ZDllSoundWintel {
   u32 FindMaterial(const char* pattern) override;
   u32 GetMaterialMapping(u32 a, u32 b) override;
   u32 FindInSoundSet(u32 soundSet, const char* name) override;
-  ZSoundObject* CreatePositionalSoundObject(ZGEOM* geom, u32 sound, uword source, const ZVec3& position) override;
+  ZSoundObject* CreatePositionalSoundObject(ZGEOM* geom, u32 sound, uword source,
+                                            const ZVec3& position) override;
 
   std::map<std::string, u32> materials;
   std::vector<Mapping> mappings;

@@ -1,11 +1,10 @@
 // The ragdoll body: its construction, the special constraints taken from a pose, the joint cones
 // and the whole body falling onto a floor.
-#include "engine/dynamics/ragdollskeleton.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/dynamics/constrainedparticlesystem.h"
+#include "engine/dynamics/ragdollskeleton.h"
 #include "tests/common/scriptedrandom.h"
 #include "tests/dynamics/physicstest.h"
 #include "tests/zstdlib/mathexpect.h"
@@ -14,7 +13,9 @@ namespace {
 
 class RagdollTest : public PhysicsTest {
  protected:
-  static const ZVec3& P(const ConstrainedParticleSystem& body, s32 i) { return body.GetParticles()[i].position; }
+  static const ZVec3& P(const ConstrainedParticleSystem& body, s32 i) {
+    return body.GetParticles()[i].position;
+  }
   static float LowestY(const ConstrainedParticleSystem& body) {
     float lowest = 1e9f;
     for (s32 i = 0; i < body.GetNumParticles(); ++i) lowest = std::min(lowest, P(body, i).y);
@@ -34,8 +35,8 @@ TEST_F(RagdollTest, ConstructionBuildsTheStandingBody) {
   EXPECT_EQ(body.GetParticles()[RAGDOLL_LEFTSHOULDER].mass, 2.0f);
   EXPECT_EQ(body.GetParticles()[RAGDOLL_LEFTHAND].mass, 1.0f);
   EXPECT_EQ(body.GetParticles()[RAGDOLL_LEFTHAND].lastPosition, P(body, RAGDOLL_LEFTHAND));
-  EXPECT_FLOAT_EQ(body.GetConstraints()[0].length, 30.0f);                     // head to neck
-  EXPECT_FLOAT_EQ(body.GetConstraints()[23].length, 100.0f);                   // shoulder to shoulder
+  EXPECT_FLOAT_EQ(body.GetConstraints()[0].length, 30.0f);                      // head to neck
+  EXPECT_FLOAT_EQ(body.GetConstraints()[23].length, 100.0f);                    // shoulder to shoulder
   EXPECT_FLOAT_EQ(body.GetConstraints()[16].length, std::sqrt(2500.0f + 900));  // waist to far hip
   EXPECT_TRUE(body.GetSpecialConstraints()[12].IsDefault()) << "specials come from the pose later";
   EXPECT_EQ(RagdollJointCones(), RagdollJointCones());
@@ -172,8 +173,8 @@ TEST_F(RagdollTest, KneesAndFeetCloseTogetherArePushedApart) {
   // Legs straight under narrow hips, knees bent a little forward so that no limit but the spacing
   // acts; knees and feet 4 apart.
   ZVec3 pose[] = {{-2, 120, 0}, {2, 120, 0}, {-2, 60, -10}, {2, 60, -10}, {-2, 0, 0}, {2, 0, 0}};
-  s32 legs[] = {RAGDOLL_LEFTHIP, RAGDOLL_RIGHTHIP, RAGDOLL_LEFTKNEE, RAGDOLL_RIGHTKNEE, RAGDOLL_LEFTFOOT,
-                RAGDOLL_RIGHTFOOT};
+  s32 legs[] = {RAGDOLL_LEFTHIP,   RAGDOLL_RIGHTHIP, RAGDOLL_LEFTKNEE,
+                RAGDOLL_RIGHTKNEE, RAGDOLL_LEFTFOOT, RAGDOLL_RIGHTFOOT};
   for (int i = 0; i < 6; ++i) p[legs[i]].position = pose[i];
   ApplyRagdollJointLimits(p);
   EXPECT_NEAR(p[RAGDOLL_RIGHTKNEE].position.x - p[RAGDOLL_LEFTKNEE].position.x, 4.6f, 0.01f);

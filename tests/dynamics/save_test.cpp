@@ -31,7 +31,8 @@ class SaveTest : public PhysicsTest {
     EXPECT_TRUE(particlesOnly ? body.SaveParticles(&writer) : body.Save(&writer));
     return writer.GetBuffer(SAVEBUFFER_RENDER);
   }
-  static bool Load(ConstrainedParticleSystem& body, const std::vector<u8>& bytes, bool particlesOnly = false) {
+  static bool Load(ConstrainedParticleSystem& body, const std::vector<u8>& bytes,
+                   bool particlesOnly = false) {
     ZLoadGame reader;
     reader.SetBuffer(SAVEBUFFER_RENDER, bytes);
     reader.SelectBuffer(SAVEBUFFER_RENDER);
@@ -40,7 +41,8 @@ class SaveTest : public PhysicsTest {
   static bool SameBytes(const ConstrainedParticleSystem& a, const ConstrainedParticleSystem& b) {
     return a.GetNumParticles() == b.GetNumParticles() && a.GetNumConstraints() == b.GetNumConstraints() &&
            a.GetNumSpecConstraints() == b.GetNumSpecConstraints() &&
-           memcmp(a.GetParticles(), b.GetParticles(), size_t(a.GetNumParticles()) * sizeof(ConstrainedParticle)) == 0 &&
+           memcmp(a.GetParticles(), b.GetParticles(),
+                  size_t(a.GetNumParticles()) * sizeof(ConstrainedParticle)) == 0 &&
            memcmp(a.GetConstraints(), b.GetConstraints(), size_t(a.GetNumConstraints()) * PairBytes) == 0 &&
            memcmp(a.GetSpecialConstraints(), b.GetSpecialConstraints(),
                   size_t(a.GetNumSpecConstraints()) * PairBytes) == 0;
@@ -76,10 +78,10 @@ TEST_F(SaveTest, SequenceIsCountsThenRecords) {
   EXPECT_EQ(LoadLE32(bytes.data()), 2u);
   float first[12];
   memcpy(first, bytes.data() + 4, sizeof first);
-  EXPECT_EQ(first[0], 1.0f);   // position
-  EXPECT_EQ(first[3], 1.0f);   // last position
-  EXPECT_EQ(first[6], 1.0f);   // previous position
-  EXPECT_EQ(first[9], 4.0f);   // velocity
+  EXPECT_EQ(first[0], 1.0f);  // position
+  EXPECT_EQ(first[3], 1.0f);  // last position
+  EXPECT_EQ(first[6], 1.0f);  // previous position
+  EXPECT_EQ(first[9], 4.0f);  // velocity
   const u8* constraints = bytes.data() + 4 + 2 * ParticleBytes;
   EXPECT_EQ(LoadLE32(constraints), 1u);
   EXPECT_EQ(LoadLE32(constraints + 8), 0u);   // first particle, after the rest length
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"negative_particles", 0, -1, "particle count"},
                       Damage{"too_many_constraints", ConstraintsAt, 25, "constraint count"},
                       Damage{"too_many_specials", SpecialsAt, 14, "special constraint count"},
-                      Damage{"constraint_past_the_particles", ConstraintsAt + 4 + 8, 16, "a constraint joins"},
+                      Damage{"constraint_past_the_particles", ConstraintsAt + 4 + 8, 16,
+                             "a constraint joins"},
                       Damage{"half_a_default_pair", SpecialsAt + 4 + 4, -1, "a constraint joins"},
                       Damage{"short", ~0u, 0, "the save ends early"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -101,8 +101,11 @@ TEST_F(StepTest, IntegrateScalesTheCarriedMotionByTheStepRatioWithinLimits) {
     float previousStep;  // 0: the first step
     float dt;
     float ratio;
-  } cases[] = {{"first step", 0, 0.1f, 1}, {"same", 0.1f, 0.1f, 1}, {"ten times longer", 0.01f, 0.1f, 5},
-               {"ten times shorter", 0.1f, 0.01f, 0.2f}, {"doubled", 0.05f, 0.1f, 2}};
+  } cases[] = {{"first step", 0, 0.1f, 1},
+               {"same", 0.1f, 0.1f, 1},
+               {"ten times longer", 0.01f, 0.1f, 5},
+               {"ten times shorter", 0.1f, 0.01f, 0.2f},
+               {"doubled", 0.05f, 0.1f, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto body = Free(1);
