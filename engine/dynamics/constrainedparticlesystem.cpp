@@ -217,7 +217,7 @@ void ConstrainedParticleSystem::InitConstraint(s32 n, s32 a, s32 b) {
   if (!InitIndexValid(n, m_numConstraints,
                       "WARNING: ConstrainedParticleSystem::InitConstraint(..); constraint number too high."))
     return;
-  m_constraints[n].InitFromParticles(a, b, m_particles);
+  JoinParticles(m_constraints[n], a, b);
 }
 
 void ConstrainedParticleSystem::InitSpecialConstraintLower(s32 n, s32 a, s32 b) {
@@ -234,8 +234,12 @@ void ConstrainedParticleSystem::InitSpecialConstraint(s32 n, s32 a, s32 b) {
 }
 
 void ConstrainedParticleSystem::InitSpecial(s32 n, s32 a, s32 b, const char* warning) {
-  if (InitIndexValid(n, m_numSpecConstraints, warning))
-    m_specialConstraints[n].InitFromParticles(a, b, m_particles);
+  if (InitIndexValid(n, m_numSpecConstraints, warning)) JoinParticles(m_specialConstraints[n], a, b);
+}
+
+void ConstrainedParticleSystem::JoinParticles(ParticlePair& pair, s32 a, s32 b) {
+  if (Z_CHECK(u32(a) < u32(m_numParticles) && u32(b) < u32(m_numParticles)))
+    pair.InitFromParticles(a, b, m_particles);
 }
 
 // Counts -----------------------------------------------------------------------------------------------

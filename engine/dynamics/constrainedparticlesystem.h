@@ -7,8 +7,8 @@
 //
 // Invariants: each array is allocated once, at construction, with the count the constructor sets
 // (its capacity); a count never exceeds its capacity and the set-count operations only keep or lower
-// a count. A constraint holds two particle indices below the particle count, or the default pair
-// (-1, -1), which the solver passes skip. A particle of mass PinnedMass or more does not integrate.
+// a count. The solver passes skip a constraint unless both its indices lie below the particle count
+// (the default records hold -1). A particle of mass PinnedMass or more does not integrate.
 //
 // Parts of the class: construction and accessors here, the solver in
 // constrainedparticlesystemsolve.cpp, the time step in constrainedparticlesystemstep.cpp, collision
@@ -138,7 +138,8 @@ class ConstrainedParticleSystem : public ParticleSystemBase {
   ConstrainedParticle* GetParticles() { return m_particles; }
   const ConstrainedParticle* GetParticles() const { return m_particles; }
 
-  // Initialising operations: an index outside the count logs a warning and changes nothing.
+  // Initialising operations: an index n outside the count logs a warning and changes nothing; the
+  // particles a and b must exist (the check fails otherwise).
   // Particle n at the position (also its previous position), with the velocity and the mass.
   void InitParticle(s32 n, const ZVec3& position, const ZVec3& velocity, float mass);
   // Constraint n joins a and b at their current distance.
@@ -237,6 +238,8 @@ class ConstrainedParticleSystem : public ParticleSystemBase {
   static void SetCount(s32& field, s32 count, s32 capacity, bool checkCurrent, const char* message);
   bool InitIndexValid(s32 n, s32 count, const char* warning) const;
   void InitSpecial(s32 n, s32 a, s32 b, const char* warning);
+  // The pair joins two particles of the system at their distance; other indices fail the check.
+  void JoinParticles(ParticlePair& pair, s32 a, s32 b);
 
   // The ragdoll body (16 particles) is there, so the joint limits and body capsules may run.
   bool HasRagdollBody() const;

@@ -136,6 +136,17 @@ INSTANTIATE_TEST_SUITE_P(Indices, InitIndexTest,
                                            InitCase{"negative", -1, false}, InitCase{"past", 150, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ParticleSystemTest, ConstraintsJoinOnlyParticlesThatExist) {
+  ScopedFatalHook hook;
+  ConstrainedParticleSystem body(1, 2);
+  EXPECT_CHECK_FAILS(body.InitConstraint(0, 0, 2),
+                     "u32(a) < u32(m_numParticles) && u32(b) < u32(m_numParticles)");
+  EXPECT_CHECK_FAILS(body.InitSpecialConstraint(0, -1, 1),
+                     "u32(a) < u32(m_numParticles) && u32(b) < u32(m_numParticles)");
+  EXPECT_TRUE(body.GetConstraints()[0].IsDefault());
+  EXPECT_TRUE(body.GetSpecialConstraints()[0].IsDefault());
+}
+
 TEST_F(ParticleSystemTest, CopiesAndCompactsKeepContents) {
   ConstrainedParticleSystem ragdoll(RagdollBody);
   ragdoll.SetNumSpecConstraints(0);
