@@ -86,12 +86,13 @@ u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free f
   if (stored < ZCompressedBuffer::HeaderSize || stored > size || length > MaxUncompressed ||
       length > (stored - ZCompressedBuffer::HeaderSize) * MaxExpansion + 64)
     return nullptr;
-  u8* block = allocate(RoundUp16(length ? length : 1));
+  u32 bytes = RoundUp16(length ? length : 1);
+  u8* block = allocate(bytes);
   if (!block) return nullptr;
   ZCompressedBuffer buffer;
   buffer.Attach(const_cast<u8*>(data), stored, length, data[8] != 0, 6);
   if (!buffer.Decompress(block, length)) {
-    free(block);
+    free(block, bytes);
     return nullptr;
   }
   *outSize = length;
@@ -368,7 +369,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
   }
   u8* geoms = Decompress(
       data.get(), u32(stored), size, [](u32 bytes) { return static_cast<u8*>(EngineAlloc(bytes)); },
-      [](u8* block) { EngineFree(block); });
+      [](u8* block, u32) { EngineFree(block); });
   if (!geoms) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed geoms in %s", GetScenePartPath("gms").c_str());
     AbortLoad();
@@ -394,11 +395,12 @@ struct SceneLoadParts {
   struct GeomFiles {
     ZDrawBase* drawBase = nullptr;
     u8* block = nullptr;
+    u32 bytes = 0;  // as allocated, for the draw base to free
     ~GeomFiles() {
       if (!block) return;
       if (SysFile) SysFile->UnmountPack(GeomFilesArchive);
       if (drawBase) {
-        drawBase->Free(block);
+        drawBase->Free(block, bytes);
       } else {
         EngineFree(block);
       }
@@ -492,7 +494,8 @@ void ZEngineDataBase::ReadPackedGeoms(SceneLoadParts& parts) {
 
 void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
   ZDrawBase* drawBase = parts.window ? parts.window->GetDrawBase() : nullptr;
-  parts.geomFiles.drawBase = drawBase;
+  SceneLoadParts::GeomFiles& geomFiles = parts.geomFiles;
+  geomFiles.drawBase = drawBase;
   s32 zgfSize = GetZgfSize();
   EngineBlock zgf(zgfSize >= 1 ? ReadWholePart(&ZEngineDataBase::ReadZgf, zgfSize, "zgf") : nullptr);
   // Every part has been read: the scene's own archive is no longer needed.
@@ -500,24 +503,25 @@ void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
   if (drawBase) drawBase->CreateFrameBuffers();
   if (!zgf) return;
   u32 unpacked = 0;
-  parts.geomFiles.block = Decompress(
+  geomFiles.block = Decompress(
       zgf.get(), u32(zgfSize), &unpacked,
-      [drawBase](u32 bytes) {
+      [drawBase, &geomFiles](u32 bytes) {
+        geomFiles.bytes = bytes;
         return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes));
       },
-      [drawBase](u8* block) {
+      [drawBase](u8* block, u32 bytes) {
         if (drawBase) {
-          drawBase->Free(block);
+          drawBase->Free(block, bytes);
         } else {
           EngineFree(block);
         }
       });
   zgf.reset();
-  if (!parts.geomFiles.block) {
+  if (!geomFiles.block) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());
     AbortLoad();
   }
-  if (SysFile) SysFile->AddBigFile(parts.geomFiles.block, GeomFilesArchive);
+  if (SysFile) SysFile->AddBigFile(geomFiles.block, GeomFilesArchive);
 }
 
 void ZEngineDataBase::HandOverSound(SceneLoadParts& parts) {
