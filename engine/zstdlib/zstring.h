@@ -93,6 +93,15 @@ int InputNodeIdFromName(const char* name);
 // Bounded copy that always terminates (capacity counts the terminator).
 void StrCopyBounded(char* dest, size_t capacity, const char* src);
 
+// The UTF-8 byte-order mark that editors on some systems put at the start of a text file. It is
+// not part of the file's text: readers of files a person may edit skip it.
+inline constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
+// The length of the byte-order mark at the start of the length bytes of text: 3, or 0 without one.
+// Inline, for the platform layer's readers, which link none of the engine.
+inline size_t Utf8BomLength(const char* text, size_t length) {
+  return length >= 3 && u8(text[0]) == 0xEF && u8(text[1]) == 0xBB && u8(text[2]) == 0xBF ? 3 : 0;
+}
+
 // The path with every '\' turned into '/', as the disk takes it, or every '/' into '\', as the data
 // and the packs store it. Null gives an empty text.
 zstring WithSlashes(const char* path);
