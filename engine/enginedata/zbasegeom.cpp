@@ -328,7 +328,7 @@ ZBaseGeom* ZBaseGeom::GetRoomListNode() const {
 }
 
 ZROOM* ZBaseGeom::GetRoom() const {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZROOM* room = nullptr;
   if (Has(Dynamic | InDynamicGroup)) {
     const ZBaseGeom* holder = Has(InDynamicGroup) ? GetRoomListNode() : this;
