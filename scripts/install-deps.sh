@@ -12,7 +12,7 @@ packages=(
   libopenal-dev libopenal1
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xdg-user-dirs
+  xdg-user-dirs zip
 )
 
 missing=()

@@ -22,6 +22,9 @@ namespace {
 constexpr u32 LocalHeaderSize = 30;
 constexpr u32 CentralRecordSize = 42;  // without its signature
 constexpr u32 EndRecordSize = 22;
+constexpr u32 Zip64LocatorSize = 20;
+constexpr u16 Saturated16 = 0xFFFF;
+constexpr u32 Saturated32 = 0xFFFFFFFF;
 constexpr u32 MaxCommentLength = 65535;
 constexpr u16 VersionNeeded = 20;
 constexpr u16 MethodStored = 0;
@@ -253,6 +256,7 @@ bool FsZip_t::WriteAt(u64 position, const void* data, u32 length) {
 // bytes); our trailer, when present, lies behind it and is met first.
 void FsZip_t::FindEndRecords() {
   m_endFound = false;
+  m_zip64Located = false;
   if (m_size < EndRecordSize) return;
   u64 reach = EndRecordSize * 2 + MaxCommentLength;
   u64 low = m_size > reach ? m_size - reach : 0;
@@ -267,6 +271,9 @@ void FsZip_t::FindEndRecords() {
       ParseEndFields(p + 4, &m_end);
       m_endRecordPosition = u32(at + 4);
       m_endFound = true;
+      u8 locator[4];
+      m_zip64Located = at >= Zip64LocatorSize && ReadAt(at - Zip64LocatorSize, locator, 4) &&
+                       LoadLE32(locator) == Zip64LocatorSignature;
       return;
     }
   }
@@ -289,13 +296,18 @@ FsZip_t::Walk FsZip_t::WalkDirectory(u32 start, bool skipInvalid, const Director
     u8 record[4 + CentralRecordSize];
     if (!ReadAt(position, record, 4)) return Broken("directory record cut short", position);
     u32 signature = LoadLE32(record);
-    if (signature == EndSignature || signature == TrailerMarker) return Walk::Done;
+    // The directory ends at the end record, our trailer or a Zip64 end record in front of them.
+    if (signature == EndSignature || signature == TrailerMarker || signature == Zip64EndSignature)
+      return Walk::Done;
     if (signature != CentralSignature) return Broken("no directory record", position);
     if (!ReadAt(position + 4, record + 4, CentralRecordSize))
       return Broken("directory record cut short", position);
     Member member;
     ParseCentralRecord(record + 4, &member);
     member.directoryPosition = u32(position);
+    if (member.compressedSize == Saturated32 || member.size == Saturated32 ||
+        member.localHeaderOffset == Saturated32)
+      return NeedsZip64("a member's size or offset saturated", position);
     name.resize(member.nameLength);
     if (!ReadAt(position + 4 + CentralRecordSize, name.data(), member.nameLength))
       return Broken("member name past the end of the file", position);
@@ -315,6 +327,15 @@ bool FsZip_t::ReadDirectory() {
   if (!m_endFound) {
     if (m_size == 0) return true;
     Broken("no end record", m_size);
+    return false;
+  }
+  // With a Zip64 end record present, a saturated field of the classic one stands for a value only
+  // the Zip64 record holds.
+  const EndFields& end = m_end;
+  if (m_zip64Located && (end.disk == Saturated16 || end.directoryDisk == Saturated16 ||
+                         end.entriesHere == Saturated16 || end.totalEntries == Saturated16 ||
+                         end.directorySize == Saturated32 || end.directoryOffset == Saturated32)) {
+    NeedsZip64("the end record's counts, size or offset saturated", m_endRecordPosition - 4);
     return false;
   }
   auto add = [this](const Member& member, const std::string& name) {
@@ -351,13 +372,24 @@ void FsZip_t::IndexMember(const std::string& name, const Member& member) {
 }
 
 FsZip_t::Walk FsZip_t::Broken(const char* what, u64 offset) {
-  m_damage = {what, offset};
+  m_damage = {what, offset, false};
   return Walk::Broken;
 }
 
-void FsZip_t::LogDamage(const char* prefix) const {
-  ZLOG("%s %s at offset %llu (%s)", prefix, m_name.c_str(), static_cast<unsigned long long>(m_damage.offset),
-       m_damage.what);
+FsZip_t::Walk FsZip_t::NeedsZip64(const char* what, u64 offset) {
+  m_damage = {what, offset, true};
+  return Walk::Broken;
+}
+
+// An archive that needs Zip64 is not damaged: it gets a report of its own, whoever asks.
+void FsZip_t::LogDamage(const char* brokenPrefix) const {
+  auto offset = static_cast<unsigned long long>(m_damage.offset);
+  if (m_damage.needsZip64) {
+    ZLOG("ERROR: ZIPFS: Zip archive %s needs Zip64 (%s at offset %llu), which is not supported",
+         m_name.c_str(), m_damage.what, offset);
+    return;
+  }
+  ZLOG("%s %s at offset %llu (%s)", brokenPrefix, m_name.c_str(), offset, m_damage.what);
 }
 
 void FsZip_t::ReportBroken() {

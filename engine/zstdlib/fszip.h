@@ -6,6 +6,11 @@
 // Written layout: local headers with data in the order of addition; the hidden directory; the
 // normal directory; the end record (0x06054B50); the trailer (marker 0x59657468, then the end
 // record's fields for the hidden directory).
+//
+// Archives of other tools may carry Zip64 records (Info-ZIP writes them for a member it reads from
+// a pipe): a Zip64 end record and its locator in front of the end record, Zip64 extra fields in
+// local headers. They are read as long as every size, offset and count fits its classic field;
+// an archive whose classic fields are saturated because it needs Zip64 is refused as such.
 #pragma once
 
 #include <functional>
@@ -35,6 +40,8 @@ class FsZip_t : public IOArchive_t {
   static constexpr u32 LocalSignature = 0x04034B50;
   static constexpr u32 CentralSignature = 0x02014B50;
   static constexpr u32 EndSignature = 0x06054B50;
+  static constexpr u32 Zip64EndSignature = 0x06064B50;
+  static constexpr u32 Zip64LocatorSignature = 0x07064B50;
   static constexpr u32 TrailerMarker = 0x59657468;
   static constexpr u16 VersionMadeBy = 0x0616;
 
@@ -114,10 +121,12 @@ class FsZip_t : public IOArchive_t {
   // One step of a directory walk: the record, its name; false from the visitor ends the walk.
   using DirectoryVisitor = std::function<bool(const Member& member, const std::string& name)>;
   enum class Walk { Done, Stopped, Broken };
-  // Where the reader found the archive damaged: the file offset and what it met there.
+  // Where the reader found the archive damaged (or needing Zip64): the file offset and what it met
+  // there.
   struct Damage {
     const char* what = "";
     u64 offset = 0;
+    bool needsZip64 = false;
   };
 
   bool IsWritable() const { return m_mode == ModeCreate || m_mode == ModeAppend; }
@@ -129,8 +138,11 @@ class FsZip_t : public IOArchive_t {
   bool Lookup(const char* name, bool needPosition, Member* member);
   // Notes the damage for its report; answers Walk::Broken.
   Walk Broken(const char* what, u64 offset);
-  // Every report of damage: "<prefix> <archive> at offset <n> (<what>)".
-  void LogDamage(const char* prefix) const;
+  // Notes a field saturated because the archive needs Zip64; answers Walk::Broken.
+  Walk NeedsZip64(const char* what, u64 offset);
+  // Every report of damage: "<prefix> <archive> at offset <n> (<what>)"; an archive that needs
+  // Zip64 is named as such instead.
+  void LogDamage(const char* brokenPrefix) const;
   // Damage met after the archive was opened: logged, then the fatal-error hook.
   void ReportBroken();
   // A write or a copy into the archive failed: the message is logged and the error flag set.
@@ -167,6 +179,7 @@ class FsZip_t : public IOArchive_t {
   bool m_ownDriver = false;
   u32 m_endRecordPosition = 0;
   bool m_endFound = false;
+  bool m_zip64Located = false;  // a Zip64 locator lies in front of the end record
   u64 m_size = 0;
   u64 m_writeEnd = 0;
   int m_level = -1;
