@@ -34,6 +34,9 @@ class ZScriptDll : public ZDllBase {
   // Where the ScriptPlot table is drawn on the engine's text grid.
   static constexpr int PlotColumn = 10;
   static constexpr int PlotFirstRow = 4;
+  // Words of the argument array an ordinary engine message hands an event's factory: its data word,
+  // then zeros. More than any event factory reads.
+  static constexpr u32 MessageArgumentWords = 16;
   // What GetProcessInfo answers for a pointer that is no live process.
   static constexpr u32 InvalidInstruction = 0x0FFFFFFF;
 

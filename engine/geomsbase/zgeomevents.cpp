@@ -403,8 +403,10 @@ void ZGEOM::SendScriptMessage(u32 message, uword data) {
     ScriptEngine->SendMessageEvent(info->process, u16(message), reinterpret_cast<uword*>(data));
     return;
   }
-  // Any other message is one argument, the data in the 32-bit form scripts take.
-  uword arguments[1] = {uword(u32(data))};
+  // Any other message is one argument, its data word whole: an event's factory takes a number's
+  // low 32 bits, or reads the record the word addresses (a named-value store, a text). The words
+  // after it are zero, so a factory that reads more words than a plain message has stays inside.
+  uword arguments[ZScriptDll::MessageArgumentWords] = {data};
   ScriptEngine->SendMessageEvent(info->process, u16(message), arguments);
 }
 
@@ -421,7 +423,7 @@ void ZGEOM::StartScript() {
   if (!ScriptEngine || !info || info->process || !info->name) return;
   u32 colour = SysMem ? SysMem->SetColour(ScriptColour) : 0;
   u32 ref = RefOf(this);
-  if (ScriptInterfaces) ScriptInterfaces->AddInterfaceValue(ref, "Geom_If", ThisGeomRef, info->exchange);
+  if (ScriptInterfaces) ScriptInterfaces->AddScriptReference(ref, "Geom_If", ThisGeomRef, info->exchange);
   Process_t* process = ScriptEngine->CreateProcess(info->name ? info->name : "", info->exchange, s32(ref));
   if (process) {
     ScriptEngine->StartProcess(process);
