@@ -50,7 +50,9 @@ void ScriptInterfaceFactory::WriteMethodTable(const char* typeName, SerialInfo_t
   WriteMethodTableOf(this, typeName, stream);
 }
 
-void ScriptInterfaceFactory::ReadMethodTable(const char*, SerialInfo_t*) { RaiseScriptException(ZSRC, "NIY"); }
+void ScriptInterfaceFactory::ReadMethodTable(const char*, SerialInfo_t*) {
+  RaiseScriptException(ZSRC, "NIY");
+}
 
 OpaqueType_t* ScriptInterfaceFactory::CreateFromStream(const char* typeName, SerialInfo_t* stream,
                                                        OpaqueObjectSerialBuffer_t* buffer) {

@@ -65,7 +65,8 @@ ScriptInterfaceMethods& ZGeomIf::Methods() {
 
 ZGeomIf::ZGeomIf(ZGEOM* geom) : ZSceneRefInterface(geom) { Methods().Ensure(this); }
 
-ZGeomIf::ZGeomIf(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) : ZSceneRefInterface(stream, buffer) {
+ZGeomIf::ZGeomIf(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer)
+    : ZSceneRefInterface(stream, buffer) {
   Methods().Ensure(this);
 }
 

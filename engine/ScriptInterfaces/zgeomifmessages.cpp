@@ -50,7 +50,8 @@ void ZGeomIf::SendShapedMessage(ScriptCall& c, const MessageShape& shape) {
   if (!message) return;
   uword record[MaxRecordWords] = {};
   u32 argument = FirstDataArgument;
-  for (u32 i = 0; shape.items[i] && i < MaxRecordWords; ++i) record[i] = ItemWord(c, shape.items[i], &argument);
+  for (u32 i = 0; shape.items[i] && i < MaxRecordWords; ++i)
+    record[i] = ItemWord(c, shape.items[i], &argument);
   uword data = 0;
   if (shape.data == MessageShape::Data::Word) data = record[0];
   if (shape.data == MessageShape::Data::Record) data = reinterpret_cast<uword>(record);
@@ -73,9 +74,13 @@ void ZGeomIf::MessageToRefWord(ScriptCall& c) { SendShapedMessage(c, {"v", Messa
 
 void ZGeomIf::MessageToRefText(ScriptCall& c) { SendShapedMessage(c, {"t", MessageShape::Data::Word}); }
 
-void ZGeomIf::MessageToRefWordText(ScriptCall& c) { SendShapedMessage(c, {"vt", MessageShape::Data::Record}); }
+void ZGeomIf::MessageToRefWordText(ScriptCall& c) {
+  SendShapedMessage(c, {"vt", MessageShape::Data::Record});
+}
 
-void ZGeomIf::MessageToRefPairText(ScriptCall& c) { SendShapedMessage(c, {"vvt", MessageShape::Data::Record}); }
+void ZGeomIf::MessageToRefPairText(ScriptCall& c) {
+  SendShapedMessage(c, {"vvt", MessageShape::Data::Record});
+}
 
 void ZGeomIf::PostToRefValue(ScriptCall& c) { SendShapedMessage(c, {"v", MessageShape::Data::Word, true}); }
 
@@ -84,7 +89,9 @@ void ZGeomIf::SendRefMessage0(ScriptCall& c) { SendShapedMessage(c, {"0", Messag
 void ZGeomIf::SendRefMessage1(ScriptCall& c) { SendShapedMessage(c, {"v", MessageShape::Data::Record}); }
 
 // Both texts come from objects.
-void ZGeomIf::SendRefMessageText(ScriptCall& c) { SendShapedMessage(c, {"o", MessageShape::Data::Word, false, true}); }
+void ZGeomIf::SendRefMessageText(ScriptCall& c) {
+  SendShapedMessage(c, {"o", MessageShape::Data::Word, false, true});
+}
 
 void ZGeomIf::SendRefMessage2(ScriptCall& c) { SendShapedMessage(c, {"vv", MessageShape::Data::Record}); }
 
@@ -95,6 +102,10 @@ void ZGeomIf::SendRefMessage4(ScriptCall& c) { SendShapedMessage(c, {"vvvv", Mes
 void ZGeomIf::SendRefMessage5(ScriptCall& c) { SendShapedMessage(c, {"vvvvv", MessageShape::Data::Record}); }
 
 // Seven payloads, then the last argument, an integer, as a float.
-void ZGeomIf::SendRefMessage8(ScriptCall& c) { SendShapedMessage(c, {"vvvvvvvf", MessageShape::Data::Record}); }
+void ZGeomIf::SendRefMessage8(ScriptCall& c) {
+  SendShapedMessage(c, {"vvvvvvvf", MessageShape::Data::Record});
+}
 
-void ZGeomIf::PostRefMessage1(ScriptCall& c) { SendShapedMessage(c, {"v", MessageShape::Data::Record, true}); }
+void ZGeomIf::PostRefMessage1(ScriptCall& c) {
+  SendShapedMessage(c, {"v", MessageShape::Data::Record, true});
+}

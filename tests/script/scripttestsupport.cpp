@@ -61,6 +61,7 @@ NativeCall& NativeCall::On(OpaqueType_t* object, u32 resultCount) {
   call.methodIndex = m_index;
   call.objectFactory = m_factory;
   object->CallMethod(&call);
+  m_indexAfter = call.methodIndex;
   return *this;
 }
 

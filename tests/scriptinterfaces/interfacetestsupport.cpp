@@ -23,7 +23,8 @@ InterfaceTest::InterfaceTest() {
   module = std::make_unique<ScriptInterfaceModule>();
   ScriptInterfaces = module.get();
   module->Init();
-  RunTimeTypeLibrary_t::GetInstance()->addNewType("Probe", nullptr, nullptr, nullptr, KindOpaque, 4, 1, &probes);
+  RunTimeTypeLibrary_t::GetInstance()->addNewType("Probe", nullptr, nullptr, nullptr, KindOpaque, 4, 1,
+                                                  &probes);
 }
 
 InterfaceTest::~InterfaceTest() {

@@ -28,7 +28,8 @@ class InterfaceTest : public SceneTest {
   ~InterfaceTest() override;
 
   // A geom of the class below the root group (or the given parent) at the position.
-  ZGEOM* Add(const char* name, ZVec3 position = {}, const char* className = "ZSTDOBJ", ZGEOM* parent = nullptr);
+  ZGEOM* Add(const char* name, ZVec3 position = {}, const char* className = "ZSTDOBJ",
+             ZGEOM* parent = nullptr);
   static u32 Ref(ZGEOM* geom) { return ZGEOM::RefOf(geom); }
   // A new Geom_If bound to the geom, made by the module's factory; released at the end of the test.
   ZGeomIf* Interface(ZGEOM* geom);
