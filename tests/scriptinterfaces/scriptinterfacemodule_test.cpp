@@ -115,9 +115,10 @@ class ModuleTest : public InterfaceTest {
 };
 
 const char* const EngineEvents[] = {
-    "se_projectileHit", "LNKANIMEND",   "ObjectVisible", "ObjectNotVisible", "CheckInsideEnter", "CheckInsideLeave",
-    "PATHERROR",        "PATHFINISHED", "PATHCANCELED",  "PATHREQUEST",      "PATHNOTIFY",       "Activate",
-    "Deactivate",       "NewInitialPosDir", "ReloadDone", "Reload",          "TargetForVehicle", "NotTargetForVehicle",
+    "se_projectileHit", "LNKANIMEND",       "ObjectVisible",       "ObjectNotVisible", "CheckInsideEnter",
+    "CheckInsideLeave", "PATHERROR",        "PATHFINISHED",        "PATHCANCELED",     "PATHREQUEST",
+    "PATHNOTIFY",       "Activate",         "Deactivate",          "NewInitialPosDir", "ReloadDone",
+    "Reload",           "TargetForVehicle", "NotTargetForVehicle",
 };
 
 TEST_F(ModuleTest, InitAttachesAtPlaceZeroAndRegistersTheInterfaceTypesAndEngineEvents) {
@@ -200,7 +201,8 @@ TEST_F(ModuleTest, AGlobalInterfaceIsOneSharedInstanceWhoseLastReleaseEmptiesIts
 }
 
 TEST_F(ModuleTest, ALoadedGlobalInterfaceReplacesTheInstance) {
-  RunTimeTypeLibrary_t::GetInstance()->addNifType("Test_If", nullptr, 4, 1, &testTypes, ScriptInterfaceGlobal);
+  RunTimeTypeLibrary_t::GetInstance()->addNifType("Test_If", nullptr, 4, 1, &testTypes,
+                                                  ScriptInterfaceGlobal);
   OpaqueType_t* live = testTypes.Create("Test_If", 0);
   OpaqueObjectSerialBuffer_t out;
   PrepareObjects(out, {live});
