@@ -27,7 +27,8 @@ struct EventCase {
 // Every event the sentry handles, with the arguments its script declares. "PATHREQUEST" is left
 // out: the sentry has no handler for it.
 const EventCase SentryEvents[] = {
-    {"se_projectileHit", {"Float", "Float", "Float", "Float", "Float", "Float", "Int", "Int", "Int", "Int", "Int"}},
+    {"se_projectileHit",
+     {"Float", "Float", "Float", "Float", "Float", "Float", "Int", "Int", "Int", "Int", "Int"}},
     {"TargetForVehicle", {"Int", "Int"}},
     {"NotTargetForVehicle", {"Int", "Int"}},
     {"ObjectVisible", {"Int"}},
@@ -140,59 +141,66 @@ std::string Int(s32 value) { return std::to_string(value); }
 INSTANTIATE_TEST_SUITE_P(
     EngineEvents, EventDeliveryTest,
     testing::Values(
-        DeliveryCase{"ProjectileHit",
-                     [](EventArgsTest& t) {
-                       auto& d = t;
-                       Words words;
-                       for (float f : {1.5f, -2.0f, 3.25f, 0.0f, 0.5f, 100.0f}) words.push_back(d.FloatWord(f));
-                       for (uword w : {uword(7), uword(0xFFFFFFFF), uword(0x1'0000'0003), uword(0), uword(42)})
-                         words.push_back(w);
-                       d.SendScriptEvent("se_projectileHit", words);
-                     },
-                     [](EventArgsTest&) {
-                       Notes notes;
-                       for (float f : {1.5f, -2.0f, 3.25f, 0.0f, 0.5f, 100.0f}) notes.push_back(FloatNote(f));
-                       for (s32 i : {7, -1, 3, 0, 42}) notes.push_back(Int(i));
-                       return notes;
-                     }},
+        DeliveryCase{
+            "ProjectileHit",
+            [](EventArgsTest& t) {
+              auto& d = t;
+              Words words;
+              for (float f : {1.5f, -2.0f, 3.25f, 0.0f, 0.5f, 100.0f}) words.push_back(d.FloatWord(f));
+              for (uword w : {uword(7), uword(0xFFFFFFFF), uword(0x1'0000'0003), uword(0), uword(42)})
+                words.push_back(w);
+              d.SendScriptEvent("se_projectileHit", words);
+            },
+            [](EventArgsTest&) {
+              Notes notes;
+              for (float f : {1.5f, -2.0f, 3.25f, 0.0f, 0.5f, 100.0f}) notes.push_back(FloatNote(f));
+              for (s32 i : {7, -1, 3, 0, 42}) notes.push_back(Int(i));
+              return notes;
+            }},
         DeliveryCase{"VehicleTarget",
                      [](EventArgsTest& t) {
                        t.SendScriptEvent("TargetForVehicle", {5, uword(-3)});
                        t.SendScriptEvent("NotTargetForVehicle", {6, 1});
                      },
-                     [](EventArgsTest&) { return Notes{"5", "-3", "6", "1"}; }},
+                     [](EventArgsTest&) {
+                       return Notes{"5", "-3", "6", "1"};
+                     }},
         DeliveryCase{"IntAndBoolFromOrdinaryMessages",
                      [](EventArgsTest& t) {
                        t.SendMessage("ObjectVisible", 0x1'0000'0009);
                        t.SendMessage("PATHERROR", 1);
                      },
-                     [](EventArgsTest&) { return Notes{"9", "1"}; }},
+                     [](EventArgsTest&) {
+                       return Notes{"9", "1"};
+                     }},
         DeliveryCase{"AnimIdFromTheMessagesNamedValues",
                      [](EventArgsTest& t) {
                        auto& d = t;
                        d.SendMessage("LNKANIMEND", d.AnimValues(12));
                      },
                      [](EventArgsTest&) { return Notes{"12"}; }},
-        DeliveryCase{"NoArguments",
-                     [](EventArgsTest& t) { t.SendMessage("PATHFINISHED", 77); },
+        DeliveryCase{"NoArguments", [](EventArgsTest& t) { t.SendMessage("PATHFINISHED", 77); },
                      [](EventArgsTest&) { return Notes{"PATHFINISHED"}; }},
-        DeliveryCase{"Values",
-                     [](EventArgsTest& t) {
-                       auto& d = t;
-                       d.SendScriptEvent("TestValues", {d.FloatWord(1.0f), d.FloatWord(2.0f), d.FloatWord(3.0f), 4,
-                                                        d.FloatWord(5.0f), 6, 7, 8});
-                     },
-                     [](EventArgsTest&) {
-                       return Notes{FloatNote(1.0f), FloatNote(2.0f), FloatNote(3.0f), "4", FloatNote(5.0f),
-                                    "6",             "7",             "8"};
-                     }},
+        DeliveryCase{
+            "Values",
+            [](EventArgsTest& t) {
+              auto& d = t;
+              d.SendScriptEvent("TestValues", {d.FloatWord(1.0f), d.FloatWord(2.0f), d.FloatWord(3.0f), 4,
+                                               d.FloatWord(5.0f), 6, 7, 8});
+            },
+            [](EventArgsTest&) {
+              return Notes{
+                  FloatNote(1.0f), FloatNote(2.0f), FloatNote(3.0f), "4", FloatNote(5.0f), "6", "7", "8"};
+            }},
         DeliveryCase{"SceneRefNamesTheGeom",
                      [](EventArgsTest& t) {
                        auto& d = t;
                        d.SendScriptEvent("TestSceneRef", {EventArgsTest::Ref(d.sentry)});
                        d.SendScriptEvent("TestSceneRef", {0});
                      },
-                     [](EventArgsTest&) { return Notes{"Sentry01", ""}; }},
+                     [](EventArgsTest&) {
+                       return Notes{"Sentry01", ""};
+                     }},
         DeliveryCase{"StringFromAText",
                      [](EventArgsTest& t) {
                        auto& d = t;
