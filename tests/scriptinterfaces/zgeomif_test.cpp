@@ -350,12 +350,14 @@ TEST_P(GeomIfMessageTest, TheDataHoldsTheArgumentsInOrder) {
 
   ASSERT_EQ(target->messages.size(), 1u);
   EXPECT_EQ(target->messages[0], EngineMessageId(name.c_str()));
-  std::vector<uword> words = row.form == MessageCase::Record ? target->record : std::vector<uword>{target->data};
+  std::vector<uword> words =
+      row.form == MessageCase::Record ? target->record : std::vector<uword>{target->data};
   if (row.form == MessageCase::None) expected = {"0"};
   ASSERT_EQ(words.size(), expected.size());
   for (size_t i = 0; i < words.size(); ++i) {
     bool text = row.items[i] == 't' || row.items[i] == 'o';
-    EXPECT_EQ(text ? std::string(reinterpret_cast<const char*>(words[i])) : std::to_string(words[i]), expected[i])
+    EXPECT_EQ(text ? std::string(reinterpret_cast<const char*>(words[i])) : std::to_string(words[i]),
+              expected[i])
         << "word " << i;
   }
   EXPECT_EQ(FatalCalls(), 0);
@@ -367,20 +369,21 @@ std::string MessageCaseName(const testing::TestParamInfo<MessageCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     MessageMethods, GeomIfMessageTest,
-    testing::Values(MessageCase{23, "", MessageCase::None}, MessageCase{24, "v", MessageCase::Word},
-                    MessageCase{25, "v", MessageCase::Word}, MessageCase{26, "vv", MessageCase::Record},
-                    MessageCase{27, "vv", MessageCase::Record}, MessageCase{28, "vv", MessageCase::Record},
-                    MessageCase{29, "vv", MessageCase::Record}, MessageCase{30, "vvv", MessageCase::Record},
-                    MessageCase{31, "v", MessageCase::Record}, MessageCase{32, "vvv", MessageCase::Record},
-                    MessageCase{33, "t", MessageCase::Word}, MessageCase{34, "vt", MessageCase::Record},
-                    MessageCase{35, "vvt", MessageCase::Record}, MessageCase{36, "v", MessageCase::Word},
-                    MessageCase{37, "0", MessageCase::Record}, MessageCase{38, "v", MessageCase::Record},
-                    MessageCase{39, "v", MessageCase::Record}, MessageCase{40, "o", MessageCase::Word},
-                    MessageCase{41, "vv", MessageCase::Record}, MessageCase{42, "vv", MessageCase::Record},
-                    MessageCase{43, "vv", MessageCase::Record}, MessageCase{44, "vvv", MessageCase::Record},
-                    MessageCase{45, "vvvv", MessageCase::Record}, MessageCase{46, "vvvvv", MessageCase::Record},
-                    MessageCase{47, "vvvvv", MessageCase::Record}, MessageCase{48, "vvvv", MessageCase::Record},
-                    MessageCase{49, "vvvvvvvf", MessageCase::Record}, MessageCase{50, "v", MessageCase::Record}),
+    testing::Values(
+        MessageCase{23, "", MessageCase::None}, MessageCase{24, "v", MessageCase::Word},
+        MessageCase{25, "v", MessageCase::Word}, MessageCase{26, "vv", MessageCase::Record},
+        MessageCase{27, "vv", MessageCase::Record}, MessageCase{28, "vv", MessageCase::Record},
+        MessageCase{29, "vv", MessageCase::Record}, MessageCase{30, "vvv", MessageCase::Record},
+        MessageCase{31, "v", MessageCase::Record}, MessageCase{32, "vvv", MessageCase::Record},
+        MessageCase{33, "t", MessageCase::Word}, MessageCase{34, "vt", MessageCase::Record},
+        MessageCase{35, "vvt", MessageCase::Record}, MessageCase{36, "v", MessageCase::Word},
+        MessageCase{37, "0", MessageCase::Record}, MessageCase{38, "v", MessageCase::Record},
+        MessageCase{39, "v", MessageCase::Record}, MessageCase{40, "o", MessageCase::Word},
+        MessageCase{41, "vv", MessageCase::Record}, MessageCase{42, "vv", MessageCase::Record},
+        MessageCase{43, "vv", MessageCase::Record}, MessageCase{44, "vvv", MessageCase::Record},
+        MessageCase{45, "vvvv", MessageCase::Record}, MessageCase{46, "vvvvv", MessageCase::Record},
+        MessageCase{47, "vvvvv", MessageCase::Record}, MessageCase{48, "vvvv", MessageCase::Record},
+        MessageCase{49, "vvvvvvvf", MessageCase::Record}, MessageCase{50, "v", MessageCase::Record}),
     MessageCaseName);
 
 }  // namespace
