@@ -5,6 +5,7 @@
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/scriptevent.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/ccom.h"
 
 namespace {
@@ -63,7 +64,7 @@ ScriptEvent_t* EventArgsAnimId::CreateEvent(Process_t* process, u16 eventId, voi
   const uword* words = Words(datum);
   if (!event || !words) return event;
   s32 animId = 0;
-  if (auto* values = reinterpret_cast<CSharedCom*>(words[0])) values->GetLongs("lAnimID", &animId, 1);
+  if (CCom* values = ZMsgRecord<CCom>::From(words[0])) values->GetLongs("lAnimID", &animId, 1);
   event->Field(0).SetInt(animId);
   return event;
 }
@@ -88,7 +89,7 @@ ScriptEvent_t* EventArgsString::CreateEvent(Process_t* process, u16 eventId, voi
   if (tag != ScriptValue_t::TagUnset && tag != ScriptValue_t::TagObject) return event;
   OpaqueType_t* string = process->CreateObjectByType("String");
   if (!string) return event;
-  const char* text = reinterpret_cast<const char*>(words[0]);
+  const char* text = ZMsgRecord<const char>::From(words[0]);
   string->SetText(text ? text : "");
   argument.SetObject(string);
   string->Release();

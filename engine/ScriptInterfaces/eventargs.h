@@ -5,10 +5,12 @@
 //
 // The record (the datum) is an array of pointer-width words, one per argument: a "ScriptEvent"
 // message's record after its name, a named event's argument array, or, for any other engine
-// message, the one word of the message's data. A word holds a script value's 32-bit payload in its
-// low bits, or the address of what the factory reads (a named-value store, a text). A null record
-// leaves the arguments as the event's definition initialised them. A factory reads only the words
-// its events carry; an argument the script's definition lacks calls the fatal-error hook.
+// message, the message's data word followed by zeros; no factory reads more than
+// ScriptEventArgumentWords words. A word holds a script value's 32-bit payload in its low bits, or
+// the data word of a record its sender registered (ZMsgRecord): a factory takes an address only
+// through ZMsgRecord<T>::From, so a number sent under an event's name is never read as one. A null
+// record leaves the arguments as the event's definition initialised them; an argument the script's
+// definition lacks calls the fatal-error hook.
 #pragma once
 
 #include "engine/Skein_Engine/scripteventmanager.h"
@@ -34,8 +36,8 @@ class EventArgsVehicleTarget : public ScriptEventArgsFactory_t {
   ScriptEvent_t* CreateEvent(Process_t* process, u16 eventId, void* datum) override;
 };
 
-// Word 0 is the address of the message's named-value store (CCom); argument 0: integer, its value
-// "lAnimID" (0 when absent).
+// Word 0 names the message's named-value store (a registered CCom); argument 0: integer, its value
+// "lAnimID" (0 when absent or when the word names no store).
 class EventArgsAnimId : public ScriptEventArgsFactory_t {
  public:
   ScriptEvent_t* CreateEvent(Process_t* process, u16 eventId, void* datum) override;
@@ -60,7 +62,8 @@ class EventArgsSceneRef : public ScriptEventArgsFactory_t {
   ScriptEvent_t* CreateEvent(Process_t* process, u16 eventId, void* datum) override;
 };
 
-// Word 0 is the address of a text; argument 0 becomes a new "String" of the process holding it.
+// Word 0 names a text (a registered const char); argument 0 becomes a new "String" of the process
+// holding it ("" when the word names none).
 class EventArgsString : public ScriptEventArgsFactory_t {
  public:
   ScriptEvent_t* CreateEvent(Process_t* process, u16 eventId, void* datum) override;

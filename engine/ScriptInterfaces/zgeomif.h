@@ -14,6 +14,16 @@
 
 class ZBaseGeom;
 
+// The record a Geom_If message method sends by address: pointer-width words in argument order, a
+// number as its 32-bit payload, a text as the address of its characters, the rest zero. For the send
+// the record is registered as ZMsgRecord<ScriptMessageRecord> and each text as
+// ZMsgRecord<const char>; a receiver takes either back only through ZMsgRecord<T>::From, as scripts
+// may put any number where a receiver expects a text.
+struct ScriptMessageRecord {
+  static constexpr u32 MaxWords = 8;
+  uword words[MaxWords] = {};
+};
+
 class ZGeomIf : public ZSceneRefInterface {
  public:
   static constexpr u32 MethodCapacity = 60;

@@ -1,13 +1,16 @@
 // Geom_If: named engine messages from the own object to the object of argument 0. Argument 1 is the
 // message name, registered on first use; the arguments after it make the message's data: nothing,
-// one word, or the address of a record on the stack (live for the call only) of pointer-width
-// words in argument order. A number contributes its 32-bit payload, a text the address of its
-// characters. A target that names no object is left to the send, which then delivers nothing.
+// one word, or the address of a ScriptMessageRecord on the stack (live for the call only). Addresses
+// (the record's, each text's) are registered for the send, so receivers can tell them from the
+// numbers a script may send in their place. A target that names no object is left to the send,
+// which then delivers nothing.
 #include <bit>
+#include <optional>
 
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zmsgrecord.h"
 
 // Items of the data, one letter per word from argument 2 on: 'v' the argument's payload, 't' its
 // text, 'o' the text of an object argument, 'f' an integer argument as a float, '0' a zero word
@@ -23,16 +26,24 @@ struct ZGeomIf::MessageShape {
 namespace {
 
 constexpr u32 FirstDataArgument = 2;
-constexpr u32 MaxRecordWords = 8;
 
-uword ItemWord(ScriptCall& c, char item, u32* argument) {
+// The texts of one send, each registered while the send lasts.
+using SentTexts = std::optional<ZMsgRecord<const char>>[ScriptMessageRecord::MaxWords];
+
+uword TextWord(const char* text, std::optional<ZMsgRecord<const char>>& sent) {
+  if (!text) return 0;
+  sent.emplace(text);
+  return sent->Data();
+}
+
+uword ItemWord(ScriptCall& c, char item, u32* argument, std::optional<ZMsgRecord<const char>>& sent) {
   switch (item) {
     case '0':
       return 0;
     case 't':
-      return reinterpret_cast<uword>(c.Text((*argument)++));
+      return TextWord(c.Text((*argument)++), sent);
     case 'o':
-      return reinterpret_cast<uword>(c.ObjectText((*argument)++));
+      return TextWord(c.ObjectText((*argument)++), sent);
     case 'f':
       return std::bit_cast<u32>(float(c.Int((*argument)++)));
     default:
@@ -48,13 +59,15 @@ void ZGeomIf::SendShapedMessage(ScriptCall& c, const MessageShape& shape) {
   u32 target = u32(c.Int(0));
   u16 message = EngineMessageId(shape.nameFromObject ? c.ObjectText(1) : c.Text(1));
   if (!message) return;
-  uword record[MaxRecordWords] = {};
+  ScriptMessageRecord record;
+  SentTexts texts;
   u32 argument = FirstDataArgument;
-  for (u32 i = 0; shape.items[i] && i < MaxRecordWords; ++i)
-    record[i] = ItemWord(c, shape.items[i], &argument);
+  for (u32 i = 0; shape.items[i] && i < ScriptMessageRecord::MaxWords; ++i)
+    record.words[i] = ItemWord(c, shape.items[i], &argument, texts[i]);
+  ZMsgRecord<ScriptMessageRecord> sent(&record);
   uword data = 0;
-  if (shape.data == MessageShape::Data::Word) data = record[0];
-  if (shape.data == MessageShape::Data::Record) data = reinterpret_cast<uword>(record);
+  if (shape.data == MessageShape::Data::Word) data = record.words[0];
+  if (shape.data == MessageShape::Data::Record) data = sent.Data();
   if (shape.post) {
     own->PostMessageToRef(target, message, data);
   } else {

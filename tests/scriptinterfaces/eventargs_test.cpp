@@ -10,6 +10,7 @@
 #include "engine/Skein_Engine/scriptvm.h"
 #include "engine/Skein_Engine/skeineventids.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/ccom.h"
 #include "tests/scriptinterfaces/interfacetestsupport.h"
 
@@ -87,25 +88,27 @@ class EventArgsTest : public InterfaceTest {
   }
 
   // Copies a text into the high block; its address.
-  uword HighText(const char* text) {
+  const char* HighText(const char* text) {
     char* at = static_cast<char*>(block.data()) + textOffset;
     memcpy(at, text, strlen(text) + 1);
     textOffset += strlen(text) + 1;
-    return reinterpret_cast<uword>(at);
+    return at;
   }
-  // A "ScriptEvent" record in the high block: the event name's address, then the words.
+  // A "ScriptEvent" record in the high block, registered for the send: the event name's address,
+  // then the words.
   void SendScriptEvent(const char* name, const Words& words) {
-    auto* record = static_cast<uword*>(block.data());
-    record[0] = HighText(name);
-    for (size_t i = 0; i < words.size(); ++i) record[i + 1] = words[i];
-    sender->SendMessage(sentry, engine->GetScriptEventMessageId(), reinterpret_cast<uword>(record));
+    auto* record = new (block.data()) ScriptEventRecord();
+    record->words[0] = reinterpret_cast<uword>(HighText(name));
+    for (size_t i = 0; i < words.size(); ++i) record->words[i + 1] = words[i];
+    ZMsgRecord<ScriptEventRecord> sent(record);
+    sender->SendMessage(sentry, engine->GetScriptEventMessageId(), sent.Data());
   }
   void SendMessage(const char* name, uword data) { sender->SendMessage(sentry, EngineMessageId(name), data); }
   // A named-value store in the high block holding "lAnimID".
-  uword AnimValues(s32 animId) {
+  CCom* AnimValues(s32 animId) {
     animValues = new (static_cast<u8*>(block.data()) + 2048) CCom();
     animValues->SetLong("lAnimID", animId);
-    return reinterpret_cast<uword>(animValues);
+    return animValues;
   }
   static uword FloatWord(float f) { return std::bit_cast<u32>(f); }
 
@@ -175,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         DeliveryCase{"AnimIdFromTheMessagesNamedValues",
                      [](EventArgsTest& t) {
-                       auto& d = t;
-                       d.SendMessage("LNKANIMEND", d.AnimValues(12));
+                       ZMsgRecord<CCom> values(t.AnimValues(12));
+                       t.SendMessage("LNKANIMEND", values.Data());
                      },
                      [](EventArgsTest&) { return Notes{"12"}; }},
         DeliveryCase{"NoArguments", [](EventArgsTest& t) { t.SendMessage("PATHFINISHED", 77); },
@@ -203,11 +206,21 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         DeliveryCase{"StringFromAText",
                      [](EventArgsTest& t) {
-                       auto& d = t;
-                       d.SendScriptEvent("TestString", {d.HighText("over the wall")});
+                       ZMsgRecord<const char> text(t.HighText("over the wall"));
+                       t.SendScriptEvent("TestString", {text.Data()});
                      },
                      [](EventArgsTest&) { return Notes{"over the wall"}; }}),
     [](const testing::TestParamInfo<DeliveryCase>& info) { return std::string(info.param.label); });
+
+TEST_F(EventArgsTest, NumbersSentUnderTheNamesOfRecordEventsAreNeverReadAsAddresses) {
+  ASSERT_TRUE(block.data());
+  // The store and the text exist, but their senders did not register them.
+  SendMessage("LNKANIMEND", reinterpret_cast<uword>(AnimValues(12)));
+  SendScriptEvent("TestString", {reinterpret_cast<uword>(HighText("unregistered"))});
+  SendMessage("LNKANIMEND", 0x3000'0000'0000ull);
+  EXPECT_EQ(Seen(), (Notes{"0", "", "0"}));
+  EXPECT_EQ(FatalCalls(), 0);
+}
 
 TEST_F(EventArgsTest, AProcessWithoutAHandlerForTheEventReceivesNothing) {
   Process_t* process = sentry->PeekExtraData()->script->info->process;

@@ -4,6 +4,7 @@
 
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "tests/scriptinterfaces/interfacetestsupport.h"
 
@@ -21,21 +22,27 @@ class TestBoxPrimitive : public ZSTDOBJ {
   }
 };
 
-// Keeps the last message it received, and the first words of its record when asked to.
+// Keeps the messages it receives and shows the data as a receiver takes it: the words of a
+// registered record (when told how many), each a registered text or a number.
 class MessageRecorder : public ZSTDOBJ {
  public:
   MessageRecorder(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
   void* OnMessage(u32 message, uword data) override {
     messages.push_back(message);
-    this->data = data;
-    const auto* words = reinterpret_cast<const uword*>(data);
-    for (u32 i = 0; i < recordWords; ++i) record.push_back(words[i]);
+    if (!recordWords) {
+      shown.push_back(Show(data));
+    } else if (const ScriptMessageRecord* record = ZMsgRecord<ScriptMessageRecord>::From(data)) {
+      for (u32 i = 0; i < recordWords; ++i) shown.push_back(Show(record->words[i]));
+    }
     return ZSTDOBJ::OnMessage(message, data);
   }
+  static std::string Show(uword word) {
+    const char* text = ZMsgRecord<const char>::From(word);
+    return text ? text : std::to_string(word);
+  }
   std::vector<u32> messages;
-  uword data = 0;
   u32 recordWords = 0;
-  std::vector<uword> record;
+  std::vector<std::string> shown;
 };
 
 ZGEOM_CLASSINFO(TestBoxPrimitive, "ZSTDOBJ", 0x2000E1, 0);
@@ -350,16 +357,8 @@ TEST_P(GeomIfMessageTest, TheDataHoldsTheArgumentsInOrder) {
 
   ASSERT_EQ(target->messages.size(), 1u);
   EXPECT_EQ(target->messages[0], EngineMessageId(name.c_str()));
-  std::vector<uword> words =
-      row.form == MessageCase::Record ? target->record : std::vector<uword>{target->data};
   if (row.form == MessageCase::None) expected = {"0"};
-  ASSERT_EQ(words.size(), expected.size());
-  for (size_t i = 0; i < words.size(); ++i) {
-    bool text = row.items[i] == 't' || row.items[i] == 'o';
-    EXPECT_EQ(text ? std::string(reinterpret_cast<const char*>(words[i])) : std::to_string(words[i]),
-              expected[i])
-        << "word " << i;
-  }
+  EXPECT_EQ(target->shown, expected);
   EXPECT_EQ(FatalCalls(), 0);
 }
 
