@@ -77,6 +77,8 @@ class ZDllSound : public ZSoundDllBase {
   u32 GetMaterialMapping(u32 materialA, u32 materialB) override {
     return (void)materialA, (void)materialB, 0;
   }
+  u32 FindMaterial(const char* pattern) override { return (void)pattern, 0; }
+  u32 FindInSoundSet(u32 soundSet, const char* name) override { return (void)soundSet, (void)name, 0; }
   void AddSoundEvent(ZGEOM* geom, const ZVec3& worldPosition, u32 kind, u32 sound, uword first,
                      uword second) override {
     (void)geom, (void)worldPosition, (void)kind, (void)sound, (void)first, (void)second;
