@@ -78,6 +78,7 @@ void ZEngineDataBase::SoundUpdate() {
   ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
   sound->UpdateSoundEvents();
+  ZProfileScope timed("SoundEngine");
   sound->Update();
 }
 

@@ -585,6 +585,20 @@ inline ZInputActions* EngineInputActions() {
   return SysInterface ? SysInterface->GetInputActions() : nullptr;
 }
 
+// Times the enclosing block as the named performance counter of the render windows while the
+// interface's timers are on; the counter is stopped on every way out of the block.
+class ZProfileScope {
+ public:
+  explicit ZProfileScope(const char* label);
+  ~ZProfileScope();
+  ZProfileScope(const ZProfileScope&) = delete;
+  ZProfileScope& operator=(const ZProfileScope&) = delete;
+
+ private:
+  const char* m_label;
+  bool m_timed;
+};
+
 // The script engine module and the engine script-interfaces module, created with the first scene.
 extern ZScriptDll* ScriptEngine;
 extern ScriptInterfaceModule* ScriptInterfaces;
