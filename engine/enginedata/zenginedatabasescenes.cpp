@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -310,7 +310,7 @@ bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
     LoadGamePart2();
     if (m_loadFailed) return false;
   }
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
   if (ScriptEngine) ScriptEngine->PushScene(m_sceneName.c_str());
   DropSceneArchives();
   ResetLoadProgress();
@@ -383,7 +383,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
 // Whatever a step has not handed on when the load ends (or is aborted) is freed here.
 struct SceneLoadParts {
   ZRenderBaseDll* renderer;
-  ZDllSoundWintel* sound;
+  ZSoundDllBase* sound;
   ZRenderDraw* window;
   EngineBlock prm;  // primitives, with room to grow
   s32 prmSize = 0;
@@ -525,14 +525,14 @@ void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
 }
 
 void ZEngineDataBase::HandOverSound(SceneLoadParts& parts) {
-  ZDllSoundWintel* sound = parts.sound;
+  ZSoundDllBase* sound = parts.sound;
   if (!sound) return;
   sound->SetBankData(parts.snd.release(), parts.sndSize);
   if (sound->FindWave("*")) {
     std::string stream = SysInterface ? SysInterface->GetStreamFile().c_str() : "";
     if (StrNCmpNoCase(stream.c_str(), "streams.wav", StreamFilePrefix) == 0 && SysInterface)
       stream = std::string(SysInterface->GetStreamIdxPath().c_str()) + stream;
-    sound->SetStreamFileName(stream.c_str());
+    sound->SetStreamFileName(0, stream.c_str());
   }
   sound->LoadWaveHeaders(GetWhdSize(), GetScenePartPath("whd").c_str());
   sound->LoadWaveBank(GetWavSize(), GetScenePartPath("wav").c_str());
@@ -637,7 +637,7 @@ void ZEngineDataBase::StartFirstScene() {
     m_sceneName = name.substr(semicolon + 1).c_str();
     name = name.substr(0, semicolon);
   }
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->Initialize();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->Initialize();
   m_loadFailed = 0;
   PushSceneRequest(name.c_str());
   ProcessSceneRequests(1);
@@ -705,7 +705,7 @@ void ZEngineDataBase::Shutdown() {
   if (ScriptEngine) ScriptEngine->PopScene();
   UnloadScene();
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PopScene();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PopScene();
   // Scenes left below the running one go as well.
   UnloadStackedScenes();
 }
