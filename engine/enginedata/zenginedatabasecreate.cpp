@@ -269,7 +269,8 @@ void ZEngineDataBase::CreateSceneRoutines(const ZPackedScene& scene, u32 index, 
   AllowEventCreation();
   for (u32 i = 0; i < scene.RoutineCount(index); ++i) {
     const char* name = scene.RoutineName(index, i);
-    ZEventBase* routine = name ? owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i))) : nullptr;
+    if (!name) continue;
+    ZEventBase* routine = owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i)));
     if (ZROUTCLASSINFO* info = routine ? routine->GetClassInfo() : nullptr)
       routine->SetCreationNumber(info->TakeCreationNumber());
   }
@@ -504,8 +505,13 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
     bool inactive = owner->GetNode() && owner->GetNode()->Has(ZBaseGeom::Inactive);
     if ((routine->GetEventMask() & EVENT_INACTIVEOWNER) || !inactive) {
       if (!(routine->m_flags & ROUTINE_REMOVE)) {
-        eventBit == EVENT_INIT ? routine->OnInit() : routine->OnStart();
-        routine->m_flags |= eventBit == EVENT_INIT ? ROUTINE_INITIALISED : ROUTINE_STARTED;
+        if (eventBit == EVENT_INIT) {
+          routine->OnInit();
+          routine->m_flags |= ROUTINE_INITIALISED;
+        } else {
+          routine->OnStart();
+          routine->m_flags |= ROUTINE_STARTED;
+        }
       }
       // A routine that asked to go during its initialisation leaves its geom now.
       if (routine->m_flags & ROUTINE_REMOVE) routine->Remove(owner);
@@ -518,8 +524,8 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
 // The objects of every scene ----------------------------------------------------------------------
 
 ZROOM* ZEngineDataBase::AllocRootGroup() {
-  ZBaseGeom* node =
-      m_geomStore ? m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr) : nullptr;
+  ZBaseGeom* node = nullptr;
+  if (m_geomStore) node = m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr);
   ZGEOM* owner = node ? node->GetOwner() : nullptr;
   if (!owner) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: AllocRootGroup: Class ZROOM not found for ZGEOM ROOT\n");

@@ -497,7 +497,8 @@ void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
   SceneLoadParts::GeomFiles& geomFiles = parts.geomFiles;
   geomFiles.drawBase = drawBase;
   s32 zgfSize = GetZgfSize();
-  EngineBlock zgf(zgfSize >= 1 ? ReadWholePart(&ZEngineDataBase::ReadZgf, zgfSize, "zgf") : nullptr);
+  EngineBlock zgf;
+  if (zgfSize >= 1) zgf.reset(ReadWholePart(&ZEngineDataBase::ReadZgf, zgfSize, "zgf"));
   // Every part has been read: the scene's own archive is no longer needed.
   DropSceneArchives();
   if (drawBase) drawBase->CreateFrameBuffers();
@@ -507,7 +508,8 @@ void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
       zgf.get(), u32(zgfSize), &unpacked,
       [drawBase, &geomFiles](u32 bytes) {
         geomFiles.bytes = bytes;
-        return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes));
+        if (drawBase) return static_cast<u8*>(drawBase->Alloc(bytes));
+        return static_cast<u8*>(EngineAlloc(bytes));
       },
       [drawBase](u8* block, u32 bytes) {
         if (drawBase) {
