@@ -53,7 +53,8 @@ std::vector<u16> StripIndices() {
 
 std::vector<float> Positions() {
   std::vector<float> positions;
-  for (int i = 0; i < Vertices; ++i) positions.insert(positions.end(), {float(i), float(i & 7), float(i >> 3)});
+  for (int i = 0; i < Vertices; ++i)
+    positions.insert(positions.end(), {float(i), float(i & 7), float(i >> 3)});
   return positions;
 }
 

@@ -14,6 +14,7 @@
 //   1  u8   per-record byte (1 in markers, 0 in lights made at run time)
 //   2  u16  type (ZPrimType)
 //   4  u16  material id: its low 11 bits select the texture-manager entry (0: none)
+//   6  u16  the draw base's id of the record (0: none)
 //   8  u32  offset of the next record of the same chain (0 ends the chain)
 //   12 u8   light kind (lights)     13 u8  light flags: bit 0 = colour already scaled (lights)
 // A chain is the list of records linked by their next offsets; a scene node's primitive is the
@@ -71,6 +72,7 @@ struct ZPrimRecord {
   static constexpr u32 TypeAt = 2;
   static constexpr u32 MaterialIdAt = 4;
   static constexpr u32 NextAt = 8;
+  static constexpr u32 DrawIdAt = 6;  // u16: the draw base's id of the record's draw entry (0: none)
   static constexpr u32 LightKindAt = 12;
   static constexpr u32 LightFlagsAt = 13;
   static constexpr u32 HeaderBytes = 16;
@@ -84,9 +86,11 @@ struct ZPrimRecord {
   static constexpr u32 TagAt = 24;
   static constexpr u32 MaterialWordAt = 32;  // copied together with the material id
   static constexpr u32 PlanesAt = 36;        // offset of the convex plane list (0: none)
-  static constexpr u32 MeshFlagsAt = 44;     // matched against the masks of EmitTrianglesMasked
-  static constexpr u32 IndicesAt = 60;       // offset of the index block
-  static constexpr u32 IndexWordsAt = 64;    // size of the index block in 16-bit words
+  static constexpr u32 OctreeAt = 40;  // the collision octree (bit 0: an offset into the scene's octree data)
+  static constexpr u32 MeshFlagsAt = 44;   // matched against the masks of EmitTrianglesMasked
+  static constexpr u32 LodMaskAt = 48;     // u8: the detail levels that draw the mesh
+  static constexpr u32 IndicesAt = 60;     // offset of the index block
+  static constexpr u32 IndexWordsAt = 64;  // size of the index block in 16-bit words
   static constexpr u32 CountAAt = 72;
   static constexpr u32 CountBAt = 76;
   static constexpr u32 VertexSetsAt = 80;  // the third count: the number of vertex sets
@@ -146,7 +150,9 @@ struct ZPrimRecord {
   }
   static u16 GetType(const u8* record) { return Get<u16>(record, TypeAt); }
   static u32 GetNext(const u8* record) { return Get<u32>(record, NextAt); }
-  static bool IsMeshType(u16 type) { return type == PRIMTYPE_MESH || type == PRIMTYPE_SKINNED || type == PRIMTYPE_MESHEX; }
+  static bool IsMeshType(u16 type) {
+    return type == PRIMTYPE_MESH || type == PRIMTYPE_SKINNED || type == PRIMTYPE_MESHEX;
+  }
 };
 
 // A light record, laid out as it lies in the buffer: the common header, then the light's fields.
@@ -191,4 +197,5 @@ struct ZShapeKey {
   ZVec3 control1;
   ZVec3 control2;
 };
-static_assert(sizeof(ZShapeKey) == ZPrimRecord::VertexBytes, "shape keys are the 36-byte vertices of their record");
+static_assert(sizeof(ZShapeKey) == ZPrimRecord::VertexBytes,
+              "shape keys are the 36-byte vertices of their record");

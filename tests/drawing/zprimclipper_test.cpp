@@ -21,7 +21,9 @@ using Xs = std::vector<std::vector<float>>;
 // The square 0 <= x <= 10, 0 <= y <= 10 as given planes (inside where a x + b y + c z + d >= 0).
 const ZClipPlane Square[] = {{1, 0, 0, 0}, {-1, 0, 0, 10}, {0, 1, 0, 0}, {0, -1, 0, 10}};
 
-float Area(const TriangleRecorder::Triangle& t) { return 0.5f * Vec3Cross(t.v[1] - t.v[0], t.v[2] - t.v[0]).Length(); }
+float Area(const TriangleRecorder::Triangle& t) {
+  return 0.5f * Vec3Cross(t.v[1] - t.v[0], t.v[2] - t.v[0]).Length();
+}
 
 class ClipperTest : public EngineTest {
  protected:
@@ -33,8 +35,10 @@ class ClipperTest : public EngineTest {
   }
   ~ClipperTest() override { system->InstallRenderer(nullptr); }
 
-  void Gather(u32 chain, const ZVec3& position = {0, 0, 0}, const ZSkinMatrix* skin = nullptr, u32 bones = 0) {
-    clipper.GatherPrimTriangles(&sink, u32(planes.size()), planes.data(), chain, identity, position, skin, bones);
+  void Gather(u32 chain, const ZVec3& position = {0, 0, 0}, const ZSkinMatrix* skin = nullptr,
+              u32 bones = 0) {
+    clipper.GatherPrimTriangles(&sink, u32(planes.size()), planes.data(), chain, identity, position, skin,
+                                bones);
   }
 
   ZRenderD3DDll renderer;

@@ -1,8 +1,6 @@
 // The primitive control over a primitive buffer written in code: offsets and the buffer's bounds,
 // run-time records, strips, vertex components, copies, lights, materials, plane lists and draw
 // memory; and the range allocator of the dynamic buffers.
-#include "engine/drawing/_wintel/zprimcontrolwintel.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <numeric>
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/_wintel/zrangeallocator.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
@@ -69,7 +68,8 @@ TEST_F(PrimControlTest, OffsetsAreCheckedAgainstTheBuffersEnd) {
   EXPECT_TRUE(prims->IsInPrimBuffer(start + capacity - 1));
   EXPECT_FALSE(prims->IsInPrimBuffer(start + capacity));
   ScopedFatalHook hook;
-  EXPECT_CHECK_FAILS(prims->GetPrimPointer(capacity), "offset < u32(renderer->GetPrimBufferEnd() - primBuffer)");
+  EXPECT_CHECK_FAILS(prims->GetPrimPointer(capacity),
+                     "offset < u32(renderer->GetPrimBufferEnd() - primBuffer)");
   EXPECT_CHECK_FAILS(prims->GetPrimType(capacity - 8), "offset <= capacity && bytes <= capacity - offset");
 }
 
@@ -161,7 +161,8 @@ TEST_F(PrimControlTest, DamagedStripsStopAtTheCheck) {
   Install();
   ScopedFatalHook hook;
   TriangleRecorder sink;
-  EXPECT_CHECK_FAILS(prims->EmitTriangles(&sink, mesh), "corner[0] < total && corner[1] < total && corner[2] < total");
+  EXPECT_CHECK_FAILS(prims->EmitTriangles(&sink, mesh),
+                     "corner[0] < total && corner[1] < total && corner[2] < total");
   EXPECT_EQ(sink.Xs(), (Xs{{0, 1, 2}}));
   EXPECT_CHECK_FAILS(prims->EmitTriangles(&sink, cut), "fits");
   EXPECT_EQ(sink.triangles.size(), 1u);
@@ -226,7 +227,8 @@ TEST_F(PrimControlTest, MeshFieldsAnswerOnlyForMeshes) {
   prims->SetPrimTag(mesh, 0x1234);
   EXPECT_EQ(R::Get<u32>(Record(mesh), R::TagAt), 0x1234u);
   ScopedFatalHook hook;
-  EXPECT_CHECK_FAILS(prims->GetComponentCount(light, PRIMCOMP_POSITION), "R::GetType(header) == PRIMTYPE_MESH");
+  EXPECT_CHECK_FAILS(prims->GetComponentCount(light, PRIMCOMP_POSITION),
+                     "R::GetType(header) == PRIMTYPE_MESH");
 }
 
 // Copies ------------------------------------------------------------------------------------------------
@@ -277,7 +279,8 @@ TEST_P(HeaderSizeTest, FollowsTheTypeAndLightKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, HeaderSizeTest,
-                         ::testing::Values(HeaderSizeCase{PRIMTYPE_MESH, 0, 124}, HeaderSizeCase{PRIMTYPE_SKINNED, 0, 160},
+                         ::testing::Values(HeaderSizeCase{PRIMTYPE_MESH, 0, 124},
+                                           HeaderSizeCase{PRIMTYPE_SKINNED, 0, 160},
                                            HeaderSizeCase{PRIMTYPE_MESHEX, 0, 132},
                                            HeaderSizeCase{PRIMTYPE_LIGHT, LIGHTKIND_SPOT, 56},
                                            HeaderSizeCase{PRIMTYPE_LIGHT, LIGHTKIND_POINT, 36},
@@ -462,7 +465,9 @@ TEST_F(PrimControlTest, PlaneListsDecideWhatLiesInside) {
 // Materials ---------------------------------------------------------------------------------------
 
 struct NamedTextures : ZTextureDirectory {
-  ZTextureEntry* GetEntry(u32 id, u32) override { return id == 7 ? reinterpret_cast<ZTextureEntry*>(this) : nullptr; }
+  ZTextureEntry* GetEntry(u32 id, u32) override {
+    return id == 7 ? reinterpret_cast<ZTextureEntry*>(this) : nullptr;
+  }
   const char* GetName(u32 id) override { return id == 7 ? "Rock_Wall" : id == 9 ? "Grass" : nullptr; }
   u32 GetListLength(u32 id) override { return id == 9 ? 4 : id == 3 ? 6 : 0; }
   u32 GetMaterialIndex(u32 id) override { return id == 7 ? 12 : 0; }

@@ -43,7 +43,8 @@ bool LiesOnEdge(const ZVec3& p0, const ZVec3& p1, const ZVec3& s0, const ZVec3& 
   float length = direction.Length();
   if (length == 0.0f) return false;
   direction.Scale(1.0f / length);
-  return Vec3Cross(p0 - s0, direction).LengthSq() < OnEdgeSq && Vec3Cross(p1 - s0, direction).LengthSq() < OnEdgeSq;
+  return Vec3Cross(p0 - s0, direction).LengthSq() < OnEdgeSq &&
+         Vec3Cross(p1 - s0, direction).LengthSq() < OnEdgeSq;
 }
 
 }  // namespace
@@ -71,7 +72,8 @@ void BuildSkinMatrix(ZSkinMatrix* out, const ZMatPos& world, const ZMatPos& bind
 
 // The volume ----------------------------------------------------------------------------------------------
 
-ZClipVolume* ZPrimClipper::CreateClipVolume(u32 kind, u32 planeCount, const ZClipPlane* planes, u32 userValue) {
+ZClipVolume* ZPrimClipper::CreateClipVolume(u32 kind, u32 planeCount, const ZClipPlane* planes,
+                                            u32 userValue) {
   m_volume = std::make_unique<ZClipVolume>();
   m_volume->kind = kind;
   m_volume->userValue = userValue;
@@ -83,9 +85,9 @@ ZClipVolume* ZPrimClipper::CreateClipVolume(u32 kind, u32 planeCount, const ZCli
 
 // Primitive chains ----------------------------------------------------------------------------------------
 
-void ZPrimClipper::GatherPrimTriangles(ZTriangleSink* sink, u32 planeCount, const ZClipPlane* planes, u32 firstPrim,
-                                       const ZMat3& rotation, const ZVec3& position, const ZSkinMatrix* skin,
-                                       u32 boneCount) {
+void ZPrimClipper::GatherPrimTriangles(ZTriangleSink* sink, u32 planeCount, const ZClipPlane* planes,
+                                       u32 firstPrim, const ZMat3& rotation, const ZVec3& position,
+                                       const ZSkinMatrix* skin, u32 boneCount) {
   ZPrimControlBase* prims = GetRendererPrimControl();
   if (!prims || !prims->GetPrimBufferCapacity()) return;
   prims->ForEachChainRecord(firstPrim, [&](u32 offset, u8* header) {
@@ -102,7 +104,8 @@ bool ZPrimClipper::PlaceVertices(u32 offset, u16 type, const ZMat3& rotation, co
   ZPrimControlBase* prims = GetRendererPrimControl();
   bool skinned = type == PRIMTYPE_SKINNED;
   u32 count = 0;
-  const u8* vertices = prims->GetVertexArray(offset, skinned ? R::SkinnedVertexBytes : R::VertexBytes, &count);
+  const u8* vertices =
+      prims->GetVertexArray(offset, skinned ? R::SkinnedVertexBytes : R::VertexBytes, &count);
   if (!vertices) return false;
   m_placed.resize(count);
   for (u32 i = 0; i < count; ++i) {
@@ -162,8 +165,8 @@ void ZPrimClipper::ClipRecordStrips(ZTriangleSink* sink, const ZClipPlane* plane
 
 // Strips and triangles -----------------------------------------------------------------------------------
 
-void ZPrimClipper::ClipStrip(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, const ZVec3* vertices,
-                             u32 count, bool markEdges) {
+void ZPrimClipper::ClipStrip(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount,
+                             const ZVec3* vertices, u32 count, bool markEdges) {
   u32 inside = 0;  // inside bits of the last three vertices, the newest lowest
   u32 mask[3] = {};
   bool previousInside = false;
@@ -228,13 +231,15 @@ void ZPrimClipper::ClipFrom(ZTriangleSink* sink, const ZClipPlane* planes, u32 p
   EmitPiece(sink, triangle, source, markEdges);
 }
 
-void ZPrimClipper::EmitPiece(ZTriangleSink* sink, const Triangle& piece, const Triangle& source, bool markEdges) {
+void ZPrimClipper::EmitPiece(ZTriangleSink* sink, const Triangle& piece, const Triangle& source,
+                             bool markEdges) {
   u32 kind = TRIKIND_CLIPPED;
   for (int e = 0; markEdges && e < 3; ++e) {
     const ZVec3& p0 = piece.v[e];
     const ZVec3& p1 = piece.v[(e + 1) % 3];
     bool onSource = false;
-    for (int s = 0; s < 3 && !onSource; ++s) onSource = LiesOnEdge(p0, p1, source.v[s], source.v[(s + 1) % 3]);
+    for (int s = 0; s < 3 && !onSource; ++s)
+      onSource = LiesOnEdge(p0, p1, source.v[s], source.v[(s + 1) % 3]);
     if (!onSource) kind |= TRIKIND_CUT_EDGE01 << e;
   }
   if (float* slot = sink->AddTriangle(kind)) memcpy(slot, piece.v, sizeof piece.v);

@@ -64,8 +64,8 @@ class ZPrimClipper {
   // Clips the strip of count vertices: triangles wholly inside go to the sink unchanged, from the
   // start of an even-aligned run on; the others are clipped (ClipTriangle), except those wholly
   // outside one plane.
-  void ClipStrip(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, const ZVec3* vertices, u32 count,
-                 bool markEdges);
+  void ClipStrip(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, const ZVec3* vertices,
+                 u32 count, bool markEdges);
   // Clips the triangle to the planes and hands every inside piece to the sink; with markEdges the
   // piece's edges that lie on no edge of the source triangle are marked in its kind. A triangle
   // cut along an edge nearly parallel to a plane (|denominator| below 2^-13) is dropped.
@@ -77,13 +77,13 @@ class ZPrimClipper {
     ZVec3 v[3];
   };
   // ClipTriangle from plane `first` on.
-  void ClipFrom(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, u32 first, const Triangle& triangle,
-                const Triangle& source, bool markEdges);
+  void ClipFrom(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, u32 first,
+                const Triangle& triangle, const Triangle& source, bool markEdges);
   // Hands a finished piece to the sink.
   static void EmitPiece(ZTriangleSink* sink, const Triangle& piece, const Triangle& source, bool markEdges);
   // Fills m_placed with the record's vertices in the caller's space; false when it has none.
-  bool PlaceVertices(u32 offset, u16 type, const ZMat3& rotation, const ZVec3& position, const ZSkinMatrix* skin,
-                     u32 boneCount);
+  bool PlaceVertices(u32 offset, u16 type, const ZMat3& rotation, const ZVec3& position,
+                     const ZSkinMatrix* skin, u32 boneCount);
   // Clips the strips of the record's index block over m_placed.
   void ClipRecordStrips(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, u32 offset, u16 type);
 

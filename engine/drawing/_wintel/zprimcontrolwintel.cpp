@@ -5,9 +5,9 @@
 
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zprimstrips.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/ztexturedirectory.h"
-#include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/ztrianglesink.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/system/zsyscom.h"
@@ -73,7 +73,8 @@ void ZPrimControlWintel::SetVertexData(u32 offset, u32 component, const void* sr
   if (!vertices) return;
   VertexField field = FieldOf(component);
   for (u32 i = 0; i < count; ++i)
-    memcpy(vertices + i * R::VertexBytes + field.at, static_cast<const u8*>(src) + i * field.bytes, field.bytes);
+    memcpy(vertices + i * R::VertexBytes + field.at, static_cast<const u8*>(src) + i * field.bytes,
+           field.bytes);
 }
 
 u32 ZPrimControlWintel::GetComponentCount(u32 offset, u32 component) {
@@ -130,7 +131,8 @@ void ZPrimControlWintel::EmitTriangles(ZTriangleSink* sink, u32 offset) {
     ForEachStripRun(indices, length, [&](u32 first, u32 count) {
       for (u32 j = 0; intact && j + 3 <= count; ++j) {
         // Odd triangles swap their last two corners, so that all keep the strip's winding.
-        u32 corner[3] = {ZPrimStrips::Index(indices, first + j), ZPrimStrips::Index(indices, first + j + 1 + (j & 1)),
+        u32 corner[3] = {ZPrimStrips::Index(indices, first + j),
+                         ZPrimStrips::Index(indices, first + j + 1 + (j & 1)),
                          ZPrimStrips::Index(indices, first + j + 2 - (j & 1))};
         intact = Z_CHECK(corner[0] < total && corner[1] < total && corner[2] < total);
         float* slot = intact ? sink->AddTriangle(TRIKIND_STRIP) : nullptr;
@@ -243,7 +245,8 @@ bool ZPrimControlWintel::GetTextureListLength(u32 offset, u32* length) {
   ZTextureDirectory* textures = renderer ? renderer->GetTextureDirectory() : nullptr;
   u32 longest = 0;
   for (u32 at : {R::MaterialIdAt, R::Layer1TextureAt, R::Layer2TextureAt}) {
-    u32 texture = (at == R::MaterialIdAt ? R::Get<u16>(mesh, at) : R::Get<u32>(mesh, at)) & R::MaterialTextureMask;
+    u32 texture =
+        (at == R::MaterialIdAt ? R::Get<u16>(mesh, at) : R::Get<u32>(mesh, at)) & R::MaterialTextureMask;
     if (texture && textures) longest = std::max(longest, textures->GetListLength(texture));
   }
   *length = longest;
@@ -269,7 +272,8 @@ u8* ZPrimControlWintel::SkinData(u32 offset, int n) {
 u32 ZPrimControlWintel::GetSkinDataOffset(u32 offset) {
   u8* header = Header(offset);
   u16 type = header ? R::GetType(header) : 0;
-  u8* record = type == PRIMTYPE_SKINNED || type == PRIMTYPE_MESHEX ? Span(offset, R::SkinData0At + 4) : nullptr;
+  u8* record =
+      type == PRIMTYPE_SKINNED || type == PRIMTYPE_MESHEX ? Span(offset, R::SkinData0At + 4) : nullptr;
   return record ? R::Get<u32>(record, R::SkinData0At) : 0;
 }
 
