@@ -207,7 +207,9 @@ class ZPrimControlBase {
   template <class Visit>
   void ForEachChainRecord(u32 chain, Visit visit) {
     u32 left = GetPrimBufferCapacity() / ZPrimRecord::HeaderBytes;
-    for (u32 offset = chain; offset && Z_CHECK(left--);) {
+    for (u32 offset = chain; offset;) {
+      bool chainFitsBuffer = left-- > 0;
+      if (!Z_CHECK(chainFitsBuffer)) return;
       u8* header = Header(offset);
       if (!header || !visit(offset, header)) return;
       offset = ZPrimRecord::GetNext(header);

@@ -168,6 +168,15 @@ TEST_F(PrimControlTest, DamagedStripsStopAtTheCheck) {
   EXPECT_EQ(sink.triangles.size(), 1u);
 }
 
+TEST_F(PrimControlTest, ALoopingChainEndsAtTheCheck) {
+  u32 mesh = scene.Mesh(Row(3), {{0, 1, 2}});
+  scene.Chain({mesh, mesh});
+  Install(64);
+  ScopedFatalHook hook;
+  TriangleRecorder sink;
+  EXPECT_CHECK_FAILS(prims->EmitTrianglesMasked(&sink, mesh, ~0u), "chainFitsBuffer");
+}
+
 // Vertex components --------------------------------------------------------------------------------
 
 TEST_F(PrimControlTest, ComponentsAreCopiedOutAndInWithinTheVertexCount) {
