@@ -15,11 +15,25 @@ using R = ZPrimRecord;
 
 // Buffer access ---------------------------------------------------------------------------------
 
-u8* ZPrimControlBase::Span(u64 offset, u64 bytes) {
+namespace {
+
+// The running renderer module's primitive buffer; null without module or buffer.
+u8* PrimBufferStart() {
   ZRenderBaseDll* renderer = GetRenderModule();
-  u8* primBuffer = renderer ? renderer->GetPrimBuffer() : nullptr;
+  return renderer ? renderer->GetPrimBuffer() : nullptr;
+}
+
+}  // namespace
+
+u32 ZPrimControlBase::GetPrimBufferCapacity() {
+  u8* start = PrimBufferStart();
+  return start ? u32(GetRenderModule()->GetPrimBufferEnd() - start) : 0;
+}
+
+u8* ZPrimControlBase::Span(u64 offset, u64 bytes) {
+  u8* primBuffer = PrimBufferStart();
   if (!Z_CHECK(primBuffer)) return nullptr;
-  u32 capacity = u32(renderer->GetPrimBufferEnd() - primBuffer);
+  u32 capacity = GetPrimBufferCapacity();
   if (!Z_CHECK(offset <= capacity && bytes <= capacity - offset)) return nullptr;
   return primBuffer + offset;
 }
@@ -34,19 +48,7 @@ u8* ZPrimControlBase::Block(const u8* record, u32 at, u64 bytes) {
   return offset ? Span(offset, bytes) : nullptr;
 }
 
-u8* ZPrimControlBase::GetPrimPointer(u32 offset) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  u8* primBuffer = renderer ? renderer->GetPrimBuffer() : nullptr;
-  if (!Z_CHECK(primBuffer)) return nullptr;
-  if (!Z_CHECK(offset < u32(renderer->GetPrimBufferEnd() - primBuffer))) return nullptr;
-  return primBuffer + offset;
-}
-
-u32 ZPrimControlBase::GetPrimBufferCapacity() {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  u8* start = renderer ? renderer->GetPrimBuffer() : nullptr;
-  return start ? u32(renderer->GetPrimBufferEnd() - start) : 0;
-}
+u8* ZPrimControlBase::GetPrimPointer(u32 offset) { return Span(offset, 1); }
 
 u32 ZPrimControlBase::VertexTotal(const u8* record) {
   u16 type = R::GetType(record);
@@ -79,8 +81,7 @@ u8* ZPrimControlBase::GetIndexBlock(u32 offset, u32* words) {
 }
 
 u32 ZPrimControlBase::GetPrimBufferOffset(const void* pointer) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  u8* start = renderer ? renderer->GetPrimBuffer() : nullptr;
+  u8* start = PrimBufferStart();
   if (!start) {
     SysCom->SetSource(ZSRC)->Printf(
         "WARNING: Tried to get prim buffer offset when primbuffer is not installed");
@@ -90,10 +91,9 @@ u32 ZPrimControlBase::GetPrimBufferOffset(const void* pointer) {
 }
 
 bool ZPrimControlBase::IsInPrimBuffer(const void* pointer) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  const u8* start = renderer ? renderer->GetPrimBuffer() : nullptr;
+  u8* start = PrimBufferStart();
   auto* at = static_cast<const u8*>(pointer);
-  return start && at >= start && at < renderer->GetPrimBufferEnd();
+  return start && at >= start && at < start + GetPrimBufferCapacity();
 }
 
 bool ZPrimControlBase::IsDynamicPrim(u32 offset) {
@@ -103,12 +103,12 @@ bool ZPrimControlBase::IsDynamicPrim(u32 offset) {
 }
 
 u32 ZPrimControlBase::AppendDynamic(const void* data, u32 size) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  if (!Z_CHECK(renderer && renderer->GetPrimBuffer())) return 0;
-  u8* record = renderer->AppendRuntimePrim(data, size);
+  u8* primBuffer = PrimBufferStart();
+  if (!Z_CHECK(primBuffer)) return 0;
+  u8* record = GetRenderModule()->AppendRuntimePrim(data, size);
   if (!record) return 0;
   if (!data) memset(record, 0, size);
-  return u32(record - renderer->GetPrimBuffer());
+  return u32(record - primBuffer);
 }
 
 u32 ZPrimControlBase::GetPrimType(u32 offset) {
@@ -275,8 +275,7 @@ u32 ZPrimControlBase::FindMaterialId(u32 chain, const char* pattern) {
 }
 
 bool ZPrimControlBase::GetPrimMaterialIndex(u32 offset, u32* materialIndex) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  if (!offset || !renderer || !renderer->GetPrimBuffer()) return false;
+  if (!offset || !PrimBufferStart()) return false;
   u8* header = Header(offset);
   if (!header) return false;
   u32 texture = R::Get<u16>(header, R::MaterialIdAt) & R::MaterialTextureMask;

@@ -56,7 +56,7 @@ TEST_F(PrimControlTest, WithoutABufferOffsetsNameNothing) {
   EXPECT_EQ(prims->GetPrimBufferOffset(&renderer), 0u);
   EXPECT_TRUE(log.Contains("WARNING: Tried to get prim buffer offset when primbuffer is not installed"));
   EXPECT_FALSE(prims->IsInPrimBuffer(&renderer));
-  EXPECT_CHECK_FAILS(prims->CreateLight(LIGHTKIND_POINT), "renderer && renderer->GetPrimBuffer()");
+  EXPECT_CHECK_FAILS(prims->CreateLight(LIGHTKIND_POINT), "primBuffer");
 }
 
 TEST_F(PrimControlTest, OffsetsAreCheckedAgainstTheBuffersEnd) {
@@ -68,8 +68,7 @@ TEST_F(PrimControlTest, OffsetsAreCheckedAgainstTheBuffersEnd) {
   EXPECT_TRUE(prims->IsInPrimBuffer(start + capacity - 1));
   EXPECT_FALSE(prims->IsInPrimBuffer(start + capacity));
   ScopedFatalHook hook;
-  EXPECT_CHECK_FAILS(prims->GetPrimPointer(capacity),
-                     "offset < u32(renderer->GetPrimBufferEnd() - primBuffer)");
+  EXPECT_CHECK_FAILS(prims->GetPrimPointer(capacity), "offset <= capacity && bytes <= capacity - offset");
   EXPECT_CHECK_FAILS(prims->GetPrimType(capacity - 8), "offset <= capacity && bytes <= capacity - offset");
 }
 
