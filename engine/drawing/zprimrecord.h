@@ -11,14 +11,27 @@
 //
 // Common header of every record (offsets in bytes):
 //   0  u8   per-record byte (0 in records made at run time)
-//   1  u8   per-record byte (1 in markers, 0 in lights made at run time)
+//   1  u8   per-record byte: the vertex layout of scene meshes (16: the common one), 1 in markers,
+//           0 in lights made at run time
 //   2  u16  type (ZPrimType)
-//   4  u16  material id: its low 11 bits select the texture-manager entry (0: none)
+//   4  u16  material id (the texture id the views and drawers read): its low 11 bits select the
+//           texture-manager entry (0: none)
 //   6  u16  the draw base's id of the record (0: none)
 //   8  u32  offset of the next record of the same chain (0 ends the chain)
 //   12 u8   light kind (lights)     13 u8  light flags: bit 0 = colour already scaled (lights)
 // A chain is the list of records linked by their next offsets; a scene node's primitive is the
 // offset of its chain's first record.
+//
+// One layout serves every reader, so some fields carry the names of both sides:
+//   16  the bounds block; the convex plane list the drawers cull with is the one at 36
+//   32  the material word: the drawers' material flags (0x80 colours lit on the processor, 0x1000
+//       reflection pass, 0x2000 colours scaled twice); the flags word of masked emission is at 44
+//   72, 76, 80  the mesh counts: animation start time and frame duration (floats) and the number of
+//       vertex sets (the frame count of a vertex animation)
+//   84, 88  range start and end: the drawers' depth bias (1.0 unless merged) and pull-back (0)
+//   96, 104  the texture ids of the two further texture layers (not pass parameters)
+// Light kinds 0 to 2 reach as far as their range; kind 3, the constant (directional) light, reaches
+// everywhere at full strength. No other kind has a record size.
 //
 // Records are read in place with unaligned loads (run-time records follow each other at any 4-byte
 // multiple), on a little-endian machine as the stored data is.

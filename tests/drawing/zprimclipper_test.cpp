@@ -152,6 +152,18 @@ TEST_F(ClipperTest, AStaticStripSplitsAtARepeatedIndexAndIsPlaced) {
   for (const auto& t : sink.triangles) EXPECT_EQ(t.kind, TRIKIND_STRIP);
 }
 
+TEST_F(ClipperTest, VerticesArePlacedWithTheRotationsRowsInStorageOrder) {
+  // A vertex (x, y, z) goes to x r2 + y r1 + z r0 + position: here (y, x, z) + (1, 1, 0).
+  ZMat3 rotation = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+  u32 mesh = scene.Mesh({{1, 2, 0}, {1, 3, 0}, {2, 2, 0}}, {{0, 1, 2}});
+  scene.Install(&renderer, scene.Size() + 64);
+  clipper.GatherPrimTriangles(&sink, u32(planes.size()), planes.data(), mesh, rotation, {1, 1, 0});
+  ASSERT_EQ(sink.triangles.size(), 1u);
+  EXPECT_EQ(sink.triangles[0].v[0], (ZVec3{3, 2, 0}));
+  EXPECT_EQ(sink.triangles[0].v[1], (ZVec3{4, 2, 0}));
+  EXPECT_EQ(sink.triangles[0].v[2], (ZVec3{3, 3, 0}));
+}
+
 TEST_F(ClipperTest, LineRecordsEnterEachIndexOnce) {
   u32 vertices = scene.Vertices({{1, 1, 0}, {1, 2, 0}, {2, 1, 0}, {2, 2, 0}});
   u32 words = 0;
