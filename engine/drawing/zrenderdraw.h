@@ -12,6 +12,7 @@
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zwindows/zwindowobject.h"
 
+class ZBaseGeom;
 class ZDrawBase;
 class ZGEOM;
 class ZLoadGame;
@@ -66,6 +67,9 @@ class ZRenderDraw : public ZWindowObject {
   virtual bool LoadRootGeoms(ZLoadGame* reader);
   // A camera's rendering switch changed: the window's camera set is to be gathered again.
   virtual void OnCameraSetChanged() { ++m_cameraSetChanges; }
+  // What the node draws changed (a room's static members, for a room's node): its draw record is to
+  // be built again. The base keeps no draw records.
+  virtual void MarkNodeDrawItemChanged(ZBaseGeom* node) { (void)node; }
 
   // Kept empty for the Windows layer; called before every scene change.
   virtual void SceneChangeHook() {}

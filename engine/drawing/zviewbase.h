@@ -1,6 +1,6 @@
 // A view of the drawing core, kept to the debug drawing that scene objects ask of it until the
 // drawing core is built: the primitive of a node at a transform, an oriented box, the reference
-// grid, a camera's frustum and a line, and the shapes of lights. The base draws nothing; the drawing
+// grid, a camera's frustum, a line, a triangle, and the shapes of lights. The base draws nothing; the drawing
 // core's views override these.
 #pragma once
 
@@ -33,6 +33,10 @@ class ZViewBase {
   }
   virtual void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
     (void)from, (void)to, (void)debugBit;
+  }
+  // A filled triangle in a colour of the debug palette.
+  virtual void DrawDebugTriangle(const ZVec3& a, const ZVec3& b, const ZVec3& c, u32 colourIndex) {
+    (void)a, (void)b, (void)c, (void)colourIndex;
   }
   // The shapes of a light at its transform (angles in radians). debugBit is the geom's debug bit 0x8.
   virtual void DrawDebugLightMarker(const ZMat3& mat, const ZVec3& pos, u32 debugBit) {
