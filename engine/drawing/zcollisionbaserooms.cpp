@@ -52,18 +52,24 @@ bool Holds(const RoomVolume& volume, const ZVec3& point) {
   return true;
 }
 
-// The rooms below the root whose volume passes the test, in tree order.
+// The rooms below the node whose volume passes the test, in tree order. Only groups are visited: a
+// group's group children come before its other children.
+template <class Test>
+void CollectRooms(ZBaseGeom* node, ZROOM** end, ZROOM*** at, Test& test) {
+  for (ZBaseGeom* child = node->GetFirstChild(); child && *at < end; child = child->GetNextSibling()) {
+    ZGEOM* owner = child->GetOwner();
+    if (!owner || !owner->IsGroup()) return;
+    RoomVolume volume;
+    if (owner->IsKindOf(GEOMTYPE_ZROOM) && VolumeOf(static_cast<ZROOM*>(owner), &volume) && test(volume))
+      *(*at)++ = static_cast<ZROOM*>(owner);
+    CollectRooms(child, end, at, test);
+  }
+}
+
 template <class Test>
 int CollectRooms(ZROOM* root, ZROOM** out, ZROOM** end, Test test) {
   ZROOM** at = out;
-  ZBaseGeom* node = root->GetNode();
-  for (root->GetNextGroup(&node); node && at < end; root->GetNextGroup(&node)) {
-    ZGEOM* owner = node->GetOwner();
-    if (!owner || !owner->IsKindOf(GEOMTYPE_ZROOM)) continue;
-    auto* room = static_cast<ZROOM*>(owner);
-    RoomVolume volume;
-    if (VolumeOf(room, &volume) && test(volume)) *at++ = room;
-  }
+  CollectRooms(root->GetNode(), end, &at, test);
   return int(at - out);
 }
 

@@ -61,6 +61,8 @@ ZGATE::ZGATE(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(
 ZGATE::~ZGATE() {
   delete m_linkedGates;
   m_linkedGates = nullptr;
+  // The twin forgets a gate that goes.
+  if (m_twin && m_twin->m_twin == this) m_twin->m_twin = nullptr;
 }
 
 // Overrides --------------------------------------------------------------------------------------

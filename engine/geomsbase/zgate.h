@@ -29,7 +29,7 @@ class ZGATE : public ZSTDOBJ {
   static constexpr u16 NoPair = 0xFFFF;
 
   ZGATE(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
-  // Deletes the link table.
+  // Deletes the link table; the twin forgets the gate.
   ~ZGATE() override;
 
   // Overrides -----------------------------------------------------------------------------------
