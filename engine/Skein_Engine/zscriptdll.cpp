@@ -187,7 +187,7 @@ void ZScriptDll::SyncEventMap() {
 
 void ZScriptDll::SendMessageEvent(Process_t* process, u16 messageId, uword* arguments) {
   if (!process) return;
-  if (messageId == g_scriptEventMessage && g_scriptEventMessage != 0) {
+  if (IsScriptEventMessage(messageId)) {
     // The event is named by the first argument; the event's own arguments follow it.
     const char* eventName = arguments ? reinterpret_cast<const char*>(arguments[0]) : nullptr;
     if (!eventName) return;

@@ -66,10 +66,16 @@ class ZScriptDll : public ZDllBase {
   // Kills every process and empties the pending list.
   virtual void FlushPendingReleases();
   virtual u16 GetScriptEventMessageId();
+  // Whether the engine message id is that of "ScriptEvent" (never while the id is not registered).
+  bool IsScriptEventMessage(u16 messageId) {
+    return messageId != 0 && messageId == GetScriptEventMessageId();
+  }
   virtual SkeinHostDataExchange_t* CreateDataExchange();
   virtual void DeleteDataExchange(SkeinHostDataExchange_t* exchange);
-  // An engine message as the script event of its name; a "ScriptEvent" message names the event in
-  // its first argument. Messages without a script event are dropped.
+  // An engine message as the script event of its name. The arguments are pointer-width words the
+  // event's factory reads before this returns; a "ScriptEvent" message's array is its record: the
+  // address of the event's name, then the event's arguments. Messages without a script event, and
+  // records without a name, are dropped.
   virtual void SendMessageEvent(Process_t* process, u16 messageId, uword* arguments);
   virtual void SendNamedEvent(Process_t* process, const char* eventName, uword* arguments);
   // The scheduler runs the processes in place of the built-in pass; null removes it.

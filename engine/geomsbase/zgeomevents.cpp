@@ -397,7 +397,13 @@ void ZGEOM::AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchan
 void ZGEOM::SendScriptMessage(u32 message, uword data) {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
   if (!ScriptEngine || !info || !info->process) return;
-  // Scripts take the message data in its 32-bit form.
+  // A "ScriptEvent" message carries the address of its record (the event name, then the arguments,
+  // one pointer-width word each): the record goes over whole.
+  if (ScriptEngine->IsScriptEventMessage(u16(message))) {
+    ScriptEngine->SendMessageEvent(info->process, u16(message), reinterpret_cast<uword*>(data));
+    return;
+  }
+  // Any other message is one argument, the data in the 32-bit form scripts take.
   uword arguments[1] = {uword(u32(data))};
   ScriptEngine->SendMessageEvent(info->process, u16(message), arguments);
 }

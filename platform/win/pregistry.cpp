@@ -1,5 +1,7 @@
 #include "platform/win/pregistry.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -10,10 +12,16 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: "$HOME/path" or "/absolute/path", in quotes.
-std::string DocumentsFromUserDirs(const std::string& home) {
+// $XDG_CONFIG_HOME, else $HOME/.config; "" when neither is known.
+std::string ConfigFolder(const std::string& home) {
   std::string config = Environment("XDG_CONFIG_HOME");
   if (config.empty() && !home.empty()) config = home + "/.config";
+  return config;
+}
+
+// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: "$HOME/path" or "/absolute/path", in quotes.
+std::string DocumentsFromUserDirs(const std::string& home) {
+  std::string config = ConfigFolder(home);
   if (config.empty()) return std::string();
   std::ifstream file(config + "/user-dirs.dirs");
   std::string line;
@@ -39,4 +47,25 @@ std::string PlatformGetUserDocumentsFolder() {
   if (folder.empty() && !home.empty()) folder = home + "/Documents";
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+std::string PlatformRegistryStorePath() {
+  std::string config = ConfigFolder(Environment("HOME"));
+  return config.empty() ? std::string() : config + "/LarkspurWarden/registry.txt";
+}
+
+bool PlatformReadRegistryValue(const std::string& storePath, const std::string& key, const std::string& name,
+                               std::string* value) {
+  const std::string path = key + "\\" + name;
+  std::ifstream file(storePath);
+  std::string line;
+  bool found = false;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a store edited on Windows
+    size_t equals = line.find('=');
+    if (equals != path.size() || strncasecmp(line.c_str(), path.c_str(), path.size()) != 0) continue;
+    *value = line.substr(equals + 1);
+    found = true;
+  }
+  return found;
 }

@@ -1,4 +1,7 @@
-// Stand-ins for the registry values the engine reads.
+// Stand-ins for the registry values the programs read. The registry is a text store of one
+// "key\name=value" line per value ("HKEY_LOCAL_MACHINE\Software\...\InstallDir=/opt/..."), written by
+// the install step; keys and names match without regard to case, as the registry's do, and the value
+// is the rest of the line. Lines of another form are ignored.
 #pragma once
 
 #include <string>
@@ -6,3 +9,12 @@
 // The user's documents folder ("Personal" of the user shell folders), with a closing separator:
 // XDG_DOCUMENTS_DIR of the user's user-dirs.dirs, else $HOME/Documents; "/" when neither is known.
 std::string PlatformGetUserDocumentsFolder();
+
+// Path of the registry store: $XDG_CONFIG_HOME/LarkspurWarden/registry.txt, with $HOME/.config in place
+// of $XDG_CONFIG_HOME when it is not set; "" when neither is known.
+std::string PlatformRegistryStorePath();
+
+// The value `name` of the key `key` in the store file at `storePath`, the last line naming it winning;
+// false, leaving *value alone, when the file, the key or the value is missing.
+bool PlatformReadRegistryValue(const std::string& storePath, const std::string& key, const std::string& name,
+                               std::string* value);

@@ -1,8 +1,10 @@
 #include "tests/common/lwtest.h"
 
 #include <ftw.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,4 +99,27 @@ CoreEnvironment::~CoreEnvironment() {
   if (SysCom) SysCom->Release();
   delete SysMem;
   delete SysCom;
+}
+
+HighAddressBlock::HighAddressBlock(size_t size) : m_size(size) {
+  // A hint well above 4 GB (and above the sanitizers' shadow); the system may place the block
+  // elsewhere, so the address is checked rather than trusted.
+  void* hint = reinterpret_cast<void*>(uintptr_t(0x3000) << 32);
+  void* block = mmap(hint, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) {
+    ADD_FAILURE() << "no block could be mapped";
+    return;
+  }
+  m_data = block;
+  if (reinterpret_cast<uintptr_t>(block) <= UINT32_MAX) {
+    ADD_FAILURE() << "the block was mapped below 4 GB";
+    Unmap();
+  }
+}
+
+HighAddressBlock::~HighAddressBlock() { Unmap(); }
+
+void HighAddressBlock::Unmap() {
+  if (m_data) munmap(m_data, m_size);
+  m_data = nullptr;
 }

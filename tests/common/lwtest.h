@@ -72,3 +72,21 @@ class CoreEnvironment {
   CoreEnvironment();
   ~CoreEnvironment();
 };
+
+// A block mapped at an address above 4 GB, so code that cuts an address to 32 bits fails visibly.
+// The test fails (and data() is null) when the system gives no such address.
+class HighAddressBlock {
+ public:
+  explicit HighAddressBlock(size_t size);
+  ~HighAddressBlock();
+  HighAddressBlock(const HighAddressBlock&) = delete;
+  HighAddressBlock& operator=(const HighAddressBlock&) = delete;
+  // The block's start, zero-filled; null once unmapped.
+  void* data() const { return m_data; }
+  // Gives the block back now: any later access through its addresses faults.
+  void Unmap();
+
+ private:
+  void* m_data = nullptr;
+  size_t m_size = 0;
+};

@@ -196,6 +196,104 @@ TEST_F(ModuleTest, MessagesReachProcessesAsScriptEvents) {
   EXPECT_EQ(FatalCalls(), 0);
 }
 
+// Argument factory of events whose arguments are numbers: argument i is the low 32 bits of word i of
+// the datum, as the engine's records carry script values.
+class WordArgs : public ScriptEventArgsFactory_t {
+ public:
+  ScriptEvent_t* CreateEvent(Process_t* process, u16 eventId, void* datum) override {
+    ScriptEvent_t* event = process->CreateEventById(eventId);
+    const auto* words = static_cast<const uword*>(datum);
+    for (u32 i = 0; event && i < event->GetFieldCount(); ++i) event->Field(i).SetInt(s32(u32(words[i])));
+    return event;
+  }
+};
+
+// A geom running "Sentry", which notes the arguments of its events: "Hit" (two numbers) and "Ping"
+// (one). Its records live in a block above 4 GB, so an address cut to 32 bits cannot pass.
+class ScriptMessageTest : public ModuleTest {
+ protected:
+  ScriptMessageTest() {
+    StartWithProbes();
+    m_module->RegisterEvent("Hit", &m_words);
+    m_module->RegisterEvent("Ping", &m_words);
+    WriteSentry();
+    m_database->geoms = {{SentryRef, &m_sentry}};
+    m_process = Started("Sentry", SentryRef);
+    m_sentry.AttachScriptProcess(m_process);
+  }
+  void WriteSentry() {
+    TestScript s("Sentry");
+    Label main = s.NewLabel(), hit = s.NewLabel(), ping = s.NewLabel();
+    s.DeclareEvent("Hit", {"Int", "Int"});
+    s.DeclareEvent("Ping", {"Int"});
+    s.Construct(main);
+    s.State("Main", main, {.handlers = {{"Hit", hit}, {"Ping", ping}}});
+    s.Bind(main);
+    s.Op(YIELD).Jmp(main);
+    s.Bind(hit);
+    NoteArgument(s, 0);
+    NoteArgument(s, 1);
+    s.Op(YIELD);
+    s.Bind(ping);
+    NoteArgument(s, 0);
+    s.Op(YIELD);
+    WriteScriptFile(m_dir, "Sentry.ppo", s);
+  }
+  // Notes field n of the event in the current-event slot (raw variable 0).
+  static void NoteArgument(TestScript& s, s32 n) {
+    s.Op(PUSHI).S32(n);
+    s.Op(CALLNV).U16(0).U16(s.String("stackIdx")).U16(1).S32(CallWord(1, 1));
+    s.Op(CALLN).U16(s.String("Probe")).U16(s.String("note")).U16(0).S32(CallWord(0, 1, true));
+  }
+  // The "ScriptEvent" record {"Hit", 7, -3} in the high block: its address as message data.
+  uword HitRecord() {
+    auto* record = static_cast<uword*>(m_block.data());
+    if (!record) return 0;
+    char* name = reinterpret_cast<char*>(record + 3);
+    memcpy(name, "Hit", 4);
+    record[0] = reinterpret_cast<uword>(name);
+    record[1] = 7;
+    record[2] = uword(-3);
+    return reinterpret_cast<uword>(record);
+  }
+
+  static constexpr s32 SentryRef = 5;
+  WordArgs m_words;
+  HighAddressBlock m_block{4096};
+  ZGEOM m_sender{"Sender"};
+  ZGEOM m_sentry{"Sentry01"};
+  Process_t* m_process = nullptr;
+};
+
+TEST_F(ScriptMessageTest, AScriptEventRecordAboveFourGigabytesReachesItsHandlerWhole) {
+  ASSERT_TRUE(m_process && m_block.data());
+  m_module->Update();
+  m_sender.SendMessage(&m_sentry, m_module->GetScriptEventMessageId(), HitRecord());
+  EXPECT_EQ(Notes(), (Lines{"7", "-3"}));
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+TEST_F(ScriptMessageTest, AQueuedScriptEventOutlivesTheSendersRecord) {
+  ASSERT_TRUE(m_process && m_block.data());
+  // The constructor has not run yet: the posted event waits in the process's queue.
+  m_sender.PostMessageToRef(SentryRef, m_module->GetScriptEventMessageId(), HitRecord());
+  EXPECT_EQ(m_process->GetQueuedEventCount(), 1u);
+  EXPECT_TRUE(Notes().empty());
+  m_block.Unmap();
+  m_module->Update();
+  EXPECT_EQ(Notes(), (Lines{"7", "-3"}));
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+TEST_F(ScriptMessageTest, AnOrdinaryMessageReachesTheScriptAsItsLow32Bits) {
+  ASSERT_TRUE(m_process);
+  m_module->Update();
+  m_sender.SendMessage(&m_sentry, Message("Ping"), 0x1234'0000'0005ull);
+  m_sender.SendMessage(&m_sentry, Message("Ping"), 0x1'FFFF'FFFEull);
+  EXPECT_EQ(Notes(), (Lines{"5", "-2"}));
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
 TEST_F(ModuleTest, ScriptsThatCannotBeReadMakeNoProcess) {
   Start();
   EXPECT_EQ(m_module->CreateProcess("Scripts\\Missing", nullptr, 1), nullptr);
