@@ -154,7 +154,8 @@ int ZCollisionBase::FindRoomsAtPoint(ZROOM** out, ZROOM** end, const ZMat3& orie
 
 int ZCollisionBase::ExpandRoomsThroughGates(bool* throughGate, ZROOM** rooms, ZROOM** end, int seedCount,
                                             uword* gateLists, uword* gateListsEnd, int* positions,
-                                            const ZMat3& orientation, const ZVec3& centre, const ZVec3& halfSize) {
+                                            const ZMat3& orientation, const ZVec3& centre,
+                                            const ZVec3& halfSize) {
   if (gateListsEnd <= gateLists) return seedCount;
   // The last word is kept for the end mark, so every gate list read from its start meets an end.
   uword* gateOut = gateLists;

@@ -1,7 +1,7 @@
 // A view of the drawing core, kept to the debug drawing that scene objects ask of it until the
 // drawing core is built: the primitive of a node at a transform, an oriented box, the reference
-// grid, a camera's frustum, a line, a triangle, and the shapes of lights. The base draws nothing; the drawing
-// core's views override these.
+// grid, a camera's frustum, a line, a triangle, and the shapes of lights. The base draws nothing;
+// the drawing core's views override these.
 #pragma once
 
 #include "engine/zstdlib/zmat3.h"

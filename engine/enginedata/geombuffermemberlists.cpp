@@ -46,7 +46,8 @@ void GeomBuffer::FreeChunk(ZMemberChunk* chunk) {
 u32 GeomBuffer::GetFreeMemberChunks() const {
   u32 chunks = 0;
   const RANGEALLOC& free = m_memberLists.GetFree();
-  for (int i = 0; i < free.GetPieceCount(); ++i) chunks += u32(free.GetPiece(i).length / sizeof(ZMemberChunk));
+  for (int i = 0; i < free.GetPieceCount(); ++i)
+    chunks += u32(free.GetPiece(i).length / sizeof(ZMemberChunk));
   return chunks;
 }
 
@@ -158,7 +159,6 @@ ZMemberChunk* GeomBuffer::DropPair(ZMemberChunk* list, ZMemberChunk* prev, ZMemb
 
 bool GeomBuffer::ListContains(const ZMemberChunk* list, const ZBaseGeom* node) {
   uword at = uword(node);
-  return !ForEachMemberRun(list, [at](ZBaseGeom* first, ZBaseGeom* last, u32) {
-    return at < uword(first) || at > uword(last);
-  });
+  return !ForEachMemberRun(
+      list, [at](ZBaseGeom* first, ZBaseGeom* last, u32) { return at < uword(first) || at > uword(last); });
 }

@@ -150,7 +150,8 @@ int ZBaseGeom::GetRoomEnvironments(ZGEOM** environments, u8* weights, int capaci
 ZROOM* ZBaseGeom::GetRoom() const {
   if (!Has(Dynamic | InDynamicGroup)) {
     for (const ZBaseGeom* node = this; node; node = node->m_parent) {
-      if (node->m_owner && node->m_owner->GetTypeId() == GEOMTYPE_ZROOM) return static_cast<ZROOM*>(node->m_owner);
+      if (node->m_owner && node->m_owner->GetTypeId() == GEOMTYPE_ZROOM)
+        return static_cast<ZROOM*>(node->m_owner);
     }
     return nullptr;
   }
@@ -170,7 +171,8 @@ ZGEOM* ZBaseGeom::GetOwner(bool includeMarkedGroups) const {
   if (!m_parent) return m_owner && m_owner->IsGroup() ? m_owner : nullptr;
   for (ZGEOM* geom = m_parent->m_owner; geom; geom = geom->GetParent()) {
     if (geom->GetTypeId() == GEOMTYPE_ZROOM) return geom;
-    if (includeMarkedGroups && geom->IsGroup() && (static_cast<ZGROUP*>(geom)->GetGroupFlags() & MarkedGroupFlag))
+    if (includeMarkedGroups && geom->IsGroup() &&
+        (static_cast<ZGROUP*>(geom)->GetGroupFlags() & MarkedGroupFlag))
       return geom;
   }
   return nullptr;
@@ -246,8 +248,8 @@ void ZBaseGeom::AssignToParentRoom() {
 void ZBaseGeom::EnterParentRoom() {
   ZROOM* room = EnclosingRoom();
   if (!room) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Geom %s will never be drawn as it is not attached under a room!",
-                                    GetName());
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Geom %s will never be drawn as it is not attached under a room!", GetName());
     return;
   }
   if (IsSwitchedOff()) return;
@@ -260,7 +262,8 @@ void ZBaseGeom::EnterParentRoom() {
 
 void ZBaseGeom::SetRoomAssign(bool on) {
   if (!Has(Dynamic)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Can't make object AutoRoomAssign (is not dynamic): %s", GetName());
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Can't make object AutoRoomAssign (is not dynamic): %s",
+                                    GetName());
     return;
   }
   if (on == Has(RoomAssign)) return;
@@ -291,7 +294,8 @@ void ZBaseGeom::UpdateRoomAssign() {
   ZCollisionBase* collision = GetRendererCollisionObject();
   if (!collision) return;
   ZRoomList* record = GetRoomList();
-  ZROOM* preferred = record ? (record->hint ? record->hint : (record->count ? record->rooms[0] : nullptr)) : nullptr;
+  ZROOM* preferred =
+      record ? (record->hint ? record->hint : (record->count ? record->rooms[0] : nullptr)) : nullptr;
   // The node's box in the world.
   ZMat3 mat;
   ZVec3 pos;
@@ -308,8 +312,9 @@ void ZBaseGeom::UpdateRoomAssign() {
   bool throughGate = false;
   uword gateLists[GateListWords];
   int positions[RoomSearchCapacity];
-  count = collision->ExpandRoomsThroughGates(&throughGate, rooms, rooms + RoomSearchCapacity, count, gateLists,
-                                             gateLists + GateListWords, positions, mat, centre, m_boundSize);
+  count =
+      collision->ExpandRoomsThroughGates(&throughGate, rooms, rooms + RoomSearchCapacity, count, gateLists,
+                                         gateLists + GateListWords, positions, mat, centre, m_boundSize);
   MoveToFront(rooms, count, preferred, positions);
   float shares[RoomSearchCapacity];
   collision->WeighRoomsAtGates(shares, rooms, count, gateLists, positions, centre);

@@ -93,8 +93,8 @@ int CollectPairs(ZEngineDataBase* database, ZROOM* room, PortalBuild* build, Gat
     ZROOM* neighbour = twin->GetNode()->GetRoom();
     if (!Z_CHECK(neighbour && neighbour != room)) return;
     if (count == MostPairsPerRoom)
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Room %s has more than %d gates with twins", room->GetShownName(),
-                                      MostPairsPerRoom);
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Room %s has more than %d gates with twins",
+                                      room->GetShownName(), MostPairsPerRoom);
     if (!Z_CHECK(count < MostPairsPerRoom)) return;
     pairs[count++] = {gate, neighbour};
   });

@@ -27,7 +27,8 @@ template <class Visit>
 void ZBOXGATEGROUP::ForEachChildBox(Visit visit) {
   for (ZBaseGeom* child = GetFirstChild(); child && child->GetOwner() && child->GetOwner()->IsGroup();
        child = child->GetNextSibling()) {
-    if (child->GetOwner()->IsKindOf(GEOMTYPE_ZBOXGATEGROUP)) visit(static_cast<ZBOXGATEGROUP*>(child->GetOwner()));
+    if (child->GetOwner()->IsKindOf(GEOMTYPE_ZBOXGATEGROUP))
+      visit(static_cast<ZBOXGATEGROUP*>(child->GetOwner()));
   }
 }
 
@@ -60,7 +61,8 @@ void ZBOXGATEGROUP::PreInit() {
   if (!m_hasBoxes) return;
   ZVec3 provisional;
   for (int axis = 0; axis < 3; ++axis)
-    provisional[axis] = ProvisionalShare * std::max(high[axis] - low[axis], 0.5f * node->GetBoundSize()[axis]);
+    provisional[axis] =
+        ProvisionalShare * std::max(high[axis] - low[axis], 0.5f * node->GetBoundSize()[axis]);
   m_innerMin = provisional * -1.0f;
   m_innerMax = provisional;
   // Each face moves to the near edge of the children beyond it.
@@ -72,8 +74,10 @@ void ZBOXGATEGROUP::PreInit() {
     u32 code = GetOutcode(centre);
     child->SetSideCode(code);
     for (int axis = 0; axis < 3; ++axis) {
-      if (code & (SideMinX << (2 * axis))) faceMin[axis] = std::max(faceMin[axis], centre[axis] + halfSize[axis]);
-      if (code & (SideMaxX << (2 * axis))) faceMax[axis] = std::min(faceMax[axis], centre[axis] - halfSize[axis]);
+      if (code & (SideMinX << (2 * axis)))
+        faceMin[axis] = std::max(faceMin[axis], centre[axis] + halfSize[axis]);
+      if (code & (SideMaxX << (2 * axis)))
+        faceMax[axis] = std::min(faceMax[axis], centre[axis] - halfSize[axis]);
     }
   });
   m_innerMin = faceMin;

@@ -198,10 +198,9 @@ bool ZGATE::Faces(ZGATE* other, const Outline& outline) {
   if (other->GetParent() == GetParent()) {
     ZGEOM* parent = GetParent();
     ZGEOM* otherParent = other->GetParent();
-    SysCom->SetSource(ZSRC)->Printf("Found gate same parent %s\\%s       %s\\%s",
-                                    parent ? parent->GetShownName() : "<NONAME>", GetShownName(),
-                                    otherParent ? otherParent->GetShownName() : "<NONAME>",
-                                    other->GetShownName());
+    SysCom->SetSource(ZSRC)->Printf(
+        "Found gate same parent %s\\%s       %s\\%s", parent ? parent->GetShownName() : "<NONAME>",
+        GetShownName(), otherParent ? otherParent->GetShownName() : "<NONAME>", other->GetShownName());
     return false;
   }
   float area = GetArea(), otherArea = other->GetArea();
@@ -231,7 +230,8 @@ void ZGATE::MarkNearbyObjects() {
 ZGATE* ZGATE::FindTwinGate() {
   if (!m_twinSearch) return nullptr;
   ZGEOM* found[SearchCapacity];
-  int count = CollectInSearchBox(found, SearchCapacity, TwinSearchThickness, CollisionKind, ZBaseGeom::RoomObjects);
+  int count =
+      CollectInSearchBox(found, SearchCapacity, TwinSearchThickness, CollisionKind, ZBaseGeom::RoomObjects);
   Outline outline;
   MakeOutline(&outline);
   for (int i = 0; i < count; ++i) {
@@ -247,7 +247,8 @@ void ZGATE::LinkGates() {
   if (!GetNode()) return;
   MarkNearbyObjects();
   ZGEOM* found[SearchCapacity];
-  int count = CollectInSearchBox(found, SearchCapacity, m_searchThickness, CollisionKind, ZBaseGeom::RoomObjects);
+  int count =
+      CollectInSearchBox(found, SearchCapacity, m_searchThickness, CollisionKind, ZBaseGeom::RoomObjects);
   Outline outline;
   MakeOutline(&outline);
   u32 self = RefOf(this);

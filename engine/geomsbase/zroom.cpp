@@ -65,20 +65,10 @@ ZROOM::~ZROOM() {
   m_gateTable = nullptr;
   DeleteChildren();
   // The inner nodes forget the room.
-  GeomBuffer* store = Store();
   while (m_innerTable && m_innerTable->GetCount() > 0) {
     auto* node = reinterpret_cast<ZBaseGeom*>(m_innerTable->GetAt(0));
     m_innerTable->RemoveRecord(m_innerTable->GetRecordAt(0));
-    ZRoomList* record = store && !node->Has(ZBaseGeom::InDynamicGroup)
-                            ? store->RoomListFromIndex(node->GetRoomListIndex())
-                            : nullptr;
-    for (int i = 0; record && i < record->count && i < ZRoomList::MaxRooms; ++i) {
-      if (record->rooms[i] != this) continue;
-      for (int j = i + 1; j < record->count && j < ZRoomList::MaxRooms; ++j)
-        record->rooms[j - 1] = record->rooms[j];
-      --record->count;
-      break;
-    }
+    if (ZRoomList* record = node->GetRoomList()) record->Remove(this);
   }
   delete m_innerTable;
   m_innerTable = nullptr;

@@ -67,7 +67,8 @@ TEST_F(MemberListTest, ChunksChainInFrontAndGoBackToTheRegionWhenTheyEmpty) {
   for (int i : {0, 2, 4, 6, 14, 16, 18}) list = store->ListRemove(list, &n[i]);
   EXPECT_EQ(store->GetFreeMemberChunks(), freeChunks - 1);
   u32 first = Slot(&n[0]);
-  EXPECT_EQ(Runs(list), (RunList{{first + 8, first + 8}, {first + 10, first + 10}, {first + 12, first + 12}}));
+  EXPECT_EQ(Runs(list),
+            (RunList{{first + 8, first + 8}, {first + 10, first + 10}, {first + 12, first + 12}}));
   // The chunk that lost its successor takes pairs again.
   list = store->ListAdd(list, &n[1]);
   EXPECT_TRUE(store->ListContains(list, &n[1]));

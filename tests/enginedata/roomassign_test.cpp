@@ -123,8 +123,8 @@ TEST_F(RoomAssignTest, ExpandingFollowsOpenGatesTheQueryBoxMeets) {
   uword gates[8] = {};
   int positions[4] = {};
   bool through = false;
-  ASSERT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 4, 1, gates, gates + 8, positions, mat,
-                                               {0, 0, -2}, {1, 1, 3}),
+  ASSERT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 4, 1, gates, gates + 8, positions,
+                                               mat, {0, 0, -2}, {1, 1, 3}),
             2);
   EXPECT_TRUE(through);
   EXPECT_EQ(rooms[1], cellar);
@@ -136,16 +136,16 @@ TEST_F(RoomAssignTest, ExpandingFollowsOpenGatesTheQueryBoxMeets) {
   EXPECT_EQ(gates[4], ZCollisionBase::GateListEnd);
   // A box that misses the gate stays in its room; no seed or no room left expands nothing.
   through = false;
-  EXPECT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 4, 1, gates, gates + 8, positions, mat,
-                                               {0, 0, -20}, {1, 1, 3}),
+  EXPECT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 4, 1, gates, gates + 8, positions,
+                                               mat, {0, 0, -20}, {1, 1, 3}),
             1);
   EXPECT_FALSE(through);
-  EXPECT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 4, 0, gates, gates + 8, positions, mat,
-                                               {0, 0, -2}, {1, 1, 3}),
+  EXPECT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 4, 0, gates, gates + 8, positions,
+                                               mat, {0, 0, -2}, {1, 1, 3}),
             0);
   EXPECT_EQ(gates[0], ZCollisionBase::GateListEnd);
-  EXPECT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 1, 1, gates, gates + 8, positions, mat,
-                                               {0, 0, -2}, {1, 1, 3}),
+  EXPECT_EQ(collision->ExpandRoomsThroughGates(&through, rooms, rooms + 1, 1, gates, gates + 8, positions,
+                                               mat, {0, 0, -2}, {1, 1, 3}),
             1);
 }
 

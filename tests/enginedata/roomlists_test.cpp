@@ -70,7 +70,8 @@ TEST_F(RoomListTest, GatesCamerasAndNestedRoomsKeepOutOfARoomsLists) {
   ZGEOM* camera = Object("camera", "ZCAMERA", hall);
   ZROOM* alcove = Room("alcove", hall);
   ZGEOM* vase = Object("vase", "ZSTDOBJ", alcove);
-  for (ZGEOM* geom : {gate, camera, vase}) EXPECT_FALSE(InList(hall, ZROOM::StaticList, geom)) << geom->GetName();
+  for (ZGEOM* geom : {gate, camera, vase})
+    EXPECT_FALSE(InList(hall, ZROOM::StaticList, geom)) << geom->GetName();
   EXPECT_TRUE(InList(alcove, ZROOM::StaticList, vase));
 }
 

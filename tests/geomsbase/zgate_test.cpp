@@ -37,7 +37,9 @@ class GateTest : public GeomTest {
     REFTAB* links = a->GetLinkedGates();
     return links && links->Contains(ZGEOM::RefOf(b));
   }
-  static int LinkCount(ZGATE* gate) { return gate->GetLinkedGates() ? gate->GetLinkedGates()->GetCount() : 0; }
+  static int LinkCount(ZGATE* gate) {
+    return gate->GetLinkedGates() ? gate->GetLinkedGates()->GetCount() : 0;
+  }
 };
 
 struct DistanceCase {
