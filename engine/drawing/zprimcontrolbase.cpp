@@ -126,6 +126,12 @@ ZShapeKey* ZPrimControlBase::GetShapeKeys(u32 primitive) {
   return found && !found->isLight && !found->keys.empty() ? found->keys.data() : nullptr;
 }
 
+bool ZPrimControlBase::GetPrimMaterialIndex(u32 primitive, u32* materialIndex) {
+  if (!Find(primitive)) return false;
+  *materialIndex = 0;
+  return true;
+}
+
 u32 ZPrimControlBase::CreateShape(const ZShapeKey* keys, int count) {
   auto shape = std::make_unique<Primitive>();
   if (keys && count > 0) shape->keys.assign(keys, keys + count);

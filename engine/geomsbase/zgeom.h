@@ -94,6 +94,10 @@ class ZGEOM {
   // Whether the collision geometry of such a geom takes part in collision; such classes answer from
   // a switch of theirs.
   virtual bool GetCollisionSwitch() { return true; }
+  // Characters answer with their sound set (a sound bank offset) and their character flag word
+  // (bit 0x800: body drag sounds come from the sound set); 0 for other geoms.
+  virtual u32 CharacterSoundSet() { return 0; }
+  virtual u32 GetCharacterFlags() { return 0; }
   virtual void NotifyEvents(uword a, uword b, uword c, uword d);
   virtual void NotifyEventsPair(uword a, uword b);
   // A text inside the scene's name pool is kept by pointer; any other is copied.

@@ -2,10 +2,14 @@
 // has a primitive control, property blocks built in code, and a geom's save data read back.
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/geomsbase/geomtestsupport.h"
@@ -21,6 +25,10 @@ class PrimTest : public GeomTest {
     delete renderer;
   }
 
+  // A shape below the parent (the root when none) whose primitive has straight segments through the
+  // points (control points at the thirds), its spline built from its properties.
+  ZSHAPE* AddShape(const char* name, std::initializer_list<ZVec3> points, ZGEOM* parent = nullptr);
+
   ZRenderD3DDll* renderer = new ZRenderD3DDll();
   ZPrimControlBase* prims = new ZPrimControlBase();
 };
@@ -32,6 +40,22 @@ class Properties : public DBLKWriter {
   ~Properties() override { EngineFree(GetBlock()); }
   DBLK Read() const { return DBLK(GetBlock()); }
 };
+
+inline ZSHAPE* PrimTest::AddShape(const char* name, std::initializer_list<ZVec3> points, ZGEOM* parent) {
+  std::vector<ZVec3> at(points);
+  std::vector<ZShapeKey> keys(at.size());
+  for (size_t i = 0; i < at.size(); ++i) {
+    ZVec3 third = ((i + 1 < at.size() ? at[i + 1] : at[i]) - at[i]) * (1.0f / 3.0f);
+    keys[i] = {at[i], at[i] + third, at[i] + third * 2.0f};
+  }
+  auto* shape = static_cast<ZSHAPE*>(Add(name, "ZSHAPE", parent));
+  shape->GetNode()->SetPrimitive(prims->CreateShape(keys.data(), int(keys.size())));
+  Properties properties;
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  shape->ReadProperties(&block);
+  return shape;
+}
 
 // What one geom saves, loaded by another.
 inline bool SaveAndLoad(ZGEOM* from, ZGEOM* to) {

@@ -12,23 +12,6 @@ namespace {
 
 class ShapeTest : public PrimTest {
  protected:
-  // A shape whose primitive has straight segments through the points (control points at the thirds),
-  // its spline built from its properties.
-  ZSHAPE* AddShape(const char* name, std::initializer_list<ZVec3> points) {
-    std::vector<ZVec3> at(points);
-    std::vector<ZShapeKey> keys(at.size());
-    for (size_t i = 0; i < at.size(); ++i) {
-      ZVec3 third = ((i + 1 < at.size() ? at[i + 1] : at[i]) - at[i]) * (1.0f / 3.0f);
-      keys[i] = {at[i], at[i] + third, at[i] + third * 2.0f};
-    }
-    auto* shape = static_cast<ZSHAPE*>(Add(name, "ZSHAPE"));
-    shape->GetNode()->SetPrimitive(prims->CreateShape(keys.data(), int(keys.size())));
-    Properties properties;
-    properties.WriteGroup();
-    DBLK block = properties.Read();
-    shape->ReadProperties(&block);
-    return shape;
-  }
   // Five keys along x, 100 apart.
   ZSHAPE* AddLine(const char* name = "line") {
     return AddShape(name, {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {300, 0, 0}, {400, 0, 0}});

@@ -59,6 +59,11 @@ class ZDllSoundWintel : public ZDllBase {
   virtual const ZSoundDesc* GetBankObject(u32 bankOffset) { return (void)bankOffset, nullptr; }
   // The sound of the mapping of two materials; 0 without one.
   virtual u32 GetMaterialMapping(u32 materialA, u32 materialB) { return (void)materialA, (void)materialB, 0; }
+  // The bank offset of the first material whose name matches the pattern; 0 without banks.
+  virtual u32 FindMaterial(const char* pattern) { return (void)pattern, 0; }
+  // The entry of the sound set at the bank offset whose name matches (a random one for an empty
+  // name); 0 without banks.
+  virtual u32 FindInSoundSet(u32 soundSet, const char* name) { return (void)soundSet, (void)name, 0; }
   // Records a sound event that other systems hear.
   virtual void AddSoundEvent(ZGEOM* geom, const ZVec3& worldPosition, u32 kind, u32 sound, uword first,
                              uword second) {
