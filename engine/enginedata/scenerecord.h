@@ -15,7 +15,6 @@ class SORTLINKREFTAB;
 class REFTAB;
 class TimerQueue;
 class ZROOM;
-struct ZRootGeomTable;
 
 struct SceneRecord {
   static constexpr size_t NameSize = 126;
@@ -32,7 +31,7 @@ struct SceneRecord {
   // What the scene below kept while this one runs; null while nothing was saved.
   ZROOM* rootGroup;
   SORTLINKREFTAB* updateLists[UpdateListCount];
-  ZRootGeomTable* rootGeomTable;
+  SORTLINKREFTAB* rootGeomTable;
   char* messageNames[MessageNameCount];
   ZNameHashTable* nameTable;
   u32 lastMessageNumber;

@@ -77,12 +77,13 @@ u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free f
   if (stored < ZCompressedBuffer::HeaderSize || stored > size || length > MaxUncompressed ||
       length > (stored - ZCompressedBuffer::HeaderSize) * MaxExpansion + 64)
     return nullptr;
-  u8* block = allocate(RoundUp16(length ? length : 1));
+  u32 bytes = RoundUp16(length ? length : 1);
+  u8* block = allocate(bytes);
   if (!block) return nullptr;
   ZCompressedBuffer buffer;
   buffer.Attach(const_cast<u8*>(data), stored, length, data[8] != 0, 6);
   if (!buffer.Decompress(block, length)) {
-    free(block);
+    free(block, bytes);
     return nullptr;
   }
   *outSize = length;
@@ -355,7 +356,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
   }
   u8* geoms = Decompress(
       data.get(), u32(stored), size, [](u32 bytes) { return static_cast<u8*>(EngineAlloc(bytes)); },
-      [](u8* block) { EngineFree(block); });
+      [](u8* block, u32) { EngineFree(block); });
   if (!geoms) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed geoms in %s", GetScenePartPath("gms").c_str());
     AbortLoad();
@@ -430,10 +431,11 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   struct GeomFiles {
     ZDrawBase* drawBase;
     u8* block = nullptr;
+    u32 bytes = 0;
     ~GeomFiles() {
       if (!block) return;
       if (SysFile) SysFile->UnmountPack(GeomFilesArchive);
-      drawBase ? drawBase->Free(block) : EngineFree(block);
+      drawBase ? drawBase->Free(block, bytes) : EngineFree(block);
     }
   } geomFiles{drawBase};
   s32 zgfSize = GetZgfSize();
@@ -444,10 +446,11 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     u32 unpacked = 0;
     geomFiles.block = Decompress(
         zgf.get(), u32(zgfSize), &unpacked,
-        [drawBase](u32 bytes) {
+        [drawBase, &geomFiles](u32 bytes) {
+          geomFiles.bytes = bytes;
           return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes));
         },
-        [drawBase](u8* block) { drawBase ? drawBase->Free(block) : EngineFree(block); });
+        [drawBase](u8* block, u32 bytes) { drawBase ? drawBase->Free(block, bytes) : EngineFree(block); });
     zgf.reset();
     if (!geomFiles.block) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());

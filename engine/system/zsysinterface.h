@@ -78,7 +78,7 @@ struct ZSysOptionSettings {
   bool cheats = false;
   bool disableLight = false;
   bool disableConfig = false;
-  bool displayMemory = false;
+  u8 displayMemory = 0;  // the memory display is shown (console variable ip_displaymemory)
   bool blood = true;
   bool rawProject = false;
   bool showGeomMem = false;
@@ -337,6 +337,20 @@ class ZSysInterface {
   }
   bool HasDebugOptions() const { return m_debugOptions != 0.0f; }
   float GetDebugOptions() const { return m_debugOptions; }
+  // The performance-timer value (ip_timers); the timers run while it and the debug value are set.
+  float GetTimersValue() const { return m_timersValue; }
+  bool AreTimersOn() const { return m_debugOptions != 0.0f && m_timersValue != 0.0f; }
+  bool IsMemoryDisplayOn() const { return m_settings.displayMemory != 0; }
+  // The values the render windows bind to their console variables: ip_debug, ip_timers,
+  // ip_timemultiplier and ip_displaymemory.
+  float* DebugValue() { return &m_debugOptions; }
+  float* TimersValue() { return &m_timersValue; }
+  float* TimeMultiplierValue() { return &m_timeMultiplier; }
+  u8* MemoryDisplayValue() { return &m_settings.displayMemory; }
+  // Starts or stops the named performance counter of every render window; the caller read the
+  // stamp from the cycle counter and checked that the timers are on.
+  void StartProfile(s64 stamp, const char* label);
+  void StopProfile(s64 stamp, const char* label);
   void ToggleDebugKeys() { m_debugKeysToggle = !m_debugKeysToggle; }
   bool GetDebugKeysToggle() const { return m_debugKeysToggle; }
   // Ticks (1/1024 s) of the process clock, as the frame clock read it last.
@@ -471,6 +485,7 @@ class ZSysInterface {
   zstring m_windowTitle;
   float m_autoExitTime = 0.0f;
   float m_debugOptions = 0.0f;
+  float m_timersValue = 0.0f;
   float m_barRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
 
   // Loop state.

@@ -208,8 +208,11 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
   ZRenderDraw* made = FirstRenderWindow();
   EXPECT_NE(made, window);
   EXPECT_EQ(NextRenderWindow(made), window);
-  // The update profiler's variable "calls" comes with the load; the database's commands after it.
-  std::erase(console.names, "calls");
+  // The render window's variables come with the window, the update profiler's variable "calls"
+  // with the load; the database's commands after it.
+  for (const char* name : {"ip_debug", "ip_timers", "ip_timemultiplier", "r_show_cursor", "ip_displaymemory",
+                           "r_show_frame_rate", "r_font_size", "calls"})
+    std::erase(console.names, name);
   ASSERT_EQ(console.names.size(), 21u);
   EXPECT_EQ(console.names.front(), "Cams");
   EXPECT_EQ(console.names.back(), "dumpusedresources");
