@@ -294,7 +294,7 @@ void ZSysInterfaceWintel::CreateScriptEngine() {
   if (ScriptInterfaces) CallFatalErrorHook();
   ScriptEngine = new (std::nothrow) ZScriptDll();
   if (ScriptEngine) ScriptEngine->Init();
-  ScriptInterfaces = new (std::nothrow) ScriptInterfaceModule();
+  ScriptInterfaces = CreateScriptInterfaces();
   if (ScriptInterfaces) ScriptInterfaces->Init();
   ScriptEngineStartHook();
 }
