@@ -604,6 +604,7 @@ void ZEngineDataBase::StartScene(SceneLoadParts& parts) {
     }
   }
   for (ZRenderDraw* each = FirstRenderWindow(); each; each = NextRenderWindow(each)) each->RestoreDrawBase();
+  BuildRoomPortals();
   FreezeStaticBounds();
   UpdateProfiler::Get().Register();
   if (SysInterface) SysInterface->SetBusyFlag();
