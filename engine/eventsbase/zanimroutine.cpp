@@ -30,7 +30,7 @@ void EndAnimation(ZRoutineBase* routine, const ZAnimEnd& end) {
     auto* parent = dynamic_cast<ZGROUP*>(owner->GetParent());
     // Deleting the parent takes the owner, and the routine, with it.
     delete (end.deleteEmptyParent && parent && parent->GetChildCount() == 1 ? static_cast<ZGEOM*>(parent)
-                                                                           : owner);
+                                                                            : owner);
     return;
   }
   if (end.deactivate) {

@@ -62,8 +62,8 @@ class ZGEOM_MatPosAnim : public ZRoutineBase {
  private:
   // The message ids the routine answers, registered at Init and after loading.
   struct Messages {
-    u16 frameStart, frameEnd, frameCurrent, getFrameNr, stopAnim, forceStopAnim, continueAnim,
-        runOffScreen, reloadRelativePos;
+    u16 frameStart, frameEnd, frameCurrent, getFrameNr, stopAnim, forceStopAnim, continueAnim, runOffScreen,
+        reloadRelativePos;
   };
 
   const void* KeysChunk() const;

@@ -21,7 +21,9 @@ namespace {
 // The field of view track is in radians; the camera takes degrees.
 constexpr float FovDegreesPerRadian = 57.2957763671875f;
 
-const void* ParamChunk(ZGEOM* owner) { return owner ? owner->FindChunkItem(ZGEOM_ParamAnim::ChunkTag) : nullptr; }
+const void* ParamChunk(ZGEOM* owner) {
+  return owner ? owner->FindChunkItem(ZGEOM_ParamAnim::ChunkTag) : nullptr;
+}
 
 float FrameSeconds(s32 frame) { return float(frame) * ZGEOM_ParamAnim::SecondsPerFrame; }
 

@@ -206,7 +206,8 @@ void ZSTDOBJ_TextureAnim::OnFrameUpdate() {
 }
 
 void ZSTDOBJ_TextureAnim::ShowFrame() {
-  if (ZPrimControlBase* prims = GetRendererPrimControl()) prims->SetPrimInstLevel(NodeOf(this), m_currentFrame);
+  if (ZPrimControlBase* prims = GetRendererPrimControl())
+    prims->SetPrimInstLevel(NodeOf(this), m_currentFrame);
 }
 
 int ZSTDOBJ_TextureAnim::OnMessage(u16 message, uword) {
