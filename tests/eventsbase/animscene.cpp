@@ -36,10 +36,13 @@ MatPosKeys StraightKeys(u32 last) {
 // The list header: its size with the top bit, then the item count.
 std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>& behind) {
   std::vector<u8> list;
-  AppendU32(list, 0x80000000u | u32(ListHeaderBytes + item.size() + behind.size()));
+  AppendU32(list, 0x80000000u | u32(ListHeaderBytes + item.size() + behind.size() + 8));
   AppendU32(list, 1);
   list.insert(list.end(), item.begin(), item.end());
   list.insert(list.end(), behind.begin(), behind.end());
+  // The item lookup reads an item's size word as the bytes behind its two header words, a chunk
+  // image's counts them too: room for both readings.
+  list.resize(list.size() + 8, 0);
   return list;
 }
 
@@ -57,7 +60,7 @@ void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys) {
     behind.insert(behind.end(), part->begin(), part->end());
   }
   // The tables' offsets count from the start of the buf data: the list's place is fixed first.
-  scene[object].propertyList.assign(ListHeaderBytes + KeysItemBytes + behind.size(), 0);
+  scene[object].propertyList.assign(ListHeaderBytes + KeysItemBytes + behind.size() + 8, 0);
   u32 tablesAt = scene.PropertyListOffset(object) + ListHeaderBytes + KeysItemBytes;
   std::vector<u8> item;
   AppendU32(item, ZRunMatPosAnim::ChunkTag);

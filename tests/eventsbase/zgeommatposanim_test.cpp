@@ -143,11 +143,12 @@ TEST_P(MatPosLayoutTest, ReadsTheLayoutOfItsData) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MatPosLayoutTest,
-    ::testing::Values(LayoutCase{"LoopThenSpeed", false, true, true, TestTypeStdObj, true, false, -1.0f},
-                      LayoutCase{"LeadingRunOffScreen", true, false, true, TestTypeStdObj, true, false, -1.0f},
-                      LayoutCase{"EndsAfterTheMessage", true, false, false, TestTypeStdObj, false, true, -1.0f},
-                      LayoutCase{"OnACamera", true, false, true, TypeCamera, true, false, 75.0f},
-                      LayoutCase{"OlderOnACamera", true, false, false, TypeCamera, false, true, 50.0f}),
+    ::testing::Values(
+        LayoutCase{"LoopThenSpeed", false, true, true, TestTypeStdObj, true, false, -1.0f},
+        LayoutCase{"LeadingRunOffScreen", true, false, true, TestTypeStdObj, true, false, -1.0f},
+        LayoutCase{"EndsAfterTheMessage", true, false, false, TestTypeStdObj, false, true, -1.0f},
+        LayoutCase{"OnACamera", true, false, true, TypeCamera, true, false, 75.0f},
+        LayoutCase{"OlderOnACamera", true, false, false, TypeCamera, false, true, 50.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatPosAnimTest, ARelativeAnimationStartsWhereItsGeomStoodTurnAndAll) {
@@ -205,16 +206,15 @@ TEST_P(MatPosEndTest, ANonLoopingAnimationEndsAsItsFlagsSay) {
   EXPECT_EQ(anim->IsRunning(), row.deactivate);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, MatPosEndTest,
-                         ::testing::Values(EndCase{"TheOnlyChildTakesItsGroup", true, true, false, false, false,
-                                                   false, false},
-                                           EndCase{"ASiblingKeepsTheGroup", true, true, false, true, true, false,
-                                                   false},
-                                           EndCase{"WithoutEmptyParentOnlyTheGeomGoes", true, false, false, false,
-                                                   true, false, false},
-                                           EndCase{"Deactivates", false, true, true, false, true, true, false},
-                                           EndCase{"Stops", false, true, false, false, true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MatPosEndTest,
+    ::testing::Values(EndCase{"TheOnlyChildTakesItsGroup", true, true, false, false, false, false, false},
+                      EndCase{"ASiblingKeepsTheGroup", true, true, false, true, true, false, false},
+                      EndCase{"WithoutEmptyParentOnlyTheGeomGoes", true, false, false, false, true, false,
+                              false},
+                      EndCase{"Deactivates", false, true, true, false, true, true, false},
+                      EndCase{"Stops", false, true, false, false, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatPosAnimTest, ASecondStopIsIgnoredAndContinuingStandsWhereAnUnstoppedAnimationWould) {
   Load(Scene({}));
