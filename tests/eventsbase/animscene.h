@@ -43,6 +43,8 @@ struct TestMesh {
 // the frames the routines show, per node.
 class RecordingPrims : public ZPrimControlWintel {
  public:
+  // The tests' primitives have no records to read bounds from.
+  bool GetPrimBounds(u32, ZVec3*, ZVec3*) override { return false; }
   bool GetMeshCounts(u32 offset, u32* countA, u32* countB, u32* vertexSets) override;
   void SetDrawItemWord(ZBaseGeom* node, u32 value) override;
   bool GetTextureListLength(u32 offset, u32* length) override;

@@ -37,7 +37,8 @@ SceneWriter Scene(const ParamProps& p, u32 typeId = TypeCamera, bool chunk = tru
     w.WriteGroup();
   });
   if (chunk)
-    scene[cam].propertyList = PropertyList(ParamTrackChunk(100, {{0, 0.5f}, {100, 1.5f}}, {{0, 0.0f}, {100, 100.0f}}));
+    scene[cam].propertyList =
+        PropertyList(ParamTrackChunk(100, {{0, 0.5f}, {100, 1.5f}}, {{0, 0.0f}, {100, 100.0f}}));
   return scene;
 }
 
@@ -71,15 +72,16 @@ TEST_P(ParamAnimKeepTest, OnlyACameraOrAPrimitiveWithAUsableChunkKeepsTheRoutine
   if (row.line) EXPECT_TRUE(log.Contains(row.line)) << log.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Owners, ParamAnimKeepTest,
-    ::testing::Values(KeepCase{"ACameraWithoutPrimitive", TypeCamera, true, 10.0f, true, nullptr},
-                      KeepCase{"AnObjectWithoutPrimitive", TestTypeStdObj, true, 10.0f, false,
-                               "Removing Paramanim - no prim"},
-                      KeepCase{"NoChunk", TypeCamera, false, 10.0f, false, "ParamAnim Cam got no parameters chunk"},
-                      KeepCase{"NegativeSpeed", TypeCamera, true, -5.0f, false,
-                               "ERROR: Cam - Create param anim failed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Owners, ParamAnimKeepTest,
+                         ::testing::Values(KeepCase{"ACameraWithoutPrimitive", TypeCamera, true, 10.0f, true,
+                                                    nullptr},
+                                           KeepCase{"AnObjectWithoutPrimitive", TestTypeStdObj, true, 10.0f,
+                                                    false, "Removing Paramanim - no prim"},
+                                           KeepCase{"NoChunk", TypeCamera, false, 10.0f, false,
+                                                    "ParamAnim Cam got no parameters chunk"},
+                                           KeepCase{"NegativeSpeed", TypeCamera, true, -5.0f, false,
+                                                    "ERROR: Cam - Create param anim failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
