@@ -111,9 +111,10 @@ struct LayoutCase {
   bool leading;
   bool runOffScreen;
   bool newer;
+  bool autoStart;
   u32 typeId;
   bool wantRunOffScreen;
-  bool wantAutoStart;
+  bool wantRunning;
   float wantMaxKeyDistance;
 };
 
@@ -128,27 +129,29 @@ TEST_P(MatPosLayoutTest, ReadsTheLayoutOfItsData) {
   c.props.runOffScreen = row.runOffScreen;
   c.props.loop = false;
   c.props.newer = row.newer;
-  c.props.autoStart = false;
+  c.props.autoStart = row.autoStart;
   c.typeId = row.typeId;
   Load(Scene(c));
   ZGEOM_MatPosAnim* anim = Routine();
   ASSERT_NE(anim, nullptr) << log.text();
   EXPECT_FALSE(anim->GetLoop());
   EXPECT_FLOAT_EQ(anim->GetSpeed(), 30.0f);
-  // Without auto start the routine runs off screen from Init on.
   EXPECT_EQ(anim->GetRunOffScreen(), row.wantRunOffScreen);
-  EXPECT_EQ(anim->IsRunning(), row.wantAutoStart);
+  EXPECT_EQ(anim->UpdatesFrames(), row.wantRunOffScreen && row.wantRunning);
+  EXPECT_EQ(anim->IsRunning(), row.wantRunning);
   EXPECT_FLOAT_EQ(anim->GetMaxKeyDistance(), row.wantMaxKeyDistance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, MatPosLayoutTest,
     ::testing::Values(
-        LayoutCase{"LoopThenSpeed", false, true, true, TestTypeStdObj, true, false, -1.0f},
-        LayoutCase{"LeadingRunOffScreen", true, false, true, TestTypeStdObj, true, false, -1.0f},
-        LayoutCase{"EndsAfterTheMessage", true, false, false, TestTypeStdObj, false, true, -1.0f},
-        LayoutCase{"OnACamera", true, false, true, TypeCamera, true, false, 75.0f},
-        LayoutCase{"OlderOnACamera", true, false, false, TypeCamera, false, true, 50.0f}),
+        LayoutCase{"LoopThenSpeed", false, true, true, true, TestTypeStdObj, false, true, -1.0f},
+        LayoutCase{"LeadingRunOffScreen", true, true, true, true, TestTypeStdObj, true, true, -1.0f},
+        // Without auto start the routine runs off screen from Init on.
+        LayoutCase{"WithoutAutoStart", true, false, true, false, TestTypeStdObj, true, false, -1.0f},
+        LayoutCase{"EndsAfterTheMessage", true, false, false, false, TestTypeStdObj, false, true, -1.0f},
+        LayoutCase{"OnACamera", true, false, true, true, TypeCamera, false, true, 75.0f},
+        LayoutCase{"OlderOnACamera", true, false, false, true, TypeCamera, false, true, 50.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatPosAnimTest, ARelativeAnimationStartsWhereItsGeomStoodTurnAndAll) {

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, VertAnimFrameTest,
                          ::testing::Values(FrameCase{"AtTheStart", 2, 4, 25.0f, 0, 10.0f},
                                            FrameCase{"HalfAFrameOn", 2, 4, 25.0f, 512, 10.5f},
                                            FrameCase{"JustBeforeTheLastKey", 2, 4, 25.0f, 245, 15.98046875f},
-                                           FrameCase{"WrappedPastTheLastKey", 2, 4, 25.0f, 246, 10.005859375f},
+                                           FrameCase{"WrappedPastTheLastKey", 2, 4, 25.0f, 246,
+                                                     10.005859375f},
                                            FrameCase{"SpeedTruncated", 2, 4, 12.9f, 256, 13.0f},
                                            FrameCase{"ASingleKey", 2, 1, 25.0f, 512, -1.0f},
                                            FrameCase{"NoStep", 0, 4, 25.0f, 512, -1.0f},
@@ -150,9 +151,9 @@ TEST_F(VertAnimTest, ASavedGameKeepsItsClock) {
 TEST_F(VertAnimTest, ATextureAnimationWrapsAtItsFrameCountAndRestsWhilePaused) {
   Layout(0, 1, 1, 8);
   Load(Scene("TextureAnim", MeshPrim, SceneWriter::Block([](DBLKWriter& w) {
-                w.WriteFloat(25.0f);
-                w.WriteGroup();
-              })));
+               w.WriteFloat(25.0f);
+               w.WriteGroup();
+             })));
   system->SetTimeDelta(0.05f);  // 1.25 frames a frame
   for (int frame = 1; frame <= 7; ++frame) FrameAt(ZTime(frame * 51));
   EXPECT_EQ(TakeTextureFrames("Flag"), (std::vector<float>{1.25f, 2.5f, 3.75f, 5.0f, 6.25f, 7.5f, 0.75f}));
@@ -166,9 +167,9 @@ TEST_F(VertAnimTest, ATextureAnimationWrapsAtItsFrameCountAndRestsWhilePaused) {
 TEST_F(VertAnimTest, ATextureAnimationWithoutAnimatedTexturesGoesAtItsFirstFrame) {
   Layout(0, 1, 1, 0);
   Load(Scene("TextureAnim", MeshPrim, SceneWriter::Block([](DBLKWriter& w) {
-                w.WriteFloat(25.0f);
-                w.WriteGroup();
-              })));
+               w.WriteFloat(25.0f);
+               w.WriteGroup();
+             })));
   ASSERT_NE(Find("Flag")->FindEvent("TextureAnim"), nullptr);
   FrameAt(100);
   EXPECT_EQ(Find("Flag")->FindEvent("TextureAnim"), nullptr);
