@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
 
@@ -41,6 +42,13 @@ void EndAnimation(ZRoutineBase* routine, const ZAnimEnd& end) {
 }
 
 bool NextEntryIs(DBREAD* reader, int type) { return reader->PeekType() == type; }
+
+void ReadPlayFlags(DBREAD* reader, bool* runOffScreen, bool* loop) {
+  bool first = reader->GetBool();
+  bool older = NextEntryIs(reader, DBLK_FLOAT);
+  *runOffScreen = !older && first;
+  *loop = older ? first : reader->GetBool();
+}
 
 void AppendRefTab(REFTAB* target, REFTAB* source) {
   int words = std::min(source->GetRecordWords(), target->GetRecordWords()) - 1;

@@ -36,6 +36,10 @@ void EndAnimation(ZRoutineBase* routine, const ZAnimEnd& end);
 // Whether the entry at the reader's cursor is of the data-block type.
 bool NextEntryIs(DBREAD* reader, int type);
 
+// The leading flags of an animation's properties, which the speed (a FLOAT) follows: run off
+// screen and loop; older data has the loop flag alone, and runs on screen only.
+void ReadPlayFlags(DBREAD* reader, bool* runOffScreen, bool* loop);
+
 // Appends every reference of the source table to the target, each with its record's words.
 void AppendRefTab(REFTAB* target, REFTAB* source);
 

@@ -47,10 +47,7 @@ void ZGEOM_MatPosAnim::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
     return;
   }
   if (NextEntryIs(reader, DBLK_LONG)) {
-    // Older data has no leading run-off-screen flag: its first flag is followed by the speed.
-    bool first = reader->GetBool();
-    m_runOffScreen = !NextEntryIs(reader, DBLK_FLOAT) && first;
-    m_loop = NextEntryIs(reader, DBLK_FLOAT) ? first : reader->GetBool();
+    ReadPlayFlags(reader, &m_runOffScreen, &m_loop);
     m_speed = float(reader->GetFloat());
     float offset[3];
     for (float& axis : offset) axis = float(reader->GetFloat());

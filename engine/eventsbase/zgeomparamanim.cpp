@@ -40,10 +40,7 @@ void ZGEOM_ParamAnim::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_startOffset = 0.0f;
   m_endTime = -1.0f;
   if (!NextEntryIs(reader, DBLK_LONG)) return;
-  // Older data has no run-off-screen flag: its loop flag is followed by the speed.
-  bool first = reader->GetBool();
-  m_runOffScreen = !NextEntryIs(reader, DBLK_FLOAT) && first;
-  m_loop = NextEntryIs(reader, DBLK_FLOAT) ? first : reader->GetBool();
+  ReadPlayFlags(reader, &m_runOffScreen, &m_loop);
   m_speed = float(reader->GetFloat());
   m_deleteAtEnd = reader->GetBool();
   if (NextEntryIs(reader, DBLK_ZMSG)) m_startMessage = reader->GetWord();

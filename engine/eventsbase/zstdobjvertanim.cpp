@@ -45,10 +45,7 @@ ZSTDOBJ_VertAnim::ZSTDOBJ_VertAnim() : m_msgRunWhenPaused(EngineMessageId("Msg_R
 
 void ZSTDOBJ_VertAnim::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   if (!NextEntryIs(reader, DBLK_LONG)) return;
-  // Older data has no run-off-screen flag: its loop flag is followed by the speed.
-  bool first = reader->GetBool();
-  m_runOffScreen = !NextEntryIs(reader, DBLK_FLOAT) && first;
-  m_loop = NextEntryIs(reader, DBLK_FLOAT) ? first : reader->GetBool();
+  ReadPlayFlags(reader, &m_runOffScreen, &m_loop);
   m_speed = float(reader->GetFloat());
   m_delete = reader->GetBool();
   m_deleteEmptyParent = reader->GetBool();

@@ -67,8 +67,10 @@ class AnimSequenceTest : public AnimSceneTest {
   // How many children of the root group have the name.
   int Count(const char* name) {
     int count = 0;
-    for (ZBaseGeom* child = database->GetRootGroup()->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (child->GetOwner() && child->GetOwner()->GetName() && std::string(child->GetOwner()->GetName()) == name)
+    for (ZBaseGeom* child = database->GetRootGroup()->GetFirstChild(); child;
+         child = child->GetNextSibling()) {
+      if (child->GetOwner() && child->GetOwner()->GetName() &&
+          std::string(child->GetOwner()->GetName()) == name)
         ++count;
     }
     return count;
@@ -149,7 +151,7 @@ TEST_F(AnimSequenceTest, WithDuplicatesEveryEntryMakesACopyAndLeavingDeletesIt) 
     EXPECT_EQ(Count("Actor"), 1);
   }
   EXPECT_EQ(Routine()->GetDuplicateMap()->GetCount(), 2);  // Actor and Bow
-  EXPECT_EQ(Count("Bow"), 3);  // the template and a copy of each post stage
+  EXPECT_EQ(Count("Bow"), 3);                              // the template and a copy of each post stage
 }
 
 TEST_F(AnimSequenceTest, ACopyThatCannotBeMadeIsSkipped) {
