@@ -377,6 +377,23 @@ INSTANTIATE_TEST_SUITE_P(
                     UserPrimitiveCase{USERPRIM_LINE_STRIP, 4, d3d8::PrimitiveType::LineStrip, 3},
                     UserPrimitiveCase{USERPRIM_LINE_LIST, 6, d3d8::PrimitiveType::LineList, 3}));
 
+TEST_F(D3DRenderTest, QuadsAreDrawnAsTwoTrianglesEachFromTheirFirstVertex) {
+  ASSERT_TRUE(Open()->IsDeviceReady());
+  std::vector<ZUserVertex> vertices(20);
+  std::vector<u16> indices = {0, 1, 2};
+  d3d->DrawUserPrimitive(USERPRIM_TRIANGLE_LIST, vertices.data(), 20, indices.data(), 3);  // binds stream 0
+  Log().Clear();
+  d3d->DrawQuads(3, 8);
+  const d3d8::RecordedCall* draw = Log().Last(CallId::DrawIndexedPrimitive);
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(draw->Arg(0), u32(d3d8::PrimitiveType::TriangleList));
+  EXPECT_EQ(draw->Arg(1), 8u);
+  EXPECT_EQ(draw->Arg(2), 12u);
+  EXPECT_EQ(draw->Arg(3), 3u) << "behind the batch before";
+  EXPECT_EQ(draw->Arg(4), 6u);
+  EXPECT_EQ(d3d->GetFrameStats()[FRAMESTAT_TRIANGLES], 6);
+}
+
 // State cache and materials -------------------------------------------------------------------------
 
 struct ZBiasCase {

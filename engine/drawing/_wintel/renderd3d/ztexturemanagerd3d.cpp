@@ -176,9 +176,11 @@ void ZTextureManagerD3D::CheckFormats(Format adapterFormat) {
   m_formats = Formats();
   d3d8::Object* object = nullptr;
   if (!m_device || d3d8::Failed(m_device->GetDirect3D(&object))) return;
+  d3d8::Caps caps;
+  m_device->GetDeviceCaps(&caps);
   auto offered = [&](Format format) {
-    return d3d8::Succeeded(object->CheckDeviceFormat(0, d3d8::DeviceType::Hal, adapterFormat, 0,
-                                                     d3d8::ResourceType::Texture, format));
+    return d3d8::Succeeded(object->CheckDeviceFormat(caps.adapterOrdinal, d3d8::DeviceType::Hal,
+                                                     adapterFormat, 0, d3d8::ResourceType::Texture, format));
   };
   auto found = [&](Format format) { return offered(format) ? format : Format::Unknown; };
   m_formats.dxt1 = found(Format::Dxt1);

@@ -80,7 +80,8 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   // Writes level 0 of the texture object into level 0 of the entry's 32-bit device texture, as far
   // as both reach.
   virtual void UpdateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry);
-  // Asks the device's object which texture formats adapter 0 offers on a display of this format.
+  // Asks the device's object which texture formats the device's adapter offers on a display of this
+  // format.
   virtual void CheckFormats(d3d8::Format adapterFormat);
   // A bump format was found; it has a luminance channel; DXT1 was found.
   virtual bool SupportsEMBM() const { return m_formats.bump != d3d8::Format::Unknown; }
