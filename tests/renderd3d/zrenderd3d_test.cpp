@@ -136,6 +136,14 @@ TEST_F(D3DRenderTest, NoDepthFormatAtAllIsAFatalErrorSayingWhatToTry) {
   EXPECT_EQ(g_objects.back()->PublicRefs(), 1u) << "the window let the object go";
 }
 
+TEST_F(D3DRenderTest, BreakOnVideoInitStopsAtTheFatalErrorHookFirst) {
+  ScopedFatalHook hook;
+  system->SetOption("BreakOnVideoInit", "");
+  EXPECT_THROW(Open(), FatalErrorHookCalled);
+  EXPECT_TRUE(g_objects.empty()) << "before anything was made";
+  EXPECT_EQ(FirstRenderWindow(), nullptr);
+}
+
 TEST_F(D3DRenderTest, MissingFeaturesAreLoggedAndSwitchedOff) {
   g_configure = [](d3d8::RecordingObject* object) {
     d3d8::Caps& caps = object->Profile().caps;
@@ -292,6 +300,15 @@ TEST_F(D3DRenderTest, ALostDeviceKeepsFramesFromBeginningUntilAResetSucceeds) {
   EXPECT_EQ(ZRenderD3D::CurrentDevice(), d3d->GetDevice());
   d3d->EndFrame();
   EXPECT_EQ(ZRenderD3D::CurrentDevice(), nullptr);
+}
+
+TEST_F(D3DRenderTest, AResizedWindowGetsABackBufferOfTheNewSize) {
+  ASSERT_TRUE(Open(640, 480)->IsDeviceReady());
+  d3d->OnResize(800, 600);
+  EXPECT_EQ(d3d->GetPresentParameters().backBufferWidth, 800u);
+  EXPECT_EQ(d3d->GetPresentParameters().backBufferHeight, 600u);
+  EXPECT_EQ(d3d->GetWidth(), 800);
+  EXPECT_TRUE(d3d->UserVertices().IsCreated());
 }
 
 TEST_F(D3DRenderTest, TheViewportAndGammaRampReachTheDevice) {

@@ -108,10 +108,10 @@ void ZRenderD3D::OnResize(int width, int height) {
   }
   if (m_device && width > 0 && height > 0 &&
       (u32(width) != m_params.backBufferWidth || u32(height) != m_params.backBufferHeight)) {
-    m_params.backBufferWidth = u32(width);
-    m_params.backBufferHeight = u32(height);
-    // The new size takes effect through the reset of the next present.
+    // The new size takes effect through the reset of the present below; a refused one keeps the old.
     m_pendingParams = m_params;
+    m_pendingParams.backBufferWidth = u32(width);
+    m_pendingParams.backBufferHeight = u32(height);
     m_resetPending = true;
     Present();
   }

@@ -38,16 +38,17 @@ void ZRenderD3DDll::Init() {
 
 // The window object links itself into the system interface's list, which deletes it at shutdown.
 ZRenderDraw* ZRenderD3DDll::CreateRenderWindow(void* window) {
-  ZRenderD3D* render = nullptr;
+  // Owned here until the device is up: a fatal-error hook that unwinds leaves no half-made window.
+  std::unique_ptr<ZRenderD3D> render;
   try {
-    render = new ZRenderD3D(nullptr, nullptr);
+    render = std::make_unique<ZRenderD3D>(nullptr, nullptr);
     render->AttachWindow(static_cast<PWindow*>(window));
   } catch (const ZExceptionRender& exception) {
-    delete render;
+    render.reset();
     SysCom->FatalError("%s: %s", exception.GetTitle(), exception.GetMessage());
   }
   SetTextureDirectory(render->GetTextureManager());
-  return render;
+  return render.release();
 }
 
 void ZRenderD3DDll::SetPrimBuffer(u8* buffer, u32 capacity) {
