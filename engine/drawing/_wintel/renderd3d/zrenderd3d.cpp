@@ -221,7 +221,9 @@ void ZRenderD3D::Clear(u32 flags, u32 colour) {
 
 void ZRenderD3D::SetViewport(float x, float y, float width, float height) {
   if (!m_device) return;
-  d3d8::Viewport viewport{u32(x), u32(y), u32(width), u32(height), 0.0f, 1.0f};
+  // A negative value has no pixel to name: it counts as 0.
+  auto pixels = [](float value) { return value > 0.0f ? u32(value) : 0u; };
+  d3d8::Viewport viewport{pixels(x), pixels(y), pixels(width), pixels(height), 0.0f, 1.0f};
   m_device->SetViewport(viewport);
 }
 
