@@ -2,9 +2,9 @@
 // drawing layer, made by the module when the first primitive buffer arrives and owned by it.
 #pragma once
 
-#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 
-class ZPrimControlD3D : public ZPrimControlBase {
+class ZPrimControlD3D : public ZPrimControlWintel {
  public:
   ZPrimControlD3D() = default;
   ~ZPrimControlD3D() override = default;
