@@ -16,19 +16,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // With repetitions the medians are compared, else the single runs.
   void PrintRatios() const {
-    const std::string suffix = "/engine";
+    bool medians = false;
+    for (const auto& entry : m_times) medians = medians || EndsWith(entry.first, "/engine_median");
+    const std::string engine = medians ? "/engine_median" : "/engine";
+    const std::string reference = medians ? "/reference_median" : "/reference";
     for (const auto& [name, time] : m_times) {
-      if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix))
-        continue;
-      std::string base = name.substr(0, name.size() - suffix.size());
-      auto reference = m_times.find(base + "/reference");
-      if (reference == m_times.end() || reference->second <= 0) continue;
-      printf("%-40s engine / reference = %.2f\n", base.c_str(), time / reference->second);
+      if (name.size() <= engine.size() || !EndsWith(name, engine)) continue;
+      std::string base = name.substr(0, name.size() - engine.size());
+      auto found = m_times.find(base + reference);
+      if (found == m_times.end() || found->second <= 0) continue;
+      printf("%-40s engine / reference = %.2f%s\n", base.c_str(), time / found->second,
+             medians ? " (medians)" : "");
     }
   }
 
  private:
+  static bool EndsWith(const std::string& name, const std::string& suffix) {
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  }
+
   std::map<std::string, double> m_times;
 };
 
