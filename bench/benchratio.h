@@ -1,5 +1,7 @@
 // Runs the registered benchmarks and then prints, for every pair named "<case>/engine" and
-// "<case>/reference", how the engine's time compares with the reference's.
+// "<case>/reference", how the engine's time compares with the reference's: wall time, or the CPU
+// time of the benchmark's thread for single-threaded work on a shared machine, where other
+// programs' load stretches the wall time of whichever side it happens to meet.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,10 +11,16 @@
 #include <string>
 #include <vector>
 
+enum class RatioTime { Wall, Cpu };
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(RatioTime time = RatioTime::Wall) : m_time(time) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs)
+      m_times[run.benchmark_name()] =
+          m_time == RatioTime::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -38,13 +46,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
 
+  RatioTime m_time;
   std::map<std::string, double> m_times;
 };
 
-inline int RunWithRatios(int argc, char** argv) {
+inline int RunWithRatios(int argc, char** argv, RatioTime time = RatioTime::Wall) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  RatioReporter reporter(time);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   benchmark::Shutdown();

@@ -237,8 +237,16 @@ void OpaqueString_t::CopyFrom(const OpaqueString_t& other) {
 }
 
 void OpaqueString_t::SetConcatenation(const char* a, const char* b) {
-  std::string joined = std::string(a) + b;
-  SetText(joined.c_str());
+  size_t first = strlen(a), second = strlen(b);
+  // Either part may lie in this string's own buffer: then the parts are copied out first.
+  auto inside = [&](const char* text) { return text >= m_text && text < m_text + m_capacity; };
+  if (first + second >= m_capacity || inside(a) || inside(b)) {
+    std::string joined = std::string(a, first) + std::string(b, second);
+    SetText(joined.c_str());
+    return;
+  }
+  memcpy(m_text, a, first);
+  memcpy(m_text + first, b, second + 1);
 }
 
 void OpaqueString_t::PrepareSave(OpaqueObjectSerialBuffer_t* buffer) { buffer->FindOrAddTypeName(m_text); }
