@@ -237,16 +237,27 @@ void OpaqueString_t::CopyFrom(const OpaqueString_t& other) {
 }
 
 void OpaqueString_t::SetConcatenation(const char* a, const char* b) {
-  size_t first = strlen(a), second = strlen(b);
-  // Either part may lie in this string's own buffer: then the parts are copied out first.
+  // Short texts are copied in one pass into the buffer they fit. When they do not fit, or a part
+  // lies in this string's own buffer, the parts are joined apart first (the partial copy is then
+  // overwritten).
   auto inside = [&](const char* text) { return text >= m_text && text < m_text + m_capacity; };
-  if (first + second >= m_capacity || inside(a) || inside(b)) {
-    std::string joined = std::string(a, first) + std::string(b, second);
-    SetText(joined.c_str());
-    return;
+  if (!inside(a) && !inside(b)) {
+    char* out = m_text;
+    char* last = m_text + m_capacity - 1;
+    bool fits = true;
+    for (const char* part : {a, b}) {
+      for (; *part && fits; ++part) {
+        fits = out != last;
+        if (fits) *out++ = *part;
+      }
+    }
+    if (fits) {
+      *out = 0;
+      return;
+    }
   }
-  memcpy(m_text, a, first);
-  memcpy(m_text + first, b, second + 1);
+  std::string joined = std::string(a) + b;
+  SetText(joined.c_str());
 }
 
 void OpaqueString_t::PrepareSave(OpaqueObjectSerialBuffer_t* buffer) { buffer->FindOrAddTypeName(m_text); }

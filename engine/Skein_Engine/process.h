@@ -342,7 +342,12 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // The top value's payload, whatever its tag.
   bool PopPayload(u32* value);
   // Removes n values lying below the top keep values; those move down into their place.
-  void RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep);
+  void RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep) {
+    u32 count = stack.GetCount();
+    if (u64(n) + keep > count || !stack.Remove(count - keep - n, n)) [[unlikely]]
+      RemoveFailed();
+  }
+  static void RemoveFailed();
   void PushObject(OpaqueType_t* object);
   void PushStateName();
   void PushEventName();

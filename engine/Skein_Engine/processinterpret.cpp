@@ -8,6 +8,8 @@
 // another image, a zero divisor) leaves the process as it was and runs the instruction through its
 // handler instead, with the registers written back first and read again after. So every opcode
 // keeps exactly the meaning, failures and messages of its handler (s_instructions).
+#include <array>
+
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/scriptarithmetic.h"
 #include "engine/Skein_Engine/scriptdispatchmap.h"
@@ -27,17 +29,29 @@ T Read(const u8* at) {
 }
 
 constexpr u16 TypedBit = 0x8000;
-// The relation of a compare opcode between two payloads.
-bool Compare(u8 op, u32 a, u32 b) {
-  using namespace ScriptOp;
-  if (op >= LTF) return ScriptArithmetic::Holds(u32(op - LTF), AsFloat(a), AsFloat(b));
-  return ScriptArithmetic::Holds(u32(op - LTI), s32(a), s32(b));
+// The relation of a compare opcode between two payloads, without a branch: the order of the two
+// as bits (less 1, equal 2, greater 4, unordered 8 for a NaN) against the bits each relation
+// accepts, in opcode order <, >, <=, >=, ==, != (which holds for unordered floats too).
+[[gnu::always_inline]] inline bool Compare(u8 op, u32 a, u32 b) {
+  static constexpr u8 Accepted[6] = {1, 4, 1 | 2, 2 | 4, 2, 1 | 4 | 8};
+  u32 order;
+  if (op >= ScriptOp::LTF) {
+    float x = AsFloat(a), y = AsFloat(b);
+    order = u32(x < y) | u32(x == y) << 1 | u32(x > y) << 2;
+    order |= u32(order == 0) << 3;
+    op = u8(op - (ScriptOp::LTF - ScriptOp::LTI));
+  } else {
+    order = u32(s32(a) < s32(b)) | u32(a == b) << 1 | u32(s32(a) > s32(b)) << 2;
+  }
+  return (Accepted[op - ScriptOp::LTI] & order) != 0;
 }
 
 bool IsObject(const ScriptValue_t& value) { return value.GetTag() == ScriptValue_t::TagObject; }
 
 // A typed value accepts a number of its own kind or, unset, of any kind.
-bool Accepts(const ScriptValue_t& value, u8 tag) { return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag; }
+bool Accepts(const ScriptValue_t& value, u8 tag) {
+  return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag;
+}
 
 }  // namespace
 
@@ -82,52 +96,53 @@ bool Process_t::JumpsStayIn(const VMImageInfo_t* image) const {
   return OpaqueType_t::FromHandle(handle);
 }
 
+namespace {
+
+// What an inline assignment does: where its operand comes from, its kind, and whether it sets,
+// adds or subtracts.
+enum class Source : u8 { None, Constant, Immediate, Variable, Popped };
+struct AssignShape {
+  Source source = Source::None;
+  bool isFloat = false;
+  bool subtract = false;
+  bool set = false;
+  u32 constant = 0;
+};
+
+constexpr std::array<AssignShape, 256> AssignShapes = [] {
+  using namespace ScriptOp;
+  std::array<AssignShape, 256> shapes{};
+  shapes[INC] = {Source::Constant, false, false, false, 1};
+  shapes[DEC] = {Source::Constant, false, false, false, u32(-1)};
+  shapes[SETVI] = {Source::Immediate, false, false, true};
+  shapes[SETVF] = {Source::Immediate, true, false, true};
+  shapes[ADDVI] = {Source::Immediate, false, false, false};
+  shapes[SUBVI] = {Source::Immediate, false, true, false};
+  shapes[ADDVF] = {Source::Immediate, true, false, false};
+  shapes[SUBVF] = {Source::Immediate, true, true, false};
+  shapes[ADDVVI] = {Source::Variable, false, false, false};
+  shapes[SUBVVI] = {Source::Variable, false, true, false};
+  shapes[ADDVVF] = {Source::Variable, true, false, false};
+  shapes[SUBVVF] = {Source::Variable, true, true, false};
+  shapes[STOREI] = {Source::Popped, false, false, true};
+  shapes[STOREF] = {Source::Popped, true, false, true};
+  shapes[ADDSI] = {Source::Popped, false, false, false};
+  shapes[SUBSI] = {Source::Popped, false, true, false};
+  shapes[ADDSF] = {Source::Popped, true, false, false};
+  shapes[SUBSF] = {Source::Popped, true, true, false};
+  return shapes;
+}();
+
+}  // namespace
+
 // Sets, adds and subtracts with the variable named by the first operand; the operand is a constant,
 // an immediate, another variable or the popped top. The length of the instruction, or 0 when it
 // must run through its handler.
 [[gnu::always_inline]] inline u32 Process_t::AssignInline(const u8* at, u32 room) {
-  using namespace ScriptOp;
-  enum class Source : u8 { Constant, Immediate, Variable, Popped };
-  u8 op = at[0];
-  bool isFloat = false, subtract = false, set = false;
-  Source source = Source::Constant;
-  u32 operand = 1;
-  switch (op) {
-    case DEC:
-      operand = u32(-1);
-      break;
-    case INC:
-      break;
-    case SETVI:
-    case SETVF:
-      set = true;
-      [[fallthrough]];
-    case ADDVI:
-    case SUBVI:
-    case ADDVF:
-    case SUBVF:
-      source = Source::Immediate;
-      isFloat = op == ADDVF || op == SUBVF || op == SETVF;
-      subtract = op == SUBVI || op == SUBVF;
-      break;
-    case ADDVVI:
-    case SUBVVI:
-    case ADDVVF:
-    case SUBVVF:
-      source = Source::Variable;
-      isFloat = op == ADDVVF || op == SUBVVF;
-      subtract = op == SUBVVI || op == SUBVVF;
-      break;
-    case STOREI:
-    case STOREF:
-      set = true;
-      [[fallthrough]];
-    default:  // ADDSI, SUBSI, ADDSF, SUBSF
-      source = Source::Popped;
-      isFloat = op == ADDSF || op == SUBSF || op == STOREF;
-      subtract = op == SUBSI || op == SUBSF;
-      break;
-  }
+  const AssignShape& shape = AssignShapes[at[0]];
+  Source source = shape.source;
+  bool isFloat = shape.isFloat, subtract = shape.subtract, set = shape.set;
+  u32 operand = shape.constant;
   u32 length = source == Source::Immediate ? 7 : source == Source::Variable ? 5 : 3;
   if (room < length) return 0;
   u16 index = Read<u16>(at + 1);
@@ -161,7 +176,9 @@ bool Process_t::JumpsStayIn(const VMImageInfo_t* image) const {
   // A typed value subtracts by adding the negated operand, and an unset one takes that operand.
   if (subtract) operand = isFloat ? FloatBits(-AsFloat(operand)) : 0u - operand;
   if (value->GetTag() == ScriptValue_t::TagUnset) set = true;
-  u32 result = set ? operand : ScriptArithmetic::PayloadOp(ScriptArithmetic::Op::Add, isFloat, value->GetPayload(), operand);
+  u32 result =
+      set ? operand
+          : ScriptArithmetic::PayloadOp(ScriptArithmetic::Op::Add, isFloat, value->GetPayload(), operand);
   value->Replace(tag, result);
   return length;
 }
@@ -192,8 +209,8 @@ void Process_t::Interpret() {
     for (u8 op : {NOP, NOP2}) s_labels[op] = &&nop;
     for (u8 op : {PUSHI, PUSHI2, PUSHF}) s_labels[op] = &&push;
     for (u8 op : {LOADI, LOADI2, LOADF}) s_labels[op] = &&load;
-    for (u8 op : {INC, DEC, ADDVI, SUBVI, ADDVF, SUBVF, SETVI, SETVF, ADDVVI, SUBVVI, ADDVVF, SUBVVF, ADDSI, SUBSI,
-                  ADDSF, SUBSF, STOREI, STOREF})
+    for (u8 op : {INC, DEC, ADDVI, SUBVI, ADDVF, SUBVF, SETVI, SETVF, ADDVVI, SUBVVI, ADDVVF, SUBVVF, ADDSI,
+                  SUBSI, ADDSF, SUBSF, STOREI, STOREF})
       s_labels[op] = &&assign;
     for (u32 op = ADDF; op <= DIVI; ++op) s_labels[op] = &&arithmetic;
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
@@ -210,6 +227,8 @@ void Process_t::Interpret() {
     s_labels[ScriptForm::LoadFloatLocal] = &&loadFloatLocal;
     s_labels[ScriptForm::IncLocal] = &&incLocal;
     s_labels[ScriptForm::CompareJump] = &&compareJump;
+    s_labels[ScriptForm::LoadCompareJump] = &&loadCompareJump;
+    s_labels[ScriptForm::CallNativeDrop] = &&callNative;
   }
 
   for (;;) {
@@ -255,24 +274,26 @@ void Process_t::Interpret() {
       return true;
     };
     // A local below the frame base whose operand the dispatch map has checked.
-    auto localAt = [&](u32 offset) { return m_dataStack.Find(u32(m_frameBase + s32(s16(Read<u16>(at + offset))))); };
+    auto localAt = [&](u32 offset) {
+      return m_dataStack.Find(u32(m_frameBase + s32(s16(Read<u16>(at + offset)))));
+    };
 
-#define NEXT                                                                     \
-  do {                                                                           \
-    if (budgeted) {                                                              \
-      if (budget > 0 && extra == 0) [[likely]] {                                 \
-        --budget;                                                                \
-      } else if (!SpendBudget(budget, extra)) {                                  \
-        return writeBack(position);                                              \
-      }                                                                          \
-    }                                                                            \
-    ++count;                                                                     \
-    start = position;                                                            \
-    if (position >= length) [[unlikely]]                                         \
-      goto handler;                                                              \
-    ran = true;                                                                  \
-    at = code + position;                                                        \
-    goto* s_labels[forms[position]];                                             \
+#define NEXT                                     \
+  do {                                           \
+    if (budgeted) {                              \
+      if (budget > 0 && extra == 0) [[likely]] { \
+        --budget;                                \
+      } else if (!SpendBudget(budget, extra)) {  \
+        return writeBack(position);              \
+      }                                          \
+    }                                            \
+    ++count;                                     \
+    start = position;                            \
+    if (position >= length) [[unlikely]]         \
+      goto handler;                              \
+    ran = true;                                  \
+    at = code + position;                        \
+    goto* s_labels[forms[position]];             \
   } while (false)
 
     NEXT;
@@ -291,9 +312,10 @@ void Process_t::Interpret() {
     position += 5;
     NEXT;
 
-  load: {
+  load : {
     u32 payload;
-    if (length - position < 3 || !stack.HasRoom(1) || !PeekVariable(Read<u16>(at + 1), &payload)) goto handler;
+    if (length - position < 3 || !stack.HasRoom(1) || !PeekVariable(Read<u16>(at + 1), &payload))
+      goto handler;
     if (*at == LOADF) {
       stack.PushFloat(AsFloat(payload));
     } else {
@@ -304,7 +326,7 @@ void Process_t::Interpret() {
   }
 
   loadIntLocal:
-  loadFloatLocal: {
+  loadFloatLocal : {
     ScriptValue_t* value = localAt(1);
     if (!value || !stack.HasRoom(1)) goto handler;
     if (*at == LOADF) {
@@ -316,23 +338,24 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  incLocal: {
+  incLocal : {
     ScriptValue_t* value = localAt(1);
     if (!value || !Accepts(*value, ScriptValue_t::TagInt)) goto handler;
     // An unset variable takes the operand itself.
-    value->Replace(ScriptValue_t::TagInt, value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
+    value->Replace(ScriptValue_t::TagInt,
+                   value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
     position += 3;
     NEXT;
   }
 
-  assign: {
+  assign : {
     u32 size = AssignInline(at, length - position);
     if (!size) goto handler;
     position += size;
     NEXT;
   }
 
-  arithmetic: {
+  arithmetic : {
     u32 form = u32(*at - ADDF);
     auto op = ScriptArithmetic::Op(form / 2);
     bool isFloat = form % 2 == 0;
@@ -347,7 +370,7 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  compare: {
+  compare : {
     bool done = binary(ScriptValue_t::TagInt, [&](u32 a, u32 b, u32* result) {
       *result = Compare(*at, a, b) ? 1 : 0;
       return true;
@@ -357,7 +380,7 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  compareJump: {
+  compareJump : {
     // The compare and the jump that pops its answer, as one step when the budget has room for both
     // and the jump stays in this image; otherwise the compare alone.
     u32 n = stack.GetCount();
@@ -377,11 +400,27 @@ void Process_t::Interpret() {
     NEXT;
   }
 
+  loadCompareJump : {
+    // The load, the push, the compare and the popping jump as one step: the two values pushed and
+    // popped again leave the stack as it was (its slots past the count are unset). Without room in
+    // the budget or on the stack, or with a jump out of this image, the load alone.
+    ScriptValue_t* value = localAt(1);
+    if (!value || !stack.HasRoom(2) || (budgeted && (budget < 3 || extra != 0))) goto loadIntLocal;
+    bool jump = Compare(at[8], value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT);
+    u32 target = position + 18;
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;
+    if (budgeted) budget -= 3;
+    count += 3;
+    start = position + 9;
+    position = target;
+    NEXT;
+  }
+
   jump:
     if (length - position < 5 || !local(Read<s32>(at + 1), &position)) goto handler;
     NEXT;
 
-  jumpIf: {
+  jumpIf : {
     ScriptValue_t* top = stack.FindTop();
     if (length - position < 9 || !top || IsObject(*top)) goto handler;
     bool jump = (top->GetPayload() != 0) == (*at == JT);
@@ -392,24 +431,25 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  callFunction: {
+  callFunction : {
     u32 target;
     if (length - position < 3 || !m_callStack.HasRoom(1)) goto handler;
     u16 function = Read<u16>(at + 1);
-    if (function >= m_image->GetFunctionCount() || !local(m_image->GetFunction(function), &target)) goto handler;
+    if (function >= m_image->GetFunctionCount() || !local(m_image->GetFunction(function), &target))
+      goto handler;
     m_callStack.PushInt(s32(base + position + 3));
     position = target;
     NEXT;
   }
 
-  ret: {
+  ret : {
     ScriptValue_t* top = m_callStack.FindTop();
     if (!top || IsObject(*top) || !local(s32(top->GetPayload()), &position)) goto handler;
     m_callStack.Pop();
     NEXT;
   }
 
-  frame: {
+  frame : {
     if (length - position < 5) goto handler;
     s32 operand = Read<s32>(at + 1);
     if (operand >= 0) {
@@ -428,7 +468,7 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  popN: {
+  popN : {
     if (length - position < 5) goto handler;
     s32 n = Read<s32>(at + 1);
     if (n < 0 || u32(n) > stack.GetCount()) goto handler;
@@ -437,7 +477,7 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  pushString: {
+  pushString : {
     // A common string of the process's own image; others through the handler.
     u32 handle = length - position < 3 ? 0 : m_image->FindOwnStringHandle(Read<u16>(at + 1));
     if (!handle || !stack.HasRoom(1)) goto handler;
@@ -448,13 +488,32 @@ void Process_t::Interpret() {
     NEXT;
   }
 
-  callNative: {
-    // The call runs native code, which may change anything: the registers are read afresh.
+  callNative : {
+    // The call runs native code, which may change anything: unless it left the process in this
+    // image and mode, the registers are read afresh.
     OpaqueType_t* object = length - position < 11 ? nullptr : PeekObject(Read<u16>(at + 1));
     if (!object) goto handler;
+    bool drop = forms[position] == ScriptForm::CallNativeDrop;
     writeBack(position + 11);
-    if (NativeCall(object, false, false, Read<u16>(at + 3), Read<u16>(at + 5), Read<u32>(at + 7)) == EndRun) return;
-    goto next;
+    u16 flags = m_flags;
+    if (NativeCall(object, false, false, Read<u16>(at + 3), Read<u16>(at + 5), Read<u32>(at + 7)) == EndRun)
+      return;
+    if (m_ip.image != image || m_flags != flags) goto next;
+    position = m_ip.position;
+    budget = m_runBudget;
+    extra = m_extraInstructions;
+    count = m_instructionCount;
+    // The POPN that drops the results, as the next step when the budget has room for it.
+    u32 results = Read<u32>(at + 7) & 0xFF;
+    if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() &&
+        (!budgeted || (budget > 0 && extra == 0))) {
+      if (budgeted) --budget;
+      ++count;
+      start = position;
+      for (u32 i = 0; i < results; ++i) stack.Pop();
+      position += 5;
+    }
+    NEXT;
   }
 
   yield:

@@ -52,10 +52,7 @@ bool Process_t::PopPayload(u32* value) {
   return true;
 }
 
-void Process_t::RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep) {
-  u32 count = stack.GetCount();
-  if (u64(n) + keep > count || !stack.Remove(count - keep - n, n)) CallFatalErrorHook();
-}
+void Process_t::RemoveFailed() { CallFatalErrorHook(); }
 
 void Process_t::PushObject(OpaqueType_t* object) {
   ScriptValue_t* slot = m_dataStack.Push();

@@ -16,17 +16,34 @@ bool IsLocal(const u8* operand) {
 
 bool IsCompare(u8 op) { return op >= ScriptOp::LTI && op <= ScriptOp::NEF; }
 
+bool IsLoad(u8 op) { return op == ScriptOp::LOADI || op == ScriptOp::LOADI2 || op == ScriptOp::LOADF; }
+
+bool IsPush(u8 op) { return op == ScriptOp::PUSHI || op == ScriptOp::PUSHI2 || op == ScriptOp::PUSHF; }
+
+// A compare followed by JT or JF whose pop flag is set, in the 10 bytes from the position.
+bool IsCompareJump(const u8* at) {
+  using namespace ScriptOp;
+  s32 popFlag;
+  memcpy(&popFlag, at + 6, 4);
+  return IsCompare(at[0]) && (at[1] == JT || at[1] == JF) && popFlag != 0;
+}
+
 // The form of the instruction at the position, given the bytes left from there.
 u8 FormAt(const u8* at, u32 room) {
   using namespace ScriptOp;
   u8 op = at[0];
+  if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
+    return ScriptForm::LoadCompareJump;
   if ((op == LOADI || op == LOADI2) && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadIntLocal;
   if (op == LOADF && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadFloatLocal;
   if (op == INC && room >= 3 && IsLocal(at + 1)) return ScriptForm::IncLocal;
-  if (IsCompare(op) && room >= 10 && (at[1] == JT || at[1] == JF)) {
-    s32 popFlag;
-    memcpy(&popFlag, at + 6, 4);
-    if (popFlag != 0) return ScriptForm::CompareJump;
+  if (room >= 10 && IsCompareJump(at)) return ScriptForm::CompareJump;
+  if (op == CALLNV && room >= 16 && at[11] == POPN) {
+    u32 callWord;
+    s32 popped;
+    memcpy(&callWord, at + 7, 4);
+    memcpy(&popped, at + 12, 4);
+    if (popped == s32(callWord & 0xFF)) return ScriptForm::CallNativeDrop;
   }
   return op;
 }

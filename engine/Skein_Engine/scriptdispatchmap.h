@@ -20,6 +20,10 @@ constexpr u8 LoadIntLocal = 0xA0;    // LOADI, LOADI2 of a local below the frame
 constexpr u8 LoadFloatLocal = 0xA1;  // LOADF of such a local
 constexpr u8 IncLocal = 0xA2;        // INC of such a local
 constexpr u8 CompareJump = 0xA3;     // an integer or float compare, then JT or JF that pops
+// A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test.
+constexpr u8 LoadCompareJump = 0xA4;
+// CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
+constexpr u8 CallNativeDrop = 0xA5;
 
 }  // namespace ScriptForm
 

@@ -47,7 +47,7 @@ OpaqueType_t* ScriptValue_t::GetObject() const {
   return object;
 }
 
-const char* ScriptValue_t::GetCStr() const {
+const char* ScriptValue_t::GetCStrOtherwise() const {
   if (m_tag == TagText) {
     if (m_payload == 0) return nullptr;
     auto text = static_cast<const char*>(ScriptTextHandles().Get(m_payload));
@@ -71,7 +71,13 @@ void ScriptValue_t::SetCStr(const char* text) {
   m_tag = TagText;
 }
 
-void ScriptValue_t::SetObject(OpaqueType_t* object) {
+void ScriptValue_t::SetObjectOnUnset(OpaqueType_t* object) {
+  object->AddRef();
+  m_payload = object->GetHandle();
+  m_tag = TagObject;
+}
+
+void ScriptValue_t::SetObjectOtherwise(OpaqueType_t* object) {
   if (m_tag != TagUnset && m_tag != TagObject) return;
   if (object) object->AddRef();
   OpaqueType_t* old = m_tag == TagObject ? OpaqueType_t::FromHandle(m_payload) : nullptr;

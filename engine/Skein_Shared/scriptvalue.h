@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "engine/Skein_Shared/scripthandletable.h"
 #include "engine/zstdlib/ztypes.h"
 
 class OpaqueType_t;
@@ -74,7 +75,12 @@ class ScriptValue_t {
   // The object, without taking a reference; null for an unset value.
   OpaqueType_t* GetObject() const;
   // Tag 3: the text; tag 4: the object's text; otherwise "No CStr Rep" and null.
-  const char* GetCStr() const;
+  const char* GetCStr() const {
+    if (m_tag == TagText) [[likely]] {
+      if (const void* text = ScriptTextHandles().Get(m_payload)) return static_cast<const char*>(text);
+    }
+    return GetCStrOtherwise();
+  }
 
   void SetInt(s32 value) { Store(TagInt, u32(value), ZSRC); }
   void SetFloat(float value) { Store(TagFloat, std::bit_cast<u32>(value), ZSRC); }
@@ -82,7 +88,11 @@ class ScriptValue_t {
   // SetCStr with the text's handle already made (a common string of an image).
   void SetTextHandle(u32 handle) { Store(TagText, handle, ZSRC); }
   // Unset or object values take the object with a new reference; numbers and texts are left alone.
-  void SetObject(OpaqueType_t* object);
+  void SetObject(OpaqueType_t* object) {
+    if (m_tag == TagUnset && object) [[likely]]
+      return SetObjectOnUnset(object);
+    SetObjectOtherwise(object);
+  }
   // Stores an object whose reference the caller hands over. False (the reference still the
   // caller's) when the value holds a number or text.
   bool TakeObject(OpaqueType_t* object);
@@ -120,6 +130,9 @@ class ScriptValue_t {
   }
   static void WrongType(const char* file, int line);
   void ClearObject();
+  const char* GetCStrOtherwise() const;
+  void SetObjectOnUnset(OpaqueType_t* object);
+  void SetObjectOtherwise(OpaqueType_t* object);
 
   u32 m_payload = 0;
   u8 m_tag = TagUnset;
