@@ -238,20 +238,20 @@ void OpaqueString_t::CopyFrom(const OpaqueString_t& other) {
 
 void OpaqueString_t::SetConcatenation(const char* a, const char* b) {
   // Short texts are copied in one pass into the buffer they fit. When they do not fit, or a part
-  // lies in this string's own buffer, the parts are joined apart first (the partial copy is then
+  // lies in this string's own buffer, the parts are joined apart first (a partial copy is then
   // overwritten).
   auto inside = [&](const char* text) { return text >= m_text && text < m_text + m_capacity; };
   if (!inside(a) && !inside(b)) {
     char* out = m_text;
     char* last = m_text + m_capacity - 1;
-    bool fits = true;
-    for (const char* part : {a, b}) {
-      for (; *part && fits; ++part) {
-        fits = out != last;
-        if (fits) *out++ = *part;
+    auto append = [&](const char* part) {
+      for (; *part; ++part) {
+        if (out == last) return false;
+        *out++ = *part;
       }
-    }
-    if (fits) {
+      return true;
+    };
+    if (append(a) && append(b)) {
       *out = 0;
       return;
     }

@@ -229,6 +229,10 @@ void Process_t::Interpret() {
     s_labels[ScriptForm::CompareJump] = &&compareJump;
     s_labels[ScriptForm::LoadCompareJump] = &&loadCompareJump;
     s_labels[ScriptForm::CallNativeDrop] = &&callNative;
+    s_labels[ScriptForm::IncJump] = &&incJump;
+    s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
+    s_labels[ScriptForm::StoreLocal] = &&storeLocal;
+    s_labels[ScriptForm::PushStringPair] = &&pushStringPair;
   }
 
   for (;;) {
@@ -345,6 +349,57 @@ void Process_t::Interpret() {
     value->Replace(ScriptValue_t::TagInt,
                    value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
     position += 3;
+    NEXT;
+  }
+
+  loadLocalPair : {
+    // Both loads as one step when the budget has room for both; otherwise the first alone.
+    ScriptValue_t* first = localAt(1);
+    ScriptValue_t* second = localAt(4);
+    if (!first || !second || !stack.HasRoom(2) || (budgeted && (budget <= 0 || extra != 0)))
+      goto loadIntLocal;
+    u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
+    for (u32 i = 0; i < 2; ++i) {
+      if (at[3 * i] == LOADF) {
+        stack.PushFloat(AsFloat(payloads[i]));
+      } else {
+        stack.PushInt(s32(payloads[i]));
+      }
+    }
+    if (budgeted) --budget;
+    ++count;
+    start = position + 3;
+    position += 6;
+    NEXT;
+  }
+
+  storeLocal : {
+    // Pops the top into the local, which must lie below it and take the kind.
+    ScriptValue_t* top = stack.FindTop();
+    ScriptValue_t* value = localAt(1);
+    u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+    if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
+    u32 payload = top->GetPayload();
+    stack.Pop();
+    value->Replace(tag, payload);
+    position += 3;
+    NEXT;
+  }
+
+  incJump : {
+    // The increment and the jump back as one step, when the budget has room for both and the jump
+    // stays in this image; otherwise the increment alone.
+    ScriptValue_t* value = localAt(1);
+    u32 target;
+    if (!value || !Accepts(*value, ScriptValue_t::TagInt) || (budgeted && (budget <= 0 || extra != 0)) ||
+        !local(Read<s32>(at + 4), &target))
+      goto incLocal;
+    value->Replace(ScriptValue_t::TagInt,
+                   value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
+    if (budgeted) --budget;
+    ++count;
+    start = position + 3;
+    position = target;
     NEXT;
   }
 
@@ -485,6 +540,22 @@ void Process_t::Interpret() {
     // Pushing a string costs nothing.
     ++budget;
     position += 3;
+    NEXT;
+  }
+
+  pushStringPair : {
+    // Both pushes as one step; each gives back its instruction, so the budget only has to allow
+    // the second to start. Otherwise the first alone.
+    u32 first = m_image->FindOwnStringHandle(Read<u16>(at + 1));
+    u32 second = m_image->FindOwnStringHandle(Read<u16>(at + 4));
+    if (!first || !second || !stack.HasRoom(2) || extra != 0) goto pushString;
+    stack.Push()->SetTextHandle(first);
+    stack.Push()->SetTextHandle(second);
+    // Outside the budget both still add theirs (it counts once the constructor has ended).
+    budget += budgeted ? 1 : 2;
+    ++count;
+    start = position + 3;
+    position += 6;
     NEXT;
   }
 

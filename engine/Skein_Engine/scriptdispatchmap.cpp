@@ -34,8 +34,13 @@ u8 FormAt(const u8* at, u32 room) {
   u8 op = at[0];
   if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
     return ScriptForm::LoadCompareJump;
+  if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
+  if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
+    return ScriptForm::LoadLocalPair;
+  if ((op == STOREI || op == STOREF) && room >= 3 && IsLocal(at + 1)) return ScriptForm::StoreLocal;
   if ((op == LOADI || op == LOADI2) && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadIntLocal;
   if (op == LOADF && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadFloatLocal;
+  if (op == INC && room >= 8 && IsLocal(at + 1) && at[3] == JMP) return ScriptForm::IncJump;
   if (op == INC && room >= 3 && IsLocal(at + 1)) return ScriptForm::IncLocal;
   if (room >= 10 && IsCompareJump(at)) return ScriptForm::CompareJump;
   if (op == CALLNV && room >= 16 && at[11] == POPN) {

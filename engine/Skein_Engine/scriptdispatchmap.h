@@ -22,6 +22,14 @@ constexpr u8 IncLocal = 0xA2;        // INC of such a local
 constexpr u8 CompareJump = 0xA3;     // an integer or float compare, then JT or JF that pops
 // A load of such a local, a pushed constant, a compare and a jump that pops: a loop or if test.
 constexpr u8 LoadCompareJump = 0xA4;
+// INC of such a local followed by JMP: the end of a counting loop.
+constexpr u8 IncJump = 0xA6;
+// Two loads of such locals in a row: the operands of a call or a computation.
+constexpr u8 LoadLocalPair = 0xA7;
+// STOREI or STOREF into such a local.
+constexpr u8 StoreLocal = 0xA8;
+// Two string pushes in a row: the texts of a call.
+constexpr u8 PushStringPair = 0xA9;
 // CALLNV followed by POPN of as many values as the call has results: a call whose results go unused.
 constexpr u8 CallNativeDrop = 0xA5;
 

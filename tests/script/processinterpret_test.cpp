@@ -75,7 +75,8 @@ class InterpretTest : public ProcessTest {
   }
   // Runs the process until it has yielded in its idle loop, or the given number of runs.
   void Run(Process_t* p, Outcome* outcome, u32 maxRuns = 100000) {
-    for (u32 run = 0; run < maxRuns && p->GetInstructionOffset() != m_loop.s.Address(m_loop.idle) + 1; ++run) {
+    for (u32 run = 0; run < maxRuns && p->GetInstructionOffset() != m_loop.s.Address(m_loop.idle) + 1;
+         ++run) {
       p->Execute();
       outcome->instructions += p->GetInstructionCount();
       outcome->mostPerRun = std::max(outcome->mostPerRun, p->GetInstructionCount());
@@ -231,7 +232,8 @@ std::vector<CompareCase> CompareCases() {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<CompareCase> cases;
   for (u8 op = LTI; op <= NEI; ++op) {
-    for (auto [a, b] : {std::pair{3.0f, 5.0f}, {5.0f, 3.0f}, {4.0f, 4.0f}, {-1.0f, 1.0f}}) cases.push_back({op, a, b});
+    for (auto [a, b] : {std::pair{3.0f, 5.0f}, {5.0f, 3.0f}, {4.0f, 4.0f}, {-1.0f, 1.0f}})
+      cases.push_back({op, a, b});
   }
   for (u8 op = LTF; op <= NEF; ++op) {
     for (auto [a, b] : {std::pair{1.5f, 2.5f}, {2.5f, 1.5f}, {2.5f, 2.5f}, {nan, 1.0f}, {1.0f, nan}})
@@ -241,6 +243,29 @@ std::vector<CompareCase> CompareCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Relations, CompareFormTest, testing::ValuesIn(CompareCases()));
+
+TEST_F(InterpretTest, StringPushesInTheConstructorGiveTheSameBudgetTogetherAndApart) {
+  // Each string push gives its instruction back, also while the constructor runs without budget;
+  // what they gave carries into the first state's part of that run.
+  u32 offsets[2];
+  for (int apart = 0; apart < 2; ++apart) {
+    TestScript s(apart ? "Apart" : "Together");
+    Label main = s.NewLabel();
+    s.Bind(s.entry);
+    s.Op(PUSHS).U16(s.String("a"));
+    if (apart) s.Op(NOP);
+    s.Op(PUSHS).U16(s.String("b")).Op(POPN).S32(2).Op(STARTSTATE).Code(main).Op(END);
+    s.State("Main", main);
+    s.Bind(main);
+    for (int i = 0; i < 5; ++i) s.Op(NOP);
+    s.Op(YIELD);
+    Process_t* p = Start(s);
+    p->Execute();
+    offsets[apart] = p->GetInstructionOffset() - s.Address(main);
+  }
+  EXPECT_EQ(offsets[0], offsets[1]);
+  EXPECT_EQ(FatalCalls(), 0);
+}
 
 TEST_F(InterpretTest, JumpIntoAMarkedFormRunsFromThere) {
   // The jump lands on the constant of a loop test: the value pushed before it is compared.
