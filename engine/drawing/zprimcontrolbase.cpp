@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -126,6 +126,12 @@ ZShapeKey* ZPrimControlBase::GetShapeKeys(u32 primitive) {
   return found && !found->isLight && !found->keys.empty() ? found->keys.data() : nullptr;
 }
 
+bool ZPrimControlBase::GetPrimMaterialIndex(u32 primitive, u32* materialIndex) {
+  if (!Find(primitive)) return false;
+  *materialIndex = 0;
+  return true;
+}
+
 u32 ZPrimControlBase::CreateShape(const ZShapeKey* keys, int count) {
   auto shape = std::make_unique<Primitive>();
   if (keys && count > 0) shape->keys.assign(keys, keys + count);
@@ -137,6 +143,6 @@ void ZPrimControlBase::SetPrimShared(u32 primitive, bool shared) {
 }
 
 ZPrimControlBase* GetRendererPrimControl() {
-  auto* renderer = SysInterface ? dynamic_cast<ZRenderD3DDll*>(SysInterface->GetRenderer()) : nullptr;
+  ZRenderBaseDll* renderer = GetRenderModule();
   return renderer ? renderer->GetPrimControl() : nullptr;
 }

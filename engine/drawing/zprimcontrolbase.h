@@ -74,6 +74,10 @@ class ZPrimControlBase {
   // The keys of a shape primitive; 0 and null for any other.
   virtual int GetShapeKeyCount(u32 primitive);
   virtual ZShapeKey* GetShapeKeys(u32 primitive);
+  // The material index of the primitive's record (which selects the scene's material description);
+  // false, with nothing written, for 0 and unknown references. The primitives held here carry no
+  // material: they answer 0.
+  virtual bool GetPrimMaterialIndex(u32 primitive, u32* materialIndex);
 
   // What the scene loader brings until the renderer loads primitives: a shape primitive with a copy
   // of the keys, and the mark of a primitive shared between nodes.

@@ -329,6 +329,21 @@ ZBaseGeom* ZBaseGeom::GetRoomListNode() const {
   return store && Has(InDynamicGroup) ? store->NodeFromIndex(m_roomList) : nullptr;
 }
 
+ZROOM* ZBaseGeom::GetRoom() const {
+  ZEngineDataBase* database = DataBase();
+  ZROOM* room = nullptr;
+  if (Has(Dynamic | InDynamicGroup)) {
+    const ZBaseGeom* holder = Has(InDynamicGroup) ? GetRoomListNode() : this;
+    ZRoomList* record = holder ? holder->RoomList() : nullptr;
+    if (record && record->count) room = record->rooms[0];
+  } else {
+    for (const ZBaseGeom* node = this; node && !room; node = node->m_parent) {
+      if (node->m_owner && node->GetTypeId() == GEOMTYPE_ZROOM) room = static_cast<ZROOM*>(node->m_owner);
+    }
+  }
+  return room ? room : (database ? database->GetRootGroup() : nullptr);
+}
+
 void ZBaseGeom::SetRoomListNode(ZBaseGeom* node) {
   GeomBuffer* store = Store();
   m_roomList = store ? store->NodeIndex(node) : 0;

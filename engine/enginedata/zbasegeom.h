@@ -14,6 +14,7 @@ class ZEngineDataBase;
 class ZGEOM;
 class ZGROUP;
 class ZLoadGame;
+class ZROOM;
 class ZSaveGame;
 class ZTreeGroup;
 struct ZRoomList;
@@ -92,6 +93,10 @@ class ZBaseGeom {
   void SetPrevSibling(ZBaseGeom* prev);
   // The root of the enclosing dynamic group; null unless InDynamicGroup.
   ZBaseGeom* GetRoomListNode() const;
+  // The room that holds the node: for a static node the nearest owner upwards (its own first) whose
+  // class is exactly ZROOM; for a dynamic one the first room of its room list (its dynamic group
+  // root's). The scene's root group when there is none; null without a scene.
+  ZROOM* GetRoom() const;
   void SetRoomListNode(ZBaseGeom* node);
   // The owner's class or one of its parents has the type identifier.
   bool IsKindOf(u32 typeId) const;

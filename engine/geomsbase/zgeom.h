@@ -92,6 +92,10 @@ class ZGEOM {
   // Whether the collision geometry of such a geom takes part in collision; such classes answer from
   // a switch of theirs.
   virtual bool GetCollisionSwitch() { return true; }
+  // Characters answer with their sound set (a sound bank offset) and their character flag word
+  // (bit 0x800: body drag sounds come from the sound set); 0 for other geoms.
+  virtual u32 CharacterSoundSet() { return 0; }
+  virtual u32 GetCharacterFlags() { return 0; }
   virtual void NotifyEvents(uword a, uword b, uword c, uword d);
   virtual void NotifyEventsPair(uword a, uword b);
   // A text inside the scene's name pool is kept by pointer; any other is copied.
@@ -112,6 +116,9 @@ class ZGEOM {
   virtual ZVec3 WorldToParentPoint(const ZVec3& point);
   virtual void WorldToParentMatPos(ZMat3* mat, ZVec3* pos);
   virtual void GetWorldMatPos(ZMat3* mat, ZVec3* pos);
+  // Places the geom at a world matrix and position (taken into its parent's frame); nothing for a
+  // geom without parent.
+  virtual void SetRootTM(const ZMat3& mat, const ZVec3& pos);
   virtual ZVec3 LocalToWorldPoint(const ZVec3& point);
   virtual ZVec3 LocalToWorldDir(const ZVec3& dir);
   virtual ZVec3 WorldToLocalPoint(const ZVec3& point);

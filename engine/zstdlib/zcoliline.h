@@ -5,6 +5,8 @@
 #include "engine/zstdlib/zvec3.h"
 
 class ZGEOM;
+class ZLoadGame;
+class ZSaveGame;
 
 struct ZColiLine {
   // Set up ready for a query: nothing hit yet (fraction 1.0), no hit object, flag byte 1. The caller
@@ -21,3 +23,11 @@ struct ZColiLine {
   ZVec3 hitTriangle[3];  // corners of the hit triangle in the hit object's frame
   u8 flags;
 };
+
+// A line kept in a saved game goes field by field, its hit object as the GeomRef of the object in the
+// running scene (0 for none): start, delta, hit point, hit fraction, hit object, the three triangle
+// corners and the flag byte. Never as the record's memory image, which holds a pointer.
+void SaveColiLine(ZSaveGame* writer, const ZColiLine& line);
+// Reads what SaveColiLine wrote; a hit object that is no longer in the scene reads as none. False,
+// with the line unchanged, when the save runs short.
+bool LoadColiLine(ZLoadGame* reader, ZColiLine* line);

@@ -46,6 +46,9 @@ struct ZSoundObject {
   u32 bankOffset = 0;
   float volume = 1.0f;
   float pitch = 1.0f;
+  float volumeFactor = 1.0f;  // scales the volume
+  s32 pitchChange = 0;        // 1/1200 octave steps, applied once to the time left
+  s32 pitchSteps = 0;         // 1/1200 octave steps sent with the start
   float coneInner = 360.0f;
   float coneOuter = 360.0f;
   float coneVolume = 1.0f;

@@ -121,7 +121,6 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool m_pumpBusy = false;
   s32 m_active = 0;
   bool m_fullScreen = true;
-  float m_timersValue = 0.0f;
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";
   ZWintelOptionSettings m_wintel;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
@@ -11,18 +11,16 @@ extern "C" ZDllBase* CreateD3DDll() { return new (std::nothrow) ZRenderD3DDll();
 
 ZRenderD3DDll::ZRenderD3DDll() { SetModule("RenderD3D.dll", nullptr); }
 
-ZRenderD3DDll::~ZRenderD3DDll() { delete m_primControl; }
-
-void ZRenderD3DDll::SetPrimControl(ZPrimControlBase* control) {
-  if (control == m_primControl) return;
-  delete m_primControl;
-  m_primControl = control;
-}
-
 // The system interface creates its window hidden; showing it is the renderer's part.
 void ZRenderD3DDll::Init() {
+  ZRenderBaseDll::Init();
   if (SysInterface) PlatformShowWindow(static_cast<PWindow*>(SysInterface->GetMainWindow()));
 }
 
 // The window object links itself into the system interface's list, which deletes it at shutdown.
 ZRenderDraw* ZRenderD3DDll::CreateRenderWindow(void*) { return new ZRenderDraw(); }
+
+ZCollisionBase* ZRenderD3DDll::CreateCollisionObject() {
+  if (!GetCollisionObject()) SetCollisionObject(new ZCollisionBase());
+  return GetCollisionObject();
+}

@@ -1,25 +1,18 @@
-// The Direct3D renderer module. It does not draw yet; it shows the main window it will draw into.
+// The Direct3D renderer module. It does not draw yet: it shows the main window it will draw into,
+// gives it a render window of the base kind, and makes the scene's collision object.
 #pragma once
 
 #include "engine/drawing/zrenderbasedll.h"
 
-class ZPrimControlBase;
-
 class ZRenderD3DDll : public ZRenderBaseDll {
  public:
   ZRenderD3DDll();
-  ~ZRenderD3DDll() override;
 
+  // The options, then the main window is shown.
   void Init() override;
   // A render window of the base kind over the main window.
   ZRenderDraw* CreateRenderWindow(void* window) override;
-
-  // The primitive control, owned by the module; none until scenes bring primitives.
-  ZPrimControlBase* GetPrimControl() { return m_primControl; }
-  void SetPrimControl(ZPrimControlBase* control);
-
- private:
-  ZPrimControlBase* m_primControl = nullptr;
+  ZCollisionBase* CreateCollisionObject() override;
 };
 
 extern "C" ZDllBase* CreateD3DDll();

@@ -1,0 +1,112 @@
+#include "engine/dynamics/bodysound.h"
+
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zmaterialdesc.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/zsysinterface.h"
+
+namespace {
+
+// The ground object's character flag that sends body drags to its sound set.
+constexpr u32 CHARFLAG_DRAGSOUNDSET = 0x800;
+constexpr float DragInterval = 0.8f;
+// Pitch spreads, in 1/1200 octave steps: an impact -25 .. 25, a drag or fall -37 .. 12.
+constexpr float PitchSpread = 50.0f;
+constexpr float ImpactPitchCentre = 0.5f;
+constexpr float DragPitchCentre = 0.75f;
+
+// The time the open interval began (0: none open).
+ZTime g_lastBodySoundTime = 0;
+
+float RandomFloat() { return SysInterface->RandomFloat(ZSRC); }
+
+// The player object, the geom stored under "VanguardGround"; null without one.
+ZGEOM* GroundObject(ZEngineDataBase* database) {
+  s32 ref = 0;
+  database->GetSceneCom()->GetLongValue("VanguardGround", &ref);
+  return database->GeomFromRef(ref);
+}
+
+// Opens an interval or, within the open one, holds the sound back; a call after the interval ends
+// closes it and plays, so sounds come at most in pairs per interval.
+bool RateLimitAllows(float interval) {
+  ZTime now = SysInterface->GetEngineTime();
+  if (g_lastBodySoundTime == 0) {
+    g_lastBodySoundTime = now;
+    return true;
+  }
+  if (now < g_lastBodySoundTime + TruncToInt32(interval * 1024.0f)) return false;
+  g_lastBodySoundTime = 0;
+  return true;
+}
+
+// The sound bank material of what the node shows: its primitive's scene material, or the bank's
+// "default" when the scene has none of that index; 0 without a primitive record.
+u32 GroundMaterial(ZSoundDllBase* module, ZEngineDataBase* database, const ZBaseGeom* node) {
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  u32 index = 0;
+  if (!prims || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index)) return 0;
+  ZMaterialDesc* material = database->FindMaterialDesc(index);
+  return material ? material->SoundMaterial : module->FindMaterial("default");
+}
+
+// Starts the sound at the world position, facing nowhere in particular, in the room that holds the
+// node, with the volume and a pitch drawn around the centre.
+ZSoundObject* StartInRoom(const ZBaseGeom* node, const ZVec3& position, u32 sound, float volume,
+                          float pitchCentre) {
+  ZROOM* room = node->GetRoom();
+  if (!room) return nullptr;
+  static const ZMat3 Identity = [] {
+    ZMat3 m;
+    m.SetIdentity();
+    return m;
+  }();
+  ZSoundObject* record =
+      room->AddSound3D(reinterpret_cast<uword>(&Identity), room->WorldToLocalPoint(position), sound, 0, 0, 0);
+  if (!record) return nullptr;
+  record->volumeFactor = volume;
+  s32 pitch = TruncToInt32((RandomFloat() - pitchCentre) * PitchSpread);
+  record->pitchChange = pitch - record->pitchSteps;
+  record->pitchSteps = pitch;
+  return record;
+}
+
+void PlayImpact(ZSoundDllBase* module, ZEngineDataBase* database, const ZVec3& position, float volume,
+                u32 struckObject) {
+  ZBaseGeom* node = database->NodeFromRef(struckObject);
+  if (!node) return;
+  u32 body = module->FindMaterial("Body");
+  u32 sound = module->GetMaterialMapping(body, GroundMaterial(module, database, node));
+  if (!sound) sound = module->GetMaterialMapping(body, module->FindMaterial("default"));
+  if (sound) StartInRoom(node, position, sound, volume, ImpactPitchCentre);
+}
+
+}  // namespace
+
+ZSoundObject* PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag) {
+  ZSoundDllBase* module = EngineSoundModule();
+  ZEngineDataBase* database = EngineDataBase();
+  if (!module || !database) return nullptr;
+  float interval = (RandomFloat() + 1.0f) * 0.5f;
+  ZGEOM* ground = drag ? GroundObject(database) : nullptr;
+  u32 dragSound = 0;
+  if (ground && (ground->GetCharacterFlags() & CHARFLAG_DRAGSOUNDSET)) {
+    dragSound = module->FindInSoundSet(ground->CharacterSoundSet(), inWater ? "BodyDrag_Water" : "BodyDrag");
+    interval = DragInterval;
+  }
+  if (!RateLimitAllows(interval)) return nullptr;
+  if (!drag) {
+    PlayImpact(module, database, position, volume, struckObject);
+    return nullptr;
+  }
+  if (!dragSound && ground)
+    dragSound = module->FindInSoundSet(ground->CharacterSoundSet(), inWater ? "BodyDrop_Water" : "Bodyfall");
+  ZBaseGeom* node = database->NodeFromRef(struckObject);
+  return node ? StartInRoom(node, position, dragSound, volume, DragPitchCentre) : nullptr;
+}
+
+void ResetBodySoundRateLimit() { g_lastBodySoundTime = 0; }

@@ -1,0 +1,19 @@
+// The sounds of a body hitting the ground. An impact plays what the sound bank maps between the
+// material "Body" and the struck object's material (else "default"), positioned in the struck
+// object's room, at the impact's volume and a random pitch; the drag and fall form takes its sounds
+// from the player's (the ground object's) sound set. One rate limit, shared by every body of the
+// process and kept across scene changes, lets sounds come at most in pairs per interval of 0.5 to
+// 1.0 s. Without a sound module nothing is done.
+#pragma once
+
+#include "engine/zstdlib/zvec3.h"
+
+struct ZSoundObject;
+
+// Plays the impact (drag false) or drag and fall sound (drag true) at the world position for the
+// struck object's GeomRef, volume 0..1. Returns the started drag or fall sound's record; null for an
+// impact, and when nothing played (no sound module, struck object, ground object or sound, or the
+// rate limit holding it back).
+ZSoundObject* PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag);
+// Closes the rate limit's interval, as at program start.
+void ResetBodySoundRateLimit();
