@@ -9,6 +9,7 @@
 #include <lua.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/benchratio.h"
 #include "engine/Skein_Engine/chostinterface.h"
@@ -221,13 +222,16 @@ struct Program {
 
 s64 Sum(s64 n) { return n * (n - 1) / 2; }
 
-const Program IntegerLoop{
-    IntegerLoopScript,
-    "local s, i = 0, 0 while i < 50000 do s = s + i i = i + 1 end return s",
-    nullptr,
-    [](u32 word, OpaqueType_t*) { return s32(word) == Sum(IntegerCount); },
-    [](lua_State* l) { return lua_tointeger(l, -1) == Sum(IntegerCount); },
-};
+// A program whose answer is the integer sum of 0 to n - 1.
+Program SumProgram(std::function<PpoAssembler(u32*, u32*)> script, const char* lua, s64 n,
+                   std::function<OpaqueType_t*()> makeObject = nullptr) {
+  return {std::move(script), lua, std::move(makeObject),
+          [n](u32 word, OpaqueType_t*) { return s32(word) == Sum(n); },
+          [n](lua_State* l) { return lua_tointeger(l, -1) == Sum(n); }};
+}
+
+const Program IntegerLoop = SumProgram(
+    IntegerLoopScript, "local s, i = 0, 0 while i < 50000 do s = s + i i = i + 1 end return s", IntegerCount);
 
 const Program FloatLoop{
     FloatLoopScript,
@@ -237,22 +241,16 @@ const Program FloatLoop{
     [](lua_State* l) { return lua_tonumber(l, -1) == double(Sum(FloatCount)) * 0.5; },
 };
 
-const Program FunctionCall{
-    FunctionCallScript,
-    "local function add(a, b) return a + b end "
-    "local s, i = 0, 0 while i < 20000 do s = add(s, i) i = i + 1 end return s",
-    nullptr,
-    [](u32 word, OpaqueType_t*) { return s32(word) == Sum(CallCount); },
-    [](lua_State* l) { return lua_tointeger(l, -1) == Sum(CallCount); },
-};
+const Program FunctionCall =
+    SumProgram(FunctionCallScript,
+               "local function add(a, b) return a + b end "
+               "local s, i = 0, 0 while i < 20000 do s = add(s, i) i = i + 1 end return s",
+               CallCount);
 
-const Program NativeCall{
-    NativeCallScript,
-    "local add = add local s, i = 0, 0 while i < 20000 do s = add(s, i) i = i + 1 end return s",
-    [] { return static_cast<OpaqueType_t*>(new Adder()); },
-    [](u32 word, OpaqueType_t*) { return s32(word) == Sum(CallCount); },
-    [](lua_State* l) { return lua_tointeger(l, -1) == Sum(CallCount); },
-};
+const Program NativeCall =
+    SumProgram(NativeCallScript,
+               "local add = add local s, i = 0, 0 while i < 20000 do s = add(s, i) i = i + 1 end return s",
+               CallCount, [] { return static_cast<OpaqueType_t*>(new Adder()); });
 
 const Program Concatenation{
     ConcatenationScript,
