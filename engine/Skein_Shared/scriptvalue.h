@@ -187,9 +187,9 @@ class ScriptValueArray_t {
   // the array.
   bool Remove(u32 start, u32 n) {
     if (u64(start) + n > m_count) return false;
+    if (n == 0) return true;
     for (u32 i = start; i < start + n; ++i) m_values[i].Clear();
-    // A moved value keeps its reference, and the slot it leaves is unset. Field by field: a value
-    // written a moment ago is read back from the store buffer, which a whole-record read would miss.
+    // A moved value keeps its reference, and the slot it leaves is unset.
     for (u32 i = start + n; i < m_count; ++i) {
       m_values[i - n].Replace(m_values[i].GetTag(), m_values[i].GetPayload());
       m_values[i].Replace(ScriptValue_t::TagUnset, 0);
