@@ -237,26 +237,16 @@ void OpaqueString_t::CopyFrom(const OpaqueString_t& other) {
 }
 
 void OpaqueString_t::SetConcatenation(const char* a, const char* b) {
-  // Short texts are copied in one pass into the buffer they fit. When they do not fit, or a part
-  // lies in this string's own buffer, the parts are joined apart first (a partial copy is then
-  // overwritten).
+  // Texts that fit are copied straight into the buffer. When they do not fit, or a part lies in
+  // this string's own buffer, the parts are joined apart first.
   auto inside = [&](const char* text) { return text >= m_text && text < m_text + m_capacity; };
-  if (!inside(a) && !inside(b)) {
-    char* out = m_text;
-    char* last = m_text + m_capacity - 1;
-    auto append = [&](const char* part) {
-      for (; *part; ++part) {
-        if (out == last) return false;
-        *out++ = *part;
-      }
-      return true;
-    };
-    if (append(a) && append(b)) {
-      *out = 0;
-      return;
-    }
+  size_t lengthA = strlen(a), lengthB = strlen(b);
+  if (lengthA + lengthB < m_capacity && !inside(a) && !inside(b)) {
+    memcpy(m_text, a, lengthA);
+    memcpy(m_text + lengthA, b, lengthB + 1);
+    return;
   }
-  std::string joined = std::string(a) + b;
+  std::string joined = std::string(a, lengthA) + b;
   SetText(joined.c_str());
 }
 
