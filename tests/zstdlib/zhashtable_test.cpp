@@ -221,6 +221,38 @@ TEST(QuickSortTest, KeysCarryTheirPointers) {
   EXPECT_EQ(pointers[2], &p3);
 }
 
+// Long parts are partitioned a block at a time, short ones sorted by insertion: every size and
+// spread of keys (all equal, few distinct, all distinct, already ordered, reversed) comes out
+// ordered with each key still beside its pointer.
+TEST(QuickSortTest, KeysOfEverySpreadComeOutOrderedWithTheirPointers) {
+  u32 x = 11;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  for (int size : {2, 15, 16, 17, 100, 129, 130, 1000, 5000}) {
+    for (int spread : {1, 3, 1000, 0}) {
+      for (int order = 0; order < 3; ++order) {
+        std::vector<u32> keys(static_cast<size_t>(size));
+        for (u32& k : keys) k = spread ? next() % u32(spread) + (next() & 0x80000000u) : next();
+        if (order == 1) std::sort(keys.begin(), keys.end());
+        if (order == 2) std::sort(keys.rbegin(), keys.rend());
+        std::vector<void*> pointers(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+          pointers[i] = reinterpret_cast<void*>(uword(keys[i]) * 2 + 1);
+        std::vector<u32> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        QuickSortKeys(keys.data(), pointers.data(), 0, size - 1);
+        ASSERT_EQ(keys, expected) << size << " " << spread << " " << order;
+        for (size_t i = 0; i < keys.size(); ++i)
+          ASSERT_EQ(pointers[i], reinterpret_cast<void*>(uword(keys[i]) * 2 + 1));
+
+        std::vector<void*> addresses = pointers;
+        std::reverse(addresses.begin(), addresses.end());
+        QuickSortPointers(addresses.data(), 0, size - 1);
+        ASSERT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));
+      }
+    }
+  }
+}
+
 TEST(QuickSortTest, SortsUnsignedWithDuplicatesAndSubranges) {
   std::vector<u32> keys;
   u32 x = 7;
