@@ -53,7 +53,7 @@ EventList::~EventList() {
 }
 
 ZEventBase* EventList::Resolve(REF handle) {
-  return handle && SysMem ? static_cast<ZEventBase*>(SysMem->RefToPointer(handle)) : nullptr;
+  return SysMem ? static_cast<ZEventBase*>(SysMem->PointerOf(handle)) : nullptr;
 }
 
 bool EventList::WantsFrames(const ZEventBase* object) {
@@ -103,6 +103,7 @@ void EventList::Add(ZEventBase* object) {
 }
 
 void EventList::NoteRemoval() {
+  m_compactDue = 1;
   if (++m_removals > CompactAfter && !m_updating) {
     Compact();
     m_removals = 0;
@@ -122,6 +123,7 @@ void EventList::Compact() {
   }
   Account(m_count, kept);
   m_count = kept;
+  m_compactDue = 0;
 }
 
 void EventList::SortPending() {
@@ -151,7 +153,7 @@ void EventList::SortPending() {
 }
 
 void EventList::Merge() {
-  Compact();
+  if (m_compactDue) Compact();
   SortPending();
   if (m_pendingCount == 0) return;
   u32 oldCount = m_count;
@@ -190,20 +192,24 @@ void EventList::FrameUpdate() {
   m_updating = 1;
   ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
   if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
-  bool paused = database && database->IsPaused();
-  ZEventBase* filter = database ? database->GetTimerFilter() : nullptr;
+  const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr,
+                  UpdateProfiler::Get()};
   // Objects added during the pass wait in the pending array for the next frame.
   for (u32 i = 0; i < m_count; ++i) {
     ZEventBase* object = Resolve(m_main[i]);
-    if (object && WantsFrames(object)) RunObject(object, paused, filter);
+    if (object && WantsFrames(object)) {
+      RunObject(object, pass);
+    } else {
+      m_compactDue = 1;
+    }
   }
   m_updating = 0;
 }
 
-void EventList::RunObject(ZEventBase* object, bool paused, ZEventBase* filter) {
-  if (paused && !object->RunsWhilePaused()) return;
-  if (filter && filter != object) return;
-  UpdateProfiler& profiler = UpdateProfiler::Get();
+void EventList::RunObject(ZEventBase* object, const Pass& pass) {
+  if (pass.paused && !object->RunsWhilePaused()) return;
+  if (pass.filter && pass.filter != object) return;
+  UpdateProfiler& profiler = pass.profiler;
   if (!object->GetOwnerRef()) {
     profiler.Run(
         UpdateProfiler::EventFrameUpdate, [&] { object->CallTimed(EVENT_FRAME, 0, 0); },

@@ -434,12 +434,6 @@ void ZSysMem::ReleaseRefTable() {
   m_refTable = nullptr;
 }
 
-void* ZSysMem::RefToPointer(REF ref) {
-  if (!ref || !m_refAlloc || !m_refTable || !m_refAlloc->IsValid(ref)) return nullptr;
-  uword entry = m_refTable[m_refAlloc->GetSlot(ref)];
-  return entry == FreedSlot ? nullptr : reinterpret_cast<void*>(entry);
-}
-
 REF ZSysMem::NewRef(void* block) {
   if (!m_refAlloc || !m_refTable) return 0;
   REF ref = m_refAlloc->AllocRef();

@@ -20,10 +20,10 @@
 
 #include <mutex>
 
+#include "engine/zstdlib/allocreftab.h"
 #include "engine/zstdlib/zregionheap.h"
 #include "engine/zstdlib/ztypes.h"
 
-class AllocRefTab;
 class REFTAB;
 class ZMallocSimple;
 
@@ -126,7 +126,7 @@ class ZSysMem {
   virtual bool ReleaseLink(void*) { return false; }
   virtual bool IsShared(void*) { return false; }
   virtual void SwapRefs(void*, void*) {}
-  virtual void* RefToPointer(REF ref);
+  virtual void* RefToPointer(REF ref) { return PointerOf(ref); }
   virtual REF NewRef(void* block);
   virtual bool FreeRef(REF ref);
   virtual void SetStaticRange(const void* start, const void* end, StaticRefResolver resolver);
@@ -146,6 +146,13 @@ class ZSysMem {
   // The block's handle as callers obtain it: none for simple-allocator blocks, the resolver's
   // answer inside the static range, else its reference word (assigned on first request).
   REF RefOf(void* block);
+  // What RefToPointer answers, inline for the paths that resolve a handle per object and frame:
+  // null for 0 and for a handle no longer valid.
+  void* PointerOf(REF ref) const {
+    if (!ref || !m_refAlloc || !m_refTable || !m_refAlloc->IsLive(ref)) return nullptr;
+    const uword entry = m_refTable[m_refAlloc->GetSlot(ref)];
+    return entry == FreedSlot ? nullptr : reinterpret_cast<void*>(entry);
+  }
 
   bool ConsoleEcho() const { return m_consoleEcho != 0; }
   void SetStatistics(bool on) { m_statistics = on; }
