@@ -114,7 +114,7 @@ void ZCAMERA::SetViewportFromWindow(ZRenderDraw* window) {
 void ZCAMERA::SetWindowListPriority(float value) {
   m_windowListPriority = s32(value);
   for (int n = 1; ZRenderDraw* window = ZRenderDraw::GetRenderWindow(n); ++n) {
-    if (window->HasRootGeom(this)) window->SetRootGeomSort(this, m_windowListPriority);
+    window->ResortRootGeom(this, float(m_windowListPriority));
   }
 }
 
@@ -208,7 +208,7 @@ void ZCAMERA::AttachToWindow(int n) {
   ZRenderDraw* window = ZRenderDraw::GetRenderWindow(n);
   if (!window) return;
   if (ZROOM* room = GetDefaultRoom()) room->SetColour(m_backColour);
-  window->AddRootGeom(this, m_windowListPriority);
+  window->AddRootGeom(this, float(m_windowListPriority));
 }
 
 // Older scene files end before some of these entries.

@@ -9,6 +9,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
@@ -41,11 +42,6 @@ class CameraActionProvider : public ZActionMapReceiver {
 CameraActionProvider g_cameraActions;
 
 bool IsMessage(u16 message, u16 id) { return id != 0 && message == id; }
-
-u16 RegisterName(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
-}
 
 // A scene value; 0 when the scene lacks it.
 float SceneFloat(const char* name) {
@@ -118,19 +114,19 @@ void ZCAMERA_MainCameraControl::OnInit() {
 }
 
 void ZCAMERA_MainCameraControl::RegisterMessageNames() {
-  m_msgActivateCamera = RegisterName("MainCameraControl_ActivateCamera");
-  m_msgDeactivateCamera = RegisterName("MainCameraControl_DeactivateCamera");
-  m_msgCrossHairMode = RegisterName("SigteCon_CrossHairMode");
-  m_msgCamFollowGeom = RegisterName("CamFollowGeom");
-  m_msgUpdateCrossHair = RegisterName("MSG_UPDATECROSSHAIR");
-  m_msgCameraPlaneStart = RegisterName("MSG_CAMERAPLANESTART");
-  m_msgCameraPlaneEnd = RegisterName("MSG_CAMERAPLANEEND");
-  m_msgGetFollowGeom = RegisterName("MainCameraControl_GetFollowGeom");
-  m_msgAddForceCamera = RegisterName("MainCameraControl_AddForceCamera");
-  m_msgRemoveForceCamera = RegisterName("MainCameraControl_RemoveForceCamera");
-  m_msgResetCamToBestPos = RegisterName("MSG_RESETCAMTOBESTPOS");
-  m_msgUpdateConfiguration = RegisterName("UpdateConfiguration");
-  m_msgOutOfCutSequence = RegisterName("MSG_LNKOBJOUTOFCUTSEQ");
+  m_msgActivateCamera = EngineMessageId("MainCameraControl_ActivateCamera");
+  m_msgDeactivateCamera = EngineMessageId("MainCameraControl_DeactivateCamera");
+  m_msgCrossHairMode = EngineMessageId("SigteCon_CrossHairMode");
+  m_msgCamFollowGeom = EngineMessageId("CamFollowGeom");
+  m_msgUpdateCrossHair = EngineMessageId("MSG_UPDATECROSSHAIR");
+  m_msgCameraPlaneStart = EngineMessageId("MSG_CAMERAPLANESTART");
+  m_msgCameraPlaneEnd = EngineMessageId("MSG_CAMERAPLANEEND");
+  m_msgGetFollowGeom = EngineMessageId("MainCameraControl_GetFollowGeom");
+  m_msgAddForceCamera = EngineMessageId("MainCameraControl_AddForceCamera");
+  m_msgRemoveForceCamera = EngineMessageId("MainCameraControl_RemoveForceCamera");
+  m_msgResetCamToBestPos = EngineMessageId("MSG_RESETCAMTOBESTPOS");
+  m_msgUpdateConfiguration = EngineMessageId("UpdateConfiguration");
+  m_msgOutOfCutSequence = EngineMessageId("MSG_LNKOBJOUTOFCUTSEQ");
 }
 
 void ZCAMERA_MainCameraControl::ActivateActionMap() {
@@ -222,7 +218,10 @@ ZCAMERA* ZCAMERA_MainCameraControl::SelectActiveCamera() {
       owner->SendMessageToRef(m_currentCamera, m_msgDeactivateCamera, 0);
     bool resolves = ZGEOM::RefAlive(candidate);
     m_currentCamera = resolves ? candidate : 0;
-    if (owner && resolves) owner->SendMessageToRef(candidate, m_msgActivateCamera, uword(this));
+    if (owner && resolves) {
+      ZMsgRecord<ZCAMERA_MainCameraControl> record(this);
+      owner->SendMessageToRef(candidate, m_msgActivateCamera, record.Data());
+    }
   }
   ZGEOM* camera = ZGEOM::RefAlive(candidate) ? ZGEOM::GeomOf(candidate) : nullptr;
   return camera && (camera->GetTypeId() & GEOMTYPE_CAMERA) ? dynamic_cast<ZCAMERA*>(camera) : nullptr;
@@ -295,7 +294,8 @@ void ZCAMERA_MainCameraControl::SetMainFlags(ZCAMERA* main, bool gatesDisabled) 
 
 void ZCAMERA_MainCameraControl::SetCrossHairMode(s32 mode, const ZVec3* vector) {
   ZCrossHairModeRecord record = {mode, vector ? *vector : ZVec3{0.0f, 0.0f, 0.0f}};
-  if (ZGEOM* owner = GetOwner()) owner->SendMessageToRef(m_crossHairGeom, m_msgCrossHairMode, uword(&record));
+  ZMsgRecord<ZCrossHairModeRecord> sent(&record);
+  if (ZGEOM* owner = GetOwner()) owner->SendMessageToRef(m_crossHairGeom, m_msgCrossHairMode, sent.Data());
 }
 
 void ZCAMERA_MainCameraControl::ForwardToListCameras(u16 message, uword data) {
@@ -313,11 +313,11 @@ int ZCAMERA_MainCameraControl::OnMessage(u16 message, uword data) {
     m_forceCameras.Remove(data);
     SetCrossHairMode(CrossHairUnforced);
   } else if (IsMessage(message, m_msgGetFollowGeom)) {
-    if (data) *reinterpret_cast<u32*>(data) = m_followGeom;
+    if (u32* answer = ZMsgRecord<u32>::From(data)) *answer = m_followGeom;
   } else if (IsMessage(message, m_msgCamFollowGeom)) {
     m_followGeom = u32(data);
   } else if (IsMessage(message, m_listMessages[3])) {
-    m_listRoutine = reinterpret_cast<ZLIST_SortCameraControls*>(data);
+    m_listRoutine = ZMsgRecord<ZLIST_SortCameraControls>::From(data);
   } else if (IsMessage(message, m_msgCameraPlaneStart)) {
     ForwardToListCameras(message, data);
   } else if (IsMessage(message, m_msgCameraPlaneEnd)) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -143,6 +143,6 @@ void ZPrimControlBase::SetPrimShared(u32 primitive, bool shared) {
 }
 
 ZPrimControlBase* GetRendererPrimControl() {
-  auto* renderer = SysInterface ? dynamic_cast<ZRenderD3DDll*>(SysInterface->GetRenderer()) : nullptr;
+  ZRenderBaseDll* renderer = GetRenderModule();
   return renderer ? renderer->GetPrimControl() : nullptr;
 }

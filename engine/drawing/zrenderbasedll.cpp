@@ -1,25 +1,173 @@
 #include "engine/drawing/zrenderbasedll.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/ztexturedirectory.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/enginedata/zsavepointer.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/linkreftab.h"
+#include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
 
-ZRenderBaseDll::~ZRenderBaseDll() {
-  FreeBuffers();
-  for (SceneBuffers& saved : m_saved) {
-    EngineFree(saved.prim);
-    EngineFree(saved.pack);
-  }
-  delete m_collision;
+namespace {
+
+constexpr int SavedRecordsPerBlock = 8;
+
+// Options that set their byte to a fixed value when present.
+struct FlagOption {
+  const char* key;
+  RenderOptionByte option;
+  u8 value;
+};
+
+constexpr FlagOption FlagOptions[] = {
+    {"StereoView", RENDEROPT_STEREO, 1},
+    {"DisableDXT", RENDEROPT_DISABLE_DXT, 1},
+    {"DisablePAL", RENDEROPT_DISABLE_PAL, 1},
+    {"DisableWBuffer", RENDEROPT_DISABLE_WBUFFER, 1},
+    {"DisableMultiTexture", RENDEROPT_DISABLE_MULTITEXTURE, 1},
+    {"DisableTrilinearFiltering", RENDEROPT_TRILINEAR, 0},
+    {"DisableEMBM", RENDEROPT_DISABLE_EMBM, 1},
+    {"EnableTripleBuffering", RENDEROPT_TRIPLE_BUFFERING, 1},
+    {"DebugVideo", RENDEROPT_DEBUG_VIDEO, 1},
+    {"DisableNVExt", RENDEROPT_DISABLE_NVEXT, 1},
+    {"DisableVSync", RENDEROPT_DISABLE_VSYNC, 1},
+    {"DisablePolyLimit", RENDEROPT_DISABLE_POLYLIMIT, 1},
+    {"ShowFrameRate", RENDEROPT_SHOW_FRAME_RATE, 1},
+};
+
+// The option's text when it is present.
+bool Option(const char* key, zstring* value) { return SysInterface && SysInterface->GetOption(key, value); }
+
+s32 IntegerOf(const zstring& text) { return s32(strtol(text.c_str(), nullptr, 10)); }
+
+// The second and third 32-bit words of a buffer's header; 0 when the buffer is shorter.
+u32 HeaderWord(const u8* buffer, u32 bytes, int index) {
+  u32 at = u32(index) * 4;
+  return buffer && bytes >= at + 4 ? LoadLE32(buffer + at) : 0;
 }
 
-void ZRenderBaseDll::CreateCollisionObject() {
-  if (!m_collision) m_collision = new ZCollisionBase();
+}  // namespace
+
+ZRenderBaseDll::ZRenderBaseDll() : m_savedBuffers(new LINKREFTAB(SavedRecordsPerBlock, SAVED_WORDS)) {
+  m_options[RENDEROPT_TRILINEAR] = 1;
+  SetSceneLevel(0);
+}
+
+ZRenderBaseDll::~ZRenderBaseDll() {
+  delete m_collision;
+  delete m_primControl;
+  // The scenes below the running one go too: they were kept for a pop that no longer comes.
+  if (m_sceneLevel > 0) SetSceneLevel(0);
+  DeleteRagdollPool();
+  FreePrimBuffer();
+  FreePackBuffer();
+  SetSceneLevel(-1);
+  delete m_savedBuffers;
+}
+
+void ZRenderBaseDll::Init() { ReadOptions(); }
+
+// Options --------------------------------------------------------------------------------------------
+
+void ZRenderBaseDll::ReadOptions() {
+  zstring value;
+  for (const FlagOption& flag : FlagOptions) {
+    if (Option(flag.key, &value)) m_options[flag.option] = flag.value;
+  }
+  // "DisableHWTnL 0" keeps hardware transform on.
+  if (Option("DisableHWTnL", &value))
+    m_options[RENDEROPT_DISABLE_HWTNL] = value.length() ? u8(IntegerOf(value)) : 1;
+  if (Option("Antialias", &value)) m_antialias = IntegerOf(value);
+  if (Option("Anisotropy", &value)) {
+    u32 level = u32(IntegerOf(value));
+    m_anisotropy = level > 2 || level == 1 ? 2 : s32(level);
+  }
+  if (Option("GammaValue", &value)) m_gammaValue = float(atof(value.c_str()));
+}
+
+// Primitive and pack buffers ------------------------------------------------------------------------
+
+u8* ZRenderBaseDll::RuntimePrimStart() const {
+  u32 capacity = u32(m_primEnd - m_primStart);
+  u32 scenePrims = HeaderWord(m_primStart, capacity, 1);
+  return m_primStart + (scenePrims < capacity ? scenePrims : capacity);
+}
+
+void ZRenderBaseDll::NotePrimBuffer() {
+  ZSavePointer::SetPrimitiveBuffer(m_primStart, m_primStart ? u32(m_primEnd - m_primStart) : 0);
+}
+
+void ZRenderBaseDll::FreePrimBuffer() {
+  EngineFree(m_primStart);
+  m_primStart = m_primEnd = m_primCurrent = nullptr;
+  NotePrimBuffer();
+}
+
+void ZRenderBaseDll::SetPrimBuffer(u8* buffer, u32 capacity) {
+  if (buffer != m_primStart) EngineFree(m_primStart);
+  m_primStart = buffer;
+  m_primEnd = buffer ? buffer + capacity : nullptr;
+  if (buffer && HeaderWord(buffer, capacity, 1) > capacity) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The scene's primitives claim %u bytes of a %u-byte buffer",
+                                    HeaderWord(buffer, capacity, 1), capacity);
+  }
+  m_primCurrent = buffer ? RuntimePrimStart() : nullptr;
+  NotePrimBuffer();
+}
+
+u8* ZRenderBaseDll::AppendRuntimePrim(const void* data, u32 size) {
+  if (!m_primCurrent || size > u32(m_primEnd - m_primCurrent)) {
+    SysCom->FatalError("ERROR: Dynamic prim buffer too small! (requested datasize: %d, CpB: %p, PbE: %p)\n",
+                       int(size), static_cast<void*>(m_primCurrent), static_cast<void*>(m_primEnd));
+  }
+  u8* at = m_primCurrent;
+  if (data) memcpy(at, data, size);
+  m_primCurrent += size;
+  return at;
+}
+
+void ZRenderBaseDll::FreePackBuffer() {
+  EngineFree(m_packStart);
+  m_packStart = m_packCurrent = m_packEnd = nullptr;
+}
+
+void ZRenderBaseDll::SetPackBuffer(u8* buffer, u32 readPos) {
+  if (buffer != m_packStart) EngineFree(m_packStart);
+  m_packStart = buffer;
+  m_packEnd = buffer ? buffer + (readPos >= 12 ? HeaderWord(buffer, readPos, 2) : readPos) : nullptr;
+  m_packCurrent = buffer ? buffer + readPos : nullptr;
+}
+
+u8* ZRenderBaseDll::GetPackData(u32 offset) {
+  if (m_packStart) return m_packStart + offset;
+  SysCom->SetSource(ZSRC)->Printf(
+      "WARNING: Tried to get buffer data pointer from offset %d but packbuffer and pack is zero",
+      int(offset));
+  return nullptr;
+}
+
+void ZRenderBaseDll::FreeSceneData() {
+  FreePrimBuffer();
+  delete m_primControl;
+  m_primControl = nullptr;
+  FreePackBuffer();
+}
+
+void ZRenderBaseDll::SetPrimControl(ZPrimControlBase* control) {
+  if (control == m_primControl) return;
+  delete m_primControl;
+  m_primControl = control;
 }
 
 void ZRenderBaseDll::SetCollisionObject(ZCollisionBase* collision) {
@@ -28,53 +176,107 @@ void ZRenderBaseDll::SetCollisionObject(ZCollisionBase* collision) {
   m_collision = collision;
 }
 
-void ZRenderBaseDll::SetPackBuffer(u8* block, u32 size) {
-  if (block != m_pack) EngineFree(m_pack);
-  m_pack = block;
-  m_packSize = size;
+ZTextureEntry* ZRenderBaseDll::GetTexture(u32 id) {
+  return m_textureDirectory ? m_textureDirectory->GetEntry(id, 0) : nullptr;
 }
 
-void ZRenderBaseDll::SetPrimBuffer(u8* block, u32 capacity) {
-  if (block != m_prim) EngineFree(m_prim);
-  InstallPrimBuffer(block, capacity);
-}
+ZBoneModifyBase* ZRenderBaseDll::CreateBoneModifier(ZLNKOBJ* owner) { return new ZBoneModifyBase(owner); }
 
-void ZRenderBaseDll::InstallPrimBuffer(u8* block, u32 capacity) {
-  m_prim = block;
-  m_primCapacity = block ? capacity : 0;
-  ZSavePointer::SetPrimitiveBuffer(m_prim, m_primCapacity);
-}
+// Scenes ---------------------------------------------------------------------------------------------
 
 void ZRenderBaseDll::PushScene(const char*) {
-  m_saved.push_back({m_prim, m_primCapacity, m_pack, m_packSize});
-  InstallPrimBuffer(nullptr, 0);
-  m_pack = nullptr;
-  m_packSize = 0;
+  // The scene below keeps its own pool on the stack, so the new one starts without.
+  SetSceneLevel(m_sceneLevel + 1);
+  PushScene();
+}
+
+void ZRenderBaseDll::PushScene() {
+  if (m_ragdollPool) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "This is weird. PushScene() must have been called twice without an intermediate call to "
+        "PopScene().\n");
+    CallFatalErrorHook();
+    return;
+  }
+  m_ragdollPool = new (std::nothrow) ZRagdollPool(SceneRagdolls);
+}
+
+void ZRenderBaseDll::DeleteRagdollPool() {
+  delete m_ragdollPool;
+  m_ragdollPool = nullptr;
 }
 
 void ZRenderBaseDll::PopScene() {
-  FreeBuffers();
-  if (m_saved.empty()) return;
-  SceneBuffers saved = m_saved.back();
-  m_saved.pop_back();
-  InstallPrimBuffer(saved.prim, saved.primCapacity);
-  m_pack = saved.pack;
-  m_packSize = saved.packSize;
+  DeleteRagdollPool();
+  ZRenderDraw* window = FirstRenderWindow();
+  if (window && m_popSceneValuesSet) window->SetPopSceneValues(m_popSceneValue, m_popSceneNumber);
+  if (window) window->SetRedrawFlag(1);
+  m_popSceneValuesSet = false;
+  SetSceneLevel(m_sceneLevel - 1);
 }
 
-void ZRenderBaseDll::FreeBuffers() {
-  EngineFree(m_prim);
-  EngineFree(m_pack);
-  InstallPrimBuffer(nullptr, 0);
-  m_pack = nullptr;
-  m_packSize = 0;
+void ZRenderBaseDll::SetPopSceneWindowValues(float value, s32 number) {
+  m_popSceneNumber = number;
+  m_popSceneValue = value;
+  m_popSceneValuesSet = value != 0.0f;
 }
 
-// Saved games --------------------------------------------------------------------------------------
+void ZRenderBaseDll::PushLevel() {
+  uword* saved = m_savedBuffers->AddFirst(uword(m_sceneLevel));
+  saved[SAVED_RAGDOLLS] = uword(m_ragdollPool);
+  saved[SAVED_PACK_START] = uword(m_packStart);
+  saved[SAVED_PRIM_START] = uword(m_primStart);
+  saved[SAVED_PRIM_END] = uword(m_primEnd);
+  saved[SAVED_PRIM_CURRENT] = uword(m_primCurrent);
+  saved[SAVED_PACK_CURRENT] = uword(m_packCurrent);
+  saved[SAVED_PACK_END] = uword(m_packEnd);
+  m_ragdollPool = nullptr;
+  m_packStart = m_primStart = m_primEnd = m_primCurrent = m_packCurrent = m_packEnd = nullptr;
+  ++m_sceneLevel;
+  NotePrimBuffer();
+}
+
+void ZRenderBaseDll::PopLevel() {
+  uword* record = m_savedBuffers->GetRecordAt(0);
+  if (!Z_CHECK(record)) return;
+  const uword* saved = record + 1;
+  DeleteRagdollPool();
+  FreePackBuffer();
+  FreePrimBuffer();
+  m_ragdollPool = reinterpret_cast<ZRagdollPool*>(saved[SAVED_RAGDOLLS]);
+  m_packStart = reinterpret_cast<u8*>(saved[SAVED_PACK_START]);
+  m_primStart = reinterpret_cast<u8*>(saved[SAVED_PRIM_START]);
+  m_primEnd = reinterpret_cast<u8*>(saved[SAVED_PRIM_END]);
+  m_primCurrent = reinterpret_cast<u8*>(saved[SAVED_PRIM_CURRENT]);
+  m_packCurrent = reinterpret_cast<u8*>(saved[SAVED_PACK_CURRENT]);
+  m_packEnd = reinterpret_cast<u8*>(saved[SAVED_PACK_END]);
+  m_savedBuffers->Remove(uword(m_sceneLevel - 1));
+  --m_sceneLevel;
+  NotePrimBuffer();
+}
+
+void ZRenderBaseDll::SetSceneLevel(int level) {
+  if (m_sceneLevel < 0 || level < 0) {
+    m_savedBuffers->Clear();
+    m_sceneLevel = level;
+    return;
+  }
+  while (m_sceneLevel < level) PushLevel();
+  while (m_sceneLevel > level) PopLevel();
+}
+
+// Saved games ----------------------------------------------------------------------------------------
 
 bool ZRenderBaseDll::Save(ZSaveGame* writer) {
   writer->SelectBuffer(SAVEBUFFER_RENDER);
-  writer->WriteInt32(0);
+  u8* runtime = m_primStart ? RuntimePrimStart() : nullptr;
+  u32 bytes = runtime ? u32(m_primCurrent - runtime) : 0;
+  writer->WriteInt32(s32(bytes));
+  if (bytes) {
+    SysCom->SetSource(ZSRC)->Printf("ZRenderBaseDll::Save Prims Save Size %.2fKb", double(bytes) / 1024.0);
+    writer->WriteBytes(runtime, bytes);
+  }
+  if (m_ragdollPool) m_ragdollPool->Save(writer);
   if (ZRenderDraw* window = FirstRenderWindow()) {
     window->SaveRootGeoms(writer);
   } else {
@@ -85,15 +287,28 @@ bool ZRenderBaseDll::Save(ZSaveGame* writer) {
 
 bool ZRenderBaseDll::Load(ZLoadGame* reader) {
   reader->SelectBuffer(SAVEBUFFER_RENDER);
-  s32 primitiveBytes = 0;
-  reader->Read(&primitiveBytes);
-  if (primitiveBytes != 0) {
-    ZLOG("ERROR: The saved game holds %d bytes of run-time primitives, which this renderer does not keep",
-         primitiveBytes);
-    return false;
+  s32 bytes = 0;
+  reader->Read(&bytes);
+  if (bytes) {
+    u8* runtime = m_primStart ? RuntimePrimStart() : nullptr;
+    if (!runtime || bytes < 0 || u32(bytes) > u32(m_primEnd - runtime)) {
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The saved game's %d bytes of run-time primitives do not fit the scene's buffer", bytes);
+      return false;
+    }
+    SysCom->SetSource(ZSRC)->Printf("ZRenderBaseDll::Load Prims Load Size %.2fKb", double(bytes) / 1024.0);
+    reader->ReadBytes(runtime, u32(bytes));
+    m_primCurrent = runtime + bytes;
   }
+  if (m_ragdollPool && !m_ragdollPool->Load(reader)) return false;
   ZRenderDraw* window = FirstRenderWindow();
   return window ? window->LoadRootGeoms(reader) : !reader->HasFailed();
+}
+
+void ZRenderBaseDll::PostLoad(ZLoadGame* reader) {
+  if (m_ragdollPool) m_ragdollPool->PostLoad(reader);
+  reader->SelectBuffer(SAVEBUFFER_RENDER);
+  if (ZRenderDraw* window = FirstRenderWindow()) window->PostLoad(reader);
 }
 
 ZRenderBaseDll* GetRenderModule() {

@@ -1,7 +1,7 @@
-// A view of the drawing core, kept to the debug drawing that scene objects ask of it until the
-// drawing core is built: the primitive of a node at a transform, an oriented box, the reference
-// grid, a camera's frustum and a line, and the shapes of lights. The base draws nothing; the drawing
-// core's views override these.
+// A view of the drawing core, kept to what the render window and scene objects ask of it until the
+// drawing core is built: its viewport and cameras, and the debug drawing (the primitive of a node
+// at a transform, an oriented box, the reference grid, a camera's frustum and a line, and the
+// shapes of lights). The base draws nothing; the drawing core's views override these.
 #pragma once
 
 #include "engine/zstdlib/zmat3.h"
@@ -9,10 +9,24 @@
 
 // A view's list of what it draws this frame; owned by the drawing core.
 class ZDrawList;
+class ZGEOM;
+
+// A view's drawing area in pixels.
+struct ZViewport {
+  s32 left;
+  s32 top;
+  s32 right;
+  s32 bottom;
+};
 
 class ZViewBase {
  public:
   virtual ~ZViewBase() = default;
+  virtual void SetViewport(const ZViewport& rect) { m_viewport = rect; }
+  const ZViewport& GetViewport() const { return m_viewport; }
+  // The view draws the camera from the next frame on, until it is removed.
+  virtual void AddCamera(ZGEOM* camera) { (void)camera; }
+  virtual void RemoveCamera(ZGEOM* camera) { (void)camera; }
   // The node's primitive at the transform at which the drawing core draws it.
   virtual void DrawPrimitive(u32 primitive, const ZMat3& mat, const ZVec3& pos) {
     (void)primitive, (void)mat, (void)pos;
@@ -49,4 +63,7 @@ class ZViewBase {
                                    u32 debugBit) {
     (void)mat, (void)pos, (void)angle, (void)range, (void)aspect, (void)debugBit;
   }
+
+ private:
+  ZViewport m_viewport = {};
 };

@@ -13,7 +13,6 @@ class ZInputActions;
 class ZNameHashTable;
 class SORTLINKREFTAB;
 class ZROOM;
-struct ZRootGeomTable;
 
 struct SceneRecord {
   static constexpr size_t NameSize = 126;
@@ -30,7 +29,7 @@ struct SceneRecord {
   // What the scene below kept while this one runs; null while nothing was saved.
   ZROOM* rootGroup;
   SORTLINKREFTAB* updateLists[UpdateListCount];
-  ZRootGeomTable* rootGeomTable;
+  SORTLINKREFTAB* rootGeomTable;
   char* messageNames[MessageNameCount];
   ZNameHashTable* nameTable;
   u32 lastMessageNumber;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -77,12 +77,13 @@ u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free f
   if (stored < ZCompressedBuffer::HeaderSize || stored > size || length > MaxUncompressed ||
       length > (stored - ZCompressedBuffer::HeaderSize) * MaxExpansion + 64)
     return nullptr;
-  u8* block = allocate(RoundUp16(length ? length : 1));
+  u32 bytes = RoundUp16(length ? length : 1);
+  u8* block = allocate(bytes);
   if (!block) return nullptr;
   ZCompressedBuffer buffer;
   buffer.Attach(const_cast<u8*>(data), stored, length, data[8] != 0, 6);
   if (!buffer.Decompress(block, length)) {
-    free(block);
+    free(block, bytes);
     return nullptr;
   }
   *outSize = length;
@@ -296,7 +297,7 @@ bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
     LoadGamePart2();
     if (m_loadFailed) return false;
   }
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
   if (ScriptEngine) ScriptEngine->PushScene(m_sceneName.c_str());
   DropSceneArchives();
   ResetLoadProgress();
@@ -355,7 +356,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
   }
   u8* geoms = Decompress(
       data.get(), u32(stored), size, [](u32 bytes) { return static_cast<u8*>(EngineAlloc(bytes)); },
-      [](u8* block) { EngineFree(block); });
+      [](u8* block, u32) { EngineFree(block); });
   if (!geoms) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed geoms in %s", GetScenePartPath("gms").c_str());
     AbortLoad();
@@ -365,7 +366,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
 
 void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   ZRenderBaseDll* renderer = GetRenderModule();
-  ZDllSoundWintel* sound = EngineSoundModule();
+  ZSoundDllBase* sound = EngineSoundModule();
   ZRenderDraw* window = FirstRenderWindow();
 
   if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
@@ -430,10 +431,11 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   struct GeomFiles {
     ZDrawBase* drawBase;
     u8* block = nullptr;
+    u32 bytes = 0;
     ~GeomFiles() {
       if (!block) return;
       if (SysFile) SysFile->UnmountPack(GeomFilesArchive);
-      drawBase ? drawBase->Free(block) : EngineFree(block);
+      drawBase ? drawBase->Free(block, bytes) : EngineFree(block);
     }
   } geomFiles{drawBase};
   s32 zgfSize = GetZgfSize();
@@ -444,10 +446,11 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     u32 unpacked = 0;
     geomFiles.block = Decompress(
         zgf.get(), u32(zgfSize), &unpacked,
-        [drawBase](u32 bytes) {
+        [drawBase, &geomFiles](u32 bytes) {
+          geomFiles.bytes = bytes;
           return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes));
         },
-        [drawBase](u8* block) { drawBase ? drawBase->Free(block) : EngineFree(block); });
+        [drawBase](u8* block, u32 bytes) { drawBase ? drawBase->Free(block, bytes) : EngineFree(block); });
     zgf.reset();
     if (!geomFiles.block) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());
@@ -462,7 +465,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
       std::string stream = SysInterface ? SysInterface->GetStreamFile().c_str() : "";
       if (StrNCmpNoCase(stream.c_str(), "streams.wav", StreamFilePrefix) == 0 && SysInterface)
         stream = std::string(SysInterface->GetStreamIdxPath().c_str()) + stream;
-      sound->SetStreamFileName(stream.c_str());
+      sound->SetStreamFileName(0, stream.c_str());
     }
     sound->LoadWaveHeaders(GetWhdSize(), GetScenePartPath("whd").c_str());
     sound->LoadWaveBank(GetWavSize(), GetScenePartPath("wav").c_str());
@@ -556,7 +559,7 @@ void ZEngineDataBase::StartFirstScene() {
     m_sceneName = name.substr(semicolon + 1).c_str();
     name = name.substr(0, semicolon);
   }
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->Initialize();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->Initialize();
   m_loadFailed = 0;
   PushSceneRequest(name.c_str());
   ProcessSceneRequests(1);
@@ -624,7 +627,7 @@ void ZEngineDataBase::Shutdown() {
   if (ScriptEngine) ScriptEngine->PopScene();
   UnloadScene();
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PopScene();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PopScene();
   // Scenes left below the running one go as well.
   UnloadStackedScenes();
 }

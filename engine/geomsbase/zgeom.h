@@ -116,6 +116,9 @@ class ZGEOM {
   virtual ZVec3 WorldToParentPoint(const ZVec3& point);
   virtual void WorldToParentMatPos(ZMat3* mat, ZVec3* pos);
   virtual void GetWorldMatPos(ZMat3* mat, ZVec3* pos);
+  // Places the geom at a world matrix and position (taken into its parent's frame); nothing for a
+  // geom without parent.
+  virtual void SetRootTM(const ZMat3& mat, const ZVec3& pos);
   virtual ZVec3 LocalToWorldPoint(const ZVec3& point);
   virtual ZVec3 LocalToWorldDir(const ZVec3& dir);
   virtual ZVec3 WorldToLocalPoint(const ZVec3& point);
@@ -186,7 +189,8 @@ class ZGEOM {
   // The class's message hook; the base hands the message to the attached script.
   virtual void* OnMessage(u32 message, uword data);
   // The message to the attached script's process: a "ScriptEvent" message's data is the address of
-  // its record, handed over as it is; any other message goes as one argument, the data's low 32 bits.
+  // its ScriptEventRecord, handed over when its sender registered it (else dropped); any other
+  // message goes as one argument, the data word whole (scripts take a number's low 32 bits).
   virtual void SendScriptMessage(u32 message, uword data);
   // A named event with its arguments to the attached script.
   virtual void SendScriptEvent(const char* name, uword* arguments);

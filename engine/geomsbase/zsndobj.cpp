@@ -1,6 +1,6 @@
 #include "engine/geomsbase/zsndobj.h"
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -40,11 +40,6 @@ u16 g_deleteSound = 0;
 u16 g_activateSound = 0;
 u16 g_deactivateSound = 0;
 
-u16 RegisterMessage(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
-}
-
 bool LoadingSaveGame() {
   ZEngineDataBase* database = EngineDataBase();
   return database && database->IsLoadingSaveGame();
@@ -65,10 +60,10 @@ void SetDistances(ZSoundObject* record, float minDistance) {
 
 ZSNDOBJ::ZSNDOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {
   if (node) node->ModifyFlags(0, ClearedNodeFlags);
-  g_deleteSound = RegisterMessage("DeleteSound");
-  g_activateSound = RegisterMessage("ActivateSound");
-  g_deactivateSound = RegisterMessage("DeactivateSound");
-  ZDllSoundWintel* module = EngineSoundModule();
+  g_deleteSound = EngineMessageId("DeleteSound");
+  g_activateSound = EngineMessageId("ActivateSound");
+  g_deactivateSound = EngineMessageId("DeactivateSound");
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module || LoadingSaveGame()) return;
   m_record = module->AllocSourceRecord();
   if (m_record) InitRecord();
@@ -103,7 +98,7 @@ ZSNDOBJ::~ZSNDOBJ() {
     // The handle must not name the record once the sound module has it back.
     database->UnregisterSoundSource(m_handle);
   }
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module || !record) return;
   record->emitterRef = 0;
   if (!record->inUse) return;
@@ -181,7 +176,7 @@ void ZSNDOBJ::PreInit() {
 void ZSNDOBJ::Start() {
   ZBaseGeom* node = GetNode();
   if (node && node->Has(ZBaseGeom::Inactive)) return;
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module) {
     delete this;
     return;
@@ -207,7 +202,7 @@ void ZSNDOBJ::Stop() {
   if (m_handle && !m_playing)
     SysCom->SetSource(ZSRC)->Printf("WARNING: ZSNDOBJ::Stop() called on nonplaying object (%s)",
                                     GetShownName());
-  if (ZDllSoundWintel* module = EngineSoundModule()) module->StopSource(m_handle);
+  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSource(m_handle);
   m_playing = false;
 }
 
@@ -241,7 +236,7 @@ void ZSNDOBJ::RequestDelete() {
     return;
   }
   m_record->state = SOUNDSTATE_REMOVE;
-  if (ZDllSoundWintel* module = EngineSoundModule()) module->StopSource(m_handle);
+  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSource(m_handle);
 }
 
 // Ranges and bounds ------------------------------------------------------------------------------

@@ -16,7 +16,7 @@ class ZDllBase;
 class ZScriptDll;
 class ScriptInterfaceModule;
 class ZEngineDataBase;
-class ZDllSoundWintel;
+class ZSoundDllBase;
 class ZWindowObject;
 class ZSaveGame;
 class ZLoadGame;
@@ -78,7 +78,7 @@ struct ZSysOptionSettings {
   bool cheats = false;
   bool disableLight = false;
   bool disableConfig = false;
-  bool displayMemory = false;
+  u8 displayMemory = 0;  // the memory display is shown (console variable ip_displaymemory)
   bool blood = true;
   bool rawProject = false;
   bool showGeomMem = false;
@@ -307,7 +307,7 @@ class ZSysInterface {
   void UnlinkWindowObject(ZWindowObject* object);
 
   ZEngineDataBase* GetEngine() const { return m_engine; }
-  ZDllSoundWintel* GetSoundModule() const { return m_sound; }
+  ZSoundDllBase* GetSoundModule() const { return m_sound; }
   ZDllBase* GetRenderer() const { return m_renderer; }
   const std::vector<ZDllBase*>& GetModules() const { return m_modules; }
 
@@ -337,6 +337,20 @@ class ZSysInterface {
   }
   bool HasDebugOptions() const { return m_debugOptions != 0.0f; }
   float GetDebugOptions() const { return m_debugOptions; }
+  // The performance-timer value (ip_timers); the timers run while it and the debug value are set.
+  float GetTimersValue() const { return m_timersValue; }
+  bool AreTimersOn() const { return m_debugOptions != 0.0f && m_timersValue != 0.0f; }
+  bool IsMemoryDisplayOn() const { return m_settings.displayMemory != 0; }
+  // The values the render windows bind to their console variables: ip_debug, ip_timers,
+  // ip_timemultiplier and ip_displaymemory.
+  float* DebugValue() { return &m_debugOptions; }
+  float* TimersValue() { return &m_timersValue; }
+  float* TimeMultiplierValue() { return &m_timeMultiplier; }
+  u8* MemoryDisplayValue() { return &m_settings.displayMemory; }
+  // Starts or stops the named performance counter of every render window; the caller read the
+  // stamp from the cycle counter and checked that the timers are on.
+  void StartProfile(s64 stamp, const char* label);
+  void StopProfile(s64 stamp, const char* label);
   void ToggleDebugKeys() { m_debugKeysToggle = !m_debugKeysToggle; }
   bool GetDebugKeysToggle() const { return m_debugKeysToggle; }
   // Ticks (1/1024 s) of the process clock, as the frame clock read it last.
@@ -471,6 +485,7 @@ class ZSysInterface {
   zstring m_windowTitle;
   float m_autoExitTime = 0.0f;
   float m_debugOptions = 0.0f;
+  float m_timersValue = 0.0f;
   float m_barRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
 
   // Loop state.
@@ -484,7 +499,7 @@ class ZSysInterface {
   ZEngineDataBase* m_engine = nullptr;
   ZDllBase* m_engineModule = nullptr;
   ZDllBase* m_renderer = nullptr;
-  ZDllSoundWintel* m_sound = nullptr;
+  ZSoundDllBase* m_sound = nullptr;
   std::vector<ZDllBase*> m_modules;
   ZWindowObject* m_windowObjects = nullptr;
 
@@ -565,12 +580,24 @@ extern ZSysInterface* SysInterface;
 inline ZEngineDataBase* EngineDataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
 
 // The interface's sound module and input actions; null without an interface or before they exist.
-inline ZDllSoundWintel* EngineSoundModule() {
-  return SysInterface ? SysInterface->GetSoundModule() : nullptr;
-}
+inline ZSoundDllBase* EngineSoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
 inline ZInputActions* EngineInputActions() {
   return SysInterface ? SysInterface->GetInputActions() : nullptr;
 }
+
+// Times the enclosing block as the named performance counter of the render windows while the
+// interface's timers are on; the counter is stopped on every way out of the block.
+class ZProfileScope {
+ public:
+  explicit ZProfileScope(const char* label);
+  ~ZProfileScope();
+  ZProfileScope(const ZProfileScope&) = delete;
+  ZProfileScope& operator=(const ZProfileScope&) = delete;
+
+ private:
+  const char* m_label;
+  bool m_timed;
+};
 
 // The script engine module and the engine script-interfaces module, created with the first scene.
 extern ZScriptDll* ScriptEngine;

@@ -252,7 +252,7 @@ void ZSysInterface::ReadOptions() {
   if (has("EnableDebugOptions")) m_debugOptions = 1.0f;
   if (has("DisableLight")) s.disableLight = true;
   if (has("DisableConfig")) s.disableConfig = true;
-  if (has("DisplayMemory")) s.displayMemory = true;
+  if (has("DisplayMemory")) s.displayMemory = 1;
   if (has("HeroControlMode")) s.heroControlMode = atoi(value.c_str());
   if (has("GamepadMode") && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | INPUTMODE_GAMEPAD);
   if (has("StreamFile")) s.streamFile = value;

@@ -354,16 +354,16 @@ TEST_F(CameraTest, TargetSubWindowAttachesTheCameraToThatWindow) {
   p.rgb[1] = 0x20;
   p.rgb[2] = 0x30;
   ReadProperties(camera, p);
-  EXPECT_TRUE(second->HasRootGeom(camera));
-  EXPECT_FALSE(first->HasRootGeom(camera));
+  EXPECT_TRUE(second->ContainsRootGeom(camera));
+  EXPECT_FALSE(first->ContainsRootGeom(camera));
   // The room keeps its colour with red and blue exchanged.
   EXPECT_EQ(root->GetColour(), 0x302010u);
 
   ZCAMERA* beyond = AddCamera("beyond");
   p.subWindow = 3;
   ReadProperties(beyond, p);
-  EXPECT_FALSE(first->HasRootGeom(beyond));
-  EXPECT_FALSE(second->HasRootGeom(beyond));
+  EXPECT_FALSE(first->ContainsRootGeom(beyond));
+  EXPECT_FALSE(second->ContainsRootGeom(beyond));
 }
 
 TEST_F(CameraTest, RenderingSwitchAndPriorityReachTheWindows) {
@@ -389,7 +389,7 @@ TEST_F(CameraTest, RenderingSwitchAndPriorityReachTheWindows) {
   b->SetWindowListPriority(30.0f);
   EXPECT_EQ(window->GetRootGeoms(), (std::vector<ZGEOM*>{a, b}));
   EXPECT_EQ(other->GetRootGeoms(), (std::vector<ZGEOM*>{b}));
-  EXPECT_FALSE(other->HasRootGeom(a)) << "a window without the camera is not given it";
+  EXPECT_FALSE(other->ContainsRootGeom(a)) << "a window without the camera is not given it";
 
   a->SetViewportFromWindow(window);
   EXPECT_FLOAT_EQ(a->GetViewportWidth(), 800.0f);

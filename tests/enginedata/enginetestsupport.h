@@ -25,11 +25,15 @@ class TestSystem : public ZSysInterfacePack {
   // Seconds the last frame added to the game time.
   void SetFrameDuration(float seconds) { m_frameDuration = seconds; }
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
+  void SetTimersValue(float value) { m_timersValue = value; }
+  void SetCyclesPerSecond(float rate) { m_cyclesPerSecond = rate; }
+  void SetEngineRunning(bool running) { m_initialised = running; }
+  void SetLevelOfDetail(s32 level) { m_settings.levelOfDetail = level; }
   void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.
   void PressKey(int key);
   void HoldKey(int key);
-  void InstallSound(ZDllSoundWintel* sound) { m_sound = sound; }
+  void InstallSound(ZSoundDllBase* sound) { m_sound = sound; }
   // The caller keeps the module and takes it out again before the system goes.
   void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
   s32 GetTimeOffset() const { return m_timeOffset; }
@@ -92,6 +96,8 @@ class SceneTest : public EngineTest {
   explicit SceneTest(u32 nodeCount = NodeCount);
   ~SceneTest() override;
 
+  // Deletes every object of the store (through its node), as the end of the test does.
+  void DeleteGeoms();
   // A new geom of the class with its node, below the parent node when one is given.
   ZBaseGeom* Make(const char* name, const char* className = "ZGEOM", ZBaseGeom* parent = nullptr);
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zdrawbase.h"
@@ -207,8 +207,12 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
   ZRenderDraw* made = FirstRenderWindow();
   EXPECT_NE(made, window);
   EXPECT_EQ(NextRenderWindow(made), window);
-  // The update profiler's variable "calls" comes with the load; the database's commands after it.
-  std::erase(console.names, "calls");
+  // The render window's variables come with the window, the update profiler's variable "calls"
+  // with the load; the database's commands after it.
+  for (const char* name : {"ip_debug", "ip_timers", "ip_timemultiplier", "r_show_cursor", "ip_displaymemory",
+                           "r_show_frame_rate", "r_font_size", "r_gamma", "r_fog", "r_show_draw_modes",
+                           "r_fog_near_far_override", "r_fog_near", "r_fog_far", "calls"})
+    std::erase(console.names, name);
   ASSERT_EQ(console.names.size(), 21u);
   EXPECT_EQ(console.names.front(), "Cams");
   EXPECT_EQ(console.names.back(), "dumpusedresources");
@@ -288,7 +292,28 @@ TEST_F(SceneRequestTest, ARestartThroughTheLoaderMarksTheStartAndRequestsTheLoad
 }
 
 TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
-  ZDllSoundWintel sound;
+  // The scene stack's pushes and pops and the wave files the scene names reach the sound module.
+  struct SceneSound : ZDllSoundWintel {
+    void PushScene(const char* name) override {
+      ++level;
+      ZDllSoundWintel::PushScene(name);
+    }
+    void PopScene() override {
+      --level;
+      ZDllSoundWintel::PopScene();
+    }
+    bool LoadWaveHeaders(s32 size, const char* path) override {
+      waveHeaders = path;
+      return ZDllSoundWintel::LoadWaveHeaders(size, path);
+    }
+    bool LoadWaveBank(s32 size, const char* path) override {
+      waveBankSize = size;
+      return ZDllSoundWintel::LoadWaveBank(size, path);
+    }
+    int level = 0;
+    std::string waveHeaders;
+    s32 waveBankSize = 0;
+  } sound;
   system->InstallSound(&sound);
   system->CreateConfiguration();
   SceneWriter town = TownScene();
@@ -297,17 +322,19 @@ TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
   town.SetPart("whd", {6});
   WriteScene(town, "Town");
   LoadInOneFrame("Town");
-  EXPECT_EQ(sound.GetSceneLevel(), 1);
+  EXPECT_EQ(sound.level, 1);
+  EXPECT_EQ(SuffixCompareNoCase(sound.GetSceneName().c_str(), "Town.gms"), 0);
   EXPECT_EQ(sound.GetBankSize(), 3);
   ASSERT_NE(sound.GetSoundGraph(), nullptr);
   EXPECT_TRUE(sound.IsSoundGraphStarted());
-  EXPECT_TRUE(SuffixCompareNoCase(sound.GetWaveHeaderPath().c_str(), "Town.whd") == 0);
-  EXPECT_EQ(sound.GetWaveBankPath(), "");
+  EXPECT_EQ(SuffixCompareNoCase(sound.waveHeaders.c_str(), "Town.whd"), 0);
+  // The scene has no wave bank: its size comes as -1.
+  EXPECT_EQ(sound.waveBankSize, -1);
   // The user configuration was applied again for the new scene: its volumes reached the sound.
   EXPECT_EQ(sound.GetGroupSetting(0), CConfiguration::DefaultVolume);
   EXPECT_EQ(renderer->GetSceneLevel(), 1);
   database->Shutdown();
-  EXPECT_EQ(sound.GetSceneLevel(), 0);
+  EXPECT_EQ(sound.level, 0);
   EXPECT_EQ(sound.GetBankData(), nullptr);
   system->InstallSound(nullptr);
 }

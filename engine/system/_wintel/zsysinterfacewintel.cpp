@@ -10,7 +10,7 @@
 
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
@@ -118,6 +118,7 @@ bool ZSysInterfaceWintel::Init() {
   SysCom->SetSource(ZSRC)->Printf("Starting engine, Commandline=\"%s\"\n", m_commandLine.c_str());
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
+  ApplyDisplayRequest();
   if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
   PrepareErrorLog();
   m_defaultScene = ResolvePath(m_defaultScene.c_str());
@@ -127,8 +128,7 @@ bool ZSysInterfaceWintel::Init() {
   m_engineModule = CreateEngineModule();
   if (m_engineModule) m_engineModule->Init();
   CreateRenderer();
-  m_sound = new (std::nothrow) ZDllSoundWintel();
-  if (m_sound) m_sound->Init();
+  m_sound = Create();
   // The input devices are taken afresh for the new run; they stay in place.
   if (SysInput) {
     SysInput->UnacquireAll();
@@ -144,6 +144,23 @@ bool ZSysInterfaceWintel::Init() {
 void ZSysInterfaceWintel::CreateConfiguration() {
   DeleteConfiguration();
   m_configuration = new (std::nothrow) CConfigurationWintel();
+}
+
+void ZSysInterfaceWintel::RequestDisplayRestart(const char* renderer) {
+  if (renderer) m_pendingRenderer = renderer;
+  m_displayRequested = true;
+  RestartEngine();
+}
+
+void ZSysInterfaceWintel::ApplyDisplayRequest() {
+  if (!m_displayRequested) return;
+  m_displayRequested = false;
+  m_wintel.windowWidth = m_pendingDisplay.width;
+  m_wintel.windowHeight = m_pendingDisplay.height;
+  m_wintel.colorDepth = m_pendingDisplay.colorDepth;
+  m_fullScreen = m_pendingDisplay.fullScreen;
+  if (m_pendingRenderer.length()) m_drawDll = m_pendingRenderer;
+  m_pendingRenderer = "";
 }
 
 void ZSysInterfaceWintel::CreateRenderer() {
@@ -295,7 +312,7 @@ void ZSysInterfaceWintel::CreateScriptEngine() {
   if (ScriptInterfaces) CallFatalErrorHook();
   ScriptEngine = new (std::nothrow) ZScriptDll();
   if (ScriptEngine) ScriptEngine->Init();
-  ScriptInterfaces = new (std::nothrow) ScriptInterfaceModule();
+  ScriptInterfaces = CreateScriptInterfaces();
   if (ScriptInterfaces) ScriptInterfaces->Init();
   ScriptEngineStartHook();
 }
