@@ -19,6 +19,7 @@ namespace {
 
 const char AreaName[] = "FrameUpdateList";
 constexpr u32 CompactAfter = 200;
+constexpr u32 PrefetchAhead = 4;
 constexpr u32 ClassCallKind = 0x8000010;
 
 REF* NewArray(u32 count) {
@@ -196,23 +197,33 @@ void EventList::FrameUpdate() {
                   UpdateProfiler::Get()};
   // Objects added during the pass wait in the pending array for the next frame.
   for (u32 i = 0; i < m_count; ++i) {
-    ZEventBase* object = Resolve(m_main[i]);
-    if (object && WantsFrames(object)) {
-      RunObject(object, pass);
-    } else {
+    // The objects lie apart in memory: the next ones are fetched while this one runs.
+    if (i + PrefetchAhead < m_count && SysMem) SysMem->Prefetch(m_main[i + PrefetchAhead]);
+    const REF handle = m_main[i];
+    ZEventBase* object = Resolve(handle);
+    if (!object || !WantsFrames(object)) {
       m_compactDue = 1;
+    } else if (Runs(object, pass)) {
+      // A routine's own call, the common case, made here; the rest out of line.
+      if (object->GetOwnerRef() || pass.profiler.Measures(UpdateProfiler::EventFrameUpdate)) {
+        RunObject(handle, object, pass);
+      } else {
+        object->CallFrame(handle);
+      }
     }
   }
   m_updating = 0;
 }
 
-void EventList::RunObject(ZEventBase* object, const Pass& pass) {
-  if (pass.paused && !object->RunsWhilePaused()) return;
-  if (pass.filter && pass.filter != object) return;
+bool EventList::Runs(const ZEventBase* object, const Pass& pass) {
+  return (!pass.paused || object->RunsWhilePaused()) && (!pass.filter || pass.filter == object);
+}
+
+void EventList::RunObject(REF handle, ZEventBase* object, const Pass& pass) {
   UpdateProfiler& profiler = pass.profiler;
   if (!object->GetOwnerRef()) {
     profiler.Run(
-        UpdateProfiler::EventFrameUpdate, [&] { object->CallTimed(EVENT_FRAME, 0, 0); },
+        UpdateProfiler::EventFrameUpdate, [&] { object->CallTimedAs(handle, EVENT_FRAME, 0, 0); },
         [&] { return ClassName(object); });
     return;
   }

@@ -48,7 +48,11 @@ class EventList {
     ZEventBase* filter;
     UpdateProfiler& profiler;
   };
-  void RunObject(ZEventBase* object, const Pass& pass);
+  // Whether the pass calls the object: not paused unless it runs while paused, and the one object
+  // the timer filter names if there is one.
+  static bool Runs(const ZEventBase* object, const Pass& pass);
+  // An object's call with the profiler measuring it, or a geom's class update.
+  void RunObject(REF handle, ZEventBase* object, const Pass& pass);
   void Account(u32 oldCount, u32 newCount);
 
   REF* m_main;

@@ -142,8 +142,25 @@ bool ParseConversion(const char* p, Conversion* c) {
   }
   c->length = ReadLength(&q);
   switch (*q) {
-    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'e': case 'E': case 'f': case 'F':
-    case 'g': case 'G': case 'a': case 'A': case 'c': case 's': case 'p': case 'n': case 'v':
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+    case 'c':
+    case 's':
+    case 'p':
+    case 'n':
+    case 'v':
       c->conv = *q;
       c->end = q + 1;
       return true;
@@ -200,8 +217,8 @@ struct Field {
   bool zeroPad = false;
 };
 
-void Emit(FormatOutput& out, const Field& f, const char* prefix, size_t prefixLength, size_t zeros, const char* body,
-          size_t bodyLength) {
+void Emit(FormatOutput& out, const Field& f, const char* prefix, size_t prefixLength, size_t zeros,
+          const char* body, size_t bodyLength) {
   const size_t used = prefixLength + zeros + bodyLength;
   const size_t pad = f.width > used ? f.width - used : 0;
   const bool zeroPad = f.zeroPad && !f.left;
@@ -214,7 +231,8 @@ void Emit(FormatOutput& out, const Field& f, const char* prefix, size_t prefixLe
 
 // An integer in base 8, 10 or 16: precision is the least number of digits (none for a zero of
 // precision 0), '#' puts 0 in front in base 8 and 0x in front of a non-zero in base 16.
-void FormatInteger(FormatOutput& out, const Conversion& c, Field field, int precision, u64 magnitude, bool negative) {
+void FormatInteger(FormatOutput& out, const Conversion& c, Field field, int precision, u64 magnitude,
+                   bool negative) {
   const bool upper = c.conv == 'X';
   const unsigned base = c.conv == 'o' ? 8 : (c.conv == 'x' || c.conv == 'X') ? 16 : 10;
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";

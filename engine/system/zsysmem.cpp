@@ -417,10 +417,12 @@ void ZSysMem::CreateRefTable() {
   m_refAlloc = new AllocRefTab(RefShift, RefSlots);
   m_refTable = static_cast<uword*>(AllocDirect(RefSlots * sizeof(uword)));
   if (m_refTable) memset(m_refTable, 0, RefSlots * sizeof(uword));
+  if (m_refTable) m_lookup = {m_refAlloc->Serials(), m_refTable, m_refAlloc->GetSlotCount() - 1};
 }
 
 void ZSysMem::ReleaseRefTable() {
   if (!m_refAlloc) return;
+  m_lookup = {};
   if (int live = m_refAlloc->CountLive()) {
     static const char Dashes[] =
         "-----------------------------------------------------------------------------------";

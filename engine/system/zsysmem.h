@@ -149,9 +149,16 @@ class ZSysMem {
   // What RefToPointer answers, inline for the paths that resolve a handle per object and frame:
   // null for 0 and for a handle no longer valid.
   void* PointerOf(REF ref) const {
-    if (!ref || !m_refAlloc || !m_refTable || !m_refAlloc->IsLive(ref)) return nullptr;
-    const uword entry = m_refTable[m_refAlloc->GetSlot(ref)];
+    const u32 slot = ref & m_lookup.mask, serial = ref & ~m_lookup.mask;
+    if (!serial || !m_lookup.table || m_lookup.serials[slot] != serial) return nullptr;
+    const uword entry = m_lookup.table[slot];
     return entry == FreedSlot ? nullptr : reinterpret_cast<void*>(entry);
+  }
+  // Asks the processor to fetch the block a handle names, for a walk that resolves it soon; an
+  // invalid handle costs nothing more than the fetch.
+  void Prefetch(REF ref) const {
+    if (m_lookup.table)
+      __builtin_prefetch(reinterpret_cast<const void*>(m_lookup.table[ref & m_lookup.mask]));
   }
 
   bool ConsoleEcho() const { return m_consoleEcho != 0; }
@@ -225,6 +232,13 @@ class ZSysMem {
   TrackedHeader* m_trackedTail = nullptr;
   REFTAB* m_areas = nullptr;
   uword* m_refTable = nullptr;
+  // The handle allocator's serials and mask and the table beside each other, so that resolving a
+  // handle takes one load of each; all null while there is no table.
+  struct RefLookup {
+    const u32* serials = nullptr;
+    const uword* table = nullptr;
+    u32 mask = 0;
+  } m_lookup;
   MemFreeListener* m_freeListener = nullptr;
   u8 m_useHeap = 1;
   ZMalloc* m_heap = nullptr;

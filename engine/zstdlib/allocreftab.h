@@ -38,6 +38,8 @@ class AllocRefTab {
   void SetIssuedCount(u32 count) { m_issued = count <= m_mask + 1 ? count : m_mask + 1; }
   u32 GetSlotCount() const { return m_mask + 1; }
   int GetShift() const { return m_shift; }
+  // Each slot's serial, for a lookup that checks handles itself; fixed for the table's life.
+  const u32* Serials() const { return m_serials; }
 
  private:
   void CheckBusy();

@@ -151,6 +151,20 @@ TEST_F(RoutineTest, EntriesLeaveTheListByTheNextMergeHoweverTheyWent) {
   EXPECT_FALSE(cleared->IsInFrameList());
 }
 
+// A frame routine may end itself: asked to be removed after its call, or deleted by its own
+// handler; the pass touches neither afterwards and goes on with the next routine.
+TEST_F(RoutineTest, AFrameRoutineThatEndsItselfIsNotTouchedAgain) {
+  Recorder* marked = MakeRoutine("marked");
+  Recorder* deleting = MakeRoutine("deleting");
+  Recorder* after = MakeRoutine("after");
+  marked->onFrame = [&] { marked->MarkForRemoval(); };
+  deleting->onFrame = [&] { deleting->Remove(owner->GetOwner()); };
+  for (Recorder* routine : {marked, deleting, after}) routine->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"marked frame", "deleting frame", "after frame"}));
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"after frame"}));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 1u);
+}
+
 TEST_F(RoutineTest, ANewTimerFiresInTheNextPassThenEveryInterval) {
   Recorder* routine = MakeRoutine("r");
   // The stagger moved on by a tenth when the routine was made: its timer is due 10 ticks later.

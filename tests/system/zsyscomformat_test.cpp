@@ -48,7 +48,8 @@ FormatCase Case(const char* format, Args... args) {
 }
 
 template <class T>
-void AddAll(std::vector<FormatCase>* cases, const std::vector<const char*>& formats, const std::vector<T>& values) {
+void AddAll(std::vector<FormatCase>* cases, const std::vector<const char*>& formats,
+            const std::vector<T>& values) {
   for (const char* format : formats) {
     for (const T& value : values) cases->push_back(Case(format, value));
   }
@@ -57,9 +58,9 @@ void AddAll(std::vector<FormatCase>* cases, const std::vector<const char*>& form
 std::vector<FormatCase> AllCases() {
   std::vector<FormatCase> cases;
   AddAll<int>(&cases,
-              {"%d", "%i", "%5d|", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%8.3d|", "%-+8.3d|", "%+05d", "%.0d|",
-               "%u", "%x", "%X", "%#x", "%#X", "%#o", "%o", "%#.0o|", "%#08x", "%-#8x|", "%hhd", "%hd", "%hhu",
-               "%hu", "%08.3x", "% 07d", "%'d"},
+              {"%d",    "%i",     "%5d|", "%-5d|", "%05d", "%+d", "% d",    "%.3d",  "%8.3d|", "%-+8.3d|",
+               "%+05d", "%.0d|",  "%u",   "%x",    "%X",   "%#x", "%#X",    "%#o",   "%o",     "%#.0o|",
+               "%#08x", "%-#8x|", "%hhd", "%hd",   "%hhu", "%hu", "%08.3x", "% 07d", "%'d"},
               {0, 1, -1, 7, 42, -42, 255, 65535, 123456789, INT_MIN, INT_MAX});
   AddAll<long>(&cases, {"%ld", "%lu", "%lx", "%-20ld|", "%020ld"}, {0L, -1L, LONG_MIN, LONG_MAX, 1L << 40});
   AddAll<long long>(&cases, {"%lld", "%llu", "%llX", "%#llo", "%qd"}, {0LL, -5LL, LLONG_MIN, LLONG_MAX});
@@ -71,12 +72,14 @@ std::vector<FormatCase> AllCases() {
                       {"", "abc", "hello world", "0123456789012345678901234567890123456789"});
   AddAll<const char*>(&cases, {"%s", "%.3s|", "%10s|"}, {nullptr});
   AddAll<int>(&cases, {"%c", "%5c|", "%-5c|", "%05c|"}, {'x', ' ', 'A'});
-  AddAll<double>(&cases,
-                 {"%f", "%.0f", "%.1f", "%.3f", "%10.3f|", "%-10.3f|", "%+f", "% f", "%010.3f", "%-010.3f|", "%e",
-                  "%.2e", "%E", "%12.4e|", "%g", "%.3g", "%.0g", "%G", "%10g|", "%+g", "% .0e", "%-+12.3g|", "%lf",
-                  "%+.0f", "%08.2e", "%.17g", "%#g", "%#.0f", "%a", "%A", "%F", "%'.2f"},
-                 {0.0, -0.0, 1.0, -1.5, 0.5, 2.5, 1e-5, 0.000123456, 99999.5, 123456.789, 1e20, 3.14159265358979,
-                  1e-300, 5e-324, DBL_MAX, -DBL_MIN, 1.0 / 3, 0.125, 1e15, 9.9999999e-5});
+  AddAll<double>(&cases, {"%f",      "%.0f",      "%.1f",  "%.3f",  "%10.3f|", "%-10.3f|",  "%+f", "% f",
+                          "%010.3f", "%-010.3f|", "%e",    "%.2e",  "%E",      "%12.4e|",   "%g",  "%.3g",
+                          "%.0g",    "%G",        "%10g|", "%+g",   "% .0e",   "%-+12.3g|", "%lf", "%+.0f",
+                          "%08.2e",  "%.17g",     "%#g",   "%#.0f", "%a",      "%A",        "%F",  "%'.2f"},
+                 {0.0,    -0.0,        1.0,     -1.5,       0.5,     2.5,
+                  1e-5,   0.000123456, 99999.5, 123456.789, 1e20,    3.14159265358979,
+                  1e-300, 5e-324,      DBL_MAX, -DBL_MIN,   1.0 / 3, 0.125,
+                  1e15,   9.9999999e-5});
   AddAll<double>(&cases, {"%f", "%10.3e|", "%-8g|", "%+G", "%F", "%E"}, {INFINITY, -INFINITY, NAN, -NAN});
   AddAll<long double>(&cases, {"%Lf", "%.3Le", "%Lg"}, {1.5L, -2.25L});
   AddAll<const void*>(&cases, {"%p", "%20p|", "%-20p|"}, {nullptr, &cases});
