@@ -155,11 +155,18 @@ u32 FirstHash(const char* p, size_t length) {
   return placed ^ (((negative ^ odd) >> 7) * 0xFFu);
 }
 
-// The second hash of a text of known length, four bytes at a time: four steps of
-// second = rotl(second ^ c, 9) make rotl(second ^ c0, 4) ^ rotl(c1, 27) ^ rotl(c2, 18) ^ rotl(c3, 9).
+// The second hash of a text of known length, eight bytes at a time: k steps of
+// second = rotl(second ^ c, 9) make rotl(second ^ c0, 9k) ^ rotl(c1, 9(k - 1)) ^ ... ^ rotl(c(k-1), 9),
+// the rotations taken modulo 32; the bytes' terms do not wait for each other.
 u32 SecondHash(const char* p, size_t length) {
   u32 b = 0;
   size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    b = std::rotl(b ^ SignedByte(p, i), 8) ^ std::rotl(SignedByte(p, i + 1), 31) ^
+        std::rotl(SignedByte(p, i + 2), 22) ^ std::rotl(SignedByte(p, i + 3), 13) ^
+        std::rotl(SignedByte(p, i + 4), 4) ^ std::rotl(SignedByte(p, i + 5), 27) ^
+        std::rotl(SignedByte(p, i + 6), 18) ^ std::rotl(SignedByte(p, i + 7), 9);
+  }
   for (; i + 4 <= length; i += 4) {
     b = std::rotl(b ^ SignedByte(p, i), 4) ^ std::rotl(SignedByte(p, i + 1), 27) ^
         std::rotl(SignedByte(p, i + 2), 18) ^ std::rotl(SignedByte(p, i + 3), 9);
