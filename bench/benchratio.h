@@ -1,59 +1,75 @@
 // Runs the registered benchmarks and then prints, for every pair named "<case>/engine" and
-// "<case>/reference", how the engine's time compares with the reference's: wall time, or the CPU
-// time of the benchmark's thread for single-threaded work on a shared machine, where other
-// programs' load stretches the wall time of whichever side it happens to meet.
+// "<case>/reference", how the engine's time compares with the reference's.
+//
+// The machine is shared: each case runs several times (5 unless --benchmark_repetitions says
+// otherwise), engine and reference interleaved in random order, and the ratio is taken between the
+// medians of their CPU times, so other programs' load weighs on both sides alike.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-enum class RatioTime { Wall, Cpu };
-
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  explicit RatioReporter(RatioTime time = RatioTime::Wall) : m_time(time) {}
-
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      m_times[run.benchmark_name()] =
-          m_time == RatioTime::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration) m_times[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        m_medians[run.run_name.str()] = run.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // With repetitions the medians are compared, else the single runs.
+  // The median time of a case, 0 when it did not run.
+  double Median(const std::string& name) const {
+    if (auto median = m_medians.find(name); median != m_medians.end()) return median->second;
+    auto found = m_times.find(name);
+    if (found == m_times.end() || found->second.empty()) return 0.0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+
   void PrintRatios() const {
-    bool medians = false;
-    for (const auto& entry : m_times) medians = medians || EndsWith(entry.first, "/engine_median");
-    const std::string engine = medians ? "/engine_median" : "/engine";
-    const std::string reference = medians ? "/reference_median" : "/reference";
-    for (const auto& [name, time] : m_times) {
-      if (name.size() <= engine.size() || !EndsWith(name, engine)) continue;
-      std::string base = name.substr(0, name.size() - engine.size());
-      auto found = m_times.find(base + reference);
-      if (found == m_times.end() || found->second <= 0) continue;
-      printf("%-40s engine / reference = %.2f%s\n", base.c_str(), time / found->second,
-             medians ? " (medians)" : "");
+    const std::string suffix = "/engine";
+    std::map<std::string, double> names = m_medians;
+    for (const auto& entry : m_times) names[entry.first] = 0;
+    for (const auto& entry : names) {
+      const std::string& name = entry.first;
+      if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix))
+        continue;
+      std::string base = name.substr(0, name.size() - suffix.size());
+      double engine = Median(name), reference = Median(base + "/reference");
+      if (reference <= 0) continue;
+      printf("%-40s engine / reference = %.2f\n", base.c_str(), engine / reference);
     }
   }
 
  private:
-  static bool EndsWith(const std::string& name, const std::string& suffix) {
-    return name.size() >= suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-  }
-
-  RatioTime m_time;
-  std::map<std::string, double> m_times;
+  std::map<std::string, std::vector<double>> m_times;
+  std::map<std::string, double> m_medians;
 };
 
-inline int RunWithRatios(int argc, char** argv, RatioTime time = RatioTime::Wall) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter(time);
+inline int RunWithRatios(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i) repetitionsGiven |= strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!repetitionsGiven) args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   benchmark::Shutdown();

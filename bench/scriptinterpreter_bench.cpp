@@ -346,4 +346,4 @@ BENCHMARK_CAPTURE(RunLua, NativeCall, &NativeCall)->Name("NativeCall/reference")
 BENCHMARK_CAPTURE(RunScript, Concatenation, &Concatenation)->Name("Concatenation/engine");
 BENCHMARK_CAPTURE(RunLua, Concatenation, &Concatenation)->Name("Concatenation/reference");
 
-int main(int argc, char** argv) { return RunWithRatios(argc, argv, RatioTime::Cpu); }
+int main(int argc, char** argv) { return RunWithRatios(argc, argv); }
