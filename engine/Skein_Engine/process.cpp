@@ -321,32 +321,13 @@ void Process_t::SetTerminateRequested() {
 
 // Variables --------------------------------------------------------------------------------------
 
-ScriptValue_t* Process_t::TypedVariable(u16 index) {
-  ScriptValueArray_t* stack;
-  s64 position;
-  if ((index & 0xC000) == 0xC000) {
-    stack = &m_dataStack;
-    position = s64(m_frameBase) + s16(index);
-  } else {
-    stack = &m_stateVariables;
-    position = 0xBFFF - s64(index);
-  }
-  if (!Z_CHECK(position >= 0 && position < stack->GetCount())) return nullptr;
-  return &stack->At(u32(position));
+// The inline accessors' checks fail here, named by the condition they test.
+ScriptValue_t* Process_t::TypedVariableFailed() {
+  Z_FAIL("the variable's position lies below its stack's count");
+  return nullptr;
 }
 
-bool Process_t::ReadDataWord(u32 offset, u32* value) {
-  *value = 0;
-  if (!Z_CHECK(m_dataBegin && u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin))) return false;
-  memcpy(value, m_dataBegin + offset, 4);
-  return true;
-}
-
-bool Process_t::WriteDataWord(u32 offset, u32 value) {
-  if (!Z_CHECK(m_dataBegin && u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin))) return false;
-  memcpy(m_dataBegin + offset, &value, 4);
-  return true;
-}
+bool Process_t::DataWordFailed() { return Z_FAIL("u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin)"); }
 
 u32 Process_t::ControlWord() {
   u32 value = 0;

@@ -100,10 +100,9 @@ TEST_F(ExecuteTest, VariablesAddressFrameStateAndDataSegment) {
   EXPECT_EQ(p->TypedVariable(0xC000), nullptr);
   EXPECT_EQ(p->TypedVariable(0xBFFD), nullptr);
   EXPECT_FALSE(p->ReadDataWord(word + 2, &value));
-  const std::string inStack = "position >= 0 && position < stack->GetCount()";
+  const std::string inStack = "the variable's position lies below its stack's count";
   EXPECT_EQ(m_fatal.checks(),
-            (std::vector<std::string>{inStack, inStack,
-                                      "m_dataBegin && u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin)"}));
+            (std::vector<std::string>{inStack, inStack, "u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin)"}));
 }
 
 TEST_F(ExecuteTest, ConstructorWithoutStartStateIsTerminated) {
