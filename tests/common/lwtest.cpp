@@ -25,8 +25,12 @@ int g_captureDepth = 0;
 void FatalHook() {
   ++g_fatalCalls;
   const ZCheckSite site = CurrentFailedCheck();
-  g_fatalChecks.push_back(site.condition ? site.condition : "");
-  if (g_fatalMode != ScopedFatalHook::Throw) return;
+  // A throwing hook keeps nothing: the exception carries the site, and a test of the memory
+  // system's figures sees no block of the hook's own.
+  if (g_fatalMode != ScopedFatalHook::Throw) {
+    g_fatalChecks.push_back(site.condition ? site.condition : "");
+    return;
+  }
   throw FatalErrorHookCalled{site.condition ? site.condition : "", site.file ? site.file : "", site.line};
 }
 

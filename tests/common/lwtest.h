@@ -36,7 +36,8 @@ class ScopedFatalHook {
   explicit ScopedFatalHook(Mode mode = Throw);
   ~ScopedFatalHook();
   int calls() const;
-  // The failed condition of every call so far, in order; empty texts for bare CallFatalErrorHook.
+  // The failed condition of every call of a counting hook so far, in order; empty texts for bare
+  // CallFatalErrorHook. A throwing hook's exception carries its condition instead.
   const std::vector<std::string>& checks() const;
 
  private:
