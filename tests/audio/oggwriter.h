@@ -4,6 +4,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -33,8 +34,8 @@ inline std::string EncodeOggTone(int channels, int rate, double seconds, double 
   while (ogg_stream_flush(&stream, &page)) AppendOggPage(&out, page);
   long frames = long(seconds * rate);
   constexpr long Chunk = 1024;
-  for (long done = 0; done <= frames; done += Chunk) {
-    long count = std::min(Chunk, frames - done);
+  for (long done = 0;; done += Chunk) {
+    long count = std::max(0L, std::min(Chunk, frames - done));
     if (count > 0) {
       float** buffer = vorbis_analysis_buffer(&dsp, int(count));
       for (long i = 0; i < count; ++i) {
@@ -42,7 +43,7 @@ inline std::string EncodeOggTone(int channels, int rate, double seconds, double 
         for (int c = 0; c < channels; ++c) buffer[c][i] = value;
       }
     }
-    vorbis_analysis_wrote(&dsp, count > 0 ? int(count) : 0);
+    vorbis_analysis_wrote(&dsp, int(count));  // 0 ends the stream
     while (vorbis_analysis_blockout(&dsp, &block) == 1) {
       vorbis_analysis(&block, nullptr);
       vorbis_bitrate_addblock(&block);

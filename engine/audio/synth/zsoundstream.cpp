@@ -58,8 +58,9 @@ void ZSoundStream::ResetBlocks(int mode) {
   m_readsIssued = false;
   m_ready = false;
   if (mode == REFILL_ONE) {
-    // The block just used up was cleared by its taker; a block still being read keeps its mark.
-    m_blocksToRequest = std::max(m_blocksToRequest, 1);
+    // The block just used up was cleared by its taker and joins those still to fill; a block
+    // being read keeps its mark.
+    m_blocksToRequest = std::min(m_blocksToRequest + 1, BlockCount);
     return;
   }
   // A restart fills the ring from its start, so the two blocks make one read.
