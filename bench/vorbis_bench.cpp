@@ -9,6 +9,7 @@
 
 #include "bench/benchratio.h"
 #include "engine/audio/synth/zvorbisstream.h"
+#include "fuzz/fuzzenvironment.h"
 #include "tests/audio/memorystreamer.h"
 #include "tests/audio/oggwriter.h"
 
@@ -31,12 +32,12 @@ void Engine(benchmark::State& state) {
     vorbis.SetSource(stream);
     vorbis.Open();
     for (;;) {
+      // The slot reads ahead as the sound thread's service would between fills.
+      streamer.ServiceStreams();
       u32 written = 0;
       int answer = vorbis.Run(output.data(), u32(output.size()), &written);
       decoded += written;
-      if (answer == ZVorbisStream::RUN_FULL) continue;
-      if (stream->HasEnded()) break;
-      streamer.ServiceStreams();
+      if (answer != ZVorbisStream::RUN_FULL && stream->HasEnded()) break;
     }
     benchmark::DoNotOptimize(output.data());
     stream->Release();
@@ -78,4 +79,7 @@ BENCHMARK(Reference)->Name("VorbisMinute/reference")->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+  FuzzCoreOnce();  // the quiet log channel and the memory system
+  return RunWithRatios(argc, argv);
+}

@@ -136,6 +136,25 @@ TEST_F(VoiceTest, AStreamedAdpcmWaveRefillsWhereTheLastFillStopped) {
   EXPECT_EQ(differ.first, played.end()) << "first difference at sample " << differ.first - played.begin();
 }
 
+TEST_F(VoiceTest, ReplacingTheSceneFilesStopsTheVoicesThatReadThem) {
+  bank.append(400, '\x30');
+  u32 header = AddHeader(MakeWaveHeader(WAVECODING_PCM, 1, 22050, 16, 400));
+  stream.assign(1000, '\x40');
+  u32 streamed = AddHeader(MakeWaveHeader(WAVECODING_PCM | WaveHeader::StreamedBit, 1, 22050, 16, 900));
+  LoadFiles();
+  Start(1, header);
+  Start(2, streamed);
+  ASSERT_NE(VoiceOf(1), nullptr);
+  ASSERT_NE(VoiceOf(2), nullptr);
+  // A new stream file: the streamed voice goes, the static one plays on.
+  synth.SetStreamFileName(0, dir.File("streams.wav").c_str());
+  EXPECT_EQ(VoiceOf(2), nullptr);
+  EXPECT_NE(VoiceOf(1), nullptr);
+  // New headers: every voice held a header of the old block.
+  synth.LoadWaveHeaderFile(u32(headers.size()), dir.File("headers.bin").c_str());
+  EXPECT_EQ(VoiceOf(1), nullptr);
+}
+
 // Panning and conversions --------------------------------------------------------------------------------
 
 struct PanCase {

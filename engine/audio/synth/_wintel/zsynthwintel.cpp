@@ -9,6 +9,7 @@
 #include "engine/audio/synth/_wintel/zsynthhandover.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "platform/win/pwinthread.h"
 
@@ -160,13 +161,29 @@ s32 ZSynthWintel::PitchToFrequency(u32 rate, s32 pitch) {
   return s32(std::min(double(rate) * factor, 2147483647.0));
 }
 
+void ZSynthWintel::StopVoicesUsing(WaveSource source) {
+  for (int i = 0; i < GetVoiceCount(); ++i) {
+    ZSoundBuffer* voice = GetVoice(i);
+    if (!voice || !voice->IsActive()) continue;
+    bool uses = source == SOURCE_HEADERS || (source == SOURCE_STREAMFILE) == voice->IsStreamed();
+    if (uses) voice->Stop();
+  }
+}
+
+bool ZSynthWintel::SetStreamFileName(u32 size, const char* path) {
+  if (path) StopVoicesUsing(SOURCE_STREAMFILE);
+  return ZSynth::SetStreamFileName(size, path);
+}
+
 bool ZSynthWintel::LoadWaveHeaderFile(u32 size, const char* path) {
+  if (GetWaveHeaderBlock()) StopVoicesUsing(SOURCE_HEADERS);
   u8* block = ReadWaveFile(size, path);
   GiveWaveHeaders(block, size);
   return block != nullptr;
 }
 
 bool ZSynthWintel::LoadWaveBankFile(u32 size, const char* path) {
+  if (m_waveBank.Data()) StopVoicesUsing(SOURCE_BANK);
   u8* block = ReadWaveFile(size, path);
   GiveWaveBank(block, size);
   return block != nullptr;
@@ -176,6 +193,8 @@ const u8* ZSynthWintel::GetWaveData(u32 offset) {
   if (offset == 0 || !m_waveBank.Data() || offset >= m_waveBank.Size()) return nullptr;
   return m_waveBank.Data() + offset;
 }
+
+void* ZSynthWintel::GetWindowHandle() { return SysInterface ? SysInterface->GetMainWindow() : nullptr; }
 
 void ZSynthWintel::RemoveChains(const u8* ids, u32 count) {
   for (u32 i = 0; i < count; ++i) {

@@ -49,8 +49,12 @@ class ZSynthWintel : public ZSynth {
   void Update() override;
   // The base's header, when it passes the checks above (logged once per offset and scene when not).
   const WaveHeader* GetWaveHeader(u32 offset) override;
+  // The three scene files. A file that replaces one still loaded first stops (reporting them) the
+  // voices that read it: every voice for the headers, static voices for the bank, streamed voices
+  // for the stream file; their data is about to go.
   bool LoadWaveHeaderFile(u32 size, const char* path) override;
   bool LoadWaveBankFile(u32 size, const char* path) override;
+  bool SetStreamFileName(u32 size, const char* path) override;
   void ShowChains() override {}
   void InstallChain(const FilterChain& chain, int index) override { (void)chain, (void)index; }
   void ChainsComplete() override {}
@@ -65,6 +69,9 @@ class ZSynthWintel : public ZSynth {
   virtual bool CreateListener() { return true; }
   // The wave bank from the offset on; null for 0, without a bank or past its end.
   virtual const u8* GetWaveData(u32 offset);
+  // The window that owns the sound device: the main window (null without a system interface).
+  // Sound output here needs no window; a driver may hand it to its device.
+  virtual void* GetWindowHandle();
 
   // A voice volume in percent as millibels: 0 at 100 % and above, -2000 at 10 %, -10000 at 0.001 %
   // and below.
@@ -101,7 +108,9 @@ class ZSynthWintel : public ZSynth {
 
  private:
   static constexpr int ReportedWaveSlots = 16;
+  enum WaveSource { SOURCE_HEADERS, SOURCE_BANK, SOURCE_STREAMFILE };
 
+  void StopVoicesUsing(WaveSource source);
   // Why the header cannot be played; null when it can.
   const char* CheckWave(const WaveHeader& header);
   const char* CheckLayout(const WaveHeader& header);
