@@ -67,7 +67,8 @@ void Reference(benchmark::State& state) {
     ov_open_callbacks(&file, &vorbis, nullptr, 0, ov_callbacks{ReadMemory, nullptr, nullptr, nullptr});
     int section = 0;
     long got = 0;
-    while ((got = ov_read(&vorbis, output.data(), int(output.size()), 0, 2, 1, &section)) > 0) decoded += u64(got);
+    while ((got = ov_read(&vorbis, output.data(), int(output.size()), 0, 2, 1, &section)) > 0)
+      decoded += u64(got);
     benchmark::DoNotOptimize(output.data());
     ov_clear(&vorbis);
   }

@@ -119,8 +119,8 @@ TEST_F(VoiceTest, AStreamedAdpcmWaveRefillsWhereTheLastFillStopped) {
   ImaAdpcmCoded coded = EncodeImaAdpcm(tone, BlockSize);
   stream.assign(512, '\0');
   stream += coded.bytes;
-  WaveHeader adpcm = MakeWaveHeader(WAVECODING_IMAADPCM | WaveHeader::StreamedBit, 1, 22050, 512,
-                                    u32(coded.bytes.size()));
+  WaveHeader adpcm =
+      MakeWaveHeader(WAVECODING_IMAADPCM | WaveHeader::StreamedBit, 1, 22050, 512, u32(coded.bytes.size()));
   adpcm.bitsPerSample = 4;
   adpcm.adpcmBlockSize = BlockSize;
   adpcm.adpcmSamplesPerBlock = 2 * BlockSize - 7;
@@ -134,6 +134,49 @@ TEST_F(VoiceTest, AStreamedAdpcmWaveRefillsWhereTheLastFillStopped) {
   ASSERT_EQ(played.size(), 5u * 16160u);
   auto differ = std::mismatch(played.begin(), played.end(), expected.begin());
   EXPECT_EQ(differ.first, played.end()) << "first difference at sample " << differ.first - played.begin();
+}
+
+// PCM ---------------------------------------------------------------------------------------------------
+
+TEST_F(VoiceTest, StaticPcmIsCopiedAndEightBitDataWidened) {
+  const std::vector<s16> wide = {-32768, -1, 0, 1, 32767, 1234};
+  u32 wideData = u32(bank.size());
+  bank.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  const u8 narrow[4] = {0, 128, 255, 129};
+  u32 narrowData = u32(bank.size());
+  bank.append(reinterpret_cast<const char*>(narrow), sizeof narrow);
+  u32 sixteen = AddHeader(MakeWaveHeader(WAVECODING_PCM, 1, 22050, wideData, u32(wide.size() * 2)));
+  WaveHeader eightBit = MakeWaveHeader(WAVECODING_PCM, 1, 22050, narrowData, sizeof narrow);
+  eightBit.bitsPerSample = 8;
+  eightBit.pcmSize = 2 * sizeof narrow;
+  u32 eight = AddHeader(eightBit);
+  LoadFiles();
+  Start(1, sixteen);
+  Start(2, eight);
+  synth.Pump();
+  auto samples = [](MemoryVoice* voice) {
+    std::vector<s16> out(voice->output.size() / 2);
+    memcpy(out.data(), voice->output.data(), voice->output.size());
+    return out;
+  };
+  EXPECT_EQ(samples(VoiceOf(1)), wide);
+  EXPECT_EQ(samples(VoiceOf(2)), (std::vector<s16>{-32768, 0, 32512, 256}));
+  EXPECT_TRUE(VoiceOf(1)->IsStarted());
+}
+
+TEST_F(VoiceTest, AStreamedPcmWaveEndsInSilence) {
+  constexpr u32 Length = 0x10000 + 0x2000;
+  stream.assign(1024, '\0');
+  for (u32 i = 0; i < Length / 2; ++i) {
+    s16 sample = s16(i | 1);
+    stream.append(reinterpret_cast<const char*>(&sample), 2);
+  }
+  u32 header = AddHeader(MakeWaveHeader(WAVECODING_PCM | WaveHeader::StreamedBit, 1, 22050, 1024, Length));
+  LoadFiles();
+  Start(1, header);
+  std::vector<s16> played = Play(VoiceOf(1), 4);
+  ASSERT_EQ(played.size(), 4u * 0x4000u);
+  for (u32 i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], i < Length / 2 ? s16(i | 1) : 0) << i;
 }
 
 TEST_F(VoiceTest, ReplacingTheSceneFilesStopsTheVoicesThatReadThem) {
@@ -249,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"TruncatedHeaderFile", "dropped: no wave headers are loaded", false},
                       DamageCase{"DataPastTheBank", "dropped: its data lies past the wave bank", false},
                       DamageCase{"TruncatedOgg", "Corrupt secondary header.", true},
-                      DamageCase{"StreamFileShorterThanItsHeader", "dropped: its data lies past the stream file", false}),
+                      DamageCase{"StreamFileShorterThanItsHeader",
+                                 "dropped: its data lies past the stream file", false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -42,7 +42,8 @@ class StreamTest : public AudioTest {
     for (int guard = 0; taken.size() < bytes && guard < 1000; ++guard) {
       std::vector<u8> buffer(piece);
       u32 delivered = 0;
-      int answer = stream->GetData(buffer.data(), std::min<u32>(piece, bytes - u32(taken.size())), &delivered, nullptr);
+      int answer = stream->GetData(buffer.data(), std::min<u32>(piece, bytes - u32(taken.size())), &delivered,
+                                   nullptr);
       if (answer == ZSoundStream::DATA_NOT_READY) {
         Pump();
         continue;
@@ -67,7 +68,8 @@ TEST_F(StreamTest, AShortLastBlockAnswersTwoThenThree) {
   Pump();
   std::vector<int> answers;
   std::vector<u8> taken = Take(stream, Length + 100, Block, &answers);
-  EXPECT_EQ(answers, (std::vector<int>{ZSoundStream::DATA_MORE, ZSoundStream::DATA_LAST, ZSoundStream::DATA_ENDED}));
+  EXPECT_EQ(answers,
+            (std::vector<int>{ZSoundStream::DATA_MORE, ZSoundStream::DATA_LAST, ZSoundStream::DATA_ENDED}));
   ASSERT_EQ(taken.size(), Length);
   for (u32 i = 0; i < Length; i += 997) EXPECT_EQ(taken[i], PatternAt(4096 + i)) << i;
   u32 delivered = 1;
@@ -105,7 +107,8 @@ TEST_P(StreamLoopTest, ALoopingWaveGoesOnFromItsRestartAcrossItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, StreamLoopTest,
                          ::testing::Values(LoopCase{"PcmAcrossBlocks", Block + 12345, 0},
-                                           LoopCase{"OggFromItsRestart", Block + 12345, ZSoundStream::OggLoopRestart},
+                                           LoopCase{"OggFromItsRestart", Block + 12345,
+                                                    ZSoundStream::OggLoopRestart},
                                            LoopCase{"ShorterThanABlock", 40000, 0}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 

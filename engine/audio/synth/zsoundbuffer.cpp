@@ -56,8 +56,9 @@ bool ZSoundBuffer::Create(const WaveHeader* header, s32 mode) {
 
 bool ZSoundBuffer::OpenStream() {
   ZSoundStreamer* streamer = m_owner->GetStreamer();
-  m_stream = streamer ? streamer->OpenStream(m_header->dataOffset, m_header->storedSize, StreamReadBlock(*m_header))
-                      : nullptr;
+  m_stream =
+      streamer ? streamer->OpenStream(m_header->dataOffset, m_header->storedSize, StreamReadBlock(*m_header))
+               : nullptr;
   if (!m_stream) return false;
   m_stream->SetChannels(int(m_header->channels));
   m_stream->SetLooping(m_looping);

@@ -122,7 +122,8 @@ bool ZSoundStream::RequestNextBlocks() {
 }
 
 void ZSoundStream::MarkRequested(int firstBlock, int blocks) {
-  for (int i = 0; i < blocks; ++i) m_blockState[firstBlock + i].store(BlockWord(BLOCK_REQUESTED), std::memory_order_relaxed);
+  for (int i = 0; i < blocks; ++i)
+    m_blockState[firstBlock + i].store(BlockWord(BLOCK_REQUESTED), std::memory_order_relaxed);
 }
 
 void ZSoundStream::CompleteRead(u32 generation, int firstBlock, int blocks, bool ok) {
@@ -166,8 +167,9 @@ int ZSoundStream::GetData(u8* destination, u32 requested, u32* delivered, const 
   } else {
     *delivered = available;
     if (requested > available && !last) {
-      SysCom->SetSource(ZSRC)->Printf("Warning: ZSoundStream::GetData - requested size not available req=%d avail=%d",
-                                      int(requested), int(available));
+      SysCom->SetSource(ZSRC)->Printf(
+          "Warning: ZSoundStream::GetData - requested size not available req=%d avail=%d", int(requested),
+          int(available));
     }
     if (last && !m_looping) m_ended = true;
     answer = last ? DATA_LAST : DATA_MORE;

@@ -46,7 +46,8 @@ bool ZVorbisStream::ReadHeaders() {
   vorbis_info_init(&m_info);
   vorbis_comment_init(&m_comment);
   m_infoMade = true;
-  if (ogg_stream_pagein(&m_stream, &m_page) < 0) return Fail("Error reading first page of Ogg bitstream data.");
+  if (ogg_stream_pagein(&m_stream, &m_page) < 0)
+    return Fail("Error reading first page of Ogg bitstream data.");
   if (ogg_stream_packetout(&m_stream, &m_packet) != 1) return Fail("Error reading initial header packet.");
   if (vorbis_synthesis_headerin(&m_info, &m_comment, &m_packet) < 0)
     return Fail("This Ogg bitstream does not contain Vorbis audio data.");

@@ -57,7 +57,8 @@ void ZSoundBufferWintel::ApplyCommand(const u8* record, u32 type) {
   ZSoundBuffer::ApplyCommand(record, type);
   // A copy the panning may change; the synth hands over records of at least their type's size.
   SynthCmdStartSound3D copy{};
-  memcpy(&copy, record, type == SYNTHCMD_STARTSOUND3D ? sizeof(SynthCmdStartSound3D) : sizeof(SynthCmdStartSound2D));
+  memcpy(&copy, record,
+         type == SYNTHCMD_STARTSOUND3D ? sizeof(SynthCmdStartSound3D) : sizeof(SynthCmdStartSound2D));
   if (type == SYNTHCMD_STARTSOUND2D) {
     SynthCmdStartSound2D twoD;
     memcpy(&twoD, record, sizeof twoD);
@@ -65,7 +66,8 @@ void ZSoundBufferWintel::ApplyCommand(const u8* record, u32 type) {
   } else if (type == SYNTHCMD_STARTSOUND3D) {
     Update3D(&copy);
   } else {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: ZSoundBufferWintel::ApplyCommand - not a start record: type %u", type);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: ZSoundBufferWintel::ApplyCommand - not a start record: type %u",
+                                    type);
     return;
   }
   m_volume = copy.common.volume;
@@ -138,7 +140,8 @@ bool ZSoundBufferWintel::Fill() {
   u32 length = 0;
   if (!ChooseRegion(&offset, &length)) return false;
   u32 coding = m_header->GetCoding();
-  if (coding != WAVECODING_PCM && coding != WAVECODING_IMAADPCM && coding != WAVECODING_OGGVORBIS) return true;
+  if (coding != WAVECODING_PCM && coding != WAVECODING_IMAADPCM && coding != WAVECODING_OGGVORBIS)
+    return true;
   if (coding == WAVECODING_OGGVORBIS) {
     if (!m_stream) return false;
     m_vorbis.SetSource(m_stream);

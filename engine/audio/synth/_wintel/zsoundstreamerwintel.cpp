@@ -75,7 +75,8 @@ void ZSoundStreamerWintel::Close() {
 
 void ZSoundStreamerWintel::RequestRead(ZSoundStream* stream, u32 filePosition, u32 ringOffset, u32 bytes,
                                        int firstBlock, int blocks) {
-  m_pending = PendingRead{stream, stream->GetGeneration(), filePosition, ringOffset, bytes, firstBlock, blocks};
+  m_pending =
+      PendingRead{stream, stream->GetGeneration(), filePosition, ringOffset, bytes, firstBlock, blocks};
   m_request.Set();
 }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/audio/synth/_wintel/zsoundstreamerwintel.h"
-#include "engine/audio/synth/zsoundbuffer.h"
 #include "engine/audio/synth/_wintel/zsynthhandover.h"
+#include "engine/audio/synth/zsoundbuffer.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinterface.h"
@@ -127,7 +127,8 @@ const char* ZSynthWintel::CheckData(const WaveHeader& header) {
   if (header.dataOffset == 0 || (header.IsStreamed() && !GetStreamer())) return nullptr;
   u64 end = u64(header.dataOffset) + header.storedSize;
   if (header.IsStreamed()) {
-    if (header.storedSize == 0 || end > GetStreamer()->GetFileSize()) return "its data lies past the stream file";
+    if (header.storedSize == 0 || end > GetStreamer()->GetFileSize())
+      return "its data lies past the stream file";
     return nullptr;
   }
   if (end > m_waveBank.Size()) return "its data lies past the wave bank";
