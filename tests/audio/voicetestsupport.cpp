@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audio/synth/zimaadpcmdecoder.h"
+
 VoiceTest::VoiceTest() {
   synth.SetVoiceCount(4);
   EXPECT_TRUE(synth.Initialize());
@@ -84,18 +86,9 @@ WaveHeader MakeWaveHeader(u32 format, u32 channels, u32 rate, u32 dataOffset, u3
 
 namespace {
 
-constexpr int StepTable[89] = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int IndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
 // One sample coded against the predictor; predictor and index move as a decoder's would.
 u32 EncodeSample(int sample, int* predictor, int* index) {
-  int step = StepTable[*index];
+  int step = ImaAdpcmStepTable[*index];
   int difference = sample - *predictor;
   u32 code = difference < 0 ? 8 : 0;
   difference = std::abs(difference);
@@ -108,7 +101,7 @@ u32 EncodeSample(int sample, int* predictor, int* index) {
     }
   }
   *predictor = std::clamp(code & 8 ? *predictor - reconstructed : *predictor + reconstructed, -32768, 32767);
-  *index = std::clamp(*index + IndexAdjust[code & 7], 0, 88);
+  *index = std::clamp(*index + ImaAdpcmIndexAdjust[code & 7], 0, 88);
   return code;
 }
 

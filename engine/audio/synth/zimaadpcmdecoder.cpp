@@ -6,19 +6,6 @@
 #include "engine/audio/synth/zsoundstream.h"
 #include "engine/zstdlib/zlittleendian.h"
 
-namespace {
-
-constexpr s32 StepTable[89] = {
-    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
-    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
-    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
-    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
-    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr s32 IndexAdjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-}  // namespace
-
 void ZImaAdpcmDecoder::Clear() { *this = ZImaAdpcmDecoder(); }
 
 void ZImaAdpcmDecoder::SetStatic(const u8* data, u32 size, u32 blockSize, u32 frameCount) {
@@ -101,12 +88,12 @@ bool ZImaAdpcmDecoder::StartBlock(const u8* block, u32 size) {
 }
 
 s16 ZImaAdpcmDecoder::DecodeCode(u32 code) {
-  s32 step = StepTable[m_stepIndex];
+  s32 step = ImaAdpcmStepTable[m_stepIndex];
   s32 diff = step >> 3;
   if (code & 4) diff += step;
   if (code & 2) diff += step >> 1;
   if (code & 1) diff += step >> 2;
   m_predictor = std::clamp(code & 8 ? m_predictor - diff : m_predictor + diff, -32768, 32767);
-  m_stepIndex = std::clamp(m_stepIndex + IndexAdjust[code & 7], 0, 88);
+  m_stepIndex = std::clamp(m_stepIndex + ImaAdpcmIndexAdjust[code & 7], 0, 88);
   return s16(m_predictor);
 }
