@@ -4,6 +4,7 @@
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -115,7 +116,7 @@ void SetSoundSlotC(ZSoundObject* record, u32 ref) {
 
 bool SoundSourceFadeStep(ZSoundObject* record) {
   if (!SysInterface || !record->fading) return true;
-  if (float(SysInterface->GetEngineTime()) < record->fadeStart * 1024.0f) return true;
+  if (ZTimeToSeconds(SysInterface->GetEngineTime()) < record->fadeStart) return true;
   ZEngineDataBase* database = EngineDataBase();
   bool paused = database && database->IsPaused();
   float frame = paused ? SysInterface->GetRealFrameDuration() : SysInterface->GetTimeDelta();

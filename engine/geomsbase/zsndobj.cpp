@@ -6,6 +6,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/system/zsyscom.h"
@@ -233,7 +234,7 @@ void ZSNDOBJ::RequestDelete() {
   if (!record) return;
   if (record->state == SOUNDSTATE_PLAYING) {
     record->fading = true;
-    record->fadeStart = SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f;
+    record->fadeStart = SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
     record->fadeVolume = record->volume;
     record->fadeRate = record->volume * DeleteFadeRate;
     return;

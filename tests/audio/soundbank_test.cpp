@@ -175,7 +175,8 @@ TEST_F(BankTest, NoRepeatSetsTooLargeForTheirMaskPlayAsRandomSets) {
   writer.AddSet("Larger", SOUNDSET_NOREPEAT, std::vector<u32>(40, walk));
   log.Clear();
   Take();
-  EXPECT_EQ(CountLines(log.text(), "WARNING: ZDllSound::SetBankData - 2 no-repeat sound sets hold more than 32"), 1)
+  EXPECT_EQ(
+      CountLines(log.text(), "WARNING: ZDllSound::SetBankData - 2 no-repeat sound sets hold more than 32"), 1)
       << log.text();
   system->fixedRandom = 1.0f;
   EXPECT_EQ(bank.ResolvePlayable(large), step1);
@@ -192,8 +193,8 @@ TEST_F(BankTest, DumpsListEveryObject) {
   for (const char* line :
        {"----------------------------------", "Waves count 2", "SoundObj Wave_Loop", "Sounds count 3",
         "Sound Sets count 1", "SoundSet Steps Entries=2", "SoundObj Walk", "Materials count 2",
-        "Material Mappings count 1", "Mapping StoneOnWood (", "(Stone,None)", "Rooms count 1", "SoundObj Cellar",
-        "--------------------"})
+        "Material Mappings count 1", "Mapping StoneOnWood (", "(Stone,None)", "Rooms count 1",
+        "SoundObj Cellar", "--------------------"})
     EXPECT_TRUE(log.Contains(line)) << line << "\n" << log.text();
   log.Clear();
   bank.DumpObject(nullptr);
@@ -205,7 +206,7 @@ TEST_F(BankTest, DumpsListEveryObject) {
 struct Damage {
   enum Base { BLOCK, HEADER, FIRST_SOUND };
   const char* what;
-  Base base;    // what the offset of the word overwritten counts from
+  Base base;  // what the offset of the word overwritten counts from
   u32 offset;
   u32 value;
   bool logged;  // at SetBankData
@@ -228,7 +229,8 @@ TEST_P(DamagedBankTest, AnswersLikeAMissingObject) {
   // Whatever is damaged, every query stays inside the block.
   for (const char* pattern : {"*", "Walk", "Stone"}) {
     bank.FindAnyObject(pattern);
-    for (int list = 0; list < ZSoundBank::LIST_COUNT; ++list) bank.FindInList(ZSoundBank::List(list), pattern);
+    for (int list = 0; list < ZSoundBank::LIST_COUNT; ++list)
+      bank.FindInList(ZSoundBank::List(list), pattern);
   }
   for (u32 offset : {wave, quiet, step1, walk, step2, stone, room, 0xFFFFFFF0u, u32(bytes.size()) - 2}) {
     bank.ResolvePlayable(offset);

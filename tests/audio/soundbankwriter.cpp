@@ -72,7 +72,9 @@ u32 SoundBankWriter::AddRoom(const char* name, const float (&reverb)[ReverbWords
   return AddObject(ZSoundBank::ROOMS, SOUNDBANK_ROOM, words, name);
 }
 
-void SoundBankWriter::SetEntry(u32 set, u32 index, u32 object) { Poke(LoadLE32(&m_bytes[set + 16]) + 4 * index, object); }
+void SoundBankWriter::SetEntry(u32 set, u32 index, u32 object) {
+  Poke(LoadLE32(&m_bytes[set + 16]) + 4 * index, object);
+}
 
 void SoundBankWriter::Poke(u32 offset, u32 value) {
   if (offset + 4 > m_bytes.size()) m_bytes.resize(offset + 4);

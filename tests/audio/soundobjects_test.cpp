@@ -45,7 +45,9 @@ class SoundObjectTest : public SoundSceneTest {
   }
 
   // A 3D sound on the speaker; its id.
-  u32 Play(u32 what = 0) { return sound->CreatePositionalSoundObject(speaker, what ? what : shot, nullptr, {}); }
+  u32 Play(u32 what = 0) {
+    return sound->CreatePositionalSoundObject(speaker, what ? what : shot, nullptr, {});
+  }
   bool Playing(u32 id) { return sound->GetPlayingList()->Contains(id); }
   bool Stopped(u32 id) { return stops.Contains(id); }
 
@@ -148,7 +150,8 @@ TEST_P(SoundDistanceTest, TheSoundsDistanceAndVolumeGiveTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SoundDistanceTest,
-                         ::testing::Values(Distances{2.5f, 0.0f, 1.0f, 2.0f}, Distances{2.5f, 80.0f, 250.0f, 25600.0f},
+                         ::testing::Values(Distances{2.5f, 0.0f, 1.0f, 2.0f},
+                                           Distances{2.5f, 80.0f, 250.0f, 25600.0f},
                                            Distances{1.0f, 100.0f, 100.0f, 12800.0f}));
 
 TEST_F(SoundObjectTest, ASoundOfTheRootTakesItsTypesFlags) {
@@ -331,7 +334,8 @@ TEST_F(SoundObjectTest, AFadeThatEndsStopsTheSoundAndItsSourceTellsItsListeners)
   EXPECT_EQ(Record(id), nullptr);
   EXPECT_TRUE(Stopped(id));
   EXPECT_EQ(database->NodeFromRef(emitterRef), nullptr) << "the owner goes with its sound";
-  EXPECT_EQ(g_notices, (std::vector<std::string>{"listener " + std::to_string(id) + " " + std::to_string(hum)}));
+  EXPECT_EQ(g_notices,
+            (std::vector<std::string>{"listener " + std::to_string(id) + " " + std::to_string(hum)}));
   EXPECT_EQ(sound->GetLinkPool().GetUsedCount(), 0);
   // It leaves the playing list with the next pass.
   Frame(0.01f);
@@ -409,6 +413,25 @@ TEST_F(SoundObjectTest, AGroupCheckMutesOrQueuesByTheGroupsVolume) {
   EXPECT_EQ(Record(queued)->state, SOUNDSTATE_MUTED);
   EXPECT_TRUE(Stopped(queued));
   EXPECT_FALSE(Record(muted)->flags & SOUNDFLAG_GROUPCHECK);
+}
+
+TEST_F(SoundObjectTest, TheModulesFrameEndsSoundsAndMutesSilentGroups) {
+  u32 ended = Play();
+  u32 looping = Play(hum);
+  SetClock(clock + 1024);
+  system->SetRealFrameDuration(1.0f);
+  sound->Update();
+  EXPECT_EQ(Record(ended), nullptr) << "ended and freed";
+  EXPECT_TRUE(sound->GetFrameStops()->Contains(ended));
+  ASSERT_NE(Record(looping), nullptr);
+  EXPECT_EQ(Record(looping)->state, SOUNDSTATE_QUEUED);
+
+  sound->SetGroupVolume(SOUNDGROUP_FX, 0, 0);
+  sound->Update();
+  EXPECT_EQ(Record(looping)->state, SOUNDSTATE_MUTED);
+  EXPECT_TRUE(sound->GetFrameStops()->Contains(looping));
+  sound->Update();
+  EXPECT_FALSE(sound->GetFrameStops()->Contains(looping)) << "once per change";
 }
 
 TEST_F(SoundObjectTest, AGroupFadeOutFadesTheObjectsOfItsFrameAndStopsLaterOnesAtOnce) {

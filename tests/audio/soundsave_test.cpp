@@ -201,21 +201,20 @@ TEST_P(DamagedSaveTest, FailsTheLoadAndLeavesNoSounds) {
 constexpr u32 PositionOfFirstSlot = TableBytes;
 constexpr u32 SerialOfFirstSlot = 2 * TableBytes;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedSaveTest,
-    ::testing::Values(Damage{"more objects than the pool", u32(-4), false, 1025},
-                      Damage{"a position past n", PositionOfFirstSlot, true, 1},
-                      Damage{"a list of 3000", AudibleCountField, false, 3000},
-                      Damage{"group 4", GroupField, false, 4},
-                      Damage{"state 4", StateField, false, 4},
-                      Damage{"type 12", TypeField, false, 12},
-                      Damage{"an id never issued", IdField, false, 0x400 | 7},
-                      Damage{"a serial with slot bits", SerialOfFirstSlot, true, 0x405},
-                      Damage{"the buffer cut short", 0, false, 0xDEAD}),
-    [](const ::testing::TestParamInfo<Damage>& info) {
-      std::string name = info.param.what;
-      for (char& c : name) c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSaveTest,
+                         ::testing::Values(Damage{"more objects than the pool", u32(-4), false, 1025},
+                                           Damage{"a position past n", PositionOfFirstSlot, true, 1},
+                                           Damage{"a list of 3000", AudibleCountField, false, 3000},
+                                           Damage{"group 4", GroupField, false, 4},
+                                           Damage{"state 4", StateField, false, 4},
+                                           Damage{"type 12", TypeField, false, 12},
+                                           Damage{"an id never issued", IdField, false, 0x400 | 7},
+                                           Damage{"a serial with slot bits", SerialOfFirstSlot, true, 0x405},
+                                           Damage{"the buffer cut short", 0, false, 0xDEAD}),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name) c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/audio/soundengine/zsoundeventcontroller.h"
 #include "engine/audio/soundengine/zsoundtime.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -118,7 +119,15 @@ bool ZDllSound::Update() {
   return true;
 }
 
-bool ZDllSound::UpdateListenerAndSources() { return false; }
+bool ZDllSound::UpdateListenerAndSources() {
+  // The objects' own lives run every frame: they end, fade, follow their group's volume and are
+  // freed whether or not a listener hears them.
+  m_frameStops.Clear();
+  UpdatePlayingObjects(&m_playingList, &m_frameStops);
+  UpdateGroupFadeOut(&m_frameStops);
+  MuteSilentGroups(&m_frameStops);
+  return false;
+}
 
 void ZDllSound::ProcessSynthCmdArray() {
   u8* replies = GetReplyBuffer();
@@ -292,18 +301,14 @@ void ZDllSound::Pause(bool paused) {
   m_pauseTime = paused ? now : now - m_pauseTime;
   m_paused = paused;
   // Delayed objects wait out the pause before their delay runs on.
-  if (!paused) m_objects.ShiftPausedTimes(float(m_pauseTime) / 1024.0f);
+  if (!paused) m_objects.ShiftPausedTimes(ZTimeToSeconds(m_pauseTime));
   SetPausedFlags(paused);
 }
 
 void ZDllSound::SetPausedFlags(bool paused) {
-  REFTABITER it;
-  m_playingList.StartLoop(&it);
-  for (uword id = m_playingList.GetNextNoCheck(&it); it.block; id = m_playingList.GetNextNoCheck(&it)) {
-    ZSoundObject* record = m_objects.GetObject(REF(id));
-    if (!record) continue;
+  ForEachPlayingRecord([paused](REF, ZSoundObject* record) {
     record->flags = paused ? record->flags | SOUNDFLAG_PAUSED : record->flags & ~SOUNDFLAG_PAUSED;
-  }
+  });
 }
 
 // Replies ---------------------------------------------------------------------------------------------
@@ -311,7 +316,7 @@ void ZDllSound::SetPausedFlags(bool paused) {
 void ZDllSound::OnSourceStarted(u32 soundId) {
   ZSoundObject* record = m_objects.GetObject(soundId);
   if (!record) return;
-  record->startLatency = float(SoundClockTicks() - record->startTime) / 1024.0f;
+  record->startLatency = ZTimeToSeconds(ZTimeSub(SoundClockTicks(), record->startTime));
   record->timeLeft += record->startLatency - record->startDelay - StreamLead;
 }
 

@@ -129,6 +129,11 @@ class ZDllSound : public ZSoundDllBase {
   // The group fade-out of FadeOutGroups for this frame, before the audibility pass; ids stopped are
   // added to the stop list. Nothing while no fade is active.
   virtual void UpdateGroupFadeOut(REFTAB* stopList);
+  // After a group volume changed: every playing object of a silent group is muted and added to the
+  // stop list. Nothing when no volume changed since the last frame.
+  void MuteSilentGroups(REFTAB* stopList);
+  // The ids the last frame's passes gave the synth to remove.
+  REFTAB* GetFrameStops() { return &m_frameStops; }
   // Whether the listener's room (a GeomRef) hears the object: with audible rooms listed exactly when
   // the room is on that list, else with excluded rooms exactly when it is not, else always.
   bool RoomTest(const ZSoundObject& record, u32 listenerRoom) const;
@@ -269,6 +274,16 @@ class ZDllSound : public ZSoundDllBase {
   u32 DropUnstarted(ZSoundObject* record);
   // The shared part of both creators: start time, state and sound, then the start.
   u32 StartCreated(ZSoundObject* record, u32 sound);
+  // Calls the function with each id of the playing list that has a record, and the record; the
+  // function must not change the list.
+  template <class Function>
+  void ForEachPlayingRecord(Function function) {
+    REFTABITER it;
+    m_playingList.StartLoop(&it);
+    for (uword id = m_playingList.GetNextNoCheck(&it); it.block; id = m_playingList.GetNextNoCheck(&it)) {
+      if (ZSoundObject* record = m_objects.GetObject(REF(id))) function(REF(id), record);
+    }
+  }
   // Restarts the group's playing objects (its volume came back from silence).
   void RestartGroup(int group);
   void SetPausedFlags(bool paused);
@@ -308,6 +323,7 @@ class ZDllSound : public ZSoundDllBase {
   bool m_fileFrameOpen = false;
   REFTAB m_deferredStopList{32, 0};
   REFTAB m_playingList{32, 0};
+  REFTAB m_frameStops{32, 0};
   // Changes of the playing list made outside the object pass, so that the pass notices them.
   u32 m_playingChanges = 0;
   // The ids the per-frame steps walk (kept, so that a frame allocates nothing).

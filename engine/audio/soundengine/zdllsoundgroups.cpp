@@ -21,14 +21,14 @@ bool IsGroup(int group) { return group >= 0 && group < SoundGroupCount; }
 }  // namespace
 
 const float ZDllSound::GroupGainTable[101] = {
-    0,     0.18f, 0.22f, 0.26f, 0.32f, 0.33f, 0.35f, 0.38f, 0.4f,  0.47f, 0.56f, 0.67f, 0.79f, 0.89f, 1,
-    1.12f, 1.26f, 1.5f,  1.78f, 2.11f, 2.51f, 2.82f, 3.16f, 3.55f, 3.98f, 4.47f, 5.01f, 5.62f, 6.31f, 6.88f,
-    7.5f,  8.18f, 8.91f, 9.72f, 10.59f, 11.55f, 12.59f, 13.34f, 14.13f, 14.96f, 15.85f, 16.79f, 17.78f,
-    18.84f, 19.95f, 20.54f, 21.13f, 21.75f, 22.39f, 23.04f, 23.71f, 24.41f, 25.12f, 25.85f, 26.61f,
-    27.38f, 28.18f, 29.01f, 29.85f, 30.73f, 31.62f, 32.55f, 33.5f, 34.47f, 35.48f, 36.52f, 37.58f, 38.68f,
-    39.81f, 40.97f, 42.17f, 43.4f, 44.67f, 45.97f, 47.32f, 48.7f, 50.12f, 51.58f, 53.09f, 54.64f, 56.23f,
-    57.88f, 59.57f, 61.31f, 63.1f, 64.94f, 66.83f, 68.79f, 70.79f, 72.86f, 74.99f, 77.18f, 79.43f, 81.75f,
-    84.14f, 86.6f, 89.13f, 91.73f, 94.41f, 97.16f, 100};
+    0,      0.18f,  0.22f,  0.26f,  0.32f,  0.33f,  0.35f,  0.38f,  0.4f,   0.47f,  0.56f,  0.67f,  0.79f,
+    0.89f,  1,      1.12f,  1.26f,  1.5f,   1.78f,  2.11f,  2.51f,  2.82f,  3.16f,  3.55f,  3.98f,  4.47f,
+    5.01f,  5.62f,  6.31f,  6.88f,  7.5f,   8.18f,  8.91f,  9.72f,  10.59f, 11.55f, 12.59f, 13.34f, 14.13f,
+    14.96f, 15.85f, 16.79f, 17.78f, 18.84f, 19.95f, 20.54f, 21.13f, 21.75f, 22.39f, 23.04f, 23.71f, 24.41f,
+    25.12f, 25.85f, 26.61f, 27.38f, 28.18f, 29.01f, 29.85f, 30.73f, 31.62f, 32.55f, 33.5f,  34.47f, 35.48f,
+    36.52f, 37.58f, 38.68f, 39.81f, 40.97f, 42.17f, 43.4f,  44.67f, 45.97f, 47.32f, 48.7f,  50.12f, 51.58f,
+    53.09f, 54.64f, 56.23f, 57.88f, 59.57f, 61.31f, 63.1f,  64.94f, 66.83f, 68.79f, 70.79f, 72.86f, 74.99f,
+    77.18f, 79.43f, 81.75f, 84.14f, 86.6f,  89.13f, 91.73f, 94.41f, 97.16f, 100};
 
 void ZDllSound::SetGroupVolume(int group, float value, int mode) {
   if (!IsGroup(group)) return;
@@ -44,12 +44,18 @@ void ZDllSound::SetGroupVolume(int group, float value, int mode) {
 }
 
 void ZDllSound::RestartGroup(int group) {
-  REFTABITER it;
-  m_playingList.StartLoop(&it);
-  for (uword id = m_playingList.GetNextNoCheck(&it); it.block; id = m_playingList.GetNextNoCheck(&it)) {
-    ZSoundObject* record = m_objects.GetObject(REF(id));
-    if (record && record->group == group) record->state = SOUNDSTATE_TOSTART;
-  }
+  ForEachPlayingRecord([group](REF, ZSoundObject* record) {
+    if (record->group == group) record->state = SOUNDSTATE_TOSTART;
+  });
+}
+
+void ZDllSound::MuteSilentGroups(REFTAB* stopList) {
+  if (!TakeVolumesChanged()) return;
+  ForEachPlayingRecord([this, stopList](REF id, ZSoundObject* record) {
+    if (IsGroupAudible(record->group)) return;
+    record->state = SOUNDSTATE_MUTED;
+    stopList->Add(id);
+  });
 }
 
 float ZDllSound::GetGroupVolume(int group) { return IsGroup(group) ? m_groups[group].volume * 100.0f : 0.0f; }
@@ -76,7 +82,7 @@ void ZDllSound::FadeOutGroups(int groupMask, float seconds) {
   m_fadeActive = true;
   m_fadeGroups = groupMask;
   m_fadeDuration = seconds;
-  m_fadeStart = float(SoundClockTicks()) / 1024.0f;
+  m_fadeStart = ZTimeToSeconds(SoundClockTicks());
 }
 
 void ZDllSound::UpdateGroupFadeOut(REFTAB* stopList) {

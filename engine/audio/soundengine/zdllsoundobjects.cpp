@@ -126,7 +126,7 @@ bool ZDllSound::Addnewplaybuffer(ZSoundObject* record) {
   record->startTime = SoundClockTicks();
   record->timeLeft = m_bank.GetDuration(resolved);
   // A start in the very tick the pause began is held with the others.
-  if (m_paused && ZTimeSecondsToTicks(float(record->startTime) / 1024.0f) == m_pauseTime)
+  if (m_paused && ZTimeSecondsToTicks(ZTimeToSeconds(record->startTime)) == m_pauseTime)
     record->flags |= SOUNDFLAG_PAUSED;
   if (kind == SOUNDBANK_SOUND) {
     ZSoundDef def = ZSoundBank::ReadSound(object);

@@ -23,8 +23,8 @@ constexpr u32 HeaderSize = 48;
 constexpr u32 HeaderTableField = 24;
 constexpr u32 WaveLoopBit = 1;
 
-const char* const ListTitles[ZSoundBank::LIST_COUNT] = {"Waves",     "Sounds",            "Sound Sets",
-                                                        "Materials", "Material Mappings", "Rooms"};
+const char* const ListTitles[ZSoundBank::LIST_COUNT] = {
+    "Waves", "Sounds", "Sound Sets", "Materials", "Material Mappings", "Rooms"};
 
 constexpr const char* DumpLine = "----------------------------------";
 constexpr const char* ListEndLine = "--------------------";
@@ -87,8 +87,8 @@ void ZSoundBank::Release() {
 
 void ZSoundBank::ReportDamage(u32 offset, const char* part, const char* what) const {
   SysCom->SetSource(ZSRC)->Printf(
-      "ERROR: ZDllSound::SetBankData - sound bank of %u bytes damaged at byte %u (%s): %s", m_size, offset, part,
-      what);
+      "ERROR: ZDllSound::SetBankData - sound bank of %u bytes damaged at byte %u (%s): %s", m_size, offset,
+      part, what);
 }
 
 void ZSoundBank::ReadHeader() {
@@ -102,7 +102,8 @@ void ZSoundBank::ReadHeader() {
     u32 table = Word(header + HeaderTableField + 4 * list);
     if (count == 0) continue;
     if (count < 0 || table == 0 || !Holds(table, u64(count) * 4)) {
-      ReportDamage(header + 4 * list, ListTitles[list], "its table lies outside the block; the list counts as empty");
+      ReportDamage(header + 4 * list, ListTitles[list],
+                   "its table lies outside the block; the list counts as empty");
       continue;
     }
     m_counts[list] = count;
@@ -120,7 +121,8 @@ void ZSoundBank::WarnAboutLargeNoRepeatSets() const {
   }
   if (large == 0) return;
   SysCom->SetSource(ZSRC)->Printf(
-      "WARNING: ZDllSound::SetBankData - %d no-repeat sound sets hold more than %u entries and play as random sets",
+      "WARNING: ZDllSound::SetBankData - %d no-repeat sound sets hold more than %u entries and play as "
+      "random sets",
       large, NoRepeatLimit);
 }
 

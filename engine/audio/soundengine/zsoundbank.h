@@ -34,7 +34,7 @@ enum : u32 { SOUNDSET_SEQUENTIAL = 0, SOUNDSET_RANDOM = 1, SOUNDSET_NOREPEAT = 2
 
 // A sound definition (kind 2) as read from the bank.
 struct ZSoundDef {
-  u32 wave = 0;  // bank offset
+  u32 wave = 0;           // bank offset
   float distance = 0.0f;  // metres: the minimum distance is 100 x this
   float volume = 0.0f;    // percent
   u32 flags = 0;          // bit 0 loops; the top byte is the AI sound-event type

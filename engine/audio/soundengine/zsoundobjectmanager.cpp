@@ -108,8 +108,8 @@ void ZSoundObjectManager::Clear(ZSoundObject* record, REF id) {
 REF ZSoundObjectManager::AllocateObject() {
   if (!m_records) Reset();
   if (m_used >= PoolSize || m_freeHead < 0) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: ZSoundObjectManager::AllocateObject() - OUT OF MEMORY (maxsize=%d)",
-                                    PoolSize);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: ZSoundObjectManager::AllocateObject() - OUT OF MEMORY (maxsize=%d)", PoolSize);
     return 0;
   }
   s32 index = m_freeHead;
@@ -146,7 +146,8 @@ ZSoundObject* ZSoundObjectManager::GetRecordAt(int index) const {
 void ZSoundObjectManager::ShiftPausedTimes(float seconds) {
   for (int i = 0; m_records && i < PoolSize; ++i) {
     ZSoundObject& record = m_records[i];
-    if (record.id && (record.flags & SOUNDFLAG_PAUSED) && record.startDelay != 0.0f) record.startDelay += seconds;
+    if (record.id && (record.flags & SOUNDFLAG_PAUSED) && record.startDelay != 0.0f)
+      record.startDelay += seconds;
   }
 }
 
@@ -164,7 +165,11 @@ void ZSoundObjectManager::Save(ZSaveGame* writer, const ZSoundLinkPool& links, c
     writer->Write(r.parent)->Write(s32(r.flags & ~SOUNDFLAG_PAUSED));
     writer->Write(r.coneInside)->Write(r.coneOutside)->Write(r.coneOutsideVolume)->Write(r.coneExtra);
     writer->Write(r.minDistance)->Write(r.maxDistance);
-    writer->Write(u32(r.pitchChange))->Write(u32(r.pitch))->Write(u32(r.pan))->Write(r.state)->Write(u32(r.type));
+    writer->Write(u32(r.pitchChange))
+        ->Write(u32(r.pitch))
+        ->Write(u32(r.pan))
+        ->Write(r.state)
+        ->Write(u32(r.type));
     writer->Write(s32(SoundClockTicks()))->Write(waveDuration)->Write(r.startDelay);
     writer->Write(r.sound)->Write(r.requestedSound)->Write(r.volumeFactor)->Write(r.volume);
     links.SaveList(writer, r.audibleRooms);
@@ -219,8 +224,8 @@ bool ZSoundObjectManager::ReadPool(ZLoadGame* reader, SavedPool* saved, int free
     reader->Read(&group);
     reader->Read(&r.parent);
     reader->Read(&flags);
-    for (float* value : {&r.coneInside, &r.coneOutside, &r.coneOutsideVolume, &r.coneExtra, &r.minDistance,
-                         &r.maxDistance})
+    for (float* value :
+         {&r.coneInside, &r.coneOutside, &r.coneOutsideVolume, &r.coneExtra, &r.minDistance, &r.maxDistance})
       reader->Read(value);
     reader->Read(&pitchChange);
     reader->Read(&pitch);
@@ -277,11 +282,13 @@ bool ZSoundObjectManager::CheckPool(SavedPool& saved, ZLoadGame* reader) const {
   for (size_t i = 0; i < saved.objects.size(); ++i) {
     REF id = saved.objects[i].record.id;
     u32 slot = id & SlotMask;
-    bool current = id != 0 && slot < saved.issued && !freeSlot[slot] && (id & ~SlotMask) == saved.serials[slot];
+    bool current =
+        id != 0 && slot < saved.issued && !freeSlot[slot] && (id & ~SlotMask) == saved.serials[slot];
     if (!current) return Damaged(reader, int(i), "an id the saved allocator never issued");
     // The position table must send each saved id to its own entry; that also rules out two
     // entries of one slot.
-    if (saved.positions[slot] != u32(i)) return Damaged(reader, int(i), "its position entry names another object");
+    if (saved.positions[slot] != u32(i))
+      return Damaged(reader, int(i), "its position entry names another object");
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // engine time stands still while the game is paused.
 #pragma once
 
+#include "engine/eventsbase/ztime.h"
 #include "engine/system/zsysinterface.h"
 
 // Real-time clock ticks (1/1024 s).
@@ -10,6 +11,8 @@ inline s32 SoundClockTicks() { return SysInterface ? SysInterface->GetClockTime(
 // Seconds the last real frame took.
 inline float SoundClockFrameSeconds() { return SysInterface ? SysInterface->GetRealFrameDuration() : 0.0f; }
 // Engine time in seconds.
-inline float SoundEngineSeconds() { return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f; }
+inline float SoundEngineSeconds() {
+  return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
+}
 // Seconds of engine time the current frame added (0 while the game is paused).
 inline float SoundEngineFrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
