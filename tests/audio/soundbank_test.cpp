@@ -90,6 +90,7 @@ TEST_F(BankTest, FindInSoundSetMatchesNamesWithoutCaseOrPicksAtRandom) {
   EXPECT_EQ(bank.FindInSoundSet(set, "*STEP*"), step1);
   EXPECT_EQ(bank.FindInSoundSet(set, "step_*"), step2);
   EXPECT_EQ(bank.FindInSoundSet(set, "Run"), 0u);
+  EXPECT_EQ(bank.FindInSoundSetAndResolve(bank.GetObject(set), "WALK"), bank.GetObject(walk));
   system->fixedRandom = 0.5f;
   EXPECT_EQ(bank.FindInSoundSet(set, ""), step1);
   EXPECT_EQ(bank.FindInSoundSet(0, "Walk"), 0u);

@@ -110,6 +110,12 @@ class ZSoundBank {
   // With a non-zero flag, the first entry whose name matches; the walk stops at a null entry or one
   // without a name. 0 with a zero flag or no match.
   u32 FindSetEntryByName(const u8* set, const char* name, int flag) const;
+  // The first entry whose name matches; 0 for none.
+  u32 FindSoundSetEntry(const u8* set, const char* name) const { return FindSetEntryByName(set, name, 1); }
+  // The object of that entry; null for none.
+  u8* FindInSoundSetAndResolve(const u8* set, const char* name) const {
+    return GetObject(FindSoundSetEntry(set, name));
+  }
   // A null set or name gives 0; an empty name a random entry, another the first match; an offset
   // that is no set is logged and gives 0.
   u32 FindInSoundSet(u32 setOffset, const char* name) const;
@@ -128,6 +134,7 @@ class ZSoundBank {
   void DumpBank() const;
   void DumpObjectList(List list, const char* title) const;
   void DumpObject(const u8* object) const;
+  void DumpObjectByOffset(u32 offset) const { DumpObject(GetObject(offset)); }
 
   // 1 + steps/1200 above 0, 1 / (1 + |steps|/1200) below: the playback factor of a pitch.
   static float PitchToFactor(s32 steps);
