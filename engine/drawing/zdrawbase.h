@@ -66,6 +66,15 @@ class ZDrawBase {
     return nullptr;
   }
 
+  // Stores the value in the draw item of the draw id (the word its drawers read); nothing when the id
+  // names no item.
+  virtual void SetDrawItemWord(u32 drawId, u32 value) { (void)drawId, (void)value; }
+  // Sets the level of the primitive's instance in the draw item of the draw id; nothing when either
+  // is missing.
+  virtual void SetPrimInstLevel(u32 drawId, u32 primitive, float level) {
+    (void)drawId, (void)primitive, (void)level;
+  }
+
   // The window's end-of-frame work after RenderViews.
   void PostRender() {}
   // Deletes the views of the window, then flushes.
