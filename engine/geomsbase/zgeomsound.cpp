@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr float MetresToUnits = 100.0f;
-constexpr float FarFactor = 1.28f;
-
 void PushNotify(u32* list, u32 ref) {
   if (ZSoundDllBase* sound = EngineSoundModule()) *list = sound->AddNotifyLink(*list, ref);
 }
@@ -20,14 +17,6 @@ void PushNotify(u32* list, u32 ref) {
 ZSoundObject* RecordOf(u32 soundId) {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetSoundObject(soundId) : nullptr;
-}
-
-// The sound's own distances: the minimum from its definition, the maximum growing with its volume;
-// a silent sound keeps 1 and 2.
-void SetDistancesFrom(ZSoundObject* record, const ZSoundDef& def) {
-  bool audible = record->volume != 0.0f;
-  record->minDistance = audible ? def.distance * MetresToUnits : 1.0f;
-  record->maxDistance = audible ? record->volume * def.distance * MetresToUnits * FarFactor : 2.0f;
 }
 
 }  // namespace
@@ -47,7 +36,7 @@ u32 ZGEOM::AddSound3D(const ZMat3* orientation, const ZVec3& position, u32 sound
   const u8* description = module->GetBankObject(record->sound);
   bool isSound = ZSoundBank::KindOf(description) == SOUNDBANK_SOUND;
   ZSoundDef def = ZSoundBank::ReadSound(description);
-  if (isSound) SetDistancesFrom(record, def);
+  if (isSound) SetSoundRange(record, def.distance * SoundMetresToUnits);
   if (kind == SOUNDKIND_QUIET) return soundId;
   if (kind == SOUNDKIND_BANKEVENT) kind = isSound ? def.EventType() : 0;
   // Bank sounds without an event kind are not heard by others.

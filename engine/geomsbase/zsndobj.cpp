@@ -20,9 +20,6 @@ namespace {
 
 // Node flags a sound source never carries.
 constexpr u32 ClearedNodeFlags = 0x38003;
-// Distances are given in metres; scene units are centimetres.
-constexpr float MetresToUnits = 100.0f;
-constexpr float FarFactor = 1.28f;
 // The extent of the debug box without a record: twice a minimum distance of one metre.
 constexpr float DefaultDebugExtent = 200.0f;
 
@@ -33,9 +30,6 @@ constexpr u32 NewSourceFlags = SOUNDFLAG_FREEWHENENDED | SOUNDFLAG_OCCLUDABLE | 
 constexpr float FullCone = 360.0f;
 constexpr float NewMinDistance = 10000.0f;
 constexpr float NewMaxDistance = 12800.0f;
-// A silent source keeps these distances.
-constexpr float SilentMinDistance = 1.0f;
-constexpr float SilentMaxDistance = 2.0f;
 // A deleted source fades out at half its volume per second.
 constexpr float DeleteFadeRate = 0.5f;
 
@@ -47,17 +41,6 @@ u16 g_deactivateSound = 0;
 bool LoadingSaveGame() {
   ZEngineDataBase* database = EngineDataBase();
   return database && database->IsLoadingSaveGame();
-}
-
-// The distance rule: the maximum distance grows with the volume; a silent source keeps 1 and 2.
-void SetDistances(ZSoundObject* record, float minDistance) {
-  if (record->volume == 0.0f) {
-    record->minDistance = SilentMinDistance;
-    record->maxDistance = SilentMaxDistance;
-    return;
-  }
-  record->minDistance = minDistance;
-  record->maxDistance = minDistance * record->volume * FarFactor;
 }
 
 }  // namespace
@@ -146,7 +129,7 @@ void ZSNDOBJ::ReadSourceProperties(DBLK* block, ZSoundObject* record) {
     float volumeAndDistance[2] = {};
     block->GetFloats(volumeAndDistance, 2);
     record->volume = volumeAndDistance[0];
-    SetDistances(record, volumeAndDistance[1] * MetresToUnits);
+    SetSoundRange(record, volumeAndDistance[1] * SoundMetresToUnits);
     block->GetInts(&value, 1);
     record->group = value;
     record->flags |= SOUNDFLAG_GROUPCHECK;
@@ -246,7 +229,7 @@ void ZSNDOBJ::RequestDelete() {
 // Ranges and bounds ------------------------------------------------------------------------------
 
 void ZSNDOBJ::SetRange(float distance) {
-  if (ZSoundObject* record = GetRecord()) SetDistances(record, distance * MetresToUnits);
+  if (ZSoundObject* record = GetRecord()) SetSoundRange(record, distance * SoundMetresToUnits);
 }
 
 void ZSNDOBJ::SetBoundsSize(float size) {

@@ -20,11 +20,6 @@
 namespace {
 
 constexpr float FullCone = 360.0f;
-constexpr float MetresToUnits = 100.0f;
-// The maximum distance of a sound is its minimum distance x its volume x this.
-constexpr float FarFactor = 1.28f;
-// A silent sound keeps these distances.
-constexpr float SilentMinDistance = 1.0f, SilentMaxDistance = 2.0f;
 // Objects made relative to the scene's root.
 constexpr float RootMinDistance = 10000.0f, RootMaxDistance = 12800.0f;
 constexpr s32 StartPriorityClass = 2;
@@ -132,9 +127,7 @@ bool ZDllSound::Addnewplaybuffer(ZSoundObject* record) {
     ZSoundDef def = ZSoundBank::ReadSound(object);
     record->flags = def.Loops() ? record->flags | SOUNDFLAG_LOOPING : record->flags & ~SOUNDFLAG_LOOPING;
     record->volume = def.volume;
-    bool silent = def.volume == 0.0f;
-    record->minDistance = silent ? SilentMinDistance : def.distance * MetresToUnits;
-    record->maxDistance = silent ? SilentMaxDistance : def.distance * MetresToUnits * def.volume * FarFactor;
+    SetSoundRange(record, def.distance * SoundMetresToUnits);
   }
   record->state = IsGroupAudible(record->group) ? SOUNDSTATE_QUEUED : SOUNDSTATE_MUTED;
   // Starting a source again must not put its id on the list twice.

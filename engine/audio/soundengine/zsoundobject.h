@@ -102,6 +102,17 @@ struct ZSoundObject {
   u32 lastWord = 0;
 };
 
+// Scene units in a metre of a sound's distance.
+constexpr float SoundMetresToUnits = 100.0f;
+
+// The record's range for its volume (percent): full volume out to the minimum distance, heard out
+// to the minimum distance x the volume x 1.28. A silent sound keeps 1 and 2.
+inline void SetSoundRange(ZSoundObject* record, float minDistance) {
+  bool silent = record->volume == 0.0f;
+  record->minDistance = silent ? 1.0f : minDistance;
+  record->maxDistance = silent ? 2.0f : minDistance * record->volume * 1.28f;
+}
+
 // The data of MSG_SOUNDNOTIFYSTOPPED, sent by address inside a ZMsgRecord scope: receivers read it
 // with ZMsgRecord<ZSoundStopNotice>::From.
 struct ZSoundStopNotice {
