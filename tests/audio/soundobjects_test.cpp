@@ -85,6 +85,19 @@ TEST_F(SoundObjectTest, TheThousandAndTwentyFifthRecordIsRefusedAndAFreedIdStays
   EXPECT_EQ(sound->GetObjectManager().GetUsedCount(), 1024);
 }
 
+TEST_F(SoundObjectTest, ANewSceneStartsWithAnEmptyPoolAndNoOldIdsInPlay) {
+  u32 old = Play(hum);
+  sound->StopSoundObject(Play(hum));
+  sound->PushScene("next");
+  EXPECT_EQ(Record(old), nullptr);
+  EXPECT_EQ(sound->GetPlayingList()->GetCount(), 0);
+  EXPECT_EQ(sound->GetDeferredStopList()->GetCount(), 0);
+  // The new pool issues the same ids again; the new sound is the only one in play.
+  u32 fresh = Play(hum);
+  EXPECT_EQ(fresh, old);
+  EXPECT_EQ(sound->GetPlayingList()->GetCount(), 1);
+}
+
 TEST_F(SoundObjectTest, ANewRecordIsClearedWholeBeforeItsDefaults) {
   ZSoundObject* record = sound->AllocateSoundObject();
   u32 id = record->id;

@@ -258,6 +258,10 @@ void ZDllSound::PushScene(const char* sceneName) {
   RegisterStopMessage();
   m_objects.Reset();
   m_links.Reset();
+  // The new pool issues the old ids again: none of the old scene's may stay on the lists.
+  m_playingList.Clear();
+  m_deferredStopList.Clear();
+  ++m_playingChanges;
   delete m_eventController;
   m_eventController = new ZSoundEventController();
   m_listenerGeom = 0;
