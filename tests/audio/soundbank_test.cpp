@@ -169,6 +169,26 @@ TEST_F(BankTest, ASetThatHoldsItselfEndsAfterSixteenLevelsWithOneLine) {
   }
 }
 
+TEST_F(BankTest, ADumpOfSetsThatRepeatEachOtherIsCutShort) {
+  // Each level holds the next one eight times: 8^16 paths from a few hundred bytes.
+  u32 inner = writer.AddSet("Level", SOUNDSET_SEQUENTIAL, std::vector<u32>(8, walk));
+  for (int level = 0; level < 15; ++level)
+    inner = writer.AddSet("Level", SOUNDSET_SEQUENTIAL, std::vector<u32>(8, inner));
+  Take();
+  log.Clear();
+  bank.DumpObject(bank.GetObject(inner));
+  EXPECT_EQ(CountLines(log.text(), "SoundSet Level") + CountLines(log.text(), "SoundObj Walk"),
+            ZSoundBank::MaxDumpedObjects + 1);
+  EXPECT_EQ(CountLines(log.text(), "ERROR: ZDllSound::DumpObject - Level nests more than 4096 objects"), 1);
+  // The sets of a list share the budget: each is listed, their nested objects are not repeated.
+  log.Clear();
+  bank.DumpObjectList(ZSoundBank::SOUNDSETS, "Sound Sets");
+  EXPECT_EQ(CountLines(log.text(), "SoundSet Level") + CountLines(log.text(), "SoundObj Walk"),
+            ZSoundBank::MaxDumpedObjects + 16);
+  EXPECT_EQ(CountLines(log.text(), "ERROR: ZDllSound::DumpObject - Sound Sets nests more than 4096 objects"),
+            1);
+}
+
 TEST_F(BankTest, NoRepeatSetsTooLargeForTheirMaskPlayAsRandomSets) {
   std::vector<u32> entries(33, walk);
   entries[32] = step1;

@@ -366,13 +366,27 @@ void ZSoundBank::DumpBank() const {
 
 void ZSoundBank::DumpObjectList(List list, const char* title) const {
   SysCom->SetSource(ZSRC)->Printf("%s count %d", Shown(title), m_counts[list]);
-  for (int i = 0; i < m_counts[list]; ++i) DumpObject(GetObject(GetListEntry(list, i)));
+  // The list's sets share one budget of nested objects.
+  int budget = MaxDumpedObjects;
+  for (int i = 0; i < m_counts[list]; ++i) DumpObjectAt(GetObject(GetListEntry(list, i)), 0, &budget);
+  if (budget < 0) LogDumpCut(title);
   SysCom->SetSource(ZSRC)->Printf("%s", ListEndLine);
 }
 
-void ZSoundBank::DumpObject(const u8* object) const { DumpObjectAt(object, 0); }
+void ZSoundBank::DumpObject(const u8* object) const {
+  int budget = MaxDumpedObjects;
+  DumpObjectAt(object, 0, &budget);
+  if (budget < 0) LogDumpCut(Shown(GetName(object)));
+}
 
-void ZSoundBank::DumpObjectAt(const u8* object, int depth) const {
+void ZSoundBank::LogDumpCut(const char* what) const {
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: ZDllSound::DumpObject - %s nests more than %d objects, dump cut short", what, MaxDumpedObjects);
+}
+
+void ZSoundBank::DumpObjectAt(const u8* object, int depth, int* budget) const {
+  // Objects named by a list are always written; those nested in sets spend the budget.
+  if (depth > 0 && --*budget < 0) return;
   if (!object) {
     SysCom->SetSource(ZSRC)->Printf("(null)");
     return;
@@ -392,8 +406,8 @@ void ZSoundBank::DumpObjectAt(const u8* object, int depth) const {
         LogTooDeep("DumpObject", object);
         return;
       }
-      for (u32 i = 0; i < count; ++i) {
-        if (u32 entry = GetSetEntry(object, i)) DumpObjectAt(GetObject(entry), depth + 1);
+      for (u32 i = 0; i < count && *budget >= 0; ++i) {
+        if (u32 entry = GetSetEntry(object, i)) DumpObjectAt(GetObject(entry), depth + 1, budget);
       }
       return;
     }

@@ -49,6 +49,9 @@ class ZSoundBank {
   enum List { WAVES, SOUNDS, SOUNDSETS, MATERIALS, MAPPINGS, ROOMS, LIST_COUNT };
   // Levels of sets inside sets that a walk follows before it gives up.
   static constexpr int MaxSetDepth = 16;
+  // Objects nested in sets that one dump of an object or a list writes at most: sets that share or
+  // repeat nested sets could otherwise ask for more lines than any log can take.
+  static constexpr int MaxDumpedObjects = 4096;
   // Entries a no-repeat set can mark in its 32-bit mask; larger ones play as random sets.
   static constexpr u32 NoRepeatLimit = 32;
   // Bytes of a room object: kind, name and the 22 words of its reverb (the ReverbRecord).
@@ -152,7 +155,10 @@ class ZSoundBank {
   // The entry index a set picks for a start, by its mode; updates its state word.
   u32 PickForStart(u8* set, u32 count);
   void LogTooDeep(const char* operation, const u8* set) const;
-  void DumpObjectAt(const u8* object, int depth) const;
+  void LogDumpCut(const char* what) const;
+  // Dumps the object at the depth of nested sets; budget counts the nested objects still to be
+  // written.
+  void DumpObjectAt(const u8* object, int depth, int* budget) const;
 
   u8* m_block = nullptr;
   u32 m_size = 0;
