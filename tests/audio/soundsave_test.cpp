@@ -69,7 +69,7 @@ TEST_F(SoundSaveTest, AnEmptySceneSavesItsFixedLayout) {
   std::vector<u8> bytes = Save();
   ASSERT_EQ(bytes.size(), EmptyDump * 2 + 4 + AllocatorBytes + 2 * TableBytes);
   u32 allocator = EmptyDump * 2 + 4;
-  EXPECT_EQ(LoadLE32(&bytes[allocator + 4]), 1024u) << "slot count";
+  EXPECT_EQ(LoadLE32(&bytes[allocator + 4]), 1023u) << "index mask";
   EXPECT_EQ(LoadLE32(&bytes[allocator + 8]), 10u) << "slot bits";
   EXPECT_EQ(LoadLE32(&bytes[bytes.size() - 4]), 0xFFFFFFFFu) << "no position";
 }

@@ -42,8 +42,9 @@ u32* ListOf(ZSoundObject& record, int list) {
   return lists[list];
 }
 
+// The allocator's state words (slots issued, index mask, shift), its free slots and its serials.
 void WriteAllocator(ZSaveGame* writer, AllocRefTab& ids) {
-  writer->Write(ids.GetIssuedCount())->Write(ids.GetSlotCount())->Write(s32(ids.GetShift()));
+  writer->Write(ids.GetIssuedCount())->Write(ids.GetSlotCount() - 1)->Write(s32(ids.GetShift()));
   writer->WriteRefTabRecords(ids.GetFreeList());
   const u32* serials = ids.GetSerials();
   for (u32 slot = 0; slot < ids.GetSlotCount(); ++slot) writer->Write(serials[slot]);
@@ -59,7 +60,7 @@ struct ZSoundObjectManager::SavedPool {
   };
   std::vector<Object> objects;
   u32 issued = 0;
-  u32 slotCount = 0;
+  u32 indexMask = 0;
   s32 shift = 0;
   REFTAB freeSlots{FreeSlotsPerBlock, 0};
   std::vector<u32> serials = std::vector<u32>(PoolSize);
@@ -255,7 +256,7 @@ bool ZSoundObjectManager::ReadPool(ZLoadGame* reader, SavedPool* saved, int free
     if (reader->HasFailed()) return Damaged(reader, int(i), "the buffer ends inside the object");
   }
   reader->Read(&saved->issued);
-  reader->Read(&saved->slotCount);
+  reader->Read(&saved->indexMask);
   reader->Read(&saved->shift);
   reader->ReadRefTabRecords(&saved->freeSlots);
   for (u32& serial : saved->serials) reader->Read(&serial);
@@ -265,7 +266,7 @@ bool ZSoundObjectManager::ReadPool(ZLoadGame* reader, SavedPool* saved, int free
 }
 
 bool ZSoundObjectManager::CheckPool(SavedPool& saved, ZLoadGame* reader) const {
-  if (saved.slotCount != u32(PoolSize) || saved.shift != SlotBits || saved.issued > u32(PoolSize))
+  if (saved.indexMask != SlotMask || saved.shift != SlotBits || saved.issued > u32(PoolSize))
     return Damaged(reader, -1, "the id allocator is not one of this pool");
   for (u32 serial : saved.serials) {
     if (serial & SlotMask) return Damaged(reader, -1, "a serial word with slot bits");
