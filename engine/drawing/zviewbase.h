@@ -1,7 +1,7 @@
 // A view of the drawing core, kept to what the render window and scene objects ask of it until the
 // drawing core is built: its viewport and cameras, and the debug drawing (the primitive of a node
-// at a transform, an oriented box, the reference grid, a camera's frustum and a line, and the
-// shapes of lights). The base draws nothing; the drawing core's views override these.
+// at a transform, an oriented box, the reference grid, a camera's frustum, a line and a triangle,
+// and the shapes of lights). The base draws nothing; the drawing core's views override these.
 #pragma once
 
 #include "engine/zstdlib/zmat3.h"
@@ -47,6 +47,10 @@ class ZViewBase {
   }
   virtual void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
     (void)from, (void)to, (void)debugBit;
+  }
+  // A filled triangle in a colour of the debug palette.
+  virtual void DrawDebugTriangle(const ZVec3& a, const ZVec3& b, const ZVec3& c, u32 colourIndex) {
+    (void)a, (void)b, (void)c, (void)colourIndex;
   }
   // The shapes of a light at its transform (angles in radians). debugBit is the geom's debug bit 0x8.
   virtual void DrawDebugLightMarker(const ZMat3& mat, const ZVec3& pos, u32 debugBit) {
