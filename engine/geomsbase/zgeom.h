@@ -32,7 +32,6 @@ class ZSaveGame;
 class ZViewBase;
 class zstring;
 struct ZColiLine;
-struct ZSoundObject;
 
 // Geom flag bits.
 enum : u32 {
@@ -291,13 +290,14 @@ class ZGEOM {
   // (-1 without one).
   float GetNamedEntryRate(const char* pattern);
   s32 GetNamedEntryValue(const char* pattern);
-  // Plays a positional sound on the geom (position in its frame); others hear it as a sound event
-  // of the kind. Null without sound module or sound.
-  ZSoundObject* AddSound3D(uword source, const ZVec3& position, u32 sound, u32 kind, uword first,
-                           uword second);
-  // The same with the sound of the mapping of two materials; null when they have none.
-  ZSoundObject* AddSound3DByName(uword source, const ZVec3& position, u32 materialA, u32 materialB, u32 kind,
-                                 uword first, uword second);
+  // Plays a positional sound of the bank on the geom (position in its frame, facing the first row of
+  // the orientation; null faces forward) and answers its sound id; others hear it as a sound event
+  // of the kind. 0 without sound module or sound, or when it cannot start.
+  u32 AddSound3D(const ZMat3* orientation, const ZVec3& position, u32 sound, u32 kind, uword first,
+                 uword second);
+  // The same with the sound of the mapping of two materials; 0 when they have none.
+  u32 AddSound3DByName(const ZMat3* orientation, const ZVec3& position, u32 materialA, u32 materialB,
+                       u32 kind, uword first, uword second);
   // Gives the geom the compiled script named, started by PostInit with the values (which the geom
   // then owns).
   void AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchange);
