@@ -78,6 +78,11 @@ class ZPrimControlBase {
   // false, with nothing written, for 0 and unknown references. The primitives held here carry no
   // material: they answer 0.
   virtual bool GetPrimMaterialIndex(u32 primitive, u32* materialIndex);
+  // The bone records of a skinned primitive, BoneRecordBytes each, the bone's parent index (-1 for
+  // the root) as the 32-bit word at BoneParentAt; null for other primitives.
+  virtual const u8* GetBoneRecords(u32 primitive) { return (void)primitive, nullptr; }
+  static constexpr u32 BoneRecordBytes = 48;
+  static constexpr u32 BoneParentAt = 12;
 
   // What the scene loader brings until the renderer loads primitives: a shape primitive with a copy
   // of the keys, and the mark of a primitive shared between nodes.
