@@ -11,6 +11,7 @@ void ZDrawArena::Reset(u32 size) {
   m_shift = bits > 8 ? u32(bits - 8) : 0;
   m_bucketCount = m_size ? ((m_size - 1) >> m_shift) + 1 : 0;
   for (Block*& bucket : m_buckets) bucket = nullptr;
+  for (u32& bound : m_bucketBound) bound = 0;
   // Unused records are chained through their offset words.
   for (int i = 0; i < MaxFreeBlocks; ++i) m_blocks[i].offset = i + 1 < MaxFreeBlocks ? u32(i + 1) : NoRecord;
   m_freeHead = 0;
@@ -23,7 +24,7 @@ ZDrawArena::Block* ZDrawArena::NewBlock(u32 offset, u32 size) {
   Block* block = &m_blocks[m_freeHead];
   m_freeHead = u16(block->offset);
   ++m_used;
-  *block = {offset, size, nullptr};
+  *block = {offset, size, nullptr, nullptr};
   return block;
 }
 
@@ -34,31 +35,57 @@ void ZDrawArena::ReleaseBlock(Block* block) {
 }
 
 void ZDrawArena::Link(Block* block) {
-  Block*& head = m_buckets[BucketOf(block->offset)];
+  u32 bucket = BucketOf(block->offset);
+  Block*& head = m_buckets[bucket];
+  if (block->size > m_bucketBound[bucket]) m_bucketBound[bucket] = block->size;
   block->next = head;
+  block->prev = nullptr;
+  if (head) head->prev = block;
   head = block;
 }
 
 void ZDrawArena::Unlink(Block* block) {
-  Block** at = &m_buckets[BucketOf(block->offset)];
-  while (*at != block) at = &(*at)->next;
-  *at = block->next;
+  (block->prev ? block->prev->next : m_buckets[BucketOf(block->offset)]) = block->next;
+  if (block->next) block->next->prev = block->prev;
+}
+
+void ZDrawArena::Grow(Block* block, u32 n) {
+  block->size += n;
+  u32 bucket = BucketOf(block->offset);
+  if (block->size > m_bucketBound[bucket]) m_bucketBound[bucket] = block->size;
+}
+
+ZDrawArena::Block* ZDrawArena::FindFit(u32 bucket, u32 n, bool highest) {
+  if (m_bucketBound[bucket] < n) return nullptr;
+  Block* best = nullptr;
+  u32 largest = 0;
+  for (Block* block = m_buckets[bucket]; block; block = block->next) {
+    if (block->size > largest) largest = block->size;
+    if (block->size < n) continue;
+    if (!best || (highest ? block->offset > best->offset : block->offset < best->offset)) best = block;
+  }
+  m_bucketBound[bucket] = largest;
+  return best;
 }
 
 u32 ZDrawArena::AllocLow(u32 n) {
   n = RoundUp(n);
   if (!n) return NoBlock;
   for (u32 b = 0; b < m_bucketCount; ++b) {
-    Block* best = nullptr;
-    for (Block* block = m_buckets[b]; block; block = block->next) {
-      if (block->size >= n && (!best || block->offset < best->offset)) best = block;
-    }
+    Block* best = FindFit(b, n, false);
     if (!best) continue;
     u32 offset = best->offset;
-    Unlink(best);
-    best->offset += n;
     best->size -= n;
-    best->size ? Link(best) : ReleaseBlock(best);
+    if (!best->size) {
+      Unlink(best);
+      ReleaseBlock(best);
+    } else if (BucketOf(offset + n) != b) {
+      Unlink(best);
+      best->offset += n;
+      Link(best);
+    } else {
+      best->offset += n;
+    }
     return offset;
   }
   return NoBlock;
@@ -68,10 +95,7 @@ u32 ZDrawArena::AllocHigh(u32 n) {
   n = RoundUp(n);
   if (!n) return NoBlock;
   for (u32 b = m_bucketCount; b-- > 0;) {
-    Block* best = nullptr;
-    for (Block* block = m_buckets[b]; block; block = block->next) {
-      if (block->size >= n && (!best || block->offset > best->offset)) best = block;
-    }
+    Block* best = FindFit(b, n, true);
     if (!best) continue;
     best->size -= n;
     u32 offset = best->offset + best->size;
@@ -114,12 +138,13 @@ bool ZDrawArena::Free(u32 offset, u32 n) {
   Block* before = FindEndingAt(offset);
   Block* after = FindStartingAt(offset + n);
   if (before) {
-    before->size += n;
+    u32 joined = n;
     if (after) {
-      before->size += after->size;
+      joined += after->size;
       Unlink(after);
       ReleaseBlock(after);
     }
+    Grow(before, joined);
     return true;
   }
   if (after) {

@@ -2,7 +2,7 @@
 // the bottom and sprite data from the top, so the two rarely fragment each other.
 //
 // Free ranges are kept as blocks in at most 256 buckets by their start offset (offset >> shift, the
-// shift chosen from the arena's size); a bucket is an unordered singly linked list. Free blocks never
+// shift chosen from the arena's size); a bucket is an unordered doubly linked list. Free blocks never
 // overlap and never touch: a freed range joins the free blocks on both sides. Every size is rounded
 // up to 16 bytes, so every offset handed out is a multiple of 16. The block records come from a
 // fixed pool of 1024. Main thread only.
@@ -51,21 +51,28 @@ class ZDrawArena {
     u32 offset;
     u32 size;
     Block* next;
+    Block* prev;
   };
 
   u32 BucketOf(u32 offset) const { return offset >> m_shift; }
   Block* NewBlock(u32 offset, u32 size);
   void ReleaseBlock(Block* block);
   void Link(Block* block);
+  void Grow(Block* block, u32 n);
+  // The lowest-starting (or highest-starting) block of the bucket of at least n bytes; null when none.
+  Block* FindFit(u32 bucket, u32 n, bool highest);
   void Unlink(Block* block);
   // The free block that ends at the offset, or starts there; null when none.
   Block* FindEndingAt(u32 offset) const;
   Block* FindStartingAt(u32 offset) const;
 
   Block* m_buckets[MaxBuckets];
+  // At least the size of the largest block of each bucket: a search skips buckets it cannot use. It
+  // grows as blocks come in and is made exact whenever a search finds nothing in the bucket.
+  u32 m_bucketBound[MaxBuckets];
   Block m_blocks[MaxFreeBlocks];
-  u16 m_used = 0;       // block records in use
-  u16 m_freeHead = 0;   // first unused record, NoRecord when none
+  u16 m_used = 0;      // block records in use
+  u16 m_freeHead = 0;  // first unused record, NoRecord when none
   u32 m_shift = 0;
   u32 m_bucketCount = 0;
   u32 m_size = 0;

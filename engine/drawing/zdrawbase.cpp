@@ -153,26 +153,26 @@ void ZDrawBase::OutOfDrawBufferMemory() {
 
 // Arena -------------------------------------------------------------------------------------------
 
+// The block at the offset an end of the arena handed out; null, with the message, when it had none.
+void* ZDrawBase::ArenaBlock(u32 offset, const char* failure) {
+  if (offset != ZDrawArena::NoBlock) return m_arenaMemory + offset;
+  SysCom->SetSource(ZSRC)->Printf("%s", failure);
+  return nullptr;
+}
+
 void* ZDrawBase::Alloc(u32 size) {
   if (!m_arena || !size) return nullptr;
-  u32 offset = m_arena->AllocLow(size);
-  if (offset == ZDrawArena::NoBlock) {
-    SysCom->SetSource(ZSRC)->Printf("ZDrawBase::Alloc -> out of memory!!");
-    return nullptr;
-  }
-  return m_arenaMemory + offset;
+  return ArenaBlock(m_arena->AllocLow(size), "ZDrawBase::Alloc -> out of memory!!");
 }
 
 void* ZDrawBase::AllocASprites(u32 size) {
   if (!m_arena || !size) return nullptr;
-  u32 offset = m_arena->AllocHigh(size);
-  if (offset == ZDrawArena::NoBlock) {
-    SysCom->SetSource(ZSRC)->Printf("ZDrawBase::AllocASprites -> out of memory!!");
-    return nullptr;
+  void* block = ArenaBlock(m_arena->AllocHigh(size), "ZDrawBase::AllocASprites -> out of memory!!");
+  if (block) {
+    ++m_spriteAllocations;
+    m_spriteBytes += s32(ZDrawArena::RoundUp(size));
   }
-  ++m_spriteAllocations;
-  m_spriteBytes += s32(ZDrawArena::RoundUp(size));
-  return m_arenaMemory + offset;
+  return block;
 }
 
 void ZDrawBase::FreeASprites(void* block, u32 size) {

@@ -31,6 +31,15 @@
 // Lifecycle: constructed inactive and without memory; Init (active, frame buffers, arrays, views
 // begin); frames (BeginFrame of the window flushes when NeedsGarbageFlush, RenderViews, PostRender);
 // Release (flush, views deleted, memory given back). Main thread only.
+//
+// What the views use: Alloc and Free for their own tables, GetPagePool for their draw arrays (owner
+// tag index + 1), the Acquire* operations, TouchGeom, DiscardGeom, TouchLight and DiscardLight for the
+// shared records they hold (counted in each record's refCount), RetireEntry and Touch for their own
+// records, GetDrawItem, AllocDrawId and FreeDrawId, NewPrimInstEntry and NewMatrix with their frees,
+// AcquireResource and ReleaseResource, GetDefaultRoomEntry and GetSentinelGeomEntry, CollectGarbage
+// and GetPendingGarbage. What a device layer fills: CreateViewObject and the operations marked
+// "Device"; its CreateDrawArrays may put arrays of larger records into slots (SetDrawArray) before the
+// base makes the rest, and its DrawDeviceFrame must end with UpdateFrame.
 #pragma once
 
 #include "engine/drawing/zdecalpool.h"
@@ -308,7 +317,8 @@ class ZDrawBase {
   s32 GetShadowValue() const { return m_shadowValue; }
   ZDrawPagePool* GetPagePool() { return &m_pagePool; }
   // The draw array of a kind; null before CreateDrawArrays. A device layer that keeps larger records
-  // puts its own array in the slot before CreateDrawArrays runs (SetDrawArray); the draw base owns it.
+  // puts its own array in the slot before the base's CreateDrawArrays runs (SetDrawArray); the draw base
+  // owns it and deletes it at Release.
   ZDrawArrayBase* GetDrawArray(ArrayKind kind) const { return m_arrays[kind]; }
   void SetDrawArray(ArrayKind kind, ZDrawArrayBase* array);
   ZDrawPtrList<ZDrawEntry>& GetFrameList(FrameList list) { return *m_lists[list]; }
@@ -339,6 +349,15 @@ class ZDrawBase {
     return m_arrays[kind] ? static_cast<T*>(m_arrays[kind]->Alloc()) : nullptr;
   }
   void FreeEntry(ArrayKind kind, void* entry) { m_arrays[kind]->Free(entry); }
+  // A new record of the kind with a draw id of its own in id; null, taking nothing, when the array or
+  // the ids run out.
+  template <class T>
+  T* NewEntryWithId(ArrayKind kind, u16* id) {
+    T* entry = NewEntry<T>(kind);
+    *id = entry ? AllocDrawId(entry) : 0;
+    if (entry && !*id) FreeEntry(kind, entry);
+    return *id ? entry : nullptr;
+  }
 
  private:
   // Flush's steps.
@@ -348,6 +367,7 @@ class ZDrawBase {
   void ClearFrameLists();
   void CheckIdsFree();
   void RestoreViewCameras(ZGEOM* cameras[][MaxCamerasPerView], const int* counts);
+  void* ArenaBlock(u32 offset, const char* failure);
   // Teardown without checks: views, lists, arrays, pages and the arena.
   void DeleteViews();
   void FreeFrameBuffers();

@@ -40,12 +40,8 @@ ZCameraEntry* ZDrawBase::AcquireCamera(ZGEOM* camera) {
   if (!node) return nullptr;
   auto* entry = static_cast<ZCameraEntry*>(EntryOfNode(node, DRAWKIND_CAMERA));
   if (!entry) {
-    entry = NewEntry<ZCameraEntry>(ARRAY_CAMERAS);
-    u16 id = entry ? AllocDrawId(entry) : 0;
-    if (!id) {
-      if (entry) FreeEntry(ARRAY_CAMERAS, entry);
-      return nullptr;
-    }
+    u16 id;
+    if (!(entry = NewEntryWithId<ZCameraEntry>(ARRAY_CAMERAS, &id))) return nullptr;
     entry->camera = camera;
     node->SetDrawId(id);
   }
@@ -63,12 +59,8 @@ ZRoomEntry* ZDrawBase::AcquireRoom(ZGEOM* room) {
       BuildRoomTable(entry);
     }
   } else {
-    entry = NewEntry<ZRoomEntry>(ARRAY_ROOMS);
-    u16 id = entry ? AllocDrawId(entry) : 0;
-    if (!id) {
-      if (entry) FreeEntry(ARRAY_ROOMS, entry);
-      return nullptr;
-    }
+    u16 id;
+    if (!(entry = NewEntryWithId<ZRoomEntry>(ARRAY_ROOMS, &id))) return nullptr;
     entry->room = room;
     node->SetDrawId(id);
     BuildRoomTable(entry);
@@ -109,12 +101,9 @@ ZLightEntry* ZDrawBase::AcquireLight(ZBaseGeom* node) {
     if (!entry->IsInUse()) TouchLight(entry);
     return entry;
   }
-  auto* entry = NewEntry<ZLightEntry>(ARRAY_LIGHTS);
-  u16 id = entry ? AllocDrawId(entry) : 0;
-  if (!id) {
-    if (entry) FreeEntry(ARRAY_LIGHTS, entry);
-    return nullptr;
-  }
+  u16 id;
+  auto* entry = NewEntryWithId<ZLightEntry>(ARRAY_LIGHTS, &id);
+  if (!entry) return nullptr;
   entry->node = node;
   node->GetWorldMatPos(&entry->mat, &entry->pos);
   node->SetDrawId(id);
@@ -127,12 +116,8 @@ ZTextureDrawEntry* ZDrawBase::AcquireTexture(ZTextureEntry* texture) {
   auto* entry = texture->drawId ? static_cast<ZTextureDrawEntry*>(GetDrawItem(texture->drawId)) : nullptr;
   if (entry && !Z_CHECK(entry->kind == DRAWKIND_TEXTURE)) return nullptr;
   if (!entry) {
-    entry = NewEntry<ZTextureDrawEntry>(ARRAY_TEXTURES);
-    u16 id = entry ? AllocDrawId(entry) : 0;
-    if (!id) {
-      if (entry) FreeEntry(ARRAY_TEXTURES, entry);
-      return nullptr;
-    }
+    u16 id;
+    if (!(entry = NewEntryWithId<ZTextureDrawEntry>(ARRAY_TEXTURES, &id))) return nullptr;
     texture->drawId = id;
     entry->texture = texture;
     if (texture->IsScrolling() && Z_CHECK(m_animatedCount < MaxAnimatedTextures))
@@ -282,7 +267,8 @@ void ZDrawBase::ReleaseGroupDrawItems(ZBaseGeom* group) {
   ZGEOM* geom = group ? group->GetOwner() : nullptr;
   bool isGroup = geom && geom->IsGroup();
   if (!Z_CHECK(isGroup)) return;
-  for (ZBaseGeom* child = group->GetFirstChild(); child; child = child->GetNextSibling()) ReleaseDrawItem(child);
+  for (ZBaseGeom* child = group->GetFirstChild(); child; child = child->GetNextSibling())
+    ReleaseDrawItem(child);
 }
 
 void ZDrawBase::MarkDrawItemChanged(ZBaseGeom* node) {

@@ -71,12 +71,13 @@ bool ZDrawBase::CollectPrims(ZGeomEntry* entry) {
   u32 prims[ZGeomEntry::MaxPrims];
   int count = 0;
   int steps = 0;
-  for (u32 offset = entry->node->GetPrimitive(); offset && count < ZGeomEntry::MaxPrims && steps < MaxChainRecords;
-       ++steps) {
+  for (u32 offset = entry->node->GetPrimitive();
+       offset && count < ZGeomEntry::MaxPrims && steps < MaxChainRecords; ++steps) {
     u8* record = ZPrimHeader::At(offset);
     if (!record) break;
     ZPrimHeader header(record);
-    if (header.GetVisible() && !(header.GetFlags() & ZPrimHeader::FlagHidden) && IsDrawnType(header.GetType())) {
+    if (header.GetVisible() && !(header.GetFlags() & ZPrimHeader::FlagHidden) &&
+        IsDrawnType(header.GetType())) {
       prims[count++] = offset;
       if (header.GetAnimatedValue()) entry->geomFlags |= ZGeomEntry::AnimatedPrim;
     }
@@ -247,7 +248,8 @@ void ZDrawBase::PlaceBoneAttachments(ZGeomEntry* entry) {
       continue;
     }
     ++i;
-    ZMatPos bone = modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
+    ZMatPos bone =
+        modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
     ZMatPos world = Compose(bone.mat, bone.pos, entry->mat, entry->pos);
     ZMatPos place = Compose(attachment.rotation, attachment.offset, world.mat, world.pos);
     if (!attached->IsGroup()) continue;
@@ -332,12 +334,14 @@ void ZDrawBase::BuildRoomTable(ZRoomEntry* entry) {
     // The nodes of a range share the first one's parents up to the room.
     ZMatPos parents = {};
     parents.mat.SetIdentity();
-    for (ZBaseGeom* parent = first->GetParent(); parent && parent != room->GetNode(); parent = parent->GetParent())
+    for (ZBaseGeom* parent = first->GetParent(); parent && parent != room->GetNode();
+         parent = parent->GetParent())
       parents = Compose(parents.mat, parents.pos, parent->GetMat(), parent->GetPos());
     for (ZBaseGeom* node = first; node <= last; ++node, ++at) {
       ZRoomTableRecord& record = entry->records[at];
       record.centre =
-          parents.mat.LocalToParent(node->GetMat().LocalToParent(node->GetBoundCenter()) + node->GetPos()) + parents.pos;
+          parents.mat.LocalToParent(node->GetMat().LocalToParent(node->GetBoundCenter()) + node->GetPos()) +
+          parents.pos;
       record.radius = node->GetExtent();
       Mat3MultiplyTo(record.axes, node->GetMat(), parents.mat);
       record.halfSize = node->GetBoundSize();

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 ZBaseGeom* NodeOf(ZDrawEntry* entry) {
   if (entry->kind == DRAWKIND_GEOM) return static_cast<ZGeomEntry*>(entry)->node;
   if (entry->kind == DRAWKIND_LIGHT) return static_cast<ZLightEntry*>(entry)->node;
@@ -19,7 +18,8 @@ bool InUseWithNode(ZDrawEntry* entry) { return entry->IsInUse() && NodeOf(entry)
 }  // namespace
 
 void ZDrawBase::VisibilityPass() {
-  m_lists[LIST_GEOMS]->Sweep(InUseWithNode, [this](ZDrawEntry* entry) { CheckVisibilityMessage(static_cast<ZGeomEntry*>(entry)); });
+  m_lists[LIST_GEOMS]->Sweep(
+      InUseWithNode, [this](ZDrawEntry* entry) { CheckVisibilityMessage(static_cast<ZGeomEntry*>(entry)); });
 }
 
 void ZDrawBase::CheckVisibilityMessage(ZGeomEntry* entry) {
@@ -39,7 +39,8 @@ void ZDrawBase::RefreshTransform(ZDrawEntry* entry) {
 
 void ZDrawBase::MatrixPass() {
   m_lists[LIST_MOVED]->Sweep(InUseWithNode, [this](ZDrawEntry* entry) { RefreshTransform(entry); });
-  m_lists[LIST_SKINNED]->Sweep(InUseWithNode, [this](ZDrawEntry* entry) { PlaceBoneAttachments(static_cast<ZGeomEntry*>(entry)); });
+  m_lists[LIST_SKINNED]->Sweep(
+      InUseWithNode, [this](ZDrawEntry* entry) { PlaceBoneAttachments(static_cast<ZGeomEntry*>(entry)); });
   if (!m_fullRefresh) return;
   m_lists[LIST_GEOMS]->Sweep(InUseWithNode, [this](ZDrawEntry* entry) { RefreshTransform(entry); });
 }

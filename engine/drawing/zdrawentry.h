@@ -34,13 +34,13 @@ enum ZDrawKind : u8 {
 // The common header of every draw record, the draw base's and the views'.
 struct ZDrawEntry {
   enum Flag : u8 {
-    InUse = 0x01,        // used in the current frame: not waiting in the garbage ring
-    Owned = 0x02,        // set while the object that holds the record exists
-    Extra = 0x04,        // views: asked for when a geom or instance is added
-    Rekey = 0x08,        // views: the instance's sort key must be computed again
-    Drawable = 0x10,     // set at construction; views clear it for geoms that draw nothing
-    VisibilityMsg = 0x20,  // geoms: the node is told when it enters and leaves the view
-    CustomDraw = 0x40,     // geoms: the geom draws itself and is asked every frame
+    InUse = 0x01,           // used in the current frame: not waiting in the garbage ring
+    Owned = 0x02,           // set while the object that holds the record exists
+    Extra = 0x04,           // views: asked for when a geom or instance is added
+    Rekey = 0x08,           // views: the instance's sort key must be computed again
+    Drawable = 0x10,        // set at construction; views clear it for geoms that draw nothing
+    VisibilityMsg = 0x20,   // geoms: the node is told when it enters and leaves the view
+    CustomDraw = 0x40,      // geoms: the geom draws itself and is asked every frame
     AddedThisFrame = 0x80,  // views: an instance a draw callback added in this frame
   };
   static constexpr u8 NewFlags = Owned | Drawable;
@@ -71,16 +71,16 @@ struct ZPlacedEntry : ZDrawEntry {
 // A camera geom; its node's draw id names the record.
 struct ZCameraEntry : ZDrawEntry {
   ZCameraEntry() : ZDrawEntry(DRAWKIND_CAMERA) {}
-  u8 refCount = 0;            // views that hold the camera
-  ZGEOM* camera = nullptr;    // null once the camera's node went away
+  u8 refCount = 0;          // views that hold the camera
+  ZGEOM* camera = nullptr;  // null once the camera's node went away
 };
 
 // One node box of a room table, in the room's own frame: what the frustum classification reads.
 struct ZRoomTableRecord {
   ZVec3 centre;
-  float radius;     // the node's extent
-  ZMat3 axes;       // the node's orientation in the room's frame
-  ZVec3 halfSize;   // along the x, y and z axes of `axes`
+  float radius;    // the node's extent
+  ZMat3 axes;      // the node's orientation in the room's frame
+  ZVec3 halfSize;  // along the x, y and z axes of `axes`
 };
 static_assert(sizeof(ZRoomTableRecord) == 64, "room tables are 64-byte records");
 
@@ -144,7 +144,9 @@ struct ZSkinEntry {
 
   ZMatPos* GetBoneMatrices() { return reinterpret_cast<ZMatPos*>(this + 1); }
   ZMatPos* GetBoneMatrices2(u32 bones) { return GetBoneMatrices() + bones; }
-  ZBoneHistory* GetBoneHistory(u32 bones) { return reinterpret_cast<ZBoneHistory*>(GetBoneMatrices2(bones) + bones); }
+  ZBoneHistory* GetBoneHistory(u32 bones) {
+    return reinterpret_cast<ZBoneHistory*>(GetBoneMatrices2(bones) + bones);
+  }
   u8* GetDeviceArea(u32 bones) { return reinterpret_cast<u8*>(this) + DeviceAreaAt(bones); }
 };
 static_assert(sizeof(ZSkinEntry) == ZSkinEntry::HeadBytes, "the bone arrays follow the head");
@@ -153,7 +155,7 @@ static_assert(sizeof(ZSkinEntry) == ZSkinEntry::HeadBytes, "the bone arrays foll
 // skinning block.
 struct ZGeomEntry : ZPlacedEntry {
   enum GeomFlag : u8 {
-    AnimatedPrim = 0x01,  // one of its primitives carries an animated value
+    AnimatedPrim = 0x01,   // one of its primitives carries an animated value
     DeviceSkinned = 0x04,  // skinned on the device: the skinning block has a device area
     LightLink = 0x08,      // the link is the light entry of the node's light group
     OtherLink = 0x10,      // the link is of the second kind
@@ -161,8 +163,8 @@ struct ZGeomEntry : ZPlacedEntry {
   ZGeomEntry() : ZPlacedEntry(DRAWKIND_GEOM) {}
   ZBaseGeom* node = nullptr;  // null once the node went away
   u8 geomFlags = 0;
-  u8 refCount = 0;     // views that hold the geom
-  u16 primCount = 0;   // pairs in `pairs`, at most MaxPrims
+  u8 refCount = 0;    // views that hold the geom
+  u16 primCount = 0;  // pairs in `pairs`, at most MaxPrims
   u8 boneCount = 0;
   ZPrimPair* pairs = nullptr;
   ZDrawEntry* link = nullptr;
@@ -179,7 +181,7 @@ struct ZLightEntry : ZPlacedEntry {
   ZBaseGeom* node = nullptr;  // null once the node went away
   u8 refCount = 0;            // views that hold the light this frame
   u8 spare = 0;
-  u16 linkCount = 0;          // geom entries whose light group it is
+  u16 linkCount = 0;  // geom entries whose light group it is
 };
 
 struct ZTextureDrawEntry;
@@ -188,8 +190,8 @@ struct ZTextureDrawEntry;
 struct ZPrimEntry : ZDrawEntry {
   static constexpr int MaxTextures = 3;
   ZPrimEntry() : ZDrawEntry(DRAWKIND_PRIM) {}
-  u32 primitive = 0;    // offset in the primitive buffer
-  u16 useCount = 0;     // shared instances that use it
+  u32 primitive = 0;  // offset in the primitive buffer
+  u16 useCount = 0;   // shared instances that use it
   u16 textureCount = 0;
   ZTextureDrawEntry* textures[MaxTextures] = {};  // the first is the primitive's own texture
   void* device[2] = {};
@@ -198,7 +200,7 @@ struct ZPrimEntry : ZDrawEntry {
 // One drawn primitive of one geom entry, shared by the views that draw it.
 struct ZPrimInstEntry : ZDrawEntry {
   ZPrimInstEntry() : ZDrawEntry(DRAWKIND_PRIMINST) {}
-  u8 refCount = 0;   // views that hold it active
+  u8 refCount = 0;  // views that hold it active
   u8 spare = 0;
   u16 subIndex = 0;  // its pair in the geom entry
   ZGeomEntry* geom = nullptr;

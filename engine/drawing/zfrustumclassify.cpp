@@ -61,16 +61,19 @@ void ClassifyRecords(const ZRoomTableRecord* records, u32 count, const ZPlane fr
   // The portal planes, four a portal, in the room's frame.
   constexpr u32 MaxPortalsOnStack = 64;
   ZPlane stackPlanes[MaxPortalsOnStack * PortalPlanes];
-  ZPlane* portalPlanes = portalCount <= MaxPortalsOnStack ? stackPlanes : new ZPlane[portalCount * PortalPlanes];
+  ZPlane* portalPlanes =
+      portalCount <= MaxPortalsOnStack ? stackPlanes : new ZPlane[portalCount * PortalPlanes];
   u32 portalsRead = 0;
-  for (const ZPortalVolume* portal = portals; portal && portalsRead < portalCount; portal = portal->next, ++portalsRead) {
+  for (const ZPortalVolume* portal = portals; portal && portalsRead < portalCount;
+       portal = portal->next, ++portalsRead) {
     for (int i = 0; i < PortalPlanes; ++i)
       portalPlanes[portalsRead * PortalPlanes + i] = IntoRoom(portal->normals[i], 0.0f, room);
   }
   for (u32 word = 0; word * RecordsPerWord < count; ++word) output[word] = 0;
   for (u32 k = 0; k < count; ++k) {
     u32 code = FrustumCode(frustumPlanes, records[k]);
-    if (portalsRead && code != CLASSIFY_OUTSIDE_SPHERE) code = PortalCode(code, portalPlanes, portalsRead, records[k]);
+    if (portalsRead && code != CLASSIFY_OUTSIDE_SPHERE)
+      code = PortalCode(code, portalPlanes, portalsRead, records[k]);
     output[k / RecordsPerWord] |= u64(code) << (2 * (k % RecordsPerWord));
   }
   if (portalPlanes != stackPlanes) delete[] portalPlanes;

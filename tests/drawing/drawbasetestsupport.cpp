@@ -67,6 +67,8 @@ DrawBaseTest::DrawBaseTest() {
   window = std::make_unique<ZRenderDraw>();
   drawBase = new TestDrawBase();
   window->SetDrawBase(drawBase, true);
+  // An arena of 1 MB holds what the tests make and keeps them quick.
+  drawBase->SetMemorySize(1 << 20);
   drawBase->Init();
 }
 

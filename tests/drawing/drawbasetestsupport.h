@@ -49,7 +49,9 @@ class RecordingDrawView : public ZViewBase {
   void ClearDrawEntry(u32 id) override { entries.erase(id & 0xFFF); }
   u8 GetEntryLevel(u32 id) override;
   void MarkGeomForRebuild(u32 id) override { Note("MarkGeomForRebuild " + std::to_string(id)); }
-  void UnlinkSharedInstance(u32 id, ZPrimInstEntry*) override { Note("UnlinkSharedInstance " + std::to_string(id)); }
+  void UnlinkSharedInstance(u32 id, ZPrimInstEntry*) override {
+    Note("UnlinkSharedInstance " + std::to_string(id));
+  }
   void ReleaseEntry(ZDrawEntry* entry) override;
 
   // A record of the view's own, retired into the draw base's ring.

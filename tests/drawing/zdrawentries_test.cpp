@@ -36,6 +36,16 @@ class TestCharacter : public ZSTDOBJ {
 };
 ZGEOM_CLASSINFO(TestCharacter, "ZSTDOBJ", 0x207F41, 0);
 
+// A geom that draws itself: the draw base asks it once a frame.
+class SelfDrawer : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  bool HasCustomDraw() override { return true; }
+  void UpdateCustom() override { ++updates; }
+  int updates = 0;
+};
+ZGEOM_CLASSINFO(SelfDrawer, "ZSTDOBJ", 0x207F42, 0);
+
 namespace {
 
 // Bone records with the parents 0 <- 1 <- 2.
@@ -78,6 +88,24 @@ TEST_F(DrawBaseTest, AGeomEntryTakesTheNodesWorldTransformAndDrawablePrimitives)
   EXPECT_EQ(drawBase->GetFrameList(ZDrawBase::LIST_ANIMATED).GetCount(), 1u);
   EXPECT_EQ(drawBase->AcquireGeom(nullptr, box->GetNode()), entry) << "the node keeps its entry";
   EXPECT_EQ(drawBase->GetFrameList(ZDrawBase::LIST_GEOMS).GetCount(), 1u) << "an entry in use is listed once";
+  DiscardAll();
+}
+
+// A device layer's geom record: the drawing core's with a device matrix behind it.
+struct DeviceGeomEntry : ZGeomEntry {
+  float world[16] = {};
+};
+
+TEST_F(DrawBaseTest, ADeviceLayerKeepsLargerGeomRecordsInItsOwnArray) {
+  drawBase->Release();
+  drawBase->SetDrawArray(ZDrawBase::ARRAY_GEOMS, new ZDrawArray<DeviceGeomEntry>(drawBase->GetPagePool()));
+  drawBase->Init();
+  ZDrawArrayBase* array = drawBase->GetDrawArray(ZDrawBase::ARRAY_GEOMS);
+  EXPECT_EQ(array->GetElementSize(), sizeof(DeviceGeomEntry)) << "the base kept the array it was given";
+  ZGeomEntry* entry = drawBase->AcquireGeom(nullptr, AddDrawable("box")->GetNode());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->kind, DRAWKIND_GEOM);
+  EXPECT_EQ(array->GetCount(), 1u);
   DiscardAll();
 }
 
@@ -133,6 +161,39 @@ TEST_F(DrawBaseTest, ANodeThatAskedHearsWhenItsEntryEntersAndLeavesTheView) {
   DiscardAll();
 }
 
+TEST_F(DrawBaseTest, AGeomThatDrawsItselfIsAskedEveryFrameWhileItsEntryIsUsed) {
+  auto* drawer = static_cast<SelfDrawer*>(Add("flare", "SelfDrawer"));
+  drawer->GetNode()->SetPrimitive(AddPrimChain({{0}}));
+  ZGeomEntry* entry = drawBase->AcquireGeom(nullptr, drawer->GetNode());
+  EXPECT_EQ(entry->flags & (ZDrawEntry::VisibilityMsg | ZDrawEntry::CustomDraw),
+            ZDrawEntry::VisibilityMsg | ZDrawEntry::CustomDraw);
+  drawBase->RenderViews(window.get());
+  drawBase->RenderViews(window.get());
+  EXPECT_EQ(drawer->updates, 2);
+  drawBase->DiscardGeom(entry);
+  drawBase->RenderViews(window.get());
+  EXPECT_EQ(drawer->updates, 2) << "an unused entry left the list";
+  DiscardAll();
+}
+
+TEST_F(DrawBaseTest, AGroupsChildrenLoseTheirEntriesTogether) {
+  ZGROUP* shelf = AddGroup("shelf");
+  ZGEOM* cup = AddDrawable("cup", shelf);
+  ZGEOM* jug = AddDrawable("jug", shelf);
+  ZGeomEntry* cupEntry = drawBase->AcquireGeom(nullptr, cup->GetNode());
+  drawBase->AcquireGeom(nullptr, jug->GetNode());
+  EXPECT_EQ(cupEntry->FindPrimInst(cup->GetNode()->GetPrimitive()), nullptr) << "no instance made yet";
+  drawBase->ReleaseGroupDrawItems(shelf->GetNode());
+  EXPECT_EQ(cup->GetNode()->GetDrawId(), 0);
+  EXPECT_EQ(jug->GetNode()->GetDrawId(), 0);
+  EXPECT_EQ(cupEntry->node, nullptr);
+  {
+    ScopedFatalHook hook;
+    EXPECT_CHECK_FAILS(drawBase->ReleaseGroupDrawItems(cup->GetNode()), "isGroup");
+  }
+  DiscardAll();
+}
+
 TEST_F(DrawBaseTest, ADeletedNodeIsForgottenAndItsEntryRecycledLater) {
   ZGEOM* box = AddDrawable("box");
   ZBaseGeom* node = box->GetNode();
@@ -168,7 +229,8 @@ TEST_F(DrawBaseTest, PrimitivesAddedAndRemovedAtRunTimeGiveTheirArenaBytesBack) 
   u32 decal = AddPrimChain({{0}});
   g_viewCalls.clear();
   ASSERT_TRUE(drawBase->AddPrimInst(wall->GetNode(), decal));
-  EXPECT_EQ(g_viewCalls, std::vector<std::string>{"0:MarkGeomForRebuild " + std::to_string(wall->GetNode()->GetDrawId())});
+  EXPECT_EQ(g_viewCalls,
+            std::vector<std::string>{"0:MarkGeomForRebuild " + std::to_string(wall->GetNode()->GetDrawId())});
   ASSERT_EQ(entry->primCount, 2);
   EXPECT_EQ(entry->pairs[1].primitive, decal);
   ZPrimInstEntry* instance = drawBase->NewPrimInstEntry();
@@ -225,7 +287,8 @@ TEST_F(SkinnedEntryTest, ACharacterOfThreeBonesGetsItsSkinningBlockAndLocalPoses
   EXPECT_TRUE(Near(history[1].position, {0, 10, 0}));
   EXPECT_TRUE(Near(history[2].position, {0, 0, 10})) << "bone 2 lies along bone 1's z axis";
   ZQuat identity = {0, 0, 0, 1};
-  EXPECT_GT(std::fabs(QuatDot(history[2].rotation, identity)), 0.9999f) << "bone 2 is not turned against bone 1";
+  EXPECT_GT(std::fabs(QuatDot(history[2].rotation, identity)), 0.9999f)
+      << "bone 2 is not turned against bone 1";
   EXPECT_EQ(history[1].track, 0);
   drawBase->UpdateSkin(character->GetNode());
   EXPECT_EQ(history[1].track, -1) << "a pose that continues has no track";
@@ -379,8 +442,9 @@ TEST_F(RoomEntryTest, OnlyRoomsAreMarkedChanged) {
   odd->GetNode()->SetDrawId(texture.drawId);
   {
     ScopedFatalHook hook;
-    EXPECT_CHECK_FAILS(drawBase->MarkDrawItemChanged(odd->GetNode()),
-                       "entry->kind == DRAWKIND_CAMERA || entry->kind == DRAWKIND_GEOM || entry->kind == DRAWKIND_LIGHT");
+    EXPECT_CHECK_FAILS(
+        drawBase->MarkDrawItemChanged(odd->GetNode()),
+        "entry->kind == DRAWKIND_CAMERA || entry->kind == DRAWKIND_GEOM || entry->kind == DRAWKIND_LIGHT");
   }
   odd->GetNode()->SetDrawId(0);
   (void)entry;

@@ -9,8 +9,8 @@ namespace {
 
 // A box-shaped frustum around the camera: |x| <= 100, |y| <= 100, 1 <= z <= 1000, outward normals.
 const ZPlane Frustum[6] = {
-    {{1, 0, 0}, -100}, {{-1, 0, 0}, -100}, {{0, 1, 0}, -100},
-    {{0, -1, 0}, -100}, {{0, 0, -1}, 1},   {{0, 0, 1}, -1000},
+    {{1, 0, 0}, -100},  {{-1, 0, 0}, -100}, {{0, 1, 0}, -100},
+    {{0, -1, 0}, -100}, {{0, 0, -1}, 1},    {{0, 0, 1}, -1000},
 };
 
 ZRoomInCamera Untransformed() {
@@ -44,8 +44,9 @@ ZPortalVolume Portal(float cx, float w, float h) {
   return portal;
 }
 
-std::vector<u32> Classify(const std::vector<ZRoomTableRecord>& records, const ZPortalVolume* portals = nullptr,
-                          u32 portalCount = 0, const ZRoomInCamera& room = Untransformed()) {
+std::vector<u32> Classify(const std::vector<ZRoomTableRecord>& records,
+                          const ZPortalVolume* portals = nullptr, u32 portalCount = 0,
+                          const ZRoomInCamera& room = Untransformed()) {
   std::vector<u64> words((records.size() + 31) / 32 + 1, ~u64(0));
   ClassifyRecords(records.data(), u32(records.size()), Frustum, portals, portalCount, words.data(), room);
   std::vector<u32> codes;
@@ -99,7 +100,8 @@ TEST(FrustumClassify, TheRoomsFrameCarriesThePlanesIntoTheRoom) {
   ASSERT_LT(Vec3Distance(room.mat.LocalToParent({1, 0, 0}), {0, 0, -1}), 1e-5f);
   ASSERT_LT(Vec3Distance(room.mat.LocalToParent({0, 0, 1}), {1, 0, 0}), 1e-5f);
   // 600 along the room's x is 100 behind the camera; a box long along the room's z reaches sideways.
-  EXPECT_EQ(Classify({Box({600, 0, 0}, {5, 5, 5})}, nullptr, 0, room), std::vector<u32>{CLASSIFY_OUTSIDE_SPHERE});
+  EXPECT_EQ(Classify({Box({600, 0, 0}, {5, 5, 5})}, nullptr, 0, room),
+            std::vector<u32>{CLASSIFY_OUTSIDE_SPHERE});
   EXPECT_EQ(Classify({Box({0, 0, 0}, {5, 5, 5})}, nullptr, 0, room), std::vector<u32>{CLASSIFY_VISIBLE});
   ZRoomTableRecord sideways = Box({0, 0, 150}, {1, 1, 60}, 61.0f);
   EXPECT_EQ(Classify({sideways}, nullptr, 0, room), std::vector<u32>{CLASSIFY_VISIBLE});
@@ -109,20 +111,21 @@ TEST(FrustumClassify, TheRoomsFrameCarriesThePlanesIntoTheRoom) {
 }
 
 TEST(FrustumClassify, WithPortalsARecordMustLieInsideOneOfThem) {
-  ZPortalVolume portals[3] = {Portal(-0.15f, 0.03f, 0.03f), Portal(0.0f, 0.02f, 0.02f), Portal(0.15f, 0.03f, 0.03f)};
+  ZPortalVolume portals[3] = {Portal(-0.15f, 0.03f, 0.03f), Portal(0.0f, 0.02f, 0.02f),
+                              Portal(0.15f, 0.03f, 0.03f)};
   portals[0].next = &portals[1];
   portals[1].next = &portals[2];
   // At depth 500 the portals cover x in [-90, -60], [-10, 10] and [60, 90].
   std::vector<ZRoomTableRecord> records = {
-      Box({75, 0, 500}, {5, 5, 5}),          // inside only the last portal
-      Box({15, 0, 500}, {1, 1, 1}, 10.0f),   // its sphere reaches into the middle portal, its box does not
-      Box({40, 0, 500}, {5, 5, 5}),          // between the portals
-      Box({0, 0, 500}, {1, 1, 1}),           // inside the middle portal
+      Box({75, 0, 500}, {5, 5, 5}),         // inside only the last portal
+      Box({15, 0, 500}, {1, 1, 1}, 10.0f),  // its sphere reaches into the middle portal, its box does not
+      Box({40, 0, 500}, {5, 5, 5}),         // between the portals
+      Box({0, 0, 500}, {1, 1, 1}),          // inside the middle portal
   };
-  EXPECT_EQ(Classify(records, portals, 3),
-            (std::vector<u32>{CLASSIFY_VISIBLE, CLASSIFY_OUTSIDE_BOX, CLASSIFY_OUTSIDE_SPHERE, CLASSIFY_VISIBLE}));
-  EXPECT_EQ(Classify(records, portals, 2),
-            (std::vector<u32>{CLASSIFY_OUTSIDE_SPHERE, CLASSIFY_OUTSIDE_BOX, CLASSIFY_OUTSIDE_SPHERE, CLASSIFY_VISIBLE}))
+  EXPECT_EQ(Classify(records, portals, 3), (std::vector<u32>{CLASSIFY_VISIBLE, CLASSIFY_OUTSIDE_BOX,
+                                                             CLASSIFY_OUTSIDE_SPHERE, CLASSIFY_VISIBLE}));
+  EXPECT_EQ(Classify(records, portals, 2), (std::vector<u32>{CLASSIFY_OUTSIDE_SPHERE, CLASSIFY_OUTSIDE_BOX,
+                                                             CLASSIFY_OUTSIDE_SPHERE, CLASSIFY_VISIBLE}))
       << "only the first two portals of the list count";
 }
 
