@@ -3,30 +3,13 @@
 #include <climits>
 #include <cstdint>
 
-#include "engine/system/_wintel/zsyscomwintel.h"
-#include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/system/cconfigfile.h"
 #include "engine/system/cconfiguration.h"
-
-namespace {
-
-void Discard(const char*) {}
-
-void SetUpOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto* log = new ZSysComWintel();
-  log->ConnectDebugTool(nullptr);
-  ZSysComWintel::SetSink(Discard);
-  new ZSysMemWintel(0, -1, 0);
-}
-
-}  // namespace
+#include "fuzz/fuzzenvironment.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX) return 0;
-  SetUpOnce();
+  FuzzCoreOnce();
   CConfiguration owner;
   CConfigFile reader(&owner, "fuzz.xml");
   reader.LoadFromText(reinterpret_cast<const char*>(data), int(size));

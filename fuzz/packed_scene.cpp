@@ -7,19 +7,16 @@
 #include <memory>
 
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/system/_wintel/zsyscomwintel.h"
-#include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "fuzz/fuzzenvironment.h"
 
 namespace {
 
 struct Abandoned {};
 
 void ThrowingHook() { throw Abandoned{}; }
-
-void Discard(const char*) {}
 
 class FuzzSystem : public ZSysInterfacePack {
  public:
@@ -38,13 +35,7 @@ class FuzzDataBase : public ZEngineDataBase {
 };
 
 void SetUpOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  ZSysComWintel::SetSink(Discard);
-  (new ZSysComWintel())->ConnectDebugTool(nullptr);
-  new ZSysMemWintel(0, -1, 0);
-  new FuzzSystem();
+  if (FuzzCoreOnce()) new FuzzSystem();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
@@ -222,7 +223,10 @@ ZCAMERA* ZCAMERA_MainCameraControl::SelectActiveCamera() {
       owner->SendMessageToRef(m_currentCamera, m_msgDeactivateCamera, 0);
     bool resolves = ZGEOM::RefAlive(candidate);
     m_currentCamera = resolves ? candidate : 0;
-    if (owner && resolves) owner->SendMessageToRef(candidate, m_msgActivateCamera, uword(this));
+    if (owner && resolves) {
+      ZMsgRecord<ZCAMERA_MainCameraControl> record(this);
+      owner->SendMessageToRef(candidate, m_msgActivateCamera, record.Data());
+    }
   }
   ZGEOM* camera = ZGEOM::RefAlive(candidate) ? ZGEOM::GeomOf(candidate) : nullptr;
   return camera && (camera->GetTypeId() & GEOMTYPE_CAMERA) ? dynamic_cast<ZCAMERA*>(camera) : nullptr;
@@ -295,7 +299,8 @@ void ZCAMERA_MainCameraControl::SetMainFlags(ZCAMERA* main, bool gatesDisabled) 
 
 void ZCAMERA_MainCameraControl::SetCrossHairMode(s32 mode, const ZVec3* vector) {
   ZCrossHairModeRecord record = {mode, vector ? *vector : ZVec3{0.0f, 0.0f, 0.0f}};
-  if (ZGEOM* owner = GetOwner()) owner->SendMessageToRef(m_crossHairGeom, m_msgCrossHairMode, uword(&record));
+  ZMsgRecord<ZCrossHairModeRecord> sent(&record);
+  if (ZGEOM* owner = GetOwner()) owner->SendMessageToRef(m_crossHairGeom, m_msgCrossHairMode, sent.Data());
 }
 
 void ZCAMERA_MainCameraControl::ForwardToListCameras(u16 message, uword data) {
@@ -313,11 +318,11 @@ int ZCAMERA_MainCameraControl::OnMessage(u16 message, uword data) {
     m_forceCameras.Remove(data);
     SetCrossHairMode(CrossHairUnforced);
   } else if (IsMessage(message, m_msgGetFollowGeom)) {
-    if (data) *reinterpret_cast<u32*>(data) = m_followGeom;
+    if (u32* answer = ZMsgRecord<u32>::From(data)) *answer = m_followGeom;
   } else if (IsMessage(message, m_msgCamFollowGeom)) {
     m_followGeom = u32(data);
   } else if (IsMessage(message, m_listMessages[3])) {
-    m_listRoutine = reinterpret_cast<ZLIST_SortCameraControls*>(data);
+    m_listRoutine = ZMsgRecord<ZLIST_SortCameraControls>::From(data);
   } else if (IsMessage(message, m_msgCameraPlaneStart)) {
     ForwardToListCameras(message, data);
   } else if (IsMessage(message, m_msgCameraPlaneEnd)) {

@@ -6,7 +6,9 @@
 //
 // The camera list is a ZLIST carrying a ZLIST_SortCameraControls routine. The control asks the list
 // for that routine with the list request message (data: the main camera's GeomRef); the routine
-// answers with the list reply message sent to the main camera (data: the routine).
+// answers with the list reply message sent to the main camera (data: the routine). Every record that
+// goes by address (the routine, the crosshair mode, the follow-geom answer cell) travels inside a
+// ZMsgRecord scope and is taken back only through it (engine/geomsbase/zmsgrecord.h).
 #pragma once
 
 #include "engine/camera/zcamera.h"

@@ -5,6 +5,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -148,7 +149,8 @@ float ZLIST_SortCameraControls::AskPriority(u32 cameraRef) {
   ZGEOM* camera = ZGEOM::RefAlive(cameraRef) ? ZGEOM::GeomOf(cameraRef) : nullptr;
   if (!camera) return LostCameraPriority;
   float answer = 0.0f;
-  camera->ReceiveMessage(m_msgPriorityQuery, uword(&answer), nullptr);
+  ZMsgRecord<float> record(&answer);
+  camera->ReceiveMessage(m_msgPriorityQuery, record.Data(), nullptr);
   return answer;
 }
 
@@ -183,11 +185,13 @@ int ZLIST_SortCameraControls::OnMessage(u16 message, uword data) {
   } else if (IsMessage(message, m_msgRemove)) {
     RemoveCamera(u32(data));
   } else if (IsMessage(message, m_msgListRequest)) {
-    if (ZGEOM* asking = ZGEOM::GeomOf(u32(data)))
-      asking->ReceiveMessage(m_msgListReply, uword(this), GetOwner());
-  } else if (IsMessage(message, m_msgAddWithPriority) && data) {
-    const auto* record = reinterpret_cast<const ZCameraPriorityRecord*>(data);
-    AddCamera(record->cameraRef, record->priority, true);
+    if (ZGEOM* asking = ZGEOM::GeomOf(u32(data))) {
+      ZMsgRecord<ZLIST_SortCameraControls> record(this);
+      asking->ReceiveMessage(m_msgListReply, record.Data(), GetOwner());
+    }
+  } else if (IsMessage(message, m_msgAddWithPriority)) {
+    if (const auto* record = ZMsgRecord<ZCameraPriorityRecord>::From(data))
+      AddCamera(record->cameraRef, record->priority, true);
   }
   return 0;
 }

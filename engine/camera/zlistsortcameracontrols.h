@@ -5,7 +5,8 @@
 // Messages (ids from the routine's parameters): add and remove a camera (data: its GeomRef); the
 // priority query it sends each camera (data: a float preset to 0 that the camera sets); the list
 // request (data: the asking camera's GeomRef), answered with the list reply sent to that camera
-// (data: this routine); and "Camera_AddWithPrio" (data: a ZCameraPriorityRecord).
+// (data: this routine); and "Camera_AddWithPrio" (data: a ZCameraPriorityRecord). Records go by
+// address inside ZMsgRecord scopes (engine/geomsbase/zmsgrecord.h).
 #pragma once
 
 #include <vector>

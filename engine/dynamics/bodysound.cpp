@@ -1,6 +1,6 @@
 #include "engine/dynamics/bodysound.h"
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -46,7 +46,7 @@ bool RateLimitAllows(float interval) {
 
 // The sound bank material of what the node shows: its primitive's scene material, or the bank's
 // "default" when the scene has none of that index; 0 without a primitive record.
-u32 GroundMaterial(ZDllSoundWintel* module, ZEngineDataBase* database, const ZBaseGeom* node) {
+u32 GroundMaterial(ZSoundDllBase* module, ZEngineDataBase* database, const ZBaseGeom* node) {
   ZPrimControlBase* prims = GetRendererPrimControl();
   u32 index = 0;
   if (!prims || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index)) return 0;
@@ -75,7 +75,7 @@ ZSoundObject* StartInRoom(const ZBaseGeom* node, const ZVec3& position, u32 soun
   return record;
 }
 
-void PlayImpact(ZDllSoundWintel* module, ZEngineDataBase* database, const ZVec3& position, float volume,
+void PlayImpact(ZSoundDllBase* module, ZEngineDataBase* database, const ZVec3& position, float volume,
                 u32 struckObject) {
   ZBaseGeom* node = database->NodeFromRef(struckObject);
   if (!node) return;
@@ -88,7 +88,7 @@ void PlayImpact(ZDllSoundWintel* module, ZEngineDataBase* database, const ZVec3&
 }  // namespace
 
 ZSoundObject* PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag) {
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   ZEngineDataBase* database = EngineDataBase();
   if (!module || !database) return nullptr;
   float interval = (RandomFloat() + 1.0f) * 0.5f;

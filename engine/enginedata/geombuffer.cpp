@@ -1,5 +1,7 @@
 #include "engine/enginedata/geombuffer.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +66,11 @@ ZQElemsBuffer::ZQElemsBuffer(u32 size, int pieces) : m_free(0, size ? size : 1, 
   if (m_memory) memset(m_memory, 0, size);
 }
 
-ZQElemsBuffer::~ZQElemsBuffer() { EngineFree(m_memory); }
+ZQElemsBuffer::~ZQElemsBuffer() {
+  // Ranges poisoned by their users go back to the heap clean.
+  if (m_memory) ASAN_UNPOISON_MEMORY_REGION(m_memory, m_size);
+  EngineFree(m_memory);
+}
 
 bool ZQElemsBuffer::Contains(const void* address) const {
   auto* at = static_cast<const u8*>(address);
@@ -449,6 +455,7 @@ void* GeomBuffer::EventAlloc(u32 size) {
   ++m_eventCount;
   m_eventBytes += blockSize;
   u8* block = m_events.GetMemory() + offset;
+  ASAN_UNPOISON_MEMORY_REGION(block, blockSize);
   Statistics(EventBuffer, offset, blockSize, true);
   Colour(block, blockSize, EventColour);
   memset(block, 0, blockSize);
@@ -466,6 +473,8 @@ void GeomBuffer::EventFree(ZEventBase* routine) {
   m_events.Remove(offset, blockSize);
   Statistics(EventBuffer, offset, blockSize, false);
   Colour(header, blockSize, FreeEventColour);
+  // A routine freed is poisoned in sanitizer builds, so that whatever still reads it is caught.
+  ASAN_POISON_MEMORY_REGION(header, blockSize);
   --m_eventCount;
   m_eventBytes -= blockSize;
 }

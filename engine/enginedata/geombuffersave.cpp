@@ -31,7 +31,8 @@ namespace {
 // A node's size in memory; saved offsets use the stored stride.
 constexpr u32 NodeSize = sizeof(ZBaseGeom);
 constexpr u32 GeomMarker = SaveMarker("GEOM");
-constexpr u32 EventMarker = SaveMarker("EVNT");
+// Each routine's record opens with this tag, written and checked (bytes "TNVE").
+constexpr u32 RoutineTag = 0x45564E54;
 constexpr u32 RefsMarker = SaveMarker("LOR3");
 constexpr s32 EndOfList = -1;
 constexpr u16 EndOfTable = 0xFFFF;
@@ -50,12 +51,15 @@ const char* ClassNameOf(ZEventBase* routine) {
   return routine->GetClassInfo() ? routine->GetClassInfo()->GetName() : "ZEventBase";
 }
 
-// Routines that keep their state beyond the base record: those flagged for it, and the scene's own
-// unless their class keeps its property data itself.
+// Routines that keep their state beyond the base record: none that waits for its init (it has no
+// state yet); then routine-library routines and those flagged for it, and the scene's own unless
+// their class keeps its property data itself.
 bool SavesState(ZEventBase* routine) {
+  u32 flags = routine->GetFlags();
+  if ((routine->GetEventMask() & EVENT_INIT) && !(flags & ROUTINE_INITIALISED)) return false;
   ZROUTCLASSINFO* info = routine->GetClassInfo();
   bool keepsData = info && (info->GetEventMask() & ClassKeepsData);
-  return (routine->GetFlags() & RoutineFullSave) || (!(routine->GetFlags() & ROUTINE_RUNTIME) && !keepsData);
+  return (flags & (RoutineFullSave | ROUTINE_LIBRARY)) || (!(flags & ROUTINE_RUNTIME) && !keepsData);
 }
 
 // The class-chain save and load must reach the base, which clears the mark.
@@ -272,7 +276,7 @@ void GeomBuffer::SaveEvents(SaveContext* context, ZBaseGeom* node) {
   ZSaveGame* writer = context->writer;
   for (ZEventBase* routine : RoutinesOf(owner)) {
     writer->SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    writer->WriteMarker(EventMarker);
+    writer->Write(RoutineTag);
     u32 start = writer->GetPosition();
     routine->Save(writer);
     bool state = SavesState(routine);
@@ -698,7 +702,12 @@ bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneR
       return false;
     }
     reader->SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    reader->CheckMarker(EventMarker);
+    u32 tag = 0;
+    reader->Read(&tag);
+    if (tag != RoutineTag) {
+      ZLOG("ERROR: The saved record of a routine of geom %s is damaged", node->GetName());
+      return false;
+    }
     routine->Load(reader);
     u8 state = 0;
     reader->Read(&state);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
@@ -63,12 +63,12 @@ u16 ZEngineDataBase::AddGeomResource(uword, uword) {
 }
 
 uword ZEngineDataBase::SoundQuery(uword value) {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZSoundDllBase* sound = EngineSoundModule();
   return sound ? sound->GetSoundObject(value) : 0;
 }
 
 uword ZEngineDataBase::SoundQuery2(uword value) {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZSoundDllBase* sound = EngineSoundModule();
   return sound ? sound->NextSoundObjectLink(value) : 0;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -26,7 +26,7 @@ constexpr int MemoryDisplayRow = 17;
 void ZEngineDataBase::Frame(int draw) {
   if (SysInterface) SysInterface->ClearBusyFlag();
   HandleFrameKeys();
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->ProcessSynthReplies();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->ProcessSynthReplies();
   if (ScriptEngine && !m_paused) ScriptEngine->Update();
   UpdateProfiler::Get().BlankLines();
   // An action set before the frame began is not this frame's.
@@ -66,19 +66,20 @@ void ZEngineDataBase::HandleFrameKeys() {
 }
 
 void ZEngineDataBase::RunPendingAction(ZPendingAction* action) {
-  ZDllSoundWintel* sound = EngineSoundModule();
-  if (sound) sound->Pause(1);
+  ZSoundDllBase* sound = EngineSoundModule();
+  if (sound) sound->Pause(true);
   action->Run();
   // The action's time is not a frame.
   if (SysInterface) SysInterface->ResetFrameTimer();
-  if (sound) sound->Pause(0);
+  if (sound) sound->Pause(false);
 }
 
 void ZEngineDataBase::SoundUpdate() {
-  ZDllSoundWintel* sound = EngineSoundModule();
+  ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
-  sound->Update();
   sound->UpdateSoundEvents();
+  ZProfileScope timed("SoundEngine");
+  sound->Update();
 }
 
 void ZEngineDataBase::CheckAutoExit() {

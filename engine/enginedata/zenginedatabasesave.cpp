@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/eventlist.h"
@@ -172,7 +172,7 @@ bool ZEngineDataBase::SaveStatePart(u8* block, int slot) {
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, SAVEBUFFER_GAMEDATA);
   bool failed = false;
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->SaveState(&writer);
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->SaveState(&writer);
   if (m_geomStore && !m_geomStore->SaveGeoms(&writer)) failed = true;
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->Save(&writer);
   if (ScriptEngine) ScriptEngine->SaveGame(&writer);
@@ -303,7 +303,7 @@ bool ZEngineDataBase::RestoreSavedState(ZLoadGame* reader, int slot) {
   ZRenderBaseDll* renderer = GetRenderModule();
   if (!StatePartHolds(reader, slot) || !m_geomStore) return false;
   if (renderer && (!HasSavedBuffer(reader, SAVEBUFFER_RENDER, slot) || !renderer->Load(reader))) return false;
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->LoadState(reader);
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->LoadState(reader);
   if (!m_geomStore->LoadGeoms(reader)) return false;
   if (renderer) renderer->PostLoad(reader);
   if (ScriptEngine) {

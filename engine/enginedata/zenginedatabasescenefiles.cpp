@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
@@ -233,11 +233,11 @@ void ZEngineDataBase::AttachStripTree() {
 }
 
 void ZEngineDataBase::SoundSceneReady() {
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->InitSoundGraph();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->InitSoundGraph();
 }
 
 void ZEngineDataBase::LoadSoundGraph() {
-  ZDllSoundWintel* sound = EngineSoundModule();
+  ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
   ZSysMemColour tag(SoundGraphColour);
   s32 size = GetSgpSize();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -297,7 +297,7 @@ bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
     LoadGamePart2();
     if (m_loadFailed) return false;
   }
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PushScene(m_sceneName.c_str());
   if (ScriptEngine) ScriptEngine->PushScene(m_sceneName.c_str());
   DropSceneArchives();
   ResetLoadProgress();
@@ -366,7 +366,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
 
 void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   ZRenderBaseDll* renderer = GetRenderModule();
-  ZDllSoundWintel* sound = EngineSoundModule();
+  ZSoundDllBase* sound = EngineSoundModule();
   ZRenderDraw* window = FirstRenderWindow();
 
   if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
@@ -465,7 +465,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
       std::string stream = SysInterface ? SysInterface->GetStreamFile().c_str() : "";
       if (StrNCmpNoCase(stream.c_str(), "streams.wav", StreamFilePrefix) == 0 && SysInterface)
         stream = std::string(SysInterface->GetStreamIdxPath().c_str()) + stream;
-      sound->SetStreamFileName(stream.c_str());
+      sound->SetStreamFileName(0, stream.c_str());
     }
     sound->LoadWaveHeaders(GetWhdSize(), GetScenePartPath("whd").c_str());
     sound->LoadWaveBank(GetWavSize(), GetScenePartPath("wav").c_str());
@@ -559,7 +559,7 @@ void ZEngineDataBase::StartFirstScene() {
     m_sceneName = name.substr(semicolon + 1).c_str();
     name = name.substr(0, semicolon);
   }
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->Initialize();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->Initialize();
   m_loadFailed = 0;
   PushSceneRequest(name.c_str());
   ProcessSceneRequests(1);
@@ -627,7 +627,7 @@ void ZEngineDataBase::Shutdown() {
   if (ScriptEngine) ScriptEngine->PopScene();
   UnloadScene();
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PopScene();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PopScene();
   // Scenes left below the running one go as well.
   UnloadStackedScenes();
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
@@ -43,7 +43,7 @@ void ZEngineDataBase::ExecutePopScene(SceneRecord* record) {
   if (SysInterface) SysInterface->ClearBusyFlag();
   FreeObjectCollision();
   UnloadScene();
-  if (ZDllSoundWintel* sound = EngineSoundModule()) sound->PopScene();
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->PopScene();
   if (ScriptEngine) ScriptEngine->PopScene();
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PopScene();
   if (SysInterface) SysInterface->SetBusyFlag();

@@ -71,7 +71,11 @@ int ZEventBase::CallTimed(u32 type, uword first, uword second) {
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable() &&
                   (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
+  // The handler may delete the geom, and the routine with it: nothing of the routine is read
+  // afterwards unless its handle still names it.
+  REF handle = SysMem ? SysMem->RefOf(this) : 0;
   HandleEvent(type, second, first);
+  if (handle && SysMem->RefToPointer(handle) != this) return 0;
   if (profiled) AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
   if (!m_owner) return 0;
   if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;

@@ -36,6 +36,7 @@ enum : u32 {
   ROUTINE_INITIALISED = 0x4,  // the init event was delivered
   ROUTINE_STARTED = 0x8,      // the start event was delivered
   ROUTINE_RUNTIME = 0x10,     // made while the scene runs
+  ROUTINE_LIBRARY = 0x20,     // a class of the routine library (set by ZRoutineBase)
   ROUTINE_SAVEMARK = 0x40,    // cleared by the state save and load
   ROUTINE_HOOKMARK = 0x80,    // marked for the object store's hook pass
   ROUTINE_REMOVING = 0x100,   // being removed
@@ -89,7 +90,8 @@ class ZEventBase {
   // Deinitialises the routine when it was initialised and has the database delete it.
   virtual void Remove(ZGEOM* geom);
   virtual void MarkForRemoval() { m_flags |= ROUTINE_REMOVE; }
-  // Delivers one event with the checks of initialisation order; 1 when it was taken care of.
+  // Delivers one event with the checks of initialisation order; 1 when it was taken care of, 0 when
+  // the routine lost its geom or is gone (a handler may delete its geom and with it the routine).
   virtual int CallTimed(u32 type, uword first, uword second);
   virtual void SetInterval(float seconds) { m_interval = seconds; }
   // Enters the update kinds (of EVENT_UPDATEKINDS) in the database's lists.

@@ -187,6 +187,10 @@ void ZGEOM::WorldToParentMatPos(ZMat3* mat, ZVec3* pos) {
 
 void ZGEOM::GetWorldMatPos(ZMat3* mat, ZVec3* pos) { m_node->GetWorldMatPos(mat, pos); }
 
+void ZGEOM::SetRootTM(const ZMat3& mat, const ZVec3& pos) {
+  if (m_node) m_node->SetWorldMatPos(mat, pos);
+}
+
 ZVec3 ZGEOM::LocalToWorldPoint(const ZVec3& point) { return m_node->LocalToWorldPoint(point); }
 
 ZVec3 ZGEOM::LocalToWorldDir(const ZVec3& dir) { return m_node->LocalToWorldDir(dir); }

@@ -117,6 +117,9 @@ class ZGEOM {
   virtual ZVec3 WorldToParentPoint(const ZVec3& point);
   virtual void WorldToParentMatPos(ZMat3* mat, ZVec3* pos);
   virtual void GetWorldMatPos(ZMat3* mat, ZVec3* pos);
+  // Places the geom at a world matrix and position (taken into its parent's frame); nothing for a
+  // geom without parent.
+  virtual void SetRootTM(const ZMat3& mat, const ZVec3& pos);
   virtual ZVec3 LocalToWorldPoint(const ZVec3& point);
   virtual ZVec3 LocalToWorldDir(const ZVec3& dir);
   virtual ZVec3 WorldToLocalPoint(const ZVec3& point);

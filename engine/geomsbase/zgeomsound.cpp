@@ -1,6 +1,6 @@
 #include "engine/geomsbase/zgeomsound.h"
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysinterface.h"
@@ -12,7 +12,7 @@ constexpr float FarFactor = 1.28f;
 constexpr int ModePlayOnce = 4;
 
 void PushNotify(ZSoundObject* record, int list, u32 ref, bool mark) {
-  ZDllSoundWintel* sound = EngineSoundModule();
+  ZSoundDllBase* sound = EngineSoundModule();
   if (!sound || !record) return;
   record->notify[list] = sound->AddNotifyLink(record->notify[list], ref);
   if (mark) record->flags |= SOUNDFLAG_NOTIFY;
@@ -22,7 +22,7 @@ void PushNotify(ZSoundObject* record, int list, u32 ref, bool mark) {
 
 ZSoundObject* ZGEOM::AddSound3D(uword source, const ZVec3& position, u32 sound, u32 kind, uword first,
                                 uword second) {
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module || !sound) return nullptr;
   ZSoundObject* record = module->CreatePositionalSoundObject(this, sound, source, position);
   if (!record) return nullptr;
@@ -40,13 +40,13 @@ ZSoundObject* ZGEOM::AddSound3D(uword source, const ZVec3& position, u32 sound, 
 
 ZSoundObject* ZGEOM::AddSound3DByName(uword source, const ZVec3& position, u32 materialA, u32 materialB,
                                       u32 kind, uword first, uword second) {
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   u32 sound = module ? module->GetMaterialMapping(materialA, materialB) : 0;
   return sound ? AddSound3D(source, position, sound, kind, first, second) : nullptr;
 }
 
 ZSoundObject* SoundPlayOnce(u32 sound) {
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   return module ? module->CreateSoundObject(sound, ModePlayOnce) : nullptr;
 }
 
@@ -88,11 +88,11 @@ bool SoundSourceFadeStep(ZSoundObject* record) {
 }
 
 void ReleaseSoundSource(ZSoundObject* record) {
-  if (ZDllSoundWintel* module = EngineSoundModule()) module->FreeSoundObject(record);
+  if (ZSoundDllBase* module = EngineSoundModule()) module->FreeSoundObject(record);
 }
 
 void StopSoundSource(ZSoundObject* record) {
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module || module->IsBusy() || !record) return;
   u32 ref = record->emitterRef;
   if (ZGEOM* emitter = ZGEOM::GeomOf(ref)) {

@@ -2,17 +2,39 @@
 
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zstring.h"
+
+namespace {
+
+// Every geom is a ZGEOM; other classes are found by name along the geom's chain of class records.
+bool IsOfClass(ZGEOM* geom, const char* className) {
+  if (!className || StrCmpNoCase(className, "ZGEOM") == 0) return true;
+  for (ZGEOMCLASSINFO* info = geom->GetClassInfo(); info; info = info->GetParent()) {
+    if (StrCmpNoCase(info->GetName(), className) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ZRoutineBase::ZRoutineBase() { ModifyFlags(ROUTINE_LIBRARY, ~0u); }
 
 int ZRoutineBase::HandleEvent(u32 type, uword first, uword second) {
+  // Deinit reaches every routine, so that one on a wrong owner can still let go of what it holds.
+  if (type == EVENT_DEINIT) {
+    OnDeinit();
+    return 0;
+  }
+  if (!m_ownerFits) return 0;
+  SetUpWithoutProperties();
   switch (type) {
     case EVENT_INIT:
       OnInit();
       break;
     case EVENT_START:
       OnStart();
-      break;
-    case EVENT_DEINIT:
-      OnDeinit();
       break;
     case EVENT_TIMER:
       OnTimer();
@@ -32,6 +54,26 @@ int ZRoutineBase::HandleEvent(u32 type, uword first, uword second) {
   return 0;
 }
 
+void ZRoutineBase::ReadProperties(DBREAD* reader) {
+  m_setUp = true;
+  if (m_ownerFits) ReadRoutineProperties(m_geom, reader);
+}
+
+void ZRoutineBase::SetUpWithoutProperties() {
+  if (m_setUp) return;
+  m_setUp = true;
+  if (!m_ownerFits) return;
+  DBREAD none(nullptr, nullptr);
+  ReadRoutineProperties(m_geom, &none);
+}
+
+void ZRoutineBase::CopyFrom(ZEventBase*) { m_setUp = true; }
+
+bool ZRoutineBase::Load(ZLoadGame* reader) {
+  SetUpWithoutProperties();
+  return ZEventBase::Load(reader);
+}
+
 const char* ZRoutineBase::GetName() { return m_info ? m_info->GetShortName() : nullptr; }
 
 void ZRoutineBase::SetClassInfo(ZROUTCLASSINFO* info, s32 priority) {
@@ -39,10 +81,12 @@ void ZRoutineBase::SetClassInfo(ZROUTCLASSINFO* info, s32 priority) {
   if (!info) return;
   SetEventMask(info->GetEventMask());
   SetPriority(priority == -1 ? s32(info->GetPriority()) : priority);
+  if (m_geom) CheckOwnerClass();
 }
 
 void ZRoutineBase::Detach() {
   m_geom = nullptr;
+  m_ownerFits = false;
   SetOwner(nullptr);
 }
 
@@ -51,5 +95,15 @@ bool ZRoutineBase::Attach(ZGEOM* geom) {
   if (m_geom) m_geom->DetachEvent(this);
   m_geom = geom;
   SetOwner(geom);
+  CheckOwnerClass();
   return true;
+}
+
+void ZRoutineBase::CheckOwnerClass() {
+  const char* ownerClass = m_info ? m_info->GetOwnerName() : nullptr;
+  m_ownerFits = m_geom && IsOfClass(m_geom, ownerClass);
+  if (m_ownerFits || !m_geom) return;
+  SysCom->SetSource(ZSRC)->Printf(
+      "WARNING: Routine %s on %s needs an owner of class %s; it does nothing there",
+      GetName() ? GetName() : "", m_geom->GetShownName(), ownerClass);
 }

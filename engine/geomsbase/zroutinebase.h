@@ -1,13 +1,39 @@
-// The common layer of the registered routine classes: the class record, the geom a routine is
-// attached to, and the routing of events to the handlers.
+// The common layer of the registered routine classes (the routine library and the routines of the
+// characters): the class record, the geom a routine is attached to, and the routing of events to
+// one handler per event type.
+//
+// Each class names its owner class in its record ("ZLIST" for ZLIST_TeleportList). A routine reaches
+// its geom as that class only through GetOwnerAs<T>(), which answers null when the geom is not of
+// the owner class: such a routine is warned about once when it is attached and then receives no
+// events but Deinit, so it never works on a wrongly cast owner.
+//
+// Properties come one of two ways. A class that reads them itself overrides ReadProperties (and
+// OnInit when it has init work). Every other class overrides ReadRoutineProperties(owner, reader):
+// the base ReadProperties forwards the scene's property section there, the base OnInit does
+// nothing, and a routine that is never given a section (an empty one, or one attached at run time)
+// gets ReadRoutineProperties once with an empty reader before its first event, or before its saved
+// state is loaded. A copy made by CopyFrom counts as set up.
 #pragma once
 
 #include "engine/geomsbase/zeventbase.h"
 
 class ZRoutineBase : public ZEventBase {
  public:
-  // Routes init, start, deinit, timer, frame, message and flag events; always 0.
+  // Sets the library flag (ROUTINE_LIBRARY); the link starts empty.
+  ZRoutineBase();
+
+  // Routes init, start, deinit, timer, frame, message and flag events to their handlers and
+  // ignores other types; always 0. A routine not yet set up is given its empty properties first.
   int HandleEvent(u32 type, uword first, uword second) override;
+  // Forwards to ReadRoutineProperties with the owner (nothing when the owner is not of the class).
+  void ReadProperties(DBREAD* reader) override;
+  // Nothing: classes with init work override it.
+  void OnInit() override {}
+  // Marks the copy set up; classes copy their property fields and call this.
+  void CopyFrom(ZEventBase* other) override;
+  // A routine not yet set up is given its empty properties before its fields are loaded.
+  bool Load(ZLoadGame* reader) override;
+  // The class's short name; null without a class record.
   const char* GetName() override;
   // The event mask comes from the record, so does the priority unless one is given (not -1).
   void SetClassInfo(ZROUTCLASSINFO* info, s32 priority) override;
@@ -15,12 +41,33 @@ class ZRoutineBase : public ZEventBase {
   virtual int Query() { return 0; }
   void Detach() override;
   // A routine attached elsewhere is detached first; attaching to its own geom again does nothing.
+  // A geom not of the record's owner class is warned about once.
   bool Attach(ZGEOM* geom) override;
   virtual void PairHook(uword a, uword b) { (void)a, (void)b; }
+  // The properties of the routine's section, positioned at its first entry; owner is the geom the
+  // routine is attached to. Nothing in the base.
+  virtual void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) { (void)owner, (void)reader; }
 
   ZGEOM* GetAttachedGeom() const { return m_geom; }
+  // The geom as the owner class its record names; null while detached, when the geom is not of that
+  // class, or when it is no T.
+  template <class T>
+  T* GetOwnerAs() const {
+    return m_ownerFits ? dynamic_cast<T*>(m_geom) : nullptr;
+  }
+  // Whether the attached geom is of the record's owner class.
+  bool OwnerFits() const { return m_ownerFits; }
+  // Whether the routine has had its properties (read, given empty, or copied).
+  bool IsSetUp() const { return m_setUp; }
 
  private:
+  // Gives a routine that was never set up its empty properties.
+  void SetUpWithoutProperties();
+  // Checks the geom against the record's owner class; warns once when it does not fit.
+  void CheckOwnerClass();
+
   ZROUTCLASSINFO* m_info = nullptr;
   ZGEOM* m_geom = nullptr;
+  bool m_ownerFits = false;
+  bool m_setUp = false;
 };

@@ -1,6 +1,6 @@
 #include "engine/geomsbase/zsndobj.h"
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -68,7 +68,7 @@ ZSNDOBJ::ZSNDOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTD
   g_deleteSound = RegisterMessage("DeleteSound");
   g_activateSound = RegisterMessage("ActivateSound");
   g_deactivateSound = RegisterMessage("DeactivateSound");
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module || LoadingSaveGame()) return;
   m_record = module->AllocSourceRecord();
   if (m_record) InitRecord();
@@ -103,7 +103,7 @@ ZSNDOBJ::~ZSNDOBJ() {
     // The handle must not name the record once the sound module has it back.
     database->UnregisterSoundSource(m_handle);
   }
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module || !record) return;
   record->emitterRef = 0;
   if (!record->inUse) return;
@@ -181,7 +181,7 @@ void ZSNDOBJ::PreInit() {
 void ZSNDOBJ::Start() {
   ZBaseGeom* node = GetNode();
   if (node && node->Has(ZBaseGeom::Inactive)) return;
-  ZDllSoundWintel* module = EngineSoundModule();
+  ZSoundDllBase* module = EngineSoundModule();
   if (!module) {
     delete this;
     return;
@@ -207,7 +207,7 @@ void ZSNDOBJ::Stop() {
   if (m_handle && !m_playing)
     SysCom->SetSource(ZSRC)->Printf("WARNING: ZSNDOBJ::Stop() called on nonplaying object (%s)",
                                     GetShownName());
-  if (ZDllSoundWintel* module = EngineSoundModule()) module->StopSource(m_handle);
+  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSource(m_handle);
   m_playing = false;
 }
 
@@ -241,7 +241,7 @@ void ZSNDOBJ::RequestDelete() {
     return;
   }
   m_record->state = SOUNDSTATE_REMOVE;
-  if (ZDllSoundWintel* module = EngineSoundModule()) module->StopSource(m_handle);
+  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSource(m_handle);
 }
 
 // Ranges and bounds ------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/system/cconfigfile.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
@@ -542,7 +542,7 @@ void CConfiguration::Initialise() {
 }
 
 void CConfiguration::ApplyVolumes() {
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
   sound->SetGroupVolume(0, m_soundEffectsVolume, ModeUserSetting);
   sound->SetGroupVolume(1, m_musicVolume, ModeUserSetting);
@@ -556,7 +556,7 @@ void CConfiguration::SetVolume(int* field, const char* option, int volume, int g
   if (*field == volume) return;
   *field = volume;
   SetIntOption(option, volume);
-  ZDllSoundWintel* sound = SysInterface ? SysInterface->GetSoundModule() : nullptr;
+  ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
   sound->SetGroupVolume(group, volume, ModeUserSetting);
   if (secondGroup >= 0) sound->SetGroupVolume(secondGroup, volume, ModeUserSetting);

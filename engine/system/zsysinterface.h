@@ -16,7 +16,7 @@ class ZDllBase;
 class ZScriptDll;
 class ScriptInterfaceModule;
 class ZEngineDataBase;
-class ZDllSoundWintel;
+class ZSoundDllBase;
 class ZWindowObject;
 class ZSaveGame;
 class ZLoadGame;
@@ -307,7 +307,7 @@ class ZSysInterface {
   void UnlinkWindowObject(ZWindowObject* object);
 
   ZEngineDataBase* GetEngine() const { return m_engine; }
-  ZDllSoundWintel* GetSoundModule() const { return m_sound; }
+  ZSoundDllBase* GetSoundModule() const { return m_sound; }
   ZDllBase* GetRenderer() const { return m_renderer; }
   const std::vector<ZDllBase*>& GetModules() const { return m_modules; }
 
@@ -499,7 +499,7 @@ class ZSysInterface {
   ZEngineDataBase* m_engine = nullptr;
   ZDllBase* m_engineModule = nullptr;
   ZDllBase* m_renderer = nullptr;
-  ZDllSoundWintel* m_sound = nullptr;
+  ZSoundDllBase* m_sound = nullptr;
   std::vector<ZDllBase*> m_modules;
   ZWindowObject* m_windowObjects = nullptr;
 
@@ -580,12 +580,24 @@ extern ZSysInterface* SysInterface;
 inline ZEngineDataBase* EngineDataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
 
 // The interface's sound module and input actions; null without an interface or before they exist.
-inline ZDllSoundWintel* EngineSoundModule() {
-  return SysInterface ? SysInterface->GetSoundModule() : nullptr;
-}
+inline ZSoundDllBase* EngineSoundModule() { return SysInterface ? SysInterface->GetSoundModule() : nullptr; }
 inline ZInputActions* EngineInputActions() {
   return SysInterface ? SysInterface->GetInputActions() : nullptr;
 }
+
+// Times the enclosing block as the named performance counter of the render windows while the
+// interface's timers are on; the counter is stopped on every way out of the block.
+class ZProfileScope {
+ public:
+  explicit ZProfileScope(const char* label);
+  ~ZProfileScope();
+  ZProfileScope(const ZProfileScope&) = delete;
+  ZProfileScope& operator=(const ZProfileScope&) = delete;
+
+ private:
+  const char* m_label;
+  bool m_timed;
+};
 
 // The script engine module and the engine script-interfaces module, created with the first scene.
 extern ZScriptDll* ScriptEngine;

@@ -13,3 +13,12 @@ void ZSysInterface::StopProfile(s64 stamp, const char* label) {
   for (ZRenderDraw* window = FirstRenderWindow(); window; window = NextRenderWindow(window))
     window->GetCounters()->StopCounter(stamp, label);
 }
+
+ZProfileScope::ZProfileScope(const char* label)
+    : m_label(label), m_timed(SysInterface && SysInterface->AreTimersOn()) {
+  if (m_timed) SysInterface->StartProfile(SysInterface->ReadCycleCounter(ZSRC), m_label);
+}
+
+ZProfileScope::~ZProfileScope() {
+  if (m_timed && SysInterface) SysInterface->StopProfile(SysInterface->ReadCycleCounter(ZSRC), m_label);
+}

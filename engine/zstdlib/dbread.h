@@ -20,6 +20,9 @@ class DBREAD {
   DBREAD(void* entry, const void* end);
 
   u8* GetCursor() const { return m_cursor; }
+  // The type of the entry at the cursor (DBLK_FLOAT, DBLK_LONG, ...); DBLK_END at or past the end of
+  // the block and for a damaged entry. Readers of optional entries test it first.
+  int PeekType() const { return Type(); }
 
   s32 PeekInt();
   double PeekFloat();

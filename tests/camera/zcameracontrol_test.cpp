@@ -15,6 +15,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zinputdevice.h"
@@ -41,7 +42,7 @@ class TestCamera : public ZCAMERA {
   using ZCAMERA::ZCAMERA;
   void* OnMessage(u32 message, uword data) override {
     if (message == g_priorityQuery) {
-      *reinterpret_cast<float*>(data) = priority;
+      if (float* answer = ZMsgRecord<float>::From(data)) *answer = priority;
     } else {
       g_sent.push_back(Sent(GetShownName(), u16(message)));
     }
@@ -55,7 +56,8 @@ class TestCrossHair : public ZSTDOBJ {
  public:
   using ZSTDOBJ::ZSTDOBJ;
   void* OnMessage(u32 message, uword data) override {
-    if (message == g_crossHairMessage) modes.push_back(reinterpret_cast<ZCrossHairModeRecord*>(data)->mode);
+    auto* record = message == g_crossHairMessage ? ZMsgRecord<ZCrossHairModeRecord>::From(data) : nullptr;
+    if (record) modes.push_back(record->mode);
     return ZSTDOBJ::OnMessage(message, data);
   }
   std::vector<s32> modes;
@@ -266,7 +268,10 @@ TEST_F(ControlTest, EntriesThatMoveGoBehindEntriesOfEqualPriority) {
   TestCamera* threeB = NewCamera("threeB");
   TestCamera* asked = NewCamera("asked");
   ZCameraPriorityRecord records[] = {{Ref(threeA), 3.0f}, {Ref(five), 5.0f}, {Ref(threeB), 3.0f}};
-  for (ZCameraPriorityRecord& record : records) Send(list, "Camera_AddWithPrio", uword(&record));
+  for (ZCameraPriorityRecord& record : records) {
+    ZMsgRecord<ZCameraPriorityRecord> sent(&record);
+    Send(list, "Camera_AddWithPrio", sent.Data());
+  }
   Send(list, "CamList_Add", Ref(asked));
   EXPECT_EQ(sort->GetCameraRefs(), (std::vector<u32>{Ref(five), Ref(threeA), Ref(threeB), Ref(asked)}));
   EXPECT_EQ(list->GetMemberCount(), 4);
@@ -377,9 +382,16 @@ TEST_F(ControlTest, MessagesOfTheControl) {
   ZGEOM* hero = Add("hero");
   Send(main, "CamFollowGeom", Ref(hero));
   u32 cell = 0;
-  Send(main, "MainCameraControl_GetFollowGeom", uword(&cell));
-  Send(main, "MainCameraControl_GetFollowGeom", 0);
+  {
+    ZMsgRecord<u32> asked(&cell);
+    Send(main, "MainCameraControl_GetFollowGeom", asked.Data());
+  }
   EXPECT_EQ(cell, Ref(hero));
+  // A number sent by name is no answer cell, even when it is the cell's address.
+  cell = 0;
+  Send(main, "MainCameraControl_GetFollowGeom", 0);
+  Send(main, "MainCameraControl_GetFollowGeom", uword(&cell));
+  EXPECT_EQ(cell, 0u);
 
   g_sent.clear();
   Send(main, "MSG_CAMERAPLANESTART", 42);
@@ -519,7 +531,8 @@ TEST_F(ControlTest, SavedControlAndListStatesComeBack) {
   Send(main, "CamFollowGeom", Ref(hero));
   Send(main, "MainCameraControl_AddForceCamera", Ref(a));
   ZCameraPriorityRecord fixed = {Ref(a), 7.5f};
-  Send(list, "Camera_AddWithPrio", uword(&fixed));
+  ZMsgRecord<ZCameraPriorityRecord> sent(&fixed);
+  Send(list, "Camera_AddWithPrio", sent.Data());
   sort->SetCurrent(sort->FindEntry(Ref(b)));
   TapInput(InputY);
   control->SetBaseRect(0.1f, 0.2f, 0.3f, 0.4f);

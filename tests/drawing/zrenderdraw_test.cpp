@@ -439,4 +439,17 @@ TEST_F(RenderWindowTest, TheTimerTableShowsEachScopeWithoutItsChildrenAndBookkee
   EXPECT_EQ(window->Text(7, 1), "SUM:               :        0.970 - 61.856");
 }
 
+TEST_F(RenderWindowTest, AProfileScopeTimesItsBlockOnlyWhileTheTimersAreOn) {
+  { ZProfileScope scope("SoundEngine"); }
+  EXPECT_EQ(window->GetCounters()->GetCount(), 0);
+  system->EnableDebugOptions();
+  system->SetTimersValue(1.0f);
+  {
+    ZProfileScope scope("SoundEngine");
+    EXPECT_EQ(window->GetCounters()->GetDepth(), 1);
+  }
+  EXPECT_EQ(window->GetCounters()->GetDepth(), 0);
+  EXPECT_EQ(window->GetCounters()->GetCount(), 1);
+}
+
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/dynamics/constrainedparticlesystem.h"

@@ -33,7 +33,7 @@ class TestSystem : public ZSysInterfacePack {
   // Sets the key's record as the input update leaves it for a key that went down this frame.
   void PressKey(int key);
   void HoldKey(int key);
-  void InstallSound(ZDllSoundWintel* sound) { m_sound = sound; }
+  void InstallSound(ZSoundDllBase* sound) { m_sound = sound; }
   // The caller keeps the module and takes it out again before the system goes.
   void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
   s32 GetTimeOffset() const { return m_timeOffset; }

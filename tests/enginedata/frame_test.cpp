@@ -1,7 +1,7 @@
 // The database's frame: the order of its steps with recording stand-ins for the modules, the
 // end-of-frame action, the pause and the quick-save and quick-load keys, and auto exit.
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/zwindows/zwindowobject.h"
 #include "platform/win/pwinkeys.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -12,9 +12,12 @@ std::vector<std::string> g_calls;
 
 struct RecordingSound : ZDllSoundWintel {
   void ProcessSynthReplies() override { g_calls.push_back("sound replies"); }
-  void Update() override { g_calls.push_back("sound update"); }
+  bool Update() override {
+    g_calls.push_back("sound update");
+    return true;
+  }
   void UpdateSoundEvents() override { g_calls.push_back("sound events"); }
-  void Pause(int hold) override { g_calls.push_back("sound hold " + std::to_string(hold)); }
+  void Pause(bool hold) override { g_calls.push_back("sound hold " + std::to_string(int(hold))); }
 };
 
 struct RecordingScripts : ZScriptDll {
@@ -83,7 +86,7 @@ TEST_F(FrameTest, StepsRunInOrderAndTheActionAfterDrawingWithTheSoundHeld) {
   RecordingAction action;
   window->actionToSet = &action;
   EXPECT_EQ(Frame(),
-            (std::vector<std::string>{"sound replies", "scripts", "render", "sound update", "sound events",
+            (std::vector<std::string>{"sound replies", "scripts", "render", "sound events", "sound update",
                                       "sound hold 1", "action", "sound hold 0", "scene requests 1"}));
   // Between frames the system interface carries the frame-finished mark.
   EXPECT_TRUE(system->GetBusyFlag());

@@ -43,8 +43,10 @@ class SavedGeom : public ZGEOM {
   s32 health = 100;
 };
 
+// A routine outside the routine library: whether its state is saved follows the scene's rule alone.
 class SavedRoutine : public ZRoutineBase {
  public:
+  SavedRoutine() { ModifyFlags(0, ~u32(ROUTINE_LIBRARY)); }
   void ReadProperties(DBREAD*) override {}
   void OnInit() override {}
   bool SaveState(ZSaveGame* writer) override {

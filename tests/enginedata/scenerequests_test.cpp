@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zdrawbase.h"
@@ -291,7 +291,28 @@ TEST_F(SceneRequestTest, ARestartThroughTheLoaderMarksTheStartAndRequestsTheLoad
 }
 
 TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
-  ZDllSoundWintel sound;
+  // The scene stack's pushes and pops and the wave files the scene names reach the sound module.
+  struct SceneSound : ZDllSoundWintel {
+    void PushScene(const char* name) override {
+      ++level;
+      ZDllSoundWintel::PushScene(name);
+    }
+    void PopScene() override {
+      --level;
+      ZDllSoundWintel::PopScene();
+    }
+    bool LoadWaveHeaders(s32 size, const char* path) override {
+      waveHeaders = path;
+      return ZDllSoundWintel::LoadWaveHeaders(size, path);
+    }
+    bool LoadWaveBank(s32 size, const char* path) override {
+      waveBankSize = size;
+      return ZDllSoundWintel::LoadWaveBank(size, path);
+    }
+    int level = 0;
+    std::string waveHeaders;
+    s32 waveBankSize = 0;
+  } sound;
   system->InstallSound(&sound);
   system->CreateConfiguration();
   SceneWriter town = TownScene();
@@ -300,17 +321,19 @@ TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
   town.SetPart("whd", {6});
   WriteScene(town, "Town");
   LoadInOneFrame("Town");
-  EXPECT_EQ(sound.GetSceneLevel(), 1);
+  EXPECT_EQ(sound.level, 1);
+  EXPECT_EQ(SuffixCompareNoCase(sound.GetSceneName().c_str(), "Town.gms"), 0);
   EXPECT_EQ(sound.GetBankSize(), 3);
   ASSERT_NE(sound.GetSoundGraph(), nullptr);
   EXPECT_TRUE(sound.IsSoundGraphStarted());
-  EXPECT_TRUE(SuffixCompareNoCase(sound.GetWaveHeaderPath().c_str(), "Town.whd") == 0);
-  EXPECT_EQ(sound.GetWaveBankPath(), "");
+  EXPECT_EQ(SuffixCompareNoCase(sound.waveHeaders.c_str(), "Town.whd"), 0);
+  // The scene has no wave bank: its size comes as -1.
+  EXPECT_EQ(sound.waveBankSize, -1);
   // The user configuration was applied again for the new scene: its volumes reached the sound.
   EXPECT_EQ(sound.GetGroupSetting(0), CConfiguration::DefaultVolume);
   EXPECT_EQ(renderer->GetSceneLevel(), 1);
   database->Shutdown();
-  EXPECT_EQ(sound.GetSceneLevel(), 0);
+  EXPECT_EQ(sound.level, 0);
   EXPECT_EQ(sound.GetBankData(), nullptr);
   system->InstallSound(nullptr);
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/geomsbase/primtestsupport.h"

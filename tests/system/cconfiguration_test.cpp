@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/system/_wintel/cconfigurationwintel.h"
 #include "engine/system/cconfigfile.h"
 #include "tests/system/systemfixture.h"
@@ -136,7 +136,7 @@ TEST_F(ConfigurationTest, TypedOptionReadsFallBackToTheSystemAndDefaults) {
 
 TEST_F(ConfigurationTest, SettersStoreOnlyChangesAndReachTheSoundModule) {
   StartEngine();
-  ZDllSoundWintel* sound = system->GetSoundModule();
+  auto* sound = dynamic_cast<ZDllSound*>(system->GetSoundModule());
   ASSERT_NE(sound, nullptr);
   CConfiguration* running = system->GetConfiguration();
   ASSERT_NE(running, nullptr);

@@ -6,18 +6,12 @@
 
 #include "LWInterfaces/zprojectif.h"
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/enginedata/zenginemodule.h"
 #include "platform/win/pwinkeys.h"
 #include "tests/system/systemfixture.h"
 
 namespace {
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 std::vector<std::string> EventsFrom(size_t first) {
   return std::vector<std::string>(g_events.begin() + long(first), g_events.end());
@@ -33,8 +27,9 @@ TEST_F(SystemTest, EngineStartBringsUpModulesAndKeepsInputDevices) {
   ASSERT_NE(system->GetEngine(), nullptr);
   ASSERT_NE(system->GetRenderer(), nullptr);
   EXPECT_STREQ(system->GetRenderer()->GetModuleName(), "RenderD3D.dll");
-  ASSERT_NE(system->GetSoundModule(), nullptr);
-  EXPECT_TRUE(system->GetSoundModule()->IsRunning());
+  // The sound module comes from its factory; headless, without a driver, it runs without sound.
+  EXPECT_NE(dynamic_cast<ZDllSoundWintel*>(system->GetSoundModule()), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR: ZDllSound::Initialize() - Install synth failed"));
   EXPECT_EQ(system->GetCyclesPerSecond(), 1e9f);
   // The devices are taken again, never released, and the first window object hears of the start.
   std::vector<std::string> start(g_events.begin(), g_events.begin() + 3);
@@ -123,11 +118,18 @@ TEST_F(SystemTest, QuitSignalEndsTheRunInOrder) {
 }
 
 TEST_F(SystemTest, LosingFocusStopsFramesAndRegainingItResumesWithoutALongFrame) {
+  struct CommandSound : ZDllSoundWintel {
+    void SendCommand(u32 type) override { commands.push_back(type); }
+    std::vector<u32> commands;
+  };
   StartEngine();
+  auto* sound = new CommandSound();
+  delete system->m_sound;
+  system->m_sound = sound;
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
   ASSERT_TRUE(system->EngineStep(1, 1));
   EXPECT_FALSE(system->IsActive());
-  EXPECT_EQ(system->GetSoundModule()->LastCommand(), u32(SYNTHCMD_PAUSEALLBUFFERS));
+  EXPECT_EQ(sound->commands, std::vector<u32>{SYNTHCMD_PAUSEALLBUFFERS});
   int updates = input->updates;
   ZTime time = system->GetEngineTime();
   FakeClock::Advance(30.0);

@@ -10,6 +10,12 @@
 
 std::vector<std::string> g_events;
 
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 namespace {
 
 long long g_nanoseconds = 0;

@@ -17,6 +17,9 @@
 // What the recording stand-ins saw, in order.
 extern std::vector<std::string> g_events;
 
+// How often the part occurs in the text.
+int Count(const std::string& text, const std::string& part);
+
 // The clock of the platform, moved by the test: nanoseconds of the counter and the process clock.
 class FakeClock {
  public:
@@ -71,6 +74,7 @@ class TestSystem : public ZSysInterfaceWintel {
   using ZSysInterfaceWintel::m_projectPath;
   using ZSysInterfaceWintel::m_randomSeed;
   using ZSysInterfaceWintel::m_screenshotName;
+  using ZSysInterfaceWintel::m_sound;
   using ZSysInterfaceWintel::m_texturePath;
   using ZSysInterfaceWintel::m_timeDelta;
   using ZSysInterfaceWintel::m_timeOffset;

@@ -10,7 +10,7 @@
 
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
 #include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
@@ -127,8 +127,7 @@ bool ZSysInterfaceWintel::Init() {
   m_engineModule = CreateEngineModule();
   if (m_engineModule) m_engineModule->Init();
   CreateRenderer();
-  m_sound = new (std::nothrow) ZDllSoundWintel();
-  if (m_sound) m_sound->Init();
+  m_sound = Create();
   // The input devices are taken afresh for the new run; they stay in place.
   if (SysInput) {
     SysInput->UnacquireAll();

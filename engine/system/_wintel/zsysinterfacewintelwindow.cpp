@@ -1,7 +1,7 @@
 // The system interface's main window: its creation, the message pump and the window procedure.
 #include <cstdio>
 
-#include "engine/audio/soundengine/zdllsoundwintel.h"
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinput.h"
