@@ -14,7 +14,7 @@ namespace {
 constexpr u32 Records = 512;
 
 const ZPlane Frustum[6] = {
-    {{0.8f, 0, -0.6f}, 0}, {{-0.8f, 0, -0.6f}, 0}, {{0, 0.8f, -0.6f}, 0},
+    {{0.8f, 0, -0.6f}, 0},  {{-0.8f, 0, -0.6f}, 0}, {{0, 0.8f, -0.6f}, 0},
     {{0, -0.8f, -0.6f}, 0}, {{0, 0, -1}, 1},        {{0, 0, 1}, -5000},
 };
 
@@ -32,7 +32,8 @@ struct Scene {
     }
     for (int p = 0; p < 2; ++p) {
       float cx = p ? 0.2f : -0.2f;
-      ZVec3 corners[4] = {{cx - 0.3f, -0.3f, 1}, {cx - 0.3f, 0.3f, 1}, {cx + 0.3f, 0.3f, 1}, {cx + 0.3f, -0.3f, 1}};
+      ZVec3 corners[4] = {
+          {cx - 0.3f, -0.3f, 1}, {cx - 0.3f, 0.3f, 1}, {cx + 0.3f, 0.3f, 1}, {cx + 0.3f, -0.3f, 1}};
       for (int i = 0; i < 4; ++i) {
         ZVec3 n = Vec3Cross(corners[i], corners[(i + 1) % 4]);
         portals[p].normals[i] = n.Scale(1.0f / n.Length());
@@ -101,7 +102,8 @@ void BM_Classify_Reference(benchmark::State& state) {
   u64 words[Records / 32];
   for (auto _ : state) {
     for (u64& word : words) word = 0;
-    for (u32 k = 0; k < Records; ++k) words[k / 32] |= u64(PlainCode(scene, scene.records[k])) << (2 * (k % 32));
+    for (u32 k = 0; k < Records; ++k)
+      words[k / 32] |= u64(PlainCode(scene, scene.records[k])) << (2 * (k % 32));
     benchmark::DoNotOptimize(words);
   }
 }
