@@ -186,6 +186,7 @@ void ZDrawBase::TouchGeom(ZGeomEntry* entry) {
   Touch(entry);
   m_lists[LIST_GEOMS]->Add(entry);
   ZBaseGeom* node = entry->node;
+  if (!node) return;
   node->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
   ZGEOM* geom = node->GetOwner();
   if (node->Has(MovingNode) || (geom && geom->NeedsOwnMatrix())) m_lists[LIST_MOVED]->Add(entry);
