@@ -37,7 +37,7 @@ const GameEntryFactories Defaults = {
     [](void* instance) { return static_cast<ZSysInterface*>(Make<ZSysInterfaceWintel>(instance)); },
     [] { return static_cast<ZSysInput*>(Make<ZSysInputWintel>()); },
     [] { return Make<ZScriptDll>(); },
-    [] { return Make<ScriptInterfaceModule>(); },
+    [] { return CreateScriptInterfaces(); },
     [] { return Make<ZProjectIf>(); },
 };
 

@@ -1,16 +1,65 @@
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
 
+#include <new>
+
+#include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/skeinhostdataexchange.h"
+#include "engine/system/zsysinterface.h"
 
-ScriptInterfaceModule::ScriptInterfaceModule() {}
+extern "C" ScriptInterfaceModule* CreateScriptInterfaces() {
+  return new (std::nothrow) ScriptInterfaceModule();
+}
 
-ScriptInterfaceModule::~ScriptInterfaceModule() {}
+ScriptInterfaceModule::ScriptInterfaceModule() = default;
 
-void ScriptInterfaceModule::Init() {}
+ScriptInterfaceModule::~ScriptInterfaceModule() { ScriptInterfaceModule::Shutdown(); }
 
-void ScriptInterfaceModule::Shutdown() {}
+void ScriptInterfaceModule::Init() {
+  ZDllBase::Init();
+  if (!ScriptEngine) return;
+  ScriptEngine->AttachModule(ModulePlace, this);
+  m_factory.RegisterTypes(ScriptEngine);
+  RegisterEvents();
+}
 
-void ScriptInterfaceModule::AddInterfaceValue(u32 geomRef, const char* typeName, const char* valueName,
+void ScriptInterfaceModule::RegisterEvents() {
+  const struct {
+    const char* name;
+    ScriptEventArgsFactory_t* factory;
+  } events[] = {
+      {"se_projectileHit", &m_projectileHit},
+      {"LNKANIMEND", &m_animId},
+      {"ObjectVisible", &m_int},
+      {"ObjectNotVisible", &m_int},
+      {"CheckInsideEnter", &m_none},
+      {"CheckInsideLeave", &m_none},
+      {"PATHERROR", &m_bool},
+      {"PATHFINISHED", &m_none},
+      {"PATHCANCELED", &m_bool},
+      {"PATHREQUEST", &m_none},
+      {"PATHNOTIFY", &m_none},
+      {"Activate", &m_none},
+      {"Deactivate", &m_none},
+      {"NewInitialPosDir", &m_none},
+      {"ReloadDone", &m_none},
+      {"Reload", &m_none},
+      {"TargetForVehicle", &m_vehicleTarget},
+      {"NotTargetForVehicle", &m_vehicleTarget},
+  };
+  for (const auto& event : events) ScriptEngine->RegisterEvent(event.name, event.factory);
+}
+
+void ScriptInterfaceModule::Shutdown() {
+  m_factory.ShutdownTypes();
+  if (ScriptEngine && ScriptEngine->GetModule(ModulePlace) == this) ScriptEngine->DetachModule(ModulePlace);
+}
+
+void ScriptInterfaceModule::AddReferenceValue(u32 value, const char* typeName, const char* valueName,
                                               SkeinHostDataExchange_t* exchange) {
-  if (exchange) exchange->AddReference(valueName, geomRef, typeName);
+  if (exchange) exchange->AddReference(valueName, value, typeName);
+}
+
+void ScriptInterfaceModule::AddScriptReference(u32 value, const char* typeName, const char* valueName,
+                                               SkeinHostDataExchange_t* exchange) {
+  AddReferenceValue(value, typeName, valueName, exchange);
 }

@@ -1,19 +1,63 @@
-// The engine's script-interface module: declares the engine interfaces to the script engine.
+// The engine's script-interfaces module: it makes the engine's interface types and script events
+// known to the script engine. It owns the interface factory and the nine event-argument factories;
+// Init attaches it to the script engine as module place 0 (the game's project module takes place
+// 1) and registers the types and the eighteen engine events; Shutdown deletes the global interface
+// instances and detaches it. The system interface makes it right after the script engine and
+// deletes it before.
 #pragma once
 
+#include <memory>
+
+#include "engine/ScriptInterfaces/eventargs.h"
+#include "engine/ScriptInterfaces/scriptinterfacefactory.h"
 #include "engine/zstdlib/zdllbase.h"
 
 class SkeinHostDataExchange_t;
 
 class ScriptInterfaceModule : public ZDllBase {
  public:
+  // Module place of the engine's interfaces in the script engine.
+  static constexpr int ModulePlace = 0;
+
   ScriptInterfaceModule();
+  // Runs the Shutdown steps again (nothing further after a Shutdown), then frees the factories.
   ~ScriptInterfaceModule() override;
 
+  // The system releases this module itself, not in its sweep over the module list.
+  bool GetDllFlag() override { return false; }
+  // Attaches to the script engine (ScriptEngine) at place 0 and registers the interface types and
+  // the engine events; nothing without a script engine.
   void Init() override;
+  // The global interfaces' instances go; the module leaves place 0 when it holds it.
   void Shutdown() override;
+  // Scene pops change nothing here: interfaces resolve their references on every call.
+  void PopScene() override {}
 
-  // Binds the named value of the interface type to the geom in the values handed to its script.
-  virtual void AddInterfaceValue(u32 geomRef, const char* typeName, const char* valueName,
+  // Adds to the exchange a reference entry called valueName of the interface type holding the value
+  // (a GeomRef); nothing for a null exchange.
+  virtual void AddReferenceValue(u32 value, const char* typeName, const char* valueName,
                                  SkeinHostDataExchange_t* exchange);
+  // The same; the geom code gives a script its "<ThisGeomRef>" of type "Geom_If" through it.
+  virtual void AddScriptReference(u32 value, const char* typeName, const char* valueName,
+                                  SkeinHostDataExchange_t* exchange);
+
+  ScriptInterfaceFactory* GetInterfaceFactory() { return &m_factory; }
+
+ private:
+  // The engine events with their factories, in registration order.
+  void RegisterEvents();
+
+  ScriptInterfaceFactory m_factory{EngineInterfaceTypes()};
+  EventArgsProjectileHit m_projectileHit;
+  EventArgsNone m_none;
+  EventArgsAnimId m_animId;
+  EventArgsValues m_values;
+  EventArgsInt m_int;
+  EventArgsSceneRef m_sceneRef;
+  EventArgsString m_string;
+  EventArgsBool m_bool;
+  EventArgsVehicleTarget m_vehicleTarget;
 };
+
+// The program's export: a new, not yet initialised module; null when it cannot be allocated.
+extern "C" ScriptInterfaceModule* CreateScriptInterfaces();

@@ -19,6 +19,13 @@ bool IsInterfaceType(const char* typeName) {
   return type && type->GetKind() == KindOpaqueNif;
 }
 
+// What an interface type's maker binds to is the geom a GeomRef names; other types take the
+// value as it is.
+uword ReferenceDatum(const char* typeName, u32 value) {
+  if (!IsInterfaceType(typeName)) return value;
+  return reinterpret_cast<uword>(CHostInterface::GeomFromRef(s32(value)));
+}
+
 }  // namespace
 
 CSkeinDataExchange::CSkeinDataExchange(u32 initialRoom) { m_entries.reserve(initialRoom); }
@@ -60,7 +67,8 @@ OpaqueType_t* CSkeinDataExchange::ResolveReference(const char* name, const char*
   const Entry* thisGeom = nullptr;
   for (const Entry& entry : m_entries) {
     if (entry.kind != KindReference) continue;
-    if (SameName(entry.name, name)) return maker->Create(entry.text.c_str(), entry.value);
+    if (SameName(entry.name, name))
+      return maker->Create(entry.text.c_str(), ReferenceDatum(entry.text.c_str(), entry.value));
     if (SameName(entry.name, ThisGeomRefName)) thisGeom = &entry;
   }
   if (!thisGeom) {
@@ -68,10 +76,8 @@ OpaqueType_t* CSkeinDataExchange::ResolveReference(const char* name, const char*
     return nullptr;
   }
   // A reference the scene did not fill binds to the script's own geom when it is an interface.
-  uword bound = 0;
-  if (IsInterfaceType(requestedType))
-    bound = reinterpret_cast<uword>(CHostInterface::GeomFromRef(s32(thisGeom->value)));
-  return maker->Create(requestedType, bound);
+  return maker->Create(requestedType,
+                       IsInterfaceType(requestedType) ? ReferenceDatum(requestedType, thisGeom->value) : 0);
 }
 
 ZGEOM* CSkeinDataExchange::FindGeom(const char* name) {

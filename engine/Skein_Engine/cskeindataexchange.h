@@ -19,9 +19,10 @@ class CSkeinDataExchange : public SkeinHostDataExchange_t {
   float FindFloat(const char* name) override;
   const char* FindString(const char* name) override;
   void UnsupportedLookup(uword first, uword second) override;
-  // A reference entry of the name is made with its own type and value. Otherwise, when the exchange
-  // holds "<ThisGeomRef>", an interface type binds to that geom and any other type is made with
-  // the value 0. With neither the fatal-error hook is called and null answered.
+  // A reference entry of the name is made with its own type and value (an interface type bound to
+  // the geom the value names). Otherwise, when the exchange holds "<ThisGeomRef>", an interface type
+  // binds to that geom and any other type is made with the value 0. With neither the fatal-error
+  // hook is called and null answered.
   OpaqueType_t* ResolveReference(const char* name, const char* requestedType,
                                  OpaqueFactory_t* maker) override;
   ZGEOM* FindGeom(const char* name) override;

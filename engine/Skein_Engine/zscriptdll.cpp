@@ -23,12 +23,6 @@ const char* const PlotHelp =
     "Show status of all running scripts (value is a wildcard, which is matched against the name of the "
     "script)";
 
-// The engine message id of the name; 0 without an engine database.
-u16 RegisterMessage(const char* name) {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
-  return database && name ? database->RegisterMessageName(name, 0, ZSRC) : 0;
-}
-
 }  // namespace
 
 ZScriptDllData::ZScriptDllData()
@@ -87,7 +81,7 @@ void ZScriptDll::Shutdown() {
   m_data->vm->ClearAll();
 }
 
-void ZScriptDll::RegisterScriptEventMessage() { g_scriptEventMessage = RegisterMessage("ScriptEvent"); }
+void ZScriptDll::RegisterScriptEventMessage() { g_scriptEventMessage = EngineMessageId("ScriptEvent"); }
 
 void ZScriptDll::PushScene(const char* sceneName) {
   for (ZDllBase* module : m_data->places) {
@@ -179,7 +173,7 @@ void ZScriptDll::SyncEventMap() {
   if (m_mappedCount == 0) memset(m_eventMap, 0, sizeof m_eventMap);
   u32 count = ids->GetCount();
   for (u32 id = m_mappedCount + 1; id <= count; ++id) {
-    u16 message = RegisterMessage(ids->GetName(u16(id)));
+    u16 message = EngineMessageId(ids->GetName(u16(id)));
     if (message != 0 && message < EventMapSize) m_eventMap[message] = u16(id);
   }
   m_mappedCount = count;
@@ -191,7 +185,7 @@ void ZScriptDll::SendMessageEvent(Process_t* process, u16 messageId, uword* argu
     // The event is named by the first argument; the event's own arguments follow it.
     const char* eventName = arguments ? reinterpret_cast<const char*>(arguments[0]) : nullptr;
     if (!eventName) return;
-    messageId = RegisterMessage(eventName);
+    messageId = EngineMessageId(eventName);
     ++arguments;
   }
   u16 eventId = GetMappedEvent(messageId);

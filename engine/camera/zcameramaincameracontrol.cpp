@@ -43,11 +43,6 @@ CameraActionProvider g_cameraActions;
 
 bool IsMessage(u16 message, u16 id) { return id != 0 && message == id; }
 
-u16 RegisterName(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
-}
-
 // A scene value; 0 when the scene lacks it.
 float SceneFloat(const char* name) {
   ZEngineDataBase* database = EngineDataBase();
@@ -119,19 +114,19 @@ void ZCAMERA_MainCameraControl::OnInit() {
 }
 
 void ZCAMERA_MainCameraControl::RegisterMessageNames() {
-  m_msgActivateCamera = RegisterName("MainCameraControl_ActivateCamera");
-  m_msgDeactivateCamera = RegisterName("MainCameraControl_DeactivateCamera");
-  m_msgCrossHairMode = RegisterName("SigteCon_CrossHairMode");
-  m_msgCamFollowGeom = RegisterName("CamFollowGeom");
-  m_msgUpdateCrossHair = RegisterName("MSG_UPDATECROSSHAIR");
-  m_msgCameraPlaneStart = RegisterName("MSG_CAMERAPLANESTART");
-  m_msgCameraPlaneEnd = RegisterName("MSG_CAMERAPLANEEND");
-  m_msgGetFollowGeom = RegisterName("MainCameraControl_GetFollowGeom");
-  m_msgAddForceCamera = RegisterName("MainCameraControl_AddForceCamera");
-  m_msgRemoveForceCamera = RegisterName("MainCameraControl_RemoveForceCamera");
-  m_msgResetCamToBestPos = RegisterName("MSG_RESETCAMTOBESTPOS");
-  m_msgUpdateConfiguration = RegisterName("UpdateConfiguration");
-  m_msgOutOfCutSequence = RegisterName("MSG_LNKOBJOUTOFCUTSEQ");
+  m_msgActivateCamera = EngineMessageId("MainCameraControl_ActivateCamera");
+  m_msgDeactivateCamera = EngineMessageId("MainCameraControl_DeactivateCamera");
+  m_msgCrossHairMode = EngineMessageId("SigteCon_CrossHairMode");
+  m_msgCamFollowGeom = EngineMessageId("CamFollowGeom");
+  m_msgUpdateCrossHair = EngineMessageId("MSG_UPDATECROSSHAIR");
+  m_msgCameraPlaneStart = EngineMessageId("MSG_CAMERAPLANESTART");
+  m_msgCameraPlaneEnd = EngineMessageId("MSG_CAMERAPLANEEND");
+  m_msgGetFollowGeom = EngineMessageId("MainCameraControl_GetFollowGeom");
+  m_msgAddForceCamera = EngineMessageId("MainCameraControl_AddForceCamera");
+  m_msgRemoveForceCamera = EngineMessageId("MainCameraControl_RemoveForceCamera");
+  m_msgResetCamToBestPos = EngineMessageId("MSG_RESETCAMTOBESTPOS");
+  m_msgUpdateConfiguration = EngineMessageId("UpdateConfiguration");
+  m_msgOutOfCutSequence = EngineMessageId("MSG_LNKOBJOUTOFCUTSEQ");
 }
 
 void ZCAMERA_MainCameraControl::ActivateActionMap() {

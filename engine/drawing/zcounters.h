@@ -32,6 +32,7 @@ struct ZCounter {
   ZCounter* parent;  // the scope that was open when the counter was made (or last started)
   s32 depth;         // nesting depth when the counter was made: its indentation
   u8 moved;          // started since under another parent
+  u8 group;          // selection group picked in the timer table: one of six bits, 0 for none
   s32 calls;         // stops this frame
   s32 keep;          // non-zero: never dropped
   s32 lastFrame;     // frame index of the last frame in which the counter was stopped

@@ -203,6 +203,11 @@ class ZRenderDraw : public ZWindowObject {
   virtual void ReleaseNodeDrawItem(ZBaseGeom* node);
   virtual void MarkNodeDrawItemChanged(ZBaseGeom* node);
   virtual void ReleaseNodeDrawItemAlways(ZBaseGeom* node);
+  // The Windows layer keeps the cursor in the window and answers whether it does; nothing here.
+  virtual void ClipCursorToWindow(bool on) { (void)on; }
+  virtual bool IsCursorClipped() { return false; }
+  // Keys for debugging the renderer, read at the start of every frame; the Windows layer's.
+  virtual void HandleDebugKeys() {}
   virtual void SetCursorVisible(bool visible) { m_cursorVisible = visible ? 1.0f : 0.0f; }
   virtual bool IsCursorVisible() { return m_cursorVisible != 0.0f; }
   // The root-geom table in a saved game (count, then each GeomRef with its sort value), after a

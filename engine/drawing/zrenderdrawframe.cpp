@@ -8,7 +8,9 @@
 #include "engine/zstdlib/zconsole.h"
 
 void ZRenderDraw::RenderFrame() {
-  if (!SysInterface || !SysInterface->IsEngineInitialised() || !m_deviceReady) return;
+  if (!SysInterface || !SysInterface->IsEngineInitialised()) return;
+  HandleDebugKeys();
+  if (!m_deviceReady) return;
   std::fill(std::begin(m_frameStats), std::end(m_frameStats), 0);
   if (BeginFrame()) {
     RenderViews();

@@ -539,3 +539,7 @@ class ZEngineDataBase {
   u8 m_soundDisplay = 0;
   std::vector<ZSoundObject*> m_soundSources;
 };
+
+// The message id of the name in the running scene's database, registered when new; 0 without a
+// database or without a name.
+u16 EngineMessageId(const char* name);

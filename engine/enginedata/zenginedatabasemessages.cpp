@@ -29,6 +29,11 @@ void ZEngineDataBase::CreateNameTable() {
   m_nameTable = new ZNameHashTable(NameTableSize);
 }
 
+u16 EngineMessageId(const char* name) {
+  ZEngineDataBase* database = EngineDataBase();
+  return database && name ? database->RegisterMessageName(name, 0, ZSRC) : 0;
+}
+
 u16 ZEngineDataBase::RegisterMessageName(const char* name, u16 requested, const char*, int) {
   if (!m_nameTable) {
     CreateNameTable();

@@ -208,7 +208,8 @@ class ZGEOM {
   // The class's message hook; the base hands the message to the attached script.
   virtual void* OnMessage(u32 message, uword data);
   // The message to the attached script's process: a "ScriptEvent" message's data is the address of
-  // its record, handed over as it is; any other message goes as one argument, the data's low 32 bits.
+  // its ScriptEventRecord, handed over when its sender registered it (else dropped); any other
+  // message goes as one argument, the data word whole (scripts take a number's low 32 bits).
   virtual void SendScriptMessage(u32 message, uword data);
   // A named event with its arguments to the attached script.
   virtual void SendScriptEvent(const char* name, uword* arguments);

@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -397,14 +398,18 @@ void ZGEOM::AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchan
 void ZGEOM::SendScriptMessage(u32 message, uword data) {
   ZGeomScriptInfo* info = m_extra && m_extra->script ? m_extra->script->info : nullptr;
   if (!ScriptEngine || !info || !info->process) return;
-  // A "ScriptEvent" message carries the address of its record (the event name, then the arguments,
-  // one pointer-width word each): the record goes over whole.
+  // A "ScriptEvent" message hands over its record (the event name, then the arguments, one
+  // pointer-width word each) only when its sender registered it; a number sent under that name
+  // (a script may send any) names no record and reaches no script.
   if (ScriptEngine->IsScriptEventMessage(u16(message))) {
-    ScriptEngine->SendMessageEvent(info->process, u16(message), reinterpret_cast<uword*>(data));
+    if (ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data))
+      ScriptEngine->SendMessageEvent(info->process, u16(message), record->words);
     return;
   }
-  // Any other message is one argument, the data in the 32-bit form scripts take.
-  uword arguments[1] = {uword(u32(data))};
+  // Any other message is one argument, its data word whole: an event's factory takes a number's
+  // low 32 bits, or the registered record the word names. The words after it are zero, so a factory
+  // that reads more words than a plain message has stays inside them.
+  uword arguments[ScriptEventArgumentWords] = {data};
   ScriptEngine->SendMessageEvent(info->process, u16(message), arguments);
 }
 
@@ -421,7 +426,7 @@ void ZGEOM::StartScript() {
   if (!ScriptEngine || !info || info->process || !info->name) return;
   u32 colour = SysMem ? SysMem->SetColour(ScriptColour) : 0;
   u32 ref = RefOf(this);
-  if (ScriptInterfaces) ScriptInterfaces->AddInterfaceValue(ref, "Geom_If", ThisGeomRef, info->exchange);
+  if (ScriptInterfaces) ScriptInterfaces->AddScriptReference(ref, "Geom_If", ThisGeomRef, info->exchange);
   Process_t* process = ScriptEngine->CreateProcess(info->name ? info->name : "", info->exchange, s32(ref));
   if (process) {
     ScriptEngine->StartProcess(process);

@@ -7,8 +7,8 @@ thread_local ZMsgRecordScope* t_innermost = nullptr;
 
 }  // namespace
 
-ZMsgRecordScope::ZMsgRecordScope(void* address, const void* kind)
-    : m_address(address), m_kind(kind), m_outer(t_innermost) {
+ZMsgRecordScope::ZMsgRecordScope(const void* address, const void* kind)
+    : m_address(const_cast<void*>(address)), m_kind(kind), m_outer(t_innermost) {
   t_innermost = this;
 }
 

@@ -24,7 +24,8 @@ class ZMsgRecordScope {
   static void* Find(uword data, const void* kind);
 
  protected:
-  ZMsgRecordScope(void* address, const void* kind);
+  // A record of a const type (a text) is registered all the same; From gives it back as that type.
+  ZMsgRecordScope(const void* address, const void* kind);
   ~ZMsgRecordScope();
 
   void* m_address;

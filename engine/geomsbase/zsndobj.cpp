@@ -40,11 +40,6 @@ u16 g_deleteSound = 0;
 u16 g_activateSound = 0;
 u16 g_deactivateSound = 0;
 
-u16 RegisterMessage(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
-}
-
 bool LoadingSaveGame() {
   ZEngineDataBase* database = EngineDataBase();
   return database && database->IsLoadingSaveGame();
@@ -65,9 +60,9 @@ void SetDistances(ZSoundObject* record, float minDistance) {
 
 ZSNDOBJ::ZSNDOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {
   if (node) node->ModifyFlags(0, ClearedNodeFlags);
-  g_deleteSound = RegisterMessage("DeleteSound");
-  g_activateSound = RegisterMessage("ActivateSound");
-  g_deactivateSound = RegisterMessage("DeactivateSound");
+  g_deleteSound = EngineMessageId("DeleteSound");
+  g_activateSound = EngineMessageId("ActivateSound");
+  g_deactivateSound = EngineMessageId("DeactivateSound");
   ZSoundDllBase* module = EngineSoundModule();
   if (!module || LoadingSaveGame()) return;
   m_record = module->AllocSourceRecord();

@@ -22,7 +22,8 @@ class ZDllBase {
   virtual void ModuleHookC() {}
   virtual void ModuleHookD() {}
   virtual void ModuleHookE() {}
-  virtual void ModuleHookF() {}
+  // Has every render window release its views; the renderer module does it, others have none.
+  virtual void ReleaseRenderViews() {}
   virtual void SetModule(const char* name, void* moduleHandle);
   virtual void* GetProcAddress(const char* functionName);
 

@@ -16,6 +16,8 @@ enum : unsigned {
   VK_PAUSE = 0x13,
   VK_ESCAPE = 0x1B,
   VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,  // Page Up
+  VK_NEXT = 0x22,   // Page Down
   VK_LEFT = 0x25,
   VK_UP = 0x26,
   VK_RIGHT = 0x27,

@@ -43,6 +43,11 @@ bool g_quitPosted = false;
 int g_quitCode = 0;
 int g_videoUsers = 0;
 char g_lastError[512] = "";
+int g_colorDepthOverride = 0;
+int g_cursorX = 0;
+int g_cursorY = 0;
+PWindow* g_cursorClip = nullptr;
+bool g_cursorShown = true;
 
 void SetLastError(const char* text) { StrCopyBounded(g_lastError, sizeof g_lastError, text); }
 
@@ -96,8 +101,8 @@ PWindow* WindowFromEventId(Uint32 id) {
   return nullptr;
 }
 
-// Keyboard events of a test or of a window system that does not say where they go belong to the
-// first window.
+// Keyboard and mouse events of a test or of a window system that does not say where they go belong to
+// the first window.
 PWindow* KeyboardWindow(Uint32 id) {
   PWindow* window = WindowFromEventId(id);
   return window ? window : (g_windowCount ? g_windows[0] : nullptr);
@@ -134,6 +139,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE:
       Enqueue(window, WM_CLOSE, 0, 0);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      Enqueue(window, WM_SIZE, 0, MakeLParam(event.data1, event.data2));
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      Enqueue(window, WM_PAINT, 0, 0);
+      break;
     default:
       break;
   }
@@ -162,10 +173,59 @@ void TranslateTextEvent(const SDL_TextInputEvent& event) {
   }
 }
 
+// The buttons and modifier keys held, as mouse messages report them.
+PWParam MouseKeyState() {
+  Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  SDL_Keymod mods = SDL_GetModState();
+  PWParam keys = 0;
+  if (buttons & SDL_BUTTON_LMASK) keys |= MK_LBUTTON;
+  if (buttons & SDL_BUTTON_RMASK) keys |= MK_RBUTTON;
+  if (buttons & SDL_BUTTON_MMASK) keys |= MK_MBUTTON;
+  if (mods & KMOD_SHIFT) keys |= MK_SHIFT;
+  if (mods & KMOD_CTRL) keys |= MK_CONTROL;
+  return keys;
+}
+
+// The button's message: a second click in quick succession is a double click, as a window class
+// that asks for double clicks gets it.
+unsigned MouseButtonMessage(const SDL_MouseButtonEvent& event) {
+  static constexpr unsigned Messages[3][3] = {
+      {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+      {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
+      {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+  };
+  const unsigned* row = Messages[event.button - SDL_BUTTON_LEFT];
+  if (event.type == SDL_MOUSEBUTTONUP) return row[1];
+  return event.clicks == 2 ? row[2] : row[0];
+}
+
+void TranslateMouseButtonEvent(const SDL_MouseButtonEvent& event) {
+  PWindow* window = KeyboardWindow(event.windowID);
+  if (!window || event.button < SDL_BUTTON_LEFT || event.button > SDL_BUTTON_RIGHT) return;
+  Enqueue(window, MouseButtonMessage(event), MouseKeyState(), MakeLParam(event.x, event.y));
+}
+
+void TranslateMouseWheelEvent(const SDL_MouseWheelEvent& event) {
+  PWindow* window = KeyboardWindow(event.windowID);
+  if (!window || event.y == 0) return;
+  int notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+  int x = 0, y = 0;
+  PlatformGetCursorPos(&x, &y);
+  PWParam delta = PWParam(std::uint16_t(notches * 120)) << 16;
+  Enqueue(window, WM_MOUSEWHEEL, delta | MouseKeyState(), MakeLParam(x, y));
+}
+
 void TranslateEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       TranslateWindowEvent(event.window);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      TranslateMouseButtonEvent(event.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      TranslateMouseWheelEvent(event.wheel);
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -246,6 +306,8 @@ PWindow* PlatformCreateWindow(const char* className, const char* title, int x, i
   window->proc = entry->proc;
   StrCopyBounded(window->title, sizeof window->title, title);
   g_windows[g_windowCount++] = window;
+  window->proc(window, WM_CREATE, 0, 0);
+  if (!PlatformIsWindow(window)) return nullptr;
   if (!PlatformHasDisplay()) {
     // Nothing will ever give a window focus without a display: it counts as active and focused.
     Enqueue(window, WM_ACTIVATE, WA_ACTIVE, 0);
@@ -258,6 +320,7 @@ bool PlatformDestroyWindow(PWindow* window) {
   int index = WindowIndex(window);
   if (index < 0 || window->destroying) return false;
   window->destroying = true;
+  if (g_cursorClip == window) PlatformClipCursor(nullptr);
   window->proc(window, WM_DESTROY, 0, 0);
   index = WindowIndex(window);
   g_windows[index] = g_windows[--g_windowCount];
@@ -314,15 +377,90 @@ bool PlatformGetWorkArea(int* width, int* height) {
   return ok;
 }
 
-bool PlatformGetCursorClientPos(PWindow* window, int* x, int* y) {
-  if (!PlatformIsWindow(window)) return false;
-  int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
-  SDL_GetGlobalMouseState(&globalX, &globalY);
-  SDL_GetWindowPosition(window->sdl, &windowX, &windowY);
-  *x = globalX - windowX;
-  *y = globalY - windowY;
+void PlatformSetWindowClientRect(PWindow* window, int left, int top, int width, int height) {
+  if (!PlatformIsWindow(window)) return;
+  SDL_SetWindowPosition(window->sdl, left, top);
+  SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void PlatformSetWindowStyle(PWindow* window, bool fullScreen) {
+  if (!PlatformIsWindow(window)) return;
+  SDL_SetWindowBordered(window->sdl, fullScreen ? SDL_FALSE : SDL_TRUE);
+  SDL_SetWindowAlwaysOnTop(window->sdl, fullScreen ? SDL_TRUE : SDL_FALSE);
+}
+
+bool PlatformGetVirtualScreen(int* width, int* height) {
+  if (!AcquireVideo()) return false;
+  SDL_Rect all = {0, 0, 0, 0};
+  int displays = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < displays; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    if (all.w == 0 || all.h == 0) {
+      all = bounds;
+    } else {
+      SDL_UnionRect(&all, &bounds, &all);
+    }
+  }
+  ReleaseVideo();
+  if (all.w <= 0 || all.h <= 0) return false;
+  *width = all.w;
+  *height = all.h;
   return true;
 }
+
+int PlatformGetDesktopColorDepth() {
+  if (g_colorDepthOverride) return g_colorDepthOverride;
+  int bits = 0;
+  if (AcquireVideo()) {
+    SDL_DisplayMode mode;
+    if (PlatformHasDisplay() && SDL_GetDesktopDisplayMode(0, &mode) == 0)
+      bits = SDL_BITSPERPIXEL(mode.format);
+    ReleaseVideo();
+  }
+  // A display that names no pixel format (or no display at all) counts as true colour.
+  return bits ? bits : 32;
+}
+
+void PlatformOverrideDesktopColorDepth(int bits) { g_colorDepthOverride = bits; }
+
+bool PlatformGetCursorPos(int* x, int* y) {
+  if (PlatformHasDisplay()) SDL_GetGlobalMouseState(&g_cursorX, &g_cursorY);
+  *x = g_cursorX;
+  *y = g_cursorY;
+  return true;
+}
+
+void PlatformSetCursorPos(int x, int y) {
+  g_cursorX = x;
+  g_cursorY = y;
+  if (PlatformHasDisplay()) SDL_WarpMouseGlobal(x, y);
+}
+
+bool PlatformGetCursorClientPos(PWindow* window, int* x, int* y) {
+  int left = 0, top = 0, right = 0, bottom = 0, globalX = 0, globalY = 0;
+  if (!PlatformGetClientRectOnScreen(window, &left, &top, &right, &bottom)) return false;
+  PlatformGetCursorPos(&globalX, &globalY);
+  *x = globalX - left;
+  *y = globalY - top;
+  return true;
+}
+
+void PlatformClipCursor(PWindow* window) {
+  if (!PlatformIsWindow(window)) window = nullptr;
+  if (g_cursorClip && g_cursorClip != window) SDL_SetWindowMouseGrab(g_cursorClip->sdl, SDL_FALSE);
+  g_cursorClip = window;
+  if (window) SDL_SetWindowMouseGrab(window->sdl, SDL_TRUE);
+}
+
+PWindow* PlatformGetCursorClipWindow() { return g_cursorClip; }
+
+void PlatformShowCursor(bool show) {
+  g_cursorShown = show;
+  if (g_videoUsers > 0) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool PlatformIsCursorShown() { return g_cursorShown; }
 
 bool PlatformGetClientRectOnScreen(PWindow* window, int* left, int* top, int* right, int* bottom) {
   if (!PlatformIsWindow(window)) return false;

@@ -31,6 +31,10 @@ SceneTest::SceneTest(u32 nodes) : nodeCount(nodes) {
 SceneTest::~SceneTest() {
   system->ClearBusyFlag();
   while (ZEventBase* object = database->GetFirstUpdateObject()) database->DeleteEvent(nullptr, object);
+  DeleteGeoms();
+}
+
+void SceneTest::DeleteGeoms() {
   // Objects live until their nodes are deleted.
   for (u32 i = 1; i <= nodeCount; ++i) {
     ZBaseGeom* node = store->NodeFromIndex(i);

@@ -96,6 +96,8 @@ class SceneTest : public EngineTest {
   explicit SceneTest(u32 nodeCount = NodeCount);
   ~SceneTest() override;
 
+  // Deletes every object of the store (through its node), as the end of the test does.
+  void DeleteGeoms();
   // A new geom of the class with its node, below the parent node when one is given.
   ZBaseGeom* Make(const char* name, const char* className = "ZGEOM", ZBaseGeom* parent = nullptr);
 

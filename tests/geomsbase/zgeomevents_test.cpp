@@ -259,7 +259,7 @@ TEST_F(ScriptTest, PostInitStartsTheScriptWithItsGeomBoundAndMessagesReachIt) {
   // Started once: a second PostInit makes no second process.
   geom->PostInit();
   geom->FreeExtraData();
-  EXPECT_EQ(scripts.calls, (Seen{"message 7 5", "event Wake 3", "kill"}));
+  EXPECT_EQ(scripts.calls, (Seen{"message 7 4294967301", "event Wake 3", "kill"}));
   // A finished process leaves its geom without being killed again.
   ZGEOM* finished = Add("finished");
   finished->AttachScriptProcess(reinterpret_cast<Process_t*>(&scripts.fakeProcess));

@@ -72,19 +72,19 @@ u16 PpoAssembler::String(const char* text) {
   return u16(m_firstString + m_strings.size() - 1);
 }
 
-u16 PpoAssembler::Signature(std::initializer_list<const char*> types, u32 value) {
+u16 PpoAssembler::Signature(const std::vector<const char*>& types, u32 value) {
   std::vector<u16> names;
   for (const char* type : types) names.push_back(String(type));
   m_signatures.emplace_back(value, names);
   return u16(m_firstSignature + m_signatures.size() - 1);
 }
 
-void PpoAssembler::DeclareEvent(const char* name, std::initializer_list<const char*> types) {
+void PpoAssembler::DeclareEvent(const char* name, const std::vector<const char*>& types) {
   m_eventDeclarations.push_back({String(name), Signature(types)});
   m_declaredEventNames.emplace_back(name);
 }
 
-void PpoAssembler::DeclareUserType(const char* name, std::initializer_list<const char*> types) {
+void PpoAssembler::DeclareUserType(const char* name, const std::vector<const char*>& types) {
   m_userTypeDeclarations.push_back({String(name), Signature(types)});
 }
 

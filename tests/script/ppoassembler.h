@@ -73,9 +73,9 @@ class PpoAssembler {
   // The global index of a common string; the parent's index when the parent has the text.
   u16 String(const char* text);
   // A signature group of type names; its global number.
-  u16 Signature(std::initializer_list<const char*> types, u32 value = 0);
-  void DeclareEvent(const char* name, std::initializer_list<const char*> types);
-  void DeclareUserType(const char* name, std::initializer_list<const char*> types);
+  u16 Signature(const std::vector<const char*>& types, u32 value = 0);
+  void DeclareEvent(const char* name, const std::vector<const char*>& types);
+  void DeclareUserType(const char* name, const std::vector<const char*>& types);
   // A 32-bit word appended to the data section; its global data offset.
   u32 DataWord(u32 value = 0);
   void ReferenceGlobal(u32 dataOffset, const char* name);

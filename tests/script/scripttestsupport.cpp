@@ -59,7 +59,9 @@ NativeCall& NativeCall::On(OpaqueType_t* object, u32 resultCount) {
   call.arguments = m_arguments.get();
   call.results = m_results.get();
   call.methodIndex = m_index;
+  call.objectFactory = m_factory;
   object->CallMethod(&call);
+  m_indexAfter = call.methodIndex;
   return *this;
 }
 

@@ -99,10 +99,17 @@ class NativeCall {
   NativeCall& Unset() {
     return Add([](ScriptValue_t&) {});
   }
+  // The object factory the call hands the method (none by default).
+  NativeCall& Factory(OpaqueFactory_t* factory) {
+    m_factory = factory;
+    return *this;
+  }
   // Calls the method on the object with the given number of result slots.
   NativeCall& On(OpaqueType_t* object, u32 resultCount = 1);
   ScriptValue_t& Result(u32 i = 0) { return m_results->AtOffset(i); }
   s32 IntResult() { return Result().GetInt(); }
+  // The call record's method index after the call (a fall-back to a base class reduces it).
+  u16 IndexAfterCall() const { return m_indexAfter; }
   const char* TextResult() { return Result().GetCStr(); }
 
  private:
@@ -115,6 +122,8 @@ class NativeCall {
 
   const char* m_name;
   u16 m_index;
+  OpaqueFactory_t* m_factory = nullptr;
+  u16 m_indexAfter = 0;
   u32 m_argumentCount = 0;
   ScriptValueArray_t m_stack{16};
   std::unique_ptr<ScriptValueRange_t> m_arguments, m_results;

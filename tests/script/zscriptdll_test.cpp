@@ -15,6 +15,7 @@
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/zconsole.h"
@@ -245,16 +246,16 @@ class ScriptMessageTest : public ModuleTest {
     s.Op(CALLNV).U16(0).U16(s.String("stackIdx")).U16(1).S32(CallWord(1, 1));
     s.Op(CALLN).U16(s.String("Probe")).U16(s.String("note")).U16(0).S32(CallWord(0, 1, true));
   }
-  // The "ScriptEvent" record {"Hit", 7, -3} in the high block: its address as message data.
-  uword HitRecord() {
-    auto* record = static_cast<uword*>(m_block.data());
-    if (!record) return 0;
-    char* name = reinterpret_cast<char*>(record + 3);
+  // The "ScriptEvent" record {"Hit", 7, -3} in the high block, as its sender registers it.
+  ScriptEventRecord* HitRecord() {
+    if (!m_block.data()) return nullptr;
+    auto* record = new (m_block.data()) ScriptEventRecord();
+    char* name = static_cast<char*>(m_block.data()) + sizeof(ScriptEventRecord);
     memcpy(name, "Hit", 4);
-    record[0] = reinterpret_cast<uword>(name);
-    record[1] = 7;
-    record[2] = uword(-3);
-    return reinterpret_cast<uword>(record);
+    record->words[0] = reinterpret_cast<uword>(name);
+    record->words[1] = 7;
+    record->words[2] = uword(-3);
+    return record;
   }
 
   static constexpr s32 SentryRef = 5;
@@ -268,7 +269,8 @@ class ScriptMessageTest : public ModuleTest {
 TEST_F(ScriptMessageTest, AScriptEventRecordAboveFourGigabytesReachesItsHandlerWhole) {
   ASSERT_TRUE(m_process && m_block.data());
   m_module->Update();
-  m_sender.SendMessage(&m_sentry, m_module->GetScriptEventMessageId(), HitRecord());
+  ZMsgRecord<ScriptEventRecord> sent(HitRecord());
+  m_sender.SendMessage(&m_sentry, m_module->GetScriptEventMessageId(), sent.Data());
   EXPECT_EQ(Notes(), (Lines{"7", "-3"}));
   EXPECT_EQ(FatalCalls(), 0);
 }
@@ -276,7 +278,10 @@ TEST_F(ScriptMessageTest, AScriptEventRecordAboveFourGigabytesReachesItsHandlerW
 TEST_F(ScriptMessageTest, AQueuedScriptEventOutlivesTheSendersRecord) {
   ASSERT_TRUE(m_process && m_block.data());
   // The constructor has not run yet: the posted event waits in the process's queue.
-  m_sender.PostMessageToRef(SentryRef, m_module->GetScriptEventMessageId(), HitRecord());
+  {
+    ZMsgRecord<ScriptEventRecord> sent(HitRecord());
+    m_sender.PostMessageToRef(SentryRef, m_module->GetScriptEventMessageId(), sent.Data());
+  }
   EXPECT_EQ(m_process->GetQueuedEventCount(), 1u);
   EXPECT_TRUE(Notes().empty());
   m_block.Unmap();
@@ -291,6 +296,16 @@ TEST_F(ScriptMessageTest, AnOrdinaryMessageReachesTheScriptAsItsLow32Bits) {
   m_sender.SendMessage(&m_sentry, Message("Ping"), 0x1234'0000'0005ull);
   m_sender.SendMessage(&m_sentry, Message("Ping"), 0x1'FFFF'FFFEull);
   EXPECT_EQ(Notes(), (Lines{"5", "-2"}));
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+TEST_F(ScriptMessageTest, AScriptEventWhoseRecordIsNotRegisteredReachesNoScript) {
+  ASSERT_TRUE(m_process && m_block.data());
+  m_module->Update();
+  // A record's address sent without its scope is a number like any other: nothing is read there.
+  m_sender.SendMessage(&m_sentry, m_module->GetScriptEventMessageId(), reinterpret_cast<uword>(HitRecord()));
+  m_sender.SendMessage(&m_sentry, m_module->GetScriptEventMessageId(), 12345);
+  EXPECT_TRUE(Notes().empty());
   EXPECT_EQ(FatalCalls(), 0);
 }
 

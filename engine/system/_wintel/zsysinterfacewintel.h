@@ -38,6 +38,14 @@ struct ZWintelOptionSettings {
   zstring activeRecordFile;
 };
 
+// A display mode: resolution, colour depth and full screen or window.
+struct ZDisplayMode {
+  s32 width;
+  s32 height;
+  s32 colorDepth;
+  bool fullScreen;
+};
+
 class ZSysInterfaceWintel : public ZSysInterfacePack {
  public:
   explicit ZSysInterfaceWintel(void* instance);
@@ -89,6 +97,25 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   const char* GetWindowClassName() const { return m_className; }
   const zstring& GetDrawDll() const { return m_drawDll; }
   const ZWintelOptionSettings& GetWintelSettings() const { return m_wintel; }
+  // The display mode of this run, as the options set it and the render window completes it.
+  ZDisplayMode GetDisplayMode() const {
+    return {m_wintel.windowWidth, m_wintel.windowHeight, m_wintel.colorDepth, m_fullScreen};
+  }
+  void SetColorDepth(s32 bits) { m_wintel.colorDepth = bits; }
+  // The window's top left corner on the screen; -1 centres it.
+  s32 GetWindowX() const { return m_wintel.windowX; }
+  s32 GetWindowY() const { return m_wintel.windowY; }
+  void SetWindowPosition(s32 x, s32 y) {
+    m_wintel.windowX = x;
+    m_wintel.windowY = y;
+  }
+  // The display mode the render window keeps for the next engine start. It is taken over the
+  // options' values only after RequestDisplayRestart.
+  ZDisplayMode& PendingDisplayMode() { return m_pendingDisplay; }
+  // Restarts the engine at the next step with the pending display mode and, when renderer is not
+  // null, that renderer.
+  void RequestDisplayRestart(const char* renderer);
+
   // The free screenshot name for the configured pattern ("pic0001.tga": four digits before the
   // extension); false when the pattern has no number or every number is taken.
   bool NextScreenshotName(zstring* name);
@@ -104,6 +131,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // The engine start; false when it failed.
   bool Init();
   void CreateRenderer();
+  // Takes the display mode (and renderer) a render window asked for over the options' values.
+  void ApplyDisplayRequest();
   void Frame(int frameArgument);
   void FrameTryCatch(int frameArgument);
   void RouteMouseToWindowObject();
@@ -124,6 +153,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";
   ZWintelOptionSettings m_wintel;
+  ZDisplayMode m_pendingDisplay = {640, 480, 0, true};
+  zstring m_pendingRenderer;
+  bool m_displayRequested = false;
   ZReplay m_replay;
 };
 

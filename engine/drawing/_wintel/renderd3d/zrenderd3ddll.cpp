@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "engine/drawing/zcollisionbase.h"
-#include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/_wintel/zexceptionrender.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
 
@@ -18,9 +19,14 @@ void ZRenderD3DDll::Init() {
 }
 
 // The window object links itself into the system interface's list, which deletes it at shutdown.
-ZRenderDraw* ZRenderD3DDll::CreateRenderWindow(void*) { return new ZRenderDraw(); }
-
-ZCollisionBase* ZRenderD3DDll::CreateCollisionObject() {
-  if (!GetCollisionObject()) SetCollisionObject(new ZCollisionBase());
-  return GetCollisionObject();
+ZRenderDraw* ZRenderD3DDll::CreateRenderWindow(void* window) {
+  ZRenderD3D* render = nullptr;
+  try {
+    render = new ZRenderD3D(nullptr, nullptr);
+    render->AttachWindow(static_cast<PWindow*>(window));
+  } catch (const ZExceptionRender& exception) {
+    delete render;
+    SysCom->FatalError("%s: %s", exception.GetTitle(), exception.GetMessage());
+  }
+  return render;
 }

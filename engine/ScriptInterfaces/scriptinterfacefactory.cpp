@@ -1,0 +1,74 @@
+#include "engine/ScriptInterfaces/scriptinterfacefactory.h"
+
+#include "engine/ScriptInterfaces/zgeomif.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Shared/scriptexception.h"
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zstring.h"
+
+namespace {
+
+// The engine's interfaces in registration order: "Engine_If", "Item_If", "Scene_If" and "Sound_If"
+// (kind 1), then "Geom_If", "Link_If", "Actor_If" and "List_If" (kind 2). A type joins the table
+// in its place once its class exists.
+const ScriptInterfaceType EngineTypes[] = {
+    PerReferenceInterfaceType<ZGeomIf>("Geom_If"),
+};
+
+}  // namespace
+
+std::span<const ScriptInterfaceType> EngineInterfaceTypes() { return EngineTypes; }
+
+const ScriptInterfaceType* ScriptInterfaceFactory::FindType(const char* typeName) const {
+  if (!typeName) return nullptr;
+  for (const ScriptInterfaceType& type : m_types) {
+    if (StrCmpNoCase(type.name, typeName) == 0) return &type;
+  }
+  return nullptr;
+}
+
+const ScriptInterfaceType* ScriptInterfaceFactory::RequireType(const char* typeName) const {
+  const ScriptInterfaceType* type = FindType(typeName);
+  if (!type) CallFatalErrorHook();
+  return type;
+}
+
+OpaqueType_t* ScriptInterfaceFactory::Create(const char* typeName, uword datum) {
+  const ScriptInterfaceType* type = RequireType(typeName);
+  return type ? type->create(reinterpret_cast<ZGEOM*>(datum)) : nullptr;
+}
+
+void ScriptInterfaceFactory::ReleaseObject(OpaqueType_t* object) {
+  if (object) object->Release();
+}
+
+s32 ScriptInterfaceFactory::GetMethodTableSize(const char* typeName) {
+  return GetMethodTableSizeOf(this, typeName);
+}
+
+void ScriptInterfaceFactory::WriteMethodTable(const char* typeName, SerialInfo_t* stream) {
+  WriteMethodTableOf(this, typeName, stream);
+}
+
+void ScriptInterfaceFactory::ReadMethodTable(const char*, SerialInfo_t*) {
+  RaiseScriptException(ZSRC, "NIY");
+}
+
+OpaqueType_t* ScriptInterfaceFactory::CreateFromStream(const char* typeName, SerialInfo_t* stream,
+                                                       OpaqueObjectSerialBuffer_t* buffer) {
+  const ScriptInterfaceType* type = RequireType(typeName);
+  return type ? type->createFromStream(stream, buffer) : nullptr;
+}
+
+void ScriptInterfaceFactory::RegisterTypes(ZScriptDll* engine) {
+  for (const ScriptInterfaceType& type : m_types) {
+    const char* handleType = type.kind == ScriptInterfacePerReference ? "ZGEOMREF" : nullptr;
+    engine->RegisterInterfaceType(type.name, handleType, 4, 1, this, type.kind);
+  }
+}
+
+void ScriptInterfaceFactory::ShutdownTypes() {
+  for (const ScriptInterfaceType& type : m_types) {
+    if (type.shutdown) type.shutdown();
+  }
+}
