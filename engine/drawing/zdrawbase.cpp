@@ -331,7 +331,7 @@ bool ZDrawBase::NeedsGarbageFlush() {
 
 void ZDrawBase::Flush() {
   if (!m_active) return;
-  u32 frame = SysInterface ? SysInterface->GetFrameCounter() : 0;
+  u32 frame = CurrentFrame();
   ZGEOM* cameras[MaxViews][MaxCamerasPerView];
   int counts[MaxViews] = {};
   m_decals.ResetForRebuild();
@@ -350,7 +350,7 @@ void ZDrawBase::Flush() {
 }
 
 void ZDrawBase::SaveViewCameras(ZGEOM* cameras[][MaxCamerasPerView], int* counts) {
-  u32 frame = SysInterface ? SysInterface->GetFrameCounter() : 0;
+  u32 frame = CurrentFrame();
   for (int i = 0; i < m_viewCount; ++i) {
     ZViewBase* view = m_views[i];
     int count = view->GetCameraCount();
@@ -450,7 +450,7 @@ void ZDrawBase::UpdateFrame() {
 }
 
 void ZDrawBase::PostRender(ZRenderDraw* window) {
-  u32 frame = SysInterface ? SysInterface->GetFrameCounter() : 0;
+  u32 frame = CurrentFrame();
   CollectGarbage(PostRenderBudget, frame - KeptFrames);
   if (window && window->IsDebugTextOn()) {
     for (int i = 0; i < m_viewCount; ++i) m_views[i]->AddFrameStatistics();

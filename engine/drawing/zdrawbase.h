@@ -245,6 +245,8 @@ class ZDrawBase {
   // Frees a draw-base record the garbage pass found unused, with its id.
   void ReleaseByKind(ZDrawEntry* entry);
   void SetCycleClock(CycleClock clock) { m_clock = clock; }
+  // The system interface's frame counter: what records are stamped with (0 before it exists).
+  static u32 CurrentFrame();
 
   // The window's end of frame: the garbage pass, the views' statistics, the memory display.
   void PostRender(ZRenderDraw* window);
@@ -337,9 +339,6 @@ class ZDrawBase {
   ZTextureDrawEntry* GetAnimatedTexture(int n) const { return m_animatedTextures[n]; }
 
  protected:
-  // The node that lights the geoms of a room (its light group); null when it has none. Rooms do not
-  // name one yet, so the base answers null.
-  virtual ZBaseGeom* LightGroupOf(ZGEOM* room);
   // The views that belong to the window, in creation order.
   int CollectViewsOf(ZRenderDraw* window, ZViewBase** out);
   // The page memory source starts over with the arena.
@@ -382,6 +381,7 @@ class ZDrawBase {
   // cleared with it.
   bool FreeOwnId(u16 id, ZDrawEntry* entry);
   void FreeNodeId(ZBaseGeom* node, ZDrawEntry* entry);
+  void FreePrimEntry(ZPrimEntry* prim);
   void ReleaseAttachedGeoms(ZGeomEntry* entry);
   void LinkLightGroup(ZGeomEntry* entry, ZRoomEntry* room);
   void UnlinkLight(ZGeomEntry* entry);

@@ -155,12 +155,7 @@ bool ZDrawBase::AcquireResource(ZPrimInstEntry* instance, u32 primitive) {
 ZGeomEntry* ZDrawBase::ReleaseResource(ZPrimInstEntry* instance) {
   ZPrimEntry* prim = instance->prim;
   // A primitive record that was never used goes at once; a used one goes through the ring.
-  if (prim && prim->stamp == 0) {
-    FreePrimDevice(prim);
-    u8* record = ZPrimHeader::At(prim->primitive);
-    if (record && FreeOwnId(ZPrimHeader(record).GetDrawId(), prim)) ZPrimHeader(record).SetDrawId(0);
-    FreeEntry(ARRAY_PRIMS, prim);
-  }
+  if (prim && prim->stamp == 0) FreePrimEntry(prim);
   instance->prim = nullptr;
   ZGeomEntry* geom = instance->geom;
   if (geom && instance->subIndex < geom->primCount && geom->pairs[instance->subIndex].instance == instance)
@@ -320,13 +315,8 @@ void ZDrawBase::ReleaseByKind(ZDrawEntry* entry) {
     case DRAWKIND_LIGHT:
       FreeNodeId(static_cast<ZLightEntry*>(entry)->node, entry);
       return FreeEntry(ARRAY_LIGHTS, entry);
-    case DRAWKIND_PRIM: {
-      auto* prim = static_cast<ZPrimEntry*>(entry);
-      FreePrimDevice(prim);
-      u8* record = ZPrimHeader::At(prim->primitive);
-      if (record && FreeOwnId(ZPrimHeader(record).GetDrawId(), entry)) ZPrimHeader(record).SetDrawId(0);
-      return FreeEntry(ARRAY_PRIMS, entry);
-    }
+    case DRAWKIND_PRIM:
+      return FreePrimEntry(static_cast<ZPrimEntry*>(entry));
     case DRAWKIND_PRIMINST:
       ReleaseResource(static_cast<ZPrimInstEntry*>(entry));
       return FreeEntry(ARRAY_PRIMINSTS, entry);
@@ -339,6 +329,14 @@ void ZDrawBase::ReleaseByKind(ZDrawEntry* entry) {
     default:
       Z_CHECK(entry->kind >= DRAWKIND_CAMERA && entry->kind <= DRAWKIND_TEXTURE);
   }
+}
+
+// The device's data, the id in the primitive's header and the record go.
+void ZDrawBase::FreePrimEntry(ZPrimEntry* prim) {
+  FreePrimDevice(prim);
+  u8* record = ZPrimHeader::At(prim->primitive);
+  if (record && FreeOwnId(ZPrimHeader(record).GetDrawId(), prim)) ZPrimHeader(record).SetDrawId(0);
+  FreeEntry(ARRAY_PRIMS, prim);
 }
 
 void ZDrawBase::RemoveAnimatedTexture(ZTextureDrawEntry* entry) {

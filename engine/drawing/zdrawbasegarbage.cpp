@@ -7,8 +7,6 @@
 
 namespace {
 
-u32 FrameCounter() { return SysInterface ? SysInterface->GetFrameCounter() : 0; }
-
 // Frame stamps wrap: a stamp is later than another when the difference, read signed, is positive.
 bool IsLater(u32 stamp, u32 than) { return s32(stamp - than) > 0; }
 
@@ -20,6 +18,8 @@ u8 OwnerTagOf(const ZDrawEntry* entry) {
 }
 
 }  // namespace
+
+u32 ZDrawBase::CurrentFrame() { return SysInterface ? SysInterface->GetFrameCounter() : 0; }
 
 // Draw ids ----------------------------------------------------------------------------------------
 
@@ -60,24 +60,24 @@ void ZDrawBase::TakeFromRing(ZDrawEntry* entry) {
 void ZDrawBase::Touch(ZDrawEntry* entry) {
   TakeFromRing(entry);
   entry->flags |= ZDrawEntry::InUse;
-  entry->stamp = FrameCounter();
+  entry->stamp = CurrentFrame();
 }
 
 void ZDrawBase::Discard(ZDrawEntry* entry) {
   RetireEntry(entry);
-  if (GetPendingGarbage() > CollectAbove) CollectGarbage(0, FrameCounter() - 1);
+  if (GetPendingGarbage() > CollectAbove) CollectGarbage(0, CurrentFrame() - 1);
 }
 
 void ZDrawBase::RetireEntry(ZDrawEntry* entry) {
   entry->flags &= u8(~ZDrawEntry::InUse);
-  entry->stamp = FrameCounter();
+  entry->stamp = CurrentFrame();
   PushGarbage(entry);
 }
 
 // A full ring first gives up everything unused, this frame's records too.
 void ZDrawBase::PushGarbage(ZDrawEntry* entry) {
   TakeFromRing(entry);
-  if (GetPendingGarbage() == RingSlots - 1) CollectGarbage(0, FrameCounter());
+  if (GetPendingGarbage() == RingSlots - 1) CollectGarbage(0, CurrentFrame());
   bool ringHasRoom = GetPendingGarbage() < RingSlots - 1;
   if (!Z_CHECK(ringHasRoom)) return;
   m_ring[m_ringHead] = entry;

@@ -269,18 +269,13 @@ void ZDrawBase::PlaceBoneAttachments(ZGeomEntry* entry) {
 
 // Light groups ------------------------------------------------------------------------------------
 
-ZBaseGeom* ZDrawBase::LightGroupOf(ZGEOM* room) {
-  (void)room;
-  return nullptr;
-}
-
 // The room's light group lights the geom; a node of a dynamic group outside any room's takes the
 // default room's.
 void ZDrawBase::LinkLightGroup(ZGeomEntry* entry, ZRoomEntry* room) {
-  ZBaseGeom* group = LightGroupOf(room->room);
+  ZBaseGeom* group = room->room ? room->room->GetLightGroupNode() : nullptr;
   if (!group && entry->node->Has(ZBaseGeom::InDynamicGroup)) {
     ZEngineDataBase* database = EngineDataBase();
-    if (database && database->GetRootGroup()) group = LightGroupOf(database->GetRootGroup());
+    if (database && database->GetRootGroup()) group = database->GetRootGroup()->GetLightGroupNode();
   }
   ZLightEntry* light = group ? AcquireLight(group) : nullptr;
   if (!light) return;

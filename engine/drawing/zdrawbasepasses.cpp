@@ -27,7 +27,7 @@ void ZDrawBase::CheckVisibilityMessage(ZGeomEntry* entry) {
   ZGEOM* geom = entry->node ? entry->node->GetOwner() : nullptr;
   if (geom && (entry->flags & ZDrawEntry::CustomDraw)) geom->UpdateCustom();
   // The geom's own update may have taken its node away.
-  bool usedNow = entry->stamp == (SysInterface ? SysInterface->GetFrameCounter() : 0);
+  bool usedNow = entry->stamp == CurrentFrame();
   if (entry->node && usedNow) SendVisibility(entry->node, MessageEnteredView);
 }
 

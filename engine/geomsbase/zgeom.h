@@ -154,6 +154,8 @@ class ZGEOM {
   virtual void UpdateCustom() {}
   // The geom keeps a matrix of its own in the views; its draw entry follows its transform each frame.
   virtual bool NeedsOwnMatrix() { return false; }
+  // Rooms: the node of the light group that lights the geoms drawn in the room; null when none.
+  virtual ZBaseGeom* GetLightGroupNode() { return nullptr; }
   // Characters: the bones of the skinned primitive (0 for every other geom), whether the device skins
   // them, the bone modifier, the world bone matrices written to out (one per bone), and the bone
   // matrices handed back with the primitive's bone records when the draw entry goes.

@@ -68,19 +68,16 @@ class RecordingDrawView : public ZViewBase {
   std::unique_ptr<ZDrawArray<ViewRecord>> m_records;
 };
 
-// A draw base that makes recording views and gives rooms the light group a test names.
+// A draw base that makes recording views and counts what it asks of the device.
 class TestDrawBase : public ZDrawBase {
  public:
   ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key) override {
     return new RecordingDrawView(window, this, u32(index), u32(key));
   }
-  ZBaseGeom* LightGroupOf(ZGEOM* room) override { return room == lightGroupRoom ? lightGroup : nullptr; }
   void PrepareItemMatrix(ZGeomEntry*) override { ++preparedMatrices; }
   bool UploadPrim(ZPrimEntry*) override { return uploads; }
   void UploadTexture(ZTextureDrawEntry*) override { ++uploadedTextures; }
 
-  ZGEOM* lightGroupRoom = nullptr;
-  ZBaseGeom* lightGroup = nullptr;
   int preparedMatrices = 0;
   bool uploads = true;
   int uploadedTextures = 0;

@@ -13,6 +13,7 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/zquat.h"
 #include "tests/drawing/drawbasetestsupport.h"
 
@@ -45,6 +46,15 @@ class SelfDrawer : public ZSTDOBJ {
   int updates = 0;
 };
 ZGEOM_CLASSINFO(SelfDrawer, "ZSTDOBJ", 0x207F42, 0);
+
+// A room lit by the light group a test names.
+class LitRoom : public ZROOM {
+ public:
+  using ZROOM::ZROOM;
+  ZBaseGeom* GetLightGroupNode() override { return lightGroup; }
+  ZBaseGeom* lightGroup = nullptr;
+};
+ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x207F45, 0);
 
 namespace {
 
@@ -354,7 +364,7 @@ TEST_F(SkinnedEntryTest, AnAttachmentWhoseGeomIsGoneIsDropped) {
 class RoomEntryTest : public DrawBaseTest {
  protected:
   RoomEntryTest() {
-    room = static_cast<ZROOM*>(Add("hall", "ZROOM"));
+    room = static_cast<LitRoom*>(Add("hall", "LitRoom"));
     room->SetMatPos(Turned(1.5707964f), {1000, 0, 0});
     shelf = AddGroup("shelf", room);
     shelf->SetPos({0, 0, 50});
@@ -368,7 +378,7 @@ class RoomEntryTest : public DrawBaseTest {
     room->SetPairLists(store->AddWordPair(0, uword(&nodes[0]), uword(&nodes[2])), 0);
   }
 
-  ZROOM* room;
+  LitRoom* room;
   ZGROUP* shelf;
   ZBaseGeom* nodes;
 };
@@ -417,8 +427,7 @@ TEST_F(RoomEntryTest, ARoomWhoseTableFindsNoRoomTriesAgainAtItsNextAcquisition) 
 
 TEST_F(RoomEntryTest, AGeomOfTheRoomIsLitByTheRoomsLightGroup) {
   ZGEOM* sun = Add("sun");
-  drawBase->lightGroupRoom = room;
-  drawBase->lightGroup = sun->GetNode();
+  room->lightGroup = sun->GetNode();
   ZRoomEntry* roomEntry = drawBase->AcquireRoom(room);
   ZGeomEntry* geom = drawBase->AcquireGeom(roomEntry, AddDrawable("vase", room)->GetNode());
   ZLightEntry* light = static_cast<ZLightEntry*>(drawBase->GetLinkedEntry(geom->node));
