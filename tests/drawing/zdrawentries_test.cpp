@@ -441,6 +441,24 @@ TEST_F(RoomEntryTest, AGeomOfTheRoomIsLitByTheRoomsLightGroup) {
   DiscardAll();
 }
 
+TEST_F(RoomEntryTest, ANodeBelowADynamicGroupInAnUnlitRoomTakesTheDefaultRoomsLightGroup) {
+  ZGEOM* sky = Add("sky");
+  auto* outdoors = static_cast<LitRoom*>(Add("outdoors", "LitRoom"));
+  outdoors->lightGroup = sky->GetNode();
+  database->SetRootGroup(outdoors);
+  ZRoomEntry* roomEntry = drawBase->AcquireRoom(room);
+  ZGeomEntry* still = drawBase->AcquireGeom(roomEntry, AddDrawable("still", room)->GetNode());
+  ZGEOM* carried = AddDrawable("carried", room);
+  carried->GetNode()->ModifyFlags(ZBaseGeom::InDynamicGroup, 0);
+  ZGeomEntry* moving = drawBase->AcquireGeom(roomEntry, carried->GetNode());
+  database->SetRootGroup(root);
+  EXPECT_EQ(drawBase->GetLinkedEntry(still->node), nullptr) << "a static node of an unlit room is unlit";
+  auto* light = static_cast<ZLightEntry*>(drawBase->GetLinkedEntry(moving->node));
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->node, sky->GetNode());
+  DiscardAll();
+}
+
 TEST_F(RoomEntryTest, OnlyRoomsAreMarkedChanged) {
   ZGEOM* camera = Add("camera");
   drawBase->AcquireCamera(camera);
