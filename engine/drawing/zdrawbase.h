@@ -224,6 +224,12 @@ class ZDrawBase {
   virtual void RenderShadowTexture(uword light, uword caster, const uword* receivers, int count) {
     (void)light, (void)caster, (void)receivers, (void)count;
   }
+  // Stores the value in the draw item of the draw id (the word its drawers read); nothing when the id
+  // names no item. The word belongs to the device layers; the base keeps none.
+  virtual void SetDrawItemWord(u32 drawId, u32 value) { (void)drawId, (void)value; }
+  // Sets the level of the primitive's instance in the geom entry of the draw id; nothing when either
+  // is missing.
+  virtual void SetPrimInstLevel(u32 drawId, u32 primitive, float level);
 
   // Draw ids -----------------------------------------------------------------------------------------
   // A new id for the entry; running out (4095 in use) raises the fatal-error hook and answers 0.

@@ -76,8 +76,7 @@ bool ZDrawBase::CollectPrims(ZGeomEntry* entry) {
     u8* record = ZPrimHeader::At(offset);
     if (!record) break;
     ZPrimHeader header(record);
-    if (header.GetVisible() && !(header.GetFlags() & ZPrimHeader::FlagHidden) &&
-        IsDrawnType(header.GetType())) {
+    if (header.GetVisible() && !header.IsHidden() && IsDrawnType(header.GetType())) {
       prims[count++] = offset;
       if (header.GetAnimatedValue()) entry->geomFlags |= ZGeomEntry::AnimatedPrim;
     }
@@ -134,6 +133,13 @@ void ZDrawBase::RemovePrimInst(ZBaseGeom* node, u32 primitive) {
   // Pairs are whole arena granules: the last one goes back alone.
   Free(&entry->pairs[last], sizeof(ZPrimPair));
   entry->primCount = last;
+}
+
+void ZDrawBase::SetPrimInstLevel(u32 drawId, u32 primitive, float level) {
+  ZDrawEntry* entry = drawId ? GetDrawItem(drawId) : nullptr;
+  if (!entry || entry->kind != DRAWKIND_GEOM) return;
+  if (ZPrimInstEntry* instance = static_cast<ZGeomEntry*>(entry)->FindPrimInst(primitive))
+    instance->SetLevel(level);
 }
 
 // Skinning ----------------------------------------------------------------------------------------

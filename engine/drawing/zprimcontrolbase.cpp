@@ -1,146 +1,376 @@
 #include "engine/drawing/zprimcontrolbase.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderbasedll.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/ztexturedirectory.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/system/zsyscom.h"
-#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zstring.h"
 
-struct ZPrimControlBase::Primitive {
-  bool isLight = false;
-  u32 lightKind = 0;
-  bool shared = false;
-  ZLightRecord light;
-  std::vector<ZShapeKey> keys;
-};
+using R = ZPrimRecord;
 
-ZPrimControlBase::ZPrimControlBase() {}
+// Buffer access ---------------------------------------------------------------------------------
 
-ZPrimControlBase::~ZPrimControlBase() {}
+namespace {
 
-ZPrimControlBase::Primitive* ZPrimControlBase::Find(u32 primitive) {
-  return primitive >= 1 && primitive <= m_primitives.size() ? m_primitives[primitive - 1].get() : nullptr;
+// The running renderer module's primitive buffer; null without module or buffer.
+u8* PrimBufferStart() {
+  ZRenderBaseDll* renderer = GetRenderModule();
+  return renderer ? renderer->GetPrimBuffer() : nullptr;
 }
 
-ZPrimControlBase::Primitive* ZPrimControlBase::FindLight(u32 primitive) {
-  Primitive* found = Find(primitive);
-  return found && found->isLight ? found : nullptr;
+}  // namespace
+
+u32 ZPrimControlBase::GetPrimBufferCapacity() {
+  u8* start = PrimBufferStart();
+  return start ? u32(GetRenderModule()->GetPrimBufferEnd() - start) : 0;
 }
 
-u32 ZPrimControlBase::Add(std::unique_ptr<Primitive> primitive) {
-  m_primitives.push_back(std::move(primitive));
-  return u32(m_primitives.size());
+u8* ZPrimControlBase::Span(u64 offset, u64 bytes) {
+  u8* primBuffer = PrimBufferStart();
+  if (!Z_CHECK(primBuffer)) return nullptr;
+  u32 capacity = GetPrimBufferCapacity();
+  if (!Z_CHECK(offset <= capacity && bytes <= capacity - offset)) return nullptr;
+  return primBuffer + offset;
 }
 
-u32 ZPrimControlBase::CreateLight(u32 kind) {
-  if (kind >= LIGHTKIND_CONSTANT) {
-    CallFatalErrorHook();
+u8* ZPrimControlBase::RecordOfType(u32 offset, u16 type, u32 bytes) {
+  u8* header = Header(offset);
+  return header && R::GetType(header) == type ? Span(offset, bytes) : nullptr;
+}
+
+u8* ZPrimControlBase::Block(const u8* record, u32 at, u64 bytes) {
+  u32 offset = R::Get<u32>(record, at);
+  return offset ? Span(offset, bytes) : nullptr;
+}
+
+u8* ZPrimControlBase::GetPrimPointer(u32 offset) { return Span(offset, 1); }
+
+u32 ZPrimControlBase::VertexTotal(const u8* record) {
+  u16 type = R::GetType(record);
+  u32 vertices = R::Get<u16>(record, R::VertexCountAt);
+  if (R::IsMeshType(type)) return vertices * R::Get<u32>(record, R::VertexSetsAt);
+  return type == PRIMTYPE_LINES ? vertices : 0;
+}
+
+u8* ZPrimControlBase::GetVertexArray(u32 offset, u32 stride, u32* count) {
+  u8* header = Header(offset);
+  u16 type = header ? R::GetType(header) : 0;
+  u8* record = header && (R::IsMeshType(type) || type == PRIMTYPE_LINES)
+                   ? Span(offset, R::IsMeshType(type) ? R::MeshBytes : R::LinesBytes)
+                   : nullptr;
+  *count = record ? VertexTotal(record) : 0;
+  u8* vertices = *count ? Block(record, R::VerticesAt, u64(*count) * stride) : nullptr;
+  if (!vertices) *count = 0;
+  return vertices;
+}
+
+u8* ZPrimControlBase::GetIndexBlock(u32 offset, u32* words) {
+  u8* header = Header(offset);
+  u16 type = header ? R::GetType(header) : 0;
+  u8* record =
+      header && (R::IsMeshType(type) || type == PRIMTYPE_LINES) ? Span(offset, R::LinesBytes) : nullptr;
+  *words = record ? R::Get<u32>(record, R::IndexWordsAt) : 0;
+  u8* block = *words ? Block(record, R::IndicesAt, u64(*words) * 2) : nullptr;
+  if (!block) *words = 0;
+  return block;
+}
+
+u32 ZPrimControlBase::GetPrimBufferOffset(const void* pointer) {
+  u8* start = PrimBufferStart();
+  if (!start) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Tried to get prim buffer offset when primbuffer is not installed");
     return 0;
   }
-  auto light = std::make_unique<Primitive>();
-  light->isLight = true;
-  light->lightKind = kind;
-  return Add(std::move(light));
+  return u32(static_cast<const u8*>(pointer) - start);
 }
 
-bool ZPrimControlBase::CopyOut(u32 primitive, ZLightRecord* out, int words) {
-  Primitive* light = FindLight(primitive);
-  if (!light || !out) return false;
-  memcpy(out, &light->light, size_t(words) * sizeof(u32));
-  return true;
+bool ZPrimControlBase::IsInPrimBuffer(const void* pointer) {
+  u8* start = PrimBufferStart();
+  auto* at = static_cast<const u8*>(pointer);
+  return start && at >= start && at < start + GetPrimBufferCapacity();
 }
 
-bool ZPrimControlBase::CopyIn(u32 primitive, const ZLightRecord& record, int words) {
-  Primitive* light = FindLight(primitive);
-  if (!light) return false;
-  memcpy(&light->light, &record, size_t(words) * sizeof(u32));
-  return true;
+bool ZPrimControlBase::IsDynamicPrim(u32 offset) {
+  u8* header = Span(0, 8);
+  // The first record made at run time starts exactly at the end of the scene's records.
+  return header && offset >= R::Get<u32>(header, R::StaticEndAt);
 }
 
-bool ZPrimControlBase::GetPointLight(u32 primitive, ZLightRecord* out) {
-  return CopyOut(primitive, out, ZLightRecord::PointWords);
+u32 ZPrimControlBase::AppendDynamic(const void* data, u32 size) {
+  u8* primBuffer = PrimBufferStart();
+  if (!Z_CHECK(primBuffer)) return 0;
+  u8* record = GetRenderModule()->AppendRuntimePrim(data, size);
+  if (!record) return 0;
+  if (!data) memset(record, 0, size);
+  return u32(record - primBuffer);
 }
 
-bool ZPrimControlBase::GetSpotLight(u32 primitive, ZLightRecord* out) {
-  return CopyOut(primitive, out, ZLightRecord::SpotWords);
+u32 ZPrimControlBase::GetPrimType(u32 offset) {
+  u8* header = Header(offset);
+  return header ? R::GetType(header) : 0;
 }
 
-bool ZPrimControlBase::GetSpotLightEx(u32 primitive, ZLightRecord* out) {
-  return CopyOut(primitive, out, ZLightRecord::SpotExWords);
+// Chains ---------------------------------------------------------------------------------------------
+
+u32 ZPrimControlBase::GetChainEntry(u32 chain, u32 n) {
+  u32 found = 0;
+  ForEachChainRecord(chain, [&](u32 offset, u8*) {
+    if (n-- == 0) found = offset;
+    return found == 0;
+  });
+  return found;
 }
 
-bool ZPrimControlBase::SetPointLight(u32 primitive, const ZLightRecord& record) {
-  return CopyIn(primitive, record, ZLightRecord::PointWords);
-}
-
-bool ZPrimControlBase::SetSpotLight(u32 primitive, const ZLightRecord& record) {
-  return CopyIn(primitive, record, ZLightRecord::SpotWords);
-}
-
-bool ZPrimControlBase::SetSpotLightEx(u32 primitive, const ZLightRecord& record) {
-  return CopyIn(primitive, record, ZLightRecord::SpotExWords);
-}
-
-bool ZPrimControlBase::GetPrimBounds(u32 primitive, ZVec3* centre, ZVec3* halfSize) {
-  Primitive* found = Find(primitive);
-  if (!found) return false;
-  if (found->isLight) {
-    float range = found->light.farRange;
-    centre->Set(0.0f, 0.0f, 0.0f);
-    halfSize->Set(range, range, range);
+u32 ZPrimControlBase::DuplicateChain(u32 chain, u32 flags) {
+  u32 first = 0, previous = 0;
+  ForEachChainRecord(chain, [&](u32 offset, u8*) {
+    u32 copy = DuplicatePrim(offset, flags);
+    if (!copy) return false;
+    if (previous) R::Put<u32>(Header(previous), R::NextAt, copy);
+    if (!first) first = copy;
+    previous = copy;
     return true;
-  }
-  if (found->keys.empty()) return false;
-  ZVec3 low = found->keys[0].position, high = low;
-  for (const ZShapeKey& key : found->keys) {
-    for (const ZVec3& point : {key.position, key.control1, key.control2}) {
-      Vec3Min(low, point);
-      Vec3Max(high, point);
+  });
+  if (previous) R::Put<u32>(Header(previous), R::NextAt, 0);
+  return first;
+}
+
+void ZPrimControlBase::EmitTrianglesMasked(ZTriangleSink* sink, u32 chain, u32 mask) {
+  ForEachChainRecord(chain, [&](u32 offset, u8*) {
+    if (GetMeshFlags(offset) & mask) EmitTriangles(sink, offset);
+    return true;
+  });
+}
+
+u32 ZPrimControlBase::GetMeshFlags(u32 offset) {
+  u8* mesh = RecordOfType(offset, PRIMTYPE_MESH, R::MeshBytes);
+  return mesh ? R::Get<u32>(mesh, R::MeshFlagsAt) : 0;
+}
+
+// Convex plane lists ------------------------------------------------------------------------------
+
+u8* ZPrimControlBase::PlaneList(u32 offset) {
+  u8* header = Header(offset);
+  if (!header || !R::IsMeshType(R::GetType(header))) return nullptr;
+  u8* mesh = Span(offset, R::PlanesAt + 4);
+  u8* list = mesh ? Block(mesh, R::PlanesAt, 4) : nullptr;
+  return list ? Block(mesh, R::PlanesAt, 4 + u64(R::Get<u32>(list, 0)) * R::PlaneBytes) : nullptr;
+}
+
+template <class Reject>
+bool ZPrimControlBase::NoPlaneRejects(u32 chain, Reject reject) {
+  bool rejected = false;
+  ForEachChainRecord(chain, [&](u32 offset, u8*) {
+    const u8* list = PlaneList(offset);
+    u32 count = list ? R::Get<u32>(list, 0) : 0;
+    for (u32 i = 0; i < count && !rejected; ++i) {
+      const u8* plane = list + 4 + i * R::PlaneBytes;
+      ZVec3 normal = {R::Get<float>(plane, 0), R::Get<float>(plane, 4), R::Get<float>(plane, 8)};
+      rejected = reject(normal, R::Get<float>(plane, 12));
     }
+    return !rejected;
+  });
+  return !rejected;
+}
+
+bool ZPrimControlBase::IsSphereInside(u32 chain, const ZVec3& centre, float radius) {
+  return NoPlaneRejects(chain, [&](const ZVec3& n, float d) { return Vec3Dot(n, centre) + d > -radius; });
+}
+
+bool ZPrimControlBase::IsBoxInside(u32 chain, const ZMat3& orientation, const ZVec3& centre,
+                                   const ZVec3& halfSize) {
+  float largest = std::max({halfSize.x, halfSize.y, halfSize.z});
+  return NoPlaneRejects(chain, [&](const ZVec3& n, float d) {
+    float e = Vec3Dot(n, centre) + d;
+    if (e > largest) return true;
+    // The rows are the z, y and x axes (the matrix convention), so they pair with the half sizes in
+    // reverse order.
+    float projected = std::fabs(Vec3Dot(orientation.r[0], n)) * halfSize.z +
+                      std::fabs(Vec3Dot(orientation.r[1], n)) * halfSize.y +
+                      std::fabs(Vec3Dot(orientation.r[2], n)) * halfSize.x;
+    return e > projected;
+  });
+}
+
+// Draw memory ---------------------------------------------------------------------------------------
+
+void* ZPrimControlBase::AllocDraw(u32 n, u32 entryBytes) {
+  ZRenderDraw* window = n ? FirstRenderWindow() : nullptr;
+  ZDrawBase* drawBase = window ? window->GetDrawBase() : nullptr;
+  return drawBase ? drawBase->Alloc(n * entryBytes) : nullptr;
+}
+
+void ZPrimControlBase::FreeDraw(void* block, u32 n, u32 entryBytes) {
+  ZRenderDraw* window = n && block ? FirstRenderWindow() : nullptr;
+  ZDrawBase* drawBase = window ? window->GetDrawBase() : nullptr;
+  if (drawBase) drawBase->Free(block, n * entryBytes);
+}
+
+void* ZPrimControlBase::AllocDraw24(u32 n) { return AllocDraw(n, 24); }
+void* ZPrimControlBase::AllocDraw40(u32 n) { return AllocDraw(n, 40); }
+void* ZPrimControlBase::AllocDraw68(u32 n) { return AllocDraw(n, 68); }
+void* ZPrimControlBase::AllocDraw4(u32 n) { return AllocDraw(n, 4); }
+
+void* ZPrimControlBase::AllocDraw8(u32 n) {
+  void* block = AllocDraw(n, 8);
+  if (block) memset(block, 0, size_t(n) * 8);
+  return block;
+}
+
+void ZPrimControlBase::FreeDraw24(void* block, u32 n) { FreeDraw(block, n, 24); }
+void ZPrimControlBase::FreeDraw40(void* block, u32 n) { FreeDraw(block, n, 40); }
+void ZPrimControlBase::FreeDraw68(void* block, u32 n) { FreeDraw(block, n, 68); }
+void ZPrimControlBase::FreeDraw4(void* block, u32 n) { FreeDraw(block, n, 4); }
+void ZPrimControlBase::FreeDraw8(void* block, u32 n) { FreeDraw(block, n, 8); }
+
+// Draw items ----------------------------------------------------------------------------------------
+
+void ZPrimControlBase::SetDrawItemWord(ZBaseGeom* node, u32 value) {
+  ZRenderDraw* window = node && node->GetDrawId() ? FirstRenderWindow() : nullptr;
+  ZDrawBase* drawBase = window ? window->GetDrawBase() : nullptr;
+  if (drawBase) drawBase->SetDrawItemWord(node->GetDrawId(), value);
+}
+
+// Materials -----------------------------------------------------------------------------------------
+
+namespace {
+
+ZTextureDirectory* Textures() {
+  ZRenderBaseDll* renderer = GetRenderModule();
+  return renderer ? renderer->GetTextureDirectory() : nullptr;
+}
+
+}  // namespace
+
+ZTextureEntry* ZPrimControlBase::GetMaterial(u32 offset) {
+  u8* header = Header(offset);
+  u32 texture = header ? R::Get<u16>(header, R::MaterialIdAt) & R::MaterialTextureMask : 0;
+  ZRenderBaseDll* renderer = GetRenderModule();
+  return texture && renderer ? renderer->GetTexture(texture) : nullptr;
+}
+
+u32 ZPrimControlBase::FindPrimByMaterial(u32 chain, const char* pattern) {
+  bool any = !pattern || strcmp(pattern, "*") == 0;
+  ZTextureDirectory* textures = Textures();
+  u32 found = 0;
+  ForEachChainRecord(chain, [&](u32 offset, u8* header) {
+    u32 texture = R::Get<u16>(header, R::MaterialIdAt) & R::MaterialTextureMask;
+    const char* name = texture && !any && textures ? textures->GetName(texture) : nullptr;
+    if (texture && (any || (name && WildcardCompare(name, pattern) == 0))) found = offset;
+    return found == 0;
+  });
+  return found;
+}
+
+u32 ZPrimControlBase::FindMaterialId(u32 chain, const char* pattern) {
+  u32 offset = FindPrimByMaterial(chain, pattern);
+  u8* header = offset ? Header(offset) : nullptr;
+  return header ? R::Get<u16>(header, R::MaterialIdAt) : 0;
+}
+
+bool ZPrimControlBase::GetPrimMaterialIndex(u32 offset, u32* materialIndex) {
+  if (!offset || !PrimBufferStart()) return false;
+  u8* header = Header(offset);
+  if (!header) return false;
+  u32 texture = R::Get<u16>(header, R::MaterialIdAt) & R::MaterialTextureMask;
+  ZTextureDirectory* textures = Textures();
+  *materialIndex = texture && textures ? textures->GetMaterialIndex(texture) : 0;
+  return true;
+}
+
+// Records made at run time ----------------------------------------------------------------------------
+
+void ZPrimControlBase::SetPrimTag(u32 offset, u32 value) {
+  if (u8* record = Span(offset, R::TagAt + 4)) R::Put<u32>(record, R::TagAt, value);
+}
+
+u32 ZPrimControlBase::CreateMarker(u32 materialId, u32 word28, u32 word12) {
+  u8 marker[R::MarkerBytes] = {};
+  marker[R::MarkerByteAt] = 1;
+  R::Put<u16>(marker, R::TypeAt, PRIMTYPE_MARKER);
+  R::Put<u16>(marker, R::MaterialIdAt, u16(materialId));
+  R::Put<u32>(marker, R::MarkerWord12At, word12);
+  R::Put<u32>(marker, R::MarkerWord28At, word28);
+  return AppendDynamic(marker, sizeof marker);
+}
+
+u32 ZPrimControlBase::GetTemplate(u32 index) {
+  u8* header = Span(0, 8);
+  u8* entry = header ? Span(u64(R::Get<u32>(header, R::TemplateTableAt)) + u64(index) * 4, 4) : nullptr;
+  return entry ? R::Get<u32>(entry, 0) : 0;
+}
+
+u32 ZPrimControlBase::InstantiateTemplate(u32 index) { return DuplicateChain(GetTemplate(index), 0); }
+
+// Bounds ---------------------------------------------------------------------------------------------
+
+bool ZPrimControlBase::GetPrimBounds(u32 offset, ZVec3* centre, ZVec3* halfSize) {
+  if (!offset) return false;
+  u8* header = Header(offset);
+  if (!header) return false;
+  if (R::GetType(header) == PRIMTYPE_LIGHT) {
+    ZLightRecord light;
+    return ReadLight(offset, &light) && GetLightBounds(light, centre, halfSize);
   }
-  *halfSize = (high - low) * 0.5f;
-  *centre = high - *halfSize;
+  u8* record = Span(offset, R::BoundsAt + 4);
+  u8* bounds = record ? Block(record, R::BoundsAt, R::BoundsBytes) : nullptr;
+  if (!Z_CHECK(bounds)) return false;
+  ZVec3 max = {R::Get<float>(bounds, R::BoundsMaxAt), R::Get<float>(bounds, R::BoundsMaxAt + 4),
+               R::Get<float>(bounds, R::BoundsMaxAt + 8)};
+  ZVec3 min = {R::Get<float>(bounds, R::BoundsMinAt), R::Get<float>(bounds, R::BoundsMinAt + 4),
+               R::Get<float>(bounds, R::BoundsMinAt + 8)};
+  *halfSize = (max - min) * 0.5f;
+  *centre = max - *halfSize;
   return true;
 }
 
-bool ZPrimControlBase::IsPrimShared(u32 primitive) {
-  Primitive* found = Find(primitive);
-  return found && found->shared;
+// Spline shapes ----------------------------------------------------------------------------------------
+
+int ZPrimControlBase::GetShapeKeyCount(u32 offset) {
+  u32 count = 0;
+  return offset && GetPrimType(offset) == PRIMTYPE_LINES && GetVertexArray(offset, sizeof(ZShapeKey), &count)
+             ? int(count)
+             : 0;
 }
 
-u32 ZPrimControlBase::DuplicatePrim(u32 primitive, u32) {
-  Primitive* found = Find(primitive);
-  if (!found) return 0;
-  auto copy = std::make_unique<Primitive>(*found);
-  copy->shared = false;
-  return Add(std::move(copy));
+ZShapeKey* ZPrimControlBase::GetShapeKeys(u32 offset) {
+  u32 count = 0;
+  return offset && GetPrimType(offset) == PRIMTYPE_LINES
+             ? reinterpret_cast<ZShapeKey*>(GetVertexArray(offset, sizeof(ZShapeKey), &count))
+             : nullptr;
 }
 
-int ZPrimControlBase::GetShapeKeyCount(u32 primitive) {
-  Primitive* found = Find(primitive);
-  return found && !found->isLight ? int(found->keys.size()) : 0;
-}
+// Operations of the mesh layout: nothing in the base --------------------------------------------------
 
-ZShapeKey* ZPrimControlBase::GetShapeKeys(u32 primitive) {
-  Primitive* found = Find(primitive);
-  return found && !found->isLight && !found->keys.empty() ? found->keys.data() : nullptr;
-}
-
-bool ZPrimControlBase::GetPrimMaterialIndex(u32 primitive, u32* materialIndex) {
-  if (!Find(primitive)) return false;
-  *materialIndex = 0;
-  return true;
-}
-
-u32 ZPrimControlBase::CreateShape(const ZShapeKey* keys, int count) {
-  auto shape = std::make_unique<Primitive>();
-  if (keys && count > 0) shape->keys.assign(keys, keys + count);
-  return Add(std::move(shape));
-}
-
-void ZPrimControlBase::SetPrimShared(u32 primitive, bool shared) {
-  if (Primitive* found = Find(primitive)) found->shared = shared;
-}
+void ZPrimControlBase::GetVertexData(u32, u32, void*, u32) {}
+u32 ZPrimControlBase::GetPrimHeaderSize(const u8*) { return 0; }
+u32 ZPrimControlBase::DuplicatePrim(u32, u32) { return 0; }
+u32 ZPrimControlBase::GetComponentCount(u32, u32) { return 0; }
+void ZPrimControlBase::SetVertexData(u32, u32, const void*, u32) {}
+void ZPrimControlBase::MergeRange(u32, u32) {}
+u32 ZPrimControlBase::GetSkinDataOffset(u32) { return 0; }
+u8* ZPrimControlBase::GetSkinData0(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData1(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData1Alt(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData2(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData3(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData4(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData5(u32) { return nullptr; }
+u8* ZPrimControlBase::GetSkinData6(u32) { return nullptr; }
+u32 ZPrimControlBase::GetStripPositions(u32, ZVec3*, u32) { return 0; }
+void ZPrimControlBase::GetVertexColours(u32, u32*, u32) {}
+bool ZPrimControlBase::GetMeshCounts(u32, u32*, u32*, u32*) { return false; }
+bool ZPrimControlBase::GetTextureListLength(u32, u32*) { return false; }
+void ZPrimControlBase::SetPrimInstLevel(ZBaseGeom*, float) {}
+void ZPrimControlBase::CopyMaterial(u32, u32) {}
+void ZPrimControlBase::SetTriangleCount(u32, u32) {}
+u32 ZPrimControlBase::GetTriangleCount(u32) { return 0; }
 
 ZPrimControlBase* GetRendererPrimControl() {
   ZRenderBaseDll* renderer = GetRenderModule();

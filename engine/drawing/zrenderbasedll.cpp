@@ -127,9 +127,14 @@ void ZRenderBaseDll::SetPrimBuffer(u8* buffer, u32 capacity) {
 }
 
 u8* ZRenderBaseDll::AppendRuntimePrim(const void* data, u32 size) {
-  if (!m_primCurrent || size > u32(m_primEnd - m_primCurrent)) {
-    SysCom->FatalError("ERROR: Dynamic prim buffer too small! (requested datasize: %d, CpB: %p, PbE: %p)\n",
-                       int(size), static_cast<void*>(m_primCurrent), static_cast<void*>(m_primEnd));
+  if (!Z_CHECK(m_primCurrent)) return nullptr;
+  if (size > u32(m_primEnd - m_primCurrent)) {
+    // Nothing is written past the end, and the used part stays as it was, should the hook return.
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Dynamic prim buffer too small! (requested datasize: %d, CpB: %p, PbE: %p)\n", int(size),
+        static_cast<void*>(m_primCurrent), static_cast<void*>(m_primEnd));
+    CallFatalErrorHook();
+    return nullptr;
   }
   u8* at = m_primCurrent;
   if (data) memcpy(at, data, size);

@@ -125,7 +125,8 @@ class ZRenderBaseDll : public ZDllBase {
   virtual u8* GetPackData(u32 offset);
 
   // Appends a run-time primitive of size bytes (copied when data is not null) and returns its
-  // address in the buffer; a full buffer is a fatal error.
+  // address in the buffer. Without a buffer (a failed check), and when the bytes do not fit (logged,
+  // then the fatal-error hook), nothing is written and the answer is null.
   u8* AppendRuntimePrim(const void* data, u32 size);
 
   u8 GetOption(RenderOptionByte option) const { return m_options[option]; }

@@ -105,7 +105,8 @@ float ZLIGHT::GetRecordWord(u32 kind, float ZLightRecord::*word) {
 void ZLIGHT::MakePrimitiveUnique() {
   ZPrimControlBase* prims = GetRendererPrimControl();
   u32 primitive = GetNode() ? GetNode()->GetPrimitive() : 0;
-  if (!prims || !primitive || !prims->IsPrimShared(primitive)) return;
+  // Records made at run time belong to one node already; the scene's may be shared.
+  if (!prims || !primitive || prims->IsDynamicPrim(primitive)) return;
   if (u32 copy = prims->DuplicatePrim(primitive, 0)) GetNode()->SetPrimitive(copy);
 }
 

@@ -80,14 +80,15 @@ DrawBaseTest::~DrawBaseTest() {
 u32 DrawBaseTest::AddPrimChain(const std::vector<PrimSpec>& records) {
   u32 first = records.empty() ? 0 : primEnd;
   for (size_t i = 0; i < records.size(); ++i) {
+    using R = ZPrimRecord;
     u8* record = primBuffer + primEnd;
-    StoreLE16(record + ZPrimHeader::TypeAt, records[i].type);
-    StoreLE32(record + ZPrimHeader::VisibleAt, records[i].visible);
-    StoreLE32(record + ZPrimHeader::AnimatedAt, records[i].animated);
-    StoreLE32(record + ZPrimHeader::FlagsAt, records[i].flags);
-    record[ZPrimHeader::LodMaskAt] = 0xFF;
+    R::Put<u16>(record, R::TypeAt, records[i].type);
+    R::Put<u32>(record, R::VisibleAt, records[i].visible);
+    R::Put<u32>(record, R::AnimatedAt, records[i].animated);
+    R::Put<u32>(record, R::MaterialWordAt, records[i].flags);
+    record[R::LodMaskAt] = 0xFF;
     primEnd += PrimRecordBytes;
-    StoreLE32(record + ZPrimHeader::NextAt, i + 1 < records.size() ? primEnd : 0);
+    R::Put<u32>(record, R::NextAt, i + 1 < records.size() ? primEnd : 0);
   }
   return first;
 }

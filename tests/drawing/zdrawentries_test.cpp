@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zmaterialframe.h"
 #include "engine/drawing/zprimcontrolbase.h"
@@ -59,7 +60,7 @@ ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x207F45, 0);
 namespace {
 
 // Bone records with the parents 0 <- 1 <- 2.
-class BonePrimControl : public ZPrimControlBase {
+class BonePrimControl : public ZPrimControlWintel {
  public:
   BonePrimControl() {
     s32 parents[3] = {-1, 0, 1};
@@ -84,7 +85,7 @@ TEST_F(DrawBaseTest, AGeomEntryTakesTheNodesWorldTransformAndDrawablePrimitives)
   group->SetPos({10, 0, 0});
   ZGEOM* box = Add("box", "RecordingGeom", group);
   box->SetPos({0, 5, 0});
-  u32 chain = AddPrimChain({{0}, {2}, {1, 0}, {4, 1, ZPrimHeader::FlagHidden}, {3, 1, 0, 7}});
+  u32 chain = AddPrimChain({{0}, {2}, {1, 0}, {4, 1, ZPrimRecord::MaterialHidden}, {3, 1, 0, 7}});
   box->GetNode()->SetPrimitive(chain);
   ZGeomEntry* entry = drawBase->AcquireGeom(nullptr, box->GetNode());
   ASSERT_NE(entry, nullptr);
@@ -527,6 +528,23 @@ TEST_F(DrawBaseTest, AResourceIsSharedByItsPrimitivesDrawIdAndANeverUsedOneGoesA
   EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMS), 0);
   EXPECT_EQ(drawBase->GetDrawIdsInUse(), 0);
   drawBase->FreePrimInstEntry(third);
+}
+
+TEST_F(DrawBaseTest, ThePrimitiveControlSetsTheLevelOfANodesInstance) {
+  ZGEOM* box = AddDrawable("box");
+  ZGeomEntry* entry = drawBase->AcquireGeom(nullptr, box->GetNode());
+  ASSERT_NE(entry, nullptr);
+  ZPrimInstEntry* instance = drawBase->NewPrimInstEntry();
+  entry->pairs[0].instance = instance;
+  instance->geom = entry;
+  ZPrimControlWintel prims;
+  prims.SetPrimInstLevel(box->GetNode(), 300.75f);
+  EXPECT_EQ(instance->level, 300);
+  drawBase->SetPrimInstLevel(box->GetNode()->GetDrawId(), box->GetNode()->GetPrimitive() + 64, 5.0f);
+  EXPECT_EQ(instance->level, 300) << "another primitive has no instance here";
+  drawBase->FreePrimInstEntry(instance);
+  entry->pairs[0].instance = nullptr;
+  DiscardAll();
 }
 
 TEST_F(DrawBaseTest, AUsedPrimitiveRecordIsReleasedThroughTheRing) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/zbonemodifybase.h"
-#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/ztexturedirectory.h"
 #include "engine/enginedata/zloadgame.h"
@@ -200,7 +200,7 @@ TEST_F(RenderModuleTest, AppendingPastTheEndIsFatal) {
 TEST_F(RenderModuleTest, FreeSceneDataDropsTheBuffersAndTheControl) {
   renderer.SetPrimBuffer(PrimBuffer(8, 64), 64);
   renderer.SetPackBuffer(PackBuffer(16, 16), 16);
-  renderer.SetPrimControl(new ZPrimControlBase());
+  renderer.SetPrimControl(new ZPrimControlWintel());
   renderer.FreeSceneData();
   EXPECT_EQ(renderer.GetPrimBuffer(), nullptr);
   EXPECT_EQ(renderer.GetPackBuffer(), nullptr);

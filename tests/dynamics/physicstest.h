@@ -9,7 +9,7 @@
 
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
-#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/dynamics/constrainedparticlesystem.h"
 #include "engine/geomsbase/zroom.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -36,7 +36,7 @@ class TestSound : public ZDllSoundWintel {
 };
 
 // Primitives whose material index a test sets.
-class TestPrims : public ZPrimControlBase {
+class TestPrims : public ZPrimControlWintel {
  public:
   bool GetPrimMaterialIndex(u32 primitive, u32* materialIndex) override;
   std::map<u32, u32> materialIndices;

@@ -1,17 +1,19 @@
 // Shared set-up of the light, sound-source and shape suites: a running scene whose renderer module
-// has a primitive control, property blocks built in code, and a geom's save data read back.
+// has a primitive control and an empty primitive buffer with room for the records the tests make,
+// property blocks built in code, and a geom's save data read back.
 #pragma once
 
 #include <initializer_list>
 #include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
-#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 class PrimTest : public GeomTest {
@@ -19,6 +21,7 @@ class PrimTest : public GeomTest {
   PrimTest() {
     renderer->SetPrimControl(prims);
     system->InstallRenderer(renderer);
+    PrimBufferWriter().Install(renderer, 0x10000);
   }
   ~PrimTest() override {
     system->InstallRenderer(nullptr);
@@ -30,7 +33,7 @@ class PrimTest : public GeomTest {
   ZSHAPE* AddShape(const char* name, std::initializer_list<ZVec3> points, ZGEOM* parent = nullptr);
 
   ZRenderD3DDll* renderer = new ZRenderD3DDll();
-  ZPrimControlBase* prims = new ZPrimControlBase();
+  ZPrimControlBase* prims = new ZPrimControlWintel();
 };
 
 // A property block written entry by entry, then read from its start.
@@ -49,7 +52,7 @@ inline ZSHAPE* PrimTest::AddShape(const char* name, std::initializer_list<ZVec3>
     keys[i] = {at[i], at[i] + third, at[i] + third * 2.0f};
   }
   auto* shape = static_cast<ZSHAPE*>(Add(name, "ZSHAPE", parent));
-  shape->GetNode()->SetPrimitive(prims->CreateShape(keys.data(), int(keys.size())));
+  shape->GetNode()->SetPrimitive(AppendShape(prims, keys.data(), int(keys.size())));
   Properties properties;
   properties.WriteGroup();
   DBLK block = properties.Read();

@@ -149,7 +149,7 @@ TEST_F(LightTest, SettersChangeOnlyTheirWordAndOnlyTheMultiplierMarksTheLight) {
 TEST_F(LightTest, ASharedPrimitiveIsCopiedBeforeAChangeExceptByGateLights) {
   auto* first = AddLight<ZOMNILIGHT>("first", "ZOMNILIGHT", LIGHTKIND_POINT, Record(10, 100));
   u32 shared = first->GetNode()->GetPrimitive();
-  prims->SetPrimShared(shared, true);
+  MarkScenePrimitives(renderer);
   auto* gate = static_cast<ZOMNILIGHT*>(Add("gate", "ZGateLightOmni"));
   gate->GetNode()->SetPrimitive(shared);
 

@@ -38,7 +38,7 @@ TEST_F(ShapeTest, TheSplineFollowsThePrimitivesKeys) {
   ExpectNear(shape->GetNode()->GetBoundCenter(), {200, 0, 0});
   EXPECT_NEAR(shape->GetNode()->GetBoundSize().x, 200.0f, 0.01f);
   // A primitive of fewer than two keys leaves no spline.
-  shape->GetNode()->SetPrimitive(prims->CreateShape(nullptr, 0));
+  shape->GetNode()->SetPrimitive(AppendShape(prims, nullptr, 0));
   shape->BuildSpline();
   EXPECT_EQ(shape->GetSegmentArray(), nullptr);
   EXPECT_EQ(shape->GetShape()->GetSegmentCount(), 0);

@@ -17,6 +17,7 @@
 #include "engine/zstdlib/zconsole.h"
 #include "platform/win/psharedcounter.h"
 #include "platform/win/pwinkeys.h"
+#include "tests/drawing/trianglerecorder.h"
 #include "tests/renderd3d/renderwindowtest.h"
 
 namespace {
@@ -436,6 +437,23 @@ TEST_F(RenderWindowTest, PixelAspectFollowsTheScreenAndTheWideScreenFlag) {
   EXPECT_FLOAT_EQ(window->GetPixelAspect(), 1024.0f / 768.0f * 0.75f);
   window->SetWideFlag(true);
   EXPECT_FLOAT_EQ(window->GetPixelAspect(), 800.0f / 600.0f * 0.5625f);
+}
+
+TEST_F(RenderWindowTest, TheWindowKeepsOneClipVolumeAndCutsToIt) {
+  MakeWindow();
+  const ZClipPlane rightOfZero[] = {{1, 0, 0, 0}};
+  window->CreateClipVolume(0, 1, rightOfZero, 0);
+  ZClipVolume* volume = window->CreateClipVolume(3, 1, rightOfZero, 5);
+  ASSERT_EQ(window->GetClipVolume(), volume) << "the new volume replaces the last";
+  EXPECT_EQ(volume->userValue, 5u);
+  TriangleRecorder sink;
+  ZVec3 triangle[] = {{-2, 0, 0}, {2, 0, 0}, {2, 4, 0}};
+  window->ClipTriangle(&sink, volume->planes.data(), 1, triangle, triangle, false);
+  ASSERT_EQ(sink.triangles.size(), 2u);
+  for (const auto& t : sink.triangles)
+    for (const ZVec3& v : t.v) EXPECT_GE(v.x, 0.0f);
+  window->FreeClipVolume();
+  EXPECT_EQ(window->GetClipVolume(), nullptr);
 }
 
 // Frame, text grid, timer table, debug keys -----------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "engine/drawing/_wintel/zprimclipper.h"
 #include "engine/drawing/_wintel/zrenderx86.h"
 #include "platform/win/pwinwindow.h"
 
@@ -157,6 +158,22 @@ class ZRenderWintel : public ZRenderX86 {
   // The engine started: the window has the focus.
   void OnEngineStart() override { OnGainFocus(); }
 
+  // Cutting scene triangles to a convex volume (zprimclipper.h). The window keeps one clip volume:
+  // a new one replaces (and frees) the last; planes are given inside where a x + b y + c z + d >= 0.
+  virtual ZClipVolume* CreateClipVolume(u32 kind, u32 planeCount, const ZClipPlane* planes, u32 userValue);
+  virtual void FreeClipVolume();
+  ZClipVolume* GetClipVolume() const { return m_clipper.GetClipVolume(); }
+  // Hands the pieces of the chain's triangles inside the stored planes to the sink, the records
+  // placed by the rotation and position; skin gives the bone matrices of skinned records.
+  virtual void GatherPrimTriangles(ZTriangleSink* sink, u32 planeCount, const ZClipPlane* planes,
+                                   u32 firstPrim, const ZMat3& rotation, const ZVec3& position,
+                                   const ZSkinMatrix* skin, u32 boneCount);
+  // One strip, and one triangle with its source triangle, cut to the stored planes.
+  virtual void ClipStrip(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, const ZVec3* vertices,
+                         u32 count, bool markEdges);
+  virtual void ClipTriangle(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount,
+                            const ZVec3 triangle[3], const ZVec3 source[3], bool markEdges);
+
   // The running copies are counted in the shared counter of this name ("LarkspurApps"); a test
   // names its own. The slot a process takes is kept: later windows of the process take the same.
   static void SetInstanceCounterName(const char* name);
@@ -208,7 +225,8 @@ class ZRenderWintel : public ZRenderX86 {
   s32 m_polygonLimit = 40000;
   float m_weatherEffects = 1.0f;
   float m_glyphOrigins[GlyphCount][2] = {};
-  u32 m_paintValue = 0;  // passed to OnPaint; nothing sets it
+  u32 m_paintValue = 0;    // passed to OnPaint; nothing sets it
+  ZPrimClipper m_clipper;  // the clip volume and the clipper's work buffers
   std::unique_ptr<CConsoleCommand> m_fogOverrideCommand;
   std::unique_ptr<CConsoleCommand> m_fogNearCommand;
   std::unique_ptr<CConsoleCommand> m_fogFarCommand;

@@ -1,0 +1,142 @@
+#include "tests/drawing/primbufferwriter.h"
+
+#include <cstring>
+
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zrenderbasedll.h"
+#include "engine/zstdlib/zmalloc.h"
+
+using R = ZPrimRecord;
+
+u32 PrimBufferWriter::Bytes(const void* data, u32 size) {
+  m_bytes.resize((m_bytes.size() + 3) & ~size_t(3));
+  u32 offset = Size();
+  m_bytes.resize(offset + size);
+  if (size) memcpy(m_bytes.data() + offset, data, size);
+  return offset;
+}
+
+u32 PrimBufferWriter::Zeros(u32 size) {
+  std::vector<u8> zeros(size);
+  return Bytes(zeros.data(), size);
+}
+
+u32 PrimBufferWriter::Vertices(const std::vector<ZVec3>& positions) {
+  u32 offset = Zeros(u32(positions.size()) * R::VertexBytes);
+  for (u32 i = 0; i < positions.size(); ++i) {
+    u32 at = offset + i * R::VertexBytes;
+    Set<ZVec3>(at, 0, positions[i]);
+    Set<ZVec3>(at, R::VertexNormalAt, {0, 1, 0});
+    Set<u32>(at, R::VertexColourAt, 0xFF000000u + i);
+    Set<float>(at, R::VertexUvAt, float(i));
+    Set<float>(at, R::VertexUvAt + 4, -float(i));
+  }
+  return offset;
+}
+
+u32 PrimBufferWriter::Indices(const std::vector<std::vector<u16>>& strips, u32* words) {
+  std::vector<u16> block = {u16(strips.size())};
+  for (const std::vector<u16>& strip : strips) {
+    block.push_back(u16(strip.size()));
+    block.insert(block.end(), strip.begin(), strip.end());
+  }
+  *words = u32(block.size());
+  return Bytes(block.data(), u32(block.size() * 2));
+}
+
+u32 PrimBufferWriter::Bounds(const ZVec3& min, const ZVec3& max) {
+  u32 offset = Zeros(R::BoundsBytes);
+  Set<ZVec3>(offset, R::BoundsMaxAt, max);
+  Set<ZVec3>(offset, R::BoundsMinAt, min);
+  return offset;
+}
+
+u32 PrimBufferWriter::Planes(std::initializer_list<std::initializer_list<float>> planes) {
+  std::vector<float> values;
+  for (auto plane : planes) values.insert(values.end(), plane.begin(), plane.end());
+  u32 count = u32(planes.size());
+  u32 offset = Bytes(&count, 4);
+  Bytes(values.data(), u32(values.size() * 4));
+  return offset;
+}
+
+u32 PrimBufferWriter::Record(u16 type, u32 size, u32 vertices, u16 vertexCount, u32 indices, u32 indexWords) {
+  u32 offset = Zeros(size);
+  Set<u16>(offset, R::TypeAt, type);
+  Set<u16>(offset, R::VertexCountAt, vertexCount);
+  Set<u32>(offset, R::VerticesAt, vertices);
+  Set<u32>(offset, R::IndicesAt, indices);
+  Set<u32>(offset, R::IndexWordsAt, indexWords);
+  if (size > R::VertexSetsAt) Set<u32>(offset, R::VertexSetsAt, 1);
+  return offset;
+}
+
+u32 PrimBufferWriter::Mesh(const std::vector<ZVec3>& positions, const std::vector<std::vector<u16>>& strips) {
+  ZVec3 min = positions.empty() ? ZVec3{0, 0, 0} : positions[0], max = min;
+  for (const ZVec3& p : positions) {
+    Vec3Min(min, p);
+    Vec3Max(max, p);
+  }
+  u32 vertices = Vertices(positions);
+  u32 words = 0;
+  u32 indices = Indices(strips, &words);
+  u32 bounds = Bounds(min, max);
+  u32 mesh = Record(PRIMTYPE_MESH, R::MeshBytes, vertices, u16(positions.size()), indices, words);
+  Set<u32>(mesh, R::BoundsAt, bounds);
+  return mesh;
+}
+
+u32 PrimBufferWriter::Light(u32 kind, const ZLightRecord& light) {
+  ZLightRecord record = light;
+  record.type = PRIMTYPE_LIGHT;
+  record.kind = u8(kind);
+  u32 sizes[] = {R::SpotLightBytes, R::PointLightBytes, R::SpotLightExBytes, R::ConstantLightBytes};
+  return Bytes(&record, sizes[kind]);
+}
+
+void PrimBufferWriter::Chain(std::initializer_list<u32> records) {
+  const u32* previous = nullptr;
+  for (const u32& record : records) {
+    if (previous) Set<u32>(*previous, R::NextAt, record);
+    previous = &record;
+  }
+}
+
+void PrimBufferWriter::Templates(std::initializer_list<u32> chains) {
+  u32 table = Bytes(chains.begin(), u32(chains.size() * 4));
+  Set<u32>(0, R::TemplateTableAt, table);
+}
+
+void PrimBufferWriter::Install(ZRenderBaseDll* renderer, u32 capacity) {
+  Set<u32>(0, R::StaticEndAt, Size());
+  auto* buffer = static_cast<u8*>(EngineAlloc(capacity));
+  memset(buffer, 0xCD, capacity);
+  memcpy(buffer, m_bytes.data(), Size());
+  renderer->SetPrimBuffer(buffer, capacity);
+}
+
+u32 AppendShape(ZPrimControlBase* prims, const ZShapeKey* keys, int count) {
+  u32 vertices = count > 0 ? prims->AppendDynamic(keys, u32(count) * sizeof(ZShapeKey)) : 0;
+  ZVec3 low = count > 0 ? keys[0].position : ZVec3{0, 0, 0}, high = low;
+  for (int i = 0; i < count; ++i) {
+    for (const ZVec3& point : {keys[i].position, keys[i].control1, keys[i].control2}) {
+      Vec3Min(low, point);
+      Vec3Max(high, point);
+    }
+  }
+  u8 bounds[R::BoundsBytes] = {};
+  R::Put<ZVec3>(bounds, R::BoundsMaxAt, high);
+  R::Put<ZVec3>(bounds, R::BoundsMinAt, low);
+  u32 box = prims->AppendDynamic(bounds, sizeof bounds);
+  u8 record[R::LinesBytes] = {};
+  R::Put<u16>(record, R::TypeAt, PRIMTYPE_LINES);
+  R::Put<u16>(record, R::VertexCountAt, u16(count));
+  R::Put<u32>(record, R::BoundsAt, box);
+  R::Put<u32>(record, R::VerticesAt, vertices);
+  return prims->AppendDynamic(record, sizeof record);
+}
+
+void MarkScenePrimitives(ZRenderBaseDll* renderer) {
+  u8* buffer = renderer->GetPrimBuffer();
+  R::Put<u32>(buffer, R::StaticEndAt, u32(renderer->GetPrimBufferCurrent() - buffer));
+}
