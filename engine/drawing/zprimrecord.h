@@ -97,11 +97,8 @@ struct ZPrimRecord {
   static constexpr u32 BoundsAt = 16;       // offset of the bounds block
   static constexpr u32 VerticesAt = 20;     // offset of the vertex array
   static constexpr u32 TagAt = 24;
-  static constexpr u32 VisibleAt = 12;       // u32 over the vertex count: 0 for a record that draws nothing
-  static constexpr u32 AnimatedAt = 28;      // u32: not 0 for a record with an animated value
   static constexpr u32 MaterialWordAt = 32;  // copied together with the material id
-  static constexpr u32 MaterialHidden = 0x800000;  // material word: the record is not drawn
-  static constexpr u32 PlanesAt = 36;              // offset of the convex plane list (0: none)
+  static constexpr u32 PlanesAt = 36;        // offset of the convex plane list (0: none)
   static constexpr u32 OctreeAt = 40;  // the collision octree (bit 0: an offset into the scene's octree data)
   static constexpr u32 MeshFlagsAt = 44;   // matched against the masks of EmitTrianglesMasked
   static constexpr u32 LodMaskAt = 48;     // u8: the detail levels that draw the mesh
@@ -116,6 +113,11 @@ struct ZPrimRecord {
   static constexpr u32 Layer2TextureAt = 104;
   static constexpr u32 SkinData0At = 124;  // types 1 and 4: the first extra data block
   static constexpr u32 SkinDataAt(int n) { return SkinData0At + 4 * u32(n); }  // n = 0..6 (1..6: type 1)
+
+  // What the draw base reads of a drawable record (types 0, 1, 3 and 4).
+  static constexpr u32 VisibleAt = 12;             // u32 over the vertex count: 0 for one that draws nothing
+  static constexpr u32 AnimatedAt = 28;            // u32: not 0 for a record with an animated value
+  static constexpr u32 MaterialHidden = 0x800000;  // material word: the record is not drawn
 
   // Record sizes by type.
   static constexpr u32 MeshBytes = 124;
