@@ -2,8 +2,8 @@
 // The draw base owns at most 32 views and drives them each frame; this base keeps their identity
 // (window, draw base, index, key), their viewport and the operations the draw base calls, which do
 // nothing here, and the debug drawing that scene objects ask for (the primitive of a node at a
-// transform, an oriented box, the reference grid, a camera's frustum and a line, and the shapes of
-// lights). The drawing core's views override these.
+// transform, an oriented box, the reference grid, a camera's frustum, a line and a triangle, and the
+// shapes of lights). The drawing core's views override these.
 //
 // What the draw base calls, in a frame: RenderCameras, UpdateEntries, OnFrameUpdate (from its frame
 // update), MarkSkinnedKeys, RenderPass for pass 0, 1, ... while any view wants more, and
@@ -122,6 +122,10 @@ class ZViewBase {
   }
   virtual void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
     (void)from, (void)to, (void)debugBit;
+  }
+  // A filled triangle in a colour of the debug palette.
+  virtual void DrawDebugTriangle(const ZVec3& a, const ZVec3& b, const ZVec3& c, u32 colourIndex) {
+    (void)a, (void)b, (void)c, (void)colourIndex;
   }
   // The shapes of a light at its transform (angles in radians). debugBit is the geom's debug bit 0x8.
   virtual void DrawDebugLightMarker(const ZMat3& mat, const ZVec3& pos, u32 debugBit) {

@@ -10,6 +10,7 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zmemberchunk.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
@@ -84,7 +85,8 @@ GeomBuffer::GeomBuffer(u32 nodeBytes, u32 extraBytes, u32 memberListBytes, u32 e
       m_refTable(new AllocRefTab(RefBits, RefSlots)),
       m_nodes(nodeBytes / NodeStride * NodeSize),
       m_extra(RoundUp16(extraBytes)),
-      m_memberLists(memberListBytes),
+      // The region holds as many chunks as the stored layout would; ours carry pointer-width words.
+      m_memberLists(memberListBytes / ZMemberChunk::StoredBytes * u32(sizeof(ZMemberChunk))),
       m_events(eventBytes, EventPieces),
       m_nodeCount(nodeBytes / NodeStride) {
   for (u32 slot = 0; slot < m_nodeCount; ++slot)

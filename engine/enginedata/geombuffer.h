@@ -21,16 +21,27 @@ class ZEventBase;
 class ZGEOM;
 class ZGEOMCLASSINFO;
 class ZLoadGame;
+struct ZMemberChunk;
 class ZROOM;
 class ZSaveGame;
 
-// The rooms a dynamic node stands in.
+// The rooms a dynamic node stands in (engine/enginedata/zbasegeomrooms.cpp): the first count rooms
+// are valid, each of the first three with its weight (0 to 255, the share of the node that stands in
+// it); the hint names a room to take instead of searching.
 struct ZRoomList {
   static constexpr int MaxRooms = 6;
+  static constexpr int WeightedRooms = 3;
   ZROOM* rooms[MaxRooms];
   ZROOM* hint;
   u8 count;
-  u8 weights[3];
+  u8 weights[WeightedRooms];
+
+  bool Contains(const ZROOM* room) const;
+  // Closes the gap: the rooms behind move down, the weights of the first three with them.
+  void Remove(const ZROOM* room);
+  // Appends the room (with the weight int(share * 255.5) in the first three places); false when
+  // six rooms are there already.
+  bool Push(ZROOM* room, float share);
 };
 
 // One region carved by best fit.
@@ -103,6 +114,23 @@ class GeomBuffer {
   virtual void RoomListFree(ZRoomList* record);
   virtual u16 RoomListIndex(const ZRoomList* record);
   virtual ZRoomList* RoomListFromIndex(u16 index);
+  // Room member lists (engine/enginedata/geombuffermemberlists.cpp; the layout is in
+  // engine/enginedata/zmemberchunk.h). Add and Remove answer the list's new first chunk. ListAdd
+  // extends a run of the node's kind and parent that the node borders, else appends a pair of the
+  // node alone, taking a new chunk in front when no chunk has two free words (a full region logs an
+  // error and leaves the node out); it does not check that the node is there already. ListRemove
+  // shortens, splits or drops the run of the node's kind that holds the node; a node in no such run
+  // is a warning and the fatal-error hook.
+  virtual ZMemberChunk* ListAdd(ZMemberChunk* list, ZBaseGeom* node);
+  virtual ZMemberChunk* ListRemove(ZMemberChunk* list, ZBaseGeom* node);
+  // Whether a run of the list, of any kind, holds the node.
+  virtual bool ListContains(const ZMemberChunk* list, const ZBaseGeom* node);
+  // Gives every chunk of the list back to the region; chunks outside this buffer's region are left
+  // alone.
+  void ListFree(ZMemberChunk* list);
+  bool IsInMemberListRegion(const void* address) const { return m_memberLists.Contains(address); }
+  // Chunks the region can still hand out.
+  u32 GetFreeMemberChunks() const;
   // Lists of word pairs (a group's light list, a room's draw and pair lists), named by handles (0:
   // none yet). In light lists the low three bits of a word give the kind (2: a range of light
   // nodes, 0: a range of nodes to scan); a light child made while the scene runs enters its group's
@@ -185,6 +213,16 @@ class GeomBuffer {
   struct SceneRoutines;
 
   ZBaseGeom* NodeAtSlot(u32 slot) const;
+  // Member lists.
+  ZMemberChunk* NewChunk();
+  void FreeChunk(ZMemberChunk* chunk);
+  bool ExtendRun(ZMemberChunk* list, ZBaseGeom* node, u32 kind);
+  // Appends the pair first..last; the list's new first chunk, or the list unchanged (after an error)
+  // when the region is full.
+  ZMemberChunk* AppendPair(ZMemberChunk* list, uword first, uword last, u32 kind);
+  // Takes out the pair at the word index of the chunk (prev: the chunk in front, null for the first);
+  // a chunk left without pairs leaves the chain.
+  ZMemberChunk* DropPair(ZMemberChunk* list, ZMemberChunk* prev, ZMemberChunk* chunk, int word, u32 kind);
   // One flag per node slot: set where the node pool's allocator has the slot taken.
   std::vector<u8> TakenSlots() const;
   // Saving.

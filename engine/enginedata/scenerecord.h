@@ -12,6 +12,8 @@ class GeomBuffer;
 class ZInputActions;
 class ZNameHashTable;
 class SORTLINKREFTAB;
+class REFTAB;
+class TimerQueue;
 class ZROOM;
 
 struct SceneRecord {
@@ -43,6 +45,11 @@ struct SceneRecord {
   u8* objectCollision;
   s32 objectCollisionSize;
   EventList* frameList;
+  // The timers of the scene below, its record of deleted scene routines and its routine numbering:
+  // kept, so that its timers go on and a later save of it knows what it deleted.
+  TimerQueue* timerQueue;
+  REFTAB* deletedObjects;
+  u32 objectCounter;
 
   bool HoldsScene() const { return rootGroup || geomStore; }
 };

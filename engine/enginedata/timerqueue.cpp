@@ -63,3 +63,19 @@ void TimerQueue::Clear() {
   m_head = nullptr;
   m_count = 0;
 }
+
+void TimerQueue::MoveFrom(TimerQueue* other) {
+  if (other == this) return;
+  m_count = other->m_count;
+  // The links point into the other's array: each keeps its index here.
+  auto here = [this, other](Entry* entry) {
+    return entry ? m_entries + (entry - other->m_entries) : nullptr;
+  };
+  for (int i = 0; i < m_count; ++i) {
+    m_entries[i] = other->m_entries[i];
+    m_entries[i].prev = here(other->m_entries[i].prev);
+    m_entries[i].next = here(other->m_entries[i].next);
+  }
+  m_head = here(other->m_head);
+  other->Clear();
+}

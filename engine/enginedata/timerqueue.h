@@ -26,6 +26,9 @@ class TimerQueue {
   // The array's last entry moves into the place of the removed one.
   void Remove(Entry* entry);
   void Clear();
+  // Takes over the other queue's entries, in their order, leaving the other empty (a scene pushed
+  // over the running one keeps its timers this way).
+  void MoveFrom(TimerQueue* other);
   Entry* GetHead() const { return m_head; }
   int GetCount() const { return m_count; }
 

@@ -51,10 +51,10 @@ GeomBuffer* ZBaseGeom::Store() {
 void ZBaseGeom::ModifyFlags(u32 set, u32 clear) {
   if ((clear & NoRoomLists) && !(set & NoRoomLists) && Has(NoRoomLists)) {
     ChangeFlags(0, NoRoomLists);
-    AddToRoomMemberLists();
+    AddToRoomLists(nullptr);
   }
   if ((set & NoRoomLists) && !Has(NoRoomLists)) {
-    RemoveFromRoomMemberLists();
+    RemoveFromRoomLists(nullptr);
     ChangeFlags(NoRoomLists, 0);
   }
   if ((set | clear) & TreeBits) {
@@ -110,7 +110,7 @@ void ZBaseGeom::JoinTreeAndRooms() {
 
 void ZBaseGeom::LeaveTreeAndRooms() {
   RemoveFromTreeGroup(nullptr);
-  LeaveAllRooms();
+  ReleaseRoomList();
 }
 
 void ZBaseGeom::Activate() {
@@ -124,13 +124,13 @@ void ZBaseGeom::Activate() {
   if (!IsSwitchedOff() && Has(Dynamic)) JoinTreeAndRooms();
   if (m_owner) m_owner->OnActiveChanged(true);
   ForEachChild([](ZBaseGeom* child, bool) { child->Activate(); }, true);
-  if (!IsSwitchedOff()) AddToRoomMemberLists();
+  if (!IsSwitchedOff()) AddToRoomLists(nullptr);
 }
 
 void ZBaseGeom::Deactivate() {
   if (Has(Inactive)) return;
   if (m_lightList && LightLists()) LightLists()->RemoveNode(this);
-  RemoveFromRoomMemberLists();
+  RemoveFromRoomLists(nullptr);
   ModifyFlags(Inactive, 0);
   if (m_owner) m_owner->OnActiveChanged(false);
   if (Has(Dynamic)) LeaveTreeAndRooms();
@@ -140,7 +140,7 @@ void ZBaseGeom::Deactivate() {
 void ZBaseGeom::SetHidden(bool on) {
   if (on) {
     if (Has(Hidden)) return;
-    RemoveFromRoomMemberLists();
+    RemoveFromRoomLists(nullptr);
     if (Has(Dynamic)) LeaveTreeAndRooms();
     ModifyFlags(Hidden, 0);
     return;
@@ -156,20 +156,20 @@ void ZBaseGeom::SetHidden(bool on) {
     if (!m_treeHandle && (m_flags & TreeBits) && group) m_treeHandle = group->InsertNode(this);
     AssignToParentRoom();
   }
-  AddToRoomMemberLists();
+  AddToRoomLists(nullptr);
 }
 
 void ZBaseGeom::SetTreeHidden(bool on) {
   if (on == Has(TreeHidden)) return;
   if (on) {
-    RemoveFromRoomMemberLists();
+    RemoveFromRoomLists(nullptr);
     if (Has(Dynamic)) LeaveTreeAndRooms();
     ModifyFlags(TreeHidden, 0);
   } else {
     ModifyFlags(0, TreeHidden);
     if (IsSwitchedOff()) return;
     if (Has(Dynamic)) JoinTreeAndRooms();
-    AddToRoomMemberLists();
+    AddToRoomLists(nullptr);
   }
   ForEachChild([](ZBaseGeom* child, bool hide) { child->SetTreeHidden(hide); }, on);
 }
@@ -189,7 +189,7 @@ void ZBaseGeom::SetDynamic(bool on) {
                                       root ? root->GetName() : "<NONAME>");
       return;
     }
-    RemoveFromRoomMemberLists();
+    RemoveFromRoomLists(nullptr);
     ModifyFlags(Dynamic, 0);
     SetDynamicGroupRoot(this);
     ZGEOM* parent = GetParentGeom();
@@ -202,16 +202,14 @@ void ZBaseGeom::SetDynamic(bool on) {
   }
   if (!IsSwitchedOff() && m_treeHandle) RemoveFromTreeGroup(nullptr);
   m_treeHandle = 0;
-  LeaveAllRooms();
+  ReleaseRoomList();
   SetRoomAssign(false);
-  LeaveAllRooms();
+  ReleaseRoomList();
   ModifyFlags(0, Dynamic | InDynamicGroup);
   m_roomList = 0;
   ForEachChild([](ZBaseGeom* child, bool) { child->ClearDynamicGroupRoot(); }, false);
-  if (!IsSwitchedOff()) AddToRoomMemberLists();
+  if (!IsSwitchedOff()) AddToRoomLists(nullptr);
 }
-
-void ZBaseGeom::SetRoomAssign(bool on) { on ? ModifyFlags(RoomAssign, 0) : ModifyFlags(0, RoomAssign); }
 
 void ZBaseGeom::SetDynamicGroupRoot(ZBaseGeom* root) {
   if (this != root) {
@@ -234,24 +232,6 @@ void ZBaseGeom::ClearDynamicGroupRoot() {
   ForEachChild([](ZBaseGeom* child, bool) { child->ClearDynamicGroupRoot(); }, false);
 }
 
-ZRoomList* ZBaseGeom::RoomList() const {
-  GeomBuffer* store = Store();
-  return store && !Has(InDynamicGroup) ? store->RoomListFromIndex(m_roomList) : nullptr;
-}
-
-void ZBaseGeom::LeaveAllRooms() {
-  ZRoomList* record = RoomList();
-  if (!record) return;
-  for (int i = 0; i < record->count && i < ZRoomList::MaxRooms; ++i) {
-    ZROOM* room = record->rooms[i];
-    record->rooms[i] = nullptr;
-    if (room) room->RemoveInnerNode(this);
-  }
-  record->count = 0;
-  Store()->RoomListFree(record);
-  m_roomList = 0;
-}
-
 // Lifetime ---------------------------------------------------------------------------------------
 
 void ZBaseGeom::Delete() {
@@ -270,7 +250,7 @@ void ZBaseGeom::Delete() {
     ZGEOM* parent = GetParentGeom();
     if (parent && parent->IsGroup()) static_cast<ZGROUP*>(parent)->RemoveChild(this, true);
   }
-  if (Has(Dynamic)) LeaveAllRooms();
+  if (Has(Dynamic)) ReleaseRoomList();
   m_owner = nullptr;
   if (GeomBuffer* store = Store()) store->SetReleaseType(type);
   ModifyFlags(Free, 0);
@@ -331,21 +311,6 @@ ZBaseGeom* ZBaseGeom::GetRoomListNode() const {
   return store && Has(InDynamicGroup) ? store->NodeFromIndex(m_roomList) : nullptr;
 }
 
-ZROOM* ZBaseGeom::GetRoom() const {
-  ZEngineDataBase* database = DataBase();
-  ZROOM* room = nullptr;
-  if (Has(Dynamic | InDynamicGroup)) {
-    const ZBaseGeom* holder = Has(InDynamicGroup) ? GetRoomListNode() : this;
-    ZRoomList* record = holder ? holder->RoomList() : nullptr;
-    if (record && record->count) room = record->rooms[0];
-  } else {
-    for (const ZBaseGeom* node = this; node && !room; node = node->m_parent) {
-      if (node->m_owner && node->GetTypeId() == GEOMTYPE_ZROOM) room = static_cast<ZROOM*>(node->m_owner);
-    }
-  }
-  return room ? room : (database ? database->GetRootGroup() : nullptr);
-}
-
 void ZBaseGeom::SetRoomListNode(ZBaseGeom* node) {
   GeomBuffer* store = Store();
   m_roomList = store ? store->NodeIndex(node) : 0;
@@ -367,9 +332,8 @@ void ZBaseGeom::GetNameString(zstring* out, bool withPath) const {
   *out = GetName();
 }
 
-ZBaseGeom* ZBaseGeom::GetFirstChild() const {
-  return m_owner && m_owner->IsGroup() ? static_cast<ZGROUP*>(m_owner)->GetFirstChild() : nullptr;
-}
+// Asked of the object itself: a group that is being destroyed has none left.
+ZBaseGeom* ZBaseGeom::GetFirstChild() const { return m_owner ? m_owner->FirstChildNode() : nullptr; }
 
 // Tree groups ------------------------------------------------------------------------------------
 
@@ -402,7 +366,7 @@ void ZBaseGeom::UpdateMoved() {
   }
   if (Has(RoomAssign)) {
     UpdateRoomAssign();
-    if (ZRoomList* record = RoomList()) record->hint = nullptr;
+    if (ZRoomList* record = GetRoomList()) record->hint = nullptr;
   }
 }
 
@@ -466,7 +430,7 @@ bool ZBaseGeom::Save(ZSaveGame* writer) {
     writer->WriteBytes(&m_primitive, sizeof m_primitive);
   }
   if (flags & Dynamic) {
-    ZRoomList* record = RoomList();
+    ZRoomList* record = GetRoomList();
     u16 room = NoRoom;
     if (record && record->count && record->rooms[0])
       room = u16(Store()->NodeIndex(record->rooms[0]->GetNode()) - 1);
@@ -494,7 +458,7 @@ bool ZBaseGeom::Load(ZLoadGame* reader) {
     GeomBuffer* store = Store();
     if (room != NoRoom && store && Has(Dynamic) && Has(RoomAssign) && !IsSwitchedOff()) {
       ZBaseGeom* roomNode = store->NodeFromIndex(u32(room) + 1);
-      ZRoomList* record = RoomList();
+      ZRoomList* record = GetRoomList();
       if (!record && (record = store->RoomListAlloc())) m_roomList = store->RoomListIndex(record);
       if (record && roomNode && roomNode->IsKindOf(GEOMTYPE_ZROOM))
         record->hint = static_cast<ZROOM*>(roomNode->m_owner);

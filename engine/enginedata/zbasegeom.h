@@ -64,15 +64,12 @@ class ZBaseGeom {
   void SetHidden(bool on);
   void SetTreeHidden(bool on);
   void SetDynamic(bool on);
-  void SetRoomAssign(bool on);
   void SetNoRoomLists(bool on) { on ? ModifyFlags(NoRoomLists, 0) : ModifyFlags(0, NoRoomLists); }
   void SetChildrenHidden(bool on);
   void SetDynamicGroupRoot(ZBaseGeom* root);
   void ClearDynamicGroupRoot();
   // Ends the object and leaves the slot Free inside the pool.
   void Delete();
-  // Leaves every room of a dynamic node's room list and gives the record back.
-  void ReleaseRoomList() { LeaveAllRooms(); }
   // Gives the slot back to the GeomBuffer.
   void Release();
   void CopyFrom(ZBaseGeom* other);
@@ -93,10 +90,6 @@ class ZBaseGeom {
   void SetPrevSibling(ZBaseGeom* prev);
   // The root of the enclosing dynamic group; null unless InDynamicGroup.
   ZBaseGeom* GetRoomListNode() const;
-  // The room that holds the node: for a static node the nearest owner upwards (its own first) whose
-  // class is exactly ZROOM; for a dynamic one the first room of its room list (its dynamic group
-  // root's). The scene's root group when there is none; null without a scene.
-  ZROOM* GetRoom() const;
   void SetRoomListNode(ZBaseGeom* node);
   // The owner's class or one of its parents has the type identifier.
   bool IsKindOf(u32 typeId) const;
@@ -149,6 +142,61 @@ class ZBaseGeom {
   // mark is cleared). Without the scene's light lists nothing but the mark changes.
   void UpdateLitNodes();
   void UpdateLightList();
+
+  // Rooms (engine/enginedata/zbasegeomrooms.cpp) -------------------------------------------------
+  // A static node belongs to the nearest room above it and sits in that room's static member lists;
+  // a dynamic node names up to six rooms in its room-list record and sits in their dynamic lists,
+  // and the nodes below it follow its rooms. Switched-off and NoRoomLists nodes are in no member list.
+  //
+  // The room of the node for drawing and lighting: for a static node the nearest node upwards, the
+  // node itself first, whose owner's class is exactly ZROOM (null when none); for a dynamic node the
+  // first room of its record (its dynamic group root's), or the scene's root group when it has none.
+  ZROOM* GetRoom() const;
+  // The nearest enclosing room of a static node, starting at the parent's owner: the first geom
+  // whose class is exactly ZROOM, or, with includeMarkedGroups, a group whose group flags have
+  // 0x4000000; null when none. A root answers its own owner when that is a group. A dynamic node is
+  // a warning and answers the scene's root group. (GetOwner() without argument is the node's object.)
+  ZGEOM* GetOwner(bool includeMarkedGroups) const;
+  // The node's room-list record; null without one and for a node below a dynamic root, whose index
+  // names that root instead.
+  ZRoomList* GetRoomList() const;
+  void SetRoomList(ZRoomList* record);
+  // 6 less the rooms the record names (6 without a record).
+  int FreeRoomSlots() const;
+  // Empties the record without telling its rooms.
+  void ClearRoomList();
+  // For a dynamic, automatically assigned node that is not switched off: the room to take at the next
+  // assignment instead of searching (a record is taken when needed).
+  void SetRoomHint(ZROOM* room);
+  // The node leaves the room: the record, the room's dynamic members and the room's member lists.
+  void LeaveRoom(ZROOM* room);
+  // Leaves every room of the record, first to last, then gives the record back.
+  void ReleaseRoomList();
+  // The environments of the node's rooms with their weights, at most capacity of them; rooms without
+  // one are skipped. A first weight of 0 means the node stands in its first room alone: that room's
+  // environment comes with weight 255. Answers how many were written.
+  int GetRoomEnvironments(ZGEOM** environments, u8* weights, int capacity) const;
+  // Enters the node, or the members below a group node (not into nested rooms or self-contained tree
+  // groups), in the member lists of the room, or of all the node's rooms for null: a static node in
+  // the static or second static list of its enclosing room (not the root group's; the first render
+  // window is told the room changed), a dynamic node in the dynamic lists. Nothing for switched-off
+  // and NoRoomLists nodes or kinds that never join (gates, bounds, sound objects, cameras, lights).
+  void AddToRoomLists(ZROOM* room);
+  void RemoveFromRoomLists(ZROOM* room);
+  // A dynamic node enters the room its place in the hierarchy gives, or with RoomAssign the rooms
+  // its box touches; a node under no room is a warning and stays in none.
+  void AssignToParentRoom();
+  // Switches automatic room assignment of a dynamic node (an error for a static one): on, the rooms
+  // are searched at once; off, the node goes back to the room above it.
+  void SetRoomAssign(bool on);
+  // Finds the rooms of an automatically assigned node again through the renderer's collision object:
+  // the hint or the rooms at the node's box, the rooms behind the gates it stands in, and their
+  // shares of the node. A switched-off node leaves its rooms. Without a collision object the rooms
+  // stay as they are.
+  void UpdateRoomAssign();
+  // Makes the first six of the rooms (with their shares, the first three weighted) the node's
+  // rooms: rooms no longer named are left, new ones entered, the record reordered to follow the list.
+  void AdjustRoomList(const float* shares, ZROOM* const* rooms, int count);
 
   // Transforms (engine/enginedata/zbasegeomtransform.cpp) ----------------------------------------
   void SetMat(const ZMat3& mat);
@@ -207,13 +255,17 @@ class ZBaseGeom {
   void ChangeFlags(u32 set, u32 clear) { m_flags = (m_flags & ~clear) | set; }
   void ModifyLightList(u32 set, u32 clear);
   bool CanHaveRuntimeLightList() const;
-  // Room lists, kept to their least until rooms keep member lists.
-  void AddToRoomMemberLists() {}
-  void RemoveFromRoomMemberLists() {}
-  void AssignToParentRoom() {}
-  void UpdateRoomAssign() {}
-  // Leaves every room of the node's room list and gives the record back.
-  void LeaveAllRooms();
+  // Rooms.
+  // The nearest node above whose owner is a room (the scene's root group counts); null when none.
+  ZROOM* EnclosingRoom() const;
+  // Adds the node to, or removes it from, the member lists of the room (all its rooms for null).
+  void ChangeRoomLists(ZROOM* room, bool add);
+  void ChangeDynamicList(ZROOM* room, bool add);
+  void ChangeStaticList(bool add);
+  // The node's record, taken from the GeomBuffer when it has none; null when none is left.
+  ZRoomList* TakeRoomList();
+  // Enters the nearest enclosing room (AssignToParentRoom without automatic assignment).
+  void EnterParentRoom();
   // Marks the node as moved and enters it in the moved-node list.
   void EnterMovedList();
   // Dynamic nodes coming into and out of their tree group and rooms.
@@ -226,7 +278,6 @@ class ZBaseGeom {
   // A world point into this node's own frame, every ancestor's transform undone (the root's too).
   ZVec3 WorldToFramePoint(const ZVec3& point) const;
   ZVec3 WorldToFrameDir(const ZVec3& dir) const;
-  ZRoomList* RoomList() const;
 
   ZMat3 m_mat;
   ZVec3 m_pos;

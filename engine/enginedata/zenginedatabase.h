@@ -224,6 +224,13 @@ class ZEngineDataBase {
   // True while a scene load runs (the fatal-error hook then ends the load).
   static bool IsLoadingScene() { return s_loadNesting > 0; }
 
+  // Room portal tables (engine/enginedata/zenginedatabaseportals.cpp): pairs the gates of all rooms
+  // of the running scene with their twins and gives every room with paired gates its table of
+  // portals (ZROOM::GetPortals). Run once at the end of every scene load. More than 256 rooms, a
+  // 257th pair, a twin in no room or in the gate's own room, more than 32 paired gates or 31
+  // neighbours in one room, or a gate whose twin gave no record call the fatal-error hook.
+  virtual void BuildRoomPortals();
+
   // Scene files, load progress and resource loaders (engine/enginedata/zenginedatabasescenefiles.cpp).
   // The path of the scene's part with the three-letter extension; empty when the scene has none.
   zstring GetScenePartPath(const char* extension);
@@ -412,6 +419,9 @@ class ZEngineDataBase {
   void UnloadStackedScenes();
   void SaveSceneState(SceneRecord* record);
   void RestoreSceneState(SceneRecord* record);
+  // The scene below keeps its timer queue, deleted-routine record and routine numbering in the record.
+  void KeepRoutineRecords(SceneRecord* record);
+  void RestoreRoutineRecords(SceneRecord* record);
   // Part files.
   s32 GetPartSize(const char* extension);
   // Reads the part whole; a progress fraction of stage 2 is reported afterwards when not negative.

@@ -524,6 +524,7 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     }
   }
   for (ZRenderDraw* each = FirstRenderWindow(); each; each = NextRenderWindow(each)) each->RestoreDrawBase();
+  BuildRoomPortals();
   FreezeStaticBounds();
   UpdateProfiler::Get().Register();
   if (SysInterface) SysInterface->SetBusyFlag();

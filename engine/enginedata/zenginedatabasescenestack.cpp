@@ -1,6 +1,10 @@
 // The scene stack: a scene pushed over the running one takes the running scene's state into its
 // record and leaves the database empty for itself; popping it unloads it and brings the state back,
 // so the scene below goes on where it stood. The renderer, sound and script modules are told.
+//
+// The timer queue and the record of deleted scene routines serve whichever scene runs: the scene
+// below keeps its own in the record too, so that its timers resume after the pop and a later save
+// of it still knows which of its routines are gone. While it is below, none of its routines run.
 #include <cstring>
 
 #include "engine/Skein_Engine/zscriptdll.h"
@@ -23,6 +27,7 @@ constexpr int DeletedObjectRecords = 128;
 
 void ZEngineDataBase::ExecutePushScene(SceneRecord* record) {
   SysCom->SetSource(ZSRC)->Printf("Execute Push Scene %s", record->name);
+  if (m_rootGroup) KeepRoutineRecords(record);
   delete m_deletedObjects;
   m_deletedObjects = new REFTAB(DeletedObjectRecords, 0);
   m_objectCounter = 0;
@@ -49,6 +54,24 @@ void ZEngineDataBase::ExecutePopScene(SceneRecord* record) {
   if (SysInterface) SysInterface->SetBusyFlag();
   DropSceneArchives();
   RestoreSceneState(record);
+}
+
+void ZEngineDataBase::KeepRoutineRecords(SceneRecord* record) {
+  record->deletedObjects = m_deletedObjects;
+  m_deletedObjects = nullptr;
+  record->objectCounter = m_objectCounter;
+  record->timerQueue = new TimerQueue();
+  record->timerQueue->MoveFrom(&m_timerQueue);
+}
+
+void ZEngineDataBase::RestoreRoutineRecords(SceneRecord* record) {
+  if (!record->timerQueue) return;
+  // The popped scene's own records went with it.
+  m_timerQueue.MoveFrom(record->timerQueue);
+  delete record->timerQueue;
+  delete m_deletedObjects;
+  m_deletedObjects = record->deletedObjects;
+  m_objectCounter = record->objectCounter;
 }
 
 void ZEngineDataBase::SaveSceneState(SceneRecord* record) {
@@ -106,6 +129,7 @@ void ZEngineDataBase::RestoreSceneState(SceneRecord* record) {
     SysInterface->RestoreInputActions(record->inputActions);
   }
   m_frameList = record->frameList;
+  RestoreRoutineRecords(record);
   // The record no longer holds the scene.
   memset(reinterpret_cast<u8*>(record) + offsetof(SceneRecord, rootGroup), 0,
          sizeof(SceneRecord) - offsetof(SceneRecord, rootGroup));

@@ -82,6 +82,8 @@ class ZGEOM {
   // Pre-order walk of the subtree below a group; sets the iterator to null at the end (at once for
   // a geom without children).
   virtual void GetNextChild(ZBaseGeom** iterator);
+  // The first child's node of a group; null for a geom that has no children.
+  virtual ZBaseGeom* FirstChildNode() { return nullptr; }
   // Left out of its group's bounds.
   virtual bool IsExcludedFromBounds() { return false; }
   // Classes whose nodes carry node flag 0x400000 give a collision quad: four corners in the node's

@@ -178,13 +178,18 @@ void ZGROUP::NoteChildAdded(ZBaseGeom* child) {
   } else if (node->Has(ZBaseGeom::InDynamicGroup) && node->GetRoomListNode()) {
     child->SetDynamicGroupRoot(node->GetRoomListNode());
   }
-  if (child->Has(ZBaseGeom::Dynamic) && !child->IsSwitchedOff() && !child->GetTreeHandle())
-    child->AddToTreeGroup();
+  if (child->Has(ZBaseGeom::Dynamic) && !child->IsSwitchedOff()) {
+    if (!child->GetTreeHandle()) child->AddToTreeGroup();
+    child->AssignToParentRoom();
+  }
+  // The child and its subtree join the member lists of their rooms.
+  child->AddToRoomLists(nullptr);
 }
 
 void ZGROUP::RemoveChild(ZBaseGeom* child, bool quiet) {
   ZBaseGeom* node = GetNode();
   if (!child || !node || child->GetParent() != node) return;
+  child->RemoveFromRoomLists(nullptr);
   if (child->Has(ZBaseGeom::Dynamic) && !child->IsSwitchedOff()) {
     child->RemoveFromTreeGroup(nullptr);
     child->ReleaseRoomList();
@@ -596,4 +601,27 @@ void ZGROUP::CollectRefs(REFTAB* table, u32 typeMask) {
     if (child->GetOwner() && !table->Contains(database->RefFromNode(child)))
       child->GetOwner()->CollectRefs(table, typeMask);
   }
+}
+
+// Box collection ---------------------------------------------------------------------------------
+
+int ZGROUP::CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3& mat, const ZVec3& centre,
+                              const ZVec3& halfSize, u32 classMask) {
+  ZGEOM** at = out;
+  ZBaseGeom* top = GetNode();
+  for (ZBaseGeom* node = top ? top->NextInSubtree(top) : nullptr; node && at < end;
+       node = node->NextInSubtree(top)) {
+    ZGEOM* owner = node->GetOwner();
+    if (!owner || owner->GetCollisionKey() != kind || node->GetExtent() == 0.0f) continue;
+    if (classMask && !(node->GetFlags() & classMask)) continue;
+    // The node's frame in the group's: composed up the parents below the group.
+    ZMat3 axes = node->GetMat();
+    ZVec3 boxCentre = node->GetMat().LocalToParent(node->GetBoundCenter()) + node->GetPos();
+    for (ZBaseGeom* up = node->GetParent(); up && up != top; up = up->GetParent()) {
+      Mat3Multiply(axes, up->GetMat());
+      boxCentre = up->GetMat().LocalToParent(boxCentre) + up->GetPos();
+    }
+    if (BoxBoxOverlap(axes, boxCentre, node->GetBoundSize(), mat, centre, halfSize)) *at++ = owner;
+  }
+  return int(at - out);
 }

@@ -55,6 +55,7 @@ class ZGROUP : public ZGEOM {
   int GetCollisionKey() override { return 3; }
   // Pre-order walk of the subtree; the iterator starts at the group's own node.
   void GetNextChild(ZBaseGeom** iterator) override;
+  ZBaseGeom* FirstChildNode() override { return m_firstChild; }
   void SetDebugBit10(bool on) override;
   void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
   void DrawBounds(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
@@ -133,6 +134,11 @@ class ZGROUP : public ZGEOM {
   virtual void UpdateBoundsDeep();
   // The union of the children's boxes in the group's frame; a half-size of -1e38 without any.
   virtual void GetChildrenBox(ZVec3* centre, ZVec3* halfSize, bool skipHidden);
+  // Box collection: the geoms below the group, in tree order, of the collision kind (GetCollisionKey)
+  // whose nodes have a box, carry a node flag of the class mask (0: any) and meet the oriented box
+  // given in the group's frame; at most end - out are written. Answers how many were written.
+  virtual int CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3& mat, const ZVec3& centre,
+                                const ZVec3& halfSize, u32 classMask);
   // The group of the first path segment among the leading group children that has a bit of the
   // mask, or the geom its FindChild finds for the rest of the path.
   virtual ZGEOM* FindGroupByPath(const char* path, u32 groupFlagMask);

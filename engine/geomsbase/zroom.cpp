@@ -4,6 +4,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zmemberchunk.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsyscom.h"
@@ -64,25 +65,31 @@ ZROOM::~ZROOM() {
   m_gateTable = nullptr;
   DeleteChildren();
   // The inner nodes forget the room.
-  GeomBuffer* store = Store();
   while (m_innerTable && m_innerTable->GetCount() > 0) {
     auto* node = reinterpret_cast<ZBaseGeom*>(m_innerTable->GetAt(0));
     m_innerTable->RemoveRecord(m_innerTable->GetRecordAt(0));
-    ZRoomList* record = store && !node->Has(ZBaseGeom::InDynamicGroup)
-                            ? store->RoomListFromIndex(node->GetRoomListIndex())
-                            : nullptr;
-    for (int i = 0; record && i < record->count && i < ZRoomList::MaxRooms; ++i) {
-      if (record->rooms[i] != this) continue;
-      for (int j = i + 1; j < record->count && j < ZRoomList::MaxRooms; ++j)
-        record->rooms[j - 1] = record->rooms[j];
-      --record->count;
-      break;
-    }
+    if (ZRoomList* record = node->GetRoomList()) record->Remove(this);
   }
   delete m_innerTable;
   m_innerTable = nullptr;
+  FreeMemberLists();
+  SetPortals(nullptr, 0);
   EngineFree(m_sharedBlock);
   m_sharedBlock = nullptr;
+}
+
+void ZROOM::FreeMemberLists() {
+  GeomBuffer* store = Store();
+  for (ZMemberChunk*& list : m_memberLists) {
+    if (store) store->ListFree(list);
+    list = nullptr;
+  }
+}
+
+void ZROOM::SetPortals(ZRoomPortal* portals, u32 count) {
+  EngineFree(m_portals);
+  m_portals = portals;
+  m_portalCount = portals ? count : 0;
 }
 
 // Children and gates -----------------------------------------------------------------------------
@@ -151,13 +158,19 @@ void ZROOM::RemoveInnerNode(ZBaseGeom* node) {
 
 template <class Step>
 void ZROOM::WalkDrawList(Step step) {
-  REFTAB* ranges = PairList(m_drawList);
-  if (!ranges) return;
-  REFTABITER it;
-  ranges->StartLoop(&it);
-  while (uword* record = ranges->GetNextRecordNoCheck(&it)) {
-    if (!WalkRange(record[0], record[1], step)) return;
-  }
+  ForEachMemberRun(m_memberLists[DynamicList], [&](ZBaseGeom* first, ZBaseGeom* last, u32) {
+    return WalkRange(uword(first), uword(last), step);
+  });
+}
+
+uword* ZROOM::CollectRuns(MemberList which, uword* out, uword* end) {
+  ForEachMemberRun(m_memberLists[which], [&](ZBaseGeom* first, ZBaseGeom* last, u32) {
+    if (end - out < 2) return false;
+    *out++ = uword(first);
+    *out++ = uword(last);
+    return true;
+  });
+  return out;
 }
 
 ZBaseGeom** ZROOM::CollectDrawGeoms(ZBaseGeom** out, ZBaseGeom** end) {

@@ -1,7 +1,16 @@
 // The room: the tree group that stands for one room of the level. The drawing core asks it for the
 // nodes to draw and the lights inside; gates (ZGATE children) connect rooms; dynamic nodes whose
-// room lists name the room are its inner nodes. The lists the object store fills for the room (its
-// draw list and two pair lists) are named by handles of the store.
+// room lists name the room are its inner nodes.
+//
+// What the drawing core reads of a room:
+// - its member lists (engine/enginedata/zmemberchunk.h), kept by the scene nodes' room code
+//   (engine/enginedata/zbasegeomrooms.cpp): the static list and the second static list hold the
+//   static nodes of the room as runs of pool neighbours (CollectPairsA and CollectPairsB give the
+//   runs as node pairs), the dynamic list holds the moving nodes that stand in the room and the nodes
+//   below them (CollectDrawGeoms and CollectVisibleNodes give them node by node);
+// - its portal table, built at every scene load (ZEngineDataBase::BuildRoomPortals): one record per
+//   gate of the room that has a twin, the opening's four corners in the room's own frame and the
+//   room on the other side; the records of one neighbour lie together.
 #pragma once
 
 #include "engine/geomsbase/ztreegroup.h"
@@ -10,6 +19,16 @@
 enum : u32 { ROOMFLAG_4 = 0x4 };
 
 class SMALLREFTAB;
+class ZROOM;
+struct ZMemberChunk;
+
+// One opening of a room into a neighbour room: the quadrilateral in the room's frame, pushed 0.1
+// units off the gate's plane into the room, its winding opposite to the neighbour's record of the
+// same opening.
+struct ZRoomPortal {
+  ZVec3 corners[4];
+  ZROOM* neighbour;
+};
 
 class ZROOM : public ZTreeGroup {
  public:
@@ -48,8 +67,10 @@ class ZROOM : public ZTreeGroup {
   virtual u32 ModifyRoomFlags(u32 set, u32 clear);
   virtual u32 GetRoomFlags() { return m_roomFlags; }
   virtual ZBaseGeom** CollectInnerLights(ZBaseGeom** out, ZBaseGeom** end);
-  virtual uword* CollectPairsA(uword* out, uword* end) { return CollectPairs(m_pairListA, out, end); }
-  virtual uword* CollectPairsB(uword* out, uword* end) { return CollectPairs(m_pairListB, out, end); }
+  // The runs of the static list (A) and of the second static list (B) as (first, last) node pairs,
+  // while two words still fit before end.
+  virtual uword* CollectPairsA(uword* out, uword* end) { return CollectRuns(StaticList, out, end); }
+  virtual uword* CollectPairsB(uword* out, uword* end) { return CollectRuns(SecondStaticList, out, end); }
   // The lights of the room's light list and of the light-holding groups its node ranges name.
   virtual uword* CollectRoomLights(uword* out, uword* end);
   virtual bool HasRoomFlag4() { return (m_roomFlags & ROOMFLAG_4) != 0; }
@@ -67,21 +88,33 @@ class ZROOM : public ZTreeGroup {
   u32 GetLinkRef() const { return m_linkRef; }
   REFTAB* GetGateTable() const { return m_gateTable; }
   SMALLREFTAB* GetInnerTable() const { return m_innerTable; }
-  // The store's lists of the room (handles of its word-pair lists).
-  void SetDrawList(u32 list) { m_drawList = list; }
-  void SetPairLists(u32 listA, u32 listB) {
-    m_pairListA = listA;
-    m_pairListB = listB;
-  }
+  // The environment light that gives the room its ambient light and fog; none until rooms are
+  // given one.
+  virtual ZGEOM* GetEnvironment() { return nullptr; }
+
+  // The member lists, each held by its first chunk (null: empty). Only the scene nodes' room code
+  // replaces them, through the GeomBuffer's list operations.
+  enum MemberList { StaticList, SecondStaticList, DynamicList, MemberListCount };
+  ZMemberChunk* GetMemberList(MemberList which) const { return m_memberLists[which]; }
+  void SetMemberList(MemberList which, ZMemberChunk* first) { m_memberLists[which] = first; }
+
+  // The portal table: portal count records, owned by the room (null without any).
+  u32 GetPortalCount() const { return m_portalCount; }
+  const ZRoomPortal* GetPortals() const { return m_portals; }
+  ZRoomPortal* GetPortals() { return m_portals; }
+  // Takes the records (an array of count, from EngineAlloc), freeing the ones before.
+  void SetPortals(ZRoomPortal* portals, u32 count);
   // The data block shared between copies, and the word that goes with it.
   void SetSharedBlock(void* block, u32 word);
   void* GetSharedBlock() const { return m_sharedBlock; }
 
  private:
-  // Every node of the draw list's ranges, in order, until the step answers false.
+  // Every node of the dynamic list's runs, in order, until the step answers false.
   template <class Step>
   void WalkDrawList(Step step);
+  uword* CollectRuns(MemberList which, uword* out, uword* end);
   void ClearGateFlagUpwards();
+  void FreeMemberLists();
 
   u32 m_words[3] = {};
   u32 m_blockWord = 0;
@@ -94,9 +127,9 @@ class ZROOM : public ZTreeGroup {
   SMALLREFTAB* m_innerTable = nullptr;
   u32 m_roomFlags = 0;
   u32 m_roomValue = 0;
-  u32 m_pairListB = 0;
-  u32 m_pairListA = 0;
-  u32 m_drawList = 0;
+  ZMemberChunk* m_memberLists[MemberListCount] = {};
+  ZRoomPortal* m_portals = nullptr;
+  u32 m_portalCount = 0;
   u32 m_linkRef = 0;
   u8 m_active = 0;
   u8 m_objectCollision = 0;

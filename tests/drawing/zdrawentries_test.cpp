@@ -376,7 +376,9 @@ class RoomEntryTest : public DrawBaseTest {
       node.SetPos({float(10 * i), 0, 0});
       node.SetBox({0, 1, 0}, {1, 2, 3});
     }
-    room->SetPairLists(store->AddWordPair(0, uword(&nodes[0]), uword(&nodes[2])), 0);
+    ZMemberChunk* members = nullptr;
+    for (int i = 0; i < 3; ++i) members = store->ListAdd(members, &nodes[i]);
+    room->SetMemberList(ZROOM::StaticList, members);
   }
 
   LitRoom* room;

@@ -21,9 +21,9 @@ EngineTest::~EngineTest() {
   delete system;
 }
 
-SceneTest::SceneTest(u32 nodes) : nodeCount(nodes) {
+SceneTest::SceneTest(u32 nodes, u32 objectBytes) : nodeCount(nodes) {
   database = new TestDataBase();
-  store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
+  store = new GeomBuffer(nodes * GeomBuffer::NodeStride, objectBytes, GeomBuffer::MemberListBytes, 8192);
   database->SetGeomStore(store);
   system->SetEngine(database);
 }

@@ -89,11 +89,13 @@ class TestDataBase : public ZEngineDataBase {
   bool creationContext = false;
 };
 
-// A database with a geom store of 64 nodes (or the count given) installed in the system interface.
+// A database with a geom store of 64 nodes (or the count given) and 4096 bytes of scene objects (or
+// the size given) installed in the system interface.
 class SceneTest : public EngineTest {
  protected:
   static constexpr u32 NodeCount = 64;
-  explicit SceneTest(u32 nodeCount = NodeCount);
+  static constexpr u32 ObjectBytes = 4096;
+  explicit SceneTest(u32 nodeCount = NodeCount, u32 objectBytes = ObjectBytes);
   ~SceneTest() override;
 
   // Deletes every object of the store (through its node), as the end of the test does.

@@ -26,6 +26,12 @@ class SceneDataBase : public ZEngineDataBase {
     m_bufData = data;
     m_bufSize = size;
   }
+  // Counts the portal builds.
+  void BuildRoomPortals() override {
+    ++portalBuilds;
+    ZEngineDataBase::BuildRoomPortals();
+  }
+  int portalBuilds = 0;
 };
 
 class SceneLoadTest : public EngineTest {

@@ -14,6 +14,7 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zmemberchunk.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/cconfiguration.h"
@@ -279,6 +280,28 @@ TEST_F(SceneRequestTest, APushedSceneKeepsTheSceneBelowUntilItIsPopped) {
   EXPECT_EQ(system->GetInputActions(), actions);
   EXPECT_EQ(window->GetRootGeoms(), roots);
   EXPECT_FALSE(system->IsQuitRequested());
+}
+
+TEST_F(SceneRequestTest, ALoadedSceneFillsTheMemberListsOfItsRoomsAndBuildsItsPortalsOnce) {
+  SceneWriter house;
+  int hall = house.Add("Hall", TestTypeRoom);
+  for (const char* name : {"Table", "Chair", "Bench"}) house.Add(name, TestTypeStdObj, hall);
+  house.Add("Well", TestTypeStdObj);
+  WriteScene(house, "House");
+  LoadInOneFrame("House");
+  auto* room = static_cast<ZROOM*>(Find("Hall"));
+  ASSERT_NE(room, nullptr);
+  // The objects the scene laid out together make one run.
+  int runs = 0;
+  ForEachMemberRun(room->GetMemberList(ZROOM::StaticList), [&](ZBaseGeom* first, ZBaseGeom* last, u32) {
+    ++runs;
+    EXPECT_EQ(first, Find("Hall\\Table")->GetNode());
+    EXPECT_EQ(last, Find("Hall\\Bench")->GetNode());
+    return true;
+  });
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(database->GetRootGroup()->GetMemberList(ZROOM::StaticList), nullptr);
+  EXPECT_EQ(database->portalBuilds, 1);
 }
 
 TEST_F(SceneRequestTest, ARestartThroughTheLoaderMarksTheStartAndRequestsTheLoaderScene) {

@@ -6,7 +6,7 @@ namespace {
 
 class NodeRoomTest : public GeomTest {};
 
-TEST_F(NodeRoomTest, StaticNodesFindTheirNearestRoomElseTheSceneRoot) {
+TEST_F(NodeRoomTest, StaticNodesFindTheirNearestRoomOrNone) {
   ZGROUP* hall = static_cast<ZGROUP*>(Add("Hall", "ZROOM"));
   ZGROUP* shelf = AddGroup("Shelf", hall);
   ZGEOM* vase = Add("Vase", "RecordingGeom", shelf);
@@ -15,17 +15,19 @@ TEST_F(NodeRoomTest, StaticNodesFindTheirNearestRoomElseTheSceneRoot) {
   EXPECT_EQ(hall->GetNode()->GetRoom(), hall) << "a room holds itself";
   EXPECT_EQ(loose->GetNode()->GetRoom(), root);
   ZGEOM* outside = static_cast<ZGEOM*>(Make("Outside", "ZGEOM")->GetOwner());
-  EXPECT_EQ(outside->GetNode()->GetRoom(), root) << "no room above: the scene's root group";
-  database->SetRootGroup(nullptr);
-  EXPECT_EQ(outside->GetNode()->GetRoom(), nullptr);
-  database->SetRootGroup(root);
+  EXPECT_EQ(outside->GetNode()->GetRoom(), nullptr) << "no room above";
 }
 
-TEST_F(NodeRoomTest, DynamicNodesWithoutRoomListsGetTheSceneRoot) {
+TEST_F(NodeRoomTest, DynamicNodesTakeTheirFirstRoomElseTheSceneRoot) {
   ZGROUP* hall = static_cast<ZGROUP*>(Add("Hall", "ZROOM"));
   ZGEOM* crate = Add("Crate", "RecordingGeom", hall);
   crate->GetNode()->SetDynamic(true);
-  EXPECT_EQ(crate->GetNode()->GetRoom(), root);
+  EXPECT_EQ(crate->GetNode()->GetRoom(), hall);
+  crate->SetHidden(true);
+  EXPECT_EQ(crate->GetNode()->GetRoom(), root) << "a hidden node stands in no room";
+  database->SetRootGroup(nullptr);
+  EXPECT_EQ(crate->GetNode()->GetRoom(), nullptr);
+  database->SetRootGroup(root);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Rooms: gates and the gate flag up the chain, the draw list and its collections, inner nodes and
+// Rooms: gates and the gate flag up the chain, the member lists and their collections, inner nodes and
 // lights, the colour, the properties and the save data.
 #include "engine/geomsbase/zroom.h"
 
@@ -6,6 +6,7 @@
 
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zmemberchunk.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/dblkwriter.h"
@@ -74,13 +75,15 @@ TEST_F(RoomTest, TheColourKeepsItsFirstAndThirdBytesExchanged) {
   EXPECT_EQ(room->GetSecondMessage(), 0xFFFFFFFFu);
 }
 
-TEST_F(RoomTest, TheDrawListGivesItsNodesInOrderWithinTheOutput) {
+TEST_F(RoomTest, TheDynamicListGivesItsNodesInOrderAndTheStaticListsTheirRuns) {
   ZROOM* room = AddRoom("room");
   ZBaseGeom* first = store->AllocNodes(4);
   ASSERT_NE(first, nullptr);
   first[1].ModifyFlags(ZBaseGeom::Marked, 0);
   first[2].ModifyFlags(ZBaseGeom::RoomAssign, 0);
-  room->SetDrawList(store->AddWordPair(0, uword(&first[0]), uword(&first[3])));
+  ZMemberChunk* dynamic = nullptr;
+  for (int i = 0; i < 4; ++i) dynamic = store->ListAdd(dynamic, &first[i]);
+  room->SetMemberList(ZROOM::DynamicList, dynamic);
   ZBaseGeom* out[4] = {};
   EXPECT_EQ(room->CollectDrawGeoms(out, out + 4) - out, 3);
   EXPECT_EQ(out[1], &first[2]);
@@ -89,10 +92,11 @@ TEST_F(RoomTest, TheDrawListGivesItsNodesInOrderWithinTheOutput) {
   EXPECT_EQ(room->CollectDrawGeoms(out, out), out);
   EXPECT_TRUE(log.Contains("DrawGeomsList too small"));
   uword pairs[4];
-  room->SetPairLists(store->AddWordPair(0, 0x1003, 0x2005), 0);
+  room->SetMemberList(ZROOM::StaticList, store->ListAdd(store->ListAdd(nullptr, &first[1]), &first[2]));
   EXPECT_EQ(room->CollectPairsA(pairs, pairs + 4) - pairs, 2);
-  EXPECT_EQ(pairs[0], 0x1000u);
-  EXPECT_EQ(pairs[1], 0x2000u);
+  EXPECT_EQ(pairs[0], uword(&first[1]));
+  EXPECT_EQ(pairs[1], uword(&first[2]));
+  EXPECT_EQ(room->CollectPairsA(pairs, pairs + 1), pairs);
   EXPECT_EQ(room->CollectPairsB(pairs, pairs + 4), pairs);
 }
 
