@@ -123,6 +123,11 @@ ZCAMERA* ZCAMERA::GetActiveCamera() {
   return control ? control->SelectActiveCamera() : nullptr;
 }
 
+void ZCAMERA::SetControlParam(s32 value) {
+  if (auto* control = dynamic_cast<ZCAMERA_MainCameraControl*>(FindEvent("MainCameraControl")))
+    control->SetControlParam(value);
+}
+
 // Rooms --------------------------------------------------------------------------------------------
 
 void ZCAMERA::SelectRoom(ZROOM** rooms, int count) {

@@ -91,6 +91,9 @@ class ZCAMERA : public ZGEOM {
   virtual void CameraHook() {}
   // The camera the "MainCameraControl" routine on this camera selects; null without one.
   virtual ZCAMERA* GetActiveCamera();
+  // Hands an animated control value to the "MainCameraControl" routine on this camera, which keeps
+  // it; nothing without that routine.
+  virtual void SetControlParam(s32 value);
   // Picks the camera's room among the rooms that contain it: the only one, else the preferred room,
   // else the current room, when among them, else the first.
   virtual void SelectRoom(ZROOM** rooms, int count);

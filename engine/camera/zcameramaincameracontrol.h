@@ -61,6 +61,9 @@ class ZCAMERA_MainCameraControl : public ZRoutineBase {
   virtual ZViewRect GetBaseRect() { return m_baseRect; }
   // The next frame switches the free camera.
   virtual void RequestFreeCamToggle() { m_freeCamToggleRequest = 1; }
+  // Keeps the control value that the camera's parameter animation hands over.
+  virtual void SetControlParam(s32 value) { m_controlParam = value; }
+  s32 GetControlParam() const { return m_controlParam; }
 
   u32 GetFollowGeom() const { return m_followGeom; }
   bool GetGatesToggle() const { return m_gatesToggle != 0; }
@@ -135,4 +138,5 @@ class ZCAMERA_MainCameraControl : public ZRoutineBase {
   s32 m_reserved = 0;
   // This control holds a reference on the "MainCameraControl" action map.
   bool m_holdsActionMap = false;
+  s32 m_controlParam = 0;
 };

@@ -98,6 +98,12 @@ std::vector<u8> SceneWriter::BufData(std::vector<u32>* lists) const {
   return buf.Data();
 }
 
+u32 SceneWriter::PropertyListOffset(int index) const {
+  std::vector<u32> lists;
+  BufData(&lists);
+  return lists[size_t(index)];
+}
+
 std::vector<u8> SceneWriter::Buf() const {
   std::vector<u32> lists;
   return BufData(&lists);

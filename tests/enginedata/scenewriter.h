@@ -49,6 +49,10 @@ class SceneWriter {
     m_parts.emplace_back(extension, std::move(bytes));
   }
 
+  // Where the object's property list starts in the buf data (0 while it has none); lists of later
+  // objects do not move it.
+  u32 PropertyListOffset(int index) const;
+
   // The uncompressed packed geoms block and the buf data.
   std::vector<u8> PackedGeoms() const;
   std::vector<u8> Buf() const;

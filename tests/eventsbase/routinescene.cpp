@@ -26,7 +26,7 @@ SceneWriter SceneWithMessages(std::initializer_list<const char*> messages) {
   return scene;
 }
 
-void WriteRefTab(DBLKWriter& w, std::initializer_list<u32> refs) {
+void WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
   std::vector<u8> bytes;
   for (u32 ref : refs) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));

@@ -30,7 +30,7 @@ int Occurrences(const std::string& text, const std::string& part);
 SceneWriter SceneWithMessages(std::initializer_list<const char*> messages);
 
 // Writes a geom reference table entry of scene references (1-based positions in the geom table).
-void WriteRefTab(DBLKWriter& w, std::initializer_list<u32> refs);
+void WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs);
 
 class RoutineSceneTest : public SceneLoadTest {
  protected:

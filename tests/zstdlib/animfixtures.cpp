@@ -165,3 +165,22 @@ std::vector<u8> ChunkImage(CHUNK& chunk) {
   chunk.Serialize(&cursor, false);
   return bytes;
 }
+
+std::vector<u8> ParamTrackChunk(s32 length, const ParamTrackKeys& first, const ParamTrackKeys& second) {
+  CHUNK root(0x80004);
+  std::vector<u8> header;
+  AppendU32(header, 0xABC);
+  AppendU32(header, u32(length));
+  root.AddData(header.data(), u32(header.size()));
+  for (auto [id, keys] : {std::pair{0x100001u, &first}, std::pair{0x100002u, &second}}) {
+    if (keys->empty()) continue;
+    auto* child = new CHUNK(id, &root);
+    for (auto [time, value] : *keys) {
+      std::vector<u8> key;
+      AppendU32(key, u32(time));
+      AppendFloat(key, value);
+      child->AddData(key.data(), 8);
+    }
+  }
+  return ChunkImage(root);
+}

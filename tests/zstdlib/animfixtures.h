@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/zstdlib/zmath.h"
@@ -69,3 +70,9 @@ class AnimFileBuilder {
 // A chunk image from a tree built with CHUNK.
 class CHUNK;
 std::vector<u8> ChunkImage(CHUNK& chunk);
+
+// Keys of a parameter track: (time, value) pairs in ascending time.
+using ParamTrackKeys = std::vector<std::pair<s32, float>>;
+// A parameter track chunk (0x80004): two header words (the second the length), then one child per
+// track that has keys (0x100001, 0x100002) holding a data item per key.
+std::vector<u8> ParamTrackChunk(s32 length, const ParamTrackKeys& first, const ParamTrackKeys& second = {});

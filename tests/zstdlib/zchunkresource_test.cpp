@@ -13,29 +13,6 @@
 
 namespace {
 
-using Keys = std::vector<std::pair<s32, float>>;
-
-// A track chunk: two header words, then one child per track holding a data item per key.
-std::vector<u8> TrackChunk(s32 length, const Keys& first, const Keys& second = {}) {
-  CHUNK root(0x80004);
-  std::vector<u8> header;
-  AppendU32(header, 0xABC);
-  AppendU32(header, u32(length));
-  root.AddData(header.data(), u32(header.size()));
-  for (auto [id, keys] :
-       {std::pair{ZChunkResource::FirstTrackId, &first}, std::pair{ZChunkResource::SecondTrackId, &second}}) {
-    if (keys->empty()) continue;
-    auto* child = new CHUNK(id, &root);
-    for (auto [time, value] : *keys) {
-      std::vector<u8> key;
-      AppendU32(key, u32(time));
-      AppendFloat(key, value);
-      child->AddData(key.data(), 8);
-    }
-  }
-  return ChunkImage(root);
-}
-
 float Value(ZChunkResource& resource, u32 id) {
   float value = -999.0f;
   EXPECT_TRUE(resource.FindValue(id, &value));
@@ -51,7 +28,7 @@ class ChunkResourceTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ChunkResourceTest, EvaluateInterpolatesWrapsAndStops) {
-  std::vector<u8> chunk = TrackChunk(30, {{0, 0.0f}, {10, 100.0f}, {30, 400.0f}}, {{0, 7.0f}});
+  std::vector<u8> chunk = ParamTrackChunk(30, {{0, 0.0f}, {10, 100.0f}, {30, 400.0f}}, {{0, 7.0f}});
   struct Case {
     bool loop;
     ZTime elapsed;
@@ -79,7 +56,7 @@ TEST_F(ChunkResourceTest, EvaluateInterpolatesWrapsAndStops) {
 }
 
 TEST_F(ChunkResourceTest, PositionsBeforeTheFirstKeyStayOnIt) {
-  std::vector<u8> chunk = TrackChunk(20, {{4, 40.0f}, {12, 120.0f}});
+  std::vector<u8> chunk = ParamTrackChunk(20, {{4, 40.0f}, {12, 120.0f}});
   resource.Start(chunk.data(), true, 1.0f);
   EXPECT_FLOAT_EQ(resource.Evaluate(2048), 2.0f);
   EXPECT_FLOAT_EQ(Value(resource, ZChunkResource::FirstTrackId), 40.0f);
@@ -88,7 +65,7 @@ TEST_F(ChunkResourceTest, PositionsBeforeTheFirstKeyStayOnIt) {
 }
 
 TEST_F(ChunkResourceTest, MissingTracksAndEmptyLengths) {
-  std::vector<u8> chunk = TrackChunk(0, {{0, 1.0f}});
+  std::vector<u8> chunk = ParamTrackChunk(0, {{0, 1.0f}});
   resource.Start(chunk.data(), true, 1.0f);
   EXPECT_EQ(resource.Evaluate(100), -1.0f);
   float value;
@@ -98,13 +75,13 @@ TEST_F(ChunkResourceTest, MissingTracksAndEmptyLengths) {
 }
 
 TEST_F(ChunkResourceTest, NegativeSpeedIsFatal) {
-  std::vector<u8> chunk = TrackChunk(10, {{0, 1.0f}});
+  std::vector<u8> chunk = ParamTrackChunk(10, {{0, 1.0f}});
   ScopedFatalHook hook;
   EXPECT_THROW(resource.Start(chunk.data(), false, -1.0f), FatalErrorHookCalled);
 }
 
 TEST_F(ChunkResourceTest, SaveAndLoadSpeedLoopAndPosition) {
-  std::vector<u8> chunk = TrackChunk(30, {{0, 0.0f}, {30, 30.0f}});
+  std::vector<u8> chunk = ParamTrackChunk(30, {{0, 0.0f}, {30, 30.0f}});
   resource.Start(chunk.data(), true, 2.5f);
   resource.Evaluate(4096);
   ZSaveGame writer;

@@ -1,0 +1,71 @@
+// Animation routines in a loaded scene: objects given key chunks in their property lists (a
+// 'KEYS' chunk whose tables follow it in the scene's buf data, or a parameter track chunk), and a
+// primitive control that answers the layout of the tests' meshes and notes the frames it is told.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
+#include "tests/eventsbase/routinescene.h"
+#include "tests/zstdlib/animfixtures.h"
+
+// Keys of a matrix-and-position animation: one key per frame of the list, with its position and
+// rotation.
+struct MatPosKeys {
+  std::vector<u32> frames;
+  std::vector<ZVec3> positions;
+  std::vector<ZQuat> rotations;
+  s32 firstFrame;
+  s32 lastFrame;
+};
+
+// Keys at frames 0 to last, position (k, 2k, 0) and no turn.
+MatPosKeys StraightKeys(u32 last);
+
+// A property list whose only item is the chunk image; further bytes may follow the item.
+std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>& behind = {});
+// Gives the object a property list holding a 'KEYS' chunk of the keys, its tables behind it.
+void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys);
+
+// Type identifier of ZCAMERA.
+constexpr u32 TypeCamera = 0x400003;
+// A camera's own property section (70 degrees, in no render window), ending with its group.
+void WriteCameraSection(DBLKWriter& w);
+
+// Primitive records of the tests: meshes with a vertex animation layout and a texture frame count.
+struct TestMesh {
+  u32 firstFrame, frameStep, keyCount;
+  u32 textureFrames;
+};
+
+// A primitive control whose meshes are the table's (any other primitive is no mesh); it notes
+// the frames the routines show, per node.
+class RecordingPrims : public ZPrimControlWintel {
+ public:
+  // The tests' primitives have no records to read bounds from.
+  bool GetPrimBounds(u32, ZVec3*, ZVec3*) override { return false; }
+  bool GetMeshCounts(u32 offset, u32* countA, u32* countB, u32* vertexSets) override;
+  void SetDrawItemWord(ZBaseGeom* node, u32 value) override;
+  bool GetTextureListLength(u32 offset, u32* length) override;
+  void SetPrimInstLevel(ZBaseGeom* node, float value) override;
+
+  std::map<u32, TestMesh> meshes;
+  // The frames shown (a draw item's word read as a float), in order.
+  std::map<ZBaseGeom*, std::vector<float>> drawValues;
+  std::map<ZBaseGeom*, std::vector<float>> textureFrames;
+};
+
+class AnimSceneTest : public RoutineSceneTest {
+ protected:
+  AnimSceneTest();
+
+  // The geom's local position and matrix.
+  ZVec3 PositionOf(const char* path);
+  ZMat3 MatrixOf(const char* path);
+  // The frames shown on the object since the last call, and forgets them.
+  std::vector<float> TakeDrawValues(const char* path);
+  std::vector<float> TakeTextureFrames(const char* path);
+
+  RecordingPrims* prims = new RecordingPrims();
+};
