@@ -23,6 +23,7 @@ class Process_t;
 class REFTAB;
 class SkeinHostDataExchange_t;
 class ZBaseGeom;
+class ZBoneModifyBase;
 class ZDrawList;
 class ZEventBase;
 class ZGEOMCLASSINFO;
@@ -146,6 +147,26 @@ class ZGEOM {
   virtual bool GetDebugBit20();
   virtual void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos);
   virtual void DrawBounds(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos);
+
+  // What the draw base asks of a geom whose node it draws ------------------------------------------
+  // The geom draws itself through the views' draw context; its draw entry asks it every frame.
+  virtual bool HasCustomDraw() { return false; }
+  // Once a frame for a geom with custom drawing while its draw entry exists.
+  virtual void UpdateCustom() {}
+  // The geom keeps a matrix of its own in the views; its draw entry follows its transform each frame.
+  virtual bool NeedsOwnMatrix() { return false; }
+  // Rooms: the node of the light group that lights the geoms drawn in the room; null when none.
+  virtual ZBaseGeom* GetLightGroupNode() { return nullptr; }
+  // Characters: the bones of the skinned primitive (0 for every other geom), whether the device skins
+  // them, the bone modifier, the world bone matrices written to out (one per bone), and the bone
+  // matrices handed back with the primitive's bone records when the draw entry goes.
+  virtual int GetBoneCount() { return 0; }
+  virtual bool IsSkinnedOnDevice() { return false; }
+  virtual ZBoneModifyBase* GetBoneModifier() { return nullptr; }
+  virtual void GetWorldBoneMatrices(ZMatPos* out) { (void)out; }
+  virtual void SetBoneMatrices(const ZMatPos* bones, const u8* boneRecords) {
+    (void)bones, (void)boneRecords;
+  }
 
   // Events and class calls (zgeomevents.cpp) ----------------------------------------------------
   virtual ZGeomEventTimer* GetEventTimer();
