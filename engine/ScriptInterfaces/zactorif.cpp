@@ -287,8 +287,8 @@ void ZActorIf::SetHoldWeaponUBAnim(ScriptCall& c) {
   if (id > 0) {
     actor->SetHoldWeaponUBAnim(ZLNKOBJ::AnimFromId(id));
   } else {
-    SysCom->SetSource(ZSRC)->Printf("ZActorIf::SetHoldWeaponUBAnim: script on %s is using ani id's that don't exist",
-                                    ActorName(actor));
+    SysCom->SetSource(ZSRC)->Printf(
+        "ZActorIf::SetHoldWeaponUBAnim: script on %s is using ani id's that don't exist", ActorName(actor));
   }
 }
 

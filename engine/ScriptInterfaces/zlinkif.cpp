@@ -120,9 +120,11 @@ const ZAnimRecord* ZLinkIf::RecordOfId(s32 id, const char* method, bool announce
   ZGEOM* parent = link ? link->GetParent() : nullptr;
   const char* owner = NameOr(parent ? parent->GetName() : nullptr, "<NONAME>");
   if (id == -1) {
-    SysCom->SetSource(ZSRC)->Printf("ZLinkIf::%s: script on %s is using anims that don't exist", method, owner);
+    SysCom->SetSource(ZSRC)->Printf("ZLinkIf::%s: script on %s is using anims that don't exist", method,
+                                    owner);
   } else if (id == 0) {
-    SysCom->SetSource(ZSRC)->Printf("ZLinkIf::%s: script on %s is using uninitialized anim id's", method, owner);
+    SysCom->SetSource(ZSRC)->Printf("ZLinkIf::%s: script on %s is using uninitialized anim id's", method,
+                                    owner);
   } else {
     CallFatalErrorHook();
   }
@@ -266,7 +268,8 @@ void ZLinkIf::SetFootWear(ScriptCall& c) {
   if (found) {
     link->SetFootWear(found);
   } else {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: ZLinkIf::SetFootWear - Material %s not found", NameOr(material, ""));
+    SysCom->SetSource(ZSRC)->Printf("WARNING: ZLinkIf::SetFootWear - Material %s not found",
+                                    NameOr(material, ""));
   }
   c.SetInt(0, s32(found));
 }

@@ -149,7 +149,8 @@ void ZListIf::PostScriptEvent(ScriptCall& c) {
   record.words[0] = reinterpret_cast<uword>(eventName);
   record.words[1] = c.Payload(1);
   ZMsgRecord<ScriptEventRecord> sent(&record);
-  for (u32 ref : MemberSnapshot(list)) list->SendMessageToRef(ref, EngineMessageId("ScriptEvent"), sent.Data());
+  for (u32 ref : MemberSnapshot(list))
+    list->SendMessageToRef(ref, EngineMessageId("ScriptEvent"), sent.Data());
 }
 
 void ZListIf::HideAll(ScriptCall&) {

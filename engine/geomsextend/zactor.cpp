@@ -20,12 +20,24 @@ struct MoveTypeName {
 };
 
 const MoveTypeName MoveTypeIds[] = {
-    {"Stand", 1},        {"Start", 2},           {"Stop", 3},
-    {"StopLeftLeg", 4},  {"StopRightLeg", 5},    {"StairsUp", 6},
-    {"StairsDown", 7},   {"Forward", 8},         {"ForwardTurnLeft", 9},
-    {"ForwardTurnRight", 10}, {"Backward", 12},  {"TurnLeft45", 13},
-    {"TurnLeft90", 14},  {"TurnLeft135", 15},    {"TurnRight45", 16},
-    {"TurnRight90", 17}, {"TurnRight135", 18},   {"Turn180", 19},
+    {"Stand", 1},
+    {"Start", 2},
+    {"Stop", 3},
+    {"StopLeftLeg", 4},
+    {"StopRightLeg", 5},
+    {"StairsUp", 6},
+    {"StairsDown", 7},
+    {"Forward", 8},
+    {"ForwardTurnLeft", 9},
+    {"ForwardTurnRight", 10},
+    {"Backward", 12},
+    {"TurnLeft45", 13},
+    {"TurnLeft90", 14},
+    {"TurnLeft135", 15},
+    {"TurnRight45", 16},
+    {"TurnRight90", 17},
+    {"TurnRight135", 18},
+    {"Turn180", 19},
 };
 
 constexpr float DropPathDistance = 600.0f;

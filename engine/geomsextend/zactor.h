@@ -118,7 +118,9 @@ class ZActor : public ZIKLNKOBJ {
   // Sound properties of the scene.
   s32 GetSoundSet() const { return m_soundSet; }
   s32 GetSpeechParam() const { return m_speechParam; }
-  void SetSoundProperties(s32 soundSet, s32 speechParam) { m_soundSet = soundSet, m_speechParam = speechParam; }
+  void SetSoundProperties(s32 soundSet, s32 speechParam) {
+    m_soundSet = soundSet, m_speechParam = speechParam;
+  }
 
   // Fields the script interfaces write or read directly.
   u8 pathfinderEnabled = 0;

@@ -36,9 +36,13 @@ void ZLNKOBJ::SetAnimSets(const ZLnkAnimSet* first, const ZLnkAnimSet* second) {
   m_animSets[1] = second;
 }
 
-const char* ZLNKOBJ::GetAnimFileName1() const { return m_animSets[0] ? m_animSets[0]->GetFileName() : nullptr; }
+const char* ZLNKOBJ::GetAnimFileName1() const {
+  return m_animSets[0] ? m_animSets[0]->GetFileName() : nullptr;
+}
 
-const char* ZLNKOBJ::GetAnimFileName2() const { return m_animSets[1] ? m_animSets[1]->GetFileName() : nullptr; }
+const char* ZLNKOBJ::GetAnimFileName2() const {
+  return m_animSets[1] ? m_animSets[1]->GetFileName() : nullptr;
+}
 
 ZLnkAnimJob* ZLNKOBJ::PlayAnim(const ZAnimRecord* record, u32 mode, float, float, float) {
   if (!record) return nullptr;

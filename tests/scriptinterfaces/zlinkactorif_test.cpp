@@ -178,7 +178,8 @@ TEST_P(ActorSpeedTest, WalkingClampsTheSpeedAndSettingItDoesNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ActorSpeedTest,
-                         testing::Values(SpeedCase{MoveToSpeed, 0.05f, 0.1f}, SpeedCase{MoveToSpeed, 50.0f, 10.0f},
+                         testing::Values(SpeedCase{MoveToSpeed, 0.05f, 0.1f},
+                                         SpeedCase{MoveToSpeed, 50.0f, 10.0f},
                                          SpeedCase{SetSpeedFactor, 50.0f, 50.0f}));
 
 TEST_F(LinkActorIfTest, BeamingToAPlainObjectLandsAtItsWorldBoundCentre) {

@@ -1,7 +1,8 @@
 // List_If's methods called as the interpreter calls them, on a list of a small scene.
+#include "engine/ScriptInterfaces/zlistif.h"
+
 #include <set>
 
-#include "engine/ScriptInterfaces/zlistif.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
