@@ -6,6 +6,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/system/zsysinterface.h"
 #include "tests/scriptinterfaces/interfacetestsupport.h"
@@ -20,6 +21,7 @@ enum ListMethod : u16 {
   SendMessageToAll = 4,
   SendMessageWithValue = 5,
   SendMessageWithValueToo = 6,
+  PostScriptEvent = 7,
   HideAll = 8,
   ShowAll = 9,
   SetAllActive = 10,
@@ -33,9 +35,14 @@ class ListMember : public ZSTDOBJ {
   ListMember(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
   void* OnMessage(u32 message, uword data) override {
     received.push_back({message, data});
+    // A script event's record lives for the send only: what it says is kept now.
+    if (const ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data))
+      events.push_back(std::string(reinterpret_cast<const char*>(record->words[0])) + ":" +
+                       std::to_string(record->words[1]));
     return ZSTDOBJ::OnMessage(message, data);
   }
   std::vector<std::pair<u32, uword>> received;
+  std::vector<std::string> events;
 };
 
 ZGEOM_CLASSINFO(ListMember, "ZSTDOBJ", 0x2F0B11, 0);
@@ -127,6 +134,17 @@ TEST_F(ListIfTest, BroadcastsReachEveryMemberThatIsStillThere) {
     }
   }
   EXPECT_EQ(FatalCalls(), 0);
+}
+
+TEST_F(ListIfTest, ScriptEventsReachEveryMemberWithTheirNameAndValue) {
+  NativeCall call("PostScriptEvent", PostScriptEvent);
+  call.Text("Alarm").Int(5).On(lists, 0);
+  u16 scriptEvent = EngineMessageId("ScriptEvent");
+  for (ListMember* member : members) {
+    ASSERT_EQ(member->events.size(), 1u) << member->GetName();
+    EXPECT_EQ(member->received[0].first, scriptEvent);
+    EXPECT_EQ(member->events[0], "Alarm:5");
+  }
 }
 
 TEST_F(ListIfTest, VisibilityAndActivityGoToEveryMember) {
