@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zanimroutine.h"
@@ -49,11 +48,10 @@ void ZGEOM_DiscoMove::OnFrameUpdate() {
 }
 
 void ZGEOM_DiscoMove::Face(ZGEOM* owner, const ZVec3& p) {
-  ZEngineDataBase* database = EngineDataBase();
-  ZGEOM* target = database && m_target ? database->GeomFromRef(m_target) : nullptr;
+  ZVec3 centre;
   ZMat3 matrix;
-  if (target && target->GetNode()) {
-    ZVec3 direction = target->LocalToWorldPoint(target->GetNode()->GetBoundCenter()) - p;
+  if (WorldBoundCentre(GeomOfRef(m_target), &centre)) {
+    ZVec3 direction = centre - p;
     Mat3FromDirection(matrix, &direction, nullptr);
     owner->SetRootTM(matrix, p);
   } else if (m_faceTravel) {

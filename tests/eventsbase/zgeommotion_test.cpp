@@ -6,8 +6,8 @@
 #include "engine/eventsbase/zgeomdiscomove.h"
 #include "engine/eventsbase/zgeomkeycontimed.h"
 #include "engine/eventsbase/zgeomnoise.h"
-#include "tests/eventsbase/routinescene.h"
 #include "platform/win/pwinkeys.h"
+#include "tests/eventsbase/routinescene.h"
 #include "tests/zstdlib/mathexpect.h"
 
 namespace {
