@@ -61,6 +61,7 @@ Device::Device(Object* object, uint32_t adapter, WindowHandle focusWindow, uint3
     : m_object(object), m_adapter(adapter), m_focusWindow(focusWindow), m_behaviour(behaviour) {
   m_object->AddInternalRef();
   m_caps = m_object->Adapter(adapter).caps;
+  m_caps.adapterOrdinal = adapter;
   for (uint32_t i = 0; i < 256; ++i) m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = uint16_t(i * 257);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/extensionlist.h"
 #include "platform/d3d8/glcontext.h"
 
@@ -27,6 +28,9 @@ EGLDisplay OpenDisplay() {
 EGLDisplay AcquireDisplay(std::string* error) {
   static EGLDisplay display = EGL_NO_DISPLAY;
   if (display != EGL_NO_DISPLAY) return display;
+  // Loading the driver is the driver's business: what it keeps for the rest of the program is not
+  // the engine's to give back.
+  ZLibraryAllocScope library;
   EGLDisplay candidate = OpenDisplay();
   EGLint major = 0, minor = 0;
   if (candidate == EGL_NO_DISPLAY || !eglInitialize(candidate, &major, &minor)) {
@@ -80,7 +84,12 @@ std::unique_ptr<GlContext> CreateEglHeadlessContext(std::string* error) {
     *error = "EGL: no desktop OpenGL context without a surface";
     return nullptr;
   }
-  EGLContext context = eglCreateContext(display, ChooseConfig(display), EGL_NO_CONTEXT, nullptr);
+  EGLContext context;
+  {
+    // What the GL driver sets up for itself with the context is the driver's, not the engine's.
+    ZLibraryAllocScope library;
+    context = eglCreateContext(display, ChooseConfig(display), EGL_NO_CONTEXT, nullptr);
+  }
   if (context == EGL_NO_CONTEXT) {
     *error = "EGL: eglCreateContext failed";
     return nullptr;

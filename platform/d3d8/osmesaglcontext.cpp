@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/glcontext.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -23,7 +24,7 @@ namespace d3d8 {
 namespace {
 
 // The library keeps records of its contexts and of every colour buffer made current for the rest of
-// the program; leak checking looks away while it makes them.
+// the program; leak checking looks away while it makes them, and they are not the engine's blocks.
 class LibraryAllocations {
  public:
 #ifdef LW_LEAK_CHECKS
@@ -33,6 +34,9 @@ class LibraryAllocations {
   LibraryAllocations() {}
   ~LibraryAllocations() {}
 #endif
+
+ private:
+  ZLibraryAllocScope m_library;
 };
 
 struct OsMesaLibrary {
@@ -48,6 +52,7 @@ const OsMesaLibrary* LoadLibrary(std::string* error) {
   static OsMesaLibrary library;
   if (library.loaded) return &library;
   void* handle = nullptr;
+  ZLibraryAllocScope loading;
   for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"})
     if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
   if (!handle) {

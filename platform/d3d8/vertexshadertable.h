@@ -37,4 +37,12 @@ class VertexShaderTable {
 // token last.
 bool IsValidShaderFunction(std::span<const uint32_t> tokens, const ShaderVersion& supported);
 
+// The renderer's vertex programs (skinning, snow, rain) are not written as shader instructions: each
+// is a token stream that names the program (a version token, a one-word comment holding the name as
+// a four-character code, the end token), and a backend that reports vertex shaders implements the
+// named program itself.
+std::vector<uint32_t> NamedProgramTokens(ShaderVersion version, uint32_t name);
+// The name such a stream carries; 0 for any other stream.
+uint32_t ProgramName(std::span<const uint32_t> tokens);
+
 }  // namespace d3d8

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,18 @@ bool PlatformHasDisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+}
+
+PlatformCpuFeatures PlatformGetCpuFeatures() {
+  PlatformCpuFeatures features;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+    features.mmx = (edx >> 23) & 1;
+    features.sse = (edx >> 25) & 1;
+  }
+#endif
+  return features;
 }
 
 void PlatformMessageBox(const char* text, const char* caption) {

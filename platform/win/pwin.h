@@ -26,6 +26,14 @@ void PlatformCreateNamedMutex(const char* name);
 // driver) or before the video subsystem is up.
 bool PlatformHasDisplay();
 
+// The processor's MMX and SSE instruction sets, as its feature flags report them; both false on a
+// processor of another family.
+struct PlatformCpuFeatures {
+  bool mmx = false;
+  bool sse = false;
+};
+PlatformCpuFeatures PlatformGetCpuFeatures();
+
 // SIGINT and SIGTERM become a quit request, so a program started from a terminal or a script shuts
 // down in order. Install and restore pair up; PlatformTakeQuitSignal answers true once per signal.
 void PlatformInstallQuitSignals();

@@ -424,6 +424,18 @@ int PlatformGetDesktopColorDepth() {
 
 void PlatformOverrideDesktopColorDepth(int bits) { g_colorDepthOverride = bits; }
 
+int PlatformGetDesktopRefreshRate() {
+  int hertz = 0;
+  if (AcquireVideo()) {
+    SDL_DisplayMode mode;
+    if (PlatformHasDisplay() && SDL_GetDesktopDisplayMode(0, &mode) == 0) hertz = mode.refresh_rate;
+    ReleaseVideo();
+  }
+  return hertz > 0 ? hertz : 0;
+}
+
+SDL_Window* PlatformGetSdlWindow(PWindow* window) { return PlatformIsWindow(window) ? window->sdl : nullptr; }
+
 bool PlatformGetCursorPos(int* x, int* y) {
   if (PlatformHasDisplay()) SDL_GetGlobalMouseState(&g_cursorX, &g_cursorY);
   *x = g_cursorX;

@@ -10,6 +10,7 @@ using PLParam = std::intptr_t;
 using PLResult = std::intptr_t;
 
 struct PWindow;  // a top-level window; null means "any window" where a filter is taken
+struct SDL_Window;
 
 using PWndProc = PLResult (*)(PWindow* window, unsigned message, PWParam wParam, PLParam lParam);
 
@@ -127,6 +128,11 @@ bool PlatformGetVirtualScreen(int* width, int* height);
 // it answer another depth (0 gives the display's answer back).
 int PlatformGetDesktopColorDepth();
 void PlatformOverrideDesktopColorDepth(int bits);
+// The desktop's refresh rate in hertz; 0 when there is no display or it does not say.
+int PlatformGetDesktopRefreshRate();
+// The SDL window behind a window, which a 3D device presents into; null for a window that no longer
+// exists.
+SDL_Window* PlatformGetSdlWindow(PWindow* window);
 
 // The mouse cursor, in screen coordinates. Without a display the platform keeps the position the
 // cursor was last put at, so code that puts it back to a point each frame reads that point again.

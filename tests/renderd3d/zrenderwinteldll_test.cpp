@@ -44,7 +44,7 @@ TEST_F(RenderWindowTest, TheDirect3DModuleGivesTheMainWindowItsPlaceAndTitle) {
   EXPECT_STREQ(PlatformGetWindowText(MainWindow()), "Direct3D");
   EXPECT_EQ(made->GetWidth(), 640);
   EXPECT_TRUE(made->IsCursorClipped());
-  EXPECT_FALSE(made->IsDeviceReady()) << "without a device nothing is drawn";
+  EXPECT_TRUE(made->IsDeviceReady()) << "the device came up on the default backend";
   delete made;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/d3d8/recordingobject.h"
 #include "platform/d3d8/vertexlayout.h"
@@ -538,4 +539,16 @@ TEST(ObjectFactoryTest, InstalledFactoryMakesTheObjects) {
   object->Release();
   EXPECT_EQ(CreateObject(kSdkVersion - 1), nullptr);
   SetObjectFactory(previous);
+}
+
+TEST_F(RecordingDeviceTest, ANamedProgramIsAValidShaderThatKeepsItsName) {
+  const VertexElement position[] = {{0, 0, DeclType::Float3}};
+  constexpr uint32_t name = MakeFourCC('S', 'K', 'I', 'N');
+  std::vector<uint32_t> tokens = NamedProgramTokens(ShaderVersion{1, 1}, name);
+  uint32_t handle = 0;
+  ASSERT_EQ(m_device->CreateVertexShader(position, tokens, &handle, 0), Result::Ok);
+  EXPECT_EQ(ProgramName(m_device->VertexShaders().Find(handle)->function), name);
+  const uint32_t plain[] = {0xFFFE0101, 0x00000001, 0x0000FFFF};
+  EXPECT_EQ(ProgramName(plain), 0u);
+  m_device->DeleteVertexShader(handle);
 }

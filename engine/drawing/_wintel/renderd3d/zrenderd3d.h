@@ -1,20 +1,295 @@
-// The Direct3D render window. It adopts the program's window, places and shows it, takes the
-// window's messages into the key and mouse records and clips the cursor; its device is not made
-// yet, so the window is never ready to draw and the frame draws nothing.
+// The Direct3D render window: the owner of the device of one window. It decides how the device is
+// made from the engine options and what the adapter offers (a missing feature is logged and its
+// option switched off, never a failure), begins, ends and presents each frame, survives a lost
+// device (BeginFrame answers false until a reset succeeded) and applies anti-aliasing and filter
+// changes while the game runs.
+//
+// Device resources: everything in the device's default pool (the dynamic and strip buffers, the
+// shadow render textures, the built-in textures, the vertex programs) is one set, made after the
+// device and after every reset and released before every reset, so a reset never finds a resource
+// left over. States reach the device only through the process's render-state cache.
+//
+// Shared between windows: one device object of the graphics system (counted; cleared when the last
+// window lets it go, so a renderer made again after an engine restart makes a new one) and one draw
+// base (counted likewise). The current device is the one a scene is open on, or the one being set
+// up; the cache and the drawers draw with it. Main thread only.
 #pragma once
 
+#include <memory>
+
+#include "engine/drawing/_wintel/renderd3d/zd3ddynamicbuffer.h"
+#include "engine/drawing/_wintel/renderd3d/zd3dstaticbuffer.h"
+#include "engine/drawing/_wintel/renderd3d/zshadowrendertexture.h"
 #include "engine/drawing/_wintel/zrenderwintel.h"
+#include "engine/zstdlib/zmat3.h"
+#include "platform/d3d8/d3d8types.h"
+
+namespace d3d8 {
+class Device;
+class Object;
+}  // namespace d3d8
+
+class ZDrawD3D;
+struct ZD3DCameraLens;
+class ZTextureBase;
+class ZTextureManagerD3D;
+struct ZTextureEntry;
+
+// A light set of SetLights: records 0 to 2 are directional lights (direction toward the light in
+// x, y, z, then colour r, g, b, a); record 3 holds the ambient colour in its first four floats.
+struct ZD3DLightSet {
+  float record[4][8];
+};
 
 class ZRenderD3D : public ZRenderWintel {
  public:
-  // May throw ZExceptionRender (see ZRenderWintel).
-  ZRenderD3D(void* instance, PWindow* parentWindow) : ZRenderWintel(instance, parentWindow) {}
+  // Sizes of the device resources.
+  static constexpr u32 DynamicVertices = 8192;
+  static constexpr u32 QuadIndices = 16384;
+  static constexpr u32 SkinVertices = 32768;
+  static constexpr u32 StripVertices = 131072;
+  static constexpr u32 StripIndices = 229376;
+  static constexpr u32 ShadowTextureSize = 128;
+  static constexpr u32 UserVertexFvf = 0x152;  // position, normal, colour, one coordinate pair
+  static constexpr u32 UserVertexSize = 36;
+  static constexpr u32 WeatherVertexSize = 68;
+  static constexpr u32 SkinVertexSize = 52;
+  static constexpr u32 WhiteTextureId = 2048;  // like 0: untextured drawing
 
-  // Keeps the window, sets it up under the system's window title ("Direct3D" without one), then
-  // makes the device.
+  // Takes the shared draw base (made by the first window). May throw ZExceptionRender.
+  ZRenderD3D(void* instance, PWindow* parentWindow);
+  // ReleaseViews when the device is ready, then lets the shared draw base go.
+  ~ZRenderD3D() override;
+
+  // Adopts the window under the system's window title ("Direct3D" without one), makes the device
+  // (may throw ZExceptionRenderD3D) and reads the desktop's refresh rate.
   virtual void AttachWindow(PWindow* window);
   void OnPaint(u32 value) override { (void)value; }
-  // The new client size; in full screen the configured resolution.
+  // The new client size (in full screen the configured resolution); a ready device gets the new
+  // back-buffer size at the next present.
   void OnResize(int width, int height) override;
-  void InitDevice() override {}
+  // Makes the device from the options; see the steps in zrenderd3dinit.cpp. Throws
+  // ZExceptionRenderD3D with "Direct3D" and what to try when no device can be made.
+  void InitDevice() override;
+
+  // The base's release, then the device resources, the vertex programs, the texture manager, the
+  // device and the shared device object.
+  void ReleaseViews() override;
+  // Lets the device go when it is ready.
+  void Release() override;
+  // False while the device is lost or the scene cannot begin; the open scene's device becomes the
+  // current device.
+  bool BeginFrame() override;
+  // Ends the scene; the current device is cleared.
+  bool EndFrame() override;
+  // Presents the back buffer; a lost device is reset here when it can be, and a pending
+  // anti-aliasing change is applied.
+  void Present() override;
+  // Flag 1 clears the picture to the colour, 2 the depth buffer (to 1) and the stencil (to 0).
+  void Clear(u32 flags, u32 colour) override;
+  void SetViewport(float x, float y, float width, float height) override;
+  const char* GetDeviceName() override { return "Direct3D8"; }
+  // The stored gamma, then the device's ramp: entry i is (i / 256)^gamma of 65535.
+  void SetGamma(float gamma) override;
+  // What the device offers (RENDERCAP_ flags) and the multisample counts it takes in full screen.
+  void GetCaps(ZRenderCaps* caps) override;
+  // Kinds 1 (anisotropy), 2 (anti-aliasing), 3 (DXT), 7 (bump mapping) and 8 (trilinear filtering)
+  // change the device's settings (value: an s32); other kinds are the Windows layer's.
+  void SetRenderOption(int kind, const void* value) override;
+  ZTextureManagerD3D* GetTextureManager() const { return m_textureManager.get(); }
+
+  // --- device resources
+  // Makes the set: the buffers, the shadow textures, the built-in textures, default states and the
+  // vertex programs. A part that cannot be made stays empty; drawers skip it.
+  void CreateDeviceResources();
+  // Releases the set; a second call releases nothing.
+  void ReleaseDeviceResources();
+  void RecreateDeviceResources();
+
+  // --- render states (through the cache)
+  void ApplyStateCache() override;
+  void ResetStateCache() override;
+  void SetFog(float start, float end, u32 colour) override;
+  using ZRenderX86::SetFog;
+  // False holds fog off (whatever the materials ask) until true releases it; answers whether the
+  // hold was off before.
+  bool SetFog(bool on) override;
+  void SetZWrite(bool on) override;
+  void SetZTest(bool on) override;
+  // Stage 0's colour and alpha operation with their two arguments.
+  void SetColorStage(d3d8::TextureOp op, d3d8::TextureArg arg1, d3d8::TextureArg arg2);
+  void SetAlphaStage(d3d8::TextureOp op, d3d8::TextureArg arg1, d3d8::TextureArg arg2);
+  void SetStageColor(u32 stage, d3d8::TextureOp op, d3d8::TextureArg arg1, d3d8::TextureArg arg2);
+  // 0 and 1 switch the bias off; other values pull coplanar geometry forward (the device's ZBIAS,
+  // or the world matrix scaled toward the eye when the device has none).
+  void SetZBias(float value);
+  float GetZBias() const { return m_zBias; }
+  // The device's transforms, sent only when they differ from the last (null: the identity).
+  void SetProjection(const d3d8::Matrix* matrix);
+  void SetView(const d3d8::Matrix* matrix);
+  void SetWorld(const d3d8::Matrix* matrix);
+  // A draw entry's material flags, texture factor and alpha reference as blending, alpha-test,
+  // depth, culling, fog and addressing states; nothing when they equal the last material.
+  void SetMaterialState(u32 flags, u32 textureFactor, u32 alphaReference);
+  // Binds the texture of an id (0 and 2048: the white texture) and frame to stage 0.
+  void SetTexture(u32 id, u32 frame, bool modulateTwice);
+  // Stage 0's operation for the draw-mode mask, the entry's texture, and its scrolled coordinates.
+  void ApplyMaterialTexture(const ZTextureEntry* entry, bool modulateTwice);
+  // Caller-supplied 36-byte vertices and 16-bit indices through the dynamic buffers.
+  void DrawUserPrimitive(UserPrimitiveKind kind, const ZUserVertex* vertices, int vertexCount,
+                         const u16* indices, int indexCount) override;
+  // Quads written as four vertices each into stream 0's buffer from vertex `first`.
+  void DrawQuads(u32 quadCount, u32 first);
+
+  // --- transforms and lights
+  // Left-handed off-centre perspective; `special` is not supported (a failed check, nothing set).
+  void SetPerspectiveOffCenter(float left, float right, float bottom, float top, float nearZ, float farZ,
+                               bool special) override;
+  // The projection of a camera drawn into the viewport rectangle (pixels) of this window.
+  d3d8::Matrix BuildCameraProjection(const ZD3DCameraLens& lens, float left, float top, float right,
+                                     float bottom, bool infinite);
+  // The view becomes the identity and the world the orientation and position, pulled toward the
+  // eye by pullBack; null orientation or position: the identity.
+  void SetWorldTransform(const ZMat3* orientation, const ZVec3* position, float pullBack);
+  // Lights 0 and 1 (off when black), light 2 always (it carries the ambient colour), light 3 off.
+  void SetLights(const ZD3DLightSet& lights);
+
+  // The draw-mode mask: bit 0 allows blending and reflection maps, bit 1 second-stage effects; 0
+  // draws plainly (shadow casters). The views set it to 3 for each view.
+  u32& DrawModeMask() { return m_drawModeMask; }
+  bool IsInScene() const { return m_inScene; }
+  bool HasStencil() const { return m_stencil; }
+  bool UsesHardwareVertexProcessing() const { return m_hardwareVertexProcessing; }
+  bool CanUseVertexShaders() const { return m_vertexShadersUsable; }
+  bool HasBumpLuminance() const { return m_bumpLuminance; }
+  u32 GetAdapter() const { return m_adapter; }
+  u32 GetVertexBufferUsage() const { return m_vertexBufferUsage; }
+  d3d8::Device* GetDevice() const { return m_device; }
+  const d3d8::Caps& GetDeviceCaps() const { return m_caps; }
+  const d3d8::PresentParameters& GetPresentParameters() const { return m_params; }
+  bool IsResetPending() const { return m_resetPending; }
+  ZD3DDynamicBuffer& UserVertices() { return m_userVertices; }
+  ZD3DDynamicBuffer& WeatherVertices() { return m_weatherVertices; }
+  ZD3DDynamicBuffer& QuadIndexBuffer() { return m_quadIndices; }
+  ZD3DStaticBuffer& SkinVertexBuffer() { return m_skinVertices; }
+  ZD3DStaticBuffer& StripVertexBuffer() { return m_stripVertices; }
+  ZD3DStaticBuffer& StripIndexBuffer() { return m_stripIndices; }
+  ZShadowRenderTexture& ShadowTexture(int n) { return m_shadowTextures[n]; }
+  u32 GetSkinningShader() const { return m_skinningShader; }
+  u32 GetSnowShader() const { return m_snowShader; }
+  u32 GetRainShader() const { return m_rainShader; }
+
+  // The device a scene is open on (or being set up); null otherwise.
+  static d3d8::Device* CurrentDevice();
+  // Set when a present found the device lost; cleared by a successful reset.
+  static bool IsDeviceLost();
+  // Texture units and blend stages of the device (1 with DisableMultiTexture).
+  static u32 GetTextureUnits();
+  static u32 GetTextureStages();
+  // The built-in textures: "Font8x8", "ShadowClip1x2", "White1x1".
+  static ZTextureEntry* FontTexture();
+  static ZTextureEntry* ShadowClipTexture();
+  static ZTextureEntry* WhiteTexture();
+
+ protected:
+  // InitDevice's steps (zrenderd3dinit.cpp).
+  void AcquireDeviceObject();
+  void SelectAdapter();
+  void ReadDeviceCaps();
+  void ChooseVertexProcessing();
+  void DetectProcessorFeatures();
+  void BuildPresentParameters();
+  void ChooseMultisampling();
+  void ChooseDepthFormat();
+  void CreateDevice();
+  void CreateTextureManager();
+  void ApplyHardwareWorkarounds();
+  void ReadTextureUnits();
+  void CreateCursorTexture();
+  void PresentBlankFrames();
+  void FinishDeviceSetup();
+
+  // CreateDeviceResources' steps (zrenderd3dresources.cpp).
+  void CreateBuffers();
+  void CreateBuiltInTextures();
+  void SetDefaultDeviceStates();
+  void CreateVertexPrograms();
+  void DeleteVertexPrograms();
+  // The built-in entries drop their device textures (a new device makes its own).
+  static void ForgetBuiltInTextures();
+  // The 32-bit image made into a device texture of the built-in entry.
+  void MakeBuiltInTexture(ZTextureEntry* entry, const u32* pixels, int width, int height, const char* name);
+
+  // Present's recovery of a lost device and its pending reset.
+  void RecoverLostDevice();
+  void ApplyPendingReset();
+  // Reset with the parameters; the device resources are made again either way and the draw base
+  // flushed by the caller.
+  bool ResetDevice(d3d8::PresentParameters* params);
+  // The SetRenderOption kinds the device handles.
+  void SetAnisotropy(s32 value);
+  void SetAntialias(s32 value);
+  void SetTextureCompression(s32 value);
+  void SetBumpMapping(s32 value);
+  void SetTrilinear(s32 value);
+  // One cached transform; known is false until the first set.
+  void SetTransformCached(d3d8::TransformState state, d3d8::Matrix* cache, bool* known,
+                          const d3d8::Matrix* matrix);
+  void SetMaterialBlending(u32 flags, u32 alphaReference);
+  // The fog state the material asks for, held off by the fog lock.
+  void SetMaterialFog(bool on);
+  // The scrolled offset of one texture coordinate at the engine time.
+  static float ScrolledOffset(float offset, float speed);
+  bool DebugVideo() const;
+  static void SetCurrentDevice(d3d8::Device* device);
+  static void SetDeviceLost(bool lost);
+  static void SetTextureCounts(u32 units, u32 stages);
+  // The shared device object, made on first use; false when the system gives none.
+  static d3d8::Object* TakeSharedObject();
+  // Drops one reference; the last one clears the shared pointer.
+  static void DropSharedObject();
+
+  d3d8::Caps m_caps{};
+  d3d8::Device* m_device = nullptr;
+  d3d8::Object* m_object = nullptr;  // the shared object, while this window holds a reference
+  d3d8::PresentParameters m_params{};
+  d3d8::PresentParameters m_pendingParams{};
+  u32 m_adapter = 0;
+  std::unique_ptr<ZTextureManagerD3D> m_textureManager;
+  ZTextureEntry* m_cursorTexture = nullptr;
+  bool m_inScene = false;
+  bool m_hardwareVertexProcessing = false;
+  bool m_vertexShadersUsable = false;
+  bool m_stencil = false;
+  bool m_bumpLuminance = true;
+  bool m_resetPending = false;
+  u32 m_vertexBufferUsage = d3d8::Usage::WriteOnly;
+  d3d8::Format m_displayFormat = d3d8::Format::Unknown;
+  u32 m_behaviour = 0;
+  u32 m_drawModeMask = 3;
+
+  ZD3DDynamicBuffer m_userVertices;
+  ZD3DDynamicBuffer m_weatherVertices;
+  ZD3DDynamicBuffer m_quadIndices;
+  ZD3DStaticBuffer m_skinVertices;
+  ZD3DStaticBuffer m_stripVertices;
+  ZD3DStaticBuffer m_stripIndices;
+  ZShadowRenderTexture m_shadowTextures[2];
+  u32 m_skinningShader = 0;
+  u32 m_snowShader = 0;
+  u32 m_rainShader = 0;
+
+  d3d8::Matrix m_projection{};
+  d3d8::Matrix m_view{};
+  d3d8::Matrix m_world{};
+  bool m_projectionKnown = false;
+  bool m_viewKnown = false;
+  bool m_worldKnown = false;
+  u32 m_materialFlags = 0xFFFFFFFF;
+  u32 m_materialFactor = 0;
+  u32 m_materialAlphaRef = 0;
+  float m_zBias = 0.0f;
+  // Set by the shadow code while it draws into a shadow texture: materials are left alone.
+  bool m_drawingShadow = false;
+  ZDrawD3D* m_drawD3D = nullptr;
 };

@@ -1,0 +1,11 @@
+// A large vertex or index buffer of the device resources that the strip drawers fill range by range
+// (the ranges are handed out by the draw base's allocators).
+#pragma once
+
+#include "engine/drawing/_wintel/renderd3d/zd3dbuffer.h"
+
+class ZD3DStaticBuffer : public ZD3DBuffer {
+ public:
+  // Memory for the byte range; null when the range lies outside the buffer or the lock fails.
+  u8* LockBytes(u32 offset, u32 size);
+};

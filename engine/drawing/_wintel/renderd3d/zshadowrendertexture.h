@@ -1,0 +1,45 @@
+// One of the two 128 x 128 render-target textures the projected shadows are drawn into, with what
+// the shadow code keeps beside it: the four matrices (texture bias, light projection, light view,
+// clip view), the light position, the shadow target position and the light range. It owns one
+// reference to its texture; a texture the device could not make leaves it without one.
+#pragma once
+
+#include "engine/zstdlib/zvec3.h"
+#include "platform/d3d8/d3d8types.h"
+
+namespace d3d8 {
+class Device;
+class Texture;
+}  // namespace d3d8
+
+class ZShadowRenderTexture {
+ public:
+  enum MatrixIndex { TextureBias, LightProjection, LightView, ClipView, MatrixCount };
+
+  ZShadowRenderTexture() = default;
+  ZShadowRenderTexture(const ZShadowRenderTexture&) = delete;
+  ZShadowRenderTexture& operator=(const ZShadowRenderTexture&) = delete;
+  ~ZShadowRenderTexture() { Release(); }
+
+  // A one-level texture of the size in the format, as a render target in the default pool, else as
+  // a plain default-pool texture; when both fail "ERROR: Unable to create shadow texture" is logged
+  // and false returned.
+  bool Create(d3d8::Device* device, u32 width, u32 height, d3d8::Format format);
+  void Release();
+
+  d3d8::Texture* GetTexture() const { return m_texture; }
+  d3d8::Device* GetDevice() const { return m_device; }
+  u32 GetWidth() const { return m_width; }
+  u32 GetHeight() const { return m_height; }
+
+  d3d8::Matrix matrices[MatrixCount] = {};
+  ZVec3 lightPosition = {};
+  ZVec3 targetPosition = {};
+  float lightRange = 0.0f;
+
+ private:
+  d3d8::Device* m_device = nullptr;
+  d3d8::Texture* m_texture = nullptr;
+  u32 m_width = 0;
+  u32 m_height = 0;
+};

@@ -1,0 +1,66 @@
+#include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+
+#include <cstring>
+
+#include "engine/zstdlib/zpixelformat.h"
+
+namespace {
+
+// The texel layout of 32-bit texture data.
+constexpr u32 TexelRed = 0x000000FF;
+constexpr u32 TexelGreen = 0x0000FF00;
+constexpr u32 TexelBlue = 0x00FF0000;
+constexpr u32 TexelAlpha = 0xFF000000;
+
+}  // namespace
+
+ZTextureRGBA::ZTextureRGBA(const u32* pixels, s32 width, s32 height, u32 redMask, u32 greenMask, u32 blueMask,
+                           u32 alphaMask, bool invertAlpha)
+    : ZTextureBase(TEXTAG_RGBA) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  m_width = width;
+  m_height = height;
+  ZPixelFormat format;
+  ZPixelFormat::FromMasks(format.source, redMask, greenMask, blueMask, alphaMask);
+  ZPixelFormat::FromMasks(format.destination, TexelRed, TexelGreen, TexelBlue, TexelAlpha);
+  size_t count = size_t(width) * size_t(height);
+  ZTextureLevel level;
+  level.width = width;
+  level.height = height;
+  level.size = u32(count * 4);
+  level.data.resize(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    u32 texel = format.Pack(pixels[i], invertAlpha);
+    memcpy(&level.data[i * 4], &texel, 4);
+  }
+  m_levels.push_back(std::move(level));
+}
+
+void ZTextureRGBA::CopyLevelToSurface(const ZTextureSurface& surface, int level) {
+  if (level < 0 || level >= GetLevelCount() || !surface.memory) return;
+  const ZTextureLevel& source = m_levels[size_t(level)];
+  if (surface.x < 0 || surface.y < 0 || surface.width < 0 || surface.height < 0 ||
+      s64(surface.x) + surface.width > source.width || s64(surface.y) + surface.height > source.height)
+    return;
+  ZPixelFormat format;
+  ZPixelFormat::FromMasks(format.source, TexelRed, TexelGreen, TexelBlue, TexelAlpha);
+  ZPixelFormat::FromMasks(format.destination, surface.redMask, surface.greenMask, surface.blueMask,
+                          surface.alphaMask);
+  bool sixteen = surface.bitsPerPixel == 16;
+  auto* row = static_cast<u8*>(surface.memory);
+  for (s32 y = 0; y < surface.height; ++y, row += surface.pitch) {
+    const u8* texels =
+        source.data.data() + (size_t(surface.y + y) * size_t(source.width) + size_t(surface.x)) * 4;
+    for (s32 x = 0; x < surface.width; ++x) {
+      u32 texel;
+      memcpy(&texel, texels + size_t(x) * 4, 4);
+      u32 pixel = format.Pack(texel, surface.invertAlpha != 0);
+      if (sixteen) {
+        auto value = u16(pixel);
+        memcpy(row + size_t(x) * 2, &value, 2);
+      } else {
+        memcpy(row + size_t(x) * 4, &pixel, 4);
+      }
+    }
+  }
+}

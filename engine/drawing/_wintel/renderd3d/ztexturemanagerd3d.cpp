@@ -1,0 +1,201 @@
+#include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/system/zsyscom.h"
+#include "platform/d3d8/device.h"
+#include "platform/d3d8/object.h"
+
+using d3d8::Format;
+
+namespace {
+
+// A format's channel masks and bits per pixel for CopyLevelToSurface.
+struct PixelLayout {
+  u32 red, green, blue, alpha;
+  s32 bits;
+};
+
+PixelLayout LayoutOf(Format format) {
+  switch (format) {
+    case Format::A1R5G5B5:
+      return {0x7C00, 0x3E0, 0x1F, 0x8000, 16};
+    case Format::A4R4G4B4:
+      return {0xF00, 0xF0, 0xF, 0xF000, 16};
+    default:
+      return {0xFF0000, 0xFF00, 0xFF, 0xFF000000, 32};
+  }
+}
+
+// The name as an entry keeps it: its last NameSize - 1 characters when it is longer.
+void CopyEntryName(char (&out)[ZTextureEntry::NameSize], const char* name) {
+  size_t length = strlen(name);
+  size_t keep = ZTextureEntry::NameSize - 1;
+  const char* from = length > keep ? name + (length - keep) : name;
+  snprintf(out, sizeof out, "%s", from);
+}
+
+}  // namespace
+
+void ZTextureEntry::Reset() {
+  if (texture) texture->Release();
+  *this = ZTextureEntry();
+}
+
+const char* FourCCToText(u32 tag) {
+  static char text[5];
+  // Character i is byte 3 - i; the text stops where only zero bytes follow.
+  int length = 4;
+  while (length > 0 && ((tag >> (24 - 8 * (length - 1))) & 0xFF) == 0) --length;
+  for (int i = 0; i < length; ++i) {
+    auto c = char((tag >> (24 - 8 * i)) & 0xFF);
+    text[i] = isalnum(static_cast<unsigned char>(c)) ? c : '.';
+  }
+  text[length] = 0;
+  return text;
+}
+
+ZTextureManagerD3D::ZTextureManagerD3D(d3d8::Device* device)
+    : m_device(device), m_entries(new ZTextureEntry[TableSize]) {}
+
+ZTextureManagerD3D::~ZTextureManagerD3D() { ReleaseAll(); }
+
+ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
+  if (id >= TableSize) id -= TableSize;
+  if (id >= TableSize) return nullptr;
+  ZTextureEntry* entry = &m_entries[id];
+  if (!entry->frames || frame >= entry->frames[0]) return entry;
+  u32 frameId = entry->frames[1 + frame];
+  return frameId < TableSize ? &m_entries[frameId] : entry;
+}
+
+void ZTextureManagerD3D::LoadTexture(const u8* block, size_t size) {
+  (void)block, (void)size;
+  ReleaseAll();
+}
+
+void ZTextureManagerD3D::ReleaseAll() {
+  for (u32 id = 0; id < TableSize; ++id) m_entries[id].Reset();
+}
+
+u32 ZTextureManagerD3D::AllocEntry() {
+  for (u32 id = 1; id < TableSize; ++id) {
+    ZTextureEntry& entry = m_entries[id];
+    if (entry.texture || entry.reserved) continue;
+    entry.reserved = true;
+    return id;
+  }
+  return 0;
+}
+
+d3d8::Texture* ZTextureManagerD3D::CreateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry) {
+  if (!Z_CHECK(texture && entry)) return nullptr;
+  entry->Reset();
+  entry->id = u16(texture->GetIndex());
+  entry->kind = u8(texture->GetHeaderWord5());
+  entry->sourceWords[0] = 3;
+  entry->sourceWords[1] = 0;
+  CopyEntryName(entry->name, texture->GetName());
+  entry->width = u16(texture->GetWidth());
+  entry->height = u16(texture->GetHeight());
+  switch (texture->GetType()) {
+    case TEXTAG_RGBA:
+    case TEXTAG_PALN:
+      entry->texture = CreateExpandedTexture(texture);
+      break;
+    default:
+      SysCom->SetSource(ZSRC)->Printf("WARNING: %s uses unsupported texture format %s", texture->GetName(),
+                                      FourCCToText(texture->GetType()));
+      break;
+  }
+  return entry->texture;
+}
+
+d3d8::Texture* ZTextureManagerD3D::CreateExpandedTexture(ZTextureBase* texture) {
+  Format format = m_formats.argb32;
+  if (texture->GetType() == TEXTAG_DXT1 && m_formats.argb1555 != Format::Unknown) format = m_formats.argb1555;
+  if (texture->GetType() == TEXTAG_DXT3 && m_formats.argb4444 != Format::Unknown) format = m_formats.argb4444;
+  int levels = texture->GetLevelCount();
+  d3d8::Texture* made = nullptr;
+  if (levels <= 0 || !m_device ||
+      d3d8::Failed(m_device->CreateTexture(u32(texture->GetWidth()), u32(texture->GetHeight()), u32(levels),
+                                           0, format, d3d8::Pool::Managed, &made))) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to create texture %s (%dx%d)", texture->GetName(),
+                                    int(texture->GetWidth()), int(texture->GetHeight()));
+    return nullptr;
+  }
+  PixelLayout layout = LayoutOf(format);
+  for (int level = 0; level < levels; ++level) {
+    const ZTextureLevel& source = texture->GetLevel(level);
+    d3d8::LockedRect locked;
+    if (d3d8::Failed(made->LockRect(u32(level), &locked, nullptr, 0))) continue;
+    d3d8::SurfaceDesc desc;
+    made->GetLevelDesc(u32(level), &desc);
+    ZTextureSurface surface;
+    surface.width = std::min<s32>(source.width, s32(desc.width));
+    surface.height = std::min<s32>(source.height, s32(desc.height));
+    surface.pitch = locked.pitch;
+    surface.redMask = layout.red;
+    surface.greenMask = layout.green;
+    surface.blueMask = layout.blue;
+    surface.alphaMask = layout.alpha;
+    surface.bitsPerPixel = layout.bits;
+    surface.memory = locked.bits;
+    texture->CopyLevelToSurface(surface, level);
+    made->UnlockRect(u32(level));
+  }
+  return made;
+}
+
+void ZTextureManagerD3D::UpdateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry) {
+  if (!texture || !entry || !entry->texture || texture->GetLevelCount() < 1) return;
+  d3d8::LockedRect locked;
+  if (d3d8::Failed(entry->texture->LockRect(0, &locked, nullptr, 0))) return;
+  d3d8::SurfaceDesc desc;
+  entry->texture->GetLevelDesc(0, &desc);
+  const ZTextureLevel& source = texture->GetLevel(0);
+  ZTextureSurface surface;
+  surface.width = std::min<s32>(source.width, s32(desc.width));
+  surface.height = std::min<s32>(source.height, s32(desc.height));
+  surface.pitch = locked.pitch;
+  surface.redMask = 0xFF0000;
+  surface.greenMask = 0xFF00;
+  surface.blueMask = 0xFF;
+  surface.alphaMask = 0xFF000000;
+  surface.bitsPerPixel = 32;
+  surface.memory = locked.bits;
+  texture->CopyLevelToSurface(surface, 0);
+  entry->texture->UnlockRect(0);
+}
+
+void ZTextureManagerD3D::CheckFormats(Format adapterFormat) {
+  m_formats = Formats();
+  d3d8::Object* object = nullptr;
+  if (!m_device || d3d8::Failed(m_device->GetDirect3D(&object))) return;
+  d3d8::Caps caps;
+  m_device->GetDeviceCaps(&caps);
+  auto offered = [&](Format format) {
+    return d3d8::Succeeded(object->CheckDeviceFormat(caps.adapterOrdinal, d3d8::DeviceType::Hal,
+                                                     adapterFormat, 0, d3d8::ResourceType::Texture, format));
+  };
+  auto found = [&](Format format) { return offered(format) ? format : Format::Unknown; };
+  m_formats.dxt1 = found(Format::Dxt1);
+  m_formats.dxt3 = found(Format::Dxt3);
+  m_formats.argb1555 = found(Format::A1R5G5B5);
+  m_formats.argb4444 = found(Format::A4R4G4B4);
+  m_formats.argb32 = offered(Format::A8R8G8B8) ? Format::A8R8G8B8 : m_formats.argb1555;
+  for (Format bump : {Format::X8L8V8U8, Format::L6V5U5, Format::V8U8}) {
+    if (!offered(bump)) continue;
+    m_formats.bump = bump;
+    break;
+  }
+  object->Release();
+}
+
+bool ZTextureManagerD3D::SupportsBumpLuminance() const {
+  return m_formats.bump == Format::L6V5U5 || m_formats.bump == Format::X8L8V8U8;
+}

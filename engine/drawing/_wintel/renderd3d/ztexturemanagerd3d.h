@@ -1,0 +1,106 @@
+// The device's texture manager: the table of 2048 texture entries indexed by texture id (id 0 is
+// never handed out: to the render states it means "no texture"), the device formats the adapter
+// offers for textures, and the making of device textures from the engine's texture objects.
+//
+// An entry owns one reference to its device texture and its frame list. Ids from 2048 up name the
+// entry of id - 2048; an animated texture's entry holds the list [n, id of frame 0, ..., id of
+// frame n - 1] and hands out the entry of the frame asked for. The render window makes one manager
+// with its device and deletes it before it releases the device.
+//
+// This is the part the device layer itself needs: the table, run-time and built-in textures from
+// 32-bit texture objects, and the format checks. Reading the scene's texture block, and the
+// compressed, palettised and bump formats, belong to the texture loader that completes it.
+#pragma once
+
+#include <memory>
+
+#include "engine/drawing/ztexturedirectory.h"
+#include "platform/d3d8/d3d8types.h"
+
+namespace d3d8 {
+class Device;
+class Texture;
+}  // namespace d3d8
+
+class ZTextureBase;
+
+struct ZTextureEntry {
+  static constexpr int NameSize = 24;
+
+  u16 id = 0;
+  u8 kind = 0;              // the low byte of the texture record's header word 5; not interpreted here
+  u32 sourceWords[2] = {};  // 3 and 0 once a device texture is made
+  u16 width = 0;            // of the texture object's level 0, before any level is dropped
+  u16 height = 0;
+  float uOffset = 0.0f;  // texture-coordinate offsets; the render states add the scrolled part
+  float vOffset = 0.0f;
+  float uScroll = 0.0f;  // scroll speeds, per second (0: still); set by scene code
+  float vScroll = 0.0f;
+  char name[NameSize] = {};  // the texture's name, or its last 23 characters
+  d3d8::Texture* texture = nullptr;
+  bool reserved = false;          // AllocEntry handed the id out; its device texture is still to come
+  std::unique_ptr<u32[]> frames;  // animated textures: [n, n frame ids]
+
+  // Releases the device texture and the frame list and clears every field.
+  void Reset();
+};
+
+class ZTextureManagerD3D : public ZTextureDirectory {
+ public:
+  static constexpr u32 TableSize = 2048;
+
+  // The formats CheckFormats found; Unknown where the adapter offers none.
+  struct Formats {
+    d3d8::Format dxt1 = d3d8::Format::Unknown;
+    d3d8::Format dxt3 = d3d8::Format::Unknown;
+    d3d8::Format argb32 = d3d8::Format::Unknown;  // A8R8G8B8, else the A1R5G5B5 format
+    d3d8::Format argb1555 = d3d8::Format::Unknown;
+    d3d8::Format argb4444 = d3d8::Format::Unknown;
+    d3d8::Format bump = d3d8::Format::Unknown;  // X8L8V8U8, else L6V5U5, else V8U8
+  };
+
+  // Works with the device, which must outlive the manager.
+  explicit ZTextureManagerD3D(d3d8::Device* device);
+  // Releases every entry.
+  ~ZTextureManagerD3D() override;
+
+  // The entry of an id (see the file's model); null for ids past the table.
+  ZTextureEntry* GetEntry(u32 id, u32 frame) override;
+  // Replaces the table with the textures of a scene's texture block of `size` bytes.
+  virtual void LoadTexture(const u8* block, size_t size);
+  // Releases every entry's device texture and frame list and clears the table.
+  virtual void ReleaseAll();
+  // Fills the entry from the texture object and makes its device texture, which the entry keeps;
+  // returns it (null, with the reason logged, when the format is not supported or the device
+  // cannot make it).
+  virtual d3d8::Texture* CreateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry);
+  // Reserves the first free id (1 to 2047) for a device texture the caller makes next; 0 when the
+  // table is full.
+  virtual u32 AllocEntry();
+  // Writes level 0 of the texture object into level 0 of the entry's 32-bit device texture, as far
+  // as both reach.
+  virtual void UpdateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry);
+  // Asks the device's object which texture formats the device's adapter offers on a display of this
+  // format.
+  virtual void CheckFormats(d3d8::Format adapterFormat);
+  // A bump format was found; it has a luminance channel; DXT1 was found.
+  virtual bool SupportsEMBM() const { return m_formats.bump != d3d8::Format::Unknown; }
+  virtual bool SupportsBumpLuminance() const;
+  virtual bool SupportsDXT() const { return m_formats.dxt1 != d3d8::Format::Unknown; }
+
+  const Formats& GetFormats() const { return m_formats; }
+  d3d8::Device* GetDevice() const { return m_device; }
+
+ protected:
+  // A device texture of the 32-bit (or, for textures whose format asks for it, 16-bit) format with
+  // every level of the texture object converted into it.
+  d3d8::Texture* CreateExpandedTexture(ZTextureBase* texture);
+
+  d3d8::Device* m_device;
+  Formats m_formats;
+  std::unique_ptr<ZTextureEntry[]> m_entries;
+};
+
+// A type tag as text for messages: its characters from the most significant down, each one that
+// is not a letter or a digit shown as '.'. Kept in a buffer the next call overwrites.
+const char* FourCCToText(u32 tag);
