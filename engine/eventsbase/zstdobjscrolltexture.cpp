@@ -32,7 +32,8 @@ void ZSTDOBJ_ScrollTexture::ReadKeptSection() {
   const char* name = section && NextEntryIs(&reader, DBLK_STRING) ? reader.GetString() : nullptr;
   StrCopyBounded(m_textureName, sizeof(m_textureName), name ? name : "");
   float* fields[] = {&m_uSpeed, &m_vSpeed, &m_uStart, &m_vStart, &m_uRange, &m_vRange};
-  for (float* field : fields) *field = section && NextEntryIs(&reader, DBLK_FLOAT) ? float(reader.GetFloat()) : 0.0f;
+  for (float* field : fields)
+    *field = section && NextEntryIs(&reader, DBLK_FLOAT) ? float(reader.GetFloat()) : 0.0f;
   // The section holds the ends; the ranges are what lies between start and end.
   m_uRange -= m_uStart;
   m_vRange -= m_vStart;
