@@ -21,6 +21,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The engine's records are written field by field; this warning fires on intended memcpy/memset of
   # plain records with constructors.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
+  # Subsystems are compiled position-independent, and GCC would then keep every global function
+  # replaceable from outside and never inline it within its own file. Nothing replaces the
+  # program's functions (its exported symbols are only looked up), as clang assumes already.
+  add_compile_options(-fno-semantic-interposition)
 endif()
 
 if(LW_SANITIZE)
@@ -38,7 +42,11 @@ find_package(JPEG REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
-pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
+# The encoder makes the tests' and benchmarks' Ogg Vorbis fixtures; vorbisfile is the benchmark's
+# reference decoder. The engine links neither.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 
 set_property(GLOBAL PROPERTY LW_ENGINE_LIBS "")
