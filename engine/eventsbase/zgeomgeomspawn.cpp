@@ -14,7 +14,8 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmat3.h"
 
-ZROUT_CLASSINFO(ZGEOM_GeomSpawn, "GeomSpawn", "ZGEOM", 0, EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZGEOM_GeomSpawn, "GeomSpawn", "ZGEOM", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
 
 namespace {
 
@@ -96,7 +97,8 @@ void ZGEOM_GeomSpawn::Spawn(ZGEOM* owner, ZGEOM* source) {
   ZGROUP* parent = PlaceCopy(owner, &mat, &pos);
   if (!parent) return;
   // A copy that removed itself (or a template that gives none) is skipped.
-  if (ZGEOM* copy = source->DuplicateAndInit(parent, &mat, &pos, nullptr, nullptr, nullptr, true)) copy->Activate();
+  if (ZGEOM* copy = source->DuplicateAndInit(parent, &mat, &pos, nullptr, nullptr, nullptr, true))
+    copy->Activate();
 }
 
 ZGROUP* ZGEOM_GeomSpawn::PlaceCopy(ZGEOM* owner, ZMat3* mat, ZVec3* pos) {
@@ -182,7 +184,8 @@ bool ZGEOM_GeomSpawn::LoadState(ZLoadGame* reader) {
   reader->Read(&m_lastSpawn);
   reader->Read(&m_startTime);
   bool reserved = false;
-  for (bool* flag : {&m_started, &m_visible, &m_hasRotationSpread, &m_hasPositionSpread, &reserved, &reserved})
+  for (bool* flag :
+       {&m_started, &m_visible, &m_hasRotationSpread, &m_hasPositionSpread, &reserved, &reserved})
     ReadFlag(reader, flag);
   SetViewNotify(GetAttachedGeom(), true);
   return true;
