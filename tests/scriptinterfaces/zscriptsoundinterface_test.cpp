@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "engine/ScriptInterfaces/scriptinterfacefactory.h"
-
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -240,7 +239,8 @@ TEST_F(SoundIfTest, OneSharedInstanceRegisteredBeforeTheGeomInterface) {
   EXPECT_EQ(type->GetInstancing(), u32(ScriptInterfaceGlobal));
   std::vector<std::string> order;
   for (const ScriptInterfaceType& row : EngineInterfaceTypes()) order.push_back(row.name);
-  EXPECT_LT(std::find(order.begin(), order.end(), "Sound_If"), std::find(order.begin(), order.end(), "Geom_If"));
+  EXPECT_LT(std::find(order.begin(), order.end(), "Sound_If"),
+            std::find(order.begin(), order.end(), "Geom_If"));
 
   // The last release ends the instance; the next request makes a fresh one with the same methods.
   sounds->Release();
