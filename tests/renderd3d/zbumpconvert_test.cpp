@@ -7,7 +7,9 @@
 
 namespace {
 
-uint32_t GreyPixel(uint32_t grey, uint32_t alpha = 0xFF) { return alpha << 24 | grey << 16 | grey << 8 | grey; }
+uint32_t GreyPixel(uint32_t grey, uint32_t alpha = 0xFF) {
+  return alpha << 24 | grey << 16 | grey << 8 | grey;
+}
 
 // 2 x 2: top row grey 100, bottom-left 92 (8 darker than above), bottom-right 100; alphas differ.
 std::vector<uint32_t> Image() {
@@ -32,7 +34,8 @@ TEST(BumpConvert, L6V5U5PacksShiftedSlopesAndQuarterLuminance) {
 TEST(BumpConvert, X8L8V8U8CarriesAboveLeftAlpha) {
   std::vector<uint8_t> out(16, 0xEE);
   ConvertHeightToBump(out.data(), Image().data(), 2, 2, d3d8::Format::X8L8V8U8);
-  EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 0, 0x40, 0, 0, uint8_t(-8), 0x40, 0}));
+  EXPECT_EQ(out,
+            (std::vector<uint8_t>{0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 0, 0x40, 0, 0, uint8_t(-8), 0x40, 0}));
 }
 
 TEST(BumpConvert, OtherFormatsWriteNothing) {

@@ -10,7 +10,9 @@
 
 namespace {
 
-uint32_t Texel(int r, int g, int b, int a = 255) { return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r); }
+uint32_t Texel(int r, int g, int b, int a = 255) {
+  return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(g) << 8 | uint32_t(r);
+}
 
 struct Words {
   uint32_t colours, indices;
@@ -48,7 +50,8 @@ std::array<uint32_t, 16> Varied(unsigned seed, bool someTransparent) {
   std::array<uint32_t, 16> a;
   for (int t = 0; t < 16; ++t) {
     seed = seed * 1103515245u + 12345u;
-    a[t] = Texel(seed >> 8 & 0xFF, seed >> 16 & 0xFF, seed >> 24 & 0xFF, someTransparent && t % 5 == 0 ? 0 : 255);
+    a[t] = Texel(seed >> 8 & 0xFF, seed >> 16 & 0xFF, seed >> 24 & 0xFF,
+                 someTransparent && t % 5 == 0 ? 0 : 255);
   }
   return a;
 }
@@ -64,7 +67,10 @@ TEST(DXTCompress, EndpointOrderMatchesTheMode) {
 
 // Decodes the red channel of a four-colour block.
 int DecodedRed(const Words& w, int t) {
-  auto red = [](uint32_t c) { int v = int(c >> 11); return v << 3 | v >> 2; };
+  auto red = [](uint32_t c) {
+    int v = int(c >> 11);
+    return v << 3 | v >> 2;
+  };
   int r0 = red(w.Colour0()), r1 = red(w.Colour1());
   int pal[4] = {r0, r1, (2 * r0 + r1) / 3, (r0 + 2 * r1) / 3};
   return pal[w.indices >> (2 * t) & 3];

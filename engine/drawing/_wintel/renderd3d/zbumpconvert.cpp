@@ -7,7 +7,9 @@
 
 namespace {
 
-int Grey(uint32_t pixel) { return (int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF)) / 3; }
+int Grey(uint32_t pixel) {
+  return (int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF)) / 3;
+}
 
 struct BumpTexel {
   int du, dv, l;
@@ -62,5 +64,6 @@ void ConvertHeightToBump(void* output, const uint32_t* pixels, int width, int he
   if (size == 0) return;
   auto* out = static_cast<uint8_t*>(output);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) WriteTexel(out + (size_t(y) * width + x) * size, BumpAt(pixels, width, x, y), format);
+    for (int x = 0; x < width; ++x)
+      WriteTexel(out + (size_t(y) * width + x) * size, BumpAt(pixels, width, x, y), format);
 }

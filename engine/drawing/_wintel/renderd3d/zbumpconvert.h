@@ -5,9 +5,9 @@
 // other without padding.
 #pragma once
 
-#include "platform/d3d8/d3d8types.h"
-
 #include <cstdint>
+
+#include "platform/d3d8/d3d8types.h"
 
 // Writes width x height bump texels of `format` (V8U8: 2 bytes, L6V5U5: one 16-bit word, X8L8V8U8:
 // 4 bytes per texel) to output from pixels; any other format writes nothing.
