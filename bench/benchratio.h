@@ -1,10 +1,16 @@
 // Runs the registered benchmarks and then prints, for every pair named "<case>/engine" and
 // "<case>/reference", how the engine's time compares with the reference's.
+//
+// The machine is shared: each case runs several times (5 unless --benchmark_repetitions says
+// otherwise), engine and reference interleaved in random order, and the ratio is taken between the
+// medians of their CPU times, so other programs' load weighs on both sides alike.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,29 +18,57 @@
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Iteration) m_times[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        m_medians[run.run_name.str()] = run.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
+  }
+
+  // The median time of a case, 0 when it did not run.
+  double Median(const std::string& name) const {
+    if (auto median = m_medians.find(name); median != m_medians.end()) return median->second;
+    auto found = m_times.find(name);
+    if (found == m_times.end() || found->second.empty()) return 0.0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
   }
 
   void PrintRatios() const {
     const std::string suffix = "/engine";
-    for (const auto& [name, time] : m_times) {
+    std::map<std::string, double> names = m_medians;
+    for (const auto& entry : m_times) names[entry.first] = 0;
+    for (const auto& entry : names) {
+      const std::string& name = entry.first;
       if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix))
         continue;
       std::string base = name.substr(0, name.size() - suffix.size());
-      auto reference = m_times.find(base + "/reference");
-      if (reference == m_times.end() || reference->second <= 0) continue;
-      printf("%-40s engine / reference = %.2f\n", base.c_str(), time / reference->second);
+      double engine = Median(name), reference = Median(base + "/reference");
+      if (reference <= 0) continue;
+      printf("%-40s engine / reference = %.2f\n", base.c_str(), engine / reference);
     }
   }
 
  private:
-  std::map<std::string, double> m_times;
+  std::map<std::string, std::vector<double>> m_times;
+  std::map<std::string, double> m_medians;
 };
 
 inline int RunWithRatios(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitionsGiven = false;
+  for (int i = 1; i < argc; ++i) repetitionsGiven |= strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_display_aggregates_only=true";
+  if (!repetitionsGiven) args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

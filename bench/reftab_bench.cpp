@@ -1,11 +1,8 @@
-// Reference tables against std::vector, and the log channel's formatter against vsnprintf.
-#include <cstdarg>
-#include <cstdio>
+// Reference tables against std::vector.
 #include <utility>
 #include <vector>
 
 #include "bench/benchratio.h"
-#include "engine/system/zsyscom.h"
 #include "engine/zstdlib/reftab.h"
 
 namespace {
@@ -82,28 +79,6 @@ void ShortList_reference(benchmark::State& state) {
   }
 }
 
-int EngineFormat(char* buffer, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int n = ZSysCom::FormatBounded(buffer, size, format, args);
-  va_end(args);
-  return n;
-}
-
-void Format_engine(benchmark::State& state) {
-  char buffer[256];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(EngineFormat(buffer, sizeof buffer, "ERROR: %s at %d (%.2f)", "geom", 42, 1.5));
-  }
-}
-
-void Format_reference(benchmark::State& state) {
-  char buffer[256];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(snprintf(buffer, sizeof buffer, "ERROR: %s at %d (%.2f)", "geom", 42, 1.5));
-  }
-}
-
 }  // namespace
 
 BENCHMARK(AppendAndLoop_engine)->Name("AppendAndLoop/engine");
@@ -112,7 +87,5 @@ BENCHMARK(RemoveInLoop_engine)->Name("RemoveInLoop/engine");
 BENCHMARK(RemoveInLoop_reference)->Name("RemoveInLoop/reference");
 BENCHMARK(ShortList_engine)->Name("ShortList/engine");
 BENCHMARK(ShortList_reference)->Name("ShortList/reference");
-BENCHMARK(Format_engine)->Name("Format/engine");
-BENCHMARK(Format_reference)->Name("Format/reference");
 
 int main(int argc, char** argv) { return RunWithRatios(argc, argv); }

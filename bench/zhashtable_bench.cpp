@@ -1,4 +1,7 @@
 // The text-keyed hash table against std::unordered_map, and the key quicksort against std::sort.
+// Lookup asks the table for slots as the message-name registry does (1,026 for about as many
+// names: half of the 2,048 slots it gets are taken); LookupFull asks for as many slots as keys, so
+// every slot is taken, the longest walks a table can have.
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -12,21 +15,31 @@ namespace {
 
 constexpr int Count = 1024;
 
+std::vector<std::string> MakeNames() {
+  std::vector<std::string> n;
+  for (int i = 0; i < Count; ++i) n.push_back("MSG_NAME_" + std::to_string(i * 7919));
+  return n;
+}
+
+// The texts the tables hold, and equal texts of their own that the lookups ask for, as a caller's
+// texts would be.
 const std::vector<std::string>& Names() {
-  static std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (int i = 0; i < Count; ++i) n.push_back("MSG_NAME_" + std::to_string(i * 7919));
-    return n;
-  }();
+  static std::vector<std::string> names = MakeNames();
   return names;
 }
 
+const std::vector<std::string>& Lookups() {
+  static std::vector<std::string> names = MakeNames();
+  return names;
+}
+
+template <u32 Slots>
 void Lookup_engine(benchmark::State& state) {
-  ZStringHashTable table(Count);
+  ZStringHashTable table(Slots);
   for (int i = 0; i < Count; ++i) table.Insert(Names()[i].c_str(), uword(i), true);
   for (auto _ : state) {
     uword sum = 0;
-    for (const std::string& name : Names()) sum += table.Find(name.c_str())->value;
+    for (const std::string& name : Lookups()) sum += table.Find(name.c_str())->value;
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -36,7 +49,7 @@ void Lookup_reference(benchmark::State& state) {
   for (int i = 0; i < Count; ++i) table[Names()[i]] = uword(i);
   for (auto _ : state) {
     uword sum = 0;
-    for (const std::string& name : Names()) sum += table.find(name)->second;
+    for (const std::string& name : Lookups()) sum += table.find(name)->second;
     benchmark::DoNotOptimize(sum);
   }
 }
@@ -70,8 +83,10 @@ void SortKeys_reference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Lookup_engine)->Name("Lookup/engine");
+BENCHMARK(Lookup_engine<1026>)->Name("Lookup/engine");
 BENCHMARK(Lookup_reference)->Name("Lookup/reference");
+BENCHMARK(Lookup_engine<Count>)->Name("LookupFull/engine");
+BENCHMARK(Lookup_reference)->Name("LookupFull/reference");
 BENCHMARK(SortKeys_engine)->Name("SortKeys/engine");
 BENCHMARK(SortKeys_reference)->Name("SortKeys/reference");
 

@@ -21,6 +21,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The engine's records are written field by field; this warning fires on intended memcpy/memset of
   # plain records with constructors.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-class-memaccess>)
+  # Subsystems are compiled position-independent, and GCC would then keep every global function
+  # replaceable from outside and never inline it within its own file. Nothing replaces the
+  # program's functions (its exported symbols are only looked up), as clang assumes already.
+  add_compile_options(-fno-semantic-interposition)
 endif()
 
 if(LW_SANITIZE)

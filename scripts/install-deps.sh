@@ -12,6 +12,7 @@ packages=(
   libopenal-dev libopenal1
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  liblua5.4-dev  # the script interpreter benchmark's reference, nothing else links it
   xdg-user-dirs
 )
 

@@ -237,7 +237,16 @@ void OpaqueString_t::CopyFrom(const OpaqueString_t& other) {
 }
 
 void OpaqueString_t::SetConcatenation(const char* a, const char* b) {
-  std::string joined = std::string(a) + b;
+  // Texts that fit are copied straight into the buffer. When they do not fit, or a part lies in
+  // this string's own buffer, the parts are joined apart first.
+  auto inside = [&](const char* text) { return text >= m_text && text < m_text + m_capacity; };
+  size_t lengthA = strlen(a), lengthB = strlen(b);
+  if (lengthA + lengthB < m_capacity && !inside(a) && !inside(b)) {
+    memcpy(m_text, a, lengthA);
+    memcpy(m_text + lengthA, b, lengthB + 1);
+    return;
+  }
+  std::string joined = std::string(a, lengthA) + b;
   SetText(joined.c_str());
 }
 

@@ -321,40 +321,14 @@ void Process_t::SetTerminateRequested() {
 
 // Variables --------------------------------------------------------------------------------------
 
-ScriptValue_t* Process_t::TypedVariable(u16 index) {
-  ScriptValueArray_t* stack;
-  s64 position;
-  if ((index & 0xC000) == 0xC000) {
-    stack = &m_dataStack;
-    position = s64(m_frameBase) + s16(index);
-  } else {
-    stack = &m_stateVariables;
-    position = 0xBFFF - s64(index);
-  }
-  if (position < 0 || position >= stack->GetCount()) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
-  return &stack->At(u32(position));
+ScriptValue_t* Process_t::TypedVariableFailed() {
+  CallFatalErrorHook();
+  return nullptr;
 }
 
-bool Process_t::ReadDataWord(u32 offset, u32* value) {
-  if (!m_dataBegin || u64(offset) + 4 > u64(m_dataEnd - m_dataBegin)) {
-    *value = 0;
-    CallFatalErrorHook();
-    return false;
-  }
-  memcpy(value, m_dataBegin + offset, 4);
-  return true;
-}
-
-bool Process_t::WriteDataWord(u32 offset, u32 value) {
-  if (!m_dataBegin || u64(offset) + 4 > u64(m_dataEnd - m_dataBegin)) {
-    CallFatalErrorHook();
-    return false;
-  }
-  memcpy(m_dataBegin + offset, &value, 4);
-  return true;
+bool Process_t::DataWordFailed() {
+  CallFatalErrorHook();
+  return false;
 }
 
 u32 Process_t::ControlWord() {

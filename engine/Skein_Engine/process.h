@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "engine/Skein_Engine/ppofile.h"
@@ -183,9 +184,37 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
 
   // Variables: a raw word of the data segment (bit 15 clear), or a typed value on the data stack
   // below the frame base (bits 15 and 14) or on the state-variable stack (bit 15 only).
-  ScriptValue_t* TypedVariable(u16 index);
-  bool ReadDataWord(u32 offset, u32* value);
-  bool WriteDataWord(u32 offset, u32 value);
+  // Null (after the fatal-error hook) for a position not below its stack's count.
+  ScriptValue_t* TypedVariable(u16 index) {
+    ScriptValue_t* value = FindTypedVariable(index);
+    return value ? value : TypedVariableFailed();
+  }
+  // The same without the report.
+  ScriptValue_t* FindTypedVariable(u16 index) {
+    // Bits 15 and 14: below the frame base; bit 15 alone: from the top of the state variables down.
+    if ((index & 0xC000) == 0xC000) return m_dataStack.Find(u32(m_frameBase + s32(s16(index))));
+    return m_stateVariables.Find(u32(0xBFFF - s32(index)));
+  }
+  // False (after the fatal-error hook, the value 0) for a word outside the data segment.
+  bool ReadDataWord(u32 offset, u32* value) {
+    if (u8* word = DataWord(offset)) [[likely]] {
+      memcpy(value, word, 4);
+      return true;
+    }
+    *value = 0;
+    return DataWordFailed();
+  }
+  bool WriteDataWord(u32 offset, u32 value) {
+    if (u8* word = DataWord(offset)) [[likely]] {
+      memcpy(word, &value, 4);
+      return true;
+    }
+    return DataWordFailed();
+  }
+  // The data-segment word at the offset; null when it does not lie wholly inside.
+  u8* DataWord(u32 offset) const {
+    return u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin) ? m_dataBegin + offset : nullptr;
+  }
   // The object whose handle the data-segment word holds; null for none.
   OpaqueType_t* DataWordObject(u32 offset);
 
@@ -235,6 +264,15 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   static const std::array<Instruction, 256> s_instructions;
 
   void ConstructEmpty();
+  // The instruction cycle of a run (processinterpret.cpp).
+  void Interpret();
+  // Whether code offsets inside the image resolve to it (no image searched before it overlaps it).
+  bool JumpsStayIn(const VMImageInfo_t* image) const;
+  bool PeekVariable(u16 index, u32* payload);
+  OpaqueType_t* PeekObject(u16 index);
+  u32 AssignInline(const u8* at, u32 room);
+  ScriptValue_t* TypedVariableFailed();
+  bool DataWordFailed();
   float HostTime() const;
   void SwitchStateInternal(u32 state, bool runHandlers, bool rebuildVariables);
   void RunStateHandler();
@@ -259,7 +297,16 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // instruction stands) resolves too.
   bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool allowEnd = false);
   bool Jump(s32 offset);
-  bool Fetch(void* out, u32 n);
+  bool Fetch(void* out, u32 n) {
+    if (m_ip.image && u64(m_ip.position) + n <= m_ip.image->GetCodeLength()) [[likely]] {
+      memcpy(out, m_ip.image->GetCode() + m_ip.position, n);
+      m_ip.position += n;
+      return true;
+    }
+    return FetchFailed(out, n);
+  }
+  // Zeroes the operand, marks the code fault and calls the fatal-error hook; false.
+  bool FetchFailed(void* out, u32 n);
   template <class T>
   T Operand() {
     T value{};
@@ -295,7 +342,12 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // The top value's payload, whatever its tag.
   bool PopPayload(u32* value);
   // Removes n values lying below the top keep values; those move down into their place.
-  void RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep);
+  void RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep) {
+    u32 count = stack.GetCount();
+    if (u64(n) + keep > count || !stack.Remove(count - keep - n, n)) [[unlikely]]
+      RemoveFailed();
+  }
+  static void RemoveFailed();
   void PushObject(OpaqueType_t* object);
   void PushStateName();
   void PushEventName();

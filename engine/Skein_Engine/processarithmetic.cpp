@@ -12,27 +12,9 @@
 #include "engine/system/zsyscom.h"
 
 using ScriptArithmetic::AsFloat;
+using ScriptArithmetic::Holds;
 
 namespace {
-
-// Relations in opcode order: <, >, <=, >=, ==, !=.
-template <class T>
-bool Holds(u32 relation, T a, T b) {
-  switch (relation) {
-    case 0:
-      return a < b;
-    case 1:
-      return a > b;
-    case 2:
-      return a <= b;
-    case 3:
-      return a >= b;
-    case 4:
-      return a == b;
-    default:
-      return a != b;
-  }
-}
 
 float ClampedToUnit(float value) {
   if (value < 0.0f) return 0.0f;

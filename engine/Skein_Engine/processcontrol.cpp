@@ -28,7 +28,7 @@ Process_t::Step Process_t::PushIntImmediate() {
 
 Process_t::Step Process_t::PushString() {
   u16 index = Operand<u16>();
-  m_dataStack.PushCStr(m_image->GetCommonString(index));
+  if (ScriptValue_t* slot = m_dataStack.Push()) slot->SetTextHandle(m_image->GetCommonStringHandle(index));
   // Pushing a string costs nothing.
   ++m_runBudget;
   return Continue;

@@ -38,23 +38,7 @@ void Process_t::Execute() {
   }
   m_runBudget = GetRunState() == Constructing ? 0 : m_priority;
   m_extraInstructions = 0;
-  for (;;) {
-    if (GetRunState() != Constructing && !InSupervisorMode()) {
-      if (m_runBudget > 0) {
-        --m_runBudget;
-      } else if (m_extraInstructions <= 0) {
-        break;
-      }
-      if (m_extraInstructions != 0) --m_extraInstructions;
-    }
-    ++m_instructionCount;
-    m_currentInstruction = GetInstructionOffset();
-    m_opcode = Operand<u8>();
-    if (m_codeFault) break;
-    Step step = (this->*s_instructions[m_opcode])();
-    // Code that runs off its image ends the run rather than spinning on the fault.
-    if (step == EndRun || m_codeFault) break;
-  }
+  Interpret();
   m_codeFault = false;
   FinishRun();
 }
@@ -94,16 +78,11 @@ bool Process_t::Jump(s32 offset) {
 
 u32 Process_t::GetInstructionOffset() { return m_ip.image ? m_ip.image->GetCodeBase() + m_ip.position : 0; }
 
-bool Process_t::Fetch(void* out, u32 n) {
-  if (!m_ip.image || u64(m_ip.position) + n > m_ip.image->GetCodeLength()) {
-    memset(out, 0, n);
-    m_codeFault = true;
-    CallFatalErrorHook();
-    return false;
-  }
-  memcpy(out, m_ip.image->GetCode() + m_ip.position, n);
-  m_ip.position += n;
-  return true;
+bool Process_t::FetchFailed(void* out, u32 n) {
+  memset(out, 0, n);
+  m_codeFault = true;
+  CallFatalErrorHook();
+  return false;
 }
 
 void Process_t::PeekOperands(void* out, u32 n) {

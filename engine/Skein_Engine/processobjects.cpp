@@ -52,21 +52,7 @@ bool Process_t::PopPayload(u32* value) {
   return true;
 }
 
-void Process_t::RemoveBelowTop(ScriptValueArray_t& stack, u32 n, u32 keep) {
-  u32 count = stack.GetCount();
-  if (u64(n) + keep > count) {
-    CallFatalErrorHook();
-    return;
-  }
-  u32 start = count - keep - n;
-  for (u32 i = start; i < start + n; ++i) stack.At(i).Clear();
-  for (u32 j = 0; j < keep && n > 0; ++j) {
-    ScriptValue_t& source = stack.At(start + n + j);
-    stack.At(start + j).Assign(source);
-    source.Clear();
-  }
-  for (u32 i = 0; i < n; ++i) stack.Pop();
-}
+void Process_t::RemoveFailed() { CallFatalErrorHook(); }
 
 void Process_t::PushObject(OpaqueType_t* object) {
   ScriptValue_t* slot = m_dataStack.Push();
@@ -131,7 +117,10 @@ Process_t::Step Process_t::NativeCall(OpaqueType_t* object, bool constructed, bo
     CallFatalErrorHook();
   } else {
     u32 argumentStart = m_dataStack.GetCount() - arguments;
-    m_dataStack.PushCopies(ScriptValue_t(), results);
+    // The result slots: slots past the count are unset already.
+    for (u32 i = 0; i < results; ++i) {
+      if (!m_dataStack.Push()) break;
+    }
     if (m_dataStack.GetCount() == argumentStart + arguments + results) {
       ScriptValueRange_t argumentRange(&m_dataStack, argumentStart, arguments);
       ScriptValueRange_t resultRange(&m_dataStack, argumentStart + arguments, results);

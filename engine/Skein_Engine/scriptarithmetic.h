@@ -59,6 +59,25 @@ inline float FloatOp(Op op, float a, float b) {
   return a;
 }
 
+// Relations in opcode order: <, >, <=, >=, ==, !=.
+template <class T>
+bool Holds(u32 relation, T a, T b) {
+  switch (relation) {
+    case 0:
+      return a < b;
+    case 1:
+      return a > b;
+    case 2:
+      return a <= b;
+    case 3:
+      return a >= b;
+    case 4:
+      return a == b;
+    default:
+      return a != b;
+  }
+}
+
 // a op b on payloads of the given kind.
 inline u32 PayloadOp(Op op, bool isFloat, u32 a, u32 b) {
   return isFloat ? FloatBits(FloatOp(op, AsFloat(a), AsFloat(b))) : IntegerOp(op, a, b);

@@ -55,28 +55,13 @@ VMImageInfo_t::~VMImageInfo_t() {
   if (!m_block.empty()) ScriptTextHandles().RemoveRange(m_block.data(), m_block.data() + m_block.size());
 }
 
-u32 VMImageInfo_t::U32At(u32 position) const {
-  u32 v;
-  memcpy(&v, Block(position), 4);
-  return v;
-}
-
-u16 VMImageInfo_t::U16At(u32 position) const {
-  u16 v;
-  memcpy(&v, Block(position), 2);
-  return v;
-}
-
 const char* VMImageInfo_t::GetName() const {
   return m_block.empty() ? "" : reinterpret_cast<const char*>(m_block.data());
 }
 
-s32 VMImageInfo_t::GetFunction(u32 index) const {
-  if (index >= m_functions.count) {
-    CallFatalErrorHook();
-    return -1;
-  }
-  return s32(U32At(m_functions.position + 4 * index));
+s32 VMImageInfo_t::FunctionFailed() {
+  CallFatalErrorHook();
+  return -1;
 }
 
 // Loading ----------------------------------------------------------------------------------------
@@ -94,6 +79,7 @@ bool VMImageInfo_t::Load(SerialInfo_t* stream, bool checkDigest, bool* mismatch)
   if (!ReadHeader(in)) return false;
   in.SetFileName(GetName());
   if (!SetUpTables(in) || !ReadSignatures(in)) return false;
+  m_dispatch.Build(GetCode(), GetCodeLength());
   if (checkDigest && !CheckLibraryDigest() && mismatch) *mismatch = true;
   return BuildDeclaredEvents(in) && BuildHandlerMaps(in);
 }
@@ -153,6 +139,14 @@ bool VMImageInfo_t::SetUpStrings(PpoStreamReader_t& in, u32 tableOffset) {
     u64 text = u64(m_strings.texts) + U32At(m_strings.offsets.position + 4 * i);
     if (text >= m_block.size() || !memchr(Block(u32(text)), 0, m_block.size() - text))
       return in.Fail("common string");
+  }
+  // Each text is interned once here: pushing it is then a table lookup.
+  m_stringTexts.resize(m_strings.offsets.count);
+  m_stringHandles.resize(m_strings.offsets.count);
+  for (u32 i = 0; i < m_strings.offsets.count; ++i) {
+    m_stringTexts[i] =
+        reinterpret_cast<const char*>(Block(m_strings.texts + U32At(m_strings.offsets.position + 4 * i)));
+    m_stringHandles[i] = ScriptTextHandles().Intern(m_stringTexts[i]);
   }
   return true;
 }
@@ -293,7 +287,13 @@ bool VMImageInfo_t::BuildHandlerMaps(PpoStreamReader_t& in) {
 
 // Lookups ----------------------------------------------------------------------------------------
 
-const char* VMImageInfo_t::GetCommonString(u32 index) {
+u32 VMImageInfo_t::GetCommonStringHandle(u32 index) {
+  VMImageInfo_t* image = FindStringImage(index);
+  return image ? image->m_stringHandles[index - image->m_strings.firstIndex]
+               : ScriptHandleTable_t::NullHandle;
+}
+
+VMImageInfo_t* VMImageInfo_t::FindStringImage(u32 index) {
   VMImageInfo_t* image = this;
   while (image->m_strings.offsets.count == 0 || index < image->m_strings.firstIndex) {
     image = image->m_parent;
@@ -302,14 +302,11 @@ const char* VMImageInfo_t::GetCommonString(u32 index) {
       return nullptr;
     }
   }
-  u32 i = index - image->m_strings.firstIndex;
-  if (i >= image->m_strings.offsets.count) {
+  if (index - image->m_strings.firstIndex >= image->m_strings.offsets.count) {
     RaiseScriptException(ZSRC, "Event index out of range");
     return nullptr;
   }
-  const Strings& strings = image->m_strings;
-  return reinterpret_cast<const char*>(
-      image->Block(strings.texts + image->U32At(strings.offsets.position + 4 * i)));
+  return image;
 }
 
 const char* VMImageInfo_t::GetStateName(u32 stateAddress) {

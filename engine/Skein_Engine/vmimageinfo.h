@@ -8,11 +8,13 @@
 // checked against the block when the image loads, so later lookups stay inside it.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Skein_Engine/scriptdispatchmap.h"
 #include "engine/Skein_Shared/methodsignature.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -75,7 +77,21 @@ class VMImageInfo_t {
 
   const char* GetName() const;
   // The common string of a global index; null (after the fatal-error hook) for none.
-  const char* GetCommonString(u32 index);
+  const char* GetCommonString(u32 index) {
+    u32 i = index - m_strings.firstIndex;
+    if (i < m_stringTexts.size()) [[likely]]
+      return m_stringTexts[i];
+    VMImageInfo_t* image = FindStringImage(index);
+    return image ? image->m_stringTexts[index - image->m_strings.firstIndex] : nullptr;
+  }
+  // The text handle of that common string (interned at load); 0 (after the hook) for none.
+  u32 GetCommonStringHandle(u32 index);
+  // The same for a string of this image itself, without walking the chain; 0 (and no report) for
+  // one it does not hold.
+  u32 FindOwnStringHandle(u32 index) const {
+    u32 i = index - m_strings.firstIndex;
+    return i < m_stringHandles.size() ? m_stringHandles[i] : 0;
+  }
   // The address of the first state of that name (without regard to case) along the chain; 0 and a
   // warning when none has it.
   u32 GetStateAddrFromName(const char* name);
@@ -137,11 +153,18 @@ class VMImageInfo_t {
   u32 GetDataBase() const { return m_dataBase; }
   const u8* GetCode() const { return Block(m_code.position); }
   u32 GetCodeLength() const { return m_code.count; }
+  // What the interpreter dispatches on, one entry per code byte (scriptdispatchmap.h).
+  const u8* GetDispatchForms() const { return m_dispatch.GetForms(); }
   const u8* GetDataSection() const { return Block(m_data.position); }
   u32 GetDataLength() const { return m_data.count; }
   u32 GetFunctionCount() const { return m_functions.count; }
-  // The code address of a function-table entry (-1 for one the image does not implement).
-  s32 GetFunction(u32 index) const;
+  // The code address of a function-table entry (-1 for one the image does not implement); an index
+  // past the table calls the fatal-error hook and answers -1.
+  s32 GetFunction(u32 index) const {
+    if (index < m_functions.count) [[likely]]
+      return s32(U32At(m_functions.position + 4 * index));
+    return FunctionFailed();
+  }
   const u8* GetDataBlock() const { return m_block.data(); }
   u32 GetDataBlockSize() const { return u32(m_block.size()); }
   u32 GetUseCount() const { return m_useCount; }
@@ -185,8 +208,19 @@ class VMImageInfo_t {
   static constexpr u32 GlobalRecordSize = 6;
 
   const u8* Block(u32 position) const { return m_block.data() + position; }
-  u32 U32At(u32 position) const;
-  u16 U16At(u32 position) const;
+  u32 U32At(u32 position) const {
+    u32 v;
+    memcpy(&v, Block(position), 4);
+    return v;
+  }
+  u16 U16At(u32 position) const {
+    u16 v;
+    memcpy(&v, Block(position), 2);
+    return v;
+  }
+  static s32 FunctionFailed();
+  // The image of the chain that holds the common string; null (after the hook) for none.
+  VMImageInfo_t* FindStringImage(u32 index);
   // Whether size bytes from position lie inside the data block.
   bool InBlock(u64 position, u64 size) const { return position + size <= m_block.size(); }
 
@@ -246,10 +280,14 @@ class VMImageInfo_t {
   Declarations m_eventDeclarations;
   Declarations m_userTypeDeclarations;
   Strings m_strings;
+  // Own common strings by index from the first: their texts and text handles.
+  std::vector<const char*> m_stringTexts;
+  std::vector<u32> m_stringHandles;
   View m_referenceGlobals;  // {u32 data offset, u16 string index}
   View m_userTypeGlobals;
   View m_data;
   View m_code;
+  ScriptDispatchMap_t m_dispatch;
   std::map<u32, EventTable> m_eventTables;
 
   u32 m_firstSignature = 0;

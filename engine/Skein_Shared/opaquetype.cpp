@@ -24,10 +24,6 @@ OpaqueType_t::OpaqueType_t(SerialInfo_t* stream) : OpaqueType_t() { stream->Read
 
 OpaqueType_t::~OpaqueType_t() { ScriptObjectHandles().Remove(m_handle); }
 
-OpaqueType_t* OpaqueType_t::FromHandle(u32 handle) {
-  return static_cast<OpaqueType_t*>(const_cast<void*>(ScriptObjectHandles().Get(handle)));
-}
-
 void OpaqueType_t::Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
   stream->WriteInt(buffer->FindTypeName(GetTypeName(), true));
   stream->WriteInt(m_refCount);

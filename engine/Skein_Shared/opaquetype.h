@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/Skein_Shared/opaquemethodlist.h"
+#include "engine/Skein_Shared/scripthandletable.h"
 #include "engine/Skein_Shared/scriptvalue.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -51,7 +52,9 @@ class OpaqueType_t {
 
   u32 GetHandle() const { return m_handle; }
   // The live object of a handle; null for 0 and for a handle whose object is gone.
-  static OpaqueType_t* FromHandle(u32 handle);
+  static OpaqueType_t* FromHandle(u32 handle) {
+    return static_cast<OpaqueType_t*>(const_cast<void*>(ScriptObjectHandles().Get(handle)));
+  }
   OpaqueFactory_t* GetMaker() const { return m_maker; }
   void SetMaker(OpaqueFactory_t* maker) { m_maker = maker; }
 

@@ -8,15 +8,6 @@ constexpr u32 SerialMask = (1u << (32 - ScriptHandleTable_t::SlotBits)) - 1;
 
 }  // namespace
 
-bool ScriptHandleTable_t::Decode(u32 handle, u32* slot) const {
-  u32 index = handle & MaxSlots;
-  if (index == 0 || index > m_slots.size()) return false;
-  const Slot& s = m_slots[index - 1];
-  if (!s.pointer || s.serial != (handle >> SlotBits)) return false;
-  *slot = index - 1;
-  return true;
-}
-
 u32 ScriptHandleTable_t::Add(const void* pointer) {
   if (!pointer) return NullHandle;
   u32 slot;
@@ -48,11 +39,6 @@ u32 ScriptHandleTable_t::Find(const void* pointer) const {
   return it == m_byPointer.end() ? NullHandle : it->second;
 }
 
-const void* ScriptHandleTable_t::Get(u32 handle) const {
-  u32 slot;
-  return Decode(handle, &slot) ? m_slots[slot].pointer : nullptr;
-}
-
 void ScriptHandleTable_t::FreeSlot(u32 slot) {
   Slot& s = m_slots[slot];
   auto it = m_byPointer.find(s.pointer);
@@ -74,14 +60,4 @@ void ScriptHandleTable_t::RemoveRange(const void* begin, const void* end) {
     auto p = reinterpret_cast<uintptr_t>(m_slots[slot].pointer);
     if (p && p >= low && p < high) FreeSlot(slot);
   }
-}
-
-ScriptHandleTable_t& ScriptObjectHandles() {
-  static ScriptHandleTable_t table;
-  return table;
-}
-
-ScriptHandleTable_t& ScriptTextHandles() {
-  static ScriptHandleTable_t table;
-  return table;
 }

@@ -47,7 +47,10 @@ class ScriptHandleTable_t {
   // The handle most recently given to the pointer, 0 when it has none.
   u32 Find(const void* pointer) const;
   // The pointer of a live handle; null for 0, a freed slot or an out-of-date serial.
-  const void* Get(u32 handle) const;
+  const void* Get(u32 handle) const {
+    u32 slot;
+    return Decode(handle, &slot) ? m_slots[slot].pointer : nullptr;
+  }
   // Frees the handle's slot; stale and null handles are ignored.
   void Remove(u32 handle);
   // Frees every handle whose pointer lies in [begin, end): memory that goes away (an image's data)
@@ -61,7 +64,14 @@ class ScriptHandleTable_t {
     u32 serial;
   };
   static u32 MakeHandle(u32 slot, u32 serial) { return (serial << SlotBits) | (slot + 1); }
-  bool Decode(u32 handle, u32* slot) const;
+  bool Decode(u32 handle, u32* slot) const {
+    u32 index = handle & MaxSlots;
+    if (index == 0 || index > m_slots.size()) return false;
+    const Slot& s = m_slots[index - 1];
+    if (!s.pointer || s.serial != (handle >> SlotBits)) return false;
+    *slot = index - 1;
+    return true;
+  }
   void FreeSlot(u32 slot);
 
   std::vector<Slot, CHeapAllocator_t<Slot>> m_slots;
@@ -73,5 +83,11 @@ class ScriptHandleTable_t {
 };
 
 // The process-wide tables: every live script object, and every text a value has pointed at.
-ScriptHandleTable_t& ScriptObjectHandles();
-ScriptHandleTable_t& ScriptTextHandles();
+inline ScriptHandleTable_t& ScriptObjectHandles() {
+  static ScriptHandleTable_t table;
+  return table;
+}
+inline ScriptHandleTable_t& ScriptTextHandles() {
+  static ScriptHandleTable_t table;
+  return table;
+}

@@ -47,7 +47,7 @@ OpaqueType_t* ScriptValue_t::GetObject() const {
   return object;
 }
 
-const char* ScriptValue_t::GetCStr() const {
+const char* ScriptValue_t::GetCStrOtherwise() const {
   if (m_tag == TagText) {
     if (m_payload == 0) return nullptr;
     auto text = static_cast<const char*>(ScriptTextHandles().Get(m_payload));
@@ -71,7 +71,13 @@ void ScriptValue_t::SetCStr(const char* text) {
   m_tag = TagText;
 }
 
-void ScriptValue_t::SetObject(OpaqueType_t* object) {
+void ScriptValue_t::SetObjectOnUnset(OpaqueType_t* object) {
+  object->AddRef();
+  m_payload = object->GetHandle();
+  m_tag = TagObject;
+}
+
+void ScriptValue_t::SetObjectOtherwise(OpaqueType_t* object) {
   if (m_tag != TagUnset && m_tag != TagObject) return;
   if (object) object->AddRef();
   OpaqueType_t* old = m_tag == TagObject ? OpaqueType_t::FromHandle(m_payload) : nullptr;
@@ -102,8 +108,8 @@ void ScriptValue_t::Assign(const ScriptValue_t& source) {
   if (old) old->Release();
 }
 
-void ScriptValue_t::Clear() {
-  OpaqueType_t* old = m_tag == TagObject ? OpaqueType_t::FromHandle(m_payload) : nullptr;
+void ScriptValue_t::ClearObject() {
+  OpaqueType_t* old = OpaqueType_t::FromHandle(m_payload);
   m_payload = 0;
   m_tag = TagUnset;
   if (old) old->Release();
@@ -248,28 +254,14 @@ void ScriptValueArray_t::Reset(u32 capacity) {
   m_capacity = capacity;
 }
 
-ScriptValue_t& ScriptValueArray_t::At(u32 index) {
-  if (index >= m_count) {
-    CallFatalErrorHook();
-    return FailedSlot();
-  }
-  return m_values[index];
+ScriptValue_t& ScriptValueArray_t::AtFailed() {
+  CallFatalErrorHook();
+  return FailedSlot();
 }
 
-ScriptValue_t* ScriptValueArray_t::Push() {
-  if (m_count >= m_capacity) {
-    ReportStackLimit(m_capacity);
-    return nullptr;
-  }
-  return &m_values[m_count++];
-}
-
-void ScriptValueArray_t::PushInt(s32 value) {
-  if (ScriptValue_t* slot = Push()) slot->SetInt(value);
-}
-
-void ScriptValueArray_t::PushFloat(float value) {
-  if (ScriptValue_t* slot = Push()) slot->SetFloat(value);
+ScriptValue_t* ScriptValueArray_t::PushFailed() {
+  ReportStackLimit(m_capacity);
+  return nullptr;
 }
 
 void ScriptValueArray_t::PushCStr(const char* text) {
@@ -284,13 +276,7 @@ void ScriptValueArray_t::PushCopies(const ScriptValue_t& value, u32 n) {
   }
 }
 
-void ScriptValueArray_t::Pop() {
-  if (m_count == 0) {
-    CallFatalErrorHook();
-    return;
-  }
-  m_values[--m_count].Clear();
-}
+void ScriptValueArray_t::PopFailed() { CallFatalErrorHook(); }
 
 void ScriptValueArray_t::PopAll() {
   while (m_count) m_values[--m_count].Clear();
@@ -311,17 +297,11 @@ void ScriptValueArray_t::LoadValues(SerialInfo_t* stream, OpaqueObjectSerialBuff
   }
 }
 
-ScriptValueRange_t::ScriptValueRange_t(ScriptValueArray_t* array, u32 start, u32 count)
-    : m_array(array), m_start(start), m_count(count) {
-  if (!array || u64(start) + count > array->GetCount()) CallFatalErrorHook();
-}
+void ScriptValueRange_t::OutOfRange() { CallFatalErrorHook(); }
 
-ScriptValue_t& ScriptValueRange_t::AtOffset(u32 n) {
-  if (n >= m_count || !m_array || u64(m_start) + n >= m_array->GetCount()) {
-    CallFatalErrorHook();
-    return FailedSlot();
-  }
-  return m_array->At(m_start + n);
+ScriptValue_t& ScriptValueRange_t::AtOffsetFailed() {
+  CallFatalErrorHook();
+  return FailedSlot();
 }
 
 ScriptValue_t* ScriptValueRange_t::Append() {

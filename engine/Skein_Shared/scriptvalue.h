@@ -9,6 +9,7 @@
 
 #include <bit>
 
+#include "engine/Skein_Shared/scripthandletable.h"
 #include "engine/zstdlib/ztypes.h"
 
 class OpaqueType_t;
@@ -38,6 +39,20 @@ class ScriptValue_t {
     return v;
   }
 
+  static ScriptValue_t MakeInt(s32 value) {
+    ScriptValue_t v;
+    v.m_payload = u32(value);
+    v.m_tag = TagInt;
+    return v;
+  }
+
+  // Writes the kind and payload of a value that holds no object, without any check: for the
+  // interpreter's inline instructions, which have checked what the value accepts.
+  void Replace(u8 tag, u32 payload) {
+    m_payload = payload;
+    m_tag = tag;
+  }
+
   u8 GetTag() const { return m_tag; }
   // The raw payload: a number's bits or a handle.
   u32 GetPayload() const { return m_payload; }
@@ -60,13 +75,24 @@ class ScriptValue_t {
   // The object, without taking a reference; null for an unset value.
   OpaqueType_t* GetObject() const;
   // Tag 3: the text; tag 4: the object's text; otherwise "No CStr Rep" and null.
-  const char* GetCStr() const;
+  const char* GetCStr() const {
+    if (m_tag == TagText) [[likely]] {
+      if (const void* text = ScriptTextHandles().Get(m_payload)) return static_cast<const char*>(text);
+    }
+    return GetCStrOtherwise();
+  }
 
   void SetInt(s32 value) { Store(TagInt, u32(value), ZSRC); }
   void SetFloat(float value) { Store(TagFloat, std::bit_cast<u32>(value), ZSRC); }
   void SetCStr(const char* text);
+  // SetCStr with the text's handle already made (a common string of an image).
+  void SetTextHandle(u32 handle) { Store(TagText, handle, ZSRC); }
   // Unset or object values take the object with a new reference; numbers and texts are left alone.
-  void SetObject(OpaqueType_t* object);
+  void SetObject(OpaqueType_t* object) {
+    if (m_tag == TagUnset && object) [[likely]]
+      return SetObjectOnUnset(object);
+    SetObjectOtherwise(object);
+  }
   // Stores an object whose reference the caller hands over. False (the reference still the
   // caller's) when the value holds a number or text.
   bool TakeObject(OpaqueType_t* object);
@@ -74,7 +100,11 @@ class ScriptValue_t {
   // may be assigned from a field of the object it releases.
   void Assign(const ScriptValue_t& source);
   // Releases an object and leaves the value unset with payload 0.
-  void Clear();
+  void Clear() {
+    if (m_tag == TagObject) return ClearObject();
+    m_payload = 0;
+    m_tag = TagUnset;
+  }
 
   void AddInt(s32 value);
   void AddFloat(float value);
@@ -99,6 +129,10 @@ class ScriptValue_t {
     m_tag = tag;
   }
   static void WrongType(const char* file, int line);
+  void ClearObject();
+  const char* GetCStrOtherwise() const;
+  void SetObjectOnUnset(OpaqueType_t* object);
+  void SetObjectOtherwise(OpaqueType_t* object);
 
   u32 m_payload = 0;
   u8 m_tag = TagUnset;
@@ -107,7 +141,8 @@ class ScriptValue_t {
 
 static_assert(sizeof(ScriptValue_t) == 8, "script values keep their two-word form");
 
-// A bounded array of values used as a stack. It owns its storage; slots 0 to count - 1 are valid.
+// A bounded array of values used as a stack. It owns its storage; slots 0 to count - 1 are valid,
+// and every slot past the count is unset (whatever lowers the count clears the slots it gives up).
 class ScriptValueArray_t {
  public:
   explicit ScriptValueArray_t(u32 capacity = 0);
@@ -120,16 +155,55 @@ class ScriptValueArray_t {
 
   u32 GetCount() const { return m_count; }
   u32 GetCapacity() const { return m_capacity; }
-  ScriptValue_t& At(u32 index);
+  // An index at or past the count calls the fatal-error hook and answers a spare slot.
+  ScriptValue_t& At(u32 index) {
+    if (index < m_count) [[likely]]
+      return m_values[index];
+    return AtFailed();
+  }
+  // The slot at the index, or null (and no report) when it is at or past the count.
+  ScriptValue_t* Find(u32 index) { return index < m_count ? &m_values[index] : nullptr; }
+  // The top value; null (and no report) when the array is empty.
+  ScriptValue_t* FindTop() { return m_count ? &m_values[m_count - 1] : nullptr; }
   // Takes the next slot as it is. A full array prints "Hit stack limit ..." to the standard output
   // and calls the fatal-error hook; null then.
-  ScriptValue_t* Push();
-  void PushInt(s32 value);
-  void PushFloat(float value);
+  ScriptValue_t* Push() {
+    if (m_count < m_capacity) [[likely]]
+      return &m_values[m_count++];
+    return PushFailed();
+  }
+  // Room for n more values.
+  bool HasRoom(u32 n) const { return u64(m_count) + n <= m_capacity; }
+  void PushInt(s32 value) {
+    if (ScriptValue_t* slot = Push()) slot->SetInt(value);
+  }
+  void PushFloat(float value) {
+    if (ScriptValue_t* slot = Push()) slot->SetFloat(value);
+  }
   void PushCStr(const char* text);
   void PushCopies(const ScriptValue_t& value, u32 n);
-  // Drops the top value: its object is released and the slot left unset.
-  void Pop();
+  // Removes the n values from start on (their objects released); the values above move down into
+  // their place, taking their references along. False (nothing changed) when they are not all in
+  // the array.
+  bool Remove(u32 start, u32 n) {
+    if (u64(start) + n > m_count) return false;
+    if (n == 0) return true;
+    for (u32 i = start; i < start + n; ++i) m_values[i].Clear();
+    // A moved value keeps its reference, and the slot it leaves is unset.
+    for (u32 i = start + n; i < m_count; ++i) {
+      m_values[i - n].Replace(m_values[i].GetTag(), m_values[i].GetPayload());
+      m_values[i].Replace(ScriptValue_t::TagUnset, 0);
+    }
+    m_count -= n;
+    return true;
+  }
+  // Drops the top value: its object is released and the slot left unset. An empty array calls the
+  // fatal-error hook.
+  void Pop() {
+    if (m_count) [[likely]]
+      return m_values[--m_count].Clear();
+    PopFailed();
+  }
   void PopAll();
 
   // The 32-bit count, then every value from the bottom up.
@@ -138,6 +212,10 @@ class ScriptValueArray_t {
   void LoadValues(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer, ScriptTextOwner_t* owner, u32 n);
 
  private:
+  ScriptValue_t& AtFailed();
+  ScriptValue_t* PushFailed();
+  void PopFailed();
+
   ScriptValue_t* m_values = nullptr;
   u32 m_capacity = 0;
   u32 m_count = 0;
@@ -146,9 +224,19 @@ class ScriptValueArray_t {
 // A window on an array: the arguments or results of a native call.
 class ScriptValueRange_t {
  public:
-  ScriptValueRange_t(ScriptValueArray_t* array, u32 start, u32 count);
+  // A range past the array's count calls the fatal-error hook (and is kept as given).
+  ScriptValueRange_t(ScriptValueArray_t* array, u32 start, u32 count)
+      : m_array(array), m_start(start), m_count(count) {
+    if (!array || u64(start) + count > array->GetCount()) [[unlikely]]
+      OutOfRange();
+  }
 
-  ScriptValue_t& AtOffset(u32 n);
+  // An offset past the range or the array calls the fatal-error hook and answers a spare slot.
+  ScriptValue_t& AtOffset(u32 n) {
+    if (n < m_count && m_array && u64(m_start) + n < m_array->GetCount()) [[likely]]
+      return m_array->At(m_start + n);
+    return AtOffsetFailed();
+  }
   u32 GetCount() const { return m_count; }
   u32 GetStart() const { return m_start; }
   ScriptValueArray_t* GetArray() const { return m_array; }
@@ -156,6 +244,9 @@ class ScriptValueRange_t {
   ScriptValue_t* Append();
 
  private:
+  static void OutOfRange();
+  static ScriptValue_t& AtOffsetFailed();
+
   ScriptValueArray_t* m_array;
   u32 m_start;
   u32 m_count;

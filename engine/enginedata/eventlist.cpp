@@ -19,6 +19,7 @@ namespace {
 
 const char AreaName[] = "FrameUpdateList";
 constexpr u32 CompactAfter = 200;
+constexpr u32 PrefetchAhead = 4;
 constexpr u32 ClassCallKind = 0x8000010;
 
 REF* NewArray(u32 count) {
@@ -53,7 +54,7 @@ EventList::~EventList() {
 }
 
 ZEventBase* EventList::Resolve(REF handle) {
-  return handle && SysMem ? static_cast<ZEventBase*>(SysMem->RefToPointer(handle)) : nullptr;
+  return SysMem ? static_cast<ZEventBase*>(SysMem->PointerOf(handle)) : nullptr;
 }
 
 bool EventList::WantsFrames(const ZEventBase* object) {
@@ -103,6 +104,7 @@ void EventList::Add(ZEventBase* object) {
 }
 
 void EventList::NoteRemoval() {
+  m_compactDue = 1;
   if (++m_removals > CompactAfter && !m_updating) {
     Compact();
     m_removals = 0;
@@ -122,6 +124,7 @@ void EventList::Compact() {
   }
   Account(m_count, kept);
   m_count = kept;
+  m_compactDue = 0;
 }
 
 void EventList::SortPending() {
@@ -151,7 +154,7 @@ void EventList::SortPending() {
 }
 
 void EventList::Merge() {
-  Compact();
+  if (m_compactDue) Compact();
   SortPending();
   if (m_pendingCount == 0) return;
   u32 oldCount = m_count;
@@ -190,23 +193,37 @@ void EventList::FrameUpdate() {
   m_updating = 1;
   ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
   if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
-  bool paused = database && database->IsPaused();
-  ZEventBase* filter = database ? database->GetTimerFilter() : nullptr;
+  const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr,
+                  UpdateProfiler::Get()};
   // Objects added during the pass wait in the pending array for the next frame.
   for (u32 i = 0; i < m_count; ++i) {
-    ZEventBase* object = Resolve(m_main[i]);
-    if (object && WantsFrames(object)) RunObject(object, paused, filter);
+    // The objects lie apart in memory: the next ones are fetched while this one runs.
+    if (i + PrefetchAhead < m_count && SysMem) SysMem->Prefetch(m_main[i + PrefetchAhead]);
+    const REF handle = m_main[i];
+    ZEventBase* object = Resolve(handle);
+    if (!object || !WantsFrames(object)) {
+      m_compactDue = 1;
+    } else if (Runs(object, pass)) {
+      // A routine's own call, the common case, made here; the rest out of line.
+      if (object->GetOwnerRef() || pass.profiler.Measures(UpdateProfiler::EventFrameUpdate)) {
+        RunObject(handle, object, pass);
+      } else {
+        object->CallFrame(handle);
+      }
+    }
   }
   m_updating = 0;
 }
 
-void EventList::RunObject(ZEventBase* object, bool paused, ZEventBase* filter) {
-  if (paused && !object->RunsWhilePaused()) return;
-  if (filter && filter != object) return;
-  UpdateProfiler& profiler = UpdateProfiler::Get();
+bool EventList::Runs(const ZEventBase* object, const Pass& pass) {
+  return (!pass.paused || object->RunsWhilePaused()) && (!pass.filter || pass.filter == object);
+}
+
+void EventList::RunObject(REF handle, ZEventBase* object, const Pass& pass) {
+  UpdateProfiler& profiler = pass.profiler;
   if (!object->GetOwnerRef()) {
     profiler.Run(
-        UpdateProfiler::EventFrameUpdate, [&] { object->CallTimed(EVENT_FRAME, 0, 0); },
+        UpdateProfiler::EventFrameUpdate, [&] { object->CallTimedAs(handle, EVENT_FRAME, 0, 0); },
         [&] { return ClassName(object); });
     return;
   }

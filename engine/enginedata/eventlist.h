@@ -1,11 +1,14 @@
 // The frame-update list: the update objects that want a call every frame, run in the order of their
 // priority, then their class, then their registration number, so that the routines of one class run
 // together and in a stable order. Additions wait in a pending array and are merged in before the
-// next pass; removals are found by the objects' flags and compacted lazily.
+// next pass; removals are found by the objects' flags and compacted lazily: by the merge before a
+// pass once one was noted (a removal, an object of the array deleted, an entry a pass found gone or
+// no longer wanting its call), and after every 201 removals.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
 
+class UpdateProfiler;
 class ZEventBase;
 
 class EventList {
@@ -18,6 +21,8 @@ class EventList {
   virtual void Add(ZEventBase* object);
   // One object left the list; it is found by its flags at the next compaction.
   virtual void NoteRemoval();
+  // An object of the main array is being deleted; its entry goes at the next merge.
+  void NoteGone() { m_compactDue = 1; }
   virtual u32 GetCount() { return m_count; }
   virtual s32 GetSortKey(ZEventBase* object);
 
@@ -37,7 +42,17 @@ class EventList {
   static ZEventBase* Resolve(REF handle);
   static bool WantsFrames(const ZEventBase* object);
   void SortPending();
-  void RunObject(ZEventBase* object, bool paused, ZEventBase* filter);
+  // What a pass decides once for all its objects.
+  struct Pass {
+    bool paused;
+    ZEventBase* filter;
+    UpdateProfiler& profiler;
+  };
+  // Whether the pass calls the object: not paused unless it runs while paused, and the one object
+  // the timer filter names if there is one.
+  static bool Runs(const ZEventBase* object, const Pass& pass);
+  // An object's call with the profiler measuring it, or a geom's class update.
+  void RunObject(REF handle, ZEventBase* object, const Pass& pass);
   void Account(u32 oldCount, u32 newCount);
 
   REF* m_main;
@@ -49,4 +64,5 @@ class EventList {
   u32 m_pendingCapacity;
   u32 m_threshold;
   u8 m_updating = 0;
+  u8 m_compactDue = 0;
 };

@@ -59,6 +59,7 @@ void ZEngineDataBase::RegisterEvent(ZEventBase* object) {
 }
 
 void ZEngineDataBase::UnregisterEvent(ZEventBase* object) {
+  if (object->IsInFrameList() && m_frameList) m_frameList->NoteGone();
   if (!object->m_prev && m_objectHead != object) return;
   (object->m_prev ? object->m_prev->m_next : m_objectHead) = object->m_next;
   if (object->m_next) object->m_next->m_prev = object->m_prev;

@@ -1,5 +1,6 @@
 #include "engine/enginedata/zloadgame.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/enginedata/zsavepointer.h"
@@ -30,7 +31,7 @@ void ZLoadGame::Clear() {
   m_blockSize = 0;
   m_records.clear();
   m_given.clear();
-  m_current = -1;
+  LoadCursor(-1);
 }
 
 void ZLoadGame::SetPartRange(int first, int last) {
@@ -124,7 +125,9 @@ void ZLoadGame::SetBuffer(int type, const std::vector<u8>& bytes) {
   // Buffers handed in earlier keep their bytes: moving the outer vector does not move them.
   LoadBufferRecord record = {u32(type) + 1, m_given.back().data(), u32(bytes.size()), 0};
   int found = FindKey(record.key);
+  StoreCursor();
   found < 0 ? m_records.push_back(record) : void(m_records[size_t(found)] = record);
+  LoadCursor(m_current);
 }
 
 // Buffers ----------------------------------------------------------------------------------------
@@ -136,8 +139,27 @@ int ZLoadGame::FindKey(u32 key) const {
   return -1;
 }
 
+void ZLoadGame::StoreCursor() {
+  if (m_current >= 0) {
+    LoadBufferRecord& record = m_records[size_t(m_current)];
+    record.position = u32(m_at - record.data);
+  }
+}
+
+void ZLoadGame::LoadCursor(int index) {
+  m_current = index;
+  if (index < 0) {
+    m_at = m_end = nullptr;
+    return;
+  }
+  const LoadBufferRecord& record = m_records[size_t(index)];
+  m_at = record.data + record.position;
+  m_end = record.data + record.size;
+}
+
 void ZLoadGame::SelectBuffer(int type) {
-  m_current = type >= 0 ? FindKey(u32(type) + 1) : -1;
+  StoreCursor();
+  LoadCursor(type >= 0 ? FindKey(u32(type) + 1) : -1);
   if (m_current >= 0) return;
   ZLOG("ERROR: The savegame has no buffer %s (type %d)", ZSaveGame::BufferName(u32(type) + 1), type);
   m_failed = true;
@@ -149,34 +171,34 @@ const u8* ZLoadGame::Take(u32 length) {
     m_failed = true;
     return nullptr;
   }
-  LoadBufferRecord& record = m_records[size_t(m_current)];
-  if (length > record.size - record.position) {
+  if (length > size_t(m_end - m_at)) {
     if (!m_failed) {
-      ZLOG("ERROR: Reading past the end of savegame buffer %s", ZSaveGame::BufferName(record.key));
+      ZLOG("ERROR: Reading past the end of savegame buffer %s",
+           ZSaveGame::BufferName(m_records[size_t(m_current)].key));
     }
     m_failed = true;
-    record.position = record.size;
+    m_at = m_end;
     return nullptr;
   }
-  const u8* at = record.data + record.position;
-  record.position += length;
+  const u8* at = m_at;
+  m_at += length;
   return at;
 }
 
 bool ZLoadGame::Holds(u32 count, u32 itemSize) {
   u64 bytes = u64(count) * itemSize;
-  u32 left = m_current < 0 ? 0 : m_records[size_t(m_current)].size - m_records[size_t(m_current)].position;
+  u32 left = u32(m_end - m_at);
   if (bytes <= left) return true;
   Take(left + 1);  // fails the reader, leaving the buffer at its end
   return false;
 }
 
-u32 ZLoadGame::GetPosition() { return m_current < 0 ? 0 : m_records[size_t(m_current)].position; }
+u32 ZLoadGame::GetPosition() { return m_current < 0 ? 0 : u32(m_at - m_records[size_t(m_current)].data); }
 
 void ZLoadGame::SetPosition(u32 position) {
   if (m_current < 0) return;
-  LoadBufferRecord& record = m_records[size_t(m_current)];
-  record.position = position < record.size ? position : record.size;
+  const LoadBufferRecord& record = m_records[size_t(m_current)];
+  m_at = record.data + (position < record.size ? position : record.size);
 }
 
 u32 ZLoadGame::GetDataPointer(const void** out, u32 length) {
@@ -189,6 +211,13 @@ u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
   if (!length) return GetPosition();
   at ? void(memcpy(dst, at, length)) : void(memset(dst, 0, length));
   return GetPosition();
+}
+
+ZLoadGame::SlowRead ZLoadGame::ReadSlowly(u32 length) {
+  static_assert(std::endian::native == std::endian::little);
+  u64 bytes = 0;
+  ReadBytes(&bytes, length);
+  return {m_at, bytes};
 }
 
 u32 ZLoadGame::ReadWord() {

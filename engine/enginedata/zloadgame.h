@@ -5,14 +5,19 @@
 //
 // Nothing read may reach outside the part: a read past the end of a buffer yields zeros (a null
 // string, a null pointer) and marks the reader as failed, which the caller can ask.
+//
+// Typed reads of values are inline: while the current buffer holds the value whole they copy it
+// and move the cursor on. The class is final, so that calls through a reader pointer reach them
+// without a table lookup.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/ztypes.h"
 
-class ZLoadGame {
+class ZLoadGame final {
  public:
   // The largest part a reader accepts, in bytes uncompressed.
   static constexpr u32 MaxPartSize = 64u << 20;
@@ -31,7 +36,7 @@ class ZLoadGame {
   // The address of the next bytes inside the loaded part, which then count as read; returns the
   // new position. Null when fewer bytes are left.
   virtual u32 GetDataPointer(const void** out, u32 length);
-  virtual void ReadInt32(s32* out) { ReadBytes(out, sizeof *out); }
+  virtual void ReadInt32(s32* out) { ReadValue(out); }
   // Copies the next bytes of the current buffer; past its end the rest reads as zeros.
   virtual u32 ReadBytes(void* dst, u32 length);
   // The forms ZSaveGame writes; each empties the table first.
@@ -49,20 +54,20 @@ class ZLoadGame {
   virtual u32 GetPosition();
   virtual void SetPosition(u32 position);
 
-  virtual void Read(s32* value) { ReadInt32(value); }
-  virtual void Read(s16* value) { ReadBytes(value, sizeof *value); }
-  virtual void Read(u32* value) { ReadBytes(value, sizeof *value); }
-  virtual void Read(u16* value) { ReadBytes(value, sizeof *value); }
-  virtual void Read(float* value) { ReadBytes(value, sizeof *value); }
-  virtual void Read(s64* value) { ReadBytes(value, sizeof *value); }
-  virtual void Read(u64* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(s32* value) { ReadValue(value); }
+  virtual void Read(s16* value) { ReadValue(value); }
+  virtual void Read(u32* value) { ReadValue(value); }
+  virtual void Read(u16* value) { ReadValue(value); }
+  virtual void Read(float* value) { ReadValue(value); }
+  virtual void Read(s64* value) { ReadValue(value); }
+  virtual void Read(u64* value) { ReadValue(value); }
   // A string as the writer stores it, into a new block the caller frees (EngineFree); the length 0
   // gives null, and so does a length the buffer cannot hold.
   virtual void Read(char** text);
   // A string into the caller's room of the capacity (at least 1), cut to fit and always
   // terminated; a null string reads as "".
   virtual void Read(char* text, u32 capacity);
-  virtual void Read(u8* value) { ReadBytes(value, sizeof *value); }
+  virtual void Read(u8* value) { ReadValue(value); }
   virtual void Read(ZVec3* value);
   virtual void Read(REFTAB* table) { ReadRefTabRecords(table); }
   virtual void Read(ZMat3* value);
@@ -86,6 +91,32 @@ class ZLoadGame {
     u32 position;
   };
 
+  // A value of the current buffer: copied at once where the buffer holds it whole, else through
+  // ReadBytes (which fails the reader and zero-fills).
+  // (The slow path hands the bytes and the cursor back in registers, so that the caller's variable
+  // never escapes and the cursor stays in a register from one read to the next.)
+  template <class T>
+  void ReadValue(T* value) {
+    static_assert(sizeof(T) <= sizeof(u64));
+    const u8* at = m_at;
+    if (uintptr_t(at) + sizeof(T) <= uintptr_t(m_end)) [[likely]] {
+      memcpy(value, at, sizeof(T));
+      m_at = at + sizeof(T);
+      return;
+    }
+    const SlowRead read = ReadSlowly(sizeof(T));
+    m_at = read.at;
+    memcpy(value, &read.bytes, sizeof(T));
+  }
+  struct SlowRead {
+    const u8* at;  // the cursor after the read
+    u64 bytes;     // the bytes read, from the lowest; zeros past the buffer's end
+  };
+  // ReadBytes of up to eight bytes.
+  SlowRead ReadSlowly(u32 length);
+  // The current buffer's read position goes back into its record, or comes from it.
+  void StoreCursor();
+  void LoadCursor(int index);
   int FindKey(u32 key) const;
   void Clear();
   bool Damaged(const char* why);
@@ -99,6 +130,10 @@ class ZLoadGame {
 
   std::vector<LoadBufferRecord> m_records;
   int m_current = -1;
+  // The current buffer's next byte and its end (null without one); its record's position is
+  // brought up to date when another buffer is selected.
+  const u8* m_at = nullptr;
+  const u8* m_end = nullptr;
   u8* m_block = nullptr;
   u32 m_blockSize = 0;
   std::vector<std::vector<u8>> m_given;

@@ -108,6 +108,11 @@ void ZSaveGame::Fail(const char* what) {
   if (!m_failed)
     ZLOG("ERROR: Savegame buffer %s: %s", m_current ? BufferName(u32(m_current)) : "directory", what);
   m_failed = true;
+  CloseWindows();
+}
+
+void ZSaveGame::CloseWindows() {
+  for (Buffer& buffer : m_buffers) buffer.window = buffer.windowEnd = nullptr;
 }
 
 void ZSaveGame::SetPartRange(int first, int last) {
@@ -197,6 +202,11 @@ u32 ZSaveGame::WriteBytes(const void* src, u32 length) {
   }
   buffer.position = position;
   buffer.size = std::max(buffer.size, position);
+  // The next writes go on in the chunk this one ended in, while it has room.
+  if (position % ChunkDataSize && !m_failed && buffer.cursorIndex == position / ChunkDataSize) {
+    buffer.window = buffer.cursor->data + position % ChunkDataSize;
+    buffer.windowEnd = buffer.cursor->data + ChunkDataSize;
+  }
   return position;
 }
 
@@ -205,6 +215,7 @@ u32 ZSaveGame::GetPosition() { return m_current < 0 ? 0 : m_buffers[m_current].p
 void ZSaveGame::SetPosition(u32 position) {
   if (m_current < 0) return;
   Buffer& buffer = m_buffers[m_current];
+  buffer.window = buffer.windowEnd = nullptr;
   if (position <= buffer.size) {
     buffer.position = position;
     return;
@@ -228,36 +239,6 @@ std::vector<u8> ZSaveGame::GetBuffer(int type) const {
 }
 
 // Typed writes ----------------------------------------------------------------------------------
-
-ZSaveGame* ZSaveGame::WriteInt32(s32 value) {
-  WriteBytes(&value, sizeof value);
-  return this;
-}
-
-ZSaveGame* ZSaveGame::Write(s16 value) {
-  WriteBytes(&value, sizeof value);
-  return this;
-}
-
-ZSaveGame* ZSaveGame::Write(u16 value) {
-  WriteBytes(&value, sizeof value);
-  return this;
-}
-
-ZSaveGame* ZSaveGame::Write(float value) {
-  WriteBytes(&value, sizeof value);
-  return this;
-}
-
-ZSaveGame* ZSaveGame::Write(s64 value) {
-  WriteBytes(&value, sizeof value);
-  return this;
-}
-
-ZSaveGame* ZSaveGame::Write(u8 value) {
-  WriteBytes(&value, sizeof value);
-  return this;
-}
 
 ZSaveGame* ZSaveGame::Write(const char* text) {
   size_t length = text ? strlen(text) + 1 : 0;

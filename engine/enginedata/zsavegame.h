@@ -7,12 +7,17 @@
 // from that block and assembles the part in place, so saving needs no memory of its size; a writer
 // made without one takes its chunks from the memory system.
 //
+// Typed writes of values are inline: while the current chunk has room for the value whole they copy
+// it and move the position on. The class is final, so that calls through a writer pointer reach
+// them without a table lookup.
+//
 // Part file: {compressed length L, total size T, compression level}, then the compressed block
 // (ZCompressedBuffer) of T bytes: the buffers in ascending key order, starting with the directory
 // {count N, then N entries {key, size, offset}}. A buffer of type t has the key t + 1; key 0 is
 // the directory.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
@@ -59,7 +64,7 @@ constexpr u32 SaveMarker(const char (&text)[5]) {
   return u32(u8(text[0])) | u32(u8(text[1])) << 8 | u32(u8(text[2])) << 16 | u32(u8(text[3])) << 24;
 }
 
-class ZSaveGame {
+class ZSaveGame final {
  public:
   static constexpr u32 ChunkDataSize = 5000;
   // What one chunk takes of a save block: its data and a 16-byte head.
@@ -85,7 +90,7 @@ class ZSaveGame {
   virtual void SetPartRange(int first, int last);
   // Makes a buffer current, creating it empty; writing continues where that buffer was left.
   virtual void SelectBuffer(int type);
-  virtual ZSaveGame* WriteInt32(s32 value);
+  virtual ZSaveGame* WriteInt32(s32 value) { return WriteValue(value); }
   // Writes the bytes at the current position; returns the new position.
   virtual u32 WriteBytes(const void* src, u32 length);
   // Count, then per record its reference, second and first key (32 bits each).
@@ -111,16 +116,16 @@ class ZSaveGame {
   // on).
   virtual bool Save(int slot, int part);
 
-  virtual ZSaveGame* Write(s32 value) { return WriteInt32(value); }
-  virtual ZSaveGame* Write(s16 value);
-  virtual ZSaveGame* Write(u32 value) { return WriteInt32(s32(value)); }
-  virtual ZSaveGame* Write(u16 value);
-  virtual ZSaveGame* Write(float value);
-  virtual ZSaveGame* Write(s64 value);
-  virtual ZSaveGame* Write(u64 value) { return Write(s64(value)); }
+  virtual ZSaveGame* Write(s32 value) { return WriteValue(value); }
+  virtual ZSaveGame* Write(s16 value) { return WriteValue(value); }
+  virtual ZSaveGame* Write(u32 value) { return WriteValue(value); }
+  virtual ZSaveGame* Write(u16 value) { return WriteValue(value); }
+  virtual ZSaveGame* Write(float value) { return WriteValue(value); }
+  virtual ZSaveGame* Write(s64 value) { return WriteValue(value); }
+  virtual ZSaveGame* Write(u64 value) { return WriteValue(value); }
   // A 32-bit length counting the terminator, then the bytes; null is the length 0 alone.
   virtual ZSaveGame* Write(const char* text);
-  virtual ZSaveGame* Write(u8 value);
+  virtual ZSaveGame* Write(u8 value) { return WriteValue(value); }
   // The geom's GeomRef in the running scene (0 for none); read back as a 32-bit integer.
   virtual ZSaveGame* Write(ZGEOM* geom);
   virtual ZSaveGame* Write(const ZVec3& value);
@@ -151,7 +156,31 @@ class ZSaveGame {
     SaveChunk* cursor = nullptr;
     u32 cursorIndex = 0;
     bool used = false;
+    // Where the next write goes inside the cursor chunk and where that chunk's data ends; both null
+    // when the next write must find its chunk first.
+    u8* window = nullptr;
+    u8* windowEnd = nullptr;
   };
+
+  // A value at the current position: copied at once where the current chunk has room for it whole,
+  // else through WriteBytes (which selects and appends chunks and reports every fault).
+  template <class T>
+  ZSaveGame* WriteValue(T value) {
+    if (m_current >= 0) {
+      Buffer& buffer = m_buffers[m_current];
+      if (size_t(buffer.windowEnd - buffer.window) >= sizeof(T)) {
+        memcpy(buffer.window, &value, sizeof(T));
+        buffer.window += sizeof(T);
+        buffer.position += u32(sizeof(T));
+        if (buffer.position > buffer.size) buffer.size = buffer.position;
+        return this;
+      }
+    }
+    WriteBytes(&value, u32(sizeof(T)));
+    return this;
+  }
+  // Forgets every buffer's window (a write then takes the full path).
+  void CloseWindows();
   struct ChunkMove;
 
   void SelectKey(int key);

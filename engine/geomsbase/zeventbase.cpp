@@ -49,7 +49,9 @@ u8* ZEventBase::GetDataBlock(u32* size) const {
 
 // Events -----------------------------------------------------------------------------------------
 
-int ZEventBase::CallTimed(u32 type, uword first, uword second) {
+int ZEventBase::CallTimed(u32 type, uword first, uword second) { return CallTimedAs(0, type, first, second); }
+
+int ZEventBase::OrderAnswer(u32 type) {
   if ((type == EVENT_INIT && Initialised()) || (type == EVENT_START && (m_flags & ROUTINE_STARTED))) return 1;
   bool needsInit = (m_eventMask & EVENT_INIT) != 0;
   if (!Initialised() && needsInit && !(type & EVENT_INIT)) {
@@ -68,15 +70,44 @@ int ZEventBase::CallTimed(u32 type, uword first, uword second) {
         GetName() ? GetName() : "", NameOf(m_owner));
     return 1;
   }
-  bool profiled = SysInterface && SysCom && SysCom->GetProfileTable() &&
-                  (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
-  s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
-  // The handler may delete the geom, and the routine with it: nothing of the routine is read
-  // afterwards unless its handle still names it.
-  REF handle = SysMem ? SysMem->RefOf(this) : 0;
+  return -1;
+}
+
+int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
+  if (HasOrderToKeep(type)) {
+    if (int answer = OrderAnswer(type); answer >= 0) return answer;
+  }
+  const bool profiled = ProfileKept(type);
+  if (!handle && SysMem) handle = SysMem->RefOf(this);
+  if (profiled) return CallProfiled(handle, type, first, second);
   HandleEvent(type, second, first);
-  if (handle && SysMem->RefToPointer(handle) != this) return 0;
-  if (profiled) AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
+  return Survived(handle) ? AfterCall(type) : 0;
+}
+
+bool ZEventBase::ProfileKept(u32 type) {
+  return SysInterface && SysCom && SysCom->GetProfileTable() &&
+         (type == EVENT_TIMER || type == EVENT_FRAME || type == EVENT_MESSAGE);
+}
+
+int ZEventBase::CallFrame(REF handle) {
+  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) return CallTimedAs(handle, EVENT_FRAME, 0, 0);
+  HandleEvent(EVENT_FRAME, 0, 0);
+  return Survived(handle) ? AfterCall(EVENT_FRAME) : 0;
+}
+
+int ZEventBase::CallProfiled(REF handle, u32 type, uword first, uword second) {
+  const s64 start = SysInterface->ReadCycleCounter(ZSRC);
+  HandleEvent(type, second, first);
+  if (!Survived(handle)) return 0;
+  AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
+  return AfterCall(type);
+}
+
+// The handler may delete the geom, and the routine with it: nothing of the routine is read
+// afterwards unless its handle (taken before the call) still names it.
+bool ZEventBase::Survived(REF handle) const { return !handle || SysMem->PointerOf(handle) == this; }
+
+int ZEventBase::AfterCall(u32 type) {
   if (!m_owner) return 0;
   if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
   if (type & EVENT_START) m_flags |= ROUTINE_STARTED;

@@ -93,6 +93,12 @@ class ZEventBase {
   // Delivers one event with the checks of initialisation order; 1 when it was taken care of, 0 when
   // the routine lost its geom or is gone (a handler may delete its geom and with it the routine).
   virtual int CallTimed(u32 type, uword first, uword second);
+  // CallTimed for a caller that holds the routine's handle already (the frame list) without
+  // looking it up again; 0 looks it up.
+  int CallTimedAs(REF handle, u32 type, uword first, uword second);
+  // CallTimedAs for the frame list's pass, the plain delivery in one call when nothing is to be
+  // checked first and no profile is kept; the handle is the routine's own (never 0).
+  int CallFrame(REF handle);
   virtual void SetInterval(float seconds) { m_interval = seconds; }
   // Enters the update kinds (of EVENT_UPDATEKINDS) in the database's lists.
   virtual void UpdateTimer(u32 kinds);
@@ -145,6 +151,23 @@ class ZEventBase {
   bool Initialised() const { return (m_flags & ROUTINE_INITIALISED) != 0; }
 
  private:
+  // Whether the event is a lifecycle one or the routine still waits for its init: then the order
+  // of initialisation may refuse it.
+  bool HasOrderToKeep(u32 type) const {
+    return (type & (EVENT_INIT | EVENT_START | EVENT_DEINIT)) ||
+           (!Initialised() && (m_eventMask & EVENT_INIT));
+  }
+  // What CallTimed answers when the order of initialisation refuses the event, else -1.
+  int OrderAnswer(u32 type);
+  // Whether the call's cycles go to the profile table.
+  static bool ProfileKept(u32 type);
+  // The delivery with its cycles added to the profile table.
+  int CallProfiled(REF handle, u32 type, uword first, uword second);
+  // Whether the routine outlived its handler: its handle (0 when it has none) still names it.
+  bool Survived(REF handle) const;
+  // What a delivered event leaves: the lifecycle flags, a removal the handler asked for; 0 when
+  // the routine lost its geom.
+  int AfterCall(u32 type);
   friend class ZEngineDataBase;
 
   u32 m_flags = 0;

@@ -67,6 +67,18 @@ bool ReleaseOrphan(RetiredHeap** link, void* block) {
 
 }  // namespace
 
+// Released blocks go straight back to the heap while it lives, on every way out.
+class ZSysMem::ParkingPause {
+ public:
+  explicit ParkingPause(ZSysMem* memory) : m_memory(memory) { ++m_memory->m_parkingPaused; }
+  ~ParkingPause() { --m_memory->m_parkingPaused; }
+  ParkingPause(const ParkingPause&) = delete;
+  ParkingPause& operator=(const ParkingPause&) = delete;
+
+ private:
+  ZSysMem* m_memory;
+};
+
 ZSysMem::ZSysMem() { SysMem = this; }
 
 ZSysMem::~ZSysMem() {
@@ -82,15 +94,20 @@ void* ZSysMem::AllocBlock(size_t size, size_t headerBytes, size_t tailBytes, uwo
   }
   if (!m_heap) return nullptr;
   size_t total = headerBytes + size + tailBytes;
-  void* raw = m_useHeap ? m_heap->Alloc(total) : m_heap->AllocFromCHeap(total);
+  void* raw = m_useHeap ? Unpark(total) : nullptr;
+  if (!raw) raw = m_useHeap ? m_heap->Alloc(total) : m_heap->AllocFromCHeap(total);
   if (!raw) return nullptr;
+  return StartBlock(raw, size, headerBytes, tailBytes, flags | (m_useHeap ? FromHeap : 0));
+}
+
+void* ZSysMem::StartBlock(void* raw, size_t size, size_t headerBytes, size_t tailBytes, uword flags) {
   // FreeMark finds the data behind this memory system's header through the owner word.
   ZMalloc::OwnerWord(raw) = headerBytes;
   u8* data = static_cast<u8*>(raw) + headerBytes;
   BlockHeader* h = HeaderOf(data);
   h->check = 0;
   h->links = 1;
-  h->size = size | flags | (m_useHeap ? FromHeap : 0);
+  h->size = size | flags;
   h->ref = 0;
   // The rounding slack behind the block is no man's land in sanitizer builds.
   u8* end = data + size + tailBytes;
@@ -98,30 +115,54 @@ void* ZSysMem::AllocBlock(size_t size, size_t headerBytes, size_t tailBytes, uwo
   return data;
 }
 
+// Most requests are met by a parked block while no other thread runs: that path needs neither the
+// critical section nor the general path's frame. Both take parked blocks alike.
 void* ZSysMem::Alloc(size_t size) {
-  if (m_simpleSuspend == 0 && m_simpleDepth > 0 && size <= 0xFFFFFFFFu) {
+  if (__libc_single_threaded && size <= ParkedBlockLimit && m_useHeap && !UsesSimpleAllocator()) {
+    if (void* raw = Unpark(sizeof(BlockHeader) + size))
+      return StartBlock(raw, size, sizeof(BlockHeader), 0, FromHeap);
+  }
+  return AllocLocked(size);
+}
+
+[[gnu::noinline]] void* ZSysMem::AllocLocked(size_t size) {
+  CriticalScope lock;
+  if (UsesSimpleAllocator() && size <= 0xFFFFFFFFu) {
     if (void* block = m_simple[m_simpleDepth - 1].allocator->Alloc(u32(size))) return block;
   }
   return AllocBlock(size, sizeof(BlockHeader), 0, 0);
 }
 
-void* ZSysMem::AllocDirect(size_t size) { return AllocBlock(size, sizeof(BlockHeader), 0, 0); }
+void* ZSysMem::AllocDirect(size_t size) {
+  CriticalScope lock;
+  return AllocBlock(size, sizeof(BlockHeader), 0, 0);
+}
 
 // ---- release
 
-bool ZSysMem::IsOwnBlock(const void* block) { return block && m_heap && m_heap->Contains(block); }
-
-bool ZSysMem::InSceneImage(const void* block) {
-  if (!s_sceneImage) return false;
+bool ZSysMem::InImage(const void* block) {
   auto* image = static_cast<const u8*>(s_sceneImage());
   if (!image || !IsOwnBlock(image)) return false;
   auto* at = static_cast<const u8*>(block);
   return at >= image && at < image + (HeaderOf(const_cast<u8*>(image))->size & SizeMask);
 }
 
+// Most releases park an untracked block of one link without a handle while no other thread runs:
+// that path needs neither the critical section nor the general path's frame. It does what Release
+// does for such a block.
 bool ZSysMem::Free(void* block) {
+  if (__libc_single_threaded && !m_simpleDepth && !m_freeListener && IsOwnBlock(block) &&
+      !InSceneImage(block)) {
+    BlockHeader* h = HeaderOf(block);
+    if (h->links == 1 && !(h->size & Tracked) && !h->ref && Park(h, block)) return true;
+  }
+  return FreeLocked(block);
+}
+
+[[gnu::noinline]] bool ZSysMem::FreeLocked(void* block) {
   if (!block) return false;
-  if (int depth = FindSimpleAllocator(block)) {
+  CriticalScope lock;
+  if (int depth = m_simpleDepth ? FindSimpleAllocator(block) : 0) {
     m_simple[depth - 1].allocator->Free(block);
     return false;
   }
@@ -132,6 +173,8 @@ bool ZSysMem::Free(void* block) {
 
 bool ZSysMem::Release(void* block) {
   BlockHeader* h = HeaderOf(block);
+  // A parked block counts as freed already.
+  if (!Z_CHECK(h->links != ParkedLinks)) return false;
   if (m_freeListener) m_freeListener->OnFree(u32(h->size & SizeMask));
   bool violation = false;
   void* raw = h;
@@ -153,9 +196,67 @@ bool ZSysMem::Release(void* block) {
     if (--h->links > 0) return false;
     if (h->ref && !FreeRef(REF(h->ref))) violation = true;
   }
-  m_heap->Free(raw);
+  if (violation || !Park(raw, block)) m_heap->Free(raw);
   if (violation) CheckAll();
   return true;
+}
+
+// ---- parked blocks
+
+void* ZSysMem::Unpark(size_t total) {
+  const size_t bytes = (total + 15) & ~size_t(15);
+  if (bytes > ParkedBlockLimit) return nullptr;
+  ParkedList& list = m_parked[bytes / 16 - 1];
+  void* raw = list.head;
+  if (!raw) return nullptr;
+  ASAN_UNPOISON_MEMORY_REGION(raw, bytes);
+  list.head = *static_cast<void**>(raw);
+  --list.count;
+  m_heap->Unpark(raw, bytes);
+  return raw;
+}
+
+bool ZSysMem::Park(void* raw, void* block) {
+  const size_t bytes = ZMalloc::BlockBytes(raw);
+  if (bytes > ParkedBlockLimit || m_parkingPaused || !m_heap->CanPark() || !ZMalloc::IsRegionBlock(raw))
+    return false;
+  ParkedList& list = m_parked[bytes / 16 - 1];
+  if (list.count >= ParkedPerSize) return false;
+  m_heap->Park(bytes);
+  u8* data = static_cast<u8*>(block);
+  HeaderOf(data)->links = ParkedLinks;
+  *static_cast<void**>(raw) = list.head;
+  list.head = raw;
+  ++list.count;
+  // A parked block is freed memory to the sanitizers; its header stays readable for the check of a
+  // second release.
+  ASAN_POISON_MEMORY_REGION(data, static_cast<u8*>(raw) + bytes - data);
+  return true;
+}
+
+void ZSysMem::ReleaseParkedUnlocked() {
+  if (!m_heap) return;
+  for (ParkedList& list : m_parked) {
+    while (void* raw = list.head) {
+      const size_t bytes = ZMalloc::BlockBytes(raw);
+      ASAN_UNPOISON_MEMORY_REGION(raw, bytes);
+      list.head = *static_cast<void**>(raw);
+      m_heap->Unpark(raw, bytes);
+      m_heap->Free(raw);
+    }
+    list.count = 0;
+  }
+}
+
+void ZSysMem::ReleaseParked() {
+  CriticalScope lock;
+  ReleaseParkedUnlocked();
+}
+
+u32 ZSysMem::ParkedCount() const {
+  u32 count = 0;
+  for (const ParkedList& list : m_parked) count += list.count;
+  return count;
 }
 
 void ZSysMem::UnlinkTracked(TrackedHeader* t) {
@@ -293,12 +394,17 @@ void ZSysMem::ReleaseMarked(void* self, void* data) {
 }
 
 void ZSysMem::FreeMark(u32 mark) {
+  if (!m_heap) return;
+  // The walk sees parked blocks as used ones: they go back first, and the marked blocks after them.
+  ReleaseParked();
+  ParkingPause pause(this);
   // Each block goes through Free, so its handle and tracked-list entry go with it.
-  if (m_heap) m_heap->FreeMark(mark, ReleaseMarked, this);
+  m_heap->FreeMark(mark, ReleaseMarked, this);
 }
 
 void ZSysMem::PrintMarks() {
   if (!m_heap) return;
+  ReleaseParked();
   u32 saved = SetMark(ZMalloc::NoMark);
   m_heap->PrintMarks();
   SetMark(saved);
@@ -311,10 +417,12 @@ void ZSysMem::CreateRefTable() {
   m_refAlloc = new AllocRefTab(RefShift, RefSlots);
   m_refTable = static_cast<uword*>(AllocDirect(RefSlots * sizeof(uword)));
   if (m_refTable) memset(m_refTable, 0, RefSlots * sizeof(uword));
+  if (m_refTable) m_lookup = {m_refAlloc->Serials(), m_refTable, m_refAlloc->GetSlotCount() - 1};
 }
 
 void ZSysMem::ReleaseRefTable() {
   if (!m_refAlloc) return;
+  m_lookup = {};
   if (int live = m_refAlloc->CountLive()) {
     static const char Dashes[] =
         "-----------------------------------------------------------------------------------";
@@ -326,12 +434,6 @@ void ZSysMem::ReleaseRefTable() {
   m_refAlloc = nullptr;
   Free(m_refTable);
   m_refTable = nullptr;
-}
-
-void* ZSysMem::RefToPointer(REF ref) {
-  if (!ref || !m_refAlloc || !m_refTable || !m_refAlloc->IsValid(ref)) return nullptr;
-  uword entry = m_refTable[m_refAlloc->GetSlot(ref)];
-  return entry == FreedSlot ? nullptr : reinterpret_cast<void*>(entry);
 }
 
 REF ZSysMem::NewRef(void* block) {

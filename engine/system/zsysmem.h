@@ -7,15 +7,24 @@
 // one took its place is recognised by the heap it came from, which stays until it is empty. Blocks
 // it never handed out (taken from the C heap before it existed, or for an outside library: see
 // ZLibraryAllocScope) go back to the C heap.
+//
+// Small blocks that are freed are parked: kept, per heap block size, for the next request of that
+// size, while the heap already counts them as freed (ZMalloc::Park). Parked blocks go back to the
+// heap before it grows and before anything walks its blocks (marks, pool usage, teardown).
+//
+// The critical section is taken only while the process has other threads: with one thread there is
+// nobody to keep out, and a thread is only ever started between two calls.
 #pragma once
+
+#include <sys/single_threaded.h>
 
 #include <mutex>
 
+#include "engine/zstdlib/allocreftab.h"
+#include "engine/zstdlib/zregionheap.h"
 #include "engine/zstdlib/ztypes.h"
 
-class AllocRefTab;
 class REFTAB;
-class ZMalloc;
 class ZMallocSimple;
 
 // Told the size of every block the memory system is asked to free. The listeners form a stack
@@ -56,6 +65,11 @@ class ZSysMem {
   static constexpr int RefSlots = 1 << RefShift;
   static constexpr int AreaCounters = 50;
   static constexpr int MaxSimpleAllocators = 2;
+  // Freed blocks of up to this many heap bytes (header included) are parked, up to a number per size.
+  static constexpr size_t ParkedBlockLimit = 512;
+  static constexpr u32 ParkedPerSize = 512;
+  // The links word of a parked block.
+  static constexpr intptr_t ParkedLinks = INTPTR_MIN;
 
   using StaticRefResolver = REF (*)(const void* block);
   using SceneImageQuery = void* (*)();
@@ -68,6 +82,7 @@ class ZSysMem {
   virtual ~ZSysMem();
 
   virtual int QueryZero() { return 0; }
+  // Alloc, AllocDirect and Free hold the critical section.
   virtual void* Alloc(size_t size);
   // Never from a simple allocator.
   virtual void* AllocDirect(size_t size);
@@ -111,7 +126,7 @@ class ZSysMem {
   virtual bool ReleaseLink(void*) { return false; }
   virtual bool IsShared(void*) { return false; }
   virtual void SwapRefs(void*, void*) {}
-  virtual void* RefToPointer(REF ref);
+  virtual void* RefToPointer(REF ref) { return PointerOf(ref); }
   virtual REF NewRef(void* block);
   virtual bool FreeRef(REF ref);
   virtual void SetStaticRange(const void* start, const void* end, StaticRefResolver resolver);
@@ -123,9 +138,28 @@ class ZSysMem {
   // Requested size of a block this system handed out (0 for others).
   virtual size_t BlockSize(const void* block);
 
+  // Gives every parked block back to the heap (under the critical section).
+  void ReleaseParked();
+  // Number of blocks parked now.
+  u32 ParkedCount() const;
+
   // The block's handle as callers obtain it: none for simple-allocator blocks, the resolver's
   // answer inside the static range, else its reference word (assigned on first request).
   REF RefOf(void* block);
+  // What RefToPointer answers, inline for the paths that resolve a handle per object and frame:
+  // null for 0 and for a handle no longer valid.
+  void* PointerOf(REF ref) const {
+    const u32 slot = ref & m_lookup.mask, serial = ref & ~m_lookup.mask;
+    if (!serial || !m_lookup.table || m_lookup.serials[slot] != serial) return nullptr;
+    const uword entry = m_lookup.table[slot];
+    return entry == FreedSlot ? nullptr : reinterpret_cast<void*>(entry);
+  }
+  // Asks the processor to fetch the block a handle names, for a walk that resolves it soon; an
+  // invalid handle costs nothing more than the fetch.
+  void Prefetch(REF ref) const {
+    if (m_lookup.table)
+      __builtin_prefetch(reinterpret_cast<const void*>(m_lookup.table[ref & m_lookup.mask]));
+  }
 
   bool ConsoleEcho() const { return m_consoleEcho != 0; }
   void SetStatistics(bool on) { m_statistics = on; }
@@ -148,11 +182,39 @@ class ZSysMem {
  protected:
   // The one lock of the program, around allocation and release.
   static std::recursive_mutex& CriticalSection() { return s_lock; }
+  // Holds the critical section for its life while the process has more than one thread.
+  class CriticalScope {
+   public:
+    CriticalScope() : m_locked(!__libc_single_threaded) {
+      if (m_locked) s_lock.lock();
+    }
+    ~CriticalScope() {
+      if (m_locked) s_lock.unlock();
+    }
+    CriticalScope(const CriticalScope&) = delete;
+    CriticalScope& operator=(const CriticalScope&) = delete;
+
+   private:
+    bool m_locked;
+  };
 
   void* AllocBlock(size_t size, size_t headerBytes, size_t tailBytes, uword flags);
+  // Writes the header of a block of the heap's and answers its data address.
+  static void* StartBlock(void* raw, size_t size, size_t headerBytes, size_t tailBytes, uword flags);
+  void* AllocLocked(size_t size);
+  bool FreeLocked(void* block);
+  bool UsesSimpleAllocator() const { return m_simpleSuspend == 0 && m_simpleDepth > 0; }
   bool Release(void* block);
-  bool IsOwnBlock(const void* block);
-  bool InSceneImage(const void* block);
+  // A parked heap block of the request's heap size, taken back into use; null when none waits.
+  void* Unpark(size_t total);
+  // Parks a heap block (raw: its heap data, block: this system's data in it) that is being
+  // released; false when it must go back to the heap.
+  bool Park(void* raw, void* block);
+  void ReleaseParkedUnlocked();
+  // While parking is suspended, released blocks go straight back to the heap.
+  class ParkingPause;
+  bool IsOwnBlock(const void* block) { return block && m_heap && m_heap->Contains(block); }
+  bool InSceneImage(const void* block) { return s_sceneImage && InImage(block); }
   void UnlinkTracked(TrackedHeader* t);
   static uword CheckWord(const TrackedHeader* t);
   static void UpdateCheck(void* block);
@@ -170,6 +232,13 @@ class ZSysMem {
   TrackedHeader* m_trackedTail = nullptr;
   REFTAB* m_areas = nullptr;
   uword* m_refTable = nullptr;
+  // The handle allocator's serials and mask and the table beside each other, so that resolving a
+  // handle takes one load of each; all null while there is no table.
+  struct RefLookup {
+    const u32* serials = nullptr;
+    const uword* table = nullptr;
+    u32 mask = 0;
+  } m_lookup;
   MemFreeListener* m_freeListener = nullptr;
   u8 m_useHeap = 1;
   ZMalloc* m_heap = nullptr;
@@ -181,8 +250,15 @@ class ZSysMem {
   u32 m_simpleSuspend = 0;
   u8 m_consoleEcho = 1;
   u8 m_statistics = 0;
+  struct ParkedList {
+    void* head;  // linked through each block's first word
+    u32 count;
+  };
+  ParkedList m_parked[ParkedBlockLimit / 16] = {};
+  u32 m_parkingPaused = 0;
 
  private:
+  bool InImage(const void* block);
   uword* FindArea(const char* name);
   void ChangeAreaUse(const char* name, u32 offset, u32 size, int sign);
   static void ReleaseMarked(void* self, void* data);

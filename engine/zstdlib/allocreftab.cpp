@@ -82,11 +82,6 @@ bool AllocRefTab::FreeRef(REF handle) {
   return false;
 }
 
-bool AllocRefTab::IsValid(REF handle) {
-  u32 serial = handle & ~m_mask;
-  return serial != 0 && serial == m_serials[handle & m_mask];
-}
-
 void AllocRefTab::PrintRef(REF handle) {
   ZLOG("REF %x lo=%d hi=%d", handle, int(GetSlot(handle)), int(handle >> m_shift));
 }

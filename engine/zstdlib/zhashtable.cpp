@@ -24,46 +24,43 @@ void ZHashTable::AllocateArrays(u32 capacity) {
   size_t bitmapBytes = size_t(capacity / 32) * sizeof(u32);
   auto* entries = static_cast<ZHashEntry*>(EngineAlloc(entryBytes));
   auto* bitmap = static_cast<u32*>(EngineAlloc(bitmapBytes));
-  if (!entries || !bitmap) ZFatalError("ZHashTable: out of memory for %u entries", capacity);
+  auto* tags = static_cast<u8*>(EngineAlloc(capacity));
+  if (!entries || !bitmap || !tags) ZFatalError("ZHashTable: out of memory for %u entries", capacity);
   memset(entries, 0, entryBytes);
   memset(bitmap, 0, bitmapBytes);
+  memset(tags, 0, capacity);
   m_entries = entries;
   m_bitmap = bitmap;
+  m_tags = tags;
   m_capacity = capacity;
 }
 
 void ZHashTable::FreeArrays() {
   EngineFree(m_entries);
   EngineFree(m_bitmap);
+  EngineFree(m_tags);
   m_entries = nullptr;
   m_bitmap = nullptr;
+  m_tags = nullptr;
   m_capacity = 0;
-}
-
-u32 ZHashTable::StartIndex(u32 firstHash) const {
-  u32 scrambled = firstHash * 0x9E3779B9u;
-  return u32((u64(scrambled) * m_capacity) >> 32);
 }
 
 s64 ZHashTable::Probe(uword key, u32* probes) {
   u32 first = 0, second = 0;
   GetKeyHashes(key, &first, &second);
-  u32 index = StartIndex(first);
-  u32 step = second | 1u;
-  *probes = 0;
-  while (IsOccupied(index)) {
-    if (KeyEquals(&m_entries[index], key)) return index;
-    if (++*probes > m_capacity) return -1;
-    index = (index + step) & (m_capacity - 1);
-  }
-  return index;
+  return ProbeWith(
+      first, [second] { return second; }, [&](const ZHashEntry* entry) { return KeyEquals(entry, key); },
+      m_capacity, probes);
 }
 
 bool ZHashTable::Insert(uword key, uword value, bool grow) {
   if (grow && m_count >= m_capacity) Grow();
   for (;;) {
-    u32 probes = 0;
-    s64 slot = Probe(key, &probes);
+    u32 first = 0, second = 0, probes = 0;
+    GetKeyHashes(key, &first, &second);
+    s64 slot = ProbeWith(
+        first, [second] { return second; }, [&](const ZHashEntry* entry) { return KeyEquals(entry, key); },
+        m_capacity, &probes);
     if (slot < 0) {
       if (!grow) return false;
       Grow();
@@ -74,6 +71,7 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
     m_entries[slot] = {key, value};
     if (!IsOccupied(u32(slot))) {
       m_bitmap[slot / 32] |= 1u << (slot % 32);
+      m_tags[slot] = TagOf(first);
       ++m_count;
     }
     return true;
@@ -82,8 +80,7 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
 
 ZHashEntry* ZHashTable::Find(uword key) {
   u32 probes = 0;
-  s64 slot = Probe(key, &probes);
-  return slot >= 0 && IsOccupied(u32(slot)) ? &m_entries[slot] : nullptr;
+  return EntryAt(Probe(key, &probes));
 }
 
 void ZHashTable::Rehash(u32 capacity) {
@@ -127,20 +124,64 @@ ZHashTable& ZHashTable::operator=(const ZHashTable& other) {
   }
   memcpy(m_entries, other.m_entries, size_t(m_capacity) * sizeof(ZHashEntry));
   memcpy(m_bitmap, other.m_bitmap, size_t(m_capacity / 32) * sizeof(u32));
+  memcpy(m_tags, other.m_tags, m_capacity);
   m_count = other.m_count;
   m_largestProbes = other.m_largestProbes;
   return *this;
 }
 
-void HashStringPair(const char* text, u32* first, u32* second) {
-  u32 a = 0, b = 0;
-  for (const char* p = text ? text : ""; *p; ++p) {
-    u32 c = u32(s32(s8(*p)));
-    a = std::rotl(a ^ c, 8);
-    b = std::rotl(b ^ c, 9);
+namespace {
+
+u32 SignedByte(const char* p, size_t i) { return u32(s32(s8(p[i]))); }
+
+// The first hash of a text of known length. Each byte c of n ends up rotated left by 8 x (n - its
+// index), which for a byte is a place in the word: the bytes are folded into the four places by
+// their index, one word at a time, and the places put in order at the end. A byte with its top bit
+// set counts as sign-extended: its three other places take 0xFF, which comes down to a mask by the
+// parity of such bytes in each place.
+u32 FirstHash(const char* p, size_t length) {
+  u64 folded = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    u64 word;
+    memcpy(&word, p + i, 8);
+    folded ^= word;
   }
-  *first = a;
-  *second = b;
+  for (int shift = 0; i < length; ++i, shift += 8) folded ^= u64(u8(p[i])) << shift;
+  const u32 lanes = u32(folded) ^ u32(folded >> 32);
+  const u32 placed = std::rotr(__builtin_bswap32(lanes), int(8 * ((3 - length % 4) % 4)));
+  const u32 negative = placed & 0x80808080u;
+  const u32 odd = std::popcount(negative) & 1 ? 0x80808080u : 0u;
+  return placed ^ (((negative ^ odd) >> 7) * 0xFFu);
+}
+
+// The second hash of a text of known length, eight bytes at a time: k steps of
+// second = rotl(second ^ c, 9) make rotl(second ^ c0, 9k) ^ rotl(c1, 9(k - 1)) ^ ... ^ rotl(c(k-1), 9),
+// the rotations taken modulo 32; the bytes' terms do not wait for each other.
+u32 SecondHash(const char* p, size_t length) {
+  u32 b = 0;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    b = std::rotl(b ^ SignedByte(p, i), 8) ^ std::rotl(SignedByte(p, i + 1), 31) ^
+        std::rotl(SignedByte(p, i + 2), 22) ^ std::rotl(SignedByte(p, i + 3), 13) ^
+        std::rotl(SignedByte(p, i + 4), 4) ^ std::rotl(SignedByte(p, i + 5), 27) ^
+        std::rotl(SignedByte(p, i + 6), 18) ^ std::rotl(SignedByte(p, i + 7), 9);
+  }
+  for (; i + 4 <= length; i += 4) {
+    b = std::rotl(b ^ SignedByte(p, i), 4) ^ std::rotl(SignedByte(p, i + 1), 27) ^
+        std::rotl(SignedByte(p, i + 2), 18) ^ std::rotl(SignedByte(p, i + 3), 9);
+  }
+  for (; i < length; ++i) b = std::rotl(b ^ SignedByte(p, i), 9);
+  return b;
+}
+
+}  // namespace
+
+void HashStringPair(const char* text, u32* first, u32* second) {
+  const char* p = text ? text : "";
+  const size_t length = strlen(p);
+  *first = FirstHash(p, length);
+  *second = SecondHash(p, length);
 }
 
 void ZStringHashTable::GetKeyHashes(uword key, u32* first, u32* second) {
@@ -149,4 +190,17 @@ void ZStringHashTable::GetKeyHashes(uword key, u32* first, u32* second) {
 
 bool ZStringHashTable::KeyEquals(const ZHashEntry* entry, uword key) {
   return strcmp(reinterpret_cast<const char*>(entry->key), reinterpret_cast<const char*>(key)) == 0;
+}
+
+s64 ZStringHashTable::FindSlot(const char* key, u32 limit, u32* probes) const {
+  const char* text = key ? key : "";
+  const size_t length = strlen(text);
+  auto second = [text, length] { return SecondHash(text, length); };
+  auto equal = [text](const ZHashEntry* entry) {
+    return strcmp(reinterpret_cast<const char*>(entry->key), text) == 0;
+  };
+  u32 passed = 0;
+  s64 slot = ProbeWith(FirstHash(text, length), second, equal, limit, &passed);
+  if (probes) *probes = passed;
+  return slot;
 }

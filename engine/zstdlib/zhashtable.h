@@ -1,6 +1,10 @@
 // Open-addressing hash table with double hashing: a power-of-two array of key/value entries and a
 // bitmap of the occupied slots. The entry kind supplies the two hashes of a key and key equality.
 // Entries are never removed one by one; a table is emptied by rehashing or deleting it.
+//
+// Beside the bitmap every slot has a tag byte: 0 while the slot is free, else the high bit and seven
+// bits of its key's hashes. A walk reads the tags alone and compares keys only where a tag matches,
+// so the slots a key passes cost no comparison of keys.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -51,7 +55,32 @@ class ZHashTable {
 
  protected:
   // The first slot of a key's probe sequence.
-  u32 StartIndex(u32 firstHash) const;
+  u32 StartIndex(u32 firstHash) const { return u32((u64(firstHash * 0x9E3779B9u) * m_capacity) >> 32); }
+  // The tag byte of a key whose first hash this is (never 0).
+  static u8 TagOf(u32 firstHash) { return u8(0x80u | ((firstHash * 0x85EBCA6Bu) >> 25)); }
+  // The entry at a slot that ProbeWith answered, when it holds one.
+  ZHashEntry* EntryAt(s64 slot) const { return slot >= 0 && m_tags[slot] ? &m_entries[slot] : nullptr; }
+  // Walks the probe sequence of a key with this first hash: the slot holding a key for which
+  // equal(entry) holds, else the first free slot; -1 once more than `limit` slots were passed.
+  // probes counts the slots passed. second() gives the second hash, asked for only when the first
+  // slot is not the answer.
+  template <class Second, class Equal>
+  s64 ProbeWith(u32 first, Second second, Equal equal, u32 limit, u32* probes) const {
+    const u8 tag = TagOf(first);
+    u32 index = StartIndex(first);
+    auto stops = [&] { return !m_tags[index] || (m_tags[index] == tag && equal(&m_entries[index])); };
+    *probes = 0;
+    if (stops()) return index;
+    const u32 mask = m_capacity - 1, step = second() | 1u;
+    for (u32 passed = 1;; ++passed) {
+      if (passed > limit) return -1;
+      index = (index + step) & mask;
+      if (stops()) {
+        *probes = passed;
+        return index;
+      }
+    }
+  }
   // Takes a walk of that many probes into the running average.
   void NoteProbeCount(u32 probes) { m_averageProbes = 0.1f * float(probes) + 0.9f * m_averageProbes; }
 
@@ -62,6 +91,7 @@ class ZHashTable {
   s64 Probe(uword key, u32* probes);
 
   u32* m_bitmap = nullptr;
+  u8* m_tags = nullptr;
   u32 m_capacity = 0;
   u32 m_requested = 0;
   u32 m_count = 0;
@@ -78,9 +108,15 @@ void HashStringPair(const char* text, u32* first, u32* second);
 class ZStringHashTable : public ZHashTable {
  public:
   explicit ZStringHashTable(u32 initialCapacity) : ZHashTable(initialCapacity) {}
-  void GetKeyHashes(uword key, u32* first, u32* second) override;
-  bool KeyEquals(const ZHashEntry* entry, uword key) override;
+  void GetKeyHashes(uword key, u32* first, u32* second) final;
+  bool KeyEquals(const ZHashEntry* entry, uword key) final;
 
   bool Insert(const char* key, uword value, bool grow) { return ZHashTable::Insert(uword(key), value, grow); }
-  ZHashEntry* Find(const char* key) { return ZHashTable::Find(uword(key)); }
+  // The entry of an equal text, or null: ZHashTable::Find with the text operations called directly.
+  ZHashEntry* Find(const char* key) { return EntryAt(FindSlot(key, GetCapacity(), nullptr)); }
+
+ protected:
+  // The walk of Find for a text (null counts as ""), giving up after `limit` slots passed; probes,
+  // when given, takes the count of slots passed.
+  s64 FindSlot(const char* key, u32 limit, u32* probes) const;
 };

@@ -1,5 +1,7 @@
-// In-place quicksorts with a pseudo-random pivot, ascending by unsigned 32-bit comparison. The
-// pivot generator's state lives for the whole run, shared by both sorts.
+// In-place quicksorts with a pseudo-random pivot, ascending by unsigned 32-bit comparison; equal
+// elements end up in any order. The pivot generator's state lives for the whole run, shared by both
+// sorts. Long parts are partitioned (Hoare) a block at a time, parts of 16 elements or fewer are
+// sorted by insertion.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"

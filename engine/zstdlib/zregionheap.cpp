@@ -2,6 +2,8 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -117,7 +119,29 @@ void ZMalloc::NodePool<T, N>::Reset() {
 }
 
 void ZMalloc::BinTree::CopyPayload(ZRBNode* to, ZRBNode* from) {
-  static_cast<Bin*>(to)->head = static_cast<Bin*>(from)->head;
+  Bin* bin = static_cast<Bin*>(to);
+  bin->head = static_cast<Bin*>(from)->head;
+  for (Header* h = bin->head; h; h = Links(h)->next) h->mark = uword(bin);
+}
+
+ZMalloc::Bin* ZMalloc::BinTree::At(ZRBKey key) const {
+  const ZRBNode* at = m_root;
+  while (at != &m_nil && at->key != key) at = key < at->key ? at->left : at->right;
+  return at == &m_nil ? nullptr : static_cast<Bin*>(const_cast<ZRBNode*>(at));
+}
+
+ZMalloc::Bin* ZMalloc::BinTree::NotBelow(ZRBKey key) const {
+  const ZRBNode* best = nullptr;
+  for (const ZRBNode* at = m_root; at != &m_nil;) {
+    if (at->key == key) return static_cast<Bin*>(const_cast<ZRBNode*>(at));
+    if (at->key > key) {
+      best = at;
+      at = at->left;
+    } else {
+      at = at->right;
+    }
+  }
+  return static_cast<Bin*>(const_cast<ZRBNode*>(best));
 }
 
 void ZMalloc::SpanTree::CopyPayload(ZRBNode* to, ZRBNode* from) {
@@ -184,6 +208,10 @@ void ZMalloc::Reset() {
   m_binPool.Reset();
   m_bins.~BinTree();
   new (&m_bins) BinTree();
+  std::fill(std::begin(m_small), std::end(m_small), nullptr);
+  std::fill(std::begin(m_smallMap), std::end(m_smallMap), 0);
+  m_regionStartCount = 0;
+  m_lastRegion = NoRegion;
   m_spans.~SpanTree();
   new (&m_spans) SpanTree();
   m_bytesInUse = m_bytesReserved = m_cheapBlocks = 0;
@@ -232,9 +260,40 @@ void ZMalloc::ForgetSpan(void* start) {
   if (node) m_nodePool.Give(static_cast<SpanNode*>(m_spans.Erase(node)));
 }
 
-bool ZMalloc::Contains(const void* address) {
+bool ZMalloc::Owns(const void* address) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  if (u32 above = RegionStartsAbove(at)) {
+    if (at - m_regionStarts[above - 1] < RegionBytes) {
+      m_lastRegion = m_regionStarts[above - 1];
+      return true;
+    }
+  }
+  if (m_fixedRegion && at - reinterpret_cast<uintptr_t>(m_fixedRegion) < m_fixedRegion->size) return true;
+  if (!m_cheapBlocks) return false;
   auto* span = static_cast<SpanNode*>(m_spans.FindNotAbove(reinterpret_cast<ZRBKey>(address)));
-  return span && reinterpret_cast<uintptr_t>(address) < uintptr_t(span->key) + span->size;
+  return span && span->kind == CHeapSpan && at < uintptr_t(span->key) + span->size;
+}
+
+u32 ZMalloc::RegionStartsAbove(uintptr_t at) const {
+  return u32(std::upper_bound(m_regionStarts, m_regionStarts + m_regionStartCount, at) - m_regionStarts);
+}
+
+void ZMalloc::AddRegionStart(Region* r) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(r);
+  u32 at = RegionStartsAbove(start);
+  std::copy_backward(m_regionStarts + at, m_regionStarts + m_regionStartCount,
+                     m_regionStarts + m_regionStartCount + 1);
+  m_regionStarts[at] = start;
+  ++m_regionStartCount;
+}
+
+void ZMalloc::RemoveRegionStart(Region* r) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(r);
+  u32 above = RegionStartsAbove(start);
+  if (!above || m_regionStarts[above - 1] != start) return;
+  std::copy(m_regionStarts + above, m_regionStarts + m_regionStartCount, m_regionStarts + above - 1);
+  --m_regionStartCount;
+  if (m_lastRegion == start) m_lastRegion = NoRegion;
 }
 
 void ZMalloc::Corrupt(const char* what) {
@@ -259,18 +318,19 @@ ZMalloc::Region* ZMalloc::RegionFromCHeap() {
     free(raw);
     return nullptr;
   }
+  AddRegionStart(region);
   ++m_regionCount;
   return region;
 }
 
+// Only the headers are written: a region's data bytes are whatever they were, like those of any
+// block that comes back from a bin.
 void ZMalloc::FormatRegion(Region* r, size_t bytes) {
   Unpoison(r, bytes);
-  memset(static_cast<void*>(r), 0, bytes);
-  r->size = bytes;
+  *r = Region{nullptr, nullptr, bytes, 0};
   Header* block = FirstBlock(r);
-  block->size = intptr_t(bytes - 3 * HeaderBytes);
-  Header* terminator = Next(block);
-  terminator->prevSize = block->size;
+  *block = Header{0, 0, intptr_t(bytes - 3 * HeaderBytes), 0};
+  *Next(block) = Header{0, 0, 0, block->size};
 }
 
 bool ZMalloc::Grow(size_t size) {
@@ -321,6 +381,7 @@ void ZMalloc::ReleaseRegion(Region* r) {
 
 void ZMalloc::GiveBackRegion(Region* r) {
   ForgetSpan(r);
+  RemoveRegionStart(r);
   --m_regionCount;
   Unpoison(r, RegionBytes);
   free(CHeapPointerBefore(r));
@@ -365,29 +426,84 @@ void ZMalloc::DropBin(Bin* bin) {
   }
 }
 
-void ZMalloc::File(Header* h) {
-  FreeLinks* links = Links(h);
-  links->prev = links->next = nullptr;
-  ZRBKey key = h->size + intptr_t(HeaderBytes);
-  auto* bin = static_cast<Bin*>(m_bins.Find(key));
-  if (!bin) {
-    bin = TakeBin();
-    if (!bin) {
-      // The block stays unfiled until a neighbour merges it.
-      OutOfMemory(size_t(h->size));
-      return;
-    }
-    bin->key = key;
-    bin->head = nullptr;
+ZMalloc::Bin* ZMalloc::FindBin(size_t size) {
+  if (IsSmall(size)) return m_small[SmallIndex(size)];
+  return m_bins.At(ZRBKey(size + HeaderBytes));
+}
+
+ZMalloc::Bin* ZMalloc::BinNotBelow(size_t size) {
+  if (IsSmall(size)) {
+    int index = SmallIndex(size);
+    int word = index / 64;
+    u64 bits = m_smallMap[word] & (~u64(0) << (index % 64));
+    while (!bits && ++word < SmallMapWords) bits = m_smallMap[word];
+    if (bits) return m_small[word * 64 + std::countr_zero(bits)];
+  }
+  // Every bin in the tree is larger than every small one.
+  return m_bins.NotBelow(ZRBKey(size + HeaderBytes));
+}
+
+ZMalloc::Bin* ZMalloc::NewBin(size_t size) {
+  Bin* bin = TakeBin();
+  if (!bin) return nullptr;
+  bin->key = ZRBKey(size + HeaderBytes);
+  bin->head = nullptr;
+  if (IsSmall(size)) {
+    int index = SmallIndex(size);
+    m_small[index] = bin;
+    m_smallMap[index / 64] |= u64(1) << (index % 64);
+  } else {
     m_bins.Insert(bin);
   }
+  return bin;
+}
+
+ZMalloc::Bin* ZMalloc::RetireBin(Bin* bin) {
+  size_t size = size_t(bin->key) - HeaderBytes;
+  Bin* left = bin;
+  if (IsSmall(size)) {
+    int index = SmallIndex(size);
+    m_small[index] = nullptr;
+    m_smallMap[index / 64] &= ~(u64(1) << (index % 64));
+  } else {
+    left = static_cast<Bin*>(m_bins.Erase(bin));
+  }
+  DropBin(left);
+  return left;
+}
+
+void ZMalloc::Push(Bin* bin, Header* h) {
+  if (!IsSmall(size_t(h->size))) h->mark = uword(bin);
+  FreeLinks* links = Links(h);
+  links->prev = nullptr;
   links->next = bin->head;
   if (bin->head) Links(bin->head)->prev = h;
   bin->head = h;
   Poison(links + 1, size_t(h->size) - sizeof(FreeLinks));
 }
 
-void ZMalloc::TakeFromBin(Bin* bin, Header* h) {
+void ZMalloc::File(Header* h) {
+  FreeLinks* links = Links(h);
+  links->prev = links->next = nullptr;
+  h->mark = 0;
+  Bin* bin = FindBin(size_t(h->size));
+  if (!bin && !(bin = NewBin(size_t(h->size)))) {
+    // The block stays unfiled until a neighbour merges it.
+    OutOfMemory(size_t(h->size));
+    return;
+  }
+  Push(bin, h);
+}
+
+ZMalloc::Bin* ZMalloc::Unfile(Header* h) {
+  Bin* bin =
+      IsSmall(size_t(h->size)) ? m_small[SmallIndex(size_t(h->size))] : reinterpret_cast<Bin*>(h->mark);
+  // A block that could not be filed is in no list.
+  if (!bin || (!Links(h)->prev && bin->head != h)) return nullptr;
+  return Unlink(bin, h);
+}
+
+ZMalloc::Bin* ZMalloc::Unlink(Bin* bin, Header* h) {
   FreeLinks* links = Links(h);
   if (links->prev) {
     Links(links->prev)->next = links->next;
@@ -395,23 +511,51 @@ void ZMalloc::TakeFromBin(Bin* bin, Header* h) {
     bin->head = links->next;
   }
   if (links->next) Links(links->next)->prev = links->prev;
-  if (!bin->head) DropBin(static_cast<Bin*>(m_bins.Erase(bin)));
+  return bin->head ? nullptr : bin;
 }
 
-void ZMalloc::Unfile(Header* h) {
-  auto* bin = static_cast<Bin*>(m_bins.Find(h->size + intptr_t(HeaderBytes)));
-  // A block that could not be filed is in no list.
-  if (!bin || (!Links(h)->prev && bin->head != h)) return;
-  TakeFromBin(bin, h);
+void ZMalloc::DetachForMerge(Header* h, Bin** spare) {
+  Bin* emptied = Unfile(h);
+  if (!emptied) return;
+  if (!*spare) {
+    *spare = emptied;
+    return;
+  }
+  // Retiring a tree bin may move the spare into the retired bin's node.
+  if (RetireBin(emptied) == *spare) *spare = emptied;
+}
+
+bool ZMalloc::Rekey(Bin* bin, Header* h) {
+  const size_t from = size_t(bin->key) - HeaderBytes, to = size_t(h->size);
+  // Table bins have fixed places; a tree bin keeps its node when its neighbours stay on either side.
+  if (IsSmall(from) || IsSmall(to)) return false;
+  const ZRBKey key = ZRBKey(to + HeaderBytes);
+  if (key < bin->key) {
+    if (m_bins.NotBelow(key) != bin) return false;
+  } else {
+    Bin* above = m_bins.NotBelow(bin->key + 1);
+    if (above && above->key <= key) return false;
+  }
+  bin->key = key;
+  bin->head = nullptr;
+  Push(bin, h);
+  return true;
+}
+
+void ZMalloc::FileInto(Bin* spare, Header* h) {
+  if (spare && Rekey(spare, h)) return;
+  if (spare) RetireBin(spare);
+  File(h);
 }
 
 // ---- allocation
 
-ZMalloc::Header* ZMalloc::Carve(Header* h, size_t size) {
+ZMalloc::Header* ZMalloc::Carve(Header* h, size_t size, Header** rest) {
   size_t free = size_t(h->size);
   Unpoison(h + 1, free);
-  size_t rest = free - size;
-  if (rest < HeaderBytes + MinFreeData) {
+  size_t remainder = free - size;
+  *rest = nullptr;
+  if (remainder < HeaderBytes + MinFreeData) {
     h->size = -intptr_t(free);
     Next(h)->prevSize = h->size;
     return h;
@@ -422,20 +566,20 @@ ZMalloc::Header* ZMalloc::Carve(Header* h, size_t size) {
     used = h;
     used->size = -intptr_t(size);
     freeBlock = Next(used);
-    freeBlock->size = intptr_t(rest - HeaderBytes);
+    freeBlock->size = intptr_t(remainder - HeaderBytes);
     freeBlock->prevSize = used->size;
     Next(freeBlock)->prevSize = freeBlock->size;
   } else {
     // The free block keeps its header and shrinks; the used block ends where it ended.
     freeBlock = h;
-    freeBlock->size = intptr_t(rest - HeaderBytes);
+    freeBlock->size = intptr_t(remainder - HeaderBytes);
     used = Next(freeBlock);
     used->size = -intptr_t(size);
     used->prevSize = freeBlock->size;
     Next(used)->prevSize = used->size;
   }
   used->reserved = 0;
-  File(freeBlock);
+  *rest = freeBlock;
   return used;
 }
 
@@ -447,11 +591,14 @@ void* ZMalloc::Alloc(size_t size) {
   Header* used;
   {
     BusyScope busy(m_busy);
-    const ZRBKey key = ZRBKey(size + HeaderBytes);
-    auto* bin = static_cast<Bin*>(m_bins.FindNotBelow(key));
+    Bin* bin = BinNotBelow(size);
+    if (!bin && m_reclaimer) {
+      m_reclaimer(m_reclaimContext);
+      bin = BinNotBelow(size);
+    }
     if (!bin) {
       if (!Grow(size)) return nullptr;
-      bin = static_cast<Bin*>(m_bins.FindNotBelow(key));
+      bin = BinNotBelow(size);
       if (!bin) return nullptr;
     }
     Header* h = bin->head;
@@ -459,14 +606,21 @@ void* ZMalloc::Alloc(size_t size) {
       Corrupt("free block smaller than its bin");
       return nullptr;
     }
-    TakeFromBin(bin, h);
+    Bin* emptied = Unlink(bin, h);
     Header* next = Next(h);
     if (next->prevSize != h->size) {
+      if (emptied) RetireBin(emptied);
       Corrupt("free block does not match the tag after it");
       return nullptr;
     }
     if (h->prevSize == 0 && next->size == 0) EnterInUse(RegionOfFirst(h));
-    used = Carve(h, size);
+    Header* rest;
+    used = Carve(h, size, &rest);
+    if (rest) {
+      FileInto(emptied, rest);
+    } else if (emptied) {
+      RetireBin(emptied);
+    }
     m_bytesInUse += size_t(-used->size) + HeaderBytes;
   }
   UpdateReadout(used, size_t(-used->size) + HeaderBytes, true);
@@ -503,21 +657,23 @@ void ZMalloc::Free(void* data) {
   m_bytesInUse -= size + HeaderBytes;
   h->size = intptr_t(size);
   Header* merged = h;
+  Bin* spare = nullptr;
   if (h->prevSize > 0) {
     merged = Prev(h);
-    Unfile(merged);
+    DetachForMerge(merged, &spare);
     merged->size += intptr_t(HeaderBytes + size);
   }
   if (next->size > 0) {
-    Unfile(next);
+    DetachForMerge(next, &spare);
     merged->size += intptr_t(HeaderBytes) + next->size;
   }
   Next(merged)->prevSize = merged->size;
   bool spansRegion = merged->prevSize == 0 && Next(merged)->size == 0;
   if (!spansRegion || RegionOfFirst(merged) == m_fixedRegion) {
-    File(merged);
+    FileInto(spare, merged);
     return;
   }
+  if (spare) RetireBin(spare);
   ReleaseRegion(RegionOfFirst(merged));
 }
 

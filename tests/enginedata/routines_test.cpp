@@ -130,6 +130,41 @@ TEST_F(RoutineTest, RemovalsDuringAPassAreLazyAndAdditionsWaitForTheNextFrame) {
   EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "b frame", "added frame"}));
 }
 
+// The list is compacted only once something left it: outside a pass, a removal, a deleted routine
+// and a routine that stopped wanting its call each leave the list by the next merge.
+TEST_F(RoutineTest, EntriesLeaveTheListByTheNextMergeHoweverTheyWent) {
+  Recorder* kept = MakeRoutine("kept");
+  Recorder* removed = MakeRoutine("removed");
+  Recorder* deleted = MakeRoutine("deleted");
+  Recorder* cleared = MakeRoutine("cleared");
+  for (Recorder* routine : {kept, removed, deleted, cleared}) routine->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame().size(), 4u);
+  EXPECT_EQ(Frame().size(), 4u);
+  removed->Remove(owner->GetOwner());
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"kept frame", "deleted frame", "cleared frame"}));
+  database->DeleteEvent(nullptr, deleted);
+  database->GetFrameList()->Merge();
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 2u);
+  cleared->ClearTimerFlags(EVENT_FRAME, false);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"kept frame"}));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 1u);
+  EXPECT_FALSE(cleared->IsInFrameList());
+}
+
+// A frame routine may end itself: asked to be removed after its call, or deleted by its own
+// handler; the pass touches neither afterwards and goes on with the next routine.
+TEST_F(RoutineTest, AFrameRoutineThatEndsItselfIsNotTouchedAgain) {
+  Recorder* marked = MakeRoutine("marked");
+  Recorder* deleting = MakeRoutine("deleting");
+  Recorder* after = MakeRoutine("after");
+  marked->onFrame = [&] { marked->MarkForRemoval(); };
+  deleting->onFrame = [&] { deleting->Remove(owner->GetOwner()); };
+  for (Recorder* routine : {marked, deleting, after}) routine->UpdateTimer(EVENT_FRAME);
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"marked frame", "deleting frame", "after frame"}));
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"after frame"}));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 1u);
+}
+
 TEST_F(RoutineTest, ANewTimerFiresInTheNextPassThenEveryInterval) {
   Recorder* routine = MakeRoutine("r");
   // The stagger moved on by a tenth when the routine was made: its timer is due 10 ticks later.

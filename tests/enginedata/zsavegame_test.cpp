@@ -228,6 +228,89 @@ TEST_F(SaveStreamTest, PositionsMoveBackToOverwriteAndForwardOverZeros) {
   EXPECT_EQ(bytes[10003], '!');
 }
 
+// Typed values go straight into the current chunk while it has room, and through the byte path
+// where one reaches across a chunk's end: the bytes are the same either way, in both buffers of an
+// interleaved writer, after the position moved back, and the reader gets every value back, across
+// buffers and past a buffer's end.
+TEST_F(SaveStreamTest, TypedValuesAcrossChunksAndBuffersMatchTheirBytes) {
+  std::vector<u8> expected[2];
+  auto append = [&](int which, const void* value, size_t size) {
+    const u8* bytes = static_cast<const u8*>(value);
+    expected[which].insert(expected[which].end(), bytes, bytes + size);
+  };
+  ZSaveGame writer(block.data(), BlockSize);
+  const int types[2] = {SAVEBUFFER_GEOMSDATA, SAVEBUFFER_EVENTSDATA};
+  for (int i = 0; i < 3000; ++i) {  // about 23 bytes a round: several chunks each
+    const int which = i % 7 == 0 ? 1 : 0;
+    writer.SelectBuffer(types[which]);
+    const s32 word = i * 3;
+    const float real = float(i) / 8;
+    const u8 byte = u8(i);
+    const s16 half = s16(-i);
+    const u64 wide = u64(i) << 40 | 5;
+    writer.Write(word)->Write(real)->Write(byte)->Write(half)->Write(wide);
+    append(which, &word, 4);
+    append(which, &real, 4);
+    append(which, &byte, 1);
+    append(which, &half, 2);
+    append(which, &wide, 8);
+  }
+  EXPECT_EQ(writer.GetBuffer(types[0]), expected[0]);
+  EXPECT_EQ(writer.GetBuffer(types[1]), expected[1]);
+  writer.SelectBuffer(types[0]);
+  const u32 end = writer.GetPosition();
+  writer.SetPosition(4998);  // two bytes before the first chunk's end: a word goes across
+  writer.Write(s32(-1))->Write(u8(9));
+  memset(&expected[0][4998], 0xFF, 4);
+  expected[0][5002] = 9;
+  EXPECT_EQ(writer.GetPosition(), 5003u);
+  EXPECT_EQ(writer.GetBuffer(types[0]), expected[0]);
+  writer.SetPosition(end);
+  writer.Write(u8(1));
+  expected[0].push_back(1);
+  EXPECT_EQ(writer.GetBuffer(types[0]), expected[0]);
+
+  ZLoadGame reader;
+  reader.SetBuffer(types[0], expected[0]);
+  reader.SetBuffer(types[1], expected[1]);
+  for (int i = 0; i < 3000; ++i) {
+    const int which = i % 7 == 0 ? 1 : 0;
+    reader.SelectBuffer(types[which]);
+    s32 word = 0;
+    float real = 0;
+    u8 byte = 0;
+    s16 half = 0;
+    u64 wide = 0;
+    reader.Read(&word);
+    reader.Read(&real);
+    reader.Read(&byte);
+    reader.Read(&half);
+    reader.Read(&wide);
+    if (which == 1 || i < 200) {  // the first buffer was overwritten around 5000
+      ASSERT_EQ(word, i * 3) << i;
+      ASSERT_EQ(real, float(i) / 8);
+      ASSERT_EQ(byte, u8(i));
+      ASSERT_EQ(half, s16(-i));
+      ASSERT_EQ(wide, u64(i) << 40 | 5);
+    }
+  }
+  reader.SelectBuffer(types[0]);
+  EXPECT_EQ(reader.GetPosition(), u32(expected[0].size()) - 1);
+  u8 last = 0;
+  reader.Read(&last);
+  EXPECT_EQ(last, 1);
+  EXPECT_FALSE(reader.HasFailed());
+  s32 past = -1;
+  reader.Read(&past);
+  EXPECT_EQ(past, 0);
+  EXPECT_TRUE(reader.HasFailed());
+  reader.SetPosition(2);  // the position moves, the failure stays
+  s16 again = 0;
+  reader.Read(&again);
+  EXPECT_EQ(again, s16(0x0000));  // bytes 2-3 of the first word, 0
+  EXPECT_EQ(reader.GetPosition(), 4u);
+}
+
 // Writes every typed value and reads it back; a few encodings are checked byte by byte.
 TEST_F(SaveStreamTest, EveryTypedEncodingRoundTrips) {
   u8* bufData = static_cast<u8*>(EngineAlloc(100));

@@ -16,8 +16,8 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsysinterface.h"
-#include "tests/script/ppoassembler.h"
 #include "tests/script/scripttestsupport.h"
+#include "tools/scriptasm/ppoassembler.h"
 
 class ScriptTestDataBase : public ZEngineDataBase {
  public:

@@ -47,6 +47,37 @@ TEST_F(OpaqueStringTest, LongTextsKeepTheirLength) {
   EXPECT_EQ(std::string(str.text()).size(), 140000u);
 }
 
+// A string holding "hello" (capacity 12) set to the concatenation of two parts: each a text of
+// its own or, given as an offset, the tail of the string's own text.
+struct ConcatenationCase {
+  const char* a;
+  int aOwn;
+  const char* b;
+  int bOwn;
+  const char* expected;
+  u32 capacity;
+};
+
+class ConcatenationTest : public ScriptTest, public testing::WithParamInterface<ConcatenationCase> {};
+
+TEST_P(ConcatenationTest, JoinsBothParts) {
+  const ConcatenationCase& c = GetParam();
+  StringRef str("hello");
+  const char* a = c.aOwn < 0 ? c.a : str.text() + c.aOwn;
+  const char* b = c.bOwn < 0 ? c.b : str.text() + c.bOwn;
+  str.s->SetConcatenation(a, b);
+  EXPECT_STREQ(str.text(), c.expected);
+  EXPECT_EQ(str.s->GetCapacity(), c.capacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ConcatenationTest,
+                         testing::Values(ConcatenationCase{"abc", -1, "def", -1, "abcdef", 12},
+                                         ConcatenationCase{"abcdef", -1, "ghijk", -1, "abcdefghijk", 12},
+                                         ConcatenationCase{"abcdef", -1, "ghijkl", -1, "abcdefghijkl", 13},
+                                         ConcatenationCase{nullptr, 2, "xy", -1, "lloxy", 12},
+                                         ConcatenationCase{"xy", -1, nullptr, 0, "xyhello", 12},
+                                         ConcatenationCase{nullptr, 0, nullptr, 0, "hellohello", 12}));
+
 TEST_F(OpaqueStringTest, ToUpperMakesANewString) {
   StringRef str("abc");
   NativeCall call("toUpper", ToUpper);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "tests/script/scripttestsupport.h"
@@ -204,6 +205,41 @@ TEST_F(ScriptValueTest, RangeChecksBothItsCountAndTheArray) {
   EXPECT_EQ(args.GetCount(), 3u);
   EXPECT_EQ(FatalCalls(), 2);
 }
+
+// Removing n values from start: those above move down with their references, the slots given up
+// are unset; removing none leaves the stack alone, and a span past the count changes nothing.
+struct RemoveCase {
+  u32 start, n;
+  bool done;
+  std::vector<s32> left;
+};
+
+class RemoveTest : public ScriptTest, public testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveTest, ValuesAboveMoveDown) {
+  const RemoveCase& c = GetParam();
+  TestObjectRef object;
+  ScriptValueArray_t stack(6);
+  for (s32 value : {10, 11, 12}) stack.PushInt(value);
+  stack.Push()->SetObject(object.object);
+  EXPECT_EQ(stack.Remove(c.start, c.n), c.done);
+  ASSERT_EQ(stack.GetCount(), c.left.size() + 1);
+  for (u32 i = 0; i < c.left.size(); ++i) EXPECT_EQ(stack.At(i).GetInt(), c.left[i]) << i;
+  EXPECT_EQ(stack.At(u32(c.left.size())).GetObject(), object.object);
+  EXPECT_EQ(object->GetRefCount(), 2);
+  for (u32 i = stack.GetCount(); i < 6; ++i) {
+    stack.Push();
+    EXPECT_EQ(stack.At(i).GetTag(), ScriptValue_t::TagUnset) << i;
+  }
+  stack.PopAll();
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, RemoveTest,
+                         testing::Values(RemoveCase{0, 0, true, {10, 11, 12}},
+                                         RemoveCase{3, 0, true, {10, 11, 12}},
+                                         RemoveCase{1, 1, true, {10, 12}}, RemoveCase{0, 3, true, {}},
+                                         RemoveCase{2, 3, false, {10, 11, 12}}));
 
 // Texts are saved as positions in the data of a process's images; here one block of data.
 class OneBlockOwner : public ScriptTextOwner_t {

@@ -1,6 +1,7 @@
 #include "engine/system/zsysmem.h"
 
 #include <gtest/gtest.h>
+#include <sys/single_threaded.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -372,6 +373,118 @@ TEST_F(MemTest, AllocationFromSeveralThreads) {
   EXPECT_EQ(hook.calls(), 0);
 }
 
+// Released small blocks are parked for the next request of their size. Whichever path a release
+// takes (the one for a single thread or the one under the critical section), the heap's figures
+// are those of a heap that took the block back, and a parked block is handed out again. Answers
+// what differed, or an empty text.
+std::string ParkingAgreesWithTheHeap() {
+  ZMalloc* heap = SysMem->Heap();
+  size_t inUse = heap->BytesInUse();
+  u32 count = heap->GetAllocCount();
+  auto figures = [&](size_t bytes, u32 blocks) {
+    return heap->BytesInUse() == inUse + bytes && heap->GetAllocCount() == count + blocks;
+  };
+  void* a = SysMem->Alloc(100);
+  const size_t one = heap->BytesInUse() - inUse;
+  if (!figures(one, 1)) return "figures after an allocation";
+  const u32 parked = SysMem->ParkedCount();
+  if (!SysMem->Free(a)) return "a release that parks answers false";
+  if (!figures(0, 0) || SysMem->ParkedCount() != parked + 1) return "figures after parking";
+  void* b = SysMem->Alloc(97);  // the same heap size
+  if (b != a || !figures(one, 1)) return "the parked block is not handed out again";
+  if (H(b)->links != 1 || H(b)->size != (97u | ZSysMem::FromHeap) || H(b)->ref != 0) return "its header";
+
+  // Blocks that take the general path park as well: a handle, two links, a listener, tracking.
+  // (Handles take and give back blocks of their own: the figures start again after them.)
+  SysMem->RefOf(b);
+  SysMem->AddLink(b);
+  SizeListener listener;
+  SysMem->PushFreeListener(&listener);
+  if (SysMem->Free(b)) return "the first of two links";
+  const u32 beforeLast = SysMem->ParkedCount();
+  if (!SysMem->Free(b) || SysMem->ParkedCount() != beforeLast + 1)
+    return "a block with a handle and a listener";
+  SysMem->PopFreeListener();
+  if (listener.count != 2) return "the listener";
+  inUse = heap->BytesInUse();
+  count = heap->GetAllocCount();
+  void* t = SysMem->AllocTracked(60);
+  const size_t tracked = heap->BytesInUse() - inUse;
+  if (!SysMem->Free(t) || !figures(0, 0)) return "a tracked block";
+  void* again = SysMem->AllocTracked(60);
+  if (again != t || !figures(tracked, 1) || *static_cast<u8*>(again) != ZSysMem::FreshFill)
+    return "tracked again";
+  SysMem->Free(again);
+
+  // Releasing a parked block again is a fault; it stays parked once.
+  ScopedFatalHook hook;
+  EXPECT_CHECK_FAILS(SysMem->Free(b), "h->links != ParkedLinks");
+  void* c = SysMem->Alloc(100);
+  void* d = SysMem->Alloc(100);
+  if (c == d) return "a block parked twice";
+  SysMem->Free(c);
+  SysMem->Free(d);
+  return figures(0, 0) ? "" : "figures at the end";
+}
+
+TEST_F(MemTest, ParkingUnderTheCriticalSectionAgreesWithTheHeap) {
+  std::thread([] {}).join();  // from now on the process has had another thread
+  ASSERT_FALSE(__libc_single_threaded);
+  EXPECT_EQ(ParkingAgreesWithTheHeap(), "");
+}
+
+TEST(MemDeathTest, ParkingOfASingleThreadAgreesWithTheHeap) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A process of its own, which has only ever had one thread.
+  EXPECT_EXIT(
+      {
+        CoreEnvironment env;
+        std::string differs = __libc_single_threaded ? ParkingAgreesWithTheHeap() : "more than one thread";
+        fprintf(stderr, "%s", differs.c_str());
+        exit(differs.empty() && !::testing::Test::HasFailure() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MemTest, ParkedBlocksGoBackBeforeTheHeapGrowsAndBeforeItsBlocksAreWalked) {
+  LogCapture log;
+  SysMem->SetMark(9);
+  void* marked = SysMem->Alloc(40);
+  SysMem->SetMark(ZMalloc::NoMark);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 20; ++i) blocks.push_back(SysMem->Alloc(size_t(16 * i + 1)));
+  for (void* p : blocks) SysMem->Free(p);
+  SysMem->Free(marked);
+  ASSERT_GT(SysMem->ParkedCount(), 20u);
+  // A parked block is a freed one: the walk of marked blocks neither prints nor frees it.
+  SysMem->PrintMarks();
+  EXPECT_FALSE(log.Contains("Mark: 0x9"));
+  EXPECT_EQ(SysMem->ParkedCount(), 0u);
+  const size_t inUse = SysMem->Heap()->BytesInUse();
+  SysMem->FreeMark(9);
+  EXPECT_EQ(SysMem->Heap()->BytesInUse(), inUse);
+
+  for (int i = 0; i < 20; ++i) SysMem->Free(SysMem->Alloc(size_t(16 * i + 1)));
+  ASSERT_GT(SysMem->ParkedCount(), 0u);
+  void* whole = SysMem->Alloc(ZMalloc::LargestRegionBlock - sizeof(ZSysMem::BlockHeader));  // a new region
+  EXPECT_EQ(SysMem->ParkedCount(), 0u);
+  SysMem->Free(whole);
+  SysMem->Heap()->Verify();
+  EXPECT_EQ(hook.calls(), 0);
+}
+
+TEST(MemTeardown, ParkedBlocksGoBackWithTheMemorySystem) {
+  const int retired = ZSysMem::RetiredHeapCount();
+  auto* com = new ZSysComWintel();
+  com->ConnectDebugTool(nullptr);
+  auto* memory = new ZSysMemWintel(0, -1, 0);
+  for (int i = 0; i < 100; ++i) memory->Free(memory->Alloc(size_t(i + 1)));
+  EXPECT_GT(memory->ParkedCount(), 0u);
+  delete memory;  // its heap is empty once the parked blocks are back: nothing is retired
+  EXPECT_EQ(ZSysMem::RetiredHeapCount(), retired);
+  delete com;
+}
+
 TEST(MemRouting, BlocksCrossTheLifetimeOfMemorySystems) {
   ScopedFatalHook hook;
   const int retired = ZSysMem::RetiredHeapCount();
@@ -471,6 +584,18 @@ TEST(MemTeardown, ReportsEngineBlocksAndNotThoseOfOutsideLibraries) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+TEST(MemDeathTest, UsingAParkedBlockIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        CoreEnvironment env;
+        volatile u8* block = static_cast<u8*>(SysMem->Alloc(20));
+        SysMem->Free(const_cast<u8*>(block));
+        block[0] = 1;
+      },
+      "use-after-poison");
+}
+
 TEST(MemDeathTest, WritingPastAnUntrackedBlockIsReported) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(

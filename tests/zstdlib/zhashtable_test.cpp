@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,94 @@ TEST(HashStringPairTest, RotatesEachSignedByteIn) {
   EXPECT_EQ(b, 0xFFFFD3FFu);
 }
 
+// The hashes as their definition states them, one byte at a time.
+void PlainHashes(const std::string& text, u32* first, u32* second) {
+  u32 a = 0, b = 0;
+  for (char ch : text) {
+    u32 c = u32(s32(s8(ch)));
+    a = (a ^ c) << 8 | (a ^ c) >> 24;
+    b = (b ^ c) << 9 | (b ^ c) >> 23;
+  }
+  *first = a;
+  *second = b;
+}
+
+// The word-at-a-time hashes agree with the byte-at-a-time definition for every length and for
+// bytes with the top bit set anywhere.
+TEST(HashStringPairTest, AgreesWithTheByteByByteDefinition) {
+  u32 x = 2024;
+  for (int length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 20; ++round) {
+      std::string text;
+      for (int i = 0; i < length; ++i) {
+        x = x * 1664525u + 1013904223u;
+        char c = char(x >> 24);
+        text += c ? c : 'z';
+      }
+      u32 first = 0, second = 0, plainFirst = 0, plainSecond = 0;
+      HashStringPair(text.c_str(), &first, &second);
+      PlainHashes(text, &plainFirst, &plainSecond);
+      ASSERT_EQ(first, plainFirst) << length;
+      ASSERT_EQ(second, plainSecond) << length;
+    }
+  }
+}
+
+// A text table that walks with the virtual text operations, as the generic table does: the same
+// slots, the same figures, and Find of the text table answers what its walk answers.
+class GenericTextTable : public ZHashTable {
+ public:
+  explicit GenericTextTable(u32 capacity) : ZHashTable(capacity) {}
+  void GetKeyHashes(uword key, u32* first, u32* second) override {
+    HashStringPair(reinterpret_cast<const char*>(key), first, second);
+  }
+  bool KeyEquals(const ZHashEntry* entry, uword key) override {
+    return strcmp(reinterpret_cast<const char*>(entry->key), reinterpret_cast<const char*>(key)) == 0;
+  }
+};
+
+TEST_F(HashTableTest, TextFindAgreesWithTheGenericWalkInAFullTable) {
+  std::vector<std::string> keys, others;
+  for (int i = 0; i < 64; ++i) keys.push_back("MSG_NAME_" + std::to_string(i * 7919));
+  for (int i = 0; i < 64; ++i) others.push_back("MSG_NAME_" + std::to_string(i * 7919 + 1));
+  ZStringHashTable text(64);
+  GenericTextTable generic(64);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(text.Insert(keys[i].c_str(), i, false));
+    ASSERT_TRUE(generic.Insert(uword(keys[i].c_str()), i, false));
+  }
+  ASSERT_EQ(text.GetCount(), text.GetCapacity());  // every slot taken: the longest walks
+  EXPECT_EQ(text.GetLargestProbeCount(), generic.GetLargestProbeCount());
+  EXPECT_EQ(text.GetAverageProbeCount(), generic.GetAverageProbeCount());
+  for (u32 slot = 0; slot < 64; ++slot)
+    EXPECT_EQ(text.GetEntries()[slot].key, generic.GetEntries()[slot].key);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::string copy = keys[i];
+    ASSERT_NE(text.Find(copy.c_str()), nullptr) << copy;
+    EXPECT_EQ(text.Find(copy.c_str()),
+              &text.GetEntries()[generic.Find(uword(copy.c_str())) - generic.GetEntries()]);
+    EXPECT_EQ(text.Find(others[i].c_str()), nullptr);
+    EXPECT_EQ(generic.Find(uword(others[i].c_str())), nullptr);
+  }
+}
+
+// Keys of one first hash share their tag: the texts themselves tell them apart.
+TEST_F(HashTableTest, KeysWithTheSameTagAreToldApartByTheirTexts) {
+  // "ab" and "ba" differ; texts whose bytes fold alike share the first hash: a^c lanes.
+  u32 f1, s1, f2, s2;
+  HashStringPair("abcde", &f1, &s1);
+  HashStringPair("ebcda", &f2, &s2);
+  ASSERT_EQ(f1, f2);  // the same bytes in the same places modulo four
+  ASSERT_NE(s1, s2);
+  ZStringHashTable table(32);
+  table.Insert("abcde", 1, false);
+  EXPECT_EQ(table.Find("ebcda"), nullptr);
+  table.Insert("ebcda", 2, false);
+  EXPECT_EQ(table.Find("abcde")->value, 1u);
+  EXPECT_EQ(table.Find("ebcda")->value, 2u);
+  EXPECT_EQ(table.GetCount(), 2u);
+}
+
 TEST(QuickSortTest, KeysCarryTheirPointers) {
   int p1, p2, p3;
   u32 keys[] = {3, 1, 2};
@@ -130,6 +219,38 @@ TEST(QuickSortTest, KeysCarryTheirPointers) {
   EXPECT_EQ(pointers[0], &p1);
   EXPECT_EQ(pointers[1], &p2);
   EXPECT_EQ(pointers[2], &p3);
+}
+
+// Long parts are partitioned a block at a time, short ones sorted by insertion: every size and
+// spread of keys (all equal, few distinct, all distinct, already ordered, reversed) comes out
+// ordered with each key still beside its pointer.
+TEST(QuickSortTest, KeysOfEverySpreadComeOutOrderedWithTheirPointers) {
+  u32 x = 11;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  for (int size : {2, 15, 16, 17, 100, 129, 130, 1000, 5000}) {
+    for (int spread : {1, 3, 1000, 0}) {
+      for (int order = 0; order < 3; ++order) {
+        std::vector<u32> keys(static_cast<size_t>(size));
+        for (u32& k : keys) k = spread ? next() % u32(spread) + (next() & 0x80000000u) : next();
+        if (order == 1) std::sort(keys.begin(), keys.end());
+        if (order == 2) std::sort(keys.rbegin(), keys.rend());
+        std::vector<void*> pointers(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+          pointers[i] = reinterpret_cast<void*>(uword(keys[i]) * 2 + 1);
+        std::vector<u32> expected = keys;
+        std::sort(expected.begin(), expected.end());
+        QuickSortKeys(keys.data(), pointers.data(), 0, size - 1);
+        ASSERT_EQ(keys, expected) << size << " " << spread << " " << order;
+        for (size_t i = 0; i < keys.size(); ++i)
+          ASSERT_EQ(pointers[i], reinterpret_cast<void*>(uword(keys[i]) * 2 + 1));
+
+        std::vector<void*> addresses = pointers;
+        std::reverse(addresses.begin(), addresses.end());
+        QuickSortPointers(addresses.data(), 0, size - 1);
+        ASSERT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));
+      }
+    }
+  }
 }
 
 TEST(QuickSortTest, SortsUnsignedWithDuplicatesAndSubranges) {

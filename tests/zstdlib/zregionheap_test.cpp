@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -210,6 +212,109 @@ TEST(ZMalloc, ReadoutOfFixedRange) {
   EXPECT_TRUE(log.Contains("WARNING: Memory readout item size too low -> keeping original setting"));
   auto growing = GrowingHeap();
   EXPECT_EQ(growing->ColourRange(base, 16, 0xFFFFFF), -1);
+}
+
+// A free block of each of these sizes between used ones, in this order of addresses.
+std::vector<void*> Holes(ZMalloc* heap, const std::vector<size_t>& sizes) {
+  std::vector<void*> holes;
+  for (size_t size : sizes) {
+    holes.push_back(heap->Alloc(size));
+    heap->Alloc(16);  // the fence that keeps the hole from merging
+  }
+  for (void* hole : holes) heap->Free(hole);
+  return holes;
+}
+
+// Bins up to SmallBinLimit are found by their index, larger ones in the tree: a request takes the
+// smallest block that fits either way, the small bins first.
+TEST(ZMalloc, RequestTakesTheSmallestFitAcrossTableAndTree) {
+  auto heap = GrowingHeap();
+  const size_t limit = ZMalloc::SmallBinLimit;
+  std::vector<void*> holes = Holes(heap.get(), {limit + 512, 256, limit, limit + 16, 1024});
+  EXPECT_EQ(heap->Alloc(200), holes[1]);          // 256
+  EXPECT_EQ(heap->Alloc(1024), holes[4]);         // exactly 1024
+  EXPECT_EQ(heap->Alloc(1040), holes[2]);         // the largest table bin
+  EXPECT_EQ(heap->Alloc(limit + 1), holes[3]);    // the smallest tree bin
+  EXPECT_EQ(heap->Alloc(limit + 100), holes[0]);  // the last hole before the region's rest
+  heap->Verify();
+  heap->Reset();  // gives back the regions still in use
+}
+
+// A tree bin whose block shrinks or grows keeps its node while no other bin lies between the two
+// sizes, and moves when one does: either way requests keep finding the smallest fit.
+TEST(ZMalloc, TreeBinsFollowTheirBlocksAcrossOtherBins) {
+  auto heap = GrowingHeap();
+  std::vector<void*> holes = Holes(heap.get(), {20000, 12000});
+  u8* a0 = Bytes(holes[0]);
+  u8* a1 = Bytes(holes[1]);
+  void* p = heap->Alloc(15000);  // 15008 bytes: the rest, 4960, moves below the 12000 hole
+  EXPECT_EQ(p, a0);
+  EXPECT_EQ(heap->Alloc(6000), a1);             // the rest, 5968, keeps the bin
+  EXPECT_EQ(heap->Alloc(5000), a1 + 6000 + H);  // 5968 is the smallest fit
+  void* t = heap->Alloc(4960);                  // the first rest, exactly
+  EXPECT_EQ(t, a0 + 15008 + H);
+  void* u = heap->Alloc(17000);
+  heap->Alloc(1000);  // a fence too large for the 928 bytes left after the second hole
+  heap->Free(u);
+  heap->Free(p);
+  heap->Free(t);  // merges into 20000 bytes, past the free 17008
+  EXPECT_EQ(heap->Alloc(17000), u);
+  EXPECT_EQ(heap->Alloc(20000), a0);
+  heap->Verify();
+  heap->Reset();
+}
+
+// Random requests of small and large sizes: no two live blocks overlap, the figures count exactly
+// the live blocks, and when all are freed the heap is empty with its regions cached.
+TEST(ZMalloc, RandomRequestsKeepBlocksApartAndFiguresExact) {
+  auto heap = GrowingHeap();
+  std::map<u8*, size_t> live;
+  u32 state = 99;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  size_t expected = 0;
+  for (int step = 0; step < 8000; ++step) {
+    if (live.empty() || next() % 100 < 55) {
+      size_t size = (next() >> 8) % (next() % 4 ? 300 : 20000) + 1;
+      u8* p = static_cast<u8*>(heap->Alloc(size));
+      ASSERT_NE(p, nullptr);
+      auto after = live.lower_bound(p);
+      if (after != live.end()) ASSERT_LE(p + size, after->first);
+      if (after != live.begin()) ASSERT_LE(std::prev(after)->first + std::prev(after)->second, p);
+      live[p] = size;
+      expected += ZMalloc::BlockBytes(p) + H;
+    } else {
+      auto it = std::next(live.begin(), long(next() % live.size()));
+      expected -= ZMalloc::BlockBytes(it->first) + H;
+      heap->Free(it->first);
+      live.erase(it);
+    }
+    ASSERT_EQ(heap->BytesInUse(), expected);
+  }
+  heap->Verify();
+  for (auto& [p, size] : live) heap->Free(p);
+  EXPECT_TRUE(heap->IsEmpty());
+  EXPECT_EQ(heap->InUseRegionCount(), 0u);
+  EXPECT_EQ(heap->BytesReserved(), 0u);
+  EXPECT_EQ(u32(heap->CachedRegionCount()), heap->RegionCount());
+}
+
+// The owner of an address is found among many regions, and forgotten with a region handed back.
+TEST(ZMalloc, ContainsFindsEveryRegionAndForgetsThoseHandedBack) {
+  auto heap = GrowingHeap();
+  std::vector<u8*> blocks;
+  for (int i = 0; i < 30; ++i) blocks.push_back(static_cast<u8*>(heap->Alloc(ZMalloc::LargestRegionBlock)));
+  for (u8* p : blocks) {
+    EXPECT_TRUE(heap->Contains(p));
+    EXPECT_TRUE(heap->Contains(p + ZMalloc::LargestRegionBlock - 1));
+  }
+  int local;
+  EXPECT_FALSE(heap->Contains(&local));
+  for (u8* p : blocks) heap->Free(p);
+  // Eleven regions stay cached (and so still the heap's); the others went back.
+  int owned = 0;
+  for (u8* p : blocks) owned += heap->Contains(p);
+  EXPECT_EQ(owned, ZMalloc::RegionCacheSize);
+  EXPECT_EQ(heap->RegionCount(), u32(ZMalloc::RegionCacheSize));
 }
 
 TEST(ZMalloc, PoolUsageIsReported) {

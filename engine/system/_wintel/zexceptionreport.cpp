@@ -212,7 +212,7 @@ int GetExceptionParameters(const PExceptionPointers* pointers, u64 parameters[2]
 
 void WriteExceptionReport(u32 code, const PExceptionPointers* pointers) {
   int savedErrno = errno;
-  u64 parameters[2];
+  u64 parameters[2] = {};
   int parameterCount = GetExceptionParameters(pointers, parameters);
   WriteRecord(code, pointers ? pointers->record : nullptr, GetExceptionAddress(pointers), parameterCount,
               parameters);

@@ -14,8 +14,6 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
-
 u32 LoadGuard(const void* at) {
   u32 value;
   memcpy(&value, at, sizeof value);
@@ -42,6 +40,7 @@ ZSysMemWintel::ZSysMemWintel(void* memory, intptr_t size, u32 readoutItemSize) {
   void* place = malloc(sizeof(ZMalloc));
   if (!place) return;
   m_heap = new (place) ZMalloc(memory, size, readoutItemSize);
+  m_heap->SetReclaimer([](void* self) { static_cast<ZSysMemWintel*>(self)->ReleaseParkedUnlocked(); }, this);
   CreateRefTable();
   m_initialised = 1;
 }
@@ -52,30 +51,18 @@ ZSysMemWintel::~ZSysMemWintel() {
   while (m_simpleDepth) PopSimpleAllocator();
   FreeAreas();
   if (m_heap) ReportUnfreed();
-  Guard lock(CriticalSection());
+  std::lock_guard<std::recursive_mutex> lock(CriticalSection());
   if (SysMem == this) SysMem = nullptr;
+  if (!m_heap) return;
+  ReleaseParkedUnlocked();
+  m_heap->SetReclaimer(nullptr, nullptr);
   // Blocks still live keep their heap alive after this object is gone; they can be freed later.
-  if (m_heap) RetireHeap(m_heap);
+  RetireHeap(m_heap);
   m_heap = nullptr;
 }
 
 void ZSysMemWintel::ReportUnfreed() {
   if (size_t inUse = m_heap->BytesInUse()) ZLOG("WARNING: At Exit %zu bytes was not freed", inUse);
-}
-
-void* ZSysMemWintel::Alloc(size_t size) {
-  Guard lock(CriticalSection());
-  return ZSysMem::Alloc(size);
-}
-
-void* ZSysMemWintel::AllocDirect(size_t size) {
-  Guard lock(CriticalSection());
-  return ZSysMem::AllocDirect(size);
-}
-
-bool ZSysMemWintel::Free(void* block) {
-  Guard lock(CriticalSection());
-  return ZSysMem::Free(block);
 }
 
 void ZSysMemWintel::Lock() { CriticalSection().lock(); }
@@ -85,7 +72,7 @@ void ZSysMemWintel::Unlock() { CriticalSection().unlock(); }
 // ---- tracked blocks
 
 void* ZSysMemWintel::AllocTracked(size_t size) {
-  Guard lock(CriticalSection());
+  CriticalScope lock;
   u8* data = static_cast<u8*>(AllocBlock(size, sizeof(TrackedHeader), sizeof(u32), Tracked));
   if (!data) return nullptr;
   TrackedHeader* t = TrackedOf(data);
@@ -108,7 +95,7 @@ void* ZSysMemWintel::AllocTracked(size_t size) {
 }
 
 void* ZSysMemWintel::SetBlockSource(void* block, const char* file, int line) {
-  Guard lock(CriticalSection());
+  CriticalScope lock;
   if (!IsOwnBlock(block) || !(HeaderOf(block)->size & Tracked)) return block;
   TrackedHeader* t = TrackedOf(block);
   // The copy lives on the C heap and goes with the block.
@@ -229,9 +216,16 @@ void ZSysMemWintel::SwapRefs(void* a, void* b) {
 // ---- heap reports
 
 void ZSysMemWintel::PrintPoolUsage() {
-  if (m_heap) m_heap->PrintPoolUsage();
+  if (!m_heap) return;
+  ReleaseParked();
+  m_heap->PrintPoolUsage();
 }
 
 u32* ZSysMemWintel::GetReadout() { return m_heap ? m_heap->GetReadout() : nullptr; }
 
-int ZSysMemWintel::SetAllocFromTop(int on) { return m_heap ? m_heap->SetAllocFromTop(on) : 0; }
+int ZSysMemWintel::SetAllocFromTop(int on) {
+  if (!m_heap) return 0;
+  // Blocks carved from the top do not park; those parked before would be handed out out of order.
+  if (on < 0) ReleaseParked();
+  return m_heap->SetAllocFromTop(on);
+}

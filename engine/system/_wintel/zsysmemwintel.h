@@ -1,5 +1,6 @@
-// The memory system of this platform: the lock, tracked blocks with guard checks, reports, and the
-// region heap underneath.
+// The memory system of this platform: tracked blocks with guard checks, reports, Lock and Unlock,
+// and the region heap underneath. (The critical section around allocation and release is the
+// base's, so that those paths compile into one function each.)
 #pragma once
 
 #include "engine/system/zsysmem.h"
@@ -11,9 +12,6 @@ class ZSysMemWintel : public ZSysMem {
   ZSysMemWintel(void* memory, intptr_t size, u32 readoutItemSize);
   ~ZSysMemWintel() override;
 
-  void* Alloc(size_t size) override;
-  void* AllocDirect(size_t size) override;
-  bool Free(void* block) override;
   void PrintPoolUsage() override;
   void MemoryHook() override {}
   void PrintBlock(const char* prefix, TrackedHeader* block) override;

@@ -1,4 +1,4 @@
-#include "tests/script/ppoassembler.h"
+#include "tools/scriptasm/ppoassembler.h"
 
 #include <algorithm>
 #include <bit>

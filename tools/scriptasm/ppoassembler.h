@@ -1,6 +1,7 @@
-// A small assembler for compiled script files, for the tests: it lays out the container and the
-// image body byte for byte as the engine reads them (tables in the data block, the body ending with
-// the spare byte its allocated stream needs, every handled event declared with a signature).
+// A small assembler for compiled script files, for the tests and the interpreter benchmark: it lays
+// out the container and the image body byte for byte as the engine reads them (tables in the data
+// block, the body ending with the spare byte its allocated stream needs, every handled event declared
+// with a signature).
 //
 // Code is written op by op; labels name code positions and resolve to global code addresses
 // (code base + position), which are also the state identifiers. A child image continues the

@@ -1,0 +1,607 @@
+// The interpreter's instruction cycle. The instructions scripts run most (constants, loads, stores
+// and the adding assignments of locals, state variables and data words, arithmetic, comparisons,
+// jumps, calls and frames) run here inline, on the position, budget and count held in locals, so
+// that stores into script values (which may alias any member) do not force them back to memory.
+//
+// An inline instruction takes only its common case: anything off it (operands cut short, a full or
+// empty stack, a variable out of range or of the wrong kind, an object in the way, a jump into
+// another image, a zero divisor) leaves the process as it was and runs the instruction through its
+// handler instead, with the registers written back first and read again after. So every opcode
+// keeps exactly the meaning, failures and messages of its handler (s_instructions).
+#include <array>
+
+#include "engine/Skein_Engine/process.h"
+#include "engine/Skein_Engine/scriptarithmetic.h"
+#include "engine/Skein_Engine/scriptdispatchmap.h"
+#include "engine/Skein_Engine/scriptopcodes.h"
+#include "engine/Skein_Shared/opaquetype.h"
+
+namespace {
+
+using ScriptArithmetic::AsFloat;
+using ScriptArithmetic::FloatBits;
+
+template <class T>
+T Read(const u8* at) {
+  T value;
+  memcpy(&value, at, sizeof value);
+  return value;
+}
+
+constexpr u16 TypedBit = 0x8000;
+// The relation of a compare opcode between two payloads, without a branch: the order of the two
+// as bits (less 1, equal 2, greater 4, unordered 8 for a NaN) against the bits each relation
+// accepts, in opcode order <, >, <=, >=, ==, != (which holds for unordered floats too).
+[[gnu::always_inline]] inline bool Compare(u8 op, u32 a, u32 b) {
+  static constexpr u8 Accepted[6] = {1, 4, 1 | 2, 2 | 4, 2, 1 | 4 | 8};
+  u32 order;
+  if (op >= ScriptOp::LTF) {
+    float x = AsFloat(a), y = AsFloat(b);
+    order = u32(x < y) | u32(x == y) << 1 | u32(x > y) << 2;
+    order |= u32(order == 0) << 3;
+    op = u8(op - (ScriptOp::LTF - ScriptOp::LTI));
+  } else {
+    order = u32(s32(a) < s32(b)) | u32(a == b) << 1 | u32(s32(a) > s32(b)) << 2;
+  }
+  return (Accepted[op - ScriptOp::LTI] & order) != 0;
+}
+
+bool IsObject(const ScriptValue_t& value) { return value.GetTag() == ScriptValue_t::TagObject; }
+
+// A typed value accepts a number of its own kind or, unset, of any kind.
+bool Accepts(const ScriptValue_t& value, u8 tag) {
+  return value.GetTag() == ScriptValue_t::TagUnset || value.GetTag() == tag;
+}
+
+}  // namespace
+
+bool Process_t::JumpsStayIn(const VMImageInfo_t* image) const {
+  // An offset resolves to the first image from the process's own up its chain that holds it, so a
+  // jump inside the running image stays there unless an image before it in that order overlaps it.
+  u64 low = image->GetCodeBase(), high = low + image->GetCodeLength();
+  for (const VMImageInfo_t* other = m_image; other; other = other->GetParent()) {
+    if (other == image) return true;
+    u64 begin = other->GetCodeBase(), end = begin + other->GetCodeLength();
+    if (begin < high && low < end) return false;
+  }
+  return false;
+}
+
+// The payload of a variable; false (nothing reported) when it does not resolve.
+[[gnu::always_inline]] inline bool Process_t::PeekVariable(u16 index, u32* payload) {
+  if (index & TypedBit) {
+    ScriptValue_t* value = FindTypedVariable(index);
+    if (!value) return false;
+    *payload = value->GetPayload();
+    return true;
+  }
+  u8* word = DataWord(index);
+  if (!word) return false;
+  memcpy(payload, word, 4);
+  return true;
+}
+
+// The live object a variable holds; null (nothing reported) for none.
+[[gnu::always_inline]] inline OpaqueType_t* Process_t::PeekObject(u16 index) {
+  u32 handle;
+  if (index & TypedBit) {
+    ScriptValue_t* value = FindTypedVariable(index);
+    if (!value || !IsObject(*value)) return nullptr;
+    handle = value->GetPayload();
+  } else if (u8* word = DataWord(index)) {
+    memcpy(&handle, word, 4);
+  } else {
+    return nullptr;
+  }
+  return OpaqueType_t::FromHandle(handle);
+}
+
+namespace {
+
+// What an inline assignment does: where its operand comes from, its kind, and whether it sets,
+// adds or subtracts.
+enum class Source : u8 { None, Constant, Immediate, Variable, Popped };
+struct AssignShape {
+  Source source = Source::None;
+  bool isFloat = false;
+  bool subtract = false;
+  bool set = false;
+  u32 constant = 0;
+};
+
+constexpr std::array<AssignShape, 256> AssignShapes = [] {
+  using namespace ScriptOp;
+  std::array<AssignShape, 256> shapes{};
+  shapes[INC] = {Source::Constant, false, false, false, 1};
+  shapes[DEC] = {Source::Constant, false, false, false, u32(-1)};
+  shapes[SETVI] = {Source::Immediate, false, false, true};
+  shapes[SETVF] = {Source::Immediate, true, false, true};
+  shapes[ADDVI] = {Source::Immediate, false, false, false};
+  shapes[SUBVI] = {Source::Immediate, false, true, false};
+  shapes[ADDVF] = {Source::Immediate, true, false, false};
+  shapes[SUBVF] = {Source::Immediate, true, true, false};
+  shapes[ADDVVI] = {Source::Variable, false, false, false};
+  shapes[SUBVVI] = {Source::Variable, false, true, false};
+  shapes[ADDVVF] = {Source::Variable, true, false, false};
+  shapes[SUBVVF] = {Source::Variable, true, true, false};
+  shapes[STOREI] = {Source::Popped, false, false, true};
+  shapes[STOREF] = {Source::Popped, true, false, true};
+  shapes[ADDSI] = {Source::Popped, false, false, false};
+  shapes[SUBSI] = {Source::Popped, false, true, false};
+  shapes[ADDSF] = {Source::Popped, true, false, false};
+  shapes[SUBSF] = {Source::Popped, true, true, false};
+  return shapes;
+}();
+
+}  // namespace
+
+// Sets, adds and subtracts with the variable named by the first operand; the operand is a constant,
+// an immediate, another variable or the popped top. The length of the instruction, or 0 when it
+// must run through its handler.
+[[gnu::always_inline]] inline u32 Process_t::AssignInline(const u8* at, u32 room) {
+  const AssignShape& shape = AssignShapes[at[0]];
+  Source source = shape.source;
+  bool isFloat = shape.isFloat, subtract = shape.subtract, set = shape.set;
+  u32 operand = shape.constant;
+  u32 length = source == Source::Immediate ? 7 : source == Source::Variable ? 5 : 3;
+  if (room < length) return 0;
+  u16 index = Read<u16>(at + 1);
+  ScriptValue_t* top = nullptr;
+  if (source == Source::Immediate) operand = Read<u32>(at + 3);
+  if (source == Source::Variable && !PeekVariable(Read<u16>(at + 3), &operand)) return 0;
+  if (source == Source::Popped) {
+    top = m_dataStack.FindTop();
+    if (!top || IsObject(*top)) return 0;
+    operand = top->GetPayload();
+  }
+  u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+  // The variable is resolved after the operand is popped, so it must lie below the top.
+  ScriptValue_t* value = nullptr;
+  u8* word = nullptr;
+  if (index & TypedBit) {
+    value = FindTypedVariable(index);
+    if (!value || value == top || !Accepts(*value, tag)) return 0;
+  } else if (!(word = DataWord(index))) {
+    return 0;
+  }
+  if (top) m_dataStack.Pop();
+  if (word) {
+    u32 old;
+    memcpy(&old, word, 4);
+    auto arithmetic = subtract ? ScriptArithmetic::Op::Sub : ScriptArithmetic::Op::Add;
+    u32 result = set ? operand : ScriptArithmetic::PayloadOp(arithmetic, isFloat, old, operand);
+    memcpy(word, &result, 4);
+    return length;
+  }
+  // A typed value subtracts by adding the negated operand, and an unset one takes that operand.
+  if (subtract) operand = isFloat ? FloatBits(-AsFloat(operand)) : 0u - operand;
+  if (value->GetTag() == ScriptValue_t::TagUnset) set = true;
+  u32 result =
+      set ? operand
+          : ScriptArithmetic::PayloadOp(ScriptArithmetic::Op::Add, isFloat, value->GetPayload(), operand);
+  value->Replace(tag, result);
+  return length;
+}
+
+namespace {
+
+// The budget step of an instruction off its common case (budget left, no atomic extension): false
+// when the run ends before it.
+bool SpendBudget(s64& budget, s64& extra) {
+  if (budget > 0) {
+    --budget;
+  } else if (extra <= 0) {
+    return false;
+  }
+  if (extra != 0) --extra;
+  return true;
+}
+
+}  // namespace
+
+// Dispatch is threaded: every inline instruction ends with its own copy of the step to the next
+// one (NEXT), so each has its own indirect jump for the processor to predict.
+void Process_t::Interpret() {
+  using namespace ScriptOp;
+  static void* s_labels[256];
+  if (!s_labels[0]) [[unlikely]] {
+    for (void*& label : s_labels) label = &&generic;
+    for (u8 op : {NOP, NOP2}) s_labels[op] = &&nop;
+    for (u8 op : {PUSHI, PUSHI2, PUSHF}) s_labels[op] = &&push;
+    for (u8 op : {LOADI, LOADI2, LOADF}) s_labels[op] = &&load;
+    for (u8 op : {INC, DEC, ADDVI, SUBVI, ADDVF, SUBVF, SETVI, SETVF, ADDVVI, SUBVVI, ADDVVF, SUBVVF, ADDSI,
+                  SUBSI, ADDSF, SUBSF, STOREI, STOREF})
+      s_labels[op] = &&assign;
+    for (u32 op = ADDF; op <= DIVI; ++op) s_labels[op] = &&arithmetic;
+    for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
+    s_labels[JMP] = &&jump;
+    s_labels[JT] = s_labels[JF] = &&jumpIf;
+    s_labels[CALLF] = &&callFunction;
+    s_labels[RET] = &&ret;
+    s_labels[FRAME] = &&frame;
+    s_labels[POPN] = &&popN;
+    s_labels[PUSHS] = &&pushString;
+    s_labels[CALLNV] = &&callNative;
+    s_labels[YIELD] = s_labels[YIELD2] = &&yield;
+    s_labels[ScriptForm::LoadIntLocal] = &&loadIntLocal;
+    s_labels[ScriptForm::LoadFloatLocal] = &&loadFloatLocal;
+    s_labels[ScriptForm::IncLocal] = &&incLocal;
+    s_labels[ScriptForm::CompareJump] = &&compareJump;
+    s_labels[ScriptForm::LoadCompareJump] = &&loadCompareJump;
+    s_labels[ScriptForm::CallNativeDrop] = &&callNative;
+    s_labels[ScriptForm::IncJump] = &&incJump;
+    s_labels[ScriptForm::LoadLocalPair] = &&loadLocalPair;
+    s_labels[ScriptForm::StoreLocal] = &&storeLocal;
+    s_labels[ScriptForm::PushStringPair] = &&pushStringPair;
+  }
+
+  for (;;) {
+    // The registers, read afresh after every instruction that ran through its handler.
+    VMImageInfo_t* image = m_ip.image;
+    const u8* code = image ? image->GetCode() : nullptr;
+    const u32 length = image ? image->GetCodeLength() : 0;
+    const u8* forms = image && image->GetDispatchForms() ? image->GetDispatchForms() : code;
+    const u32 base = image ? image->GetCodeBase() : 0;
+    const bool localJumps = image && JumpsStayIn(image);
+    const bool budgeted = GetRunState() != Constructing && !InSupervisorMode();
+    u32 position = m_ip.position, start = position;
+    s64 budget = m_runBudget, extra = m_extraInstructions;
+    u32 count = m_instructionCount;
+    bool ran = false;
+    ScriptValueArray_t& stack = m_dataStack;
+    const u8* at = code;
+
+    auto writeBack = [&](u32 to) {
+      m_ip.position = to;
+      m_runBudget = budget;
+      m_extraInstructions = extra;
+      m_instructionCount = count;
+      if (ran) m_currentInstruction = base + start;
+    };
+    // The position of a code offset inside the running image; false for one elsewhere.
+    auto local = [&](s32 offset, u32* to) {
+      u32 relative = u32(offset) - base;
+      if (!localJumps || offset < 0 || relative >= length) return false;
+      *to = relative;
+      return true;
+    };
+    // Pops b and a and pushes the number made of them; false when they are not two numbers.
+    auto binary = [&](u8 tag, auto make) {
+      u32 n = stack.GetCount();
+      if (n < 2) return false;
+      ScriptValue_t& a = stack.At(n - 2);
+      ScriptValue_t& b = stack.At(n - 1);
+      u32 result;
+      if (IsObject(a) || IsObject(b) || !make(a.GetPayload(), b.GetPayload(), &result)) return false;
+      stack.Pop();
+      a.Replace(tag, result);
+      return true;
+    };
+    // A local below the frame base whose operand the dispatch map has checked.
+    auto localAt = [&](u32 offset) {
+      return m_dataStack.Find(u32(m_frameBase + s32(s16(Read<u16>(at + offset)))));
+    };
+
+#define NEXT                                     \
+  do {                                           \
+    if (budgeted) {                              \
+      if (budget > 0 && extra == 0) [[likely]] { \
+        --budget;                                \
+      } else if (!SpendBudget(budget, extra)) {  \
+        return writeBack(position);              \
+      }                                          \
+    }                                            \
+    ++count;                                     \
+    start = position;                            \
+    if (position >= length) [[unlikely]]         \
+      goto handler;                              \
+    ran = true;                                  \
+    at = code + position;                        \
+    goto* s_labels[forms[position]];             \
+  } while (false)
+
+    NEXT;
+
+  nop:
+    position += 1;
+    NEXT;
+
+  push:
+    if (length - position < 5 || !stack.HasRoom(1)) goto handler;
+    if (*at == PUSHF) {
+      stack.PushFloat(Read<float>(at + 1));
+    } else {
+      stack.PushInt(Read<s32>(at + 1));
+    }
+    position += 5;
+    NEXT;
+
+  load : {
+    u32 payload;
+    if (length - position < 3 || !stack.HasRoom(1) || !PeekVariable(Read<u16>(at + 1), &payload))
+      goto handler;
+    if (*at == LOADF) {
+      stack.PushFloat(AsFloat(payload));
+    } else {
+      stack.PushInt(s32(payload));
+    }
+    position += 3;
+    NEXT;
+  }
+
+  loadIntLocal:
+  loadFloatLocal : {
+    ScriptValue_t* value = localAt(1);
+    if (!value || !stack.HasRoom(1)) goto handler;
+    if (*at == LOADF) {
+      stack.PushFloat(AsFloat(value->GetPayload()));
+    } else {
+      stack.PushInt(s32(value->GetPayload()));
+    }
+    position += 3;
+    NEXT;
+  }
+
+  incLocal : {
+    ScriptValue_t* value = localAt(1);
+    if (!value || !Accepts(*value, ScriptValue_t::TagInt)) goto handler;
+    // An unset variable takes the operand itself.
+    value->Replace(ScriptValue_t::TagInt,
+                   value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
+    position += 3;
+    NEXT;
+  }
+
+  loadLocalPair : {
+    // Both loads as one step when the budget has room for both; otherwise the first alone.
+    ScriptValue_t* first = localAt(1);
+    ScriptValue_t* second = localAt(4);
+    if (!first || !second || !stack.HasRoom(2) || (budgeted && (budget <= 0 || extra != 0)))
+      goto loadIntLocal;
+    u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
+    for (u32 i = 0; i < 2; ++i) {
+      if (at[3 * i] == LOADF) {
+        stack.PushFloat(AsFloat(payloads[i]));
+      } else {
+        stack.PushInt(s32(payloads[i]));
+      }
+    }
+    if (budgeted) --budget;
+    ++count;
+    start = position + 3;
+    position += 6;
+    NEXT;
+  }
+
+  storeLocal : {
+    // Pops the top into the local, which must lie below it and take the kind.
+    ScriptValue_t* top = stack.FindTop();
+    ScriptValue_t* value = localAt(1);
+    u8 tag = *at == STOREF ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+    if (!top || IsObject(*top) || !value || value == top || !Accepts(*value, tag)) goto handler;
+    u32 payload = top->GetPayload();
+    stack.Pop();
+    value->Replace(tag, payload);
+    position += 3;
+    NEXT;
+  }
+
+  incJump : {
+    // The increment and the jump back as one step, when the budget has room for both and the jump
+    // stays in this image; otherwise the increment alone.
+    ScriptValue_t* value = localAt(1);
+    u32 target;
+    if (!value || !Accepts(*value, ScriptValue_t::TagInt) || (budgeted && (budget <= 0 || extra != 0)) ||
+        !local(Read<s32>(at + 4), &target))
+      goto incLocal;
+    value->Replace(ScriptValue_t::TagInt,
+                   value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
+    if (budgeted) --budget;
+    ++count;
+    start = position + 3;
+    position = target;
+    NEXT;
+  }
+
+  assign : {
+    u32 size = AssignInline(at, length - position);
+    if (!size) goto handler;
+    position += size;
+    NEXT;
+  }
+
+  arithmetic : {
+    u32 form = u32(*at - ADDF);
+    auto op = ScriptArithmetic::Op(form / 2);
+    bool isFloat = form % 2 == 0;
+    u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
+    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {
+      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false;
+      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);
+      return true;
+    });
+    if (!done) goto handler;
+    position += 1;
+    NEXT;
+  }
+
+  compare : {
+    bool done = binary(ScriptValue_t::TagInt, [&](u32 a, u32 b, u32* result) {
+      *result = Compare(*at, a, b) ? 1 : 0;
+      return true;
+    });
+    if (!done) goto handler;
+    position += 1;
+    NEXT;
+  }
+
+  compareJump : {
+    // The compare and the jump that pops its answer, as one step when the budget has room for both
+    // and the jump stays in this image; otherwise the compare alone.
+    u32 n = stack.GetCount();
+    if (n < 2 || (budgeted && (budget <= 0 || extra != 0))) goto compare;
+    ScriptValue_t& a = stack.At(n - 2);
+    ScriptValue_t& b = stack.At(n - 1);
+    if (IsObject(a) || IsObject(b)) goto compare;
+    bool jump = Compare(*at, a.GetPayload(), b.GetPayload()) == (at[1] == JT);
+    u32 target = position + 10;
+    if (jump && !local(Read<s32>(at + 2), &target)) goto compare;
+    if (budgeted) --budget;
+    ++count;
+    start = position + 1;
+    stack.Pop();
+    stack.Pop();
+    position = target;
+    NEXT;
+  }
+
+  loadCompareJump : {
+    // The load, the push, the compare and the popping jump as one step: the two values pushed and
+    // popped again leave the stack as it was (its slots past the count are unset). Without room in
+    // the budget or on the stack, or with a jump out of this image, the load alone.
+    ScriptValue_t* value = localAt(1);
+    if (!value || !stack.HasRoom(2) || (budgeted && (budget < 3 || extra != 0))) goto loadIntLocal;
+    bool jump = Compare(at[8], value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT);
+    u32 target = position + 18;
+    if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;
+    if (budgeted) budget -= 3;
+    count += 3;
+    start = position + 9;
+    position = target;
+    NEXT;
+  }
+
+  jump:
+    if (length - position < 5 || !local(Read<s32>(at + 1), &position)) goto handler;
+    NEXT;
+
+  jumpIf : {
+    ScriptValue_t* top = stack.FindTop();
+    if (length - position < 9 || !top || IsObject(*top)) goto handler;
+    bool jump = (top->GetPayload() != 0) == (*at == JT);
+    u32 target = position + 9;
+    if (jump && !local(Read<s32>(at + 1), &target)) goto handler;
+    if (Read<s32>(at + 5) != 0) stack.Pop();
+    position = target;
+    NEXT;
+  }
+
+  callFunction : {
+    u32 target;
+    if (length - position < 3 || !m_callStack.HasRoom(1)) goto handler;
+    u16 function = Read<u16>(at + 1);
+    if (function >= m_image->GetFunctionCount() || !local(m_image->GetFunction(function), &target))
+      goto handler;
+    m_callStack.PushInt(s32(base + position + 3));
+    position = target;
+    NEXT;
+  }
+
+  ret : {
+    ScriptValue_t* top = m_callStack.FindTop();
+    if (!top || IsObject(*top) || !local(s32(top->GetPayload()), &position)) goto handler;
+    m_callStack.Pop();
+    NEXT;
+  }
+
+  frame : {
+    if (length - position < 5) goto handler;
+    s32 operand = Read<s32>(at + 1);
+    if (operand >= 0) {
+      if (!m_callStack.HasRoom(1)) goto handler;
+      m_callStack.PushInt(m_frameBase);
+      m_frameBase = u16(stack.GetCount());
+    } else {
+      // The arguments below the frame go; the results above it move down into their place.
+      u32 n = u32(-s64(operand));
+      ScriptValue_t* saved = m_callStack.FindTop();
+      if (n > m_frameBase || !saved || IsObject(*saved) || !stack.Remove(m_frameBase - n, n)) goto handler;
+      m_frameBase = u16(saved->GetPayload());
+      m_callStack.Pop();
+    }
+    position += 5;
+    NEXT;
+  }
+
+  popN : {
+    if (length - position < 5) goto handler;
+    s32 n = Read<s32>(at + 1);
+    if (n < 0 || u32(n) > stack.GetCount()) goto handler;
+    for (s32 i = 0; i < n; ++i) stack.Pop();
+    position += 5;
+    NEXT;
+  }
+
+  pushString : {
+    // A common string of the process's own image; others through the handler.
+    u32 handle = length - position < 3 ? 0 : m_image->FindOwnStringHandle(Read<u16>(at + 1));
+    if (!handle || !stack.HasRoom(1)) goto handler;
+    stack.Push()->SetTextHandle(handle);
+    // Pushing a string costs nothing.
+    ++budget;
+    position += 3;
+    NEXT;
+  }
+
+  pushStringPair : {
+    // Both pushes as one step; each gives back its instruction, so the budget only has to allow
+    // the second to start. Otherwise the first alone.
+    u32 first = m_image->FindOwnStringHandle(Read<u16>(at + 1));
+    u32 second = m_image->FindOwnStringHandle(Read<u16>(at + 4));
+    if (!first || !second || !stack.HasRoom(2) || extra != 0) goto pushString;
+    stack.Push()->SetTextHandle(first);
+    stack.Push()->SetTextHandle(second);
+    // Outside the budget both still add theirs (it counts once the constructor has ended).
+    budget += budgeted ? 1 : 2;
+    ++count;
+    start = position + 3;
+    position += 6;
+    NEXT;
+  }
+
+  callNative : {
+    // The call runs native code, which may change anything: unless it left the process in this
+    // image and mode, the registers are read afresh.
+    OpaqueType_t* object = length - position < 11 ? nullptr : PeekObject(Read<u16>(at + 1));
+    if (!object) goto handler;
+    bool drop = forms[position] == ScriptForm::CallNativeDrop;
+    writeBack(position + 11);
+    u16 flags = m_flags;
+    if (NativeCall(object, false, false, Read<u16>(at + 3), Read<u16>(at + 5), Read<u32>(at + 7)) == EndRun)
+      return;
+    if (m_ip.image != image || m_flags != flags) goto next;
+    position = m_ip.position;
+    budget = m_runBudget;
+    extra = m_extraInstructions;
+    count = m_instructionCount;
+    // The POPN that drops the results, as the next step when the budget has room for it.
+    u32 results = Read<u32>(at + 7) & 0xFF;
+    if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() &&
+        (!budgeted || (budget > 0 && extra == 0))) {
+      if (budgeted) --budget;
+      ++count;
+      start = position;
+      for (u32 i = 0; i < results; ++i) stack.Pop();
+      position += 5;
+    }
+    NEXT;
+  }
+
+  yield:
+    return writeBack(position + 1);
+
+  generic:
+    goto handler;
+
+#undef NEXT
+
+  handler:
+    writeBack(start);
+    m_currentInstruction = GetInstructionOffset();
+    m_opcode = Operand<u8>();
+    if (m_codeFault) return;
+    // Code that runs off its image ends the run rather than spinning on the fault.
+    if ((this->*s_instructions[m_opcode])() == EndRun || m_codeFault) return;
+  next:;
+  }
+}

@@ -1,0 +1,61 @@
+#include "engine/Skein_Engine/scriptdispatchmap.h"
+
+#include <cstring>
+
+#include "engine/Skein_Engine/scriptopcodes.h"
+
+namespace {
+
+constexpr u16 LocalBits = 0xC000;
+
+bool IsLocal(const u8* operand) {
+  u16 index;
+  memcpy(&index, operand, 2);
+  return (index & LocalBits) == LocalBits;
+}
+
+bool IsCompare(u8 op) { return op >= ScriptOp::LTI && op <= ScriptOp::NEF; }
+
+bool IsLoad(u8 op) { return op == ScriptOp::LOADI || op == ScriptOp::LOADI2 || op == ScriptOp::LOADF; }
+
+bool IsPush(u8 op) { return op == ScriptOp::PUSHI || op == ScriptOp::PUSHI2 || op == ScriptOp::PUSHF; }
+
+// A compare followed by JT or JF whose pop flag is set, in the 10 bytes from the position.
+bool IsCompareJump(const u8* at) {
+  using namespace ScriptOp;
+  s32 popFlag;
+  memcpy(&popFlag, at + 6, 4);
+  return IsCompare(at[0]) && (at[1] == JT || at[1] == JF) && popFlag != 0;
+}
+
+// The form of the instruction at the position, given the bytes left from there.
+u8 FormAt(const u8* at, u32 room) {
+  using namespace ScriptOp;
+  u8 op = at[0];
+  if (IsLoad(op) && room >= 18 && IsLocal(at + 1) && IsPush(at[3]) && IsCompareJump(at + 8))
+    return ScriptForm::LoadCompareJump;
+  if (op == PUSHS && room >= 6 && at[3] == PUSHS) return ScriptForm::PushStringPair;
+  if (IsLoad(op) && room >= 6 && IsLocal(at + 1) && IsLoad(at[3]) && IsLocal(at + 4))
+    return ScriptForm::LoadLocalPair;
+  if ((op == STOREI || op == STOREF) && room >= 3 && IsLocal(at + 1)) return ScriptForm::StoreLocal;
+  if ((op == LOADI || op == LOADI2) && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadIntLocal;
+  if (op == LOADF && room >= 3 && IsLocal(at + 1)) return ScriptForm::LoadFloatLocal;
+  if (op == INC && room >= 8 && IsLocal(at + 1) && at[3] == JMP) return ScriptForm::IncJump;
+  if (op == INC && room >= 3 && IsLocal(at + 1)) return ScriptForm::IncLocal;
+  if (room >= 10 && IsCompareJump(at)) return ScriptForm::CompareJump;
+  if (op == CALLNV && room >= 16 && at[11] == POPN) {
+    u32 callWord;
+    s32 popped;
+    memcpy(&callWord, at + 7, 4);
+    memcpy(&popped, at + 12, 4);
+    if (popped == s32(callWord & 0xFF)) return ScriptForm::CallNativeDrop;
+  }
+  return op;
+}
+
+}  // namespace
+
+void ScriptDispatchMap_t::Build(const u8* code, u32 length) {
+  m_forms.resize(length);
+  for (u32 i = 0; i < length; ++i) m_forms[i] = FormAt(code + i, length - i);
+}

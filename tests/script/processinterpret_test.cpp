@@ -1,0 +1,295 @@
+// The interpreter's inline instructions and the forms its dispatch map marks (a loop test as one
+// step, a compare with its jump, a native call with the drop of its result). A loop that calls a
+// script function and a native method and adds floats comes to the same answers straight through
+// and when saved mid-loop and loaded into a fresh process of a freshly loaded image, wherever the
+// budget stopped it; a marked form answers as its instructions one by one.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <tuple>
+
+#include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
+#include "tests/script/processtestsupport.h"
+
+namespace {
+
+using namespace ScriptOp;
+using Label = PpoAssembler::Label;
+
+// A local below the frame base: the last one pushed is 0xFFFF.
+constexpr u16 Local(int fromTop) { return u16(0x10000 - fromTop); }
+
+constexpr s32 Rounds = 30;
+
+// text = "", s = 0, f = 0.0; for i below Rounds: s = add(s, i); f += i * 0.5 from i = 3 on;
+// text = text ## "x". Then s and f go to data words and the process idles.
+struct LoopScript {
+  TestScript s{"Loop"};
+  u32 sumWord = 0, totalWord = 0;
+  Label idle = 0;
+
+  LoopScript() {
+    sumWord = s.DataWord();
+    totalWord = s.DataWord();
+    Label add = s.NewLabel(), loop = s.NewLabel(), skip = s.NewLabel(), done = s.NewLabel();
+    u16 function = s.Function(add);
+    MainState(s);
+    s.Op(NEWDEF).Text("String").Op(PUSHI).S32(0).Op(PUSHF).F32(0.0f).Op(PUSHI).S32(0).Op(FRAME).S32(0);
+    const u16 text = Local(4), sum = Local(3), total = Local(2), i = Local(1);
+    s.Bind(loop);
+    s.Op(LOADI).U16(i).Op(PUSHI).S32(Rounds).Op(LTI).Op(JF).Code(done).S32(1);
+    s.Op(LOADI).U16(sum).Op(LOADI).U16(i).Op(CALLF).U16(function).Op(STOREI).U16(sum);
+    s.Op(LOADI).U16(i).Op(PUSHI).S32(3).Op(GEI).Op(JF).Code(skip).S32(1);
+    s.Op(LOADIF).U16(i).Op(PUSHF).F32(0.5f).Op(MULF).Op(ADDSF).U16(total);
+    s.Bind(skip);
+    s.Op(LOADV).U16(text).Op(PUSHS).U16(s.String("x"));
+    s.Op(CALLNV).U16(text).U16(s.String("=##Str")).U16(6).S32(CallWord(1, 2)).Op(POPN).S32(1);
+    s.Op(INC).U16(i).Jmp(loop);
+    s.Bind(done);
+    s.Op(LOADI).U16(sum).Op(STOREI).U16(u16(sumWord)).Op(LOADF).U16(total).Op(STOREF).U16(u16(totalWord));
+    idle = s.Here();
+    s.Op(YIELD).Jmp(idle);
+    s.Bind(add);
+    s.Op(FRAME).S32(0).Op(LOADI).U16(Local(2)).Op(LOADI).U16(Local(1)).Op(ADDI).Op(FRAME).S32(-2).Op(RET);
+  }
+};
+
+// What a run of the loop came to.
+struct Outcome {
+  s32 sum = 0;
+  float total = 0.0f;
+  std::string text;
+  u64 instructions = 0;
+  u32 runs = 0;
+  u32 mostPerRun = 0;
+};
+
+class InterpretTest : public ProcessTest {
+ protected:
+  u32 Word(Process_t* p, u32 offset) {
+    u32 value = 0;
+    EXPECT_TRUE(p->ReadDataWord(offset, &value));
+    return value;
+  }
+  // Runs the process until it has yielded in its idle loop, or the given number of runs.
+  void Run(Process_t* p, Outcome* outcome, u32 maxRuns = 100000) {
+    for (u32 run = 0; run < maxRuns && p->GetInstructionOffset() != m_loop.s.Address(m_loop.idle) + 1;
+         ++run) {
+      p->Execute();
+      outcome->instructions += p->GetInstructionCount();
+      outcome->mostPerRun = std::max(outcome->mostPerRun, p->GetInstructionCount());
+      ++outcome->runs;
+    }
+  }
+  void Finish(Process_t* p, Outcome* outcome) {
+    outcome->sum = s32(Word(p, m_loop.sumWord));
+    outcome->total = std::bit_cast<float>(Word(p, m_loop.totalWord));
+    OpaqueType_t* text = p->GetDataStack().At(0).GetObject();
+    outcome->text = text && text->GetCStr() ? text->GetCStr() : "";
+  }
+  // The process constructed, with the priority.
+  Process_t* Begin(u16 priority) {
+    Process_t* p = StartImage(LoadKept(m_loop.s));
+    p->Execute();
+    p->SetPriority(priority);
+    return p;
+  }
+  // Saves the process, kills it, and loads the save into a new process of the image loaded anew.
+  Process_t* SaveAndLoad(Process_t* p) {
+    SerialInfo_t stream;
+    stream.Allocate(1 << 16);
+    OpaqueObjectSerialBuffer_t saved;
+    p->PrepareSave(&saved);
+    EXPECT_TRUE(saved.Write(&stream));
+    p->SaveState(&stream, &saved);
+    m_vm->KillProcess(p);
+    Process_t* q = StartImage(LoadKept(m_loop.s));
+    stream.Seek(0);
+    OpaqueObjectSerialBuffer_t loaded;
+    EXPECT_TRUE(loaded.Read(&stream));
+    q->LoadState(&stream, &loaded);
+    return q;
+  }
+
+  LoopScript m_loop;
+};
+
+class SaveMidLoopTest : public InterpretTest, public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(SaveMidLoopTest, SavedAndLoadedMidLoopComesToTheSameAnswers) {
+  auto [priority, saveAfter] = GetParam();
+  Outcome straight, resumed;
+  Process_t* p = Begin(u16(priority));
+  Run(p, &straight);
+  Finish(p, &straight);
+
+  Process_t* q = Begin(u16(priority));
+  Run(q, &resumed, u32(saveAfter));
+  q = SaveAndLoad(q);
+  Run(q, &resumed);
+  Finish(q, &resumed);
+
+  EXPECT_EQ(FatalCalls(), 0);
+  EXPECT_EQ(straight.sum, Rounds * (Rounds - 1) / 2);
+  EXPECT_EQ(straight.total, 0.5f * float(Rounds * (Rounds - 1) / 2 - 3));
+  EXPECT_EQ(straight.text, std::string(Rounds, 'x'));
+  EXPECT_EQ(resumed.sum, straight.sum);
+  EXPECT_EQ(resumed.total, straight.total);
+  EXPECT_EQ(resumed.text, straight.text);
+  EXPECT_EQ(resumed.instructions, straight.instructions);
+  EXPECT_EQ(resumed.runs, straight.runs);
+}
+
+// Priorities whose runs end at every kind of place in the loop, and saves early, in the loop test
+// and deep in the loop.
+INSTANTIATE_TEST_SUITE_P(Budgets, SaveMidLoopTest,
+                         testing::Combine(testing::Values(1, 2, 3, 10), testing::Values(2, 3, 4, 5, 23, 61)));
+
+class BudgetTest : public InterpretTest, public testing::WithParamInterface<int> {};
+
+TEST_P(BudgetTest, MarkedFormsKeepToTheBudget) {
+  int priority = GetParam();
+  Outcome budgeted, whole;
+  Run(Begin(u16(priority)), &budgeted);
+  Run(Begin(1000), &whole);
+  EXPECT_EQ(budgeted.instructions, whole.instructions);
+  EXPECT_EQ(whole.runs, 1u);
+  // A run holds at most one string push of a round, which rides free.
+  EXPECT_LE(budgeted.mostPerRun, u32(priority) + 1);
+  if (priority == 1) EXPECT_EQ(budgeted.runs, budgeted.instructions - Rounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Priorities, BudgetTest, testing::Values(1, 2, 3));
+
+// A compare as the loop test marks it (a local, a constant), as a compare and jump of two pushed
+// values, and alone with its answer stored: all three answer as the relation does.
+struct CompareCase {
+  u8 op;
+  float a, b;
+};
+
+class CompareFormTest : public ProcessTest, public testing::WithParamInterface<CompareCase> {};
+
+TEST_P(CompareFormTest, MarkedFormsAnswerAsTheCompare) {
+  const CompareCase& c = GetParam();
+  bool isFloat = c.op >= LTF;
+  auto bits = [&](float v) { return isFloat ? std::bit_cast<u32>(v) : u32(s32(v)); };
+  TestScript s("Compare");
+  u32 words[3] = {s.DataWord(), s.DataWord(), s.DataWord()};
+  Label yes[2] = {s.NewLabel(), s.NewLabel()}, next[2] = {s.NewLabel(), s.NewLabel()};
+  MainState(s);
+  s.Op(isFloat ? PUSHF : PUSHI).S32(s32(bits(c.a))).Op(FRAME).S32(0);
+  // The loop-test form, then the compare-and-jump form; each stores 1 when it jumps.
+  s.Op(isFloat ? LOADF : LOADI).U16(Local(1)).Op(isFloat ? PUSHF : PUSHI).S32(s32(bits(c.b)));
+  s.Op(c.op).Op(JT).Code(yes[0]).S32(1);
+  for (int form = 0; form < 2; ++form) {
+    s.Op(PUSHI).S32(0).Op(STOREI).U16(u16(words[form])).Jmp(next[form]);
+    s.Bind(yes[form]);
+    s.Op(PUSHI).S32(1).Op(STOREI).U16(u16(words[form]));
+    s.Bind(next[form]);
+    if (form == 0) {
+      s.Op(PUSHI).S32(s32(bits(c.a))).Op(PUSHI).S32(s32(bits(c.b))).Op(c.op).Op(JT).Code(yes[1]).S32(1);
+    }
+  }
+  s.Op(LOADI).U16(Local(1)).Op(PUSHI).S32(s32(bits(c.b))).Op(c.op).Op(STOREI).U16(u16(words[2])).Op(YIELD);
+  Process_t* p = Start(s);
+  p->Execute();
+  p->SetPriority(100);
+  p->Execute();
+  bool holds = false;
+  switch (c.op - (isFloat ? LTF : LTI)) {
+    case 0:
+      holds = c.a < c.b;
+      break;
+    case 1:
+      holds = c.a > c.b;
+      break;
+    case 2:
+      holds = c.a <= c.b;
+      break;
+    case 3:
+      holds = c.a >= c.b;
+      break;
+    case 4:
+      holds = c.a == c.b;
+      break;
+    default:
+      holds = c.a != c.b;
+      break;
+  }
+  for (u32 word : words) {
+    u32 value = 0;
+    ASSERT_TRUE(p->ReadDataWord(word, &value));
+    EXPECT_EQ(value, holds ? 1u : 0u) << "word " << word;
+  }
+  EXPECT_EQ(p->GetDataStack().GetCount(), 1u);
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+std::vector<CompareCase> CompareCases() {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<CompareCase> cases;
+  for (u8 op = LTI; op <= NEI; ++op) {
+    for (auto [a, b] : {std::pair{3.0f, 5.0f}, {5.0f, 3.0f}, {4.0f, 4.0f}, {-1.0f, 1.0f}})
+      cases.push_back({op, a, b});
+  }
+  for (u8 op = LTF; op <= NEF; ++op) {
+    for (auto [a, b] : {std::pair{1.5f, 2.5f}, {2.5f, 1.5f}, {2.5f, 2.5f}, {nan, 1.0f}, {1.0f, nan}})
+      cases.push_back({op, a, b});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Relations, CompareFormTest, testing::ValuesIn(CompareCases()));
+
+TEST_F(InterpretTest, StringPushesInTheConstructorGiveTheSameBudgetTogetherAndApart) {
+  // Each string push gives its instruction back, also while the constructor runs without budget;
+  // what they gave carries into the first state's part of that run.
+  u32 offsets[2];
+  for (int apart = 0; apart < 2; ++apart) {
+    TestScript s(apart ? "Apart" : "Together");
+    Label main = s.NewLabel();
+    s.Bind(s.entry);
+    s.Op(PUSHS).U16(s.String("a"));
+    if (apart) s.Op(NOP);
+    s.Op(PUSHS).U16(s.String("b")).Op(POPN).S32(2).Op(STARTSTATE).Code(main).Op(END);
+    s.State("Main", main);
+    s.Bind(main);
+    for (int i = 0; i < 5; ++i) s.Op(NOP);
+    s.Op(YIELD);
+    Process_t* p = Start(s);
+    p->Execute();
+    offsets[apart] = p->GetInstructionOffset() - s.Address(main);
+  }
+  EXPECT_EQ(offsets[0], offsets[1]);
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+TEST_F(InterpretTest, JumpIntoAMarkedFormRunsFromThere) {
+  // The jump lands on the constant of a loop test: the value pushed before it is compared.
+  TestScript s("Midway");
+  u32 word = s.DataWord();
+  Label middle = s.NewLabel(), below = s.NewLabel(), end = s.NewLabel();
+  MainState(s);
+  s.Op(PUSHI).S32(2).Op(FRAME).S32(0).Op(PUSHI).S32(7).Jmp(middle);
+  s.Op(LOADI).U16(Local(1));
+  s.Bind(middle);
+  s.Op(PUSHI).S32(5).Op(LTI).Op(JT).Code(below).S32(1);
+  s.Op(PUSHI).S32(1).Op(STOREI).U16(u16(word)).Jmp(end);
+  s.Bind(below);
+  s.Op(PUSHI).S32(2).Op(STOREI).U16(u16(word));
+  s.Bind(end);
+  s.Op(YIELD);
+  Process_t* p = Start(s);
+  p->Execute();
+  p->Execute();
+  u32 value = 0;
+  ASSERT_TRUE(p->ReadDataWord(word, &value));
+  // 7 < 5 does not hold: the local (2) was not loaded.
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+}  // namespace
