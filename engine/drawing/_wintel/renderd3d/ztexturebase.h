@@ -1,8 +1,9 @@
 // The engine's texture objects: a format-independent description (type tag, size, mip levels, name,
-// index and the header words of a texture record) with the texels of each level. Only what the
-// device layer needs to make its own textures is here: the base and the 32-bit "RGBA" texture made
-// from pixels in memory, which converts its levels into any 16- or 32-bit surface layout. The other
-// storage formats and the texture record come with the texture manager's loader.
+// index and the header words of a texture record) with the texels of each level, in the 32-bit
+// "RGBA" format or as DXT1/DXT3 blocks. Each converts its levels into any 16- or 32-bit surface
+// layout, and reads and writes the texture record that texture packs store: seven header words,
+// the name and its NUL, then per level a size word and its bytes. With big-endian words the header
+// and size words are byte-swapped; names and level data never are.
 //
 // A 32-bit texel holds red in bits 0-7, green 8-15, blue 16-23 and alpha 24-31; rows run top to
 // bottom without padding. Level 0 is the full-size level; every level owns its texels.
@@ -85,8 +86,31 @@ class ZTextureBase {
   // Converts the surface's rectangle of a level into the surface's layout; nothing in the base.
   virtual void CopyLevelToSurface(const ZTextureSurface& surface, int level) { (void)surface, (void)level; }
 
+  // Bytes WriteRecord produces.
+  size_t GetRecordSize() const;
+  // Writes the texture record to dst (GetRecordSize bytes), answering the position after it.
+  u8* WriteRecord(u8* dst, bool bigEndian) const;
+  // Reads a texture record from the size bytes at src into this texture (levels are copied),
+  // answering the bytes it took, or 0 with an error logged when the record is damaged: sides not
+  // 1-32767, a level count beyond the mip chain, a name or level running past the block, or a level
+  // too small for its texels. A tag other than this texture's fails a check and reading goes on.
+  size_t ReadRecord(const u8* src, size_t size, bool bigEndian, const char* source = "texture record");
+  // Makes n empty levels.
+  void SetLevelCount(int n);
+  // Stores a copy of size bytes as level n (below the level count) of width x height texels.
+  void SetLevel(const void* data, u32 size, s32 width, s32 height, int n);
+  // Sets the size and the levels it needs (a full mip chain with withMips), all empty.
+  void SetSize(s32 width, s32 height, bool withMips);
+
  protected:
   explicit ZTextureBase(u32 tag) : m_tag(tag) {}
+
+  // Bytes a level of width x height texels needs in this format.
+  virtual size_t LevelBytes(s32 width, s32 height) const = 0;
+  // Converts the surface's rectangle of width x height texels (rows rowLength texels apart, in the
+  // layout of the four source masks) into the surface; rectangles outside the texels convert nothing.
+  static void ConvertToSurface(const ZTextureSurface& surface, const u32* texels, s32 rowLength, s32 rows,
+                               u32 redMask, u32 greenMask, u32 blueMask, u32 alphaMask);
 
   u32 m_tag;
   s32 m_width = 0;
@@ -109,4 +133,36 @@ class ZTextureRGBA : public ZTextureBase {
 
   // A rectangle outside the level, or a destination without memory, converts nothing.
   void CopyLevelToSurface(const ZTextureSurface& surface, int level) override;
+
+ protected:
+  size_t LevelBytes(s32 width, s32 height) const override { return size_t(width) * size_t(height) * 4; }
 };
+
+// DXT1 and DXT3 block textures; levels are padded to whole 4x4 blocks, which CopyLevelToSurface
+// decodes before converting.
+class ZTextureDXT : public ZTextureBase {
+ public:
+  void CopyLevelToSurface(const ZTextureSurface& surface, int level) override;
+
+ protected:
+  ZTextureDXT(u32 tag, size_t blockBytes) : ZTextureBase(tag), m_blockBytes(blockBytes) {}
+  size_t LevelBytes(s32 width, s32 height) const override {
+    return size_t((width + 3) / 4) * size_t((height + 3) / 4) * m_blockBytes;
+  }
+
+ private:
+  size_t m_blockBytes;
+};
+
+class ZTextureDXT1 : public ZTextureDXT {
+ public:
+  ZTextureDXT1() : ZTextureDXT(TEXTAG_DXT1, 8) {}
+};
+
+class ZTextureDXT3 : public ZTextureDXT {
+ public:
+  ZTextureDXT3() : ZTextureDXT(TEXTAG_DXT3, 16) {}
+};
+
+// Levels of a width x height texture: 1 without mips, else 1 + floor(log2(max(width, height))).
+int MipLevelCount(s32 width, s32 height, bool withMips);
