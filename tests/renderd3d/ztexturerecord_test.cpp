@@ -58,12 +58,12 @@ TEST(TextureRecord, MipChainOf256x128HasNineLevels) {
 }
 
 TEST(TextureRecord, OnePixelRecordBytesInBothWordOrders) {
-  const std::vector<u8> little = {
-      0x41, 0x42, 0x47, 0x52, 5, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0x10, 0, 0, 0, 2, 1, 0, 0, 7, 0, 0, 0,
-      'a',  'b',  0,    4,    0, 0, 0, 0x11, 0x22, 0x33, 0x44};
-  const std::vector<u8> big = {
-      0x52, 0x47, 0x42, 0x41, 0, 0, 0, 5, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x10, 0, 0, 1, 2, 0, 0, 0, 7,
-      'a',  'b',  0,    0,    0, 0, 4, 0x11, 0x22, 0x33, 0x44};
+  const std::vector<u8> little = {0x41, 0x42, 0x47, 0x52, 5, 0, 0, 0, 1, 0,    1,    0,    1,
+                                  0,    0,    0,    0x10, 0, 0, 0, 2, 1, 0,    0,    7,    0,
+                                  0,    0,    'a',  'b',  0, 4, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
+  const std::vector<u8> big = {0x52, 0x47, 0x42, 0x41, 0, 0, 0,    5, 0, 1,    0,    1,    0,
+                               0,    0,    1,    0,    0, 0, 0x10, 0, 0, 1,    2,    0,    0,
+                               0,    7,    'a',  'b',  0, 0, 0,    0, 4, 0x11, 0x22, 0x33, 0x44};
   auto texture = OnePixel();
   EXPECT_EQ(Record(*texture, false), little);
   EXPECT_EQ(Record(*texture, true), big);

@@ -77,8 +77,13 @@ size_t ZTextureBase::GetRecordSize() const {
 }
 
 u8* ZTextureBase::WriteRecord(u8* dst, bool bigEndian) const {
-  const u32 header[HeaderWords] = {m_tag,   m_index, u32(m_width) << 16 | (u32(m_height) & 0xFFFF),
-                                   u32(m_levels.size()), m_flags, m_headerWord5, m_headerWord6};
+  const u32 header[HeaderWords] = {m_tag,
+                                   m_index,
+                                   u32(m_width) << 16 | (u32(m_height) & 0xFFFF),
+                                   u32(m_levels.size()),
+                                   m_flags,
+                                   m_headerWord5,
+                                   m_headerWord6};
   for (u32 word : header) dst = PutWord(dst, word, bigEndian);
   memcpy(dst, m_name.c_str(), m_name.size() + 1);
   dst += m_name.size() + 1;
