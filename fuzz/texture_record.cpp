@@ -12,10 +12,14 @@ namespace {
 
 std::unique_ptr<ZTextureBase> MakeTexture(u32 tag) {
   switch (tag) {
-    case TEXTAG_RGBA: return std::make_unique<ZTextureRGBA>();
-    case TEXTAG_DXT1: return std::make_unique<ZTextureDXT1>();
-    case TEXTAG_DXT3: return std::make_unique<ZTextureDXT3>();
-    default: return nullptr;
+    case TEXTAG_RGBA:
+      return std::make_unique<ZTextureRGBA>();
+    case TEXTAG_DXT1:
+      return std::make_unique<ZTextureDXT1>();
+    case TEXTAG_DXT3:
+      return std::make_unique<ZTextureDXT3>();
+    default:
+      return nullptr;
   }
 }
 

@@ -39,6 +39,31 @@ void CopyEntryName(char (&out)[ZTextureEntry::NameSize], const char* name) {
   snprintf(out, sizeof out, "%s", from);
 }
 
+// Reads the little-endian word at offset when it lies within the block.
+bool BlockWord(const u8* block, size_t size, size_t offset, u32& word) {
+  if (offset > size || size - offset < 4) return false;
+  memcpy(&word, block + offset, 4);
+  return true;
+}
+
+void BadBlock(size_t offset) {
+  SysCom->SetSource(ZSRC)->Printf("ERROR: texture block: damaged at offset %zu\n", offset);
+}
+
+// The texture class of a record's tag; null for tags without one.
+std::unique_ptr<ZTextureBase> MakeTexture(u32 tag) {
+  switch (tag) {
+    case TEXTAG_RGBA:
+      return std::make_unique<ZTextureRGBA>();
+    case TEXTAG_DXT1:
+      return std::make_unique<ZTextureDXT1>();
+    case TEXTAG_DXT3:
+      return std::make_unique<ZTextureDXT3>();
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void ZTextureEntry::Reset() {
@@ -74,8 +99,50 @@ ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
 }
 
 void ZTextureManagerD3D::LoadTexture(const u8* block, size_t size) {
-  (void)block, (void)size;
   ReleaseAll();
+  u32 recordTable = 0, frameTable = 0;
+  if (!block || !BlockWord(block, size, 0, recordTable) || !BlockWord(block, size, 4, frameTable)) return;
+  for (u32 slot = 0; slot < TableSize; ++slot) {
+    u32 offset = 0;
+    if (!BlockWord(block, size, size_t(recordTable) + size_t(slot) * 4, offset))
+      return BadBlock(size_t(recordTable));
+    if (offset) LoadOne(block, size, offset, frameTable);
+  }
+}
+
+void ZTextureManagerD3D::LoadOne(const u8* block, size_t size, u32 offset, u32 frameTable) {
+  u32 tag = 0;
+  if (!BlockWord(block, size, size_t(offset) + 4, tag)) return BadBlock(offset);
+  std::unique_ptr<ZTextureBase> texture = MakeTexture(tag);
+  if (!texture && (tag == TEXTAG_PALN || tag == TEXTAG_PALO)) {
+    SysCom->SetSource(ZSRC)->Printf("WARNING: texture at offset %u uses unsupported texture format %s\n",
+                                    offset, FourCCToText(tag));
+    return;
+  }
+  if (!Z_CHECK(texture != nullptr)) return;
+  size_t start = size_t(offset) + 8;
+  if (!texture->ReadRecord(block + start, size - start, false, "texture block")) return;
+  u32 id = texture->GetIndex();
+  if (id < 1 || id >= TableSize) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: texture %s has id %u outside 1-2047; skipped\n",
+                                    texture->GetName(), id);
+    return;
+  }
+  ZTextureEntry* entry = &m_entries[id];
+  CreateDeviceTexture(texture.get(), entry);
+  if (texture->GetFlags() & TEXFLAG_ANIMATED) entry->frames = ReadFrames(block, size, frameTable, id);
+}
+
+std::unique_ptr<u32[]> ZTextureManagerD3D::ReadFrames(const u8* block, size_t size, u32 frameTable, u32 id) {
+  u32 at = 0, count = 0;
+  if (!BlockWord(block, size, size_t(frameTable) + size_t(id) * 4, at) ||
+      !BlockWord(block, size, at, count) || count > (size - at) / 4 - 1) {
+    BadBlock(size_t(frameTable) + size_t(id) * 4);
+    return nullptr;
+  }
+  std::unique_ptr<u32[]> frames(new u32[size_t(count) + 1]);
+  for (u32 i = 0; i <= count; ++i) BlockWord(block, size, size_t(at) + size_t(i) * 4, frames[i]);
+  return frames;
 }
 
 void ZTextureManagerD3D::ReleaseAll() {
@@ -103,6 +170,8 @@ d3d8::Texture* ZTextureManagerD3D::CreateDeviceTexture(ZTextureBase* texture, ZT
   entry->width = u16(texture->GetWidth());
   entry->height = u16(texture->GetHeight());
   switch (texture->GetType()) {
+    case TEXTAG_DXT1:
+    case TEXTAG_DXT3:
     case TEXTAG_RGBA:
     case TEXTAG_PALN:
       entry->texture = CreateExpandedTexture(texture);

@@ -95,6 +95,11 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   // A device texture of the 32-bit (or, for textures whose format asks for it, 16-bit) format with
   // every level of the texture object converted into it.
   d3d8::Texture* CreateExpandedTexture(ZTextureBase* texture);
+  // Reads the texture record at offset of the block into the entry of its id (1-2047; others are
+  // skipped with an error), with its frame list from the frame table when it is animated.
+  void LoadOne(const u8* block, size_t size, u32 offset, u32 frameTable);
+  // The frame list [n, n ids] the frame table gives the id; null when it runs past the block.
+  static std::unique_ptr<u32[]> ReadFrames(const u8* block, size_t size, u32 frameTable, u32 id);
 
   d3d8::Device* m_device;
   Formats m_formats;
