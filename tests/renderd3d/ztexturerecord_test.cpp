@@ -1,5 +1,6 @@
 // Texture records and block textures: mip chains, the exact bytes of a record in both word orders,
-// damaged records failing cleanly, and decoding of known DXT1/DXT3 blocks into a surface.
+// damaged records failing cleanly, decoding of known DXT1/DXT3 blocks into a surface, and
+// desaturation.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +195,74 @@ TEST(DXTDecode, TextureCopiesADecodedLevelToASurface) {
   EXPECT_EQ(pixels[0], 0xFF0000F8u);
   EXPECT_EQ(pixels[1], 0xFFF80000u);
   EXPECT_EQ(pixels[2], 0xFF0000F8u);  // row 1 starts at block texel 4
+}
+
+// A one-block DXT1 texture with the given colours and indices.
+std::unique_ptr<ZTextureDXT1> OneBlock(u16 c0, u16 c1, u32 indices) {
+  auto texture = std::make_unique<ZTextureDXT1>();
+  texture->SetSize(4, 4, false);
+  u8 block[8];
+  memcpy(block, &c0, 2);
+  memcpy(block + 2, &c1, 2);
+  memcpy(block + 4, &indices, 4);
+  texture->SetLevel(block, 8, 4, 4, 0);
+  return texture;
+}
+
+struct BlockWords {
+  u16 c0, c1;
+  u32 indices;
+};
+
+BlockWords WordsOf(const ZTextureBase& texture) {
+  BlockWords w;
+  const u8* data = texture.GetLevel(0).data.data();
+  memcpy(&w.c0, data, 2);
+  memcpy(&w.c1, data + 2, 2);
+  memcpy(&w.indices, data + 4, 4);
+  return w;
+}
+
+TEST(TextureDesaturate, BlockKeepsItsModeAndIndices) {
+  auto texture = OneBlock(0xF800, 0x07E0, 0xE4E4E4E4);  // red > green as numbers, darker as grey
+  texture->Desaturate(0.0f);
+  BlockWords w = WordsOf(*texture);
+  EXPECT_EQ(w.c0, 0xB5B6);  // grey 180, exchanged to stay the larger
+  EXPECT_EQ(w.c1, 0x31A6);  // grey 52
+  EXPECT_EQ(w.indices, 0xE4E4E4E4u);
+}
+
+TEST(TextureDesaturate, BlockWhoseColoursMeetTakesIndexZero) {
+  auto texture = OneBlock(0x0001, 0x0000, 0xE4E4E4E4);  // both turn black
+  texture->Desaturate(0.0f);
+  BlockWords w = WordsOf(*texture);
+  EXPECT_EQ(w.c0, 0);
+  EXPECT_EQ(w.c1, 0);
+  EXPECT_EQ(w.indices, 0u);  // index 3 would now be transparent
+}
+
+TEST(TextureDesaturate, TexelsTurnGreyAndKeepAlpha) {
+  u32 pixel = 0x801EC80A;  // 10, 200, 30, alpha 128
+  ZTextureRGBA same(&pixel, 1, 1, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, false);
+  same.Desaturate(1.0f);
+  const std::vector<u8>& kept = same.GetLevel(0).data;
+  EXPECT_NEAR(kept[1], 200, 1);
+  EXPECT_EQ(kept[3], 128);
+
+  ZTextureRGBA grey(&pixel, 1, 1, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, false);
+  grey.Desaturate(0.0f);
+  const std::vector<u8>& g = grey.GetLevel(0).data;
+  EXPECT_EQ(g[0], g[1]);
+  EXPECT_EQ(g[1], g[2]);
+  EXPECT_EQ(g[0], 147);  // 0.2125 x 10 + 0.7154 x 200 + 0.0721 x 30
+  EXPECT_EQ(g[3], 128);
+}
+
+TEST(TextureDesaturate, BaseFailsACheck) {
+  ScopedFatalHook hook;
+  ZTextureDXT3 texture;
+  EXPECT_CHECK_FAILS(texture.ZTextureBase::Desaturate(0.5f),
+                     "!\"a texture of this format cannot be desaturated\"");
 }
 
 }  // namespace

@@ -86,6 +86,10 @@ class ZTextureBase {
   // Converts the surface's rectangle of a level into the surface's layout; nothing in the base.
   virtual void CopyLevelToSurface(const ZTextureSurface& surface, int level) { (void)surface, (void)level; }
 
+  // Moves every colour towards its grey by 1 - amount (1 keeps it, 0 makes it grey); alpha stays.
+  // The base has no colours and fails a check.
+  virtual void Desaturate(float amount);
+
   // Bytes WriteRecord produces.
   size_t GetRecordSize() const;
   // Writes the texture record to dst (GetRecordSize bytes), answering the position after it.
@@ -133,6 +137,7 @@ class ZTextureRGBA : public ZTextureBase {
 
   // A rectangle outside the level, or a destination without memory, converts nothing.
   void CopyLevelToSurface(const ZTextureSurface& surface, int level) override;
+  void Desaturate(float amount) override;
 
  protected:
   size_t LevelBytes(s32 width, s32 height) const override { return size_t(width) * size_t(height) * 4; }
@@ -143,6 +148,9 @@ class ZTextureRGBA : public ZTextureBase {
 class ZTextureDXT : public ZTextureBase {
  public:
   void CopyLevelToSurface(const ZTextureSurface& surface, int level) override;
+  // Desaturates both endpoints of every block, keeping their order (and so the block's mode); a
+  // block whose endpoints become equal takes index 0 everywhere, so it cannot turn transparent.
+  void Desaturate(float amount) override;
 
  protected:
   ZTextureDXT(u32 tag, size_t blockBytes) : ZTextureBase(tag), m_blockBytes(blockBytes) {}
@@ -163,6 +171,15 @@ class ZTextureDXT3 : public ZTextureDXT {
  public:
   ZTextureDXT3() : ZTextureDXT(TEXTAG_DXT3, 16) {}
 };
+
+// An 8-bit colour, channel by channel.
+struct ZColourRGB {
+  int red, green, blue;
+};
+
+// Moves the colour towards its luminance: each channel becomes L + (channel - L) x amount, clamped
+// to 0..1 and truncated back to 0..255.
+void Desaturate(ZColourRGB& colour, float amount);
 
 // Levels of a width x height texture: 1 without mips, else 1 + floor(log2(max(width, height))).
 int MipLevelCount(s32 width, s32 height, bool withMips);
