@@ -42,7 +42,11 @@ find_package(JPEG REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
-pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
+# The encoder makes the tests' and benchmarks' Ogg Vorbis fixtures; vorbisfile is the benchmark's
+# reference decoder. The engine links neither.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 
 set_property(GLOBAL PROPERTY LW_ENGINE_LIBS "")

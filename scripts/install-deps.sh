@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3 git
   clang clang-format lld llvm
-  zlib1g-dev libexpat1-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
+  zlib1g-dev libexpat1-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev  # libvorbis-dev brings libvorbisenc and libvorbisfile
   libsdl2-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev libosmesa6-dev mesa-utils
   libopenal-dev libopenal1

@@ -1,6 +1,8 @@
 #include "engine/ScriptInterfaces/scriptinterfacefactory.h"
 
+#include "engine/ScriptInterfaces/zactorif.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
+#include "engine/ScriptInterfaces/zlistif.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/scriptexception.h"
 #include "engine/system/zsyscom.h"
@@ -13,6 +15,9 @@ namespace {
 // in its place once its class exists.
 const ScriptInterfaceType EngineTypes[] = {
     PerReferenceInterfaceType<ZGeomIf>("Geom_If"),
+    PerReferenceInterfaceType<ZLinkIf>("Link_If"),
+    PerReferenceInterfaceType<ZActorIf>("Actor_If"),
+    PerReferenceInterfaceType<ZListIf>("List_If"),
 };
 
 }  // namespace

@@ -254,4 +254,18 @@ class ZDrawPtrList : public ZDrawPtrListBase {
   bool Add(T* pointer) { return ZDrawPtrListBase::Add(static_cast<void*>(pointer)); }
   // The pointer under an iterator that has not ended.
   static T* At(const ZDrawPtrIterator& it) { return static_cast<T*>(*it.entry); }
+  // Walks the list once: the pointers keep answers false for leave it, the others go to step.
+  template <class Keep, class Step>
+  void Sweep(Keep keep, Step step) {
+    ZDrawPtrIterator it;
+    for (Begin(&it); it.entry;) {
+      T* pointer = At(it);
+      if (!keep(pointer)) {
+        Remove(&it);
+        continue;
+      }
+      step(pointer);
+      Next(&it);
+    }
+  }
 };

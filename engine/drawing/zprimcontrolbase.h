@@ -186,6 +186,11 @@ class ZPrimControlBase {
   virtual void LoadConstantLight(ZLightRecord* dst, const ZLightRecord& record);
   // Centre (0, 0, 0) and half size (r, r, r): the range for kinds 0 to 2, 0 for a constant light.
   virtual bool GetLightBounds(const ZLightRecord& record, ZVec3* centre, ZVec3* halfSize);
+  // The bone records of a skinned primitive, BoneRecordBytes each, the bone's parent index (-1 for
+  // the root) as the 32-bit word at BoneParentAt; null for other primitives.
+  virtual const u8* GetBoneRecords(u32 primitive) { return (void)primitive, nullptr; }
+  static constexpr u32 BoneRecordBytes = 48;
+  static constexpr u32 BoneParentAt = 12;
 
   // What scene objects ask beyond the table of the renderer: the keys of a spline shape (the
   // vertices of its set of lines; 0 and null for any other record) and the material index of a

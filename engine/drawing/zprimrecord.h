@@ -114,6 +114,11 @@ struct ZPrimRecord {
   static constexpr u32 SkinData0At = 124;  // types 1 and 4: the first extra data block
   static constexpr u32 SkinDataAt(int n) { return SkinData0At + 4 * u32(n); }  // n = 0..6 (1..6: type 1)
 
+  // What the draw base reads of a drawable record (types 0, 1, 3 and 4).
+  static constexpr u32 VisibleAt = 12;             // u32 over the vertex count: 0 for one that draws nothing
+  static constexpr u32 AnimatedAt = 28;            // u32: not 0 for a record with an animated value
+  static constexpr u32 MaterialHidden = 0x800000;  // material word: the record is not drawn
+
   // Record sizes by type.
   static constexpr u32 MeshBytes = 124;
   static constexpr u32 SkinnedBytes = 160;

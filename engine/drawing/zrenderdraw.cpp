@@ -184,7 +184,7 @@ bool ZRenderDraw::RemoveView(ZViewBase* view) { return m_drawBase && m_drawBase-
 void ZRenderDraw::RenderViews() {
   if (!m_drawBase) return;
   m_drawBase->RenderViews(this);
-  m_drawBase->PostRender();
+  m_drawBase->PostRender(this);
 }
 
 void ZRenderDraw::ReleaseNodeDrawItem(ZBaseGeom* node) {

@@ -262,10 +262,11 @@ class ZRenderDraw : public ZWindowObject {
   u8 GetSplitFlag() const { return m_presentation[2]; }
   void SetSplitFlag(bool on) { SetPresentationFlag3(on ? 1 : 0); }
 
- protected:
   // Console open (or sliding); debug text on: no console, ip_debug set and a text grid to show.
   bool IsConsoleShown();
   bool IsDebugTextOn();
+
+ protected:
   // The text grid at the current size, made (blank) when missing or of another size.
   char* TextGrid();
   void FreeTextGrid();

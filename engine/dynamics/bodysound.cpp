@@ -1,6 +1,7 @@
 #include "engine/dynamics/bodysound.h"
 
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -54,25 +55,24 @@ u32 GroundMaterial(ZSoundDllBase* module, ZEngineDataBase* database, const ZBase
   return material ? material->SoundMaterial : module->FindMaterial("default");
 }
 
-// Starts the sound at the world position, facing nowhere in particular, in the room that holds the
-// node, with the volume and a pitch drawn around the centre.
-ZSoundObject* StartInRoom(const ZBaseGeom* node, const ZVec3& position, u32 sound, float volume,
-                          float pitchCentre) {
+// Starts the sound at the world position, facing forward, in the room that holds the node, with the
+// volume and a pitch drawn around the centre; its sound id, 0 when none plays.
+u32 StartInRoom(const ZBaseGeom* node, const ZVec3& position, u32 sound, float volume, float pitchCentre) {
   ZROOM* room = node->GetRoom();
-  if (!room) return nullptr;
+  if (!room) return 0;
   static const ZMat3 Identity = [] {
     ZMat3 m;
     m.SetIdentity();
     return m;
   }();
-  ZSoundObject* record =
-      room->AddSound3D(reinterpret_cast<uword>(&Identity), room->WorldToLocalPoint(position), sound, 0, 0, 0);
-  if (!record) return nullptr;
+  u32 soundId = room->AddSound3D(&Identity, room->WorldToLocalPoint(position), sound, 0, 0, 0);
+  ZSoundObject* record = EngineDataBase()->GetSoundObject(soundId);
+  if (!record) return soundId;
   record->volumeFactor = volume;
   s32 pitch = TruncToInt32((RandomFloat() - pitchCentre) * PitchSpread);
-  record->pitchChange = pitch - record->pitchSteps;
-  record->pitchSteps = pitch;
-  return record;
+  record->pitchChange = pitch - record->pitch;
+  record->pitch = pitch;
+  return soundId;
 }
 
 void PlayImpact(ZSoundDllBase* module, ZEngineDataBase* database, const ZVec3& position, float volume,
@@ -87,10 +87,10 @@ void PlayImpact(ZSoundDllBase* module, ZEngineDataBase* database, const ZVec3& p
 
 }  // namespace
 
-ZSoundObject* PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag) {
+u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag) {
   ZSoundDllBase* module = EngineSoundModule();
   ZEngineDataBase* database = EngineDataBase();
-  if (!module || !database) return nullptr;
+  if (!module || !database) return 0;
   float interval = (RandomFloat() + 1.0f) * 0.5f;
   ZGEOM* ground = drag ? GroundObject(database) : nullptr;
   u32 dragSound = 0;
@@ -98,15 +98,15 @@ ZSoundObject* PlayBodySound(const ZVec3& position, bool inWater, float volume, u
     dragSound = module->FindInSoundSet(ground->CharacterSoundSet(), inWater ? "BodyDrag_Water" : "BodyDrag");
     interval = DragInterval;
   }
-  if (!RateLimitAllows(interval)) return nullptr;
+  if (!RateLimitAllows(interval)) return 0;
   if (!drag) {
     PlayImpact(module, database, position, volume, struckObject);
-    return nullptr;
+    return 0;
   }
   if (!dragSound && ground)
     dragSound = module->FindInSoundSet(ground->CharacterSoundSet(), inWater ? "BodyDrop_Water" : "Bodyfall");
   ZBaseGeom* node = database->NodeFromRef(struckObject);
-  return node ? StartInRoom(node, position, dragSound, volume, DragPitchCentre) : nullptr;
+  return node ? StartInRoom(node, position, dragSound, volume, DragPitchCentre) : 0;
 }
 
 void ResetBodySoundRateLimit() { g_lastBodySoundTime = 0; }

@@ -8,12 +8,10 @@
 
 #include "engine/zstdlib/zvec3.h"
 
-struct ZSoundObject;
-
 // Plays the impact (drag false) or drag and fall sound (drag true) at the world position for the
-// struck object's GeomRef, volume 0..1. Returns the started drag or fall sound's record; null for an
+// struck object's GeomRef, volume 0..1. Returns the started drag or fall sound's id; 0 for an
 // impact, and when nothing played (no sound module, struck object, ground object or sound, or the
 // rate limit holding it back).
-ZSoundObject* PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag);
+u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckObject, bool drag);
 // Closes the rate limit's interval, as at program start.
 void ResetBodySoundRateLimit();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -236,6 +237,7 @@ void ZBaseGeom::ClearDynamicGroupRoot() {
 void ZBaseGeom::Delete() {
   if (m_lightList && LightLists()) LightLists()->RemoveNode(this);
   ModifyFlags(0, HasLightList);
+  if (ZRenderDraw* window = m_drawId ? FirstRenderWindow() : nullptr) window->ReleaseNodeDrawItem(this);
   u32 type = OwnerlessType;
   if (m_owner) {
     type = m_owner->GetTypeId();
@@ -404,6 +406,10 @@ void ZBaseGeom::SetDebugFlags(u32 value, u32 mask) {
 
 void ZBaseGeom::SetPrimitive(u32 primitive) {
   if (primitive == m_primitive) return;
+  // The draw entry was built from the old primitive; a light's entry keeps no primitive.
+  if (m_primitive && m_drawId && !(GetTypeId() & TypeLight)) {
+    if (ZRenderDraw* window = FirstRenderWindow()) window->ReleaseNodeDrawItemAlways(this);
+  }
   m_primitive = primitive;
   ChangeFlags(Moved, 0);
 }

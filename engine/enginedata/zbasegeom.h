@@ -124,9 +124,12 @@ class ZBaseGeom {
   void SetDebugFlags(u32 value, u32 mask);
 
   // Primitive: the offset of the drawable's record in the renderer's primitive buffer, 0 for none.
+  // A node that had one and has a draw entry loses the entry (unless it is a light's).
   void SetPrimitive(u32 primitive);
   u32 GetPrimitive() const { return m_primitive; }
+  // The drawing core's id of the node's draw entry; 0 while it has none. Only the draw base sets it.
   u16 GetDrawId() const { return m_drawId; }
+  void SetDrawId(u16 id) { m_drawId = id; }
   u32 GetLightListHandle() const { return m_lightList; }
   // The light list a loaded scene gives the node.
   void SetLightListHandle(u32 handle) { m_lightList = handle; }

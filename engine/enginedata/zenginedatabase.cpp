@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
@@ -60,16 +59,6 @@ u16 ZEngineDataBase::AddGeomResource(uword, uword) {
   SysCom->SetSource(ZSRC)->Printf("ERROR: Trying to add geom resource when not packing.");
   CallFatalErrorHook();
   return 0;
-}
-
-uword ZEngineDataBase::SoundQuery(uword value) {
-  ZSoundDllBase* sound = EngineSoundModule();
-  return sound ? sound->GetSoundObject(value) : 0;
-}
-
-uword ZEngineDataBase::SoundQuery2(uword value) {
-  ZSoundDllBase* sound = EngineSoundModule();
-  return sound ? sound->NextSoundObjectLink(value) : 0;
 }
 
 bool ZEngineDataBase::ClassIsKindOf(u32 typeId, u32 kindTypeId) {

@@ -125,9 +125,10 @@ class ZEngineDataBase {
   virtual bool IsValidRef(u32 ref);
   virtual bool IsInGeomBuffer(const void* address);
 
-  // The sound module's two queries; 0 without a sound module.
-  virtual uword SoundQuery(uword value);
-  virtual uword SoundQuery2(uword value);
+  // The sound lookup (engine/enginedata/zenginedatabasesound.cpp): the sound object of a sound id,
+  // null for 0, a freed id or without a sound module; and its reverse, the record's id (0 for null).
+  virtual ZSoundObject* GetSoundObject(u32 soundId);
+  virtual u32 GetSoundObjectId(ZSoundObject* record);
 
   // While frozen, moved nodes that are not dynamic keep their bounds.
   virtual void FreezeStaticBounds() { ++m_staticBoundsFreeze; }
@@ -383,12 +384,6 @@ class ZEngineDataBase {
   void SetLightDisplay(bool on) { m_lightDisplay = on; }
   bool GetSoundDisplay() const { return m_soundDisplay != 0; }
   void SetSoundDisplay(bool on) { m_soundDisplay = on; }
-  // Sound-source records of the sound module under 32-bit handles (0: none), so that saved games
-  // name a record by its handle (engine/enginedata/zenginedatabasesound.cpp).
-  u32 RegisterSoundSource(ZSoundObject* record);
-  // The record of a handle; null for 0 and for handles not registered.
-  ZSoundObject* GetSoundSource(u32 handle) const;
-  void UnregisterSoundSource(u32 handle);
 
   u16 GetLastMessageNumber() const { return u16(m_lastMessageNumber); }
   bool IsPauseRequested() const { return m_pauseRequested != 0; }
@@ -547,7 +542,6 @@ class ZEngineDataBase {
   static bool s_switchingToErrorScene;
   u8 m_lightDisplay = 0;
   u8 m_soundDisplay = 0;
-  std::vector<ZSoundObject*> m_soundSources;
 };
 
 // The message id of the name in the running scene's database, registered when new; 0 without a

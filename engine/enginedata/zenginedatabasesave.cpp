@@ -303,7 +303,8 @@ bool ZEngineDataBase::RestoreSavedState(ZLoadGame* reader, int slot) {
   ZRenderBaseDll* renderer = GetRenderModule();
   if (!StatePartHolds(reader, slot) || !m_geomStore) return false;
   if (renderer && (!HasSavedBuffer(reader, SAVEBUFFER_RENDER, slot) || !renderer->Load(reader))) return false;
-  if (ZSoundDllBase* sound = EngineSoundModule()) sound->LoadState(reader);
+  ZSoundDllBase* sound = EngineSoundModule();
+  if (sound && !sound->LoadState(reader)) return false;
   if (!m_geomStore->LoadGeoms(reader)) return false;
   if (renderer) renderer->PostLoad(reader);
   if (ScriptEngine) {

@@ -1,22 +1,15 @@
+// The engine database's sound lookup: sound objects are the sound module's records, named by their
+// sound ids, so the lookup forwards to the module on every call.
+#include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsysinterface.h"
 
-// A handle is its slot's index + 1; freed slots are taken again.
-u32 ZEngineDataBase::RegisterSoundSource(ZSoundObject* record) {
-  if (!record) return 0;
-  for (size_t i = 0; i < m_soundSources.size(); ++i) {
-    if (!m_soundSources[i]) {
-      m_soundSources[i] = record;
-      return u32(i + 1);
-    }
-  }
-  m_soundSources.push_back(record);
-  return u32(m_soundSources.size());
+ZSoundObject* ZEngineDataBase::GetSoundObject(u32 soundId) {
+  ZSoundDllBase* sound = EngineSoundModule();
+  return sound ? sound->GetSoundObject(soundId) : nullptr;
 }
 
-ZSoundObject* ZEngineDataBase::GetSoundSource(u32 handle) const {
-  return handle >= 1 && handle <= m_soundSources.size() ? m_soundSources[handle - 1] : nullptr;
-}
-
-void ZEngineDataBase::UnregisterSoundSource(u32 handle) {
-  if (handle >= 1 && handle <= m_soundSources.size()) m_soundSources[handle - 1] = nullptr;
+u32 ZEngineDataBase::GetSoundObjectId(ZSoundObject* record) {
+  ZSoundDllBase* sound = EngineSoundModule();
+  return sound ? sound->NextSoundObjectLink(record) : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeom.h"
@@ -73,4 +74,15 @@ void MakePrimitiveUnique(ZBaseGeom* node) {
   // Records made at run time belong to one node already.
   if (!prims || !primitive || prims->IsDynamicPrim(primitive)) return;
   if (u32 copy = prims->DuplicatePrim(primitive, 0)) node->SetPrimitive(copy);
+}
+
+ZGEOM* GeomOfRef(s32 ref) {
+  ZEngineDataBase* database = EngineDataBase();
+  return database && ref ? database->GeomFromRef(ref) : nullptr;
+}
+
+bool WorldBoundCentre(ZGEOM* geom, ZVec3* out) {
+  if (!geom || !geom->GetNode()) return false;
+  *out = geom->LocalToWorldPoint(geom->GetNode()->GetBoundCenter());
+  return true;
 }

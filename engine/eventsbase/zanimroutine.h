@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/zvec3.h"
 
 class REFTAB;
 class ZBaseGeom;
@@ -53,3 +54,10 @@ inline bool IsMessage(u16 message, u16 registered) { return registered != 0 && m
 // Gives the node a private copy of its primitive when it shares one of the scene's; nothing
 // without a primitive or primitive control.
 void MakePrimitiveUnique(ZBaseGeom* node);
+
+// The geom of the GeomRef in the running scene; null for 0, without a database or when it no
+// longer resolves.
+ZGEOM* GeomOfRef(s32 ref);
+
+// The world position of the geom's bounding-box centre; false (out untouched) without a node.
+bool WorldBoundCentre(ZGEOM* geom, ZVec3* out);

@@ -23,6 +23,7 @@ class Process_t;
 class REFTAB;
 class SkeinHostDataExchange_t;
 class ZBaseGeom;
+class ZBoneModifyBase;
 class ZDrawList;
 class ZEventBase;
 class ZGEOMCLASSINFO;
@@ -32,7 +33,6 @@ class ZSaveGame;
 class ZViewBase;
 class zstring;
 struct ZColiLine;
-struct ZSoundObject;
 
 // Geom flag bits.
 enum : u32 {
@@ -147,6 +147,26 @@ class ZGEOM {
   virtual bool GetDebugBit20();
   virtual void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos);
   virtual void DrawBounds(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos);
+
+  // What the draw base asks of a geom whose node it draws ------------------------------------------
+  // The geom draws itself through the views' draw context; its draw entry asks it every frame.
+  virtual bool HasCustomDraw() { return false; }
+  // Once a frame for a geom with custom drawing while its draw entry exists.
+  virtual void UpdateCustom() {}
+  // The geom keeps a matrix of its own in the views; its draw entry follows its transform each frame.
+  virtual bool NeedsOwnMatrix() { return false; }
+  // Rooms: the node of the light group that lights the geoms drawn in the room; null when none.
+  virtual ZBaseGeom* GetLightGroupNode() { return nullptr; }
+  // Characters: the bones of the skinned primitive (0 for every other geom), whether the device skins
+  // them, the bone modifier, the world bone matrices written to out (one per bone), and the bone
+  // matrices handed back with the primitive's bone records when the draw entry goes.
+  virtual int GetBoneCount() { return 0; }
+  virtual bool IsSkinnedOnDevice() { return false; }
+  virtual ZBoneModifyBase* GetBoneModifier() { return nullptr; }
+  virtual void GetWorldBoneMatrices(ZMatPos* out) { (void)out; }
+  virtual void SetBoneMatrices(const ZMatPos* bones, const u8* boneRecords) {
+    (void)bones, (void)boneRecords;
+  }
 
   // Events and class calls (zgeomevents.cpp) ----------------------------------------------------
   virtual ZGeomEventTimer* GetEventTimer();
@@ -291,13 +311,14 @@ class ZGEOM {
   // (-1 without one).
   float GetNamedEntryRate(const char* pattern);
   s32 GetNamedEntryValue(const char* pattern);
-  // Plays a positional sound on the geom (position in its frame); others hear it as a sound event
-  // of the kind. Null without sound module or sound.
-  ZSoundObject* AddSound3D(uword source, const ZVec3& position, u32 sound, u32 kind, uword first,
-                           uword second);
-  // The same with the sound of the mapping of two materials; null when they have none.
-  ZSoundObject* AddSound3DByName(uword source, const ZVec3& position, u32 materialA, u32 materialB, u32 kind,
-                                 uword first, uword second);
+  // Plays a positional sound of the bank on the geom (position in its frame, facing the first row of
+  // the orientation; null faces forward) and answers its sound id; others hear it as a sound event
+  // of the kind. 0 without sound module or sound, or when it cannot start.
+  u32 AddSound3D(const ZMat3* orientation, const ZVec3& position, u32 sound, u32 kind, uword first,
+                 uword second);
+  // The same with the sound of the mapping of two materials; 0 when they have none.
+  u32 AddSound3DByName(const ZMat3* orientation, const ZVec3& position, u32 materialA, u32 materialB,
+                       u32 kind, uword first, uword second);
   // Gives the geom the compiled script named, started by PostInit with the values (which the geom
   // then owns).
   void AttachScript(const char* scriptName, SkeinHostDataExchange_t* exchange);

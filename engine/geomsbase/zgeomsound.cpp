@@ -1,86 +1,118 @@
 #include "engine/geomsbase/zgeomsound.h"
 
+#include "engine/audio/soundengine/zsoundbank.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
 
-constexpr float MetresToUnits = 100.0f;
-constexpr float FarFactor = 1.28f;
-constexpr int ModePlayOnce = 4;
+void PushNotify(u32* list, u32 ref) {
+  if (ZSoundDllBase* sound = EngineSoundModule()) *list = sound->AddNotifyLink(*list, ref);
+}
 
-void PushNotify(ZSoundObject* record, int list, u32 ref, bool mark) {
-  ZSoundDllBase* sound = EngineSoundModule();
-  if (!sound || !record) return;
-  record->notify[list] = sound->AddNotifyLink(record->notify[list], ref);
-  if (mark) record->flags |= SOUNDFLAG_NOTIFY;
+ZSoundObject* RecordOf(u32 soundId) {
+  ZEngineDataBase* database = EngineDataBase();
+  return database ? database->GetSoundObject(soundId) : nullptr;
 }
 
 }  // namespace
 
-ZSoundObject* ZGEOM::AddSound3D(uword source, const ZVec3& position, u32 sound, u32 kind, uword first,
-                                uword second) {
+u32 ZGEOM::AddSound3D(const ZMat3* orientation, const ZVec3& position, u32 sound, u32 kind, uword first,
+                      uword second) {
   ZSoundDllBase* module = EngineSoundModule();
-  if (!module || !sound) return nullptr;
-  ZSoundObject* record = module->CreatePositionalSoundObject(this, sound, source, position);
-  if (!record) return nullptr;
-  if (const ZSoundDesc* desc = module->GetBankObject(record->bankOffset)) {
-    bool audible = record->volume != 0.0f;
-    record->minDistance = audible ? desc->distance * MetresToUnits : 1.0f;
-    record->maxDistance = audible ? record->volume * desc->distance * MetresToUnits * FarFactor : 2.0f;
-    if (kind == SOUNDKIND_BANKEVENT && desc->kind == SOUNDDESC_EVENTS) kind = desc->eventKind;
+  if (!module || !sound) return 0;
+  u32 soundId = 0;
+  {
+    ZProfileScope timed("Addsound3d");
+    soundId = module->CreatePositionalSoundObject(this, sound, orientation ? &orientation->r[0] : nullptr,
+                                                  position);
   }
-  // Quiet sounds and bank sounds without an event kind are not heard by others.
-  if (kind == SOUNDKIND_QUIET || kind == SOUNDKIND_BANKEVENT) return record;
+  ZSoundObject* record = RecordOf(soundId);
+  if (!record) return soundId;
+  const u8* description = module->GetBankObject(record->sound);
+  bool isSound = ZSoundBank::KindOf(description) == SOUNDBANK_SOUND;
+  ZSoundDef def = ZSoundBank::ReadSound(description);
+  if (isSound) SetSoundRange(record, def.distance * SoundMetresToUnits);
+  if (kind == SOUNDKIND_QUIET) return soundId;
+  if (kind == SOUNDKIND_BANKEVENT) kind = isSound ? def.EventType() : 0;
+  // Bank sounds without an event kind are not heard by others.
+  if (kind == SOUNDKIND_BANKEVENT) return soundId;
   module->AddSoundEvent(this, LocalToWorldPoint(position), kind, sound, first, second);
-  return record;
+  return soundId;
 }
 
-ZSoundObject* ZGEOM::AddSound3DByName(uword source, const ZVec3& position, u32 materialA, u32 materialB,
-                                      u32 kind, uword first, uword second) {
+u32 ZGEOM::AddSound3DByName(const ZMat3* orientation, const ZVec3& position, u32 materialA, u32 materialB,
+                            u32 kind, uword first, uword second) {
   ZSoundDllBase* module = EngineSoundModule();
   u32 sound = module ? module->GetMaterialMapping(materialA, materialB) : 0;
-  return sound ? AddSound3D(source, position, sound, kind, first, second) : nullptr;
+  return sound ? AddSound3D(orientation, position, sound, kind, first, second) : 0;
 }
 
-ZSoundObject* SoundPlayOnce(u32 sound) {
+u32 SoundPlayOnce(u32 sound) {
   ZSoundDllBase* module = EngineSoundModule();
-  return module ? module->CreateSoundObject(sound, ModePlayOnce) : nullptr;
+  return module ? module->CreateSoundObject(sound, SOUNDTYPE_2D_PURE) : 0;
 }
 
 void CopySoundSettings(ZSoundObject* record, const ZSoundObject* other) {
+  ZSoundDllBase* module = EngineSoundModule();
+  if (!module || !record || !other || record == other) return;
   record->minDistance = other->minDistance;
   record->maxDistance = other->maxDistance;
+  record->distanceScale = other->distanceScale;
   record->volume = other->volume;
+  record->volumeFactor = other->volumeFactor;
   record->pitch = other->pitch;
-  record->coneInner = other->coneInner;
-  record->coneOuter = other->coneOuter;
-  record->coneVolume = other->coneVolume;
+  record->pitchChange = other->pitchChange;
+  record->coneInside = other->coneInside;
+  record->coneOutside = other->coneOutside;
+  record->coneOutsideVolume = other->coneOutsideVolume;
+  record->coneExtra = other->coneExtra;
   record->position = other->position;
-  record->velocity = other->velocity;
+  record->direction = other->direction;
   record->group = other->group;
   record->type = other->type;
-  record->bankOffset = other->bankOffset;
-  for (int i = 0; i < ZSoundObject::NotifyLists; ++i) record->notify[i] = other->notify[i];
+  record->sound = other->sound;
+  record->requestedSound = other->requestedSound;
+  // Each record frees its own lists, so the copy gets lists of its own.
+  for (u32 ZSoundObject::*list :
+       {&ZSoundObject::audibleRooms, &ZSoundObject::excludedRooms, &ZSoundObject::stopNotify}) {
+    module->FreeNotifyList(record->*list);
+    record->*list = module->CopyNotifyList(other->*list);
+  }
   record->flags = other->flags;
   record->lastWord = 0;
 }
 
-void SetSoundSlotA(ZSoundObject* record, u32 ref) { PushNotify(record, 0, ref, true); }
+void SetSoundSlotA(ZSoundObject* record, u32 ref) {
+  if (!record) return;
+  PushNotify(&record->audibleRooms, ref);
+  record->flags |= SOUNDFLAG_ROOMS;
+}
 
-void SetSoundSlotB(ZSoundObject* record, u32 ref) { PushNotify(record, 1, ref, true); }
+void SetSoundSlotB(ZSoundObject* record, u32 ref) {
+  if (!record) return;
+  PushNotify(&record->excludedRooms, ref);
+  record->flags |= SOUNDFLAG_ROOMS;
+}
 
-void SetSoundSlotC(ZSoundObject* record, u32 ref) { PushNotify(record, 2, ref, false); }
+void SetSoundSlotC(ZSoundObject* record, u32 ref) {
+  if (record) PushNotify(&record->stopNotify, ref);
+}
 
 bool SoundSourceFadeStep(ZSoundObject* record) {
-  ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
-  if (!record->fading || float(now) < record->fadeStart * 1024.0f) return true;
-  record->fadeVolume -= record->fadeRate * (SysInterface ? SysInterface->GetTimeDelta() : 0.0f);
+  if (!SysInterface || !record->fading) return true;
+  if (ZTimeToSeconds(SysInterface->GetEngineTime()) < record->fadeStart) return true;
+  ZEngineDataBase* database = EngineDataBase();
+  bool paused = database && database->IsPaused();
+  float frame = paused ? SysInterface->GetRealFrameDuration() : SysInterface->GetTimeDelta();
+  record->fadeVolume -= record->fadeRate * frame;
   if (record->fadeVolume < 1.0f) {
-    record->state = SOUNDSTATE_STOPPED;
-    record->fading = 0;
+    record->state = SOUNDSTATE_IDLE;
+    record->fading = false;
     return false;
   }
   record->volume = record->fadeVolume;
@@ -93,16 +125,15 @@ void ReleaseSoundSource(ZSoundObject* record) {
 
 void StopSoundSource(ZSoundObject* record) {
   ZSoundDllBase* module = EngineSoundModule();
-  if (!module || module->IsBusy() || !record) return;
-  u32 ref = record->emitterRef;
-  if (ZGEOM* emitter = ZGEOM::GeomOf(ref)) {
-    record->emitterRef = 0;
-    delete emitter;
+  if (!module || module->IsShuttingDown() || !record) return;
+  if (ZGEOM* owner = ZGEOM::GeomOf(record->owner)) {
+    record->owner = 0;
+    delete owner;
   }
-  ZSoundNotifyLink* stopped = record->notify[2];
-  if (stopped && record->bankOffset) module->SendStopNotifications(stopped, ref, record->bankOffset);
-  for (ZSoundNotifyLink*& list : record->notify) {
-    module->FreeNotifyList(list);
-    list = nullptr;
+  if (record->stopNotify && record->sound)
+    module->SendStopNotifications(record->stopNotify, record->id, record->sound);
+  for (u32* list : {&record->audibleRooms, &record->excludedRooms, &record->stopNotify}) {
+    module->FreeNotifyList(*list);
+    *list = 0;
   }
 }

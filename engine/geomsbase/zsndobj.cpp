@@ -6,11 +6,13 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/zscalar.h"
 
 ZGEOM_CLASSINFO(ZSNDOBJ, "ZSTDOBJ", GEOMTYPE_ZSNDOBJ, 0);
 
@@ -18,22 +20,18 @@ namespace {
 
 // Node flags a sound source never carries.
 constexpr u32 ClearedNodeFlags = 0x38003;
-// Distances are given in metres; scene units are centimetres.
-constexpr float MetresToUnits = 100.0f;
-constexpr float FarFactor = 1.28f;
 // The extent of the debug box without a record: twice a minimum distance of one metre.
 constexpr float DefaultDebugExtent = 200.0f;
 
 // Record values of a new source.
-constexpr u32 NewSourceType = 1;
-constexpr u32 NewSourceKind = 2;
-constexpr u32 NewSourceFlags = SOURCEFLAG_DELETE | SOURCEFLAG_4 | SOURCEFLAG_GROUP;
+constexpr s32 NewSourceType = SOUNDTYPE_3D;
+constexpr s32 NewSourcePriorityClass = 2;
+constexpr u32 NewSourceFlags = SOUNDFLAG_FREEWHENENDED | SOUNDFLAG_OCCLUDABLE | SOUNDFLAG_GROUPCHECK;
 constexpr float FullCone = 360.0f;
 constexpr float NewMinDistance = 10000.0f;
 constexpr float NewMaxDistance = 12800.0f;
-// A silent source keeps these distances.
-constexpr float SilentMinDistance = 1.0f;
-constexpr float SilentMaxDistance = 2.0f;
+// A deleted source fades out at half its volume per second.
+constexpr float DeleteFadeRate = 0.5f;
 
 // Program-wide message numbers, registered by every new sound source.
 u16 g_deleteSound = 0;
@@ -45,17 +43,6 @@ bool LoadingSaveGame() {
   return database && database->IsLoadingSaveGame();
 }
 
-// The distance rule: the maximum distance grows with the volume; a silent source keeps 1 and 2.
-void SetDistances(ZSoundObject* record, float minDistance) {
-  if (record->volume == 0.0f) {
-    record->minDistance = SilentMinDistance;
-    record->maxDistance = SilentMaxDistance;
-    return;
-  }
-  record->minDistance = minDistance;
-  record->maxDistance = minDistance * record->volume * FarFactor;
-}
-
 }  // namespace
 
 ZSNDOBJ::ZSNDOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {
@@ -65,43 +52,42 @@ ZSNDOBJ::ZSNDOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTD
   g_deactivateSound = EngineMessageId("DeactivateSound");
   ZSoundDllBase* module = EngineSoundModule();
   if (!module || LoadingSaveGame()) return;
-  m_record = module->AllocSourceRecord();
-  if (m_record) InitRecord();
+  ZSoundObject* record = module->AllocateSoundObject();
+  if (!record) return;
+  m_soundId = record->id;
+  InitRecord(record);
 }
 
-void ZSNDOBJ::InitRecord() {
-  ZSoundObject* record = m_record;
-  record->emitterRef = RefOf(this);
-  record->state = SOUNDSTATE_STOPPED;
+ZSoundObject* ZSNDOBJ::GetRecord() const {
+  ZSoundDllBase* module = EngineSoundModule();
+  return module ? module->GetSoundObject(m_soundId) : nullptr;
+}
+
+void ZSNDOBJ::InitRecord(ZSoundObject* record) {
+  record->owner = RefOf(this);
+  record->state = SOUNDSTATE_IDLE;
   record->type = NewSourceType;
-  record->kind = NewSourceKind;
-  record->group = 0;
+  record->priorityClass = NewSourcePriorityClass;
+  record->group = SOUNDGROUP_FX;
   record->flags = NewSourceFlags;
-  record->coneInner = FullCone;
-  record->coneOuter = FullCone;
-  record->coneVolume = 0.0f;
-  record->lowPassCutOff = 0.0f;
+  record->coneInside = FullCone;
+  record->coneOutside = FullCone;
+  record->coneOutsideVolume = 0.0f;
+  record->coneExtra = 0.0f;
   record->minDistance = NewMinDistance;
   record->maxDistance = NewMaxDistance;
-  record->times[0] = record->times[1] = 0.0f;
-  record->bankOffset = 0;
+  record->pitchChange = record->pitch = 0;
+  record->sound = 0;
   record->volume = 1.0f;
-  record->scale = 1.0f;
+  record->distanceScale = 1.0f;
   record->autoFadeTime = 0.0f;
 }
 
 ZSNDOBJ::~ZSNDOBJ() {
-  ZEngineDataBase* database = EngineDataBase();
-  ZSoundObject* record = m_record;
-  if (m_handle && database) {
-    record = database->GetSoundSource(m_handle);
-    // The handle must not name the record once the sound module has it back.
-    database->UnregisterSoundSource(m_handle);
-  }
-  ZSoundDllBase* module = EngineSoundModule();
-  if (!module || !record) return;
-  record->emitterRef = 0;
-  if (!record->inUse) return;
+  ZSoundObject* record = GetRecord();
+  if (!record) return;
+  // The module must not place its sound at a geom that is gone.
+  record->owner = 0;
   StopSoundSource(record);
   ReleaseSoundSource(record);
 }
@@ -110,16 +96,12 @@ ZSNDOBJ::~ZSNDOBJ() {
 
 void ZSNDOBJ::ReadProperties(DBLK* block) {
   ZGEOM::ReadProperties(block);
-  if (!EngineSoundModule() || !m_record || LoadingSaveGame()) {
-    block->NextGroup();
-    return;
-  }
-  ReadSourceProperties(block);
+  ZSoundObject* record = GetRecord();
+  if (record && !LoadingSaveGame()) ReadSourceProperties(block, record);
   block->NextGroup();
 }
 
-void ZSNDOBJ::ReadSourceProperties(DBLK* block) {
-  ZSoundObject* record = m_record;
+void ZSNDOBJ::ReadSourceProperties(DBLK* block, ZSoundObject* record) {
   s32 type = 0;
   block->GetInts(&type, 1);
   // Negative types are no more known than those past the last.
@@ -128,32 +110,34 @@ void ZSNDOBJ::ReadSourceProperties(DBLK* block) {
     CallFatalErrorHook();
     return;
   }
-  record->type = u32(type) + 1;
+  record->type = type + 1;
   s32 sound = 0;
   block->GetInts(&sound, 1);
-  record->bankOffset = u32(sound);
+  record->sound = u32(sound);
   float cone[4] = {};
   block->GetFloats(cone, 4);
-  record->coneInner = cone[0];
-  record->coneOuter = cone[1];
-  record->coneVolume = cone[2];
-  record->lowPassCutOff = cone[3];
+  record->coneInside = cone[0];
+  record->coneOutside = cone[1];
+  record->coneOutsideVolume = cone[2];
+  // The low-pass cut-off is kept where the record keeps its extra cone value.
+  record->coneExtra = cone[3];
   s32 value = 0;
   if (block->GetType() == DBLK_LONG) block->GetInts(&value, 1);  // AutoAttach: not used
   if (block->GetType() == DBLK_LONG) {
     block->GetInts(&value, 1);
-    if (value) record->flags |= SOURCEFLAG_LOOP;
+    if (value) record->flags |= SOUNDFLAG_LOOPING;
     float volumeAndDistance[2] = {};
     block->GetFloats(volumeAndDistance, 2);
     record->volume = volumeAndDistance[0];
-    SetDistances(record, volumeAndDistance[1] * MetresToUnits);
+    SetSoundRange(record, volumeAndDistance[1] * SoundMetresToUnits);
     block->GetInts(&value, 1);
-    record->group = u32(value);
-    record->flags |= SOURCEFLAG_GROUP;
+    record->group = value;
+    record->flags |= SOUNDFLAG_GROUPCHECK;
     block->GetInts(&value, 1);
-    record->flags = value ? record->flags | SOURCEFLAG_DELETE : record->flags & ~SOURCEFLAG_DELETE;
+    record->flags =
+        value ? record->flags | SOUNDFLAG_FREEWHENENDED : record->flags & ~SOUNDFLAG_FREEWHENENDED;
   }
-  if (record->coneVolume > 0.0f) record->coneVolume = -record->coneVolume;
+  if (record->coneOutsideVolume > 0.0f) record->coneOutsideVolume = -record->coneOutsideVolume;
   record->autoFadeTime = 0.0f;
   if (block->GetType() == DBLK_FLOAT) block->GetFloats(&record->autoFadeTime, 1);
 }
@@ -161,15 +145,16 @@ void ZSNDOBJ::ReadSourceProperties(DBLK* block) {
 // Starting and stopping ------------------------------------------------------------------------------
 
 void ZSNDOBJ::PreInit() {
-  if (!m_record) {
+  ZSoundObject* record = GetRecord();
+  if (!record) {
     delete this;
     return;
   }
-  m_record->startTime = SysInterface ? SysInterface->GetGameTicks() : 0;
-  m_record->parentRef = RefOf(GetParent());
+  record->startTime = SysInterface ? SysInterface->GetClockTime() : 0;
+  record->parent = RefOf(GetParent());
   ZEngineDataBase* database = EngineDataBase();
-  if (database && !m_handle) m_handle = database->RegisterSoundSource(m_record);
-  m_record->playingSound = m_record->bankOffset;
+  if (database && !m_handle) m_handle = database->GetSoundObjectId(record);
+  record->requestedSound = record->sound;
   Start();
 }
 
@@ -182,16 +167,17 @@ void ZSNDOBJ::Start() {
     return;
   }
   // A record that was not found again after a load has nothing to play.
-  if (!m_record) return;
-  m_record->state = SOUNDSTATE_STOPPED;
-  if (!module->StartSource(m_handle)) {
-    m_record->flags &= SOURCEFLAG_DELETE;
-    if (m_record->flags & SOURCEFLAG_DELETE) delete this;
+  ZSoundObject* record = GetRecord();
+  if (!record) return;
+  record->state = SOUNDSTATE_IDLE;
+  if (!module->AddNewPlayBuffer(m_handle)) {
+    record->flags &= SOUNDFLAG_FREEWHENENDED;
+    if (record->flags & SOUNDFLAG_FREEWHENENDED) delete this;
     return;
   }
   if (node) {
-    m_record->position = node->GetPos();
-    m_record->direction = node->GetMat().r[0];
+    record->position = node->GetPos();
+    record->direction = node->GetMat().r[0];
   }
   ZEngineDataBase* database = EngineDataBase();
   if (database && database->GetSoundDisplay()) SetDebugDisplay(true);
@@ -202,7 +188,7 @@ void ZSNDOBJ::Stop() {
   if (m_handle && !m_playing)
     SysCom->SetSource(ZSRC)->Printf("WARNING: ZSNDOBJ::Stop() called on nonplaying object (%s)",
                                     GetShownName());
-  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSource(m_handle);
+  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSoundObject(m_handle);
   m_playing = false;
 }
 
@@ -225,24 +211,25 @@ void* ZSNDOBJ::OnMessage(u32 message, uword data) {
   return nullptr;
 }
 
-// A playing sound fades to half its volume before the sound module removes it.
+// A playing sound fades out before the sound module removes it; any other is removed at once.
 void ZSNDOBJ::RequestDelete() {
-  if (!m_record) return;
-  if (m_record->state == SOUNDSTATE_PLAYING || m_record->state == SOUNDSTATE_PLAYING2) {
-    m_record->fading = 1;
-    m_record->fadeStart = SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f;
-    m_record->fadeVolume = m_record->volume;
-    m_record->fadeTarget = m_record->volume * 0.5f;
+  ZSoundObject* record = GetRecord();
+  if (!record) return;
+  if (record->state == SOUNDSTATE_PLAYING) {
+    record->fading = true;
+    record->fadeStart = SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
+    record->fadeVolume = record->volume;
+    record->fadeRate = record->volume * DeleteFadeRate;
     return;
   }
-  m_record->state = SOUNDSTATE_REMOVE;
-  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSource(m_handle);
+  record->state = SOUNDSTATE_STOPPENDING;
+  if (ZSoundDllBase* module = EngineSoundModule()) module->StopSoundObject(m_handle);
 }
 
 // Ranges and bounds ------------------------------------------------------------------------------
 
 void ZSNDOBJ::SetRange(float distance) {
-  if (m_record) SetDistances(m_record, distance * MetresToUnits);
+  if (ZSoundObject* record = GetRecord()) SetSoundRange(record, distance * SoundMetresToUnits);
 }
 
 void ZSNDOBJ::SetBoundsSize(float size) {
@@ -260,7 +247,8 @@ bool ZSNDOBJ::GetBounds() {
     node->ClearBox();
     return true;
   }
-  SetBoundsSize(EngineSoundModule() && m_record ? 2.0f * m_record->minDistance : DefaultDebugExtent);
+  ZSoundObject* record = GetRecord();
+  SetBoundsSize(record ? 2.0f * record->minDistance : DefaultDebugExtent);
   return true;
 }
 
@@ -271,10 +259,9 @@ void ZSNDOBJ::CopyFrom(ZGEOM* other) {
   auto* source = dynamic_cast<ZSNDOBJ*>(other);
   if (!source) return;
   m_playing = source->m_playing;
-  if (!EngineSoundModule() || !m_record || !source->m_record) return;
-  CopySoundSettings(m_record, source->m_record);
-  // The notify lists stay with the other record: each record frees its own.
-  for (ZSoundNotifyLink*& list : m_record->notify) list = nullptr;
+  ZSoundObject* record = GetRecord();
+  ZSoundObject* sourceRecord = source->GetRecord();
+  if (record && sourceRecord) CopySoundSettings(record, sourceRecord);
 }
 
 bool ZSNDOBJ::Save(ZSaveGame* writer) {
@@ -291,8 +278,8 @@ bool ZSNDOBJ::Load(ZLoadGame* reader) {
   reader->Read(&playing);
   m_handle = u32(handle);
   m_playing = playing != 0;
-  ZEngineDataBase* database = EngineDataBase();
-  m_record = database ? database->GetSoundSource(m_handle) : nullptr;
+  // The saved pool names the record by the same id.
+  m_soundId = m_handle;
   return true;
 }
 
@@ -303,9 +290,14 @@ void ZSNDOBJ::ClearNodeFlags(uword, uword) {
 }
 
 void ZSNDOBJ::SetTimeValue(float value) {
-  if (!m_record) return;
-  m_record->times[0] = value - m_record->times[1];
-  m_record->times[1] = value;
+  ZSoundObject* record = GetRecord();
+  if (!record) return;
+  s32 pitch = TruncToInt32(value);
+  record->pitchChange = pitch - record->pitch;
+  record->pitch = pitch;
 }
 
-float ZSNDOBJ::GetTimeValue() { return m_record ? m_record->times[1] : 0.0f; }
+float ZSNDOBJ::GetTimeValue() {
+  ZSoundObject* record = GetRecord();
+  return record ? float(record->pitch) : 0.0f;
+}

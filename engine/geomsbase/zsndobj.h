@@ -1,7 +1,9 @@
 // The sound-source object: a standard object that places a sound source in the scene. It owns one
-// source record of the sound module, which the engine database keeps under a handle so that saved
-// games name the record by handle, and plays the record's sound while it is active. It does no
-// per-frame work: the sound module reads the record when it builds its frame.
+// sound object of the sound module, named by its sound id and looked up on every use (a record the
+// module freed is never touched), and plays its sound while it is active. The record's owner is the
+// object itself, so the module places the sound at the object each frame; when a sound with the
+// delete flag ends, the module deletes the object. The id becomes the object's handle when it is
+// registered at pre-initialisation; saved games keep the handle and find the record by it again.
 #pragma once
 
 #include "engine/geomsbase/zstdobj.h"
@@ -41,7 +43,7 @@ class ZSNDOBJ : public ZSTDOBJ {
   void DebugDump(int indent, int level) override;
 
   virtual void ClearNodeFlags(uword a, uword b);
-  // The record's time values: the first becomes the step from the second, the second the value.
+  // The record's pitch becomes the value (whole steps) and its pitch change the step to it.
   virtual void SetTimeValue(float value);
   virtual void SoundHookA(uword a, uword b, uword c) { (void)a, (void)b, (void)c; }
   virtual int SoundQueryA() { return 0; }
@@ -56,16 +58,18 @@ class ZSNDOBJ : public ZSTDOBJ {
   void SetRange(float distance);
   void SetBoundsSize(float size);
 
-  ZSoundObject* GetRecord() const { return m_record; }
+  // The object's sound record; null without a sound module or once the module freed it.
+  ZSoundObject* GetRecord() const;
+  // The sound id, given at registration; 0 before.
   u32 GetHandle() const { return m_handle; }
   bool IsPlaying() const { return m_playing; }
 
  private:
-  void InitRecord();
-  void ReadSourceProperties(DBLK* block);
+  void InitRecord(ZSoundObject* record);
+  void ReadSourceProperties(DBLK* block, ZSoundObject* record);
   void RequestDelete();
 
-  ZSoundObject* m_record = nullptr;
+  u32 m_soundId = 0;  // the record's id from its allocation on
   u32 m_handle = 0;
   bool m_playing = false;
 };

@@ -355,6 +355,8 @@ class ZSysInterface {
   bool GetDebugKeysToggle() const { return m_debugKeysToggle; }
   // Ticks (1/1024 s) of the process clock, as the frame clock read it last.
   s32 GetClockTime() const { return m_clockTime; }
+  // Seconds of the process clock the last frame took (not stopped by a pause, not multiplied).
+  float GetRealFrameDuration() const { return m_clockDelta; }
 
   // Which device kinds the input system reads (options and the controls file switch them).
   bool GetDeviceFlag(int kind) const { return kind >= 0 && kind < DEVICEFLAG_COUNT && m_deviceFlags[kind]; }

@@ -40,3 +40,12 @@ int INDEXPOOL::Alloc() {
   }
   return -1;
 }
+
+void INDEXPOOL::Free(int index) {
+  u32 mask = (1u << m_bits) - 1;
+  // An exhausted chain ends at the freed index itself, as the last entry of a fresh chain does.
+  u32 link = m_head >= 0 ? u32(m_head) : u32(index);
+  m_words[index] = (m_words[index] & ~mask) | link;
+  m_head = index;
+  --m_used;
+}

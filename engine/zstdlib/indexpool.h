@@ -1,4 +1,5 @@
-// Hands out the indices of a pool of 2^n in a fixed cycle; each index carries a use counter.
+// Hands out the indices of a pool of 2^n in a fixed cycle; each index carries a use counter. A freed
+// index goes to the head of the chain, so it is the next one handed out.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -12,6 +13,8 @@ class INDEXPOOL {
 
   // The next index; -1 once all 2^n indices have been taken since the last reset.
   int Alloc();
+  // Links an index handed out by Alloc back in front of the chain and lowers the used count.
+  void Free(int index);
   void Reset();
   int GetUsedCount() const { return m_used; }
 

@@ -21,6 +21,11 @@ class AudioTestSystem : public ZSysInterfacePack {
   void RunMain(const char*) override {}
   // The caller keeps the module and takes it out again before the system goes.
   void InstallSound(ZSoundDllBase* sound) { m_sound = sound; }
+  // With fixedRandom set (0..1), every random fraction is that value.
+  float RandomFloat(const char* file, int line) override {
+    return fixedRandom >= 0.0f ? fixedRandom : ZSysInterfacePack::RandomFloat(file, line);
+  }
+  float fixedRandom = -1.0f;
 };
 
 // A reply as the module would read it: its type and the sound id it carries (0 for none).

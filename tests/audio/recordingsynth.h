@@ -36,6 +36,7 @@ class RecordingStreamer : public ZSoundStreamer {
   }
   void ReleaseAll() override { ++releases; }
   void Close() override {}
+  void RequestRead(ZSoundStream*, u32, u32, u32, int, int) override {}
 
   std::string file;
   bool opens = true;
@@ -102,6 +103,8 @@ class RecordingSynth : public ZSynthWintel {
     return true;
   }
   SynthInfo* GetInfo() override { return &Info(); }
+  // The recording voices play nothing: their headers need no data behind them.
+  const WaveHeader* GetWaveHeader(u32 offset) override { return ZSynth::GetWaveHeader(offset); }
   bool Probe() override { return probeAnswer; }
   void SetVoiceCount(int count) override {
     voiceCountAsked = count;

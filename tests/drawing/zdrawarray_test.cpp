@@ -163,6 +163,7 @@ TEST_F(DrawArrayTest, PagesComeOnPageBoundariesInBlocksTaggedWithTheirOrdinal) {
 
 TEST_F(DrawArrayTest, TheArenaSourceCountsTheDrawBasesBlocks) {
   ZDrawBase drawBase;
+  drawBase.CreateFrameBuffers();
   ZDrawArenaSource arena;
   u32 blockBytes = ZDrawPagePool::BlockBytes(ZDrawPagePool::DefaultPagesPerBlock);
   arena.Reset(&drawBase, blockBytes);

@@ -523,6 +523,8 @@ TEST_F(PrimControlTest, MaterialsAreFoundByTheirTexturesNames) {
 TEST_F(PrimControlTest, DrawMemoryComesFromTheFirstWindowsDrawBase) {
   EXPECT_EQ(prims->AllocDraw24(2), nullptr) << "no window";
   ZRenderDraw window;
+  EXPECT_EQ(prims->AllocDraw24(2), nullptr) << "a draw base without its arena";
+  window.GetDrawBase()->CreateFrameBuffers();
   EXPECT_EQ(prims->AllocDraw40(0), nullptr);
   auto* cleared = static_cast<u8*>(prims->AllocDraw8(3));
   ASSERT_NE(cleared, nullptr);

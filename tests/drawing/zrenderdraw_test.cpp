@@ -54,6 +54,7 @@ class RecordingWindow : public ZRenderDraw {
 // A view that records the cameras it is given.
 class RecordingView : public ZViewBase {
  public:
+  using ZViewBase::ZViewBase;
   void AddCamera(ZGEOM* camera) override { cameras.push_back(camera); }
   void RemoveCamera(ZGEOM* camera) override { removed.push_back(camera); }
   std::vector<ZGEOM*> cameras;
@@ -62,9 +63,12 @@ class RecordingView : public ZViewBase {
 
 class ViewDrawBase : public ZDrawBase {
  public:
-  ZViewBase* CreateViewObject(ZRenderDraw*, int, int) override { return new RecordingView(); }
-  u32 GetLargestFree() override { return largestFree; }
-  u32 largestFree = ArenaBytes;
+  ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key) override {
+    return new RecordingView(window, this, u32(index), u32(key));
+  }
+  // 0: the arena's own answer.
+  u32 GetLargestFree() override { return largestFree ? largestFree : ZDrawBase::GetLargestFree(); }
+  u32 largestFree = 0;
 };
 
 class RenderWindowTest : public GeomTest {
@@ -379,12 +383,17 @@ TEST_F(RenderWindowTest, RootGeomsGoThroughASavedGame) {
 
 TEST_F(RenderWindowTest, TheLentAreaLeavesTheDrawBase200Kb) {
   ViewDrawBase* drawBase = UseViewDrawBase();
+  drawBase->Init();
+  u32 largest = drawBase->GetLargestFree();
   void* area = nullptr;
   int size = window->LockDrawBaseGeomsBuffer(&area);
-  EXPECT_EQ(size, int(ZDrawBase::ArenaBytes) - 204800);
+  EXPECT_EQ(size, int(largest) - 204800);
   EXPECT_NE(area, nullptr);
-  EXPECT_TRUE(log.Contains("ZRenderDraw::LockDrawBaseGeomsBuffer size 2872Kb"));
+  EXPECT_TRUE(
+      log.Contains("ZRenderDraw::LockDrawBaseGeomsBuffer size " + std::to_string(size / 1024) + "Kb"));
+  EXPECT_EQ(drawBase->GetLargestFree(), 204800u);
   window->UnlockDrawBaseGeomsBuffer();
+  EXPECT_EQ(drawBase->GetLargestFree(), largest) << "the lent area came back whole";
 
   drawBase->largestFree = 1000;
   EXPECT_EQ(window->LockDrawBaseGeomsBuffer(&area), 0);

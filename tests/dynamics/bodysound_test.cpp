@@ -62,16 +62,17 @@ ZGEOM_CLASSINFO(GroundCharacter, "ZGEOM", 0x7F61, 0);
 namespace {
 
 TEST_F(BodySoundTest, ImpactPlaysTheMappingOfBodyAndTheStruckMaterialInItsRoom) {
-  EXPECT_EQ(PlayBodySound({10, 0, 0}, false, 0.5f, Struck(), false), nullptr) << "impacts answer no record";
+  EXPECT_EQ(PlayBodySound({10, 0, 0}, false, 0.5f, Struck(), false), 0u) << "impacts answer no sound";
   ASSERT_EQ(sound.started.size(), 1u);
-  ZSoundObject* record = sound.started[0];
-  EXPECT_EQ(record->bankOffset, BodyOnStone);
+  ZSoundObject* record = sound.Started(0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->sound, BodyOnStone);
   EXPECT_EQ(sound.startedOn[0], room->GetOwner()) << "on the room that holds the struck object";
   EXPECT_EQ(record->position, (ZVec3{10, 0, 0}));
   EXPECT_EQ(record->volumeFactor, 0.5f);
-  EXPECT_GE(record->pitchSteps, -25);
-  EXPECT_LE(record->pitchSteps, 25);
-  EXPECT_EQ(record->pitchChange, record->pitchSteps);
+  EXPECT_GE(record->pitch, -25);
+  EXPECT_LE(record->pitch, 25);
+  EXPECT_EQ(record->pitchChange, record->pitch);
 }
 
 TEST_F(BodySoundTest, MaterialsFallBackToTheDefaultMapping) {
@@ -100,7 +101,7 @@ TEST_F(BodySoundTest, MaterialsFallBackToTheDefaultMapping) {
     PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), false);
     ASSERT_EQ(sound.started.size(), c.expected ? 1u : 0u);
     if (c.expected) {
-      EXPECT_EQ(sound.started[0]->bankOffset, c.expected);
+      EXPECT_EQ(sound.Started(0)->sound, c.expected);
     }
   }
 }
@@ -115,7 +116,7 @@ TEST_F(BodySoundTest, RateLimitLetsSoundsComeAtMostInPairsPerInterval) {
 }
 
 TEST_F(BodySoundTest, NothingWithoutSoundModuleOrStruckObject) {
-  EXPECT_EQ(PlayBodySound({0, 0, 0}, false, 1.0f, 0, false), nullptr);
+  EXPECT_EQ(PlayBodySound({0, 0, 0}, false, 1.0f, 0, false), 0u);
   EXPECT_TRUE(sound.started.empty());
   system->InstallSound(nullptr);
   ResetBodySoundRateLimit();
@@ -146,26 +147,27 @@ TEST_F(BodySoundTest, DragAndFallSoundsComeFromTheGroundObjectsSoundSet) {
     SCOPED_TRACE(c.name);
     ResetBodySoundRateLimit();
     player->flags = c.flags;
-    ZSoundObject* record = PlayBodySound({0, 0, 0}, c.inWater, 0.25f, Struck(), true);
+    u32 soundId = PlayBodySound({0, 0, 0}, c.inWater, 0.25f, Struck(), true);
+    ZSoundObject* record = sound.GetSoundObject(soundId);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->bankOffset, c.expected);
+    EXPECT_EQ(record->sound, c.expected);
     EXPECT_EQ(record->volumeFactor, 0.25f);
-    EXPECT_GE(record->pitchSteps, -37);
-    EXPECT_LE(record->pitchSteps, 12);
+    EXPECT_GE(record->pitch, -37);
+    EXPECT_LE(record->pitch, 12);
   }
   // A drag holds the interval at 0.8 s.
   ResetBodySoundRateLimit();
   player->flags = 0x800;
   system->SetEngineTime(5000);
-  EXPECT_NE(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), nullptr);
+  EXPECT_NE(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), 0u);
   system->SetEngineTime(5000 + 818);
-  EXPECT_EQ(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), nullptr);
+  EXPECT_EQ(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), 0u);
   system->SetEngineTime(5000 + 820);
-  EXPECT_NE(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), nullptr);
+  EXPECT_NE(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), 0u);
 
   database->GetSceneCom()->Remove("VanguardGround", 0);
   ResetBodySoundRateLimit();
-  EXPECT_EQ(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), nullptr) << "no ground object";
+  EXPECT_EQ(PlayBodySound({0, 0, 0}, false, 1.0f, Struck(), true), 0u) << "no ground object";
 }
 
 }  // namespace

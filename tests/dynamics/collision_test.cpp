@@ -190,7 +190,7 @@ TEST_F(CollisionTest, HardContactsPlayTheirClosingSpeedAsVolume) {
     ResolveEdgeContact(a, b, 1, 1, va, vb, contact, false, groundRef);
     ASSERT_EQ(sound.started.size(), c.volume > 0 ? 1u : 0u) << c.closing;
     if (c.volume > 0) {
-      EXPECT_NEAR(sound.started[0]->volumeFactor, c.volume, 1e-6f);
+      EXPECT_NEAR(sound.Started(0)->volumeFactor, c.volume, 1e-6f);
     }
   }
   ResetBodySoundRateLimit();

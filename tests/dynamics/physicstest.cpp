@@ -21,12 +21,17 @@ u32 TestSound::FindInSoundSet(u32 soundSet, const char* name) {
   return found == setEntries.end() ? 0 : found->second;
 }
 
-ZSoundObject* TestSound::CreatePositionalSoundObject(ZGEOM* geom, u32 soundRef, uword source,
-                                                     const ZVec3& position) {
-  ZSoundObject* record = ZDllSoundWintel::CreatePositionalSoundObject(geom, soundRef, source, position);
-  started.push_back(record);
+u32 TestSound::CreatePositionalSoundObject(ZGEOM* geom, u32 soundRef, const ZVec3* direction,
+                                           const ZVec3& position) {
+  u32 soundId = ZDllSoundWintel::CreatePositionalSoundObject(geom, soundRef, direction, position);
+  started.push_back(soundId);
   startedOn.push_back(geom);
-  return record;
+  return soundId;
+}
+
+bool TestSound::Addnewplaybuffer(ZSoundObject* record) {
+  record->state = SOUNDSTATE_QUEUED;
+  return true;
 }
 
 bool TestPrims::GetPrimMaterialIndex(u32 primitive, u32* materialIndex) {

@@ -24,14 +24,18 @@ class TestSound : public ZDllSoundWintel {
   u32 FindMaterial(const char* pattern) override;
   u32 GetMaterialMapping(u32 a, u32 b) override;
   u32 FindInSoundSet(u32 soundSet, const char* name) override;
-  ZSoundObject* CreatePositionalSoundObject(ZGEOM* geom, u32 sound, uword source,
-                                            const ZVec3& position) override;
+  u32 CreatePositionalSoundObject(ZGEOM* geom, u32 sound, const ZVec3* direction,
+                                  const ZVec3& position) override;
+  // Every start succeeds and keeps the sound asked for: the offsets are the test's own, no bank's.
+  bool Addnewplaybuffer(ZSoundObject* record) override;
+  // The record of the i-th started sound.
+  ZSoundObject* Started(size_t i) { return GetSoundObject(started.at(i)); }
 
   std::map<std::string, u32> materials;
   std::vector<Mapping> mappings;
   std::map<std::pair<u32, std::string>, u32> setEntries;
-  // What every started sound was, and on which geom.
-  std::vector<ZSoundObject*> started;
+  // The ids of the started sounds, and the geoms they started on.
+  std::vector<u32> started;
   std::vector<ZGEOM*> startedOn;
 };
 

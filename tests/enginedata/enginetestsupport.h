@@ -20,8 +20,10 @@ class TestSystem : public ZSysInterfacePack {
   // Game time in 1/1024 s, as the frame clock would have counted it.
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
   void SetEngineTime(ZTime time) { m_engineTime = time; }
-  // The frame clock's running total (ticks), which goes on while the game is paused.
+  // The frame clock's running total (ticks), which goes on while the game is paused, and the
+  // seconds the last real frame took.
   void SetClockTime(s32 ticks) { m_clockTime = ticks; }
+  void SetRealFrameDuration(float seconds) { m_clockDelta = seconds; }
   // Seconds of game time the current frame added (0 while the game is paused).
   void SetTimeDelta(float seconds) { m_timeDelta = seconds; }
   // Seconds the last frame added to the game time.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -23,12 +24,19 @@ namespace {
 constexpr int Slot = 1;
 constexpr u32 TestTypeBrittle = 0x2F0A07;
 bool g_refuseLoads = false;
+bool g_refuseSound = false;
 
 // A standard object whose saved record can be refused.
 class BrittleObject : public ZSTDOBJ {
  public:
   BrittleObject(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
   bool Load(ZLoadGame* reader) override { return !g_refuseLoads && ZSTDOBJ::Load(reader); }
+};
+
+// A sound module whose saved state can be refused, as a damaged one is.
+class BrittleSound : public ZDllSoundWintel {
+ public:
+  bool LoadState(ZLoadGame* reader) override { return !g_refuseSound && ZDllSoundWintel::LoadState(reader); }
 };
 
 }  // namespace
@@ -210,11 +218,15 @@ TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalf
     const char* what;
     SceneWriter scene;
     bool refuseLoads;
+    bool refuseSound;
   } cases[] = {
-      {"an object more", grown, false},
+      {"an object more", grown, false, false},
       // The record's load fails: the fatal-error hook ends the scene load.
-      {"an object that cannot take its record", saved, true},
+      {"an object that cannot take its record", saved, true, false},
+      {"a sound state that cannot be read", saved, false, true},
   };
+  BrittleSound sound;
+  system->InstallSound(&sound);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteScene(saved, "Town");
@@ -222,11 +234,12 @@ TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalf
     ASSERT_FALSE(database->SaveGame(Slot));
     WriteScene(c.scene, "Town");
     g_refuseLoads = c.refuseLoads;
+    g_refuseSound = c.refuseSound;
     GlobalCom.Remove("strErrorScene", 0);
     log.Clear();
     ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
     database->Frame(1);
-    g_refuseLoads = false;
+    g_refuseLoads = g_refuseSound = false;
     EXPECT_TRUE(database->HasLoadFailed());
     EXPECT_FALSE(database->IsLoadingSaveGame());
     EXPECT_FALSE(database->IsEventCreationForbidden());
@@ -237,8 +250,10 @@ TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalf
     EXPECT_TRUE(SuffixCompareNoCase(GlobalCom.GetText("strErrorScene"), "Town.gms") == 0);
     EXPECT_EQ(database->GetRootGroup(), nullptr);
     EXPECT_EQ(FatalErrorHook, nullptr);
+    // The sound state comes before the geoms: a refused one ends the restore before them.
+    EXPECT_EQ(log.Contains("ERROR: Geom Pump could not be loaded"), c.refuseLoads);
   }
-  EXPECT_TRUE(log.Contains("ERROR: Geom Pump could not be loaded"));
+  system->InstallSound(nullptr);
 }
 
 TEST_F(GameSaveTest, DeletingASlotRemovesAllItsParts) {

@@ -354,7 +354,7 @@ TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
   // The scene has no wave bank: its size comes as -1.
   EXPECT_EQ(sound.waveBankSize, -1);
   // The user configuration was applied again for the new scene: its volumes reached the sound.
-  EXPECT_EQ(sound.GetGroupSetting(0), CConfiguration::DefaultVolume);
+  EXPECT_FLOAT_EQ(sound.GetGroupVolume(0), ZDllSound::GroupGainTable[CConfiguration::DefaultVolume] * 0.56f);
   EXPECT_EQ(renderer->GetSceneLevel(), 1);
   database->Shutdown();
   EXPECT_EQ(sound.level, 0);

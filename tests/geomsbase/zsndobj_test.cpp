@@ -7,26 +7,40 @@
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "tests/audio/soundbankwriter.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
 
 using Seen = std::vector<std::string>;
 
-// A sound module that records what the sources ask of it; starting can be made to fail.
+// A sound module with a bank of one sound that records what the sources ask of it; starting can be
+// made to fail.
 class SourceSound : public ZDllSoundWintel {
  public:
-  bool StartSource(u32 handle) override {
-    calls.push_back("start " + std::to_string(handle));
-    return starts && ZDllSoundWintel::StartSource(handle);
+  SourceSound() {
+    SoundBankWriter bank;
+    sound = bank.AddSound("Hum", bank.AddWave("HumWave", 0x101, 2.0f), 1.0f, 100.0f, 1);
+    PushScene("sources");
+    s32 size = 0;
+    u8* block = bank.Block(&size);
+    SetBankData(block, size);
   }
-  void StopSource(u32 handle) override { calls.push_back("stop " + std::to_string(handle)); }
+  bool AddNewPlayBuffer(u32 soundId) override {
+    calls.push_back("start " + std::to_string(soundId));
+    return starts && ZDllSoundWintel::AddNewPlayBuffer(soundId);
+  }
+  void StopSoundObject(u32 soundId) override {
+    calls.push_back("stop " + std::to_string(soundId));
+    ZDllSoundWintel::StopSoundObject(soundId);
+  }
   void FreeSoundObject(ZSoundObject* record) override {
     calls.push_back("free");
     ZDllSoundWintel::FreeSoundObject(record);
   }
   Seen calls;
   bool starts = true;
+  u32 sound = 0;
 };
 
 class SoundSourceTest : public GeomTest {
@@ -41,13 +55,14 @@ class SoundSourceTest : public GeomTest {
   ZSNDOBJ* AddSource(const char* name = "source", ZGEOM* parent = nullptr) {
     auto* source = static_cast<ZSNDOBJ*>(Add(name, "ZSNDOBJ", parent));
     sources.push_back(Ref(source));
+    if (ZSoundObject* record = source->GetRecord()) record->sound = sound.sound;
     return source;
   }
   // The source's section: Type, Sound, the cone and filter values, then the optional entries.
-  static void WriteSource(Properties& block, s32 type, float coneVolume, bool withOptional,
-                          float volume = 100, float minDistance = 1) {
+  void WriteSource(Properties& block, s32 type, float coneVolume, bool withOptional, float volume = 100,
+                   float minDistance = 1) {
     block.WriteLong(type);
-    block.WriteSndRef(40);
+    block.WriteSndRef(s32(sound.sound));
     for (float value : {90.0f, 180.0f, coneVolume, 5000.0f}) block.WriteFloat(value);
     if (withOptional) {
       block.WriteLong(1);  // AutoAttach
@@ -69,18 +84,19 @@ TEST_F(SoundSourceTest, ANewSourceHasTheCreationRecord) {
   ZSNDOBJ* source = AddSource();
   ZSoundObject* record = source->GetRecord();
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->emitterRef, Ref(source));
-  EXPECT_EQ(record->state, u32(SOUNDSTATE_STOPPED));
-  EXPECT_EQ(record->type, 1u);
-  EXPECT_EQ(record->kind, 2u);
+  EXPECT_EQ(record->owner, Ref(source));
+  EXPECT_EQ(record->state, SOUNDSTATE_IDLE);
+  EXPECT_EQ(record->type, SOUNDTYPE_3D);
+  EXPECT_EQ(record->priorityClass, 2);
   EXPECT_EQ(record->flags, 0x86u);
-  EXPECT_EQ(record->coneInner, 360.0f);
-  EXPECT_EQ(record->coneOuter, 360.0f);
-  EXPECT_EQ(record->coneVolume, 0.0f);
+  EXPECT_EQ(record->coneInside, 360.0f);
+  EXPECT_EQ(record->coneOutside, 360.0f);
+  EXPECT_EQ(record->coneOutsideVolume, 0.0f);
+  EXPECT_EQ(record->volumeFactor, 1.0f);
   EXPECT_EQ(record->minDistance, 10000.0f);
   EXPECT_EQ(record->maxDistance, 12800.0f);
   EXPECT_EQ(record->volume, 1.0f);
-  EXPECT_EQ(record->scale, 1.0f);
+  EXPECT_EQ(record->distanceScale, 1.0f);
   EXPECT_EQ(source->GetHandle(), 0u);
   EXPECT_FALSE(source->IsPlaying());
   for (const char* message : {"DeleteSound", "ActivateSound", "DeactivateSound"})
@@ -95,7 +111,7 @@ TEST_F(SoundSourceTest, PropertiesFillTheRecord) {
     float coneVolume;
     bool withOptional;
     float volume;
-    u32 sourceType;
+    s32 sourceType;
     float storedConeVolume;
     float minDistance;
     float maxDistance;
@@ -114,15 +130,15 @@ TEST_F(SoundSourceTest, PropertiesFillTheRecord) {
     source->ReadProperties(&block);
     ZSoundObject* record = source->GetRecord();
     EXPECT_EQ(record->type, c.sourceType) << c.type;
-    EXPECT_EQ(record->bankOffset, 40u);
-    EXPECT_EQ(record->coneInner, 90.0f);
-    EXPECT_EQ(record->coneOuter, 180.0f);
-    EXPECT_EQ(record->coneVolume, c.storedConeVolume) << c.type;
-    EXPECT_EQ(record->lowPassCutOff, 5000.0f);
+    EXPECT_EQ(record->sound, sound.sound);
+    EXPECT_EQ(record->coneInside, 90.0f);
+    EXPECT_EQ(record->coneOutside, 180.0f);
+    EXPECT_EQ(record->coneOutsideVolume, c.storedConeVolume) << c.type;
+    EXPECT_EQ(record->coneExtra, 5000.0f) << "the low-pass cut-off";
     EXPECT_EQ(record->minDistance, c.minDistance) << c.type;
     EXPECT_EQ(record->maxDistance, c.maxDistance) << c.type;
     EXPECT_EQ(record->flags, c.withOptional ? 0x8Cu : 0x86u) << c.type;
-    EXPECT_EQ(record->group, c.withOptional ? 3u : 0u);
+    EXPECT_EQ(record->group, c.withOptional ? 3 : 0);
     EXPECT_EQ(record->autoFadeTime, c.withOptional ? 2.5f : 0.0f);
     EXPECT_EQ(block.GetType(), DBLK_END);
   }
@@ -138,7 +154,7 @@ TEST_F(SoundSourceTest, UnknownSourceTypesAreRefused) {
     log.Clear();
     EXPECT_THROW(source->ReadProperties(&block), FatalErrorHookCalled) << type;
     EXPECT_TRUE(log.Contains("ZSNDOBJ: Got unknown source type"));
-    EXPECT_EQ(source->GetRecord()->type, 1u);
+    EXPECT_EQ(source->GetRecord()->type, SOUNDTYPE_3D);
   }
 }
 
@@ -146,17 +162,19 @@ TEST_F(SoundSourceTest, PreInitRegistersAndStartsTheSource) {
   ZGROUP* group = AddGroup("group");
   ZSNDOBJ* source = AddSource("source", group);
   source->SetMatPos(ZMat3{{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}}, {1, 2, 3});
-  source->GetRecord()->bankOffset = 40;
-  system->SetGameTicks(5000);
+  system->SetClockTime(5000);
   database->SetSoundDisplay(true);
   source->PreInit();
   u32 handle = source->GetHandle();
   ASSERT_NE(handle, 0u);
   ZSoundObject* record = source->GetRecord();
-  EXPECT_EQ(database->GetSoundSource(handle), record);
-  EXPECT_EQ(record->parentRef, Ref(group));
+  EXPECT_EQ(handle, record->id);
+  EXPECT_EQ(database->GetSoundObject(handle), record);
+  EXPECT_EQ(record->parent, Ref(group));
   EXPECT_EQ(record->startTime, 5000);
-  EXPECT_EQ(record->playingSound, 40u);
+  EXPECT_EQ(record->requestedSound, sound.sound);
+  EXPECT_EQ(record->state, SOUNDSTATE_QUEUED);
+  EXPECT_TRUE(sound.GetPlayingList()->Contains(handle));
   EXPECT_EQ(record->position, (ZVec3{1, 2, 3}));
   EXPECT_EQ(record->direction, (ZVec3{0, 1, 0}));
   EXPECT_TRUE(source->IsPlaying());
@@ -167,7 +185,7 @@ TEST_F(SoundSourceTest, PreInitRegistersAndStartsTheSource) {
 TEST_F(SoundSourceTest, ASourceThatCannotStartGoesWhenItsDeleteFlagIsSet) {
   sound.starts = false;
   ZSNDOBJ* kept = AddSource("kept");
-  kept->GetRecord()->flags = SOURCEFLAG_LOOP;
+  kept->GetRecord()->flags = SOUNDFLAG_LOOPING;
   kept->PreInit();
   EXPECT_EQ(kept->GetRecord()->flags, 0u);
   EXPECT_FALSE(kept->IsPlaying());
@@ -228,22 +246,30 @@ TEST_F(SoundSourceTest, MessagesStartStopAndDeleteTheSource) {
   EXPECT_TRUE(source->IsPlaying());
   EXPECT_EQ(sound.calls, (Seen{"stop " + h, "stop " + h, "start " + h}));
 
-  // A playing sound fades to half its volume; any other is removed.
+  // A playing sound fades out at half its volume a second; any other is removed.
   ZSoundObject* record = source->GetRecord();
   u16 deleteSound = database->RegisterMessageName("DeleteSound", 0, ZSRC);
-  record->state = SOUNDSTATE_PLAYING2;
+  record->state = SOUNDSTATE_PLAYING;
   record->volume = 0.8f;
   system->SetEngineTime(2048);
   sender->SendMessage(source, deleteSound, 0);
-  EXPECT_EQ(record->fading, 1);
+  EXPECT_TRUE(record->fading);
   EXPECT_EQ(record->fadeStart, 2.0f);
   EXPECT_EQ(record->fadeVolume, 0.8f);
-  EXPECT_EQ(record->fadeTarget, 0.4f);
+  EXPECT_EQ(record->fadeRate, 0.4f);
+  // Off the playing list, the record waits for the next object pass, which lets it and the source go.
   sound.calls.clear();
-  record->state = SOUNDSTATE_STOPPED;
+  record->state = SOUNDSTATE_IDLE;
+  sender->SendMessage(source, database->RegisterMessageName("DeactivateSound", 0, ZSRC), 0);
   sender->SendMessage(source, deleteSound, 0);
-  EXPECT_EQ(record->state, u32(SOUNDSTATE_REMOVE));
-  EXPECT_EQ(sound.calls, (Seen{"stop " + h}));
+  EXPECT_EQ(record->state, SOUNDSTATE_STOPPENDING);
+  EXPECT_EQ(sound.calls, (Seen{"stop " + h, "stop " + h}));
+  u32 sourceRef = Ref(source);
+  REFTAB stopList(8, 0);
+  sound.UpdatePlayingObjects(sound.GetPlayingList(), &stopList);
+  EXPECT_TRUE(stopList.Contains(handle));
+  EXPECT_EQ(ZGEOM::GeomOf(sourceRef), nullptr);
+  EXPECT_EQ(sound.GetSoundObject(handle), nullptr);
 }
 
 TEST_F(SoundSourceTest, RangesAndBounds) {
@@ -272,7 +298,7 @@ TEST_F(SoundSourceTest, RangesAndBounds) {
 
   source->SetTimeValue(3);
   source->SetTimeValue(5);
-  EXPECT_EQ(record->times[0], 2.0f);
+  EXPECT_EQ(record->pitchChange, 2);
   EXPECT_EQ(source->GetTimeValue(), 5.0f);
 }
 
@@ -281,13 +307,14 @@ TEST_F(SoundSourceTest, CopiesSaveDataAndTheDump) {
   source->PreInit();
   ZSoundObject* record = source->GetRecord();
   record->minDistance = 321;
-  record->notify[2] = sound.AddNotifyLink(nullptr, 9);
+  record->stopNotify = sound.AddNotifyLink(0, 9);
   ZSNDOBJ* copy = AddSource("copy");
   copy->CopyFrom(source);
   EXPECT_TRUE(copy->IsPlaying());
   EXPECT_EQ(copy->GetRecord()->minDistance, 321.0f);
-  // Each record keeps its own notify lists.
-  EXPECT_EQ(copy->GetRecord()->notify[2], nullptr);
+  // Each record has notify lists of its own.
+  EXPECT_NE(copy->GetRecord()->stopNotify, record->stopNotify);
+  EXPECT_EQ(sound.GetLinkPool().Count(copy->GetRecord()->stopNotify), 1);
 
   ZSNDOBJ* restored = AddSource("restored");
   ASSERT_TRUE(SaveAndLoad(source, restored));
@@ -301,15 +328,45 @@ TEST_F(SoundSourceTest, CopiesSaveDataAndTheDump) {
   EXPECT_TRUE(log.Contains("ZSNDOBJ::source [ 1.000000, 2.000000, 3.000000] (nosounddll)")) << log.text();
 }
 
+TEST_F(SoundSourceTest, ASourceFindsItsRecordByIdAfterTheSoundStateIsLoaded) {
+  for (int i = 0; i < 2; ++i) sound.AllocateSoundObject();
+  ZSNDOBJ* source = AddSource();
+  source->PreInit();
+  u32 handle = source->GetHandle();
+  source->GetRecord()->minDistance = 321;
+  ZSaveGame writer;
+  ASSERT_TRUE(sound.SaveState(&writer));
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(source->Save(&writer));
+
+  // A new scene: its pool starts empty.
+  sound.PushScene("sources");
+  ZSNDOBJ* restored = AddSource("restored");
+  ASSERT_NE(restored->GetRecord()->id, handle);
+  ZLoadGame reader;
+  for (int type : {SAVEBUFFER_SOUNDDLL, SAVEBUFFER_EVENTSDATA})
+    reader.SetBuffer(type, writer.GetBuffer(type));
+  ASSERT_TRUE(sound.LoadState(&reader)) << log.text();
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(restored->Load(&reader));
+  EXPECT_EQ(restored->GetHandle(), handle);
+  ZSoundObject* record = restored->GetRecord();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record, database->GetSoundObject(handle));
+  EXPECT_EQ(record->minDistance, 321.0f);
+  EXPECT_EQ(record->owner, Ref(source));
+}
+
 TEST_F(SoundSourceTest, ADeletedSourceGivesItsRecordBackAndItsHandleUp) {
   ZSNDOBJ* source = AddSource();
   source->PreInit();
   u32 handle = source->GetHandle();
   ZSoundObject* record = source->GetRecord();
-  record->notify[0] = sound.AddNotifyLink(nullptr, 4);
+  record->audibleRooms = sound.AddNotifyLink(0, 4);
   sound.calls.clear();
   delete source;
-  EXPECT_EQ(database->GetSoundSource(handle), nullptr);
+  EXPECT_EQ(database->GetSoundObject(handle), nullptr);
+  EXPECT_EQ(sound.GetLinkPool().GetUsedCount(), 0);
   EXPECT_EQ(sound.calls, (Seen{"free"}));
   // A source deleted before it was registered gives its record back too.
   ZSNDOBJ* early = AddSource("early");

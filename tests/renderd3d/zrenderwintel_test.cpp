@@ -458,16 +458,18 @@ TEST_F(RenderWindowTest, TheWindowKeepsOneClipVolumeAndCutsToIt) {
 
 // Frame, text grid, timer table, debug keys -----------------------------------------------------------
 
-TEST_F(RenderWindowTest, EachFrameFlushesTheDrawBaseOnceUnlessItWasFlushedMeanwhile) {
+TEST_F(RenderWindowTest, AFrameFlushesTheDrawBaseOnlyWhenAFlushWasRequested) {
   MakeWindow();
   ZDrawBase* drawBase = window->GetDrawBase();
+  drawBase->Init();
+  drawBase->RequestFlush();
   window->BeginFrame();
-  int flushes = drawBase->GetFlushCount();
+  EXPECT_TRUE(drawBase->IsInitialised());
+  // A flush would release the waiting record at once.
+  drawBase->RetireEntry(drawBase->NewPrimInstEntry());
   window->BeginFrame();
-  EXPECT_EQ(drawBase->GetFlushCount(), flushes + 1);
+  EXPECT_EQ(drawBase->GetPendingGarbage(), 1);
   drawBase->Flush();
-  window->BeginFrame();
-  EXPECT_EQ(drawBase->GetFlushCount(), flushes + 2);
 }
 
 TEST_F(RenderWindowTest, TheTextGridDrawsOneQuadPerCharacterAndTheStatisticsLineLast) {

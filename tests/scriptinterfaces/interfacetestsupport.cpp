@@ -45,10 +45,12 @@ ZGEOM* InterfaceTest::Add(const char* name, ZVec3 position, const char* classNam
   return node->GetOwner();
 }
 
-ZGeomIf* InterfaceTest::Interface(ZGEOM* geom) {
-  OpaqueType_t* object = module->GetInterfaceFactory()->Create("Geom_If", reinterpret_cast<uword>(geom));
+ZGeomIf* InterfaceTest::Interface(ZGEOM* geom) { return static_cast<ZGeomIf*>(InterfaceOf("Geom_If", geom)); }
+
+OpaqueType_t* InterfaceTest::InterfaceOf(const char* typeName, ZGEOM* geom) {
+  OpaqueType_t* object = module->GetInterfaceFactory()->Create(typeName, reinterpret_cast<uword>(geom));
   m_interfaces.push_back(object);
-  return static_cast<ZGeomIf*>(object);
+  return object;
 }
 
 void InterfaceTest::RunScript(ZGEOM* geom, const TestScript& script) {

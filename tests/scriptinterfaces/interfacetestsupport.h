@@ -33,6 +33,9 @@ class InterfaceTest : public SceneTest {
   static u32 Ref(ZGEOM* geom) { return ZGEOM::RefOf(geom); }
   // A new Geom_If bound to the geom, made by the module's factory; released at the end of the test.
   ZGeomIf* Interface(ZGEOM* geom);
+  // A new interface of the type bound to the geom, made by the module's factory; released at the
+  // end of the test.
+  OpaqueType_t* InterfaceOf(const char* typeName, ZGEOM* geom);
   // Writes the script and starts it on the geom as a scene does.
   void RunScript(ZGEOM* geom, const TestScript& script);
   const Notes& Seen() const { return ProbeObject::s_log; }

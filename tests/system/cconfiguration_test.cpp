@@ -134,6 +134,12 @@ TEST_F(ConfigurationTest, TypedOptionReadsFallBackToTheSystemAndDefaults) {
   EXPECT_TRUE(configuration.GetBool("Missing", true));
 }
 
+// The volume (percent, its group's factor included) a user setting gives a sound group.
+float UserVolume(int group, int setting) {
+  constexpr float GroupFactors[] = {0.56f, 0.53f, 0.89f, 0.56f};
+  return ZDllSound::GroupGainTable[setting] * 0.01f * GroupFactors[group] * 100.0f;
+}
+
 TEST_F(ConfigurationTest, SettersStoreOnlyChangesAndReachTheSoundModule) {
   StartEngine();
   auto* sound = dynamic_cast<ZDllSound*>(system->GetSoundModule());
@@ -143,26 +149,26 @@ TEST_F(ConfigurationTest, SettersStoreOnlyChangesAndReachTheSoundModule) {
   EXPECT_NE(dynamic_cast<CConfigurationWintel*>(running), nullptr);
 
   running->SetSoundEffectsVolume(40);
-  EXPECT_EQ(sound->GetGroupSetting(0), 40);
-  EXPECT_EQ(sound->GetGroupSetting(3), 40);
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(0), UserVolume(0, 40));
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 40));
   EXPECT_EQ(SystemOption("SoundEffectsVolume"), "40");
   system->SetOption("SoundEffectsVolume", "untouched");
   running->SetSoundEffectsVolume(40);
   EXPECT_EQ(SystemOption("SoundEffectsVolume"), "untouched");
 
   running->SetMusicVolume(55);
-  EXPECT_EQ(sound->GetGroupSetting(1), 55);
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(1), UserVolume(1, 55));
   running->SetSpeechVolume(70);
-  EXPECT_EQ(sound->GetGroupSetting(2), 70);
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(2), UserVolume(2, 70));
   // Each setter compares with its own value.
   running->SetIntroMusicVolume(70);
   EXPECT_EQ(running->GetIntroMusicVolume(), 70);
-  EXPECT_EQ(sound->GetGroupSetting(3), 70);
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 70));
   EXPECT_EQ(SystemOption("IntroMusicVolume"), "70");
 
   running->ApplyVolumes();
-  EXPECT_EQ(sound->GetGroupSetting(0), 40);
-  EXPECT_EQ(sound->GetGroupSetting(3), 70);
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(0), UserVolume(0, 40));
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 70));
 
   system->RemoveOption("ListenerMode");
   running->SetListenerMode(running->GetListenerMode());

@@ -117,6 +117,17 @@ TEST(IndexPool, CyclesThroughItsIndicesUntilReset) {
   EXPECT_EQ(pool.Alloc(), 0);
 }
 
+TEST(IndexPool, AFreedIndexIsHandedOutNextEvenFromAnExhaustedPool) {
+  INDEXPOOL pool(2);
+  for (int i = 0; i < 4; ++i) pool.Alloc();
+  pool.Free(2);
+  pool.Free(0);
+  EXPECT_EQ(pool.GetUsedCount(), 2);
+  EXPECT_EQ(pool.Alloc(), 0);
+  EXPECT_EQ(pool.Alloc(), 2);
+  EXPECT_EQ(pool.Alloc(), -1);
+}
+
 TEST(RangeAlloc, AllocFromEitherEndAndMergeOnFree) {
   RANGEALLOC r(0, 100, 4);
   EXPECT_EQ(r.Alloc(30), 0u);

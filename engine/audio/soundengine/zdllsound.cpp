@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "engine/audio/soundengine/zsoundeventcontroller.h"
+#include "engine/audio/soundengine/zsoundtime.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -12,6 +15,8 @@ namespace {
 
 // The notify message the module sends to geoms whose sound stopped.
 constexpr const char* StopMessageName = "MSG_SOUNDNOTIFYSTOPPED";
+// Seconds a start report takes off a sound's time left and a pending stream gives back.
+constexpr float StreamLead = 2.0f;
 
 // Takes the reply frame for the time of one walk: whatever way the walk ends (a fatal-error hook
 // that throws included), the frame is marked empty and handed back to the sound thread.
@@ -33,6 +38,8 @@ class TakenReplyFrame {
 }  // namespace
 
 ZDllSound::ZDllSound() {
+  for (std::vector<REF>* ids : {&m_passIds, &m_deferredIds, &m_fadeIds})
+    ids->reserve(ZSoundObjectManager::PoolSize);
   m_displayStatusCommand =
       new CConsoleCommandFloat("sound_displaystatus", "Display sound engine status", &m_displayStatus);
   m_listenerModeCommand = new CConsoleCommandFloat("ListenerMode", "Listener mode", &m_listenerMode);
@@ -52,7 +59,6 @@ ZDllSound::~ZDllSound() {
   delete m_displayStatusCommand;
   delete m_listenerModeCommand;
   FreeSceneParts();
-  FreeSoundObjects();
 }
 
 void ZDllSound::SetCmdFrame(u8* frame, u32 size) {
@@ -113,7 +119,15 @@ bool ZDllSound::Update() {
   return true;
 }
 
-bool ZDllSound::UpdateListenerAndSources() { return false; }
+bool ZDllSound::UpdateListenerAndSources() {
+  // The objects' own lives run every frame: they end, fade, follow their group's volume and are
+  // freed whether or not a listener hears them.
+  m_frameStops.Clear();
+  UpdatePlayingObjects(&m_playingList, &m_frameStops);
+  UpdateGroupFadeOut(&m_frameStops);
+  MuteSilentGroups(&m_frameStops);
+  return false;
+}
 
 void ZDllSound::ProcessSynthCmdArray() {
   u8* replies = GetReplyBuffer();
@@ -242,6 +256,14 @@ void ZDllSound::SendFileFrame() {
 void ZDllSound::PushScene(const char* sceneName) {
   m_sceneName = sceneName ? sceneName : "";
   RegisterStopMessage();
+  m_objects.Reset();
+  m_links.Reset();
+  // The new pool issues the old ids again: none of the old scene's may stay on the lists.
+  m_playingList.Clear();
+  m_deferredStopList.Clear();
+  ++m_playingChanges;
+  delete m_eventController;
+  m_eventController = new ZSoundEventController();
   m_listenerGeom = 0;
   DiscardReadyReplies();
   SendCommand(SYNTHCMD_PUSHSCENE);
@@ -259,6 +281,8 @@ void ZDllSound::DiscardReadyReplies() {
 
 void ZDllSound::PopScene() {
   FreeSceneParts();
+  m_objects.Release();
+  m_links.Reset();
   Reset();
   SendCommand(SYNTHCMD_POPSCENE);
   if (m_synthInstalled) WaitForCmdFrame();
@@ -277,7 +301,37 @@ void ZDllSound::Reset() {
 
 void ZDllSound::Pause(bool paused) {
   if (paused == m_paused) return;
-  s32 now = SysInterface ? SysInterface->GetClockTime() : 0;
+  s32 now = SoundClockTicks();
   m_pauseTime = paused ? now : now - m_pauseTime;
   m_paused = paused;
+  // Delayed objects wait out the pause before their delay runs on.
+  if (!paused) m_objects.ShiftPausedTimes(ZTimeToSeconds(m_pauseTime));
+  SetPausedFlags(paused);
+}
+
+void ZDllSound::SetPausedFlags(bool paused) {
+  ForEachPlayingRecord([paused](REF, ZSoundObject* record) {
+    record->flags = paused ? record->flags | SOUNDFLAG_PAUSED : record->flags & ~SOUNDFLAG_PAUSED;
+  });
+}
+
+// Replies ---------------------------------------------------------------------------------------------
+
+void ZDllSound::OnSourceStarted(u32 soundId) {
+  ZSoundObject* record = m_objects.GetObject(soundId);
+  if (!record) return;
+  record->startLatency = ZTimeToSeconds(ZTimeSub(SoundClockTicks(), record->startTime));
+  record->timeLeft += record->startLatency - record->startDelay - StreamLead;
+}
+
+void ZDllSound::OnSourceStopped(u32 soundId) {
+  ZSoundObject* record = m_objects.GetObject(soundId);
+  if (!record || (record->flags & SOUNDFLAG_LOOPING) || record->group == SOUNDGROUP_MUSIC ||
+      record->state == SOUNDSTATE_MUTED)
+    return;
+  record->state = SOUNDSTATE_ENDED;
+}
+
+void ZDllSound::OnStreamPending(u32 soundId) {
+  if (ZSoundObject* record = m_objects.GetObject(soundId)) record->timeLeft += StreamLead;
 }

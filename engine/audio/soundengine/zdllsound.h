@@ -9,16 +9,27 @@
 // SendCmdFrameBuffer. The blocking senders (SendCommand, the file commands, scene push and pop)
 // poll for the frame (WaitForCmdFrame); the per-frame path never waits. Without an installed driver
 // nothing is sent and nobody waits.
+//
+// The scene's sounds: the bank (ZSoundBank, zdllsoundbank.cpp), the pool of sound objects and their
+// notify lists (ZSoundObjectManager, ZSoundLinkPool, zdllsoundobjects.cpp), the group volumes and
+// fades (zdllsoundgroups.cpp) and their saved state (zdllsoundsave.cpp). The playing list holds the
+// ids of the started objects, the deferred-stop list the ids the synth is to let go with the next
+// frame that can be sent; the per-frame pass (UpdateListenerAndSources) runs the object pass and
+// the group fade-out over them before it decides what reaches the synth.
 #pragma once
 
 #include <vector>
 
+#include "engine/audio/soundengine/zsoundbank.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundlinkpool.h"
+#include "engine/audio/soundengine/zsoundobjectmanager.h"
 #include "engine/audio/synth/zsynthframe.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zstring.h"
 
 class CConsoleCommandFloat;
+class ZSoundEventController;
 
 class ZDllSound : public ZSoundDllBase {
  public:
@@ -52,46 +63,112 @@ class ZDllSound : public ZSoundDllBase {
   void SendCommand(u32 type) override;
 
   void SetBankData(u8* data, s32 size) override;
-  bool FindWave(const char* name) override;
   bool SetStreamFileName(s32 size, const char* path) override;
   bool LoadWaveHeaders(s32 size, const char* path) override;
   bool LoadWaveBank(s32 size, const char* path) override;
   void InstallSoundGraph(u8* data, s32 size) override;
   void InitSoundGraph() override { m_graphStarted = m_graph != nullptr; }
-  void SaveState(ZSaveGame* writer) override { (void)writer; }
-  void LoadState(ZLoadGame* reader) override { (void)reader; }
+  bool SaveState(ZSaveGame* writer) override;
+  bool LoadState(ZLoadGame* reader) override;
 
   void SetEnvironmentOverride(u32 environment) override { m_environmentOverride = environment; }
   void SetCutSceneEnvironment(u32 environment) override { m_cutSceneEnvironment = environment; }
   float GetListenerMode() override { return m_listenerMode; }
-  int GetFadeGroups() override { return m_fadeGroups; }
-  void SetGroupVolume(int group, int setting, int mode) override;
 
-  ZSoundObject* CreateSoundObject(u32 sound, int mode) override;
-  ZSoundObject* CreatePositionalSoundObject(ZGEOM* geom, u32 sound, uword source,
-                                            const ZVec3& position) override;
-  void FreeSoundObject(ZSoundObject* record) override;
-  uword GetSoundObject(uword value) override { return (void)value, 0; }
-  uword NextSoundObjectLink(uword value) override { return (void)value, 0; }
-  const ZSoundDesc* GetBankObject(u32 bankOffset) override { return (void)bankOffset, nullptr; }
-  u32 GetMaterialMapping(u32 materialA, u32 materialB) override {
-    return (void)materialA, (void)materialB, 0;
+  // The sound bank (engine/audio/soundengine/zdllsoundbank.cpp); ZSoundBank holds the rules.
+  const u8* GetBankObject(u32 offset) override { return m_bank.GetObject(offset); }
+  const char* GetObjectNameByOffset(u32 offset) override { return m_bank.GetNameByOffset(offset); }
+  u32 FindWave(const char* pattern) override { return m_bank.FindInList(ZSoundBank::WAVES, pattern); }
+  u32 FindSound(const char* pattern) override { return m_bank.FindInList(ZSoundBank::SOUNDS, pattern); }
+  u32 FindSoundSet(const char* pattern) override { return m_bank.FindInList(ZSoundBank::SOUNDSETS, pattern); }
+  u32 FindMaterial(const char* pattern) override { return m_bank.FindInList(ZSoundBank::MATERIALS, pattern); }
+  u32 FindInSoundSet(u32 soundSet, const char* name) override {
+    return m_bank.FindInSoundSet(soundSet, name);
   }
-  u32 FindMaterial(const char* pattern) override { return (void)pattern, 0; }
-  u32 FindInSoundSet(u32 soundSet, const char* name) override { return (void)soundSet, (void)name, 0; }
+  u32 GetMaterialMapping(u32 materialA, u32 materialB) override {
+    return m_bank.GetMaterialMapping(materialA, materialB);
+  }
+  bool IsWave(u32 offset) override { return ZSoundBank::KindOf(m_bank.GetObject(offset)) == SOUNDBANK_WAVE; }
+  float GetDuration(u32 offset) override { return m_bank.GetDuration(offset); }
+  bool IsLooping(u32 offset) override { return m_bank.IsLooping(offset); }
+  const u8* ResolveSound(u32 offset) override { return m_bank.ResolveSound(offset); }
+  // The mapping and room objects whose names match the pattern; null without one.
+  virtual const u8* FindMaterialMappingByName(const char* pattern);
+  virtual const u8* FindRoom(const char* pattern);
+  // The first object of any list whose name matches, in list order; null without one.
+  virtual const u8* FindAnyObject(const char* pattern) { return m_bank.FindAnyObject(pattern); }
+  // Offset of a wave or sound for a start: mappings followed, each set picking by its mode.
+  virtual u32 ResolvePlayable(u32 offset) { return m_bank.ResolvePlayable(offset); }
+  // Logs the whole bank, list by list.
+  virtual void DumpBank() { m_bank.DumpBank(); }
+  static float PitchToFactor(s32 steps) { return ZSoundBank::PitchToFactor(steps); }
+  ZSoundBank& GetBank() { return m_bank; }
+
+  // Sound objects (engine/audio/soundengine/zdllsoundobjects.cpp).
+  ZSoundObject* AllocateSoundObject() override;
+  u32 CreatePositionalSoundObject(ZGEOM* geom, u32 sound, const ZVec3* direction,
+                                  const ZVec3& position) override;
+  u32 CreateSoundObject(u32 sound, s32 type) override;
+  bool AddNewPlayBuffer(u32 soundId) override;
+  bool Addnewplaybuffer(ZSoundObject* record) override;
+  void StopSoundObject(u32 soundId) override;
+  void StopSoundObjects(int group) override;
+  void FreeSoundObjectById(u32 soundId) override;
+  void FreeSoundObject(ZSoundObject* record) override;
+  ZSoundObject* GetSoundObject(u32 soundId) override { return m_objects.GetObject(soundId); }
+  u32 NextSoundObjectLink(ZSoundObject* record) override { return record ? record->id : 0; }
+  u32 AddNotifyLink(u32 list, u32 value) override { return m_links.AddLink(list, value); }
+  void FreeNotifyList(u32 list) override { m_links.FreeList(list); }
+  u32 CopyNotifyList(u32 list) override { return m_links.CopyList(list); }
+  void SendStopNotifications(u32 list, u32 soundId, u32 sound) override;
+  bool IsShuttingDown() override { return m_shuttingDown; }
+  // The per-frame object pass over the playing list, before the audibility pass: deferred stops,
+  // group checks, fades, placement and the time left. Ids whose voices the synth must remove this
+  // frame are added to the stop list.
+  virtual void UpdatePlayingObjects(REFTAB* playing, REFTAB* stopList);
+  // The group fade-out of FadeOutGroups for this frame, before the audibility pass; ids stopped are
+  // added to the stop list. Nothing while no fade is active.
+  virtual void UpdateGroupFadeOut(REFTAB* stopList);
+  // After a group volume changed: every playing object of a silent group is muted and added to the
+  // stop list. Nothing when no volume changed since the last frame.
+  void MuteSilentGroups(REFTAB* stopList);
+  // The ids the last frame's passes gave the synth to remove.
+  REFTAB* GetFrameStops() { return &m_frameStops; }
+  // Whether the listener's room (a GeomRef) hears the object: with audible rooms listed exactly when
+  // the room is on that list, else with excluded rooms exactly when it is not, else always.
+  bool RoomTest(const ZSoundObject& record, u32 listenerRoom) const;
+  ZSoundObjectManager& GetObjectManager() { return m_objects; }
+  ZSoundLinkPool& GetLinkPool() { return m_links; }
+  REFTAB* GetPlayingList() { return &m_playingList; }
+  REFTAB* GetDeferredStopList() { return &m_deferredStopList; }
+
+  // Volumes (engine/audio/soundengine/zdllsoundgroups.cpp).
+  void SetMasterVolume(float percent) override { m_masterVolume = percent * 0.01f; }
+  float GetMasterVolume() const { return m_masterVolume; }
+  void SetGroupVolume(int group, float value, int mode) override;
+  float GetGroupVolume(int group) override;
+  void SetGroupParameter(int group, s32 value) override;
+  s32 GetGroupParameter(int group) override;
+  void FadeOutGroups(int groupMask, float seconds) override;
+  int GetFadeGroups() override { return m_fadeGroups; }
+  // The group's linear volume (1.0 unchanged) and whether it is audible; false and 0 out of range.
+  float GetGroupGain(int group) const;
+  bool IsGroupAudible(int group) const;
+  // Whether a group volume changed since the last call; the call clears it.
+  bool TakeVolumesChanged();
+  // The user's settings 0-100 of mode 2 give these gains (percent).
+  static const float GroupGainTable[101];
+
+  // AI sound events: the listeners of the scene's controller (the events themselves come with the
+  // per-frame pass).
   void AddSoundEvent(ZGEOM* geom, const ZVec3& worldPosition, u32 kind, u32 sound, uword first,
                      uword second) override {
     (void)geom, (void)worldPosition, (void)kind, (void)sound, (void)first, (void)second;
   }
-  ZSoundNotifyLink* AddNotifyLink(ZSoundNotifyLink* head, u32 ref) override;
-  void FreeNotifyList(ZSoundNotifyLink* head) override;
-  void SendStopNotifications(ZSoundNotifyLink* head, u32 ref, u32 bankOffset) override {
-    (void)head, (void)ref, (void)bankOffset;
-  }
-  bool IsBusy() override { return m_shuttingDown; }
-  ZSoundObject* AllocSourceRecord() override;
-  bool StartSource(u32 handle) override;
-  void StopSource(u32 handle) override { (void)handle; }
+  void AddSoundEventListener(ZGEOM* geom) override;
+  void RemoveSoundEventListener(ZGEOM* geom) override;
+  // The scene's controller; null outside a scene.
+  ZSoundEventController* GetEventController() { return m_eventController; }
 
   // Hands the built command frame to the sound thread. False without a driver, for a frame never
   // begun ("Command array uninitialized") or one that does not fit the buffer ("CmdFrame buffer
@@ -107,6 +184,9 @@ class ZDllSound : public ZSoundDllBase {
   virtual bool ProcessSynthCmdUnknown(const SynthCmdView& record);
   // No listener, empty playing and deferred-stop lists, no fade, no extra listeners.
   virtual void Reset();
+  // Stops the record's source (its owner geom goes, its stop-notify geoms are told, its lists are
+  // freed) and frees the id; an id without a record does nothing.
+  void StopAndRelease(u32 soundId);
 
   // The hand-over, as the platform module does it.
   virtual bool IsCmdFrameFree() = 0;
@@ -140,22 +220,19 @@ class ZDllSound : public ZSoundDllBase {
   bool GetEnvironmentMorph() const { return m_environmentMorph; }
   u32 GetCmdBufferSize() const { return m_cmdBufferSize; }
 
-  // Kept until the bank and the sound graph are read.
-  const u8* GetBankData() const { return m_bank; }
-  s32 GetBankSize() const { return m_bankSize; }
+  const u8* GetBankData() const { return m_bank.GetData(); }
+  s32 GetBankSize() const { return m_bank.GetSize(); }
+  // Kept until the sound graph is read.
   const u8* GetSoundGraph() const { return m_graph; }
   bool IsSoundGraphStarted() const { return m_graphStarted; }
-  static constexpr int VolumeGroupCount = 4;
-  // The last setting of a group; -1 before any and for a group that does not exist.
-  int GetGroupSetting(int group) const {
-    return group >= 0 && group < VolumeGroupCount ? m_groupSettings[group] : -1;
-  }
 
  protected:
   // What a reply tells of the sound of the id; ids that no longer name a sound are skipped.
-  virtual void OnSourceStarted(u32 soundId) { (void)soundId; }
-  virtual void OnSourceStopped(u32 soundId) { (void)soundId; }
-  virtual void OnStreamPending(u32 soundId) { (void)soundId; }
+  // Started: the latency of the start is taken into its time left. Stopped: a one-shot sound
+  // outside MUSIC that is not muted has ended. Stream pending: its time left grows by 2 s.
+  virtual void OnSourceStarted(u32 soundId);
+  virtual void OnSourceStopped(u32 soundId);
+  virtual void OnStreamPending(u32 soundId);
 
   // The command frame the module writes (the platform module sets its own buffer).
   void SetCmdFrame(u8* frame, u32 size);
@@ -174,6 +251,11 @@ class ZDllSound : public ZSoundDllBase {
     u32 referenceRef;
     u32 listenerRef;
   };
+  struct SoundGroup {
+    float volume;  // linear, 1.0 unchanged
+    bool audible;
+    s32 parameter;  // added to the pitch of each start
+  };
 
   void ReportSynthFaults();
   void HandleReply(const SynthCmdView& record);
@@ -184,7 +266,33 @@ class ZDllSound : public ZSoundDllBase {
   void SendFileFrame();
   void DiscardReadyReplies();
   void FreeSceneParts();
-  void FreeSoundObjects();
+  // The object pass's steps for one playing id.
+  void UpdatePlayingObject(REF id, REFTAB* playing, REFTAB* stopList);
+  void StopDeferredObjects(REFTAB* stopList);
+  void PlaceObject(ZSoundObject* record);
+  // Frees a record the creator could not start, and answers 0.
+  u32 DropUnstarted(ZSoundObject* record);
+  // The shared part of both creators: start time, state and sound, then the start.
+  u32 StartCreated(ZSoundObject* record, u32 sound);
+  // Calls the function with each id of the playing list that has a record, and the record; the
+  // function must not change the list.
+  template <class Function>
+  void ForEachPlayingRecord(Function function) {
+    REFTABITER it;
+    m_playingList.StartLoop(&it);
+    for (uword id = m_playingList.GetNextNoCheck(&it); it.block; id = m_playingList.GetNextNoCheck(&it)) {
+      if (ZSoundObject* record = m_objects.GetObject(REF(id))) function(REF(id), record);
+    }
+  }
+  // Restarts the group's playing objects (its volume came back from silence).
+  void RestartGroup(int group);
+  void SetPausedFlags(bool paused);
+  // The table's ids in order into the vector (emptied first); the table may change afterwards.
+  static void CollectIds(REFTAB* table, std::vector<REF>* ids);
+  // A loaded playing list becomes the module's; its playing objects are to start again.
+  void TakePlayingList(REFTAB* playing);
+  // Loaded listeners that still resolve register again.
+  void RegisterListeners(REFTAB* listeners);
 
   ExtraListener m_extraListeners[ExtraListenerCount] = {};
   bool m_extraListenerMode = false;
@@ -197,9 +305,17 @@ class ZDllSound : public ZSoundDllBase {
   float m_displayStatus = 0.0f;
   CConsoleCommandFloat* m_displayStatusCommand = nullptr;
   CConsoleCommandFloat* m_listenerModeCommand = nullptr;
+  SoundGroup m_groups[SoundGroupCount] = {
+      {1.0f, true, 0}, {0.2f, true, 0}, {0.95f, true, 0}, {0.85f, true, 0}};
+  float m_masterVolume = 1.0f;
   bool m_volumesChanged = false;
   bool m_fadeActive = false;
   int m_fadeGroups = 0;
+  float m_fadeDuration = 0.0f;
+  float m_fadeStart = 0.0f;  // real-time clock, seconds
+  ZSoundObjectManager m_objects;
+  ZSoundLinkPool m_links;
+  ZSoundEventController* m_eventController = nullptr;
   u32 m_listenerGeom = 0;
   zstring m_sceneName;
   u32 m_environmentOverride = 0;
@@ -207,12 +323,16 @@ class ZDllSound : public ZSoundDllBase {
   bool m_fileFrameOpen = false;
   REFTAB m_deferredStopList{32, 0};
   REFTAB m_playingList{32, 0};
+  REFTAB m_frameStops{32, 0};
+  // Changes of the playing list made outside the object pass, so that the pass notices them.
+  u32 m_playingChanges = 0;
+  // The ids the per-frame steps walk (kept, so that a frame allocates nothing).
+  std::vector<REF> m_passIds;
+  std::vector<REF> m_deferredIds;
+  std::vector<REF> m_fadeIds;
 
-  // Kept until the bank, the sound objects and the sound graph are built.
-  int m_groupSettings[VolumeGroupCount] = {-1, -1, -1, -1};
-  std::vector<ZSoundObject*> m_soundObjects;
-  u8* m_bank = nullptr;
-  s32 m_bankSize = 0;
+  ZSoundBank m_bank;
+  // Kept until the sound graph is built.
   u8* m_graph = nullptr;
   bool m_graphStarted = false;
 };

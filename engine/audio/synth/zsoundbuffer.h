@@ -2,14 +2,18 @@
 // header file. The synth keeps a fixed set of them, made when it opens; a voice is free (inactive)
 // until Create binds it, active and waiting for its first data until it is ready, started once the
 // synth started it, and free again after Stop (which reports the sound stopped) or Free (which does
-// not). This base keeps the bookkeeping every voice shares; a driver's voice adds its output
-// buffer, the data fills and the device's start, pause and parameters. Voices are used only on the
+// not). A static wave (in the wave bank) is written into the voice's output once; a streamed wave
+// (from the stream file) takes a stream slot and refills the output by halves as it plays. This
+// base keeps the bookkeeping every voice shares; the platform's voice adds the fills, a driver's
+// voice its output buffer and the device's start, pause and parameters. Voices are used only on the
 // sound thread.
 #pragma once
 
 #include "engine/audio/synth/waveheader.h"
+#include "engine/audio/synth/zimaadpcmdecoder.h"
 #include "engine/zstdlib/ztypes.h"
 
+class ZSoundStream;
 class ZSynth;
 
 class ZSoundBuffer {
@@ -21,19 +25,30 @@ class ZSoundBuffer {
   ZSoundBuffer& operator=(const ZSoundBuffer&) = delete;
   virtual ~ZSoundBuffer() = default;
 
-  // Binds the voice to the wave in the voice mode: active, waiting for its first data. A streamed
-  // wave needs a stream (OpenStream); without one the voice stays inactive and the answer is false.
+  // Output sizes of streamed waves, and the stream's read block sizes by coding.
+  static constexpr u32 StreamFillSize = 0x10000;
+  static constexpr u32 OggFillSize = 0x40000;
+  static constexpr u32 SixChannelBufferLength = 0x18000;
+  static constexpr u32 AdpcmReadBlock = 8192;
+  static constexpr u32 OggReadBlock = 0x8000;
+
+  // Binds the voice to the wave in the voice mode: active, waiting for its first data, its output
+  // buffer length set. A streamed wave needs a stream slot (OpenStream); without one the voice
+  // stays inactive and the answer is false.
   virtual bool Create(const WaveHeader* header, s32 mode);
   // Takes a start record's values (record: SYNTHCMD_STARTSOUND2D or 3D, of its full size);
   // resumes a paused voice.
   virtual void ApplyCommand(const u8* record, u32 type);
   // Starts the output; the voice counts as started.
   virtual void Start() { m_started = true; }
-  // Reports the sound stopped to the synth and frees the voice for another sound.
+  // Reports the sound stopped to the synth and frees the voice (and its stream slot) for another
+  // sound.
   virtual void Stop();
-  // Frees the voice without a report.
+  // Frees the voice and its stream slot without a report.
   virtual void Free();
-  // Once per synth update while active: the play position, and the first data of a static wave.
+  // Once per synth update while active: the play position; a static wave's one fill; a streamed
+  // wave's first fill once its stream has data, then a refill whenever the device is done with a
+  // half of the output.
   virtual void Service();
   // Pauses or resumes when the state changes.
   virtual void SetPause(bool pause);
@@ -51,15 +66,22 @@ class ZSoundBuffer {
   s32 GetVoiceMode() const { return m_voiceMode; }
   s32 GetPitch() const { return m_pitch; }
   const WaveHeader* GetHeader() const { return m_header; }
+  // Bytes of the output buffer (0 while free).
+  u32 GetBufferLength() const { return u32(m_bufferLength); }
+  // The stream slot of a streamed wave; null otherwise.
+  ZSoundStream* GetStream() const { return m_stream; }
   // Whether the synth queued this start's SYNTHCMD_STREAMPENDING reply already.
   bool IsPendingReported() const { return m_pendingReported; }
   void SetPendingReported() { m_pendingReported = true; }
 
  protected:
-  // Opens the stream of a streamed wave; false when there is none to be had.
-  virtual bool OpenStream() { return false; }
+  // Opens a stream slot for the streamed wave and asks it to fill both its blocks; false when no
+  // slot is to be had.
+  virtual bool OpenStream();
   // Writes data into the output; false when nothing was written.
   virtual bool Fill() { return false; }
+  // Gives the stream slot back.
+  void ReleaseStream();
   // The device's play position in the output buffer.
   virtual s32 GetPlayPosition() { return m_playPosition; }
   // The device's own pause and resume.
@@ -85,4 +107,8 @@ class ZSoundBuffer {
   bool m_pendingReported = false;
   s32 m_pitch = 0;
   u32 m_parameters[6] = {};
+  ZSoundStream* m_stream = nullptr;
+  ZImaAdpcmDecoder m_decoder;
+  s32 m_fillSize = 0;
+  s32 m_currentHalf = 0;  // the half the next refill writes
 };

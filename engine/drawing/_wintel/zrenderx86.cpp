@@ -122,8 +122,6 @@ float ZRenderX86::GetGamma() {
 bool ZRenderX86::BeginFrame() {
   ZRenderDraw::BeginFrame();
   ZDrawBase* drawBase = GetDrawBase();
-  if (!drawBase) return true;
-  if (drawBase->GetFlushCount() == m_flushesAtFrame) drawBase->Flush();
-  m_flushesAtFrame = drawBase->GetFlushCount();
+  if (drawBase && !drawBase->IsInitialised()) drawBase->Flush();
   return true;
 }

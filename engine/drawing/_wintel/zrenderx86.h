@@ -91,8 +91,8 @@ class ZRenderX86 : public ZRenderDraw {
   virtual void SetGamma(float gamma);
   virtual float GetGamma();
 
-  // The base's flush when the garbage ring asks for it, then a flush unless the draw base was
-  // flushed since the last frame began. Always true.
+  // The base's flush when the garbage ring asks for it, then a flush when the draw base has not been
+  // flushed since a flush was requested. Always true.
   bool BeginFrame() override;
   // The timer table; a left click on a timer's row puts it into a selection group or takes it out
   // (Ctrl held: several timers share the group). Returns the base's result, or after a handled
@@ -152,7 +152,6 @@ class ZRenderX86 : public ZRenderDraw {
   std::unique_ptr<CConsoleCommand> m_gammaCommand;
   std::unique_ptr<CConsoleCommand> m_fogCommand;
   std::unique_ptr<CConsoleCommand> m_drawModesCommand;
-  int m_flushesAtFrame = -1;
 
   static float s_fogSwitch;
   static float s_drawModeDisplay;

@@ -1,8 +1,17 @@
 // The platform layer of the synth, base of every sound driver of this platform: the synth on the
 // shared frames and their events, the scene's wave files read whole through the file system, the
 // configuration the sound module hands over before it opens the synth (voices, EAX, streams), and
-// the static description (SynthInfo) by which the module lists and chooses drivers. A driver
-// answers GetInfo and Probe and adds its device, voices and listener.
+// the static description (SynthInfo) by which the module lists and chooses drivers, the streamer
+// of this platform, the checks every wave header passes before a voice plays it, and the unit
+// conversions the drivers share. A driver answers GetInfo and Probe and adds its device, voices
+// (ZSoundBufferWintel) and listener.
+//
+// Wave headers and the wave bank are outside data: a header is handed out only when its record and
+// name lie inside the header file, its data inside the wave bank (static) or the stream file
+// (streamed), it has 1, 2 or 6 channels, a rate of 1 to 192,000 Hz and a known coding in its
+// layout (PCM of 8 or 16 bits; IMA ADPCM of 4 bits, mono, blocks of 4n bytes holding 2 x size - 7
+// samples; Ogg Vorbis streamed only), and a static wave's 16-bit size is what its data decodes to
+// at most. Otherwise the start is dropped with one log line per header and scene.
 //
 // Threads: construction, Probe, the configuration, Initialize and Close run on the main thread while
 // no sound thread runs; the rest on the sound thread (SoundThreadMain).
@@ -32,9 +41,20 @@ class ZSynthWintel : public ZSynth {
   void ReleaseCmdFrame() override;
   // Frees the wave bank, then the scene state of the synth.
   void ResetSceneState() override;
+  // The streamer of this platform (its reader thread started), NumberOfStreams slots.
   bool CreateStreamer() override;
+  // The streamer's Close (the reader joined, the file closed), then the synth's.
+  void Close() override;
+  // The streamer's service step, then the synth's pass.
+  void Update() override;
+  // The base's header, when it passes the checks above (logged once per offset and scene when not).
+  const WaveHeader* GetWaveHeader(u32 offset) override;
+  // The three scene files. A file that replaces one still loaded first stops (reporting them) the
+  // voices that read it: every voice for the headers, static voices for the bank, streamed voices
+  // for the stream file; their data is about to go.
   bool LoadWaveHeaderFile(u32 size, const char* path) override;
   bool LoadWaveBankFile(u32 size, const char* path) override;
+  bool SetStreamFileName(u32 size, const char* path) override;
   void ShowChains() override {}
   void InstallChain(const FilterChain& chain, int index) override { (void)chain, (void)index; }
   void ChainsComplete() override {}
@@ -49,6 +69,21 @@ class ZSynthWintel : public ZSynth {
   virtual bool CreateListener() { return true; }
   // The wave bank from the offset on; null for 0, without a bank or past its end.
   virtual const u8* GetWaveData(u32 offset);
+  // The window that owns the sound device: the main window (null without a system interface).
+  // Sound output here needs no window; a driver may hand it to its device.
+  virtual void* GetWindowHandle();
+
+  // A voice volume in percent as millibels: 0 at 100 % and above, -2000 at 10 %, -10000 at 0.001 %
+  // and below.
+  static s32 VolumeToMillibels(float percent);
+  // The playback frequency of a wave of the rate at a pitch in 1/1200 octave steps.
+  static s32 PitchToFrequency(u32 rate, s32 pitch);
+  // Before Initialize: whether the streamer runs its reader thread (tests serve reads themselves),
+  // and its poll period.
+  void SetStreamReader(bool run, unsigned periodMilliseconds) {
+    m_runReader = run;
+    m_readerPeriod = periodMilliseconds;
+  }
   // Voices: the count, at most the driver's 3D voices.
   virtual void SetVoiceCount(int count);
   // EAX is used when asked for and the driver supports it; answers whether it is used.
@@ -64,6 +99,7 @@ class ZSynthWintel : public ZSynth {
   void SetStreamCount(int count) { m_streamCount = count; }
   int GetStreamCount() const { return m_streamCount; }
   bool GetUseEax() const { return m_useEax; }
+  // Bytes of the loaded wave bank; 0 without one.
   u32 GetWaveBankSize() const { return m_waveBank.Size(); }
   // Hands the wave bank over (a replacing synth takes it); the synth then has none.
   u8* TakeWaveBank(u32* size) { return m_waveBank.Take(size); }
@@ -71,9 +107,24 @@ class ZSynthWintel : public ZSynth {
   void GiveWaveBank(u8* block, u32 size) { m_waveBank.Give(block, size); }
 
  private:
+  static constexpr int ReportedWaveSlots = 16;
+  enum WaveSource { SOURCE_HEADERS, SOURCE_BANK, SOURCE_STREAMFILE };
+
+  void StopVoicesUsing(WaveSource source);
+  // Why the header cannot be played; null when it can.
+  const char* CheckWave(const WaveHeader& header);
+  const char* CheckLayout(const WaveHeader& header);
+  const char* CheckData(const WaveHeader& header);
+  void ReportBadWave(u32 offset, const char* why);
+
   ZWaveBlock m_waveBank;
   int m_streamCount = 4;
   bool m_useEax = false;
+  bool m_runReader = true;
+  unsigned m_readerPeriod = 15;
+  // Header offsets already reported this scene (a ring), so a looping start logs once.
+  u32 m_reportedWaves[ReportedWaveSlots] = {};
+  int m_nextReported = 0;
 };
 
 // What the sound thread is started with.

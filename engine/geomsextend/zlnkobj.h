@@ -1,0 +1,99 @@
+// The linked object: an animated character. Kept to the least the script interfaces ask of it until
+// the characters are built: its two animation sets, the animation jobs it runs (by identifier), the
+// footwear material of its footsteps and the up to three geoms it keeps attached by reference.
+//
+// An animation is named by its record in the scene's animation data; scripts hold the record's
+// offset from the data's start (ZLNKOBJ::AnimFromId), 0 meaning none and -1 a missing one.
+#pragma once
+
+#include <vector>
+
+#include "engine/geomsbase/zstdobj.h"
+#include "engine/zstdlib/zstring.h"
+
+// An animation record as the character code reads it, in place in the scene's animation data.
+struct ZAnimRecord {
+  static constexpr u8 NeedsNoBones = 0x20;
+  static constexpr u32 NameSize = 32;
+
+  char name[NameSize];  // zero-terminated
+  s32 firstTime;
+  s32 lastTime;
+  u8 flags;
+};
+
+// An animation set: the named records of one animation file.
+class ZLnkAnimSet {
+ public:
+  explicit ZLnkAnimSet(const char* fileName) : m_fileName(fileName) {}
+  const char* GetFileName() const { return m_fileName.c_str(); }
+  void Add(const ZAnimRecord* record) { m_records.push_back(record); }
+  // The record of that name (exact), null when the set lacks it.
+  const ZAnimRecord* FindAnim(const char* name) const;
+
+ private:
+  zstring m_fileName;
+  std::vector<const ZAnimRecord*> m_records;
+};
+
+// One running animation.
+struct ZLnkAnimJob {
+  u32 id;
+  const ZAnimRecord* record;
+  u32 mode;
+  bool aligned = false;  // AlignAnimTo gave it an end placement
+  ZMat3 endMat{};
+  ZVec3 endPos{};
+  float alignTime = 0.0f;
+};
+
+class ZLNKOBJ : public ZSTDOBJ {
+ public:
+  static constexpr u32 TypeId = 0x200006;
+  static constexpr u32 PlayOnce = 1;
+  static constexpr u32 PlayLoop = 5;
+  static constexpr u32 PlayModeExtra = 0x800;
+  static constexpr int AttachmentCount = 3;
+
+  ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+
+  // The record an animation id names in the running scene; null for ids not above 0, without
+  // animation data or past it.
+  static const ZAnimRecord* AnimFromId(s32 id);
+  // The id of a record of the scene's animation data; 0 for null.
+  static s32 AnimToId(const ZAnimRecord* record);
+
+  // The sets (not owned; null when absent) and their files' names (null when absent).
+  void SetAnimSets(const ZLnkAnimSet* first, const ZLnkAnimSet* second);
+  const ZLnkAnimSet* GetAnimSet1() const { return m_animSets[0]; }
+  const ZLnkAnimSet* GetAnimSet2() const { return m_animSets[1]; }
+  const char* GetAnimFileName1() const;
+  const char* GetAnimFileName2() const;
+
+  // Starts the animation (mode 1 once, 5 looping, 0x800 added) and answers its job; null when it
+  // cannot play: a null record, or one that needs bones on a character without a skeleton.
+  virtual ZLnkAnimJob* PlayAnim(const ZAnimRecord* record, u32 mode, float a, float b, float d);
+  // Ends every job; with spare set, those whose animation flags have bits 0x30 go on.
+  virtual void StopAnims(bool spare);
+  // Makes the newest job end at the world placement after the time; false without a job.
+  virtual bool AlignAnimTo(const ZMat3& mat, const ZVec3& pos, float time);
+  const std::vector<ZLnkAnimJob>& GetAnimJobs() const { return m_jobs; }
+  void SetBoneCount(int count) { m_boneCount = count; }
+
+  // The attached geoms go from the scene and their references are cleared.
+  virtual void DeleteAttachments();
+  void SetAttachment(int slot, u32 ref) { m_attachments[slot] = ref; }
+  u32 GetAttachment(int slot) const { return m_attachments[slot]; }
+
+  // The footwear material of footsteps, a sound bank offset; 0 for none.
+  void SetFootWear(u32 material) { m_footWear = material; }
+  u32 GetFootWear() const { return m_footWear; }
+
+ private:
+  const ZLnkAnimSet* m_animSets[2] = {};
+  std::vector<ZLnkAnimJob> m_jobs;
+  u32 m_nextJobId = 1;
+  int m_boneCount = 0;
+  u32 m_attachments[AttachmentCount] = {};
+  u32 m_footWear = 0;
+};

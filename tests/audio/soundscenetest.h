@@ -1,0 +1,41 @@
+// Shared set-up of the sound-object tests: a running scene with a root room and the sound module
+// installed with its scene pushed, but without a driver, so nothing leaves for a synth. The clocks
+// are the test's: Frame moves the real-time clock on and runs the module's object pass.
+#pragma once
+
+#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zroom.h"
+#include "tests/audio/soundbankwriter.h"
+#include "tests/enginedata/enginetestsupport.h"
+
+// The module of the tests, its reply handlers open.
+class SceneSound : public ZDllSoundWintel {
+ public:
+  using ZDllSound::OnSourceStarted;
+  using ZDllSound::OnSourceStopped;
+  using ZDllSound::OnStreamPending;
+};
+
+class SoundSceneTest : public SceneTest {
+ protected:
+  SoundSceneTest();
+  ~SoundSceneTest() override;
+
+  // Hands the written bank to the module.
+  void SetBank(const SoundBankWriter& bank);
+  // A geom of the class below the parent (the root room when none is given).
+  ZGEOM* AddGeom(const char* name, const char* className = "ZGEOM", ZGEOM* parent = nullptr);
+  static u32 Ref(ZGEOM* geom) { return ZGEOM::RefOf(geom); }
+  ZSoundObject* Record(u32 soundId) { return sound->GetSoundObject(soundId); }
+  // Sets the real-time clock (1/1024 s).
+  void SetClock(s32 ticks);
+  // Moves the real-time clock on by the seconds, as the frame's real duration, and runs the object
+  // pass over the playing list; the ids it gave the synth to remove are in stops.
+  void Frame(float seconds);
+
+  SceneSound* sound;
+  ZROOM* root;
+  REFTAB stops{32, 0};
+  s32 clock = 0;
+};
