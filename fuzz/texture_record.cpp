@@ -10,19 +10,6 @@
 
 namespace {
 
-std::unique_ptr<ZTextureBase> MakeTexture(u32 tag) {
-  switch (tag) {
-    case TEXTAG_RGBA:
-      return std::make_unique<ZTextureRGBA>();
-    case TEXTAG_DXT1:
-      return std::make_unique<ZTextureDXT1>();
-    case TEXTAG_DXT3:
-      return std::make_unique<ZTextureDXT3>();
-    default:
-      return nullptr;
-  }
-}
-
 void ConvertLevels(ZTextureBase& texture) {
   for (int n = 0; n < texture.GetLevelCount(); ++n) {
     const ZTextureLevel& level = texture.GetLevel(n);
@@ -52,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   u32 tag;
   memcpy(&tag, record.data(), 4);
   if (bigEndian) tag = __builtin_bswap32(tag);
-  std::unique_ptr<ZTextureBase> texture = MakeTexture(tag);
+  std::unique_ptr<ZTextureBase> texture = MakeTextureOfTag(tag);
   if (!texture) return 0;
   size_t used = texture->ReadRecord(record.data(), record.size(), bigEndian);
   if (used == 0) return 0;

@@ -172,6 +172,9 @@ class ZTextureDXT3 : public ZTextureDXT {
   ZTextureDXT3() : ZTextureDXT(TEXTAG_DXT3, 16) {}
 };
 
+// A new texture of the class a record's tag names ("RGBA", "DXT1", "DXT3"); null for other tags.
+std::unique_ptr<ZTextureBase> MakeTextureOfTag(u32 tag);
+
 // An 8-bit colour, channel by channel.
 struct ZColourRGB {
   int red, green, blue;

@@ -46,6 +46,19 @@ s32 HalfSide(s32 side) { return side >= 2 ? side / 2 : 1; }
 
 }  // namespace
 
+std::unique_ptr<ZTextureBase> MakeTextureOfTag(u32 tag) {
+  switch (tag) {
+    case TEXTAG_RGBA:
+      return std::make_unique<ZTextureRGBA>();
+    case TEXTAG_DXT1:
+      return std::make_unique<ZTextureDXT1>();
+    case TEXTAG_DXT3:
+      return std::make_unique<ZTextureDXT3>();
+    default:
+      return nullptr;
+  }
+}
+
 int MipLevelCount(s32 width, s32 height, bool withMips) {
   if (!withMips) return 1;
   int levels = 1;

@@ -50,20 +50,6 @@ void BadBlock(size_t offset) {
   SysCom->SetSource(ZSRC)->Printf("ERROR: texture block: damaged at offset %zu\n", offset);
 }
 
-// The texture class of a record's tag; null for tags without one.
-std::unique_ptr<ZTextureBase> MakeTexture(u32 tag) {
-  switch (tag) {
-    case TEXTAG_RGBA:
-      return std::make_unique<ZTextureRGBA>();
-    case TEXTAG_DXT1:
-      return std::make_unique<ZTextureDXT1>();
-    case TEXTAG_DXT3:
-      return std::make_unique<ZTextureDXT3>();
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 void ZTextureEntry::Reset() {
@@ -113,7 +99,7 @@ void ZTextureManagerD3D::LoadTexture(const u8* block, size_t size) {
 void ZTextureManagerD3D::LoadOne(const u8* block, size_t size, u32 offset, u32 frameTable) {
   u32 tag = 0;
   if (!BlockWord(block, size, size_t(offset) + 4, tag)) return BadBlock(offset);
-  std::unique_ptr<ZTextureBase> texture = MakeTexture(tag);
+  std::unique_ptr<ZTextureBase> texture = MakeTextureOfTag(tag);
   if (!texture && (tag == TEXTAG_PALN || tag == TEXTAG_PALO)) {
     SysCom->SetSource(ZSRC)->Printf("WARNING: texture at offset %u uses unsupported texture format %s\n",
                                     offset, FourCCToText(tag));
