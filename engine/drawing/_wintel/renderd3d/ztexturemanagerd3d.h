@@ -6,14 +6,11 @@
 // entry of id - 2048; an animated texture's entry holds the list [n, id of frame 0, ..., id of
 // frame n - 1] and hands out the entry of the frame asked for. The render window makes one manager
 // with its device and deletes it before it releases the device.
-//
-// This is the part the device layer itself needs: the table, run-time and built-in textures from
-// 32-bit texture objects, and the format checks. Reading the scene's texture block, and the
-// compressed, palettised and bump formats, belong to the texture loader that completes it.
 #pragma once
 
 #include <memory>
 
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/ztexturedirectory.h"
 #include "platform/d3d8/d3d8types.h"
 
@@ -23,27 +20,6 @@ class Texture;
 }  // namespace d3d8
 
 class ZTextureBase;
-
-struct ZTextureEntry {
-  static constexpr int NameSize = 24;
-
-  u16 id = 0;
-  u8 kind = 0;              // the low byte of the texture record's header word 5; not interpreted here
-  u32 sourceWords[2] = {};  // 3 and 0 once a device texture is made
-  u16 width = 0;            // of the texture object's level 0, before any level is dropped
-  u16 height = 0;
-  float uOffset = 0.0f;  // texture-coordinate offsets; the render states add the scrolled part
-  float vOffset = 0.0f;
-  float uScroll = 0.0f;  // scroll speeds, per second (0: still); set by scene code
-  float vScroll = 0.0f;
-  char name[NameSize] = {};  // the texture's name, or its last 23 characters
-  d3d8::Texture* texture = nullptr;
-  bool reserved = false;          // AllocEntry handed the id out; its device texture is still to come
-  std::unique_ptr<u32[]> frames;  // animated textures: [n, n frame ids]
-
-  // Releases the device texture and the frame list and clears every field.
-  void Reset();
-};
 
 class ZTextureManagerD3D : public ZTextureDirectory {
  public:
