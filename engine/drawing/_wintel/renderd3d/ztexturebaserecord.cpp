@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/drawing/_wintel/renderd3d/ztexturepaln.h"
 #include "engine/system/zsyscom.h"
 
 namespace {
@@ -13,12 +14,6 @@ constexpr size_t HeaderWords = 7;
 constexpr s32 MaxSide = 0x7FFF;
 
 u32 Swapped(u32 word, bool bigEndian) { return bigEndian ? __builtin_bswap32(word) : word; }
-
-// Reports a damaged record: where it was read from and the offset of the fault.
-size_t Damaged(const char* source, size_t offset, const char* what) {
-  ZLOG("ERROR: %s: damaged texture record at offset %zu: %s\n", source, offset, what);
-  return 0;
-}
 
 // Reads texture records word by word within their block.
 struct RecordReader {
@@ -46,6 +41,11 @@ s32 HalfSide(s32 side) { return side >= 2 ? side / 2 : 1; }
 
 }  // namespace
 
+size_t ZTextureBase::ReportDamaged(const char* source, size_t offset, const char* what) {
+  ZLOG("ERROR: %s: damaged texture record at offset %zu: %s\n", source, offset, what);
+  return 0;
+}
+
 std::unique_ptr<ZTextureBase> MakeTextureOfTag(u32 tag) {
   switch (tag) {
     case TEXTAG_RGBA:
@@ -54,6 +54,10 @@ std::unique_ptr<ZTextureBase> MakeTextureOfTag(u32 tag) {
       return std::make_unique<ZTextureDXT1>();
     case TEXTAG_DXT3:
       return std::make_unique<ZTextureDXT3>();
+    case TEXTAG_PALN:
+      return std::make_unique<ZTexturePALN>();
+    case TEXTAG_PALO:
+      return std::make_unique<ZTexturePALO>();
     default:
       return nullptr;
   }
@@ -86,7 +90,7 @@ void ZTextureBase::SetSize(s32 width, s32 height, bool withMips) {
 size_t ZTextureBase::GetRecordSize() const {
   size_t total = HeaderWords * 4 + m_name.size() + 1;
   for (const ZTextureLevel& level : m_levels) total += 4 + level.size;
-  return total;
+  return total + TrailerBytes();
 }
 
 u8* ZTextureBase::WriteRecord(u8* dst, bool bigEndian) const {
@@ -105,22 +109,23 @@ u8* ZTextureBase::WriteRecord(u8* dst, bool bigEndian) const {
     if (level.size) memcpy(dst, level.data.data(), level.size);
     dst += level.size;
   }
-  return dst;
+  return WriteTrailer(dst);
 }
 
 size_t ZTextureBase::ReadRecord(const u8* src, size_t size, bool bigEndian, const char* source) {
   RecordReader in{src, src ? size : 0, 0, bigEndian};
   u32 header[HeaderWords];
   for (u32& word : header)
-    if (!in.Word(word)) return Damaged(source, in.at, "header cut short");
+    if (!in.Word(word)) return ReportDamaged(source, in.at, "header cut short");
   Z_CHECK(header[0] == m_tag);
   s32 width = s32(header[2]) >> 16;
   s32 height = s32(header[2] & 0xFFFF);
-  if (width < 1 || width > MaxSide || height < 1 || height > MaxSide) return Damaged(source, 8, "bad size");
+  if (width < 1 || width > MaxSide || height < 1 || height > MaxSide)
+    return ReportDamaged(source, 8, "bad size");
   if (header[3] < 1 || header[3] > u32(MipLevelCount(width, height, true)))
-    return Damaged(source, 12, "bad level count");
+    return ReportDamaged(source, 12, "bad level count");
   const void* nul = memchr(src + in.at, 0, in.size - in.at);
-  if (!nul) return Damaged(source, in.at, "name without end");
+  if (!nul) return ReportDamaged(source, in.at, "name without end");
   std::string name(reinterpret_cast<const char*>(src + in.at));
   in.at = size_t(static_cast<const u8*>(nul) - src) + 1;
 
@@ -128,9 +133,9 @@ size_t ZTextureBase::ReadRecord(const u8* src, size_t size, bool bigEndian, cons
   s32 w = width, h = height;
   for (ZTextureLevel& level : levels) {
     size_t wordAt = in.at;
-    if (!in.Word(level.size)) return Damaged(source, wordAt, "level size cut short");
-    if (level.size > in.size - in.at) return Damaged(source, wordAt, "level runs past the block");
-    if (level.size < LevelBytes(w, h)) return Damaged(source, wordAt, "level too small for its size");
+    if (!in.Word(level.size)) return ReportDamaged(source, wordAt, "level size cut short");
+    if (level.size > in.size - in.at) return ReportDamaged(source, wordAt, "level runs past the block");
+    if (level.size < LevelBytes(w, h)) return ReportDamaged(source, wordAt, "level too small for its size");
     level.width = w;
     level.height = h;
     level.data.assign(src + in.at, src + in.at + level.size);
@@ -138,6 +143,8 @@ size_t ZTextureBase::ReadRecord(const u8* src, size_t size, bool bigEndian, cons
     w = HalfSide(w);
     h = HalfSide(h);
   }
+  size_t end = ReadTrailer(src, in.size, in.at, width, height, source);
+  if (!end) return 0;
   m_index = header[1];
   m_width = width;
   m_height = height;
@@ -146,5 +153,5 @@ size_t ZTextureBase::ReadRecord(const u8* src, size_t size, bool bigEndian, cons
   m_headerWord6 = header[6];
   m_name = std::move(name);
   m_levels = std::move(levels);
-  return in.at;
+  return end;
 }

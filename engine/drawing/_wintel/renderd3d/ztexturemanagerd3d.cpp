@@ -14,31 +14,6 @@ using d3d8::Format;
 
 namespace {
 
-// A format's channel masks and bits per pixel for CopyLevelToSurface.
-struct PixelLayout {
-  u32 red, green, blue, alpha;
-  s32 bits;
-};
-
-PixelLayout LayoutOf(Format format) {
-  switch (format) {
-    case Format::A1R5G5B5:
-      return {0x7C00, 0x3E0, 0x1F, 0x8000, 16};
-    case Format::A4R4G4B4:
-      return {0xF00, 0xF0, 0xF, 0xF000, 16};
-    default:
-      return {0xFF0000, 0xFF00, 0xFF, 0xFF000000, 32};
-  }
-}
-
-// The name as an entry keeps it: its last NameSize - 1 characters when it is longer.
-void CopyEntryName(char (&out)[ZTextureEntry::NameSize], const char* name) {
-  size_t length = strlen(name);
-  size_t keep = ZTextureEntry::NameSize - 1;
-  const char* from = length > keep ? name + (length - keep) : name;
-  snprintf(out, sizeof out, "%s", from);
-}
-
 // Reads the little-endian word at offset when it lies within the block.
 bool BlockWord(const u8* block, size_t size, size_t offset, u32& word) {
   if (offset > size || size - offset < 4) return false;
@@ -71,7 +46,13 @@ const char* FourCCToText(u32 tag) {
 }
 
 ZTextureManagerD3D::ZTextureManagerD3D(d3d8::Device* device)
-    : m_device(device), m_entries(new ZTextureEntry[TableSize]) {}
+    : m_device(device), m_entries(new ZTextureEntry[TableSize]) {
+  d3d8::Caps caps;
+  if (m_device && d3d8::Succeeded(m_device->GetDeviceCaps(&caps))) {
+    m_maxWidth = caps.maxTextureWidth;
+    m_maxHeight = caps.maxTextureHeight;
+  }
+}
 
 ZTextureManagerD3D::~ZTextureManagerD3D() { ReleaseAll(); }
 
@@ -82,6 +63,21 @@ ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
   if (!entry->frames || frame >= entry->frames[0]) return entry;
   u32 frameId = entry->frames[1 + frame];
   return frameId < TableSize ? &m_entries[frameId] : entry;
+}
+
+const char* ZTextureManagerD3D::GetName(u32 id) {
+  ZTextureEntry* entry = GetEntry(id, 0);
+  return entry && entry->name[0] ? entry->name : nullptr;
+}
+
+u32 ZTextureManagerD3D::GetListLength(u32 id) {
+  ZTextureEntry* entry = GetEntry(id, 0);
+  return entry && entry->frames ? entry->frames[0] : 0;
+}
+
+u32 ZTextureManagerD3D::GetMaterialIndex(u32 id) {
+  ZTextureEntry* entry = GetEntry(id, 0);
+  return entry ? entry->kind : 0;
 }
 
 void ZTextureManagerD3D::LoadTexture(const u8* block, size_t size) {
@@ -100,11 +96,6 @@ void ZTextureManagerD3D::LoadOne(const u8* block, size_t size, u32 offset, u32 f
   u32 tag = 0;
   if (!BlockWord(block, size, size_t(offset) + 4, tag)) return BadBlock(offset);
   std::unique_ptr<ZTextureBase> texture = MakeTextureOfTag(tag);
-  if (!texture && (tag == TEXTAG_PALN || tag == TEXTAG_PALO)) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: texture at offset %u uses unsupported texture format %s\n",
-                                    offset, FourCCToText(tag));
-    return;
-  }
   if (!Z_CHECK(texture != nullptr)) return;
   size_t start = size_t(offset) + 8;
   if (!texture->ReadRecord(block + start, size - start, false, "texture block")) return;
@@ -143,88 +134,6 @@ u32 ZTextureManagerD3D::AllocEntry() {
     return id;
   }
   return 0;
-}
-
-d3d8::Texture* ZTextureManagerD3D::CreateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry) {
-  if (!Z_CHECK(texture && entry)) return nullptr;
-  entry->Reset();
-  entry->id = u16(texture->GetIndex());
-  entry->kind = u8(texture->GetHeaderWord5());
-  entry->sourceWords[0] = 3;
-  entry->sourceWords[1] = 0;
-  CopyEntryName(entry->name, texture->GetName());
-  entry->width = u16(texture->GetWidth());
-  entry->height = u16(texture->GetHeight());
-  switch (texture->GetType()) {
-    case TEXTAG_DXT1:
-    case TEXTAG_DXT3:
-    case TEXTAG_RGBA:
-    case TEXTAG_PALN:
-      entry->texture = CreateExpandedTexture(texture);
-      break;
-    default:
-      SysCom->SetSource(ZSRC)->Printf("WARNING: %s uses unsupported texture format %s", texture->GetName(),
-                                      FourCCToText(texture->GetType()));
-      break;
-  }
-  return entry->texture;
-}
-
-d3d8::Texture* ZTextureManagerD3D::CreateExpandedTexture(ZTextureBase* texture) {
-  Format format = m_formats.argb32;
-  if (texture->GetType() == TEXTAG_DXT1 && m_formats.argb1555 != Format::Unknown) format = m_formats.argb1555;
-  if (texture->GetType() == TEXTAG_DXT3 && m_formats.argb4444 != Format::Unknown) format = m_formats.argb4444;
-  int levels = texture->GetLevelCount();
-  d3d8::Texture* made = nullptr;
-  if (levels <= 0 || !m_device ||
-      d3d8::Failed(m_device->CreateTexture(u32(texture->GetWidth()), u32(texture->GetHeight()), u32(levels),
-                                           0, format, d3d8::Pool::Managed, &made))) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to create texture %s (%dx%d)", texture->GetName(),
-                                    int(texture->GetWidth()), int(texture->GetHeight()));
-    return nullptr;
-  }
-  PixelLayout layout = LayoutOf(format);
-  for (int level = 0; level < levels; ++level) {
-    const ZTextureLevel& source = texture->GetLevel(level);
-    d3d8::LockedRect locked;
-    if (d3d8::Failed(made->LockRect(u32(level), &locked, nullptr, 0))) continue;
-    d3d8::SurfaceDesc desc;
-    made->GetLevelDesc(u32(level), &desc);
-    ZTextureSurface surface;
-    surface.width = std::min<s32>(source.width, s32(desc.width));
-    surface.height = std::min<s32>(source.height, s32(desc.height));
-    surface.pitch = locked.pitch;
-    surface.redMask = layout.red;
-    surface.greenMask = layout.green;
-    surface.blueMask = layout.blue;
-    surface.alphaMask = layout.alpha;
-    surface.bitsPerPixel = layout.bits;
-    surface.memory = locked.bits;
-    texture->CopyLevelToSurface(surface, level);
-    made->UnlockRect(u32(level));
-  }
-  return made;
-}
-
-void ZTextureManagerD3D::UpdateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry) {
-  if (!texture || !entry || !entry->texture || texture->GetLevelCount() < 1) return;
-  d3d8::LockedRect locked;
-  if (d3d8::Failed(entry->texture->LockRect(0, &locked, nullptr, 0))) return;
-  d3d8::SurfaceDesc desc;
-  entry->texture->GetLevelDesc(0, &desc);
-  const ZTextureLevel& source = texture->GetLevel(0);
-  ZTextureSurface surface;
-  surface.width = std::min<s32>(source.width, s32(desc.width));
-  surface.height = std::min<s32>(source.height, s32(desc.height));
-  surface.pitch = locked.pitch;
-  surface.redMask = 0xFF0000;
-  surface.greenMask = 0xFF00;
-  surface.blueMask = 0xFF;
-  surface.alphaMask = 0xFF000000;
-  surface.bitsPerPixel = 32;
-  surface.memory = locked.bits;
-  texture->CopyLevelToSurface(surface, 0);
-  entry->texture->UnlockRect(0);
 }
 
 void ZTextureManagerD3D::CheckFormats(Format adapterFormat) {

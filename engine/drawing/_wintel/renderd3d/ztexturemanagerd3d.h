@@ -6,6 +6,13 @@
 // entry of id - 2048; an animated texture's entry holds the list [n, id of frame 0, ..., id of
 // frame n - 1] and hands out the entry of the frame asked for. The render window makes one manager
 // with its device and deletes it before it releases the device.
+//
+// Device textures drop their top `TextureResolution` levels (0-3, never the last level). DXT
+// textures stay compressed when the adapter has the format and DXT is not switched off, bump
+// textures become the adapter's bump format unless bump mapping is switched off, and everything
+// else is expanded into 32-bit (DXT: 16-bit where offered) device textures; a single-level texture
+// larger than the adapter allows is first given a mip chain and created from the first level that
+// fits.
 #pragma once
 
 #include <memory>
@@ -42,6 +49,12 @@ class ZTextureManagerD3D : public ZTextureDirectory {
 
   // The entry of an id (see the file's model); null for ids past the table.
   ZTextureEntry* GetEntry(u32 id, u32 frame) override;
+  // The entry's name; null when it has none or the id lies past the table.
+  const char* GetName(u32 id) override;
+  // The frame count of an animated texture; 0 for others.
+  u32 GetListLength(u32 id) override;
+  // The entry's kind byte (the material index of its record); 0 past the table.
+  u32 GetMaterialIndex(u32 id) override;
   // Replaces the table with the textures of a scene's texture block of `size` bytes.
   virtual void LoadTexture(const u8* block, size_t size);
   // Releases every entry's device texture and frame list and clears the table.
@@ -68,9 +81,24 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   d3d8::Device* GetDevice() const { return m_device; }
 
  protected:
+  // Top levels device textures leave out: the system's TextureResolution option (0-3).
+  virtual int TextureResolution() const;
+  // The renderer module's switches: DXT textures off (DisableDXT), bump mapping off (DisableEMBM).
+  virtual bool DXTDisabled() const;
+  virtual bool EMBMDisabled() const;
+
   // A device texture of the 32-bit (or, for textures whose format asks for it, 16-bit) format with
-  // every level of the texture object converted into it.
+  // every kept level of the texture object converted into it.
   d3d8::Texture* CreateExpandedTexture(ZTextureBase* texture);
+  // A DXT1 or DXT3 device texture whose kept levels take the texture's blocks as they are.
+  d3d8::Texture* CreateCompressedTexture(ZTextureBase* texture);
+  // A device texture of the bump format whose kept levels are the slopes of the texture's heights.
+  d3d8::Texture* CreateBumpTexture(ZTextureBase* texture);
+  // Levels of the texture to leave out: TextureResolution, but never the last level.
+  int LevelsToSkip(const ZTextureBase* texture) const;
+  // Makes the device texture of the levels from skip on, each side at least minSide; null, with
+  // the error logged, when the device cannot.
+  d3d8::Texture* MakeDeviceTexture(const ZTextureBase* texture, int skip, d3d8::Format format, s32 minSide);
   // Reads the texture record at offset of the block into the entry of its id (1-2047; others are
   // skipped with an error), with its frame list from the frame table when it is animated.
   void LoadOne(const u8* block, size_t size, u32 offset, u32 frameTable);
@@ -79,6 +107,8 @@ class ZTextureManagerD3D : public ZTextureDirectory {
 
   d3d8::Device* m_device;
   Formats m_formats;
+  u32 m_maxWidth = 0;  // the largest texture the adapter accepts; 0 without a device
+  u32 m_maxHeight = 0;
   std::unique_ptr<ZTextureEntry[]> m_entries;
 };
 
