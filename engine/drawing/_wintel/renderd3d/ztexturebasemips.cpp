@@ -122,7 +122,8 @@ void ZTextureDXT::SetLevelFromRGBA(int level, s32 width, s32 height, const u32* 
       bool transparent = false;
       for (int i = 0; i < 16; ++i) {
         s32 x = bx * 4 + i % 4, y = by * 4 + i / 4;
-        block[i] = texels[size_t(y < height ? y : height - 1) * size_t(width) + size_t(x < width ? x : width - 1)];
+        block[i] =
+            texels[size_t(y < height ? y : height - 1) * size_t(width) + size_t(x < width ? x : width - 1)];
         transparent |= (block[i] >> 24) < 128;
       }
       if (m_blockBytes == 8)

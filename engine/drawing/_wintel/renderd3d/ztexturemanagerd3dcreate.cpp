@@ -70,11 +70,13 @@ void CopyRows(const d3d8::LockedRect& locked, const u8* source, size_t rowBytes,
 }
 
 // Locks each of the device texture's levels in turn and lets fill write it.
-void FillLevels(d3d8::Texture* made, const std::function<void(u32, const d3d8::LockedRect&, u32, u32)>& fill) {
+void FillLevels(d3d8::Texture* made,
+                const std::function<void(u32, const d3d8::LockedRect&, u32, u32)>& fill) {
   for (u32 level = 0; level < made->GetLevelCount(); ++level) {
     d3d8::LockedRect locked;
     d3d8::SurfaceDesc desc;
-    if (d3d8::Failed(made->GetLevelDesc(level, &desc)) || d3d8::Failed(made->LockRect(level, &locked, nullptr, 0)))
+    if (d3d8::Failed(made->GetLevelDesc(level, &desc)) ||
+        d3d8::Failed(made->LockRect(level, &locked, nullptr, 0)))
       continue;
     fill(level, locked, desc.width, desc.height);
     made->UnlockRect(level);
@@ -140,8 +142,9 @@ d3d8::Texture* ZTextureManagerD3D::MakeDeviceTexture(const ZTextureBase* texture
   const ZTextureLevel* top = levels > 0 ? &texture->GetLevel(skip) : nullptr;
   d3d8::Texture* made = nullptr;
   if (!top || !m_device ||
-      d3d8::Failed(m_device->CreateTexture(u32(std::max(top->width, minSide)), u32(std::max(top->height, minSide)),
-                                           u32(levels), 0, format, d3d8::Pool::Managed, &made))) {
+      d3d8::Failed(m_device->CreateTexture(u32(std::max(top->width, minSide)),
+                                           u32(std::max(top->height, minSide)), u32(levels), 0, format,
+                                           d3d8::Pool::Managed, &made))) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to create texture %s (%dx%d)\n", texture->GetName(),
                                     int(texture->GetWidth()), int(texture->GetHeight()));
     return nullptr;
@@ -178,15 +181,17 @@ d3d8::Texture* ZTextureManagerD3D::CreateExpandedTexture(ZTextureBase* texture) 
     chain->CreateFrom(*texture, true);
     texture = chain.get();
   }
-  while (skip < texture->GetLevelCount() - 1 && !Fits(texture->GetLevel(skip), m_maxWidth, m_maxHeight)) ++skip;
+  while (skip < texture->GetLevelCount() - 1 && !Fits(texture->GetLevel(skip), m_maxWidth, m_maxHeight))
+    ++skip;
   d3d8::Texture* made = MakeDeviceTexture(texture, skip, format, 1);
   if (!made) return nullptr;
   PixelLayout layout = LayoutOf(format);
   FillLevels(made, [&](u32 level, const d3d8::LockedRect& locked, u32 width, u32 height) {
     const ZTextureLevel& source = texture->GetLevel(skip + int(level));
-    texture->CopyLevelToSurface(SurfaceOf(layout, std::min<s32>(source.width, s32(width)),
-                                          std::min<s32>(source.height, s32(height)), locked.pitch, locked.bits),
-                                skip + int(level));
+    texture->CopyLevelToSurface(
+        SurfaceOf(layout, std::min<s32>(source.width, s32(width)), std::min<s32>(source.height, s32(height)),
+                  locked.pitch, locked.bits),
+        skip + int(level));
   });
   return made;
 }
@@ -217,8 +222,9 @@ void ZTextureManagerD3D::UpdateDeviceTexture(ZTextureBase* texture, ZTextureEntr
   d3d8::SurfaceDesc desc;
   entry->texture->GetLevelDesc(0, &desc);
   const ZTextureLevel& source = texture->GetLevel(0);
-  texture->CopyLevelToSurface(SurfaceOf(LayoutOf(Format::A8R8G8B8), std::min<s32>(source.width, s32(desc.width)),
-                                        std::min<s32>(source.height, s32(desc.height)), locked.pitch, locked.bits),
-                              0);
+  texture->CopyLevelToSurface(
+      SurfaceOf(LayoutOf(Format::A8R8G8B8), std::min<s32>(source.width, s32(desc.width)),
+                std::min<s32>(source.height, s32(desc.height)), locked.pitch, locked.bits),
+      0);
   entry->texture->UnlockRect(0);
 }

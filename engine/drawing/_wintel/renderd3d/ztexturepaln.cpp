@@ -112,7 +112,8 @@ void ZTexturePALO::ReadRGBA(u32* dst, s32 x, s32 y, s32 width, s32 height, s32 p
   if (m_plane.size() < count) return;
   auto* row = reinterpret_cast<u8*>(dst);
   for (s32 ty = 0; ty < height; ++ty, row += pitch)
-    for (s32 tx = 0; tx < width; ++tx) row[size_t(tx) * 4 + 3] = m_plane[size_t(ty) * size_t(width) + size_t(tx)];
+    for (s32 tx = 0; tx < width; ++tx)
+      row[size_t(tx) * 4 + 3] = m_plane[size_t(ty) * size_t(width) + size_t(tx)];
 }
 
 u32 ZTexturePALO::GetTiledSize(int bitsPerIndex, u32* paletteBytes) const {

@@ -45,12 +45,14 @@ class ZTexturePALN : public ZTextureBase {
   size_t TexelBytes() const override { return 1; }
   size_t TrailerBytes() const override { return 4 + m_palette.size() * 4; }
   u8* WriteTrailer(u8* dst) const override;
-  size_t ReadTrailer(const u8* src, size_t size, size_t at, s32 width, s32 height, const char* source) override;
+  size_t ReadTrailer(const u8* src, size_t size, size_t at, s32 width, s32 height,
+                     const char* source) override;
   // The palette colour of every texel of a level (bytes R, G, B, A); empty for a damaged level.
   std::vector<u8> PaletteTexels(int level) const;
   // Reads the palette count and its entries at `at` into palette; answers the position after them,
   // or 0 with the error reported.
-  static size_t ReadPalette(const u8* src, size_t size, size_t at, const char* source, std::vector<u32>& palette);
+  static size_t ReadPalette(const u8* src, size_t size, size_t at, const char* source,
+                            std::vector<u32>& palette);
 
   std::vector<u32> m_palette;
 };
@@ -72,7 +74,8 @@ class ZTexturePALO : public ZTexturePALN {
  protected:
   size_t TrailerBytes() const override { return ZTexturePALN::TrailerBytes() + m_plane.size(); }
   u8* WriteTrailer(u8* dst) const override;
-  size_t ReadTrailer(const u8* src, size_t size, size_t at, s32 width, s32 height, const char* source) override;
+  size_t ReadTrailer(const u8* src, size_t size, size_t at, s32 width, s32 height,
+                     const char* source) override;
 
  private:
   std::vector<u8> m_plane;
