@@ -14,7 +14,7 @@
 namespace {
 
 constexpr u32 Palette[3] = {0x80000000, 0xFF0000FF, 0x4000FF00};  // black, red, green (bytes R G B A)
-constexpr u8 Indices[4] = {1, 2, 0, 7};                              // index 7 lies past the palette
+constexpr u8 Indices[4] = {1, 2, 0, 7};                           // index 7 lies past the palette
 
 // Makes the palette texture (PALN or PALO) a 2x2 one named "p".
 template <class T>
@@ -64,7 +64,8 @@ TEST(PaletteTexture, SecondPlaneGivesTheAlphas) {
   {
     ScopedFatalHook hook(ScopedFatalHook::Count);
     bytes = Record(texture, false);
-    EXPECT_EQ(hook.checks(), (std::vector<std::string>{"!\"records of textures with a second plane are not written\""}));
+    EXPECT_EQ(hook.checks(),
+              (std::vector<std::string>{"!\"records of textures with a second plane are not written\""}));
   }
   ASSERT_EQ(bytes.size(), 29u + 1 + 4 + 4 + 4 + 12 + 4);
   EXPECT_EQ(0, memcmp(bytes.data() + bytes.size() - 4, plane, 4));
@@ -98,11 +99,14 @@ TEST(PaletteTexture, RefusedOperationsFailChecks) {
   TwoByTwo(texture);
   ScopedFatalHook hook;
   std::vector<u32> texels(1);
-  EXPECT_CHECK_FAILS(texture.ReadRGBA(texels.data(), 0, 0, 1, 1, 4, 0), "width == source.width && height == source.height");
-  EXPECT_CHECK_FAILS(texture.CreateFrom(texture, false), "!\"a palette texture cannot be made from another texture\"");
+  EXPECT_CHECK_FAILS(texture.ReadRGBA(texels.data(), 0, 0, 1, 1, 4, 0),
+                     "width == source.width && height == source.height");
+  EXPECT_CHECK_FAILS(texture.CreateFrom(texture, false),
+                     "!\"a palette texture cannot be made from another texture\"");
   EXPECT_CHECK_FAILS(texture.GetTiledSize(2, nullptr), "bitsPerIndex == 4 || bitsPerIndex == 8");
   ZTexturePALO second;
-  EXPECT_CHECK_FAILS(second.GetTiledSize(4, nullptr), "!\"tiled sizes are not offered for textures with a second plane\"");
+  EXPECT_CHECK_FAILS(second.GetTiledSize(4, nullptr),
+                     "!\"tiled sizes are not offered for textures with a second plane\"");
 }
 
 TEST(PaletteTexture, TiledSizes) {

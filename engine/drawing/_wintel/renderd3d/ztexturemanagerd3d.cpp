@@ -56,27 +56,30 @@ ZTextureManagerD3D::ZTextureManagerD3D(d3d8::Device* device)
 
 ZTextureManagerD3D::~ZTextureManagerD3D() { ReleaseAll(); }
 
-ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
+ZTextureEntry* ZTextureManagerD3D::OwnEntry(u32 id) {
   if (id >= TableSize) id -= TableSize;
-  if (id >= TableSize) return nullptr;
-  ZTextureEntry* entry = &m_entries[id];
-  if (!entry->frames || frame >= entry->frames[0]) return entry;
+  return id < TableSize ? &m_entries[id] : nullptr;
+}
+
+ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
+  ZTextureEntry* entry = OwnEntry(id);
+  if (!entry || !entry->frames || frame >= entry->frames[0]) return entry;
   u32 frameId = entry->frames[1 + frame];
   return frameId < TableSize ? &m_entries[frameId] : entry;
 }
 
 const char* ZTextureManagerD3D::GetName(u32 id) {
-  ZTextureEntry* entry = GetEntry(id, 0);
+  ZTextureEntry* entry = OwnEntry(id);
   return entry && entry->name[0] ? entry->name : nullptr;
 }
 
 u32 ZTextureManagerD3D::GetListLength(u32 id) {
-  ZTextureEntry* entry = GetEntry(id, 0);
+  ZTextureEntry* entry = OwnEntry(id);
   return entry && entry->frames ? entry->frames[0] : 0;
 }
 
 u32 ZTextureManagerD3D::GetMaterialIndex(u32 id) {
-  ZTextureEntry* entry = GetEntry(id, 0);
+  ZTextureEntry* entry = OwnEntry(id);
   return entry ? entry->kind : 0;
 }
 

@@ -81,6 +81,9 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   d3d8::Device* GetDevice() const { return m_device; }
 
  protected:
+  // The entry at id (ids from 2048 up fold back), without following its frame list; null past the
+  // table.
+  ZTextureEntry* OwnEntry(u32 id);
   // Top levels device textures leave out: the system's TextureResolution option (0-3).
   virtual int TextureResolution() const;
   // The renderer module's switches: DXT textures off (DisableDXT), bump mapping off (DisableEMBM).
