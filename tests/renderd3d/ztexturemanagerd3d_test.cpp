@@ -184,6 +184,7 @@ using d3d8::Format;
 TEST_F(DeviceTextures, TextureResolutionDropsTopLevelsButNeverTheLast) {
   ZTextureRGBA twoLevels;
   twoLevels.SetIndex(4);
+  twoLevels.SetHeaderWord5(0x1234);
   twoLevels.SetSize(2, 2, true);
   twoLevels.SetLevel(std::vector<u32>(4, 0xFF0000FF).data(), 16, 2, 2, 0);
   const u32 small = 0xFF00FF00;
@@ -203,6 +204,7 @@ TEST_F(DeviceTextures, TextureResolutionDropsTopLevelsButNeverTheLast) {
   EXPECT_EQ(desc.width, 1u);
   EXPECT_EQ(LevelBytes(dropped, 0, 4), (std::vector<u8>{0x00, 0xFF, 0x00, 0xFF})) << "B, G, R, A of green";
   EXPECT_EQ(textures.GetEntry(4, 0)->width, 2) << "the entry keeps the full size";
+  EXPECT_EQ(textures.GetMaterialIndex(4), 0x34u);
   d3d8::Texture* kept = textures.GetEntry(6, 0)->texture;
   ASSERT_NE(kept, nullptr);
   kept->GetLevelDesc(0, &desc);
