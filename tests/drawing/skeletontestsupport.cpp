@@ -1,5 +1,6 @@
 #include "tests/drawing/skeletontestsupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/dynamics/constrainedparticlesystem.h"
@@ -175,4 +176,22 @@ int SkeletonTest::RunRagdoll(TestHuman* human, int limit) {
     if (!human->GetBoneModifier()->Update(human, &mat, &velocity)) return frame;
   }
   return limit;
+}
+
+void SkeletonTest::AlignRests(TestHuman* character) {
+  ZRagdoll* ragdoll = Pool()->Get(false);
+  ragdoll->Init(character);
+  std::vector<ZMatPos> solved(human.model.size());
+  ragdoll->UpdateBones(solved.data());
+  Pool()->Deactivate(ragdoll);
+  for (int slot = 0; slot < ZRagdoll::SlotCount; ++slot) {
+    int bone = ragdoll->GetSlot(slot);
+    // The slots the solve writes itself (the others follow their parents).
+    static constexpr int Written[] = {0, 1, 6, 7, 10, 11, 13, 14, 17, 18};
+    if (bone < 0 || std::find(std::begin(Written), std::end(Written), slot) == std::end(Written)) continue;
+    ZMat3 identity, inverse;
+    identity.SetIdentity();
+    Mat3MultiplyTransposedTo(inverse, identity, solved[size_t(bone)].mat);
+    Mat3MultiplyTo(human.rest[size_t(bone)], human.model[size_t(bone)].mat, inverse);
+  }
 }

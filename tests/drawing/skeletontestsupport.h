@@ -87,6 +87,10 @@ class SkeletonTest : public SceneTest {
   // Frames of Update until it reports rest (or the limit); answers how many ran.
   int RunRagdoll(TestHuman* human, int limit);
   ZRagdollPool* Pool() { return renderer->GetRagdollPool(); }
+  // Rest rotations that make the bones the ragdoll writes come out in the skeleton's own frames: a
+  // ragdoll built on the standing character solves its bones once, and each written bone's rest
+  // rotation takes that frame to the bone's model frame.
+  void AlignRests(TestHuman* character);
 
   ZROOM* root;
   ZRenderD3DDll* renderer = new ZRenderD3DDll();
