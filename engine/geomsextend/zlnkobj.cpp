@@ -8,6 +8,8 @@
 #include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsysinterface.h"
 
@@ -79,6 +81,22 @@ void ZLNKOBJ::DeleteAttachments() {
 // Skeleton and bones -----------------------------------------------------------------------------
 
 ZLNKOBJ::~ZLNKOBJ() { delete m_boneModifier; }
+
+bool ZLNKOBJ::Save(ZSaveGame* writer) {
+  if (!ZSTDOBJ::Save(writer)) return false;
+  writer->Write(u8(m_boneModifier ? 1 : 0));
+  if (m_boneModifier) m_boneModifier->Save(writer);
+  return true;
+}
+
+bool ZLNKOBJ::Load(ZLoadGame* reader) {
+  if (!ZSTDOBJ::Load(reader)) return false;
+  u8 hasModifier = 0;
+  reader->Read(&hasModifier);
+  if (!hasModifier) return !reader->HasFailed();
+  if (!m_boneModifier) m_boneModifier = new ZBoneModifyBase(this, m_boneCount);
+  return m_boneModifier->Load(reader);
+}
 
 void ZLNKOBJ::SetBoneCount(int count) {
   m_boneCount = count > 0 ? count : 0;

@@ -66,6 +66,11 @@ class ZLNKOBJ : public ZSTDOBJ {
   ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
   ~ZLNKOBJ() override;
 
+  // The base's record, then whether a bone modifier follows (a byte) and its record; a character
+  // loaded without one makes one for the record.
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
+
   // The record an animation id names in the running scene; null for ids not above 0, without
   // animation data or past it.
   static const ZAnimRecord* AnimFromId(s32 id);

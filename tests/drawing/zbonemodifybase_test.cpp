@@ -209,6 +209,22 @@ TEST_F(BoneModifierSaveTest, AttachmentsFlagsAndTheRagdollComeBack) {
   modifier->ActivateRagdoll(character, true, true, false);
 }
 
+TEST_F(BoneModifierSaveTest, TheCharacterCarriesItsModifierInItsRecord) {
+  modifier->AttachBaseGeomToBone(Item("sword"), 17, nullptr, nullptr);
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_RENDER);
+  ASSERT_TRUE(character->Save(&writer));
+  TestHuman* other = AddHuman(human);
+  other->SetBoneModifier(nullptr);
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_RENDER, writer.GetBuffer(SAVEBUFFER_RENDER));
+  reader.SelectBuffer(SAVEBUFFER_RENDER);
+  ASSERT_TRUE(other->Load(&reader));
+  ASSERT_NE(other->GetBoneModifier(), nullptr) << "made for the record";
+  EXPECT_EQ(other->GetBoneModifier()->GetAttachmentCount(), 1);
+  EXPECT_EQ(other->GetBoneModifier()->GetBoneCount(), human.data.boneCount);
+}
+
 TEST_F(BoneModifierSaveTest, MoreThanEightAttachmentsFailTheLoadCleanly) {
   std::vector<u8> saved = Saved(modifier);
   saved[5] = 9;  // the attachment count
