@@ -50,7 +50,8 @@ u32 RefOfNode(ZBaseGeom* node) {
 
 // The corner c (0..7) of a box.
 ZVec3 BoxCorner(const ZBoneBox& box, int c) {
-  return box.centre + ZVec3{c & 1 ? box.halfSize.x : -box.halfSize.x, c & 2 ? box.halfSize.y : -box.halfSize.y,
+  return box.centre + ZVec3{c & 1 ? box.halfSize.x : -box.halfSize.x,
+                            c & 2 ? box.halfSize.y : -box.halfSize.y,
                             c & 4 ? box.halfSize.z : -box.halfSize.z};
 }
 
@@ -90,8 +91,9 @@ bool ZBoneModifyBase::AttachBaseGeomToBone(ZBaseGeom* item, u32 boneKey, const Z
   if (m_attachmentCount >= MaxAttachments) return false;
   u32 ref = RefOfNode(item);
   if (FindAttachment(ref, boneKey) >= 0) {
-    SysCom->SetSource(ZSRC)->Printf("IMPORTANT: ZBoneModifyBase::AttachBaseGeomToBone -> item [%s] already attached to bone",
-                                    item && item->GetName() ? item->GetName() : "");
+    SysCom->SetSource(ZSRC)->Printf(
+        "IMPORTANT: ZBoneModifyBase::AttachBaseGeomToBone -> item [%s] already attached to bone",
+        item && item->GetName() ? item->GetName() : "");
     return true;
   }
   ZBoneAttachment& attachment = m_attachments[m_attachmentCount++];
@@ -115,7 +117,8 @@ void ZBoneModifyBase::DetachBaseGeom(ZBaseGeom* item, u32 boneKey) {
   }
   // The item's children stop following the bone: their draw entries go.
   ZGEOM* geom = item->GetOwner();
-  if (ZDrawBase* drawBase = geom && geom->IsGroup() ? FirstDrawBase() : nullptr) drawBase->ReleaseGroupDrawItems(item);
+  if (ZDrawBase* drawBase = geom && geom->IsGroup() ? FirstDrawBase() : nullptr)
+    drawBase->ReleaseGroupDrawItems(item);
   RemoveAttachmentAt(at);
 }
 
@@ -187,8 +190,8 @@ bool ZBoneModifyBase::GetBoneWorld(ZMat3* mat, ZVec3* pos, int bone, ZLNKOBJ* ch
   ZMatPos record;
   if (ZGeomEntry* entry = SkinnedEntryOf(character); entry && bone < entry->boneCount) {
     record = entry->skin->GetBoneMatrices()[bone];
-  } else if (ZMatPos stored[MaxRagdollBones]; m_ragdollDone && m_boneCount <= MaxRagdollBones &&
-                                              character->GetStoredPose(stored)) {
+  } else if (ZMatPos stored[MaxRagdollBones];
+             m_ragdollDone && m_boneCount <= MaxRagdollBones && character->GetStoredPose(stored)) {
     record = stored[bone];
   } else if (skeleton && skeleton->defaultPose && bone < skeleton->boneCount) {
     record = skeleton->defaultPose[bone];
@@ -401,8 +404,8 @@ bool ZBoneModifyBase::Load(ZLoadGame* reader) {
   reader->Read(&count);
   reader->Read(&player);
   if (count < 0 || count > MaxAttachments) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: A saved bone modifier claims %d attachments (at most %d)", int(count),
-                                    MaxAttachments);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: A saved bone modifier claims %d attachments (at most %d)",
+                                    int(count), MaxAttachments);
     return false;
   }
   ZBoneAttachment attachments[MaxAttachments] = {};
@@ -417,7 +420,8 @@ bool ZBoneModifyBase::Load(ZLoadGame* reader) {
   ZRagdollPool* pool = Pool();
   ZRagdoll* ragdoll = index && pool ? pool->FromIndex(index) : nullptr;
   if (reader->HasFailed() || (index && !ragdoll)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: A saved bone modifier could not be read (ragdoll index %d)", int(index));
+    SysCom->SetSource(ZSRC)->Printf("ERROR: A saved bone modifier could not be read (ragdoll index %d)",
+                                    int(index));
     return false;
   }
   m_ragdollDone = done ? 1 : 0;

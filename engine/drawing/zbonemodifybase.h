@@ -39,7 +39,7 @@ struct ZBoneAttachment {
 
 // One queued animation layer.
 struct ZBoneModifyLayer {
-  static constexpr u32 StopHere = 0x1;    // the layers from here on are applied last, over everything
+  static constexpr u32 StopHere = 0x1;     // the layers from here on are applied last, over everything
   static constexpr u32 PartnerNext = 0x4;  // the next queued layer is this one's partner
   u32 trackSet;
   const ZBoneOffset* offsets;  // one per bone, or null
@@ -172,7 +172,8 @@ class ZBoneModifyBase {
   virtual bool PointInBones(const ZVec3& point, const ZMatPos* bones, const ZBoneBox* boxes);
   // (min x, max x, min y, max y) of ten body bones' boxes projected at distance 1; always holds 0.
   // False without bone boxes.
-  virtual bool GetProjectedExtent(ZLNKOBJ* character, float extent[4], const ZMat3& camera, const ZVec3& offset);
+  virtual bool GetProjectedExtent(ZLNKOBJ* character, float extent[4], const ZMat3& camera,
+                                  const ZVec3& offset);
   const ZVec3& GetBoundsHalfSize() const { return m_boundsHalf; }
   const ZVec3& GetBoundsCentre() const { return m_boundsCentre; }
   void SetCameraDistance(float distance) { m_cameraDistance = distance; }
@@ -195,7 +196,8 @@ class ZBoneModifyBase {
   void BuildChannels(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton, ZBoneChannel* channels,
                      ZLNKOBJ* character, ZMatPos* bones);
   void FillBaseChannels(ZBoneChannel* channels, ZLNKOBJ* character);
-  void SampleChannels(ZBoneAnimSet* animSet, ZMatPos* bones, ZBoneHistory* history, const ZBoneChannel* channels);
+  void SampleChannels(ZBoneAnimSet* animSet, ZMatPos* bones, ZBoneHistory* history,
+                      const ZBoneChannel* channels);
   void SampleBone(ZMatPos* bone, ZBoneHistory* history, ZBoneAnimSet* animSet, const ZBoneChannel& channel);
   void ApplyLookAt(ZMatPos* bones, const ZSkeletonData* skeleton, ZLNKOBJ* character);
   void ApplyRagdollBones(ZMatPos* bones, const ZSkeletonData* skeleton, ZLNKOBJ* character);

@@ -97,14 +97,16 @@ ZMatPos ZBoneModifyBase::ModelBoneMatrix(const ZMatPos* bones, int bone, const Z
   int chain[MaxRagdollBones + 160];
   int length = 0;
   // From the bone up to (not including) the root; a damaged chain ends where it loops.
-  for (int b = bone; b > 0 && length < count && length < int(std::size(chain)); b = ParentForPose(skeleton, b))
+  for (int b = bone; b > 0 && length < count && length < int(std::size(chain));
+       b = ParentForPose(skeleton, b))
     chain[length++] = b;
   ZMatPos model = bones[0];
   while (length > 0) model = PlaceInParent(bones[chain[--length]], model);
   return model;
 }
 
-void ZBoneModifyBase::SetBoneFromModel(ZMatPos* bones, int bone, const ZMat3& wanted, const ZSkeletonData* skeleton) {
+void ZBoneModifyBase::SetBoneFromModel(ZMatPos* bones, int bone, const ZMat3& wanted,
+                                       const ZSkeletonData* skeleton) {
   if (bone <= 0) return;
   ZMatPos parent = ModelBoneMatrix(bones, ParentForPose(skeleton, bone), skeleton);
   ZMat3 local;
@@ -159,8 +161,8 @@ void ZBoneModifyBase::FillBaseChannels(ZBoneChannel* channels, ZLNKOBJ* characte
   }
 }
 
-void ZBoneModifyBase::BuildChannels(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton, ZBoneChannel* channels,
-                                    ZLNKOBJ* character, ZMatPos* bones) {
+void ZBoneModifyBase::BuildChannels(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton,
+                                    ZBoneChannel* channels, ZLNKOBJ* character, ZMatPos* bones) {
   if (!IsAnimDriven()) return;
   memset(static_cast<void*>(channels), 0, sizeof(ZBoneChannel) * size_t(std::max(m_boneCount, 0)));
   FillBaseChannels(channels, character);
@@ -177,15 +179,17 @@ void ZBoneModifyBase::BuildChannels(ZBoneAnimSet* animSet, const ZSkeletonData* 
   }
   if (!animSet || !skeleton) return;
   int stop = 0;
-  while (stop < m_layerCount && !(m_layers[stop].flags && (*m_layers[stop].flags & ZBoneModifyLayer::StopHere)))
+  while (stop < m_layerCount &&
+         !(m_layers[stop].flags && (*m_layers[stop].flags & ZBoneModifyLayer::StopHere)))
     ++stop;
   ApplyLayers(animSet, skeleton, channels, character, 0, stop, false);
-  if (m_aimWeight != 0.0f && character->GetAimTracks()) ApplyAim(animSet, skeleton, channels, character, bones);
+  if (m_aimWeight != 0.0f && character->GetAimTracks())
+    ApplyAim(animSet, skeleton, channels, character, bones);
   ApplyLayers(animSet, skeleton, channels, character, stop, m_layerCount, true);
 }
 
-void ZBoneModifyBase::ApplyLayers(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton, ZBoneChannel* channels,
-                                  ZLNKOBJ* character, int first, int end, bool last) {
+void ZBoneModifyBase::ApplyLayers(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton,
+                                  ZBoneChannel* channels, ZLNKOBJ* character, int first, int end, bool last) {
   for (int i = first; i < end; ++i) {
     const ZBoneModifyLayer& layer = m_layers[i];
     ApplyLayerTracks(animSet, skeleton, channels, layer, character, last);
@@ -194,8 +198,9 @@ void ZBoneModifyBase::ApplyLayers(ZBoneAnimSet* animSet, const ZSkeletonData* sk
   }
 }
 
-void ZBoneModifyBase::ApplyLayerTracks(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton, ZBoneChannel* channels,
-                                       const ZBoneModifyLayer& layer, ZLNKOBJ* character, bool last) {
+void ZBoneModifyBase::ApplyLayerTracks(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton,
+                                       ZBoneChannel* channels, const ZBoneModifyLayer& layer,
+                                       ZLNKOBJ* character, bool last) {
   int tracks = animSet->GetTrackCount(layer.trackSet);
   for (int t = 0; t < tracks; ++t) {
     u32 track = animSet->GetTrack(layer.trackSet, t);
@@ -212,8 +217,8 @@ void ZBoneModifyBase::ApplyLayerTracks(ZBoneAnimSet* animSet, const ZSkeletonDat
   }
 }
 
-void ZBoneModifyBase::ApplyPartnerTracks(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton, ZBoneChannel* channels,
-                                         const ZBoneModifyLayer& partner) {
+void ZBoneModifyBase::ApplyPartnerTracks(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton,
+                                         ZBoneChannel* channels, const ZBoneModifyLayer& partner) {
   int tracks = animSet->GetTrackCount(partner.trackSet);
   for (int t = 0; t < tracks; ++t) {
     u32 track = animSet->GetTrack(partner.trackSet, t);

@@ -98,8 +98,8 @@ void ZRagdoll::ApplyImpulse(const ZVec3& point, const ZVec3& direction, float st
   if (!m_particles) return;
   ZVec3 lifted = direction;
   lifted.y += ImpulseLift * direction.Length();
-  m_particles->ApplyImpulseAt(point, (m_pool ? m_pool->GetForceMult() : ZRagdollPool::DefaultForceMult) * strength,
-                              lifted);
+  m_particles->ApplyImpulseAt(
+      point, (m_pool ? m_pool->GetForceMult() : ZRagdollPool::DefaultForceMult) * strength, lifted);
   if (Nailgun() < ZRagdollPool::NailgunOn) return;
   ZVec3 aim = direction;
   aim.NormalizeUnlessZero();

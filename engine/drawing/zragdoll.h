@@ -114,7 +114,8 @@ class ZRagdoll {
   // The bone solve's parts; each writes its bone (marking it) when the slot's bone exists.
   void WriteSlot(int slot, const ZMat3& frame, const ZVec3& pos, ZMatPos* bones, bool* marked);
   void FollowSlot(int slot, ZMatPos* bones, bool* marked);
-  ZMat3 SolveArm(int slot, int from, int to, const ZMat3& chest, const ZMat3* upper, ZMatPos* bones, bool* marked);
+  ZMat3 SolveArm(int slot, int from, int to, const ZMat3& chest, const ZMat3* upper, ZMatPos* bones,
+                 bool* marked);
   ZMat3 SolveThigh(int slot, int from, int to, const ZMat3& legs, ZMatPos* bones, bool* marked);
   void SolveShin(int slot, int from, int to, const ZMat3& thigh, ZMatPos* bones, bool* marked);
   ZVec3 P(int particle) const;

@@ -111,8 +111,8 @@ bool ZRagdollPool::Load(ZLoadGame* reader) {
   s32 count = 0;
   reader->Read(&count);
   if (count != m_count) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: The saved ragdoll pool holds %d ragdolls, the scene's %d", int(count),
-                                    m_count);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The saved ragdoll pool holds %d ragdolls, the scene's %d",
+                                    int(count), m_count);
     return false;
   }
   for (int i = 0; i < m_count; ++i) {
@@ -123,7 +123,8 @@ bool ZRagdollPool::Load(ZLoadGame* reader) {
     s32 word = 0;
     reader->Read(&word);
     if (word != 0 && word != 1) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: The saved ragdoll pool's slot %d has occupancy %d", i, int(word));
+      SysCom->SetSource(ZSRC)->Printf("ERROR: The saved ragdoll pool's slot %d has occupancy %d", i,
+                                      int(word));
       return false;
     }
     m_occupied[i] = word;

@@ -19,10 +19,11 @@ namespace {
 constexpr int MaxBones = ZBoneModifyBase::MaxRagdollBones;
 
 // Skeleton bone ids of the 23 slots (slot n + 1 at index n).
-constexpr int SlotBoneIds[ZRagdoll::SlotCount] = {2, 11, 12, 22, 23, 14, 15, 16, 17, 18, 19, 20,
-                                                  21, 3, 4, 5, 6, 7, 8, 9, 10, 43, 28};
+constexpr int SlotBoneIds[ZRagdoll::SlotCount] = {2,  11, 12, 22, 23, 14, 15, 16, 17, 18, 19, 20,
+                                                  21, 3,  4,  5,  6,  7,  8,  9,  10, 43, 28};
 // The skeleton bone id each particle starts from.
-constexpr int ParticleBoneIds[ZRagdoll::ParticleCount] = {23, 22, 19, 15, 20, 11, 11, 16, 7, 3, 21, 17, 8, 4, 9, 5};
+constexpr int ParticleBoneIds[ZRagdoll::ParticleCount] = {23, 22, 19, 15, 20, 11, 11, 16,
+                                                          7,  3,  21, 17, 8,  4,  9,  5};
 constexpr int LeftShoulder = 5, RightShoulder = 6;
 constexpr float ShoulderSpread = 0.8f;
 constexpr float MinShoulderHalfWidth = 10.0f;
@@ -121,7 +122,8 @@ void ZRagdoll::Bind(ZLNKOBJ* character) {
   const ZSkeletonData* skeleton = Skeleton();
   m_bindBones = skeleton ? skeleton->bindBones : nullptr;
   ZBoneModifyBase* modifier = character->GetBoneModifier();
-  m_currentBones = modifier ? modifier->GetCurrentBones(character) : (skeleton ? skeleton->defaultPose : nullptr);
+  m_currentBones =
+      modifier ? modifier->GetCurrentBones(character) : (skeleton ? skeleton->defaultPose : nullptr);
   m_boneCount = character->GetBoneCount();
   m_activationTime = Now();
   MapBones();
@@ -136,7 +138,8 @@ void ZRagdoll::Init(ZLNKOBJ* character) {
 }
 
 void ZRagdoll::MapBones() {
-  for (int i = 0; i < SlotCount; ++i) m_slots[i] = m_character ? m_character->GetBoneIndex(SlotBoneIds[i]) : -1;
+  for (int i = 0; i < SlotCount; ++i)
+    m_slots[i] = m_character ? m_character->GetBoneIndex(SlotBoneIds[i]) : -1;
 }
 
 void ZRagdoll::Build() {
@@ -160,7 +163,8 @@ void ZRagdoll::Build() {
   BodyDirection(&direction, &m_rootPoint);
 }
 
-void ZRagdoll::GetBoneState(const ZMatPos* bones, int bone, ZMat3* mat, ZVec3* pos, ZVec3* first, ZVec3* second) {
+void ZRagdoll::GetBoneState(const ZMatPos* bones, int bone, ZMat3* mat, ZVec3* pos, ZVec3* first,
+                            ZVec3* second) {
   const ZSkeletonData* skeleton = Skeleton();
   if (bones && bone >= 0 && bone < m_boneCount) {
     *mat = bones[bone].mat;

@@ -22,10 +22,10 @@ class ZBoneAnimSet {
 struct ZBoneAnimState {
   static constexpr u32 LockMask = 0x3;  // either bit: the bone's time is its looping time, locked
   u32 flags = 0;
-  u32 track = 0;             // 0: none
+  u32 track = 0;  // 0: none
   float currentFrame = 0.0f;
-  float loopTime = 0.0f;     // time of a locked bone before it is wrapped into the length
-  float length = 0.0f;       // the animation's length in frames
-  float crossFade = 0.0f;    // seconds
+  float loopTime = 0.0f;       // time of a locked bone before it is wrapped into the length
+  float length = 0.0f;         // the animation's length in frames
+  float crossFade = 0.0f;      // seconds
   bool layerTookOver = false;  // a queued layer drives the bone this frame
 };

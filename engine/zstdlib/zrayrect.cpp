@@ -21,7 +21,8 @@ void RayRectTest(ZVec3* dir, float negX, float negY, float posX, float posY, flo
   float share = std::max(Share(horizontal, negX, posX), Share(vertical, negY, posY));
   if (measure) *measure = share;
   if (share <= 1.0f && dir->z > 0.0f) return;
-  ZVec3 limited = {std::tan(std::clamp(horizontal, -negX, posX)), std::tan(std::clamp(vertical, -negY, posY)), 1.0f};
+  ZVec3 limited = {std::tan(std::clamp(horizontal, -negX, posX)), std::tan(std::clamp(vertical, -negY, posY)),
+                   1.0f};
   *dir = limited;
   dir->Normalize();
 }

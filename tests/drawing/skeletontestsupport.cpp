@@ -103,8 +103,9 @@ int TestAnimSet::GetTrackCount(u32 trackSet) {
 
 u32 TestAnimSet::GetTrack(u32 trackSet, int index) {
   auto found = sets.find(trackSet);
-  return found == sets.end() || index < 0 || size_t(index) >= found->second.size() ? 0
-                                                                                   : found->second[size_t(index)];
+  return found == sets.end() || index < 0 || size_t(index) >= found->second.size()
+             ? 0
+             : found->second[size_t(index)];
 }
 
 ZQuat TestAnimSet::TurnY(float degrees) {

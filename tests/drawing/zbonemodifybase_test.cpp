@@ -37,7 +37,8 @@ TEST_F(BoneModifierTest, AttachingKeepsOneRecordPerItemAndBone) {
   ZVec3 offset = {1, 2, 3};
   EXPECT_TRUE(modifier->AttachBaseGeomToBone(sword, 21, nullptr, &offset));
   EXPECT_TRUE(modifier->AttachBaseGeomToBone(sword, 21, nullptr, nullptr));
-  EXPECT_TRUE(log.Contains("IMPORTANT: ZBoneModifyBase::AttachBaseGeomToBone -> item [sword] already attached"));
+  EXPECT_TRUE(
+      log.Contains("IMPORTANT: ZBoneModifyBase::AttachBaseGeomToBone -> item [sword] already attached"));
   EXPECT_EQ(modifier->GetAttachmentCount(), 1);
   EXPECT_TRUE(modifier->AttachBaseGeomToBone(sword, 17, nullptr, nullptr));
   EXPECT_EQ(modifier->GetAttachmentCount(), 2) << "another bone is another attachment";
@@ -55,7 +56,8 @@ TEST_F(BoneModifierTest, AttachingKeepsOneRecordPerItemAndBone) {
 }
 
 TEST_F(BoneModifierTest, ANinthAttachmentIsRefused) {
-  for (u32 bone = 0; bone < 8; ++bone) ASSERT_TRUE(modifier->AttachBaseGeomToBone(Item("ring"), bone, nullptr, nullptr));
+  for (u32 bone = 0; bone < 8; ++bone)
+    ASSERT_TRUE(modifier->AttachBaseGeomToBone(Item("ring"), bone, nullptr, nullptr));
   EXPECT_FALSE(modifier->AttachBaseGeomToBone(Item("ring"), 9, nullptr, nullptr));
   EXPECT_EQ(modifier->GetAttachmentCount(), 8);
 }
@@ -65,7 +67,8 @@ TEST_F(BoneModifierTest, BonesAreReadFromTheDefaultPoseThroughTheBoneMap) {
   ZVec3 pos;
   EXPECT_TRUE(modifier->GetBoneWorld(&mat, &pos, 5, character));
   EXPECT_EQ(pos, (ZVec3{0, 175, 0}));
-  EXPECT_FALSE(modifier->GetBoneWorld(&mat, &pos, human.data.boneCount, character)) << "one past the last bone";
+  EXPECT_FALSE(modifier->GetBoneWorld(&mat, &pos, human.data.boneCount, character))
+      << "one past the last bone";
   EXPECT_FALSE(modifier->GetBoneWorld(&mat, &pos, -1, character));
 
   modifier->GetBoneMatPos(&mat, &pos, 21, character);  // the left hand
@@ -96,7 +99,8 @@ TEST_F(BoneModifierTest, BoundsHoldEveryBoneBoxAndPointsNearABone) {
   EXPECT_TRUE(modifier->PointInBones({0, 175, 8.9f}, human.model.data(), human.boxes.data()))
       << "within the head's box widened by 5";
   EXPECT_FALSE(modifier->PointInBones({0, 175, 9.1f}, human.model.data(), human.boxes.data()));
-  EXPECT_FALSE(modifier->PointInBones({0, 300, 0}, human.model.data(), human.boxes.data())) << "outside the bounds";
+  EXPECT_FALSE(modifier->PointInBones({0, 300, 0}, human.model.data(), human.boxes.data()))
+      << "outside the bounds";
 
   float extent[4];
   ZMat3 camera;
@@ -129,11 +133,13 @@ TEST_P(RagdollBoneCountTest, SkeletonsOfUpTo96BonesCanHaveARagdoll) {
   TestSkeleton chain(TestSkeleton::Chain(GetParam().bones));
   TestHuman* body = AddHuman(chain);
   EXPECT_EQ(body->GetBoneModifier()->ActivateRagdoll(body, true, true, false), GetParam().ragdoll);
-  EXPECT_EQ(log.Contains("WARNING: ZBoneModifyBase::ActivateRagdoll(..): Too many bones.\n"), !GetParam().ragdoll);
+  EXPECT_EQ(log.Contains("WARNING: ZBoneModifyBase::ActivateRagdoll(..): Too many bones.\n"),
+            !GetParam().ragdoll);
   EXPECT_EQ(Pool()->CountActive(), GetParam().ragdoll ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bones, RagdollBoneCountTest, ::testing::Values(BoneCountCase{96, true}, BoneCountCase{97, false}));
+INSTANTIATE_TEST_SUITE_P(Bones, RagdollBoneCountTest,
+                         ::testing::Values(BoneCountCase{96, true}, BoneCountCase{97, false}));
 
 TEST_F(BoneModifierTest, TheSwitchTakesAndGivesBackTheRagdoll) {
   ASSERT_TRUE(modifier->ActivateRagdoll(character, true, false, false));
@@ -148,7 +154,8 @@ TEST_F(BoneModifierTest, TheSwitchTakesAndGivesBackTheRagdoll) {
 
   ZVec3 head;
   EXPECT_TRUE(modifier->GetRagdollParticle(&head, 0));
-  EXPECT_NEAR(head.y, 175.0f, 3.0f) << "the head particle starts at the head bone, as the joint limits leave it";
+  EXPECT_NEAR(head.y, 175.0f, 3.0f)
+      << "the head particle starts at the head bone, as the joint limits leave it";
 
   EXPECT_TRUE(modifier->ActivateRagdoll(character, false, true, false));
   EXPECT_EQ(modifier->GetRagdoll(), nullptr);

@@ -47,11 +47,13 @@ TEST_F(PoseTest, ATrackChangeFadesInQuadraticallyAfterTheFirstFrame) {
   ZMatPos bone = {};
   ZBoneHistory memory = {};
   modifier->SampleBone(&bone, &memory, &anims, {first, 0, 0.5f, 0, 0, 0, nullptr, 0});
-  EXPECT_LT(AngleBetween(ZBoneModifyBase::BoneRotation(bone), TestAnimSet::TurnY(0)), 0.01f) << "no history: at once";
+  EXPECT_LT(AngleBetween(ZBoneModifyBase::BoneRotation(bone), TestAnimSet::TurnY(0)), 0.01f)
+      << "no history: at once";
 
   ZBoneChannel change = {second, 0, 0.5f, 0, 0, 0, nullptr, 0};
   modifier->SampleBone(&bone, &memory, &anims, change);
-  EXPECT_LT(AngleBetween(ZBoneModifyBase::BoneRotation(bone), TestAnimSet::TurnY(0)), 0.01f) << "the fade starts";
+  EXPECT_LT(AngleBetween(ZBoneModifyBase::BoneRotation(bone), TestAnimSet::TurnY(0)), 0.01f)
+      << "the fade starts";
   NextFrame(0.25f);
   modifier->SampleBone(&bone, &memory, &anims, change);
   EXPECT_NEAR(AngleBetween(ZBoneModifyBase::BoneRotation(bone), TestAnimSet::TurnY(0)), 20.0f, 0.05f)
@@ -141,11 +143,11 @@ TEST_P(AimTableTest, TheAngleSelectsTwoKeysAndTheirBlend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, AimTableTest,
-                         ::testing::Values(AimCase{90, 66, 1, 1},      // the 90..135 row takes 90
-                                           AimCase{45, 131, 1, 0},     // the 45..90 row takes 45
+                         ::testing::Values(AimCase{90, 66, 1, 1},   // the 90..135 row takes 90
+                                           AimCase{45, 131, 1, 0},  // the 45..90 row takes 45
                                            AimCase{67.5f, 131, 1, 0.5f}, AimCase{135, 66, 1, 0},
                                            AimCase{150, 261, 66, 0.5f}, AimCase{30, 196, 131, 0.5f},
-                                           AimCase{5, 196, 131, 0},    // below 15 degrees: 15
+                                           AimCase{5, 196, 131, 0},     // below 15 degrees: 15
                                            AimCase{175, 261, 66, 0}));  // above 165: 165
 
 // Look-at ------------------------------------------------------------------------------------------------
@@ -210,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LimitCase{"ahead", {0, 0, 100}, {0, 0, -1}},
                       LimitCase{"side within", {50, 0, 100}, {50, 0, -100}},
                       LimitCase{"far side", {100, 0, 0}, {std::sin(70 * Degree), 0, -std::cos(70 * Degree)}},
-                      LimitCase{"other side", {-100, 0, 1}, {-std::sin(70 * Degree), 0, -std::cos(70 * Degree)}},
+                      LimitCase{
+                          "other side", {-100, 0, 1}, {-std::sin(70 * Degree), 0, -std::cos(70 * Degree)}},
                       LimitCase{"up", {0, 100, 10}, {0, std::tan(40 * Degree), -1}},
                       LimitCase{"down", {0, -100, 10}, {0, -std::tan(60 * Degree), -1}}),
     [](const auto& info) {

@@ -126,7 +126,8 @@ TEST_P(PinTest, AFarPinBreaksOnItsTwentiethFarStepUnlessNailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pins, PinTest,
-                         ::testing::Values(PinCase{51, 0, true}, PinCase{50, 0, false}, PinCase{51, 0.1f, false}));
+                         ::testing::Values(PinCase{51, 0, true}, PinCase{50, 0, false},
+                                           PinCase{51, 0.1f, false}));
 
 TEST_F(RagdollTest, APinnedParticleIsHeldAndPulledTowardItsPin) {
   ZVec3 start = Particle(10);
@@ -200,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 15 long: forward.
         BodyCase{"short", {{0, 10, -10}, {0, 10, 10}}, {{-16.67f, 10, -10}, {-16.67f, 10, 10}}, {0, 0, 1}},
         // 30 long: halfway between.
-        BodyCase{"between", {{0, 10, -10}, {0, 10, 10}}, {{-33.33f, 10, -10}, {-33.33f, 10, 10}}, {-15, 0, 0.5f}}));
+        BodyCase{"between",
+                 {{0, 10, -10}, {0, 10, 10}},
+                 {{-33.33f, 10, -10}, {-33.33f, 10, 10}},
+                 {-15, 0, 0.5f}}));
 
 TEST_F(RagdollTest, TheBonesFollowTheParticles) {
   ZMatPos bones[32] = {};
@@ -220,7 +224,8 @@ TEST_F(RagdollTest, TheBonesFollowTheParticles) {
   EXPECT_LT(Vec3Distance(bones[14].mat.ZAxis(), thigh), 1e-3f) << "the right thigh";
   EXPECT_EQ(bones[0].pos, (ZVec3{0, 0, 0}));
   // The unmarked toe follows its foot by its bind pose.
-  EXPECT_LT(Vec3Distance(bones[17].pos, bones[16].mat.LocalToParent(human.bind[17].pos) + bones[16].pos), 1e-3f);
+  EXPECT_LT(Vec3Distance(bones[17].pos, bones[16].mat.LocalToParent(human.bind[17].pos) + bones[16].pos),
+            1e-3f);
   for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(bones[7].mat.r[axis].Length(), 1.0f, 1e-4f);
 }
 
@@ -234,7 +239,9 @@ TEST_F(RagdollTest, AxisAngleMatrixTurnsVectorsAboutTheAxis) {
 
 class RagdollFallTest : public SkeletonTest {
  protected:
-  RagdollFallTest() : character(AddHuman(human)), modifier(character->GetBoneModifier()) { AlignRests(character); }
+  RagdollFallTest() : character(AddHuman(human)), modifier(character->GetBoneModifier()) {
+    AlignRests(character);
+  }
   TestHuman* character;
   ZBoneModifyBase* modifier;
 };
