@@ -48,6 +48,14 @@ u32 RefOfNode(ZBaseGeom* node) {
   return database && node ? database->RefFromNode(node) : 0;
 }
 
+// The draw entries of a group's children go whenever the group starts or stops following a bone:
+// they are made again for the new placement.
+void ReleaseCarriedDrawItems(ZBaseGeom* item) {
+  ZGEOM* geom = item ? item->GetOwner() : nullptr;
+  if (ZDrawBase* drawBase = geom && geom->IsGroup() ? FirstDrawBase() : nullptr)
+    drawBase->ReleaseGroupDrawItems(item);
+}
+
 // The corner c (0..7) of a box.
 ZVec3 BoxCorner(const ZBoneBox& box, int c) {
   return box.centre + ZVec3{c & 1 ? box.halfSize.x : -box.halfSize.x,
@@ -96,6 +104,7 @@ bool ZBoneModifyBase::AttachBaseGeomToBone(ZBaseGeom* item, u32 boneKey, const Z
         item && item->GetName() ? item->GetName() : "");
     return true;
   }
+  ReleaseCarriedDrawItems(item);
   ZBoneAttachment& attachment = m_attachments[m_attachmentCount++];
   attachment.geomRef = ref;
   attachment.boneKey = boneKey;
@@ -198,9 +207,8 @@ bool ZBoneModifyBase::GetBoneWorld(ZMat3* mat, ZVec3* pos, int bone, ZLNKOBJ* ch
   } else {
     return false;
   }
-  ZMat3 rest = skeleton ? skeleton->RestRotation(bone) : record.mat;
   if (skeleton) {
-    Mat3MultiplyTo(*mat, rest, record.mat);
+    Mat3MultiplyTo(*mat, skeleton->RestRotation(bone), record.mat);
   } else {
     *mat = record.mat;
   }
@@ -403,6 +411,10 @@ bool ZBoneModifyBase::Load(ZLoadGame* reader) {
   reader->Read(&bones);
   reader->Read(&count);
   reader->Read(&player);
+  if (bones < 0) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: A saved bone modifier claims %d bones", int(bones));
+    return false;
+  }
   if (count < 0 || count > MaxAttachments) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: A saved bone modifier claims %d attachments (at most %d)",
                                     int(count), MaxAttachments);

@@ -386,9 +386,9 @@ void ZBoneModifyBase::ApplyLookAt(ZMatPos* bones, const ZSkeletonData* skeleton,
     m_aimWeight = 0.0f;
     return;
   }
+  if (m_playerFlag && m_aimWeight != 0.0f && skeleton) TwistSpine(bones, skeleton, character);
   int head = skeleton ? skeleton->named.head : -1;
   if (head > 0 && head < m_boneCount) {
-    if (m_playerFlag && m_aimWeight != 0.0f) TwistSpine(bones, skeleton, character);
     ZMatPos headModel = ModelBoneMatrix(bones, head, skeleton);
     ZMat3 headMat = MulRest(skeleton, head, headModel.mat);
     ZVec3 wanted = m_lookTarget - headModel.pos;

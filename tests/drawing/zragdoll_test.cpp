@@ -7,8 +7,26 @@
 #include "engine/dynamics/constrainedparticlesystem.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zconsole.h"
 #include "tests/drawing/skeletontestsupport.h"
+
+// A room with a wall across z = 100 that answers segment queries.
+class WallRoom : public ZROOM {
+ public:
+  using ZROOM::ZROOM;
+  bool CollideLine(ZColiLine* query, uword mask) override {
+    lastMask = mask;
+    float t = query->delta.z != 0 ? (100.0f - query->start.z) / query->delta.z : -1.0f;
+    if (t < 0.0f || t > 1.0f) return false;
+    query->hitFraction = t;
+    query->hitPoint = query->start + query->delta * t;
+    return true;
+  }
+  uword lastMask = 0;
+};
+ZGEOM_CLASSINFO(WallRoom, "ZROOM", 0x207F61, 0);
 
 namespace {
 
@@ -140,6 +158,27 @@ TEST_F(RagdollTest, APinnedParticleIsHeldAndPulledTowardItsPin) {
   ragdoll->Unpin(10);
   ragdoll->Step(&mat, &movement, 0.03f);
   EXPECT_EQ(ragdoll->GetParticleSystem()->GetParticles()[10].mass, 1.0f);
+}
+
+TEST_F(RagdollTest, WithTheNailgunAnImpulseNailsTheHandToTheWallBehind) {
+  auto* wall = static_cast<WallRoom*>(Make("WALL", "WallRoom")->GetOwner());
+  database->SetRootGroup(wall);
+  ZVec3 before = Particle(0);
+  ragdoll->ApplyImpulse(Particle(0), {0, 0, 1}, 1.0f);
+  EXPECT_FALSE(ragdoll->IsPinned(10)) << "no nailgun: a push only";
+  ZMat3 mat;
+  ZVec3 movement;
+  ragdoll->Step(&mat, &movement, 0.03f);
+  EXPECT_GT(Particle(0).z, before.z) << "pushed along the direction";
+
+  Pool()->SetNailgun(0.1f);
+  ragdoll->ApplyImpulse(Particle(0), {0, 0, 1}, 1.0f);
+  EXPECT_EQ(wall->lastMask, 32u);
+  ASSERT_TRUE(ragdoll->IsPinned(10));
+  // The hand goes toward the pin, 20 in front of the wall, at most 50 a step.
+  for (int step = 0; step < 5; ++step) ragdoll->Step(&mat, &movement, 0.03f);
+  EXPECT_NEAR(Particle(10).z, 80.0f, 1.0f) << "20 back along the lifted aim (0, 0.4, 1)";
+  database->SetRootGroup(root);
 }
 
 struct TimeStepCase {
