@@ -72,6 +72,19 @@ float WrapTime(float time, float length) {
   return wrapped < 0.0f ? wrapped + length : wrapped;
 }
 
+// Calls visit(track, bone) for every track of the set whose bone id maps to a bone of the count other
+// than the root.
+template <class Visit>
+void ForEachTrackBone(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton, u32 trackSet, int boneCount,
+                      Visit visit) {
+  int tracks = animSet->GetTrackCount(trackSet);
+  for (int t = 0; t < tracks; ++t) {
+    u32 track = animSet->GetTrack(trackSet, t);
+    u8 bone = skeleton->MapByte(animSet->GetTrackBoneId(track));
+    if (bone != 0 && bone != ZSkeletonData::NoBone && bone < boneCount) visit(track, bone);
+  }
+}
+
 ZMat3 MulRest(const ZSkeletonData* skeleton, int bone, const ZMat3& model) {
   ZMat3 out;
   Mat3MultiplyTo(out, skeleton->RestRotation(bone), model);
@@ -201,34 +214,26 @@ void ZBoneModifyBase::ApplyLayers(ZBoneAnimSet* animSet, const ZSkeletonData* sk
 void ZBoneModifyBase::ApplyLayerTracks(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton,
                                        ZBoneChannel* channels, const ZBoneModifyLayer& layer,
                                        ZLNKOBJ* character, bool last) {
-  int tracks = animSet->GetTrackCount(layer.trackSet);
-  for (int t = 0; t < tracks; ++t) {
-    u32 track = animSet->GetTrack(layer.trackSet, t);
-    u8 bone = skeleton->MapByte(animSet->GetTrackBoneId(track));
-    if (bone == 0 || bone == ZSkeletonData::NoBone || bone >= m_boneCount) continue;
+  ForEachTrackBone(animSet, skeleton, layer.trackSet, m_boneCount, [&](u32 track, int bone) {
     ZBoneChannel& channel = channels[bone];
-    if (!last && channel.locked) continue;
+    if (!last && channel.locked) return;
     channel.track = track;
     channel.time = layer.startTime;
     channel.crossFade = layer.crossFade;
     channel.offset = layer.offsets ? &layer.offsets[bone] : nullptr;
-    if (last) continue;
+    if (last) return;
     if (ZBoneAnimState* anim = character->GetBoneAnim(bone)) anim->layerTookOver = true;
-  }
+  });
 }
 
 void ZBoneModifyBase::ApplyPartnerTracks(ZBoneAnimSet* animSet, const ZSkeletonData* skeleton,
                                          ZBoneChannel* channels, const ZBoneModifyLayer& partner) {
-  int tracks = animSet->GetTrackCount(partner.trackSet);
-  for (int t = 0; t < tracks; ++t) {
-    u32 track = animSet->GetTrack(partner.trackSet, t);
-    u8 bone = skeleton->MapByte(animSet->GetTrackBoneId(track));
-    if (bone == 0 || bone == ZSkeletonData::NoBone || bone >= m_boneCount) continue;
+  ForEachTrackBone(animSet, skeleton, partner.trackSet, m_boneCount, [&](u32 track, int bone) {
     ZBoneChannel& channel = channels[bone];
     channel.partnerTrack = track;
     channel.partnerTime = partner.startTime;
     channel.partnerWeight = partner.crossFade;
-  }
+  });
 }
 
 void ZBoneModifyBase::AimKeyTimes(float w, float b, float* time, float* partnerTime, float* weight) {
@@ -268,15 +273,11 @@ void ZBoneModifyBase::ApplyAim(ZBoneAnimSet* animSet, const ZSkeletonData* skele
   u32 aimSet = character->GetAimTracks();
   const ZBoneOffset* records = character->GetAimRecords();
   AimKeys keys = AimKeysFor(character, skeleton, bones);
-  int tracks = animSet->GetTrackCount(aimSet);
-  for (int t = 0; t < tracks; ++t) {
-    u32 track = animSet->GetTrack(aimSet, t);
-    u8 bone = skeleton->MapByte(animSet->GetTrackBoneId(track));
-    if (bone == 0 || bone == ZSkeletonData::NoBone || bone >= m_boneCount) continue;
+  ForEachTrackBone(animSet, skeleton, aimSet, m_boneCount, [&](u32 track, int bone) {
     ZBoneChannel& channel = channels[bone];
     if (m_aimHold) {
       channel.crossFade = AimHoldCrossFade;
-      continue;
+      return;
     }
     channel.track = track;
     channel.time = keys.time;
@@ -285,7 +286,7 @@ void ZBoneModifyBase::ApplyAim(ZBoneAnimSet* animSet, const ZSkeletonData* skele
     channel.partnerWeight = keys.weight;
     channel.offset = records ? &records[bone] : nullptr;
     channel.crossFade = m_aimCrossFade;
-  }
+  });
 }
 
 // Sampling -----------------------------------------------------------------------------------------

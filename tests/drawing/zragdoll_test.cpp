@@ -341,6 +341,14 @@ class RagdollSaveTest : public RagdollTest {
     Pool()->Save(&writer);
     return writer.GetBuffer(SAVEBUFFER_RENDER);
   }
+  // Loads the bytes into the pool, keeping the reader for the pool's step after the load.
+  bool LoadInto(ZRagdollPool* pool, const std::vector<u8>& bytes) {
+    reader.SetBuffer(SAVEBUFFER_RENDER, bytes);
+    reader.SelectBuffer(SAVEBUFFER_RENDER);
+    return pool->Load(&reader);
+  }
+
+  ZLoadGame reader;
 };
 
 TEST_F(RagdollSaveTest, APoolComesBackWithItsRagdollsAndTheirCharacters) {
@@ -351,10 +359,7 @@ TEST_F(RagdollSaveTest, APoolComesBackWithItsRagdollsAndTheirCharacters) {
   std::vector<u8> saved = Saved();
 
   ZRagdollPool restored(6);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, saved);
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  ASSERT_TRUE(restored.Load(&reader));
+  ASSERT_TRUE(LoadInto(&restored, saved));
   EXPECT_TRUE(restored.IsTaken(0));
   EXPECT_FALSE(restored.IsTaken(1));
   ZRagdoll* back = restored.GetRagdoll(0);
@@ -374,10 +379,7 @@ TEST_F(RagdollSaveTest, APoolComesBackWithItsRagdollsAndTheirCharacters) {
 TEST_F(RagdollSaveTest, APoolOfAnotherCountFailsTheLoadCleanly) {
   std::vector<u8> saved = Saved();
   ZRagdollPool other(5);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, saved);
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  EXPECT_FALSE(other.Load(&reader));
+  EXPECT_FALSE(LoadInto(&other, saved));
   EXPECT_TRUE(log.Contains("ERROR: The saved ragdoll pool holds 6 ragdolls, the scene's 5"));
   EXPECT_EQ(other.CountActive(), 0);
 }
@@ -386,10 +388,7 @@ TEST_F(RagdollSaveTest, ARecordThatRunsShortFailsTheLoad) {
   std::vector<u8> saved = Saved();
   saved.resize(saved.size() - 30);
   ZRagdollPool other(6);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, saved);
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  EXPECT_FALSE(other.Load(&reader));
+  EXPECT_FALSE(LoadInto(&other, saved));
 }
 
 }  // namespace
