@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/drawing/zdrawentry.h"
@@ -125,6 +126,74 @@ TEST_F(PoseTest, ALayerSuppressingCharacterDropsLayersAndRequests) {
   EXPECT_EQ(modifier->GetAimWeight(), 0.0f);
   EXPECT_EQ(modifier->GetLookWeight(), 0.0f);
   EXPECT_EQ(channels[2].track, 0u);
+}
+
+TEST_F(PoseTest, AimTracksTakeTheAimKeysAndHoldOnlyChangesTheirFade) {
+  u32 aim = anims.AddSet({15, 16}, 0);
+  ZBoneOffset records[32] = {};
+  character->SetAimTracks(aim, records);
+  // Straight ahead at the default height: 90 degrees, level.
+  modifier->SetAim(1.0f, {0, 113, 500}, 0);
+  modifier->BuildChannels(&anims, &human.data, channels, character, bones);
+  EXPECT_EQ(channels[7].track, anims.GetTrack(aim, 0));
+  EXPECT_EQ(channels[7].partnerTrack, anims.GetTrack(aim, 0));
+  EXPECT_FLOAT_EQ(channels[7].time, 65.0f);
+  EXPECT_FLOAT_EQ(channels[7].partnerTime, 0.0f);
+  EXPECT_FLOAT_EQ(channels[7].partnerWeight, 1.0f);
+  EXPECT_FLOAT_EQ(channels[7].crossFade, ZBoneModifyBase::AimCrossFade);
+  EXPECT_EQ(channels[7].offset, &records[7]);
+
+  character->player = true;
+  modifier->BuildChannels(&anims, &human.data, channels, character, bones);
+  EXPECT_FLOAT_EQ(channels[8].time, 16.0f) << "a player's aim: the angle's frame, no partner";
+  EXPECT_EQ(channels[8].partnerTrack, 0u);
+
+  modifier->SetAimHold(true);
+  memset(static_cast<void*>(channels), 0, sizeof channels);
+  modifier->BuildChannels(&anims, &human.data, channels, character, bones);
+  EXPECT_EQ(channels[7].track, 0u) << "held: the channel keeps what it had";
+  EXPECT_FLOAT_EQ(channels[7].crossFade, ZBoneModifyBase::AimHoldCrossFade);
+}
+
+TEST_F(PoseTest, TheComposedPoseIsInModelSpace) {
+  u32 set = anims.AddSet({2}, 90.0f);
+  character->GetBoneAnim(1)->track = anims.GetTrack(set, 0);
+  character->GetBoneAnim(1)->currentFrame = 0;
+  // Without history the other bones take their history: the bind pose.
+  for (int i = 0; i < human.data.boneCount; ++i)
+    history[i] = {human.reference[size_t(i)].rotation, human.reference[size_t(i)].position, 0, 0};
+  modifier->ComposePose(character, bones, history, channels);
+  EXPECT_EQ(bones[1].pos, (ZVec3{0, 2, 0})) << "the pelvis where its track put it";
+  // The chest sits 40 above the pelvis in the pelvis's frame, turned a quarter about y.
+  EXPECT_LT(Vec3Distance(bones[2].pos, ZVec3{0, 42, 0}), 1e-3f);
+  EXPECT_LT(Vec3Distance(bones[14].pos, ZVec3{0, -3, -10}), 1e-3f)
+      << "the right thigh turned with the pelvis";
+  EXPECT_TRUE(modifier->GetBoundsHalfSize().x > 0.0f);
+}
+
+TEST_F(PoseTest, ThePlayersCorrectionLiftsItsBones) {
+  human.data.named.correction[0] = 9;
+  human.data.named.correction[1] = 13;
+  ZVec3 before = bones[9].pos;
+  modifier->ApplyRagdollBones(bones, &human.data, character);
+  EXPECT_EQ(bones[9].pos, before) << "not a player";
+  modifier->SetPlayerFlag(true);
+  character->player = true;
+  modifier->ApplyRagdollBones(bones, &human.data, character);
+  EXPECT_EQ(bones[9].pos.z, before.z + 10.0f);
+  EXPECT_EQ(bones[13].pos.z, human.reference[13].position.z + 10.0f);
+}
+
+TEST_F(PoseTest, ThePlayersSpineTwistsTowardTheLookTarget) {
+  human.data.named.spine = 3;
+  human.data.named.head = 5;
+  modifier->SetPlayerFlag(true);
+  ZQuat before = ZBoneModifyBase::BoneRotation(bones[3]);
+  modifier->SetAim(1.0f, {0, 0, 100}, 0);
+  modifier->SetLookAt(1.0f, {100, 175, 0});
+  modifier->ApplyLookAt(bones, &human.data, character);
+  // Looking to the side: acos(0) x 0.35.
+  EXPECT_NEAR(AngleBetween(before, ZBoneModifyBase::BoneRotation(bones[3])), 90.0f * 0.35f, 0.1f);
 }
 
 struct AimCase {
