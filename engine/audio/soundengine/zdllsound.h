@@ -102,6 +102,10 @@ class ZDllSound : public ZSoundDllBase {
   // Logs the whole bank, list by list.
   virtual void DumpBank() { m_bank.DumpBank(); }
   static float PitchToFactor(s32 steps) { return ZSoundBank::PitchToFactor(steps); }
+  // Obstruction in millibels: -100 (100 - percent) less 10 r^2, r = a / b when a (1 for 0) exceeds b.
+  static s32 ComputeObstruction(s32 a, s32 b, s32 percent);
+  // Millibels of a volume percentage: -10,000 for 0, else 3,000 log10(percent / 100), truncated.
+  static s32 PercentToMillibels(s32 percent);
   ZSoundBank& GetBank() { return m_bank; }
 
   // Sound objects (engine/audio/soundengine/zdllsoundobjects.cpp).
