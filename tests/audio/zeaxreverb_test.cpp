@@ -1,10 +1,11 @@
 // Room reverb records: the widening and narrowing between the frame's reverb record and the EAX 3.0
 // listener record, the morph interpolation between two rooms, and the module's millibel helpers.
+#include "engine/audio/synth/_wintel/zeaxreverb.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "engine/audio/soundengine/zdllsound.h"
-#include "engine/audio/synth/_wintel/zeaxreverb.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -99,8 +100,8 @@ TEST(EaxReverbTest, HalfwayBlendsEachKindOfValueInItsOwnScale) {
   EXPECT_FLOAT_EQ(out.reflectionsPan.x, 0.3f);  // (0.6, 0.8, 0) shortened to unit length first
   EXPECT_FLOAT_EQ(out.reflectionsPan.y, 0.4f);
   EXPECT_FLOAT_EQ(out.reflectionsPan.z, 0.25f);
-  EXPECT_EQ(out.flags, 0x1fu);             // set in both
-  EXPECT_FLOAT_EQ(out.echoTime, 0.25f);    // equal at both ends: copied exactly
+  EXPECT_EQ(out.flags, 0x1fu);           // set in both
+  EXPECT_FLOAT_EQ(out.echoTime, 0.25f);  // equal at both ends: copied exactly
   EXPECT_FLOAT_EQ(out.lfReference, 250.0f);
 }
 
@@ -124,10 +125,8 @@ TEST_P(ObstructionTest, ComputeObstructionGivesMillibels) {
   EXPECT_EQ(ZDllSound::ComputeObstruction(c.a, c.b, c.percent), c.millibels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         ObstructionTest,
-                         ::testing::Values(ObstructionCase{0, 2, 100, 0},
-                                           ObstructionCase{10, 2, 50, -5250},
+INSTANTIATE_TEST_SUITE_P(Cases, ObstructionTest,
+                         ::testing::Values(ObstructionCase{0, 2, 100, 0}, ObstructionCase{10, 2, 50, -5250},
                                            ObstructionCase{0, 0, 100, -10},  // 0 counts as 1 > 0
                                            ObstructionCase{2, 2, 0, -10000},
                                            ObstructionCase{2000000000, 0, 100, -2147483647 - 1}));
@@ -142,11 +141,8 @@ TEST_P(PercentToMillibelsTest, ConvertsAVolumePercentage) {
   EXPECT_EQ(ZDllSound::PercentToMillibels(GetParam().percent), GetParam().millibels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         PercentToMillibelsTest,
-                         ::testing::Values(PercentCase{100, 0},
-                                           PercentCase{10, -3000},
-                                           PercentCase{0, -10000},
-                                           PercentCase{-5, -10000}));
+INSTANTIATE_TEST_SUITE_P(Cases, PercentToMillibelsTest,
+                         ::testing::Values(PercentCase{100, 0}, PercentCase{10, -3000},
+                                           PercentCase{0, -10000}, PercentCase{-5, -10000}));
 
 }  // namespace

@@ -147,11 +147,8 @@ bool IsValidEaxListener(const Eax3ListenerProperties& l) {
          InRange(l.lfReference, 20.0f, 1000.0f);
 }
 
-bool InterpolateEaxListener(const Eax3ListenerProperties& start,
-                            const Eax3ListenerProperties& finish,
-                            float ratio,
-                            bool check,
-                            Eax3ListenerProperties* out) {
+bool InterpolateEaxListener(const Eax3ListenerProperties& start, const Eax3ListenerProperties& finish,
+                            float ratio, bool check, Eax3ListenerProperties* out) {
   if (check && !(IsValidEaxListener(start) && IsValidEaxListener(finish))) return false;
   if (ratio <= 0.0f) {
     *out = start;

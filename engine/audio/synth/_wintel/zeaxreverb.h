@@ -65,8 +65,5 @@ bool IsValidEaxListener(const Eax3ListenerProperties& listener);
 // Blends start into finish by ratio (0 = start, 1 = finish) into *out; with check, refuses (answers
 // false, *out untouched) when either end is outside the EAX 3.0 ranges. Delays are limited to
 // their maximum afterwards.
-bool InterpolateEaxListener(const Eax3ListenerProperties& start,
-                            const Eax3ListenerProperties& finish,
-                            float ratio,
-                            bool check,
-                            Eax3ListenerProperties* out);
+bool InterpolateEaxListener(const Eax3ListenerProperties& start, const Eax3ListenerProperties& finish,
+                            float ratio, bool check, Eax3ListenerProperties* out);
