@@ -4,6 +4,8 @@
 
 #include "engine/audio/soundengine/zsoundgraph.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "tests/audio/audiotestsupport.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -27,8 +29,10 @@ struct GraphWriter {
     StoreLE32(&out[12], u32(routes.size()));
     size_t at = 16;
     for (float openness : exits) memcpy(&out[at + 8], &openness, 4), at += 164;
-    for (auto [first, second] : pairs) StoreLE32(&out[at], u32(first)), StoreLE32(&out[at + 4], u32(second)), at += 12;
-    for (auto [count, first] : rooms) StoreLE32(&out[at], u32(count)), StoreLE32(&out[at + 4], u32(first)), at += 8;
+    for (auto [first, second] : pairs)
+      StoreLE32(&out[at], u32(first)), StoreLE32(&out[at + 4], u32(second)), at += 12;
+    for (auto [count, first] : rooms)
+      StoreLE32(&out[at], u32(count)), StoreLE32(&out[at + 4], u32(first)), at += 8;
     for (u32 route : routes) StoreLE32(&out[at], route), at += 4;
     for (const auto& [name, value] : names) {
       out.insert(out.end(), name.begin(), name.end());
@@ -195,8 +199,7 @@ TEST_P(BadGraphTest, ADamagedBlockIsRefusedAndLeavesAnEmptyGraph) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases,
-    BadGraphTest,
+    Cases, BadGraphTest,
     ::testing::Values(
         BadBlock{"Short", [](GraphWriter&, std::vector<u8>& b) { b.resize(12); }},
         BadBlock{"CountsPastTheEnd", [](GraphWriter&, std::vector<u8>& b) { StoreLE32(&b[12], 1000); }},
@@ -214,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoundGraphTest, InitializeWithoutDataReportsIt) {
   ZSoundGraph graph;
   EXPECT_FALSE(graph.Initialize());
+  EXPECT_TRUE(log.Contains("ERROR: ZSoundGraph::Initialize() - No graph data loaded"));
+}
+
+// The module owns the graph of the scene: installed from an engine block, started, doors adjusted
+// through it, deleted when the scene is popped.
+TEST_F(ModuleTest, TheModuleInstallsStartsAdjustsAndDropsTheSceneGraph) {
+  module->InstallSoundGraph(nullptr, 0);
+  EXPECT_TRUE(log.Contains("ZDllSound::InstallSoundGraph - pGraphData = 0"));
+  EXPECT_EQ(module->GetSoundGraph(), nullptr);
+
+  const std::vector<u8> block = TwoRooms(1.0f).Block();
+  auto* data = static_cast<u8*>(EngineAlloc(block.size()));
+  memcpy(data, block.data(), block.size());
+  module->InstallSoundGraph(data, s32(block.size()));
+  module->InitSoundGraph();
+  ASSERT_NE(module->GetSoundGraph(), nullptr);
+  EXPECT_EQ(module->GetSoundGraph()->GetRoomCount(), 2);
+  module->AdjustExit(0, 1.5f);
+  EXPECT_TRUE(log.Contains("openness out of range  1.5000"));
+  EXPECT_FLOAT_EQ(module->GetSoundGraph()->GetOpenness(0), 1.5f);
+  module->AdjustExit(3, 0.0f);
+  EXPECT_TRUE(log.Contains("ERROR:"));
+  module->PopScene();
+  EXPECT_EQ(module->GetSoundGraph(), nullptr);
 }
 
 }  // namespace

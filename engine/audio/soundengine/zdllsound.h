@@ -18,10 +18,12 @@
 // the group fade-out over them before it decides what reaches the synth.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/audio/soundengine/zsoundbank.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundgraph.h"
 #include "engine/audio/soundengine/zsoundlinkpool.h"
 #include "engine/audio/soundengine/zsoundobjectmanager.h"
 #include "engine/audio/synth/zsynthframe.h"
@@ -67,7 +69,8 @@ class ZDllSound : public ZSoundDllBase {
   bool LoadWaveHeaders(s32 size, const char* path) override;
   bool LoadWaveBank(s32 size, const char* path) override;
   void InstallSoundGraph(u8* data, s32 size) override;
-  void InitSoundGraph() override { m_graphStarted = m_graph != nullptr; }
+  void InitSoundGraph() override;
+  void AdjustExit(s32 exit, float openness) override;
   bool SaveState(ZSaveGame* writer) override;
   bool LoadState(ZLoadGame* reader) override;
 
@@ -226,8 +229,8 @@ class ZDllSound : public ZSoundDllBase {
 
   const u8* GetBankData() const { return m_bank.GetData(); }
   s32 GetBankSize() const { return m_bank.GetSize(); }
-  // Kept until the sound graph is read.
-  const u8* GetSoundGraph() const { return m_graph; }
+  // The scene's sound graph; null without one.
+  ZSoundGraph* GetSoundGraph() const { return m_graph.get(); }
   bool IsSoundGraphStarted() const { return m_graphStarted; }
 
  protected:
@@ -336,7 +339,6 @@ class ZDllSound : public ZSoundDllBase {
   std::vector<REF> m_fadeIds;
 
   ZSoundBank m_bank;
-  // Kept until the sound graph is built.
-  u8* m_graph = nullptr;
+  std::unique_ptr<ZSoundGraph> m_graph;
   bool m_graphStarted = false;
 };

@@ -3,8 +3,9 @@
 // tables without further checks; room numbers from callers are checked at each query.
 #include "engine/audio/soundengine/zsoundgraph.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "engine/geomsbase/zgate.h"
 #include "engine/system/zsyscom.h"
@@ -15,18 +16,18 @@ namespace {
 constexpr u32 OpennessOffset = 8;
 
 u64 BlockBytes(u64 exits, u64 pairs, u64 rooms, u64 routes) {
-  return ZSoundGraph::HeaderSize + exits * ZSoundGraph::ExitRecordSize + pairs * ZSoundGraph::ExitPairRecordSize +
-         rooms * ZSoundGraph::RoomRecordSize + routes * ZSoundGraph::RouteSize;
+  return ZSoundGraph::HeaderSize + exits * ZSoundGraph::ExitRecordSize +
+         pairs * ZSoundGraph::ExitPairRecordSize + rooms * ZSoundGraph::RoomRecordSize +
+         routes * ZSoundGraph::RouteSize;
 }
 
 }  // namespace
 
-void ZSoundGraph::SetData(const u8* data, u32 size) {
-  m_data.assign(data, data + size);
-}
+void ZSoundGraph::SetData(const u8* data, u32 size) { m_data.assign(data, data + size); }
 
 bool ZSoundGraph::Refuse(const char* what, u32 offset) const {
-  SysCom->SetSource(ZSRC)->Printf("ERROR: ZSoundGraph::Initialize() - sound graph %s at offset %u", what, offset);
+  SysCom->SetSource(ZSRC)->Printf("ERROR: ZSoundGraph::Initialize() - sound graph %s at offset %u", what,
+                                  offset);
   return false;
 }
 
@@ -78,7 +79,8 @@ bool ZSoundGraph::CheckBlock(const u8* data, u32 size) {
   const s32 exits = s32(LoadLE32(data)), pairs = s32(LoadLE32(data + 4));
   const s32 rooms = s32(LoadLE32(data + 8)), routes = s32(LoadLE32(data + 12));
   if (exits < 0 || pairs < 0 || rooms < 0 || routes < 0) return Refuse("negative count", 0);
-  if (BlockBytes(u64(exits), u64(pairs), u64(rooms), u64(routes)) > size) return Refuse("counts exceed block", 0);
+  if (BlockBytes(u64(exits), u64(pairs), u64(rooms), u64(routes)) > size)
+    return Refuse("counts exceed block", 0);
   if (rooms > 0x4000) return Refuse("too many rooms", 8);
   m_exits.resize(size_t(exits));
   m_exitPairs.resize(size_t(pairs));
@@ -88,7 +90,8 @@ bool ZSoundGraph::CheckBlock(const u8* data, u32 size) {
   bool good = true;
   for (s32 i = 0; good && i < pairs; ++i, at += ExitPairRecordSize) {
     const s32 first = s32(LoadLE32(data + at)), second = s32(LoadLE32(data + at + 4));
-    if (first < 0 || first >= exits || second < 0 || second >= exits) good = Refuse("exit pair out of range", at);
+    if (first < 0 || first >= exits || second < 0 || second >= exits)
+      good = Refuse("exit pair out of range", at);
   }
   for (s32 i = 0; good && i < rooms; ++i, at += RoomRecordSize) {
     const s64 count = s32(LoadLE32(data + at)), first = s32(LoadLE32(data + at + 4));
@@ -97,8 +100,10 @@ bool ZSoundGraph::CheckBlock(const u8* data, u32 size) {
   for (s32 i = 0; good && i < routes; ++i, at += RouteSize) good = CheckRoute(LoadLE32(data + at), at);
   for (u32 name = at; good && name < size;) {
     const void* end = memchr(data + name, 0, size - name);
-    if (!end || u32(static_cast<const u8*>(end) - data) + 5 > size) good = Refuse("name entry cut short", name);
-    else name = u32(static_cast<const u8*>(end) - data) + 5;
+    if (!end || u32(static_cast<const u8*>(end) - data) + 5 > size)
+      good = Refuse("name entry cut short", name);
+    else
+      name = u32(static_cast<const u8*>(end) - data) + 5;
   }
   if (!good) Clear();
   return good;
@@ -111,7 +116,8 @@ void ZSoundGraph::TakeTables(const u8* data) {
     pair = {s32(LoadLE32(data + at)), s32(LoadLE32(data + at + 4)), s32(LoadLE32(data + at + 8))};
     at += ExitPairRecordSize;
   }
-  for (Room& room : m_rooms) room = {s32(LoadLE32(data + at)), s32(LoadLE32(data + at + 4))}, at += RoomRecordSize;
+  for (Room& room : m_rooms)
+    room = {s32(LoadLE32(data + at)), s32(LoadLE32(data + at + 4))}, at += RoomRecordSize;
   for (u32& route : m_routes) route = LoadLE32(data + at), at += RouteSize;
 }
 
@@ -154,7 +160,8 @@ void ZSoundGraph::AdjustExit(s32 exit, float openness) {
 }
 
 std::vector<u8> ZSoundGraph::SaveData() const {
-  std::vector<u8> out(size_t(BlockBytes(m_exits.size(), m_exitPairs.size(), m_rooms.size(), m_routes.size())));
+  std::vector<u8> out(
+      size_t(BlockBytes(m_exits.size(), m_exitPairs.size(), m_rooms.size(), m_routes.size())));
   u8* at = out.data();
   for (size_t count : {m_exits.size(), m_exitPairs.size(), m_rooms.size(), m_routes.size()})
     StoreLE32(at, u32(count)), at += 4;
@@ -212,7 +219,8 @@ float ZSoundGraph::GateFacing(const ZVec3& listener, s32 exit) {
   return Vec3Dot(direction, normal);
 }
 
-bool ZSoundGraph::FindPath(s32 a, s32 b, const ZVec3& listener, SoundChainItem* items, s32* keys, int* count) {
+bool ZSoundGraph::FindPath(s32 a, s32 b, const ZVec3& listener, SoundChainItem* items, s32* keys,
+                           int* count) {
   *count = 0;
   const Span span = RoutesBetween(a, b);
   if (span.first < 0) return false;

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "engine/zstdlib/zvec3.h"
 #include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
 
 // One filter item of a chain: its value (exit index or reverb reference), kind and parameter.
 struct SoundChainItem {
