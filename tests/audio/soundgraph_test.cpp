@@ -239,8 +239,19 @@ TEST_F(ModuleTest, TheModuleInstallsStartsAdjustsAndDropsTheSceneGraph) {
   EXPECT_FLOAT_EQ(module->GetSoundGraph()->GetOpenness(0), 1.5f);
   module->AdjustExit(3, 0.0f);
   EXPECT_TRUE(log.Contains("ERROR:"));
+
+  s32 size = 0;
+  u8* tables = module->GetSoundGraphData(&size);
+  ASSERT_EQ(size, 16 + 164 + 16 + 4);  // the block without its names
+  float openness;
+  memcpy(&openness, tables + 16 + 8, 4);
+  EXPECT_FLOAT_EQ(openness, 1.5f);
+  EXPECT_EQ(memcmp(tables + 180, block.data() + 180, 20), 0);
+  EngineFree(tables);
   module->PopScene();
   EXPECT_EQ(module->GetSoundGraph(), nullptr);
+  EXPECT_EQ(module->GetSoundGraphData(&size), nullptr);
+  EXPECT_EQ(size, 0);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ class ZDllSoundWintel : public ZDllSound {
   ~ZDllSoundWintel() override;
 
   void Shutdown() override { StopSynth(); }
+  // The sound graph's tables as a new engine block the caller frees (its size in *size); null and
+  // size 0 without a graph.
+  u8* GetSoundGraphData(s32* size);
   // Options, driver probing, the events and the options the user configuration keeps; then the
   // portable module's start-up, which installs the driver.
   void Initialize() override;
