@@ -13,39 +13,39 @@ namespace {
 // A small room and a large hall, both inside the EAX 3.0 ranges.
 Eax3ListenerProperties SmallRoom() {
   Eax3ListenerProperties l{};
-  l.environment = 2;
-  l.environmentSize = 1.9f;
-  l.environmentDiffusion = 1.0f;
-  l.room = -1000;
-  l.roomHF = -454;
-  l.decayTime = 0.4f;
-  l.decayHFRatio = 0.83f;
-  l.decayLFRatio = 1.0f;
-  l.reflections = -1646;
-  l.reflectionsDelay = 0.002f;
+  l.early.environment = 2;
+  l.early.environmentSize = 1.9f;
+  l.early.environmentDiffusion = 1.0f;
+  l.early.room = -1000;
+  l.early.roomHF = -454;
+  l.early.decayTime = 0.4f;
+  l.early.decayHFRatio = 0.83f;
+  l.early.decayLFRatio = 1.0f;
+  l.early.reflections = -1646;
+  l.early.reflectionsDelay = 0.002f;
   l.reflectionsPan = {3.0f, 4.0f, 0.0f};
   l.reverb = 53;
   l.reverbDelay = 0.003f;
-  l.echoTime = 0.25f;
-  l.modulationTime = 0.25f;
-  l.airAbsorptionHF = -5.0f;
-  l.hfReference = 5000.0f;
-  l.lfReference = 250.0f;
-  l.flags = 0x3f;
+  l.tail.echoTime = 0.25f;
+  l.tail.modulationTime = 0.25f;
+  l.tail.airAbsorptionHF = -5.0f;
+  l.tail.hfReference = 5000.0f;
+  l.tail.lfReference = 250.0f;
+  l.tail.flags = 0x3f;
   return l;
 }
 
 Eax3ListenerProperties Hall() {
   Eax3ListenerProperties l = SmallRoom();
-  l.environment = 10;
-  l.environmentSize = 100.0f;
-  l.room = -2000;
-  l.decayTime = 10.0f;
-  l.reflectionsDelay = 0.3f;
+  l.early.environment = 10;
+  l.early.environmentSize = 100.0f;
+  l.early.room = -2000;
+  l.early.decayTime = 10.0f;
+  l.early.reflectionsDelay = 0.3f;
   l.reverb = -1000;
   l.reverbDelay = 0.1f;
   l.reflectionsPan = {0.0f, 0.0f, 0.5f};
-  l.flags = 0x1f;
+  l.tail.flags = 0x1f;
   return l;
 }
 
@@ -57,7 +57,7 @@ TEST(EaxReverbTest, ConversionsRoundTripAndLeaveThePansAndBankWordsOut) {
   EXPECT_EQ(record.bankWords[0], 16u);
   EXPECT_EQ(record.bankWords[1], 0x1234u);
   EXPECT_EQ(record.reverb, 53);
-  EXPECT_EQ(record.flags, 0x3fu);
+  EXPECT_EQ(record.tail.flags, 0x3fu);
 
   const Eax3ListenerProperties wide = ReverbToEaxListener(record);
   Eax3ListenerProperties expected = SmallRoom();
@@ -77,40 +77,40 @@ TEST(EaxReverbTest, ConversionsRoundTripAndLeaveThePansAndBankWordsOut) {
 TEST(EaxReverbTest, RatiosAtOrBeyondTheEndsCopyThatEndWithTheDelaysLimited) {
   Eax3ListenerProperties start = SmallRoom();
   Eax3ListenerProperties finish = Hall();
-  finish.reflectionsDelay = 0.5f;  // beyond the range: only the limit applies, unchecked
+  finish.early.reflectionsDelay = 0.5f;  // beyond the range: only the limit applies, unchecked
   finish.reverbDelay = 0.2f;
   Eax3ListenerProperties out{};
   ASSERT_TRUE(InterpolateEaxListener(start, finish, 0.0f, false, &out));
   EXPECT_EQ(memcmp(&out, &start, sizeof out), 0);
   ASSERT_TRUE(InterpolateEaxListener(start, finish, 1.0f, false, &out));
-  EXPECT_EQ(out.room, -2000);
-  EXPECT_FLOAT_EQ(out.reflectionsDelay, 0.3f);
+  EXPECT_EQ(out.early.room, -2000);
+  EXPECT_FLOAT_EQ(out.early.reflectionsDelay, 0.3f);
   EXPECT_FLOAT_EQ(out.reverbDelay, 0.1f);
 }
 
 TEST(EaxReverbTest, HalfwayBlendsEachKindOfValueInItsOwnScale) {
   Eax3ListenerProperties out{};
   ASSERT_TRUE(InterpolateEaxListener(SmallRoom(), Hall(), 0.5f, false, &out));
-  EXPECT_EQ(out.environment, EaxEnvironmentUndefined);
-  EXPECT_EQ(out.room, -1500);                                        // linear millibels
-  EXPECT_EQ(out.reverb, static_cast<s32>(53 + 0.5f * (-1053)));      // truncated
-  EXPECT_NEAR(out.environmentSize, std::sqrt(1.9f * 100.0f), 1e-3);  // geometric
-  EXPECT_NEAR(out.decayTime, 2.0f, 1e-4);
-  EXPECT_NEAR(out.reflectionsDelay, std::sqrt(0.0021f * 0.3001f), 1e-6);
+  EXPECT_EQ(out.early.environment, EaxEnvironmentUndefined);
+  EXPECT_EQ(out.early.room, -1500);                                        // linear millibels
+  EXPECT_EQ(out.reverb, static_cast<s32>(53 + 0.5f * (-1053)));            // truncated
+  EXPECT_NEAR(out.early.environmentSize, std::sqrt(1.9f * 100.0f), 1e-3);  // geometric
+  EXPECT_NEAR(out.early.decayTime, 2.0f, 1e-4);
+  EXPECT_NEAR(out.early.reflectionsDelay, std::sqrt(0.0021f * 0.3001f), 1e-6);
   EXPECT_FLOAT_EQ(out.reflectionsPan.x, 0.3f);  // (0.6, 0.8, 0) shortened to unit length first
   EXPECT_FLOAT_EQ(out.reflectionsPan.y, 0.4f);
   EXPECT_FLOAT_EQ(out.reflectionsPan.z, 0.25f);
-  EXPECT_EQ(out.flags, 0x1fu);           // set in both
-  EXPECT_FLOAT_EQ(out.echoTime, 0.25f);  // equal at both ends: copied exactly
-  EXPECT_FLOAT_EQ(out.lfReference, 250.0f);
+  EXPECT_EQ(out.tail.flags, 0x1fu);           // set in both
+  EXPECT_FLOAT_EQ(out.tail.echoTime, 0.25f);  // equal at both ends: copied exactly
+  EXPECT_FLOAT_EQ(out.tail.lfReference, 250.0f);
 }
 
 TEST(EaxReverbTest, TheCheckRefusesAnEndOutsideTheRanges) {
   Eax3ListenerProperties bad = Hall();
-  bad.decayTime = 0.0f;  // the logarithm of 0 would poison the blend
+  bad.early.decayTime = 0.0f;  // the logarithm of 0 would poison the blend
   Eax3ListenerProperties out = SmallRoom();
   EXPECT_FALSE(InterpolateEaxListener(SmallRoom(), bad, 0.5f, true, &out));
-  EXPECT_EQ(out.room, -1000);  // untouched
+  EXPECT_EQ(out.early.room, -1000);  // untouched
   EXPECT_TRUE(InterpolateEaxListener(SmallRoom(), Hall(), 0.5f, true, &out));
 }
 

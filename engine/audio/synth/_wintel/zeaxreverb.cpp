@@ -48,103 +48,69 @@ EaxVector BlendPan(EaxVector s, EaxVector f, float r) {
 
 Eax3ListenerProperties Blend(const Eax3ListenerProperties& s, const Eax3ListenerProperties& f, float r) {
   Eax3ListenerProperties out{};
-  out.environment = s.environment == f.environment ? s.environment : EaxEnvironmentUndefined;
-  out.room = BlendMillibels(s.room, f.room, r);
-  out.roomHF = BlendMillibels(s.roomHF, f.roomHF, r);
-  out.roomLF = BlendMillibels(s.roomLF, f.roomLF, r);
-  out.reflections = BlendMillibels(s.reflections, f.reflections, r);
+  out.early.environment =
+      s.early.environment == f.early.environment ? s.early.environment : EaxEnvironmentUndefined;
+  out.early.room = BlendMillibels(s.early.room, f.early.room, r);
+  out.early.roomHF = BlendMillibels(s.early.roomHF, f.early.roomHF, r);
+  out.early.roomLF = BlendMillibels(s.early.roomLF, f.early.roomLF, r);
+  out.early.reflections = BlendMillibels(s.early.reflections, f.early.reflections, r);
   out.reverb = BlendMillibels(s.reverb, f.reverb, r);
-  out.environmentDiffusion = BlendLinear(s.environmentDiffusion, f.environmentDiffusion, r);
-  out.echoDepth = BlendLinear(s.echoDepth, f.echoDepth, r);
-  out.modulationDepth = BlendLinear(s.modulationDepth, f.modulationDepth, r);
-  out.airAbsorptionHF = BlendLinear(s.airAbsorptionHF, f.airAbsorptionHF, r);
-  out.roomRolloffFactor = BlendLinear(s.roomRolloffFactor, f.roomRolloffFactor, r);
-  out.environmentSize = BlendGeometric(s.environmentSize, f.environmentSize, r);
-  out.decayTime = BlendGeometric(s.decayTime, f.decayTime, r);
-  out.decayHFRatio = BlendGeometric(s.decayHFRatio, f.decayHFRatio, r);
-  out.decayLFRatio = BlendGeometric(s.decayLFRatio, f.decayLFRatio, r);
-  out.echoTime = BlendGeometric(s.echoTime, f.echoTime, r);
-  out.modulationTime = BlendGeometric(s.modulationTime, f.modulationTime, r);
-  out.hfReference = BlendGeometric(s.hfReference, f.hfReference, r);
-  out.lfReference = BlendGeometric(s.lfReference, f.lfReference, r);
-  out.reflectionsDelay = BlendDelay(s.reflectionsDelay, f.reflectionsDelay, r);
+  out.early.environmentDiffusion = BlendLinear(s.early.environmentDiffusion, f.early.environmentDiffusion, r);
+  out.tail.echoDepth = BlendLinear(s.tail.echoDepth, f.tail.echoDepth, r);
+  out.tail.modulationDepth = BlendLinear(s.tail.modulationDepth, f.tail.modulationDepth, r);
+  out.tail.airAbsorptionHF = BlendLinear(s.tail.airAbsorptionHF, f.tail.airAbsorptionHF, r);
+  out.tail.roomRolloffFactor = BlendLinear(s.tail.roomRolloffFactor, f.tail.roomRolloffFactor, r);
+  out.early.environmentSize = BlendGeometric(s.early.environmentSize, f.early.environmentSize, r);
+  out.early.decayTime = BlendGeometric(s.early.decayTime, f.early.decayTime, r);
+  out.early.decayHFRatio = BlendGeometric(s.early.decayHFRatio, f.early.decayHFRatio, r);
+  out.early.decayLFRatio = BlendGeometric(s.early.decayLFRatio, f.early.decayLFRatio, r);
+  out.tail.echoTime = BlendGeometric(s.tail.echoTime, f.tail.echoTime, r);
+  out.tail.modulationTime = BlendGeometric(s.tail.modulationTime, f.tail.modulationTime, r);
+  out.tail.hfReference = BlendGeometric(s.tail.hfReference, f.tail.hfReference, r);
+  out.tail.lfReference = BlendGeometric(s.tail.lfReference, f.tail.lfReference, r);
+  out.early.reflectionsDelay = BlendDelay(s.early.reflectionsDelay, f.early.reflectionsDelay, r);
   out.reverbDelay = BlendDelay(s.reverbDelay, f.reverbDelay, r);
   out.reflectionsPan = BlendPan(s.reflectionsPan, f.reflectionsPan, r);
   out.reverbPan = BlendPan(s.reverbPan, f.reverbPan, r);
-  out.flags = s.flags & f.flags;
+  out.tail.flags = s.tail.flags & f.tail.flags;
   return out;
 }
 
 void LimitDelays(Eax3ListenerProperties* listener) {
-  if (listener->reflectionsDelay > ReflectionsDelayLimit) listener->reflectionsDelay = ReflectionsDelayLimit;
+  if (listener->early.reflectionsDelay > ReflectionsDelayLimit)
+    listener->early.reflectionsDelay = ReflectionsDelayLimit;
   if (listener->reverbDelay > ReverbDelayLimit) listener->reverbDelay = ReverbDelayLimit;
 }
 
 }  // namespace
 
-Eax3ListenerProperties ReverbToEaxListener(const SynthReverbRecord& r) {
-  Eax3ListenerProperties l{};
-  l.environment = r.environment;
-  l.environmentSize = r.environmentSize;
-  l.environmentDiffusion = r.environmentDiffusion;
-  l.room = r.room;
-  l.roomHF = r.roomHF;
-  l.roomLF = r.roomLF;
-  l.decayTime = r.decayTime;
-  l.decayHFRatio = r.decayHFRatio;
-  l.decayLFRatio = r.decayLFRatio;
-  l.reflections = r.reflections;
-  l.reflectionsDelay = r.reflectionsDelay;
-  l.reverb = r.reverb;
-  l.reverbDelay = r.reverbDelay;
-  l.echoTime = r.echoTime;
-  l.echoDepth = r.echoDepth;
-  l.modulationTime = r.modulationTime;
-  l.modulationDepth = r.modulationDepth;
-  l.airAbsorptionHF = r.airAbsorptionHF;
-  l.hfReference = r.hfReference;
-  l.lfReference = r.lfReference;
-  l.roomRolloffFactor = r.roomRolloffFactor;
-  l.flags = r.flags;
-  return l;
+Eax3ListenerProperties ReverbToEaxListener(const SynthReverbRecord& record) {
+  Eax3ListenerProperties listener{};
+  listener.early = record.early;
+  listener.reverb = record.reverb;
+  listener.reverbDelay = record.reverbDelay;
+  listener.tail = record.tail;
+  return listener;
 }
 
-void EaxListenerToReverb(const Eax3ListenerProperties& l, SynthReverbRecord* r) {
-  r->environment = l.environment;
-  r->environmentSize = l.environmentSize;
-  r->environmentDiffusion = l.environmentDiffusion;
-  r->room = l.room;
-  r->roomHF = l.roomHF;
-  r->roomLF = l.roomLF;
-  r->decayTime = l.decayTime;
-  r->decayHFRatio = l.decayHFRatio;
-  r->decayLFRatio = l.decayLFRatio;
-  r->reflections = l.reflections;
-  r->reflectionsDelay = l.reflectionsDelay;
-  r->reverb = l.reverb;
-  r->reverbDelay = l.reverbDelay;
-  r->echoTime = l.echoTime;
-  r->echoDepth = l.echoDepth;
-  r->modulationTime = l.modulationTime;
-  r->modulationDepth = l.modulationDepth;
-  r->airAbsorptionHF = l.airAbsorptionHF;
-  r->hfReference = l.hfReference;
-  r->lfReference = l.lfReference;
-  r->roomRolloffFactor = l.roomRolloffFactor;
-  r->flags = l.flags;
+void EaxListenerToReverb(const Eax3ListenerProperties& listener, SynthReverbRecord* record) {
+  record->early = listener.early;
+  record->reverb = listener.reverb;
+  record->reverbDelay = listener.reverbDelay;
+  record->tail = listener.tail;
 }
 
 bool IsValidEaxListener(const Eax3ListenerProperties& l) {
-  return l.environment <= EaxEnvironmentUndefined && InRange(l.environmentSize, 1.0f, 100.0f) &&
-         InRange(l.environmentDiffusion, 0.0f, 1.0f) && InRange(l.room, -10000, 0) &&
-         InRange(l.roomHF, -10000, 0) && InRange(l.roomLF, -10000, 0) && InRange(l.decayTime, 0.1f, 20.0f) &&
-         InRange(l.decayHFRatio, 0.1f, 2.0f) && InRange(l.decayLFRatio, 0.1f, 2.0f) &&
-         InRange(l.reflections, -10000, 1000) && InRange(l.reflectionsDelay, 0.0f, 0.3f) &&
-         InRange(l.reverb, -10000, 2000) && InRange(l.reverbDelay, 0.0f, 0.1f) &&
-         InRange(l.echoTime, 0.075f, 0.25f) && InRange(l.echoDepth, 0.0f, 1.0f) &&
-         InRange(l.modulationTime, 0.04f, 4.0f) && InRange(l.modulationDepth, 0.0f, 1.0f) &&
-         InRange(l.airAbsorptionHF, -100.0f, 0.0f) && InRange(l.hfReference, 1000.0f, 20000.0f) &&
-         InRange(l.lfReference, 20.0f, 1000.0f);
+  return l.early.environment <= EaxEnvironmentUndefined && InRange(l.early.environmentSize, 1.0f, 100.0f) &&
+         InRange(l.early.environmentDiffusion, 0.0f, 1.0f) && InRange(l.early.room, -10000, 0) &&
+         InRange(l.early.roomHF, -10000, 0) && InRange(l.early.roomLF, -10000, 0) &&
+         InRange(l.early.decayTime, 0.1f, 20.0f) && InRange(l.early.decayHFRatio, 0.1f, 2.0f) &&
+         InRange(l.early.decayLFRatio, 0.1f, 2.0f) && InRange(l.early.reflections, -10000, 1000) &&
+         InRange(l.early.reflectionsDelay, 0.0f, 0.3f) && InRange(l.reverb, -10000, 2000) &&
+         InRange(l.reverbDelay, 0.0f, 0.1f) && InRange(l.tail.echoTime, 0.075f, 0.25f) &&
+         InRange(l.tail.echoDepth, 0.0f, 1.0f) && InRange(l.tail.modulationTime, 0.04f, 4.0f) &&
+         InRange(l.tail.modulationDepth, 0.0f, 1.0f) && InRange(l.tail.airAbsorptionHF, -100.0f, 0.0f) &&
+         InRange(l.tail.hfReference, 1000.0f, 20000.0f) && InRange(l.tail.lfReference, 20.0f, 1000.0f);
 }
 
 bool InterpolateEaxListener(const Eax3ListenerProperties& start, const Eax3ListenerProperties& finish,

@@ -16,38 +16,19 @@ struct EaxVector {
 };
 
 struct Eax3ListenerProperties {
-  u32 environment;
-  float environmentSize;
-  float environmentDiffusion;
-  s32 room;
-  s32 roomHF;
-  s32 roomLF;
-  float decayTime;
-  float decayHFRatio;
-  float decayLFRatio;
-  s32 reflections;
-  float reflectionsDelay;
+  ReverbEarlyValues early;
   EaxVector reflectionsPan;
   s32 reverb;
   float reverbDelay;
   EaxVector reverbPan;
-  float echoTime;
-  float echoDepth;
-  float modulationTime;
-  float modulationDepth;
-  float airAbsorptionHF;
-  float hfReference;
-  float lfReference;
-  float roomRolloffFactor;
-  u32 flags;
+  ReverbTailValues tail;
 };
 
 static_assert(sizeof(Eax3ListenerProperties) == 112);
 static_assert(offsetof(Eax3ListenerProperties, reflectionsPan) == 44 &&
               offsetof(Eax3ListenerProperties, reverb) == 56);
 static_assert(offsetof(Eax3ListenerProperties, reverbPan) == 64 &&
-              offsetof(Eax3ListenerProperties, echoTime) == 76);
-static_assert(offsetof(Eax3ListenerProperties, flags) == 108);
+              offsetof(Eax3ListenerProperties, tail) == 76);
 
 // The environment of a record that is a blend of two others.
 constexpr u32 EaxEnvironmentUndefined = 26;
