@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
-#include "engine/audio/soundengine/zsounddllbase.h"
-#include "engine/enginedata/zbasegeom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"

@@ -83,12 +83,12 @@ class SoundEventTest : public SoundSceneTest {
 TEST_F(SoundEventTest, AListenerHearsNearEventsOfOthersEachEmittersNearestOnce) {
   ZGEOM* ear = Listen("Ear");
   SetTime(110);
-  Raise(1, 5000, 7);                // type 1 reaches 10,000
-  Raise(2, 5000, 8);                // others 1,000
-  Raise(2, 10, Ref(ear));           // its own
-  Raise(3, 300, 9, 1);              // one emitter, twice: the nearer stays
+  Raise(1, 5000, 7);       // type 1 reaches 10,000
+  Raise(2, 5000, 8);       // others 1,000
+  Raise(2, 10, Ref(ear));  // its own
+  Raise(3, 300, 9, 1);     // one emitter, twice: the nearer stays
   Raise(3, 200, 9, 2);
-  Raise(0, 10, 10);                 // no event
+  Raise(0, 10, 10);  // no event
   Frame(120);
   ASSERT_EQ(g_heard.size(), 1u);
   const std::vector<ZHeardSoundEvent>& events = g_heard[0].events;

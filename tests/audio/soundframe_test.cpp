@@ -242,8 +242,8 @@ TEST_F(SoundFrameTest, AFullFrameNeverWritesPastItsBufferAndKeepsWhatDidNotFit) 
   for (int i = 0; i < 100; ++i) ids.push_back(Play(ears, {float(100 + i), 0, 0}));
   Run();
   EXPECT_TRUE(std::all_of(buffer.begin() + Capacity, buffer.end(), [](u8 byte) { return byte == 0xab; }));
-  const size_t started = std::count_if(ids.begin(), ids.end(),
-                                       [&](u32 id) { return Record(id)->state == SOUNDSTATE_PLAYING; });
+  const size_t started =
+      std::count_if(ids.begin(), ids.end(), [&](u32 id) { return Record(id)->state == SOUNDSTATE_PLAYING; });
   EXPECT_GT(started, 0u);
   EXPECT_LT(started, ids.size());
   for (u32 id : ids) sound->StopSoundObject(id);

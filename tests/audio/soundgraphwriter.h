@@ -46,4 +46,3 @@ struct GraphWriter {
     return out;
   }
 };
-

@@ -21,7 +21,8 @@ static_assert(EnvironmentReverbOffset + sizeof(SynthReverbRecord) == Environment
 void ZDllSound::BuildCmdFrame(const std::vector<REF>& candidates, REFTAB* stopList) {
   REFTABITER it;
   stopList->StartLoop(&it);
-  for (uword id = stopList->GetNextNoCheck(&it); it.block; id = stopList->GetNextNoCheck(&it)) AddRemoval(REF(id));
+  for (uword id = stopList->GetNextNoCheck(&it); it.block; id = stopList->GetNextNoCheck(&it))
+    AddRemoval(REF(id));
   for (REF id : candidates) AddRemoval(id);
   AddRemoveChains();
   AddChainCommands();

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/audio/soundengine/zsoundtime.h"
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -31,6 +33,8 @@ constexpr int CameraListenerMode = 3;
 constexpr float FixedPriorityLoudness = 1000.0f;
 constexpr s32 FixedPriorityClass = 4;
 constexpr float PriorityClassScale[] = {0.01f, 0.1f, 1.0f, 10.0f, 100.0f};
+// Source labels sit this far above their sources.
+constexpr float LabelHeight = 15.0f;
 
 bool IsUnplaced(s32 type) {
   return type == SOUNDTYPE_2D_PURE || type == SOUNDTYPE_MUSIC || type == SOUNDTYPE_FRONT;
@@ -162,8 +166,8 @@ void ZDllSound::ClassifyAudible() {
 
 void ZDllSound::SetDistanceScales() {
   ZVec3 reference;
-  const bool compensate = int(m_listenerMode) == CameraListenerMode && !m_extraListenerMode &&
-                          FindReferencePoint(&reference);
+  const bool compensate =
+      int(m_listenerMode) == CameraListenerMode && !m_extraListenerMode && FindReferencePoint(&reference);
   size_t kept = 0;
   for (REF id : m_priorityIds) {
     ZSoundObject* record = m_objects.GetObject(id);
@@ -264,8 +268,9 @@ void ZDllSound::AddPriority(REF id, ZSoundObject* record, float loudness) {
   loudness *= PriorityClassScale[priorityClass];
   record->priority = s32(loudness * 10.0f);
   // Before the first equal value, as the sorted tables of the engine insert.
-  auto at = std::lower_bound(m_priorities.begin(), m_priorities.end(), loudness,
-                             [](const std::pair<float, REF>& entry, float value) { return entry.first < value; });
+  auto at =
+      std::lower_bound(m_priorities.begin(), m_priorities.end(), loudness,
+                       [](const std::pair<float, REF>& entry, float value) { return entry.first < value; });
   m_priorities.insert(at, {loudness, id});
 }
 
@@ -284,7 +289,8 @@ void ZDllSound::ComputeAudibility(REFTAB* playing, REFTAB* stopList) {
   CollectIds(playing, &m_passIds);
   for (REF id : m_passIds) {
     ZSoundObject* record = m_objects.GetObject(id);
-    if (!record || record->state == SOUNDSTATE_ENDED || !m_bank.GetWave(ResolveSound(record->sound))) continue;
+    if (!record || record->state == SOUNDSTATE_ENDED || !m_bank.GetWave(ResolveSound(record->sound)))
+      continue;
     ClassifyForExtraListeners(id, record, listeners, count, stopList);
   }
   m_listenerMat.SetIdentity();
@@ -347,7 +353,9 @@ void ZDllSound::ClassifyForExtraListeners(REF id, ZSoundObject* record, const Pl
 
 // Helpers ----------------------------------------------------------------------------------------
 
-float ZDllSound::DistanceToDelay(float distance) { return distance < 1000.0f ? 0.0f : distance * 0.002915452f; }
+float ZDllSound::DistanceToDelay(float distance) {
+  return distance < 1000.0f ? 0.0f : distance * 0.002915452f;
+}
 
 ZGEOM* ZDllSound::FindParentRoom(ZGEOM* geom) {
   for (ZGEOM* parent = geom ? geom->GetParent() : nullptr; parent; parent = parent->GetParent()) {
@@ -367,6 +375,8 @@ ZROOM* ZDllSound::GetGeomRoom(ZGEOM* geom) {
 // Debug ------------------------------------------------------------------------------------------
 
 void ZDllSound::ShowDebug() {
+  ZEngineDataBase* database = EngineDataBase();
+  if (database && database->GetSoundSourceLabels()) DisplaySourceLabels();
   if (m_displayStatus != 0.0f) {
     DisplayStatus();
     m_statusShown = true;
@@ -384,8 +394,9 @@ void ZDllSound::ShowDebug() {
 void ZDllSound::DisplayStatus() {
   ZRenderDraw* window = FirstRenderWindow();
   if (!window) return;
-  static const char* const TypeNames[] = {"?",       "3D",     "2D_CULLED", "2D",         "2D_PURE", "MUSIC",
-                                          "AMBIENT", "CENTER", "FRONT",     "SUB_WOFFER", "3D_PAN",  "3D_HIGH"};
+  static const char* const TypeNames[] = {"?",       "3D",         "2D_CULLED", "2D",
+                                          "2D_PURE", "MUSIC",      "AMBIENT",   "CENTER",
+                                          "FRONT",   "SUB_WOFFER", "3D_PAN",    "3D_HIGH"};
   static const char* const GroupNames[] = {"FX", "MUSIC", "SPEECH", "EXTRA"};
   auto nameOf = [](ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; };
   char line[256];
@@ -397,9 +408,10 @@ void ZDllSound::DisplayStatus() {
   snprintf(line, sizeof line, "Num Sources %4d, current room %s listener = %s", int(m_priorityIds.size()),
            nameOf(GetGeomRoom(listener)), nameOf(listener));
   window->PrintAt(0, 7, line);
-  window->PrintAt(0, 8,
-                  "                      Name      Loop      Type Group Volume MinDist  Pitch   Pan Time left    X   "
-                  "   Y      Z State Location");
+  window->PrintAt(
+      0, 8,
+      "                      Name      Loop      Type Group Volume MinDist  Pitch   Pan Time left    X   "
+      "   Y      Z State Location");
   int row = 9;
   for (REF id : m_priorityIds) {
     const ZSoundObject* record = m_objects.GetObject(id);
@@ -412,9 +424,31 @@ void ZDllSound::DisplayStatus() {
              name ? name : "<NONAME>", record->flags & SOUNDFLAG_LOOPING ? "Looping" : "OneShot",
              TypeNames[std::clamp<s32>(record->type, 0, SOUNDTYPE_3D_HIGH)],
              GroupNames[std::clamp<s32>(record->group, 0, SoundGroupCount - 1)], decibels,
-             double(record->minDistance * 0.01f), record->pitch, record->type == SOUNDTYPE_3D ? 0 : record->pan,
-             double(record->timeLeft), double(record->worldPosition.x), double(record->worldPosition.y),
+             double(record->minDistance * 0.01f), record->pitch,
+             record->type == SOUNDTYPE_3D ? 0 : record->pan, double(record->timeLeft),
+             double(record->worldPosition.x), double(record->worldPosition.y),
              double(record->worldPosition.z), record->state, parent ? nameOf(parent) : "no parent");
     window->PrintAt(0, row++, line);
   }
+}
+
+void ZDllSound::DisplaySourceLabels() {
+  ZRenderDraw* window = FirstRenderWindow();
+  if (!SysInterface || SysInterface->GetDebugOptions() < 1.0f || !window) return;
+  auto* camera = dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(window->GetRootGeom(0)));
+  if (!camera) return;
+  const int columns = window->GetTextColumns(), rows = window->GetTextRows();
+  ForEachPlayingRecord([&](REF, ZSoundObject* record) {
+    const char* name = m_bank.GetNameByOffset(record->sound);
+    if ((record->flags & SOUNDFLAG_PAUSED) || !name) return;
+    const ZVec3 view = camera->WorldToLocalPoint(record->worldPosition + ZVec3{0.0f, LabelHeight, 0.0f});
+    if (view.z <= 0.0f) return;  // behind the camera
+    ZVec3 screen;
+    camera->ProjectToScreen(&screen, view);
+    // Screen fractions run from -0.5 to 0.5 around the centre.
+    const int row = int(std::floor((screen.y + 0.5f) * float(rows)));
+    const int column = int(std::floor((screen.x + 0.5f) * float(columns))) - int(strlen(name)) / 2;
+    if (row < 0 || row >= rows || column < 0 || column >= columns) return;
+    window->PrintAt(column, row, name);
+  });
 }

@@ -56,7 +56,8 @@ bool ZSoundGraph::Initialize() {
 
 void ZSoundGraph::BindScene() {
   ZEngineDataBase* database = EngineDataBase();
-  ZROOM* rootRoom = database ? database->GetRootGroup() : nullptr;
+  if (!database || database->GetSoundGraphBindingOff()) return;
+  ZROOM* rootRoom = database->GetRootGroup();
   ZBaseGeom* root = rootRoom ? rootRoom->GetNode() : nullptr;
   if (!root) return;
   for (ZBaseGeom* node = root->NextInSubtree(root); node; node = node->NextInSubtree(root)) {

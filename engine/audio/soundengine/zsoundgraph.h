@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
 class ZDllSound;

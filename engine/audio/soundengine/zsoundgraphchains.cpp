@@ -59,7 +59,8 @@ void ZSoundGraph::StartListenerChain(ZROOM* listenerRoom, const ZVec3& listener,
   m_morph = false;
   m_morphRatio = 0.0f;
   m_morphTarget = 0;
-  if (morph && listenerRoom) m_morph = FindListenerNode(listenerRoom, listener, &m_morphTarget, &m_morphRatio);
+  if (morph && listenerRoom)
+    m_morph = FindListenerNode(listenerRoom, listener, &m_morphTarget, &m_morphRatio);
   SoundChain chain = {};
   const u32 reverb = listenerRoom ? listenerRoom->GetReverbReference() : 0;
   chain.count = 1;
@@ -177,8 +178,8 @@ bool ZSoundGraph::FindListenerNode(ZROOM* listenerRoom, const ZVec3& listener, u
   return true;
 }
 
-bool ZSoundGraph::RoomTest(const ZVec3& listener, const ZVec3& event, s32 sourceRoom, s32 listenerRoom, int mode,
-                           float* distance) {
+bool ZSoundGraph::RoomTest(const ZVec3& listener, const ZVec3& event, s32 sourceRoom, s32 listenerRoom,
+                           int mode, float* distance) {
   (void)sourceRoom, (void)listenerRoom, (void)mode;
   if (distance) *distance = (event - listener).Length();
   return true;

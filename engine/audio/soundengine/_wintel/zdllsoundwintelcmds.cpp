@@ -39,9 +39,10 @@ u32 ZDllSoundWintel::WriteChainBlock(bool count) {
   u32 size = Put(this, SynthCmdPlain{{SYNTHCMD_STARTCHAINS, sizeof(SynthCmdPlain)}}, count);
   for (int i = 0; i < graph->GetChainCount(); ++i) {
     const SoundChain& chain = graph->GetChains()[i];
-    size += Put(this, SynthCmdChainBegin{{SYNTHCMD_CHAINBEGIN, sizeof(SynthCmdChainBegin)}, chain.newFlag,
-                                         u32(chain.word)},
-                count);
+    size += Put(
+        this,
+        SynthCmdChainBegin{{SYNTHCMD_CHAINBEGIN, sizeof(SynthCmdChainBegin)}, chain.newFlag, u32(chain.word)},
+        count);
     for (int item = 0; item < chain.count; ++item) size += WriteChainItem(chain.items[item], count);
     size += Put(this, SynthCmdPlain{{SYNTHCMD_CHAINEND, sizeof(SynthCmdPlain)}}, count);
   }
