@@ -264,6 +264,31 @@ TEST_F(SoundFrameTest, WithoutListenerOrCameraThePassTouchesNothing) {
   EXPECT_EQ(Record(id)->state, state);
 }
 
+TEST_F(SoundFrameTest, ExtraListenersHearThroughTheNearestPlayersCamera) {
+  InstallGraph(1.0f);
+  ZGEOM* camera1 = AddGeom("Camera1", "ZGEOM", roomA);
+  ZGEOM* player1 = AddGeom("Player1", "ZGEOM", roomA);
+  ZGEOM* camera2 = AddGeom("Camera2", "ZGEOM", roomB);
+  ZGEOM* player2 = AddGeom("Player2", "ZGEOM", roomB);
+  player1->GetNode()->SetPos({-5000, 0, 0});
+  camera2->GetNode()->SetPos({200, 0, 0});
+  player2->GetNode()->SetPos({250, 0, 0});
+  sound->SetExtraListener(0, camera1, player1);
+  sound->SetExtraListener(1, camera2, player2);
+  sound->SetExtraListeners(true);
+  u32 id = Play(speaker);  // at 300: 50 from player 2, 100 from its camera
+  std::vector<FrameRecord> frame = Run();
+  const auto start = OfType(frame, SYNTHCMD_STARTSOUND3D)[0].As<SynthCmdStartSound3D>();
+  EXPECT_EQ(start.common.chain, -1);
+  EXPECT_FLOAT_EQ(start.position[2], 100.0f) << "in the camera's frame";
+  EXPECT_FLOAT_EQ(Record(id)->distanceScale, 2.0f);
+  EXPECT_EQ(OfType(frame, SYNTHCMD_CHAINBEGIN).size(), 1u);
+  EXPECT_EQ(OfType(frame, SYNTHCMD_FILTERDEFAULTREVERB).size(), 1u);
+  const auto listener = OfType(frame, SYNTHCMD_UPDATELISTENER)[0].As<SynthCmdUpdateListener>();
+  EXPECT_FLOAT_EQ(listener.position[0], 0.0f);
+  EXPECT_FLOAT_EQ(listener.orientation[0] + listener.orientation[4] + listener.orientation[8], 3.0f);
+}
+
 TEST_F(SoundFrameTest, ExtraListenerSlotsAreZeroToThree) {
   EXPECT_TRUE(sound->SetExtraListener(3, ears, speaker));
   EXPECT_FALSE(sound->SetExtraListener(4, ears, speaker));

@@ -341,6 +341,7 @@ class ZDllSound : public ZSoundDllBase {
   void AddRemoveChains();
   bool AddSourceCommand(REF id);
   void AddPriority(REF id, ZSoundObject* record, float loudness);
+  void InsertPriority(REF id, float loudness);
   void ClassifyForExtraListeners(REF id, ZSoundObject* record, const PlacedListener* listeners, int count,
                                  REFTAB* stopList);
   void ShowDebug();

@@ -267,6 +267,10 @@ void ZDllSound::AddPriority(REF id, ZSoundObject* record, float loudness) {
   const int priorityClass = std::clamp(record->priorityClass, 0, FixedPriorityClass);
   loudness *= PriorityClassScale[priorityClass];
   record->priority = s32(loudness * 10.0f);
+  InsertPriority(id, loudness);
+}
+
+void ZDllSound::InsertPriority(REF id, float loudness) {
   // Before the first equal value, as the sorted tables of the engine insert.
   auto at =
       std::lower_bound(m_priorities.begin(), m_priorities.end(), loudness,
@@ -316,7 +320,7 @@ void ZDllSound::ClassifyForExtraListeners(REF id, ZSoundObject* record, const Pl
       stopList->Add(id);
       return;
     }
-    m_priorities.push_back({float(record->priority) * 0.1f, id});
+    InsertPriority(id, float(record->priority) * 0.1f);  // its stored priority
     return;
   } else {
     const ZVec3 world = record->worldPosition;

@@ -44,15 +44,17 @@ void ZSoundEventController::AddListener(ZGEOM* geom) {
 
 void ZSoundEventController::RemoveListener(ZGEOM* geom) {
   const int index = IndexOf(ZGEOM::RefOf(geom));
-  if (index < 0) return;
-  const u32 ref = m_listeners[size_t(index)].ref;
-  const size_t count = m_listeners.size();
+  if (index >= 0) Unregister(size_t(index));
+}
+
+void ZSoundEventController::Unregister(size_t index) {
+  const u32 ref = m_listeners[index].ref;
   // A cursor on it moves to its successor in registration order, else to the first listener.
-  const u32 successor = size_t(index) + 1 < count ? m_listeners[size_t(index) + 1].ref : m_listeners[0].ref;
+  const u32 successor = index + 1 < m_listeners.size() ? m_listeners[index + 1].ref : m_listeners[0].ref;
   for (u32& cursor : m_cursors) {
     if (cursor == ref) cursor = successor == ref ? 0 : successor;
   }
-  m_listeners.erase(m_listeners.begin() + index);
+  m_listeners.erase(m_listeners.begin() + long(index));
 }
 
 int ZSoundEventController::IndexOf(u32 ref) const {
@@ -63,19 +65,12 @@ int ZSoundEventController::IndexOf(u32 ref) const {
 }
 
 void ZSoundEventController::RemoveGoneListeners() {
+  // Taken off by reference: a geom that is gone is never touched.
   for (size_t i = 0; i < m_listeners.size();) {
-    ZGEOM* geom = ZGEOM::GeomOf(m_listeners[i].ref);
-    if (geom) {
+    if (ZGEOM::GeomOf(m_listeners[i].ref))
       ++i;
-      continue;
-    }
-    // Removed by reference: the geom behind it is gone and never touched.
-    const u32 ref = m_listeners[i].ref;
-    const u32 successor = i + 1 < m_listeners.size() ? m_listeners[i + 1].ref : m_listeners[0].ref;
-    for (u32& cursor : m_cursors) {
-      if (cursor == ref) cursor = successor == ref ? 0 : successor;
-    }
-    m_listeners.erase(m_listeners.begin() + long(i));
+    else
+      Unregister(i);
   }
 }
 

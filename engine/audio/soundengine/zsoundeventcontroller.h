@@ -70,6 +70,8 @@ class ZSoundEventController {
   u32 FindNextListener(u32 after, int side);
   int SideOf(const Listener& listener);
   int IndexOf(u32 ref) const;
+  // Takes the listener off; a cursor on it moves to its successor.
+  void Unregister(size_t index);
   void RemoveGoneListeners();
   void DeliverEvents(u32 ref);
   void GatherEvents(Listener* listener, const ZVec3& point);
