@@ -280,13 +280,15 @@ TEST_F(SoundFrameTest, ExtraListenersHearThroughTheNearestPlayersCamera) {
   std::vector<FrameRecord> frame = Run();
   const auto start = OfType(frame, SYNTHCMD_STARTSOUND3D)[0].As<SynthCmdStartSound3D>();
   EXPECT_EQ(start.common.chain, -1);
-  EXPECT_FLOAT_EQ(start.position[2], 100.0f) << "in the camera's frame";
+  EXPECT_FLOAT_EQ(start.position[0], 100.0f) << "in the camera's frame";
   EXPECT_FLOAT_EQ(Record(id)->distanceScale, 2.0f);
   EXPECT_EQ(OfType(frame, SYNTHCMD_CHAINBEGIN).size(), 1u);
   EXPECT_EQ(OfType(frame, SYNTHCMD_FILTERDEFAULTREVERB).size(), 1u);
   const auto listener = OfType(frame, SYNTHCMD_UPDATELISTENER)[0].As<SynthCmdUpdateListener>();
   EXPECT_FLOAT_EQ(listener.position[0], 0.0f);
-  EXPECT_FLOAT_EQ(listener.orientation[0] + listener.orientation[4] + listener.orientation[8], 3.0f);
+  ZMat3 identity;
+  identity.SetIdentity();
+  EXPECT_EQ(memcmp(listener.orientation, &identity, sizeof listener.orientation), 0);
 }
 
 TEST_F(SoundFrameTest, ExtraListenerSlotsAreZeroToThree) {
