@@ -3,6 +3,12 @@
 #include "engine/audio/synth/_wintel/zsynthhandover.h"
 #include "engine/eventsbase/ztime.h"
 
+void SceneSound::HandCmdFrameToSynth() {
+  if (!capture) return ZDllSoundWintel::HandCmdFrameToSynth();
+  const u8* frame = m_cmdWriter.frame;
+  frames.emplace_back(frame, frame + m_cmdWriter.GetPosition() + sizeof(SynthCmdHead));
+}
+
 TestSoundModule::TestSoundModule(TestSystem* system) : m_system(system) {
   ZEngineDataBase::ResolveClassInfos();
   ZSynthHandOver::CreateModuleEvents();

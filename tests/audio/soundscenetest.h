@@ -3,18 +3,36 @@
 // are the test's: Frame moves the real-time clock on and runs the module's object pass.
 #pragma once
 
+#include <vector>
+
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zroom.h"
 #include "tests/audio/soundbankwriter.h"
 #include "tests/enginedata/enginetestsupport.h"
 
-// The module of the tests, its reply handlers open.
+// The module of the tests, its reply handlers open. With capture set it acts as if a driver were
+// installed: the command frame is free while frameFree is, and each frame handed over is kept.
 class SceneSound : public ZDllSoundWintel {
  public:
   using ZDllSound::OnSourceStarted;
   using ZDllSound::OnSourceStopped;
   using ZDllSound::OnStreamPending;
+  using ZDllSound::SetCmdFrame;
+
+  // Acts as if a driver were installed from now on.
+  void Capture() {
+    capture = true;
+    SetSynthInstalled(true);
+  }
+  bool IsCmdFrameFree() override { return capture ? frameFree : ZDllSoundWintel::IsCmdFrameFree(); }
+  bool WaitForCmdFrame() override { return capture ? frameFree : ZDllSoundWintel::WaitForCmdFrame(); }
+  void HandCmdFrameToSynth() override;
+
+  bool capture = false;
+  bool frameFree = true;
+  // The frames handed over, each up to and with its end record.
+  std::vector<std::vector<u8>> frames;
 };
 
 // The sound module of a test: installed in the test's system interface (which must outlive it)

@@ -1,5 +1,7 @@
 #include "engine/audio/soundengine/zdllsound.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/audio/soundengine/zsoundeventcontroller.h"
@@ -38,6 +40,10 @@ class TakenReplyFrame {
 }  // namespace
 
 ZDllSound::ZDllSound() {
+  m_listenerMat.SetIdentity();
+  for (std::vector<REF>* ids : {&m_candidates, &m_audible, &m_pausedIds, &m_priorityIds})
+    ids->reserve(ZSoundObjectManager::PoolSize);
+  m_priorities.reserve(ZSoundObjectManager::PoolSize);
   for (std::vector<REF>* ids : {&m_passIds, &m_deferredIds, &m_fadeIds})
     ids->reserve(ZSoundObjectManager::PoolSize);
   m_displayStatusCommand =
@@ -117,16 +123,6 @@ bool ZDllSound::Update() {
   ProcessSynthReplies();
   UpdateListenerAndSources();
   return true;
-}
-
-bool ZDllSound::UpdateListenerAndSources() {
-  // The objects' own lives run every frame: they end, fade, follow their group's volume and are
-  // freed whether or not a listener hears them.
-  m_frameStops.Clear();
-  UpdatePlayingObjects(&m_playingList, &m_frameStops);
-  UpdateGroupFadeOut(&m_frameStops);
-  MuteSilentGroups(&m_frameStops);
-  return false;
 }
 
 void ZDllSound::ProcessSynthCmdArray() {
@@ -263,7 +259,7 @@ void ZDllSound::PushScene(const char* sceneName) {
   m_deferredStopList.Clear();
   ++m_playingChanges;
   delete m_eventController;
-  m_eventController = new ZSoundEventController();
+  m_eventController = new ZSoundEventController(this);
   m_listenerGeom = 0;
   DiscardReadyReplies();
   SendCommand(SYNTHCMD_PUSHSCENE);
@@ -334,4 +330,19 @@ void ZDllSound::OnSourceStopped(u32 soundId) {
 
 void ZDllSound::OnStreamPending(u32 soundId) {
   if (ZSoundObject* record = m_objects.GetObject(soundId)) record->timeLeft += StreamLead;
+}
+
+s32 ZDllSound::ComputeObstruction(s32 a, s32 b, s32 percent) {
+  // A divisor below 1 counts as 1 and the result saturates, so no input makes the conversion undefined.
+  const double numerator = a == 0 ? 1.0 : a;
+  const double divisor = b < 1 ? 1.0 : b;
+  const double r = numerator > b ? numerator / divisor : 0.0;
+  const double result = -100.0 * (100.0 - percent) - 10.0 * r * r;
+  return static_cast<s32>(std::clamp(result, -2147483648.0, 2147483647.0));
+}
+
+s32 ZDllSound::PercentToMillibels(s32 percent) {
+  // A negative percentage has no logarithm: it is as silent as 0.
+  if (percent <= 0) return -10000;
+  return static_cast<s32>(3000.0 * std::log10(static_cast<double>(percent) * 0.01));
 }

@@ -49,6 +49,8 @@ class ZSoundDllBase : public ZDllBase {
   // The sound graph block (engine memory), the module's from now on; started once the scene loaded.
   virtual void InstallSoundGraph(u8* data, s32 size) = 0;
   virtual void InitSoundGraph() = 0;
+  // A door's exit opened or closed (openness 0 closed .. 1 open); -1 names no exit.
+  virtual void AdjustExit(s32 exit, float openness) { (void)exit, (void)openness; }
   // Its state in a saved game (buffer SOUNDDLL, which it selects itself): the playing sounds, the
   // event listeners and the sound objects. Saving answers true. Loading answers false for a damaged
   // buffer (logged; the pool is left empty); a save without the buffer loads an empty pool.

@@ -154,10 +154,8 @@ struct SynthCmdFilterValue {
   u32 zero;
 };
 
-// The room reverb of SYNTHCMD_FILTERREVERB: two words of the bank's room record, then the EAX 3.0
-// listener values without their two pan vectors.
-struct SynthReverbRecord {
-  u32 bankWords[2];
+// The EAX 3.0 listener values from the environment to the reflections delay.
+struct ReverbEarlyValues {
   u32 environment;
   float environmentSize;
   float environmentDiffusion;
@@ -169,8 +167,10 @@ struct SynthReverbRecord {
   float decayLFRatio;
   s32 reflections;
   float reflectionsDelay;
-  s32 reverb;
-  float reverbDelay;
+};
+
+// The EAX 3.0 listener values from the echo time to the flags.
+struct ReverbTailValues {
   float echoTime;
   float echoDepth;
   float modulationTime;
@@ -180,6 +180,16 @@ struct SynthReverbRecord {
   float lfReference;
   float roomRolloffFactor;
   u32 flags;
+};
+
+// The room reverb of SYNTHCMD_FILTERREVERB: two words of the bank's room record, then the EAX 3.0
+// listener values without their two pan vectors.
+struct SynthReverbRecord {
+  u32 bankWords[2];
+  ReverbEarlyValues early;
+  s32 reverb;
+  float reverbDelay;
+  ReverbTailValues tail;
 };
 
 struct SynthCmdFilterReverb {
@@ -225,7 +235,9 @@ static_assert(sizeof(SynthCmdRemoveSound) == 16 && sizeof(SynthCmdWord) == 12);
 static_assert(offsetof(SynthCmdUpdateListener, position) == 0x2c && sizeof(SynthCmdUpdateListener) == 68);
 static_assert(sizeof(SynthCmdChainBegin) == 16 && sizeof(SynthCmdFilterValue) == 20);
 static_assert(offsetof(SynthCmdFilterValue, value) == 0x0c);
-static_assert(sizeof(SynthReverbRecord) == 96 && offsetof(SynthReverbRecord, environment) == 8);
+static_assert(sizeof(ReverbEarlyValues) == 44 && sizeof(ReverbTailValues) == 36);
+static_assert(sizeof(SynthReverbRecord) == 96 && offsetof(SynthReverbRecord, early) == 8);
+static_assert(offsetof(SynthReverbRecord, reverb) == 52 && offsetof(SynthReverbRecord, tail) == 60);
 static_assert(offsetof(SynthCmdFilterReverb, reverb) == 0x0c && sizeof(SynthCmdFilterReverb) == 108);
 static_assert(sizeof(SynthCmdFilterDefaultReverb) == 12 && sizeof(SynthCmdRemoveChains) == 12);
 static_assert(offsetof(SynthCmdFile, path) == 0x0c && sizeof(SynthCmdFile) == 4108);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/audio/synth/_wintel/zsynthhandover.h"
 #include "engine/system/cconfiguration.h"
@@ -333,4 +334,14 @@ extern "C" ZSoundDllBase* Create() { return new (std::nothrow) ZDllSoundWintel()
 
 void PauseAllSoundBuffers() {
   if (ZSoundDllBase* sound = EngineSoundModule()) sound->SendCommand(SYNTHCMD_PAUSEALLBUFFERS);
+}
+
+u8* ZDllSoundWintel::GetSoundGraphData(s32* size) {
+  *size = 0;
+  if (!GetSoundGraph()) return nullptr;
+  const std::vector<u8> tables = GetSoundGraph()->SaveData();
+  auto* block = static_cast<u8*>(EngineAlloc(tables.size()));
+  memcpy(block, tables.data(), tables.size());
+  *size = s32(tables.size());
+  return block;
 }
