@@ -58,7 +58,8 @@ void ZViewSortTable::Place(u32 index, const Entry& entry) {
 u32 ZViewSortTable::Compact(ZViewFrameList& frameList) {
   const u32 count = Count();
   u32 kept = 0;
-  while (kept < count && m_entries[kept].inst->IsActive() && !(m_entries[kept].inst->flags & ZDrawEntry::Rekey)) {
+  while (kept < count && m_entries[kept].inst->IsActive() &&
+         !(m_entries[kept].inst->flags & ZDrawEntry::Rekey)) {
     ++kept;
   }
   for (u32 i = kept; i < count; ++i) {

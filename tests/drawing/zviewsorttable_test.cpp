@@ -15,7 +15,9 @@ namespace {
 class SortFixture : public ::testing::Test, public ZSortKeySource {
  protected:
   u32 KeyOf(const ZViewPrimInst& inst) override { return keys.at(&inst); }
-  u32 CameraOrdinalOf(const ZViewPrimInst& inst) override { return keys.at(&inst) >> ZViewSortTable::CameraShift; }
+  u32 CameraOrdinalOf(const ZViewPrimInst& inst) override {
+    return keys.at(&inst) >> ZViewSortTable::CameraShift;
+  }
 
   // A new active instance of the key, listed in this frame.
   ZViewPrimInst* Activate(u32 key) {
