@@ -20,7 +20,8 @@ void ScreenNormals(const ZVec3 corners[4], ZVec3 normals[4]);
 
 // The portal's corners (room frame) in the camera's frame, when the camera lies on the portal's
 // positive side and one of the frustum's far corners lies behind its plane; false otherwise.
-bool SetupPortal(const ZVec3 portal[4], const ZRoomInCamera& room, const ZVec3 farCorners[4], ZVec3 corners[4]);
+bool SetupPortal(const ZVec3 portal[4], const ZRoomInCamera& room, const ZVec3 farCorners[4],
+                 ZVec3 corners[4]);
 
 // The view volume narrowed to the portal's corners (camera frame): fails when every corner is outside
 // one plane of the volume. An edge whose corners are both outside a plane keeps that plane (the
