@@ -56,7 +56,7 @@ class RecordingDrawView : public ZViewBase {
 
   // A record of the view's own, retired into the draw base's ring.
   ViewRecord* RetireOwnRecord();
-  void SetCameraPosition(const ZVec3& position) { m_cameraPos = position; }
+  void SetCameraPosition(const ZVec3& position) { m_camera.pos = position; }
   void Note(const std::string& call) { g_viewCalls.push_back(std::to_string(GetViewIndex()) + ":" + call); }
 
   std::vector<ZGEOM*> cameras;
