@@ -95,11 +95,10 @@ void ZViewBase::End() {
     delete array;
     array = nullptr;
   }
-  for (ZDrawPtrListBase* list : {static_cast<ZDrawPtrListBase*>(m_rooms.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_geoms.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_lights.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_skinned.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_primInsts.get())}) {
+  for (ZDrawPtrListBase* list :
+       {static_cast<ZDrawPtrListBase*>(m_rooms.get()), static_cast<ZDrawPtrListBase*>(m_geoms.get()),
+        static_cast<ZDrawPtrListBase*>(m_lights.get()), static_cast<ZDrawPtrListBase*>(m_skinned.get()),
+        static_cast<ZDrawPtrListBase*>(m_primInsts.get())}) {
     list->Clear();
   }
   m_sort.Clear();
@@ -255,11 +254,10 @@ void ZViewBase::Flush() {
   m_drawBase->CollectGarbage(0, CurrentFrame());
   if (!CheckArraysEmpty()) CallFatalErrorHook();
   m_cameras = ZViewCameraTable();
-  for (ZDrawPtrListBase* list : {static_cast<ZDrawPtrListBase*>(m_rooms.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_geoms.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_lights.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_skinned.get()),
-                                 static_cast<ZDrawPtrListBase*>(m_primInsts.get())}) {
+  for (ZDrawPtrListBase* list :
+       {static_cast<ZDrawPtrListBase*>(m_rooms.get()), static_cast<ZDrawPtrListBase*>(m_geoms.get()),
+        static_cast<ZDrawPtrListBase*>(m_lights.get()), static_cast<ZDrawPtrListBase*>(m_skinned.get()),
+        static_cast<ZDrawPtrListBase*>(m_primInsts.get())}) {
     list->Clear();
   }
   CheckTableEmpty();

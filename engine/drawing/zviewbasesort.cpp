@@ -1,12 +1,12 @@
 // The view's sorted draw list: keys of its instances, the frame's sort, the sentinel entry and the
 // marks of skinned instances around the renderer's passes (the table itself is zviewsorttable.h's).
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zprimheader.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
-#include "engine/camera/zcamera.h"
 #include "engine/system/zsyscom.h"
 
 u32 ZViewBase::CameraOrdinalOf(const ZViewPrimInst& inst) {
@@ -19,8 +19,9 @@ u32 ZViewBase::KeyOf(const ZViewPrimInst& inst) {
   if (!record) return ZViewSortTable::MakeKey(CameraOrdinalOf(inst), inst.drawOrder, 0, 0, 0);
   const ZTextureDrawEntry* texture = prim->textures[0];
   const u32 textureId = texture && texture->texture ? texture->texture->id : 0;
-  return ZViewSortTable::MakeKey(CameraOrdinalOf(inst), inst.drawOrder, ZViewSortTable::MaterialClassOf(record),
-                                 textureId, ZPrimRecord::GetType(record));
+  return ZViewSortTable::MakeKey(CameraOrdinalOf(inst), inst.drawOrder,
+                                 ZViewSortTable::MaterialClassOf(record), textureId,
+                                 ZPrimRecord::GetType(record));
 }
 
 void ZViewBase::SortDrawList() { m_sort.Sort(m_frameList, *this); }

@@ -42,8 +42,8 @@ constexpr u32 RoomNodeSkip = ZBaseGeom::Marked | ZBaseGeom::RoomObjects | ZBaseG
                              ZBaseGeom::Hidden | ZBaseGeom::Inactive;
 constexpr u32 TreeLeafSkip = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists |
                              ZBaseGeom::TreeHidden | ZBaseGeom::RoomObjects;
-constexpr u32 TreeGroupSkip = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists |
-                              ZBaseGeom::TreeHidden;
+constexpr u32 TreeGroupSkip =
+    ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists | ZBaseGeom::TreeHidden;
 constexpr u32 GroupOutOfTreeWalk = 0x400;  // group flag: the group-tree walk leaves the group out
 constexpr u32 LightSkip = ZBaseGeom::Inactive | ZBaseGeom::Hidden;
 // The screen corners the view volume is built from, wound so that its planes face outward.
@@ -181,7 +181,8 @@ void ZViewBase::RenderAttachedNodes(ZViewCamera* camera, ZCAMERA* geom) {
     record->camera = camera;
     ZGEOM* owner = node->GetOwner();
     const bool drawable = owner && owner->CustomDraw(&m_context, geom);
-    record->flags = drawable ? u8(record->flags | ZDrawEntry::Drawable) : u8(record->flags & ~ZDrawEntry::Drawable);
+    record->flags =
+        drawable ? u8(record->flags | ZDrawEntry::Drawable) : u8(record->flags & ~ZDrawEntry::Drawable);
   }
 }
 
@@ -211,7 +212,8 @@ void ZViewBase::RenderPortalCamera(ZViewCamera* camera, ZCAMERA* geom, float lod
         CullRoomStatics(room, relaxed ? m_relaxedPlanes : m_planes, codes, &cursor);
       });
   cursor = 0;
-  m_rooms->Sweep([](ZViewRoom*) { return true; }, [&](ZViewRoom* room) { AddVisibleStatics(room, codes, &cursor); });
+  m_rooms->Sweep([](ZViewRoom*) { return true; },
+                 [&](ZViewRoom* room) { AddVisibleStatics(room, codes, &cursor); });
   ZBaseGeom* candidates[MaxCandidates];
   int count = 0;
   m_rooms->Sweep([](ZViewRoom*) { return true; },
@@ -225,7 +227,8 @@ void ZViewBase::RenderPortalCamera(ZViewCamera* camera, ZCAMERA* geom, float lod
     if (ZViewRoom* room = AddRoom(own, camera)) CollectRoomCandidates(room, candidates, &count, true);
   }
   for (int i = 0; i < count; ++i) candidates[i]->ModifyFlags(0, ZBaseGeom::Marked);
-  m_rooms->Sweep([](ZViewRoom*) { return true; }, [&](ZViewRoom* room) { DrawRoomGeoms(room, geom, lodScale); });
+  m_rooms->Sweep([](ZViewRoom*) { return true; },
+                 [&](ZViewRoom* room) { DrawRoomGeoms(room, geom, lodScale); });
 }
 
 void ZViewBase::TraversePortals(ZViewCamera* camera) {
@@ -247,7 +250,8 @@ void ZViewBase::TraversePortals(ZViewCamera* camera) {
     if (!record) continue;
     record->visiting = 1;
     record->traversal = m_traversal;
-    if (ZViewClipSet* clipSet = AddClipSet(record)) std::copy(m_frustumNormals, m_frustumNormals + 4, clipSet->normals);
+    if (ZViewClipSet* clipSet = AddClipSet(record))
+      std::copy(m_frustumNormals, m_frustumNormals + 4, clipSet->normals);
     held[heldCount++] = record;
   }
   for (int i = 0; i < heldCount; ++i) VisitPortals(held[i], nullptr, camera, 1);
@@ -341,7 +345,8 @@ void ZViewBase::CullRoomStatics(ZViewRoom* room, const ZPlane planes[6], u64* co
   const ZRoomEntry* shared = room->shared;
   const u32 fit = StaticsThatFit(shared->recordCount, *cursor);
   if (fit < shared->recordCount)
-    SysCom->SetSource(ZSRC)->Printf("ERROR: ZViewBase: more than %d static boxes for one camera", MaxStaticCodes);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: ZViewBase: more than %d static boxes for one camera",
+                                    MaxStaticCodes);
   if (!fit) return;
   ClassifyRecords(shared->records, fit, planes, room->clipSets, room->clipSetCount, codes + *cursor,
                   RoomInCamera(shared));
@@ -393,7 +398,8 @@ int ZViewBase::CullRoomNodes(ZBaseGeom** candidates, int count, ZViewRoom* room)
   }
   if (!kept) return 0;
   u64 codes[MaxRoomBoxes / 32];
-  ClassifyRecords(boxes, u32(kept), m_planes, room->clipSets, room->clipSetCount, codes, RoomInCamera(shared));
+  ClassifyRecords(boxes, u32(kept), m_planes, room->clipSets, room->clipSetCount, codes,
+                  RoomInCamera(shared));
   int visible = 0;
   for (int i = 0; i < kept; ++i) {
     if (ClassifiedCode(codes, u32(i)) & 2) continue;
@@ -474,9 +480,11 @@ void ZViewBase::DrawGroupTree(ZGROUP* group, const ZPlane* planes, int planeCoun
     const u32 type = node->GetOwner() ? node->GetTypeId() : ZBaseGeom::OwnerlessType;
     if (!(type & (GEOMTYPE_SHAPE | GEOMTYPE_STDOBJ)) || node->Has(TreeLeafSkip)) continue;
     if (!SphereInside(local, planeCount, SphereCentre(node), node->GetExtent())) continue;
-    if (ZViewGeom* geom = AddGeomEntry(&m_attachmentRoom, node)) DrawGeom(&m_attachmentRoom, geom, cameraGeom, lodScale);
+    if (ZViewGeom* geom = AddGeomEntry(&m_attachmentRoom, node))
+      DrawGeom(&m_attachmentRoom, geom, cameraGeom, lodScale);
   }
-  for (ZBaseGeom* node = groupNode->GetFirstChild(); node && IsGroupNode(node); node = node->GetNextSibling()) {
+  for (ZBaseGeom* node = groupNode->GetFirstChild(); node && IsGroupNode(node);
+       node = node->GetNextSibling()) {
     auto* child = static_cast<ZGROUP*>(node->GetOwner());
     if (node->Has(TreeGroupSkip) || (child->GetGroupFlags() & GroupOutOfTreeWalk)) continue;
     if (!SphereInside(local, planeCount, SphereCentre(node), node->GetExtent())) continue;

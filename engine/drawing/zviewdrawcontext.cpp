@@ -23,8 +23,8 @@ float ZViewDrawContext::GetPixelAspect() {
   return height / width;
 }
 
-ZViewPrimInst* ZViewDrawContext::AddPrimInst(u32 primitive, const void* source, const ZMat3& mat, const ZVec3& pos,
-                                             u8 drawOrder, bool extra) {
+ZViewPrimInst* ZViewDrawContext::AddPrimInst(u32 primitive, const void* source, const ZMat3& mat,
+                                             const ZVec3& pos, u8 drawOrder, bool extra) {
   if (!source || *static_cast<const u32*>(source) == 0) return nullptr;
   ZViewPrimInst* inst = m_view->AddPrimInst(primitive, drawOrder, extra);
   if (!inst) return nullptr;
@@ -33,7 +33,8 @@ ZViewPrimInst* ZViewDrawContext::AddPrimInst(u32 primitive, const void* source, 
   return inst;
 }
 
-void ZViewDrawContext::AddGeomWith(ZBaseGeom* node, const ZMat3& mat, const ZVec3& pos, u8 drawOrder, bool extra) {
+void ZViewDrawContext::AddGeomWith(ZBaseGeom* node, const ZMat3& mat, const ZVec3& pos, u8 drawOrder,
+                                   bool extra) {
   ZViewGeom* geom = m_view->AddGeomEntry(m_room, node, true, extra);
   if (!geom) return;
   if (geom->matrix) *geom->matrix = {mat, pos};

@@ -44,15 +44,15 @@ struct ZViewRoom : ZDrawEntry {
   ZViewRoom() : ZDrawEntry(DRAWKIND_ROOM) {}
 
   ZRoomEntry* shared = nullptr;
-  u32 seen = 0;                       // frame counter of the last frame that reached the room
-  ZViewClipSet* clipSets = nullptr;   // this frame's portal volumes, newest first
-  ZViewGeom* geoms = nullptr;         // geoms reached through the room this frame
-  u16 clipSetCount = 0;               //
-  ZViewCamera* camera = nullptr;      // the camera that added the room
-  u16 id = 0;                         // the draw id it is registered under
-  u32 chainGeneration = 0;            // counts the resets of the geom chain
-  u32 traversal = 0;                  // the portal traversal that reached it last
-  u8 visiting = 0;                    // on the path of the portal walk
+  u32 seen = 0;                      // frame counter of the last frame that reached the room
+  ZViewClipSet* clipSets = nullptr;  // this frame's portal volumes, newest first
+  ZViewGeom* geoms = nullptr;        // geoms reached through the room this frame
+  u16 clipSetCount = 0;              //
+  ZViewCamera* camera = nullptr;     // the camera that added the room
+  u16 id = 0;                        // the draw id it is registered under
+  u32 chainGeneration = 0;           // counts the resets of the geom chain
+  u32 traversal = 0;                 // the portal traversal that reached it last
+  u8 visiting = 0;                   // on the path of the portal walk
 };
 
 struct ZViewPrimInst;
@@ -91,9 +91,9 @@ struct ZViewPrim : ZDrawEntry {
   ZViewPrim() : ZDrawEntry(DRAWKIND_PRIM) {}
 
   ZPrimEntry* shared = nullptr;
-  u32 useCount = 0;                // instances of this view that use it
-  ZViewPrimInst* pool = nullptr;   // callback instances kept for reuse in the next frame
-  u16 id = 0;                      // the draw id it is registered under
+  u32 useCount = 0;               // instances of this view that use it
+  ZViewPrimInst* pool = nullptr;  // callback instances kept for reuse in the next frame
+  u16 id = 0;                     // the draw id it is registered under
 };
 
 // One primitive instance a view draws; it sits in the view's sort table while active.
@@ -105,10 +105,10 @@ struct ZViewPrimInst : ZDrawEntry {
   bool IsActive() const { return IsInUse(); }
 
   ZPrimInstEntry* shared = nullptr;
-  ZMatPos* matrix = nullptr;  // callback instances' transform, else null
-  u8 drawOrder = 0;           // bits 19-26 of the sort key
-  u16 sortIndex = NotSorted;  // index in the view's sort table
-  ZViewGeom* geom = nullptr;  // the geom that owns it
+  ZMatPos* matrix = nullptr;          // callback instances' transform, else null
+  u8 drawOrder = 0;                   // bits 19-26 of the sort key
+  u16 sortIndex = NotSorted;          // index in the view's sort table
+  ZViewGeom* geom = nullptr;          // the geom that owns it
   ZViewPrimInst* primLink = nullptr;  // next pooled instance of the same primitive
   // Next instance of the owner geom; for callback instances the caller's source pointer instead.
   union {

@@ -156,7 +156,9 @@ class ZGEOM {
   virtual void UpdateCustom() {}
   // Draws the geom through the view's draw context for the camera; answers whether its own
   // primitives are drawn too. Nothing and false in the base.
-  virtual bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) { return (void)context, (void)camera, false; }
+  virtual bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) {
+    return (void)context, (void)camera, false;
+  }
   // The draw order of the geom's primitives: the second field of the views' sort keys.
   virtual u8 GetDrawOrder() { return 0; }
   // The geom keeps a matrix of its own in the views; its draw entry follows its transform each frame.
