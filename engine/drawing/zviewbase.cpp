@@ -124,7 +124,8 @@ void ZViewBase::AddCamera(ZGEOM* camera) {
     return;
   }
   record->shared = shared;
-  SetDrawEntry(camera->GetNode()->GetDrawId(), record);
+  record->id = camera->GetNode()->GetDrawId();
+  SetDrawEntry(record->id, record);
   InsertCamera(record);
 }
 

@@ -6,14 +6,39 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/enginedata/geombuffer.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zgate.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsbase/zstdobj.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/common/lwtest.h"
 #include "tests/drawing/drawbasetestsupport.h"
+
+// A geom that draws itself: while it adds, it adds one primitive instance a frame through the view's
+// draw context and keeps the last one it got.
+class ViewDrawer : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  bool HasCustomDraw() override { return true; }
+  bool CustomDraw(ZViewDrawContext* context, ZGEOM*) override {
+    ++draws;
+    ZMat3 mat;
+    mat.SetIdentity();
+    if (adding) last = context->AddPrimInst(primitive, &sourceWord, mat, {0, 0, 0}, 3, false);
+    return false;
+  }
+  u32 primitive = 0;
+  u32 sourceWord = 1;
+  bool adding = true;
+  int draws = 0;
+  ZViewPrimInst* last = nullptr;
+};
+ZGEOM_CLASSINFO(ViewDrawer, "ZSTDOBJ", 0x207F46, 0);
 
 namespace {
 
@@ -49,7 +74,8 @@ class ViewTest : public DrawBaseTest {
     ZGEOM* geom = AddDrawable(name, room);
     Place(geom, pos);
     geom->GetNode()->SetBox({0, 0, 0}, {1, 1, 1});
-    room->SetMemberList(ZROOM::DynamicList, store->ListAdd(room->GetMemberList(ZROOM::DynamicList), geom->GetNode()));
+    room->SetMemberList(ZROOM::DynamicList,
+                        store->ListAdd(room->GetMemberList(ZROOM::DynamicList), geom->GetNode()));
     return geom;
   }
   // The frame as the window runs it: the flush it asked for, the draw base's views and passes, then
@@ -167,13 +193,83 @@ TEST_F(PortalViewTest, MoreThanThirtyPortalTargetsAreLoggedAndDropped) {
   auto* records = static_cast<ZRoomPortal*>(EngineAlloc(sizeof(ZRoomPortal) * Rooms));
   for (int i = 0; i < Rooms; ++i) {
     const std::string name = "side" + std::to_string(i);
-    records[i] = {{{-2, -2, 50}, {-2, 2, 50}, {2, 2, 50}, {2, -2, 50}}, PlacedRoom(name.c_str(), {0, 1000, 0}, 1)};
+    records[i] = {{{-2, -2, 50}, {-2, 2, 50}, {2, 2, 50}, {2, -2, 50}},
+                  PlacedRoom(name.c_str(), {0, 1000, 0}, 1)};
   }
   hall->SetPortals(records, Rooms);
   LogCapture log;
   Step();
   EXPECT_TRUE(log.Contains("more than 30 portal targets"));
   EXPECT_EQ(view->GetRoomCount(), 1u + ZViewBase::MaxPortalTargets);
+}
+
+// The portals the scene load builds from a pair of gates: each room's gate faces into its room.
+TEST_F(ViewTest, PortalsBuiltFromGatesLetTheCameraSeeThroughTheOpeningOnly) {
+  ZROOM* hall = PlacedRoom("hall", {0, 0, 0});
+  ZROOM* cellar = PlacedRoom("cellar", {0, 0, 100});
+  const ZVec3 intoHall[4] = {{2, -2, 0}, {-2, -2, 0}, {-2, 2, 0}, {2, 2, 0}};
+  const ZVec3 intoCellar[4] = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
+  for (auto [room, corners, z] :
+       {std::tuple{hall, intoHall, 50.0f}, std::tuple{cellar, intoCellar, -50.0f}}) {
+    auto* gate = static_cast<ZGATE*>(Add(room == hall ? "door" : "back", "ZGATE", room));
+    gate->SetCorners(corners);
+    Place(gate, {0, 0, z});
+    gate->GetNode()->SetBox({0, 0, 0}, {2, 2, 0});
+  }
+  database->BuildRoomPortals();
+  ASSERT_EQ(hall->GetPortalCount(), 1u);
+  ZGEOM* throughOpening = RoomNode("barrel", cellar, {0, 0, 20});
+  ZGEOM* besideOpening = RoomNode("crate", cellar, {0, 30, 20});
+  view->AddCamera(Camera("eye"));
+  Step();
+  EXPECT_TRUE(Drawn(throughOpening));
+  EXPECT_FALSE(Drawn(besideOpening));
+}
+
+// A group-tree camera without planes draws every leaf of its room's tree that is not switched off.
+TEST_F(ViewTest, AGroupTreeCameraWithoutPlanesDrawsEveryLeafNotSwitchedOff) {
+  ZCAMERA* camera = Camera("eye");
+  camera->SetCameraFlags(CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES,
+                         CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES);
+  ZGEOM* behind = AddDrawable("behind");
+  Place(behind, {0, 0, -500});
+  ZGEOM* hidden = AddDrawable("hidden");
+  hidden->GetNode()->SetHidden(true);
+  ZGROUP* shelf = AddGroup("shelf");
+  ZGEOM* onShelf = AddDrawable("vase", shelf);
+  view->AddCamera(camera);
+  Step();
+  EXPECT_TRUE(Drawn(behind));
+  EXPECT_TRUE(Drawn(onShelf));
+  EXPECT_FALSE(Drawn(hidden));
+}
+
+// Draw callbacks ----------------------------------------------------------------------------------------
+
+TEST_F(PortalViewTest, ACallbackGetsItsInstanceBackEachFrameUntilItStopsAddingIt) {
+  auto* drawer = static_cast<ViewDrawer*>(Add("drawer", "ViewDrawer", hall));
+  Place(drawer, {0, 0, 30});
+  drawer->GetNode()->SetBox({0, 0, 0}, {1, 1, 1});
+  drawer->GetNode()->SetPrimitive(AddPrimChain({PrimSpec{}}));
+  drawer->primitive = AddPrimChain({PrimSpec{}});
+  hall->SetMemberList(ZROOM::DynamicList, store->ListAdd(nullptr, drawer->GetNode()));
+  Step();
+  ASSERT_EQ(drawer->draws, 1);
+  ZViewPrimInst* first = drawer->last;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->drawOrder, 3);
+  EXPECT_EQ(first->source, &drawer->sourceWord);
+  EXPECT_EQ(view->GetSortTable().Count(), 2u)
+      << "the callback's instance and the sentinel; the geom draws nothing";
+
+  Step();
+  EXPECT_EQ(drawer->last, first);
+  EXPECT_TRUE(first->IsInUse());
+
+  drawer->adding = false;
+  Step();
+  EXPECT_FALSE(first->IsInUse()) << "released after the frame in which it was not added";
+  EXPECT_EQ(view->GetSortTable().Count(), 1u);
 }
 
 // Records across frames --------------------------------------------------------------------------------
