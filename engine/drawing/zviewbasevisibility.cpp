@@ -12,6 +12,7 @@
 // in that frame.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zcollisionbase.h"
@@ -107,6 +108,21 @@ void ForEachLightInRanges(const uword* ranges, const uword* end, Visit visit) {
   }
 }
 
+// A coordinate as the debug text shows it: truncated, and kept inside the integers.
+int ShownCoordinate(float value) {
+  if (!(value > -2.0e9f)) return value != value ? 0 : -2000000000;
+  return value < 2.0e9f ? int(value) : 2000000000;
+}
+
+// Where the camera stands, in the debug text of every render window (shown only with debug options).
+void PrintCameraPosition(const ZVec3& pos) {
+  char text[64];
+  snprintf(text, sizeof text, "Camera Position %d,%d,%d", ShownCoordinate(pos.x), ShownCoordinate(pos.y),
+           ShownCoordinate(pos.z));
+  for (ZRenderDraw* window = FirstRenderWindow(); window; window = NextRenderWindow(window))
+    window->PrintAt(93, 0, text);
+}
+
 }  // namespace
 
 // Camera set-up ---------------------------------------------------------------------------------------
@@ -114,6 +130,8 @@ void ForEachLightInRanges(const uword* ranges, const uword* end, Visit visit) {
 void ZViewBase::SetCamera(ZGEOM* camera) {
   if (!camera) return;
   camera->GetWorldMatPos(&m_camera.mat, &m_camera.pos);
+  ZCAMERA* asCamera = AsCamera(camera);
+  if (!asCamera || !(asCamera->GetCameraFlags() & GroupTreeCamera)) PrintCameraPosition(m_camera.pos);
   Mat3Transpose(m_viewTransform.mat, m_camera.mat);
   m_viewTransform.pos = -m_camera.mat.ParentToLocal(m_camera.pos);
 }
