@@ -25,7 +25,9 @@ struct Scene : ZSortKeySource {
     }
   }
   u32 KeyOf(const ZViewPrimInst& inst) override { return keys[size_t(&inst - &insts[0])]; }
-  u32 CameraOrdinalOf(const ZViewPrimInst& inst) override { return KeyOf(inst) >> ZViewSortTable::CameraShift; }
+  u32 CameraOrdinalOf(const ZViewPrimInst& inst) override {
+    return KeyOf(inst) >> ZViewSortTable::CameraShift;
+  }
   // Retires the frame's block and brings back the one retired in the frame before.
   void Toggle(u32 frame, ZViewFrameList* back) {
     const u32 out = frame % Blocks, in = (frame + Blocks - 1) % Blocks;
@@ -67,8 +69,9 @@ void BM_ViewSort_Reference(benchmark::State& state) {
     for (ZViewPrimInst& inst : scene.insts) {
       if (inst.IsActive()) table.push_back({scene.KeyOf(inst), &inst});
     }
-    std::stable_sort(table.begin(), table.end(),
-                     [](const ZViewSortTable::Entry& a, const ZViewSortTable::Entry& b) { return a.key < b.key; });
+    std::stable_sort(
+        table.begin(), table.end(),
+        [](const ZViewSortTable::Entry& a, const ZViewSortTable::Entry& b) { return a.key < b.key; });
     for (u32 i = 0; i < table.size(); ++i) table[i].inst->sortIndex = u16(i);
     benchmark::DoNotOptimize(table.data());
   }

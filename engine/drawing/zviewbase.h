@@ -285,6 +285,14 @@ class ZViewBase : private ZSortKeySource {
     return m_arrays[array] ? static_cast<T*>(m_arrays[array]->Alloc()) : nullptr;
   }
   void FreeRecord(ViewArray array, void* record) { m_arrays[array]->Free(record); }
+  // Frees a record registered under its id; the slot is emptied only while it still names the
+  // record (a record made again for the id may have taken it since).
+  template <class T>
+  void FreeRegistered(ViewArray array, ZDrawEntry* entry) {
+    const u16 id = static_cast<T*>(entry)->id;
+    if (EntryAt(id) == entry) ClearDrawEntry(id);
+    FreeRecord(array, entry);
+  }
   static u32 CurrentFrame();
 
   ZRenderDraw* m_window = nullptr;

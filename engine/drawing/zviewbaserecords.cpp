@@ -48,44 +48,25 @@ void ZViewBase::ReviveEntry(ZDrawEntry* entry) { m_drawBase->Touch(entry); }
 void ZViewBase::RetireEntry(ZDrawEntry* entry) { m_drawBase->RetireEntry(entry); }
 
 void ZViewBase::ReleaseEntry(ZDrawEntry* entry) {
-  // A slot is emptied only while it still names this record: a record made again for the same id
-  // may have taken it since.
-  auto forget = [this](u16 id, ZDrawEntry* record) {
-    if (EntryAt(id) == record) ClearDrawEntry(id);
-  };
   switch (entry->kind) {
     case DRAWKIND_CAMERA:
-      forget(static_cast<ZViewCamera*>(entry)->id, entry);
-      FreeRecord(VARRAY_CAMERAS, entry);
-      break;
+      return FreeRegistered<ZViewCamera>(VARRAY_CAMERAS, entry);
     case DRAWKIND_ROOM:
-      forget(static_cast<ZViewRoom*>(entry)->id, entry);
-      FreeRecord(VARRAY_ROOMS, entry);
-      break;
+      return FreeRegistered<ZViewRoom>(VARRAY_ROOMS, entry);
     case DRAWKIND_GEOM:
       DetachGeom(static_cast<ZViewGeom*>(entry));
-      forget(static_cast<ZViewGeom*>(entry)->id, entry);
-      FreeRecord(VARRAY_GEOMS, entry);
-      break;
+      return FreeRegistered<ZViewGeom>(VARRAY_GEOMS, entry);
     case DRAWKIND_LIGHT:
-      forget(static_cast<ZViewLight*>(entry)->id, entry);
-      FreeRecord(VARRAY_LIGHTS, entry);
-      break;
+      return FreeRegistered<ZViewLight>(VARRAY_LIGHTS, entry);
     case DRAWKIND_PRIM:
-      forget(static_cast<ZViewPrim*>(entry)->id, entry);
-      FreeRecord(VARRAY_PRIMS, entry);
-      break;
+      return FreeRegistered<ZViewPrim>(VARRAY_PRIMS, entry);
     case DRAWKIND_PRIMINST:
       RemoveDrawItem(static_cast<ZViewPrimInst*>(entry));
-      FreeRecord(VARRAY_PRIMINSTS, entry);
-      break;
+      return FreeRecord(VARRAY_PRIMINSTS, entry);
     case DRAWKIND_TEXTURE:
-      forget(static_cast<ZViewTexture*>(entry)->id, entry);
-      FreeRecord(VARRAY_TEXTURES, entry);
-      break;
+      return FreeRegistered<ZViewTexture>(VARRAY_TEXTURES, entry);
     default:
       Z_CHECK(entry->kind >= DRAWKIND_CAMERA && entry->kind <= DRAWKIND_TEXTURE);
-      break;
   }
 }
 

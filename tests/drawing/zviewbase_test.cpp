@@ -10,6 +10,8 @@
 
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zportalclip.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgate.h"
@@ -270,6 +272,40 @@ TEST_F(PortalViewTest, ACallbackGetsItsInstanceBackEachFrameUntilItStopsAddingIt
   Step();
   EXPECT_FALSE(first->IsInUse()) << "released after the frame in which it was not added";
   EXPECT_EQ(view->GetSortTable().Count(), 1u);
+}
+
+// Level of detail --------------------------------------------------------------------------------------
+
+TEST_F(ViewTest, AGeomKeepsOnlyTheInstancesOfPrimitivesOfItsLevelOfDetail) {
+  ZROOM* hall = PlacedRoom("hall", {0, 0, 0}, 5000);
+  ZCAMERA* camera = Camera("eye");
+  view->AddCamera(camera);
+  const u8* levels = window->GetDetailTable();
+  const float scale = ZPortalClip::LodScale(camera->GetFov());
+  const u8 nearMask = u8(1u << levels[ZPortalClip::DistanceByte(30, scale)]);
+  const u8 farMask = u8(1u << levels[ZPortalClip::DistanceByte(3000, scale)]);
+  ASSERT_NE(nearMask, farMask);
+  ZGEOM* tree = RoomNode("tree", hall, {0, 0, 30});
+  const u32 chain = AddPrimChain({PrimSpec{}, PrimSpec{}});
+  const u32 second = chain + PrimRecordBytes;
+  primBuffer[chain + ZPrimRecord::LodMaskAt] = nearMask;
+  primBuffer[second + ZPrimRecord::LodMaskAt] = farMask;
+  tree->GetNode()->SetPrimitive(chain);
+  auto drawnPrimitives = [&] {
+    auto* record = static_cast<ZViewGeom*>(view->EntryAt(tree->GetNode()->GetDrawId()));
+    std::vector<u32> primitives;
+    for (ZViewPrimInst* inst = record ? record->insts : nullptr; inst; inst = inst->geomLink)
+      primitives.push_back(inst->shared->prim->primitive);
+    return primitives;
+  };
+  Step();
+  EXPECT_EQ(drawnPrimitives(), std::vector<u32>{chain});
+  Place(camera, {0, 0, -2970});
+  Step();
+  EXPECT_EQ(drawnPrimitives(), std::vector<u32>{second});
+  Place(camera, {0, 0, 0});
+  Step();
+  EXPECT_EQ(drawnPrimitives(), std::vector<u32>{chain});
 }
 
 // Records across frames --------------------------------------------------------------------------------
