@@ -1,32 +1,48 @@
-// A view of the drawing core: one rectangle of a render window showing the scene through its cameras.
-// The draw base owns at most 32 views and drives them each frame; this base keeps their identity
-// (window, draw base, index, key), their viewport and the operations the draw base calls, which do
-// nothing here, and the debug drawing that scene objects ask for (the primitive of a node at a
-// transform, an oriented box, the reference grid, a camera's frustum, a line and a triangle, and the
-// shapes of lights). The drawing core's views override these.
+// A view of the drawing core: one rectangle of a render window showing the scene through the cameras
+// attached to it. A draw base owns at most 32 views and drives them each frame; the renderer's view
+// derives from this one and draws what it collects. A view never draws by itself: it keeps a cache
+// of per-view draw records (zviewrecords.h) that mirror the draw base's shared records, and a table
+// of the primitive instances to draw, sorted by camera, draw order, material and texture.
 //
-// What the draw base calls, in a frame: RenderCameras, UpdateEntries, OnFrameUpdate (from its frame
-// update), MarkSkinnedKeys, RenderPass for pass 0, 1, ... while any view wants more, and
-// RestoreSkinnedKeys; after the frame AddFrameStatistics while debug text is shown. Around that:
-// Begin and End when the draw base gets and gives up its buffers, Flush at every flush of the draw
-// base, BeginDrawList after it, and the camera and draw-id operations below. A view that keeps its own
-// records in draw arrays tags their pages with its index + 1; the draw base's garbage pass hands such
-// records back to the view through ReleaseEntry.
+// The frame, as the draw base runs it: RenderCameras (each active camera's visibility: rooms through
+// portals, geoms, lights), UpdateEntries after every view's cameras (records not seen are retired,
+// level of detail, the sort), OnFrameUpdate, MarkSkinnedKeys, RenderPass 0, 1, ... while any view
+// wants more, RestoreSkinnedKeys. Around that: Begin (arrays and the draw-entry table from the draw
+// base's arena; pending cameras added) and End; Flush at every flush of the draw base (everything
+// retired and collected; nothing may be left) and BeginDrawList after it.
+//
+// Invariants: while active, every record of kinds 1..7 the view holds sits in its draw array and is
+// registered under its draw id in the draw-entry table (primitive instances under none); records
+// seen this frame carry the in-use bit, the others wait in the draw base's garbage ring until the
+// garbage pass hands them back through ReleaseEntry. The cameras stay in ascending render order,
+// numbered 1..16. Records live in pages tagged with the view index + 1. Main thread only.
+//
+// Besides, the debug drawing that scene objects ask for (the primitive of a node at a transform, an
+// oriented box, the reference grid, a camera's frustum, a line, a triangle and the shapes of
+// lights); the renderer's view draws them, the base ignores them.
 #pragma once
 
+#include <memory>
+
+#include "engine/drawing/zdrawarray.h"
+#include "engine/drawing/zviewcameratable.h"
+#include "engine/drawing/zviewdrawcontext.h"
+#include "engine/drawing/zviewrecords.h"
+#include "engine/drawing/zviewsorttable.h"
+#include "engine/zstdlib/extpolymath.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/ztypes.h"
 
 // A view's list of what it draws this frame; owned by the drawing core.
 class ZDrawList;
 class ZBaseGeom;
+class ZCAMERA;
 class ZDrawBase;
 class ZGEOM;
+class ZGROUP;
 class ZRenderDraw;
-// The interface through which a geom that draws itself talks to the view that draws it.
-class ZViewDrawContext;
-struct ZDrawEntry;
-struct ZPrimInstEntry;
+class ZROOM;
+struct ZTextureEntry;
 
 // A view's drawing area in pixels.
 struct ZViewport {
@@ -36,70 +52,187 @@ struct ZViewport {
   s32 bottom;
 };
 
-class ZViewBase {
+class ZViewBase : private ZSortKeySource {
  public:
+  static constexpr u32 MaxCameras = 16;
+  static constexpr u32 DrawEntrySlots = 4096;
+  static constexpr u32 DrawEntryTableBytes = DrawEntrySlots * 4;
+  // Waiting records above which a flush collects before releasing the next geom.
+  static constexpr int FlushCollectAbove = 5120;
+  // Bounds of one camera's visibility pass (what does not fit is logged and not drawn that frame).
+  static constexpr int MaxCameraRooms = 256;
+  static constexpr int MaxPortalTargets = 30;
+  static constexpr int MaxCandidates = 1024;
+  static constexpr int MaxRoomBoxes = 512;
+  static constexpr int MaxStaticCodes = 4096;
+  static constexpr int MaxRoomLights = 512;
+  static constexpr int MaxLightRanges = 256;
+
+  // The draw arrays, in creation order.
+  enum ViewArray : int {
+    VARRAY_CAMERAS,
+    VARRAY_ROOMS,
+    VARRAY_GEOMS,
+    VARRAY_PRIMINSTS,
+    VARRAY_PRIMS,
+    VARRAY_CLIPSETS,
+    VARRAY_TEXTURES,
+    VARRAY_LIGHTS,
+    VARRAY_COUNT
+  };
+
   // A view outside any draw base (debug drawing only).
-  ZViewBase() = default;
+  ZViewBase();
   // The view of the window with the index (0..31) in the draw base and the key the draw base finds
-  // it by; its viewport is the whole window.
+  // it by; its viewport is the whole window. Inactive, without arrays.
   ZViewBase(ZRenderDraw* window, ZDrawBase* drawBase, u32 index, u32 key);
   ZViewBase(const ZViewBase&) = delete;
   ZViewBase& operator=(const ZViewBase&) = delete;
-  virtual ~ZViewBase() = default;
+  // The draw base ends a view before deleting it; arrays left are deleted without their pages.
+  ~ZViewBase() override;
 
   ZRenderDraw* GetRenderWindow() const { return m_window; }
   ZDrawBase* GetDrawBase() const { return m_drawBase; }
   u32 GetViewIndex() const { return m_index; }
+  u32 GetViewBit() const { return m_viewBit; }
   u32 GetViewKey() const { return m_key; }
+  bool IsActive() const { return m_active; }
   virtual void SetViewport(const ZViewport& rect) { m_viewport = rect; }
   const ZViewport& GetViewport() const { return m_viewport; }
   // World position of the camera the view processed last.
-  const ZVec3& GetCameraPosition() const { return m_cameraPos; }
+  const ZVec3& GetCameraPosition() const { return m_camera.pos; }
+  // The current camera's world rotation and position, and the view rotation and translation.
+  const ZMatPos& GetCameraMatPos() const { return m_camera; }
+  const ZMatPos& GetViewMatPos() const { return m_viewTransform; }
+  ZViewDrawContext* GetDrawContext() { return &m_context; }
 
-  // Lifetime: Begin when the draw base has its buffers (the view may take arena memory), End before
-  // it gives them up or deletes the view.
-  virtual void Begin() {}
-  virtual void End() {}
+  // Lifetime -------------------------------------------------------------------------------------------
+  // Active: the draw-entry table from the draw base's arena, the draw arrays, the pending cameras.
+  virtual void Begin();
+  // When active: arrays and table given back (records in them are abandoned); inactive.
+  virtual void End();
+  // Makes the draw arrays that are missing over the draw base's page pool (owner tag index + 1); an
+  // array that cannot be made stays missing and the operations that need it fail.
+  virtual void CreateDrawLists();
 
-  // The frame, in the order the file's model gives. RenderPass answers whether the view wants
-  // another pass.
-  virtual void RenderCameras() {}
-  virtual void UpdateEntries() {}
+  // Frame ----------------------------------------------------------------------------------------------
+  // Visibility of every active camera, in drawing order.
+  virtual void RenderCameras();
+  // After every view's cameras: records not seen are retired, levels of detail set, the sort.
+  virtual void UpdateEntries();
   virtual void OnFrameUpdate() {}
-  virtual void MarkSkinnedKeys() {}
+  // Around the renderer's passes: the skinned instances whose bones hold the camera are left out.
+  virtual void MarkSkinnedKeys();
+  virtual void RestoreSkinnedKeys();
+  // Answers whether the view wants another pass; the base draws nothing and wants none.
   virtual bool RenderPass(int pass) { return (void)pass, false; }
-  virtual void RestoreSkinnedKeys() {}
   virtual void AddFrameStatistics() {}
   // Around the shadow pass and other scene changes of the device.
   virtual void BeginScene() {}
   virtual void EndScene() {}
-  // Gives back every record the view holds (their shared records are discarded at zero use).
-  virtual void Flush() {}
-  // After each flush of the draw base, once the view holds nothing.
-  virtual void BeginDrawList() {}
+  // Gives back every record the view holds; nothing may be left afterwards.
+  virtual void Flush();
+  // After each flush of the draw base: the sentinel entry opens the empty sort table.
+  virtual void BeginDrawList();
+  // Appends the sentinel entry to the sort table.
+  virtual void AddSentinelEntry();
+  // The renderer's walk reached a new camera: the frame stamp becomes the current frame.
+  virtual void StampFrame(ZViewCamera* camera);
+  // Called after each camera's visibility; nothing in the base.
+  virtual void AfterCamera() {}
 
-  // Cameras. The view draws a camera from the next frame on, until it is removed.
-  virtual void AddCamera(ZGEOM* camera) { (void)camera; }
-  virtual void RemoveCamera(ZGEOM* camera) { (void)camera; }
-  virtual void RemoveAllCameras() {}
-  // The view's cameras in drawing order (at most 16).
-  virtual int GetCameraCount() { return 0; }
-  virtual ZGEOM* GetCameraGeom(int index) { return (void)index, nullptr; }
-  // The draw context of the view when one of its cameras is the node's geom; null otherwise.
-  virtual ZViewDrawContext* FindCameraContext(ZBaseGeom* node) { return (void)node, nullptr; }
+  // Cameras --------------------------------------------------------------------------------------------
+  // The view draws the camera from the next frame on (pending until the view begins). A 17th camera
+  // or pending camera fails the check and is not added.
+  virtual void AddCamera(ZGEOM* camera);
+  // A camera the view does not hold fails the check.
+  virtual void RemoveCamera(ZGEOM* camera);
+  // Removes every camera, then flushes the draw base at once.
+  virtual void RemoveAllCameras();
+  // The view's cameras in drawing order.
+  virtual int GetCameraCount() { return int(m_cameras.Count()); }
+  virtual ZGEOM* GetCameraGeom(int index);
+  // The draw context when one of its cameras is the node's geom; null otherwise.
+  virtual ZViewDrawContext* FindCameraContext(ZBaseGeom* node);
+  // The camera record at the index in drawing order.
+  ZViewCamera* GetCameraRecord(u32 index) const { return m_cameras.At(index); }
+  int GetPendingCount() const { return m_pendingCount; }
+  // Makes the camera current: its world transform and the view transform.
+  virtual void SetCamera(ZGEOM* camera);
+  virtual void SetCameraGeom(ZViewCamera* camera);
 
+  // Draw-entry table -----------------------------------------------------------------------------------
   // The view's own record of a draw id (id & 0xFFF); null when it holds none.
-  virtual void* GetDrawEntry(u32 id) { return (void)id, nullptr; }
+  virtual void* GetDrawEntry(u32 id) { return EntryAt(id); }
   // Forgets its record of the draw id (the draw base frees the id next).
-  virtual void ClearDrawEntry(u32 id) { (void)id; }
-  // The level byte of its record of the draw id; 255 when it has none.
-  virtual u8 GetEntryLevel(u32 id) { return (void)id, 255; }
-  // Its record of the geom's draw id builds its primitive instances again in the next frame.
-  virtual void MarkGeomForRebuild(u32 id) { (void)id; }
+  virtual void ClearDrawEntry(u32 id);
+  ZDrawEntry* EntryAt(u32 id) const { return m_entries ? m_entries[id & (DrawEntrySlots - 1)] : nullptr; }
+  // Stores the record under id & 0xFFF and answers that slot; nothing without a table.
+  u32 SetDrawEntry(u32 id, ZDrawEntry* entry);
+  // True when the id's record was seen in the current frame.
+  bool IsDrawnThisFrame(u32 id) const;
+  // The distance byte of its geom record of the draw id; 255 when it has none.
+  virtual u8 GetEntryLevel(u32 id);
+  // Its geom record of the draw id builds its primitive instances again in the next frame.
+  virtual void MarkGeomForRebuild(u32 id);
   // Drops its instances of the geom's draw id that stand for the shared instance.
-  virtual void UnlinkSharedInstance(u32 id, ZPrimInstEntry* instance) { (void)id, (void)instance; }
-  // Frees one of its own records that the garbage pass found retired and unused.
-  virtual void ReleaseEntry(ZDrawEntry* entry) { (void)entry; }
+  virtual void UnlinkSharedInstance(u32 id, ZPrimInstEntry* instance);
+  // Frees one of its own records that the garbage pass found retired and unused; a kind outside
+  // 1..7 fails the check.
+  virtual void ReleaseEntry(ZDrawEntry* entry);
+
+  // Records --------------------------------------------------------------------------------------------
+  // The room record of the room geom for this frame (no clip sets, no geoms yet); null when the
+  // draw base or the view has no room left.
+  virtual ZViewRoom* AddRoom(ZGEOM* room, ZViewCamera* camera);
+  // A new clip set in front of the room's; the caller writes its normals. Null when exhausted.
+  virtual ZViewClipSet* AddClipSet(ZViewRoom* room);
+  // The node as a geom of the room this frame; null when an array is exhausted.
+  ZViewGeom* AddGeomEntry(ZViewRoom* room, ZBaseGeom* node, bool forceMatrix = false, bool extra = false);
+  // The light node for this frame; null when an array is exhausted.
+  ZViewLight* AddLight(ZBaseGeom* node);
+  // A primitive instance made by a draw callback for this frame; null when exhausted.
+  ZViewPrimInst* AddPrimInst(u32 primitive, u8 drawOrder, bool extra);
+  // Rebuilds the geom's instances for its level-of-detail mask.
+  void UpdateGeomLod(ZViewGeom* geom);
+  virtual void ActivatePrim(ZViewPrim* prim);
+  // Registers the primitive's textures; false when a texture record cannot be had.
+  virtual bool AddPrim(ZViewPrim* prim);
+  virtual void ReleasePrim(ZViewPrim* prim);
+  // The view's primitive record of the instance's primitive, made when missing; false when exhausted.
+  virtual bool AddDrawItem(ZViewPrimInst* inst);
+  virtual void RemoveDrawItem(ZViewPrimInst* inst);
+  // Called for every texture record the view makes; nothing in the base.
+  virtual void OnNewTexture(ZViewTexture* texture) { (void)texture; }
+  // The texture object of the texture id (ids from 2048 stand for id - 2048); null when none.
+  virtual ZTextureEntry* GetTexture(u32 id);
+
+  // Visibility -----------------------------------------------------------------------------------------
+  // One camera's visibility into the view's records.
+  void RenderCamera(ZViewCamera* camera);
+  // The portal's corners in the camera's frame, when the camera can look through it.
+  virtual bool SetupPortal(const ZVec3 portal[4], const ZRoomInCamera& room, ZVec3 corners[4]);
+  // A clip set narrowed to the portal's corners (camera frame); false when nothing is left.
+  virtual bool ClipPortalPlanes(const ZVec3 corners[4], const ZViewClipSet& clipSet, ZVec3 normals[4]);
+
+  // Sorting --------------------------------------------------------------------------------------------
+  // Last step of UpdateEntries: retired instances leave the table, new and re-keyed ones are merged.
+  virtual void SortDrawList();
+  // The skinned instances whose bones hold the camera (or whose geom forces it) into the list.
+  virtual void CollectSkinnedInsts(ZViewFrameList& list);
+  // Sort key of an active instance (camera ordinal, draw order, material class, texture, type).
+  u32 KeyOf(const ZViewPrimInst& inst) override;
+  u32 CameraOrdinalOf(const ZViewPrimInst& inst) override;
+  const ZViewSortTable& GetSortTable() const { return m_sort; }
+  u32 GetFrameStamp() const { return m_frameStamp; }
+
+  // Counts of the view's arrays and lists (tests, statistics).
+  u32 GetArrayCount(ViewArray array) const;
+  u32 GetRoomCount() { return m_rooms ? m_rooms->GetCount() : 0; }
+  u32 GetGeomCount() { return m_geoms ? m_geoms->GetCount() : 0; }
+  u32 GetLightCount() { return m_lights ? m_lights->GetCount() : 0; }
+  ZDrawPtrList<ZViewRoom>* GetRoomList() { return m_rooms.get(); }
+  ZDrawPtrList<ZViewGeom>* GetGeomList() { return m_geoms.get(); }
 
   // Debug drawing ------------------------------------------------------------------------------------
   // The node's primitive at the transform at which the drawing core draws it.
@@ -144,12 +277,111 @@ class ZViewBase {
   }
 
  protected:
+  // Revive: out of the garbage ring, active, stamped. Retire: inactive, stamped, into the ring.
+  void ReviveEntry(ZDrawEntry* entry);
+  void RetireEntry(ZDrawEntry* entry);
+  template <class T>
+  T* NewRecord(ViewArray array) {
+    return m_arrays[array] ? static_cast<T*>(m_arrays[array]->Alloc()) : nullptr;
+  }
+  void FreeRecord(ViewArray array, void* record) { m_arrays[array]->Free(record); }
+  // Frees a record registered under its id; the slot is emptied only while it still names the
+  // record (a record made again for the id may have taken it since).
+  template <class T>
+  void FreeRegistered(ViewArray array, ZDrawEntry* entry) {
+    const u16 id = static_cast<T*>(entry)->id;
+    if (EntryAt(id) == entry) ClearDrawEntry(id);
+    FreeRecord(array, entry);
+  }
+  static u32 CurrentFrame();
+
   ZRenderDraw* m_window = nullptr;
   ZDrawBase* m_drawBase = nullptr;
   u32 m_index = 0;
   u32 m_key = 0;
-  ZVec3 m_cameraPos = {};
+  ZMatPos m_camera = {};         // the current camera's world rotation and position
+  ZMatPos m_viewTransform = {};  // transpose of its rotation; minus that applied to its position
 
  private:
+  // Cameras.
+  void InsertCamera(ZViewCamera* camera);
+  void ReleaseCamera(ZViewCamera* camera);
+  // Records.
+  void ActivateGeom(ZViewGeom* geom);
+  void ReleaseGeom(ZViewGeom* geom);
+  void DetachGeom(ZViewGeom* geom);
+  void RefreshGeomMatrix(ZViewGeom* geom, ZBaseGeom* node);
+  void ActivateLight(ZViewLight* light);
+  void ReleaseLight(ZViewLight* light);
+  void ActivatePrimInst(ZViewPrimInst* inst);
+  void ReleasePrimInst(ZViewPrimInst* inst);
+  void UnlinkPrimInst(ZViewPrimInst* inst);
+  ZViewPrimInst* CreatePrimInst(u32 primitive, bool extra);
+  bool AddGeomPair(ZViewGeom* geom, u16 pair);
+  bool AddTextureRecord(ZTextureDrawEntry* texture);
+  void ReleaseTextureUse(ZTextureDrawEntry* texture);
+  void RetireRoom(ZViewRoom* room);
+  void UpdateAttachments();
+  // UpdateEntries' steps.
+  void UpdateGeoms();
+  void UpdateLights();
+  void UpdatePrimInstList();
+  // Flush's steps.
+  void ReleaseAllRecords();
+  bool CheckArraysEmpty();
+  void CheckTableEmpty();
+  // Visibility (zviewbasevisibility.cpp).
+  void RenderGroupTreeCamera(ZViewCamera* camera, ZCAMERA* geom, float lodScale);
+  void RenderPortalCamera(ZViewCamera* camera, ZCAMERA* geom, float lodScale);
+  void RenderAttachedNodes(ZViewCamera* camera, ZCAMERA* geom);
+  void BuildFrustumPlanes(ZCAMERA* camera);
+  void TraversePortals(ZViewCamera* camera);
+  void VisitPortals(ZViewRoom* room, ZViewClipSet* stop, ZViewCamera* camera, u8 visitingValue);
+  ZRoomInCamera RoomInCamera(const ZRoomEntry* room) const;
+  ZViewRoom* TraversalRecord(ZROOM* room) const;
+  void CullRoomStatics(ZViewRoom* room, const ZPlane planes[6], u64* codes, u32* cursor);
+  void AddVisibleStatics(ZViewRoom* room, const u64* codes, u32* cursor);
+  int CullRoomNodes(ZBaseGeom** candidates, int count, ZViewRoom* room);
+  void AddSeenGeom(ZViewRoom* room, ZBaseGeom* node);
+  void AddRoomLights(ZViewRoom* room);
+  void AddGroupLights(ZGEOM* group);
+  void CollectRoomCandidates(ZViewRoom* room, ZBaseGeom** candidates, int* count, bool cameraRoom);
+  void DrawRoomGeoms(ZViewRoom* room, ZGEOM* camera, float lodScale);
+  void DrawGeom(ZViewRoom* room, ZViewGeom* geom, ZGEOM* camera, float lodScale);
+  void DrawGroupTree(ZGROUP* group, const ZPlane* planes, int planeCount, const ZMatPos& camera,
+                     float lodScale);
+  void PrepareCameraPlanes(ZCAMERA* camera);
+
+  // Identity and state.
   ZViewport m_viewport = {};
+  u32 m_viewBit = 0;
+  bool m_active = false;
+  u32 m_frameStamp = 0;
+  ZViewDrawContext m_context;
+  ZViewCamera* m_current = nullptr;  // camera being processed by RenderCamera, kept afterwards
+  u32 m_traversal = 0;               // counts portal traversals; marks the rooms each one reached
+  // Cameras.
+  ZViewCameraTable m_cameras;
+  int m_pendingCount = 0;
+  ZGEOM* m_pending[MaxCameras] = {};
+  // Records and lists.
+  ZDrawEntry** m_entries = nullptr;
+  ZDrawArrayBase* m_arrays[VARRAY_COUNT] = {};
+  std::unique_ptr<ZDrawPtrList<ZViewRoom>> m_rooms;
+  std::unique_ptr<ZDrawPtrList<ZViewGeom>> m_geoms;
+  std::unique_ptr<ZDrawPtrList<ZViewLight>> m_lights;
+  std::unique_ptr<ZDrawPtrList<ZViewGeom>> m_skinned;
+  std::unique_ptr<ZDrawPtrList<ZDrawEntry>> m_primInsts;  // callback instances and own-matrix geoms
+  ZViewRoom m_attachmentRoom;
+  // Sorting.
+  ZViewSortTable m_sort;
+  ZViewFrameList m_frameList;
+  bool m_collectFrame = false;  // the frame list takes activated instances (during the cameras)
+  ZViewGeom m_sentinelGeom;
+  ZViewPrimInst m_sentinelInst;
+  // The current camera's visibility state.
+  ZVec3 m_farCorners[4] = {};
+  ZVec3 m_frustumNormals[4] = {};
+  ZPlane m_planes[6] = {};
+  ZPlane m_relaxedPlanes[6] = {};
 };

@@ -31,6 +31,7 @@ class ZGROUP;
 class ZLoadGame;
 class ZSaveGame;
 class ZViewBase;
+class ZViewDrawContext;
 class zstring;
 struct ZColiLine;
 
@@ -153,6 +154,13 @@ class ZGEOM {
   virtual bool HasCustomDraw() { return false; }
   // Once a frame for a geom with custom drawing while its draw entry exists.
   virtual void UpdateCustom() {}
+  // Draws the geom through the view's draw context for the camera; answers whether its own
+  // primitives are drawn too. Nothing and false in the base.
+  virtual bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) {
+    return (void)context, (void)camera, false;
+  }
+  // The draw order of the geom's primitives: the second field of the views' sort keys.
+  virtual u8 GetDrawOrder() { return 0; }
   // The geom keeps a matrix of its own in the views; its draw entry follows its transform each frame.
   virtual bool NeedsOwnMatrix() { return false; }
   // Rooms: the node of the light group that lights the geoms drawn in the room; null when none.

@@ -56,7 +56,7 @@ class RecordingDrawView : public ZViewBase {
 
   // A record of the view's own, retired into the draw base's ring.
   ViewRecord* RetireOwnRecord();
-  void SetCameraPosition(const ZVec3& position) { m_cameraPos = position; }
+  void SetCameraPosition(const ZVec3& position) { m_camera.pos = position; }
   void Note(const std::string& call) { g_viewCalls.push_back(std::to_string(GetViewIndex()) + ":" + call); }
 
   std::vector<ZGEOM*> cameras;
@@ -72,6 +72,7 @@ class RecordingDrawView : public ZViewBase {
 class TestDrawBase : public ZDrawBase {
  public:
   ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key) override {
+    if (realViews) return new ZViewBase(window, this, u32(index), u32(key));
     return new RecordingDrawView(window, this, u32(index), u32(key));
   }
   void PrepareItemMatrix(ZGeomEntry*) override { ++preparedMatrices; }
@@ -79,6 +80,7 @@ class TestDrawBase : public ZDrawBase {
   void UploadTexture(ZTextureDrawEntry*) override { ++uploadedTextures; }
 
   int preparedMatrices = 0;
+  bool realViews = false;  // views are the drawing core's own instead of recording ones
   bool uploads = true;
   int uploadedTextures = 0;
 };
