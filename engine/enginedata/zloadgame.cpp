@@ -1,6 +1,5 @@
 #include "engine/enginedata/zloadgame.h"
 
-#include <bit>
 #include <cstring>
 
 #include "engine/enginedata/zsavepointer.h"
@@ -213,11 +212,9 @@ u32 ZLoadGame::ReadBytes(void* dst, u32 length) {
   return GetPosition();
 }
 
-ZLoadGame::SlowRead ZLoadGame::ReadSlowly(u32 length) {
-  static_assert(std::endian::native == std::endian::little);
-  u64 bytes = 0;
-  ReadBytes(&bytes, length);
-  return {m_at, bytes};
+const u8* ZLoadGame::ReadPastEnd(u32 length) {
+  Z_CHECK(!Take(length));
+  return m_at;
 }
 
 u32 ZLoadGame::ReadWord() {

@@ -91,10 +91,10 @@ class ZLoadGame final {
     u32 position;
   };
 
-  // A value of the current buffer: copied at once where the buffer holds it whole, else through
-  // ReadBytes (which fails the reader and zero-fills).
-  // (The slow path hands the bytes and the cursor back in registers, so that the caller's variable
-  // never escapes and the cursor stays in a register from one read to the next.)
+  // A value of the current buffer: copied at once where the buffer holds it whole, else zeros, with
+  // the reader failed as ReadBytes fails it.
+  // (The slow path hands the cursor back in a register and the zeros are made here, so that the
+  // caller's variable never escapes and the cursor stays in a register from one read to the next.)
   template <class T>
   void ReadValue(T* value) {
     static_assert(sizeof(T) <= sizeof(u64));
@@ -104,16 +104,12 @@ class ZLoadGame final {
       m_at = at + sizeof(T);
       return;
     }
-    const SlowRead read = ReadSlowly(sizeof(T));
-    m_at = read.at;
-    memcpy(value, &read.bytes, sizeof(T));
+    m_at = ReadPastEnd(sizeof(T));
+    memset(value, 0, sizeof(T));
   }
-  struct SlowRead {
-    const u8* at;  // the cursor after the read
-    u64 bytes;     // the bytes read, from the lowest; zeros past the buffer's end
-  };
-  // ReadBytes of up to eight bytes.
-  SlowRead ReadSlowly(u32 length);
+  // A read of more bytes than the current buffer has left: fails the reader (as Take does) and
+  // answers the cursor, left at the buffer's end.
+  const u8* ReadPastEnd(u32 length);
   // The current buffer's read position goes back into its record, or comes from it.
   void StoreCursor();
   void LoadCursor(int index);

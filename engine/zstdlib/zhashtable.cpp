@@ -24,24 +24,24 @@ void ZHashTable::AllocateArrays(u32 capacity) {
   size_t bitmapBytes = size_t(capacity / 32) * sizeof(u32);
   auto* entries = static_cast<ZHashEntry*>(EngineAlloc(entryBytes));
   auto* bitmap = static_cast<u32*>(EngineAlloc(bitmapBytes));
-  auto* tags = static_cast<u8*>(EngineAlloc(capacity));
-  if (!entries || !bitmap || !tags) ZFatalError("ZHashTable: out of memory for %u entries", capacity);
+  auto* signatures = static_cast<u32*>(EngineAlloc(size_t(capacity) * sizeof(u32)));
+  if (!entries || !bitmap || !signatures) ZFatalError("ZHashTable: out of memory for %u entries", capacity);
   memset(entries, 0, entryBytes);
   memset(bitmap, 0, bitmapBytes);
-  memset(tags, 0, capacity);
+  memset(signatures, 0, size_t(capacity) * sizeof(u32));
   m_entries = entries;
   m_bitmap = bitmap;
-  m_tags = tags;
+  m_signatures = signatures;
   m_capacity = capacity;
 }
 
 void ZHashTable::FreeArrays() {
   EngineFree(m_entries);
   EngineFree(m_bitmap);
-  EngineFree(m_tags);
+  EngineFree(m_signatures);
   m_entries = nullptr;
   m_bitmap = nullptr;
-  m_tags = nullptr;
+  m_signatures = nullptr;
   m_capacity = 0;
 }
 
@@ -49,8 +49,8 @@ s64 ZHashTable::Probe(uword key, u32* probes) {
   u32 first = 0, second = 0;
   GetKeyHashes(key, &first, &second);
   return ProbeWith(
-      first, [second] { return second; }, [&](const ZHashEntry* entry) { return KeyEquals(entry, key); },
-      m_capacity, probes);
+      first, KeyWord(key), [second] { return second; },
+      [&](const ZHashEntry* entry) { return KeyEquals(entry, key); }, m_capacity, probes);
 }
 
 bool ZHashTable::Insert(uword key, uword value, bool grow) {
@@ -58,9 +58,10 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
   for (;;) {
     u32 first = 0, second = 0, probes = 0;
     GetKeyHashes(key, &first, &second);
+    const u32 keyWord = KeyWord(key);
     s64 slot = ProbeWith(
-        first, [second] { return second; }, [&](const ZHashEntry* entry) { return KeyEquals(entry, key); },
-        m_capacity, &probes);
+        first, keyWord, [second] { return second; },
+        [&](const ZHashEntry* entry) { return KeyEquals(entry, key); }, m_capacity, &probes);
     if (slot < 0) {
       if (!grow) return false;
       Grow();
@@ -71,7 +72,7 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
     m_entries[slot] = {key, value};
     if (!IsOccupied(u32(slot))) {
       m_bitmap[slot / 32] |= 1u << (slot % 32);
-      m_tags[slot] = TagOf(first);
+      m_signatures[slot] = SignatureOf(first, keyWord);
       ++m_count;
     }
     return true;
@@ -88,6 +89,7 @@ void ZHashTable::Rehash(u32 capacity) {
   if (capacity < m_count) return;
   ZHashEntry* oldEntries = m_entries;
   u32* oldBitmap = m_bitmap;
+  u32* oldSignatures = m_signatures;
   u32 oldCapacity = m_capacity;
   AllocateArrays(capacity);
   m_count = 0;
@@ -99,6 +101,7 @@ void ZHashTable::Rehash(u32 capacity) {
   }
   EngineFree(oldEntries);
   EngineFree(oldBitmap);
+  EngineFree(oldSignatures);
 }
 
 void ZHashTable::Resize(u32 n) {
@@ -124,7 +127,7 @@ ZHashTable& ZHashTable::operator=(const ZHashTable& other) {
   }
   memcpy(m_entries, other.m_entries, size_t(m_capacity) * sizeof(ZHashEntry));
   memcpy(m_bitmap, other.m_bitmap, size_t(m_capacity / 32) * sizeof(u32));
-  memcpy(m_tags, other.m_tags, m_capacity);
+  memcpy(m_signatures, other.m_signatures, size_t(m_capacity) * sizeof(u32));
   m_count = other.m_count;
   m_largestProbes = other.m_largestProbes;
   return *this;
@@ -175,6 +178,36 @@ u32 SecondHash(const char* p, size_t length) {
   return b;
 }
 
+u64 Word64(const char* p) {
+  u64 word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+u32 Word32(const char* p) {
+  u32 word;
+  memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether two texts of the same length agree in their first n bytes (both hold n bytes at least):
+// a word at a time, the last word overlapping the one before.
+bool EqualBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (Word64(a + i) != Word64(b + i)) return false;
+    }
+    return Word64(a + n - 8) == Word64(b + n - 8);
+  }
+  if (n >= 4) return ((Word32(a) ^ Word32(b)) | (Word32(a + n - 4) ^ Word32(b + n - 4))) == 0;
+  // Up to three bytes: the first, the middle and the last cover them all.
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+u32 LengthWord(size_t length) {
+  return length < ZHashTable::MaxKeyWord ? u32(length) : ZHashTable::MaxKeyWord;
+}
+
 }  // namespace
 
 void HashStringPair(const char* text, u32* first, u32* second) {
@@ -192,15 +225,22 @@ bool ZStringHashTable::KeyEquals(const ZHashEntry* entry, uword key) {
   return strcmp(reinterpret_cast<const char*>(entry->key), reinterpret_cast<const char*>(key)) == 0;
 }
 
+u32 ZStringHashTable::KeyWord(uword key) {
+  return LengthWord(strlen(key ? reinterpret_cast<const char*>(key) : ""));
+}
+
 s64 ZStringHashTable::FindSlot(const char* key, u32 limit, u32* probes) const {
   const char* text = key ? key : "";
   const size_t length = strlen(text);
+  const u32 keyWord = LengthWord(length);
   auto second = [text, length] { return SecondHash(text, length); };
-  auto equal = [text](const ZHashEntry* entry) {
-    return strcmp(reinterpret_cast<const char*>(entry->key), text) == 0;
+  // A matching signature means a text of the same length, unless both are too long to say.
+  auto equal = [text, length, keyWord](const ZHashEntry* entry) {
+    const char* stored = reinterpret_cast<const char*>(entry->key);
+    return keyWord < MaxKeyWord ? EqualBytes(stored, text, length) : strcmp(stored, text) == 0;
   };
   u32 passed = 0;
-  s64 slot = ProbeWith(FirstHash(text, length), second, equal, limit, &passed);
+  s64 slot = ProbeWith(FirstHash(text, length), keyWord, second, equal, limit, &passed);
   if (probes) *probes = passed;
   return slot;
 }

@@ -2,9 +2,10 @@
 // bitmap of the occupied slots. The entry kind supplies the two hashes of a key and key equality.
 // Entries are never removed one by one; a table is emptied by rehashing or deleting it.
 //
-// Beside the bitmap every slot has a tag byte: 0 while the slot is free, else the high bit and seven
-// bits of its key's hashes. A walk reads the tags alone and compares keys only where a tag matches,
-// so the slots a key passes cost no comparison of keys.
+// Beside the bitmap every slot has a signature word: 0 while the slot is free, else a tag byte (the
+// high bit and seven bits of its key's first hash) under 24 bits the entry kind takes from the key
+// (KeyWord: equal keys share it; a text's length). A walk reads the signatures alone and compares
+// keys only where a signature matches, so the slots a key passes cost no comparison of keys.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -17,6 +18,8 @@ struct ZHashEntry {
 class ZHashTable {
  public:
   static constexpr u32 MinCapacity = 32;
+  // The largest key word a signature holds.
+  static constexpr u32 MaxKeyWord = 0xFFFFFFu;
 
   // Arrays of the capacity that Resize would choose for the initial request.
   explicit ZHashTable(u32 initialCapacity);
@@ -30,6 +33,9 @@ class ZHashTable {
   virtual u32 GetEntrySize() { return sizeof(ZHashEntry); }
   virtual void GetKeyHashes(uword key, u32* first, u32* second) = 0;
   virtual bool KeyEquals(const ZHashEntry* entry, uword key) { return entry->key == key; }
+  // 24 bits that equal keys share, kept in the signature of the key's slot; 0 unless the entry kind
+  // gives more.
+  virtual u32 KeyWord(uword key) { return (void)key, 0; }
 
   // Stores the value under the key (replacing the value of an equal key). Without the grow flag
   // the insert fails when no free slot is reached within capacity probes; with it the table grows.
@@ -56,19 +62,23 @@ class ZHashTable {
  protected:
   // The first slot of a key's probe sequence.
   u32 StartIndex(u32 firstHash) const { return u32((u64(firstHash * 0x9E3779B9u) * m_capacity) >> 32); }
-  // The tag byte of a key whose first hash this is (never 0).
-  static u8 TagOf(u32 firstHash) { return u8(0x80u | ((firstHash * 0x85EBCA6Bu) >> 25)); }
+  // The signature of a key whose first hash and key word these are (never 0).
+  static u32 SignatureOf(u32 firstHash, u32 keyWord) {
+    return 0x80u | ((firstHash * 0x85EBCA6Bu) >> 25) | (keyWord & MaxKeyWord) << 8;
+  }
   // The entry at a slot that ProbeWith answered, when it holds one.
-  ZHashEntry* EntryAt(s64 slot) const { return slot >= 0 && m_tags[slot] ? &m_entries[slot] : nullptr; }
-  // Walks the probe sequence of a key with this first hash: the slot holding a key for which
-  // equal(entry) holds, else the first free slot; -1 once more than `limit` slots were passed.
-  // probes counts the slots passed. second() gives the second hash, asked for only when the first
-  // slot is not the answer.
+  ZHashEntry* EntryAt(s64 slot) const { return slot >= 0 && m_signatures[slot] ? &m_entries[slot] : nullptr; }
+  // Walks the probe sequence of a key with this first hash and key word: the slot holding a key for
+  // which equal(entry) holds, else the first free slot; -1 once more than `limit` slots were
+  // passed. probes counts the slots passed. second() gives the second hash, asked for only when the
+  // first slot is not the answer.
   template <class Second, class Equal>
-  s64 ProbeWith(u32 first, Second second, Equal equal, u32 limit, u32* probes) const {
-    const u8 tag = TagOf(first);
+  s64 ProbeWith(u32 first, u32 keyWord, Second second, Equal equal, u32 limit, u32* probes) const {
+    const u32 signature = SignatureOf(first, keyWord);
     u32 index = StartIndex(first);
-    auto stops = [&] { return !m_tags[index] || (m_tags[index] == tag && equal(&m_entries[index])); };
+    auto stops = [&] {
+      return !m_signatures[index] || (m_signatures[index] == signature && equal(&m_entries[index]));
+    };
     *probes = 0;
     if (stops()) return index;
     const u32 mask = m_capacity - 1, step = second() | 1u;
@@ -91,7 +101,7 @@ class ZHashTable {
   s64 Probe(uword key, u32* probes);
 
   u32* m_bitmap = nullptr;
-  u8* m_tags = nullptr;
+  u32* m_signatures = nullptr;
   u32 m_capacity = 0;
   u32 m_requested = 0;
   u32 m_count = 0;
@@ -104,12 +114,15 @@ class ZHashTable {
 // and second = rotl(second ^ c, 9).
 void HashStringPair(const char* text, u32* first, u32* second);
 
-// A table keyed by texts (the caller keeps the texts alive), compared case-sensitively.
+// A table keyed by texts (the caller keeps the texts alive and unchanged), compared
+// case-sensitively. A text's key word is its length (MaxKeyWord for longer ones): texts of equal
+// signature are compared over that many bytes without looking for their ends.
 class ZStringHashTable : public ZHashTable {
  public:
   explicit ZStringHashTable(u32 initialCapacity) : ZHashTable(initialCapacity) {}
   void GetKeyHashes(uword key, u32* first, u32* second) final;
   bool KeyEquals(const ZHashEntry* entry, uword key) final;
+  u32 KeyWord(uword key) final;
 
   bool Insert(const char* key, uword value, bool grow) { return ZHashTable::Insert(uword(key), value, grow); }
   // The entry of an equal text, or null: ZHashTable::Find with the text operations called directly.

@@ -209,6 +209,58 @@ TEST_F(HashTableTest, KeysWithTheSameTagAreToldApartByTheirTexts) {
   EXPECT_EQ(table.GetCount(), 2u);
 }
 
+// Texts of one length whose bytes are swapped four places apart share the first hash and so the
+// signature: the byte comparison tells them apart at every place, for every length, and texts too
+// short for that are found by their own bytes.
+TEST_F(HashTableTest, TextsOfOneSignatureAreComparedOverTheirWholeLength) {
+  for (size_t length = 0; length <= 20; ++length) {
+    std::string stored;
+    for (size_t i = 0; i < length; ++i) stored += char('a' + i % 26);
+    ZStringHashTable table(32);
+    ASSERT_TRUE(table.Insert(stored.c_str(), 7, false));
+    std::string copy = stored;
+    ASSERT_NE(table.Find(copy.c_str()), nullptr) << length;
+    EXPECT_EQ(table.Find(copy.c_str())->value, 7u);
+    EXPECT_EQ(table.Find((copy + "x").c_str()), nullptr) << length;
+    for (size_t i = 0; i + 4 < length; ++i) {
+      std::string swapped = stored;
+      std::swap(swapped[i], swapped[i + 4]);
+      u32 f1, s1, f2, s2;
+      HashStringPair(stored.c_str(), &f1, &s1);
+      HashStringPair(swapped.c_str(), &f2, &s2);
+      ASSERT_EQ(f1, f2);
+      EXPECT_EQ(table.Find(swapped.c_str()), nullptr) << length << " " << i;
+    }
+  }
+}
+
+// A text too long for its length to fit in a signature is still told apart from another of its
+// length.
+TEST_F(HashTableTest, TextsLongerThanASignatureHoldsAreComparedToTheirEnds) {
+  std::string a(ZHashTable::MaxKeyWord + 3, 'q'), b = a;
+  b.back() = 'r';
+  ZStringHashTable table(32);
+  ASSERT_TRUE(table.Insert(a.c_str(), 1, false));
+  EXPECT_EQ(table.Find(b.c_str()), nullptr);
+  ASSERT_TRUE(table.Insert(b.c_str(), 2, false));
+  EXPECT_EQ(table.Find(a.c_str())->value, 1u);
+  EXPECT_EQ(table.Find(b.c_str())->value, 2u);
+}
+
+// Without a memory system the arrays come from the C heap, where the leak checker sees any array a
+// rehash leaves behind.
+TEST(HashTableMemoryTest, RehashingGivesBackEveryOldArray) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back("KEY_" + std::to_string(i));
+  ZStringHashTable table(32);
+  for (const std::string& key : keys) ASSERT_TRUE(table.Insert(key.c_str(), 1, true));
+  EXPECT_EQ(table.GetCapacity(), 256u);
+  table.Resize(32);
+  table.Shrink();
+  EXPECT_EQ(table.GetCapacity(), 256u);  // the count keeps it
+  for (const std::string& key : keys) EXPECT_NE(table.Find(key.c_str()), nullptr);
+}
+
 TEST(QuickSortTest, KeysCarryTheirPointers) {
   int p1, p2, p3;
   u32 keys[] = {3, 1, 2};
