@@ -279,10 +279,13 @@ ZPackedOctree* ZCollisionBase::GetNodeOctree(ZBaseGeom* node) {
   if (!prims || !primitive || !m_primOctrees || !m_objectData || prims->GetPrimType(primitive) != PRIMTYPE_MESH)
     return nullptr;
   u8* header = prims->GetPrimPointer(primitive);
-  u32 word = header ? ZPrimRecord::Get<u32>(header, ZPrimRecord::OctreeAt) : 0;
-  // Only offsets into the object collision data can be stored in the 32-bit word.
-  if (!(word & 1) || word - 1 >= m_objectSize) return nullptr;
-  uword* record = m_primOctrees->FindRecord(uword(m_objectData + (word - 1)));
+  return header ? FindPrimOctree(ZPrimRecord::Get<u32>(header, ZPrimRecord::OctreeAt)) : nullptr;
+}
+
+// Only offsets into the object collision data can be stored in the 32-bit word.
+ZPackedOctree* ZCollisionBase::FindPrimOctree(u32 octreeWord) {
+  if (!m_primOctrees || !m_objectData || !(octreeWord & 1) || octreeWord - 1 >= m_objectSize) return nullptr;
+  uword* record = m_primOctrees->FindRecord(uword(m_objectData + (octreeWord - 1)));
   return record ? reinterpret_cast<ZPackedOctree*>(record[1]) : nullptr;
 }
 

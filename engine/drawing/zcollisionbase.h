@@ -202,6 +202,9 @@ class ZCollisionBase {
   void EndGather() { m_box.EndGather(); }
   // The collision octree of the node's type-0 primitive; null when it has none.
   ZPackedOctree* GetNodeOctree(ZBaseGeom* node);
+  // The octree a mesh's octree word names: (offset of its block in the object collision data) + 1;
+  // null for any other word.
+  ZPackedOctree* FindPrimOctree(u32 octreeWord);
 
   // Strip operations of the derived class (nothing here) ----------------------------------------------
   // The nearest hit on the strips of every mesh of the chain whose flags meet the mask.
