@@ -129,23 +129,22 @@ int ZCollisionBase::CollectDynamic(Out* out, Out* end, int kind, const ZMat3& or
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   ZQuadTree* tree = root ? root->GetTree() : nullptr;
   if (!tree || end <= out) return 0;
-  auto* query = new DynamicBoxQuery<Out>;  // the list is too large for every caller's stack
-  query->callback = DynamicBoxQuery<Out>::Visit;
-  query->at = out;
-  query->end = end;
-  query->kind = kind;
-  query->anyKind = anyKind;
-  query->classMask = classMask;
-  query->room = room;
+  DynamicBoxQuery<Out> query;
+  query.callback = DynamicBoxQuery<Out>::Visit;
+  query.at = out;
+  query.end = end;
+  query.kind = kind;
+  query.anyKind = anyKind;
+  query.classMask = classMask;
+  query.room = room;
   // The tree's boxes lie in the root group's frame.
   ZMat3 mat = orientation;
   ZVec3 pos = centre;
   root->GetNode()->WorldToLocalMatPos(&mat, &pos);
   ZVec3 reach = halfExtents;
   Mat3AbsTransform(mat, reach);
-  tree->QueryBox(query, pos - reach, pos + reach);
-  Out* filled = query->at;
-  delete query;
+  tree->QueryBox(&query, pos - reach, pos + reach);
+  Out* filled = query.at;
   if (exact) {
     for (Out* entry = out; entry < filled;) {
       if (NodeBoxMeets(NodeOf(*entry), orientation, centre, halfExtents))

@@ -79,6 +79,16 @@ ZVec3 LoadVertex(const u8* vertices, u32 i) {
   return v;
 }
 
+ZGatheredStripBounds VertexBounds(const u8* vertices, u32 count) {
+  ZGatheredStripBounds bounds = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+  for (u32 i = 0; i < count; ++i) {
+    ZVec3 v = LoadVertex(vertices, i);
+    Vec3Min(bounds.min, v);
+    Vec3Max(bounds.max, v);
+  }
+  return bounds;
+}
+
 }  // namespace
 
 // Record upkeep -------------------------------------------------------------------------------------
@@ -188,7 +198,7 @@ void ZCollisionBox::GatherStripsWithBounds() {
   ZBaseGeom* node = nullptr;
   const ZPackedOctree* octree = nullptr;
   ZMat3 nodeToBox{};
-  ForEachStrip([&](u32 i, const ZGatheredStrip& head, const u8*) {
+  ForEachStrip([&](u32 i, const ZGatheredStrip& head, const u8* vertices) {
     if (i >= m_boundsCount) return;
     // The node's transform is computed once per run of strips of the same node.
     if (head.node != lastNode) {
@@ -202,7 +212,8 @@ void ZCollisionBox::GatherStripsWithBounds() {
         Mat3MultiplyTransposedTo(nodeToBox, world, m_orientation);
       }
     }
-    ZGatheredStripBounds record = {{-FLT_MAX, -FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX, FLT_MAX}};
+    // A strip whose octree item is not known (its node went) is bounded by its own vertices.
+    ZGatheredStripBounds record = VertexBounds(vertices, head.vertexCount);
     const ZTreeItem* item = octree ? octree->GetItem(head.item) : nullptr;
     if (item) {
       ZVec3 low, high;

@@ -233,6 +233,9 @@ TEST_F(CollisionBoxTest, BoundsThatDoNotAllFitAreReportedAndTheRestStillCollide)
   EXPECT_TRUE(log.Contains("ERROR: Stack buffer size 176 too small for amount of strips and their bounding info"));
   EXPECT_EQ(box.GetBoundsCount(), 1u);
   EXPECT_EQ(reinterpret_cast<const u8*>(box.GetBounds()) - tight.bytes.data(), 144);
+  // Outside a scene the strips are bounded by their own vertices.
+  EXPECT_EQ(box.GetBounds()[0].min, (ZVec3{-100, 0, -100}));
+  EXPECT_EQ(box.GetBounds()[0].max, (ZVec3{100, 0, 100}));
   ZCollisionBoxGround ground;
   ZVec3 end = {0, 40, 0}, velocity;
   box.SweepEllipsoid(&ground, {0, 60, 0}, &end, {30, 50, 30}, &velocity, 0);
