@@ -24,7 +24,8 @@ struct Scene {
         ZGatheredStrip head = {4, 0, 0, 0, 0, 0};
         memcpy(buffer.data() + at, &head, sizeof head);
         at += sizeof head;
-        const ZVec3 corners[4] = {{x, 0, z}, {x + TileSize, 0, z}, {x, 0, z + TileSize}, {x + TileSize, 0, z + TileSize}};
+        const ZVec3 corners[4] = {
+            {x, 0, z}, {x + TileSize, 0, z}, {x, 0, z + TileSize}, {x + TileSize, 0, z + TileSize}};
         memcpy(buffer.data() + at, corners, sizeof corners);
         at += sizeof corners;
       }
@@ -68,9 +69,10 @@ void SphereContacts_reference(benchmark::State& state) {
       for (int t = 0; t < 2; ++t) {
         ZVec3 m;
         float depth;
-        found += ZCollisionBox::SphereTriangleContact(Centre, 1.25f, {v[t].x * Scale.x, 0, v[t].z * Scale.z},
-                                                      {v[t + 1].x * Scale.x, 0, v[t + 1].z * Scale.z},
-                                                      {v[t + 2].x * Scale.x, 0, v[t + 2].z * Scale.z}, &m, &depth);
+        found +=
+            ZCollisionBox::SphereTriangleContact(Centre, 1.25f, {v[t].x * Scale.x, 0, v[t].z * Scale.z},
+                                                 {v[t + 1].x * Scale.x, 0, v[t + 1].z * Scale.z},
+                                                 {v[t + 2].x * Scale.x, 0, v[t + 2].z * Scale.z}, &m, &depth);
       }
     }
     benchmark::DoNotOptimize(found);

@@ -90,8 +90,8 @@ bool VolumeQuery::Visit(ZTreeItem* item, ZTreeQuery* query) {
   ZGEOM* geom = GeomOfRef(volume.owner);
   if (!geom || self->Listed(geom) || self->at >= self->end) return false;
   bool inside = self->point ? volume.Holds(*self->point) && PassesExactTest(volume, *self->point)
-                            : BoxBoxOverlap(volume.axes, volume.centre, volume.halfExtents, *self->orientation,
-                                            *self->centre, *self->halfExtents);
+                            : BoxBoxOverlap(volume.axes, volume.centre, volume.halfExtents,
+                                            *self->orientation, *self->centre, *self->halfExtents);
   if (!inside) return false;
   *self->at++ = geom;
   return true;
@@ -121,12 +121,21 @@ bool ZCollisionVolume::Holds(const ZVec3& point) const {
   return true;
 }
 
-int ZCollisionBase::FindVolumesInBox(ZGEOM** out, ZGEOM** end, ZPackedOctree* octree, const ZMat3& orientation,
-                                     const ZVec3& centre, const ZVec3& halfExtents) {
-  if (!octree || !octree->IsBound() || end <= out) return 0;
+// Only the object's own octrees have volume records to read.
+const u8* ZCollisionBase::VolumeBlockOf(const ZPackedOctree* octree) const {
+  if (!octree) return nullptr;
+  if (octree == m_volumeOctree) return m_scene.volumeOctree;
+  return octree == m_roomOctree ? m_scene.roomOctree : nullptr;
+}
+
+int ZCollisionBase::FindVolumesInBox(ZGEOM** out, ZGEOM** end, ZPackedOctree* octree,
+                                     const ZMat3& orientation, const ZVec3& centre,
+                                     const ZVec3& halfExtents) {
+  const u8* block = VolumeBlockOf(octree);
+  if (!block || end <= out) return 0;
   VolumeQuery query;
   query.callback = VolumeQuery::Visit;
-  query.block = m_volumeOctree == octree ? m_scene.volumeOctree : m_scene.roomOctree;
+  query.block = block;
   query.out = query.at = out;
   query.end = end;
   query.orientation = &orientation;
@@ -146,10 +155,11 @@ int ZCollisionBase::FindVolumesInBox(ZGEOM** out, ZGEOM** end, ZPackedOctree* oc
 }
 
 int ZCollisionBase::FindVolumesAtPoint(ZGEOM** out, ZGEOM** end, ZPackedOctree* octree, const ZVec3& point) {
-  if (!octree || !octree->IsBound() || end <= out) return 0;
+  const u8* block = VolumeBlockOf(octree);
+  if (!block || end <= out) return 0;
   VolumeQuery query;
   query.callback = VolumeQuery::Visit;
-  query.block = m_volumeOctree == octree ? m_scene.volumeOctree : m_scene.roomOctree;
+  query.block = block;
   query.out = query.at = out;
   query.end = end;
   query.point = &point;
@@ -157,13 +167,13 @@ int ZCollisionBase::FindVolumesAtPoint(ZGEOM** out, ZGEOM** end, ZPackedOctree* 
   return int(query.at - out);
 }
 
-int ZCollisionBase::FindRoomVolumesInBox(ZGEOM** out, ZGEOM** end, const ZMat3& orientation, const ZVec3& centre,
-                                         const ZVec3& halfExtents) {
+int ZCollisionBase::FindRoomVolumesInBox(ZGEOM** out, ZGEOM** end, const ZMat3& orientation,
+                                         const ZVec3& centre, const ZVec3& halfExtents) {
   return FindVolumesInBox(out, end, m_roomOctree, orientation, centre, halfExtents);
 }
 
-int ZCollisionBase::FindGeomVolumesInBox(ZGEOM** out, ZGEOM** end, const ZMat3& orientation, const ZVec3& centre,
-                                         const ZVec3& halfExtents) {
+int ZCollisionBase::FindGeomVolumesInBox(ZGEOM** out, ZGEOM** end, const ZMat3& orientation,
+                                         const ZVec3& centre, const ZVec3& halfExtents) {
   return FindVolumesInBox(out, end, m_volumeOctree, orientation, centre, halfExtents);
 }
 
@@ -182,7 +192,8 @@ ZPackedOctree* ZCollisionBase::BindVolumeOctree(const u8* block, s32 size) {
     check.limit = uword(size);
     octree->QueryBox(&check);
     if (check.fits) return octree;
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Collision volume octree of %d bytes names volumes outside it", size);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Collision volume octree of %d bytes names volumes outside it",
+                                    size);
   }
   delete octree;
   return nullptr;
@@ -276,7 +287,8 @@ void ZCollisionBase::ReleaseSceneData() {
 ZPackedOctree* ZCollisionBase::GetNodeOctree(ZBaseGeom* node) {
   ZPrimControlBase* prims = GetRendererPrimControl();
   u32 primitive = node ? node->GetPrimitive() : 0;
-  if (!prims || !primitive || !m_primOctrees || !m_objectData || prims->GetPrimType(primitive) != PRIMTYPE_MESH)
+  if (!prims || !primitive || !m_primOctrees || !m_objectData ||
+      prims->GetPrimType(primitive) != PRIMTYPE_MESH)
     return nullptr;
   u8* header = prims->GetPrimPointer(primitive);
   return header ? FindPrimOctree(ZPrimRecord::Get<u32>(header, ZPrimRecord::OctreeAt)) : nullptr;
@@ -323,7 +335,8 @@ bool ZCollisionBase::CollidePrimChainLine(ZCollisionBoxHit*, u32, const ZVec3&, 
   return false;
 }
 
-bool ZCollisionBase::CollideStripRefLine(ZCollisionBoxHit*, ZStripRef, const ZVec3&, const ZVec3&, bool, u32) {
+bool ZCollisionBase::CollideStripRefLine(ZCollisionBoxHit*, ZStripRef, const ZVec3&, const ZVec3&, bool,
+                                         u32) {
   return false;
 }
 

@@ -58,8 +58,8 @@ struct ZCollisionVolume {
   ZVec3 centre;
   ZVec3 primitiveOrigin;  // subtracted before a point goes to the exact test
   ZVec3 halfExtents;
-  u32 owner;       // GeomRef of the owning geom
-  u32 exactGeom;   // GeomRef of the geom whose primitive decides the inside test; 0: the box alone
+  u32 owner;      // GeomRef of the owning geom
+  u32 exactGeom;  // GeomRef of the geom whose primitive decides the inside test; 0: the box alone
 
   // The record at the offset of the block, read field by field.
   static ZCollisionVolume Read(const u8* record);
@@ -91,7 +91,7 @@ class ZCollisionBase {
   static constexpr int CandidateCapacity = 2048;
   static constexpr int SegmentRingSize = 16;
   static constexpr u32 PrimOctreeImageBytes = 32;  // size word and the stored octree image
-  static constexpr u32 QuadNodeFlag = 0x400000;     // nodes tested by their strip chain without octree
+  static constexpr u32 QuadNodeFlag = 0x400000;    // nodes tested by their strip chain without octree
   static constexpr u32 LinkedObjectType = 0x200006;
 
   explicit ZCollisionBase(int value = 0);
@@ -164,8 +164,8 @@ class ZCollisionBase {
                                    const ZVec3& delta, u32 classMask, s32 surfaceKind);
   // The node's type-0 primitive through its octree's strips. False without one ("NOTIFY" when the
   // primitive has no octree).
-  virtual bool CollideGeomOctree(ZCollisionBoxHit* hit, ZBaseGeom* node, const ZVec3& start, const ZVec3& delta,
-                                 s32 surfaceKind, u32 classMask);
+  virtual bool CollideGeomOctree(ZCollisionBoxHit* hit, ZBaseGeom* node, const ZVec3& start,
+                                 const ZVec3& delta, s32 surfaceKind, u32 classMask);
 
   // Boxes ---------------------------------------------------------------------------------------------
   // The moving geoms (through the root group's tree) in the oriented box that meet the class mask
@@ -179,9 +179,9 @@ class ZCollisionBase {
                                       const ZMat3& orientation, const ZVec3& centre, const ZVec3& halfExtents,
                                       u32 classMask, bool exact);
   // Static geoms (the box collections of the volume geoms in the box), then moving ones.
-  virtual int CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3& orientation, const ZVec3& centre,
-                                const ZVec3& halfExtents, u32 classMask, bool testStatic, bool testMoving,
-                                bool exact);
+  virtual int CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3& orientation,
+                                const ZVec3& centre, const ZVec3& halfExtents, u32 classMask, bool testStatic,
+                                bool testMoving, bool exact);
   // The same for one given group, then the moving geoms.
   virtual int CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* geom, int kind, const ZMat3& orientation,
                                const ZVec3& centre, const ZVec3& halfExtents, u32 classMask, bool exact);
@@ -211,8 +211,8 @@ class ZCollisionBase {
   virtual bool CollidePrimChainLine(ZCollisionBoxHit* hit, u32 chain, const ZVec3& start, const ZVec3& delta,
                                     bool twoSided, u32 mask);
   // The nearest hit on the triangles of one strip piece.
-  virtual bool CollideStripRefLine(ZCollisionBoxHit* hit, ZStripRef ref, const ZVec3& start, const ZVec3& delta,
-                                   bool twoSided, u32 mask);
+  virtual bool CollideStripRefLine(ZCollisionBoxHit* hit, ZStripRef ref, const ZVec3& start,
+                                   const ZVec3& delta, bool twoSided, u32 mask);
   // Writes the piece clipped to the box as one gathered strip at out (the caller has written the
   // node and item words); answers the position after it, out itself when nothing was kept.
   virtual u8* ClipStripToBox(u8* out, ZStripRef ref, u32 mask, const ZMat3& orientation, const ZVec3& centre,
@@ -239,6 +239,7 @@ class ZCollisionBase {
 
  private:
   ZPackedOctree* BindVolumeOctree(const u8* block, s32 size);
+  const u8* VolumeBlockOf(const ZPackedOctree* octree) const;
   int RoomVolumesAt(ZROOM** out, ZROOM** end, const ZMat3& orientation, const ZVec3& point,
                     const ZVec3& halfSize);
   void ReleasePrimOctrees();

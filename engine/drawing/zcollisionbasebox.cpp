@@ -30,8 +30,8 @@ bool NodeBoxMeets(ZBaseGeom* node, const ZMat3& orientation, const ZVec3& centre
   ZMat3 axes;
   ZVec3 pos;
   node->GetWorldMatPos(&axes, &pos);
-  return BoxBoxOverlap(axes, node->LocalToWorldPoint(node->GetBoundCenter()), node->GetBoundSize(), orientation,
-                       centre, halfExtents);
+  return BoxBoxOverlap(axes, node->LocalToWorldPoint(node->GetBoundCenter()), node->GetBoundSize(),
+                       orientation, centre, halfExtents);
 }
 
 // The box query's visitor over the root group's tree. Every node it meets goes on the box-check list
@@ -72,7 +72,8 @@ struct DynamicBoxQuery : ZTreeQuery {
     if (self->listedCount < ZCollisionBase::DynamicListCapacity)
       self->listed[self->listedCount++] = node;
     else
-      SysCom->SetSource(ZSRC)->Printf("ERROR: too many dynamic basegeoms to mark for dynamic box check list!");
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: too many dynamic basegeoms to mark for dynamic box check list!");
     self->Append(node);
     return true;
   }
@@ -100,8 +101,8 @@ struct StripGatherQuery : ZTreeQuery {
     head.node = self->nodeRef;
     head.item = self->octree->ItemIndex(item);
     memcpy(self->at, &head, sizeof head);
-    u8* next =
-        self->collision->ClipStripToBox(self->at, ref, self->classMask, self->orientation, self->centre, self->halfSizes);
+    u8* next = self->collision->ClipStripToBox(self->at, ref, self->classMask, self->orientation,
+                                               self->centre, self->halfSizes);
     if (next == self->at) return false;
     self->at = next;
     ++self->added;
@@ -123,8 +124,9 @@ void FixedBox(s32 box[6], const ZVec3& low, const ZVec3& high, const ZVec3& orig
 }  // namespace
 
 template <class Out>
-int ZCollisionBase::CollectDynamic(Out* out, Out* end, int kind, const ZMat3& orientation, const ZVec3& centre,
-                                   const ZVec3& halfExtents, u32 classMask, bool exact, ZROOM* room, bool anyKind) {
+int ZCollisionBase::CollectDynamic(Out* out, Out* end, int kind, const ZMat3& orientation,
+                                   const ZVec3& centre, const ZVec3& halfExtents, u32 classMask, bool exact,
+                                   ZROOM* room, bool anyKind) {
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   ZQuadTree* tree = root ? root->GetTree() : nullptr;
@@ -157,7 +159,8 @@ int ZCollisionBase::CollectDynamic(Out* out, Out* end, int kind, const ZMat3& or
 }
 
 int ZCollisionBase::FindDynamicGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3& orientation,
-                                          const ZVec3& centre, const ZVec3& halfExtents, u32 classMask, bool exact) {
+                                          const ZVec3& centre, const ZVec3& halfExtents, u32 classMask,
+                                          bool exact) {
   return CollectDynamic(out, end, kind, orientation, centre, halfExtents, classMask, exact, nullptr, false);
 }
 
@@ -182,8 +185,8 @@ int ZCollisionBase::FindDynamicGeomsInRooms(ZGEOM** out, ZGEOM** end, int kind, 
 int ZCollisionBase::CollectFlaggedNodesInBox(ZBaseGeom** nodes, int capacity, const ZMat3& orientation,
                                              const ZVec3& centre, const ZVec3& halfSizes, u32 nodeFlagMask) {
   if (!nodeFlagMask) return 0;
-  return CollectDynamic(nodes, nodes + std::max(capacity, 0), 0, orientation, centre, halfSizes, nodeFlagMask, true,
-                        nullptr, true);
+  return CollectDynamic(nodes, nodes + std::max(capacity, 0), 0, orientation, centre, halfSizes, nodeFlagMask,
+                        true, nullptr, true);
 }
 
 // A volume geom's own box collection: a group's below it, else the geom itself.
@@ -204,8 +207,8 @@ static int CollectOfVolumeGeom(ZGEOM* geom, ZGEOM** out, ZGEOM** end, int kind, 
 }
 
 int ZCollisionBase::CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3& orientation,
-                                      const ZVec3& centre, const ZVec3& halfExtents, u32 classMask, bool testStatic,
-                                      bool testMoving, bool exact) {
+                                      const ZVec3& centre, const ZVec3& halfExtents, u32 classMask,
+                                      bool testStatic, bool testMoving, bool exact) {
   ZGEOM** at = out;
   if (testStatic) {
     ZGEOM* volumes[CandidateCapacity];
@@ -213,12 +216,14 @@ int ZCollisionBase::CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const 
     for (int i = 0; i < count; ++i)
       at += CollectOfVolumeGeom(volumes[i], at, end, kind, orientation, centre, halfExtents, classMask);
   }
-  if (testMoving) at += FindDynamicGeomsInBox(at, end, kind, orientation, centre, halfExtents, classMask, exact);
+  if (testMoving)
+    at += FindDynamicGeomsInBox(at, end, kind, orientation, centre, halfExtents, classMask, exact);
   return int(at - out);
 }
 
-int ZCollisionBase::CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* geom, int kind, const ZMat3& orientation,
-                                     const ZVec3& centre, const ZVec3& halfExtents, u32 classMask, bool exact) {
+int ZCollisionBase::CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* geom, int kind,
+                                     const ZMat3& orientation, const ZVec3& centre, const ZVec3& halfExtents,
+                                     u32 classMask, bool exact) {
   ZGEOM** at = out;
   if (geom) at += CollectOfVolumeGeom(geom, at, end, kind, orientation, centre, halfExtents, classMask);
   at += FindDynamicGeomsInBox(at, end, kind, orientation, centre, halfExtents, classMask, exact);
@@ -261,8 +266,8 @@ bool ZCollisionBase::GatherStripsInBox(s32* count, void* buffer, u32 bufferBytes
   u8* at = static_cast<u8*>(buffer);
   u8* end = at + (buffer ? bufferBytes : 0);
   ZGEOM* candidates[CandidateCapacity];
-  int found = CollectGeomsInBox(candidates, candidates + CandidateCapacity, kind, orientation, centre, halfSizes,
-                                classMask, true, true, true);
+  int found = CollectGeomsInBox(candidates, candidates + CandidateCapacity, kind, orientation, centre,
+                                halfSizes, classMask, true, true, true);
   for (int i = 0; i < found; ++i) {
     if (ZBaseGeom* node = candidates[i]->GetNode())
       *count += GatherNodeStrips(node, &at, end, orientation, centre, halfSizes, classMask);

@@ -35,7 +35,8 @@ struct StripSegmentQuery : ZTreeQuery {
     auto* self = static_cast<StripSegmentQuery*>(query);
     ZStripRef ref;
     if (!self->collision->ReadStripRef(item->word, &ref) ||
-        !self->collision->CollideStripRefLine(&self->hit, ref, self->from, self->delta, self->twoSided, self->mask))
+        !self->collision->CollideStripRefLine(&self->hit, ref, self->from, self->delta, self->twoSided,
+                                              self->mask))
       return false;
     self->nearest.fraction = self->hit.t;
     self->any = true;
@@ -84,7 +85,8 @@ bool StaticSegmentQuery::Visit(ZTreeItem* item, ZTreeQuery* query) {
 bool StaticSegmentQuery::TestNode(ZBaseGeom* node) {
   ZPrimControlBase* prims = GetRendererPrimControl();
   u32 primitive = node->GetPrimitive();
-  if (!(node->GetFlags() & classMask) || !primitive || !prims || prims->GetPrimType(primitive) != PRIMTYPE_MESH)
+  if (!(node->GetFlags() & classMask) || !primitive || !prims ||
+      prims->GetPrimType(primitive) != PRIMTYPE_MESH)
     return false;
   if (collision->GetNodeOctree(node))
     return collision->CollideGeomOctree(hit, node, start, delta, surfaceKind, classMask);
@@ -138,8 +140,9 @@ bool ZCollisionBase::CollideSegment(ZCollisionBoxHit* hit, int kind, const ZVec3
   return any;
 }
 
-bool ZCollisionBase::CollideDynamicGeoms(ZCollisionBoxHit* hit, ZTreeGroup* group, int kind, const ZVec3& start,
-                                         const ZVec3& delta, u32 classMask, s32 surfaceKind) {
+bool ZCollisionBase::CollideDynamicGeoms(ZCollisionBoxHit* hit, ZTreeGroup* group, int kind,
+                                         const ZVec3& start, const ZVec3& delta, u32 classMask,
+                                         s32 surfaceKind) {
   ZBaseGeom* groupNode = group ? group->GetNode() : nullptr;
   ZQuadTree* tree = group ? group->GetTree() : nullptr;
   ZEngineDataBase* database = EngineDataBase();
@@ -163,16 +166,18 @@ int ZCollisionBase::CollideGeom(ZCollisionBoxHit* hit, ZBaseGeom* node, int kind
   ZGEOM* owner = node->GetOwner();
   if (!owner || node->GetExtent() == 0.0f) return 0;
   ZVec3 from = node->WorldToLocalPoint(start), dir = node->WorldToLocalDir(delta);
-  ZVec3 low = node->GetBoundCenter() - node->GetBoundSize(), high = node->GetBoundCenter() + node->GetBoundSize();
+  ZVec3 low = node->GetBoundCenter() - node->GetBoundSize(),
+        high = node->GetBoundCenter() + node->GetBoundSize();
   float entry = 0.0f;
-  if (!RayBoxIntersect(low.x, low.y, low.z, high.x, high.y, high.z, from.x, from.y, from.z, dir.x, dir.y, dir.z,
-                       entry) ||
+  if (!RayBoxIntersect(low.x, low.y, low.z, high.x, high.y, high.z, from.x, from.y, from.z, dir.x, dir.y,
+                       dir.z, entry) ||
       !(entry < hit->t))
     return 0;
   if (owner->IsGroup()) {
     int bits = 0;
     for (ZBaseGeom* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
-      if (!child->Has(NodeSwitchedOff)) bits |= CollideGeom(hit, child, kind, start, delta, classMask, surfaceKind);
+      if (!child->Has(NodeSwitchedOff))
+        bits |= CollideGeom(hit, child, kind, start, delta, classMask, surfaceKind);
     }
     return bits;
   }
@@ -189,7 +194,8 @@ bool ZCollisionBase::CollideGeomOctree(ZCollisionBoxHit* hit, ZBaseGeom* node, c
   if (!octree) {
     zstring name;
     node->GetNameString(&name, true);
-    SysCom->SetSource(ZSRC)->Printf("NOTIFY: Geom %s has no prim octree! collision check aborted!", name.c_str());
+    SysCom->SetSource(ZSRC)->Printf("NOTIFY: Geom %s has no prim octree! collision check aborted!",
+                                    name.c_str());
     return false;
   }
   StripSegmentQuery query;

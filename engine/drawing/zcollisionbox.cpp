@@ -66,7 +66,9 @@ float PushPasses(const ZSweepContact* contacts, int count, ZVec3* p, Push push) 
 
 // The three 2D edge products of p against the triangle seen from above (x and z) share a sign.
 bool InsideFromAbove(const ZVec3& p, const ZVec3& t0, const ZVec3& t1, const ZVec3& t2) {
-  auto edge = [&](const ZVec3& a, const ZVec3& b) { return (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x); };
+  auto edge = [&](const ZVec3& a, const ZVec3& b) {
+    return (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x);
+  };
   float e0 = edge(t0, t1), e1 = edge(t1, t2), e2 = edge(t2, t0);
   return (e0 >= 0.0f && e1 >= 0.0f && e2 >= 0.0f) || (e0 <= 0.0f && e1 <= 0.0f && e2 <= 0.0f);
 }
@@ -171,8 +173,8 @@ bool ZCollisionBox::GatherStrips(u32 classMask) {
   ZCollisionBase* owner = Owner();
   m_stripCount = 0;
   if (!owner) return true;
-  if (owner->GatherStripsInBox(&m_stripCount, m_buffer, u32(std::max(m_bufferSize, 0)), m_orientation, m_centre,
-                               m_halfExtents, classMask, 0))
+  if (owner->GatherStripsInBox(&m_stripCount, m_buffer, u32(std::max(m_bufferSize, 0)), m_orientation,
+                               m_centre, m_halfExtents, classMask, 0))
     return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: Stack buffer size %d too small for amount of strips within box!",
                                   m_bufferSize);
@@ -274,7 +276,8 @@ void ZCollisionBox::VelocityOfSweep(ZVec3* velocity, const ZVec3& s, const ZVec3
   }
 }
 
-void ZCollisionBox::ResolveUnitSphere(ZVec3* e, const ZVec3& s, const ZVec3& radii, ZCollisionBoxGround* ground) {
+void ZCollisionBox::ResolveUnitSphere(ZVec3* e, const ZVec3& s, const ZVec3& radii,
+                                      ZCollisionBoxGround* ground) {
   ZVec3 scale = Div({1.0f, 1.0f, 1.0f}, radii);
   ZVec3 p = Mul(*e, scale);
   ZSweepContact contacts[MaxContacts];
@@ -319,7 +322,8 @@ int ZCollisionBox::CollectSphereContacts(ZSweepContact* contacts, const ZVec3& p
 // One triangle's contact: floors stop a sphere straight down (no sliding), walls push sideways only.
 void ZCollisionBox::AddTriangleContacts(const ZGatheredStrip& head, const ZVec3& q0, const ZVec3& q1,
                                         const ZVec3& q2, const ZVec3& p, const ZVec3& scale,
-                                        ZSweepContact* contact, bool* isContact, ZCollisionBoxGround* ground) {
+                                        ZSweepContact* contact, bool* isContact,
+                                        ZCollisionBoxGround* ground) {
   ZVec3 t0 = Mul(q0, scale), t1 = Mul(q1, scale), t2 = Mul(q2, scale);
   ZVec3 m;
   float depth;
@@ -329,7 +333,8 @@ void ZCollisionBox::AddTriangleContacts(const ZGatheredStrip& head, const ZVec3&
   float highest = std::max({q0.y, q1.y, q2.y});
   float centreY = p.y / scale.y;
   float k = SlopeLimit;
-  if (std::fabs(normal.y) < 0.1f || std::fabs(normal.y) > 0.9f || highest < centreY - FarBelow) k = SteepSlopeLimit;
+  if (std::fabs(normal.y) < 0.1f || std::fabs(normal.y) > 0.9f || highest < centreY - FarBelow)
+    k = SteepSlopeLimit;
   ZVec3 n = Vec3Cross(t1 - t0, t2 - t1);
   n.NormalizeUnlessZero();
   bool floor = false;
@@ -391,8 +396,8 @@ bool ZCollisionBox::SphereTriangleContact(const ZVec3& p, float r, const ZVec3& 
   return found;
 }
 
-bool ZCollisionBox::SolveTriangleFrame(const ZVec3& d, const ZVec3& n, const ZVec3& e1, const ZVec3& e2, float* s,
-                                       float* u, float* v) {
+bool ZCollisionBox::SolveTriangleFrame(const ZVec3& d, const ZVec3& n, const ZVec3& e1, const ZVec3& e2,
+                                       float* s, float* u, float* v) {
   float det = Vec3Dot(n, Vec3Cross(e1, e2));
   if (std::fabs(det) < 1e-6f) return false;
   *s = Vec3Dot(d, Vec3Cross(e1, e2)) / det;
@@ -401,8 +406,8 @@ bool ZCollisionBox::SolveTriangleFrame(const ZVec3& d, const ZVec3& n, const ZVe
   return true;
 }
 
-bool ZCollisionBox::ClosestOnSegment(const ZVec3& p, const ZVec3& a, const ZVec3& b, float limit, float* distance,
-                                     ZVec3* away) {
+bool ZCollisionBox::ClosestOnSegment(const ZVec3& p, const ZVec3& a, const ZVec3& b, float limit,
+                                     float* distance, ZVec3* away) {
   ZVec3 ab = b - a;
   float t = Vec3Dot(p - a, ab), lengthSq = ab.LengthSq();
   ZVec3 closest = t < 0.0f ? a : (t > lengthSq ? b : a + ab * (t / lengthSq));
@@ -415,7 +420,8 @@ bool ZCollisionBox::ClosestOnSegment(const ZVec3& p, const ZVec3& a, const ZVec3
 
 ZVec3 ZCollisionBox::RandomUnitVector() {
   auto random = [] {
-    return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : float(CRand()) / float(CRandMax + 1);
+    return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__)
+                        : float(CRand()) / float(CRandMax + 1);
   };
   ZVec3 v;
   do v.Set(random() - 0.5f, random() - 0.5f, random() - 0.5f);
@@ -456,7 +462,8 @@ bool ZCollisionBox::RayCastLocal(ZCollisionBoxHit* hit, const ZVec3& start, cons
   return true;
 }
 
-bool ZCollisionBox::RayCast(ZCollisionBoxHit* hit, const ZVec3& start, const ZVec3& direction, bool twoSided) {
+bool ZCollisionBox::RayCast(ZCollisionBoxHit* hit, const ZVec3& start, const ZVec3& direction,
+                            bool twoSided) {
   if (!RayCastLocal(hit, WorldToLocalPoint(start), WorldToLocalVector(direction), twoSided)) return false;
   hit->point = start + direction * hit->t;
   return true;

@@ -47,14 +47,14 @@ static_assert(sizeof(ZGatheredStripBounds) == 24, "a bounds record is six floats
 // A segment or ray hit. Rays here write every field but the part; the collision object's segment
 // queries write the part of a linked object and the primitive.
 struct ZCollisionBoxHit {
-  float t = 1.0f;          // in: the best fraction so far (1.0 to start); out: the nearest hit's
-  ZVec3 point{};           // start + direction x t
+  float t = 1.0f;  // in: the best fraction so far (1.0 to start); out: the nearest hit's
+  ZVec3 point{};   // start + direction x t
   ZBaseGeom* node = nullptr;
-  ZVec3 a{}, b{}, c{};     // the hit triangle in the winding it was tested with
-  s32 triangle = -1;       // the triangle's position in its strip (-1 from the box's rays)
-  s32 part = -1;           // the bone of a linked object that was hit
-  u32 id0 = 0, id1 = 0;    // the hit strip's identification words
-  u32 primitive = 0;       // the hit node's primitive record
+  ZVec3 a{}, b{}, c{};   // the hit triangle in the winding it was tested with
+  s32 triangle = -1;     // the triangle's position in its strip (-1 from the box's rays)
+  s32 part = -1;         // the bone of a linked object that was hit
+  u32 id0 = 0, id1 = 0;  // the hit strip's identification words
+  u32 primitive = 0;     // the hit node's primitive record
 };
 
 // What a sweep stands on.
@@ -142,8 +142,8 @@ class ZCollisionBox {
   int CollectSphereContacts(ZSweepContact* contacts, const ZVec3& p, const ZVec3& scale,
                             ZCollisionBoxGround* ground);
   // A sphere (centre p, radius r) against a triangle: m from p toward the surface, depth r - distance.
-  static bool SphereTriangleContact(const ZVec3& p, float r, const ZVec3& q0, const ZVec3& q1, const ZVec3& q2,
-                                    ZVec3* m, float* depth);
+  static bool SphereTriangleContact(const ZVec3& p, float r, const ZVec3& q0, const ZVec3& q1,
+                                    const ZVec3& q2, ZVec3* m, float* depth);
   // p - q0 = s n + u e1 + v e2 by Cramer's rule; false when |determinant| < 1e-6.
   static bool SolveTriangleFrame(const ZVec3& d, const ZVec3& n, const ZVec3& e1, const ZVec3& e2, float* s,
                                  float* u, float* v);

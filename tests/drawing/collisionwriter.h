@@ -10,10 +10,10 @@
 class ZCollisionBase;
 
 struct CollisionVolumeSpec {
-  u32 owner;           // GeomRef
+  u32 owner;  // GeomRef
   ZVec3 centre;
   ZVec3 halfExtents;
-  u32 exactGeom = 0;   // GeomRef
+  u32 exactGeom = 0;  // GeomRef
   bool axisAligned = true;
   ZMat3 axes = {{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}};
 };

@@ -167,7 +167,8 @@ TEST_F(CollisionSceneTest, MovingGeomsAreGatheredThroughTheRootTree) {
   EXPECT_EQ(box->GetStripCount(), 0u);
   collision->EndGather();
   ZGEOM* found[4];
-  EXPECT_EQ(collision->FindDynamicGeomsInBox(found, found + 4, 0, Identity(), {0, 0, 0}, {10, 10, 10}, 0, true), 1);
+  EXPECT_EQ(
+      collision->FindDynamicGeomsInBox(found, found + 4, 0, Identity(), {0, 0, 0}, {10, 10, 10}, 0, true), 1);
   EXPECT_EQ(found[0], mover);
 }
 
@@ -190,14 +191,16 @@ TEST_P(ClipTest, KeepsTheTrianglesInsideWithTheirWinding) {
   u32 mesh = Mesh(vertices, {0, 1, 2, 3, 4, 5});
   prims.Install(&renderer, prims.Size() + 0x100);
   std::vector<u8> out(24 + 17 * 12, 0xAB);
-  u8* end = collision->ClipStripToBox(out.data(), {2 << ZStripRef::PositionShift | 6, mesh}, c.mask, Identity(),
-                                      {0, 0, 0}, {10, 10, 10});
+  u8* end = collision->ClipStripToBox(out.data(), {2 << ZStripRef::PositionShift | 6, mesh}, c.mask,
+                                      Identity(), {0, 0, 0}, {10, 10, 10});
   ZGatheredStrip head;
   memcpy(&head, out.data(), sizeof head);
   if (c.kept.empty()) {
     EXPECT_EQ(end, out.data());
-    if (c.mask & MeshFlags) EXPECT_EQ(head.vertexCount, 0u);
-    else EXPECT_EQ(head.vertexCount, 0xABABABABu);
+    if (c.mask & MeshFlags)
+      EXPECT_EQ(head.vertexCount, 0u);
+    else
+      EXPECT_EQ(head.vertexCount, 0xABABABABu);
     return;
   }
   ASSERT_EQ(end, out.data() + 24 + 12 * c.kept.size());
@@ -213,13 +216,14 @@ TEST_P(ClipTest, KeepsTheTrianglesInsideWithTheirWinding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ClipTest,
-    ::testing::Values(ClipCase{"AllInside", {0, 1, 2, 3, 4, 5}, MovementMask, {0, 1, 2, 3, 4, 5}, 0},
-                      ClipCase{"TwoLeadingDropped", {50, 50, 50, 50, 0, 0}, MovementMask, {2, 3, 4, 5}, 2},
-                      ClipCase{"OddStartRepeatsItsVertex", {50, 50, 50, 50, 50, 0}, MovementMask, {3, 3, 4, 5}, 2},
-                      ClipCase{"FirstCulledBeforeKeptStays", {50, 50, 50, 0, 0, 0}, MovementMask, {0, 1, 2, 3, 4, 5}, 0},
-                      ClipCase{"TrailingDropped", {0, 0, 0, 50, 50, 50}, MovementMask, {0, 1, 2, 3, 4}, 0},
-                      ClipCase{"AllBeyondOneFace", {50, 50, 50, 50, 50, 50}, MovementMask, {}, 0},
-                      ClipCase{"MaskMissed", {0, 1, 2, 3, 4, 5}, 0x100, {}, 0}),
+    ::testing::Values(
+        ClipCase{"AllInside", {0, 1, 2, 3, 4, 5}, MovementMask, {0, 1, 2, 3, 4, 5}, 0},
+        ClipCase{"TwoLeadingDropped", {50, 50, 50, 50, 0, 0}, MovementMask, {2, 3, 4, 5}, 2},
+        ClipCase{"OddStartRepeatsItsVertex", {50, 50, 50, 50, 50, 0}, MovementMask, {3, 3, 4, 5}, 2},
+        ClipCase{"FirstCulledBeforeKeptStays", {50, 50, 50, 0, 0, 0}, MovementMask, {0, 1, 2, 3, 4, 5}, 0},
+        ClipCase{"TrailingDropped", {0, 0, 0, 50, 50, 50}, MovementMask, {0, 1, 2, 3, 4}, 0},
+        ClipCase{"AllBeyondOneFace", {50, 50, 50, 50, 50, 50}, MovementMask, {}, 0},
+        ClipCase{"MaskMissed", {0, 1, 2, 3, 4, 5}, 0x100, {}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CollisionSceneTest, PieceLongerThanSeventeenIndicesIsRefused) {
@@ -230,8 +234,8 @@ TEST_F(CollisionSceneTest, PieceLongerThanSeventeenIndicesIsRefused) {
   prims.Install(&renderer, prims.Size() + 0x100);
   std::vector<u8> out(512);
   ScopedFatalHook hook;
-  EXPECT_CHECK_FAILS(collision->ClipStripToBox(out.data(), {2 << ZStripRef::PositionShift | 18, mesh}, MeshFlags,
-                                               Identity(), {0, 0, 0}, {10, 10, 10}),
+  EXPECT_CHECK_FAILS(collision->ClipStripToBox(out.data(), {2 << ZStripRef::PositionShift | 18, mesh},
+                                               MeshFlags, Identity(), {0, 0, 0}, {10, 10, 10}),
                      "pieceFits");
 }
 
@@ -321,8 +325,8 @@ TEST_F(CollisionSceneTest, SegmentHitsAStaticGeomInItsOwnFrame) {
 
 TEST_F(CollisionSceneTest, SegmentHitsAMovingGeomThroughTheTree) {
   u32 mesh = Mesh(FloorVertices, {0, 1, 2, 3});
-  ZGEOM* mover = Carrier("Mover", mesh, objects.Block({{FloorPiece, mesh, {-100, 0, -100}, {100, 0, 100}}}),
-                         {0, 20, 0});
+  ZGEOM* mover =
+      Carrier("Mover", mesh, objects.Block({{FloorPiece, mesh, {-100, 0, -100}, {100, 0, 100}}}), {0, 20, 0});
   mover->GetNode()->SetDynamic(true);
   root->BuildTree();
   Attach();
@@ -332,14 +336,16 @@ TEST_F(CollisionSceneTest, SegmentHitsAMovingGeomThroughTheTree) {
   EXPECT_EQ(hit.node, mover->GetNode());
   // Another collision kind passes it by.
   ZCollisionBoxHit other;
-  EXPECT_FALSE(collision->CollideSegment(&other, 2, {50, 30, -80}, {0, -20, 0}, MovementMask, -1, false, true));
+  EXPECT_FALSE(
+      collision->CollideSegment(&other, 2, {50, 30, -80}, {0, -20, 0}, MovementMask, -1, false, true));
 }
 
 TEST_F(CollisionSceneTest, MeshWithoutOctreeIsReportedAndNotHit) {
   ZGEOM* bare = Carrier("Bare", Mesh(FloorVertices, {0, 1, 2, 3}), 0);
   Attach();
   ZCollisionBoxHit hit;
-  EXPECT_FALSE(collision->CollideGeomOctree(&hit, bare->GetNode(), {0, 10, 0}, {0, -20, 0}, -1, MovementMask));
+  EXPECT_FALSE(
+      collision->CollideGeomOctree(&hit, bare->GetNode(), {0, 10, 0}, {0, -20, 0}, -1, MovementMask));
   EXPECT_TRUE(log.Contains("NOTIFY: Geom"));
   EXPECT_TRUE(log.Contains("has no prim octree! collision check aborted!"));
 }
@@ -349,8 +355,8 @@ TEST_F(CollisionSceneTest, MeshWithoutOctreeIsReportedAndNotHit) {
 TEST_F(CollisionSceneTest, PointInANestedRoomFindsOnlyTheInnerRoom) {
   ZGEOM* outer = Add("Outer", "ZROOM");
   ZGEOM* inner = Add("Inner", "ZROOM", outer);
-  std::vector<u8> rooms = VolumeOctreeBlock({{Ref(outer), {0, 0, 0}, {100, 100, 100}},
-                                             {Ref(inner), {0, 0, 0}, {20, 20, 20}}});
+  std::vector<u8> rooms =
+      VolumeOctreeBlock({{Ref(outer), {0, 0, 0}, {100, 100, 100}}, {Ref(inner), {0, 0, 0}, {20, 20, 20}}});
   collision->AttachRoomOctree(rooms.data(), s32(rooms.size()));
   ZROOM* found[4];
   ASSERT_EQ(collision->FindRoomsAtPoint(found, found + 4, Identity(), {5, 5, 5}, {1, 1, 1}), 1);

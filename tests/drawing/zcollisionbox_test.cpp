@@ -1,11 +1,12 @@
 // The collision box's queries over a gathered-strip buffer written by hand: the sweep's floor and
 // wall handling, rays at the ends of their range, oriented boxes, the blocker push-out and the
 // per-strip bounds.
+#include "engine/drawing/zcollisionbox.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "engine/drawing/zcollisionbox.h"
 #include "engine/zstdlib/zmat3.h"
 #include "tests/common/lwtest.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -205,15 +206,14 @@ TEST_P(BlockerTest, PushesOutAlongTheNearerSide) {
   EXPECT_NEAR(point.z, c.result.z, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocker, BlockerTest,
-    ::testing::Values(PushCase{"OutOnX", {12, 3, 0}, true, {15.01f, 3, 0}},
-                      PushCase{"OutOnNegativeX", {-12, 3, 0}, true, {-15.01f, 3, 0}},
-                      PushCase{"OutOnZ", {0, 0, 52}, true, {0, 0, 55.01f}},
-                      PushCase{"EqualPushesGoAlongZ", {0, 0, 40}, true, {0, 0, 55.01f}},
-                      PushCase{"OnTheFaceIsOutside", {15, 0, 0}, false, {15, 0, 0}},
-                      PushCase{"AboveIsOutside", {0, 60, 0}, false, {0, 60, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocker, BlockerTest,
+                         ::testing::Values(PushCase{"OutOnX", {12, 3, 0}, true, {15.01f, 3, 0}},
+                                           PushCase{"OutOnNegativeX", {-12, 3, 0}, true, {-15.01f, 3, 0}},
+                                           PushCase{"OutOnZ", {0, 0, 52}, true, {0, 0, 55.01f}},
+                                           PushCase{"EqualPushesGoAlongZ", {0, 0, 40}, true, {0, 0, 55.01f}},
+                                           PushCase{"OnTheFaceIsOutside", {15, 0, 0}, false, {15, 0, 0}},
+                                           PushCase{"AboveIsOutside", {0, 60, 0}, false, {0, 60, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CollisionBoxTest, NoBlockerPushesNothingAndANewGatherClearsIt) {
   ZVec3 point = {0, 0, 0};
@@ -230,7 +230,8 @@ TEST_F(CollisionBoxTest, BoundsThatDoNotAllFitAreReportedAndTheRestStillCollide)
   tight.Add(box, Floor(0.0f), 2);
   tight.Install(box);
   box.GatherStripsWithBounds();
-  EXPECT_TRUE(log.Contains("ERROR: Stack buffer size 176 too small for amount of strips and their bounding info"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Stack buffer size 176 too small for amount of strips and their bounding info"));
   EXPECT_EQ(box.GetBoundsCount(), 1u);
   EXPECT_EQ(reinterpret_cast<const u8*>(box.GetBounds()) - tight.bytes.data(), 144);
   // Outside a scene the strips are bounded by their own vertices.
@@ -246,14 +247,15 @@ TEST_F(CollisionBoxTest, SphereTouchesTheNearestEdgeOutsideTheFace) {
   ZVec3 m;
   float depth = 0.0f;
   // Beyond the edge from (0,0,0) to (1,0,0), 0.5 out along -z.
-  ASSERT_TRUE(ZCollisionBox::SphereTriangleContact({0.5f, 0, -0.5f}, 1.0f, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, &m,
-                                                   &depth));
+  ASSERT_TRUE(ZCollisionBox::SphereTriangleContact({0.5f, 0, -0.5f}, 1.0f, {0, 0, 0}, {1, 0, 0}, {0, 0, 1},
+                                                   &m, &depth));
   EXPECT_NEAR(depth, 0.5f, 1e-5f);
   EXPECT_NEAR(m.z, 1.0f, 1e-5f);
-  EXPECT_FALSE(ZCollisionBox::SphereTriangleContact({0.5f, 0, -2}, 1.0f, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, &m,
-                                                    &depth));
+  EXPECT_FALSE(
+      ZCollisionBox::SphereTriangleContact({0.5f, 0, -2}, 1.0f, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, &m, &depth));
   // Two equal corners: no face, and the sweep skips such triangles altogether.
-  EXPECT_FALSE(ZCollisionBox::SphereTriangleContact({0, 5, 0}, 1.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, &m, &depth));
+  EXPECT_FALSE(
+      ZCollisionBox::SphereTriangleContact({0, 5, 0}, 1.0f, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}, &m, &depth));
 }
 
 }  // namespace

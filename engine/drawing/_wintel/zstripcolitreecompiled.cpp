@@ -44,12 +44,18 @@ struct MeshView {
 
 u8 Outcode(const ZVec3& p, const ZVec3& half) {
   u8 code = 0;
-  if (p.x > half.x) code |= 1;
-  else if (p.x < -half.x) code |= 2;
-  if (p.y > half.y) code |= 4;
-  else if (p.y < -half.y) code |= 8;
-  if (p.z > half.z) code |= 16;
-  else if (p.z < -half.z) code |= 32;
+  if (p.x > half.x)
+    code |= 1;
+  else if (p.x < -half.x)
+    code |= 2;
+  if (p.y > half.y)
+    code |= 4;
+  else if (p.y < -half.y)
+    code |= 8;
+  if (p.z > half.z)
+    code |= 16;
+  else if (p.z < -half.z)
+    code |= 32;
   return code;
 }
 
@@ -83,7 +89,8 @@ template <class Visit>
 void ForEachStripTriangle(const MeshView& mesh, const u8* indices, u32 length, Visit visit) {
   for (u32 k = 0; k + 2 < length; ++k) {
     ZVec3 a, b, c;
-    if (!mesh.Vertex(ZPrimStrips::Index(indices, k), &a) || !mesh.Vertex(ZPrimStrips::Index(indices, k + 1), &b) ||
+    if (!mesh.Vertex(ZPrimStrips::Index(indices, k), &a) ||
+        !mesh.Vertex(ZPrimStrips::Index(indices, k + 1), &b) ||
         !mesh.Vertex(ZPrimStrips::Index(indices, k + 2), &c))
       return;
     if (k & 1) std::swap(b, c);
@@ -201,9 +208,13 @@ ZStripRefSet* ZStripColiTreeCompiled::BuildStripRefs(u32 chain) {
       ++strips;
     });
     auto* set = static_cast<ZStripRefSet*>(EngineAlloc(sizeof(ZStripRefSet)));
-    *set = {last, total, strips, static_cast<ZVec3*>(EngineAlloc(sizeof(ZVec3) * (total ? total : 1))),
+    *set = {last,
+            total,
+            strips,
+            static_cast<ZVec3*>(EngineAlloc(sizeof(ZVec3) * (total ? total : 1))),
             static_cast<u32*>(EngineAlloc(sizeof(u32) * (strips ? strips : 1))),
-            static_cast<ZStripRef*>(EngineAlloc(sizeof(ZStripRef) * (total ? total : 1))), mesh.flags};
+            static_cast<ZStripRef*>(EngineAlloc(sizeof(ZStripRef) * (total ? total : 1))),
+            mesh.flags};
     u32 at = 0, strip = 0;
     ForEachStrip(mesh, [&](const u8* indices, u32 length, u32 firstWord) {
       set->lengths[strip++] = length;
