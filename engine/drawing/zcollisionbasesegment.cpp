@@ -8,6 +8,7 @@
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zcollisionshape.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
@@ -50,6 +51,7 @@ struct StaticSegmentQuery : ZTreeQuery {
   const u8* block;
   ZCollisionBoxHit* hit;
   ZVec3 start, delta;
+  int kind;
   u32 classMask;
   s32 surfaceKind;
   ZGEOM* ring[ZCollisionBase::SegmentRingSize] = {};
@@ -62,6 +64,7 @@ struct StaticSegmentQuery : ZTreeQuery {
     return false;
   }
   static bool Visit(ZTreeItem* item, ZTreeQuery* query);
+  bool TestShape(ZBaseGeom* node, ZCollisionShape* shape);
   bool TestNode(ZBaseGeom* node);
 };
 
@@ -74,9 +77,23 @@ bool StaticSegmentQuery::Visit(ZTreeItem* item, ZTreeQuery* query) {
   if (!geom || node->Has(NodeSwitchedOff) || self->Recent(geom)) return false;
   self->ring[self->next] = geom;
   self->next = (self->next + 1) % ZCollisionBase::SegmentRingSize;
-  if (!self->TestNode(node)) return false;
+  ZCollisionShape* shape = geom->GetCollisionShape(self->kind);
+  if (!(shape ? self->TestShape(node, shape) : self->TestNode(node))) return false;
   self->nearest.fraction = self->hit->t;
   self->any = true;
+  return true;
+}
+
+// A geom with a shape of the query's kind: the shape alone decides, in the node's frame.
+bool StaticSegmentQuery::TestShape(ZBaseGeom* node, ZCollisionShape* shape) {
+  ZVec3 from = node->WorldToLocalPoint(start);
+  float fraction = hit->t;
+  if (!shape->TestSegment(&fraction, from, from + node->WorldToLocalDir(delta)) || !(fraction < hit->t))
+    return false;
+  hit->t = fraction;
+  hit->node = node;
+  hit->primitive = node->GetPrimitive();
+  hit->point = start + delta * fraction;
   return true;
 }
 
@@ -127,6 +144,7 @@ bool ZCollisionBase::CollideSegment(ZCollisionBoxHit* hit, int kind, const ZVec3
     query.hit = hit;
     query.start = start;
     query.delta = delta;
+    query.kind = kind;
     query.classMask = classMask;
     query.surfaceKind = surfaceKind;
     query.nearest.fraction = hit->t;

@@ -8,11 +8,39 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/_wintel/zstripcolitreecompiled.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zcollisionshape.h"
+#include "engine/geomsbase/zstdobj.h"
 #include "engine/zstdlib/zpackedoctree.h"
 #include "tests/common/lwtest.h"
 #include "tests/drawing/collisionwriter.h"
 #include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
+
+namespace {
+
+// A slab at local y = 0 that segments of collision kind 2 meet.
+class SlabShape : public ZCollisionShape {
+ public:
+  bool TestSegment(float* fraction, const ZVec3& start, const ZVec3& end) override {
+    if ((start.y > 0) == (end.y > 0)) return false;
+    float t = start.y / (start.y - end.y);
+    if (!(t < *fraction)) return false;
+    *fraction = t;
+    return true;
+  }
+};
+
+class ShapedGeom : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  ZCollisionShape* GetCollisionShape(int kind) override { return kind == 2 ? &slab : nullptr; }
+  SlabShape slab;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(ShapedGeom, "ZSTDOBJ", 0x207F61, 0);
 
 namespace {
 
@@ -321,6 +349,22 @@ TEST_F(CollisionSceneTest, SegmentHitsAStaticGeomInItsOwnFrame) {
   ZCollisionBoxHit none;
   EXPECT_FALSE(collision->CollideSegment(&none, 0, {50, 10, -80}, {0, -20, 0}, 0, -1, true, false));
   EXPECT_FALSE(collision->CollideSegment(&none, 0, {50, 10, -80}, {0, -4, 0}, MovementMask, -1, true, false));
+}
+
+TEST_F(CollisionSceneTest, SegmentOfAKindWithAShapeTestsTheShapeInsteadOfTheMesh) {
+  ZGEOM* shaped = Add("Shaped", "ShapedGeom");
+  shaped->SetPos({0, 30, 0});
+  shaped->GetNode()->SetPrimitive(Mesh(FloorVertices, {0, 1, 2, 3}));
+  volumes = VolumeOctreeBlock({{Ref(shaped), {0, 30, 0}, {100, 5, 100}}});
+  Attach();
+  ZCollisionBoxHit hit;
+  ASSERT_TRUE(collision->CollideSegment(&hit, 2, {0, 40, 0}, {0, -40, 0}, MovementMask, -1, true, false));
+  EXPECT_FLOAT_EQ(hit.t, 0.25f);
+  EXPECT_EQ(hit.node, shaped->GetNode());
+  EXPECT_EQ(hit.point, (ZVec3{0, 30, 0}));
+  // Kind 0 has no shape: the mesh decides, and it has no octree.
+  ZCollisionBoxHit mesh;
+  EXPECT_FALSE(collision->CollideSegment(&mesh, 0, {0, 40, 0}, {0, -40, 0}, MovementMask, -1, true, false));
 }
 
 TEST_F(CollisionSceneTest, SegmentHitsAMovingGeomThroughTheTree) {
