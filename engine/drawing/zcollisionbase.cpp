@@ -20,14 +20,7 @@
 
 namespace {
 
-float LoadFloat(const u8* at) {
-  u32 bits = LoadLE32(at);
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-ZVec3 LoadVec3(const u8* at) { return {LoadFloat(at), LoadFloat(at + 4), LoadFloat(at + 8)}; }
+ZVec3 LoadVec3(const u8* at) { return {LoadLEFloat(at), LoadLEFloat(at + 4), LoadLEFloat(at + 8)}; }
 
 // Collects every item of a tree.
 struct AllItemsQuery : ZTreeQuery {
@@ -49,6 +42,10 @@ struct AllItemsQuery : ZTreeQuery {
 
 // The volume query's visitor: each owner once, while the caller's array has room.
 struct VolumeQuery : ZTreeQuery {
+  VolumeQuery(const u8* volumes, ZGEOM** first, ZGEOM** last)
+      : block(volumes), out(first), at(first), end(last) {
+    callback = Visit;
+  }
   const u8* block;
   ZGEOM** out;
   ZGEOM** at;
@@ -133,23 +130,13 @@ int ZCollisionBase::FindVolumesInBox(ZGEOM** out, ZGEOM** end, ZPackedOctree* oc
                                      const ZVec3& halfExtents) {
   const u8* block = VolumeBlockOf(octree);
   if (!block || end <= out) return 0;
-  VolumeQuery query;
-  query.callback = VolumeQuery::Visit;
-  query.block = block;
-  query.out = query.at = out;
-  query.end = end;
+  VolumeQuery query(block, out, end);
   query.orientation = &orientation;
   query.centre = &centre;
   query.halfExtents = &halfExtents;
   ZVec3 reach = halfExtents;
   Mat3AbsTransform(orientation, reach);
-  s32 low[3], high[3];
-  TreeFixedTrunc(low, TreeFixedPoint(centre - reach, octree->GetOrigin(), octree->GetScale()));
-  TreeFixedTrunc(high, TreeFixedPoint(centre + reach, octree->GetOrigin(), octree->GetScale()));
-  for (int a = 0; a < 3; ++a) {
-    query.box[a] = low[a];
-    query.box[a + 3] = high[a] + 1;
-  }
+  TreeFixedBox(query.box, centre - reach, centre + reach, octree->GetOrigin(), octree->GetScale());
   octree->QueryBox(&query);
   return int(query.at - out);
 }
@@ -157,11 +144,7 @@ int ZCollisionBase::FindVolumesInBox(ZGEOM** out, ZGEOM** end, ZPackedOctree* oc
 int ZCollisionBase::FindVolumesAtPoint(ZGEOM** out, ZGEOM** end, ZPackedOctree* octree, const ZVec3& point) {
   const u8* block = VolumeBlockOf(octree);
   if (!block || end <= out) return 0;
-  VolumeQuery query;
-  query.callback = VolumeQuery::Visit;
-  query.block = block;
-  query.out = query.at = out;
-  query.end = end;
+  VolumeQuery query(block, out, end);
   query.point = &point;
   octree->QueryPoint(&query, point);
   return int(query.at - out);
@@ -313,7 +296,7 @@ ZCollisionBox* ZCollisionBase::BeginGather(void* buffer, s32 size) {
 bool ZCollisionOctreeReader::Bind(const u8* data, s32 size) {
   if (!data || size < s32(HeaderBytes)) return false;
   origin = LoadVec3(data);
-  scale = LoadFloat(data + 12);
+  scale = LoadLEFloat(data + 12);
   block = data;
   return true;
 }
@@ -323,7 +306,7 @@ bool ZStripTreeReader::Bind(const u8* data, s32 size) {
   u32 table = LoadLE32(data + StripTableAt);
   if (table > u32(size)) return false;
   origin = LoadVec3(data);
-  scale = LoadFloat(data + 12);
+  scale = LoadLEFloat(data + 12);
   block = data;
   stripTable = data + table;
   return true;

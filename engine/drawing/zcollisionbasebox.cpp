@@ -110,17 +110,6 @@ struct StripGatherQuery : ZTreeQuery {
   }
 };
 
-// The box's fixed-unit bounds in a tree of the origin and scale.
-void FixedBox(s32 box[6], const ZVec3& low, const ZVec3& high, const ZVec3& origin, float scale) {
-  s32 a[3], b[3];
-  TreeFixedTrunc(a, TreeFixedPoint(low, origin, scale));
-  TreeFixedTrunc(b, TreeFixedPoint(high, origin, scale));
-  for (int i = 0; i < 3; ++i) {
-    box[i] = a[i];
-    box[i + 3] = b[i] + 1;
-  }
-}
-
 }  // namespace
 
 template <class Out>
@@ -254,7 +243,8 @@ int ZCollisionBase::GatherNodeStrips(ZBaseGeom* node, u8** at, u8* end, const ZM
   query.centre = node->WorldToLocalPoint(centre);
   ZVec3 reach = halfSizes;
   Mat3AbsTransform(query.orientation, reach);
-  FixedBox(query.box, query.centre - reach, query.centre + reach, octree->GetOrigin(), octree->GetScale());
+  TreeFixedBox(query.box, query.centre - reach, query.centre + reach, octree->GetOrigin(),
+               octree->GetScale());
   octree->QueryBox(&query);
   *at = query.at;
   return query.added;

@@ -183,14 +183,8 @@ int ZCollisionBase::CollideGeom(ZCollisionBoxHit* hit, ZBaseGeom* node, int kind
                                 const ZVec3& delta, u32 classMask, s32 surfaceKind) {
   ZGEOM* owner = node->GetOwner();
   if (!owner || node->GetExtent() == 0.0f) return 0;
-  ZVec3 from = node->WorldToLocalPoint(start), dir = node->WorldToLocalDir(delta);
-  ZVec3 low = node->GetBoundCenter() - node->GetBoundSize(),
-        high = node->GetBoundCenter() + node->GetBoundSize();
   float entry = 0.0f;
-  if (!RayBoxIntersect(low.x, low.y, low.z, high.x, high.y, high.z, from.x, from.y, from.z, dir.x, dir.y,
-                       dir.z, entry) ||
-      !(entry < hit->t))
-    return 0;
+  if (!node->SegmentEntersBox(start, delta, &entry) || !(entry < hit->t)) return 0;
   if (owner->IsGroup()) {
     int bits = 0;
     for (ZBaseGeom* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
