@@ -1,6 +1,8 @@
 #include "engine/eventsbase/zstdobjscrolltexture.h"
 
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -15,9 +17,9 @@ ZROUT_CLASSINFO(ZSTDOBJ_ScrollTexture, "ScrollTexture", "ZSTDOBJ", 0,
                 EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_RUNWHILEPAUSED | EVENT_KEEPDATA);
 
 float* TextureScrollSpeeds(u32 textureId) {
-  // The texture manager is not part of the engine yet: no texture has an entry.
-  (void)textureId;
-  return nullptr;
+  ZRenderBaseDll* renderer = GetRenderModule();
+  ZTextureEntry* entry = renderer ? renderer->GetTexture(textureId) : nullptr;
+  return entry ? entry->scroll : nullptr;
 }
 
 ZSTDOBJ_ScrollTexture::ZSTDOBJ_ScrollTexture()

@@ -10,7 +10,7 @@
 #include "engine/geomsbase/zroutinebase.h"
 
 // The two scroll-speed words (u, v) of the texture manager's entry for the texture id; null when
-// the texture manager has no entry for it (always, until a texture manager is installed).
+// the renderer module has no texture manager or it has no entry for the id.
 float* TextureScrollSpeeds(u32 textureId);
 
 class ZSTDOBJ_ScrollTexture : public ZRoutineBase {

@@ -1,12 +1,18 @@
-// The scroll-texture routine in a loaded scene whose primitives know no texture: the kept name, the
-// idle after one failed look-up, the messages that look again or stop looking, and the properties
-// read again from the kept section after a saved game.
+// The scroll-texture routine in a loaded scene: with primitives that know no texture, the kept
+// name, the idle after one failed look-up, the messages that look again or stop looking, and the
+// properties read again from the kept section after a saved game; with a primitive that names the
+// texture, the speeds written into the texture manager's entry and the messages that stop and
+// restart them.
 #include "engine/eventsbase/zstdobjscrolltexture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
+#include "engine/drawing/ztexturedirectory.h"
 #include "tests/eventsbase/routinescene.h"
 
 namespace {
@@ -54,6 +60,37 @@ TEST_F(ScrollTextureTest, ASavedGameReadsTheKeptSectionAgainAndLooksAgain) {
   EXPECT_TRUE(Scroll()->LooksUp());
   FrameAt(51);
   EXPECT_FALSE(Scroll()->LooksUp());
+}
+
+// Primitives whose every chain names texture 12 by the routine's texture name.
+class NamingPrims : public ZPrimControlWintel {
+ public:
+  u32 FindMaterialId(u32, const char* pattern) override { return pattern == LongName.substr(0, 31) ? 12 : 0; }
+};
+
+// A texture table of 16 entries.
+struct SixteenTextures : ZTextureDirectory {
+  ZTextureEntry* GetEntry(u32 id, u32) override { return id < 16 ? &entries[id] : nullptr; }
+  ZTextureEntry entries[16];
+};
+
+TEST_F(ScrollTextureTest, WritesTheSpeedsIntoTheTexturesEntry) {
+  renderer->SetPrimControl(new NamingPrims());
+  SixteenTextures textures;
+  ZTextureDirectory* before = renderer->GetTextureDirectory();
+  renderer->SetTextureDirectory(&textures);
+  Load(ScrollScene());
+  FrameAt(17);
+  EXPECT_EQ(Scroll()->GetTextureId(), 12u);
+  EXPECT_EQ(textures.entries[12].scroll[0], 0.5f);
+  EXPECT_EQ(textures.entries[12].scroll[1], 0.25f);
+  EXPECT_TRUE(textures.entries[12].IsScrolling());
+
+  Send(Find("Pool"), "MSG_StopAnimation", 0);
+  EXPECT_FALSE(textures.entries[12].IsScrolling());
+  Send(Find("Pool"), "MSG_StartAnimation", 0);
+  EXPECT_EQ(textures.entries[12].scroll[0], 0.5f);
+  renderer->SetTextureDirectory(before);
 }
 
 }  // namespace
