@@ -2,9 +2,10 @@
 // that asks for it: the rooms at a point, the rooms reached from them through open gates, and the
 // share of each room in a node standing in a gate.
 //
-// Until the scene's room volumes are read from its collision data, a room's volume is its node's
-// box: the rooms searched are the rooms below the running scene's root group. Expanding through
-// gates and weighing works on the rooms and gates themselves.
+// The rooms at a point come from the scene's room volumes. A scene without them (one written
+// without room data) still assigns rooms: a room's volume is then its node's box, and the rooms
+// searched are the rooms below the running scene's root group. Expanding through gates and weighing
+// works on the rooms and gates themselves.
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +27,8 @@ constexpr float DepthFalloff = 0.02f;
 constexpr float SideFalloff = 0.04f;
 // The rooms one gate joins, as many as a room can have neighbours.
 constexpr int JoinedRoomCapacity = 32;
+// Room volumes looked at for one point.
+constexpr int RoomVolumeCapacity = 256;
 
 // A room's volume in the world: the room node's box.
 struct RoomVolume {
@@ -140,6 +143,8 @@ bool MeetsGate(const ZBaseGeom* gateNode, const ZMat3& mat, const ZVec3& centre,
 
 int ZCollisionBase::FindRoomsAtPoint(ZROOM** out, ZROOM** end, const ZMat3& orientation, const ZVec3& point,
                                      const ZVec3& halfSize) {
+  if (end <= out) return 0;
+  if (m_roomOctree) return KeepInnermost(out, RoomVolumesAt(out, end, orientation, point, halfSize));
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (!root || end <= out) return 0;
@@ -150,6 +155,21 @@ int ZCollisionBase::FindRoomsAtPoint(ZROOM** out, ZROOM** end, const ZMat3& orie
     });
   }
   return KeepInnermost(out, count);
+}
+
+// The owners of the room volumes holding the point, or meeting the box when none holds it; geoms
+// that are not rooms are left out.
+int ZCollisionBase::RoomVolumesAt(ZROOM** out, ZROOM** end, const ZMat3& orientation, const ZVec3& point,
+                                  const ZVec3& halfSize) {
+  ZGEOM* found[RoomVolumeCapacity];
+  ZGEOM** foundEnd = found + std::min<ptrdiff_t>(end - out, RoomVolumeCapacity);
+  int count = FindVolumesAtPoint(found, foundEnd, m_roomOctree, point);
+  if (!count) count = FindVolumesInBox(found, foundEnd, m_roomOctree, orientation, point, halfSize);
+  int rooms = 0;
+  for (int i = 0; i < count; ++i) {
+    if (found[i]->IsKindOf(GEOMTYPE_ZROOM)) out[rooms++] = static_cast<ZROOM*>(found[i]);
+  }
+  return rooms;
 }
 
 int ZCollisionBase::ExpandRoomsThroughGates(bool* throughGate, ZROOM** rooms, ZROOM** end, int seedCount,

@@ -224,6 +224,9 @@ class ZBaseGeom {
   void WorldToLocalMat(ZMat3* mat) const;
   void WorldToLocalMatPos(ZMat3* mat, ZVec3* pos) const;
   void WorldToLocalPointDir(ZVec3* point, ZVec3* dir) const;
+  // Where the world segment start + t delta (t in [0, 1]) enters the node's box: false when it
+  // misses; *entry is 0 when it starts inside.
+  bool SegmentEntersBox(const ZVec3& start, const ZVec3& delta, float* entry) const;
   ZVec3 RotateByTranspose(const ZVec3& dir) const { return m_mat.ParentToLocal(dir); }
 
   // Bounds --------------------------------------------------------------------------------------

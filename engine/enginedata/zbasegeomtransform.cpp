@@ -8,6 +8,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/extpolymath.h"
 #include "engine/zstdlib/zscalar.h"
 
 namespace {
@@ -285,4 +286,11 @@ void ZBaseGeom::GetWorldBox(ZVec3* centre, ZVec3* halfSize) const {
   GetWorldMatPos(&mat, &pos);
   *halfSize = m_boundSize;
   Mat3AbsTransform(mat, *halfSize);
+}
+
+bool ZBaseGeom::SegmentEntersBox(const ZVec3& start, const ZVec3& delta, float* entry) const {
+  ZVec3 from = WorldToLocalPoint(start), dir = WorldToLocalDir(delta);
+  ZVec3 low = m_boundCenter - m_boundSize, high = m_boundCenter + m_boundSize;
+  return RayBoxIntersect(low.x, low.y, low.z, high.x, high.y, high.z, from.x, from.y, from.z, dir.x, dir.y,
+                         dir.z, *entry);
 }

@@ -172,6 +172,7 @@ void ZEngineDataBase::AttachObjectCollision() {
   const u8* at = m_octSize >= s32(ObjectCollisionHeader) ? m_octData + ObjectCollisionHeader : end;
   if (at != end) at = ReadGroupCollisionRecords(at, end);
   ZCollisionBase* collision = GetRendererCollisionObject();
+  if (collision) collision->SetObjectCollisionData(m_octData, u32(m_octSize));
   while (at && end - at >= 4) {
     u32 size = LoadLE32(at);
     if (size == EndOfOctreeBlocks) {

@@ -24,6 +24,7 @@ class REFTAB;
 class SkeinHostDataExchange_t;
 class ZBaseGeom;
 class ZBoneModifyBase;
+class ZCollisionShape;
 class ZDrawList;
 class ZEventBase;
 class ZGEOMCLASSINFO;
@@ -73,6 +74,12 @@ class ZGEOM {
   virtual void Activate();
   // Asked by the renderer's collision code through the node.
   virtual int GetCollisionKey() { return -1; }
+  // The shape the scene's segment queries of the collision kind test instead of the geom's mesh;
+  // null when the geom has none.
+  virtual ZCollisionShape* GetCollisionShape(int kind) {
+    (void)kind;
+    return nullptr;
+  }
   virtual void SetExtraFlag(bool on);
   virtual ZGeomExtraData* GetExtraData();
   virtual void FreeExtraData();

@@ -418,14 +418,8 @@ bool ZTreeGroup::CollideQueryWithRenderer(ZColiLine*, uword, uword, uword, uword
 
 bool ZTreeGroup::TestCandidate(ZColiLine* query, ZBaseGeom* node, const ZVec3& start, const ZVec3& delta,
                                uword testValue, u32 nodeMask, u32 classMask) {
-  ZVec3 from = node->WorldToLocalPoint(start), dir = node->WorldToLocalDir(delta);
-  ZVec3 low = node->GetBoundCenter() - node->GetBoundSize(),
-        high = node->GetBoundCenter() + node->GetBoundSize();
   float entry = 0.0f;
-  if (!RayBoxIntersect(low.x, low.y, low.z, high.x, high.y, high.z, from.x, from.y, from.z, dir.x, dir.y,
-                       dir.z, entry) ||
-      entry >= query->hitFraction)
-    return false;
+  if (!node->SegmentEntersBox(start, delta, &entry) || entry >= query->hitFraction) return false;
   ZGEOM* owner = node->GetOwner();
   if (owner && owner->IsGroup()) {
     bool hit = false;

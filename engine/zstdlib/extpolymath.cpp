@@ -1,5 +1,6 @@
 #include "engine/zstdlib/extpolymath.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/system/zsyscom.h"
@@ -357,6 +358,28 @@ int ClipPolygonPointersByPlane(ZVec3** outPtrs, ZVec3* const* inPtrs, int n, ZVe
         outPtrs[count++] = nextFree++;
       });
   return count;
+}
+
+// In the cube's own coordinates the box is [-1, 1] on each axis: its three face normals, the
+// triangle's normal and the nine edge cross products are the candidate separating axes.
+bool TriangleBoxOverlap(const ZVec3& centre, const ZMat3& unitAxes, const ZVec3& p0, const ZVec3& p1,
+                        const ZVec3& p2) {
+  const ZVec3 v[3] = {unitAxes.ParentToLocal(p0 - centre), unitAxes.ParentToLocal(p1 - centre),
+                      unitAxes.ParentToLocal(p2 - centre)};
+  auto separates = [&](const ZVec3& axis) {
+    float radius = std::fabs(axis.x) + std::fabs(axis.y) + std::fabs(axis.z);
+    float a = Vec3Dot(v[0], axis), b = Vec3Dot(v[1], axis), c = Vec3Dot(v[2], axis);
+    return std::min({a, b, c}) > radius || std::max({a, b, c}) < -radius;
+  };
+  const ZVec3 faces[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  for (const ZVec3& face : faces)
+    if (separates(face)) return false;
+  const ZVec3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+  if (separates(Vec3Cross(edges[0], edges[1]))) return false;
+  for (const ZVec3& edge : edges)
+    for (const ZVec3& face : faces)
+      if (separates(Vec3Cross(edge, face))) return false;
+  return true;
 }
 
 bool BoxBoxOverlap(const ZMat3& axesA, const ZVec3& centreA, const ZVec3& halfA, const ZMat3& axesB,

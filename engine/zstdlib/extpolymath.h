@@ -112,6 +112,10 @@ int ClipPolygonPointersByPlane(ZVec3** outPtrs, ZVec3* const* inPtrs, int n, ZVe
 // Separating-axis test of two oriented boxes; touching boxes overlap.
 bool BoxBoxOverlap(const ZMat3& axesA, const ZVec3& centreA, const ZVec3& halfA, const ZMat3& axesB,
                    const ZVec3& centreB, const ZVec3& halfB);
+// Separating-axis test of a triangle against an oriented box whose axes are scaled so that the box
+// is the unit cube: p is inside when |(p - centre) . axis| <= 1 on every axis. Touching counts.
+bool TriangleBoxOverlap(const ZVec3& centre, const ZMat3& unitAxes, const ZVec3& p0, const ZVec3& p1,
+                        const ZVec3& p2);
 // halfAxes are the box's axes already scaled by its half sizes, in ZMat3 order (z, y, x).
 void BoxCorners(ZVec3 out[8], const ZVec3 halfAxes[3], const ZVec3& centre);
 // False as soon as one plane has every point on or in front of it.

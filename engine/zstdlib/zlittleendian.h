@@ -2,6 +2,8 @@
 // machine's byte order nor the alignment of the bytes matters.
 #pragma once
 
+#include <cstring>
+
 #include "engine/zstdlib/ztypes.h"
 
 inline u16 LoadLE16(const void* at) {
@@ -26,4 +28,12 @@ inline void StoreLE32(void* at, u32 value) {
   p[1] = u8(value >> 8);
   p[2] = u8(value >> 16);
   p[3] = u8(value >> 24);
+}
+
+// The float whose bits are the little-endian word at the address.
+inline float LoadLEFloat(const void* at) {
+  u32 bits = LoadLE32(at);
+  float value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
 }

@@ -11,13 +11,6 @@
 
 namespace {
 
-float LoadFloat(const u8* at) {
-  u32 bits = LoadLE32(at);
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 bool Overlaps(const s32 query[6], const u16 box[6]) {
   for (int a = 0; a < 3; ++a)
     if (!(query[a] < box[a + 3] && box[a] < query[a + 3])) return false;
@@ -58,8 +51,8 @@ bool ZPackedOctree::Init(const void* block, u32 size) {
   }
   m_nodeCount = nodeCount;
   m_itemCount = itemCount;
-  m_origin.Set(LoadFloat(bytes + 4), LoadFloat(bytes + 8), LoadFloat(bytes + 12));
-  m_scale = LoadFloat(bytes + 16);
+  m_origin.Set(LoadLEFloat(bytes + 4), LoadLEFloat(bytes + 8), LoadLEFloat(bytes + 12));
+  m_scale = LoadLEFloat(bytes + 16);
   if (itemCount) m_items = static_cast<ZTreeItem*>(EngineAlloc(sizeof(ZTreeItem) * itemCount));
   for (u32 i = 0; i < itemCount; ++i) {
     const u8* at = bytes + itemOffset + ItemSize * i;

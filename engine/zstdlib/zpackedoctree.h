@@ -52,6 +52,10 @@ class ZPackedOctree {
   // pointers after loading): the root's items first, then the children depth first.
   void ForEach(uword (*function)(uword word));
 
+  // The item of the index in the tree's item table (the order of the block); null past its end.
+  const ZTreeItem* GetItem(u32 index) const { return index < m_itemCount ? &m_items[index] : nullptr; }
+  // The index of an item a query callback received from this tree.
+  u32 ItemIndex(const ZTreeItem* item) const { return u32(item - m_items); }
   int GetNodeCount() const { return int(m_nodeCount); }
   int GetItemCount() const { return int(m_itemCount); }
 

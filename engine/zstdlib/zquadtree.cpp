@@ -64,9 +64,7 @@ int ZQuadTree::DepthForSize(s32 size) {
 }
 
 void ZQuadTree::ToFixedBox(s32 out[6], const ZVec3& min, const ZVec3& max) const {
-  TreeFixedTrunc(out, TreeFixedPoint(min, m_origin, m_scale));
-  TreeFixedTrunc(out + 3, TreeFixedPoint(max, m_origin, m_scale));
-  for (int a = 3; a < 6; ++a) out[a] += 1;
+  TreeFixedBox(out, min, max, m_origin, m_scale);
 }
 
 ZQuadTreeObject* ZQuadTree::Insert(const ZVec3& min, const ZVec3& max, uword word) {

@@ -86,3 +86,9 @@ bool ZTreeNodeQuery::CollectNode(ZTreeItem* item, ZTreeQuery* query) {
   self->nodes[self->count++] = node;
   return true;
 }
+
+void TreeFixedBox(s32 out[6], const ZVec3& min, const ZVec3& max, const ZVec3& origin, float scale) {
+  TreeFixedTrunc(out, TreeFixedPoint(min, origin, scale));
+  TreeFixedTrunc(out + 3, TreeFixedPoint(max, origin, scale));
+  for (int a = 3; a < 6; ++a) out[a] += 1;
+}

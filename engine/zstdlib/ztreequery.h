@@ -61,6 +61,9 @@ inline void TreeFixedTrunc(s32 out[3], const ZVec3& fixed) {
   out[2] = TreeFixedTrunc(fixed.z);
 }
 
+// A world box in fixed units: the minimum truncated, the maximum truncated + 1.
+void TreeFixedBox(s32 out[6], const ZVec3& min, const ZVec3& max, const ZVec3& origin, float scale);
+
 // Collects the user words of what a query finds in a reference table.
 struct ZTreeRefTabQuery : ZTreeQuery {
   explicit ZTreeRefTabQuery(REFTAB* target);

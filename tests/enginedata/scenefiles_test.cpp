@@ -121,6 +121,14 @@ TEST_F(EngineTest, TheResourceListPreloadsAllButItsMbiAndLocFiles) {
 class SceneFilesTest : public SceneLoadTest {
  protected:
   const ZCollisionBase::SceneData& Collision() { return renderer->GetCollisionObject()->GetSceneData(); }
+  // A volume octree of a root without volumes.
+  static std::vector<u8> EmptyOctree() {
+    std::vector<u8> block(26, 0);
+    StoreLE32(block.data(), 26);
+    StoreLE32(block.data() + 16, 0x3F800000);
+    StoreLE16(block.data() + 20, 0x8000);
+    return block;
+  }
   static SceneWriter OneObject() {
     SceneWriter scene;
     scene.Add("Rock", TestTypeStdObj);
@@ -150,10 +158,13 @@ class SceneFilesTest : public SceneLoadTest {
 TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
   SceneWriter scene = OneObject();
   scene.SetPart("oct", Oct({12, 8}, 5));
-  scene.SetPart("rmc", {1, 2, 3, 4});
-  scene.SetPart("rmi", {5, 6, 7, 8});
-  scene.SetPart("col", {9, 9});
-  scene.SetPart("gst", {8, 8, 8});
+  scene.SetPart("rmc", EmptyOctree());
+  scene.SetPart("rmi", EmptyOctree());
+  scene.SetPart("col", std::vector<u8>(16, 0));
+  // A strip tree whose strip table starts right after its header.
+  std::vector<u8> strips(32, 0);
+  StoreLE32(strips.data() + 24, 32);
+  scene.SetPart("gst", strips);
   WriteScene(scene, "Cave");
   LoadInOneFrame("Cave");
   ASSERT_NE(database->GetRootGroup(), nullptr);
