@@ -37,7 +37,9 @@ float OptionalFloat(DBREAD* reader, float fallback) {
   return NextEntryIs(reader, DBLK_FLOAT) ? float(reader->GetFloat()) : fallback;
 }
 
-s32 OptionalLong(DBREAD* reader, s32 fallback) { return NextEntryIs(reader, DBLK_LONG) ? reader->GetInt() : fallback; }
+s32 OptionalLong(DBREAD* reader, s32 fallback) {
+  return NextEntryIs(reader, DBLK_LONG) ? reader->GetInt() : fallback;
+}
 
 float Draw() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
 
@@ -142,7 +144,8 @@ void ZSNDOBJ_SoundExtend::OnFrameUpdate() {
   ZTime now = SysInterface->GetClockTime();
   ZTime start = ZTimeAddSeconds(record->startTime, record->startDelay);
   if (now < start) return;
-  record->timeLeft = (record->timeLeft - SysInterface->GetRealFrameDuration()) / PitchFactor(record->pitchChange);
+  record->timeLeft =
+      (record->timeLeft - SysInterface->GetRealFrameDuration()) / PitchFactor(record->pitchChange);
   record->pitchChange = 0;
   float elapsed = ZTimeToSeconds(ZTimeSub(now, start));
   // Deleting the source deletes this routine: nothing of it is read afterwards.

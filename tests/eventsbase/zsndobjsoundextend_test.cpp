@@ -53,9 +53,9 @@ TEST_F(SoundExtendTest, ALevelAtOrBelowZeroDecibelsSetsThePercentVolumeAndAboveL
 struct SpreadCase {
   const char* name;
   Settings settings;
-  bool pitch;     // the pitch spreads, else the linear volume
-  float atOne;    // the value at a draw of 1
-  float atZero;   // and of 0
+  bool pitch;    // the pitch spreads, else the linear volume
+  float atOne;   // the value at a draw of 1
+  float atZero;  // and of 0
 };
 
 class SoundExtendSpreadTest : public SoundExtendTest, public testing::WithParamInterface<SpreadCase> {
@@ -98,7 +98,8 @@ TEST_F(SoundExtendTest, AGroupIsSetWithItsCheckButGroupZeroIsNeverForced) {
   RecordOf(speech)->flags &= ~u32(SOUNDFLAG_GROUPCHECK);
   Extend({.group = 0, .keepFlag2 = 0, .keepFlag4 = 0}, speech);
   EXPECT_EQ(RecordOf(speech)->group, SOUNDGROUP_SPEECH);
-  EXPECT_EQ(RecordOf(speech)->flags & (SOUNDFLAG_GROUPCHECK | SOUNDFLAG_FREEWHENENDED | SOUNDFLAG_OCCLUDABLE), 0u);
+  EXPECT_EQ(RecordOf(speech)->flags & (SOUNDFLAG_GROUPCHECK | SOUNDFLAG_FREEWHENENDED | SOUNDFLAG_OCCLUDABLE),
+            0u);
 }
 
 TEST_F(SoundExtendTest, ACountedLoopLastsItsCountAndThenDeletesTheSource) {
@@ -106,7 +107,8 @@ TEST_F(SoundExtendTest, ACountedLoopLastsItsCountAndThenDeletesTheSource) {
   source = AddSource("Hum", false);
   u32 ref = Ref(source);
   auto* extend = Attach<ZSNDOBJ_SoundExtend>(
-      source, "SoundExtend", [](Properties& p) { WriteSettings(p, {.startDelay = 0.0f, .loopCount = 3}); }, false);
+      source, "SoundExtend", [](Properties& p) { WriteSettings(p, {.startDelay = 0.0f, .loopCount = 3}); },
+      false);
   source->PreInit();
   extend->CallTimed(EVENT_INIT, 0, 0);
   EXPECT_TRUE(Record()->flags & SOUNDFLAG_LOOPING);
@@ -120,7 +122,8 @@ TEST_F(SoundExtendTest, ACountedLoopLastsItsCountAndThenDeletesTheSource) {
 
 TEST_F(SoundExtendTest, ARecordTheModuleFreedIsSkipped) {
   source = AddSource("Hum", false);
-  Attach<ZSNDOBJ_SoundExtend>(source, "SoundExtend", [](Properties& p) { WriteSettings(p, {.loopCount = 2}); });
+  Attach<ZSNDOBJ_SoundExtend>(source, "SoundExtend",
+                              [](Properties& p) { WriteSettings(p, {.loopCount = 2}); });
   sound->FreeSoundObject(Record());
   FrameAt(3000, 1.0f);
   EXPECT_EQ(Record(), nullptr);
@@ -128,9 +131,21 @@ TEST_F(SoundExtendTest, ARecordTheModuleFreedIsSkipped) {
 }
 
 TEST_F(SoundExtendTest, TheSavedSettingsLoadBackFieldForField) {
-  Settings all{.volumeDb = -3.0f, .pan = 250, .pitch = -50, .range = 12.0f, .extra1 = 1.5f, .extra2 = 2.5f,
-               .startDelay = 300.0f, .loopCount = 1, .flag10 = true, .randomVolume = 0.25f, .randomPitch = 40,
-               .group = 2, .type = 4, .keepFlag2 = 0, .keepFlag4 = 1};
+  Settings all{.volumeDb = -3.0f,
+               .pan = 250,
+               .pitch = -50,
+               .range = 12.0f,
+               .extra1 = 1.5f,
+               .extra2 = 2.5f,
+               .startDelay = 300.0f,
+               .loopCount = 1,
+               .flag10 = true,
+               .randomVolume = 0.25f,
+               .randomPitch = 40,
+               .group = 2,
+               .type = 4,
+               .keepFlag2 = 0,
+               .keepFlag4 = 1};
   ZSNDOBJ_SoundExtend* saved = Extend(all);
   ZSNDOBJ_SoundExtend* loaded = Extend({});
   ASSERT_TRUE(CopyState(saved, loaded));
