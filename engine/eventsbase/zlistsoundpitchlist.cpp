@@ -82,7 +82,8 @@ bool ZLIST_SoundPitchList::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
   ZRandomDipParams& p = m_params;
   for (s32* value : {&m_timing.direction, &m_depthCents, &m_extra3, &m_base}) reader->Read(value);
-  for (float* value : {&m_current, &p.depth, &p.period, &p.probability, &p.minFade, &p.maxFade}) reader->Read(value);
+  for (float* value : {&m_current, &p.depth, &p.period, &p.probability, &p.minFade, &p.maxFade})
+    reader->Read(value);
   reader->Read(&m_timing.ticks);
   reader->Read(&m_timing.fadeSteps);
   for (float* value : {&m_minStep, &m_timing.fadeLength, &m_timing.lastUpdate}) reader->Read(value);

@@ -2,7 +2,8 @@
 
 #include "engine/geomsbase/zclassinfo.h"
 
-ZROUT_CLASSINFO(ZLIST_SoundVolumeList, "SoundVolumeList", "ZLIST", 0, EVENT_INIT | EVENT_DEINIT | EVENT_FRAME);
+ZROUT_CLASSINFO(ZLIST_SoundVolumeList, "SoundVolumeList", "ZLIST", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME);
 
 void ZLIST_SoundVolumeList::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;

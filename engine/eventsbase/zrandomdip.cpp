@@ -68,7 +68,11 @@ float ReadVolumeDipParams(DBREAD* reader, ZRandomDipParams* params) {
 void ZVolumeDipState::Save(ZSaveGame* writer) const {
   const ZRandomDipParams& p = params;
   writer->Write(timing.direction)->Write(base)->Write(second)->Write(p.depth)->Write(p.period);
-  writer->Write(p.probability)->Write(p.minFade)->Write(p.maxFade)->Write(timing.ticks)->Write(timing.fadeSteps);
+  writer->Write(p.probability)
+      ->Write(p.minFade)
+      ->Write(p.maxFade)
+      ->Write(timing.ticks)
+      ->Write(timing.fadeSteps);
   writer->Write(extraStep)->Write(timing.fadeLength)->Write(timing.lastUpdate);
 }
 

@@ -6,8 +6,8 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zanimroutine.h"
+#include "engine/eventsbase/zsoundroutine.h"
 #include "engine/geomsbase/zclassinfo.h"
-#include "engine/geomsbase/zsndobj.h"
 #include "engine/system/zsysinterface.h"
 
 ZROUT_CLASSINFO(ZSNDOBJ_SoundRandomVolume, "SoundRandomVolume", "ZSNDOBJ", 0,
@@ -25,20 +25,17 @@ void ZSNDOBJ_SoundRandomVolume::ReadProperties(DBREAD* reader) {
   m_state.extraStep = ReadVolumeDipParams(reader, &m_state.params);
 }
 
-ZSoundObject* ZSNDOBJ_SoundRandomVolume::Record() const {
-  ZSNDOBJ* owner = GetOwnerAs<ZSNDOBJ>();
-  return owner ? owner->GetRecord() : nullptr;
-}
-
 void ZSNDOBJ_SoundRandomVolume::OnInit() {
   m_state.timing = ZRandomDip{};
-  ZSoundObject* record = Record();
+  ZSoundObject* record = OwnerSoundRecord(this);
   m_state.base = record ? record->volumeFactor : 1.0f;
   m_state.second = m_state.params.depth;
   m_enabled = true;
 }
 
-void ZSNDOBJ_SoundRandomVolume::SetActive(bool on) { on ? UpdateTimer(EVENT_FRAME) : ClearTimerFlags(EVENT_FRAME, false); }
+void ZSNDOBJ_SoundRandomVolume::SetActive(bool on) {
+  on ? UpdateTimer(EVENT_FRAME) : ClearTimerFlags(EVENT_FRAME, false);
+}
 
 void ZSNDOBJ_SoundRandomVolume::OnFrameUpdate() {
   if (!EngineSoundModule() || !m_enabled) return;
@@ -46,7 +43,7 @@ void ZSNDOBJ_SoundRandomVolume::OnFrameUpdate() {
   float dt = timing.Step(AnimNow(), MinStep);
   if (dt == 0.0f) return;
   // The module may have freed the record since the last update: nothing is written then.
-  ZSoundObject* record = Record();
+  ZSoundObject* record = OwnerSoundRecord(this);
   float& fadeStart = m_state.second;
   if (timing.Fading(dt)) {
     float toBase = m_state.base - fadeStart;

@@ -7,8 +7,6 @@
 #include "engine/eventsbase/zrandomdip.h"
 #include "engine/geomsbase/zroutinebase.h"
 
-struct ZSoundObject;
-
 class ZSNDOBJ_SoundRandomVolume : public ZRoutineBase {
  public:
   // DepthDb, Period, Probability, MinFade, MaxFade and the extra step.
@@ -32,8 +30,6 @@ class ZSNDOBJ_SoundRandomVolume : public ZRoutineBase {
   bool IsEnabled() const { return m_enabled; }
 
  private:
-  ZSoundObject* Record() const;
-
   // Its second volume is the fade start.
   ZVolumeDipState m_state;
   bool m_enabled = true;

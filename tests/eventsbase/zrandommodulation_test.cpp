@@ -25,7 +25,8 @@ struct VolumeDip {
 };
 
 void WriteVolumeDip(Properties& p, const VolumeDip& d) {
-  for (float value : {d.depthDb, d.period, d.probability, d.minFade, d.maxFade, d.extraStep}) p.WriteFloat(value);
+  for (float value : {d.depthDb, d.period, d.probability, d.minFade, d.maxFade, d.extraStep})
+    p.WriteFloat(value);
 }
 
 void ExpectSameState(const ZVolumeDipState& a, const ZVolumeDipState& b) {
@@ -111,8 +112,8 @@ TEST_F(RandomVolumeTest, UpdatesCloserThanEightyMillisecondsAreSkippedAndDisable
 
 TEST_F(RandomVolumeTest, TheSavedStateLoadsBackFieldForField) {
   system->Push({0.5f, 0.0f});
-  ZSNDOBJ_SoundRandomVolume* saved = Dip({.depthDb = -12.0f, .probability = 0.75f, .minFade = 0.5f,
-                                          .maxFade = 1.5f, .extraStep = 0.25f});
+  ZSNDOBJ_SoundRandomVolume* saved =
+      Dip({.depthDb = -12.0f, .probability = 0.75f, .minFade = 0.5f, .maxFade = 1.5f, .extraStep = 0.25f});
   RunFrames(1, 25);
   saved->SetEnabled(false);
   ZSNDOBJ_SoundRandomVolume* loaded = Dip({}, "Restored");
@@ -123,7 +124,9 @@ TEST_F(RandomVolumeTest, TheSavedStateLoadsBackFieldForField) {
 
 TEST_F(RandomVolumeTest, TheListVariantKeepsFullVolumesAndItsSaveLoadsBack) {
   ZGEOM* list = Add("Choir", "ZLIST");
-  auto write = [](Properties& p) { WriteVolumeDip(p, {.depthDb = -3.0f, .period = 4.0f, .extraStep = 0.001f}); };
+  auto write = [](Properties& p) {
+    WriteVolumeDip(p, {.depthDb = -3.0f, .period = 4.0f, .extraStep = 0.001f});
+  };
   auto* saved = Attach<ZLIST_SoundVolumeList>(list, "SoundVolumeList", write);
   EXPECT_EQ(saved->GetState().base, 1.0f);
   EXPECT_EQ(saved->GetState().second, 1.0f);
