@@ -20,7 +20,8 @@
 
 ZROUT_CLASSINFO(ZSNDOBJ_SoundVolumetricSource, "SoundVolumetricSource", "ZSNDOBJ", 0,
                 EVENT_INIT | EVENT_DEINIT | EVENT_FRAME);
-ZROUT_CLASSINFO(ZSNDOBJ_SoundVolume2D, "SoundVolume2D", "ZSNDOBJ", 0, EVENT_INIT | EVENT_DEINIT | EVENT_FRAME);
+ZROUT_CLASSINFO(ZSNDOBJ_SoundVolume2D, "SoundVolume2D", "ZSNDOBJ", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME);
 
 namespace {
 
@@ -234,7 +235,8 @@ void ZSNDOBJ_SoundVolumetricSource::FadeStepUpdate() {
 
 void ZSNDOBJ_SoundVolumetricSource::PrintStatus() {
   if (!SysInterface) return;
-  SysInterface->DebugText(0, 8, "%s", m_side == Inside ? "Listener inside source" : "Listener outside source");
+  SysInterface->DebugText(0, 8, "%s",
+                          m_side == Inside ? "Listener inside source" : "Listener outside source");
   SysInterface->DebugText(0, 11, "Pan %f", double(m_pan));
   SysInterface->DebugText(0, 12, "Volume %f", double(m_volume));
 }
@@ -248,7 +250,8 @@ void ZSNDOBJ_SoundVolume2D::ReadProperties(DBREAD* reader) {
 
 float ZSNDOBJ_SoundVolume2D::VolumeAt(const ZVec3& local) const {
   float volume = 1.0f;
-  for (auto [h, c] : {std::pair{m_half.x, local.x}, std::pair{m_half.y, local.y}, std::pair{m_half.z, local.z}})
+  for (auto [h, c] :
+       {std::pair{m_half.x, local.x}, std::pair{m_half.y, local.y}, std::pair{m_half.z, local.z}})
     if (h != 0.0f) volume = std::min(volume, (h - std::fabs(c)) / h);
   return std::clamp(volume, 0.0f, 1.0f);
 }

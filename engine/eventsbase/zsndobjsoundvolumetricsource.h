@@ -19,7 +19,7 @@ class ZSNDOBJ_SoundVolumetricSource : public ZRoutineBase {
   struct Shape {
     ZVec3 half{};
     bool insideAudible = false;
-    float insideFactor = 1.0f;  // the inside level, linear
+    float insideFactor = 1.0f;   // the inside level, linear
     float refDistance = 100.0f;  // engine units
     float rolloff = 0.0f;
     float panScale = 0.0f;

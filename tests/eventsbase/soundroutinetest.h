@@ -1,6 +1,6 @@
 // Sound routines on sound sources: a scene of geoms with the sound module of the audio tests
 // installed and a bank of two waves built in code, "Hum" (2 s) and "Drone" (3 s). The routines are
-// attached and given their properties by hand; Frame moves both clocks on.
+// attached and given their properties by hand; FrameAt moves both clocks on. Shapes can be added.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,7 @@
 #include "tests/audio/soundscenetest.h"
 #include "tests/geomsbase/primtestsupport.h"
 
-class SoundRoutineTest : public GeomTest, public TestSoundModule {
+class SoundRoutineTest : public PrimTest, public TestSoundModule {
  protected:
   SoundRoutineTest();
   ~SoundRoutineTest() override;

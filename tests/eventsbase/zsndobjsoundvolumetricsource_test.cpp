@@ -1,5 +1,5 @@
-// Box-shaped sources: the level inside and outside the box, the far formula, fading switched off by a short step, the 3D sound moved to the nearest point of a box that stays,
-// and the simple linear box.
+// Box-shaped sources: the level inside and outside the box, the far formula, fading switched off by a short
+// step, the 3D sound moved to the nearest point of a box that stays, and the simple linear box.
 #include "engine/eventsbase/zsndobjsoundvolumetricsource.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/zsoundroutine.h"
-#include "tests/eventsbase/soundroutinetest.h"
 #include "engine/zstdlib/ccom.h"
+#include "tests/eventsbase/soundroutinetest.h"
 #include "tests/zstdlib/mathexpect.h"
 
 namespace {
