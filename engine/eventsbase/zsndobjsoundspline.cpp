@@ -32,7 +32,8 @@ constexpr int PassShift = 3;
 const std::array<float, 76>& CombineCorrection() {
   static const std::array<float, 76> table = [] {
     std::array<float, 76> t{};
-    for (int i = 0; i < int(t.size()); ++i) t[i] = 10.0f * std::log10(1.0f + std::pow(10.0f, -float(i) / 50.0f));
+    for (int i = 0; i < int(t.size()); ++i)
+      t[i] = 10.0f * std::log10(1.0f + std::pow(10.0f, -float(i) / 50.0f));
     return t;
   }();
   return table;
@@ -56,7 +57,8 @@ ZSNDOBJ_SoundSpline::ZSNDOBJ_SoundSpline() : m_splines(new REFTAB(SplineRecords,
 
 float ZSNDOBJ_SoundSpline::Combine(float level, float sample) {
   const std::array<float, 76>& c = CombineCorrection();
-  if (sample < level) return level - sample > CombineRange ? sample : sample - c[TruncToInt32(level - sample)];
+  if (sample < level)
+    return level - sample > CombineRange ? sample : sample - c[TruncToInt32(level - sample)];
   return sample - level < CombineRange ? level - c[TruncToInt32(sample - level)] : level;
 }
 

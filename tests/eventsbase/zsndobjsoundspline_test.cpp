@@ -34,11 +34,14 @@ class SoundSplineTest : public SoundRoutineTest {
   // The routine, which may have removed itself at init.
   ZEventBase* SpreadRoutine(const std::vector<u32>& splines, float spacing) {
     source = AddSource();
-    return AttachRoutine(source, "SoundSpline", [&](Properties& p) {
-      WriteRefTab(p, splines);
-      p.WriteLong(0);
-      for (float v : {spacing, 1.0f, 1.0f}) p.WriteFloat(v);
-    }, true);
+    return AttachRoutine(
+        source, "SoundSpline",
+        [&](Properties& p) {
+          WriteRefTab(p, splines);
+          p.WriteLong(0);
+          for (float v : {spacing, 1.0f, 1.0f}) p.WriteFloat(v);
+        },
+        true);
   }
   float Volume() { return RecordOf(source)->volumeFactor; }
 
@@ -72,7 +75,8 @@ TEST_F(SoundSplineTest, FewerThanEightSamplesAreNeverEvaluatedAndStaySilent) {
 
 TEST_F(SoundSplineTest, AListenerNearerThanHalfTheSpacingToEverySampleHearsSilence) {
   std::vector<u32> shapes;
-  for (int i = 0; i < 8; ++i) shapes.push_back(Ref(AddShape(("Reed" + std::to_string(i)).c_str(), {{0, 0, 0}, {100.5f, 0, 0}})));
+  for (int i = 0; i < 8; ++i)
+    shapes.push_back(Ref(AddShape(("Reed" + std::to_string(i)).c_str(), {{0, 0, 0}, {100.5f, 0, 0}})));
   ZSNDOBJ_SoundSpline* spline = Spread(shapes, 1.0f);
   ASSERT_EQ(spline->GetTotalSamples(), 8);
   ear->SetPos({400.0f, 0.0f, 0.0f});
