@@ -134,7 +134,8 @@ bool ZGROUP_MusicControl::LoadState(ZLoadGame* reader) {
   reader->Read(&m_lastCheck);
   reader->Read(&m_prevLocation);
   reader->Read(&m_curLocation);
-  for (u16* message : {&m_msgStackSize, &m_msgSetLocation, &m_msgSetPreAction, &m_msgSetAction}) reader->Read(message);
+  for (u16* message : {&m_msgStackSize, &m_msgSetLocation, &m_msgSetPreAction, &m_msgSetAction})
+    reader->Read(message);
   return true;
 }
 
@@ -150,7 +151,13 @@ void ZGEOM_MusicSegment::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 }
 
 ZMusicSegmentInfo* ZGEOM_MusicSegment::GetSegmentInfo() {
-  m_info = {m_mode,   m_values[0], m_values[1], m_values[2], m_flag, TruncToInt32(m_floats[0]), TruncToInt32(m_floats[1]),
+  m_info = {m_mode,
+            m_values[0],
+            m_values[1],
+            m_values[2],
+            m_flag,
+            TruncToInt32(m_floats[0]),
+            TruncToInt32(m_floats[1]),
             TruncToInt32(m_floats[2])};
   return &m_info;
 }

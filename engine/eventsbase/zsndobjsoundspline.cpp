@@ -132,20 +132,6 @@ bool ZSNDOBJ_SoundSpline::LoadState(ZLoadGame* reader) {
   return true;
 }
 
-void ZSNDOBJ_SoundSpline::SetActive(bool on) {
-  if (!on) return ClearTimerFlags(EVENT_FRAME, false);
-  m_volume = 0.0f;
-  UpdateTimer(EVENT_FRAME);
-}
-
-void ZSNDOBJ_SoundSpline::ApplyVolumePan(float volume, float pan) {
-  if (!m_enabled) return;
-  ZSoundObject* record = OwnerSoundRecord(this);
-  if (!record) return;
-  record->volumeFactor = volume;
-  record->pan = TruncToInt32(pan);
-}
-
 void ZSNDOBJ_SoundSpline::OnFrameUpdate() {
   if (!EngineSoundModule() || m_splines->GetCount() == 0 || !(m_spacing > 0.0f)) return;
   ZProfileScope timed("SoundSpline");

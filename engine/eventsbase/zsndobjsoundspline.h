@@ -9,14 +9,14 @@
 
 #include <memory>
 
-#include "engine/geomsbase/zroutinebase.h"
+#include "engine/eventsbase/zsoundroutine.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 
 class ZSHAPE;
 
-class ZSNDOBJ_SoundSpline : public ZRoutineBase {
+class ZSNDOBJ_SoundSpline : public ZSoundLevelRoutine {
  public:
   // A level of this many decibels of attenuation or more is silence.
   static constexpr float Silent = 100.0f;
@@ -31,12 +31,6 @@ class ZSNDOBJ_SoundSpline : public ZRoutineBase {
   void OnDeinit() override;
   bool LoadState(ZLoadGame* reader) override;
 
-  // Writes the volume and the pan (truncated) into the record while enabled.
-  void ApplyVolumePan(float volume, float pan);
-  void SetEnabled(bool on) { m_enabled = on; }
-  // False stops the frame updates; true starts them from a volume of 0.
-  void SetActive(bool on);
-
   // A channel level combined with a sample's level (decibels of attenuation): the louder one less
   // a correction of up to 3 dB when they lie within 15 dB, else the louder alone.
   static float Combine(float level, float sample);
@@ -44,8 +38,6 @@ class ZSNDOBJ_SoundSpline : public ZRoutineBase {
   s32 GetTotalSamples() const { return m_total; }
   s32 GetSamplesPerFrame() const { return m_perFrame; }
   s32 GetNextSample() const { return m_next; }
-  float GetVolume() const { return m_volume; }
-  float GetPan() const { return m_pan; }
 
  private:
   struct Batch {
@@ -85,7 +77,4 @@ class ZSNDOBJ_SoundSpline : public ZRoutineBase {
   // The previous sample's values this frame, kept by samples nearer than half the spacing.
   float m_lastAttenuation = 0.0f;
   float m_lastBalance = 0.0f;
-  float m_volume = 0.0f;
-  float m_pan = 0.0f;
-  bool m_enabled = true;
 };

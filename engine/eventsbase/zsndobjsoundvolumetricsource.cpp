@@ -108,20 +108,6 @@ bool ZSNDOBJ_SoundVolumetricSource::LoadState(ZLoadGame* reader) {
   return true;
 }
 
-void ZSNDOBJ_SoundVolumetricSource::SetActive(bool on) {
-  if (!on) return ClearTimerFlags(EVENT_FRAME, false);
-  m_volume = 0.0f;
-  UpdateTimer(EVENT_FRAME);
-}
-
-void ZSNDOBJ_SoundVolumetricSource::ApplyVolumePan(float volume, float pan) {
-  if (!m_enabled) return;
-  ZSoundObject* record = OwnerSoundRecord(this);
-  if (!record) return;
-  record->volumeFactor = volume;
-  record->pan = TruncToInt32(pan);
-}
-
 void ZSNDOBJ_SoundVolumetricSource::OnFrameUpdate() {
   if (!EngineSoundModule()) return;
   ZProfileScope timed("SoundVolumetricSource");

@@ -9,11 +9,11 @@
 // every 80 ms and write the last values in between.
 #pragma once
 
-#include "engine/geomsbase/zroutinebase.h"
+#include "engine/eventsbase/zsoundroutine.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 
-class ZSNDOBJ_SoundVolumetricSource : public ZRoutineBase {
+class ZSNDOBJ_SoundVolumetricSource : public ZSoundLevelRoutine {
  public:
   // The box, the levels and the fade as the properties give them, and what follows from them.
   struct Shape {
@@ -43,17 +43,10 @@ class ZSNDOBJ_SoundVolumetricSource : public ZRoutineBase {
   // The level (linear) and pan (hundredths) of a listener outside the box at the distance d from the
   // nearest point, at the angle (radians) between its side axis and the direction from there.
   void LevelOutside(float d, float angle, float* volume, float* pan) const;
-  // Writes the volume and the pan (truncated) into the record while enabled.
-  void ApplyVolumePan(float volume, float pan);
-  void SetEnabled(bool on) { m_enabled = on; }
-  // False stops the frame updates; true starts them from a computed volume of 0.
-  void SetActive(bool on);
   // The side, pan and volume as debug text.
   void PrintStatus();
 
   const Shape& GetShape() const { return m_shape; }
-  float GetVolume() const { return m_volume; }
-  float GetPan() const { return m_pan; }
   bool IsListenerInside() const { return m_side == Inside; }
   bool IsFading() const { return m_shape.fadeStep >= MinFadeStep; }
 
@@ -73,8 +66,6 @@ class ZSNDOBJ_SoundVolumetricSource : public ZRoutineBase {
   Shape m_shape;
   ZMat3 m_boxMat{};
   ZVec3 m_boxPos{};
-  float m_volume = 0.0f;
-  float m_pan = 0.0f;
   Side m_side = Unknown;
   Side m_fadeSide = Unknown;
   float m_fadeStart = 0.0f;
@@ -83,7 +74,6 @@ class ZSNDOBJ_SoundVolumetricSource : public ZRoutineBase {
   ZTime m_lastUpdate = 0;
   float m_lastStep = 0.0f;
   s32 m_soundType = 0;
-  bool m_enabled = true;
 };
 
 class ZSNDOBJ_SoundVolume2D : public ZRoutineBase {

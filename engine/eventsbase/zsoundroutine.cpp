@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zscalar.h"
 
 namespace {
 
@@ -49,4 +50,18 @@ float PanCurve(float a) {
   if (a > 1.0471f && a <= 1.3962f) return -((1.3962f - a) * 17.187054f + 2.0f);
   if (a >= 0.0f && a <= 1.0471f) return -((1.0471f - a) * 1.9100374f + 8.0f);
   return 0.0f;
+}
+
+void ZSoundLevelRoutine::ApplyVolumePan(float volume, float pan) {
+  if (!m_enabled) return;
+  ZSoundObject* record = OwnerSoundRecord(this);
+  if (!record) return;
+  record->volumeFactor = volume;
+  record->pan = TruncToInt32(pan);
+}
+
+void ZSoundLevelRoutine::SetActive(bool on) {
+  if (!on) return ClearTimerFlags(EVENT_FRAME, false);
+  m_volume = 0.0f;
+  UpdateTimer(EVENT_FRAME);
 }

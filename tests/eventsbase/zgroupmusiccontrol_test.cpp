@@ -56,8 +56,8 @@ class MusicControlTest : public SoundRoutineTest {
     std::vector<u32> roomRefs, segmentRefs;
     for (ZGEOM* room : rooms) roomRefs.push_back(Ref(room));
     for (ZGEOM* segment : segments) segmentRefs.push_back(Ref(segment));
-    return Attach<ZGROUP_MusicControl>(AddGroup(("Music" + std::to_string(++controls)).c_str()), "MusicControl",
-                                       [&](Properties& p) {
+    return Attach<ZGROUP_MusicControl>(AddGroup(("Music" + std::to_string(++controls)).c_str()),
+                                       "MusicControl", [&](Properties& p) {
                                          p.WriteLong(s32(Ref(ear)));
                                          WriteRefTab(p, roomRefs);
                                          p.WriteLong(s32(Ref(band)));
@@ -83,8 +83,8 @@ class MusicControlTest : public SoundRoutineTest {
     FrameAt(now);
   }
   int Count(const char* message) {
-    return int(
-        std::count_if(g_heard.begin(), g_heard.end(), [&](const MusicHeard& h) { return h.message == Msg(message); }));
+    return int(std::count_if(g_heard.begin(), g_heard.end(),
+                             [&](const MusicHeard& h) { return h.message == Msg(message); }));
   }
 
   ZGEOM* hall = nullptr;
@@ -134,12 +134,12 @@ TEST_P(MusicWalkTest, PassagesThroughTheDefaultRoomStaySilent) {
     if (h.message == Msg("MusicLeave")) EXPECT_EQ(h.data, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, MusicWalkTest,
-                         testing::Values(Walk{"ZoneDefaultZone", {1, 0, 1}, 1, 0},
-                                         Walk{"ZoneDefaultOtherZone", {1, 0, 2}, 1, 0},
-                                         Walk{"ZoneOther", {1, 3}, 1, 1}, Walk{"ZoneDefaultOther", {1, 0, 3}, 1, 0},
-                                         Walk{"ZoneToZone", {1, 2}, 1, 0}),
-                         [](const testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Walks, MusicWalkTest,
+    testing::Values(Walk{"ZoneDefaultZone", {1, 0, 1}, 1, 0}, Walk{"ZoneDefaultOtherZone", {1, 0, 2}, 1, 0},
+                    Walk{"ZoneOther", {1, 3}, 1, 1}, Walk{"ZoneDefaultOther", {1, 0, 3}, 1, 0},
+                    Walk{"ZoneToZone", {1, 2}, 1, 0}),
+    [](const testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 TEST_F(MusicControlTest, AZoneHoldingTheDefaultRoomSendsNothingThere) {
   ZGROUP_MusicControl* control = Control({root}, {Segment("A", 0)});
@@ -184,8 +184,9 @@ TEST_F(MusicControlTest, ASegmentSaveLoadsBackFieldForField) {
   ZMusicSegmentInfo b = *loaded->GetSegmentInfo();
   EXPECT_EQ(b.mode, 2);
   EXPECT_EQ(b.floatValue1, 7);
-  EXPECT_EQ(std::tie(a.mode, a.value1, a.value2, a.value3, a.flag, a.floatValue1, a.floatValue2, a.floatValue3),
-            std::tie(b.mode, b.value1, b.value2, b.value3, b.flag, b.floatValue1, b.floatValue2, b.floatValue3));
+  EXPECT_EQ(
+      std::tie(a.mode, a.value1, a.value2, a.value3, a.flag, a.floatValue1, a.floatValue2, a.floatValue3),
+      std::tie(b.mode, b.value1, b.value2, b.value3, b.flag, b.floatValue1, b.floatValue2, b.floatValue3));
 }
 
 class MusicTest : public SoundRoutineTest {
@@ -198,7 +199,8 @@ class MusicTest : public SoundRoutineTest {
       if (withLoop) p.WriteLong(loop);
     });
     REFTAB* playing = sound->GetPlayingList();
-    return playing->GetCount() ? sound->GetSoundObject(u32(playing->GetAt(playing->GetCount() - 1))) : nullptr;
+    return playing->GetCount() ? sound->GetSoundObject(u32(playing->GetAt(playing->GetCount() - 1)))
+                               : nullptr;
   }
 };
 
