@@ -1,0 +1,67 @@
+#include "engine/eventsbase/zsoundroutine.h"
+
+#include <cstdio>
+
+#include "engine/audio/soundengine/zdllsound.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zroutinebase.h"
+#include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zscalar.h"
+
+namespace {
+
+constexpr int PlayerCount = 4;
+constexpr int DefaultListenerMode = 3;
+
+}  // namespace
+
+ZGEOM* SoundListenerGeom() {
+  auto* module = dynamic_cast<ZDllSound*>(EngineSoundModule());
+  return module ? module->GetListener() : nullptr;
+}
+
+int SoundListenerMode() {
+  ZSoundDllBase* module = EngineSoundModule();
+  return module ? int(module->GetListenerMode()) : DefaultListenerMode;
+}
+
+ZGEOM* ScenePlayerObject(int index) {
+  ZEngineDataBase* database = EngineDataBase();
+  if (!database || index < 0 || index >= PlayerCount) return nullptr;
+  char name[32] = "VanguardGround";
+  if (index > 0) std::snprintf(name, sizeof(name), "VanguardGround%d", index + 1);
+  s32 ref = 0;
+  database->GetSceneCom()->GetLongValue(name, &ref);
+  return database->GeomFromRef(ref);
+}
+
+ZSoundObject* OwnerSoundRecord(const ZRoutineBase* routine) {
+  ZSNDOBJ* owner = routine->GetOwnerAs<ZSNDOBJ>();
+  return owner ? owner->GetRecord() : nullptr;
+}
+
+float PanCurve(float a) {
+  if (a >= 1.5708f && a < 1.7454f) return (a - 1.5708f) * 11.454753f;
+  if (a >= 1.7454f && a < 2.0944f) return (a - 1.7454f) * 17.191978f + 2.0f;
+  if (a >= 2.0944f && a <= 3.1416f) return (a - 2.0944f) * 1.9098549f + 8.0f;
+  if (a > 1.3962f && a < 1.5708f) return (1.5708f - a) * -11.454753f;
+  if (a > 1.0471f && a <= 1.3962f) return -((1.3962f - a) * 17.187054f + 2.0f);
+  if (a >= 0.0f && a <= 1.0471f) return -((1.0471f - a) * 1.9100374f + 8.0f);
+  return 0.0f;
+}
+
+void ZSoundLevelRoutine::ApplyVolumePan(float volume, float pan) {
+  if (!m_enabled) return;
+  ZSoundObject* record = OwnerSoundRecord(this);
+  if (!record) return;
+  record->volumeFactor = volume;
+  record->pan = TruncToInt32(pan);
+}
+
+void ZSoundLevelRoutine::SetActive(bool on) {
+  if (!on) return ClearTimerFlags(EVENT_FRAME, false);
+  m_volume = 0.0f;
+  UpdateTimer(EVENT_FRAME);
+}

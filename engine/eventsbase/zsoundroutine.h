@@ -1,0 +1,39 @@
+// What the sound routines share: the sound module's listener and listener mode, the player objects
+// of the scene, the owner source's record (looked up at every use, never kept) and the pan curve of
+// the box and spline sources.
+#pragma once
+
+#include "engine/geomsbase/zroutinebase.h"
+
+struct ZSoundObject;
+
+// The sound module's listener geom (else the current camera); null without a module or either.
+ZGEOM* SoundListenerGeom();
+// The listener mode of the sound module (0 to 3); 3 without a module.
+int SoundListenerMode();
+// The player object of player 0 to 3 (scene values "VanguardGround", "VanguardGround2", ...); null
+// when the value is missing or does not resolve.
+ZGEOM* ScenePlayerObject(int index);
+// The record of the routine's owner source; null when the owner is no source or has no record.
+ZSoundObject* OwnerSoundRecord(const ZRoutineBase* routine);
+// The pan of a listener whose side axis makes the angle (radians) with the direction to the sound:
+// piecewise linear, 0 at pi/2, rising to 10 at pi and falling to -10 at 0; 0 outside [0, pi].
+float PanCurve(float angle);
+
+// A routine that computes a level and a pan for its source (the box and spline sources): the last
+// result, written while enabled; the ambient routine switches the writing and the updates.
+class ZSoundLevelRoutine : public ZRoutineBase {
+ public:
+  // Writes the linear volume and the pan (truncated) into the owner's record while enabled.
+  void ApplyVolumePan(float volume, float pan);
+  void SetEnabled(bool on) { m_enabled = on; }
+  // False stops the frame updates; true starts them from a computed volume of 0.
+  void SetActive(bool on);
+  float GetVolume() const { return m_volume; }
+  float GetPan() const { return m_pan; }
+
+ protected:
+  float m_volume = 0.0f;
+  float m_pan = 0.0f;
+  bool m_enabled = true;
+};
