@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -241,9 +242,14 @@ TEST_F(DSTest, TheSdlDiskDriverWritesTheStartedWave) {
   ASSERT_GT(written.size(), 2u * 4096);
   memcpy(written.data(), bytes.data(), written.size() * 2);
   ASSERT_GT(written.size(), 2u * 4096);
+  // Silence until the voice started, then the tone.
   std::vector<s16> left = Side(written, 0);
-  EXPECT_GT(Rms(left), 5000.0);
-  EXPECT_NEAR(CrossingRate(std::vector<s16>(left.begin() + 2048, left.end())), 441.0, 10.0);
+  auto heard = std::find_if(left.begin(), left.end(), [](s16 sample) { return sample != 0; });
+  ASSERT_LT(std::distance(heard, left.end()), long(left.size()));
+  ASSERT_GT(std::distance(heard, left.end()), 4096);
+  std::vector<s16> playing(heard + 1024, left.end());
+  EXPECT_GT(Rms(playing), 10000.0);
+  EXPECT_NEAR(CrossingRate(playing), 441.0, 10.0);
   EXPECT_TRUE(log.Contains("ds free ok"));
 }
 
