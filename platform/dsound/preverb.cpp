@@ -12,6 +12,10 @@ constexpr size_t LeftPassLengths[2] = {557, 223};
 constexpr size_t RightPassLengths[2] = {577, 241};
 constexpr float AllPassGain = 0.5f;
 
+// Values this small are silence; keeping them would leave the lines full of denormals, which the
+// processor works through many times slower.
+float Flushed(float value) { return std::fabs(value) < 1e-15f ? 0.0f : value; }
+
 float Limited(float value, float low, float high, float fallback) {
   if (!std::isfinite(value)) return fallback;
   return std::clamp(value, low, high);
@@ -21,14 +25,14 @@ float Limited(float value, float low, float high, float fallback) {
 
 float PReverb::Line::Step(float in) {
   float out = buffer[at];
-  buffer[at] = in + out * feedback;
+  buffer[at] = Flushed(in + out * feedback);
   at = at + 1 == buffer.size() ? 0 : at + 1;
   return out;
 }
 
 float PReverb::Line::AllPass(float in) {
   float delayed = buffer[at];
-  float into = in + delayed * AllPassGain;
+  float into = Flushed(in + delayed * AllPassGain);
   buffer[at] = into;
   at = at + 1 == buffer.size() ? 0 : at + 1;
   return delayed - into * AllPassGain;
