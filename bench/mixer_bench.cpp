@@ -44,8 +44,8 @@ std::vector<VoiceSpec> MakeVoices() {
 
 void CountVoices(benchmark::State& state) {
   // Each iteration mixes Frames frames of every voice: Voices x Frames / 44,100 voice-seconds.
-  state.counters["voices/s"] =
-      benchmark::Counter(double(state.iterations()) * Voices * Frames / PMixer::Rate, benchmark::Counter::kIsRate);
+  state.counters["voices/s"] = benchmark::Counter(double(state.iterations()) * Voices * Frames / PMixer::Rate,
+                                                  benchmark::Counter::kIsRate);
 }
 
 void Engine(benchmark::State& state) {

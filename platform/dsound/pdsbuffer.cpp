@@ -122,7 +122,8 @@ PDSResult PDSBuffer::SetPan(int32_t pan) {
   if (pan < -DSBPAN_RIGHT || pan > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
   m_pan = pan;
   // A pan to one side takes its hundredths of a decibel off the other.
-  m_device->Mixer().SetPan(m_voice, pan > 0 ? PMillibelsToGain(-pan) : 1.0f, pan < 0 ? PMillibelsToGain(pan) : 1.0f);
+  m_device->Mixer().SetPan(m_voice, pan > 0 ? PMillibelsToGain(-pan) : 1.0f,
+                           pan < 0 ? PMillibelsToGain(pan) : 1.0f);
   return DS_OK;
 }
 
@@ -191,7 +192,8 @@ void PDSBuffer::Commit() {
 }
 
 PDSResult PDS3DBuffer::SetAllParameters(const PDS3DBufferParams* params, uint32_t apply) {
-  if (!params || !(params->minDistance > 0.0f) || !(params->maxDistance > 0.0f) || params->mode > DS3DMODE_DISABLE)
+  if (!params || !(params->minDistance > 0.0f) || !(params->maxDistance > 0.0f) ||
+      params->mode > DS3DMODE_DISABLE)
     return DSERR_INVALIDPARAM;
   m_buffer->Set3D(*params, apply == DS3D_DEFERRED);
   return DS_OK;

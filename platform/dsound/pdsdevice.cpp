@@ -8,9 +8,12 @@
 
 bool PGuid::operator==(const PGuid& other) const { return memcmp(this, &other, sizeof other) == 0; }
 
-const PGuid IID_PDirectSound3DBuffer = {0x4C1E3A10, 0x7F2B, 0x4D05, {0x9A, 0x11, 0x3E, 0x52, 0x60, 0x0B, 0x21, 0x01}};
-const PGuid IID_PDirectSound3DListener = {0x4C1E3A11, 0x7F2B, 0x4D05, {0x9A, 0x11, 0x3E, 0x52, 0x60, 0x0B, 0x21, 0x02}};
-const PGuid IID_IKsPropertySet = {0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
+const PGuid IID_PDirectSound3DBuffer = {
+    0x4C1E3A10, 0x7F2B, 0x4D05, {0x9A, 0x11, 0x3E, 0x52, 0x60, 0x0B, 0x21, 0x01}};
+const PGuid IID_PDirectSound3DListener = {
+    0x4C1E3A11, 0x7F2B, 0x4D05, {0x9A, 0x11, 0x3E, 0x52, 0x60, 0x0B, 0x21, 0x02}};
+const PGuid IID_IKsPropertySet = {
+    0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
 const PGuid DSPROPSETID_EAX30_ListenerProperties = {
     0xA8FA6882, 0xB476, 0x11D3, {0xBD, 0xB9, 0x00, 0xC0, 0xF0, 0x2D, 0xDF, 0x87}};
 const PGuid DSPROPSETID_EAX30_BufferProperties = {
@@ -83,12 +86,16 @@ PDSResult PDSDevice::CreateSoundBuffer(const PDSBufferDesc* desc, PDirectSoundBu
   const PWaveFormat* format = desc->format;
   if (!format || format->formatTag != WAVE_FORMAT_PCM) return DSERR_BADFORMAT;
   if ((desc->flags & DSBCAPS_CTRL3D) && (desc->flags & DSBCAPS_CTRLPAN)) return DSERR_INVALIDPARAM;
-  if ((desc->flags & DSBCAPS_LOCHARDWARE) && m_hardwareInUse >= m_options.hardwareVoices) return DSERR_ALLOCATED;
+  if ((desc->flags & DSBCAPS_LOCHARDWARE) && m_hardwareInUse >= m_options.hardwareVoices)
+    return DSERR_ALLOCATED;
   PMixerFormat mixing{format->channels, format->bitsPerSample, int(format->samplesPerSec)};
   PMixer::Voice* voice = m_mixer.CreateVoice(mixing, desc->bufferBytes, (desc->flags & DSBCAPS_CTRL3D) != 0);
   if (!voice) return DSERR_BADFORMAT;
   auto* buffer = new PDSBuffer(this, desc->flags, voice);
   if (buffer->IsHardware()) ++m_hardwareInUse;
+  // The card's 3D voices feed its reverb from the start; software voices never do.
+  if (buffer->IsHardware() && (desc->flags & DSBCAPS_CTRL3D))
+    m_mixer.SetFilter(voice, PMixerFilter{1.0f, 1.0f, 1.0f});
   m_buffers.push_back(buffer);
   *out = buffer;
   return DS_OK;

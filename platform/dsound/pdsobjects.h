@@ -123,7 +123,9 @@ class PDSBuffer : public PDSRefCounted<PDirectSoundBuffer> {
 class PDS3DBuffer : public PDSRefCounted<PDirectSound3DBuffer> {
  public:
   explicit PDS3DBuffer(PDSBuffer* buffer) : m_buffer(buffer) { m_buffer->AddRef(); }
-  PDSResult QueryInterface(const PGuid& iid, void** out) override { return m_buffer->QueryInterface(iid, out); }
+  PDSResult QueryInterface(const PGuid& iid, void** out) override {
+    return m_buffer->QueryInterface(iid, out);
+  }
   PDSResult SetAllParameters(const PDS3DBufferParams* params, uint32_t apply) override;
   PDSResult GetAllParameters(PDS3DBufferParams* params) override;
 
@@ -149,7 +151,9 @@ class PDSListener : public PDSRefCounted<PDirectSound3DListener> {
 class PDSPropertySet : public PDSRefCounted<PKsPropertySet> {
  public:
   PDSPropertySet(PDSDevice* device, PDSBuffer* buffer);
-  PDSResult QueryInterface(const PGuid& iid, void** out) override { return m_buffer->QueryInterface(iid, out); }
+  PDSResult QueryInterface(const PGuid& iid, void** out) override {
+    return m_buffer->QueryInterface(iid, out);
+  }
   PDSResult Get(const PGuid& set, uint32_t id, void* instance, uint32_t instanceBytes, void* data,
                 uint32_t dataBytes, uint32_t* returned) override;
   PDSResult Set(const PGuid& set, uint32_t id, void* instance, uint32_t instanceBytes, void* data,

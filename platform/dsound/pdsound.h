@@ -81,7 +81,7 @@ extern const PGuid IID_IKsPropertySet;  // {31EFAC30-515C-11D0-A9AA-00AA0061BE93
 // The EAX 3.0 property sets and their property ids (a set id may carry the deferred flag).
 extern const PGuid DSPROPSETID_EAX30_ListenerProperties;  // {A8FA6882-B476-11D3-BDB9-00C0F02DDF87}
 extern const PGuid DSPROPSETID_EAX30_BufferProperties;    // {A8FA6881-B476-11D3-BDB9-00C0F02DDF87}
-constexpr uint32_t DSPROPERTY_EAX_NONE = 0;  // commits the deferred settings
+constexpr uint32_t DSPROPERTY_EAX_NONE = 0;               // commits the deferred settings
 constexpr uint32_t DSPROPERTY_EAX_ALLPARAMETERS = 1;
 constexpr uint32_t DSPROPERTY_EAXLISTENER_ROOM = 5;
 constexpr uint32_t DSPROPERTY_EAX_DEFERRED = 0x80000000u;
@@ -222,7 +222,8 @@ struct PDSoundOptions {
 };
 PDSoundOptions& PDSoundSettings();
 
-using PDSEnumCallback = int (*)(const PGuid* device, const char* description, const char* module, void* context);
+using PDSEnumCallback = int (*)(const PGuid* device, const char* description, const char* module,
+                                void* context);
 // Calls the callback for the one output device there is (none without audio); DS_OK.
 PDSResult PDirectSoundEnumerate(PDSEnumCallback callback, void* context);
 // The device creation of the EAX library: a device object for the default device (device null);

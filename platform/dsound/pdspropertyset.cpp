@@ -21,7 +21,15 @@ float Float(const uint8_t* record, int word) {
   return std::isfinite(value) ? value : 0.0f;
 }
 
-enum BufferWord { DIRECT = 0, DIRECTHF = 1, ROOM = 2, OCCLUSION = 6, OCCLUSIONLF = 7, OCCLUSIONROOM = 8, OCCLUSIONDIRECT = 9 };
+enum BufferWord {
+  DIRECT = 0,
+  DIRECTHF = 1,
+  ROOM = 2,
+  OCCLUSION = 6,
+  OCCLUSIONLF = 7,
+  OCCLUSIONROOM = 8,
+  OCCLUSIONDIRECT = 9
+};
 enum ListenerWord { LISTENER_ROOM = 3, LISTENER_DECAY = 6, LISTENER_REFLECTIONSDELAY = 10 };
 
 float Gain(double millibels) {
@@ -100,7 +108,8 @@ PDSResult PDSPropertySet::Get(const PGuid& set, uint32_t id, void*, uint32_t, vo
   return DS_OK;
 }
 
-PDSResult PDSPropertySet::Set(const PGuid& set, uint32_t id, void*, uint32_t, void* data, uint32_t dataBytes) {
+PDSResult PDSPropertySet::Set(const PGuid& set, uint32_t id, void*, uint32_t, void* data,
+                              uint32_t dataBytes) {
   if (set == DSPROPSETID_EAX30_ListenerProperties) return SetListener(id, data, dataBytes);
   if (set == DSPROPSETID_EAX30_BufferProperties) return SetBuffer(id, data, dataBytes);
   return DSERR_UNSUPPORTED;

@@ -235,8 +235,11 @@ void PMixer::Set3D(Voice* voice, const PMixer3D& values, bool muteAtMax) {
 
 void PMixer::SetFilter(Voice* voice, const PMixerFilter& filter) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  auto gain = [](float value, float high) { return std::isfinite(value) ? std::clamp(value, 0.0f, high) : 0.0f; };
-  voice->filter = PMixerFilter{gain(filter.direct, 1.0f), gain(filter.highPass, 1.0f), gain(filter.reverbSend, 1.0f)};
+  auto gain = [](float value, float high) {
+    return std::isfinite(value) ? std::clamp(value, 0.0f, high) : 0.0f;
+  };
+  voice->filter =
+      PMixerFilter{gain(filter.direct, 1.0f), gain(filter.highPass, 1.0f), gain(filter.reverbSend, 1.0f)};
 }
 
 void PMixer::SetListener(const PMixerListener& listener) {
@@ -346,8 +349,8 @@ struct MixTarget {
 
 // Mixes one voice's frames; answers false when a one-shot voice ran past its end.
 template <int Channels, int Bits>
-bool MixFrames(const uint8_t* data, uint32_t count, uint64_t* cursor, uint64_t step, bool looping, float gainLeft,
-               float gainRight, float send, float highPass, float* lowLeft, float* lowRight,
+bool MixFrames(const uint8_t* data, uint32_t count, uint64_t* cursor, uint64_t step, bool looping,
+               float gainLeft, float gainRight, float send, float highPass, float* lowLeft, float* lowRight,
                const MixTarget& target, int frames) {
   const bool filtered = highPass < 1.0f;
   const uint64_t end = uint64_t(count) << 32;
@@ -388,10 +391,10 @@ bool MixChannels(int bits, const uint8_t* data, uint32_t count, uint64_t* cursor
                  float gainLeft, float gainRight, float send, float highPass, float* lowLeft, float* lowRight,
                  const MixTarget& target, int frames) {
   if (bits == 8)
-    return MixFrames<Channels, 8>(data, count, cursor, step, looping, gainLeft, gainRight, send, highPass, lowLeft,
-                                  lowRight, target, frames);
-  return MixFrames<Channels, 16>(data, count, cursor, step, looping, gainLeft, gainRight, send, highPass, lowLeft,
-                                 lowRight, target, frames);
+    return MixFrames<Channels, 8>(data, count, cursor, step, looping, gainLeft, gainRight, send, highPass,
+                                  lowLeft, lowRight, target, frames);
+  return MixFrames<Channels, 16>(data, count, cursor, step, looping, gainLeft, gainRight, send, highPass,
+                                 lowLeft, lowRight, target, frames);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 struct PReverbParams {
   bool on = false;
-  float level = 0.0f;             // linear gain of the reverberated sound
-  float decayTime = 1.49f;        // seconds for the tail to fall 60 dB
+  float level = 0.0f;               // linear gain of the reverberated sound
+  float decayTime = 1.49f;          // seconds for the tail to fall 60 dB
   float reflectionsDelay = 0.007f;  // seconds before the tail starts
 };
 

@@ -59,7 +59,8 @@ class VPBuffer {
 class VPListener {
  public:
   virtual void SetPosition(float x, float y, float z) = 0;
-  virtual void SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ) = 0;
+  virtual void SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                              float topZ) = 0;
   virtual void Commit() = 0;
   // How often the listener was committed (by Commit or a flush).
   virtual int GetCommitCount() = 0;
@@ -92,8 +93,8 @@ class VPMain {
 extern "C" {
 // A main object (1, 2, 3, 6.0, the window, true, null, null from the program); null, with the
 // last error set, when the kit cannot start (no audio device, or a failure asked for).
-VPMain* VodezaPowerCreate(int major, int minor, int build, float level, void* window, bool device, void* reserved1,
-                          void* reserved2);
+VPMain* VodezaPowerCreate(int major, int minor, int build, float level, void* window, bool device,
+                          void* reserved1, void* reserved2);
 // Shuts the main object down at once (buffers it still has go with it).
 void VodezaPowerRelease(VPMain* main);
 int VodezaPowerLastErrorCode();

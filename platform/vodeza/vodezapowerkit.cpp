@@ -167,7 +167,9 @@ class KitMain final : public VPMain {
   int GetFlushCount() override { return m_flushes; }
   void Render(int16_t* out, int frames) override { m_mixer.Render(out, frames); }
 
-  void Forget(KitBuffer* buffer) { m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end()); }
+  void Forget(KitBuffer* buffer) {
+    m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end());
+  }
 
  private:
   VPBuffer* Make(uint32_t bytes, uint32_t rate, uint32_t bits, uint32_t channels, bool threeD) {

@@ -55,8 +55,8 @@ SynthCmdStartSound2D DriverTest::Start2D(u32 soundId, u32 header, s32 pan, s32 p
   return record;
 }
 
-SynthCmdStartSound3D DriverTest::Start3D(u32 soundId, u32 header, float x, float y, float z, float minDistance,
-                                         float maxDistance, u32 mode) {
+SynthCmdStartSound3D DriverTest::Start3D(u32 soundId, u32 header, float x, float y, float z,
+                                         float minDistance, float maxDistance, u32 mode) {
   SynthCmdStartSound3D record{};
   record.common = Common(SYNTHCMD_STARTSOUND3D, sizeof record, soundId, header, mode);
   record.position[0] = x;
@@ -111,4 +111,6 @@ double CrossingRate(const std::vector<s16>& samples) {
   return crossings * 44100.0 / double(samples.size());
 }
 
-double DecibelsOf(const std::vector<s16>& a, const std::vector<s16>& b) { return 20.0 * std::log10(Rms(a) / Rms(b)); }
+double DecibelsOf(const std::vector<s16>& a, const std::vector<s16>& b) {
+  return 20.0 * std::log10(Rms(a) / Rms(b));
+}

@@ -21,7 +21,8 @@ class KitLibrary {
     EXPECT_NE(m_library, nullptr) << path;
     if (!m_library) return;
     failCreate = reinterpret_cast<VodezaPowerFailCreateFunction>(dlsym(m_library, "VodezaPowerFailCreate"));
-    setManual = reinterpret_cast<VodezaPowerSetManualOutputFunction>(dlsym(m_library, "VodezaPowerSetManualOutput"));
+    setManual =
+        reinterpret_cast<VodezaPowerSetManualOutputFunction>(dlsym(m_library, "VodezaPowerSetManualOutput"));
     setManual(true);
   }
   ~KitLibrary() {
@@ -130,8 +131,8 @@ TEST_P(DPFlushTest, TheSwitchesChooseTheCommits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, DPFlushTest,
-                         ::testing::Values(FlushCase{2, 0, 1, 1},    // engine: the flush alone
-                                           FlushCase{3, 1, 1, 1},    // default
+                         ::testing::Values(FlushCase{2, 0, 1, 1},     // engine: the flush alone
+                                           FlushCase{3, 1, 1, 1},     // default
                                            FlushCase{15, 2, 2, 1}));  // all
 
 TEST_F(DPTest, AKitThatRefusesToStartIsLoggedAndLeftUnlisted) {

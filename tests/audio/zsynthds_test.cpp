@@ -16,6 +16,7 @@
 #include "engine/audio/synth/_wintel/directsound/zdserror.h"
 #include "engine/audio/synth/_wintel/directsound/zeaxobject.h"
 #include "engine/audio/synth/_wintel/directsound/zsoundbufferds.h"
+#include "engine/audio/synth/_wintel/directsound/zsynthlistenerds.h"
 #include "tests/audio/drivertestsupport.h"
 
 namespace {
@@ -117,7 +118,8 @@ TEST_F(DSTest, WithoutAnAudioDeviceTheDeviceCannotBeMade) {
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no such driver", SDL_HINT_OVERRIDE);
   EXPECT_FALSE(synth.Probe());
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  EXPECT_TRUE(log.Contains("DIRECT SOUND ERROR - ZSynthDS::Initialize - Create DS-Object failed No sound driver"));
+  EXPECT_TRUE(
+      log.Contains("DIRECT SOUND ERROR - ZSynthDS::Initialize - Create DS-Object failed No sound driver"));
 }
 
 TEST_F(DSTest, A2DPanPast10000IsSetAs10000AndHeardOnTheRightOnly) {
@@ -188,7 +190,7 @@ TEST_F(DSTest, AClosedExitWithoutEaxTakes50VolumePointsNeverBelow0) {
   Run(&synth);
   Render(1024);
   EXPECT_NEAR(DecibelsOf(Side(Render(44100), 0), Side(open, 0)), -6.02, 0.1);  // 50 %
-  occluded.common.chain = 1;  // 75 points off 100
+  occluded.common.chain = 1;                                                   // 75 points off 100
   occluded.common.volume = 60.0f;
   Begin();
   AddOcclusionChains({{0.0f}, {0.0f, 0.5f}});
@@ -210,6 +212,31 @@ TEST_F(DSTest, A3DVoiceIs6DbQuieterAtTwiceItsMinimumDistanceAndSilentPastItsMaxi
   EXPECT_EQ(Side(near, 0), Side(near, 1));
   std::vector<s16> right = Hear(Start3D(1, tone, 100, 0, 0, 100, 1000));
   EXPECT_GT(Rms(Side(right, 1)), 100.0 * Rms(Side(right, 0)) + 1.0);
+}
+
+TEST_F(DSTest, ChainZerosReverbReachesTheEaxListenerWithinTheEax3Ranges) {
+  Install(/*eax=*/true);
+  auto* listener = static_cast<ZSynthListenerDS*>(synth.GetListener());
+  ASSERT_NE(listener->GetEaxListener(), nullptr);
+  SynthCmdFilterReverb reverb{};
+  reverb.head = SynthCmdHead{SYNTHCMD_FILTERREVERB, sizeof reverb};
+  reverb.reverb.early.room = 5000;
+  reverb.reverb.early.decayTime = NAN;
+  reverb.reverb.tail.echoTime = 0.1f;
+  Begin();
+  AddPlain(SYNTHCMD_STARTCHAINS);
+  Add(SynthCmdChainBegin{{SYNTHCMD_CHAINBEGIN, sizeof(SynthCmdChainBegin)}, 0, 0});
+  Add(reverb);
+  AddPlain(SYNTHCMD_CHAINEND);
+  AddPlain(SYNTHCMD_FILTERCHAINSEND);
+  Add(ListenerAtOrigin());
+  Run(&synth);
+  const Eax3ListenerProperties& properties = listener->GetEaxListener()->Properties();
+  EXPECT_EQ(properties.early.room, 0);
+  EXPECT_EQ(properties.early.decayTime, 1.49f);
+  EXPECT_EQ(properties.tail.echoTime, 0.1f);
+  EXPECT_EQ(properties.tail.flags, 0x3fu);
+  EXPECT_FALSE(log.Contains("SetListenerProperties failed"));
 }
 
 TEST_F(DSTest, APannedVoiceTakesItsPanFromItsPlace) {

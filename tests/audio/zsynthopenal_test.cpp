@@ -35,9 +35,10 @@ ALenum FakeEaxGet(const PGuid*, ALuint, ALuint, ALvoid*, ALuint) { return AL_NO_
 class ALTest : public DriverTest {
  protected:
   ALTest() {
-    dir.Write("alsoft.conf", "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
-                             "sample-type = int16\nhrtf = false\ndither = false\n[wave]\nfile = " +
-                                 dir.File("openal.wav") + "\n");
+    dir.Write("alsoft.conf",
+              "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
+              "sample-type = int16\nhrtf = false\ndither = false\n[wave]\nfile = " +
+                  dir.File("openal.wav") + "\n");
     setenv("ALSOFT_CONF", dir.File("alsoft.conf").c_str(), 1);
     g_eaxCalls.clear();
   }
@@ -157,7 +158,8 @@ TEST_P(OpenALPitchTest, PitchBelow0DividesAndStaysAbove0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, OpenALPitchTest,
-                         ::testing::Values(PitchFactor{0, 1.0f}, PitchFactor{1200, 2.0f}, PitchFactor{-1200, 0.5f},
-                                           PitchFactor{-2400, 1.0f / 3.0f}, PitchFactor{-12000, 1.0f / 11.0f}));
+                         ::testing::Values(PitchFactor{0, 1.0f}, PitchFactor{1200, 2.0f},
+                                           PitchFactor{-1200, 0.5f}, PitchFactor{-2400, 1.0f / 3.0f},
+                                           PitchFactor{-12000, 1.0f / 11.0f}));
 
 }  // namespace

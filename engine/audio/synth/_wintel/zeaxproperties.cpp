@@ -32,10 +32,11 @@ void LimitPan(EaxVector* pan) {
 
 Eax3ListenerProperties Listener(u32 environment, float size, float diffusion, s32 room, s32 roomHF,
                                 float decayTime, float decayHFRatio, s32 reflections, float reflectionsDelay,
-                                s32 reverb, float reverbDelay, float echoDepth, float roomRolloff, u32 flags) {
+                                s32 reverb, float reverbDelay, float echoDepth, float roomRolloff,
+                                u32 flags) {
   Eax3ListenerProperties l{};
-  l.early = ReverbEarlyValues{environment, size,         diffusion, room, roomHF, 0, decayTime,
-                              decayHFRatio, 1.0f,        reflections, reflectionsDelay};
+  l.early = ReverbEarlyValues{environment, size,         diffusion, room,        roomHF,          0,
+                              decayTime,   decayHFRatio, 1.0f,      reflections, reflectionsDelay};
   l.reverb = reverb;
   l.reverbDelay = reverbDelay;
   l.tail = ReverbTailValues{0.25f, echoDepth, 0.25f, 0.0f, -5.0f, 5000.0f, 250.0f, roomRolloff, flags};
@@ -104,7 +105,8 @@ Eax3ListenerProperties EaxListenerFromReverb(const SynthReverbRecord& record) {
   return listener;
 }
 
-bool ChainZeroReverb(const ZSynth& synth, const Eax3ListenerProperties& defaultReverb, Eax3ListenerProperties* out) {
+bool ChainZeroReverb(const ZSynth& synth, const Eax3ListenerProperties& defaultReverb,
+                     Eax3ListenerProperties* out) {
   if (synth.GetChainCount() < 1) return false;
   const ZSynth::FilterChain& chain = synth.GetChain(0);
   bool found = false;

@@ -32,7 +32,12 @@ struct Eax3BufferProperties {
 static_assert(sizeof(Eax3BufferProperties) == 72 && offsetof(Eax3BufferProperties, occlusion) == 24);
 
 // EAX 3.0 property ids and the flag that defers a setting to the next commit.
-enum : u32 { EAXPROPERTY_NONE = 0, EAXPROPERTY_ALLPARAMETERS = 1, EAXPROPERTY_ROOM = 5, EAXPROPERTY_HFROOM = 6 };
+enum : u32 {
+  EAXPROPERTY_NONE = 0,
+  EAXPROPERTY_ALLPARAMETERS = 1,
+  EAXPROPERTY_ROOM = 5,
+  EAXPROPERTY_HFROOM = 6
+};
 enum : u32 { EAXBUFFERPROPERTY_ROOM = 7, EAXBUFFERPROPERTY_ROOMHF = 8 };
 constexpr u32 EaxDeferred = 0x80000000u;
 // Millibels a closed exit takes off with EAX, and volume points without.
@@ -56,7 +61,8 @@ void ClampEaxListener(Eax3ListenerProperties* listener);
 Eax3ListenerProperties EaxListenerFromReverb(const SynthReverbRecord& record);
 // The room chain 0 of the synth's chains asks for: each reverb element in turn (default-reverb
 // elements give defaultReverb); false when chain 0 has none.
-bool ChainZeroReverb(const ZSynth& synth, const Eax3ListenerProperties& defaultReverb, Eax3ListenerProperties* out);
+bool ChainZeroReverb(const ZSynth& synth, const Eax3ListenerProperties& defaultReverb,
+                     Eax3ListenerProperties* out);
 // The openness (0 closed .. 1 open) of each occlusion element of the chain, at most capacity;
 // the count. None for a chain the synth does not have.
 int ChainOcclusions(const ZSynth& synth, s32 chain, float* openness, int capacity);

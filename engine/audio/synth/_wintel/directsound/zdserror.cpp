@@ -13,9 +13,11 @@ struct ResultText {
 
 constexpr ResultText Texts[] = {
     {DS_OK, "The call succeeded."},
-    {DS_NO_VIRTUALIZATION, "The buffer was made, but another 3D algorithm was put in place of the one asked for."},
+    {DS_NO_VIRTUALIZATION,
+     "The buffer was made, but another 3D algorithm was put in place of the one asked for."},
     {DS_INCOMPLETE, "The call succeeded, but not every optional effect could be had."},
-    {DSERR_ALLOCATED, "The request failed: resources such as a priority level or a hardware voice are in use."},
+    {DSERR_ALLOCATED,
+     "The request failed: resources such as a priority level or a hardware voice are in use."},
     {DSERR_CONTROLUNAVAIL, "The buffer does not have the control (volume, pan, ...) the call needs."},
     {DSERR_INVALIDPARAM, "A value passed to the call is not valid."},
     {DSERR_INVALIDCALL, "The call is not valid in the object's present state."},

@@ -41,7 +41,8 @@ bool IsEAX3Available(PKsPropertySet* set) {
       !SupportsGetAndSet(set, DSPROPSETID_EAX30_BufferProperties))
     return false;
   s32 room = -10000;
-  if (set->Set(DSPROPSETID_EAX30_ListenerProperties, EAXPROPERTY_ROOM, nullptr, 0, &room, sizeof room) == DS_OK)
+  if (set->Set(DSPROPSETID_EAX30_ListenerProperties, EAXPROPERTY_ROOM, nullptr, 0, &room, sizeof room) ==
+      DS_OK)
     return true;
   SysCom->SetSource(ZSRC)->Printf("IsEAX3Available: Unbale to seta listener property");
   return false;
@@ -59,8 +60,8 @@ ZEaxListener::~ZEaxListener() {
 bool ZEaxListener::SetDefaults() {
   m_properties = EaxGenericListener();
   if (m_propertySet &&
-      m_propertySet->Set(DSPROPSETID_EAX30_ListenerProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr, 0,
-                         &m_properties, sizeof m_properties) == DS_OK)
+      m_propertySet->Set(DSPROPSETID_EAX30_ListenerProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred,
+                         nullptr, 0, &m_properties, sizeof m_properties) == DS_OK)
     return true;
   SysCom->SetSource(ZSRC)->Printf("EAX Set listener  DefaultValues failed");
   return false;
@@ -83,9 +84,8 @@ bool ZEaxListener::Init(PDirectSound8* device, PDirectSoundBuffer* buffer, bool 
 
 bool ZEaxListener::Update() {
   m_properties.tail.flags = 0x3f;
-  if (m_propertySet &&
-      m_propertySet->Set(DSPROPSETID_EAX30_ListenerProperties, EAXPROPERTY_ALLPARAMETERS, nullptr, 0,
-                         &m_properties, sizeof m_properties) == DS_OK)
+  if (m_propertySet && m_propertySet->Set(DSPROPSETID_EAX30_ListenerProperties, EAXPROPERTY_ALLPARAMETERS,
+                                          nullptr, 0, &m_properties, sizeof m_properties) == DS_OK)
     return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: ZEaxListener::Update - SetListenerProperties failed");
   return false;
@@ -101,8 +101,8 @@ ZEaxSource::ZEaxSource() {
 bool ZEaxSource::SetDefaults() {
   m_properties = EaxSourceDefaults();
   if (m_propertySet &&
-      m_propertySet->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr, 0,
-                         &m_properties, sizeof m_properties) == DS_OK)
+      m_propertySet->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr,
+                         0, &m_properties, sizeof m_properties) == DS_OK)
     return true;
   SysCom->SetSource(ZSRC)->Printf("EAX default values failed");
   return false;
@@ -111,8 +111,8 @@ bool ZEaxSource::SetDefaults() {
 bool ZEaxSource::Update() {
   m_properties.flags = 7;
   if (m_propertySet &&
-      m_propertySet->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr, 0,
-                         &m_properties, sizeof m_properties) == DS_OK)
+      m_propertySet->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr,
+                         0, &m_properties, sizeof m_properties) == DS_OK)
     return true;
   SysCom->SetSource(ZSRC)->Printf("ERROR: ZEaxSource::Update - Set parameters failed");
   return false;

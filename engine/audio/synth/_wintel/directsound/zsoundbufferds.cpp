@@ -33,7 +33,7 @@ bool ZSoundBufferDS::Create(const WaveHeader* header, s32 mode) {
 bool ZSoundBufferDS::CreateDeviceBuffer(const WaveHeader& header, s32 mode) {
   ReleaseDeviceBuffer();
   u16 channels = OutputChannels(header);
-  PWaveFormat format{WAVE_FORMAT_PCM, channels, header.sampleRate, header.sampleRate * channels * 2,
+  PWaveFormat format{WAVE_FORMAT_PCM,   channels, header.sampleRate, header.sampleRate * channels * 2,
                      u16(channels * 2), 16};
   u32 flags = VoiceFlags;
   m_hardware = m_ds->UsesHardwareBuffers() && !header.IsStreamed();
@@ -71,7 +71,8 @@ void ZSoundBufferDS::AttachEax() {
 }
 
 void ZSoundBufferDS::ReleaseDeviceBuffer() {
-  if (m_buffer && m_buffer->Stop() != DS_OK) ReportDSError("~_ZSoundBufferDS() : Stopbuffer failed", DSERR_GENERIC);
+  PDSResult stopped = m_buffer ? m_buffer->Stop() : DS_OK;
+  if (stopped != DS_OK) ReportDSError("~_ZSoundBufferDS() : Stopbuffer failed", stopped);
   if (m_3d) m_3d->Release();
   m_3d = nullptr;
   delete m_eax;
@@ -123,8 +124,9 @@ bool ZSoundBufferDS::LockOutput(u32 offset, u32 length, ZOutputRegions* regions)
   void* second = nullptr;
   u32 firstLength = 0;
   u32 secondLength = 0;
-  PDSResult result = m_buffer ? m_buffer->Lock(offset, length, &first, &firstLength, &second, &secondLength, 0)
-                              : DSERR_UNINITIALIZED;
+  PDSResult result = m_buffer
+                         ? m_buffer->Lock(offset, length, &first, &firstLength, &second, &secondLength, 0)
+                         : DSERR_UNINITIALIZED;
   if (result != DS_OK) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: _ZSoundBufferDS::LockBuffer");
     return false;
@@ -134,7 +136,8 @@ bool ZSoundBufferDS::LockOutput(u32 offset, u32 length, ZOutputRegions* regions)
 }
 
 void ZSoundBufferDS::UnlockOutput(const ZOutputRegions& regions) {
-  if (m_buffer && m_buffer->Unlock(regions.first, regions.firstLength, regions.second, regions.secondLength) != DS_OK)
+  if (m_buffer &&
+      m_buffer->Unlock(regions.first, regions.firstLength, regions.second, regions.secondLength) != DS_OK)
     SysCom->SetSource(ZSRC)->Printf("ERROR: _ZSoundBufferDS::LockBuffer");
 }
 

@@ -16,7 +16,8 @@ ZSynthListenerDS::~ZSynthListenerDS() {
 
 bool ZSynthListenerDS::Init() {
   void* found = nullptr;
-  PDSResult result = m_primary ? m_primary->QueryInterface(IID_PDirectSound3DListener, &found) : DSERR_UNINITIALIZED;
+  PDSResult result =
+      m_primary ? m_primary->QueryInterface(IID_PDirectSound3DListener, &found) : DSERR_UNINITIALIZED;
   if (result != DS_OK) {
     ReportDSError("Query listener failed", result);
     return false;

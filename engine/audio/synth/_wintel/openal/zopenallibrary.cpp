@@ -21,7 +21,8 @@ template <class Function>
 bool Resolve(const char* name, Function* slot) {
   *slot = reinterpret_cast<Function>(dlsym(g_library, name));
   if (*slot) return true;
-  SysCom->SetSource(ZSRC)->Printf("ERROR: ZSynthOpenAL - %s has no entry point %s", g_libraryName.c_str(), name);
+  SysCom->SetSource(ZSRC)->Printf("ERROR: ZSynthOpenAL - %s has no entry point %s", g_libraryName.c_str(),
+                                  name);
   return false;
 }
 

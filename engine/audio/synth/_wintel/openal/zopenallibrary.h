@@ -13,22 +13,28 @@
 #include "engine/zstdlib/ztypes.h"
 
 struct PGuid;
-using EaxSetFunction = ALenum (*)(const PGuid* set, ALuint property, ALuint source, ALvoid* value, ALuint size);
-using EaxGetFunction = ALenum (*)(const PGuid* set, ALuint property, ALuint source, ALvoid* value, ALuint size);
+using EaxSetFunction = ALenum (*)(const PGuid* set, ALuint property, ALuint source, ALvoid* value,
+                                  ALuint size);
+using EaxGetFunction = ALenum (*)(const PGuid* set, ALuint property, ALuint source, ALvoid* value,
+                                  ALuint size);
 
-#define LW_OPENAL_ENTRY_POINTS(X)                                                                                  \
-  X(alcGetString) X(alcGetIntegerv) X(alcOpenDevice) X(alcCloseDevice) X(alcCreateContext) X(alcMakeContextCurrent) \
-  X(alcProcessContext) X(alcGetCurrentContext) X(alcGetContextsDevice) X(alcSuspendContext) X(alcDestroyContext)    \
-  X(alcGetError) X(alcIsExtensionPresent) X(alcGetProcAddress) X(alcGetEnumValue) X(alEnable) X(alDisable)          \
-  X(alIsEnabled) X(alGetBoolean) X(alGetInteger) X(alGetFloat) X(alGetDouble) X(alGetBooleanv)            \
-  X(alGetIntegerv) X(alGetFloatv) X(alGetDoublev) X(alGetString) X(alGetError) X(alIsExtensionPresent)              \
-  X(alGetProcAddress) X(alGetEnumValue) X(alListeneri) X(alListenerf) X(alListener3f) X(alListenerfv)               \
-  X(alGetListeneri) X(alGetListenerf) X(alGetListener3f) X(alGetListenerfv) X(alGenSources) X(alDeleteSources)      \
-  X(alIsSource) X(alSourcei) X(alSourcef) X(alSource3f) X(alSourcefv) X(alGetSourcei) X(alGetSourcef)               \
-  X(alGetSource3f) X(alGetSourcefv) X(alSourcePlayv) X(alSourcePausev) X(alSourceStopv) X(alSourceRewindv)          \
-  X(alSourcePlay) X(alSourcePause) X(alSourceStop) X(alSourceRewind) X(alGenBuffers) X(alDeleteBuffers)             \
-  X(alIsBuffer) X(alBufferData) X(alGetBufferi) X(alGetBufferf) X(alSourceQueueBuffers) X(alSourceUnqueueBuffers)   \
+// clang-format off
+#define LW_OPENAL_ENTRY_POINTS(X) \
+  X(alcGetString) X(alcGetIntegerv) X(alcOpenDevice) X(alcCloseDevice) X(alcCreateContext) \
+  X(alcMakeContextCurrent) X(alcProcessContext) X(alcGetCurrentContext) X(alcGetContextsDevice) \
+  X(alcSuspendContext) X(alcDestroyContext) X(alcGetError) X(alcIsExtensionPresent) \
+  X(alcGetProcAddress) X(alcGetEnumValue) X(alEnable) X(alDisable) X(alIsEnabled) X(alGetBoolean) \
+  X(alGetInteger) X(alGetFloat) X(alGetDouble) X(alGetBooleanv) X(alGetIntegerv) X(alGetFloatv) \
+  X(alGetDoublev) X(alGetString) X(alGetError) X(alIsExtensionPresent) X(alGetProcAddress) \
+  X(alGetEnumValue) X(alListeneri) X(alListenerf) X(alListener3f) X(alListenerfv) X(alGetListeneri) \
+  X(alGetListenerf) X(alGetListener3f) X(alGetListenerfv) X(alGenSources) X(alDeleteSources) \
+  X(alIsSource) X(alSourcei) X(alSourcef) X(alSource3f) X(alSourcefv) X(alGetSourcei) \
+  X(alGetSourcef) X(alGetSource3f) X(alGetSourcefv) X(alSourcePlayv) X(alSourcePausev) \
+  X(alSourceStopv) X(alSourceRewindv) X(alSourcePlay) X(alSourcePause) X(alSourceStop) \
+  X(alSourceRewind) X(alGenBuffers) X(alDeleteBuffers) X(alIsBuffer) X(alBufferData) \
+  X(alGetBufferi) X(alGetBufferf) X(alSourceQueueBuffers) X(alSourceUnqueueBuffers) \
   X(alDistanceModel) X(alDopplerFactor) X(alDopplerVelocity)
+// clang-format on
 
 // The entry points, each named as the library names it.
 struct OpenALFunctions {

@@ -101,7 +101,8 @@ bool ZSoundBufferOpenAL::LockOutput(u32 offset, u32 length, ZOutputRegions* regi
   return true;
 }
 
-void ZSoundBufferOpenAL::Queue(u32 buffer, const u8* data, u32 length, const char* dataStep, const char* queueStep) {
+void ZSoundBufferOpenAL::Queue(u32 buffer, const u8* data, u32 length, const char* dataStep,
+                               const char* queueStep) {
   const OpenALFunctions& al = OpenAL();
   al.alBufferData(buffer, Format(), data, ALsizei(length), ALsizei(m_header->sampleRate));
   if (ReportALError(dataStep)) return;
@@ -114,16 +115,18 @@ void ZSoundBufferOpenAL::UnlockOutput(const ZOutputRegions& regions) {
   u32 length = regions.firstLength;
   if (length == GetBufferLength()) {
     // The first fill: half into each buffer, split at a whole frame.
-    u32 frame = 2 * (m_header->GetCoding() == WAVECODING_OGGVORBIS ? 2 : std::max<u32>(m_header->channels, 1));
+    u32 frame =
+        2 * (m_header->GetCoding() == WAVECODING_OGGVORBIS ? 2 : std::max<u32>(m_header->channels, 1));
     u32 first = length / 2 / frame * frame;
     Queue(m_buffers[0], regions.first, first, "ZSoundBufferOpenAL::UnlockBuffer bufferdata failed 1:",
           "ZSoundBufferOpenAL::UnlockBuffer queue failed:");
     Queue(m_buffers[1], regions.first + first, length - first,
-          "ZSoundBufferOpenAL::UnlockBuffer bufferdata failed 2:", "ZSoundBufferOpenAL::UnlockBuffer queue failed:");
+          "ZSoundBufferOpenAL::UnlockBuffer bufferdata failed 2:",
+          "ZSoundBufferOpenAL::UnlockBuffer queue failed:");
     return;
   }
-  Queue(m_nextBuffer, regions.first, length, "ZSoundBufferOpenAL::UnlockBuffer : ",
-        "ZSoundBufferOpenAL::UnlockBuffer  queue buffer failed: ");
+  Queue(m_nextBuffer, regions.first, length,
+        "ZSoundBufferOpenAL::UnlockBuffer : ", "ZSoundBufferOpenAL::UnlockBuffer  queue buffer failed: ");
   // A source that ran dry stopped: with data queued again, it goes on.
   ALint state = 0;
   OpenAL().alGetSourcei(m_source, AL_SOURCE_STATE, &state);
@@ -169,7 +172,8 @@ void ZSoundBufferOpenAL::LogQueueState() {
   al.alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
   al.alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
   al.alGetSourcei(m_source, AL_SOURCE_STATE, &state);
-  SysCom->SetSource(ZSRC)->Printf("buffer %d processed %d queued %d", int(m_source), int(processed), int(queued));
+  SysCom->SetSource(ZSRC)->Printf("buffer %d processed %d queued %d", int(m_source), int(processed),
+                                  int(queued));
   SysCom->SetSource(ZSRC)->Printf("%s", StateName(state));
 }
 

@@ -128,7 +128,8 @@ void ZSynthListenerOpenAL::Update(const SynthCmdUpdateListener& record) {
   const OpenALFunctions& al = OpenAL();
   if (al.alListenerfv) {
     const float* r = record.orientation;
-    ALfloat position[3] = {record.position[0] * 0.01f, record.position[1] * 0.01f, record.position[2] * 0.01f};
+    ALfloat position[3] = {record.position[0] * 0.01f, record.position[1] * 0.01f,
+                           record.position[2] * 0.01f};
     // Facing and up, the up row turned over: the engine's space is left-handed, OpenAL's right-handed.
     ALfloat orientation[6] = {r[0], r[1], r[2], -r[3], -r[4], -r[5]};
     ALfloat velocity[3] = {0.0f, 0.0f, 0.0f};

@@ -23,8 +23,9 @@ bool ZSoundBufferDP::Create(const WaveHeader* header, s32 mode) {
   VPMain* kit = m_dp->GetKit();
   if (kit) {
     u32 channels = OutputChannels(*header);
-    m_buffer = mode == SYNTHVOICE_3D ? kit->CreateBuffer3D(GetBufferLength(), header->sampleRate, 16, channels)
-                                     : kit->CreateBuffer2D(GetBufferLength(), header->sampleRate, 16, channels);
+    m_buffer = mode == SYNTHVOICE_3D
+                   ? kit->CreateBuffer3D(GetBufferLength(), header->sampleRate, 16, channels)
+                   : kit->CreateBuffer2D(GetBufferLength(), header->sampleRate, 16, channels);
   }
   if (m_buffer) return true;
   m_dp->LogKitError();
@@ -88,11 +89,13 @@ void ZSoundBufferDP::Update3D(SynthCmdStartSound3D* record) {
   ZSoundBufferWintel::Update3D(record);
   if (m_voiceMode == SYNTHVOICE_3DPANNED) return SetPan(GetPan());
   if (m_voiceMode != SYNTHVOICE_3D || !m_buffer) return;
-  m_buffer->SetPosition(record->position[0] * 0.01f, record->position[1] * 0.01f, record->position[2] * 0.01f);
-  m_buffer->SetDistances(record->minDistance * 0.01f, std::min(record->maxDistance * 0.01f, ZSynthDP::MaxKitDistance),
-                         1.0f);
+  m_buffer->SetPosition(record->position[0] * 0.01f, record->position[1] * 0.01f,
+                        record->position[2] * 0.01f);
+  m_buffer->SetDistances(record->minDistance * 0.01f,
+                         std::min(record->maxDistance * 0.01f, ZSynthDP::MaxKitDistance), 1.0f);
   m_buffer->SetOrientation(record->cone[0], record->cone[1], record->cone[2], 0.0f, 0.0f, 0.0f);
-  m_buffer->SetCone(record->coneInside, record->coneOutside, (record->coneOutsideVolume + 10000.0f) * 0.0001f);
+  m_buffer->SetCone(record->coneInside, record->coneOutside,
+                    (record->coneOutsideVolume + 10000.0f) * 0.0001f);
   m_buffer->SetVelocity(0.0f, 0.0f, 0.0f);
 }
 

@@ -13,7 +13,12 @@
 #include "engine/audio/synth/_wintel/zsynthwintel.h"
 #include "engine/audio/synth/zsynthlistener.h"
 
-enum : u8 { DPFLUSH_STARTCOMMIT = 1, DPFLUSH_LISTENERFLUSH = 2, DPFLUSH_VOLUMECOMMIT = 4, DPFLUSH_LISTENERCOMMIT = 8 };
+enum : u8 {
+  DPFLUSH_STARTCOMMIT = 1,
+  DPFLUSH_LISTENERFLUSH = 2,
+  DPFLUSH_VOLUMECOMMIT = 4,
+  DPFLUSH_LISTENERCOMMIT = 8
+};
 
 class ZSynthDP : public ZSynthWintel {
  public:

@@ -35,8 +35,10 @@ bool ZVodezaPowerClient::Load() {
   }
   m_create = reinterpret_cast<VodezaPowerCreateFunction>(dlsym(m_library, "VodezaPowerCreate"));
   m_release = reinterpret_cast<VodezaPowerReleaseFunction>(dlsym(m_library, "VodezaPowerRelease"));
-  m_errorCodeOf = reinterpret_cast<VodezaPowerErrorCodeFunction>(dlsym(m_library, "VodezaPowerLastErrorCode"));
-  m_errorTextOf = reinterpret_cast<VodezaPowerErrorTextFunction>(dlsym(m_library, "VodezaPowerLastErrorText"));
+  m_errorCodeOf =
+      reinterpret_cast<VodezaPowerErrorCodeFunction>(dlsym(m_library, "VodezaPowerLastErrorCode"));
+  m_errorTextOf =
+      reinterpret_cast<VodezaPowerErrorTextFunction>(dlsym(m_library, "VodezaPowerLastErrorText"));
   if (!m_create || !m_release || !m_errorCodeOf || !m_errorTextOf) {
     Fail(ERROR_NOFACTORY, std::string("Error getting the factory function from ") + LibraryName);
     Unload();
@@ -48,7 +50,8 @@ bool ZVodezaPowerClient::Load() {
 }
 
 bool ZVodezaPowerClient::CheckVersions() {
-  auto interface = reinterpret_cast<VodezaPowerVersionFunction>(dlsym(m_library, "VodezaPowerInterfaceVersion"));
+  auto interface =
+      reinterpret_cast<VodezaPowerVersionFunction>(dlsym(m_library, "VodezaPowerInterfaceVersion"));
   auto level = reinterpret_cast<VodezaPowerVersionFunction>(dlsym(m_library, "VodezaPowerLevelVersion"));
   if (!interface || !level) {
     Fail(ERROR_NOFACTORY, std::string("Error getting the factory function from ") + LibraryName);

@@ -12,7 +12,13 @@
 class ZVodezaPowerClient {
  public:
   static constexpr const char* LibraryName = "libVodezaPowerImplementation.so";
-  enum Error { ERROR_NOTFOUND = 1, ERROR_NOFACTORY, ERROR_LOWERINTERFACE, ERROR_HIGHERINTERFACE, ERROR_LEVEL };
+  enum Error {
+    ERROR_NOTFOUND = 1,
+    ERROR_NOFACTORY,
+    ERROR_LOWERINTERFACE,
+    ERROR_HIGHERINTERFACE,
+    ERROR_LEVEL
+  };
 
   ZVodezaPowerClient() = default;
   ZVodezaPowerClient(const ZVodezaPowerClient&) = delete;
