@@ -13,7 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.4-dev  # the script interpreter benchmark's reference, nothing else links it
-  xdg-user-dirs
+  xdg-user-dirs zip
 )
 
 missing=()

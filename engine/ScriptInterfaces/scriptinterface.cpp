@@ -70,7 +70,8 @@ void ScriptInterfaceMethods::Register(OpaqueMethodList_t* list, OpaqueType_t* ob
 
 // Common answers -----------------------------------------------------------------------------------
 
-void ZScriptInterface::PushCopy(ScriptValueRange_t*) { CallFatalErrorHook(); }
+// An interface is a handle to its object and is never copied onto a stack by value.
+void ZScriptInterface::PushCopy(ScriptValueRange_t*) { Z_FAIL("an interface is copied by reference"); }
 
 void ZScriptInterface::NoSuchMethod(const char* file, int line) {
   RaiseScriptException(file, line, "NO SUCH METHOD");

@@ -34,7 +34,7 @@ const ScriptInterfaceType* ScriptInterfaceFactory::FindType(const char* typeName
 
 const ScriptInterfaceType* ScriptInterfaceFactory::RequireType(const char* typeName) const {
   const ScriptInterfaceType* type = FindType(typeName);
-  if (!type) CallFatalErrorHook();
+  Z_CHECK(type);
   return type;
 }
 

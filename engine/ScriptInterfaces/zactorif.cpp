@@ -140,7 +140,8 @@ void ZActorIf::Revive(ScriptCall&) {
   if (ZActor* actor = GetActor()) actor->Revive();
 }
 
-void ZActorIf::Unimplemented(ScriptCall&) { CallFatalErrorHook(); }
+// The slot is kept for the method numbers after it; a script that calls it stops here.
+void ZActorIf::Unimplemented(ScriptCall&) { Z_FAIL("the actor interface implements the method"); }
 
 void ZActorIf::SetSpeedFactor(ScriptCall& c) {
   if (ZActor* actor = GetActor()) actor->SetSpeedFactor(c.Float(0));

@@ -19,7 +19,7 @@
 #include "engine/zstdlib/zstring.h"
 
 ZGEOM* CHostInterface::GeomFromRef(s32 geomRef) {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GeomFromRef(geomRef) : nullptr;
 }
 
@@ -94,7 +94,7 @@ const char* CHostInterface::GetObjectName(s32 geomRef) {
 
 const char* CHostInterface::GetMessageName(u16 messageId) {
   if (messageId == 0) return nullptr;
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetMessageName(messageId) : nullptr;
 }
 

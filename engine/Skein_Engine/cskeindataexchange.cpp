@@ -60,10 +60,7 @@ void CSkeinDataExchange::UnsupportedLookup(uword, uword) { RaiseScriptException(
 
 OpaqueType_t* CSkeinDataExchange::ResolveReference(const char* name, const char* requestedType,
                                                    OpaqueFactory_t* maker) {
-  if (!maker) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(maker)) return nullptr;
   const Entry* thisGeom = nullptr;
   for (const Entry& entry : m_entries) {
     if (entry.kind != KindReference) continue;
@@ -71,10 +68,7 @@ OpaqueType_t* CSkeinDataExchange::ResolveReference(const char* name, const char*
       return maker->Create(entry.text.c_str(), ReferenceDatum(entry.text.c_str(), entry.value));
     if (SameName(entry.name, ThisGeomRefName)) thisGeom = &entry;
   }
-  if (!thisGeom) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(thisGeom)) return nullptr;
   // A reference the scene did not fill binds to the script's own geom when it is an interface.
   return maker->Create(requestedType,
                        IsInterfaceType(requestedType) ? ReferenceDatum(requestedType, thisGeom->value) : 0);

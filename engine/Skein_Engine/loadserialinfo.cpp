@@ -17,25 +17,25 @@ void LoadSerialInfo_t::Allocate(s32 n) {
 
 // Writes are refused -------------------------------------------------------------------------------
 
-void LoadSerialInfo_t::WriteShort(s16) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteShort(s16) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteUShort(u16) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteUShort(u16) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteInt(s32) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteInt(s32) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteUInt(u32) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteUInt(u32) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteBool(bool) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteBool(bool) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteFloat(float) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteFloat(float) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteString(const zstring&) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteString(const zstring&) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteString2(const zstring&) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteString2(const zstring&) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteCStr(const char*) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteCStr(const char*) { Z_FAIL("a load stream is only read"); }
 
-void LoadSerialInfo_t::WriteData(const void*, s32) { CallFatalErrorHook(); }
+void LoadSerialInfo_t::WriteData(const void*, s32) { Z_FAIL("a load stream is only read"); }
 
 // Reads ------------------------------------------------------------------------------------------
 

@@ -60,7 +60,7 @@ void AssignCStr(OpaqueType_t* object, MethodCall_t* call) {
 }
 
 void AssignVStr(OpaqueType_t*, MethodCall_t* call) {
-  CallFatalErrorHook();
+  Z_FAIL("no script assigns a VStr");
   Result(call).Assign(Argument(call, 0));
 }
 
@@ -205,7 +205,7 @@ void OpaqueString_t::PushCopy(ScriptValueRange_t* range) {
 }
 
 void OpaqueString_t::RegisterMethods(OpaqueMethodList_t* list) {
-  if (!RegisterMethodDefs(list, s_methods, StringMethods, std::size(StringMethods))) CallFatalErrorHook();
+  Z_CHECK(RegisterMethodDefs(list, s_methods, StringMethods, std::size(StringMethods)));
   OpaqueType_t::RegisterMethods(list);
 }
 

@@ -99,10 +99,7 @@ void OpaqueUserType_t::Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* bu
 void OpaqueUserType_t::Load(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
   s32 count;
   stream->ReadInt(count);
-  if (count < 0) {
-    CallFatalErrorHook();
-    count = 0;
-  }
+  if (!Z_CHECK(count >= 0)) count = 0;
   m_fields.Reset(u32(count));
   m_fields.LoadValues(stream, buffer, nullptr, u32(count));
 }
@@ -116,7 +113,7 @@ void OpaqueUserType_t::PushCopy(ScriptValueRange_t* range) {
 }
 
 void OpaqueUserType_t::RegisterMethods(OpaqueMethodList_t* list) {
-  if (!RegisterMethodDefs(list, s_methods, RecordMethods, std::size(RecordMethods))) CallFatalErrorHook();
+  Z_CHECK(RegisterMethodDefs(list, s_methods, RecordMethods, std::size(RecordMethods)));
   OpaqueType_t::RegisterMethods(list);
 }
 
@@ -132,10 +129,7 @@ void OpaqueUserType_t::PrepareSave(OpaqueObjectSerialBuffer_t* buffer) {
 }
 
 void OpaqueUserType_t::InitFields(const MethodSignature_t& signature, OpaqueFactory_t* objectFactory) {
-  if (signature.GetTypeCount() > m_fields.GetCount()) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(signature.GetTypeCount() <= m_fields.GetCount())) return;
   for (u32 i = 0; i < signature.GetTypeCount(); ++i)
     signature.GetType(i)->InitValue(m_fields.At(i), objectFactory);
 }
@@ -164,6 +158,6 @@ void OpaqueUserTypeFactory_t::ReadMethodTable(const char*, SerialInfo_t*) {
 
 OpaqueType_t* OpaqueUserTypeFactory_t::CreateFromStream(const char*, SerialInfo_t*,
                                                         OpaqueObjectSerialBuffer_t*) {
-  CallFatalErrorHook();
+  Z_FAIL("the buffer makes records from a stream");
   return nullptr;
 }

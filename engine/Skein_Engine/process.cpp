@@ -16,7 +16,7 @@
 // Object factories -------------------------------------------------------------------------------
 
 s32 ScriptEventFactory_t::GetMethodTableSize(const char*) {
-  CallFatalErrorHook();
+  Z_FAIL("events have no method table");
   return 0;
 }
 
@@ -146,7 +146,7 @@ OpaqueType_t* Process_t::Create(const char* typeName, uword datum) {
 void Process_t::ReleaseObject(OpaqueType_t* object) { m_factory.ReleaseObject(object); }
 
 OpaqueType_t* Process_t::CreateFromStream(const char*, SerialInfo_t*, OpaqueObjectSerialBuffer_t*) {
-  CallFatalErrorHook();
+  Z_FAIL("the buffer makes the process's objects from a stream");
   return nullptr;
 }
 
@@ -220,7 +220,7 @@ void Process_t::DeliverEvents() {
         Execute();
         LeaveEventHandler();
       }
-      if (event->GetRefCount() == 0) CallFatalErrorHook();
+      Z_CHECK(event->GetRefCount() > 0);
       NotifyEvent(event->GetEventName());
       event->Release();
     }
@@ -284,7 +284,7 @@ void Process_t::SwitchState(u32 state, bool runHandlers) { SwitchStateInternal(s
 
 void Process_t::SwitchStateInternal(u32 state, bool runHandlers, bool rebuildVariables) {
   // No switch may start from inside an entry or exit handler.
-  if (m_flags & StateHandlerActive) CallFatalErrorHook();
+  Z_CHECK(!(m_flags & StateHandlerActive));
   if (InSupervisorMode()) {
     m_pendingState = s32(state);
     return;
@@ -321,15 +321,13 @@ void Process_t::SetTerminateRequested() {
 
 // Variables --------------------------------------------------------------------------------------
 
+// The inline accessors' checks fail here, named by the condition they test.
 ScriptValue_t* Process_t::TypedVariableFailed() {
-  CallFatalErrorHook();
+  Z_FAIL("the variable's position lies below its stack's count");
   return nullptr;
 }
 
-bool Process_t::DataWordFailed() {
-  CallFatalErrorHook();
-  return false;
-}
+bool Process_t::DataWordFailed() { return Z_FAIL("u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin)"); }
 
 u32 Process_t::ControlWord() {
   u32 value = 0;
@@ -407,7 +405,7 @@ void Process_t::DumpAI() {
         host->Print("[%.2f] Note '%s'", double(record.time), record.note ? record.note : "");
         break;
       default:
-        CallFatalErrorHook();
+        Z_FAIL("a trace record is of a known kind");
         return;
     }
   }

@@ -27,10 +27,7 @@ float ClampedToUnit(float value) {
 // Stack helpers ----------------------------------------------------------------------------------
 
 bool Process_t::PopTwo(u32* a, u32* b) {
-  if (m_dataStack.GetCount() < 2) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(m_dataStack.GetCount() >= 2)) return false;
   return PopPayload(b) && PopPayload(a);
 }
 
@@ -100,10 +97,7 @@ Process_t::Step Process_t::IntToFloat() {
 
 Process_t::Step Process_t::Swap() {
   u32 count = m_dataStack.GetCount();
-  if (count < 2) {
-    CallFatalErrorHook();
-    return Continue;
-  }
+  if (!Z_CHECK(count >= 2)) return Continue;
   // Values are plain records: exchanging them moves their references along.
   std::swap(m_dataStack.At(count - 1), m_dataStack.At(count - 2));
   return Continue;
@@ -123,7 +117,7 @@ Process_t::Step Process_t::Not() {
   } else if (tag == ScriptValue_t::TagFloat) {
     isZero = AsFloat(payload) == 0.0f;
   } else {
-    CallFatalErrorHook();
+    Z_FAIL("the negated value is an integer or a float");
   }
   m_dataStack.PushInt(isZero ? 1 : 0);
   return Continue;
@@ -196,11 +190,7 @@ bool Process_t::ReadSwitchHead(s32* count, s32* word, u32* value) {
   *word = Operand<s32>();
   if (m_codeFault) return false;
   PopPayload(value);
-  if (*count < 0) {
-    CallFatalErrorHook();
-    return false;
-  }
-  return true;
+  return Z_CHECK(*count >= 0);
 }
 
 Process_t::Step Process_t::SwitchOnInt() {

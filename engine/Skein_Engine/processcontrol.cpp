@@ -36,10 +36,7 @@ Process_t::Step Process_t::PushString() {
 
 Process_t::Step Process_t::PopN() {
   s32 n = Operand<s32>();
-  if (n < 0 || u32(n) > m_dataStack.GetCount()) {
-    CallFatalErrorHook();
-    return Continue;
-  }
+  if (!Z_CHECK(n >= 0 && u32(n) <= m_dataStack.GetCount())) return Continue;
   for (s32 i = 0; i < n; ++i) m_dataStack.Pop();
   return Continue;
 }
@@ -72,10 +69,7 @@ Process_t::Step Process_t::CallFunction() {
 }
 
 Process_t::Step Process_t::Return() {
-  if (m_callStack.GetCount() == 0) {
-    CallFatalErrorHook();
-    return EndRun;
-  }
+  if (!Z_CHECK(m_callStack.GetCount() > 0)) return EndRun;
   auto position = s32(m_callStack.At(m_callStack.GetCount() - 1).GetPayload());
   m_callStack.Pop();
   Jump(position);
@@ -108,10 +102,7 @@ Process_t::Step Process_t::Frame() {
     return Continue;
   }
   u32 n = u32(-s64(operand));
-  if (n > m_frameBase || m_callStack.GetCount() == 0) {
-    CallFatalErrorHook();
-    return Continue;
-  }
+  if (!Z_CHECK(n <= m_frameBase && m_callStack.GetCount() > 0)) return Continue;
   // The arguments below the frame go; the results above it move down into their place.
   RemoveBelowTop(m_dataStack, n, m_dataStack.GetCount() - m_frameBase);
   m_frameBase = u16(m_callStack.At(m_callStack.GetCount() - 1).GetPayload());
@@ -292,10 +283,7 @@ Process_t::Step Process_t::EndCritical() {
 
 Process_t::Step Process_t::Spawn() {
   s32 state = Operand<s32>();
-  if (!m_vm) {
-    CallFatalErrorHook();
-    return Continue;
-  }
+  if (!Z_CHECK(m_vm)) return Continue;
   m_vm->SpawnThread(this, u32(state));
   return Continue;
 }

@@ -62,7 +62,7 @@ bool Process_t::ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool
       }
     }
   }
-  CallFatalErrorHook();
+  Z_FAIL("the code offset lies in the image or one of its parents");
   return false;
 }
 
@@ -81,8 +81,7 @@ u32 Process_t::GetInstructionOffset() { return m_ip.image ? m_ip.image->GetCodeB
 bool Process_t::FetchFailed(void* out, u32 n) {
   memset(out, 0, n);
   m_codeFault = true;
-  CallFatalErrorHook();
-  return false;
+  return Z_FAIL("m_ip.image && u64(m_ip.position) + n <= m_ip.image->GetCodeLength()");
 }
 
 void Process_t::PeekOperands(void* out, u32 n) {
@@ -96,9 +95,8 @@ const char* Process_t::InlineText() {
   u32 length = m_ip.image ? m_ip.image->GetCodeLength() : 0;
   const void* nul =
       code && m_ip.position < length ? memchr(code + m_ip.position, 0, length - m_ip.position) : nullptr;
-  if (!nul) {
+  if (!Z_CHECK(nul)) {
     m_codeFault = true;
-    CallFatalErrorHook();
     return "";
   }
   auto text = reinterpret_cast<const char*>(code + m_ip.position);
@@ -137,7 +135,7 @@ Process_t::Step Process_t::Nop() { return Continue; }
 Process_t::Step Process_t::Yield() { return EndRun; }
 
 Process_t::Step Process_t::Trap() {
-  CallFatalErrorHook();
+  Z_FAIL("the script reaches no trap instruction");
   return Continue;
 }
 

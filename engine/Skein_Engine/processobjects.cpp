@@ -29,10 +29,7 @@ bool KeepsFloat(const char* typeName) {
 // Stack helpers ----------------------------------------------------------------------------------
 
 ScriptValue_t* Process_t::Top() {
-  if (m_dataStack.GetCount() == 0) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(m_dataStack.GetCount() > 0)) return nullptr;
   return &m_dataStack.At(m_dataStack.GetCount() - 1);
 }
 
@@ -52,7 +49,7 @@ bool Process_t::PopPayload(u32* value) {
   return true;
 }
 
-void Process_t::RemoveFailed() { CallFatalErrorHook(); }
+void Process_t::RemoveFailed() { Z_FAIL("u64(n) + keep <= count"); }
 
 void Process_t::PushObject(OpaqueType_t* object) {
   ScriptValue_t* slot = m_dataStack.Push();
@@ -113,9 +110,7 @@ Process_t::Step Process_t::CallNativeOnVariable() {
 Process_t::Step Process_t::NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName,
                                       u16 methodIndex, u32 callWord) {
   u32 results = callWord & 0xFF, arguments = (callWord >> 8) & 0xFF;
-  if (arguments > m_dataStack.GetCount()) {
-    CallFatalErrorHook();
-  } else {
+  if (Z_CHECK(arguments <= m_dataStack.GetCount())) {
     u32 argumentStart = m_dataStack.GetCount() - arguments;
     // The result slots: slots past the count are unset already.
     for (u32 i = 0; i < results; ++i) {
@@ -154,10 +149,7 @@ Process_t::Step Process_t::Cast() {
   switch (top->GetTag()) {
     case ScriptValue_t::TagObject: {
       OpaqueType_t* object = top->GetObject();
-      if (!object) {
-        CallFatalErrorHook();
-        return Continue;
-      }
+      if (!Z_CHECK(object)) return Continue;
       object->AddRef();
       m_dataStack.Pop();
       ScriptValueRange_t range(&m_dataStack, m_dataStack.GetCount(), 0);
@@ -172,7 +164,7 @@ Process_t::Step Process_t::Cast() {
       CastFloat(*top, typeName);
       return Continue;
     default:
-      CallFatalErrorHook();
+      Z_FAIL("the value to cast is an object, an integer or a float");
       return Continue;
   }
 }
@@ -203,10 +195,7 @@ void Process_t::CastFloat(ScriptValue_t& value, const char* typeName) {
 // A new object of the type converts the value on the stack top through its "=Type" method.
 void Process_t::CastByConstructor(const char* typeName) {
   OpaqueType_t* object = Create(typeName, 0);
-  if (!object) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(object)) return;
   m_dataStack.PushCopies(ScriptValue_t(), 1);
   u32 count = m_dataStack.GetCount();
   if (count >= 2) {

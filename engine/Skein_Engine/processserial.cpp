@@ -86,7 +86,7 @@ s32 Process_t::CodeOffsetOfText(const char* text) {
     if (Within(text, image->GetCode(), image->GetCodeLength()))
       return s32(image->GetCodeBase() + u32(reinterpret_cast<const u8*>(text) - image->GetCode()));
   }
-  CallFatalErrorHook();
+  Z_FAIL("the text lies in the code of the image or one of its parents");
   return NoAwaitedEvent;
 }
 
@@ -94,20 +94,14 @@ const char* Process_t::TextAtCodeOffset(s32 offset) {
   ScriptCodePointer_t at;
   if (!ResolveCodeOffset(offset, &at)) return nullptr;
   const u8* text = at.image->GetCode() + at.position;
-  if (!memchr(text, 0, at.image->GetCodeLength() - at.position)) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(memchr(text, 0, at.image->GetCodeLength() - at.position))) return nullptr;
   return reinterpret_cast<const char*>(text);
 }
 
 // The record -------------------------------------------------------------------------------------
 
 void Process_t::SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
-  if (!m_image) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(m_image)) return;
   stream->WriteFloat(SaveVersion);
   stream->WriteData(m_image->GetIdentity(), IdentitySize);
   stream->WriteInt(s32(m_image->GetImageWord(0)));
@@ -141,17 +135,13 @@ bool Process_t::MatchesSavedImage(SerialInfo_t* stream) {
   stream->ReadInt(words[1]);
   bool same = memcmp(identity, m_image->GetIdentity(), IdentitySize) == 0 &&
               u32(words[0]) == m_image->GetImageWord(0) && u32(words[1]) == m_image->GetImageWord(1);
-  if (!same) CallFatalErrorHook();
-  return same;
+  return Z_CHECK(same);
 }
 
 void Process_t::LoadState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
   float version = 0.0f;
   stream->ReadFloat(version);
-  if (version != SaveVersion || !m_image) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(version == SaveVersion && m_image)) return;
   if (!MatchesSavedImage(stream)) return;
   s32 state = -1;
   stream->ReadInt(state);
@@ -177,10 +167,7 @@ void Process_t::LoadState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buff
 void Process_t::ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
   s32 count = 0;
   stream->ReadInt(count);
-  if (count < 0) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(count >= 0)) return;
   for (s32 i = 0; i < count; ++i) {
     // An event's saved form begins with its type name, as the object table's entries do.
     s32 typeIndex = -1;
@@ -189,10 +176,7 @@ void Process_t::ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_
     ScriptEvent_t* event =
         typeName && strcmp(typeName, "ScriptEvent") == 0 ? CreateEventFromStream(stream, buffer) : nullptr;
     // Without the event the rest of the record cannot be read in step.
-    if (!event) {
-      CallFatalErrorHook();
-      return;
-    }
+    if (!Z_CHECK(event)) return;
     QueueEvent(event);
   }
 }
@@ -200,10 +184,7 @@ void Process_t::ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_
 void Process_t::ReadDataSegment(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
   u32 size = 0;
   stream->ReadUInt(size);
-  if (size != GetDataSegmentSize() || !m_dataBegin) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(size == GetDataSegmentSize() && m_dataBegin)) return;
   // The saved words replace the new process's; so do the saved objects of its globals.
   m_image->ReleaseGlobalObjects(this);
   stream->ReadData(m_dataBegin, s32(size));
@@ -236,7 +217,7 @@ void Process_t::SaveImportObjects(const std::vector<PpoImportSymbol_t>& symbols,
       case PpoImportSymbol_t::KindInteger:
         break;
       default:
-        CallFatalErrorHook();
+        Z_FAIL("an import symbol is of a known kind");
         break;
     }
   }
@@ -263,7 +244,7 @@ void Process_t::LoadImportObjects(const std::vector<PpoImportSymbol_t>& symbols,
       case PpoImportSymbol_t::KindInteger:
         break;
       default:
-        CallFatalErrorHook();
+        Z_FAIL("an import symbol is of a known kind");
         break;
     }
   }

@@ -104,10 +104,7 @@ static const std::array<AssignmentForm, 256> s_assignmentForms = [] {
 
 bool Process_t::ResolveVariable(u32 index, Variable* variable) {
   *variable = {};
-  if (index > 0xFFFF) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(index <= 0xFFFF)) return false;
   if (index & TypedBit) {
     variable->typed = TypedVariable(u16(index));
     return variable->typed != nullptr;

@@ -46,46 +46,46 @@ void SaveSerialInfo_t::WriteData(const void* source, s32 n) {
 
 void SaveSerialInfo_t::ReadBool(bool& out) {
   out = false;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
 void SaveSerialInfo_t::ReadCStrInPlace(const char*& out) {
   out = nullptr;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
 void SaveSerialInfo_t::ReadShort(s16& out) {
   out = 0;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
 void SaveSerialInfo_t::ReadUShort(u16& out) {
   out = 0;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
 void SaveSerialInfo_t::ReadInt(s32& out) {
   out = 0;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
 void SaveSerialInfo_t::ReadUInt(u32& out) {
   out = 0;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
 void SaveSerialInfo_t::ReadFloat(float& out) {
   out = 0.0f;
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
-void SaveSerialInfo_t::ReadString(zstring&) { CallFatalErrorHook(); }
+void SaveSerialInfo_t::ReadString(zstring&) { Z_FAIL("a save stream is only written"); }
 
-void SaveSerialInfo_t::ReadString2(zstring&) { CallFatalErrorHook(); }
+void SaveSerialInfo_t::ReadString2(zstring&) { Z_FAIL("a save stream is only written"); }
 
 void SaveSerialInfo_t::ReadData(void* destination, s32 n) {
   if (destination && n > 0) memset(destination, 0, size_t(n));
-  CallFatalErrorHook();
+  Z_FAIL("a save stream is only written");
 }
 
-void SaveSerialInfo_t::Reserved(s32) { CallFatalErrorHook(); }
+void SaveSerialInfo_t::Reserved(s32) { Z_FAIL("the reserved operation is not called"); }

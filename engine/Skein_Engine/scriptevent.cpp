@@ -40,7 +40,7 @@ ScriptEvent_t* ScriptEvent_t::CreateFromStream(SerialInfo_t* stream, OpaqueObjec
 }
 
 s32 ScriptEvent_t::ReservedFirst() {
-  CallFatalErrorHook();
+  Z_FAIL("the reserved operation is not called");
   return 0;
 }
 
@@ -57,10 +57,7 @@ void ScriptEvent_t::Load(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffe
 bool ScriptEvent_t::ReadEventName(SerialInfo_t* stream) {
   zstring name;
   stream->ReadString2(name);
-  if (strlen(name.c_str()) > MaxSavedEventName) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(strlen(name.c_str()) <= MaxSavedEventName)) return false;
   SetEventName(name.c_str());
   return true;
 }
@@ -76,10 +73,7 @@ void ScriptEvent_t::ResetArgs() {
 }
 
 void ScriptEvent_t::SetEventName(const char* name) {
-  if (!g_eventNames) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(g_eventNames)) return;
   m_eventId = g_eventNames->GetId(name);
 }
 

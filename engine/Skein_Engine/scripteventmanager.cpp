@@ -9,10 +9,7 @@ ScriptEventManager_t::ScriptEventManager_t(ScriptEventReceiver_t* vm)
 
 u16 ScriptEventManager_t::EventId(const char* eventName) {
   ScriptEventNameTable_t* names = GetScriptEventNames();
-  if (!names) {
-    CallFatalErrorHook();
-    return 0;
-  }
+  if (!Z_CHECK(names)) return 0;
   return names->GetId(eventName);
 }
 
@@ -21,10 +18,7 @@ ScriptEventArgsFactory_t* ScriptEventManager_t::GetFactory(u16 eventId) const {
 }
 
 void ScriptEventManager_t::PostEvent(Process_t* process, u16 eventId, void* datum) {
-  if (!m_vm || !m_vm->IsProcessAlive(process)) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(m_vm && m_vm->IsProcessAlive(process))) return;
   ScriptEventArgsFactory_t* factory = GetFactory(eventId);
   if (!factory) return;
   if (ScriptEvent_t* event = factory->CreateEvent(process, eventId, datum))

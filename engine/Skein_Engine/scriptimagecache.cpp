@@ -235,16 +235,14 @@ ScriptImageCacheEntry_t* ScriptImageCache_t::FindEntry(const VMImageInfo_t* imag
 
 const char* ScriptImageCache_t::ImageKey(const VMImageInfo_t* image) const {
   ScriptImageCacheEntry_t* entry = FindEntry(image);
-  if (entry) return entry->key.c_str();
-  CallFatalErrorHook();
-  return nullptr;
+  if (!Z_CHECK(entry)) return nullptr;
+  return entry->key.c_str();
 }
 
 const char* ScriptImageCache_t::ImageScriptName(const VMImageInfo_t* image) const {
   ScriptImageCacheEntry_t* entry = FindEntry(image);
-  if (entry) return entry->scriptName.c_str();
-  CallFatalErrorHook();
-  return nullptr;
+  if (!Z_CHECK(entry)) return nullptr;
+  return entry->scriptName.c_str();
 }
 
 const std::vector<PpoImportSymbol_t>& ScriptImageCache_t::ImportSymbols(const VMImageInfo_t* image) const {

@@ -59,15 +59,9 @@ void ScriptVM_t::SaveProcesses(SerialInfo_t* stream) {
 void ScriptVM_t::LoadProcesses(SerialInfo_t* stream) {
   float version = 0.0f;
   stream->ReadFloat(version);
-  if (!IsSaveVersion(version)) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(IsSaveVersion(version))) return;
   OpaqueObjectSerialBuffer_t buffer(SaveObjectRoom);
-  if (!buffer.Read(stream)) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(buffer.Read(stream))) return;
   u32 count = 0;
   stream->ReadUInt(count);
   u32 first = GetProcessCount();
@@ -83,7 +77,7 @@ bool ScriptVM_t::LoadProcessRecord(SerialInfo_t* stream, OpaqueObjectSerialBuffe
   Process_t* process = nullptr;
   if (s32(parentIndex) < 0) {
     const char* name = buffer->GetTypeNameAt(s32(nameIndex));
-    if (!name) CallFatalErrorHook();
+    Z_CHECK(name);
     // Imports are not bound again: the saved objects take their place. A script that cannot be
     // loaded has been reported.
     process = name ? CreateProcess(name, nullptr, false, nullptr) : nullptr;
@@ -92,7 +86,7 @@ bool ScriptVM_t::LoadProcessRecord(SerialInfo_t* stream, OpaqueObjectSerialBuffe
     stream->ReadUInt(state);
     Process_t* parent =
         u64(first) + parentIndex < m_processes.size() ? m_processes[first + parentIndex] : nullptr;
-    if (!parent) CallFatalErrorHook();
+    Z_CHECK(parent);
     // The saved record holds the state the thread's handlers left; they do not run again.
     if (parent) process = new Process_t(parent, state, false);
     if (process) process->GetParent()->AddThread(process);

@@ -62,10 +62,7 @@ u16 SKEINEventIds::FindId(const char* name) {
 u16 SKEINEventIds::GetId(const char* name) {
   if (!name) name = "";
   if (u16 id = FindId(name)) return id;
-  if (m_names.size() >= MaxIds) {
-    CallFatalErrorHook();
-    return 0;
-  }
+  if (!Z_CHECK(m_names.size() < MaxIds)) return 0;
   m_names.emplace_back(name);
   m_values.push_back(0);
   auto id = u16(m_names.size());

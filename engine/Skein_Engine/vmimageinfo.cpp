@@ -60,7 +60,7 @@ const char* VMImageInfo_t::GetName() const {
 }
 
 s32 VMImageInfo_t::FunctionFailed() {
-  CallFatalErrorHook();
+  Z_FAIL("index < m_functions.count");
   return -1;
 }
 
@@ -297,10 +297,8 @@ VMImageInfo_t* VMImageInfo_t::FindStringImage(u32 index) {
   VMImageInfo_t* image = this;
   while (image->m_strings.offsets.count == 0 || index < image->m_strings.firstIndex) {
     image = image->m_parent;
-    if (!image) {
-      CallFatalErrorHook();
-      return nullptr;
-    }
+    // The first image of the chain holds the lowest string indices.
+    if (!Z_CHECK(image)) return nullptr;
   }
   if (index - image->m_strings.firstIndex >= image->m_strings.offsets.count) {
     RaiseScriptException(ZSRC, "Event index out of range");
@@ -389,10 +387,7 @@ u32 VMImageInfo_t::GetDataSize() {
 
 s32 VMImageInfo_t::FindHandler(u32 tableNumber, u16 eventId) {
   auto table = m_handlerMaps.find(tableNumber);
-  if (table == m_handlerMaps.end()) {
-    CallFatalErrorHook();
-    return NoHandler;
-  }
+  if (!Z_CHECK(table != m_handlerMaps.end())) return NoHandler;
   auto handler = table->second.find(eventId);
   if (handler == table->second.end()) handler = table->second.find(0);
   return handler == table->second.end() ? NoHandler : handler->second;
@@ -425,7 +420,6 @@ void VMImageInfo_t::DumpCommonStrings() {
 }
 
 const char* VMImageInfo_t::GetSectionKindName(u32 kind) {
-  if (kind < std::size(SectionKindNames)) return SectionKindNames[kind];
-  CallFatalErrorHook();
-  return "";
+  if (!Z_CHECK(kind < std::size(SectionKindNames))) return "";
+  return SectionKindNames[kind];
 }

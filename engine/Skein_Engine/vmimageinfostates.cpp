@@ -138,10 +138,7 @@ void VMImageInfo_t::PushStateVariables(Process_t* process, u32 index, ScriptValu
     }
     // Interface and opaque types, and user types of the script.
     OpaqueType_t* object = typeName ? process->CreateObjectByType(typeName) : nullptr;
-    if (!object) {
-      CallFatalErrorHook();
-      continue;
-    }
+    if (!Z_CHECK(object)) continue;
     if (!slot->TakeObject(object)) object->Release();
   }
 }

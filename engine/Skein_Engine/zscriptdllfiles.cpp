@@ -88,7 +88,7 @@ bool DeclaredName(const std::string& declaration, std::string* name) {
 
 // The file name with its extension replaced by ".ppo"; a name without one is refused.
 std::string CompiledName(const std::string& name) {
-  if (!ScriptImageCache_t::HasExtension(name.c_str())) CallFatalErrorHook();
+  Z_CHECK(ScriptImageCache_t::HasExtension(name.c_str()));
   return ScriptImageCache_t::FileNameOf(name.c_str());
 }
 

@@ -45,10 +45,8 @@ void MethodSignature_t::Parse(const char* text) {
 
     const char* param = typeEnd;
     while (IsSeparator(*param)) ++param;
-    if (!*param) {
-      CallFatalErrorHook();
-      return;
-    }
+    // Every type is followed by its parameter's name.
+    if (!Z_CHECK(*param)) return;
     p = TokenEnd(param);
     if (RunTimeTypeEntry_t* type = LookUpOrInt(typeName)) AddType(type);
   }

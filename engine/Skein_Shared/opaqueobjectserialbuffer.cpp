@@ -40,15 +40,12 @@ s32 OpaqueObjectSerialBuffer_t::FindOrAddTypeName(const char* name) {
 s32 OpaqueObjectSerialBuffer_t::FindTypeName(const char* name, bool mustExist) {
   auto it = m_nameIndex.find(name ? name : "");
   if (it != m_nameIndex.end()) return it->second;
-  if (mustExist) CallFatalErrorHook();
+  if (mustExist) Z_FAIL("the type name is registered in the serial buffer");
   return -1;
 }
 
 const char* OpaqueObjectSerialBuffer_t::GetTypeNameAt(s32 index) {
-  if (index < 0 || u32(index) >= m_names.size()) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(index >= 0 && u32(index) < m_names.size())) return nullptr;
   return m_names[size_t(index)].c_str();
 }
 
@@ -67,15 +64,12 @@ s32 OpaqueObjectSerialBuffer_t::RegisterObject(OpaqueType_t* object) {
 s32 OpaqueObjectSerialBuffer_t::FindObject(OpaqueType_t* object) {
   auto it = m_objectIndex.find(object);
   if (it != m_objectIndex.end()) return it->second;
-  CallFatalErrorHook();
+  Z_FAIL("the object is registered in the serial buffer");
   return -1;
 }
 
 OpaqueType_t* OpaqueObjectSerialBuffer_t::GetObject(s32 index) {
-  if (index < 0 || u32(index) >= m_objects.size()) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(index >= 0 && u32(index) < m_objects.size())) return nullptr;
   return m_objects[size_t(index)];
 }
 
@@ -144,6 +138,6 @@ OpaqueType_t* OpaqueObjectSerialBuffer_t::CreateObjectFromStream(const char* typ
   if (strcmp(typeName, "ScriptEvent") == 0) {
     return host ? host->CreateEventFromStream(stream, this) : ScriptEvent_t::CreateFromStream(stream, this);
   }
-  CallFatalErrorHook();
+  Z_FAIL("a factory makes objects of this type from a stream");
   return nullptr;
 }

@@ -29,7 +29,7 @@ void OpaqueType_t::Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer
   stream->WriteInt(m_refCount);
 }
 
-void OpaqueType_t::Load(SerialInfo_t*, OpaqueObjectSerialBuffer_t*) { CallFatalErrorHook(); }
+void OpaqueType_t::Load(SerialInfo_t*, OpaqueObjectSerialBuffer_t*) { Z_FAIL("the type loads itself"); }
 
 void OpaqueType_t::CallMethod(MethodCall_t* call) {
   const char* name = call->methodName ? call->methodName : "";
@@ -44,7 +44,7 @@ void OpaqueType_t::CallMethod(MethodCall_t* call) {
 
 void OpaqueType_t::RegisterMethods(OpaqueMethodList_t* list) {
   AddMethod(list, "referenceCount", "Int a", "");
-  if (list->RegistersEntries() && !s_baseMethods.Append(ForwardToCallMethod)) CallFatalErrorHook();
+  if (list->RegistersEntries()) Z_CHECK(s_baseMethods.Append(ForwardToCallMethod));
   list->StopRegisteringEntries();
 }
 
@@ -62,7 +62,7 @@ const char* OpaqueType_t::GetCStr() {
   return nullptr;
 }
 
-void OpaqueType_t::PrepareSave(OpaqueObjectSerialBuffer_t*) { CallFatalErrorHook(); }
+void OpaqueType_t::PrepareSave(OpaqueObjectSerialBuffer_t*) { Z_FAIL("the type prepares its own save"); }
 
 s32 OpaqueType_t::GetRefCount() { return m_refCount; }
 

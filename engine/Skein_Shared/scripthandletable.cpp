@@ -18,7 +18,7 @@ u32 ScriptHandleTable_t::Add(const void* pointer) {
     slot = u32(m_slots.size());
     m_slots.push_back({nullptr, 0});
   } else {
-    CallFatalErrorHook();
+    Z_FAIL("a script handle slot is free");
     return NullHandle;
   }
   Slot& s = m_slots[slot];

@@ -143,10 +143,7 @@ void ScriptValue_t::MulInt(s32 value) {
 
 void ScriptValue_t::DivInt(s32 value) {
   if (m_tag != TagInt) return WrongType(ZSRC);
-  if (value == 0) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(value != 0)) return;
   s32 dividend = s32(m_payload);
   // The one quotient that does not fit wraps around, as the sum and product do.
   m_payload = (value == -1) ? 0u - m_payload : u32(dividend / value);
@@ -174,18 +171,14 @@ void ScriptValue_t::Save(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffe
       break;
     case TagText: {
       s32 position = 0;
-      if (!owner || !owner->GetTextPosition(GetCStr(), &position)) CallFatalErrorHook();
+      Z_CHECK(owner && owner->GetTextPosition(GetCStr(), &position));
       stream->WriteInt(position);
       break;
     }
     case TagObject: {
       OpaqueType_t* object = GetObject();
       s32 index = -1;
-      if (buffer && object) {
-        index = buffer->FindObject(object);
-      } else {
-        CallFatalErrorHook();
-      }
+      if (Z_CHECK(buffer && object)) index = buffer->FindObject(object);
       stream->WriteInt(index);
       break;
     }
@@ -213,7 +206,7 @@ void ScriptValue_t::Load(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffe
       s32 position;
       stream->ReadInt(position);
       const char* text = owner ? owner->GetTextAtPosition(position) : nullptr;
-      if (!text) CallFatalErrorHook();
+      Z_CHECK(text);
       m_payload = ScriptTextHandles().Intern(text);
       break;
     }
@@ -221,7 +214,7 @@ void ScriptValue_t::Load(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffe
       s32 index;
       stream->ReadInt(index);
       OpaqueType_t* object = buffer ? buffer->GetObject(index) : nullptr;
-      if (!buffer) CallFatalErrorHook();
+      Z_CHECK(buffer);
       if (object) {
         m_payload = object->GetHandle();
       } else {
@@ -246,16 +239,14 @@ void ScriptValueArray_t::Reset(u32 capacity) {
   EngineFree(m_values);
   m_values =
       capacity ? static_cast<ScriptValue_t*>(EngineAlloc(size_t(capacity) * sizeof(ScriptValue_t))) : nullptr;
-  if (capacity && !m_values) {
-    CallFatalErrorHook();
-    capacity = 0;
-  }
+  if (capacity && !Z_CHECK(m_values)) capacity = 0;
   for (u32 i = 0; i < capacity; ++i) new (&m_values[i]) ScriptValue_t();
   m_capacity = capacity;
 }
 
+// The inline accessors' checks fail here, named by the condition they test.
 ScriptValue_t& ScriptValueArray_t::AtFailed() {
-  CallFatalErrorHook();
+  Z_FAIL("index < m_count");
   return FailedSlot();
 }
 
@@ -276,7 +267,7 @@ void ScriptValueArray_t::PushCopies(const ScriptValue_t& value, u32 n) {
   }
 }
 
-void ScriptValueArray_t::PopFailed() { CallFatalErrorHook(); }
+void ScriptValueArray_t::PopFailed() { Z_FAIL("m_count > 0"); }
 
 void ScriptValueArray_t::PopAll() {
   while (m_count) m_values[--m_count].Clear();
@@ -297,10 +288,10 @@ void ScriptValueArray_t::LoadValues(SerialInfo_t* stream, OpaqueObjectSerialBuff
   }
 }
 
-void ScriptValueRange_t::OutOfRange() { CallFatalErrorHook(); }
+void ScriptValueRange_t::OutOfRange() { Z_FAIL("array && u64(start) + count <= array->GetCount()"); }
 
 ScriptValue_t& ScriptValueRange_t::AtOffsetFailed() {
-  CallFatalErrorHook();
+  Z_FAIL("n < m_count && m_array && u64(m_start) + n < m_array->GetCount()");
   return FailedSlot();
 }
 

@@ -42,9 +42,7 @@ s32 SerialInfo_t::GetUsedSize() { return s32(m_position); }
 s32 SerialInfo_t::GetFreeSize() { return s32(m_limit - m_position); }
 
 bool SerialInfo_t::CheckRoom(s64 k) {
-  if (m_position >= 0 && k >= 0 && m_position + k <= m_limit) return true;
-  CallFatalErrorHook();
-  return false;
+  return Z_CHECK(m_position >= 0 && k >= 0 && m_position + k <= m_limit);
 }
 
 s64 SerialInfo_t::CheckText() {
@@ -52,7 +50,7 @@ s64 SerialInfo_t::CheckText() {
     const void* nul = memchr(m_start + m_position, 0, size_t(m_limit - m_position));
     if (nul) return static_cast<const u8*>(nul) - (m_start + m_position);
   }
-  CallFatalErrorHook();
+  Z_FAIL("a terminated text lies at the stream's position");
   return -1;
 }
 

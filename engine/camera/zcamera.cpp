@@ -169,10 +169,7 @@ void ZCAMERA::DisableRendering() {
 }
 
 void ZCAMERA::AddAttachedNode(ZBaseGeom* node) {
-  if (m_attachedCount >= MaxAttachedNodes) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(m_attachedCount < MaxAttachedNodes)) return;
   m_attached[m_attachedCount++] = node;
 }
 

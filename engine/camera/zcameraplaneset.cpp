@@ -14,10 +14,7 @@ void ZCameraPlaneSet::Reset() {
 }
 
 void ZCameraPlaneSet::AddPlane(const ZPlane& plane, int index) {
-  if (index != m_storedCount || m_storedCount >= MaxPlanes) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(index == m_storedCount && m_storedCount < MaxPlanes)) return;
   ZPlane& stored = m_planes[m_storedCount];
   stored.n = plane.n;
   float length = stored.n.NormalizeUnlessZero();

@@ -191,7 +191,7 @@ void EventList::Merge() {
 void EventList::FrameUpdate() {
   Merge();
   m_updating = 1;
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
   const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr,
                   UpdateProfiler::Get()};

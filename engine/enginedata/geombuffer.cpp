@@ -604,7 +604,7 @@ void GeomBuffer::DumpEventMemory() {
     u32 Total() const { return count * blockSize; }
   };
   std::vector<ClassCount> counts;
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   for (ZEventBase* routine = database ? database->GetFirstUpdateObject() : nullptr; routine;
        routine = ZEngineDataBase::GetNextUpdateObject(routine)) {
     // The scene's own routines: in this buffer and on a live node of it.

@@ -45,8 +45,6 @@ constexpr size_t MaxSavedName = 0xFFFF;
 constexpr int FirstGeomBuffer = SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS;
 constexpr int LastGeomBuffer = SAVEBUFFER_EVENTSDATA;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 const char* ClassNameOf(ZEventBase* routine) {
   return routine->GetClassInfo() ? routine->GetClassInfo()->GetName() : "ZEventBase";
 }
@@ -123,7 +121,7 @@ struct GeomBuffer::LoadedCounts {
 // Saving -------------------------------------------------------------------------------------------
 
 bool GeomBuffer::SaveGeoms(ZSaveGame* writer) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database) return false;
   SaveContext context = {writer, TakenSlots(), {}};
   writer->SelectBuffer(SAVEBUFFER_RESOURCEINFO);
@@ -319,7 +317,7 @@ void GeomBuffer::WriteRefTable(ZSaveGame* writer) {
 // Loading ------------------------------------------------------------------------------------------
 
 bool GeomBuffer::LoadGeoms(ZLoadGame* reader) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database) return false;
   for (int type = FirstGeomBuffer; type <= LastGeomBuffer; ++type) {
     if (!reader->HasBuffer(type)) {
@@ -397,7 +395,7 @@ bool GeomBuffer::ReadCounts(ZLoadGame* reader, LoadedCounts* counts) {
 }
 
 bool GeomBuffer::DeleteSavedEvents(ZLoadGame* reader) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   std::unordered_multimap<u32, ZEventBase*> bySerial;
   for (ZEventBase* object = database->GetFirstUpdateObject(); object;
        object = ZEngineDataBase::GetNextUpdateObject(object))
@@ -555,7 +553,7 @@ bool GeomBuffer::ReadNewGeom(ZLoadGame* reader, u32 slot) {
   }
   reader->Read(&type);
   reader->Read(&dataOffset);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   bool fits =
       name && (ref == 0 || cached) &&
       (dataOffset == EndOfList ||
@@ -646,7 +644,7 @@ bool GeomBuffer::ReadAttachTable(ZLoadGame* reader) {
 }
 
 bool GeomBuffer::ReadEvents(ZLoadGame* reader) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   // The routines of the scene file: the fresh scene numbered them as the saved one did.
   SceneRoutines scene;
   for (ZEventBase* object = database->GetFirstUpdateObject(); object;
@@ -721,7 +719,7 @@ bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneR
 }
 
 void GeomBuffer::PostLoadTrees() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   // References, not pointers: a hook may delete nodes of the walk.
   std::vector<u32> refs;
   for (u32 slot = 0; slot < m_nodeCount; ++slot) {

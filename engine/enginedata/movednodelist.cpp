@@ -11,8 +11,6 @@ namespace {
 
 constexpr u32 LightListFlags = ZBaseGeom::LightChanged | ZBaseGeom::LightListDirty;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 bool IsLit(const ZBaseGeom* node) {
   return node->Has(ZBaseGeom::HasLightList) && !node->Has(ZBaseGeom::Inactive | ZBaseGeom::Hidden);
 }
@@ -27,7 +25,7 @@ MovedNodeList& MovedNodeList::Get() {
 }
 
 void MovedNodeList::AddMovedNode(ZBaseGeom* node) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!node || !database) return;
   // World files keep no rooms: their light lists are marked and the boxes grown at once.
   if (database->IsWorldFileScene()) {
@@ -44,7 +42,7 @@ void MovedNodeList::AddMovedNode(ZBaseGeom* node) {
 }
 
 void MovedNodeList::ProcessMovedNodes() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   // The entries are taken out first: nodes that move during the pass wait for the next one.
   m_passCount = 0;
   for (u32 i = 0; i < m_count; ++i) {
@@ -109,7 +107,7 @@ void MovedNodeList::TakeLight(ZBaseGeom* light) {
 }
 
 void MovedNodeList::ActivateLights(ZBaseGeom** nodes, int count) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ListUser* lists = database ? database->GetListUser() : nullptr;
   if (!lists) return;
   for (int i = 0; i < count; ++i) lists->SetLightActive(nodes[i], true);

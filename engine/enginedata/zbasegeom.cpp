@@ -23,7 +23,7 @@ constexpr u32 KeptOnCopy = ZBaseGeom::SceneNode | ZBaseGeom::RoomObjects;
 constexpr u32 TakenOnCopy = 0xB73BA3FF;
 
 ListUser* LightLists() {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetListUser() : nullptr;
 }
 
@@ -39,10 +39,8 @@ ZBaseGeom::ZBaseGeom() {
   m_flags = LightChanged;
 }
 
-ZEngineDataBase* ZBaseGeom::DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 GeomBuffer* ZBaseGeom::Store() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetGeomStore() : nullptr;
 }
 
@@ -77,7 +75,7 @@ bool ZBaseGeom::CanHaveRuntimeLightList() const {
 
 void ZBaseGeom::ModifyLightList(u32 set, u32 clear) {
   // Nodes of the loaded scene come with their light lists; run-time objects get lists of their own.
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (!database || database->IsWorldFileScene() || !database->IsRuntimeCreation()) return;
   if (set & HasLightList) {
     if (!Has(HasLightList | SceneNode) && CanHaveRuntimeLightList()) {
@@ -266,7 +264,7 @@ void ZBaseGeom::CopyFrom(ZBaseGeom* other) {
   SetPrimitive(other->m_primitive);
   u32 flags = (m_flags & KeptOnCopy) | (other->m_flags & TakenOnCopy);
   ModifyFlags(flags, flags ^ ~InDynamicGroup);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && !database->IsWorldFileScene()) {
     if (m_lightList) {
       ChangeFlags(LightChanged, 0);
@@ -388,7 +386,8 @@ void ZBaseGeom::PostLoad2() {
 
 void ZBaseGeom::SetDebugDisplay(bool on) {
   if (!m_owner) {
-    if (on) CallFatalErrorHook();
+    // A node without its geom has no display to switch on.
+    Z_CHECK(!on);
     return;
   }
   m_owner->SetDebugDisplay(on);
@@ -397,10 +396,7 @@ void ZBaseGeom::SetDebugDisplay(bool on) {
 u32 ZBaseGeom::GetDebugFlags() const { return m_owner ? m_owner->GetFlags() : 0; }
 
 void ZBaseGeom::SetDebugFlags(u32 value, u32 mask) {
-  if (!m_owner) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(m_owner)) return;
   m_owner->SetFlags(value, mask);
 }
 

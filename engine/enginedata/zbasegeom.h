@@ -249,7 +249,6 @@ class ZBaseGeom {
  private:
   friend class GeomBuffer;
 
-  static ZEngineDataBase* DataBase();
   static GeomBuffer* Store();
   // Every flag change without side effects goes through here.
   void ChangeFlags(u32 set, u32 clear) { m_flags = (m_flags & ~clear) | set; }

@@ -3,15 +3,16 @@
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsysinterface.h"
 
 void ZBaseGeom::UpdateLitNodes() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (ListUser* lists = database ? database->GetListUser() : nullptr) lists->UpdateLitNodes(this);
   m_lightByte = 0;
 }
 
 void ZBaseGeom::UpdateLightList() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (ListUser* lists = database ? database->GetListUser() : nullptr) lists->UpdateLightList(this);
   ChangeFlags(0, LightListDirty);
 }

@@ -20,6 +20,7 @@
 #include "engine/geomsbase/zshape.h"
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zscalar.h"
 
 namespace {
@@ -158,14 +159,14 @@ ZROOM* ZBaseGeom::GetRoom() const {
   const ZBaseGeom* holder = Has(InDynamicGroup) ? GetRoomListNode() : this;
   ZRoomList* record = holder ? holder->GetRoomList() : nullptr;
   if (record && record->count) return record->rooms[0];
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetRootGroup() : nullptr;
 }
 
 ZGEOM* ZBaseGeom::GetOwner(bool includeMarkedGroups) const {
   if (Has(Dynamic)) {
     SysCom->SetSource(ZSRC)->Printf("WARNING: ZBaseGeom::GetOwner() called on dynamic object");
-    ZEngineDataBase* database = DataBase();
+    ZEngineDataBase* database = EngineDataBase();
     return database ? database->GetRootGroup() : nullptr;
   }
   if (!m_parent) return m_owner && m_owner->IsGroup() ? m_owner : nullptr;
@@ -225,7 +226,7 @@ void ZBaseGeom::ChangeDynamicList(ZROOM* room, bool add) {
 void ZBaseGeom::ChangeStaticList(bool add) {
   ZROOM* room = EnclosingRoom();
   if (!room) return;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   GeomBuffer* store = Store();
   if (store && database && room != database->GetRootGroup()) {
     ZROOM::MemberList which =

@@ -16,7 +16,7 @@ namespace {
 bool SameFirstRows(const ZMat3& a, const ZMat3& b) { return a.r[0] == b.r[0] && a.r[1] == b.r[1]; }
 
 bool StaticBoundsFrozen() {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database && database->AreStaticBoundsFrozen();
 }
 
@@ -63,7 +63,7 @@ void ZBaseGeom::SetMatPos(const ZMat3& mat, const ZVec3& pos) {
 
 void ZBaseGeom::EnterMovedList() {
   ChangeFlags(Moved, 0);
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (MovedNodeList* list = database ? database->GetMovedNodeList() : nullptr) list->AddMovedNode(this);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/enginedata/timerqueue.h"
+#include "engine/system/zsyscom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
@@ -17,6 +18,7 @@ class CComClient;
 class CConsoleCommand;
 class DBLK;
 struct PackedSceneWalk;
+struct SceneLoadParts;
 class ZPackedScene;
 struct SceneRecord;
 class EventList;
@@ -48,8 +50,10 @@ class ZPendingAction {
 };
 
 // Thrown by the fatal-error hook while a scene loads: the load ends where the error arose and is
-// taken down where the scene requests are processed.
-struct ZSceneLoadAborted {};
+// taken down where the scene requests are processed, which reports the failed check it carries.
+struct ZSceneLoadAborted {
+  ZCheckSite check;  // empty texts when the hook was called without a check
+};
 
 // The nodes a scene load makes dynamic once every object exists: GeomRef and the node's flags.
 struct ZDynamicNodeList {
@@ -427,8 +431,29 @@ class ZEngineDataBase {
   void FreeCollisionParts();
   // The packed geoms block of the gms part, decompressed unless the scene is a world file.
   u8* LoadPackedGeoms(u32* size);
+  // The steps of AllocSequence, in order.
+  void PrepareForLoad(SceneLoadParts& parts);
+  void ReadRequiredParts(SceneLoadParts& parts);
+  void ReadOptionalParts(SceneLoadParts& parts);
+  void ReadPackedGeoms(SceneLoadParts& parts);
+  void MountGeometryFiles(SceneLoadParts& parts);
+  void HandOverSound(SceneLoadParts& parts);
+  void HandOverPrimitives(SceneLoadParts& parts);
+  void BuildSceneTree(SceneLoadParts& parts);
+  void AssignRoomsOfDynamicNodes(const ZDynamicNodeList& dynamic);
+  void StartScene(SceneLoadParts& parts);
   // Creation steps.
   void CreateSceneObject(PackedSceneWalk& walk, u32 index);
+  // The steps of CreateSceneObject, in order. NextSceneNode answers null when the record has no
+  // node (its level's nodes could not be allocated).
+  ZBaseGeom* NextSceneNode(PackedSceneWalk& walk, u32 index);
+  bool OpenSceneLevel(PackedSceneWalk& walk, s32 levelIndex);
+  ZGEOM* MakeSceneGeom(const ZPackedScene& scene, u32 index, ZBaseGeom* node);
+  void PlaceSceneNode(const ZPackedScene& scene, u32 index, ZBaseGeom* node, u32 primitive);
+  void SetSceneNodeFlags(PackedSceneWalk& walk, u32 index, ZBaseGeom* node);
+  void ApplySceneGroup(PackedSceneWalk& walk, u32 index, ZGEOM* owner);
+  void CreateSceneRoutines(const ZPackedScene& scene, u32 index, ZGEOM* owner);
+  void NoteSceneBlocks(PackedSceneWalk& walk, u32 index);
   void AttachSceneScripts(PackedSceneWalk& walk);
   void ReadSceneProperties(PackedSceneWalk& walk);
   void ReadSceneDefines(PackedSceneWalk& walk);

@@ -54,6 +54,31 @@ s32 PriorityOf(float value) {
   return s32(value);
 }
 
+// A negative primitive number means none: 0, written back into the record, where the renderer
+// reads it.
+u32 MendScenePrimitive(ZPackedScene& scene, u32 index) {
+  s32 primitive = s32(scene.Field(index, ZPackedScene::Primitive));
+  if (primitive >= 0) return u32(primitive);
+  StoreLE32(scene.Data() + scene.RecordOffset(index) + ZPackedScene::Primitive * 4, 0);
+  return 0;
+}
+
+// While a record is applied no further object or routine is made; the lock ends on every way out.
+class SceneRecordLock {
+ public:
+  explicit SceneRecordLock(ZEngineDataBase* database) : m_database(database) {
+    database->GetGeomStore()->LockCreation();
+    database->ForbidEventCreation();
+  }
+  ~SceneRecordLock() {
+    if (GeomBuffer* store = m_database->GetGeomStore()) store->UnlockCreation();
+    m_database->AllowEventCreation();
+  }
+
+ private:
+  ZEngineDataBase* m_database;
+};
+
 }  // namespace
 
 // The state of one CreateGeoms call: the checked block, the tables the records build and the
@@ -143,59 +168,67 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
     MakeSceneLightLists(walk);
     LinkSceneObjects(walk);
   }
-  if (!m_geomStore->LoadResourceTables(packed, packedSize)) CallFatalErrorHook();
+  Z_CHECK(m_geomStore->LoadResourceTables(packed, packedSize));
   // A world file finds the lights of its nodes as they are asked for.
   if (IsWorldFileScene()) RecreateListUser(created);
 }
 
 void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
-  const ZPackedScene& scene = walk.scene;
-  const ZPackedScene::Step& step = scene.GetStep(index);
+  ZBaseGeom* node = NextSceneNode(walk, index);  // the next node of the record's level and run
+  if (!node) return;
+  u32 primitive = MendScenePrimitive(walk.scene, index);
+  ZGEOM* owner = MakeSceneGeom(walk.scene, index, node);  // the geom of the record's class on it
+  SceneRecordLock lock(this);
+  walk.created->Add(RefFromNode(node));
+  PlaceSceneNode(walk.scene, index, node, primitive);  // primitive, property and light lists, matrix
+  SetSceneNodeFlags(walk, index, node);                // its flags, the dynamic list, its parent
+  ApplySceneGroup(walk, index, owner);                 // a group's value and flags, the level it opens
+  CreateSceneRoutines(walk.scene, index, owner);       // routines the record lists, numbered
+  NoteSceneBlocks(walk, index);                        // property and script blocks, read once all exist
+  walk.geomRefs[index] = RefFromNode(node);
+}
+
+ZBaseGeom* ZEngineDataBase::NextSceneNode(PackedSceneWalk& walk, u32 index) {
+  const ZPackedScene::Step& step = walk.scene.GetStep(index);
   for (u32 i = 0; i < step.closes; ++i) walk.levels.pop_back();
-  if (step.level >= 0) {
-    const ZPackedScene::Counts& counts = scene.LevelCounts(step.level);
-    u32 total = 0;
-    for (u32 count : counts) total += count;
-    ZBaseGeom* first = m_geomStore->AllocNodes(total);
-    if (!first) return;
-    PackedSceneWalk::Level level{walk.levels.empty() ? m_rootGroup : walk.pendingGroup, {}};
-    u32 next = m_geomStore->NodeIndex(first);
-    for (u32 run = 0; run < ZPackedScene::Runs; ++run) {
-      level.cursors[run] = counts[run] ? m_geomStore->NodeFromIndex(next) : nullptr;
-      next += counts[run];
-    }
-    walk.levels.push_back(level);
-    walk.pendingGroup = nullptr;
-  }
-  if (walk.levels.empty()) return;
+  if (step.level >= 0 && !OpenSceneLevel(walk, step.level)) return nullptr;
+  if (walk.levels.empty()) return nullptr;
   PackedSceneWalk::Level& level = walk.levels.back();
   ZBaseGeom* node = level.cursors[step.run];
-  if (!node) return;
+  if (!node) return nullptr;
   level.cursors[step.run] = m_geomStore->NodeFromIndex(m_geomStore->NodeIndex(node) + 1u);
+  return node;
+}
 
-  u32 record = scene.RecordOffset(index);
-  s32 primitive = s32(scene.Field(index, ZPackedScene::Primitive));
-  if (primitive < 0) {
-    primitive = 0;
-    StoreLE32(scene.Data() + record + ZPackedScene::Primitive * 4, 0);
+// A level's nodes are allocated at once, each run of them following the one before.
+bool ZEngineDataBase::OpenSceneLevel(PackedSceneWalk& walk, s32 levelIndex) {
+  const ZPackedScene::Counts& counts = walk.scene.LevelCounts(levelIndex);
+  u32 total = 0;
+  for (u32 count : counts) total += count;
+  ZBaseGeom* first = m_geomStore->AllocNodes(total);
+  if (!first) return false;
+  PackedSceneWalk::Level level{walk.levels.empty() ? m_rootGroup : walk.pendingGroup, {}};
+  u32 next = m_geomStore->NodeIndex(first);
+  for (u32 run = 0; run < ZPackedScene::Runs; ++run) {
+    level.cursors[run] = counts[run] ? m_geomStore->NodeFromIndex(next) : nullptr;
+    next += counts[run];
   }
+  walk.levels.push_back(level);
+  walk.pendingGroup = nullptr;
+  return true;
+}
+
+ZGEOM* ZEngineDataBase::MakeSceneGeom(const ZPackedScene& scene, u32 index, ZBaseGeom* node) {
   m_geomStore->CreateGeomByType(scene.ObjectName(index), scene.Field(index, ZPackedScene::TypeId), node);
   ZGEOM* owner = node->GetOwner();
   if (ZGEOMCLASSINFO* info = owner ? owner->GetClassInfo() : nullptr)
     owner->SetCreationNumber(info->TakeCreationNumber());
-  // While the record is applied no further object or routine is to be made.
-  m_geomStore->LockCreation();
-  ForbidEventCreation();
-  struct Unlock {
-    ZEngineDataBase* database;
-    ~Unlock() {
-      if (GeomBuffer* store = database->GetGeomStore()) store->UnlockCreation();
-      database->AllowEventCreation();
-    }
-  } unlock{this};
+  return owner;
+}
 
-  walk.created->Add(RefFromNode(node));
-  node->SetPrimitive(u32(primitive));
+void ZEngineDataBase::PlaceSceneNode(const ZPackedScene& scene, u32 index, ZBaseGeom* node, u32 primitive) {
+  node->SetPrimitive(primitive);
+  ZGEOM* owner = node->GetOwner();
   if (owner && scene.Field(index, ZPackedScene::PropertyList)) SetPropertyList(owner, scene, index);
   node->SetLightListHandle(scene.LightListHandle(index));
   float mat[9], pos[3];
@@ -204,56 +237,55 @@ void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
   ZMat3 matrix;
   memcpy(&matrix, mat, sizeof matrix);
   node->SetMatPos(matrix, ZVec3{pos[0], pos[1], pos[2]});
+}
 
-  u32 wordFlags = scene.Field(index, ZPackedScene::NodeFlags);
-  u32 flags = node->GetFlags() | (wordFlags & InitialFlagBits);
+// Dynamic nodes are listed and made dynamic once the whole scene exists.
+void ZEngineDataBase::SetSceneNodeFlags(PackedSceneWalk& walk, u32 index, ZBaseGeom* node) {
+  u32 flags = node->GetFlags() | (walk.scene.Field(index, ZPackedScene::NodeFlags) & InitialFlagBits);
   if (flags & LightListFlags) flags |= LightListFlags;
   if (walk.dynamic && (flags & ZBaseGeom::Dynamic)) {
-    if (walk.dynamic->count >= ZDynamicNodeList::Capacity) {
-      CallFatalErrorHook();
-    } else {
+    if (Z_CHECK(walk.dynamic->count < ZDynamicNodeList::Capacity))
       walk.dynamic->entries[walk.dynamic->count++] = {RefFromNode(node), flags};
-    }
     flags &= ~(ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign);
   }
   node->ModifyFlags(flags, ~flags);
-  if (level.group) level.group->AddChild(node, false, false);
+  if (ZGROUP* parent = walk.levels.back().group) parent->AddChild(node, false, false);
   // Effects that depend on the parent take place now that it is there.
   node->ModifyFlags(node->GetFlags(), 0);
-  if (scene.Placement(index) & ZPackedScene::OpensLevel)
-    walk.pendingGroup = owner && owner->IsGroup() ? static_cast<ZGROUP*>(owner) : nullptr;
+}
 
-  if (owner && owner->IsGroup()) {
-    auto* group = static_cast<ZGROUP*>(owner);
-    group->SetValueA(s32(scene.Field(index, ZPackedScene::GroupValue)));
-    group->ModifyGroupFlags(wordFlags & GroupFlagBits, 0);
+void ZEngineDataBase::ApplySceneGroup(PackedSceneWalk& walk, u32 index, ZGEOM* owner) {
+  const ZPackedScene& scene = walk.scene;
+  auto* group = owner && owner->IsGroup() ? static_cast<ZGROUP*>(owner) : nullptr;
+  // The objects of the level this record opens go into it.
+  if (scene.Placement(index) & ZPackedScene::OpensLevel) walk.pendingGroup = group;
+  if (!group) return;
+  group->SetValueA(s32(scene.Field(index, ZPackedScene::GroupValue)));
+  group->ModifyGroupFlags(scene.Field(index, ZPackedScene::NodeFlags) & GroupFlagBits, 0);
+}
+
+void ZEngineDataBase::CreateSceneRoutines(const ZPackedScene& scene, u32 index, ZGEOM* owner) {
+  if (!owner || !scene.Field(index, ZPackedScene::Routines)) return;
+  AllowEventCreation();
+  for (u32 i = 0; i < scene.RoutineCount(index); ++i) {
+    const char* name = scene.RoutineName(index, i);
+    if (!name) continue;
+    ZEventBase* routine = owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i)));
+    if (ZROUTCLASSINFO* info = routine ? routine->GetClassInfo() : nullptr)
+      routine->SetCreationNumber(info->TakeCreationNumber());
   }
-  if (owner && scene.Field(index, ZPackedScene::Routines)) {
-    AllowEventCreation();
-    for (u32 i = 0; i < scene.RoutineCount(index); ++i) {
-      const char* name = scene.RoutineName(index, i);
-      ZEventBase* routine =
-          name ? owner->CreateEvent(name, PriorityOf(scene.RoutineValue(index, i))) : nullptr;
-      if (ZROUTCLASSINFO* info = routine ? routine->GetClassInfo() : nullptr)
-        routine->SetCreationNumber(info->TakeCreationNumber());
-    }
-    ForbidEventCreation();
-  }
+  ForbidEventCreation();
+}
+
+void ZEngineDataBase::NoteSceneBlocks(PackedSceneWalk& walk, u32 index) {
+  const ZPackedScene& scene = walk.scene;
   if (u32 block = scene.Field(index, ZPackedScene::Properties)) {
-    if (walk.properties.size() >= MaxPropertyBlocks) {
-      CallFatalErrorHook();
-    } else {
-      walk.properties.emplace_back(index, block);
-    }
+    if (Z_CHECK(walk.properties.size() < MaxPropertyBlocks)) walk.properties.emplace_back(index, block);
   }
+  // A restored game brings its scripts' processes back from the save.
   if (u32 block = scene.Field(index, ZPackedScene::Script); block && !m_restoringSaveGame) {
-    if (walk.scripts.size() >= MaxScripts) {
-      CallFatalErrorHook();
-    } else {
-      walk.scripts.emplace_back(index, block);
-    }
+    if (Z_CHECK(walk.scripts.size() < MaxScripts)) walk.scripts.emplace_back(index, block);
   }
-  walk.geomRefs[index] = RefFromNode(node);
 }
 
 // The property list lies in the buf data; an object of a scene whose list lies elsewhere keeps a
@@ -473,8 +505,13 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
     bool inactive = owner->GetNode() && owner->GetNode()->Has(ZBaseGeom::Inactive);
     if ((routine->GetEventMask() & EVENT_INACTIVEOWNER) || !inactive) {
       if (!(routine->m_flags & ROUTINE_REMOVE)) {
-        eventBit == EVENT_INIT ? routine->OnInit() : routine->OnStart();
-        routine->m_flags |= eventBit == EVENT_INIT ? ROUTINE_INITIALISED : ROUTINE_STARTED;
+        if (eventBit == EVENT_INIT) {
+          routine->OnInit();
+          routine->m_flags |= ROUTINE_INITIALISED;
+        } else {
+          routine->OnStart();
+          routine->m_flags |= ROUTINE_STARTED;
+        }
       }
       // A routine that asked to go during its initialisation leaves its geom now.
       if (routine->m_flags & ROUTINE_REMOVE) routine->Remove(owner);
@@ -487,8 +524,8 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
 // The objects of every scene ----------------------------------------------------------------------
 
 ZROOM* ZEngineDataBase::AllocRootGroup() {
-  ZBaseGeom* node =
-      m_geomStore ? m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr) : nullptr;
+  ZBaseGeom* node = nullptr;
+  if (m_geomStore) node = m_geomStore->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr);
   ZGEOM* owner = node ? node->GetOwner() : nullptr;
   if (!owner) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: AllocRootGroup: Class ZROOM not found for ZGEOM ROOT\n");

@@ -43,6 +43,15 @@ bool ZEngineDataBase::s_switchingToErrorScene = false;
 
 namespace {
 
+// The failed check that ended a load, for its report: " at the failed check <condition>
+// (<file>:<line>)", or nothing when the hook was called without a check.
+std::string AtCheck(const ZSceneLoadAborted& aborted) {
+  const ZCheckSite& check = aborted.check;
+  if (!check.condition) return {};
+  return std::string(" at the failed check ") + check.condition + " (" + check.file + ":" +
+         std::to_string(check.line) + ")";
+}
+
 constexpr s32 SceneGeomStoreReserve = 262144;
 constexpr u32 PrimitiveRoom = 393216;
 constexpr u32 TextureColour = 0xE0E0;
@@ -94,7 +103,7 @@ u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free f
 
 // Load nesting and the fatal-error hook -------------------------------------------------------------
 
-void ZEngineDataBase::LoadFatalErrorHook() { throw ZSceneLoadAborted{}; }
+void ZEngineDataBase::LoadFatalErrorHook() { throw ZSceneLoadAborted{CurrentFailedCheck()}; }
 
 void ZEngineDataBase::AbortLoad() {
   CallFatalErrorHook();
@@ -178,8 +187,9 @@ void ZEngineDataBase::ProcessSceneRequests(int) {
   } end{this};
   try {
     ProcessPopRequests();
-  } catch (const ZSceneLoadAborted&) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a scene was popped");
+  } catch (const ZSceneLoadAborted& aborted) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a scene was popped%s",
+                                    AtCheck(aborted).c_str());
   }
   ProcessPushRequests();
 }
@@ -211,7 +221,7 @@ bool ZEngineDataBase::ProcessPushRequests() {
       bool pushed = false;
       try {
         // A pop request behind a loaded scene is an internal error.
-        if (!record->push) AbortLoad();
+        if (!Z_CHECK(record->push)) throw ZSceneLoadAborted{};
         record->active = 0;
         pushed = true;
         ExecutePushScene(record);
@@ -221,7 +231,9 @@ bool ZEngineDataBase::ProcessPushRequests() {
           AbandonSceneLoad(record, true);
           return false;
         }
-      } catch (const ZSceneLoadAborted&) {
+      } catch (const ZSceneLoadAborted& aborted) {
+        SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while scene %s was loaded%s", record->name,
+                                        AtCheck(aborted).c_str());
         AbandonSceneLoad(record, pushed);
         return true;
       }
@@ -238,8 +250,9 @@ void ZEngineDataBase::AbandonSceneLoad(SceneRecord* record, bool pushed) {
   // The failed scene goes at once, and the scene below it comes back; then the error scene.
   try {
     if (pushed) ExecutePopScene(record);
-  } catch (const ZSceneLoadAborted&) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a failed scene was taken down");
+  } catch (const ZSceneLoadAborted& aborted) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Fatal error while a failed scene was taken down%s",
+                                    AtCheck(aborted).c_str());
   }
   m_sceneList.RemoveRecord(reinterpret_cast<uword*>(record) - 1);
   SwitchToErrorScene();
@@ -364,11 +377,54 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
   return geoms;
 }
 
-void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZSoundDllBase* sound = EngineSoundModule();
-  ZRenderDraw* window = FirstRenderWindow();
+// The load sequence ---------------------------------------------------------------------------------
 
+// The modules a load hands the scene's parts to, and the parts on their way from one step to the next.
+// Whatever a step has not handed on when the load ends (or is aborted) is freed here.
+struct SceneLoadParts {
+  ZRenderBaseDll* renderer;
+  ZSoundDllBase* sound;
+  ZRenderDraw* window;
+  EngineBlock prm;  // primitives, with room to grow
+  s32 prmSize = 0;
+  EngineBlock snd;  // the sound bank
+  s32 sndSize = -1;
+  EngineBlock geoms;  // the packed geoms
+  u32 geomsSize = 0;
+  // The geometry files live in a block of the draw base, mounted as an archive until the load ends.
+  struct GeomFiles {
+    ZDrawBase* drawBase = nullptr;
+    u8* block = nullptr;
+    u32 bytes = 0;  // as allocated, for the draw base to free
+    ~GeomFiles() {
+      if (!block) return;
+      if (SysFile) SysFile->UnmountPack(GeomFilesArchive);
+      if (drawBase) {
+        drawBase->Free(block, bytes);
+      } else {
+        EngineFree(block);
+      }
+    }
+  } geomFiles;
+  REFTAB created{64, 0};
+  std::unique_ptr<ZDynamicNodeList> dynamic = std::make_unique<ZDynamicNodeList>();
+};
+
+void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
+  SceneLoadParts parts{GetRenderModule(), EngineSoundModule(), FirstRenderWindow()};
+  PrepareForLoad(parts);               // game data, input actions, configuration, pause
+  ReadRequiredParts(parts);            // textures, names and properties, primitives: a scene has them all
+  ReadOptionalParts(parts);            // sound bank, animations, collision, strip tree, sound graph
+  ReadPackedGeoms(parts);              // the scene's objects, unpacked
+  MountGeometryFiles(parts);           // the zgf part, unpacked, readable as an archive while geoms load
+  PreloadResources(supData, supSize);  // what the sup part lists, before anything asks for it
+  HandOverSound(parts);                // the bank, the stream file, wave headers and waves
+  HandOverPrimitives(parts);           // the clock restarts, the renderer takes the primitives
+  BuildSceneTree(parts);               // every geom made and placed, its collision attached
+  StartScene(parts);                   // routines initialised (or the saved game restored), commands run
+}
+
+void ZEngineDataBase::PrepareForLoad(SceneLoadParts& parts) {
   if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
   SetGeomStoreReserve(SceneGeomStoreReserve);
   // A restored game keeps the pause state it was saved with.
@@ -380,8 +436,10 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   }
   m_smallTable.Clear();
   if (m_movedNodes) m_movedNodes->SetAccepting(false);
-  if (renderer) renderer->CreateCollisionObject();
+  if (parts.renderer) parts.renderer->CreateCollisionObject();
+}
 
+void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
   s32 prmSize = GetPrmSize(), texSize = GetTexSize(), bufSize = GetBufSize();
   SetLoadProgress(1, nullptr, 0.0f);
   if (prmSize < 0 || texSize < 0 || bufSize < 0)
@@ -390,27 +448,32 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   {
     ZSysMemColour tag(TextureColour);
     u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");
-    renderer ? renderer->SetPackBuffer(tex, u32(texSize)) : EngineFree(tex);
+    if (parts.renderer) {
+      parts.renderer->SetPackBuffer(tex, u32(texSize));
+    } else {
+      EngineFree(tex);
+    }
   }
-  EngineBlock prm;
   {
     ZSysMemColour tag(PrimitiveColour);
-    prm.reset(static_cast<u8*>(EngineAlloc(size_t(prmSize) + PrimitiveRoom)));
+    parts.prm.reset(static_cast<u8*>(EngineAlloc(size_t(prmSize) + PrimitiveRoom)));
+    parts.prmSize = prmSize;
     ZSysMemColour bufTag(BufColour);
     EngineFree(m_bufData);
     m_bufData = nullptr;
     m_bufData = ReadWholePart(&ZEngineDataBase::ReadBuf, bufSize, "buf");
     m_bufSize = u32(bufSize);
   }
-  if (!prm || ReadPrm(prm.get(), prmSize) < prmSize) {
+  if (!parts.prm || ReadPrm(parts.prm.get(), prmSize) < prmSize) {
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath("prm").c_str());
     AbortLoad();
   }
-  EngineBlock snd;
-  s32 sndSize = -1;
-  if (sound && (sndSize = GetSndSize()) != -1) {
+}
+
+void ZEngineDataBase::ReadOptionalParts(SceneLoadParts& parts) {
+  if (parts.sound && (parts.sndSize = GetSndSize()) != -1) {
     ZSysMemColour tag(SoundColour);
-    snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, sndSize, "snd"));
+    parts.snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, parts.sndSize, "snd"));
   }
   if (s32 anmSize = GetAnmSize(); anmSize > 0) {
     ZSysMemColour tag(AnimationColour);
@@ -423,72 +486,85 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   LoadCollisionOctree();
   LoadStripTree();
   LoadSoundGraph();
+}
 
-  u32 geomsSize = 0;
-  EngineBlock geoms(LoadPackedGeoms(&geomsSize));
-  ZDrawBase* drawBase = window ? window->GetDrawBase() : nullptr;
-  // The geometry files live in a block of the draw base, mounted as an archive during the load.
-  struct GeomFiles {
-    ZDrawBase* drawBase;
-    u8* block = nullptr;
-    u32 bytes = 0;
-    ~GeomFiles() {
-      if (!block) return;
-      if (SysFile) SysFile->UnmountPack(GeomFilesArchive);
-      drawBase ? drawBase->Free(block, bytes) : EngineFree(block);
-    }
-  } geomFiles{drawBase};
+void ZEngineDataBase::ReadPackedGeoms(SceneLoadParts& parts) {
+  parts.geoms.reset(LoadPackedGeoms(&parts.geomsSize));
+}
+
+void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
+  ZDrawBase* drawBase = parts.window ? parts.window->GetDrawBase() : nullptr;
+  SceneLoadParts::GeomFiles& geomFiles = parts.geomFiles;
+  geomFiles.drawBase = drawBase;
   s32 zgfSize = GetZgfSize();
-  EngineBlock zgf(zgfSize >= 1 ? ReadWholePart(&ZEngineDataBase::ReadZgf, zgfSize, "zgf") : nullptr);
+  EngineBlock zgf;
+  if (zgfSize >= 1) zgf.reset(ReadWholePart(&ZEngineDataBase::ReadZgf, zgfSize, "zgf"));
+  // Every part has been read: the scene's own archive is no longer needed.
   DropSceneArchives();
   if (drawBase) drawBase->CreateFrameBuffers();
-  if (zgf) {
-    u32 unpacked = 0;
-    geomFiles.block = Decompress(
-        zgf.get(), u32(zgfSize), &unpacked,
-        [drawBase, &geomFiles](u32 bytes) {
-          geomFiles.bytes = bytes;
-          return static_cast<u8*>(drawBase ? drawBase->Alloc(bytes) : EngineAlloc(bytes));
-        },
-        [drawBase](u8* block, u32 bytes) { drawBase ? drawBase->Free(block, bytes) : EngineFree(block); });
-    zgf.reset();
-    if (!geomFiles.block) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());
-      AbortLoad();
-    }
-    if (SysFile) SysFile->AddBigFile(geomFiles.block, GeomFilesArchive);
+  if (!zgf) return;
+  u32 unpacked = 0;
+  geomFiles.block = Decompress(
+      zgf.get(), u32(zgfSize), &unpacked,
+      [drawBase, &geomFiles](u32 bytes) {
+        geomFiles.bytes = bytes;
+        if (drawBase) return static_cast<u8*>(drawBase->Alloc(bytes));
+        return static_cast<u8*>(EngineAlloc(bytes));
+      },
+      [drawBase](u8* block, u32 bytes) {
+        if (drawBase) {
+          drawBase->Free(block, bytes);
+        } else {
+          EngineFree(block);
+        }
+      });
+  zgf.reset();
+  if (!geomFiles.block) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());
+    AbortLoad();
   }
-  PreloadResources(supData, supSize);
-  if (sound) {
-    sound->SetBankData(snd.release(), sndSize);
-    if (sound->FindWave("*")) {
-      std::string stream = SysInterface ? SysInterface->GetStreamFile().c_str() : "";
-      if (StrNCmpNoCase(stream.c_str(), "streams.wav", StreamFilePrefix) == 0 && SysInterface)
-        stream = std::string(SysInterface->GetStreamIdxPath().c_str()) + stream;
-      sound->SetStreamFileName(0, stream.c_str());
-    }
-    sound->LoadWaveHeaders(GetWhdSize(), GetScenePartPath("whd").c_str());
-    sound->LoadWaveBank(GetWavSize(), GetScenePartPath("wav").c_str());
+  if (SysFile) SysFile->AddBigFile(geomFiles.block, GeomFilesArchive);
+}
+
+void ZEngineDataBase::HandOverSound(SceneLoadParts& parts) {
+  ZSoundDllBase* sound = parts.sound;
+  if (!sound) return;
+  sound->SetBankData(parts.snd.release(), parts.sndSize);
+  if (sound->FindWave("*")) {
+    std::string stream = SysInterface ? SysInterface->GetStreamFile().c_str() : "";
+    if (StrNCmpNoCase(stream.c_str(), "streams.wav", StreamFilePrefix) == 0 && SysInterface)
+      stream = std::string(SysInterface->GetStreamIdxPath().c_str()) + stream;
+    sound->SetStreamFileName(0, stream.c_str());
   }
+  sound->LoadWaveHeaders(GetWhdSize(), GetScenePartPath("whd").c_str());
+  sound->LoadWaveBank(GetWavSize(), GetScenePartPath("wav").c_str());
+}
+
+void ZEngineDataBase::HandOverPrimitives(SceneLoadParts& parts) {
   if (!m_restoringSaveGame) {
     if (SysInterface) SysInterface->ResetTime();
     m_pauseStart = 0;
   }
-  renderer ? renderer->SetPrimBuffer(prm.release(), u32(prmSize) + PrimitiveRoom) : prm.reset();
+  if (parts.renderer) {
+    parts.renderer->SetPrimBuffer(parts.prm.release(), u32(parts.prmSize) + PrimitiveRoom);
+  } else {
+    parts.prm.reset();
+  }
   LockGeomAllocation();
   if (SysInterface) SysInterface->ClearBusyFlag();
-  FreezeStaticBounds();
+}
 
-  REFTAB created(64, 0);
-  auto dynamic = std::make_unique<ZDynamicNodeList>();
-  CreateGeoms(&created, dynamic.get(), geoms.get(), geomsSize, m_bufData, m_bufSize);
-  geoms.reset();
-  if (window && window->GetRootGeom(0) == 0) {
-    if (ZGEOM* camera = GetDefaultCamera(nullptr)) window->AddRootGeom(camera, 0);
+void ZEngineDataBase::BuildSceneTree(SceneLoadParts& parts) {
+  // Static bounds stay as they are while the geoms are made; the whole scene's are worked out after.
+  FreezeStaticBounds();
+  CreateGeoms(&parts.created, parts.dynamic.get(), parts.geoms.get(), parts.geomsSize, m_bufData, m_bufSize);
+  parts.geoms.reset();
+  if (parts.window && parts.window->GetRootGeom(0) == 0) {
+    if (ZGEOM* camera = GetDefaultCamera(nullptr)) parts.window->AddRootGeom(camera, 0);
   }
   ThawStaticBounds();
   RecalcSceneBounds();
-  if (!m_restoringSaveGame) MakeListedNodesDynamic(dynamic.get());
+  if (!m_restoringSaveGame) MakeListedNodesDynamic(parts.dynamic.get());
   if (!IsWorldFileScene()) {
     AttachObjectCollision();
     if (m_rootGroup) m_rootGroup->NoteCollisionAttached();
@@ -499,16 +575,19 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
   for (ZBaseGeom* node = root; node; m_rootGroup->GetNextChild(&node)) {
     if (node->IsKindOf(GEOMTYPE_ZGATE) && node->GetOwner()) node->GetOwner()->PostLoad();
   }
-  if (!m_restoringSaveGame) {
-    for (u32 i = 0; i < dynamic->count; ++i) {
-      ZBaseGeom* node = (dynamic->entries[i].flags & ZBaseGeom::RoomAssign)
-                            ? NodeFromRef(dynamic->entries[i].ref)
-                            : nullptr;
-      if (node) node->SetRoomAssign(true);
-    }
-  }
+  if (!m_restoringSaveGame) AssignRoomsOfDynamicNodes(*parts.dynamic);
   SoundSceneReady();
   for (ZBaseGeom* node = root; node; m_rootGroup->GetNextChild(&node)) node->ModifyFlags(0, ZBaseGeom::Moved);
+}
+
+void ZEngineDataBase::AssignRoomsOfDynamicNodes(const ZDynamicNodeList& dynamic) {
+  for (u32 i = 0; i < dynamic.count; ++i) {
+    if (!(dynamic.entries[i].flags & ZBaseGeom::RoomAssign)) continue;
+    if (ZBaseGeom* node = NodeFromRef(dynamic.entries[i].ref)) node->SetRoomAssign(true);
+  }
+}
+
+void ZEngineDataBase::StartScene(SceneLoadParts& parts) {
   BeginRuntimeCreation();
   if (m_movedNodes) {
     m_movedNodes->Clear();
@@ -518,9 +597,10 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
     ZSysMemColour tag(InitialiseColour);
     if (m_restoringSaveGame && SysInterface && SysInterface->GetLoadSlot()) {
       LoadGamePart3();
+      // A restore that failed leaves the scene as it is, for the caller to take down.
       if (m_loadFailed) return;
     } else if (!m_restoringSaveGame) {
-      InitialiseScene(&created);
+      InitialiseScene(&parts.created);
     }
   }
   for (ZRenderDraw* each = FirstRenderWindow(); each; each = NextRenderWindow(each)) each->RestoreDrawBase();

@@ -183,10 +183,7 @@ ZEventBase* ZEngineDataBase::CreateGeomCallEvent(ZGEOM* geom) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Creating Geom Call Event when event creation is locked!!!");
   u32 size = std::max<u32>(64, sizeof(ZEventBase));
   void* memory = m_geomStore ? m_geomStore->EventAlloc(size) : EventAlloc(size);
-  if (!memory) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(memory)) return nullptr;
   auto* object = new (memory) ZEventBase();
   object->SetNextDue(Now());
   object->SetOwnerRef(RefFromGeom(geom));
@@ -219,7 +216,7 @@ void ZEngineDataBase::DeleteEvent(ZGEOM* geom, ZEventBase* routine) {
 void ZEngineDataBase::InstallProfileLinks() {
   ZProfileLinks links;
   links.geomName = [](u32 ref) -> const char* {
-    ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+    ZEngineDataBase* database = EngineDataBase();
     ZGEOM* geom = database ? database->GeomFromRef(s32(ref)) : nullptr;
     return geom ? (geom->GetName() ? geom->GetName() : "") : nullptr;
   };

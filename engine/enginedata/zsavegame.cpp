@@ -252,7 +252,7 @@ ZSaveGame* ZSaveGame::Write(const char* text) {
 }
 
 ZSaveGame* ZSaveGame::Write(ZGEOM* geom) {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return WriteInt32(s32(database && geom ? database->RefFromGeom(geom) : 0));
 }
 

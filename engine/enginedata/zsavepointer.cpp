@@ -14,7 +14,7 @@ void ZSavePointer::SetPrimitiveBuffer(const void* start, u32 size) {
 
 ZSavePointer::Block ZSavePointer::BlockOf(s32 kind) {
   if (kind == PrimBuffer) return {s_primitives, s_primitiveBytes};
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   if (!database || (kind != NameBlock && kind != AnimBlock)) return {nullptr, 0};
   const u8* start = kind == NameBlock ? database->GetBufData() : database->GetAnimData();
   // The scene's blocks are as long as the memory system made them.

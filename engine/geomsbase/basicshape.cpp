@@ -32,7 +32,7 @@ ZSplineSegment* NewSegmentArray(int count) {
 }
 
 void FreeSegmentArray(ZSplineSegment* segments) {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   // Arrays inside the loaded scene's data are used in place and never freed.
   if (database) {
     database->FreeSceneMemory(segments);

@@ -7,7 +7,7 @@
 
 void* GeomAlloc(u32 size) {
   void* memory = EngineAlloc(size);
-  if (!memory) CallFatalErrorHook();
+  Z_CHECK(memory);
   return memory;
 }
 
@@ -17,7 +17,7 @@ void GeomFree(void* memory) {
 
 void* GeomAllocAt(u32, void* address) { return address; }
 
-void GeomFreeAt(void*) { CallFatalErrorHook(); }
+void GeomFreeAt(void*) { Z_FAIL("memory claimed at an address is not freed"); }
 
 void* EventAlloc(u32 size) { return EngineAlloc(size); }
 

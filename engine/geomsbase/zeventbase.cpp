@@ -29,11 +29,11 @@ ZEventBase::~ZEventBase() {
   if (ZEngineDataBase* database = EngineDataBase()) database->UnregisterEvent(this);
 }
 
-void ZEventBase::operator delete(void*) { CallFatalErrorHook(); }
+void ZEventBase::operator delete(void*) { Z_FAIL("routines are deleted through their geom"); }
 
-void ZEventBase::ReadProperties(DBREAD*) { CallFatalErrorHook(); }
+void ZEventBase::ReadProperties(DBREAD*) { Z_FAIL("the routine class reads its own properties"); }
 
-void ZEventBase::OnInit() { CallFatalErrorHook(); }
+void ZEventBase::OnInit() { Z_FAIL("the routine class provides OnInit"); }
 
 ZGEOM* ZEventBase::GetTargetGeom() const {
   if (m_owner) return m_owner;

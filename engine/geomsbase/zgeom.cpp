@@ -23,8 +23,6 @@ namespace {
 constexpr float FarAway = 1e38f;
 constexpr float DegreesPerRadian = 57.295776f;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 bool SameFirstRows(const ZMat3& a, const ZMat3& b) { return a.r[0] == b.r[0] && a.r[1] == b.r[1]; }
 
 }  // namespace
@@ -58,7 +56,7 @@ ZGEOM::~ZGEOM() {
 // Name -------------------------------------------------------------------------------------------
 
 void ZGEOM::FreeName() {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (m_name && !(database && database->IsInNamePool(m_name))) EngineFree(m_name);
   m_name = nullptr;
 }
@@ -66,7 +64,7 @@ void ZGEOM::FreeName() {
 void ZGEOM::SetName(const char* name) {
   FreeName();
   if (!name) return;
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->IsInNamePool(name)) {
     m_name = const_cast<char*>(name);
     return;
@@ -91,17 +89,17 @@ bool ZGEOM::IsGroup() const { return (GetTypeId() & GEOMTYPE_GROUP) != 0; }
 ZGEOM* ZGEOM::GetParent() const { return m_node ? m_node->GetParentGeom() : m_looseParent; }
 
 u32 ZGEOM::RefOf(ZGEOM* geom) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database && geom ? database->RefFromGeom(geom) : 0;
 }
 
 ZGEOM* ZGEOM::GeomOf(u32 ref) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database && ref ? database->GeomFromRef(s32(ref)) : nullptr;
 }
 
 bool ZGEOM::RefAlive(u32 ref) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database && ref && database->NodeFromRef(ref);
 }
 

@@ -44,12 +44,10 @@ constexpr u32 ChunkValid = 0x80000000;
 constexpr u32 ChunkItemsAtOffset = 0x40000000;
 constexpr u32 ChunkSizeMask = 0x3FFFFFFF;
 
-ZEngineDataBase* DataBase() { return SysInterface ? SysInterface->GetEngine() : nullptr; }
-
 float NowSeconds() { return SysInterface ? float(SysInterface->GetEngineTime()) * (1.0f / 1024.0f) : 0.0f; }
 
 bool InNamePool(const void* address) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   return database && database->IsInNamePool(address);
 }
 
@@ -81,13 +79,13 @@ void ZGEOM::CollectSubtreeRefs(REFTAB* refs) {
   if (!IsGroup() || !m_node) return;
   ZBaseGeom* child = m_node;
   for (GetNextChild(&child); child; GetNextChild(&child)) {
-    ZEngineDataBase* database = DataBase();
+    ZEngineDataBase* database = EngineDataBase();
     refs->Add(database ? database->RefFromNode(child) : 0);
   }
 }
 
 bool ZGEOM::InitialiseNode(u32 ref, bool alwaysPostInit) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZBaseGeom* node = database ? database->NodeFromRef(ref) : nullptr;
   ZGEOM* geom = node ? node->GetOwner() : nullptr;
   if (!geom) return false;
@@ -158,7 +156,7 @@ ZGEOM* ZGEOM::DuplicateInto(ZGROUP* group, DBLK* properties, const char* name, Z
 
 ZGEOM* ZGEOM::DuplicateIntoByRef(ZGROUP* group, u32 ref, DBLK* properties, const char* name,
                                  bool withChildren) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->HasCreationContext())
     return DuplicateInto(group, properties, name, m_info, withChildren);
   if (!GetParent() || !group) return nullptr;
@@ -181,7 +179,7 @@ ZGEOM* ZGEOM::DuplicateAndInit(ZGROUP* group, const ZMat3* mat, const ZVec3* pos
 
 ZGEOM* ZGEOM::DuplicateAndInitByRef(ZGROUP* group, u32 ref, const ZMat3* mat, const ZVec3* pos,
                                     DBLK* properties, const char* name, bool withChildren) {
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->HasCreationContext())
     return DuplicateAndInit(group, mat, pos, properties, name, m_info, withChildren);
   if (IsKindOf(ParticleTemplateType)) return nullptr;
@@ -194,7 +192,7 @@ void ZGEOM::CopyFrom(ZGEOM* other) { CopyExtraData(other); }
 
 void ZGEOM::AppendPath(zstring* text, bool full) {
   ZGEOM* parent = GetParent();
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ZGEOM* root = database ? database->GetRootGroup() : nullptr;
   if (parent && (full || parent != root)) {
     parent->AppendPath(text, full);
@@ -349,7 +347,7 @@ void ZGEOM::FreeNamedEntries() {
 
 void ZGEOM::AppendRoomPath(zstring* text) {
   *text += "RoomAssign ";
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
   ZRoomList* record = store && !m_node->Has(ZBaseGeom::InDynamicGroup)
                           ? store->RoomListFromIndex(m_node->GetRoomListIndex())
@@ -383,7 +381,7 @@ void ZGEOM::DebugDump(int indent, int level) {
     if (m_node->Has(ZBaseGeom::Inactive)) flags += "Inactive";
   }
   DumpLine(indent, flags.c_str());
-  ZEngineDataBase* database = DataBase();
+  ZEngineDataBase* database = EngineDataBase();
   ListUser* lists = database ? database->GetListUser() : nullptr;
   if (level < 1 || !lists || !m_node || !m_node->GetLightListHandle()) return;
   ZBaseGeom** lights = nullptr;

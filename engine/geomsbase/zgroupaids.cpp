@@ -138,7 +138,7 @@ void ZGROUP::DuplicateChildren(REFTAB* children, ZGEOM* copy, bool byRef, u32 re
     } else if (child) {
       child->DuplicateInto(target, nullptr, child->GetShownName(), child->GetClassInfo(), true);
     } else if (byRef) {
-      CallFatalErrorHook();
+      Z_FAIL("every child copied by reference has its geom");
     } else {
       SysCom->SetSource(ZSRC)->Printf("Duplicate m_pExtraGeom=0 skipped");
     }

@@ -283,7 +283,7 @@ void ZROOM::SetSharedBlock(void* block, u32 word) {
 void ZROOM::ReadProperties(DBLK* block) {
   ZTreeGroup::ReadProperties(block);
   auto atEnd = [block] { return block->GetType() == DBLK_END || block->GetType() == DBLK_NONE; };
-  if (block->GetType() == DBLK_FLOAT) CallFatalErrorHook();
+  Z_CHECK(block->GetType() != DBLK_FLOAT);
   s32 value = 0;
   if (!atEnd()) {
     block->GetInts(&value, 1);

@@ -123,10 +123,7 @@ float ZSHAPE::ClosestSegmentParam(const ZVec3& position, const ZShapeKey* key) {
   int index = 0;
   if (key) {
     index = KeyIndex(key);
-    if (index < 0) {
-      CallFatalErrorHook();
-      return 0.0f;
-    }
+    if (!Z_CHECK(index >= 0)) return 0.0f;
   } else {
     float nearest = HUGE_VALF;
     for (int i = 0; keys && i < count; ++i) {

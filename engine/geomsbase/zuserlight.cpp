@@ -34,11 +34,11 @@ void ZUSERLIGHT::ReadProperties(DBLK* block) {
   m_aspect = floats[5];
   block->NextGroup();
   if (m_type == Environment) {
-    CallFatalErrorHook();
+    Z_FAIL("a user light is no environment light");
   } else if (m_type >= Omni && m_type <= SpotSquare) {
     MakePrimitive();
   }
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   if (database && database->GetListUser()) {
     GetBounds();
     SetChanged(true);

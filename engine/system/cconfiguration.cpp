@@ -202,7 +202,7 @@ void CConfiguration::FromString(const char* text) {
 // Definitions -------------------------------------------------------------------------------------
 
 void CConfiguration::ApplyDefinitions() {
-  ZInputActions* actions = SysInterface ? SysInterface->GetInputActions() : nullptr;
+  ZInputActions* actions = EngineInputActions();
   if (!actions) return;
   std::vector<ActionDefinition> list;
   list.reserve(m_definitions.size());
@@ -367,8 +367,10 @@ void CConfiguration::SetBoolOption(const char* name, bool value) { SetIntOption(
 
 bool CConfiguration::SaveGeneralOptions(const char* path) {
   std::string old;
+  bool marked = false;
   // A file that cannot be read whole is not rewritten.
-  if (!path || !SysInterface || !SysFile || !SysFile->Exists(path) || !SysInterface->ReadIniFile(&old, path))
+  if (!path || !SysInterface || !SysFile || !SysFile->Exists(path) ||
+      !SysInterface->ReadIniFile(&old, path, &marked))
     return false;
   SysCom->SetSource(ZSRC)->Printf("Saving general options to %s", path);
 
@@ -393,7 +395,8 @@ bool CConfiguration::SaveGeneralOptions(const char* path) {
     return std::string(option.name) + " " + option.value + "\r\n";
   };
 
-  std::string text;
+  // A file that began with a byte-order mark keeps it.
+  std::string text = marked ? Utf8Bom : "";
   for (size_t pos = 0; pos < old.size();) {
     // A line ends after its line feed; in a last stretch without one, after a carriage return.
     size_t newline = old.find('\n', pos);

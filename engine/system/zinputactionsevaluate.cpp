@@ -17,7 +17,7 @@ float Seconds(s32 later, s32 earlier) { return float(s32(u32(later) - u32(earlie
 
 bool ZInputActions::DebugKeysAllow(ZInputAction* action) {
   if (!SysInterface) return !action->m_debugKey;
-  ZEngineDataBase* engine = SysInterface->GetEngine();
+  ZEngineDataBase* engine = EngineDataBase();
   bool engineDebugKeys = engine && engine->DebugKeysEnabled();
   bool toggle = SysInterface->GetDebugKeysToggle();
   if (!action->m_debugKey) {

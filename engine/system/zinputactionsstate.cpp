@@ -139,7 +139,7 @@ void ZInputActions::GetNodeDisplayText(zstring* out, int node) {
   if (list == INPUTLIST_MOUSE) {
     char key[24];
     snprintf(key, sizeof key, "Button%d", position + 1);
-    ZEngineDataBase* engine = SysInterface ? SysInterface->GetEngine() : nullptr;
+    ZEngineDataBase* engine = EngineDataBase();
     const char* text = engine ? engine->GetLocaleText("Menu/MouseButtons", key) : nullptr;
     *out = text ? text : (record->displayName ? record->displayName : "");
     return;

@@ -55,7 +55,14 @@ class FailedCheckScope {
 ZCheckSite CurrentFailedCheck() { return t_failedCheck; }
 
 bool ZCheckFailed(const char* condition, const char* file, int line) {
-  if (SysCom) SysCom->SetSource(file, line)->Printf("ERROR: Check failed: %s (%s:%d)", condition, file, line);
+  // Before the log channel exists (or after it is gone) the line still reaches whoever reads the
+  // program's output: without a hook the next step is the trap.
+  if (SysCom) {
+    SysCom->SetSource(file, line)->Printf("ERROR: Check failed: %s (%s:%d)", condition, file, line);
+  } else {
+    fprintf(stderr, "ERROR: Check failed: %s (%s:%d)\n", condition, file, line);
+    fflush(stderr);
+  }
   FailedCheckScope scope({file, line, condition});
   CallFatalErrorHook();
   return false;

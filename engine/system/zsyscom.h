@@ -110,14 +110,19 @@ struct ZCheckSite {
 // texts) when the hook was called without one.
 ZCheckSite CurrentFailedCheck();
 
-// Reports a failed check: logs "ERROR: Check failed: <condition> (<file>:<line>)" when the log
-// channel exists, then calls the fatal-error hook with the site readable through
-// CurrentFailedCheck. Answers false when the hook returns.
+// Reports a failed check: logs "ERROR: Check failed: <condition> (<file>:<line>)" (to standard
+// error while there is no log channel), then calls the fatal-error hook with the site readable
+// through CurrentFailedCheck. Answers false when the hook returns.
 bool ZCheckFailed(const char* condition, const char* file, int line);
 
 // Tests a condition that must hold; a failure is reported through ZCheckFailed. Answers whether
 // the condition held, for `if (!Z_CHECK(p)) return false;`.
 #define Z_CHECK(cond) (static_cast<bool>(cond) || ZCheckFailed(#cond, __FILE__, __LINE__))
+
+// Reports a failure that has no condition of its own to test (an operation the class does not
+// provide, a case that cannot occur) through ZCheckFailed; the text says what should have held, as
+// a condition would ("the type loads itself"). Answers false.
+#define Z_FAIL(what) ZCheckFailed(what, __FILE__, __LINE__)
 
 // Logging for code that may also run before the log channel exists or after it is gone (static
 // initialisers, teardown): the message is dropped without a channel.

@@ -96,49 +96,57 @@ ZSysFile::~ZSysFile() {
 
 // Operations of the platform's file system ---------------------------------------------------------
 
-void ZSysFile::MissingOperation() { CallFatalErrorHook(); }
+// Operations the platform's file system provides and the portable layer cannot; the name says which
+// was asked for.
+#define MissingOperation(operation) Z_FAIL("the platform's file system provides " operation)
 
-void* ZSysFile::OpenRead(const char*) { return MissingOperation(), nullptr; }
-void* ZSysFile::OpenForAppend(const char*) { return MissingOperation(), nullptr; }
-void* ZSysFile::OpenForRandomAccess(const char*) { return MissingOperation(), nullptr; }
-void* ZSysFile::Create(const char*) { return MissingOperation(), nullptr; }
-bool ZSysFile::CreateEmpty(const char*) { return MissingOperation(), false; }
-bool ZSysFile::Close(void*) { return MissingOperation(), false; }
-bool ZSysFile::GetFileTime(const char*, PFileTime*, bool) { return MissingOperation(), false; }
-u64 ZSysFile::GetStamp(const char*, bool) { return MissingOperation(), 0; }
-u64 ZSysFile::GetSystemStamp() { return MissingOperation(), 0; }
-bool ZSysFile::StampToLocalTime(u64, PSystemTime*) { return MissingOperation(), false; }
-int ZSysFile::GetSize(const char*, bool) { return MissingOperation(), -1; }
-bool ZSysFile::Exists(const char*, bool) { return MissingOperation(), false; }
-bool ZSysFile::WriteTo(void*, const void*, u32) { return MissingOperation(), false; }
-int ZSysFile::ReadFromAt(void*, void*, u32, u32) { return MissingOperation(), 0; }
-int ZSysFile::ReadFrom(void*, void*, u32) { return MissingOperation(), 0; }
-void ZSysFile::CD(const char*) { MissingOperation(); }
-void ZSysFile::MakeDir(const char*) { MissingOperation(); }
-bool ZSysFile::Rename(const char*, const char*) { return MissingOperation(), false; }
-bool ZSysFile::Copy(const char*, const char*) { return MissingOperation(), false; }
-bool ZSysFile::Delete(const char*) { return MissingOperation(), false; }
-int ZSysFile::ReadFile(const char*, void*, int, int, bool) { return MissingOperation(), -1; }
-bool ZSysFile::WriteFile(const char*, const void*, u32, u32) { return MissingOperation(), false; }
-bool ZSysFile::AppendFile(const char*, const void*, u32) { return MissingOperation(), false; }
-void* ZSysFile::LoadModule(const char*) { return MissingOperation(), nullptr; }
-bool ZSysFile::FreeModule(void*) { return MissingOperation(), false; }
-void ZSysFile::ListModuleExports(const char*, STRINGREFTAB*, STRINGREFTAB*) { MissingOperation(); }
-bool ZSysFile::WriteSavePart(const void*, u32, int, int) { return MissingOperation(), false; }
-bool ZSysFile::ReadSavePart(void*, int, int) { return MissingOperation(), false; }
-int ZSysFile::GetSavePartSize(int, int) { return MissingOperation(), -1; }
-void ZSysFile::DeleteSave(int) { MissingOperation(); }
-int ZSysFile::ListSaveSlots(int, int, STRINGREFTAB*) { return MissingOperation(), -1; }
-int ZSysFile::WriteSaveData(int, int, const char*, const void*, u32) { return MissingOperation(), -1; }
-int ZSysFile::QuerySaveData(int, int, const char*, int, int, int) { return MissingOperation(), -1; }
-int ZSysFile::GetSaveDataSize(int, int, const char*, int*) { return MissingOperation(), -1; }
-int ZSysFile::DeleteSaveData(int, int, const char*) { return MissingOperation(), -1; }
-void ZSysFile::MakeProjectPath(zstring*, const char*) { MissingOperation(); }
-void ZSysFile::ListDocumentFolder(STRINGREFTAB*, const char*) { MissingOperation(); }
-s64 ZSysFile::RvaToFileOffset(FILE*, u64, u64) { return MissingOperation(), -1; }
-void ZSysFile::ListExports(const char*, STRINGREFTAB*, STRINGREFTAB*) { MissingOperation(); }
-u64 ZSysFile::GetDiskFree(const char*) { return MissingOperation(), 0; }
-void ZSysFile::BuildSaveFileName(zstring*, int, int) { MissingOperation(); }
+void* ZSysFile::OpenRead(const char*) { return MissingOperation("OpenRead"), nullptr; }
+void* ZSysFile::OpenForAppend(const char*) { return MissingOperation("OpenForAppend"), nullptr; }
+void* ZSysFile::OpenForRandomAccess(const char*) { return MissingOperation("OpenForRandomAccess"), nullptr; }
+void* ZSysFile::Create(const char*) { return MissingOperation("Create"), nullptr; }
+bool ZSysFile::CreateEmpty(const char*) { return MissingOperation("CreateEmpty"), false; }
+bool ZSysFile::Close(void*) { return MissingOperation("Close"), false; }
+bool ZSysFile::GetFileTime(const char*, PFileTime*, bool) { return MissingOperation("GetFileTime"), false; }
+u64 ZSysFile::GetStamp(const char*, bool) { return MissingOperation("GetStamp"), 0; }
+u64 ZSysFile::GetSystemStamp() { return MissingOperation("GetSystemStamp"), 0; }
+bool ZSysFile::StampToLocalTime(u64, PSystemTime*) { return MissingOperation("StampToLocalTime"), false; }
+int ZSysFile::GetSize(const char*, bool) { return MissingOperation("GetSize"), -1; }
+bool ZSysFile::Exists(const char*, bool) { return MissingOperation("Exists"), false; }
+bool ZSysFile::WriteTo(void*, const void*, u32) { return MissingOperation("WriteTo"), false; }
+int ZSysFile::ReadFromAt(void*, void*, u32, u32) { return MissingOperation("ReadFromAt"), 0; }
+int ZSysFile::ReadFrom(void*, void*, u32) { return MissingOperation("ReadFrom"), 0; }
+void ZSysFile::CD(const char*) { MissingOperation("CD"); }
+void ZSysFile::MakeDir(const char*) { MissingOperation("MakeDir"); }
+bool ZSysFile::Rename(const char*, const char*) { return MissingOperation("Rename"), false; }
+bool ZSysFile::Copy(const char*, const char*) { return MissingOperation("Copy"), false; }
+bool ZSysFile::Delete(const char*) { return MissingOperation("Delete"), false; }
+int ZSysFile::ReadFile(const char*, void*, int, int, bool) { return MissingOperation("ReadFile"), -1; }
+bool ZSysFile::WriteFile(const char*, const void*, u32, u32) { return MissingOperation("WriteFile"), false; }
+bool ZSysFile::AppendFile(const char*, const void*, u32) { return MissingOperation("AppendFile"), false; }
+void* ZSysFile::LoadModule(const char*) { return MissingOperation("LoadModule"), nullptr; }
+bool ZSysFile::FreeModule(void*) { return MissingOperation("FreeModule"), false; }
+void ZSysFile::ListModuleExports(const char*, STRINGREFTAB*, STRINGREFTAB*) {
+  MissingOperation("ListModuleExports");
+}
+bool ZSysFile::WriteSavePart(const void*, u32, int, int) { return MissingOperation("WriteSavePart"), false; }
+bool ZSysFile::ReadSavePart(void*, int, int) { return MissingOperation("ReadSavePart"), false; }
+int ZSysFile::GetSavePartSize(int, int) { return MissingOperation("GetSavePartSize"), -1; }
+void ZSysFile::DeleteSave(int) { MissingOperation("DeleteSave"); }
+int ZSysFile::ListSaveSlots(int, int, STRINGREFTAB*) { return MissingOperation("ListSaveSlots"), -1; }
+int ZSysFile::WriteSaveData(int, int, const char*, const void*, u32) {
+  return MissingOperation("WriteSaveData"), -1;
+}
+int ZSysFile::QuerySaveData(int, int, const char*, int, int, int) {
+  return MissingOperation("QuerySaveData"), -1;
+}
+int ZSysFile::GetSaveDataSize(int, int, const char*, int*) { return MissingOperation("GetSaveDataSize"), -1; }
+int ZSysFile::DeleteSaveData(int, int, const char*) { return MissingOperation("DeleteSaveData"), -1; }
+void ZSysFile::MakeProjectPath(zstring*, const char*) { MissingOperation("MakeProjectPath"); }
+void ZSysFile::ListDocumentFolder(STRINGREFTAB*, const char*) { MissingOperation("ListDocumentFolder"); }
+s64 ZSysFile::RvaToFileOffset(FILE*, u64, u64) { return MissingOperation("RvaToFileOffset"), -1; }
+void ZSysFile::ListExports(const char*, STRINGREFTAB*, STRINGREFTAB*) { MissingOperation("ListExports"); }
+u64 ZSysFile::GetDiskFree(const char*) { return MissingOperation("GetDiskFree"), 0; }
+void ZSysFile::BuildSaveFileName(zstring*, int, int) { MissingOperation("BuildSaveFileName"); }
 
 // Folders ---------------------------------------------------------------------------------------
 
@@ -382,10 +390,7 @@ bool ZSysFile::PackContains(const char* packName, const char* extensions) {
 }
 
 void ZSysFile::ExportPackFiles(CHUNK* chunk, const char* extensions) {
-  if (!extensions || !chunk) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(extensions && chunk)) return;
   ForEachPack(m_packs, [&](IOArchive_t* pack, PackKind kind) {
     if (kind == PackZip) ExportPackMembers(pack, chunk, extensions);
     return true;

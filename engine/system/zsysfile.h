@@ -136,8 +136,6 @@ class ZSysFile {
   LINKREFTAB* GetPacks() const { return m_packs; }
 
  protected:
-  // Operations the platform's file system provides; the portable layer cannot.
-  static void MissingOperation();
   LINKREFTAB* m_packs = nullptr;
   STRINGREFTAB* m_loadFilter = nullptr;
   zstring m_savePath;

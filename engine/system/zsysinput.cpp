@@ -47,7 +47,7 @@ ZSysInput::~ZSysInput() {
   if (SysInput == this) SysInput = nullptr;
 }
 
-void ZSysInput::EnumerateDevices() { CallFatalErrorHook(); }
+void ZSysInput::EnumerateDevices() { Z_FAIL("the platform's input system enumerates its devices"); }
 
 bool ZSysInput::AddDevice(ZInputDevice* device) {
   switch (device->GetKind()) {

@@ -214,18 +214,14 @@ char* ZSysInterface::AllocString(int length) {
 }
 
 void ZSysInterface::FreeString(char* text) {
-  if (!m_stringPool) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(m_stringPool)) return;
   u8* entry = reinterpret_cast<u8*>(text) - sizeof(u16);
   u16 size = 0;
   bool inside = text && m_stringPool->Contains(entry);
   if (inside) memcpy(&size, entry, sizeof size);
-  if (!inside || size < 4 || !m_stringPool->Contains(entry + size - 1) || entry[size - 1] != StringGuard) {
-    CallFatalErrorHook();
+  if (!Z_CHECK(inside && size >= 4 && m_stringPool->Contains(entry + size - 1) &&
+               entry[size - 1] == StringGuard))
     return;
-  }
   m_stringPool->Free(entry);
 }
 

@@ -145,8 +145,10 @@ class ZSysInterface {
   virtual void SplitOptionLine(const char* line, zstring* keyOut, zstring* valueOut);
   // The whole pipeline: option string, options file, preprocessor, stored lines. Always true.
   virtual bool ProcessIniFile(const char* optionString);
-  // Reads the options file whole; a missing, unreadable or too large file leaves the text empty.
-  virtual bool ReadIniFile(std::string* text, const char* path);
+  // Reads the options file whole, without the byte-order mark an editor may have put in front of
+  // it (*marked, when given, tells whether there was one, for a writer to keep it); a missing,
+  // unreadable or too large file leaves the text empty.
+  virtual bool ReadIniFile(std::string* text, const char* path, bool* marked = nullptr);
   virtual void SetDefaultIniName() { m_iniName = "main.ini"; }
   // The next token of the option string (blanks separate, double quotes group and are dropped);
   // false at the end.

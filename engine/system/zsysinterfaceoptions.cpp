@@ -167,8 +167,9 @@ void ZSysInterface::DispatchOptions(const char** cursor) {
   }
 }
 
-bool ZSysInterface::ReadIniFile(std::string* text, const char* path) {
+bool ZSysInterface::ReadIniFile(std::string* text, const char* path, bool* marked) {
   text->clear();
+  if (marked) *marked = false;
   FILE* file = path && *path ? fopen(path, "rb") : nullptr;
   long size = -1;
   if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
@@ -194,6 +195,9 @@ bool ZSysInterface::ReadIniFile(std::string* text, const char* path) {
     text->clear();
     return false;
   }
+  size_t mark = Utf8BomLength(text->data(), text->size());
+  text->erase(0, mark);
+  if (marked) *marked = mark != 0;
   return true;
 }
 

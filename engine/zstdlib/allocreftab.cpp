@@ -24,7 +24,7 @@ AllocRefTab::~AllocRefTab() {
 
 // Handles must not be issued or released while the system marks itself busy.
 void AllocRefTab::CheckBusy() {
-  if (m_checkBusy && SysInterface && SysInterface->GetBusyFlag()) CallFatalErrorHook();
+  if (m_checkBusy && SysInterface) Z_CHECK(!SysInterface->GetBusyFlag());
 }
 
 REF AllocRefTab::AllocRef() {

@@ -570,10 +570,7 @@ bool CGlobalCom::GetNameByIndex(char* dest, u32 destSize, int n) {
   for (u32 offset = 0; offset < m_used; offset += At(offset)->total) {
     CComRecord* record = At(offset);
     if (!record->live || index++ != n) continue;
-    if (!dest || destSize < record->nameSize + 1) {
-      CallFatalErrorHook();
-      return false;
-    }
+    if (!Z_CHECK(dest && destSize >= record->nameSize + 1)) return false;
     memcpy(dest, record->Name(), record->nameSize);
     dest[record->nameSize] = 0;
     return true;

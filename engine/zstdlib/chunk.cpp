@@ -303,7 +303,7 @@ u32 CHUNK::CalcSize(bool merge) {
   u32 words = 2 + ((children || itemList) ? 1 : 0) + (children ? 1 : 0) + (itemList ? 1 + itemCount : 0);
   u64 total = u64(words) * 4 + childTotal + dataTotal;
   // The size word has 30 bits; a larger tree cannot be written as one image.
-  if (total > SizeMask) CallFatalErrorHook();
+  Z_CHECK(total <= SizeMask);
 
   EngineFree(m_header);
   m_headerSize = words * 4;

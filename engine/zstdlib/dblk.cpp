@@ -182,7 +182,7 @@ bool DBLK::SkipEntries(int n) {
 }
 
 void DBLK::FatalMismatch() {
-  CallFatalErrorHook();
+  Z_FAIL("the entry is of the type asked for");
   ZFatalError("DATABLOCK type mismatch\n");
 }
 
@@ -197,7 +197,8 @@ void DBLK::GetDoubles(double* out, int n) {
       out[i] = s32(DBLKEntry::Load32(Payload()));
     } else {
       std::fill(out + i, out + n, 0.0);
-      return CallFatalErrorHook();
+      Z_FAIL("the entry is a number");
+      return;
     }
     SkipEntry();
   }

@@ -102,10 +102,7 @@ void DBREAD::CopyString(char* dest, size_t capacity) {
 
 u32 DBREAD::GetData(void** data) {
   *data = nullptr;
-  if (Type() != DBLK_DATA) {
-    CallFatalErrorHook();
-    return 0;
-  }
+  if (!Z_CHECK(Type() == DBLK_DATA)) return 0;
   u32 length = DBLKEntry::Load32(m_cursor + 1);
   *data = m_cursor + 5;
   Skip();

@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/iofsaccess.h"
@@ -19,6 +22,9 @@ namespace {
 constexpr u32 LocalHeaderSize = 30;
 constexpr u32 CentralRecordSize = 42;  // without its signature
 constexpr u32 EndRecordSize = 22;
+constexpr u32 Zip64LocatorSize = 20;
+constexpr u16 Saturated16 = 0xFFFF;
+constexpr u32 Saturated32 = 0xFFFFFFFF;
 constexpr u32 MaxCommentLength = 65535;
 constexpr u16 VersionNeeded = 20;
 constexpr u16 MethodStored = 0;
@@ -170,7 +176,7 @@ bool FsZip_t::Init(const char* name, int mode) {
   MakeIndex();
   if (mode != ModeCreate && !ReadDirectory()) {
     // A damaged archive is not mounted; the caller reports it.
-    ZLOG("ERROR: ZIPFS: Broken zip archive %s", path.c_str());
+    LogDamage("ERROR: ZIPFS: Broken zip archive");
     m_mode = ModeClosed;
     m_name.clear();
     Release();
@@ -250,6 +256,7 @@ bool FsZip_t::WriteAt(u64 position, const void* data, u32 length) {
 // bytes); our trailer, when present, lies behind it and is met first.
 void FsZip_t::FindEndRecords() {
   m_endFound = false;
+  m_zip64Located = false;
   if (m_size < EndRecordSize) return;
   u64 reach = EndRecordSize * 2 + MaxCommentLength;
   u64 low = m_size > reach ? m_size - reach : 0;
@@ -264,6 +271,9 @@ void FsZip_t::FindEndRecords() {
       ParseEndFields(p + 4, &m_end);
       m_endRecordPosition = u32(at + 4);
       m_endFound = true;
+      u8 locator[4];
+      m_zip64Located = at >= Zip64LocatorSize && ReadAt(at - Zip64LocatorSize, locator, 4) &&
+                       LoadLE32(locator) == Zip64LocatorSignature;
       return;
     }
   }
@@ -277,43 +287,62 @@ bool FsZip_t::IsInvalid(u32 directoryPosition) const { return m_invalid.count(di
 
 // Walks central records from the start until an end record or the trailer; every record and name
 // must lie inside the file, and anything else where a record should be is a broken archive.
-FsZip_t::Walk FsZip_t::WalkDirectory(u32 start, bool skipInvalid, DirectoryVisitor visit, void* context) {
+FsZip_t::Walk FsZip_t::WalkDirectory(u32 start, bool skipInvalid, const DirectoryVisitor& visit) {
   if (!m_endFound) return Walk::Done;
+  if (start >= m_size) return Broken("directory start past the end of the file", start);
   u64 position = start;
   std::string name;
   while (position < m_size) {
     u8 record[4 + CentralRecordSize];
-    if (!ReadAt(position, record, 4)) return Walk::Broken;
+    if (!ReadAt(position, record, 4)) return Broken("directory record cut short", position);
     u32 signature = LoadLE32(record);
-    if (signature == EndSignature || signature == TrailerMarker) return Walk::Done;
-    if (signature != CentralSignature || !ReadAt(position + 4, record + 4, CentralRecordSize))
-      return Walk::Broken;
+    // The directory ends at the end record, our trailer or a Zip64 end record in front of them.
+    if (signature == EndSignature || signature == TrailerMarker || signature == Zip64EndSignature)
+      return Walk::Done;
+    if (signature != CentralSignature) return Broken("no directory record", position);
+    if (!ReadAt(position + 4, record + 4, CentralRecordSize))
+      return Broken("directory record cut short", position);
     Member member;
     ParseCentralRecord(record + 4, &member);
     member.directoryPosition = u32(position);
+    if (member.compressedSize == Saturated32 || member.size == Saturated32 ||
+        member.localHeaderOffset == Saturated32)
+      return NeedsZip64("a member's size or offset saturated", position);
     name.resize(member.nameLength);
-    if (!ReadAt(position + 4 + CentralRecordSize, name.data(), member.nameLength)) return Walk::Broken;
+    if (!ReadAt(position + 4 + CentralRecordSize, name.data(), member.nameLength))
+      return Broken("member name past the end of the file", position);
     u64 next =
         position + 4 + CentralRecordSize + member.nameLength + member.extraLength + LoadLE16(record + 4 + 28);
-    if (next > m_size) return Walk::Broken;
-    if (!(skipInvalid && IsInvalid(member.directoryPosition)) && !visit(context, member, name)) {
-      return Walk::Stopped;
-    }
+    if (next > m_size) return Broken("directory record past the end of the file", position);
+    if (!(skipInvalid && IsInvalid(member.directoryPosition)) && !visit(member, name)) return Walk::Stopped;
     position = next;
   }
   // The end record lies behind every directory; running off the file without meeting it means the
   // directory is not where the end record says.
-  return Walk::Broken;
+  return Broken("no end record behind the directory", position);
 }
 
 bool FsZip_t::ReadDirectory() {
   // An archive without an end record is empty only when the file is.
-  if (!m_endFound) return m_size == 0;
-  auto add = [](void* context, const Member& member, const std::string& name) {
-    if (!name.empty()) static_cast<FsZip_t*>(context)->IndexMember(name, member);
+  if (!m_endFound) {
+    if (m_size == 0) return true;
+    Broken("no end record", m_size);
+    return false;
+  }
+  // With a Zip64 end record present, a saturated field of the classic one stands for a value only
+  // the Zip64 record holds.
+  const EndFields& end = m_end;
+  if (m_zip64Located && (end.disk == Saturated16 || end.directoryDisk == Saturated16 ||
+                         end.entriesHere == Saturated16 || end.totalEntries == Saturated16 ||
+                         end.directorySize == Saturated32 || end.directoryOffset == Saturated32)) {
+    NeedsZip64("the end record's counts, size or offset saturated", m_endRecordPosition - 4);
+    return false;
+  }
+  auto add = [this](const Member& member, const std::string& name) {
+    if (!name.empty()) IndexMember(name, member);
     return true;
   };
-  return WalkDirectory(DirectoryStart(), true, add, this) != Walk::Broken;
+  return WalkDirectory(DirectoryStart(), true, add) != Walk::Broken;
 }
 
 void FsZip_t::MakeIndex() {
@@ -342,9 +371,40 @@ void FsZip_t::IndexMember(const std::string& name, const Member& member) {
   m_index->Add(name.c_str(), uword(record));
 }
 
+FsZip_t::Walk FsZip_t::Broken(const char* what, u64 offset) {
+  m_damage = {what, offset, false};
+  return Walk::Broken;
+}
+
+FsZip_t::Walk FsZip_t::NeedsZip64(const char* what, u64 offset) {
+  m_damage = {what, offset, true};
+  return Walk::Broken;
+}
+
+// An archive that needs Zip64 is not damaged: it gets a report of its own, whoever asks.
+void FsZip_t::LogDamage(const char* brokenPrefix) const {
+  auto offset = static_cast<unsigned long long>(m_damage.offset);
+  if (m_damage.needsZip64) {
+    ZLOG("ERROR: ZIPFS: Zip archive %s needs Zip64 (%s at offset %llu), which is not supported",
+         m_name.c_str(), m_damage.what, offset);
+    return;
+  }
+  ZLOG("%s %s at offset %llu (%s)", brokenPrefix, m_name.c_str(), offset, m_damage.what);
+}
+
 void FsZip_t::ReportBroken() {
-  ZLOG("ZIPFS: Broken .zip archive");
+  LogDamage("ZIPFS: Broken .zip archive");
   CallFatalErrorHook();
+}
+
+void FsZip_t::WriteFailed(const char* format, ...) {
+  char message[ZSysCom::ShortSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ZLOG("%s", message);
+  m_error = true;
 }
 
 bool FsZip_t::Lookup(const char* name, bool needPosition, Member* member) {
@@ -357,20 +417,14 @@ bool FsZip_t::Lookup(const char* name, bool needPosition, Member* member) {
     *member = *found;
     return true;
   }
-  struct Search {
-    const std::string* query;
-    bool wildcard;
-    Member* member;
-  } search = {&query, wildcard, member};
-  auto match = [](void* context, const Member& entry, const std::string& entryName) {
-    auto* s = static_cast<Search*>(context);
-    bool equal = s->wildcard ? WildcardCompare(entryName.c_str(), s->query->c_str()) == 0
-                             : entryName.size() == s->query->size() &&
-                                   StrNCmpNoCase(entryName.data(), s->query->data(), entryName.size()) == 0;
-    if (equal) *s->member = entry;
+  auto match = [&](const Member& entry, const std::string& entryName) {
+    bool equal = wildcard ? WildcardCompare(entryName.c_str(), query.c_str()) == 0
+                          : entryName.size() == query.size() &&
+                                StrNCmpNoCase(entryName.data(), query.data(), entryName.size()) == 0;
+    if (equal) *member = entry;
     return !equal;
   };
-  Walk result = WalkDirectory(DirectoryStart(), true, match, &search);
+  Walk result = WalkDirectory(DirectoryStart(), true, match);
   if (result == Walk::Broken) ReportBroken();
   return result == Walk::Stopped;
 }
@@ -394,11 +448,11 @@ bool FsZip_t::GetFileTime(const char* name, PFileTime* time) {
 }
 
 void FsZip_t::ListFiles(STRINGREFTAB* list) {
-  auto add = [](void* context, const Member&, const std::string& name) {
-    static_cast<STRINGREFTAB*>(context)->AddCopy(name.c_str());
+  auto add = [list](const Member&, const std::string& name) {
+    list->AddCopy(name.c_str());
     return true;
   };
-  if (m_initialised && WalkDirectory(DirectoryStart(), true, add, list) == Walk::Broken) ReportBroken();
+  if (m_initialised && WalkDirectory(DirectoryStart(), true, add) == Walk::Broken) ReportBroken();
 }
 
 bool FsZip_t::SameContent(const char* name, const char* otherName) {
@@ -414,11 +468,13 @@ bool FsZip_t::SameContent(const char* name, const char* otherName) {
 s64 FsZip_t::DataStart(const Member& member) {
   u8 header[LocalHeaderSize];
   if (!ReadAt(member.localHeaderOffset, header, LocalHeaderSize) || LoadLE32(header) != LocalSignature) {
+    Broken("no local header", member.localHeaderOffset);
     ReportBroken();
     return -1;
   }
   u64 start = u64(member.localHeaderOffset) + LocalHeaderSize + LoadLE16(header + 26) + LoadLE16(header + 28);
   if (start > m_size || member.compressedSize > m_size - start) {
+    Broken("member data past the end of the file", member.localHeaderOffset);
     ReportBroken();
     return -1;
   }
@@ -598,12 +654,11 @@ void FsZip_t::Invalidate(const char* name) {
 // The members of the normal directory (the one standard tools see), invalidated ones left out.
 std::vector<FsZip_t::Entry> FsZip_t::NormalEntries() {
   std::vector<Entry> entries;
-  auto add = [](void* context, const Member& member, const std::string& name) {
-    static_cast<std::vector<Entry>*>(context)->push_back({member, name});
+  auto add = [&entries](const Member& member, const std::string& name) {
+    entries.push_back({member, name});
     return true;
   };
-  if (m_initialised && WalkDirectory(m_end.directoryOffset, true, add, &entries) == Walk::Broken)
-    ReportBroken();
+  if (m_initialised && WalkDirectory(m_end.directoryOffset, true, add) == Walk::Broken) ReportBroken();
   return entries;
 }
 
@@ -647,17 +702,14 @@ void FsZip_t::WriteLocalHeader(u64 position, const Member& member, const std::st
   StoreLE32(header.data(), LocalSignature);
   PutMemberFields(header.data() + 4, member);
   memcpy(header.data() + LocalHeaderSize, name.data(), name.size());
-  if (!WriteAt(position, header.data(), u32(header.size()))) {
-    ZLOG("ZIPFS: Write error: Cannot write to archive");
-    m_error = true;
-  }
+  if (!WriteAt(position, header.data(), u32(header.size())))
+    WriteFailed("ZIPFS: Write error: Cannot write to archive");
 }
 
 bool FsZip_t::DeflateMember(u64 dataStart, const void* data, u32 size, Member* member) {
   Deflater deflater(m_level);
   if (!deflater.Ready()) {
-    ZLOG("ZIPFS: Cannot initialize compression library");
-    m_error = true;
+    WriteFailed("ZIPFS: Cannot initialize compression library");
     return false;
   }
   z_stream& z = deflater.stream;
@@ -677,10 +729,8 @@ bool FsZip_t::DeflateMember(u64 dataStart, const void* data, u32 size, Member* m
     produced -= dropped;
     // Data that does not shrink is stored; nothing is written past the room the stored copy takes.
     if (produced >= size - written) return false;
-    if (produced && !WriteAt(dataStart + written, piece + dropped, produced)) {
-      ZLOG("ZIPFS: Write error: Cannot write to archive");
-      m_error = true;
-    }
+    if (produced && !WriteAt(dataStart + written, piece + dropped, produced))
+      WriteFailed("ZIPFS: Write error: Cannot write to archive");
     written += produced;
   }
   member->method = MethodDeflated;
@@ -691,22 +741,17 @@ bool FsZip_t::DeflateMember(u64 dataStart, const void* data, u32 size, Member* m
 void FsZip_t::StoreMember(u64 dataStart, const void* data, u32 size, Member* member) {
   member->method = MethodStored;
   member->compressedSize = size;
-  if (!WriteAt(dataStart, data, size)) {
-    ZLOG("ZIPFS: Write error while trying to store file data");
-    m_error = true;
-  }
+  if (!WriteAt(dataStart, data, size)) WriteFailed("ZIPFS: Write error while trying to store file data");
 }
 
 void FsZip_t::AddFileFromMemory(const char* name, const PFileTime* time, const void* data, u32 size) {
   if (!IsWritable()) {
-    ZLOG("IOZIP: Cannot add file - filesystem not writable");
-    m_error = true;
+    WriteFailed("IOZIP: Cannot add file - filesystem not writable");
     return;
   }
   std::string memberName = MemberName(name);
   if (!m_driver->IsValid(m_handle)) {
-    ZLOG("Warning, failed to write %s", memberName.c_str());
-    m_error = true;
+    WriteFailed("Warning, failed to write %s", memberName.c_str());
     return;
   }
   Member member;
@@ -733,29 +778,37 @@ void FsZip_t::AddFileFromMemory(const char* name, const PFileTime* time, const v
 
 bool FsZip_t::AddFile(const char* sourcePath, const char* name) {
   if (!IsWritable()) {
-    ZLOG("IOZIP: Cannot add file - filesystem not writable");
-    m_error = true;
+    WriteFailed("IOZIP: Cannot add file - filesystem not writable");
     return false;
   }
   IOFSAccess_t* reader = IOFSStdioAccess_t::Instance();
   void* handle = reader->Open(sourcePath, "rb");
-  if (!handle) return false;
+  if (!handle) {
+    WriteFailed("ZIPFS: Cannot read file '%s'", sourcePath);
+    return false;
+  }
   s64 size = reader->Seek(handle, 0, 2);
   reader->Seek(handle, 0, 0);
-  if (size <= 0 || size > MaxWholeMember) {
+  // An empty file adds nothing.
+  if (size <= 0) {
     reader->Close(handle);
+    if (size < 0) WriteFailed("ZIPFS: Cannot read file '%s'", sourcePath);
     return size == 0;
   }
-  std::unique_ptr<u8[]> buffer(new u8[size_t(size)]);
+  std::unique_ptr<u8[]> buffer(size <= MaxWholeMember ? new (std::nothrow) u8[size_t(size)] : nullptr);
   if (!buffer) {
-    ZLOG("ZIPFS: Cannot allocate buffer space for file '%s'", sourcePath);
+    WriteFailed("ZIPFS: Cannot allocate buffer space for file '%s'", sourcePath);
     reader->Close(handle);
     return false;
   }
   bool complete = reader->Read(buffer.get(), size_t(size), handle) == size_t(size);
   reader->Close(handle);
-  if (complete) AddFileFromMemory(name, nullptr, buffer.get(), u32(size));
-  return complete;
+  if (!complete) {
+    WriteFailed("ZIPFS: Cannot read file '%s'", sourcePath);
+    return false;
+  }
+  AddFileFromMemory(name, nullptr, buffer.get(), u32(size));
+  return true;
 }
 
 void FsZip_t::WriteDirectory(const std::vector<Entry>& entries, EndFields* fields) {
@@ -769,7 +822,8 @@ void FsZip_t::WriteDirectory(const std::vector<Entry>& entries, EndFields* field
     PutMemberFields(record.data() + 6, entry.member);
     StoreLE32(record.data() + 42, entry.member.localHeaderOffset);
     memcpy(record.data() + 46, entry.name.data(), entry.name.size());
-    if (!WriteAt(m_writeEnd, record.data(), u32(record.size()))) m_error = true;
+    if (!WriteAt(m_writeEnd, record.data(), u32(record.size())))
+      WriteFailed("ZIPFS: Write error: Cannot write to archive");
     m_writeEnd += record.size();
   }
   fields->directorySize = u32(m_writeEnd - fields->directoryOffset);
@@ -779,28 +833,40 @@ void FsZip_t::WriteEndRecord(u32 signature, const EndFields& fields) {
   u8 record[EndRecordSize];
   StoreLE32(record, signature);
   PutEndFields(record + 4, fields);
-  if (!WriteAt(m_writeEnd, record, EndRecordSize)) m_error = true;
+  if (!WriteAt(m_writeEnd, record, EndRecordSize)) WriteFailed("ZIPFS: Write error: Cannot write to archive");
   m_writeEnd += EndRecordSize;
 }
 
+// A member that cannot be copied is named and the rest are copied still.
 bool FsZip_t::AddArchive(const char* path) {
   if (!IsWritable()) {
-    ZLOG("FsZip_t: Cannot write to readonly archive!");
+    WriteFailed("FsZip_t: Cannot write to readonly archive!");
     return false;
   }
   FsZip_t source;
-  if (!source.Init(path, ModeStreamed)) return false;
+  if (!source.Init(path, ModeStreamed)) {
+    WriteFailed("ZIPFS: Cannot copy archive %s", path);
+    return false;
+  }
+  bool copied = true;
   for (const Entry& entry : source.NormalEntries()) {
-    if (entry.member.size > MaxWholeMember) {
-      ZLOG("ZIPFS: Cannot allocate buffer space for file '%s'", entry.name.c_str());
-      m_error = true;
+    std::unique_ptr<u8[]> data(entry.member.size <= MaxWholeMember
+                                   ? new (std::nothrow) u8[entry.member.size ? entry.member.size : 1]
+                                   : nullptr);
+    if (!data) {
+      WriteFailed("ZIPFS: Cannot allocate buffer space for file '%s'", entry.name.c_str());
+      copied = false;
       continue;
     }
-    std::unique_ptr<u8[]> data(new u8[entry.member.size ? entry.member.size : 1]);
-    if (!data || source.ReadMember(entry.member, data.get(), 0, entry.member.size) < 0) continue;
+    if (source.ReadMember(entry.member, data.get(), 0, entry.member.size) < 0) {
+      WriteFailed("ZIPFS: Cannot copy member '%s' of archive %s: its data cannot be read", entry.name.c_str(),
+                  path);
+      copied = false;
+      continue;
+    }
     PFileTime time = PlatformDosToFileTime(entry.member.date, entry.member.time);
     AddFileFromMemory(entry.name.c_str(), &time, data.get(), entry.member.size);
   }
   source.Close();
-  return true;
+  return copied;
 }

@@ -6,12 +6,19 @@
 // Written layout: local headers with data in the order of addition; the hidden directory; the
 // normal directory; the end record (0x06054B50); the trailer (marker 0x59657468, then the end
 // record's fields for the hidden directory).
+//
+// Archives of other tools may carry Zip64 records (Info-ZIP writes them for a member it reads from
+// a pipe): a Zip64 end record and its locator in front of the end record, Zip64 extra fields in
+// local headers. They are read as long as every size, offset and count fits its classic field;
+// an archive whose classic fields are saturated because it needs Zip64 is refused as such.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/system/zsyscom.h"
 #include "engine/zstdlib/iofilesystem.h"
 
 class IOFSAccess_t;
@@ -33,6 +40,8 @@ class FsZip_t : public IOArchive_t {
   static constexpr u32 LocalSignature = 0x04034B50;
   static constexpr u32 CentralSignature = 0x02014B50;
   static constexpr u32 EndSignature = 0x06054B50;
+  static constexpr u32 Zip64EndSignature = 0x06064B50;
+  static constexpr u32 Zip64LocatorSignature = 0x07064B50;
   static constexpr u32 TrailerMarker = 0x59657468;
   static constexpr u16 VersionMadeBy = 0x0616;
 
@@ -66,7 +75,10 @@ class FsZip_t : public IOArchive_t {
   virtual void SetLevel(int level) { m_level = level; }
   virtual void ShowNewMembers() { m_hideNewMembers = false; }
   virtual void HideNewMembers() { m_hideNewMembers = true; }
+  // Copies every member of the archive at the path; false (and the error flag) when one of them
+  // could not be copied, which the log names.
   virtual bool AddArchive(const char* path);
+  // Whether a write or a copy into the archive failed since it was opened.
   virtual bool HasError() { return m_error; }
 
   const char* GetName() const { return m_name.empty() ? nullptr : m_name.c_str(); }
@@ -107,17 +119,34 @@ class FsZip_t : public IOArchive_t {
     std::string name;
   };
   // One step of a directory walk: the record, its name; false from the visitor ends the walk.
-  using DirectoryVisitor = bool (*)(void* context, const Member& member, const std::string& name);
+  using DirectoryVisitor = std::function<bool(const Member& member, const std::string& name)>;
   enum class Walk { Done, Stopped, Broken };
+  // Where the reader found the archive damaged (or needing Zip64): the file offset and what it met
+  // there.
+  struct Damage {
+    const char* what = "";
+    u64 offset = 0;
+    bool needsZip64 = false;
+  };
 
   bool IsWritable() const { return m_mode == ModeCreate || m_mode == ModeAppend; }
   bool IsInvalid(u32 directoryPosition) const;
   u32 DirectoryStart() const;
   void FindEndRecords();
-  Walk WalkDirectory(u32 start, bool skipInvalid, DirectoryVisitor visit, void* context);
+  Walk WalkDirectory(u32 start, bool skipInvalid, const DirectoryVisitor& visit);
   bool ReadDirectory();
   bool Lookup(const char* name, bool needPosition, Member* member);
+  // Notes the damage for its report; answers Walk::Broken.
+  Walk Broken(const char* what, u64 offset);
+  // Notes a field saturated because the archive needs Zip64; answers Walk::Broken.
+  Walk NeedsZip64(const char* what, u64 offset);
+  // Every report of damage: "<prefix> <archive> at offset <n> (<what>)"; an archive that needs
+  // Zip64 is named as such instead.
+  void LogDamage(const char* brokenPrefix) const;
+  // Damage met after the archive was opened: logged, then the fatal-error hook.
   void ReportBroken();
+  // A write or a copy into the archive failed: the message is logged and the error flag set.
+  void WriteFailed(const char* format, ...) ZPRINTF_LIKE(2, 3);
   void InvalidateAt(const char* name, u32 directoryPosition);
   std::vector<Entry> NormalEntries();
 
@@ -150,6 +179,7 @@ class FsZip_t : public IOArchive_t {
   bool m_ownDriver = false;
   u32 m_endRecordPosition = 0;
   bool m_endFound = false;
+  bool m_zip64Located = false;  // a Zip64 locator lies in front of the end record
   u64 m_size = 0;
   u64 m_writeEnd = 0;
   int m_level = -1;
@@ -159,6 +189,7 @@ class FsZip_t : public IOArchive_t {
   std::vector<Entry> m_entries;
   std::vector<Entry> m_hiddenEntries;
   std::unordered_set<u32> m_invalid;  // directory positions of members that no longer count
+  Damage m_damage;                    // where the last damage was found
   // Member index: name (without regard to case) to a Member record; the records are kept for freeing.
   StringHashTable* m_index = nullptr;
   REFTAB* m_indexRecords = nullptr;

@@ -32,7 +32,7 @@ FILE* IOFSStdioAccess_t::Stream(void* handle) {
 }
 
 void IOFSStdioAccess_t::CheckError(FILE* stream) {
-  if (stream && ferror(stream)) CallFatalErrorHook();
+  if (stream) Z_CHECK(!ferror(stream));
 }
 
 void* IOFSStdioAccess_t::Open(const char* path, const char* mode) {
@@ -101,24 +101,14 @@ bool IOFSStdioAccess_t::IsEnd(void* handle) {
 
 IOFSMemoryAccess_t::~IOFSMemoryAccess_t() { EngineFree(m_file.data); }
 
-bool IOFSMemoryAccess_t::Own(void* handle) {
-  if (handle == &m_file && m_file.data) return true;
-  CallFatalErrorHook();
-  return false;
-}
+bool IOFSMemoryAccess_t::Own(void* handle) { return Z_CHECK(handle == &m_file && m_file.data); }
 
 void* IOFSMemoryAccess_t::Open(const char* path, const char* mode) {
   std::unique_ptr<FILE, FileCloser> file(PlatformFopen(path, mode));
-  if (!file) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(file)) return nullptr;
   s64 size = -1;
   if (fseeko(file.get(), 0, SEEK_END) == 0) size = ftello(file.get());
-  if (size < 0 || fseeko(file.get(), 0, SEEK_SET) != 0) {
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!Z_CHECK(size >= 0 && fseeko(file.get(), 0, SEEK_SET) == 0)) return nullptr;
   EngineFree(m_file.data);
   m_file = File();
   // The copy lives as long as the archive: taken from the top of the heap, away from short-lived
@@ -129,7 +119,7 @@ void* IOFSMemoryAccess_t::Open(const char* path, const char* mode) {
   if (!m_file.data || fread(m_file.data, 1, size_t(size), file.get()) != size_t(size)) {
     EngineFree(m_file.data);
     m_file.data = nullptr;
-    CallFatalErrorHook();
+    Z_FAIL("the precached file is read whole");
     return nullptr;
   }
   m_file.size = size;

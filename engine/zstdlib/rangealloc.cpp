@@ -16,10 +16,7 @@ RANGEALLOC::~RANGEALLOC() { EngineFree(m_pieces); }
 
 void RANGEALLOC::Reset(uword start, uword end) {
   m_count = 0;
-  if (start >= end) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(start < end)) return;
   m_pieces[m_count++] = {start, end - start};
 }
 

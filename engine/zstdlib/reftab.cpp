@@ -343,12 +343,9 @@ REFTABBLOCK* SMALLREFTAB::AllocBlock() {
 // ---------------------------------------------------------------------------------------------
 // POOLREFTAB: each record's last word names its block; a block's `live` counts its used records.
 
-namespace {
-
-// Lookups, loops and removal by value do not exist for pools.
-void PoolUnsupported() { CallFatalErrorHook(); }
-
-}  // namespace
+// Lookups, loops and removal by value do not exist for pools; the operation's name says which was
+// asked for.
+#define PoolUnsupported(operation) Z_FAIL("pools have no " operation)
 
 POOLREFTAB::POOLREFTAB(int recordsPerBlock, int extraWords)
     : REFTAB(recordsPerBlock, (extraWords < 0 ? 0 : extraWords) + 1),
@@ -437,28 +434,32 @@ void POOLREFTAB::ReleaseItems() {
   m_freeRecords = nullptr;
 }
 
-uword* POOLREFTAB::AddOnce(uword) { return PoolUnsupported(), nullptr; }
-bool POOLREFTAB::ContainsRecord(const uword*) { return PoolUnsupported(), false; }
-bool POOLREFTAB::Contains(uword) { return PoolUnsupported(), false; }
-uword* POOLREFTAB::FindRecord(uword) { return PoolUnsupported(), nullptr; }
-uword POOLREFTAB::GetAt(int) { return PoolUnsupported(), 0; }
-uword* POOLREFTAB::GetRecordAt(int) { return PoolUnsupported(), nullptr; }
-void POOLREFTAB::PrintStatus() { PoolUnsupported(); }
-bool POOLREFTAB::Remove(uword) { return PoolUnsupported(), false; }
-bool POOLREFTAB::TryRemove(uword) { return PoolUnsupported(), false; }
-void POOLREFTAB::RemoveAt(REFTABITER*) { PoolUnsupported(); }
-void POOLREFTAB::StartLoopKeepGuard(REFTABITER*) { PoolUnsupported(); }
-void POOLREFTAB::StartLoop(REFTABITER*) { PoolUnsupported(); }
-void POOLREFTAB::StartLoopBackKeepGuard(REFTABITER*) { PoolUnsupported(); }
-void POOLREFTAB::StartLoopBack(REFTABITER*) { PoolUnsupported(); }
-uword POOLREFTAB::GetNextNoCheck(REFTABITER*) { return PoolUnsupported(), 0; }
-uword POOLREFTAB::GetNext(REFTABITER*) { return PoolUnsupported(), 0; }
-uword* POOLREFTAB::GetNextRecordNoCheck(REFTABITER*) { return PoolUnsupported(), nullptr; }
-uword* POOLREFTAB::GetNextRecord(REFTABITER*) { return PoolUnsupported(), nullptr; }
-uword POOLREFTAB::GetPrevNoCheck(REFTABITER*) { return PoolUnsupported(), 0; }
-uword POOLREFTAB::GetPrev(REFTABITER*) { return PoolUnsupported(), 0; }
-uword* POOLREFTAB::GetPrevRecordNoCheck(REFTABITER*) { return PoolUnsupported(), nullptr; }
-uword* POOLREFTAB::GetPrevRecord(REFTABITER*) { return PoolUnsupported(), nullptr; }
+uword* POOLREFTAB::AddOnce(uword) { return PoolUnsupported("AddOnce"), nullptr; }
+bool POOLREFTAB::ContainsRecord(const uword*) { return PoolUnsupported("ContainsRecord"), false; }
+bool POOLREFTAB::Contains(uword) { return PoolUnsupported("Contains"), false; }
+uword* POOLREFTAB::FindRecord(uword) { return PoolUnsupported("FindRecord"), nullptr; }
+uword POOLREFTAB::GetAt(int) { return PoolUnsupported("GetAt"), 0; }
+uword* POOLREFTAB::GetRecordAt(int) { return PoolUnsupported("GetRecordAt"), nullptr; }
+void POOLREFTAB::PrintStatus() { PoolUnsupported("PrintStatus"); }
+bool POOLREFTAB::Remove(uword) { return PoolUnsupported("Remove"), false; }
+bool POOLREFTAB::TryRemove(uword) { return PoolUnsupported("TryRemove"), false; }
+void POOLREFTAB::RemoveAt(REFTABITER*) { PoolUnsupported("RemoveAt"); }
+void POOLREFTAB::StartLoopKeepGuard(REFTABITER*) { PoolUnsupported("StartLoopKeepGuard"); }
+void POOLREFTAB::StartLoop(REFTABITER*) { PoolUnsupported("StartLoop"); }
+void POOLREFTAB::StartLoopBackKeepGuard(REFTABITER*) { PoolUnsupported("StartLoopBackKeepGuard"); }
+void POOLREFTAB::StartLoopBack(REFTABITER*) { PoolUnsupported("StartLoopBack"); }
+uword POOLREFTAB::GetNextNoCheck(REFTABITER*) { return PoolUnsupported("GetNextNoCheck"), 0; }
+uword POOLREFTAB::GetNext(REFTABITER*) { return PoolUnsupported("GetNext"), 0; }
+uword* POOLREFTAB::GetNextRecordNoCheck(REFTABITER*) {
+  return PoolUnsupported("GetNextRecordNoCheck"), nullptr;
+}
+uword* POOLREFTAB::GetNextRecord(REFTABITER*) { return PoolUnsupported("GetNextRecord"), nullptr; }
+uword POOLREFTAB::GetPrevNoCheck(REFTABITER*) { return PoolUnsupported("GetPrevNoCheck"), 0; }
+uword POOLREFTAB::GetPrev(REFTABITER*) { return PoolUnsupported("GetPrev"), 0; }
+uword* POOLREFTAB::GetPrevRecordNoCheck(REFTABITER*) {
+  return PoolUnsupported("GetPrevRecordNoCheck"), nullptr;
+}
+uword* POOLREFTAB::GetPrevRecord(REFTABITER*) { return PoolUnsupported("GetPrevRecord"), nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // Keyed tables: the key is the record's last word.
@@ -670,7 +671,7 @@ void STRINGREFTAB::Sort() {
   REFTABITER it;
   StartLoopKeepGuard(&it);
   while (uword* r = GetNextRecordNoCheck(&it)) texts[n++] = Text(r);
-  qsort(texts, size_t(n), sizeof(char*), CompareNoCaseForSort);
+  SortNoCase(texts, size_t(n));
   REFTAB::Clear();
   for (int i = 0; i < n; ++i) Add(uword(texts[i]));
   EngineFree(texts);

@@ -154,10 +154,7 @@ int StringHashTable::GetFlatSize() {
   int size = 4;
   for (ZRBNode* node = m_tree.Minimum(m_tree.Root()); node; node = m_tree.Successor(node)) {
     auto* bucket = reinterpret_cast<LINKREFTAB*>(ZRBTreeMap::Value(node));
-    if (!bucket) {
-      CallFatalErrorHook();
-      return size;
-    }
+    if (!Z_CHECK(bucket)) return size;
     size += 8;
     REFTABITER it;
     bucket->StartLoop(&it);

@@ -59,10 +59,7 @@ ZAnimKeyAt AnimFindKey(const ZAnimBitTable& frameToKey, const ZAnimBitTable& key
 bool AnimNextFraction(const ZAnimBitTable& keyToFrame, const ZAnimKeyAt& at, float t, u32 f,
                       float* fraction) {
   u32 next = keyToFrame.Entry(at.key + 1);
-  if (next <= f || at.key == std::numeric_limits<u32>::max()) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(next > f && at.key != std::numeric_limits<u32>::max())) return false;
   *fraction = (t - float(at.frame)) / float(next - at.frame);
   return true;
 }

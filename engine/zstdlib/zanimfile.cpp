@@ -224,26 +224,18 @@ void ZAnimFile::GetBoneKey(const void* track, bool loop, ZVec3* position, ZQuat*
   u16 flags = TrackFlags(record);
   if (flags & ANIMTRACK_CONSTPOS) {
     u64 at = u64(TrackConstPos(record)) * 12;
-    if (m_constPos.Holds(at, 12))
-      *position = AnimReadVec3(m_constPos.data + at);
-    else
-      CallFatalErrorHook();
+    if (Z_CHECK(m_constPos.Holds(at, 12))) *position = AnimReadVec3(m_constPos.data + at);
   } else if (flags & ANIMTRACK_POSKEYS) {
     DecodePosition(record, lastFrame, time, position);
   }
   if (flags & ANIMTRACK_CONSTROT) {
     u64 at = u64(TrackConstRot(record)) * 16;
-    if (m_constRot.Holds(at, 16))
+    if (Z_CHECK(m_constRot.Holds(at, 16)))
       rotation->Set(AnimReadFloat(m_constRot.data + at), AnimReadFloat(m_constRot.data + at + 4),
                     AnimReadFloat(m_constRot.data + at + 8), AnimReadFloat(m_constRot.data + at + 12));
-    else
-      CallFatalErrorHook();
     return;
   }
-  if (!(flags & (ANIMTRACK_ROT16 | ANIMTRACK_ROT8))) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(flags & (ANIMTRACK_ROT16 | ANIMTRACK_ROT8))) return;
   DecodeRotation(record, lastFrame, time, rotation);
 }
 
@@ -254,21 +246,18 @@ void ZAnimFile::DecodePosition(const u8* track, u32 lastFrame, float time, ZVec3
   u32 f = u32(time);
   ZAnimKeyAt at = AnimFindKey(f2k, k2f, f);
   u64 keyAt = u64(TrackPosKeys(track)) + u64(at.key) * 12;
-  if (!m_posKeys.Holds(keyAt, 12)) return CallFatalErrorHook();
+  if (!Z_CHECK(m_posKeys.Holds(keyAt, 12))) return;
   *position = AnimReadVec3(m_posKeys.data + keyAt);
   float a;
   if (at.frame == lastFrame || !AnimNextFraction(k2f, at, time, f, &a)) return;
-  if (!m_posKeys.Holds(keyAt + 12, 12)) return CallFatalErrorHook();
+  if (!Z_CHECK(m_posKeys.Holds(keyAt + 12, 12))) return;
   *position = Vec3Lerp(*position, AnimReadVec3(m_posKeys.data + keyAt + 12), a);
 }
 
 bool ZAnimFile::ReadRotKey(const u8* track, u32 key, ZQuat* rotation) const {
   u32 size = (TrackFlags(track) & ANIMTRACK_ROT16) ? 8 : 4;
   u64 at = u64(TrackRotKeys(track)) + u64(key) * size;
-  if (!m_rotKeys.Holds(at, size)) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(m_rotKeys.Holds(at, size))) return false;
   *rotation = size == 8 ? AnimReadQuat16(m_rotKeys.data + at) : AnimReadQuat8(m_rotKeys.data + at);
   return true;
 }

@@ -81,21 +81,23 @@ int ZBigFile::ReadFile(const char* name, void* buffer, int length, int offset) {
 }
 
 // A big file is a read-only image without times or a listing; these are not for it.
-void ZBigFile::AddFileFromMemory(const char*, const PFileTime*, const void*, u32) { CallFatalErrorHook(); }
+void ZBigFile::AddFileFromMemory(const char*, const PFileTime*, const void*, u32) {
+  Z_FAIL("a big file is only read");
+}
 
 bool ZBigFile::AddFile(const char*, const char*) {
-  CallFatalErrorHook();
+  Z_FAIL("a big file is only read");
   return false;
 }
 
-void ZBigFile::Save() { CallFatalErrorHook(); }
+void ZBigFile::Save() { Z_FAIL("a big file is only read"); }
 
 bool ZBigFile::GetFileTime(const char*, PFileTime*) {
-  CallFatalErrorHook();
+  Z_FAIL("a big file is only read");
   return false;
 }
 
-void ZBigFile::ListFiles(STRINGREFTAB*) { CallFatalErrorHook(); }
-void ZBigFile::Close() { CallFatalErrorHook(); }
-void ZBigFile::Reopen() { CallFatalErrorHook(); }
-void ZBigFile::MergeDirectory(IOFileSystem_t*) { CallFatalErrorHook(); }
+void ZBigFile::ListFiles(STRINGREFTAB*) { Z_FAIL("a big file is only read"); }
+void ZBigFile::Close() { Z_FAIL("a big file is only read"); }
+void ZBigFile::Reopen() { Z_FAIL("a big file is only read"); }
+void ZBigFile::MergeDirectory(IOFileSystem_t*) { Z_FAIL("a big file is only read"); }

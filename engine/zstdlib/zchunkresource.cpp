@@ -34,7 +34,7 @@ void ZChunkResource::FreeTracks() {
 }
 
 bool ZChunkResource::Start(const void* chunk, bool loop, float speed) {
-  if (speed < 0.0f) CallFatalErrorHook();
+  Z_CHECK(speed >= 0.0f);
   m_speed = speed;
   m_loop = loop;
   LoadFromChunk(chunk);

@@ -50,10 +50,7 @@ void ZCompressedBuffer::WriteHeader() {
 }
 
 bool ZCompressedBuffer::StoreRaw(const void* source, u32 length, u32 capacity) {
-  if (capacity < HeaderSize || capacity - HeaderSize < length) {
-    CallFatalErrorHook();
-    return false;
-  }
+  if (!Z_CHECK(capacity >= HeaderSize && capacity - HeaderSize >= length)) return false;
   if (length) memcpy(m_buffer + HeaderSize, source, length);
   m_raw = true;
   m_storedLength = HeaderSize + length;

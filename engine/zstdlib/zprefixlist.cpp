@@ -12,7 +12,7 @@ ZPrefixList::ZPrefixList(const char* const* words, int count) {
   if (!m_words) return;
   m_count = count;
   memcpy(m_words, words, size_t(count) * sizeof(const char*));
-  qsort(m_words, size_t(count), sizeof(const char*), CompareNoCaseForSort);
+  SortNoCase(m_words, size_t(count));
 }
 
 ZPrefixList::~ZPrefixList() {

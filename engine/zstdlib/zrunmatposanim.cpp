@@ -32,7 +32,7 @@ struct MatPosKeys {
 
 // The block of loaded scene data (the database's buf data), which the chunk's offsets address.
 const u8* SceneImage() {
-  ZEngineDataBase* database = SysInterface ? SysInterface->GetEngine() : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetBufData() : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/zstdlib/zstring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,10 @@ const char* FindLastZipInPath(const char* path) {
 }
 
 bool StrGreaterNoCase(const char* a, const char* b) { return StrCmpNoCase(a, b) > 0; }
+
+void SortNoCase(const char** texts, size_t count) {
+  std::stable_sort(texts, texts + count, [](const char* a, const char* b) { return StrCmpNoCase(a, b) < 0; });
+}
 
 int CompareNoCaseForSort(const void* a, const void* b) {
   return StrGreaterNoCase(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b)) ? 1 : -1;

@@ -5,12 +5,32 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/zstdlib/zstring.h"
+
 namespace {
 
 std::string Environment(const char* name) {
   const char* value = getenv(name);
   return value ? value : "";
 }
+
+// The lines of a text file a person may edit, without the byte-order mark an editor may put in
+// front of the first and the carriage return a Windows editor leaves at the end of each.
+class EditedTextLines {
+ public:
+  explicit EditedTextLines(const std::string& path) : m_file(path) {}
+  bool Next(std::string* line) {
+    if (!std::getline(m_file, *line)) return false;
+    if (m_first) line->erase(0, Utf8BomLength(line->data(), line->size()));
+    m_first = false;
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return true;
+  }
+
+ private:
+  std::ifstream m_file;
+  bool m_first = true;
+};
 
 // $XDG_CONFIG_HOME, else $HOME/.config; "" when neither is known.
 std::string ConfigFolder(const std::string& home) {
@@ -23,10 +43,10 @@ std::string ConfigFolder(const std::string& home) {
 std::string DocumentsFromUserDirs(const std::string& home) {
   std::string config = ConfigFolder(home);
   if (config.empty()) return std::string();
-  std::ifstream file(config + "/user-dirs.dirs");
+  EditedTextLines lines(config + "/user-dirs.dirs");
   std::string line;
   const std::string key = "XDG_DOCUMENTS_DIR=";
-  while (std::getline(file, line)) {
+  while (lines.Next(&line)) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
     std::string value = line.substr(start + key.size());
@@ -57,11 +77,10 @@ std::string PlatformRegistryStorePath() {
 bool PlatformReadRegistryValue(const std::string& storePath, const std::string& key, const std::string& name,
                                std::string* value) {
   const std::string path = key + "\\" + name;
-  std::ifstream file(storePath);
+  EditedTextLines lines(storePath);
   std::string line;
   bool found = false;
-  while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // a store edited on Windows
+  while (lines.Next(&line)) {
     size_t equals = line.find('=');
     if (equals != path.size() || strncasecmp(line.c_str(), path.c_str(), path.size()) != 0) continue;
     *value = line.substr(equals + 1);

@@ -141,7 +141,8 @@ TEST_F(CameraTest, PlaneSetNormalisesPlanesAndKeepsActiveIndicesAscending) {
   EXPECT_EQ(out[1].w, 0.0f) << "plane 1 is back between 0 and 2";
 
   ScopedFatalHook hook;
-  EXPECT_THROW(set.AddPlane({{1.0f, 0.0f, 0.0f}, 0.0f}, 5), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(set.AddPlane({{1.0f, 0.0f, 0.0f}, 0.0f}, 5),
+                     "index == m_storedCount && m_storedCount < MaxPlanes");
   set.Reset();
   EXPECT_EQ(set.GetActivePlanes(out), 0);
 }
@@ -443,7 +444,7 @@ TEST_F(CameraTest, AttachedNodesHoldTwo) {
   camera->AddAttachedNode(a);
   camera->AddAttachedNode(b);
   ScopedFatalHook hook;
-  EXPECT_THROW(camera->AddAttachedNode(a), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(camera->AddAttachedNode(a), "m_attachedCount < MaxAttachedNodes");
   EXPECT_FALSE(camera->RemoveAttachedNode(root->GetNode()));
   EXPECT_EQ(camera->GetAttachedCount(), 2);
   EXPECT_TRUE(camera->RemoveAttachedNode(a));

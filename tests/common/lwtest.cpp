@@ -17,14 +17,20 @@
 namespace {
 
 int g_fatalCalls = 0;
+std::vector<std::string> g_fatalChecks;
 ScopedFatalHook::Mode g_fatalMode = ScopedFatalHook::Throw;
 std::string* g_captured = nullptr;
 int g_captureDepth = 0;
 
 void FatalHook() {
   ++g_fatalCalls;
-  if (g_fatalMode != ScopedFatalHook::Throw) return;
   const ZCheckSite site = CurrentFailedCheck();
+  // A throwing hook keeps nothing: the exception carries the site, and a test of the memory
+  // system's figures sees no block of the hook's own.
+  if (g_fatalMode != ScopedFatalHook::Throw) {
+    g_fatalChecks.push_back(site.condition ? site.condition : "");
+    return;
+  }
   throw FatalErrorHookCalled{site.condition ? site.condition : "", site.file ? site.file : "", site.line};
 }
 
@@ -36,15 +42,23 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return
 
 }  // namespace
 
-ScopedFatalHook::ScopedFatalHook(Mode mode) : m_previous(FatalErrorHook) {
+ScopedFatalHook::ScopedFatalHook(Mode mode) : m_previous(FatalErrorHook), m_previousMode(g_fatalMode) {
   g_fatalCalls = 0;
+  g_fatalChecks.clear();
   g_fatalMode = mode;
   FatalErrorHook = FatalHook;
 }
 
-ScopedFatalHook::~ScopedFatalHook() { FatalErrorHook = m_previous; }
+// A hook nested in another (a throwing one inside a counting fixture) hands the outer one its mode
+// back.
+ScopedFatalHook::~ScopedFatalHook() {
+  FatalErrorHook = m_previous;
+  g_fatalMode = m_previousMode;
+}
 
 int ScopedFatalHook::calls() const { return g_fatalCalls; }
+
+const std::vector<std::string>& ScopedFatalHook::checks() const { return g_fatalChecks; }
 
 LogCapture::LogCapture() {
   if (g_captureDepth++ == 0) {

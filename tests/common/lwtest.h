@@ -36,9 +36,13 @@ class ScopedFatalHook {
   explicit ScopedFatalHook(Mode mode = Throw);
   ~ScopedFatalHook();
   int calls() const;
+  // The failed condition of every call of a counting hook so far, in order; empty texts for bare
+  // CallFatalErrorHook. A throwing hook's exception carries its condition instead.
+  const std::vector<std::string>& checks() const;
 
  private:
   void (*m_previous)();
+  Mode m_previousMode;
 };
 
 // Captures what the log channel writes while the object lives.

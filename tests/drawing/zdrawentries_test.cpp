@@ -493,11 +493,11 @@ TEST_F(DrawBaseTest, ScrollingTexturesAreListedAndASeventeenthIsFatal) {
   EXPECT_EQ(drawBase->AcquireTexture(&still), entry);
   EXPECT_EQ(drawBase->uploadedTextures, 1) << "uploaded once";
   for (int i = 0; i < ZDrawBase::MaxAnimatedTextures; ++i) {
-    scrolling[i].uScroll = 0.5f;
+    scrolling[i].scroll[0] = 0.5f;
     drawBase->AcquireTexture(&scrolling[i]);
   }
   EXPECT_EQ(drawBase->GetAnimatedTextureCount(), ZDrawBase::MaxAnimatedTextures);
-  scrolling[16].vScroll = 1.0f;
+  scrolling[16].scroll[1] = 1.0f;
   {
     ScopedFatalHook hook;
     EXPECT_CHECK_FAILS(drawBase->AcquireTexture(&scrolling[16]), "m_animatedCount < MaxAnimatedTextures");
@@ -568,8 +568,7 @@ TEST_F(DrawBaseTest, AMaterialPicksAFrameOfItsTexture) {
   ZMaterialFrame material{&texture, 0};
   EXPECT_EQ(material.GetFrameCount(), 1);
   EXPECT_FALSE(material.IsAnimated());
-  u32 frames[] = {3, 9, 10, 11};
-  texture.frames = frames;
+  texture.frames.reset(new u32[4]{3, 9, 10, 11});
   EXPECT_EQ(material.GetFrameCount(), 3);
   EXPECT_TRUE(material.IsAnimated());
   EXPECT_EQ(material.GetFrameTexture(0), &texture);

@@ -118,6 +118,27 @@ TEST_F(SceneRequestTest, TheErrorSceneReplacesTheWholeStackWhenAPushedSceneFails
   EXPECT_EQ(FatalErrorHook, nullptr);
 }
 
+TEST_F(SceneRequestTest, AFailedCheckThatEndsALoadIsNamedInTheLoadsReport) {
+  SceneWriter town = TownScene();
+  int cellar = town.Add("Cellar", TestTypeRoom);
+  // After the group's and the tree group's parts, a room's own begin with its first message
+  // number, never a float.
+  town[cellar].properties = SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteGroup();
+    w.WriteFloat(1.0f);
+  });
+  WriteScene(town, "Town");
+  LoadInOneFrame("Town");
+  EXPECT_TRUE(
+      log.Contains("ERROR: Fatal error while scene Town was loaded at the failed check "
+                   "block->GetType() != DBLK_FLOAT ("))
+      << log.text();
+  EXPECT_TRUE(log.Contains("zroom.cpp:"));
+  EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc"));
+  EXPECT_EQ(FatalErrorHook, nullptr);
+}
+
 TEST_F(SceneRequestTest, APushCancelledBeforeTheFrameLoadsNothing) {
   WriteScene(TownScene(), "Town");
   database->PushSceneRequest("Town");

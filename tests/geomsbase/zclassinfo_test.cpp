@@ -230,7 +230,7 @@ TEST_F(ClassRegistryTest, FactoriesConstructInSceneMemoryAndReturnItOnFailure) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   EXPECT_THROW(ConstructInGeomMemory<Built>(sizeof(Built), place, &ZTSTDOBJ_ClassInfo, "fail", nullptr),
                std::runtime_error);
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"memory claimed at an address is not freed"});
 
   Built* routine = ConstructInEventMemory<Built>(sizeof(Built));
   ASSERT_NE(routine, nullptr);

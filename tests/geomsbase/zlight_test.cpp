@@ -345,7 +345,8 @@ TEST_F(LightTest, UserLightsOfOtherTypesGetNoPrimitiveAndEnvironmentIsRefused) {
   WriteUserLight(environment, ZUSERLIGHT::Environment);
   DBLK environmentBlock = environment.Read();
   ScopedFatalHook fatal;
-  EXPECT_THROW(Add("env", "ZUSERLIGHT")->ReadProperties(&environmentBlock), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(Add("env", "ZUSERLIGHT")->ReadProperties(&environmentBlock),
+                     "a user light is no environment light");
 }
 
 class GateLightTest : public LightTest {

@@ -155,7 +155,7 @@ TEST_F(RoomTest, PropertiesGiveTheMessagesAndFlagsAndRefuseAFloat) {
   bad.WriteFloat(1.0f);
   DBLK badBlock(bad.GetBlock());
   ScopedFatalHook fatal;
-  EXPECT_THROW(AddRoom("other")->ReadProperties(&badBlock), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(AddRoom("other")->ReadProperties(&badBlock), "block->GetType() != DBLK_FLOAT");
   EngineFree(bad.GetBlock());
   EXPECT_THROW(room->CalcBestRoom(0, 0, 0, 0), FatalErrorHookCalled);
   EXPECT_TRUE(log.Contains("ERROR: ZROOM::CalcBestRoom is not supported anymore!"));

@@ -81,7 +81,7 @@ TEST_F(ShapeTest, NearestKeysAndPoints) {
   EXPECT_EQ(shape->NearestSampleParam(0, {9999, 0, 1000}, 0.3f), 1.0f);
   ZShapeKey stranger{};
   ScopedFatalHook fatal;
-  EXPECT_THROW(shape->ClosestSegmentParam({0, 0, 0}, &stranger), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(shape->ClosestSegmentParam({0, 0, 0}, &stranger), "index >= 0");
 }
 
 TEST_F(ShapeTest, SteppingByDistanceWalksTheWayTheOffsetPoints) {

@@ -527,7 +527,7 @@ TEST_P(TextureScrolling, ScrollingTexturesMoveByTheirSpeedInEngineTime) {
   ASSERT_TRUE(Open()->IsDeviceReady());
   ZTextureEntry entry;
   entry.uOffset = 0.75f;
-  entry.uScroll = 0.5f;
+  entry.scroll[0] = 0.5f;
   entry.vOffset = 0.125f;
   system->SetEngineTime(ZTimeSecondsToTicks(GetParam().seconds));
   d3d->ApplyMaterialTexture(&entry, false);

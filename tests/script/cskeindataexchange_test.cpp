@@ -67,7 +67,7 @@ TEST_F(DataExchangeTest, UnfilledReferencesFallBackToTheScriptsGeom) {
 TEST_F(DataExchangeTest, ReferenceWithoutNameOrOwnGeomIsFatal) {
   Resolve("Geom_If", "Geom_If");
   EXPECT_EQ(m_maker.calls, 0);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"thisGeom"});
 }
 
 TEST_F(DataExchangeTest, UnsupportedLookupRaises) {

@@ -157,7 +157,7 @@ TEST_F(OpaqueStringTest, BaseMethodFollowsTheStringMethods) {
   StringRef str;
   EXPECT_EQ(NativeCall("referenceCount", ReferenceCount).On(str.s).IntResult(), 1);
   NativeCall("=VStr", AssignVStr).Int(3).On(str.s);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"no script assigns a VStr"});
 }
 
 TEST_F(OpaqueStringTest, SavedStringsShareTheirText) {

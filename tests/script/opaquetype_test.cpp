@@ -103,7 +103,10 @@ TEST_F(OpaqueTypeTest, SerialBufferChecksItsTables) {
   buffer.GetObject(0);
   TestObjectRef object;
   buffer.FindObject(object.object);
-  EXPECT_EQ(FatalCalls(), 4);
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"the type name is registered in the serial buffer",
+                                                        "index >= 0 && u32(index) < m_names.size()",
+                                                        "index >= 0 && u32(index) < m_objects.size()",
+                                                        "the object is registered in the serial buffer"}));
 }
 
 TEST_F(OpaqueTypeTest, UnknownTypeCannotBeLoaded) {
@@ -117,7 +120,7 @@ TEST_F(OpaqueTypeTest, UnknownTypeCannotBeLoaded) {
   stream.Seek(0);
   OpaqueObjectSerialBuffer_t buffer;
   EXPECT_FALSE(buffer.Read(&stream));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"a factory makes objects of this type from a stream"});
   EXPECT_EQ(buffer.GetObjectCount(), 0u);
 }
 

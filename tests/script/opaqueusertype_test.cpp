@@ -75,7 +75,7 @@ TEST_F(OpaqueUserTypeTest, FieldMethods) {
   EXPECT_EQ(FatalCalls(), 0);
 
   NativeCall("=IdxConst", AssignField).Int(1).Int(3).On(record.r);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"index < m_count"});
   record.r->Field(0).SetCStr("literal");
   NativeCall("stackIdx", ReadField).Int(0).On(record.r);
   EXPECT_TRUE(Logged("RAISE_EXCEPTION Type not yet supported"));
@@ -106,7 +106,7 @@ TEST_F(OpaqueUserTypeTest, InitFieldsFromASignature) {
 
   RecordRef small(2);
   small.r->InitFields(signature, &m_factories.strings);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"signature.GetTypeCount() <= m_fields.GetCount()"});
 }
 
 TEST_F(OpaqueUserTypeTest, NestedRecordSavesInnerFirstAndReloads) {
@@ -208,7 +208,7 @@ TEST_F(OpaqueUserTypeTest, OverlongSavedEventNameIsRefused) {
   ScriptValueArray_t values(1);
   values.Push()->TakeObject(event);
   SaveAndReload(values, {event});
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"strlen(name.c_str()) <= MaxSavedEventName"});
 }
 
 TEST_F(OpaqueUserTypeTest, RecordFactoryMakesButCannotReadBack) {
@@ -219,7 +219,7 @@ TEST_F(OpaqueUserTypeTest, RecordFactoryMakesButCannotReadBack) {
   EXPECT_EQ(m_factories.records.CreateFromStream("UserType", &stream, nullptr), nullptr);
   m_factories.records.ReadMethodTable("UserType", &stream);
   EXPECT_TRUE(Logged("RAISE_EXCEPTION NIY222"));
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"the buffer makes records from a stream", ""}));
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST_F(StateVariableTest, SwitchIntoAParentImagesStateRebuildsTheStack) {
   EXPECT_EQ(Tags(p), (std::vector<u8>{F, F}));
   p->SwitchState(12345, false);
   EXPECT_TRUE(Logged("RAISE_EXCEPTION Invalid state address"));
+  EXPECT_EQ(m_fatal.checks().back(), "the code offset lies in the image or one of its parents");
 }
 
 TEST_F(ProcessStateTest, EventsReachTheirHandlerOrTheUnknownEventHandler) {

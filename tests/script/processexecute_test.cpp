@@ -100,7 +100,9 @@ TEST_F(ExecuteTest, VariablesAddressFrameStateAndDataSegment) {
   EXPECT_EQ(p->TypedVariable(0xC000), nullptr);
   EXPECT_EQ(p->TypedVariable(0xBFFD), nullptr);
   EXPECT_FALSE(p->ReadDataWord(word + 2, &value));
-  EXPECT_EQ(FatalCalls(), 3);
+  const std::string inStack = "the variable's position lies below its stack's count";
+  EXPECT_EQ(m_fatal.checks(),
+            (std::vector<std::string>{inStack, inStack, "u64(offset) + 4 <= u64(m_dataEnd - m_dataBegin)"}));
 }
 
 TEST_F(ExecuteTest, ConstructorWithoutStartStateIsTerminated) {
@@ -427,7 +429,8 @@ TEST_F(ExecuteTest, ScriptExceptionsCallTheHook) {
   Process_t* p = Constructed(s);
   p->Execute();
   EXPECT_TRUE(Logged("Script Exception: Invalid script opcode. IP : " + std::to_string(s.Address(main))));
-  EXPECT_EQ(FatalCalls(), 3);
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"", "the script reaches no trap instruction",
+                                                        "m_callStack.GetCount() > 0"}));
   // Code that runs off its end ends the run.
   TestScript t("RunsOff");
   MainState(t);
@@ -435,6 +438,42 @@ TEST_F(ExecuteTest, ScriptExceptionsCallTheHook) {
   Process_t* q = Constructed(t);
   q->Execute();
   EXPECT_EQ(FatalCalls(), 4);
+  EXPECT_EQ(m_fatal.checks().back(), "m_ip.image && u64(m_ip.position) + n <= m_ip.image->GetCodeLength()");
 }
+
+// An instruction that takes more values than the stack holds, and the check that stops it.
+struct UnderflowCase {
+  const char* name;
+  void (*emit)(TestScript& s);
+  const char* check;
+};
+
+class StackUnderflowTest : public ExecuteTest, public testing::WithParamInterface<UnderflowCase> {};
+
+TEST_P(StackUnderflowTest, TheHookNamesTheFailedCheck) {
+  TestScript s("Underflow");
+  MainState(s);
+  GetParam().emit(s);
+  s.Op(YIELD);
+  Process_t* p = Constructed(s);
+  {
+    ScopedFatalHook unwinding(ScopedFatalHook::Throw);
+    EXPECT_CHECK_FAILS(p->Execute(), GetParam().check);
+  }
+  EXPECT_TRUE(Logged(std::string("ERROR: Check failed: ") + GetParam().check + " ("));
+  m_vm->KillProcess(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instructions, StackUnderflowTest,
+    testing::Values(
+        UnderflowCase{"PopN", [](TestScript& s) { s.Op(PUSHI).S32(1).Op(POPN).S32(2); },
+                      "n >= 0 && u32(n) <= m_dataStack.GetCount()"},
+        UnderflowCase{"AddOfOneValue", [](TestScript& s) { s.Op(PUSHI).S32(1).Op(ADDI); },
+                      "m_dataStack.GetCount() >= 2"},
+        UnderflowCase{"SwapOfOneValue", [](TestScript& s) { s.Op(PUSHI).S32(1).Op(SWAP); }, "count >= 2"},
+        UnderflowCase{"NotOfNothing", [](TestScript& s) { s.Op(NOT); }, "m_dataStack.GetCount() > 0"},
+        UnderflowCase{"ReturnWithoutCall", [](TestScript& s) { s.Op(RET); }, "m_callStack.GetCount() > 0"}),
+    [](const testing::TestParamInfo<UnderflowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

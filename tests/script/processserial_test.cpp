@@ -288,14 +288,15 @@ class ProcessRecordTest : public ProcessTest {
   }
   // Loads the record into a new process of the image after changing bytes at the offset from the
   // record's start; the fatal-error hook calls it made.
-  int LoadChanged(VMImageInfo_t* image, u32 offset, const std::string& bytes) {
+  // The first check the changed record fails ("" for a bare fatal-error call), or "<none>".
+  std::string LoadChanged(VMImageInfo_t* image, u32 offset, const std::string& bytes) {
     memcpy(m_stream.GetBuffer() + m_recordStart + offset, bytes.data(), bytes.size());
     m_stream.Seek(0);
     OpaqueObjectSerialBuffer_t buffer;
     buffer.Read(&m_stream);
-    int before = FatalCalls();
+    size_t before = m_fatal.checks().size();
     StartImage(image)->LoadState(&m_stream, &buffer);
-    return FatalCalls() - before;
+    return m_fatal.checks().size() > before ? m_fatal.checks()[before] : "<none>";
   }
   static std::string Word(u32 value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
 
@@ -307,6 +308,7 @@ struct RecordChange {
   const char* what;
   u32 offset;
   std::string bytes;
+  const char* check;  // the first check the change fails
 };
 
 TEST_F(ProcessRecordTest, MismatchesAreRefused) {
@@ -325,13 +327,15 @@ TEST_F(ProcessRecordTest, MismatchesAreRefused) {
   // stack made an object, the data size.
   const u32 stateCount = 4 + 16 + 8 + 4 + 8 + 8 + 2 + 4 + 4 + 4 + 4;
   const RecordChange changes[] = {
-      {"version", 0, Word(std::bit_cast<u32>(1.8f))},
-      {"identity", 4 + 15, "\x7F"},
-      {"first image word", 20, Word(0x11111112)},
-      {"second image word", 24, Word(0)},
-      {"state variables past the capacity", stateCount, Word(21)},
-      {"an object index the buffer does not hold", stateCount + 8, Word(4) + Word(99)},
-      {"data size", recordSize - dataSize - 4, Word(dataSize + 4)},
+      {"version", 0, Word(std::bit_cast<u32>(1.8f)), "version == SaveVersion && m_image"},
+      {"identity", 4 + 15, "\x7F", "same"},
+      {"first image word", 20, Word(0x11111112), "same"},
+      {"second image word", 24, Word(0), "same"},
+      {"state variables past the capacity", stateCount, Word(21), ""},  // the stack limit's report
+      {"an object index the buffer does not hold", stateCount + 8, Word(4) + Word(99),
+       "index >= 0 && u32(index) < m_objects.size()"},
+      {"data size", recordSize - dataSize - 4, Word(dataSize + 4),
+       "size == GetDataSegmentSize() && m_dataBegin"},
   };
   for (const RecordChange& change : changes) {
     SCOPED_TRACE(change.what);
@@ -340,7 +344,7 @@ TEST_F(ProcessRecordTest, MismatchesAreRefused) {
     p->PrepareSave(&buffer);
     buffer.Write(&m_stream);
     p->SaveState(&m_stream, &buffer);
-    EXPECT_GE(LoadChanged(image, change.offset, change.bytes), 1);
+    EXPECT_EQ(LoadChanged(image, change.offset, change.bytes), change.check);
   }
 }
 
@@ -354,7 +358,7 @@ TEST_F(ProcessRecordTest, UnknownImportKindIsRefusedOnSave) {
   Process_t* p = Saved(s);
   OpaqueObjectSerialBuffer_t buffer;
   p->SaveImportObjects({Import(PpoImportSymbol_t::KindFloatConstant, 0)}, &m_stream, &buffer);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"an import symbol is of a known kind"});
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(RunTimeTypeLibraryTest, SignatureTextsParse) {
   EXPECT_EQ(FatalCalls(), 0);
   MethodSignature_t missingName;
   missingName.Parse("Int ,");
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"*param"});
   EXPECT_EQ(missingName.GetTypeCount(), 0u);
 }
 

@@ -168,6 +168,11 @@ TEST_F(SaveStreamTest, EachSideRefusesTheOther) {
     operation();
     EXPECT_EQ(FatalCalls(), ++expected);
   }
+  // Reads of the saving side, its reserved operation, then writes of the loading side.
+  std::vector<std::string> checks(10, "a save stream is only written");
+  checks.push_back("the reserved operation is not called");
+  checks.resize(checks.size() + 10, "a load stream is only read");
+  EXPECT_EQ(m_fatal.checks(), checks);
   EXPECT_TRUE(Written().empty());
   EXPECT_EQ(inPlace, nullptr);
   EXPECT_EQ(i, 0);

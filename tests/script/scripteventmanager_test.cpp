@@ -74,7 +74,7 @@ TEST_F(ScriptEventManagerTest, PostingToADeadProcessIsFatal) {
   m_manager.RegisterEvent("Hit", &m_intArgs);
   int datum = 1;
   m_manager.PostEvent(reinterpret_cast<Process_t*>(0x2000), m_names.GetId("Hit"), &datum);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"m_vm && m_vm->IsProcessAlive(process)"});
   EXPECT_EQ(m_intArgs.made, 0);
 }
 

@@ -186,7 +186,7 @@ TEST_F(ScriptValueTest, PushTakesTheSlotAsItIs) {
   EXPECT_EQ(stack.GetCount(), 3u);
   EXPECT_EQ(stack.At(2).GetTag(), ScriptValue_t::TagUnset);
   stack.At(3);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"index < m_count"});
 }
 
 TEST_F(ScriptValueTest, RangeChecksBothItsCountAndTheArray) {
@@ -195,11 +195,11 @@ TEST_F(ScriptValueTest, RangeChecksBothItsCountAndTheArray) {
   stack.PushInt(2);
   ScriptValueRange_t empty(&stack, 1, 0);
   empty.AtOffset(0);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks().back(), "n < m_count && m_array && u64(m_start) + n < m_array->GetCount()");
   ScriptValueRange_t args(&stack, 0, 2);
   EXPECT_EQ(args.AtOffset(1).GetInt(), 2);
   ScriptValueRange_t beyond(&stack, 1, 2);
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks().back(), "array && u64(start) + count <= array->GetCount()");
   ScriptValue_t* added = args.Append();
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(args.GetCount(), 3u);
@@ -294,7 +294,8 @@ TEST_F(ScriptValueTest, NumbersAndTextsSaveAndLoad) {
   // Without an owning process a text cannot be saved.
   stream.Seek(0);
   loaded.At(3).Save(&stream, nullptr, nullptr);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(),
+            std::vector<std::string>{"owner && owner->GetTextPosition(GetCStr(), &position)"});
 }
 
 TEST_F(ScriptValueTest, TwoValuesOfOneObjectSaveItOnce) {

@@ -209,7 +209,7 @@ TEST_F(ScriptVMSaveTest, ForeignDataIsRefused) {
   m_stream.Seek(0);
   m_stream.WriteFloat(1.0f);
   Load();
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"IsSaveVersion(version)"});
   EXPECT_EQ(m_vm->GetProcessCount(), 0u);
 
   // A thread whose parent lies beyond the table.
@@ -221,7 +221,7 @@ TEST_F(ScriptVMSaveTest, ForeignDataIsRefused) {
   for (u32 word : {1u, 0u, 5u, 0u}) stream.WriteUInt(word);
   stream.Seek(0);
   m_vm->LoadProcesses(&stream);
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks().back(), "parent");
   EXPECT_EQ(m_vm->GetProcessCount(), 0u);
 }
 

@@ -9,13 +9,16 @@ namespace {
 
 using SerialInfoTest = ScriptTest;
 
+// The check that refuses a read or write past the stream's limit.
+const std::string NoRoom = "m_position >= 0 && k >= 0 && m_position + k <= m_limit";
+
 TEST_F(SerialInfoTest, AllocatedStreamKeepsItsLastByteFree) {
   SerialInfo_t stream;
   stream.Allocate(8);
   stream.WriteInt(1);
   EXPECT_EQ(FatalCalls(), 0);
   stream.WriteInt(2);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{NoRoom});
   EXPECT_EQ(stream.GetUsedSize(), 4);
   EXPECT_EQ(stream.GetFreeSize(), 3);
 }
@@ -34,7 +37,7 @@ TEST_F(SerialInfoTest, AttachedStreamIsUsedToItsLastByte) {
   stream.ReadInt(v);
   EXPECT_EQ(v, 2);
   stream.ReadInt(v);
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>(2, NoRoom));
 }
 
 TEST_F(SerialInfoTest, WritesEveryPrimitiveLittleEndianAndReadsItBack) {
@@ -113,7 +116,7 @@ TEST_F(SerialInfoTest, TextReadMovesPastItsNul) {
   stream.ReadString2(text);
   const char* inPlace = "x";
   stream.ReadCStrInPlace(inPlace);
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>(2, "a terminated text lies at the stream's position"));
   EXPECT_EQ(inPlace, nullptr);
   EXPECT_EQ(stream.GetUsedSize(), 3);
 }
@@ -140,7 +143,7 @@ TEST_F(SerialInfoTest, EmptyStreamRefusesEverything) {
   stream.WriteUShort(1);
   s32 v = 5;
   stream.ReadInt(v);
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>(2, NoRoom));
   EXPECT_EQ(v, 0);
 }
 

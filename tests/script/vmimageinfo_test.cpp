@@ -112,7 +112,7 @@ TEST_F(ImageTest, HandlerMapsFollowTheEventTables) {
 
   EXPECT_EQ(FatalCalls(), 0);
   EXPECT_EQ(parent->FindHandler(3, hit), VMImageInfo_t::NoHandler);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"table != m_handlerMaps.end()"});
 }
 
 TEST_F(ImageTest, OnlyVersionOnePointZeroLoads) {
@@ -154,7 +154,7 @@ TEST_F(ImageTest, BadLookupsReport) {
   EXPECT_TRUE(Logged("RAISE_EXCEPTION Event index out of range"));
   EXPECT_STREQ(VMImageInfo_t::GetSectionKindName(10), "Section_Stateupdate");
   EXPECT_STREQ(VMImageInfo_t::GetSectionKindName(11), "");
-  EXPECT_EQ(FatalCalls(), 2);
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"", "kind < std::size(SectionKindNames)"}));
 }
 
 TEST_F(ImageTest, UnknownSignatureTypeRefusesTheImage) {

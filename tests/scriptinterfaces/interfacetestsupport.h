@@ -40,6 +40,7 @@ class InterfaceTest : public SceneTest {
   void RunScript(ZGEOM* geom, const TestScript& script);
   const Notes& Seen() const { return ProbeObject::s_log; }
   int FatalCalls() const { return fatal.calls(); }
+  const std::vector<std::string>& FatalChecks() const { return fatal.checks(); }
   bool Logged(const std::string& part) const { return log.Contains(part); }
 
   ScopedFatalHook fatal{ScopedFatalHook::Count};

@@ -259,7 +259,7 @@ TEST_F(ModuleTest, InterfacesAreNotCopiedOntoAStack) {
   ScriptValueArray_t stack(4);
   ScriptValueRange_t range(&stack, 0, 0);
   geom->PushCopy(&range);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(FatalChecks(), std::vector<std::string>{"an interface is copied by reference"});
   EXPECT_EQ(stack.GetCount(), 0u);
 }
 

@@ -328,6 +328,17 @@ TEST_F(ConfigurationTest, InitialiseLoadsTheControlsFileDefinitions) {
   EXPECT_FALSE(log.Contains("Unable to read key config file"));
 }
 
+TEST_F(ConfigurationTest, AControlsFileWithAByteOrderMarkLoads) {
+  TempDir dir;
+  dir.Write("controls.xml",
+            std::string(Utf8Bom) +
+                "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
+                "</Mapping></Controls>");
+  UseControlsFile(dir.File("controls.xml"));
+  configuration.Initialise();
+  EXPECT_EQ(configuration.GetDefinitions().size(), 1u);
+}
+
 class GeneralOptionsTest : public ConfigurationTest {
  protected:
   std::string Save(const std::string& old) {
@@ -348,6 +359,12 @@ TEST_F(GeneralOptionsTest, LinesRewrittenInPlaceOthersKeptNewOnesAppended) {
             "// MusicVolume 10\r\nMusicVolume 80\r\nMusicVolumeBoost 3\r\nWindow\r\nOldKeys 2\r\nLast 9\r\n"
             "Music 7\r\nNewKey x\r\n");
   EXPECT_TRUE(log.Contains("Saving general options to " + dir.File("main.ini")));
+}
+
+TEST_F(GeneralOptionsTest, AFileWithAByteOrderMarkKeepsItAndItsFirstLineIsRewritten) {
+  configuration.SetOption("MusicVolume", "80");
+  EXPECT_EQ(Save(std::string(Utf8Bom) + "MusicVolume 50\r\nWindow\r\n"),
+            std::string(Utf8Bom) + "MusicVolume 80\r\nWindow\r\n");
 }
 
 TEST_F(GeneralOptionsTest, ValuesThatWouldAddLinesAreNotWritten) {

@@ -109,6 +109,15 @@ TEST_F(WintelOptionsTest, GraphicsLinesAreRewrittenInPlace) {
   EXPECT_NE(text.find("// Graphics\r\nResolution 1024x768\r\n#ifdef FAST"), std::string::npos);
 }
 
+TEST_F(WintelOptionsTest, AFileWithAByteOrderMarkKeepsItAndItsFirstLineIsRewritten) {
+  dir.Write("marked.ini", std::string(Utf8Bom) + "Resolution 640x480\r\nOther 5\r\n");
+  UseOptionsFile("marked.ini");
+  Read({{"Resolution", "1024x768"}, {"Window", ""}});
+  EXPECT_TRUE(system->SaveGraphicsOptions());
+  std::string text = dir.Read("marked.ini");
+  EXPECT_EQ(text.rfind(std::string(Utf8Bom) + "Resolution 1024x768\r\nOther 5\r\n", 0), 0u) << text;
+}
+
 TEST_F(WintelOptionsTest, NothingIsWrittenWithoutAnOptionsFile) {
   system->SetCommandLine("-o \"Window 0\"");
   EXPECT_FALSE(system->SaveGraphicsOptions());

@@ -92,12 +92,15 @@ TEST_F(SystemTest, StringPoolTrapsBrokenGuardsForeignTextsAndAFullPool) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   char foreign[16] = {};
   system->FreeString(foreign + 2);  // no pool yet
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks().back(), "m_stringPool");
   char* text = system->AllocString(3);
+  const std::string guarded =
+      "inside && size >= 4 && m_stringPool->Contains(entry + size - 1) && entry[size - 1] == StringGuard";
   system->FreeString(foreign + 2);
-  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(hook.checks().back(), guarded);
   text[3] = 'x';  // written over the guard
   system->FreeString(text);
+  EXPECT_EQ(hook.checks().back(), guarded);
   EXPECT_EQ(hook.calls(), 3);
   int made = 0;
   while (system->AllocString(1000) && made < 100) ++made;

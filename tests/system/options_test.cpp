@@ -172,6 +172,44 @@ TEST_F(OptionsTest, MissingTooLargeAndIncludedFiles) {
   EXPECT_FALSE(system.GetOption("Last", nullptr));
 }
 
+// Editors on other systems start a UTF-8 file with a byte-order mark; it is not part of the text.
+struct MarkedFileCase {
+  const char* name;
+  const char* firstLines;  // the file's text behind the mark
+};
+
+class MarkedOptionsFileTest : public OptionsTest, public testing::WithParamInterface<MarkedFileCase> {
+ protected:
+  // The preprocessed options of the file named on the command line (included with "@" or "-i").
+  std::string Read(const std::string& name, const std::string& text, const char* include) {
+    dir.Write(name, text);
+    PortableSystem system;
+    system.ProcessIniFile((include + dir.File(name)).c_str());
+    zstring value;
+    options = system.GetOption("A", &value) ? value.c_str() : "<absent>";
+    return system.GetPreprocessedOptions();
+  }
+  std::string options;
+};
+
+TEST_P(MarkedOptionsFileTest, IsReadAsWithoutTheMark) {
+  const std::string text = GetParam().firstLines;
+  for (const char* include : {"@", "-i "}) {
+    std::string plain = Read("plain.ini", text, include);
+    std::string plainA = options;
+    EXPECT_EQ(Read("marked.ini", Utf8Bom + text, include), plain) << include;
+    EXPECT_EQ(options, plainA) << include;
+  }
+  EXPECT_EQ(options, "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstLine, MarkedOptionsFileTest,
+    testing::Values(MarkedFileCase{"Comment", "// A 2\r\nA 1\r\n"},
+                    MarkedFileCase{"IfdefBlock", "#ifdef UNDEFINED\r\nA 2\r\n#else\r\nA 1\r\n#endif\r\n"},
+                    MarkedFileCase{"Option", "A 1\r\nB 2\r\n"}),
+    [](const testing::TestParamInfo<MarkedFileCase>& info) { return std::string(info.param.name); });
+
 TEST_F(OptionsTest, DebugSwitchLogsThePreprocessedText) {
   dir.Write("main.ini", "#ifdef FAST\nShadowDetail 0\n#endif\n");
   PortableSystem system;
@@ -245,6 +283,9 @@ TEST_F(OptionsTest, PortableAndPackKeys) {
   std::string savedHome = home ? home : "";
   dir.Write("user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   setenv("HOME", "/home/tester", 1);
+  EXPECT_STREQ(system.GetUserDocumentsFolder().c_str(), "/home/tester/Dokumente/");
+  // A file saved by an editor that marks UTF-8 and ends lines as Windows does.
+  dir.Write("user-dirs.dirs", std::string(Utf8Bom) + "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\r\n");
   EXPECT_STREQ(system.GetUserDocumentsFolder().c_str(), "/home/tester/Dokumente/");
   dir.Write("user-dirs.dirs", "");
   EXPECT_STREQ(system.GetUserDocumentsFolder().c_str(), "/home/tester/Documents/");

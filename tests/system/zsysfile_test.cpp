@@ -257,7 +257,7 @@ TEST_F(SysFileTest, ExportedPackFilesFormABigFile) {
     ScopedFatalHook hook(ScopedFatalHook::Count);
     CHUNK none(0);
     files.ExportPackFiles(&none, nullptr);
-    EXPECT_EQ(hook.calls(), 1);
+    EXPECT_EQ(hook.checks(), std::vector<std::string>{"extensions && chunk"});
   }
   CHUNK root(0);
   files.ExportPackFiles(&root, "tex");

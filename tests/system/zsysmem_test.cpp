@@ -285,7 +285,7 @@ TEST_F(MemTest, SceneImageIsNeverFreedNorShared) {
   EXPECT_EQ(hook.calls(), 1);
   void* inside = image + 96;
   SysMem->MakeUnique(&inside);
-  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(hook.checks(), (std::vector<std::string>{"!InSceneImage(block)", "!InSceneImage(old)"}));
   ZSysMem::SetSceneImageQuery(nullptr);
   g_sceneImage = nullptr;
   EXPECT_TRUE(SysMem->Free(image));

@@ -29,6 +29,14 @@ TEST_F(RegistryStoreTest, KeyAndNameMatchWithoutCaseAndTheLastLineWins) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(RegistryStoreTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
+  bool found = false;
+  EXPECT_EQ(Read("\xEF\xBB\xBFHKEY_LOCAL_MACHINE\\Software\\Halcyon Works\\Larkspur\\InstallDir=/opt/lw\r\n",
+                 &found),
+            "/opt/lw");
+  EXPECT_TRUE(found);
+}
+
 TEST_F(RegistryStoreTest, OtherValuesAndKeysDoNotAnswer) {
   bool found = true;
   EXPECT_EQ(Read("HKEY_LOCAL_MACHINE\\Software\\Halcyon Works\\Larkspur\\InstallDirX=/x\n"

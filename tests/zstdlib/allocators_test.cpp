@@ -91,7 +91,7 @@ TEST_F(AllocatorTest, BusySystemMayNotIssueHandles) {
   BusySysInterface system;
   system.SetBusyFlag();
   ScopedFatalHook hook;
-  EXPECT_THROW(refs.AllocRef(), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(refs.AllocRef(), "!SysInterface->GetBusyFlag()");
   system.ClearBusyFlag();
   EXPECT_EQ(refs.AllocRef(), 0x400u);
 }
@@ -190,6 +190,6 @@ TEST(RangeAlloc, ReserveSplitsAPiece) {
 TEST(RangeAlloc, EmptyRangeCallsTheHook) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   RANGEALLOC r(5, 5, 2);
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"start < end"});
   EXPECT_EQ(r.Alloc(1), RANGEALLOC::NoRange);
 }

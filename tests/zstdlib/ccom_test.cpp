@@ -260,7 +260,7 @@ TEST_F(ComTest, GlobalComRewritesInPlaceOrAppendsAndCompacts) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   char tooSmall[4];
   EXPECT_FALSE(com.GetNameByIndex(tooSmall, sizeof tooSmall, 0));
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"dest && destSize >= record->nameSize + 1"});
 }
 
 TEST_F(ComTest, GlobalComCompactsBeforeItRunsOut) {

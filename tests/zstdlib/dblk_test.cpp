@@ -276,7 +276,8 @@ TEST_F(DataBlockTest, StrictGettersRefuseAWrongTag) {
   DBLK blk(numbers.Block());
   EXPECT_THROW(blk.GetString(), FatalErrorHookCalled);
   s32 v;
-  EXPECT_THROW(blk.GetInts(&v, 1), FatalErrorHookCalled) << "a FLOAT is not an integer word";
+  // A FLOAT is not an integer word.
+  EXPECT_CHECK_FAILS(blk.GetInts(&v, 1), "the entry is of the type asked for");
   blk.SkipEntry();
   float f;
   EXPECT_THROW(blk.GetFloats(&f, 1), FatalErrorHookCalled) << "reading past the last entry";
@@ -334,7 +335,7 @@ TEST_F(DataBlockTest, ConvertingTextAndDataReads) {
   ScopedFatalHook hook;
   void* data;
   EXPECT_EQ(reader.GetData(&data), 1u);
-  EXPECT_THROW(reader.GetData(&data), FatalErrorHookCalled) << "the end is no DATA";
+  EXPECT_CHECK_FAILS(reader.GetData(&data), "Type() == DBLK_DATA");
 }
 
 TEST_F(DataBlockTest, ArraysAreReadWithTheirElements) {
@@ -529,7 +530,7 @@ TEST_F(DataBlockTest, DamagedBlocksEndWithAnError) {
     blk.GetInts(&value, 1);
     EXPECT_EQ(blk.GetType(), DBLK_END);
     EXPECT_TRUE(log.Contains("ERROR: DBLK damaged")) << log.text();
-    EXPECT_THROW(blk.GetInts(&value, 1), FatalErrorHookCalled);
+    EXPECT_CHECK_FAILS(blk.GetInts(&value, 1), "the entry is of the type asked for");
     blk.SkipEntry();
     EXPECT_EQ(blk.GetOffset(), blk.GetSize());
     blk.Rewind();

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/zstdlib/reftab.h"
@@ -58,27 +61,53 @@ class FsZipTest : public ::testing::Test {
   std::string hidden = "only the engine sees this";
 };
 
-// Output of "python3 -m zipfile -l <path>", run without a shell; empty when it cannot run.
-std::string StandardListing(const std::string& path) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return std::string();
+// Runs the program (found on the PATH, without a shell) with the input on its standard input, both
+// ends pipes as in a shell pipeline. Its standard output; nullopt when it cannot run or fails.
+std::optional<std::string> RunProgram(std::vector<const char*> argv, const std::string& input = "") {
+  // A program that stops reading early ends the write with an error, not the test.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2];
+  if (pipe(in) != 0) return std::nullopt;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return std::nullopt;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  const char* argv[] = {"python3", "-m", "zipfile", "-l", path.c_str(), nullptr};
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  for (int end : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, end);
+  argv.push_back(nullptr);
   pid_t child;
-  int spawned = posix_spawnp(&child, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+  int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
+  close(in[0]);
+  close(out[1]);
+  // The input is written while the output is read, so neither pipe can fill and stall the program.
+  std::thread writer([&] {
+    for (size_t done = 0; spawned == 0 && done < input.size();) {
+      ssize_t n = write(in[1], input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    close(in[1]);
+  });
   std::string output;
   char buffer[4096];
   ssize_t n;
-  while (spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
-  close(pipeEnds[0]);
+  while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
+  close(out[0]);
+  writer.join();
   int status = 0;
   if (spawned == 0) waitpid(child, &status, 0);
-  return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
+}
+
+// Output of "python3 -m zipfile -l <path>"; empty when it cannot run.
+std::string StandardListing(const std::string& path) {
+  return RunProgram({"python3", "-m", "zipfile", "-l", path.c_str()}).value_or("");
 }
 
 std::vector<std::string> Listed(FsZip_t& zip) {
@@ -143,6 +172,79 @@ TEST_F(FsZipTest, ReadsStandardArchivesOfOtherTools) {
   ASSERT_TRUE(PlatformFileTimeToDos(time, &date, &dosTime));
   EXPECT_EQ(date, 0x5A21);
   EXPECT_EQ(dosTime, 0x6000);
+}
+
+// Info-ZIP's zip writing to a pipe gives its members data descriptors, Zip64 ones with a Zip64
+// extra field for a member it reads from a pipe (named "-"); writing such a member to a file, it
+// puts a Zip64 end record and its locator in front of the end record.
+TEST_F(FsZipTest, ArchivesInfoZipWritesFromAndToPipesReadBackByteForByte) {
+  dir.Write("orders.txt", text);
+  WriteFile("noise.bin", noise);
+  const std::string orders = dir.File("orders.txt"), noisy = dir.File("noise.bin");
+  std::optional<std::string> filesToPipe =
+      RunProgram({"zip", "-q", "-j", "-", orders.c_str(), noisy.c_str()});
+  if (!filesToPipe) GTEST_SKIP() << "Info-ZIP's zip is not available (scripts/install-deps.sh installs it)";
+  std::optional<std::string> pipeToPipe = RunProgram({"zip", "-q", "-", "-"}, text);
+  const std::string toFile = dir.File("pipe-to-file.zip");
+  ASSERT_TRUE(pipeToPipe && RunProgram({"zip", "-q", toFile.c_str(), "-"}, noise));
+  ASSERT_NE(dir.Read("pipe-to-file.zip").find("PK\x06\x06"), std::string::npos) << "no Zip64 end record";
+  WriteFile("files-to-pipe.zip", *filesToPipe);
+  WriteFile("pipe-to-pipe.zip", *pipeToPipe);
+
+  FsZip_t files, piped, written;
+  ASSERT_TRUE(files.Init(dir.File("files-to-pipe.zip").c_str(), FsZip_t::ModeRead)) << log.text();
+  EXPECT_EQ(ReadMember(files, "orders.txt"), text);
+  EXPECT_EQ(ReadMember(files, "noise.bin"), noise);
+  ASSERT_TRUE(piped.Init(dir.File("pipe-to-pipe.zip").c_str(), FsZip_t::ModeRead)) << log.text();
+  EXPECT_EQ(ReadMember(piped, "-"), text);
+  ASSERT_TRUE(written.Init(toFile.c_str(), FsZip_t::ModePrecached)) << log.text();
+  EXPECT_EQ(ReadMember(written, "-"), noise);
+  EXPECT_EQ(Listed(written), std::vector<std::string>{"-"});
+}
+
+TEST_F(FsZipTest, Zip64EndRecordsWithClassicValuesAreRead) {
+  WriteFile("zip64.zip",
+            WithZip64EndRecords(StandardZip({{"one.txt", "first", false, ""}, {"two.txt", text, true, ""}})));
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(dir.File("zip64.zip").c_str(), FsZip_t::ModeStreamed)) << log.text();
+  EXPECT_EQ(ReadMember(zip, "one.txt"), "first");
+  EXPECT_EQ(ReadMember(zip, "two.txt"), text);
+  EXPECT_EQ(Listed(zip), (std::vector<std::string>{"one.txt", "two.txt"}));
+}
+
+// A classic field saturated at its maximum stands for a value only Zip64 holds: the archive is
+// refused as one that needs Zip64, never read with the wrong value.
+TEST_F(FsZipTest, ArchivesThatNeedZip64AreRefusedAsSuch) {
+  const std::string plain = StandardZip({{"one.txt", "first", false, ""}});
+  const std::string zip64 = WithZip64EndRecords(plain);
+  const size_t end = zip64.size() - 22, directory = LoadLE32(plain.data() + plain.size() - 6);
+  auto changed = [](std::string bytes, size_t at, u32 value, int width) {
+    width == 2 ? StoreLE16(bytes.data() + at, u16(value)) : StoreLE32(bytes.data() + at, value);
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string report;
+  } cases[] = {
+      {"directory offset", changed(zip64, end + 16, 0xFFFFFFFF, 4),
+       "the end record's counts, size or offset"},
+      {"directory size", changed(zip64, end + 12, 0xFFFFFFFF, 4), "the end record's counts, size or offset"},
+      {"member count", changed(zip64, end + 10, 0xFFFF, 2), "the end record's counts, size or offset"},
+      {"member size", changed(plain, directory + 24, 0xFFFFFFFF, 4), "a member's size or offset"},
+      {"local header offset", changed(plain, directory + 42, 0xFFFFFFFF, 4), "a member's size or offset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("big.zip", c.bytes);
+    log.Clear();
+    FsZip_t zip;
+    EXPECT_FALSE(zip.Init(dir.File("big.zip").c_str(), FsZip_t::ModeRead));
+    EXPECT_TRUE(
+        log.Contains("ERROR: ZIPFS: Zip archive " + dir.File("big.zip") + " needs Zip64 (" + c.report))
+        << log.text();
+    EXPECT_FALSE(log.Contains("Broken"));
+  }
 }
 
 TEST_F(FsZipTest, ReadsHonourTheOffsetAndStayInsideTheMember) {
@@ -244,7 +346,10 @@ TEST_F(FsZipTest, CopiesAnotherArchiveWithItsStamps) {
   target.SetLevel(9);
   EXPECT_TRUE(target.AddArchive(dir.File("source.zip").c_str()));
   EXPECT_TRUE(target.AddFile(dir.File("disk.txt").c_str(), "disk\\file.txt"));
+  EXPECT_FALSE(target.HasError());
   EXPECT_FALSE(target.AddFile(dir.File("absent.txt").c_str(), "absent.txt"));
+  EXPECT_TRUE(target.HasError());
+  EXPECT_TRUE(log.Contains("ZIPFS: Cannot read file '" + dir.File("absent.txt") + "'"));
   target.Flush();
 
   FsZip_t copy;
@@ -260,36 +365,61 @@ TEST_F(FsZipTest, CopiesAnotherArchiveWithItsStamps) {
   EXPECT_EQ(dosTime, 0x6000);
 }
 
+TEST_F(FsZipTest, CopyingAnArchiveWithADamagedMemberFailsAndNamesIt) {
+  std::string source = StandardZip({{"deflated.txt", text, true, ""}, {"stored.txt", "stored", false, ""}});
+  for (size_t i = 100; i < 200; ++i) source[30 + strlen("deflated.txt") + i] ^= 0x5A;
+  WriteFile("damaged.zip", source);
+  FsZip_t target;
+  ASSERT_TRUE(target.Init(dir.File("copy.zip").c_str(), FsZip_t::ModeCreate));
+  EXPECT_FALSE(target.AddArchive(dir.File("damaged.zip").c_str()));
+  EXPECT_TRUE(target.HasError());
+  EXPECT_TRUE(log.Contains("ZIPFS: Cannot copy member 'deflated.txt' of archive " + dir.File("damaged.zip")))
+      << log.text();
+  target.Flush();
+  // The members that could be read are copied still.
+  FsZip_t copy;
+  ASSERT_TRUE(copy.Init(dir.File("copy.zip").c_str(), FsZip_t::ModeRead));
+  EXPECT_EQ(ReadMember(copy, "stored.txt"), "stored");
+  EXPECT_EQ(ReadMember(copy, "deflated.txt"), "<absent>");
+}
+
 TEST_F(FsZipTest, DamagedArchivesEndWithAnError) {
   std::string good = dir.Read(WriteMixedArchive("good.zip").substr(dir.path().size() + 1));
   size_t directory = LoadLE32(good.data() + good.size() - 44 + 16);  // normal directory offset
+  const std::string notAnArchive = "just some text that is long enough to hold an end record, but does not";
   struct Damage {
     const char* what;
     std::string bytes;
+    std::string report;  // where the reader stood and what it met; empty: not checked
   } damages[] = {
-      {"not an archive", "just some text that is long enough to hold an end record, but does not"},
-      {"cut inside the directory", good.substr(0, directory + 20) + good.substr(good.size() - 44)},
+      {"not an archive", notAnArchive,
+       "at offset " + std::to_string(notAnArchive.size()) + " (no end record)"},
+      {"cut inside the directory", good.substr(0, directory + 20) + good.substr(good.size() - 44), ""},
       {"directory offset past the end",
        [&] {
          std::string bad = good;
          StoreLE32(bad.data() + bad.size() - 44 + 16, 0x7FFFFFF0);
          StoreLE32(bad.data() + bad.size() - 22 + 16, 0x7FFFFFF0);
          return bad;
-       }()},
+       }(),
+       "at offset " + std::to_string(0x7FFFFFF0) + " (directory start past the end of the file)"},
       {"name longer than the file",
        [&] {
          std::string bad = good;
          StoreLE16(bad.data() + directory + 28, 0xFFFF);
          return bad;
-       }()},
+       }(),
+       "at offset " + std::to_string(directory) + " (member name past the end of the file)"},
   };
   for (const Damage& damage : damages) {
     WriteFile("bad.zip", damage.bytes);
+    log.Clear();
     FsZip_t zip;
     EXPECT_FALSE(zip.Init(dir.File("bad.zip").c_str(), FsZip_t::ModeRead)) << damage.what;
     EXPECT_FALSE(zip.Exists("text/orders.txt"));
+    EXPECT_TRUE(log.Contains("ERROR: ZIPFS: Broken zip archive " + dir.File("bad.zip") + " " + damage.report))
+        << damage.what << ": " << log.text();
   }
-  EXPECT_TRUE(log.Contains("ERROR: ZIPFS: Broken zip archive"));
 
   // An empty file is an empty archive.
   WriteFile("empty.zip", "");
@@ -304,11 +434,12 @@ TEST_F(FsZipTest, DamagedMemberDataFailsTheRead) {
   struct Damage {
     const char* what;
     std::string bytes;
-    bool brokenHeader;  // reported as a broken archive through the fatal-error hook
+    bool brokenHeader;   // reported as a broken archive through the fatal-error hook
+    const char* report;  // what the report says the reader met
   } damages[] = {
-      {"deflate data garbled", good, false},
-      {"local header missing", good, true},
-      {"data beyond the end of the file", good, true},
+      {"deflate data garbled", good, false, ""},
+      {"local header missing", good, true, "no local header"},
+      {"data beyond the end of the file", good, true, "member data past the end of the file"},
   };
   for (size_t i = 100; i < 200; ++i) damages[0].bytes[30 + strlen("deflated.txt") + i] ^= 0x5A;
   StoreLE32(damages[1].bytes.data(), 0x12345678);
@@ -325,6 +456,10 @@ TEST_F(FsZipTest, DamagedMemberDataFailsTheRead) {
     if (damage.brokenHeader) {
       EXPECT_EQ(stream, nullptr) << damage.what;
       EXPECT_EQ(hook.calls(), 2) << damage.what;
+      // The member's local header is the archive's first record.
+      EXPECT_TRUE(log.Contains("ZIPFS: Broken .zip archive " + dir.File("member.zip") + " at offset 0 (" +
+                               damage.report + ")"))
+          << log.text();
       continue;
     }
     ASSERT_NE(stream, nullptr);

@@ -61,7 +61,8 @@ TEST_F(FileSystemLayerTest, PrecachedFileSeeksWithinItsSizeAndRefusesWrites) {
   EXPECT_EQ(memory.Close(handle), 0);
   EXPECT_FALSE(memory.IsValid(handle));
   EXPECT_EQ(memory.Open(dir.File("missing.bin").c_str(), "rb"), nullptr);
-  EXPECT_EQ(hook.calls(), 3);
+  const std::string foreignHandle = "handle == &m_file && m_file.data";
+  EXPECT_EQ(hook.checks(), (std::vector<std::string>{foreignHandle, foreignHandle, "file"}));
 }
 
 TEST_F(FileSystemLayerTest, StdioDriverReadsAndWritesThroughOneHandle) {
@@ -113,7 +114,7 @@ TEST_F(FileSystemLayerTest, BigFileFindsMembersWithoutRegardToCaseOrSeparator) {
   EXPECT_FALSE(pack.GetFileTime("a/b.tex", &time));
   pack.ListFiles(nullptr);
   pack.MergeDirectory(nullptr);
-  EXPECT_EQ(hook.calls(), 3);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>(3, "a big file is only read"));
 }
 
 TEST_F(FileSystemLayerTest, BigFileWithDamagedImageHoldsNothing) {

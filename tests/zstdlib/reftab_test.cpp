@@ -217,7 +217,7 @@ TEST_F(RefTabTest, PoolRecordsStayAndAreReused) {
   REFTABITER it;
   pool.StartLoop(&it);
   EXPECT_EQ(pool.FindRecord(1), nullptr);
-  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(hook.checks(), (std::vector<std::string>{"pools have no StartLoop", "pools have no FindRecord"}));
 }
 
 TEST_F(RefTabTest, KeySortIsStableAndKeepsExtraWords) {

@@ -167,13 +167,19 @@ TEST_F(AnimFileTest, InconsistentTracksCallTheFatalErrorHook) {
   constOutside.flags = 0x8 | 0x1;
   constOutside.constPos = 7;
   ASSERT_TRUE((file.AddAnimation("a", {}), Open("a")));
-  for (const TrackRecord* track : {&noRotation, &backwards, &keysOutside, &constOutside}) {
+  const std::pair<const TrackRecord*, const char*> cases[] = {
+      {&noRotation, "flags & (ANIMTRACK_ROT16 | ANIMTRACK_ROT8)"},
+      {&backwards, "next > f && at.key != std::numeric_limits<u32>::max()"},
+      {&keysOutside, "m_posKeys.Holds(keyAt, 12)"},
+      {&constOutside, "m_constPos.Holds(at, 12)"}};
+  for (const auto& [track, check] : cases) {
     ScopedFatalHook hook(ScopedFatalHook::Count);
     std::vector<u8> record = track->Bytes();
     ZVec3 position = {};
     ZQuat rotation = {};
     anim.GetBoneKey(record.data(), false, &position, &rotation, 5.0f);
-    EXPECT_GE(hook.calls(), 1);
+    ASSERT_GE(hook.calls(), 1);
+    EXPECT_EQ(hook.checks()[0], check);
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(ChunkResourceTest, MissingTracksAndEmptyLengths) {
 TEST_F(ChunkResourceTest, NegativeSpeedIsFatal) {
   std::vector<u8> chunk = ParamTrackChunk(10, {{0, 1.0f}});
   ScopedFatalHook hook;
-  EXPECT_THROW(resource.Start(chunk.data(), false, -1.0f), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(resource.Start(chunk.data(), false, -1.0f), "speed >= 0.0f");
 }
 
 TEST_F(ChunkResourceTest, SaveAndLoadSpeedLoopAndPosition) {

@@ -69,7 +69,8 @@ TEST_F(CompressedBufferTest, CallerBlocksAndAttachedBlocks) {
   std::vector<u8> small(500);
   ScopedFatalHook hook(ScopedFatalHook::Count);
   EXPECT_FALSE(writer.Compress(noise.data(), u32(noise.size()), small.data(), u32(small.size())));
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(),
+            std::vector<std::string>{"capacity >= HeaderSize && capacity - HeaderSize >= length"});
 }
 
 TEST_F(CompressedBufferTest, ShortRawBlockIsNotReadPastItsEnd) {

@@ -18,6 +18,11 @@ void Put32(std::string* out, u32 value) {
   out->append(bytes, 4);
 }
 
+void Put64(std::string* out, u64 value) {
+  Put32(out, u32(value));
+  Put32(out, u32(value >> 32));
+}
+
 // Raw deflate without header or trailer, as standard archives hold it.
 std::string RawDeflate(const std::string& data) {
   z_stream z = {};
@@ -97,4 +102,25 @@ std::string StandardZip(const std::vector<StandardMember>& members) {
   Put32(&zip, directoryOffset);
   Put16(&zip, 0);
   return zip;
+}
+
+std::string WithZip64EndRecords(const std::string& zip) {
+  const size_t endAt = zip.size() - 22;
+  const char* end = zip.data() + endAt;
+  std::string records;
+  Put32(&records, 0x06064B50);  // the Zip64 end record: its size after this word, then its fields
+  Put64(&records, 44);
+  Put16(&records, 45);  // made by
+  Put16(&records, 45);  // needed
+  Put32(&records, 0);   // disk
+  Put32(&records, 0);   // disk of the directory
+  Put64(&records, LoadLE16(end + 8));
+  Put64(&records, LoadLE16(end + 10));
+  Put64(&records, LoadLE32(end + 12));
+  Put64(&records, LoadLE32(end + 16));
+  Put32(&records, 0x07064B50);  // the locator: disk, position of the Zip64 end record, disk count
+  Put32(&records, 0);
+  Put64(&records, endAt);
+  Put32(&records, 1);
+  return zip.substr(0, endAt) + records + zip.substr(endAt);
 }

@@ -24,3 +24,7 @@ struct StandardMember {
 
 // A standard archive: local headers, the central directory and the end record, nothing else.
 std::string StandardZip(const std::vector<StandardMember>& members);
+
+// The archive (of StandardZip: no comment) with a Zip64 end record and its locator in front of the
+// end record, as Info-ZIP writes them; the Zip64 record repeats the classic record's values.
+std::string WithZip64EndRecords(const std::string& zip);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/system/zinputnodes.h"
 
@@ -115,6 +116,24 @@ TEST(TextHelpers, Comparisons) {
   EXPECT_EQ(SuffixCompareNoCase("ip", ".zip"), 1);
   EXPECT_TRUE(CharEqualNoCase('q', 'Q'));
   EXPECT_TRUE(CharLessNoCase('a', 'B'));
+}
+
+TEST(TextHelpers, SortNoCaseIsAnOrderThatKeepsEqualTextsInPlace) {
+  // Many texts equal ignoring case: a comparator without a consistent order leaves them anywhere.
+  std::vector<std::string> source;
+  for (int i = 0; i < 60; ++i) source.push_back(std::string(i % 3 ? "item" : "ITEM") + char('a' + i % 2));
+  source.push_back("\xE9t\xE9");
+  std::vector<const char*> texts;
+  for (const std::string& text : source) texts.push_back(text.c_str());
+  SortNoCase(texts.data(), texts.size());
+  EXPECT_STREQ(texts[0], "\xE9t\xE9");  // high bytes sort before ASCII
+  std::vector<const char*> expected = {texts[0]};
+  for (int last : {0, 1}) {
+    for (int i = 0; i < 60; ++i) {
+      if (i % 2 == last) expected.push_back(source[size_t(i)].c_str());
+    }
+  }
+  EXPECT_EQ(texts, expected);
 }
 
 TEST(TextHelpers, Searches) {

@@ -309,7 +309,7 @@ void ZSysInterfaceWintel::CallNotifyDestroy(ZDllBase* module) {
 
 void ZSysInterfaceWintel::CreateScriptEngine() {
   if (ScriptEngine) return;
-  if (ScriptInterfaces) CallFatalErrorHook();
+  Z_CHECK(!ScriptInterfaces);
   ScriptEngine = new (std::nothrow) ZScriptDll();
   if (ScriptEngine) ScriptEngine->Init();
   ScriptInterfaces = CreateScriptInterfaces();

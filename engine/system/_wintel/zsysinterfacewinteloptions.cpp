@@ -101,8 +101,9 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
   TokenizeCommandLine(&cursor, &argument);
   const char* path = argument.c_str() + 1;
   std::string old;
+  bool marked = false;
   // A file that cannot be read whole is not rewritten.
-  if (!*path || !SysFile || !SysFile->Exists(path) || !ReadIniFile(&old, path)) return false;
+  if (!*path || !SysFile || !SysFile->Exists(path) || !ReadIniFile(&old, path, &marked)) return false;
   SysCom->SetSource(ZSRC)->Printf("Saving graphics options to %s", path);
 
   const ZWintelOptionSettings& w = m_wintel;
@@ -127,7 +128,9 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
                               : std::string(line.key) + " " + line.value + "\r\n";
   };
 
-  std::string text;
+  // A file that began with a byte-order mark keeps it.
+  std::string text = marked ? Utf8Bom : "";
+  const size_t markLength = text.size();
   for (size_t pos = 0; pos < old.size();) {
     size_t end = LineEnd(old, pos);
     Line* match = nullptr;
@@ -146,7 +149,7 @@ bool ZSysInterfaceWintel::SaveGraphicsOptions() {
     pos = end;
   }
   // Keys that were not in the file are added on lines of their own.
-  if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+  if (text.size() > markLength && text.back() != '\n' && text.back() != '\r') text += "\r\n";
   for (Line& line : lines) {
     if (!line.written) text += lineText(line);
   }

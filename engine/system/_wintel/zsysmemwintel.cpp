@@ -155,10 +155,8 @@ int ZSysMemWintel::FreeAllTracked() {
 
 bool ZSysMemWintel::LinkTarget(void* block) {
   if (!block || FindSimpleAllocator(block)) return false;
-  if (InSceneImage(block)) {
-    CallFatalErrorHook();
-    return false;
-  }
+  // Blocks of the scene's image are not the memory system's to link.
+  if (!Z_CHECK(!InSceneImage(block))) return false;
   return IsOwnBlock(block);
 }
 
@@ -180,10 +178,7 @@ bool ZSysMemWintel::IsShared(void* block) { return LinkTarget(block) && HeaderOf
 
 void ZSysMemWintel::CopyOnWrite(void** block, bool tracked, const char* file, int line) {
   void* old = *block;
-  if (InSceneImage(old)) {
-    CallFatalErrorHook();
-    return;
-  }
+  if (!Z_CHECK(!InSceneImage(old))) return;
   if (!old || !IsOwnBlock(old) || HeaderOf(old)->links == 1) return;
   size_t size = HeaderOf(old)->size & SizeMask;
   void* copy = tracked ? SetBlockSource(AllocTracked(size), file, line) : Alloc(size);

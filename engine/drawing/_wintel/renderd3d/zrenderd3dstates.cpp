@@ -243,8 +243,8 @@ void ZRenderD3D::ApplyMaterialTexture(const ZTextureEntry* entry, bool modulateT
   if (!m_device) return;
   d3d8::Matrix scroll = D3DIdentityMatrix;
   if (entry) {
-    scroll.m[2][0] = ScrolledOffset(entry->uOffset, entry->uScroll);
-    scroll.m[2][1] = ScrolledOffset(entry->vOffset, entry->vScroll);
+    scroll.m[2][0] = ScrolledOffset(entry->uOffset, entry->scroll[0]);
+    scroll.m[2][1] = ScrolledOffset(entry->vOffset, entry->scroll[1]);
   }
   m_device->SetTransform(d3d8::TransformState::Texture0, scroll);
 }

@@ -14,29 +14,15 @@ using d3d8::Format;
 
 namespace {
 
-// A format's channel masks and bits per pixel for CopyLevelToSurface.
-struct PixelLayout {
-  u32 red, green, blue, alpha;
-  s32 bits;
-};
-
-PixelLayout LayoutOf(Format format) {
-  switch (format) {
-    case Format::A1R5G5B5:
-      return {0x7C00, 0x3E0, 0x1F, 0x8000, 16};
-    case Format::A4R4G4B4:
-      return {0xF00, 0xF0, 0xF, 0xF000, 16};
-    default:
-      return {0xFF0000, 0xFF00, 0xFF, 0xFF000000, 32};
-  }
+// Reads the little-endian word at offset when it lies within the block.
+bool BlockWord(const u8* block, size_t size, size_t offset, u32& word) {
+  if (offset > size || size - offset < 4) return false;
+  memcpy(&word, block + offset, 4);
+  return true;
 }
 
-// The name as an entry keeps it: its last NameSize - 1 characters when it is longer.
-void CopyEntryName(char (&out)[ZTextureEntry::NameSize], const char* name) {
-  size_t length = strlen(name);
-  size_t keep = ZTextureEntry::NameSize - 1;
-  const char* from = length > keep ? name + (length - keep) : name;
-  snprintf(out, sizeof out, "%s", from);
+void BadBlock(size_t offset) {
+  SysCom->SetSource(ZSRC)->Printf("ERROR: texture block: damaged at offset %zu\n", offset);
 }
 
 }  // namespace
@@ -60,22 +46,83 @@ const char* FourCCToText(u32 tag) {
 }
 
 ZTextureManagerD3D::ZTextureManagerD3D(d3d8::Device* device)
-    : m_device(device), m_entries(new ZTextureEntry[TableSize]) {}
+    : m_device(device), m_entries(new ZTextureEntry[TableSize]) {
+  d3d8::Caps caps;
+  if (m_device && d3d8::Succeeded(m_device->GetDeviceCaps(&caps))) {
+    m_maxWidth = caps.maxTextureWidth;
+    m_maxHeight = caps.maxTextureHeight;
+  }
+}
 
 ZTextureManagerD3D::~ZTextureManagerD3D() { ReleaseAll(); }
 
-ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
+ZTextureEntry* ZTextureManagerD3D::OwnEntry(u32 id) {
   if (id >= TableSize) id -= TableSize;
-  if (id >= TableSize) return nullptr;
-  ZTextureEntry* entry = &m_entries[id];
-  if (!entry->frames || frame >= entry->frames[0]) return entry;
+  return id < TableSize ? &m_entries[id] : nullptr;
+}
+
+ZTextureEntry* ZTextureManagerD3D::GetEntry(u32 id, u32 frame) {
+  ZTextureEntry* entry = OwnEntry(id);
+  if (!entry || !entry->frames || frame >= entry->frames[0]) return entry;
   u32 frameId = entry->frames[1 + frame];
   return frameId < TableSize ? &m_entries[frameId] : entry;
 }
 
+const char* ZTextureManagerD3D::GetName(u32 id) {
+  ZTextureEntry* entry = OwnEntry(id);
+  return entry && entry->name[0] ? entry->name : nullptr;
+}
+
+u32 ZTextureManagerD3D::GetListLength(u32 id) {
+  ZTextureEntry* entry = OwnEntry(id);
+  return entry && entry->frames ? entry->frames[0] : 0;
+}
+
+u32 ZTextureManagerD3D::GetMaterialIndex(u32 id) {
+  ZTextureEntry* entry = OwnEntry(id);
+  return entry ? entry->kind : 0;
+}
+
 void ZTextureManagerD3D::LoadTexture(const u8* block, size_t size) {
-  (void)block, (void)size;
   ReleaseAll();
+  u32 recordTable = 0, frameTable = 0;
+  if (!block || !BlockWord(block, size, 0, recordTable) || !BlockWord(block, size, 4, frameTable)) return;
+  for (u32 slot = 0; slot < TableSize; ++slot) {
+    u32 offset = 0;
+    if (!BlockWord(block, size, size_t(recordTable) + size_t(slot) * 4, offset))
+      return BadBlock(size_t(recordTable));
+    if (offset) LoadOne(block, size, offset, frameTable);
+  }
+}
+
+void ZTextureManagerD3D::LoadOne(const u8* block, size_t size, u32 offset, u32 frameTable) {
+  u32 tag = 0;
+  if (!BlockWord(block, size, size_t(offset) + 4, tag)) return BadBlock(offset);
+  std::unique_ptr<ZTextureBase> texture = MakeTextureOfTag(tag);
+  if (!Z_CHECK(texture != nullptr)) return;
+  size_t start = size_t(offset) + 8;
+  if (!texture->ReadRecord(block + start, size - start, false, "texture block")) return;
+  u32 id = texture->GetIndex();
+  if (id < 1 || id >= TableSize) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: texture %s has id %u outside 1-2047; skipped\n",
+                                    texture->GetName(), id);
+    return;
+  }
+  ZTextureEntry* entry = &m_entries[id];
+  CreateDeviceTexture(texture.get(), entry);
+  if (texture->GetFlags() & TEXFLAG_ANIMATED) entry->frames = ReadFrames(block, size, frameTable, id);
+}
+
+std::unique_ptr<u32[]> ZTextureManagerD3D::ReadFrames(const u8* block, size_t size, u32 frameTable, u32 id) {
+  u32 at = 0, count = 0;
+  if (!BlockWord(block, size, size_t(frameTable) + size_t(id) * 4, at) ||
+      !BlockWord(block, size, at, count) || count > (size - at) / 4 - 1) {
+    BadBlock(size_t(frameTable) + size_t(id) * 4);
+    return nullptr;
+  }
+  std::unique_ptr<u32[]> frames(new u32[size_t(count) + 1]);
+  for (u32 i = 0; i <= count; ++i) BlockWord(block, size, size_t(at) + size_t(i) * 4, frames[i]);
+  return frames;
 }
 
 void ZTextureManagerD3D::ReleaseAll() {
@@ -90,86 +137,6 @@ u32 ZTextureManagerD3D::AllocEntry() {
     return id;
   }
   return 0;
-}
-
-d3d8::Texture* ZTextureManagerD3D::CreateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry) {
-  if (!Z_CHECK(texture && entry)) return nullptr;
-  entry->Reset();
-  entry->id = u16(texture->GetIndex());
-  entry->kind = u8(texture->GetHeaderWord5());
-  entry->sourceWords[0] = 3;
-  entry->sourceWords[1] = 0;
-  CopyEntryName(entry->name, texture->GetName());
-  entry->width = u16(texture->GetWidth());
-  entry->height = u16(texture->GetHeight());
-  switch (texture->GetType()) {
-    case TEXTAG_RGBA:
-    case TEXTAG_PALN:
-      entry->texture = CreateExpandedTexture(texture);
-      break;
-    default:
-      SysCom->SetSource(ZSRC)->Printf("WARNING: %s uses unsupported texture format %s", texture->GetName(),
-                                      FourCCToText(texture->GetType()));
-      break;
-  }
-  return entry->texture;
-}
-
-d3d8::Texture* ZTextureManagerD3D::CreateExpandedTexture(ZTextureBase* texture) {
-  Format format = m_formats.argb32;
-  if (texture->GetType() == TEXTAG_DXT1 && m_formats.argb1555 != Format::Unknown) format = m_formats.argb1555;
-  if (texture->GetType() == TEXTAG_DXT3 && m_formats.argb4444 != Format::Unknown) format = m_formats.argb4444;
-  int levels = texture->GetLevelCount();
-  d3d8::Texture* made = nullptr;
-  if (levels <= 0 || !m_device ||
-      d3d8::Failed(m_device->CreateTexture(u32(texture->GetWidth()), u32(texture->GetHeight()), u32(levels),
-                                           0, format, d3d8::Pool::Managed, &made))) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to create texture %s (%dx%d)", texture->GetName(),
-                                    int(texture->GetWidth()), int(texture->GetHeight()));
-    return nullptr;
-  }
-  PixelLayout layout = LayoutOf(format);
-  for (int level = 0; level < levels; ++level) {
-    const ZTextureLevel& source = texture->GetLevel(level);
-    d3d8::LockedRect locked;
-    if (d3d8::Failed(made->LockRect(u32(level), &locked, nullptr, 0))) continue;
-    d3d8::SurfaceDesc desc;
-    made->GetLevelDesc(u32(level), &desc);
-    ZTextureSurface surface;
-    surface.width = std::min<s32>(source.width, s32(desc.width));
-    surface.height = std::min<s32>(source.height, s32(desc.height));
-    surface.pitch = locked.pitch;
-    surface.redMask = layout.red;
-    surface.greenMask = layout.green;
-    surface.blueMask = layout.blue;
-    surface.alphaMask = layout.alpha;
-    surface.bitsPerPixel = layout.bits;
-    surface.memory = locked.bits;
-    texture->CopyLevelToSurface(surface, level);
-    made->UnlockRect(u32(level));
-  }
-  return made;
-}
-
-void ZTextureManagerD3D::UpdateDeviceTexture(ZTextureBase* texture, ZTextureEntry* entry) {
-  if (!texture || !entry || !entry->texture || texture->GetLevelCount() < 1) return;
-  d3d8::LockedRect locked;
-  if (d3d8::Failed(entry->texture->LockRect(0, &locked, nullptr, 0))) return;
-  d3d8::SurfaceDesc desc;
-  entry->texture->GetLevelDesc(0, &desc);
-  const ZTextureLevel& source = texture->GetLevel(0);
-  ZTextureSurface surface;
-  surface.width = std::min<s32>(source.width, s32(desc.width));
-  surface.height = std::min<s32>(source.height, s32(desc.height));
-  surface.pitch = locked.pitch;
-  surface.redMask = 0xFF0000;
-  surface.greenMask = 0xFF00;
-  surface.blueMask = 0xFF;
-  surface.alphaMask = 0xFF000000;
-  surface.bitsPerPixel = 32;
-  surface.memory = locked.bits;
-  texture->CopyLevelToSurface(surface, 0);
-  entry->texture->UnlockRect(0);
 }
 
 void ZTextureManagerD3D::CheckFormats(Format adapterFormat) {

@@ -7,13 +7,17 @@
 // frame n - 1] and hands out the entry of the frame asked for. The render window makes one manager
 // with its device and deletes it before it releases the device.
 //
-// This is the part the device layer itself needs: the table, run-time and built-in textures from
-// 32-bit texture objects, and the format checks. Reading the scene's texture block, and the
-// compressed, palettised and bump formats, belong to the texture loader that completes it.
+// Device textures drop their top `TextureResolution` levels (0-3, never the last level). DXT
+// textures stay compressed when the adapter has the format and DXT is not switched off, bump
+// textures become the adapter's bump format unless bump mapping is switched off, and everything
+// else is expanded into 32-bit (DXT: 16-bit where offered) device textures; a single-level texture
+// larger than the adapter allows is first given a mip chain and created from the first level that
+// fits.
 #pragma once
 
 #include <memory>
 
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/ztexturedirectory.h"
 #include "platform/d3d8/d3d8types.h"
 
@@ -23,27 +27,6 @@ class Texture;
 }  // namespace d3d8
 
 class ZTextureBase;
-
-struct ZTextureEntry {
-  static constexpr int NameSize = 24;
-
-  u16 id = 0;
-  u8 kind = 0;              // the low byte of the texture record's header word 5; not interpreted here
-  u32 sourceWords[2] = {};  // 3 and 0 once a device texture is made
-  u16 width = 0;            // of the texture object's level 0, before any level is dropped
-  u16 height = 0;
-  float uOffset = 0.0f;  // texture-coordinate offsets; the render states add the scrolled part
-  float vOffset = 0.0f;
-  float uScroll = 0.0f;  // scroll speeds, per second (0: still); set by scene code
-  float vScroll = 0.0f;
-  char name[NameSize] = {};  // the texture's name, or its last 23 characters
-  d3d8::Texture* texture = nullptr;
-  bool reserved = false;          // AllocEntry handed the id out; its device texture is still to come
-  std::unique_ptr<u32[]> frames;  // animated textures: [n, n frame ids]
-
-  // Releases the device texture and the frame list and clears every field.
-  void Reset();
-};
 
 class ZTextureManagerD3D : public ZTextureDirectory {
  public:
@@ -66,6 +49,12 @@ class ZTextureManagerD3D : public ZTextureDirectory {
 
   // The entry of an id (see the file's model); null for ids past the table.
   ZTextureEntry* GetEntry(u32 id, u32 frame) override;
+  // The entry's name; null when it has none or the id lies past the table.
+  const char* GetName(u32 id) override;
+  // The frame count of an animated texture; 0 for others.
+  u32 GetListLength(u32 id) override;
+  // The entry's kind byte (the material index of its record); 0 past the table.
+  u32 GetMaterialIndex(u32 id) override;
   // Replaces the table with the textures of a scene's texture block of `size` bytes.
   virtual void LoadTexture(const u8* block, size_t size);
   // Releases every entry's device texture and frame list and clears the table.
@@ -92,12 +81,37 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   d3d8::Device* GetDevice() const { return m_device; }
 
  protected:
+  // The entry at id (ids from 2048 up fold back), without following its frame list; null past the
+  // table.
+  ZTextureEntry* OwnEntry(u32 id);
+  // Top levels device textures leave out: the system's TextureResolution option (0-3).
+  virtual int TextureResolution() const;
+  // The renderer module's switches: DXT textures off (DisableDXT), bump mapping off (DisableEMBM).
+  virtual bool DXTDisabled() const;
+  virtual bool EMBMDisabled() const;
+
   // A device texture of the 32-bit (or, for textures whose format asks for it, 16-bit) format with
-  // every level of the texture object converted into it.
+  // every kept level of the texture object converted into it.
   d3d8::Texture* CreateExpandedTexture(ZTextureBase* texture);
+  // A DXT1 or DXT3 device texture whose kept levels take the texture's blocks as they are.
+  d3d8::Texture* CreateCompressedTexture(ZTextureBase* texture);
+  // A device texture of the bump format whose kept levels are the slopes of the texture's heights.
+  d3d8::Texture* CreateBumpTexture(ZTextureBase* texture);
+  // Levels of the texture to leave out: TextureResolution, but never the last level.
+  int LevelsToSkip(const ZTextureBase* texture) const;
+  // Makes the device texture of the levels from skip on, each side at least minSide; null, with
+  // the error logged, when the device cannot.
+  d3d8::Texture* MakeDeviceTexture(const ZTextureBase* texture, int skip, d3d8::Format format, s32 minSide);
+  // Reads the texture record at offset of the block into the entry of its id (1-2047; others are
+  // skipped with an error), with its frame list from the frame table when it is animated.
+  void LoadOne(const u8* block, size_t size, u32 offset, u32 frameTable);
+  // The frame list [n, n ids] the frame table gives the id; null when it runs past the block.
+  static std::unique_ptr<u32[]> ReadFrames(const u8* block, size_t size, u32 frameTable, u32 id);
 
   d3d8::Device* m_device;
   Formats m_formats;
+  u32 m_maxWidth = 0;  // the largest texture the adapter accepts; 0 without a device
+  u32 m_maxHeight = 0;
   std::unique_ptr<ZTextureEntry[]> m_entries;
 };
 
