@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/synth/_wintel/zsynthwintel.h"
 #include "engine/audio/synth/zsynthframe.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "tests/audio/audiotestsupport.h"
@@ -17,6 +18,17 @@ class DriverTest : public AudioTest {
   u32 AddTone(u32 rate, double hertz, double seconds, int channels = 1);
   // Writes the header and bank files and has the synth load them.
   void LoadFiles(ZSynth* synth);
+  // Probes the driver and installs it as the sound module would: 8 voices, then what configure
+  // sets, streams read without a reader thread; the wave files loaded.
+  template <class Configure>
+  void InstallDriver(ZSynthWintel* synth, Configure configure) {
+    ASSERT_TRUE(synth->Probe());
+    synth->SetVoiceCount(8);
+    synth->SetStreamReader(false, 0);
+    configure();
+    ASSERT_TRUE(synth->Initialize());
+    LoadFiles(synth);
+  }
 
   // Start records: 2D (mode 3) and 3D (mode 1, or 10 panned), volume 100, no chain.
   static SynthCmdStartSound2D Start2D(u32 soundId, u32 header, s32 pan = 0, s32 pitch = 0);

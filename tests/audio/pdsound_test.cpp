@@ -43,7 +43,8 @@ class DeviceTest : public ::testing::Test {
     u32 bytes = 0;
     EXPECT_EQ(buffer->Lock(0, 88200, &data, &bytes, nullptr, nullptr, 0), DS_OK);
     auto* samples = static_cast<s16*>(data);
-    for (u32 i = 0; i < bytes / 2; ++i) samples[i] = s16(16000.0 * std::sin(2.0 * M_PI * hertz * i / 44100.0));
+    for (u32 i = 0; i < bytes / 2; ++i)
+      samples[i] = s16(16000.0 * std::sin(2.0 * M_PI * hertz * i / 44100.0));
     buffer->Unlock(data, bytes, nullptr, 0);
     void* threeD = nullptr;
     EXPECT_EQ(buffer->QueryInterface(IID_PDirectSound3DBuffer, &threeD), DS_OK);
@@ -97,8 +98,8 @@ TEST_F(DeviceTest, EaxOcclusionTakesTheHighsMoreThanTheLows) {
     Eax3BufferProperties record = EaxSourceDefaults();
     record.occlusion = -4500;
     record.occlusionLFRatio = 0.25f;
-    PropertySet(buffer)->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr, 0,
-                             &record, sizeof record);
+    PropertySet(buffer)->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred,
+                             nullptr, 0, &record, sizeof record);
     listener->CommitDeferredSettings();
     Render(1024);
     losses.push_back(DecibelsOf(Render(8820), open));

@@ -46,12 +46,7 @@ class DPTest : public DriverTest {
     synth.GetInfo()->hardwareVoices = 15;
   }
   void Install(u8 switches) {
-    ASSERT_TRUE(synth.Probe());
-    synth.GetInfo()->hardwareVoices = switches;
-    synth.SetVoiceCount(8);
-    synth.SetStreamReader(false, 0);
-    ASSERT_TRUE(synth.Initialize());
-    LoadFiles(&synth);
+    InstallDriver(&synth, [&] { synth.GetInfo()->hardwareVoices = switches; });
   }
   VPBuffer* KitBufferOf(u32 soundId) {
     for (int i = 0; i < synth.GetVoiceCount(); ++i) {

@@ -34,13 +34,10 @@ class DSTest : public DriverTest {
 
   // Probes and installs the driver as the sound module would, with the files loaded.
   void Install(bool eax = false, bool hardware = true) {
-    ASSERT_TRUE(synth.Probe());
-    synth.SetVoiceCount(12);
-    synth.SetUseEax(eax);
-    synth.SetUseHardwareBuffers(hardware);
-    synth.SetStreamReader(false, 0);
-    ASSERT_TRUE(synth.Initialize());
-    LoadFiles(&synth);
+    InstallDriver(&synth, [&] {
+      synth.SetUseEax(eax);
+      synth.SetUseHardwareBuffers(hardware);
+    });
   }
   std::vector<s16> Render(int frames) {
     std::vector<s16> out(size_t(frames) * 2);

@@ -49,12 +49,7 @@ class ALTest : public DriverTest {
     SetOpenALLibraryName(nullptr);
   }
   void Install() {
-    ASSERT_TRUE(synth.Probe());
-    synth.SetVoiceCount(8);
-    synth.SetUseEax(true);
-    synth.SetStreamReader(false, 0);
-    ASSERT_TRUE(synth.Initialize());
-    LoadFiles(&synth);
+    InstallDriver(&synth, [&] { synth.SetUseEax(true); });
   }
   // The samples of the wave file the writer left.
   std::vector<s16> WrittenSamples() {

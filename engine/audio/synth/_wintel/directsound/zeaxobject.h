@@ -62,5 +62,8 @@ class ZEaxSource : public ZEaxObject {
   Eax3BufferProperties& Properties() { return m_properties; }
 
  private:
+  // Sets the record, deferred; logs the failure text when it cannot.
+  bool SendDeferred(const char* failure);
+
   Eax3BufferProperties m_properties{};
 };
