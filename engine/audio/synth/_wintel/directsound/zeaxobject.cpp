@@ -100,20 +100,19 @@ ZEaxSource::ZEaxSource() {
 
 bool ZEaxSource::SetDefaults() {
   m_properties = EaxSourceDefaults();
-  if (m_propertySet &&
-      m_propertySet->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr,
-                         0, &m_properties, sizeof m_properties) == DS_OK)
-    return true;
-  SysCom->SetSource(ZSRC)->Printf("EAX default values failed");
-  return false;
+  return SendDeferred("EAX default values failed");
 }
 
 bool ZEaxSource::Update() {
   m_properties.flags = 7;
+  return SendDeferred("ERROR: ZEaxSource::Update - Set parameters failed");
+}
+
+bool ZEaxSource::SendDeferred(const char* failure) {
   if (m_propertySet &&
       m_propertySet->Set(DSPROPSETID_EAX30_BufferProperties, EAXPROPERTY_ALLPARAMETERS | EaxDeferred, nullptr,
                          0, &m_properties, sizeof m_properties) == DS_OK)
     return true;
-  SysCom->SetSource(ZSRC)->Printf("ERROR: ZEaxSource::Update - Set parameters failed");
+  SysCom->SetSource(ZSRC)->Printf("%s", failure);
   return false;
 }
