@@ -3,6 +3,7 @@
 #include "engine/ScriptInterfaces/zactorif.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/ScriptInterfaces/zlistif.h"
+#include "engine/ScriptInterfaces/zscriptsoundinterface.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/scriptexception.h"
 #include "engine/system/zsyscom.h"
@@ -14,6 +15,7 @@ namespace {
 // (kind 1), then "Geom_If", "Link_If", "Actor_If" and "List_If" (kind 2). A type joins the table
 // in its place once its class exists.
 const ScriptInterfaceType EngineTypes[] = {
+    GlobalInterfaceType<ZScriptSoundInterface_t>("Sound_If"),
     PerReferenceInterfaceType<ZGeomIf>("Geom_If"),
     PerReferenceInterfaceType<ZLinkIf>("Link_If"),
     PerReferenceInterfaceType<ZActorIf>("Actor_If"),

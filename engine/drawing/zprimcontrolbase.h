@@ -18,6 +18,7 @@
 
 class ZBaseGeom;
 class ZTriangleSink;
+struct ZSkeletonData;
 struct ZTextureEntry;
 
 class ZPrimControlBase {
@@ -191,6 +192,9 @@ class ZPrimControlBase {
   virtual const u8* GetBoneRecords(u32 primitive) { return (void)primitive, nullptr; }
   static constexpr u32 BoneRecordBytes = 48;
   static constexpr u32 BoneParentAt = 12;
+  // The skeleton of a skinned primitive (zskeletondata.h); null for other primitives and while the
+  // control decodes none.
+  virtual const ZSkeletonData* GetSkeleton(u32 primitive) { return (void)primitive, nullptr; }
 
   // What scene objects ask beyond the table of the renderer: the keys of a spline shape (the
   // vertices of its set of lines; 0 and null for any other record) and the material index of a

@@ -185,7 +185,9 @@ ZTextureEntry* ZRenderBaseDll::GetTexture(u32 id) {
   return m_textureDirectory ? m_textureDirectory->GetEntry(id, 0) : nullptr;
 }
 
-ZBoneModifyBase* ZRenderBaseDll::CreateBoneModifier(ZLNKOBJ* owner) { return new ZBoneModifyBase(owner); }
+ZBoneModifyBase* ZRenderBaseDll::CreateBoneModifier(ZLNKOBJ* owner, int boneCount) {
+  return new ZBoneModifyBase(owner, boneCount);
+}
 
 // Scenes ---------------------------------------------------------------------------------------------
 

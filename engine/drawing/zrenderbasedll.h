@@ -111,8 +111,8 @@ class ZRenderBaseDll : public ZDllBase {
     return 0;
   }
   virtual void UpdateRuntimeTexture(s32 id, const void* textureData) { (void)id, (void)textureData; }
-  // A new bone modifier for an animated character; the caller owns it.
-  virtual ZBoneModifyBase* CreateBoneModifier(ZLNKOBJ* owner);
+  // A new bone modifier for an animated character of that many bones; the caller owns it.
+  virtual ZBoneModifyBase* CreateBoneModifier(ZLNKOBJ* owner, int boneCount = 0);
   // Makes the running scene's ragdoll pool; a second call without PopScene is fatal.
   virtual void PushScene();
   // The running scene's ragdoll pool; null outside a scene, and when it could not be made.

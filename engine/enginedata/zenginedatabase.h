@@ -164,6 +164,12 @@ class ZEngineDataBase {
   virtual bool HasCreationContext() { return false; }
   virtual CSharedCom* GetGlobalCom() { return &GlobalCom; }
   virtual CCom* GetSceneCom() { return &m_sceneCom; }
+  // Debug switch: the sound module labels its playing sources on the screen while it is set.
+  bool GetSoundSourceLabels() const { return m_soundSourceLabels != 0; }
+  void SetSoundSourceLabels(bool on) { m_soundSourceLabels = on ? 1 : 0; }
+  // While set, the sound graph leaves the scene's gates and rooms unbound by name.
+  bool GetSoundGraphBindingOff() const { return m_soundGraphBindingOff != 0; }
+  void SetSoundGraphBindingOff(bool on) { m_soundGraphBindingOff = on ? 1 : 0; }
   virtual bool UsesPackedScene() { return true; }
   virtual bool IsWorldFileScene() { return m_worldFileScene != 0; }
   // A text of the locale by section and key; null while the scene has no locale.
@@ -521,6 +527,8 @@ class ZEngineDataBase {
   u8 m_cheatFlag = 0;
   u8 m_debugKeys = 0;
   u8 m_paused = 0;
+  u8 m_soundSourceLabels = 0;
+  u8 m_soundGraphBindingOff = 0;
   u8 m_pauseRequested = 0;
   u8 m_loadFailed = 0;
   ZTime m_pauseStart = 0;

@@ -87,6 +87,9 @@ class ZGATE : public ZSTDOBJ {
   bool GetGateFlag3() const { return m_gateFlag3 != 0; }
   s32 GetGateValue() const { return m_gateValue; }
   bool WasClosed() const { return m_closedSince != 0; }
+  // The exit of the scene's sound graph the gate stands for (-1 until the graph binds it).
+  s32 GetExitIndex() const { return m_exitIndex; }
+  void SetExitIndex(s32 index) { m_exitIndex = index; }
 
   // The portal build's pairing: the twin across the opening, the pair's id and the search switch.
   ZGATE* GetTwin() const { return m_twin; }
@@ -117,6 +120,7 @@ class ZGATE : public ZSTDOBJ {
   u8 m_gateFlag2 = 1;
   u8 m_gateFlag3 = 0;
   s32 m_gateValue = -1;
+  s32 m_exitIndex = -1;
   float m_searchThickness = LinkSearchThickness;
   ZGATE* m_twin = nullptr;
   u16 m_pairId = NoPair;

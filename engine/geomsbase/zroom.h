@@ -92,6 +92,13 @@ class ZROOM : public ZTreeGroup {
   // given one.
   virtual ZGEOM* GetEnvironment() { return nullptr; }
 
+  // Sound: the room's reverb reference (a sound bank offset of a room object; 0 none) and its index
+  // in the scene's sound graph (-1 until the graph binds it).
+  u32 GetReverbReference() const { return m_reverbReference; }
+  void SetReverbReference(u32 reference) { m_reverbReference = reference; }
+  s32 GetSoundGraphIndex() const { return m_soundGraphIndex; }
+  void SetSoundGraphIndex(s32 index) { m_soundGraphIndex = index; }
+
   // The member lists, each held by its first chunk (null: empty). Only the scene nodes' room code
   // replaces them, through the GeomBuffer's list operations.
   enum MemberList { StaticList, SecondStaticList, DynamicList, MemberListCount };
@@ -131,6 +138,8 @@ class ZROOM : public ZTreeGroup {
   ZRoomPortal* m_portals = nullptr;
   u32 m_portalCount = 0;
   u32 m_linkRef = 0;
+  u32 m_reverbReference = 0;
+  s32 m_soundGraphIndex = -1;
   u8 m_active = 0;
   u8 m_objectCollision = 0;
   u8 m_collisionAttached = 0;

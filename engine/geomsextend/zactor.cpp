@@ -1,8 +1,11 @@
 #include "engine/geomsextend/zactor.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
@@ -49,12 +52,38 @@ ZROOM* RootGroup() {
 
 }  // namespace
 
+ZActor::~ZActor() {
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->RemoveSoundEventListener(this);
+}
+
 bool ZActor::Initialise() {
   ZGEOM* parent = GetParent();
   actorName = parent && parent->GetName() ? parent->GetName() : "<NONAME>";
   ZROOM* root = RootGroup();
   trackLinkObjectsRef = root ? RefOf(root->FindChild("TrackLinkObjects")) : 0;
+  if (ZSoundDllBase* sound = EngineSoundModule()) sound->AddSoundEventListener(this);
   return ZIKLNKOBJ::Initialise();
+}
+
+ZVec3 ZActor::GetEarPosition() { return LocalToWorldPoint(m_earOffset); }
+
+u32 ZActor::GetCurrentRoom() {
+  ZROOM* room = GetNode() ? GetNode()->GetRoom() : nullptr;
+  return RefOf(room ? room : RootGroup());
+}
+
+bool ZActor::HearingAreaHolds(const ZVec3& position) {
+  for (u32 ref : m_hearingAreas) {
+    ZGEOM* area = GeomOf(ref);
+    ZBaseGeom* node = area ? area->GetNode() : nullptr;
+    if (!node) continue;
+    const ZVec3 local = area->WorldToLocalPoint(position) - node->GetBoundCenter();
+    const ZVec3& half = node->GetBoundSize();
+    if (std::abs(local.x) <= half.x + HearingAreaMargin && std::abs(local.y) <= half.y + HearingAreaMargin &&
+        std::abs(local.z) <= half.z + HearingAreaMargin)
+      return true;
+  }
+  return false;
 }
 
 s32 ZActor::MoveTypeFromName(const char* name) {

@@ -6,6 +6,9 @@
 // Distances are engine units (centimetres).
 #pragma once
 
+#include <vector>
+
+#include "engine/audio/soundengine/zsoundeventlist.h"
 #include "engine/geomsextend/ziklnkobj.h"
 
 class ZPathfinder3;
@@ -33,9 +36,26 @@ class ZActor : public ZIKLNKOBJ {
   static constexpr u32 GroundMaskBit = 4;
 
   ZActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZIKLNKOBJ(info, name, node) {}
+  // No longer listens for sound events.
+  ~ZActor() override;
 
-  // Its name text (its parent's name) and the scene's "TrackLinkObjects" list, then the base's.
+  // Its name text (its parent's name) and the scene's "TrackLinkObjects" list, then the base's;
+  // from then on it listens for sound events.
   bool Initialise() override;
+
+  // Hearing. The ears in world space (from a point in the actor's own frame).
+  virtual ZVec3 GetEarPosition();
+  void SetEarOffset(const ZVec3& offset) { m_earOffset = offset; }
+  // The room it stands in (GeomRef): its node's.
+  virtual u32 GetCurrentRoom();
+  // Geoms (GeomRefs) that bound what it hears; empty: the sound graph decides.
+  std::vector<u32>& GetHearingAreas() { return m_hearingAreas; }
+  // Whether one of its hearing areas holds the world position, within HearingAreaMargin of its
+  // bounds.
+  bool HearingAreaHolds(const ZVec3& position);
+  static constexpr float HearingAreaMargin = 10.0f;
+  // The sound events it heard since it was last served (the list lives for the call).
+  virtual void HearSoundEvents(const ZHeardSoundEvents& events) { (void)events; }
 
   // Move types by name: "Walk" 1, "Run" 2, "User"n n + 3, else 0 (without regard to case).
   static s32 MoveTypeFromName(const char* name);
@@ -157,4 +177,6 @@ class ZActor : public ZIKLNKOBJ {
   u8 m_moveAnimLock = 0;
   s32 m_soundSet = 0;
   s32 m_speechParam = 0;
+  ZVec3 m_earOffset{};
+  std::vector<u32> m_hearingAreas;
 };

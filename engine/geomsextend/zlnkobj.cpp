@@ -1,9 +1,15 @@
 #include "engine/geomsextend/zlnkobj.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/drawing/zbonemodifybase.h"
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsysinterface.h"
 
@@ -70,4 +76,79 @@ void ZLNKOBJ::DeleteAttachments() {
     if (ZGEOM* attached = GeomOf(ref)) attached->GetNode()->Delete();
     ref = 0;
   }
+}
+
+// Skeleton and bones -----------------------------------------------------------------------------
+
+ZLNKOBJ::~ZLNKOBJ() { delete m_boneModifier; }
+
+bool ZLNKOBJ::Save(ZSaveGame* writer) {
+  if (!ZSTDOBJ::Save(writer)) return false;
+  writer->Write(u8(m_boneModifier ? 1 : 0));
+  if (m_boneModifier) m_boneModifier->Save(writer);
+  return true;
+}
+
+bool ZLNKOBJ::Load(ZLoadGame* reader) {
+  if (!ZSTDOBJ::Load(reader)) return false;
+  u8 hasModifier = 0;
+  reader->Read(&hasModifier);
+  if (!hasModifier) return !reader->HasFailed();
+  if (!m_boneModifier) m_boneModifier = new ZBoneModifyBase(this, m_boneCount);
+  return m_boneModifier->Load(reader);
+}
+
+void ZLNKOBJ::SetBoneCount(int count) {
+  m_boneCount = count > 0 ? count : 0;
+  m_boneAnims.assign(size_t(m_boneCount), ZBoneAnimState{});
+}
+
+const ZSkeletonData* ZLNKOBJ::GetSkeleton() {
+  ZPrimControlBase* control = GetRendererPrimControl();
+  ZBaseGeom* node = GetNode();
+  return control && node ? control->GetSkeleton(node->GetPrimitive()) : nullptr;
+}
+
+int ZLNKOBJ::GetBoneIndex(int boneId) {
+  const ZSkeletonData* skeleton = GetSkeleton();
+  return skeleton ? skeleton->BoneIndexOf(boneId) : -1;
+}
+
+void ZLNKOBJ::SetBoneModifier(ZBoneModifyBase* modifier) {
+  if (modifier == m_boneModifier) return;
+  delete m_boneModifier;
+  m_boneModifier = modifier;
+}
+
+ZBoneAnimState* ZLNKOBJ::GetBoneAnim(int bone) {
+  return bone >= 0 && size_t(bone) < m_boneAnims.size() ? &m_boneAnims[size_t(bone)] : nullptr;
+}
+
+void ZLNKOBJ::SetPose(const ZMatPos* bones, float animValue) {
+  m_storedPose.assign(bones, bones + m_boneCount);
+  m_storedPoseValue = animValue;
+}
+
+bool ZLNKOBJ::GetStoredPose(ZMatPos* bones) {
+  if (m_storedPose.empty()) return false;
+  std::copy(m_storedPose.begin(), m_storedPose.end(), bones);
+  return true;
+}
+
+void ZLNKOBJ::GetWorldBoneMatrices(ZMatPos* out) {
+  if (GetStoredPose(out)) return;
+  const ZSkeletonData* skeleton = GetSkeleton();
+  for (int i = 0; i < m_boneCount; ++i) {
+    if (skeleton && skeleton->defaultPose && i < skeleton->boneCount) {
+      out[i] = skeleton->defaultPose[i];
+    } else {
+      out[i].mat.SetIdentity();
+      out[i].pos = {};
+    }
+  }
+}
+
+void ZLNKOBJ::LeaveRagdoll() {
+  ++m_leftRagdoll;
+  m_storedPose.clear();
 }

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "engine/geomsbase/zstdobj.h"
+#include "engine/geomsextend/zboneanimset.h"
 #include "engine/zstdlib/zstring.h"
+
+struct ZBoneOffset;
+struct ZSkeletonData;
 
 // An animation record as the character code reads it, in place in the scene's animation data.
 struct ZAnimRecord {
@@ -47,6 +51,10 @@ struct ZLnkAnimJob {
   float alignTime = 0.0f;
 };
 
+// Also what the bone modifier and the ragdolls use of a character: its skeleton (from its primitive),
+// its bone modifier (owned), its animation set and per-bone records, its pose store, which takes the
+// pose a ragdoll hands back, and the queries of the pose composition. Until the characters are built
+// these hold what they are given.
 class ZLNKOBJ : public ZSTDOBJ {
  public:
   static constexpr u32 TypeId = 0x200006;
@@ -56,6 +64,12 @@ class ZLNKOBJ : public ZSTDOBJ {
   static constexpr int AttachmentCount = 3;
 
   ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+  ~ZLNKOBJ() override;
+
+  // The base's record, then whether a bone modifier follows (a byte) and its record; a character
+  // loaded without one makes one for the record.
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
 
   // The record an animation id names in the running scene; null for ids not above 0, without
   // animation data or past it.
@@ -78,7 +92,53 @@ class ZLNKOBJ : public ZSTDOBJ {
   // Makes the newest job end at the world placement after the time; false without a job.
   virtual bool AlignAnimTo(const ZMat3& mat, const ZVec3& pos, float time);
   const std::vector<ZLnkAnimJob>& GetAnimJobs() const { return m_jobs; }
-  void SetBoneCount(int count) { m_boneCount = count; }
+  // The bone count; the per-bone animation records follow it.
+  void SetBoneCount(int count);
+
+  // Skeleton and bones ------------------------------------------------------------------------------
+  // The skeleton of the node's primitive from the renderer's primitive control; null without one.
+  virtual const ZSkeletonData* GetSkeleton();
+  int GetBoneCount() override { return m_boneCount; }
+  // The bone index of a skeleton bone id; -1 when the skeleton lacks it.
+  int GetBoneIndex(int boneId);
+  // The owned bone modifier (null until given one); a new one replaces and deletes the old.
+  ZBoneModifyBase* GetBoneModifier() override { return m_boneModifier; }
+  void SetBoneModifier(ZBoneModifyBase* modifier);
+  // The pose store: model-space bone records (one per bone) taken from a ragdoll, and its value.
+  virtual void SetPose(const ZMatPos* bones, float animValue);
+  // Copies the stored pose into bones (one record per bone); false when none is stored.
+  virtual bool GetStoredPose(ZMatPos* bones);
+  bool HasStoredPose() const { return !m_storedPose.empty(); }
+  // The stored pose, else the skeleton's default pose; identity records without either.
+  void GetWorldBoneMatrices(ZMatPos* out) override;
+  // Told when its ragdoll is switched off; the stored pose goes.
+  virtual void LeaveRagdoll();
+  int GetLeftRagdollCount() const { return m_leftRagdoll; }
+
+  // Animation as pose composition reads it ---------------------------------------------------------
+  // The animation set (not owned; null without one) and the character's value of its animation.
+  ZBoneAnimSet* GetAnimState() const { return m_animState; }
+  void SetAnimState(ZBoneAnimSet* set) { m_animState = set; }
+  virtual float GetAnimValue() { return m_animValue; }
+  void SetAnimValue(float value) { m_animValue = value; }
+  // The base animation's record of a bone; null outside the bones.
+  ZBoneAnimState* GetBoneAnim(int bone);
+  // The aim track set (0: none) and its per-bone offset records (null: none).
+  virtual u32 GetAimTracks() { return m_aimTracks; }
+  const ZBoneOffset* GetAimRecords() const { return m_aimRecords; }
+  void SetAimTracks(u32 trackSet, const ZBoneOffset* records) {
+    m_aimTracks = trackSet;
+    m_aimRecords = records;
+  }
+  // The state that keeps queued animation layers off the bones.
+  virtual bool SuppressesLayers() { return m_suppressLayers != 0; }
+  void SetSuppressLayers(bool on) { m_suppressLayers = on ? 1 : 0; }
+  // Whether a player steers the character; false here.
+  virtual bool IsPlayerControlled() { return false; }
+  // The player character's state flags (0 for others).
+  virtual u32 GetPlayerStateFlags() { return 0; }
+  // The class name.
+  virtual const char* GetTypeName() { return GetClassName(); }
 
   // The attached geoms go from the scene and their references are cleared.
   virtual void DeleteAttachments();
@@ -96,4 +156,14 @@ class ZLNKOBJ : public ZSTDOBJ {
   int m_boneCount = 0;
   u32 m_attachments[AttachmentCount] = {};
   u32 m_footWear = 0;
+  ZBoneModifyBase* m_boneModifier = nullptr;
+  std::vector<ZMatPos> m_storedPose;
+  float m_storedPoseValue = 0.0f;
+  int m_leftRagdoll = 0;
+  ZBoneAnimSet* m_animState = nullptr;
+  std::vector<ZBoneAnimState> m_boneAnims;
+  float m_animValue = 0.0f;
+  u32 m_aimTracks = 0;
+  const ZBoneOffset* m_aimRecords = nullptr;
+  u8 m_suppressLayers = 0;
 };

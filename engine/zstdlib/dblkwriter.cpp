@@ -88,10 +88,16 @@ void DBLKWriter::WriteDouble(double value) {
   DBLKEntry::StoreDouble(entry + 1, value);
 }
 
-void DBLKWriter::WriteFloat(float value) {
+void DBLKWriter::WriteFloatTagged(u8 tag, float value) {
   u8* entry = PlaceEntry(5);
-  entry[0] = DBLK_FLOAT;
+  entry[0] = tag;
   DBLKEntry::StoreFloat(entry + 1, value);
+}
+
+void DBLKWriter::WriteFloat(float value) { WriteFloatTagged(DBLK_FLOAT, value); }
+
+void DBLKWriter::WriteFloatArray(const float* values, int count) {
+  for (int i = 0; i < count; ++i) WriteFloatTagged(i == 0 ? DBLK_FLOAT : DBLK_FLOAT | DBLK_ARRAY, values[i]);
 }
 
 void DBLKWriter::WriteLong(s32 value) { WriteWord(DBLK_LONG, u32(value)); }

@@ -28,6 +28,9 @@ class DBLKWriter : public DBLK {
 
   void WriteDouble(double value);
   void WriteFloat(float value);
+  // A FLOAT entry of the first value, each further value a FLOAT array element after it; nothing for
+  // a count of 0.
+  void WriteFloatArray(const float* values, int count);
   void WriteLong(s32 value);
   void WriteBool(bool value);  // a LONG of 0 or 1
   void WriteGeomRef(u32 ref);
@@ -55,6 +58,7 @@ class DBLKWriter : public DBLK {
   u8* PlaceEntry(u32 entrySize);
   void Reserve(u32 blockSize);
   void WriteWord(u8 tag, u32 value);
+  void WriteFloatTagged(u8 tag, float value);
 
   u8* m_buffer = nullptr;
   u32 m_capacity = 0;

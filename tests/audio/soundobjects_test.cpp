@@ -429,6 +429,7 @@ TEST_F(SoundObjectTest, AGroupCheckMutesOrQueuesByTheGroupsVolume) {
 }
 
 TEST_F(SoundObjectTest, TheModulesFrameEndsSoundsAndMutesSilentGroups) {
+  sound->SetListener(Ref(AddGeom("Ears")));
   u32 ended = Play();
   u32 looping = Play(hum);
   SetClock(clock + 1024);

@@ -3,31 +3,49 @@
 // are the test's: Frame moves the real-time clock on and runs the module's object pass.
 #pragma once
 
+#include <vector>
+
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zroom.h"
 #include "tests/audio/soundbankwriter.h"
 #include "tests/enginedata/enginetestsupport.h"
 
-// The module of the tests, its reply handlers open.
+// The module of the tests, its reply handlers open. With capture set it acts as if a driver were
+// installed: the command frame is free while frameFree is, and each frame handed over is kept.
 class SceneSound : public ZDllSoundWintel {
  public:
   using ZDllSound::OnSourceStarted;
   using ZDllSound::OnSourceStopped;
   using ZDllSound::OnStreamPending;
+  using ZDllSound::SetCmdFrame;
+
+  // Acts as if a driver were installed from now on.
+  void Capture() {
+    capture = true;
+    SetSynthInstalled(true);
+  }
+  bool IsCmdFrameFree() override { return capture ? frameFree : ZDllSoundWintel::IsCmdFrameFree(); }
+  bool WaitForCmdFrame() override { return capture ? frameFree : ZDllSoundWintel::WaitForCmdFrame(); }
+  void HandCmdFrameToSynth() override;
+
+  bool capture = false;
+  bool frameFree = true;
+  // The frames handed over, each up to and with its end record.
+  std::vector<std::vector<u8>> frames;
 };
 
-class SoundSceneTest : public SceneTest {
- protected:
-  SoundSceneTest();
-  ~SoundSceneTest() override;
+// The sound module of a test: installed in the test's system interface (which must outlive it)
+// with a scene pushed and the real-time clock at 1 s; taken out and deleted at the end.
+class TestSoundModule {
+ public:
+  explicit TestSoundModule(TestSystem* system);
+  ~TestSoundModule();
+  TestSoundModule(const TestSoundModule&) = delete;
+  TestSoundModule& operator=(const TestSoundModule&) = delete;
 
   // Hands the written bank to the module.
   void SetBank(const SoundBankWriter& bank);
-  // A geom of the class below the parent (the root room when none is given).
-  ZGEOM* AddGeom(const char* name, const char* className = "ZGEOM", ZGEOM* parent = nullptr);
-  static u32 Ref(ZGEOM* geom) { return ZGEOM::RefOf(geom); }
-  ZSoundObject* Record(u32 soundId) { return sound->GetSoundObject(soundId); }
   // Sets the real-time clock (1/1024 s).
   void SetClock(s32 ticks);
   // Moves the real-time clock on by the seconds, as the frame's real duration, and runs the object
@@ -35,7 +53,22 @@ class SoundSceneTest : public SceneTest {
   void Frame(float seconds);
 
   SceneSound* sound;
-  ZROOM* root;
   REFTAB stops{32, 0};
   s32 clock = 0;
+
+ private:
+  TestSystem* m_system;
+};
+
+class SoundSceneTest : public SceneTest, public TestSoundModule {
+ protected:
+  SoundSceneTest();
+  ~SoundSceneTest() override;
+
+  // A geom of the class below the parent (the root room when none is given).
+  ZGEOM* AddGeom(const char* name, const char* className = "ZGEOM", ZGEOM* parent = nullptr);
+  static u32 Ref(ZGEOM* geom) { return ZGEOM::RefOf(geom); }
+  ZSoundObject* Record(u32 soundId) { return sound->GetSoundObject(soundId); }
+
+  ZROOM* root;
 };

@@ -1,21 +1,34 @@
-// A system interface whose random generator returns scripted values, for code that draws from
-// SysInterface. Installs itself as SysInterface for its lifetime.
+// Scripted random draws for code that draws from SysInterface. ScriptedRandom<System> lays them over
+// a system interface class: once scripting is on, both float generators hand out the pushed values
+// in order, then 0; until then the class's own generator draws. The engine tests' system interface
+// is one (scripting starts with its first Push); ScriptedRandomSystem is a bare system interface
+// that scripts from the start and installs itself as SysInterface for its lifetime.
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 
 #include "engine/system/zsysinterface.h"
 
-class ScriptedRandomSystem : public ZSysInterface {
+template <class System>
+class ScriptedRandom : public System {
  public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-
-  // Values handed out in order by both float generators; 0 once they run out.
-  void Push(std::initializer_list<float> values) { m_values.insert(m_values.end(), values); }
-  float RandomFloat(const char*, int) override { return Next(); }
-  float RandomFloatSigned(const char*, int) override { return Next(); }
+  // Appends values to hand out and turns scripting on.
+  void Push(std::initializer_list<float> values) {
+    m_scripted = true;
+    m_values.insert(m_values.end(), values);
+  }
+  float RandomFloat(const char* file, int line) override {
+    return m_scripted ? Next() : System::RandomFloat(file, line);
+  }
+  float RandomFloatSigned(const char* file, int line) override {
+    return m_scripted ? Next() : System::RandomFloatSigned(file, line);
+  }
+  // Scripted values drawn so far, the zeros after the end included.
   int Draws() const { return m_draws; }
+
+ protected:
+  bool m_scripted = false;
 
  private:
   float Next() {
@@ -27,4 +40,11 @@ class ScriptedRandomSystem : public ZSysInterface {
   }
   std::deque<float> m_values;
   int m_draws = 0;
+};
+
+class ScriptedRandomSystem : public ScriptedRandom<ZSysInterface> {
+ public:
+  ScriptedRandomSystem() { m_scripted = true; }
+  bool Initialise() override { return true; }
+  void RunMain(const char*) override {}
 };

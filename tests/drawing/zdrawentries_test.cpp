@@ -328,9 +328,10 @@ TEST_F(SkinnedEntryTest, GeomsOnBonesFollowTheBoneAndGoWithTheCharacter) {
   blade->SetPos({0, 0, 2});
   character->SetPos({100, 0, 0});
   ZGeomEntry* entry = drawBase->AcquireGeom(nullptr, character->GetNode());
-  ZGeomEntry* bladeEntry = drawBase->AcquireGeom(nullptr, blade->GetNode());
   ZVec3 offset = {1, 0, 0};
+  // Attaching releases the sword's children; they come back as geoms that follow the bone.
   ASSERT_TRUE(character->modifier.AttachBaseGeomToBone(sword->GetNode(), 1, nullptr, &offset));
+  ZGeomEntry* bladeEntry = drawBase->AcquireGeom(nullptr, blade->GetNode());
   drawBase->RenderViews(window.get());
   // Bone 1 at (0, 10, 0) turned a quarter about y: its x axis is the world's -z, its z axis the world's x.
   EXPECT_TRUE(Near(bladeEntry->pos, ZVec3{100, 10, 0} + character->bones[1].mat.LocalToParent({1, 0, 2})))

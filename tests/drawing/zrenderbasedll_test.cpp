@@ -244,17 +244,32 @@ class RenderSaveTest : public RenderModuleTest {
     return writer.GetBuffer(SAVEBUFFER_RENDER);
   }
 
+  // The record of the scene's pool with every ragdoll free: the count 6, then per ragdoll (six and
+  // the extra one) its character 0, root point 0, not active, no particles, then six free slots.
+  static std::vector<u8> FreePool() {
+    std::vector<u8> pool = {6, 0, 0, 0};
+    pool.resize(pool.size() + 7 * (4 + 12 + 1 + 1) + 6 * 4, 0);
+    return pool;
+  }
+  // The bytes between the prims and the pool, then the pool and an empty root-geom table.
+  static std::vector<u8> RenderBuffer(std::vector<u8> prims) {
+    std::vector<u8> pool = FreePool();
+    prims.insert(prims.end(), pool.begin(), pool.end());
+    prims.insert(prims.end(), {0, 0, 0, 0});
+    return prims;
+  }
+
   u8* prim;
 };
 
-TEST_F(RenderSaveTest, ASceneWithoutRunTimePrimitivesSavesOnlyTheZeroCount) {
-  EXPECT_EQ(Saved(), (std::vector<u8>{0, 0, 0, 0, /* an empty root-geom table */ 0, 0, 0, 0}));
+TEST_F(RenderSaveTest, ASceneWithoutRunTimePrimitivesSavesTheZeroCountAndThePool) {
+  EXPECT_EQ(Saved(), RenderBuffer({0, 0, 0, 0}));
 }
 
 TEST_F(RenderSaveTest, RunTimePrimitivesComeBackBehindTheScenes) {
   renderer.AppendRuntimePrim("abc", 3);
   std::vector<u8> saved = Saved();
-  EXPECT_EQ(saved, (std::vector<u8>{3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0}));
+  EXPECT_EQ(saved, RenderBuffer({3, 0, 0, 0, 'a', 'b', 'c'}));
   EXPECT_TRUE(log.Contains("ZRenderBaseDll::Save Prims Save Size 0.00Kb"));
 
   ZRenderD3DDll restored;

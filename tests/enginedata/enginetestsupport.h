@@ -10,8 +10,10 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsysinterface.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/scriptedrandom.h"
 
-class TestSystem : public ZSysInterfacePack {
+// Its float random draws can be scripted (Push), else the engine's generator draws.
+class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
  public:
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}

@@ -597,6 +597,8 @@ TEST_F(DataBlockTest, WriterOutputIsTheFileFormat) {
   DBLKWriter writer(EngineAlloc(8), 8);
   writer.WriteDouble(1.5);
   writer.WriteFloat(2.5f);
+  const float pair[] = {4.0f, 5.0f};
+  writer.WriteFloatArray(pair, 2);
   writer.WriteLong(-3);
   writer.WriteBool(true);
   writer.WriteGeomRef(0x80000002);
@@ -613,7 +615,14 @@ TEST_F(DataBlockTest, WriterOutputIsTheFileFormat) {
   EXPECT_EQ(writer.GetType(), DBLK_END);
 
   BlockBytes expected;
-  expected.Double(1.5).Float(2.5f).Long(-3).Long(1).Word(DBLK_GEOMREF, 0x80000002).Word(DBLK_ZMSG, 7);
+  expected.Double(1.5)
+      .Float(2.5f)
+      .Float(4.0f)
+      .Float(5.0f, DBLK_ARRAY)
+      .Long(-3)
+      .Long(1)
+      .Word(DBLK_GEOMREF, 0x80000002)
+      .Word(DBLK_ZMSG, 7);
   expected.Word(DBLK_SNDREF, 8).Text(DBLK_STRING, "abc").Text(DBLK_STRING, "z").Text(DBLK_FILE, "f.tex");
   expected.Payload(DBLK_DATA, {1, 2}).RefTab({1}).Payload(DBLK_SCRIPT, {}).Group().End();
   std::vector<u8> bytes = expected.Finished();
@@ -624,7 +633,8 @@ TEST_F(DataBlockTest, WriterOutputIsTheFileFormat) {
   double d;
   back.GetDoubles(&d, 1);
   EXPECT_EQ(d, 1.5);
-  back.SkipEntries(6);
+  // The float array counts as one entry.
+  back.SkipEntries(7);
   EXPECT_STREQ(back.GetString(), "abc");
   EngineFree(writer.GetBlock());
 }

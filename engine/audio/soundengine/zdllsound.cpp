@@ -40,6 +40,10 @@ class TakenReplyFrame {
 }  // namespace
 
 ZDllSound::ZDllSound() {
+  m_listenerMat.SetIdentity();
+  for (std::vector<REF>* ids : {&m_candidates, &m_audible, &m_pausedIds, &m_priorityIds})
+    ids->reserve(ZSoundObjectManager::PoolSize);
+  m_priorities.reserve(ZSoundObjectManager::PoolSize);
   for (std::vector<REF>* ids : {&m_passIds, &m_deferredIds, &m_fadeIds})
     ids->reserve(ZSoundObjectManager::PoolSize);
   m_displayStatusCommand =
@@ -119,16 +123,6 @@ bool ZDllSound::Update() {
   ProcessSynthReplies();
   UpdateListenerAndSources();
   return true;
-}
-
-bool ZDllSound::UpdateListenerAndSources() {
-  // The objects' own lives run every frame: they end, fade, follow their group's volume and are
-  // freed whether or not a listener hears them.
-  m_frameStops.Clear();
-  UpdatePlayingObjects(&m_playingList, &m_frameStops);
-  UpdateGroupFadeOut(&m_frameStops);
-  MuteSilentGroups(&m_frameStops);
-  return false;
 }
 
 void ZDllSound::ProcessSynthCmdArray() {
@@ -265,7 +259,7 @@ void ZDllSound::PushScene(const char* sceneName) {
   m_deferredStopList.Clear();
   ++m_playingChanges;
   delete m_eventController;
-  m_eventController = new ZSoundEventController();
+  m_eventController = new ZSoundEventController(this);
   m_listenerGeom = 0;
   DiscardReadyReplies();
   SendCommand(SYNTHCMD_PUSHSCENE);

@@ -28,9 +28,11 @@
 #include "engine/audio/soundengine/zsoundobjectmanager.h"
 #include "engine/audio/synth/zsynthframe.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zstring.h"
 
 class CConsoleCommandFloat;
+class ZROOM;
 class ZSoundEventController;
 
 class ZDllSound : public ZSoundDllBase {
@@ -57,7 +59,8 @@ class ZDllSound : public ZSoundDllBase {
   void Initialize() override;
   // Faults of the sound thread reach the fatal-error hook here; then the replies.
   void ProcessSynthReplies() override;
-  void UpdateSoundEvents() override {}
+  // Serves this frame's listeners of the scene's sound events.
+  void UpdateSoundEvents() override;
   // The replies again, then the per-frame pass. Answers true.
   bool Update() override;
   void Pause(bool paused) override;
@@ -166,12 +169,10 @@ class ZDllSound : public ZSoundDllBase {
   // The user's settings 0-100 of mode 2 give these gains (percent).
   static const float GroupGainTable[101];
 
-  // AI sound events: the listeners of the scene's controller (the events themselves come with the
-  // per-frame pass).
+  // AI sound events, kept and delivered by the scene's controller.
+  // A new event of the kind (0: none) stamped with the engine time; nothing outside a scene.
   void AddSoundEvent(ZGEOM* geom, const ZVec3& worldPosition, u32 kind, u32 sound, uword first,
-                     uword second) override {
-    (void)geom, (void)worldPosition, (void)kind, (void)sound, (void)first, (void)second;
-  }
+                     uword second) override;
   void AddSoundEventListener(ZGEOM* geom) override;
   void RemoveSoundEventListener(ZGEOM* geom) override;
   // The scene's controller; null outside a scene.
@@ -182,9 +183,67 @@ class ZDllSound : public ZSoundDllBase {
   // overflow"); a frame whose end record is not in place is corrupt: logged, the fatal-error hook,
   // and not handed over.
   virtual bool SendCmdFrameBuffer();
-  // The per-frame pass over the playing objects and the frame it sends; false when nothing was
-  // placed (no listener).
+  // The per-frame pass (zdllsoundframe.cpp): places the listener, runs the object pass, decides
+  // what is audible and what matters most, and writes and sends the command frame when the sound
+  // thread gave the last one back (else the removals wait in the deferred-stop list). False, before
+  // any object is touched, when there is neither listener nor camera.
   virtual bool UpdateListenerAndSources();
+
+  // The listener: the geom when it resolves (else a warning and no change).
+  void SetListener(u32 geomRef);
+  // The listener geom when it resolves, else the current camera of the first render window; null
+  // without either.
+  ZGEOM* GetListener();
+  // The extra listeners' mode (up to four players, each heard through its own camera).
+  void SetExtraListeners(bool on) { m_extraListenerMode = on; }
+  bool GetExtraListeners() const { return m_extraListenerMode; }
+  // Sets slot 0-3 active with its listener and reference geoms; false for another index.
+  bool SetExtraListener(int index, ZGEOM* listener, ZGEOM* reference);
+  // Clears slot 0-3's active flag; false above 3.
+  bool ClearExtraListener(int index);
+  const ZMat3& GetListenerMatrix() const { return m_listenerMat; }
+  const ZVec3& GetListenerPosition() const { return m_listenerPos; }
+
+  // The audibility passes over the playing list: delays, rooms and ranges (candidates still need
+  // a path through the sound graph), then priorities; in the extra listeners' mode one pass for
+  // both. Ids whose voices are to go are added to the stop list.
+  void ComputeSoundDelays(REFTAB* playing, std::vector<REF>* candidates, std::vector<REF>* audible,
+                          REFTAB* stopList);
+  void ComputePriorities(const std::vector<REF>& audible);
+  void ComputeAudibility(REFTAB* playing, REFTAB* stopList);
+  // The audible ids in ascending priority, as the last pass left them.
+  const std::vector<REF>& GetPriorityList() const { return m_priorityIds; }
+  // Writes removals, chains, starts and the listener into the begun frame: each record only when it
+  // and the end record fit (removals that do not fit wait in the deferred-stop list).
+  void BuildCmdFrame(const std::vector<REF>& candidates, REFTAB* stopList);
+  // At most MaxSourceCommands start or update records, in ascending priority.
+  void AddSourceCommands();
+  static constexpr int MaxSourceCommands = 65;
+  // The frame writers of the platform (engine/audio/soundengine/_wintel).
+  virtual void AddChainCommands() = 0;
+  virtual bool FillStartCommand(const ZSoundObject& record, SynthCmdStartSound3D* command, u32* size) = 0;
+  virtual void AddListenerCommand() = 0;
+  // The reverb a chain item names: a bank room object, or with "sound_envdef" set an environment
+  // definition's; false when it cannot be found.
+  bool FindReverb(u32 reference, SynthReverbRecord* out);
+  // The block behind a memory-system handle of an environment definition, and its size; null when
+  // the handle names none (this platform's memory system hands out no such handles).
+  virtual const u8* ResolveEnvironmentHandle(u32 handle, u32* size) {
+    (void)handle, (void)size;
+    return nullptr;
+  }
+  virtual bool IsEnvironmentDefinitionOn() { return false; }
+  // Debug displays into the text grid.
+  void DisplayStatus();
+  void DisplaySourceLabels();
+
+  // Millibel and distance helpers other subsystems use.
+  // Seconds sound takes over the distance: 0 below 1,000 units.
+  static float DistanceToDelay(float distance);
+  // The first parent that is a room, else the scene's root group.
+  static ZGEOM* FindParentRoom(ZGEOM* geom);
+  // The room that holds the geom's node; the root group for null.
+  static ZROOM* GetGeomRoom(ZGEOM* geom);
   // Reads a waiting reply frame, hands it back and leaves it empty.
   virtual void ProcessSynthCmdArray();
   // A reply of a type the module does not know: logged and accepted (true).
@@ -258,6 +317,12 @@ class ZDllSound : public ZSoundDllBase {
     u32 referenceRef;
     u32 listenerRef;
   };
+  // An extra listener as one pass sees it.
+  struct PlacedListener {
+    ZMat3 mat;
+    ZVec3 position;
+    ZVec3 reference;
+  };
   struct SoundGroup {
     float volume;  // linear, 1.0 unchanged
     bool audible;
@@ -265,6 +330,21 @@ class ZDllSound : public ZSoundDllBase {
   };
 
   void ReportSynthFaults();
+  // Steps of the per-frame pass.
+  bool PlaceListener();
+  bool FindReferencePoint(ZVec3* point);
+  void ClassifyAudible();
+  void SetDistanceScales();
+  void SendFrame();
+  void DeferStops();
+  void AddRemoval(REF id);
+  void AddRemoveChains();
+  bool AddSourceCommand(REF id);
+  void AddPriority(REF id, ZSoundObject* record, float loudness);
+  void InsertPriority(REF id, float loudness);
+  void ClassifyForExtraListeners(REF id, ZSoundObject* record, const PlacedListener* listeners, int count,
+                                 REFTAB* stopList);
+  void ShowDebug();
   void HandleReply(const SynthCmdView& record);
   void ApplyUserConfiguration();
   // Adds a file command to the open file frame (starting one when none is open or restart is set).
@@ -333,6 +413,15 @@ class ZDllSound : public ZSoundDllBase {
   REFTAB m_frameStops{32, 0};
   // Changes of the playing list made outside the object pass, so that the pass notices them.
   u32 m_playingChanges = 0;
+  ZMat3 m_listenerMat{};
+  ZVec3 m_listenerPos{};
+  bool m_statusShown = false;
+  // The pass's working lists, emptied each frame (kept, so that a frame allocates nothing).
+  std::vector<REF> m_candidates;
+  std::vector<REF> m_audible;
+  std::vector<REF> m_pausedIds;
+  std::vector<std::pair<float, REF>> m_priorities;
+  std::vector<REF> m_priorityIds;
   // The ids the per-frame steps walk (kept, so that a frame allocates nothing).
   std::vector<REF> m_passIds;
   std::vector<REF> m_deferredIds;

@@ -1,7 +1,8 @@
 // The scene's parts the module keeps: the sound bank (its rules are ZSoundBank's), the sound graph
-// graph and the event controller, all released when the scene is popped or the module goes.
+// and the event controller with its sound events, all released when the scene is popped or the module goes.
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/audio/soundengine/zsoundeventcontroller.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zmalloc.h"
 
@@ -51,4 +52,20 @@ void ZDllSound::AddSoundEventListener(ZGEOM* geom) {
 
 void ZDllSound::RemoveSoundEventListener(ZGEOM* geom) {
   if (m_eventController) m_eventController->RemoveListener(geom);
+}
+
+void ZDllSound::AddSoundEvent(ZGEOM* geom, const ZVec3& worldPosition, u32 kind, u32 sound, uword first,
+                              uword second) {
+  (void)sound;
+  if (kind == 0 || !m_eventController) return;
+  ZSoundEventController::Event* event = m_eventController->AllocEvent();
+  event->type = kind;
+  event->first = u32(first);
+  event->second = u32(second);
+  event->position = worldPosition;
+  event->source = ZGEOM::RefOf(geom);
+}
+
+void ZDllSound::UpdateSoundEvents() {
+  if (m_eventController) m_eventController->Update();
 }

@@ -1,38 +1,198 @@
 #include "engine/audio/soundengine/zsoundeventcontroller.h"
 
+#include <algorithm>
+
+#include "engine/audio/soundengine/zdllsound.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zactor.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
 
-constexpr int ListenersPerBlock = 32;
-constexpr int ListenerWords = 2;  // kind, last-served time
+constexpr int TableBlock = 32;
+constexpr u32 SideOneFlag = 0x1000;
+constexpr u32 SideZeroFlag = 0x800;
+// The graph's room test mode for events of type 1 and of other types.
+constexpr int FarTestMode = 3;
+constexpr int NearTestMode = 0;
+constexpr u32 FarEventType = 1;
 
 ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
+// Whether a is later than b on the wrapping engine clock.
+bool IsAfter(ZTime a, ZTime b) { return s32(u32(a) - u32(b)) > 0; }
+
 }  // namespace
 
-ZSoundEventController::ZSoundEventController() : m_listeners(ListenersPerBlock, ListenerWords) {}
+ZSoundEventController::ZSoundEventController(ZDllSound* module) : m_module(module) {
+  if (ZEngineDataBase* database = EngineDataBase())
+    m_messageId = database->RegisterMessageName("Msg_SoundEvent", 0, ZSRC);
+}
 
-uword* ZSoundEventController::AddListener(ZGEOM* geom) {
-  u32 ref = ZGEOM::RefOf(geom);
-  if (!ref) return nullptr;
-  if (uword* record = m_listeners.FindRecord(ref)) return record + 1;
-  uword* words = m_listeners.Add(ref);
-  words[0] = geom->IsKindOf(ActorType) ? LISTENER_ACTOR : LISTENER_GEOM;
-  words[1] = uword(u32(Now()));
-  return words;
+// Listeners ----------------------------------------------------------------------------------------
+
+void ZSoundEventController::AddListener(ZGEOM* geom) {
+  const u32 ref = ZGEOM::RefOf(geom);
+  if (!ref || IndexOf(ref) >= 0) return;
+  m_listeners.push_back({ref, geom->IsKindOf(ActorType) ? u32(LISTENER_ACTOR) : u32(LISTENER_GEOM), Now()});
 }
 
 void ZSoundEventController::RemoveListener(ZGEOM* geom) {
-  if (uword* record = m_listeners.FindRecord(ZGEOM::RefOf(geom))) m_listeners.RemoveRecord(record);
+  const int index = IndexOf(ZGEOM::RefOf(geom));
+  if (index >= 0) Unregister(size_t(index));
+}
+
+void ZSoundEventController::Unregister(size_t index) {
+  const u32 ref = m_listeners[index].ref;
+  // A cursor on it moves to its successor in registration order, else to the first listener.
+  const u32 successor = index + 1 < m_listeners.size() ? m_listeners[index + 1].ref : m_listeners[0].ref;
+  for (u32& cursor : m_cursors) {
+    if (cursor == ref) cursor = successor == ref ? 0 : successor;
+  }
+  m_listeners.erase(m_listeners.begin() + long(index));
+}
+
+int ZSoundEventController::IndexOf(u32 ref) const {
+  for (size_t i = 0; i < m_listeners.size(); ++i) {
+    if (m_listeners[i].ref == ref) return int(i);
+  }
+  return -1;
+}
+
+void ZSoundEventController::RemoveGoneListeners() {
+  // Taken off by reference: a geom that is gone is never touched.
+  for (size_t i = 0; i < m_listeners.size();) {
+    if (ZGEOM::GeomOf(m_listeners[i].ref))
+      ++i;
+    else
+      Unregister(i);
+  }
+}
+
+int ZSoundEventController::SideOf(const Listener& listener) {
+  ZGEOM* geom = ZGEOM::GeomOf(listener.ref);
+  ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
+  const u32 flags = node ? node->GetFlags() : 0;
+  return (flags & SideOneFlag) && !(flags & SideZeroFlag) ? 1 : 0;
+}
+
+u32 ZSoundEventController::FindNextListener(u32 after, int side) {
+  const int count = int(m_listeners.size());
+  if (count == 0) return 0;
+  int start = after ? IndexOf(after) : 0;
+  if (start < 0) start = 0;
+  for (int step = 1; step <= count; ++step) {
+    Listener& listener = m_listeners[size_t((start + step) % count)];
+    if (SideOf(listener) == side) return listener.ref;
+  }
+  return 0;
+}
+
+// Events -------------------------------------------------------------------------------------------
+
+ZSoundEventController::Event* ZSoundEventController::AllocEvent() {
+  m_events.push_back(Event{});
+  m_events.back().time = Now();
+  return &m_events.back();
+}
+
+void ZSoundEventController::Update() {
+  RemoveGoneListeners();
+  m_cursors[1] = FindNextListener(m_cursors[1], 1);
+  m_cursors[0] = FindNextListener(m_cursors[0], 0);
+  m_frameCounter = 0;
+  DeliverEvents(m_cursors[0]);
+  DeliverEvents(m_cursors[1]);
+  ++m_frameCounter;
+  const ZTime oldest = GetOldestListenerTime();
+  if (oldest == Now()) {
+    m_events.clear();
+    return;
+  }
+  std::erase_if(m_events, [oldest](const Event& event) { return IsAfter(oldest, event.time); });
+}
+
+ZTime ZSoundEventController::GetOldestListenerTime() const {
+  ZTime oldest = Now();
+  for (const Listener& listener : m_listeners) {
+    if (IsAfter(oldest, listener.lastServed)) oldest = listener.lastServed;
+  }
+  return oldest;
+}
+
+void ZSoundEventController::DeliverEvents(u32 ref) {
+  const int index = ref ? IndexOf(ref) : -1;
+  ZGEOM* geom = index >= 0 ? ZGEOM::GeomOf(ref) : nullptr;
+  if (!geom || !m_module->GetSoundGraph()) return;
+  Listener& listener = m_listeners[size_t(index)];
+  auto* actor = listener.kind == LISTENER_ACTOR ? dynamic_cast<ZActor*>(geom) : nullptr;
+  ZGEOM* room = actor ? ZGEOM::GeomOf(actor->GetCurrentRoom()) : ZDllSound::GetGeomRoom(geom);
+  const ZVec3 point = actor ? actor->GetEarPosition() : geom->LocalToWorldPoint(ZVec3{});
+  GatherEvents(&listener, point);
+  listener.lastServed = Now();
+  if (m_gathered.empty() || !room) return;
+  {
+    ZProfileScope timed("NPC Room Test");
+    FilterEvents(geom, point);
+  }
+  if (m_delivered.empty()) return;
+  ZProfileScope timed("ActorNotify");
+  Deliver(geom, actor != nullptr);
+}
+
+void ZSoundEventController::GatherEvents(Listener* listener, const ZVec3& point) {
+  m_gathered.clear();
+  for (Event& event : m_events) {
+    if (!IsAfter(event.time, listener->lastServed) || event.first == listener->ref) continue;
+    event.distance = (event.position - point).Length();
+    const float reach = event.type == FarEventType ? FarReach : NearReach;
+    if (event.distance < reach) m_gathered.push_back(&event);
+  }
+}
+
+void ZSoundEventController::FilterEvents(ZGEOM* geom, const ZVec3& point) {
+  m_delivered.clear();
+  for (const Event* event : m_gathered) {
+    if (!ZGEOM::GeomOf(event->source)) continue;
+    if (Hears(geom, *event, point)) Merge(*event);
+  }
+}
+
+bool ZSoundEventController::Hears(ZGEOM* geom, const Event& event, const ZVec3& point) {
+  auto* actor = dynamic_cast<ZActor*>(geom);
+  if (actor && !actor->GetHearingAreas().empty()) return actor->HearingAreaHolds(event.position);
+  const int mode = event.type == FarEventType ? FarTestMode : NearTestMode;
+  float distance = 0.0f;
+  return m_module->GetSoundGraph()->RoomTest(point, event.position, -1, -1, mode, &distance);
+}
+
+void ZSoundEventController::Merge(const Event& event) {
+  for (ZHeardSoundEvent& entry : m_delivered) {
+    if (entry.type != event.type || entry.first != event.first) continue;
+    if (event.distance < entry.distance)
+      entry = {event.position, event.type, event.distance, event.first, 0, event.second};
+    return;
+  }
+  m_delivered.push_back({event.position, event.type, event.distance, event.first, 0, event.second});
+}
+
+void ZSoundEventController::Deliver(ZGEOM* geom, bool actor) {
+  ZHeardSoundEvents heard{m_delivered.data(), int(m_delivered.size())};
+  if (actor) {
+    static_cast<ZActor*>(geom)->HearSoundEvents(heard);
+    return;
+  }
+  ZMsgRecord<ZHeardSoundEvents> sent(&heard);
+  geom->ReceiveMessage(m_messageId, sent.Data(), nullptr);
 }
 
 void ZSoundEventController::Save(ZSaveGame* writer) {
-  REFTAB refs(ListenersPerBlock, 0);
-  REFTABITER it;
-  m_listeners.StartLoop(&it);
-  while (uword* record = m_listeners.GetNextRecord(&it)) refs.AddOnce(record[0]);
+  REFTAB refs(TableBlock, 0);
+  for (const Listener& listener : m_listeners) refs.AddOnce(listener.ref);
   writer->WriteRefTabRecords(&refs);
 }

@@ -7,8 +7,13 @@
 
 #include <cstring>
 
+#include "engine/audio/soundengine/zdllsound.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgate.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zlittleendian.h"
 
 namespace {
@@ -40,8 +45,26 @@ bool ZSoundGraph::Initialize() {
   data.swap(m_data);
   Clear();
   const bool good = CheckBlock(data.data(), u32(data.size()));
-  if (good) TakeTables(data.data());
-  return good;
+  if (!good) return false;
+  TakeTables(data.data());
+  // The names are read from the block before it goes.
+  data.swap(m_data);
+  BindScene();
+  m_data.clear();
+  return true;
+}
+
+void ZSoundGraph::BindScene() {
+  ZEngineDataBase* database = EngineDataBase();
+  if (!database || database->GetSoundGraphBindingOff()) return;
+  ZROOM* rootRoom = database->GetRootGroup();
+  ZBaseGeom* root = rootRoom ? rootRoom->GetNode() : nullptr;
+  if (!root) return;
+  for (ZBaseGeom* node = root->NextInSubtree(root); node; node = node->NextInSubtree(root)) {
+    ZGEOM* geom = node->GetOwner();
+    if (auto* gate = dynamic_cast<ZGATE*>(geom)) gate->SetExitIndex(FindName(gate->GetName()));
+    if (auto* room = dynamic_cast<ZROOM*>(geom)) room->SetSoundGraphIndex(FindName(room->GetName()));
+  }
 }
 
 void ZSoundGraph::Clear() {
@@ -51,6 +74,11 @@ void ZSoundGraph::Clear() {
   m_rooms.clear();
   m_routes.clear();
   m_suspend = false;
+  m_chainCount = m_previousCount = 0;
+  m_removedChains.clear();
+  m_morph = false;
+  m_morphRatio = 0.0f;
+  m_morphTarget = 0;
 }
 
 bool ZSoundGraph::CheckRoute(u32 route, u32 at) const {
@@ -134,7 +162,7 @@ s32 ZSoundGraph::FindNameIndex(const char* name, const u8* block, u32 length) {
 }
 
 s32 ZSoundGraph::FindName(const char* name) const {
-  if (m_data.size() < HeaderSize) return -1;
+  if (!name || m_data.size() < HeaderSize) return -1;
   const u8* data = m_data.data();
   const u64 start = BlockBytes(LoadLE32(data), LoadLE32(data + 4), LoadLE32(data + 8), LoadLE32(data + 12));
   if (start > m_data.size()) return -1;

@@ -5,18 +5,43 @@
 // inside its table. A block that fails leaves an empty graph: sounds then play unoccluded.
 //
 // Routes between rooms a and b are stored under min(a, b), sorted by destination max(a, b).
+//
+// Each frame Update rebuilds the chain table: chain 0 is the listener's room (its reverb, a morph
+// towards the room beyond a near gate, or the default reverb), the others the routes of sounds from
+// other rooms; sounds with equal item lists share a chain. At most MaxChains chains, MaxChainItems
+// items a chain: sounds that would need more are left without a path (and a log line).
 #pragma once
 
 #include <vector>
 
+#include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+
+class ZDllSound;
+struct ZSoundObject;
+class ZGEOM;
+class ZROOM;
 
 // One filter item of a chain: its value (exit index or reverb reference), kind and parameter.
 struct SoundChainItem {
   s32 value;
   s32 kind;
   float parameter;
+};
+
+// One filter chain of a frame: whether the synth has it from the frame before (flag 0: it has, and
+// word is its index there), its item keys and items.
+struct SoundChain {
+  static constexpr int MaxItems = 8;
+  u32 newFlag;
+  s32 word;
+  s32 keys[MaxItems];
+  s32 count;
+  SoundChainItem items[MaxItems];
+
+  // Same item count, keys and kinds.
+  bool SameItems(const SoundChain& other) const;
 };
 
 class ZSoundGraph {
@@ -26,7 +51,10 @@ class ZSoundGraph {
   static constexpr u32 ExitPairRecordSize = 12;
   static constexpr u32 RoomRecordSize = 8;
   static constexpr u32 RouteSize = 4;
-  static constexpr int MaxChainItems = 8;
+  static constexpr int MaxChainItems = SoundChain::MaxItems;
+  static constexpr int MaxChains = 32;
+  // Value and key of the default-reverb item.
+  static constexpr s32 DefaultReverbMarker = 0x12345678;
 
   enum RouteKind { ROUTE_EXIT = 0, ROUTE_EXITPAIR = 1, ROUTE_ROOM = 2, ROUTE_INVALID = 3 };
   enum ItemKind {
@@ -76,6 +104,31 @@ class ZSoundGraph {
   bool GetSuspend() const { return m_suspend; }
   void SetSuspend(bool suspend) { m_suspend = suspend; }
 
+  // Gives every gate and room of the scene below the root its exit or graph index by name (-1 for a
+  // name without entry), from the name block of the block not yet consumed.
+  void BindScene();
+  // The frame's chains: moves every id of candidates that has a path to the listener (or needs none)
+  // into audible and gives its record the chain; what stays in candidates has no path. Records that
+  // are gone leave candidates. The list of chains to remove is rebuilt.
+  virtual void Update(ZDllSound* module, ZROOM* listenerRoom, const ZVec3& listener,
+                      std::vector<REF>* candidates, std::vector<REF>* audible);
+  // The hearing test of sound events: accepts every event.
+  virtual bool RoomTest(const ZVec3& listener, const ZVec3& event, s32 sourceRoom, s32 listenerRoom, int mode,
+                        float* distance);
+  // Whether the listener near a gate of its room hears the room beyond morphed in: that room's
+  // reverb reference and the ratio (openness x (1 - d^2) x 0.5, d the distance / 200).
+  bool FindListenerNode(ZROOM* listenerRoom, const ZVec3& listener, u32* target, float* ratio);
+  // The table becomes one chain holding the default reverb alone (the extra listeners' mode).
+  void SetDefaultReverbChain();
+
+  const SoundChain* GetChains() const { return m_chains; }
+  int GetChainCount() const { return m_chainCount; }
+  // Indices (in the previous frame's table) of the chains this frame no longer has.
+  const std::vector<s32>& GetRemovedChains() const { return m_removedChains; }
+  float GetMorphRatio() const { return m_morphRatio; }
+  u32 GetMorphTarget() const { return m_morphTarget; }
+  bool GetMorph() const { return m_morph; }
+
  protected:
   // Where the exit's gate is and which way it faces, in world space; false when the gate is gone.
   virtual bool ExitGate(s32 exit, ZVec3* position, ZVec3* normal);
@@ -102,6 +155,13 @@ class ZSoundGraph {
   static u32 RouteDestination(u32 route) { return (route >> 16) & 0x3fff; }
   static u32 RouteKindOf(u32 route) { return route >> 30; }
 
+  // The chain the object's route needs appended (shared when it exists); -1 when the table is full.
+  s32 PlaceChain(const SoundChain& chain);
+  void StartListenerChain(ZROOM* listenerRoom, const ZVec3& listener, bool morph);
+  // Whether the record's sound is heard unfiltered, through chain 0 or a route: its chain is set;
+  // false when no route joins its room to the listener's.
+  bool RouteRecord(ZDllSound* module, ZSoundObject* record, ZROOM* listenerRoom, const ZVec3& listener);
+  void CollectRemovedChains();
   bool CheckBlock(const u8* data, u32 size);
   bool CheckRoute(u32 route, u32 at) const;
   bool Refuse(const char* what, u32 offset) const;
@@ -117,4 +177,14 @@ class ZSoundGraph {
   std::vector<Room> m_rooms;
   std::vector<u32> m_routes;
   bool m_suspend = false;
+  float m_morphRatio = 0.0f;
+  s32 m_listenerRoomIndex = -1;
+  u32 m_morphTarget = 0;
+  bool m_morph = false;
+  std::vector<s32> m_removedChains;
+  int m_chainCount = 0;
+  SoundChain m_chains[MaxChains] = {};
+  int m_previousCount = 0;
+  SoundChain m_previous[MaxChains] = {};
+  bool m_tableFullLogged = false;
 };

@@ -61,6 +61,7 @@ struct ZSoundObject {
   u32 owner = 0;  // GeomRef whose node gives position and direction each frame; 0: the creator does
   s32 state = 0;
   s32 type = 0;
+  // 0-4, the scale of the audibility pass: 2 from each start; scripts set it as the sound's mode.
   s32 priorityClass = 0;
   REF id = 0;         // 0: a free record
   ZVec3 position{};   // relative to the parent

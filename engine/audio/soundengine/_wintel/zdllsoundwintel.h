@@ -77,6 +77,15 @@ class ZDllSoundWintel : public ZDllSound {
   // installed (the blocks are freed) or when the new synth could not open the stream file.
   virtual bool ReloadSynth();
 
+  // The frame writers of this platform (zdllsoundwintelcmds.cpp): the chain block of the sound
+  // graph's table (written whole or not at all), the start record of an object, the listener.
+  void AddChainCommands() override;
+  // Completes the start record by the object's type; false (the fatal-error path) for a type that
+  // has no start record.
+  bool FillStartCommand(const ZSoundObject& record, SynthCmdStartSound3D* command, u32* size) override;
+  void AddListenerCommand() override;
+  bool IsEnvironmentDefinitionOn() override { return m_environmentDefinition != 0.0f; }
+
   int GetStreamCount() const { return m_streamCount; }
   // The sleep of the sound thread between passes for threads started from now on (0 only yields).
   void SetSoundThreadPeriod(unsigned milliseconds) { m_threadPeriod = milliseconds; }
@@ -106,6 +115,9 @@ class ZDllSoundWintel : public ZDllSound {
     bool streamOpened = true;
   };
 
+  // Appends the chain block's records, or with count only adds up their bytes.
+  u32 WriteChainBlock(bool count);
+  u32 WriteChainItem(const SoundChainItem& item, bool count);
   void ReadEngineOptions();
   void ProbeSynths();
   void ProbeSynth(int driver);
