@@ -11,4 +11,8 @@ foreach(program LarkspurWarden uninstall_launcher)
     install(TARGETS ${program} RUNTIME DESTINATION .)
   endif()
 endforeach()
+# The VodezaPower sound kit library, which the game loads from beside itself.
+if(TARGET VodezaPowerImplementation)
+  install(TARGETS VodezaPowerImplementation LIBRARY DESTINATION .)
+endif()
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/LwInstallRecord.cmake)

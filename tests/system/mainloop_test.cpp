@@ -27,9 +27,11 @@ TEST_F(SystemTest, EngineStartBringsUpModulesAndKeepsInputDevices) {
   ASSERT_NE(system->GetEngine(), nullptr);
   ASSERT_NE(system->GetRenderer(), nullptr);
   EXPECT_STREQ(system->GetRenderer()->GetModuleName(), "RenderD3D.dll");
-  // The sound module comes from its factory; headless, without a driver, it runs without sound.
-  EXPECT_NE(dynamic_cast<ZDllSoundWintel*>(system->GetSoundModule()), nullptr);
-  EXPECT_TRUE(log.Contains("ERROR: ZDllSound::Initialize() - Install synth failed"));
+  // The sound module comes from its factory and, on the dummy audio driver, installs DirectSound.
+  auto* sound = dynamic_cast<ZDllSoundWintel*>(system->GetSoundModule());
+  ASSERT_NE(sound, nullptr);
+  EXPECT_NE(sound->GetSynth(), nullptr);
+  EXPECT_TRUE(log.Contains("Synth: Name Direct Sound (id=DirectSound)"));
   EXPECT_EQ(system->GetCyclesPerSecond(), 1e9f);
   // The devices are taken again, never released, and the first window object hears of the start.
   std::vector<std::string> start(g_events.begin(), g_events.begin() + 3);

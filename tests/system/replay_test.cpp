@@ -82,8 +82,8 @@ TEST_F(ReplayRunTest, APlaybackRepeatsTheRecordedRun) {
   EXPECT_FALSE(system->HasReplayFailed());
   EXPECT_EQ(played.randoms, recorded.randoms);
   EXPECT_EQ(played.durations, recorded.durations);
-  // Without a sound driver the sound module's failed installation is the one error of a run.
-  EXPECT_EQ(Count(log.text(), "ERROR"), Count(log.text(), "Install synth failed"));
+  // The one error of a run: the sound driver's probe counts hardware voices until one fails.
+  EXPECT_EQ(Count(log.text(), "ERROR"), Count(log.text(), "DIRECT SOUND ERROR - create buffer failed"));
   system->EndPlayback();
   EXPECT_FALSE(system->IsReplayPlaying());
 
