@@ -287,7 +287,8 @@ class ZDrawBase {
   void DiscardLight(ZLightEntry* entry);
   // ReleaseDrawItem for every child of a group's node (anything but a group is fatal).
   void ReleaseGroupDrawItems(ZBaseGeom* group);
-  // What the node's entry is linked to (its light group's light entry); null when none.
+  // What the node's entry is linked to (its light group's light entry, or the character that
+  // carries it); null when none.
   ZDrawEntry* GetLinkedEntry(ZBaseGeom* node);
   // The node's geom entry takes one more primitive (offset); every view rebuilds its instances.
   // False when the node has no geom entry or the arena no room.
@@ -297,6 +298,9 @@ class ZDrawBase {
   // The geoms on the entry's bones that are switched on, at most max; attachments whose geom is gone
   // are dropped.
   int CollectAttachedGeoms(ZGeomEntry* entry, ZGEOM** out, int max);
+  // The entry of a geom carried on a character's bones links to the character's entry (a link of
+  // the second kind) instead of a light group; releasing the character's bones clears it again.
+  void LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier);
   // Records for the views: shared primitive instances and matrices from their arrays; null when the
   // arrays run out.
   ZPrimInstEntry* NewPrimInstEntry();

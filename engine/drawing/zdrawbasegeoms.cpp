@@ -239,6 +239,13 @@ int ZDrawBase::CollectAttachedGeoms(ZGeomEntry* entry, ZGEOM** out, int max) {
   return count;
 }
 
+void ZDrawBase::LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier) {
+  if (!entry || !carrier || entry == carrier) return;
+  UnlinkLight(entry);
+  entry->link = carrier;
+  entry->geomFlags |= ZGeomEntry::OtherLink;
+}
+
 // Every geom on a bone follows it: a group is placed on the bone and the entries of its drawn
 // children take their transforms under it.
 void ZDrawBase::PlaceBoneAttachments(ZGeomEntry* entry) {

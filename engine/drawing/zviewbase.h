@@ -36,6 +36,7 @@
 // A view's list of what it draws this frame; owned by the drawing core.
 class ZDrawList;
 class ZBaseGeom;
+class ZBoneModifyBase;
 class ZCAMERA;
 class ZDrawBase;
 class ZGEOM;
@@ -67,6 +68,8 @@ class ZViewBase : private ZSortKeySource {
   static constexpr int MaxStaticCodes = 4096;
   static constexpr int MaxRoomLights = 512;
   static constexpr int MaxLightRanges = 256;
+  // Geoms a character carries on its bones.
+  static constexpr int MaxCarriedGeoms = 8;
 
   // The draw arrays, in creation order.
   enum ViewArray : int {
@@ -322,6 +325,12 @@ class ZViewBase : private ZSortKeySource {
   void ReleaseTextureUse(ZTextureDrawEntry* texture);
   void RetireRoom(ZViewRoom* room);
   void UpdateAttachments();
+  // The geom a record draws (null once its node went), and its bone modifier (null but for characters).
+  static ZGEOM* OwnerOf(const ZViewGeom* geom);
+  static ZBoneModifyBase* BoneModifierOf(const ZViewGeom* geom);
+  // Skinned geoms (zviewbasesort.cpp).
+  bool CameraInBones(const ZViewGeom* geom) const;
+  void CollectCarriedInsts(ZViewGeom* geom, ZViewFrameList& list);
   // UpdateEntries' steps.
   void UpdateGeoms();
   void UpdateLights();

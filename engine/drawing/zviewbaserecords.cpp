@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zprimheader.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -17,8 +18,6 @@ namespace {
 
 // Texture ids from this one stand for the texture of the id less it.
 constexpr u32 AlternateTextureIds = 2048;
-// Bone-attached geoms visited per skinned geom.
-constexpr int MostAttachedGeoms = 8;
 constexpr u32 NotAttachable = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists;
 
 u8* HeaderOf(const ZPrimEntry* prim) { return prim ? ZPrimHeader::At(prim->primitive) : nullptr; }
@@ -552,6 +551,16 @@ void ZViewBase::ReleaseLight(ZViewLight* light) {
 
 // The frame's updates ----------------------------------------------------------------------------------
 
+ZGEOM* ZViewBase::OwnerOf(const ZViewGeom* geom) {
+  ZBaseGeom* node = geom->shared ? geom->shared->node : nullptr;
+  return node ? node->GetOwner() : nullptr;
+}
+
+ZBoneModifyBase* ZViewBase::BoneModifierOf(const ZViewGeom* geom) {
+  ZGEOM* owner = OwnerOf(geom);
+  return owner ? owner->GetBoneModifier() : nullptr;
+}
+
 void ZViewBase::UpdateAttachments() {
   m_attachmentRoom.clipSets = nullptr;
   m_attachmentRoom.clipSetCount = 0;
@@ -560,16 +569,22 @@ void ZViewBase::UpdateAttachments() {
   const u32 now = CurrentFrame();
   SweepList(m_skinned.get(), [&](ZViewGeom* geom) {
     if (geom->seen != now) return false;
+    // A character may ask for a level of detail of its own, whatever its distance.
+    if (ZBoneModifyBase* modifier = BoneModifierOf(geom)) modifier->GetDrawIndexOverride(&geom->distance);
     m_attachmentRoom.camera = geom->camera;
-    ZGEOM* attached[MostAttachedGeoms];
-    const int count = m_drawBase->CollectAttachedGeoms(geom->shared, attached, MostAttachedGeoms);
+    ZGEOM* attached[MaxCarriedGeoms];
+    const int count = m_drawBase->CollectAttachedGeoms(geom->shared, attached, MaxCarriedGeoms);
     for (int i = 0; i < count; ++i) {
       ZBaseGeom* root = attached[i]->GetNode();
       if (!attached[i]->IsGroup() || !root || root->Has(NotAttachable)) continue;
       for (ZBaseGeom* node = root; node; attached[i]->GetNextChild(&node)) {
         ZGEOM* owner = node->GetOwner();
         if ((owner && owner->IsGroup()) || !node->GetPrimitive() || node->Has(NotAttachable)) continue;
-        AddGeomEntry(&m_attachmentRoom, node);
+        const bool fresh = node->GetDrawId() == 0;
+        ZViewGeom* carried = AddGeomEntry(&m_attachmentRoom, node);
+        // Only the group's own children: the character's release lets go of those alone.
+        if (fresh && carried && node->GetParent() == root)
+          m_drawBase->LinkToCarrier(carried->shared, geom->shared);
       }
     }
     return true;

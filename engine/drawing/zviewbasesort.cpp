@@ -2,9 +2,13 @@
 // marks of skinned instances around the renderer's passes (the table itself is zviewsorttable.h's).
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimheader.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/drawing/zviewbase.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsyscom.h"
@@ -34,12 +38,52 @@ void ZViewBase::MarkSkinnedKeys() {
 
 void ZViewBase::RestoreSkinnedKeys() { m_sort.RestoreSkinned(m_frameList, *this); }
 
-// A skinned geom is left out of the passes while the camera stands inside its bones; the bone test
-// belongs to the bone modifier, which answers no in the base, so only inactive records leave the list.
+// A skinned geom at its finest level of detail is left out of the passes while the camera stands
+// inside one of its bones' boxes (the camera would see the inside of the mesh), and so is one whose
+// force byte is set; what hangs on its bones goes with it.
 void ZViewBase::CollectSkinnedInsts(ZViewFrameList& list) {
   if (!m_skinned) return;
-  (void)list;
-  m_skinned->Sweep([](ZViewGeom* geom) { return geom->IsInUse(); }, [](ZViewGeom*) {});
+  ZViewCamera* current = nullptr;
+  m_skinned->Sweep([](ZViewGeom* geom) { return geom->IsInUse(); },
+                   [&](ZViewGeom* geom) {
+                     ZGEOM* owner = OwnerOf(geom);
+                     const bool forced = owner && owner->GetForceByte();
+                     if (geom->lodMask >= 2 && !forced) return;
+                     if (geom->camera && geom->camera != current) {
+                       current = geom->camera;
+                       SetCamera(current->shared->camera);
+                     }
+                     if (!forced && !CameraInBones(geom)) return;
+                     for (ZViewPrimInst* inst = geom->insts; inst; inst = inst->geomLink) list.Append(inst);
+                     CollectCarriedInsts(geom, list);
+                   });
+}
+
+bool ZViewBase::CameraInBones(const ZViewGeom* geom) const {
+  ZBoneModifyBase* modifier = BoneModifierOf(geom);
+  ZPrimControlBase* control = GetRendererPrimControl();
+  const ZGeomEntry* shared = geom->shared;
+  if (!modifier || !control || !shared->skin || !shared->node) return false;
+  const ZSkeletonData* skeleton = control->GetSkeleton(shared->node->GetPrimitive());
+  if (!skeleton || !skeleton->boneBoxes) return false;
+  const ZVec3 camera = shared->mat.ParentToLocal(m_camera.pos - shared->pos);
+  return modifier->PointInBones(camera, shared->skin->GetBoneMatrices(), skeleton->boneBoxes);
+}
+
+// The instances of the view's records of the standard objects below the groups on the geom's bones.
+void ZViewBase::CollectCarriedInsts(ZViewGeom* geom, ZViewFrameList& list) {
+  ZGEOM* attached[MaxCarriedGeoms];
+  const int count = m_drawBase->CollectAttachedGeoms(geom->shared, attached, MaxCarriedGeoms);
+  for (int i = 0; i < count; ++i) {
+    ZBaseGeom* root = attached[i]->IsGroup() ? attached[i]->GetNode() : nullptr;
+    for (ZBaseGeom* node = root; node; node = node->NextInSubtree(root)) {
+      const u32 type = node->GetOwner() ? node->GetTypeId() : ZBaseGeom::OwnerlessType;
+      ZDrawEntry* held = node->GetDrawId() && (type & GEOMTYPE_STDOBJ) ? EntryAt(node->GetDrawId()) : nullptr;
+      if (!held || held->kind != DRAWKIND_GEOM) continue;
+      for (ZViewPrimInst* inst = static_cast<ZViewGeom*>(held)->insts; inst; inst = inst->geomLink)
+        list.Append(inst);
+    }
+  }
 }
 
 void ZViewBase::AddSentinelEntry() { m_sort.AddSentinel(&m_sentinelInst); }

@@ -45,7 +45,8 @@ constexpr u32 TreeLeafSkip = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom
                              ZBaseGeom::TreeHidden | ZBaseGeom::RoomObjects;
 constexpr u32 TreeGroupSkip =
     ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists | ZBaseGeom::TreeHidden;
-constexpr u32 GroupOutOfTreeWalk = 0x400;  // group flag: the group-tree walk leaves the group out
+constexpr u32 GroupOutOfTreeWalk = 0x400;             // group flag: the group-tree walk leaves the group out
+constexpr u32 TreeEnterUntested = GROUPFLAG_DYNAMIC;  // tree flag: entered without the sphere test
 constexpr u32 LightSkip = ZBaseGeom::Inactive | ZBaseGeom::Hidden;
 // The screen corners the view volume is built from, wound so that its planes face outward.
 constexpr float ScreenCorners[4][2] = {{-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}};
@@ -463,7 +464,7 @@ void ZViewBase::DrawGeom(ZViewRoom* room, ZViewGeom* geom, ZGEOM* camera, float 
   geom->distance = ZPortalClip::DistanceByte((position - m_camera.pos).Length(), lodScale);
   if (!(geom->flags & ZDrawEntry::CustomDraw)) return;
   m_context.SetCurrent(room, geom);
-  ZGEOM* owner = geom->shared->node ? geom->shared->node->GetOwner() : nullptr;
+  ZGEOM* owner = OwnerOf(geom);
   const bool drawable = owner && owner->CustomDraw(&m_context, camera);
   geom->flags = drawable ? u8(geom->flags | ZDrawEntry::Drawable) : u8(geom->flags & ~ZDrawEntry::Drawable);
 }
@@ -505,7 +506,9 @@ void ZViewBase::DrawGroupTree(ZGROUP* group, const ZPlane* planes, int planeCoun
        node = node->GetNextSibling()) {
     auto* child = static_cast<ZGROUP*>(node->GetOwner());
     if (node->Has(TreeGroupSkip) || (child->GetGroupFlags() & GroupOutOfTreeWalk)) continue;
-    if (!SphereInside(local, planeCount, SphereCentre(node), node->GetExtent())) continue;
+    if (!(child->GetTreeFlags() & TreeEnterUntested) &&
+        !SphereInside(local, planeCount, SphereCentre(node), node->GetExtent()))
+      continue;
     ZMatPos relative;
     for (int k = 0; k < 3; ++k) relative.mat.r[k] = node->GetMat().ParentToLocal(camera.mat.r[k]);
     relative.pos = node->GetMat().ParentToLocal(camera.pos - node->GetPos());

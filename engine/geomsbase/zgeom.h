@@ -178,6 +178,10 @@ class ZGEOM {
   virtual int GetBoneCount() { return 0; }
   virtual bool IsSkinnedOnDevice() { return false; }
   virtual ZBoneModifyBase* GetBoneModifier() { return nullptr; }
+  // Characters: while the force byte is set, the views leave the skinned geom and what hangs on its
+  // bones out of their drawing passes wherever the camera stands (as when the camera is inside it).
+  u8 GetForceByte() const { return m_forceByte; }
+  void SetForceByte(u8 value) { m_forceByte = value; }
   virtual void GetWorldBoneMatrices(ZMatPos* out) { (void)out; }
   virtual void SetBoneMatrices(const ZMatPos* bones, const u8* boneRecords) {
     (void)bones, (void)boneRecords;
@@ -382,4 +386,5 @@ class ZGEOM {
   ZGeomExtraData* m_extra = nullptr;
   u32 m_flags = 0;
   ZGEOM* m_looseParent = nullptr;
+  u8 m_forceByte = 0;
 };

@@ -126,6 +126,9 @@ class ZGROUP : public ZGEOM {
   virtual void GetNextChildOutsideRooms(ZBaseGeom** iterator);
   virtual u32 ModifyGroupFlags(u32 set, u32 clear);
   virtual u32 GetGroupFlags() { return m_groupFlags; }
+  // What the group-tree walk of the views reads of the group: its flags word. A group that holds a
+  // dynamic node (0x8000) is entered without testing its bounds, which may lag behind that node.
+  virtual u32 GetTreeFlags() { return m_groupFlags; }
   // Moves the group's origin to its bound centre (on) or back, the children keeping their places.
   virtual void SetReset(bool on);
   // The group's light list as word pairs, low three bits cleared, while they fit before end.

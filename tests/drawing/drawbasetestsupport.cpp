@@ -56,7 +56,7 @@ ViewRecord* RecordingDrawView::RetireOwnRecord() {
 
 // Fixture ---------------------------------------------------------------------------------------------
 
-DrawBaseTest::DrawBaseTest() {
+DrawBaseTest::DrawBaseTest(u32 nodes) : GeomTest(nodes) {
   g_viewCalls.clear();
   system->SetEngineRunning(true);
   system->InstallRenderer(&renderer);

@@ -98,7 +98,7 @@ class DrawBaseTest : public GeomTest {
   static constexpr u32 PrimBufferBytes = 65536;
   static constexpr u32 PrimRecordBytes = 64;
 
-  DrawBaseTest();
+  explicit DrawBaseTest(u32 nodes = NodeCount);
   ~DrawBaseTest() override;
 
   // The window's frame of the draw base: its views and passes, then its end of frame.

@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <tuple>
 
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zportalclip.h"
 #include "engine/drawing/zprimrecord.h"
+#include "engine/drawing/zskeletondata.h"
+#include "engine/drawing/ztexturedirectory.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgate.h"
@@ -42,11 +49,33 @@ class ViewDrawer : public ZSTDOBJ {
 };
 ZGEOM_CLASSINFO(ViewDrawer, "ZSTDOBJ", 0x207F46, 0);
 
+// A character of three upright bones stacked 10 apart, each in a box of half size (2, 5, 2) around
+// it (the skeleton comes from the primitive control below).
+class ViewCharacter : public ZSTDOBJ {
+ public:
+  static constexpr int Bones = 3;
+  ViewCharacter(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : ZSTDOBJ(info, name, node), modifier(nullptr, Bones) {}
+  int GetBoneCount() override { return Bones; }
+  ZBoneModifyBase* GetBoneModifier() override { return &modifier; }
+  void GetWorldBoneMatrices(ZMatPos* out) override {
+    for (int i = 0; i < Bones; ++i) out[i] = BonePose(i);
+  }
+  static ZMatPos BonePose(int bone) {
+    ZMatPos pose;
+    pose.mat.SetIdentity();
+    pose.pos = {0, 10.0f * float(bone), 0};
+    return pose;
+  }
+  ZBoneModifyBase modifier;
+};
+ZGEOM_CLASSINFO(ViewCharacter, "ZSTDOBJ", 0x207F47, 0);
+
 namespace {
 
 class ViewTest : public DrawBaseTest {
  protected:
-  ViewTest() {
+  explicit ViewTest(u32 nodes = NodeCount) : DrawBaseTest(nodes) {
     drawBase->realViews = true;
     renderer.SetCollisionObject(renderer.CreateCollisionObject());
     window->SetSize(640, 480);
@@ -87,8 +116,9 @@ class ViewTest : public DrawBaseTest {
     RunFrame();
     NextFrame();
   }
-  bool Drawn(ZGEOM* geom) {
-    const u16 id = geom->GetNode()->GetDrawId();
+  bool Drawn(ZGEOM* geom) { return Drawn(geom->GetNode()); }
+  bool Drawn(ZBaseGeom* node) {
+    const u16 id = node->GetDrawId();
     ZDrawEntry* entry = id ? view->EntryAt(id) : nullptr;
     return entry && entry->kind == DRAWKIND_GEOM && entry->IsInUse();
   }
@@ -246,6 +276,207 @@ TEST_F(ViewTest, AGroupTreeCameraWithoutPlanesDrawsEveryLeafNotSwitchedOff) {
   EXPECT_FALSE(Drawn(hidden));
 }
 
+// A group whose bounds lag behind a dynamic node it holds (tree flag 0x8000) is entered without the
+// sphere test; any other group whose sphere lies outside the frustum is left out with its leaves.
+TEST_F(ViewTest, AGroupTreeCameraEntersAGroupOutsideTheFrustumOnlyWhenItHoldsADynamicNode) {
+  ZCAMERA* camera = Camera("eye");
+  camera->SetCameraFlags(CAMFLAG_GATESDISABLED, CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES);
+  view->AddCamera(camera);
+  ZGROUP* crates = AddGroup("crates");
+  ZGEOM* crate = AddDrawable("crate", crates);
+  Place(crates, {0, 0, -500});
+  Place(crate, {0, 0, 600});  // in front of the camera
+  crates->GetNode()->SetBox({0, 0, 0}, {1, 1, 1});
+  for (bool dynamic : {false, true}) {
+    crates->ModifyGroupFlags(dynamic ? GROUPFLAG_DYNAMIC : 0, dynamic ? 0 : GROUPFLAG_DYNAMIC);
+    Step();
+    EXPECT_EQ(Drawn(crate), dynamic) << "dynamic " << dynamic;
+  }
+}
+
+// Skinned geoms -----------------------------------------------------------------------------------------
+
+namespace {
+
+class SkeletonPrimControl : public ZPrimControlWintel {
+ public:
+  SkeletonPrimControl() {
+    skeleton.boneCount = ViewCharacter::Bones;
+    skeleton.boneBoxes = boxes;
+  }
+  const ZSkeletonData* GetSkeleton(u32) override { return &skeleton; }
+  ZBoneBox boxes[ViewCharacter::Bones] = {
+      {{0, 0, 0}, {2, 5, 2}}, {{0, 0, 0}, {2, 5, 2}}, {{0, 0, 0}, {2, 5, 2}}};
+  ZSkeletonData skeleton;
+};
+
+}  // namespace
+
+// A hero 30 ahead of a camera that sees the whole tree, a sword on its bone 1 and a bystander.
+class SkinnedViewTest : public ViewTest {
+ protected:
+  SkinnedViewTest() {
+    auto* control = new SkeletonPrimControl();
+    renderer.SetPrimControl(control);
+    camera = Camera("eye");
+    camera->SetCameraFlags(CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES,
+                           CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES);
+    view->AddCamera(camera);
+    hero = static_cast<ViewCharacter*>(Add("hero", "ViewCharacter"));
+    hero->GetNode()->SetPrimitive(AddPrimChain({PrimSpec{1}}));
+    Place(hero, {0, 0, 30});
+    ZMatPos bones[ViewCharacter::Bones];
+    hero->GetWorldBoneMatrices(bones);
+    hero->modifier.UpdateBoneBounds(bones, control->boxes);
+    sword = AddGroup("sword");
+    blade = AddDrawable("blade", sword);
+    EXPECT_TRUE(hero->modifier.AttachBaseGeomToBone(sword->GetNode(), 1, nullptr, nullptr));
+    bystander = AddDrawable("bystander");
+    Place(bystander, {0, 0, 60});
+  }
+  ~SkinnedViewTest() override { hero->modifier.DetachBaseGeom(sword->GetNode(), 1); }
+
+  ZViewGeom* Record(ZGEOM* geom) {
+    ZDrawEntry* entry = view->EntryAt(geom->GetNode()->GetDrawId());
+    return entry && entry->kind == DRAWKIND_GEOM ? static_cast<ZViewGeom*>(entry) : nullptr;
+  }
+  // The sort keys of the geom's instances; empty when it has none in the table.
+  std::vector<u32> Keys(ZGEOM* geom) {
+    std::vector<u32> keys;
+    ZViewGeom* record = Record(geom);
+    for (ZViewPrimInst* inst = record ? record->insts : nullptr; inst; inst = inst->geomLink) {
+      if (inst->sortIndex != ZViewPrimInst::NotSorted)
+        keys.push_back(view->GetSortTable().At(inst->sortIndex).key);
+    }
+    return keys;
+  }
+  // Every key of the geom carries the skinned marks (bits 27-30).
+  bool Marked(ZGEOM* geom) {
+    std::vector<u32> keys = Keys(geom);
+    return !keys.empty() && std::all_of(keys.begin(), keys.end(), [](u32 key) {
+      return (key & ZViewSortTable::SkinnedMark) == ZViewSortTable::SkinnedMark;
+    });
+  }
+
+  ZCAMERA* camera;
+  ViewCharacter* hero;
+  ZGROUP* sword;
+  ZGEOM* blade;
+  ZGEOM* bystander;
+};
+
+struct SkinnedCase {
+  const char* what;
+  ZVec3 cameraPos;
+  u8 forceByte;
+  bool drawIndexOverride;  // distance byte 255: a coarser level of detail
+  bool marked;
+};
+
+class SkinnedInstsTest : public SkinnedViewTest, public ::testing::WithParamInterface<SkinnedCase> {};
+
+TEST_P(SkinnedInstsTest, TheHeroAndItsSwordAreLeftOutOfThePassesOnlyWhenTheyMustBe) {
+  const SkinnedCase& c = GetParam();
+  hero->SetForceByte(c.forceByte);
+  hero->modifier.SetDrawIndexOverride(c.drawIndexOverride, 255);
+  Place(camera, c.cameraPos);
+  Step();
+  ASSERT_NE(Record(hero), nullptr);
+  if (c.drawIndexOverride) EXPECT_EQ(Record(hero)->distance, 255) << "the override replaces the distance";
+  const std::vector<u32> heroKeys = Keys(hero);
+  const std::vector<u32> bladeKeys = Keys(blade);
+  ASSERT_EQ(heroKeys.size(), 1u);
+  ASSERT_EQ(bladeKeys.size(), 1u);
+
+  view->MarkSkinnedKeys();
+  EXPECT_EQ(Marked(hero), c.marked);
+  EXPECT_EQ(Marked(blade), c.marked) << "what hangs on the bones goes with the hero";
+  EXPECT_FALSE(Marked(bystander));
+  EXPECT_EQ(view->GetSortTable().GetCursor(), 0);
+  view->RestoreSkinnedKeys();
+  EXPECT_EQ(Keys(hero), heroKeys);
+  EXPECT_EQ(Keys(blade), bladeKeys);
+  EXPECT_EQ(view->GetSortTable().GetCursor(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinnedInstsTest,
+    ::testing::Values(SkinnedCase{"camera outside the bones", {0, 0, 0}, 0, false, false},
+                      SkinnedCase{"camera inside bone 1", {0, 12, 30}, 0, false, true},
+                      SkinnedCase{"force byte", {0, 0, 0}, 1, false, true},
+                      SkinnedCase{"inside, coarser level", {0, 12, 30}, 0, true, false},
+                      SkinnedCase{"force byte, coarser level", {0, 0, 0}, 1, true, true}),
+    [](const ::testing::TestParamInfo<SkinnedCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+TEST_F(SkinnedViewTest, TheDrawIndexOverrideSetsTheLevelOfDetailOfTheHero) {
+  const u8* levels = window->GetDetailTable();
+  ASSERT_NE(levels[255], levels[0]);
+  Step();
+  EXPECT_EQ(Record(hero)->lodMask, 1u << levels[Record(hero)->distance]);
+  hero->modifier.SetDrawIndexOverride(true, 255);
+  Step();
+  EXPECT_EQ(Record(hero)->distance, 255);
+  EXPECT_EQ(Record(hero)->lodMask, 1u << levels[255]);
+  hero->modifier.SetDrawIndexOverride(false, 255);
+  Step();
+  EXPECT_LT(Record(hero)->distance, 255) << "without the override the distance counts again";
+}
+
+TEST_F(SkinnedViewTest, ASwordFirstDrawnOnTheHerosBonesLinksToTheHeroUntilTheHeroGoes) {
+  sword->ModifyGroupFlags(0x400, 0);  // left out of the tree walk: only the bones bring it
+  Step();
+  ASSERT_TRUE(Drawn(blade));
+  auto* bladeEntry = static_cast<ZGeomEntry*>(drawBase->GetDrawItem(blade->GetNode()->GetDrawId()));
+  ZDrawEntry* heroEntry = drawBase->GetDrawItem(hero->GetNode()->GetDrawId());
+  EXPECT_EQ(bladeEntry->link, heroEntry);
+  EXPECT_TRUE(bladeEntry->geomFlags & ZGeomEntry::OtherLink);
+  drawBase->ReleaseDrawItem(hero->GetNode());
+  EXPECT_EQ(bladeEntry->link, nullptr);
+  EXPECT_FALSE(bladeEntry->geomFlags & ZGeomEntry::OtherLink);
+}
+
+// Sort keys ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The texture table of the key test: texture 5 alone. It outlives every fixture, whose flush at the
+// end still reads the textures it drew.
+class OneTextureDirectory : public ZTextureDirectory {
+ public:
+  OneTextureDirectory() { texture.id = 5; }
+  ZTextureEntry* GetEntry(u32 id, u32) override { return id == texture.id ? &texture : nullptr; }
+  ZTextureEntry texture;
+} g_oneTexture;
+
+}  // namespace
+
+TEST_F(ViewTest, AnInstanceIsKeyedByCameraDrawOrderMaterialTextureAndType) {
+  renderer.SetTextureDirectory(&g_oneTexture);
+  ZCAMERA* idle = Camera("idle", 0);
+  idle->SetCameraFlags(0, CAMFLAG_RENDERING);
+  ZCAMERA* eye = Camera("eye", 1);
+  eye->SetCameraFlags(CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES,
+                      CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES);
+  view->AddCamera(idle);
+  view->AddCamera(eye);
+  // A mesh of flags 0x2 in the common vertex layout with texture 5, drawn by the second camera.
+  const u32 mesh = AddPrimChain({PrimSpec{0, 1, 0x2}});
+  primBuffer[mesh + ZPrimRecord::MarkerByteAt] = 16;
+  ZPrimRecord::Put<u16>(primBuffer + mesh, ZPrimRecord::MaterialIdAt, 5);
+  ZGEOM* vase = Add("vase");
+  vase->GetNode()->SetPrimitive(mesh);
+  Step();
+  auto* record = static_cast<ZViewGeom*>(view->EntryAt(vase->GetNode()->GetDrawId()));
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->insts, nullptr);
+  ASSERT_NE(record->insts->sortIndex, ZViewPrimInst::NotSorted);
+  EXPECT_EQ(view->GetSortTable().At(record->insts->sortIndex).key, 0x10028050u);
+}
+
 // Draw callbacks ----------------------------------------------------------------------------------------
 
 TEST_F(PortalViewTest, ACallbackGetsItsInstanceBackEachFrameUntilItStopsAddingIt) {
@@ -357,6 +588,61 @@ TEST_F(PortalViewTest, AFlushLeavesEveryArrayAndTheDrawEntryTableEmpty) {
   }
   EXPECT_EQ(view->GetCameraCount(), 1) << "the draw base gives the view its camera back";
   EXPECT_EQ(view->GetSortTable().Count(), 1u) << "only the sentinel";
+}
+
+// Bounded tables of one camera pass ---------------------------------------------------------------------
+
+// A hall holding the camera, with room for thousands of nodes.
+class CrowdedRoomTest : public ViewTest {
+ protected:
+  CrowdedRoomTest() : ViewTest(5000) {
+    hall = PlacedRoom("hall", {0, 0, 0}, 500);
+    view->AddCamera(Camera("eye"));
+  }
+  // Consecutive ownerless nodes of the hall at the positions, listed in one of its member lists.
+  ZBaseGeom* Nodes(ZROOM::MemberList list, const std::vector<ZVec3>& positions) {
+    ZBaseGeom* nodes = store->AllocNodes(u32(positions.size()));
+    ZMemberChunk* members = nullptr;
+    for (size_t i = 0; i < positions.size(); ++i) {
+      nodes[i].SetParent(hall->GetNode());
+      nodes[i].SetPos(positions[i]);
+      nodes[i].SetBox({0, 0, 0}, {1, 1, 1});
+      members = store->ListAdd(members, &nodes[i]);
+    }
+    hall->SetMemberList(list, members);
+    return nodes;
+  }
+  static constexpr ZVec3 InFront = {0, 0, 100};
+  static constexpr ZVec3 Behind = {0, 0, -100};
+
+  ZROOM* hall;
+};
+
+TEST_F(CrowdedRoomTest, NodesBeyondTheBoxesOfOneRoomTestAreLoggedAndNotDrawn) {
+  const int count = ZViewBase::MaxRoomBoxes + 40;
+  ZBaseGeom* nodes = Nodes(ZROOM::DynamicList, std::vector<ZVec3>(count, InFront));
+  LogCapture log;
+  Step();
+  EXPECT_TRUE(log.Contains("more than 512 nodes in one room test"));
+  EXPECT_EQ(view->GetGeomCount(), u32(ZViewBase::MaxRoomBoxes));
+  EXPECT_TRUE(Drawn(&nodes[ZViewBase::MaxRoomBoxes - 1]));
+  EXPECT_FALSE(Drawn(&nodes[ZViewBase::MaxRoomBoxes]));
+}
+
+TEST_F(CrowdedRoomTest, StaticBoxesBeyondTheCodesOfOneCameraAreLoggedAndNotDrawn) {
+  const int count = ZViewBase::MaxStaticCodes + 40;
+  std::vector<ZVec3> positions(count, Behind);
+  for (int at : {0, ZViewBase::MaxStaticCodes - 1, ZViewBase::MaxStaticCodes, count - 1})
+    positions[at] = InFront;
+  ZBaseGeom* nodes = Nodes(ZROOM::StaticList, positions);
+  LogCapture log;
+  Step();
+  EXPECT_TRUE(log.Contains("more than 4096 static boxes"));
+  EXPECT_TRUE(Drawn(&nodes[0]));
+  EXPECT_TRUE(Drawn(&nodes[ZViewBase::MaxStaticCodes - 1])) << "the last box with a code";
+  EXPECT_FALSE(Drawn(&nodes[ZViewBase::MaxStaticCodes]));
+  EXPECT_FALSE(Drawn(&nodes[count - 1]));
+  EXPECT_EQ(view->GetGeomCount(), 2u);
 }
 
 // Failure ---------------------------------------------------------------------------------------------
