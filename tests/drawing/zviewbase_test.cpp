@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
@@ -39,8 +40,22 @@ class ViewDrawer : public ZSTDOBJ {
     ZMat3 mat;
     mat.SetIdentity();
     if (adding) last = context->AddPrimInst(primitive, &sourceWord, mat, {0, 0, 0}, 3, false);
+    for (const Placed& geom : placed) {
+      if (geom.extra) {
+        context->AddGeomExtra(geom.node, mat, {1, 2, 3}, geom.drawOrder);
+      } else {
+        context->AddGeom(geom.node, mat, {1, 2, 3}, geom.drawOrder);
+      }
+    }
     return false;
   }
+  // Nodes it places at (1, 2, 3) with a draw-order byte, flagged extra or not.
+  struct Placed {
+    ZBaseGeom* node;
+    u8 drawOrder;
+    bool extra;
+  };
+  std::vector<Placed> placed;
   u32 primitive = 0;
   u32 sourceWord = 1;
   bool adding = true;
@@ -48,6 +63,14 @@ class ViewDrawer : public ZSTDOBJ {
   ZViewPrimInst* last = nullptr;
 };
 ZGEOM_CLASSINFO(ViewDrawer, "ZSTDOBJ", 0x207F46, 0);
+
+// A geom whose primitives draw in order 9.
+class OrderedGeom : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  u8 GetDrawOrder() override { return 9; }
+};
+ZGEOM_CLASSINFO(OrderedGeom, "ZSTDOBJ", 0x207F48, 0);
 
 // A character of three upright bones stacked 10 apart, each in a box of half size (2, 5, 2) around
 // it (the skeleton comes from the primitive control below).
@@ -690,4 +713,27 @@ TEST_F(ViewTest, TheDrawContextAnswersTheViewsSizeAndPixelAspect) {
   ZMat3 mat;
   mat.SetIdentity();
   EXPECT_EQ(context->AddPrimInst(AddPrimChain({PrimSpec{}}), &nothing, mat, {0, 0, 0}, 0, false), nullptr);
+}
+
+TEST_F(ViewTest, GeomsPlacedThroughTheDrawContextTakeItsTransformAndDrawOrder) {
+  ZCAMERA* camera = Camera("eye");
+  camera->SetCameraFlags(CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES,
+                         CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES);
+  view->AddCamera(camera);
+  auto* drawer = static_cast<ViewDrawer*>(Add("drawer", "ViewDrawer"));
+  drawer->GetNode()->SetPrimitive(AddPrimChain({PrimSpec{}}));
+  drawer->adding = false;
+  ZGEOM* own = Add("own", "OrderedGeom");
+  ZGEOM* given = Add("given", "OrderedGeom");
+  for (ZGEOM* geom : {own, given}) geom->GetNode()->SetHidden(true);  // only the drawer places them
+  drawer->placed = {{own->GetNode(), ZViewDrawContext::KeepDrawOrder, false}, {given->GetNode(), 7, true}};
+  Step();
+  for (auto [geom, order, extra] : {std::tuple{own, 9, false}, std::tuple{given, 7, true}}) {
+    auto* record = static_cast<ZViewGeom*>(view->EntryAt(geom->GetNode()->GetDrawId()));
+    ASSERT_NE(record, nullptr) << geom->GetName();
+    EXPECT_EQ(record->drawOrder, order) << geom->GetName();
+    EXPECT_EQ((record->flags & ZDrawEntry::Extra) != 0, extra) << geom->GetName();
+    ASSERT_NE(record->matrix, nullptr) << "a placed geom keeps a matrix of its own";
+    EXPECT_EQ(record->matrix->pos, (ZVec3{1, 2, 3}));
+  }
 }
