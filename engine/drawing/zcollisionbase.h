@@ -156,10 +156,12 @@ class ZCollisionBase {
   // hits nothing. A non-zero surface kind byte makes back faces count.
   virtual bool CollideSegment(ZCollisionBoxHit* hit, int kind, const ZVec3& start, const ZVec3& delta,
                               u32 classMask, s32 surfaceKind, bool testStatic, bool testMoving);
-  // Hit bits of the node (a group: of its visible, active children) against the segment.
+  // Hit bits of the node (a group: of its visible, active children) against the segment. A character
+  // answers through its own body test, which names the part hit.
   virtual int CollideGeom(ZCollisionBoxHit* hit, ZBaseGeom* node, int kind, const ZVec3& start,
                           const ZVec3& delta, u32 classMask, s32 surfaceKind);
-  // The moving geoms of the tree group along the segment, each through CollideGeom.
+  // The moving geoms of the tree group along the segment, each through CollideGeom. A hit on a part
+  // of a character gets a contact frame toward that bone in place of a triangle.
   virtual bool CollideDynamicGeoms(ZCollisionBoxHit* hit, ZTreeGroup* group, int kind, const ZVec3& start,
                                    const ZVec3& delta, u32 classMask, s32 surfaceKind);
   // The node's type-0 primitive through its octree's strips. False without one ("NOTIFY" when the

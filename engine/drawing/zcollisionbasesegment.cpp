@@ -4,6 +4,7 @@
 // hit fraction means the same in every frame.
 #include <cstring>
 
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -11,6 +12,7 @@
 #include "engine/geomsbase/zcollisionshape.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/extpolymath.h"
@@ -131,6 +133,43 @@ struct NodeCollectQuery : ZTreeQuery {
   }
 };
 
+// A character answers with the part of its body the segment meets.
+bool CollideBody(ZCollisionBoxHit* hit, ZBaseGeom* node, ZLNKOBJ* character, const ZVec3& start,
+                 const ZVec3& delta) {
+  float fraction = hit->t;
+  int part = character->CollideSegmentParts(&fraction, start, delta);
+  if (part < 0 || !(fraction < hit->t)) return false;
+  hit->t = fraction;
+  hit->point = start + delta * fraction;
+  hit->part = part;
+  hit->node = node;
+  hit->primitive = node->GetPrimitive();
+  return true;
+}
+
+// A hit on a part of a character names, in place of a triangle, a contact frame at the hit point
+// whose z axis points toward the bone: A the point, B one unit along the frame's x axis, C one unit
+// further along its y axis. The bone comes from the character's bone modifier (its frame into the
+// world); without one the frame is a fixed unit triangle at the origin.
+void PutContactFrame(ZCollisionBoxHit* hit, ZLNKOBJ* character) {
+  ZBoneModifyBase* modifier = character->GetBoneModifier();
+  if (!modifier) {
+    hit->a = {0, 0, 0};
+    hit->b = {1, 0, 0};
+    hit->c = {1, 1, 0};
+    return;
+  }
+  ZMat3 boneMat;
+  ZVec3 bonePos;
+  modifier->GetBoneMatPos(&boneMat, &bonePos, hit->part, character);
+  ZVec3 towardBone = hit->node->LocalToWorldPoint(bonePos) - hit->point;
+  ZMat3 frame;
+  Mat3FromDirection(frame, &towardBone, nullptr);
+  hit->a = hit->point;
+  hit->b = hit->a + frame.XAxis();
+  hit->c = hit->b + frame.YAxis();
+}
+
 }  // namespace
 
 bool ZCollisionBase::CollideSegment(ZCollisionBoxHit* hit, int kind, const ZVec3& start, const ZVec3& delta,
@@ -176,6 +215,8 @@ bool ZCollisionBase::CollideDynamicGeoms(ZCollisionBoxHit* hit, ZTreeGroup* grou
     if (ZBaseGeom* node = database->NodeFromRef(u32(words[i])))
       any |= CollideGeom(hit, node, kind, start, delta, classMask, surfaceKind) != 0;
   }
+  ZLNKOBJ* character = any && hit->part >= 0 ? dynamic_cast<ZLNKOBJ*>(hit->node->GetOwner()) : nullptr;
+  if (character) PutContactFrame(hit, character);
   return any;
 }
 
@@ -194,6 +235,8 @@ int ZCollisionBase::CollideGeom(ZCollisionBoxHit* hit, ZBaseGeom* node, int kind
     return bits;
   }
   if (!(node->GetFlags() & classMask) || owner->GetCollisionKey() != kind) return 0;
+  if (auto* character = dynamic_cast<ZLNKOBJ*>(owner))
+    return CollideBody(hit, node, character, start, delta) ? 1 : 0;
   return CollideGeomOctree(hit, node, start, delta, surfaceKind, classMask) ? 1 : 0;
 }
 

@@ -382,6 +382,8 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
 // The modules a load hands the scene's parts to, and the parts on their way from one step to the next.
 // Whatever a step has not handed on when the load ends (or is aborted) is freed here.
 struct SceneLoadParts {
+  SceneLoadParts(ZRenderBaseDll* renderer, ZSoundDllBase* sound, ZRenderDraw* window)
+      : renderer(renderer), sound(sound), window(window) {}
   ZRenderBaseDll* renderer;
   ZSoundDllBase* sound;
   ZRenderDraw* window;

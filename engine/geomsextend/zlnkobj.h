@@ -140,6 +140,15 @@ class ZLNKOBJ : public ZSTDOBJ {
   // The class name.
   virtual const char* GetTypeName() { return GetClassName(); }
 
+  // The part of the body (a skeleton bone id) that the world segment start + t delta meets first
+  // with t below *fraction, which then holds that t; -1 when it meets none. The scene's segment
+  // queries ask characters this instead of testing their mesh. Testing a body is the characters'
+  // own: a plain linked object has none to test.
+  virtual int CollideSegmentParts(float* fraction, const ZVec3& start, const ZVec3& delta) {
+    (void)fraction, (void)start, (void)delta;
+    return -1;
+  }
+
   // The attached geoms go from the scene and their references are cleared.
   virtual void DeleteAttachments();
   void SetAttachment(int slot, u32 ref) { m_attachments[slot] = ref; }

@@ -8,9 +8,11 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/_wintel/zstripcolitreecompiled.h"
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zcollisionshape.h"
 #include "engine/geomsbase/zstdobj.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/zpackedoctree.h"
 #include "tests/common/lwtest.h"
 #include "tests/drawing/collisionwriter.h"
@@ -38,9 +40,36 @@ class ShapedGeom : public ZSTDOBJ {
   SlabShape slab;
 };
 
+// A character whose body is a slab at local y = 0, every hit on it naming bone 23.
+class SlabBody : public ZLNKOBJ {
+ public:
+  using ZLNKOBJ::ZLNKOBJ;
+  int CollideSegmentParts(float* fraction, const ZVec3& start, const ZVec3& delta) override {
+    ZVec3 from = GetNode()->WorldToLocalPoint(start);
+    ZVec3 to = GetNode()->WorldToLocalPoint(start + delta);
+    return slab.TestSegment(fraction, from, to) ? 23 : -1;
+  }
+  SlabShape slab;
+};
+
+// A bone modifier whose every bone stands at one place in the character's frame.
+class FixedBones : public ZBoneModifyBase {
+ public:
+  FixedBones(ZLNKOBJ* owner, const ZVec3& bone) : ZBoneModifyBase(owner), bone(bone) {}
+  void GetBoneMatPos(ZMat3* mat, ZVec3* pos, int boneId, ZLNKOBJ* character) override {
+    (void)character;
+    asked = boneId;
+    mat->SetIdentity();
+    *pos = bone;
+  }
+  ZVec3 bone;
+  int asked = -1;
+};
+
 }  // namespace
 
 ZGEOM_CLASSINFO(ShapedGeom, "ZSTDOBJ", 0x207F61, 0);
+ZGEOM_CLASSINFO(SlabBody, "ZLNKOBJ", ZLNKOBJ::TypeId, 0);
 
 namespace {
 
@@ -382,6 +411,47 @@ TEST_F(CollisionSceneTest, SegmentHitsAMovingGeomThroughTheTree) {
   ZCollisionBoxHit other;
   EXPECT_FALSE(
       collision->CollideSegment(&other, 2, {50, 30, -80}, {0, -20, 0}, MovementMask, -1, false, true));
+}
+
+TEST_F(CollisionSceneTest, SegmentHittingACharacterNamesThePartAndAContactFrameTowardTheBone) {
+  auto* body = static_cast<ZLNKOBJ*>(Add("Body", "SlabBody"));
+  ZGEOM* plain = Add("Plain", "ZLNKOBJ");
+  for (ZGEOM* character : {static_cast<ZGEOM*>(body), plain}) {
+    character->GetNode()->SetBox({0, 0, 0}, {50, 5, 50});
+    character->GetNode()->ModifyFlags(MovementMask, 0);
+    character->GetNode()->SetDynamic(true);
+  }
+  body->SetPos({0, 20, 0});
+  plain->SetPos({0, 30, 0});  // nearer the start, but a plain linked object has no body to hit
+  root->BuildTree();
+  Attach();
+
+  ZCollisionBoxHit hit;
+  ASSERT_TRUE(collision->CollideSegment(&hit, 0, {30, 40, 0}, {0, -40, 0}, MovementMask, -1, false, true));
+  EXPECT_FLOAT_EQ(hit.t, 0.5f);
+  EXPECT_EQ(hit.point, (ZVec3{30, 20, 0}));
+  EXPECT_EQ(hit.part, 23);
+  EXPECT_EQ(hit.node, body->GetNode());
+  EXPECT_EQ(hit.a, (ZVec3{0, 0, 0})) << "no bone modifier: the fixed unit triangle";
+  EXPECT_EQ(hit.b, (ZVec3{1, 0, 0}));
+  EXPECT_EQ(hit.c, (ZVec3{1, 1, 0}));
+
+  // The bone 10 units above the hit point: the frame's z axis points up, so its x axis is world z
+  // and its y axis world x.
+  auto* bones = new FixedBones(body, {30, 10, 0});
+  body->SetBoneModifier(bones);
+  ZCollisionBoxHit framed;
+  ASSERT_TRUE(collision->CollideSegment(&framed, 0, {30, 40, 0}, {0, -40, 0}, MovementMask, -1, false, true));
+  EXPECT_EQ(bones->asked, 23);
+  EXPECT_EQ(framed.a, (ZVec3{30, 20, 0}));
+  EXPECT_EQ(framed.b, (ZVec3{30, 20, 1}));
+  EXPECT_EQ(framed.c, (ZVec3{31, 20, 1}));
+
+  // A segment that stops short of the body hits nothing.
+  ZCollisionBoxHit shortOne;
+  EXPECT_FALSE(
+      collision->CollideSegment(&shortOne, 0, {30, 40, 0}, {0, -10, 0}, MovementMask, -1, false, true));
+  EXPECT_EQ(shortOne.part, -1);
 }
 
 TEST_F(CollisionSceneTest, MeshWithoutOctreeIsReportedAndNotHit) {

@@ -89,6 +89,14 @@ TEST_F(SoundSplineTest, AListenerNearerThanHalfTheSpacingToEverySampleHearsSilen
   EXPECT_EQ(spline->GetPan(), 0.0f);
 }
 
+TEST_F(SoundSplineTest, ALoadedSpreadTakesItsSplinesFromItsKeptPropertiesAgain) {
+  ZSNDOBJ_SoundSpline* saved = Spread({Ref(AddShape("River", {{0, 0, 0}, {1000.5f, 0, 0}}))}, 1.0f);
+  ZSNDOBJ_SoundSpline* loaded = Spread({Ref(AddShape("Creek", {{0, 0, 0}, {3000.5f, 0, 0}}))}, 2.0f);
+  ASSERT_TRUE(CopyState(saved, loaded));
+  EXPECT_EQ(saved->GetTotalSamples(), 10);
+  EXPECT_EQ(loaded->GetTotalSamples(), 15) << "its own 30 m at a spacing of 2, counted once";
+}
+
 TEST_F(SoundSplineTest, ASpacingNotAboveZeroIsRefusedAndTheRoutineRemovesItself) {
   SpreadRoutine({Ref(AddShape("Road", {{0, 0, 0}, {1000, 0, 0}}))}, 0.0f);
   EXPECT_TRUE(log.Contains("has a spacing of"));

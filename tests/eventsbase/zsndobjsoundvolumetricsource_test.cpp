@@ -69,6 +69,16 @@ TEST_F(VolumetricSourceTest, InsideASilentBoxVolumeAndPanAreZeroAndAnAudibleOneG
   EXPECT_NEAR(Volume(), 0.501f, 0.001f);
 }
 
+TEST_F(VolumetricSourceTest, ALoadedSourceReadsItsOwnPropertiesAgainAndGoesOn) {
+  ZSNDOBJ_SoundVolumetricSource* saved = Fill({.insideAudible = true});
+  HearFrom({1.0f, 0.5f, 0.0f});
+  ZSNDOBJ_SoundVolumetricSource* loaded = Fill({.insideAudible = true, .insideDb = -12.0f});
+  ASSERT_TRUE(CopyState(saved, loaded));
+  RecordOf(source)->volumeFactor = 1.0f;
+  HearFrom({1.0f, 0.5f, 0.0f});
+  EXPECT_NEAR(Volume(), 0.251f, 0.001f) << "its own -12 dB, not the saved source's -6 dB";
+}
+
 TEST_F(VolumetricSourceTest, FarOffTheLevelFallsSixDecibelsADoublingPastTheBoxAndAShortStepMeansNoFading) {
   ZSNDOBJ_SoundVolumetricSource* box = Fill({});
   EXPECT_FALSE(box->IsFading());
@@ -132,6 +142,14 @@ TEST_F(Volume2DTest, TheVolumeRampsFromTheCentreToTheFacesAndZeroExtentsGiveFull
   EXPECT_EQ(box->VolumeAt({0.0f, 3.0f, 0.0f}), 0.25f);
   EXPECT_EQ(box->VolumeAt({12.0f, 0.0f, 0.0f}), 0.0f);
   EXPECT_EQ(Ramp({0.0f, 0.0f, 0.0f})->VolumeAt({1000.0f, -5.0f, 3.0f}), 1.0f);
+}
+
+TEST_F(Volume2DTest, TheSavedExtentsLoadBack) {
+  ZSNDOBJ_SoundVolume2D* saved = Ramp({10.0f, 4.0f, 2.0f});
+  ZSNDOBJ_SoundVolume2D* loaded = Ramp({0.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(CopyState(saved, loaded));
+  EXPECT_EQ(loaded->GetHalfExtents(), (ZVec3{10.0f, 4.0f, 2.0f}));
+  EXPECT_EQ(loaded->VolumeAt({5.0f, 0.0f, 0.0f}), 0.5f);
 }
 
 TEST_F(Volume2DTest, TheListenerIsThePlayerObjectInListenerModeThree) {
