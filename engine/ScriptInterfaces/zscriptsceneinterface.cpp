@@ -143,7 +143,10 @@ void ZScriptSceneInterface_t::SetSceneFloat(ScriptCall& c) {
   if (CCom* values = SceneValues(); values && name) values->SetFloatTyped(name, c.Float(1), COMTYPE_FLOAT);
 }
 
-void ZScriptSceneInterface_t::SetSceneBool(ScriptCall& c) { ExchangeBool(c.Text(0), c.Int(1) != 0); }
+void ZScriptSceneInterface_t::SetSceneBool(ScriptCall& c) {
+  const char* name = c.Text(0);
+  if (CCom* values = SceneValues(); values && name) values->SetBoolTyped(name, c.Int(1) != 0, COMTYPE_BOOL);
+}
 
 void ZScriptSceneInterface_t::ExchangeSceneBool(ScriptCall& c) {
   c.SetBool(0, ExchangeBool(c.Text(0), c.Int(1) != 0));
