@@ -77,6 +77,11 @@ void ZScriptInterface::NoSuchMethod(const char* file, int line) {
   RaiseScriptException(file, line, "NO SUCH METHOD");
 }
 
+ZROOM* ZScriptInterface::SceneRoot() {
+  ZEngineDataBase* database = EngineDataBase();
+  return database ? database->GetRootGroup() : nullptr;
+}
+
 // Kind 2 -----------------------------------------------------------------------------------------
 
 ZSceneRefInterface::ZSceneRefInterface(ZGEOM* geom) { Bind(geom); }

@@ -27,6 +27,7 @@
 
 class ZBaseGeom;
 class ZGEOM;
+class ZROOM;
 
 // Instancing kinds, as registered with the run-time type library.
 enum ScriptInterfaceKind : u32 {
@@ -149,6 +150,8 @@ class ZScriptInterface : public OpaqueType_t {
   // The end of a dispatch that found no method: "NO SUCH METHOD" and the fatal-error hook, reported
   // at the given source line.
   static void NoSuchMethod(const char* file, int line);
+  // The running scene's root group "ROOT"; null without a database or scene.
+  static ZROOM* SceneRoot();
 };
 
 // Kind 2: an interface bound to one scene object by its GeomRef.

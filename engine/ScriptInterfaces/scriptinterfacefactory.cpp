@@ -3,6 +3,9 @@
 #include "engine/ScriptInterfaces/zactorif.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/ScriptInterfaces/zlistif.h"
+#include "engine/ScriptInterfaces/zscriptengineinterface.h"
+#include "engine/ScriptInterfaces/zscriptiteminterface.h"
+#include "engine/ScriptInterfaces/zscriptsceneinterface.h"
 #include "engine/ScriptInterfaces/zscriptsoundinterface.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/scriptexception.h"
@@ -12,9 +15,11 @@
 namespace {
 
 // The engine's interfaces in registration order: "Engine_If", "Item_If", "Scene_If" and "Sound_If"
-// (kind 1), then "Geom_If", "Link_If", "Actor_If" and "List_If" (kind 2). A type joins the table
-// in its place once its class exists.
+// (kind 1), then "Geom_If", "Link_If", "Actor_If" and "List_If" (kind 2).
 const ScriptInterfaceType EngineTypes[] = {
+    GlobalInterfaceType<ZScriptEngineInterface_t>("Engine_If"),
+    GlobalInterfaceType<ZScriptItemInterface_t>("Item_If"),
+    GlobalInterfaceType<ZScriptSceneInterface_t>("Scene_If"),
     GlobalInterfaceType<ZScriptSoundInterface_t>("Sound_If"),
     PerReferenceInterfaceType<ZGeomIf>("Geom_If"),
     PerReferenceInterfaceType<ZLinkIf>("Link_If"),

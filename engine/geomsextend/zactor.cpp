@@ -13,7 +13,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
 
-ZGEOM_CLASSINFO(ZActor, "ZIKLNKOBJ", ZActor::TypeId, 0);
+ZGEOM_CLASSINFO(ZActor, "ZLNKWHANDS", ZActor::TypeId, 0);
 
 namespace {
 
@@ -62,7 +62,7 @@ bool ZActor::Initialise() {
   ZROOM* root = RootGroup();
   trackLinkObjectsRef = root ? RefOf(root->FindChild("TrackLinkObjects")) : 0;
   if (ZSoundDllBase* sound = EngineSoundModule()) sound->AddSoundEventListener(this);
-  return ZIKLNKOBJ::Initialise();
+  return ZLNKWHANDS::Initialise();
 }
 
 ZVec3 ZActor::GetEarPosition() { return LocalToWorldPoint(m_earOffset); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/audio/soundengine/zsoundeventlist.h"
-#include "engine/geomsextend/ziklnkobj.h"
+#include "engine/geomsextend/zlnkwhands.h"
 
 class ZPathfinder3;
 
@@ -29,13 +29,13 @@ struct ZMoveAnimOverride {
   u32 flags = 0;
 };
 
-class ZActor : public ZIKLNKOBJ {
+class ZActor : public ZLNKWHANDS {
  public:
   static constexpr u32 TypeId = 0x2007D0;
   static constexpr int OverrideCount = 16;
   static constexpr u32 GroundMaskBit = 4;
 
-  ZActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZIKLNKOBJ(info, name, node) {}
+  ZActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLNKWHANDS(info, name, node) {}
   // No longer listens for sound events.
   ~ZActor() override;
 

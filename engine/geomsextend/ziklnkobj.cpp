@@ -1,5 +1,6 @@
 #include "engine/geomsextend/ziklnkobj.h"
 
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
@@ -11,6 +12,13 @@ ZGEOM_CLASSINFO(ZIKLNKOBJ, "ZLNKOBJ", ZIKLNKOBJ::TypeId, 0);
 void ZIKLNKOBJ::StartTracking(u32 ref) {
   if (m_controlLocked || ref == m_trackedRef) return;
   m_trackedRef = ref;
+}
+
+void ZIKLNKOBJ::GetBonePos(int bone, ZVec3* position) {
+  ZBoneModifyBase* modifier = GetBoneModifier();
+  ZMat3 mat;
+  ZVec3 pos;
+  if (modifier && modifier->GetBoneWorld(&mat, &pos, bone, this)) *position = pos;
 }
 
 void ZIKLNKOBJ::StopTracking() { m_trackedRef = 0; }

@@ -22,6 +22,9 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   // facing over the animation's length, lifted by the first limit, must be free of scene geometry.
   virtual bool CanPlayAnimHere(const ZAnimRecord* record, float firstTime, float lastTime, const ZMat3& mat,
                                const ZVec3& pos, float limit1, float limit2);
+  // The bone's position in the object's frame through the object's bone modifier; the position is
+  // left as it is for an index outside the skeleton or without a modifier.
+  virtual void GetBonePos(int bone, ZVec3* position);
   // Turns the look target to the world position.
   virtual void SetLookAt(const ZVec3& position) { m_lookAt = position; }
   const ZVec3& GetLookAt() const { return m_lookAt; }

@@ -110,6 +110,8 @@ const ZSkeletonData* ZLNKOBJ::GetSkeleton() {
 }
 
 int ZLNKOBJ::GetBoneIndex(int boneId) {
+  // Id 0 names no bone (a name outside the bone table).
+  if (boneId == 0) return -1;
   const ZSkeletonData* skeleton = GetSkeleton();
   return skeleton ? skeleton->BoneIndexOf(boneId) : -1;
 }

@@ -99,7 +99,7 @@ class ZLNKOBJ : public ZSTDOBJ {
   // The skeleton of the node's primitive from the renderer's primitive control; null without one.
   virtual const ZSkeletonData* GetSkeleton();
   int GetBoneCount() override { return m_boneCount; }
-  // The bone index of a skeleton bone id; -1 when the skeleton lacks it.
+  // The bone index of a skeleton bone id; -1 for id 0 and when the skeleton lacks it.
   int GetBoneIndex(int boneId);
   // The owned bone modifier (null until given one); a new one replaces and deletes the old.
   ZBoneModifyBase* GetBoneModifier() override { return m_boneModifier; }

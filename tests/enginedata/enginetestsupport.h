@@ -36,6 +36,7 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   void SetEngineRunning(bool running) { m_initialised = running; }
   void SetLevelOfDetail(s32 level) { m_settings.levelOfDetail = level; }
   void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
+  void EnableScriptDebugPrint() { m_settings.scriptDebugPrint = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.
   void PressKey(int key);
   void HoldKey(int key);
@@ -83,6 +84,7 @@ class TestDataBase : public ZEngineDataBase {
     delete m_deletedObjects;
     m_deletedObjects = new REFTAB(32, 0);
   }
+  using ZEngineDataBase::HeadRecord;
   using ZEngineDataBase::RunFrameList;
   using ZEngineDataBase::TimerUpdate;
   void SetPausedNow(bool paused) { m_paused = m_pauseRequested = paused; }

@@ -107,6 +107,8 @@ class NativeCall {
   // Calls the method on the object with the given number of result slots.
   NativeCall& On(OpaqueType_t* object, u32 resultCount = 1);
   ScriptValue_t& Result(u32 i = 0) { return m_results->AtOffset(i); }
+  // Argument i as the method left it.
+  ScriptValue_t& Argument(u32 i) { return m_arguments->AtOffset(i); }
   s32 IntResult() { return Result().GetInt(); }
   // The call record's method index after the call (a fall-back to a base class reduces it).
   u16 IndexAfterCall() const { return m_indexAfter; }

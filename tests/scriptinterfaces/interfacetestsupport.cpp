@@ -5,6 +5,7 @@
 #include "engine/Skein_Engine/cskeindataexchange.h"
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "tests/script/hosttestsupport.h"
 
@@ -12,11 +13,12 @@ using namespace ScriptOp;
 
 std::string FloatNote(float value) { return std::to_string(s32(std::bit_cast<u32>(value))); }
 
-InterfaceTest::InterfaceTest() {
+InterfaceTest::InterfaceTest(const char* rootClass, u32 objectBytes) : SceneTest(NodeCount, objectBytes) {
   ProbeObject::s_log.clear();
   RunTimeTypeLibrary_t::FreeInstance();
   system->SetProjectPath((scripts.path() + "/").c_str());
-  root = Make("ROOT", "ZGROUP")->GetOwner();
+  root = Make("ROOT", rootClass)->GetOwner();
+  if (auto* room = dynamic_cast<ZROOM*>(root)) database->SetRootGroup(room);
   engine = std::make_unique<ZScriptDll>();
   ScriptEngine = engine.get();
   engine->Init();
@@ -30,6 +32,7 @@ InterfaceTest::InterfaceTest() {
 InterfaceTest::~InterfaceTest() {
   for (OpaqueType_t* object : m_interfaces) object->Release();
   // Geoms end their scripts through the script engine while it is still there.
+  database->SetRootGroup(nullptr);
   DeleteGeoms();
   module->Shutdown();
   module.reset();

@@ -24,7 +24,8 @@ std::string FloatNote(float value);
 
 class InterfaceTest : public SceneTest {
  protected:
-  InterfaceTest();
+  // The root group "ROOT" of the class; a ZROOM root is the database's scene root as well.
+  explicit InterfaceTest(const char* rootClass = "ZGROUP", u32 objectBytes = ObjectBytes);
   ~InterfaceTest() override;
 
   // A geom of the class below the root group (or the given parent) at the position.
