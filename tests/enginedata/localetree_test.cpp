@@ -15,6 +15,13 @@ namespace {
 
 class LocaleTest : public EngineTest {
  protected:
+  // The text of the path in a tree of the bytes (the tree is gone afterwards: only null is kept).
+  static const char* LookUp(const std::vector<u8>& file, const char* path) {
+    LocaleTree tree;
+    tree.SetBlock(file.data(), u32(file.size()));
+    const char* text = tree.GetText(path);
+    return text && *text == 0 ? "" : text ? "found" : nullptr;
+  }
   LocaleTest() {
     LocaleNode root;
     root.Node("Level1")
@@ -128,9 +135,14 @@ TEST_F(LocaleTest, DamagedFilesGiveFailedLookUpsInsideTheBlock) {
     tree.SetBlock(file.data(), u32(file.size()));
     for (const char* path : {"a", "b", "ab", "a/b", "b/a"}) (void)tree.GetText(path);
   }
-  LocaleTree one;
-  one.SetBlock(damaged[1].data(), u32(damaged[1].size()));
-  EXPECT_STREQ(one.GetText("a"), "") << "a text without terminator counts as missing";
+  EXPECT_EQ(LookUp(damaged[1], "a"), nullptr) << "the search meets the offset outside";
+  const std::vector<u8> openText = {1, 'a', 0, 3, 'x'};
+  EXPECT_STREQ(LookUp(openText, "a"), "") << "a text without terminator counts as missing";
+  LocaleResource resource;
+  LocaleTree open;
+  open.SetBlock(openText.data(), u32(openText.size()));
+  ASSERT_NE(open.GetResource("a", &resource), nullptr);
+  EXPECT_EQ(resource.GetSecondText(), nullptr);
 }
 
 }  // namespace
