@@ -184,6 +184,9 @@ class ZCAMERA : public ZGEOM {
   ZBaseGeom* GetAttachedNode(int index) const { return m_attached[index]; }
   ZCameraPlaneSet* GetPlaneSet() { return &m_planes; }
   void SetRoom(ZROOM* room) { m_room = room; }
+  // 0 to 255: how strongly the light overlays in view shine this frame (written by them).
+  u8 GetFlareAlpha() const { return m_flareAlpha; }
+  void SetFlareAlpha(u8 alpha) { m_flareAlpha = alpha; }
 
  private:
   // Steps of ReadProperties after the fixed entries.
@@ -227,4 +230,5 @@ class ZCAMERA : public ZGEOM {
   u32 m_auxValue = 0;
   ZROOM* m_preferredRoom = nullptr;
   u8 m_wideFov = 0;
+  u8 m_flareAlpha = 0;
 };

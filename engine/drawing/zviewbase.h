@@ -246,6 +246,8 @@ class ZViewBase : private ZSortKeySource {
   virtual void DrawDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize) {
     (void)mat, (void)centre, (void)halfSize;
   }
+  // A marker cross at the transform.
+  virtual void DrawDebugCross(const ZMat3& mat, const ZVec3& pos) { (void)mat, (void)pos; }
   // The root group's reference grid.
   virtual void DrawDebugGrid(const ZMat3& mat, const ZVec3& pos, const ZVec3& size) {
     (void)mat, (void)pos, (void)size;

@@ -5,6 +5,7 @@
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/enginedata/localetree.h"
 #include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/updateprofiler.h"
@@ -31,6 +32,7 @@ ZEngineDataBase::ZEngineDataBase(const char* sceneName)
   if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
   const char* name = m_sceneName.c_str();
   if (SuffixCompareNoCase(name, ".WLD") == 0 || SuffixCompareNoCase(name, ".WL2") == 0) m_worldFileScene = 1;
+  m_localeTree = new LocaleTree();
   ResolveClassInfos();
   InstallProfileLinks();
 }
@@ -38,6 +40,8 @@ ZEngineDataBase::ZEngineDataBase(const char* sceneName)
 ZEngineDataBase::~ZEngineDataBase() {
   UnregisterConsoleCommands();
   UnloadStackedScenes();
+  delete m_localeTree;
+  m_localeTree = nullptr;
   FreeCollisionParts();
   FreeObjectCollision();
   EngineFree(m_bufData);
@@ -49,6 +53,10 @@ ZEngineDataBase::~ZEngineDataBase() {
   SetGeomStore(nullptr);
   DeleteListUser();
   UpdateProfiler::Get().Unregister();
+}
+
+const char* ZEngineDataBase::GetLocaleText(const char* section, const char* key) {
+  return m_localeTree && m_localeTree->IsLoaded() ? m_localeTree->GetTextInFolder(section, key) : nullptr;
 }
 
 void ZEngineDataBase::ReleaseNestLevel() {

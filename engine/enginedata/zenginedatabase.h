@@ -26,6 +26,7 @@ class SORTLINKREFTAB;
 class ZROUTCLASSINFO;
 class GeomBuffer;
 class ListUser;
+class LocaleTree;
 class MovedNodeList;
 class ZBaseGeom;
 class ZGEOM;
@@ -172,11 +173,11 @@ class ZEngineDataBase {
   void SetSoundGraphBindingOff(bool on) { m_soundGraphBindingOff = on ? 1 : 0; }
   virtual bool UsesPackedScene() { return true; }
   virtual bool IsWorldFileScene() { return m_worldFileScene != 0; }
-  // A text of the locale by section and key; null while the scene has no locale.
-  virtual const char* GetLocaleText(const char* section, const char* key) {
-    (void)section, (void)key;
-    return nullptr;
-  }
+  // A text of the locale by section and key: the key itself when the locale has no such text; null
+  // while no locale is loaded.
+  virtual const char* GetLocaleText(const char* section, const char* key);
+  // The scene's locale tree, made empty with the database and loaded from each scene's "loc" part.
+  LocaleTree* GetLocaleTree() const { return m_localeTree; }
   virtual u8* GetBufData() { return m_bufData; }
   // The GeomRefs of the geoms being created, valid only while CreateGeoms runs.
   const u32* GetNodeTable() const { return m_nodeTable; }
@@ -548,6 +549,7 @@ class ZEngineDataBase {
   u32 m_objectCount = 0;
   MovedNodeList* m_movedNodes;
   ListUser* m_listUser = nullptr;
+  LocaleTree* m_localeTree = nullptr;
   u32 m_nestLevel = 0;
   s32 m_geomStoreReserve = 0;
   s32 m_uniqueId = 1;

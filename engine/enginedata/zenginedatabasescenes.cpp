@@ -18,6 +18,7 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/enginedata/localetree.h"
 #include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/updateprofiler.h"
@@ -473,6 +474,10 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
 }
 
 void ZEngineDataBase::ReadOptionalParts(SceneLoadParts& parts) {
+  if (m_localeTree) {
+    zstring locale = GetScenePartPath("loc");
+    if (locale.length()) m_localeTree->Load(locale.c_str());
+  }
   if (parts.sound && (parts.sndSize = GetSndSize()) != -1) {
     ZSysMemColour tag(SoundColour);
     parts.snd.reset(ReadWholePart(&ZEngineDataBase::ReadSnd, parts.sndSize, "snd"));

@@ -15,6 +15,7 @@
 #include "engine/zstdlib/fszip.h"
 #include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "tests/enginedata/localewriter.h"
 #include "tests/enginedata/scenefixture.h"
 
 namespace {
@@ -183,6 +184,19 @@ TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
   EXPECT_EQ(Collision().stripData, nullptr);
   EXPECT_EQ(Collision().stripTree, nullptr);
   EXPECT_EQ(database->GetObjectCollision(), nullptr);
+}
+
+TEST_F(SceneFilesTest, TheLocalePartFillsTheLocaleTreeThatAnswersTextsBySection) {
+  EXPECT_EQ(database->GetLocaleText("Menu", "Start"), nullptr) << "no locale before a scene";
+  LocaleNode locale;
+  locale.Node("Menu").Leaf("Start", "Begin");
+  SceneWriter scene = OneObject();
+  scene.SetPart("loc", locale.Bytes());
+  WriteScene(scene, "Cave");
+  LoadInOneFrame("Cave");
+  ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
+  EXPECT_STREQ(database->GetLocaleText("Menu", "Start"), "Begin");
+  EXPECT_STREQ(database->GetLocaleText("Menu", "Help"), "Help") << "the key when the locale has no text";
 }
 
 TEST_F(SceneFilesTest, TreeGroupsThatKeepCollisionRecordsReadThemInTheOrderOfTheTree) {
