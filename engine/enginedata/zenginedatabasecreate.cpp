@@ -443,9 +443,8 @@ void ZEngineDataBase::LinkSceneObjects(PackedSceneWalk& walk) {
 
 // The computed store keeps no lists of its own: it finds the lights of a node when they are asked for.
 ListUser* ZEngineDataBase::RecreateListUser(REFTAB* created) {
-  (void)created;
   DeleteListUser();
-  m_listUser = new ListUser();
+  m_listUser = new ListUserComputed(created);
   return m_listUser;
 }
 
