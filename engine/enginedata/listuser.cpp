@@ -51,8 +51,8 @@ ListUser::ListUser(u8* block, u32 size) : ListUser() {
   m_blockBytes = block ? size : 0;
   m_words = reinterpret_cast<u32*>(block);
   if (block && !SetUpAreas()) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged light-list block (%u bytes): the scene keeps no light lists",
-                                    size);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Damaged light-list block (%u bytes): the scene keeps no light lists", size);
     m_listWords = m_chunkWords = m_headWords = 0;
   }
 }
@@ -106,7 +106,8 @@ bool ListUser::IsStaticList(u32 handle) const {
 }
 
 bool ListUser::IsRuntimeHead(u32 handle) const {
-  return handle >= m_listWords && handle - m_listWords < m_headWords && (handle - m_listWords) % HeadWords == 0;
+  return handle >= m_listWords && handle - m_listWords < m_headWords &&
+         (handle - m_listWords) % HeadWords == 0;
 }
 
 bool ListUser::IsChunk(u32 word) const {
@@ -148,14 +149,15 @@ u32 ListUser::CheckStoredList(u32 handle) {
     ended = (word & LastEntry) != 0;
     damaged = !index || !nodes || !nodes->NodeFromIndex(index) || index <= previous;
     // A run's end entry follows its start and lies at least two nodes further.
-    if (!damaged && at > handle + 1 && (Word(at - 1) & RunStart)) damaged = index < previous + 2 || (word & RunStart);
+    if (!damaged && at > handle + 1 && (Word(at - 1) & RunStart))
+      damaged = index < previous + 2 || (word & RunStart);
     if (!damaged && (word & RunStart)) damaged = ended;
     if (damaged) break;
     previous = index;
   }
   if (!damaged && ended) return at;
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged light list at word %u (entry at word %u): the list is emptied",
-                                  handle, at);
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Damaged light list at word %u (entry at word %u): the list is emptied", handle, at);
   Word(handle + 1) = EmptyList;
   // The next list starts behind this one's last entry, where that can be found.
   while (at < m_listWords && !(Word(at) & LastEntry)) ++at;
@@ -223,14 +225,16 @@ ZBaseGeom** ListUser::GetScratch(int* capacity) {
 }
 
 bool ListUser::Contains(u32 handle, const ZBaseGeom* node) {
-  return IsList(handle) && (RemoveFromChunks(handle, node, false) || RemoveFromPacked(handle, nullptr, node, false));
+  return IsList(handle) &&
+         (RemoveFromChunks(handle, node, false) || RemoveFromPacked(handle, nullptr, node, false));
 }
 
 // Changing one list ------------------------------------------------------------------------------
 
 void ListUser::ReportOutOfMemory() {
   SysCom->SetSource(ZSRC)->Printf(
-      "DEADLY WARNING!!! You've run out of lightlist memory (causes a ZASSERT failed in debug mode), probably "
+      "DEADLY WARNING!!! You've run out of lightlist memory (causes a ZASSERT failed in debug mode), "
+      "probably "
       "caused by not deleting unused lights in scene. If this ever happens lights will fail\n");
 }
 
@@ -365,7 +369,8 @@ void ListUser::MoveToChunks(ZBaseGeom* owner, u32 first, u32 last) {
     if (m_lostCount < LostCapacity)
       m_lost[m_lostCount++] = {owner, node};
     else
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Light lists out of step: %s left out of a light list", node->GetName());
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Light lists out of step: %s left out of a light list",
+                                      node->GetName());
   }
 }
 
@@ -418,9 +423,10 @@ void ListUser::SetList(int count, ZBaseGeom* node) {
   SortNodes(wanted, count);
   // A node is listed once, never in its own list, and only when it has a list to be entered in.
   count = int(std::unique(wanted, wanted + count) - wanted);
-  count = int(std::remove_if(wanted, wanted + count,
-                             [&](ZBaseGeom* n) { return !n || n == node || !IsList(n->GetLightListHandle()); }) -
-              wanted);
+  count =
+      int(std::remove_if(wanted, wanted + count,
+                         [&](ZBaseGeom* n) { return !n || n == node || !IsList(n->GetLightListHandle()); }) -
+          wanted);
   int packed = 0;
   int total = Expand(handle, old, &packed);
   SortNodes(old + packed, total - packed);

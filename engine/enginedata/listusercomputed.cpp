@@ -1,12 +1,13 @@
 // The computed light-list store of world-file scenes: no lists are kept; the lights of a node are
 // found when they are asked for, from the node's triangles and the lights of its room.
+#include "engine/enginedata/listusercomputed.h"
+
 #include <cmath>
 #include <vector>
 
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/ztrianglesink.h"
 #include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -156,7 +157,8 @@ ListUserComputed::ListUserComputed(REFTAB* created) {
   REFTABITER it;
   created->StartLoop(&it);
   while (uword* record = created->GetNextRecordNoCheck(&it)) {
-    if (ZBaseGeom* node = database->NodeFromRef(u32(record[0]))) node->SetLightListHandle(NewRuntimeList(node));
+    if (ZBaseGeom* node = database->NodeFromRef(u32(record[0])))
+      node->SetLightListHandle(NewRuntimeList(node));
   }
 }
 

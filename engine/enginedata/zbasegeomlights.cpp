@@ -7,7 +7,7 @@
 
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/listusercomputed.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"

@@ -10,7 +10,7 @@
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/listusercomputed.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zpackedscene.h"

@@ -15,7 +15,8 @@ const char ZENVIRONMENT::PropertyTemplate[] =
     "bool AmbientEnable=1;bool FogEnable=1;bool CharacterLight=false;bool CharacterShadow=false;";
 const char ZENVIRONMENT::CharacterPattern[] = "*_env_character*";
 
-ZENVIRONMENT::ZENVIRONMENT(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLIGHT(info, name, node) {
+ZENVIRONMENT::ZENVIRONMENT(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+    : ZLIGHT(info, name, node) {
   ChangeLightFlags(ENVFLAG_AMBIENT | ENVFLAG_FOG, ~0u);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
+#include "tests/enginedata/lightlistsupport.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ class ListedCollision : public ZCollisionBase {
                               const ZVec3&, u32, bool) override {
     return Answer(out, end, kind, dynamicObjects);
   }
-  int CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* geom, int kind, const ZMat3&, const ZVec3&, const ZVec3&,
-                       u32, bool) override {
+  int CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* geom, int kind, const ZMat3&, const ZVec3&,
+                       const ZVec3&, u32, bool) override {
     rooms.push_back(geom);
     return Answer(out, end, kind, kind == 1 ? lights : objects);
   }
@@ -47,16 +48,11 @@ class ListedCollision : public ZCollisionBase {
 
 class LightGatheringTest : public SceneTest {
  protected:
-  explicit LightGatheringTest(u32 nodes = 128, u32 heads = 64, u32 chunks = 64) : SceneTest(nodes, nodes * 512) {
+  explicit LightGatheringTest(u32 nodes = 128, u32 heads = 64, u32 chunks = 64)
+      : SceneTest(nodes, nodes * 512) {
     renderer->SetCollisionObject(collision);
     system->InstallRenderer(renderer);
-    // An empty static area: every list is a run-time list.
-    u32 words[4] = {4, chunks * ListUser::ChunkWords, heads * ListUser::HeadWords, 0};
-    u32 size = (words[0] + words[1] + words[2]) * 4;
-    auto* block = static_cast<u8*>(EngineAlloc(size));
-    memset(block, 0, size);
-    memcpy(block, words, sizeof words);
-    lists = new ListUser(block, size);
+    lists = MakeRuntimeListStore(heads, chunks);
     database->SetListUser(lists);
     hall = Make("hall", "ZROOM");
   }
@@ -81,11 +77,9 @@ class LightGatheringTest : public SceneTest {
     static_cast<ZGROUP*>(node->GetOwner())->ModifyGroupFlags(0, clearedFlags);
     return node;
   }
+  // Sorted: the order of a list is the store's.
   Names List(ZBaseGeom* node) {
-    int count = 0;
-    ZBaseGeom** nodes = lists->GetList(&count, node->GetLightListHandle());
-    Names names;
-    for (int i = 0; i < count; ++i) names.push_back(nodes[i]->GetName());
+    Names names = LightListNames(lists, node);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -241,7 +235,8 @@ TEST_F(CrowdedGatheringTest, ALightReachingMoreNodesThanTheListHoldsKeepsTheFirs
   int count = 0;
   lists->GetList(&count, lamp->GetLightListHandle());
   EXPECT_EQ(count, ListUser::ScratchCapacity);
-  EXPECT_TRUE(log.Contains("WARNING: Light 'lamp' reaches more than 512 geoms! Truncating list to 512 geoms!"));
+  EXPECT_TRUE(
+      log.Contains("WARNING: Light 'lamp' reaches more than 512 geoms! Truncating list to 512 geoms!"));
   EXPECT_EQ(List(collision->objects[0]), Names{"lamp"});
   EXPECT_TRUE(List(collision->objects.back()).empty());
 }

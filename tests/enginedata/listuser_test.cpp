@@ -10,6 +10,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
+#include "tests/enginedata/lightlistsupport.h"
 
 namespace {
 
@@ -60,13 +61,7 @@ class ListUserTest : public SceneTest {
     lists->ResolveRefs();
     return lists;
   }
-  Names List(ZBaseGeom* node) {
-    int count = 0;
-    ZBaseGeom** nodes = lists->GetList(&count, node->GetLightListHandle());
-    Names names;
-    for (int i = 0; i < count; ++i) names.push_back(nodes[i]->GetName());
-    return names;
-  }
+  Names List(ZBaseGeom* node) { return LightListNames(lists, node); }
   // The packed words of a static list, flags included, up to the last.
   std::vector<u32> Packed(u32 handle) {
     const u32* words = reinterpret_cast<const u32*>(lists->GetBlock());

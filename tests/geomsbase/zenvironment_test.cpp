@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/listusercomputed.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
@@ -27,7 +27,8 @@ class EnvironmentTest : public PrimTest {
     scene.Install(renderer, 0x10000);
   }
 
-  ZENVIRONMENT* Environment(const char* name, ZGEOM* parent, s32 characterLight = 0, s32 characterShadow = 0) {
+  ZENVIRONMENT* Environment(const char* name, ZGEOM* parent, s32 characterLight = 0,
+                            s32 characterShadow = 0) {
     auto* environment = static_cast<ZENVIRONMENT*>(Add(name, "ZENVIRONMENT", parent));
     Properties properties;
     WriteLightSection(properties);

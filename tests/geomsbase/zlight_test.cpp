@@ -5,28 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/geomsbase/zgatelight.h"
 #include "engine/geomsbase/zuserlight.h"
 #include "engine/zstdlib/reftab.h"
+#include "tests/enginedata/lightlistsupport.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
 
 using Seen = std::vector<std::string>;
-
-// A light-list store of run-time lists only.
-ListUser* RuntimeListStore(u32 heads) {
-  u32 words[4] = {4, 4 * ListUser::ChunkWords, heads * ListUser::HeadWords, 0};
-  u32 size = (words[0] + words[1] + words[2]) * 4;
-  auto* block = static_cast<u8*>(EngineAlloc(size));
-  memset(block, 0, size);
-  memcpy(block, words, sizeof words);
-  return new ListUser(block, size);
-}
 
 class RecordingView : public ZViewBase {
  public:
@@ -184,7 +174,7 @@ TEST_F(LightTest, SwitchingMarksTheLightAndTheNode) {
 }
 
 TEST_F(LightTest, ActivityAndDeletionReachTheLightLists) {
-  database->SetListUser(RuntimeListStore(4));
+  database->SetListUser(MakeRuntimeListStore(4, 4));
   database->BeginRuntimeCreation();
   ZLIGHT* light = AddLight("lamp", "ZOMNILIGHT", LIGHTKIND_POINT, Record(10, 100));
   ZBaseGeom* node = light->GetNode();
