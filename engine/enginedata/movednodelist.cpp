@@ -110,5 +110,5 @@ void MovedNodeList::ActivateLights(ZBaseGeom** nodes, int count) {
   ZEngineDataBase* database = EngineDataBase();
   ListUser* lists = database ? database->GetListUser() : nullptr;
   if (!lists) return;
-  for (int i = 0; i < count; ++i) lists->SetLightActive(nodes[i], true);
+  for (int i = 0; i < count; ++i) nodes[i]->SetLightActive(true);
 }

@@ -83,7 +83,9 @@ void ZBaseGeom::ModifyLightList(u32 set, u32 clear) {
       ChangeFlags(LightChanged, 0);
     }
   } else if ((clear & HasLightList) && Has(HasLightList) && !Has(SceneNode) && CanHaveRuntimeLightList()) {
-    LightLists()->FreeRuntimeList(m_lightList);
+    // A light stops counting itself into the nodes it lit before its list goes.
+    SetLightActive(false);
+    LightLists()->FreeRuntimeList(this);
     m_lightList = 0;
     ChangeFlags(LightChanged, 0);
   }

@@ -137,11 +137,37 @@ class ZBaseGeom {
   void SetResourceIndex(u8 index) { m_resource = index; }
   u16 GetRoomListIndex() const { return m_roomList; }
 
-  // Light lists (engine/enginedata/zbasegeomlights.cpp), on a light node: the nodes it lights that
-  // are marked LightListDirty get their lists rebuilt; the nodes it reaches are found again (the
-  // mark is cleared). Without the scene's light lists nothing but the mark changes.
+  // Light gathering (engine/enginedata/zbasegeomlights.cpp) ---------------------------------------
+  // Which lights light which nodes, kept in the scene's light-list store. Light passes into and out
+  // of groups only where their group flags let it (ShinesIn, ShinesOut); rooms let none through.
+  //
+  // The light byte: for a light, 1 while it is counted into the nodes it lights; for a lit node, how
+  // many counted lights light it (at most 255).
+  u8 GetLightByte() const { return m_lightByte; }
+  // On a light: on counts it into every node of its list once (they get LightChanged); off counts
+  // it out, never below 0. Without a light-list store only the light byte changes.
+  void SetLightActive(bool on);
+  // On a node whose list holds lights: each of them marked LightListDirty is switched off and finds
+  // its nodes again; the node's light byte becomes 0.
   void UpdateLitNodes();
+  // On a light: the nodes of its rooms that its box reaches, that have a light list and a primitive
+  // and that its shine reaches, become its list (at most 512: "WARNING: Light '%s' reaches more
+  // than %d geoms! Truncating list to %d geoms!"). LightListDirty is cleared; a light without a
+  // list logs "ERROR! Trying to update lightlist for a light that doesn't have one!" and keeps it.
   void UpdateLightList();
+  // On a lit node: the lights of its room whose box holds the node and whose shine reaches it become
+  // its list (environments never), at most MaxLightsPerNode ("WARNING: Geom '%s' is hit by %d
+  // lights! Truncating list to %d lights!"). LightListDirty is cleared.
+  void CalcLightList();
+  static constexpr int MaxLightsPerNode = 12;
+  static constexpr int MaxShineGroups = 64;
+  // On a light: the groups its shine reaches into (at most capacity); answers how many.
+  int CollectShineGroups(ZGEOM** groups, int capacity) const;
+  // Whether this node lies in one of the groups for light (false for none).
+  bool IsInShineGroups(int count, ZGEOM* const* groups) const;
+  // On a lit node: appends to lights (count of them so far, at most capacity) the lights below the
+  // group whose shine reaches this node; answers the new count.
+  int AddLightsInGroup(int count, ZBaseGeom** lights, int capacity, ZBaseGeom* group) const;
 
   // Rooms (engine/enginedata/zbasegeomrooms.cpp) -------------------------------------------------
   // A static node belongs to the nearest room above it and sits in that room's static member lists;
@@ -257,6 +283,16 @@ class ZBaseGeom {
   void ChangeFlags(u32 set, u32 clear) { m_flags = (m_flags & ~clear) | set; }
   void ModifyLightList(u32 set, u32 clear);
   bool CanHaveRuntimeLightList() const;
+  // Light gathering: the node whose room-list record holds this node's rooms (itself or its
+  // dynamic root); null for a static node.
+  const ZBaseGeom* RoomHolder() const;
+  int LightRooms(ZROOM** rooms, int capacity) const;
+  // Appends the candidates that a light lights (not lights, with a list and a primitive, inside one
+  // of the rooms for light); answers the new count.
+  int TakeLitNodes(ZGEOM* const* candidates, int found, ZROOM* const* rooms, int roomCount, ZBaseGeom** out,
+                   int count, int capacity, bool* overflow) const;
+  // Whether the light counts for this node: a light with a list whose shine reaches the node.
+  bool IsLitBy(const ZBaseGeom* light) const;
   // Rooms.
   // The nearest node above whose owner is a room (the scene's root group counts); null when none.
   ZROOM* EnclosingRoom() const;

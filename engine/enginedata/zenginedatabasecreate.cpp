@@ -10,7 +10,7 @@
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/listuser.h"
+#include "engine/enginedata/listusercomputed.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zpackedscene.h"
@@ -443,9 +443,8 @@ void ZEngineDataBase::LinkSceneObjects(PackedSceneWalk& walk) {
 
 // The computed store keeps no lists of its own: it finds the lights of a node when they are asked for.
 ListUser* ZEngineDataBase::RecreateListUser(REFTAB* created) {
-  (void)created;
   DeleteListUser();
-  m_listUser = new ListUser();
+  m_listUser = new ListUserComputed(created);
   return m_listUser;
 }
 

@@ -384,8 +384,8 @@ void ZGEOM::DebugDump(int indent, int level) {
   ZEngineDataBase* database = EngineDataBase();
   ListUser* lists = database ? database->GetListUser() : nullptr;
   if (level < 1 || !lists || !m_node || !m_node->GetLightListHandle()) return;
-  ZBaseGeom** lights = nullptr;
-  int count = lists->GetNodeLights(m_node, &lights);
+  int count = 0;
+  ZBaseGeom** lights = lists->GetList(&count, m_node->GetLightListHandle());
   zstring spaces = IndentString(indent);
   if (count == 0) SysCom->SetSource(ZSRC)->Printf("%s  LL is empty!", spaces.c_str());
   for (int i = 0; i < count; ++i) {

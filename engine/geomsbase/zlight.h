@@ -63,10 +63,13 @@ class ZLIGHT : public ZGEOM {
   // A primitive shared with other nodes is replaced by a private copy, so that changes touch only
   // this light.
   virtual void MakePrimitiveUnique();
+  // Sets the light's one value, where a class has one (the environment's intensity); nothing here.
+  virtual void SetLightValue(float value) { (void)value; }
 
   u32 GetLightFlags() const { return m_lightFlags; }
 
  protected:
+  void ChangeLightFlags(u32 set, u32 clear) { m_lightFlags = (m_lightFlags & ~clear) | set; }
   // The words of the kind out of the node's primitive; false without primitive control or light.
   bool ReadRecord(u32 kind, ZLightRecord* record);
   static bool WriteRecord(u32 primitive, u32 kind, const ZLightRecord& record);

@@ -28,15 +28,11 @@ class MovedLight : public ZGEOM {
   MovedLight(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
 };
 
-// Records what the list asks of the light-list store.
+// Records the lists the moved-node list asks the light-list store to mark.
 class RecordingLists : public ListUser {
  public:
   void MarkListChanged(ZBaseGeom* node) override { marked.push_back(node); }
-  void SetLightActive(ZBaseGeom* light, bool on) override {
-    if (on) activated.push_back(light);
-  }
   std::vector<ZBaseGeom*> marked;
-  std::vector<ZBaseGeom*> activated;
 };
 
 }  // namespace
@@ -153,7 +149,10 @@ TEST_F(MovedNodeListTest, LightsOfMovedNodesAndMovedGroupsAreSwitchedOn) {
   Move(lamp, 1.0f);
   Move(group, 1.0f);
   list.ProcessMovedNodes();
-  EXPECT_EQ(lists->activated, (std::vector<ZBaseGeom*>{lamp, shown}));
+  // Switched on: each counts itself into the nodes it lights.
+  EXPECT_EQ(lamp->GetLightByte(), 1);
+  EXPECT_EQ(shown->GetLightByte(), 1);
+  EXPECT_EQ(hidden->GetLightByte(), 0);
   // Lit nodes inside a moved group send their lighting again.
   EXPECT_TRUE(lit->Has(ZBaseGeom::LightChanged | ZBaseGeom::LightListDirty));
   EXPECT_FALSE(log.Contains("lights moved at once"));
@@ -169,7 +168,7 @@ TEST_F(MovedNodeListTest, MoreLightsThanABatchAreSwitchedOnInSeveralBatches) {
   Move(inner, 1.0f);
   for (int i = 0; i < 48; ++i) Move(lights[size_t(i)], 1.0f);
   list.ProcessMovedNodes();
-  EXPECT_EQ(lists->activated.size(), 168u);
+  for (ZBaseGeom* light : lights) EXPECT_EQ(light->GetLightByte(), 1);
   EXPECT_TRUE(log.Contains("WARNING: More than 128 lights moved at once; they are switched on in batches"));
 }
 

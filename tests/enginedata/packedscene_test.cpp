@@ -168,7 +168,8 @@ TEST_F(PackedSceneTest, DefinesLightListsAndDynamicNodesUnlessSwitchedOff) {
                      // Only references marked with the top bit are turned in scene defines.
                      w.WriteGeomRef(0x80000001);
                    }));
-  scene.SetLightLists({1, 2, 3, 4, 5});
+  // The list area's header alone: four words, no chunks, no run-time heads.
+  scene.SetLightLists({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   int cart = scene.Add("Cart", TestTypeStdObj);
   scene[cart].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   Create(scene);
@@ -179,7 +180,8 @@ TEST_F(PackedSceneTest, DefinesLightListsAndDynamicNodesUnlessSwitchedOff) {
   database->GetSceneCom()->GetLongValue("CUI", &cui);
   EXPECT_EQ(u32(cui), database->RefFromGeom(Find("Cart")));
   ASSERT_NE(database->GetListUser(), nullptr);
-  EXPECT_EQ(database->GetListUser()->GetBlockSize(), 5u);
+  EXPECT_EQ(database->GetListUser()->GetBlockSize(), 16u);
+  EXPECT_EQ(database->GetListUser()->GetSize(), 4u);
   // Dynamic nodes wait in the list until every object exists.
   ASSERT_EQ(dynamic->count, 1u);
   EXPECT_FALSE(Node("Cart")->Has(ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign));

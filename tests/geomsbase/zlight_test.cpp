@@ -11,21 +11,12 @@
 #include "engine/geomsbase/zgatelight.h"
 #include "engine/geomsbase/zuserlight.h"
 #include "engine/zstdlib/reftab.h"
+#include "tests/enginedata/lightlistsupport.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
 
 using Seen = std::vector<std::string>;
-
-// The light-list store as the lights see it: it records what it is asked.
-class RecordingLists : public ListUser {
- public:
-  u32 NewRuntimeList(ZBaseGeom*) override { return 7; }
-  void UpdateLitNodes(ZBaseGeom* light) override { g_seen.push_back(std::string("lit ") + light->GetName()); }
-  void UpdateLightList(ZBaseGeom* light) override {
-    g_seen.push_back(std::string("list ") + light->GetName());
-  }
-};
 
 class RecordingView : public ZViewBase {
  public:
@@ -183,27 +174,38 @@ TEST_F(LightTest, SwitchingMarksTheLightAndTheNode) {
 }
 
 TEST_F(LightTest, ActivityAndDeletionReachTheLightLists) {
-  database->SetListUser(new RecordingLists());
+  database->SetListUser(MakeRuntimeListStore(4, 4));
   database->BeginRuntimeCreation();
   ZLIGHT* light = AddLight("lamp", "ZOMNILIGHT", LIGHTKIND_POINT, Record(10, 100));
   ZBaseGeom* node = light->GetNode();
   node->ModifyFlags(ZBaseGeom::HasLightList, 0);
-  ASSERT_EQ(node->GetLightListHandle(), 7u);
-  g_seen.clear();
+  ASSERT_NE(node->GetLightListHandle(), 0u);
+  ZBaseGeom* lit = Add("lit")->GetNode();
+  lit->SetLightListHandle(database->GetListUser()->NewRuntimeList(lit));
+  int capacity = 0;
+  database->GetListUser()->GetScratch(&capacity)[0] = lit;
+  database->GetListUser()->SetList(1, node);
+  node->SetLightActive(true);
+  ASSERT_EQ(lit->GetLightByte(), 1);
 
+  // Switched off, the light is counted out of the nodes it lit and its list is found again.
+  node->ModifyFlags(ZBaseGeom::LightListDirty, 0);
   node->Deactivate();
   EXPECT_TRUE(light->IsChanged());
   EXPECT_TRUE(node->Has(ZBaseGeom::LightChanged | ZBaseGeom::Inactive));
-  EXPECT_EQ(g_seen, (Seen{"lit lamp", "list lamp"}));
-  g_seen.clear();
+  EXPECT_FALSE(node->Has(ZBaseGeom::LightListDirty));
   light->SetChanged(false);
   node->Activate();
   EXPECT_TRUE(light->IsChanged());
   EXPECT_FALSE(node->Has(ZBaseGeom::Inactive));
-  EXPECT_EQ(g_seen, (Seen{"list lamp"}));
-  g_seen.clear();
+  EXPECT_FALSE(node->Has(ZBaseGeom::LightListDirty));
+  // Deleted, it leaves the lists of the nodes it lit.
+  node->ModifyFlags(0, ZBaseGeom::HasLightList);
+  EXPECT_EQ(node->GetLightListHandle(), 0u);
+  int count = -1;
+  database->GetListUser()->GetList(&count, lit->GetLightListHandle());
+  EXPECT_EQ(count, 0);
   delete light;
-  EXPECT_EQ(g_seen, (Seen{"lit lamp"}));
   database->EndRuntimeCreation();
 }
 
