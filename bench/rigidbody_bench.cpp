@@ -20,6 +20,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/system/zsysinterface.h"
@@ -106,8 +107,12 @@ class FloorCollision : public ZCollisionBase {
     if (primitive != MeshPrimitive) return nullptr;
     constexpr u32 n = 200;
     auto* set = static_cast<ZStripRefSet*>(EngineAlloc(sizeof(ZStripRefSet)));
-    *set = {nullptr, n, 1, static_cast<ZVec3*>(EngineAlloc(sizeof(ZVec3) * n)),
-            static_cast<u32*>(EngineAlloc(sizeof(u32))), static_cast<ZStripRef*>(EngineAlloc(sizeof(ZStripRef) * n)),
+    *set = {nullptr,
+            n,
+            1,
+            static_cast<ZVec3*>(EngineAlloc(sizeof(ZVec3) * n)),
+            static_cast<u32*>(EngineAlloc(sizeof(u32))),
+            static_cast<ZStripRef*>(EngineAlloc(sizeof(ZStripRef) * n)),
             0};
     set->lengths[0] = n;
     // Points on a sphere of radius 20 (a spiral from pole to pole).
@@ -145,7 +150,7 @@ class Scene {
     m_system->SetEngine(m_database);
     ZEngineDataBase::ResolveClassInfos();
     ZBaseGeom* root = m_store->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr);
-    m_database->SetRootGroup(static_cast<ZGROUP*>(root->GetOwner()));
+    m_database->SetRootGroup(static_cast<ZROOM*>(root->GetOwner()));
     ZBaseGeom* floor = Make("Floor", root);
     m_collision = new FloorCollision(floorTriangles, m_database->RefFromNode(floor), !oldCode);
     m_renderer.SetCollisionObject(m_collision);
@@ -181,7 +186,6 @@ class Scene {
     m_database->SetRootGroup(nullptr);
     m_system->Install(nullptr);
     m_system->SetEngine(nullptr);
-    delete m_collision;
   }
 
   // One step of every body; one woken again when it fell asleep.
@@ -205,7 +209,7 @@ class Scene {
   ZEngineDataBase* m_database;
   GeomBuffer* m_store;
   ZRenderD3DDll m_renderer;
-  FloorCollision* m_collision;
+  FloorCollision* m_collision;  // the renderer module owns it
   std::vector<CRigidBody*> m_bodies;
 };
 
