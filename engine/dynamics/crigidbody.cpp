@@ -25,7 +25,8 @@
 // The class record keeps the routine's scene name, which is not the class's own.
 extern "C" ZROUTCLASSINFO ZGEOM_QRigidBody_ClassInfo;
 ZROUTCLASSINFO ZGEOM_QRigidBody_ClassInfo("ZGEOM_QRigidBody", sizeof(CRigidBody), "QRigidBody", "ZGEOM", 0,
-                                          EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE,
+                                          EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_FRAME |
+                                              EVENT_MESSAGE,
                                           &RoutineFactory<CRigidBody>);
 
 namespace {
@@ -140,17 +141,20 @@ void CRigidBody::BuildFromStrips(ZVec3* vertices, s32* count) {
   ZGEOM* owner = GetAttachedGeom();
   if (owner->IsKindOf(GEOMTYPE_ZSTDOBJ)) {
     ZCollisionBase* collision = GetRendererCollisionObject();
-    ZStripRefSet* sets = collision ? collision->GetPrimitiveStrips(owner->GetNode()->GetPrimitive()) : nullptr;
+    ZStripRefSet* sets =
+        collision ? collision->GetPrimitiveStrips(owner->GetNode()->GetPrimitive()) : nullptr;
     if (sets) {
       bool warned = false;
       for (ZStripRefSet* set = sets; set; set = set->previous) {
-        for (u32 i = 0; i < set->indexCount; ++i) AddUniqueVertex(vertices, count, set->positions[i], &warned);
+        for (u32 i = 0; i < set->indexCount; ++i)
+          AddUniqueVertex(vertices, count, set->positions[i], &warned);
       }
       ZStripColiTreeCompiled::FreeStripRefSets(sets);
       return;
     }
     SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: CRigidBody '%s' is not working properly - using bounding box. Strip/primitive handling code "
+        "WARNING: CRigidBody '%s' is not working properly - using bounding box. Strip/primitive handling "
+        "code "
         "didn't work.",
         owner->GetShownName());
   }
@@ -178,8 +182,9 @@ void CRigidBody::AddUniqueVertex(ZVec3* vertices, s32* count, const ZVec3& v, bo
     return;
   }
   if (!*warned) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: CRigidBody '%s' has more than %d vertices; the rest are left out.",
-                                    GetAttachedGeom()->GetShownName(), int(MaxVertices));
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: CRigidBody '%s' has more than %d vertices; the rest are left out.",
+        GetAttachedGeom()->GetShownName(), int(MaxVertices));
   }
   *warned = true;
 }
@@ -214,7 +219,8 @@ void CRigidBody::InitParticles() {
   ZVec3 centre, half;
   GeomBounds(&centre, &half);
   ZVec3 scale = half * TemplateScale;
-  for (int axis = 0; axis < 3; ++axis) scale[axis] = std::clamp(scale[axis], MinTemplateScale, MaxTemplateScale);
+  for (int axis = 0; axis < 3; ++axis)
+    scale[axis] = std::clamp(scale[axis], MinTemplateScale, MaxTemplateScale);
   ZMat3 orientation;
   orientation.SetIdentity();
   owner->LocalToWorldMat(&orientation);
@@ -423,8 +429,9 @@ bool CRigidBody::LoadState(ZLoadGame* reader) {
     ReadFlag(reader, &staged.removeAtRest);
   }
   if (!particles || reader->HasFailed()) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: CRigidBody::LoadState: damaged save of '%s'; the body stays asleep",
-                                    GetAttachedGeom() ? GetAttachedGeom()->GetShownName() : "<NONAME>");
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: CRigidBody::LoadState: damaged save of '%s'; the body stays asleep",
+        GetAttachedGeom() ? GetAttachedGeom()->GetShownName() : "<NONAME>");
     m_active = false;
     ClearTimerFlags(EVENT_FRAME, false);
     return false;

@@ -212,8 +212,8 @@ class CRigidBody : public ZRoutineBase {
   void StepBox(const Corners& corners, ZVec3* centre, ZVec3* halfSize) const;
   // Gathers the strips (default back-end) or updates the cache; the box handed out, or null.
   ZCollisionBox* PrepareCollision(const ZVec3& centre, const ZVec3& halfSize);
-  bool CentreSweep(ZCollisionBox* box, const ZVec3& from, const ZVec3& to, ZVec3 velocity[4],
-                   ZVec3* centre, ZVec3* normal, ZBaseGeom** node);
+  bool CentreSweep(ZCollisionBox* box, const ZVec3& from, const ZVec3& to, ZVec3 velocity[4], ZVec3* centre,
+                   ZVec3* normal, ZBaseGeom** node);
   bool CentreSweepBox(ZCollisionBox* box, const ZVec3& from, const ZVec3& to, ZVec3 velocity[4],
                       ZVec3* centre, ZVec3* normal, ZBaseGeom** node);
   bool CentreSweepCache(const ZVec3& from, const ZVec3& to, ZVec3 velocity[4], ZVec3* centre, ZVec3* normal,

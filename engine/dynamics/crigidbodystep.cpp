@@ -149,7 +149,8 @@ ZCollisionBox* CRigidBody::PrepareCollision(const ZVec3& centre, const ZVec3& ha
   if (m_oldCode) {
     bool created = !m_collisionCache;
     if (created) {
-      m_collisionCache = new ZCollisionCache(reinterpret_cast<uword>(collision), CacheMargin, StripSelector, 0);
+      m_collisionCache =
+          new ZCollisionCache(reinterpret_cast<uword>(collision), CacheMargin, StripSelector, 0);
       m_collisionCache->SetAddDynamicQuads(true);
     }
     m_collisionCache->Update(centre, m_bodyMatrix, halfSize, created);
@@ -224,15 +225,16 @@ bool CRigidBody::CentreSweepCache(const ZVec3& from, const ZVec3& to, ZVec3 velo
                                   ZVec3* normal, ZBaseGeom** node) {
   bool any = false;
   ZVec3 c = to;
-  ForEachForeignTriangle(m_collisionCache, GetAttachedGeom(), [&](const ZCachedTriangle& triangle, ZBaseGeom* hitNode) {
-    ZVec3 hit;
-    float fraction;
-    if (!SegmentHitsTriangle(from, c - from, triangle, &hit, &fraction)) return;
-    c = ResolveCentreContact(hit, triangle.normal, velocity);
-    *normal = triangle.normal;
-    *node = hitNode;
-    any = true;
-  });
+  ForEachForeignTriangle(m_collisionCache, GetAttachedGeom(),
+                         [&](const ZCachedTriangle& triangle, ZBaseGeom* hitNode) {
+                           ZVec3 hit;
+                           float fraction;
+                           if (!SegmentHitsTriangle(from, c - from, triangle, &hit, &fraction)) return;
+                           c = ResolveCentreContact(hit, triangle.normal, velocity);
+                           *normal = triangle.normal;
+                           *node = hitNode;
+                           any = true;
+                         });
   *centre = c;
   return any;
 }
@@ -241,7 +243,8 @@ void CRigidBody::VertexRays(ZCollisionBox* box, const ZVec3& centre, Contact* co
   for (s32 v = 0; v < m_vertexCount; ++v) {
     ZVec3 normal;
     ZBaseGeom* node = nullptr;
-    bool hit = m_oldCode ? VertexRayCache(centre, v, &normal, &node) : box && VertexRayBox(box, centre, v, &normal, &node);
+    bool hit = m_oldCode ? VertexRayCache(centre, v, &normal, &node)
+                         : box && VertexRayBox(box, centre, v, &normal, &node);
     if (!hit) continue;
     contact->node = node;
     if (contact->seen) continue;
@@ -265,15 +268,16 @@ bool CRigidBody::VertexRayBox(ZCollisionBox* box, const ZVec3& centre, s32 verte
 
 bool CRigidBody::VertexRayCache(const ZVec3& centre, s32 vertex, ZVec3* normal, ZBaseGeom** node) {
   bool any = false;
-  ForEachForeignTriangle(m_collisionCache, GetAttachedGeom(), [&](const ZCachedTriangle& triangle, ZBaseGeom* hitNode) {
-    ZVec3 hit;
-    float fraction;
-    if (!SegmentHitsTriangle(centre, VertexPosition(vertex) - centre, triangle, &hit, &fraction)) return;
-    CorrectVertex(vertex, triangle.a, triangle.normal);
-    *normal = triangle.normal;
-    *node = hitNode;
-    any = true;
-  });
+  ForEachForeignTriangle(
+      m_collisionCache, GetAttachedGeom(), [&](const ZCachedTriangle& triangle, ZBaseGeom* hitNode) {
+        ZVec3 hit;
+        float fraction;
+        if (!SegmentHitsTriangle(centre, VertexPosition(vertex) - centre, triangle, &hit, &fraction)) return;
+        CorrectVertex(vertex, triangle.a, triangle.normal);
+        *normal = triangle.normal;
+        *node = hitNode;
+        any = true;
+      });
   return any;
 }
 
@@ -317,8 +321,8 @@ void CRigidBody::ApplyVertexCorrection(const ZVec3& x, const ZVec3& target, cons
   for (s32 i = 0; i < 4; ++i) m_system.GetParticles()[FirstParticle + i].position += delta * (w[i] / s);
 }
 
-bool CRigidBody::SegmentHitsTriangle(const ZVec3& start, const ZVec3& direction, const ZCachedTriangle& triangle,
-                                     ZVec3* hit, float* fraction) {
+bool CRigidBody::SegmentHitsTriangle(const ZVec3& start, const ZVec3& direction,
+                                     const ZCachedTriangle& triangle, ZVec3* hit, float* fraction) {
   return RayTriangleHit(hit, start, direction, triangle.a, triangle.inverseEdges, fraction, false);
 }
 

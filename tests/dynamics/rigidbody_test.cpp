@@ -1,13 +1,12 @@
 // The rigid-body routine in a small scene with a strip floor: building the body from the geom,
 // waking and sleeping, the step's contact response against the gathered strips and the collision
 // cache, impact sounds, messages with missing or broken data, and saved games.
-#include "engine/dynamics/crigidbody.h"
-
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/drawing/zcollisionbase.h"
+#include "engine/dynamics/crigidbody.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -21,14 +20,13 @@ namespace {
 constexpr float Tick = 0.02f;
 constexpr u32 BoxPrimitive = 9;
 
-ZVec3 Corner(int i) {
-  return {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f};
-}
+ZVec3 Corner(int i) { return {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f}; }
 
 class RigidBodyTest : public PhysicsTest {
  protected:
   // A standard object of the half size with its origin at the position, turned by the matrix.
-  ZGEOM* MakeBox(const char* name, const ZVec3& position, const ZVec3& halfSize, const ZMat3* turn = nullptr) {
+  ZGEOM* MakeBox(const char* name, const ZVec3& position, const ZVec3& halfSize,
+                 const ZMat3* turn = nullptr) {
     ZBaseGeom* node = Make(name, "ZSTDOBJ", root->GetNode());
     node->SetBoundCenter({0, 0, 0});
     node->SetBoundSize(halfSize);
@@ -48,7 +46,8 @@ class RigidBodyTest : public PhysicsTest {
   }
   // A floor whose front (for the strip casts) faces up, owned by the node.
   void AddCastFloor(float y, float half, u32 owner) {
-    collision->strips.push_back({owner, {{-half, y, -half}, {half, y, -half}, {-half, y, half}, {half, y, half}}});
+    collision->strips.push_back(
+        {owner, {{-half, y, -half}, {half, y, -half}, {-half, y, half}, {half, y, half}}});
   }
   u32 GroundRef() {
     if (!ground) ground = Make("Ground", "ZSTDOBJ", root->GetNode());
@@ -274,18 +273,18 @@ TEST_P(ExplosionTest, ExplosionWakesWithinRange) {
   EXPECT_EQ(body->IsActive(), GetParam().wakes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, ExplosionTest,
-                         ::testing::Values(ExplosionCase{"AtTheLimit", 500.0f, true},
-                                           ExplosionCase{"JustBeyond", 500.01f, false},
-                                           ExplosionCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Distances, ExplosionTest,
+    ::testing::Values(ExplosionCase{"AtTheLimit", 500.0f, true}, ExplosionCase{"JustBeyond", 500.01f, false},
+                      ExplosionCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RigidBodyTest, MessagesWithoutTheirRecordsOnlyWakeOrDoNothing) {
   ZGEOM* box = MakeBox("Crate", {0, 100, 0}, {10, 10, 10});
   CRigidBody* body = Attach(box);
   ZVec3 before = Centroid(body);
-  for (const char* message : {"ExplodeBomb", "IKBomb_Explode", "SetPosition", "SetVelocity", "SetSndInfo",
-                              "SetMaterial"}) {
+  for (const char* message :
+       {"ExplodeBomb", "IKBomb_Explode", "SetPosition", "SetVelocity", "SetSndInfo", "SetMaterial"}) {
     box->ReceiveMessage(database->RegisterMessageName(message, 0, ZSRC), 0, nullptr);
     EXPECT_FALSE(body->IsActive()) << message;
   }
