@@ -31,6 +31,7 @@ class ZGEOM;
 class ZPackedOctree;
 class ZROOM;
 class ZTreeGroup;
+struct ZStripRefSet;
 
 // A piece of a triangle strip of a mesh record: packed index position, length and parity, and the
 // mesh's offset in the primitive buffer.
@@ -215,6 +216,12 @@ class ZCollisionBase {
   // The nearest hit on the triangles of one strip piece.
   virtual bool CollideStripRefLine(ZCollisionBoxHit* hit, ZStripRef ref, const ZVec3& start,
                                    const ZVec3& delta, bool twoSided, u32 mask);
+  // The strip sets of the primitive's meshes (positions in the primitive's frame), a list the caller
+  // owns and gives back with ZStripColiTreeCompiled::FreeStripRefSets; null when there are none.
+  virtual ZStripRefSet* GetPrimitiveStrips(u32 primitive) {
+    (void)primitive;
+    return nullptr;
+  }
   // Writes the piece clipped to the box as one gathered strip at out (the caller has written the
   // node and item words); answers the position after it, out itself when nothing was kept.
   virtual u8* ClipStripToBox(u8* out, ZStripRef ref, u32 mask, const ZMat3& orientation, const ZVec3& centre,

@@ -45,33 +45,19 @@ bool RateLimitAllows(float interval) {
   return true;
 }
 
-// The sound bank material of what the node shows: its primitive's scene material, or the bank's
-// "default" when the scene has none of that index; 0 without a primitive record.
-u32 GroundMaterial(ZSoundDllBase* module, ZEngineDataBase* database, const ZBaseGeom* node) {
-  ZPrimControlBase* prims = GetRendererPrimControl();
-  u32 index = 0;
-  if (!prims || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index)) return 0;
-  ZMaterialDesc* material = database->FindMaterialDesc(index);
-  return material ? material->SoundMaterial : module->FindMaterial("default");
-}
-
-// Starts the sound at the world position, facing forward, in the room that holds the node, with the
-// volume and a pitch drawn around the centre; its sound id, 0 when none plays.
+// Starts the sound facing forward with the volume and a pitch drawn around the centre; its sound id,
+// 0 when none plays.
 u32 StartInRoom(const ZBaseGeom* node, const ZVec3& position, u32 sound, float volume, float pitchCentre) {
-  ZROOM* room = node->GetRoom();
-  if (!room) return 0;
   static const ZMat3 Identity = [] {
     ZMat3 m;
     m.SetIdentity();
     return m;
   }();
-  u32 soundId = room->AddSound3D(&Identity, room->WorldToLocalPoint(position), sound, 0, 0, 0);
+  u32 soundId = StartSoundInRoom(node, position, Identity, sound);
   ZSoundObject* record = EngineDataBase()->GetSoundObject(soundId);
   if (!record) return soundId;
   record->volumeFactor = volume;
-  s32 pitch = TruncToInt32((RandomFloat() - pitchCentre) * PitchSpread);
-  record->pitchChange = pitch - record->pitch;
-  record->pitch = pitch;
+  DrawSoundPitch(record, pitchCentre, PitchSpread);
   return soundId;
 }
 
@@ -80,7 +66,7 @@ void PlayImpact(ZSoundDllBase* module, ZEngineDataBase* database, const ZVec3& p
   ZBaseGeom* node = database->NodeFromRef(struckObject);
   if (!node) return;
   u32 body = module->FindMaterial("Body");
-  u32 sound = module->GetMaterialMapping(body, GroundMaterial(module, database, node));
+  u32 sound = module->GetMaterialMapping(body, SurfaceSoundMaterial(module, node));
   if (!sound) sound = module->GetMaterialMapping(body, module->FindMaterial("default"));
   if (sound) StartInRoom(node, position, sound, volume, ImpactPitchCentre);
 }
@@ -110,3 +96,24 @@ u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckO
 }
 
 void ResetBodySoundRateLimit() { g_lastBodySoundTime = 0; }
+
+u32 SurfaceSoundMaterial(ZSoundDllBase* module, const ZBaseGeom* node) {
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  ZEngineDataBase* database = EngineDataBase();
+  u32 index = 0;
+  if (!prims || !database || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index)) return 0;
+  ZMaterialDesc* material = database->FindMaterialDesc(index);
+  return material ? material->SoundMaterial : module->FindMaterial("default");
+}
+
+u32 StartSoundInRoom(const ZBaseGeom* node, const ZVec3& position, const ZMat3& orientation, u32 sound) {
+  ZROOM* room = node->GetRoom();
+  if (!room) return 0;
+  return room->AddSound3D(&orientation, room->WorldToLocalPoint(position), sound, 0, 0, 0);
+}
+
+void DrawSoundPitch(ZSoundObject* record, float centre, float spread) {
+  s32 pitch = TruncToInt32((RandomFloat() - centre) * spread);
+  record->pitchChange = pitch - record->pitch;
+  record->pitch = pitch;
+}

@@ -47,6 +47,8 @@ class ZStripColiTreeCompiled : public ZCollisionBase {
   // first record is not a type-0 mesh.
   ZStripRefSet* BuildStripRefs(u32 chain);
   static void FreeStripRefSets(ZStripRefSet* sets);
+  // The strip-reference sets of the primitive's chain (BuildStripRefs).
+  ZStripRefSet* GetPrimitiveStrips(u32 primitive) override { return BuildStripRefs(primitive); }
   static u32 GetStripRefPrim(const ZStripRef& ref) { return ref.mesh; }
   // The flags word of the reference's mesh.
   u32 GetStripRefFlags(const ZStripRef& ref);
