@@ -41,6 +41,8 @@ class ListUser {
   }
   // The nodes the light lights that are marked for a new light list get it (ZBaseGeom::UpdateLitNodes).
   virtual void UpdateLitNodes(ZBaseGeom* light) { (void)light; }
+  // The node's own light list is built again (ZBaseGeom::CalcLightList).
+  virtual void CalcLightList(ZBaseGeom* node) { (void)node; }
   // The nodes the light reaches are found again (ZBaseGeom::UpdateLightList).
   virtual void UpdateLightList(ZBaseGeom* light) { (void)light; }
 

@@ -142,6 +142,10 @@ class ZBaseGeom {
   // mark is cleared). Without the scene's light lists nothing but the mark changes.
   void UpdateLitNodes();
   void UpdateLightList();
+  // Whether the light asked for its lit nodes' lists to be brought up to date (UpdateLitNodes).
+  bool NeedsLitNodesUpdate() const { return m_lightByte != 0; }
+  // The node's own light list is built again (the mark is cleared).
+  void CalcLightList();
 
   // Rooms (engine/enginedata/zbasegeomrooms.cpp) -------------------------------------------------
   // A static node belongs to the nearest room above it and sits in that room's static member lists;

@@ -16,3 +16,9 @@ void ZBaseGeom::UpdateLightList() {
   if (ListUser* lists = database ? database->GetListUser() : nullptr) lists->UpdateLightList(this);
   ChangeFlags(0, LightListDirty);
 }
+
+void ZBaseGeom::CalcLightList() {
+  ZEngineDataBase* database = EngineDataBase();
+  if (ListUser* lists = database ? database->GetListUser() : nullptr) lists->CalcLightList(this);
+  ChangeFlags(0, LightListDirty);
+}
