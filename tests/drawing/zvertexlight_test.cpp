@@ -188,7 +188,8 @@ TEST(VertexLightTest, ASpotContributesNothingAtItsOuterConeAndAllWithinItsInner)
   const ZVertexLight light = Collect(SpotLight(40, 20), Place({}));
   auto at = [&](float degrees) {
     const float a = degrees * 3.14159265f / 180.0f;
-    return Light(Kernel::Float, {Facing({100 * std::sin(a), 0, 100 * std::cos(a)})}, &light, 1)[0].x;
+    // Inside the near distance: the full factor.
+    return Light(Kernel::Float, {Facing({40 * std::sin(a), 0, 40 * std::cos(a)})}, &light, 1)[0].x;
   };
   EXPECT_NEAR(at(40.0f), 0.0f, 1e-4f);
   EXPECT_EQ(at(41.0f), 0.0f);

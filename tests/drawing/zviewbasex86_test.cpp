@@ -87,7 +87,7 @@ TEST_F(WalkTest, AStopEntryFirstDrawsNothingAndStepsOverIt) {
   EXPECT_EQ(view.GetEntryPosition(), 1u);
 }
 
-TEST_F(WalkTest, EntriesOfTheHiddenCameraGroupAreNotDrawn) {
+TEST_F(WalkTest, EntriesOfTheHiddenCameraGroupAreNotDrawnEvenWhereTheyOpenTheWalk) {
   Item hidden(0, 1, 7), shown(1, 1, 7);
   Add(&hidden, Key(15, 7, 1));
   Add(&shown, Key(1, 7, 0));

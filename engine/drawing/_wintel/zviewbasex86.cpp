@@ -66,10 +66,11 @@ bool ZViewBaseX86::WalkEntries(const ZViewSortTable::Entry* entries, u32 count) 
         ++at;  // the stop entry is not drawn; the next call starts behind it
         break;
       }
-      if (GroupOf(key) != GroupOf(previous)) {
-        if (GroupOf(key) == HiddenGroup) continue;  // not drawn, and not the previous key either
+      // A hidden entry is never drawn, also where it opens the walk (the starting key has every
+      // bit set, so its group reads as hidden too); it does not become the previous key.
+      if (GroupOf(key) == HiddenGroup) continue;
+      if (GroupOf(key) != GroupOf(previous))
         if (ZViewCamera* camera = item && item->geom ? item->geom->camera : nullptr) StampFrame(camera);
-      }
       if (KindOf(key) != state) {
         if (state != NoKind) EndState(state);
         state = KindOf(key);
