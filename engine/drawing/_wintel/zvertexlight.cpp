@@ -108,28 +108,39 @@ void ZVertexLight::FillSplats() {
 
 // Lit entry points ---------------------------------------------------------------------------------
 
+namespace {
+
+using Prepare = void (ZLitStripDrawer::*)(const u8*, int, u32);
+using Finish = u32 (ZLitStripDrawer::*)(void*, const u8*, int);
+using Kernel = void (*)(const u8*, int, const ZVertexLight*, int, u32);
+
+// The drawer's preparation, the kernel and the drawer's finishing step; unlit without the lit flag.
+u32 DrawLit(ZLitStripDrawer* drawer, void* target, const u8* vertices, int count, const ZVertexLight* lights,
+            int lightCount, u32 flags, Prepare prepare, Kernel kernel, Finish finish) {
+  if (!(flags & VERTEXLIGHT_LIT)) return drawer->DrawUnlit(target, vertices, count);
+  (drawer->*prepare)(vertices, count, flags);
+  kernel(vertices, count, lights, lightCount, flags);
+  return (drawer->*finish)(target, vertices, count);
+}
+
+}  // namespace
+
 u32 DrawLitFloat(ZLitStripDrawer* drawer, void* target, const u8* vertices, int count,
                  const ZVertexLight* lights, int lightCount, u32 flags) {
-  if (!(flags & VERTEXLIGHT_LIT)) return drawer->DrawUnlit(target, vertices, count);
-  drawer->PrepareFloat(vertices, count, flags);
-  LightVerticesFloat(vertices, count, lights, lightCount, flags);
-  return drawer->FinishFloat(target, vertices, count);
+  return DrawLit(drawer, target, vertices, count, lights, lightCount, flags, &ZLitStripDrawer::PrepareFloat,
+                 LightVerticesFloat, &ZLitStripDrawer::FinishFloat);
 }
 
 u32 DrawLitFixed(ZLitStripDrawer* drawer, void* target, const u8* vertices, int count,
                  const ZVertexLight* lights, int lightCount, u32 flags) {
-  if (!(flags & VERTEXLIGHT_LIT)) return drawer->DrawUnlit(target, vertices, count);
-  drawer->PrepareFixed(vertices, count, flags);
-  LightVerticesFixed(vertices, count, lights, lightCount, flags);
-  return drawer->FinishFixed(target, vertices, count);
+  return DrawLit(drawer, target, vertices, count, lights, lightCount, flags, &ZLitStripDrawer::PrepareFixed,
+                 LightVerticesFixed, &ZLitStripDrawer::FinishFixed);
 }
 
 u32 DrawLitVector(ZLitStripDrawer* drawer, void* target, const u8* vertices, int count,
                   const ZVertexLight* lights, int lightCount, u32 flags) {
-  if (!(flags & VERTEXLIGHT_LIT)) return drawer->DrawUnlit(target, vertices, count);
-  drawer->PrepareVector(vertices, count, flags);
-  LightVerticesVector(vertices, count, lights, lightCount, flags);
-  return drawer->FinishVector(target, vertices, count);
+  return DrawLit(drawer, target, vertices, count, lights, lightCount, flags, &ZLitStripDrawer::PrepareVector,
+                 LightVerticesVector, &ZLitStripDrawer::FinishVector);
 }
 
 void DrawLitFloatNoResult(ZLitStripDrawer* drawer, void* target, const u8* vertices, int count,
