@@ -42,6 +42,9 @@ enum RenderFrameStat : int {
   FRAMESTAT_BONES,
   FRAMESTAT_BONES_SKINNED,
   FRAMESTAT_FRAME_TIME,
+  FRAMESTAT_ENTRIES,        // sorted draw entries of the views
+  FRAMESTAT_TEXTURE_BYTES,  // texels of the textures set, four bytes each
+  FRAMESTAT_CHARACTERS,     // skinned primitives drawn
   FRAMESTAT_COUNT
 };
 

@@ -290,6 +290,10 @@ class ZViewBase : private ZSortKeySource {
     return m_arrays[array] ? static_cast<T*>(m_arrays[array]->Alloc()) : nullptr;
   }
   void FreeRecord(ViewArray array, void* record) { m_arrays[array]->Free(record); }
+  // A device view's array of larger records for the slot, put there before CreateDrawLists makes
+  // the missing ones; the view owns it from now on.
+  void SetDrawList(ViewArray array, ZDrawArrayBase* records) { m_arrays[array] = records; }
+  bool HasDrawList(ViewArray array) const { return m_arrays[array] != nullptr; }
   // Frees a record registered under its id; the slot is emptied only while it still names the
   // record (a record made again for the id may have taken it since).
   template <class T>

@@ -29,7 +29,8 @@ struct ZViewCamera : ZDrawEntry {
   ZVec3 viewPos = {};  // minus the view rotation applied to the camera position
   ZMat3 cameraMat = {};
   ZVec3 cameraPos = {};
-  u8 ordinal = 0;  // 1..16: the camera's place in drawing order, bits 27-31 of its sort keys
+  u8 ordinal = 0;                  // 1..16: the camera's place in drawing order, bits 27-31 of its sort keys
+  u32 clearedFrame = 0xFFFFFFFFu;  // the renderer's last frame that cleared its picture (none yet)
 };
 
 // One portal view volume of a room in the current frame: four planes through the camera position

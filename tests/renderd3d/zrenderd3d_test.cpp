@@ -11,8 +11,10 @@
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
+#include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/eventsbase/ztime.h"
 #include "platform/d3d8/recordingdevice.h"
@@ -680,6 +682,32 @@ TEST_F(RenderWindowTest, TheOpenGlDeviceComesUpHeadlessAndClearsToTheColour) {
   image->UnlockRect();
   image->Release();
   EXPECT_EQ(centre, 0xFF3366CCu);
+}
+
+// The Direct3D view ---------------------------------------------------------------------------------
+
+TEST_F(D3DRenderTest, WithTexturingAndLightingOffTheViewDrawsAWireframeInTheTextureFactorColour) {
+  ZRenderD3D* window = Open();
+  auto* view = dynamic_cast<ZViewD3D*>(window->GetDrawBase()->CreateView(window, 0));
+  ASSERT_NE(view, nullptr) << "the Direct3D draw base makes Direct3D views";
+  ASSERT_TRUE(window->BeginFrame());
+  view->ApplyDebugDisplay();
+  EXPECT_TRUE(window->IsTexturingOn());
+  EXPECT_NE(RenderStateOf(RenderState::FillMode), u32(d3d8::FillMode::Wireframe));
+
+  window->ToggleDebugDisplayBit(ZViewD3D::TexturingOff | ZViewD3D::LightingOff);
+  view->ApplyDebugDisplay();
+  EXPECT_FALSE(window->IsTexturingOn());
+  EXPECT_FALSE(window->IsLightingOn());
+  EXPECT_EQ(RenderStateOf(RenderState::FillMode), u32(d3d8::FillMode::Wireframe));
+  u32 colourArg = 0;
+  Device()->GetTextureStageState(0, d3d8::TextureStageState::ColorArg1, &colourArg);
+  EXPECT_EQ(colourArg, u32(d3d8::TextureArg::TFactor));
+  if (const char* grid = window->GetTextGrid()) {
+    const std::string row(grid + window->GetTextColumns(), size_t(window->GetTextColumns()));
+    EXPECT_NE(row.find("Textures Off - Light Off"), std::string::npos);
+  }
+  window->EndFrame();
 }
 
 }  // namespace

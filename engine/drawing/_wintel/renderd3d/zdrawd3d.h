@@ -1,9 +1,81 @@
 // The draw base of the Direct3D renderer. Every Direct3D render window draws through the one
-// instance the first of them made (ZRenderD3D keeps it and counts its users). It is the drawing
-// core's draw base as it stands; the Direct3D views, primitive handlers and strip-buffer allocators
-// complete it.
+// instance the first of them made (ZRenderD3D keeps it and counts its users). Over the processor
+// layers it adds the Direct3D views, the primitive handlers that draw the scene's primitives (one per
+// primitive, chosen by its type), each geom entry's device world matrix, and the allocators of the
+// strip buffers, which live while the draw base is initialised.
 #pragma once
 
-#include "engine/drawing/zdrawbase.h"
+#include <memory>
 
-class ZDrawD3D : public ZDrawBase {};
+#include "engine/drawing/_wintel/zdrawx86.h"
+#include "engine/drawing/_wintel/zrangeallocator.h"
+#include "platform/d3d8/d3d8types.h"
+
+class ZRenderD3D;
+
+// A geom entry of the Direct3D draw base: the drawing core's record and the geom's device world
+// matrix (PrepareItemMatrix).
+struct ZGeomEntryD3D : ZGeomEntry {
+  d3d8::Matrix world = {};
+};
+
+class ZDrawD3D : public ZDrawX86 {
+ public:
+  static constexpr u32 StripVertexCapacity = 131072;
+  static constexpr u32 SkinVertexCapacity = 32768;
+  static constexpr u32 StripIndexCapacity = 229376;
+
+  // The handlers of the primitive types, chosen by CreatePrimHandler.
+  enum HandlerKind : int {
+    HANDLER_MESH,
+    HANDLER_SKIN_VS,
+    HANDLER_SKIN_SW,
+    HANDLER_SPRITE,
+    HANDLER_LINE,
+    HANDLER_COUNT
+  };
+  // Makes the handler of a kind for the primitive entry; null when it cannot.
+  using HandlerFactory = ZPrimDeviceX86* (*)(ZPrimEntry* entry, ZDrawD3D* drawBase);
+
+  ZDrawD3D() = default;
+  ~ZDrawD3D() override;
+
+  // Nothing when initialised; otherwise the allocators, then the drawing core's initialisation.
+  void Init() override;
+  // Nothing when not initialised; otherwise the drawing core's release, then the allocators go.
+  void Release() override;
+  // The geom array of the larger records, then the rest.
+  void CreateDrawArrays() override;
+  // A ZViewD3D of the render window (a Direct3D one); null when it cannot be made.
+  ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key) override;
+  // The entry's device world matrix from its orientation and position.
+  void PrepareItemMatrix(ZGeomEntry* entry) override;
+  // The Direct3D views bracket their own scenes.
+  void ViewsBeginScene() override {}
+  void ViewsEndScene() override {}
+  ZPrimDeviceX86* CreateDeviceData(ZPrimEntry* entry) override { return CreatePrimHandler(entry); }
+
+  // The handler for the type word of the primitive's header: 0 mesh; 1 skinned on the device when
+  // the render window can use vertex shaders, else on the processor; 2 sprites; 3 and 4 lines.
+  // Null for other types and for a kind whose handler is not registered.
+  virtual ZPrimDeviceX86* CreatePrimHandler(ZPrimEntry* entry);
+  // The handler kind of a primitive type; HANDLER_COUNT for a type without one.
+  static HandlerKind HandlerKindOf(u32 type, bool vertexShaders);
+  // The handler code of each kind registers its maker here.
+  static void SetHandlerFactory(HandlerKind kind, HandlerFactory factory);
+
+  // The render window whose device draws (the first Direct3D window); null outside one.
+  ZRenderD3D* GetRenderD3D() const;
+  ZRangeAllocator* GetStripVertexAllocator() const { return m_stripVertices.get(); }
+  ZRangeAllocator* GetSkinVertexAllocator() const { return m_skinVertices.get(); }
+  ZRangeAllocator* GetStripIndexAllocator() const { return m_stripIndices.get(); }
+  // The device world matrix of a geom entry of this draw base.
+  static const d3d8::Matrix& WorldOf(const ZGeomEntry* entry) {
+    return static_cast<const ZGeomEntryD3D*>(entry)->world;
+  }
+
+ private:
+  std::unique_ptr<ZRangeAllocator> m_stripVertices;
+  std::unique_ptr<ZRangeAllocator> m_skinVertices;
+  std::unique_ptr<ZRangeAllocator> m_stripIndices;
+};

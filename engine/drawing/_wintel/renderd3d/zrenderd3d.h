@@ -157,6 +157,12 @@ class ZRenderD3D : public ZRenderWintel {
   // The draw-mode mask: bit 0 allows blending and reflection maps, bit 1 second-stage effects; 0
   // draws plainly (shadow casters). The views set it to 3 for each view.
   u32& DrawModeMask() { return m_drawModeMask; }
+  // The debug switches of texturing and lighting (both on unless a view's debug display turns them
+  // off for its pass).
+  void SetTexturingOn(bool on) { m_texturingOn = on; }
+  void SetLightingOn(bool on) { m_lightingOn = on; }
+  bool IsTexturingOn() const { return m_texturingOn; }
+  bool IsLightingOn() const { return m_lightingOn; }
   bool IsInScene() const { return m_inScene; }
   bool HasStencil() const { return m_stencil; }
   bool UsesHardwareVertexProcessing() const { return m_hardwareVertexProcessing; }
@@ -267,6 +273,8 @@ class ZRenderD3D : public ZRenderWintel {
   d3d8::Format m_displayFormat = d3d8::Format::Unknown;
   u32 m_behaviour = 0;
   u32 m_drawModeMask = 3;
+  bool m_texturingOn = true;
+  bool m_lightingOn = true;
 
   ZD3DDynamicBuffer m_userVertices;
   ZD3DDynamicBuffer m_weatherVertices;

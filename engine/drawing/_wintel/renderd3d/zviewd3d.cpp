@@ -1,0 +1,132 @@
+#include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
+
+#include <new>
+
+#include "engine/camera/zcamera.h"
+#include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
+#include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
+#include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zprimrecord.h"
+#include "engine/drawing/zrenderbasedll.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/cconsolecommand.h"
+#include "platform/d3d8/device.h"
+
+namespace {
+
+template <class T>
+ZDrawArrayBase* NewRecords(ZDrawBase* drawBase, u8 tag) {
+  return new (std::nothrow) ZDrawArray<T>(drawBase->GetPagePool(), tag);
+}
+
+// The lens of a camera geom as the projections take it.
+ZD3DCameraLens LensOf(ZCAMERA* camera) {
+  const float scaleX = camera->GetScaleX(), scaleY = camera->GetScaleY();
+  return {camera->GetNear(),
+          camera->GetFar(),
+          camera->GetFov(),
+          (camera->GetCameraFlags() & CAMFLAG_ORTHOGRAPHIC) != 0,
+          scaleX != 0.0f ? 0.5f / scaleX : 1.0f,
+          scaleY != 0.0f ? 0.5f / scaleY : 1.0f,
+          1.0f};
+}
+
+// The first 16-bit word of a primitive's header; 0 without one.
+u16 HeaderWordOf(const ZPrimEntry* prim) {
+  ZRenderBaseDll* renderer = GetRenderModule();
+  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  const u8* record = control && prim && prim->primitive ? control->GetPrimPointer(prim->primitive) : nullptr;
+  return record ? ZPrimRecord::Get<u16>(record, 0) : 0;
+}
+
+}  // namespace
+
+ZViewD3D::ZViewD3D(ZRenderD3D* window, ZDrawBase* drawBase, u32 index, u32 key)
+    : ZViewX86(window, drawBase, index, key, window), m_d3d(window) {
+  m_shadowReceiversCommand.reset(new (std::nothrow) CConsoleCommandBool(
+      "r_show_shadow_receivers", "Shows all primitives that receives realtime shadows",
+      &m_showShadowReceivers));
+  if (m_shadowReceiversCommand && SysInterface)
+    SysInterface->RegisterConsoleCommand(m_shadowReceiversCommand.get());
+}
+
+ZViewD3D::~ZViewD3D() {
+  if (m_shadowReceiversCommand && SysInterface)
+    SysInterface->UnregisterConsoleCommand(m_shadowReceiversCommand.get());
+}
+
+void ZViewD3D::CreateDrawLists() {
+  ZDrawBase* drawBase = GetDrawBase();
+  if (!drawBase) return;
+  const u8 tag = u8(GetViewIndex() + 1);
+  if (!HasDrawList(VARRAY_CAMERAS)) SetDrawList(VARRAY_CAMERAS, NewRecords<ZViewD3DCamera>(drawBase, tag));
+  if (!HasDrawList(VARRAY_PRIMINSTS))
+    SetDrawList(VARRAY_PRIMINSTS, NewRecords<ZViewD3DPrimInst>(drawBase, tag));
+  ZViewX86::CreateDrawLists();
+}
+
+bool ZViewD3D::RenderPass(int pass) {
+  ApplyDebugDisplay();
+  return ZViewX86::RenderPass(pass);
+}
+
+void ZViewD3D::ApplyDebugDisplay() {
+  m_d3d->ResetStateCache();
+  const u32 off = m_d3d->GetDebugDisplayBits() | u32(ZRenderX86::GetDrawModeDisplay());
+  const bool texturing = !(off & TexturingOff), lighting = !(off & LightingOff);
+  m_d3d->SetTexturingOn(texturing);
+  m_d3d->SetLightingOn(lighting);
+  char line[40];
+  snprintf(line, sizeof line, "Textures %3s - Light %3s", texturing ? "On " : "Off",
+           lighting ? "On " : "Off");
+  m_d3d->PrintAt(0, 1, line);
+  d3d8::Device* device = ZRenderD3D::CurrentDevice();
+  ZD3DStateCache& cache = D3DStateCache();
+  if (!texturing && !lighting) {
+    // A wireframe in the texture-factor colour.
+    m_d3d->SetColorStage(d3d8::TextureOp::SelectArg1, d3d8::TextureArg::TFactor, d3d8::TextureArg::Current);
+    m_d3d->SetAlphaStage(d3d8::TextureOp::SelectArg1, d3d8::TextureArg::TFactor, d3d8::TextureArg::Current);
+    cache.SetRenderState(device, d3d8::RenderState::FillMode, u32(d3d8::FillMode::Wireframe));
+  }
+  u32 lightingState = 0;
+  if (cache.Cached(d3d8::RenderState::Lighting, &lightingState) && lightingState)
+    cache.SetRenderState(device, d3d8::RenderState::Lighting, 0);
+}
+
+bool ZViewD3D::AddDrawItem(ZViewPrimInst* inst) {
+  // A view that could not keep the primitive says so, unlike the matrices, which cannot fail.
+  const bool added = ZViewX86::AddDrawItem(inst);
+  auto* record = static_cast<ZViewD3DPrimInst*>(inst);
+  const ZViewGeom* geom = inst->geom;
+  if (geom && geom->shared) record->world = &ZDrawD3D::WorldOf(geom->shared);
+  if (const auto* camera = geom ? static_cast<const ZViewD3DCamera*>(geom->camera) : nullptr) {
+    record->view = &camera->view;
+    const bool noFar = HeaderWordOf(inst->shared ? inst->shared->prim : nullptr) & NoFarPlane;
+    record->projection = noFar ? &camera->projectionNoFar : &camera->projection;
+  }
+  record->matrixRecord = inst->matrix ? static_cast<const void*>(inst->matrix)
+                         : geom       ? geom->matrix
+                                      : nullptr;
+  return added;
+}
+
+void ZViewD3D::CaptureCamera(ZViewCamera* camera) {
+  ZViewX86::CaptureCamera(camera);
+  auto* record = static_cast<ZViewD3DCamera*>(camera);
+  record->view = D3DMatrixFromMatPos(camera->viewMat, camera->viewPos);
+  ZCAMERA* geom = CameraOf(camera);
+  if (!geom) return;
+  const ZViewport& port = GetViewport();
+  const ZD3DCameraLens lens = LensOf(geom);
+  record->projection = m_d3d->BuildCameraProjection(lens, float(port.left), float(port.top),
+                                                    float(port.right), float(port.bottom), false);
+  record->projectionNoFar = m_d3d->BuildCameraProjection(lens, float(port.left), float(port.top),
+                                                         float(port.right), float(port.bottom), true);
+}
+
+void ZViewD3D::SetTexture(ZTextureEntry* texture, u32 state) {
+  (void)state;
+  m_d3d->ApplyMaterialTexture(texture, true);
+}

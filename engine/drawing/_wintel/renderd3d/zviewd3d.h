@@ -1,0 +1,63 @@
+// The view of the Direct3D renderer, one per view of a render window (made by the Direct3D draw
+// base). Its camera records also carry the camera's Direct3D view matrix and its two projections
+// (with and without a far plane); its primitive-instance records point at the world, view and
+// projection matrices their drawers draw with. Each pass starts with the debug display of texturing
+// and lighting, which the render window's switch-off words turn off. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/drawing/_wintel/zviewx86.h"
+#include "platform/d3d8/d3d8types.h"
+
+class CConsoleCommand;
+class ZRenderD3D;
+
+// A camera record with its Direct3D matrices.
+struct ZViewD3DCamera : ZViewCamera {
+  d3d8::Matrix view = {};
+  d3d8::Matrix projection = {};       // with the camera's far plane
+  d3d8::Matrix projectionNoFar = {};  // without a far plane
+};
+
+// A primitive-instance record with the matrices its drawer draws with.
+struct ZViewD3DPrimInst : ZViewPrimInst {
+  const d3d8::Matrix* world = nullptr;
+  const d3d8::Matrix* view = nullptr;
+  const d3d8::Matrix* projection = nullptr;
+  const void* matrixRecord = nullptr;  // the instance's own transform, else its geom's
+};
+
+class ZViewD3D : public ZViewX86 {
+ public:
+  // Header word bit of a primitive drawn without a far plane.
+  static constexpr u16 NoFarPlane = 0x1000;
+  static constexpr u32 TexturingOff = 0x1;
+  static constexpr u32 LightingOff = 0x2;
+
+  // Registers r_show_shadow_receivers.
+  ZViewD3D(ZRenderD3D* window, ZDrawBase* drawBase, u32 index, u32 key);
+  // Unregisters it.
+  ~ZViewD3D() override;
+
+  // The camera and instance arrays of the larger records, then the base's others.
+  void CreateDrawLists() override;
+  // The debug display of texturing and lighting, then the processor layer's pass.
+  bool RenderPass(int pass) override;
+  // The base, then the instance's matrices from its geom and camera; the base's answer.
+  bool AddDrawItem(ZViewPrimInst* inst) override;
+  // The base capture, then the view matrix and the two projections of the camera.
+  void CaptureCamera(ZViewCamera* camera) override;
+  // The item's material texture with modulate-twice on.
+  void SetTexture(ZTextureEntry* texture, u32 state) override;
+
+  // The debug display's step: switches from the window's two switch-off words.
+  void ApplyDebugDisplay();
+  bool ShowsShadowReceivers() const { return m_showShadowReceivers != 0; }
+  ZRenderD3D* GetRenderD3D() const { return m_d3d; }
+
+ private:
+  ZRenderD3D* m_d3d;
+  u8 m_showShadowReceivers = 0;
+  std::unique_ptr<CConsoleCommand> m_shadowReceiversCommand;
+};

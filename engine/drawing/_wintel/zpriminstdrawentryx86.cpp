@@ -1,0 +1,56 @@
+#include "engine/drawing/_wintel/zpriminstdrawentryx86.h"
+
+#include "engine/system/zsyscom.h"
+
+void ZPrimInstDrawEntryX86::Create(ZVertexReservation* out, u32 count, ZRangeAllocator* allocator) {
+  out->count = count;
+  out->allocator = allocator;
+  out->start = 0;
+  const u32 start = allocator && count ? allocator->Alloc(count) : ZRangeAllocator::NoRange;
+  if (start == ZRangeAllocator::NoRange) {
+    ZLOG("ZPrimInstDrawEntryX86::Create(): Vertex buffer too small!");
+    return;
+  }
+  out->start = start;
+}
+
+void ZPrimInstDrawEntryX86::Release(ZVertexReservation* reservation) {
+  if (!reservation->start) return;
+  reservation->allocator->Free(reservation->start, reservation->count);
+  reservation->start = 0;
+}
+
+void ZPrimInstDrawEntryX86::CreateIndexed(ZIndexReservation* out, const u16* strips,
+                                          ZRangeAllocator* allocator) {
+  out->allocator = allocator;
+  out->rangeCount = strips[0];
+  out->total = 0;
+  out->ranges =
+      out->rangeCount == 1 ? &out->inlineRange : new ZIndexRange[out->rangeCount ? out->rangeCount : 1];
+  const u16* strip = strips + 1;
+  for (u32 i = 0; i < out->rangeCount; ++i) {
+    out->ranges[i] = {strip[0], 0};
+    out->total += strip[0];
+    strip += 1 + strip[0];
+  }
+  const u32 start = allocator && out->total ? allocator->Alloc(out->total) : ZRangeAllocator::NoRange;
+  if (start == ZRangeAllocator::NoRange) {
+    ZLOG("ZPrimInstDrawEntryX86::Create(): Index buffer too small!");
+    ReleaseIndexed(out);
+    return;
+  }
+  u32 next = start;
+  for (u32 i = 0; i < out->rangeCount; ++i) {
+    out->ranges[i].start = next | Reserved;
+    next += out->ranges[i].count;
+  }
+}
+
+void ZPrimInstDrawEntryX86::ReleaseIndexed(ZIndexReservation* reservation) {
+  ZIndexRange* ranges = reservation->ranges;
+  if (!ranges) return;
+  if (reservation->rangeCount && (ranges[0].start & Reserved))
+    reservation->allocator->Free(StartOf(ranges[0]), reservation->total);
+  if (ranges != &reservation->inlineRange) delete[] ranges;
+  reservation->ranges = nullptr;
+}
