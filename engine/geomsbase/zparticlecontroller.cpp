@@ -29,11 +29,6 @@ ZVec3 VecOf(const float* xyz) { return {xyz[0], xyz[1], xyz[2]}; }
 
 }  // namespace
 
-ZParticleTemplate* ParticleTemplateOf(u32 ref) {
-  ZGEOM* geom = ref ? ZGEOM::GeomOf(ref) : nullptr;
-  return geom && geom->IsKindOf(GEOMTYPE_ZPARTICLETEMPLATE) ? static_cast<ZParticleTemplate*>(geom) : nullptr;
-}
-
 ZParticleController* ZParticleController::Of(u32 ref) {
   ZGEOM* geom = ref ? ZGEOM::GeomOf(ref) : nullptr;
   return geom && geom->IsKindOf(GEOMTYPE_ZPARTICLECONTROLLER) ? static_cast<ZParticleController*>(geom) : nullptr;
@@ -75,7 +70,7 @@ int ZParticleController::AddTemplate(u32 templateRef) {
 void ZParticleController::Emit(int index, const float* position, const float* velocity, ZTime time) {
   if (index < 1 || index > MaxTemplates) return;
   Entry& entry = m_table[index - 1];
-  ZParticleTemplate* tmpl = ParticleTemplateOf(entry.templateRef);
+  ZParticleTemplate* tmpl = ZParticleTemplate::Of(entry.templateRef);
   // A template without primitive is never aged or drawn: its particles would hold blocks for good.
   if (!tmpl || tmpl->ParticleInstances == 0) return;
   u32 number = BlockForEmit(entry, tmpl);
@@ -130,7 +125,7 @@ void ZParticleController::Update() {
   ZTime now = Now();
   for (Entry& entry : m_table) {
     if (!entry.templateRef) break;
-    ZParticleTemplate* tmpl = ParticleTemplateOf(entry.templateRef);
+    ZParticleTemplate* tmpl = ZParticleTemplate::Of(entry.templateRef);
     if (!tmpl || tmpl->ParticleInstances == 0 || !entry.head) continue;
     UpdateEntry(entry, tmpl, now);
   }
@@ -138,7 +133,7 @@ void ZParticleController::Update() {
 }
 
 void ZParticleController::UpdateEntry(Entry& entry, ZParticleTemplate* tmpl, ZTime now) {
-  ZParticleTemplate* next = ParticleTemplateOf(tmpl->rNextTemplate);
+  ZParticleTemplate* next = ZParticleTemplate::Of(tmpl->rNextTemplate);
   if (next && next->GetControllerIndex() == 0) next->SetControllerIndex(AddTemplate(tmpl->rNextTemplate));
   for (u32 number = entry.head; number;) {
     ParticleBlock& block = Block(number);
@@ -157,7 +152,7 @@ void ZParticleController::UpdateEntry(Entry& entry, ZParticleTemplate* tmpl, ZTi
 }
 
 float ZParticleController::ScanBlock(ParticleBlock& block, ZParticleTemplate* tmpl, ZTime now) {
-  ZParticleTemplate* next = ParticleTemplateOf(tmpl->rNextTemplate);
+  ZParticleTemplate* next = ZParticleTemplate::Of(tmpl->rNextTemplate);
   float earliest = ZTimeToSeconds(ZTimeAddSeconds(now, tmpl->fMaxAge));
   for (u32 i = 0; i < block.count;) {
     const ParticleRecord& particle = block.particles[i];
@@ -211,7 +206,7 @@ void ZParticleController::PrintUsage() {
   SysInterface->DebugLine("Memory usage: %dKb", UsageKb);
   for (const Entry& entry : m_table) {
     if (!entry.templateRef) break;
-    ZParticleTemplate* tmpl = ParticleTemplateOf(entry.templateRef);
+    ZParticleTemplate* tmpl = ZParticleTemplate::Of(entry.templateRef);
     if (!tmpl || tmpl->ParticleInstances == 0) continue;
     int capacity = 0, used = 0;
     for (u32 number = entry.head; number; number = Block(number).next) {
@@ -231,7 +226,7 @@ bool ZParticleController::CustomDraw(ZViewDrawContext* context, ZGEOM* camera) {
   GetWorldMatPos(&mat, &pos);
   for (const Entry& entry : m_table) {
     if (!entry.templateRef) break;
-    ZParticleTemplate* tmpl = ParticleTemplateOf(entry.templateRef);
+    ZParticleTemplate* tmpl = ZParticleTemplate::Of(entry.templateRef);
     if (!tmpl) continue;
     for (u32 number = entry.head; number; number = Block(number).next) {
       const ParticleBatch& batch = Block(number).batch;
@@ -293,7 +288,7 @@ bool ZParticleController::Load(ZLoadGame* reader) {
   }
   // Entries beyond the saved ones keep their particles: their batches follow the templates' ramps.
   for (const Entry& entry : m_table) {
-    ZParticleTemplate* tmpl = ParticleTemplateOf(entry.templateRef);
+    ZParticleTemplate* tmpl = ZParticleTemplate::Of(entry.templateRef);
     for (u32 number = entry.head; tmpl && number; number = Block(number).next) {
       Block(number).batch.ramp = tmpl->GetRamp();
       Block(number).batch.colourKeys = tmpl->fColorKeys;

@@ -102,6 +102,3 @@ class ZParticleController : public ZSTDOBJ {
   u8 m_usage = 0;
   u16 m_activateMessage = 0;
 };
-
-// The template a GeomRef names; null for anything else.
-ZParticleTemplate* ParticleTemplateOf(u32 ref);

@@ -66,6 +66,11 @@ void ZParticleTemplate::DropTemplateList() {
   if (database) database->GetSceneCom()->Remove(TemplateListName, 0);
 }
 
+ZParticleTemplate* ZParticleTemplate::Of(u32 ref) {
+  ZGEOM* geom = ref ? ZGEOM::GeomOf(ref) : nullptr;
+  return geom && geom->IsKindOf(GEOMTYPE_ZPARTICLETEMPLATE) ? static_cast<ZParticleTemplate*>(geom) : nullptr;
+}
+
 u32 ZParticleTemplate::Find(const char* name) {
   REFTAB* list = TemplateList(false);
   if (!list || !name) return 0;

@@ -32,6 +32,8 @@ class ZParticleTemplate : public ZSTDOBJ {
   // Leaves the template list; the list goes with its last entry.
   ~ZParticleTemplate() override;
 
+  // The template a GeomRef names; null for anything else.
+  static ZParticleTemplate* Of(u32 ref);
   // The GeomRef of the first listed template whose name is exactly the text (an unnamed one
   // compares as "<NONAME>"); 0 when none matches or there is no list.
   static u32 Find(const char* name);

@@ -35,7 +35,7 @@ void ZEmitterBinding::Bind(u32 ref, const char* templateName, ZGEOM* newOwner) {
     if (templateRef == 0) ZLOG("WARNING: Can't find template %s for owner %s", templateName, OwnerName(owner));
   }
   if (templateRef == 0) return;
-  if (ZParticleTemplate* tmpl = ParticleTemplateOf(templateRef)) {
+  if (ZParticleTemplate* tmpl = ZParticleTemplate::Of(templateRef)) {
     tmpl->GetRootRef(&controllerRef, &templateIndex);
     return;
   }
