@@ -111,7 +111,8 @@ class ParticleScene {
  private:
   void ReadTemplate() {
     DBLKWriter block(EngineAlloc(64), 64);
-    for (float value : {Gravity.x, Gravity.y, Gravity.z, Friction, Life, 0.0f, 10.0f, 5.0f, 90.0f, 0.0f, 0.0f, 0.0f})
+    for (float value :
+         {Gravity.x, Gravity.y, Gravity.z, Friction, Life, 0.0f, 10.0f, 5.0f, 90.0f, 0.0f, 0.0f, 0.0f})
       block.WriteFloat(value);
     block.WriteBool(true);
     block.WriteText(DBLK_FILE, "");
@@ -176,8 +177,8 @@ class PlainParticles {
 // Seconds per live particle, as a counter.
 void CountParticles(benchmark::State& state, int live) {
   state.counters["live"] = live;
-  state.counters["s_per_particle"] =
-      benchmark::Counter(double(live), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s_per_particle"] = benchmark::Counter(
+      double(live), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 template <int Count>

@@ -15,8 +15,8 @@ int RampIndex(float age, float life) {
 
 }  // namespace
 
-void ParticleMotionAt(const ParticleRecord& particle, float friction, const ZVec3& terminalVelocity, float age,
-                      ZVec3* position, ZVec3* velocity) {
+void ParticleMotionAt(const ParticleRecord& particle, float friction, const ZVec3& terminalVelocity,
+                      float age, ZVec3* position, ZVec3* velocity) {
   float decay = std::exp(-friction * age);
   *position = particle.base + terminalVelocity * age + particle.decay * decay;
   *velocity = terminalVelocity - particle.decay * (friction * decay);
@@ -29,8 +29,8 @@ ParticleSample EvaluateParticle(const ParticleBatch& batch, const ParticleRecord
   ParticleSample sample;
   sample.position = particle.base + particle.decay * decay + batch.terminalVelocity * t;
   sample.size = batch.scale + batch.scaleGrow * t + 0.5f * batch.scaleAcc * t * t;
-  sample.angle = particle.startAngle +
-                 spin * (batch.angleSpeed * t + batch.angleFactor * t * t + 0.5f * batch.angleSpeedAcc * t * t * t);
+  sample.angle = particle.startAngle + spin * (batch.angleSpeed * t + batch.angleFactor * t * t +
+                                               0.5f * batch.angleSpeedAcc * t * t * t);
   sample.colour = batch.ramp ? batch.ramp[RampIndex(t, particle.death - particle.spawn)] : 0;
   return sample;
 }

@@ -16,8 +16,8 @@ struct ParticleSample {
 };
 
 // Position and velocity of a particle at the age in seconds.
-void ParticleMotionAt(const ParticleRecord& particle, float friction, const ZVec3& terminalVelocity, float age,
-                      ZVec3* position, ZVec3* velocity);
+void ParticleMotionAt(const ParticleRecord& particle, float friction, const ZVec3& terminalVelocity,
+                      float age, ZVec3* position, ZVec3* velocity);
 
 // The particle at the batch's time, as the instanced particle primitive draws it. The ramp index is
 // trunc(127 x age / life), kept within 0 .. 127 (a particle without life takes the last entry);

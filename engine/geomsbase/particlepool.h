@@ -43,7 +43,7 @@ struct ParticleBatch {
   float angleSpeedAcc;
   float friction;
   ZVec3 terminalVelocity;
-  const u32* ramp;         // the template's 128 packed colours
+  const u32* ramp;          // the template's 128 packed colours
   const float* colourKeys;  // the template's 8 x 4 colour keys
 };
 

@@ -31,13 +31,15 @@ ZVec3 VecOf(const float* xyz) { return {xyz[0], xyz[1], xyz[2]}; }
 
 ZParticleController* ZParticleController::Of(u32 ref) {
   ZGEOM* geom = ref ? ZGEOM::GeomOf(ref) : nullptr;
-  return geom && geom->IsKindOf(GEOMTYPE_ZPARTICLECONTROLLER) ? static_cast<ZParticleController*>(geom) : nullptr;
+  return geom && geom->IsKindOf(GEOMTYPE_ZPARTICLECONTROLLER) ? static_cast<ZParticleController*>(geom)
+                                                              : nullptr;
 }
 
 ZParticleController::ZParticleController(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZSTDOBJ(info, name, node),
       m_pool(std::make_unique<ParticlePool>()),
-      m_usageCommand(std::make_unique<CConsoleCommandBool>("particle_usage", "Display particle usage", &m_usage)) {
+      m_usageCommand(
+          std::make_unique<CConsoleCommandBool>("particle_usage", "Display particle usage", &m_usage)) {
   if (ZEngineDataBase* database = EngineDataBase())
     m_activateMessage = database->RegisterMessageName("Activate", 0, ZSRC);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_usageCommand.get());
@@ -138,7 +140,8 @@ void ZParticleController::UpdateEntry(Entry& entry, ZParticleTemplate* tmpl, ZTi
   for (u32 number = entry.head; number;) {
     ParticleBlock& block = Block(number);
     // Blocks whose particles all live on are only re-timed.
-    if (ZTimeTruncatedTicks(block.earliestDeath) < s64(now)) block.earliestDeath = ScanBlock(block, tmpl, now);
+    if (ZTimeTruncatedTicks(block.earliestDeath) < s64(now))
+      block.earliestDeath = ScanBlock(block, tmpl, now);
     u32 following = block.next;
     if (block.count) {
       block.batch.count = block.count;
@@ -170,8 +173,8 @@ float ZParticleController::ScanBlock(ParticleBlock& block, ZParticleTemplate* tm
   return earliest;
 }
 
-void ZParticleController::PassOn(const ParticleRecord& particle, ZParticleTemplate* tmpl, ZParticleTemplate* next,
-                                 ZTime now) {
+void ZParticleController::PassOn(const ParticleRecord& particle, ZParticleTemplate* tmpl,
+                                 ZParticleTemplate* next, ZTime now) {
   float age = ZTimeToSeconds(ZTimeSub(now, ZTimeSecondsToTicks(particle.spawn)));
   ZVec3 position, velocity;
   ParticleMotionAt(particle, tmpl->fFriction, tmpl->GetTerminalVelocity(), age, &position, &velocity);

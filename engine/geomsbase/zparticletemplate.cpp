@@ -120,7 +120,8 @@ void ZParticleTemplate::ReadProperties(DBLK* block) {
 // start-angle switch, which the entry types tell.
 void ZParticleTemplate::ReadMotionProperties(DBLK* block) {
   block->GetFloats(fGravity, 3);
-  for (float* value : {&fFriction, &fMaxAge, &fAgeVariation, &fScale, &fScaleGrow, &fAngleSpeed, &fAngleFactor})
+  for (float* value :
+       {&fFriction, &fMaxAge, &fAgeVariation, &fScale, &fScaleGrow, &fAngleSpeed, &fAngleFactor})
     block->GetFloats(value, 1);
   fAngleSpeed *= DegreesToRadians;
   fAngleFactor *= DegreesToRadians;

@@ -32,7 +32,8 @@ void ZEmitterBinding::Bind(u32 ref, const char* templateName, ZGEOM* newOwner) {
   templateRef = ref;
   if (templateRef == 0 && templateName && *templateName) {
     templateRef = ZParticleTemplate::Find(templateName);
-    if (templateRef == 0) ZLOG("WARNING: Can't find template %s for owner %s", templateName, OwnerName(owner));
+    if (templateRef == 0)
+      ZLOG("WARNING: Can't find template %s for owner %s", templateName, OwnerName(owner));
   }
   if (templateRef == 0) return;
   if (ZParticleTemplate* tmpl = ZParticleTemplate::Of(templateRef)) {

@@ -44,23 +44,23 @@ class ZEmitterBinding {
 
   bool IsBound() const { return templateRef != 0; }
 
-  u32 controllerRef = 0;  // the scene's particle controller, from binding or loading
-  s32 templateIndex = 0;  // the template's 1-based index at the controller
-  u32 templateRef = 0;    // 0: unbound, nothing is emitted
+  u32 controllerRef = 0;     // the scene's particle controller, from binding or loading
+  s32 templateIndex = 0;     // the template's 1-based index at the controller
+  u32 templateRef = 0;       // 0: unbound, nothing is emitted
   float accumulator = 0.0f;  // seconds until the next emission; negative: emissions owed
   float emissionInterval = 0.01f;
   float emissionProbability = 1.0f;
   float nextSwitchTime = 0.0f;  // engine time in seconds at which the on/off state is drawn again
   bool emitting = true;
   ZVec3 lastEmissionPoint = {0.0f, 0.0f, 0.0f};  // world point of the last emitting update
-  ZGEOM* owner = nullptr;                         // whose frame places and turns the emission
-  ZVec3 positionOffset = {0.0f, 0.0f, 0.0f};      // owner's frame
-  ZVec3 positionSpread = {0.0f, 0.0f, 0.0f};      // per-axis extent of the random start offset
-  ZVec3 direction = {0.0f, 1.0f, 0.0f};           // owner's frame
-  ZVec3 directionSpread = {0.0f, 0.0f, 0.0f};     // per-axis tangents of the random deviation
+  ZGEOM* owner = nullptr;                        // whose frame places and turns the emission
+  ZVec3 positionOffset = {0.0f, 0.0f, 0.0f};     // owner's frame
+  ZVec3 positionSpread = {0.0f, 0.0f, 0.0f};     // per-axis extent of the random start offset
+  ZVec3 direction = {0.0f, 1.0f, 0.0f};          // owner's frame
+  ZVec3 directionSpread = {0.0f, 0.0f, 0.0f};    // per-axis tangents of the random deviation
   float baseSpeed = 300.0f;
-  float speedRange = 0.0f;                   // the speed varies by up to this much either way
-  ZVec3 reserved = {0.0f, 0.0f, 0.0f};       // only saved and loaded
-  float switchPeriod = 0.0f;                 // seconds between two draws of the on/off state
-  float switchProbability = 1.0f;            // chance that a draw turns emission on
+  float speedRange = 0.0f;              // the speed varies by up to this much either way
+  ZVec3 reserved = {0.0f, 0.0f, 0.0f};  // only saved and loaded
+  float switchPeriod = 0.0f;            // seconds between two draws of the on/off state
+  float switchProbability = 1.0f;       // chance that a draw turns emission on
 };

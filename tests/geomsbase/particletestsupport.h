@@ -34,8 +34,9 @@ struct TemplateSpec {
 
 // The template's section in the current format.
 inline void WriteTemplate(Properties& block, const TemplateSpec& spec) {
-  for (float value : {spec.gravity.x, spec.gravity.y, spec.gravity.z, spec.friction, spec.maxAge, spec.ageVariation,
-                      spec.scale, spec.scaleGrow, spec.angleSpeed, spec.angleFactor, spec.scaleAcc, spec.angleSpeedAcc})
+  for (float value :
+       {spec.gravity.x, spec.gravity.y, spec.gravity.z, spec.friction, spec.maxAge, spec.ageVariation,
+        spec.scale, spec.scaleGrow, spec.angleSpeed, spec.angleFactor, spec.scaleAcc, spec.angleSpeedAcc})
     block.WriteFloat(value);
   block.WriteBool(spec.randomStartAngle);
   block.WriteText(DBLK_FILE, spec.effectFile.c_str());
@@ -71,7 +72,8 @@ class ParticleTest : public GeomTest {
     tmpl->GetRootRef(&controller, &index);
     return index;
   }
-  void Emit(ZParticleController* controller, s32 index, ZVec3 position = {0, 0, 0}, ZVec3 velocity = {0, 0, 0}) {
+  void Emit(ZParticleController* controller, s32 index, ZVec3 position = {0, 0, 0},
+            ZVec3 velocity = {0, 0, 0}) {
     controller->Emit(index, &position.x, &velocity.x, system->GetEngineTime());
   }
   // The game clock moves on by the ticks.

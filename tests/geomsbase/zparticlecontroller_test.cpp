@@ -30,7 +30,8 @@ TEST_F(ControllerTest, TakesBlocksFromTheTopOfThePoolAndOpensANewHeadWhenFull) {
   EXPECT_EQ(controller->Block(head).next, 64u) << "the full block stays behind the new head";
   EXPECT_EQ(controller->Block(64).count, 64u);
   EXPECT_EQ(controller->FreeBlockCount(), 62);
-  EXPECT_TRUE(SpinFlagOf(controller->Block(64).particles[0].death)) << "the 1st particle of a block spins back";
+  EXPECT_TRUE(SpinFlagOf(controller->Block(64).particles[0].death))
+      << "the 1st particle of a block spins back";
   EXPECT_FALSE(SpinFlagOf(controller->Block(64).particles[1].death));
 }
 
@@ -152,8 +153,8 @@ TEST_F(ControllerTest, TheMotionLawMatchesAFineIntegrationOfDrag) {
     block.batch.time = block.particles[0].spawn + float(until);
     ParticleSample sample = EvaluateParticle(block.batch, block.particles[0]);
     ZVec3 position, velocity;
-    ParticleMotionAt(block.particles[0], block.batch.friction, block.batch.terminalVelocity, float(until), &position,
-                     &velocity);
+    ParticleMotionAt(block.particles[0], block.batch.friction, block.batch.terminalVelocity, float(until),
+                     &position, &velocity);
     for (int c = 0; c < 3; ++c) {
       EXPECT_NEAR(sample.position[c], p[c], 1e-3) << "t = " << until << ", axis " << c;
       EXPECT_NEAR(position[c], p[c], 1e-3) << "t = " << until << ", axis " << c;
@@ -167,7 +168,7 @@ TEST_F(ControllerTest, TheDrawingLawsFollowTheBatchTime) {
   TemplateSpec spec;
   spec.scale = 10.0f;
   spec.scaleGrow = 4.0f;
-  spec.scaleAcc = 360.0f / 6.2831855f;  // 1 after the conversion to radians
+  spec.scaleAcc = 360.0f / 6.2831855f;     // 1 after the conversion to radians
   spec.angleSpeed = 180.0f / 3.14159265f;  // 1 rad/s
   spec.angleFactor = 0.0f;
   spec.maxAge = 2.0f;
@@ -251,7 +252,8 @@ TEST_F(ControllerTest, ActivateEmitsOneParticleAtRestAndRefusesAWrongCheckWord) 
 
 class RecordingContext : public ZViewDrawContext {
  public:
-  ZViewPrimInst* AddPrimInst(u32 primitive, const void* source, const ZMat3&, const ZVec3&, u8, bool) override {
+  ZViewPrimInst* AddPrimInst(u32 primitive, const void* source, const ZMat3&, const ZVec3&, u8,
+                             bool) override {
     items.emplace_back(primitive, source);
     return nullptr;
   }

@@ -42,7 +42,8 @@ TEST_F(TemplateTest, ReadsTheCurrentLayoutInRadiansWithAFrictionFloor) {
 
 TEST_F(TemplateTest, ReadsTheOlderLayoutWithItsDefaults) {
   Properties block;
-  for (float value : {0.0f, -982.0f, 0.0f, 0.5f, 2.0f, 0.0f, 100.0f, 1.0f, 0.0f, 1.0f}) block.WriteFloat(value);
+  for (float value : {0.0f, -982.0f, 0.0f, 0.5f, 2.0f, 0.0f, 100.0f, 1.0f, 0.0f, 1.0f})
+    block.WriteFloat(value);
   block.WriteText(DBLK_FILE, "");
   block.WriteGeomRef(0);
   block.WriteLong(99);  // read and ignored
@@ -128,7 +129,8 @@ TEST_F(TemplateTest, FindMatchesNamesExactlyAndDeletingOneTemplateKeepsTheOthers
   EXPECT_EQ(ZParticleTemplate::Find("Smoke"), Ref(smoke));
   delete smoke;
   delete unnamed;
-  EXPECT_FALSE(database->GetSceneCom()->Exists("ParticleTemplates", 0)) << "the list goes with its last entry";
+  EXPECT_FALSE(database->GetSceneCom()->Exists("ParticleTemplates", 0))
+      << "the list goes with its last entry";
   EXPECT_EQ(ZParticleTemplate::Find("Smoke"), 0u);
   EXPECT_EQ(ZParticleTemplate::Find("Again"), 0u);
   ZParticleTemplate* again = AddTemplate("Again");

@@ -69,7 +69,8 @@ TEST_F(BindingTest, AFirstFrameOfFiftyMillisecondsEmitsThreeParticlesSpreadOverI
   EXPECT_EQ(system->Draws(), 1 + 3 * (8 + 1)) << "the switch, then per pass 8 draws and the particle's life";
   EXPECT_EQ(binding.lastEmissionPoint, (ZVec3{5.0f, 1.0f, 0.0f}));
   ZVec3 position, velocity;
-  ParticleMotionAt(Head()->particles[0], dust->fFriction, dust->GetTerminalVelocity(), 0.0f, &position, &velocity);
+  ParticleMotionAt(Head()->particles[0], dust->fFriction, dust->GetTerminalVelocity(), 0.0f, &position,
+                   &velocity);
   EXPECT_NEAR(position.x, 5.0f, 1e-3f);
   EXPECT_NEAR(position.y, 1.0f, 1e-3f);
   EXPECT_NEAR(velocity.y, 300.0f, 1e-2f);
@@ -165,7 +166,8 @@ TEST_F(BindingTest, SetsDirectionAndSpread) {
   binding.directionSpread = {0.0f, 0.0f, 0.0f};
   Frame(0.01f);
   ZVec3 position, velocity;
-  ParticleMotionAt(Head()->particles[0], dust->fFriction, dust->GetTerminalVelocity(), 0.0f, &position, &velocity);
+  ParticleMotionAt(Head()->particles[0], dust->fFriction, dust->GetTerminalVelocity(), 0.0f, &position,
+                   &velocity);
   EXPECT_NEAR(velocity.Length(), 0.0f, 1e-2f) << "a zero direction starts particles at rest";
 }
 
