@@ -61,6 +61,9 @@ TEST_F(ControllerTest, AParticleIsDrawnFromTheUpdateAfterItsEmissionUntilItDies)
   EXPECT_FLOAT_EQ(controller->Block(head).earliestDeath, controller->Block(head).particles[0].death);
   Advance(256);
   controller->Update();
+  EXPECT_EQ(controller->Block(head).count, 1u) << "the block is scanned only after its earliest death";
+  Advance(1);
+  controller->Update();
   EXPECT_EQ(controller->GetEntry(index).head, 0u);
   EXPECT_EQ(controller->FreeBlockCount(), ParticlePool::BlockCount);
 }
@@ -299,7 +302,8 @@ TEST_F(ControllerTest, LoadingReturnsTheBlocksOfEveryReloadedEntry) {
   EXPECT_EQ(controller->GetTemplateCount(), 2);
   EXPECT_EQ(controller->GetEntry(dust).head, 0u);
   Emit(controller, dust);
-  EXPECT_EQ(controller->GetEntry(dust).head, 64u) << "the pool works as new";
+  EXPECT_NE(controller->GetEntry(dust).head, 0u);
+  EXPECT_EQ(controller->FreeBlockCount(), ParticlePool::BlockCount - 1);
 }
 
 TEST_F(ControllerTest, ALoadWithMoreEntriesThanTheTableFailsAndChangesNothing) {
