@@ -1,6 +1,8 @@
 #include "engine/geomsbase/zparticletemplate.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -31,6 +33,13 @@ constexpr float MinFriction = 0.01f;
 
 bool IsText(int type) { return type == DBLK_STRING || type == DBLK_FILE; }
 
+// The lists templates made and not yet dropped. The scene's value store travels in saved games, so
+// a handle read from it is trusted only when it names one of these.
+std::vector<REFTAB*>& LiveTemplateLists() {
+  static std::vector<REFTAB*> lists;
+  return lists;
+}
+
 }  // namespace
 
 ZParticleTemplate::ZParticleTemplate(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
@@ -53,17 +62,23 @@ REFTAB* ZParticleTemplate::TemplateList(bool create) {
   if (!database || !SysMem) return nullptr;
   s32 handle = 0;
   database->GetSceneCom()->GetLongValue(TemplateListName, &handle);
-  if (auto* list = static_cast<REFTAB*>(handle ? SysMem->RefToPointer(REF(handle)) : nullptr)) return list;
+  void* block = handle ? SysMem->RefToPointer(REF(handle)) : nullptr;
+  std::vector<REFTAB*>& live = LiveTemplateLists();
+  auto found = std::find(live.begin(), live.end(), static_cast<REFTAB*>(block));
+  if (block && found != live.end()) return *found;
   if (!create) return nullptr;
   auto* list = new REFTAB(32, 0);
+  live.push_back(list);
   database->GetSceneCom()->SetLongTyped(TemplateListName, s32(SysMem->RefOf(list)), COMTYPE_GEOMREF);
   return list;
 }
 
 void ZParticleTemplate::DropTemplateList() {
-  ZEngineDataBase* database = EngineDataBase();
-  delete TemplateList(false);
-  if (database) database->GetSceneCom()->Remove(TemplateListName, 0);
+  REFTAB* list = TemplateList(false);
+  std::vector<REFTAB*>& live = LiveTemplateLists();
+  live.erase(std::remove(live.begin(), live.end(), list), live.end());
+  delete list;
+  if (ZEngineDataBase* database = EngineDataBase()) database->GetSceneCom()->Remove(TemplateListName, 0);
 }
 
 ZParticleTemplate* ZParticleTemplate::Of(u32 ref) {

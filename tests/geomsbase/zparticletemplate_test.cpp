@@ -6,7 +6,9 @@
 
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
+#include "engine/system/zsysmem.h"
 #include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/reftab.h"
 #include "tests/geomsbase/particletestsupport.h"
 
 namespace {
@@ -135,6 +137,16 @@ TEST_F(TemplateTest, FindMatchesNamesExactlyAndDeletingOneTemplateKeepsTheOthers
   EXPECT_EQ(ZParticleTemplate::Find("Again"), 0u);
   ZParticleTemplate* again = AddTemplate("Again");
   EXPECT_EQ(ZParticleTemplate::Find("Again"), Ref(again));
+}
+
+TEST_F(TemplateTest, AListHandleFromASavedGameIsTrustedOnlyForALiveList) {
+  auto* foreign = new REFTAB(4, 0);
+  database->GetSceneCom()->SetLongTyped("ParticleTemplates", s32(SysMem->RefOf(foreign)), COMTYPE_GEOMREF);
+  EXPECT_EQ(ZParticleTemplate::Find("Dust"), 0u);
+  ZParticleTemplate* dust = AddTemplate("Dust");
+  EXPECT_EQ(ZParticleTemplate::Find("Dust"), Ref(dust));
+  EXPECT_EQ(foreign->GetCount(), 0) << "another block is never taken for the list";
+  delete foreign;
 }
 
 TEST_F(TemplateTest, RegistersOnceWithTheControllerThatAnnouncedItself) {
