@@ -169,6 +169,8 @@ class ZPrimControlBase {
   virtual void CopyColour2(u32* dst, const u32* src) { *dst = *src; }
   // A8R8G8B8 from four floats in 0..1, each x 255 truncated (clamped to 0..255).
   virtual void ColourFromFloats(u32* out, float r, float g, float b, float a);
+  // The conversion ColourFromFloats makes, for callers that may run without a renderer.
+  static u32 PackColour(float r, float g, float b, float a);
   // The four channels of an A8R8G8B8 colour as floats, each byte x 1/255, in the order r, g, b, a.
   virtual void ColourToFloats(float* rgba, u32 colour);
   virtual void ColourToFloats2(float* rgba, u32 colour) { ColourToFloats(rgba, colour); }

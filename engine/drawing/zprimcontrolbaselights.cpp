@@ -211,7 +211,11 @@ bool ZPrimControlBase::GetLightBounds(const ZLightRecord& record, ZVec3* centre,
 // Colours ---------------------------------------------------------------------------------------------
 
 void ZPrimControlBase::ColourFromFloats(u32* out, float r, float g, float b, float a) {
-  *out = ToByte(a * 255.0f) << 24 | ToByte(r * 255.0f) << 16 | ToByte(g * 255.0f) << 8 | ToByte(b * 255.0f);
+  *out = PackColour(r, g, b, a);
+}
+
+u32 ZPrimControlBase::PackColour(float r, float g, float b, float a) {
+  return ToByte(a * 255.0f) << 24 | ToByte(r * 255.0f) << 16 | ToByte(g * 255.0f) << 8 | ToByte(b * 255.0f);
 }
 
 void ZPrimControlBase::ColourToFloats(float* rgba, u32 colour) {

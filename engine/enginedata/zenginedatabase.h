@@ -384,6 +384,10 @@ class ZEngineDataBase {
   // The GeomRef of the scene's debug geom, through which groups issue debug drawing (0: none).
   u32 GetDebugGeomRef() const { return m_debugGeomRef; }
   void SetDebugGeomRef(u32 ref) { m_debugGeomRef = ref; }
+  // The GeomRef of the scene's particle controller (0: none); the last controller to announce
+  // itself wins.
+  u32 GetParticleController() const { return m_particleController; }
+  void SetParticleController(u32 ref) { m_particleController = ref; }
   void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
   // A traced allocation: null for the sizes 0 and -1.
@@ -522,6 +526,7 @@ class ZEngineDataBase {
   u8* m_bufData = nullptr;
   ZROOM* m_rootGroup = nullptr;
   u32 m_debugGeomRef = 0;
+  u32 m_particleController = 0;
   SMALLREFTAB m_materialDescs;
   float m_timerJitter = 0.0f;
   SMALLREFTAB m_smallTable;

@@ -43,7 +43,7 @@ void* RecordingGeom::OnMessage(u32 message, uword data) {
   return ZSTDOBJ::OnMessage(message, data);
 }
 
-GeomTest::GeomTest(u32 nodes) : SceneTest(nodes) {
+GeomTest::GeomTest(u32 nodes, u32 objectBytes) : SceneTest(nodes, objectBytes) {
   ZEngineDataBase::ResolveClassInfos();
   root = static_cast<ZROOM*>(Make("ROOT", "ZROOM")->GetOwner());
   database->SetRootGroup(root);

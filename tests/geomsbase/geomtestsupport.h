@@ -43,7 +43,7 @@ class RecordingGeom : public ZSTDOBJ {
 
 class GeomTest : public SceneTest {
  protected:
-  explicit GeomTest(u32 nodes = NodeCount);
+  explicit GeomTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);
   ~GeomTest() override;
 
   // A geom of the class below the parent geom (the root when none is given).
