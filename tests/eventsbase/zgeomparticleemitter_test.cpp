@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/zstdlib/dbread.h"
 #include "tests/geomsbase/particletestsupport.h"
@@ -53,7 +54,7 @@ class EmitterTest : public ParticleTest {
     block.WriteFloat(s.outer);
     WriteVector(block, s.speed);
     block.WriteFloat(0.0f);
-    block.WriteMsg(0);
+    block.WriteMsg(EngineMessageId("Activate"));
     block.WriteBool(true);
     block.WriteBool(false);
     block.WriteFloat(0.0f);
@@ -149,9 +150,12 @@ TEST_F(EmitterTest, AnIntervalOfZeroIsRefused) {
 }
 
 TEST_F(EmitterTest, TheDebugEmitterDoesNothingWithDebugKeysOff) {
-  Attach({.interval = 0.25f});
+  ZGEOM_ParticleEmitter* emitter = Attach({.interval = 0.25f});
   auto* debug = static_cast<ZGEOM_ParticleEmitterDebug*>(owner->CreateEvent("ParticleEmitterDebug", 0));
   ASSERT_NE(debug, nullptr);
+  FrameAt(emitter, Now);
+  system->SetEngineTime(Now + 5000);
+  system->PressKey(ZGEOM_ParticleEmitterDebug::SpaceKey);
   debug->OnFrameUpdate();
-  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(emitter->GetLastEmission(), Now);  // no "Activate": the emitter was not restarted
 }
