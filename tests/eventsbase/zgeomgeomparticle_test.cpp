@@ -142,3 +142,15 @@ TEST_F(GeomParticleTest, RequireMatPosSpeedGivesTheCopyItsScriptedSpread) {
   ExpectNear(particle->GetSpin(), {0.0f, 1.5707963f, 0.0f});
   ExpectNear(particle->GetPath().GetC(), {1.0f, 2.0f, 5.0f});
 }
+
+TEST_F(GeomParticleTest, TheActivateMessageRelaunchesFromTheInitialPlace) {
+  ParticleSetup setup;
+  Load(ParticleScene(setup));
+  FrameAt(1024);
+  Send(Find("Box\\Ball"), "Activate", 0);
+  ExpectNear(BallPos(), {1.0f, 2.0f, 3.0f});
+  FrameAt(1024);  // the relaunch frame does not move it
+  ExpectNear(BallPos(), {1.0f, 2.0f, 3.0f});
+  FrameAt(1536);
+  ExpectNear(BallPos(), Parabola(setup, {1.0f, 2.0f, 3.0f}, 0.5f));
+}
