@@ -8,12 +8,14 @@
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zscalar.h"
 
 namespace {
 
 constexpr int PlayerCount = 4;
 constexpr int DefaultListenerMode = 3;
+constexpr float SecondsPerFrameStamp = 0.04f;
 
 }  // namespace
 
@@ -51,6 +53,20 @@ float PanCurve(float a) {
   if (a >= 0.0f && a <= 1.0471f) return -((1.0471f - a) * 1.9100374f + 8.0f);
   return 0.0f;
 }
+
+float ReadSoundTimeStamp(DBREAD* reader) {
+  float hours = float(reader->GetInt());
+  float minutes = float(reader->GetInt());
+  float seconds = float(reader->GetInt());
+  float frames = float(reader->GetInt());
+  return hours * 3600.0f + minutes * 60.0f + seconds + frames * SecondsPerFrameStamp;
+}
+
+bool SoundTimeReached(ZTime now, float seconds) { return s64(now) >= ZTimeTruncatedTicks(seconds); }
+
+float SoundRandomDraw() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 1.0f; }
+
+float SoundFrameDuration() { return SysInterface ? SysInterface->GetFrameDuration() : 0.0f; }
 
 void ZSoundLevelRoutine::ApplyVolumePan(float volume, float pan) {
   if (!m_enabled) return;

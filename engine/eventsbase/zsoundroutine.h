@@ -3,8 +3,10 @@
 // the box and spline sources.
 #pragma once
 
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zroutinebase.h"
 
+class DBREAD;
 struct ZSoundObject;
 
 // The sound module's listener geom (else the current camera); null without a module or either.
@@ -19,6 +21,16 @@ ZSoundObject* OwnerSoundRecord(const ZRoutineBase* routine);
 // The pan of a listener whose side axis makes the angle (radians) with the direction to the sound:
 // piecewise linear, 0 at pi/2, rising to 10 at pi and falling to -10 at 0; 0 outside [0, pi].
 float PanCurve(float angle);
+
+// A time stamp of the properties: four integers, hours, minutes, seconds and frames of 1/25 s, in
+// seconds.
+float ReadSoundTimeStamp(DBREAD* reader);
+// Whether the engine time has reached the seconds, both in whole ticks (the seconds truncated).
+bool SoundTimeReached(ZTime now, float seconds);
+// A random number in [0, 1] from the system interface; 1 without one (a draw that never passes).
+float SoundRandomDraw();
+// The frame's duration in seconds; 0 without a system interface.
+float SoundFrameDuration();
 
 // A routine that computes a level and a pan for its source (the box and spline sources): the last
 // result, written while enabled; the ambient routine switches the writing and the updates.
