@@ -94,8 +94,7 @@ void ZGEOM_SoundClock::Strike() {
   u32 soundId = parent->AddSound3D(&node->GetMat(), point, sound, SOUNDKIND_BANKEVENT, 0, 0);
   ZSoundObject* record = soundId ? module->GetSoundObject(soundId) : nullptr;
   if (!record) return;
-  for (int i = 0; i < m_audibleRooms->GetCount(); ++i) SetSoundSlotA(record, u32(m_audibleRooms->GetAt(i)));
-  for (int i = 0; i < m_secondRooms->GetCount(); ++i) SetSoundSlotB(record, u32(m_secondRooms->GetAt(i)));
+  AddSoundRoomLists(record, m_audibleRooms.get(), m_secondRooms.get());
   m_strikeSound = soundId;
 }
 

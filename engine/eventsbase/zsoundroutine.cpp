@@ -3,12 +3,15 @@
 #include <cstdio>
 
 #include "engine/audio/soundengine/zdllsound.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zscalar.h"
 
 namespace {
@@ -52,6 +55,27 @@ float PanCurve(float a) {
   if (a > 1.0471f && a <= 1.3962f) return -((1.3962f - a) * 17.187054f + 2.0f);
   if (a >= 0.0f && a <= 1.0471f) return -((1.0471f - a) * 1.9100374f + 8.0f);
   return 0.0f;
+}
+
+int SoundPlayerCount() {
+  ZEngineDataBase* database = EngineDataBase();
+  s32 count = 0;
+  if (database) database->GetGlobalCom()->GetLongValue("MP_NumberOfPlayers", &count);
+  return count < 1 ? 1 : count > PlayerCount ? PlayerCount : int(count);
+}
+
+void AddSoundRoomLists(ZSoundObject* record, REFTAB* audible, REFTAB* second) {
+  if (!record) return;
+  for (int i = 0; i < audible->GetCount(); ++i) SetSoundSlotA(record, u32(audible->GetAt(i)));
+  for (int i = 0; i < second->GetCount(); ++i) SetSoundSlotB(record, u32(second->GetAt(i)));
+}
+
+bool StartOwnerSource(ZRoutineBase* routine) {
+  ZSNDOBJ* owner = routine->GetOwnerAs<ZSNDOBJ>();
+  if (!owner) return false;
+  u32 ref = ZGEOM::RefOf(owner);
+  owner->Start();
+  return ZGEOM::GeomOf(ref) != nullptr;
 }
 
 float ReadSoundTimeStamp(DBREAD* reader) {

@@ -7,6 +7,8 @@
 #include "engine/geomsbase/zroutinebase.h"
 
 class DBREAD;
+class REFTAB;
+class ZSNDOBJ;
 struct ZSoundObject;
 
 // The sound module's listener geom (else the current camera); null without a module or either.
@@ -21,6 +23,15 @@ ZSoundObject* OwnerSoundRecord(const ZRoutineBase* routine);
 // The pan of a listener whose side axis makes the angle (radians) with the direction to the sound:
 // piecewise linear, 0 at pi/2, rising to 10 at pi and falling to -10 at 0; 0 outside [0, pi].
 float PanCurve(float angle);
+
+// The number of players the sound routines count: MP_NumberOfPlayers of the global values, 0 taken
+// as 1 and more than the four player objects taken as 4.
+int SoundPlayerCount();
+// Adds the rooms of the tables to the record's audible rooms (first) and its second list.
+void AddSoundRoomLists(ZSoundObject* record, REFTAB* audible, REFTAB* second);
+// Starts the routine's owner source; false when there is none or the start deleted it, and the
+// routine with it: the caller then touches nothing of itself.
+bool StartOwnerSource(ZRoutineBase* routine);
 
 // A time stamp of the properties: four integers, hours, minutes, seconds and frames of 1/25 s, in
 // seconds.
