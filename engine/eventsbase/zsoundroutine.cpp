@@ -1,6 +1,7 @@
 #include "engine/eventsbase/zsoundroutine.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/audio/soundengine/zsoundobject.h"
@@ -8,6 +9,7 @@
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/geomsbase/zsndobj.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
@@ -76,6 +78,22 @@ bool StartOwnerSource(ZRoutineBase* routine) {
   u32 ref = ZGEOM::RefOf(owner);
   owner->Start();
   return ZGEOM::GeomOf(ref) != nullptr;
+}
+
+void MakeSubtitleKey(const char* bankName, char (&key)[MaxSubtitleKey + 1]) {
+  key[0] = 0;
+  if (!bankName) return;
+  const char* from = std::strchr(bankName, '/');
+  from = from ? std::strchr(from + 1, '/') : nullptr;
+  if (!from) from = bankName;
+  size_t length = std::strlen(from);
+  if (length > 4) length -= 4;
+  if (length > size_t(MaxSubtitleKey)) {
+    ZLOG("WARNING: subtitle key of %s cut to %d characters", bankName, MaxSubtitleKey);
+    length = MaxSubtitleKey;
+  }
+  std::memcpy(key, from, length);
+  key[length] = 0;
 }
 
 float ReadSoundTimeStamp(DBREAD* reader) {

@@ -33,6 +33,13 @@ void AddSoundRoomLists(ZSoundObject* record, REFTAB* audible, REFTAB* second);
 // routine with it: the caller then touches nothing of itself.
 bool StartOwnerSource(ZRoutineBase* routine);
 
+// The longest subtitle key, without its terminator.
+constexpr int MaxSubtitleKey = 255;
+// The locale key of a sound's subtitle from its bank name ("Speech/Level1/Hello.wav" gives "/Hello"):
+// the name from its second '/' on (the whole name with fewer than two), its last four characters
+// (the extension) cut when it is longer than four. A longer key is cut to MaxSubtitleKey, logged.
+void MakeSubtitleKey(const char* bankName, char (&key)[MaxSubtitleKey + 1]);
+
 // A time stamp of the properties: four integers, hours, minutes, seconds and frames of 1/25 s, in
 // seconds.
 float ReadSoundTimeStamp(DBREAD* reader);
