@@ -26,11 +26,6 @@ constexpr int MaxPlayers = 4;
 // Updates come at most this many ticks apart.
 constexpr ZTime UpdateTicks = 72;
 
-template <class T>
-T* Sibling(ZGEOM* owner, const char* name) {
-  return owner ? dynamic_cast<T*>(owner->FindEvent(name)) : nullptr;
-}
-
 float FadeLength(float seconds) { return seconds == 0.0f ? ZSNDOBJ_SoundAmbient::MinFade : seconds; }
 
 }  // namespace
@@ -94,16 +89,20 @@ bool ZSNDOBJ_SoundAmbient::AnyPlayerHears() {
 
 void ZSNDOBJ_SoundAmbient::SetSiblingsActive(bool on) {
   ZGEOM* owner = GetAttachedGeom();
-  if (auto* spline = Sibling<ZSNDOBJ_SoundSpline>(owner, "SoundSpline")) spline->SetActive(on);
-  if (auto* box = Sibling<ZSNDOBJ_SoundVolumetricSource>(owner, "SoundVolumetricSource")) box->SetActive(on);
-  if (auto* random = Sibling<ZSNDOBJ_SoundRandomVolume>(owner, "SoundRandomVolume")) random->SetActive(on);
+  if (auto* spline = SoundSibling<ZSNDOBJ_SoundSpline>(owner, "SoundSpline")) spline->SetActive(on);
+  if (auto* box = SoundSibling<ZSNDOBJ_SoundVolumetricSource>(owner, "SoundVolumetricSource"))
+    box->SetActive(on);
+  if (auto* random = SoundSibling<ZSNDOBJ_SoundRandomVolume>(owner, "SoundRandomVolume"))
+    random->SetActive(on);
 }
 
 void ZSNDOBJ_SoundAmbient::SetSiblingsWriting(bool on) {
   ZGEOM* owner = GetAttachedGeom();
-  if (auto* spline = Sibling<ZSNDOBJ_SoundSpline>(owner, "SoundSpline")) spline->SetEnabled(on);
-  if (auto* box = Sibling<ZSNDOBJ_SoundVolumetricSource>(owner, "SoundVolumetricSource")) box->SetEnabled(on);
-  if (auto* random = Sibling<ZSNDOBJ_SoundRandomVolume>(owner, "SoundRandomVolume")) random->SetEnabled(on);
+  if (auto* spline = SoundSibling<ZSNDOBJ_SoundSpline>(owner, "SoundSpline")) spline->SetEnabled(on);
+  if (auto* box = SoundSibling<ZSNDOBJ_SoundVolumetricSource>(owner, "SoundVolumetricSource"))
+    box->SetEnabled(on);
+  if (auto* random = SoundSibling<ZSNDOBJ_SoundRandomVolume>(owner, "SoundRandomVolume"))
+    random->SetEnabled(on);
 }
 
 void ZSNDOBJ_SoundAmbient::OnFrameUpdate() {
@@ -129,7 +128,8 @@ bool ZSNDOBJ_SoundAmbient::Fade(ZSoundObject* record, bool audible) {
   if (audible) {
     if (m_gain == 0.0f && !m_soundOn) {
       if (!StartOwnerSource(this)) return false;
-      if (auto* extend = Sibling<ZSNDOBJ_SoundExtend>(GetAttachedGeom(), "SoundExtend")) extend->ApplyAll();
+      if (auto* extend = SoundSibling<ZSNDOBJ_SoundExtend>(GetAttachedGeom(), "SoundExtend"))
+        extend->ApplyAll();
       m_soundOn = true;
       m_forceApply = true;
     }
@@ -171,13 +171,13 @@ void ZSNDOBJ_SoundAmbient::ApplyGain(ZSoundObject* record) {
   if (m_forceApply || record->volumeFactor != m_lastApplied) {
     m_forceApply = false;
     ZGEOM* owner = GetAttachedGeom();
-    if (auto* spline = Sibling<ZSNDOBJ_SoundSpline>(owner, "SoundSpline")) {
+    if (auto* spline = SoundSibling<ZSNDOBJ_SoundSpline>(owner, "SoundSpline")) {
       spline->SetEnabled(false);
       record->volumeFactor = spline->GetVolume() * m_gain;
-    } else if (auto* box = Sibling<ZSNDOBJ_SoundVolumetricSource>(owner, "SoundVolumetricSource")) {
+    } else if (auto* box = SoundSibling<ZSNDOBJ_SoundVolumetricSource>(owner, "SoundVolumetricSource")) {
       box->SetEnabled(false);
       record->volumeFactor = box->GetVolume() * m_gain;
-    } else if (auto* random = Sibling<ZSNDOBJ_SoundRandomVolume>(owner, "SoundRandomVolume")) {
+    } else if (auto* random = SoundSibling<ZSNDOBJ_SoundRandomVolume>(owner, "SoundRandomVolume")) {
       random->SetEnabled(false);
       record->volumeFactor = random->GetFadeStart() * m_gain;
     } else {

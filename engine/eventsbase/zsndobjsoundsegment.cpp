@@ -45,11 +45,6 @@ ZGEOM* SubtitleDisplay() {
   return GeomOfRef(display);
 }
 
-template <class T>
-T* Sibling(ZGEOM* owner, const char* name) {
-  return owner ? dynamic_cast<T*>(owner->FindEvent(name)) : nullptr;
-}
-
 }  // namespace
 
 // SoundSegment ------------------------------------------------------------------------------------
@@ -74,8 +69,7 @@ void ZSNDOBJ_SoundSegment::ReadProperties(DBREAD* reader) {
   if (NextEntryIs(reader, DBLK_STRING)) {
     const char* speaker = reader->GetString();
     if (speaker && std::strlen(speaker) > size_t(MaxSpeaker))
-      SysCom->SetSource(ZSRC)->Printf("WARNING: SoundSegment speaker %s cut to %d characters", speaker,
-                                      MaxSpeaker);
+      ZLOG("WARNING: SoundSegment speaker %s cut to %d characters", speaker, MaxSpeaker);
     std::snprintf(m_speaker, sizeof(m_speaker), "%s", speaker ? speaker : "");
   }
   MakeKey();
@@ -94,7 +88,7 @@ void ZSNDOBJ_SoundSegment::SetVolume(float volume) {
 }
 
 void ZSNDOBJ_SoundSegment::ApplyExtend() {
-  if (auto* extend = Sibling<ZSNDOBJ_SoundExtend>(GetAttachedGeom(), "SoundExtend")) extend->ApplyAll();
+  if (auto* extend = SoundSibling<ZSNDOBJ_SoundExtend>(GetAttachedGeom(), "SoundExtend")) extend->ApplyAll();
   m_applyExtend = false;
 }
 
@@ -332,10 +326,10 @@ int ZSNDOBJ_SoundToggle::OnMessage(u16 message, uword) {
   if (!owner) return 0;
   ZSoundObject* record = owner->GetRecord();
   if (IsMessage(message, m_msgStart)) {
-    auto* ambient = Sibling<ZSNDOBJ_SoundAmbient>(owner, "SoundAmbient");
+    auto* ambient = SoundSibling<ZSNDOBJ_SoundAmbient>(owner, "SoundAmbient");
     if ((ambient && ambient->IsFading()) || (record && record->state == SOUNDSTATE_PLAYING)) return 0;
     if (!StartOwnerSource(this)) return 0;
-    if (auto* extend = Sibling<ZSNDOBJ_SoundExtend>(owner, "SoundExtend")) extend->ApplyAll();
+    if (auto* extend = SoundSibling<ZSNDOBJ_SoundExtend>(owner, "SoundExtend")) extend->ApplyAll();
   } else if (IsMessage(message, m_msgStop)) {
     if (owner->IsPlaying()) owner->Stop();
     if ((record = owner->GetRecord()) && m_bankOffset != 0) record->sound = m_bankOffset;

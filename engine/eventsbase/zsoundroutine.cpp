@@ -96,6 +96,10 @@ void MakeSubtitleKey(const char* bankName, char (&key)[MaxSubtitleKey + 1]) {
   key[length] = 0;
 }
 
+ZEventBase* FindSoundSibling(ZGEOM* owner, const char* name) {
+  return owner ? owner->FindEvent(name) : nullptr;
+}
+
 float ReadSoundTimeStamp(DBREAD* reader) {
   float hours = float(reader->GetInt());
   float minutes = float(reader->GetInt());

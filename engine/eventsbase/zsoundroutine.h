@@ -40,6 +40,14 @@ constexpr int MaxSubtitleKey = 255;
 // (the extension) cut when it is longer than four. A longer key is cut to MaxSubtitleKey, logged.
 void MakeSubtitleKey(const char* bankName, char (&key)[MaxSubtitleKey + 1]);
 
+// The routine of the short name on the geom; null without a geom or such a routine.
+ZEventBase* FindSoundSibling(ZGEOM* owner, const char* name);
+// The same, when it is of the class.
+template <class T>
+T* SoundSibling(ZGEOM* owner, const char* name) {
+  return dynamic_cast<T*>(FindSoundSibling(owner, name));
+}
+
 // A time stamp of the properties: four integers, hours, minutes, seconds and frames of 1/25 s, in
 // seconds.
 float ReadSoundTimeStamp(DBREAD* reader);

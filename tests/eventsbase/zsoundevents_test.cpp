@@ -19,7 +19,7 @@
 class NotifyCounter : public ZRoutineBase {
  public:
   int OnMessage(u16 message, uword) override {
-    if (message == EngineMessageId("SoundStarted")) ++count;
+    if (message == EngineMessageId("MSG_SOUNDSEGMENTSTART")) ++count;
     return 0;
   }
   int count = 0;
@@ -38,7 +38,7 @@ class SoundEventsTest : public SoundRoutineTest {
     auto* play = Attach<ZGEOM_PlaySound>(geom, "PlaySound", [&](Properties& p) {
       p.WriteLong(s32(hum));
       p.WriteLong(autoStart);
-      p.WriteMsg(EngineMessageId("Ring"));
+      p.WriteMsg(EngineMessageId("Activate"));
       p.WriteLong(follow);
     });
     play->CallTimed(EVENT_START, 0, 0);
@@ -51,7 +51,7 @@ TEST_F(SoundEventsTest, PlaySoundIsSilentWithoutAutoStartUntilItsMessage) {
   ZGEOM* bell = Add("Bell");
   ZGEOM_PlaySound* play = Player(bell, false, false);
   EXPECT_EQ(play->GetSoundNumber(), 0u);
-  bell->ReceiveMessage(EngineMessageId("Ring"), 0, nullptr);
+  bell->ReceiveMessage(EngineMessageId("Activate"), 0, nullptr);
   EXPECT_NE(EngineSoundModule()->GetSoundObject(play->GetSoundNumber()), nullptr);
 }
 
@@ -77,7 +77,7 @@ TEST_F(SoundEventsTest, SoundNotifySendsOnceAfterTheStartLatencyIsSetAndNeverWit
   RecordOf(source)->timeLeft = 2.0f;
   auto* notify = Attach<ZSNDOBJ_SoundNotify>(source, "SoundNotify", [&](Properties& p) {
     p.WriteLong(s32(Ref(listener)));
-    p.WriteMsg(EngineMessageId("SoundStarted"));
+    p.WriteMsg(EngineMessageId("MSG_SOUNDSEGMENTSTART"));
   });
   EXPECT_EQ(notify->GetPlayLength(), 2.0f);
   RecordOf(source)->startLatency = 0.0f;

@@ -24,7 +24,7 @@ class SoundRampTest : public SoundRoutineTest {
     return Attach<T>(source, name, [&](Properties& p) {
       if (msgStart) {
         p.WriteMsg(msgStart);
-        p.WriteMsg(EngineMessageId("RampStop"));
+        p.WriteMsg(EngineMessageId("MSG_SOUNDSEGMENTSTOP"));
       }
       WriteStamp(p, start);
       WriteStamp(p, end);
@@ -73,7 +73,7 @@ TEST_F(SoundRampTest, ASilentSourceRampsUpFromTheFloorAndStaysFinite) {
 
 TEST_F(SoundRampTest, InvalidTimesWaitForAStartMessageThatBringsValidOnes) {
   Record()->pitch = 0;
-  u16 go = EngineMessageId("RampGo");
+  u16 go = EngineMessageId("MSG_SOUNDSEGMENTSTART");
   auto* ramp = Ramp<ZSNDOBJ_SoundSegmentPitch>("SoundSegmentPitch", 2, 1, true, 500.0f, go);
   EXPECT_FALSE(ramp->IsEnabled());
   Run(1024, 4096);
@@ -98,7 +98,7 @@ TEST_F(SoundRampTest, InvalidTimesWaitForAStartMessageThatBringsValidOnes) {
   }
   Run(5000, 5000 + 1024 + 300);
   EXPECT_EQ(Record()->pitch, 300);
-  ramp->OnMessage(EngineMessageId("RampStop"), 0);
+  ramp->OnMessage(EngineMessageId("MSG_SOUNDSEGMENTSTOP"), 0);
   EXPECT_FALSE(ramp->IsEnabled());
 }
 
