@@ -319,3 +319,25 @@ TEST_F(OverlayTest, DrawsItsCellsWithTheFadedColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, LostReferencePlaneCallsTheFatalHookAndDrawsNothing) {
+  ZCameraOverlay* overlay = AddOverlay({});
+  auto* camera = static_cast<ZCAMERA*>(Add("camera", "ZCAMERA"));
+  // A camera without a view direction meets no plane, not even its own reference's.
+  ZMat3 flat = {};
+  camera->SetMatPos(flat, {5000, 0, 0});
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  EXPECT_FALSE(overlay->DrawOverlay(&context, camera, 1.0f / 60.0f));
+  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_TRUE(context.items.empty());
+  // A usable camera next frame draws again.
+  ZMat3 upright;
+  upright.SetIdentity();
+  camera->SetMatPos(upright, {5000, 0, 0});
+  EXPECT_TRUE(overlay->DrawOverlay(&context, camera, 1.0f / 60.0f));
+  EXPECT_EQ(hook.calls(), 1);
+}
+
+}  // namespace
