@@ -26,9 +26,10 @@ ParticleSet::Settings Rain(int count) {
   return {{0.01f, 0.01f, 0.01f}, {0.0f, -0.02f, 0.0f}, 0.0f, 10.0f, count};
 }
 
+template <int Count>
 void StepEngine(benchmark::State& state) {
   ParticleSet set;
-  set.Init(Rain(int(state.range(0))), Source());
+  set.Init(Rain(Count), Source());
   for (auto _ : state) {
     set.Step(1.0f);
     benchmark::DoNotOptimize(set.Data());
@@ -36,9 +37,10 @@ void StepEngine(benchmark::State& state) {
 }
 
 // The same motion, wrapped with floor and no path history.
+template <int Count>
 void StepReference(benchmark::State& state) {
   ParticleSet set;
-  set.Init(Rain(int(state.range(0))), Source());
+  set.Init(Rain(Count), Source());
   std::vector<ZVec3> pos(size_t(set.Count())), vel(size_t(set.Count()));
   for (int i = 0; i < set.Count(); ++i)
     pos[size_t(i)] = set.Particle(i).pos, vel[size_t(i)] = set.Velocity(i);
@@ -51,10 +53,10 @@ void StepReference(benchmark::State& state) {
   }
 }
 
-BENCHMARK(StepEngine)->Name("Step/1000/engine")->Arg(1000);
-BENCHMARK(StepReference)->Name("Step/1000/reference")->Arg(1000);
-BENCHMARK(StepEngine)->Name("Step/10000/engine")->Arg(10000);
-BENCHMARK(StepReference)->Name("Step/10000/reference")->Arg(10000);
+BENCHMARK(StepEngine<1000>)->Name("Step/1000/engine");
+BENCHMARK(StepReference<1000>)->Name("Step/1000/reference");
+BENCHMARK(StepEngine<10000>)->Name("Step/10000/engine");
+BENCHMARK(StepReference<10000>)->Name("Step/10000/reference");
 
 // A 10 x 10 x 10 block of 100-unit cells in front of a camera looking along +z.
 struct Cells {
