@@ -153,6 +153,9 @@ class ZRenderDraw : public ZWindowObject {
   // Width over height.
   virtual float GetAspect() { return float(m_width) / float(m_height); }
   virtual float GetPixelAspect() { return 1.0f; }
+  // How strongly the weather primitives draw (the user's "WeatherEffects" setting, 1 by default).
+  void SetWeatherIntensity(float value) { m_weatherIntensity = value; }
+  float GetWeatherIntensity() const { return m_weatherIntensity; }
   virtual int GetTextColumns();
   int GetTextRows() override;
   // Character size in pixels: 5 x 6 scaled by the font size.
@@ -304,6 +307,7 @@ class ZRenderDraw : public ZWindowObject {
   u8 m_presentation[3] = {};
   int m_width = DefaultWidth;
   int m_height = DefaultHeight;
+  float m_weatherIntensity = 1.0f;
   SORTLINKREFTAB* m_rootGeoms;
   ZCounters m_counters;
   float m_fontSize[2] = {1.0f, 1.0f};

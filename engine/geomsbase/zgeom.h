@@ -242,6 +242,11 @@ class ZGEOM {
   virtual bool CollideLineWithRenderer(ZColiLine* query, uword value);
   virtual bool ContainsPoint(const ZVec3& point, float margin);
   virtual bool IsInsideBounds(const ZVec3& point);
+  // Whether the box (axes, centre and half-sizes in the geom's frame) meets the geom; false in the
+  // base.
+  virtual bool OverlapsBox(const ZMat3& axes, const ZVec3& centre, const ZVec3& halfSize) {
+    return (void)axes, (void)centre, (void)halfSize, false;
+  }
   // Whether the line (start and delta in the geom's frame) passes the geom.
   virtual bool TestLine(const ZVec3& start, const ZVec3& delta, uword value);
   virtual float DistanceToPoint(const ZVec3& point);

@@ -41,6 +41,9 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   void PressKey(int key);
   void HoldKey(int key);
   void InstallSound(ZSoundDllBase* sound) { m_sound = sound; }
+  // The caller keeps the configuration and takes it out again before the system goes.
+  void InstallConfiguration(CConfiguration* configuration) { m_configuration = configuration; }
+  void CountFrame() { CountRenderedFrame(); }
   // The caller keeps the module and takes it out again before the system goes.
   void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
   s32 GetTimeOffset() const { return m_timeOffset; }
