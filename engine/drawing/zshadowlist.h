@@ -14,6 +14,8 @@
 
 class ZBaseGeom;
 class ZDrawBase;
+class ListUser;
+struct ZLightRecord;
 
 // Separating-axis test of a triangle (corners relative to the box centre) against the axis-aligned
 // box of the half extents; touching counts as overlapping.
@@ -26,6 +28,13 @@ class ZShadowList {
   static constexpr int CandidateSlots = 128;  // the last slot is a spare: 127 usable entries
   static constexpr int LightHeaderWords = 3;
   static constexpr int CasterHeaderWords = 2;
+  // Node flags of the scene that take part in shadows.
+  static constexpr u32 CastsShadow = 0x10000;
+  static constexpr u32 ReceivesShadow = 0x20000;
+  static constexpr u32 CharacterType = 0x200027;            // casters are characters
+  static constexpr u32 ControlledCharacterType = 0x200074;  // may be left out at shadow detail 1
+  static constexpr float ShadowLength = 1000.0f;            // how far a caster's shadow quad reaches
+  static constexpr float ReceiverMargin = 1.2f;             // receiver boxes are enlarged by this
 
   explicit ZShadowList(ZDrawBase* draw) : m_draw(draw) {}
 
@@ -44,9 +53,17 @@ class ZShadowList {
   // Writes the light group count into word 0 and answers the buffer.
   uword* FinishBuffer();
 
+  // The casters of one light among the nodes the light-list store says it lights, each with the
+  // receivers its shadow quad reaches.
+  void BuildForLight(ListUser* store, ZBaseGeom* light);
+
  private:
   static void Append(ZBaseGeom** array, int* count, ZBaseGeom* node);
   u32 Remaining() const { return u32(m_end - m_write); }
+  void CollectCandidates(ZBaseGeom** nodes, int count, const ZLightRecord& record, ZBaseGeom* light);
+  bool IsCasterCandidate(ZBaseGeom* node) const;
+  bool IsReceiverCandidate(ZBaseGeom* node) const;
+  void AddReceiversOf(ZBaseGeom* caster, const ZVec3& lightPos);
 
   ZBaseGeom* m_receivers[CandidateSlots] = {};
   ZBaseGeom* m_casters[CandidateSlots] = {};
