@@ -211,8 +211,12 @@ class ZDrawBase {
                                const ZVec3& ambient, const ZVec3& direction) {
     (void)entry, (void)lights, (void)count, (void)secondAmbient, (void)ambient, (void)direction;
   }
-  // Fills the light record of a skinned geom entry.
+  // Fills the light record of a skinned geom entry from its light group and the two strongest of
+  // the lights in its node's light list; a geom that asks is told its brightness.
   virtual void ComputeGeomLighting(ZGeomEntry* entry);
+  // The light group node that lights the entry: a dynamic node's from the first room of its group's
+  // root, others' the one their entry is linked to; null when none.
+  ZBaseGeom* LightGroupOf(ZGeomEntry* entry);
   // Entries no longer used leave the animated-primitive list.
   virtual void PurgeInactive();
   // Device: the per-frame pass over the skinned entries; it ends with UpdateFrame, which is all the

@@ -1,15 +1,91 @@
 // Object lighting and the shadow pass of the draw base.
-#include <vector>
+#include <algorithm>
 
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zobjectlighting.h"
+#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zshadowlist.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zlight.h"
 #include "engine/system/zsysinterface.h"
 
-void ZDrawBase::ComputeGeomLighting(ZGeomEntry* entry) { (void)entry; }
+namespace {
+
+bool ReadPrimLight(ZBaseGeom* node, ZLightRecord* record) {
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  return prims && node->GetPrimitive() && prims->GetLightAsStored(node->GetPrimitive(), record);
+}
+
+bool Lights(ZBaseGeom* node) {
+  return node && node->GetDrawId() && !node->Has(ZBaseGeom::Inactive | ZBaseGeom::NoRoomLists);
+}
+
+u32 LightFlagsOf(ZBaseGeom* node) {
+  ZGEOM* geom = node->GetOwner();
+  return geom && geom->IsKindOf(GEOMTYPE_ZLIGHT) ? static_cast<ZLIGHT*>(geom)->GetLightFlags() : 0;
+}
+
+}  // namespace
+
+ZBaseGeom* ZDrawBase::LightGroupOf(ZGeomEntry* entry) {
+  ZBaseGeom* node = entry->node;
+  if (node->Has(ZBaseGeom::InDynamicGroup)) {
+    ZBaseGeom* root = node->GetRoomListNode();
+    ZRoomList* rooms = root ? root->GetRoomList() : nullptr;
+    ZGEOM* room = rooms && rooms->count ? reinterpret_cast<ZGEOM*>(rooms->rooms[0]) : nullptr;
+    ZBaseGeom* group = room ? room->GetLightGroupNode() : nullptr;
+    return group && !group->Has(ZBaseGeom::NoRoomLists) ? group : nullptr;
+  }
+  if (!(entry->geomFlags & ZGeomEntry::LightLink) || !entry->link) return nullptr;
+  return static_cast<ZLightEntry*>(entry->link)->node;
+}
+
+void ZDrawBase::ComputeGeomLighting(ZGeomEntry* entry) {
+  if (!entry->node || !entry->skin) return;
+  ZVec3 direction{0.0f, 1.0f, 0.0f}, ambient{}, secondAmbient{};
+  ZBaseGeom* group = LightGroupOf(entry);
+  ZLightRecord record;
+  if (ZLightEntry* groupEntry = group ? AcquireLight(group) : nullptr) {
+    direction = groupEntry->mat.r[0];
+    if (ReadPrimLight(group, &record)) {
+      ambient = LightColour(record.colour, record.multiplier);
+      secondAmbient = LightColour(record.constantWord, record.multiplier);
+      ambient -= secondAmbient;
+      for (int i = 0; i < 3; ++i) ambient[i] = std::max(ambient[i], 0.0f);
+    }
+  }
+  ZEngineDataBase* database = EngineDataBase();
+  ListUser* store = database ? database->GetListUser() : nullptr;
+  int count = 0;
+  ZBaseGeom** lights = store && entry->node->GetLightListHandle()
+                           ? store->GetList(&count, entry->node->GetLightListHandle())
+                           : nullptr;
+  if (!lights) count = 0;
+  bool device = (entry->geomFlags & ZGeomEntry::DeviceSkinned) != 0;
+  if (device) SetDeviceLights(entry, lights, count, secondAmbient, ambient, direction);
+  ZVec3 centre = entry->pos + entry->mat.LocalToParent(entry->node->GetBoundCenter());
+  ZLightSlots slots;
+  for (int i = 0; i < count; ++i) {
+    auto* light =
+        Lights(lights[i]) ? static_cast<ZLightEntry*>(GetDrawItem(lights[i]->GetDrawId())) : nullptr;
+    if (!light || light->kind != DRAWKIND_LIGHT || !ReadPrimLight(lights[i], &record)) continue;
+    ZVec3 toLight = light->pos - centre;
+    float distance = toLight.NormalizeUnlessZero();
+    float strength = LightStrength(record, toLight, distance, light->mat.r[0]);
+    slots.Offer(strength, LightColour(record.colour, record.multiplier) * strength, toLight,
+                LightFlagsOf(lights[i]));
+  }
+  bool skinnedOnDevice = entry->node->GetOwner() && entry->node->GetOwner()->IsSkinnedOnDevice();
+  ZLightRecordFloats::Update(entry->skin->light, slots, direction, ambient, secondAmbient, skinnedOnDevice);
+  ZGEOM* geom = entry->node->GetOwner();
+  if (geom && geom->WantsBrightness())
+    geom->SetBrightness(ZLightRecordFloats::Brightness(slots, ambient, secondAmbient));
+}
 
 namespace {
 
