@@ -211,8 +211,12 @@ class ZDrawBase {
                                const ZVec3& ambient, const ZVec3& direction) {
     (void)entry, (void)lights, (void)count, (void)secondAmbient, (void)ambient, (void)direction;
   }
-  // Fills the light record of a skinned geom entry.
+  // Fills the light record of a skinned geom entry from its light group and the two strongest of
+  // the lights in its node's light list; a geom that asks is told its brightness.
   virtual void ComputeGeomLighting(ZGeomEntry* entry);
+  // The light group node that lights the entry: a dynamic node's from the first room of its group's
+  // root, others' the one their entry is linked to; null when none.
+  ZBaseGeom* LightGroupOf(ZGeomEntry* entry);
   // Entries no longer used leave the animated-primitive list.
   virtual void PurgeInactive();
   // Device: the per-frame pass over the skinned entries; it ends with UpdateFrame, which is all the
@@ -311,8 +315,18 @@ class ZDrawBase {
   // Object lighting (zdrawbaselighting.cpp) ---------------------------------------------------------
   // The light entries in use refresh their lights; entries no longer used leave the list.
   void UpdateLightList();
-  // The frame's shadows, after the first draw pass.
+  // The frame's shadows, after the first draw pass: with shadow detail above 0 and a light-list
+  // store, the shadow caster list of the lights in use, each shadow handed to RenderShadowTexture.
   void BuildShadows();
+  // The node may cast a shadow this frame: it is drawn, in its rooms' lists, the frame's budget is
+  // not spent and it is within ShadowCasterRange of a camera. A yes uses up one of the budget.
+  bool CanCastShadow(ZBaseGeom* node);
+  // The node is drawn and in its rooms' lists.
+  bool IsShadowReceiver(ZBaseGeom* node);
+  static constexpr s32 ShadowCasterLimit = 10;  // shadow casters per frame
+  static constexpr float ShadowCasterRange = 1000.0f;
+  static constexpr s32 DefaultShadowValue = 150;
+  static constexpr u32 ShadowBufferWords = 1024;
 
   // State --------------------------------------------------------------------------------------------
   virtual bool IsActive() { return m_active != 0; }

@@ -98,6 +98,8 @@ class ZPrimControlBase {
   virtual bool GetSpotLight(u32 offset, ZLightRecord* dst);
   virtual bool GetSpotLightEx(u32 offset, ZLightRecord* dst);
   virtual bool GetConstantLight(u32 offset, ZLightRecord* dst);
+  // The light record as stored, at the size of its own kind; false when it cannot be read.
+  bool GetLightAsStored(u32 offset, ZLightRecord* dst) { return ReadLight(offset, dst); }
   // Multiplies the four colour channels of a light record by factor (each clamped to 0..255), once
   // per record.
   virtual void ScaleLightColour(u32 offset, float factor);

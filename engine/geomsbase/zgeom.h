@@ -178,6 +178,11 @@ class ZGEOM {
   virtual int GetBoneCount() { return 0; }
   virtual bool IsSkinnedOnDevice() { return false; }
   virtual ZBoneModifyBase* GetBoneModifier() { return nullptr; }
+  // Controlled characters: left out of the shadows at the lower shadow detail.
+  virtual bool IsShadowExcluded() { return false; }
+  // Lighting settings: the geom asks to be told how bright its lighting is, and is told.
+  virtual bool WantsBrightness() { return false; }
+  virtual void SetBrightness(float brightness) { (void)brightness; }
   // Characters: while the force byte is set, the views leave the skinned geom and what hangs on its
   // bones out of their drawing passes wherever the camera stands (as when the camera is inside it).
   u8 GetForceByte() const { return m_forceByte; }

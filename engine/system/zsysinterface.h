@@ -86,6 +86,7 @@ struct ZSysOptionSettings {
   bool scriptSanityCheck = false;
   s32 heroControlMode = -1;
   s32 levelOfDetail = 1;
+  s32 shadowDetail = 2;  // 0: no shadows; 1: controlled characters may be left out
   zstring configFile;
   zstring projectFile;
   zstring streamFile = "streams.wav";

@@ -278,6 +278,7 @@ void ZSysInterface::ReadOptions() {
   }
   if (has("ScenesPath")) m_scenesPath = value;
   if (has("LevelOfDetail")) s.levelOfDetail = ClampedOption(value.c_str(), 0, 2);
+  if (has("ShadowDetail")) s.shadowDetail = ClampedOption(value.c_str(), 0, 2);
   if (has("ShowGeomMem")) s.showGeomMem = true;
   if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
   if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;
