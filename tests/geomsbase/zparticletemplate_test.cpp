@@ -13,9 +13,9 @@
 
 namespace {
 
-using TemplateTest = ParticleTest;
+using ParticleTemplateTest = ParticleTest;
 
-TEST_F(TemplateTest, ReadsTheCurrentLayoutInRadiansWithAFrictionFloor) {
+TEST_F(ParticleTemplateTest, ReadsTheCurrentLayoutInRadiansWithAFrictionFloor) {
   TemplateSpec spec;
   spec.gravity = {0.0f, -10.0f, 0.0f};
   spec.friction = 0.0f;
@@ -42,7 +42,7 @@ TEST_F(TemplateTest, ReadsTheCurrentLayoutInRadiansWithAFrictionFloor) {
   EXPECT_EQ(tmpl->GetTerminalVelocity(), (ZVec3{0.0f, -10.0f / 0.01f, 0.0f}));
 }
 
-TEST_F(TemplateTest, ReadsTheOlderLayoutWithItsDefaults) {
+TEST_F(ParticleTemplateTest, ReadsTheOlderLayoutWithItsDefaults) {
   Properties block;
   for (float value : {0.0f, -982.0f, 0.0f, 0.5f, 2.0f, 0.0f, 100.0f, 1.0f, 0.0f, 1.0f})
     block.WriteFloat(value);
@@ -120,7 +120,7 @@ TEST_F(PaletteTest, AMissingOrEmptyFileIsLoggedAndTheBlockKeysStay) {
   EXPECT_TRUE(log.Contains("empty.pal: 8 Colors needed - found 0"));
 }
 
-TEST_F(TemplateTest, FindMatchesNamesExactlyAndDeletingOneTemplateKeepsTheOthers) {
+TEST_F(ParticleTemplateTest, FindMatchesNamesExactlyAndDeletingOneTemplateKeepsTheOthers) {
   ZParticleTemplate* dust = AddTemplate("Dust");
   ZParticleTemplate* smoke = AddTemplate("Smoke");
   ZParticleTemplate* unnamed = AddTemplate(nullptr);
@@ -139,7 +139,7 @@ TEST_F(TemplateTest, FindMatchesNamesExactlyAndDeletingOneTemplateKeepsTheOthers
   EXPECT_EQ(ZParticleTemplate::Find("Again"), Ref(again));
 }
 
-TEST_F(TemplateTest, AListHandleFromASavedGameIsTrustedOnlyForALiveList) {
+TEST_F(ParticleTemplateTest, AListHandleFromASavedGameIsTrustedOnlyForALiveList) {
   auto* foreign = new REFTAB(4, 0);
   database->GetSceneCom()->SetLongTyped("ParticleTemplates", s32(SysMem->RefOf(foreign)), COMTYPE_GEOMREF);
   EXPECT_EQ(ZParticleTemplate::Find("Dust"), 0u);
@@ -149,7 +149,7 @@ TEST_F(TemplateTest, AListHandleFromASavedGameIsTrustedOnlyForALiveList) {
   delete foreign;
 }
 
-TEST_F(TemplateTest, RegistersOnceWithTheControllerThatAnnouncedItself) {
+TEST_F(ParticleTemplateTest, RegistersOnceWithTheControllerThatAnnouncedItself) {
   ZParticleTemplate* dust = AddTemplate("Dust");
   u32 controller = 1;
   s32 index = 1;
@@ -168,7 +168,7 @@ TEST_F(TemplateTest, RegistersOnceWithTheControllerThatAnnouncedItself) {
   EXPECT_EQ(particles->GetTemplateCount(), 2);
 }
 
-TEST_F(TemplateTest, ResolvesTheNextTemplateByNameOrSaysItCannot) {
+TEST_F(ParticleTemplateTest, ResolvesTheNextTemplateByNameOrSaysItCannot) {
   ZParticleTemplate* ember = AddTemplate("Ember");
   TemplateSpec spec;
   spec.nextName = "Ember";
@@ -182,7 +182,7 @@ TEST_F(TemplateTest, ResolvesTheNextTemplateByNameOrSaysItCannot) {
   EXPECT_TRUE(log.Contains("WARNING: Can't find next template Ash for template Lost"));
 }
 
-TEST_F(TemplateTest, SavesItsIndexAndRebuildsTheRampInPlace) {
+TEST_F(ParticleTemplateTest, SavesItsIndexAndRebuildsTheRampInPlace) {
   AddController();
   ZParticleTemplate* dust = AddTemplate("Dust");
   ASSERT_EQ(IndexOf(AddTemplate("First")), 1);
@@ -195,7 +195,7 @@ TEST_F(TemplateTest, SavesItsIndexAndRebuildsTheRampInPlace) {
   EXPECT_EQ(dust->GetRamp(), ramp) << "batches pointing at the ramp stay valid";
 }
 
-TEST_F(TemplateTest, CopiesThePropertiesButNotTheRampOrTheIndex) {
+TEST_F(ParticleTemplateTest, CopiesThePropertiesButNotTheRampOrTheIndex) {
   AddController();
   TemplateSpec spec;
   spec.maxAge = 3.0f;
