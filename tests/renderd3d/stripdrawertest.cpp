@@ -81,7 +81,8 @@ std::vector<u32> StripDrawerTest::DrawFrame() {
   if (device->GetFrontBuffer(image) == d3d8::Result::Ok &&
       image->LockRect(&locked, nullptr, d3d8::Lock::ReadOnly) == d3d8::Result::Ok) {
     pixels.resize(64 * 48);
-    for (int y = 0; y < 48; ++y) memcpy(&pixels[size_t(y) * 64], static_cast<u8*>(locked.bits) + y * locked.pitch, 64 * 4);
+    for (int y = 0; y < 48; ++y)
+      memcpy(&pixels[size_t(y) * 64], static_cast<u8*>(locked.bits) + y * locked.pitch, 64 * 4);
     image->UnlockRect();
   }
   image->Release();

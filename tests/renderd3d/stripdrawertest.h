@@ -36,6 +36,7 @@ class StripDrawerTest : public RenderWindowTest {
   const ZStripVertex* StripVertexAt(u32 vertex);
   // The recording backend's log.
   d3d8::CallLog& Log();
+  d3d8::Device* Device() const { return d3d->GetDevice(); }
   // Draws the instance with identity world, view and projection into a cleared black frame and
   // answers the frame's pixels (A8R8G8B8, row after row).
   std::vector<u32> DrawFrame();

@@ -16,8 +16,8 @@ ZMeshRecordD3D ZPrimHandlerD3D::Record() const { return ZMeshRecordD3D(m_entry ?
 
 ZRenderD3D* ZPrimHandlerD3D::GetWindow() const { return m_drawBase ? m_drawBase->GetRenderD3D() : nullptr; }
 
-void ZPrimHandlerD3D::CreateStripIndices(ZIndexReservation* out, const ZMeshRecordD3D& record, u32 vertexCount,
-                                         ZDrawD3D* drawBase) {
+void ZPrimHandlerD3D::CreateStripIndices(ZIndexReservation* out, const ZMeshRecordD3D& record,
+                                         u32 vertexCount, ZDrawD3D* drawBase) {
   const u16* strips = record.GetStrips(vertexCount);
   if (!strips) {
     ZLOG("ERROR: primitive %u has no strips that fit its %u vertices", record.GetOffset(), vertexCount);
@@ -55,4 +55,9 @@ void ZPrimHandlerD3D::SubmitStrips(const ZIndexReservation& ranges, u32 vertexCo
     device->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleStrip, 0, vertexCount, range.start,
                                  range.count - 2);
   }
+}
+
+const float* ZPrimHandlerD3D::BoneMatricesOf(const ZGeomEntry* geom, u32* floats) {
+  *floats = geom && geom->skin ? u32(geom->boneCount) * BoneFloats : 0;
+  return *floats ? reinterpret_cast<const float*>(geom->skin->GetBoneMatrices2(geom->boneCount)) : nullptr;
 }

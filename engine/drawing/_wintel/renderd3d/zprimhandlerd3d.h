@@ -42,6 +42,28 @@ class ZPrimHandlerD3D : public ZPrimDeviceX86 {
   static void SubmitStrips(const ZIndexReservation& ranges, u32 vertexCount);
   static bool HasRanges(const ZIndexReservation& ranges) { return ranges.ranges != nullptr; }
 
+  // The per-frame bone matrices of a skinned geom (the second bone-matrix array of its skinning
+  // block, 12 floats a bone); floats receives how many it holds. Null without a skinning block.
+  static const float* BoneMatricesOf(const ZGeomEntry* geom, u32* floats);
+  // Calls take(first float in the palette, the group's floats) for each group of the primitive's
+  // bone palette in order, while the palette stays within MaxPaletteBones bones and the group lies
+  // inside the bone-matrix array; answers the palette's floats.
+  static constexpr u32 MaxPaletteBones = 26;
+  static constexpr u32 BoneFloats = 12;
+  template <class Take>
+  static u32 ForEachBoneGroup(const ZMeshRecordD3D& record, const ZGeomEntry* geom, Take take) {
+    u32 floats = 0, groups = 0, at = 0;
+    const float* bones = BoneMatricesOf(geom, &floats);
+    const u8* records = bones ? record.GetBoneGroups(&groups) : nullptr;
+    for (u32 i = 0; records && i < groups; ++i) {
+      const ZMeshRecordD3D::BoneGroup group = ZMeshRecordD3D::BoneGroupAt(records, i);
+      if (u64(group.start) + group.count > floats || at + group.count > MaxPaletteBones * BoneFloats) break;
+      take(at, bones + group.start, group.count);
+      at += group.count;
+    }
+    return at;
+  }
+
  private:
   ZPrimEntry* m_entry;
   ZDrawD3D* m_drawBase;

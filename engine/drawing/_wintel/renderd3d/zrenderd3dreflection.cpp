@@ -57,7 +57,8 @@ void ZRenderD3D::SetReflectionMap(bool enable, u32 id, u32 frame, float strength
     return;
   }
   SetTexture(id, frame, true);
-  cache.SetStageState(m_device, 0, TextureStageState::TexCoordIndex, d3d8::TexCoord::CameraSpaceReflectionVector);
+  cache.SetStageState(m_device, 0, TextureStageState::TexCoordIndex,
+                      d3d8::TexCoord::CameraSpaceReflectionVector);
   cache.SetRenderState(m_device, d3d8::RenderState::TextureFactor, FactorAlpha(strength));
   SetStage(cache, m_device, 0, TextureStageState::AlphaOp, TextureOp::Modulate2x, TextureArg::Diffuse,
            TextureArg::TFactor);
@@ -65,13 +66,14 @@ void ZRenderD3D::SetReflectionMap(bool enable, u32 id, u32 frame, float strength
   if (m_device) m_device->SetTransform(d3d8::TransformState::Texture0, ReflectionMatrix(entry));
 }
 
-void ZRenderD3D::SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId, float strength, float bumpScale,
-                                      float luminanceScale, float luminanceOffset, u32 environmentFrame,
-                                      u32 bumpFrame) {
+void ZRenderD3D::SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId, float strength,
+                                      float bumpScale, float luminanceScale, float luminanceOffset,
+                                      u32 environmentFrame, u32 bumpFrame) {
   if (!(m_drawModeMask & DrawModeMaterials)) return;
   ZD3DStateCache& cache = D3DStateCache();
   if (!enable) {
-    cache.SetStageState(m_device, 1, TextureStageState::TextureTransformFlags, d3d8::TextureTransform::Disable);
+    cache.SetStageState(m_device, 1, TextureStageState::TextureTransformFlags,
+                        d3d8::TextureTransform::Disable);
     cache.SetStageState(m_device, 1, TextureStageState::TexCoordIndex, 1);
     SetStage(cache, m_device, 1, TextureStageState::ColorOp, TextureOp::Disable, TextureArg::Texture,
              TextureArg::Current);
@@ -80,7 +82,8 @@ void ZRenderD3D::SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId
     cache.SetStageState(m_device, 1, TextureStageState::MaxAnisotropy, 1);
     return;
   }
-  ZTextureEntry* environment = m_textureManager ? m_textureManager->GetEntry(environmentId, environmentFrame) : nullptr;
+  ZTextureEntry* environment =
+      m_textureManager ? m_textureManager->GetEntry(environmentId, environmentFrame) : nullptr;
   ZTextureEntry* bump = m_textureManager ? m_textureManager->GetEntry(bumpId, bumpFrame) : nullptr;
   cache.SetStageState(m_device, 1, TextureStageState::TextureTransformFlags, d3d8::TextureTransform::Count2);
   cache.SetStageState(m_device, 1, TextureStageState::TexCoordIndex, d3d8::TexCoord::CameraSpaceNormal | 1);

@@ -33,8 +33,8 @@ struct Channels {
   float r, g, b, a;
 };
 Channels ChannelsOf(u32 colour, float scale) {
-  return {float((colour >> 16) & 0xFF) * scale, float((colour >> 8) & 0xFF) * scale, float(colour & 0xFF) * scale,
-          float(colour >> 24) * scale};
+  return {float((colour >> 16) & 0xFF) * scale, float((colour >> 8) & 0xFF) * scale,
+          float(colour & 0xFF) * scale, float(colour >> 24) * scale};
 }
 
 // The scale of the loaded colours and the accumulators' start for the primitive flags.
@@ -172,7 +172,8 @@ d3d8::Matrix ZStripDrawerD3D::EyeMatrixOf(const ZViewD3DPrimInst* record) {
   return record->view ? d3d8::MatrixMultiply(world, *record->view) : world;
 }
 
-void ZStripDrawerD3D::PlaceInEyeSpace(const d3d8::Matrix& eye, ZRenderD3D* window, float zBias, float pullBack) {
+void ZStripDrawerD3D::PlaceInEyeSpace(const d3d8::Matrix& eye, ZRenderD3D* window, float zBias,
+                                      float pullBack) {
   ZMat3 orientation;
   ZVec3 position;
   D3DMatPosFromMatrix(eye, &orientation, &position);

@@ -23,7 +23,9 @@ ZStripVertex VertexAt(const u8* vertices, int i) {
 
 float Lerp(float a, float b, float f) { return a + f * (b - a); }
 
-ZVec3 Lerp(const ZVec3& a, const ZVec3& b, float f) { return {Lerp(a.x, b.x, f), Lerp(a.y, b.y, f), Lerp(a.z, b.z, f)}; }
+ZVec3 Lerp(const ZVec3& a, const ZVec3& b, float f) {
+  return {Lerp(a.x, b.x, f), Lerp(a.y, b.y, f), Lerp(a.z, b.z, f)};
+}
 
 u32 LerpColour(u32 a, u32 b, float f) {
   if (a == b) return a;

@@ -8,7 +8,8 @@ namespace {
 
 // The normal turned by the matrix's rotation (row vectors).
 ZVec3 Rotated(const ZVec3& n, const d3d8::Matrix& m) {
-  return {n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0], n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
+  return {n.x * m.m[0][0] + n.y * m.m[1][0] + n.z * m.m[2][0],
+          n.x * m.m[0][1] + n.y * m.m[1][1] + n.z * m.m[2][1],
           n.x * m.m[0][2] + n.y * m.m[1][2] + n.z * m.m[2][2]};
 }
 
