@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
-#include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zstripsdyndrawerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/zprimstrips.h"
@@ -19,7 +19,8 @@ namespace {
 constexpr u32 OutBytes = ZRenderD3D::UserVertexSize;
 
 void WriteOut(u8* out, u32 i, const float position[3], const float normal[3], u32 colour, float u, float v) {
-  const ZStripVertex vertex = {{position[0], position[1], position[2]}, {normal[0], normal[1], normal[2]}, colour, u, v};
+  const ZStripVertex vertex = {
+      {position[0], position[1], position[2]}, {normal[0], normal[1], normal[2]}, colour, u, v};
   memcpy(out + size_t(i) * OutBytes, &vertex, OutBytes);
 }
 
@@ -60,7 +61,8 @@ void ZBonesSWDrawerD3D::DeformPlain(const u8* vertices, u32 count, const Palette
   }
 }
 
-void ZBonesSWDrawerD3D::DeformSSE(const ZSkinRecordSSE* records, u32 count, const PaletteSSE& palette, u8* out) {
+void ZBonesSWDrawerD3D::DeformSSE(const ZSkinRecordSSE* records, u32 count, const PaletteSSE& palette,
+                                  u8* out) {
   for (u32 i = 0; i < count; ++i) {
     const ZSkinRecordSSE& record = records[i];
     const __m128 px = _mm_set1_ps(record.position[0]), py = _mm_set1_ps(record.position[1]),
@@ -73,7 +75,8 @@ void ZBonesSWDrawerD3D::DeformSSE(const ZSkinRecordSSE* records, u32 count, cons
       const __m128 r0 = _mm_load_ps(rows), r1 = _mm_load_ps(rows + 4), r2 = _mm_load_ps(rows + 8),
                    r3 = _mm_load_ps(rows + 12);
       const __m128 w = _mm_set1_ps(record.weights[k]);
-      const __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, r0), _mm_mul_ps(ny, r1)), _mm_mul_ps(nz, r2));
+      const __m128 turned =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, r0), _mm_mul_ps(ny, r1)), _mm_mul_ps(nz, r2));
       const __m128 placed =
           _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(px, r0), _mm_mul_ps(py, r1)), _mm_mul_ps(pz, r2)), r3);
       position = _mm_add_ps(position, _mm_mul_ps(w, placed));

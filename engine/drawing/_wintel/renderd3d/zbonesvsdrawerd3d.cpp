@@ -46,10 +46,10 @@ void ZBonesVSDrawerD3D::LightRegisters(const ZGeomEntry* geom, float out[9][4]) 
 }
 
 void ZBonesVSDrawerD3D::LoadPalette(d3d8::Device* device) {
-  ZPrimHandlerD3D::ForEachBoneGroup(m_handler->Record(), GetInstance()->geom,
-                                    [device](u32 at, const float* floats, u32 count) {
-                                      device->SetVertexShaderConstant(PaletteRegister + at / 4, floats, count / 4);
-                                    });
+  ZPrimHandlerD3D::ForEachBoneGroup(
+      m_handler->Record(), GetInstance()->geom, [device](u32 at, const float* floats, u32 count) {
+        device->SetVertexShaderConstant(PaletteRegister + at / 4, floats, count / 4);
+      });
 }
 
 void ZBonesVSDrawerD3D::Draw(const ZViewD3DPrimInst* record, ZRenderD3D* window) {
@@ -59,13 +59,14 @@ void ZBonesVSDrawerD3D::Draw(const ZViewD3DPrimInst* record, ZRenderD3D* window)
   if (!device || !vertices.start || !ZPrimHandlerD3D::HasRanges(m_handler->GetIndexRanges())) return;
   ZD3DStateCache& cache = D3DStateCache();
   cache.SetVertexShader(device, window->GetSkinningShader());
-  cache.SetStageState(device, 0, d3d8::TextureStageState::TextureTransformFlags, d3d8::TextureTransform::Disable);
+  cache.SetStageState(device, 0, d3d8::TextureStageState::TextureTransformFlags,
+                      d3d8::TextureTransform::Disable);
   cache.SetRenderState(device, RenderState::FogVertexMode, u32(d3d8::FogMode::None));
 
   const d3d8::Matrix view = record->view ? *record->view : D3DIdentityMatrix;
   const d3d8::Matrix projection = record->projection ? *record->projection : D3DIdentityMatrix;
-  const d3d8::Matrix all =
-      d3d8::MatrixTranspose(d3d8::MatrixMultiply(d3d8::MatrixMultiply(WorldMatrixOf(record), view), projection));
+  const d3d8::Matrix all = d3d8::MatrixTranspose(
+      d3d8::MatrixMultiply(d3d8::MatrixMultiply(WorldMatrixOf(record), view), projection));
   device->SetVertexShaderConstant(MatrixRegister, all.m, 4);
 
   const ZMeshRecordD3D prim = m_handler->Record();
@@ -86,6 +87,7 @@ void ZBonesVSDrawerD3D::Draw(const ZViewD3DPrimInst* record, ZRenderD3D* window)
   cache.SetIndices(device, window->StripIndexBuffer().GetIndexBuffer(), vertices.start);
   ZPrimHandlerD3D::SubmitStrips(m_handler->GetIndexRanges(), m_handler->GetVertexCount());
 
-  cache.SetStageState(device, 0, d3d8::TextureStageState::TextureTransformFlags, d3d8::TextureTransform::Count2);
+  cache.SetStageState(device, 0, d3d8::TextureStageState::TextureTransformFlags,
+                      d3d8::TextureTransform::Count2);
   cache.SetRenderState(device, RenderState::FogVertexMode, u32(d3d8::FogMode::Linear));
 }

@@ -34,14 +34,15 @@ ZSkinRecordSSE ZSkinSWHandlerD3D::MakeRecord(const ZSkinVertex& vertex) {
   return record;
 }
 
-ZSkinSWHandlerD3D::ZSkinSWHandlerD3D(ZPrimEntry* entry, ZDrawD3D* drawBase) : ZPrimHandlerD3D(entry, drawBase) {
+ZSkinSWHandlerD3D::ZSkinSWHandlerD3D(ZPrimEntry* entry, ZDrawD3D* drawBase)
+    : ZPrimHandlerD3D(entry, drawBase) {
   const ZMeshRecordD3D record = Record();
   u32 total = 0;
   const u8* vertices = record.GetVertices(sizeof(ZSkinVertex), &total);
   m_vertexCount = vertices ? std::min<u32>(record.GetVertexCount(), total) : 0;
   if (m_vertexCount > ZRenderD3D::DynamicVertices)
-    ZLOG("ERROR: skinned primitive %u has %u vertices; at most %u are drawn on the processor", record.GetOffset(),
-         m_vertexCount, ZRenderD3D::DynamicVertices);
+    ZLOG("ERROR: skinned primitive %u has %u vertices; at most %u are drawn on the processor",
+         record.GetOffset(), m_vertexCount, ZRenderD3D::DynamicVertices);
   ZRenderD3D* window = GetWindow();
   if (!window || !window->IsSseInUse() || !m_vertexCount) return;
   m_records = static_cast<ZSkinRecordSSE*>(AlignedAlloc(sizeof(ZSkinRecordSSE) * m_vertexCount));

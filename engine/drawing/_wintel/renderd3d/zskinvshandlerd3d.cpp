@@ -18,7 +18,8 @@ ZPrimDeviceX86* ZSkinVSHandlerD3D::Make(ZPrimEntry* entry, ZDrawD3D* drawBase) {
   return new ZSkinVSHandlerD3D(entry, drawBase);
 }
 
-ZSkinVSHandlerD3D::ZSkinVSHandlerD3D(ZPrimEntry* entry, ZDrawD3D* drawBase) : ZPrimHandlerD3D(entry, drawBase) {
+ZSkinVSHandlerD3D::ZSkinVSHandlerD3D(ZPrimEntry* entry, ZDrawD3D* drawBase)
+    : ZPrimHandlerD3D(entry, drawBase) {
   const ZMeshRecordD3D record = Record();
   m_vertexCount = record.GetVertexCount();
   CreateStripIndices(&m_indices, record, m_vertexCount, drawBase);
