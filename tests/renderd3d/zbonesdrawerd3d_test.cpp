@@ -115,7 +115,8 @@ TEST_F(SkinnedDrawerTest, PaletteGroupsLoadTheirShaderRegistersInOrder) {
 // v0 follows bone 0 alone; v1 both bones half and half; v2 bone 1 by 0.7 and, as its second
 // influence, bone 0 by 0.3.
 std::vector<ZSkinVertex> TwoBoneStrip() {
-  return {SkinVertex({1, 2, 3}, {0, 0, 1}, 1.0f, 0.0f, 0, 0), SkinVertex({1, 0, 0}, {1, 0, 0}, 0.5f, 0.5f, 0, 1),
+  return {SkinVertex({1, 2, 3}, {0, 0, 1}, 1.0f, 0.0f, 0, 0),
+          SkinVertex({1, 0, 0}, {1, 0, 0}, 0.5f, 0.5f, 0, 1),
           SkinVertex({1, 0, 0}, {1, 0, 0}, 0.7f, 0.3f, 1, 0)};
 }
 
@@ -180,7 +181,9 @@ TEST_P(ProcessorSkinning, ATwoBoneStripLandsWhereWorkedOutByHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, ProcessorSkinning, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "sse" : "plain"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "sse" : "plain";
+                         });
 
 TEST(BonesSWDrawerTest, BothLoopsAgreeOnEveryInfluenceRule) {
   auto palette = std::make_unique<ZBonesSWDrawerD3D::Palette>();

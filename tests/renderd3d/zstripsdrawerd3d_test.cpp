@@ -338,4 +338,27 @@ TEST_F(StripDrawerTest, DynamicInstancesShareTheFirstFramesVerticesWhileTheyDraw
   geom.skin = nullptr;
 }
 
+TEST_F(StripDrawerTest, TheDirect3DViewDrawsAnInstanceWithItsRecordsMatrices) {
+  ASSERT_TRUE(Open(true));
+  PrimBufferWriter writer;
+  const u32 mesh = WriteMesh(writer, {LeftHalf(0xFFFFFFFF)}, {{0, 1, 2, 3}});
+  Install(writer);
+  ASSERT_NE(MakeDrawer(mesh), nullptr);
+  drawer->Relight(drawBase, nullptr, 0);
+  instance.device = drawer.get();
+  auto* view = dynamic_cast<ZViewD3D*>(drawBase->CreateView(d3d.get(), 0));
+  ASSERT_NE(view, nullptr);
+  record.shared = &instance;
+  projection.m[0][0] = 0.5f;
+  ASSERT_TRUE(d3d->BeginFrame());
+  Log().Clear();
+  view->DrawEntry(&record, 0);
+  d3d->EndFrame();
+  EXPECT_EQ(Log().Count(CallId::DrawIndexedPrimitive), 1u);
+  d3d8::Matrix sent{};
+  Device()->GetTransform(d3d8::TransformState::Projection, &sent);
+  EXPECT_EQ(sent.m[0][0], 0.5f) << "the record's projection";
+  instance.device = nullptr;
+}
+
 }  // namespace
