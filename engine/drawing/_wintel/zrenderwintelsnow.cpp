@@ -102,7 +102,8 @@ void WriteSnowRecord(float* out, const ZVec3& p, const ZWeatherParticle& particl
 
 }  // namespace
 
-void ZRenderWintel::PlaceSnowInBox(SnowBatcher& batcher, const ZWeatherSet& set, int box, int first, int end) {
+void ZRenderWintel::PlaceSnowInBox(SnowBatcher& batcher, const ZWeatherSet& set, int box, int first,
+                                   int end) {
   const ZWeatherBox& shape = set.boxes[box];
   for (int i = first; i < end; ++i) {
     const ZWeatherParticle& particle = set.particles[i];
@@ -143,8 +144,9 @@ int KeptLanes(const ZWeatherSet& set, __m128 x, __m128 y, __m128 z) {
   __m128 kept = _mm_castsi128_ps(_mm_set1_epi32(-1));
   for (int i = 0; i < set.planeCount; ++i) {
     const ZPlane& plane = set.planes[i];
-    __m128 value = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.n.x), x), _mm_mul_ps(_mm_set1_ps(plane.n.y), y)),
-                              _mm_mul_ps(_mm_set1_ps(plane.n.z), z));
+    __m128 value =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.n.x), x), _mm_mul_ps(_mm_set1_ps(plane.n.y), y)),
+                   _mm_mul_ps(_mm_set1_ps(plane.n.z), z));
     value = _mm_add_ps(value, _mm_set1_ps(plane.w));
     kept = _mm_and_ps(kept, _mm_cmpgt_ps(value, _mm_setzero_ps()));
   }
@@ -160,7 +162,8 @@ void ZRenderWintel::PlaceSnowInBoxSse(SnowBatcher& batcher, const ZWeatherSet& s
     const ZWeatherParticle* four = set.particles + first;
     const FourFractions f = LoadFractions(four);
     alignas(16) float x[4], y[4], z[4];
-    const __m128 px = PointComponent(shape, 0, f), py = PointComponent(shape, 1, f), pz = PointComponent(shape, 2, f);
+    const __m128 px = PointComponent(shape, 0, f), py = PointComponent(shape, 1, f),
+                 pz = PointComponent(shape, 2, f);
     _mm_store_ps(x, px);
     _mm_store_ps(y, py);
     _mm_store_ps(z, pz);

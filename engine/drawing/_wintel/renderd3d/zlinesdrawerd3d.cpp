@@ -43,6 +43,7 @@ void ZLinesDrawerD3D::DrawItem(ZRenderWintel* window, const ZViewPrimInst* item)
   for (u32 i = 0; i < indices.rangeCount; ++i) {
     const ZIndexRange& range = indices.ranges[i];
     if (range.count < 2) continue;
-    device->DrawIndexedPrimitive(d3d8::PrimitiveType::LineStrip, 0, vertices.count, StartOf(range), range.count - 1);
+    device->DrawIndexedPrimitive(d3d8::PrimitiveType::LineStrip, 0, vertices.count, StartOf(range),
+                                 range.count - 1);
   }
 }

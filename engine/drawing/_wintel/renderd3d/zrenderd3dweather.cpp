@@ -28,7 +28,8 @@ struct WeatherVertex {
   float corner[3];
   u32 mask[MaskColours];
 };
-static_assert(sizeof(WeatherVertex) == ZRenderD3D::WeatherVertexSize, "the weather declaration reads 68 bytes");
+static_assert(sizeof(WeatherVertex) == ZRenderD3D::WeatherVertexSize,
+              "the weather declaration reads 68 bytes");
 
 // Registers of the two programs.
 struct WeatherRegisters {
@@ -113,7 +114,8 @@ void ZRenderD3D::DrawWeatherShader(const ZMat3& orientation, const ZVec3& positi
 
   ZD3DStateCache& cache = D3DStateCache();
   cache.SetVertexShader(m_device, shader);
-  cache.SetStageState(m_device, 0, d3d8::TextureStageState::TextureTransformFlags, d3d8::TextureTransform::Disable);
+  cache.SetStageState(m_device, 0, d3d8::TextureStageState::TextureTransformFlags,
+                      d3d8::TextureTransform::Disable);
   cache.SetRenderState(m_device, d3d8::RenderState::FogVertexMode, u32(d3d8::FogMode::None));
   cache.SetStreamSource(m_device, m_weatherVertices.GetVertexBuffer(), WeatherVertexSize);
   u32 startIndex = 0;
@@ -122,10 +124,12 @@ void ZRenderD3D::DrawWeatherShader(const ZMat3& orientation, const ZVec3& positi
     SetWeatherConstants(set);
     for (int box = 0; box < set.boxCount; ++box) {
       SetWeatherBoxConstants(set, box);
-      m_device->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleList, firstVertex, n * 4, startIndex, n * 2);
+      m_device->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleList, firstVertex, n * 4, startIndex,
+                                     n * 2);
     }
   }
-  cache.SetStageState(m_device, 0, d3d8::TextureStageState::TextureTransformFlags, d3d8::TextureTransform::Count2);
+  cache.SetStageState(m_device, 0, d3d8::TextureStageState::TextureTransformFlags,
+                      d3d8::TextureTransform::Count2);
   cache.SetRenderState(m_device, d3d8::RenderState::FogVertexMode, u32(d3d8::FogMode::Linear));
   cache.SetVertexShader(m_device, UserVertexFvf);
   cache.SetStreamSource(m_device, m_userVertices.GetVertexBuffer(), UserVertexSize);
@@ -191,7 +195,12 @@ void ZRenderD3D::DrawSnow(const float* records, int count, const ZVec3* corners,
       else
         at = {record[c * 3], record[c * 3 + 1], record[c * 3 + 2]};
       ZUserVertex& vertex = vertices[size_t(i) * 4 + size_t(c)];
-      vertex = {at.x, at.y, at.z, {0.0f, 0.0f, 1.0f}, halved, range[UnitCorners[c][0] != 0.0f ? 1 : 0],
+      vertex = {at.x,
+                at.y,
+                at.z,
+                {0.0f, 0.0f, 1.0f},
+                halved,
+                range[UnitCorners[c][0] != 0.0f ? 1 : 0],
                 UnitCorners[c][1]};
     }
   }

@@ -44,16 +44,16 @@ void WriteTurned(ZUserVertex* quad, const ZVec3& centre, float size, float angle
   const float c = std::cos(angle), s = std::sin(angle);
   for (int i = 0; i < 4; ++i) {
     const float cx = Corners[i][0], cy = Corners[i][1];
-    PutVertex(quad[i], centre.x + size * (cx * c + cy * s), centre.y + size * (cy * c - cx * s), centre.z, colour,
-              uv[i][0], uv[i][1]);
+    PutVertex(quad[i], centre.x + size * (cx * c + cy * s), centre.y + size * (cy * c - cx * s), centre.z,
+              colour, uv[i][0], uv[i][1]);
   }
 }
 
 void WriteUpright(ZUserVertex* quad, const ZVec3& centre, float width, float height, const u32 colours[4],
                   const float (&uv)[4][2]) {
   for (int i = 0; i < 4; ++i)
-    PutVertex(quad[i], centre.x + Corners[i][0] * width, centre.y + Corners[i][1] * height, centre.z, colours[i],
-              uv[i][0], uv[i][1]);
+    PutVertex(quad[i], centre.x + Corners[i][0] * width, centre.y + Corners[i][1] * height, centre.z,
+              colours[i], uv[i][0], uv[i][1]);
 }
 
 // Writes count quads through write(index, quad) in batches of at most MaxBatch, each drawn from the
@@ -129,7 +129,8 @@ void ZSpriteDrawerD3D::DrawWeather(ZRenderD3D* d3d, u32 flags, const ZMatPos& pl
   d3d->SetMaterialState(flags, 0xFFFFFFFFu, 0);
   ZWeatherSet set;
   ZWeatherSet::From(*static_cast<const ZParticleBoxRecord*>(source), &set);
-  const bool shader = d3d->CanUseVertexShaders() && (set.IsStreaks() ? d3d->GetRainShader() : d3d->GetSnowShader());
+  const bool shader =
+      d3d->CanUseVertexShaders() && (set.IsStreaks() ? d3d->GetRainShader() : d3d->GetSnowShader());
   if (shader) return d3d->DrawWeatherShader(place.mat, place.pos, set);
   // Streaks come out in camera space already.
   if (set.IsStreaks()) d3d->SetWorldTransform(nullptr, nullptr, 0.0f);
@@ -145,11 +146,13 @@ void ZSpriteDrawerD3D::DrawAged(ZRenderD3D* d3d, u32 flags, const ZMatPos& place
   DrawQuadBatches(d3d, batch.count, [&](u32 i, ZUserVertex* quad) {
     // The ramp index is kept within the table, also for a particle drawn past its end.
     const ParticleSample sample = EvaluateParticle(batch, batch.particles[i]);
-    WriteTurned(quad, ToCamera(place, sample.position), sample.size, sample.angle, Halved(sample.colour), AgedUv);
+    WriteTurned(quad, ToCamera(place, sample.position), sample.size, sample.angle, Halved(sample.colour),
+                AgedUv);
   });
 }
 
-void ZSpriteDrawerD3D::DrawFlat(ZRenderD3D* d3d, u32 kind, u32 flags, const ZMatPos& place, const ZSpriteSet& set) {
+void ZSpriteDrawerD3D::DrawFlat(ZRenderD3D* d3d, u32 kind, u32 flags, const ZMatPos& place,
+                                const ZSpriteSet& set) {
   d3d->SetMaterialState(flags | FlatSpriteFlags, 0xFFFFFFFFu, 0);
   d3d->SetZBias(0.0f);
   d3d->SetWorldTransform(nullptr, nullptr, 0.0f);

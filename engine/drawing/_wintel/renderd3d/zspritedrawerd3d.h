@@ -48,7 +48,14 @@ class ZSpriteDrawerD3D : public ZPrimInstDrawEntryX86 {
   static constexpr u32 MaxBatch = 2048;
   // Item flag of an instance whose transform is already in camera space.
   static constexpr u8 CameraCoordinates = 0x04;
-  enum Kind : u32 { KIND_TURNED = 1, KIND_RAIN = 3, KIND_SNOW = 4, KIND_SCALED = 5, KIND_CORNERS = 6, KIND_AGED = 7 };
+  enum Kind : u32 {
+    KIND_TURNED = 1,
+    KIND_RAIN = 3,
+    KIND_SNOW = 4,
+    KIND_SCALED = 5,
+    KIND_CORNERS = 6,
+    KIND_AGED = 7
+  };
 
   explicit ZSpriteDrawerD3D(ZSpriteHandlerD3D* handler) : m_handler(handler) {}
 

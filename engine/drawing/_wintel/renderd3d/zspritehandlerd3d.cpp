@@ -11,7 +11,8 @@ ZPrimDeviceX86* MakeSpriteHandler(ZPrimEntry* entry, ZDrawD3D* drawBase) {
   return new (std::nothrow) ZSpriteHandlerD3D(entry, drawBase);
 }
 
-[[maybe_unused]] const bool s_registered = (ZDrawD3D::SetHandlerFactory(ZDrawD3D::HANDLER_SPRITE, MakeSpriteHandler), true);
+[[maybe_unused]] const bool s_registered =
+    (ZDrawD3D::SetHandlerFactory(ZDrawD3D::HANDLER_SPRITE, MakeSpriteHandler), true);
 
 }  // namespace
 
