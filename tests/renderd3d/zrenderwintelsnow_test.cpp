@@ -23,7 +23,8 @@ class SnowWindow : public TestWindow {
   };
   void DrawSnow(const float* records, int count, const ZVec3* corners, u32 colour) override {
     const int stride = corners ? SnowRecordFloats : StreakRecordFloats;
-    batches.push_back({std::vector<float>(records, records + count * stride), count, corners != nullptr, colour});
+    batches.push_back(
+        {std::vector<float>(records, records + count * stride), count, corners != nullptr, colour});
   }
   void SetSse(bool on) { SetProcessorFeatures(false, on); }
   std::vector<int> Counts() const {
@@ -183,8 +184,8 @@ TEST(ZWeatherSetTest, ACellBasisBecomesABoxOfTheSameShape) {
     for (float v : {0.0f, 0.6f, 1.0f})
       for (float w : {0.0f, 0.9f, 1.0f}) {
         const ZVec3* b = cell.basis;
-        const ZVec3 expected = b[0] + u * b[1] + v * b[2] + w * b[3] + u * v * b[4] + u * w * b[5] + v * w * b[6] +
-                               u * v * w * b[7];
+        const ZVec3 expected = b[0] + u * b[1] + v * b[2] + w * b[3] + u * v * b[4] + u * w * b[5] +
+                               v * w * b[6] + u * v * w * b[7];
         const ZVec3 got = box.PointAt(u, v, w);
         EXPECT_NEAR(got.x, expected.x, 1e-4f);
         EXPECT_NEAR(got.y, expected.y, 1e-4f);
@@ -249,9 +250,15 @@ TEST_F(DeformSnowTest, TheFourLanePathWritesWhatThePlainPathWrites) {
   for (size_t i = 0; i < particles.size(); i += 5) particles[i].pathMask = 0x2;
   set.boxCount = 2;
   set.boxes[0] = AxisBox(3, 5, 7, 0x1);
-  set.boxes[1] = ZWeatherSet::BoxOf(ZWeatherCellBasis{
-      {{1, 2, 3}, {4, 0.5f, 0}, {0, 6, 1}, {0.5f, 0, 8}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {0.25f, 0.5f, 0.75f}},
-      0x3});
+  set.boxes[1] = ZWeatherSet::BoxOf(ZWeatherCellBasis{{{1, 2, 3},
+                                                       {4, 0.5f, 0},
+                                                       {0, 6, 1},
+                                                       {0.5f, 0, 8},
+                                                       {1, 1, 0},
+                                                       {0, 1, 1},
+                                                       {1, 0, 1},
+                                                       {0.25f, 0.5f, 0.75f}},
+                                                      0x3});
   set.planeCount = 2;
   set.planes[0] = {{1, 0.5f, 0}, -1.0f};
   set.planes[1] = {{0, -1, 0.25f}, 6.0f};
