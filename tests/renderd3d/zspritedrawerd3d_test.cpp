@@ -86,7 +86,8 @@ class SpriteDrawTest : public RenderWindowTest {
   // The primitive counts of the frame's indexed draws.
   std::vector<u32> DrawnPrimitives() const {
     std::vector<u32> counts;
-    for (const d3d8::RecordedCall& call : Log().Of(CallId::DrawIndexedPrimitive)) counts.push_back(call.Arg(4));
+    for (const d3d8::RecordedCall& call : Log().Of(CallId::DrawIndexedPrimitive))
+      counts.push_back(call.Arg(4));
     return counts;
   }
   // The vertices of the last indexed draw, from the buffer it read.
@@ -95,8 +96,8 @@ class SpriteDrawTest : public RenderWindowTest {
     const d3d8::RecordedCall* draw = Log().Last(CallId::DrawIndexedPrimitive);
     std::vector<Vertex> out(draw ? draw->Arg(2) : 0);
     u8* data = nullptr;
-    if (out.empty() || d3d8::Failed(buffer.GetVertexBuffer()->Lock(draw->Arg(1) * sizeof(Vertex),
-                                                                     u32(out.size() * sizeof(Vertex)), &data, 0)))
+    if (out.empty() || d3d8::Failed(buffer.GetVertexBuffer()->Lock(
+                           draw->Arg(1) * sizeof(Vertex), u32(out.size() * sizeof(Vertex)), &data, 0)))
       return {};
     memcpy(out.data(), data, out.size() * sizeof(Vertex));
     buffer.GetVertexBuffer()->Unlock();
@@ -251,6 +252,7 @@ TEST_F(WeatherDrawTest, TheVertexProgramDrawsTheSameParticlesOncePerCell) {
   cells[1].neighbourMask = 0x5;
   record.cells = cells;
   record.cellCount = 2;
+  record.farDepth = 900.0f;
   d3d->WeatherEffectsFactor() = 0.5f;
   Draw(&record);
   const auto draws = Log().Of(CallId::DrawIndexedPrimitive);
@@ -260,9 +262,11 @@ TEST_F(WeatherDrawTest, TheVertexProgramDrawsTheSameParticlesOncePerCell) {
     EXPECT_EQ(draw.Arg(4), 1000u);
     EXPECT_EQ(draw.Arg(3), draws[0].Arg(3)) << "the indices are written once";
   }
-  float base[4], mask[4];
+  float base[4], mask[4], cutoff[4];
   g_spriteObject->LastDevice()->GetVertexShaderConstant(8, base, 1);
   g_spriteObject->LastDevice()->GetVertexShaderConstant(12, mask, 1);
+  g_spriteObject->LastDevice()->GetVertexShaderConstant(21, cutoff, 1);
+  EXPECT_EQ(cutoff[0], 900.0f) << "flakes beyond the particle depth are hidden";
   EXPECT_EQ(base[0], 7.0f) << "the last cell's first base point";
   EXPECT_EQ(mask[2], 1.0f) << "bit 0 in the blue place";
   EXPECT_EQ(mask[0], 1.0f) << "bit 2 in the red place";
