@@ -57,6 +57,7 @@ ZLineHandlerD3D::~ZLineHandlerD3D() {
 void ZLineHandlerD3D::CopyIndices(ZRenderD3D* d3d, const u8* block) {
   if (!m_indices.ranges) return;
   ZD3DStaticBuffer& buffer = d3d->StripIndexBuffer();
+  buffer.Unlock();  // another handler's copy may have left it open
   const u8* list = block + 2;
   for (u32 i = 0; i < m_indices.rangeCount; ++i) {
     const ZIndexRange& range = m_indices.ranges[i];
@@ -73,6 +74,7 @@ void ZLineHandlerD3D::CopyIndices(ZRenderD3D* d3d, const u8* block) {
 void ZLineHandlerD3D::CopyVertices(ZRenderD3D* d3d, const u8* vertices) {
   if (!m_vertices.start) return;
   ZD3DStaticBuffer& buffer = d3d->StripVertexBuffer();
+  buffer.Unlock();
   const u32 bytes = m_vertices.count * ZRenderD3D::UserVertexSize;
   u8* out = buffer.LockBytes(m_vertices.start * ZRenderD3D::UserVertexSize, bytes);
   if (!out) return;
