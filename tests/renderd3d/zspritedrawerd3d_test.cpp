@@ -241,6 +241,24 @@ TEST_F(WeatherDrawTest, WithoutVertexProgramsFiveThousandFlakesAreDrawnOnTheProc
   EXPECT_EQ(DrawnPrimitives(), (std::vector<u32>{2 * 2048, 2 * 2048, 2 * 904}));
 }
 
+// Streaks come out of the processor in camera space: they are drawn with the identity world, flakes
+// with the set's placement.
+TEST_F(WeatherDrawTest, WithoutVertexProgramsRainIsDrawnInCameraSpace) {
+  system->SetOption("DisableHWTnL", "");
+  Open();
+  Particles(10);
+  place.pos = {0, 0, 5};
+  for (const float speed : {0.0f, 1.0f}) {
+    MakeSprites(speed != 0.0f ? ZSpriteDrawerD3D::KIND_RAIN : ZSpriteDrawerD3D::KIND_SNOW);
+    record.speedScale = speed;
+    Draw(&record);
+    EXPECT_EQ(DrawnPrimitives(), std::vector<u32>{20});
+    d3d8::Matrix world{};
+    g_spriteObject->LastDevice()->GetTransform(d3d8::TransformState::World, &world);
+    EXPECT_EQ(world.m[3][2], speed != 0.0f ? 0.0f : 5.0f) << "speed " << speed;
+  }
+}
+
 // Half the weather of 1,000 particles, written once and drawn once per cell with that cell's shape.
 TEST_F(WeatherDrawTest, TheVertexProgramDrawsTheSameParticlesOncePerCell) {
   Open();
