@@ -70,12 +70,13 @@ struct ZOverlayCell {
 static_assert(sizeof(ZOverlayCell) == 17 * 4, "an overlay cell is 17 words");
 
 // The overlay draw item: the cells of the layer, all with the same texture coordinates and colour,
-// drawn at depth 1e38 in front of everything.
+// drawn at depth 1e38 in front of everything. The sprite drawer reads it as any sprite set: the
+// count first, the records' address second.
 struct ZOverlayBatch {
   s32 cellCount = 0;
+  const ZOverlayCell* cells = nullptr;
   s32 columns = 1;
   s32 rows = 1;
-  const ZOverlayCell* cells = nullptr;
   ZVec3 zero = {};
   float depth = 1e38f;
 };

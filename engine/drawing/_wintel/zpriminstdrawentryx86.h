@@ -17,6 +17,7 @@
 class ZDrawBaseX86;
 class ZRenderWintel;
 struct ZVertexLight;
+struct ZViewPrimInst;
 
 // Vertices of one instance in the dynamic vertex buffer.
 struct ZVertexReservation {
@@ -51,6 +52,12 @@ class ZPrimInstDrawEntryX86 {
   virtual ~ZPrimInstDrawEntryX86() = default;
   // Draws the instance with the render window.
   virtual void Draw(ZRenderWintel* window) = 0;
+  // Draws the instance as a view's item: entries that read the item's source record or its camera
+  // override it; by default Draw.
+  virtual void DrawItem(ZRenderWintel* window, const ZViewPrimInst* item) {
+    (void)item;
+    Draw(window);
+  }
   // Lights the instance's vertices again with the item's collected lights (item frame); answers
   // true when it must be called again next frame (animated vertices).
   virtual bool Relight(ZDrawBaseX86* drawBase, const ZVertexLight* lights, int count) = 0;

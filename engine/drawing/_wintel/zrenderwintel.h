@@ -20,6 +20,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "engine/drawing/_wintel/zprimclipper.h"
 #include "engine/drawing/_wintel/zrenderx86.h"
@@ -52,6 +53,8 @@ enum UserPrimitiveKind : int {
   USERPRIM_LINE_LIST = 4,
 };
 
+class ZWeatherSet;
+
 class ZRenderWintel : public ZRenderX86 {
  public:
   // The window's private messages: draw two frames and paint; switch key and mouse input off
@@ -72,6 +75,10 @@ class ZRenderWintel : public ZRenderX86 {
   static constexpr int MiddleButtonInput = 255;
   static constexpr int DoubleClickInput = 252;
   static constexpr int DoubleClickKey = 0x29;
+  // Weather records handed to DrawSnow at a time.
+  static constexpr int SnowBatch = 2048;
+  static constexpr int SnowRecordFloats = 6;     // centre x, y, z, size, u0, u1
+  static constexpr int StreakRecordFloats = 14;  // four camera-space corners, u0, u1
 
   // Checks the desktop's colour depth (throws ZExceptionRender with "Fatal" and "This program
   // requires that the display settings are set to high color or true color." below 16 bits, unless
@@ -180,6 +187,26 @@ class ZRenderWintel : public ZRenderX86 {
   // The window-class name chosen for this process ("ZRenderWintelDEFAULT000" and on).
   static const char* GetWindowClassName();
 
+  // Weather on the processor: places the first trunc(weather-effects factor x count) particles of
+  // the set in each of its boxes (those the box shows and the planes keep) and hands them to
+  // DrawSnow in batches of at most SnowBatch records: flakes as centres in the set's frame with the
+  // four corner offsets of a quad facing the camera, streaks as camera-space parallelograms (no
+  // corners). rotation and offset take the set's frame into camera space. Main thread only: the
+  // records live in one static array.
+  void DeformSnow(const ZMat3& rotation, const ZVec3& offset, const ZWeatherSet& set);
+  // Draws weather records (layouts: SnowRecordFloats with corners, StreakRecordFloats without) in
+  // the colour; the device layer's. The records are overwritten by the next DeformSnow batch.
+  virtual void DrawSnow(const float* records, int count, const ZVec3* corners, u32 colour) {
+    (void)records, (void)count, (void)corners, (void)colour;
+  }
+  // The particles of a weather set of count that the weather-effects factor lets through:
+  // trunc(factor x count), within 0 .. count.
+  int WeatherParticleCount(int count) const;
+  // The camera-facing unit quad of flakes: the corners (-0.5, -0.5), (0.5, -0.5), (0.5, 0.5),
+  // (-0.5, 0.5) carried back through the rotation's rows, each made unit length (a zero row stays
+  // zero).
+  static void SnowCorners(const ZMat3& rotation, ZVec3 out[4]);
+
   // The weather code stores the "WeatherEffects" value here whenever it draws; the snow reads it.
   float& WeatherEffectsFactor() { return m_weatherEffects; }
   // Set by the device layer from the processor's features (unless DisableMMX, DisableSSE).
@@ -215,6 +242,12 @@ class ZRenderWintel : public ZRenderX86 {
   bool DispatchInput(unsigned message, PWParam wParam, PLParam lParam);
   bool MouseMessagesBlocked();
   void DrawTextRow(const char* text, int length, float y, float charWidth, float charHeight);
+  // DeformSnow's placement of one box, in plain and four-lane (SSE) arithmetic.
+  class SnowBatcher;
+  void PlaceSnowInBox(SnowBatcher& batcher, const ZWeatherSet& set, int box, int first, int end);
+  void PlaceSnowInBoxSse(SnowBatcher& batcher, const ZWeatherSet& set, int box, int count);
+  void PlaceStreaksInBox(SnowBatcher& batcher, const ZWeatherSet& set, int box, int count,
+                         const ZMat3& rotation, const ZVec3& offset);
 
   u8 m_mmxInUse = 0;
   u8 m_sseInUse = 0;
@@ -224,6 +257,7 @@ class ZRenderWintel : public ZRenderX86 {
   int m_frameRateIndex = 0;
   s32 m_polygonLimit = 40000;
   float m_weatherEffects = 1.0f;
+  std::optional<u32> m_snowColour;  // the colour DeformSnow last drew with
   float m_glyphOrigins[GlyphCount][2] = {};
   u32 m_paintValue = 0;    // passed to OnPaint; nothing sets it
   ZPrimClipper m_clipper;  // the clip volume and the clipper's work buffers

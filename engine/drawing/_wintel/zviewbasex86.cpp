@@ -90,7 +90,7 @@ bool ZViewBaseX86::WalkEntries(const ZViewSortTable::Entry* entries, u32 count) 
 void ZViewBaseX86::DrawEntry(ZViewPrimInst* item, u32 state) {
   (void)state;
   void* device = item && item->shared ? item->shared->device : nullptr;
-  if (device && m_wintel) static_cast<ZPrimInstDrawEntryX86*>(device)->Draw(m_wintel);
+  if (device && m_wintel) static_cast<ZPrimInstDrawEntryX86*>(device)->DrawItem(m_wintel, item);
 }
 
 // Cameras ----------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class ZDrawD3D;
 struct ZD3DCameraLens;
 class ZTextureBase;
 class ZTextureManagerD3D;
+class ZWeatherSet;
 struct ZTextureEntry;
 
 // A light set of SetLights: records 0 to 2 are directional lights (direction toward the light in
@@ -140,6 +141,20 @@ class ZRenderD3D : public ZRenderWintel {
                          const u16* indices, int indexCount) override;
   // Quads written as four vertices each into stream 0's buffer from vertex `first`.
   void DrawQuads(u32 quadCount, u32 first);
+  // Appends the indices of quadCount quads (0, 1, 3, 1, 2, 3 over each quad's four vertices, from
+  // vertex `first`) to the quad index buffer and binds it with base 0; the first index, or false
+  // when the buffer cannot take them.
+  bool AppendQuadIndices(u32 quadCount, u32 first, u32* startIndex);
+
+  // --- weather
+  // Rain or snow through the weather vertex program (the render window must use vertex shaders):
+  // the particles the weather factor lets through are written once, then drawn once per box of the
+  // set with the box and its mask as constants. orientation and position place the set.
+  void DrawWeatherShader(const ZMat3& orientation, const ZVec3& position, const ZWeatherSet& set);
+  // DeformSnow's records as quads of the dynamic 36-byte buffer: with corners each record is a
+  // centre, size and u range, the corners offsets times the size; without, four corners and the u
+  // range. Colours halved, normals (0, 0, 1). Profile scope "SnowDraw".
+  void DrawSnow(const float* records, int count, const ZVec3* corners, u32 colour) override;
 
   // --- transforms and lights
   // Left-handed off-centre perspective; `special` is not supported (a failed check, nothing set).
@@ -242,6 +257,9 @@ class ZRenderD3D : public ZRenderWintel {
   // The 32-bit image made into a device texture of the built-in entry.
   void MakeBuiltInTexture(ZTextureEntry* entry, const u32* pixels, int width, int height, const char* name);
 
+  // DrawWeatherShader's constants of the set and of one box.
+  void SetWeatherConstants(const ZWeatherSet& set);
+  void SetWeatherBoxConstants(const ZWeatherSet& set, int box);
   // Present's recovery of a lost device and its pending reset.
   void RecoverLostDevice();
   void ApplyPendingReset();

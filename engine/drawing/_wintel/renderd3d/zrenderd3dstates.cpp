@@ -288,11 +288,11 @@ void ZRenderD3D::DrawUserPrimitive(UserPrimitiveKind kind, const ZUserVertex* ve
   m_device->DrawIndexedPrimitive(type, firstVertex, u32(vertexCount), m_quadIndices.GetBatchStart(), count);
 }
 
-void ZRenderD3D::DrawQuads(u32 quadCount, u32 first) {
+bool ZRenderD3D::AppendQuadIndices(u32 quadCount, u32 first, u32* startIndex) {
   static constexpr u16 QuadCorners[6] = {0, 1, 3, 1, 2, 3};
-  if (!m_device || quadCount == 0 || quadCount > QuadIndices / 6) return;
+  if (!m_device || quadCount == 0 || quadCount > QuadIndices / 6) return false;
   u8* indexData = m_quadIndices.Lock(quadCount * 6);
-  if (!indexData) return;
+  if (!indexData) return false;
   for (u32 quad = 0; quad < quadCount; ++quad) {
     for (int corner = 0; corner < 6; ++corner) {
       auto index = u16(first + quad * 4 + QuadCorners[corner]);
@@ -301,7 +301,14 @@ void ZRenderD3D::DrawQuads(u32 quadCount, u32 first) {
   }
   m_quadIndices.Unlock();
   D3DStateCache().SetIndices(m_device, m_quadIndices.GetIndexBuffer(), 0);
-  m_device->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleList, first, quadCount * 4,
-                                 m_quadIndices.GetBatchStart(), quadCount * 2);
+  *startIndex = m_quadIndices.GetBatchStart();
+  return true;
+}
+
+void ZRenderD3D::DrawQuads(u32 quadCount, u32 first) {
+  u32 start = 0;
+  if (!AppendQuadIndices(quadCount, first, &start)) return;
+  m_device->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleList, first, quadCount * 4, start,
+                                 quadCount * 2);
   GetFrameStats()[FRAMESTAT_TRIANGLES] += s32(quadCount * 2);
 }

@@ -133,8 +133,9 @@ void ZViewD3D::SetTexture(ZTextureEntry* texture, u32 state) {
 }
 
 void ZViewD3D::DrawEntry(ZViewPrimInst* item, u32 state) {
-  (void)state;
   auto* entry = item && item->shared ? static_cast<ZPrimInstDrawEntryX86*>(item->shared->device) : nullptr;
   if (auto* drawer = dynamic_cast<ZStripDrawerD3D*>(entry))
     drawer->Draw(static_cast<ZViewD3DPrimInst*>(item), m_d3d);
+  else
+    ZViewX86::DrawEntry(item, state);  // sprites and lines take the view item itself
 }
