@@ -16,11 +16,6 @@
 
 namespace {
 
-bool ReadPrimLight(ZBaseGeom* node, ZLightRecord* record) {
-  ZPrimControlBase* prims = GetRendererPrimControl();
-  return prims && node->GetPrimitive() && prims->GetLightAsStored(node->GetPrimitive(), record);
-}
-
 bool Lights(ZBaseGeom* node) {
   return node && node->GetDrawId() && !node->Has(ZBaseGeom::Inactive | ZBaseGeom::NoRoomLists);
 }
@@ -52,7 +47,7 @@ void ZDrawBase::ComputeGeomLighting(ZGeomEntry* entry) {
   ZLightRecord record;
   if (ZLightEntry* groupEntry = group ? AcquireLight(group) : nullptr) {
     direction = groupEntry->mat.r[0];
-    if (ReadPrimLight(group, &record)) {
+    if (ReadNodeLight(group, &record)) {
       ambient = LightColour(record.colour, record.multiplier);
       secondAmbient = LightColour(record.constantWord, record.multiplier);
       ambient -= secondAmbient;
@@ -73,7 +68,7 @@ void ZDrawBase::ComputeGeomLighting(ZGeomEntry* entry) {
   for (int i = 0; i < count; ++i) {
     auto* light =
         Lights(lights[i]) ? static_cast<ZLightEntry*>(GetDrawItem(lights[i]->GetDrawId())) : nullptr;
-    if (!light || light->kind != DRAWKIND_LIGHT || !ReadPrimLight(lights[i], &record)) continue;
+    if (!light || light->kind != DRAWKIND_LIGHT || !ReadNodeLight(lights[i], &record)) continue;
     ZVec3 toLight = light->pos - centre;
     float distance = toLight.NormalizeUnlessZero();
     float strength = LightStrength(record, toLight, distance, light->mat.r[0]);

@@ -65,11 +65,6 @@ struct LightPyramid {
   }
 };
 
-bool ReadLightRecord(ZBaseGeom* light, ZLightRecord* record) {
-  ZPrimControlBase* prims = GetRendererPrimControl();
-  return prims && light->GetPrimitive() && prims->GetLightAsStored(light->GetPrimitive(), record);
-}
-
 int ShadowDetail() { return SysInterface ? SysInterface->GetSettings().shadowDetail : 2; }
 
 ZVec3 DirectionOf(ZVec3 v) {
@@ -136,7 +131,7 @@ void ZShadowList::BuildForLight(ListUser* store, ZBaseGeom* light) {
   }
   if ((light->GetDebugFlags() & 3) || !light->Has(CastsShadow) || !light->GetLightListHandle()) return;
   ZLightRecord record;
-  if (!ReadLightRecord(light, &record)) return;
+  if (!ReadNodeLight(light, &record)) return;
   int count = 0;
   ZBaseGeom** nodes = store->GetList(&count, light->GetLightListHandle());
   CollectCandidates(nodes, nodes ? count : 0, record, light);
