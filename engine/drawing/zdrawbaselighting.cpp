@@ -11,6 +11,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/system/zsysinterface.h"
 
@@ -89,7 +90,25 @@ bool IsLightInUse(ZDrawEntry* entry) { return entry->IsInUse() && static_cast<ZL
 }  // namespace
 
 void ZDrawBase::UpdateLightList() {
-  m_lists[LIST_LIGHTS]->Sweep(IsLightInUse, [](ZDrawEntry*) {});
+  ZProfileScope scope("UpdateLightList");
+  ZEngineDataBase* database = EngineDataBase();
+  ListUser* store = database ? database->GetListUser() : nullptr;
+  m_lists[LIST_LIGHTS]->Sweep(IsLightInUse, [store](ZDrawEntry* entry) {
+    ZBaseGeom* node = static_cast<ZLightEntry*>(entry)->node;
+    ZGEOM* geom = node->GetOwner();
+    auto* light = geom && geom->IsKindOf(GEOMTYPE_ZLIGHT) ? static_cast<ZLIGHT*>(geom) : nullptr;
+    const bool marked = light && light->IsChanged();
+    if (geom && geom->IsKindOf(GEOMTYPE_ZENVIRONMENT)) {
+      if (marked) light->SetChanged(false);
+    } else if (node->Has(ZBaseGeom::LightListDirty)) {
+      node->ModifyFlags(0, ZBaseGeom::LightListDirty);
+      node->UpdateLightList();
+      if (light) light->SetChanged(false);
+    } else if (marked && store) {
+      store->MarkListChanged(node);
+      light->SetChanged(false);
+    }
+  });
 }
 
 bool ZDrawBase::IsShadowReceiver(ZBaseGeom* node) {
@@ -123,6 +142,7 @@ void ZDrawBase::BuildShadows() {
     m_lists[LIST_LIGHTS]->Sweep(IsLightInUse, [&](ZDrawEntry* entry) {
       list.BuildForLight(store, static_cast<ZLightEntry*>(entry)->node);
     });
+    list.BuildRoomLightShadows();
     list.FinishBuffer();
   }
   ViewsBeginScene();

@@ -196,9 +196,11 @@ class ZRenderD3D : public ZRenderWintel {
   }
   const void* GetCurrentShadow() const { return m_currentShadow; }
   int GetCurrentShadowTexture() const { return m_currentShadowTexture; }
-  // The view matrix last set (the identity before any): the camera transform the projected
-  // textures are placed with.
-  const d3d8::Matrix& GetViewMatrix() const;
+  // The camera the projected textures are placed with (world to camera space; null: the identity).
+  // The drawers draw with the identity view and the camera folded into the world matrix, so the
+  // device's view transform cannot tell it.
+  void SetCameraTransform(const d3d8::Matrix* view) { m_cameraTransform = view ? *view : D3DIdentity(); }
+  const d3d8::Matrix& GetCameraTransform() const { return m_cameraTransform; }
 
   // The draw-mode mask: bit 0 allows blending and reflection maps, bit 1 second-stage effects; 0
   // draws plainly (shadow casters). The views set it to 3 for each view.
@@ -244,6 +246,7 @@ class ZRenderD3D : public ZRenderWintel {
   static ZTextureEntry* WhiteTexture();
 
  protected:
+  static d3d8::Matrix D3DIdentity() { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; }
   // InitDevice's steps (zrenderd3dinit.cpp).
   void AcquireDeviceObject();
   void SelectAdapter();
@@ -350,6 +353,7 @@ class ZRenderD3D : public ZRenderWintel {
   // Set by the shadow code while it draws into a shadow texture: materials are left alone.
   bool m_drawingShadow = false;
   bool m_fullShadow = false;
+  d3d8::Matrix m_cameraTransform = D3DIdentity();
   const void* m_currentShadow = nullptr;
   int m_currentShadowTexture = -1;
   // Kept while drawing into a shadow texture.

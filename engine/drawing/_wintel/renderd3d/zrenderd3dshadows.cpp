@@ -47,9 +47,10 @@ void SetStageAlpha(d3d8::Device* device, u32 stage, TextureOp op, TextureArg arg
   cache.SetStageState(device, stage, TextureStageState::AlphaArg2, u32(arg2));
 }
 
+// Sent whatever the cache holds, as the materials do: addressing is outside the cache's defaults.
 void SetStageAddress(d3d8::Device* device, u32 stage, d3d8::TextureAddress address) {
-  D3DStateCache().SetStageState(device, stage, TextureStageState::AddressU, u32(address));
-  D3DStateCache().SetStageState(device, stage, TextureStageState::AddressV, u32(address));
+  D3DStateCache().ForceStageState(device, stage, TextureStageState::AddressU, u32(address));
+  D3DStateCache().ForceStageState(device, stage, TextureStageState::AddressV, u32(address));
 }
 
 void SetStageCoordinates(d3d8::Device* device, u32 stage, u32 flags, u32 index) {
@@ -64,8 +65,6 @@ d3d8::Matrix Product(std::initializer_list<d3d8::Matrix> matrices) {
 }
 
 }  // namespace
-
-const d3d8::Matrix& ZRenderD3D::GetViewMatrix() const { return m_viewKnown ? m_view : D3DIdentityMatrix; }
 
 // Shadow targets -----------------------------------------------------------------------------------
 
@@ -133,7 +132,7 @@ void ZRenderD3D::SetShadowProjection(bool enable, ZShadowRenderTexture* shadow) 
     return;
   }
   if (!shadow || !shadow->GetTexture()) return;
-  const d3d8::Matrix& view = GetViewMatrix();
+  const d3d8::Matrix& view = m_cameraTransform;
   const d3d8::Matrix cameraToWorld = D3DRigidInverse(view);
   const d3d8::Matrix& bias = shadow->matrices[ZShadowRenderTexture::TextureBias];
 

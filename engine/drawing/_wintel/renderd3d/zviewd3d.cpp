@@ -173,8 +173,8 @@ void ZViewD3D::BeginShadowReceivers() {
   cache.SetRenderState(device, d3d8::RenderState::ZWriteEnable, 0);
   cache.SetRenderState(device, d3d8::RenderState::SrcBlend, u32(d3d8::Blend::Zero));
   cache.SetRenderState(device, d3d8::RenderState::DestBlend, u32(d3d8::Blend::InvSrcColor));
-  cache.SetStageState(device, 0, d3d8::TextureStageState::AddressU, u32(d3d8::TextureAddress::Clamp));
-  cache.SetStageState(device, 0, d3d8::TextureStageState::AddressV, u32(d3d8::TextureAddress::Clamp));
+  cache.ForceStageState(device, 0, d3d8::TextureStageState::AddressU, u32(d3d8::TextureAddress::Clamp));
+  cache.ForceStageState(device, 0, d3d8::TextureStageState::AddressV, u32(d3d8::TextureAddress::Clamp));
   if (!cache.fogLock) cache.SetRenderState(device, d3d8::RenderState::FogEnable, 0);
   cache.SetRenderState(device, d3d8::RenderState::FogColor, cache.sceneFogColour);
   m_d3d->SetDrawingShadow(true);
@@ -183,7 +183,7 @@ void ZViewD3D::BeginShadowReceivers() {
 void ZViewD3D::ApplyShadowRecord(const ZShadowRecord* record, ZViewGeom* geom, int textureIndex) {
   LimitViewport(record->rect);
   // The projection is placed with the camera the receiver is seen by.
-  if (const auto* camera = static_cast<const ZViewD3DCamera*>(geom->camera)) m_d3d->SetView(&camera->view);
+  if (const auto* camera = static_cast<const ZViewD3DCamera*>(geom->camera)) m_d3d->SetCameraTransform(&camera->view);
   m_d3d->SetCurrentShadow(record, textureIndex);
   m_d3d->SetShadowProjection(true, &m_d3d->ShadowTexture(textureIndex));
   m_d3d->SetFog(record->range * record->fadeStart, record->range * record->fadeEnd, record->fadeColour);
