@@ -3,11 +3,19 @@
 // OpenGL backend.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
+#include "engine/drawing/_wintel/zpriminstdrawentryx86.h"
+#include "engine/drawing/zprimrecord.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/d3dxmath.h"
 #include "platform/d3d8/surface.h"
 #include "platform/d3d8/texture.h"
@@ -275,6 +283,131 @@ TEST_F(RenderWindowTest, ACastersShadowDarkensTheFloorBelowItOnOpenGl) {
   const u32 corner = PixelOf(device, Size, Size, 4, 4);
   EXPECT_LT(centre & 0xFF, 0xE0u) << std::hex << centre;
   EXPECT_EQ(corner & 0xFFFFFF, 0xFFFFFFu) << std::hex << corner << ": no shadow outside the caster's";
+}
+
+}  // namespace
+
+// The Direct3D view's receiver pass ------------------------------------------------------------------
+
+namespace {
+
+// An instance draw entry that notes its draws.
+class NotingDrawEntry : public ZPrimInstDrawEntryX86 {
+ public:
+  NotingDrawEntry(std::vector<std::string>* notes, std::string name) : m_notes(notes), m_name(std::move(name)) {}
+  void Draw(ZRenderWintel*) override { m_notes->push_back(m_name); }
+  bool Relight(ZDrawBaseX86*, const ZVertexLight*, int) override { return false; }
+
+ private:
+  std::vector<std::string>* m_notes;
+  std::string m_name;
+};
+
+// A node the view holds a geom record of, with instances of the given primitives.
+struct ReceiverFixture {
+  ZBaseGeom node;
+  ZGeomEntryD3D shared;
+  ZViewGeom record;
+  ZPrimEntry prims[2];
+  ZPrimInstEntry instances[2];
+  ZViewPrimInst views[2];
+  std::unique_ptr<NotingDrawEntry> drawers[2];
+};
+
+class ViewD3DShadowReceiverTest : public RenderD3DShadowTest {
+ protected:
+  static constexpr u32 ReceivingMesh = 64, PlainMesh = 256;
+
+  void SetUp() override {
+    ASSERT_TRUE(Open()->BeginFrame());
+    // Two mesh records, one taking shadows.
+    u8* buffer = static_cast<u8*>(EngineAlloc(1024));
+    memset(buffer, 0, 1024);
+    ZPrimRecord::Put<u32>(buffer + ReceivingMesh, ZPrimRecord::MeshFlagsAt, ZViewD3D::ReceivesShadow);
+    renderer.SetPrimBuffer(buffer, 1024);
+    ZDrawBase* drawBase = d3d->GetDrawBase();
+    if (!drawBase->IsActive()) {
+      drawBase->SetMemorySize(1 << 20);
+      drawBase->Init();
+    }
+    view = dynamic_cast<ZViewD3D*>(drawBase->CreateView(d3d.get(), 0));
+    ASSERT_NE(view, nullptr);
+    view->Begin();
+    caster.SetDrawId(10);
+    view->SetDrawEntry(10, &casterRecord);
+  }
+  void TearDown() override {
+    if (view) {
+      view->SetDrawEntry(caster.GetDrawId(), nullptr);
+      for (auto& r : receivers) view->SetDrawEntry(r->node.GetDrawId(), nullptr);
+      view->End();
+    }
+    d3d->EndFrame();
+  }
+
+  ReceiverFixture* Receiver(const char* name, u16 id, const ZShadowRecord* shadow, std::vector<u32> primitives) {
+    auto& r = *receivers.emplace_back(std::make_unique<ReceiverFixture>());
+    r.node.SetDrawId(id);
+    r.shared.shadow = shadow;
+    r.record.shared = &r.shared;
+    for (size_t i = 0; i < primitives.size(); ++i) {
+      r.prims[i].primitive = primitives[i];
+      r.instances[i].prim = &r.prims[i];
+      r.drawers[i] = std::make_unique<NotingDrawEntry>(&draws, std::string(name) + " " + std::to_string(i));
+      r.instances[i].device = r.drawers[i].get();
+      r.views[i].shared = &r.instances[i];
+      r.views[i].geomLink = r.record.insts;
+      r.record.insts = &r.views[i];
+    }
+    view->SetDrawEntry(id, &r.record);
+    return &r;
+  }
+  size_t TextureOneSets() const {
+    size_t count = 0;
+    for (const d3d8::RecordedCall& call : Log().Of(CallId::SetTransform))
+      count += call.Arg(0) == u32(d3d8::TransformState::Texture1);
+    return count;
+  }
+
+  ZViewD3D* view = nullptr;
+  ZBaseGeom caster;
+  ZViewGeom casterRecord;
+  std::vector<std::unique_ptr<ReceiverFixture>> receivers;
+  std::vector<std::string> draws;
+};
+
+TEST_F(ViewD3DShadowReceiverTest, ReceivingMeshesAreDrawnAgainAndASharedRecordSetsTheProjectionOnce) {
+  ZShadowRecord first, second;
+  second.range = 500.0f;
+  AimAtTarget(Shadow());
+  ZBaseGeom unknown;
+  unknown.SetDrawId(20);  // no record in this view
+  const uword geoms[] = {uword(&Receiver("a", 11, &first, {ReceivingMesh, PlainMesh})->node),
+                         uword(&Receiver("b", 12, &first, {ReceivingMesh})->node), uword(&unknown),
+                         uword(&Receiver("c", 13, &second, {ReceivingMesh})->node)};
+  Log().Clear();
+  view->DrawShadowReceivers(geoms, 4, &caster, nullptr, 0);
+  EXPECT_EQ(draws, (std::vector<std::string>{"a 0", "b 0", "c 0"})) << "only meshes that take shadows";
+  EXPECT_EQ(TextureOneSets(), 3u) << "once for a and b, once for c, and the reset";
+  EXPECT_EQ(RenderStateOf(RenderState::SrcBlend), u32(d3d8::Blend::Zero));
+  EXPECT_EQ(RenderStateOf(RenderState::DestBlend), u32(d3d8::Blend::InvSrcColor));
+  EXPECT_EQ(RenderStateOf(RenderState::ZWriteEnable), 0u);
+  EXPECT_FLOAT_EQ(d3d8::BitsFloat(RenderStateOf(RenderState::FogStart)), 350.0f) << "the last record's fade";
+  EXPECT_FLOAT_EQ(d3d8::BitsFloat(RenderStateOf(RenderState::FogEnd)), 500.0f);
+  EXPECT_FALSE(d3d->IsDrawingShadow());
+  EXPECT_EQ(d3d->GetCurrentShadowTexture(), -1);
+  EXPECT_EQ(RenderStateOf(RenderState::Lighting), 0u) << "the projection is switched off again";
+}
+
+TEST_F(ViewD3DShadowReceiverTest, ACasterThisViewDoesNotHoldDrawsNothing) {
+  ZShadowRecord record;
+  const uword geoms[] = {uword(&Receiver("a", 11, &record, {ReceivingMesh})->node)};
+  ZBaseGeom stranger;
+  stranger.SetDrawId(30);
+  Log().Clear();
+  view->DrawShadowReceivers(geoms, 1, &stranger, nullptr, 0);
+  EXPECT_TRUE(draws.empty());
+  EXPECT_TRUE(Log().Calls().empty());
 }
 
 }  // namespace
