@@ -139,6 +139,24 @@ TEST_F(ShadowPassSceneTest, NoShadowsWithoutShadowDetail) {
   EXPECT_TRUE(drawBase->shadows.empty());
 }
 
+TEST_F(ShadowPassSceneTest, ASkinnedCasterWithoutRoomsIsLoggedAndSkipped) {
+  ZBaseGeom* lost = Character("lost", {0, 10, 0});
+  lost->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
+  ZGeomEntry entry;
+  entry.node = lost;
+  entry.flags |= ZDrawEntry::InUse;
+  ZDrawPtrList<ZDrawEntry>& skinned = drawBase->GetFrameList(ZDrawBase::LIST_SKINNED);
+  ASSERT_TRUE(skinned.Add(&entry));
+  drawBase->SetShadowBudget(ZDrawBase::ShadowCasterLimit);
+  uword buffer[ZDrawBase::ShadowBufferWords];
+  ZShadowList list(drawBase);
+  list.SetBuffer(buffer, ZDrawBase::ShadowBufferWords);
+  list.BuildRoomLightShadows();
+  EXPECT_EQ(ZShadowResult(list.FinishBuffer()).GetLightCount(), 0);
+  EXPECT_TRUE(log.Contains("ERROR. shadowlist: 'lost' has empty room list!"));
+  skinned.Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+}
+
 // The per-frame refresh of the lights in use -----------------------------------------------------
 
 class LightListRefreshTest : public ShadowPassSceneTest {
