@@ -10,8 +10,8 @@
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zenvironment.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/system/zsysinterface.h"
 

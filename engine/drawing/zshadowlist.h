@@ -60,8 +60,8 @@ class ZShadowList {
   // along its direction, onto the receivers of each of their rooms within a box below them.
   void BuildRoomLightShadows();
   static constexpr int RoomReceiverCapacity = 256;  // geoms collected per room box
-  static constexpr float RoomBoxStretch = 1.6f;      // the box's depth over the caster's height
-  static constexpr float RoomBoxLift = 50.0f;        // the box starts this far toward the light
+  static constexpr float RoomBoxStretch = 1.6f;     // the box's depth over the caster's height
+  static constexpr float RoomBoxLift = 50.0f;       // the box starts this far toward the light
 
  private:
   static void Append(ZBaseGeom** array, int* count, ZBaseGeom* node);

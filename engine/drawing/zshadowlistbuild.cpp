@@ -5,10 +5,10 @@
 
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
-#include "engine/drawing/zrenderbasedll.h"
-#include "engine/enginedata/geombuffer.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zshadowlist.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgeom.h"
@@ -172,7 +172,8 @@ void ZShadowList::AddRoomLightShadows(ZBaseGeom* caster) {
   if (!light || !light->Has(CastsShadow) || std::fabs(direction.y) < 1e-6f) return;
   const ZVec3& extents = caster->GetBoundSize();
   const float depth = extents.z / std::fabs(direction.y) * RoomBoxStretch;
-  const ZVec3 centre = caster->LocalToWorldPoint(caster->GetBoundCenter()) + direction * (depth - RoomBoxLift);
+  const ZVec3 centre =
+      caster->LocalToWorldPoint(caster->GetBoundCenter()) + direction * (depth - RoomBoxLift);
   ZMat3 lightMat;
   ZVec3 lightPos;
   light->GetWorldMatPos(&lightMat, &lightPos);
@@ -186,9 +187,10 @@ void ZShadowList::AddRoomLightShadows(ZBaseGeom* caster) {
       ZVec3 boxCentre = centre;
       room->WorldToLocalMatPos(&boxMat, &boxCentre);
       ZGEOM* found[RoomReceiverCapacity];
-      const int count = collision ? collision->CollectGeomInBox(found, found + RoomReceiverCapacity, room, 0, boxMat,
-                                                                boxCentre, {extents.x, extents.y, depth}, 0, false)
-                                  : 0;
+      const int count =
+          collision ? collision->CollectGeomInBox(found, found + RoomReceiverCapacity, room, 0, boxMat,
+                                                  boxCentre, {extents.x, extents.y, depth}, 0, false)
+                    : 0;
       for (int i = 0; i < count; ++i) {
         ZBaseGeom* node = found[i]->GetNode();
         if (node && IsReceiverCandidate(node)) AddReceiver(node);

@@ -93,7 +93,8 @@ class ShadowPassSceneTest : public DrawBaseShadowTest {
     return Place(name, "ZIKLNKOBJ", at, {5, 10, 5}, ZShadowList::CastsShadow);
   }
   ZBaseGeom* Floor(const char* name, const ZVec3& at) {
-    return Place(name, "RecordingGeom", at, {30, 1, 30}, ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry);
+    return Place(name, "RecordingGeom", at, {30, 1, 30},
+                 ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry);
   }
 
   FixedLights* lists;

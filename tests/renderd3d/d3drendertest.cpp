@@ -46,7 +46,8 @@ u32 D3DRenderTest::StageStateOf(u32 stage, d3d8::TextureStageState state) const 
 
 size_t D3DRenderTest::SetsOf(d3d8::RenderState state) const {
   size_t count = 0;
-  for (const d3d8::RecordedCall& call : Log().Of(d3d8::CallId::SetRenderState)) count += call.Arg(0) == u32(state);
+  for (const d3d8::RecordedCall& call : Log().Of(d3d8::CallId::SetRenderState))
+    count += call.Arg(0) == u32(state);
   return count;
 }
 

@@ -8,8 +8,8 @@
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
-#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/_wintel/zpriminstdrawentryx86.h"
@@ -156,7 +156,7 @@ TEST_F(RenderD3DShadowTest, ShadowsFadeOutBetween700And1000UnitsFromTheCamera) {
     float distance;
     bool fullShadow;
     float strength;
-  } cases[] = {{100, false, 3.0f}, {700, false, 1.0f}, {850, false, 0.5f},
+  } cases[] = {{100, false, 3.0f},  {700, false, 1.0f},  {850, false, 0.5f},
                {1000, false, 0.0f}, {1300, false, 0.0f}, {1300, true, 1.0f}};
   ASSERT_TRUE(Open()->BeginFrame());
   for (const Case& c : cases) {
@@ -215,7 +215,8 @@ TEST_F(RenderD3DShadowTest, ReflectionMapsNeedTheMaterialBitOfTheDrawModeMask) {
 // A square of half-size h at height y, facing up, in one colour.
 std::vector<ZUserVertex> Square(float h, float y, u32 colour) {
   std::vector<ZUserVertex> square;
-  for (auto [x, z] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}}) square.push_back({x, y, z, {0, 1, 0}, colour, 0, 0});
+  for (auto [x, z] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}})
+    square.push_back({x, y, z, {0, 1, 0}, colour, 0, 0});
   return square;
 }
 
@@ -294,7 +295,8 @@ namespace {
 // An instance draw entry that notes its draws.
 class NotingDrawEntry : public ZPrimInstDrawEntryX86 {
  public:
-  NotingDrawEntry(std::vector<std::string>* notes, std::string name) : m_notes(notes), m_name(std::move(name)) {}
+  NotingDrawEntry(std::vector<std::string>* notes, std::string name)
+      : m_notes(notes), m_name(std::move(name)) {}
   void Draw(ZRenderWintel*) override { m_notes->push_back(m_name); }
   bool Relight(ZDrawBaseX86*, const ZVertexLight*, int) override { return false; }
 
@@ -345,7 +347,8 @@ class ViewD3DShadowReceiverTest : public RenderD3DShadowTest {
     d3d->EndFrame();
   }
 
-  ReceiverFixture* Receiver(const char* name, u16 id, const ZShadowRecord* shadow, std::vector<u32> primitives) {
+  ReceiverFixture* Receiver(const char* name, u16 id, const ZShadowRecord* shadow,
+                            std::vector<u32> primitives) {
     auto& r = *receivers.emplace_back(std::make_unique<ReceiverFixture>());
     r.node.SetDrawId(id);
     r.shared.shadow = shadow;

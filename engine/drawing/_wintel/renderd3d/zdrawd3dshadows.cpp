@@ -99,13 +99,15 @@ void ZDrawD3D::RenderShadowTexture(uword lightWord, uword casterWord, const uwor
   window->DrawModeMask() = drawMode;
 }
 
-void ZDrawD3D::DrawCaster(ZRenderD3D* window, ZGeomEntry* entry, const ZMat3& orientation, const ZVec3& light) {
+void ZDrawD3D::DrawCaster(ZRenderD3D* window, ZGeomEntry* entry, const ZMat3& orientation,
+                          const ZVec3& light) {
   const d3d8::Matrix toLight = D3DRigidInverse(D3DMatrixFromMatPos(orientation, light));
   DrawCasterInstances(window, entry, toLight);
   ZGEOM* attached[MaxAttachedCasters];
   const int count = CollectAttachedGeoms(entry, attached, MaxAttachedCasters);
   for (int n = 0; n < count; ++n)
-    if (ZGeomEntry* item = GeomEntryOf(this, attached[n]->GetNode())) DrawCasterInstances(window, item, toLight);
+    if (ZGeomEntry* item = GeomEntryOf(this, attached[n]->GetNode()))
+      DrawCasterInstances(window, item, toLight);
 }
 
 void ZDrawD3D::DrawCasterInstances(ZRenderD3D* window, ZGeomEntry* entry, const d3d8::Matrix& toLight) {

@@ -202,7 +202,8 @@ void ZRenderD3D::SetReflectionMap(bool enable, u32 id, u32 frame, float strength
     return;
   }
   SetTexture(id, frame, true);
-  SetStageCoordinates(m_device, 0, d3d8::TextureTransform::Count2, d3d8::TexCoord::CameraSpaceReflectionVector);
+  SetStageCoordinates(m_device, 0, d3d8::TextureTransform::Count2,
+                      d3d8::TexCoord::CameraSpaceReflectionVector);
   D3DStateCache().SetRenderState(m_device, RenderState::TextureFactor, StrengthFactor(strength));
   SetAlphaStage(TextureOp::Modulate2x, TextureArg::Diffuse, TextureArg::TFactor);
   SetReflectionMatrix(0, TextureEntryOf(id, frame));
@@ -221,8 +222,8 @@ void ZRenderD3D::SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId
     cache.SetStageState(m_device, 1, TextureStageState::MaxAnisotropy, 1);
     return;
   }
-  const ZTextureEntry* environment = m_textureManager ? m_textureManager->GetEntry(environmentId, environmentFrame)
-                                                      : nullptr;
+  const ZTextureEntry* environment =
+      m_textureManager ? m_textureManager->GetEntry(environmentId, environmentFrame) : nullptr;
   const ZTextureEntry* bump = m_textureManager ? m_textureManager->GetEntry(bumpId, bumpFrame) : nullptr;
   SetStageCoordinates(m_device, 1, d3d8::TextureTransform::Count2, d3d8::TexCoord::CameraSpaceNormal | 1);
   cache.SetStageState(m_device, 1, TextureStageState::MinFilter, cache.minFilter);

@@ -1,7 +1,7 @@
 #include "engine/drawing/_wintel/renderd3d/zshadowrendertexture.h"
 
-#include "engine/system/zsyscom.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
+#include "engine/system/zsyscom.h"
 #include "platform/d3d8/d3dxmath.h"
 #include "platform/d3d8/device.h"
 
@@ -57,8 +57,9 @@ void ZShadowRenderTexture::Aim(const ZVec3& light, const ZVec3& target, float ra
   lightRange = range;
   const ZVec3& up = orientation.r[1];
   matrices[LightView] = lightView;
-  matrices[LightProjection] = D3DShadowProjection(window[0], window[1], window[2], window[3], range, 0.5f, 0.5f,
-                                                  float(m_width ? m_width : 128), float(m_height ? m_height : 128));
+  matrices[LightProjection] =
+      D3DShadowProjection(window[0], window[1], window[2], window[3], range, 0.5f, 0.5f,
+                          float(m_width ? m_width : 128), float(m_height ? m_height : 128));
   matrices[TextureBias] = TextureBiasMatrix();
   const ZVec3 toTarget = target - light;
   const ZVec3 side = target + Vec3Cross(up, toTarget);

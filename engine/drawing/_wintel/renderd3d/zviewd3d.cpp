@@ -137,7 +137,8 @@ void ZViewD3D::SetTexture(ZTextureEntry* texture, u32 state) {
 void ZViewD3D::DrawShadowReceivers(const uword* geoms, int count, ZBaseGeom* owner, ZBaseGeom* light,
                                    int textureIndex) {
   (void)light;
-  if (!owner || !EntryAt(owner->GetDrawId()) || textureIndex < 0 || textureIndex >= ZRenderD3D::ShadowTextureCount)
+  if (!owner || !EntryAt(owner->GetDrawId()) || textureIndex < 0 ||
+      textureIndex >= ZRenderD3D::ShadowTextureCount)
     return;
   BeginShadowReceivers();
   ZRenderBaseDll* renderer = GetRenderModule();
@@ -183,7 +184,8 @@ void ZViewD3D::BeginShadowReceivers() {
 void ZViewD3D::ApplyShadowRecord(const ZShadowRecord* record, ZViewGeom* geom, int textureIndex) {
   LimitViewport(record->rect);
   // The projection is placed with the camera the receiver is seen by.
-  if (const auto* camera = static_cast<const ZViewD3DCamera*>(geom->camera)) m_d3d->SetCameraTransform(&camera->view);
+  if (const auto* camera = static_cast<const ZViewD3DCamera*>(geom->camera))
+    m_d3d->SetCameraTransform(&camera->view);
   m_d3d->SetCurrentShadow(record, textureIndex);
   m_d3d->SetShadowProjection(true, &m_d3d->ShadowTexture(textureIndex));
   m_d3d->SetFog(record->range * record->fadeStart, record->range * record->fadeEnd, record->fadeColour);
