@@ -181,3 +181,16 @@ TEST(DrawD3DTest, EachPrimitiveTypeGetsItsHandlerKind) {
 }
 
 }  // namespace
+
+TEST_F(DrawBaseX86Test, SkinnedItemsTakeTheirLightingEveryFrame) {
+  MakeItem();
+  ZSkinEntry skin{};
+  skin.light[ZSkinEntry::LightFreshAt] = -1.0f;
+  item.skin = &skin;
+  ZDrawPtrList<ZDrawEntry>& skinned = x86->GetFrameList(ZDrawBase::LIST_SKINNED);
+  ASSERT_TRUE(skinned.Add(&item));
+  x86->UpdateSkinnedItems();
+  EXPECT_EQ(skin.light[ZSkinEntry::LightFreshAt], 0.0f) << "the light record was filled";
+  EXPECT_EQ(skin.light[17], 1.0f) << "a fresh record takes the group direction (0, 1, 0) at once";
+  skinned.Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+}
