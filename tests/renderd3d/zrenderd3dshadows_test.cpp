@@ -384,7 +384,8 @@ TEST_F(ViewD3DShadowReceiverTest, ReceivingMeshesAreDrawnAgainAndASharedRecordSe
   second.range = 500.0f;
   AimAtTarget(Shadow());
   ZBaseGeom unknown;
-  unknown.SetDrawId(20);  // no record in this view
+  unknown.SetDrawId(20);                  // no record in this view
+  d3d->SetFog(100.0f, 900.0f, 0x336699);  // the camera's fog
   const uword geoms[] = {uword(&Receiver("a", 11, &first, {ReceivingMesh, PlainMesh})->node),
                          uword(&Receiver("b", 12, &first, {ReceivingMesh})->node), uword(&unknown),
                          uword(&Receiver("c", 13, &second, {ReceivingMesh})->node)};
@@ -395,8 +396,14 @@ TEST_F(ViewD3DShadowReceiverTest, ReceivingMeshesAreDrawnAgainAndASharedRecordSe
   EXPECT_EQ(RenderStateOf(RenderState::SrcBlend), u32(d3d8::Blend::Zero));
   EXPECT_EQ(RenderStateOf(RenderState::DestBlend), u32(d3d8::Blend::InvSrcColor));
   EXPECT_EQ(RenderStateOf(RenderState::ZWriteEnable), 0u);
-  EXPECT_FLOAT_EQ(d3d8::BitsFloat(RenderStateOf(RenderState::FogStart)), 350.0f) << "the last record's fade";
-  EXPECT_FLOAT_EQ(d3d8::BitsFloat(RenderStateOf(RenderState::FogEnd)), 500.0f);
+  std::vector<float> fogStarts;
+  for (const d3d8::RecordedCall& call : Log().Of(CallId::SetRenderState))
+    if (call.Arg(0) == u32(RenderState::FogStart)) fogStarts.push_back(call.FloatArg(1));
+  EXPECT_EQ(fogStarts, (std::vector<float>{700.0f, 350.0f, 100.0f}))
+      << "each record's fade, then the camera's";
+  EXPECT_FLOAT_EQ(d3d8::BitsFloat(RenderStateOf(RenderState::FogEnd)), 900.0f);
+  EXPECT_EQ(RenderStateOf(RenderState::FogColor), 0xFF336699u);
+  EXPECT_EQ(D3DStateCache().sceneFogColour, 0xFF336699u);
   EXPECT_FALSE(d3d->IsDrawingShadow());
   EXPECT_EQ(d3d->GetCurrentShadowTexture(), -1);
   EXPECT_EQ(RenderStateOf(RenderState::Lighting), 0u) << "the projection is switched off again";

@@ -140,6 +140,13 @@ void ZViewD3D::DrawShadowReceivers(const uword* geoms, int count, ZBaseGeom* own
   if (!owner || !EntryAt(owner->GetDrawId()) || textureIndex < 0 ||
       textureIndex >= ZRenderD3D::ShadowTextureCount)
     return;
+  // The shadows' fade replaces the scene's fog for the pass only: what is drawn after it keeps the
+  // camera's fog.
+  ZD3DStateCache& cache = D3DStateCache();
+  const u32 sceneFog = cache.sceneFogColour;
+  u32 fogStart = 0, fogEnd = 0;
+  const bool fogKnown = cache.Cached(d3d8::RenderState::FogStart, &fogStart) &&
+                        cache.Cached(d3d8::RenderState::FogEnd, &fogEnd);
   BeginShadowReceivers();
   ZRenderBaseDll* renderer = GetRenderModule();
   ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
@@ -164,6 +171,8 @@ void ZViewD3D::DrawShadowReceivers(const uword* geoms, int count, ZBaseGeom* own
   m_d3d->SetShadowProjection(false, nullptr);
   m_d3d->SetDrawingShadow(false);
   m_d3d->SetCurrentShadow(nullptr, -1);
+  if (previous && fogKnown) m_d3d->SetFog(d3d8::BitsFloat(fogStart), d3d8::BitsFloat(fogEnd), sceneFog);
+  cache.sceneFogColour = sceneFog;
 }
 
 void ZViewD3D::BeginShadowReceivers() {
