@@ -10,16 +10,12 @@
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
-
-bool ReadPrimLight(ZBaseGeom* node, ZLightRecord* record) {
-  ZPrimControlBase* prims = GetRendererPrimControl();
-  return prims && node->GetPrimitive() && prims->GetLightAsStored(node->GetPrimitive(), record);
-}
 
 bool Lights(ZBaseGeom* node) {
   return node && node->GetDrawId() && !node->Has(ZBaseGeom::Inactive | ZBaseGeom::NoRoomLists);
@@ -52,7 +48,7 @@ void ZDrawBase::ComputeGeomLighting(ZGeomEntry* entry) {
   ZLightRecord record;
   if (ZLightEntry* groupEntry = group ? AcquireLight(group) : nullptr) {
     direction = groupEntry->mat.r[0];
-    if (ReadPrimLight(group, &record)) {
+    if (ReadNodeLight(group, &record)) {
       ambient = LightColour(record.colour, record.multiplier);
       secondAmbient = LightColour(record.constantWord, record.multiplier);
       ambient -= secondAmbient;
@@ -73,7 +69,7 @@ void ZDrawBase::ComputeGeomLighting(ZGeomEntry* entry) {
   for (int i = 0; i < count; ++i) {
     auto* light =
         Lights(lights[i]) ? static_cast<ZLightEntry*>(GetDrawItem(lights[i]->GetDrawId())) : nullptr;
-    if (!light || light->kind != DRAWKIND_LIGHT || !ReadPrimLight(lights[i], &record)) continue;
+    if (!light || light->kind != DRAWKIND_LIGHT || !ReadNodeLight(lights[i], &record)) continue;
     ZVec3 toLight = light->pos - centre;
     float distance = toLight.NormalizeUnlessZero();
     float strength = LightStrength(record, toLight, distance, light->mat.r[0]);
@@ -94,7 +90,25 @@ bool IsLightInUse(ZDrawEntry* entry) { return entry->IsInUse() && static_cast<ZL
 }  // namespace
 
 void ZDrawBase::UpdateLightList() {
-  m_lists[LIST_LIGHTS]->Sweep(IsLightInUse, [](ZDrawEntry*) {});
+  ZProfileScope scope("UpdateLightList");
+  ZEngineDataBase* database = EngineDataBase();
+  ListUser* store = database ? database->GetListUser() : nullptr;
+  m_lists[LIST_LIGHTS]->Sweep(IsLightInUse, [store](ZDrawEntry* entry) {
+    ZBaseGeom* node = static_cast<ZLightEntry*>(entry)->node;
+    ZGEOM* geom = node->GetOwner();
+    auto* light = geom && geom->IsKindOf(GEOMTYPE_ZLIGHT) ? static_cast<ZLIGHT*>(geom) : nullptr;
+    const bool marked = light && light->IsChanged();
+    if (geom && geom->IsKindOf(GEOMTYPE_ZENVIRONMENT)) {
+      if (marked) light->SetChanged(false);
+    } else if (node->Has(ZBaseGeom::LightListDirty)) {
+      node->ModifyFlags(0, ZBaseGeom::LightListDirty);
+      node->UpdateLightList();
+      if (light) light->SetChanged(false);
+    } else if (marked && store) {
+      store->MarkListChanged(node);
+      light->SetChanged(false);
+    }
+  });
 }
 
 bool ZDrawBase::IsShadowReceiver(ZBaseGeom* node) {
@@ -128,6 +142,7 @@ void ZDrawBase::BuildShadows() {
     m_lists[LIST_LIGHTS]->Sweep(IsLightInUse, [&](ZDrawEntry* entry) {
       list.BuildForLight(store, static_cast<ZLightEntry*>(entry)->node);
     });
+    list.BuildRoomLightShadows();
     list.FinishBuffer();
   }
   ViewsBeginScene();

@@ -376,3 +376,8 @@ ZPrimControlBase* GetRendererPrimControl() {
   ZRenderBaseDll* renderer = GetRenderModule();
   return renderer ? renderer->GetPrimControl() : nullptr;
 }
+
+bool ReadNodeLight(ZBaseGeom* node, ZLightRecord* record) {
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  return prims && node && node->GetPrimitive() && prims->GetLightAsStored(node->GetPrimitive(), record);
+}

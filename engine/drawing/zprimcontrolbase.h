@@ -266,3 +266,5 @@ class ZPrimControlBase {
 
 // The primitive control of the running renderer module; null without renderer or control.
 ZPrimControlBase* GetRendererPrimControl();
+// The light record of a node's primitive as stored; false without primitive control or primitive.
+bool ReadNodeLight(ZBaseGeom* node, ZLightRecord* record);

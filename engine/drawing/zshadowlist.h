@@ -56,6 +56,12 @@ class ZShadowList {
   // The casters of one light among the nodes the light-list store says it lights, each with the
   // receivers its shadow quad reaches.
   void BuildForLight(ListUser* store, ZBaseGeom* light);
+  // The shadows of the characters the draw base lets cast one, from the light of their first room
+  // along its direction, onto the receivers of each of their rooms within a box below them.
+  void BuildRoomLightShadows();
+  static constexpr int RoomReceiverCapacity = 256;  // geoms collected per room box
+  static constexpr float RoomBoxStretch = 1.6f;     // the box's depth over the caster's height
+  static constexpr float RoomBoxLift = 50.0f;       // the box starts this far toward the light
 
  private:
   static void Append(ZBaseGeom** array, int* count, ZBaseGeom* node);
@@ -64,6 +70,7 @@ class ZShadowList {
   bool IsCasterCandidate(ZBaseGeom* node) const;
   bool IsReceiverCandidate(ZBaseGeom* node) const;
   void AddReceiversOf(ZBaseGeom* caster, const ZVec3& lightPos);
+  void AddRoomLightShadows(ZBaseGeom* caster);
 
   ZBaseGeom* m_receivers[CandidateSlots] = {};
   ZBaseGeom* m_casters[CandidateSlots] = {};

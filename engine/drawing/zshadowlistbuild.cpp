@@ -3,9 +3,12 @@
 // its (slightly enlarged) box.
 #include <cmath>
 
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zshadowlist.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgeom.h"
@@ -64,11 +67,6 @@ struct LightPyramid {
     return true;
   }
 };
-
-bool ReadLightRecord(ZBaseGeom* light, ZLightRecord* record) {
-  ZPrimControlBase* prims = GetRendererPrimControl();
-  return prims && light->GetPrimitive() && prims->GetLightAsStored(light->GetPrimitive(), record);
-}
 
 int ShadowDetail() { return SysInterface ? SysInterface->GetSettings().shadowDetail : 2; }
 
@@ -136,7 +134,7 @@ void ZShadowList::BuildForLight(ListUser* store, ZBaseGeom* light) {
   }
   if ((light->GetDebugFlags() & 3) || !light->Has(CastsShadow) || !light->GetLightListHandle()) return;
   ZLightRecord record;
-  if (!ReadLightRecord(light, &record)) return;
+  if (!ReadNodeLight(light, &record)) return;
   int count = 0;
   ZBaseGeom** nodes = store->GetList(&count, light->GetLightListHandle());
   CollectCandidates(nodes, nodes ? count : 0, record, light);
@@ -149,4 +147,56 @@ void ZShadowList::BuildForLight(ListUser* store, ZBaseGeom* light) {
     EndCaster();
   }
   EndLight();
+}
+
+void ZShadowList::BuildRoomLightShadows() {
+  ZDrawPtrList<ZDrawEntry>& skinned = m_draw->GetFrameList(ZDrawBase::LIST_SKINNED);
+  ZDrawPtrIterator it;
+  for (skinned.Begin(&it); it.entry; ZDrawPtrList<ZDrawEntry>::Next(&it)) {
+    auto* entry = static_cast<ZGeomEntry*>(ZDrawPtrList<ZDrawEntry>::At(it));
+    ZBaseGeom* node = entry->IsInUse() ? entry->node : nullptr;
+    if (node && node->Has(ZBaseGeom::HasDrawEntry) && m_draw->CanCastShadow(node)) AddRoomLightShadows(node);
+  }
+}
+
+void ZShadowList::AddRoomLightShadows(ZBaseGeom* caster) {
+  ZBaseGeom* listNode = caster->GetRoomListNode();
+  ZRoomList* rooms = listNode ? listNode->GetRoomList() : nullptr;
+  if (!rooms || !rooms->count) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR. shadowlist: '%s' has empty room list!", caster->GetName());
+    return;
+  }
+  ZBaseGeom* light = reinterpret_cast<ZGEOM*>(rooms->rooms[0])->GetLightGroupNode();
+  const ZVec3& direction = light ? light->GetMat().r[0] : ZVec3{};
+  // A light that does not shine downward would need a box without end.
+  if (!light || !light->Has(CastsShadow) || std::fabs(direction.y) < 1e-6f) return;
+  const ZVec3& extents = caster->GetBoundSize();
+  const float depth = extents.z / std::fabs(direction.y) * RoomBoxStretch;
+  const ZVec3 centre =
+      caster->LocalToWorldPoint(caster->GetBoundCenter()) + direction * (depth - RoomBoxLift);
+  ZMat3 lightMat;
+  ZVec3 lightPos;
+  light->GetWorldMatPos(&lightMat, &lightPos);
+  ZRenderBaseDll* renderer = GetRenderModule();
+  ZCollisionBase* collision = renderer ? renderer->GetCollisionObject() : nullptr;
+  for (int r = 0; r < rooms->count; ++r) {
+    auto* room = reinterpret_cast<ZGEOM*>(rooms->rooms[r]);
+    if (!BeginLight(light)) return;
+    if (BeginCaster(caster)) {
+      ZMat3 boxMat = lightMat;
+      ZVec3 boxCentre = centre;
+      room->WorldToLocalMatPos(&boxMat, &boxCentre);
+      ZGEOM* found[RoomReceiverCapacity];
+      const int count =
+          collision ? collision->CollectGeomInBox(found, found + RoomReceiverCapacity, room, 0, boxMat,
+                                                  boxCentre, {extents.x, extents.y, depth}, 0, false)
+                    : 0;
+      for (int i = 0; i < count; ++i) {
+        ZBaseGeom* node = found[i]->GetNode();
+        if (node && IsReceiverCandidate(node)) AddReceiver(node);
+      }
+      EndCaster();
+    }
+    EndLight();
+  }
 }

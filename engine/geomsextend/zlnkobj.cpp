@@ -154,3 +154,25 @@ void ZLNKOBJ::LeaveRagdoll() {
   ++m_leftRagdoll;
   m_storedPose.clear();
 }
+
+void ZLNKOBJ::GetBoundWindow(const ZMat3& viewMat, const ZVec3& viewPos, float window[4]) const {
+  static constexpr float NearestDepth = 1e-3f;
+  window[0] = window[2] = 1e30f;
+  window[1] = window[3] = -1e30f;
+  ZBaseGeom* node = GetNode();
+  ZMat3 mat;
+  ZVec3 pos;
+  node->GetWorldMatPos(&mat, &pos);
+  const ZVec3& centre = node->GetBoundCenter();
+  const ZVec3& half = node->GetBoundSize();
+  for (int corner = 0; corner < 8; ++corner) {
+    const ZVec3 local{centre.x + (corner & 1 ? half.x : -half.x), centre.y + (corner & 2 ? half.y : -half.y),
+                      centre.z + (corner & 4 ? half.z : -half.z)};
+    const ZVec3 seen = viewMat.LocalToParent(pos + mat.LocalToParent(local)) + viewPos;
+    const float depth = std::max(seen.z, NearestDepth);
+    window[0] = std::min(window[0], seen.x / depth);
+    window[1] = std::max(window[1], seen.x / depth);
+    window[2] = std::min(window[2], seen.y / depth);
+    window[3] = std::max(window[3], seen.y / depth);
+  }
+}

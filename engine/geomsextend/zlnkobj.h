@@ -95,6 +95,11 @@ class ZLNKOBJ : public ZSTDOBJ {
   // The bone count; the per-bone animation records follow it.
   void SetBoneCount(int count);
 
+  // The window (left, right, bottom, top) at distance 1 that the node's bound box covers when seen
+  // through a view transform (a world point p is seen at viewMat.LocalToParent(p) + viewPos); the
+  // shadow textures are fitted to it. Corners at or behind the eye count as just in front of it.
+  void GetBoundWindow(const ZMat3& viewMat, const ZVec3& viewPos, float window[4]) const;
+
   // Skeleton and bones ------------------------------------------------------------------------------
   // The skeleton of the node's primitive from the renderer's primitive control; null without one.
   virtual const ZSkeletonData* GetSkeleton();

@@ -93,6 +93,14 @@ u32 DrawBaseTest::AddPrimChain(const std::vector<PrimSpec>& records) {
   return first;
 }
 
+u32 DrawBaseTest::AddLightRecord(const ZLightRecord& light) {
+  static_assert(sizeof light <= PrimRecordBytes, "a light record fits a test record");
+  memcpy(primBuffer + primEnd, &light, sizeof light);
+  const u32 offset = primEnd;
+  primEnd += PrimRecordBytes;
+  return offset;
+}
+
 ZGEOM* DrawBaseTest::AddDrawable(const char* name, ZGEOM* parent) {
   ZGEOM* geom = Add(name, "RecordingGeom", parent);
   geom->GetNode()->SetPrimitive(AddPrimChain({PrimSpec{}}));

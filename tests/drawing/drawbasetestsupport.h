@@ -9,8 +9,10 @@
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
+#include "engine/enginedata/listuser.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 // What the views were asked, in order: "<view index>:<operation>".
@@ -68,9 +70,31 @@ class RecordingDrawView : public ZViewBase {
   std::unique_ptr<ZDrawArray<ViewRecord>> m_records;
 };
 
+// The light list every node gets.
+class FixedLights : public ListUser {
+ public:
+  ZBaseGeom** GetList(int* count, u32) override {
+    *count = int(nodes.size());
+    return nodes.data();
+  }
+  std::vector<ZBaseGeom*> nodes;
+};
+
+// One shadow the draw base was asked to draw: light, caster and receivers.
+struct DrawnShadow {
+  ZBaseGeom* light;
+  ZBaseGeom* caster;
+  std::vector<ZBaseGeom*> receivers;
+};
+
 // A draw base that makes recording views and counts what it asks of the device.
 class TestDrawBase : public ZDrawBase {
  public:
+  void RenderShadowTexture(uword light, uword caster, const uword* receivers, int count) override {
+    DrawnShadow shadow{reinterpret_cast<ZBaseGeom*>(light), reinterpret_cast<ZBaseGeom*>(caster), {}};
+    for (int i = 0; i < count; ++i) shadow.receivers.push_back(reinterpret_cast<ZBaseGeom*>(receivers[i]));
+    shadows.push_back(shadow);
+  }
   ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key) override {
     if (realViews) return new ZViewBase(window, this, u32(index), u32(key));
     return new RecordingDrawView(window, this, u32(index), u32(key));
@@ -83,6 +107,7 @@ class TestDrawBase : public ZDrawBase {
   bool realViews = false;  // views are the drawing core's own instead of recording ones
   bool uploads = true;
   int uploadedTextures = 0;
+  std::vector<DrawnShadow> shadows;
 };
 
 // One record of a primitive chain as the tests write it.
@@ -111,6 +136,8 @@ class DrawBaseTest : public GeomTest {
   u32 Frame() const { return system->GetFrameCounter(); }
   // A chain of primitive records; answers the first one's offset (0 for none).
   u32 AddPrimChain(const std::vector<PrimSpec>& records);
+  // A light record in the primitive buffer; answers its offset.
+  u32 AddLightRecord(const ZLightRecord& light);
   // A drawable geom below the parent (the root when none), with one mesh primitive.
   ZGEOM* AddDrawable(const char* name, ZGEOM* parent = nullptr);
   RecordingDrawView* View(int key) { return static_cast<RecordingDrawView*>(drawBase->GetView(key)); }

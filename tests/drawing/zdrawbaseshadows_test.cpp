@@ -1,7 +1,12 @@
-// The draw base's side of the shadows: the per-frame caster budget and range, and which nodes may
-// receive a shadow.
+// The draw base's side of the shadows: the per-frame caster budget and range, which nodes may
+// receive a shadow, the shadow pass over a scene's lights, casters and receivers, the per-frame
+// refresh of the lights in use, and where the Direct3D draw base casts a shadow from.
 #include <gtest/gtest.h>
 
+#include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
+#include "engine/drawing/zshadowlist.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zlight.h"
 #include "tests/drawing/drawbasetestsupport.h"
 
 namespace {
@@ -46,6 +51,197 @@ TEST_F(DrawBaseShadowTest, ReceiversAndCastersNeedADrawIdAndRoomLists) {
   EXPECT_FALSE(drawBase->CanCastShadow(undrawn));
   EXPECT_FALSE(drawBase->CanCastShadow(unlisted));
   EXPECT_EQ(drawBase->GetShadowBudget(), 5);
+}
+
+// A scene with shadow-casting lights, characters and floors ------------------------------------------
+
+ZLightRecord PointLightRecord(float range) {
+  ZLightRecord light;
+  light.kind = LIGHTKIND_POINT;
+  light.colour = 0xFFFFFF;
+  light.multiplier = 1.0f;
+  light.farRange = range;
+  return light;
+}
+
+class ShadowPassSceneTest : public DrawBaseShadowTest {
+ protected:
+  ShadowPassSceneTest() {
+    lists = new FixedLights();
+    database->SetListUser(lists);
+  }
+  // A drawn node of the class at the position, lit by every light, with the bound box.
+  ZBaseGeom* Place(const char* name, const char* className, const ZVec3& at, const ZVec3& half, u32 flags) {
+    ZGEOM* geom = Add(name, className);
+    geom->SetPos(at);
+    ZBaseGeom* node = geom->GetNode();
+    node->SetBoundCenter({0, 0, 0});
+    node->SetBoundSize(half);
+    node->ModifyFlags(flags, 0);
+    drawBase->AcquireLight(node);
+    View(1)->entries[node->GetDrawId()] = 0;
+    lists->nodes.push_back(node);
+    return node;
+  }
+  ZBaseGeom* Light(const char* name, const ZVec3& at) {
+    ZBaseGeom* node = Place(name, "ZOMNILIGHT", at, {1, 1, 1}, ZShadowList::CastsShadow);
+    node->SetPrimitive(AddLightRecord(PointLightRecord(1000.0f)));
+    node->SetLightListHandle(1);
+    return node;
+  }
+  ZBaseGeom* Character(const char* name, const ZVec3& at) {
+    return Place(name, "ZIKLNKOBJ", at, {5, 10, 5}, ZShadowList::CastsShadow);
+  }
+  ZBaseGeom* Floor(const char* name, const ZVec3& at) {
+    return Place(name, "RecordingGeom", at, {30, 1, 30},
+                 ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry);
+  }
+
+  FixedLights* lists;
+};
+
+TEST_F(ShadowPassSceneTest, EachCasterOfEachLightGetsTheReceiversItsShadowReaches) {
+  ZBaseGeom* overhead = Light("overhead", {0, 100, 0});
+  ZBaseGeom* side = Light("side", {600, 100, 0});
+  ZBaseGeom* left = Character("left", {0, 10, 0});
+  ZBaseGeom* right = Character("right", {300, 10, 0});
+  ZBaseGeom* underLeft = Floor("under left", {0, -1, 0});
+  ZBaseGeom* underRight = Floor("under right", {330, -1, 0});
+  Floor("far away", {0, -1, 900});
+  ZBaseGeom* unlisted = Floor("unlisted", {0, -1, 0});
+  unlisted->SetNoRoomLists(true);
+  Place("plain", "RecordingGeom", {0, 10, 0}, {5, 10, 5}, ZShadowList::CastsShadow);  // not a character
+
+  drawBase->BuildShadows();
+  ASSERT_EQ(drawBase->shadows.size(), 4u);
+  struct Expected {
+    ZBaseGeom* light;
+    ZBaseGeom* caster;
+    std::vector<ZBaseGeom*> receivers;
+  } expected[] = {{overhead, left, {underLeft}},
+                  {overhead, right, {underRight}},
+                  {side, left, {underLeft}},
+                  {side, right, {underRight}}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(drawBase->shadows[i].light, expected[i].light) << i;
+    EXPECT_EQ(drawBase->shadows[i].caster, expected[i].caster) << i;
+    EXPECT_EQ(drawBase->shadows[i].receivers, expected[i].receivers) << i;
+  }
+  EXPECT_EQ(drawBase->GetShadowBudget(), ZDrawBase::ShadowCasterLimit - 4) << "one per light and caster";
+}
+
+TEST_F(ShadowPassSceneTest, NoShadowsWithoutShadowDetail) {
+  Light("overhead", {0, 100, 0});
+  Character("left", {0, 10, 0});
+  Floor("under left", {0, -1, 0});
+  system->SetOption("ShadowDetail", "0");
+  system->ReadOptions();
+  drawBase->BuildShadows();
+  EXPECT_TRUE(drawBase->shadows.empty());
+}
+
+TEST_F(ShadowPassSceneTest, ASkinnedCasterWithoutRoomsIsLoggedAndSkipped) {
+  ZBaseGeom* lost = Character("lost", {0, 10, 0});
+  lost->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
+  ZGeomEntry entry;
+  entry.node = lost;
+  entry.flags |= ZDrawEntry::InUse;
+  ZDrawPtrList<ZDrawEntry>& skinned = drawBase->GetFrameList(ZDrawBase::LIST_SKINNED);
+  ASSERT_TRUE(skinned.Add(&entry));
+  drawBase->SetShadowBudget(ZDrawBase::ShadowCasterLimit);
+  uword buffer[ZDrawBase::ShadowBufferWords];
+  ZShadowList list(drawBase);
+  list.SetBuffer(buffer, ZDrawBase::ShadowBufferWords);
+  list.BuildRoomLightShadows();
+  EXPECT_EQ(ZShadowResult(list.FinishBuffer()).GetLightCount(), 0);
+  EXPECT_TRUE(log.Contains("ERROR. shadowlist: 'lost' has empty room list!"));
+  skinned.Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+}
+
+// The per-frame refresh of the lights in use -----------------------------------------------------
+
+class LightListRefreshTest : public ShadowPassSceneTest {
+ protected:
+  ZLIGHT* InUse(const char* name, const char* className) {
+    ZGEOM* geom = Add(name, className);
+    drawBase->AcquireLight(geom->GetNode());
+    return static_cast<ZLIGHT*>(geom);
+  }
+};
+
+TEST_F(LightListRefreshTest, MarkedLightsAreRefreshedAndDirtyOnesGatheredAgain) {
+  ZLIGHT* environment = InUse("environment", "ZENVIRONMENT");
+  environment->SetChanged(true);
+  environment->GetNode()->ModifyFlags(ZBaseGeom::LightListDirty, 0);
+  ZLIGHT* marked = InUse("marked", "ZOMNILIGHT");
+  marked->SetChanged(true);
+  ZBaseGeom* lit = Add("lit")->GetNode();
+  lists->nodes = {lit};
+  ZLIGHT* dirty = InUse("dirty", "ZOMNILIGHT");
+  dirty->GetNode()->ModifyFlags(ZBaseGeom::LightListDirty, 0);
+  dirty->SetChanged(true);
+  ZLIGHT* quiet = InUse("quiet", "ZOMNILIGHT");
+
+  drawBase->UpdateLightList();
+  EXPECT_FALSE(environment->IsChanged());
+  EXPECT_TRUE(environment->GetNode()->Has(ZBaseGeom::LightListDirty)) << "environments are only refreshed";
+  EXPECT_FALSE(marked->IsChanged());
+  EXPECT_TRUE(lit->Has(ZBaseGeom::LightChanged)) << "what the marked light lights is lit again";
+  EXPECT_FALSE(dirty->IsChanged());
+  EXPECT_FALSE(dirty->GetNode()->Has(ZBaseGeom::LightListDirty));
+  EXPECT_TRUE(log.Contains("ERROR! Trying to update lightlist for a light that doesn't have one!"))
+      << "the dirty light gathered its nodes again";
+  EXPECT_FALSE(quiet->IsChanged());
+}
+
+// Where the Direct3D draw base casts a shadow from ---------------------------------------------------
+
+class DrawD3DShadowLightTest : public DrawBaseTest {
+ protected:
+  ZBaseGeom* LightOf(u8 kind, float range, const ZVec3& at) {
+    ZLightRecord record = PointLightRecord(range);
+    record.kind = kind;
+    ZGEOM* geom = Add("lamp");
+    geom->SetPos(at);
+    geom->GetNode()->SetPrimitive(AddLightRecord(record));
+    return geom->GetNode();
+  }
+};
+
+TEST_F(DrawD3DShadowLightTest, PointLightsFadeToTheirRangeAndDirectionalOnesCastAtFullStrength) {
+  ZShadowLight out{};
+  ZBaseGeom* point = LightOf(LIGHTKIND_POINT, 100.0f, {0, 100, 0});
+  ASSERT_TRUE(ZDrawD3D::ShadowLightOf(point, {0, 40, 0}, &out));
+  EXPECT_EQ(out.position, (ZVec3{0, 100, 0}));
+  EXPECT_FLOAT_EQ(out.range, 100.0f);
+  EXPECT_FLOAT_EQ(out.fade, 0.4f);
+  EXPECT_TRUE(ZDrawD3D::ShadowLightOf(point, {0, 0, 0}, &out)) << "at its range: fade 0";
+  EXPECT_FLOAT_EQ(out.fade, 0.0f);
+  EXPECT_FALSE(ZDrawD3D::ShadowLightOf(point, {0, -20, 0}, &out)) << "beyond its range";
+
+  ZBaseGeom* sun = LightOf(3, 1.0f, {0, 100, 0});
+  ZMat3 mat;
+  ZVec3 pos;
+  sun->GetWorldMatPos(&mat, &pos);
+  for (const ZVec3& target : {ZVec3{0, 0, 0}, ZVec3{5000, 0, 9000}}) {
+    ASSERT_TRUE(ZDrawD3D::ShadowLightOf(sun, target, &out));
+    EXPECT_FLOAT_EQ(out.fade, 1.0f);
+    EXPECT_FLOAT_EQ(out.range, ZDrawD3D::DirectionalRange);
+    EXPECT_EQ(out.position, target - mat.r[0] * ZDrawD3D::DirectionalDistance);
+  }
+}
+
+TEST_F(DrawD3DShadowLightTest, AnUnknownLightKindRaisesTheFatalHookAndCastsNothing) {
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  ZShadowLight out{};
+  EXPECT_FALSE(ZDrawD3D::ShadowLightOf(LightOf(4, 100.0f, {0, 10, 0}), {0, 0, 0}, &out));
+  EXPECT_EQ(hook.calls(), 1);
+}
+
+TEST(DrawD3DShadowColour, DarkerWhereTheCasterIsLitLessAndScaledByTheFade) {
+  EXPECT_EQ(ZDrawD3D::ShadowColour({0.2f, 0.5f, 1.0f}, 1.0f), 0xFF663F00u);
+  EXPECT_EQ(ZDrawD3D::ShadowColour({0.0f, 0.0f, 0.0f}, 0.5f), 0xFF3F3F3Fu);
+  EXPECT_EQ(ZDrawD3D::ShadowColour({0.0f, 0.0f, 0.0f}, 0.0f), 0xFF000000u);
 }
 
 }  // namespace

@@ -23,16 +23,6 @@ class TestDrawX86 : public ZDrawX86 {
   ZPrimDeviceX86* CreateDeviceData(ZPrimEntry*) override { return nullptr; }
 };
 
-// The light list every node gets.
-class FixedLights : public ListUser {
- public:
-  ZBaseGeom** GetList(int* count, u32) override {
-    *count = int(nodes.size());
-    return nodes.data();
-  }
-  std::vector<ZBaseGeom*> nodes;
-};
-
 // An instance draw entry that counts its relights.
 class CountingDrawEntry : public ZPrimInstDrawEntryX86 {
  public:
@@ -72,10 +62,8 @@ class DrawBaseX86Test : public DrawBaseTest {
     data.multiplier = 1.0f;
     data.nearRange = 1.0f;
     data.farRange = 100.0f;
-    memcpy(primBuffer + primEnd, &data, sizeof data);
     ZBaseGeom* node = Add("lamp")->GetNode();
-    node->SetPrimitive(primEnd);
-    primEnd += PrimRecordBytes;
+    node->SetPrimitive(AddLightRecord(data));
     lists->nodes.push_back(node);
     if (!drawn) return node;
     ZLightEntry* entry = x86->AcquireLight(node);
@@ -193,3 +181,16 @@ TEST(DrawD3DTest, EachPrimitiveTypeGetsItsHandlerKind) {
 }
 
 }  // namespace
+
+TEST_F(DrawBaseX86Test, SkinnedItemsTakeTheirLightingEveryFrame) {
+  MakeItem();
+  ZSkinEntry skin{};
+  skin.light[ZSkinEntry::LightFreshAt] = -1.0f;
+  item.skin = &skin;
+  ZDrawPtrList<ZDrawEntry>& skinned = x86->GetFrameList(ZDrawBase::LIST_SKINNED);
+  ASSERT_TRUE(skinned.Add(&item));
+  x86->UpdateSkinnedItems();
+  EXPECT_EQ(skin.light[ZSkinEntry::LightFreshAt], 0.0f) << "the light record was filled";
+  EXPECT_EQ(skin.light[17], 1.0f) << "a fresh record takes the group direction (0, 1, 0) at once";
+  skinned.Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+}

@@ -19,68 +19,12 @@
 #include "engine/eventsbase/ztime.h"
 #include "platform/d3d8/recordingdevice.h"
 #include "platform/d3d8/recordingobject.h"
-#include "tests/renderd3d/renderwindowtest.h"
+#include "tests/renderd3d/d3drendertest.h"
 
 using d3d8::CallId;
 using d3d8::RenderState;
 
 namespace {
-
-// Every device object the renderer asks for is a new recording object, set up by the test first;
-// the test keeps a reference to each so it can read the log after the renderer let go.
-std::vector<d3d8::RecordingObject*> g_objects;
-std::function<void(d3d8::RecordingObject*)> g_configure;
-
-d3d8::Object* MakeRecordingObject() {
-  d3d8::RecordingObject* object = d3d8::RecordingObject::Create();
-  if (g_configure) g_configure(object);
-  object->AddRef();
-  g_objects.push_back(object);
-  return object;
-}
-
-class D3DRenderTest : public RenderWindowTest {
- protected:
-  D3DRenderTest() { m_previousFactory = d3d8::SetObjectFactory(MakeRecordingObject); }
-  ~D3DRenderTest() override {
-    d3d.reset();
-    d3d8::SetObjectFactory(m_previousFactory);
-    for (d3d8::RecordingObject* object : g_objects) object->Release();
-    g_objects.clear();
-    g_configure = nullptr;
-  }
-
-  // The render window with its device, as the module makes it.
-  ZRenderD3D* Open(int width = 640, int height = 480, bool fullScreen = false) {
-    system->SetResolution(width, height, fullScreen);
-    renderer.Init();
-    d3d.reset(static_cast<ZRenderD3D*>(renderer.CreateRenderWindow(MainWindow())));
-    return d3d.get();
-  }
-  d3d8::RecordingObject* Object() const { return g_objects.back(); }
-  d3d8::RecordingDevice* Device() const { return Object()->LastDevice(); }
-  d3d8::CallLog& Log() const { return Object()->Log(); }
-  u32 RenderStateOf(RenderState state) const {
-    u32 value = 0;
-    Device()->GetRenderState(state, &value);
-    return value;
-  }
-  // The SetRenderState calls of one state since the log was cleared.
-  size_t SetsOf(RenderState state) const {
-    size_t count = 0;
-    for (const d3d8::RecordedCall& call : Log().Of(CallId::SetRenderState))
-      count += call.Arg(0) == u32(state);
-    return count;
-  }
-  d3d8::Matrix TransformOf(d3d8::TransformState state) const {
-    d3d8::Matrix matrix{};
-    Device()->GetTransform(state, &matrix);
-    return matrix;
-  }
-
-  std::unique_ptr<ZRenderD3D> d3d;
-  d3d8::ObjectFactory m_previousFactory;
-};
 
 // Device creation -----------------------------------------------------------------------------------
 

@@ -98,8 +98,10 @@ void ZDrawBaseX86::DrawDeviceFrame() {
 }
 
 void ZDrawBaseX86::UpdateSkinnedItems() {
+  // Skinned items are lit by their light record (their two strongest lights), eased every frame.
   GetFrameList(LIST_SKINNED).Sweep(InUseWithNode, [this](ZDrawEntry* entry) {
     PoseItem(static_cast<ZGeomEntry*>(entry));
+    ComputeGeomLighting(static_cast<ZGeomEntry*>(entry));
   });
 }
 

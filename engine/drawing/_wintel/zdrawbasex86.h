@@ -50,8 +50,8 @@ class ZDrawBaseX86 : public ZDrawBase {
   void DrawDeviceFrame() override;
   void DeviceUpdateFrame() override { UpdateLight(); }
 
-  // Poses every skinned item in use (bone modifier's composition at the item's camera distance);
-  // items no longer in use leave the list.
+  // Poses every skinned item in use (bone modifier's composition at the item's camera distance) and
+  // computes its lighting; items no longer in use leave the list.
   virtual void UpdateSkinnedItems();
   // Relights the static items whose nodes carry the light-changed flag (profile scope
   // "UpdateLight"); the flag stays while an instance asks to be called again.

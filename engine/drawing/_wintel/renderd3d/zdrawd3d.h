@@ -11,12 +11,34 @@
 #include "engine/drawing/_wintel/zrangeallocator.h"
 #include "platform/d3d8/d3d8types.h"
 
+class ZBaseGeom;
 class ZRenderD3D;
+class ZShadowRenderTexture;
 
-// A geom entry of the Direct3D draw base: the drawing core's record and the geom's device world
-// matrix (PrepareItemMatrix).
+// What the views draw a shadow's receivers with: the part of the view its receivers are drawn in
+// (fractions {x0, y0, x1, y1}) and the fog that fades it out with distance from the camera (from
+// range x fadeStart to range x fadeEnd, toward a colour that leaves the scene as it is).
+struct ZShadowRecord {
+  float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  float range = 1000.0f;
+  float fadeStart = 0.7f;
+  float fadeEnd = 1.0f;
+  u32 fadeColour = 0;
+};
+
+// A geom entry of the Direct3D draw base: the drawing core's record, the geom's device world
+// matrix (PrepareItemMatrix) and, for a shadow receiver, the record of the shadow drawn onto it.
 struct ZGeomEntryD3D : ZGeomEntry {
   d3d8::Matrix world = {};
+  const ZShadowRecord* shadow = nullptr;
+};
+
+// Where a light casts a caster's shadow from: its position, its range and how strongly the shadow
+// is drawn (1 at the light, 0 at its range).
+struct ZShadowLight {
+  ZVec3 position;
+  float range;
+  float fade;
 };
 
 class ZDrawD3D : public ZDrawX86 {
@@ -64,6 +86,20 @@ class ZDrawD3D : public ZDrawX86 {
   // The handler code of each kind registers its maker here.
   static void SetHandlerFactory(HandlerKind kind, HandlerFactory factory);
 
+  // Draws the caster's silhouette as the light sees it into the render window's first shadow texture,
+  // then lets every Direct3D view draw the receivers with it. Nothing for a caster the light cannot
+  // reach, a shadow texture that could not be made or a lost device.
+  void RenderShadowTexture(uword light, uword caster, const uword* receivers, int count) override;
+  // The light's side of a shadow onto target: kinds 0 to 2 from the light's position (false when the
+  // target lies beyond its range), kind 3 (directional) from 5000 back along its direction at full
+  // strength. Other kinds raise the fatal-error hook and cast nothing.
+  static bool ShadowLightOf(ZBaseGeom* light, const ZVec3& target, ZShadowLight* out);
+  // The texture factor a shadow is drawn in: opaque, each colour (1 - the caster's light) x fade / 2.
+  static u32 ShadowColour(const ZVec3& casterLight, float fade);
+  static constexpr float DirectionalDistance = 5000.0f;
+  static constexpr float DirectionalRange = 10000.0f;
+  static constexpr int MaxAttachedCasters = 8;
+
   // The render window whose device draws (the first Direct3D window); null outside one.
   ZRenderD3D* GetRenderD3D() const;
   ZRangeAllocator* GetStripVertexAllocator() const { return m_stripVertices.get(); }
@@ -75,6 +111,13 @@ class ZDrawD3D : public ZDrawX86 {
   }
 
  private:
+  // Draws the instances of a geom entry into the shadow texture, seen from the light.
+  void DrawCasterInstances(ZRenderD3D* window, ZGeomEntry* entry, const d3d8::Matrix& toLight);
+  // Draws the caster and what hangs on its bones into the prepared shadow texture.
+  void DrawCaster(ZRenderD3D* window, ZGeomEntry* entry, const ZMat3& orientation, const ZVec3& light);
+  void MarkReceivers(const uword* receivers, int count);
+
+  ZShadowRecord m_shadowRecord;
   std::unique_ptr<ZRangeAllocator> m_stripVertices;
   std::unique_ptr<ZRangeAllocator> m_skinVertices;
   std::unique_ptr<ZRangeAllocator> m_stripIndices;

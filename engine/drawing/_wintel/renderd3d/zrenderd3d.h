@@ -27,6 +27,7 @@
 namespace d3d8 {
 class Device;
 class Object;
+class Surface;
 }  // namespace d3d8
 
 class ZDrawD3D;
@@ -51,6 +52,7 @@ class ZRenderD3D : public ZRenderWintel {
   static constexpr u32 StripVertices = 131072;
   static constexpr u32 StripIndices = 229376;
   static constexpr u32 ShadowTextureSize = 128;
+  static constexpr int ShadowTextureCount = 2;
   static constexpr u32 UserVertexFvf = 0x152;  // position, normal, colour, one coordinate pair
   static constexpr u32 UserVertexSize = 36;
   static constexpr u32 WeatherVertexSize = 68;
@@ -169,25 +171,58 @@ class ZRenderD3D : public ZRenderWintel {
   // Lights 0 and 1 (off when black), light 2 always (it carries the ambient colour), light 3 off.
   void SetLights(const ZD3DLightSet& lights);
 
+  // --- projected shadows and reflection maps (zrenderd3dshadows.cpp); all do nothing while the
+  // device is lost.
+  // Keeps the device's render target and depth surface, resets the state cache and marks the window
+  // as drawing a shadow (materials are left alone meanwhile).
+  void BeginShadowTarget();
+  // Clears the mark, gives the device its kept surfaces back, the identity view and the z-buffer.
+  void EndShadowTarget();
+  // BeginShadowTarget, then the shadow's texture becomes the target: cleared to colour 0 with a
+  // viewport one texel inside its edge (the edge stays 0, so the clamped projection never smears a
+  // shadow over a receiver), the shadow's light projection, no lighting, fog or culling and every
+  // pixel drawn in shadowColour (TEXTUREFACTOR). False, with nothing begun, for a shadow without
+  // texture.
+  bool BeginShadowTexture(ZShadowRenderTexture& shadow, u32 shadowColour);
+  // Lets the texture's surface go, then EndShadowTarget.
+  void EndShadowTexture();
+  // On: stages 0 and 1 project the shadow and the shadow-clip texture from the camera-space
+  // position, and light 0 fades the shadow with the target's distance from the camera (full strength
+  // up to 700, none from 1000, always full with the full-shadow switch). Off: the stages, lighting
+  // and vertex colours as the drawers expect them.
+  void SetShadowProjection(bool enable, ZShadowRenderTexture* shadow);
+  // A reflection texture on stage 0 from the camera-space reflection vector, its strength in the
+  // texture factor's alpha; only while the draw-mode mask allows materials. Ids from 2048 up are
+  // tested as id - 2048.
+  void SetReflectionMap(bool enable, u32 id, u32 frame, float strength);
+  // A bump map on stage 0 and an environment texture on stage 1 from the camera-space normal (with
+  // DisableEMBM a luminance-modulated environment only); only while the mask allows materials.
+  void SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId, float strength, float bumpScale,
+                            float luminanceScale, float luminanceOffset, u32 environmentFrame, u32 bumpFrame);
+  bool IsDrawingShadow() const { return m_drawingShadow; }
+  void SetDrawingShadow(bool on) { m_drawingShadow = on; }
+  // The drawing core's switch that keeps shadows at full strength whatever their distance.
+  void SetFullShadow(bool on) { m_fullShadow = on; }
+  bool IsFullShadow() const { return m_fullShadow; }
+  // The shadow record whose receivers are being drawn and the shadow texture's index (-1: none).
+  void SetCurrentShadow(const void* record, int textureIndex) {
+    m_currentShadow = record;
+    m_currentShadowTexture = textureIndex;
+  }
+  const void* GetCurrentShadow() const { return m_currentShadow; }
+  int GetCurrentShadowTexture() const { return m_currentShadowTexture; }
+  // The camera the projected textures are placed with (world to camera space; null: the identity).
+  // The drawers draw with the identity view and the camera folded into the world matrix, so the
+  // device's view transform cannot tell it.
+  void SetCameraTransform(const d3d8::Matrix* view) { m_cameraTransform = view ? *view : D3DIdentity(); }
+  const d3d8::Matrix& GetCameraTransform() const { return m_cameraTransform; }
+
   // The draw-mode mask: bit 0 allows blending and reflection maps, bit 1 second-stage effects; 0
   // draws plainly (shadow casters). The views set it to 3 for each view.
   static constexpr u32 DrawModeMaterials = 0x1;
   static constexpr u32 DrawModeSecondStage = 0x2;
   u32& DrawModeMask() { return m_drawModeMask; }
 
-  // --- reflection passes (zrenderd3dreflection.cpp), only while the mask allows materials
-  // Enabled with a texture id (2048 and on stand for id - 2048 in the test for 0): the texture on
-  // stage 0 addressed by the camera-space reflection vector, its alpha scaled by strength; otherwise
-  // stage 0 takes the vertices' coordinates again.
-  void SetReflectionMap(bool enable, u32 id, u32 frame, float strength);
-  // Enabled: the bump texture on stage 0 perturbing the environment texture on stage 1 (addressed by
-  // the camera-space normal), or without bump mapping the environment modulated on stage 1; disabled:
-  // stage 1 off with point filters.
-  void SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId, float strength, float bumpScale,
-                            float luminanceScale, float luminanceOffset, u32 environmentFrame, u32 bumpFrame);
-  // The texture matrix of a reflection: camera-space directions to 0..1 coordinates, scrolled by the
-  // entry's offsets.
-  static d3d8::Matrix ReflectionMatrix(const ZTextureEntry* entry);
   // The debug switches of texturing and lighting (both on unless a view's debug display turns them
   // off for its pass).
   void SetTexturingOn(bool on) { m_texturingOn = on; }
@@ -229,6 +264,7 @@ class ZRenderD3D : public ZRenderWintel {
   static ZTextureEntry* WhiteTexture();
 
  protected:
+  static d3d8::Matrix D3DIdentity() { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; }
   // InitDevice's steps (zrenderd3dinit.cpp).
   void AcquireDeviceObject();
   void SelectAdapter();
@@ -278,6 +314,10 @@ class ZRenderD3D : public ZRenderWintel {
   void SetMaterialBlending(u32 flags, u32 alphaReference);
   // The fog state the material asks for, held off by the fog lock.
   void SetMaterialFog(bool on);
+  // The texture entry of an id and frame (0 and 2048: the white texture); null without one.
+  const ZTextureEntry* TextureEntryOf(u32 id, u32 frame) const;
+  // The reflection texture matrix of a stage: camera-space vectors to texture space, scrolled.
+  void SetReflectionMatrix(u32 stage, const ZTextureEntry* entry);
   // The scrolled offset of one texture coordinate at the engine time.
   static float ScrolledOffset(float offset, float speed);
   bool DebugVideo() const;
@@ -316,7 +356,7 @@ class ZRenderD3D : public ZRenderWintel {
   ZD3DStaticBuffer m_skinVertices;
   ZD3DStaticBuffer m_stripVertices;
   ZD3DStaticBuffer m_stripIndices;
-  ZShadowRenderTexture m_shadowTextures[2];
+  ZShadowRenderTexture m_shadowTextures[ShadowTextureCount];
   u32 m_skinningShader = 0;
   u32 m_snowShader = 0;
   u32 m_rainShader = 0;
@@ -333,5 +373,13 @@ class ZRenderD3D : public ZRenderWintel {
   float m_zBias = 0.0f;
   // Set by the shadow code while it draws into a shadow texture: materials are left alone.
   bool m_drawingShadow = false;
+  bool m_fullShadow = false;
+  d3d8::Matrix m_cameraTransform = D3DIdentity();
+  const void* m_currentShadow = nullptr;
+  int m_currentShadowTexture = -1;
+  // Kept while drawing into a shadow texture.
+  d3d8::Surface* m_savedTarget = nullptr;
+  d3d8::Surface* m_savedDepth = nullptr;
+  d3d8::Surface* m_shadowSurface = nullptr;
   ZDrawD3D* m_drawD3D = nullptr;
 };

@@ -223,13 +223,13 @@ void ZRenderD3D::SetMaterialFog(bool on) {
 
 // Textures -----------------------------------------------------------------------------------------
 
+const ZTextureEntry* ZRenderD3D::TextureEntryOf(u32 id, u32 frame) const {
+  if (id == 0 || id == WhiteTextureId) return WhiteTexture();
+  return m_textureManager ? m_textureManager->GetEntry(id, frame) : nullptr;
+}
+
 void ZRenderD3D::SetTexture(u32 id, u32 frame, bool modulateTwice) {
-  const ZTextureEntry* entry = nullptr;
-  if (id == 0 || id == WhiteTextureId)
-    entry = WhiteTexture();
-  else if (m_textureManager)
-    entry = m_textureManager->GetEntry(id, frame);
-  ApplyMaterialTexture(entry, modulateTwice);
+  ApplyMaterialTexture(TextureEntryOf(id, frame), modulateTwice);
 }
 
 void ZRenderD3D::ApplyMaterialTexture(const ZTextureEntry* entry, bool modulateTwice) {

@@ -4,6 +4,7 @@
 // reference to its texture; a texture the device could not make leaves it without one.
 #pragma once
 
+#include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 #include "platform/d3d8/d3d8types.h"
 
@@ -15,6 +16,7 @@ class Texture;
 class ZShadowRenderTexture {
  public:
   enum MatrixIndex { TextureBias, LightProjection, LightView, ClipView, MatrixCount };
+  static constexpr float ClipOffset = 25.0f;  // how far the clip view stands back from the target
 
   ZShadowRenderTexture() = default;
   ZShadowRenderTexture(const ZShadowRenderTexture&) = delete;
@@ -26,6 +28,16 @@ class ZShadowRenderTexture {
   // and false returned.
   bool Create(d3d8::Device* device, u32 width, u32 height, d3d8::Format format);
   void Release();
+
+  // The orientation of a light at `light` facing `target` (z toward the target) and the light view
+  // matrix: the left-handed look-at from the light to the target, up being the orientation's y row.
+  static d3d8::Matrix LightViewOf(const ZVec3& light, const ZVec3& target, ZMat3* orientation);
+  // Aims the texture: keeps the positions and range, the light view, the light projection of the
+  // window (left, right, bottom, top at distance 1) reaching `range` and shifted by half a texel,
+  // the texture bias and the clip view, which places the shadow-clip texture beside the target so
+  // that receivers behind the light's side of the target stay unshadowed.
+  void Aim(const ZVec3& light, const ZVec3& target, float range, const ZMat3& orientation,
+           const d3d8::Matrix& lightView, const float window[4]);
 
   d3d8::Texture* GetTexture() const { return m_texture; }
   d3d8::Device* GetDevice() const { return m_device; }

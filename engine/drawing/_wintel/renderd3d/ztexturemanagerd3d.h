@@ -76,6 +76,8 @@ class ZTextureManagerD3D : public ZTextureDirectory {
   virtual bool SupportsEMBM() const { return m_formats.bump != d3d8::Format::Unknown; }
   virtual bool SupportsBumpLuminance() const;
   virtual bool SupportsDXT() const { return m_formats.dxt1 != d3d8::Format::Unknown; }
+  // The renderer module asks for drawing without bump mapping (DisableEMBM).
+  bool IsEMBMDisabled() const { return EMBMDisabled(); }
 
   const Formats& GetFormats() const { return m_formats; }
   d3d8::Device* GetDevice() const { return m_device; }

@@ -11,6 +11,7 @@
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zrenderbasedll.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "platform/d3d8/device.h"
@@ -138,4 +139,72 @@ void ZViewD3D::DrawEntry(ZViewPrimInst* item, u32 state) {
     drawer->Draw(static_cast<ZViewD3DPrimInst*>(item), m_d3d);
   else
     ZViewX86::DrawEntry(item, state);  // sprites and lines take the view item itself
+}
+
+// Projected shadows -------------------------------------------------------------------------------
+
+void ZViewD3D::DrawShadowReceivers(const uword* geoms, int count, ZBaseGeom* owner, ZBaseGeom* light,
+                                   int textureIndex) {
+  (void)light;
+  if (!owner || !EntryAt(owner->GetDrawId()) || textureIndex < 0 ||
+      textureIndex >= ZRenderD3D::ShadowTextureCount)
+    return;
+  // The shadows' fade replaces the scene's fog for the pass only: what is drawn after it keeps the
+  // camera's fog.
+  ZD3DStateCache& cache = D3DStateCache();
+  const u32 sceneFog = cache.sceneFogColour;
+  u32 fogStart = 0, fogEnd = 0;
+  const bool fogKnown = cache.Cached(d3d8::RenderState::FogStart, &fogStart) &&
+                        cache.Cached(d3d8::RenderState::FogEnd, &fogEnd);
+  BeginShadowReceivers();
+  ZRenderBaseDll* renderer = GetRenderModule();
+  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  const ZShadowRecord* previous = nullptr;
+  for (int n = 0; n < count; ++n) {
+    auto* node = reinterpret_cast<ZBaseGeom*>(geoms[n]);
+    ZDrawEntry* entry = node ? EntryAt(node->GetDrawId()) : nullptr;
+    if (!entry || entry->kind != DRAWKIND_GEOM) continue;
+    auto* geom = static_cast<ZViewGeom*>(entry);
+    const ZShadowRecord* record = geom->shared ? static_cast<ZGeomEntryD3D*>(geom->shared)->shadow : nullptr;
+    if (!record) continue;
+    if (record != previous) ApplyShadowRecord(record, geom, textureIndex);
+    previous = record;
+    for (ZViewPrimInst* inst = geom->insts; inst; inst = inst->geomLink) {
+      const u32 primitive = inst->shared && inst->shared->prim ? inst->shared->prim->primitive : 0;
+      if (!control || !primitive || control->GetPrimType(primitive) != PRIMTYPE_MESH ||
+          !(control->GetMeshFlags(primitive) & ReceivesShadow))
+        continue;
+      DrawEntry(inst, 0);
+    }
+  }
+  m_d3d->SetShadowProjection(false, nullptr);
+  m_d3d->SetDrawingShadow(false);
+  m_d3d->SetCurrentShadow(nullptr, -1);
+  if (previous && fogKnown) m_d3d->SetFog(d3d8::BitsFloat(fogStart), d3d8::BitsFloat(fogEnd), sceneFog);
+  cache.sceneFogColour = sceneFog;
+}
+
+void ZViewD3D::BeginShadowReceivers() {
+  d3d8::Device* device = ZRenderD3D::CurrentDevice();
+  ZD3DStateCache& cache = D3DStateCache();
+  cache.SetRenderState(device, d3d8::RenderState::AlphaBlendEnable, 1);
+  cache.SetRenderState(device, d3d8::RenderState::ZFunc, u32(d3d8::CmpFunc::LessEqual));
+  cache.SetRenderState(device, d3d8::RenderState::ZWriteEnable, 0);
+  cache.SetRenderState(device, d3d8::RenderState::SrcBlend, u32(d3d8::Blend::Zero));
+  cache.SetRenderState(device, d3d8::RenderState::DestBlend, u32(d3d8::Blend::InvSrcColor));
+  cache.ForceStageState(device, 0, d3d8::TextureStageState::AddressU, u32(d3d8::TextureAddress::Clamp));
+  cache.ForceStageState(device, 0, d3d8::TextureStageState::AddressV, u32(d3d8::TextureAddress::Clamp));
+  if (!cache.fogLock) cache.SetRenderState(device, d3d8::RenderState::FogEnable, 0);
+  cache.SetRenderState(device, d3d8::RenderState::FogColor, cache.sceneFogColour);
+  m_d3d->SetDrawingShadow(true);
+}
+
+void ZViewD3D::ApplyShadowRecord(const ZShadowRecord* record, ZViewGeom* geom, int textureIndex) {
+  LimitViewport(record->rect);
+  // The projection is placed with the camera the receiver is seen by.
+  if (const auto* camera = static_cast<const ZViewD3DCamera*>(geom->camera))
+    m_d3d->SetCameraTransform(&camera->view);
+  m_d3d->SetCurrentShadow(record, textureIndex);
+  m_d3d->SetShadowProjection(true, &m_d3d->ShadowTexture(textureIndex));
+  m_d3d->SetFog(record->range * record->fadeStart, record->range * record->fadeEnd, record->fadeColour);
 }

@@ -11,6 +11,8 @@
 #include "platform/d3d8/d3d8types.h"
 
 class CConsoleCommand;
+class ZBaseGeom;
+struct ZShadowRecord;
 class ZRenderD3D;
 
 // A camera record with its Direct3D matrices.
@@ -53,12 +55,25 @@ class ZViewD3D : public ZViewX86 {
   // The instance's drawer draws with the item's record (its matrices).
   void DrawEntry(ZViewPrimInst* item, u32 state) override;
 
+  // Draws the given receivers of a shadow once more with the shadow texture of the index projected
+  // onto them, multiplying the picture by one minus the shadow's colour: only the instances of
+  // meshes that take shadows (mesh flag ReceivesShadow). Nothing when the caster (owner) is not in
+  // this view.
+  virtual void DrawShadowReceivers(const uword* geoms, int count, ZBaseGeom* owner, ZBaseGeom* light,
+                                   int textureIndex);
+  static constexpr u32 ReceivesShadow = 0x800;
+
   // The debug display's step: switches from the window's two switch-off words.
   void ApplyDebugDisplay();
   bool ShowsShadowReceivers() const { return m_showShadowReceivers != 0; }
   ZRenderD3D* GetRenderD3D() const { return m_d3d; }
 
  private:
+  // The receivers' shared states: blending that darkens what lies below, no depth writes, no fog.
+  void BeginShadowReceivers();
+  // A receiver's shadow record takes over: its viewport part, the projection and its fade.
+  void ApplyShadowRecord(const ZShadowRecord* record, ZViewGeom* geom, int textureIndex);
+
   ZRenderD3D* m_d3d;
   u8 m_showShadowReceivers = 0;
   std::unique_ptr<CConsoleCommand> m_shadowReceiversCommand;
