@@ -79,7 +79,8 @@ class ZProjectMarks : public ZSTDOBJ {
   // was made (no hit object, no decal set or the draw base refused the decal).
   int AddDecalMark(const ZColiLine* line, u32 image, float size, float extra);
   int AddDecalMark(const ZColiLine* line, u32 image, float width, float height, const float extra[4]);
-  // Puts the slot on the free list and removes its decal.
+  // Puts the slot on the free list and removes its decal. The caller takes the slot out of the age
+  // ring (Update frees the oldest mark and advances the read position past it).
   void FreeSlot(int slot);
   // Removes the slot's decal and clears its handle; the fatal-error hook for a slot without decal.
   void RemoveMarkDecal(int slot);

@@ -111,6 +111,13 @@ class MarkTextures : public ZTextureDirectory {
   std::map<u32, Texture> known;
 };
 
+// A render window that keeps the debug lines printed on it.
+class LineWindow : public ZRenderDraw {
+ public:
+  void PrintLine(const char* text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
 class ProjectMarksTest : public GeomTest {
  protected:
   ProjectMarksTest() {
@@ -408,16 +415,19 @@ TEST_F(ProjectMarksTest, HundredTwentyEighthHoleRecyclesTheOldestSoAtMost127AreI
 
 TEST_F(ProjectMarksTest, FreedSlotIsUsedBeforeAFreshOne) {
   ZBulletMarks* marks = AddBulletMarks();
-  Holes(marks, 3);
-  marks->FreeSlot(1);
+  Holes(marks, 97);
+  UpdateAt(marks, 1.0f);
+  UpdateAt(marks, 11.1f);
+  EXPECT_EQ(pool.removed, (std::vector<ZDecal*>{pool.added[0].decal}));
   EXPECT_EQ(marks->GetFreeCount(), 1);
-  EXPECT_EQ(marks->GetSlotDecal(1), nullptr);
-  EXPECT_EQ(pool.removed, (std::vector<ZDecal*>{pool.added[1].decal}));
+  EXPECT_EQ(marks->GetSlotDecal(0), nullptr);
   Holes(marks, 2);
-  EXPECT_EQ(marks->GetSlotDecal(1), pool.added[3].decal);
-  EXPECT_EQ(marks->GetSlotDecal(3), pool.added[4].decal);
+  EXPECT_EQ(marks->GetSlotDecal(0), pool.added[97].decal);
+  EXPECT_EQ(marks->GetSlotDecal(97), pool.added[98].decal);
+  EXPECT_EQ(marks->GetMarkSlot(96), 0);
   EXPECT_EQ(marks->GetFreeCount(), 0);
-  EXPECT_EQ(marks->GetUsedCount(), 4);
+  EXPECT_EQ(marks->GetUsedCount(), 98);
+  EXPECT_EQ(marks->GetActiveCount(), 98);
 }
 
 TEST_F(ProjectMarksTest, FullPoolWhoseOldestSlotHasNoDecalReachesTheHookAndRecyclesItOnce) {
@@ -430,9 +440,9 @@ TEST_F(ProjectMarksTest, FullPoolWhoseOldestSlotHasNoDecalReachesTheHookAndRecyc
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_EQ(pool.removed.size(), 1u);
   EXPECT_EQ(marks->GetSlotDecal(0), pool.added[127].decal);
-  // A slot without decal cannot be freed either.
+  // Nor is a decal removed twice.
   marks->RemoveMarkDecal(5);
-  marks->FreeSlot(5);
+  marks->RemoveMarkDecal(5);
   EXPECT_EQ(hook.calls(), 2);
   EXPECT_EQ(pool.removed.size(), 2u);
 }
@@ -513,6 +523,18 @@ TEST_F(ProjectMarksTest, EqualAgesRemoveWithoutFading) {
   for (const auto& [decal, fade] : pool.fades) EXPECT_TRUE(std::isfinite(fade));
   UpdateAt(marks, 3.1f);
   EXPECT_EQ(pool.removed.size(), 1u);
+}
+
+TEST_F(ProjectMarksTest, PlotStatusShowsTheCountsAndEachMarkOnTheDebugText) {
+  ZBulletMarks* marks = AddBulletMarks();
+  Holes(marks, 3);
+  UpdateAt(marks, 1.0f);
+  system->EnableDebugOptions();
+  LineWindow screen;
+  marks->PlotStatus();
+  EXPECT_EQ(screen.lines,
+            (std::vector<std::string>{"ZProjectMarks::PlotStatus m_lFrameCount 60 m_lNrActive 3 m_NrRemove 0",
+                                      "Active 0 0 0.000000", "Active 1 0 0.000000", "Active 2 0 0.000000"}));
 }
 
 // Blood --------------------------------------------------------------------------------------------------
