@@ -164,7 +164,8 @@ bool ZProjectMarks::IsSlot(int slot) const {
 }
 
 void ZProjectMarks::FreeSlot(int slot) {
-  if (!IsSlot(slot)) return;
+  bool freeListHasRoom = m_NrRemove < m_capacity;
+  if (!IsSlot(slot) || !Z_CHECK(freeListHasRoom)) return;
   m_freeList[size_t(m_NrRemove++)] = slot;
   RemoveMarkDecal(slot);
 }
