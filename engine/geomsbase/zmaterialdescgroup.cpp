@@ -1,10 +1,10 @@
 #include "engine/geomsbase/zmaterialdescgroup.h"
 
-#include "engine/dynamics/zprojectmarks.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmaterialdesc.h"
+#include "engine/geomsbase/zprojectmarks.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/reftab.h"
@@ -67,7 +67,8 @@ void ZMaterialDescGroup::PostInit() {
       CallFatalErrorHook();
       continue;
     }
-    desc->markTextureIndex = ZProjectMarks::FindTextureForMaterial(marks, desc->Type);
+    auto* projected = dynamic_cast<ZProjectMarks*>(marks);
+    desc->markTextureIndex = projected ? projected->FindTextureForMaterial(desc->Type) : 0;
   }
 }
 

@@ -35,6 +35,8 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   void SetCyclesPerSecond(float rate) { m_cyclesPerSecond = rate; }
   void SetEngineRunning(bool running) { m_initialised = running; }
   void SetLevelOfDetail(s32 level) { m_settings.levelOfDetail = level; }
+  // As the NoBlood option leaves it when false.
+  void SetBlood(bool on) { m_settings.blood = on; }
   void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
   void EnableScriptDebugPrint() { m_settings.scriptDebugPrint = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.

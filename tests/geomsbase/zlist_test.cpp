@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/dynamics/zprojectmarks.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -33,17 +32,9 @@ class MarkedPath : public ZPATHGROUP {
   }
 };
 
-// Bullet marks whose texture for a material is the material plus 100.
-class TestBulletMarks : public ZProjectMarks {
- public:
-  using ZProjectMarks::ZProjectMarks;
-  u32 FindTexture(u32 type) override { return type + 100; }
-};
-
 }  // namespace
 
 ZGEOM_CLASSINFO(MarkedPath, "ZPATHGROUP", 0x107F80, 0);
-ZGEOM_CLASSINFO(TestBulletMarks, "ZSTDOBJ", GEOMTYPE_ZBULLETMARKS, 0);
 
 namespace {
 
@@ -243,16 +234,18 @@ TEST_F(MaterialTest, DescriptionsRegisterWithTheirGroupTheSceneOrNowhere) {
   EXPECT_EQ(database->FindMaterialDesc(3), nullptr);
 }
 
-TEST_F(MaterialTest, TheGroupFindsMarkTexturesAndRefusesOtherBulletHoles) {
-  ZGEOM* marks = Add("marks", "TestBulletMarks");
+// The marks' images and their materials are the marks suite's; here the marks have no images.
+TEST_F(MaterialTest, TheGroupAsksTheBulletMarksAndRefusesOtherBulletHoles) {
+  ZGEOM* marks = Add("marks", "ZBulletMarks");
   auto* group = static_cast<ZMaterialDescGroup*>(Add("materials", "ZMaterialDescGroup"));
   bulletHole = Ref(marks);
   ZMaterialDesc* desc = Described("wood", group, 4, true);
   bulletHole = 0;
   ZMaterialDesc* without = Described("glass", group, 5, true);
   without->markTextureIndex = 9;
+  desc->markTextureIndex = 7;
   group->PostInit();
-  EXPECT_EQ(desc->markTextureIndex, 104u);
+  EXPECT_EQ(desc->markTextureIndex, 0u);
   EXPECT_EQ(without->markTextureIndex, 9u);
   bulletHole = Ref(Add("notMarks"));
   Described("stone", group, 6, true);
