@@ -20,6 +20,7 @@
 #include "engine/drawing/_wintel/renderd3d/zd3ddynamicbuffer.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dstaticbuffer.h"
 #include "engine/drawing/_wintel/renderd3d/zshadowrendertexture.h"
+#include "engine/drawing/_wintel/screenshot.h"
 #include "engine/drawing/_wintel/zrenderwintel.h"
 #include "engine/zstdlib/zmat3.h"
 #include "platform/d3d8/d3d8types.h"
@@ -96,6 +97,9 @@ class ZRenderD3D : public ZRenderWintel {
   // Kinds 1 (anisotropy), 2 (anti-aliasing), 3 (DXT), 7 (bump mapping) and 8 (trilinear filtering)
   // change the device's settings (value: an s32); other kinds are the Windows layer's.
   void SetRenderOption(int kind, const void* value) override;
+  // Writes what the window shows on the screen (the part on the screen, when the window is partly
+  // off it) as a TGA file when the name ends in ".tga", else as a JPEG; failures are logged.
+  void SaveScreenshot(const char* fileName) override;
   ZTextureManagerD3D* GetTextureManager() const { return m_textureManager.get(); }
 
   // --- device resources
@@ -225,6 +229,9 @@ class ZRenderD3D : public ZRenderWintel {
   static void ForgetBuiltInTextures();
   // The 32-bit image made into a device texture of the built-in entry.
   void MakeBuiltInTexture(ZTextureEntry* entry, const u32* pixels, int width, int height, const char* name);
+
+  // The window's rectangle on the screen: its client area, the whole screen in full screen.
+  ZScreenArea ScreenshotArea();
 
   // Present's recovery of a lost device and its pending reset.
   void RecoverLostDevice();
