@@ -43,13 +43,13 @@ TEST_P(ScreenshotClipTest, TheWindowsAreaIsCutToTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, ScreenshotClipTest,
-    ::testing::Values(ClipCase{{10, 20, 30, 40}, {10, 20, 30, 40}},     // inside
-                      ClipCase{{0, 0, 100, 80}, {0, 0, 100, 80}},       // the whole screen
-                      ClipCase{{-10, -5, 30, 40}, {0, 0, 20, 35}},      // off the top left
-                      ClipCase{{90, 70, 30, 40}, {90, 70, 10, 10}},     // off the bottom right
-                      ClipCase{{-10, 10, 200, 20}, {0, 10, 100, 20}},   // wider than the screen
-                      ClipCase{{100, 0, 30, 40}, {0, 0, 0, 0}},         // beside it
-                      ClipCase{{-40, 0, 30, 40}, {0, 0, 0, 0}},         // left of it
+    ::testing::Values(ClipCase{{10, 20, 30, 40}, {10, 20, 30, 40}},               // inside
+                      ClipCase{{0, 0, 100, 80}, {0, 0, 100, 80}},                 // the whole screen
+                      ClipCase{{-10, -5, 30, 40}, {0, 0, 20, 35}},                // off the top left
+                      ClipCase{{90, 70, 30, 40}, {90, 70, 10, 10}},               // off the bottom right
+                      ClipCase{{-10, 10, 200, 20}, {0, 10, 100, 20}},             // wider than the screen
+                      ClipCase{{100, 0, 30, 40}, {0, 0, 0, 0}},                   // beside it
+                      ClipCase{{-40, 0, 30, 40}, {0, 0, 0, 0}},                   // left of it
                       ClipCase{{0x7FFFFFF0, 0, 0x7FFFFFF0, 40}, {0, 0, 0, 0}}));  // sums past 32 bits
 
 TEST(ScreenshotCopyTest, TheAreaIsCopiedRowByRowFromThePitch) {
