@@ -63,7 +63,9 @@ constexpr std::array<u16, FrameRateRing> MakeLineIndices() {
 }
 constexpr std::array<u16, FrameRateRing> LineIndices = MakeLineIndices();
 
-ZUserVertex LinePoint(float x, float y, float depth, u32 colour) { return {x, y, depth, {}, colour, 0.0f, 0.0f}; }
+ZUserVertex LinePoint(float x, float y, float depth, u32 colour) {
+  return {x, y, depth, {}, colour, 0.0f, 0.0f};
+}
 
 // Channel by channel (bits 24, 16, 8 and 0), start + (end - start) x fraction on a 0..1 scale.
 u32 BlendColour(u32 start, u32 end, float fraction) {
@@ -146,7 +148,8 @@ void ZRenderD3D::DrawTextGrid(const char* grid, int columns, int rows) {
     float x = -1.0f - inverseWidth;
     for (int column = 0; column < columns; ++column, x += charWidth) {
       auto code = u8(cells[column]);
-      if (code != 0 && code != '\n' && code != ' ') DrawGlyph(code, x, y, charWidth, charHeight, OverlayDepth);
+      if (code != 0 && code != '\n' && code != ' ')
+        DrawGlyph(code, x, y, charWidth, charHeight, OverlayDepth);
     }
   }
   SetZTest(true);
@@ -334,7 +337,8 @@ bool ZRenderD3D::DrawTimerGroup(int group, float cyclesPerFrame) {
   ZUserVertex curve[ZCounter::HistoryFrames];
   for (int k = 0; k < ZCounter::HistoryFrames; ++k)
     curve[k] = LinePoint(float(k) * TimerStep - 1.0f, sums[k] * TimerScale - 1.0f, OverlayDepth, colour);
-  DrawUserPrimitive(USERPRIM_LINE_STRIP, curve, ZCounter::HistoryFrames, LineIndices.data(), ZCounter::HistoryFrames);
+  DrawUserPrimitive(USERPRIM_LINE_STRIP, curve, ZCounter::HistoryFrames, LineIndices.data(),
+                    ZCounter::HistoryFrames);
   return true;
 }
 
