@@ -104,8 +104,8 @@ void ZDecalPool::BuildDecal(ZDecal* decal, ZDrawBase* drawBase) {
   axes.ZAxis() = {0.0f, 0.0f, 1.0f};
   alignas(16) u8 buffer[GatherBytes];
   s32 count = 0;
-  collision->GatherStripsInBox(&count, buffer, GatherBytes, axes, decal->centre, {size, size, size}, DecalClassMask,
-                               DecalCollisionKind);
+  collision->GatherStripsInBox(&count, buffer, GatherBytes, axes, decal->centre, {size, size, size},
+                               DecalClassMask, DecalCollisionKind);
   Builder builder(this, decal, drawBase, control);
   builder.AddStrips(buffer, count);
 }

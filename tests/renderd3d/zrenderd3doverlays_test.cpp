@@ -28,8 +28,8 @@ class OverlayWindow : public ZRenderD3D {
   };
 
   OverlayWindow() : ZRenderD3D(nullptr, nullptr) {}
-  void DrawUserPrimitive(UserPrimitiveKind kind, const ZUserVertex* vertices, int vertexCount, const u16* indices,
-                         int indexCount) override {
+  void DrawUserPrimitive(UserPrimitiveKind kind, const ZUserVertex* vertices, int vertexCount,
+                         const u16* indices, int indexCount) override {
     drawn.push_back({kind, std::vector<ZUserVertex>(vertices, vertices + vertexCount)});
     ZRenderD3D::DrawUserPrimitive(kind, vertices, vertexCount, indices, indexCount);
   }
