@@ -69,7 +69,8 @@ class ZDecalPool::Builder {
   bool BeginNode(u32 nodeRef);
   void AddStrip(const ZVec3* vertices, u32 count);
   void AddTriangle(const ZVec3& a, const ZVec3& b, const ZVec3& c);
-  bool SquareOn(const ZVec3& a, const ZVec3& normal, DecalSquare* square) const;
+  // The decal's square laid onto the plane through a with the normal.
+  DecalSquare SquareOn(const ZVec3& a, const ZVec3& normal) const;
   void AddPiece(const ZVec3* polygon, int count, const DecalSquare& square, const ZVec3& normal);
   // The node's pieces into a free primitive of the pool; false when none is free (the build ends).
   bool FinishNode();
@@ -168,8 +169,7 @@ void ZDecalPool::Builder::AddTriangle(const ZVec3& a, const ZVec3& b, const ZVec
   ZVec3 normal = Vec3Cross(b - a, c - a);
   if (normal.NormalizeUnlessZero() == 0.0f) return;
   if (Vec3Dot(normal, m_normal) > FacingLimit) return;
-  DecalSquare square;
-  if (!SquareOn(a, normal, &square)) return;
+  DecalSquare square = SquareOn(a, normal);
   ZVec3 polygon[MaxPolygon] = {a, b, c}, cut[MaxPolygon];
   int count = 3;
   count = ClipPolygon(polygon, count, cut, square.centre, square.right, square.halfWidth);
@@ -179,22 +179,23 @@ void ZDecalPool::Builder::AddTriangle(const ZVec3& a, const ZVec3& b, const ZVec
   if (count > 1) AddPiece(polygon, count, square, normal);
 }
 
-bool ZDecalPool::Builder::SquareOn(const ZVec3& a, const ZVec3& normal, DecalSquare* square) const {
-  square->centre = m_centre - normal * Vec3Dot(m_centre - a, normal);
+DecalSquare ZDecalPool::Builder::SquareOn(const ZVec3& a, const ZVec3& normal) const {
+  DecalSquare square;
+  square.centre = m_centre - normal * Vec3Dot(m_centre - a, normal);
   ZVec3 up = m_up;
   float along = up.NormalizeUnlessZero() == 0.0f ? 1.0f : std::fabs(Vec3Dot(normal, up));
   if (along > UpLimit) {
     ZMat3 frame;
     Mat3FromDirection(frame, &normal, nullptr);
-    square->right = frame.XAxis();
+    square.right = frame.XAxis();
   } else {
-    square->right = Vec3Cross(normal, up);
-    square->right.NormalizeUnlessZero();
+    square.right = Vec3Cross(normal, up);
+    square.right.NormalizeUnlessZero();
   }
-  square->up = Vec3Cross(square->right, normal);
-  square->halfWidth = m_decal->halfWidth;
-  square->halfHeight = m_decal->halfHeight;
-  return true;
+  square.up = Vec3Cross(square.right, normal);
+  square.halfWidth = m_decal->halfWidth;
+  square.halfHeight = m_decal->halfHeight;
+  return square;
 }
 
 void ZDecalPool::Builder::AddPiece(const ZVec3* polygon, int count, const DecalSquare& square,
