@@ -280,7 +280,8 @@ TEST_F(DecalPoolTest, AfterAFlushEveryDecalIsBuiltInOneUpdateThenOneAnUpdate) {
   for (ZDecal* decal : decals) EXPECT_EQ(decal->pairCount, 0u);
   pool.Update(drawBase);
   for (ZDecal* decal : decals) EXPECT_EQ(decal->pairCount, 1u) << "all within one update";
-  for (u32 colour : Colours(decals[0]->primitives[0])) ASSERT_EQ(colour, 127u << 24 | 0xFFFFFF) << "faded again";
+  for (u32 colour : Colours(decals[0]->primitives[0]))
+    ASSERT_EQ(colour, 127u << 24 | 0xFFFFFF) << "faded again";
 
   ZDecal* later[2] = {AddDecal(), AddDecal()};
   pool.Update(drawBase);
