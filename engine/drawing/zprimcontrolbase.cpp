@@ -290,6 +290,29 @@ void ZPrimControlBase::SetPrimTag(u32 offset, u32 value) {
   if (u8* record = Span(offset, R::TagAt + 4)) R::Put<u32>(record, R::TagAt, value);
 }
 
+void ZPrimControlBase::SetMaterialId(u32 offset, u32 materialId) {
+  if (u8* header = Header(offset)) R::Put<u16>(header, R::MaterialIdAt, u16(materialId));
+}
+
+void ZPrimControlBase::ClearMaterialBits(u32 offset, u32 bits) {
+  u8* header = Header(offset);
+  u8* mesh = header && R::IsMeshType(R::GetType(header)) ? Span(offset, R::MaterialWordAt + 4) : nullptr;
+  if (mesh) R::Put<u32>(mesh, R::MaterialWordAt, R::Get<u32>(mesh, R::MaterialWordAt) & ~bits);
+}
+
+void ZPrimControlBase::LinkToNodePrimitive(u32 offset, u32 nodePrimitive) {
+  u8* decal = RecordOfType(offset, PRIMTYPE_MESH, R::MeshBytes);
+  u8* mesh = decal ? RecordOfType(nodePrimitive, PRIMTYPE_MESH, R::MeshBytes) : nullptr;
+  if (mesh) R::Put<u32>(decal, R::BoundsAt, R::Get<u32>(mesh, R::BoundsAt));
+}
+
+bool ZPrimControlBase::ExcludesDecals(u32 offset) {
+  u8* header = offset ? Span(offset, R::HeaderBytes) : nullptr;
+  if (!header || R::GetType(header) != PRIMTYPE_MESH) return true;
+  u8* mesh = RecordOfType(offset, PRIMTYPE_MESH, R::MeshBytes);
+  return !mesh || (R::Get<u32>(mesh, R::MaterialWordAt) & R::MaterialHidden) != 0;
+}
+
 u32 ZPrimControlBase::CreateMarker(u32 materialId, u32 word28, u32 word12) {
   u8 marker[R::MarkerBytes] = {};
   marker[R::MarkerByteAt] = 1;

@@ -153,6 +153,15 @@ class ZPrimControlBase {
   virtual u8* GetSkinData1Alt(u32 offset);
   // Stores the tag word.
   virtual void SetPrimTag(u32 offset, u32 value);
+  // What the decals ask of the records. The material id (the texture the record draws with).
+  virtual void SetMaterialId(u32 offset, u32 materialId);
+  // Clears bits of a mesh record's material word; nothing for other records.
+  virtual void ClearMaterialBits(u32 offset, u32 bits);
+  // A decal's mesh record takes the bounds block of the mesh it lies on, so it is culled with it;
+  // nothing unless both are mesh records.
+  virtual void LinkToNodePrimitive(u32 offset, u32 nodePrimitive);
+  // Whether no decal is laid on the record: anything but a type-0 mesh, and a mesh that is not drawn.
+  virtual bool ExcludesDecals(u32 offset);
   // Appends a marker record with the material id and the two words; answers its offset.
   virtual u32 CreateMarker(u32 materialId, u32 word28, u32 word12);
   // A copy of the template's chain; 0 when the template has none.

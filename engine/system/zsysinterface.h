@@ -387,6 +387,15 @@ class ZSysInterface {
   bool GetBusyFlag() const { return m_busy; }
   virtual ZConsole* GetConsole() { return m_console; }
   virtual void SetConsole(ZConsole* console) { m_console = console; }
+  // The rectangle the loading bar is drawn in while a scene loads: x, y, width, height, each a
+  // fraction of the screen; all zero (no bar) until set, and four zeros clear it.
+  void SetLoadBarRect(float x, float y, float width, float height) {
+    m_loadBarRect[0] = x;
+    m_loadBarRect[1] = y;
+    m_loadBarRect[2] = width;
+    m_loadBarRect[3] = height;
+  }
+  const float* GetLoadBarRect() const { return m_loadBarRect; }
   void SetRefTabLoopCheck(bool on) { m_refTabLoopCheck = on; }
   bool GetRefTabLoopCheck() const { return m_refTabLoopCheck; }
   void ChangeProfilingConsumers(int delta) { m_profilingConsumers += delta; }
@@ -526,6 +535,7 @@ class ZSysInterface {
   s32 m_timeOffset = 0;
   float m_frameRateReference = 60.0f;
   float m_cyclesPerSecond = 0.0f;
+  float m_loadBarRect[4] = {};
   float m_timeMultiplier = 1.0f;
   u8 m_fixedTimeStep = 0;
   u8 m_freezeNextFrame = 0;

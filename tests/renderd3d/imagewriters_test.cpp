@@ -202,6 +202,6 @@ TEST_P(ScreenshotNameTest, TheNameChoosesTheWriter) {
 INSTANTIATE_TEST_SUITE_P(Names, ScreenshotNameTest,
                          ::testing::Values(NameCase{"pic0001.tga", true}, NameCase{"PIC.TGA", true},
                                            NameCase{"pic.jpg", false}, NameCase{"pic", false},
-                                           NameCase{"pic.tga.jpg", false}));
+                                           NameCase{"pic.tga.jpg", false}, NameCase{"a.tga", true}));
 
 }  // namespace

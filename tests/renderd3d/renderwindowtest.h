@@ -25,6 +25,8 @@ class WintelTestSystem : public ZSysInterfaceWintel {
     m_fullScreen = fullScreen;
   }
   void SetEngineTime(ZTime time) { m_engineTime = time; }
+  void SetFrameDuration(float seconds) { m_frameDuration = seconds; }
+  void SetCyclesPerSecond(float cycles) { m_cyclesPerSecond = cycles; }
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
   void SetTimersValue(float value) { m_timersValue = value; }
   void SetEngineRunning(bool running) { m_initialised = running; }

@@ -1,5 +1,6 @@
 #include "engine/drawing/_wintel/screenshot.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -70,4 +71,20 @@ bool SaveScreenshotFile(const char* path, const u32* pixels, int width, int heig
   if (length > 4 && StrCmpNoCase(path + length - 4, ".tga") == 0)
     return WriteTGA(path, pixels, width, height);
   return SaveScreenshotJPEG(path, pixels, width, height);
+}
+
+ZScreenArea ClipToScreen(const ZScreenArea& window, int screenWidth, int screenHeight) {
+  // 64-bit sums: a window far off the screen must not wrap back onto it.
+  s64 left = std::max<s64>(window.left, 0), top = std::max<s64>(window.top, 0);
+  s64 right = std::min<s64>(s64(window.left) + window.width, screenWidth);
+  s64 bottom = std::min<s64>(s64(window.top) + window.height, screenHeight);
+  if (right <= left || bottom <= top) return {int(left), int(top), 0, 0};
+  return {int(left), int(top), int(right - left), int(bottom - top)};
+}
+
+void CopyScreenArea(const u8* picture, int pitch, const ZScreenArea& area, u32* out) {
+  for (int row = 0; row < area.height; ++row) {
+    const u8* source = picture + size_t(area.top + row) * size_t(pitch) + size_t(area.left) * 4;
+    memcpy(out + size_t(row) * size_t(area.width), source, size_t(area.width) * 4);
+  }
 }

@@ -309,18 +309,27 @@ void ZRenderWintel::DrawTextGrid(const char* grid, int columns, int rows) {
 
 // One quad per character; blanks, line feeds and empty cells take their place without a quad.
 void ZRenderWintel::DrawTextRow(const char* text, int length, float y, float charWidth, float charHeight) {
-  static constexpr u16 Indices[4] = {0, 1, 2, 3};
   float x = -1.0f;
   for (int column = 0; column < length; ++column, x += charWidth) {
     auto character = u8(text[column]);
     if (character == 0 || character == '\n' || character == ' ') continue;
-    float u = m_glyphOrigins[character][0], v = m_glyphOrigins[character][1];
-    ZUserVertex quad[4] = {
-        {x, y, 1.0f, {}, 0xFFFFFFFF, u, v + GlyphHeight},
-        {x + charWidth, y, 1.0f, {}, 0xFFFFFFFF, u + GlyphWidth, v + GlyphHeight},
-        {x, y + charHeight, 1.0f, {}, 0xFFFFFFFF, u, v},
-        {x + charWidth, y + charHeight, 1.0f, {}, 0xFFFFFFFF, u + GlyphWidth, v},
-    };
-    DrawUserPrimitive(USERPRIM_TRIANGLE_STRIP, quad, 4, Indices, 4);
+    DrawGlyph(character, x, y, charWidth, charHeight, 1.0f);
   }
+}
+
+void ZRenderWintel::DrawUserQuad(const ZUserQuad& quad) {
+  static constexpr u16 Indices[4] = {0, 1, 2, 3};
+  // Bottom left, bottom right, top left, top right: the strip's triangles face the viewer.
+  ZUserVertex corners[4] = {
+      {quad.left, quad.bottom, quad.depth, {}, quad.colour, quad.u0, quad.v1},
+      {quad.right, quad.bottom, quad.depth, {}, quad.colour, quad.u1, quad.v1},
+      {quad.left, quad.top, quad.depth, {}, quad.colour, quad.u0, quad.v0},
+      {quad.right, quad.top, quad.depth, {}, quad.colour, quad.u1, quad.v0},
+  };
+  DrawUserPrimitive(USERPRIM_TRIANGLE_STRIP, corners, 4, Indices, 4);
+}
+
+void ZRenderWintel::DrawGlyph(u8 code, float x, float y, float width, float height, float depth) {
+  float u = m_glyphOrigins[code][0], v = m_glyphOrigins[code][1];
+  DrawUserQuad({x, y, x + width, y + height, depth, 0xFFFFFFFF, u, v, u + GlyphWidth, v + GlyphHeight});
 }

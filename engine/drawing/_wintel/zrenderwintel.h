@@ -44,6 +44,15 @@ struct ZUserVertex {
 };
 static_assert(sizeof(ZUserVertex) == 36, "the device layer reads 36-byte vertices");
 
+// A screen-aligned quad in clip space: left and right, bottom and top (y up), its depth and colour,
+// and the texture rectangle, (u0, v0) at the top left.
+struct ZUserQuad {
+  float left, bottom, right, top;
+  float depth;
+  u32 colour;
+  float u0, v0, u1, v1;
+};
+
 // Kinds of DrawUserPrimitive.
 enum UserPrimitiveKind : int {
   USERPRIM_TRIANGLE_STRIP = 0,
@@ -248,6 +257,11 @@ class ZRenderWintel : public ZRenderX86 {
   void PlaceSnowInBoxSse(SnowBatcher& batcher, const ZWeatherSet& set, int box, int count);
   void PlaceStreaksInBox(SnowBatcher& batcher, const ZWeatherSet& set, int box, int count,
                          const ZMat3& rotation, const ZVec3& offset);
+  // The quad as a strip of four vertices through DrawUserPrimitive.
+  void DrawUserQuad(const ZUserQuad& quad);
+  // The glyph of the code (every code 0 to 255 has a cell of the font texture) in white, its bottom
+  // left corner at (x, y).
+  void DrawGlyph(u8 code, float x, float y, float width, float height, float depth);
 
   u8 m_mmxInUse = 0;
   u8 m_sseInUse = 0;

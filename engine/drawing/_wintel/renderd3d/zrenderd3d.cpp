@@ -162,7 +162,10 @@ bool ZRenderD3D::BeginFrame() {
 }
 
 bool ZRenderD3D::EndFrame() {
-  if (m_device && m_inScene) m_device->EndScene();
+  if (m_device && m_inScene) {
+    DrawFrameRateGraph();
+    m_device->EndScene();
+  }
   g_currentDevice = nullptr;
   m_inScene = false;
   return true;

@@ -20,6 +20,7 @@
 #include "engine/drawing/_wintel/renderd3d/zd3ddynamicbuffer.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dstaticbuffer.h"
 #include "engine/drawing/_wintel/renderd3d/zshadowrendertexture.h"
+#include "engine/drawing/_wintel/screenshot.h"
 #include "engine/drawing/_wintel/zrenderwintel.h"
 #include "engine/zstdlib/zmat3.h"
 #include "platform/d3d8/d3d8types.h"
@@ -30,6 +31,7 @@ class Object;
 class Surface;
 }  // namespace d3d8
 
+class RANGEALLOC;
 class ZDrawD3D;
 struct ZD3DCameraLens;
 class ZTextureBase;
@@ -99,6 +101,33 @@ class ZRenderD3D : public ZRenderWintel {
   // Kinds 1 (anisotropy), 2 (anti-aliasing), 3 (DXT), 7 (bump mapping) and 8 (trilinear filtering)
   // change the device's settings (value: an s32); other kinds are the Windows layer's.
   void SetRenderOption(int kind, const void* value) override;
+  // Writes what the window shows on the screen (the part on the screen, when the window is partly
+  // off it) as a TGA file when the name ends in ".tga", else as a JPEG; failures are logged.
+  void SaveScreenshot(const char* fileName) override;
+
+  // --- overlays, drawn in clip space over the scene (zrenderd3doverlays.cpp)
+  // The statistics line as the last row, then every character of the grid (columns x rows, row
+  // after row) but 0, line feed and blank as a white glyph; rows starting below the window are
+  // left out. A null grid draws nothing.
+  void DrawTextGrid(const char* grid, int columns, int rows) override;
+  // The console's panel at its slide position with its lines from the input line up, and the
+  // blinking cursor (half a second on, half off) after the input line.
+  void DrawConsole() override;
+  // The grid of 1/4 to 1 frame at 60 Hz and, for each timer selection group with timers, the sum
+  // of its timers over the last 50 frames in the group's colour.
+  void DrawTimerGraph() override;
+  // The mouse cursor's texture, 16 x 16 pixels centred on the mouse position.
+  void DrawCursor(int mode) override;
+  // A frame of its own showing the loading bar in the system's load-bar rectangle, filled to the
+  // fraction (limited to 0..1) in a colour between the start and end colours. Nothing when the
+  // fraction lies within 0.05 of the last one drawn (0 at program start).
+  void DrawProgress(float fraction, u32 startColour, int endColour) override;
+  // With DebugVideo: "label bar" at the text position, the bar 64 characters of "x" for the total
+  // with "." over the allocator's free pieces. A total below 64 prints nothing.
+  void DrawMemoryMap(int x, int y, const RANGEALLOC* allocator, const char* label, u32 total);
+  // With ShowFrameRate: records this frame's rate (its low 8 bits) and draws the last 128 rates
+  // in the bottom right corner. EndFrame calls it.
+  void DrawFrameRateGraph();
   ZTextureManagerD3D* GetTextureManager() const { return m_textureManager.get(); }
 
   // --- device resources
@@ -296,6 +325,22 @@ class ZRenderD3D : public ZRenderWintel {
   // DrawWeatherShader's constants of the set and of one box.
   void SetWeatherConstants(const ZWeatherSet& set);
   void SetWeatherBoxConstants(const ZWeatherSet& set, int box);
+  // The overlays' common states: a reset cache, the whole window, identity transforms, alpha
+  // blending, no depth writes or test, no fog or lighting. DrawConsole's and DrawTimerGraph's end
+  // put the depth test back.
+  void SetOverlayState();
+  void DisableStageOne();
+  // Stage 0 draws the vertex colour only, or the texture's glyphs in the vertex colour.
+  void SetVertexColourStage();
+  void SetGlyphStage();
+  // DrawConsole's text: one console line from x = -1 - 1/W; answers the characters it spanned.
+  int DrawConsoleLine(const char* text, float y, float charWidth, float charHeight);
+  // DrawTimerGraph's curve of one selection group; false when the group has no timer.
+  bool DrawTimerGroup(int group, float cyclesPerFrame);
+
+  // The window's rectangle on the screen: its client area, the whole screen in full screen.
+  ZScreenArea ScreenshotArea();
+
   // Present's recovery of a lost device and its pending reset.
   void RecoverLostDevice();
   void ApplyPendingReset();
