@@ -194,6 +194,10 @@ TEST_F(RecordedScreenshotTest, ALostDeviceWritesNoBlackPicture) {
   d3d->SaveScreenshot(dir.File("lost.tga").c_str());
   EXPECT_TRUE(log.Contains("ERROR: Unable to read the screen for the screen shot"));
   EXPECT_TRUE(ReadBytes(dir.File("lost.tga")).empty());
+  // The lost state belongs to the process: reset the device so later windows can draw.
+  g_recording->LastDevice()->MakeResettable();
+  d3d->Present();
+  EXPECT_FALSE(ZRenderD3D::IsDeviceLost());
 }
 
 }  // namespace
