@@ -129,12 +129,15 @@ TEST_F(RoutineFrameTest, ARoutineGivenItsSectionIsSetUpFromItOnly) {
 
 TEST_F(RoutineFrameTest, ARoutineThatWaitsForItsInitIsSavedWithoutState) {
   LoadPost();
+  // The records of the routines the scene makes itself (the root group's) come first.
+  const size_t sceneRecords = SavedRoutineRecords().size();
   ZEventBase* forward = Find("Post")->CreateEventMarked("MsgForward", -1);
   ASSERT_NE(forward, nullptr);
   // The tag, eight words of the base record, the presence byte.
   constexpr size_t BaseRecord = 4 + 8 * 4 + 1;
   std::vector<u8> before = SavedRoutineRecords();
-  ASSERT_EQ(before.size(), BaseRecord);
+  ASSERT_EQ(before.size(), sceneRecords + BaseRecord);
+  before.erase(before.begin(), before.begin() + ptrdiff_t(sceneRecords));
   EXPECT_EQ(std::string(before.begin(), before.begin() + 4), "TNVE");
   EXPECT_EQ(LoadLE32(before.data() + 4), forward->GetFlags());
   EXPECT_EQ(LoadLE32(before.data() + 12), 0x225u);
@@ -143,7 +146,8 @@ TEST_F(RoutineFrameTest, ARoutineThatWaitsForItsInitIsSavedWithoutState) {
   // Once initialised its state follows: the target (its parent, the root group) and the filter.
   forward->CallTimed(EVENT_INIT, 0, 0);
   std::vector<u8> after = SavedRoutineRecords();
-  ASSERT_EQ(after.size(), BaseRecord + 4 + 2);
+  ASSERT_EQ(after.size(), sceneRecords + BaseRecord + 4 + 2);
+  after.erase(after.begin(), after.begin() + ptrdiff_t(sceneRecords));
   EXPECT_EQ(after[BaseRecord - 1], 1);
   EXPECT_EQ(LoadLE32(after.data() + BaseRecord), Ref(database->GetRootGroup()));
 }
