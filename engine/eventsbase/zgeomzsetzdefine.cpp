@@ -12,7 +12,8 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 
-ZROUT_CLASSINFO(ZGEOM_ZSetZDefine, "ZSetZDefine", "ZGEOM", 0, EVENT_INIT | EVENT_DEINIT | EVENT_INACTIVEOWNER);
+ZROUT_CLASSINFO(ZGEOM_ZSetZDefine, "ZSetZDefine", "ZGEOM", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_INACTIVEOWNER);
 
 ZGEOM_ZSetZDefine::~ZGEOM_ZSetZDefine() { FreeDefineName(); }
 

@@ -10,5 +10,6 @@ ZROUT_CLASSINFO(ZGROUP_HideGroupObjects, "HideGroupObjects", "ZGROUP", 0,
 void ZGROUP_HideGroupObjects::ReadRoutineProperties(ZGEOM* owner, DBREAD*) {
   auto* group = dynamic_cast<ZGROUP*>(owner);
   if (!group || !group->GetNode()) return;
-  for (ZBaseGeom* node = group->GetNode()->GetFirstChild(); node; group->GetNextChild(&node)) node->SetHidden(true);
+  for (ZBaseGeom* node = group->GetNode()->GetFirstChild(); node; group->GetNextChild(&node))
+    node->SetHidden(true);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
@@ -12,7 +13,6 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/zanimroutine.h"
 #include "engine/eventsbase/zprojectilehit.h"
-#include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlist.h"
@@ -79,11 +79,12 @@ const char* LastPart(const char* name) {
 }  // namespace
 
 ZGROUP_RootGroup::ZGROUP_RootGroup()
-    : m_displayNameCommand(std::make_unique<CConsoleCommandFloat>(
-          "DisplayName",
-          "When set, the name of the object under the mouse is displayed on screen. Use 'DisplayName 2' to see "
-          "the lightlist for the object as well.",
-          &m_displayLevel)) {
+    : m_displayNameCommand(
+          std::make_unique<CConsoleCommandFloat>("DisplayName",
+                                                 "When set, the name of the object under the mouse is "
+                                                 "displayed on screen. Use 'DisplayName 2' to see "
+                                                 "the lightlist for the object as well.",
+                                                 &m_displayLevel)) {
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_displayNameCommand.get());
 }
 
@@ -103,7 +104,8 @@ void ZGROUP_RootGroup::OnInit() {
 
 void ZGROUP_RootGroup::OnDeinit() {
   ZInputActions* actions = EngineInputActions();
-  if (actions && m_holdsActionMap) actions->ReleaseActionMap(actions->FindActionMapByReceiver(&g_rootActions));
+  if (actions && m_holdsActionMap)
+    actions->ReleaseActionMap(actions->FindActionMapByReceiver(&g_rootActions));
   m_holdsActionMap = false;
 }
 
@@ -136,7 +138,8 @@ void ZGROUP_RootGroup::OnFrameUpdate() {
 void ZGROUP_RootGroup::ToggleTextures() {
   ZRenderDraw* first = ZRenderDraw::GetRenderWindow(1);
   if (!first) return;
-  u32 flag = (first->GetRenderFlags() & ZRenderDraw::RENDERFLAG_TEXTURES) ? 0 : ZRenderDraw::RENDERFLAG_TEXTURES;
+  u32 flag =
+      (first->GetRenderFlags() & ZRenderDraw::RENDERFLAG_TEXTURES) ? 0 : ZRenderDraw::RENDERFLAG_TEXTURES;
   for (int n = 1; ZRenderDraw* window = ZRenderDraw::GetRenderWindow(n); ++n)
     window->SetRenderFlags(flag, ZRenderDraw::RENDERFLAG_TEXTURES);
 }
@@ -261,8 +264,9 @@ void ZGROUP_RootGroup::ShowLightList(ZGEOM* geom, ZRenderDraw* window, int* row)
   ZEngineDataBase* database = EngineDataBase();
   ListUser* lists = database ? database->GetListUser() : nullptr;
   int count = 0;
-  ZBaseGeom** lights = node && lists && node->GetLightListHandle() ? lists->GetList(&count, node->GetLightListHandle())
-                                                                    : nullptr;
+  ZBaseGeom** lights = node && lists && node->GetLightListHandle()
+                           ? lists->GetList(&count, node->GetLightListHandle())
+                           : nullptr;
   if (!lights) {
     window->PrintAt(0, (*row)++, "No light list!");
     return;

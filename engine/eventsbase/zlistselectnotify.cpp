@@ -97,7 +97,8 @@ void ZLIST_SelectNotify::Announce() {
   m_lastFollowed = chosen;
   u32 self = ZGEOM::RefOf(GetAttachedGeom());
   for (u32 ref : receivers) {
-    if (ZGEOM* control = GeomOfRef(s32(ref))) control->CallEvent(EVENT_MESSAGE, chosen, m_msgCamFollowGeom, nullptr);
+    if (ZGEOM* control = GeomOfRef(s32(ref)))
+      control->CallEvent(EVENT_MESSAGE, chosen, m_msgCamFollowGeom, nullptr);
     if (!ZGEOM::RefAlive(self)) return;
   }
 }

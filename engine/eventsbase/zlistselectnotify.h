@@ -12,8 +12,8 @@ class ZLIST_SelectNotify : public ZRoutineBase {
   // The position before any choice: past the end of every list.
   static constexpr s32 NoPosition = 100000;
   // Debug keys (Windows virtual-key codes).
-  static constexpr int BackToPlayerKey = 0x48;  // H
-  static constexpr int NextKey = 9;             // Tab
+  static constexpr int BackToPlayerKey = 0x48;   // H
+  static constexpr int NextKey = 9;              // Tab
   static constexpr int PreviousModifier = 0x10;  // Shift, held with Tab
 
   void OnInit() override;

@@ -12,7 +12,8 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 
-ZROUT_CLASSINFO(ZSHAPE_T1GuideControler, "T1GuideControler", "ZSHAPE", 0, EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZSHAPE_T1GuideControler, "T1GuideControler", "ZSHAPE", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE);
 
 void ZSHAPE_T1GuideControler::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   reader->GetFloat();

@@ -85,7 +85,9 @@ class ViewNotifyTest : public RoutineSceneTest {
     Load(scene);
   }
   ZCAMERA_ViewNotify* Notify() { return RoutineOf<ZCAMERA_ViewNotify>("Eye", "ViewNotify"); }
-  ZSTDOBJ_ViewNotifyCheckBox* Box() { return RoutineOf<ZSTDOBJ_ViewNotifyCheckBox>("Box", "ViewNotifyCheckBox"); }
+  ZSTDOBJ_ViewNotifyCheckBox* Box() {
+    return RoutineOf<ZSTDOBJ_ViewNotifyCheckBox>("Box", "ViewNotifyCheckBox");
+  }
   static float FloatAt(const u8* block, u32 offset) { return LoadLEFloat(block + offset); }
 };
 
@@ -161,7 +163,7 @@ TEST_F(ViewNotifyTest, ListedGeomsThatDoNotResolveAreLeftOut) {
   ASSERT_NE(box->GetBoxes(), nullptr);
   EXPECT_EQ(LoadLE32(box->GetBoxes()), 2u);
   EXPECT_NEAR(FloatAt(box->GetBoxes(), 32), 10.0f, 0.01f);  // Post's box
-  EXPECT_NEAR(FloatAt(box->GetBoxes(), 56), 0.0f, 0.01f);  // Eye's box
+  EXPECT_NEAR(FloatAt(box->GetBoxes(), 56), 0.0f, 0.01f);   // Eye's box
   EXPECT_TRUE(log.Contains("listed geom 74565 does not exist"));
 }
 

@@ -117,7 +117,8 @@ TEST_F(CheckInsideTest, BroadcastWithoutTargetReachesEachTrackedCharacterWithIts
   LoadZone({3, 0, true});
   EXPECT_TRUE(log.Contains("MESSAGE: Zone CheckInside will broadcast to TrackLinkObjects"));
   EXPECT_EQ(RoutineOf<ZGEOM_CheckInside>("Zone", "CheckInside")->GetTarget(), Ref(Find("TrackLinkObjects")));
-  EXPECT_EQ(Tick(), (Calls{Heard("Scout", "Enter", Ref(Find("Scout"))), Heard("Guard", "Enter", Ref(Find("Guard")))}));
+  EXPECT_EQ(Tick(), (Calls{Heard("Scout", "Enter", Ref(Find("Scout"))),
+                           Heard("Guard", "Enter", Ref(Find("Guard")))}));
 }
 
 TEST_F(CheckInsideTest, AMissingTrackRemovesTheRoutineWithItsWarning) {

@@ -72,7 +72,8 @@ class HitCheck : public ZRoutineBase {
  public:
   int OnMessage(u16 message, uword data) override {
     const ZProjectileHitRecord* hit = ZMsgRecord<ZProjectileHitRecord>::From(data);
-    if (message == EngineMessageId("ProjectileHit") && hit && hit->query && hit->query->hitObject == GetAttachedGeom())
+    if (message == EngineMessageId("ProjectileHit") && hit && hit->query &&
+        hit->query->hitObject == GetAttachedGeom())
       g_sceneCalls.push_back(std::string(GetAttachedGeom()->GetShownName()) + ":hit");
     return 0;
   }
@@ -90,7 +91,8 @@ class RootTestActor : public ZActor {
 
 }  // namespace
 
-ZROUT_CLASSINFO(PickRootGroup, "PickRootGroup", "ZGROUP", 0, EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_RUNWHILEPAUSED);
+ZROUT_CLASSINFO(PickRootGroup, "PickRootGroup", "ZGROUP", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_RUNWHILEPAUSED);
 ZROUT_CLASSINFO(HitCheck, "HitCheck", "ZGEOM", 0, EVENT_MESSAGE);
 ZGEOM_CLASSINFO(RootTestPlayer, "ZPlayer", 0x2F7701, 0);
 ZGEOM_CLASSINFO(RootTestActor, "ZActor", 0x2F7702, 0);
@@ -140,7 +142,7 @@ class RootGroupTest : public RoutineSceneTest {
     int world = scene.Add("World", TestTypeGroup);
     scene[world].routines = {{"PickRootGroup", 0.0f}};
     Load(scene);
-      dynamic_cast<ZActor*>(Find("Dead"))->Die();
+    dynamic_cast<ZActor*>(Find("Dead"))->Die();
     root = RoutineOf<ZGROUP_RootGroup>("World", "PickRootGroup");
     ASSERT_NE(root, nullptr);
     g_centrePick = {{0, 0, 0}, 0};
@@ -164,7 +166,8 @@ class RootGroupTest : public RoutineSceneTest {
     const char* grid = window->GetTextGrid();
     if (!grid) return "";
     int columns = window->GetTextColumns();
-    return std::string(grid + size_t(row) * size_t(columns), strnlen(grid + size_t(row) * size_t(columns), size_t(columns)));
+    return std::string(grid + size_t(row) * size_t(columns),
+                       strnlen(grid + size_t(row) * size_t(columns), size_t(columns)));
   }
   bool ScreenHas(const std::string& text) {
     for (int row = 0; row < window->GetTextRows(); ++row)

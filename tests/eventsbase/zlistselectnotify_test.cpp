@@ -39,7 +39,8 @@ class SelectNotifyTest : public RoutineSceneTest {
   // Cast lists one geom per type given, named M0, M1, ...
   void LoadCast(const std::vector<u32>& types) {
     SceneWriter scene;
-    scene.SetDefines("CameraControlList", SceneWriter::Block([](DBLKWriter& w) { w.WriteGeomRef(0x80000000 | ControlsRef); }));
+    scene.SetDefines("CameraControlList",
+                     SceneWriter::Block([](DBLKWriter& w) { w.WriteGeomRef(0x80000000 | ControlsRef); }));
     int cast = scene.Add("Cast", ListTypeId);
     scene[cast].routines = {{"SelectNotify", 0.0f}};
     std::vector<u32> members;
@@ -53,7 +54,8 @@ class SelectNotifyTest : public RoutineSceneTest {
       WriteRefTab(w, {CamARef, CamBRef});
       w.WriteGroup();
     });
-    for (const char* name : {"CamA", "CamB"}) scene[scene.Add(name, TestTypeStdObj)].routines = {{"MessageLog", 0.0f}};
+    for (const char* name : {"CamA", "CamB"})
+      scene[scene.Add(name, TestTypeStdObj)].routines = {{"MessageLog", 0.0f}};
     for (size_t i = 0; i < types.size(); ++i) scene.Add("M" + std::to_string(i), types[i]);
     Load(scene);
     select = RoutineOf<ZLIST_SelectNotify>("Cast", "SelectNotify");
