@@ -264,6 +264,10 @@ class ZRenderDraw : public ZWindowObject {
   // Layout the cameras read: the picture is drawn for a wide screen (flag 1); the picture spans
   // three screens side by side (flag 3).
   u8 GetWideFlag() const { return m_presentation[0]; }
+  // Drawing switches of the window; RENDERFLAG_TEXTURES draws the scene without textures.
+  enum : u32 { RENDERFLAG_TEXTURES = 0x10 };
+  u32 GetRenderFlags() const { return m_renderFlags; }
+  void SetRenderFlags(u32 value, u32 mask) { m_renderFlags = (m_renderFlags & ~mask) | (value & mask); }
   void SetWideFlag(bool on) { SetPresentationFlag1(on ? 1 : 0); }
   u8 GetSplitFlag() const { return m_presentation[2]; }
   void SetSplitFlag(bool on) { SetPresentationFlag3(on ? 1 : 0); }
@@ -305,6 +309,7 @@ class ZRenderDraw : public ZWindowObject {
   int m_rowsPrinted = 0;
   u8 m_consoleToggle = 0;
   u8 m_presentation[3] = {};
+  u32 m_renderFlags = 0;
   int m_width = DefaultWidth;
   int m_height = DefaultHeight;
   float m_weatherIntensity = 1.0f;

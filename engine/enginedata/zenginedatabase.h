@@ -399,6 +399,8 @@ class ZEngineDataBase {
   void SetLightDisplay(bool on) { m_lightDisplay = on; }
   bool GetSoundDisplay() const { return m_soundDisplay != 0; }
   void SetSoundDisplay(bool on) { m_soundDisplay = on; }
+  bool GetCameraDisplay() const { return m_cameraDisplay != 0; }
+  void SetCameraDisplay(bool on) { m_cameraDisplay = on; }
 
   u16 GetLastMessageNumber() const { return u16(m_lastMessageNumber); }
   bool IsPauseRequested() const { return m_pauseRequested != 0; }
@@ -582,6 +584,7 @@ class ZEngineDataBase {
   static bool s_switchingToErrorScene;
   u8 m_lightDisplay = 0;
   u8 m_soundDisplay = 0;
+  u8 m_cameraDisplay = 0;
 };
 
 // The message id of the name in the running scene's database, registered when new; 0 without a

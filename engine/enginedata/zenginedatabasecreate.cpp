@@ -18,6 +18,7 @@
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsbase/zroutinebase.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -503,6 +504,12 @@ void ZEngineDataBase::InitialiseRoutines(u32 eventBit, int* step, int total) {
     u32 ownerRef = RefFromGeom(owner);
     bool inactive = owner->GetNode() && owner->GetNode()->Has(ZBaseGeom::Inactive);
     if ((routine->GetEventMask() & EVENT_INACTIVEOWNER) || !inactive) {
+      if (!(routine->m_flags & ROUTINE_REMOVE)) {
+        // The handlers are called directly here: a library routine that had no property section
+        // still gets its empty properties first, as every event delivery gives them.
+        if (auto* libraryRoutine = dynamic_cast<ZRoutineBase*>(routine))
+          libraryRoutine->SetUpWithoutProperties();
+      }
       if (!(routine->m_flags & ROUTINE_REMOVE)) {
         if (eventBit == EVENT_INIT) {
           routine->OnInit();

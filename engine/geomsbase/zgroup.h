@@ -126,6 +126,9 @@ class ZGROUP : public ZGEOM {
   virtual void GetNextChildOutsideRooms(ZBaseGeom** iterator);
   virtual u32 ModifyGroupFlags(u32 set, u32 clear);
   virtual u32 GetGroupFlags() { return m_groupFlags; }
+  // The debug grid drawn over the group, switched by the debug keys.
+  virtual void SetGridDisplay(bool on) { m_gridDisplay = on; }
+  bool GetGridDisplay() const { return m_gridDisplay; }
   // What the group-tree walk of the views reads of the group: its flags word. A group that holds a
   // dynamic node (0x8000) is entered without testing its bounds, which may lag behind that node.
   virtual u32 GetTreeFlags() { return m_groupFlags; }
@@ -209,4 +212,5 @@ class ZGROUP : public ZGEOM {
   ZBaseGeom* m_firstChild = nullptr;
   ZBaseGeom* m_lastChild = nullptr;
   float m_scale = 1.0f;
+  bool m_gridDisplay = false;
 };

@@ -59,10 +59,11 @@ class ZRoutineBase : public ZEventBase {
   bool OwnerFits() const { return m_ownerFits; }
   // Whether the routine has had its properties (read, given empty, or copied).
   bool IsSetUp() const { return m_setUp; }
+  // Gives a routine that was never set up its empty properties (for callers that run its handlers
+  // directly rather than through HandleEvent).
+  void SetUpWithoutProperties();
 
  private:
-  // Gives a routine that was never set up its empty properties.
-  void SetUpWithoutProperties();
   // Checks the geom against the record's owner class; warns once when it does not fit.
   void CheckOwnerClass();
 

@@ -231,11 +231,31 @@ TEST_F(SceneRequestTest, TheFirstStartLoadsTheFirstPartOfANameAndRegistersTheCom
   EXPECT_EQ(NextRenderWindow(made), window);
   // The render window's variables come with the window (its Direct3D view's with the view), the
   // ragdoll pool's with the scene's push,
-  // the update profiler's variable "calls" with the load; the database's commands after it.
-  for (const char* name : {"ip_debug", "ip_timers", "ip_timemultiplier", "r_show_cursor", "ip_displaymemory",
-                           "r_show_frame_rate", "r_font_size", "r_gamma", "r_fog", "r_show_draw_modes",
-                           "r_fog_near_far_override", "r_fog_near", "r_fog_far", "r_show_shadow_receivers",
-                           "nailgun", "flymo", "forcemult", "calls"})
+  // the update profiler's variable "calls" with the load, the root group's and the default camera's
+  // debug variables with their routines; the database's commands after them.
+  for (const char* name : {"ip_debug",
+                           "ip_timers",
+                           "ip_timemultiplier",
+                           "r_show_cursor",
+                           "ip_displaymemory",
+                           "r_show_frame_rate",
+                           "r_font_size",
+                           "r_gamma",
+                           "r_fog",
+                           "r_show_draw_modes",
+                           "r_fog_near_far_override",
+                           "r_fog_near",
+                           "r_fog_far",
+                           "r_show_shadow_receivers",
+                           "nailgun",
+                           "flymo",
+                           "forcemult",
+                           "calls",
+                           "DisplayName",
+                           "cam_coli_check_dynamic",
+                           "cam_coli_check_static",
+                           "cam_coli_enable",
+                           "cam_coli_len"})
     std::erase(console.names, name);
   ASSERT_EQ(console.names.size(), 21u);
   EXPECT_EQ(console.names.front(), "Cams");

@@ -129,20 +129,32 @@ TEST_F(RoutineFrameTest, ARoutineGivenItsSectionIsSetUpFromItOnly) {
 
 TEST_F(RoutineFrameTest, ARoutineThatWaitsForItsInitIsSavedWithoutState) {
   LoadPost();
+  // The scene makes routines of its own (the root group's, the default camera's): their records
+  // come with the forward's, which is told by its event mask.
+  const size_t sceneRecords = SavedRoutineRecords().size();
   ZEventBase* forward = Find("Post")->CreateEventMarked("MsgForward", -1);
   ASSERT_NE(forward, nullptr);
   // The tag, eight words of the base record, the presence byte.
   constexpr size_t BaseRecord = 4 + 8 * 4 + 1;
-  std::vector<u8> before = SavedRoutineRecords();
+  constexpr u32 ForwardMask = 0x225;
+  auto forwardRecord = [&](size_t size) {
+    std::vector<u8> all = SavedRoutineRecords();
+    EXPECT_EQ(all.size(), sceneRecords + size);
+    for (size_t at = 0; at + BaseRecord <= all.size(); ++at) {
+      if (std::string(all.begin() + ptrdiff_t(at), all.begin() + ptrdiff_t(at) + 4) == "TNVE" &&
+          LoadLE32(all.data() + at + 12) == ForwardMask)
+        return std::vector<u8>(all.begin() + ptrdiff_t(at), all.begin() + ptrdiff_t(at + size));
+    }
+    return std::vector<u8>();
+  };
+  std::vector<u8> before = forwardRecord(BaseRecord);
   ASSERT_EQ(before.size(), BaseRecord);
-  EXPECT_EQ(std::string(before.begin(), before.begin() + 4), "TNVE");
   EXPECT_EQ(LoadLE32(before.data() + 4), forward->GetFlags());
-  EXPECT_EQ(LoadLE32(before.data() + 12), 0x225u);
   EXPECT_EQ(before.back(), 0);
 
   // Once initialised its state follows: the target (its parent, the root group) and the filter.
   forward->CallTimed(EVENT_INIT, 0, 0);
-  std::vector<u8> after = SavedRoutineRecords();
+  std::vector<u8> after = forwardRecord(BaseRecord + 4 + 2);
   ASSERT_EQ(after.size(), BaseRecord + 4 + 2);
   EXPECT_EQ(after[BaseRecord - 1], 1);
   EXPECT_EQ(LoadLE32(after.data() + BaseRecord), Ref(database->GetRootGroup()));
