@@ -97,8 +97,8 @@ class ShadowPassSceneTest : public DrawBaseShadowTest {
     return Place(name, "ZIKLNKOBJ", at, {5, 10, 5}, ZShadowList::CastsShadow, parent);
   }
   ZBaseGeom* Floor(const char* name, const ZVec3& at, ZGEOM* parent = nullptr) {
-    return Place(name, "RecordingGeom", at, {30, 1, 30}, ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry,
-                 parent);
+    return Place(name, "RecordingGeom", at, {30, 1, 30},
+                 ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry, parent);
   }
 
   FixedLights* lists;
@@ -173,8 +173,8 @@ class BoxQueryCollision : public ZCollisionBase {
     ZVec3 centre;
     ZVec3 half;
   };
-  int CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* room, int, const ZMat3& orientation, const ZVec3& centre,
-                       const ZVec3& half, u32, bool) override {
+  int CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* room, int, const ZMat3& orientation,
+                       const ZVec3& centre, const ZVec3& half, u32, bool) override {
     queries.push_back({room, orientation, centre, half});
     int count = 0;
     for (ZGEOM* geom : answer)
@@ -203,7 +203,8 @@ class RoomLightShadowTest : public ShadowPassSceneTest {
     drawBase->GetFrameList(ZDrawBase::LIST_SKINNED).Add(&heroEntry);
   }
   void TearDown() override {
-    drawBase->GetFrameList(ZDrawBase::LIST_SKINNED).Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+    drawBase->GetFrameList(ZDrawBase::LIST_SKINNED)
+        .Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
     renderer.SetCollisionObject(nullptr);
     // The scene is taken down room first: the group leaves its room while the room still stands.
     carrier->GetNode()->SetDynamic(false);

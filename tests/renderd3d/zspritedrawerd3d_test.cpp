@@ -14,8 +14,8 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zspritehandlerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
-#include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/_wintel/zweatherset.h"
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/geomsbase/particlepool.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/recordingdevice.h"
@@ -234,8 +234,8 @@ TEST_F(SpriteDrawTest, TheFrameStatisticsCountEachSetsSprites) {
     u32 kind;
     const void* source;
     s32 sprites;
-  } cases[] = {{ZSpriteDrawerD3D::KIND_TURNED, &set, 7},  {ZSpriteDrawerD3D::KIND_CORNERS, &set, 7},
-               {ZSpriteDrawerD3D::KIND_AGED, &batch, 5},  {ZSpriteDrawerD3D::KIND_SNOW, &boxed, 10},
+  } cases[] = {{ZSpriteDrawerD3D::KIND_TURNED, &set, 7},   {ZSpriteDrawerD3D::KIND_CORNERS, &set, 7},
+               {ZSpriteDrawerD3D::KIND_AGED, &batch, 5},   {ZSpriteDrawerD3D::KIND_SNOW, &boxed, 10},
                {ZSpriteDrawerD3D::KIND_RAIN, &celled, 30}, {2, &set, 0}};
   ZPrimInstEntry instance;
   instance.prim = &entry;

@@ -1,11 +1,12 @@
 // The Direct3D view's primitive-instance records: the world, view and projection matrices and the
 // transform record their drawers draw with.
+#include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
+
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
-#include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/renderd3d/d3drendertest.h"
@@ -64,10 +65,8 @@ struct DrawItemCase {
 };
 
 TEST_F(ViewD3DDrawItemTest, AnInstanceDrawsWithItsGeomsWorldItsCamerasMatricesAndItsTransform) {
-  const DrawItemCase cases[] = {{FarMesh, false, false},
-                                {EndlessMesh, false, true},
-                                {FarMesh, true, false},
-                                {EndlessMesh, true, true}};
+  const DrawItemCase cases[] = {
+      {FarMesh, false, false}, {EndlessMesh, false, true}, {FarMesh, true, false}, {EndlessMesh, true, true}};
   for (const DrawItemCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "primitive " << c.primitive << (c.ownMatrix ? " with" : " without")
                                     << " its own matrix");
@@ -93,7 +92,9 @@ TEST_F(ViewD3DDrawItemTest, TheProjectionWithoutFarPlaneKeepsDistantPoints) {
   const ZD3DCameraLens lens{1.0f, 100.0f, 1.0f, false, 1.0f, 1.0f, 1.0f};
   const d3d8::Matrix bounded = d3d->BuildCameraProjection(lens, 0, 0, 640, 480, false);
   const d3d8::Matrix endless = d3d->BuildCameraProjection(lens, 0, 0, 640, 480, true);
-  auto depthAt = [](const d3d8::Matrix& m, float z) { return (z * m.m[2][2] + m.m[3][2]) / (z * m.m[2][3] + m.m[3][3]); };
+  auto depthAt = [](const d3d8::Matrix& m, float z) {
+    return (z * m.m[2][2] + m.m[3][2]) / (z * m.m[2][3] + m.m[3][3]);
+  };
   EXPECT_GT(depthAt(bounded, 1000.0f), 1.0f);
   EXPECT_LE(depthAt(endless, 1000.0f), 1.0f);
   EXPECT_LE(depthAt(endless, 1e6f), 1.0f);
