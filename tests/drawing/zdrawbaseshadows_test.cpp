@@ -208,6 +208,7 @@ class RoomLightShadowTest : public ShadowPassSceneTest {
     renderer.SetCollisionObject(nullptr);
     // The scene is taken down room first: the group leaves its room while the room still stands.
     carrier->GetNode()->SetDynamic(false);
+    if (walker) walker->SetDynamic(false);
   }
   // The light pointing along the direction (its matrix's first row).
   void Aim(const ZVec3& direction) {
@@ -228,6 +229,7 @@ class RoomLightShadowTest : public ShadowPassSceneTest {
   ZBaseGeom* lamp = nullptr;
   ZGROUP* carrier = nullptr;
   ZBaseGeom* hero = nullptr;
+  ZBaseGeom* walker = nullptr;
   ZGeomEntry heroEntry;
   uword buffer[ZDrawBase::ShadowBufferWords];
   ZShadowList list{drawBase};
@@ -262,6 +264,23 @@ TEST_F(RoomLightShadowTest, TheRoomsLightCastsAlongItsDirectionOntoTheReceiversI
   EXPECT_EQ(caster[0], uword(hero));
   ASSERT_EQ(ZShadowResult::ReceiverCount(caster), 1) << "receivers only";
   EXPECT_EQ(ZShadowResult::Receivers(caster)[0], uword(floor));
+}
+
+// A character that moves on its own keeps its rooms in its own record.
+TEST_F(RoomLightShadowTest, ACharacterThatIsItselfAMovingNodeCastsFromItsOwnRooms) {
+  walker = Character("walker", {40, 10, 0}, hall);
+  walker->SetDynamic(true);
+  ASSERT_NE(walker->GetRoomList(), nullptr);
+  walker->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
+  heroEntry.node = walker;
+  Aim({0, -1, 0});
+  collision->answer = {Floor("floor", {0, -1, 0}, hall)->GetOwner()};
+  ZShadowResult result = Build();
+  ASSERT_EQ(result.GetLightCount(), 1);
+  EXPECT_EQ(ZShadowResult::FirstCaster(result.FirstLight())[0], uword(walker));
+  ASSERT_EQ(collision->queries.size(), 1u);
+  EXPECT_EQ(collision->queries[0].room, hall);
+  EXPECT_FALSE(log.Contains("empty room list"));
 }
 
 // A light that does not shine downward would need a box without end: it casts nothing, as a light
