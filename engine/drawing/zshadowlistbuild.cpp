@@ -160,8 +160,9 @@ void ZShadowList::BuildRoomLightShadows() {
 }
 
 void ZShadowList::AddRoomLightShadows(ZBaseGeom* caster) {
+  // A node below a moving group stands in its group root's rooms; a moving node keeps its own.
   ZBaseGeom* listNode = caster->GetRoomListNode();
-  ZRoomList* rooms = listNode ? listNode->GetRoomList() : nullptr;
+  ZRoomList* rooms = listNode ? listNode->GetRoomList() : caster->GetRoomList();
   if (!rooms || !rooms->count) {
     SysCom->SetSource(ZSRC)->Printf("ERROR. shadowlist: '%s' has empty room list!", caster->GetName());
     return;

@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "engine/drawing/zprimheader.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
+
+ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x207F45, 0);
 
 std::vector<std::string> g_viewCalls;
 

@@ -13,6 +13,7 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/listuser.h"
+#include "engine/geomsbase/zroom.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 // What the views were asked, in order: "<view index>:<operation>".
@@ -68,6 +69,14 @@ class RecordingDrawView : public ZViewBase {
 
  private:
   std::unique_ptr<ZDrawArray<ViewRecord>> m_records;
+};
+
+// A room lit by the light group a test names.
+class LitRoom : public ZROOM {
+ public:
+  using ZROOM::ZROOM;
+  ZBaseGeom* GetLightGroupNode() override { return lightGroup; }
+  ZBaseGeom* lightGroup = nullptr;
 };
 
 // The light list every node gets.

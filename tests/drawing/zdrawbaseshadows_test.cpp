@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zshadowlist.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "tests/drawing/drawbasetestsupport.h"
 
@@ -71,8 +74,9 @@ class ShadowPassSceneTest : public DrawBaseShadowTest {
     database->SetListUser(lists);
   }
   // A drawn node of the class at the position, lit by every light, with the bound box.
-  ZBaseGeom* Place(const char* name, const char* className, const ZVec3& at, const ZVec3& half, u32 flags) {
-    ZGEOM* geom = Add(name, className);
+  ZBaseGeom* Place(const char* name, const char* className, const ZVec3& at, const ZVec3& half, u32 flags,
+                   ZGEOM* parent = nullptr) {
+    ZGEOM* geom = Add(name, className, parent);
     geom->SetPos(at);
     ZBaseGeom* node = geom->GetNode();
     node->SetBoundCenter({0, 0, 0});
@@ -89,12 +93,12 @@ class ShadowPassSceneTest : public DrawBaseShadowTest {
     node->SetLightListHandle(1);
     return node;
   }
-  ZBaseGeom* Character(const char* name, const ZVec3& at) {
-    return Place(name, "ZIKLNKOBJ", at, {5, 10, 5}, ZShadowList::CastsShadow);
+  ZBaseGeom* Character(const char* name, const ZVec3& at, ZGEOM* parent = nullptr) {
+    return Place(name, "ZIKLNKOBJ", at, {5, 10, 5}, ZShadowList::CastsShadow, parent);
   }
-  ZBaseGeom* Floor(const char* name, const ZVec3& at) {
+  ZBaseGeom* Floor(const char* name, const ZVec3& at, ZGEOM* parent = nullptr) {
     return Place(name, "RecordingGeom", at, {30, 1, 30},
-                 ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry);
+                 ZShadowList::ReceivesShadow | ZBaseGeom::HasDrawEntry, parent);
   }
 
   FixedLights* lists;
@@ -156,6 +160,138 @@ TEST_F(ShadowPassSceneTest, ASkinnedCasterWithoutRoomsIsLoggedAndSkipped) {
   EXPECT_EQ(ZShadowResult(list.FinishBuffer()).GetLightCount(), 0);
   EXPECT_TRUE(log.Contains("ERROR. shadowlist: 'lost' has empty room list!"));
   skinned.Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+}
+
+// Shadows cast by the lights of the rooms characters stand in ---------------------------------------
+
+// A collision object that notes the boxes it is asked about and answers each with the same geoms.
+class BoxQueryCollision : public ZCollisionBase {
+ public:
+  struct Query {
+    ZGEOM* room;
+    ZMat3 orientation;
+    ZVec3 centre;
+    ZVec3 half;
+  };
+  int CollectGeomInBox(ZGEOM** out, ZGEOM** end, ZGEOM* room, int, const ZMat3& orientation,
+                       const ZVec3& centre, const ZVec3& half, u32, bool) override {
+    queries.push_back({room, orientation, centre, half});
+    int count = 0;
+    for (ZGEOM* geom : answer)
+      if (out + count < end) out[count++] = geom;
+    return count;
+  }
+  std::vector<Query> queries;
+  std::vector<ZGEOM*> answer;
+};
+
+class RoomLightShadowTest : public ShadowPassSceneTest {
+ protected:
+  void SetUp() override {
+    ShadowPassSceneTest::SetUp();
+    collision = new BoxQueryCollision();
+    renderer.SetCollisionObject(collision);
+    hall = static_cast<LitRoom*>(Add("hall", "LitRoom"));
+    lamp = Place("lamp", "ZOMNILIGHT", {0, 100, 0}, {1, 1, 1}, ZShadowList::CastsShadow);
+    hall->lightGroup = lamp;
+    carrier = AddGroup("carrier", hall);
+    carrier->GetNode()->SetDynamic(true);
+    hero = Character("hero", {0, 10, 0}, carrier);
+    hero->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
+    heroEntry.node = hero;
+    heroEntry.flags |= ZDrawEntry::InUse;
+    drawBase->GetFrameList(ZDrawBase::LIST_SKINNED).Add(&heroEntry);
+  }
+  void TearDown() override {
+    drawBase->GetFrameList(ZDrawBase::LIST_SKINNED)
+        .Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
+    renderer.SetCollisionObject(nullptr);
+    // The scene is taken down room first: the group leaves its room while the room still stands.
+    carrier->GetNode()->SetDynamic(false);
+    if (walker) walker->SetDynamic(false);
+  }
+  // The light pointing along the direction (its matrix's first row).
+  void Aim(const ZVec3& direction) {
+    ZMat3 mat;
+    mat.SetIdentity();
+    mat.r[0] = direction;
+    lamp->SetMat(mat);
+  }
+  ZShadowResult Build() {
+    drawBase->SetShadowBudget(ZDrawBase::ShadowCasterLimit);
+    list.SetBuffer(buffer, ZDrawBase::ShadowBufferWords);
+    list.BuildRoomLightShadows();
+    return ZShadowResult(list.FinishBuffer());
+  }
+
+  BoxQueryCollision* collision = nullptr;
+  LitRoom* hall = nullptr;
+  ZBaseGeom* lamp = nullptr;
+  ZGROUP* carrier = nullptr;
+  ZBaseGeom* hero = nullptr;
+  ZBaseGeom* walker = nullptr;
+  ZGeomEntry heroEntry;
+  uword buffer[ZDrawBase::ShadowBufferWords];
+  ZShadowList list{drawBase};
+};
+
+TEST_F(RoomLightShadowTest, TheRoomsLightCastsAlongItsDirectionOntoTheReceiversInItsBox) {
+  ASSERT_NE(carrier->GetNode()->GetRoomList(), nullptr);
+  ASSERT_EQ(carrier->GetNode()->GetRoomList()->rooms[0], hall);
+  const ZVec3 down{0, -0.8f, 0.6f};
+  Aim(down);
+  ZBaseGeom* floor = Floor("floor", {0, -1, 0}, hall);
+  ZBaseGeom* unmarked = Place("rug", "RecordingGeom", {0, 0, 0}, {5, 1, 5}, ZBaseGeom::HasDrawEntry, hall);
+  collision->answer = {floor->GetOwner(), unmarked->GetOwner()};
+
+  ZShadowResult result = Build();
+  ASSERT_EQ(result.GetLightCount(), 1);
+  ASSERT_EQ(collision->queries.size(), 1u);
+  const BoxQueryCollision::Query& box = collision->queries[0];
+  EXPECT_EQ(box.room, hall);
+  const float depth = 5.0f / 0.8f * ZShadowList::RoomBoxStretch;  // the caster's z extent along the light
+  EXPECT_NEAR(box.half.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(box.half.y, 10.0f, 1e-4f);
+  EXPECT_NEAR(box.half.z, depth, 1e-4f);
+  const ZVec3 centre = ZVec3{0, 10, 0} + down * (depth - ZShadowList::RoomBoxLift);
+  EXPECT_LT(Vec3Distance(box.centre, centre), 1e-3f);
+  EXPECT_LT(Vec3Distance(box.orientation.r[0], down), 1e-5f) << "the box lies along the light";
+
+  const uword* light = result.FirstLight();
+  EXPECT_EQ(light[0], uword(lamp));
+  ASSERT_EQ(ZShadowResult::CasterCount(light), 1);
+  const uword* caster = ZShadowResult::FirstCaster(light);
+  EXPECT_EQ(caster[0], uword(hero));
+  ASSERT_EQ(ZShadowResult::ReceiverCount(caster), 1) << "receivers only";
+  EXPECT_EQ(ZShadowResult::Receivers(caster)[0], uword(floor));
+}
+
+// A character that moves on its own keeps its rooms in its own record.
+TEST_F(RoomLightShadowTest, ACharacterThatIsItselfAMovingNodeCastsFromItsOwnRooms) {
+  walker = Character("walker", {40, 10, 0}, hall);
+  walker->SetDynamic(true);
+  ASSERT_NE(walker->GetRoomList(), nullptr);
+  walker->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
+  heroEntry.node = walker;
+  Aim({0, -1, 0});
+  collision->answer = {Floor("floor", {0, -1, 0}, hall)->GetOwner()};
+  ZShadowResult result = Build();
+  ASSERT_EQ(result.GetLightCount(), 1);
+  EXPECT_EQ(ZShadowResult::FirstCaster(result.FirstLight())[0], uword(walker));
+  ASSERT_EQ(collision->queries.size(), 1u);
+  EXPECT_EQ(collision->queries[0].room, hall);
+  EXPECT_FALSE(log.Contains("empty room list"));
+}
+
+// A light that does not shine downward would need a box without end: it casts nothing, as a light
+// that casts no shadows.
+TEST_F(RoomLightShadowTest, ALightNotShiningDownOrCastingNoShadowsCastsNothing) {
+  Aim({1, 0, 0});
+  EXPECT_EQ(Build().GetLightCount(), 0);
+  Aim({0, -1, 0});
+  lamp->ModifyFlags(0, ZShadowList::CastsShadow);
+  EXPECT_EQ(Build().GetLightCount(), 0);
+  EXPECT_TRUE(collision->queries.empty());
 }
 
 // The per-frame refresh of the lights in use -----------------------------------------------------
@@ -236,6 +372,16 @@ TEST_F(DrawD3DShadowLightTest, AnUnknownLightKindRaisesTheFatalHookAndCastsNothi
   ZShadowLight out{};
   EXPECT_FALSE(ZDrawD3D::ShadowLightOf(LightOf(4, 100.0f, {0, 10, 0}), {0, 0, 0}, &out));
   EXPECT_EQ(hook.calls(), 1);
+}
+
+// A light without range would divide by it: a point or cone light of range 0 or less casts nothing.
+TEST_F(DrawD3DShadowLightTest, ALightWithoutRangeCastsNothing) {
+  ZShadowLight out{};
+  for (u8 kind : {u8(LIGHTKIND_POINT), u8(LIGHTKIND_SPOT)})
+    for (float range : {0.0f, -50.0f})
+      for (const ZVec3& target : {ZVec3{0, 10, 0}, ZVec3{0, 0, 0}})
+        EXPECT_FALSE(ZDrawD3D::ShadowLightOf(LightOf(kind, range, {0, 10, 0}), target, &out))
+            << "kind " << int(kind) << " range " << range << " target y " << target.y;
 }
 
 TEST(DrawD3DShadowColour, DarkerWhereTheCasterIsLitLessAndScaledByTheFade) {

@@ -48,15 +48,6 @@ class SelfDrawer : public ZSTDOBJ {
 };
 ZGEOM_CLASSINFO(SelfDrawer, "ZSTDOBJ", 0x207F42, 0);
 
-// A room lit by the light group a test names.
-class LitRoom : public ZROOM {
- public:
-  using ZROOM::ZROOM;
-  ZBaseGeom* GetLightGroupNode() override { return lightGroup; }
-  ZBaseGeom* lightGroup = nullptr;
-};
-ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x207F45, 0);
-
 namespace {
 
 // Bone records with the parents 0 <- 1 <- 2.

@@ -13,8 +13,11 @@
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/_wintel/zpriminstdrawentryx86.h"
+#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "platform/d3d8/d3dxmath.h"
 #include "platform/d3d8/surface.h"
@@ -418,6 +421,133 @@ TEST_F(ViewD3DShadowReceiverTest, ACasterThisViewDoesNotHoldDrawsNothing) {
   view->DrawShadowReceivers(geoms, 1, &stranger, nullptr, 0);
   EXPECT_TRUE(draws.empty());
   EXPECT_TRUE(Log().Calls().empty());
+}
+
+// A character's shadow drawn by the Direct3D draw base ------------------------------------------------
+
+// An instance draw entry that notes, when it draws, how far the device log had come, the world
+// transform and the window's draw-mode mask.
+class CasterDrawEntry : public ZPrimInstDrawEntryX86 {
+ public:
+  CasterDrawEntry(ZRenderD3D* d3d, d3d8::CallLog* log) : m_d3d(d3d), m_log(log) {}
+  void Draw(ZRenderWintel*) override {
+    callsBefore = m_log->Calls().size();
+    m_d3d->GetDevice()->GetTransform(d3d8::TransformState::World, &world);
+    drawMode = m_d3d->DrawModeMask();
+    ++draws;
+  }
+  bool Relight(ZDrawBaseX86*, const ZVertexLight*, int) override { return false; }
+
+  size_t callsBefore = 0;
+  d3d8::Matrix world = {};
+  u32 drawMode = 0;
+  int draws = 0;
+
+ private:
+  ZRenderD3D* m_d3d;
+  d3d8::CallLog* m_log;
+};
+
+class DrawD3DShadowTextureTest : public ViewD3DShadowReceiverTest {
+ protected:
+  static constexpr u32 LampRecord = 512;
+
+  void SetUp() override {
+    ViewD3DShadowReceiverTest::SetUp();
+    drawBase = static_cast<ZDrawD3D*>(d3d->GetDrawBase());
+    // A point light of range 1000 above the character.
+    ZLightRecord lampRecord;
+    lampRecord.kind = LIGHTKIND_POINT;
+    lampRecord.colour = 0xFFFFFF;
+    lampRecord.multiplier = 1.0f;
+    lampRecord.farRange = 1000.0f;
+    memcpy(renderer.GetPrimControl()->GetPrimPointer(LampRecord), &lampRecord, sizeof lampRecord);
+    lamp.SetPos(LightAt);
+    lamp.SetPrimitive(LampRecord);
+    // The character stands at the target, drawn by one instance; the draw base keeps its world.
+    view->SetDrawEntry(caster.GetDrawId(), nullptr);
+    hero = std::make_unique<ZLNKOBJ>(&characterClass, "hero", &caster);
+    caster.SetPos(TargetAt);
+    caster.SetBoundCenter({0, 0, 0});
+    caster.SetBoundSize({5, 10, 5});
+    caster.SetDrawId(drawBase->AllocDrawId(&casterEntry));
+    view->SetDrawEntry(caster.GetDrawId(), &casterRecord);
+    casterEntry.node = &caster;
+    casterEntry.world = d3d8::MatrixIdentity();
+    casterEntry.world.m[3][0] = TargetAt.x;
+    casterEntry.world.m[3][1] = TargetAt.y;
+    casterEntry.world.m[3][2] = TargetAt.z;
+    casterDrawer = std::make_unique<CasterDrawEntry>(d3d.get(), &Log());
+    casterInstance.device = casterDrawer.get();
+    casterPair.instance = &casterInstance;
+    casterEntry.pairs = &casterPair;
+    casterEntry.primCount = 1;
+  }
+  void TearDown() override {
+    for (ZGeomEntryD3D* entry : {&casterEntry, &floorEntry})
+      if (entry->node) drawBase->FreeDrawId(entry->node->GetDrawId());
+    ViewD3DShadowReceiverTest::TearDown();
+    // The node is the test's: the character must not delete it.
+    caster.ModifyFlags(ZBaseGeom::Deleting, 0);
+    hero.reset();
+  }
+  // A receiver the draw base knows, so that it takes the shadow's record.
+  ZBaseGeom* Floor() {
+    ReceiverFixture* floor = Receiver("floor", 0, nullptr, {ReceivingMesh});
+    view->SetDrawEntry(0, nullptr);
+    floorEntry.node = &floor->node;
+    floor->node.SetDrawId(drawBase->AllocDrawId(&floorEntry));
+    floor->record.shared = &floorEntry;
+    view->SetDrawEntry(floor->node.GetDrawId(), &floor->record);
+    return &floor->node;
+  }
+
+  ZDrawD3D* drawBase = nullptr;
+  ZGEOMCLASSINFO characterClass{"ShadowTestCharacter", sizeof(ZLNKOBJ), nullptr, ZLNKOBJ::TypeId, 0, nullptr};
+  std::unique_ptr<ZLNKOBJ> hero;
+  ZBaseGeom lamp;
+  ZGeomEntryD3D casterEntry, floorEntry;
+  ZPrimInstEntry casterInstance;
+  ZPrimPair casterPair{};
+  std::unique_ptr<CasterDrawEntry> casterDrawer;
+};
+
+TEST_F(DrawD3DShadowTextureTest, TheCharacterIsDrawnIntoTheShadowTextureAndItsReceiversTakeIt) {
+  const uword receivers[] = {uword(Floor())};
+  d3d->DrawModeMask() = 5;
+  Log().Clear();
+  drawBase->RenderShadowTexture(uword(&lamp), uword(&caster), receivers, 1);
+
+  ASSERT_EQ(casterDrawer->draws, 1);
+  EXPECT_EQ(casterDrawer->drawMode, 0u) << "no material passes while drawing the silhouette";
+  EXPECT_EQ(d3d->DrawModeMask(), 5u) << "the mask comes back";
+  // Drawn into level 0 of the shadow texture.
+  const d3d8::RecordedCall* target = nullptr;
+  for (size_t i = 0; i < casterDrawer->callsBefore; ++i)
+    if (Log().Calls()[i].id == CallId::SetRenderTarget) target = &Log().Calls()[i];
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->object, Shadow().GetTexture()->LevelSurface(0));
+  // The world puts the character's origin on the light's axis, as far from the light as it stands.
+  const d3d8::Matrix& w = casterDrawer->world;
+  const float distance = (LightAt - TargetAt).Length();
+  EXPECT_NEAR(w.m[3][0], 0.0f, 1e-3f);
+  EXPECT_NEAR(w.m[3][1], 0.0f, 1e-3f);
+  EXPECT_NEAR(w.m[3][2], distance, 1e-3f);
+  // The views drew the receiver with the shadow projected.
+  EXPECT_EQ(draws, std::vector<std::string>{"floor 0"});
+  EXPECT_NE(floorEntry.shadow, nullptr);
+  EXPECT_EQ(d3d->GetCurrentShadowTexture(), -1);
+}
+
+TEST_F(DrawD3DShadowTextureTest, ALightOutOfReachOrAnotherCasterThanACharacterDrawsNothing) {
+  const uword receivers[] = {uword(Floor())};
+  lamp.SetPos({0, 2000, 0});
+  drawBase->RenderShadowTexture(uword(&lamp), uword(&caster), receivers, 1);
+  lamp.SetPos(LightAt);
+  ZBaseGeom plain;
+  drawBase->RenderShadowTexture(uword(&lamp), uword(&plain), receivers, 1);
+  EXPECT_EQ(casterDrawer->draws, 0);
+  EXPECT_TRUE(draws.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/drawing/_wintel/renderd3d/zspritehandlerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/_wintel/zweatherset.h"
+#include "engine/drawing/zrenderdraw.h"
 #include "engine/geomsbase/particlepool.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/recordingdevice.h"
@@ -212,6 +213,47 @@ TEST_F(SpriteDrawTest, ASpriteKindWithoutDrawingIsAFatalError) {
   ScopedFatalHook hook;
   item.source = &set;
   EXPECT_THROW(drawer->DrawItem(d3d.get(), &item), FatalErrorHookCalled);
+}
+
+// The statistics line counts each set's sprites, weather once per box it is drawn in; a sprite
+// entry without a drawer counts nothing.
+TEST_F(SpriteDrawTest, TheFrameStatisticsCountEachSetsSprites) {
+  Open();
+  ZSpriteParticle1 particles[7] = {};
+  const ZSpriteSet set{7, particles};
+  ParticleBatch batch{};
+  batch.count = 5;
+  ZParticleBoxRecord boxed;
+  boxed.count = 10;
+  ZWeatherCellBasis cells[3] = {};
+  ZParticleBoxRecord celled;
+  celled.count = 10;
+  celled.cells = cells;
+  celled.cellCount = 3;
+  struct Case {
+    u32 kind;
+    const void* source;
+    s32 sprites;
+  } cases[] = {{ZSpriteDrawerD3D::KIND_TURNED, &set, 7},   {ZSpriteDrawerD3D::KIND_CORNERS, &set, 7},
+               {ZSpriteDrawerD3D::KIND_AGED, &batch, 5},   {ZSpriteDrawerD3D::KIND_SNOW, &boxed, 10},
+               {ZSpriteDrawerD3D::KIND_RAIN, &celled, 30}, {2, &set, 0}};
+  ZPrimInstEntry instance;
+  instance.prim = &entry;
+  item.shared = &instance;
+  constexpr u32 SpriteKey = (3u << 4) | 2u;
+  for (const Case& c : cases) {
+    MakeSprites(c.kind);
+    instance.device = drawer.get();
+    item.source = c.source;
+    s32 stats[FRAMESTAT_COUNT] = {};
+    ZViewX86::AddEntryStatistics(SpriteKey, &item, stats);
+    EXPECT_EQ(stats[FRAMESTAT_SPRITES], c.sprites) << "kind " << c.kind;
+    EXPECT_EQ(stats[FRAMESTAT_TRIANGLES] + stats[FRAMESTAT_STRIPS] + stats[FRAMESTAT_CHARACTERS], 0);
+  }
+  instance.device = nullptr;
+  s32 stats[FRAMESTAT_COUNT] = {};
+  ZViewX86::AddEntryStatistics(SpriteKey, &item, stats);
+  EXPECT_EQ(stats[FRAMESTAT_SPRITES], 0);
 }
 
 // Weather ---------------------------------------------------------------------------------------------

@@ -61,6 +61,11 @@ class ZPrimInstDrawEntryX86 {
   // Lights the instance's vertices again with the item's collected lights (item frame); answers
   // true when it must be called again next frame (animated vertices).
   virtual bool Relight(ZDrawBaseX86* drawBase, const ZVertexLight* lights, int count) = 0;
+  // The sprites the item shows, for the frame statistics (0 for entries that draw no sprites).
+  virtual u32 SpriteCount(const ZViewPrimInst* item) const {
+    (void)item;
+    return 0;
+  }
 
   // Reserves count vertices; a full buffer logs "ZPrimInstDrawEntryX86::Create(): Vertex buffer too
   // small!" and leaves start 0.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/drawing/_wintel/zpriminstdrawentryx86.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimstrips.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -36,26 +37,30 @@ void ZViewX86::AddFrameStatistics() {
   ZViewBaseX86::AddFrameStatistics();
   ZRenderDraw* window = GetRenderWindow();
   if (!window) return;
-  s32* stats = window->GetFrameStats();
   const ZViewSortTable& table = GetSortTable();
-  for (u32 i = 0; i < table.Count(); ++i) {
-    const ZViewPrimInst* item = table.At(i).inst;
-    const ZPrimEntry* prim = item && item->shared ? item->shared->prim : nullptr;
-    u32 strips = 0, triangles = 0;
-    if (!prim || !CountStrips(prim->primitive, &strips, &triangles)) continue;
-    switch (table.At(i).key & KindMask) {
-      case 0:
-        stats[FRAMESTAT_STRIPS] += s32(strips);
-        stats[FRAMESTAT_TRIANGLES] += s32(triangles);
-        break;
-      case 1:
-        stats[FRAMESTAT_CHARACTERS] += 1;
-        stats[FRAMESTAT_SPRITES] += s32(strips);
-        stats[FRAMESTAT_CHARACTER_TRIANGLES] += s32(triangles);
-        break;
-      default:
-        break;
-    }
+  for (u32 i = 0; i < table.Count(); ++i)
+    AddEntryStatistics(table.At(i).key, table.At(i).inst, window->GetFrameStats());
+}
+
+void ZViewX86::AddEntryStatistics(u32 key, const ZViewPrimInst* item, s32* stats) {
+  const ZPrimInstEntry* shared = item ? item->shared : nullptr;
+  const ZPrimEntry* prim = shared ? shared->prim : nullptr;
+  if (!prim) return;
+  const u32 kind = key & KindMask;
+  if (kind == 2) {
+    if (const auto* entry = static_cast<const ZPrimInstDrawEntryX86*>(shared->device))
+      stats[FRAMESTAT_SPRITES] += s32(entry->SpriteCount(item));
+    return;
+  }
+  u32 strips = 0, triangles = 0;
+  if ((kind != 0 && kind != 1) || !CountStrips(prim->primitive, &strips, &triangles)) return;
+  if (kind == 0) {
+    stats[FRAMESTAT_STRIPS] += s32(strips);
+    stats[FRAMESTAT_TRIANGLES] += s32(triangles);
+  } else {
+    stats[FRAMESTAT_CHARACTERS] += 1;
+    stats[FRAMESTAT_SPRITES] += s32(strips);
+    stats[FRAMESTAT_CHARACTER_TRIANGLES] += s32(triangles);
   }
 }
 

@@ -13,8 +13,11 @@ class ZViewX86 : public ZViewBaseX86 {
   // Pass 0 starts the walk at the first entry; each pass draws up to the next stop entry and
   // answers whether entries remain.
   bool RenderPass(int pass) override;
-  // The base's counts, then per entry its strips and triangles (static), or characters (skinned).
+  // The base's counts, then each entry's (AddEntryStatistics).
   void AddFrameStatistics() override;
+  // One sorted entry's counts by its state kind: a static mesh's strips and triangles, a skinned
+  // one as a character (its strips count as sprites), or the sprites of a sprite set.
+  static void AddEntryStatistics(u32 key, const ZViewPrimInst* item, s32* stats);
   void SetTexture(ZTextureEntry* texture, u32 state) override { (void)texture, (void)state; }
   // The window's viewport becomes the part of the view inside the rectangle (fractions of the view
   // {x0, y0, x1, y1}, clamped to 0..1).

@@ -47,12 +47,11 @@ void ZWeatherSet::From(const ZParticleBoxRecord& record, ZWeatherSet* out) {
   out->cutoff = record.farDepth > 0.0f ? record.farDepth : FLT_MAX;
   out->planeCount = std::clamp(record.planeCount, 0, MaxPlanes);
   for (int i = 0; i < out->planeCount; ++i) out->planes[i] = {-record.planes[i].n, -record.planes[i].w};
+  out->boxCount = BoxCountOf(record);
   if (record.cellCount <= 0 || !record.cells) {
-    out->boxCount = 1;
     out->boxes[0] = BoxOf(record.boxMin, record.boxEdges, AllGroups);
     return;
   }
-  out->boxCount = std::min(record.cellCount, s32(MaxBoxes));
   for (int i = 0; i < out->boxCount; ++i) out->boxes[i] = BoxOf(record.cells[i]);
 }
 

@@ -9,6 +9,8 @@
 // A position is kept by the planes when every plane gives n . p + w > 0 (on a plane: dropped).
 #pragma once
 
+#include <algorithm>
+
 #include "engine/geomsbase/zweatherbatch.h"
 #include "engine/zstdlib/extpolymath.h"
 
@@ -39,6 +41,10 @@ class ZWeatherSet {
   // showing every particle. The record's planes bound what is outside when n . p + w > 0, so they
   // are kept here turned around. A record without a far depth hides nothing by depth.
   static void From(const ZParticleBoxRecord& record, ZWeatherSet* out);
+  // The number of boxes From makes of the record.
+  static int BoxCountOf(const ZParticleBoxRecord& record) {
+    return record.cellCount <= 0 || !record.cells ? 1 : std::min(record.cellCount, s32(MaxBoxes));
+  }
 
   // The box of a minimum corner and three edges (x, y, z).
   static ZWeatherBox BoxOf(const ZVec3& origin, const ZVec3 edges[3], u32 mask);

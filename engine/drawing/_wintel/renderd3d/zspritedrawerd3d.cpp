@@ -125,6 +125,26 @@ void ZSpriteDrawerD3D::DrawItem(ZRenderWintel* window, const ZViewPrimInst* item
   }
 }
 
+u32 ZSpriteDrawerD3D::SpriteCount(const ZViewPrimInst* item) const {
+  const u8* record = ZPrimHeader::At(m_handler->GetEntry()->primitive);
+  if (!item || !item->source || !record) return 0;
+  switch (ZPrimRecord::Get<u32>(record, SpriteKindAt)) {
+    case KIND_RAIN:
+    case KIND_SNOW: {
+      const auto& weather = *static_cast<const ZParticleBoxRecord*>(item->source);
+      return u32(std::max(weather.count, 0)) * u32(ZWeatherSet::BoxCountOf(weather));
+    }
+    case KIND_AGED:
+      return static_cast<const ParticleBatch*>(item->source)->count;
+    case KIND_TURNED:
+    case KIND_SCALED:
+    case KIND_CORNERS:
+      return static_cast<const ZSpriteSet*>(item->source)->count;
+    default:
+      return 0;
+  }
+}
+
 void ZSpriteDrawerD3D::DrawWeather(ZRenderD3D* d3d, u32 flags, const ZMatPos& place, const void* source) {
   d3d->SetMaterialState(flags, 0xFFFFFFFFu, 0);
   ZWeatherSet set;

@@ -68,6 +68,9 @@ class ZSpriteDrawerD3D : public ZPrimInstDrawEntryX86 {
     return false;
   }
 
+  // The particles of the item's set; weather counts each particle once per box it is drawn in.
+  u32 SpriteCount(const ZViewPrimInst* item) const override;
+
   // The item's set in camera space: its transform as given when it carries CameraCoordinates,
   // otherwise expressed in the frame of the camera that reached it.
   static ZMatPos CameraSpaceOf(const ZViewPrimInst* item);

@@ -1,0 +1,103 @@
+// The Direct3D view's primitive-instance records: the world, view and projection matrices and the
+// transform record their drawers draw with.
+#include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
+
+#include <cstring>
+
+#include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
+#include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/zprimrecord.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "tests/renderd3d/d3drendertest.h"
+
+namespace {
+
+class ViewD3DDrawItemTest : public D3DRenderTest {
+ protected:
+  static constexpr u32 FarMesh = 64, EndlessMesh = 256;
+  static constexpr u16 FarMeshId = 40, EndlessMeshId = 41;
+
+  void SetUp() override {
+    ASSERT_TRUE(Open()->BeginFrame());
+    u8* buffer = static_cast<u8*>(EngineAlloc(1024));
+    memset(buffer, 0, 1024);
+    ZPrimRecord::Put<u16>(buffer + EndlessMesh, 0, ZViewD3D::NoFarPlane);
+    // The view holds both primitives already, so adding an instance makes no record of its own.
+    ZPrimRecord::Put<u16>(buffer + FarMesh, ZPrimRecord::DrawIdAt, FarMeshId);
+    ZPrimRecord::Put<u16>(buffer + EndlessMesh, ZPrimRecord::DrawIdAt, EndlessMeshId);
+    renderer.SetPrimBuffer(buffer, 1024);
+    ZDrawBase* drawBase = d3d->GetDrawBase();
+    if (!drawBase->IsActive()) {
+      drawBase->SetMemorySize(1 << 20);
+      drawBase->Init();
+    }
+    view = dynamic_cast<ZViewD3D*>(drawBase->CreateView(d3d.get(), 0));
+    ASSERT_NE(view, nullptr);
+    view->Begin();
+    view->SetDrawEntry(FarMeshId, &heldPrim);
+    view->SetDrawEntry(EndlessMeshId, &heldPrim);
+    geom.shared = &shared;
+    geom.camera = &camera;
+    geom.matrix = &geomMatrix;
+  }
+  void TearDown() override {
+    if (view) {
+      view->SetDrawEntry(FarMeshId, nullptr);
+      view->SetDrawEntry(EndlessMeshId, nullptr);
+      view->End();
+    }
+    d3d->EndFrame();
+  }
+
+  ZViewD3D* view = nullptr;
+  ZViewPrim heldPrim;
+  ZGeomEntryD3D shared;
+  ZViewD3DCamera camera;
+  ZMatPos geomMatrix, ownMatrix;
+  ZViewGeom geom;
+};
+
+struct DrawItemCase {
+  u32 primitive;
+  bool ownMatrix;
+  bool withoutFarPlane;
+};
+
+TEST_F(ViewD3DDrawItemTest, AnInstanceDrawsWithItsGeomsWorldItsCamerasMatricesAndItsTransform) {
+  const DrawItemCase cases[] = {
+      {FarMesh, false, false}, {EndlessMesh, false, true}, {FarMesh, true, false}, {EndlessMesh, true, true}};
+  for (const DrawItemCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "primitive " << c.primitive << (c.ownMatrix ? " with" : " without")
+                                    << " its own matrix");
+    ZPrimEntry prim;
+    prim.primitive = c.primitive;
+    ZPrimInstEntry instance;
+    instance.prim = &prim;
+    ZViewD3DPrimInst inst;
+    inst.shared = &instance;
+    inst.geom = &geom;
+    inst.matrix = c.ownMatrix ? &ownMatrix : nullptr;
+    view->AddDrawItem(&inst);
+    EXPECT_EQ(inst.world, &ZDrawD3D::WorldOf(&shared));
+    EXPECT_EQ(inst.view, &camera.view);
+    EXPECT_EQ(inst.projection, c.withoutFarPlane ? &camera.projectionNoFar : &camera.projection);
+    EXPECT_EQ(inst.matrixRecord, c.ownMatrix ? static_cast<const void*>(&ownMatrix) : &geomMatrix);
+  }
+}
+
+// The camera's projection without a far plane keeps what lies far beyond the far distance in front
+// of the far clip plane (depth below 1), where the other projection puts it behind.
+TEST_F(ViewD3DDrawItemTest, TheProjectionWithoutFarPlaneKeepsDistantPoints) {
+  const ZD3DCameraLens lens{1.0f, 100.0f, 1.0f, false, 1.0f, 1.0f, 1.0f};
+  const d3d8::Matrix bounded = d3d->BuildCameraProjection(lens, 0, 0, 640, 480, false);
+  const d3d8::Matrix endless = d3d->BuildCameraProjection(lens, 0, 0, 640, 480, true);
+  auto depthAt = [](const d3d8::Matrix& m, float z) {
+    return (z * m.m[2][2] + m.m[3][2]) / (z * m.m[2][3] + m.m[3][3]);
+  };
+  EXPECT_GT(depthAt(bounded, 1000.0f), 1.0f);
+  EXPECT_LE(depthAt(endless, 1000.0f), 1.0f);
+  EXPECT_LE(depthAt(endless, 1e6f), 1.0f);
+}
+
+}  // namespace
