@@ -7,7 +7,7 @@
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
 
-ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x207F45, 0);
+ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x107F45, 0);
 
 std::vector<std::string> g_viewCalls;
 

@@ -206,9 +206,6 @@ class RoomLightShadowTest : public ShadowPassSceneTest {
     drawBase->GetFrameList(ZDrawBase::LIST_SKINNED)
         .Sweep([](ZDrawEntry*) { return false; }, [](ZDrawEntry*) {});
     renderer.SetCollisionObject(nullptr);
-    // The scene is taken down room first: the group leaves its room while the room still stands.
-    carrier->GetNode()->SetDynamic(false);
-    if (walker) walker->SetDynamic(false);
   }
   // The light pointing along the direction (its matrix's first row).
   void Aim(const ZVec3& direction) {

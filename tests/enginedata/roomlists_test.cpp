@@ -122,6 +122,27 @@ TEST_F(RoomListTest, ADynamicNodeTakesItsSubtreeIntoTheDynamicListsOfItsRooms) {
   EXPECT_FALSE(IsInnerNode(hall, cart));
 }
 
+TEST_F(RoomListTest, DeletingARoomTakesItsMovingNodesOutAndGivesTheirRecordsBack) {
+  const auto freeRecords = [this] {
+    std::vector<ZRoomList*> taken;
+    while (ZRoomList* record = store->RoomListAlloc()) taken.push_back(record);
+    for (ZRoomList* record : taken) store->RoomListFree(record);
+    return taken.size();
+  };
+  const size_t before = freeRecords();
+  ZROOM* hall = Room("hall");
+  ZGROUP* cart = Group("cart", hall);
+  Object("wheel", "ZSTDOBJ", cart);
+  ZGEOM* crate = Object("crate", "ZSTDOBJ", hall);
+  cart->GetNode()->SetDynamic(true);
+  crate->GetNode()->SetDynamic(true);
+  ASSERT_TRUE(InList(hall, ZROOM::DynamicList, crate));
+  ASSERT_EQ(freeRecords(), before - 2);
+  delete hall;
+  EXPECT_EQ(freeRecords(), before);
+  EXPECT_EQ(root->GetNode()->GetFirstChild(), nullptr);
+}
+
 TEST_F(RoomListTest, ADynamicNodeUnderNoRoomIsAWarningAndStaysInNone) {
   ZBaseGeom* lost = Make("lost", "ZGROUP");
   ZGEOM* crate = Object("crate", "ZSTDOBJ", lost->GetOwner());
