@@ -7,6 +7,7 @@
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
 
+// A room is a group (type bit 0x100000): its children leave it, rooms and all, when it goes.
 ZGEOM_CLASSINFO(LitRoom, "ZROOM", 0x107F45, 0);
 
 std::vector<std::string> g_viewCalls;
