@@ -26,7 +26,7 @@ class WallRoom : public ZROOM {
   }
   uword lastMask = 0;
 };
-ZGEOM_CLASSINFO(WallRoom, "ZROOM", 0x207F61, 0);
+ZGEOM_CLASSINFO(WallRoom, "ZROOM", 0x107F61, 0);
 
 namespace {
 
