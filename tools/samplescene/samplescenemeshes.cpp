@@ -63,7 +63,7 @@ void SampleMesh::Box(ZVec3 p, ZVec3 h, u32 colour) {
 }
 
 u32 SampleMesh::Write(PrimBufferWriter& prims, u16 texture, ObjectCollisionWriter* collision) const {
-  u32 mesh = prims.Mesh(m_vertices, m_strips);
+  u32 mesh = prims.MeshOf(m_vertices, m_strips);
   SetCommonFields(prims, mesh, texture);
   if (!collision) return mesh;
   std::vector<ObjectCollisionWriter::Strip> strips;
@@ -98,7 +98,7 @@ u32 WritePyramid(PrimBufferWriter& prims, float half, float height) {
     vertices.push_back({b, n, colours[(side + 1) % 4], 1, 1});
     strips.push_back({first, u16(first + 1), u16(first + 2)});
   }
-  u32 mesh = prims.Mesh(vertices, strips);
+  u32 mesh = prims.MeshOf(vertices, strips);
   SetCommonFields(prims, mesh, 0);
   return mesh;
 }

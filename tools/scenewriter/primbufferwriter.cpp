@@ -34,10 +34,10 @@ u32 PrimBufferWriter::Zeros(u32 size) {
 }
 
 u32 PrimBufferWriter::Vertices(const std::vector<ZVec3>& positions) {
-  return Vertices(NumberedVertices(positions));
+  return VertexArray(NumberedVertices(positions));
 }
 
-u32 PrimBufferWriter::Vertices(const std::vector<PrimVertex>& vertices) {
+u32 PrimBufferWriter::VertexArray(const std::vector<PrimVertex>& vertices) {
   u32 offset = Zeros(u32(vertices.size()) * R::VertexBytes);
   for (u32 i = 0; i < vertices.size(); ++i) {
     u32 at = offset + i * R::VertexBytes;
@@ -88,17 +88,17 @@ u32 PrimBufferWriter::Record(u16 type, u32 size, u32 vertices, u16 vertexCount, 
 }
 
 u32 PrimBufferWriter::Mesh(const std::vector<ZVec3>& positions, const std::vector<std::vector<u16>>& strips) {
-  return Mesh(NumberedVertices(positions), strips);
+  return MeshOf(NumberedVertices(positions), strips);
 }
 
-u32 PrimBufferWriter::Mesh(const std::vector<PrimVertex>& points,
-                           const std::vector<std::vector<u16>>& strips) {
+u32 PrimBufferWriter::MeshOf(const std::vector<PrimVertex>& points,
+                             const std::vector<std::vector<u16>>& strips) {
   ZVec3 min = points.empty() ? ZVec3{0, 0, 0} : points[0].position, max = min;
   for (const PrimVertex& p : points) {
     Vec3Min(min, p.position);
     Vec3Max(max, p.position);
   }
-  u32 vertices = Vertices(points);
+  u32 vertices = VertexArray(points);
   u32 words = 0;
   u32 indices = Indices(strips, &words);
   u32 bounds = Bounds(min, max);

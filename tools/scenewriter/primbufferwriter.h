@@ -49,10 +49,11 @@ class PrimBufferWriter {
   // A convex plane list of (nx, ny, nz, d) planes.
   u32 Planes(std::initializer_list<std::initializer_list<float>> planes);
   // A vertex array of the vertices as given.
-  u32 Vertices(const std::vector<PrimVertex>& vertices);
+  u32 VertexArray(const std::vector<PrimVertex>& vertices);
   // A type-0 mesh of one vertex set: the vertices, the strips and a bounds block around them.
   u32 Mesh(const std::vector<ZVec3>& positions, const std::vector<std::vector<u16>>& strips);
-  u32 Mesh(const std::vector<PrimVertex>& vertices, const std::vector<std::vector<u16>>& strips);
+  // The same of vertices as given (normals, colours and texture coordinates of their own).
+  u32 MeshOf(const std::vector<PrimVertex>& vertices, const std::vector<std::vector<u16>>& strips);
   // A record of the type and size with the vertex and index fields of a mesh (for types 1 and 3
   // with vertices of the stride) and one vertex set.
   u32 Record(u16 type, u32 size, u32 vertices, u16 vertexCount, u32 indices, u32 indexWords);
