@@ -42,6 +42,8 @@ class CRigidBody : public ZRoutineBase {
   // Engine ticks (1/1024 s) without contact before another impact sound may play.
   static constexpr ZTime SoundGapTicks = 153;
   static constexpr u32 StripBufferBytes = 65536;
+  // A step settles vertex contacts and the tetrahedron's edges in at most this many rounds.
+  static constexpr int ContactRounds = 8;
 
   // Weights of one vertex: it lies at w[0] P1 + w[1] P2 + w[2] P3 + w[3] P4; s is the sum of their
   // squares.
@@ -219,6 +221,9 @@ class CRigidBody : public ZRoutineBase {
   bool CentreSweepCache(const ZVec3& from, const ZVec3& to, ZVec3 velocity[4], ZVec3* centre, ZVec3* normal,
                         ZBaseGeom** node);
   void VertexRays(ZCollisionBox* box, const ZVec3& centre, Contact* contact);
+  // The distance pass, then further rounds of vertex rays and distance passes while a vertex still
+  // meets a surface.
+  void SettleContacts(ZCollisionBox* box);
   bool VertexRayBox(ZCollisionBox* box, const ZVec3& centre, s32 vertex, ZVec3* normal, ZBaseGeom** node);
   // The vertex's world position from the previous positions.
   ZVec3 PreviousVertexPosition(s32 vertex) const;

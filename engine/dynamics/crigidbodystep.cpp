@@ -1,5 +1,5 @@
 // The moving half of the rigid body: one step per frame of an awake body, the two contact passes
-// around a constraint pass, the contact response and the impact sounds.
+// around the constraint passes, the contact response and the impact sounds.
 //
 // Two collision back-ends share the response rules. The default one gathers the strips inside the
 // body's box into one buffer for the step and casts one-sided rays against them in box space; the
@@ -101,7 +101,7 @@ float CRigidBody::Step(float dt) {
   StepBox(corners, &centre, &half);
   ZCollisionBox* box = PrepareCollision(centre, half);
   Simulate(box, true);
-  m_system.SatisfyDistanceConstraints();
+  SettleContacts(box);
   Simulate(box, false);
   if (box) GetRendererCollisionObject()->EndGather();
   if (!KeepFinite()) return 0.0f;
@@ -196,6 +196,24 @@ void CRigidBody::Simulate(ZCollisionBox* box, bool firstPass) {
   if (!firstPass) return;
   VertexRays(box, centre, &contact);
   if (contact.seen) OnImpact(contact.point, contact.normal, contact.node);
+}
+
+// A vertex outside the small tetrahedron has weights of both signs: its correction pushes some
+// corners up and others down, so most of it deforms the tetrahedron instead of moving it. One
+// distance pass takes only part of that back, and the next step's integration carries the rest on:
+// a fast impact flattens the body or turns it inside out, and a resting body sinks until the
+// leftover deformation holds it. Alternating the vertex corrections with the distance pass until no
+// vertex meets a surface keeps the body rigid and on the surface.
+void CRigidBody::SettleContacts(ZCollisionBox* box) {
+  m_system.SatisfyDistanceConstraints();
+  for (int round = 1; round < ContactRounds; ++round) {
+    Corners corners;
+    ReadCorners(&corners);
+    Contact contact;
+    VertexRays(box, Mean(corners.p), &contact);
+    if (!contact.seen) return;
+    m_system.SatisfyDistanceConstraints();
+  }
 }
 
 bool CRigidBody::CentreSweep(ZCollisionBox* box, const ZVec3& from, const ZVec3& to, ZVec3 velocity[4],

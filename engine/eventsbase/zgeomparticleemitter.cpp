@@ -166,7 +166,13 @@ void ZGEOM_ParticleEmitter::OnFrameUpdate() {
   if (!owner || !owner->GetNode()) return;
   ZTime now = AnimNow();
   if (m_lastEmission == 0) m_lastEmission = now;
-  if (now < ZTimeSecondsToTicks(m_startTime)) return;
+  ZTime start = ZTimeSecondsToTicks(m_startTime);
+  if (now < start) return;
+  // No particle is born before the start: the time a start delay ran is not caught up.
+  if (m_lastEmission < start) {
+    m_lastEmission = start;
+    m_remainder = 0.0f;
+  }
   if (m_p.deactivate != 0.0f && ZTimeSecondsToTicks(m_p.deactivate + m_startTime) < now) {
     ClearTimerFlags(EVENT_FRAME, false);
     if (m_p.deactivateOwner)

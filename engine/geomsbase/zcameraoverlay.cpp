@@ -5,9 +5,12 @@
 #include <numbers>
 
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/drawing/zviewdrawcontext.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -90,6 +93,15 @@ void ZCameraOverlay::PostLoad() {
 
 void ZCameraOverlay::PreInit() {
   ZCubeGrid::PreInit();
+  // The layer repeats its primitive's texture: the texture's size in texels scales the coordinates.
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  u32 primitive = GetNode() ? GetNode()->GetPrimitive() : 0;
+  if (ZTextureEntry* texture = prims && primitive ? prims->GetMaterial(primitive) : nullptr) {
+    if (texture->width && texture->height) {
+      m_textureWidth = float(texture->width);
+      m_textureHeight = float(texture->height);
+    }
+  }
   ZOverlayCell cell = {};
   const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   std::copy(&corners[0][0], &corners[0][0] + 8, &cell.uv[0][0]);

@@ -34,11 +34,6 @@ class ZCameraOverlay : public ZCubeGrid {
   // 0 (no fade) to 1 (gone) for the camera's forward direction.
   float PitchFade(const ZVec3& forward) const;
 
-  // The texture the layer's primitive repeats (1 x 1 until its size is known).
-  void SetTextureSize(float width, float height) {
-    m_textureWidth = width;
-    m_textureHeight = height;
-  }
   const std::vector<ZOverlayCell>& Cells() const { return m_overlayCells; }
   const ZOverlayBatch& Batch() const { return m_batch; }
   u32 GetStreakColour() const { return m_colour; }
@@ -60,6 +55,7 @@ class ZCameraOverlay : public ZCubeGrid {
 
   ZMat3 m_refMat = {};
   ZVec3 m_refPos = {};
+  // The texture the layer's primitive repeats (1 x 1 while it names none).
   float m_textureWidth = 1.0f;
   float m_textureHeight = 1.0f;
   ZVec3 m_gust = {};

@@ -1,6 +1,7 @@
 // The rigid-body routine in a small scene with a strip floor: building the body from the geom,
 // waking and sleeping, the step's contact response against the gathered strips and the collision
 // cache, impact sounds, messages with missing or broken data, and saved games.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -104,8 +105,23 @@ class RigidBodyTest : public PhysicsTest {
   ZBaseGeom* ground = nullptr;
 };
 
-// The vertex corrections of one pass are made one after another: at rest they balance gravity with
-// the lowest corners a few units under the plane, no more than an eighth of the box's height.
+// The lowest world corner of a box of the half size.
+float LowestCorner(ZGEOM* box, const ZVec3& half) {
+  float lowest = std::numeric_limits<float>::max();
+  for (int i = 0; i < 8; ++i) {
+    ZVec3 c = Corner(i);
+    lowest = std::min(lowest, box->LocalToWorldPoint({c.x * half.x, c.y * half.y, c.z * half.z}).y);
+  }
+  return lowest;
+}
+
+// Six times the signed volume of the body's tetrahedron.
+float TetrahedronVolume(CRigidBody* body) {
+  const ConstrainedParticle* p = body->GetParticleSystem()->GetParticles();
+  return Vec3Dot(Vec3Cross(p[2].position - p[1].position, p[4].position - p[1].position),
+                 p[3].position - p[1].position);
+}
+
 TEST_F(RigidBodyTest, DroppedBoxFallsComesToRestOnTheFloorSleepsAndRemovesItself) {
   AddCastFloor(0.0f, 2000.0f, GroundRef());
   ZGEOM* box = MakeBox("Crate", {0, 200, 0}, {30, 20, 40});
@@ -121,13 +137,49 @@ TEST_F(RigidBodyTest, DroppedBoxFallsComesToRestOnTheFloorSleepsAndRemovesItself
   ZMat3 matrix;
   ZVec3 position;
   box->GetWorldMatPos(&matrix, &position);
-  // Resting on its bottom face: upright, its centre about half its height up.
+  // Resting on its bottom face: upright, its centre half its height up.
   EXPECT_GT(matrix.r[1].y, 0.99f);
-  EXPECT_NEAR(position.y, 20.0f, 4.0f);
-  for (int i = 0; i < 8; ++i) {
-    ZVec3 c = Corner(i);
-    ZVec3 corner = box->LocalToWorldPoint({c.x * 30, c.y * 20, c.z * 40});
-    EXPECT_GE(corner.y, -5.0f) << "corner " << i;
+  EXPECT_NEAR(position.y, 20.0f, 1.0f);
+  EXPECT_GE(LowestCorner(box, {30, 20, 40}), -1.0f);
+}
+
+// A vertex outside the small tetrahedron pushes some of its corners up and others down; with one
+// distance pass a step left most of that in, and a hard landing flattened the body or turned it
+// inside out, a resting one sank until the deformation held it.
+TEST_F(RigidBodyTest, HardLandingsKeepTheBodyRigidAndOnTheFloor) {
+  // One floor for each back-end: each takes the other's for its back.
+  AddCastFloor(0.0f, 2000.0f, GroundRef());
+  AddFloor(0.0f, 2000.0f, GroundRef());
+  struct Case {
+    ZVec3 half;
+    float height;
+    bool cache = false;
+  };
+  for (const Case& c : {Case{{20, 20, 20}, 200}, Case{{40, 40, 40}, 200}, Case{{20, 20, 20}, 800},
+                        Case{{100, 10, 100}, 200}, Case{{20, 20, 20}, 200, true}}) {
+    ZGEOM* box = MakeBox("Crate", {0, c.height, 0}, c.half);
+    CRigidBody* body = Attach(box);
+    if (c.cache) Send<ZVec3>(box, "OldCode", nullptr);
+    Send<ZVec3>(box, "Activate", nullptr);
+    system->SetTimeDelta(Tick);
+    float built = TetrahedronVolume(body);
+    float smallest = 1.0f;  // of the volume as built
+    for (int frame = 0; frame < 1000 && BodyOf(box); ++frame) {
+      smallest = std::min(smallest, TetrahedronVolume(body) / built);
+      system->SetEngineTime(system->GetEngineTime() + 20);
+      database->RunFrameList();
+    }
+    ASSERT_EQ(BodyOf(box), nullptr) << c.half.x << " from " << c.height << (c.cache ? " (cache)" : "");
+    EXPECT_GT(smallest, 0.25f) << c.half.x << " from " << c.height << (c.cache ? " (cache)" : "");
+    // At rest on one of its faces.
+    ZMat3 matrix;
+    ZVec3 position;
+    box->GetWorldMatPos(&matrix, &position);
+    float upright = std::max({std::fabs(matrix.r[0].y), std::fabs(matrix.r[1].y), std::fabs(matrix.r[2].y)});
+    EXPECT_GT(upright, 0.99f) << c.half.x << " from " << c.height << (c.cache ? " (cache)" : "");
+    EXPECT_GE(LowestCorner(box, c.half), -1.0f)
+        << c.half.x << " from " << c.height << (c.cache ? " (cache)" : "");
+    delete box;
   }
 }
 

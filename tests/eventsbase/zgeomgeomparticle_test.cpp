@@ -15,6 +15,7 @@ struct ParticleSetup {
   ZVec3 velocity{1.0f, 10.0f, 0.0f};
   ZVec3 acceleration{0.0f, -10.0f, 0.0f};
   float damping = 0.0f;
+  bool alignToFlight = false;
   bool deleteEmptyParent = false;
   bool deactivateAtEnd = false;
   bool sibling = false;      // "Box" holds a second child
@@ -36,7 +37,7 @@ SceneWriter ParticleScene(const ParticleSetup& setup) {
   scene[ball].properties = SceneWriter::Block([setup](DBLKWriter& w) {
     w.WriteFloat(setup.lifetime);
     w.WriteLong(0);  // collide
-    w.WriteLong(0);  // align to flight
+    w.WriteLong(setup.alignToFlight);
     WriteVector(w, setup.velocity);
     WriteVector(w, setup.acceleration);
     w.WriteFloat(setup.damping);
@@ -75,6 +76,12 @@ void ExpectNear(const ZVec3& a, const ZVec3& b) {
 class GeomParticleTest : public RoutineSceneTest {
  protected:
   ZVec3 BallPos() { return Find("Box\\Ball")->GetNode()->GetPos(); }
+  // The ball's first matrix row.
+  ZVec3 BallFacing() {
+    ZMat3 mat;
+    Find("Box\\Ball")->GetNode()->GetMatPos(&mat);
+    return mat.r[0];
+  }
 };
 
 }  // namespace
@@ -153,4 +160,33 @@ TEST_F(GeomParticleTest, TheActivateMessageRelaunchesFromTheInitialPlace) {
   ExpectNear(BallPos(), {1.0f, 2.0f, 3.0f});
   FrameAt(1536);
   ExpectNear(BallPos(), Parabola(setup, {1.0f, 2.0f, 3.0f}, 0.5f));
+}
+
+TEST_F(GeomParticleTest, AlignToFlightTurnsTheFirstRowAgainstTheVelocity) {
+  // At 20 units/s or more the row turns fully each frame: it follows -v(t) along the parabola.
+  ParticleSetup fast;
+  fast.velocity = {30.0f, 40.0f, 0.0f};
+  fast.alignToFlight = true;
+  Load(ParticleScene(fast));
+  FrameAt(0);
+  for (ZTime at : {256, 512, 1024}) {
+    FrameAt(at);
+    ZVec3 v = fast.velocity + fast.acceleration * (float(at) / 1024.0f);
+    ExpectNear(BallFacing(), v * (-1.0f / v.Length()));
+    ExpectNear(BallPos(), Parabola(fast, {1.0f, 2.0f, 3.0f}, float(at) / 1024.0f));
+  }
+
+  // At 5 units/s a frame turns it a quarter of the way from where it faced towards (-0.6, -0.8, 0).
+  ParticleSetup slow;
+  slow.velocity = {3.0f, 4.0f, 0.0f};
+  slow.acceleration = {0.0f, 0.0f, 0.0f};
+  slow.alignToFlight = true;
+  Load(ParticleScene(slow));
+  FrameAt(0);
+  ZVec3 before = BallFacing();
+  FrameAt(256);
+  ZVec3 expected = before + (ZVec3{-0.6f, -0.8f, 0.0f} - before) * 0.25f;
+  ExpectNear(BallFacing(), expected * (1.0f / expected.Length()));
+  for (ZTime at = 512; at < 512 + 64 * 256; at += 256) FrameAt(at);
+  ExpectNear(BallFacing(), {-0.6f, -0.8f, 0.0f});
 }

@@ -1,13 +1,17 @@
 // The particle emitter on a geom of a running scene with a controller and the template "Dust"
 // (particles live 10 s, no gravity): catch-up emission, the cone, the out-of-view limit, the template
-// found by name and the debug emitter.
+// found by name, the start delay, the end of emission, a saved emitter and the debug emitter.
 #include "engine/eventsbase/zgeomparticleemitter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/zstdlib/dbread.h"
 #include "tests/geomsbase/particletestsupport.h"
@@ -23,6 +27,9 @@ struct EmitterSetup {
   float inner = 0.0f, outer = 0.0f;  // degrees
   bool byName = false;               // no reference, only the name
   const char* name = "Dust";
+  float deactivate = 0.0f;
+  bool deactivateOwner = false;
+  float startDelay = 0.0f;
 };
 
 void WriteVector(Properties& w, const ZVec3& v) {
@@ -41,14 +48,13 @@ class EmitterTest : public ParticleTest {
     owner = Add("Nozzle", "ZSTDOBJ");
     owner->SetPos({5.0f, 0.0f, 0.0f});
   }
-  ZGEOM_ParticleEmitter* Attach(const EmitterSetup& s) {
-    auto* emitter = static_cast<ZGEOM_ParticleEmitter*>(owner->CreateEvent("ParticleEmitter", 0));
-    Properties block;
+  // The emitter's property section, in the order of its property template.
+  void WriteEmitter(Properties& block, const EmitterSetup& s) {
     block.WriteGeomRef(s.byName ? 0 : Ref(dust));
     block.WriteBool(s.global);
     block.WriteBool(false);
     block.WriteFloat(s.interval);
-    block.WriteFloat(0.0f);
+    block.WriteFloat(s.deactivate);
     WriteVector(block, {0.0f, 0.0f, 0.0f});
     block.WriteFloat(s.inner);
     block.WriteFloat(s.outer);
@@ -56,15 +62,30 @@ class EmitterTest : public ParticleTest {
     block.WriteFloat(0.0f);
     block.WriteMsg(EngineMessageId("Activate"));
     block.WriteBool(true);
-    block.WriteBool(false);
-    block.WriteFloat(0.0f);
+    block.WriteBool(s.deactivateOwner);
+    block.WriteFloat(s.startDelay);
     block.WriteString(s.name);
     block.WriteGroup();
+  }
+  ZGEOM_ParticleEmitter* Attach(const EmitterSetup& s) {
+    auto* emitter = static_cast<ZGEOM_ParticleEmitter*>(owner->CreateEvent("ParticleEmitter", 0));
+    Properties block;
+    WriteEmitter(block, s);
     DBLK data = block.Read();
     DBREAD reader(data);
     emitter->ReadProperties(&reader);
     emitter->CallTimed(EVENT_INIT, uword(owner), 0);
     return emitter;
+  }
+  // Keeps the section's entries (past the block's header word) for the emitter in the scene's
+  // store, as the scene load does.
+  void KeepSection(ZEventBase* emitter, const EmitterSetup& s) {
+    Properties block;
+    WriteEmitter(block, s);
+    u32 size = block.GetBlockSize() - 4;
+    auto* copy = static_cast<u8*>(EngineAlloc(size));
+    memcpy(copy, static_cast<u8*>(block.GetBlock()) + 4, size);
+    emitter->SetDataBlockIndex(store->AddLooseBlock(copy, size));
   }
   const ParticleBlock* Head() {
     u32 head = controller->GetEntry(1).head;
@@ -149,13 +170,99 @@ TEST_F(EmitterTest, AnIntervalOfZeroIsRefused) {
   EXPECT_NE(log.text().find("interval must be above 0"), std::string::npos);
 }
 
-TEST_F(EmitterTest, TheDebugEmitterDoesNothingWithDebugKeysOff) {
-  ZGEOM_ParticleEmitter* emitter = Attach({.interval = 0.25f});
-  auto* debug = static_cast<ZGEOM_ParticleEmitterDebug*>(owner->CreateEvent("ParticleEmitterDebug", 0));
-  ASSERT_NE(debug, nullptr);
+TEST_F(EmitterTest, TheDebugEmitterActivatesOnSpaceOnlyWithDebugKeysOn) {
+  for (bool debugKeys : {false, true}) {
+    ZGEOM_ParticleEmitter* emitter = Attach({.interval = 0.25f});
+    auto* debug = static_cast<ZGEOM_ParticleEmitterDebug*>(owner->CreateEvent("ParticleEmitterDebug", 0));
+    ASSERT_NE(debug, nullptr);
+    if (debugKeys) {
+      system->EnableDebugOptions();
+      system->ToggleDebugKeys();
+    }
+    FrameAt(emitter, Now);
+    system->SetEngineTime(Now + 5000);
+    debug->OnFrameUpdate();  // no key yet
+    EXPECT_EQ(emitter->GetLastEmission(), Now) << debugKeys;
+    system->PressKey(ZGEOM_ParticleEmitterDebug::SpaceKey);
+    debug->OnFrameUpdate();
+    // "Activate" restarts the emitter from now.
+    EXPECT_EQ(emitter->GetLastEmission(), debugKeys ? Now + 5000 : Now) << debugKeys;
+    owner->RemoveEventByName("ParticleEmitterDebug");
+    owner->RemoveEventByName("ParticleEmitter");
+  }
+}
+
+TEST_F(EmitterTest, TheStartDelayHoldsTheFirstParticleBackUntilItEnds) {
+  // Started at Now with a delay of 0.5 s: nothing before Now + 512, then the first particle is born
+  // when the delay ends (none for the time the delay ran).
+  ZGEOM_ParticleEmitter* emitter = Attach({.interval = 0.1f, .startDelay = 0.5f});
   FrameAt(emitter, Now);
-  system->SetEngineTime(Now + 5000);
-  system->PressKey(ZGEOM_ParticleEmitterDebug::SpaceKey);
-  debug->OnFrameUpdate();
-  EXPECT_EQ(emitter->GetLastEmission(), Now);  // no "Activate": the emitter was not restarted
+  FrameAt(emitter, Now + 256);
+  FrameAt(emitter, Now + 511);
+  EXPECT_EQ(Count(), 0u);
+  FrameAt(emitter, Now + 614);
+  ASSERT_EQ(Count(), 1u);
+  EXPECT_NEAR(Head()->particles[0].spawn, float(Now + 512) / 1024.0f, 1.5f / 1024.0f);
+  FrameAt(emitter, Now + 768);
+  EXPECT_EQ(Count(), 3u);  // born at 0.6 and 0.7 s
+}
+
+TEST_F(EmitterTest, AfterFDeactivateTheOwnerIsDeactivatedOrDeleted) {
+  struct Case {
+    bool deactivateOwner;
+    bool frameCurrent;  // "FrameCurrent" ends it at the next frame
+  };
+  // Deleting takes the fixture's owner: that case comes last.
+  for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
+    u32 ownerRef = Ref(owner);
+    ZGEOM_ParticleEmitter* emitter =
+        Attach({.interval = 0.25f, .deactivate = 1.0f, .deactivateOwner = c.deactivateOwner});
+    FrameAt(emitter, Now);
+    FrameAt(emitter, c.frameCurrent ? Now + 100 : Now + 1024);
+    ASSERT_TRUE(Alive(ownerRef));
+    EXPECT_FALSE(owner->GetNode()->Has(ZBaseGeom::Inactive));
+    EXPECT_TRUE(emitter->GetRegistrations() & EVENT_FRAME);
+    if (c.frameCurrent) owner->ReceiveMessage(EngineMessageId("FrameCurrent"), 0, nullptr);
+    FrameAt(emitter, c.frameCurrent ? Now + 101 : Now + 1025);
+    if (!c.deactivateOwner) {
+      EXPECT_FALSE(Alive(ownerRef));
+      continue;
+    }
+    EXPECT_TRUE(owner->GetNode()->Has(ZBaseGeom::Inactive));
+    EXPECT_FALSE(emitter->GetRegistrations() & EVENT_FRAME);
+    owner->RemoveEventByName("ParticleEmitter");
+    owner->Activate();
+    system->SetEngineTime(Now);
+  }
+}
+
+TEST_F(EmitterTest, ALoadedEmitterResumesWithItsKeptProperties) {
+  EmitterSetup setup{.interval = 0.1f, .speed = {0.0f, 0.0f, 2.0f}};
+  ZGEOM_ParticleEmitter* saved = Attach(setup);
+  FrameAt(saved, Now);
+  FrameAt(saved, Now + 358);
+  ASSERT_EQ(Count(), 4u);
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(saved->SaveState(&writer));
+  ZTime lastEmission = saved->GetLastEmission();
+  float remainder = saved->GetRemainder();
+  owner->RemoveEventByName("ParticleEmitter");
+
+  // The loaded routine is attached without properties: they come from its kept section.
+  auto* loaded = static_cast<ZGEOM_ParticleEmitter*>(owner->CreateEvent("ParticleEmitter", 0));
+  loaded->Attach(owner);
+  KeepSection(loaded, setup);
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(loaded->LoadState(&reader));
+  EXPECT_EQ(loaded->GetLastEmission(), lastEmission);
+  EXPECT_FLOAT_EQ(loaded->GetRemainder(), remainder);
+  EXPECT_FLOAT_EQ(loaded->GetTotalAge(), 10.0f);
+
+  // Every 0.1 s into the same controller, along the kept speed.
+  FrameAt(loaded, Now + 358 + 205);
+  ASSERT_EQ(Count(), 6u);
+  EXPECT_NEAR(VelocityOf(5).z, 2.0f, 1e-3f);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/drawing/zviewbase.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/geomsbase/z2dobj.h"
 #include "engine/geomsbase/zboxprimitive.h"
@@ -33,6 +34,20 @@ ZMat3 Identity() {
 }
 
 using PrimitiveTest = GeomTest;
+
+// Records the primitives a geom draws.
+class PrimitiveView : public ZViewBase {
+ public:
+  void DrawPrimitive(u32 primitive, const ZMat3& mat, const ZVec3& pos) override {
+    drawn.push_back({primitive, mat, pos});
+  }
+  struct Drawn {
+    u32 primitive;
+    ZMat3 mat;
+    ZVec3 pos;
+  };
+  std::vector<Drawn> drawn;
+};
 
 TEST_F(PrimitiveTest, BoxPrimitiveContainsAndOverlaps) {
   auto* box = static_cast<ZBoxPrimitive*>(Add("volume", "ZBoxPrimitive"));
@@ -172,6 +187,32 @@ TEST_F(PrimitiveTest, PicturePaletteTexels) {
   size_t first = text.find("palette pictures");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(text.find("palette pictures", first + 1), std::string::npos) << "logged once";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrimitiveTest, PictureDrawsItsRowsScaledByTheScaleInReverseOrder) {
+  auto* picture = static_cast<ZPICOBJ*>(Add("screen", "ZPICOBJ"));
+  PrimitiveView view;
+  ZMat3 mat;
+  mat.r[0] = {1, 2, 3};
+  mat.r[1] = {4, 5, 6};
+  mat.r[2] = {7, 8, 9};
+  picture->Draw(&view, nullptr, mat, {10, 20, 30});
+  EXPECT_TRUE(view.drawn.empty()) << "no primitive, nothing drawn";
+
+  picture->GetNode()->SetPrimitive(40);
+  picture->SetScale({2, 3, 4});
+  picture->Draw(&view, nullptr, mat, {10, 20, 30});
+  ASSERT_EQ(view.drawn.size(), 1u);
+  EXPECT_EQ(view.drawn[0].primitive, 40u);
+  // The engine's rows run z, y, x: the first row takes the third component.
+  EXPECT_EQ(view.drawn[0].mat.r[0], (ZVec3{4, 8, 12}));
+  EXPECT_EQ(view.drawn[0].mat.r[1], (ZVec3{12, 15, 18}));
+  EXPECT_EQ(view.drawn[0].mat.r[2], (ZVec3{14, 16, 18}));
+  EXPECT_EQ(view.drawn[0].pos, (ZVec3{10, 20, 30}));
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/ztexturedirectory.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/geomsbase/zcameraoverlay.h"
 #include "engine/geomsbase/zcubegridparticles.h"
@@ -13,6 +18,7 @@
 #include "engine/system/cconfiguration.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
 #include "tests/geomsbase/subboxwriter.h"
 
@@ -234,7 +240,7 @@ TEST_F(WeatherTest, GridWithoutParticleBoxDrawsAsAStandardObject) {
 
 class OverlayTest : public WeatherTest {
  protected:
-  ZCameraOverlay* AddOverlay(std::vector<int> sheltered) {
+  ZCameraOverlay* AddOverlay(std::vector<int> sheltered, u32 primitive = 0) {
     SubBoxWriter writer;
     for (int i = 0; i < 3; ++i) {
       bool covered = std::find(sheltered.begin(), sheltered.end(), i) != sheltered.end();
@@ -250,6 +256,7 @@ class OverlayTest : public WeatherTest {
       for (float f : {40.f, 90.f, 80.f, 90.f}) w.WriteFloat(f);
       w.WriteLong(9);
     });
+    overlay->GetNode()->SetPrimitive(primitive);
     overlay->PreInit();
     return overlay;
   }
@@ -338,6 +345,52 @@ TEST_F(OverlayTest, LostReferencePlaneCallsTheFatalHookAndDrawsNothing) {
   camera->SetMatPos(upright, {5000, 0, 0});
   EXPECT_TRUE(overlay->DrawOverlay(&context, camera, 1.0f / 60.0f));
   EXPECT_EQ(hook.calls(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A texture table whose only texture is id 12, the overlay's streaks.
+struct StreakTextures : ZTextureDirectory {
+  ZTextureEntry* GetEntry(u32 id, u32) override { return id == 12 ? &streaks : nullptr; }
+  ZTextureEntry streaks;
+};
+
+TEST_F(OverlayTest, ScalesItsCoordinatesByItsPrimitivesTextureSize) {
+  auto* renderer = new ZRenderD3DDll();
+  renderer->SetPrimControl(new ZPrimControlWintel());
+  system->InstallRenderer(renderer);
+  StreakTextures textures;
+  textures.streaks.width = 64;
+  textures.streaks.height = 32;
+  renderer->SetTextureDirectory(&textures);
+  PrimBufferWriter prims;
+  u32 textured = prims.Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  prims.Set<u16>(textured, ZPrimRecord::MaterialIdAt, 12);
+  u32 plain = prims.Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+  prims.Install(renderer, 0x1000);
+  auto* camera = static_cast<ZCAMERA*>(Add("camera", "ZCAMERA"));
+  camera->SetMatPos(identity, {5000, 0, 0});
+
+  struct Case {
+    const char* name;
+    u32 primitive;
+    float width, height;  // of the texture repeated
+  } cases[] = {{"no primitive", 0, 1, 1}, {"no texture", plain, 1, 1}, {"64 x 32", textured, 64, 32}};
+  for (const Case& c : cases) {
+    ZCameraOverlay* overlay = AddOverlay({}, c.primitive);
+    ASSERT_TRUE(overlay->DrawOverlay(&context, camera, 1.0f / 60.0f)) << c.name;
+    // From the first corner the second lies one screen width across and the fourth the aspect
+    // down, both turned by the roll; the screen holds (screen size / texture size) repeats.
+    float sx = float(ZRenderDraw::DefaultWidth) / c.width, sy = float(ZRenderDraw::DefaultHeight) / c.height;
+    const float(*uv)[2] = overlay->Cells()[0].uv;
+    EXPECT_NEAR(std::hypot((uv[1][0] - uv[0][0]) / sx, (uv[1][1] - uv[0][1]) / sy), 1.0f, 1e-3f) << c.name;
+    EXPECT_NEAR(std::hypot((uv[3][0] - uv[0][0]) / sx, (uv[3][1] - uv[0][1]) / sy), 0.75f, 1e-3f) << c.name;
+  }
+  renderer->SetTextureDirectory(nullptr);
+  system->InstallRenderer(nullptr);
+  delete renderer;
 }
 
 }  // namespace

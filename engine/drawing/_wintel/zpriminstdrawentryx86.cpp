@@ -49,7 +49,9 @@ void ZPrimInstDrawEntryX86::CreateIndexed(ZIndexReservation* out, const u16* str
 void ZPrimInstDrawEntryX86::ReleaseIndexed(ZIndexReservation* reservation) {
   ZIndexRange* ranges = reservation->ranges;
   if (!ranges) return;
-  if (reservation->rangeCount && (ranges[0].start & Reserved))
+  // The ranges are given back whether or not their indices were copied (which clears the mark);
+  // a reservation that failed has starts of 0, never a range.
+  if (reservation->rangeCount && StartOf(ranges[0]))
     reservation->allocator->Free(StartOf(ranges[0]), reservation->total);
   if (ranges != &reservation->inlineRange) delete[] ranges;
   reservation->ranges = nullptr;

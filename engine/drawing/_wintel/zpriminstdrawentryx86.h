@@ -6,8 +6,9 @@
 // Reservations. The range allocators never hand out offset 0, so a start of 0 means "no
 // reservation". An index reservation keeps one range per strip; the ranges of one reservation are
 // consecutive, strip i starting where strip i - 1 ends, and every start carries bit 31 once
-// reserved. A full buffer is logged and leaves the record without a reservation: the instance then
-// draws nothing from the buffer and nothing else fails. Main thread only.
+// reserved, until the strip's indices are copied into the buffer. A full buffer is logged and leaves the
+// record without a reservation: the instance then draws nothing from the buffer and nothing else fails. Main
+// thread only.
 #pragma once
 
 #include "engine/drawing/_wintel/zrangeallocator.h"
@@ -63,7 +64,7 @@ class ZPrimInstDrawEntryX86 {
   // and that many 16-bit indices. A full buffer logs "ZPrimInstDrawEntryX86::Create(): Index buffer
   // too small!" and leaves no ranges; so does a list without indices.
   static void CreateIndexed(ZIndexReservation* out, const u16* strips, ZRangeAllocator* allocator);
-  // Gives the indices back and frees the range array; nothing without ranges.
+  // Gives the indices back (copied or not) and frees the range array; nothing without ranges.
   static void ReleaseIndexed(ZIndexReservation* reservation);
   // The start of a reserved range without its mark.
   static u32 StartOf(const ZIndexRange& range) { return range.start & ~Reserved; }

@@ -156,7 +156,23 @@ class ZRenderD3D : public ZRenderWintel {
 
   // The draw-mode mask: bit 0 allows blending and reflection maps, bit 1 second-stage effects; 0
   // draws plainly (shadow casters). The views set it to 3 for each view.
+  static constexpr u32 DrawModeMaterials = 0x1;
+  static constexpr u32 DrawModeSecondStage = 0x2;
   u32& DrawModeMask() { return m_drawModeMask; }
+
+  // --- reflection passes (zrenderd3dreflection.cpp), only while the mask allows materials
+  // Enabled with a texture id (2048 and on stand for id - 2048 in the test for 0): the texture on
+  // stage 0 addressed by the camera-space reflection vector, its alpha scaled by strength; otherwise
+  // stage 0 takes the vertices' coordinates again.
+  void SetReflectionMap(bool enable, u32 id, u32 frame, float strength);
+  // Enabled: the bump texture on stage 0 perturbing the environment texture on stage 1 (addressed by
+  // the camera-space normal), or without bump mapping the environment modulated on stage 1; disabled:
+  // stage 1 off with point filters.
+  void SetBumpReflectionMap(bool enable, u32 environmentId, u32 bumpId, float strength, float bumpScale,
+                            float luminanceScale, float luminanceOffset, u32 environmentFrame, u32 bumpFrame);
+  // The texture matrix of a reflection: camera-space directions to 0..1 coordinates, scrolled by the
+  // entry's offsets.
+  static d3d8::Matrix ReflectionMatrix(const ZTextureEntry* entry);
   // The debug switches of texturing and lighting (both on unless a view's debug display turns them
   // off for its pass).
   void SetTexturingOn(bool on) { m_texturingOn = on; }

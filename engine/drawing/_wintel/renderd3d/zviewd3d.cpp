@@ -7,6 +7,7 @@
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/_wintel/renderd3d/zstripdrawerd3d.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -129,4 +130,11 @@ void ZViewD3D::CaptureCamera(ZViewCamera* camera) {
 void ZViewD3D::SetTexture(ZTextureEntry* texture, u32 state) {
   (void)state;
   m_d3d->ApplyMaterialTexture(texture, true);
+}
+
+void ZViewD3D::DrawEntry(ZViewPrimInst* item, u32 state) {
+  (void)state;
+  auto* entry = item && item->shared ? static_cast<ZPrimInstDrawEntryX86*>(item->shared->device) : nullptr;
+  if (auto* drawer = dynamic_cast<ZStripDrawerD3D*>(entry))
+    drawer->Draw(static_cast<ZViewD3DPrimInst*>(item), m_d3d);
 }

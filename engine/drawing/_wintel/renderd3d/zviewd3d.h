@@ -50,6 +50,8 @@ class ZViewD3D : public ZViewX86 {
   void CaptureCamera(ZViewCamera* camera) override;
   // The item's material texture with modulate-twice on.
   void SetTexture(ZTextureEntry* texture, u32 state) override;
+  // The instance's drawer draws with the item's record (its matrices).
+  void DrawEntry(ZViewPrimInst* item, u32 state) override;
 
   // The debug display's step: switches from the window's two switch-off words.
   void ApplyDebugDisplay();
