@@ -28,7 +28,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zmalloc.h"
-#include "tests/drawing/primbufferwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/recordingdevice.h"
 #include "platform/d3d8/recordingobject.h"
-#include "tests/drawing/primbufferwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 #include "tests/renderd3d/renderwindowtest.h"
 
 using d3d8::CallId;
