@@ -35,11 +35,11 @@ void SetCommonFields(PrimBufferWriter& prims, u32 mesh, u16 texture) {
 void SampleMesh::Quad(ZVec3 c, ZVec3 e1, ZVec3 e2, u32 colour, float uRepeat, float vRepeat) {
   ZVec3 n = FrontNormal(e1, e2);
   u16 first = u16(m_vertices.size());
-  // Bottom left, top left, bottom right, top right: both triangles of the strip turn clockwise
-  // seen from the front.
+  // Bottom left, bottom right, top left, top right: both triangles of the strip turn
+  // counter-clockwise seen from the front, as the renderer culls clockwise triangles.
   m_vertices.push_back({c, n, colour, 0, vRepeat});
-  m_vertices.push_back({c + e2, n, colour, 0, 0});
   m_vertices.push_back({c + e1, n, colour, uRepeat, vRepeat});
+  m_vertices.push_back({c + e2, n, colour, 0, 0});
   m_vertices.push_back({c + e1 + e2, n, colour, uRepeat, 0});
   m_strips.push_back({first, u16(first + 1), u16(first + 2), u16(first + 3)});
 }
@@ -93,9 +93,10 @@ u32 WritePyramid(PrimBufferWriter& prims, float half, float height) {
     ZVec3 n = Vec3Cross(top - a, b - a);
     n.NormalizeUnlessZero();
     u16 first = u16(vertices.size());
+    // Counter-clockwise seen from outside.
     vertices.push_back({a, n, colours[side], 0, 1});
-    vertices.push_back({top, n, 0xFFFFFFFF, 0.5f, 0});
     vertices.push_back({b, n, colours[(side + 1) % 4], 1, 1});
+    vertices.push_back({top, n, 0xFFFFFFFF, 0.5f, 0});
     strips.push_back({first, u16(first + 1), u16(first + 2)});
   }
   u32 mesh = prims.MeshOf(vertices, strips);
@@ -120,7 +121,7 @@ u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture) {
   }
   u32 vertexArray = prims.Bytes(vertices.data(), u32(vertices.size()));
   u32 words = 0;
-  u32 indices = prims.Indices({{0, 1, 2, 3}, {4, 5, 6, 7}}, &words);
+  u32 indices = prims.Indices({{0, 2, 1, 3}, {4, 6, 5, 7}}, &words);  // facing -z
   u32 bounds = prims.Bounds({-15, 0, -15}, {75, 120, 15});
   // The skeleton: the body at the origin, the arm its child at the shoulder.
   std::vector<u8> bones(2 * ZSkeletonData::BoneRecordBytes, 0);
