@@ -76,9 +76,7 @@ int BadPixels(const Picture& a, const Picture& b) {
   return bad;
 }
 
-// Disabled until the renderer writes screenshots of its device and draws the scene's strips: until
-// then the program writes no picture to compare. Enable it together with a fresh reference.
-TEST(SampleScenePicture, DISABLED_MatchesTheReferenceWithinTheTolerance) {
+TEST(SampleScenePicture, MatchesTheReferenceWithinTheTolerance) {
   TempDir dir;
   const std::string shot = dir.File("sample.tga");
   int code = RunProgram({LW_PROGRAM, "-o", "RawProjectPath " LW_SAMPLE_PROJECT, "-o", "DefaultScene Sample",
