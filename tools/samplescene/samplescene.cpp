@@ -135,14 +135,16 @@ std::vector<u8> LightProperties(bool environment) {
   });
 }
 
-std::vector<u8> GateProperties(bool facesDown) {
+// A gate's corners turn so that its normal points into its own room: the room's portal is built
+// from them and is looked through only from the side its normal faces.
+std::vector<u8> GateProperties(bool facesMinusZ) {
   const float w = DoorHalfWidth, h = DoorHeight / 2;
-  const float up[12] = {-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0};
-  const float down[12] = {w, -h, 0, -w, -h, 0, -w, h, 0, w, h, 0};
+  const float plusZ[12] = {-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0};
+  const float minusZ[12] = {w, -h, 0, -w, -h, 0, -w, h, 0, w, h, 0};
   return SceneWriter::Block([&](DBLKWriter& w) {
     w.WriteDouble(0);
     for (int i = 0; i < 3; ++i) w.WriteLong(0);
-    for (float value : facesDown ? down : up) w.WriteFloat(value);
+    for (float value : facesMinusZ ? minusZ : plusZ) w.WriteFloat(value);
     w.WriteLong(0);
   });
 }
@@ -194,11 +196,11 @@ void Describe(SceneWriter& scene, const SamplePrimitives& p) {
   int gate = scene.Add("Door", GEOMTYPE_ZGATE, hall);
   scene[gate].primitive = p.hallGate;
   scene[gate].position = {0, DoorHeight / 2, HalfRoom};
-  scene[gate].properties = GateProperties(false);
+  scene[gate].properties = GateProperties(true);  // the hall lies at -z of its door
   int twin = scene.Add("Door", GEOMTYPE_ZGATE, yard);
   scene[twin].primitive = p.yardGate;
   scene[twin].position = {0, DoorHeight / 2, -HalfRoom};
-  scene[twin].properties = GateProperties(true);
+  scene[twin].properties = GateProperties(false);
 
   int omni = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, hall);
   scene[omni].primitive = p.omni;
