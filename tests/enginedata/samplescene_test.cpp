@@ -33,9 +33,15 @@ TEST_F(SampleSceneLoad, LoadsWithoutErrorsIntoTwoRoomsJoinedByTheirGate) {
   ASSERT_NE(yard, nullptr);
   auto* door = dynamic_cast<ZGATE*>(hall->FindChild("Door"));
   ASSERT_NE(door, nullptr);
-  EXPECT_EQ(door->GetTwin(), yard->FindChild("Door"));
+  auto* twin = dynamic_cast<ZGATE*>(yard->FindChild("Door"));
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(door->GetTwin(), twin);
   EXPECT_EQ(hall->GetPortalCount(), 1u);
   EXPECT_EQ(yard->GetPortalCount(), 1u);
+  // Each room looks through its portal only when its gate faces into it: the hall lies at -z of the
+  // door, the yard at +z.
+  EXPECT_LT(door->GetWorldNormal().z, -0.99f);
+  EXPECT_GT(twin->GetWorldNormal().z, 0.99f);
   // The shells, the crate, the pyramid and the skinned figure.
   for (const char* path : {"Hall\\Shell", "Hall\\Crate", "Hall\\Pyramid", "Yard\\Shell", "Yard\\Figure"})
     EXPECT_NE(Find(path), nullptr) << path;
