@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it. Arguments go to the program.
-# Without a display the program runs offscreen and, when no arguments are given, ends by itself
-# after five seconds of game time.
+# Installs what is missing, builds the program and the sample scene and starts the program on it.
+# Arguments go to the program; arguments that name other data (a project folder, a scene, a project
+# file or an options file) replace the sample scene. Without a display the program runs offscreen
+# and, when no arguments are given, ends by itself after five seconds of game time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target LarkspurWarden
+cmake --build "$build" --target LarkspurWarden sample_scene
 
 headless=0
 case "${SDL_VIDEODRIVER:-}" in offscreen | dummy) headless=1 ;; esac
@@ -15,7 +16,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   headless=1
   export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 fi
+own_data=0
+for argument in "$@"; do
+  case "$argument" in
+    *ProjectPath* | *DefaultScene* | *ProjectFile* | @* | -i) own_data=1 ;;
+  esac
+done
 if [ $# -eq 0 ] && [ "$headless" = 1 ]; then
   set -- -o "AutoExit 5"
+fi
+if [ "$own_data" = 0 ]; then
+  set -- -o "RawProjectPath $build/sample" -o "DefaultScene Sample" "$@"
 fi
 exec "$build/game_entry/LarkspurWarden" "$@"

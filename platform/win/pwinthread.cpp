@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -17,37 +17,46 @@ constexpr int HighestNiceness = -5;
 PThread::~PThread() { JoinToEnd(); }
 
 bool PThread::Start(Procedure procedure, void* argument) {
-  if (m_thread.joinable()) return false;
+  if (m_started) return false;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     m_ended = false;
     m_exitCode = 0;
     m_systemId = 0;
+    m_procedure = procedure;
+    m_argument = argument;
   }
-  try {
-    m_thread = std::thread(Run, this, procedure, argument);
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  m_started = pthread_create(&m_thread, nullptr, Run, this) == 0;
+  return m_started;
 }
 
-void PThread::Run(PThread* self, Procedure procedure, void* argument) {
+void* PThread::Run(void* argument) {
+  auto* self = static_cast<PThread*>(argument);
+  Procedure procedure;
+  void* procedureArgument;
   {
     std::lock_guard<std::mutex> hold(self->m_lock);
     self->m_systemId = long(syscall(SYS_gettid));
     if (self->m_highPriority) self->ApplyPriority();
+    procedure = self->m_procedure;
+    procedureArgument = self->m_argument;
   }
-  unsigned code = procedure(argument);
+  unsigned code = procedure(procedureArgument);
   std::lock_guard<std::mutex> hold(self->m_lock);
   self->m_exitCode = code;
   self->m_ended = true;
   self->m_endedSignal.notify_all();
+  return nullptr;
+}
+
+void PThread::JoinThread() {
+  pthread_join(m_thread, nullptr);
+  m_started = false;
 }
 
 bool PThread::HasEnded() {
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_thread.joinable() && m_ended;
+  return m_started && m_ended;
 }
 
 void PThread::SetHighestPriority() {
@@ -62,19 +71,19 @@ void PThread::ApplyPriority() {
 }
 
 bool PThread::Join(unsigned timeoutMilliseconds) {
-  if (!m_thread.joinable()) return true;
+  if (!m_started) return true;
   {
     std::unique_lock<std::mutex> hold(m_lock);
     if (!m_endedSignal.wait_for(hold, std::chrono::milliseconds(timeoutMilliseconds),
                                 [this] { return m_ended; }))
       return false;
   }
-  m_thread.join();
+  JoinThread();
   return true;
 }
 
 void PThread::JoinToEnd() {
-  if (m_thread.joinable()) m_thread.join();
+  if (m_started) JoinThread();
 }
 
 unsigned PThread::GetExitCode() {

@@ -3,11 +3,16 @@
 // thread: its destructor waits for a thread that still runs, so a procedure never outlives what it
 // was handed. Priority is best effort: raising it needs rights a user rarely has, and a refusal is
 // not an error.
+//
+// Threads are POSIX threads made directly: a standard thread object keeps its start record on the
+// heap and frees it from the ending thread, and while a scene is loaded the main thread holds the
+// memory system's section, so a thread joined from there could never end.
 #pragma once
+
+#include <pthread.h>
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 class PThread {
  public:
@@ -22,7 +27,7 @@ class PThread {
   // Runs the procedure on a new thread; false when no thread could be made or one is still held.
   bool Start(Procedure procedure, void* argument);
   // True between Start and the join; the procedure may have returned already.
-  bool IsStarted() const { return m_thread.joinable(); }
+  bool IsStarted() const { return m_started; }
   // True once a started procedure has returned.
   bool HasEnded();
   // Asks for the highest normal priority (before or after the procedure began); best effort.
@@ -40,10 +45,14 @@ class PThread {
   static void Yield();
 
  private:
-  static void Run(PThread* self, Procedure procedure, void* argument);
+  static void* Run(void* self);
   void ApplyPriority();
+  void JoinThread();
 
-  std::thread m_thread;
+  pthread_t m_thread{};
+  bool m_started = false;
+  Procedure m_procedure = nullptr;
+  void* m_argument = nullptr;
   std::mutex m_lock;
   std::condition_variable m_endedSignal;
   bool m_ended = false;

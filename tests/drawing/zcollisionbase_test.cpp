@@ -15,9 +15,9 @@
 #include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/zpackedoctree.h"
 #include "tests/common/lwtest.h"
-#include "tests/drawing/collisionwriter.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
+#include "tools/scenewriter/collisionwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/drawing/trianglerecorder.h"
 #include "tests/enginedata/enginetestsupport.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/ztexturedirectory.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/drawing/trianglerecorder.h"
 #include "tests/enginedata/enginetestsupport.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 

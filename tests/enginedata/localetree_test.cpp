@@ -9,7 +9,7 @@
 
 #include "engine/enginedata/localeresource.h"
 #include "tests/enginedata/enginetestsupport.h"
-#include "tests/enginedata/localewriter.h"
+#include "tools/scenewriter/localewriter.h"
 
 namespace {
 

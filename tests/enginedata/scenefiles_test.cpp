@@ -15,8 +15,8 @@
 #include "engine/zstdlib/fszip.h"
 #include "engine/zstdlib/zcompressedbuffer.h"
 #include "engine/zstdlib/zlittleendian.h"
-#include "tests/enginedata/localewriter.h"
 #include "tests/enginedata/scenefixture.h"
+#include "tools/scenewriter/localewriter.h"
 
 namespace {
 

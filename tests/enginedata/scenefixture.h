@@ -6,7 +6,7 @@
 
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
-#include "tests/enginedata/scenewriter.h"
+#include "tools/scenewriter/scenewriter.h"
 
 class ZRenderD3DDll;
 class ZRenderDraw;

@@ -8,7 +8,7 @@
 
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "tests/eventsbase/routinescene.h"
-#include "tests/zstdlib/animfixtures.h"
+#include "tools/scenewriter/animfixtures.h"
 
 // Keys of a matrix-and-position animation: one key per frame of the list, with its position and
 // rotation.

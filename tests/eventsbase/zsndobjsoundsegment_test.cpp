@@ -13,9 +13,9 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/ccom.h"
-#include "tests/enginedata/localewriter.h"
 #include "tests/eventsbase/routinescene.h"
 #include "tests/eventsbase/soundroutinetest.h"
+#include "tools/scenewriter/localewriter.h"
 
 // What the display got: the subtitle texts, or "clear".
 class SubtitleRecorder : public ZRoutineBase {

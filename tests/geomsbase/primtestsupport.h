@@ -13,8 +13,8 @@
 #include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 class PrimTest : public GeomTest {
  protected:

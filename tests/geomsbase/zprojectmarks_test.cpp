@@ -28,8 +28,8 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zmalloc.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 

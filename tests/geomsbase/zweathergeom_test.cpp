@@ -18,9 +18,9 @@
 #include "engine/system/cconfiguration.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
 #include "tests/geomsbase/subboxwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 

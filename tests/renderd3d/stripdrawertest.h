@@ -13,8 +13,8 @@
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "platform/d3d8/calllog.h"
 #include "platform/d3d8/object.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/renderd3d/renderwindowtest.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace d3d8 {
 class RecordingObject;

@@ -20,8 +20,8 @@
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/recordingdevice.h"
 #include "platform/d3d8/recordingobject.h"
-#include "tests/drawing/primbufferwriter.h"
 #include "tests/renderd3d/renderwindowtest.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 using d3d8::CallId;
 

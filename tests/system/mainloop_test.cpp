@@ -248,6 +248,41 @@ TEST_F(SystemTest, ScreenshotNameWithoutFourDigitsOrFreeNumberIsRefused) {
   EXPECT_TRUE(log.Contains("WARNING: No free screenshot name"));
 }
 
+TEST_F(SystemTest, ScreenshotAtFrameHandsItsFileOverAfterThatFrameOnly) {
+  TempDir dir;
+  StartEngine();
+  new RecordingWindowObject();
+  system->m_screenshotName = dir.File("pic0001.tga").c_str();
+  struct Case {
+    const char* value;
+    int frame;
+    std::string file;  // empty: none is taken
+  } cases[] = {
+      {"3 shot.tga", 3, "shot.tga"},
+      {"2  \"my shot.jpg\" ", 2, "my shot.jpg"},
+      {"1", 1, dir.File("pic0001.tga")},
+      {"0 shot.tga", 0, ""},
+      {"soon", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    system->SetOption("ScreenshotAtFrame", c.value);
+    system->ReadOptions();
+    system->m_framesThisRun = 0;
+    EXPECT_EQ(system->GetScreenshotFrame(), c.frame);
+    size_t first = g_events.size();
+    for (int frame = 1; frame <= 4; ++frame) {
+      system->PostFrame();
+      bool taken = g_events.size() > first;
+      EXPECT_EQ(taken, !c.file.empty() && frame >= c.frame) << "after frame " << frame;
+    }
+    std::vector<std::string> expected;
+    if (!c.file.empty()) expected.push_back("screenshot " + c.file);
+    EXPECT_EQ(EventsFrom(first), expected);
+  }
+  EXPECT_TRUE(log.Contains("ERROR: ScreenshotAtFrame needs a frame number from 1: 'soon'"));
+}
+
 TEST_F(SystemTest, CtrlF12HandsTheNameToTheFirstWindowObject) {
   TempDir dir;
   StartEngine();

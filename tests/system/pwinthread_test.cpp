@@ -7,7 +7,9 @@
 #include <atomic>
 #include <vector>
 
+#include "engine/system/zsysmem.h"
 #include "platform/win/pwinevent.h"
+#include "tests/common/lwtest.h"
 
 namespace {
 
@@ -84,3 +86,17 @@ TEST(PThread, AJoinThatTimesOutLeavesTheThreadHeldUntilItEnds) {
 }
 
 }  // namespace
+
+// A loaded scene keeps the memory system's section held by the main thread; a thread joined from
+// there must still be able to end.
+TEST(PThread, EndsWhileTheJoiningThreadHoldsTheMemorySection) {
+  CoreEnvironment core;
+  PThread thread;
+  SysMem->Lock();
+  bool started = thread.Start([](void*) -> unsigned { return 9; }, nullptr);
+  bool joined = started && thread.Join(5000);
+  SysMem->Unlock();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(joined);
+  EXPECT_EQ(thread.GetExitCode(), 9u);
+}

@@ -69,6 +69,7 @@ class TestSystem : public ZSysInterfaceWintel {
   using ZSysInterfaceWintel::m_debugOptions;
   using ZSysInterfaceWintel::m_engineTime;
   using ZSysInterfaceWintel::m_fixedTimeStep;
+  using ZSysInterfaceWintel::m_framesThisRun;
   using ZSysInterfaceWintel::m_gameTicks;
   using ZSysInterfaceWintel::m_lastCounter;
   using ZSysInterfaceWintel::m_projectPath;

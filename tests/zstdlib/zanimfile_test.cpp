@@ -9,8 +9,8 @@
 #include "engine/zstdlib/zanimdecode.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/lwtest.h"
-#include "tests/zstdlib/animfixtures.h"
 #include "tests/zstdlib/mathexpect.h"
+#include "tools/scenewriter/animfixtures.h"
 
 namespace {
 

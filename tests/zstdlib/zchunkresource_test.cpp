@@ -9,7 +9,7 @@
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/zchunkkeyplayer.h"
 #include "tests/common/lwtest.h"
-#include "tests/zstdlib/animfixtures.h"
+#include "tools/scenewriter/animfixtures.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/chunk.h"
 #include "tests/common/lwtest.h"
-#include "tests/zstdlib/animfixtures.h"
 #include "tests/zstdlib/mathexpect.h"
+#include "tools/scenewriter/animfixtures.h"
 
 namespace {
 

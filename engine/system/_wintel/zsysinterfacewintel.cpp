@@ -118,6 +118,7 @@ bool ZSysInterfaceWintel::Init() {
   SysCom->SetSource(ZSRC)->Printf("Starting engine, Commandline=\"%s\"\n", m_commandLine.c_str());
   ProcessIniFile(m_commandLine.c_str());
   ReadOptions();
+  m_framesThisRun = 0;
   ApplyDisplayRequest();
   if (m_tryCatch) m_frameCallback = &ZSysInterfaceWintel::FrameTryCatch;
   PrepareErrorLog();
@@ -252,9 +253,18 @@ bool ZSysInterfaceWintel::NextScreenshotName(zstring* name) {
 }
 
 void ZSysInterfaceWintel::PostFrame() {
-  if (!KeyDown(VK_CONTROL) || !KeyPressed(VK_F12)) return;
+  if (++m_framesThisRun == m_screenshotFrame)
+    TakeScreenshot(m_screenshotFile.length() ? m_screenshotFile.c_str() : nullptr);
+  if (KeyDown(VK_CONTROL) && KeyPressed(VK_F12)) TakeScreenshot(nullptr);
+}
+
+void ZSysInterfaceWintel::TakeScreenshot(const char* file) {
   zstring name;
-  if (!NextScreenshotName(&name)) return;
+  if (file) {
+    name = file;
+  } else if (!NextScreenshotName(&name)) {
+    return;
+  }
   if (m_windowObjects) m_windowObjects->Screenshot(name.c_str());
   // Writing the picture is not a frame.
   ResetFrameTimer();

@@ -119,6 +119,10 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // The free screenshot name for the configured pattern ("pic0001.tga": four digits before the
   // extension); false when the pattern has no number or every number is taken.
   bool NextScreenshotName(zstring* name);
+  // The option "ScreenshotAtFrame <frame> [file]": after that frame of each engine run (from 1) the
+  // first window object writes a screenshot to the file, or under the next free screenshot name.
+  int GetScreenshotFrame() const { return m_screenshotFrame; }
+  const zstring& GetScreenshotFile() const { return m_screenshotFile; }
 
  protected:
   bool ReadPerformanceCounter(s64* value) override;
@@ -142,6 +146,11 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // fresh log.
   void PrepareErrorLog();
   void ReleaseErrorLog();
+  // Reads "<frame> [file]" (the file may be quoted); a frame that is not a positive number is
+  // logged and no screenshot is taken.
+  void ReadScreenshotAtFrame(const char* value);
+  // Hands the file (the next free screenshot name when null) to the first window object.
+  void TakeScreenshot(const char* file);
 
   void* m_instance;
   char m_className[16] = {};
@@ -152,6 +161,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   bool m_fullScreen = true;
   zstring m_drawDll = "RenderD3D.dll";
   zstring m_screenshotName = "pic0001.tga";
+  int m_screenshotFrame = 0;
+  zstring m_screenshotFile;
+  int m_framesThisRun = 0;
   ZWintelOptionSettings m_wintel;
   ZDisplayMode m_pendingDisplay = {640, 480, 0, true};
   zstring m_pendingRenderer;

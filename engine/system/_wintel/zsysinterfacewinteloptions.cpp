@@ -36,6 +36,21 @@ size_t LineEnd(const std::string& text, size_t pos) {
 
 }  // namespace
 
+void ZSysInterfaceWintel::ReadScreenshotAtFrame(const char* value) {
+  char* end = nullptr;
+  long frame = strtol(value, &end, 10);
+  if (end == value || frame <= 0 || frame > 0x7FFFFFFF) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: ScreenshotAtFrame needs a frame number from 1: '%s'", value);
+    return;
+  }
+  std::string file = end;
+  file.erase(0, file.find_first_not_of(" \t"));
+  file.erase(file.find_last_not_of(" \t\r\n") + 1);
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+  m_screenshotFrame = int(frame);
+  m_screenshotFile = file.c_str();
+}
+
 void ZSysInterfaceWintel::ReadOptions() {
   ZSysInterfacePack::ReadOptions();
   ReadPackOptions(true);
@@ -43,6 +58,9 @@ void ZSysInterfaceWintel::ReadOptions() {
   zstring value;
   auto has = [this, &value](const char* key) { return GetOption(key, &value); };
   if (has("AutoDumpName")) m_screenshotName = value;
+  m_screenshotFrame = 0;
+  m_screenshotFile = "";
+  if (has("ScreenshotAtFrame")) ReadScreenshotAtFrame(value.c_str());
   if (has("ColorDepth")) w.colorDepth = atoi(value.c_str());
   if (has("DirectPlayDll")) w.directPlayDll = value;
   if (has("DisableOptions")) w.disableOptions = true;

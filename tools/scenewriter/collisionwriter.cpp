@@ -1,4 +1,4 @@
-#include "tests/drawing/collisionwriter.h"
+#include "tools/scenewriter/collisionwriter.h"
 
 #include <cstring>
 
@@ -79,7 +79,7 @@ u32 ObjectCollisionWriter::Block(const std::vector<Strip>& strips) {
     Word(m_strips, strip.packed);
     Word(m_strips, strip.mesh);
   }
-  u32 offset = 0;
+  u32 offset = m_base;
   for (const std::vector<u8>& block : m_blocks) offset += u32(block.size());
   std::vector<u8> block;
   std::vector<u8> octree = PackedOctreeBlock(items);
@@ -99,4 +99,19 @@ void ObjectCollisionWriter::AttachTo(ZCollisionBase* collision) {
   const u8* at = data.data();
   for (size_t i = 0; i < m_blocks.size(); ++i) at = collision->ReadPrimOctreeBlock(at);
   collision->SetStripData(at + 4, u32(data.data() + data.size() - at - 4));
+}
+
+ObjectCollisionWriter ObjectCollisionWriter::ForPart() {
+  ObjectCollisionWriter writer;
+  writer.m_base = PartHeaderBytes;
+  return writer;
+}
+
+std::vector<u8> ObjectCollisionWriter::Part() const {
+  std::vector<u8> part(PartHeaderBytes, 0);
+  StoreLE32(part.data(), 1);
+  for (const std::vector<u8>& block : m_blocks) part.insert(part.end(), block.begin(), block.end());
+  Word(part, 0xFFFFFFFF);
+  part.insert(part.end(), m_strips.begin(), m_strips.end());
+  return part;
 }

@@ -1,4 +1,4 @@
-#include "tests/zstdlib/animfixtures.h"
+#include "tools/scenewriter/animfixtures.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-// Builders of animation data for the tests: bit-packed key tables, track records and whole
-// animation files as chunk images.
+// Builders of animation data (for the sample scene and the tests): bit-packed key tables, track records and
+// whole animation files as chunk images.
 #pragma once
 
 #include <array>

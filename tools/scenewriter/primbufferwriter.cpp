@@ -1,4 +1,4 @@
-#include "tests/drawing/primbufferwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 #include <cstring>
 
@@ -7,6 +7,18 @@
 #include "engine/zstdlib/zmalloc.h"
 
 using R = ZPrimRecord;
+
+namespace {
+
+// Colour and texture coordinates numbered after the vertex, so tests can tell vertices apart.
+std::vector<PrimVertex> NumberedVertices(const std::vector<ZVec3>& positions) {
+  std::vector<PrimVertex> vertices;
+  for (u32 i = 0; i < positions.size(); ++i)
+    vertices.push_back({positions[i], {0, 1, 0}, 0xFF000000u + i, float(i), -float(i)});
+  return vertices;
+}
+
+}  // namespace
 
 u32 PrimBufferWriter::Bytes(const void* data, u32 size) {
   m_bytes.resize((m_bytes.size() + 3) & ~size_t(3));
@@ -22,14 +34,18 @@ u32 PrimBufferWriter::Zeros(u32 size) {
 }
 
 u32 PrimBufferWriter::Vertices(const std::vector<ZVec3>& positions) {
-  u32 offset = Zeros(u32(positions.size()) * R::VertexBytes);
-  for (u32 i = 0; i < positions.size(); ++i) {
+  return VertexArray(NumberedVertices(positions));
+}
+
+u32 PrimBufferWriter::VertexArray(const std::vector<PrimVertex>& vertices) {
+  u32 offset = Zeros(u32(vertices.size()) * R::VertexBytes);
+  for (u32 i = 0; i < vertices.size(); ++i) {
     u32 at = offset + i * R::VertexBytes;
-    Set<ZVec3>(at, 0, positions[i]);
-    Set<ZVec3>(at, R::VertexNormalAt, {0, 1, 0});
-    Set<u32>(at, R::VertexColourAt, 0xFF000000u + i);
-    Set<float>(at, R::VertexUvAt, float(i));
-    Set<float>(at, R::VertexUvAt + 4, -float(i));
+    Set<ZVec3>(at, 0, vertices[i].position);
+    Set<ZVec3>(at, R::VertexNormalAt, vertices[i].normal);
+    Set<u32>(at, R::VertexColourAt, vertices[i].colour);
+    Set<float>(at, R::VertexUvAt, vertices[i].u);
+    Set<float>(at, R::VertexUvAt + 4, vertices[i].v);
   }
   return offset;
 }
@@ -72,16 +88,21 @@ u32 PrimBufferWriter::Record(u16 type, u32 size, u32 vertices, u16 vertexCount, 
 }
 
 u32 PrimBufferWriter::Mesh(const std::vector<ZVec3>& positions, const std::vector<std::vector<u16>>& strips) {
-  ZVec3 min = positions.empty() ? ZVec3{0, 0, 0} : positions[0], max = min;
-  for (const ZVec3& p : positions) {
-    Vec3Min(min, p);
-    Vec3Max(max, p);
+  return MeshOf(NumberedVertices(positions), strips);
+}
+
+u32 PrimBufferWriter::MeshOf(const std::vector<PrimVertex>& points,
+                             const std::vector<std::vector<u16>>& strips) {
+  ZVec3 min = points.empty() ? ZVec3{0, 0, 0} : points[0].position, max = min;
+  for (const PrimVertex& p : points) {
+    Vec3Min(min, p.position);
+    Vec3Max(max, p.position);
   }
-  u32 vertices = Vertices(positions);
+  u32 vertices = VertexArray(points);
   u32 words = 0;
   u32 indices = Indices(strips, &words);
   u32 bounds = Bounds(min, max);
-  u32 mesh = Record(PRIMTYPE_MESH, R::MeshBytes, vertices, u16(positions.size()), indices, words);
+  u32 mesh = Record(PRIMTYPE_MESH, R::MeshBytes, vertices, u16(points.size()), indices, words);
   Set<u32>(mesh, R::BoundsAt, bounds);
   return mesh;
 }
@@ -105,6 +126,11 @@ void PrimBufferWriter::Chain(std::initializer_list<u32> records) {
 void PrimBufferWriter::Templates(std::initializer_list<u32> chains) {
   u32 table = Bytes(chains.begin(), u32(chains.size() * 4));
   Set<u32>(0, R::TemplateTableAt, table);
+}
+
+std::vector<u8> PrimBufferWriter::Part() {
+  Set<u32>(0, R::StaticEndAt, Size());
+  return m_bytes;
 }
 
 void PrimBufferWriter::Install(ZRenderBaseDll* renderer, u32 capacity) {

@@ -13,6 +13,14 @@
 class ZPrimControlBase;
 class ZRenderBaseDll;
 
+// A vertex of a static mesh as the scene's records keep it.
+struct PrimVertex {
+  ZVec3 position;
+  ZVec3 normal = {0, 1, 0};
+  u32 colour = 0xFFFFFFFF;  // A8R8G8B8
+  float u = 0, v = 0;
+};
+
 class PrimBufferWriter {
  public:
   PrimBufferWriter() : m_bytes(8, 0) {}
@@ -40,8 +48,12 @@ class PrimBufferWriter {
   u32 Bounds(const ZVec3& min, const ZVec3& max);
   // A convex plane list of (nx, ny, nz, d) planes.
   u32 Planes(std::initializer_list<std::initializer_list<float>> planes);
+  // A vertex array of the vertices as given.
+  u32 VertexArray(const std::vector<PrimVertex>& vertices);
   // A type-0 mesh of one vertex set: the vertices, the strips and a bounds block around them.
   u32 Mesh(const std::vector<ZVec3>& positions, const std::vector<std::vector<u16>>& strips);
+  // The same of vertices as given (normals, colours and texture coordinates of their own).
+  u32 MeshOf(const std::vector<PrimVertex>& vertices, const std::vector<std::vector<u16>>& strips);
   // A record of the type and size with the vertex and index fields of a mesh (for types 1 and 3
   // with vertices of the stride) and one vertex set.
   u32 Record(u16 type, u32 size, u32 vertices, u16 vertexCount, u32 indices, u32 indexWords);
@@ -54,6 +66,8 @@ class PrimBufferWriter {
 
   // The used size: the scene's records end here.
   u32 Size() const { return u32(m_bytes.size()); }
+  // The scene's primitive part: the records written, the static end word set to their size.
+  std::vector<u8> Part();
   // Installs a copy in an engine block of capacity bytes (at least Size()); the static end word
   // becomes Size().
   void Install(ZRenderBaseDll* renderer, u32 capacity);

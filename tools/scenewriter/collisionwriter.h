@@ -43,10 +43,18 @@ class ObjectCollisionWriter {
   u32 Block(const std::vector<Strip>& strips);
   // The data as the database hands it over: the blocks read one by one, then the strip data.
   void AttachTo(ZCollisionBase* collision);
+  // The scene's oct part: a header saying the scene has object collision, then the blocks, the end
+  // word and the strip data. A part's blocks lie behind the header: write it with a writer made by
+  // ForPart(), whose Block answers words that count the header.
+  static ObjectCollisionWriter ForPart();
+  std::vector<u8> Part() const;
 
   std::vector<u8> data;
 
  private:
+  static constexpr u32 PartHeaderBytes = 16;
+  // Bytes before the first block in the data the octree words are offsets into.
+  u32 m_base = 0;
   std::vector<std::vector<u8>> m_blocks;
   std::vector<u8> m_strips;
 };

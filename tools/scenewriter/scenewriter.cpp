@@ -1,4 +1,4 @@
-#include "tests/enginedata/scenewriter.h"
+#include "tools/scenewriter/scenewriter.h"
 
 #include <cstring>
 #include <fstream>
@@ -50,9 +50,10 @@ class Bytes {
   std::vector<u8> m_data;
 };
 
-void WriteFile(const std::string& path, const std::vector<u8>& bytes) {
+bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
 }
 
 }  // namespace
@@ -160,11 +161,12 @@ std::vector<u8> SceneWriter::PackedGeoms() const {
   for (size_t i = 0; i < order.size(); ++i) {
     const Object& object = m_objects[size_t(order[i])];
     u32 record = records[i];
-    ZMat3 identity;
-    identity.SetIdentity();
+    ZMat3 matrix;
+    matrix.SetIdentity();
+    if (object.matrix) matrix = *object.matrix;
     out.Set32(record + ZPackedScene::Matrix * 4, out.Here());
     for (int row = 0; row < 3; ++row)
-      for (int column = 0; column < 3; ++column) out.PutFloat(identity.At(row, column));
+      for (int column = 0; column < 3; ++column) out.PutFloat(matrix.At(row, column));
     out.Set32(record + ZPackedScene::Position * 4, out.Here());
     out.PutFloat(object.position.x);
     out.PutFloat(object.position.y);
@@ -271,9 +273,12 @@ std::vector<u8> SceneWriter::Sup() const {
   return bytes;
 }
 
-void SceneWriter::Write(const std::string& folder, const std::string& base) const {
+bool SceneWriter::Write(const std::string& folder, const std::string& base) const {
   std::map<std::string, std::vector<u8>> parts = {
       {"gms", Gms()}, {"buf", Buf()}, {"sup", Sup()}, {"prm", {}}, {"tex", {}}};
   for (const auto& [extension, bytes] : m_parts) parts[extension] = bytes;
-  for (const auto& [extension, bytes] : parts) WriteFile(folder + "/" + base + "." + extension, bytes);
+  bool written = true;
+  for (const auto& [extension, bytes] : parts)
+    written &= WriteFile(folder + "/" + base + "." + extension, bytes);
+  return written;
 }

@@ -1,13 +1,15 @@
-// Scene fixtures built in code: a small scene writer that lays out a tree of objects as the level
+// Scenes built in code: a small scene writer that lays out a tree of objects as the level
 // tools do (records in tree order, nodes counted per group and run) and emits the part files of
 // the scene: the packed geoms (compressed, "gms"), the names ("buf"), the resource list ("sup") and
 // empty primitive and texture parts; any other part can be added as raw bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
@@ -18,6 +20,7 @@ class SceneWriter {
     u32 typeId;
     int parent;  // index of the parent object, -1 for the root group
     ZVec3 position = {0.0f, 0.0f, 0.0f};
+    std::optional<ZMat3> matrix;  // the identity when not given
     u32 primitive = 0;
     u32 nodeFlags = 0;   // bits 0-19 of the record's flag word
     u32 groupFlags = 0;  // the top byte of the record's flag word
@@ -59,8 +62,9 @@ class SceneWriter {
   // The gms part: the packed block as a compressed buffer.
   std::vector<u8> Gms() const;
   std::vector<u8> Sup() const;
-  // Writes folder/base.ext for every part; the folder must exist.
-  void Write(const std::string& folder, const std::string& base) const;
+  // Writes folder/base.ext for every part; the folder must exist. False when a file could not be
+  // written.
+  bool Write(const std::string& folder, const std::string& base) const;
 
   // A data block from its entries (DBLKWriter), for property, script and defines blocks.
   template <class Fill>

@@ -1,0 +1,16 @@
+// Writes the sample scene below the project folder named on the command line.
+#include <cstdio>
+
+#include "tools/samplescene/samplescene.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <project folder>\n", argv[0]);
+    return 2;
+  }
+  if (!SampleScene::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the sample scene below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  return 0;
+}

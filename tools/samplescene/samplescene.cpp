@@ -1,0 +1,235 @@
+#include "tools/samplescene/samplescene.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/camera/zcamera.h"
+#include "engine/geomsbase/zenvironment.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlight.h"
+#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenetextures.h"
+#include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/scenewriter.h"
+
+namespace {
+
+// Rooms are 8 m square and 3 m high (a unit is a centimetre), the yard lies behind the hall and
+// the gate is the door between them.
+constexpr float HalfRoom = 400;
+constexpr float RoomHeight = 300;
+constexpr float DoorHalfWidth = 100;
+constexpr float DoorHeight = 200;
+constexpr ZVec3 YardPosition = {0, 0, 2 * HalfRoom};
+
+// The matrix whose rows are the z, y and x axes given.
+ZMat3 Axes(ZVec3 z, ZVec3 y, ZVec3 x) { return ZMat3{{z, y, x}}; }
+
+// Everything the scene's objects name, written into one primitive part.
+struct SamplePrimitives {
+  PrimBufferWriter prims;
+  ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
+  u32 hallShell, yardShell, crate, pyramid, figure, hallGate, yardGate;
+  u32 omni, spot, ambient;
+};
+
+// A room's shell: floor, ceiling and four walls facing in, the wall at +z (or -z) with the door.
+u32 WriteShell(SamplePrimitives& out, bool doorAtFront, u32 tint) {
+  const float h = HalfRoom, y = RoomHeight;
+  SampleMesh floor;
+  floor.Quad({-h, 0, -h}, {2 * h, 0, 0}, {0, 0, 2 * h}, 0xFFFFFFFF, 8, 8);
+  SampleMesh walls;
+  walls.Quad({h, y, -h}, {-2 * h, 0, 0}, {0, 0, 2 * h}, tint, 4, 4);  // ceiling
+  walls.Quad({-h, 0, -h}, {0, 0, 2 * h}, {0, y, 0}, tint, 6, 3);      // left
+  walls.Quad({h, 0, h}, {0, 0, -2 * h}, {0, y, 0}, tint, 6, 3);       // right
+  const float from = (h - DoorHalfWidth) / (2 * h), to = (h + DoorHalfWidth) / (2 * h), top = DoorHeight / y;
+  ZVec3 frontCorner = {-h, 0, h}, frontEdge = {2 * h, 0, 0};
+  ZVec3 backCorner = {h, 0, -h}, backEdge = {-2 * h, 0, 0};
+  if (doorAtFront) {
+    walls.WallWithDoor(frontCorner, frontEdge, {0, y, 0}, tint, from, to, top, 6, 3);
+    walls.Quad(backCorner, backEdge, {0, y, 0}, tint, 6, 3);
+  } else {
+    walls.Quad(frontCorner, frontEdge, {0, y, 0}, tint, 6, 3);
+    walls.WallWithDoor(backCorner, backEdge, {0, y, 0}, tint, from, to, top, 6, 3);
+  }
+  u32 floorMesh = floor.Write(out.prims, SampleTextureFloor, &out.collision);
+  u32 wallMesh = walls.Write(out.prims, SampleTextureBricks, &out.collision);
+  out.prims.Chain({floorMesh, wallMesh});
+  return floorMesh;
+}
+
+// The opening of a gate as a hidden quad: it gives the gate its box.
+u32 WriteGateQuad(PrimBufferWriter& prims) {
+  SampleMesh quad;
+  quad.Quad({-DoorHalfWidth, -DoorHeight / 2, 0}, {2 * DoorHalfWidth, 0, 0}, {0, DoorHeight, 0}, 0);
+  u32 mesh = quad.Write(prims, 0);
+  prims.Set<u32>(mesh, ZPrimRecord::MaterialWordAt, ZPrimRecord::MaterialHidden);
+  return mesh;
+}
+
+ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange) {
+  ZLightRecord light;
+  light.colour = colour;
+  light.multiplier = multiplier;
+  light.nearRange = nearRange;
+  light.farRange = farRange;
+  light.inverse = 1.0f / (farRange - nearRange);
+  return light;
+}
+
+ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot) {
+  ZLightRecord light = PointLight(colour, 1.2f, 0, farRange);
+  light.fallOff = fallOff;
+  light.hotSpot = hotSpot;
+  light.cosFallOff = std::cos(fallOff);
+  light.cosHotSpot = std::cos(hotSpot);
+  light.coneInverse = 1.0f / (light.cosHotSpot - light.cosFallOff);
+  return light;
+}
+
+SamplePrimitives WritePrimitives() {
+  SamplePrimitives out;
+  out.hallShell = WriteShell(out, true, 0xFFFFF0E0);
+  out.yardShell = WriteShell(out, false, 0xFFE0E8FF);
+  SampleMesh crate;
+  crate.Box({0, 0, 0}, {40, 80, 40}, 0xFFFFFFFF);
+  out.crate = crate.Write(out.prims, SampleTextureSign, &out.collision);
+  out.pyramid = WritePyramid(out.prims, 60, 120);
+  out.figure = WriteSkinnedFigure(out.prims, 0);
+  out.hallGate = WriteGateQuad(out.prims);
+  out.yardGate = WriteGateQuad(out.prims);
+  out.omni = out.prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+  out.spot = out.prims.Light(LIGHTKIND_SPOT, SpotLight(0xFFC8D8FF, 900, 0.9f, 0.6f));
+  ZLightRecord ambient;
+  ambient.colour = 0xFF303038;
+  ambient.multiplier = 1.0f;
+  ambient.constantWord = 0xFF404858;  // the fog colour
+  out.ambient = out.prims.Light(LIGHTKIND_CONSTANT, ambient);
+  return out;
+}
+
+// Property blocks, in the order the classes read them.
+std::vector<u8> CameraProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteFloat(10);    // near
+    w.WriteFloat(6000);  // far
+    for (s32 c : {24, 28, 40}) w.WriteLong(c);
+    w.WriteFloat(100);                                 // target length
+    w.WriteFloat(70);                                  // field of view, degrees
+    for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
+    w.WriteLong(0);                                    // aspect
+    w.WriteLong(1);                                    // fog on
+    w.WriteFloat(900);
+    w.WriteFloat(2400);
+  });
+}
+
+std::vector<u8> LightProperties(bool environment) {
+  return SceneWriter::Block([environment](DBLKWriter& w) {
+    for (s32 value : {0, 0, 1}) w.WriteLong(value);
+    w.WriteGroup();
+    if (!environment) return;
+    w.WriteLong(1);  // ambient
+    w.WriteLong(1);  // fog
+  });
+}
+
+// A gate's corners turn so that its normal points into its own room: the room's portal is built
+// from them and is looked through only from the side its normal faces.
+std::vector<u8> GateProperties(bool facesMinusZ) {
+  const float w = DoorHalfWidth, h = DoorHeight / 2;
+  const float plusZ[12] = {-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0};
+  const float minusZ[12] = {w, -h, 0, -w, -h, 0, -w, h, 0, w, h, 0};
+  return SceneWriter::Block([&](DBLKWriter& w) {
+    w.WriteDouble(0);
+    for (int i = 0; i < 3; ++i) w.WriteLong(0);
+    for (float value : facesMinusZ ? minusZ : plusZ) w.WriteFloat(value);
+    w.WriteLong(0);
+  });
+}
+
+std::vector<u8> LocalePart() {
+  LocaleNode root;
+  LocaleNode& sample = root.Node("Sample");
+  sample.Leaf("Hall", "The hall");
+  sample.Leaf("Title", "LarkspurWarden sample scene");
+  sample.Leaf("Yard", "The yard");
+  return root.Bytes();
+}
+
+// The figure's animation: the arm waves about the shoulder over two seconds.
+std::vector<u8> AnimationPart() {
+  constexpr s16 One = 0x7FFF;
+  const s16 s = s16(std::lround(std::sin(0.4) * One)), c = s16(std::lround(std::cos(0.4) * One));
+  AnimFileBuilder file;
+  TrackRecord body = file.AddKeyedTrack({0, 60}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0, One}, {0, 0, 0, One}});
+  TrackRecord arm = file.AddKeyedTrack({0, 30, 60}, {{15, 105, 0}, {15, 105, 0}, {15, 105, 0}},
+                                       {{0, 0, 0, One}, {0, 0, s, c}, {0, 0, 0, One}});
+  file.AddData(body.Bytes());
+  file.AddData(arm.Bytes());
+  file.AddAnimation("Wave", {"Body", "Arm"});
+  return file.Build();
+}
+
+void Describe(SceneWriter& scene, const SamplePrimitives& p) {
+  int hall = scene.Add(SampleScene::HallPath, GEOMTYPE_ZROOM);
+  int yard = scene.Add(SampleScene::YardPath, GEOMTYPE_ZROOM);
+  scene[yard].position = YardPosition;
+
+  int camera = scene.Add("Camera", 0x400003, hall);
+  scene[camera].position = {-120, 170, -330};
+  scene[camera].properties = CameraProperties();
+
+  auto object = [&](const char* name, int room, u32 primitive, ZVec3 at) {
+    int index = scene.Add(name, GEOMTYPE_ZSTDOBJ, room);
+    scene[index].primitive = primitive;
+    scene[index].position = at;
+    return index;
+  };
+  object("Shell", hall, p.hallShell, {0, 0, 0});
+  object("Crate", hall, p.crate, {-180, 0, 120});
+  object("Pyramid", hall, p.pyramid, {170, 0, 60});
+  object("Shell", yard, p.yardShell, {0, 0, 0});
+  object("Figure", yard, p.figure, {0, 0, 150});
+
+  int gate = scene.Add("Door", GEOMTYPE_ZGATE, hall);
+  scene[gate].primitive = p.hallGate;
+  scene[gate].position = {0, DoorHeight / 2, HalfRoom};
+  scene[gate].properties = GateProperties(true);  // the hall lies at -z of its door
+  int twin = scene.Add("Door", GEOMTYPE_ZGATE, yard);
+  scene[twin].primitive = p.yardGate;
+  scene[twin].position = {0, DoorHeight / 2, -HalfRoom};
+  scene[twin].properties = GateProperties(false);
+
+  int omni = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, hall);
+  scene[omni].primitive = p.omni;
+  scene[omni].position = {0, 260, 0};
+  scene[omni].properties = LightProperties(false);
+  int spot = scene.Add("Spot", GEOMTYPE_ZSPOTLIGHT, yard);
+  scene[spot].primitive = p.spot;
+  scene[spot].position = {0, 290, 100};
+  scene[spot].matrix = Axes({0, -1, 0}, {0, 0, 1}, {1, 0, 0});  // shining down
+  scene[spot].properties = LightProperties(false);
+  int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
+  scene[environment].primitive = p.ambient;
+  scene[environment].properties = LightProperties(true);
+}
+
+}  // namespace
+
+bool SampleScene::Write(const std::string& projectFolder) {
+  std::error_code error;
+  std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
+  std::filesystem::create_directories(scenes, error);
+  if (error) return false;
+  SamplePrimitives primitives = WritePrimitives();
+  SceneWriter scene;
+  Describe(scene, primitives);
+  scene.SetPart("prm", primitives.prims.Part());
+  scene.SetPart("tex", SampleTexturePart());
+  scene.SetPart("oct", primitives.collision.Part());
+  scene.SetPart("loc", LocalePart());
+  scene.SetPart("anm", AnimationPart());
+  return scene.Write(scenes.string(), Name);
+}

@@ -1,0 +1,21 @@
+// The sample scene: content of our own for the program and fixtures for the tests, written in the
+// engine's formats. Two rooms joined by a gate, each a textured shell with collision, a crate and a
+// vertex-coloured pyramid, a skinned figure posed by a short animation, a camera, an omni light, a
+// spot light and an environment light with fog, and a locale file.
+#pragma once
+
+#include <string>
+
+class SceneWriter;
+
+struct SampleScene {
+  // The scene's name; its parts are <project folder>/SCENES/Sample.*.
+  static constexpr const char* Name = "Sample";
+  // The object paths the tests look for.
+  static constexpr const char* HallPath = "Hall";
+  static constexpr const char* YardPath = "Yard";
+
+  // Writes the scene below the project folder (made if missing, with its SCENES folder); answers
+  // false when a file could not be written.
+  static bool Write(const std::string& projectFolder);
+};

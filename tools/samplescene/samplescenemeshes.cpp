@@ -1,0 +1,139 @@
+#include "tools/samplescene/samplescenemeshes.h"
+
+#include <algorithm>
+
+#include "engine/drawing/zcollisionbase.h"
+#include "engine/drawing/zskeletondata.h"
+
+using R = ZPrimRecord;
+
+namespace {
+
+// Mesh flags the collision queries match: set on every sample mesh.
+constexpr u32 SolidMeshFlags = 0x1;
+// The vertex layout byte of scene meshes.
+constexpr u8 CommonVertexLayout = 16;
+constexpr u8 AllDetailLevels = 0xFF;
+
+ZVec3 FrontNormal(ZVec3 e1, ZVec3 e2) {
+  ZVec3 n = Vec3Cross(e2, e1);
+  n.NormalizeUnlessZero();
+  return n;
+}
+
+// The record fields every sample mesh shares.
+void SetCommonFields(PrimBufferWriter& prims, u32 mesh, u16 texture) {
+  prims.Set<u8>(mesh, R::MarkerByteAt, CommonVertexLayout);
+  prims.Set<u16>(mesh, R::MaterialIdAt, texture);
+  prims.Set<u32>(mesh, R::MeshFlagsAt, SolidMeshFlags);
+  prims.Set<u8>(mesh, R::LodMaskAt, AllDetailLevels);
+  prims.Set<float>(mesh, R::RangeStartAt, 1.0f);
+}
+
+}  // namespace
+
+void SampleMesh::Quad(ZVec3 c, ZVec3 e1, ZVec3 e2, u32 colour, float uRepeat, float vRepeat) {
+  ZVec3 n = FrontNormal(e1, e2);
+  u16 first = u16(m_vertices.size());
+  // Bottom left, bottom right, top left, top right: both triangles of the strip turn
+  // counter-clockwise seen from the front, as the renderer culls clockwise triangles.
+  m_vertices.push_back({c, n, colour, 0, vRepeat});
+  m_vertices.push_back({c + e1, n, colour, uRepeat, vRepeat});
+  m_vertices.push_back({c + e2, n, colour, 0, 0});
+  m_vertices.push_back({c + e1 + e2, n, colour, uRepeat, 0});
+  m_strips.push_back({first, u16(first + 1), u16(first + 2), u16(first + 3)});
+}
+
+void SampleMesh::WallWithDoor(ZVec3 c, ZVec3 e1, ZVec3 e2, u32 colour, float doorFrom, float doorTo,
+                              float doorTop, float uRepeat, float vRepeat) {
+  Quad(c, e1 * doorFrom, e2, colour, uRepeat * doorFrom, vRepeat);
+  Quad(c + e1 * doorTo, e1 * (1 - doorTo), e2, colour, uRepeat * (1 - doorTo), vRepeat);
+  Quad(c + e1 * doorFrom + e2 * doorTop, e1 * (doorTo - doorFrom), e2 * (1 - doorTop), colour,
+       uRepeat * (doorTo - doorFrom), vRepeat * (1 - doorTop));
+}
+
+void SampleMesh::Box(ZVec3 p, ZVec3 h, u32 colour) {
+  ZVec3 x = {2 * h.x, 0, 0}, y = {0, 2 * h.y, 0}, z = {0, 0, 2 * h.z};
+  ZVec3 low = {p.x - h.x, p.y, p.z - h.z};
+  Quad(low, x, y, colour);                  // facing -z
+  Quad(low + x + z, x * -1.0f, y, colour);  // facing +z
+  Quad(low + z, z * -1.0f, y, colour);      // facing -x
+  Quad(low + x, z, y, colour);              // facing +x
+  Quad(low + y, x, z, colour);              // the top
+}
+
+u32 SampleMesh::Write(PrimBufferWriter& prims, u16 texture, ObjectCollisionWriter* collision) const {
+  u32 mesh = prims.MeshOf(m_vertices, m_strips);
+  SetCommonFields(prims, mesh, texture);
+  if (!collision) return mesh;
+  std::vector<ObjectCollisionWriter::Strip> strips;
+  // Index block: the strip count, then each strip's length and indices.
+  u32 position = 1;
+  for (const std::vector<u16>& strip : m_strips) {
+    ZVec3 low = m_vertices[strip[0]].position, high = low;
+    for (u16 index : strip) {
+      Vec3Min(low, m_vertices[index].position);
+      Vec3Max(high, m_vertices[index].position);
+    }
+    strips.push_back({u32(strip.size()) | (position + 1) << ZStripRef::PositionShift, mesh, low, high});
+    position += 1 + u32(strip.size());
+  }
+  prims.Set<u32>(mesh, R::OctreeAt, collision->Block(strips));
+  return mesh;
+}
+
+u32 WritePyramid(PrimBufferWriter& prims, float half, float height) {
+  const ZVec3 top = {0, height, 0};
+  const ZVec3 base[4] = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+  const u32 colours[4] = {0xFFE04030, 0xFF30C050, 0xFF3060E0, 0xFFE0C030};
+  std::vector<PrimVertex> vertices;
+  std::vector<std::vector<u16>> strips;
+  for (int side = 0; side < 4; ++side) {
+    ZVec3 a = base[side], b = base[(side + 1) % 4];
+    ZVec3 n = Vec3Cross(top - a, b - a);
+    n.NormalizeUnlessZero();
+    u16 first = u16(vertices.size());
+    // Counter-clockwise seen from outside.
+    vertices.push_back({a, n, colours[side], 0, 1});
+    vertices.push_back({b, n, colours[(side + 1) % 4], 1, 1});
+    vertices.push_back({top, n, 0xFFFFFFFF, 0.5f, 0});
+    strips.push_back({first, u16(first + 1), u16(first + 2)});
+  }
+  u32 mesh = prims.MeshOf(vertices, strips);
+  SetCommonFields(prims, mesh, 0);
+  return mesh;
+}
+
+u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture) {
+  // A body column on bone 0 and an arm on bone 1; each vertex wholly on its bone.
+  struct Point {
+    ZVec3 position;
+    u8 bone;
+  };
+  const Point points[] = {{{-15, 0, 0}, 0},  {{-15, 120, 0}, 0}, {{15, 0, 0}, 0},   {{15, 120, 0}, 0},
+                          {{15, 100, 0}, 1}, {{15, 110, 0}, 1},  {{75, 100, 0}, 1}, {{75, 110, 0}, 1}};
+  std::vector<u8> vertices(sizeof points / sizeof points[0] * R::SkinnedVertexBytes, 0);
+  for (size_t i = 0; i < sizeof points / sizeof points[0]; ++i) {
+    u8* v = vertices.data() + i * R::SkinnedVertexBytes;
+    R::Put<ZVec3>(v, 0, points[i].position);
+    R::Put<float>(v, R::SkinnedWeightsAt, 1.0f);
+    v[R::SkinnedBonesAt] = u8(points[i].bone * R::SkinnedBoneScale);
+  }
+  u32 vertexArray = prims.Bytes(vertices.data(), u32(vertices.size()));
+  u32 words = 0;
+  u32 indices = prims.Indices({{0, 2, 1, 3}, {4, 6, 5, 7}}, &words);  // facing -z
+  u32 bounds = prims.Bounds({-15, 0, -15}, {75, 120, 15});
+  // The skeleton: the body at the origin, the arm its child at the shoulder.
+  std::vector<u8> bones(2 * ZSkeletonData::BoneRecordBytes, 0);
+  R::Put<ZVec3>(bones.data(), ZSkeletonData::FirstVectorAt, {0, 0, 0});
+  bones[ZSkeletonData::ParentAt] = ZSkeletonData::NoBone;
+  u8* arm = bones.data() + ZSkeletonData::BoneRecordBytes;
+  R::Put<ZVec3>(arm, ZSkeletonData::FirstVectorAt, {15, 105, 0});
+  arm[ZSkeletonData::ParentAt] = 0;
+  u32 skeleton = prims.Bytes(bones.data(), u32(bones.size()));
+  u32 mesh = prims.Record(PRIMTYPE_SKINNED, R::SkinnedBytes, vertexArray, 8, indices, words);
+  prims.Set<u32>(mesh, R::BoundsAt, bounds);
+  prims.Set<u32>(mesh, R::SkinDataAt(0), skeleton);
+  SetCommonFields(prims, mesh, texture);
+  return mesh;
+}
