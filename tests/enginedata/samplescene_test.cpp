@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgate.h"
@@ -58,6 +62,34 @@ TEST_F(SampleSceneLoad, LightsCameraCollisionAndLocaleAreInPlace) {
   EXPECT_TRUE(database->GetRootGroup()->HasObjectCollision());
   EXPECT_GT(database->GetObjectCollisionSize(), 16);
   EXPECT_STREQ(database->GetLocaleText("Sample", "Title"), "LarkspurWarden sample scene");
+}
+
+// The figure is a skinned mesh whose drawers find a bone palette of both bones and vertices that
+// are lit and seen: a unit normal, an opaque colour, their weight on their own bone.
+TEST_F(SampleSceneLoad, FigureCarriesItsBonePaletteAndDrawableVertices) {
+  ZGEOM* figure = Find("Yard\\Figure");
+  ASSERT_NE(figure, nullptr);
+  const ZMeshRecordD3D record(figure->GetNode()->GetPrimitive());
+  ASSERT_TRUE(record.IsValid());
+  EXPECT_EQ(record.GetType(), PRIMTYPE_SKINNED);
+  u32 groups = 0;
+  const u8* palette = record.GetBoneGroups(&groups);
+  ASSERT_EQ(groups, 1u);
+  const ZMeshRecordD3D::BoneGroup group = ZMeshRecordD3D::BoneGroupAt(palette, 0);
+  EXPECT_EQ(group.start, 0u);
+  EXPECT_EQ(group.count, 2 * ZPrimHandlerD3D::BoneFloats);
+  u32 stored = 0;
+  const u8* vertices = record.GetVertices(sizeof(ZSkinVertex), &stored);
+  ASSERT_NE(vertices, nullptr);
+  ASSERT_EQ(stored, record.GetVertexCount());
+  for (u32 i = 0; i < stored; ++i) {
+    ZSkinVertex vertex;
+    memcpy(&vertex, vertices + i * sizeof vertex, sizeof vertex);
+    EXPECT_NEAR(vertex.normal.Length(), 1.0f, 1e-5f) << i;
+    EXPECT_EQ(vertex.colour >> 24, 0xFFu) << i;
+    EXPECT_EQ(vertex.weights[0], 1.0f) << i;
+    EXPECT_LT(vertex.bones[0] / ZPrimRecord::SkinnedBoneScale, 2u) << i;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tools/samplescene/samplescenemeshes.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zskeletondata.h"
 
@@ -105,35 +107,46 @@ u32 WritePyramid(PrimBufferWriter& prims, float half, float height) {
 }
 
 u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture) {
-  // A body column on bone 0 and an arm on bone 1; each vertex wholly on its bone.
+  // A body column on bone 0 and an arm on bone 1; each vertex wholly on its bone, facing -z (the
+  // hall's side) and coloured, as skinned vertices carry their own normal and colour.
   struct Point {
     ZVec3 position;
     u8 bone;
   };
   const Point points[] = {{{-15, 0, 0}, 0},  {{-15, 120, 0}, 0}, {{15, 0, 0}, 0},   {{15, 120, 0}, 0},
                           {{15, 100, 0}, 1}, {{15, 110, 0}, 1},  {{75, 100, 0}, 1}, {{75, 110, 0}, 1}};
-  std::vector<u8> vertices(sizeof points / sizeof points[0] * R::SkinnedVertexBytes, 0);
+  constexpr u32 BodyColour = 0xFF4070D0, ArmColour = 0xFFE0A040;
+  std::vector<u8> vertices(sizeof points / sizeof points[0] * sizeof(ZSkinVertex), 0);
   for (size_t i = 0; i < sizeof points / sizeof points[0]; ++i) {
-    u8* v = vertices.data() + i * R::SkinnedVertexBytes;
-    R::Put<ZVec3>(v, 0, points[i].position);
-    R::Put<float>(v, R::SkinnedWeightsAt, 1.0f);
-    v[R::SkinnedBonesAt] = u8(points[i].bone * R::SkinnedBoneScale);
+    ZSkinVertex vertex = {};
+    vertex.position = points[i].position;
+    vertex.weights[0] = 1.0f;
+    vertex.bones[0] = u8(points[i].bone * R::SkinnedBoneScale);
+    vertex.normal = {0, 0, -1};
+    vertex.colour = points[i].bone ? ArmColour : BodyColour;
+    memcpy(vertices.data() + i * sizeof vertex, &vertex, sizeof vertex);
   }
   u32 vertexArray = prims.Bytes(vertices.data(), u32(vertices.size()));
   u32 words = 0;
   u32 indices = prims.Indices({{0, 2, 1, 3}, {4, 6, 5, 7}}, &words);  // facing -z
   u32 bounds = prims.Bounds({-15, 0, -15}, {75, 120, 15});
   // The skeleton: the body at the origin, the arm its child at the shoulder.
-  std::vector<u8> bones(2 * ZSkeletonData::BoneRecordBytes, 0);
+  constexpr u32 BoneCount = 2;
+  std::vector<u8> bones(BoneCount * ZSkeletonData::BoneRecordBytes, 0);
   R::Put<ZVec3>(bones.data(), ZSkeletonData::FirstVectorAt, {0, 0, 0});
   bones[ZSkeletonData::ParentAt] = ZSkeletonData::NoBone;
   u8* arm = bones.data() + ZSkeletonData::BoneRecordBytes;
   R::Put<ZVec3>(arm, ZSkeletonData::FirstVectorAt, {15, 105, 0});
   arm[ZSkeletonData::ParentAt] = 0;
   u32 skeleton = prims.Bytes(bones.data(), u32(bones.size()));
+  // The bone palette: one group of both bones' matrices, so that the drawers have them to skin with.
+  const ZMeshRecordD3D::BoneGroup group = {BoneCount * ZPrimHandlerD3D::BoneFloats, 0};
+  u32 groups = prims.Bytes(&group, sizeof group);
   u32 mesh = prims.Record(PRIMTYPE_SKINNED, R::SkinnedBytes, vertexArray, 8, indices, words);
   prims.Set<u32>(mesh, R::BoundsAt, bounds);
   prims.Set<u32>(mesh, R::SkinDataAt(0), skeleton);
+  prims.Set<u32>(mesh, ZMeshRecordD3D::GroupCountAt, 1);
+  prims.Set<u32>(mesh, ZMeshRecordD3D::GroupsAt, groups);
   SetCommonFields(prims, mesh, texture);
   return mesh;
 }
