@@ -50,7 +50,7 @@ class SampleSceneRun {
       if (!drawn) return Fail(error, "the engine stopped while a frame was recorded");
       if (m_capture.Complete() && m_capture.DrawCount() > 0) {
         printf("recorded frame: %zu GL calls, %zu draws\n", m_capture.CallCount(), m_capture.DrawCount());
-        return true;
+        return ReplaysCleanly(error);
       }
     }
     return Fail(error, "no frame could be recorded whole");
@@ -80,6 +80,19 @@ class SampleSceneRun {
  private:
   void Finish() {
     if (m_device && m_device->MakeCurrent()) m_device->Gl().Finish();
+  }
+  // The recorded frame must be one GL accepts as it is, or the reference would time failed calls.
+  bool ReplaysCleanly(std::string* error) {
+    const d3d8::GlApi& gl = m_device->Gl();
+    m_device->MakeCurrent();
+    for (int pending = 0; pending < 16 && gl.GetError() != GL_NO_ERROR; ++pending) {
+    }
+    Replay();
+    GLenum failure = gl.GetError();
+    if (failure == GL_NO_ERROR) return true;
+    char text[64];
+    snprintf(text, sizeof text, "the recorded frame fails in GL (error 0x%x)", unsigned(failure));
+    return Fail(error, text);
   }
   static bool Fail(std::string* error, const char* what) {
     *error = what;
