@@ -174,20 +174,21 @@ inline void GlFrameCapture::Begin(GlApi* table) {
 #define LW_RECORD(name) table->name = &Recorded<&GlApi::name, decltype(table->name)>::Call;
   LW_GL_REQUIRED_FUNCTIONS(LW_RECORD)
 #undef LW_RECORD
-#define LW_PASS(name) table->name = &Unrecorded<&GlApi::name, decltype(table->name)>::Call;
-  LW_PASS(GetString)
-  LW_PASS(GetIntegerv) LW_PASS(GetFloatv) LW_PASS(GetError) LW_PASS(ReadPixels) LW_PASS(Finish)
-      LW_PASS(CheckFramebufferStatus)
+  // Queries are passed on unrecorded; creating, deleting and uploading mark the frame incomplete.
+  // clang-format off
+#define LW_PASS(name) table->name = &Unrecorded<&GlApi::name, decltype(table->name)>::Call
+  LW_PASS(GetString); LW_PASS(GetIntegerv); LW_PASS(GetFloatv); LW_PASS(GetError); LW_PASS(ReadPixels);
+  LW_PASS(Finish); LW_PASS(CheckFramebufferStatus);
 #undef LW_PASS
-#define LW_UNREPLAYABLE(name) table->name = &Unreplayable<&GlApi::name, decltype(table->name)>::Call;
-          LW_UNREPLAYABLE(GenTextures) LW_UNREPLAYABLE(DeleteTextures) LW_UNREPLAYABLE(TexImage2D)
-              LW_UNREPLAYABLE(CompressedTexImage2D) LW_UNREPLAYABLE(GenBuffers) LW_UNREPLAYABLE(DeleteBuffers)
-                  LW_UNREPLAYABLE(GenFramebuffers) LW_UNREPLAYABLE(DeleteFramebuffers)
-                      LW_UNREPLAYABLE(GenRenderbuffers) LW_UNREPLAYABLE(DeleteRenderbuffers)
-                          LW_UNREPLAYABLE(RenderbufferStorage)
+#define LW_UNREPLAYABLE(name) table->name = &Unreplayable<&GlApi::name, decltype(table->name)>::Call
+  LW_UNREPLAYABLE(GenTextures); LW_UNREPLAYABLE(DeleteTextures); LW_UNREPLAYABLE(TexImage2D);
+  LW_UNREPLAYABLE(CompressedTexImage2D); LW_UNREPLAYABLE(GenBuffers); LW_UNREPLAYABLE(DeleteBuffers);
+  LW_UNREPLAYABLE(GenFramebuffers); LW_UNREPLAYABLE(DeleteFramebuffers); LW_UNREPLAYABLE(GenRenderbuffers);
+  LW_UNREPLAYABLE(DeleteRenderbuffers); LW_UNREPLAYABLE(RenderbufferStorage);
 #undef LW_UNREPLAYABLE
+  // clang-format on
 
-                              table->LoadMatrixf = [](const GLfloat* m) {
+  table->LoadMatrixf = [](const GLfloat* m) {
     std::array<GLfloat, 16> copy;
     std::memcpy(copy.data(), m, sizeof copy);
     Active()->Add([=](const GlApi& gl) { gl.LoadMatrixf(copy.data()); });
