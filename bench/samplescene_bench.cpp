@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/benchratio.h"
 #include "bench/glframecapture.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int FramesPerRun = 50;
 constexpr int WarmUpFrames = 30;
 constexpr int CaptureAttempts = 20;
+constexpr int Width = 320, Height = 240;
 
 class SampleSceneRun {
  public:
@@ -33,7 +35,8 @@ class SampleSceneRun {
     if (!EngineBringUp(nullptr, nullptr)) return Fail(error, "the engine did not come up");
     m_up = true;
     std::string options = "-o \"RawProjectPath " + m_project.string() +
-                          "/\" -o \"DefaultScene Sample\" -o \"Resolution 320x240\" -o Window";
+                          "/\" -o \"DefaultScene Sample\" -o \"Resolution " + std::to_string(Width) + "x" +
+                          std::to_string(Height) + "\" -o Window";
     SysInterface->SetCommandLine(options.c_str());
     if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
     for (int i = 0; i < WarmUpFrames; ++i) {
@@ -81,18 +84,29 @@ class SampleSceneRun {
   void Finish() {
     if (m_device && m_device->MakeCurrent()) m_device->Gl().Finish();
   }
-  // The recorded frame must be one GL accepts as it is, or the reference would time failed calls.
+  // The recorded frame must be one GL accepts as it is and draw the picture the engine drew, or the
+  // reference would time other work.
   bool ReplaysCleanly(std::string* error) {
     const d3d8::GlApi& gl = m_device->Gl();
     m_device->MakeCurrent();
     for (int pending = 0; pending < 16 && gl.GetError() != GL_NO_ERROR; ++pending) {
     }
+    std::vector<uint8_t> drawn = ReadPicture();
     Replay();
     GLenum failure = gl.GetError();
-    if (failure == GL_NO_ERROR) return true;
-    char text[64];
-    snprintf(text, sizeof text, "the recorded frame fails in GL (error 0x%x)", unsigned(failure));
-    return Fail(error, text);
+    if (failure != GL_NO_ERROR) {
+      char text[64];
+      snprintf(text, sizeof text, "the recorded frame fails in GL (error 0x%x)", unsigned(failure));
+      return Fail(error, text);
+    }
+    if (ReadPicture() != drawn) return Fail(error, "the recorded frame draws another picture");
+    return true;
+  }
+  // What the framebuffer the frame ended on holds.
+  std::vector<uint8_t> ReadPicture() {
+    std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
+    m_device->Gl().ReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
   }
   static bool Fail(std::string* error, const char* what) {
     *error = what;
