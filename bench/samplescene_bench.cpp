@@ -1,0 +1,166 @@
+// The sample scene drawn headless by the whole engine on the OpenGL device, a fixed number of frames
+// per run, against one of its frames recorded at the GL entry points and sent again straight to
+// OpenGL in the same context: the ratio is what the engine and its device layer add to the GL work.
+// Both sides wait for GL to finish each frame.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/benchratio.h"
+#include "bench/glframecapture.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/system/zsysinterface.h"
+#include "game_entry/gameentry.h"
+#include "platform/d3d8/gldevice.h"
+#include "tools/samplescene/samplescene.h"
+
+namespace {
+
+constexpr int FramesPerRun = 50;
+constexpr int WarmUpFrames = 30;
+constexpr int CaptureAttempts = 20;
+constexpr int Width = 320, Height = 240;
+
+class SampleSceneRun {
+ public:
+  // Writes the scene, brings the engine up on it and draws until a frame could be recorded whole.
+  bool Start(std::string* error) {
+    m_project = std::filesystem::temp_directory_path() / ("lw-samplescene-bench-" + std::to_string(getpid()));
+    if (!SampleScene::Write(m_project.string())) return Fail(error, "could not write the sample scene");
+    if (!EngineBringUp(nullptr, nullptr)) return Fail(error, "the engine did not come up");
+    m_up = true;
+    std::string options = "-o \"RawProjectPath " + m_project.string() +
+                          "/\" -o \"DefaultScene Sample\" -o \"Resolution " + std::to_string(Width) + "x" +
+                          std::to_string(Height) + "\" -o Window";
+    SysInterface->SetCommandLine(options.c_str());
+    if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
+    for (int i = 0; i < WarmUpFrames; ++i) {
+      if (!Frame()) return Fail(error, "the engine stopped while warming up");
+    }
+    auto* window = dynamic_cast<ZRenderD3D*>(ZRenderDraw::GetRenderWindow(1));
+    m_device = window ? dynamic_cast<d3d8::GlDevice*>(window->GetDevice()) : nullptr;
+    if (!m_device) return Fail(error, "no OpenGL device");
+    for (int attempt = 0; attempt < CaptureAttempts; ++attempt) {
+      // The table is the device's own, not a copy: the capture swaps its entries.
+      m_capture.Begin(const_cast<d3d8::GlApi*>(&m_device->Gl()));
+      bool drawn = Frame();
+      m_capture.End();
+      if (!drawn) return Fail(error, "the engine stopped while a frame was recorded");
+      if (m_capture.Complete() && m_capture.DrawCount() > 0) {
+        printf("recorded frame: %zu GL calls, %zu draws\n", m_capture.CallCount(), m_capture.DrawCount());
+        return ReplaysCleanly(error);
+      }
+    }
+    return Fail(error, "no frame could be recorded whole");
+  }
+
+  ~SampleSceneRun() {
+    if (m_up) {
+      SysInterface->RequestQuit();
+      SysInterface->EngineStep(1, 1);
+      EngineTeardown();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_project, ignored);
+  }
+
+  bool Frame() {
+    if (!SysInterface->EngineStep(1, 1)) return false;
+    Finish();
+    return true;
+  }
+  void Replay() {
+    m_device->MakeCurrent();
+    m_capture.Replay(m_device->Gl());
+    Finish();
+  }
+
+ private:
+  void Finish() {
+    if (m_device && m_device->MakeCurrent()) m_device->Gl().Finish();
+  }
+  // The recorded frame must be one GL accepts as it is and draw the picture the engine drew, or the
+  // reference would time other work.
+  bool ReplaysCleanly(std::string* error) {
+    const d3d8::GlApi& gl = m_device->Gl();
+    m_device->MakeCurrent();
+    for (int pending = 0; pending < 16 && gl.GetError() != GL_NO_ERROR; ++pending) {
+    }
+    std::vector<uint8_t> drawn = ReadPicture();
+    Replay();
+    GLenum failure = gl.GetError();
+    if (failure != GL_NO_ERROR) {
+      char text[64];
+      snprintf(text, sizeof text, "the recorded frame fails in GL (error 0x%x)", unsigned(failure));
+      return Fail(error, text);
+    }
+    if (ReadPicture() != drawn) return Fail(error, "the recorded frame draws another picture");
+    return true;
+  }
+  // What the framebuffer the frame ended on holds.
+  std::vector<uint8_t> ReadPicture() {
+    std::vector<uint8_t> pixels(size_t(Width) * Height * 4);
+    m_device->Gl().ReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  static bool Fail(std::string* error, const char* what) {
+    *error = what;
+    return false;
+  }
+
+  std::filesystem::path m_project;
+  bool m_up = false;
+  d3d8::GlDevice* m_device = nullptr;
+  glcapture::GlFrameCapture m_capture;
+};
+
+SampleSceneRun* g_run = nullptr;
+std::string g_error;
+
+SampleSceneRun* Run(benchmark::State& state) {
+  if (!g_run && g_error.empty()) {
+    g_run = new SampleSceneRun();
+    if (!g_run->Start(&g_error)) {
+      delete g_run;
+      g_run = nullptr;
+    }
+  }
+  if (!g_run) state.SkipWithError(g_error.c_str());
+  return g_run;
+}
+
+void BM_SampleSceneFrames(benchmark::State& state) {
+  SampleSceneRun* run = Run(state);
+  if (!run) return;
+  for (auto _ : state) {
+    for (int i = 0; i < FramesPerRun; ++i) {
+      if (!run->Frame()) return state.SkipWithError("the engine stopped");
+    }
+  }
+}
+BENCHMARK(BM_SampleSceneFrames)->Name("SampleSceneFrames/engine")->Unit(benchmark::kMillisecond);
+
+void BM_SampleSceneFrames_Reference(benchmark::State& state) {
+  SampleSceneRun* run = Run(state);
+  if (!run) return;
+  for (auto _ : state) {
+    for (int i = 0; i < FramesPerRun; ++i) run->Replay();
+  }
+}
+BENCHMARK(BM_SampleSceneFrames_Reference)->Name("SampleSceneFrames/reference")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Headless: the offscreen video driver and no sound device, unless the caller chose others.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  int code = RunWithRatios(argc, argv);
+  delete g_run;
+  return code;
+}
