@@ -355,8 +355,13 @@ void ZDrawBase::SaveViewCameras(ZGEOM* cameras[][MaxCamerasPerView], int* counts
     ZViewBase* view = m_views[i];
     int count = view->GetCameraCount();
     if (!Z_CHECK(count <= MaxCamerasPerView)) count = MaxCamerasPerView;
-    for (int c = 0; c < count; ++c) cameras[i][c] = view->GetCameraGeom(c);
-    counts[i] = count;
+    // A camera whose geom went since the last flush was forgotten by its item: it leaves the view
+    // here instead of coming back without a geom.
+    int saved = 0;
+    for (int c = 0; c < count; ++c) {
+      if (ZGEOM* camera = view->GetCameraGeom(c)) cameras[i][saved++] = camera;
+    }
+    counts[i] = saved;
     view->Flush();
     CollectGarbage(0, frame);
   }

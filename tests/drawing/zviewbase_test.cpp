@@ -190,6 +190,19 @@ TEST_F(ViewTest, CamerasAddedBeforeTheViewBeginsWaitInTheirOrder) {
   EXPECT_EQ(view->GetCameraGeom(1), b);
 }
 
+TEST_F(ViewTest, ACameraWhoseGeomWentLeavesTheViewAtTheFlush) {
+  ZCAMERA* kept = Camera("kept", 1);
+  ZCAMERA* gone = Camera("gone", 2);
+  view->AddCamera(kept);
+  view->AddCamera(gone);
+  drawBase->ReleaseDrawItem(gone->GetNode());
+  LogCapture log;
+  drawBase->Flush();
+  ASSERT_EQ(view->GetCameraCount(), 1);
+  EXPECT_EQ(view->GetCameraGeom(0), kept);
+  EXPECT_FALSE(log.Contains("no room for the camera"));
+}
+
 // Portal visibility -----------------------------------------------------------------------------------
 
 // A camera at the origin of the hall looking along +z; the cellar lies behind a 4 x 4 opening in the
