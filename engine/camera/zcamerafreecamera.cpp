@@ -9,20 +9,9 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zscalar.h"
+#include "platform/win/pwinkeys.h"
 
 namespace {
-
-// Windows virtual keys, as the system interface indexes its key records.
-enum : int {
-  KeySpace = 0x20,
-  KeyShift = 16,
-  KeyControl = 17,
-  KeyAlt = 18,
-  KeyArrowLeft = 37,
-  KeyArrowUp = 38,
-  KeyArrowRight = 39,
-  KeyArrowDown = 40,
-};
 
 constexpr float MaxAcceleration = 2.0f;
 constexpr float AccelerationRate = 4.0f;
@@ -50,7 +39,7 @@ struct FlightKey {
   bool turns;
   ZVec3 axis;
 };
-constexpr int ArrowKeys[4] = {KeyArrowUp, KeyArrowDown, KeyArrowLeft, KeyArrowRight};
+constexpr int ArrowKeys[4] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
 // Per modifier row, the arrow keys in the order Up, Down, Left, Right.
 constexpr FlightKey PlainKeys[4] = {
     {false, {0, 0, 1}}, {false, {0, 0, -1}}, {true, {0, 1, 0}}, {true, {0, -1, 0}}};
@@ -61,7 +50,7 @@ constexpr FlightKey CtrlKeys[4] = {
 
 // The arrow keys' movement and turn for the modifiers held; false when no key of the table acts.
 bool ReadFlightKeys(float moveSpeed, float turnSpeed, ZVec3* move, ZVec3* turn) {
-  bool alt = IsKeyDown(KeyAlt), ctrl = IsKeyDown(KeyControl), shift = IsKeyDown(KeyShift);
+  bool alt = IsKeyDown(VK_MENU), ctrl = IsKeyDown(VK_CONTROL), shift = IsKeyDown(VK_SHIFT);
   const FlightKey* row = nullptr;
   if (!alt && !ctrl && !shift) {
     row = PlainKeys;
@@ -112,7 +101,7 @@ bool ZCAMERA_MainCameraControl::UpdateFreeCamera(ZCAMERA* main) {
   if (!m_freeCamera) return false;
   FlyByKeyboard(main);
   if (SysInterface) TurnByMouse(main, SysInterface->GetMousePosition());
-  if (IsKeyDown(KeySpace)) DrawGroundLine(main);
+  if (IsKeyDown(VK_SPACE)) DrawGroundLine(main);
   return true;
 }
 

@@ -13,22 +13,12 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zmat3.h"
+#include "platform/win/pwinkeys.h"
 
 ZROUT_CLASSINFO(ZCAMERA_PreviewCamera, "PreviewCamera", "ZCAMERA", 0,
                 EVENT_INIT | EVENT_FRAME | EVENT_RUNWHILEPAUSED);
 
 namespace {
-
-// Windows virtual-key codes of the keys the camera reads.
-enum : int {
-  KeyShift = 0x10,
-  KeyControl = 0x11,
-  KeyAlt = 0x12,
-  KeyLeft = 0x25,
-  KeyUp = 0x26,
-  KeyRight = 0x27,
-  KeyDown = 0x28,
-};
 
 constexpr float Pi = 3.14159265f;
 constexpr float TurnScale = 0.005f;
@@ -117,9 +107,9 @@ void ZCAMERA_PreviewCamera::Fly(ZCAMERA* camera) {
 
   ZVec3 move = {0.0f, 0.0f, 0.0f};
   ZVec3 angles = {0.0f, 0.0f, 0.0f};  // pitch, yaw, roll
-  bool alt = Down(KeyAlt), control = Down(KeyControl), shift = Down(KeyShift);
-  float up = Down(KeyUp) ? 1.0f : 0.0f, down = Down(KeyDown) ? 1.0f : 0.0f;
-  float left = Down(KeyLeft) ? 1.0f : 0.0f, right = Down(KeyRight) ? 1.0f : 0.0f;
+  bool alt = Down(VK_MENU), control = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+  float up = Down(VK_UP) ? 1.0f : 0.0f, down = Down(VK_DOWN) ? 1.0f : 0.0f;
+  float left = Down(VK_LEFT) ? 1.0f : 0.0f, right = Down(VK_RIGHT) ? 1.0f : 0.0f;
   if (!alt && !control && !shift) {
     move.z += (up - down) * step;
     angles.y += (left - right) * turn;
