@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/ScriptInterfaces/zscripteventcommand.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/skeinhostdataexchange.h"
 #include "engine/system/zsysinterface.h"
@@ -20,6 +21,10 @@ void ScriptInterfaceModule::Init() {
   ScriptEngine->AttachModule(ModulePlace, this);
   m_factory.RegisterTypes(ScriptEngine);
   RegisterEvents();
+  if (SysInterface && !m_eventCommand) {
+    m_eventCommand = std::make_unique<ZScriptEventCommand>();
+    SysInterface->RegisterConsoleCommand(m_eventCommand.get());
+  }
 }
 
 void ScriptInterfaceModule::RegisterEvents() {
@@ -50,6 +55,8 @@ void ScriptInterfaceModule::RegisterEvents() {
 }
 
 void ScriptInterfaceModule::Shutdown() {
+  if (m_eventCommand && SysInterface) SysInterface->UnregisterConsoleCommand(m_eventCommand.get());
+  m_eventCommand.reset();
   m_factory.ShutdownTypes();
   if (ScriptEngine && ScriptEngine->GetModule(ModulePlace) == this) ScriptEngine->DetachModule(ModulePlace);
 }

@@ -1,9 +1,9 @@
 // The engine's script-interfaces module: it makes the engine's interface types and script events
 // known to the script engine. It owns the interface factory and the nine event-argument factories;
 // Init attaches it to the script engine as module place 0 (the game's project module takes place
-// 1) and registers the types and the eighteen engine events; Shutdown deletes the global interface
-// instances and detaches it. The system interface makes it right after the script engine and
-// deletes it before.
+// 1), registers the types and the eighteen engine events and the console command "ScriptEvent";
+// Shutdown deletes the global interface instances, removes the command and detaches it. The system interface
+// makes it right after the script engine and deletes it before.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "engine/zstdlib/zdllbase.h"
 
 class SkeinHostDataExchange_t;
+class ZScriptEventCommand;
 
 class ScriptInterfaceModule : public ZDllBase {
  public:
@@ -25,10 +26,11 @@ class ScriptInterfaceModule : public ZDllBase {
 
   // The system releases this module itself, not in its sweep over the module list.
   bool GetDllFlag() override { return false; }
-  // Attaches to the script engine (ScriptEngine) at place 0 and registers the interface types and
-  // the engine events; nothing without a script engine.
+  // Attaches to the script engine (ScriptEngine) at place 0 and registers the interface types, the
+  // engine events and the console command; nothing without a script engine.
   void Init() override;
-  // The global interfaces' instances go; the module leaves place 0 when it holds it.
+  // The global interfaces' instances and the console command go; the module leaves place 0 when it
+  // holds it.
   void Shutdown() override;
   // Scene pops change nothing here: interfaces resolve their references on every call.
   void PopScene() override {}
@@ -57,6 +59,7 @@ class ScriptInterfaceModule : public ZDllBase {
   EventArgsString m_string;
   EventArgsBool m_bool;
   EventArgsVehicleTarget m_vehicleTarget;
+  std::unique_ptr<ZScriptEventCommand> m_eventCommand;
 };
 
 // The program's export: a new, not yet initialised module; null when it cannot be allocated.

@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenescript.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/localewriter.h"
@@ -188,7 +189,8 @@ void Describe(SceneWriter& scene, const SamplePrimitives& p) {
     return index;
   };
   object("Shell", hall, p.hallShell, {0, 0, 0});
-  object("Crate", hall, p.crate, {-180, 0, 120});
+  int crate = object("Crate", hall, p.crate, {-180, 0, 120});
+  scene[crate].script = SampleSceneScript::Block();
   object("Pyramid", hall, p.pyramid, {170, 0, 60});
   object("Shell", yard, p.yardShell, {0, 0, 0});
   object("Figure", yard, p.figure, {0, 0, 150});
@@ -222,7 +224,7 @@ bool SampleScene::Write(const std::string& projectFolder) {
   std::error_code error;
   std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
   std::filesystem::create_directories(scenes, error);
-  if (error) return false;
+  if (error || !SampleSceneScript::Write(projectFolder)) return false;
   SamplePrimitives primitives = WritePrimitives();
   SceneWriter scene;
   Describe(scene, primitives);
