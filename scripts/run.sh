@@ -26,6 +26,7 @@ if [ $# -eq 0 ] && [ "$headless" = 1 ]; then
   set -- -o "AutoExit 5"
 fi
 if [ "$own_data" = 0 ]; then
-  set -- -o "RawProjectPath $build/sample" -o "DefaultScene Sample" "$@"
+  # The console (the key left of 1) shows the log, the sample script's lines among it.
+  set -- -o "RawProjectPath $build/sample" -o "DefaultScene Sample" -o EnableConsole -o ScriptDebugPrint "$@"
 fi
 exec "$build/game_entry/LarkspurWarden" "$@"

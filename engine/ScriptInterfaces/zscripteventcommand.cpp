@@ -30,7 +30,8 @@ ZGEOM* FindInScene(const char* path) {
 }  // namespace
 
 ZScriptEventCommand::ZScriptEventCommand()
-    : CConsoleCommand("ScriptEvent", "Sends a script event to an object: ScriptEvent <object path> <event name>") {}
+    : CConsoleCommand("ScriptEvent",
+                      "Sends a script event to an object: ScriptEvent <object path> <event name>") {}
 
 void ZScriptEventCommand::Execute(const char* text) {
   // The event name is the last word; an object's path may hold blanks.

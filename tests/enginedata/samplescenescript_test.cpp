@@ -85,7 +85,8 @@ TEST_F(SampleSceneScriptRun, LogsTheCratesPositionEverySecondOfGameTime) {
   // The first line once the script has started (its constructor takes the first frame), then one a
   // second.
   const std::string line = PositionLine(-180, 0, 120);
-  EXPECT_TRUE(LogHasInOrder({"[ 0.06] : " + line, "[ 1.06] : " + line, "[ 2.06] : " + line, "[ 3.06] : " + line}))
+  EXPECT_TRUE(
+      LogHasInOrder({"[ 0.06] : " + line, "[ 1.06] : " + line, "[ 2.06] : " + line, "[ 3.06] : " + line}))
       << log.text();
 
   // The script reads where the crate is now, not where the scene put it.
@@ -98,7 +99,8 @@ TEST_F(SampleSceneScriptRun, TheConsolesScriptEventReachesTheScriptsHandler) {
   const std::string answer = std::string(SampleSceneScript::AnswerText) + SampleSceneScript::EventName;
   RunFor(1.5f);
   EXPECT_FALSE(log.Contains(answer));
-  system->ExecuteConsoleLine((std::string("ScriptEvent ") + CratePath + " " + SampleSceneScript::EventName).c_str());
+  system->ExecuteConsoleLine(
+      (std::string("ScriptEvent ") + CratePath + " " + SampleSceneScript::EventName).c_str());
   RunFor(0.1f);
   EXPECT_EQ(Count(answer), 1u) << log.text();
   // The script goes on logging its position after the handler.

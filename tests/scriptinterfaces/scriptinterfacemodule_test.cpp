@@ -1,6 +1,7 @@
 // The script-interfaces module and the interface convention: registration with the script engine,
 // the interface factory, method arrays and their dispatch with the fall-back to a base class, the
-// global (kind 1) interfaces and the saved form of per-reference interfaces.
+// global (kind 1) interfaces, the saved form of per-reference interfaces and the module's console
+// command.
 #include <cstring>
 
 #include "engine/ScriptInterfaces/scriptinterfacefactory.h"
@@ -10,6 +11,7 @@
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/Skein_Shared/serialinfo.h"
+#include "engine/zstdlib/zconsole.h"
 #include "tests/scriptinterfaces/interfacetestsupport.h"
 
 namespace {
@@ -138,6 +140,24 @@ TEST_F(ModuleTest, InitAttachesAtPlaceZeroAndRegistersTheInterfaceTypesAndEngine
   ScriptInterfaceModule other;
   other.Shutdown();
   EXPECT_EQ(engine->GetModule(0), module.get());
+}
+
+TEST_F(ModuleTest, TheScriptEventCommandIsInTheConsoleFromInitToShutdown) {
+  ZConsole console;
+  system->SetConsole(&console);
+  // Started again on a fresh type library, now with a console to register with.
+  module->Shutdown();
+  RunTimeTypeLibrary_t::FreeInstance();
+  engine->RegisterBuiltinTypes();
+  module->Init();
+  system->ExecuteConsoleLine("ScriptEvent Cellar Activate");
+  EXPECT_TRUE(Logged("ScriptEvent: no object Cellar")) << log.text();
+  module->Shutdown();
+  log.Clear();
+  system->ExecuteConsoleLine("ScriptEvent Cellar Activate");
+  EXPECT_FALSE(Logged("ScriptEvent")) << log.text();
+  EXPECT_EQ(FatalCalls(), 0);
+  system->SetConsole(nullptr);
 }
 
 TEST_F(ModuleTest, CreateMakesANewBoundObjectForEveryRequestWithoutRegardToCase) {

@@ -1,7 +1,8 @@
 // The sample scene: content of our own for the program and fixtures for the tests, written in the
 // engine's formats. Two rooms joined by a gate, each a textured shell with collision, a crate and a
 // vertex-coloured pyramid, a skinned figure posed by a short animation, a camera, an omni light, a
-// spot light and an environment light with fog, and a locale file.
+// spot light and an environment light with fog, and a locale file. The hall's crate runs the
+// compiled script of samplescenescript.h.
 #pragma once
 
 #include <string>

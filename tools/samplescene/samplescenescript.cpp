@@ -13,10 +13,10 @@ using namespace ScriptOp;
 using Label = PpoAssembler::Label;
 
 // Method indices of the interfaces the script calls.
-constexpr u16 GetWorldPosMethod = 2;    // Geom_If
-constexpr u16 ScriptPrintMethod = 0;    // Engine_If
-constexpr u16 ConcatenateMethod = 6;    // String "=##Str"
-constexpr float LogInterval = 1.0f;     // seconds of game time
+constexpr u16 GetWorldPosMethod = 2;  // Geom_If
+constexpr u16 ScriptPrintMethod = 0;  // Engine_If
+constexpr u16 ConcatenateMethod = 6;  // String "=##Str"
+constexpr float LogInterval = 1.0f;   // seconds of game time
 
 // The crate's script, op by op.
 class CrateScript {
