@@ -28,9 +28,15 @@ class CrateScript {
     // Bound to the script's own geom when the process starts.
     m_s.ReferenceGlobal(m_geom, "Geom_If");
     for (u32& word : m_position) word = m_s.DataWord();
+    Assemble();
   }
 
-  std::string File() {
+  std::string File() const { return m_s.File(); }
+
+ private:
+  // The constructor starts "Main": a loop that logs the position and sleeps, with a handler of the
+  // console's event.
+  void Assemble() {
     Label entry = m_s.NewLabel(), main = m_s.NewLabel(), answer = m_s.NewLabel();
     m_s.SetEntry(entry);
     m_s.State("Main", main, {.handlers = {{SampleSceneScript::EventName, answer}}});
@@ -48,10 +54,7 @@ class CrateScript {
     Join();
     Print();
     m_s.Op(YIELD);
-    return m_s.File();
   }
-
- private:
   // Reads the geom's world position into the three data words and prints "Crate is at (x, y, z)".
   void LogPosition() {
     m_s.Op(CALLNV).U16(u16(m_geom)).U16(m_s.String("GetWorldPos")).U16(GetWorldPosMethod).S32(CallWord(3, 0));
