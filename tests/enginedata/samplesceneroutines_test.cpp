@@ -1,0 +1,106 @@
+// The sample scene's moving parts, run headless frame by frame over game time: the fan turns, the
+// beacon goes out, the ticker scrolls its stripes, and the revolving door turns only once the camera
+// stands in the volume in front of it.
+#include "tools/samplescene/samplesceneroutines.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zprimrecord.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/zstdobjscrolltexture.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/zstdlib/zmat3.h"
+#include "tests/enginedata/scenefixture.h"
+#include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenetextures.h"
+
+namespace {
+
+constexpr float FrameSeconds = 1.0f / 30.0f;
+
+class SampleSceneRoutinesTest : public SceneLoadTest {
+ protected:
+  SampleSceneRoutinesTest() {
+    system->SetEngineTime(0);
+    EXPECT_TRUE(SampleScene::Write(dir.path()));
+    LoadInOneFrame(SampleScene::Name);
+    system->ClearBusyFlag();
+  }
+
+  // Runs frames of 1/30 s until the game time has gone on by the seconds.
+  void RunFor(float seconds) {
+    for (float passed = 0; passed < seconds; passed += FrameSeconds) {
+      m_time += ZTime(FrameSeconds * 1024.0f);
+      system->SetEngineTime(m_time);
+      system->SetTimeDelta(FrameSeconds);
+      system->SetFrameDuration(FrameSeconds);
+      database->Frame(1);
+      system->ClearBusyFlag();
+    }
+  }
+
+  ZMat3 MatrixOf(const char* path) {
+    ZGEOM* geom = Find(path);
+    EXPECT_NE(geom, nullptr) << path;
+    ZMat3 matrix;
+    matrix.SetIdentity();
+    return geom ? geom->GetNode()->GetMat() : matrix;
+  }
+
+  static bool Differ(const ZMat3& a, const ZMat3& b) {
+    for (int row = 0; row < 3; ++row) {
+      if ((a.r[row] - b.r[row]).Length() > 0.01f) return true;
+    }
+    return false;
+  }
+
+  void PlaceCamera(ZVec3 at) {
+    ZGEOM* camera = Find("Hall\\Camera");
+    ASSERT_NE(camera, nullptr);
+    camera->SetMatPos(camera->GetNode()->GetMat(), at);
+  }
+
+  ZTime m_time = 0;
+};
+
+TEST_F(SampleSceneRoutinesTest, FanTurnsAndBeaconGoesOutWithinThreeSeconds) {
+  ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
+  ZGEOM* beacon = Find(SampleSceneRoutines::BeaconPath);
+  ASSERT_NE(beacon, nullptr);
+  ZMat3 fanAtStart = MatrixOf(SampleSceneRoutines::FanPath);
+  RunFor(0.5f);
+  EXPECT_FALSE(beacon->GetNode()->Has(ZBaseGeom::Inactive)) << "the beacon is lit at first";
+  RunFor(2.5f);
+  EXPECT_TRUE(Differ(MatrixOf(SampleSceneRoutines::FanPath), fanAtStart));
+  EXPECT_TRUE(beacon->GetNode()->Has(ZBaseGeom::Inactive)) << "the beacon went out";
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  EXPECT_FALSE(log.Contains("KEYS")) << log.text();
+}
+
+// The scroll itself is the renderer's, which needs the loaded textures: here the routine is seen
+// to name the texture that the strip's own mesh carries.
+TEST_F(SampleSceneRoutinesTest, TickerScrollsTheStripesOfItsOwnMesh) {
+  ZGEOM* ticker = Find(SampleSceneRoutines::TickerPath);
+  ASSERT_NE(ticker, nullptr);
+  auto* scroll = dynamic_cast<ZSTDOBJ_ScrollTexture*>(ticker->FindEvent("ScrollTexture"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_STREQ(scroll->GetTextureName(), "stripes");
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  ASSERT_NE(prims, nullptr);
+  u32 material = prims->FindMaterialId(ticker->GetNode()->GetPrimitive(), "*");
+  EXPECT_EQ(material & ZPrimRecord::MaterialTextureMask, SampleTextureStripes);
+}
+
+TEST_F(SampleSceneRoutinesTest, DoorTurnsOnlyOnceTheCameraIsInsideItsVolume) {
+  ASSERT_NE(Find(SampleSceneRoutines::DoorZonePath), nullptr);
+  ZMat3 doorAtStart = MatrixOf(SampleSceneRoutines::DoorPath);
+  RunFor(1.0f);
+  EXPECT_FALSE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart)) << "still while the camera is away";
+  PlaceCamera({250, 170, 120});
+  RunFor(1.0f);
+  EXPECT_TRUE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart));
+}
+
+}  // namespace
