@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -67,14 +68,18 @@ class SampleSceneRoutinesTest : public SceneLoadTest {
 
 TEST_F(SampleSceneRoutinesTest, FanTurnsAndBeaconGoesOutWithinThreeSeconds) {
   ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
-  ZGEOM* beacon = Find(SampleSceneRoutines::BeaconPath);
-  ASSERT_NE(beacon, nullptr);
+  ZGEOM* light = Find(SampleSceneRoutines::BeaconLightPath);
+  ZGEOM* bulb = Find(SampleSceneRoutines::BeaconBulbPath);
+  ASSERT_NE(light, nullptr);
+  ASSERT_NE(bulb, nullptr);
   ZMat3 fanAtStart = MatrixOf(SampleSceneRoutines::FanPath);
   RunFor(0.5f);
-  EXPECT_FALSE(beacon->GetNode()->Has(ZBaseGeom::Inactive)) << "the beacon is lit at first";
+  EXPECT_FALSE(light->GetNode()->Has(ZBaseGeom::Inactive)) << "the beacon is lit at first";
+  EXPECT_FALSE(bulb->GetNode()->Has(ZBaseGeom::Inactive));
   RunFor(2.5f);
   EXPECT_TRUE(Differ(MatrixOf(SampleSceneRoutines::FanPath), fanAtStart));
-  EXPECT_TRUE(beacon->GetNode()->Has(ZBaseGeom::Inactive)) << "the beacon went out";
+  EXPECT_TRUE(light->GetNode()->Has(ZBaseGeom::Inactive)) << "the beacon went out";
+  EXPECT_TRUE(bulb->GetNode()->Has(ZBaseGeom::Inactive));
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
   EXPECT_FALSE(log.Contains("KEYS")) << log.text();
 }
@@ -97,10 +102,25 @@ TEST_F(SampleSceneRoutinesTest, DoorTurnsOnlyOnceTheCameraIsInsideItsVolume) {
   ASSERT_NE(Find(SampleSceneRoutines::DoorZonePath), nullptr);
   ZMat3 doorAtStart = MatrixOf(SampleSceneRoutines::DoorPath);
   RunFor(1.0f);
-  EXPECT_FALSE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart)) << "still while the camera is away";
+  EXPECT_FALSE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart))
+      << "still while the camera is away";
   PlaceCamera({250, 170, 120});
   RunFor(1.0f);
   EXPECT_TRUE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart));
+}
+
+// The main camera control sets the camera from the scene's values: they keep what the camera's own
+// properties gave it.
+TEST_F(SampleSceneRoutinesTest, CameraCarriesTheMainControlAndKeepsItsProjectionAndFog) {
+  auto* camera = dynamic_cast<ZCAMERA*>(Find("Hall\\Camera"));
+  ASSERT_NE(camera, nullptr);
+  RunFor(0.1f);
+  EXPECT_NE(camera->FindEvent("MainCameraControl"), nullptr);
+  EXPECT_EQ(camera->GetNear(), 10.0f);
+  EXPECT_EQ(camera->GetFar(), 6000.0f);
+  EXPECT_EQ(camera->GetFogNear(), 900.0f);
+  EXPECT_EQ(camera->GetFogFar(), 2400.0f);
+  EXPECT_EQ(camera->GetBackColor(), 0x181C28u);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/geomsbase/zboxprimitive.h"
-#include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenetextures.h"
@@ -15,7 +15,7 @@ namespace {
 
 // A unit is a centimetre; the hall spans -400 to 400 on x and z.
 constexpr ZVec3 FanAt = {60, 272, 60};
-constexpr ZVec3 BeaconAt = {60, 240, 60};
+constexpr ZVec3 BeaconAt = {-60, 230, 60};
 constexpr ZVec3 DoorAt = {250, 0, 270};
 // The volume reaches 2 m out from the door on every side and up to the ceiling.
 constexpr ZVec3 ZoneAt = {250, 150, 270};
@@ -45,10 +45,12 @@ u32 WriteDoor(PrimBufferWriter& prims) {
   return wings.Write(prims, 0);
 }
 
-// A strip on the left wall, facing into the hall, its stripes repeated four times along it.
+// A strip on the right wall, facing into the hall, its stripes repeated four times along it. It lies
+// beside the camera's first view, whose picture then does not depend on how far the strip has
+// scrolled.
 u32 WriteTicker(PrimBufferWriter& prims) {
   SampleMesh strip;
-  strip.Quad({-398, 200, -100}, {0, 0, 400}, {0, 40, 0}, 0xFFFFFFFF, 4, 1);
+  strip.Quad({398, 200, 50}, {0, 0, -400}, {0, 40, 0}, 0xFFFFFFFF, 4, 1);
   return strip.Write(prims, SampleTextureStripes);
 }
 
@@ -79,8 +81,8 @@ std::vector<u8> FanProperties() {
     w.WriteBool(true);                                      // starts by itself
     w.WriteLong(0);                                         // first and last frame: the keys'
     w.WriteLong(0);
-    w.WriteFloat(50);     // key distance, for cameras only
-    w.WriteLong(0);       // bounds as the mesh's
+    w.WriteFloat(50);  // key distance, for cameras only
+    w.WriteLong(0);    // bounds as the mesh's
     w.WriteGroup();
   });
 }
@@ -94,11 +96,26 @@ std::vector<u8> TickerProperties() {
   });
 }
 
-std::vector<u8> BeaconProperties() {
+// A small red lamp on a stem; the light hangs just below it.
+u32 WriteBulb(PrimBufferWriter& prims) {
+  SampleMesh bulb;
+  bulb.Box({0, 0, 0}, {8, 8, 8}, 0xFFFF3020);
+  bulb.Box({0, 16, 0}, {1, 12, 1}, 0xFF303030);
+  return bulb.Write(prims, 0);
+}
+
+std::vector<u8> BeaconLightProperties() {
   return SceneWriter::Block([](DBLKWriter& w) {
     for (s32 value : {0, 0, 1}) w.WriteLong(value);
-    w.WriteGroup();  // the light's section
-    w.WriteGroup();  // the omni light's own, empty
+    w.WriteGroup();
+  });
+}
+
+// The group's own section is empty; switching the group off switches off the bulb and the light in
+// it.
+std::vector<u8> BeaconProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();
     w.WriteFloat(SampleSceneRoutines::BeaconSeconds);
     w.WriteLong(0);  // no message restarts the count-down
     w.WriteLong(0);  // switch the owner off
@@ -159,7 +176,8 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
   m_camera = scene.Find("Camera", m_hall);
   // The camera's control flies it as the free camera (K), so that the door can be reached.
   scene[m_camera].routines.push_back({"MainCameraControl", 0.0f});
-  scene.SetDefines("CameraNear,CameraFar,CameraTargetLen,CameraFogBegin,CameraFogFull,CameraBackColor", CameraDefines());
+  scene.SetDefines("CameraNear,CameraFar,CameraTargetLen,CameraFogBegin,CameraFogFull,CameraBackColor",
+                   CameraDefines());
   m_startMessage = scene.AddMessage("MSG_StartAnimation");
   m_stopMessage = scene.AddMessage("MSG_StopAnimation");
   auto add = [&](const char* name, u32 typeId, u32 primitive, ZVec3 at, const char* routine) {
@@ -173,8 +191,13 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
   scene[m_fan].properties = FanProperties();
   int ticker = add("Ticker", GEOMTYPE_ZSTDOBJ, WriteTicker(prims), {0, 0, 0}, "ScrollTexture");
   scene[ticker].properties = TickerProperties();
-  int beacon = add("Beacon", GEOMTYPE_ZOMNILIGHT, WriteBeaconLight(prims), BeaconAt, "TimeOutDelete");
+  int beacon = add("Beacon", GEOMTYPE_ZGROUP, 0, BeaconAt, "TimeOutDelete");
   scene[beacon].properties = BeaconProperties();
+  scene[scene.Add("Bulb", GEOMTYPE_ZSTDOBJ, beacon)].primitive = WriteBulb(prims);
+  int light = scene.Add("Light", GEOMTYPE_ZOMNILIGHT, beacon);
+  scene[light].primitive = WriteBeaconLight(prims);
+  scene[light].position = {0, -12, 0};
+  scene[light].properties = BeaconLightProperties();
   m_door = add("Revolver", GEOMTYPE_ZSTDOBJ, WriteDoor(prims), DoorAt, "Spin");
   scene[m_door].properties = DoorProperties();
   m_zone = add("RevolverZone", ZBoxPrimitive::TypeId, 0, ZoneAt, "CheckInside");

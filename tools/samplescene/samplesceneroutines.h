@@ -1,7 +1,8 @@
 // The hall's moving parts, each run by a routine the scene data attaches: a ceiling fan turned by a
-// key-framed matrix-and-position animation, a ticker strip whose texture scrolls, a beacon light
-// that a time-out switches off, and a revolving door that turns while the camera stands in the
-// check-inside volume in front of it.
+// key-framed matrix-and-position animation, a ticker strip whose texture scrolls, a beacon (a bulb
+// and its light) that a time-out switches off, and a revolving door that turns while the camera
+// stands in the check-inside volume in front of it. The camera gets the main camera control, whose
+// free camera (K) flies it there.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -15,6 +16,8 @@ class SampleSceneRoutines {
   static constexpr const char* FanPath = "Hall\\Fan";
   static constexpr const char* TickerPath = "Hall\\Ticker";
   static constexpr const char* BeaconPath = "Hall\\Beacon";
+  static constexpr const char* BeaconLightPath = "Hall\\Beacon\\Light";
+  static constexpr const char* BeaconBulbPath = "Hall\\Beacon\\Bulb";
   static constexpr const char* DoorPath = "Hall\\Revolver";
   static constexpr const char* DoorZonePath = "Hall\\RevolverZone";
   // The beacon goes out after this many seconds of game time.
