@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/zcamera.h"
+#include "engine/camera/zcameramaincameracontrol.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -13,6 +14,7 @@
 #include "engine/eventsbase/zstdobjscrolltexture.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/zstdlib/zmat3.h"
+#include "platform/win/pwinkeys.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenetextures.h"
@@ -55,6 +57,19 @@ class SampleSceneRoutinesTest : public SceneLoadTest {
       if ((a.r[row] - b.r[row]).Length() > 0.01f) return true;
     }
     return false;
+  }
+
+  // Holds the keys frame by frame while the camera's position answers true, at most for ten seconds.
+  template <class While>
+  void FlyWhile(std::initializer_list<int> keys, While condition) {
+    ZGEOM* camera = Find("Hall\\Camera");
+    ASSERT_NE(camera, nullptr);
+    for (int frame = 0; frame < 300 && condition(camera->GetNode()->GetPos()); ++frame) {
+      for (int key : keys) system->HoldKey(key);
+      RunFor(FrameSeconds);
+    }
+    for (int key : keys) system->GetKeyRecord(key)->flags = 0;
+    EXPECT_FALSE(condition(camera->GetNode()->GetPos()));
   }
 
   void PlaceCamera(ZVec3 at) {
@@ -105,6 +120,22 @@ TEST_F(SampleSceneRoutinesTest, DoorTurnsOnlyOnceTheCameraIsInsideItsVolume) {
   EXPECT_FALSE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart))
       << "still while the camera is away";
   PlaceCamera({250, 170, 120});
+  RunFor(1.0f);
+  EXPECT_TRUE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart));
+}
+
+// The free camera flies from the first view into the door's volume, sliding right, then forwards.
+TEST_F(SampleSceneRoutinesTest, TheFreeCameraReachesTheDoorAndStartsIt) {
+  ZGEOM* camera = Find("Hall\\Camera");
+  ASSERT_NE(camera, nullptr);
+  auto* control = dynamic_cast<ZCAMERA_MainCameraControl*>(camera->FindEvent("MainCameraControl"));
+  ASSERT_NE(control, nullptr);
+  control->RequestFreeCamToggle();
+  RunFor(FrameSeconds);
+  ASSERT_TRUE(control->IsFreeCameraOn());
+  ZMat3 doorAtStart = MatrixOf(SampleSceneRoutines::DoorPath);
+  FlyWhile({VK_CONTROL, VK_RIGHT}, [](ZVec3 at) { return at.x < 250; });
+  FlyWhile({VK_UP}, [](ZVec3 at) { return at.z < 150; });
   RunFor(1.0f);
   EXPECT_TRUE(Differ(MatrixOf(SampleSceneRoutines::DoorPath), doorAtStart));
 }
