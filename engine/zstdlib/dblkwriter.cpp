@@ -102,6 +102,10 @@ void DBLKWriter::WriteFloatArray(const float* values, int count) {
 
 void DBLKWriter::WriteLong(s32 value) { WriteWord(DBLK_LONG, u32(value)); }
 
+void DBLKWriter::WriteLongArray(const s32* values, int count) {
+  for (int i = 0; i < count; ++i) WriteWord(i == 0 ? DBLK_LONG : DBLK_LONG | DBLK_ARRAY, u32(values[i]));
+}
+
 void DBLKWriter::WriteBool(bool value) { WriteWord(DBLK_LONG, value ? 1 : 0); }
 
 void DBLKWriter::WriteGeomRef(u32 ref) { WriteWord(DBLK_GEOMREF, ref); }

@@ -32,6 +32,8 @@ class DBLKWriter : public DBLK {
   // a count of 0.
   void WriteFloatArray(const float* values, int count);
   void WriteLong(s32 value);
+  // The same for LONG entries.
+  void WriteLongArray(const s32* values, int count);
   void WriteBool(bool value);  // a LONG of 0 or 1
   void WriteGeomRef(u32 ref);
   void WriteMsg(u32 message);

@@ -9,24 +9,10 @@
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "tests/eventsbase/routinescene.h"
 #include "tools/scenewriter/animfixtures.h"
-
-// Keys of a matrix-and-position animation: one key per frame of the list, with its position and
-// rotation.
-struct MatPosKeys {
-  std::vector<u32> frames;
-  std::vector<ZVec3> positions;
-  std::vector<ZQuat> rotations;
-  s32 firstFrame;
-  s32 lastFrame;
-};
+#include "tools/scenewriter/matposkeys.h"
 
 // Keys at frames 0 to last, position (k, 2k, 0) and no turn.
 MatPosKeys StraightKeys(u32 last);
-
-// A property list whose only item is the chunk image; further bytes may follow the item.
-std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>& behind = {});
-// Gives the object a property list holding a 'KEYS' chunk of the keys, its tables behind it.
-void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys);
 
 // Type identifier of ZCAMERA.
 constexpr u32 TypeCamera = 0x400003;

@@ -599,6 +599,8 @@ TEST_F(DataBlockTest, WriterOutputIsTheFileFormat) {
   writer.WriteFloat(2.5f);
   const float pair[] = {4.0f, 5.0f};
   writer.WriteFloatArray(pair, 2);
+  const s32 longs[] = {6, 7};
+  writer.WriteLongArray(longs, 2);
   writer.WriteLong(-3);
   writer.WriteBool(true);
   writer.WriteGeomRef(0x80000002);
@@ -619,6 +621,8 @@ TEST_F(DataBlockTest, WriterOutputIsTheFileFormat) {
       .Float(2.5f)
       .Float(4.0f)
       .Float(5.0f, DBLK_ARRAY)
+      .Long(6)
+      .Long(7, DBLK_ARRAY)
       .Long(-3)
       .Long(1)
       .Word(DBLK_GEOMREF, 0x80000002)
@@ -633,8 +637,8 @@ TEST_F(DataBlockTest, WriterOutputIsTheFileFormat) {
   double d;
   back.GetDoubles(&d, 1);
   EXPECT_EQ(d, 1.5);
-  // The float array counts as one entry.
-  back.SkipEntries(7);
+  // Each array counts as one entry.
+  back.SkipEntries(8);
   EXPECT_STREQ(back.GetString(), "abc");
   EngineFree(writer.GetBlock());
 }

@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplesceneroutines.h"
 #include "tools/samplescene/samplescenescript.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/animfixtures.h"
@@ -228,10 +229,12 @@ bool SampleScene::Write(const std::string& projectFolder) {
   SamplePrimitives primitives = WritePrimitives();
   SceneWriter scene;
   Describe(scene, primitives);
+  SampleSceneRoutines routines(scene, primitives.prims);
   scene.SetPart("prm", primitives.prims.Part());
   scene.SetPart("tex", SampleTexturePart());
   scene.SetPart("oct", primitives.collision.Part());
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", AnimationPart());
+  routines.Finish(scene);
   return scene.Write(scenes.string(), Name);
 }

@@ -75,6 +75,15 @@ Pixels Sign() {
   return pixels;
 }
 
+// Diagonal bands of yellow and black, wrapping at the edges so the texture tiles along a strip.
+Pixels Stripes() {
+  Pixels pixels(Side * Side);
+  for (s32 y = 0; y < Side; ++y)
+    for (s32 x = 0; x < Side; ++x)
+      pixels[size_t(y * Side + x)] = ((x + y) / 16) & 1 ? 0xFF202020 : 0xFFF0C020;
+  return pixels;
+}
+
 void AddTexture(TexturePackWriter& pack, u16 id, const char* name, const Pixels& pixels) {
   ZTextureRGBA texture(pixels.data(), Side, Side, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
   texture.SetIndex(id);
@@ -89,5 +98,6 @@ std::vector<u8> SampleTexturePart() {
   AddTexture(pack, SampleTextureFloor, "floor", Chequers());
   AddTexture(pack, SampleTextureBricks, "bricks", Bricks());
   AddTexture(pack, SampleTextureSign, "sign", Sign());
+  AddTexture(pack, SampleTextureStripes, "stripes", Stripes());
   return pack.Part();
 }

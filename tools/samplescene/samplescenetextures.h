@@ -1,5 +1,5 @@
-// The sample scene's textures, drawn in code: a chequered floor, a brick wall and a sign with the
-// game's name.
+// The sample scene's textures, drawn in code: a chequered floor, a brick wall, a sign with the
+// game's name and warning stripes.
 #pragma once
 
 #include <vector>
@@ -10,7 +10,8 @@ enum : u16 {
   SampleTextureFloor = 1,
   SampleTextureBricks = 2,
   SampleTextureSign = 3,
+  SampleTextureStripes = 4,
 };
 
-// The texture part holding the three.
+// The texture part holding them all.
 std::vector<u8> SampleTexturePart();

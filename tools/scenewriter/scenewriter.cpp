@@ -1,5 +1,6 @@
 #include "tools/scenewriter/scenewriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -83,6 +84,20 @@ std::vector<int> SceneWriter::TreeOrder() const {
   };
   visit(visit, -1);
   return order;
+}
+
+u32 SceneWriter::GeomRef(int index) const {
+  std::vector<int> order = TreeOrder();
+  auto at = std::find(order.begin(), order.end(), index);
+  return at == order.end() ? 0 : u32(at - order.begin()) + 1;
+}
+
+int SceneWriter::Find(const std::string& name, int parent) const {
+  for (int i = 0; i < int(m_objects.size()); ++i) {
+    const Object& object = m_objects[size_t(i)];
+    if (object.parent == parent && object.name == name) return i;
+  }
+  return -1;
 }
 
 std::vector<u8> SceneWriter::BufData(std::vector<u32>* lists) const {

@@ -38,7 +38,11 @@ class SceneWriter {
   // Adds an object below the parent (-1: the root group); returns its index.
   int Add(const std::string& name, u32 typeId, int parent = -1);
   Object& operator[](int index) { return m_objects[size_t(index)]; }
-  void AddMessage(const std::string& name) { m_messages.push_back(name); }
+  // Adds a message name; answers its scene number, by which data blocks name it.
+  u32 AddMessage(const std::string& name) {
+    m_messages.push_back(name);
+    return u32(m_messages.size());
+  }
   void SetDefines(const std::string& names, std::vector<u8> block) {
     m_defineNames = names;
     m_defineBlock = std::move(block);
@@ -51,6 +55,12 @@ class SceneWriter {
   void SetPart(const std::string& extension, std::vector<u8> bytes) {
     m_parts.emplace_back(extension, std::move(bytes));
   }
+
+  // The object's place in the geom table counted from 1, by which data blocks name it; objects
+  // added later before it in the tree move it.
+  u32 GeomRef(int index) const;
+  // The index of the child of the parent (-1: the root group) with the name; -1 when none.
+  int Find(const std::string& name, int parent = -1) const;
 
   // Where the object's property list starts in the buf data (0 while it has none); lists of later
   // objects do not move it.

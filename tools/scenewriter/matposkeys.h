@@ -1,0 +1,25 @@
+// Matrix-and-position keys stored with an object: a property list whose item is a 'KEYS' chunk,
+// its key tables following it in the scene's buf data.
+#pragma once
+
+#include <vector>
+
+#include "engine/zstdlib/zmath.h"
+#include "tools/scenewriter/scenewriter.h"
+
+// Keys of a matrix-and-position animation: one key per frame of the list, with its position and
+// rotation.
+struct MatPosKeys {
+  std::vector<u32> frames;
+  std::vector<ZVec3> positions;
+  std::vector<ZQuat> rotations;
+  s32 firstFrame;
+  s32 lastFrame;
+};
+
+// A property list whose only item is the chunk image; further bytes may follow the item.
+std::vector<u8> PropertyList(const std::vector<u8>& item, const std::vector<u8>& behind = {});
+// Gives the object a property list holding a 'KEYS' chunk of the keys, its tables behind it. The
+// tables are named by their place in the buf data, which every object's name comes before: give
+// the keys once the scene has all its objects.
+void GiveKeys(SceneWriter& scene, int object, const MatPosKeys& keys);
