@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/camera/zcamera.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
@@ -208,9 +209,12 @@ void Describe(SceneWriter& scene, const SamplePrimitives& p) {
   object("Crate", hall, p.crate, {-180, 0, 120});
   object("Pyramid", hall, p.pyramid, {170, 0, 60});
   object("Shell", yard, p.yardShell, {0, 0, 0});
-  int figure = scene.Add("Figure", ZLNKOBJ::TypeId, yard);
+  // The figure stands in a group of its own that moves through the rooms, as characters do.
+  int figureRoot = scene.Add("FigureRoot", GEOMTYPE_ZGROUP, yard);
+  scene[figureRoot].position = {0, 0, 150};
+  scene[figureRoot].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+  int figure = scene.Add("Figure", ZLNKOBJ::TypeId, figureRoot);
   scene[figure].primitive = p.figure;
-  scene[figure].position = {0, 0, 150};
   scene[figure].properties = FigureProperties();
   scene[figure].routines = {{"StartAnim", 0.0f}};
 

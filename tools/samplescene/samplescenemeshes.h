@@ -33,7 +33,7 @@ class SampleMesh {
 u32 WritePyramid(PrimBufferWriter& prims, float half, float height);
 // The skinned figure's bones: the body (the root) and the arm, turning about the shoulder.
 struct SampleFigure {
-  static constexpr const char* Path = "Yard\\Figure";
+  static constexpr const char* Path = "Yard\\FigureRoot\\Figure";
   static constexpr const char* Anim = "Wave";  // looped from the start
   static constexpr const char* AnimFile = "Figure.anm";
   static constexpr const char* BodyBone = "Body";
