@@ -84,8 +84,9 @@ struct ZSkeletonData {
   int BoneNamed(const char* name) const;
   // The skeleton bone id of the bone's record; 0 (none) without records or outside the bones.
   int BoneIdOf(int bone) const {
-    return boneRecords && bone >= 0 && bone < boneCount ? boneRecords[size_t(bone) * BoneRecordBytes + BoneIdAt]
-                                                        : 0;
+    return boneRecords && bone >= 0 && bone < boneCount
+               ? boneRecords[size_t(bone) * BoneRecordBytes + BoneIdAt]
+               : 0;
   }
   // The rest rotation of the bone; the identity without rest rotations.
   ZMat3 RestRotation(int bone) const {

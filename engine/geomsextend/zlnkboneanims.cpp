@@ -46,7 +46,8 @@ u32 ZLnkBoneAnims::TrackSetFor(const ZAnimRecord* record, const ZSkeletonData& s
     if (bone < 0) continue;
     const u32 at = LoadLE32(offsets + 4 * i);
     const u8* track = m_file.GetDataAt(at);
-    if (!track || !m_file.GetDataAt(at + TrackRecordBytes - 1) || !(LoadLE16(track + TrackFlagsAt) & RotationFlags)) {
+    if (!track || !m_file.GetDataAt(at + TrackRecordBytes - 1) ||
+        !(LoadLE16(track + TrackFlagsAt) & RotationFlags)) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Track %u of animation \"%s\" is damaged", i, record->name);
       continue;
     }

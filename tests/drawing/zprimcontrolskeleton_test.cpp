@@ -67,7 +67,8 @@ TEST_F(PrimControlSkeletonTest, ADamagedSkeletonIsRefusedAndLoggedOnce) {
   const u32 beyond = 0x7FFFFFF0;
   const std::vector<std::pair<const char*, std::function<void(u32 record)>>> damages = {
       {"no header", [&](u32 r) { scene.Set<u32>(r, R::SkinDataAt(B::Header), 0); }},
-      {"no bones", [&](u32 r) { scene.Set<u32>(scene.Get<u32>(r, R::SkinDataAt(B::Header)), B::BoneCountAt, 0); }},
+      {"no bones",
+       [&](u32 r) { scene.Set<u32>(scene.Get<u32>(r, R::SkinDataAt(B::Header)), B::BoneCountAt, 0); }},
       {"too many bones",
        [&](u32 r) { scene.Set<u32>(scene.Get<u32>(r, R::SkinDataAt(B::Header)), B::BoneCountAt, 256); }},
       {"more bones than records",

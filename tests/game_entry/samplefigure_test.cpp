@@ -122,7 +122,8 @@ TEST_F(SampleFigureInEngine, IsDrawnSkinnedAndWavesAsGameTimeGoesOn) {
   RunFor(256);
   const ZMatPos armAfter = entry->skin->GetBoneMatrices()[1];
   float change = 0.0f;
-  for (int row = 0; row < 3; ++row) change = std::max(change, (armAfter.mat.r[row] - armBefore.mat.r[row]).Length());
+  for (int row = 0; row < 3; ++row)
+    change = std::max(change, (armAfter.mat.r[row] - armBefore.mat.r[row]).Length());
   EXPECT_GT(change, 0.02f);
   const std::vector<float> after = skinning();
   for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(after[size_t(i)], before[size_t(i)]) << i;

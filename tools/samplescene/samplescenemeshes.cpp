@@ -138,8 +138,9 @@ u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture) {
   u32 groups = prims.Bytes(&group, sizeof group);
   u32 mesh = prims.Record(PRIMTYPE_SKINNED, R::SkinnedBytes, vertexArray, 8, indices, words);
   prims.Set<u32>(mesh, R::BoundsAt, bounds);
-  WriteSkeleton(prims, mesh, {{SampleFigure::BodyBone, SampleFigure::BodyBoneId, -1, {0, 0, 0}},
-                              {SampleFigure::ArmBone, SampleFigure::ArmBoneId, 0, SampleFigure::Shoulder}});
+  WriteSkeleton(prims, mesh,
+                {{SampleFigure::BodyBone, SampleFigure::BodyBoneId, -1, {0, 0, 0}},
+                 {SampleFigure::ArmBone, SampleFigure::ArmBoneId, 0, SampleFigure::Shoulder}});
   prims.Set<u32>(mesh, ZMeshRecordD3D::GroupCountAt, 1);
   prims.Set<u32>(mesh, ZMeshRecordD3D::GroupsAt, groups);
   SetCommonFields(prims, mesh, texture);

@@ -220,7 +220,8 @@ void WriteSkeleton(PrimBufferWriter& prims, u32 record, const std::vector<Skelet
     const SkeletonBone& bone = bones[i];
     u8* out = records.data() + i * ZSkeletonData::BoneRecordBytes;
     ZPrimRecord::Put<s32>(out, ZSkeletonData::ParentAt, bone.parent);
-    memcpy(out + ZSkeletonData::NameAt, bone.name.data(), std::min(bone.name.size(), size_t(ZSkeletonData::NameSize - 1)));
+    memcpy(out + ZSkeletonData::NameAt, bone.name.data(),
+           std::min(bone.name.size(), size_t(ZSkeletonData::NameSize - 1)));
     out[ZSkeletonData::BoneIdAt] = bone.boneId;
     if (bone.boneId < BoneIdCount) header[B::MapAt + bone.boneId] = u8(i);
     const ZVec3 parentAt = bone.parent >= 0 ? bones[size_t(bone.parent)].position : ZVec3{};
@@ -230,7 +231,8 @@ void WriteSkeleton(PrimBufferWriter& prims, u32 record, const std::vector<Skelet
     pose[i].pos = bone.position;
   }
   const u32 poseBytes = u32(bones.size() * sizeof(ZMatPos));
-  prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::BoneRecords), prims.Bytes(records.data(), u32(records.size())));
+  prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::BoneRecords),
+                 prims.Bytes(records.data(), u32(records.size())));
   prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::Header), prims.Bytes(header.data(), u32(header.size())));
   prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::BindBones), prims.Bytes(bind.data(), poseBytes));
   prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::DefaultPose), prims.Bytes(pose.data(), poseBytes));

@@ -1,7 +1,7 @@
 // The primitive control of the Windows build: the operations that know the mesh records' layout
 // (zprimrecord.h), over the portable base. It keeps no data either, but for the skeletons it hands
-// out, which point into the primitive buffer and are built again on every lookup. Most of them act on type-0 mesh
-// records only and do nothing, or answer 0, false or null, for other records; a count above what a
+// out, which point into the primitive buffer and are built again on every lookup. Most of them act on type-0
+// mesh records only and do nothing, or answer 0, false or null, for other records; a count above what a
 // record holds is a failed check and nothing is copied.
 #pragma once
 
