@@ -17,7 +17,8 @@ constexpr u32 RotationFlags = ANIMTRACK_ROT16 | ANIMTRACK_ROT8 | ANIMTRACK_CONST
 
 }  // namespace
 
-ZLnkBoneAnims::ZLnkBoneAnims(const void* packedData) : m_data(packedData) {}
+ZLnkBoneAnims::ZLnkBoneAnims(const void* packedData, u32 size)
+    : m_data(packedData && ChunkImageIsValid(packedData, size) ? packedData : nullptr) {}
 
 bool ZLnkBoneAnims::OpenRecord(const ZAnimRecord* record) {
   // Open validates the image and makes the first animation of the name current: it must be the

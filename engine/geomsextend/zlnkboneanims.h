@@ -14,9 +14,9 @@ struct ZSkeletonData;
 
 class ZLnkBoneAnims : public ZBoneAnimSet {
  public:
-  // Over the scene's packed animation data (an animation file image); null or a broken image gives
-  // no track sets.
-  explicit ZLnkBoneAnims(const void* packedData);
+  // Over the scene's packed animation data (an animation file image of the size); null or a broken
+  // image gives no track sets.
+  ZLnkBoneAnims(const void* packedData, u32 size);
 
   // The track set of the record's animation for the skeleton; the same set on every call for the
   // record. 0 when the data does not hold the record, or none of its tracks fits the skeleton. Tracks

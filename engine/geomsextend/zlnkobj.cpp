@@ -21,7 +21,6 @@
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/zanimfile.h"
-#include "engine/zstdlib/zlittleendian.h"
 
 ZGEOM_CLASSINFO(ZLNKOBJ, "ZSTDOBJ", ZLNKOBJ::TypeId, 0);
 
@@ -44,7 +43,7 @@ void ZLnkAnimSet::AddRecordsOf(const void* file) {
 const ZAnimRecord* ZLNKOBJ::AnimFromId(s32 id) {
   ZEngineDataBase* database = EngineDataBase();
   u8* base = database ? database->GetAnimData() : nullptr;
-  if (!base || id <= 0) return nullptr;
+  if (!base || id <= 0 || u64(id) + sizeof(ZAnimRecord) > database->GetAnimDataSize()) return nullptr;
   return reinterpret_cast<const ZAnimRecord*>(base + id);
 }
 
@@ -207,7 +206,7 @@ std::unique_ptr<ZLnkAnimSet> ZLNKOBJ::LoadPackedAnimFile(const char* fileName) {
   const u8* data = database ? database->GetAnimData() : nullptr;
   if (!fileName || !*fileName || !data) return nullptr;
   // The scene's packed animation data is one animation file: every set opens over all of it.
-  if (!ChunkImageIsValid(data, LoadLE32(data + 4) & CHUNK::SizeMask)) {
+  if (!ChunkImageIsValid(data, database->GetAnimDataSize())) {
     SysCom->SetSource(ZSRC)->Printf("WARNING: Unable to find packed anim file \"%s\"", fileName);
     return nullptr;
   }
@@ -221,7 +220,9 @@ void ZLNKOBJ::PreInit() {
   CreateBoneObject();
   if (m_boneCount == 0) return;
   ZEngineDataBase* database = EngineDataBase();
-  m_boneAnimData = std::make_unique<ZLnkBoneAnims>(database ? database->GetAnimData() : nullptr);
+  m_boneAnimData = database
+                       ? std::make_unique<ZLnkBoneAnims>(database->GetAnimData(), database->GetAnimDataSize())
+                       : std::make_unique<ZLnkBoneAnims>(nullptr, 0);
   SetAnimState(m_boneAnimData.get());
   AddClassCall(EVENT_FRAME, 0);
 }

@@ -24,7 +24,8 @@ std::vector<u8> AnimationPart() {
   constexpr s16 One = 32512;  // keys are read as units of 1/32512
   AnimFileBuilder file;
   TrackRecord hip = file.AddKeyedTrack({0, 30}, {{0, 90, 0}, {0, 90, 0}}, {{0, 0, 0, One}, {0, 0, 0, One}});
-  TrackRecord arm = file.AddKeyedTrack({0, 30}, {{0, 10, 0}, {0, 10, 0}}, {{0, 0, 0, One}, {0, 0, 3000, 32000}});
+  TrackRecord arm =
+      file.AddKeyedTrack({0, 30}, {{0, 10, 0}, {0, 10, 0}}, {{0, 0, 0, One}, {0, 0, 3000, 32000}});
   const u32 hipAt = file.AddData(hip.Bytes()), armAt = file.AddData(arm.Bytes());
   AnimFileBuilder::CharacterAnim swing;
   swing.lastFrame = 30;
@@ -55,7 +56,8 @@ class LinkedObjectAnimation : public SceneLoadTest {
     prims.Set<u32>(mesh, ZPrimRecord::BoundsAt, prims.Bounds({-20, 0, -20}, {20, 120, 20}));
     WriteSkeleton(prims, mesh, {{"Hip", 2, -1, {0, 90, 0}}, {"Arm", 19, 0, {0, 100, 0}}});
     SceneWriter scene;
-    for (const auto& [name, anim] : {std::pair{"Walker", std::string("Swing")}, {"Stray", std::string(130, 'x')}}) {
+    for (const auto& [name, anim] :
+         {std::pair{"Walker", std::string("Swing")}, {"Stray", std::string(130, 'x')}}) {
       int index = scene.Add(name, ZLNKOBJ::TypeId);
       scene[index].primitive = mesh;
       scene[index].properties = Properties(anim);
@@ -130,6 +132,11 @@ TEST_F(LinkedObjectAnimation, DamagedTracksAndUnknownNamesAreLoggedAndPlayNothin
   FrameAfter(1024, 1);
 
   EXPECT_EQ(walker->PlayAnimNamed("Jump", ZLNKOBJ::PlayStartNow), nullptr);
+  // Scripts name records by their place in the data: none lies past its end.
+  const ZAnimRecord* broken = walker->FindAnimNamed("Broken");
+  EXPECT_EQ(ZLNKOBJ::AnimFromId(ZLNKOBJ::AnimToId(broken)), broken);
+  const s32 size = s32(database->GetAnimDataSize());
+  for (s32 id : {size - 8, size, 0x7FFFFFF0}) EXPECT_EQ(ZLNKOBJ::AnimFromId(id), nullptr) << id;
   EXPECT_TRUE(log.Contains("WARNING: unable to locate animation \"Jump\" for character \"Walker\""));
   // The start routine's name is cut to 128 characters, which name no animation either.
   auto* stray = dynamic_cast<ZLNKOBJ*>(Find("Stray"));
