@@ -40,6 +40,11 @@ struct ZSkeletonData {
   static constexpr u32 FirstVectorAt = 0;
   static constexpr u32 ParentAt = 12;
   static constexpr u32 SecondVectorAt = 16;
+  static constexpr u32 NameAt = 28;  // the bone's name, zero-terminated within NameSize bytes
+  static constexpr u32 NameSize = 18;
+  static constexpr u32 BoneIdAt = 46;  // the bone's skeleton bone id
+  // Bone indices are bytes and 255 names none.
+  static constexpr int MaxBones = 255;
 
   int boneCount = 0;
   const ZMatPos* bindBones = nullptr;
@@ -75,6 +80,14 @@ struct ZSkeletonData {
       memcpy(&v, boneRecords + size_t(bone) * BoneRecordBytes + at, sizeof v);
     return v;
   }
+  // The bone whose record names it (without regard to case); -1 when none does.
+  int BoneNamed(const char* name) const;
+  // The skeleton bone id of the bone's record; 0 (none) without records or outside the bones.
+  int BoneIdOf(int bone) const {
+    return boneRecords && bone >= 0 && bone < boneCount
+               ? boneRecords[size_t(bone) * BoneRecordBytes + BoneIdAt]
+               : 0;
+  }
   // The rest rotation of the bone; the identity without rest rotations.
   ZMat3 RestRotation(int bone) const {
     if (restRotations) return restRotations[bone];
@@ -82,4 +95,18 @@ struct ZSkeletonData {
     identity.SetIdentity();
     return identity;
   }
+};
+
+// Where a skinned primitive record keeps its skeleton: extra data blocks of the record (their offsets
+// at ZPrimRecord::SkinDataAt(n)), each holding one entry per bone in bone order.
+struct ZSkeletonBlocks {
+  static constexpr int BoneRecords = 0;  // 48-byte bone records
+  static constexpr int Header = 1;       // u32 bone count, u32 map size, then one map byte per bone id
+  static constexpr int BindBones = 2;    // ZMatPos, the bind pose relative to the parent
+  static constexpr int DefaultPose = 3;  // ZMatPos, the pose in model space
+  static constexpr int BoneBoxes = 4;    // ZBoneBox; optional (offset 0)
+  static constexpr u32 BoneCountAt = 0;
+  static constexpr u32 MapSizeAt = 4;
+  static constexpr u32 MapAt = 8;
+  static constexpr u32 MaxMapSize = 256;
 };

@@ -40,6 +40,7 @@ struct SceneRecord {
   u8* bufData;
   u32 bufSize;
   u8* animData;
+  u32 animSize;
   GeomBuffer* geomStore;
   s32 staticBoundsFreeze;
   u8* objectCollision;

@@ -186,6 +186,8 @@ class ZEngineDataBase {
   s32 GetObjectCollisionSize() const { return m_octSize; }
   u8 GetCheatFlag() const { return m_cheatFlag; }
   virtual u8* GetAnimData() { return m_animData; }
+  // The bytes of the animation data (0 without).
+  u32 GetAnimDataSize() const { return m_animData ? m_animSize : 0; }
   // The size in bytes of the scene's buf data.
   u32 GetBufDataSize() const { return m_bufSize; }
   // Turns the file's reference indices and message numbers of a data block into live values.
@@ -525,6 +527,7 @@ class ZEngineDataBase {
   EventList* m_frameList = nullptr;
   TimerQueue m_timerQueue;
   u8* m_animData = nullptr;
+  u32 m_animSize = 0;
   u8* m_bufData = nullptr;
   ZROOM* m_rootGroup = nullptr;
   u32 m_debugGeomRef = 0;

@@ -487,6 +487,7 @@ void ZEngineDataBase::ReadOptionalParts(SceneLoadParts& parts) {
     EngineFree(m_animData);
     m_animData = nullptr;
     m_animData = ReadWholePart(&ZEngineDataBase::ReadAnm, anmSize, "anm");
+    m_animSize = u32(anmSize);
   }
   LoadRenderCollision();
   LoadObjectCollision();

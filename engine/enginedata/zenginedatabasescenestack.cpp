@@ -79,12 +79,14 @@ void ZEngineDataBase::SaveSceneState(SceneRecord* record) {
   record->bufData = m_bufData;
   record->bufSize = m_bufSize;
   record->animData = m_animData;
+  record->animSize = m_animSize;
   record->geomStore = m_geomStore;
   record->objectCollision = m_octData;
   record->objectCollisionSize = m_octSize;
   record->rootGroup = m_rootGroup;
   m_bufData = m_animData = m_octData = nullptr;
   m_bufSize = 0;
+  m_animSize = 0;
   m_octSize = 0;
   m_geomStore = nullptr;
   m_rootGroup = nullptr;
@@ -106,6 +108,7 @@ void ZEngineDataBase::SaveSceneState(SceneRecord* record) {
 
 void ZEngineDataBase::RestoreSceneState(SceneRecord* record) {
   m_animData = record->animData;
+  m_animSize = record->animSize;
   m_bufData = record->bufData;
   m_bufSize = record->bufSize;
   m_rootGroup = record->rootGroup;

@@ -5,13 +5,22 @@
 
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/zanimroutine.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsextend/zlnkboneanims.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/chunk.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/zanimfile.h"
 
 ZGEOM_CLASSINFO(ZLNKOBJ, "ZSTDOBJ", ZLNKOBJ::TypeId, 0);
 
@@ -23,10 +32,18 @@ const ZAnimRecord* ZLnkAnimSet::FindAnim(const char* name) const {
   return nullptr;
 }
 
+void ZLnkAnimSet::AddRecordsOf(const void* file) {
+  for (u32 n = 1; const void* anim = ZAnimFile::GetAnimation(file, n); ++n) {
+    const u8* data = ChunkImageData(anim);
+    if (ChunkImageDataSize(anim) < sizeof(ZAnimRecord) || !memchr(data, 0, ZAnimRecord::NameSize)) continue;
+    Add(reinterpret_cast<const ZAnimRecord*>(data));
+  }
+}
+
 const ZAnimRecord* ZLNKOBJ::AnimFromId(s32 id) {
   ZEngineDataBase* database = EngineDataBase();
   u8* base = database ? database->GetAnimData() : nullptr;
-  if (!base || id <= 0) return nullptr;
+  if (!base || id <= 0 || u64(id) + sizeof(ZAnimRecord) > database->GetAnimDataSize()) return nullptr;
   return reinterpret_cast<const ZAnimRecord*>(base + id);
 }
 
@@ -50,11 +67,76 @@ const char* ZLNKOBJ::GetAnimFileName2() const {
   return m_animSets[1] ? m_animSets[1]->GetFileName() : nullptr;
 }
 
-ZLnkAnimJob* ZLNKOBJ::PlayAnim(const ZAnimRecord* record, u32 mode, float, float, float) {
+ZLnkAnimJob* ZLNKOBJ::PlayAnim(const ZAnimRecord* record, u32 mode, float startFrame, float endFrame,
+                               float speed) {
   if (!record) return nullptr;
   if (m_boneCount == 0 && !(record->flags & ZAnimRecord::NeedsNoBones)) return nullptr;
   m_jobs.push_back({m_nextJobId++, record, mode});
-  return &m_jobs.back();
+  ZLnkAnimJob* job = &m_jobs.back();
+  if (mode & PlayStartNow) StartJob(job, startFrame, endFrame, speed);
+  return job;
+}
+
+const ZAnimRecord* ZLNKOBJ::FindAnimNamed(const char* name) {
+  const ZAnimRecord* record = m_animSets[1] ? m_animSets[1]->FindAnim(name) : nullptr;
+  if (!record && m_animSets[0]) record = m_animSets[0]->FindAnim(name);
+  if (!record) {
+    SysCom->SetSource(ZSRC)->Printf("WARNING: unable to locate animation \"%s\" for character \"%s\"",
+                                    name ? name : "", GetName());
+  }
+  return record;
+}
+
+ZLnkAnimJob* ZLNKOBJ::PlayAnimNamed(const char* name, u32 mode) {
+  return PlayAnim(FindAnimNamed(name), mode, 0.0f, -1.0f, 1.0f);
+}
+
+void ZLNKOBJ::StartJob(ZLnkAnimJob* job, float startFrame, float endFrame, float speed) {
+  const ZSkeletonData* skeleton = GetSkeleton();
+  job->trackSet = m_boneAnimData && skeleton ? m_boneAnimData->TrackSetFor(job->record, *skeleton) : 0;
+  if (!job->trackSet) return;
+  const s32 fps = job->record->framesPerSecond;
+  job->framesPerSecond = (fps > 0 ? float(fps) : FramesPerSecondDefault) * (speed > 0.0f ? speed : 1.0f);
+  job->frameCount = float(job->record->lastTime - job->record->firstTime);
+  job->frame = startFrame > 0.0f ? startFrame : 0.0f;
+  job->startTime = ZTimeSub(AnimNow(), ZTimeSecondsToTicks(job->frame / job->framesPerSecond));
+  if (endFrame != -1.0f) {
+    job->endFrame = endFrame;
+  } else {
+    job->endFrame = job->mode & PlayLooping ? 1e38f : job->frameCount;
+  }
+  for (int i = 0, count = m_boneAnimData->GetTrackCount(job->trackSet); i < count; ++i) {
+    const u32 track = m_boneAnimData->GetTrack(job->trackSet, i);
+    const int bone = m_boneAnimData->GetTrackBone(track);
+    if (bone < 0 || bone >= m_boneCount) continue;
+    ZBoneAnimState& state = m_boneAnims[size_t(bone)];
+    state.track = track;
+    state.length = job->frameCount;
+    m_boneJobs[size_t(bone)] = job->id;
+  }
+  ShowJobFrame(*job, false);
+}
+
+void ZLNKOBJ::ShowJobFrame(const ZLnkAnimJob& job, bool ended) {
+  for (int bone = 0; bone < m_boneCount; ++bone) {
+    if (m_boneJobs[size_t(bone)] != job.id) continue;
+    m_boneAnims[size_t(bone)].currentFrame = job.frame;
+    if (ended) m_boneJobs[size_t(bone)] = 0;
+  }
+}
+
+void ZLNKOBJ::UpdateAnims() {
+  const ZTime now = AnimNow();
+  std::erase_if(m_jobs, [this, now](ZLnkAnimJob& job) {
+    if (!job.trackSet) return false;
+    // Fixed point, so that the frame does not drift with the rounding of frame times.
+    const s64 rate = s64(job.framesPerSecond * 1024.0f);
+    job.frame = float((rate * s64(ZTimeSub(now, job.startTime))) >> 10) / 1024.0f;
+    const bool ended = job.frame >= job.endFrame;
+    if (ended) job.frame = job.endFrame;
+    ShowJobFrame(job, ended);
+    return ended;
+  });
 }
 
 void ZLNKOBJ::StopAnims(bool spare) {
@@ -101,7 +183,51 @@ bool ZLNKOBJ::Load(ZLoadGame* reader) {
 void ZLNKOBJ::SetBoneCount(int count) {
   m_boneCount = count > 0 ? count : 0;
   m_boneAnims.assign(size_t(m_boneCount), ZBoneAnimState{});
+  m_boneJobs.assign(size_t(m_boneCount), 0);
 }
+
+void ZLNKOBJ::CreateBoneObject() {
+  const ZSkeletonData* skeleton = GetSkeleton();
+  if (!skeleton) return;
+  SetBoneCount(skeleton->boneCount);
+  ZRenderBaseDll* renderer = GetRenderModule();
+  if (renderer) SetBoneModifier(renderer->CreateBoneModifier(this, m_boneCount));
+}
+
+void ZLNKOBJ::ReadProperties(DBLK* block) {
+  for (std::unique_ptr<ZLnkAnimSet>& set : m_ownSets)
+    set = block->GetType() == DBLK_STRING ? LoadPackedAnimFile(block->GetString()) : nullptr;
+  SetAnimSets(m_ownSets[0].get(), m_ownSets[1].get());
+  block->NextGroup();
+}
+
+std::unique_ptr<ZLnkAnimSet> ZLNKOBJ::LoadPackedAnimFile(const char* fileName) {
+  ZEngineDataBase* database = EngineDataBase();
+  const u8* data = database ? database->GetAnimData() : nullptr;
+  if (!fileName || !*fileName || !data) return nullptr;
+  // The scene's packed animation data is one animation file: every set opens over all of it.
+  if (!ChunkImageIsValid(data, database->GetAnimDataSize())) {
+    SysCom->SetSource(ZSRC)->Printf("WARNING: Unable to find packed anim file \"%s\"", fileName);
+    return nullptr;
+  }
+  auto set = std::make_unique<ZLnkAnimSet>(fileName);
+  set->AddRecordsOf(data);
+  return set;
+}
+
+void ZLNKOBJ::PreInit() {
+  ZSTDOBJ::PreInit();
+  CreateBoneObject();
+  if (m_boneCount == 0) return;
+  ZEngineDataBase* database = EngineDataBase();
+  m_boneAnimData = database
+                       ? std::make_unique<ZLnkBoneAnims>(database->GetAnimData(), database->GetAnimDataSize())
+                       : std::make_unique<ZLnkBoneAnims>(nullptr, 0);
+  SetAnimState(m_boneAnimData.get());
+  AddClassCall(EVENT_FRAME, 0);
+}
+
+void ZLNKOBJ::FrameUpdate() { UpdateAnims(); }
 
 const ZSkeletonData* ZLNKOBJ::GetSkeleton() {
   ZPrimControlBase* control = GetRendererPrimControl();

@@ -6,16 +6,21 @@
 // offset from the data's start (ZLNKOBJ::AnimFromId), 0 meaning none and -1 a missing one.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/geomsextend/zboneanimset.h"
+#include "engine/geomsextend/zlnkboneanims.h"
 #include "engine/zstdlib/zstring.h"
 
+class DBLK;
 struct ZBoneOffset;
 struct ZSkeletonData;
 
-// An animation record as the character code reads it, in place in the scene's animation data.
+// An animation record as the character code reads it, in place in the scene's animation data: the
+// data of the animation's chunk in its file (zanimfile.h), followed there by the data-pool offset of
+// the track record of each bone of the animation's bone table, in the table's order.
 struct ZAnimRecord {
   static constexpr u8 NeedsNoBones = 0x20;
   static constexpr u32 NameSize = 32;
@@ -24,7 +29,10 @@ struct ZAnimRecord {
   s32 firstTime;
   s32 lastTime;
   u8 flags;
+  u8 reserved[3];
+  s32 framesPerSecond;
 };
+static_assert(sizeof(ZAnimRecord) == 48, "the track offsets follow the record's 48 bytes");
 
 // An animation set: the named records of one animation file.
 class ZLnkAnimSet {
@@ -32,6 +40,9 @@ class ZLnkAnimSet {
   explicit ZLnkAnimSet(const char* fileName) : m_fileName(fileName) {}
   const char* GetFileName() const { return m_fileName.c_str(); }
   void Add(const ZAnimRecord* record) { m_records.push_back(record); }
+  // Adds the records of the animation file image's animations that carry one (a chunk whose data
+  // holds a whole record with a terminated name). The image must be valid.
+  void AddRecordsOf(const void* file);
   // The record of that name (exact), null when the set lacks it.
   const ZAnimRecord* FindAnim(const char* name) const;
 
@@ -49,6 +60,15 @@ struct ZLnkAnimJob {
   ZMat3 endMat{};
   ZVec3 endPos{};
   float alignTime = 0.0f;
+  // Its clock, once started on the bones: the track set of its animation (0: it drives no bone),
+  // the engine time of its frame 0, its frame rate with the speed, its frame now, its frame count
+  // and the frame it ends at.
+  u32 trackSet = 0;
+  ZTime startTime = 0;
+  float framesPerSecond = 0.0f;
+  float frame = 0.0f;
+  float frameCount = 0.0f;
+  float endFrame = 0.0f;
 };
 
 // Also what the bone modifier and the ragdolls use of a character: its skeleton (from its primitive),
@@ -61,6 +81,9 @@ class ZLNKOBJ : public ZSTDOBJ {
   static constexpr u32 PlayOnce = 1;
   static constexpr u32 PlayLoop = 5;
   static constexpr u32 PlayModeExtra = 0x800;
+  static constexpr u32 PlayStartNow = 0x1;
+  static constexpr u32 PlayLooping = 0x4;
+  static constexpr float FramesPerSecondDefault = 30.0f;
   static constexpr int AttachmentCount = 3;
 
   ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
@@ -85,8 +108,19 @@ class ZLNKOBJ : public ZSTDOBJ {
   const char* GetAnimFileName2() const;
 
   // Starts the animation (mode 1 once, 5 looping, 0x800 added) and answers its job; null when it
-  // cannot play: a null record, or one that needs bones on a character without a skeleton.
-  virtual ZLnkAnimJob* PlayAnim(const ZAnimRecord* record, u32 mode, float a, float b, float d);
+  // cannot play: a null record, or one that needs bones on a character without a skeleton. With
+  // mode bit 1 the job takes the bones its animation has tracks for at once, from the start frame,
+  // until the end frame (-1: the animation's end, or never when looping), at the speed (1: the
+  // animation's own rate).
+  virtual ZLnkAnimJob* PlayAnim(const ZAnimRecord* record, u32 mode, float startFrame, float endFrame,
+                                float speed);
+  // The record of the name: anim set 2 first, then anim set 1; a warning and null without it.
+  const ZAnimRecord* FindAnimNamed(const char* name);
+  // FindAnimNamed, then PlayAnim from frame 0 to the end at the animation's rate.
+  ZLnkAnimJob* PlayAnimNamed(const char* name, u32 mode);
+  // The per-frame step: each started job's frame from the engine time, shown on the bones it drives;
+  // a job past its end frame shows it and ends.
+  void UpdateAnims();
   // Ends every job; with spare set, those whose animation flags have bits 0x30 go on.
   virtual void StopAnims(bool spare);
   // Makes the newest job end at the world placement after the time; false without a job.
@@ -94,6 +128,20 @@ class ZLNKOBJ : public ZSTDOBJ {
   const std::vector<ZLnkAnimJob>& GetAnimJobs() const { return m_jobs; }
   // The bone count; the per-bone animation records follow it.
   void SetBoneCount(int count);
+
+  // Properties: the file names of anim set 1 and anim set 2 (texts, either empty), each opened from
+  // the scene's packed animation data, then the end of the group.
+  void ReadProperties(DBLK* block) override;
+  // Takes up the skeleton of its primitive (bone count and a bone modifier from the renderer) and
+  // runs its animations once a frame.
+  void PreInit() override;
+  void FrameUpdate() override;
+  // The bone count from the primitive's skeleton, the per-bone records and a bone modifier from the
+  // renderer module; nothing more without a skeleton.
+  void CreateBoneObject();
+  // The set opened over the scene's packed animation data under the file name; null for an empty
+  // name and without packed data, a warning too when the data is damaged.
+  static std::unique_ptr<ZLnkAnimSet> LoadPackedAnimFile(const char* fileName);
 
   // The window (left, right, bottom, top) at distance 1 that the node's bound box covers when seen
   // through a view transform (a world point p is seen at viewMat.LocalToParent(p) + viewPos); the
@@ -180,4 +228,13 @@ class ZLNKOBJ : public ZSTDOBJ {
   u32 m_aimTracks = 0;
   const ZBoneOffset* m_aimRecords = nullptr;
   u8 m_suppressLayers = 0;
+  // The sets opened from the properties and the tracks the started jobs drive the bones with.
+  std::unique_ptr<ZLnkAnimSet> m_ownSets[2];
+  std::unique_ptr<ZLnkBoneAnims> m_boneAnimData;
+  std::vector<u32> m_boneJobs;  // per bone the id of the job driving it, 0 for none
+
+  // Starts the job on the bones its animation has tracks for.
+  void StartJob(ZLnkAnimJob* job, float startFrame, float endFrame, float speed);
+  // Shows the job's frame on the bones it drives; an ended job lets them go.
+  void ShowJobFrame(const ZLnkAnimJob& job, bool ended);
 };

@@ -89,6 +89,8 @@ bool ZAnimFile::Open(const u8** fit, const char* name, u32 key, const void* file
   return true;
 }
 
+const void* ZAnimFile::GetAnimation(const void* file, u32 n) { return n ? NthAnimation(file, n) : nullptr; }
+
 void ZAnimFile::TakePools(const void* file) {
   auto take = [file](u32 tag) {
     const void* chunk = file ? ChunkImageFindChild(file, tag) : nullptr;

@@ -90,6 +90,8 @@ class ZAnimFile : public ZAnimFileBase {
   const u8* GetDataAt(u32 offset) override;
 
   const void* GetCurrentAnim() const { return m_anim; }
+  // The file's n-th animation chunk (counted from 1); null when it has fewer. The file must be valid.
+  static const void* GetAnimation(const void* file, u32 n);
 
  private:
   struct Pool {

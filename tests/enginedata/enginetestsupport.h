@@ -74,9 +74,10 @@ class TestDataBase : public ZEngineDataBase {
  public:
   TestDataBase() : ZEngineDataBase("test") {}
   // The scene's buf and anim data (engine memory, which the database then frees).
-  void SetSceneBlocks(u8* bufData, u8* animData) {
+  void SetSceneBlocks(u8* bufData, u8* animData, u32 animSize = 0) {
     m_bufData = bufData;
     m_animData = animData;
+    m_animSize = animSize;
   }
   // A light-list store the database then owns.
   void SetListUser(ListUser* lists) {

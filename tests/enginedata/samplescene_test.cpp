@@ -10,13 +10,16 @@
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgate.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "tests/enginedata/scenefixture.h"
+#include "tools/samplescene/samplescenemeshes.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ TEST_F(SampleSceneLoad, LoadsWithoutErrorsIntoTwoRoomsJoinedByTheirGate) {
   EXPECT_LT(door->GetWorldNormal().z, -0.99f);
   EXPECT_GT(twin->GetWorldNormal().z, 0.99f);
   // The shells, the crate, the pyramid and the skinned figure.
-  for (const char* path : {"Hall\\Shell", "Hall\\Crate", "Hall\\Pyramid", "Yard\\Shell", "Yard\\Figure"})
+  for (const char* path : {"Hall\\Shell", "Hall\\Crate", "Hall\\Pyramid", "Yard\\Shell", SampleFigure::Path})
     EXPECT_NE(Find(path), nullptr) << path;
 }
 
@@ -64,11 +67,21 @@ TEST_F(SampleSceneLoad, LightsCameraCollisionAndLocaleAreInPlace) {
   EXPECT_STREQ(database->GetLocaleText("Sample", "Title"), "LarkspurWarden sample scene");
 }
 
-// The figure is a skinned mesh whose drawers find a bone palette of both bones and vertices that
-// are lit and seen: a unit normal, an opaque colour, their weight on their own bone.
+// The figure is a linked object on a skinned mesh whose drawers find a bone palette of both bones
+// and vertices that are lit and seen: a unit normal, an opaque colour, their weight on their own
+// bone. It takes up the mesh's skeleton and its start routine plays its animation from the start.
 TEST_F(SampleSceneLoad, FigureCarriesItsBonePaletteAndDrawableVertices) {
-  ZGEOM* figure = Find("Yard\\Figure");
+  auto* figure = dynamic_cast<ZLNKOBJ*>(Find(SampleFigure::Path));
   ASSERT_NE(figure, nullptr);
+  const ZSkeletonData* skeleton = figure->GetSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  EXPECT_EQ(skeleton->boneCount, 2);
+  EXPECT_EQ(figure->GetBoneCount(), 2);
+  EXPECT_NE(figure->GetBoneModifier(), nullptr);
+  EXPECT_NE(figure->GetAnimState(), nullptr);
+  ASSERT_EQ(figure->GetAnimJobs().size(), 1u);
+  EXPECT_STREQ(figure->GetAnimJobs()[0].record->name, SampleFigure::Anim);
+  EXPECT_NE(figure->GetBoneAnim(1)->track, 0u) << "the arm follows the animation";
   const ZMeshRecordD3D record(figure->GetNode()->GetPrimitive());
   ASSERT_TRUE(record.IsValid());
   EXPECT_EQ(record.GetType(), PRIMTYPE_SKINNED);

@@ -73,7 +73,7 @@ class LinkActorIfTest : public InterfaceTest {
     memset(anim, 0, 128);
     PutRecord(anim, IdleOffset, "Idle", ZAnimRecord::NeedsNoBones);
     PutRecord(anim, JumpOffset, "Jump", 0);
-    database->SetSceneBlocks(database->GetBufData(), anim);
+    database->SetSceneBlocks(database->GetBufData(), anim, 128);
     firstSet.Add(AnimFromOffset(IdleOffset));
     firstSet.Add(AnimFromOffset(JumpOffset));
     secondSet.Add(AnimFromOffset(JumpOffset));

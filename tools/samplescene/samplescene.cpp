@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "engine/camera/zcamera.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplesceneroutines.h"
 #include "tools/samplescene/samplescenescript.h"
@@ -160,18 +162,34 @@ std::vector<u8> LocalePart() {
   return root.Bytes();
 }
 
-// The figure's animation: the arm waves about the shoulder over two seconds.
+// The figure's animation: the arm waves about the shoulder over two seconds, looping.
 std::vector<u8> AnimationPart() {
   constexpr s16 One = 0x7FFF;
   const s16 s = s16(std::lround(std::sin(0.4) * One)), c = s16(std::lround(std::cos(0.4) * One));
+  const ZVec3 shoulder = SampleFigure::Shoulder;
   AnimFileBuilder file;
   TrackRecord body = file.AddKeyedTrack({0, 60}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0, One}, {0, 0, 0, One}});
-  TrackRecord arm = file.AddKeyedTrack({0, 30, 60}, {{15, 105, 0}, {15, 105, 0}, {15, 105, 0}},
+  TrackRecord arm = file.AddKeyedTrack({0, 30, 60}, {shoulder, shoulder, shoulder},
                                        {{0, 0, 0, One}, {0, 0, s, c}, {0, 0, 0, One}});
-  file.AddData(body.Bytes());
-  file.AddData(arm.Bytes());
-  file.AddAnimation("Wave", {"Body", "Arm"});
+  AnimFileBuilder::CharacterAnim wave;
+  wave.lastFrame = 60;
+  wave.framesPerSecond = 30;
+  wave.trackOffsets = {file.AddData(body.Bytes()), file.AddData(arm.Bytes())};
+  file.AddCharacterAnimation(SampleFigure::Anim, {SampleFigure::BodyBone, SampleFigure::ArmBone}, wave);
   return file.Build();
+}
+
+// The figure's properties: its animation file, then the start routine's: the animation it loops and
+// no placement marker.
+std::vector<u8> FigureProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteString(SampleFigure::AnimFile);
+    w.WriteString("");
+    w.WriteGroup();
+    w.WriteString(SampleFigure::Anim);
+    w.WriteLong(0);
+    w.WriteGroup();
+  });
 }
 
 void Describe(SceneWriter& scene, const SamplePrimitives& p) {
@@ -194,7 +212,14 @@ void Describe(SceneWriter& scene, const SamplePrimitives& p) {
   scene[crate].script = SampleSceneScript::Block();
   object("Pyramid", hall, p.pyramid, {170, 0, 60});
   object("Shell", yard, p.yardShell, {0, 0, 0});
-  object("Figure", yard, p.figure, {0, 0, 150});
+  // The figure stands in a group of its own that moves through the rooms, as characters do.
+  int figureRoot = scene.Add("FigureRoot", GEOMTYPE_ZGROUP, yard);
+  scene[figureRoot].position = {0, 0, 150};
+  scene[figureRoot].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+  int figure = scene.Add("Figure", ZLNKOBJ::TypeId, figureRoot);
+  scene[figure].primitive = p.figure;
+  scene[figure].properties = FigureProperties();
+  scene[figure].routines = {{"StartAnim", 0.0f}};
 
   int gate = scene.Add("Door", GEOMTYPE_ZGATE, hall);
   scene[gate].primitive = p.hallGate;

@@ -6,6 +6,7 @@
 #include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zskeletondata.h"
+#include "tools/scenewriter/animfixtures.h"
 
 using R = ZPrimRecord;
 
@@ -132,19 +133,14 @@ u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture) {
   u32 bounds = prims.Bounds({-15, 0, -15}, {75, 120, 15});
   // The skeleton: the body at the origin, the arm its child at the shoulder.
   constexpr u32 BoneCount = 2;
-  std::vector<u8> bones(BoneCount * ZSkeletonData::BoneRecordBytes, 0);
-  R::Put<ZVec3>(bones.data(), ZSkeletonData::FirstVectorAt, {0, 0, 0});
-  bones[ZSkeletonData::ParentAt] = ZSkeletonData::NoBone;
-  u8* arm = bones.data() + ZSkeletonData::BoneRecordBytes;
-  R::Put<ZVec3>(arm, ZSkeletonData::FirstVectorAt, {15, 105, 0});
-  arm[ZSkeletonData::ParentAt] = 0;
-  u32 skeleton = prims.Bytes(bones.data(), u32(bones.size()));
   // The bone palette: one group of both bones' matrices, so that the drawers have them to skin with.
   const ZMeshRecordD3D::BoneGroup group = {BoneCount * ZPrimHandlerD3D::BoneFloats, 0};
   u32 groups = prims.Bytes(&group, sizeof group);
   u32 mesh = prims.Record(PRIMTYPE_SKINNED, R::SkinnedBytes, vertexArray, 8, indices, words);
   prims.Set<u32>(mesh, R::BoundsAt, bounds);
-  prims.Set<u32>(mesh, R::SkinDataAt(0), skeleton);
+  WriteSkeleton(prims, mesh,
+                {{SampleFigure::BodyBone, SampleFigure::BodyBoneId, -1, {0, 0, 0}},
+                 {SampleFigure::ArmBone, SampleFigure::ArmBoneId, 0, SampleFigure::Shoulder}});
   prims.Set<u32>(mesh, ZMeshRecordD3D::GroupCountAt, 1);
   prims.Set<u32>(mesh, ZMeshRecordD3D::GroupsAt, groups);
   SetCommonFields(prims, mesh, texture);

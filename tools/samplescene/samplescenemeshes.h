@@ -31,5 +31,16 @@ class SampleMesh {
 
 // A pyramid of four vertex-coloured sides on a square base of the half width, height high.
 u32 WritePyramid(PrimBufferWriter& prims, float half, float height);
-// A skinned figure of two bones (body and arm) and its skeleton block.
+// The skinned figure's bones: the body (the root) and the arm, turning about the shoulder.
+struct SampleFigure {
+  static constexpr const char* Path = "Yard\\FigureRoot\\Figure";
+  static constexpr const char* Anim = "Wave";  // looped from the start
+  static constexpr const char* AnimFile = "Figure.anm";
+  static constexpr const char* BodyBone = "Body";
+  static constexpr const char* ArmBone = "Arm";
+  static constexpr u8 BodyBoneId = 2;  // the pelvis
+  static constexpr u8 ArmBoneId = 19;  // the right upper arm
+  static constexpr ZVec3 Shoulder = {15, 105, 0};
+};
+// A skinned figure of two bones (body and arm) and its skeleton blocks.
 u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture);

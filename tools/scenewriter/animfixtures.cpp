@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "engine/drawing/zprimrecord.h"
+#include "engine/drawing/zskeletondata.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 std::vector<u8> PackBits(u32 width, const std::vector<u32>& entries) {
   std::vector<u8> table(1 + (width * entries.size() + 7) / 8, 0);
@@ -111,10 +115,24 @@ u32 AnimFileBuilder::AddData(const std::vector<u8>& bytes) { return Append(m_dat
 u32 AnimFileBuilder::AddFitData(const std::vector<u8>& bytes) { return Append(m_fitData, bytes); }
 
 u32 AnimFileBuilder::AddAnimation(const std::string& name, const std::vector<std::string>& boneNames) {
-  Animation anim{name, {}};
+  Animation anim{name, {}, {}};
   for (const std::string& bone : boneNames) anim.boneOffsets.push_back(AddString(bone));
   m_animations.push_back(anim);
   return u32(m_animations.size());
+}
+
+u32 AnimFileBuilder::AddCharacterAnimation(const std::string& name, const std::vector<std::string>& boneNames,
+                                           const CharacterAnim& anim) {
+  u32 number = AddAnimation(name, boneNames);
+  std::vector<u8>& record = m_animations.back().record;
+  record.assign(ZAnimRecord::NameSize, 0);
+  memcpy(record.data(), name.data(), std::min(name.size(), size_t(ZAnimRecord::NameSize - 1)));
+  AppendU32(record, 0);  // first frame
+  AppendU32(record, u32(anim.lastFrame));
+  AppendU32(record, anim.flags);  // the flags byte and three zero bytes
+  AppendU32(record, u32(anim.framesPerSecond));
+  for (u32 offset : anim.trackOffsets) AppendU32(record, offset);
+  return number;
 }
 
 void AnimFileBuilder::AddFitBones(u32 animation, u32 key, u32 fitIndex) {
@@ -144,7 +162,11 @@ std::vector<u8> AnimFileBuilder::Build() const {
   AddPool(root, 8, m_posKeys);
   for (const Animation& anim : m_animations) {
     auto* chunk = new CHUNK(10, &root);
-    chunk->AddString(anim.name.c_str());
+    if (anim.record.empty()) {
+      chunk->AddString(anim.name.c_str());
+    } else {
+      chunk->AddData(anim.record.data(), u32(anim.record.size()));
+    }
     if (anim.boneOffsets.empty()) continue;
     std::vector<u8> offsets;
     for (u32 offset : anim.boneOffsets) AppendU32(offsets, offset);
@@ -183,4 +205,35 @@ std::vector<u8> ParamTrackChunk(s32 length, const ParamTrackKeys& first, const P
     }
   }
   return ChunkImage(root);
+}
+
+void WriteSkeleton(PrimBufferWriter& prims, u32 record, const std::vector<SkeletonBone>& bones) {
+  using B = ZSkeletonBlocks;
+  constexpr u32 BoneIdCount = 78;
+  std::vector<u8> records(bones.size() * ZSkeletonData::BoneRecordBytes, 0);
+  std::vector<u8> header;
+  AppendU32(header, u32(bones.size()));
+  AppendU32(header, BoneIdCount);
+  header.resize(B::MapAt + BoneIdCount, ZSkeletonData::NoBone);
+  std::vector<ZMatPos> bind(bones.size()), pose(bones.size());
+  for (size_t i = 0; i < bones.size(); ++i) {
+    const SkeletonBone& bone = bones[i];
+    u8* out = records.data() + i * ZSkeletonData::BoneRecordBytes;
+    ZPrimRecord::Put<s32>(out, ZSkeletonData::ParentAt, bone.parent);
+    memcpy(out + ZSkeletonData::NameAt, bone.name.data(),
+           std::min(bone.name.size(), size_t(ZSkeletonData::NameSize - 1)));
+    out[ZSkeletonData::BoneIdAt] = bone.boneId;
+    if (bone.boneId < BoneIdCount) header[B::MapAt + bone.boneId] = u8(i);
+    const ZVec3 parentAt = bone.parent >= 0 ? bones[size_t(bone.parent)].position : ZVec3{};
+    bind[i].mat.SetIdentity();
+    bind[i].pos = bone.position - parentAt;
+    pose[i].mat.SetIdentity();
+    pose[i].pos = bone.position;
+  }
+  const u32 poseBytes = u32(bones.size() * sizeof(ZMatPos));
+  prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::BoneRecords),
+                 prims.Bytes(records.data(), u32(records.size())));
+  prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::Header), prims.Bytes(header.data(), u32(header.size())));
+  prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::BindBones), prims.Bytes(bind.data(), poseBytes));
+  prims.Set<u32>(record, ZPrimRecord::SkinDataAt(B::DefaultPose), prims.Bytes(pose.data(), poseBytes));
 }

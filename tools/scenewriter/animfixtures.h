@@ -50,6 +50,16 @@ class AnimFileBuilder {
   u32 AddFitData(const std::vector<u8>& bytes);
   // Animation number (from 1) of the new animation.
   u32 AddAnimation(const std::string& name, const std::vector<std::string>& boneNames);
+  // An animation a character plays: its chunk's data is the animation record (name, frames 0 to the
+  // last, flags, frames per second) followed by the data-pool offset of each bone's track record.
+  struct CharacterAnim {
+    s32 lastFrame = 0;
+    u8 flags = 0;
+    s32 framesPerSecond = 30;
+    std::vector<u32> trackOffsets;  // one per bone name
+  };
+  u32 AddCharacterAnimation(const std::string& name, const std::vector<std::string>& boneNames,
+                            const CharacterAnim& anim);
   void AddFitBones(u32 animation, u32 key, u32 fitIndex);
   // Keys and tables of a position-keyed and 16-bit rotation track in one go; returns the record.
   TrackRecord AddKeyedTrack(const std::vector<u32>& keyFrames, const std::vector<ZVec3>& positions,
@@ -61,6 +71,7 @@ class AnimFileBuilder {
   struct Animation {
     std::string name;
     std::vector<u32> boneOffsets;
+    std::vector<u8> record;  // the chunk's data when not only the name
   };
   std::vector<u8> m_data, m_strings, m_bits, m_rotKeys, m_posKeys, m_constPos, m_constRot, m_fitData;
   std::vector<u32> m_fitBones;
@@ -76,3 +87,16 @@ using ParamTrackKeys = std::vector<std::pair<s32, float>>;
 // A parameter track chunk (0x80004): two header words (the second the length), then one child per
 // track that has keys (0x100001, 0x100002) holding a data item per key.
 std::vector<u8> ParamTrackChunk(s32 length, const ParamTrackKeys& first, const ParamTrackKeys& second = {});
+
+// A skeleton as a skinned primitive record keeps it (ZSkeletonBlocks): bones in order, each with its
+// name, skeleton bone id, parent index (-1 for the root) and joint position in model space; the bind
+// pose and the default pose have no rotation.
+struct SkeletonBone {
+  std::string name;
+  u8 boneId;
+  s32 parent;
+  ZVec3 position;
+};
+class PrimBufferWriter;
+// Writes the skeleton's blocks and sets the skinned record's block offsets.
+void WriteSkeleton(PrimBufferWriter& prims, u32 record, const std::vector<SkeletonBone>& bones);

@@ -285,3 +285,57 @@ u8* ZPrimControlWintel::GetSkinData3(u32 offset) { return SkinData(offset, 3); }
 u8* ZPrimControlWintel::GetSkinData4(u32 offset) { return SkinData(offset, 4); }
 u8* ZPrimControlWintel::GetSkinData5(u32 offset) { return SkinData(offset, 5); }
 u8* ZPrimControlWintel::GetSkinData6(u32 offset) { return SkinData(offset, 6); }
+
+// Skeletons ----------------------------------------------------------------------------------------------
+
+const u8* ZPrimControlWintel::SkeletonBlock(const u8* record, int n, u64 bytes) {
+  const u32 offset = R::Get<u32>(record, R::SkinDataAt(n));
+  const u32 capacity = GetPrimBufferCapacity();
+  if (offset == 0 || offset > capacity || bytes > capacity - offset) return nullptr;
+  return Span(offset, bytes);
+}
+
+bool ZPrimControlWintel::ReadSkeleton(const u8* record, ZSkeletonData* skeleton) {
+  using B = ZSkeletonBlocks;
+  const u8* header = SkeletonBlock(record, B::Header, B::MapAt);
+  if (!header) return false;
+  const u32 count = R::Get<u32>(header, B::BoneCountAt), mapSize = R::Get<u32>(header, B::MapSizeAt);
+  if (count == 0 || count > u32(ZSkeletonData::MaxBones) || mapSize > B::MaxMapSize) return false;
+  const u64 bones = u64(count) * sizeof(ZMatPos);
+  const u8* records = SkeletonBlock(record, B::BoneRecords, u64(count) * ZSkeletonData::BoneRecordBytes);
+  const u8* bind = SkeletonBlock(record, B::BindBones, bones);
+  const u8* pose = SkeletonBlock(record, B::DefaultPose, bones);
+  if (!SkeletonBlock(record, B::Header, B::MapAt + mapSize) || !records || !bind || !pose) return false;
+  const bool hasBoxes = R::Get<u32>(record, R::SkinDataAt(B::BoneBoxes)) != 0;
+  const u8* boxes = hasBoxes ? SkeletonBlock(record, B::BoneBoxes, u64(count) * sizeof(ZBoneBox)) : nullptr;
+  if (hasBoxes && !boxes) return false;
+  *skeleton = ZSkeletonData{};
+  skeleton->boneCount = int(count);
+  skeleton->boneRecords = records;
+  skeleton->bindBones = reinterpret_cast<const ZMatPos*>(bind);
+  skeleton->defaultPose = reinterpret_cast<const ZMatPos*>(pose);
+  skeleton->boneBoxes = reinterpret_cast<const ZBoneBox*>(boxes);
+  skeleton->boneMap = mapSize ? header + B::MapAt : nullptr;
+  skeleton->boneMapSize = int(mapSize);
+  return true;
+}
+
+const ZSkeletonData* ZPrimControlWintel::GetSkeleton(u32 primitive) {
+  const u8* record = RecordOfType(primitive, PRIMTYPE_SKINNED, R::SkinnedBytes);
+  if (!record) return nullptr;
+  SkeletonEntry& entry = m_skeletons[primitive];
+  if (ReadSkeleton(record, &entry.data)) {
+    entry.reported = false;
+    return &entry.data;
+  }
+  if (!entry.reported) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The skeleton of primitive %u is damaged", primitive);
+    entry.reported = true;
+  }
+  return nullptr;
+}
+
+const u8* ZPrimControlWintel::GetBoneRecords(u32 primitive) {
+  const ZSkeletonData* skeleton = GetSkeleton(primitive);
+  return skeleton ? skeleton->boneRecords : nullptr;
+}

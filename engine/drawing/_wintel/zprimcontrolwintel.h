@@ -1,10 +1,14 @@
 // The primitive control of the Windows build: the operations that know the mesh records' layout
-// (zprimrecord.h), over the portable base. It keeps no data either. Most of them act on type-0 mesh
-// records only and do nothing, or answer 0, false or null, for other records; a count above what a
+// (zprimrecord.h), over the portable base. It keeps no data either, but for the skeletons it hands
+// out, which point into the primitive buffer and are built again on every lookup. Most of them act on type-0
+// mesh records only and do nothing, or answer 0, false or null, for other records; a count above what a
 // record holds is a failed check and nothing is copied.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/drawing/zskeletondata.h"
 
 class ZPrimControlWintel : public ZPrimControlBase {
  public:
@@ -34,6 +38,12 @@ class ZPrimControlWintel : public ZPrimControlBase {
   u8* GetSkinData4(u32 offset) override;
   u8* GetSkinData5(u32 offset) override;
   u8* GetSkinData6(u32 offset) override;
+  // The skeleton of a skinned record from its skeleton blocks (ZSkeletonBlocks); null for other
+  // records and for a skeleton whose blocks are missing or do not fit the buffer, which is logged
+  // once per record.
+  const ZSkeletonData* GetSkeleton(u32 primitive) override;
+  // The skeleton's bone records.
+  const u8* GetBoneRecords(u32 primitive) override;
   u32 GetStripPositions(u32 offset, ZVec3* dst, u32 max) override;
   void GetVertexColours(u32 offset, u32* dst, u32 count) override;
   bool GetMeshCounts(u32 offset, u32* countA, u32* countB, u32* vertexSets) override;
@@ -52,4 +62,14 @@ class ZPrimControlWintel : public ZPrimControlBase {
   u8* VerticesFor(u32 offset, u32 count);
   // Extra data block n (0 to 6) of a skinned record (blocks 0 and 1 also of type 4).
   u8* SkinData(u32 offset, int n);
+  // Block n of the record when it holds the bytes; null for offset 0 or a block beyond the buffer.
+  const u8* SkeletonBlock(const u8* record, int n, u64 bytes);
+  // Fills the skeleton from the record's blocks; false when one is missing or does not fit.
+  bool ReadSkeleton(const u8* record, ZSkeletonData* skeleton);
+
+  struct SkeletonEntry {
+    ZSkeletonData data;
+    bool reported = false;  // its fault was logged
+  };
+  std::unordered_map<u32, SkeletonEntry> m_skeletons;
 };
