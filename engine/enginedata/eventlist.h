@@ -3,7 +3,8 @@
 // together and in a stable order. Additions wait in a pending array and are merged in before the
 // next pass; removals are found by the objects' flags and compacted lazily: by the merge before a
 // pass once one was noted (a removal, an object of the array deleted, an entry a pass found gone or
-// no longer wanting its call), and after every 201 removals.
+// no longer wanting its call), and after every 201 removals. A pass calls the objects the last one
+// found as long as no handle changed since; otherwise it resolves the handles again.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -40,6 +41,13 @@ class EventList {
   static u64 OrderKey(ZEventBase* object);
   static u32 SecondaryKey(ZEventBase* object);
   static ZEventBase* Resolve(REF handle);
+  // The object of main-array entry i: the one resolved before while no handle changed since,
+  // else resolved now and kept for the next passes.
+  ZEventBase* ObjectAt(u32 i, bool resolved) {
+    return resolved ? m_objects[i] : (m_objects[i] = Resolve(m_main[i]));
+  }
+  // Asks the processor for the object of entry i, which the pass reaches soon.
+  void PrefetchObject(u32 i, bool resolved) const;
   static bool WantsFrames(const ZEventBase* object);
   void SortPending();
   // What a pass decides once for all its objects.
@@ -47,6 +55,8 @@ class EventList {
     bool paused;
     ZEventBase* filter;
     UpdateProfiler& profiler;
+    // The profiler times the routines' calls.
+    bool measured;
   };
   // Whether the pass calls the object: not paused unless it runs while paused, and the one object
   // the timer filter names if there is one.
@@ -56,6 +66,11 @@ class EventList {
   void Account(u32 oldCount, u32 newCount);
 
   REF* m_main;
+  // Beside each main-array handle, the object it named when it was last resolved: true while the
+  // memory system's count of handle changes is m_resolvedAt and the array was not rewritten.
+  ZEventBase** m_objects;
+  u64 m_resolvedAt = 0;
+  bool m_resolved = false;
   REF* m_pending;
   u32 m_count = 0;
   u32 m_pendingCount = 0;
