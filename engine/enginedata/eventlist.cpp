@@ -60,14 +60,6 @@ ZEventBase* EventList::Resolve(REF handle) {
   return SysMem ? static_cast<ZEventBase*>(SysMem->PointerOf(handle)) : nullptr;
 }
 
-void EventList::PrefetchObject(u32 i, bool resolved) const {
-  if (resolved) {
-    __builtin_prefetch(m_objects[i]);
-  } else if (SysMem) {
-    SysMem->Prefetch(m_main[i]);
-  }
-}
-
 bool EventList::WantsFrames(const ZEventBase* object) {
   return (object->GetRegistrations() & EVENT_FRAME) != 0;
 }
@@ -214,32 +206,39 @@ void EventList::FrameUpdate() {
   UpdateProfiler& profiler = UpdateProfiler::Get();
   const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr, profiler,
                   profiler.Measures(UpdateProfiler::EventFrameUpdate)};
-  // The objects resolved before are used as they are until a routine changes a handle; from then
-  // on every entry is resolved again.
+  // Objects added during the pass wait in the pending array for the next frame. The objects lie
+  // apart in memory: the next ones are fetched while this one runs.
   const u64 changes = ZSysMem::HandleChanges();
-  bool resolved = m_resolved && m_resolvedAt == changes;
-  // Objects added during the pass wait in the pending array for the next frame.
-  for (u32 i = 0; i < m_count; ++i) {
-    // The objects lie apart in memory: the next ones are fetched while this one runs.
-    if (i + PrefetchAhead < m_count) PrefetchObject(i + PrefetchAhead, resolved);
-    const REF handle = m_main[i];
-    ZEventBase* object = ObjectAt(i, resolved);
-    if (!object || !WantsFrames(object)) {
-      m_compactDue = 1;
-    } else if (Runs(object, pass)) {
-      // A routine's own call, the common case, made here; the rest out of line.
-      if (object->GetOwnerRef() || pass.measured) {
-        RunObject(handle, object, pass);
-      } else {
-        object->CallFrame(handle);
-      }
-      resolved = resolved && ZSysMem::HandleChanges() == changes;
+  u32 i = 0;
+  // The objects resolved before are used as they are until a routine changes a handle...
+  if (m_resolved && m_resolvedAt == changes) {
+    for (; i < m_count && ZSysMem::HandleChanges() == changes; ++i) {
+      if (i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
+      RunEntry(m_main[i], m_objects[i], pass);
     }
+  }
+  // ...and from then on every entry is resolved again.
+  for (; i < m_count; ++i) {
+    if (i + PrefetchAhead < m_count && SysMem) SysMem->Prefetch(m_main[i + PrefetchAhead]);
+    RunEntry(m_main[i], m_objects[i] = Resolve(m_main[i]), pass);
   }
   // Every entry was resolved or kept while no handle changed: the objects hold for the next pass.
   m_resolvedAt = changes;
   m_resolved = ZSysMem::HandleChanges() == changes;
   m_updating = 0;
+}
+
+void EventList::RunEntry(REF handle, ZEventBase* object, const Pass& pass) {
+  if (!object || !WantsFrames(object)) {
+    m_compactDue = 1;
+  } else if (Runs(object, pass)) {
+    // A routine's own call, the common case, made here; the rest out of line.
+    if (object->GetOwnerRef() || pass.measured) {
+      RunObject(handle, object, pass);
+    } else {
+      object->CallFrame(handle);
+    }
+  }
 }
 
 bool EventList::Runs(const ZEventBase* object, const Pass& pass) {

@@ -41,13 +41,6 @@ class EventList {
   static u64 OrderKey(ZEventBase* object);
   static u32 SecondaryKey(ZEventBase* object);
   static ZEventBase* Resolve(REF handle);
-  // The object of main-array entry i: the one resolved before while no handle changed since,
-  // else resolved now and kept for the next passes.
-  ZEventBase* ObjectAt(u32 i, bool resolved) {
-    return resolved ? m_objects[i] : (m_objects[i] = Resolve(m_main[i]));
-  }
-  // Asks the processor for the object of entry i, which the pass reaches soon.
-  void PrefetchObject(u32 i, bool resolved) const;
   static bool WantsFrames(const ZEventBase* object);
   void SortPending();
   // What a pass decides once for all its objects.
@@ -61,6 +54,8 @@ class EventList {
   // Whether the pass calls the object: not paused unless it runs while paused, and the one object
   // the timer filter names if there is one.
   static bool Runs(const ZEventBase* object, const Pass& pass);
+  // The pass's call of one entry's object (null when its handle named none).
+  inline void RunEntry(REF handle, ZEventBase* object, const Pass& pass);
   // An object's call with the profiler measuring it, or a geom's class update.
   void RunObject(REF handle, ZEventBase* object, const Pass& pass);
   void Account(u32 oldCount, u32 newCount);
