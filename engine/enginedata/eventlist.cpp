@@ -22,8 +22,9 @@ constexpr u32 CompactAfter = 200;
 constexpr u32 PrefetchAhead = 4;
 constexpr u32 ClassCallKind = 0x8000010;
 
-REF* NewArray(u32 count) {
-  auto* array = static_cast<REF*>(EngineAlloc(std::max<size_t>(count, 1) * sizeof(REF)));
+template <class Entry>
+Entry* NewArray(u32 count) {
+  auto* array = static_cast<Entry*>(EngineAlloc(std::max<size_t>(count, 1) * sizeof(Entry)));
   if (!array) ZFatalError("EventList: no memory for %u entries", count);
   return array;
 }
@@ -39,8 +40,9 @@ const char* ClassName(ZEventBase* object) {
 }  // namespace
 
 EventList::EventList(u32 capacity, u32 pendingCapacity, u32 threshold)
-    : m_main(NewArray(capacity)),
-      m_pending(NewArray(pendingCapacity)),
+    : m_main(NewArray<REF>(capacity)),
+      m_objects(NewArray<ZEventBase*>(capacity)),
+      m_pending(NewArray<REF>(pendingCapacity)),
       m_capacity(capacity),
       m_pendingCapacity(pendingCapacity),
       m_threshold(threshold) {
@@ -50,6 +52,7 @@ EventList::EventList(u32 capacity, u32 pendingCapacity, u32 threshold)
 EventList::~EventList() {
   if (SysMem) SysMem->RemoveArea(AreaName);
   EngineFree(m_main);
+  EngineFree(m_objects);
   EngineFree(m_pending);
 }
 
@@ -120,11 +123,15 @@ void EventList::Compact() {
       object->SetInFrameList(false);
       continue;
     }
+    m_objects[kept] = object;
     m_main[kept++] = m_main[i];
   }
   Account(m_count, kept);
   m_count = kept;
   m_compactDue = 0;
+  // Clearing the flag of an object changes no handle: what was resolved above holds.
+  m_resolvedAt = ZSysMem::HandleChanges();
+  m_resolved = true;
 }
 
 void EventList::SortPending() {
@@ -163,8 +170,11 @@ void EventList::Merge() {
   if (m_count + m_pendingCount > m_capacity) {
     m_capacity = std::max(m_capacity * 2, m_count + m_pendingCount);
     EngineFree(m_main);
-    m_main = NewArray(m_capacity);
+    EngineFree(m_objects);
+    m_main = NewArray<REF>(m_capacity);
+    m_objects = NewArray<ZEventBase*>(m_capacity);
   }
+  m_resolved = false;
   u32 written = 0, a = 0, b = 0;
   auto takePending = [&](REF handle) {
     ZEventBase* object = Resolve(handle);
@@ -193,26 +203,42 @@ void EventList::FrameUpdate() {
   m_updating = 1;
   ZEngineDataBase* database = EngineDataBase();
   if (SysInterface) SysInterface->SetUpdateTime(SysInterface->GetEngineTime());
-  const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr,
-                  UpdateProfiler::Get()};
-  // Objects added during the pass wait in the pending array for the next frame.
-  for (u32 i = 0; i < m_count; ++i) {
-    // The objects lie apart in memory: the next ones are fetched while this one runs.
-    if (i + PrefetchAhead < m_count && SysMem) SysMem->Prefetch(m_main[i + PrefetchAhead]);
-    const REF handle = m_main[i];
-    ZEventBase* object = Resolve(handle);
-    if (!object || !WantsFrames(object)) {
-      m_compactDue = 1;
-    } else if (Runs(object, pass)) {
-      // A routine's own call, the common case, made here; the rest out of line.
-      if (object->GetOwnerRef() || pass.profiler.Measures(UpdateProfiler::EventFrameUpdate)) {
-        RunObject(handle, object, pass);
-      } else {
-        object->CallFrame(handle);
-      }
+  UpdateProfiler& profiler = UpdateProfiler::Get();
+  const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr, profiler,
+                  profiler.Measures(UpdateProfiler::EventFrameUpdate)};
+  // Objects added during the pass wait in the pending array for the next frame. The objects lie
+  // apart in memory: the next ones are fetched while this one runs.
+  const u64 changes = ZSysMem::HandleChanges();
+  u32 i = 0;
+  // The objects resolved before are used as they are until a routine changes a handle...
+  if (m_resolved && m_resolvedAt == changes) {
+    for (; i < m_count && ZSysMem::HandleChanges() == changes; ++i) {
+      if (i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
+      RunEntry(m_main[i], m_objects[i], pass);
     }
   }
+  // ...and from then on every entry is resolved again.
+  for (; i < m_count; ++i) {
+    if (i + PrefetchAhead < m_count && SysMem) SysMem->Prefetch(m_main[i + PrefetchAhead]);
+    RunEntry(m_main[i], m_objects[i] = Resolve(m_main[i]), pass);
+  }
+  // Every entry was resolved or kept while no handle changed: the objects hold for the next pass.
+  m_resolvedAt = changes;
+  m_resolved = ZSysMem::HandleChanges() == changes;
   m_updating = 0;
+}
+
+void EventList::RunEntry(REF handle, ZEventBase* object, const Pass& pass) {
+  if (!object || !WantsFrames(object)) {
+    m_compactDue = 1;
+  } else if (Runs(object, pass)) {
+    // A routine's own call, the common case, made here; the rest out of line.
+    if (object->GetOwnerRef() || pass.measured) {
+      RunObject(handle, object, pass);
+    } else {
+      object->CallFrame(handle);
+    }
+  }
 }
 
 bool EventList::Runs(const ZEventBase* object, const Pass& pass) {

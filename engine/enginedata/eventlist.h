@@ -3,7 +3,8 @@
 // together and in a stable order. Additions wait in a pending array and are merged in before the
 // next pass; removals are found by the objects' flags and compacted lazily: by the merge before a
 // pass once one was noted (a removal, an object of the array deleted, an entry a pass found gone or
-// no longer wanting its call), and after every 201 removals.
+// no longer wanting its call), and after every 201 removals. A pass calls the objects the last one
+// found as long as no handle changed since; otherwise it resolves the handles again.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -47,15 +48,24 @@ class EventList {
     bool paused;
     ZEventBase* filter;
     UpdateProfiler& profiler;
+    // The profiler times the routines' calls.
+    bool measured;
   };
   // Whether the pass calls the object: not paused unless it runs while paused, and the one object
   // the timer filter names if there is one.
   static bool Runs(const ZEventBase* object, const Pass& pass);
+  // The pass's call of one entry's object (null when its handle named none).
+  inline void RunEntry(REF handle, ZEventBase* object, const Pass& pass);
   // An object's call with the profiler measuring it, or a geom's class update.
   void RunObject(REF handle, ZEventBase* object, const Pass& pass);
   void Account(u32 oldCount, u32 newCount);
 
   REF* m_main;
+  // Beside each main-array handle, the object it named when it was last resolved: true while the
+  // memory system's count of handle changes is m_resolvedAt and the array was not rewritten.
+  ZEventBase** m_objects;
+  u64 m_resolvedAt = 0;
+  bool m_resolved = false;
   REF* m_pending;
   u32 m_count = 0;
   u32 m_pendingCount = 0;

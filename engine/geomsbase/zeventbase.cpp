@@ -80,8 +80,9 @@ int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
   const bool profiled = ProfileKept(type);
   if (!handle && SysMem) handle = SysMem->RefOf(this);
   if (profiled) return CallProfiled(handle, type, first, second);
+  const u64 changes = ZSysMem::HandleChanges();
   HandleEvent(type, second, first);
-  return Survived(handle) ? AfterCall(type) : 0;
+  return Survived(handle, changes) ? AfterCall(type) : 0;
 }
 
 bool ZEventBase::ProfileKept(u32 type) {
@@ -91,21 +92,26 @@ bool ZEventBase::ProfileKept(u32 type) {
 
 int ZEventBase::CallFrame(REF handle) {
   if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) return CallTimedAs(handle, EVENT_FRAME, 0, 0);
+  const u64 changes = ZSysMem::HandleChanges();
   HandleEvent(EVENT_FRAME, 0, 0);
-  return Survived(handle) ? AfterCall(EVENT_FRAME) : 0;
+  return Survived(handle, changes) ? AfterCall(EVENT_FRAME) : 0;
 }
 
 int ZEventBase::CallProfiled(REF handle, u32 type, uword first, uword second) {
   const s64 start = SysInterface->ReadCycleCounter(ZSRC);
+  const u64 changes = ZSysMem::HandleChanges();
   HandleEvent(type, second, first);
-  if (!Survived(handle)) return 0;
+  if (!Survived(handle, changes)) return 0;
   AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
   return AfterCall(type);
 }
 
 // The handler may delete the geom, and the routine with it: nothing of the routine is read
-// afterwards unless its handle (taken before the call) still names it.
-bool ZEventBase::Survived(REF handle) const { return !handle || SysMem->PointerOf(handle) == this; }
+// afterwards unless its handle (taken before the call) still names it. When no handle changed
+// during the call it still does, and the table is not looked at.
+bool ZEventBase::Survived(REF handle, u64 changes) const {
+  return !handle || ZSysMem::HandleChanges() == changes || SysMem->PointerOf(handle) == this;
+}
 
 int ZEventBase::AfterCall(u32 type) {
   if (!m_owner) return 0;

@@ -163,8 +163,9 @@ class ZEventBase {
   static bool ProfileKept(u32 type);
   // The delivery with its cycles added to the profile table.
   int CallProfiled(REF handle, u32 type, uword first, uword second);
-  // Whether the routine outlived its handler: its handle (0 when it has none) still names it.
-  bool Survived(REF handle) const;
+  // Whether the routine outlived its handler: its handle (0 when it has none) still names it;
+  // changes is the memory system's count of handle changes taken before the call.
+  bool Survived(REF handle, u64 changes) const;
   // What a delivered event leaves: the lifecycle flags, a removal the handler asked for; 0 when
   // the routine lost its geom.
   int AfterCall(u32 type);

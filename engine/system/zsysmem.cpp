@@ -17,6 +17,7 @@
 ZSysMem* SysMem = nullptr;
 
 constinit std::recursive_mutex ZSysMem::s_lock;
+constinit std::atomic<u64> ZSysMem::s_handleChanges{0};
 ZSysMem::SceneImageQuery ZSysMem::s_sceneImage = nullptr;
 ZSysMem::DebugTextOutput ZSysMem::s_debugText = nullptr;
 
@@ -79,10 +80,14 @@ class ZSysMem::ParkingPause {
   ZSysMem* m_memory;
 };
 
-ZSysMem::ZSysMem() { SysMem = this; }
+ZSysMem::ZSysMem() {
+  SysMem = this;
+  NoteHandleChange();
+}
 
 ZSysMem::~ZSysMem() {
   if (SysMem == this) SysMem = nullptr;
+  NoteHandleChange();
 }
 
 // ---- allocation
@@ -414,6 +419,7 @@ void ZSysMem::PrintMarks() {
 
 void ZSysMem::CreateRefTable() {
   ReleaseRefTable();
+  NoteHandleChange();
   m_refAlloc = new AllocRefTab(RefShift, RefSlots);
   m_refTable = static_cast<uword*>(AllocDirect(RefSlots * sizeof(uword)));
   if (m_refTable) memset(m_refTable, 0, RefSlots * sizeof(uword));
@@ -423,6 +429,7 @@ void ZSysMem::CreateRefTable() {
 void ZSysMem::ReleaseRefTable() {
   if (!m_refAlloc) return;
   m_lookup = {};
+  NoteHandleChange();
   if (int live = m_refAlloc->CountLive()) {
     static const char Dashes[] =
         "-----------------------------------------------------------------------------------";
@@ -450,6 +457,7 @@ bool ZSysMem::FreeRef(REF ref) {
   if (!m_refAlloc->FreeRef(ref)) return false;
   u32 slot = m_refAlloc->GetSlot(ref);
   if (m_refTable) m_refTable[slot] = FreedSlot;
+  NoteHandleChange();
   SubAreaUse(ActiveRefs, 4 * slot, 4);
   return true;
 }

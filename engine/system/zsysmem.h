@@ -18,6 +18,7 @@
 
 #include <sys/single_threaded.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "engine/zstdlib/allocreftab.h"
@@ -154,6 +155,11 @@ class ZSysMem {
     const uword entry = m_lookup.table[slot];
     return entry == FreedSlot ? nullptr : reinterpret_cast<void*>(entry);
   }
+  // Counts the changes that can make a live handle stop naming its block (a handle freed, two
+  // blocks' handles swapped, a table or a whole memory system made or dropped). While the count
+  // stays the same, a pointer a handle resolved to is still what the handle names, without
+  // resolving it again. One count for the process, so that a new memory system never repeats one.
+  static u64 HandleChanges() { return s_handleChanges.load(std::memory_order_relaxed); }
   // Asks the processor to fetch the block a handle names, for a walk that resolves it soon; an
   // invalid handle costs nothing more than the fetch.
   void Prefetch(REF ref) const {
@@ -213,6 +219,9 @@ class ZSysMem {
   void ReleaseParkedUnlocked();
   // While parking is suspended, released blocks go straight back to the heap.
   class ParkingPause;
+  static void NoteHandleChange() {
+    s_handleChanges.store(s_handleChanges.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   bool IsOwnBlock(const void* block) { return block && m_heap && m_heap->Contains(block); }
   bool InSceneImage(const void* block) { return s_sceneImage && InImage(block); }
   void UnlinkTracked(TrackedHeader* t);
@@ -264,6 +273,7 @@ class ZSysMem {
   static void ReleaseMarked(void* self, void* data);
 
   static constinit std::recursive_mutex s_lock;
+  static constinit std::atomic<u64> s_handleChanges;
   static SceneImageQuery s_sceneImage;
   static DebugTextOutput s_debugText;
 };

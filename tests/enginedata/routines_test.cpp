@@ -165,6 +165,30 @@ TEST_F(RoutineTest, AFrameRoutineThatEndsItselfIsNotTouchedAgain) {
   EXPECT_EQ(database->GetFrameList()->GetCount(), 1u);
 }
 
+// Once a few quiet frames went by, the list reuses the objects it found; a routine deleted by an
+// earlier one in the pass, or between passes, must still not be called, nor one made in its place.
+TEST_F(RoutineTest, AListThatWentQuietStillSeesRoutinesDeletedSinceItsLastPass) {
+  Recorder* a = MakeRoutine("a");
+  Recorder* b = MakeRoutine("b");
+  Recorder* c = MakeRoutine("c");
+  for (Recorder* routine : {a, b, c}) routine->UpdateTimer(EVENT_FRAME);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame().size(), 3u);
+  auto replace = [&](Recorder* routine, const char* label) {
+    database->DeleteEvent(nullptr, routine);
+    MakeRoutine(label)->UpdateTimer(EVENT_FRAME);
+  };
+  bool replaced = false;
+  a->onFrame = [&] {
+    if (!replaced) replace(b, "first");
+    replaced = true;
+  };
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "c frame"}));
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "c frame", "first frame"}));
+  replace(c, "second");
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"a frame", "first frame", "second frame"}));
+  EXPECT_EQ(database->GetFrameList()->GetCount(), 3u);
+}
+
 TEST_F(RoutineTest, ANewTimerFiresInTheNextPassThenEveryInterval) {
   Recorder* routine = MakeRoutine("r");
   // The stagger moved on by a tenth when the routine was made: its timer is due 10 ticks later.

@@ -182,6 +182,34 @@ TEST_F(MemTest, HandlesResolveUntilTheBlockIsFreed) {
   SysMem->ClearStaticRange();
 }
 
+// Walks that keep resolved pointers trust them while the count stays: it must move whenever a live
+// handle could stop naming its block, and need not move for anything else.
+TEST_F(MemTest, TheHandleChangeCountMovesWhenAHandleCouldStopNamingItsBlock) {
+  LogCapture log;
+  void* a = SysMem->Alloc(24);
+  void* b = SysMem->Alloc(24);
+  u64 count = ZSysMem::HandleChanges();
+  REF refA = SysMem->RefOf(a);
+  SysMem->RefOf(b);
+  void* plain = SysMem->Alloc(40);
+  SysMem->Free(plain);
+  EXPECT_EQ(ZSysMem::HandleChanges(), count);  // new handles and blocks without one
+  SysMem->SwapRefs(a, b);
+  EXPECT_NE(ZSysMem::HandleChanges(), count);
+  count = ZSysMem::HandleChanges();
+  SysMem->Free(b);
+  EXPECT_NE(ZSysMem::HandleChanges(), count);
+  count = ZSysMem::HandleChanges();
+  EXPECT_FALSE(SysMem->FreeRef(refA));  // already gone with b
+  EXPECT_EQ(ZSysMem::HandleChanges(), count);
+  SysMem->Free(a);
+  SysMem->ReleaseRefTable();
+  EXPECT_NE(ZSysMem::HandleChanges(), count);
+  count = ZSysMem::HandleChanges();
+  SysMem->CreateRefTable();
+  EXPECT_NE(ZSysMem::HandleChanges(), count);
+}
+
 TEST_F(MemTest, StatisticsAreasSpreadUseOverFiftyCounters) {
   SysMem->CreateArea("Geoms", 1000);
   SysMem->AddAreaUse("Geoms", 0, 40);  // ends on a bucket boundary

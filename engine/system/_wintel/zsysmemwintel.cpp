@@ -198,6 +198,7 @@ void ZSysMemWintel::MakeUniqueTracked(void** block, const char* file, int line) 
 void ZSysMemWintel::SwapRefs(void* a, void* b) {
   REF refA = RefOf(a);
   REF refB = RefOf(b);
+  NoteHandleChange();
   if (m_refTable && m_refAlloc) {
     if (refA) m_refTable[m_refAlloc->GetSlot(refA)] = uword(b);
     if (refB) m_refTable[m_refAlloc->GetSlot(refB)] = uword(a);
