@@ -296,7 +296,7 @@ u32 ZStringHashTable::KeyWord(uword key) {
   return LengthWord(strlen(key ? reinterpret_cast<const char*>(key) : ""));
 }
 
-s64 ZStringHashTable::FindSlot(const char* key, u32 limit, u32* probes) const {
+s64 ZStringHashTable::FindEqual(const char* key) const {
   const char* text = key ? key : "";
   const size_t length = strlen(text);
   const u32 keyWord = LengthWord(length);
@@ -305,12 +305,17 @@ s64 ZStringHashTable::FindSlot(const char* key, u32 limit, u32* probes) const {
     const char* stored = reinterpret_cast<const char*>(storedKey);
     return keyWord < MaxKeyWord ? EqualBytes(stored, text, length) : strcmp(stored, text) == 0;
   };
-  const u32 first = FirstHash(text, length);
-  s64 slot = FindIndexed(first, keyWord, equal);
+  return FindIndexed(FirstHash(text, length), keyWord, equal);
+}
+
+s64 ZStringHashTable::FindSlot(const char* key, u32 limit, u32* probes) const {
+  s64 slot = FindEqual(key);
   u32 passed = 0;
   // No sequence passes more than capacity - 1 slots before it reaches a key.
   if (slot >= 0 && (probes || limit < GetCapacity() - 1)) {
-    passed = ProbesTo(u32(slot), first, SecondHash(text, length));
+    u32 first = 0, second = 0;
+    HashStringPair(key, &first, &second);
+    passed = ProbesTo(u32(slot), first, second);
     if (passed > limit) slot = -1;
   }
   if (probes) *probes = slot >= 0 ? passed : 0;

@@ -165,11 +165,13 @@ class ZStringHashTable : public ZHashTable {
 
   bool Insert(const char* key, uword value, bool grow) { return ZHashTable::Insert(uword(key), value, grow); }
   // The entry of an equal text, or null: ZHashTable::Find with the text operations called directly.
-  ZHashEntry* Find(const char* key) { return EntryAt(FindSlot(key, GetCapacity(), nullptr)); }
+  ZHashEntry* Find(const char* key) { return EntryAt(FindEqual(key)); }
 
  protected:
   // The slot of an equal text (null counts as ""), or -1, also when its probe sequence passes more
   // than `limit` slots before it; probes, when given, takes the count of slots passed to it (0 for
   // a text the table does not hold).
   s64 FindSlot(const char* key, u32 limit, u32* probes) const;
+  // The slot of an equal text (null counts as ""), or -1.
+  s64 FindEqual(const char* key) const;
 };
