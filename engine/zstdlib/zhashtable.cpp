@@ -67,7 +67,7 @@ void ZHashTable::GrowIndex() {
     if (!IsOccupied(slot)) continue;
     u32 first = 0, second = 0;
     GetKeyHashes(m_entries[slot].key, &first, &second);
-    Index(first, slot);
+    Index(m_entries[slot].key, first, KeyWord(m_entries[slot].key), slot);
   }
 }
 
@@ -84,10 +84,11 @@ void ZHashTable::FreeArrays() {
   m_capacity = 0;
 }
 
-void ZHashTable::Index(u32 first, u32 slot) {
-  u64 cell = IndexStart(first);
+void ZHashTable::Index(uword key, u32 first, u32 keyWord, u32 slot) {
+  const u32 hash = IndexHash(key, first);
+  u64 cell = IndexStart(hash);
   while (m_index[cell].signature) cell = (cell + 1) & IndexMask();
-  m_index[cell] = {slot, m_signatures[slot]};
+  m_index[cell] = {slot, SignatureOf(hash, keyWord)};
 }
 
 u32 ZHashTable::ProbesTo(u32 slot, u32 first, u32 second) const {
@@ -116,7 +117,7 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
       if (u64(m_count + 1) * 2 > m_indexCells) GrowIndex();
       m_bitmap[slot / 32] |= 1u << (slot % 32);
       m_signatures[slot] = SignatureOf(first, keyWord);
-      Index(first, u32(slot));
+      Index(key, first, keyWord, u32(slot));
       ++m_count;
     }
     return true;
@@ -126,8 +127,8 @@ bool ZHashTable::Insert(uword key, uword value, bool grow) {
 ZHashEntry* ZHashTable::Find(uword key) {
   u32 first = 0, second = 0;
   GetKeyHashes(key, &first, &second);
-  return EntryAt(
-      FindIndexed(first, KeyWord(key), [&](uword, u32 slot) { return KeyEquals(&m_entries[slot], key); }));
+  return EntryAt(FindIndexed(IndexHash(key, first), KeyWord(key),
+                             [&](uword, u32 slot) { return KeyEquals(&m_entries[slot], key); }));
 }
 
 void ZHashTable::Rehash(u32 capacity) {
@@ -211,6 +212,19 @@ u64 ShortWord(const char* p, size_t length) {
 
 u32 SignedByte(const char* p, size_t i) { return u32(s32(s8(p[i]))); }
 
+// The bytes of a text XORed together by their index modulo eight, each in its place of a word. The
+// bytes after the last whole word come from the text's last eight bytes, shifted past those already
+// taken.
+u64 FoldBytes(const char* p, size_t length) {
+  if (length < 8) return ShortWord(p, length);
+  u64 folded = 0;
+  size_t i = 0;
+#pragma clang loop vectorize(disable) interleave(disable)
+  for (; i + 8 <= length; i += 8) folded ^= Word64(p + i);
+  const size_t rest = length - i;
+  return folded ^ (rest ? Word64(p + length - 8) >> (64 - 8 * rest) : 0);
+}
+
 // The first hash from the bytes folded into the places of a word by their index.
 u32 PlaceLanes(u64 folded, size_t length) {
   const u32 lanes = u32(folded) ^ u32(folded >> 32);
@@ -224,17 +238,13 @@ u32 PlaceLanes(u64 folded, size_t length) {
 // index), which for a byte is a place in the word: the bytes are folded into the four places by
 // their index, one word at a time, and the places put in order at the end. A byte with its top bit
 // set counts as sign-extended: its three other places take 0xFF, which comes down to a mask by the
-// parity of such bytes in each place. The bytes after the last whole word come from the text's last
-// eight bytes, shifted past those already taken.
-u32 FirstHash(const char* p, size_t length) {
-  if (length < 8) return PlaceLanes(ShortWord(p, length), length);
-  u64 folded = 0;
-  size_t i = 0;
-#pragma clang loop vectorize(disable) interleave(disable)
-  for (; i + 8 <= length; i += 8) folded ^= Word64(p + i);
-  const size_t rest = length - i;
-  folded ^= rest ? Word64(p + length - 8) >> (64 - 8 * rest) : 0;
-  return PlaceLanes(folded, length);
+// parity of such bytes in each place.
+u32 FirstHash(const char* p, size_t length) { return PlaceLanes(FoldBytes(p, length), length); }
+
+// A text's place in a table's lookup index: its folded bytes and length, mixed by a multiplication
+// (no reordering of places needed, as the first hash does).
+u32 IndexHashOf(const char* p, size_t length) {
+  return u32(((FoldBytes(p, length) ^ length) * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
 // The second hash of a text of known length, eight bytes at a time: k steps of
@@ -292,6 +302,12 @@ bool ZStringHashTable::KeyEquals(const ZHashEntry* entry, uword key) {
   return strcmp(reinterpret_cast<const char*>(entry->key), reinterpret_cast<const char*>(key)) == 0;
 }
 
+u32 ZStringHashTable::IndexHash(uword key, u32 firstHash) {
+  (void)firstHash;
+  const char* text = key ? reinterpret_cast<const char*>(key) : "";
+  return IndexHashOf(text, strlen(text));
+}
+
 u32 ZStringHashTable::KeyWord(uword key) {
   return LengthWord(strlen(key ? reinterpret_cast<const char*>(key) : ""));
 }
@@ -305,7 +321,7 @@ s64 ZStringHashTable::FindEqual(const char* key) const {
     const char* stored = reinterpret_cast<const char*>(storedKey);
     return keyWord < MaxKeyWord ? EqualBytes(stored, text, length) : strcmp(stored, text) == 0;
   };
-  return FindIndexed(FirstHash(text, length), keyWord, equal);
+  return FindIndexed(IndexHashOf(text, length), keyWord, equal);
 }
 
 s64 ZStringHashTable::FindSlot(const char* key, u32 limit, u32* probes) const {

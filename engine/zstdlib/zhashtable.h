@@ -8,11 +8,11 @@
 // keys only where a signature matches, so the slots a key passes cost no comparison of keys.
 //
 // Lookups do not walk that sequence: beside the slots an index of at least twice as many cells as
-// keys holds every taken slot with its signature, placed by linear probing from its key's first
-// hash. However full the table is, a key's cell is a step or two from where its first hash points,
-// in one run of adjacent cells, and the cell alone decides whether its key is compared. The probe
-// sequence still decides where entries go and what probe counts say; since entries are never
-// removed, a key's place in its sequence follows from its slot and its two hashes.
+// keys holds every taken slot with a signature of its own, placed by linear probing from a hash of
+// its key (IndexHash). However full the table is, a key's cell is a step or two from where that
+// hash points, in one run of adjacent cells, and the cell alone decides whether its key is
+// compared. The probe sequence still decides where entries go and what probe counts say; since
+// entries are never removed, a key's place in its sequence follows from its slot and its two hashes.
 #pragma once
 
 #include "engine/zstdlib/ztypes.h"
@@ -49,6 +49,9 @@ class ZHashTable {
   // 24 bits that equal keys share, kept in the signature of the key's slot; 0 unless the entry kind
   // gives more.
   virtual u32 KeyWord(uword key) { return (void)key, 0; }
+  // The hash that places a key in the lookup index, given its first hash; the first hash unless
+  // the entry kind has one cheaper to compute in a lookup.
+  virtual u32 IndexHash(uword key, u32 firstHash) { return (void)key, firstHash; }
 
   // Stores the value under the key (replacing the value of an equal key). Without the grow flag
   // the insert fails when no free slot is reached within capacity probes; with it the table grows.
@@ -104,13 +107,13 @@ class ZHashTable {
       }
     }
   }
-  // The slot of a key with this first hash and key word for which equal(stored key, slot) holds,
+  // The slot of a key with this index hash and key word for which equal(stored key, slot) holds,
   // or -1, found through the lookup index.
   template <class Equal>
-  s64 FindIndexed(u32 first, u32 keyWord, Equal equal) const {
-    const u32 signature = SignatureOf(first, keyWord);
+  s64 FindIndexed(u32 hash, u32 keyWord, Equal equal) const {
+    const u32 signature = SignatureOf(hash, keyWord);
     const u64 mask = IndexMask();
-    for (u64 cell = IndexStart(first);; cell = (cell + 1) & mask) {
+    for (u64 cell = IndexStart(hash);; cell = (cell + 1) & mask) {
       const ZHashIndexCell& found = m_index[cell];
       if (!found.signature) return -1;
       if (found.signature == signature && equal(m_entries[found.slot].key, found.slot)) return found.slot;
@@ -123,11 +126,11 @@ class ZHashTable {
   void NoteProbeCount(u32 probes) { m_averageProbes = 0.1f * float(probes) + 0.9f * m_averageProbes; }
 
  private:
-  // The first index cell to look at for a key with this first hash.
-  u64 IndexStart(u32 firstHash) const { return (u64(firstHash * 0x9E3779B9u) * m_indexCells) >> 32; }
+  // The first index cell to look at for a key with this index hash.
+  u64 IndexStart(u32 hash) const { return (u64(hash * 0x9E3779B9u) * m_indexCells) >> 32; }
   u64 IndexMask() const { return m_indexCells - 1; }
   // Enters a newly taken slot into the index.
-  void Index(u32 first, u32 slot);
+  void Index(uword key, u32 first, u32 keyWord, u32 slot);
   // The slot arrays of the capacity, zeroed, and an empty index for the count.
   void AllocateArrays(u32 capacity);
   // An empty index of that many cells (a power of two).
@@ -162,6 +165,7 @@ class ZStringHashTable : public ZHashTable {
   void GetKeyHashes(uword key, u32* first, u32* second) final;
   bool KeyEquals(const ZHashEntry* entry, uword key) final;
   u32 KeyWord(uword key) final;
+  u32 IndexHash(uword key, u32 firstHash) final;
 
   bool Insert(const char* key, uword value, bool grow) { return ZHashTable::Insert(uword(key), value, grow); }
   // The entry of an equal text, or null: ZHashTable::Find with the text operations called directly.

@@ -256,14 +256,18 @@ TEST_F(HashTableTest, TextsOfOneSignatureAreComparedOverTheirWholeLength) {
     ASSERT_NE(table.Find(copy.c_str()), nullptr) << length;
     EXPECT_EQ(table.Find(copy.c_str())->value, 7u);
     EXPECT_EQ(table.Find((copy + "x").c_str()), nullptr) << length;
-    for (size_t i = 0; i + 4 < length; ++i) {
-      std::string swapped = stored;
-      std::swap(swapped[i], swapped[i + 4]);
-      u32 f1, s1, f2, s2;
-      HashStringPair(stored.c_str(), &f1, &s1);
-      HashStringPair(swapped.c_str(), &f2, &s2);
-      ASSERT_EQ(f1, f2);
-      EXPECT_EQ(table.Find(swapped.c_str()), nullptr) << length << " " << i;
+    // Four places apart the first hash stays; eight apart the bytes fold alike for the lookup
+    // index too.
+    for (size_t gap : {4, 8}) {
+      for (size_t i = 0; i + gap < length; ++i) {
+        std::string swapped = stored;
+        std::swap(swapped[i], swapped[i + gap]);
+        u32 f1, s1, f2, s2;
+        HashStringPair(stored.c_str(), &f1, &s1);
+        HashStringPair(swapped.c_str(), &f2, &s2);
+        ASSERT_EQ(f1, f2);
+        EXPECT_EQ(table.Find(swapped.c_str()), nullptr) << length << " " << i << " " << gap;
+      }
     }
   }
 }
