@@ -49,7 +49,10 @@ std::vector<u8> RecordBytes() {
   return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
 }
 
-void TypedReads_engine(benchmark::State& state) {
+// Reads the records back as a loader does: the fields of each record at once (TypedReads), or one
+// typed read per field (FieldReads).
+template <bool WholeRecords>
+void Reads_engine(benchmark::State& state) {
   ZLoadGame reader;
   reader.SetBuffer(SAVEBUFFER_GEOMSDATA, RecordBytes());
   for (auto _ : state) {
@@ -60,9 +63,13 @@ void TypedReads_engine(benchmark::State& state) {
       s32 word;
       float value;
       u8 byte;
-      reader.Read(&word);
-      reader.Read(&value);
-      reader.Read(&byte);
+      if constexpr (WholeRecords) {
+        reader.ReadRecord(&word, &value, &byte);
+      } else {
+        reader.Read(&word);
+        reader.Read(&value);
+        reader.Read(&byte);
+      }
       sum += word + byte + s64(value);
     }
     benchmark::DoNotOptimize(sum);
@@ -90,7 +97,9 @@ void TypedReads_reference(benchmark::State& state) {
 
 BENCHMARK(TypedWrites_engine)->Name("TypedWrites/engine");
 BENCHMARK(TypedWrites_reference)->Name("TypedWrites/reference");
-BENCHMARK(TypedReads_engine)->Name("TypedReads/engine");
+BENCHMARK(Reads_engine<true>)->Name("TypedReads/engine");
 BENCHMARK(TypedReads_reference)->Name("TypedReads/reference");
+BENCHMARK(Reads_engine<false>)->Name("FieldReads/engine");
+BENCHMARK(TypedReads_reference)->Name("FieldReads/reference");
 
 int main(int argc, char** argv) { return RunWithRatios(argc, argv); }

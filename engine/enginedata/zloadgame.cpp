@@ -250,11 +250,7 @@ void ZLoadGame::Read(char* text, u32 capacity) {
   text[n - 1] = 0;
 }
 
-void ZLoadGame::Read(ZVec3* value) {
-  Read(&value->x);
-  Read(&value->y);
-  Read(&value->z);
-}
+void ZLoadGame::Read(ZVec3* value) { ReadRecord(&value->x, &value->y, &value->z); }
 
 void ZLoadGame::Read(ZMat3* value) {
   for (ZVec3& row : value->r) Read(&row);

@@ -7,11 +7,12 @@
 // string, a null pointer) and marks the reader as failed, which the caller can ask.
 //
 // Typed reads of values are inline: while the current buffer holds the value whole they copy it
-// and move the cursor on. The class is final, so that calls through a reader pointer reach them
-// without a table lookup.
+// and move the cursor on; ReadRecord does so for the fields of a whole record at once. The class is final, so
+// that calls through a reader pointer reach them without a table lookup.
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/enginedata/zsavegame.h"
@@ -74,6 +75,23 @@ class ZLoadGame final {
   virtual void Read(SORTLINKREFTAB2* table) { ReadPairTable(table); }
   virtual void Read(SORTLINKREFTAB* table) { ReadSortedTable(table); }
   virtual void Read(SMALLREFTAB* table);
+
+  // The fields of a record in their order, as one typed read each would give them (past the
+  // buffer's end too): where the current buffer holds the whole record, they are copied with one
+  // check and one move of the cursor, which keeps a caller's loop over records short.
+  template <class... T>
+  void ReadRecord(T*... fields) {
+    static_assert(sizeof...(T) > 0 && (std::is_arithmetic_v<T> && ...));
+    constexpr size_t total = (sizeof(T) + ...);
+    const u8* at = m_at;
+    if (uintptr_t(at) + total <= uintptr_t(m_end)) [[likely]] {
+      size_t offset = 0;
+      ((memcpy(fields, at + offset, sizeof(T)), offset += sizeof(T)), ...);
+      m_at = at + total;
+      return;
+    }
+    (ReadValue(fields), ...);
+  }
 
   // A part file's bytes as Load reads them from disk: header, then the compressed block.
   bool LoadPartFile(const void* bytes, u32 size);

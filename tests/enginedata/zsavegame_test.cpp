@@ -311,6 +311,40 @@ TEST_F(SaveStreamTest, TypedValuesAcrossChunksAndBuffersMatchTheirBytes) {
   EXPECT_EQ(reader.GetPosition(), 4u);
 }
 
+// A record read gives what one typed read per field gives, at the end of a buffer too: the fields
+// that fit, zeros after them, the reader failed and left at the end.
+TEST_F(SaveStreamTest, RecordReadsMatchFieldReadsUpToAndPastTheEnd) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  for (int i = 0; i < 100; ++i) writer.Write(s32(-i))->Write(float(i) / 4)->Write(u8(i));
+  writer.Write(s32(77))->Write(u16(0x1234));  // a last record cut short
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, writer.GetBuffer(SAVEBUFFER_GEOMSDATA));
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  for (int i = 0; i < 100; ++i) {
+    s32 word = 1;
+    float real = 1;
+    u8 byte = 1;
+    reader.ReadRecord(&word, &real, &byte);
+    ASSERT_EQ(word, -i);
+    ASSERT_EQ(real, float(i) / 4);
+    ASSERT_EQ(byte, u8(i));
+  }
+  EXPECT_EQ(reader.GetPosition(), 900u);
+  EXPECT_FALSE(reader.HasFailed());
+  s32 word = 0;
+  u16 half = 0;
+  float real = -1;
+  u64 wide = 5;
+  reader.ReadRecord(&word, &half, &real, &wide);
+  EXPECT_EQ(word, 77);
+  EXPECT_EQ(half, 0x1234);
+  EXPECT_EQ(real, 0.0f);
+  EXPECT_EQ(wide, 0u);
+  EXPECT_TRUE(reader.HasFailed());
+  EXPECT_EQ(reader.GetPosition(), 906u);
+}
+
 // Writes every typed value and reads it back; a few encodings are checked byte by byte.
 TEST_F(SaveStreamTest, EveryTypedEncodingRoundTrips) {
   u8* bufData = static_cast<u8*>(EngineAlloc(100));

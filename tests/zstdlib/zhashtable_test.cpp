@@ -192,6 +192,40 @@ TEST_F(HashTableTest, TextFindAgreesWithTheGenericWalkInAFullTable) {
   }
 }
 
+// Lookups go through the index, yet the probe counts they give are the walks of the probe
+// sequence, slot by slot, and a bound below a key's walk misses it.
+class CountingTextTable : public ZStringHashTable {
+ public:
+  using ZStringHashTable::FindSlot;
+  using ZStringHashTable::ZStringHashTable;
+};
+
+TEST_F(HashTableTest, LookupProbeCountsAreTheWalksOfTheProbeSequence) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 64; ++i) keys.push_back("MSG_NAME_" + std::to_string(i * 7919));
+  CountingTextTable table(64);
+  for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(table.Insert(keys[i].c_str(), i, false));
+  u32 longest = 0;
+  for (const std::string& key : keys) {
+    u32 first = 0, second = 0;
+    PlainHashes(key, &first, &second);
+    u32 slot = u32((u64(first * 0x9E3779B9u) * 64) >> 32), walked = 0;
+    while (strcmp(reinterpret_cast<const char*>(table.GetEntries()[slot].key), key.c_str()) != 0) {
+      slot = (slot + (second | 1u)) & 63;
+      ++walked;
+    }
+    u32 probes = 99;
+    EXPECT_EQ(table.FindSlot(key.c_str(), 64, &probes), s64(slot)) << key;
+    EXPECT_EQ(probes, walked) << key;
+    if (walked > 0) EXPECT_EQ(table.FindSlot(key.c_str(), walked - 1, &probes), -1) << key;
+    longest = std::max(longest, walked);
+  }
+  EXPECT_EQ(longest, table.GetLargestProbeCount());
+  u32 probes = 99;
+  EXPECT_EQ(table.FindSlot("MSG_NAME_1", 64, &probes), -1);
+  EXPECT_EQ(probes, 0u);
+}
+
 // Keys of one first hash share their tag: the texts themselves tell them apart.
 TEST_F(HashTableTest, KeysWithTheSameTagAreToldApartByTheirTexts) {
   // "ab" and "ba" differ; texts whose bytes fold alike share the first hash: a^c lanes.
@@ -222,14 +256,18 @@ TEST_F(HashTableTest, TextsOfOneSignatureAreComparedOverTheirWholeLength) {
     ASSERT_NE(table.Find(copy.c_str()), nullptr) << length;
     EXPECT_EQ(table.Find(copy.c_str())->value, 7u);
     EXPECT_EQ(table.Find((copy + "x").c_str()), nullptr) << length;
-    for (size_t i = 0; i + 4 < length; ++i) {
-      std::string swapped = stored;
-      std::swap(swapped[i], swapped[i + 4]);
-      u32 f1, s1, f2, s2;
-      HashStringPair(stored.c_str(), &f1, &s1);
-      HashStringPair(swapped.c_str(), &f2, &s2);
-      ASSERT_EQ(f1, f2);
-      EXPECT_EQ(table.Find(swapped.c_str()), nullptr) << length << " " << i;
+    // Four places apart the first hash stays; eight apart the bytes fold alike for the lookup
+    // index too.
+    for (size_t gap : {4, 8}) {
+      for (size_t i = 0; i + gap < length; ++i) {
+        std::string swapped = stored;
+        std::swap(swapped[i], swapped[i + gap]);
+        u32 f1, s1, f2, s2;
+        HashStringPair(stored.c_str(), &f1, &s1);
+        HashStringPair(swapped.c_str(), &f2, &s2);
+        ASSERT_EQ(f1, f2);
+        EXPECT_EQ(table.Find(swapped.c_str()), nullptr) << length << " " << i << " " << gap;
+      }
     }
   }
 }
