@@ -120,7 +120,8 @@ TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWit
   EXPECT_NEAR(Level(first, hum, rate), 0.5 * 32767, 1000);
   EXPECT_NEAR(Level(again, hum, rate), 0.5 * 32767, 1000);
   // The steepest step of the tone is 1027; a seam would jump further.
-  for (size_t i = 1; i < left.size(); ++i) ASSERT_LT(std::abs(left[i] - left[i - 1]), 1400) << "a step at " << i;
+  for (size_t i = 1; i < left.size(); ++i)
+    ASSERT_LT(std::abs(left[i] - left[i - 1]), 1400) << "a step at " << i;
 }
 
 // Runs the program with the arguments and the environment entries added; its exit code (-1 when it
@@ -153,8 +154,8 @@ class SampleSceneSoundHeard : public ::testing::Test {
     std::filesystem::remove_all(project);
     EXPECT_TRUE(SampleScene::Write(project, camera));
     const std::string output = project + "/mixed.raw";
-    int code = RunProgram({LW_PROGRAM, "-o", "RawProjectPath " + project, "-o", "StreamIdxPath " + project + "/",
-                           "-o", "DefaultScene Sample", "-o", "AutoExit 4"},
+    int code = RunProgram({LW_PROGRAM, "-o", "RawProjectPath " + project, "-o",
+                           "StreamIdxPath " + project + "/", "-o", "DefaultScene Sample", "-o", "AutoExit 4"},
                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
     EXPECT_EQ(code, 0);
     std::vector<s16> stereo = Samples(ReadFile(output));
@@ -163,7 +164,8 @@ class SampleSceneSoundHeard : public ::testing::Test {
     size_t first = 0;
     while (first < left.size() && left[first] == 0) ++first;
     const size_t from = first + Rate / 4, count = 2 * Rate;
-    EXPECT_GE(left.size(), from + count) << "the output holds " << left.size() << " frames, sound from " << first;
+    EXPECT_GE(left.size(), from + count)
+        << "the output holds " << left.size() << " frames, sound from " << first;
     if (left.size() < from + count) return {};
     return std::vector<s16>(left.begin() + long(from), left.begin() + long(from + count));
   }

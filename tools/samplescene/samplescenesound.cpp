@@ -87,8 +87,8 @@ std::vector<u8> SourceProperties(s32 type, u32 sound, float volume, float nearMe
     w.WriteLong(type);
     w.WriteSndRef(sound);
     for (float value : {360.0f, 360.0f, 0.0f, 0.0f}) w.WriteFloat(value);  // cones, low-pass
-    w.WriteLong(0);                                                          // AutoAttach
-    w.WriteLong(1);                                                          // Loop
+    w.WriteLong(0);                                                        // AutoAttach
+    w.WriteLong(1);                                                        // Loop
     w.WriteFloat(volume);
     w.WriteFloat(nearMetres);
     w.WriteLong(0);  // SourceGroup
@@ -110,9 +110,10 @@ void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
   const std::vector<u8> buzz = BuzzSamples();
   constexpr u32 BuzzOffset = 16;  // in the wave bank; 0 would mean no data
   WaveHeaderFile headers;
-  headers.Add("HumWave",
-              MonoHeader(WAVECODING_OGGVORBIS | WaveHeader::StreamedBit, HumRate, humFrames, HumOffset, humBytes));
-  headers.Add("BuzzWave", MonoHeader(WAVECODING_PCM, BuzzRate, u32(buzz.size() / 2), BuzzOffset, u32(buzz.size())));
+  headers.Add("HumWave", MonoHeader(WAVECODING_OGGVORBIS | WaveHeader::StreamedBit, HumRate, humFrames,
+                                    HumOffset, humBytes));
+  headers.Add("BuzzWave",
+              MonoHeader(WAVECODING_PCM, BuzzRate, u32(buzz.size() / 2), BuzzOffset, u32(buzz.size())));
   std::vector<u32> at;
   scene.SetPart("whd", headers.Bytes(&at));
   std::vector<u8> waves(BuzzOffset, 0);
@@ -123,7 +124,8 @@ void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
   SoundBankWriter bank;
   // The sound module plays a sound at its bank volume.
   u32 hum = bank.AddSound(HumName, bank.AddWave("HumWave", at[0] | 1, float(HumSeconds)), 1.0f, HumVolume, 1);
-  u32 buzzSound = bank.AddSound(BuzzName, bank.AddWave("BuzzWave", at[1] | 1, 1.0f), BuzzNearMetres, BuzzVolume, 1);
+  u32 buzzSound =
+      bank.AddSound(BuzzName, bank.AddWave("BuzzWave", at[1] | 1, 1.0f), BuzzNearMetres, BuzzVolume, 1);
   std::vector<u8> bankBytes = bank.Bytes();
   scene.SetPart("snd", std::move(bankBytes));
 
@@ -137,7 +139,8 @@ void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
 bool SampleSceneSound::WriteStreamFile(const std::string& projectFolder) {
   std::string bytes(HumOffset, '\0');
   bytes += HumStream();
-  std::ofstream out(std::filesystem::path(projectFolder) / StreamFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream out(std::filesystem::path(projectFolder) / StreamFileName,
+                    std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   return bool(out.flush());
 }
