@@ -11,7 +11,7 @@
 #include "engine/audio/synth/zvorbisstream.h"
 #include "fuzz/fuzzenvironment.h"
 #include "tests/audio/memorystreamer.h"
-#include "tests/audio/oggwriter.h"
+#include "tools/scenewriter/oggwriter.h"
 
 namespace {
 

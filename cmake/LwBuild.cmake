@@ -43,8 +43,8 @@ find_package(Threads REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
-# The encoder makes the tests' and benchmarks' Ogg Vorbis fixtures; vorbisfile is the benchmark's
-# reference decoder. The engine links neither.
+# The encoder makes the sample scene's sound and the tests' and benchmarks' Ogg Vorbis fixtures;
+# vorbisfile is the benchmark's reference decoder. The engine links neither.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)

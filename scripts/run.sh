@@ -2,7 +2,8 @@
 # Installs what is missing, builds the program and the sample scene and starts the program on it.
 # Arguments go to the program; arguments that name other data (a project folder, a scene, a project
 # file or an options file) replace the sample scene. Without a display the program runs offscreen
-# and, when no arguments are given, ends by itself after five seconds of game time.
+# and, when no arguments are given, ends by itself after five seconds of game time. The sample
+# scene's sounds play on the audio device when there is one; without one the program runs silent.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -27,6 +28,7 @@ if [ $# -eq 0 ] && [ "$headless" = 1 ]; then
 fi
 if [ "$own_data" = 0 ]; then
   # The console (the key left of 1) shows the log, the sample script's lines among it.
-  set -- -o "RawProjectPath $build/sample" -o "DefaultScene Sample" -o EnableConsole -o ScriptDebugPrint "$@"
+  set -- -o "RawProjectPath $build/sample" -o "StreamIdxPath $build/sample/" -o "DefaultScene Sample" \
+    -o EnableConsole -o ScriptDebugPrint "$@"
 fi
 exec "$build/game_entry/LarkspurWarden" "$@"

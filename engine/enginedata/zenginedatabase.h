@@ -119,7 +119,9 @@ class ZEngineDataBase {
   virtual void BeginRuntimeCreation();
   virtual void EndRuntimeCreation();
   virtual bool IsRuntimeCreation() { return m_runtimeCreation != 0; }
-  // Locks the memory system and the geom store's creation together.
+  // Locks the geom store's creation while a scene is loaded. The memory system's section is not
+  // held with it: the sound and stream threads allocate and free through it during the scene, and
+  // would wait for the main thread until the scene ends.
   virtual void LockGeomAllocation();
   virtual void UnlockGeomAllocation();
   // GeomRef conversions of the scene's geom store (none without one).

@@ -42,12 +42,10 @@ void ZEngineDataBase::EndRuntimeCreation() {
 }
 
 void ZEngineDataBase::LockGeomAllocation() {
-  if (SysMem) SysMem->Lock();
   if (m_geomStore) m_geomStore->LockCreation();
 }
 
 void ZEngineDataBase::UnlockGeomAllocation() {
-  if (SysMem) SysMem->Unlock();
   if (m_geomStore) m_geomStore->UnlockCreation();
 }
 

@@ -5,7 +5,7 @@
 #include "engine/audio/soundengine/zsoundbank.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/audio/audiotestsupport.h"
-#include "tests/audio/soundbankwriter.h"
+#include "tools/scenewriter/soundbankwriter.h"
 
 namespace {
 

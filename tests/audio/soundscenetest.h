@@ -8,8 +8,8 @@
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zroom.h"
-#include "tests/audio/soundbankwriter.h"
 #include "tests/enginedata/enginetestsupport.h"
+#include "tools/scenewriter/soundbankwriter.h"
 
 // The module of the tests, its reply handlers open. With capture set it acts as if a driver were
 // installed: the command frame is free while frameFree is, and each frame handed over is kept.

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "engine/audio/synth/zsynthlistener.h"
-#include "tests/audio/oggwriter.h"
 #include "tests/audio/voicetestsupport.h"
+#include "tools/scenewriter/oggwriter.h"
 
 namespace {
 

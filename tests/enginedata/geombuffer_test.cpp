@@ -7,6 +7,8 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysmem.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "platform/win/pwinthread.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -113,6 +115,27 @@ TEST_F(GeomBufferTest, GeomsAreMadeByClassNameOrTypeAndNotWhileLocked) {
   EXPECT_NE(Make("locked"), nullptr);
   EXPECT_TRUE(log.Contains("ERROR: Creating Geom locked when geom creation is locked!!!"));
   database->UnlockGeomAllocation();
+}
+
+// A loaded scene keeps geom creation locked; the sound and stream threads still allocate and free
+// through the memory system meanwhile.
+TEST_F(GeomBufferTest, OtherThreadsAllocateWhileGeomCreationIsLocked) {
+  ASSERT_NE(SysMem, nullptr);
+  database->LockGeomAllocation();
+  PThread thread;
+  bool started = thread.Start(
+      [](void*) -> unsigned {
+        void* block = EngineAlloc(152);
+        EngineFree(block);
+        return block ? 1 : 0;
+      },
+      nullptr);
+  bool joined = started && thread.Join(5000);
+  database->UnlockGeomAllocation();
+  if (started && !joined) thread.JoinToEnd();
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(joined) << "the thread waited for the scene's lock";
+  EXPECT_EQ(thread.GetExitCode(), 1u);
 }
 
 // A scene block with the resource table at header word 8 and the type table at word 9.

@@ -5,8 +5,8 @@
 
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/audio/soundengine/zsoundobject.h"
-#include "tests/audio/soundbankwriter.h"
 #include "tests/geomsbase/geomtestsupport.h"
+#include "tools/scenewriter/soundbankwriter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "tests/audio/soundbankwriter.h"
 #include "tests/geomsbase/primtestsupport.h"
+#include "tools/scenewriter/soundbankwriter.h"
 
 namespace {
 

@@ -87,8 +87,8 @@ TEST(PThread, AJoinThatTimesOutLeavesTheThreadHeldUntilItEnds) {
 
 }  // namespace
 
-// A loaded scene keeps the memory system's section held by the main thread; a thread joined from
-// there must still be able to end.
+// A thread joined while the joining thread holds the memory system's section must still be able to
+// end.
 TEST(PThread, EndsWhileTheJoiningThreadHoldsTheMemorySection) {
   CoreEnvironment core;
   PThread thread;

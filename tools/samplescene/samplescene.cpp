@@ -12,6 +12,7 @@
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplesceneroutines.h"
 #include "tools/samplescene/samplescenescript.h"
+#include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/localewriter.h"
@@ -192,13 +193,16 @@ std::vector<u8> FigureProperties() {
   });
 }
 
-void Describe(SceneWriter& scene, const SamplePrimitives& p) {
+// Returns the camera's index.
+int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraStart start) {
   int hall = scene.Add(SampleScene::HallPath, GEOMTYPE_ZROOM);
   int yard = scene.Add(SampleScene::YardPath, GEOMTYPE_ZROOM);
   scene[yard].position = YardPosition;
 
-  int camera = scene.Add("Camera", 0x400003, hall);
-  scene[camera].position = {-120, 170, -330};
+  const bool besideBuzz = start == SampleScene::CameraStart::BesideBuzz;
+  int camera = scene.Add("Camera", 0x400003, besideBuzz ? yard : hall);
+  scene[camera].position =
+      besideBuzz ? SampleSceneSound::BuzzPosition + ZVec3{0, 0, -40} : ZVec3{-120, 170, -330};
   scene[camera].properties = CameraProperties();
 
   auto object = [&](const char* name, int room, u32 primitive, ZVec3 at) {
@@ -242,24 +246,26 @@ void Describe(SceneWriter& scene, const SamplePrimitives& p) {
   int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
   scene[environment].primitive = p.ambient;
   scene[environment].properties = LightProperties(true);
+  SampleSceneSound::Describe(scene, yard);
+  return camera;
 }
 
 }  // namespace
 
-bool SampleScene::Write(const std::string& projectFolder) {
+bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
   std::error_code error;
   std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
   std::filesystem::create_directories(scenes, error);
   if (error || !SampleSceneScript::Write(projectFolder)) return false;
   SamplePrimitives primitives = WritePrimitives();
   SceneWriter scene;
-  Describe(scene, primitives);
-  SampleSceneRoutines routines(scene, primitives.prims);
+  int cameraIndex = Describe(scene, primitives, camera);
+  SampleSceneRoutines routines(scene, primitives.prims, cameraIndex);
   scene.SetPart("prm", primitives.prims.Part());
   scene.SetPart("tex", SampleTexturePart());
   scene.SetPart("oct", primitives.collision.Part());
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", AnimationPart());
   routines.Finish(scene);
-  return scene.Write(scenes.string(), Name);
+  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder);
 }

@@ -16,7 +16,11 @@ struct SampleScene {
   static constexpr const char* HallPath = "Hall";
   static constexpr const char* YardPath = "Yard";
 
-  // Writes the scene below the project folder (made if missing, with its SCENES folder); answers
-  // false when a file could not be written.
-  static bool Write(const std::string& projectFolder);
+  // Where the camera starts: in the hall facing the door, or in the yard beside the buzzing sound
+  // source (to hear it near).
+  enum class CameraStart { Hall, BesideBuzz };
+
+  // Writes the scene below the project folder (made if missing, with its SCENES folder) and the
+  // stream file of its sounds; answers false when a file could not be written.
+  static bool Write(const std::string& projectFolder, CameraStart camera = CameraStart::Hall);
 };

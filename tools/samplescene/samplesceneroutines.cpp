@@ -171,9 +171,9 @@ std::vector<u8> CameraDefines() {
 
 }  // namespace
 
-SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& prims) {
+SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& prims, int camera)
+    : m_camera(camera) {
   m_hall = scene.Find(SampleScene::HallPath);
-  m_camera = scene.Find("Camera", m_hall);
   // The camera's control flies it as the free camera (K), so that the door can be reached.
   scene[m_camera].routines.push_back({"MainCameraControl", 0.0f});
   scene.SetDefines("CameraNear,CameraFar,CameraTargetLen,CameraFogBegin,CameraFogFull,CameraBackColor",

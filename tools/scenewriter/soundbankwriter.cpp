@@ -1,4 +1,4 @@
-#include "tests/audio/soundbankwriter.h"
+#include "tools/scenewriter/soundbankwriter.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-// Writes sound banks for the tests: objects are added one by one and named by the offsets they
-// will have in the block; Block hands the finished bank to the sound module. The layout follows the
-// bank format (ZSoundBank): objects from byte 4, each followed by its name (and a set by its entry
+// Writes sound banks for the sample scene and the tests: objects are added one by one and named by the
+// offsets they will have in the block; Block hands the finished bank to the sound module. The layout follows
+// the bank format (ZSoundBank): objects from byte 4, each followed by its name (and a set by its entry
 // table), then the six list tables and the header, whose offset goes into the first word.
 #pragma once
 

@@ -1,0 +1,191 @@
+// The sample scene's sounds: the hum's Ogg Vorbis stream as the writer leaves it in the stream
+// file, decoded by the engine's Vorbis stream; and the program heard headless through SDL's disk
+// audio driver, which writes the mixed output to a file, once with the camera in the hall (the hum
+// only, the buzz far off) and once beside the buzzing source in the yard.
+#include "tools/samplescene/samplescenesound.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/audio/synth/waveheader.h"
+#include "engine/audio/synth/zsoundstream.h"
+#include "engine/audio/synth/zvorbisstream.h"
+#include "tests/audio/memorystreamer.h"
+#include "tests/common/lwtest.h"
+#include "tools/samplescene/samplescene.h"
+
+extern char** environ;
+
+namespace {
+
+// The rate of the program's mixed output.
+constexpr int Rate = 44100;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<s16> Samples(const std::string& bytes) {
+  std::vector<s16> samples(bytes.size() / 2);
+  memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+double Rms(const std::vector<s16>& samples) {
+  double sum = 0;
+  for (s16 sample : samples) sum += double(sample) * sample;
+  return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
+// The amplitude of one frequency in mono samples (a single-bin Fourier sum).
+double Level(const std::vector<s16>& samples, double frequency, int rate = Rate) {
+  double re = 0, im = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    double phase = 2.0 * M_PI * frequency * double(i) / rate;
+    re += samples[i] * std::cos(phase);
+    im += samples[i] * std::sin(phase);
+  }
+  return samples.empty() ? 0.0 : 2.0 * std::hypot(re, im) / double(samples.size());
+}
+
+// The hum's header in the scene's wave header file (the streamed one); null when there is none.
+const WaveHeader* FindStreamedHeader(const std::string& headers, WaveHeader* out) {
+  for (size_t at = 16; at + sizeof(WaveHeader) <= headers.size(); at += 4) {
+    memcpy(out, headers.data() + at, sizeof *out);
+    if (out->format == (WAVECODING_OGGVORBIS | WaveHeader::StreamedBit) && out->nameOffset < at) return out;
+  }
+  return nullptr;
+}
+
+TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWithoutAGap) {
+  TempDir dir;
+  ASSERT_TRUE(SampleScene::Write(dir.path()));
+  CoreEnvironment core;
+  LogCapture log;
+  WaveHeader header;
+  ASSERT_NE(FindStreamedHeader(ReadFile(dir.File("SCENES/Sample.whd")), &header), nullptr);
+  const std::string stream = ReadFile(dir.File(SampleSceneSound::StreamFileName));
+  EXPECT_EQ(header.dataOffset, SampleSceneSound::HumOffset);
+  EXPECT_EQ(u64(header.dataOffset) + header.storedSize, stream.size());
+  EXPECT_EQ(header.channels, 1u);
+  EXPECT_EQ(header.sampleRate, u32(SampleSceneSound::HumRate));
+
+  // The first audio page starts where the engine starts a looping Ogg stream again.
+  EXPECT_EQ(stream.substr(header.dataOffset + ZSoundStream::OggLoopRestart, 4), "OggS");
+
+  // Looped once and a half: every frame of the first pass, then on through the loop without a gap
+  // or a complaint from the decoder.
+  MemoryStreamer streamer(stream);
+  ZSoundStream* slot = streamer.OpenStream(header.dataOffset, header.storedSize, ZVorbisStream::WorkSize);
+  ASSERT_NE(slot, nullptr);
+  slot->SetLooping(true);
+  slot->ResetBlocks(ZSoundStream::RESTART);
+  streamer.ServiceStreams();
+  ZVorbisStream vorbis;
+  vorbis.SetSource(slot);
+  // The slot completes its first blocks over a few services.
+  for (int service = 0; service < 8 && !vorbis.Open(); ++service) streamer.ServiceStreams();
+  ASSERT_TRUE(vorbis.IsOpen()) << log.text();
+  EXPECT_EQ(vorbis.GetChannels(), 1);
+  const size_t length = size_t(SampleSceneSound::HumSeconds * SampleSceneSound::HumRate);
+  std::vector<u8> output(0x1000);
+  std::vector<s16> left;
+  for (int pass = 0; pass < 10000 && left.size() < length * 3 / 2; ++pass) {
+    streamer.ServiceStreams();
+    u32 written = 0;
+    vorbis.Run(output.data(), u32(output.size()), &written);
+    for (u32 i = 0; i + 4 <= written; i += 4) left.push_back(s16(output[i] | output[i + 1] << 8));
+  }
+  slot->Release();
+  ASSERT_GE(left.size(), length * 3 / 2);
+  EXPECT_FALSE(log.Contains("Corrupt")) << log.text();
+  const std::vector<s16> first(left.begin(), left.begin() + long(length));
+  const std::vector<s16> again(left.begin() + long(length), left.end());
+  // A sine at half scale: RMS near 0.354 of full scale, its energy at the hum's frequency; after the
+  // loop the same tone in the same phase.
+  const int rate = SampleSceneSound::HumRate;
+  const double hum = SampleSceneSound::HumFrequency;
+  EXPECT_NEAR(Rms(first), 0.354 * 32767, 600);
+  EXPECT_NEAR(Level(first, hum, rate), 0.5 * 32767, 1000);
+  EXPECT_NEAR(Level(again, hum, rate), 0.5 * 32767, 1000);
+  // The steepest step of the tone is 1027; a seam would jump further.
+  for (size_t i = 1; i < left.size(); ++i)
+    ASSERT_LT(std::abs(left[i] - left[i - 1]), 1400) << "a step at " << i;
+}
+
+// Runs the program with the arguments and the environment entries added; its exit code (-1 when it
+// could not run).
+int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (char** entry = environ; *entry; ++entry) {
+    if (strncmp(*entry, "SDL_AUDIODRIVER=", 16) != 0) envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SampleSceneSoundHeard : public ::testing::Test {
+ protected:
+  // Two seconds of the program's mixed output (both sides mixed down), from a quarter second after
+  // the first sound on, with the camera where the scene was written to start.
+  // The project goes beside the test program: the engine takes a dot in the project folder's path
+  // (as temporary folders have) for the start of the scene name's extension.
+  std::vector<s16> Listen(SampleScene::CameraStart camera, const std::string& name) {
+    const std::string project = (std::filesystem::current_path() / name).string();
+    std::filesystem::remove_all(project);
+    EXPECT_TRUE(SampleScene::Write(project, camera));
+    const std::string output = project + "/mixed.raw";
+    int code = RunProgram({LW_PROGRAM, "-o", "RawProjectPath " + project, "-o",
+                           "StreamIdxPath " + project + "/", "-o", "DefaultScene Sample", "-o", "AutoExit 4"},
+                          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
+    EXPECT_EQ(code, 0);
+    std::vector<s16> stereo = Samples(ReadFile(output));
+    std::vector<s16> left;
+    for (size_t i = 0; i + 1 < stereo.size(); i += 2) left.push_back(s16((stereo[i] + stereo[i + 1]) / 2));
+    size_t first = 0;
+    while (first < left.size() && left[first] == 0) ++first;
+    const size_t from = first + Rate / 4, count = 2 * Rate;
+    EXPECT_GE(left.size(), from + count)
+        << "the output holds " << left.size() << " frames, sound from " << first;
+    if (left.size() < from + count) return {};
+    return std::vector<s16>(left.begin() + long(from), left.begin() + long(from + count));
+  }
+};
+
+TEST_F(SampleSceneSoundHeard, TheHumIsHeardEverywhereAndTheBuzzIsLouderNearItsSource) {
+  std::vector<s16> far = Listen(SampleScene::CameraStart::Hall, "heard-in-hall");
+  std::vector<s16> near = Listen(SampleScene::CameraStart::BesideBuzz, "heard-beside-buzz");
+  ASSERT_FALSE(far.empty());
+  ASSERT_FALSE(near.empty());
+  EXPECT_GT(Rms(far), 500.0);
+  EXPECT_GT(Rms(near), 1.4 * Rms(far));
+  const double hum = SampleSceneSound::HumFrequency, buzz = SampleSceneSound::BuzzFrequency;
+  EXPECT_GT(Level(far, hum), 800.0);
+  EXPECT_GT(Level(near, buzz), Level(near, hum));
+  EXPECT_NEAR(Level(near, hum), Level(far, hum), 0.2 * Level(far, hum));
+  EXPECT_GT(Level(near, buzz), 4.0 * Level(far, buzz));
+  std::cout << "RMS far " << Rms(far) << ", near " << Rms(near) << "; hum " << Level(far, hum) << " / "
+            << Level(near, hum) << ", buzz " << Level(far, buzz) << " / " << Level(near, buzz) << "\n";
+}
+
+}  // namespace
