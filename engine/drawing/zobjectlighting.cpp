@@ -32,7 +32,9 @@ float LightStrength(const ZLightRecord& light, const ZVec3& toLight, float dista
     case 0:
     case 2: {
       float reach = std::clamp((light.farRange - distance) * light.inverse, 0.0f, 1.0f);
-      float cone = (Vec3Dot(axis, toLight) - light.cosFallOff) / (light.cosHotSpot - light.cosFallOff);
+      // A cone light shines along its axis, as the vertex lighting and the light gathering have it:
+      // the cone is measured on the way from the light to the point.
+      float cone = (-Vec3Dot(axis, toLight) - light.cosFallOff) / (light.cosHotSpot - light.cosFallOff);
       return std::clamp(cone, 0.0f, 1.0f) * reach;
     }
     default:

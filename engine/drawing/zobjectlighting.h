@@ -9,8 +9,8 @@
 ZVec3 LightColour(u32 colour, float intensity);
 
 // How strongly the light reaches a point distance away along toLight (unit, point to light); axis
-// is the light's forward direction. 0 for a point light at or beyond its far distance and for kinds
-// that do not light objects.
+// is the light's forward direction, the way it shines. 0 for a point light at or beyond its far distance and
+// for kinds that do not light objects.
 float LightStrength(const ZLightRecord& light, const ZVec3& toLight, float distance, const ZVec3& axis);
 
 // The two strongest lights of an object.

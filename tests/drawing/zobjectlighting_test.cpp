@@ -17,7 +17,8 @@ ZLightRecord PointLight(float nearRange, float farRange, float intensity = 2.0f)
 }
 
 TEST(ObjectLighting, StrengthByKindAndDistance) {
-  const ZVec3 axis{0, 0, 1}, ahead{0, 0, 1}, side{1, 0, 0};
+  // The point lies ahead of the light: the way to the light runs against the light's axis.
+  const ZVec3 axis{0, 0, 1}, ahead{0, 0, -1}, side{1, 0, 0}, behind{0, 0, 1};
   ZLightRecord cone = PointLight(0.0f, 100.0f, 1.0f);
   cone.kind = 2;
   cone.cosFallOff = 0.5f;
@@ -36,6 +37,7 @@ TEST(ObjectLighting, StrengthByKindAndDistance) {
       {"point between: falls off", PointLight(10, 50), ahead, 30.0f, 1.0f},
       {"cone on its axis", cone, ahead, 50.0f, 0.5f},
       {"cone outside its cone", cone, side, 10.0f, 0.0f},
+      {"cone behind the light", cone, behind, 10.0f, 0.0f},
       {"cone past its range", cone, ahead, 150.0f, 0.0f},
       {"other kinds do not light", other, ahead, 10.0f, 0.0f},
   };

@@ -13,6 +13,7 @@
 #include "engine/drawing/zdrawentry.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zskeletondata.h"
+#include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zroom.h"
@@ -127,6 +128,27 @@ TEST_F(SampleFigureInEngine, IsDrawnSkinnedAndWavesAsGameTimeGoesOn) {
   EXPECT_GT(change, 0.02f);
   const std::vector<float> after = skinning();
   for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(after[size_t(i)], before[size_t(i)]) << i;
+}
+
+// The figure takes no vertex colours of the scene: it is lit by the lights its light list names.
+TEST_F(SampleFigureInEngine, IsLitByTheYardsSpotLight) {
+  ZGeomEntry* entry = RunUntilFigureDrawn();
+  ASSERT_NE(entry, nullptr) << "the figure was never drawn";
+  RunFor(512);
+  ZBaseGeom* node = Figure()->GetNode();
+  ListUser* lists = EngineDataBase()->GetListUser();
+  ASSERT_NE(lists, nullptr);
+  ASSERT_NE(node->GetLightListHandle(), 0u);
+  int count = 0;
+  ZBaseGeom** lights = lists->GetList(&count, node->GetLightListHandle());
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(lights[i]->GetName());
+  EXPECT_EQ(names, std::vector<std::string>{"Spot"}) << "the hall's lamp does not reach the yard";
+  ASSERT_NE(entry->skin, nullptr);
+  // The first light slot's colour (record floats 4 to 6): the spot's bluish white, not black.
+  const float* record = entry->skin->light;
+  EXPECT_GT(record[4] + record[5] + record[6], 0.5f);
+  EXPECT_GT(record[6], record[4]) << "the spot light is bluer than it is red";
 }
 
 }  // namespace

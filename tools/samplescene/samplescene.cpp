@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -15,6 +16,7 @@
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/lightlistwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
 
@@ -193,6 +195,18 @@ std::vector<u8> FigureProperties() {
   });
 }
 
+// The figure is lit only through its light list (skinned items take no vertex colours of the
+// scene), and a light reaches it only when the light has a list too. The lists start empty: the
+// engine's light gathering fills them once the scene is up and whenever the figure moves.
+void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects) {
+  LightListWriter lists;
+  for (int index : objects) {
+    scene[index].lightList = lists.AddEmptyList();
+    scene[index].nodeFlags |= ZBaseGeom::HasLightList;
+  }
+  scene.SetLightLists(lists.Block(16, 32));
+}
+
 // Returns the camera's index.
 int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraStart start) {
   int hall = scene.Add(SampleScene::HallPath, GEOMTYPE_ZROOM);
@@ -240,13 +254,17 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   scene[omni].properties = LightProperties(false);
   int spot = scene.Add("Spot", GEOMTYPE_ZSPOTLIGHT, yard);
   scene[spot].primitive = p.spot;
-  scene[spot].position = {0, 290, 100};
-  scene[spot].matrix = Axes({0, -1, 0}, {0, 0, 1}, {1, 0, 0});  // shining down
+  // Shining down on the figure from the door's side, so that the side the camera sees is lit.
+  scene[spot].position = {0, 290, -100};
+  ZVec3 down{0, -200, 250};
+  down.Normalize();
+  scene[spot].matrix = Axes(down, {0, down.z, -down.y}, {1, 0, 0});
   scene[spot].properties = LightProperties(false);
   int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
   scene[environment].primitive = p.ambient;
   scene[environment].properties = LightProperties(true);
   SampleSceneSound::Describe(scene, yard);
+  GiveLightLists(scene, {figure, omni, spot});
   return camera;
 }
 
