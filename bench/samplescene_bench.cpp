@@ -34,9 +34,9 @@ class SampleSceneRun {
     if (!SampleScene::Write(m_project.string())) return Fail(error, "could not write the sample scene");
     if (!EngineBringUp(nullptr, nullptr)) return Fail(error, "the engine did not come up");
     m_up = true;
-    std::string options = "-o \"RawProjectPath " + m_project.string() +
-                          "/\" -o \"DefaultScene Sample\" -o \"Resolution " + std::to_string(Width) + "x" +
-                          std::to_string(Height) + "\" -o Window";
+    std::string options = "-o \"RawProjectPath " + m_project.string() + "/\" -o \"StreamIdxPath " +
+                          m_project.string() + "/\" -o \"DefaultScene Sample\" -o \"Resolution " +
+                          std::to_string(Width) + "x" + std::to_string(Height) + "\" -o Window";
     SysInterface->SetCommandLine(options.c_str());
     if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
     for (int i = 0; i < WarmUpFrames; ++i) {
