@@ -144,6 +144,28 @@ ZMalloc::Bin* ZMalloc::BinTree::NotBelow(ZRBKey key) const {
   return static_cast<Bin*>(const_cast<ZRBNode*>(best));
 }
 
+ZMalloc::Bin* ZMalloc::BinTree::Above(const Bin* bin) const {
+  const ZRBNode* at = bin;
+  if (at->right != &m_nil) {
+    for (at = at->right; at->left != &m_nil;) at = at->left;
+    return static_cast<Bin*>(const_cast<ZRBNode*>(at));
+  }
+  const ZRBNode* parent = at->parent;
+  for (; parent != &m_nil && at == parent->right; parent = parent->parent) at = parent;
+  return parent == &m_nil ? nullptr : static_cast<Bin*>(const_cast<ZRBNode*>(parent));
+}
+
+ZMalloc::Bin* ZMalloc::BinTree::Below(const Bin* bin) const {
+  const ZRBNode* at = bin;
+  if (at->left != &m_nil) {
+    for (at = at->left; at->right != &m_nil;) at = at->right;
+    return static_cast<Bin*>(const_cast<ZRBNode*>(at));
+  }
+  const ZRBNode* parent = at->parent;
+  for (; parent != &m_nil && at == parent->left; parent = parent->parent) at = parent;
+  return parent == &m_nil ? nullptr : static_cast<Bin*>(const_cast<ZRBNode*>(parent));
+}
+
 void ZMalloc::SpanTree::CopyPayload(ZRBNode* to, ZRBNode* from) {
   static_cast<SpanNode*>(to)->size = static_cast<SpanNode*>(from)->size;
   static_cast<SpanNode*>(to)->kind = static_cast<SpanNode*>(from)->kind;
@@ -531,9 +553,10 @@ bool ZMalloc::Rekey(Bin* bin, Header* h) {
   if (IsSmall(from) || IsSmall(to)) return false;
   const ZRBKey key = ZRBKey(to + HeaderBytes);
   if (key < bin->key) {
-    if (m_bins.NotBelow(key) != bin) return false;
+    Bin* below = m_bins.Below(bin);
+    if (below && below->key >= key) return false;
   } else {
-    Bin* above = m_bins.NotBelow(bin->key + 1);
+    Bin* above = m_bins.Above(bin);
     if (above && above->key <= key) return false;
   }
   bin->key = key;

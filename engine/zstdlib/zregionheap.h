@@ -152,6 +152,10 @@ class ZMalloc {
     Bin* At(ZRBKey key) const;
     // The bin with the smallest key not below the key, or null.
     Bin* NotBelow(ZRBKey key) const;
+    // The bins next to one in the tree, in key order, or null. Found from the bin's own node: a
+    // bin that changes size asks for its neighbours on every carve and merge.
+    Bin* Above(const Bin* bin) const;
+    Bin* Below(const Bin* bin) const;
   };
   class SpanTree : public ZRBTree {
    public:
