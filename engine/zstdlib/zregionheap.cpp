@@ -187,6 +187,11 @@ ZMalloc::~ZMalloc() { ReleaseCache(); }
 
 void ZMalloc::ReleaseCache() {
   while (m_cacheCount) GiveBackRegion(m_regionCache[--m_cacheCount]);
+  if (Region* r = m_standby) {
+    m_standby = nullptr;
+    if (Bin* emptied = Unfile(FirstBlock(r))) RetireBin(emptied);
+    GiveBackRegion(r);
+  }
 }
 
 void ZMalloc::Init(void* memory, intptr_t size, u32 readoutItemSize) {
@@ -238,6 +243,7 @@ void ZMalloc::Reset() {
   new (&m_spans) SpanTree();
   m_bytesInUse = m_bytesReserved = m_cheapBlocks = 0;
   m_cacheCount = m_recycleCount = 0;
+  m_standby = nullptr;
   m_busy = m_top = 0;
   m_regionCount = m_allocCount = m_inUseCount = 0;
   m_readoutStart = nullptr;
@@ -394,11 +400,24 @@ void ZMalloc::LeaveInUse(Region* r) {
 void ZMalloc::ReleaseRegion(Region* r) {
   LeaveInUse(r);
   m_bytesReserved -= r->size;
-  if (m_cacheCount < RegionCacheSize) {
+  if (CachedRegionCount() < RegionCacheSize) {
     m_regionCache[m_cacheCount++] = r;
   } else {
     GiveBackRegion(r);
   }
+}
+
+// The region's free block stays filed where the merge left it; only the figures say it is cached.
+void ZMalloc::StandBy(Region* r, Bin* spare, Header* whole) {
+  LeaveInUse(r);
+  m_bytesReserved -= r->size;
+  m_standby = r;
+  FileInto(spare, whole);
+}
+
+void ZMalloc::TakeStandby() {
+  m_bytesReserved += m_standby->size;
+  m_standby = nullptr;
 }
 
 void ZMalloc::GiveBackRegion(Region* r) {
@@ -615,7 +634,8 @@ void* ZMalloc::Alloc(size_t size) {
   {
     BusyScope busy(m_busy);
     Bin* bin = BinNotBelow(size);
-    if (!bin && m_reclaimer) {
+    // Taking the standby region grows the heap as much as taking a cached one.
+    if (m_reclaimer && (!bin || (m_standby && bin->head == FirstBlock(m_standby)))) {
       m_reclaimer(m_reclaimContext);
       bin = BinNotBelow(size);
     }
@@ -636,7 +656,10 @@ void* ZMalloc::Alloc(size_t size) {
       Corrupt("free block does not match the tag after it");
       return nullptr;
     }
-    if (h->prevSize == 0 && next->size == 0) EnterInUse(RegionOfFirst(h));
+    if (h->prevSize == 0 && next->size == 0) {
+      if (RegionOfFirst(h) == m_standby) TakeStandby();
+      EnterInUse(RegionOfFirst(h));
+    }
     Header* rest;
     used = Carve(h, size, &rest);
     if (rest) {
@@ -694,6 +717,10 @@ void ZMalloc::Free(void* data) {
   bool spansRegion = merged->prevSize == 0 && Next(merged)->size == 0;
   if (!spansRegion || RegionOfFirst(merged) == m_fixedRegion) {
     FileInto(spare, merged);
+    return;
+  }
+  if (!m_standby) {
+    StandBy(RegionOfFirst(merged), spare, merged);
     return;
   }
   if (spare) RetireBin(spare);
