@@ -144,6 +144,28 @@ ZMalloc::Bin* ZMalloc::BinTree::NotBelow(ZRBKey key) const {
   return static_cast<Bin*>(const_cast<ZRBNode*>(best));
 }
 
+ZMalloc::Bin* ZMalloc::BinTree::Above(const Bin* bin) const {
+  const ZRBNode* at = bin;
+  if (at->right != &m_nil) {
+    for (at = at->right; at->left != &m_nil;) at = at->left;
+    return static_cast<Bin*>(const_cast<ZRBNode*>(at));
+  }
+  const ZRBNode* parent = at->parent;
+  for (; parent != &m_nil && at == parent->right; parent = parent->parent) at = parent;
+  return parent == &m_nil ? nullptr : static_cast<Bin*>(const_cast<ZRBNode*>(parent));
+}
+
+ZMalloc::Bin* ZMalloc::BinTree::Below(const Bin* bin) const {
+  const ZRBNode* at = bin;
+  if (at->left != &m_nil) {
+    for (at = at->left; at->right != &m_nil;) at = at->right;
+    return static_cast<Bin*>(const_cast<ZRBNode*>(at));
+  }
+  const ZRBNode* parent = at->parent;
+  for (; parent != &m_nil && at == parent->left; parent = parent->parent) at = parent;
+  return parent == &m_nil ? nullptr : static_cast<Bin*>(const_cast<ZRBNode*>(parent));
+}
+
 void ZMalloc::SpanTree::CopyPayload(ZRBNode* to, ZRBNode* from) {
   static_cast<SpanNode*>(to)->size = static_cast<SpanNode*>(from)->size;
   static_cast<SpanNode*>(to)->kind = static_cast<SpanNode*>(from)->kind;
@@ -165,6 +187,11 @@ ZMalloc::~ZMalloc() { ReleaseCache(); }
 
 void ZMalloc::ReleaseCache() {
   while (m_cacheCount) GiveBackRegion(m_regionCache[--m_cacheCount]);
+  if (Region* r = m_standby) {
+    m_standby = nullptr;
+    if (Bin* emptied = Unfile(FirstBlock(r))) RetireBin(emptied);
+    GiveBackRegion(r);
+  }
 }
 
 void ZMalloc::Init(void* memory, intptr_t size, u32 readoutItemSize) {
@@ -216,6 +243,7 @@ void ZMalloc::Reset() {
   new (&m_spans) SpanTree();
   m_bytesInUse = m_bytesReserved = m_cheapBlocks = 0;
   m_cacheCount = m_recycleCount = 0;
+  m_standby = nullptr;
   m_busy = m_top = 0;
   m_regionCount = m_allocCount = m_inUseCount = 0;
   m_readoutStart = nullptr;
@@ -372,11 +400,24 @@ void ZMalloc::LeaveInUse(Region* r) {
 void ZMalloc::ReleaseRegion(Region* r) {
   LeaveInUse(r);
   m_bytesReserved -= r->size;
-  if (m_cacheCount < RegionCacheSize) {
+  if (CachedRegionCount() < RegionCacheSize) {
     m_regionCache[m_cacheCount++] = r;
   } else {
     GiveBackRegion(r);
   }
+}
+
+// The region's free block stays filed where the merge left it; only the figures say it is cached.
+void ZMalloc::StandBy(Region* r, Bin* spare, Header* whole) {
+  LeaveInUse(r);
+  m_bytesReserved -= r->size;
+  m_standby = r;
+  FileInto(spare, whole);
+}
+
+void ZMalloc::TakeStandby() {
+  m_bytesReserved += m_standby->size;
+  m_standby = nullptr;
 }
 
 void ZMalloc::GiveBackRegion(Region* r) {
@@ -531,9 +572,10 @@ bool ZMalloc::Rekey(Bin* bin, Header* h) {
   if (IsSmall(from) || IsSmall(to)) return false;
   const ZRBKey key = ZRBKey(to + HeaderBytes);
   if (key < bin->key) {
-    if (m_bins.NotBelow(key) != bin) return false;
+    Bin* below = m_bins.Below(bin);
+    if (below && below->key >= key) return false;
   } else {
-    Bin* above = m_bins.NotBelow(bin->key + 1);
+    Bin* above = m_bins.Above(bin);
     if (above && above->key <= key) return false;
   }
   bin->key = key;
@@ -592,7 +634,8 @@ void* ZMalloc::Alloc(size_t size) {
   {
     BusyScope busy(m_busy);
     Bin* bin = BinNotBelow(size);
-    if (!bin && m_reclaimer) {
+    // Taking the standby region grows the heap as much as taking a cached one.
+    if (m_reclaimer && (!bin || (m_standby && bin->head == FirstBlock(m_standby)))) {
       m_reclaimer(m_reclaimContext);
       bin = BinNotBelow(size);
     }
@@ -613,7 +656,10 @@ void* ZMalloc::Alloc(size_t size) {
       Corrupt("free block does not match the tag after it");
       return nullptr;
     }
-    if (h->prevSize == 0 && next->size == 0) EnterInUse(RegionOfFirst(h));
+    if (h->prevSize == 0 && next->size == 0) {
+      if (RegionOfFirst(h) == m_standby) TakeStandby();
+      EnterInUse(RegionOfFirst(h));
+    }
     Header* rest;
     used = Carve(h, size, &rest);
     if (rest) {
@@ -671,6 +717,10 @@ void ZMalloc::Free(void* data) {
   bool spansRegion = merged->prevSize == 0 && Next(merged)->size == 0;
   if (!spansRegion || RegionOfFirst(merged) == m_fixedRegion) {
     FileInto(spare, merged);
+    return;
+  }
+  if (!m_standby) {
+    StandBy(RegionOfFirst(merged), spare, merged);
     return;
   }
   if (spare) RetireBin(spare);

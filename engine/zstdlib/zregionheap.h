@@ -79,7 +79,7 @@ class ZMalloc {
   size_t BytesReserved() const { return m_bytesReserved; }
   u32 RegionCount() const { return m_regionCount; }
   u32 InUseRegionCount() const { return m_inUseCount; }
-  int CachedRegionCount() const { return m_cacheCount; }
+  int CachedRegionCount() const { return m_cacheCount + (m_standby ? 1 : 0); }
   size_t CHeapBlockCount() const { return m_cheapBlocks; }
   // The header word the heap leaves to the owner of a block.
   static uword& OwnerWord(void* data) { return static_cast<Header*>(data)[-1].reserved; }
@@ -152,6 +152,10 @@ class ZMalloc {
     Bin* At(ZRBKey key) const;
     // The bin with the smallest key not below the key, or null.
     Bin* NotBelow(ZRBKey key) const;
+    // The bins next to one in the tree, in key order, or null. Found from the bin's own node: a
+    // bin that changes size asks for its neighbours on every carve and merge.
+    Bin* Above(const Bin* bin) const;
+    Bin* Below(const Bin* bin) const;
   };
   class SpanTree : public ZRBTree {
    public:
@@ -203,6 +207,8 @@ class ZMalloc {
   Region* RegionFromCHeap();
   void FormatRegion(Region* r, size_t bytes);
   void ReleaseRegion(Region* r);
+  void StandBy(Region* r, Bin* spare, Header* whole);
+  void TakeStandby();
   void GiveBackRegion(Region* r);
   void EnterInUse(Region* r);
   void LeaveInUse(Region* r);
@@ -249,6 +255,9 @@ class ZMalloc {
   size_t m_bytesReserved = 0;
   Region* m_regionCache[RegionCacheSize] = {};
   int m_cacheCount = 0;
+  // One emptied region counts as cached but keeps its one free block filed, so that a heap that
+  // empties and refills a region over and over pays for neither the formatting nor the bin.
+  Region* m_standby = nullptr;
   Bin* m_recycle[BinRecycleSize] = {};
   int m_recycleCount = 0;
   u8 m_busy = 0;

@@ -355,3 +355,31 @@ TEST(ZPixelFormat, ConvertsBetweenMaskLayouts) {
   EXPECT_EQ(f.Pack(0x00000000, true), 0x8000u);  // alpha 0 inverted is opaque
   EXPECT_EQ(f.Pack(0xFF000000, true), 0u);
 }
+
+TEST(ZMalloc, EmptiedRegionRefilledCountsAsCachedAndWakesTheReclaimer) {
+  auto heap = GrowingHeap();
+  int reclaims = 0;
+  heap->SetReclaimer([](void* context) { ++*static_cast<int*>(context); }, &reclaims);
+  for (int round = 0; round < 3; ++round) {
+    void* p = heap->Alloc(100);
+    EXPECT_EQ(heap->BytesReserved(), ZMalloc::RegionBytes);
+    EXPECT_EQ(heap->InUseRegionCount(), 1u);
+    EXPECT_EQ(heap->CachedRegionCount(), 0);
+    heap->Free(p);
+    EXPECT_EQ(heap->BytesReserved(), 0u);
+    EXPECT_EQ(heap->InUseRegionCount(), 0u);
+    EXPECT_EQ(heap->CachedRegionCount(), 1);
+  }
+  // Every refill grew the heap by a region, so parked blocks were asked back each time.
+  EXPECT_EQ(reclaims, 3);
+  EXPECT_EQ(heap->RegionCount(), 1u);
+  heap->Verify();
+  heap->ReleaseCache();
+  EXPECT_EQ(heap->RegionCount(), 0u);
+  EXPECT_EQ(heap->CachedRegionCount(), 0);
+  // The heap grows again from nothing after its cache was given back.
+  void* p = heap->Alloc(ZMalloc::LargestRegionBlock);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(heap->RegionCount(), 1u);
+  heap->Free(p);
+}
