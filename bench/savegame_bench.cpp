@@ -42,6 +42,11 @@ void TypedWrites_reference(benchmark::State& state) {
   }
 }
 
+// Hands a loop's result to the harness by a copy: taking the accumulator's own address would make
+// every call the loop might make (the reader's rare past-the-end path) a reason to keep it in
+// memory, a cost of the measurement rather than of the reads.
+void Keep(s64 sum) { benchmark::DoNotOptimize(sum); }
+
 std::vector<u8> RecordBytes() {
   ZSaveGame writer;
   writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
@@ -72,7 +77,7 @@ void Reads_engine(benchmark::State& state) {
       }
       sum += word + byte + s64(value);
     }
-    benchmark::DoNotOptimize(sum);
+    Keep(sum);
   }
 }
 
@@ -89,7 +94,7 @@ void TypedReads_reference(benchmark::State& state) {
       sum += word + bytes[at + 8] + s64(value);
       at += 9;
     }
-    benchmark::DoNotOptimize(sum);
+    Keep(sum);
   }
 }
 

@@ -221,7 +221,7 @@ void* ZSysMem::Unpark(size_t total) {
   return raw;
 }
 
-bool ZSysMem::Park(void* raw, void* block) {
+[[gnu::always_inline]] inline bool ZSysMem::Park(void* raw, void* block) {
   const size_t bytes = ZMalloc::BlockBytes(raw);
   if (bytes > ParkedBlockLimit || m_parkingPaused || !m_heap->CanPark() || !ZMalloc::IsRegionBlock(raw))
     return false;
