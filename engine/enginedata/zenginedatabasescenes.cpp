@@ -100,6 +100,17 @@ u8* Decompress(const u8* data, u32 size, u32* outSize, Allocate allocate, Free f
   return block;
 }
 
+// Whether a scene path's last part carries an extension: the folders above it may hold dots.
+bool NamesExtension(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return path.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+}
+
+// A path with a drive, or one that starts at the root, is not taken inside the scenes folder.
+bool IsRooted(const std::string& path) {
+  return path.find(':') != std::string::npos || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
 }  // namespace
 
 // Load nesting and the fatal-error hook -------------------------------------------------------------
@@ -281,21 +292,19 @@ void ZEngineDataBase::ResolveSceneFileName(const char* requested) {
   std::string name = requested;
   zstring folder = SysInterface ? SysInterface->GetScenesPath() : zstring();
   std::string scenes = folder.c_str();
-  if (!name.empty() && name.find('.') == std::string::npos) {
+  if (!name.empty() && !NamesExtension(name)) {
     const char* last = SysInterface ? SysInterface->GetLastSceneFile().c_str() : "";
     name += SuffixCompareNoCase(last, ".zip") == 0 ? ".zip" : ".gms";
   }
   std::string file;
   if (SuffixCompareNoCase(name.c_str(), ".gms") == 0) {
-    if (name.find(':') != std::string::npos || scenes.empty() ||
-        StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0) {
+    if (IsRooted(name) || scenes.empty() || StrNCmpNoCase(name.c_str(), scenes.c_str(), scenes.size()) == 0) {
       file = name;
     } else {
       file = scenes.back() == ':' ? scenes + name : scenes + "\\" + name;
     }
   } else if (!name.empty()) {
-    file = name.find(':') == std::string::npos ? scenes + "\\" + name : name;
-    if (file.find('.') == std::string::npos) file += ".gms";
+    file = IsRooted(name) ? name : scenes + "\\" + name;
   } else {
     return;
   }

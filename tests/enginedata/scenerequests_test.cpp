@@ -183,6 +183,10 @@ TEST_F(SceneRequestTest, SceneNamesResolveAgainstTheScenesFolder) {
       {"Levels\\Town.gms", "", scenes + "\\Levels\\Town.gms"},
       {"C:\\Levels\\Town.gms", "", "C:\\Levels\\Town.gms"},
       {"D:Town.zip", "", "D:Town.zip"},
+      // Dots in folder names name no extension; a path from the root stays where it is.
+      {"Levels.old\\Town", "", scenes + "\\Levels.old\\Town.gms"},
+      {"\\Data\\v1.2\\Town", "", "\\Data\\v1.2\\Town.gms"},
+      {"\\Data\\v1.2\\Town.zip", "", "\\Data\\v1.2\\Town.zip"},
   };
   for (const auto& c : cases) {
     system->SetLastSceneFile(c.lastScene);
