@@ -229,6 +229,30 @@ void Emit(FormatOutput& out, const Field& f, const char* prefix, size_t prefixLe
   if (f.left) out.Fill(' ', pad);
 }
 
+// The decimal digits of a value in front of *at, which moves to the first of them.
+void WriteDecimal(char** at, u64 value) {
+  static constexpr char Pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* to = *at;
+  while (value >= 100) {
+    const char* pair = Pairs + 2 * (value % 100);
+    value /= 100;
+    to -= 2;
+    to[0] = pair[0];
+    to[1] = pair[1];
+  }
+  if (value >= 10) {
+    to -= 2;
+    to[0] = Pairs[2 * value];
+    to[1] = Pairs[2 * value + 1];
+  } else {
+    *--to = char('0' + value);
+  }
+  *at = to;
+}
+
 // An integer in base 8, 10 or 16: precision is the least number of digits (none for a zero of
 // precision 0), '#' puts 0 in front in base 8 and 0x in front of a non-zero in base 16.
 void FormatInteger(FormatOutput& out, const Conversion& c, Field field, int precision, u64 magnitude,
@@ -240,14 +264,18 @@ void FormatInteger(FormatOutput& out, const Conversion& c, Field field, int prec
   char* end = digits + sizeof digits;
   char* at = end;
   if (!(magnitude == 0 && precision == 0)) {
-    // Each base divides by its constant.
+    // Each base divides by its constant; decimals go two digits a step.
     auto write = [&](auto divisor) {
       do {
         *--at = digitSet[magnitude % divisor];
         magnitude /= divisor;
       } while (magnitude);
     };
-    base == 10 ? write(10u) : base == 16 ? write(16u) : write(8u);
+    if (base == 10) {
+      WriteDecimal(&at, magnitude);
+    } else {
+      base == 16 ? write(16u) : write(8u);
+    }
   }
   size_t count = size_t(end - at);
   size_t zeros = precision > 0 && size_t(precision) > count ? size_t(precision) - count : 0;
