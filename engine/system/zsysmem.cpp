@@ -145,7 +145,7 @@ void* ZSysMem::AllocDirect(size_t size) {
 
 // ---- release
 
-bool ZSysMem::InImage(const void* block) {
+[[gnu::noinline]] bool ZSysMem::InImage(const void* block) {
   auto* image = static_cast<const u8*>(s_sceneImage());
   if (!image || !IsOwnBlock(image)) return false;
   auto* at = static_cast<const u8*>(block);

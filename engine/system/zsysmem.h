@@ -67,8 +67,11 @@ class ZSysMem {
   static constexpr int AreaCounters = 50;
   static constexpr int MaxSimpleAllocators = 2;
   // Freed blocks of up to this many heap bytes (header included) are parked, up to a number per size.
+  // Parked blocks never make the heap grow (it takes them all back first), so the number only bounds
+  // how much of a freed batch waits for reuse: room for a few thousand keeps batches of small blocks
+  // off the heap's bins.
   static constexpr size_t ParkedBlockLimit = 512;
-  static constexpr u32 ParkedPerSize = 512;
+  static constexpr u32 ParkedPerSize = 2048;
   // The links word of a parked block.
   static constexpr intptr_t ParkedLinks = INTPTR_MIN;
 
