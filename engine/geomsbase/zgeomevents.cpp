@@ -406,6 +406,11 @@ void ZGEOM::SendScriptMessage(u32 message, uword data) {
       ScriptEngine->SendMessageEvent(info->process, u16(message), record->words);
     return;
   }
+  // A script event sent under its own name brings its record: the arguments follow the name.
+  if (ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data)) {
+    ScriptEngine->SendMessageEvent(info->process, u16(message), record->words + 1);
+    return;
+  }
   // Any other message is one argument, its data word whole: an event's factory takes a number's
   // low 32 bits, or the registered record the word names. The words after it are zero, so a factory
   // that reads more words than a plain message has stays inside them.
