@@ -244,6 +244,8 @@ void ZBaseGeom::Delete() {
     if (!Has(Deleting)) {
       ChangeFlags(Deleting, 0);
       delete m_owner;
+      // Leaving the rooms below must not ask the deleted object what it was.
+      m_owner = nullptr;
     }
   } else {
     if (Has(Dynamic)) LeaveTreeAndRooms();

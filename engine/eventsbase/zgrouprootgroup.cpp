@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
@@ -62,13 +62,7 @@ ZROOM* RootGroup() {
 }
 
 // Tells a character its script event "Msg_InstantDeath".
-void SendInstantDeath(ZGEOM* character) {
-  static const char EventName[] = "Msg_InstantDeath";
-  ScriptEventRecord record;
-  record.words[0] = reinterpret_cast<uword>(EventName);
-  ZMsgRecord<ScriptEventRecord> sent(&record);
-  character->ReceiveMessage(EngineMessageId("ScriptEvent"), sent.Data(), nullptr);
-}
+void SendInstantDeath(ZGEOM* character) { ZScriptEventSender("Msg_InstantDeath").SendTo(character); }
 
 // The name's part after the last '/'.
 const char* LastPart(const char* name) {

@@ -224,8 +224,11 @@ class ZSysInterface {
     return false;
   }
 
-  // The string pool: short-lived copies of texts (message names, action texts).
+  // The string pool: short-lived copies of texts (message names, action texts). A full pool logs
+  // "String alloc is full!" and calls the fatal-error hook; null then.
   virtual char* AllocString(int length);
+  // AllocString for a caller that reports a full pool itself: null, nothing logged.
+  char* AllocStringIfRoom(int length);
   virtual void FreeString(char* text);
 
   virtual void SetWindowTitle(const char* text) { m_windowTitle = text ? text : ""; }
