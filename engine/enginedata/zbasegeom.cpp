@@ -129,7 +129,11 @@ void ZBaseGeom::Activate() {
 
 void ZBaseGeom::Deactivate() {
   if (Has(Inactive)) return;
-  if (m_lightList && LightLists()) LightLists()->RemoveNode(this);
+  if (m_lightList && LightLists()) {
+    // A light is counted out of the nodes it lit while it still stands in their lists.
+    if (GetTypeId() & TypeLight) SetLightActive(false);
+    LightLists()->RemoveNode(this);
+  }
   RemoveFromRoomLists(nullptr);
   ModifyFlags(Inactive, 0);
   if (m_owner) m_owner->OnActiveChanged(false);

@@ -117,13 +117,16 @@ void* PlatformGetWindowUserData(PWindow* window);
 void PlatformBringWindowToTop(PWindow* window);
 void PlatformSendWindowToBottom(PWindow* window);
 // Places the window's client area at a position of the screen with a size. A full-screen window has
-// no frame and stays above the others; a window has the frame the window manager gives it.
+// no frame and stays above the others; a window has the frame the window manager gives it. Without
+// a display, a window is kept at non-negative coordinates of the stand-in desktop (below).
 void PlatformSetWindowClientRect(PWindow* window, int left, int top, int width, int height);
 void PlatformSetWindowStyle(PWindow* window, bool fullScreen);
 // Size of the primary screen's usable area; false when there is no screen to ask.
 bool PlatformGetWorkArea(int* width, int* height);
 // Size of the rectangle that holds every screen; false when there is no screen to ask.
 bool PlatformGetVirtualScreen(int* width, int* height);
+// Without a display both answer the stand-in desktop: 1024 x 768 from the origin, grown to hold
+// every window the program has, so that a window larger than it is not cut off.
 // Bits per pixel of the desktop; 32 when there is no display or it does not say. A test may make
 // it answer another depth (0 gives the display's answer back).
 int PlatformGetDesktopColorDepth();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,13 @@ void FatalHook() {
 
 void CaptureSink(const char* text) {
   if (g_captured) *g_captured += text;
+}
+
+bool g_unfreedReported = false;
+
+void UnfreedWatchSink(const char* text) {
+  if (strstr(text, "At Exit")) g_unfreedReported = true;
+  fputs(text, stdout);
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
@@ -78,6 +86,15 @@ LogCapture::~LogCapture() {
 const std::string& LogCapture::text() const { return *g_captured; }
 
 void LogCapture::Clear() { g_captured->clear(); }
+
+UnfreedBlocksWatch::UnfreedBlocksWatch() {
+  g_unfreedReported = false;
+  ZSysComWintel::SetSink(UnfreedWatchSink);
+}
+
+UnfreedBlocksWatch::~UnfreedBlocksWatch() { ZSysComWintel::SetSink(nullptr); }
+
+bool UnfreedBlocksWatch::Reported() const { return g_unfreedReported; }
 
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");

@@ -55,6 +55,18 @@ class LogCapture {
   void Clear();
 };
 
+// Watches the log, still printed, for the memory system's report at its end of blocks it still held
+// ("At Exit ... was not freed"). It takes the log channel's sink, as LogCapture does: the two do not
+// nest.
+class UnfreedBlocksWatch {
+ public:
+  UnfreedBlocksWatch();
+  ~UnfreedBlocksWatch();
+  UnfreedBlocksWatch(const UnfreedBlocksWatch&) = delete;
+  UnfreedBlocksWatch& operator=(const UnfreedBlocksWatch&) = delete;
+  bool Reported() const;
+};
+
 // A fresh empty folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
  public:

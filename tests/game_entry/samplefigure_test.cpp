@@ -47,6 +47,7 @@ class SampleFigureInEngine : public ::testing::Test {
       SysInterface->RequestQuit();
       SysInterface->EngineStep(1, 1);
       EngineTeardown();
+      EXPECT_FALSE(unfreed.Reported()) << "the engine went down with blocks of its heap still held";
     }
     std::error_code ignored;
     std::filesystem::remove_all(project, ignored);
@@ -81,6 +82,7 @@ class SampleFigureInEngine : public ::testing::Test {
 
   std::filesystem::path project;
   bool up = false;
+  UnfreedBlocksWatch unfreed;
 };
 
 float Largest(const ZMatPos& m) {

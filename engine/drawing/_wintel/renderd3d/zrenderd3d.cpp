@@ -21,7 +21,6 @@ bool g_deviceLost = false;
 u32 g_textureUnits = 1;
 u32 g_textureStages = 1;
 ZDrawD3D* g_drawBase = nullptr;
-u32 g_drawBaseUsers = 0;
 ZTextureEntry g_fontTexture;
 ZTextureEntry g_shadowClipTexture;
 ZTextureEntry g_whiteTexture;
@@ -68,12 +67,8 @@ void ZRenderD3D::DropSharedObject() {
 // Construction -----------------------------------------------------------------------------------
 
 ZRenderD3D::ZRenderD3D(void* instance, PWindow* parentWindow) : ZRenderWintel(instance, parentWindow) {
-  if (g_drawBase) {
-    ++g_drawBaseUsers;
-  } else {
-    g_drawBase = new ZDrawD3D();
-    g_drawBaseUsers = 1;
-  }
+  if (!g_drawBase) g_drawBase = new ZDrawD3D();
+  g_drawBase->AddWindow(this);
   m_drawD3D = g_drawBase;
   SetDrawBase(m_drawD3D, false);
 }
@@ -83,13 +78,11 @@ ZRenderD3D::~ZRenderD3D() {
   if (IsDeviceReady() || m_device || m_object) ReleaseViews();
   // The base must not release the shared draw base a second time.
   SetDrawBase(nullptr, false);
-  if (g_drawBaseUsers > 1) {
-    --g_drawBaseUsers;
-  } else {
+  // The last window that shares the draw base deletes it.
+  if (g_drawBase->RemoveWindow(this) == 0) {
     g_drawBase->Release();
     delete g_drawBase;
     g_drawBase = nullptr;
-    g_drawBaseUsers = 0;
   }
 }
 
