@@ -28,8 +28,10 @@ CSaveMissions::CSaveMissions() { ClearResentMissions(); }
 
 bool CSaveMissions::AddMission(s32 kind, const char* name, const char* textKey, s32 marker) {
   if (kind == MISSIONKIND_ADDITIONAL) {
-    ZLOG("CSaveMissions::AddMission, can not an Additional variable use AddAdditonal instead. %s was not added.",
-         name ? name : "");
+    ZLOG(
+        "CSaveMissions::AddMission, can not an Additional variable use AddAdditonal instead. %s was not "
+        "added.",
+        name ? name : "");
     return false;
   }
   return AddAnyMission(kind, name, textKey, marker);
@@ -42,9 +44,11 @@ bool CSaveMissions::AddAdditonal(const char* name, s32 marker) {
 bool CSaveMissions::AddAnyMission(s32 kind, const char* name, const char* textKey, s32 marker) {
   if (!name) return false;
   if (m_count >= MaxMissions) {
-    ZLOG("CSaveMissions::AddMission, not enough room in mission array, increase maximum size. Mission %s was not "
-         "added.",
-         name);
+    ZLOG(
+        "CSaveMissions::AddMission, not enough room in mission array, increase maximum size. Mission %s was "
+        "not "
+        "added.",
+        name);
     return false;
   }
   m_names[m_count] = name;
@@ -79,9 +83,11 @@ s32 CSaveMissions::GetLevelVar(const char* name) const {
 void CSaveMissions::SetLevelVar(const char* name, s32 value) {
   s32 index = Find(name);
   if (index < 0) {
-    ZLOG("Warning, CSaveMissions::SetLevelVar could not find variable: %s. The variable might have a wrong name or "
-         "is not added in the PlayerProfiles constructor.",
-         name ? name : "");
+    ZLOG(
+        "Warning, CSaveMissions::SetLevelVar could not find variable: %s. The variable might have a wrong "
+        "name or "
+        "is not added in the PlayerProfiles constructor.",
+        name ? name : "");
     return;
   }
   if (m_values[index] == value) return;
@@ -98,9 +104,10 @@ void CSaveMissions::AddResentMission(s32 index) {
       return;
     }
   }
-  ZLOG("CSaveMissions::AddResentMission, not enough room for resent missions, increase size of resent mission "
-       "array. Resent mission %s was not added",
-       m_names[index]);
+  ZLOG(
+      "CSaveMissions::AddResentMission, not enough room for resent missions, increase size of resent mission "
+      "array. Resent mission %s was not added",
+      m_names[index]);
 }
 
 void CSaveMissions::ClearResentMissions() {
@@ -142,7 +149,8 @@ void CSaveMissions::CompleteZoneIfDone(const char* zone) {
 
 int CSaveMissions::CountZoneMissions(const char* zone) const {
   int n = 0;
-  for (s32 i = 0; i < m_count; ++i) n += m_kinds[i] == MISSIONKIND_FLAG && NameBegins(i, zone, ZoneCodeLength);
+  for (s32 i = 0; i < m_count; ++i)
+    n += m_kinds[i] == MISSIONKIND_FLAG && NameBegins(i, zone, ZoneCodeLength);
   return n;
 }
 
@@ -210,7 +218,9 @@ void CSaveMissions::FindRecentMission(CRecentMissionTexts* out, s32* indices) co
   }
 }
 
-const char* CSaveMissions::GetTextId(s32 index) const { return Declared(index) ? m_textKeys[index] : nullptr; }
+const char* CSaveMissions::GetTextId(s32 index) const {
+  return Declared(index) ? m_textKeys[index] : nullptr;
+}
 
 void CSaveMissions::GetIndicesByArea(const char* area, s32* indices, s32* count) const {
   s32 n = 0;
@@ -220,7 +230,9 @@ void CSaveMissions::GetIndicesByArea(const char* area, s32* indices, s32* count)
   *count = n;
 }
 
-bool CSaveMissions::MatchesZone(s32 index, const char* zone) const { return NameBegins(index, zone, ZoneCodeLength); }
+bool CSaveMissions::MatchesZone(s32 index, const char* zone) const {
+  return NameBegins(index, zone, ZoneCodeLength);
+}
 
 bool CSaveMissions::MatchesArea(s32 index, const char* area) const {
   return NameBegins(index, area, AreaPrefixLength);

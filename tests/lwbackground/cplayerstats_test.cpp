@@ -31,10 +31,11 @@ TEST_P(DifficultyOptionTest, MapsTheOptionWithoutRegardToCase) {
             GetParam().invalid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DifficultyOptionTest,
-                         ::testing::Values(DifficultyCase{"HARD", 3, false}, DifficultyCase{"VeryEasy", 0, false},
-                                           DifficultyCase{"easy", 1, false}, DifficultyCase{"Medium", 2, false},
-                                           DifficultyCase{"normal", 2, true}, DifficultyCase{"%s%n", 2, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DifficultyOptionTest,
+    ::testing::Values(DifficultyCase{"HARD", 3, false}, DifficultyCase{"VeryEasy", 0, false},
+                      DifficultyCase{"easy", 1, false}, DifficultyCase{"Medium", 2, false},
+                      DifficultyCase{"normal", 2, true}, DifficultyCase{"%s%n", 2, true}));
 
 TEST_F(PlayerStatsTest, DefaultsWithoutTheOption) {
   CPlayerStats stats;
@@ -133,16 +134,16 @@ std::vector<u8> GoldenImage() {
   name.resize(64, '\0');
   image.insert(image.end(), name.begin(), name.end());
   for (char c : std::string("C04R")) image.push_back(u8(c));
-  AppendLE32(&image, 3);                         // difficulty
-  image.insert(image.end(), {'3', 'B', 1, 1});   // area, auto level, wide screen
-  AppendLE32(&image, 75);                        // charisma experience
-  AppendLE32(&image, 4);                         // charisma level
-  image.insert(image.end(), {0xFE, 1, 0, 1});    // control setting -2, rumble, invert h, invert v
-  AppendLE32(&image, 80);                        // music
-  AppendLE32(&image, 70);                        // speech
-  AppendLE32(&image, 60);                        // effects
-  AppendLE32(&image, 0x40000003u);               // level bits
-  image.push_back(1);                            // all prisoners freed
+  AppendLE32(&image, 3);                        // difficulty
+  image.insert(image.end(), {'3', 'B', 1, 1});  // area, auto level, wide screen
+  AppendLE32(&image, 75);                       // charisma experience
+  AppendLE32(&image, 4);                        // charisma level
+  image.insert(image.end(), {0xFE, 1, 0, 1});   // control setting -2, rumble, invert h, invert v
+  AppendLE32(&image, 80);                       // music
+  AppendLE32(&image, 70);                       // speech
+  AppendLE32(&image, 60);                       // effects
+  AppendLE32(&image, 0x40000003u);              // level bits
+  image.push_back(1);                           // all prisoners freed
   for (u32 kind = 0; kind < 3; ++kind) {
     for (u32 slot = 0; slot < 5; ++slot) AppendLE32(&image, kind == 1 && slot == 2 ? 0x9u : 0u);
   }

@@ -62,8 +62,21 @@ TEST(ProfileBufferTest, ReadersTakeLittleEndianBytesAsTheyAre) {
   float half = 0.5f;
   u32 halfBits;
   memcpy(&halfBits, &half, 4);
-  u8 bytes[] = {0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12, u8(halfBits), u8(halfBits >> 8),
-                u8(halfBits >> 16), u8(halfBits >> 24), 0x80, 'q', 2};
+  u8 bytes[] = {0xFE,
+                0xFF,
+                0xFF,
+                0xFF,
+                0x78,
+                0x56,
+                0x34,
+                0x12,
+                u8(halfBits),
+                u8(halfBits >> 8),
+                u8(halfBits >> 16),
+                u8(halfBits >> 24),
+                0x80,
+                'q',
+                2};
   CProfileBuffer buffer;
   buffer.Attach(bytes, sizeof bytes);
   s32 i = 0;

@@ -12,14 +12,14 @@ namespace {
 
 // A few zones of areas 3 and 5, declared as the profile declares them.
 void Declare(CSaveMissions* missions) {
-  missions->AddMission(MISSIONKIND_FLAG, "C03A_Flag", nullptr, 0);                 // 0
-  missions->AddMission(MISSIONKIND_TARGET, "C03A_Bridge", "Key_Bridge3A", 5);      // 1
+  missions->AddMission(MISSIONKIND_FLAG, "C03A_Flag", nullptr, 0);                  // 0
+  missions->AddMission(MISSIONKIND_TARGET, "C03A_Bridge", "Key_Bridge3A", 5);       // 1
   missions->AddMission(MISSIONKIND_COMPLETED, "C03A_Completed", "Key_Flag3A", 19);  // 2
-  missions->AddMission(MISSIONKIND_FLAG, "C03B_Flag", nullptr, 0);                 // 3
-  missions->AddMission(MISSIONKIND_TARGET, "C03BS_Helipad", "Key_Helipad3B", 5);   // 4
+  missions->AddMission(MISSIONKIND_FLAG, "C03B_Flag", nullptr, 0);                  // 3
+  missions->AddMission(MISSIONKIND_TARGET, "C03BS_Helipad", "Key_Helipad3B", 5);    // 4
   missions->AddMission(MISSIONKIND_COMPLETED, "C03B_Completed", "Key_Flag3B", 19);  // 5
-  missions->AddMission(MISSIONKIND_FLAG, "C05A_Drozdov", nullptr, 0);              // 6
-  missions->AddMission(MISSIONKIND_COMPLETED, "C05A_Completed", nullptr, 19);      // 7
+  missions->AddMission(MISSIONKIND_FLAG, "C05A_Drozdov", nullptr, 0);               // 6
+  missions->AddMission(MISSIONKIND_COMPLETED, "C05A_Completed", nullptr, 19);       // 7
   missions->AddAdditonal("C03A_Wendel", 19);                                        // 8
   missions->AddAdditonal("FirstTimeInZone", 19);                                    // 9
 }
@@ -58,33 +58,38 @@ TEST_F(SaveMissionsTest, NinthChangeIsLoggedAndNotListed) {
   for (int value = 1; value <= 8; ++value) missions.SetLevelVar("C03A_Bridge", value);
   EXPECT_FALSE(log.Contains("not enough room for resent missions"));
   missions.SetLevelVar("C03B_Flag", 1);
-  EXPECT_TRUE(log.Contains("CSaveMissions::AddResentMission, not enough room for resent missions, increase size of "
-                           "resent mission array. Resent mission C03B_Flag was not added"));
+  EXPECT_TRUE(
+      log.Contains("CSaveMissions::AddResentMission, not enough room for resent missions, increase size of "
+                   "resent mission array. Resent mission C03B_Flag was not added"));
   EXPECT_EQ(Recent(), std::vector<s32>(8, 1));
   EXPECT_EQ(missions.GetLevelVar("C03B_Flag"), 1) << "the value is kept all the same";
 }
 
 TEST_F(SaveMissionsTest, UndeclaredNamesAreLoggedAsArgumentsAndReadZero) {
   missions.SetLevelVar("C09Z_%s%n", 1);
-  EXPECT_TRUE(log.Contains("Warning, CSaveMissions::SetLevelVar could not find variable: C09Z_%s%n. The variable "
-                           "might have a wrong name or is not added in the PlayerProfiles constructor."));
+  EXPECT_TRUE(
+      log.Contains("Warning, CSaveMissions::SetLevelVar could not find variable: C09Z_%s%n. The variable "
+                   "might have a wrong name or is not added in the PlayerProfiles constructor."));
   EXPECT_EQ(missions.GetLevelVar("C09Z_%s%n"), 0);
   EXPECT_EQ(missions.GetRecent(0), -1);
 }
 
 TEST_F(SaveMissionsTest, RefusesKindThreeAndAVariableBeyondTheTable) {
   EXPECT_FALSE(missions.AddMission(MISSIONKIND_ADDITIONAL, "C03A_Extra", nullptr, 19));
-  EXPECT_TRUE(log.Contains("CSaveMissions::AddMission, can not an Additional variable use AddAdditonal instead. "
-                           "C03A_Extra was not added."));
+  EXPECT_TRUE(
+      log.Contains("CSaveMissions::AddMission, can not an Additional variable use AddAdditonal instead. "
+                   "C03A_Extra was not added."));
   EXPECT_EQ(missions.GetCount(), 10);
 
   std::vector<std::string> names;
-  for (int i = missions.GetCount(); i < CSaveMissions::MaxMissions + 1; ++i) names.push_back("HintMsg" + std::to_string(i));
+  for (int i = missions.GetCount(); i < CSaveMissions::MaxMissions + 1; ++i)
+    names.push_back("HintMsg" + std::to_string(i));
   for (size_t i = 0; i + 1 < names.size(); ++i) EXPECT_TRUE(missions.AddAdditonal(names[i].c_str(), 19));
   EXPECT_FALSE(log.Contains("not enough room in mission array"));
   EXPECT_FALSE(missions.AddAnyMission(MISSIONKIND_FLAG, names.back().c_str(), nullptr, 0));
-  EXPECT_TRUE(log.Contains("CSaveMissions::AddMission, not enough room in mission array, increase maximum size. "
-                           "Mission HintMsg116 was not added."));
+  EXPECT_TRUE(
+      log.Contains("CSaveMissions::AddMission, not enough room in mission array, increase maximum size. "
+                   "Mission HintMsg116 was not added."));
   EXPECT_EQ(missions.GetCount(), CSaveMissions::MaxMissions);
 }
 
@@ -156,7 +161,8 @@ TEST_F(SaveMissionsTest, ValuesSurviveAsSignExtendedBytes) {
   EXPECT_EQ(image[5], 200);
   EXPECT_EQ(image[7], 0);
   EXPECT_EQ(image[14], 0) << "entries beyond the count are 0";
-  EXPECT_EQ(std::vector<u8>(image.begin() + 120, image.end()), std::vector<u8>({0, 1, 6, 3, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(std::vector<u8>(image.begin() + 120, image.end()),
+            std::vector<u8>({0, 1, 6, 3, 0xFF, 0xFF, 0xFF, 0xFF}));
 
   CSaveMissions other;
   Declare(&other);
@@ -184,7 +190,7 @@ TEST_F(SaveMissionsTest, VersionOnePartReadsItsRecentListAsIntegers) {
 TEST_F(SaveMissionsTest, LoadedRecentEntriesOutsideTheTableAreFree) {
   std::vector<u8> image = Put(&missions, 128);
   image[120] = 5;
-  image[121] = 10;   // one past the count
+  image[121] = 10;  // one past the count
   image[122] = 0x7F;
   image[123] = 0x80;
   EXPECT_TRUE(Take(&missions, image));
