@@ -26,8 +26,8 @@ void Declare(CSaveMissions* missions) {
   static const char* const flags[] = {"C02A_Flag", "C03A_Flag", "C03B_Flag", "C05A_Drozdov", "C08E_Flag1"};
   static const char* const targets[] = {"C02A_FuelDepot", "C03A_Bridge", "C03BS_Helipad", "C05A_Target",
                                         "C08E_Marisol"};
-  static const char* const completed[] = {"C02A_Completed", "C03A_Completed", "C03B_Completed", "C05A_Completed",
-                                          "C08E_Completed"};
+  static const char* const completed[] = {"C02A_Completed", "C03A_Completed", "C03B_Completed",
+                                          "C05A_Completed", "C08E_Completed"};
   for (int i = 0; i < 5; ++i) {
     missions->AddMission(MISSIONKIND_FLAG, flags[i], nullptr, 0);
     missions->AddMission(MISSIONKIND_TARGET, targets[i], zones[i], 5);
