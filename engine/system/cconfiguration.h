@@ -122,9 +122,9 @@ class CConfiguration {
   virtual float GetMouseSpeedY() { return m_mouseSpeed; }
   virtual void SetMouseSpeedX(float speed) { SetMouseSpeed(speed); }
   virtual void SetMouseSpeedY(float speed) { SetMouseSpeed(speed); }
-  // A flag whose meaning lies with its callers; not an option.
-  virtual void SetExtraFlag(bool flag) { m_extraFlag = flag ? 1 : 0; }
-  virtual bool GetExtraFlag() { return m_extraFlag != 0; }
+  // The wide-screen setting (0 unless set); the profile mirrors it. Not an option.
+  virtual void SetWideScreen(bool flag) { m_wideScreen = flag ? 1 : 0; }
+  virtual bool IsWideScreen() { return m_wideScreen != 0; }
 
   // Store a value as text both here and in the system's options (decimal, "%f", 1 or 0).
   void SetIntOption(const char* name, int value);
@@ -160,5 +160,5 @@ class CConfiguration {
   u8 m_useMouse = 1;
   u8 m_invertMouse = 0;
   u8 m_invertMouseLeftRight = 0;
-  u8 m_extraFlag = 0;
+  u8 m_wideScreen = 0;
 };
