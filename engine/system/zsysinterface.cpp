@@ -55,13 +55,6 @@ ZSysInterface::~ZSysInterface() {
 
 ZSysInterfacePack::ZSysInterfacePack() {}
 
-void ZSysInterface::SetBarRect(float x, float y, float width, float height) {
-  m_barRect[0] = x;
-  m_barRect[1] = y;
-  m_barRect[2] = width;
-  m_barRect[3] = height;
-}
-
 void ZSysInterface::CreateConfiguration() {
   DeleteConfiguration();
   m_configuration = new (std::nothrow) CConfiguration();

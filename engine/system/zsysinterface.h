@@ -111,7 +111,6 @@ class ZSysInterface {
   // Timing state in a save game (buffer "SYSIF").
   virtual void SaveState(ZSaveGame* writer);
   virtual void LoadState(ZLoadGame* reader);
-  virtual void SetBarRect(float x, float y, float width, float height);
   virtual void SetBusyFlag() { m_busy = true; }
   virtual void ClearBusyFlag() { m_busy = false; }
   virtual bool Initialise() = 0;
@@ -391,7 +390,9 @@ class ZSysInterface {
   virtual ZConsole* GetConsole() { return m_console; }
   virtual void SetConsole(ZConsole* console) { m_console = console; }
   // The rectangle the loading bar is drawn in while a scene loads: x, y, width, height, each a
-  // fraction of the screen; all zero (no bar) until set, and four zeros clear it.
+  // fraction of the screen; DefaultLoadBarRect until set, and four zeros (a rectangle without width
+  // or height) draw no bar.
+  static constexpr float DefaultLoadBarRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
   void SetLoadBarRect(float x, float y, float width, float height) {
     m_loadBarRect[0] = x;
     m_loadBarRect[1] = y;
@@ -460,7 +461,6 @@ class ZSysInterface {
   void SetApplicationName(const char* name) { m_appName = name; }
   const zstring& GetApplicationName() const { return m_appName; }
   void* GetMainWindow() const { return m_mainWindow; }
-  const float* GetBarRect() const { return m_barRect; }
 
  protected:
   // The machine's clocks, supplied by the platform's layer.
@@ -503,7 +503,6 @@ class ZSysInterface {
   float m_autoExitTime = 0.0f;
   float m_debugOptions = 0.0f;
   float m_timersValue = 0.0f;
-  float m_barRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
 
   // Loop state.
   void* m_mainWindow = nullptr;
@@ -538,7 +537,8 @@ class ZSysInterface {
   s32 m_timeOffset = 0;
   float m_frameRateReference = 60.0f;
   float m_cyclesPerSecond = 0.0f;
-  float m_loadBarRect[4] = {};
+  float m_loadBarRect[4] = {DefaultLoadBarRect[0], DefaultLoadBarRect[1], DefaultLoadBarRect[2],
+                            DefaultLoadBarRect[3]};
   float m_timeMultiplier = 1.0f;
   u8 m_fixedTimeStep = 0;
   u8 m_freezeNextFrame = 0;
