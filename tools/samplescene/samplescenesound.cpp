@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "engine/audio/synth/waveheader.h"
-#include "engine/audio/synth/zsoundstream.h"
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tools/scenewriter/oggwriter.h"
@@ -103,7 +102,7 @@ std::vector<u8> SourceProperties(s32 type, u32 sound, float volume, float nearMe
 }  // namespace
 
 std::string SampleSceneSound::HumStream() {
-  return EncodeOggTone(1, HumRate, HumSeconds, HumFrequency, HumQuality, ZSoundStream::OggLoopRestart);
+  return EncodeOggTone(1, HumRate, HumSeconds, HumFrequency, HumQuality);
 }
 
 void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
