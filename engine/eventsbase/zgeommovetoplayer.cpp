@@ -6,7 +6,6 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/ccom.h"
 
 ZROUT_CLASSINFO(ZGEOM_MoveToPlayer, "MoveToPlayer", "ZGEOM", 0, EVENT_INIT | EVENT_START);
 ZROUT_CLASSINFO(ZGEOM_MoveTo, "MoveTo", "ZGEOM", 0, EVENT_INIT | EVENT_DEINIT);

@@ -57,6 +57,9 @@ class ZSysCom {
   virtual void LogMessage(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void ConsolePrintf(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void SendProfileData() = 0;
+  // Hands the console the lines other threads logged since the last call. Main thread; the frame
+  // loop calls it once a frame.
+  virtual void EchoQueuedLines() {}
   virtual bool ReservedQuery(u32, u32, u32, u32, u32) { return false; }
   virtual bool IsDebuggerAttached();
   virtual void ReleaseProfileTable();

@@ -107,8 +107,7 @@ TEST_P(StreamLoopTest, ALoopingWaveGoesOnFromItsRestartAcrossItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, StreamLoopTest,
                          ::testing::Values(LoopCase{"PcmAcrossBlocks", Block + 12345, 0},
-                                           LoopCase{"OggFromItsRestart", Block + 12345,
-                                                    ZSoundStream::OggLoopRestart},
+                                           LoopCase{"FromItsRestartOffset", Block + 12345, 2870},
                                            LoopCase{"ShorterThanABlock", 40000, 0}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 

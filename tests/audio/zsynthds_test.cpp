@@ -90,6 +90,8 @@ TEST_P(DSProbeTest, TheProbeCountsVoicesAndChecksEax3) {
   EXPECT_EQ(info->voices3D, GetParam().voices);
   EXPECT_EQ(info->eaxSupport, GetParam().eax);
   EXPECT_EQ(synth.GetDevice(), nullptr);  // shut down again
+  // The device refusing one more test voice ends the count; it is no error.
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, DSProbeTest,

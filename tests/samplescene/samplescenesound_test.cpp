@@ -82,9 +82,6 @@ TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWit
   EXPECT_EQ(header.channels, 1u);
   EXPECT_EQ(header.sampleRate, u32(SampleSceneSound::HumRate));
 
-  // The first audio page starts where the engine starts a looping Ogg stream again.
-  EXPECT_EQ(stream.substr(header.dataOffset + ZSoundStream::OggLoopRestart, 4), "OggS");
-
   // Looped once and a half: every frame of the first pass, then on through the loop without a gap
   // or a complaint from the decoder.
   MemoryStreamer streamer(stream);
@@ -99,6 +96,8 @@ TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWit
   for (int service = 0; service < 8 && !vorbis.Open(); ++service) streamer.ServiceStreams();
   ASSERT_TRUE(vorbis.IsOpen()) << log.text();
   EXPECT_EQ(vorbis.GetChannels(), 1);
+  // A loop starts again with the first audio page, right after the headers.
+  EXPECT_EQ(stream.substr(header.dataOffset + vorbis.GetAudioStart(), 4), "OggS");
   const size_t length = size_t(SampleSceneSound::HumSeconds * SampleSceneSound::HumRate);
   std::vector<u8> output(0x1000);
   std::vector<s16> left;

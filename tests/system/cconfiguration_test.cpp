@@ -160,15 +160,19 @@ TEST_F(ConfigurationTest, SettersStoreOnlyChangesAndReachTheSoundModule) {
   EXPECT_FLOAT_EQ(sound->GetGroupVolume(1), UserVolume(1, 55));
   running->SetSpeechVolume(70);
   EXPECT_FLOAT_EQ(sound->GetGroupVolume(2), UserVolume(2, 70));
-  // Each setter compares with its own value.
+  // Each setter compares with its own value. The intro music volume is kept, and drives no group:
+  // the EXTRA group follows the sound effects, whoever applies the settings.
   running->SetIntroMusicVolume(70);
   EXPECT_EQ(running->GetIntroMusicVolume(), 70);
-  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 70));
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 40));
   EXPECT_EQ(SystemOption("IntroMusicVolume"), "70");
 
   running->ApplyVolumes();
-  EXPECT_FLOAT_EQ(sound->GetGroupVolume(0), UserVolume(0, 40));
-  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 70));
+  const int settings[] = {40, 55, 70, 40};
+  for (int group = 0; group < 4; ++group) {
+    EXPECT_EQ(running->GetGroupVolume(group), settings[group]) << group;
+    EXPECT_FLOAT_EQ(sound->GetGroupVolume(group), UserVolume(group, settings[group])) << group;
+  }
 
   system->RemoveOption("ListenerMode");
   running->SetListenerMode(running->GetListenerMode());

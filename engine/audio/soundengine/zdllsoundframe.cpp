@@ -20,7 +20,6 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/ccom.h"
 
 namespace {
 

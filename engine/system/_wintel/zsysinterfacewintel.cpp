@@ -200,6 +200,8 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
   ReplayInputState(ZSRC);
   if (m_inputActions) m_inputActions->Update();
   RouteMouseToWindowObject();
+  // What the sound threads logged since the last frame reaches the console before it is drawn.
+  if (SysCom) SysCom->EchoQueuedLines();
   if (m_engine) m_engine->Frame(frameArgument);
   ClearInputEdges();
   s64 end = ReadCycleCounter(ZSRC);
