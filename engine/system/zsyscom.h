@@ -71,6 +71,8 @@ class ZSysCom {
 
   // The routine base fills the profiling table while it exists.
   LINKREFTAB* GetProfileTable() { return m_profileTable; }
+  // Whether a debug tool has registered its window and not left since.
+  bool HasDebugTool() const { return m_toolWindow != nullptr; }
   static void SetProfileLinks(const ZProfileLinks& links);
 
  protected:
