@@ -114,8 +114,16 @@ ZCheckSite CurrentFailedCheck();
 
 // Reports a failed check: logs "ERROR: Check failed: <condition> (<file>:<line>)" (to standard
 // error while there is no log channel), then calls the fatal-error hook with the site readable
-// through CurrentFailedCheck. Answers false when the hook returns.
-bool ZCheckFailed(const char* condition, const char* file, int line);
+// through CurrentFailedCheck.
+void ZReportFailedCheck(const char* condition, const char* file, int line);
+
+// Reports a failed check; answers false when the hook returns. Inline, so the compiler knows that
+// code after a passed check sees the condition hold (an index checked against its array stays
+// inside it).
+inline bool ZCheckFailed(const char* condition, const char* file, int line) {
+  ZReportFailedCheck(condition, file, line);
+  return false;
+}
 
 // Tests a condition that must hold; a failure is reported through ZCheckFailed. Answers whether
 // the condition held, for `if (!Z_CHECK(p)) return false;`.
