@@ -132,8 +132,8 @@ void ZGROUP_RootGroup::OnFrameUpdate() {
 void ZGROUP_RootGroup::ToggleTextures() {
   ZRenderDraw* first = ZRenderDraw::GetRenderWindow(1);
   if (!first) return;
-  u32 flag =
-      (first->GetRenderFlags() & ZRenderDraw::RENDERFLAG_TEXTURES) ? 0 : ZRenderDraw::RENDERFLAG_TEXTURES;
+  // The first window's switch turned over, for every window.
+  u32 flag = ~first->GetRenderFlags() & ZRenderDraw::RENDERFLAG_TEXTURES;
   for (int n = 1; ZRenderDraw* window = ZRenderDraw::GetRenderWindow(n); ++n)
     window->SetRenderFlags(flag, ZRenderDraw::RENDERFLAG_TEXTURES);
 }

@@ -54,7 +54,7 @@ class FailedCheckScope {
 
 ZCheckSite CurrentFailedCheck() { return t_failedCheck; }
 
-bool ZCheckFailed(const char* condition, const char* file, int line) {
+void ZReportFailedCheck(const char* condition, const char* file, int line) {
   // Before the log channel exists (or after it is gone) the line still reaches whoever reads the
   // program's output: without a hook the next step is the trap.
   if (SysCom) {
@@ -65,7 +65,6 @@ bool ZCheckFailed(const char* condition, const char* file, int line) {
   }
   FailedCheckScope scope({file, line, condition});
   CallFatalErrorHook();
-  return false;
 }
 
 void ZFatalError(const char* format, ...) {

@@ -4,12 +4,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
@@ -22,6 +24,7 @@ std::vector<std::string> g_fatalChecks;
 ScopedFatalHook::Mode g_fatalMode = ScopedFatalHook::Throw;
 std::string* g_captured = nullptr;
 int g_captureDepth = 0;
+void (*g_captureHook)(const char*) = nullptr;
 
 void FatalHook() {
   ++g_fatalCalls;
@@ -37,6 +40,7 @@ void FatalHook() {
 
 void CaptureSink(const char* text) {
   if (g_captured) *g_captured += text;
+  if (g_captureHook) g_captureHook(text);
 }
 
 bool g_unfreedReported = false;
@@ -80,6 +84,7 @@ LogCapture::~LogCapture() {
     ZSysComWintel::SetSink(nullptr);
     delete g_captured;
     g_captured = nullptr;
+    g_captureHook = nullptr;
   }
 }
 
@@ -95,6 +100,18 @@ UnfreedBlocksWatch::UnfreedBlocksWatch() {
 UnfreedBlocksWatch::~UnfreedBlocksWatch() { ZSysComWintel::SetSink(nullptr); }
 
 bool UnfreedBlocksWatch::Reported() const { return g_unfreedReported; }
+
+
+void LogCapture::SetHook(void (*hook)(const char* text)) { g_captureHook = hook; }
+
+bool WaitUntil(const std::function<bool()>& holds) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangGuardMilliseconds);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");

@@ -314,8 +314,8 @@ TEST_F(RenderSaveTest, RunTimePrimitivesComeBackBehindTheScenes) {
 }
 
 TEST_F(RenderSaveTest, RunTimePrimitivesBeyondTheRoomAreRefused) {
-  std::vector<u8> saved = {49, 0, 0, 0};  // the buffer has 48 bytes behind the scene's
-  saved.resize(4 + 49 + 4, 0);
+  std::vector<u8> saved(4 + 49 + 4, 0);
+  saved[0] = 49;  // the buffer has 48 bytes behind the scene's
   ZLoadGame reader;
   reader.SetBuffer(SAVEBUFFER_RENDER, saved);
   EXPECT_FALSE(renderer.Load(&reader));

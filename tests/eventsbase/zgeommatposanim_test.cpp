@@ -205,7 +205,9 @@ TEST_P(MatPosEndTest, ANonLoopingAnimationEndsAsItsFlagsSay) {
   FrameAt(1100);
   EXPECT_EQ(Find("Cart") != nullptr, row.cartStays);
   EXPECT_EQ(Find("Cart\\Crate") != nullptr, row.crateStays);
-  if (row.secondChild) EXPECT_NE(Find("Cart\\Axle"), nullptr);
+  if (row.secondChild) {
+    EXPECT_NE(Find("Cart\\Axle"), nullptr);
+  }
   if (!row.crateStays) return;
   EXPECT_EQ(!Find("Cart\\Crate")->GetNode()->Has(ZBaseGeom::Inactive), row.crateActive);
   EXPECT_TRUE(VecNear(PositionOf("Cart\\Crate"), OnLine(30.0f), 1e-3f));

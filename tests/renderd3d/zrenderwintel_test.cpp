@@ -210,7 +210,7 @@ TEST_P(DoubleTapTest, ASecondPressWithinTheGapIsADoubleTap) {
   if (!key) Send(WM_RBUTTONUP, 0, lParam);
   system->SetEngineTime(10000 + c.gap);
   Send(c.secondMessage, wParam, lParam);
-  ZKeyRecord* record = system->GetKeyRecord(key ? 'A' : VK_RBUTTON);
+  ZKeyRecord* record = system->GetKeyRecord(key ? int('A') : int(VK_RBUTTON));
   EXPECT_EQ((record->flags & KEYREC_DOUBLE) != 0, c.doubleTap);
   EXPECT_FLOAT_EQ(record->time, float(10000 + c.gap) / 1024.0f);
 }
