@@ -109,6 +109,11 @@ LinkedObjectTest::LinkedObjectTest() {
     scene[body].position = {0, 0, 5};
     scene[body].properties = Properties();
   }
+  // A character standing directly in the root group, which is a room.
+  int alone = scene.Add("Loner", AnimProbe::TypeId);
+  scene[alone].primitive = walkerMesh;
+  scene[alone].position = {-50, 0, 0};
+  scene[alone].properties = Properties();
   int list = scene.Add("AnimSound", TestTypeGroup);
   scene.Add("Walker_Shout", TestTypeRecorder, list);
   scene.SetPart("prm", prims.Part());
@@ -122,6 +127,7 @@ LinkedObjectTest::LinkedObjectTest() {
   system->ClearBusyFlag();
   walker = dynamic_cast<AnimProbe*>(Find("Walker\\Body"));
   guard = dynamic_cast<AnimProbe*>(Find("Guard\\Body"));
+  loner = dynamic_cast<AnimProbe*>(Find("Loner"));
   shoutGroup = Find("AnimSound\\Walker_Shout");
 }
 

@@ -1,4 +1,5 @@
-// Linked objects in a loaded scene: two characters standing in groups of their own, each a skinned
+// Linked objects in a loaded scene: two characters standing in groups of their own (and one directly
+// in the root group), each a skinned
 // mesh on a skeleton of three bones (pelvis, spine, head), whose scene's animation part is a packed
 // directory holding the set "Walker.anm": animations of 30 frames at 25 frames a second (1.2 s),
 // the pelvis moving 100 forward (z) over "Walk". The characters are of a class of the tests that
@@ -69,6 +70,7 @@ class LinkedObjectTest : public SceneLoadTest {
 
   AnimProbe* walker = nullptr;  // its head falls back to its ancestors' animations
   AnimProbe* guard = nullptr;   // its head is hit zone 3: it never falls back
+  AnimProbe* loner = nullptr;   // directly in the root group: it moves itself
   // The anim sound group of "Shout" in the list "AnimSound": a recorder, which notes its messages.
   ZGEOM* shoutGroup = nullptr;
 };

@@ -24,6 +24,19 @@ TEST_F(ObjectJobs, InitialisationFoldsTheMeshPlacementIntoItsGroup) {
   EXPECT_STREQ(walker->GetAnimSet2Name(), "");
 }
 
+TEST_F(ObjectJobs, ACharacterDirectlyInARoomMovesItselfAndLeavesTheRoomWhereItIs) {
+  ASSERT_NE(loner, nullptr) << log.text();
+  EXPECT_TRUE(log.Contains("WARNING: Linked object Loner lies directly in room"));
+  EXPECT_TRUE(loner->MovesItself());
+  ZGEOM* room = loner->GetParent();
+  const ZVec3 roomPos = room->GetNode()->GetPos();
+  ASSERT_NE(Play("Walk", LNKANIM_STARTNOW, loner), nullptr);
+  UpdateAt(TicksOf(15), loner);
+  EXPECT_EQ(room->GetNode()->GetPos(), roomPos);
+  EXPECT_NEAR(loner->GetNode()->GetPos().z, 50.0f, 0.5f);
+  EXPECT_EQ(loner->GetNode()->GetPos().x, -50.0f);
+}
+
 TEST_F(ObjectJobs, AJobPlayedOnceEndsAfterItsFramesWithItsEndAndTheWholeRootMotion) {
   ASSERT_NE(walker, nullptr) << log.text();
   ZLnkAnimJob* job = Play("Walk", LNKANIM_STARTNOW);
@@ -156,6 +169,24 @@ TEST_F(ObjectJobs, AnimationsWithoutFramesOrRateHoldTheirStartFrame) {
   EXPECT_EQ(stand->frame, 0.0f);
   EXPECT_EQ(still->frame, 4.0f);
   EXPECT_EQ(RootPos(), (ZVec3{10, 0, 25}));
+}
+
+TEST_F(ObjectJobs, ARayNamesTheBoneWhoseBoxItMeetsFirst) {
+  ASSERT_NE(walker, nullptr) << log.text();
+  // At the default pose the head's box stands 160 to 180 high, the spine's 110 to 150.
+  float distance = 1.0f;
+  EXPECT_EQ(walker->HitTestBonesSimple(&distance, {0, 170, -100}, {0, 0, 200}), 23);
+  EXPECT_NEAR(distance, 0.46f, 1e-5f);
+  distance = 1.0f;
+  EXPECT_EQ(walker->HitTestBonesSimple(&distance, {0, 140, -100}, {0, 0, 200}), 11);
+  distance = 0.4f;
+  EXPECT_EQ(walker->HitTestBonesSimple(&distance, {0, 170, -100}, {0, 0, 200}), 0) << "nearer than the head";
+  EXPECT_EQ(distance, 0.4f);
+  distance = 1.0f;
+  EXPECT_EQ(walker->HitTestBonesSimple(&distance, {0, 95, -100}, {0, 0, 200}), 0)
+      << "the root's box counts not";
+  distance = 1.0f;
+  EXPECT_EQ(walker->HitTestBones(&distance, {0, 170, -100}, {0, 0, 200}, {0, 30, 0}), 11) << "boxes moved up";
 }
 
 // Callbacks -------------------------------------------------------------------------------------
