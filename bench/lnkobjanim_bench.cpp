@@ -105,9 +105,9 @@ class Crowd {
  public:
   explicit Crowd(int count) : m_nodes(size_t(count)) {
     m_system.ResetInputState();
-    m_system.SetEngine(&m_database);
-    m_database.SetAnimData(Directory());
-    m_set.OpenSet(nullptr, "Bench.anm", 0, Bones, m_database.GetAnimData(), m_database.GetAnimDataSize());
+    m_system.SetEngine(m_database);  // the system owns it from here
+    m_database->SetAnimData(Directory());
+    m_set.OpenSet(nullptr, "Bench.anm", 0, Bones, m_database->GetAnimData(), m_database->GetAnimDataSize());
     for (int i = 0; i < count; ++i) {
       auto* figure = new BenchFigure(&figureClass, "figure", &m_nodes[size_t(i)]);
       figure->skeleton = &m_skeleton.data;
@@ -148,7 +148,7 @@ class Crowd {
 
  private:
   BenchSystem m_system;
-  BenchDataBase m_database;
+  BenchDataBase* m_database = new BenchDataBase;
   Skeleton m_skeleton;
   ZAnimFile m_set;
   std::vector<ZBaseGeom> m_nodes;
