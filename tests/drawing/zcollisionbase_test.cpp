@@ -46,10 +46,8 @@ class ShapedGeom : public ZSTDOBJ {
 class SlabBody : public ZLNKOBJ {
  public:
   using ZLNKOBJ::ZLNKOBJ;
-  int CollideSegmentParts(float* fraction, const ZVec3& start, const ZVec3& delta) override {
-    ZVec3 from = GetNode()->WorldToLocalPoint(start);
-    ZVec3 to = GetNode()->WorldToLocalPoint(start + delta);
-    return slab.TestSegment(fraction, from, to) ? 23 : -1;
+  int HitTestBones(float* distance, const ZVec3& start, const ZVec3& direction, const ZVec3&) override {
+    return slab.TestSegment(distance, start, start + direction) ? 23 : 0;
   }
   SlabShape slab;
 };
