@@ -101,7 +101,6 @@ UnfreedBlocksWatch::~UnfreedBlocksWatch() { ZSysComWintel::SetSink(nullptr); }
 
 bool UnfreedBlocksWatch::Reported() const { return g_unfreedReported; }
 
-
 void LogCapture::SetHook(void (*hook)(const char* text)) { g_captureHook = hook; }
 
 bool WaitUntil(const std::function<bool()>& holds) {
