@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer), compiles everything once more with GCC at full optimisation, and runs
-# every test suite, then each fuzz target for a few seconds. A compiler warning fails the run.
+# UndefinedBehaviorSanitizer), compiles the engine, the tools and the benchmarks once more with GCC at
+# full optimisation, and runs every test suite, then each fuzz target for a few seconds. A compiler
+# warning fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -26,13 +27,16 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=De
 cmake --build "$build" -j "$jobs"
 
 # GCC's optimiser sees what clang does not warn of (array bounds, overlapping copies, truncated
-# formats), and scripts/run.sh builds the program with GCC: every source is compiled once more with
-# it in a Release configuration, warnings as errors, and the programs are linked. Its tests are
-# neither linked nor run: the clang build's tests run, under the sanitizers.
+# formats), and scripts/run.sh builds the program with GCC: the engine, the tools and the benchmarks
+# are compiled once more with it in a Release configuration, warnings as errors, and the programs are
+# linked. The test suites are left to the clang build, which compiles them with warnings as errors
+# and runs them under the sanitizers: with GCC they would double this step's time (the test framework's
+# templates) for little, so CI stays well within its half hour on two cores.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p')
+mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
+  grep -v '^tests/')
 ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher "${gcc_objects[@]}"
 
 # Each fuzz target is a test that runs for a bounded time.

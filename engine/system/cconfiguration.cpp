@@ -492,8 +492,10 @@ bool CConfiguration::SaveControls() {
 }
 
 bool CConfiguration::LoadControls() {
-  zstring path =
-      SysInterface ? SysInterface->MakeFullPath(SysInterface->GetSettings().configFile.c_str()) : zstring();
+  zstring named = SysInterface ? SysInterface->GetSettings().configFile : zstring();
+  // Without a controls file ("ConfigFile") the action maps keep their built-in bindings.
+  if (!named.length()) return false;
+  zstring path = SysInterface->MakeFullPath(named.c_str());
   CConfigFile reader(this, path.c_str());
   if (reader.Load()) return true;
   SysCom->SetSource(ZSRC)->Printf("Unable to read key config file %s", path.c_str());

@@ -534,6 +534,29 @@ std::uint32_t PlatformGetWindowEventId(PWindow* window) {
 
 const char* PlatformLastErrorText() { return g_lastError; }
 
+int PlatformScancodeFromKeyName(const char* name) {
+  static constexpr const char* Aliases[][2] = {
+      {"Ctrl", "Left Ctrl"}, {"Shift", "Left Shift"}, {"Alt", "Left Alt"}};
+  if (!name || !*name) return -1;
+  for (const auto& alias : Aliases) {
+    if (SDL_strcasecmp(name, alias[0]) == 0) name = alias[1];
+  }
+  SDL_Scancode code = SDL_GetScancodeFromName(name);
+  return code == SDL_SCANCODE_UNKNOWN ? -1 : int(code);
+}
+
+bool PlatformQueueKeyEvent(int sdlScancode, bool down) {
+  if (g_windowCount == 0 || sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES)
+    return false;
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.windowID = SDL_GetWindowID(g_windows[0]->sdl);
+  event.key.keysym.scancode = SDL_Scancode(sdlScancode);
+  event.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(sdlScancode));
+  return SDL_PushEvent(&event) == 1;
+}
+
 bool PlatformPeekMessage(PMessage* out, PWindow* filter, bool remove) {
   DrainSdlEvents();
   for (int i = 0; i < g_queued; ++i) {

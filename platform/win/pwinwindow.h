@@ -156,6 +156,14 @@ bool PlatformGetClientRectOnScreen(PWindow* window, int* left, int* top, int* ri
 std::uint32_t PlatformGetWindowEventId(PWindow* window);
 const char* PlatformLastErrorText();
 
+// Key events as the keyboard gives them, for input that comes from a file rather than a person (the
+// display-less runs have no keyboard). The scan code of a key as SDL names it ("S", "Left Ctrl",
+// "F12", "`"), or one of "Ctrl", "Shift" and "Alt" for the left one; -1 for an unknown name.
+int PlatformScancodeFromKeyName(const char* name);
+// Queues the key's press or release for the first window, where the message pump and the input
+// devices take it as they take the keyboard's; false without a window.
+bool PlatformQueueKeyEvent(int sdlScancode, bool down);
+
 // The thread's message queue. Peek takes (or only looks at, with remove false) the first waiting
 // message for the window (null: any window). WM_QUIT is handed out once the other messages are
 // taken.

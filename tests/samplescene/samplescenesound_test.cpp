@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +179,29 @@ size_t FirstSound(const std::vector<s16>& samples) {
   return first;
 }
 
+// The measure's median over the tenths of a second of the samples. The program's output is written
+// in real time by SDL's thread while the engine's own threads refill the streamed hum: on a busy
+// machine a refill may come late, so a tenth may repeat or miss a piece of the hum. Such tenths are
+// few and the median leaves them out. A tenth holds whole periods of both tones (110 and 440 Hz),
+// so one tone does not leak into the other's level.
+double Steady(const std::vector<s16>& samples,
+              const std::function<double(const std::vector<s16>&)>& measure) {
+  constexpr size_t Tenth = Rate / 10;
+  std::vector<double> measures;
+  for (size_t at = 0; at + Tenth <= samples.size(); at += Tenth)
+    measures.push_back(
+        measure(std::vector<s16>(samples.begin() + long(at), samples.begin() + long(at + Tenth))));
+  if (measures.empty()) return 0.0;
+  std::nth_element(measures.begin(), measures.begin() + long(measures.size() / 2), measures.end());
+  return measures[measures.size() / 2];
+}
+
+double SteadyRms(const std::vector<s16>& samples) { return Steady(samples, Rms); }
+
+double SteadyLevel(const std::vector<s16>& samples, double frequency) {
+  return Steady(samples, [frequency](const std::vector<s16>& tenth) { return Level(tenth, frequency); });
+}
+
 class SampleSceneSoundHeard : public ::testing::Test {
  protected:
   // Two seconds of the program's mixed output (both sides mixed down), from a second after the first
@@ -221,15 +245,16 @@ TEST_F(SampleSceneSoundHeard, TheHumIsHeardEverywhereAndTheBuzzIsLouderNearItsSo
   std::vector<s16> near = Listen(SampleScene::CameraStart::BesideBuzz, "heard-beside-buzz");
   ASSERT_FALSE(far.empty());
   ASSERT_FALSE(near.empty());
-  EXPECT_GT(Rms(far), 500.0);
-  EXPECT_GT(Rms(near), 1.4 * Rms(far));
+  EXPECT_GT(SteadyRms(far), 500.0);
+  EXPECT_GT(SteadyRms(near), 1.4 * SteadyRms(far));
   const double hum = SampleSceneSound::HumFrequency, buzz = SampleSceneSound::BuzzFrequency;
-  EXPECT_GT(Level(far, hum), 800.0);
-  EXPECT_GT(Level(near, buzz), Level(near, hum));
-  EXPECT_NEAR(Level(near, hum), Level(far, hum), 0.2 * Level(far, hum));
-  EXPECT_GT(Level(near, buzz), 4.0 * Level(far, buzz));
-  std::cout << "RMS far " << Rms(far) << ", near " << Rms(near) << "; hum " << Level(far, hum) << " / "
-            << Level(near, hum) << ", buzz " << Level(far, buzz) << " / " << Level(near, buzz) << "\n";
+  EXPECT_GT(SteadyLevel(far, hum), 800.0);
+  EXPECT_GT(SteadyLevel(near, buzz), SteadyLevel(near, hum));
+  EXPECT_NEAR(SteadyLevel(near, hum), SteadyLevel(far, hum), 0.2 * SteadyLevel(far, hum));
+  EXPECT_GT(SteadyLevel(near, buzz), 4.0 * SteadyLevel(far, buzz));
+  std::cout << "RMS far " << SteadyRms(far) << ", near " << SteadyRms(near) << "; hum "
+            << SteadyLevel(far, hum) << " / " << SteadyLevel(near, hum) << ", buzz " << SteadyLevel(far, buzz)
+            << " / " << SteadyLevel(near, buzz) << "\n";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ s32 Node(const char* name) { return InputNodeIdFromName(name); }
 
 TEST_F(ConfigurationTest, LoadTakesDefaultsThenClampedOptions) {
   configuration.Load();
-  EXPECT_TRUE(log.Contains("Unable to read key config file"));
+  EXPECT_FALSE(log.Contains("Unable to read key config file")) << "no controls file is named: none is read";
   EXPECT_EQ(configuration.GetSoundEffectsVolume(), 90);
   EXPECT_EQ(configuration.GetMusicVolume(), 90);
   EXPECT_EQ(configuration.GetSpeechVolume(), 90);
@@ -318,6 +318,14 @@ TEST_F(ConfigurationTest, SaveControlsRefusesTextsThatDoNotFitAndMissingPaths) {
   EXPECT_FALSE(configuration.SaveControls());
   EXPECT_TRUE(log.Contains("does not fit in 9999 bytes"));
   EXPECT_EQ(dir.Read("controls.xml"), "old");
+}
+
+TEST_F(ConfigurationTest, AControlsFileNamedButMissingIsLoggedByName) {
+  TempDir dir;
+  UseControlsFile(dir.File("absent.xml"));
+  configuration.Load();
+  EXPECT_TRUE(log.Contains("Unable to read key config file " + dir.File("absent.xml")));
+  EXPECT_EQ(configuration.GetSoundEffectsVolume(), 90) << "loading goes on";
 }
 
 TEST_F(ConfigurationTest, InitialiseLoadsTheControlsFileDefinitions) {

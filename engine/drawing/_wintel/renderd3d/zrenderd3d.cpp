@@ -1,6 +1,7 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
@@ -10,6 +11,7 @@
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/object.h"
+#include "platform/win/pwin.h"
 
 namespace {
 
@@ -87,8 +89,11 @@ ZRenderD3D::~ZRenderD3D() {
 }
 
 void ZRenderD3D::AttachWindow(PWindow* window) {
-  const char* title = SysInterface ? SysInterface->GetWindowTitle().c_str() : "";
-  SetupWindow(window, *title ? title : "Direct3D");
+  // Without a title of the game's the window shows the program's name.
+  std::string title = SysInterface ? SysInterface->GetWindowTitle().c_str() : "";
+  if (title.empty()) title = PlatformProgramName();
+  if (title.empty()) title = "Direct3D";
+  SetupWindow(window, title.c_str());
   InitDevice();
   if (int hertz = PlatformGetDesktopRefreshRate()) SetRefreshRate(hertz);
 }
