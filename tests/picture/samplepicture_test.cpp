@@ -51,7 +51,9 @@ TEST(SampleScenePicture, MatchesTheReferenceWithinTheTolerance) {
 // resolution is drawn and shot whole.
 TEST(SampleScenePicture, AResolutionLargerThanTheHeadlessDesktopIsShotWhole) {
   ProgramRun run;
-  run.Option("Resolution 1100x60").Option("ScreenshotAtFrame 2 " + run.File("wide.tga")).Option("AutoExit 0.1");
+  run.Option("Resolution 1100x60")
+      .Option("ScreenshotAtFrame 2 " + run.File("wide.tga"))
+      .Option("AutoExit 0.1");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   TgaPicture picture = run.Screenshot("wide.tga");
   EXPECT_EQ(picture.width, 1100);
