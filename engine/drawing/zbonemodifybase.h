@@ -252,7 +252,8 @@ class ZBoneModifyBase {
   ZLNKOBJ* m_owner;
   u8 m_playerFlag = 0;
   ZTime m_lastUpdateTime = -1024;
-  u32 m_lastUpdateFrame = 0;
+  // No frame yet: the first update, in the program's frame 0 too, is never a second one.
+  u32 m_lastUpdateFrame = ~0u;
   s32 m_reservedIndex = -1;
   int m_boneCount;
   ZBoneModifyLayer m_layers[MaxLayers] = {};

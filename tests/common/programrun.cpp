@@ -105,6 +105,8 @@ int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, in
 
 ProgramRun::ProgramRun() {
   std::filesystem::copy(SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
+  // Games saved by a person's run on the build's sample project are no part of a run's start.
+  for (const char* saves : {"Save", "Savegame"}) std::filesystem::remove_all(ProjectPath() + "/" + saves);
 }
 
 ProgramRun::~ProgramRun() = default;

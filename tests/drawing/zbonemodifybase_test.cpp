@@ -114,8 +114,12 @@ TEST_F(BoneModifierTest, BoundsHoldEveryBoneBoxAndPointsNearABone) {
 TEST_F(BoneModifierTest, UpdateRunsOncePerFrame) {
   ZMat3 mat;
   ZVec3 velocity;
-  NextFrame();
+  ASSERT_EQ(system->GetFrameCounter(), 0u);
   EXPECT_FALSE(modifier->Update(character, &mat, &velocity)) << "no ragdoll";
+  EXPECT_FALSE(log.Contains("twice")) << "the first update, in the program's first frame";
+  NextFrame();
+  EXPECT_FALSE(modifier->Update(character, &mat, &velocity));
+  EXPECT_FALSE(log.Contains("twice"));
   EXPECT_FALSE(modifier->Update(character, &mat, &velocity));
   EXPECT_TRUE(log.Contains("ZBoneModifyBase::Update twice in same frame"));
 }

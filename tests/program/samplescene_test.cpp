@@ -55,6 +55,7 @@ TEST(SampleSceneProgram, StartsQuietlyAndEndsByItselfWithExitCodeZero) {
   EXPECT_FALSE(run.OutputContains("Unable to find main.ini"))
       << "a missing default options file is no failure";
   EXPECT_FALSE(run.OutputContains("Unable to read key config file")) << "no controls file is named";
+  EXPECT_FALSE(run.OutputContains("twice in same frame")) << "the figure's first frame is its first update";
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
 }
 
