@@ -133,7 +133,7 @@ u8* ZRenderBaseDll::AppendRuntimePrim(const void* data, u32 size) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Dynamic prim buffer too small! (requested datasize: %d, CpB: %p, PbE: %p)\n", int(size),
         static_cast<void*>(m_primCurrent), static_cast<void*>(m_primEnd));
-    CallFatalErrorHook();
+    Z_FAIL("the run-time primitive fits the room left in the buffer");
     return nullptr;
   }
   u8* at = m_primCurrent;

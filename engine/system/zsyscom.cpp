@@ -63,9 +63,13 @@ bool ZCheckFailed(const char* condition, const char* file, int line) {
     fprintf(stderr, "ERROR: Check failed: %s (%s:%d)\n", condition, file, line);
     fflush(stderr);
   }
-  FailedCheckScope scope({file, line, condition});
-  CallFatalErrorHook();
+  CallFatalErrorHookAt({file, line, condition});
   return false;
+}
+
+void CallFatalErrorHookAt(const ZCheckSite& site) {
+  FailedCheckScope scope(site);
+  CallFatalErrorHook();
 }
 
 void ZFatalError(const char* format, ...) {
@@ -77,7 +81,7 @@ void ZFatalError(const char* format, ...) {
   if (SysCom) SysCom->FatalError("%s", message);
   fprintf(stderr, "ERROR: %s\n", message);
   fflush(stderr);
-  if (FatalErrorHook) FatalErrorHook();
+  if (FatalErrorHook) CallFatalErrorHookAt({ZSRC, message});
   fflush(stdout);
   _exit(-1);
 }

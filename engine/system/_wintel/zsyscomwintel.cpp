@@ -248,8 +248,9 @@ void ZSysComWintel::FatalError(const char* format, ...) {
   SetSource(ZSRC);
   PrintAlways("ERROR: %s", message);
   if (IsDebuggerAttached()) PlatformDebugBreak();
-  // The hook may unwind (a scene load ends cleanly) or record (tests); otherwise the program ends.
-  if (FatalErrorHook) FatalErrorHook();
+  // The hook may unwind (a scene load ends cleanly) or record (tests), and reads the message as what
+  // failed; otherwise the program ends.
+  if (FatalErrorHook) CallFatalErrorHookAt({ZSRC, message});
   if (SysInterface) SysInterface->CloseRenderWindows();
   if (!HasOption("UseTryCatchMainLoop")) {
     PlatformMessageBox(message, "Fatal error");

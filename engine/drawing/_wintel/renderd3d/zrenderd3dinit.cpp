@@ -76,7 +76,7 @@ void BuildCursorImage(u32* pixels) {
 
 void ZRenderD3D::InitDevice() {
   // Stops in an attached debugger.
-  if (HasOption("BreakOnVideoInit")) CallFatalErrorHook();
+  if (HasOption("BreakOnVideoInit")) CallFatalErrorHookAt({ZSRC, "BreakOnVideoInit"});
   D3DLOG("Initializing D3D environment");
   AcquireDeviceObject();     // the shared object of the graphics system
   SelectAdapter();           // the Adapter option against the adapter count
