@@ -25,6 +25,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # replaceable from outside and never inline it within its own file. Nothing replaces the
   # program's functions (its exported symbols are only looked up), as clang assumes already.
   add_compile_options(-fno-semantic-interposition)
+  # GCC 12 at -O2 and above reports overlapping copies inside the standard library's own string code
+  # wherever a short literal is joined to or assigned to a std::string, a fault of that compiler's
+  # analysis; later versions keep the warning.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+  endif()
 endif()
 
 if(LW_SANITIZE)

@@ -1,7 +1,10 @@
 // Animation files from outside: whatever the bytes hold, opening every animation they name, reading
 // its bones, keys and pools must stay inside the image. Track records are taken from the data pool,
-// where the skeleton code finds them.
+// where the skeleton code finds them. The bytes are also read as a packed directory of animation
+// sets, and wrapped as the one set of a directory: a set that opens answers every lookup and key of
+// its headers and tracks from inside its pools.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -64,6 +67,60 @@ u32 FitKey(const void* file) {
   return table && ChunkImageDataSize(table) >= 8 ? LoadLE32(ChunkImageData(table) + 4) : 0;
 }
 
+// Every lookup of an open set, and every key of its tracks.
+void ReadSet(const ZAnimFile& set) {
+  const float times[] = {-1.0f, 0.0f, 0.5f, 7.25f, 1000.0f, std::numeric_limits<float>::infinity()};
+  ZAnimFile* reader = set.ShareSet().release();
+  for (u32 n = 0; n < set.GetAnimCount(); ++n) {
+    const ZAnimRecord* header = set.GetAnim(n);
+    Sink(set.FindAnim(header->Name()));
+    Sink(ZAnimFile::FindSetOf(header));
+    Sink(set.GetLinkedAnim(header));
+    Sink(set.FindTrack(header, "*a*"));
+    for (u32 t = 0, count = set.GetTrackCount(header); t < count && t < 64; ++t) {
+      const u8* track = set.GetTrack(header, t);
+      Sink(reinterpret_cast<const void*>(uintptr_t(ZAnimFile::GetTrackBoneId(track))));
+      for (float time : times) {
+        for (bool loop : {false, true}) {
+          ZVec3 position = {};
+          ZQuat rotation = {};
+          reader->GetBoneKey(track, loop, &position, &rotation, time);
+        }
+      }
+    }
+  }
+  delete reader;
+}
+
+// The directory's sets by name, each opened with the keys of its fit-bones records and without.
+void ReadDirectory(const void* directory, u32 size) {
+  const void* child = ChunkImageFirstChild(directory);
+  for (u32 i = 0, count = ChunkImageChildCount(directory); i < count && i < 16; ++i, child = Step(child)) {
+    const u32 length = ChunkImageDataSize(child);
+    if (!length) continue;
+    std::vector<char> name(ChunkImageData(child), ChunkImageData(child) + length);
+    name.push_back(0);
+    const void* file = ChunkImageChildCount(child) ? ChunkImageFirstChild(child) : nullptr;
+    for (u32 key : {0u, file ? FitKey(file) : 0u}) {
+      ZAnimFile set;
+      const u8* fit = nullptr;
+      if (set.OpenSet(&fit, name.data(), key, 4, directory, size)) ReadSet(set);
+    }
+  }
+}
+
+// The image as the one set "Fuzz.anm" of a directory.
+std::vector<u8> AsDirectory(const void* file) {
+  CHUNK root(0x444D4E41);
+  auto* set = new CHUNK(1, &root);
+  set->AddString("Fuzz.anm");
+  LoadChunk(file, set);
+  std::vector<u8> bytes(root.CalcSize(false));
+  u8* cursor = bytes.data();
+  root.Serialize(&cursor, false);
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -85,5 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   }
   ZAnimFile none;
   none.Open(nullptr, "missing", 0, file);
+  ReadDirectory(file, u32(image.size()));
+  std::vector<u8> wrapped = AsDirectory(file);
+  ReadDirectory(wrapped.data(), u32(wrapped.size()));
   return 0;
 }

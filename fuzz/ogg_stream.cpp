@@ -1,6 +1,6 @@
-// Arbitrary bytes as one streamed Ogg Vorbis wave: the decoder opens it through a stream slot and
-// decodes until the stream ends. It must never call the fatal-error hook, read outside the ring or
-// write past the output it was given, whatever the pages and headers hold.
+// Arbitrary bytes as one streamed Ogg Vorbis wave: the decoder opens it through a stream slot (its
+// headers as the slot delivers them) and decodes until the stream ends. It must never call the fatal-error
+// hook, read outside the ring or write past the output it was given, whatever the pages and headers hold.
 #include <cstdint>
 #include <vector>
 
@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   streamer.ServiceStreams();
   ZVorbisStream vorbis;
   vorbis.SetSource(stream);
-  if (!vorbis.Open()) return 0;
+  // Headers longer than the slot's ring are taken as it refills.
+  for (int tries = 0; tries < 16 && !vorbis.Open() && !vorbis.IsBroken(); ++tries) streamer.ServiceStreams();
+  if (!vorbis.IsOpen()) return 0;
   std::vector<u8> output(0x4002);  // an odd size: whole frames only
   for (int pass = 0; pass < 64 && !stream->HasEnded(); ++pass) {
     u32 written = 0;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the sample scene and starts the program on it.
 # Arguments go to the program; arguments that name other data (a project folder, a scene, a project
-# file or an options file) replace the sample scene. Without a display the program runs offscreen
-# and, when no arguments are given, ends by itself after five seconds of game time. The sample
-# scene's sounds play on the audio device when there is one; without one the program runs silent.
+# file or an options file) replace the sample scene. With a display the program opens a window
+# (-o "Window 0" plays full screen; an options file of the caller's decides itself). Without a
+# display the program runs offscreen and, when no arguments are given, ends by itself after five
+# seconds of game time. The sample scene's sounds play on the audio device when there is one;
+# without one the program runs silent.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -18,13 +20,20 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 fi
 own_data=0
+own_options=0
 for argument in "$@"; do
   case "$argument" in
-    *ProjectPath* | *DefaultScene* | *ProjectFile* | @* | -i) own_data=1 ;;
+    *ProjectPath* | *DefaultScene* | *ProjectFile*) own_data=1 ;;
+    @* | -i) own_data=1 own_options=1 ;;
   esac
 done
 if [ $# -eq 0 ] && [ "$headless" = 1 ]; then
   set -- -o "AutoExit 5"
+fi
+# The program itself starts full screen; on a display it opens a window unless asked otherwise (a
+# later "Window 0" wins).
+if [ "$headless" = 0 ] && [ "$own_options" = 0 ]; then
+  set -- -o Window "$@"
 fi
 if [ "$own_data" = 0 ]; then
   # The console (the key left of 1) shows the log, the sample script's lines among it.

@@ -5,6 +5,7 @@
 #include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
@@ -342,7 +343,7 @@ bool ZActorIf::SceneLocation(ScriptCall& c, const char* method, ZMat3* mat, ZVec
     return false;
   }
   target->GetWorldMatPos(mat, pos);
-  if (target->IsKindOf(ZGeomIf::BoxPrimitiveTypeId)) *pos = PickBoxPoint(target, *mat, *pos);
+  if (target->IsKindOf(ZBoxPrimitive::TypeId)) *pos = PickBoxPoint(target, *mat, *pos);
   return true;
 }
 
@@ -384,7 +385,7 @@ void ZActorIf::BeamToRef(ScriptCall& c) {
   ZMat3 mat;
   ZVec3 pos;
   target->GetWorldMatPos(&mat, &pos);
-  if (target->IsKindOf(ZGeomIf::BoxPrimitiveTypeId)) {
+  if (target->IsKindOf(ZBoxPrimitive::TypeId)) {
     pos = PickBoxPoint(target, mat, pos);
   } else if (!target->IsKindOf(ZLNKOBJ::TypeId)) {
     const ZVec3& centre = target->GetNode()->GetBoundCenter();

@@ -27,10 +27,10 @@ struct ScriptMessageRecord {
 class ZGeomIf : public ZSceneRefInterface {
  public:
   static constexpr u32 MethodCapacity = 60;
-  // Exact class type identifiers the inside tests accept.
+  // Exact class type identifiers the inside tests accept, beside the box primitive's own
+  // (ZBoxPrimitive::TypeId).
   static constexpr u32 ListTypeId = 0x800001A;
   static constexpr u32 StdObjTypeId = 0x200002;
-  static constexpr u32 BoxPrimitiveTypeId = 0x2000E1;
 
   // Bound to the geom (null: to nothing); the class's method array is filled on first use.
   explicit ZGeomIf(ZGEOM* geom);

@@ -4,6 +4,7 @@
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/system/zsyscom.h"
@@ -31,7 +32,7 @@ ZBaseGeom* BoxNode(ZBaseGeom* box) {
 
 // Any object is asked all the same; one that is no box primitive is warned about.
 void CheckBoxKind(ZBaseGeom* box) {
-  if (!box->IsKindOf(ZGeomIf::BoxPrimitiveTypeId))
+  if (!box->IsKindOf(ZBoxPrimitive::TypeId))
     SysCom->SetSource(ZSRC)->Printf("WARNING: CheckPointInsideBox has unlegal reference to box object");
 }
 
@@ -48,7 +49,7 @@ ZGEOM* FirstContainingMember(ZLIST* list, const ZVec3& worldPoint) {
     ZGEOM* member = ZGEOM::GeomOf(list->GetMember(i));
     if (!member) continue;
     u32 type = member->GetTypeId();
-    if (type != ZGeomIf::StdObjTypeId && type != ZGeomIf::BoxPrimitiveTypeId) {
+    if (type != ZGeomIf::StdObjTypeId && type != ZBoxPrimitive::TypeId) {
       WarnNotStdObj(member);
       continue;
     }

@@ -47,6 +47,9 @@ void ReadPrintMissingAnims(bool* read, bool* print) {
 
 const char* NameOr(const char* name, const char* fallback) { return name ? name : fallback; }
 
+// A set's file name as the reports show it: "<no animfile>" without a set.
+const char* SetNameOr(const char* name) { return name && *name ? name : "<no animfile>"; }
+
 // The geom's name with its ancestors'.
 zstring FullName(ZGEOM* geom) {
   zstring name;
@@ -97,17 +100,21 @@ void ZLinkIf::SendAnimEnd(ZLNKOBJ* link) {
 s32 ZLinkIf::StartAnim(const ZAnimRecord* record, u32 flags, float a, float b, float, float d) {
   ZLNKOBJ* link = GetLinkObject();
   if (!link) return 0;
-  u32 mode = (flags & 1) ? ZLNKOBJ::PlayLoop : ZLNKOBJ::PlayOnce;
-  if (flags & 2) mode += ZLNKOBJ::PlayModeExtra;
+  u32 mode = (flags & 1) ? PlayLoop : PlayOnce;
+  if (flags & 2) mode += LNKANIM_PROTECTED;
   if (record) {
-    if (ZLnkAnimJob* job = link->PlayAnim(record, mode, a, b, d)) return s32(job->id);
+    const u32 ref = ZGEOM::RefOf(link);
+    ZLnkAnimJob* job = link->PlayAnim(record, mode, a, b, d);
+    // Starting may end other animations, whose receivers may delete the character.
+    if (job) return job->id;
+    if (ZGEOM::GeomOf(ref) != link) return 0;
   }
   if (!record) {
     SysCom->SetSource(ZSRC)->Printf("Unknown animation (uinvalid animation header) requested for '%s'",
                                     FullName(link).c_str());
-  } else if (!(record->flags & ZAnimRecord::NeedsNoBones)) {
-    SysCom->SetSource(ZSRC)->Printf("No valid bones found in anim %.*s requested for '%s'",
-                                    int(ZAnimRecord::NameSize), record->name, FullName(link).c_str());
+  } else if (!(record->Flags() & ZAnimRecord::NeedsNoBones)) {
+    SysCom->SetSource(ZSRC)->Printf("No valid bones found in anim %s requested for '%s'", record->Name(),
+                                    FullName(link).c_str());
   }
   // A script waiting for the end of the animation goes on.
   SendAnimEnd(link);
@@ -161,16 +168,8 @@ void ZLinkIf::PlayAnimInterpolated(ScriptCall& c) {
   if (!job || !link) return;
   ZMat3 mat;
   Mat3FromDirection(mat, &direction, nullptr);
-  if (time < 0.0f) time = float(record->lastTime - record->firstTime);
-  link->AlignAnimTo(mat, position, time);
-}
-
-const ZAnimRecord* ZLinkIf::FindAnimByName(ZLNKOBJ* link, const char* name) {
-  const ZLnkAnimSet* first = link->GetAnimSet1();
-  if (!first) return nullptr;
-  const ZLnkAnimSet* second = link->GetAnimSet2();
-  const ZAnimRecord* record = second ? second->FindAnim(name) : nullptr;
-  return record ? record : first->FindAnim(name);
+  if (time < 0.0f) time = float(record->LastFrame() - record->FirstFrame());
+  link->BlendRootTo(mat, position, time);
 }
 
 void ZLinkIf::GetAnimId(ScriptCall& c) {
@@ -178,18 +177,18 @@ void ZLinkIf::GetAnimId(ScriptCall& c) {
   const char* name = c.Text(0);
   ZLNKOBJ* link = GetLinkObject();
   if (!link) return;
-  const ZAnimRecord* record = FindAnimByName(link, name);
+  const ZAnimRecord* record = link->FindAnim(name);
   if (record) {
     c.SetInt(0, ZLNKOBJ::AnimToId(record));
     return;
   }
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Missing animation %s:%s for script",
-                                  NameOr(link->GetAnimFileName1(), ""), NameOr(name, ""));
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Missing animation %s:%s for script", link->GetAnimSet1Name(),
+                                  NameOr(name, ""));
   if (s_printMissingAnims) {
     SysCom->SetSource(ZSRC)->Printf(
         "**ERROR: Unable to locate requested animation '%s' in animset '%s' or '%s' for character '%s'",
-        NameOr(name, ""), NameOr(link->GetAnimFileName1(), "<no animfile>"),
-        NameOr(link->GetAnimFileName2(), "<no animfile>"), FullName(link).c_str());
+        NameOr(name, ""), SetNameOr(link->GetAnimSet1Name()), SetNameOr(link->GetAnimSet2Name()),
+        FullName(link).c_str());
   }
 }
 
@@ -216,7 +215,7 @@ bool ZLinkIf::CanPlayAnimAtExt(const ZAnimRecord* record, float firstTime, float
 void ZLinkIf::CanPlayANim(ScriptCall& c) {
   c.SetInt(0, 0);
   const ZAnimRecord* record = RecordOfId(c.Int(0), "CanPlayANim", false);
-  if (record) c.SetBool(0, CanPlayAnimAt(record, float(record->firstTime), float(record->lastTime)));
+  if (record) c.SetBool(0, CanPlayAnimAt(record, float(record->FirstFrame()), float(record->LastFrame())));
 }
 
 void ZLinkIf::CanPlayAnimExt(ScriptCall& c) {
@@ -225,7 +224,8 @@ void ZLinkIf::CanPlayAnimExt(ScriptCall& c) {
   float limit1 = c.CheckedFloat(1);
   float limit2 = c.CheckedFloat(2);
   if (record)
-    c.SetBool(0, CanPlayAnimAtExt(record, float(record->firstTime), float(record->lastTime), limit1, limit2));
+    c.SetBool(
+        0, CanPlayAnimAtExt(record, float(record->FirstFrame()), float(record->LastFrame()), limit1, limit2));
 }
 
 void ZLinkIf::CanPlayAnimWith(ScriptCall& c) {

@@ -10,15 +10,15 @@
 // methods with their default results. Tracking and room tests need an inverse-kinematics
 // character; on another one they do nothing and answer 0.
 //
-// Animation ids are offsets of animation records in the scene's animation data: 0 is an id never
-// set, -1 an animation that was not found.
+// Animation ids are offsets of animation headers in the scene's animation data (only headers of open
+// animation sets count): 0 is an id never set, -1 an animation that was not found. A started
+// animation is answered with its job's play number.
 #pragma once
 
 #include "engine/ScriptInterfaces/zgeomif.h"
+#include "engine/geomsextend/zlnkobj.h"
 
 class ZIKLNKOBJ;
-class ZLNKOBJ;
-struct ZAnimRecord;
 
 class ZLinkIf : public ZGeomIf {
  public:
@@ -40,8 +40,13 @@ class ZLinkIf : public ZGeomIf {
   // The operations derived interfaces reuse. Script calls read their arguments from the call.
   virtual void SetFootWear(ScriptCall& c);
   virtual void TrackObject(ScriptCall& c);
+  // The modes StartAnim plays with: once, or looping (both start at once).
+  static constexpr u32 PlayOnce = LNKANIM_STARTNOW;
+  static constexpr u32 PlayLoop = LNKANIM_STARTNOW | LNKANIM_LOOP;
+
   // Plays the animation (flag bit 0 loops, bit 1 adds mode 0x800; c is not passed on) and answers
-  // the job's id; on failure the character hears "LNKANIMEND" with "lAnimID" 0 and 0 is answered.
+  // the job's play number; on failure the character hears "LNKANIMEND" with "lAnimID" 0 and 0 is
+  // answered.
   virtual s32 StartAnim(const ZAnimRecord* record, u32 flags, float a, float b, float c, float d);
   virtual void PlayAnimEx(ScriptCall& c);
   virtual void CanPlayANim(ScriptCall& c);
@@ -88,8 +93,6 @@ class ZLinkIf : public ZGeomIf {
   void PlayById(ScriptCall& c, u32 flags, const char* method);
   // "LNKANIMEND" with "lAnimID" 0 to the character.
   void SendAnimEnd(ZLNKOBJ* link);
-  // Looks a name up in the character's second set, then its first.
-  static const ZAnimRecord* FindAnimByName(ZLNKOBJ* link, const char* name);
 
   u32 m_linkRef = 0;
   static inline bool s_printMissingAnims = false;

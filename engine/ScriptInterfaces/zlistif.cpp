@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/ScriptInterfaces/zgeomif.h"
-#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -145,12 +145,8 @@ void ZListIf::PostScriptEvent(ScriptCall& c) {
   ZLIST* list = GetList();
   const char* eventName = c.Text(0);
   if (!list || !eventName) return;
-  ScriptEventRecord record;
-  record.words[0] = reinterpret_cast<uword>(eventName);
-  record.words[1] = c.Payload(1);
-  ZMsgRecord<ScriptEventRecord> sent(&record);
-  for (u32 ref : MemberSnapshot(list))
-    list->SendMessageToRef(ref, EngineMessageId("ScriptEvent"), sent.Data());
+  ZScriptEventSender event(eventName, {c.Payload(1)});
+  for (u32 ref : MemberSnapshot(list)) event.SendTo(ZGEOM::GeomOf(ref), list);
 }
 
 void ZListIf::HideAll(ScriptCall&) {

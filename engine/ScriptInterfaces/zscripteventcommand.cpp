@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
-#include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -51,8 +50,5 @@ void ZScriptEventCommand::Execute(const char* text) {
 }
 
 void ZScriptEventCommand::Send(ZGEOM* geom, const char* eventName) {
-  ScriptEventRecord record;
-  record.words[0] = reinterpret_cast<uword>(eventName);
-  ZMsgRecord<ScriptEventRecord> sent(&record);
-  geom->ReceiveMessage(EngineMessageId("ScriptEvent"), sent.Data(), nullptr);
+  ZScriptEventSender(eventName).SendTo(geom);
 }

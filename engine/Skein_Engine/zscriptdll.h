@@ -27,11 +27,12 @@ struct ZScriptDllData;
 // The most words an event's argument factory reads: one per argument.
 constexpr u32 ScriptEventArgumentWords = 15;
 
-// The record a "ScriptEvent" message sends by address: word 0 the address of the event's name,
-// then one word per argument (a number's 32-bit payload in the low bits, or the data word of an
-// address its sender registered for the event's factory), the rest zero. Its sender registers it
-// for the send with ZMsgRecord<ScriptEventRecord> (engine/geomsbase/zmsgrecord.h); any other data
-// of a "ScriptEvent" message is a number and reaches no script.
+// The record a script event sends by address, under "ScriptEvent" or under the event's own name:
+// word 0 the address of the event's name, then one word per argument (a number's 32-bit payload in
+// the low bits, or the data word of an address its sender registered for the event's factory), the
+// rest zero. ZScriptEventSender (zscripteventsender.h) fills it and registers it for the send with
+// ZMsgRecord<ScriptEventRecord> (engine/geomsbase/zmsgrecord.h); any other data of a "ScriptEvent"
+// message is a number and reaches no script.
 struct ScriptEventRecord {
   uword words[1 + ScriptEventArgumentWords] = {};
 };

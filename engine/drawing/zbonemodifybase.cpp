@@ -178,6 +178,11 @@ bool ZBoneModifyBase::GetAttachmentMatrix(ZMat3* mat, ZVec3* pos, ZBaseGeom* ite
 
 // Bones --------------------------------------------------------------------------------------------
 
+ZMatPos* ZBoneModifyBase::GetDrawnBones(ZLNKOBJ* character) {
+  ZGeomEntry* entry = SkinnedEntryOf(character);
+  return entry ? entry->skin->GetBoneMatrices() : nullptr;
+}
+
 const ZMatPos* ZBoneModifyBase::GetCurrentBones(ZLNKOBJ* character) {
   if (ZGeomEntry* entry = SkinnedEntryOf(character)) return entry->skin->GetBoneMatrices();
   const ZSkeletonData* skeleton = character ? character->GetSkeleton() : nullptr;

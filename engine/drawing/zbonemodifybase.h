@@ -98,6 +98,9 @@ class ZBoneModifyBase {
   // The bones the character is drawn with: its skinned draw entry's, else the default pose; null
   // without either.
   virtual const ZMatPos* GetCurrentBones(ZLNKOBJ* character);
+  // The bones of the character's skinned draw entry, which the character may change; null without
+  // one.
+  ZMatPos* GetDrawnBones(ZLNKOBJ* character);
   // Clears the cross-fade history of the character's skinned draw entry.
   virtual void ResetBoneHistory(ZLNKOBJ* character);
 

@@ -133,12 +133,13 @@ struct NodeCollectQuery : ZTreeQuery {
   }
 };
 
-// A character answers with the part of its body the segment meets.
+// A character answers with the bone of its body the segment meets (its boxes, in its own frame).
 bool CollideBody(ZCollisionBoxHit* hit, ZBaseGeom* node, ZLNKOBJ* character, const ZVec3& start,
                  const ZVec3& delta) {
   float fraction = hit->t;
-  int part = character->CollideSegmentParts(&fraction, start, delta);
-  if (part < 0 || !(fraction < hit->t)) return false;
+  const int part =
+      character->HitTestBonesSimple(&fraction, node->WorldToLocalPoint(start), node->WorldToLocalDir(delta));
+  if (part == 0 || !(fraction < hit->t)) return false;
   hit->t = fraction;
   hit->point = start + delta * fraction;
   hit->part = part;

@@ -16,8 +16,7 @@ ZRagdollPool::ZRagdollPool(int count) : m_count(count > 0 ? count : 0) {
   m_occupied = new s32[size_t(m_count)]();
   for (int i = 0; i < m_count; ++i) m_ragdolls[i].SetPool(this);
   m_extra->SetPool(this);
-  ConstrainedParticleSystem::Gravity() = StartAcceleration;
-  RegisterConsoleVars();
+  SetRunning(true);
 }
 
 ZRagdollPool::~ZRagdollPool() {
@@ -25,6 +24,19 @@ ZRagdollPool::~ZRagdollPool() {
   delete m_extra;
   delete[] m_occupied;
   UnregisterConsoleVars();
+}
+
+void ZRagdollPool::SetRunning(bool running) {
+  if (running == m_running) return;
+  m_running = running;
+  if (running) {
+    ConstrainedParticleSystem::Gravity() = m_acceleration;
+    RegisterConsoleVars();
+  } else {
+    // The console may have changed it while the scene ran.
+    m_acceleration = ConstrainedParticleSystem::Gravity();
+    UnregisterConsoleVars();
+  }
 }
 
 void ZRagdollPool::RegisterConsoleVars() {
@@ -46,11 +58,14 @@ void ZRagdollPool::UnregisterConsoleVars() {
 
 void ZRagdollPool::SetParam(int kind, float value) {
   if (kind == 1) m_nailgun = value;
-  if (kind == 2) ConstrainedParticleSystem::Gravity() = value;
+  if (kind == 2) {
+    m_acceleration = value;
+    if (m_running) ConstrainedParticleSystem::Gravity() = value;
+  }
   if (kind == 3) m_flymo = value;
 }
 
-float ZRagdollPool::GetParam() { return ConstrainedParticleSystem::Gravity(); }
+float ZRagdollPool::GetParam() { return m_running ? ConstrainedParticleSystem::Gravity() : m_acceleration; }
 
 ZRagdoll* ZRagdollPool::Get(bool extra) {
   if (extra) return m_extra->IsActive() ? nullptr : m_extra;

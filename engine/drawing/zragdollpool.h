@@ -1,8 +1,14 @@
-// The ragdoll pool of the running scene: a fixed number of ragdolls (six per scene) for ordinary
-// characters and one extra ragdoll taken only on request. A slot is taken while its occupancy word is
-// 1; the extra ragdoll has no word, its active flag alone marks it taken. The pool also holds the
-// settings the ragdolls follow, bound to the console variables "nailgun", "flymo" and "forcemult"
-// while it exists, and the extra control byte and target handed to the extra ragdoll's particle step.
+// The ragdoll pool of a scene: a fixed number of ragdolls (six per scene) for ordinary characters and
+// one extra ragdoll taken only on request. A slot is taken while its occupancy word is 1; the extra
+// ragdoll has no word, its active flag alone marks it taken. The pool also holds the settings the
+// ragdolls follow, the extra control byte and target handed to the extra ragdoll's particle step, and
+// the scene's acceleration of the particle step.
+//
+// Each scene has a pool of its own; a scene pushed over another keeps the one below on the render
+// module's stack. Only the running scene's pool is bound to the console variables "nailgun", "flymo"
+// and "forcemult" and sets the particle step's (program-wide) acceleration: a pool stops when its
+// scene goes below another, keeping the acceleration as it was, and runs again when that scene is
+// back on top.
 //
 // Bone modifiers save a ragdoll as its pool index: 0 none, -1 the extra ragdoll, slot + 1.
 #pragma once
@@ -21,18 +27,22 @@ class ZRagdollPool {
   static constexpr float NailgunOn = 0.1f;
   static constexpr float StartAcceleration = 1500.0f;
 
-  // count ragdolls, all free, and the extra one; registers the console variables and sets the
-  // particle step's acceleration to its start value.
+  // count ragdolls, all free, and the extra one; running: registers the console variables and sets
+  // the particle step's acceleration to its start value.
   explicit ZRagdollPool(int count);
   ZRagdollPool(const ZRagdollPool&) = delete;
   ZRagdollPool& operator=(const ZRagdollPool&) = delete;
   // Deletes the ragdolls and unregisters the console variables.
   virtual ~ZRagdollPool();
 
-  // Parameters: kind 1 nailgun, 2 the particle step's acceleration (program-wide), 3 flymo; other
-  // kinds are ignored. GetParam answers the acceleration.
+  // Parameters: kind 1 nailgun, 2 the scene's acceleration of the particle step, 3 flymo; other kinds
+  // are ignored. GetParam answers the acceleration.
   virtual void SetParam(int kind, float value);
   virtual float GetParam();
+  // Stopped, the pool keeps the particle step's acceleration as its own and lets go of the console
+  // variables; running again, it takes them back and sets the acceleration it kept.
+  void SetRunning(bool running);
+  bool IsRunning() const { return m_running; }
 
   // With extra: the extra ragdoll unless it is active; otherwise the first free slot, now taken. Null
   // when none is free.
@@ -84,6 +94,8 @@ class ZRagdollPool {
   float m_flymo = DefaultFlymo;
   float m_forceMult = DefaultForceMult;
   float m_nailgun = 0.0f;
+  float m_acceleration = StartAcceleration;
+  bool m_running = false;
   u8 m_extraControl = 0;
   float m_extraTarget = 0.0f;
   CConsoleCommandFloat* m_vars[3] = {};

@@ -86,20 +86,6 @@ ZMat3 TorsoFrame(const ZVec3& from, const ZVec3& to, const ZVec3& side) {
   return FrameOf(z, Vec3Cross(z, x), x);
 }
 
-// The bind bones placed in model space (each composed with its parent's).
-void BindToModel(const ZSkeletonData& skeleton, int count, ZMatPos* out) {
-  for (int i = 0; i < count; ++i) {
-    const ZMatPos& bind = skeleton.bindBones[i];
-    int parent = skeleton.ParentOf(i);
-    if (parent < 0 || parent >= i) {
-      out[i] = bind;
-      continue;
-    }
-    Mat3MultiplyTo(out[i].mat, bind.mat, out[parent].mat);
-    out[i].pos = out[parent].mat.LocalToParent(bind.pos) + out[parent].pos;
-  }
-}
-
 ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 float FrameTime() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
@@ -152,7 +138,7 @@ void ZRagdoll::Build() {
   if (!Z_CHECK(m_boneCount <= MaxBones)) return;
   if (skeleton && m_bindBones && skeleton->boneCount >= m_boneCount) {
     ZMatPos bindModel[MaxBones];
-    BindToModel(*skeleton, m_boneCount, bindModel);
+    skeleton->BindToModel(m_boneCount, bindModel);
     PlaceParticles(bindModel);
     m_particles->SatisfyConstraints();
   }

@@ -229,6 +229,8 @@ void ZRenderBaseDll::SetPopSceneWindowValues(float value, s32 number) {
 }
 
 void ZRenderBaseDll::PushLevel() {
+  // The scene going below lets the new one have the ragdoll settings of the console.
+  if (m_ragdollPool) m_ragdollPool->SetRunning(false);
   uword* saved = m_savedBuffers->AddFirst(uword(m_sceneLevel));
   saved[SAVED_RAGDOLLS] = uword(m_ragdollPool);
   saved[SAVED_PACK_START] = uword(m_packStart);
@@ -257,6 +259,7 @@ void ZRenderBaseDll::PopLevel() {
   m_primCurrent = reinterpret_cast<u8*>(saved[SAVED_PRIM_CURRENT]);
   m_packCurrent = reinterpret_cast<u8*>(saved[SAVED_PACK_CURRENT]);
   m_packEnd = reinterpret_cast<u8*>(saved[SAVED_PACK_END]);
+  if (m_ragdollPool) m_ragdollPool->SetRunning(true);
   m_savedBuffers->Remove(uword(m_sceneLevel - 1));
   --m_sceneLevel;
   NotePrimBuffer();

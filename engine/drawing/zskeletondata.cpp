@@ -13,3 +13,16 @@ int ZSkeletonData::BoneNamed(const char* name) const {
   }
   return -1;
 }
+
+void ZSkeletonData::BindToModel(int count, ZMatPos* out) const {
+  for (int i = 0; i < count && i < boneCount && bindBones; ++i) {
+    const ZMatPos& bind = bindBones[i];
+    const int parent = ParentOf(i);
+    if (parent < 0 || parent >= i) {
+      out[i] = bind;
+      continue;
+    }
+    Mat3MultiplyTo(out[i].mat, bind.mat, out[parent].mat);
+    out[i].pos = out[parent].mat.LocalToParent(bind.pos) + out[parent].pos;
+  }
+}

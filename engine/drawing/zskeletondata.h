@@ -42,7 +42,8 @@ struct ZSkeletonData {
   static constexpr u32 SecondVectorAt = 16;
   static constexpr u32 NameAt = 28;  // the bone's name, zero-terminated within NameSize bytes
   static constexpr u32 NameSize = 18;
-  static constexpr u32 BoneIdAt = 46;  // the bone's skeleton bone id
+  static constexpr u32 BoneIdAt = 46;   // the bone's skeleton bone id
+  static constexpr u32 HitZoneAt = 47;  // the body part a hit on the bone counts for
   // Bone indices are bytes and 255 names none.
   static constexpr int MaxBones = 255;
 
@@ -82,6 +83,10 @@ struct ZSkeletonData {
   }
   // The bone whose record names it (without regard to case); -1 when none does.
   int BoneNamed(const char* name) const;
+  // The bind pose in model space: each bone's bind record (relative to its parent) composed with its
+  // parent's, for the first count bones (at most boneCount). A bone whose parent does not come
+  // before it keeps its own record.
+  void BindToModel(int count, ZMatPos* out) const;
   // The skeleton bone id of the bone's record; 0 (none) without records or outside the bones.
   int BoneIdOf(int bone) const {
     return boneRecords && bone >= 0 && bone < boneCount

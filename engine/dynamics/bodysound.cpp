@@ -3,6 +3,7 @@
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
@@ -24,13 +25,6 @@ constexpr float DragPitchCentre = 0.75f;
 ZTime g_lastBodySoundTime = 0;
 
 float RandomFloat() { return SysInterface->RandomFloat(ZSRC); }
-
-// The player object, the geom stored under "VanguardGround"; null without one.
-ZGEOM* GroundObject(ZEngineDataBase* database) {
-  s32 ref = 0;
-  database->GetSceneCom()->GetLongValue("VanguardGround", &ref);
-  return database->GeomFromRef(ref);
-}
 
 // Opens an interval or, within the open one, holds the sound back; a call after the interval ends
 // closes it and plays, so sounds come at most in pairs per interval.
@@ -78,7 +72,7 @@ u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckO
   ZEngineDataBase* database = EngineDataBase();
   if (!module || !database) return 0;
   float interval = (RandomFloat() + 1.0f) * 0.5f;
-  ZGEOM* ground = drag ? GroundObject(database) : nullptr;
+  ZGEOM* ground = drag ? VanguardGround() : nullptr;
   u32 dragSound = 0;
   if (ground && (ground->GetCharacterFlags() & CHARFLAG_DRAGSOUNDSET)) {
     dragSound = module->FindInSoundSet(ground->CharacterSoundSet(), inWater ? "BodyDrag_Water" : "BodyDrag");

@@ -25,7 +25,8 @@ void LocaleResource::SetPath(const char* path) {
     m_path[length++] = *at;
   }
   m_path[length] = 0;
-  snprintf(m_soundFile, sizeof m_soundFile, "%s.wav", m_path);
+  // The precision states the path's limit, which leaves room for the extension.
+  snprintf(m_soundFile, sizeof m_soundFile, "%.*s.wav", MaxPathLength, m_path);
 }
 
 void LocaleResource::SetData(const u8* data, const u8* end) {

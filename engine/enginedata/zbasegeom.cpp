@@ -129,7 +129,11 @@ void ZBaseGeom::Activate() {
 
 void ZBaseGeom::Deactivate() {
   if (Has(Inactive)) return;
-  if (m_lightList && LightLists()) LightLists()->RemoveNode(this);
+  if (m_lightList && LightLists()) {
+    // A light is counted out of the nodes it lit while it still stands in their lists.
+    if (GetTypeId() & TypeLight) SetLightActive(false);
+    LightLists()->RemoveNode(this);
+  }
   RemoveFromRoomLists(nullptr);
   ModifyFlags(Inactive, 0);
   if (m_owner) m_owner->OnActiveChanged(false);
@@ -244,6 +248,8 @@ void ZBaseGeom::Delete() {
     if (!Has(Deleting)) {
       ChangeFlags(Deleting, 0);
       delete m_owner;
+      // Leaving the rooms below must not ask the deleted object what it was.
+      m_owner = nullptr;
     }
   } else {
     if (Has(Dynamic)) LeaveTreeAndRooms();

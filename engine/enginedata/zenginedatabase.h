@@ -517,7 +517,8 @@ class ZEngineDataBase {
 
   // Message names.
   void CreateNameTable();
-  void StoreMessageName(u16 number, const char* lowerName);
+  // Names the number with a copy of the name in the string pool; false, logged, when it has no room.
+  bool StoreMessageName(u16 number, const char* lowerName);
   // The next automatic number whose slot is free; 0 when none is left below the reserved ones.
   u16 NextAutomaticNumber();
 

@@ -14,11 +14,17 @@ namespace {
 
 constexpr u32 NameTableSize = 1026;
 
+// A copy of the text in the system interface's string pool; null, with an error line naming the
+// text, when the pool has no room for it.
 char* CopyToStringPool(const char* text) {
   if (!SysInterface) return nullptr;
   size_t length = strlen(text);
-  char* copy = SysInterface->AllocString(int(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
+  char* copy = length < 0xFFFF ? SysInterface->AllocStringIfRoom(int(length + 1)) : nullptr;
+  if (!copy) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: No room left in the string pool for message name \"%s\"", text);
+    return nullptr;
+  }
+  memcpy(copy, text, length + 1);
   return copy;
 }
 
@@ -53,12 +59,13 @@ u16 ZEngineDataBase::RegisterMessageName(const char* name, u16 requested, const 
       SysCom->SetSource(ZSRC)->Printf("ERROR: No free message number left for \"%s\"", name);
       return 0;
     }
-    m_lastMessageNumber = number;
   } else if (number >= MessageNameCount) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Message number %d of \"%s\" is out of range", number, name);
     return 0;
   }
-  StoreMessageName(number, lower.c_str());
+  // A name the pool has no room for takes no number.
+  if (!StoreMessageName(number, lower.c_str())) return 0;
+  if (requested == 0) m_lastMessageNumber = number;
   return number;
 }
 
@@ -70,11 +77,12 @@ u16 ZEngineDataBase::NextAutomaticNumber() {
   return 0;
 }
 
-void ZEngineDataBase::StoreMessageName(u16 number, const char* lowerName) {
+bool ZEngineDataBase::StoreMessageName(u16 number, const char* lowerName) {
   char* text = CopyToStringPool(lowerName);
-  if (!text) return;
+  if (!text) return false;
   m_messageNames[number] = text;
   m_nameTable->Insert(text, number, true);
+  return true;
 }
 
 const char* ZEngineDataBase::GetMessageName(u16 number) {

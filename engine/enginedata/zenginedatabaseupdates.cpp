@@ -9,6 +9,7 @@
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/geomalloc.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
@@ -34,13 +35,14 @@ REF HandleOf(ZEventBase* object) { return SysMem ? SysMem->RefOf(object) : 0; }
 
 const char* GeomName(const ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
 
-// Interval in ticks; at least one, so that a timer always moves on.
-ZTime IntervalTicks(float interval) { return std::max<ZTime>(ZTime(interval * 1024.0f), 1); }
+// Interval in ticks; at least one, so that a timer always moves on. Intervals come from level data:
+// a NaN or one past the tick range converts as engine time does (ztime.h), never undefined.
+ZTime IntervalTicks(float interval) { return std::max<ZTime>(ZTimeSecondsToTicks(interval), 1); }
 
 }  // namespace
 
 ZTime ZEngineDataBase::StaggeredDueTime(float interval) {
-  ZTime due = Now() + ZTime(m_timerJitter * interval * 1024.0f);
+  ZTime due = ZTimeAdd(Now(), ZTimeSecondsToTicks(m_timerJitter * interval));
   m_timerJitter += StaggerStep;
   if (m_timerJitter >= 1.0f) m_timerJitter = 0.0f;
   return due;
@@ -153,7 +155,7 @@ void ZEngineDataBase::CheckEventTimer(ZGEOM* geom) {
 
 void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGEOM* geom) {
   if (SysInterface) SysInterface->SetUpdateTime(object->GetNextDue());
-  object->SetNextDue(object->GetNextDue() + IntervalTicks(object->GetInterval()));
+  object->SetNextDue(ZTimeAdd(object->GetNextDue(), IntervalTicks(object->GetInterval())));
   m_timerQueue.Reschedule(entry, object->GetNextDue());
   if (m_paused && !object->RunsWhilePaused()) return;
   if (m_timerFilter && m_timerFilter != object) return;

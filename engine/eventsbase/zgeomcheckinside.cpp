@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -74,8 +75,8 @@ void ZGEOM_CheckInside::CopyFrom(ZEventBase* other) {
 void ZGEOM_CheckInside::OnInit() {
   ZGEOM* volume = GetAttachedGeom();
   if (!volume) return;
-  if (!m_target && !m_broadcast) m_target = SceneRef("VanguardGround");
-  if (!m_track) m_track = SceneRef("VanguardGround");
+  if (!m_target && !m_broadcast) m_target = VanguardGroundRef();
+  if (!m_track) m_track = VanguardGroundRef();
   if (!m_target) {
     ZEngineDataBase* database = EngineDataBase();
     ZROOM* root = database ? database->GetRootGroup() : nullptr;
@@ -108,7 +109,7 @@ ZGEOM* ZGEOM_CheckInside::TrackedGeom() {
     camera->ReceiveMessage(m_msgFollowQuery, asked.Data(), nullptr);
   }
   ZGEOM* geom = GeomOfRef(s32(followed));
-  return geom ? geom : GeomOfRef(s32(SceneRef("VanguardGround")));
+  return geom ? geom : VanguardGround();
 }
 
 bool ZGEOM_CheckInside::PointInside(ZGEOM* geom) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
@@ -62,13 +62,7 @@ ZROOM* RootGroup() {
 }
 
 // Tells a character its script event "Msg_InstantDeath".
-void SendInstantDeath(ZGEOM* character) {
-  static const char EventName[] = "Msg_InstantDeath";
-  ScriptEventRecord record;
-  record.words[0] = reinterpret_cast<uword>(EventName);
-  ZMsgRecord<ScriptEventRecord> sent(&record);
-  character->ReceiveMessage(EngineMessageId("ScriptEvent"), sent.Data(), nullptr);
-}
+void SendInstantDeath(ZGEOM* character) { ZScriptEventSender("Msg_InstantDeath").SendTo(character); }
 
 // The name's part after the last '/'.
 const char* LastPart(const char* name) {
@@ -138,8 +132,8 @@ void ZGROUP_RootGroup::OnFrameUpdate() {
 void ZGROUP_RootGroup::ToggleTextures() {
   ZRenderDraw* first = ZRenderDraw::GetRenderWindow(1);
   if (!first) return;
-  u32 flag =
-      (first->GetRenderFlags() & ZRenderDraw::RENDERFLAG_TEXTURES) ? 0 : ZRenderDraw::RENDERFLAG_TEXTURES;
+  // The first window's switch turned over, for every window.
+  u32 flag = ~first->GetRenderFlags() & ZRenderDraw::RENDERFLAG_TEXTURES;
   for (int n = 1; ZRenderDraw* window = ZRenderDraw::GetRenderWindow(n); ++n)
     window->SetRenderFlags(flag, ZRenderDraw::RENDERFLAG_TEXTURES);
 }

@@ -59,7 +59,10 @@ void ZLIST_SelectNotify::Step(int n) {
       SysCom->SetSource(ZSRC)->Printf("Following geom %s", geom->GetShownName());
       return;
     }
+    // The members behind the dropped one move up a place: a step forwards finds its next member
+    // where the dropped one stood.
     list->RemoveRef(ref);
+    if (n > 0) --m_index;
   }
 }
 

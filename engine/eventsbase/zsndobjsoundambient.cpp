@@ -2,6 +2,7 @@
 
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/camera/zcamera.h"
+#include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -72,7 +73,7 @@ bool ZSNDOBJ_SoundAmbient::IsRoomAudible(ZGEOM* room) {
 }
 
 ZGEOM* ZSNDOBJ_SoundAmbient::GetPlayerRoom(int player) {
-  ZGEOM* object = ScenePlayerObject(player);
+  ZGEOM* object = VanguardGround(player);
   ZGEOM* parent = object ? object->GetParent() : nullptr;
   ZBaseGeom* node = parent ? parent->GetNode() : nullptr;
   ZGEOM* room = node ? node->GetRoom() : nullptr;

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/vanguardground.h"
 #include "engine/eventsbase/zanimroutine.h"
 #include "engine/eventsbase/zsoundroutine.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -144,7 +145,7 @@ void ZSNDOBJ_SoundSpline::OnFrameUpdate() {
 bool ZSNDOBJ_SoundSpline::StartPass() {
   ZGEOM* listener = SoundListenerGeom();
   int mode = SoundListenerMode();
-  ZGEOM* player = mode == 1 || mode == 2 || mode == 3 ? ScenePlayerObject(0) : nullptr;
+  ZGEOM* player = mode == 1 || mode == 2 || mode == 3 ? VanguardGround(0) : nullptr;
   ZGEOM* placement = mode == 2 ? player : listener;
   if (!placement || ((mode == 1 || mode == 3) && !player)) return false;
   m_next = 0;

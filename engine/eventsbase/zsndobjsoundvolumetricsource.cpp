@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -244,7 +245,7 @@ float ZSNDOBJ_SoundVolume2D::VolumeAt(const ZVec3& local) const {
 
 void ZSNDOBJ_SoundVolume2D::OnFrameUpdate() {
   if (!EngineSoundModule()) return;
-  ZGEOM* listener = SoundListenerMode() == 3 ? ScenePlayerObject(0) : SoundListenerGeom();
+  ZGEOM* listener = SoundListenerMode() == 3 ? VanguardGround(0) : SoundListenerGeom();
   ZGEOM* owner = GetAttachedGeom();
   if (!listener || !owner) return;
   ZMat3 mat;

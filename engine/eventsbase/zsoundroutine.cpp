@@ -5,6 +5,7 @@
 
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zroutinebase.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int PlayerCount = 4;
 constexpr int DefaultListenerMode = 3;
 constexpr float SecondsPerFrameStamp = 0.04f;
 
@@ -32,16 +32,6 @@ ZGEOM* SoundListenerGeom() {
 int SoundListenerMode() {
   ZSoundDllBase* module = EngineSoundModule();
   return module ? int(module->GetListenerMode()) : DefaultListenerMode;
-}
-
-ZGEOM* ScenePlayerObject(int index) {
-  ZEngineDataBase* database = EngineDataBase();
-  if (!database || index < 0 || index >= PlayerCount) return nullptr;
-  char name[32] = "VanguardGround";
-  if (index > 0) std::snprintf(name, sizeof(name), "VanguardGround%d", index + 1);
-  s32 ref = 0;
-  database->GetSceneCom()->GetLongValue(name, &ref);
-  return database->GeomFromRef(ref);
 }
 
 ZSoundObject* OwnerSoundRecord(const ZRoutineBase* routine) {
@@ -63,7 +53,7 @@ int SoundPlayerCount() {
   ZEngineDataBase* database = EngineDataBase();
   s32 count = 0;
   if (database) database->GetGlobalCom()->GetLongValue("MP_NumberOfPlayers", &count);
-  return count < 1 ? 1 : count > PlayerCount ? PlayerCount : int(count);
+  return count < 1 ? 1 : count > VanguardPlayerCount ? VanguardPlayerCount : int(count);
 }
 
 void AddSoundRoomLists(ZSoundObject* record, REFTAB* audible, REFTAB* second) {

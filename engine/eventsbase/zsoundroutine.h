@@ -1,6 +1,6 @@
-// What the sound routines share: the sound module's listener and listener mode, the player objects
-// of the scene, the owner source's record (looked up at every use, never kept) and the pan curve of
-// the box and spline sources.
+// What the sound routines share: the sound module's listener and listener mode, the owner source's
+// record (looked up at every use, never kept) and the pan curve of the box and spline sources. The
+// player objects are engine/enginedata/vanguardground.h's.
 #pragma once
 
 #include "engine/eventsbase/ztime.h"
@@ -15,9 +15,6 @@ struct ZSoundObject;
 ZGEOM* SoundListenerGeom();
 // The listener mode of the sound module (0 to 3); 3 without a module.
 int SoundListenerMode();
-// The player object of player 0 to 3 (scene values "VanguardGround", "VanguardGround2", ...); null
-// when the value is missing or does not resolve.
-ZGEOM* ScenePlayerObject(int index);
 // The record of the routine's owner source; null when the owner is no source or has no record.
 ZSoundObject* OwnerSoundRecord(const ZRoutineBase* routine);
 // The pan of a listener whose side axis makes the angle (radians) with the direction to the sound:

@@ -114,6 +114,8 @@ bool ZEventBase::Survived(REF handle, u64 changes) const {
 }
 
 int ZEventBase::AfterCall(u32 type) {
+  // A deinitialised routine is initialised no more: its removal gives it no second deinit.
+  if (type == EVENT_DEINIT) m_flags &= ~ROUTINE_INITIALISED;
   if (!m_owner) return 0;
   if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
   if (type & EVENT_START) m_flags |= ROUTINE_STARTED;

@@ -232,6 +232,12 @@ class ZGEOM {
   // The class's per-frame and timer calls, when it has a class call of that kind.
   virtual void FrameUpdate() {}
   virtual void TimeUpdate() {}
+  // A cut sequence takes the geom over and lets it go again; nothing in the base.
+  virtual void StartCutSequence() {}
+  virtual void EndCutSequence() {}
+  // Geoms a character carries are placed and drawn with it; nothing in the base.
+  virtual void PlaceAttached() {}
+  virtual void DrawAttached() {}
   // The class's message hook; the base hands the message to the attached script.
   virtual void* OnMessage(u32 message, uword data);
   // The message to the attached script's process: a "ScriptEvent" message's data is the address of

@@ -161,8 +161,14 @@ int ZGEOM::RemoveEvent(ZEventBase* routine) {
   if (!HasEvents() || !routine) return 0;
   REF handle = HandleOf(routine);
   if (!m_extra->eventTable->Contains(handle)) return m_extra->eventTable->GetCount();
-  if ((routine->GetFlags() & ROUTINE_INITIALISED) && (m_extra->eventMask & (EVENT_INIT | EVENT_DEINIT)))
+  if ((routine->GetFlags() & ROUTINE_INITIALISED) && (m_extra->eventMask & (EVENT_INIT | EVENT_DEINIT))) {
+    u32 ref = RefOf(this);
     routine->CallTimed(EVENT_DEINIT, 0, 0);
+    // The handler may have deleted the geom or removed the routine itself. One that stays is no
+    // longer initialised, so its removal below gives it no second deinit.
+    if (ref && !RefAlive(ref)) return 0;
+    if (EventFromHandle(handle) != routine) return HasEvents() ? m_extra->eventTable->GetCount() : 0;
+  }
   if (m_extra->eventTimer && m_extra->eventTimer->handle == handle) m_extra->eventTimer->handle = 0;
   routine->Remove(this);
   return HasEvents() ? m_extra->eventTable->GetCount() : 0;
@@ -273,6 +279,7 @@ bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword firs
   if (EventFromHandle(handle) != routine) return true;
   if (type & EVENT_INIT) routine->ModifyFlags(ROUTINE_INITIALISED, ~0u);
   if (type & EVENT_START) routine->ModifyFlags(ROUTINE_STARTED, ~0u);
+  if (type == int(EVENT_DEINIT)) routine->ModifyFlags(0, ~u32(ROUTINE_INITIALISED));
   if (routine->GetFlags() & ROUTINE_REMOVE) routine->Remove(this);
   return true;
 }
@@ -404,6 +411,11 @@ void ZGEOM::SendScriptMessage(u32 message, uword data) {
   if (ScriptEngine->IsScriptEventMessage(u16(message))) {
     if (ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data))
       ScriptEngine->SendMessageEvent(info->process, u16(message), record->words);
+    return;
+  }
+  // A script event sent under its own name brings its record: the arguments follow the name.
+  if (ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data)) {
+    ScriptEngine->SendMessageEvent(info->process, u16(message), record->words + 1);
     return;
   }
   // Any other message is one argument, its data word whole: an event's factory takes a number's

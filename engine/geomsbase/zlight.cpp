@@ -34,7 +34,10 @@ ZLIGHT::ZLIGHT(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(
 }
 
 ZLIGHT::~ZLIGHT() {
-  if (GetNode()) GetNode()->UpdateLitNodes();
+  if (!GetNode()) return;
+  // A light that goes stops counting itself into the nodes it lit.
+  GetNode()->SetLightActive(false);
+  GetNode()->UpdateLitNodes();
 }
 
 void ZLIGHT::FollowLightDisplay() {

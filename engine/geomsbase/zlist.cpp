@@ -1,5 +1,7 @@
 #include "engine/geomsbase/zlist.h"
 
+#include <cstring>
+
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -78,7 +80,18 @@ bool ZLIST::RemoveRef(u32 ref) {
   if (!m_members) return false;
   NotifyWatchers(ref, false);
   // The watchers may have deleted the list's members meanwhile, but not the table.
-  return m_members && m_members->Remove(ref);
+  return m_members && RemoveMember(ref);
+}
+
+bool ZLIST::RemoveMember(u32 ref) {
+  int count = m_members->GetCount();
+  int at = 0;
+  while (at < count && m_members->GetAt(at) != ref) ++at;
+  if (at == count) return m_members->Remove(ref);
+  size_t recordBytes = size_t(m_members->GetRecordWords()) * sizeof(uword);
+  for (int i = at; i + 1 < count; ++i)
+    memcpy(m_members->GetRecordAt(i), m_members->GetRecordAt(i + 1), recordBytes);
+  return m_members->RemoveRecord(m_members->GetRecordAt(count - 1));
 }
 
 u32 ZLIST::GetMember(int index) { return m_members ? u32(m_members->GetAt(index)) : 0; }

@@ -1,6 +1,6 @@
-// The list: an unordered set of member geoms, held by GeomRef without being their parent, with
-// watchers that are told by message when a member comes or goes. Lists carry routines of their
-// own, and other geom classes derive from it.
+// The list: a set of member geoms in the order they joined, held by GeomRef without being their
+// parent, with watchers that are told by message when a member comes or goes. Lists carry routines
+// of their own, and other geom classes derive from it.
 #pragma once
 
 #include "engine/geomsbase/zgeom.h"
@@ -31,6 +31,7 @@ class ZLIST : public ZGEOM {
   virtual void AddGeom(ZGEOM* geom);
   // Watchers are told also when the geom was a member already.
   virtual void AddRef(u32 ref);
+  // The watchers hear of the removal first; the other members keep their order.
   virtual bool RemoveGeom(ZGEOM* geom);
   virtual bool RemoveRef(u32 ref);
   // A watcher can be entered twice; it then hears everything twice.
@@ -48,6 +49,10 @@ class ZLIST : public ZGEOM {
 
  private:
   void FreeTables();
+  // Takes the member out of the table, the members after it moving up one place each, so that a
+  // walk by position that drops members as it goes meets every other member once. A reference that
+  // is no member is warned about, as the table does.
+  bool RemoveMember(u32 ref);
 
   REFTAB* m_members = nullptr;
   REFTAB* m_watchers = nullptr;

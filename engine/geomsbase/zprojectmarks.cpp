@@ -166,8 +166,26 @@ bool ZProjectMarks::IsSlot(int slot) const {
 void ZProjectMarks::FreeSlot(int slot) {
   bool freeListHasRoom = m_NrRemove < m_capacity;
   if (!IsSlot(slot) || !Z_CHECK(freeListHasRoom)) return;
+  bool slotInUse = UnlinkFromRing(slot);
+  if (!Z_CHECK(slotInUse)) return;
   m_freeList[size_t(m_NrRemove++)] = slot;
   RemoveMarkDecal(slot);
+}
+
+bool ZProjectMarks::UnlinkFromRing(int slot) {
+  if (m_ringRead != m_ringWrite && m_ring[size_t(m_ringRead)] == slot) {
+    m_ringRead = NextPos(m_ringRead);
+    return true;
+  }
+  for (int pos = m_ringRead; pos != m_ringWrite; pos = NextPos(pos)) {
+    if (m_ring[size_t(pos)] != slot) continue;
+    // The newer marks move up one place, keeping their order.
+    for (int next = NextPos(pos); next != m_ringWrite; pos = next, next = NextPos(next))
+      m_ring[size_t(pos)] = m_ring[size_t(next)];
+    m_ringWrite = pos;
+    return true;
+  }
+  return false;
 }
 
 void ZProjectMarks::RemoveMarkDecal(int slot) {
@@ -222,7 +240,6 @@ void ZProjectMarks::RemoveAgedMarks(int limit, s32 removalLine) {
     StampOnce(slot);
     if (m_stamps[size_t(slot)] > removalLine) return;
     FreeSlot(slot);
-    m_ringRead = NextPos(m_ringRead);
   }
 }
 

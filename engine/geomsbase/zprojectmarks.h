@@ -79,8 +79,8 @@ class ZProjectMarks : public ZSTDOBJ {
   // was made (no hit object, no decal set or the draw base refused the decal).
   int AddDecalMark(const ZColiLine* line, u32 image, float size, float extra);
   int AddDecalMark(const ZColiLine* line, u32 image, float width, float height, const float extra[4]);
-  // Puts the slot on the free list and removes its decal. The caller takes the slot out of the age
-  // ring (Update frees the oldest mark and advances the read position past it).
+  // Takes the slot's mark out of the age ring (the newer marks keep their order), puts the slot on
+  // the free list and removes its decal. A slot not in use is a failed check and stays as it is.
   void FreeSlot(int slot);
   // Removes the slot's decal and clears its handle; the fatal-error hook for a slot without decal.
   void RemoveMarkDecal(int slot);
@@ -136,6 +136,8 @@ class ZProjectMarks : public ZSTDOBJ {
   bool IsSlot(int slot) const;
   // The ring position after pos.
   int NextPos(int pos) const { return (pos + 1) & (m_capacity - 1); }
+  // Takes the slot out of the age ring; false when it is not there.
+  bool UnlinkFromRing(int slot);
   // Stamps an unstamped mark with the current frame count.
   void StampOnce(int slot);
   // Removes the aged marks past the removal line, oldest first, up to the limit.

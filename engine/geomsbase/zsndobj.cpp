@@ -128,8 +128,13 @@ void ZSNDOBJ::ReadSourceProperties(DBLK* block, ZSoundObject* record) {
     if (value) record->flags |= SOUNDFLAG_LOOPING;
     float volumeAndDistance[2] = {};
     block->GetFloats(volumeAndDistance, 2);
-    record->volume = volumeAndDistance[0];
-    SetSoundRange(record, volumeAndDistance[1] * SoundMetresToUnits);
+    // The source's Volume scales whatever it plays: a sound of the bank brings its own volume with
+    // each start, which the factor then scales; a bare wave plays at the source's Volume alone. The
+    // factor is saved with the record, so a restart or a loaded game keeps it.
+    const float volume = volumeAndDistance[0];
+    record->volume = SoundFullVolume;
+    record->volumeFactor = volume / SoundFullVolume;
+    SetSoundRange(record, volumeAndDistance[1] * SoundMetresToUnits, volume);
     block->GetInts(&value, 1);
     record->group = value;
     record->flags |= SOUNDFLAG_GROUPCHECK;

@@ -413,8 +413,35 @@ void ZTreeGroup::CollectInBox(REFTAB* table, const ZMat3& mat, const ZVec3& pos,
   for (int i = 0; i < count; ++i) table->Add(database->RefFromNode(nodes[i]));
 }
 
-// The renderer's collision service answers whole-scene line queries; until it does, nothing is hit.
-bool ZTreeGroup::CollideQueryWithRenderer(ZColiLine*, uword, uword, uword, uword, uword) { return false; }
+namespace {
+
+// The hit of the collision object in the line's terms. A character's contact frame comes in world
+// space; the line keeps its triangle in the hit object's frame, as a mesh's triangle is.
+void FillLineHit(ZColiLine* line, const ZCollisionBoxHit& hit, ZGEOM* object) {
+  line->hitPoint = hit.point;
+  line->hitFraction = hit.t;
+  line->hitObject = object;
+  const ZVec3 corners[3] = {hit.a, hit.b, hit.c};
+  for (int i = 0; i < 3; ++i)
+    line->hitTriangle[i] = hit.part >= 0 ? hit.node->WorldToLocalPoint(corners[i]) : corners[i];
+}
+
+}  // namespace
+
+bool ZTreeGroup::CollideQueryWithRenderer(ZColiLine* query, uword kind, uword classMask, uword surfaceKind,
+                                          uword testStatic, uword testMoving) {
+  ZCollisionBase* collision = GetRendererCollisionObject();
+  if (!query || !collision || GetNode()->Has(ZBaseGeom::Inactive)) return false;
+  ZCollisionBoxHit hit;
+  hit.t = query->hitFraction;
+  if (!collision->CollideSegment(&hit, int(kind), query->start, query->delta, u32(classMask),
+                                 s32(surfaceKind), testStatic != 0, testMoving != 0))
+    return false;
+  ZGEOM* object = hit.node ? hit.node->GetOwner() : nullptr;
+  if (!object) return false;
+  FillLineHit(query, hit, object);
+  return true;
+}
 
 bool ZTreeGroup::TestCandidate(ZColiLine* query, ZBaseGeom* node, const ZVec3& start, const ZVec3& delta,
                                uword testValue, u32 nodeMask, u32 classMask) {

@@ -51,7 +51,15 @@ class ZTreeGroup : public ZGROUP {
   // The GeomRefs of the flagged nodes the renderer's collision object finds in the oriented box.
   virtual void CollectInBox(REFTAB* table, const ZMat3& mat, const ZVec3& pos, const ZVec3& halfSize, uword a,
                             uword b, u32 flag);
-  virtual bool CollideQueryWithRenderer(ZColiLine* query, uword a, uword b, uword c, uword d, uword e);
+  // The scene's line query, answered by the renderer's collision object for the whole scene (static
+  // geoms through its volume octree, moving ones through the root group's tree), whichever tree
+  // group is asked: the collision kind (callers pass 0), the class mask that the node flags of a hit
+  // must meet, the surface kind (a non-zero low byte counts back faces; -1 does), then whether
+  // static and whether moving geoms are tested. A hit nearer than the line's fraction fills the
+  // line's hit point, fraction, object and triangle (in the object's frame) and answers true; false,
+  // with the line unchanged, for no hit, an inactive group or no collision object.
+  virtual bool CollideQueryWithRenderer(ZColiLine* query, uword kind, uword classMask, uword surfaceKind,
+                                        uword testStatic, uword testMoving);
   virtual bool ExtensionQueryM(uword a, uword b, uword c, uword d, uword e, uword f) {
     return (void)a, (void)b, (void)c, (void)d, (void)e, (void)f, false;
   }

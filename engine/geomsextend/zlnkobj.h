@@ -1,9 +1,27 @@
-// The linked object: an animated character. Kept to the least the script interfaces ask of it until
-// the characters are built: its two animation sets, the animation jobs it runs (by identifier), the
-// footwear material of its footsteps and the up to three geoms it keeps attached by reference.
+// The linked object: the engine's animated, skinned scene object, the base of every character. It
+// plays named animations of up to two animation sets (ZAnimFile sets of the scene's packed
+// animation data) as jobs, lets every bone of its skeleton follow at most one job, calls back into
+// its owner class at chosen frames, reports the end of an animation with "LNKANIMEND", takes the
+// root bone's motion of each frame and moves its parent group by it, plays the anim sounds of its
+// animations, and saves and restores all of this with the game. The pose itself (bone matrices,
+// skinning, ragdoll, geoms carried on bones) is its bone modifier's.
 //
-// An animation is named by its record in the scene's animation data; scripts hold the record's
-// offset from the data's start (ZLNKOBJ::AnimFromId), 0 meaning none and -1 a missing one.
+// The object stands as the skinned mesh inside a group (its parent). At initialisation its own
+// placement is folded into the parent's and it stays at identity below it; animation then moves
+// the parent. An object directly in a room (or in the root group) moves itself instead.
+//
+// Jobs live in a linked table whose records never move, so bone slots and callers keep plain
+// pointers to jobs; a removed job's storage serves the next job. A job's header points into the
+// scene's animation data. Job time is fixed point: the frame is derived each frame from the start
+// time and the game clock, so it does not drift with frame-time rounding.
+//
+// Callbacks into the owner class may do anything, including stopping every job or deleting the
+// object: every walk that calls out keeps a guard (ZLnkAnimGuard) that tells it so, and it ends
+// without touching what went.
+//
+// Files: zlnkobj.cpp (construction, properties, initialisation, per-frame update, sets, bones,
+// pose and queries), zlnkobjjobs.cpp (jobs, bones, callbacks, root motion), zlnkobjsave.cpp (saved
+// games), zlnkobjsounds.cpp (anim sounds).
 #pragma once
 
 #include <memory>
@@ -11,230 +29,449 @@
 
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/geomsextend/zboneanimset.h"
-#include "engine/geomsextend/zlnkboneanims.h"
+#include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zstring.h"
+#include "engine/zstdlib/ztypes.h"
 
 class DBLK;
+class LINKREFTAB;
+class SORTLINKREFTAB;
+class TeamMember;
+class ZLNKOBJ;
+class ZLnkBoneAnims;
 struct ZBoneOffset;
+struct ZLnkAnimJob;
 struct ZSkeletonData;
 
-// An animation record as the character code reads it, in place in the scene's animation data: the
-// data of the animation's chunk in its file (zanimfile.h), followed there by the data-pool offset of
-// the track record of each bone of the animation's bone table, in the table's order.
-struct ZAnimRecord {
-  static constexpr u8 NeedsNoBones = 0x20;
-  static constexpr u32 NameSize = 32;
+// A job callback: a method of the owner class, called with (job, the frame it was due at, the
+// current frame, the user value); it answers true. A job stopped early calls its always callbacks
+// with the current frame -1 and the user value 0.
+using ZLnkAnimCallback = bool (ZLNKOBJ::*)(ZLnkAnimJob* job, float frame, float current, uword user);
 
-  char name[NameSize];  // zero-terminated
-  s32 firstTime;
-  s32 lastTime;
-  u8 flags;
-  u8 reserved[3];
-  s32 framesPerSecond;
+// Job flags (ZLNKOBJ::PlayAnim's flags; the header adds some).
+enum : u32 {
+  LNKANIM_STARTNOW = 0x1,     // without it the job waits until another job of the object ends
+  LNKANIM_NOOFFSET = 0x2,     // ignore the header's start offset
+  LNKANIM_LOOP = 0x4,         // the end frame becomes 1e38
+  LNKANIM_PHASESYNC = 0x8,    // start at the phase of bone 0's phase-synchronised job
+  LNKANIM_HEADERLOOP = 0x10,  // the header's loopable flag sets LNKANIM_LOOP
+  LNKANIM_ROOTATEND = 0x200,  // root motion only at the end
+  LNKANIM_SPARE = 0x400,      // do not take bones of protected jobs
+  LNKANIM_PROTECTED = 0x800,  // bones not taken by jobs with LNKANIM_SPARE
 };
-static_assert(sizeof(ZAnimRecord) == 48, "the track offsets follow the record's 48 bytes");
 
-// An animation set: the named records of one animation file.
-class ZLnkAnimSet {
+// One playing animation. Its first RawBytes are the saved form (field by field, pointer words 0).
+struct ZLnkAnimJob {
+  static constexpr u32 RawBytes = 108;
+  static constexpr s32 Ended = -1;
+  static constexpr s32 Queued = -2;
+  static constexpr float Forever = 1e38f;
+
+  float previousFrame;
+  float frame;
+  float frameCopy;  // copied into previousFrame at the next update
+  s32 frameCount;   // last frame - first frame
+  const ZBoneOffset* fitTable;
+  u32 flags;
+  float endFrame;
+  float startTime;  // seconds of the game clock
+  float inverseFrameCount;
+  float callbackFrame;  // callbacks have run up to here (-1 at start)
+  float speed;
+  float startOffset;  // seconds
+  float requestedStart;
+  float requestedEnd;  // -1: none
+  u32 headerWords[3];
+  s32 boneCount;  // bones it drives; Ended, Queued
+  s32 id;         // play number ("lAnimID")
+  char name[ZAnimRecord::NameSize];
+  SORTLINKREFTAB* callbacks;
+  const ZAnimRecord* header;
+  ZLNKOBJ* owner;
+
+  // Callback records sorted by frame (made on first use); they answer the record.
+  uword* AddCallback(float at, ZLnkAnimCallback callback, uword user);
+  uword* AddCallbackAlways(float at, ZLnkAnimCallback callback, uword user);
+  // Either kind; with afterEqual after the records of the same frame (a saved table's order).
+  uword* InsertCallback(float at, ZLnkAnimCallback callback, uword user, bool always, bool afterEqual);
+  // Drops the callbacks; with fireAlways, the always ones first get (job, frame, -1, 0).
+  void ClearCallbacks(bool fireAlways);
+  // Runs the callbacks due up to the frame (once per frame value).
+  void RunCallbacks(float current);
+  // The saved form and back; the pointer fields are left as they are by ReadRaw.
+  void WriteRaw(u8 out[RawBytes]) const;
+  void ReadRaw(const u8 in[RawBytes]);
+};
+
+// A bone's slot. Its first RawBytes are the saved form (the fit record's word 0).
+struct ZLnkBoneSlot {
+  static constexpr u32 RawBytes = 16;
+  static constexpr u32 Driven = 0x1;
+  static constexpr u32 Blending = 0x2;  // bone 0: a root blend runs
+  static constexpr u32 DrawBox = 0x8;   // bone 0: some bone has it
+  static constexpr float PackScale = 112.0f;
+
+  float frame;  // shown when its job last ended or stopped; bone 0: the frame in the current loop
+  u32 flags;
+  s8 packed[4];  // the local rotation, x 112; bone 0: the pelvis's local position / 2
+  const ZBoneOffset* fitRecord;
+  const u8* track;
+  ZLnkAnimJob* job;
+  u32 trackHandle;  // the track in the object's animation state (not saved)
+
+  void WriteRaw(u8 out[RawBytes]) const;
+  void ReadRaw(const u8 in[RawBytes]);
+};
+
+// Tells a walk that calls out of the object what went meanwhile; it lives on the walker's stack.
+class ZLnkAnimGuard {
  public:
-  explicit ZLnkAnimSet(const char* fileName) : m_fileName(fileName) {}
-  const char* GetFileName() const { return m_fileName.c_str(); }
-  void Add(const ZAnimRecord* record) { m_records.push_back(record); }
-  // Adds the records of the animation file image's animations that carry one (a chunk whose data
-  // holds a whole record with a terminated name). The image must be valid.
-  void AddRecordsOf(const void* file);
-  // The record of that name (exact), null when the set lacks it.
-  const ZAnimRecord* FindAnim(const char* name) const;
+  ZLnkAnimGuard(ZLNKOBJ* owner, const ZLnkAnimJob* job);
+  ~ZLnkAnimGuard();
+  ZLnkAnimGuard(const ZLnkAnimGuard&) = delete;
+  ZLnkAnimGuard& operator=(const ZLnkAnimGuard&) = delete;
+
+  // The object was deleted; nothing of it may be touched.
+  bool OwnerGone() const { return m_ownerGone; }
+  // A job was removed (or the job table went) other than by the walk itself.
+  bool JobsRemoved() const { return m_jobsRemoved; }
+  // The guarded job was removed, or the object went.
+  bool JobGone() const { return m_jobGone || m_ownerGone; }
+  bool Broken() const { return m_ownerGone || m_jobsRemoved; }
 
  private:
-  zstring m_fileName;
-  std::vector<const ZAnimRecord*> m_records;
+  friend class ZLNKOBJ;
+  ZLNKOBJ* m_owner;
+  const ZLnkAnimJob* m_job;
+  ZLnkAnimGuard* m_next = nullptr;
+  bool m_ownerGone = false;
+  bool m_jobsRemoved = false;
+  bool m_jobGone = false;
 };
 
-// One running animation.
-struct ZLnkAnimJob {
-  u32 id;
-  const ZAnimRecord* record;
-  u32 mode;
-  bool aligned = false;  // AlignAnimTo gave it an end placement
-  ZMat3 endMat{};
-  ZVec3 endPos{};
-  float alignTime = 0.0f;
-  // Its clock, once started on the bones: the track set of its animation (0: it drives no bone),
-  // the engine time of its frame 0, its frame rate with the speed, its frame now, its frame count
-  // and the frame it ends at.
-  u32 trackSet = 0;
-  ZTime startTime = 0;
-  float framesPerSecond = 0.0f;
-  float frame = 0.0f;
-  float frameCount = 0.0f;
-  float endFrame = 0.0f;
-};
-
-// Also what the bone modifier and the ragdolls use of a character: its skeleton (from its primitive),
-// its bone modifier (owned), its animation set and per-bone records, its pose store, which takes the
-// pose a ragdoll hands back, and the queries of the pose composition. Until the characters are built
-// these hold what they are given.
 class ZLNKOBJ : public ZSTDOBJ {
  public:
   static constexpr u32 TypeId = 0x200006;
-  static constexpr u32 PlayOnce = 1;
-  static constexpr u32 PlayLoop = 5;
-  static constexpr u32 PlayModeExtra = 0x800;
-  static constexpr u32 PlayStartNow = 0x1;
-  static constexpr u32 PlayLooping = 0x4;
-  static constexpr float FramesPerSecondDefault = 30.0f;
+  static constexpr u32 ActorTypeId = 0x2007D0;
+  static constexpr u32 IkTypeId = 0x200027;
   static constexpr int AttachmentCount = 3;
+  static constexpr int SetNameCapacity = 511;
+  static constexpr int PelvisBoneId = 2;
+  static constexpr u8 NoFallbackHitZone = 3;
+  static constexpr int JobRecordsPerBlock = 8;
+  static constexpr int JobWords = 30;
+  static constexpr int CallbackRecordsPerBlock = 32;
+  static constexpr int CallbackWords = 3;
+  static constexpr int SoundChannels = 3;
+  static constexpr u32 AnimSoundGroupCapacity = 256;
+  static constexpr u32 AnimSoundFlag = 0x100;
 
-  ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
+  // Fields cleared, blend frames -1, the loop counter 1, "MSG_ANIMSOUNDSTART" and "LNKANIMEND"
+  // registered.
+  ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  // Every job, the bone slots, the bone modifier and the four sets go.
   ~ZLNKOBJ() override;
 
-  // The base's record, then whether a bone modifier follows (a byte) and its record; a character
-  // loaded without one makes one for the record.
+  // Geom operations -----------------------------------------------------------------------------
+  // The primitive's box made a cube of its largest half extent e, radius sqrt(3 e^2) + 1.
+  bool GetBounds() override;
   bool Save(ZSaveGame* writer) override;
+  // False, with the object left without jobs, for a record that does not fit it.
   bool Load(ZLoadGame* reader) override;
-
-  // The record an animation id names in the running scene; null for ids not above 0, without
-  // animation data or past it.
-  static const ZAnimRecord* AnimFromId(s32 id);
-  // The id of a record of the scene's animation data; 0 for null.
-  static s32 AnimToId(const ZAnimRecord* record);
-
-  // The sets (not owned; null when absent) and their files' names (null when absent).
-  void SetAnimSets(const ZLnkAnimSet* first, const ZLnkAnimSet* second);
-  const ZLnkAnimSet* GetAnimSet1() const { return m_animSets[0]; }
-  const ZLnkAnimSet* GetAnimSet2() const { return m_animSets[1]; }
-  const char* GetAnimFileName1() const;
-  const char* GetAnimFileName2() const;
-
-  // Starts the animation (mode 1 once, 5 looping, 0x800 added) and answers its job; null when it
-  // cannot play: a null record, or one that needs bones on a character without a skeleton. With
-  // mode bit 1 the job takes the bones its animation has tracks for at once, from the start frame,
-  // until the end frame (-1: the animation's end, or never when looping), at the speed (1: the
-  // animation's own rate).
-  virtual ZLnkAnimJob* PlayAnim(const ZAnimRecord* record, u32 mode, float startFrame, float endFrame,
-                                float speed);
-  // The record of the name: anim set 2 first, then anim set 1; a warning and null without it.
-  const ZAnimRecord* FindAnimNamed(const char* name);
-  // FindAnimNamed, then PlayAnim from frame 0 to the end at the animation's rate.
-  ZLnkAnimJob* PlayAnimNamed(const char* name, u32 mode);
-  // The per-frame step: each started job's frame from the engine time, shown on the bones it drives;
-  // a job past its end frame shows it and ends.
-  void UpdateAnims();
-  // Ends every job; with spare set, those whose animation flags have bits 0x30 go on.
-  virtual void StopAnims(bool spare);
-  // Makes the newest job end at the world placement after the time; false without a job.
-  virtual bool AlignAnimTo(const ZMat3& mat, const ZVec3& pos, float time);
-  const std::vector<ZLnkAnimJob>& GetAnimJobs() const { return m_jobs; }
-  // The bone count; the per-bone animation records follow it.
-  void SetBoneCount(int count);
-
-  // Properties: the file names of anim set 1 and anim set 2 (texts, either empty), each opened from
-  // the scene's packed animation data, then the end of the group.
-  void ReadProperties(DBLK* block) override;
-  // Takes up the skeleton of its primitive (bone count and a bone modifier from the renderer) and
-  // runs its animations once a frame.
+  // The primitive with the bone modifier; bone boxes of bones marked for drawing.
+  void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
+  // Initialisation: the parent takes the placement, the frame update is registered, the bone
+  // object made, the anim sound lists found.
   void PreInit() override;
+  // The bone modifier's frame state, the animations, then the root motion moves the parent.
   void FrameUpdate() override;
-  // The bone count from the primitive's skeleton, the per-bone records and a bone modifier from the
-  // renderer module; nothing more without a skeleton.
-  void CreateBoneObject();
-  // The set opened over the scene's packed animation data under the file name; null for an empty
-  // name and without packed data, a warning too when the data is damaged.
-  static std::unique_ptr<ZLnkAnimSet> LoadPackedAnimFile(const char* fileName);
+  void StartCutSequence() override;
+  void EndCutSequence() override;
+  // The names of anim set 1 and 2 (up to 511 characters each; longer ones are cut with a
+  // warning), each opened with LoadPackedAnimFile, then the end of the group.
+  void ReadProperties(DBLK* block) override;
+  void CopyFrom(ZGEOM* other) override;
 
-  // The window (left, right, bottom, top) at distance 1 that the node's bound box covers when seen
-  // through a view transform (a world point p is seen at viewMat.LocalToParent(p) + viewPos); the
-  // shadow textures are fitted to it. Corners at or behind the eye count as just in front of it.
-  void GetBoundWindow(const ZMat3& viewMat, const ZVec3& viewPos, float window[4]) const;
+  // Bone object and jobs ------------------------------------------------------------------------
+  // Bone count from the skeleton, zeroed slots, a bone modifier of the renderer, its pose packed.
+  virtual void CreateBoneObject();
+  // Every job (callbacks dropped unfired), the job table, the slots and the bone modifier go.
+  virtual void StopAllAnimJobs();
+  // The header of the name: anim set 2 first, then anim set 1; null without anim set 1.
+  virtual const ZAnimRecord* FindAnim(const char* name);
+  // Stops the jobs and frees their bones; with keep, jobs whose header has 0x10 or 0x20 go on.
+  virtual void StopAnims(bool keep);
+  virtual ZLnkAnimJob* PlayAnimByName(const char* name, u32 flags, float startFrame, float endFrame);
+  // A job for the header (null for none, or when it takes no bone though started at once); with
+  // anim set 1 naming an animation linked to the header, that one plays too.
+  virtual ZLnkAnimJob* PlayAnim(const ZAnimRecord* header, u32 flags, float startFrame, float endFrame,
+                                float speed);
+  virtual ZLnkAnimJob* PlayAnimNamed(const char* name, u32 flags);
+  virtual ZLnkAnimJob* PlayAnimSimple(const ZAnimRecord* header, u32 flags);
+  virtual ZLnkAnimJob* PlayAnimIfNew(const char* name, u32 flags);
+  // Moves the object so that it stands at the placement when the root job has gone on by the
+  // frames; false unless bone 0 is driven.
+  virtual bool BlendRootTo(const ZMat3& mat, const ZVec3& pos, float frames);
+  // Whether the bone is driven by a job whose name matches the pattern ('*' wildcards).
+  virtual bool IsBonePlayingAnim(const char* pattern, int bone);
+  virtual bool IsPlayingAnim(const char* pattern, int bone);
+  // One modify frame of the header on the bone modifier: the frame is the value, or the value x
+  // the frame count.
+  virtual void AddPoseFrame(const ZAnimRecord* header, float value, float p, bool valueIsFrame, const u32* q);
+  virtual void AddPoseFrames(const ZAnimRecord* a, float fractionA, const ZAnimRecord* b, float fractionB,
+                             float p, float q);
+  virtual ZBoneModifyBase* GetBoneModifier2() { return m_boneModifier; }
+  virtual bool HasAnimJobs();
+  virtual bool IsBoneAnimated(int bone);
+  // The int the bone modifier keeps for its users.
+  virtual void SetBoneModifierParam(s32 value) { m_boneModifierParam = value; }
+  s32 GetBoneModifierParam() const { return m_boneModifierParam; }
 
-  // Skeleton and bones ------------------------------------------------------------------------------
-  // The skeleton of the node's primitive from the renderer's primitive control; null without one.
-  virtual const ZSkeletonData* GetSkeleton();
+  // Anim sounds (zlnkobjsounds.cpp) ---------------------------------------------------------------
+  virtual void LoadAnimSounds();
+  // The list's child named after the file (its part after the last '\' without its last four
+  // characters), "_" and the animation; null without a list.
+  virtual ZGEOM* FindAnimSoundGroup(const char* fileName, const char* animName, ZGEOM* list);
+  virtual void StartAnimSound(const char* animName, u32 headerFlags);
+  // Carries the live groups along with the object.
+  virtual void UpdateAnimSounds();
+  virtual bool IsAnimSoundDone(u32 ref);
+  virtual bool AreAnimSoundsDone();
+  virtual void StopAnimSound(const char* animName, u32 headerFlags);
+  virtual void StopAllAnimSounds();
+  u32 GetAnimSoundChannel(int channel) const { return m_soundChannels[channel]; }
+
+  // Bones --------------------------------------------------------------------------------------
+  // The BoneId of the nearest bone box the ray (start + t direction, t below *distance, in the
+  // object's frame) meets, boxes moved by the offset; *distance becomes its t. 0 when none.
+  virtual int HitTestBones(float* distance, const ZVec3& start, const ZVec3& direction, const ZVec3& offset);
+  virtual int HitTestBonesSimple(float* distance, const ZVec3& start, const ZVec3& direction);
+  // The slots' packed rotations into bone records (model space) and back.
+  virtual void UnpackPose(ZMatPos* bones);
+  virtual void PackPose(const ZMatPos* bones);
+  // The fit table of the set that holds the header; null, with a notice, for a header of neither.
+  virtual const ZBoneOffset* ActivateAnimSegment(const ZAnimRecord* header);
+  virtual void GetBoneMatPos(ZMat3* mat, ZVec3* pos, int boneId);
+  virtual bool AttachBaseGeomToBone(ZBaseGeom* geom, u32 boneKey, const ZMat3* rotation, const ZVec3* offset);
+  virtual void DetachBaseGeom(ZBaseGeom* geom, u32 boneKey);
+  virtual u32 GetAttachedBone(ZBaseGeom* geom);
+  virtual void SetRootBoneMatrix(const ZMat3& mat);
+  virtual void GetRootBoneMatrix(ZMat3* mat);
+  virtual bool ForwardBone5(ZBaseGeom* geom, ZMat3* mat, ZVec3* pos);
+  virtual void SetBoneDebugDraw(int bone, bool on);
+  virtual void GetLocalMatPos(ZMat3* mat, ZVec3* pos);
+  virtual void GetWorldPlacement(ZMat3* mat, ZVec3* pos);
+  // The bone number of a BoneId; -1 for NONE and when the skeleton lacks it.
+  virtual int GetBoneIndex(int boneId);
+  virtual int FindNearestBone(const ZVec3& point);
+  virtual const char* GetBoneName(int bone);
+  virtual ZAnimFile* GetAnimSet1() { return m_animSets[0]; }
+  virtual ZAnimFile* GetAnimSet2() { return m_animSets[1]; }
+  virtual const ZMatPos* GetRestOffsets();
+  virtual const u8* GetBoneRecords();
+  virtual void ChangeSkeleton(ZGEOM* mesh);
+  virtual void CopyPoseFrom(ZLNKOBJ* other);
+  virtual bool ChangeMesh(ZGEOM* group);
+  virtual bool ChangeMeshByName(const char* name);
+  virtual const char* GetOwnerName() { return m_ownerName; }
+  virtual void CopyAnimSetsFrom(ZLNKOBJ* other);
+  virtual void DumpBones();
+  // The set and fit table become anim set 1 (2); the one before goes unless it is a stored one.
+  virtual void SetAnimSet1(ZAnimFile* set, const ZBoneOffset* fit);
+  virtual void SetAnimSet2(ZAnimFile* set, const ZBoneOffset* fit);
+  // The set of the name in the scene's packed animation data, with its fit table for this object's
+  // skeleton; null for an empty name and without packed data, with a warning when it is missing.
+  virtual ZAnimFile* LoadPackedAnimFile(const char* name, const ZBoneOffset** fit);
+  // Clearing it sends "MSG_LNKOBJOUTOFCUTSEQ" to "MainCamera".
+  virtual void SetInCutSequence(bool on);
+  virtual bool IsInCutSequence() { return m_inCutSequence != 0; }
+  virtual void SetOwnRootTM(const ZMat3& mat, const ZVec3& pos) { SetRootTM(mat, pos); }
+  virtual void SetParentRootTM(const ZMat3& mat, const ZVec3& pos);
+  // Registers the message the chunk's NAME item names; false.
+  virtual bool ReadNameChunk(uword a, uword b, uword c, const void* chunk);
+  // The names of the sets' files; "" without a set.
+  virtual const char* GetAnimSet1Name();
+  virtual const char* GetAnimSet2Name();
+  // A callback as a number a saved game keeps, and back; 0 and null here: classes that add
+  // callbacks answer for theirs.
+  virtual s32 CallbackToId(ZLnkAnimCallback callback);
+  virtual ZLnkAnimCallback IdToCallback(s32 id);
+  // Four floats 1e38: no target.
+  virtual void GetTargetPoint(float out[4]);
+  virtual u32 GetBoneJobFlags(int bone);
+  virtual bool IsBoneInUse(int bone);
+  virtual bool IsAnyBoneInUse();
+  virtual void OnAnimJobHook(uword value) { (void)value; }
+  virtual void ReleaseAllBones();
+  virtual void ClearIdleBoneTracks();
+  // Runs every callback of the jobs whose name matches, that drive a bone.
+  virtual void FireAnimCallbacks(const char* pattern);
+  virtual float GetBoneBoxVolume(int bone);
+  // Frees the bone; with fallBack it goes to the nearest driven ancestor's job that has a track for
+  // it. A job left without bones ends. False once the object is gone (an end message's receiver
+  // may delete it).
+  virtual bool ReleaseBone(int bone, bool fallBack);
+  virtual void OnAnimEnded(const char* name, u32 flags) { (void)name, (void)flags; }
+  // The per-frame step; true when a root motion is to be applied.
+  virtual bool UpdateAnims();
+  virtual bool AssignJobToBones(ZLnkAnimJob* job, u32 flags);
+  virtual bool AssignTrack(const ZAnimRecord* header, const u8* track, int bone, ZLnkAnimJob* job);
+
+  // What the rest of the engine reads -------------------------------------------------------------
+  // The header an animation id names: the id is its offset in the scene's animation data, and it
+  // must be an animation of an open set. Null for anything else.
+  static const ZAnimRecord* AnimFromId(s32 id);
+  // The id of a header; 0 for null.
+  static s32 AnimToId(const ZAnimRecord* header);
   int GetBoneCount() override { return m_boneCount; }
-  // The bone index of a skeleton bone id; -1 for id 0 and when the skeleton lacks it.
-  int GetBoneIndex(int boneId);
-  // The owned bone modifier (null until given one); a new one replaces and deletes the old.
   ZBoneModifyBase* GetBoneModifier() override { return m_boneModifier; }
   void SetBoneModifier(ZBoneModifyBase* modifier);
-  // The pose store: model-space bone records (one per bone) taken from a ragdoll, and its value.
+  // The jobs in start order.
+  std::vector<ZLnkAnimJob*> GetJobs();
+  // The job of a play number; null when none.
+  ZLnkAnimJob* FindJob(s32 id);
+  const ZLnkBoneSlot* GetBoneSlot(int bone) const;
+  const ZMat3& GetRootRotationDelta() const { return m_rootRotDelta; }
+  const ZVec3& GetRootTranslationDelta() const { return m_rootPosDelta; }
+  const ZMatPos& GetRootPose() const { return m_rootPose; }
+  s32 GetLoopCounter() const { return m_loopCounter; }
+  bool MovesItself() const { return m_movesItself; }
+  // The character of the game's squad this object plays; null for none (never saved).
+  TeamMember* GetTeamMember() const { return m_teamMember; }
+  void SetTeamMember(TeamMember* member) { m_teamMember = member; }
+  // The window (left, right, bottom, top) at distance 1 that the node's bound box covers seen
+  // through a view transform; the shadow textures are fitted to it.
+  void GetBoundWindow(const ZMat3& viewMat, const ZVec3& viewPos, float window[4]) const;
+
+  // Pose composition reads ------------------------------------------------------------------------
+  // The skeleton of the node's primitive; null without one.
+  virtual const ZSkeletonData* GetSkeleton();
+  // The bone count without a skeleton (the pose tests' characters).
+  void SetBoneCount(int count);
+  // The pose store: model-space bone records taken from a ragdoll, and its value.
   virtual void SetPose(const ZMatPos* bones, float animValue);
-  // Copies the stored pose into bones (one record per bone); false when none is stored.
   virtual bool GetStoredPose(ZMatPos* bones);
   bool HasStoredPose() const { return !m_storedPose.empty(); }
-  // The stored pose, else the skeleton's default pose; identity records without either.
   void GetWorldBoneMatrices(ZMatPos* out) override;
-  // Told when its ragdoll is switched off; the stored pose goes.
   virtual void LeaveRagdoll();
   int GetLeftRagdollCount() const { return m_leftRagdoll; }
-
-  // Animation as pose composition reads it ---------------------------------------------------------
-  // The animation set (not owned; null without one) and the character's value of its animation.
+  // The animation state the composition samples: driven bones get their job's track, frame and
+  // length with every UpdateAnims.
   ZBoneAnimSet* GetAnimState() const { return m_animState; }
   void SetAnimState(ZBoneAnimSet* set) { m_animState = set; }
   virtual float GetAnimValue() { return m_animValue; }
   void SetAnimValue(float value) { m_animValue = value; }
-  // The base animation's record of a bone; null outside the bones.
   ZBoneAnimState* GetBoneAnim(int bone);
-  // The aim track set (0: none) and its per-bone offset records (null: none).
   virtual u32 GetAimTracks() { return m_aimTracks; }
   const ZBoneOffset* GetAimRecords() const { return m_aimRecords; }
   void SetAimTracks(u32 trackSet, const ZBoneOffset* records) {
     m_aimTracks = trackSet;
     m_aimRecords = records;
   }
-  // The state that keeps queued animation layers off the bones.
   virtual bool SuppressesLayers() { return m_suppressLayers != 0; }
   void SetSuppressLayers(bool on) { m_suppressLayers = on ? 1 : 0; }
-  // Whether a player steers the character; false here.
   virtual bool IsPlayerControlled() { return false; }
-  // The player character's state flags (0 for others).
   virtual u32 GetPlayerStateFlags() { return 0; }
-  // The class name.
   virtual const char* GetTypeName() { return GetClassName(); }
 
-  // The part of the body (a skeleton bone id) that the world segment start + t delta meets first
-  // with t below *fraction, which then holds that t; -1 when it meets none. The scene's segment
-  // queries ask characters this instead of testing their mesh. Testing a body is the characters'
-  // own: a plain linked object has none to test.
-  virtual int CollideSegmentParts(float* fraction, const ZVec3& start, const ZVec3& delta) {
-    (void)fraction, (void)start, (void)delta;
-    return -1;
-  }
-
+  // Attachments and footwear ------------------------------------------------------------------------
   // The attached geoms go from the scene and their references are cleared.
   virtual void DeleteAttachments();
   void SetAttachment(int slot, u32 ref) { m_attachments[slot] = ref; }
   u32 GetAttachment(int slot) const { return m_attachments[slot]; }
-
-  // The footwear material of footsteps, a sound bank offset; 0 for none.
   void SetFootWear(u32 material) { m_footWear = material; }
   u32 GetFootWear() const { return m_footWear; }
 
+ protected:
+  LINKREFTAB* GetJobTable() const { return m_jobs; }
+
  private:
-  const ZLnkAnimSet* m_animSets[2] = {};
-  std::vector<ZLnkAnimJob> m_jobs;
-  u32 m_nextJobId = 1;
+  friend class ZLnkAnimGuard;
+  friend struct ZLnkAnimJob;
+
+  // Jobs (zlnkobjjobs.cpp).
+  struct AssignScope;
+  static ZLnkAnimJob* JobOf(uword* record) { return reinterpret_cast<ZLnkAnimJob*>(record + 1); }
+  static uword* RecordOf(ZLnkAnimJob* job) { return reinterpret_cast<uword*>(job) - 1; }
+  ZLnkAnimJob* NewJob(const ZAnimRecord* header, u32 flags, float startFrame, float endFrame, float speed);
+  void RemoveJob(ZLnkAnimJob* job);
+  // The job's frame now from the game clock.
+  float JobFrameNow(const ZLnkAnimJob& job, ZTime now) const;
+  float StartPhase(u32 flags);
+  // Ends a job left without bones; false once the object is gone.
+  bool EndJob(ZLnkAnimJob* job);
+  bool StartQueuedJob();
+  bool FallBack(int bone, ZLnkAnimJob* released);
+  bool TickJobs(ZTime now, bool* endReached);
+  bool EndBones();
+  bool TakeRootMotion();
+  bool TellAnimEnded(const ZLnkAnimJob* job);
+  void RootDelta(float frame, ZMat3* rot, ZVec3* pos);
+  void BlendDelta(const ZMat3& r, const ZVec3& p, ZMat3* rot, ZVec3* pos);
+  // The root track's key at a frame, looping only past the track's length.
+  void SampleRoot(float frame, ZMat3* rot, ZVec3* pos);
+  void ShowBones();
+  // The set that holds the header: one of the object's, else any open set.
+  const ZAnimFile* SetOf(const ZAnimRecord* header) const;
+  void NotifyJobRemoved(const ZLnkAnimJob* job);
+  // Saved games (zlnkobjsave.cpp).
+  void SaveJob(ZSaveGame* writer, ZLnkAnimJob* job);
+  bool LoadJob(ZLoadGame* reader, u32 key);
+  bool LoadSlots(ZLoadGame* reader, const std::vector<ZLnkAnimJob*>& jobs);
+  bool LoadModifierState(ZLoadGame* reader);
+  void RestoreBoneStates();
+  // Initialisation and the parent.
+  void TakeParentPlacement();
+  void ApplyRootMotion();
+  void ReleaseSet(ZAnimFile* set);
+  void SetAnimSet(int n, ZAnimFile* set, const ZBoneOffset* fit);
+  void ResetSlots(int count);
+  ZGEOM* SoundGroupOf(u32 ref) const;
+  int ChannelOf(u32 headerFlags) const;
+
+  LINKREFTAB* m_jobs = nullptr;
+  std::vector<ZLnkBoneSlot> m_slots;
   int m_boneCount = 0;
-  u32 m_attachments[AttachmentCount] = {};
-  u32 m_footWear = 0;
+  ZMat3 m_rootRotDelta;
+  ZVec3 m_rootPosDelta{};
+  const char* m_ownerName = "<NONAME>";
+  ZAnimFile* m_animSets[2] = {};
+  const ZBoneOffset* m_fitTables[2] = {};
   ZBoneModifyBase* m_boneModifier = nullptr;
+  u8 m_inCutSequence = 0;
+  u8 m_secondFlag = 0;
+  ZAnimFile* m_storedSets[2] = {};
+  const ZBoneOffset* m_storedFits[2] = {};
+  ZMatPos m_rootPose;
+  ZMatPos m_blendStart;
+  ZMatPos m_blendOffset;
+  float m_blendEndFrame = -1.0f;
+  float m_blendStartFrame = -1.0f;
+  ZGEOM* m_animSoundList = nullptr;
+  ZGEOM* m_animSoundListAll = nullptr;
+  s32 m_loopCounter = 1;
+  u16 m_animSoundMessage = 0;
+  u16 m_animEndMessage = 0;
+  u32 m_soundChannels[SoundChannels] = {};
+  // Walks that call out, innermost first.
+  ZLnkAnimGuard* m_guards = nullptr;
+  // Jobs taking their bones now, and a queued job to start once they have.
+  int m_assigning = 0;
+  bool m_queuedStartPending = false;
+  bool m_movesItself = false;
+  s32 m_boneModifierParam = 0;
+  TeamMember* m_teamMember = nullptr;
+  // The pose composition's side.
+  std::unique_ptr<ZLnkBoneAnims> m_ownAnimState;
+  ZBoneAnimSet* m_animState = nullptr;
+  std::vector<ZBoneAnimState> m_boneAnims;
   std::vector<ZMatPos> m_storedPose;
   float m_storedPoseValue = 0.0f;
   int m_leftRagdoll = 0;
-  ZBoneAnimSet* m_animState = nullptr;
-  std::vector<ZBoneAnimState> m_boneAnims;
   float m_animValue = 0.0f;
   u32 m_aimTracks = 0;
   const ZBoneOffset* m_aimRecords = nullptr;
   u8 m_suppressLayers = 0;
-  // The sets opened from the properties and the tracks the started jobs drive the bones with.
-  std::unique_ptr<ZLnkAnimSet> m_ownSets[2];
-  std::unique_ptr<ZLnkBoneAnims> m_boneAnimData;
-  std::vector<u32> m_boneJobs;  // per bone the id of the job driving it, 0 for none
-
-  // Starts the job on the bones its animation has tracks for.
-  void StartJob(ZLnkAnimJob* job, float startFrame, float endFrame, float speed);
-  // Shows the job's frame on the bones it drives; an ended job lets them go.
-  void ShowJobFrame(const ZLnkAnimJob& job, bool ended);
+  u32 m_attachments[AttachmentCount] = {};
+  u32 m_footWear = 0;
 };

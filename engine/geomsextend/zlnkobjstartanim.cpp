@@ -34,6 +34,6 @@ void ZLNKOBJ_StartAnim::OnInit() {
     marker->GetWorldMatPos(&mat, &pos);
     parent->SetRootTM(mat, pos);
   }
-  link->PlayAnimNamed(m_animName, ZLNKOBJ::PlayStartNow | ZLNKOBJ::PlayLooping);
+  link->PlayAnimNamed(m_animName, LNKANIM_STARTNOW | LNKANIM_LOOP);
   MarkForRemoval();
 }

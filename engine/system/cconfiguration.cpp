@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/system/cconfigfile.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
@@ -491,8 +492,10 @@ bool CConfiguration::SaveControls() {
 }
 
 bool CConfiguration::LoadControls() {
-  zstring path =
-      SysInterface ? SysInterface->MakeFullPath(SysInterface->GetSettings().configFile.c_str()) : zstring();
+  zstring named = SysInterface ? SysInterface->GetSettings().configFile : zstring();
+  // Without a controls file ("ConfigFile") the action maps keep their built-in bindings.
+  if (!named.length()) return false;
+  zstring path = SysInterface->MakeFullPath(named.c_str());
   CConfigFile reader(this, path.c_str());
   if (reader.Load()) return true;
   SysCom->SetSource(ZSRC)->Printf("Unable to read key config file %s", path.c_str());
@@ -544,40 +547,68 @@ void CConfiguration::Initialise() {
   ReservedHook();
 }
 
+// Volumes -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The setting of each sound group, by group number: FX, MUSIC, SPEECH, EXTRA. The game's sounds of
+// the EXTRA group (level music, briefings over faded speech) follow the effects slider.
+constexpr CConfiguration::VolumeSetting GroupSettings[SoundGroupCount] = {
+    CConfiguration::VOLUME_EFFECTS, CConfiguration::VOLUME_MUSIC, CConfiguration::VOLUME_SPEECH,
+    CConfiguration::VOLUME_EFFECTS};
+
+}  // namespace
+
+int CConfiguration::GetGroupVolume(int group) {
+  if (group < 0 || group >= SoundGroupCount) return 0;
+  switch (GroupSettings[group]) {
+    case VOLUME_EFFECTS:
+      return GetSoundEffectsVolume();
+    case VOLUME_MUSIC:
+      return GetMusicVolume();
+    case VOLUME_SPEECH:
+      return GetSpeechVolume();
+    case VOLUME_INTROMUSIC:
+      return GetIntroMusicVolume();
+  }
+  return 0;
+}
+
 void CConfiguration::ApplyVolumes() {
   ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
-  sound->SetGroupVolume(0, m_soundEffectsVolume, ModeUserSetting);
-  sound->SetGroupVolume(1, m_musicVolume, ModeUserSetting);
-  sound->SetGroupVolume(2, m_speechVolume, ModeUserSetting);
-  sound->SetGroupVolume(3, m_introMusicVolume, ModeUserSetting);
+  for (int group = 0; group < SoundGroupCount; ++group)
+    sound->SetGroupVolume(group, float(GetGroupVolume(group)), ModeUserSetting);
 }
 
-// Setters -----------------------------------------------------------------------------------------
-
-void CConfiguration::SetVolume(int* field, const char* option, int volume, int group, int secondGroup) {
+void CConfiguration::SetVolume(VolumeSetting setting, int* field, const char* option, int volume) {
   if (*field == volume) return;
   *field = volume;
   SetIntOption(option, volume);
   ZSoundDllBase* sound = EngineSoundModule();
   if (!sound) return;
-  sound->SetGroupVolume(group, volume, ModeUserSetting);
-  if (secondGroup >= 0) sound->SetGroupVolume(secondGroup, volume, ModeUserSetting);
+  for (int group = 0; group < SoundGroupCount; ++group) {
+    if (GroupSettings[group] == setting) sound->SetGroupVolume(group, float(volume), ModeUserSetting);
+  }
 }
 
 void CConfiguration::SetSoundEffectsVolume(int volume) {
-  SetVolume(&m_soundEffectsVolume, "SoundEffectsVolume", volume, 0, 3);
+  SetVolume(VOLUME_EFFECTS, &m_soundEffectsVolume, "SoundEffectsVolume", volume);
 }
 
-void CConfiguration::SetMusicVolume(int volume) { SetVolume(&m_musicVolume, "MusicVolume", volume, 1, -1); }
+void CConfiguration::SetMusicVolume(int volume) {
+  SetVolume(VOLUME_MUSIC, &m_musicVolume, "MusicVolume", volume);
+}
 
 void CConfiguration::SetSpeechVolume(int volume) {
-  SetVolume(&m_speechVolume, "SpeechVolume", volume, 2, -1);
+  SetVolume(VOLUME_SPEECH, &m_speechVolume, "SpeechVolume", volume);
 }
 
 void CConfiguration::SetIntroMusicVolume(int volume) {
-  SetVolume(&m_introMusicVolume, "IntroMusicVolume", volume, 3, -1);
+  SetVolume(VOLUME_INTROMUSIC, &m_introMusicVolume, "IntroMusicVolume", volume);
 }
+
+// Setters -----------------------------------------------------------------------------------------
 
 void CConfiguration::SetListenerMode(int mode) {
   m_listenerMode = mode;

@@ -30,6 +30,8 @@ constexpr s32 ConfigDeviceStep = 65536;
 class CConfiguration {
  public:
   static constexpr int DefaultVolume = 90;
+  // The volume settings, as GetGroupVolume maps them to the sound module's groups.
+  enum VolumeSetting { VOLUME_EFFECTS, VOLUME_MUSIC, VOLUME_SPEECH, VOLUME_INTROMUSIC };
   static constexpr float MinMouseSpeed = 0.1f;
   static constexpr float MaxMouseSpeed = 1.0f;
   static constexpr int DefaultListenerMode = 3;
@@ -58,7 +60,7 @@ class CConfiguration {
   virtual void ToString(zstring* out);
   // Hands the definitions to the input actions.
   virtual void ApplyDefinitions();
-  // Hands the four volumes to the sound module.
+  // Hands the volumes to the sound module's four groups (GetGroupVolume).
   virtual void ApplyVolumes();
   virtual void ReservedHook() {}
 
@@ -122,9 +124,14 @@ class CConfiguration {
   virtual float GetMouseSpeedY() { return m_mouseSpeed; }
   virtual void SetMouseSpeedX(float speed) { SetMouseSpeed(speed); }
   virtual void SetMouseSpeedY(float speed) { SetMouseSpeed(speed); }
-  // A flag whose meaning lies with its callers; not an option.
-  virtual void SetExtraFlag(bool flag) { m_extraFlag = flag ? 1 : 0; }
-  virtual bool GetExtraFlag() { return m_extraFlag != 0; }
+  // The wide-screen setting (0 unless set); the profile mirrors it. Not an option.
+  virtual void SetWideScreen(bool flag) { m_wideScreen = flag ? 1 : 0; }
+  virtual bool IsWideScreen() { return m_wideScreen != 0; }
+
+  // The setting (0..100) that drives one of the sound module's volume groups: the sound effects
+  // drive FX (0) and EXTRA (3), the music MUSIC (1), the speech SPEECH (2). The intro music volume
+  // is kept and saved, and drives no group. A group outside 0..3 answers 0.
+  int GetGroupVolume(int group);
 
   // Store a value as text both here and in the system's options (decimal, "%f", 1 or 0).
   void SetIntOption(const char* name, int value);
@@ -144,7 +151,8 @@ class CConfiguration {
   static const char* ActivationName(s32 activation);
   // The value's record in the options table, null when the option is not held here.
   uword* FindOptionRecord(const char* name);
-  void SetVolume(int* field, const char* option, int volume, int group, int secondGroup);
+  // Stores a changed volume and hands it to every group it drives.
+  void SetVolume(VolumeSetting setting, int* field, const char* option, int volume);
   void SetFlag(u8* field, const char* option, bool flag);
 
   zstring m_lineEnd = "\n";  // written after a copied options-file line that had none
@@ -160,5 +168,5 @@ class CConfiguration {
   u8 m_useMouse = 1;
   u8 m_invertMouse = 0;
   u8 m_invertMouseLeftRight = 0;
-  u8 m_extraFlag = 0;
+  u8 m_wideScreen = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/system/zfatalhooksite.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
 
@@ -54,7 +55,7 @@ class FailedCheckScope {
 
 ZCheckSite CurrentFailedCheck() { return t_failedCheck; }
 
-bool ZCheckFailed(const char* condition, const char* file, int line) {
+void ZReportFailedCheck(const char* condition, const char* file, int line) {
   // Before the log channel exists (or after it is gone) the line still reaches whoever reads the
   // program's output: without a hook the next step is the trap.
   if (SysCom) {
@@ -64,7 +65,6 @@ bool ZCheckFailed(const char* condition, const char* file, int line) {
     fflush(stderr);
   }
   CallFatalErrorHookAt({file, line, condition});
-  return false;
 }
 
 void CallFatalErrorHookAt(const ZCheckSite& site) {

@@ -57,6 +57,9 @@ class ZSysCom {
   virtual void LogMessage(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void ConsolePrintf(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void SendProfileData() = 0;
+  // Hands the console the lines other threads logged since the last call. Main thread; the frame
+  // loop calls it once a frame.
+  virtual void EchoQueuedLines() {}
   virtual bool ReservedQuery(u32, u32, u32, u32, u32) { return false; }
   virtual bool IsDebuggerAttached();
   virtual void ReleaseProfileTable();
@@ -71,6 +74,8 @@ class ZSysCom {
 
   // The routine base fills the profiling table while it exists.
   LINKREFTAB* GetProfileTable() { return m_profileTable; }
+  // Whether a debug tool has registered its window and not left since.
+  bool HasDebugTool() const { return m_toolWindow != nullptr; }
   static void SetProfileLinks(const ZProfileLinks& links);
 
  protected:
@@ -117,8 +122,16 @@ void CallFatalErrorHookAt(const ZCheckSite& site);
 
 // Reports a failed check: logs "ERROR: Check failed: <condition> (<file>:<line>)" (to standard
 // error while there is no log channel), then calls the fatal-error hook with the site readable
-// through CurrentFailedCheck. Answers false when the hook returns.
-bool ZCheckFailed(const char* condition, const char* file, int line);
+// through CurrentFailedCheck.
+void ZReportFailedCheck(const char* condition, const char* file, int line);
+
+// Reports a failed check; answers false when the hook returns. Inline, so the compiler knows that
+// code after a passed check sees the condition hold (an index checked against its array stays
+// inside it).
+inline bool ZCheckFailed(const char* condition, const char* file, int line) {
+  ZReportFailedCheck(condition, file, line);
+  return false;
+}
 
 // Tests a condition that must hold; a failure is reported through ZCheckFailed. Answers whether
 // the condition held, for `if (!Z_CHECK(p)) return false;`.

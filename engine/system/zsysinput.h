@@ -56,10 +56,10 @@ class ZSysInput {
   virtual void UnacquireAll() {}
 
   // Devices by number; null at or above the count.
-  ZInputDevice* GetKeyboard(int n) const { return n >= 0 && n < m_keyboardCount ? m_keyboards[n] : nullptr; }
-  ZInputDevice* GetMouse(int n) const { return n >= 0 && n < m_mouseCount ? m_mice[n] : nullptr; }
+  ZInputDevice* GetKeyboard(int n) const { return DeviceAt(m_keyboards, m_keyboardCount, n); }
+  ZInputDevice* GetMouse(int n) const { return DeviceAt(m_mice, m_mouseCount, n); }
   ZInputGameController* GetGameController(int n) const {
-    return n >= 0 && n < m_controllerCount ? m_controllers[n] : nullptr;
+    return DeviceAt(m_controllers, m_controllerCount, n);
   }
   int GetKeyboardCount() const { return m_keyboardCount; }
   int GetMouseCount() const { return m_mouseCount; }
@@ -87,6 +87,12 @@ class ZSysInput {
   void InitDevicesWith(void* directInput);
   void UpdatePointer();
   void CopyMouseButtons();
+  // Device n of a list holding count of them; null outside the count. AddDevice keeps the count
+  // within the list; its size is checked too, so the compiler sees no read past it.
+  template <class Device, size_t Size>
+  static Device* DeviceAt(Device* const (&devices)[Size], int count, int n) {
+    return n >= 0 && n < count && n < int(Size) ? devices[n] : nullptr;
+  }
 
   ZInputDevice* m_keyboards[MaxKeyboards] = {};
   s32 m_keyboardCount = 0;

@@ -22,7 +22,10 @@ ScriptInterfaceModule* ScriptInterfaces = nullptr;
 
 namespace {
 
-constexpr u32 StringPoolSize = 40960;
+// The pool's main user is the engine database's message-name registry: room for every one of its
+// 1026 numbers to name a text of 60 characters (80 bytes with the entry's size and guard and the
+// block's header, in 16-byte steps), which a whole game's names fit with room to spare.
+constexpr u32 StringPoolSize = 96 * 1024;
 constexpr u32 StringPoolEntries = 2048;
 constexpr char StringGuard = 'Z';
 constexpr size_t DebugTextSize = 1024;
@@ -51,13 +54,6 @@ ZSysInterface::~ZSysInterface() {
 }
 
 ZSysInterfacePack::ZSysInterfacePack() {}
-
-void ZSysInterface::SetBarRect(float x, float y, float width, float height) {
-  m_barRect[0] = x;
-  m_barRect[1] = y;
-  m_barRect[2] = width;
-  m_barRect[3] = height;
-}
 
 void ZSysInterface::CreateConfiguration() {
   DeleteConfiguration();
@@ -190,6 +186,15 @@ void ZSysInterface::DebugLine(const char* format, ...) {
 
 // Each entry: a 16-bit entry size, the text, and a guard byte as its last byte.
 char* ZSysInterface::AllocString(int length) {
+  char* text = AllocStringIfRoom(length);
+  if (!text) {
+    SysCom->SetSource(ZSRC)->Printf("String alloc is full!");
+    CallFatalErrorHook();
+  }
+  return text;
+}
+
+char* ZSysInterface::AllocStringIfRoom(int length) {
   if (!m_stringPool) {
     // The sub-allocator keeps its table of free ranges at the start of the block it is given, so
     // the block is that much larger than the pool itself.
@@ -202,11 +207,7 @@ char* ZSysInterface::AllocString(int length) {
   }
   u32 size = length >= 0 && length < 0xFFFC ? u32(length + 4) & ~1u : 0;
   u8* entry = m_stringPool && size ? static_cast<u8*>(m_stringPool->Alloc(size)) : nullptr;
-  if (!entry) {
-    SysCom->SetSource(ZSRC)->Printf("String alloc is full!");
-    CallFatalErrorHook();
-    return nullptr;
-  }
+  if (!entry) return nullptr;
   u16 entrySize = u16(size);
   memcpy(entry, &entrySize, sizeof entrySize);
   entry[size - 1] = StringGuard;

@@ -24,11 +24,15 @@ class ZMallocSimple;
 class ZInputActions;
 class CConfiguration;
 
-// One input state record: the time of its last change in seconds and its flags.
+// One input state record: the time of its last change in seconds and its flags. A release that
+// must wait for the end of the frame keeps its bits in releaseBits; freshPress marks a press no
+// frame has ended on yet (ZSysInterface::PressKey and ReleaseKey).
 struct ZKeyRecord {
   float time;
   u8 flags;
-  u8 spare[3];
+  u8 releaseBits;
+  u8 freshPress;
+  u8 spare;
 };
 static_assert(sizeof(ZKeyRecord) == 8, "key records are saved and replayed as 8-byte records");
 
@@ -87,6 +91,8 @@ struct ZSysOptionSettings {
   s32 heroControlMode = -1;
   s32 levelOfDetail = 1;
   s32 shadowDetail = 2;  // 0: no shadows; 1: controlled characters may be left out
+  // "FixedFrameStep <seconds>": every frame is that long, whatever the clock says (0: measured).
+  double fixedFrameStep = 0.0;
   zstring configFile;
   zstring projectFile;
   zstring streamFile = "streams.wav";
@@ -103,6 +109,9 @@ struct ZSysOptionSettings {
 
 class ZSysInterface {
  public:
+  // The options file read when the option string names none.
+  static constexpr const char* DefaultIniName = "main.ini";
+
   ZSysInterface();
   ZSysInterface(const ZSysInterface&) = delete;
   ZSysInterface& operator=(const ZSysInterface&) = delete;
@@ -111,7 +120,6 @@ class ZSysInterface {
   // Timing state in a save game (buffer "SYSIF").
   virtual void SaveState(ZSaveGame* writer);
   virtual void LoadState(ZLoadGame* reader);
-  virtual void SetBarRect(float x, float y, float width, float height);
   virtual void SetBusyFlag() { m_busy = true; }
   virtual void ClearBusyFlag() { m_busy = false; }
   virtual bool Initialise() = 0;
@@ -150,7 +158,7 @@ class ZSysInterface {
   // it (*marked, when given, tells whether there was one, for a writer to keep it); a missing,
   // unreadable or too large file leaves the text empty.
   virtual bool ReadIniFile(std::string* text, const char* path, bool* marked = nullptr);
-  virtual void SetDefaultIniName() { m_iniName = "main.ini"; }
+  virtual void SetDefaultIniName() { m_iniName = DefaultIniName; }
   // The next token of the option string (blanks separate, double quotes group and are dropped);
   // false at the end.
   virtual bool TokenizeCommandLine(const char** cursor, zstring* tokenOut);
@@ -206,6 +214,15 @@ class ZSysInterface {
   // inputs; an index outside the table answers false.
   virtual void ResetInputState();
   virtual void ClearInputEdges();
+  // Key events as the input devices take them, in the order they came. A press sets the bits and
+  // cancels a release still waiting. A release clears them at once, unless the key went down since
+  // the last frame ended or another key did (a chord being typed): then it waits for the end of
+  // the next frame (EndFrameInput), so a tap quicker than a frame counts, with the keys held as it
+  // was pressed, as a buffered keyboard would report it.
+  void PressKey(ZKeyRecord* record, u8 bits);
+  void ReleaseKey(ZKeyRecord* record, u8 bits);
+  // Once a frame, after everything that reads the keys: the waiting releases take effect.
+  void EndFrameInput();
   virtual bool KeyDown(int key);
   virtual bool KeyPressed(int key);
   virtual zstring GetKeyName(int scanCode) {
@@ -224,8 +241,11 @@ class ZSysInterface {
     return false;
   }
 
-  // The string pool: short-lived copies of texts (message names, action texts).
+  // The string pool: short-lived copies of texts (message names, action texts). A full pool logs
+  // "String alloc is full!" and calls the fatal-error hook; null then.
   virtual char* AllocString(int length);
+  // AllocString for a caller that reports a full pool itself: null, nothing logged.
+  char* AllocStringIfRoom(int length);
   virtual void FreeString(char* text);
 
   virtual void SetWindowTitle(const char* text) { m_windowTitle = text ? text : ""; }
@@ -333,6 +353,8 @@ class ZSysInterface {
   void AddTimeOffset(s32 ticks) { m_timeOffset = s32(u32(m_timeOffset) + u32(ticks)); }
   void SetTimeMultiplier(float multiplier) { m_timeMultiplier = multiplier; }
   bool IsFixedTimeStep() const { return m_fixedTimeStep; }
+  // The length every frame has with the option "FixedFrameStep" (before the multiplier); 0 without.
+  double GetFixedFrameStep() const { return m_settings.fixedFrameStep; }
 
   ZKeyRecord* GetKeyRecord(int key) { return key >= 0 && key < KeyRecordCount ? &m_keys[key] : nullptr; }
   ZKeyRecord* GetInputRecord(int input) {
@@ -388,7 +410,9 @@ class ZSysInterface {
   virtual ZConsole* GetConsole() { return m_console; }
   virtual void SetConsole(ZConsole* console) { m_console = console; }
   // The rectangle the loading bar is drawn in while a scene loads: x, y, width, height, each a
-  // fraction of the screen; all zero (no bar) until set, and four zeros clear it.
+  // fraction of the screen; DefaultLoadBarRect until set, and four zeros (a rectangle without width
+  // or height) draw no bar.
+  static constexpr float DefaultLoadBarRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
   void SetLoadBarRect(float x, float y, float width, float height) {
     m_loadBarRect[0] = x;
     m_loadBarRect[1] = y;
@@ -457,7 +481,6 @@ class ZSysInterface {
   void SetApplicationName(const char* name) { m_appName = name; }
   const zstring& GetApplicationName() const { return m_appName; }
   void* GetMainWindow() const { return m_mainWindow; }
-  const float* GetBarRect() const { return m_barRect; }
 
  protected:
   // The machine's clocks, supplied by the platform's layer.
@@ -471,6 +494,10 @@ class ZSysInterface {
   // The counter the frame clock runs on: the performance counter until the cycle rate is known.
   s64 ReadFrameCounter();
   void AddMeasuredFrame(s64 previousCounter);
+  // The process clock in seconds; with a fixed frame step it runs one step a reading instead.
+  double ReadClockSeconds(double previousSeconds);
+  // "FixedFrameStep <seconds>"; a value that is not a step of (0, 1] s is logged and ignored.
+  void ReadFixedFrameStep(const char* value);
   void ReadTimingState(ZLoadGame* reader);
   // An integer option value limited to low..high.
   static int ClampedOption(const char* text, int low, int high);
@@ -500,7 +527,6 @@ class ZSysInterface {
   float m_autoExitTime = 0.0f;
   float m_debugOptions = 0.0f;
   float m_timersValue = 0.0f;
-  float m_barRect[4] = {0.125f, 0.48f, 0.75f, 0.04f};
 
   // Loop state.
   void* m_mainWindow = nullptr;
@@ -535,7 +561,8 @@ class ZSysInterface {
   s32 m_timeOffset = 0;
   float m_frameRateReference = 60.0f;
   float m_cyclesPerSecond = 0.0f;
-  float m_loadBarRect[4] = {};
+  float m_loadBarRect[4] = {DefaultLoadBarRect[0], DefaultLoadBarRect[1], DefaultLoadBarRect[2],
+                            DefaultLoadBarRect[3]};
   float m_timeMultiplier = 1.0f;
   u8 m_fixedTimeStep = 0;
   u8 m_freezeNextFrame = 0;
@@ -553,6 +580,7 @@ class ZSysInterface {
   ZKeyRecord m_inputs[InputRecordCount];
   float m_edgeInterval = 0.2f;
   bool m_debugKeysToggle = false;
+  bool m_pressSinceFrameEnd = false;  // a key went down since the last frame ended
   s32 m_wheelStep = 120;
   float m_mousePosition[3] = {};
   float m_mouseMovement[3] = {};

@@ -74,9 +74,14 @@ void ZSysInterface::AddMeasuredFrame(s64 previousCounter) {
   m_frameDuration = float(used);
 }
 
+double ZSysInterface::ReadClockSeconds(double previousSeconds) {
+  double step = m_settings.fixedFrameStep;
+  return step > 0.0 ? previousSeconds + step : double(ReadProcessClock()) * 0.001;
+}
+
 s32 ZSysInterface::ReadFrameTimer() {
   double previousSeconds = m_clockSeconds;
-  m_clockSeconds = double(ReadProcessClock()) * 0.001;
+  m_clockSeconds = ReadClockSeconds(previousSeconds);
   m_previousClockTime = m_clockTime;
   m_clockDelta = float(m_clockSeconds - previousSeconds);
   m_clockAccumulator += m_clockDelta;
@@ -85,7 +90,9 @@ s32 ZSysInterface::ReadFrameTimer() {
   s64 previousCounter = m_lastCounter;
   m_lastCounter = ReadFrameCounter();
   if (!m_freezeNextFrame) {
-    if (m_fixedTimeStep) {
+    // A fixed frame step (or the plain clock of cut sequences) takes the clock's step unsmoothed;
+    // with the fixed step that clock runs one step a frame, so no frame depends on the machine.
+    if (m_fixedTimeStep || m_settings.fixedFrameStep > 0.0) {
       m_frameDuration = m_timeMultiplier * m_clockDelta;
       m_gameTime += m_frameDuration;
     } else {
@@ -140,6 +147,7 @@ void ZSysInterface::ResetInputState() {
   for (ZKeyRecord& record : m_inputs) record.flags = KEYREC_CONSUME_PRESSED | KEYREC_CONSUME_DOUBLE;
   m_lastEdgeClear = 0.0f;
   m_edgeInterval = 0.2f;
+  m_pressSinceFrameEnd = false;
 }
 
 void ZSysInterface::ClearInputEdges() {
@@ -154,6 +162,35 @@ void ZSysInterface::ClearInputEdges() {
   for (ZKeyRecord& record : m_inputs) {
     if (record.flags & KEYREC_EDGES_EXPIRE) record.flags &= u8(~edges);
   }
+}
+
+void ZSysInterface::PressKey(ZKeyRecord* record, u8 bits) {
+  if (!record) return;
+  record->flags |= bits;
+  record->releaseBits = 0;
+  record->freshPress = 1;
+  m_pressSinceFrameEnd = true;
+}
+
+void ZSysInterface::ReleaseKey(ZKeyRecord* record, u8 bits) {
+  if (!record) return;
+  if ((record->flags & KEYREC_DOWN) && (record->freshPress || m_pressSinceFrameEnd)) {
+    record->releaseBits |= bits;
+  } else {
+    record->flags &= u8(~bits);
+  }
+}
+
+void ZSysInterface::EndFrameInput() {
+  for (ZKeyRecord* table : {m_keys, m_inputs}) {
+    int count = table == m_keys ? KeyRecordCount : InputRecordCount;
+    for (int i = 0; i < count; ++i) {
+      table[i].flags &= u8(~table[i].releaseBits);
+      table[i].releaseBits = 0;
+      table[i].freshPress = 0;
+    }
+  }
+  m_pressSinceFrameEnd = false;
 }
 
 bool ZSysInterface::KeyDown(int key) { return QueryBit(GetKeyRecord(key), KEYREC_DOWN, KEYREC_CONSUME_DOWN); }

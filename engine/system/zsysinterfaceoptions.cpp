@@ -174,7 +174,12 @@ bool ZSysInterface::ReadIniFile(std::string* text, const char* path, bool* marke
   long size = -1;
   if (file && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
   if (size <= 0) {
-    SysCom->SetSource(ZSRC)->LogMessage("Unable to find %s", path ? path : "");
+    // Without an options file of its own (the default name) the program runs on its defaults.
+    if (path && StrCmpNoCase(path, DefaultIniName) == 0) {
+      SysCom->SetSource(ZSRC)->LogMessage("No options file %s: the defaults apply", path);
+    } else {
+      SysCom->SetSource(ZSRC)->LogMessage("Unable to find %s", path ? path : "");
+    }
     if (file) fclose(file);
     return false;
   }
@@ -241,6 +246,8 @@ void ZSysInterface::ReadOptions() {
   auto has = [this, &value](const char* key) { return GetOption(key, &value); };
   if (has("EnableCheats")) s.cheats = true;
   if (has("AutoExit")) m_autoExitTime = float(atof(value.c_str()));
+  s.fixedFrameStep = 0.0;
+  if (has("FixedFrameStep")) ReadFixedFrameStep(value.c_str());
   if (has("ConfigFile")) s.configFile = ConfigFilePath(value.c_str());
   if (has("DefaultScene")) {
     std::string scene = value.c_str();
@@ -283,6 +290,17 @@ void ZSysInterface::ReadOptions() {
   if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
   if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;
   if (has("TexturePath")) m_texturePath = NormalisedPath(value.c_str());
+}
+
+void ZSysInterface::ReadFixedFrameStep(const char* value) {
+  char* end = nullptr;
+  double seconds = strtod(value, &end);
+  // Beyond the frame clock's own limit of a second a frame, a step is no frame any more.
+  if (end == value || !(seconds > 0.0 && seconds <= 1.0)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: FixedFrameStep needs seconds above 0, at most 1: '%s'", value);
+    return;
+  }
+  m_settings.fixedFrameStep = seconds;
 }
 
 // "%USERPROFILE%\rest" names a file below the application's folder in the user's documents.

@@ -22,12 +22,21 @@ u32 Word(const u8* bytes) {
 
 void PutWord(u8* bytes, u32 word) { memcpy(bytes, &word, sizeof word); }
 
+// Whether the size is one the setters give a value of a fixed-size type: its own size, or an array
+// of 32-bit words (the array setters take 4 x count bytes of any such type); a character value also
+// takes any number of bytes (SetBytesByName, SetTextTyped).
+bool FixedSizeKept(const CComType* type, u32 dataSize) {
+  if (dataSize == type->size) return true;
+  if (!dataSize) return false;
+  return dataSize % 4 == 0 || (type->kinds & COMKIND_CHAR);
+}
+
 // What a record of the stream must satisfy before it is stored; null when it is sound.
 const char* CheckStreamRecord(const CComType* type, const u8* name, u32 nameSize, const u8* data,
                               u32 dataSize) {
   if (!nameSize || memchr(name, 0, nameSize) != name + nameSize - 1) return "name";
   if (type->id == COMTYPE_POINTER) return dataSize == 4 ? nullptr : "pointer size";
-  if (type->size && dataSize != type->size) return "fixed size";
+  if (type->size && !FixedSizeKept(type, dataSize)) return "fixed size";
   bool text = type->id == COMTYPE_STRING || type->id == COMTYPE_FILE;
   if (text && (!dataSize || data[dataSize - 1] != 0)) return "text";
   bool sized = type->id == COMTYPE_DATA || type->id == COMTYPE_GEOMREFTAB;

@@ -17,15 +17,20 @@ u32 WholeFrame(float t) {
   return u32(t);
 }
 
-// The common path of the matrix and position keys: the key in force at t and, unless t stands on or
-// after the second-to-last key, the fraction towards the next one (0 when there is nothing to blend).
+// The common path of the matrix and position keys: the key the frame->key table gives for the whole
+// frame of t and the fraction towards the next key, where the key->frame table places the two (0
+// when there is nothing to blend). From the last key's frame on the last key holds, so no frame
+// past the tables is looked up and no key past the last is read.
 u32 MatPosKeySpan(float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame, float* fraction) {
   ZAnimBitTable f2k{frameToKey, std::numeric_limits<u32>::max(), 0};
   ZAnimBitTable k2f{keyToFrame, std::numeric_limits<u32>::max(), 0};
-  u32 f = WholeFrame(t);
-  ZAnimKeyAt at = AnimFindKey(f2k, k2f, f);
   *fraction = 0.0f;
-  if (s64(f) >= s64(keyCount) - 1) return at.key;
+  if (keyCount <= 1) return 0;
+  const u32 last = u32(keyCount - 1);
+  u32 f = WholeFrame(t);
+  if (f >= k2f.Entry(last)) return last;
+  ZAnimKeyAt at = AnimFindKey(f2k, k2f, f);
+  if (at.key >= last) return last;
   if (!AnimNextFraction(k2f, at, t, f, fraction)) *fraction = 0.0f;
   return at.key;
 }

@@ -40,9 +40,10 @@ ZQuat AnimReadQuat8(const u8* key);
 ZVec3 AnimReadVec3(const u8* key);
 float AnimReadFloat(const u8* at);
 
-// Position (12-byte float keys) and rotation (16-bit quaternion keys) at key time t of a matrix and
-// position animation with keyCount keys: key k in force at t, moved towards key k + 1 unless t
-// lies on or after the second-to-last key.
+// Position (12-byte float keys) and rotation (16-bit quaternion keys) at time t, in the frames of
+// the key tables, of a matrix and position animation with keyCount keys: the key the frame->key
+// table gives for t's whole frame, moved towards the next key as far as t lies between the frames
+// the key->frame table gives them; from the last key's frame on, the last key.
 void AnimDecodePosKey(ZVec3* position, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
                       const u8* keys);
 void AnimDecodeRotKey(ZQuat* rotation, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,

@@ -70,6 +70,7 @@ const void* FindAnimation(const void* file, const char* name) {
 
 bool ZAnimFile::Open(const u8** fit, const char* name, u32 key, const void* file) {
   if (fit) *fit = nullptr;
+  CloseSet();
   TakePools(nullptr);
   m_fitData = nullptr;
   MakeCurrent(nullptr);

@@ -219,7 +219,11 @@ u64 FoldBytes(const char* p, size_t length) {
   if (length < 8) return ShortWord(p, length);
   u64 folded = 0;
   size_t i = 0;
+  // Keys are short: a vectorised loop costs more to set up than it saves. The hint is clang's (GCC
+  // has no such loop pragma before version 14).
+#if defined(__clang__)
 #pragma clang loop vectorize(disable) interleave(disable)
+#endif
   for (; i + 8 <= length; i += 8) folded ^= Word64(p + i);
   const size_t rest = length - i;
   return folded ^ (rest ? Word64(p + length - 8) >> (64 - 8 * rest) : 0);

@@ -28,6 +28,11 @@ struct MatPosKeys {
   const u8* posKeys = nullptr;
 
   bool HasKeys() const { return count > 0 && posKeys; }
+  // Where key k stands in the frames of the key tables (the position tables': each track's own
+  // tables place its keys when it is decoded).
+  float KeyTime(s32 k) const {
+    return k > 0 && posKeyToFrame ? float(AnimDecodeBits(posKeyToFrame, u32(k))) : 0.0f;
+  }
 };
 
 // The block of loaded scene data (the database's buf data), which the chunk's offsets address.
@@ -133,8 +138,10 @@ float ZRunMatPosAnim::GetMatPos(ZTime now, ZMat3* matrix, ZVec3* position) {
   bool finished;
   float frame = FrameAt(now, &finished);
   MatPosKeys keys = ReadKeys(m_chunk);
+  // The key tables count frames in steps of frames per key from the first frame; the time stays
+  // between the first key and the last, wherever the tables place them.
   float keyTime = (frame - float(keys.firstFrame)) / float(keys.framesPerKey > 0 ? keys.framesPerKey : 1);
-  keyTime = std::max(0.0f, std::min(keyTime, float(keys.count - 1)));
+  keyTime = std::max(0.0f, std::min(keyTime, keys.KeyTime(keys.count - 1)));
   PlaceAt(keys, keyTime, matrix, position);
   return finished ? -1.0f : keyTime;
 }
@@ -152,7 +159,7 @@ void ZRunMatPosAnim::GetAnimBounds(ZVec3* centre, ZVec3* halfSize, const ZVec3& 
   for (s32 k = 0; k < keys.count; ++k) {
     ZMat3 matrix;
     ZVec3 position;
-    PlaceAt(keys, float(k), &matrix, &position);
+    PlaceAt(keys, keys.KeyTime(k), &matrix, &position);
     if (relative) {
       position -= firstPosition;
       Mat3MultiplyTransposedTo(matrix, matrix, firstMatrix);

@@ -27,8 +27,10 @@ class ZRunMatPosAnim {
   void SetFrameEnd(float frame);
   // The chunk's last frame.
   float GetAnimEndTime();
-  // The placement at a time: the key time shown, or -1 once a non-looping animation has ended (the
-  // placement is then its end frame's). Without a chunk: identity, origin and 0.
+  // The placement at a time: the key time shown (the frame counted in the key tables' steps of
+  // frames per key from the first frame, between the first and the last key), or -1 once a
+  // non-looping animation has ended (the placement is then its end frame's). Without a chunk:
+  // identity, origin and 0.
   float GetMatPos(ZTime now, ZMat3* matrix, ZVec3* position);
   // The box that a box (local centre and half size) covers when carried by every key, each key taken
   // relative to the first when asked. Zeros without a chunk or keys.

@@ -3,16 +3,27 @@
 #include <SDL.h>
 
 #include "platform/d3d8/gldevice.h"
+#include "platform/win/pwin.h"
+#include "platform/win/pwinwindow.h"
 
 namespace d3d8 {
 
 namespace {
 
-// The desktop's mode when SDL knows one; headless runs get a plain 1024 x 768 screen.
+// The desktop's mode when there is a display; headless runs get the platform's stand-in desktop,
+// which holds every window, so that the picture read back from the screen holds the window's.
 DisplayMode DesktopMode() {
   DisplayMode mode{1024, 768, 60, Format::X8R8G8B8};
+  if (!PlatformHasDisplay()) {
+    int width = 0, height = 0;
+    if (PlatformGetVirtualScreen(&width, &height)) {
+      mode.width = uint32_t(width);
+      mode.height = uint32_t(height);
+    }
+    return mode;
+  }
   SDL_DisplayMode sdl;
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDesktopDisplayMode(0, &sdl) != 0) return mode;
+  if (SDL_GetDesktopDisplayMode(0, &sdl) != 0) return mode;
   if (sdl.w <= 0 || sdl.h <= 0) return mode;
   mode.width = uint32_t(sdl.w);
   mode.height = uint32_t(sdl.h);

@@ -1,18 +1,14 @@
 #include "platform/win/psharedcounter.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
-
-constexpr off_t CounterBytes = sizeof(std::uint32_t);
 
 void AppendWord(std::string* out, const char* text) {
   for (const char* c = text; c && *c; ++c) {
@@ -40,32 +36,32 @@ bool OwnedBlock(int fd) {
   return fstat(fd, &info) == 0 && info.st_uid == getuid() && S_ISREG(info.st_mode);
 }
 
-// No other process holds the counter when an exclusive lock can be had: it starts again at 0.
-// Then the lock becomes a shared one, held with the descriptor for the rest of the process.
-void HoldCounter(int fd, std::uint32_t* counter) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) *counter = 0;
-  flock(fd, LOCK_SH);
+// A place is a write lock on its byte, owned by the open file (not the process), so two places taken
+// in one process are two, and the system gives it up when the process ends.
+bool TakePlace(int fd, std::uint32_t place) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = off_t(place);
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace
 
-bool PlatformTakeSharedCounter(const char* name, std::uint32_t* value) {
+bool PlatformTakeSharedCounter(const char* name, std::uint32_t* place) {
   int fd = shm_open(SharedName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
-  void* view = MAP_FAILED;
-  if (OwnedBlock(fd) && ftruncate(fd, CounterBytes) == 0)
-    view = mmap(nullptr, CounterBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) {
-    close(fd);
-    return false;
+  if (OwnedBlock(fd) && ftruncate(fd, off_t(SharedPlaceCount)) == 0) {
+    for (std::uint32_t candidate = 0; candidate < SharedPlaceCount; ++candidate) {
+      if (!TakePlace(fd, candidate)) continue;
+      *place = candidate;
+      // The descriptor stays open: it is the hold on the place.
+      return true;
+    }
   }
-  auto* counter = static_cast<std::uint32_t*>(view);
-  HoldCounter(fd, counter);
-  *value = *counter;
-  *counter = *value + 1;
-  munmap(view, CounterBytes);
-  // The descriptor stays open: it is the hold on the counter.
-  return true;
+  close(fd);
+  return false;
 }
 
 void PlatformRemoveSharedCounter(const char* name) { shm_unlink(SharedName(name).c_str()); }

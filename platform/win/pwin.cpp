@@ -20,6 +20,12 @@ std::string PlatformExecutablePath() {
   return std::string(buffer);
 }
 
+std::string PlatformProgramName() {
+  std::string path = PlatformExecutablePath();
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
+
 bool PlatformFileReadable(const char* path) {
   FILE* f = fopen(path, "rb");
   if (!f) return false;

@@ -6,6 +6,9 @@
 
 // Full path of the running executable ("" when it cannot be read).
 std::string PlatformExecutablePath();
+// The running executable's file name without folder and extension ("LarkspurWarden"); "" when the
+// path cannot be read.
+std::string PlatformProgramName();
 
 // True when the file exists and can be opened for reading.
 bool PlatformFileReadable(const char* path);

@@ -51,6 +51,36 @@ bool g_cursorShown = true;
 
 void SetLastError(const char* text) { StrCopyBounded(g_lastError, sizeof g_lastError, text); }
 
+// Without a display the desktop is a stand-in: StandInWidth x StandInHeight from the origin, grown to
+// hold every window, which is kept at non-negative coordinates on it. A window larger than the
+// stand-in is thus never cut off, nor is the picture a 3D device reads back from the screen.
+constexpr int StandInWidth = 1024;
+constexpr int StandInHeight = 768;
+
+int ClampedEdge(int start, int length) {
+  long long edge = (long long)start + length;
+  return edge > 0x7FFFFFFF ? 0x7FFFFFFF : int(edge);
+}
+
+void StandInDesktop(int* width, int* height) {
+  *width = StandInWidth;
+  *height = StandInHeight;
+  for (int i = 0; i < g_windowCount; ++i) {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(g_windows[i]->sdl, &x, &y);
+    SDL_GetWindowSize(g_windows[i]->sdl, &w, &h);
+    if (ClampedEdge(x, w) > *width) *width = ClampedEdge(x, w);
+    if (ClampedEdge(y, h) > *height) *height = ClampedEdge(y, h);
+  }
+}
+
+// Headless, a window placed left of or above the stand-in desktop moves onto it.
+void KeepOnStandInDesktop(int* x, int* y) {
+  if (PlatformHasDisplay()) return;
+  if (*x < 0) *x = 0;
+  if (*y < 0) *y = 0;
+}
+
 bool AcquireVideo() {
   if (g_videoUsers == 0) {
     // Quit requests from the terminal are the system interface's business, not SDL's.
@@ -292,6 +322,7 @@ PWindow* PlatformCreateWindow(const char* className, const char* title, int x, i
     return nullptr;
   }
   if (!AcquireVideo()) return nullptr;
+  KeepOnStandInDesktop(&x, &y);
   // The renderer draws into this window through OpenGL, which SDL cannot add to a window later.
   // Without GL support (a display-less driver without EGL) the window is made without it and the
   // renderer falls back to drawing off screen.
@@ -365,6 +396,11 @@ void PlatformSendWindowToBottom(PWindow*) {}
 
 bool PlatformGetWorkArea(int* width, int* height) {
   if (!AcquireVideo()) return false;
+  if (!PlatformHasDisplay()) {
+    StandInDesktop(width, height);
+    ReleaseVideo();
+    return true;
+  }
   SDL_Rect area;
   bool ok = SDL_GetDisplayUsableBounds(0, &area) == 0;
   if (ok) {
@@ -379,6 +415,7 @@ bool PlatformGetWorkArea(int* width, int* height) {
 
 void PlatformSetWindowClientRect(PWindow* window, int left, int top, int width, int height) {
   if (!PlatformIsWindow(window)) return;
+  KeepOnStandInDesktop(&left, &top);
   SDL_SetWindowPosition(window->sdl, left, top);
   SDL_SetWindowSize(window->sdl, width > 0 ? width : 1, height > 0 ? height : 1);
 }
@@ -391,6 +428,11 @@ void PlatformSetWindowStyle(PWindow* window, bool fullScreen) {
 
 bool PlatformGetVirtualScreen(int* width, int* height) {
   if (!AcquireVideo()) return false;
+  if (!PlatformHasDisplay()) {
+    StandInDesktop(width, height);
+    ReleaseVideo();
+    return true;
+  }
   SDL_Rect all = {0, 0, 0, 0};
   int displays = SDL_GetNumVideoDisplays();
   for (int i = 0; i < displays; ++i) {
@@ -491,6 +533,29 @@ std::uint32_t PlatformGetWindowEventId(PWindow* window) {
 }
 
 const char* PlatformLastErrorText() { return g_lastError; }
+
+int PlatformScancodeFromKeyName(const char* name) {
+  static constexpr const char* Aliases[][2] = {
+      {"Ctrl", "Left Ctrl"}, {"Shift", "Left Shift"}, {"Alt", "Left Alt"}};
+  if (!name || !*name) return -1;
+  for (const auto& alias : Aliases) {
+    if (SDL_strcasecmp(name, alias[0]) == 0) name = alias[1];
+  }
+  SDL_Scancode code = SDL_GetScancodeFromName(name);
+  return code == SDL_SCANCODE_UNKNOWN ? -1 : int(code);
+}
+
+bool PlatformQueueKeyEvent(int sdlScancode, bool down) {
+  if (g_windowCount == 0 || sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES)
+    return false;
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.windowID = SDL_GetWindowID(g_windows[0]->sdl);
+  event.key.keysym.scancode = SDL_Scancode(sdlScancode);
+  event.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(sdlScancode));
+  return SDL_PushEvent(&event) == 1;
+}
 
 bool PlatformPeekMessage(PMessage* out, PWindow* filter, bool remove) {
   DrainSdlEvents();

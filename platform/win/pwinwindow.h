@@ -117,13 +117,16 @@ void* PlatformGetWindowUserData(PWindow* window);
 void PlatformBringWindowToTop(PWindow* window);
 void PlatformSendWindowToBottom(PWindow* window);
 // Places the window's client area at a position of the screen with a size. A full-screen window has
-// no frame and stays above the others; a window has the frame the window manager gives it.
+// no frame and stays above the others; a window has the frame the window manager gives it. Without
+// a display, a window is kept at non-negative coordinates of the stand-in desktop (below).
 void PlatformSetWindowClientRect(PWindow* window, int left, int top, int width, int height);
 void PlatformSetWindowStyle(PWindow* window, bool fullScreen);
 // Size of the primary screen's usable area; false when there is no screen to ask.
 bool PlatformGetWorkArea(int* width, int* height);
 // Size of the rectangle that holds every screen; false when there is no screen to ask.
 bool PlatformGetVirtualScreen(int* width, int* height);
+// Without a display both answer the stand-in desktop: 1024 x 768 from the origin, grown to hold
+// every window the program has, so that a window larger than it is not cut off.
 // Bits per pixel of the desktop; 32 when there is no display or it does not say. A test may make
 // it answer another depth (0 gives the display's answer back).
 int PlatformGetDesktopColorDepth();
@@ -152,6 +155,14 @@ bool PlatformGetClientRectOnScreen(PWindow* window, int* left, int* top, int* ri
 // The identifier SDL gives the window (its events carry it).
 std::uint32_t PlatformGetWindowEventId(PWindow* window);
 const char* PlatformLastErrorText();
+
+// Key events as the keyboard gives them, for input that comes from a file rather than a person (the
+// display-less runs have no keyboard). The scan code of a key as SDL names it ("S", "Left Ctrl",
+// "F12", "`"), or one of "Ctrl", "Shift" and "Alt" for the left one; -1 for an unknown name.
+int PlatformScancodeFromKeyName(const char* name);
+// Queues the key's press or release for the first window, where the message pump and the input
+// devices take it as they take the keyboard's; false without a window.
+bool PlatformQueueKeyEvent(int sdlScancode, bool down);
 
 // The thread's message queue. Peek takes (or only looks at, with remove false) the first waiting
 // message for the window (null: any window). WM_QUIT is handed out once the other messages are

@@ -1,5 +1,6 @@
 #include "tests/audio/drivertestsupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -97,6 +98,13 @@ std::vector<s16> Side(const std::vector<s16>& stereo, int side) {
   std::vector<s16> one;
   for (size_t i = size_t(side); i < stereo.size(); i += 2) one.push_back(stereo[i]);
   return one;
+}
+
+std::vector<s16> Heard(const std::vector<s16>& samples) {
+  auto sounding = [](s16 sample) { return sample != 0; };
+  auto first = std::find_if(samples.begin(), samples.end(), sounding);
+  auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
+  return first < last ? std::vector<s16>(first, last) : std::vector<s16>();
 }
 
 double Rms(const std::vector<s16>& samples) {

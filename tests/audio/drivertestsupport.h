@@ -58,6 +58,9 @@ class DriverTest : public AudioTest {
 
 // Measures of interleaved stereo 16-bit output.
 std::vector<s16> Side(const std::vector<s16>& stereo, int side);
+// The samples from the first sound to the last: a real-time output writes silence before a voice
+// starts and after it ends, for as long as the machine takes.
+std::vector<s16> Heard(const std::vector<s16>& samples);
 double Rms(const std::vector<s16>& samples);
 // Upward zero crossings per second at 44,100 Hz.
 double CrossingRate(const std::vector<s16>& samples);

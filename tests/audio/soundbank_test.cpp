@@ -162,9 +162,13 @@ TEST_F(BankTest, ASetThatHoldsItselfEndsAfterSixteenLevelsWithOneLine) {
     SCOPED_TRACE(operation);
     log.Clear();
     std::string name = operation;
-    if (name == "ResolvePlayable") EXPECT_EQ(bank.ResolvePlayable(outer), 0u);
-    if (name == "ResolveSound") EXPECT_EQ(bank.ResolveSound(outer), nullptr);
-    if (name == "DumpObject") bank.DumpObject(bank.GetObject(outer));
+    if (name == "ResolvePlayable") {
+      EXPECT_EQ(bank.ResolvePlayable(outer), 0u);
+    } else if (name == "ResolveSound") {
+      EXPECT_EQ(bank.ResolveSound(outer), nullptr);
+    } else {
+      bank.DumpObject(bank.GetObject(outer));
+    }
     EXPECT_EQ(CountLines(log.text(), "nests sets more than 16 levels deep"), 1) << log.text();
   }
 }

@@ -3,7 +3,7 @@
 // conditions of the sound thread reaching the hook on the main thread.
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cstring>
 
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/system/cconfiguration.h"
@@ -175,7 +175,8 @@ TEST_F(ModuleTest, StopSynthJoinsTheThreadAfterItTerminatedAndThenDeletesTheSynt
 }
 
 TEST_F(ModuleTest, ASoundThreadThatOutlivesTheJoinIsWaitedForBeforeTheSynthGoes) {
-  // The synth holds on to the frames it takes until the test lets it go.
+  // The synth holds on to the frames it takes until the module has given up the timed join and says
+  // so: only then can the thread end, however slowly the machine runs either thread.
   static std::atomic<bool> held{false};
   struct StuckSynth : RecordingSynth {
     void ProcessCmdFrame() override {
@@ -185,18 +186,21 @@ TEST_F(ModuleTest, ASoundThreadThatOutlivesTheJoinIsWaitedForBeforeTheSynthGoes)
   };
   ScopedSynthFactory stuck(SYNTHDRIVER_DIRECTSOUND, []() -> ZSynthWintel* { return new StuckSynth(); });
   Initialize();
+  ASSERT_TRUE(module->WaitForCmdFrame());  // no frame of the start-up left in the thread
   held = true;
-  module->SetSoundThreadJoinTime(10);
-  std::thread release([] {
-    PThread::Sleep(100);
+  log.SetHook([](const char* text) {
+    if (!held || !strstr(text, "did not end within")) return;
     SynthLog().Add("released");
     held = false;
   });
+  module->SetSoundThreadJoinTime(10);
   module->StopSynth();
-  release.join();
+  log.SetHook(nullptr);
+  EXPECT_FALSE(held);
   EXPECT_TRUE(log.Contains(
       "ERROR: ZDllSoundWintel::StopSynth() - the sound thread did not end within 10 ms, waiting for it"));
   Strings events = SynthLog().Take();
+  ASSERT_GE(events.size(), 4u);
   EXPECT_EQ(Strings(events.end() - 4, events.end()), (Strings{"released", "terminate", "close", "deleted"}));
 }
 

@@ -41,9 +41,10 @@ size_t LongestSilence(const std::vector<s16>& samples) {
 
 class OggVoiceTest : public VoiceTest {
  protected:
-  // The Ogg stream of the tone at offset 4096 of the stream file; the header's offset.
-  u32 AddOgg(int channels, double seconds) {
-    std::string ogg = EncodeOggTone(channels, 44100, seconds, 440.0);
+  // The Ogg stream of the tone at offset 4096 of the stream file, its comment carrying commentBytes
+  // of filler; the header's offset.
+  u32 AddOgg(int channels, double seconds, size_t commentBytes = 0) {
+    std::string ogg = EncodeOggTone(channels, 44100, seconds, 440.0, 0.4f, commentBytes);
     stream.assign(4096, '\x11');
     stream += ogg;
     stream.append(100, '\x22');
@@ -73,6 +74,25 @@ TEST_F(OggVoiceTest, ALoopingStreamGoesOnWithoutAGap) {
   std::vector<s16> left = Channel(Play(VoiceOf(1), 4), 0);  // 2.97 s: seven loops
   EXPECT_LT(LongestSilence(std::vector<s16>(left.begin() + 2000, left.end())), 4u);
   EXPECT_NEAR(CrossingRate(left, 44100.0), 440.0, 5.0);
+  // Each loop goes on with the first audio page: the decoder never meets header bytes.
+  for (const char* complaint : {"WARNING", "Corrupt", "FAILED", "ERROR"})
+    EXPECT_FALSE(log.Contains(complaint)) << log.text();
+}
+
+// A file as outside encoders write them, its comment longer than the slot's two blocks (a long
+// text, an embedded picture): the voice waits for the headers and plays.
+TEST_F(OggVoiceTest, AStreamWhoseCommentPassesTheSlotsTwoBlocksPlays) {
+  u32 header = AddOgg(2, 2.0, 100000);
+  LoadFiles();
+  Start(1, header);
+  MemoryVoice* voice = VoiceOf(1);
+  ASSERT_NE(voice, nullptr);
+  std::vector<s16> left = Channel(Play(voice, 2), 0);  // 1.49 s
+  ASSERT_FALSE(left.empty()) << log.text();
+  EXPECT_LT(LongestSilence(std::vector<s16>(left.begin() + 2000, left.end())), 4u);
+  EXPECT_NEAR(CrossingRate(left, 44100.0), 440.0, 5.0);
+  for (const char* complaint : {"WARNING", "Corrupt", "FAILED", "ERROR"})
+    EXPECT_FALSE(log.Contains(complaint)) << log.text();
 }
 
 TEST_F(OggVoiceTest, AMonoStreamPlaysOnBothChannels) {

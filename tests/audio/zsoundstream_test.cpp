@@ -107,8 +107,7 @@ TEST_P(StreamLoopTest, ALoopingWaveGoesOnFromItsRestartAcrossItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, StreamLoopTest,
                          ::testing::Values(LoopCase{"PcmAcrossBlocks", Block + 12345, 0},
-                                           LoopCase{"OggFromItsRestart", Block + 12345,
-                                                    ZSoundStream::OggLoopRestart},
+                                           LoopCase{"FromItsRestartOffset", Block + 12345, 2870},
                                            LoopCase{"ShorterThanABlock", 40000, 0}),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
@@ -176,11 +175,11 @@ TEST_F(StreamTest, TheReaderThreadServesReadsAndCloseJoinsIt) {
   u32 delivered = 0;
   const u8* data = nullptr;
   int answer = ZSoundStream::DATA_NOT_READY;
-  for (int i = 0; i < 5000 && answer == ZSoundStream::DATA_NOT_READY; ++i) {
+  EXPECT_TRUE(WaitUntil([&] {
     threaded.ServiceStreams();
-    PThread::Sleep(1);
     if (!threaded.IsReadPending()) answer = stream->GetData(nullptr, 4, &delivered, &data);
-  }
+    return answer != ZSoundStream::DATA_NOT_READY;
+  }));
   ASSERT_EQ(answer, ZSoundStream::DATA_MORE);
   EXPECT_EQ(data[0], PatternAt(100));
   threaded.Close();

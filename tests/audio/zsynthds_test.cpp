@@ -6,12 +6,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "engine/audio/synth/_wintel/directsound/zdserror.h"
 #include "engine/audio/synth/_wintel/directsound/zeaxobject.h"
@@ -90,6 +89,8 @@ TEST_P(DSProbeTest, TheProbeCountsVoicesAndChecksEax3) {
   EXPECT_EQ(info->voices3D, GetParam().voices);
   EXPECT_EQ(info->eaxSupport, GetParam().eax);
   EXPECT_EQ(synth.GetDevice(), nullptr);  // shut down again
+  // The device refusing one more test voice ends the count; it is no error.
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, DSProbeTest,
@@ -244,11 +245,33 @@ TEST_F(DSTest, APannedVoiceTakesItsPanFromItsPlace) {
   EXPECT_NEAR(DecibelsOf(Side(out, 1), Side(out, 0)), -10.0, 0.1);
 }
 
+// SDL's disk audio driver writing its output to the file while the scope lives.
+class DiskAudio {
+ public:
+  explicit DiskAudio(const std::string& file) : m_file(file) {
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+  }
+  ~DiskAudio() {
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  // The left side of what the driver has written so far.
+  std::vector<s16> Left() const {
+    std::ifstream in(m_file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<s16> written(bytes.size() / 4 * 2);
+    memcpy(written.data(), bytes.data(), written.size() * 2);
+    return Side(written, 0);
+  }
+
+ private:
+  std::string m_file;
+};
+
 TEST_F(DSTest, TheSdlDiskDriverWritesTheStartedWave) {
   u32 tone = AddTone(44100, 441.0, 1.0);
-  std::string file = dir.File("disk.raw");
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+  DiskAudio disk(dir.File("disk.raw"));
   PDSoundSettings().manualOutput = false;
   Install();
   SynthCmdStartSound2D start = Start2D(1, tone);
@@ -256,22 +279,15 @@ TEST_F(DSTest, TheSdlDiskDriverWritesTheStartedWave) {
   Begin();
   Add(start);
   Run(&synth);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The driver writes at the pace of real time, slower on a busy machine: wait for the output, not
+  // for a time.
+  constexpr size_t Wanted = 8 * 1024;
+  ASSERT_TRUE(WaitUntil([&] { return Heard(disk.Left()).size() > Wanted; }));
   synth.Close();
-  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  unsetenv("SDL_DISKAUDIOFILE");
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<s16> written(bytes.size() / 2);
-  ASSERT_GT(written.size(), 2u * 4096);
-  memcpy(written.data(), bytes.data(), written.size() * 2);
-  ASSERT_GT(written.size(), 2u * 4096);
-  // Silence until the voice started, then the tone.
-  std::vector<s16> left = Side(written, 0);
-  auto heard = std::find_if(left.begin(), left.end(), [](s16 sample) { return sample != 0; });
-  ASSERT_LT(std::distance(heard, left.end()), long(left.size()));
-  ASSERT_GT(std::distance(heard, left.end()), 4096);
-  std::vector<s16> playing(heard + 1024, left.end());
+  std::vector<s16> heard = Heard(disk.Left());
+  ASSERT_GT(heard.size(), Wanted);
+  // Past the voice's first period, the tone without a gap.
+  std::vector<s16> playing(heard.begin() + 1024, heard.end());
   EXPECT_GT(Rms(playing), 10000.0);
   EXPECT_NEAR(CrossingRate(playing), 441.0, 10.0);
   EXPECT_TRUE(log.Contains("ds free ok"));

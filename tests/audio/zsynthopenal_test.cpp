@@ -4,10 +4,8 @@
 // the entry points.
 #include "engine/audio/synth/_wintel/openal/zsynthopenal.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "engine/audio/synth/_wintel/openal/zopenallibrary.h"
 #include "engine/audio/synth/_wintel/zeaxproperties.h"
@@ -56,8 +54,9 @@ class ALTest : public DriverTest {
     std::string bytes = dir.Read("openal.wav");
     size_t data = bytes.find("data");
     std::vector<s16> samples;
-    if (data == std::string::npos) return samples;
-    samples.resize((bytes.size() - data - 8) / 2);
+    // While the writer runs the file may end anywhere, even inside the chunk's head.
+    if (data == std::string::npos || bytes.size() < data + 8) return samples;
+    samples.resize((bytes.size() - data - 8) / 4 * 2);
     memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
     return samples;
   }
@@ -82,15 +81,16 @@ TEST_F(ALTest, A2DVoiceIsCentredWhateverItsPan) {
   Begin();
   Add(start);
   Run(&synth);
-  for (int i = 0; i < 20; ++i) {
+  // The writer keeps the pace of real time, slower on a busy machine: wait for the output, not for
+  // a time.
+  ASSERT_TRUE(WaitUntil([&] {
     synth.Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
+    return Heard(WrittenSamples()).size() > 8192u;
+  }));
   synth.Close();
   std::vector<s16> written = WrittenSamples();
-  ASSERT_GT(written.size(), 8192u);
   EXPECT_EQ(Side(written, 0), Side(written, 1));
-  EXPECT_GT(Rms(Side(written, 0)), 1000.0);
+  EXPECT_GT(Rms(Heard(Side(written, 0))), 1000.0);
 }
 
 TEST_F(ALTest, EaxGetsTheOcclusionOfAClosedExitAndTheDefaultRoom) {

@@ -4,11 +4,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
@@ -21,6 +24,7 @@ std::vector<std::string> g_fatalChecks;
 ScopedFatalHook::Mode g_fatalMode = ScopedFatalHook::Throw;
 std::string* g_captured = nullptr;
 int g_captureDepth = 0;
+void (*g_captureHook)(const char*) = nullptr;
 
 void FatalHook() {
   ++g_fatalCalls;
@@ -36,6 +40,14 @@ void FatalHook() {
 
 void CaptureSink(const char* text) {
   if (g_captured) *g_captured += text;
+  if (g_captureHook) g_captureHook(text);
+}
+
+bool g_unfreedReported = false;
+
+void UnfreedWatchSink(const char* text) {
+  if (strstr(text, "At Exit")) g_unfreedReported = true;
+  fputs(text, stdout);
 }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
@@ -72,12 +84,33 @@ LogCapture::~LogCapture() {
     ZSysComWintel::SetSink(nullptr);
     delete g_captured;
     g_captured = nullptr;
+    g_captureHook = nullptr;
   }
 }
 
 const std::string& LogCapture::text() const { return *g_captured; }
 
 void LogCapture::Clear() { g_captured->clear(); }
+
+UnfreedBlocksWatch::UnfreedBlocksWatch() {
+  g_unfreedReported = false;
+  ZSysComWintel::SetSink(UnfreedWatchSink);
+}
+
+UnfreedBlocksWatch::~UnfreedBlocksWatch() { ZSysComWintel::SetSink(nullptr); }
+
+bool UnfreedBlocksWatch::Reported() const { return g_unfreedReported; }
+
+void LogCapture::SetHook(void (*hook)(const char* text)) { g_captureHook = hook; }
+
+bool WaitUntil(const std::function<bool()>& holds) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangGuardMilliseconds);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,31 @@ class LogCapture {
   const std::string& text() const;
   bool Contains(const std::string& part) const { return text().find(part) != std::string::npos; }
   void Clear();
+  // Calls the hook with every text the channel writes from now on, after keeping it, on the
+  // writing thread: a test can act at the moment a line is logged. Null removes it; the capture's
+  // end removes it too.
+  void SetHook(void (*hook)(const char* text));
 };
+
+// Watches the log, still printed, for the memory system's report at its end of blocks it still held
+// ("At Exit ... was not freed"). It takes the log channel's sink, as LogCapture does: the two do not
+// nest.
+class UnfreedBlocksWatch {
+ public:
+  UnfreedBlocksWatch();
+  ~UnfreedBlocksWatch();
+  UnfreedBlocksWatch(const UnfreedBlocksWatch&) = delete;
+  UnfreedBlocksWatch& operator=(const UnfreedBlocksWatch&) = delete;
+  bool Reported() const;
+};
+
+// How long a test waits for what another thread or process does in its own time before it takes it
+// for hung: far longer than anything a test waits for takes on a machine however busy, so only a
+// hang reaches it.
+constexpr unsigned HangGuardMilliseconds = 120000;
+
+// Polls until the condition holds; false when it still does not after HangGuardMilliseconds.
+bool WaitUntil(const std::function<bool()>& holds);
 
 // A fresh empty folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {

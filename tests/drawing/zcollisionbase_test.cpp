@@ -11,8 +11,10 @@
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zcollisionshape.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zpackedoctree.h"
 #include "tests/common/lwtest.h"
 #include "tests/geomsbase/geomtestsupport.h"
@@ -44,10 +46,8 @@ class ShapedGeom : public ZSTDOBJ {
 class SlabBody : public ZLNKOBJ {
  public:
   using ZLNKOBJ::ZLNKOBJ;
-  int CollideSegmentParts(float* fraction, const ZVec3& start, const ZVec3& delta) override {
-    ZVec3 from = GetNode()->WorldToLocalPoint(start);
-    ZVec3 to = GetNode()->WorldToLocalPoint(start + delta);
-    return slab.TestSegment(fraction, from, to) ? 23 : -1;
+  int HitTestBones(float* distance, const ZVec3& start, const ZVec3& direction, const ZVec3&) override {
+    return slab.TestSegment(distance, start, start + direction) ? 23 : 0;
   }
   SlabShape slab;
 };
@@ -462,6 +462,126 @@ TEST_F(CollisionSceneTest, MeshWithoutOctreeIsReportedAndNotHit) {
       collision->CollideGeomOctree(&hit, bare->GetNode(), {0, 10, 0}, {0, -20, 0}, -1, MovementMask));
   EXPECT_TRUE(log.Contains("NOTIFY: Geom"));
   EXPECT_TRUE(log.Contains("has no prim octree! collision check aborted!"));
+}
+
+// The scene's line query of a tree group ------------------------------------------------------------------
+
+// A static floor at y = 5 and a moving one at y = 20 under a line straight down through both.
+class SceneLineTest : public CollisionSceneTest {
+ protected:
+  void BuildScene() {
+    floor = StaticFloor({0, 5, 0});
+    volumes = VolumeOctreeBlock({{Ref(floor), {0, 5, 0}, {100, 1, 100}}});
+    u32 mesh = Mesh(FloorVertices, {0, 1, 2, 3});
+    mover = Carrier("Mover", mesh, objects.Block({{FloorPiece, mesh, {-100, 0, -100}, {100, 0, 100}}}),
+                    {0, 20, 0});
+    mover->GetNode()->SetDynamic(true);
+    root->BuildTree();
+    Attach();
+  }
+  static ZColiLine Line(const ZVec3& start, const ZVec3& delta) {
+    ZColiLine line;
+    line.start = start;
+    line.delta = delta;
+    return line;
+  }
+
+  ZGEOM* floor = nullptr;
+  ZGEOM* mover = nullptr;
+};
+
+struct LineQueryCase {
+  const char* name;
+  uword kind, classMask, surfaceKind, testStatic, testMoving;
+  bool fromBelow;
+  const char* hit;  // null: nothing is hit
+  float fraction;
+};
+
+class LineQueryValuesTest : public SceneLineTest, public ::testing::WithParamInterface<LineQueryCase> {};
+
+TEST_P(LineQueryValuesTest, TheValuesReachTheSegmentTestInItsOrder) {
+  const LineQueryCase& row = GetParam();
+  BuildScene();
+  ZColiLine line = row.fromBelow ? Line({50, -20, -80}, {0, 40, 0}) : Line({50, 30, -80}, {0, -40, 0});
+  bool hit = root->CollideQueryWithRenderer(&line, row.kind, row.classMask, row.surfaceKind, row.testStatic,
+                                            row.testMoving);
+  ASSERT_EQ(hit, row.hit != nullptr);
+  if (!row.hit) {
+    EXPECT_EQ(line.hitObject, nullptr);
+    EXPECT_EQ(line.hitFraction, 1.0f);
+    return;
+  }
+  ASSERT_NE(line.hitObject, nullptr);
+  EXPECT_STREQ(line.hitObject->GetShownName(), row.hit);
+  EXPECT_FLOAT_EQ(line.hitFraction, row.fraction);
+}
+
+constexpr uword AnySurface = uword(-1);
+constexpr uword FrontOnly = 0x200000;  // a low byte of 0: back faces do not count
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineQueryValuesTest,
+    ::testing::Values(
+        LineQueryCase{"StaticOnly", 0, MovementMask, AnySurface, 1, 0, false, "Floor", 0.625f},
+        LineQueryCase{"MovingOnly", 0, MovementMask, AnySurface, 0, 1, false, "Mover", 0.25f},
+        LineQueryCase{"BothTheNearest", 0, MovementMask, AnySurface, 1, 1, false, "Mover", 0.25f},
+        LineQueryCase{"NeitherKind", 0, MovementMask, AnySurface, 0, 0, false, nullptr, 0},
+        LineQueryCase{"ClassMaskZero", 0, 0, AnySurface, 1, 1, false, nullptr, 0},
+        LineQueryCase{"MoverOfAnotherKind", 2, MovementMask, AnySurface, 0, 1, false, nullptr, 0},
+        LineQueryCase{"BackFaceCounts", 0, MovementMask, AnySurface, 1, 0, true, "Floor", 0.625f},
+        LineQueryCase{"BackFaceSkipped", 0, MovementMask, FrontOnly, 1, 0, true, nullptr, 0}),
+    [](const ::testing::TestParamInfo<LineQueryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SceneLineTest, AHitFillsTheLineWithTheTriangleInTheObjectsFrame) {
+  BuildScene();
+  ZColiLine line = Line({50, 30, -80}, {0, -40, 0});
+  ASSERT_TRUE(root->CollideQueryWithRenderer(&line, 0, MovementMask, AnySurface, 1, 0));
+  EXPECT_EQ(line.hitObject, floor);
+  EXPECT_EQ(line.hitPoint, (ZVec3{50, 5, -80}));
+  EXPECT_FLOAT_EQ(line.hitFraction, 0.625f);
+  // The floor's first triangle, as its mesh holds it (y = 0 in its own frame).
+  EXPECT_EQ(line.hitTriangle[0], FloorVertices[0]);
+  EXPECT_EQ(line.hitTriangle[1], FloorVertices[1]);
+  EXPECT_EQ(line.hitTriangle[2], FloorVertices[2]);
+  // A line that already holds a nearer hit keeps it.
+  ZColiLine nearer = Line({50, 30, -80}, {0, -40, 0});
+  nearer.hitFraction = 0.5f;
+  EXPECT_FALSE(root->CollideQueryWithRenderer(&nearer, 0, MovementMask, AnySurface, 1, 0));
+  EXPECT_EQ(nearer.hitObject, nullptr);
+  EXPECT_EQ(nearer.hitFraction, 0.5f);
+}
+
+TEST_F(SceneLineTest, AnyTreeGroupAnswersForTheWholeSceneUnlessItIsInactive) {
+  ZGEOM* hall = Add("Hall", "ZROOM");
+  BuildScene();
+  auto* room = static_cast<ZROOM*>(hall);
+  ZColiLine line = Line({50, 30, -80}, {0, -40, 0});
+  ASSERT_TRUE(room->CollideQueryWithRenderer(&line, 0, MovementMask, AnySurface, 1, 1));
+  EXPECT_EQ(line.hitObject, mover);
+  hall->GetNode()->Deactivate();
+  ZColiLine none = Line({50, 30, -80}, {0, -40, 0});
+  EXPECT_FALSE(room->CollideQueryWithRenderer(&none, 0, MovementMask, AnySurface, 1, 1));
+  EXPECT_EQ(none.hitObject, nullptr);
+}
+
+TEST_F(SceneLineTest, ACharactersContactFrameComesInItsOwnFrame) {
+  auto* body = static_cast<ZLNKOBJ*>(Add("Body", "SlabBody"));
+  body->GetNode()->SetBox({0, 0, 0}, {50, 5, 50});
+  body->GetNode()->ModifyFlags(MovementMask, 0);
+  body->GetNode()->SetDynamic(true);
+  body->SetPos({0, 20, 0});
+  body->SetBoneModifier(new FixedBones(body, {30, 10, 0}));
+  root->BuildTree();
+  Attach();
+  ZColiLine line = Line({30, 40, 0}, {0, -40, 0});
+  ASSERT_TRUE(root->CollideQueryWithRenderer(&line, 0, MovementMask, AnySurface, 0, 1));
+  EXPECT_EQ(line.hitObject, body);
+  EXPECT_EQ(line.hitPoint, (ZVec3{30, 20, 0}));
+  // The world frame (30, 20, 0), (30, 20, 1), (31, 20, 1) seen from the body at (0, 20, 0).
+  EXPECT_EQ(line.hitTriangle[0], (ZVec3{30, 0, 0}));
+  EXPECT_EQ(line.hitTriangle[1], (ZVec3{30, 0, 1}));
+  EXPECT_EQ(line.hitTriangle[2], (ZVec3{31, 0, 1}));
 }
 
 // Rooms and volumes ---------------------------------------------------------------------------------------

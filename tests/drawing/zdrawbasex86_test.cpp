@@ -10,7 +10,9 @@
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 #include "engine/drawing/_wintel/zdrawx86.h"
 #include "engine/drawing/_wintel/zpriminstdrawentryx86.h"
+#include "engine/drawing/zdrawentry.h"
 #include "engine/drawing/zprimrecord.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/listuser.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/drawing/drawbasetestsupport.h"
@@ -138,12 +140,59 @@ TEST(SkinMatrixTest, TheBindPositionLandsOnTheBonesWorldPosition) {
   bind.pos = {1, 2, 3};
   float out[12];
   ZDrawX86::SkinMatrix(out, world, bind);
-  for (int row = 0; row < 3; ++row) {
-    const float moved = out[row * 4] * 1 + out[row * 4 + 1] * 2 + out[row * 4 + 2] * 3 + out[row * 4 + 3];
-    EXPECT_FLOAT_EQ(moved, world.pos[row]) << "row " << row;
+  auto skin = [&out](const ZVec3& p) {
+    ZVec3 moved;
+    for (int row = 0; row < 3; ++row)
+      moved[row] = out[row * 4] * p.x + out[row * 4 + 1] * p.y + out[row * 4 + 2] * p.z + out[row * 4 + 3];
+    return moved;
+  };
+  EXPECT_EQ(skin(bind.pos), world.pos);
+  // A point one unit along the bone's x axis follows the bone's x axis into the world.
+  EXPECT_EQ(skin(bind.pos + ZVec3{1, 0, 0}), world.pos + world.mat.XAxis());
+  EXPECT_EQ(skin(bind.pos + ZVec3{0, 0, 1}), world.pos + world.mat.ZAxis());
+}
+
+// Three bones, each below the one before, the root off the origin and every bone turned: relative
+// to their parents in the bind records, as the primitive keeps them.
+struct TurnedChain {
+  TurnedChain() {
+    const ZVec3 axes[3] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}};
+    const ZVec3 offsets[3] = {{30, 90, -12}, {0, 25, 4}, {6, 18, 0}};
+    for (int i = 0; i < 3; ++i) {
+      Mat3FromAxisAngle(bind[size_t(i)].mat, axes[i], 0.4f + 0.3f * float(i));
+      bind[size_t(i)].pos = offsets[i];
+      u8* record = records.data() + size_t(i) * ZSkeletonData::BoneRecordBytes;
+      const s32 parent = i - 1;
+      memcpy(record + ZSkeletonData::ParentAt, &parent, sizeof parent);
+    }
+    skeleton.boneCount = 3;
+    skeleton.bindBones = bind.data();
+    skeleton.boneRecords = records.data();
   }
-  EXPECT_EQ((ZVec3{out[0], out[1], out[2]}), world.mat.XAxis()) << "the x row first";
-  EXPECT_EQ((ZVec3{out[8], out[9], out[10]}), world.mat.ZAxis());
+  std::vector<ZMatPos> bind = std::vector<ZMatPos>(3);
+  std::vector<u8> records = std::vector<u8>(3 * ZSkeletonData::BoneRecordBytes, 0);
+  ZSkeletonData skeleton;
+};
+
+TEST(SkinMatrixTest, ATurnedChainAtItsDefaultPoseSkinsWithIdentities) {
+  TurnedChain chain;
+  // The default pose: the bind records composed down the chain, which the skin entry's bones hold.
+  std::vector<u8> block(ZSkinEntry::BlockBytes(3, false), 0);
+  auto* skin = reinterpret_cast<ZSkinEntry*>(block.data());
+  chain.skeleton.BindToModel(3, skin->GetBoneMatrices());
+  const ZVec3 spine = chain.bind[0].mat.LocalToParent(chain.bind[1].pos) + chain.bind[0].pos;
+  EXPECT_EQ(skin->GetBoneMatrices()[1].pos, spine) << "composed with the parent, not the record alone";
+  ZGeomEntry entry;
+  entry.skin = skin;
+  entry.boneCount = 3;
+  ZDrawX86::BuildSkinMatrices(&entry, chain.skeleton);
+  const float* out = reinterpret_cast<const float*>(skin->GetBoneMatrices2(3));
+  for (int bone = 0; bone < 3; ++bone) {
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 4; ++col)
+        EXPECT_NEAR(out[bone * 12 + row * 4 + col], row == col ? 1.0f : 0.0f, 1e-4f) << bone << row << col;
+    }
+  }
 }
 
 // The Direct3D draw base ---------------------------------------------------------------------------

@@ -61,6 +61,22 @@ TEST_F(ReservationTest, AFullIndexBufferLeavesNoRanges) {
   EXPECT_EQ(indices.Alloc(7), 1u) << "nothing was taken";
 }
 
+TEST_F(ReservationTest, APrimitiveWithoutVerticesOrIndicesIsToldAsSuchNotAsAFullBuffer) {
+  ZRangeAllocator buffer(16);
+  ZVertexReservation vertices;
+  ZPrimInstDrawEntryX86::Create(&vertices, 0, &buffer);
+  EXPECT_EQ(vertices.start, 0u);
+  EXPECT_TRUE(
+      log.Contains("ZPrimInstDrawEntryX86::Create(): The primitive has no vertices: it draws nothing"));
+  ZIndexReservation indices;
+  ZPrimInstDrawEntryX86::CreateIndexed(&indices, StripList({0}).data(), &buffer);
+  EXPECT_EQ(indices.ranges, nullptr);
+  EXPECT_TRUE(log.Contains("ZPrimInstDrawEntryX86::Create(): The primitive's strips have no indices"));
+  EXPECT_FALSE(log.Contains("too small")) << log.text();
+  ZPrimInstDrawEntryX86::Release(&vertices);
+  EXPECT_EQ(buffer.Alloc(15), 1u) << "nothing was taken";
+}
+
 TEST_F(ReservationTest, AFullVertexBufferLogsOncePerReservationAndReleasesNothing) {
   ZRangeAllocator vertices(11);
   ZVertexReservation first, second;

@@ -13,8 +13,10 @@
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/ztexturedirectory.h"
+#include "engine/dynamics/constrainedparticlesystem.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -131,6 +133,33 @@ TEST_F(RenderModuleTest, APoppedSceneGivesBackTheBuffersAndPoolOfTheSceneBelow) 
   EXPECT_EQ(renderer.GetSceneLevel(), 0);
   EXPECT_EQ(renderer.GetRagdollPool(), nullptr);
   EXPECT_EQ(renderer.GetPrimBuffer(), nullptr);
+}
+
+TEST_F(RenderModuleTest, OnlyTheRunningScenesPoolTakesTheConsoleAndTheParticleStep) {
+  ZConsole console;
+  system->SetConsole(&console);
+  float& acceleration = ConstrainedParticleSystem::Gravity();
+  renderer.PushScene("Town");
+  ZRagdollPool* town = renderer.GetRagdollPool();
+  town->SetParam(2, 900.0f);
+  system->ExecuteConsoleLine("flymo 3");
+
+  renderer.PushScene("Menu");
+  ZRagdollPool* menu = renderer.GetRagdollPool();
+  EXPECT_EQ(acceleration, ZRagdollPool::StartAcceleration) << "the menu starts with its own";
+  system->ExecuteConsoleLine("flymo 5");
+  EXPECT_FLOAT_EQ(menu->GetFlymo(), 5.0f);
+  EXPECT_FLOAT_EQ(town->GetFlymo(), 3.0f) << "the scene below keeps its settings";
+  EXPECT_EQ(town->GetParam(), 900.0f);
+  menu->SetParam(2, 1200.0f);
+
+  renderer.PopScene();
+  EXPECT_EQ(acceleration, 900.0f) << "the town's acceleration is back";
+  system->ExecuteConsoleLine("flymo 4");
+  EXPECT_FLOAT_EQ(town->GetFlymo(), 4.0f) << "and its console variables";
+  renderer.PopScene();
+  system->SetConsole(nullptr);
+  acceleration = ConstrainedParticleSystem::DefaultGravity;
 }
 
 TEST_F(RenderModuleTest, TheModuleGoesWithTheBuffersOfEveryLevel) {
@@ -287,8 +316,8 @@ TEST_F(RenderSaveTest, RunTimePrimitivesComeBackBehindTheScenes) {
 }
 
 TEST_F(RenderSaveTest, RunTimePrimitivesBeyondTheRoomAreRefused) {
-  std::vector<u8> saved = {49, 0, 0, 0};  // the buffer has 48 bytes behind the scene's
-  saved.resize(4 + 49 + 4, 0);
+  std::vector<u8> saved(4 + 49 + 4, 0);
+  saved[0] = 49;  // the buffer has 48 bytes behind the scene's
   ZLoadGame reader;
   reader.SetBuffer(SAVEBUFFER_RENDER, saved);
   EXPECT_FALSE(renderer.Load(&reader));

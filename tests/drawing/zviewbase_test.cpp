@@ -324,7 +324,8 @@ TEST_F(ViewTest, AGroupTreeCameraEntersAGroupOutsideTheFrustumOnlyWhenItHoldsADy
   Place(crate, {0, 0, 600});  // in front of the camera
   crates->GetNode()->SetBox({0, 0, 0}, {1, 1, 1});
   for (bool dynamic : {false, true}) {
-    crates->ModifyGroupFlags(dynamic ? GROUPFLAG_DYNAMIC : 0, dynamic ? 0 : GROUPFLAG_DYNAMIC);
+    const u32 flag = GROUPFLAG_DYNAMIC;
+    crates->ModifyGroupFlags(dynamic ? flag : 0, dynamic ? 0 : flag);
     Step();
     EXPECT_EQ(Drawn(crate), dynamic) << "dynamic " << dynamic;
   }
@@ -418,7 +419,9 @@ TEST_P(SkinnedInstsTest, TheHeroAndItsSwordAreLeftOutOfThePassesOnlyWhenTheyMust
   Place(camera, c.cameraPos);
   Step();
   ASSERT_NE(Record(hero), nullptr);
-  if (c.drawIndexOverride) EXPECT_EQ(Record(hero)->distance, 255) << "the override replaces the distance";
+  if (c.drawIndexOverride) {
+    EXPECT_EQ(Record(hero)->distance, 255) << "the override replaces the distance";
+  }
   const std::vector<u32> heroKeys = Keys(hero);
   const std::vector<u32> bladeKeys = Keys(blade);
   ASSERT_EQ(heroKeys.size(), 1u);

@@ -659,7 +659,9 @@ TEST_F(RigidBodySaveTest, DamagedSaveLeavesTheBuiltBodyAsleep) {
     EXPECT_FALSE(Load(loaded, std::vector<u8>(bytes.begin(), bytes.begin() + long(keep)))) << keep;
     EXPECT_FALSE(loaded->IsActive());
     EXPECT_EQ(loaded->GetVertexCount(), 8);
-    if (keep == 100) EXPECT_TRUE(Centroid(loaded) == before);
+    if (keep == 100) {
+      EXPECT_TRUE(Centroid(loaded) == before);
+    }
   }
   EXPECT_TRUE(log.Contains("ERROR: CRigidBody::LoadState: damaged save of 'Copy'"));
 }

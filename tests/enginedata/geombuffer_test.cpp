@@ -130,7 +130,7 @@ TEST_F(GeomBufferTest, OtherThreadsAllocateWhileGeomCreationIsLocked) {
         return block ? 1 : 0;
       },
       nullptr);
-  bool joined = started && thread.Join(5000);
+  bool joined = started && thread.Join(HangGuardMilliseconds);
   database->UnlockGeomAllocation();
   if (started && !joined) thread.JoinToEnd();
   ASSERT_TRUE(started);

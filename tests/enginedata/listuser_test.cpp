@@ -196,7 +196,9 @@ TEST_F(RuntimeListTest, TheSameSetInAnotherOrderOnlyMarksTheLighting) {
   EXPECT_EQ(List(node), (Names{"a", "b", "c"}));
   for (ZBaseGeom* each : {node, a, b, c}) {
     EXPECT_TRUE(each->Has(ZBaseGeom::LightChanged)) << each->GetName();
-    if (each != node) EXPECT_EQ(List(each), Names{"node"});
+    if (each != node) {
+      EXPECT_EQ(List(each), Names{"node"});
+    }
   }
   ClearChanged({node, a, b, c});
   lists->MarkListChanged(a);

@@ -1,5 +1,8 @@
 // Message names: numbers per name whatever the case, the reserved camera messages, the end of the
-// automatic numbers, and the names of a saved game.
+// automatic numbers, room for a name at every number, and the names of a saved game.
+#include <cstring>
+#include <string>
+
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -54,6 +57,37 @@ TEST_F(MessageNamesTest, AutomaticNumbersEndBelowTheReservedOnes) {
   EXPECT_STREQ(database.GetMessageName(1024), "cam_leavecamera");
   EXPECT_STREQ(database.GetMessageName(1025), "cam_entercamera");
   EXPECT_EQ(Register("m17"), 17);
+}
+
+TEST_F(MessageNamesTest, EveryNumberTakesANameOfSixtyCharacters) {
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  char name[64];
+  for (int i = 1; i <= 1023; ++i) {
+    snprintf(name, sizeof name, "Msg_%04d_%s", i, std::string(51, 'x').c_str());
+    ASSERT_EQ(strlen(name), 60u);
+    ASSERT_EQ(Register(name), i);
+  }
+  EXPECT_EQ(Register(("MSG_0007_" + std::string(51, 'X')).c_str()), 7);
+  EXPECT_STREQ(database.GetMessageName(1025), "cam_entercamera");
+  EXPECT_EQ(hook.calls(), 0);
+}
+
+TEST_F(MessageNamesTest, ANameThePoolHasNoRoomForIsRefusedByNameAndTakesNoNumber) {
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  u16 number = 0;
+  int made = 0;
+  std::string name;
+  do {
+    name = "Long" + std::to_string(++made) + "_" + std::string(4000, 'y');
+    number = Register(name.c_str());
+  } while (number != 0 && made < 100);
+  ASSERT_EQ(number, 0);
+  EXPECT_TRUE(log.Contains("ERROR: No room left in the string pool for message name \"long" +
+                           std::to_string(made) + "_yyy"));
+  EXPECT_EQ(hook.calls(), 0);
+  // The refused name took no number: the next name that fits gets the one after the last given.
+  EXPECT_EQ(Register("short"), made);
+  EXPECT_EQ(database.GetMessageName(u16(made) + 1), nullptr);
 }
 
 TEST_F(MessageNamesTest, NamesComeBackFromASavedGame) {

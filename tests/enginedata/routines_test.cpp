@@ -2,6 +2,7 @@
 // first due times, pauses, removals during a pass, the timer queue's order and limit, event
 // delivery before initialisation, and the routine's save record.
 #include <functional>
+#include <limits>
 
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
@@ -9,6 +10,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroutinebase.h"
@@ -211,6 +213,34 @@ TEST_F(RoutineTest, FirstDueTimesAreStaggeredInTenthsOfTheInterval) {
   EXPECT_EQ(dues, (std::vector<ZTime>{0, 10, 20, 30, 40, 51, 61, 71, 81, 92, 0}));
   EXPECT_FLOAT_EQ(database->GetTimerJitter(), 0.1f);
 }
+
+// Intervals from level data that are no number or lie past the range of engine time.
+struct IntervalCase {
+  float interval;
+  ZTime firstDue;   // a tenth of the interval after the clock's 1000 ticks
+  ZTime secondDue;  // after the first call
+};
+
+class TimerIntervalTest : public RoutineTest, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(TimerIntervalTest, ConvertAsEngineTimeDoesAndTheTimerStillMovesOn) {
+  const IntervalCase& c = GetParam();
+  Recorder* routine = MakeRoutine("r");
+  routine->SetInterval(c.interval);
+  owner->GetOwner()->RegisterEvent(routine, 0);
+  EXPECT_EQ(routine->GetNextDue(), c.firstDue);
+  EXPECT_EQ(Timers(ZTimeAdd(c.firstDue, 1)), (std::vector<std::string>{"r timer"}));
+  EXPECT_EQ(routine->GetNextDue(), c.secondDue);
+}
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+// Beyond the 64-bit range, and not a number, a time is 0 ticks; between the 32-bit and 64-bit
+// ranges it wraps (3,072,000,000 ticks are negative), and an interval of no tick takes one.
+INSTANTIATE_TEST_SUITE_P(Cases, TimerIntervalTest,
+                         ::testing::Values(IntervalCase{std::numeric_limits<float>::quiet_NaN(), 1000, 1001},
+                                           IntervalCase{Inf, 1000, 1001}, IntervalCase{-Inf, 1000, 1001},
+                                           IntervalCase{1e30f, 1000, 1001}, IntervalCase{-1e30f, 1000, 1001},
+                                           IntervalCase{3e6f, 1000 + 307200000, 1000 + 307200001}));
 
 TEST_F(RoutineTest, WhilePausedTimersMoveOnWithoutBeingCalled) {
   Recorder* plain = MakeRoutine("plain");

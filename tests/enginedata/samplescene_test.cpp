@@ -79,8 +79,8 @@ TEST_F(SampleSceneLoad, FigureCarriesItsBonePaletteAndDrawableVertices) {
   EXPECT_EQ(figure->GetBoneCount(), 2);
   EXPECT_NE(figure->GetBoneModifier(), nullptr);
   EXPECT_NE(figure->GetAnimState(), nullptr);
-  ASSERT_EQ(figure->GetAnimJobs().size(), 1u);
-  EXPECT_STREQ(figure->GetAnimJobs()[0].record->name, SampleFigure::Anim);
+  ASSERT_EQ(figure->GetJobs().size(), 1u);
+  EXPECT_STREQ(figure->GetJobs()[0]->name, SampleFigure::Anim);
   EXPECT_NE(figure->GetBoneAnim(1)->track, 0u) << "the arm follows the animation";
   const ZMeshRecordD3D record(figure->GetNode()->GetPrimitive());
   ASSERT_TRUE(record.IsValid());

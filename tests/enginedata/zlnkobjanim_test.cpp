@@ -1,6 +1,6 @@
-// Linked objects of a loaded scene playing the animations of the scene's animation data: the start
-// routine's looping animation on the bones, a job that ends at its last frame, and damaged data
-// and names that are logged and play nothing wrong.
+// Linked objects of a loaded scene playing the animations of the scene's packed animation sets: the
+// start routine's looping animation on the bones, a job that ends at its last frame, and damaged
+// sets and names that are logged and play nothing wrong.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,28 +18,28 @@ namespace {
 
 constexpr ZTime LoadTime = 5000;
 constexpr u32 BeyondThePool = 0xFFFF00;
+constexpr s16 One = 32512;  // keys are read as units of 1/32512
 
 // The hip stands still, the arm turns a little over 30 frames at 30 frames a second.
-std::vector<u8> AnimationPart() {
-  constexpr s16 One = 32512;  // keys are read as units of 1/32512
+std::vector<u8> SwingSet(bool broken) {
   AnimFileBuilder file;
   TrackRecord hip = file.AddKeyedTrack({0, 30}, {{0, 90, 0}, {0, 90, 0}}, {{0, 0, 0, One}, {0, 0, 0, One}});
   TrackRecord arm =
       file.AddKeyedTrack({0, 30}, {{0, 10, 0}, {0, 10, 0}}, {{0, 0, 0, One}, {0, 0, 3000, 32000}});
-  const u32 hipAt = file.AddData(hip.Bytes()), armAt = file.AddData(arm.Bytes());
-  AnimFileBuilder::CharacterAnim swing;
+  hip.boneId = 2;
+  arm.boneId = 19;
+  AnimFileBuilder::SetAnim swing;
+  swing.name = "Swing";
   swing.lastFrame = 30;
-  swing.trackOffsets = {hipAt, armAt};
-  file.AddCharacterAnimation("Swing", {"Hip", "Arm"}, swing);
-  AnimFileBuilder::CharacterAnim broken = swing;
-  broken.trackOffsets = {hipAt, BeyondThePool};
-  file.AddCharacterAnimation("Broken", {"Hip", "Arm"}, broken);
+  swing.framesPerSecond = 30;
+  swing.tracks = {{"Hip", file.AddTrack(hip)}, {"Arm", broken ? BeyondThePool : file.AddTrack(arm)}};
+  file.AddSetAnimation(swing);
   return file.Build();
 }
 
-std::vector<u8> Properties(const std::string& anim) {
-  return SceneWriter::Block([&anim](DBLKWriter& w) {
-    w.WriteString("Walker.anm");
+std::vector<u8> Properties(const char* set, const std::string& anim) {
+  return SceneWriter::Block([set, &anim](DBLKWriter& w) {
+    w.WriteString(set);
     w.WriteString("");
     w.WriteGroup();
     w.WriteString(anim.c_str());
@@ -56,48 +56,58 @@ class LinkedObjectAnimation : public SceneLoadTest {
     prims.Set<u32>(mesh, ZPrimRecord::BoundsAt, prims.Bounds({-20, 0, -20}, {20, 120, 20}));
     WriteSkeleton(prims, mesh, {{"Hip", 2, -1, {0, 90, 0}}, {"Arm", 19, 0, {0, 100, 0}}});
     SceneWriter scene;
-    for (const auto& [name, anim] :
-         {std::pair{"Walker", std::string("Swing")}, {"Stray", std::string(130, 'x')}}) {
-      int index = scene.Add(name, ZLNKOBJ::TypeId);
+    struct Character {
+      const char* name;
+      const char* set;
+      std::string anim;
+    };
+    for (const Character& c :
+         {Character{"Walker", "Walker.anm", "Swing"}, Character{"Stray", "Walker.anm", std::string(130, 'x')},
+          Character{"Wreck", "Broken.anm", "Swing"}}) {
+      int group = scene.Add(c.name, TestTypeGroup);
+      int index = scene.Add("Body", ZLNKOBJ::TypeId, group);
       scene[index].primitive = mesh;
-      scene[index].properties = Properties(anim);
+      scene[index].properties = Properties(c.set, c.anim);
       scene[index].routines = {{"StartAnim", 0.0f}};
     }
     scene.SetPart("prm", prims.Part());
-    scene.SetPart("anm", AnimationPart());
+    scene.SetPart("anm", AnimDirectory({{"Walker.anm", SwingSet(false)}, {"Broken.anm", SwingSet(true)}}));
     WriteScene(scene, "Walk");
     system->SetEngineTime(LoadTime);
     LoadInOneFrame("Walk");
-    walker = dynamic_cast<ZLNKOBJ*>(Find("Walker"));
-    if (walker && !walker->GetAnimJobs().empty()) started = walker->GetAnimJobs().front().startTime;
+    walker = dynamic_cast<ZLNKOBJ*>(Find("Walker\\Body"));
+    if (walker && walker->HasAnimJobs()) started = walker->GetJobs().front()->startTime;
   }
   // The frame the bone shows after the engine time went on by the ticks since the first job started.
   float FrameAfter(ZTime ticks, int bone) {
-    system->SetEngineTime(started + ticks);
+    system->SetEngineTime(ZTime(std::lround(started * 1024.0f)) + ticks);
+    system->CountFrame();
     walker->UpdateAnims();
     return walker->GetBoneAnim(bone)->currentFrame;
   }
 
   ZLNKOBJ* walker = nullptr;
-  ZTime started = 0;
+  float started = 0;
 };
 
 TEST_F(LinkedObjectAnimation, TheStartRoutineLoopsItsAnimationOnTheBones) {
   ASSERT_NE(walker, nullptr) << log.text();
   ASSERT_EQ(walker->GetBoneCount(), 2);
-  ASSERT_EQ(walker->GetAnimJobs().size(), 1u);
-  EXPECT_STREQ(walker->GetAnimJobs()[0].record->name, "Swing");
+  ASSERT_EQ(walker->GetJobs().size(), 1u);
+  const ZLnkAnimJob* job = walker->GetJobs()[0];
+  EXPECT_STREQ(job->name, "Swing");
+  EXPECT_EQ(job->endFrame, ZLnkAnimJob::Forever);
+  EXPECT_EQ(job->boneCount, 2);
   ZBoneAnimSet* anims = walker->GetAnimState();
   ASSERT_NE(anims, nullptr);
+  EXPECT_FLOAT_EQ(FrameAfter(512, 1), 15.0f);
   const u32 armTrack = walker->GetBoneAnim(1)->track;
   ASSERT_NE(armTrack, 0u);
   EXPECT_EQ(anims->GetTrackBoneId(armTrack), 19);
   EXPECT_FLOAT_EQ(walker->GetBoneAnim(1)->length, 30.0f);
-  EXPECT_FLOAT_EQ(FrameAfter(512, 1), 15.0f);
-  EXPECT_FLOAT_EQ(FrameAfter(512, 0), 15.0f) << "the root follows the same job";
   // Looping: on past its last frame, sampled in its loop.
   EXPECT_FLOAT_EQ(FrameAfter(4096, 1), 120.0f);
-  EXPECT_EQ(walker->GetAnimJobs().size(), 1u);
+  EXPECT_EQ(walker->GetJobs().size(), 1u);
   ZQuat rest, turned;
   ZVec3 position;
   anims->SampleTrack(armTrack, 0.0f, &rest, &position);
@@ -108,40 +118,48 @@ TEST_F(LinkedObjectAnimation, TheStartRoutineLoopsItsAnimationOnTheBones) {
   EXPECT_EQ(position, (ZVec3{0, 10, 0}));
 }
 
-TEST_F(LinkedObjectAnimation, AJobPlayedOnceEndsAtItsLastFrame) {
+TEST_F(LinkedObjectAnimation, AJobPlayedOnceEndsAtItsLastFrameAndItsBonesShowIt) {
   ASSERT_NE(walker, nullptr) << log.text();
   walker->StopAnims(false);
-  const ZAnimRecord* swing = walker->FindAnimNamed("Swing");
-  const ZLnkAnimJob* job = walker->PlayAnim(swing, ZLNKOBJ::PlayStartNow, 0.0f, -1.0f, 2.0f);
+  const ZLnkAnimJob* job = walker->PlayAnim(walker->FindAnim("Swing"), LNKANIM_STARTNOW, 0.0f, -1.0f, 2.0f);
   ASSERT_NE(job, nullptr);
   started = job->startTime;
   EXPECT_FLOAT_EQ(FrameAfter(256, 1), 15.0f) << "twice the animation's rate";
-  EXPECT_EQ(walker->GetAnimJobs().size(), 1u);
   EXPECT_FLOAT_EQ(FrameAfter(2048, 1), 30.0f);
-  EXPECT_TRUE(walker->GetAnimJobs().empty());
+  EXPECT_EQ(walker->GetJobs()[0]->boneCount, ZLnkAnimJob::Ended);
   EXPECT_FLOAT_EQ(FrameAfter(4096, 1), 30.0f) << "the bones keep showing the last frame";
+  EXPECT_FALSE(walker->HasAnimJobs());
+  ZQuat last, key;
+  ZVec3 position;
+  walker->GetAnimState()->SampleTrack(walker->GetBoneAnim(1)->track, 30.0f, &last, &position);
+  walker->GetAnimState()->SampleTrack(walker->GetBoneAnim(1)->track, 29.999f, &key, &position);
+  EXPECT_NEAR(last.z, key.z, 1e-3f) << "frame 30 is the last key, not the first";
 }
 
-TEST_F(LinkedObjectAnimation, DamagedTracksAndUnknownNamesAreLoggedAndPlayNothingWrong) {
+TEST_F(LinkedObjectAnimation, DamagedSetsAndUnknownNamesAreLoggedAndPlayNothing) {
   ASSERT_NE(walker, nullptr) << log.text();
-  const u32 swingArm = walker->GetBoneAnim(1)->track;
-  ASSERT_NE(walker->PlayAnimNamed("Broken", ZLNKOBJ::PlayStartNow), nullptr);
-  EXPECT_TRUE(log.Contains("ERROR: Track 1 of animation \"Broken\" is damaged")) << log.text();
-  EXPECT_EQ(walker->GetBoneAnim(1)->track, swingArm) << "the arm stays with the job it had";
-  EXPECT_NE(walker->GetBoneAnim(0)->track, 0u);
-  FrameAfter(1024, 1);
+  auto* wreck = dynamic_cast<ZLNKOBJ*>(Find("Wreck\\Body"));
+  ASSERT_NE(wreck, nullptr);
+  EXPECT_EQ(wreck->GetAnimSet1(), nullptr);
+  EXPECT_FALSE(wreck->HasAnimJobs());
+  EXPECT_TRUE(log.Contains("WARNING: Animation set \"Broken.anm\" is damaged: damaged track (0)"))
+      << log.text();
+  EXPECT_TRUE(log.Contains("WARNING: Unable to find packed anim file \"")) << "its name made a full path";
+  EXPECT_TRUE(log.Contains("Broken.anm\""));
 
-  EXPECT_EQ(walker->PlayAnimNamed("Jump", ZLNKOBJ::PlayStartNow), nullptr);
-  // Scripts name records by their place in the data: none lies past its end.
-  const ZAnimRecord* broken = walker->FindAnimNamed("Broken");
-  EXPECT_EQ(ZLNKOBJ::AnimFromId(ZLNKOBJ::AnimToId(broken)), broken);
+  EXPECT_EQ(walker->PlayAnimNamed("Jump", LNKANIM_STARTNOW), nullptr);
+  EXPECT_TRUE(log.Contains("WARNING: unable to locate animation \"Jump\" for character \"Body\""));
+  // Scripts name headers by their place in the data: only headers of open sets count.
+  const ZAnimRecord* swing = walker->FindAnim("Swing");
+  ASSERT_NE(swing, nullptr);
+  EXPECT_EQ(ZLNKOBJ::AnimFromId(ZLNKOBJ::AnimToId(swing)), swing);
   const s32 size = s32(database->GetAnimDataSize());
-  for (s32 id : {size - 8, size, 0x7FFFFFF0}) EXPECT_EQ(ZLNKOBJ::AnimFromId(id), nullptr) << id;
-  EXPECT_TRUE(log.Contains("WARNING: unable to locate animation \"Jump\" for character \"Walker\""));
+  for (s32 id : {ZLNKOBJ::AnimToId(swing) + 4, 8, size - 8, size, 0x7FFFFFF0, 0, -1})
+    EXPECT_EQ(ZLNKOBJ::AnimFromId(id), nullptr) << id;
   // The start routine's name is cut to 128 characters, which name no animation either.
-  auto* stray = dynamic_cast<ZLNKOBJ*>(Find("Stray"));
+  auto* stray = dynamic_cast<ZLNKOBJ*>(Find("Stray\\Body"));
   ASSERT_NE(stray, nullptr);
-  EXPECT_TRUE(stray->GetAnimJobs().empty());
+  EXPECT_FALSE(stray->HasAnimJobs());
   EXPECT_TRUE(log.Contains("ERROR: Startanim name must be max 128 chars (" + std::string(130, 'x') + ")"));
   EXPECT_TRUE(log.Contains("WARNING: unable to locate animation \"" + std::string(128, 'x') + "\""));
 }

@@ -128,7 +128,9 @@ TEST_F(GeomParticleTest, TheEndOfTheLifetimeDeletesOrDeactivates) {
     FrameAt(1025);
     EXPECT_EQ(Find("Box\\Ball") == nullptr, c.ballGone) << c.name;
     EXPECT_EQ(Find("Box") == nullptr, c.boxGone) << c.name;
-    if (!c.ballGone) EXPECT_TRUE(Find("Box\\Ball")->GetNode()->Has(ZBaseGeom::Inactive)) << c.name;
+    if (!c.ballGone) {
+      EXPECT_TRUE(Find("Box\\Ball")->GetNode()->Has(ZBaseGeom::Inactive)) << c.name;
+    }
   }
 }
 

@@ -4,6 +4,9 @@
 #include "engine/eventsbase/zgeommatposanim.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -60,10 +63,12 @@ struct CrateScene {
   u32 typeId = TestTypeStdObj;
   bool inCart = false;
   bool secondChild = false;
+  std::vector<std::string> moreMessages;  // named in the scene after "Activate"
 };
 
 SceneWriter Scene(const CrateScene& c, const MatPosKeys& keys = StraightKeys(30)) {
   SceneWriter scene = SceneWithMessages({"Activate"});
+  for (const std::string& name : c.moreMessages) scene.AddMessage(name);
   int parent = c.inCart ? scene.Add("Cart", TestTypeGroup) : -1;
   int crate = scene.Add("Crate", c.typeId, parent);
   scene[crate].position = {5.0f, 1.0f, 0.0f};
@@ -200,7 +205,9 @@ TEST_P(MatPosEndTest, ANonLoopingAnimationEndsAsItsFlagsSay) {
   FrameAt(1100);
   EXPECT_EQ(Find("Cart") != nullptr, row.cartStays);
   EXPECT_EQ(Find("Cart\\Crate") != nullptr, row.crateStays);
-  if (row.secondChild) EXPECT_NE(Find("Cart\\Axle"), nullptr);
+  if (row.secondChild) {
+    EXPECT_NE(Find("Cart\\Axle"), nullptr);
+  }
   if (!row.crateStays) return;
   EXPECT_EQ(!Find("Cart\\Crate")->GetNode()->Has(ZBaseGeom::Inactive), row.crateActive);
   EXPECT_TRUE(VecNear(PositionOf("Cart\\Crate"), OnLine(30.0f), 1e-3f));
@@ -274,6 +281,26 @@ TEST_F(MatPosAnimTest, TheFrameQueryAnswersOnlyALiveCell) {
   EXPECT_FLOAT_EQ(cell, 7.0f);
   Send(Find("Crate"), "StopAnim", 0);
   EXPECT_FLOAT_EQ(FrameNumber(), -1.0f);  // stopped
+}
+
+TEST_F(MatPosAnimTest, ASceneWithMoreMessageNamesThanAGameUsesStillPlays) {
+  CrateScene c;
+  c.props.autoStart = false;
+  // 960 names of 56 characters beside the routines' own: more names, and longer, than a game has.
+  char name[64];
+  for (int i = 0; i < 960; ++i) {
+    snprintf(name, sizeof name, "Msg_LevelScript_Event_%04d_%s", i, std::string(29, 'n').c_str());
+    c.moreMessages.push_back(name);
+  }
+  Load(Scene(c));
+  EXPECT_GT(database->GetLastMessageNumber(), 960);
+  EXPECT_FALSE(log.Contains("String alloc is full!"));
+  EXPECT_FALSE(log.Contains("No room left in the string pool"));
+  FrameAt(1000);
+  Send(Find("Crate"), "Activate", 0);
+  FrameAt(1512);
+  EXPECT_FLOAT_EQ(FrameNumber(), 15.0f);
+  EXPECT_TRUE(VecNear(PositionOf("Crate"), OnLine(15.0f), 1e-3f));
 }
 
 TEST_F(MatPosAnimTest, TheBoundsHookGivesTheBoxTheAnimationSweepsOnlyWhenAsked) {

@@ -49,7 +49,9 @@ TEST_F(MotionTest, DiscoWithEqualSpeedsSwingsTheFullAmplitudeAlongItsAxis) {
     highest = std::fmax(highest, Ball()->GetPos().y);
     EXPECT_FLOAT_EQ(Ball()->GetPos().x, 1.0f);
     EXPECT_FLOAT_EQ(Ball()->GetPos().z, 0.0f);
-    if (frame == 6) EXPECT_NEAR(Ball()->GetPos().y, 5.0f, 1e-4f);
+    if (frame == 6) {
+      EXPECT_NEAR(Ball()->GetPos().y, 5.0f, 1e-4f);
+    }
   }
   EXPECT_NEAR(highest, 5.0f, 1e-4f);
   EXPECT_NEAR(Ball()->GetPos().y, 2.0f, 1e-4f);  // a whole period after the start

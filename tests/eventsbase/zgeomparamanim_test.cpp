@@ -69,7 +69,9 @@ TEST_P(ParamAnimKeepTest, OnlyACameraOrAPrimitiveWithAUsableChunkKeepsTheRoutine
   props.fps = row.fps;
   Load(Scene(props, row.typeId, row.chunk));
   EXPECT_EQ(Routine() != nullptr, row.keeps) << log.text();
-  if (row.line) EXPECT_TRUE(log.Contains(row.line)) << log.text();
+  if (row.line) {
+    EXPECT_TRUE(log.Contains(row.line)) << log.text();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, ParamAnimKeepTest,

@@ -81,7 +81,9 @@ TEST_F(SoundClockTest, EachStrikeCutsThePreviousSoundAndCarriesTheRoomLists) {
   ZSoundDllBase* module = EngineSoundModule();
   for (u32 id : cut) {
     ZSoundObject* record = module->GetSoundObject(id);
-    if (record) EXPECT_NE(record->state, SOUNDSTATE_PLAYING);
+    if (record) {
+      EXPECT_NE(record->state, SOUNDSTATE_PLAYING);
+    }
   }
   ZSoundObject* current = module->GetSoundObject(clock->GetStrikeSound());
   ASSERT_NE(current, nullptr);

@@ -131,7 +131,9 @@ TEST_P(MusicWalkTest, PassagesThroughTheDefaultRoomStaySilent) {
   EXPECT_EQ(Count("MusicStackSize"), GetParam().bursts);
   EXPECT_EQ(Count("MusicLeave"), GetParam().leaves);
   for (const MusicHeard& h : g_heard)
-    if (h.message == Msg("MusicLeave")) EXPECT_EQ(h.data, 0u);
+    if (h.message == Msg("MusicLeave")) {
+      EXPECT_EQ(h.data, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

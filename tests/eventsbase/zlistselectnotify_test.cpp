@@ -111,10 +111,23 @@ TEST_F(SelectNotifyTest, AStepDropsMembersThatAreGoneAndStepsOnFromTheirPlace) {
   LoadCast({PlayerType, ActorType, ActorType, ActorType});
   Frame();
   delete Find("M1");
-  // M1 leaves the list (the last member, M3, takes its place) and the step goes on from there.
+  // M1 leaves the list (the members after it move up a place) and the step goes on from there.
   EXPECT_EQ(Press(ZLIST_SelectNotify::NextKey), Follow("M2"));
   EXPECT_EQ(dynamic_cast<ZLIST*>(Find("Cast"))->GetMemberCount(), 3);
-  EXPECT_EQ(select->GetIndex(), 2);
+  EXPECT_EQ(select->GetIndex(), 1);
+}
+
+TEST_F(SelectNotifyTest, StepsThatDropMembersStillMeetEveryOtherMemberOnce) {
+  LoadCast({PlayerType, ActorType, ActorType, ActorType, ActorType});
+  EXPECT_EQ(Frame(), Follow("M0"));
+  delete Find("M1");
+  delete Find("M2");
+  EXPECT_EQ(Press(ZLIST_SelectNotify::NextKey), Follow("M3"));
+  EXPECT_EQ(Press(ZLIST_SelectNotify::NextKey), Follow("M4"));
+  EXPECT_EQ(Press(ZLIST_SelectNotify::NextKey), Follow("M0"));
+  EXPECT_EQ(dynamic_cast<ZLIST*>(Find("Cast"))->GetMemberCount(), 3);
+  delete Find("M4");
+  EXPECT_EQ(Press(ZLIST_SelectNotify::NextKey, true), Follow("M3")) << "backwards past the dropped last one";
 }
 
 TEST_F(SelectNotifyTest, HWalksForwardToAPlayer) {

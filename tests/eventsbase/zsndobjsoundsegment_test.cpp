@@ -39,7 +39,7 @@ void WriteStamp(Properties& p, int seconds) {
 struct SegmentSetup {
   int start = 0, end = 0, fadeIn = 0, fadeOut = 0;
   bool subtitles = false;
-  std::string speaker;
+  std::string speaker = {};
 };
 
 class SoundSegmentTest : public SoundRoutineTest {

@@ -16,87 +16,95 @@
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zmalloc.h"
 #include "game_entry/larkspurscriptscheduler.h"
 #include "tests/common/lwtest.h"
 
 namespace {
 
+// The steps the entry took. The test reads them after the memory system is gone, so they are kept
+// in the C heap: a block of the engine's heap left at its end would be reported as not freed.
 std::vector<std::string> g_trace;
 bool g_throwInRunMain = false;
 
+void Trace(const std::string& step) {
+  ZLibraryAllocScope cHeap;
+  g_trace.emplace_back(step.c_str());
+}
+
 class RecLog : public ZSysComWintel {
  public:
-  RecLog() { g_trace.push_back("+log"); }
-  ~RecLog() override { g_trace.push_back("-log"); }
+  RecLog() { Trace("+log"); }
+  ~RecLog() override { Trace("-log"); }
   void Release() override {
-    g_trace.push_back("release log");
+    Trace("release log");
     ZSysComWintel::Release();
   }
   void ConnectDebugTool(void* window) override {
-    g_trace.push_back("connect");
+    Trace("connect");
     ZSysComWintel::ConnectDebugTool(window);
   }
 };
 
 class RecMem : public ZSysMemWintel {
  public:
-  RecMem() : ZSysMemWintel(0, -1, 0) { g_trace.push_back("+mem"); }
-  ~RecMem() override { g_trace.push_back("-mem"); }
+  RecMem() : ZSysMemWintel(0, -1, 0) { Trace("+mem"); }
+  ~RecMem() override { Trace("-mem"); }
 };
 
 class RecFile : public ZSysFile {
  public:
-  RecFile() { g_trace.push_back("+file"); }
-  ~RecFile() override { g_trace.push_back("-file"); }
+  RecFile() { Trace("+file"); }
+  ~RecFile() override { Trace("-file"); }
 };
 
 class RecSystem : public ZSysInterfacePack {
  public:
-  RecSystem() { g_trace.push_back("+system"); }
-  ~RecSystem() override { g_trace.push_back("-system"); }
+  RecSystem() { Trace("+system"); }
+  ~RecSystem() override { Trace("-system"); }
   bool Initialise() override {
-    g_trace.push_back("initialise " + std::string(GetApplicationName().c_str()));
+    Trace("initialise " + std::string(GetApplicationName().c_str()));
     return true;
   }
   void RunMain(const char* options) override {
-    g_trace.push_back(std::string("run ") + options);
+    Trace(std::string("run ") + options);
     if (g_throwInRunMain) throw std::runtime_error("boom");
   }
 };
 
 class RecInput : public ZSysInput {
  public:
-  RecInput() { g_trace.push_back("+input"); }
-  ~RecInput() override { g_trace.push_back("-input"); }
+  RecInput() { Trace("+input"); }
+  ~RecInput() override { Trace("-input"); }
 };
 
 class RecScript : public ZScriptDll {
  public:
-  RecScript() { g_trace.push_back("+script"); }
-  ~RecScript() override { g_trace.push_back("-script"); }
+  RecScript() { Trace("+script"); }
+  ~RecScript() override { Trace("-script"); }
   void RegisterBuiltinTypes() override {
-    g_trace.push_back(std::string("builtins console=") + (GetConsoleOutput() ? "on" : "off"));
+    Trace(std::string("builtins console=") + (GetConsoleOutput() ? "on" : "off"));
   }
   void SetScheduler(ExternalScheduler_t* s) override {
-    g_trace.push_back(s ? "scheduler" : "no scheduler");
+    Trace(s ? "scheduler" : "no scheduler");
     ZScriptDll::SetScheduler(s);
   }
-  void SetVmParameter(s32 v) override { g_trace.push_back("vm " + std::to_string(v)); }
-  void Shutdown() override { g_trace.push_back("shutdown script"); }
+  void SetVmParameter(s32 v) override { Trace("vm " + std::to_string(v)); }
+  void Shutdown() override { Trace("shutdown script"); }
 };
 
 class RecInterfaces : public ScriptInterfaceModule {
  public:
-  ~RecInterfaces() override { g_trace.push_back("-interfaces"); }
-  void Init() override { g_trace.push_back("init interfaces"); }
-  void Shutdown() override { g_trace.push_back("shutdown interfaces"); }
+  ~RecInterfaces() override { Trace("-interfaces"); }
+  void Init() override { Trace("init interfaces"); }
+  void Shutdown() override { Trace("shutdown interfaces"); }
 };
 
 class RecProject : public ZProjectIf {
  public:
-  ~RecProject() override { g_trace.push_back("-project"); }
-  void Start() override { g_trace.push_back("start project"); }
-  void Stop() override { g_trace.push_back("stop project"); }
+  ~RecProject() override { Trace("-project"); }
+  void Start() override { Trace("start project"); }
+  void Stop() override { Trace("stop project"); }
 };
 
 class EntryTest : public ::testing::Test {
@@ -147,6 +155,7 @@ TEST(EntryCommandLine, JoinQuotesArgumentsWithBlanks) {
 }
 
 TEST_F(EntryTest, BringUpAndTeardownInOrder) {
+  UnfreedBlocksWatch unfreed;
   EXPECT_EQ(GameMain(nullptr, "-x", dir.File("prog").c_str()), 0);
   std::vector<std::string> expected = {"+log",
                                        "+mem",
@@ -163,6 +172,7 @@ TEST_F(EntryTest, BringUpAndTeardownInOrder) {
                                        "-mem",
                                        "-log"};
   EXPECT_EQ(g_trace, expected);
+  EXPECT_FALSE(unfreed.Reported()) << "the memory system went with blocks still held";
   EXPECT_EQ(SysCom, nullptr);
   EXPECT_EQ(SysMem, nullptr);
   EXPECT_EQ(SysFile, nullptr);
@@ -171,6 +181,7 @@ TEST_F(EntryTest, BringUpAndTeardownInOrder) {
 }
 
 TEST_F(EntryTest, ExportSifRunsStartThenStopHookAndReturnsZero) {
+  UnfreedBlocksWatch unfreed;
   EXPECT_EQ(GameMain(nullptr, "-ExportSIF -TC", dir.File("prog").c_str()), 0);
   std::vector<std::string> expected = {"+log",
                                        "+mem",
@@ -198,6 +209,7 @@ TEST_F(EntryTest, ExportSifRunsStartThenStopHookAndReturnsZero) {
                                        "-mem",
                                        "-log"};
   EXPECT_EQ(g_trace, expected);
+  EXPECT_FALSE(unfreed.Reported()) << "the memory system went with blocks still held";
   EXPECT_EQ(ScriptEngine, nullptr);
   EXPECT_EQ(ScriptInterfaces, nullptr);
   EXPECT_EQ(ProjectInterfacePtr, nullptr);

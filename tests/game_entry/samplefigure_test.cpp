@@ -47,6 +47,7 @@ class SampleFigureInEngine : public ::testing::Test {
       SysInterface->RequestQuit();
       SysInterface->EngineStep(1, 1);
       EngineTeardown();
+      EXPECT_FALSE(unfreed.Reported()) << "the engine went down with blocks of its heap still held";
     }
     std::error_code ignored;
     std::filesystem::remove_all(project, ignored);
@@ -81,6 +82,7 @@ class SampleFigureInEngine : public ::testing::Test {
 
   std::filesystem::path project;
   bool up = false;
+  UnfreedBlocksWatch unfreed;
 };
 
 float Largest(const ZMatPos& m) {
@@ -101,8 +103,10 @@ TEST_F(SampleFigureInEngine, IsDrawnSkinnedAndWavesAsGameTimeGoesOn) {
   EXPECT_EQ(figure->GetBoneCount(), 2);
   ASSERT_EQ(entry->boneCount, 2);
   ASSERT_NE(figure->GetBoneModifier(), nullptr);
-  ASSERT_EQ(figure->GetAnimJobs().size(), 1u) << "the start routine plays the figure's animation";
-  EXPECT_STREQ(figure->GetAnimJobs()[0].record->name, SampleFigure::Anim);
+  ASSERT_EQ(figure->GetJobs().size(), 1u) << "the start routine plays the figure's animation";
+  EXPECT_STREQ(figure->GetJobs()[0]->name, SampleFigure::Anim);
+  EXPECT_EQ(figure->GetJobs()[0]->boneCount, 2) << "it drives both bones";
+  EXPECT_EQ(figure->GetJobs()[0]->endFrame, ZLnkAnimJob::Forever) << "and loops";
 
   RunFor(64);
   // The skinning matrices (three rows of four floats a bone) carry a rotation for both bones.

@@ -1,4 +1,5 @@
 // The room that holds a node.
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
@@ -28,6 +29,25 @@ TEST_F(NodeRoomTest, DynamicNodesTakeTheirFirstRoomElseTheSceneRoot) {
   database->SetRootGroup(nullptr);
   EXPECT_EQ(crate->GetNode()->GetRoom(), nullptr);
   database->SetRootGroup(root);
+}
+
+TEST_F(NodeRoomTest, ADeletedDynamicNodeLeavesItsRoomsAfterItsObjectIsGone) {
+  ZROOM* hall = static_cast<ZROOM*>(Add("Hall", "ZROOM"));
+  // Without a parent group the object's end does not take the node out of its rooms: the node
+  // leaves them itself once the object is gone, and must not ask the object anything then.
+  ZBaseGeom* node = Make("Crate", "RecordingGeom");
+  node->SetDynamic(true);
+  const float share = 1.0f;
+  ZROOM* rooms[] = {hall};
+  node->AdjustRoomList(&share, rooms, 1);
+  ASSERT_EQ(node->GetRoom(), hall);
+  ASSERT_TRUE(store->ListContains(hall->GetMemberList(ZROOM::DynamicList), node));
+  node->Delete();
+  EXPECT_TRUE(node->Has(ZBaseGeom::Free));
+  EXPECT_EQ(node->GetOwner(), nullptr);
+  EXPECT_EQ(node->GetRoomList(), nullptr);
+  EXPECT_FALSE(store->ListContains(hall->GetMemberList(ZROOM::DynamicList), node));
+  node->Release();
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ TEST_F(EnvironmentTest, PropertiesOfEveryLayoutGiveAmbientFogAndCharacterFlags) 
     EXPECT_EQ(environment->IsAmbientEnabled(), (c.flags & ENVFLAG_AMBIENT) != 0) << c.layout;
     EXPECT_EQ(environment->IsFogEnabled(), (c.flags & ENVFLAG_FOG) != 0) << c.layout;
     for (const std::string& line : c.logged) EXPECT_TRUE(log.Contains(line)) << c.layout << log.text();
-    if (c.logged.empty()) EXPECT_FALSE(log.Contains("Old scene file")) << c.layout;
+    if (c.logged.empty()) {
+      EXPECT_FALSE(log.Contains("Old scene file")) << c.layout;
+    }
     s32 next = 0;
     block.GetInts(&next, 1);
     EXPECT_EQ(next, 77) << c.layout;

@@ -6,6 +6,7 @@
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsysmem.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
@@ -96,6 +97,40 @@ TEST_F(GeomTest, RoutinesAreFoundByNamePatternAndRemovedWithADeinit) {
   EXPECT_EQ(geom->RemoveEventByName("ProbeFrame"), 0);
   EXPECT_FALSE(geom->HasEvents());
   EXPECT_EQ(geom->RemoveEventByName("ProbeFrame"), 0);
+}
+
+// Deinits of DeinitCounter routines, which outlive the routines.
+int g_deinits = 0;
+
+// A library routine: its deinit arrives as OnDeinit, which is counted; it may ask to be removed then.
+class DeinitCounter : public ZRoutineBase {
+ public:
+  void OnInit() override {}
+  void OnDeinit() override {
+    ++g_deinits;
+    if (removeItself) MarkForRemoval();
+  }
+  bool removeItself = false;
+};
+
+}  // namespace
+
+ZROUT_CLASSINFO(DeinitCounter, "DeinitCounter", "ZGEOM", 10, EVENT_INIT | EVENT_DEINIT);
+
+namespace {
+
+TEST_F(GeomTest, ARemovedRoutineIsDeinitialisedOnce) {
+  for (bool removeItself : {false, true}) {
+    SCOPED_TRACE(removeItself);
+    ZGEOM* geom = Add(removeItself ? "quitter" : "geom");
+    static_cast<DeinitCounter*>(geom->CreateEvent("DeinitCounter", 0))->removeItself = removeItself;
+    geom->CreateEvent("ProbeFrame", 0);
+    geom->CallEvent(EVENT_INIT, 0, 0, nullptr);
+    g_deinits = 0;
+    EXPECT_EQ(geom->RemoveEventByName("DeinitCounter"), 1);
+    EXPECT_EQ(g_deinits, 1);
+    EXPECT_EQ(geom->FindEvent("DeinitCounter"), nullptr);
+  }
 }
 
 TEST_F(GeomTest, ClassCallsShareOneRecordAndDisablingAKindRemovesIt) {

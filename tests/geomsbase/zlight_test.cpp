@@ -209,6 +209,31 @@ TEST_F(LightTest, ActivityAndDeletionReachTheLightLists) {
   database->EndRuntimeCreation();
 }
 
+TEST_F(LightTest, ALightSwitchedOffOrDeletedIsCountedOutOfTheNodesItLit) {
+  ListUser* lists = MakeRuntimeListStore(4, 4);
+  database->SetListUser(lists);
+  ZBaseGeom* lit = Add("lit")->GetNode();
+  lit->SetLightListHandle(lists->NewRuntimeList(lit));
+  auto light = [&](const char* name) {
+    ZLIGHT* lamp = AddLight(name, "ZOMNILIGHT", LIGHTKIND_POINT, Record(10, 100));
+    ZBaseGeom* node = lamp->GetNode();
+    node->SetLightListHandle(lists->NewRuntimeList(node));
+    int capacity = 0;
+    lists->GetScratch(&capacity)[0] = lit;
+    lists->SetList(1, node);
+    node->SetLightActive(true);
+    return lamp;
+  };
+  ZLIGHT* switched = light("switched");
+  ZLIGHT* deleted = light("deleted");
+  ASSERT_EQ(lit->GetLightByte(), 2);
+  switched->GetNode()->Deactivate();
+  EXPECT_EQ(lit->GetLightByte(), 1);
+  EXPECT_EQ(switched->GetNode()->GetLightByte(), 0);
+  delete deleted;
+  EXPECT_EQ(lit->GetLightByte(), 0);
+}
+
 TEST_F(LightTest, PropertiesOfBothFormatsSetTheBoundsFlag) {
   Properties current;
   WriteLightSection(current, 1);

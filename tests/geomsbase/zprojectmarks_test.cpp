@@ -430,6 +430,30 @@ TEST_F(ProjectMarksTest, FreedSlotIsUsedBeforeAFreshOne) {
   EXPECT_EQ(marks->GetActiveCount(), 98);
 }
 
+TEST_F(ProjectMarksTest, AMiddleMarkFreedLeavesTheAgeRingAndEveryOtherAgesOutOnce) {
+  ZBulletMarks* marks = AddBulletMarks();
+  Holes(marks, 100);
+  ZDecal* freed = marks->GetSlotDecal(1);
+  marks->FreeSlot(1);
+  EXPECT_EQ(marks->GetActiveCount(), 99);
+  EXPECT_EQ(marks->GetMarkSlot(0), 0);
+  EXPECT_EQ(marks->GetMarkSlot(1), 2) << "the newer marks move up, keeping their order";
+  EXPECT_EQ(marks->GetMarkSlot(98), 99);
+  // The oldest three beyond the newest 96 age out, each once.
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  UpdateAt(marks, 1.0f);
+  UpdateAt(marks, 11.1f);
+  EXPECT_EQ(hook.calls(), 0);
+  EXPECT_EQ(pool.removed,
+            (std::vector<ZDecal*>{freed, pool.added[0].decal, pool.added[2].decal, pool.added[3].decal}));
+  EXPECT_EQ(marks->GetActiveCount(), 96);
+  EXPECT_EQ(marks->GetFreeCount(), 4);
+  // A slot no mark holds is not freed again.
+  marks->FreeSlot(1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"slotInUse"});
+  EXPECT_EQ(marks->GetFreeCount(), 4);
+}
+
 TEST_F(ProjectMarksTest, FullPoolWhoseOldestSlotHasNoDecalReachesTheHookAndRecyclesItOnce) {
   ZBulletMarks* marks = AddBulletMarks();
   Holes(marks, 127);

@@ -20,7 +20,9 @@ class SourceSound : public ZDllSoundWintel {
  public:
   SourceSound() {
     SoundBankWriter bank;
-    sound = bank.AddSound("Hum", bank.AddWave("HumWave", 0x101, 2.0f), 1.0f, 100.0f, 1);
+    wave = bank.AddWave("HumWave", 0x101, 2.0f);
+    sound = bank.AddSound("Hum", wave, 1.0f, 100.0f, 1);
+    quieter = bank.AddSound("Murmur", wave, 1.0f, 80.0f, 1);
     PushScene("sources");
     s32 size = 0;
     u8* block = bank.Block(&size);
@@ -41,6 +43,8 @@ class SourceSound : public ZDllSoundWintel {
   Seen calls;
   bool starts = true;
   u32 sound = 0;
+  u32 quieter = 0;  // a sound of bank volume 80
+  u32 wave = 0;
 };
 
 class SoundSourceTest : public GeomTest {
@@ -141,6 +145,30 @@ TEST_F(SoundSourceTest, PropertiesFillTheRecord) {
     EXPECT_EQ(record->group, c.withOptional ? 3 : 0);
     EXPECT_EQ(record->autoFadeTime, c.withOptional ? 2.5f : 0.0f);
     EXPECT_EQ(block.GetType(), DBLK_END);
+  }
+}
+
+// A source at Volume 50 plays a sound of bank volume 80 at 40, and a bare wave at 50; starting it
+// again does not scale it twice.
+TEST_F(SoundSourceTest, ASourcesVolumeScalesWhatItPlays) {
+  const struct {
+    u32 played;
+    float heard;
+  } cases[] = {{sound.quieter, 40.0f}, {sound.wave, 50.0f}};
+  for (const auto& c : cases) {
+    Properties properties;
+    WriteSource(properties, 0, 0, true, 50);
+    DBLK block = properties.Read();
+    ZSNDOBJ* source = AddSource();
+    source->ReadProperties(&block);
+    ZSoundObject* record = source->GetRecord();
+    record->sound = c.played;
+    source->PreInit();
+    ASSERT_TRUE(source->IsPlaying()) << c.played;
+    EXPECT_FLOAT_EQ(record->volume * record->volumeFactor, c.heard) << c.played;
+    source->OnActiveChanged(false);
+    source->OnActiveChanged(true);
+    EXPECT_FLOAT_EQ(record->volume * record->volumeFactor, c.heard) << c.played;
   }
 }
 

@@ -117,7 +117,9 @@ TEST_F(WeatherTest, ParticleBoxReadsItsPropertiesAndBoundsTheParticleCount) {
     EXPECT_EQ(box->Particles().Count(), c.kept) << c.asked;
     EXPECT_EQ(box->GetPrimitiveId(), 77u);
     // Velocities are in box units: -1 world unit per step over a half-size of 100.
-    if (c.kept) EXPECT_FLOAT_EQ(box->Particles().Velocity(0).y, -0.01f);
+    if (c.kept) {
+      EXPECT_FLOAT_EQ(box->Particles().Velocity(0).y, -0.01f);
+    }
   }
   EXPECT_TRUE(log.Contains("70000 particles"));
 }

@@ -105,7 +105,9 @@ TEST_F(PathTest, BrakingForTheDestinationBeginsWhenTheStoppingDistanceReachesIt)
     braked = path.GetMovingState() == MOVE_BRAKING;
     ASSERT_EQ(braked, due) << "frame " << i;
     // Aimed to come to rest 10 units past the destination.
-    if (braked) EXPECT_FLOAT_EQ(path.GetAcc(), -(speed * speed / (2.0f * (distance + 10.0f))));
+    if (braked) {
+      EXPECT_FLOAT_EQ(path.GetAcc(), -(speed * speed / (2.0f * (distance + 10.0f))));
+    }
   }
   EXPECT_TRUE(braked);
   EXPECT_TRUE(DriveUntil([&] { return path.IsArrived(); }));

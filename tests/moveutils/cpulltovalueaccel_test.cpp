@@ -64,7 +64,9 @@ TEST_F(PullTest, BrakingBeginsOnTheFirstFrameTheStoppingDistanceExceedsTheRest) 
       EXPECT_EQ(pull.GetState() == PULL_BRAKING, due) << "frame " << frames;
       braking = due;
       // The braking frame already slows down.
-      if (braking) EXPECT_LT(pull.GetSpeed(), speed);
+      if (braking) {
+        EXPECT_LT(pull.GetSpeed(), speed);
+      }
     }
   }
   EXPECT_TRUE(braking);

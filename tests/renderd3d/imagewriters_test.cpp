@@ -196,7 +196,9 @@ TEST_P(ScreenshotNameTest, TheNameChoosesTheWriter) {
   ASSERT_GE(file.size(), 2u);
   bool jpeg = file[0] == 0xFF && file[1] == 0xD8;
   EXPECT_EQ(jpeg, !GetParam().tga);
-  if (GetParam().tga) EXPECT_EQ(file.size(), 18u + 4u);
+  if (GetParam().tga) {
+    EXPECT_EQ(file.size(), 18u + 4u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ScreenshotNameTest,

@@ -221,6 +221,20 @@ TEST_F(D3DRenderTest, TwoWindowsShareOneDeviceObjectAndOneDrawBase) {
   d3d->EndFrame();
 }
 
+TEST_F(D3DRenderTest, TheDrawBaseDrawsThroughTheWindowThatMadeItWhileThatLives) {
+  ASSERT_TRUE(Open()->IsDeviceReady());
+  auto* drawBase = static_cast<ZDrawD3D*>(d3d->GetDrawBase());
+  std::unique_ptr<ZRenderD3D> second(static_cast<ZRenderD3D*>(renderer.CreateRenderWindow(MainWindow())));
+  EXPECT_EQ(drawBase->GetRenderD3D(), d3d.get()) << "the newer window stands first in the system's list";
+  // Nor does the system's list decide.
+  SysInterface->UnlinkWindowObject(d3d.get());
+  EXPECT_EQ(drawBase->GetRenderD3D(), d3d.get());
+  SysInterface->LinkWindowObject(d3d.get());
+  d3d.reset();
+  EXPECT_EQ(second->GetDrawBase(), drawBase);
+  EXPECT_EQ(drawBase->GetRenderD3D(), second.get());
+}
+
 // Frame ---------------------------------------------------------------------------------------------
 
 TEST_F(D3DRenderTest, ALostDeviceKeepsFramesFromBeginningUntilAResetSucceeds) {

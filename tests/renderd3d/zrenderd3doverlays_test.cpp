@@ -113,6 +113,24 @@ TEST_F(D3DOverlayTest, TheLoadingBarRedrawsOnlyForAChangeOfAtLeastAStep) {
   }
 }
 
+TEST_F(D3DOverlayTest, UnsetTheLoadingBarHasItsDefaultRectangleAndFourZerosDrawNone) {
+  Open();
+  ForgetProgress();
+  d3d->DrawProgress(1.0f, 0xFF7F0000, 0);
+  ASSERT_EQ(d3d->drawn.size(), 1u);
+  // (0.125, 0.48, 0.75, 0.04) of the screen, from -1 to 1 on each axis.
+  const std::vector<ZUserVertex>& bar = d3d->drawn[0].vertices;
+  EXPECT_FLOAT_EQ(bar[0].x, -0.75f);
+  EXPECT_FLOAT_EQ(bar[1].x, 0.75f);
+  EXPECT_NEAR(bar[0].y, -0.04f, 1e-6);
+  EXPECT_NEAR(bar[2].y, 0.04f, 1e-6);
+
+  system->SetLoadBarRect(0.0f, 0.0f, 0.0f, 0.0f);
+  ForgetProgress();
+  d3d->DrawProgress(1.0f, 0xFF7F0000, 0);
+  EXPECT_TRUE(d3d->drawn.empty()) << "no bar";
+}
+
 TEST_F(D3DOverlayTest, TheLoadingBarFillsTheLoadBarRectangleToTheLimitedFractionInABlendedColour) {
   Open();
   ForgetProgress();

@@ -15,6 +15,7 @@
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/recordingdevice.h"
 #include "platform/d3d8/recordingobject.h"
+#include "platform/win/pwinwindow.h"
 #include "tests/renderd3d/renderwindowtest.h"
 
 namespace {
@@ -115,6 +116,24 @@ TEST_F(D3DScreenshotTest, ATgaHoldsTheWindowsPictureWithItsTopRowLast) {
   EXPECT_EQ(tga.bits, 32);
   EXPECT_EQ(tga.first, Blue) << "the bottom row";
   EXPECT_EQ(tga.last, Red) << "the top row";
+}
+
+TEST_F(D3DScreenshotTest, AWindowLargerThanTheStandInDesktopStaysOnItAndIsShotWhole) {
+  // Headless, the desktop is 1024 x 768 until a window needs more.
+  Open(1100, 800);
+  ShowTwoColours();
+  int left = -1, top = -1, right = 0, bottom = 0;
+  ASSERT_TRUE(PlatformGetClientRectOnScreen(MainWindow(), &left, &top, &right, &bottom));
+  EXPECT_EQ(left, 0) << "centred, the window would start left of the desktop";
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(right - left, 1100);
+  std::string path = dir.File("large.tga");
+  d3d->SaveScreenshot(path.c_str());
+  Tga tga = ReadTga(path);
+  EXPECT_EQ(tga.width, 1100);
+  EXPECT_EQ(tga.height, 800);
+  EXPECT_EQ(tga.first, Blue);
+  EXPECT_EQ(tga.last, Red);
 }
 
 TEST_F(D3DScreenshotTest, AnyOtherNameGivesAJpeg) {

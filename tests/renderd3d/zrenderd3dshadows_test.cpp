@@ -101,6 +101,23 @@ TEST_F(RenderD3DShadowTest, TheShadowTextureIsClearedWithItsOuterTexelRingLeftAt
   d3d->EndFrame();
 }
 
+TEST_F(RenderD3DShadowTest, AShadowTextureNumberOutsideTheTexturesIsAFailedCheckThatDrawsNothing) {
+  ASSERT_TRUE(Open()->BeginFrame());
+  ASSERT_NE(d3d->ShadowTexture(ZRenderD3D::ShadowTextureCount - 1).GetTexture(), nullptr);
+  {
+    ScopedFatalHook throwing;
+    for (int n : {-1, ZRenderD3D::ShadowTextureCount})
+      EXPECT_CHECK_FAILS(d3d->ShadowTexture(n), "shadowTextureExists");
+  }
+  // Where the check returns, the answer is a texture that was never made.
+  ScopedFatalHook counting(ScopedFatalHook::Count);
+  ZShadowRenderTexture& none = d3d->ShadowTexture(ZRenderD3D::ShadowTextureCount);
+  EXPECT_EQ(counting.calls(), 1);
+  EXPECT_EQ(none.GetTexture(), nullptr);
+  EXPECT_FALSE(d3d->BeginShadowTexture(none, 0xFF000000));
+  d3d->EndFrame();
+}
+
 TEST_F(RenderD3DShadowTest, AShadowTextureThatCouldNotBeMadeBeginsNothing) {
   ASSERT_TRUE(Open()->BeginFrame());
   ZShadowRenderTexture missing;

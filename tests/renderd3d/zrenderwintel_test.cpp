@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 #include "engine/drawing/_wintel/zexceptionrender.h"
@@ -44,53 +45,113 @@ class RecordingConsole : public ZConsole {
 
 // Placing the window ---------------------------------------------------------------------------------
 
-// The desktop of the offscreen display is 1024 x 768: a centred 640 x 480 window starts at (192, 144).
-constexpr int CentredLeft = 192;
-constexpr int CentredTop = 144;
+struct PlaceCase {
+  s32 left, width, desktop;
+  int place;
+  s32 expected;
+};
+
+class RunningCopyPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(RunningCopyPlaceTest, StaysOnTheDesktop) {
+  const PlaceCase& c = GetParam();
+  EXPECT_EQ(ZRenderWintel::PlaceForRunningCopy(c.left, c.width, c.desktop, c.place), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, RunningCopyPlaceTest,
+    ::testing::Values(PlaceCase{412, 200, 1024, 0, 412},  // the first copy where it was put
+                      PlaceCase{412, 200, 1024, 1, 612},  // one width to the right
+                      PlaceCase{412, 200, 1024, 2, 812},
+                      PlaceCase{412, 200, 1024, 3, 12},  // the next would leave: round to the left edge
+                      PlaceCase{412, 200, 1024, 4, 212}, PlaceCase{412, 200, 1024, 5, 412},  // and on round
+                      PlaceCase{412, 200, 1024, 109, 212},    // however many copies have run
+                      PlaceCase{192, 640, 1024, 1, 192},      // only one fits: every copy centred
+                      PlaceCase{0, 1024, 1024, 3, 0},         // full screen
+                      PlaceCase{-100, 1200, 1024, 2, -100},   // wider than the desktop
+                      PlaceCase{1000, 640, 3840, 2, 2280}));  // two screens side by side
 
 class RunningCopiesTest : public RenderWindowTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(RunningCopiesTest, EachCopyRunningBeforeMovesTheWindowOneWidthRight) {
+TEST_P(RunningCopiesTest, EachCopyRunningBeforeMovesTheWindowOnTheDesktop) {
   for (int copy = 0; copy < GetParam(); ++copy) {
     u32 taken = 0;
     ASSERT_TRUE(PlatformTakeSharedCounter(counterName.c_str(), &taken));
   }
-  SetUpWindow(640, 480);
+  int desktop = 0, height = 0;
+  ASSERT_TRUE(PlatformGetWorkArea(&desktop, &height));
+  SetUpWindow(200, 150);
   ZWindowRect rect = ClientRect();
-  EXPECT_EQ(rect.left, CentredLeft + GetParam() * 640);
-  EXPECT_EQ(rect.top, CentredTop);
-  EXPECT_EQ(rect.right - rect.left, 640);
-  EXPECT_EQ(window->GetWidth(), 640);
-  EXPECT_EQ(window->GetHeight(), 480);
-  EXPECT_TRUE(log.Contains("Resolution=640x480"));
+  s32 centred = desktop / 2 - 100;
+  EXPECT_EQ(rect.left, ZRenderWintel::PlaceForRunningCopy(centred, 200, desktop, GetParam()));
+  EXPECT_GE(rect.left, 0);
+  EXPECT_LE(rect.right, desktop);
+  EXPECT_EQ(rect.top, height / 2 - 75);
+  EXPECT_EQ(rect.right - rect.left, 200);
+  EXPECT_EQ(window->GetWidth(), 200);
+  EXPECT_EQ(window->GetHeight(), 150);
+  EXPECT_TRUE(log.Contains("Resolution=200x150"));
 
   // A restart makes the window again in the same process: it keeps its place.
-  SetUpWindow(640, 480);
-  EXPECT_EQ(ClientRect().left, CentredLeft + GetParam() * 640);
+  SetUpWindow(200, 150);
+  EXPECT_EQ(ClientRect().left, rect.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, RunningCopiesTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Copies, RunningCopiesTest, ::testing::Values(0, 1, 2, 7));
 
-// The counter value a copy started in a process of its own takes, which then ends.
-u32 TakenByAnotherCopy(const std::string& name) {
-  pid_t child = fork();
-  if (child == 0) {
-    u32 taken = 0;
-    _exit(PlatformTakeSharedCounter(name.c_str(), &taken) ? int(taken) : 255);
+// A copy started in a process of its own: it takes its place, tells it, and holds it until told to
+// end (a byte through its pipe: copies started later share the pipe's ends, so its closing is no
+// sign).
+class OtherCopy {
+ public:
+  explicit OtherCopy(const std::string& name) {
+    int toChild[2], toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0) return;
+    m_child = fork();
+    if (m_child == 0) {
+      u32 taken = 0;
+      u8 told = PlatformTakeSharedCounter(name.c_str(), &taken) ? u8(taken) : 255;
+      char end = 0;
+      _exit(write(toParent[1], &told, 1) == 1 && read(toChild[0], &end, 1) == 1 ? 0 : 1);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    m_end = toChild[1];
+    u8 told = 255;
+    if (read(toParent[0], &told, 1) == 1) m_place = told;
+    close(toParent[0]);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? u32(WEXITSTATUS(status)) : 255u;
-}
+  ~OtherCopy() { End(); }
+  void End() {
+    if (m_end >= 0) {
+      const char end = 1;
+      if (write(m_end, &end, 1) != 1) kill(m_child, SIGKILL);
+      close(m_end);
+    }
+    m_end = -1;
+    if (m_child > 0) waitpid(m_child, nullptr, 0);
+    m_child = -1;
+  }
+  int Place() const { return m_place; }
 
-TEST_F(RenderWindowTest, TheCounterCountsOnWhileACopyRunsAndStartsAgainWhenNoneDoes) {
-  EXPECT_EQ(TakenByAnotherCopy(counterName), 0u);
-  EXPECT_EQ(TakenByAnotherCopy(counterName), 0u) << "the copy before has ended: nobody holds the counter";
+ private:
+  pid_t m_child = -1;
+  int m_end = -1;
+  int m_place = 255;
+};
+
+TEST_F(RenderWindowTest, APlaceIsHeldWhileItsCopyRunsAndFreedWhenItEnds) {
+  EXPECT_EQ(OtherCopy(counterName).Place(), 0);
+  EXPECT_EQ(OtherCopy(counterName).Place(), 0) << "the copy before has ended";
   u32 taken = 0;
   ASSERT_TRUE(PlatformTakeSharedCounter(counterName.c_str(), &taken));
   EXPECT_EQ(taken, 0u);
-  EXPECT_EQ(TakenByAnotherCopy(counterName), 1u);
-  EXPECT_EQ(TakenByAnotherCopy(counterName), 2u) << "a copy that ended does not give its place back";
+  OtherCopy middle(counterName), last(counterName);
+  EXPECT_EQ(middle.Place(), 1);
+  EXPECT_EQ(last.Place(), 2);
+  middle.End();
+  EXPECT_EQ(OtherCopy(counterName).Place(), 1) << "the place of a copy in the middle that ended";
+  EXPECT_EQ(OtherCopy(counterName).Place(), 1);
 }
 
 TEST_F(RenderWindowTest, SetupPlacesACentredWindowAndKeepsTheCursorInItsMiddle) {
@@ -175,9 +236,32 @@ TEST_F(RenderWindowTest, AKeyDownAndItsRepeatSetPressedOnce) {
   EXPECT_FLOAT_EQ(key->time, 5000.0f / 1024.0f);
   EXPECT_FALSE(key->flags & KEYREC_DOUBLE);
 
+  // The release takes effect once the frame that sees it is over.
   Send(WM_KEYUP, 'A', KeyData(ScanA));
+  EXPECT_TRUE(system->KeyDown('A'));
+  system->EndFrameInput();
   EXPECT_FALSE(system->KeyDown('A'));
   EXPECT_FALSE(scan->flags & KEYREC_DOWN);
+}
+
+// Ctrl+S typed quicker than a frame, Control held from an earlier frame or not: the frame sees S
+// pressed with Control down, as the quick-save key asks.
+TEST_F(RenderWindowTest, AChordTypedBetweenTwoFramesIsSeenWholeByTheNextFrame) {
+  SetUpWindow(640, 480);
+  const int ScanControl = 0x1D, ScanS = 0x1F;
+  for (bool controlHeldBefore : {false, true}) {
+    SCOPED_TRACE(controlHeldBefore ? "Control held from the frame before" : "the whole chord between frames");
+    Send(WM_KEYDOWN, VK_CONTROL, KeyData(ScanControl));
+    if (controlHeldBefore) system->EndFrameInput();
+    Send(WM_KEYDOWN, 'S', KeyData(ScanS));
+    Send(WM_KEYUP, 'S', KeyData(ScanS));
+    Send(WM_KEYUP, VK_CONTROL, KeyData(ScanControl));
+    EXPECT_TRUE(system->KeyPressed('S'));
+    EXPECT_TRUE(system->KeyDown(VK_CONTROL));
+    system->EndFrameInput();
+    EXPECT_FALSE(system->KeyDown(VK_CONTROL));
+    EXPECT_FALSE(system->KeyDown('S'));
+  }
 }
 
 TEST_F(RenderWindowTest, KeysReadThroughTheInputDevicesLeaveTheScanCodesAlone) {
@@ -210,7 +294,7 @@ TEST_P(DoubleTapTest, ASecondPressWithinTheGapIsADoubleTap) {
   if (!key) Send(WM_RBUTTONUP, 0, lParam);
   system->SetEngineTime(10000 + c.gap);
   Send(c.secondMessage, wParam, lParam);
-  ZKeyRecord* record = system->GetKeyRecord(key ? 'A' : VK_RBUTTON);
+  ZKeyRecord* record = system->GetKeyRecord(key ? int('A') : int(VK_RBUTTON));
   EXPECT_EQ((record->flags & KEYREC_DOUBLE) != 0, c.doubleTap);
   EXPECT_FLOAT_EQ(record->time, float(10000 + c.gap) / 1024.0f);
 }

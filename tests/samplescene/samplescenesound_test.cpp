@@ -5,14 +5,18 @@
 #include "tools/samplescene/samplescenesound.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -82,9 +86,6 @@ TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWit
   EXPECT_EQ(header.channels, 1u);
   EXPECT_EQ(header.sampleRate, u32(SampleSceneSound::HumRate));
 
-  // The first audio page starts where the engine starts a looping Ogg stream again.
-  EXPECT_EQ(stream.substr(header.dataOffset + ZSoundStream::OggLoopRestart, 4), "OggS");
-
   // Looped once and a half: every frame of the first pass, then on through the loop without a gap
   // or a complaint from the decoder.
   MemoryStreamer streamer(stream);
@@ -99,6 +100,8 @@ TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWit
   for (int service = 0; service < 8 && !vorbis.Open(); ++service) streamer.ServiceStreams();
   ASSERT_TRUE(vorbis.IsOpen()) << log.text();
   EXPECT_EQ(vorbis.GetChannels(), 1);
+  // A loop starts again with the first audio page, right after the headers.
+  EXPECT_EQ(stream.substr(header.dataOffset + vorbis.GetAudioStart(), 4), "OggS");
   const size_t length = size_t(SampleSceneSound::HumSeconds * SampleSceneSound::HumRate);
   std::vector<u8> output(0x1000);
   std::vector<s16> left;
@@ -125,9 +128,9 @@ TEST(SampleSceneSoundFile, TheHumDecodesThroughTheEnginesVorbisStreamAndLoopsWit
     ASSERT_LT(std::abs(left[i] - left[i - 1]), 1400) << "a step at " << i;
 }
 
-// Runs the program with the arguments and the environment entries added; its exit code (-1 when it
-// could not run).
-int RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+// Starts the program with the arguments and the environment entries added; its process id (0 when
+// it could not start).
+pid_t StartProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -138,16 +141,51 @@ int RunProgram(const std::vector<std::string>& arguments, const std::vector<std:
   }
   envp.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
+  return posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : 0;
+}
+
+// Waits for the started program to end; once `enough` holds it is told to end (SIGTERM, as from a
+// terminal). Its exit code; -1 when it did not exit by itself or could not be waited for.
+int RunUntil(pid_t child, const std::function<bool()>& enough) {
+  int status = -1;
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) break;
+    if (ended < 0 && errno != EINTR) return -1;
+    if (ended == 0 && enough()) {
+      kill(child, SIGTERM);
+      while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+      }
+      break;
+    }
+    usleep(20000);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Both sides of interleaved stereo mixed down.
+std::vector<s16> MixedDown(const std::vector<s16>& stereo) {
+  std::vector<s16> mono;
+  for (size_t i = 0; i + 1 < stereo.size(); i += 2) mono.push_back(s16((stereo[i] + stereo[i + 1]) / 2));
+  return mono;
+}
+
+// Where the first sound is; the end when there is none.
+size_t FirstSound(const std::vector<s16>& samples) {
+  size_t first = 0;
+  while (first < samples.size() && samples[first] == 0) ++first;
+  return first;
 }
 
 class SampleSceneSoundHeard : public ::testing::Test {
  protected:
-  // Two seconds of the program's mixed output (both sides mixed down), from a quarter second after
-  // the first sound on, with the camera where the scene was written to start.
+  // Two seconds of the program's mixed output (both sides mixed down), from a second after the first
+  // sound on, with the camera where the scene was written to start. By then the streamed hum plays
+  // too, and its first loop (four seconds of it) is not over.
+  // SDL's disk driver writes at the pace of real time, the program's frames keep game time, and on
+  // a busy machine either may fall behind the other: the program runs until its output holds the
+  // two seconds, however long that takes. Its own AutoExit only ends a run that never sounds.
   // The project goes beside the test program: the engine takes a dot in the project folder's path
   // (as temporary folders have) for the start of the scene name's extension.
   std::vector<s16> Listen(SampleScene::CameraStart camera, const std::string& name) {
@@ -155,20 +193,26 @@ class SampleSceneSoundHeard : public ::testing::Test {
     std::filesystem::remove_all(project);
     EXPECT_TRUE(SampleScene::Write(project, camera));
     const std::string output = project + "/mixed.raw";
-    int code = RunProgram({LW_PROGRAM, "-o", "RawProjectPath " + project, "-o",
-                           "StreamIdxPath " + project + "/", "-o", "DefaultScene Sample", "-o", "AutoExit 4"},
-                          {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
-    EXPECT_EQ(code, 0);
-    std::vector<s16> stereo = Samples(ReadFile(output));
-    std::vector<s16> left;
-    for (size_t i = 0; i + 1 < stereo.size(); i += 2) left.push_back(s16((stereo[i] + stereo[i + 1]) / 2));
-    size_t first = 0;
-    while (first < left.size() && left[first] == 0) ++first;
-    const size_t from = first + Rate / 4, count = 2 * Rate;
-    EXPECT_GE(left.size(), from + count)
-        << "the output holds " << left.size() << " frames, sound from " << first;
-    if (left.size() < from + count) return {};
-    return std::vector<s16>(left.begin() + long(from), left.begin() + long(from + count));
+    const pid_t child =
+        StartProgram({LW_PROGRAM, "-o", "RawProjectPath " + project, "-o", "StreamIdxPath " + project + "/",
+                      "-o", "DefaultScene Sample", "-o", "AutoExit 60"},
+                     {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output});
+    EXPECT_NE(child, 0);
+    if (child == 0) return {};
+    const size_t offset = Rate, count = 2 * Rate;
+    auto enough = [&] {
+      std::error_code missing;
+      if (std::filesystem::file_size(output, missing) < (offset + count) * 4 || missing) return false;
+      const std::vector<s16> mono = MixedDown(Samples(ReadFile(output)));
+      return mono.size() >= FirstSound(mono) + offset + count;
+    };
+    EXPECT_EQ(RunUntil(child, enough), 0);
+    std::vector<s16> mono = MixedDown(Samples(ReadFile(output)));
+    const size_t from = FirstSound(mono) + offset;
+    EXPECT_GE(mono.size(), from + count)
+        << "the output holds " << mono.size() << " frames, sound from " << FirstSound(mono);
+    if (mono.size() < from + count) return {};
+    return std::vector<s16>(mono.begin() + long(from), mono.begin() + long(from + count));
   }
 };
 

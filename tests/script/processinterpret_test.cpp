@@ -158,7 +158,9 @@ TEST_P(BudgetTest, MarkedFormsKeepToTheBudget) {
   EXPECT_EQ(whole.runs, 1u);
   // A run holds at most one string push of a round, which rides free.
   EXPECT_LE(budgeted.mostPerRun, u32(priority) + 1);
-  if (priority == 1) EXPECT_EQ(budgeted.runs, budgeted.instructions - Rounds);
+  if (priority == 1) {
+    EXPECT_EQ(budgeted.runs, budgeted.instructions - Rounds);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Priorities, BudgetTest, testing::Values(1, 2, 3));

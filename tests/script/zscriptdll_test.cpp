@@ -12,6 +12,7 @@
 #include "engine/Skein_Engine/scriptevent.h"
 #include "engine/Skein_Engine/scriptimagecache.h"
 #include "engine/Skein_Engine/scriptvm.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -287,6 +288,18 @@ TEST_F(ScriptMessageTest, AQueuedScriptEventOutlivesTheSendersRecord) {
   m_block.Unmap();
   m_module->Update();
   EXPECT_EQ(Notes(), (Lines{"7", "-3"}));
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+TEST_F(ScriptMessageTest, TheSendersEventReachesTheScriptWithItsArgumentWordsUnderEitherName) {
+  ASSERT_TRUE(m_process);
+  m_module->Update();
+  EXPECT_EQ(ZScriptEventSender("Hit", {7, -3}).SendTo(&m_sentry, &m_sender), 1);
+  // Under its own name; a float goes bit for bit, a number as its 32-bit payload.
+  ZScriptEventSender own("Hit", {1.5f, 0x8000'0000u}, ZScriptEventSender::Name::Own);
+  EXPECT_EQ(own.SendTo(&m_sentry), 1);
+  EXPECT_EQ(own.SendTo(nullptr), 0);
+  EXPECT_EQ(Notes(), (Lines{"7", "-3", "1069547520", "-2147483648"}));
   EXPECT_EQ(FatalCalls(), 0);
 }
 

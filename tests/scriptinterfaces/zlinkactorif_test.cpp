@@ -1,8 +1,10 @@
 // Link_If's and Actor_If's methods called as the interpreter calls them, on characters of a small
-// scene whose animation data holds two records.
+// scene whose packed animation data is a written directory of two sets ("guard.anm" with "Idle" and
+// "Jump", "guard2.anm" with "Jump"), one character with a skeleton of two bones and one without.
 #include <cstring>
 
 #include "engine/ScriptInterfaces/zactorif.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -11,8 +13,9 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/scriptinterfaces/interfacetestsupport.h"
+#include "tools/scenewriter/animfixtures.h"
 
-// An actor that keeps the "lAnimID" of every animation end it hears.
+// An actor that keeps the "lAnimID" of every animation end it hears, on the skeleton it is given.
 class AnimEndActor : public ZActor {
  public:
   AnimEndActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZActor(info, name, node) {}
@@ -24,7 +27,9 @@ class AnimEndActor : public ZActor {
     }
     return ZActor::OnMessage(message, data);
   }
+  const ZSkeletonData* GetSkeleton() override { return skeleton; }
   std::vector<s32> animEnds;
+  const ZSkeletonData* skeleton = nullptr;
 };
 
 ZGEOM_CLASSINFO(AnimEndActor, "ZActor", 0x2F0B21, 0);
@@ -54,44 +59,80 @@ enum ActorMethod : u16 {
 constexpr u16 LinkMethods = 53;
 constexpr u16 GeomMethods = 65;
 
-constexpr s32 IdleOffset = 16;  // needs no bones
-constexpr s32 JumpOffset = 64;  // needs bones
-
-void PutRecord(u8* data, s32 offset, const char* name, u8 flags) {
-  ZAnimRecord record{};
-  strncpy(record.name, name, ZAnimRecord::NameSize - 1);
-  record.firstTime = 0;
-  record.lastTime = 30;
-  record.flags = flags;
-  memcpy(data + offset, &record, sizeof record);
+// A set of the named animations, each with a track for the pelvis (bone id 2).
+std::vector<u8> SetOf(const std::vector<std::pair<const char*, u32>>& anims) {
+  AnimFileBuilder file;
+  const u32 pelvis = file.AddTrack(StillTrack(file, 2, 30, {0, 90, 0}));
+  for (const auto& [name, flags] : anims) {
+    AnimFileBuilder::SetAnim anim;
+    anim.name = name;
+    anim.lastFrame = 30;
+    anim.flags = flags;
+    anim.tracks = {{"Pelvis", pelvis}};
+    file.AddSetAnimation(anim);
+  }
+  return file.Build();
 }
+
+// A skeleton of two bones written in code: the pelvis (id 2) and the spine (id 11) above it.
+struct TwoBones {
+  TwoBones() {
+    const std::pair<const char*, u8> bones[] = {{"Pelvis", 2}, {"Spine", 11}};
+    map.assign(78, ZSkeletonData::NoBone);
+    for (int i = 0; i < 2; ++i) {
+      u8* record = records.data() + size_t(i) * ZSkeletonData::BoneRecordBytes;
+      const s32 parent = i - 1;
+      memcpy(record + ZSkeletonData::ParentAt, &parent, sizeof parent);
+      strcpy(reinterpret_cast<char*>(record + ZSkeletonData::NameAt), bones[i].first);
+      record[ZSkeletonData::BoneIdAt] = bones[i].second;
+      map[bones[i].second] = u8(i);
+    }
+    data.boneCount = 2;
+    data.boneRecords = records.data();
+    data.boneMap = map.data();
+    data.boneMapSize = int(map.size());
+  }
+  std::vector<u8> records = std::vector<u8>(2 * ZSkeletonData::BoneRecordBytes, 0);
+  std::vector<u8> map;
+  ZSkeletonData data;
+};
 
 class LinkActorIfTest : public InterfaceTest {
  protected:
   LinkActorIfTest() {
-    u8* anim = static_cast<u8*>(EngineAlloc(128));
-    memset(anim, 0, 128);
-    PutRecord(anim, IdleOffset, "Idle", ZAnimRecord::NeedsNoBones);
-    PutRecord(anim, JumpOffset, "Jump", 0);
-    database->SetSceneBlocks(database->GetBufData(), anim, 128);
-    firstSet.Add(AnimFromOffset(IdleOffset));
-    firstSet.Add(AnimFromOffset(JumpOffset));
-    secondSet.Add(AnimFromOffset(JumpOffset));
+    const std::vector<u8> directory =
+        AnimDirectory({{"guard.anm", SetOf({{"Idle", ZAnimRecord::NeedsNoBones}, {"Jump", 0}})},
+                       {"guard2.anm", SetOf({{"Jump", 0}})}});
+    u8* anim = static_cast<u8*>(EngineAlloc(u32(directory.size())));
+    memcpy(anim, directory.data(), directory.size());
+    database->SetSceneBlocks(database->GetBufData(), anim, u32(directory.size()));
     ZGEOM* squad = Add("Squad", {}, "ZGROUP");
     actor = static_cast<AnimEndActor*>(Add("Guard", {}, "AnimEndActor", squad));
-    actor->SetAnimSets(&firstSet, &secondSet);
+    actor->skeleton = &bones.data;
+    actor->CreateBoneObject();
+    boneless = static_cast<AnimEndActor*>(Add("Boneless", {}, "AnimEndActor", squad));
+    for (AnimEndActor* character : {actor, boneless}) {
+      // Initialised characters tell the ends of their animations.
+      character->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
+      const ZBoneOffset* fit = nullptr;
+      character->SetAnimSet1(character->LoadPackedAnimFile("guard.anm", &fit), fit);
+      character->SetAnimSet2(character->LoadPackedAnimFile("guard2.anm", &fit), fit);
+    }
     actors = static_cast<ZActorIf*>(InterfaceOf("Actor_If", actor));
+    idleId = ZLNKOBJ::AnimToId(actor->GetAnimSet1()->FindAnim("Idle"));
+    jumpId = ZLNKOBJ::AnimToId(actor->GetAnimSet2()->FindAnim("Jump"));
   }
-  static const ZAnimRecord* AnimFromOffset(s32 offset) { return ZLNKOBJ::AnimFromId(offset); }
-  s32 IntCall(u16 index, s32 argument) {
+  s32 IntCall(u16 index, s32 argument, OpaqueType_t* on = nullptr) {
     NativeCall call("Method", index);
-    return call.Int(argument).On(actors).IntResult();
+    return call.Int(argument).On(on ? on : actors).IntResult();
   }
 
-  ZLnkAnimSet firstSet{"guard.anm"};
-  ZLnkAnimSet secondSet{"guard2.anm"};
+  TwoBones bones;
   AnimEndActor* actor = nullptr;
+  AnimEndActor* boneless = nullptr;
   ZActorIf* actors = nullptr;
+  s32 idleId = 0;
+  s32 jumpId = 0;
 };
 
 // Link methods --------------------------------------------------------------------------------------
@@ -107,7 +148,7 @@ TEST_P(BadAnimIdTest, PlayAnimReportsTheIdAndReleasesScriptsWaitingForTheEnd) {
   EXPECT_EQ(IntCall(LinkMethods + PlayAnim, GetParam().id), 0);
   EXPECT_TRUE(Logged(std::string("ZLinkIf::PlayAnim: script on Squad is using ") + GetParam().report));
   EXPECT_EQ(actor->animEnds, std::vector<s32>{0});
-  EXPECT_TRUE(actor->GetAnimJobs().empty());
+  EXPECT_FALSE(actor->HasAnimJobs());
   EXPECT_EQ(FatalCalls(), 0);
 }
 
@@ -115,27 +156,50 @@ INSTANTIATE_TEST_SUITE_P(Ids, BadAnimIdTest,
                          testing::Values(BadAnimId{0, "uninitialized anim id's"},
                                          BadAnimId{-1, "anims that don't exist"}));
 
-TEST_F(LinkActorIfTest, AnimationsThatCannotStartAreReportedAndStillEnd) {
-  EXPECT_EQ(IntCall(LinkMethods + PlayAnim, JumpOffset), 0);
-  EXPECT_TRUE(Logged("No valid bones found in anim Jump requested for 'ROOT\\Squad\\Guard'"));
-  EXPECT_EQ(actor->animEnds, std::vector<s32>{0});
-  EXPECT_EQ(IntCall(LinkMethods + PlayAnim, IdleOffset), 1);
+TEST_F(LinkActorIfTest, StartedAnimationsAnswerTheirPlayNumbers) {
+  ASSERT_NE(idleId, 0);
+  const s32 first = IntCall(LinkMethods + PlayAnim, jumpId);
+  ASSERT_NE(first, 0);
+  const ZLnkAnimJob* job = actor->FindJob(first);
+  ASSERT_NE(job, nullptr);
+  EXPECT_STREQ(job->name, "Jump");
+  EXPECT_EQ(job->endFrame, 30.0f);
   NativeCall ex("PlayAnimEx", LinkMethods + PlayAnimEx);
-  EXPECT_EQ(ex.Int(IdleOffset).Int(3).Float(0.0f).Float(0.0f).Float(0.0f).On(actors).IntResult(), 2);
-  ASSERT_EQ(actor->GetAnimJobs().size(), 2u);
-  EXPECT_EQ(actor->GetAnimJobs()[0].mode, ZLNKOBJ::PlayOnce);
-  EXPECT_EQ(actor->GetAnimJobs()[1].mode, 0x805u);
-  EXPECT_EQ(actor->animEnds.size(), 1u);
+  const s32 second = ex.Int(idleId).Int(3).Float(0.0f).Float(-1.0f).Float(0.0f).On(actors).IntResult();
+  ASSERT_NE(second, 0);
+  EXPECT_NE(second, first);
+  job = actor->FindJob(second);
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->flags & 0x805u, 0x805u) << "flags 3: looping and protected";
+  EXPECT_EQ(job->endFrame, ZLnkAnimJob::Forever);
+  EXPECT_EQ(actor->animEnds, std::vector<s32>{first}) << "the second took the first's bone";
+}
+
+TEST_F(LinkActorIfTest, ABonelessActorGetsNoJobAndItsScriptsStillHearTheEnd) {
+  auto* boneIf = static_cast<ZActorIf*>(InterfaceOf("Actor_If", boneless));
+  EXPECT_EQ(IntCall(LinkMethods + PlayAnim, jumpId, boneIf), 0);
+  EXPECT_TRUE(Logged("No valid bones found in anim Jump requested for 'ROOT\\Squad\\Boneless'"));
+  log.Clear();
+  EXPECT_EQ(IntCall(LinkMethods + PlayAnim, idleId, boneIf), 0);
+  EXPECT_FALSE(Logged("No valid bones")) << "an animation that needs no bones is not reported";
+  EXPECT_EQ(boneless->animEnds, (std::vector<s32>{0, 0}));
+  EXPECT_FALSE(boneless->HasAnimJobs());
 }
 
 TEST_F(LinkActorIfTest, AnimationIdsComeFromTheSecondSetFirstAndMissingOnesAreMinusOne) {
   NativeCall jump("GetAnimId", LinkMethods + GetAnimId);
-  EXPECT_EQ(jump.Text("Jump").On(actors).IntResult(), JumpOffset);
+  EXPECT_EQ(jump.Text("Jump").On(actors).IntResult(), jumpId);
+  EXPECT_NE(jumpId, ZLNKOBJ::AnimToId(actor->GetAnimSet1()->FindAnim("Jump")));
   NativeCall idle("GetAnimId", LinkMethods + GetAnimId);
-  EXPECT_EQ(idle.Text("Idle").On(actors).IntResult(), IdleOffset);
+  EXPECT_EQ(idle.Text("Idle").On(actors).IntResult(), idleId);
   NativeCall missing("GetAnimId", LinkMethods + GetAnimId);
   EXPECT_EQ(missing.Text("Swim").On(actors).IntResult(), -1);
   EXPECT_TRUE(Logged("ERROR: Missing animation guard.anm:Swim for script"));
+  // An id that is no header of an open set plays nothing.
+  NativeCall ex("PlayAnimEx", LinkMethods + PlayAnimEx);
+  EXPECT_EQ(ex.Int(jumpId + 4).Int(0).Float(0.0f).Float(-1.0f).Float(0.0f).On(actors).IntResult(), 0);
+  EXPECT_TRUE(Logged("Unknown animation (uinvalid animation header) requested for 'ROOT\\Squad\\Guard'"));
+  EXPECT_EQ(actor->animEnds, std::vector<s32>{0});
 }
 
 TEST_F(LinkActorIfTest, ActorIndicesPastItsOwnReachTheLinkAndThenTheGeomMethods) {
@@ -149,8 +213,8 @@ TEST_F(LinkActorIfTest, ActorIndicesPastItsOwnReachTheLinkAndThenTheGeomMethods)
   EXPECT_EQ(context.IndexAfterCall(), 0);
   EXPECT_EQ(actors->GetBoundRef(), Ref(crate));
   // The link methods keep addressing the character.
-  EXPECT_EQ(IntCall(LinkMethods + PlayAnim, IdleOffset), 1);
-  EXPECT_EQ(actor->GetAnimJobs().size(), 1u);
+  EXPECT_NE(IntCall(LinkMethods + PlayAnim, idleId), 0);
+  EXPECT_EQ(actor->GetJobs().size(), 1u);
   EXPECT_EQ(FatalCalls(), 0);
 }
 
@@ -243,10 +307,10 @@ TEST_F(LinkActorIfTest, ReplacingAMoveNeedsAnAnimation) {
   EXPECT_TRUE(Logged("ZActorIf::ReplaceMove: Trying to replace 'Walk:Forward' with invalid anim."));
   EXPECT_EQ(actor->FindMoveAnimOverride(1, 8), nullptr);
   NativeCall valid("ReplaceMove", ReplaceMove);
-  valid.Text("Walk").Text("Forward").Int(IdleOffset).On(actors, 0);
+  valid.Text("Walk").Text("Forward").Int(idleId).On(actors, 0);
   const ZMoveAnimOverride* entry = actor->FindMoveAnimOverride(1, 8);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->anim, IdleOffset);
+  EXPECT_EQ(entry->anim, idleId);
   EXPECT_EQ(entry->flags, 0x40cu);
 }
 

@@ -34,7 +34,7 @@ s32 Node(const char* name) { return InputNodeIdFromName(name); }
 
 TEST_F(ConfigurationTest, LoadTakesDefaultsThenClampedOptions) {
   configuration.Load();
-  EXPECT_TRUE(log.Contains("Unable to read key config file"));
+  EXPECT_FALSE(log.Contains("Unable to read key config file")) << "no controls file is named: none is read";
   EXPECT_EQ(configuration.GetSoundEffectsVolume(), 90);
   EXPECT_EQ(configuration.GetMusicVolume(), 90);
   EXPECT_EQ(configuration.GetSpeechVolume(), 90);
@@ -160,15 +160,19 @@ TEST_F(ConfigurationTest, SettersStoreOnlyChangesAndReachTheSoundModule) {
   EXPECT_FLOAT_EQ(sound->GetGroupVolume(1), UserVolume(1, 55));
   running->SetSpeechVolume(70);
   EXPECT_FLOAT_EQ(sound->GetGroupVolume(2), UserVolume(2, 70));
-  // Each setter compares with its own value.
+  // Each setter compares with its own value. The intro music volume is kept, and drives no group:
+  // the EXTRA group follows the sound effects, whoever applies the settings.
   running->SetIntroMusicVolume(70);
   EXPECT_EQ(running->GetIntroMusicVolume(), 70);
-  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 70));
+  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 40));
   EXPECT_EQ(SystemOption("IntroMusicVolume"), "70");
 
   running->ApplyVolumes();
-  EXPECT_FLOAT_EQ(sound->GetGroupVolume(0), UserVolume(0, 40));
-  EXPECT_FLOAT_EQ(sound->GetGroupVolume(3), UserVolume(3, 70));
+  const int settings[] = {40, 55, 70, 40};
+  for (int group = 0; group < 4; ++group) {
+    EXPECT_EQ(running->GetGroupVolume(group), settings[group]) << group;
+    EXPECT_FLOAT_EQ(sound->GetGroupVolume(group), UserVolume(group, settings[group])) << group;
+  }
 
   system->RemoveOption("ListenerMode");
   running->SetListenerMode(running->GetListenerMode());
@@ -314,6 +318,14 @@ TEST_F(ConfigurationTest, SaveControlsRefusesTextsThatDoNotFitAndMissingPaths) {
   EXPECT_FALSE(configuration.SaveControls());
   EXPECT_TRUE(log.Contains("does not fit in 9999 bytes"));
   EXPECT_EQ(dir.Read("controls.xml"), "old");
+}
+
+TEST_F(ConfigurationTest, AControlsFileNamedButMissingIsLoggedByName) {
+  TempDir dir;
+  UseControlsFile(dir.File("absent.xml"));
+  configuration.Load();
+  EXPECT_TRUE(log.Contains("Unable to read key config file " + dir.File("absent.xml")));
+  EXPECT_EQ(configuration.GetSoundEffectsVolume(), 90) << "loading goes on";
 }
 
 TEST_F(ConfigurationTest, InitialiseLoadsTheControlsFileDefinitions) {

@@ -48,14 +48,14 @@ class ToolClient {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    // The channel may not have opened its socket yet.
+    return WaitUntil([&] {
       m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
       if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
       close(m_fd);
       m_fd = -1;
-      usleep(2000);
-    }
-    return false;
+      return false;
+    });
   }
 
   void Send(u8 type, u32 wParam, u64 lParam, const std::string& payload = "") {
@@ -160,7 +160,8 @@ class DebugToolTest : public ::testing::Test {
     }
   }
 
-  // Brings the channel up while the tool connects and registers as ToolWindow.
+  // Brings the channel up while the tool connects and registers as ToolWindow. The channel gives a
+  // tool a second; one that a busy machine holds up longer is taken by the pumps after it.
   void ConnectTool() {
     std::thread tool([this] {
       ASSERT_TRUE(client.Connect(path));
@@ -168,6 +169,10 @@ class DebugToolTest : public ::testing::Test {
     });
     channel.ConnectDebugTool(ProgramWindow);
     tool.join();
+    ASSERT_TRUE(WaitUntil([this] {
+      if (!channel.HasDebugTool()) channel.PumpToolMessages(1);
+      return channel.HasDebugTool();
+    }));
   }
 
   TempDir runtime;

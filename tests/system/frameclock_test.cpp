@@ -78,6 +78,34 @@ TEST_F(FrameClockTest, FixedTimeStepFollowsTheProcessClockUnlimited) {
   EXPECT_NEAR(system->GetFrameDuration(), 0.5, 1e-6);
 }
 
+// Whatever the machine's clocks do, every frame is one step long; the multiplier still scales it.
+TEST_F(FrameClockTest, FixedFrameStepMakesEveryFrameOneStepLong) {
+  system->SetOption("FixedFrameStep", "0.025");
+  system->ReadOptions();
+  EXPECT_EQ(system->GetFixedFrameStep(), 0.025);
+  for (double wall : {0.001, 5.0, 0.3, -2.0}) Frame(wall);
+  EXPECT_NEAR(system->GetGameTime(), 0.1, 1e-6);
+  EXPECT_EQ(system->GetEngineTime(), 102);
+  EXPECT_NEAR(system->GetRealFrameDuration(), 0.025, 1e-7) << "the real-time clock steps too";
+  system->SetTimeMultiplier(2.0f);
+  Frame(1.0);
+  EXPECT_NEAR(system->GetFrameDuration(), 0.05, 1e-7);
+  EXPECT_NEAR(system->GetGameTime(), 0.15, 1e-7);
+}
+
+TEST_F(FrameClockTest, FixedFrameStepOutsideItsRangeIsLoggedAndLeavesTheMeasuredClock) {
+  for (const char* value : {"0", "-0.1", "2", "nan", "fast"}) {
+    system->SetOption("FixedFrameStep", value);
+    system->ReadOptions();
+    EXPECT_EQ(system->GetFixedFrameStep(), 0.0) << value;
+    EXPECT_TRUE(
+        log.Contains("ERROR: FixedFrameStep needs seconds above 0, at most 1: '" + std::string(value)))
+        << value;
+  }
+  Frame(0.05);
+  EXPECT_NEAR(system->GetGameTime(), 0.05, 1e-6);
+}
+
 TEST_F(FrameClockTest, CounterGoingBackwardsAddsNoTime) {
   Frame(0.05);
   double before = system->GetGameTime();

@@ -66,6 +66,7 @@ TEST_F(InputTest, KeyEventsSetTheFurtherInputRecords) {
   EXPECT_EQ(record->flags & (KEYREC_DOWN | KEYREC_PRESSED | KEYREC_LATCHED | KEYREC_DOUBLE),
             KEYREC_DOWN | KEYREC_PRESSED | KEYREC_LATCHED);
   EXPECT_FLOAT_EQ(record->time, float(system->m_engineTime) / 1024.0f);
+  system->EndFrameInput();  // a frame saw the press
   Key(DIK_A, false);
   system->m_engineTime += 100;
   SysInput->Update();
@@ -83,6 +84,40 @@ TEST_F(InputTest, KeyEventsSetTheFurtherInputRecords) {
   system->m_engineTime += 300;
   SysInput->Update();
   EXPECT_FALSE(record->flags & KEYREC_DOUBLE);
+}
+
+// A buffered keyboard reports every press: one that is let go before the frame reads the keys is
+// still seen by that frame, with the keys held as it went down, and gone after it.
+TEST_F(InputTest, ATapQuickerThanAFrameIsSeenByTheFrameWithTheKeysHeldAsItWasPressed) {
+  StartStandard();
+  ZKeyRecord* a = system->GetInputRecord(DIK_A);
+  ZKeyRecord* control = system->GetInputRecord(DIK_LCONTROL);
+  Key(DIK_A, true);
+  Key(DIK_A, false);
+  SysInput->Update();
+  EXPECT_EQ(a->flags & (KEYREC_DOWN | KEYREC_PRESSED), KEYREC_DOWN | KEYREC_PRESSED) << "the quick tap";
+  system->EndFrameInput();
+  EXPECT_EQ(a->flags & (KEYREC_DOWN | KEYREC_PRESSED), 0);
+
+  // Control held over frames; A tapped and Control let go between two frames.
+  Key(DIK_LCONTROL, true);
+  Frame();
+  Key(DIK_A, true);
+  Key(DIK_A, false);
+  Key(DIK_LCONTROL, false);
+  SysInput->Update();
+  EXPECT_TRUE(control->flags & KEYREC_DOWN) << "Control was down as A went down";
+  EXPECT_TRUE(a->flags & KEYREC_PRESSED);
+  system->EndFrameInput();
+  EXPECT_FALSE(control->flags & KEYREC_DOWN);
+  EXPECT_FALSE(a->flags & KEYREC_DOWN);
+
+  // A key held over frames and let go alone is up at once.
+  Key(DIK_LCONTROL, true);
+  Frame();
+  Key(DIK_LCONTROL, false);
+  SysInput->Update();
+  EXPECT_FALSE(control->flags & KEYREC_DOWN);
 }
 
 TEST_F(InputTest, AltGrInOnePollIsRightAltAlone) {

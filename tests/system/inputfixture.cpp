@@ -62,6 +62,7 @@ void InputTest::Frame(s32 ticks) {
   system->m_engineTime += ticks;
   SysInput->Update();
   if (system->GetInputActions()) system->GetInputActions()->Update();
+  system->EndFrameInput();
 }
 
 ZActionMap* InputTest::AddMap(const char* name, std::vector<ZInputActionDesc> table, bool enabled) {

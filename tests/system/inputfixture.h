@@ -72,7 +72,7 @@ class InputTest : public ::testing::Test {
   void StartInput();
   // A keyboard, a mouse and a pad, the input system and the input actions.
   void StartStandard();
-  // One frame: the clock moves, the devices and then the actions are updated.
+  // One frame: the clock moves, the devices and then the actions are updated, and the frame ends.
   void Frame(s32 ticks = TicksPerFrame);
   void Frames(int count) {
     for (int i = 0; i < count; ++i) Frame();

@@ -104,7 +104,7 @@ TEST_F(SystemTest, StringPoolTrapsBrokenGuardsForeignTextsAndAFullPool) {
   EXPECT_EQ(hook.calls(), 3);
   int made = 0;
   while (system->AllocString(1000) && made < 100) ++made;
-  EXPECT_EQ(made, 40);
+  EXPECT_EQ(made, 97);  // 96 KiB of 1,008-byte blocks
   EXPECT_EQ(hook.calls(), 4);
   EXPECT_TRUE(log.Contains("String alloc is full!"));
 }

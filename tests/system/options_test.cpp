@@ -148,6 +148,16 @@ TEST_F(OptionsTest, OptionsFileLinesAreStored) {
   EXPECT_EQ(Value(system, "lNumber"), "");
 }
 
+// The program without an options file of its own reads the default name, which then is missing:
+// a notice, not a failure.
+TEST_F(OptionsTest, AMissingDefaultOptionsFileIsANoticeThatTheDefaultsApply) {
+  PortableSystem system;
+  system.ProcessIniFile("@main.ini -o \"B 2\"");
+  EXPECT_TRUE(log.Contains("No options file main.ini: the defaults apply")) << log.text();
+  EXPECT_FALSE(log.Contains("Unable to find"));
+  EXPECT_EQ(Value(system, "B"), "2");
+}
+
 TEST_F(OptionsTest, MissingTooLargeAndIncludedFiles) {
   PortableSystem system;
   system.ProcessIniFile(("@" + dir.File("absent.ini")).c_str());

@@ -59,7 +59,7 @@ TEST(PThread, HandsABufferOverThroughEventsAndJoinsWithItsResult) {
     shared.toWorker.Set();
     while (!shared.toMain.TryWait()) PThread::Yield();
   }
-  ASSERT_TRUE(thread.Join(5000));
+  ASSERT_TRUE(thread.Join(HangGuardMilliseconds));
   EXPECT_FALSE(thread.IsStarted());
   EXPECT_EQ(thread.GetExitCode(), 7u);
   ASSERT_EQ(shared.buffer.size(), size_t(2 * PingPong::Rounds));
@@ -94,7 +94,7 @@ TEST(PThread, EndsWhileTheJoiningThreadHoldsTheMemorySection) {
   PThread thread;
   SysMem->Lock();
   bool started = thread.Start([](void*) -> unsigned { return 9; }, nullptr);
-  bool joined = started && thread.Join(5000);
+  bool joined = started && thread.Join(HangGuardMilliseconds);
   SysMem->Unlock();
   ASSERT_TRUE(started);
   EXPECT_TRUE(joined);

@@ -82,8 +82,7 @@ TEST_F(ReplayRunTest, APlaybackRepeatsTheRecordedRun) {
   EXPECT_FALSE(system->HasReplayFailed());
   EXPECT_EQ(played.randoms, recorded.randoms);
   EXPECT_EQ(played.durations, recorded.durations);
-  // The one error of a run: the sound driver's probe counts hardware voices until one fails.
-  EXPECT_EQ(Count(log.text(), "ERROR"), Count(log.text(), "DIRECT SOUND ERROR - create buffer failed"));
+  EXPECT_EQ(Count(log.text(), "ERROR"), 0) << log.text();
   system->EndPlayback();
   EXPECT_FALSE(system->IsReplayPlaying());
 

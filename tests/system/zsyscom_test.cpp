@@ -26,8 +26,10 @@ class RecordingConsole : public ZConsole {
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
     lines.push_back(line);
+    threads.push_back(std::this_thread::get_id());
   }
   std::vector<std::string> lines;
+  std::vector<std::thread::id> threads;  // that handed each line over
 };
 
 class TestSystem : public ZSysInterface {
@@ -162,6 +164,36 @@ TEST_F(LogChannelTest, ThreadsNeverInterleaveMessages) {
     ++count;
   }
   EXPECT_EQ(count, 800);
+}
+
+// The console is the main thread's: another thread's lines wait for the main thread's next line or
+// frame, and arrive before it, in the order they were logged; none the console would show is lost.
+TEST_F(LogChannelTest, OtherThreadsLinesReachTheConsoleOnTheMainThreadInOrder) {
+  TestSystem system;
+  RecordingConsole console;
+  system.SetConsole(&console);
+  SysCom->SetSource("main", 1)->Printf("first");
+  std::thread([] {
+    SysCom->SetSource("sound", 1)->Printf("one");
+    SysCom->ConsolePrintf("two");
+  }).join();
+  EXPECT_EQ(console.lines, std::vector<std::string>{"(main:1)first\n"});
+  EXPECT_TRUE(log.Contains("(sound:1)one\n"));  // the log itself does not wait
+  SysCom->SetSource("main", 2)->Printf("next");
+  EXPECT_EQ(console.lines,
+            (std::vector<std::string>{"(main:1)first\n", "(sound:1)one\n", "two\n", "(main:2)next\n"}));
+
+  // More than the console holds: the newest of them, as it would have scrolled.
+  constexpr int Count = ZConsole::OutputLineCount + 5;
+  std::thread([] {
+    for (int i = 0; i < Count; ++i) SysCom->SetSource("sound", 2)->Printf("line %d", i);
+  }).join();
+  console.lines.clear();
+  SysCom->EchoQueuedLines();
+  ASSERT_EQ(console.lines.size(), size_t(ZConsole::OutputLineCount));
+  EXPECT_EQ(console.lines.front(), "(sound:2)line 5\n");
+  EXPECT_EQ(console.lines.back(), "(sound:2)line " + std::to_string(Count - 1) + "\n");
+  for (std::thread::id thread : console.threads) ASSERT_EQ(thread, std::this_thread::get_id());
 }
 
 // A console that logs while it takes a line: the nested message is dropped instead of waiting for

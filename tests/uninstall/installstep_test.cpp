@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/win/pregistry.h"
 #include "tests/uninstall/uninstallfixture.h"
 #include "uninstall/uninstalllauncher.h"
@@ -95,10 +92,7 @@ TEST_F(InstallStepTest, InstalledProductUninstallsThroughTheLauncherProgram) {
   EXPECT_FALSE(Exists(Savegames()));
   EXPECT_TRUE(OutsideUntouched());
   // The launcher does not wait for the uninstaller it started.
-  for (int tries = 0; tries < 1000 && Exists(Install()); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(Exists(Install()));
+  EXPECT_TRUE(WaitUntil([&] { return !Exists(Install()); }));
 }
 
 }  // namespace

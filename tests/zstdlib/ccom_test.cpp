@@ -342,6 +342,76 @@ TEST_F(ComTest, AllEighteenTypesSurviveSaveAndLoad) {
   EXPECT_EQ(SaveStream(back), SaveStream(global.com));
 }
 
+// Every form a setter gives a value of a fixed-size type, arrays above all, loads back as it was
+// saved: a stream the program has just written never reads as damaged.
+struct ArrayForm {
+  const char* name;  // the value's name, its prefix giving the type
+  u32 size;
+  void (*set)(CSharedCom& com, const char* name);
+};
+
+class ComArrayFormTest : public ComTest, public ::testing::WithParamInterface<ArrayForm> {};
+
+TEST_P(ComArrayFormTest, SurvivesSaveAndLoadInBothStores) {
+  const ArrayForm& form = GetParam();
+  CCom com;
+  form.set(com, form.name);
+  CComRecord* original = com.Find(form.name, 0);
+  ASSERT_NE(original, nullptr);
+  ASSERT_EQ(original->dataSize, form.size);
+  std::vector<u8> stream = SaveStream(com);
+  CCom back;
+  GlobalStore global(2048);
+  for (CSharedCom* store : {static_cast<CSharedCom*>(&back), static_cast<CSharedCom*>(&global.com)}) {
+    ASSERT_TRUE(LoadStream(*store, stream)) << log.text();
+    CComRecord* loaded = store->Find(form.name, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Type(), original->Type());
+    ASSERT_EQ(loaded->dataSize, original->dataSize);
+    EXPECT_EQ(memcmp(loaded->Data(), original->Data(), loaded->dataSize), 0);
+  }
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+const s32 Words[9] = {24, 28, 40, -1, 7, 0x7FFFFFFF, 3, 2, 1};
+const float Floats[18] = {1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -2, -3, -4, -5, -6, -7, -8, -9};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ComArrayFormTest,
+    ::testing::Values(
+        // The scene value the sample's camera reads its background colour from.
+        ArrayForm{"lCameraBackColor", 12,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayByName(n, Words, 3); }},
+        ArrayForm{"CameraBackColor", 12,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayTyped(n, Words, 3, COMTYPE_LONG); }},
+        ArrayForm{"lOne", 4,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayTyped(n, Words, 1, COMTYPE_LONG); }},
+        ArrayForm{"fCurve", 20,
+                  [](CSharedCom& c, const char* n) { c.SetFloatArrayTyped(n, Floats, 5, COMTYPE_FLOAT); }},
+        ArrayForm{"rHandles", 8,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayTyped(n, Words, 2, COMTYPE_REF); }},
+        ArrayForm{"v3Path", 24,
+                  [](CSharedCom& c, const char* n) { c.SetFloatArrayTyped(n, Floats, 6, COMTYPE_VEC3); }},
+        ArrayForm{"v3Part", 4,
+                  [](CSharedCom& c, const char* n) { c.SetFloatArrayTyped(n, Floats, 1, COMTYPE_VEC3); }},
+        ArrayForm{"fv3Points", 36,
+                  [](CSharedCom& c, const char* n) { c.SetFloatArrayTyped(n, Floats, 9, COMTYPE_FVEC3); }},
+        ArrayForm{"m33Pair", 72,
+                  [](CSharedCom& c, const char* n) { c.SetFloatArrayTyped(n, Floats, 18, COMTYPE_MAT33); }},
+        ArrayForm{"fm33Pair", 72,
+                  [](CSharedCom& c, const char* n) { c.SetFloatArrayTyped(n, Floats, 18, COMTYPE_FMAT33); }},
+        ArrayForm{"cKeys", 12, [](CSharedCom& c, const char* n) { c.SetCharArrayByName(n, Words, 3); }},
+        ArrayForm{"cBytes", 5, [](CSharedCom& c, const char* n) { c.SetBytesByName(n, "abcde", 5); }},
+        ArrayForm{"grefSquad", 16,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayTyped(n, Words, 4, COMTYPE_GEOMREF); }},
+        ArrayForm{"zmsgOne", 2,
+                  [](CSharedCom& c, const char* n) { c.SetLongTyped(n, 300, COMTYPE_MESSAGE); }},
+        ArrayForm{"zmsgPair", 8,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayTyped(n, Words, 2, COMTYPE_MESSAGE); }},
+        ArrayForm{"srefShots", 12,
+                  [](CSharedCom& c, const char* n) { c.SetIntArrayTyped(n, Words, 3, COMTYPE_SOUNDREF); }}),
+    [](const ::testing::TestParamInfo<ArrayForm>& info) { return std::string(info.param.name); });
+
 TEST_F(ComTest, StreamKeepsThePackedRecordForm) {
   CCom com;
   com.SetLong("lA", 0x01020304);

@@ -217,7 +217,9 @@ TEST_F(HashTableTest, LookupProbeCountsAreTheWalksOfTheProbeSequence) {
     u32 probes = 99;
     EXPECT_EQ(table.FindSlot(key.c_str(), 64, &probes), s64(slot)) << key;
     EXPECT_EQ(probes, walked) << key;
-    if (walked > 0) EXPECT_EQ(table.FindSlot(key.c_str(), walked - 1, &probes), -1) << key;
+    if (walked > 0) {
+      EXPECT_EQ(table.FindSlot(key.c_str(), walked - 1, &probes), -1) << key;
+    }
     longest = std::max(longest, walked);
   }
   EXPECT_EQ(longest, table.GetLargestProbeCount());

@@ -278,8 +278,12 @@ TEST(ZMalloc, RandomRequestsKeepBlocksApartAndFiguresExact) {
       u8* p = static_cast<u8*>(heap->Alloc(size));
       ASSERT_NE(p, nullptr);
       auto after = live.lower_bound(p);
-      if (after != live.end()) ASSERT_LE(p + size, after->first);
-      if (after != live.begin()) ASSERT_LE(std::prev(after)->first + std::prev(after)->second, p);
+      if (after != live.end()) {
+        ASSERT_LE(p + size, after->first);
+      }
+      if (after != live.begin()) {
+        ASSERT_LE(std::prev(after)->first + std::prev(after)->second, p);
+      }
       live[p] = size;
       expected += ZMalloc::BlockBytes(p) + H;
     } else {

@@ -128,6 +128,38 @@ TEST_F(MatPosTest, FramesPerKeyAndRotationKeys) {
   EXPECT_TRUE(MatNear(matrix, expected, 1e-3f));
 }
 
+TEST_F(MatPosTest, SparseKeysArePlayedWhereTheirTablesPlaceThem) {
+  // Three keys at frames 0, 10 and 30 of a 30-frame animation, played at 10 frames per second.
+  ZQuat turned = QuatAxisAngle({0, 1, 0}, MathHalfPi);
+  std::vector<u8> chunk = MakeChunk({0, 10, 30}, {{0, 0, 0}, {10, 0, 0}, {40, 0, 0}},
+                                    {{0, 0, 0, 1}, {0, 0, 0, 1}, turned}, 0, 30);
+  player.Start(chunk.data(), 0, false, 10.0f);
+  struct Case {
+    ZTime elapsed;
+    float result;
+    float x;
+    float turn;  // share of the quarter turn
+  } cases[] = {{512, 5.0f, 5.0f, 0.0f},
+               {1024, 10.0f, 10.0f, 0.0f},
+               {2048, 20.0f, 25.0f, 0.5f},
+               {3000, 29.296875f, 38.945312f, 0.96484375f},
+               {3072, -1.0f, 40.0f, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elapsed);
+    ZMat3 matrix, expected;
+    ZVec3 position;
+    EXPECT_FLOAT_EQ(player.GetMatPos(c.elapsed, &matrix, &position), c.result);
+    EXPECT_TRUE(VecNear(position, {c.x, 0, 0}, 1e-3f));
+    QuatToMat3(expected, QuatAxisAngle({0, 1, 0}, MathHalfPi * c.turn));
+    EXPECT_TRUE(MatNear(matrix, expected, 2e-3f));
+  }
+  // The swept box takes each key where it stands.
+  ZVec3 centre, half;
+  player.GetAnimBounds(&centre, &half, {0, 0, 0}, {1, 1, 1}, false);
+  EXPECT_TRUE(VecNear(centre, {20, 0, 0}, 1e-3f));
+  EXPECT_TRUE(VecNear(half, {21, 1, 1}, 1e-3f));
+}
+
 TEST_F(MatPosTest, FrameRangeIsKeptInsideTheChunk) {
   std::vector<u8> chunk = MakeChunk({0, 1}, {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0, 1}, {0, 0, 0, 1}}, 5, 20);
   player.Start(chunk.data(), 0, false, 25.0f);

@@ -165,21 +165,24 @@ std::vector<u8> LocalePart() {
   return root.Bytes();
 }
 
-// The figure's animation: the arm waves about the shoulder over two seconds, looping.
+// The figure's animation set: the arm waves about the shoulder over two seconds, looping, while the
+// body (the root) stands still.
 std::vector<u8> AnimationPart() {
   constexpr s16 One = 0x7FFF;
   const s16 s = s16(std::lround(std::sin(0.4) * One)), c = s16(std::lround(std::cos(0.4) * One));
   const ZVec3 shoulder = SampleFigure::Shoulder;
   AnimFileBuilder file;
-  TrackRecord body = file.AddKeyedTrack({0, 60}, {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0, One}, {0, 0, 0, One}});
+  TrackRecord body = StillTrack(file, SampleFigure::BodyBoneId, 60, {0, 0, 0}, {0, 0, 0, One});
   TrackRecord arm = file.AddKeyedTrack({0, 30, 60}, {shoulder, shoulder, shoulder},
                                        {{0, 0, 0, One}, {0, 0, s, c}, {0, 0, 0, One}});
-  AnimFileBuilder::CharacterAnim wave;
+  arm.boneId = SampleFigure::ArmBoneId;
+  AnimFileBuilder::SetAnim wave;
+  wave.name = SampleFigure::Anim;
   wave.lastFrame = 60;
   wave.framesPerSecond = 30;
-  wave.trackOffsets = {file.AddData(body.Bytes()), file.AddData(arm.Bytes())};
-  file.AddCharacterAnimation(SampleFigure::Anim, {SampleFigure::BodyBone, SampleFigure::ArmBone}, wave);
-  return file.Build();
+  wave.tracks = {{SampleFigure::BodyBone, file.AddTrack(body)}, {SampleFigure::ArmBone, file.AddTrack(arm)}};
+  file.AddSetAnimation(wave);
+  return AnimDirectory({{SampleFigure::AnimFile, file.Build()}});
 }
 
 // The figure's properties: its animation file, then the start routine's: the animation it loops and

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
@@ -20,6 +21,8 @@ constexpr ZVec3 DoorAt = {250, 0, 270};
 // The volume reaches 2 m out from the door on every side and up to the ceiling.
 constexpr ZVec3 ZoneAt = {250, 150, 270};
 constexpr ZVec3 ZoneHalf = {200, 150, 200};
+
+constexpr u32 MovingNodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
 
 // The fan turns once every two seconds: a key a frame at 30 frames per second.
 constexpr float FanFramesPerSecond = 30;
@@ -189,6 +192,9 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
   };
   m_fan = add("Fan", GEOMTYPE_ZSTDOBJ, WriteFan(prims), FanAt, "MatPosAnim");
   scene[m_fan].properties = FanProperties();
+  // Objects that routines move are dynamic: the renderer keeps the placement of a static object
+  // from when it first drew it.
+  scene[m_fan].nodeFlags = MovingNodeFlags;
   int ticker = add("Ticker", GEOMTYPE_ZSTDOBJ, WriteTicker(prims), {0, 0, 0}, "ScrollTexture");
   scene[ticker].properties = TickerProperties();
   int beacon = add("Beacon", GEOMTYPE_ZGROUP, 0, BeaconAt, "TimeOutDelete");
@@ -200,6 +206,7 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
   scene[light].properties = BeaconLightProperties();
   m_door = add("Revolver", GEOMTYPE_ZSTDOBJ, WriteDoor(prims), DoorAt, "Spin");
   scene[m_door].properties = DoorProperties();
+  scene[m_door].nodeFlags = MovingNodeFlags;
   m_zone = add("RevolverZone", ZBoxPrimitive::TypeId, 0, ZoneAt, "CheckInside");
 }
 

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "engine/audio/synth/waveheader.h"
-#include "engine/audio/synth/zsoundstream.h"
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tools/scenewriter/oggwriter.h"
@@ -17,8 +16,10 @@ namespace {
 
 // Source types of the sound-source object's Type property.
 constexpr s32 Source3D = 0, SourceAmbient = 5;
-// The hum stays under the buzz, so that coming near the buzz is heard.
+// The hum stays under the buzz, so that coming near the buzz is heard (the sounds' bank volumes).
 constexpr float HumVolume = 25, BuzzVolume = 100;
+// The sources play their sounds as loud as the bank has them.
+constexpr float SourceVolume = 100;
 // The buzz is at full strength within this many metres and fades with distance beyond.
 constexpr float BuzzNearMetres = 1.5f;
 
@@ -101,7 +102,7 @@ std::vector<u8> SourceProperties(s32 type, u32 sound, float volume, float nearMe
 }  // namespace
 
 std::string SampleSceneSound::HumStream() {
-  return EncodeOggTone(1, HumRate, HumSeconds, HumFrequency, HumQuality, ZSoundStream::OggLoopRestart);
+  return EncodeOggTone(1, HumRate, HumSeconds, HumFrequency, HumQuality);
 }
 
 void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
@@ -122,7 +123,7 @@ void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
 
   // A wave's identifier is its header's offset, with bit 0 set for a wave that loops.
   SoundBankWriter bank;
-  // The sound module plays a sound at its bank volume.
+  // A source scales its sound's bank volume by its own Volume.
   u32 hum = bank.AddSound(HumName, bank.AddWave("HumWave", at[0] | 1, float(HumSeconds)), 1.0f, HumVolume, 1);
   u32 buzzSound =
       bank.AddSound(BuzzName, bank.AddWave("BuzzWave", at[1] | 1, 1.0f), BuzzNearMetres, BuzzVolume, 1);
@@ -130,10 +131,10 @@ void SampleSceneSound::Describe(SceneWriter& scene, int yard) {
   scene.SetPart("snd", std::move(bankBytes));
 
   int humSource = scene.Add(HumName, GEOMTYPE_ZSNDOBJ);
-  scene[humSource].properties = SourceProperties(SourceAmbient, hum, HumVolume, 1.0f);
+  scene[humSource].properties = SourceProperties(SourceAmbient, hum, SourceVolume, 1.0f);
   int buzzSource = scene.Add(BuzzName, GEOMTYPE_ZSNDOBJ, yard);
   scene[buzzSource].position = BuzzPosition;
-  scene[buzzSource].properties = SourceProperties(Source3D, buzzSound, BuzzVolume, BuzzNearMetres);
+  scene[buzzSource].properties = SourceProperties(Source3D, buzzSound, SourceVolume, BuzzNearMetres);
 }
 
 bool SampleSceneSound::WriteStreamFile(const std::string& projectFolder) {

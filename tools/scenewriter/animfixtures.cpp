@@ -4,8 +4,8 @@
 
 #include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zskeletondata.h"
-#include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/chunk.h"
+#include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tools/scenewriter/primbufferwriter.h"
 
@@ -49,6 +49,7 @@ void AppendVec3(std::vector<u8>& bytes, const ZVec3& v) {
 
 std::vector<u8> TrackRecord::Bytes() const {
   std::vector<u8> bytes(12, 0);
+  StoreLE32(&bytes[0], boneId);
   StoreLE16(&bytes[4], constPos);
   StoreLE16(&bytes[6], constRot);
   StoreLE16(&bytes[8], lastFrame);
@@ -121,18 +122,38 @@ u32 AnimFileBuilder::AddAnimation(const std::string& name, const std::vector<std
   return u32(m_animations.size());
 }
 
-u32 AnimFileBuilder::AddCharacterAnimation(const std::string& name, const std::vector<std::string>& boneNames,
-                                           const CharacterAnim& anim) {
-  u32 number = AddAnimation(name, boneNames);
-  std::vector<u8>& record = m_animations.back().record;
-  record.assign(ZAnimRecord::NameSize, 0);
-  memcpy(record.data(), name.data(), std::min(name.size(), size_t(ZAnimRecord::NameSize - 1)));
-  AppendU32(record, 0);  // first frame
-  AppendU32(record, u32(anim.lastFrame));
-  AppendU32(record, anim.flags);  // the flags byte and three zero bytes
-  AppendU32(record, u32(anim.framesPerSecond));
-  for (u32 offset : anim.trackOffsets) AppendU32(record, offset);
+u32 AnimFileBuilder::AddSetAnimation(const SetAnim& anim) {
+  std::vector<std::string> boneNames;
+  std::vector<u8> table;
+  AppendU32(table, u32(anim.tracks.size()));
+  for (const SetAnim::Track& track : anim.tracks) {
+    boneNames.push_back(track.bone);
+    AppendU32(table, track.record);
+  }
+  const u32 place = u32(m_animations.size());
+  const u32 number = AddAnimation(anim.name, boneNames);
+  using H = ZAnimRecord;
+  std::vector<u8>& header = m_animations.back().record;
+  header.assign(H::Size, 0);
+  memcpy(header.data(), anim.name.data(), std::min(anim.name.size(), size_t(H::IndexAt - 1)));
+  auto put = [&header](u32 at, u32 value) { StoreLE32(&header[at], value); };
+  put(H::IndexAt, place);
+  put(H::LinkAt, u32(-1));
+  put(H::StartOffsetAt, u32(anim.startOffset));
+  put(H::FirstFrameAt, u32(anim.firstFrame));
+  put(H::LastFrameAt, u32(anim.lastFrame));
+  put(H::FramesPerSecondAt, u32(anim.framesPerSecond));
+  for (u32 i = 0; i < 3; ++i) put(H::WordsAt + 4 * i, anim.words[i]);
+  put(H::FlagsAt, anim.flags);
+  put(H::TracksAt, AddData(table));
+  m_animations.back().link = anim.link;
   return number;
+}
+
+void AnimFileBuilder::AddSetFit(u32 skeletonKey, const std::vector<u8>& records) {
+  // Fit indices are byte offsets plus one; the records are read in place as floats.
+  while (m_fitData.size() % 4) m_fitData.push_back(0);
+  AddFitBones(0, skeletonKey, AddFitData(records) + 1);
 }
 
 void AnimFileBuilder::AddFitBones(u32 animation, u32 key, u32 fitIndex) {
@@ -178,7 +199,23 @@ std::vector<u8> AnimFileBuilder::Build() const {
   for (u32 word : m_fitBones) AppendU32(fitBones, word);
   AddPool(root, 14, fitBones);
   AddPool(root, 15, m_fitData);
-  return ChunkImage(root);
+  std::vector<u8> image = ChunkImage(root);
+  PatchLinks(image);
+  return image;
+}
+
+void AnimFileBuilder::PatchLinks(std::vector<u8>& image) const {
+  std::vector<u32> headerAt;  // each animation's data, from the image's start
+  const void* child = ChunkImageFirstChild(image.data());
+  for (u32 i = 0, count = ChunkImageChildCount(image.data()); i < count; ++i) {
+    if (LoadLE32(child) == 10) headerAt.push_back(u32(ChunkImageData(child) - image.data()));
+    child = static_cast<const u8*>(child) + (LoadLE32(static_cast<const u8*>(child) + 4) & CHUNK::SizeMask);
+  }
+  for (size_t n = 0; n < m_animations.size(); ++n) {
+    const u32 link = m_animations[n].link;
+    if (link && link <= headerAt.size())
+      StoreLE32(&image[headerAt[n] + ZAnimRecord::LinkAt], headerAt[link - 1]);
+  }
 }
 
 std::vector<u8> ChunkImage(CHUNK& chunk) {
@@ -186,6 +223,23 @@ std::vector<u8> ChunkImage(CHUNK& chunk) {
   u8* cursor = bytes.data();
   chunk.Serialize(&cursor, false);
   return bytes;
+}
+
+std::vector<u8> AnimDirectory(const std::vector<AnimSetImage>& sets) {
+  CHUNK root(0x444D4E41);  // "ANMD"
+  for (const AnimSetImage& set : sets) {
+    auto* chunk = new CHUNK(1, &root);
+    chunk->AddString(set.name.c_str());
+    LoadChunk(set.file.data(), chunk);
+  }
+  return ChunkImage(root);
+}
+
+TrackRecord StillTrack(AnimFileBuilder& file, u32 boneId, u32 lastFrame, const ZVec3& position,
+                       const std::array<s16, 4>& rotation) {
+  TrackRecord track = file.AddKeyedTrack({0, lastFrame}, {position, position}, {rotation, rotation});
+  track.boneId = boneId;
+  return track;
 }
 
 std::vector<u8> ParamTrackChunk(s32 length, const ParamTrackKeys& first, const ParamTrackKeys& second) {
@@ -223,6 +277,9 @@ void WriteSkeleton(PrimBufferWriter& prims, u32 record, const std::vector<Skelet
     memcpy(out + ZSkeletonData::NameAt, bone.name.data(),
            std::min(bone.name.size(), size_t(ZSkeletonData::NameSize - 1)));
     out[ZSkeletonData::BoneIdAt] = bone.boneId;
+    out[ZSkeletonData::HitZoneAt] = bone.hitZone;
+    memcpy(out + ZSkeletonData::FirstVectorAt, &bone.boxCentre, sizeof(ZVec3));
+    memcpy(out + ZSkeletonData::SecondVectorAt, &bone.boxHalfSize, sizeof(ZVec3));
     if (bone.boneId < BoneIdCount) header[B::MapAt + bone.boneId] = u8(i);
     const ZVec3 parentAt = bone.parent >= 0 ? bones[size_t(bone.parent)].position : ZVec3{};
     bind[i].mat.SetIdentity();

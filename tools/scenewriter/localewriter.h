@@ -15,11 +15,14 @@ class LocaleNode {
   // A leaf of flags 1 with the text, or of the flags and texts given.
   LocaleNode& Leaf(const std::string& name, const std::string& text) { return Leaf(name, 1, text, ""); }
   LocaleNode& Leaf(const std::string& name, u8 flags, const std::string& first, const std::string& second) {
-    Entry entry{name, nullptr, {flags}};
-    if (flags & 1) entry.content.insert(entry.content.end(), first.c_str(), first.c_str() + first.size() + 1);
-    if (flags & 2)
-      entry.content.insert(entry.content.end(), second.c_str(), second.c_str() + second.size() + 1);
-    m_entries.push_back(std::move(entry));
+    // The flags, then each text the flags name with its terminator.
+    const size_t firstSize = flags & 1 ? first.size() + 1 : 0;
+    const size_t secondSize = flags & 2 ? second.size() + 1 : 0;
+    std::vector<u8> content(1 + firstSize + secondSize);
+    content[0] = flags;
+    std::copy_n(first.c_str(), firstSize, content.begin() + 1);
+    std::copy_n(second.c_str(), secondSize, content.begin() + 1 + long(firstSize));
+    m_entries.push_back({name, nullptr, std::move(content)});
     return *this;
   }
   // A child node, filled by the caller through the reference answered.
@@ -44,9 +47,9 @@ class LocaleNode {
       std::vector<u8> content = sorted[i]->child ? sorted[i]->child->Bytes() : sorted[i]->content;
       names.insert(names.end(), content.begin(), content.end());
     }
-    std::vector<u8> bytes = {u8(sorted.size())};
-    bytes.insert(bytes.end(), offsets.begin(), offsets.end());
-    bytes.insert(bytes.end(), names.begin(), names.end());
+    std::vector<u8> bytes(1 + offsets.size() + names.size());
+    bytes[0] = u8(sorted.size());
+    std::copy(names.begin(), names.end(), std::copy(offsets.begin(), offsets.end(), bytes.begin() + 1));
     return bytes;
   }
 

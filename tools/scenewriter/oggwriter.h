@@ -15,11 +15,11 @@ inline void AppendOggPage(std::string* out, const ogg_page& page) {
 }
 
 // The header pages (identification, then comment and setup) of the encoder, the comment carrying
-// `padding` bytes of filler text when padding is not 0.
-inline std::string OggHeaderPages(size_t padding, ogg_stream_state* stream, vorbis_dsp_state* dsp) {
+// `filler` bytes of filler text when filler is not 0.
+inline std::string OggHeaderPages(size_t filler, ogg_stream_state* stream, vorbis_dsp_state* dsp) {
   vorbis_comment comment;
   vorbis_comment_init(&comment);
-  if (padding) vorbis_comment_add_tag(&comment, "PADDING", std::string(padding, '.').c_str());
+  if (filler) vorbis_comment_add_tag(&comment, "PADDING", std::string(filler, '.').c_str());
   ogg_packet headers[3];
   vorbis_analysis_headerout(dsp, &comment, &headers[0], &headers[1], &headers[2]);
   for (ogg_packet& header : headers) ogg_stream_packetin(stream, &header);
@@ -30,45 +30,21 @@ inline std::string OggHeaderPages(size_t padding, ogg_stream_state* stream, vorb
   return out;
 }
 
-// The comment padding that makes the header pages exactly `bytes` long; 0 when they are longer
-// already without any.
-inline size_t OggPaddingFor(vorbis_info* info, size_t bytes) {
-  auto measure = [info](size_t padding) {
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, info);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 4711);
-    size_t size = OggHeaderPages(padding, &stream, &dsp).size();
-    ogg_stream_clear(&stream);
-    vorbis_dsp_clear(&dsp);
-    return size;
-  };
-  // A tag adds its text and a few bytes of framing; the lacing grows by one byte every 255.
-  const size_t bare = measure(0);
-  if (bare + 16 >= bytes) return 0;
-  for (size_t padding = bytes - bare - 16;; ++padding) {
-    size_t size = measure(padding);
-    if (size == bytes) return padding;
-    if (size > bytes) return 0;
-  }
-}
-
-// A tone of `frequency` Hz (0: silence) at half scale on every channel. With headerBytes not 0 the
-// header pages are padded to that length (when they fit in it), so the first audio page starts
-// there: a player that loops a stream by starting again at that offset lands on a page boundary.
+// A tone of `frequency` Hz (0: silence) at half scale on every channel. With commentBytes not 0
+// the comment header carries that much filler text, as a long comment or an embedded picture
+// would: the header pages then take that much more of the stream before its first audio page.
 inline std::string EncodeOggTone(int channels, int rate, double seconds, double frequency,
-                                 float quality = 0.4f, size_t headerBytes = 0) {
+                                 float quality = 0.4f, size_t commentBytes = 0) {
   vorbis_info info;
   vorbis_info_init(&info);
   vorbis_encode_init_vbr(&info, channels, rate, quality);
-  const size_t padding = headerBytes ? OggPaddingFor(&info, headerBytes) : 0;
   vorbis_dsp_state dsp;
   vorbis_analysis_init(&dsp, &info);
   vorbis_block block;
   vorbis_block_init(&dsp, &block);
   ogg_stream_state stream;
   ogg_stream_init(&stream, 4711);
-  std::string out = OggHeaderPages(padding, &stream, &dsp);
+  std::string out = OggHeaderPages(commentBytes, &stream, &dsp);
   ogg_page page;
   long frames = long(seconds * rate);
   constexpr long Chunk = 1024;

@@ -16,7 +16,8 @@ u32 FloatWord(float value) {
 
 }  // namespace
 
-SoundBankWriter::SoundBankWriter() { AppendWord(0); }
+// The first word (the header's offset) is filled in by Bytes.
+SoundBankWriter::SoundBankWriter() : m_bytes(4, 0) {}
 
 u32 SoundBankWriter::Append(const void* data, size_t size) {
   u32 at = u32(m_bytes.size());

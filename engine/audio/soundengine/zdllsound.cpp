@@ -96,10 +96,9 @@ void ZDllSound::ApplyUserConfiguration() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
   if (!configuration) return;
   constexpr int ModeSetting = 0;
-  SetGroupVolume(0, configuration->GetSoundEffectsVolume(), ModeSetting);
-  SetGroupVolume(1, configuration->GetMusicVolume(), ModeSetting);
-  SetGroupVolume(2, configuration->GetSpeechVolume(), ModeSetting);
-  SetGroupVolume(3, configuration->GetSoundEffectsVolume(), ModeSetting);
+  // The configuration says which of its settings drives each group.
+  for (int group = 0; group < SoundGroupCount; ++group)
+    SetGroupVolume(group, float(configuration->GetGroupVolume(group)), ModeSetting);
   m_listenerMode = float(configuration->GetInt("ListenerMode", int(DefaultListenerMode)));
 }
 

@@ -12,6 +12,7 @@
 #include "engine/audio/soundengine/zsoundtime.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
@@ -19,7 +20,6 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/ccom.h"
 
 namespace {
 
@@ -42,15 +42,6 @@ bool IsUnplaced(s32 type) {
 
 bool IsPositioned(s32 type) {
   return type == SOUNDTYPE_3D || type == SOUNDTYPE_3D_PAN || type == SOUNDTYPE_3D_HIGH;
-}
-
-// The player object, the geom the scene keeps under "VanguardGround"; null without one.
-ZGEOM* PlayerObject() {
-  ZEngineDataBase* database = EngineDataBase();
-  if (!database) return nullptr;
-  s32 ref = 0;
-  database->GetSceneCom()->GetLongValue("VanguardGround", &ref);
-  return database->GeomFromRef(ref);
 }
 
 float DistanceRatio(const ZVec3& listener, const ZVec3& reference, const ZVec3& source) {
@@ -103,7 +94,7 @@ bool ZDllSound::PlaceListener() {
   if (!source) return false;
   const int mode = int(m_listenerMode);
   source->GetWorldMatPos(&m_listenerMat, &m_listenerPos);
-  ZGEOM* player = PlayerObject();
+  ZGEOM* player = VanguardGround();
   if (mode == 1 && player) {
     ZMat3 unused;
     player->GetWorldMatPos(&unused, &m_listenerPos);
@@ -117,7 +108,7 @@ bool ZDllSound::PlaceListener() {
 }
 
 bool ZDllSound::FindReferencePoint(ZVec3* point) {
-  ZGEOM* player = PlayerObject();
+  ZGEOM* player = VanguardGround();
   if (!player) player = GetListener();
   if (!player) return false;
   ZMat3 mat;

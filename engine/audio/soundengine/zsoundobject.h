@@ -85,12 +85,12 @@ struct ZSoundObject {
   s32 startTime = 0;         // real-time clock ticks (1/1024 s) of the start
   float timeLeft = 0.0f;     // seconds of the wave still to play
   float startLatency = 0.0f;
-  float startDelay = 0.0f;  // seconds before it may start
-  u32 sound = 0;            // bank offset of the resolved wave or sound
-  u32 requestedSound = 0;   // bank offset as the creator asked for it
-  float volumeFactor = 0.0f;
-  float volume = 0.0f;  // percent
-  s32 chainCount = 0;   // filter chains assigned this frame
+  float startDelay = 0.0f;    // seconds before it may start
+  u32 sound = 0;              // bank offset of the resolved wave or sound
+  u32 requestedSound = 0;     // bank offset as the creator asked for it
+  float volumeFactor = 0.0f;  // scales the volume: a source's own Volume, a routine's level
+  float volume = 0.0f;        // percent: the sound's own, from the bank at each start
+  s32 chainCount = 0;         // filter chains assigned this frame
   s32 chains[MaxChains] = {};
   s32 priority = 0;  // last voice priority x 10
   ZVec3 worldPosition{};
@@ -106,12 +106,20 @@ struct ZSoundObject {
 // Scene units in a metre of a sound's distance.
 constexpr float SoundMetresToUnits = 100.0f;
 
-// The record's range for its volume (percent): full volume out to the minimum distance, heard out
-// to the minimum distance x the volume x 1.28. A silent sound keeps 1 and 2.
-inline void SetSoundRange(ZSoundObject* record, float minDistance) {
-  bool silent = record->volume == 0.0f;
+// A sound's volume at full strength, in percent.
+constexpr float SoundFullVolume = 100.0f;
+
+// The record's range for a volume (percent): full volume out to the minimum distance, heard out to
+// the minimum distance x the volume x 1.28. A silent sound keeps 1 and 2.
+inline void SetSoundRange(ZSoundObject* record, float minDistance, float volume) {
+  bool silent = volume == 0.0f;
   record->minDistance = silent ? 1.0f : minDistance;
-  record->maxDistance = silent ? 2.0f : minDistance * record->volume * 1.28f;
+  record->maxDistance = silent ? 2.0f : minDistance * volume * 1.28f;
+}
+
+// The record's range for its own volume.
+inline void SetSoundRange(ZSoundObject* record, float minDistance) {
+  SetSoundRange(record, minDistance, record->volume);
 }
 
 // The data of MSG_SOUNDNOTIFYSTOPPED, sent by address inside a ZMsgRecord scope: receivers read it

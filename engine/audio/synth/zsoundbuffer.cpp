@@ -62,8 +62,8 @@ bool ZSoundBuffer::OpenStream() {
   if (!m_stream) return false;
   m_stream->SetChannels(int(m_header->channels));
   m_stream->SetLooping(m_looping);
-  // An Ogg Vorbis wave loops past its headers; set before the first read, so short waves do too.
-  if (m_header->GetCoding() == WAVECODING_OGGVORBIS) m_stream->SetLoopRestart(ZSoundStream::OggLoopRestart);
+  // An Ogg Vorbis wave loops from its start until its decoder has read the headers and moved the
+  // restart to its first audio page (ZVorbisStream::Open).
   m_stream->ResetBlocks(ZSoundStream::RESTART);
   if (m_header->GetCoding() == WAVECODING_IMAADPCM)
     m_decoder.SetStream(m_stream, m_header->adpcmBlockSize, m_header->frameCount, m_looping);

@@ -146,6 +146,11 @@ bool ZSoundStream::HasFailed() const {
   return m_failedGeneration.load(std::memory_order_acquire) == GetGeneration();
 }
 
+bool ZSoundStream::CanDeliver() const {
+  u32 state = StateOf(m_readBlock);
+  return m_ended || HasFailed() || state == BLOCK_READ || state == BLOCK_FAILED;
+}
+
 int ZSoundStream::GetData(u8* destination, u32 requested, u32* delivered, const u8** data) {
   *delivered = 0;
   if (data) *data = m_ring + u32(m_readBlock) * m_blockSize + m_readOffset;

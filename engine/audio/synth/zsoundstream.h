@@ -23,8 +23,6 @@ class ZSoundStream {
  public:
   static constexpr u32 RingSize = 0x40000;
   static constexpr int BlockCount = 2;
-  // Where a looping Ogg Vorbis wave starts again: past the headers of the stream.
-  static constexpr u32 OggLoopRestart = 2870;
 
   // GetData's answers.
   enum Delivery { DATA_NOT_READY = 0, DATA_MORE = 1, DATA_LAST = 2, DATA_ENDED = 3 };
@@ -55,6 +53,9 @@ class ZSoundStream {
   // address in the ring in *data when asked (valid until the next ServiceStreams). Answers a
   // Delivery; *delivered is the byte count (0 unless DATA_MORE or DATA_LAST).
   int GetData(u8* destination, u32 requested, u32* delivered, const u8** data);
+  // Whether GetData would answer now rather than "not ready": the read block has been read, or the
+  // stream has ended or failed.
+  bool CanDeliver() const;
 
   // Reader side: the read of that generation for blocks [firstBlock, firstBlock + blocks) is done
   // (ok) or failed; a failure ends the stream.
@@ -67,8 +68,9 @@ class ZSoundStream {
   int GetChannels() const { return m_channels; }
   void SetLooping(bool looping) { m_looping = looping; }
   bool IsLooping() const { return m_looping; }
-  // Byte offset inside the wave where a loop starts again (0, or OggLoopRestart); an offset not
-  // inside the wave restarts at 0.
+  // Byte offset inside the wave where a loop starts again (0 until told: an Ogg Vorbis decoder
+  // moves it past the stream's headers once it has read them); an offset not inside the wave
+  // restarts at 0.
   void SetLoopRestart(u32 offset) { m_loopRestart = offset < m_length ? offset : 0; }
   bool IsInUse() const { return m_inUse; }
   // The first requested blocks have been read.

@@ -20,59 +20,79 @@ s16 ToSample(float value) {
 bool ZVorbisStream::Open() {
   if (m_open) return true;
   if (m_broken || !m_source) return false;
-  m_source->SetLoopRestart(ZSoundStream::OggLoopRestart);
-  ogg_sync_init(&m_sync);
-  m_syncMade = true;
-  m_endOfData = false;
-  Input input = TakeInput();
-  if (input == INPUT_NONE && !m_endOfData) {
-    Close();  // not read yet: the next fill tries again
-    return false;
+  if (!m_syncMade) {
+    ogg_sync_init(&m_sync);
+    m_syncMade = true;
+    m_endOfData = false;
+    m_headers = 0;
+    m_headerBytes = m_inputBytes = 0;
+    m_lastHeaderPage = -1;
   }
-  if (ogg_sync_pageout(&m_sync, &m_page) != 1) return Fail("Input does not appear to be an Ogg bitstream.");
-  if (!ReadHeaders() || !ReadSecondaryHeaders()) return false;
+  if (!ReadHeaders()) return false;
   m_samplesPerCall = int(WorkSize) / std::max(m_info.channels, 1);
   vorbis_synthesis_init(&m_dsp, &m_info);
   vorbis_block_init(&m_dsp, &m_block);
   m_dspMade = true;
   m_state = NEEDS_PACKET;
+  // A loop goes on with the first audio page, wherever the encoder ended the headers.
+  m_source->SetLoopRestart(m_headerBytes);
   m_open = true;
   return true;
 }
 
 bool ZVorbisStream::ReadHeaders() {
-  ogg_stream_init(&m_stream, ogg_page_serialno(&m_page));
-  m_streamMade = true;
-  vorbis_info_init(&m_info);
-  vorbis_comment_init(&m_comment);
-  m_infoMade = true;
-  if (ogg_stream_pagein(&m_stream, &m_page) < 0)
-    return Fail("Error reading first page of Ogg bitstream data.");
-  if (ogg_stream_packetout(&m_stream, &m_packet) != 1) return Fail("Error reading initial header packet.");
-  if (vorbis_synthesis_headerin(&m_info, &m_comment, &m_packet) < 0)
-    return Fail("This Ogg bitstream does not contain Vorbis audio data.");
+  while (m_headers < HeaderCount) {
+    int page = NextHeaderPage();
+    if (page > 0) {
+      if (!TakeHeaderPage()) return false;
+      continue;
+    }
+    if (page < 0) continue;  // bytes before a page: skipped
+    // An Ogg stream shows its first page within its first WorkSize bytes.
+    if (!m_streamMade && (m_endOfData || m_inputBytes >= WorkSize))
+      return Fail("Input does not appear to be an Ogg bitstream.");
+    if (m_endOfData) return Fail("Corrupt secondary header.");
+    // Headers longer than the ring wait for its refills: a wait, not a fault. The next call goes on.
+    if (!m_source->CanDeliver()) return false;
+    if (TakeInput() == INPUT_NONE && !m_endOfData) return false;
+  }
   return true;
 }
 
-bool ZVorbisStream::ReadSecondaryHeaders() {
-  int headers = 0;
-  while (headers < 2) {
-    int page = ogg_sync_pageout(&m_sync, &m_page);
-    if (page < 0) continue;  // bytes before a page: skipped
-    if (page == 0) {
-      if (m_endOfData || TakeInput() != INPUT_OK) return Fail("Corrupt secondary header.");
-      continue;
-    }
-    ogg_stream_pagein(&m_stream, &m_page);
-    while (headers < 2) {
-      int result = ogg_stream_packetout(&m_stream, &m_packet);
-      if (result == 0) break;
-      if (result < 0 || vorbis_synthesis_headerin(&m_info, &m_comment, &m_packet) < 0)
-        return Fail("Corrupt secondary header.");
-      ++headers;
-    }
+int ZVorbisStream::NextHeaderPage() {
+  long bytes = ogg_sync_pageseek(&m_sync, &m_page);
+  m_headerBytes += u32(bytes < 0 ? -bytes : bytes);
+  return bytes > 0 ? 1 : bytes < 0 ? -1 : 0;
+}
+
+bool ZVorbisStream::TakeHeaderPage() {
+  if (!m_streamMade) {
+    ogg_stream_init(&m_stream, ogg_page_serialno(&m_page));
+    m_streamMade = true;
+    vorbis_info_init(&m_info);
+    vorbis_comment_init(&m_comment);
+    m_infoMade = true;
   }
+  const bool first = m_headers == 0;
+  if (ogg_stream_pagein(&m_stream, &m_page) < 0)
+    return Fail(first ? "Error reading first page of Ogg bitstream data." : "Corrupt secondary header.");
+  while (m_headers < HeaderCount) {
+    int result = ogg_stream_packetout(&m_stream, &m_packet);
+    if (result == 0) break;
+    if (result < 0)
+      return Fail(m_headers == 0 ? "Error reading initial header packet." : "Corrupt secondary header.");
+    if (vorbis_synthesis_headerin(&m_info, &m_comment, &m_packet) < 0)
+      return Fail(m_headers == 0 ? "This Ogg bitstream does not contain Vorbis audio data."
+                                 : "Corrupt secondary header.");
+    ++m_headers;
+  }
+  if (m_headers == 0) return Fail("Error reading initial header packet.");
+  m_lastHeaderPage = ogg_page_pageno(&m_page);
   return true;
+}
+
+bool ZVorbisStream::IsHeaderPageAgain() const {
+  return ogg_page_serialno(&m_page) == m_stream.serialno && ogg_page_pageno(&m_page) <= m_lastHeaderPage;
 }
 
 bool ZVorbisStream::Fail(const char* message) {
@@ -87,6 +107,7 @@ ZVorbisStream::Input ZVorbisStream::TakeInput() {
   u32 delivered = 0;
   int answer = m_source->GetData(reinterpret_cast<u8*>(buffer), WorkSize, &delivered, nullptr);
   ogg_sync_wrote(&m_sync, long(delivered));
+  m_inputBytes += delivered;
   if (answer == ZSoundStream::DATA_LAST || answer == ZSoundStream::DATA_ENDED) m_endOfData = true;
   if (delivered == 0) return INPUT_NONE;
   if (delivered < WorkSize && !m_endOfData) return INPUT_SHORT;
@@ -128,7 +149,7 @@ int ZVorbisStream::Run(u8* output, u32 byteCount, u32* written) {
     if (packet < 0) continue;  // a gap in the packets: go on with the next
     int page = ogg_sync_pageout(&m_sync, &m_page);
     if (page > 0) {
-      ogg_stream_pagein(&m_stream, &m_page);
+      if (!IsHeaderPageAgain()) ogg_stream_pagein(&m_stream, &m_page);
       continue;
     }
     if (page < 0) {
@@ -175,5 +196,8 @@ void ZVorbisStream::Close() {
   m_open = false;
   m_broken = false;
   m_endOfData = false;
+  m_headers = 0;
+  m_headerBytes = m_inputBytes = 0;
+  m_lastHeaderPage = -1;
   m_state = NEEDS_PACKET;
 }

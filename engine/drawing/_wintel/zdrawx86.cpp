@@ -1,9 +1,11 @@
 #include "engine/drawing/_wintel/zdrawx86.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/drawing/_wintel/zviewx86.h"
 #include "engine/drawing/zbonemodifybase.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsextend/zlnkobj.h"
@@ -12,24 +14,27 @@ ZViewBase* ZDrawX86::CreateViewObject(ZRenderDraw* window, int index, int key) {
   return new (std::nothrow) ZViewX86(window, this, u32(index), u32(key), window);
 }
 
-void ZDrawX86::SkinMatrix(float out[12], const ZMatPos& world, const ZMatPos& bind) {
-  ZMat3 r;
-  Mat3MultiplyTo(r, world.mat, bind.mat);
-  // Rows in x, y, z order: the engine keeps them z, y, x.
+void ZDrawX86::SkinMatrix(float out[12], const ZMatPos& world, const ZMatPos& modelBind) {
+  ZMat3 inverse, skin;
+  Mat3Transpose(inverse, modelBind.mat);
+  Mat3MultiplyTo(skin, inverse, world.mat);
+  const ZVec3 t = world.pos - skin.LocalToParent(modelBind.pos);
+  // Component r of S v is the r-th components of S's axes weighted by v.
   for (int row = 0; row < 3; ++row) {
-    const ZVec3& axis = r.r[2 - row];
-    const float t = Vec3Dot(axis, bind.pos);
-    out[row * 4 + 0] = axis.x;
-    out[row * 4 + 1] = axis.y;
-    out[row * 4 + 2] = axis.z;
-    out[row * 4 + 3] = world.pos[row] - t;
+    out[row * 4 + 0] = skin.XAxis()[row];
+    out[row * 4 + 1] = skin.YAxis()[row];
+    out[row * 4 + 2] = skin.ZAxis()[row];
+    out[row * 4 + 3] = t[row];
   }
 }
 
-void ZDrawX86::BuildSkinMatrices(ZGeomEntry* entry, const ZMatPos* bind, int boneCount) {
+void ZDrawX86::BuildSkinMatrices(ZGeomEntry* entry, const ZSkeletonData& skeleton) {
   const ZMatPos* world = entry->skin->GetBoneMatrices();
   auto* out = reinterpret_cast<float*>(entry->skin->GetBoneMatrices2(entry->boneCount));
-  for (int i = 0; i < boneCount && i < entry->boneCount; ++i) SkinMatrix(out + i * 12, world[i], bind[i]);
+  ZMatPos modelBind[ZSkeletonData::MaxBones];
+  const int count = std::min<int>(skeleton.boneCount, entry->boneCount);
+  skeleton.BindToModel(count, modelBind);
+  for (int i = 0; i < count; ++i) SkinMatrix(out + i * 12, world[i], modelBind[i]);
 }
 
 void ZDrawX86::UpdateSkinnedItems() {
@@ -42,7 +47,6 @@ void ZDrawX86::UpdateSkinnedItems() {
                ZBoneModifyBase* modifier = geom ? geom->GetBoneModifier() : nullptr;
                ZLNKOBJ* character = modifier ? modifier->GetOwner() : nullptr;
                const ZSkeletonData* skeleton = character ? character->GetSkeleton() : nullptr;
-               if (skeleton && skeleton->bindBones)
-                 BuildSkinMatrices(item, skeleton->bindBones, skeleton->boneCount);
+               if (skeleton && skeleton->bindBones) BuildSkinMatrices(item, *skeleton);
              });
 }

@@ -6,7 +6,11 @@ void ZPrimInstDrawEntryX86::Create(ZVertexReservation* out, u32 count, ZRangeAll
   out->count = count;
   out->allocator = allocator;
   out->start = 0;
-  const u32 start = allocator && count ? allocator->Alloc(count) : ZRangeAllocator::NoRange;
+  if (count == 0) {
+    ZLOG("ZPrimInstDrawEntryX86::Create(): The primitive has no vertices: it draws nothing");
+    return;
+  }
+  const u32 start = allocator ? allocator->Alloc(count) : ZRangeAllocator::NoRange;
   if (start == ZRangeAllocator::NoRange) {
     ZLOG("ZPrimInstDrawEntryX86::Create(): Vertex buffer too small!");
     return;
@@ -33,7 +37,12 @@ void ZPrimInstDrawEntryX86::CreateIndexed(ZIndexReservation* out, const u16* str
     out->total += strip[0];
     strip += 1 + strip[0];
   }
-  const u32 start = allocator && out->total ? allocator->Alloc(out->total) : ZRangeAllocator::NoRange;
+  if (out->total == 0) {
+    ZLOG("ZPrimInstDrawEntryX86::Create(): The primitive's strips have no indices: it draws nothing");
+    ReleaseIndexed(out);
+    return;
+  }
+  const u32 start = allocator ? allocator->Alloc(out->total) : ZRangeAllocator::NoRange;
   if (start == ZRangeAllocator::NoRange) {
     ZLOG("ZPrimInstDrawEntryX86::Create(): Index buffer too small!");
     ReleaseIndexed(out);

@@ -68,13 +68,13 @@ class ZPrimInstDrawEntryX86 {
   }
 
   // Reserves count vertices; a full buffer logs "ZPrimInstDrawEntryX86::Create(): Vertex buffer too
-  // small!" and leaves start 0.
+  // small!" and leaves start 0, as does a count of 0, logged as a primitive without vertices.
   static void Create(ZVertexReservation* out, u32 count, ZRangeAllocator* allocator);
   // Gives the vertices back when reserved; start becomes 0.
   static void Release(ZVertexReservation* reservation);
   // Reserves the indices of a strip list: a 16-bit strip count, then per strip a 16-bit index count
   // and that many 16-bit indices. A full buffer logs "ZPrimInstDrawEntryX86::Create(): Index buffer
-  // too small!" and leaves no ranges; so does a list without indices.
+  // too small!" and leaves no ranges; so does a list without indices, logged as such.
   static void CreateIndexed(ZIndexReservation* out, const u16* strips, ZRangeAllocator* allocator);
   // Gives the indices back (copied or not) and frees the range array; nothing without ranges.
   static void ReleaseIndexed(ZIndexReservation* reservation);

@@ -77,15 +77,24 @@ void TakeDesktopColorDepth() {
   if (DebugVideo()) SysCom->SetSource(ZSRC)->Printf("Color depth %d", depth);
 }
 
-// This process's slot among the running copies, taken once per counter name; -1 when the counter
+// This process's place among the running copies, taken once per counter name; -1 when the counter
 // cannot be had.
 int InstanceSlot() {
   if (g_instanceSlot >= 0 && strcmp(g_slotCounterName, g_counterName) == 0) return g_instanceSlot;
   u32 taken = 0;
   if (!PlatformTakeSharedCounter(g_counterName, &taken)) return -1;
   StrCopyBounded(g_slotCounterName, sizeof g_slotCounterName, g_counterName);
-  g_instanceSlot = int(std::min<u32>(taken, ZRenderWintel::MaxInstanceOffset));
+  g_instanceSlot = int(taken);
   return g_instanceSlot;
+}
+
+// The desktop: the larger of the primary screen's usable area and the rectangle of all screens.
+void DesktopSize(int* width, int* height) {
+  int workWidth = 0, workHeight = 0, allWidth = 0, allHeight = 0;
+  PlatformGetWorkArea(&workWidth, &workHeight);
+  PlatformGetVirtualScreen(&allWidth, &allHeight);
+  *width = std::max(workWidth, allWidth);
+  *height = std::max(workHeight, allHeight);
 }
 
 s32 ClampToInt(s64 value) { return s32(std::clamp<s64>(value, INT32_MIN, INT32_MAX)); }
@@ -148,10 +157,9 @@ void ZRenderWintel::SetupWindow(PWindow* window, const char* title) {
 // A window centred on the desktop (the larger of the primary screen's usable area and the rectangle
 // of all screens) unless the options place it; full screen at the origin.
 ZWindowRect ZRenderWintel::WindowPlacement(const ZDisplayMode& mode) {
-  int workWidth = 0, workHeight = 0, allWidth = 0, allHeight = 0;
-  PlatformGetWorkArea(&workWidth, &workHeight);
-  PlatformGetVirtualScreen(&allWidth, &allHeight);
-  int centreX = std::max(workWidth, allWidth) / 2, centreY = std::max(workHeight, allHeight) / 2;
+  int desktopWidth = 0, desktopHeight = 0;
+  DesktopSize(&desktopWidth, &desktopHeight);
+  int centreX = desktopWidth / 2, centreY = desktopHeight / 2;
   ZSysInterfaceWintel* system = WintelSystem();
   s32 x = system ? system->GetWindowX() : -1, y = system ? system->GetWindowY() : -1;
   if (x == -1) {
@@ -163,14 +171,30 @@ ZWindowRect ZRenderWintel::WindowPlacement(const ZDisplayMode& mode) {
   return {x, y, ClampToInt(s64(x) + mode.width), ClampToInt(s64(y) + mode.height)};
 }
 
-// Each copy of the program already running moves the window one width further right, full screen
-// too; the counter is optional.
+// Each copy of the program running before moves the window one width further right, full screen
+// too, as long as it stays on the desktop; the counter is optional.
 void ZRenderWintel::OffsetForRunningCopies(ZWindowRect* rect) {
   int slot = InstanceSlot();
   if (slot <= 0) return;
-  s64 offset = s64(slot) * CurrentDisplayMode().width;
-  rect->left = ClampToInt(rect->left + offset);
-  rect->right = ClampToInt(rect->right + offset);
+  int desktopWidth = 0, desktopHeight = 0;
+  DesktopSize(&desktopWidth, &desktopHeight);
+  s32 width = rect->right - rect->left;
+  s32 left = PlaceForRunningCopy(rect->left, width, desktopWidth, slot);
+  rect->left = left;
+  rect->right = ClampToInt(s64(left) + width);
+}
+
+s32 ZRenderWintel::PlaceForRunningCopy(s32 left, s32 width, s32 desktopWidth, int place) {
+  if (width <= 0 || place <= 0) return left;
+  // The places one whole width apart from the first window that lie on the desktop: steps from
+  // lowest to highest (the first window's is 0).
+  s64 lowest = -(s64(left) / width), highest = (s64(desktopWidth) - width - left) / width;
+  if (left < 0 || highest < 0) return left;  // the first window itself does not fit: all stay there
+  s64 places = highest - lowest + 1;
+  // To the right first, then round from the desktop's left edge.
+  s64 index = place % places;
+  s64 step = index <= highest ? index : lowest + (index - highest - 1);
+  return ClampToInt(left + step * width);
 }
 
 void ZRenderWintel::PlaceWindow(const ZDisplayMode& mode, const ZWindowRect& rect) {

@@ -73,7 +73,6 @@ class ZRenderWintel : public ZRenderX86 {
   static constexpr ZTime DoubleTapTicks = 256;  // a press closer than this to the last is a double tap
   static constexpr u32 ConsoleScanCode = 0x29;  // the key left of 1 opens and closes the console
   static constexpr u32 PixelFormatNeedsPalette = 0x80;
-  static constexpr int MaxInstanceOffset = 16;  // running copies counted for the window's place
   static constexpr int GlyphCount = 256;
   static constexpr float GlyphWidth = 0.0390625f;  // 5 of the font texture's 128 pixels
   static constexpr float GlyphHeight = 0.046875f;  // 6 of its 128 pixels
@@ -193,6 +192,11 @@ class ZRenderWintel : public ZRenderX86 {
   // The running copies are counted in the shared counter of this name ("LarkspurApps"); a test
   // names its own. The slot a process takes is kept: later windows of the process take the same.
   static void SetInstanceCounterName(const char* name);
+  // The left edge of the window of the copy at a place among the running copies (0: the first),
+  // whose first window has its left edge at left: one width further right for each place, round
+  // to the desktop's left edge when the next place would leave the desktop, so every copy's window
+  // lies on it. A first window that does not fit on the desktop keeps every copy at its place.
+  static s32 PlaceForRunningCopy(s32 left, s32 width, s32 desktopWidth, int place);
   // The window-class name chosen for this process ("ZRenderWintelDEFAULT000" and on).
   static const char* GetWindowClassName();
 
@@ -240,6 +244,7 @@ class ZRenderWintel : public ZRenderX86 {
   // SetupWindow's steps.
   ZWindowRect WindowPlacement(const ZDisplayMode& mode);
   void OffsetForRunningCopies(ZWindowRect* rect);
+
   void PlaceWindow(const ZDisplayMode& mode, const ZWindowRect& rect);
   void CentreCursor();
   // The class of CreateRenderWindow's windows: finds the object by the window's user data, else the

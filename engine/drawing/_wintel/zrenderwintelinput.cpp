@@ -29,6 +29,15 @@ struct InputRecords {
     if (key) key->flags &= u8(~bits);
     if (scan) scan->flags &= u8(~bits);
   }
+  // A key going down or up, as the system interface takes key events.
+  void KeyDown() const {
+    SysInterface->PressKey(key, KEYREC_DOWN);
+    SysInterface->PressKey(scan, KEYREC_DOWN);
+  }
+  void KeyUp() const {
+    SysInterface->ReleaseKey(key, KEYREC_DOWN);
+    SysInterface->ReleaseKey(scan, KEYREC_DOWN);
+  }
   // A press at now: pressed, double tap when the last press is at most maxGap ticks back, and the
   // press time.
   void Press(ZTime now, ZTime maxGap) const {
@@ -257,8 +266,12 @@ void ZRenderWintel::OnKeyDown(PWParam virtualKey, PLParam keyData) {
 
 void ZRenderWintel::TakeKeyDown(PWParam virtualKey, PLParam keyData) {
   InputRecords records = KeyRecords(virtualKey, keyData);
-  records.Set(KEYREC_DOWN);
-  if (IsRepeat(keyData)) return;
+  // An auto-repeat keeps the key down; it is no new press.
+  if (IsRepeat(keyData)) {
+    records.Set(KEYREC_DOWN);
+    return;
+  }
+  records.KeyDown();
   if (records.scan) records.scan->flags |= KEYREC_LATCHED;
   records.Press(SysInterface->GetEngineTime(), DoubleTapTicks - 1);
 }
@@ -269,7 +282,7 @@ void ZRenderWintel::OnKeyUp(PWParam virtualKey, PLParam keyData) {
     return;
   }
   if (virtualKey >= PWParam(KeyRecordCount)) return;
-  KeyRecords(virtualKey, keyData).Clear(KEYREC_DOWN);
+  KeyRecords(virtualKey, keyData).KeyUp();
 }
 
 void ZRenderWintel::OnChar(int character, PLParam keyData) {

@@ -63,14 +63,15 @@ void WintelKeyboard::ApplyEvent(const PDIDeviceObjectData& event) {
   if (!record) return;
   ZTime now = SysInterface->GetEngineTime();
   if (event.data & PressBit) {
-    record->flags |= KEYREC_DOWN | KEYREC_PRESSED | KEYREC_LATCHED;
+    SysInterface->PressKey(record, KEYREC_DOWN | KEYREC_PRESSED | KEYREC_LATCHED);
     if (float(now) - record->time * 1024.0f < DoubleTapTicks) {
       record->flags |= KEYREC_DOUBLE;
     } else {
       record->flags &= u8(~KEYREC_DOUBLE);
     }
   } else {
-    record->flags &= u8(~(KEYREC_DOWN | KEYREC_PRESSED));
+    // A press and its release in one poll: the frame still sees the press.
+    SysInterface->ReleaseKey(record, KEYREC_DOWN | KEYREC_PRESSED);
   }
   record->time = float(now) / 1024.0f;
 }

@@ -24,7 +24,8 @@ class WintelKeyboard : public ZInputDevice {
 
  private:
   // One event into its input record: down, pressed and latched on a press (double tap when the
-  // previous change was under a quarter second ago), released otherwise.
+  // previous change was under a quarter second ago), released otherwise; a release of a press no
+  // frame has seen yet waits for the frame (ZSysInterface::ReleaseKey).
   void ApplyEvent(const PDIDeviceObjectData& event);
 
   WintelDevice m_link;

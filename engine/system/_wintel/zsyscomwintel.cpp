@@ -83,6 +83,7 @@ ZSysComWintel::~ZSysComWintel() {
   Release();
   PostToTool(ToolGoodbye, 0, false);
   m_toolLink.Close();
+  free(m_queuedLines);
 }
 
 int ZSysComWintel::Format(char* buffer, const char* format, ...) {
@@ -131,9 +132,10 @@ size_t ZSysComWintel::ComposeTagged(char* buffer, bool checkLength, const char* 
   return tag;
 }
 
-// The option is looked up on the first messages only, since the options may not be read yet.
+// The option is looked up on the first messages only, since the options may not be read yet; only
+// the main thread reads the option store.
 void ZSysComWintel::UpdateDebuggerOutput() {
-  if (m_optionCountdown <= 0) return;
+  if (m_optionCountdown <= 0 || !OnMainThread()) return;
   --m_optionCountdown;
   m_debuggerOutput = false;
   if (HasOption("VStudioDebug")) {
@@ -159,9 +161,7 @@ void ZSysComWintel::EmitPrintf(const char* format, va_list args) {
   size_t start = ComposeTagged(buffer, true, format, args);
   EnsureNewline(buffer, sizeof buffer);
   Emit(buffer);
-  if (SysMem && SysMem->ConsoleEcho() && SysInterface) {
-    if (ZConsole* console = SysInterface->GetConsole()) console->Printf("%s", buffer);
-  }
+  if (SysMem && SysMem->ConsoleEcho()) EchoToConsole(buffer);
   if (m_toolWindow) {
     SendTextToTool(buffer);
   } else if (m_debuggerOutput) {
@@ -213,8 +213,50 @@ void ZSysComWintel::ConsolePrintf(const char* format, ...) {
   va_start(args, format);
   FormatShortLine(buffer, sizeof buffer, format, args);
   va_end(args);
+  ChannelEntry entry;
+  if (!entry) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  EchoToConsole(buffer);
+}
+
+// The console ------------------------------------------------------------------------------------
+
+void ZSysComWintel::EchoToConsole(const char* text) {
+  if (!OnMainThread()) return QueueConsoleLine(text);
+  DrainConsoleQueue();
   if (!SysInterface) return;
-  if (ZConsole* console = SysInterface->GetConsole()) console->Printf("%s", buffer);
+  if (ZConsole* console = SysInterface->GetConsole()) console->Printf("%s", text);
+}
+
+void ZSysComWintel::QueueConsoleLine(const char* text) {
+  if (!m_queuedLines) {
+    m_queuedLines = static_cast<char*>(malloc(size_t(QueuedLineCount) * QueuedLineSize));
+    if (!m_queuedLines) return;
+  }
+  // A full queue gives up its oldest line, as the console would scroll it out.
+  if (m_queueCount == QueuedLineCount) {
+    m_queueHead = (m_queueHead + 1) % QueuedLineCount;
+    --m_queueCount;
+  }
+  int slot = (m_queueHead + m_queueCount) % QueuedLineCount;
+  StrCopyBounded(m_queuedLines + size_t(slot) * QueuedLineSize, QueuedLineSize, text);
+  ++m_queueCount;
+}
+
+void ZSysComWintel::DrainConsoleQueue() {
+  ZConsole* console = SysInterface ? SysInterface->GetConsole() : nullptr;
+  for (; m_queueCount > 0; --m_queueCount) {
+    if (console) console->Printf("%s", m_queuedLines + size_t(m_queueHead) * QueuedLineSize);
+    m_queueHead = (m_queueHead + 1) % QueuedLineCount;
+  }
+}
+
+void ZSysComWintel::EchoQueuedLines() {
+  if (!OnMainThread()) return;
+  ChannelEntry entry;
+  if (!entry) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  DrainConsoleQueue();
 }
 
 void ZSysComWintel::SendTextToTool(const char* text) {

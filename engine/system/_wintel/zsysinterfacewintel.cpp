@@ -111,6 +111,7 @@ bool ZSysInterfaceWintel::EngineStep(int, int frameArgument) {
   }
   (this->*m_frameCallback)(frameArgument);
   PostFrame();
+  EndFrameInput();
   return true;
 }
 
@@ -139,6 +140,7 @@ bool ZSysInterfaceWintel::Init() {
   // The start-up time is not a frame.
   ResetFrameTimer();
   if (m_windowObjects) m_windowObjects->OnEngineStart();
+  m_inputScript.Feed(1);
   return true;
 }
 
@@ -200,6 +202,8 @@ void ZSysInterfaceWintel::Frame(int frameArgument) {
   ReplayInputState(ZSRC);
   if (m_inputActions) m_inputActions->Update();
   RouteMouseToWindowObject();
+  // What the sound threads logged since the last frame reaches the console before it is drawn.
+  if (SysCom) SysCom->EchoQueuedLines();
   if (m_engine) m_engine->Frame(frameArgument);
   ClearInputEdges();
   s64 end = ReadCycleCounter(ZSRC);
@@ -256,6 +260,8 @@ void ZSysInterfaceWintel::PostFrame() {
   if (++m_framesThisRun == m_screenshotFrame)
     TakeScreenshot(m_screenshotFile.length() ? m_screenshotFile.c_str() : nullptr);
   if (KeyDown(VK_CONTROL) && KeyPressed(VK_F12)) TakeScreenshot(nullptr);
+  // What the script gives the next frame arrives now, between frames, as the keyboard's would.
+  m_inputScript.Feed(m_framesThisRun + 1);
 }
 
 void ZSysInterfaceWintel::TakeScreenshot(const char* file) {

@@ -2,6 +2,7 @@
 // engine start and shutdown, the frame, and the machine's clocks and keys.
 #pragma once
 
+#include "engine/system/_wintel/zinputscript.h"
 #include "engine/system/zreplay.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/win/pwinwindow.h"
@@ -123,6 +124,8 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // first window object writes a screenshot to the file, or under the next free screenshot name.
   int GetScreenshotFrame() const { return m_screenshotFrame; }
   const zstring& GetScreenshotFile() const { return m_screenshotFile; }
+  // The option "InputScript <file>": keys and console lines the run is given frame by frame.
+  const ZInputScript& GetInputScript() const { return m_inputScript; }
 
  protected:
   bool ReadPerformanceCounter(s64* value) override;
@@ -164,6 +167,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   int m_screenshotFrame = 0;
   zstring m_screenshotFile;
   int m_framesThisRun = 0;
+  ZInputScript m_inputScript;
   ZWintelOptionSettings m_wintel;
   ZDisplayMode m_pendingDisplay = {640, 480, 0, true};
   zstring m_pendingRenderer;

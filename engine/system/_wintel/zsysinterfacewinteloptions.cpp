@@ -61,6 +61,8 @@ void ZSysInterfaceWintel::ReadOptions() {
   m_screenshotFrame = 0;
   m_screenshotFile = "";
   if (has("ScreenshotAtFrame")) ReadScreenshotAtFrame(value.c_str());
+  m_inputScript.Clear();
+  if (has("InputScript")) m_inputScript.Load(value.c_str());
   if (has("ColorDepth")) w.colorDepth = atoi(value.c_str());
   if (has("DirectPlayDll")) w.directPlayDll = value;
   if (has("DisableOptions")) w.disableOptions = true;

@@ -1,5 +1,6 @@
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
@@ -9,6 +10,7 @@
 #include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/system/zsyscom.h"
 
 namespace {
 
@@ -52,11 +54,16 @@ void ZDrawD3D::PrepareItemMatrix(ZGeomEntry* entry) {
   static_cast<ZGeomEntryD3D*>(entry)->world = D3DMatrixFromMatPos(entry->mat, entry->pos);
 }
 
-// Looked up each time: the window that made the draw base may be gone while others still share it.
-ZRenderD3D* ZDrawD3D::GetRenderD3D() const {
-  for (ZRenderDraw* window = FirstRenderWindow(); window; window = NextRenderWindow(window))
-    if (auto* d3d = dynamic_cast<ZRenderD3D*>(window)) return d3d;
-  return nullptr;
+void ZDrawD3D::AddWindow(ZRenderD3D* window) {
+  if (window && std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+    m_windows.push_back(window);
+}
+
+size_t ZDrawD3D::RemoveWindow(ZRenderD3D* window) {
+  auto at = std::find(m_windows.begin(), m_windows.end(), window);
+  bool windowSharesTheDrawBase = at != m_windows.end();
+  if (Z_CHECK(windowSharesTheDrawBase)) m_windows.erase(at);
+  return m_windows.size();
 }
 
 ZDrawD3D::HandlerKind ZDrawD3D::HandlerKindOf(u32 type, bool vertexShaders) {

@@ -1,11 +1,13 @@
 // The draw base of the Direct3D renderer. Every Direct3D render window draws through the one
-// instance the first of them made (ZRenderD3D keeps it and counts its users). Over the processor
+// instance the first of them made (ZRenderD3D keeps it; the draw base lists the windows that share
+// it, and the last to go deletes it). Over the processor
 // layers it adds the Direct3D views, the primitive handlers that draw the scene's primitives (one per
 // primitive, chosen by its type), each geom entry's device world matrix, and the allocators of the
 // strip buffers, which live while the draw base is initialised.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/drawing/_wintel/zdrawx86.h"
 #include "engine/drawing/_wintel/zrangeallocator.h"
@@ -100,8 +102,13 @@ class ZDrawD3D : public ZDrawX86 {
   static constexpr float DirectionalRange = 10000.0f;
   static constexpr int MaxAttachedCasters = 8;
 
-  // The render window whose device draws (the first Direct3D window); null outside one.
-  ZRenderD3D* GetRenderD3D() const;
+  // The Direct3D windows that share this draw base, in the order they took it. The first of them is
+  // the window whose device draws (the buffers the allocators hand out are its device's): the
+  // window that made the draw base while it lives, then the next. Null without windows.
+  ZRenderD3D* GetRenderD3D() const { return m_windows.empty() ? nullptr : m_windows.front(); }
+  void AddWindow(ZRenderD3D* window);
+  // Forgets the window (a failed check for one that does not share it); answers how many are left.
+  size_t RemoveWindow(ZRenderD3D* window);
   ZRangeAllocator* GetStripVertexAllocator() const { return m_stripVertices.get(); }
   ZRangeAllocator* GetSkinVertexAllocator() const { return m_skinVertices.get(); }
   ZRangeAllocator* GetStripIndexAllocator() const { return m_stripIndices.get(); }
@@ -118,6 +125,7 @@ class ZDrawD3D : public ZDrawX86 {
   void MarkReceivers(const uword* receivers, int count);
 
   ZShadowRecord m_shadowRecord;
+  std::vector<ZRenderD3D*> m_windows;
   std::unique_ptr<ZRangeAllocator> m_stripVertices;
   std::unique_ptr<ZRangeAllocator> m_skinVertices;
   std::unique_ptr<ZRangeAllocator> m_stripIndices;

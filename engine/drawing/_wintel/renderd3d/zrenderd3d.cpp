@@ -5,6 +5,7 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
 #include "engine/drawing/_wintel/renderd3d/zdrawd3d.h"
@@ -14,6 +15,7 @@
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/object.h"
+#include "platform/win/pwin.h"
 
 namespace {
 
@@ -25,7 +27,6 @@ bool g_deviceLost = false;
 u32 g_textureUnits = 1;
 u32 g_textureStages = 1;
 ZDrawD3D* g_drawBase = nullptr;
-u32 g_drawBaseUsers = 0;
 ZTextureEntry g_fontTexture;
 ZTextureEntry g_shadowClipTexture;
 ZTextureEntry g_whiteTexture;
@@ -72,12 +73,8 @@ void ZRenderD3D::DropSharedObject() {
 // Construction -----------------------------------------------------------------------------------
 
 ZRenderD3D::ZRenderD3D(void* instance, PWindow* parentWindow) : ZRenderWintel(instance, parentWindow) {
-  if (g_drawBase) {
-    ++g_drawBaseUsers;
-  } else {
-    g_drawBase = new ZDrawD3D();
-    g_drawBaseUsers = 1;
-  }
+  if (!g_drawBase) g_drawBase = new ZDrawD3D();
+  g_drawBase->AddWindow(this);
   m_drawD3D = g_drawBase;
   SetDrawBase(m_drawD3D, false);
 }
@@ -87,19 +84,20 @@ ZRenderD3D::~ZRenderD3D() {
   if (IsDeviceReady() || m_device || m_object) ReleaseViews();
   // The base must not release the shared draw base a second time.
   SetDrawBase(nullptr, false);
-  if (g_drawBaseUsers > 1) {
-    --g_drawBaseUsers;
-  } else {
+  // The last window that shares the draw base deletes it.
+  if (g_drawBase->RemoveWindow(this) == 0) {
     g_drawBase->Release();
     delete g_drawBase;
     g_drawBase = nullptr;
-    g_drawBaseUsers = 0;
   }
 }
 
 void ZRenderD3D::AttachWindow(PWindow* window) {
-  const char* title = SysInterface ? SysInterface->GetWindowTitle().c_str() : "";
-  SetupWindow(window, *title ? title : "Direct3D");
+  // Without a title of the game's the window shows the program's name.
+  std::string title = SysInterface ? SysInterface->GetWindowTitle().c_str() : "";
+  if (title.empty()) title = PlatformProgramName();
+  if (title.empty()) title = "Direct3D";
+  SetupWindow(window, title.c_str());
   InitDevice();
   if (int hertz = PlatformGetDesktopRefreshRate()) SetRefreshRate(hertz);
 }

@@ -284,7 +284,9 @@ class ZRenderD3D : public ZRenderWintel {
   ZD3DStaticBuffer& SkinVertexBuffer() { return m_skinVertices; }
   ZD3DStaticBuffer& StripVertexBuffer() { return m_stripVertices; }
   ZD3DStaticBuffer& StripIndexBuffer() { return m_stripIndices; }
-  ZShadowRenderTexture& ShadowTexture(int n) { return m_shadowTextures[n]; }
+  // Shadow texture n, 0 to ShadowTextureCount - 1. Another n is a failed check and answers a texture
+  // that is never made, which begins and projects nothing.
+  ZShadowRenderTexture& ShadowTexture(int n);
   u32 GetSkinningShader() const { return m_skinningShader; }
   u32 GetSnowShader() const { return m_snowShader; }
   u32 GetRainShader() const { return m_rainShader; }
@@ -411,6 +413,7 @@ class ZRenderD3D : public ZRenderWintel {
   ZD3DStaticBuffer m_stripVertices;
   ZD3DStaticBuffer m_stripIndices;
   ZShadowRenderTexture m_shadowTextures[ShadowTextureCount];
+  ZShadowRenderTexture m_noShadowTexture;
   u32 m_skinningShader = 0;
   u32 m_snowShader = 0;
   u32 m_rainShader = 0;

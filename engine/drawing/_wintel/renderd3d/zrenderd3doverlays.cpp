@@ -246,12 +246,13 @@ void ZRenderD3D::DrawProgress(float fraction, u32 startColour, int endColour) {
     SetZTest(false);
     cache.SetRenderState(m_device, RenderState::FogEnable, 0);
     cache.SetRenderState(m_device, RenderState::Lighting, 0);
-    const float* bar = SysInterface ? SysInterface->GetLoadBarRect() : nullptr;
-    static constexpr float NoBar[4] = {};
-    if (!bar) bar = NoBar;
-    u32 colour = BlendColour(startColour, u32(endColour), fraction);
-    DrawUserQuad({2.0f * bar[0] - 1.0f, 2.0f * bar[1] - 1.0f, 2.0f * (bar[0] + fraction * bar[2]) - 1.0f,
-                  2.0f * (bar[1] + bar[3]) - 1.0f, 1.0f, colour, 0, 0, 0, 0});
+    const float* bar = SysInterface ? SysInterface->GetLoadBarRect() : ZSysInterface::DefaultLoadBarRect;
+    // A rectangle without width or height is no bar.
+    if (bar[2] != 0.0f && bar[3] != 0.0f) {
+      u32 colour = BlendColour(startColour, u32(endColour), fraction);
+      DrawUserQuad({2.0f * bar[0] - 1.0f, 2.0f * bar[1] - 1.0f, 2.0f * (bar[0] + fraction * bar[2]) - 1.0f,
+                    2.0f * (bar[1] + bar[3]) - 1.0f, 1.0f, colour, 0, 0, 0, 0});
+    }
     EndFrame();
   }
   Present();

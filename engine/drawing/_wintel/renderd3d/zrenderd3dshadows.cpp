@@ -9,6 +9,7 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
+#include "engine/system/zsyscom.h"
 #include "platform/d3d8/d3dxmath.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/surface.h"
@@ -85,6 +86,11 @@ void ZRenderD3D::EndShadowTarget() {
   if (m_savedTarget) m_savedTarget->Release();
   if (m_savedDepth) m_savedDepth->Release();
   m_savedTarget = m_savedDepth = nullptr;
+}
+
+ZShadowRenderTexture& ZRenderD3D::ShadowTexture(int n) {
+  bool shadowTextureExists = n >= 0 && n < ShadowTextureCount;
+  return Z_CHECK(shadowTextureExists) ? m_shadowTextures[n] : m_noShadowTexture;
 }
 
 bool ZRenderD3D::BeginShadowTexture(ZShadowRenderTexture& shadow, u32 shadowColour) {

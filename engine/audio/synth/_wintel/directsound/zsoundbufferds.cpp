@@ -44,7 +44,8 @@ bool ZSoundBufferDS::CreateDeviceBuffer(const WaveHeader& header, s32 mode) {
   PDirectSound8* device = m_ds->GetDevice();
   PDSResult result = device ? device->CreateSoundBuffer(&desc, &m_buffer, nullptr) : DSERR_UNINITIALIZED;
   if (result != DS_OK) {
-    ReportDSError("create buffer failed", result);
+    // The probe's count ends when the device has no voice left; anything else is a fault.
+    if (result != DSERR_ALLOCATED || !m_ds->IsCountingVoices()) ReportDSError("create buffer failed", result);
     m_buffer = nullptr;
     return false;
   }

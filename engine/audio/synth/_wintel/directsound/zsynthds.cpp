@@ -147,10 +147,17 @@ bool ZSynthDS::Probe() {
 
 int ZSynthDS::CountTestVoices(int most) {
   std::vector<std::unique_ptr<ZSoundBufferDS>> made;
-  while (int(made.size()) < most) {
-    auto voice = std::make_unique<ZSoundBufferDS>(this);
-    if (!voice->Create(&TestHeader, SYNTHVOICE_3D)) break;
-    made.push_back(std::move(voice));
+  {
+    struct CountingScope {
+      bool& flag;
+      explicit CountingScope(bool& counting) : flag(counting) { flag = true; }
+      ~CountingScope() { flag = false; }
+    } counting(m_countingVoices);
+    while (int(made.size()) < most) {
+      auto voice = std::make_unique<ZSoundBufferDS>(this);
+      if (!voice->Create(&TestHeader, SYNTHVOICE_3D)) break;
+      made.push_back(std::move(voice));
+    }
   }
   for (auto& voice : made) voice->Free();
   return int(made.size());

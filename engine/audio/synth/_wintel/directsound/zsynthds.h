@@ -43,6 +43,9 @@ class ZSynthDS : public ZSynthWintel {
   PDirectSound8* GetDevice() const { return m_device; }
   PDirectSoundBuffer* GetPrimaryBuffer() const { return m_primary; }
   bool UsesHardwareBuffers() const { return m_hardware; }
+  // True while the probe makes test voices until the device refuses one: that refusal is the
+  // count's end, not a fault to report.
+  bool IsCountingVoices() const { return m_countingVoices; }
   // The header of the test voices and the listener's dummy voice.
   static const WaveHeader* TestVoiceHeader();
 
@@ -54,6 +57,7 @@ class ZSynthDS : public ZSynthWintel {
   PDirectSound8* m_device = nullptr;
   PDirectSoundBuffer* m_primary = nullptr;
   bool m_hardware = true;
+  bool m_countingVoices = false;
 };
 
 // Makes the driver (the sound module's factory).

@@ -1,0 +1,396 @@
+// ZPfOctreePacked: cells, components and the queries. The loader is in zpfoctreeloader.cpp.
+#include "engine/pathfinder/zpfoctreepacked.h"
+
+#include <cmath>
+
+#include "engine/pathfinder/zpfcursor.h"
+#include "engine/pathfinder/zpfpath.h"
+#include "engine/system/zsyscom.h"
+
+namespace {
+
+constexpr int MaxWalkSteps = 1000;
+constexpr float NoneFound = 1000000.0f;
+constexpr float FoundLimit = 999999.0f;
+// A position is looked at this far above the given one (the walker's feet lie below its centre).
+constexpr float WalkableRaise = 30.0f;
+
+// Bit `bit` (0..63) of the 64-bit plane that starts at word `word`.
+u32 PlaneBit(const std::vector<u32>& words, size_t word, int bit) {
+  size_t at = word + size_t(bit >> 5);
+  return at < words.size() ? (words[at] >> (bit & 31)) & 1 : 0;
+}
+
+// The planes' bits of one cell put together, plane k as bit k.
+u32 PlanesValue(const std::vector<u32>& words, size_t first, int planes, int bit) {
+  u32 value = 0;
+  for (int k = 0; k < planes; ++k) value |= PlaneBit(words, first + size_t(2 * k), bit) << k;
+  return value;
+}
+
+int BitLength(u32 value) {
+  int bits = 0;
+  while (value) ++bits, value >>= 1;
+  return bits;
+}
+
+// Cells of a float count of cells, truncated and kept to what a grid can hold.
+int WholeCells(float cells) {
+  if (!(cells > 0.0f)) return 0;
+  return cells >= 65536.0f ? 65536 : int(cells);
+}
+
+}  // namespace
+
+// Formats ------------------------------------------------------------------------------------------
+
+bool ZPfOctreePacked::PathwayFormatOfMagic(u32 magic, bool* hasFlags, bool* hasPoints) {
+  switch (magic) {
+    case 0x01923482:
+    case 0x82349201:
+      *hasFlags = *hasPoints = false;
+      return true;
+    case 0x01923483:
+    case 0x83349201:
+      *hasFlags = true;
+      *hasPoints = false;
+      return true;
+    case 0x01923484:
+    case 0x84349201:
+      *hasFlags = *hasPoints = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ZPfOctreePacked::IsUsable(u16 flagWord) {
+  if (flagWord & PathwayClosed) return false;
+  return !((flagWord & PathwayConditional) && (flagWord & 0xFFF) == 2);
+}
+
+ZPfOctreePacked::ZPfOctreePacked(bool hasPathwayFlags, bool hasPathwayPoints)
+    : m_hasPathwayFlags(hasPathwayFlags), m_hasPathwayPoints(hasPathwayFlags && hasPathwayPoints) {}
+
+ZPfOctreePacked::~ZPfOctreePacked() = default;
+
+void ZPfOctreePacked::Clear() {
+  m_planes = 0;
+  m_blockWords = 0;
+  m_nodes.clear();
+  m_leaves.clear();
+  m_blocks.clear();
+  m_connectivity.clear();
+  m_links.clear();
+  m_pathways.clear();
+  m_pathwayFlags.clear();
+  m_pathwayPoints.clear();
+  m_componentMaps.clear();
+  m_records.clear();
+  m_linkCounts.clear();
+  m_translation.clear();
+  m_res[0] = m_res[1] = m_res[2] = 0;
+  m_levels = m_coarseLevels = 0;
+}
+
+// The search pool ----------------------------------------------------------------------------------
+
+void ZPfOctreePacked::ResetSearchNode(ZPfSearchNode* node) {
+  *node = {};
+  node->cost = UntouchedCost;
+}
+
+void ZPfOctreePacked::AllocateSearchPool(s32 arraySize) {
+  // Pool entries are named by 16-bit indices.
+  if (arraySize >= 65536) {
+    ZLOG("ERROR! Pathfinder3 arraysize must be lower than 65536.");
+    arraySize = 65535;
+  }
+  if (arraySize < 0) arraySize = 0;
+  ZPfSearchNode untouched;
+  ResetSearchNode(&untouched);
+  m_pool.assign(size_t(arraySize), untouched);
+  poolCounter = 0;
+}
+
+void ZPfOctreePacked::ClearMarks() {
+  for (u16 node = 0; node < NodeCount(); ++node) NodeMark(node) = 0;
+  for (u16 leaf = 0; leaf < LeafCount(); ++leaf) LeafMark(leaf) = LeafFineBase(leaf) = 0;
+}
+
+// Cells ---------------------------------------------------------------------------------------------
+
+bool ZPfOctreePacked::InGrid(int cx, int cy, int cz) const {
+  return cx >= 0 && cy >= 0 && cz >= 0 && cx < m_res[0] && cy < m_res[1] && cz < m_res[2];
+}
+
+bool ZPfOctreePacked::WorldToCell(const ZVec3& position, ZPfCell* cell) const {
+  if (!IsLoaded()) return false;
+  const float along[3] = {position.x, position.z, position.y};
+  const float low[3] = {m_vMin.x, m_vMin.z, m_vMin.y};
+  const float high[3] = {m_vMax.x, m_vMax.z, m_vMax.y};
+  u16 coordinate[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    float cells = (along[axis] - low[axis]) / (high[axis] - low[axis]) * float(m_res[axis]);
+    // Truncation toward zero keeps (-1, 0) in cell 0; anything else outside 16 bits (or not a
+    // number) converts to nothing.
+    if (!(cells > -1.0f && cells < 65536.0f)) return false;
+    coordinate[axis] = u16(int(cells));
+  }
+  *cell = {coordinate[0], coordinate[1], coordinate[2]};
+  return true;
+}
+
+ZVec3 ZPfOctreePacked::CellToWorld(float cx, float cy, float cz) const {
+  ZVec3 extent = m_vMax - m_vMin;
+  return {m_vMin.x + cx / float(m_res[0]) * extent.x, m_vMin.y + cz / float(m_res[2]) * extent.y,
+          m_vMin.z + cy / float(m_res[1]) * extent.z};
+}
+
+ZPfCell ZPfOctreePacked::CellExtent(const ZVec3& halfSize) const {
+  if (!IsLoaded()) return {0, 0, 0};
+  ZVec3 extent = m_vMax - m_vMin;
+  auto up = [](float cells) -> u16 {
+    if (!(cells > 0.0f)) return 0;
+    return cells >= 65535.0f ? 65535 : u16(std::ceil(cells));
+  };
+  return {up(halfSize.x / extent.x * float(m_res[0])), up(halfSize.z / extent.z * float(m_res[1])),
+          up(halfSize.y / extent.y * float(m_res[2]))};
+}
+
+u32 ZPfOctreePacked::LeafCellValue(u16 leaf, int bit) const {
+  u16 block = LeafWord(leaf, LEAF_BLOCK);
+  if (block == 0) return 0;
+  return PlanesValue(m_blocks, size_t(block) * m_blockWords, m_planes, bit);
+}
+
+u32 ZPfOctreePacked::LeafCellComponent(u16 leaf, int bit) const {
+  int planes = BitLength(m_records[LeafWord(leaf, LEAF_RECORD)].count);
+  return PlanesValue(m_componentMaps, LeafWord(leaf, LEAF_MAP), planes, bit);
+}
+
+u32 ZPfOctreePacked::CellValue(const ZPfCell& cell) const {
+  ZPfCursor cursor(this, m_levels);
+  return cursor.MoveTo(cell) ? cursor.Value() : 0;
+}
+
+int ZPfOctreePacked::ComponentAtLevel(const ZPfCell& cell, int level) const {
+  ZPfCursor cursor(this, m_levels - 1);
+  if (level < 0 || !cursor.MoveTo(cell)) return 0;
+  u16 leaf = cursor.Index();
+  int component = int(LeafCellComponent(leaf, (cell.y & 7) * 8 + (cell.x & 7)));
+  u16 record = LeafWord(leaf, LEAF_RECORD);
+  u16 node = LeafWord(leaf, LEAF_PARENT);
+  for (int at = m_levels - 1; at > level && component; --at) {
+    component = Translate(record, component);
+    record = NodeWord(node, NODE_RECORD);
+    node = NodeWord(node, NODE_PARENT);
+  }
+  return component;
+}
+
+// Records -------------------------------------------------------------------------------------------
+
+int ZPfOctreePacked::Translate(u16 record, int component) const {
+  if (record >= m_records.size() || component < 1) return 0;
+  size_t at = size_t(m_records[record].translation) + size_t(component - 1);
+  return at < m_translation.size() ? m_translation[at] : 0;
+}
+
+bool ZPfOctreePacked::ConnectivityBit(u16 record, u32 bit) const {
+  if (record >= m_records.size()) return false;
+  size_t word = size_t(m_records[record].connectivity) + bit / 32;
+  return word < m_connectivity.size() && ((m_connectivity[word] >> (bit % 32)) & 1);
+}
+
+u16 ZPfOctreePacked::PathwayFlag(u16 pathway, int direction) const {
+  size_t at = size_t(pathway) * 2 + size_t(direction & 1);
+  return at < m_pathwayFlags.size() ? m_pathwayFlags[at] : 0;
+}
+
+ZVec3 ZPfOctreePacked::PathwayPoint(u16 pathway, int end) const {
+  size_t at = size_t(pathway) * 2 + size_t(end & 1);
+  return at < m_pathwayPoints.size() ? m_pathwayPoints[at] : ZVec3{0.0f, 0.0f, 0.0f};
+}
+
+// Queries --------------------------------------------------------------------------------------------
+
+namespace {
+
+// The query of FindNearestWalkableCell: a box of cells (lows inclusive, highs exclusive) and the best
+// candidate so far.
+struct NearestQuery {
+  int low[3], high[3];
+  ZPfCell from;
+  float heightWeight;
+  float best = NoneFound;
+  ZPfCell found = {};
+
+  bool Overlaps(const int boxLow[3], const int boxHigh[3]) const {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(boxLow[axis] < high[axis] && low[axis] < boxHigh[axis])) return false;
+    }
+    return true;
+  }
+  void Offer(int cx, int cy, int cz) {
+    float dx = float(cx - from.x), dy = float(cy - from.y), dz = float(cz - from.z);
+    float score = std::sqrt(dx * dx + dy * dy) + std::fabs(dz) * heightWeight;
+    if (score < best) {
+      best = score;
+      found = {u16(cx), u16(cy), u16(cz)};
+    }
+  }
+};
+
+}  // namespace
+
+bool ZPfOctreePacked::FindNearestWalkableCell(const ZPfCell& cell, int depth, int radius, float heightWeight,
+                                              ZPfCell* found) const {
+  if (!IsLoaded()) return false;
+  radius = radius < 0 ? 0 : (radius > 65536 ? 65536 : radius);
+  depth = depth < 0 ? 0 : (depth > 65536 ? 65536 : depth);
+  NearestQuery query{{cell.x - radius, cell.y - radius, cell.z - depth},
+                     {cell.x + radius, cell.y + radius, int(cell.z)},
+                     cell,
+                     heightWeight};
+  // Depth first from the root, children in index order, each leaf's cells in bit order.
+  struct Visit {
+    const ZPfOctreePacked& tree;
+    NearestQuery& query;
+    void Node(u16 index, int level, const int origin[3]) {
+      int size[3] = {tree.NodeSize(level), tree.NodeSize(level), tree.NodeHeight(level)};
+      int low[3] = {origin[0], origin[1], origin[2]};
+      int high[3];
+      for (int axis = 0; axis < 3; ++axis) {
+        high[axis] =
+            origin[axis] + size[axis] < tree.m_res[axis] ? origin[axis] + size[axis] : tree.m_res[axis];
+      }
+      if (!query.Overlaps(low, high)) return;
+      if (level == tree.m_levels - 1) return Leaf(index, origin);
+      for (int child = 0; child < 8; ++child) {
+        u16 next = tree.NodeWord(index, NODE_CHILDREN + child);
+        if (next == 0) continue;
+        int at[3] = {origin[0] + (child & 1) * size[0] / 2, origin[1] + ((child >> 1) & 1) * size[1] / 2,
+                     origin[2] + ((child >> 2) & 1) * size[2] / 2};
+        Node(next, level + 1, at);
+      }
+    }
+    void Leaf(u16 leaf, const int origin[3]) {
+      if (tree.LeafWord(leaf, LEAF_BLOCK) == 0) return;
+      for (int bit = 0; bit < 64; ++bit) {
+        int cx = origin[0] + (bit & 7), cy = origin[1] + (bit >> 3), cz = origin[2];
+        if (cx < query.low[0] || cx >= query.high[0] || cy < query.low[1] || cy >= query.high[1]) continue;
+        if (cz < query.low[2] || cz >= query.high[2] || !tree.InGrid(cx, cy, cz)) continue;
+        if (tree.LeafCellValue(leaf, bit) != 0) query.Offer(cx, cy, cz);
+      }
+    }
+  };
+  const int root[3] = {0, 0, 0};
+  Visit{*this, query}.Node(1, 0, root);
+  if (!(query.best <= FoundLimit)) return false;
+  if (found) *found = query.found;
+  return true;
+}
+
+bool ZPfOctreePacked::LocateWalkable(const ZVec3& position, ZPfCell* cell) const {
+  ZVec3 raised = position;
+  raised.y += WalkableRaise;
+  ZPfCell from;
+  if (!WorldToCell(raised, &from)) return false;
+  return FindNearestWalkableCell(from, 10, 1, 1.0f, cell);
+}
+
+bool ZPfOctreePacked::LocateEndpoint(const ZVec3& position, ZPfCell* cell, bool* inCell) const {
+  ZPfCell from;
+  *inCell = false;
+  if (!WorldToCell(position, &from)) return false;
+  if (FindNearestWalkableCell(from, 10, 3, 1.0f, cell)) {
+    *inCell = cell->x == from.x && cell->y == from.y;
+    return true;
+  }
+  return FindNearestWalkableCell(from, 15, 15, 0.1f, cell);
+}
+
+bool ZPfOctreePacked::FindNearestWalkable(ZVec3* position, float depth, float radius,
+                                          float heightWeight) const {
+  ZPfCell from, found;
+  if (!WorldToCell(*position, &from)) return false;
+  if (!FindNearestWalkableCell(from, WholeCells(depth), WholeCells(radius), heightWeight, &found))
+    return false;
+  ZVec3 corner = CellToWorld(found.x, found.y, found.z);
+  if (found.x != from.x) position->x = corner.x;
+  if (found.y != from.y) position->z = corner.z;
+  position->y = corner.y;
+  return true;
+}
+
+bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
+  if (a == b) return true;
+  const s64 dx = s64(b.x) - a.x, dy = s64(b.y) - a.y, dz = s64(b.z) - a.z;
+  const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+  const float lengthSq = float(dx * dx + dy * dy + dz * dz);
+  int x = a.x, y = a.y, z = a.z;
+  ZPfCursor cursor(this, m_levels);
+  for (int step = 0; step < MaxWalkSteps; ++step) {
+    // Of the two moves take the one that stays closer to the line (the x move only when strictly).
+    s64 errorX = std::llabs((x + sx - a.x) * dy - (y - a.y) * dx);
+    s64 errorY = std::llabs((x - a.x) * dy - (y + sy - a.y) * dx);
+    int nx = errorX < errorY ? x + sx : x;
+    int ny = errorX < errorY ? y : y + sy;
+    if (!cursor.MoveTo(nx, ny, z) && !cursor.MoveTo(nx, ny, z + 1) && !cursor.MoveTo(nx, ny, z - 1)) {
+      return false;
+    }
+    float expected = float(a.z) + float((x + sx - a.x) * dx + (y - a.y) * dy) / lengthSq * float(dz);
+    int nz = cursor.Cell().z;
+    int deviation = int(expected) - nz;
+    if (deviation > 5 || deviation < -2) return false;
+    x = nx, y = ny, z = nz;
+    if (x == b.x && y == b.y) return z - b.z >= -2 && z - b.z <= 5;
+  }
+  return false;
+}
+
+bool ZPfOctreePacked::CanWalkStraight(const ZVec3& from, const ZVec3& to) const {
+  ZPfCell a, b;
+  return LocateWalkable(from, &a) && LocateWalkable(to, &b) && WalkStraight(a, b);
+}
+
+ZPfPath* ZPfOctreePacked::FindStraightPath(const ZVec3& start, const ZVec3& goal) const {
+  ZPfCell a, b;
+  if (!LocateWalkable(start, &a) || !LocateWalkable(goal, &b) || !WalkStraight(a, b)) return nullptr;
+  ZVec3 from = start, to = goal;
+  // On top of the cells.
+  from.y = CellToWorld(0.0f, 0.0f, float(a.z + 1)).y;
+  to.y = CellToWorld(0.0f, 0.0f, float(b.z + 1)).y;
+  ZPfPath* path = ZPfPath::Create(2);
+  if (!path) return nullptr;
+  float length = (to - from).Length();
+  path->vertices[0] = {0.0f, from};
+  path->vertices[1] = {length, to};
+  path->totalLength = length;
+  return path;
+}
+
+int ZPfOctreePacked::SetLinkState(const ZPfCell& centre, const ZPfCell& halfExtent, bool open) {
+  if (!m_hasPathwayFlags) return 0;
+  const int low[3] = {centre.x - halfExtent.x, centre.y - halfExtent.y, centre.z - halfExtent.z};
+  const int high[3] = {centre.x + halfExtent.x, centre.y + halfExtent.y, centre.z + halfExtent.z};
+  auto inside = [&](const ZPfCell& cell) {
+    const int at[3] = {cell.x, cell.y, cell.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      if (at[axis] < low[axis] || at[axis] > high[axis]) return false;
+    }
+    return true;
+  };
+  int changed = 0;
+  // Record 0 is no pathway: links without one read its flag word, which stays open.
+  for (u16 pathway = 1; pathway < PathwayCount(); ++pathway) {
+    if (!inside(m_pathways[pathway].end[0]) && !inside(m_pathways[pathway].end[1])) continue;
+    for (int direction = 0; direction < 2; ++direction) {
+      u16& flag = m_pathwayFlags[size_t(pathway) * 2 + size_t(direction)];
+      flag = open ? u16(flag & ~PathwayClosed) : u16(flag | PathwayClosed);
+    }
+    ++changed;
+  }
+  return changed;
+}

@@ -1,0 +1,272 @@
+// A level's walkable space: a grid of cells organised in an octree whose nodes carry their connected
+// components and the connectivity between the components of neighbouring nodes. The level editor
+// computes it; the game loads it from the pathfinder's data, keeps it read-only apart from the search
+// bookkeeping and the open/closed state of pathway links, and searches it.
+//
+// Cells: the grid covers the box m_vMin..m_vMax with resX x resY x resZ cells; cx runs along world x,
+// cy along world z, cz along world y (height). Levels run from 0 (the root, node 1) to NumLevels() - 1
+// (the leaves, 8 x 8 x 1 cells each); a node at level L covers s x s x t cells with
+// s = 8 << (NumLevels() - L - 1) and t = 1 << (NumLevels() - L - 1), and its child holding a cell is
+// bx + 2 by + 4 bz, the bits of cx, cy (above the child's size) and cz at the child's size. Level
+// NumLevels() stands for single cells. A cell's value and component are read from bit planes of 64
+// bits, one bit per cell of its leaf at (cy & 7) x 8 + (cx & 7); plane k gives bit k of the value.
+//
+// Packed layout (little-endian, unaligned; each array's size follows from the count before it):
+//   s32 planes, u16 blockWords
+//   u16 N, N nodes of 11 u16: record, bookkeeping, parent, 8 children (0 none; leaves below the last
+//       node level). Node 0 and leaf 0 are no entry; the root is node 1.
+//   u16 count, leaves of 6 u16: record, bookkeeping, parent, walkability block (0 none), word index of
+//       the cell component map, fine search base
+//   u16 B, B walkability blocks of blockWords u32 (planes planes of 64 bits)
+//   u16 count, connectivity u32 words     u16 count, links of 10 bytes (ZPfLink)
+//   u16 P, P pathways of 12 bytes (record 0 is no pathway); with pathway flags P x 2 u16 flag words
+//       (end 0 to end 1, end 1 to end 0); with flags and points P x 2 ZVec3 (the exact end points)
+//   u16 count, component map u32 words
+//   u16 R, R component-info records of 10 bytes (ZPfComponentInfo), then R u8 link counts
+//   u16 count, translation bytes (per component of a node: its component in the parent node)
+//   ZVec3 unused, s32 resX resY resZ, ZVec3 min, ZVec3 max, ZVec3 unused, s32 levels, s32 coarse levels
+//
+// The data comes from outside, so Load checks it once: every count against the bytes left, every
+// index (children, parents, records, links, translation, connectivity and map words, blocks) against
+// its array, the child and parent words as one tree, and levels, resolution and extent against each
+// other. Data that fails is refused as corrupt and the octree stays empty; reads of connectivity bits
+// and translation bytes are bounded as well, so no query reads outside an array. Main thread only.
+//
+// Loading and its checks: engine/pathfinder/zpfoctreeloader.cpp. Cells, records and the queries:
+// engine/pathfinder/zpfoctreepacked.cpp.
+#pragma once
+
+#include <vector>
+
+#include "engine/zstdlib/zvec3.h"
+
+struct ZPfPath;
+
+// A cell of the grid.
+struct ZPfCell {
+  u16 x, y, z;  // cx (world x), cy (world z), cz (world y)
+};
+inline bool operator==(const ZPfCell& a, const ZPfCell& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// What a node or leaf knows of its components.
+struct ZPfComponentInfo {
+  u8 count;       // its components
+  u8 countPlusX;  // components of the +cx neighbour node of the same level
+  u8 countPlusY;  // components of the +cy neighbour node
+  u8 unused;
+  u16 translation;   // index of its components' translation bytes
+  u16 connectivity;  // word index of its connectivity matrices
+  u16 firstLink;
+};
+
+// A link from a component of a node to a component of the node at the offset (in nodes of the level).
+struct ZPfLink {
+  u8 own;
+  u8 target;
+  s16 dx, dy, dz;
+  s16 pathway;  // 0 none, +n pathway n from end 0 to end 1, -n from end 1 to end 0
+};
+
+struct ZPfPathway {
+  ZPfCell end[2];
+};
+
+// An entry of the search node pool; index 0 is none.
+struct ZPfSearchNode {
+  u16 index;  // node or leaf
+  u8 component;
+  ZPfCell cell;     // at coarse levels the node's origin cell
+  float cost;       // estimated total cost; ZPfOctreePacked::UntouchedCost when untouched
+  u16 predecessor;  // through a pathway: its traversal record
+  u16 next, previous;
+  u8 flags;  // bit 0: reached through a pathway
+};
+
+// A pathway taken by a fine search.
+struct ZPfTraversal {
+  u16 predecessor;
+  u16 flags;        // the pathway's flag word for the direction taken
+  ZVec3 arrival;    // exact point at the arrival end
+  ZVec3 departure;  // exact point at the departure end
+  s32 pathway;
+};
+
+class ZPfOctreePacked {
+ public:
+  // Words of a node record and of a leaf record.
+  enum : int { NODE_RECORD = 0, NODE_MARK = 1, NODE_PARENT = 2, NODE_CHILDREN = 3, NODE_WORDS = 11 };
+  enum : int {
+    LEAF_RECORD = 0,
+    LEAF_MARK = 1,
+    LEAF_PARENT = 2,
+    LEAF_BLOCK = 3,
+    LEAF_MAP = 4,
+    LEAF_FINE_BASE = 5,
+    LEAF_WORDS = 6
+  };
+  static constexpr u16 CorridorMark = 0xFFFF;
+  static constexpr float UntouchedCost = 100000.0f;
+  static constexpr int TraversalCapacity = 100;
+  static constexpr int MaxLevels = 14;  // cell coordinates are 16-bit
+  // Flag word bits of a pathway direction.
+  static constexpr u16 PathwayClosed = 0x8000;
+  static constexpr u16 PathwayConditional = 0x4000;
+
+  // Which optional pathway records a data magic carries; false for a magic that is not known.
+  static bool PathwayFormatOfMagic(u32 magic, bool* hasFlags, bool* hasPoints);
+  // A direction is unusable when closed, or conditional with 2 in its low 12 bits.
+  static bool IsUsable(u16 flagWord);
+
+  // The pathway records the data holds, as its magic says (points only together with flags).
+  ZPfOctreePacked(bool hasPathwayFlags, bool hasPathwayPoints);
+  ZPfOctreePacked(const ZPfOctreePacked&) = delete;
+  ZPfOctreePacked& operator=(const ZPfOctreePacked&) = delete;
+  ~ZPfOctreePacked();
+
+  // Loads the packed octree; answers the bytes consumed, 0 for data refused as corrupt (logged with
+  // what failed and where; the octree is then empty).
+  u32 Load(const u8* data, u32 size);
+  bool IsLoaded() const { return m_levels > 0; }
+  bool HasPathwayFlags() const { return m_hasPathwayFlags; }
+  bool HasPathwayPoints() const { return m_hasPathwayPoints; }
+
+  // Allocates the search node pool, every node reset; 65536 or more logs an error and gives 65535,
+  // a negative size none.
+  void AllocateSearchPool(s32 arraySize);
+  u16 GetPoolSize() const { return u16(m_pool.size()); }
+  // The pool entry, index below GetPoolSize().
+  ZPfSearchNode& PoolNode(u16 index) { return m_pool[index]; }
+  static void ResetSearchNode(ZPfSearchNode* node);
+  u16 poolCounter = 0;
+  ZPfTraversal traversals[TraversalCapacity] = {};
+  int traversalCount = 0;
+
+  // The grid ----------------------------------------------------------------------------------------
+  int NumLevels() const { return m_levels; }
+  int CoarseLevels() const { return m_coarseLevels; }
+  int ResX() const { return m_res[0]; }
+  int ResY() const { return m_res[1]; }
+  int ResZ() const { return m_res[2]; }
+  const ZVec3& GetMin() const { return m_vMin; }
+  const ZVec3& GetMax() const { return m_vMax; }
+  // Cells along cx and cy (s) and cz (t) of a node of the level; 1 at the cell level.
+  int NodeSize(int level) const { return level >= m_levels ? 1 : 8 << (m_levels - level - 1); }
+  int NodeHeight(int level) const { return level >= m_levels ? 1 : 1 << (m_levels - level - 1); }
+  // Whether the cell lies inside the grid.
+  bool InGrid(int cx, int cy, int cz) const;
+
+  // The cell of a world position (truncated); false for a position below the grid by a cell or more,
+  // 65536 cells or more above it, or not finite: such a position finds nothing.
+  bool WorldToCell(const ZVec3& position, ZPfCell* cell) const;
+  // The world position of cell coordinates (not truncated: + 0.5 is a cell's centre).
+  ZVec3 CellToWorld(float cx, float cy, float cz) const;
+  ZVec3 CellCentre(const ZPfCell& cell) const {
+    return CellToWorld(cell.x + 0.5f, cell.y + 0.5f, cell.z + 0.5f);
+  }
+  // The cell extent of a world half-size, rounded up (clamped to 0..65535).
+  ZPfCell CellExtent(const ZVec3& halfSize) const;
+
+  // The cell's value (0 not walkable; 0 outside the grid and where no leaf is).
+  u32 CellValue(const ZPfCell& cell) const;
+  // Value and component of a leaf's cell, bit = (cy & 7) x 8 + (cx & 7).
+  u32 LeafCellValue(u16 leaf, int bit) const;
+  u32 LeafCellComponent(u16 leaf, int bit) const;
+  // The cell's component at the level (its leaf's component translated up through the ancestors);
+  // 0 when it has none.
+  int ComponentAtLevel(const ZPfCell& cell, int level) const;
+
+  // The arrays -------------------------------------------------------------------------------------
+  u16 NodeCount() const { return u16(m_nodes.size() / NODE_WORDS); }
+  u16 LeafCount() const { return u16(m_leaves.size() / LEAF_WORDS); }
+  // A word of a node or leaf record, index below the count.
+  u16 NodeWord(u16 node, int word) const { return m_nodes[node * NODE_WORDS + word]; }
+  u16 LeafWord(u16 leaf, int word) const { return m_leaves[leaf * LEAF_WORDS + word]; }
+  // The search bookkeeping words.
+  u16& NodeMark(u16 node) { return m_nodes[node * NODE_WORDS + NODE_MARK]; }
+  u16& LeafMark(u16 leaf) { return m_leaves[leaf * LEAF_WORDS + LEAF_MARK]; }
+  u16& LeafFineBase(u16 leaf) { return m_leaves[leaf * LEAF_WORDS + LEAF_FINE_BASE]; }
+  // Clears the bookkeeping words of every node and leaf.
+  void ClearMarks();
+
+  u16 RecordCount() const { return u16(m_records.size()); }
+  // Record index below the count.
+  const ZPfComponentInfo& Record(u16 record) const { return m_records[record]; }
+  u8 LinkCount(u16 record) const { return m_linkCounts[record]; }
+  // Link index below the link count (a record's links: firstLink .. firstLink + LinkCount - 1).
+  const ZPfLink& Link(u32 index) const { return m_links[index]; }
+  u16 LinkTotal() const { return u16(m_links.size()); }
+  // The parent-node component of component c (1-based) of the record; 0 outside the bytes.
+  int Translate(u16 record, int component) const;
+  // Bit b of the record's connectivity matrices (word connectivity + b / 32, bit b % 32); false outside
+  // the words.
+  bool ConnectivityBit(u16 record, u32 bit) const;
+
+  u16 PathwayCount() const { return u16(m_pathways.size()); }
+  // Pathway index below the count; direction 0 from end 0 to end 1, 1 back.
+  const ZPfPathway& Pathway(u16 pathway) const { return m_pathways[pathway]; }
+  // 0 without flag records.
+  u16 PathwayFlag(u16 pathway, int direction) const;
+  // The exact point at the end; zero without point records.
+  ZVec3 PathwayPoint(u16 pathway, int end) const;
+
+  // Queries ----------------------------------------------------------------------------------------
+  // Among the walkable cells cx - radius .. cx + radius - 1, cy - radius .. cy + radius - 1 and the
+  // layers cz - depth .. cz - 1, the one of least sqrt(dx² + dy²) + |dz| x heightWeight (the first
+  // found of equals); false when there is none.
+  bool FindNearestWalkableCell(const ZPfCell& cell, int depth, int radius, float heightWeight,
+                               ZPfCell* found) const;
+  // The walkable cell of a position by the walkability rule (raised by 30, depth 10, radius 1).
+  bool LocateWalkable(const ZVec3& position, ZPfCell* cell) const;
+  // The walkable cell of a search's end point (depth 10, radius 3, else depth 15, radius 15, weight
+  // 0.1); inCell tells whether the point lies in that cell's column.
+  bool LocateEndpoint(const ZVec3& position, ZPfCell* cell, bool* inCell) const;
+  bool IsWalkable(const ZVec3& position) const { return LocateWalkable(position, nullptr); }
+  // Moves the position to the corner of the nearest walkable cell (keeping x and z where the cell's
+  // column did not change); false, the position unchanged, when there is none. Depth and radius are
+  // truncated to whole cells.
+  bool FindNearestWalkable(ZVec3* position, float depth, float radius, float heightWeight) const;
+  // Whether a walker gets from cell a to cell b along the line between them, one cell up or down per
+  // step, keeping within 5 cells below and 2 above the line, in at most 1000 steps.
+  bool WalkStraight(const ZPfCell& a, const ZPfCell& b) const;
+  // The straight walk between two positions located by the walkability rule.
+  bool CanWalkStraight(const ZVec3& from, const ZVec3& to) const;
+  // A path of the two positions (y on top of their cells) when the straight walk holds; null else.
+  // The caller owns the path (ZPfPath::Release).
+  ZPfPath* FindStraightPath(const ZVec3& start, const ZVec3& goal) const;
+  // Opens or closes (bit 0x8000 of both flag words) every pathway with an end inside the inclusive
+  // box centre - halfExtent .. centre + halfExtent; answers the number of pathways set. Without flag
+  // records nothing changes.
+  int SetLinkState(const ZPfCell& centre, const ZPfCell& halfExtent, bool open);
+
+ private:
+  friend class ZPfOctreeLoader;
+
+  void Clear();
+
+  bool m_hasPathwayFlags;
+  bool m_hasPathwayPoints;
+
+  int m_planes = 0;
+  u16 m_blockWords = 0;
+  std::vector<u16> m_nodes;
+  std::vector<u16> m_leaves;
+  std::vector<u32> m_blocks;
+  std::vector<u32> m_connectivity;
+  std::vector<ZPfLink> m_links;
+  std::vector<ZPfPathway> m_pathways;
+  std::vector<u16> m_pathwayFlags;     // two a pathway
+  std::vector<ZVec3> m_pathwayPoints;  // two a pathway
+  std::vector<u32> m_componentMaps;
+  std::vector<ZPfComponentInfo> m_records;
+  std::vector<u8> m_linkCounts;
+  std::vector<u8> m_translation;
+  ZVec3 m_vUnused1 = {};
+  int m_res[3] = {};
+  ZVec3 m_vMin = {};
+  ZVec3 m_vMax = {};
+  ZVec3 m_vUnused2 = {};
+  int m_levels = 0;
+  int m_coarseLevels = 0;
+
+  std::vector<ZPfSearchNode> m_pool;
+};

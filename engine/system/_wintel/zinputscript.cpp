@@ -1,0 +1,148 @@
+#include "engine/system/_wintel/zinputscript.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zstring.h"
+#include "platform/win/pwinwindow.h"
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
+  static constexpr struct {
+    const char* name;
+    ZInputScript::Action action;
+  } Actions[] = {{"down", ZInputScript::ACTION_DOWN},
+                 {"up", ZInputScript::ACTION_UP},
+                 {"tap", ZInputScript::ACTION_TAP},
+                 {"console", ZInputScript::ACTION_CONSOLE}};
+  for (const auto& entry : Actions) {
+    if (StrCmpNoCase(word.c_str(), entry.name) == 0) {
+      *action = entry.action;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ZInputScript::Load(const char* path) {
+  std::ifstream file(path ? path : "", std::ios::binary);
+  if (!file) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to read the input script %s", path ? path : "");
+    return false;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  Clear();
+  Parse(text.str(), path);
+  return true;
+}
+
+void ZInputScript::Parse(const std::string& text, const char* name) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    line = Trimmed(line.substr(0, line.find("//")));
+    Step step;
+    if (!line.empty() && ParseLine(line, &step, name, number)) m_steps.push_back(step);
+  }
+  std::stable_sort(m_steps.begin(), m_steps.end(),
+                   [](const Step& a, const Step& b) { return a.frame < b.frame; });
+}
+
+bool ZInputScript::ParseLine(const std::string& text, Step* step, const char* name, int number) {
+  const char* fault = nullptr;
+  errno = 0;
+  char* end = nullptr;
+  long frame = strtol(text.c_str(), &end, 10);
+  std::istringstream rest(end);
+  std::string word;
+  rest >> word;
+  std::string argument;
+  std::getline(rest, argument);
+  argument = Trimmed(argument);
+  if (end == text.c_str() || errno || frame < 1 || frame > 0x7FFFFFFF) {
+    fault = "a frame number from 1";
+  } else if (!ActionNamed(word, &step->action)) {
+    fault = "down, up, tap or console";
+  } else if (argument.empty()) {
+    fault = "what to press or run";
+  } else if (step->action != ACTION_CONSOLE && !ParseKeys(argument, &step->keys)) {
+    fault = "keys named as SDL names them, joined by '+'";
+  }
+  if (fault) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Input script %s line %d needs %s: '%s'", name, number, fault,
+                                    text.c_str());
+    return false;
+  }
+  step->frame = int(frame);
+  step->line = argument;
+  return true;
+}
+
+bool ZInputScript::ParseKeys(const std::string& chord, std::vector<int>* keys) {
+  keys->clear();
+  std::istringstream names(chord);
+  std::string name;
+  while (std::getline(names, name, '+')) {
+    int code = PlatformScancodeFromKeyName(Trimmed(name).c_str());
+    if (code < 0) return false;
+    keys->push_back(code);
+  }
+  return !keys->empty();
+}
+
+void ZInputScript::Clear() {
+  m_steps.clear();
+  m_next = 0;
+}
+
+void ZInputScript::Feed(int frame) {
+  while (m_next < m_steps.size() && m_steps[m_next].frame <= frame) Carry(m_steps[m_next++]);
+}
+
+void ZInputScript::QueueKeys(const std::vector<int>& keys, bool down) {
+  if (down) {
+    for (int key : keys) PlatformQueueKeyEvent(key, true);
+  } else {
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) PlatformQueueKeyEvent(*key, false);
+  }
+}
+
+void ZInputScript::Carry(const Step& step) {
+  switch (step.action) {
+    case ACTION_DOWN:
+      QueueKeys(step.keys, true);
+      break;
+    case ACTION_UP:
+      QueueKeys(step.keys, false);
+      break;
+    case ACTION_TAP:
+      QueueKeys(step.keys, true);
+      QueueKeys(step.keys, false);
+      break;
+    case ACTION_CONSOLE:
+      if (!SysInterface || !SysInterface->GetConsole()) {
+        SysCom->SetSource(ZSRC)->Printf("ERROR: No console to run '%s' (the option EnableConsole makes one)",
+                                        step.line.c_str());
+      } else {
+        SysInterface->ExecuteConsoleLine(step.line.c_str());
+      }
+      break;
+  }
+}

@@ -1,0 +1,51 @@
+// Input that a file gives a run, frame by frame, as a person at the keyboard and the console would:
+// the option "InputScript <file>". Runs without a display have no keyboard; with a script they can
+// be played like a session, the same in every run (with "FixedFrameStep" every frame has the same
+// time as well).
+//
+// One step a line: "<frame> <action> <argument>". Frames count from 1 as "ScreenshotAtFrame"
+// counts them, and a step takes effect just before its frame. The actions:
+//   down <keys>     presses the keys, in order ("Ctrl+S": Control, then S)
+//   up <keys>       releases them, in the opposite order
+//   tap <keys>      presses and releases them before the same frame: a tap quicker than a frame
+//   console <line>  runs the line in the console (the option "EnableConsole" makes one)
+// Keys are named as SDL names them ("S", "F12", "Up", "Left Ctrl", "`"), "Ctrl", "Shift" and "Alt"
+// standing for the left ones, and joined by '+'. Blank lines and lines from "//" on are left out;
+// a line that cannot be read is logged with its number and left out, the others still run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class ZInputScript {
+ public:
+  enum Action { ACTION_DOWN, ACTION_UP, ACTION_TAP, ACTION_CONSOLE };
+  struct Step {
+    int frame;
+    Action action;
+    std::vector<int> keys;  // SDL scan codes, in the order they are pressed
+    std::string line;       // the console line
+  };
+
+  // Reads the steps of the file, in frame order (steps of one frame in the file's order); false,
+  // logged, when the file cannot be read. The steps read before stay only on success.
+  bool Load(const char* path);
+  // Reads the steps of a text; the name is what the log calls it.
+  void Parse(const std::string& text, const char* name);
+  void Clear();
+  // Carries out every step due before the frame (those of earlier frames not yet carried out too).
+  void Feed(int frame);
+
+  const std::vector<Step>& GetSteps() const { return m_steps; }
+  bool IsEmpty() const { return m_steps.empty(); }
+
+ private:
+  // The step of one line; false (logged) when it cannot be read.
+  bool ParseLine(const std::string& text, Step* step, const char* name, int number);
+  static bool ParseKeys(const std::string& chord, std::vector<int>* keys);
+  static void QueueKeys(const std::vector<int>& keys, bool down);
+  static void Carry(const Step& step);
+
+  std::vector<Step> m_steps;
+  size_t m_next = 0;
+};

@@ -1,0 +1,184 @@
+#include "tests/common/programrun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <utility>
+
+extern char** environ;
+
+namespace {
+
+const char ProgramPath[] = LW_PROGRAM;
+const char SampleProject[] = LW_SAMPLE_PROJECT;
+const char ScriptName[] = "input.txt";
+const char OutputName[] = "output.txt";
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The test's environment with the run's own: no display, no sound card, and the settings, state
+// and documents folders inside the run's folder, so nothing of the user's is read or written.
+std::vector<std::string> RunEnvironment(const TempDir& dir) {
+  const std::vector<std::pair<std::string, std::string>> own = {
+      {"SDL_VIDEODRIVER", "offscreen"},
+      {"SDL_AUDIODRIVER", "dummy"},
+      {"XDG_CONFIG_HOME", dir.File("config")},
+      {"XDG_STATE_HOME", dir.File("state")},
+      {"XDG_DOCUMENTS_DIR", dir.File("documents")},
+  };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    std::string name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const auto& pair : own) replaced = replaced || pair.first == name;
+    if (!replaced) environment.push_back(text);
+  }
+  for (const auto& pair : own) environment.push_back(pair.first + "=" + pair.second);
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+// Pictures ---------------------------------------------------------------------------------------
+
+TgaPicture TgaPicture::Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<u8> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TgaPicture picture;
+  if (file.size() < 18 || file[2] != 2 || file[16] != 32) return picture;
+  int width = file[12] | file[13] << 8, height = file[14] | file[15] << 8;
+  size_t start = 18 + size_t(file[0]), bytes = size_t(width) * size_t(height) * 4;
+  if (file.size() < start + bytes) return picture;
+  picture.width = width;
+  picture.height = height;
+  picture.bgra.assign(file.begin() + long(start), file.begin() + long(start + bytes));
+  return picture;
+}
+
+int TgaPicture::DifferingPixels(const TgaPicture& other, int tolerance) const {
+  return DifferingPixelsIn(other, 0, 0, width, height, tolerance);
+}
+
+int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, int areaWidth, int areaHeight,
+                                  int tolerance) const {
+  if (width != other.width || height != other.height) return areaWidth * areaHeight;
+  int differing = 0;
+  for (int y = std::max(top, 0); y < std::min(top + areaHeight, height); ++y) {
+    int row = height - 1 - y;  // rows are stored from the bottom
+    for (int x = std::max(left, 0); x < std::min(left + areaWidth, width); ++x) {
+      size_t at = (size_t(row) * size_t(width) + size_t(x)) * 4;
+      for (size_t c = 0; c < 3; ++c) {
+        if (std::abs(int(bgra[at + c]) - int(other.bgra[at + c])) > tolerance) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  return differing;
+}
+
+// The run ----------------------------------------------------------------------------------------
+
+ProgramRun::ProgramRun() {
+  std::filesystem::copy(SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
+}
+
+ProgramRun::~ProgramRun() = default;
+
+ProgramRun& ProgramRun::Option(const std::string& line) {
+  m_arguments.push_back("-o");
+  m_arguments.push_back(line);
+  return *this;
+}
+
+ProgramRun& ProgramRun::Argument(const std::string& argument) {
+  m_arguments.push_back(argument);
+  return *this;
+}
+
+ProgramRun& ProgramRun::Script(const std::string& text) {
+  m_dir.Write(ScriptName, text);
+  return Option(std::string("InputScript ") + File(ScriptName));
+}
+
+ProgramRun& ProgramRun::WithoutSampleScene() {
+  m_sampleScene = false;
+  return *this;
+}
+
+std::vector<std::string> ProgramRun::Arguments() const {
+  std::vector<std::string> arguments = {ProgramPath};
+  auto option = [&arguments](const std::string& line) {
+    arguments.push_back("-o");
+    arguments.push_back(line);
+  };
+  if (m_sampleScene) {
+    option("RawProjectPath " + ProjectPath());
+    option("StreamIdxPath " + ProjectPath() + "/");
+    option("DefaultScene Sample");
+  }
+  option("Window");
+  option("Resolution " + std::to_string(Width) + "x" + std::to_string(Height));
+  std::ostringstream step;
+  step << "FixedFrameStep " << FrameStep;
+  option(step.str());
+  arguments.insert(arguments.end(), m_arguments.begin(), m_arguments.end());
+  return arguments;
+}
+
+int ProgramRun::Run() {
+  std::vector<std::string> arguments = Arguments();
+  std::vector<std::string> environment = RunEnvironment(m_dir);
+  std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
+  std::string folder = m_dir.path(), output = File(OutputName);
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    // Only system calls from here on: the program goes with the test that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  bool waited = child > 0 && waitpid(child, &status, 0) == child;
+  m_output = ReadWhole(output);
+  if (!waited) return -1;
+  if (WIFSIGNALED(status)) m_output += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]\n";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ProgramRun::OutputCount(const std::string& part) const {
+  int count = 0;
+  for (size_t at = m_output.find(part); at != std::string::npos; at = m_output.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+bool ProgramRun::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }

@@ -1,0 +1,84 @@
+// The built program run as a person runs it, for tests of what a person sees and does: a process
+// of its own, without a display or a sound card (SDL's offscreen video and dummy audio), on a copy
+// of the sample scene in a folder of its own, given options and an input script ("InputScript":
+// keys and console lines frame by frame), and read back afterwards: its output (the log), the files
+// it wrote and its screenshots.
+//
+// Every run is the same: frames are one fixed step long ("FixedFrameStep"), so what a frame shows
+// does not depend on the machine's speed, and nothing is waited for but the program's end. A run
+// needs an end of its own ("AutoExit", or a script that ends it). The copy of the project may be
+// changed (damaged, files added) before Run.
+//
+// A suite that runs the program depends on the targets LarkspurWarden and sample_scene.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+#include "tests/common/lwtest.h"
+
+// An uncompressed 32-bit TGA picture as the screenshot writer makes it: rows from the bottom, four
+// bytes a pixel (blue, green, red, alpha). Empty (width 0) when the file is missing or not such a
+// picture.
+struct TgaPicture {
+  int width = 0, height = 0;
+  std::vector<u8> bgra;
+
+  static TgaPicture Read(const std::string& path);
+  bool empty() const { return width == 0; }
+  // Pixels any of whose colour channels differ by more than the tolerance, over the whole picture
+  // or over the rectangle from (left, top) (counted from the top row) of the given size. Pictures
+  // of different sizes differ everywhere.
+  int DifferingPixels(const TgaPicture& other, int tolerance = 0) const;
+  int DifferingPixelsIn(const TgaPicture& other, int left, int top, int width, int height,
+                        int tolerance = 0) const;
+};
+
+class ProgramRun {
+ public:
+  static constexpr double FrameStep = 0.02;  // seconds of game time a frame
+  static constexpr int Width = 160;
+  static constexpr int Height = 120;
+
+  ProgramRun();
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Adds the option line ("-o line"); a later line of the same key wins.
+  ProgramRun& Option(const std::string& line);
+  // Adds a command-line argument as it is.
+  ProgramRun& Argument(const std::string& argument);
+  // The input script's text; it is written to a file of the run and named by "InputScript".
+  ProgramRun& Script(const std::string& text);
+  // Leaves out the sample scene's options (project, scene), for runs on data of their own.
+  ProgramRun& WithoutSampleScene();
+
+  // Starts the program in the run's folder and waits for its end; its exit code, or -1 when it
+  // could not start or did not end by itself (a signal: its number is in the output).
+  int Run();
+
+  // What the program wrote to its standard output and error.
+  const std::string& Output() const { return m_output; }
+  bool OutputContains(const std::string& part) const { return m_output.find(part) != std::string::npos; }
+  // How often the part occurs in the output.
+  int OutputCount(const std::string& part) const;
+  // A path in the run's folder, the program's working folder.
+  std::string File(const std::string& name) const { return m_dir.File(name); }
+  // The copy of the sample project ("<folder>/sample"), without a separator at the end.
+  std::string ProjectPath() const { return m_dir.File("sample"); }
+  bool Exists(const std::string& name) const;
+  // A screenshot the program wrote (a name in the run's folder).
+  TgaPicture Screenshot(const std::string& name) const { return TgaPicture::Read(File(name)); }
+  // The frame after which the game time has gone on by the seconds (the first frame is 1).
+  static int FrameAt(double seconds) { return int(seconds / FrameStep + 0.5); }
+
+ private:
+  std::vector<std::string> Arguments() const;
+
+  TempDir m_dir;
+  std::vector<std::string> m_arguments;
+  bool m_sampleScene = true;
+  std::string m_output;
+};
