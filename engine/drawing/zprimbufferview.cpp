@@ -1,5 +1,6 @@
 #include "engine/drawing/zprimbufferview.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <functional>
 
@@ -10,8 +11,11 @@ u8* ZPrimBufferView::Span(u64 offset, u64 bytes, ZSpanCaller where) const {
   return offset ? Checked(offset, bytes, where) : nullptr;
 }
 
-u8* ZPrimBufferView::BufferWords(ZSpanCaller where) const {
-  return Checked(0, ZPrimRecord::StaticEndAt + 4, where);
+u8* ZPrimBufferView::BufferWords(ZSpanCaller where) const { return Checked(0, BufferWordBytes, where); }
+
+u32 ZPrimBufferView::StaticEnd() const {
+  if (!Fits(0, BufferWordBytes)) return m_size;
+  return std::clamp(ZPrimRecord::Get<u32>(m_start, ZPrimRecord::StaticEndAt), BufferWordBytes, m_size);
 }
 
 u8* ZPrimBufferView::Checked(u64 offset, u64 bytes, const ZSpanCaller& where) const {

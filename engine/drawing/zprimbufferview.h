@@ -47,6 +47,10 @@ class ZPrimBufferView {
   // The buffer's own header words (template table, end of the scene's records; zprimrecord.h), which
   // lie at offset 0; a failed check (null) when the buffer is shorter.
   u8* BufferWords(ZSpanCaller where = {}) const;
+  // Where the records made at run time begin: the end of the scene's records as the buffer's header
+  // word says, kept out of the header words themselves (an empty scene's buffer says 0) and inside
+  // the buffer. The size when the buffer is shorter than its header words; 0 without a buffer.
+  u32 StaticEnd() const;
 
   // Whether the address lies inside the buffer.
   bool Contains(const void* address) const;
@@ -58,6 +62,9 @@ class ZPrimBufferView {
   void ReportDamagedBlock(u32 record, const char* block, u64 offset, u64 bytes) const;
 
  private:
+  // The buffer's own header words: the template table's offset and the end of the scene's records.
+  static constexpr u32 BufferWordBytes = ZPrimRecord::StaticEndAt + 4;
+
   bool Fits(u64 offset, u64 bytes) const { return m_start && offset <= m_size && bytes <= m_size - offset; }
   static const u8* Address(const void* address) { return static_cast<const u8*>(address); }
   // Span without the rule for offset 0.

@@ -70,9 +70,9 @@ u32 ZPrimControlBase::GetPrimBufferOffset(const void* pointer) {
 bool ZPrimControlBase::IsInPrimBuffer(const void* pointer) { return RendererPrimBuffer().Contains(pointer); }
 
 bool ZPrimControlBase::IsDynamicPrim(u32 offset) {
-  u8* words = RendererPrimBuffer().BufferWords();
+  const ZPrimBufferView buffer = RendererPrimBuffer();
   // The first record made at run time starts exactly at the end of the scene's records.
-  return words && offset >= R::Get<u32>(words, R::StaticEndAt);
+  return buffer.IsInstalled() && offset >= buffer.StaticEnd();
 }
 
 u32 ZPrimControlBase::AppendDynamic(const void* data, u32 size) {

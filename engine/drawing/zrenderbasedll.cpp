@@ -98,11 +98,7 @@ void ZRenderBaseDll::ReadOptions() {
 
 // Primitive and pack buffers ------------------------------------------------------------------------
 
-u8* ZRenderBaseDll::RuntimePrimStart() const {
-  u32 capacity = u32(m_primEnd - m_primStart);
-  u32 scenePrims = HeaderWord(m_primStart, capacity, 1);
-  return m_primStart + (scenePrims < capacity ? scenePrims : capacity);
-}
+u8* ZRenderBaseDll::RuntimePrimStart() const { return m_primStart + GetPrimBufferView().StaticEnd(); }
 
 void ZRenderBaseDll::NotePrimBuffer() {
   ZSavePointer::SetPrimitiveBuffer(m_primStart, m_primStart ? u32(m_primEnd - m_primStart) : 0);

@@ -115,11 +115,6 @@ struct ZCheckSite {
 // texts) when the hook was called without one.
 ZCheckSite CurrentFailedCheck();
 
-// Calls the fatal-error hook with the site readable through CurrentFailedCheck, logging nothing: for
-// failures that have reported themselves (a fatal error's message, a break the options ask for), so
-// the hook's handler still learns what failed. The site's texts must outlive the call.
-void CallFatalErrorHookAt(const ZCheckSite& site);
-
 // Reports a failed check: logs "ERROR: Check failed: <condition> (<file>:<line>)" (to standard
 // error while there is no log channel), then calls the fatal-error hook with the site readable
 // through CurrentFailedCheck.

@@ -91,6 +91,19 @@ TEST_F(PrimBufferViewTest, AHeaderCutShortByTheEndIsAFailedCheck) {
   EXPECT_CHECK_FAILS(tiny.BufferWords(), ZPrimBufferView::SpanCheck);
 }
 
+TEST_F(PrimBufferViewTest, RuntimeRecordsBeginBehindTheHeaderWordsAndInsideTheBuffer) {
+  const auto staticEnd = [&](u32 word) {
+    R::Put<u32>(bytes.data(), R::StaticEndAt, word);
+    return view.StaticEnd();
+  };
+  EXPECT_EQ(staticEnd(40), 40u);
+  EXPECT_EQ(staticEnd(0), 8u) << "an empty scene's buffer: never over its own header words";
+  EXPECT_EQ(staticEnd(4), 8u);
+  EXPECT_EQ(staticEnd(1000), 64u) << "a word past the end stops at the end";
+  EXPECT_EQ(ZPrimBufferView(bytes.data(), 4).StaticEnd(), 4u) << "shorter than its header words";
+  EXPECT_EQ(ZPrimBufferView().StaticEnd(), 0u);
+}
+
 TEST_F(PrimBufferViewTest, ContainsAndOffsetOfStayInsideTheBuffer) {
   EXPECT_TRUE(view.Contains(bytes.data()));
   EXPECT_TRUE(view.Contains(bytes.data() + 63));

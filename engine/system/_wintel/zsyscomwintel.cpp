@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/linkreftab.h"

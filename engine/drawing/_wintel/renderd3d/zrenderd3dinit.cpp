@@ -12,6 +12,7 @@
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
 #include "engine/drawing/zrenderbasedll.h"
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
