@@ -1,3 +1,6 @@
+// The process: its construction and object factory, texts saved by position, states and their
+// handlers, the event queue and handler forwarding, threads, and the trace ring and dumps. The run
+// itself is processexecute.cpp's, the instructions are in their own files (see process.h).
 #include "engine/Skein_Engine/process.h"
 
 #include <cstdlib>

@@ -7,6 +7,12 @@
 // Everything here runs on the main thread. Handlers nest: a state's entry and exit handlers and
 // every event handler run as a nested Execute in supervisor mode, where no budget applies, no
 // events are delivered and state switches are deferred to the handler's end.
+//
+// The class is defined over eight files, named by the section lines below: process.cpp (objects,
+// states, events, the trace), processexecute.cpp (the run and the access to code),
+// processinterpret.cpp (the instruction cycle), processserial.cpp (save games) and one file per
+// family of instructions (processcontrol.cpp, processobjects.cpp, processarithmetic.cpp,
+// processvariables.cpp).
 #pragma once
 
 #include <array>
@@ -107,6 +113,7 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   Process_t& operator=(const Process_t&) = delete;
   ~Process_t() override;
 
+  // Object factory and texts (process.cpp) ----------------------------------------------------------
   // Object factory: forwarded to the embedded factory.
   OpaqueType_t* Create(const char* typeName, uword datum) override;
   void ReleaseObject(OpaqueType_t* object) override;
@@ -116,8 +123,6 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   ScriptEvent_t* CreateEventByName(const char* eventName) override;
   void DeleteEvent(ScriptEvent_t* event) override;
   virtual const char* GetStateName();
-  // The code offset of the instruction pointer.
-  virtual u32 GetInstructionOffset();
   virtual ScriptEvent_t* CreateEventFromStream(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
   virtual OpaqueType_t* CreateObjectByType(const char* typeName);
   virtual void ReleaseCreatedObject(OpaqueType_t* object);
@@ -126,8 +131,13 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   bool GetTextPosition(const char* text, s32* position) override;
   const char* GetTextAtPosition(s32 position) override;
 
+  // The run (processexecute.cpp) --------------------------------------------------------------------
   // Runs the process until it yields, sleeps, waits, ends its handler or uses up its budget.
   void Execute();
+  // The code offset of the instruction pointer.
+  virtual u32 GetInstructionOffset();
+
+  // States and events (process.cpp) -----------------------------------------------------------------
   void StartAtEntry();
   // Leaves the current state (its exit handler), empties the call and data stacks, moves the state
   // variables and enters the new state (its entry handler). Inside a handler the switch is only
@@ -148,7 +158,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // there is none.
   bool TryHandler(u32 tableNumber);
 
-  // Save games. The pre-pass registers in the buffer every object the record will name; the record
+  // Save games (processserial.cpp) ------------------------------------------------------------------
+  // The pre-pass registers in the buffer every object the record will name; the record
   // keeps the image's identity, the state, both code positions, the counters, the three stacks, the
   // queued events and, for a top-level process, the data segment with its global objects. Code
   // positions and texts are saved as code offsets, so a record does not depend on where the image
@@ -175,6 +186,7 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   void WriteCodePosition(SerialInfo_t* stream, const ScriptCodePointer_t& position, u16 frameBase, u16 flags);
   bool ReadCodePosition(SerialInfo_t* stream, ScriptCodePointer_t* position, u16* frameBase, u16* flags);
 
+  // Trace and tools (process.cpp) -------------------------------------------------------------------
   void AddTraceRecord(TraceRecord record);
   // A note whose text (C heap) the ring takes over.
   void AddTraceNote(char* text);
@@ -182,7 +194,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   void DumpVMStatus();
   const char* GetOwnerName();
 
-  // Variables: a raw word of the data segment (bit 15 clear), or a typed value on the data stack
+  // Variables (inline; DataWordObject in processvariables.cpp) --------------------------------------
+  // A raw word of the data segment (bit 15 clear), or a typed value on the data stack
   // below the frame base (bits 15 and 14) or on the state-variable stack (bit 15 only).
   // Null (after the fatal-error hook) for a position not below its stack's count.
   ScriptValue_t* TypedVariable(u16 index) {
@@ -218,7 +231,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // The object whose handle the data-segment word holds; null for none.
   OpaqueType_t* DataWordObject(u32 offset);
 
-  // State of the process as the machine, the scheduler and the tools see it.
+  // State (inline; RemoveThread, GetHost and SetDataSegment in process.cpp) -------------------------
+  // The process as the machine, the scheduler and the tools see it.
   ScriptVM_t* GetVM() const { return m_vm; }
   void SetVM(ScriptVM_t* vm) { m_vm = vm; }
   VMImageInfo_t* GetImage() const { return m_image; }
@@ -263,25 +277,29 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   using Instruction = Step (Process_t::*)();
   static const std::array<Instruction, 256> s_instructions;
 
+  // States, handlers and failures (process.cpp).
   void ConstructEmpty();
-  // The instruction cycle of a run (processinterpret.cpp).
+  ScriptValue_t* TypedVariableFailed();
+  bool DataWordFailed();
+  float HostTime() const;
+  void SwitchStateInternal(u32 state, bool runHandlers, bool rebuildVariables);
+  void RunStateHandler();
+  s32 StateHandlerFor(u16 eventId);
+  void SetTerminateRequested();
+  bool InCurrentHandler() const { return (m_flags & EventHandlerActive) != 0; }
+  u32 ControlWord();
+  void SetControlWord(s32 value);
+
+  // The instruction cycle of a run, and the inline forms of the commonest instructions
+  // (processinterpret.cpp).
   void Interpret();
   // Whether code offsets inside the image resolve to it (no image searched before it overlaps it).
   bool JumpsStayIn(const VMImageInfo_t* image) const;
   bool PeekVariable(u16 index, u32* payload);
   OpaqueType_t* PeekObject(u16 index);
   u32 AssignInline(const u8* at, u32 room);
-  ScriptValue_t* TypedVariableFailed();
-  bool DataWordFailed();
-  float HostTime() const;
-  void SwitchStateInternal(u32 state, bool runHandlers, bool rebuildVariables);
-  void RunStateHandler();
-  void FinishRun();
-  s32 StateHandlerFor(u16 eventId);
-  void SetTerminateRequested();
-  bool InCurrentHandler() const { return (m_flags & EventHandlerActive) != 0; }
 
-  // Saving.
+  // Saving (processserial.cpp).
   void RegisterStackObjects(ScriptValueArray_t& stack, OpaqueObjectSerialBuffer_t* buffer);
   bool MatchesSavedImage(SerialInfo_t* stream);
   void ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
@@ -292,7 +310,11 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // The inline text at a code offset; null (after the fatal-error hook) when it is not one.
   const char* TextAtCodeOffset(s32 offset);
 
-  // Code.
+  // Code, the end of a run and exceptions (processexecute.cpp).
+  void FinishRun();
+  // The exception text is formatted through the host and logged before the fatal-error hook.
+  void RaiseFormatted(const char* format, ...) SKEIN_PRINTF_LIKE(2, 3);
+  void RaiseDivideByZero();
   // With allowEnd, a position just past an image's code (where a run that ended on its last
   // instruction stands) resolves too.
   bool ResolveCodeOffset(s32 offset, ScriptCodePointer_t* pointer, bool allowEnd = false);
@@ -315,10 +337,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   }
   const char* InlineText();
   void PeekOperands(void* out, u32 n);
-  u32 ControlWord();
-  void SetControlWord(s32 value);
 
-  // A variable an instruction names: a typed value, or (typed null) a raw word of the data segment.
+  // Variables an instruction names (processvariables.cpp): a typed value, or (typed null) a raw word
+  // of the data segment.
   struct Variable {
     ScriptValue_t* typed = nullptr;
     u32 rawOffset = 0;
@@ -329,15 +350,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   u32 VariablePayload(const Variable& variable);
   void ApplyToVariable(const Variable& variable, VariableAction action, bool isFloat, u32 operand);
   void ApplyToTyped(ScriptValue_t& value, VariableAction action, bool isFloat, u32 operand);
-  // The exception text is formatted through the host and logged before the fatal-error hook.
-  void RaiseFormatted(const char* format, ...) SKEIN_PRINTF_LIKE(2, 3);
-  void RaiseDivideByZero();
 
-  // Stack helpers.
+  // Stack helpers (processobjects.cpp).
   ScriptValue_t* Top();
-  // Pops b, then a; false (nothing popped) when the stack holds fewer than two values.
-  bool PopTwo(u32* a, u32* b);
-  void PushNumber(bool isFloat, u32 payload);
   bool PopInt(s32* value);
   // The top value's payload, whatever its tag.
   bool PopPayload(u32* value);
@@ -352,9 +367,15 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   void PushStateName();
   void PushEventName();
 
-  // Instructions.
+  // Instructions ------------------------------------------------------------------------------------
+  // Of the interpreter loop (processexecute.cpp).
   Step Invalid();
   Step Nop();
+  Step Yield();
+  Step Trap();
+  Step Dump();
+  // Control: constants, jumps, calls and frames, the budget, states and handler forwarding, sleeping
+  // and waiting, critical sections and threads (processcontrol.cpp).
   Step PushFloatImmediate();
   Step PushIntImmediate();
   Step PushString();
@@ -368,10 +389,7 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   Step Atomic();
   Step SetPriorityFromStack();
   Step SetBudget();
-  Step Yield();
   Step Terminate();
-  Step Trap();
-  Step Dump();
   Step Spawn();
   Step BeginCritical();
   Step EndCritical();
@@ -390,14 +408,22 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   Step WaitNamedEvent();
   Step WaitUntil();
   Step PushState();
+  Step Sleep(bool yield, float seconds);
+  Step SwitchFromInstruction(s32 state);
+  // Objects: native calls, casts, typed defaults, state and event names (processobjects.cpp).
   Step PushStateNameOp();
   Step PushEventNameOp();
   Step TypedDefault();
   Step Cast();
   Step CallNative();
   Step CallNativeOnVariable();
-
-  // Arithmetic, logic and comparisons on the stack; conditional jumps and switches.
+  Step NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName, u16 methodIndex,
+                  u32 callWord);
+  void CastInt(ScriptValue_t& value, const char* typeName);
+  void CastFloat(ScriptValue_t& value, const char* typeName);
+  void CastByConstructor(const char* typeName);
+  // Arithmetic, logic and comparisons on the stack; conditional jumps and switches
+  // (processarithmetic.cpp).
   Step Arithmetic();
   Step CompareIntegers();
   Step CompareFloats();
@@ -417,22 +443,17 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // The head of a switch table, the entry count and the word after it, then the value switched on
   // (popped). False ends the run: the code is cut short or the count is negative.
   bool ReadSwitchHead(s32* count, s32* word, u32* value);
-  // Variables: loads, stores and every assignment form, objects, array indexes.
+  // Pops b, then a; false (nothing popped) when the stack holds fewer than two values.
+  bool PopTwo(u32* a, u32* b);
+  void PushNumber(bool isFloat, u32 payload);
+  // Variables: loads, stores and every assignment form, objects, array indexes (processvariables.cpp).
   Step Load();
   Step LoadValue();
   Step LoadObject();
   Step Assign();
   Step StoreObject();
   Step Index();
-
-  Step Sleep(bool yield, float seconds);
-  Step SwitchFromInstruction(s32 state);
-  Step NativeCall(OpaqueType_t* object, bool constructed, bool fromStack, u16 methodName, u16 methodIndex,
-                  u32 callWord);
   OpaqueType_t* VariableObject(u32 index);
-  void CastInt(ScriptValue_t& value, const char* typeName);
-  void CastFloat(ScriptValue_t& value, const char* typeName);
-  void CastByConstructor(const char* typeName);
 
   ScriptVM_t* m_vm = nullptr;
   u16 m_priority = DefaultPriority;

@@ -73,7 +73,7 @@ ScriptImageCacheEntry_t* ScriptImageCache_t::LoadImage(const char* name, std::ve
     if (!found->second->loading) return found->second.get();
     // The script is its own ancestor: the chain would never end.
     ScriptHostPrint("ERROR: Script '%s' names itself or a script that extends it as its parent\n", name);
-    CallFatalErrorHook();
+    Z_FAIL("no script extends itself");
     return nullptr;
   }
   auto made = std::make_unique<ScriptImageCacheEntry_t>();

@@ -273,8 +273,8 @@ ZPackedOctree* ZCollisionBase::GetNodeOctree(ZBaseGeom* node) {
   if (!prims || !primitive || !m_primOctrees || !m_objectData ||
       prims->GetPrimType(primitive) != PRIMTYPE_MESH)
     return nullptr;
-  u8* header = prims->GetPrimPointer(primitive);
-  return header ? FindPrimOctree(ZPrimRecord::Get<u32>(header, ZPrimRecord::OctreeAt)) : nullptr;
+  u8* record = RendererPrimBuffer().Span(primitive, ZPrimRecord::OctreeAt + 4);
+  return record ? FindPrimOctree(ZPrimRecord::Get<u32>(record, ZPrimRecord::OctreeAt)) : nullptr;
 }
 
 // Only offsets into the object collision data can be stored in the 32-bit word.

@@ -97,7 +97,7 @@ void ZDecalPool::BuildDecal(ZDecal* decal, ZDrawBase* drawBase) {
   float size = std::max(decal->halfWidth, decal->halfHeight);
   ZRenderBaseDll* renderer = GetRenderModule();
   ZCollisionBase* collision = renderer ? renderer->GetCollisionObject() : nullptr;
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = GetRendererPrimControl();
   if (!collision || !control || !EngineDataBase()) return;
   ZMat3 axes;
   axes.XAxis() = {1.0f, 0.0f, 0.0f};
@@ -229,7 +229,7 @@ bool ZDecalPool::Builder::FinishNode() {
   ZBaseGeom* node = m_node;
   m_node = nullptr;
   if (!node || m_triangles == 0) return true;
-  u32 primitive = m_pool->TakeFreePrimitive(int(m_decal->pool), m_control);
+  u32 primitive = m_pool->TakeFreePrimitive(int(m_decal->pool));
   if (!primitive) {
     m_stopped = true;
     return false;

@@ -37,11 +37,11 @@ int ZDecalPool::AddPrimPool(const u32* offsets, int count) {
   return m_poolCount++;
 }
 
-u32 ZDecalPool::TakeFreePrimitive(int pool, ZPrimControlBase* control) {
+u32 ZDecalPool::TakeFreePrimitive(int pool) {
   PrimPool& p = m_pools[pool];
   for (int i = 0; i < p.count; ++i) {
     int at = (p.cursor + i) % p.count;
-    const u8* record = control->GetPrimPointer(p.offsets[at]);
+    const u8* record = RendererPrimBuffer().Header(p.offsets[at]);
     if (!record || ZPrimRecord::Get<u16>(record, ZPrimRecord::DrawIdAt) != 0) continue;
     // The next search starts behind it: a primitive taken this frame has no draw id yet.
     p.cursor = (at + 1) % p.count;
@@ -101,8 +101,7 @@ void ZDecalPool::FreeRecord(ZDecal* decal) {
 
 void ZDecalPool::Update(ZDrawBase* drawBase) {
   if (m_poolCount == 0) return;
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = GetRendererPrimControl();
   for (int i = 0; i < m_activeCount;) {
     ZDecal* decal = m_active[i];
     if (decal->flags & ZDecal::Remove) {

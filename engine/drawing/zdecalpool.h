@@ -99,7 +99,7 @@ class ZDecalPool {
   // Cuts the decal out of the scene around it (zdecalbuild.cpp).
   void BuildDecal(ZDecal* decal, ZDrawBase* drawBase);
   // A free primitive of the pool, round robin from its cursor; 0 when none is free.
-  u32 TakeFreePrimitive(int pool, ZPrimControlBase* control);
+  u32 TakeFreePrimitive(int pool);
 
   PrimPool m_pools[MaxPrimPools] = {};
   s32 m_budget = RebuildBudget;

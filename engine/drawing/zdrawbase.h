@@ -40,6 +40,12 @@
 // and GetPendingGarbage. What a device layer fills: CreateViewObject and the operations marked
 // "Device"; its CreateDrawArrays may put arrays of larger records into slots (SetDrawArray) before the
 // base makes the rest, and its DrawDeviceFrame must end with UpdateFrame.
+//
+// The class is defined over six files, named by the section lines below: zdrawbase.cpp (lifecycle,
+// frame, arena, views, flush), zdrawbasegarbage.cpp (draw ids and the garbage ring),
+// zdrawbaseentries.cpp (the records by kind), zdrawbasegeoms.cpp (what geom and room entries hold),
+// zdrawbasepasses.cpp (the passes over the frame lists) and zdrawbaselighting.cpp (object lighting
+// and shadows).
 #pragma once
 
 #include "engine/drawing/zdecalpool.h"
@@ -97,7 +103,7 @@ class ZDrawBase {
   // Deletes the views and gives back the arena, the arrays and the lists without checking them.
   virtual ~ZDrawBase();
 
-  // Frame --------------------------------------------------------------------------------------------
+  // Frame and lifecycle (zdrawbase.cpp) --------------------------------------------------------------
   // The window's frame: its views' cameras, the decals, the views' records, the device's frame (which
   // ends with UpdateFrame), the light list, the visibility pass, then the draw passes with the shadows
   // after pass 0. Nothing while inactive.
@@ -110,8 +116,27 @@ class ZDrawBase {
   virtual void Release();
   // The device's frame update, the matrix pass, the purge, then every view's frame-update hook.
   virtual void UpdateFrame();
+  virtual void ViewsBeginScene();
+  virtual void ViewsEndScene();
+  // The window's end of frame: the garbage pass, the views' statistics, the memory display.
+  void PostRender(ZRenderDraw* window);
+  // The next frame's BeginFrame flushes.
+  virtual void RequestFlush();
+  // When active: every view and the draw base give back every record; then nothing may be left (the
+  // counts are logged and the fatal-error hook raised otherwise); the views get their cameras back.
+  virtual void Flush();
+  // Logs that the arena is too small and raises the fatal-error hook.
+  virtual void OutOfDrawBufferMemory();
+  // The sentinel's geom entry in use for good; every view begins its draw list.
+  virtual void AfterFlush();
+  // True when the next frame must flush first: after RequestFlush, or once FlushFrom records wait.
+  virtual bool NeedsGarbageFlush();
+  // The eight draw arrays that do not exist yet, over the page pool.
+  virtual void CreateDrawArrays();
+  virtual void SetShadowValue(s32 value) { m_shadowValue = value; }
+  virtual void SetShadowBudget(s32 value) { m_shadowBudget = value; }
 
-  // Arena --------------------------------------------------------------------------------------------
+  // Arena (zdrawbase.cpp) ----------------------------------------------------------------------------
   // size bytes (rounded up to 16) from the top of the arena; null, with "ZDrawBase::AllocASprites ->
   // out of memory!!", when nothing fits.
   virtual void* AllocASprites(u32 size);
@@ -124,7 +149,7 @@ class ZDrawBase {
   // Gives back a block with the size it was allocated with.
   virtual void Free(void* block, u32 size);
 
-  // Views --------------------------------------------------------------------------------------------
+  // Views (zdrawbase.cpp) ----------------------------------------------------------------------------
   // Makes a view for the window through CreateViewObject in the lowest free slot (a 33rd is fatal) and
   // requests a flush; it begins at once while active. Null when the device layer makes none.
   virtual ZViewBase* CreateView(ZRenderDraw* window, int key);
@@ -135,131 +160,6 @@ class ZDrawBase {
   virtual bool RemoveView(ZViewBase* view);
   // The arena size of the next CreateFrameBuffers.
   virtual void SetMemorySize(u32 bytes);
-
-  // Decals (forwarded to the decal pool) ------------------------------------------------------------
-  virtual int AddDecalPrimPool(const u32* offsets, int count);
-  virtual ZDecal* AddDecal(const ZVec3& centre, const ZVec3& normal, int pool, u32 texture, float halfWidth,
-                           float halfHeight, const float rect[4]);
-  virtual void RemoveDecal(ZDecal* decal);
-  virtual void SetDecalFade(ZDecal* decal, float fade);
-
-  // Entries ------------------------------------------------------------------------------------------
-  // Writes the node of every skinned entry that still has one and returns how many.
-  virtual int GetSkinnedNodes(ZBaseGeom** out);
-  virtual void ReleaseDrawItemAlways(ZBaseGeom* node) { ReleaseDrawItem(node); }
-  // The node stops being drawable: its id leaves the views and is freed, its entry forgets it (and,
-  // for a geom, releases the geoms on its bones); the entry itself goes through the garbage ring.
-  virtual void ReleaseDrawItem(ZBaseGeom* node);
-  // A room's table is built again at its next acquisition; other kinds need nothing.
-  virtual void MarkDrawItemChanged(ZBaseGeom* node);
-  // The geom's current bones into its entry; first is false for a pose that continues an animation.
-  virtual void SkinBones(ZGeomEntry* entry, bool first);
-  // SkinBones (entry of the node, false) when the node has a draw entry.
-  virtual void UpdateSkin(ZBaseGeom* node);
-  // The next frame's BeginFrame flushes.
-  virtual void RequestFlush();
-  // When active: every view and the draw base give back every record; then nothing may be left (the
-  // counts are logged and the fatal-error hook raised otherwise); the views get their cameras back.
-  virtual void Flush();
-  virtual void SetShadowValue(s32 value) { m_shadowValue = value; }
-  virtual void SetShadowBudget(s32 value) { m_shadowBudget = value; }
-  // Logs that the arena is too small and raises the fatal-error hook.
-  virtual void OutOfDrawBufferMemory();
-  // The sentinel's geom entry in use for good; every view begins its draw list.
-  virtual void AfterFlush();
-  // True when the next frame must flush first: after RequestFlush, or once FlushFrom records wait.
-  virtual bool NeedsGarbageFlush();
-  // The eight draw arrays that do not exist yet, over the page pool.
-  virtual void CreateDrawArrays();
-  // Device: makes the view object; null in the base.
-  virtual ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key);
-  // Tells the node of a geom entry used this frame that it is in view (message 1025), when it asked.
-  virtual void CheckVisibilityMessage(ZGeomEntry* entry);
-  // Device: the entry's transform changed.
-  virtual void PrepareItemMatrix(ZGeomEntry* entry) { (void)entry; }
-  // The room's transform and table of node boxes; "WARNING: no room for room table!" and a rebuild at
-  // the next acquisition when the arena has no room.
-  virtual void BuildRoomTable(ZRoomEntry* entry);
-  virtual void FreeRoomTable(ZRoomEntry* entry);
-  // The node's drawable primitives (at most 256) and, for a character, its skinning block; false when
-  // the arena has no room.
-  virtual bool BuildGeomPrims(ZGeomEntry* entry);
-  virtual void ReleaseGeomPrims(ZGeomEntry* entry);
-  // Device: a primitive's device data.
-  virtual void FreePrimDevice(ZPrimEntry* entry) { (void)entry; }
-  virtual bool UploadPrim(ZPrimEntry* entry) { return (void)entry, true; }
-  // Marks the record in use in this frame, taking it out of the garbage ring.
-  virtual void Touch(ZDrawEntry* entry);
-  // Marks the record unused and puts it into the garbage ring; collects at once above CollectAbove.
-  virtual void Discard(ZDrawEntry* entry);
-  // The shared primitive record of the primitive (offset) into the instance, made and uploaded when the
-  // primitive has none; false when the device cannot upload it.
-  virtual bool AcquireResource(ZPrimInstEntry* instance, u32 primitive);
-  // The instance forgets its primitive (freed at once when it was never used) and leaves its geom
-  // entry's pair; answers that geom entry.
-  virtual ZGeomEntry* ReleaseResource(ZPrimInstEntry* instance);
-  // Device: uploads a texture.
-  virtual void UploadTexture(ZTextureDrawEntry* entry) { (void)entry; }
-  // Device: the device's part of the frame update.
-  virtual void DeviceUpdateFrame() {}
-  // Visibility messages of the geoms in use; entries no longer used leave the list.
-  virtual void VisibilityPass();
-  // Transforms of moved entries and of geoms carried on bones (of every geom on a full refresh).
-  virtual void MatrixPass();
-  // Device: the lights chosen for a geom skinned on the device.
-  virtual void SetDeviceLights(ZGeomEntry* entry, ZBaseGeom** lights, int count, const ZVec3& secondAmbient,
-                               const ZVec3& ambient, const ZVec3& direction) {
-    (void)entry, (void)lights, (void)count, (void)secondAmbient, (void)ambient, (void)direction;
-  }
-  // Fills the light record of a skinned geom entry from its light group and the two strongest of
-  // the lights in its node's light list; a geom that asks is told its brightness.
-  virtual void ComputeGeomLighting(ZGeomEntry* entry);
-  // The light group node that lights the entry: a dynamic node's from the first room of its group's
-  // root, others' the one their entry is linked to; null when none.
-  ZBaseGeom* LightGroupOf(ZGeomEntry* entry);
-  // Entries no longer used leave the animated-primitive list.
-  virtual void PurgeInactive();
-  // Device: the per-frame pass over the skinned entries; it ends with UpdateFrame, which is all the
-  // base does.
-  virtual void DrawDeviceFrame() { UpdateFrame(); }
-  virtual void ViewsBeginScene();
-  virtual void ViewsEndScene();
-  // Device: draws one shadow.
-  virtual void RenderShadowTexture(uword light, uword caster, const uword* receivers, int count) {
-    (void)light, (void)caster, (void)receivers, (void)count;
-  }
-  // Stores the value in the draw item of the draw id (the word its drawers read); nothing when the id
-  // names no item. The word belongs to the device layers; the base keeps none.
-  virtual void SetDrawItemWord(u32 drawId, u32 value) { (void)drawId, (void)value; }
-  // Sets the level of the primitive's instance in the geom entry of the draw id; nothing when either
-  // is missing.
-  virtual void SetPrimInstLevel(u32 drawId, u32 primitive, float level);
-
-  // Draw ids -----------------------------------------------------------------------------------------
-  // A new id for the entry; running out (4095 in use) raises the fatal-error hook and answers 0.
-  u16 AllocDrawId(ZDrawEntry* entry);
-  void FreeDrawId(u32 id);
-  // The entry of the id (id & 0xFFF); null when none.
-  ZDrawEntry* GetDrawItem(u32 id) const { return m_idTable ? m_idTable[id & (MaxDrawIds - 1)] : nullptr; }
-  // Every view forgets the id, then it is freed.
-  void RemoveIdFromViews(u32 id);
-  int GetDrawIdsInUse() const { return m_idPool.GetUsedCount(); }
-
-  // Garbage ring -------------------------------------------------------------------------------------
-  // Releases waiting records from the oldest on: stops at one discarded after frameLimit, and, with a
-  // budget (cycles, 0: none), once the budget is spent while at most CollectAbove wait.
-  void CollectGarbage(s64 budget, u32 frameLimit);
-  // Discard without the collection: how views retire their records.
-  void RetireEntry(ZDrawEntry* entry);
-  int GetPendingGarbage() const;
-  // Frees a draw-base record the garbage pass found unused, with its id.
-  void ReleaseByKind(ZDrawEntry* entry);
-  void SetCycleClock(CycleClock clock) { m_clock = clock; }
-  // The system interface's frame counter: what records are stamped with (0 before it exists).
-  static u32 CurrentFrame();
-
-  // The window's end of frame: the garbage pass, the views' statistics, the memory display.
-  void PostRender(ZRenderDraw* window);
   // Deletes the views of the window, then flushes.
   void ReleaseViewsOf(ZRenderDraw* window);
   // Every view of the window shows (0, 0, width, height).
@@ -272,7 +172,54 @@ class ZDrawBase {
   // The smallest level byte of the id among the views that hold it; 0 when none does or all say 255.
   u8 GetMinViewLevel(u32 id);
 
-  // Acquisition (each answers the existing record, touched, when the object has a draw id) ---------
+  // Decals, forwarded to the decal pool (zdrawbase.cpp) ----------------------------------------------
+  virtual int AddDecalPrimPool(const u32* offsets, int count);
+  virtual ZDecal* AddDecal(const ZVec3& centre, const ZVec3& normal, int pool, u32 texture, float halfWidth,
+                           float halfHeight, const float rect[4]);
+  virtual void RemoveDecal(ZDecal* decal);
+  virtual void SetDecalFade(ZDecal* decal, float fade);
+
+  // Draw ids (zdrawbasegarbage.cpp) ------------------------------------------------------------------
+  // A new id for the entry; running out (4095 in use) raises the fatal-error hook and answers 0.
+  u16 AllocDrawId(ZDrawEntry* entry);
+  void FreeDrawId(u32 id);
+  // The entry of the id (id & 0xFFF); null when none.
+  ZDrawEntry* GetDrawItem(u32 id) const { return m_idTable ? m_idTable[id & (MaxDrawIds - 1)] : nullptr; }
+  // Every view forgets the id, then it is freed.
+  void RemoveIdFromViews(u32 id);
+  int GetDrawIdsInUse() const { return m_idPool.GetUsedCount(); }
+
+  // Garbage ring (zdrawbasegarbage.cpp) --------------------------------------------------------------
+  // Marks the record in use in this frame, taking it out of the garbage ring.
+  virtual void Touch(ZDrawEntry* entry);
+  // Marks the record unused and puts it into the garbage ring; collects at once above CollectAbove.
+  virtual void Discard(ZDrawEntry* entry);
+  // Releases waiting records from the oldest on: stops at one discarded after frameLimit, and, with a
+  // budget (cycles, 0: none), once the budget is spent while at most CollectAbove wait.
+  void CollectGarbage(s64 budget, u32 frameLimit);
+  // Discard without the collection: how views retire their records.
+  void RetireEntry(ZDrawEntry* entry);
+  int GetPendingGarbage() const;
+  void SetCycleClock(CycleClock clock) { m_clock = clock; }
+  // The system interface's frame counter: what records are stamped with (0 before it exists).
+  static u32 CurrentFrame();
+
+  // Entries by kind (zdrawbaseentries.cpp) -----------------------------------------------------------
+  virtual void ReleaseDrawItemAlways(ZBaseGeom* node) { ReleaseDrawItem(node); }
+  // The node stops being drawable: its id leaves the views and is freed, its entry forgets it (and,
+  // for a geom, releases the geoms on its bones); the entry itself goes through the garbage ring.
+  virtual void ReleaseDrawItem(ZBaseGeom* node);
+  // A room's table is built again at its next acquisition; other kinds need nothing.
+  virtual void MarkDrawItemChanged(ZBaseGeom* node);
+  // The shared primitive record of the primitive (offset) into the instance, made and uploaded when the
+  // primitive has none; false when the device cannot upload it.
+  virtual bool AcquireResource(ZPrimInstEntry* instance, u32 primitive);
+  // The instance forgets its primitive (freed at once when it was never used) and leaves its geom
+  // entry's pair; answers that geom entry.
+  virtual ZGeomEntry* ReleaseResource(ZPrimInstEntry* instance);
+  // Frees a draw-base record the garbage pass found unused, with its id.
+  void ReleaseByKind(ZDrawEntry* entry);
+  // Acquisition: each answers the existing record, touched, when the object has a draw id.
   // Null when the arrays or the ids run out.
   ZCameraEntry* AcquireCamera(ZGEOM* camera);
   // A new room gets its table; a room marked changed builds it again.
@@ -294,6 +241,31 @@ class ZDrawBase {
   // What the node's entry is linked to (its light group's light entry, or the character that
   // carries it); null when none.
   ZDrawEntry* GetLinkedEntry(ZBaseGeom* node);
+  // Records for the views: shared primitive instances and matrices from their arrays; null when the
+  // arrays run out.
+  ZPrimInstEntry* NewPrimInstEntry();
+  void FreePrimInstEntry(ZPrimInstEntry* entry);
+  ZMatPos* NewMatrix();
+  void FreeMatrix(ZMatPos* matrix);
+
+  // What geom and room entries hold (zdrawbasegeoms.cpp) ---------------------------------------------
+  // Writes the node of every skinned entry that still has one and returns how many.
+  virtual int GetSkinnedNodes(ZBaseGeom** out);
+  // The geom's current bones into its entry; first is false for a pose that continues an animation.
+  virtual void SkinBones(ZGeomEntry* entry, bool first);
+  // SkinBones (entry of the node, false) when the node has a draw entry.
+  virtual void UpdateSkin(ZBaseGeom* node);
+  // The room's transform and table of node boxes; "WARNING: no room for room table!" and a rebuild at
+  // the next acquisition when the arena has no room.
+  virtual void BuildRoomTable(ZRoomEntry* entry);
+  virtual void FreeRoomTable(ZRoomEntry* entry);
+  // The node's drawable primitives (at most 256) and, for a character, its skinning block; false when
+  // the arena has no room.
+  virtual bool BuildGeomPrims(ZGeomEntry* entry);
+  virtual void ReleaseGeomPrims(ZGeomEntry* entry);
+  // Sets the level of the primitive's instance in the geom entry of the draw id; nothing when either
+  // is missing.
+  virtual void SetPrimInstLevel(u32 drawId, u32 primitive, float level);
   // The node's geom entry takes one more primitive (offset); every view rebuilds its instances.
   // False when the node has no geom entry or the arena no room.
   bool AddPrimInst(ZBaseGeom* node, u32 primitive);
@@ -305,14 +277,24 @@ class ZDrawBase {
   // The entry of a geom carried on a character's bones links to the character's entry (a link of
   // the second kind) instead of a light group; releasing the character's bones clears it again.
   void LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier);
-  // Records for the views: shared primitive instances and matrices from their arrays; null when the
-  // arrays run out.
-  ZPrimInstEntry* NewPrimInstEntry();
-  void FreePrimInstEntry(ZPrimInstEntry* entry);
-  ZMatPos* NewMatrix();
-  void FreeMatrix(ZMatPos* matrix);
 
-  // Object lighting (zdrawbaselighting.cpp) ---------------------------------------------------------
+  // Passes over the frame lists (zdrawbasepasses.cpp) ------------------------------------------------
+  // Tells the node of a geom entry used this frame that it is in view (message 1025), when it asked.
+  virtual void CheckVisibilityMessage(ZGeomEntry* entry);
+  // Visibility messages of the geoms in use; entries no longer used leave the list.
+  virtual void VisibilityPass();
+  // Transforms of moved entries and of geoms carried on bones (of every geom on a full refresh).
+  virtual void MatrixPass();
+  // Entries no longer used leave the animated-primitive list.
+  virtual void PurgeInactive();
+
+  // Object lighting (zdrawbaselighting.cpp) ----------------------------------------------------------
+  // Fills the light record of a skinned geom entry from its light group and the two strongest of
+  // the lights in its node's light list; a geom that asks is told its brightness.
+  virtual void ComputeGeomLighting(ZGeomEntry* entry);
+  // The light group node that lights the entry: a dynamic node's from the first room of its group's
+  // root, others' the one their entry is linked to; null when none.
+  ZBaseGeom* LightGroupOf(ZGeomEntry* entry);
   // The light entries in use refresh their lights; entries no longer used leave the list.
   void UpdateLightList();
   // The frame's shadows, after the first draw pass: with shadow detail above 0 and a light-list
@@ -328,7 +310,35 @@ class ZDrawBase {
   static constexpr s32 DefaultShadowValue = 150;
   static constexpr u32 ShadowBufferWords = 1024;
 
-  // State --------------------------------------------------------------------------------------------
+  // Device operations, filled by the device layers (the base's CreateViewObject: zdrawbase.cpp) ------
+  // Device: makes the view object; null in the base.
+  virtual ZViewBase* CreateViewObject(ZRenderDraw* window, int index, int key);
+  // Device: the entry's transform changed.
+  virtual void PrepareItemMatrix(ZGeomEntry* entry) { (void)entry; }
+  // Device: a primitive's device data.
+  virtual void FreePrimDevice(ZPrimEntry* entry) { (void)entry; }
+  virtual bool UploadPrim(ZPrimEntry* entry) { return (void)entry, true; }
+  // Device: uploads a texture.
+  virtual void UploadTexture(ZTextureDrawEntry* entry) { (void)entry; }
+  // Device: the device's part of the frame update.
+  virtual void DeviceUpdateFrame() {}
+  // Device: the lights chosen for a geom skinned on the device.
+  virtual void SetDeviceLights(ZGeomEntry* entry, ZBaseGeom** lights, int count, const ZVec3& secondAmbient,
+                               const ZVec3& ambient, const ZVec3& direction) {
+    (void)entry, (void)lights, (void)count, (void)secondAmbient, (void)ambient, (void)direction;
+  }
+  // Device: the per-frame pass over the skinned entries; it ends with UpdateFrame, which is all the
+  // base does.
+  virtual void DrawDeviceFrame() { UpdateFrame(); }
+  // Device: draws one shadow.
+  virtual void RenderShadowTexture(uword light, uword caster, const uword* receivers, int count) {
+    (void)light, (void)caster, (void)receivers, (void)count;
+  }
+  // Stores the value in the draw item of the draw id (the word its drawers read); nothing when the id
+  // names no item. The word belongs to the device layers; the base keeps none.
+  virtual void SetDrawItemWord(u32 drawId, u32 value) { (void)drawId, (void)value; }
+
+  // State (inline; SetDrawArray in zdrawbase.cpp) ----------------------------------------------------
   virtual bool IsActive() { return m_active != 0; }
   bool HasFrameBuffers() const { return m_arena != nullptr; }
   bool IsInitialised() const { return m_initialised != 0; }
@@ -383,7 +393,7 @@ class ZDrawBase {
   }
 
  private:
-  // Flush's steps.
+  // Flush's steps, the arena and teardown (zdrawbase.cpp).
   void SaveViewCameras(ZGEOM* cameras[][MaxCamerasPerView], int* counts);
   void DiscardUnviewedLights();
   bool CheckNothingLeft();
@@ -394,11 +404,11 @@ class ZDrawBase {
   // Teardown without checks: views, lists, arrays, pages and the arena.
   void DeleteViews();
   void FreeFrameBuffers();
-  // The garbage ring.
+  // The garbage ring (zdrawbasegarbage.cpp).
   void PushGarbage(ZDrawEntry* entry);
   void TakeFromRing(ZDrawEntry* entry);
   void ReleaseEntry(ZDrawEntry* entry);
-  // Entry kinds.
+  // Entry kinds (zdrawbaseentries.cpp).
   ZDrawEntry* EntryOfNode(ZBaseGeom* node, ZDrawKind kind) const;
   void ForgetNode(ZDrawEntry* entry);
   // The id that still names the record is freed (answering whether it was); a node's id field is
@@ -407,15 +417,17 @@ class ZDrawBase {
   void FreeNodeId(ZBaseGeom* node, ZDrawEntry* entry);
   void FreePrimEntry(ZPrimEntry* prim);
   void ReleaseAttachedGeoms(ZGeomEntry* entry);
+  void RemoveAnimatedTexture(ZTextureDrawEntry* entry);
+  void SendVisibility(ZBaseGeom* node, u32 message);
+  // What geom entries hold (zdrawbasegeoms.cpp).
   void LinkLightGroup(ZGeomEntry* entry, ZRoomEntry* room);
   void UnlinkLight(ZGeomEntry* entry);
   bool CollectPrims(ZGeomEntry* entry);
   bool MakeSkin(ZGeomEntry* entry, ZGEOM* geom);
   void FreeSkin(ZGeomEntry* entry);
-  void RemoveAnimatedTexture(ZTextureDrawEntry* entry);
-  void RefreshTransform(ZDrawEntry* entry);
   void PlaceBoneAttachments(ZGeomEntry* entry);
-  void SendVisibility(ZBaseGeom* node, u32 message);
+  // The matrix pass's step (zdrawbasepasses.cpp).
+  void RefreshTransform(ZDrawEntry* entry);
 
   u8 m_initialised = 0;
   u8 m_active = 0;

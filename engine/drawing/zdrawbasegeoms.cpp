@@ -17,8 +17,6 @@
 namespace {
 
 constexpr u32 SwitchedOffForDrawing = ZBaseGeom::Inactive | ZBaseGeom::Hidden | ZBaseGeom::NoRoomLists;
-// Primitive types a geom entry draws.
-bool IsDrawnType(u16 type) { return type == 0 || type == 1 || type == 3 || type == 4; }
 // A chain longer than this is damaged data, not a node's primitives.
 constexpr int MaxChainRecords = 65536;
 // Room tables: a record and a node pointer per node; at most this many node ranges are read.
@@ -27,8 +25,7 @@ constexpr int MaxNodeRanges = 1024;
 
 // The bone records of the node's primitive; null when the primitive control has none.
 const u8* BoneRecordsOf(ZBaseGeom* node) {
-  ZRenderBaseDll* renderer = node ? GetRenderModule() : nullptr;
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = node ? GetRendererPrimControl() : nullptr;
   return control ? control->GetBoneRecords(node->GetPrimitive()) : nullptr;
 }
 
@@ -76,7 +73,7 @@ bool ZDrawBase::CollectPrims(ZGeomEntry* entry) {
     u8* record = ZPrimHeader::At(offset);
     if (!record) break;
     ZPrimHeader header(record);
-    if (header.GetVisible() && !header.IsHidden() && IsDrawnType(header.GetType())) {
+    if (header.GetVisible() && !header.IsHidden() && ZPrimHeader::IsDrawnType(header.GetType())) {
       prims[count++] = offset;
       if (header.GetAnimatedValue()) entry->geomFlags |= ZGeomEntry::AnimatedPrim;
     }

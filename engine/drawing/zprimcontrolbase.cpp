@@ -15,29 +15,6 @@ using R = ZPrimRecord;
 
 // Buffer access ---------------------------------------------------------------------------------
 
-namespace {
-
-// The running renderer module's primitive buffer; null without module or buffer.
-u8* PrimBufferStart() {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  return renderer ? renderer->GetPrimBuffer() : nullptr;
-}
-
-}  // namespace
-
-u32 ZPrimControlBase::GetPrimBufferCapacity() {
-  u8* start = PrimBufferStart();
-  return start ? u32(GetRenderModule()->GetPrimBufferEnd() - start) : 0;
-}
-
-u8* ZPrimControlBase::Span(u64 offset, u64 bytes) {
-  u8* primBuffer = PrimBufferStart();
-  if (!Z_CHECK(primBuffer)) return nullptr;
-  u32 capacity = GetPrimBufferCapacity();
-  if (!Z_CHECK(offset <= capacity && bytes <= capacity - offset)) return nullptr;
-  return primBuffer + offset;
-}
-
 u8* ZPrimControlBase::RecordOfType(u32 offset, u16 type, u32 bytes) {
   u8* header = Header(offset);
   return header && R::GetType(header) == type ? Span(offset, bytes) : nullptr;
@@ -81,34 +58,30 @@ u8* ZPrimControlBase::GetIndexBlock(u32 offset, u32* words) {
 }
 
 u32 ZPrimControlBase::GetPrimBufferOffset(const void* pointer) {
-  u8* start = PrimBufferStart();
-  if (!start) {
+  const ZPrimBufferView buffer = RendererPrimBuffer();
+  if (!buffer.IsInstalled()) {
     SysCom->SetSource(ZSRC)->Printf(
         "WARNING: Tried to get prim buffer offset when primbuffer is not installed");
     return 0;
   }
-  return u32(static_cast<const u8*>(pointer) - start);
+  return buffer.OffsetOf(pointer);
 }
 
-bool ZPrimControlBase::IsInPrimBuffer(const void* pointer) {
-  u8* start = PrimBufferStart();
-  auto* at = static_cast<const u8*>(pointer);
-  return start && at >= start && at < start + GetPrimBufferCapacity();
-}
+bool ZPrimControlBase::IsInPrimBuffer(const void* pointer) { return RendererPrimBuffer().Contains(pointer); }
 
 bool ZPrimControlBase::IsDynamicPrim(u32 offset) {
-  u8* header = Span(0, 8);
+  const ZPrimBufferView buffer = RendererPrimBuffer();
   // The first record made at run time starts exactly at the end of the scene's records.
-  return header && offset >= R::Get<u32>(header, R::StaticEndAt);
+  return buffer.IsInstalled() && offset >= buffer.StaticEnd();
 }
 
 u32 ZPrimControlBase::AppendDynamic(const void* data, u32 size) {
-  u8* primBuffer = PrimBufferStart();
-  if (!Z_CHECK(primBuffer)) return 0;
+  const ZPrimBufferView buffer = RendererPrimBuffer();
+  if (!Z_CHECK(buffer.IsInstalled())) return 0;
   u8* record = GetRenderModule()->AppendRuntimePrim(data, size);
   if (!record) return 0;
   if (!data) memset(record, 0, size);
-  return u32(record - primBuffer);
+  return buffer.OffsetOf(record);
 }
 
 u32 ZPrimControlBase::GetPrimType(u32 offset) {
@@ -275,7 +248,7 @@ u32 ZPrimControlBase::FindMaterialId(u32 chain, const char* pattern) {
 }
 
 bool ZPrimControlBase::GetPrimMaterialIndex(u32 offset, u32* materialIndex) {
-  if (!offset || !PrimBufferStart()) return false;
+  if (!offset || !RendererPrimBuffer().IsInstalled()) return false;
   u8* header = Header(offset);
   if (!header) return false;
   u32 texture = R::Get<u16>(header, R::MaterialIdAt) & R::MaterialTextureMask;
@@ -307,7 +280,7 @@ void ZPrimControlBase::LinkToNodePrimitive(u32 offset, u32 nodePrimitive) {
 }
 
 bool ZPrimControlBase::ExcludesDecals(u32 offset) {
-  u8* header = offset ? Span(offset, R::HeaderBytes) : nullptr;
+  u8* header = Header(offset);
   if (!header || R::GetType(header) != PRIMTYPE_MESH) return true;
   u8* mesh = RecordOfType(offset, PRIMTYPE_MESH, R::MeshBytes);
   return !mesh || (R::Get<u32>(mesh, R::MaterialWordAt) & R::MaterialHidden) != 0;
@@ -324,8 +297,10 @@ u32 ZPrimControlBase::CreateMarker(u32 materialId, u32 word28, u32 word12) {
 }
 
 u32 ZPrimControlBase::GetTemplate(u32 index) {
-  u8* header = Span(0, 8);
-  u8* entry = header ? Span(u64(R::Get<u32>(header, R::TemplateTableAt)) + u64(index) * 4, 4) : nullptr;
+  const ZPrimBufferView buffer = RendererPrimBuffer();
+  u8* words = buffer.BufferWords();
+  u32 table = words ? R::Get<u32>(words, R::TemplateTableAt) : 0;
+  u8* entry = table ? buffer.Span(u64(table) + u64(index) * 4, 4) : nullptr;
   return entry ? R::Get<u32>(entry, 0) : 0;
 }
 

@@ -5,13 +5,15 @@
 // (never past its end), answers per-type questions (record size, vertex and index access, bounds,
 // lights, materials) and hands out draw memory of the first render window's draw base.
 //
-// The control keeps no data: it reads the buffer of the running renderer module every time. Every
-// access to a record is checked against the buffer's end; an offset or count that does not fit is
-// a failed check (the fatal-error hook) and the operation does nothing or answers 0, false or null.
+// The control keeps no data: it reads the buffer of the running renderer module every time, through
+// its checked view (zprimbufferview.h). Every access to a record is checked against the buffer's
+// end; an offset or count that does not fit is a failed check (the fatal-error hook) and the
+// operation does nothing or answers 0, false or null.
 // ZPrimControlBase holds what does not depend on the mesh layout of the Windows build;
 // ZPrimControlWintel adds the mesh-record operations (the operations that do nothing here).
 #pragma once
 
+#include "engine/drawing/zprimbufferview.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zmat3.h"
@@ -228,23 +230,25 @@ class ZPrimControlBase {
   // the walk through a failed check.
   template <class Visit>
   void ForEachChainRecord(u32 chain, Visit visit) {
-    u32 left = GetPrimBufferCapacity() / ZPrimRecord::HeaderBytes;
+    const ZPrimBufferView buffer = RendererPrimBuffer();
+    u32 left = buffer.GetSize() / ZPrimRecord::HeaderBytes;
     for (u32 offset = chain; offset;) {
       bool chainFitsBuffer = left-- > 0;
       if (!Z_CHECK(chainFitsBuffer)) return;
-      u8* header = Header(offset);
+      u8* header = buffer.Header(offset);
       if (!header || !visit(offset, header)) return;
       offset = ZPrimRecord::GetNext(header);
     }
   }
-  // The bytes between the buffer's start and its end; 0 without a buffer.
-  u32 GetPrimBufferCapacity();
 
  protected:
-  // bytes of the buffer at the offset; null (failed check) without a buffer or when they do not fit.
-  u8* Span(u64 offset, u64 bytes);
+  // bytes of the buffer at the offset, by the view's rule: null for offset 0, a failed check (null)
+  // without a buffer or when they do not fit.
+  static u8* Span(u64 offset, u64 bytes, ZSpanCaller where = {}) {
+    return RendererPrimBuffer().Span(offset, bytes, where);
+  }
   // The common header of a record.
-  u8* Header(u32 offset) { return Span(offset, ZPrimRecord::HeaderBytes); }
+  static u8* Header(u32 offset, ZSpanCaller where = {}) { return RendererPrimBuffer().Header(offset, where); }
   // The whole fixed part of a record of the type; null for a record of another type.
   u8* RecordOfType(u32 offset, u16 type, u32 bytes);
   // A block a record names by offset, bytes long; null when the offset is 0 or the block does not fit.

@@ -39,8 +39,13 @@ u32 ZPrimControlBase::LightSize(u32 kind) {
 bool ZPrimControlBase::ReadLight(u32 offset, ZLightRecord* light) {
   u8* header = Header(offset);
   if (!header || !Z_CHECK(R::GetType(header) == PRIMTYPE_LIGHT)) return false;
-  u32 size = LightSize(header[R::LightKindAt]);
-  if (!Z_CHECK(size)) return false;
+  const u8 kind = header[R::LightKindAt];
+  u32 size = LightSize(kind);
+  if (!size) {
+    // The kind comes from the scene's data: say which record carries it.
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Light record %u has kind %u, which no light has", offset, kind);
+    return Z_FAIL("a light kind with a record size");
+  }
   u8* record = Span(offset, size);
   if (!record) return false;
   *light = ZLightRecord();

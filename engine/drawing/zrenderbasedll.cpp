@@ -98,11 +98,7 @@ void ZRenderBaseDll::ReadOptions() {
 
 // Primitive and pack buffers ------------------------------------------------------------------------
 
-u8* ZRenderBaseDll::RuntimePrimStart() const {
-  u32 capacity = u32(m_primEnd - m_primStart);
-  u32 scenePrims = HeaderWord(m_primStart, capacity, 1);
-  return m_primStart + (scenePrims < capacity ? scenePrims : capacity);
-}
+u8* ZRenderBaseDll::RuntimePrimStart() const { return m_primStart + GetPrimBufferView().StaticEnd(); }
 
 void ZRenderBaseDll::NotePrimBuffer() {
   ZSavePointer::SetPrimitiveBuffer(m_primStart, m_primStart ? u32(m_primEnd - m_primStart) : 0);
@@ -133,7 +129,7 @@ u8* ZRenderBaseDll::AppendRuntimePrim(const void* data, u32 size) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Dynamic prim buffer too small! (requested datasize: %d, CpB: %p, PbE: %p)\n", int(size),
         static_cast<void*>(m_primCurrent), static_cast<void*>(m_primEnd));
-    CallFatalErrorHook();
+    Z_FAIL("the run-time primitive fits the room left in the buffer");
     return nullptr;
   }
   u8* at = m_primCurrent;

@@ -15,6 +15,7 @@
 // above 0.
 #pragma once
 
+#include "engine/drawing/zprimbufferview.h"
 #include "engine/zstdlib/zdllbase.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -150,6 +151,8 @@ class ZRenderBaseDll : public ZDllBase {
   ZTextureDirectory* GetTextureDirectory() const { return m_textureDirectory; }
   void SetTextureDirectory(ZTextureDirectory* directory) { m_textureDirectory = directory; }
 
+  // The checked view every reader of primitive records goes through (zprimbufferview.h).
+  ZPrimBufferView GetPrimBufferView() const { return {m_primStart, u32(m_primEnd - m_primStart)}; }
   u8* GetPrimBuffer() const { return m_primStart; }
   u8* GetPrimBufferEnd() const { return m_primEnd; }
   u8* GetPrimBufferCurrent() const { return m_primCurrent; }

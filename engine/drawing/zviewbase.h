@@ -20,6 +20,11 @@
 // Besides, the debug drawing that scene objects ask for (the primitive of a node at a transform, an
 // oriented box, the reference grid, a camera's frustum, a line, a triangle and the shapes of
 // lights); the renderer's view draws them, the base ignores them.
+//
+// The class is defined over four files, named by the section lines below: zviewbase.cpp (lifetime,
+// the frame's driver, cameras, the draw-entry table), zviewbaserecords.cpp (the per-view records),
+// zviewbasevisibility.cpp (a camera's visibility) and zviewbasesort.cpp (the sort table and the
+// skinned instances).
 #pragma once
 
 #include <memory>
@@ -109,7 +114,7 @@ class ZViewBase : private ZSortKeySource {
   const ZMatPos& GetViewMatPos() const { return m_viewTransform; }
   ZViewDrawContext* GetDrawContext() { return &m_context; }
 
-  // Lifetime -------------------------------------------------------------------------------------------
+  // Lifetime (zviewbase.cpp) ---------------------------------------------------------------------------
   // Active: the draw-entry table from the draw base's arena, the draw arrays, the pending cameras.
   virtual void Begin();
   // When active: arrays and table given back (records in them are abandoned); inactive.
@@ -118,15 +123,12 @@ class ZViewBase : private ZSortKeySource {
   // array that cannot be made stays missing and the operations that need it fail.
   virtual void CreateDrawLists();
 
-  // Frame ----------------------------------------------------------------------------------------------
+  // Frame (zviewbase.cpp) ------------------------------------------------------------------------------
   // Visibility of every active camera, in drawing order.
   virtual void RenderCameras();
   // After every view's cameras: records not seen are retired, levels of detail set, the sort.
   virtual void UpdateEntries();
   virtual void OnFrameUpdate() {}
-  // Around the renderer's passes: the skinned instances whose bones hold the camera are left out.
-  virtual void MarkSkinnedKeys();
-  virtual void RestoreSkinnedKeys();
   // Answers whether the view wants another pass; the base draws nothing and wants none.
   virtual bool RenderPass(int pass) { return (void)pass, false; }
   virtual void AddFrameStatistics() {}
@@ -135,16 +137,12 @@ class ZViewBase : private ZSortKeySource {
   virtual void EndScene() {}
   // Gives back every record the view holds; nothing may be left afterwards.
   virtual void Flush();
-  // After each flush of the draw base: the sentinel entry opens the empty sort table.
-  virtual void BeginDrawList();
-  // Appends the sentinel entry to the sort table.
-  virtual void AddSentinelEntry();
   // The renderer's walk reached a new camera: the frame stamp becomes the current frame.
   virtual void StampFrame(ZViewCamera* camera);
   // Called after each camera's visibility; nothing in the base.
   virtual void AfterCamera() {}
 
-  // Cameras --------------------------------------------------------------------------------------------
+  // Cameras (zviewbase.cpp) ----------------------------------------------------------------------------
   // The view draws the camera from the next frame on (pending until the view begins). A 17th camera
   // or pending camera fails the check and is not added.
   virtual void AddCamera(ZGEOM* camera);
@@ -160,11 +158,9 @@ class ZViewBase : private ZSortKeySource {
   // The camera record at the index in drawing order.
   ZViewCamera* GetCameraRecord(u32 index) const { return m_cameras.At(index); }
   int GetPendingCount() const { return m_pendingCount; }
-  // Makes the camera current: its world transform and the view transform.
-  virtual void SetCamera(ZGEOM* camera);
   virtual void SetCameraGeom(ZViewCamera* camera);
 
-  // Draw-entry table -----------------------------------------------------------------------------------
+  // Draw-entry table (zviewbase.cpp) -------------------------------------------------------------------
   // The view's own record of a draw id (id & 0xFFF); null when it holds none.
   virtual void* GetDrawEntry(u32 id) { return EntryAt(id); }
   // Forgets its record of the draw id (the draw base frees the id next).
@@ -176,6 +172,8 @@ class ZViewBase : private ZSortKeySource {
   bool IsDrawnThisFrame(u32 id) const;
   // The distance byte of its geom record of the draw id; 255 when it has none.
   virtual u8 GetEntryLevel(u32 id);
+
+  // Records (zviewbaserecords.cpp) ---------------------------------------------------------------------
   // Its geom record of the draw id builds its primitive instances again in the next frame.
   virtual void MarkGeomForRebuild(u32 id);
   // Drops its instances of the geom's draw id that stand for the shared instance.
@@ -183,8 +181,6 @@ class ZViewBase : private ZSortKeySource {
   // Frees one of its own records that the garbage pass found retired and unused; a kind outside
   // 1..7 fails the check.
   virtual void ReleaseEntry(ZDrawEntry* entry);
-
-  // Records --------------------------------------------------------------------------------------------
   // The room record of the room geom for this frame (no clip sets, no geoms yet); null when the
   // draw base or the view has no room left.
   virtual ZViewRoom* AddRoom(ZGEOM* room, ZViewCamera* camera);
@@ -210,7 +206,9 @@ class ZViewBase : private ZSortKeySource {
   // The texture object of the texture id (ids from 2048 stand for id - 2048); null when none.
   virtual ZTextureEntry* GetTexture(u32 id);
 
-  // Visibility -----------------------------------------------------------------------------------------
+  // Visibility (zviewbasevisibility.cpp) ---------------------------------------------------------------
+  // Makes the camera current: its world transform and the view transform.
+  virtual void SetCamera(ZGEOM* camera);
   // One camera's visibility into the view's records.
   void RenderCamera(ZViewCamera* camera);
   // The portal's corners in the camera's frame, when the camera can look through it.
@@ -218,7 +216,14 @@ class ZViewBase : private ZSortKeySource {
   // A clip set narrowed to the portal's corners (camera frame); false when nothing is left.
   virtual bool ClipPortalPlanes(const ZVec3 corners[4], const ZViewClipSet& clipSet, ZVec3 normals[4]);
 
-  // Sorting --------------------------------------------------------------------------------------------
+  // Sorting and skinned instances (zviewbasesort.cpp) --------------------------------------------------
+  // Around the renderer's passes: the skinned instances whose bones hold the camera are left out.
+  virtual void MarkSkinnedKeys();
+  virtual void RestoreSkinnedKeys();
+  // After each flush of the draw base: the sentinel entry opens the empty sort table.
+  virtual void BeginDrawList();
+  // Appends the sentinel entry to the sort table.
+  virtual void AddSentinelEntry();
   // Last step of UpdateEntries: retired instances leave the table, new and re-keyed ones are merged.
   virtual void SortDrawList();
   // The skinned instances whose bones hold the camera (or whose geom forces it) into the list.
@@ -229,7 +234,7 @@ class ZViewBase : private ZSortKeySource {
   const ZViewSortTable& GetSortTable() const { return m_sort; }
   u32 GetFrameStamp() const { return m_frameStamp; }
 
-  // Counts of the view's arrays and lists (tests, statistics).
+  // Counts of the view's arrays and lists (tests, statistics; zviewbase.cpp).
   u32 GetArrayCount(ViewArray array) const;
   u32 GetRoomCount() { return m_rooms ? m_rooms->GetCount() : 0; }
   u32 GetGeomCount() { return m_geoms ? m_geoms->GetCount() : 0; }
@@ -237,7 +242,7 @@ class ZViewBase : private ZSortKeySource {
   ZDrawPtrList<ZViewRoom>* GetRoomList() { return m_rooms.get(); }
   ZDrawPtrList<ZViewGeom>* GetGeomList() { return m_geoms.get(); }
 
-  // Debug drawing ------------------------------------------------------------------------------------
+  // Debug drawing (the renderer's view; nothing here) --------------------------------------------------
   // The node's primitive at the transform at which the drawing core draws it.
   virtual void DrawPrimitive(u32 primitive, const ZMat3& mat, const ZVec3& pos) {
     (void)primitive, (void)mat, (void)pos;
@@ -282,7 +287,8 @@ class ZViewBase : private ZSortKeySource {
   }
 
  protected:
-  // Revive: out of the garbage ring, active, stamped. Retire: inactive, stamped, into the ring.
+  // Revive: out of the garbage ring, active, stamped. Retire: inactive, stamped, into the ring
+  // (zviewbaserecords.cpp).
   void ReviveEntry(ZDrawEntry* entry);
   void RetireEntry(ZDrawEntry* entry);
   template <class T>
@@ -302,6 +308,7 @@ class ZViewBase : private ZSortKeySource {
     if (EntryAt(id) == entry) ClearDrawEntry(id);
     FreeRecord(array, entry);
   }
+  // The draw base's frame number (zviewbase.cpp).
   static u32 CurrentFrame();
 
   ZRenderDraw* m_window = nullptr;
@@ -312,10 +319,10 @@ class ZViewBase : private ZSortKeySource {
   ZMatPos m_viewTransform = {};  // transpose of its rotation; minus that applied to its position
 
  private:
-  // Cameras.
+  // Cameras (zviewbase.cpp).
   void InsertCamera(ZViewCamera* camera);
   void ReleaseCamera(ZViewCamera* camera);
-  // Records.
+  // Records (zviewbaserecords.cpp).
   void ActivateGeom(ZViewGeom* geom);
   void ReleaseGeom(ZViewGeom* geom);
   void DetachGeom(ZViewGeom* geom);
@@ -337,11 +344,11 @@ class ZViewBase : private ZSortKeySource {
   // Skinned geoms (zviewbasesort.cpp).
   bool CameraInBones(const ZViewGeom* geom) const;
   void CollectCarriedInsts(ZViewGeom* geom, ZViewFrameList& list);
-  // UpdateEntries' steps.
+  // UpdateEntries' steps (zviewbaserecords.cpp).
   void UpdateGeoms();
   void UpdateLights();
   void UpdatePrimInstList();
-  // Flush's steps.
+  // Flush's steps: the records go (zviewbaserecords.cpp), then nothing may be left (zviewbase.cpp).
   void ReleaseAllRecords();
   bool CheckArraysEmpty();
   void CheckTableEmpty();

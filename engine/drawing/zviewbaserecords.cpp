@@ -219,12 +219,12 @@ namespace {
 
 u8 PrimLodMask(const ZPrimEntry* prim) {
   u8* record = HeaderOf(prim);
-  return record ? ZPrimRecord::Get<u8>(record, ZPrimRecord::LodMaskAt) : 0;
+  return record ? ZPrimHeader(record).GetLodMask() : 0;
 }
 
 u8 PairLodMask(u32 primitive) {
   u8* record = ZPrimHeader::At(primitive);
-  return record ? ZPrimRecord::Get<u8>(record, ZPrimRecord::LodMaskAt) : 0;
+  return record ? ZPrimHeader(record).GetLodMask() : 0;
 }
 
 // Meshes and skinned meshes draw at some levels of detail only; every other type always draws.

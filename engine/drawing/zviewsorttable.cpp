@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/drawing/zprimheader.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/system/zsyscom.h"
 
@@ -43,9 +44,10 @@ u32 ZViewSortTable::MaterialClass(u16 type, u8 markerByte, u32 flags) {
   return markerByte != 16 ? result + 7 : result;
 }
 
-u32 ZViewSortTable::MaterialClassOf(const u8* record) {
-  return MaterialClass(ZPrimRecord::GetType(record), ZPrimRecord::Get<u8>(record, ZPrimRecord::MarkerByteAt),
-                       ZPrimRecord::Get<u32>(record, ZPrimRecord::MaterialWordAt));
+u32 ZViewSortTable::MaterialClassOf(u8* record) {
+  const ZPrimHeader header(record);
+  return MaterialClass(header.GetType(), ZPrimRecord::Get<u8>(record, ZPrimRecord::MarkerByteAt),
+                       header.GetMaterialWord());
 }
 
 void ZViewSortTable::Place(u32 index, const Entry& entry) {

@@ -63,8 +63,8 @@ class ZViewSortTable {
   // Material class (0..13) of a primitive from its type, the byte at offset 1 of its header and its
   // flags word; a type outside 0..5 fails the check and gives 0.
   static u32 MaterialClass(u16 type, u8 markerByte, u32 flags);
-  // MaterialClass of the primitive header record.
-  static u32 MaterialClassOf(const u8* record);
+  // MaterialClass of a record as ZPrimHeader::At hands it out (the flags word read for drawn types).
+  static u32 MaterialClassOf(u8* record);
 
   // Drops retired instances, re-keys those flagged for it and merges in every active instance of
   // the frame list (which receives the flagged ones). The frame list is left as filled.

@@ -248,7 +248,7 @@ void ConstrainedParticleSystem::SetCount(s32& field, s32 count, s32 capacity, bo
                                          const char* message) {
   if (checkCurrent && count > field) {
     SysCom->SetSource(ZSRC)->Printf("%s", message);
-    CallFatalErrorHook();
+    Z_FAIL("the count is not raised above the current one");
     return;
   }
   if (Z_CHECK(count >= 0 && count <= capacity)) field = count;

@@ -132,7 +132,7 @@ ZMemberChunk* GeomBuffer::ListRemove(ZMemberChunk* list, ZBaseGeom* node) {
     }
   }
   SysCom->SetSource(ZSRC)->Printf("WARNING: Trying to detach geom from group when geom is not in group list");
-  CallFatalErrorHook();
+  Z_FAIL("the node is in the group's list");
   return list;
 }
 

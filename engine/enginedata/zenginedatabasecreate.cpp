@@ -137,7 +137,7 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
   if (!scene.Validate()) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed scene %s: %s", m_sceneName.c_str(),
                                     scene.GetError().c_str());
-    CallFatalErrorHook();
+    Z_FAIL("the packed scene is whole");
     return;
   }
   u32 nodes = 0, bytes = 0;
@@ -313,7 +313,7 @@ u8* RemappedBlock(ZEngineDataBase* database, PackedSceneWalk& walk, u32 offset) 
   u8* block = walk.scene.BlockAt(offset);
   if (!block) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed scene: data block at %u changed its size", offset);
-    CallFatalErrorHook();
+    Z_FAIL("the data block keeps its size");
     return nullptr;
   }
   u32 header = LoadLE32(block);
@@ -398,7 +398,7 @@ void ZEngineDataBase::ReadSceneDefines(PackedSceneWalk& walk) {
   u8* block = walk.scene.DefinesBlock();
   if (!block) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed scene: the scene defines changed");
-    CallFatalErrorHook();
+    Z_FAIL("the scene defines keep their size");
     return;
   }
   RemapDataBlock(block, walk.geomRefs.data(), int(walk.geomRefs.size()), walk.messages.data(),

@@ -470,6 +470,9 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
     ZSysMemColour tag(PrimitiveColour);
     parts.prm.reset(static_cast<u8*>(EngineAlloc(size_t(prmSize) + PrimitiveRoom)));
     parts.prmSize = prmSize;
+    // The room behind the file is where records made at run time go, and an empty file's header
+    // words lie in it: nothing there may be left from an earlier block.
+    if (parts.prm) memset(parts.prm.get() + prmSize, 0, PrimitiveRoom);
     ZSysMemColour bufTag(BufColour);
     EngineFree(m_bufData);
     m_bufData = nullptr;

@@ -35,6 +35,8 @@ class ZPackedScene {
     NodeCountTables = 5,
     LightListBlock = 6,
     RoutineBytes = 7,
+    GeomResourceTable = 8,
+    GeomTypeTable = 9,
     LinkTable = 10,
     HeaderWords = 11,
   };

@@ -189,81 +189,114 @@ void ZGEOM_GeomParticle::Align(ZMat3* mat, const ZVec3& velocity) {
   Mat3FromDirection(*mat, &forward, &up);
 }
 
+namespace {
+
+// The tree class by which the collision query finds the particle's own shape.
+constexpr u32 OwnShapeTreeBit = 0x1;
+
+// Clears flags of a node for the scope and sets back those of them it had, on every way out.
+class NodeFlagsCleared {
+ public:
+  NodeFlagsCleared(ZBaseGeom* node, u32 flags) : m_node(node), m_kept(node->GetFlags() & flags) {
+    node->ModifyFlags(0, flags);
+  }
+  ~NodeFlagsCleared() { m_node->ModifyFlags(m_kept, 0); }
+  NodeFlagsCleared(const NodeFlagsCleared&) = delete;
+  NodeFlagsCleared& operator=(const NodeFlagsCleared&) = delete;
+
+ private:
+  ZBaseGeom* m_node;
+  u32 m_kept;
+};
+
+// When within the frame the query's line met the surface.
+ZTime HitTime(const ZColiLine& line, ZTime now, ZTime previous) {
+  ZTime span = ZTimeSub(now, previous);
+  return ZTimeAdd(previous, ZTime((s64(span) * TruncToInt32(line.hitFraction * 1024.0f)) >> 10));
+}
+
+}  // namespace
+
 void ZGEOM_GeomParticle::Collide(ZMat3* mat, ZVec3* pos, float t, ZTime now, ZTime previous) {
-  ZGEOM* owner = GetAttachedGeom();
-  ZBaseGeom* node = owner->GetNode();
+  ZBaseGeom* node = GetAttachedGeom()->GetNode();
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (!node || !root) {
     *pos = Target(mat, t);
     return;
   }
-  // The particle's own shape must not stop it.
-  u32 kept = node->GetFlags() & 0x1;
-  node->ModifyFlags(0, 0x1);
-  int impactsLeft = m_bouncesPerFrame;
-  bool soundLeft = true, setLeft = true;
-  for (;;) {
+  NodeFlagsCleared ownShape(node, OwnShapeTreeBit);  // the particle's own shape must not stop it
+  Impacts impacts{m_bouncesPerFrame};
+  // Each pass either ends the frame's flight or spends one of its bounces.
+  for (bool flying = true; flying;) {
     ZVec3 target = Target(mat, t);
-    bool slid = false;
-    ZGEOM* contact = GeomOfRef(s32(m_contactGeom));
-    if (m_contactGeom && !contact) m_contactGeom = 0;
-    if (contact) {
-      ZVec3 d = target - *pos;
-      float s = Vec3Dot(d, m_contactNormal);
-      if (s >= 0.0f) {
-        m_contactGeom = 0;
-      } else {
-        d = d - m_contactNormal * s;
-        if (d.LengthSq() < RestStepSq) {
-          m_resting = true;
-          break;
-        }
-        d = d + m_contactNormal * SurfaceGap;
-        target = *pos + d;
-        slid = true;
-      }
+    const Contact contact = SlideAlongContact(*pos, &target);  // along the surface it lies on
+    if (contact == Contact::Resting) {
+      m_resting = true;
+      return;
     }
     ZColiLine line;
     line.start = *pos;
     line.delta = target - *pos;
     if (!root->CollideQueryWithRenderer(&line, 0, 1, 0x200000, 1, 0) || !line.hitObject) {
-      if (slid) {
-        ZVec3 velocity;
-        m_path.GetVelocity(&velocity, t);
-        StartPath(target, velocity, t);
-      }
+      // Nothing in the way: the particle goes where it aimed, on a new path when it slid there.
+      if (contact == Contact::Sliding) RestartPathAt(target, t);
       *pos = target;
-      break;
+      return;
     }
-    ZBaseGeom* hitNode = line.hitObject->GetNode();
-    m_contactGeom = ZGEOM::RefOf(line.hitObject);
-    ZVec3 normal =
-        Vec3Cross(line.hitTriangle[2] - line.hitTriangle[0], line.hitTriangle[1] - line.hitTriangle[0]);
-    normal.NormalizeUnlessZero();
-    if (hitNode) normal = hitNode->LocalToWorldDir(normal);
-    m_contactNormal = normal;
-    ZTime span = ZTimeSub(now, previous);
-    ZTime hitTime = ZTimeAdd(previous, ZTime((s64(span) * TruncToInt32(line.hitFraction * 1024.0f)) >> 10));
-    ZVec3 velocity;
-    m_path.GetVelocity(&velocity, Seconds(hitTime));
-    ZVec3 hit = line.hitPoint + normal * SurfaceGap;
-    ZVec3 n = normal * Vec3Dot(velocity, normal);
-    velocity = (velocity - n) * m_slideFactor - n * m_bounceFactor;
-    m_velocity = velocity;
-    float strength = std::clamp((velocity.Length() - 5.0f) * 0.05f, 0.0f, 1.0f);
-    if (strength > 0.0f) PlayImpact(line, hit, strength, &soundLeft, &setLeft);
-    velocity = velocity + normal * SurfaceGap;
-    m_velocity = velocity;
-    --impactsLeft;
-    *pos = hit;
-    if (line.hitFraction > 0.99f || impactsLeft <= 0) {
-      StartPath(hit, velocity, t);
-      break;
-    }
-    StartPath(hit, velocity, Seconds(hitTime));
+    flying = Bounce(line, pos, t, HitTime(line, now, previous), &impacts);
   }
-  node->ModifyFlags(kept, 0);
+}
+
+ZGEOM_GeomParticle::Contact ZGEOM_GeomParticle::SlideAlongContact(const ZVec3& pos, ZVec3* target) {
+  ZGEOM* contact = GeomOfRef(s32(m_contactGeom));
+  if (m_contactGeom && !contact) m_contactGeom = 0;
+  if (!contact) return Contact::None;
+  ZVec3 d = *target - pos;
+  float s = Vec3Dot(d, m_contactNormal);
+  if (s >= 0.0f) {
+    // Moving away from the surface: the contact ends.
+    m_contactGeom = 0;
+    return Contact::None;
+  }
+  d = d - m_contactNormal * s;
+  if (d.LengthSq() < RestStepSq) return Contact::Resting;
+  *target = pos + d + m_contactNormal * SurfaceGap;
+  return Contact::Sliding;
+}
+
+void ZGEOM_GeomParticle::RestartPathAt(const ZVec3& at, float t) {
+  ZVec3 velocity;
+  m_path.GetVelocity(&velocity, t);
+  StartPath(at, velocity, t);
+}
+
+bool ZGEOM_GeomParticle::Bounce(const ZColiLine& line, ZVec3* pos, float t, ZTime hitTime, Impacts* impacts) {
+  ZBaseGeom* hitNode = line.hitObject->GetNode();
+  m_contactGeom = ZGEOM::RefOf(line.hitObject);
+  ZVec3 normal =
+      Vec3Cross(line.hitTriangle[2] - line.hitTriangle[0], line.hitTriangle[1] - line.hitTriangle[0]);
+  normal.NormalizeUnlessZero();
+  if (hitNode) normal = hitNode->LocalToWorldDir(normal);
+  m_contactNormal = normal;
+  // The velocity the path had at the hit, its part along the normal reflected and scaled.
+  ZVec3 velocity;
+  m_path.GetVelocity(&velocity, Seconds(hitTime));
+  ZVec3 hit = line.hitPoint + normal * SurfaceGap;
+  ZVec3 n = normal * Vec3Dot(velocity, normal);
+  velocity = (velocity - n) * m_slideFactor - n * m_bounceFactor;
+  float strength = std::clamp((velocity.Length() - 5.0f) * 0.05f, 0.0f, 1.0f);
+  if (strength > 0.0f) PlayImpact(line, hit, strength, &impacts->soundLeft, &impacts->setLeft);
+  m_velocity = velocity + normal * SurfaceGap;
+  --impacts->left;
+  *pos = hit;
+  // A hit at the end of the step, or the frame's last bounce: the path goes on from the hit now.
+  if (line.hitFraction > 0.99f || impacts->left <= 0) {
+    StartPath(hit, m_velocity, t);
+    return false;
+  }
+  StartPath(hit, m_velocity, Seconds(hitTime));
+  return true;
 }
 
 void ZGEOM_GeomParticle::PlayImpact(const ZColiLine& line, const ZVec3& at, float strength, bool* soundLeft,

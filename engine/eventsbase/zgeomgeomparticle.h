@@ -48,8 +48,27 @@ class ZGEOM_GeomParticle : public ZRoutineBase {
  private:
   // Deletes or deactivates the owner at the end of its lifetime; true when that happened.
   bool EndOfLife(ZTime now);
-  // Moves P towards the path's place at t, colliding with the scene; false when it came to rest.
+  // How a step meets the surface the particle last hit.
+  enum class Contact { None, Sliding, Resting };
+  // What is left of the frame's bounces and impact sounds (one sound and one material sound a frame).
+  struct Impacts {
+    s32 left;
+    bool soundLeft = true;
+    bool setLeft = true;
+  };
+
+  // Moves pos towards the path's place at t, colliding with the scene: it slides along the surface
+  // it lies on, bounces off what it hits (at most the bounces of a frame) or comes to rest.
   void Collide(ZMat3* mat, ZVec3* pos, float t, ZTime now, ZTime previous);
+  // Turns a step from pos to target that goes into the contact surface along it, just off the
+  // surface; Resting when too little of it is left. A step away from the surface ends the contact.
+  Contact SlideAlongContact(const ZVec3& pos, ZVec3* target);
+  // A new path from the place with the velocity the path has at t.
+  void RestartPathAt(const ZVec3& at, float t);
+  // The hit becomes the contact: the velocity at hitTime is reflected (slide and bounce factors),
+  // the impact sounds, pos moves to just off the surface and the path starts again there. False when
+  // the frame's flight ends with it (a hit at the end of the step, or no bounce left).
+  bool Bounce(const ZColiLine& line, ZVec3* pos, float t, ZTime hitTime, Impacts* impacts);
   // The path's place at t; with align to flight the matrix turns into the direction of flight.
   ZVec3 Target(ZMat3* mat, float t);
   void Align(ZMat3* mat, const ZVec3& velocity);

@@ -64,7 +64,7 @@ void ZMaterialDescGroup::PostInit() {
     if (!marks->IsKindOf(GEOMTYPE_ZBULLETMARKS)) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Bullet hole of material %s is no bullet-mark geom",
                                       desc->GetShownName());
-      CallFatalErrorHook();
+      Z_FAIL("the bullet hole is a bullet-mark geom");
       continue;
     }
     auto* projected = dynamic_cast<ZProjectMarks*>(marks);

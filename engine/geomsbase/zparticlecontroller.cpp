@@ -63,7 +63,7 @@ int ZParticleController::AddTemplate(u32 templateRef) {
     if (entry.templateRef == templateRef) return i + 1;
   }
   ZLOG("Too many particle templates - Please increase MAX_NUM_TEMPLATES");
-  CallFatalErrorHook();
+  Z_FAIL("a free entry in the template table");
   return 0;
 }
 

@@ -140,7 +140,7 @@ void ZROOM::ClearGateFlagUpwards() {
 
 int ZROOM::CalcBestRoom(uword, uword, uword, uword) {
   SysCom->SetSource(ZSRC)->Printf("ERROR: ZROOM::CalcBestRoom is not supported anymore!");
-  CallFatalErrorHook();
+  Z_FAIL("ZROOM provides CalcBestRoom");
   return 0;
 }
 

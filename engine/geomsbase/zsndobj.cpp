@@ -107,7 +107,7 @@ void ZSNDOBJ::ReadSourceProperties(DBLK* block, ZSoundObject* record) {
   // Negative types are no more known than those past the last.
   if (u32(type) >= u32(SourceTypeCount)) {
     SysCom->SetSource(ZSRC)->Printf("ZSNDOBJ: Got unknown source type");
-    CallFatalErrorHook();
+    Z_FAIL("a known source type");
     return;
   }
   record->type = type + 1;

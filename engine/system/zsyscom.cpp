@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/system/zfatalhooksite.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
 
@@ -63,7 +64,11 @@ void ZReportFailedCheck(const char* condition, const char* file, int line) {
     fprintf(stderr, "ERROR: Check failed: %s (%s:%d)\n", condition, file, line);
     fflush(stderr);
   }
-  FailedCheckScope scope({file, line, condition});
+  CallFatalErrorHookAt({file, line, condition});
+}
+
+void CallFatalErrorHookAt(const ZCheckSite& site) {
+  FailedCheckScope scope(site);
   CallFatalErrorHook();
 }
 
@@ -76,7 +81,7 @@ void ZFatalError(const char* format, ...) {
   if (SysCom) SysCom->FatalError("%s", message);
   fprintf(stderr, "ERROR: %s\n", message);
   fflush(stderr);
-  if (FatalErrorHook) FatalErrorHook();
+  if (FatalErrorHook) CallFatalErrorHookAt({ZSRC, message});
   fflush(stdout);
   _exit(-1);
 }

@@ -216,7 +216,8 @@ void DBLK::GetFloats(float* out, int n) {
     } else {
       std::fill(out + i, out + n, 0.0f);
       ZLOG("DATABLOCK mismatch. Tried to get float but datablock contains something else (type %d)", type);
-      return CallFatalErrorHook();
+      Z_FAIL("the entry is a number");
+      return;
     }
     SkipEntry();
   }
@@ -250,7 +251,8 @@ void DBLK::GetBools(bool* out, int n) {
     if (GetType() != DBLK_LONG) {
       std::fill(out + i, out + n, false);
       ZLOG("DATABLOCK mismatch. Tried to get BOOL but datablock contains something else");
-      return CallFatalErrorHook();
+      Z_FAIL("the entry is of the type asked for");
+      return;
     }
     out[i] = DBLKEntry::Load32(Payload()) != 0;
     SkipEntry();

@@ -287,6 +287,28 @@ TEST_F(ModuleTest, FaultsOfTheSoundThreadReachTheHookOnTheMainThread) {
   module->ProcessSynthReplies();  // counted once
 }
 
+TEST_F(ModuleTest, StartsTheSoundThreadDroppedAreReportedInAWarningWithoutTheHook) {
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  Initialize();
+  ASSERT_TRUE(module->WaitForCmdFrame());
+  module->BeginCmdFrame();
+  SynthCmdStartSound2D start{};
+  start.common.head = {SYNTHCMD_STARTSOUND2D, sizeof start};
+  start.common.startRequest = 1;
+  start.common.soundId = 7;
+  ASSERT_TRUE(module->AddCmd(&start, sizeof start));
+  ASSERT_TRUE(module->SendCmdFrameBuffer());
+  ASSERT_TRUE(module->WaitForCmdFrame());
+  module->ProcessSynthReplies();
+  EXPECT_TRUE(log.Contains("sound 7 dropped: no wave header, or an empty one"));
+  EXPECT_TRUE(
+      log.Contains("WARNING: ZDllSound::ProcessSynthReplies() - 1 sound starts dropped on the sound thread"));
+  EXPECT_EQ(hook.calls(), 0);
+  log.Clear();
+  module->ProcessSynthReplies();
+  EXPECT_FALSE(log.Contains("sound starts dropped")) << "counted once";
+}
+
 TEST_F(ModuleTest, PauseAllSoundBuffersGoesThroughTheInstalledModule) {
   Initialize();
   system->InstallSound(module.get());

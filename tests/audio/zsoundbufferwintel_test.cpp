@@ -199,6 +199,19 @@ TEST_F(VoiceTest, AStreamedPcmWaveEndsInSilence) {
   for (u32 i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], i < Length / 2 ? s16(i | 1) : 0) << i;
 }
 
+TEST_F(VoiceTest, AStreamedStartWithoutAFreeStreamSlotIsDroppedWithALineAndCounted) {
+  stream.assign(1000, '\x40');
+  u32 streamed = AddHeader(MakeWaveHeader(WAVECODING_PCM | WaveHeader::StreamedBit, 1, 22050, 16, 900));
+  LoadFiles();
+  synth.Streamer()->SetSlotCount(1);
+  Start(1, streamed);
+  Start(2, streamed);
+  EXPECT_NE(VoiceOf(1), nullptr);
+  EXPECT_EQ(VoiceOf(2), nullptr);
+  EXPECT_EQ(synth.TakeDroppedStartCount(), 1);
+  EXPECT_TRUE(log.Contains("sound 2 dropped: no stream slot or device buffer for its voice")) << log.text();
+}
+
 TEST_F(VoiceTest, ReplacingTheSceneFilesStopsTheVoicesThatReadThem) {
   bank.append(400, '\x30');
   u32 header = AddHeader(MakeWaveHeader(WAVECODING_PCM, 1, 22050, 16, 400));

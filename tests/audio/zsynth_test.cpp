@@ -36,6 +36,22 @@ TEST_F(SynthTest, StartsTakeVoicesAndAKnownIdOnlyUpdatesItsVoice) {
   EXPECT_EQ(synth.TakeFaultCount(), 0);
 }
 
+TEST_F(SynthTest, StartsWithoutAWaveAreDroppedWithALineAndCountedOnce) {
+  Run([&] {
+    AddStart(8, 5, 0);
+    AddStart(9, 5, WaveWithoutData);
+    // An update of a sound that never started is no new start.
+    AddStart(8, 5, 0, 0, 1);
+  });
+  EXPECT_EQ(ActiveIds(), Ids{});
+  EXPECT_EQ(synth.TakeDroppedStartCount(), 2);
+  EXPECT_EQ(synth.TakeDroppedStartCount(), 0);
+  EXPECT_EQ(synth.TakeFaultCount(), 0) << "damaged data, not a damaged frame";
+  EXPECT_TRUE(log.Contains(
+      "ERROR: ZSynth::StartSound() - sound 8 dropped: no wave header, or an empty one (wave header 0)"));
+  EXPECT_TRUE(log.Contains("sound 9 dropped: no wave header, or an empty one (wave header 144)"));
+}
+
 TEST_F(SynthTest, EqualPriorityOnAFullVoiceSetDropsTheSoundAndHigherStealsTheLowest) {
   Run([&] {
     for (u32 id = 1; id <= Voices; ++id) AddStart(id, id == 3 ? 2 : 5, StaticWave);
@@ -79,6 +95,8 @@ TEST_F(SynthTest, StreamedWavesWithoutAStreamerAreDropped) {
   AddStart(1, 5, StreamedWave);
   plain.ProcessCmdFrame();
   EXPECT_FALSE(plain.GetVoice(0)->IsActive());
+  EXPECT_EQ(plain.TakeDroppedStartCount(), 1);
+  EXPECT_TRUE(log.Contains("sound 1 dropped: a streamed wave without a streamer"));
   plain.Close();
 }
 

@@ -367,8 +367,11 @@ TEST_F(DrawD3DShadowLightTest, PointLightsFadeToTheirRangeAndDirectionalOnesCast
 TEST_F(DrawD3DShadowLightTest, AnUnknownLightKindRaisesTheFatalHookAndCastsNothing) {
   ScopedFatalHook hook(ScopedFatalHook::Count);
   ZShadowLight out{};
-  EXPECT_FALSE(ZDrawD3D::ShadowLightOf(LightOf(4, 100.0f, {0, 10, 0}), {0, 0, 0}, &out));
-  EXPECT_EQ(hook.calls(), 1);
+  ZBaseGeom* lamp = LightOf(4, 100.0f, {0, 10, 0});
+  EXPECT_FALSE(ZDrawD3D::ShadowLightOf(lamp, {0, 0, 0}, &out));
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"a light kind with a record size"});
+  EXPECT_TRUE(log.Contains("ERROR: Light record " + std::to_string(lamp->GetPrimitive()) +
+                           " has kind 4, which no light has"));
 }
 
 // A light without range would divide by it: a point or cone light of range 0 or less casts nothing.

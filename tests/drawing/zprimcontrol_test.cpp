@@ -52,11 +52,11 @@ class PrimControlTest : public EngineTest {
 
 TEST_F(PrimControlTest, WithoutABufferOffsetsNameNothing) {
   ScopedFatalHook hook;
-  EXPECT_CHECK_FAILS(prims->GetPrimPointer(16), "primBuffer");
+  EXPECT_CHECK_FAILS(prims->GetPrimPointer(16), ZPrimBufferView::SpanCheck);
   EXPECT_EQ(prims->GetPrimBufferOffset(&renderer), 0u);
   EXPECT_TRUE(log.Contains("WARNING: Tried to get prim buffer offset when primbuffer is not installed"));
   EXPECT_FALSE(prims->IsInPrimBuffer(&renderer));
-  EXPECT_CHECK_FAILS(prims->CreateLight(LIGHTKIND_POINT), "primBuffer");
+  EXPECT_CHECK_FAILS(prims->CreateLight(LIGHTKIND_POINT), "buffer.IsInstalled()");
 }
 
 TEST_F(PrimControlTest, OffsetsAreCheckedAgainstTheBuffersEnd) {
@@ -68,8 +68,8 @@ TEST_F(PrimControlTest, OffsetsAreCheckedAgainstTheBuffersEnd) {
   EXPECT_TRUE(prims->IsInPrimBuffer(start + capacity - 1));
   EXPECT_FALSE(prims->IsInPrimBuffer(start + capacity));
   ScopedFatalHook hook;
-  EXPECT_CHECK_FAILS(prims->GetPrimPointer(capacity), "offset <= capacity && bytes <= capacity - offset");
-  EXPECT_CHECK_FAILS(prims->GetPrimType(capacity - 8), "offset <= capacity && bytes <= capacity - offset");
+  EXPECT_CHECK_FAILS(prims->GetPrimPointer(capacity), ZPrimBufferView::SpanCheck);
+  EXPECT_CHECK_FAILS(prims->GetPrimType(capacity - 8), ZPrimBufferView::SpanCheck);
 }
 
 TEST_F(PrimControlTest, RunTimeRecordsFollowTheScenesAndCountAsDynamic) {
@@ -299,7 +299,7 @@ TEST_F(PrimControlTest, RecordsWithoutASizeAreRefused) {
   u8 record[R::HeaderBytes] = {};
   R::Put<u16>(record, R::TypeAt, PRIMTYPE_MARKER);
   ScopedFatalHook hook;
-  EXPECT_THROW(prims->GetPrimHeaderSize(record), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(prims->GetPrimHeaderSize(record), "a primitive type with a known size");
   EXPECT_TRUE(log.Contains("ERROR: Unable to determine size of primitive type 2"));
   R::Put<u16>(record, R::TypeAt, PRIMTYPE_LIGHT);
   record[R::LightKindAt] = 4;

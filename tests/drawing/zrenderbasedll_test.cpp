@@ -214,7 +214,8 @@ TEST_F(RenderModuleTest, ScenePrimitivesClaimingMoreThanTheBufferLeaveNoRoom) {
   EXPECT_TRUE(log.Contains("ERROR: The scene's primitives claim 5000 bytes of a 64-byte buffer"));
   EXPECT_EQ(renderer.GetPrimBufferCurrent(), prim + 64);
   ScopedFatalHook hook;
-  EXPECT_THROW(renderer.AppendRuntimePrim(nullptr, 1), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(renderer.AppendRuntimePrim(nullptr, 1),
+                     "the run-time primitive fits the room left in the buffer");
 }
 
 TEST_F(RenderModuleTest, AppendingPastTheEndIsFatal) {
@@ -222,7 +223,8 @@ TEST_F(RenderModuleTest, AppendingPastTheEndIsFatal) {
   renderer.SetPrimBuffer(prim, 32);
   EXPECT_EQ(renderer.AppendRuntimePrim("0123456789abcdef", 16), prim + 16);
   ScopedFatalHook hook;
-  EXPECT_THROW(renderer.AppendRuntimePrim("x", 1), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(renderer.AppendRuntimePrim("x", 1),
+                     "the run-time primitive fits the room left in the buffer");
   EXPECT_TRUE(log.Contains("Dynamic prim buffer too small! (requested datasize: 1"));
 }
 

@@ -79,15 +79,15 @@ TEST_F(ParticleSystemTest, CountsOnlyKeepOrLower) {
   body.SetNumConstraints(6);
   EXPECT_EQ(body.GetNumConstraints(), 6);
   EXPECT_FALSE(log.Contains("ERROR"));
-  EXPECT_THROW(body.SetNumConstraints(7), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(body.SetNumConstraints(7), "the count is not raised above the current one");
   EXPECT_TRUE(log.Contains(
       "ERROR: ConstrainedParticleSystem::SetNumConstraints(..): Number of constraints too high."));
-  EXPECT_THROW(body.SetNumSpecConstraints(151), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(body.SetNumSpecConstraints(151), "the count is not raised above the current one");
   EXPECT_TRUE(log.Contains("Number of special constraints too high."));
-  EXPECT_THROW(body.SetNumTensionConstraints(1), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(body.SetNumTensionConstraints(1), "the count is not raised above the current one");
   EXPECT_TRUE(log.Contains("Number of tension constraints too high."));
   body.SetNumParticles(3, true);
-  EXPECT_THROW(body.SetNumParticles(4, true), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(body.SetNumParticles(4, true), "the count is not raised above the current one");
   EXPECT_TRUE(log.Contains("Number of particles too high."));
   body.SetNumParticles(5, false);
   EXPECT_EQ(body.GetNumParticles(), 5) << "unchecked, within the capacity";

@@ -82,7 +82,7 @@ TEST_F(MemberListTest, RemovingANodeThatIsNotThereWarnsAndCallsTheFatalHook) {
   ZBaseGeom* n = Neighbours(3);
   ZMemberChunk* list = store->ListAdd(nullptr, &n[0]);
   ScopedFatalHook fatal;
-  EXPECT_THROW(store->ListRemove(list, &n[2]), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(store->ListRemove(list, &n[2]), "the node is in the group's list");
   EXPECT_TRUE(log.Contains("WARNING: Trying to detach geom from group when geom is not in group list"));
   EXPECT_EQ(Runs(list).size(), 1u);
   store->ListFree(list);

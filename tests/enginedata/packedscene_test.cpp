@@ -274,7 +274,7 @@ TEST_F(PackedSceneTest, PropertyListsAreSizedByTheirSecondWordAndCopiedOnlyFromO
 
   scene[0].propertyList = chunk(4096);
   ScopedFatalHook hook;
-  EXPECT_THROW(Create(scene), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(Create(scene), "the packed scene is whole");
   EXPECT_TRUE(log.Contains("property list outside the buf data"));
 }
 
@@ -399,7 +399,7 @@ TEST_F(PackedSceneTest, DamagedBlocksEndInTheFatalErrorHook) {
     c.damage(damaged);
     log.Clear();
     ScopedFatalHook hook;
-    EXPECT_THROW(Create(damaged, scene.Buf()), FatalErrorHookCalled);
+    EXPECT_CHECK_FAILS(Create(damaged, scene.Buf()), "the packed scene is whole");
     EXPECT_TRUE(log.Contains("ERROR: Damaged packed scene")) << log.text();
     database->UnloadScene();
   }
@@ -420,7 +420,7 @@ TEST_F(PackedSceneTest, TheTreeIsNestedAtMostTwoHundredFiftySixLevelsDeep) {
   EXPECT_NE(database->GetGeomStore(), nullptr);
   database->UnloadScene();
   ScopedFatalHook hook;
-  EXPECT_THROW(Create(chain(256)), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(Create(chain(256)), "the packed scene is whole");
   EXPECT_TRUE(log.Contains("scene tree nested too deeply"));
 }
 

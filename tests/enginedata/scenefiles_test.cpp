@@ -4,6 +4,7 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zprimbufferview.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -184,6 +185,20 @@ TEST_F(SceneFilesTest, CollisionPartsReachTheCollisionObjectAndGoWithTheScene) {
   EXPECT_EQ(Collision().stripData, nullptr);
   EXPECT_EQ(Collision().stripTree, nullptr);
   EXPECT_EQ(database->GetObjectCollision(), nullptr);
+}
+
+TEST_F(SceneFilesTest, AnEmptyPrimitivePartLeavesClearedRoomBehindTheBuffersHeaderWords) {
+  WriteScene(OneObject(), "Cave");  // its primitive part is empty
+  LoadInOneFrame("Cave");
+  ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
+  const ZPrimBufferView buffer = renderer->GetPrimBufferView();
+  ASSERT_TRUE(buffer.IsInstalled());
+  const u8* words = buffer.BufferWords();
+  ASSERT_NE(words, nullptr);
+  EXPECT_EQ(LoadLE32(words), 0u) << "no template table";
+  EXPECT_EQ(LoadLE32(words + 4), 0u) << "no scene records";
+  EXPECT_EQ(buffer.StaticEnd(), 8u) << "records made at run time never go over the header words";
+  EXPECT_FALSE(log.Contains("claim")) << log.text();
 }
 
 TEST_F(SceneFilesTest, TheLocalePartFillsTheLocaleTreeThatAnswersTextsBySection) {

@@ -250,7 +250,7 @@ TEST_F(MaterialTest, TheGroupAsksTheBulletMarksAndRefusesOtherBulletHoles) {
   bulletHole = Ref(Add("notMarks"));
   Described("stone", group, 6, true);
   ScopedFatalHook fatal;
-  EXPECT_THROW(group->PostInit(), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(group->PostInit(), "the bullet hole is a bullet-mark geom");
 }
 
 TEST_F(MaterialTest, DescriptionsAndGroupsCopySaveAndLoad) {

@@ -198,7 +198,7 @@ TEST_F(ControllerTest, TheTwoHundredFiftySeventhTemplateReachesTheFatalHook) {
     ASSERT_EQ(controller->AddTemplate(u32(1000 + i)), i);
   EXPECT_EQ(controller->AddTemplate(1001), 1) << "a known template keeps its entry";
   ScopedFatalHook hook;
-  EXPECT_THROW(controller->AddTemplate(5000), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(controller->AddTemplate(5000), "a free entry in the template table");
   EXPECT_TRUE(log.Contains("Too many particle templates - Please increase MAX_NUM_TEMPLATES"));
 }
 

@@ -157,7 +157,7 @@ TEST_F(RoomTest, PropertiesGiveTheMessagesAndFlagsAndRefuseAFloat) {
   ScopedFatalHook fatal;
   EXPECT_CHECK_FAILS(AddRoom("other")->ReadProperties(&badBlock), "block->GetType() != DBLK_FLOAT");
   EngineFree(bad.GetBlock());
-  EXPECT_THROW(room->CalcBestRoom(0, 0, 0, 0), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(room->CalcBestRoom(0, 0, 0, 0), "ZROOM provides CalcBestRoom");
   EXPECT_TRUE(log.Contains("ERROR: ZROOM::CalcBestRoom is not supported anymore!"));
 }
 

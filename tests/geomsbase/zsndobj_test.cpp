@@ -175,12 +175,13 @@ TEST_F(SoundSourceTest, ASourcesVolumeScalesWhatItPlays) {
 TEST_F(SoundSourceTest, UnknownSourceTypesAreRefused) {
   ScopedFatalHook fatal;
   for (s32 type : {10, -1}) {
+    SCOPED_TRACE(type);
     Properties properties;
     WriteSource(properties, type, 0, true);
     DBLK block = properties.Read();
     ZSNDOBJ* source = AddSource();
     log.Clear();
-    EXPECT_THROW(source->ReadProperties(&block), FatalErrorHookCalled) << type;
+    EXPECT_CHECK_FAILS(source->ReadProperties(&block), "a known source type");
     EXPECT_TRUE(log.Contains("ZSNDOBJ: Got unknown source type"));
     EXPECT_EQ(source->GetRecord()->type, SOUNDTYPE_3D);
   }

@@ -235,9 +235,9 @@ TEST_F(PathTest, AGeomThatIsNotASplineCallsTheHookAndMovesNothing) {
   path.SetPath(line, 0.0f);
   {
     ScopedFatalHook fatal;
-    EXPECT_THROW(path.SetPathByRef(Ref(box), 0.0f), FatalErrorHookCalled);
+    EXPECT_CHECK_FAILS(path.SetPathByRef(Ref(box), 0.0f), "the path geom is a spline");
     EXPECT_EQ(path.GetSpline(), line);
-    EXPECT_THROW(path.SetNextPath(Ref(box), 0.0f), FatalErrorHookCalled);
+    EXPECT_CHECK_FAILS(path.SetNextPath(Ref(box), 0.0f), "the path geom is a spline");
     EXPECT_EQ(path.GetNextSpline(), nullptr);
   }
   EXPECT_TRUE(log.Contains("box is not a spline. Vehicle cannot move!!!"));

@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(D3DRenderTest, NoDepthFormatAtAllIsAFatalErrorSayingWhatToTry) {
   ScopedFatalHook hook;
   g_configure = [](d3d8::RecordingObject* object) { object->Profile().depthFormats.clear(); };
-  EXPECT_THROW(Open(), FatalErrorHookCalled);
-  EXPECT_TRUE(log.Contains("Direct3D: Unable to create device. Try changing resolution or color depth"));
+  EXPECT_CHECK_FAILS(Open(), "Direct3D: Unable to create device. Try changing resolution or color depth");
   EXPECT_EQ(FirstRenderWindow(), nullptr);
   EXPECT_EQ(g_objects.back()->PublicRefs(), 1u) << "the window let the object go";
 }
@@ -85,7 +84,7 @@ TEST_F(D3DRenderTest, NoDepthFormatAtAllIsAFatalErrorSayingWhatToTry) {
 TEST_F(D3DRenderTest, BreakOnVideoInitStopsAtTheFatalErrorHookFirst) {
   ScopedFatalHook hook;
   system->SetOption("BreakOnVideoInit", "");
-  EXPECT_THROW(Open(), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(Open(), "BreakOnVideoInit");
   EXPECT_TRUE(g_objects.empty()) << "before anything was made";
   EXPECT_EQ(FirstRenderWindow(), nullptr);
 }

@@ -52,11 +52,9 @@ TEST_F(RenderWindowTest, TheDirect3DModuleGivesTheMainWindowItsPlaceAndTitle) {
 TEST_F(RenderWindowTest, ARenderWindowThatCannotBeMadeIsAFatalErrorNamingWhy) {
   ScopedFatalHook hook;
   PlatformOverrideDesktopColorDepth(8);
-  try {
-    renderer.CreateRenderWindow(MainWindow());
-    ADD_FAILURE() << "no fatal error";
-  } catch (const FatalErrorHookCalled&) {
-  }
+  EXPECT_CHECK_FAILS(renderer.CreateRenderWindow(MainWindow()),
+                     "Fatal: This program requires that the display settings are set to high color or "
+                     "true color.");
   EXPECT_TRUE(log.Contains("Fatal: This program requires that the display settings are set to high color"));
   EXPECT_EQ(FirstRenderWindow(), nullptr);
 }

@@ -212,7 +212,8 @@ TEST_F(SpriteDrawTest, ASpriteKindWithoutDrawingIsAFatalError) {
   const ZSpriteSet set = {1, &place};
   ScopedFatalHook hook;
   item.source = &set;
-  EXPECT_THROW(drawer->DrawItem(d3d.get(), &item), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(drawer->DrawItem(d3d.get(), &item), "a sprite kind with a drawing");
+  EXPECT_TRUE(log.Contains("ERROR: ZSpriteDrawerD3D::DrawItem - sprite kind 2 of primitive")) << log.text();
 }
 
 // The statistics line counts each set's sprites, weather once per box it is drawn in; a sprite

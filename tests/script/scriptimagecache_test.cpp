@@ -145,7 +145,7 @@ TEST_F(ImageCacheTest, ScriptsThatAreTheirOwnAncestorsAreRefused) {
   // A hook that unwinds leaves no half-built entry behind either.
   {
     ScopedFatalHook unwinding(ScopedFatalHook::Throw);
-    EXPECT_THROW(Create("Self"), FatalErrorHookCalled);
+    EXPECT_CHECK_FAILS(Create("Self"), "no script extends itself");
   }
   EXPECT_EQ(Cache()->GetImageCount(), 0u);
 }

@@ -215,7 +215,7 @@ TEST_F(LogChannelTest, ReentryFromTheSameThreadIsDropped) {
 
 TEST_F(LogChannelTest, FatalErrorReachesTheHook) {
   ScopedFatalHook hook;
-  EXPECT_THROW(SysCom->FatalError("boom %d", 7), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(SysCom->FatalError("boom %d", 7), "boom 7");
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_TRUE(log.Contains("zsyscomwintel.cpp:"));
   EXPECT_TRUE(log.Contains(")ERROR: boom 7\n"));

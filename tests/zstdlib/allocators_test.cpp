@@ -63,7 +63,7 @@ TEST_F(AllocatorTest, ExhaustedTableIsFatal) {
   EXPECT_EQ(issued.size(), 1024u);
   EXPECT_EQ(refs.CountLive(), 1024);
   ScopedFatalHook hook;
-  EXPECT_THROW(refs.AllocRef(), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(refs.AllocRef(), "AllocRefTab too small 1024");
   EXPECT_TRUE(log.Contains("ERROR: AllocRefTab too small 1024"));
 }
 

@@ -89,16 +89,18 @@ TEST_F(ComTest, TypeComesFromTheLongestPrefix) {
 TEST_F(ComTest, KindMismatchesAndUnknownTypesAreFatal) {
   CCom com;
   ScopedFatalHook hook;
-  EXPECT_THROW(com.SetLong("fPos", 3), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(com.SetLong("fPos", 3), "CSharedCom SetVal error: fPos doesn't match type given");
   EXPECT_TRUE(log.Contains("CSharedCom SetVal error: fPos doesn't match type given"));
-  EXPECT_THROW(com.SetFloat("Unprefixed", 1.0f), FatalErrorHookCalled);
-  EXPECT_THROW(com.SetLongTyped("x", 1, 8), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(com.SetFloat("Unprefixed", 1.0f),
+                     "CSharedCom SetVal error: Unprefixed has no known type");
+  EXPECT_CHECK_FAILS(com.SetLongTyped("x", 1, 8), "CSharedCom SetVal error: x has no known type");
   com.SetFloat("fPos", 2.5f);
   s32 wrong = 0;
-  EXPECT_THROW(com.GetLongValue("fPos", &wrong), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(com.GetLongValue("fPos", &wrong),
+                     "CSharedCom GetVal error: fPos doesn't match type given");
   EXPECT_TRUE(log.Contains("CSharedCom GetVal error: fPos doesn't match type given"));
   // A text setter on a variable type whose size it cannot tell.
-  EXPECT_THROW(com.SetText("blkRaw", "abc"), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(com.SetText("blkRaw", "abc"), "CSharedCom error!!");
   EXPECT_TRUE(log.Contains("CSharedCom error!!"));
 }
 

@@ -213,10 +213,13 @@ TEST_F(DataBlockTest, StrictGettersReadTheirTypes) {
 
 TEST_F(DataBlockTest, StrictGettersRefuseAWrongTag) {
   ScopedFatalHook hook;
+  static constexpr const char* TypeAskedFor = "the entry is of the type asked for";
+  static constexpr const char* ANumber = "the entry is a number";
   struct Case {
     const char* name;
     void (*read)(DBLK&);
     const char* logged;
+    const char* check = TypeAskedFor;
   };
   const Case cases[] = {
       {"doubles",
@@ -224,13 +227,13 @@ TEST_F(DataBlockTest, StrictGettersRefuseAWrongTag) {
          double v;
          b.GetDoubles(&v, 1);
        },
-       nullptr},
+       nullptr, ANumber},
       {"floats",
        [](DBLK& b) {
          float v;
          b.GetFloats(&v, 1);
        },
-       "Tried to get float but datablock contains something else (type 4)"},
+       "Tried to get float but datablock contains something else (type 4)", ANumber},
       {"ints",
        [](DBLK& b) {
          s32 v;
@@ -265,7 +268,7 @@ TEST_F(DataBlockTest, StrictGettersRefuseAWrongTag) {
     SCOPED_TRACE(c.name);
     log.Clear();
     DBLK blk(block);
-    EXPECT_THROW(c.read(blk), FatalErrorHookCalled);
+    EXPECT_CHECK_FAILS(c.read(blk), c.check);
     EXPECT_EQ(blk.GetOffset(), 0u) << "the cursor stays on the refused entry";
     if (c.logged) {
       EXPECT_TRUE(log.Contains(c.logged)) << log.text();
@@ -274,13 +277,14 @@ TEST_F(DataBlockTest, StrictGettersRefuseAWrongTag) {
   BlockBytes numbers;
   numbers.Float(1.0f).End();
   DBLK blk(numbers.Block());
-  EXPECT_THROW(blk.GetString(), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(blk.GetString(), TypeAskedFor);
   s32 v;
   // A FLOAT is not an integer word.
-  EXPECT_CHECK_FAILS(blk.GetInts(&v, 1), "the entry is of the type asked for");
+  EXPECT_CHECK_FAILS(blk.GetInts(&v, 1), TypeAskedFor);
   blk.SkipEntry();
   float f;
-  EXPECT_THROW(blk.GetFloats(&f, 1), FatalErrorHookCalled) << "reading past the last entry";
+  // Reading past the last entry.
+  EXPECT_CHECK_FAILS(blk.GetFloats(&f, 1), ANumber);
 }
 
 TEST_F(DataBlockTest, ConvertingReads) {

@@ -71,7 +71,7 @@ TEST_F(LinkRefTabTest, RemoveAtContinuesWithTheNeighbour) {
   ScopedFatalHook hook;
   REFTABITER fresh;
   t.StartLoop(&fresh);
-  EXPECT_THROW(t.RemoveAt(&fresh), FatalErrorHookCalled);
+  EXPECT_CHECK_FAILS(t.RemoveAt(&fresh), "Dit Svin");
   EXPECT_TRUE(log.Contains("ERROR: Dit Svin"));
 }
 

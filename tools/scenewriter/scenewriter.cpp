@@ -125,151 +125,214 @@ std::vector<u8> SceneWriter::Buf() const {
   return BufData(&lists);
 }
 
-std::vector<u8> SceneWriter::PackedGeoms() const {
-  std::vector<int> order = TreeOrder();
-  std::vector<u32> lists;
-  BufData(&lists);
-  std::vector<u32> nameOffsets;
-  for (u32 at = 0; const Object& object : m_objects) {
-    nameOffsets.push_back(at);
-    at += u32(object.name.size()) + 1;
+// The packed geoms block, written part after part in the order the level tools write it. Each step
+// appends its part and answers where it starts; the header words are filled in last.
+class SceneWriter::PackedGeomsBuilder {
+ public:
+  explicit PackedGeomsBuilder(const SceneWriter& scene) : m_scene(scene), m_order(scene.TreeOrder()) {
+    scene.BufData(&m_lists);
+    for (u32 at = 0; const Object& object : scene.m_objects) {
+      m_names.push_back(at);
+      at += u32(object.name.size()) + 1;
+    }
   }
-  auto hasChildren = [&](int index) {
-    for (const Object& object : m_objects) {
+
+  std::vector<u8> Build() {
+    using P = ZPackedScene;
+    u32 header[P::HeaderWords] = {};
+    for (u32 word : header) m_out.Put32(word);
+    header[P::GeomTable] = WriteGeomTable();         // a placement word and a light list per record
+    WriteRecords();                                  // the fixed words of each record, in tree order
+    WriteRecordBlocks();                             // transforms, routines, properties and scripts
+    WritePlacements(header[P::GeomTable]);           // record offsets, the levels opened and closed
+    header[P::MessageTable] = WriteMessages();       // the scene's message names
+    header[P::DefinesText] = WriteDefines();         // the scene defines' names and block (0: none)
+    header[P::ClassTable] = WriteClassTable();       // each type once with the number of its objects
+    header[P::NodeCountTables] = WriteNodeCounts();  // nodes per run: the root's, then each group's
+    header[P::LightListBlock] = WriteLightLists();   // (0: none)
+    header[P::GeomResourceTable] = m_out.Put32(0);   // empty: geom resources come from packing
+    header[P::GeomTypeTable] = m_out.Put32(0);       // empty
+    header[P::LinkTable] = WriteLinks();             // the word pairs of the link table
+    for (u32 word = 0; word < P::HeaderWords; ++word) m_out.Set32(word * 4, header[word]);
+    return m_out.Data();
+  }
+
+ private:
+  const Object& ObjectAt(int index) const { return m_scene.m_objects[size_t(index)]; }
+
+  bool HasChildren(int index) const {
+    for (const Object& object : m_scene.m_objects) {
       if (object.parent == index) return true;
     }
     return false;
-  };
-  auto depthOf = [&](int index) {
+  }
+  int DepthOf(int index) const {
     int depth = 1;
-    for (int at = m_objects[size_t(index)].parent; at >= 0; at = m_objects[size_t(at)].parent) ++depth;
+    for (int at = ObjectAt(index).parent; at >= 0; at = ObjectAt(at).parent) ++depth;
     return depth;
-  };
-  auto opens = [&](int index) {
-    const Object& object = m_objects[size_t(index)];
-    return (object.typeId & ZPackedScene::GroupBit) && object.opensLevel && hasChildren(index);
-  };
+  }
+  // A group with children opens a level for them, unless told not to.
+  bool Opens(int index) const {
+    const Object& object = ObjectAt(index);
+    return (object.typeId & ZPackedScene::GroupBit) && object.opensLevel && HasChildren(index);
+  }
 
-  Bytes out;
-  for (u32 i = 0; i < ZPackedScene::HeaderWords; ++i) out.Put32(0);
-  // Geom table, entries filled once the records are placed.
-  u32 geomTable = out.Put32(u32(order.size()));
-  for (size_t i = 0; i < order.size(); ++i) {
-    out.Put32(0);
-    out.Put32(m_objects[size_t(order[i])].lightList);
+  // The count, then per record a placement word (filled by WritePlacements) and its light list.
+  u32 WriteGeomTable() {
+    u32 table = m_out.Put32(u32(m_order.size()));
+    for (int index : m_order) {
+      m_out.Put32(0);
+      m_out.Put32(ObjectAt(index).lightList);
+    }
+    return table;
   }
-  std::vector<u32> records;
-  for (int index : order) {
-    const Object& object = m_objects[size_t(index)];
-    u32 record = out.Here();
-    records.push_back(record);
-    for (u32 w = 0; w < ZPackedScene::RecordWords; ++w) out.Put32(0);
-    out.Set32(record + ZPackedScene::Name * 4, nameOffsets[size_t(index)]);
-    out.Set32(record + ZPackedScene::Primitive * 4, object.primitive);
-    out.Set32(record + ZPackedScene::TypeId * 4, object.typeId);
-    out.Set32(record + ZPackedScene::NodeFlags * 4, (object.nodeFlags & 0xFFFFF) | object.groupFlags << 24);
-    out.Set32(record + ZPackedScene::GroupValue * 4, object.groupValue);
-    out.Set32(record + ZPackedScene::PropertyList * 4, lists[size_t(index)]);
-    out.Data()[record + ZPackedScene::RunGroupByte] = object.runGroup;
+
+  void WriteRecords() {
+    using P = ZPackedScene;
+    for (int index : m_order) {
+      const Object& object = ObjectAt(index);
+      u32 record = m_out.Here();
+      m_records.push_back(record);
+      for (u32 w = 0; w < P::RecordWords; ++w) m_out.Put32(0);
+      m_out.Set32(record + P::Name * 4, m_names[size_t(index)]);
+      m_out.Set32(record + P::Primitive * 4, object.primitive);
+      m_out.Set32(record + P::TypeId * 4, object.typeId);
+      m_out.Set32(record + P::NodeFlags * 4, (object.nodeFlags & 0xFFFFF) | object.groupFlags << 24);
+      m_out.Set32(record + P::GroupValue * 4, object.groupValue);
+      m_out.Set32(record + P::PropertyList * 4, m_lists[size_t(index)]);
+      m_out.Data()[record + P::RunGroupByte] = object.runGroup;
+    }
   }
-  // Transforms, routines and blocks of each record.
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Object& object = m_objects[size_t(order[i])];
-    u32 record = records[i];
+
+  void WriteRecordBlocks() {
+    using P = ZPackedScene;
+    for (size_t i = 0; i < m_order.size(); ++i) {
+      const Object& object = ObjectAt(m_order[i]);
+      u32 record = m_records[i];
+      WriteTransform(object, record);
+      if (!object.routines.empty()) m_out.Set32(record + P::Routines * 4, WriteRoutines(object));
+      if (!object.properties.empty())
+        m_out.Set32(record + P::Properties * 4, m_out.PutBytes(object.properties));
+      if (!object.script.empty()) m_out.Set32(record + P::Script * 4, m_out.PutBytes(object.script));
+      m_out.Align4();
+    }
+  }
+
+  // The matrix (the identity when not given) and the position, each where its record word says.
+  void WriteTransform(const Object& object, u32 record) {
     ZMat3 matrix;
     matrix.SetIdentity();
     if (object.matrix) matrix = *object.matrix;
-    out.Set32(record + ZPackedScene::Matrix * 4, out.Here());
+    m_out.Set32(record + ZPackedScene::Matrix * 4, m_out.Here());
     for (int row = 0; row < 3; ++row)
-      for (int column = 0; column < 3; ++column) out.PutFloat(matrix.At(row, column));
-    out.Set32(record + ZPackedScene::Position * 4, out.Here());
-    out.PutFloat(object.position.x);
-    out.PutFloat(object.position.y);
-    out.PutFloat(object.position.z);
-    if (!object.routines.empty()) {
-      u32 list = out.Put32(u32(object.routines.size()));
-      std::vector<u32> slots;
-      for (size_t r = 0; r < object.routines.size(); ++r) {
-        slots.push_back(out.Put32(0));
-        out.PutFloat(object.routines[r].second);
-      }
-      for (size_t r = 0; r < object.routines.size(); ++r)
-        out.Set32(slots[r], out.PutText(object.routines[r].first));
-      out.Align4();
-      out.Set32(record + ZPackedScene::Routines * 4, list);
+      for (int column = 0; column < 3; ++column) m_out.PutFloat(matrix.At(row, column));
+    m_out.Set32(record + ZPackedScene::Position * 4, m_out.Here());
+    m_out.PutFloat(object.position.x);
+    m_out.PutFloat(object.position.y);
+    m_out.PutFloat(object.position.z);
+  }
+
+  // The count, then per routine its name's offset and its timer; the names behind.
+  u32 WriteRoutines(const Object& object) {
+    u32 list = m_out.Put32(u32(object.routines.size()));
+    std::vector<u32> slots;
+    for (const auto& [name, timer] : object.routines) {
+      slots.push_back(m_out.Put32(0));
+      m_out.PutFloat(timer);
     }
-    if (!object.properties.empty())
-      out.Set32(record + ZPackedScene::Properties * 4, out.PutBytes(object.properties));
-    if (!object.script.empty()) out.Set32(record + ZPackedScene::Script * 4, out.PutBytes(object.script));
-    out.Align4();
+    for (size_t r = 0; r < object.routines.size(); ++r)
+      m_out.Set32(slots[r], m_out.PutText(object.routines[r].first));
+    m_out.Align4();
+    return list;
   }
-  // Placement words: record offset, the level a group opens, the levels closed before a record.
-  int open = 1;
-  for (size_t i = 0; i < order.size(); ++i) {
-    int depth = depthOf(order[i]);
-    u32 placement = records[i] / 4 | u32(open - depth) << ZPackedScene::ClosedLevelsShift;
-    if (opens(order[i])) placement |= ZPackedScene::OpensLevel;
-    open = opens(order[i]) ? depth + 1 : depth;
-    out.Set32(geomTable + 4 + u32(i) * 8, placement);
+
+  // Each placement word: the record's offset in words, the levels closed before it, and whether it
+  // opens one.
+  void WritePlacements(u32 geomTable) {
+    int open = 1;
+    for (size_t i = 0; i < m_order.size(); ++i) {
+      int depth = DepthOf(m_order[i]);
+      u32 placement = m_records[i] / 4 | u32(open - depth) << ZPackedScene::ClosedLevelsShift;
+      if (Opens(m_order[i])) placement |= ZPackedScene::OpensLevel;
+      open = Opens(m_order[i]) ? depth + 1 : depth;
+      m_out.Set32(geomTable + 4 + u32(i) * 8, placement);
+    }
   }
-  // Message names.
-  u32 messages = out.Put32(u32(m_messages.size()));
-  for (size_t i = 0; i < m_messages.size(); ++i) out.Put32(0);
-  for (size_t i = 0; i < m_messages.size(); ++i)
-    out.Set32(messages + 4 + u32(i) * 4, out.PutText(m_messages[i]));
-  out.Align4();
-  u32 defines = 0;
-  if (!m_defineNames.empty()) {
-    defines = out.PutText(m_defineNames);
-    out.PutBytes(m_defineBlock);
-    out.Align4();
+
+  u32 WriteMessages() {
+    const std::vector<std::string>& messages = m_scene.m_messages;
+    u32 table = m_out.Put32(u32(messages.size()));
+    for (size_t i = 0; i < messages.size(); ++i) m_out.Put32(0);
+    for (size_t i = 0; i < messages.size(); ++i)
+      m_out.Set32(table + 4 + u32(i) * 4, m_out.PutText(messages[i]));
+    m_out.Align4();
+    return table;
   }
-  // Class table: each type once with the number of its objects.
-  std::map<u32, u32> classes;
-  for (const Object& object : m_objects) ++classes[object.typeId];
-  u32 classTable = out.Put32(u32(classes.size()));
-  for (auto [typeId, count] : classes) {
-    out.Put32(typeId);
-    out.Put32(count);
-    out.Put32(0);
+
+  u32 WriteDefines() {
+    if (m_scene.m_defineNames.empty()) return 0;
+    u32 defines = m_out.PutText(m_scene.m_defineNames);
+    m_out.PutBytes(m_scene.m_defineBlock);
+    m_out.Align4();
+    return defines;
   }
-  // Node-count tables: the root group's children, then each group record's, in geom-table order.
-  u32 nodeCounts = out.Put32(0);
-  auto countTable = [&](int parent) {
+
+  u32 WriteClassTable() {
+    std::map<u32, u32> classes;
+    for (const Object& object : m_scene.m_objects) ++classes[object.typeId];
+    u32 table = m_out.Put32(u32(classes.size()));
+    for (auto [typeId, count] : classes) {
+      m_out.Put32(typeId);
+      m_out.Put32(count);
+      m_out.Put32(0);
+    }
+    return table;
+  }
+
+  // A word before the tables, then the root group's children counted per run, then each group
+  // record's, in geom-table order.
+  u32 WriteNodeCounts() {
+    u32 tables = m_out.Put32(0);
+    WriteNodeCountTable(-1);
+    for (int index : m_order) {
+      if (ObjectAt(index).typeId & ZPackedScene::GroupBit) WriteNodeCountTable(index);
+    }
+    return tables;
+  }
+  void WriteNodeCountTable(int parent) {
     u32 counts[ZPackedScene::Runs] = {};
-    for (const Object& object : m_objects) {
+    for (const Object& object : m_scene.m_objects) {
       if (object.parent == parent) ++counts[object.runGroup * 8 + ListKind(object.typeId)];
     }
-    for (u32 count : counts) out.Put32(count);
-  };
-  countTable(-1);
-  for (int index : order) {
-    if (m_objects[size_t(index)].typeId & ZPackedScene::GroupBit) countTable(index);
+    for (u32 count : counts) m_out.Put32(count);
   }
-  u32 lights = 0;
-  if (!m_lightLists.empty()) {
-    lights = out.Put32(u32(m_lightLists.size()));
-    out.PutBytes(m_lightLists);
-    out.Align4();
+
+  u32 WriteLightLists() {
+    if (m_scene.m_lightLists.empty()) return 0;
+    u32 lights = m_out.Put32(u32(m_scene.m_lightLists.size()));
+    m_out.PutBytes(m_scene.m_lightLists);
+    m_out.Align4();
+    return lights;
   }
-  u32 resources = out.Put32(0);
-  u32 types = out.Put32(0);
-  u32 links = out.Put32(u32(m_links.size()));
-  for (auto [first, second] : m_links) {
-    out.Put32(first);
-    out.Put32(second);
+
+  u32 WriteLinks() {
+    u32 links = m_out.Put32(u32(m_scene.m_links.size()));
+    for (auto [first, second] : m_scene.m_links) {
+      m_out.Put32(first);
+      m_out.Put32(second);
+    }
+    return links;
   }
-  out.Set32(ZPackedScene::GeomTable * 4, geomTable);
-  out.Set32(ZPackedScene::MessageTable * 4, messages);
-  out.Set32(ZPackedScene::DefinesText * 4, defines);
-  out.Set32(ZPackedScene::ClassTable * 4, classTable);
-  out.Set32(ZPackedScene::NodeCountTables * 4, nodeCounts);
-  out.Set32(ZPackedScene::LightListBlock * 4, lights);
-  out.Set32(8 * 4, resources);
-  out.Set32(9 * 4, types);
-  out.Set32(ZPackedScene::LinkTable * 4, links);
-  return out.Data();
-}
+
+  const SceneWriter& m_scene;
+  std::vector<int> m_order;    // the objects in tree order
+  std::vector<u32> m_lists;    // each object's property list in the buf data
+  std::vector<u32> m_names;    // each object's name in the buf data
+  std::vector<u32> m_records;  // where each record lies, in tree order
+  Bytes m_out;
+};
+
+std::vector<u8> SceneWriter::PackedGeoms() const { return PackedGeomsBuilder(*this).Build(); }
 
 std::vector<u8> SceneWriter::Gms() const {
   std::vector<u8> packed = PackedGeoms();

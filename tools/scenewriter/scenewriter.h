@@ -81,6 +81,9 @@ class SceneWriter {
   static std::vector<u8> Block(Fill fill);
 
  private:
+  // Lays out the packed geoms block step by step (scenewriter.cpp).
+  class PackedGeomsBuilder;
+
   static std::vector<u8> BlockOf(void* block, u32 size);
   // The objects in tree order: each group's children follow it, in the order they were added.
   std::vector<int> TreeOrder() const;

@@ -110,6 +110,11 @@ void ZDllSound::ProcessSynthReplies() {
 }
 
 void ZDllSound::ReportSynthFaults() {
+  // Sounds the data could not start are worth a line, not the hook: the game goes on without them.
+  if (int dropped = TakeDroppedStarts()) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: ZDllSound::ProcessSynthReplies() - %d sound starts dropped on the sound thread", dropped);
+  }
   // The sound thread never calls the hook itself: it may unwind, and only this thread can.
   int soundThreadFaults = TakeSynthFaults();
   if (soundThreadFaults == 0) return;

@@ -57,7 +57,8 @@ class ZDllSound : public ZSoundDllBase {
   // Flags, the notify message, volumes and listener mode of the user configuration, then the
   // driver (InstallSynth); logs when no driver could be installed.
   void Initialize() override;
-  // Faults of the sound thread reach the fatal-error hook here; then the replies.
+  // Faults of the sound thread reach the fatal-error hook here, and the starts it dropped are
+  // counted in a warning; then the replies.
   void ProcessSynthReplies() override;
   // Serves this frame's listeners of the scene's sound events.
   void UpdateSoundEvents() override;
@@ -267,6 +268,8 @@ class ZDllSound : public ZSoundDllBase {
   virtual bool InstallSynth() = 0;
   // Faults the driver met on the sound thread since the last call.
   virtual int TakeSynthFaults() { return 0; }
+  // Start requests the driver dropped on the sound thread since the last call.
+  virtual int TakeDroppedStarts() { return 0; }
 
   // Starts a command frame at the buffer start, the end record in place.
   void BeginCmdFrame() { m_cmdWriter.Begin(); }

@@ -208,16 +208,29 @@ void ZSynth::StartSound(const SynthCmdView& record) {
   SynthCmdStartSound start;
   if (record.size < required || !record.Read(&start)) return Fault("record too short", record);
   const WaveHeader* header = GetWaveHeader(start.waveHeader);
-  if (!header || header->dataOffset == 0 || (header->IsStreamed() && !m_streamer)) return;
+  if (!header || header->dataOffset == 0) return DropStart(start, "no wave header, or an empty one");
+  if (header->IsStreamed() && !m_streamer) return DropStart(start, "a streamed wave without a streamer");
   // A sound that has its voice only updates it, whatever its start request says.
   if (ZSoundBuffer* voice = FindActiveVoice(start.soundId))
     return voice->ApplyCommand(record.data, record.type);
   if (start.startRequest == 0 && start.looping == 0) return;
+  // Every voice plays a sound of at least its priority: the start yields, as priorities decide.
   ZSoundBuffer* voice = ChooseVoice(start.priority, header, 1);
   if (!voice) return;
   voice->SetLooping(start.looping != 0);
-  if (!voice->Create(header, s32(start.voiceMode))) return voice->Free();
+  if (!voice->Create(header, s32(start.voiceMode))) {
+    voice->Free();
+    return DropStart(start, "no stream slot or device buffer for its voice");
+  }
   voice->ApplyCommand(record.data, record.type);
+}
+
+void ZSynth::DropStart(const SynthCmdStartSound& start, const char* why) {
+  // Only the request itself counts: a looping sound asks again every frame.
+  if (start.startRequest == 0) return;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: ZSynth::StartSound() - sound %u dropped: %s (wave header %u)",
+                                  start.soundId, why, start.waveHeader);
+  ++m_droppedStarts;
 }
 
 ZSoundBuffer* ZSynth::FindActiveVoice(u32 soundId) {

@@ -10,9 +10,11 @@
 // synth touches the command frame only while it is pending with it and the reply frame only after
 // IsReplyBufferFree succeeded. It never calls the fatal-error hook, which may unwind: what would
 // call it (an unknown command, a damaged frame) is logged and counted, and the sound module calls
-// the hook on the main thread (TakeFaultCount). The id lists and the chains are bounded: an id past
-// a full list and chains or chain elements past 32 are dropped with a log line; replies that do not
-// fit the reply frame wait for a later one.
+// the hook on the main thread (TakeFaultCount). A start request it cannot follow (no wave header, or
+// an empty one; no streamer, stream slot or device buffer for its voice) is dropped with a log line
+// and counted for the sound module, which reports the count (TakeDroppedStartCount). The id lists and
+// the chains are bounded: an id past a full list and chains or chain elements past 32 are dropped
+// with a log line; replies that do not fit the reply frame wait for a later one.
 #pragma once
 
 #include <atomic>
@@ -134,6 +136,9 @@ class ZSynth {
   void ReportStopped(u32 soundId);
   // Faults met on the sound thread since the last call (logged when met); the count starts again.
   int TakeFaultCount() { return m_faults.exchange(0); }
+  // Start requests dropped on the sound thread since the last call (logged when dropped); the count
+  // starts again.
+  int TakeDroppedStartCount() { return m_droppedStarts.exchange(0); }
   int GetVoiceCount() const { return m_voiceCount; }
   ZSoundBuffer* GetVoice(int index) const;
   int GetActiveVoiceCount() const { return m_activeVoices; }
@@ -170,6 +175,8 @@ class ZSynth {
 
   void ExecuteRecord(const SynthCmdView& record, ZSynthFrameReader* reader);
   void StartSound(const SynthCmdView& record);
+  // Logs and counts a start request that cannot be followed; updates of a sound are not counted.
+  void DropStart(const SynthCmdStartSound& start, const char* why);
   void RemoveSound(const SynthCmdView& record);
   void RemoveAll();
   void UpdateListener(const SynthCmdView& record);
@@ -210,4 +217,5 @@ class ZSynth {
   bool m_discError = false;
   bool m_discErrorReported = false;
   std::atomic<int> m_faults{0};
+  std::atomic<int> m_droppedStarts{0};
 };

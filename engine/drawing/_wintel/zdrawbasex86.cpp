@@ -21,20 +21,6 @@ namespace {
 
 bool InUseWithNode(ZDrawEntry* entry) { return entry->IsInUse() && static_cast<ZGeomEntry*>(entry)->node; }
 
-// The light data of a light node's primitive, as far as the buffer holds it; false without one.
-bool ReadLightData(const ZBaseGeom* light, ZLightRecord* out) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
-  const u32 offset = light->GetPrimitive();
-  const u8* record = control && offset ? control->GetPrimPointer(offset) : nullptr;
-  if (!record || ZPrimRecord::GetType(record) != PRIMTYPE_LIGHT) return false;
-  const u8* end = renderer->GetPrimBufferEnd();
-  const size_t left = end > record ? size_t(end - record) : 0;
-  *out = ZLightRecord();
-  memcpy(static_cast<void*>(out), record, left < sizeof *out ? left : sizeof *out);
-  return true;
-}
-
 // The flags of a light geom (bit 0: on); 0 for anything else.
 u32 LightFlagsOf(const ZBaseGeom* light) {
   auto* geom = dynamic_cast<ZLIGHT*>(light->GetOwner());
@@ -153,7 +139,7 @@ bool ZDrawBaseX86::RelightItem(ZGeomEntry* item) {
 bool ZDrawBaseX86::AddLight(ZVertexLight* out, ZBaseGeom* light, const ZGeomEntry* item) {
   ZDrawEntry* entry = light->GetDrawId() ? GetDrawItem(light->GetDrawId()) : nullptr;
   ZLightRecord data;
-  if (!entry || entry->kind != DRAWKIND_LIGHT || !ReadLightData(light, &data)) return false;
+  if (!entry || entry->kind != DRAWKIND_LIGHT || !ReadNodeLight(light, &data)) return false;
   const auto* placed = static_cast<ZLightEntry*>(entry);
   out->Fill(data, LightFlagsOf(light), ZMatPos{placed->mat, placed->pos}, ZMatPos{item->mat, item->pos});
   return true;

@@ -89,7 +89,7 @@ void ZPrimClipper::GatherPrimTriangles(ZTriangleSink* sink, u32 planeCount, cons
                                        u32 firstPrim, const ZMat3& rotation, const ZVec3& position,
                                        const ZSkinMatrix* skin, u32 boneCount) {
   ZPrimControlBase* prims = GetRendererPrimControl();
-  if (!prims || !prims->GetPrimBufferCapacity()) return;
+  if (!prims || !RendererPrimBuffer().IsInstalled()) return;
   prims->ForEachChainRecord(firstPrim, [&](u32 offset, u8* header) {
     u16 type = R::GetType(header);
     bool used = type == PRIMTYPE_MESH || type == PRIMTYPE_LINES || (type == PRIMTYPE_SKINNED && skin);

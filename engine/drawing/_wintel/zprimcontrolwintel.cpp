@@ -159,7 +159,7 @@ u32 ZPrimControlWintel::GetPrimHeaderSize(const u8* record) {
     }
     default:
       SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to determine size of primitive type %d", int(type));
-      CallFatalErrorHook();
+      Z_FAIL("a primitive type with a known size");
       return 0;
   }
 }
@@ -289,10 +289,9 @@ u8* ZPrimControlWintel::GetSkinData6(u32 offset) { return SkinData(offset, 6); }
 // Skeletons ----------------------------------------------------------------------------------------------
 
 const u8* ZPrimControlWintel::SkeletonBlock(const u8* record, int n, u64 bytes) {
-  const u32 offset = R::Get<u32>(record, R::SkinDataAt(n));
-  const u32 capacity = GetPrimBufferCapacity();
-  if (offset == 0 || offset > capacity || bytes > capacity - offset) return nullptr;
-  return Span(offset, bytes);
+  // Skeleton data comes from the scene's files: a block that does not fit is damage the caller
+  // reports, not a failed check.
+  return RendererPrimBuffer().TrySpan(R::Get<u32>(record, R::SkinDataAt(n)), bytes);
 }
 
 bool ZPrimControlWintel::ReadSkeleton(const u8* record, ZSkeletonData* skeleton) {

@@ -18,8 +18,7 @@ bool ZViewX86::RenderPass(int pass) {
 
 bool ZViewX86::CountStrips(u32 primitive, u32* strips, u32* triangles) {
   *strips = *triangles = 0;
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = GetRendererPrimControl();
   u32 words = 0;
   const u8* block = control && primitive ? control->GetIndexBlock(primitive, &words) : nullptr;
   if (!block) return false;

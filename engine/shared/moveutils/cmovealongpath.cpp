@@ -38,7 +38,7 @@ ZGEOM* CMoveAlongPath::ResolvePathGeom(u32 ref) {
     zstring name;
     geom->GetName(&name, true);
     SysCom->SetSource(ZSRC)->Printf("WARNING: %s is not a spline. Vehicle cannot move!!!", name.c_str());
-    CallFatalErrorHook();
+    Z_FAIL("the path geom is a spline");
   }
   return geom;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/linkreftab.h"
@@ -290,8 +291,9 @@ void ZSysComWintel::FatalError(const char* format, ...) {
   SetSource(ZSRC);
   PrintAlways("ERROR: %s", message);
   if (IsDebuggerAttached()) PlatformDebugBreak();
-  // The hook may unwind (a scene load ends cleanly) or record (tests); otherwise the program ends.
-  if (FatalErrorHook) FatalErrorHook();
+  // The hook may unwind (a scene load ends cleanly) or record (tests), and reads the message as what
+  // failed; otherwise the program ends.
+  if (FatalErrorHook) CallFatalErrorHookAt({ZSRC, message});
   if (SysInterface) SysInterface->CloseRenderWindows();
   if (!HasOption("UseTryCatchMainLoop")) {
     PlatformMessageBox(message, "Fatal error");

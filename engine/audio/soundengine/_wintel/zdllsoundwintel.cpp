@@ -248,6 +248,7 @@ void ZDllSoundWintel::StopSynth() {
   if (!m_synth) return;
   EndSoundThread();
   m_faultsOfEndedSynths += m_synth->TakeFaultCount();
+  m_droppedStartsOfEndedSynths += m_synth->TakeDroppedStartCount();
   m_synth->Close();
   delete m_synth;
   m_synth = nullptr;
@@ -272,6 +273,12 @@ int ZDllSoundWintel::TakeSynthFaults() {
   int faults = m_faultsOfEndedSynths + (m_synth ? m_synth->TakeFaultCount() : 0);
   m_faultsOfEndedSynths = 0;
   return faults;
+}
+
+int ZDllSoundWintel::TakeDroppedStarts() {
+  int dropped = m_droppedStartsOfEndedSynths + (m_synth ? m_synth->TakeDroppedStartCount() : 0);
+  m_droppedStartsOfEndedSynths = 0;
+  return dropped;
 }
 
 // Reloading ------------------------------------------------------------------------------------------

@@ -56,6 +56,7 @@ class ZDllSoundWintel : public ZDllSound {
   // thread could be started.
   bool InstallSynth() override;
   int TakeSynthFaults() override;
+  int TakeDroppedStarts() override;
 
   // Ends the sound thread (SYNTHCMD_TERMINATE, a join of at most 5,000 ms, then to its end), closes
   // and deletes the synth. Nothing without one.
@@ -146,6 +147,7 @@ class ZDllSoundWintel : public ZDllSound {
   unsigned m_joinTime = SoundThreadJoinTime;
   ZSynthWintel* m_synth = nullptr;
   int m_faultsOfEndedSynths = 0;
+  int m_droppedStartsOfEndedSynths = 0;
   CarriedWaves m_carried;
 };
 

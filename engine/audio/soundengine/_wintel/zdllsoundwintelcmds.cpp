@@ -73,7 +73,7 @@ u32 ZDllSoundWintel::WriteChainItem(const SoundChainItem& item, bool count) {
     default:
       SysCom->SetSource(ZSRC)->Printf("ERROR: ZDllSoundWintel::AddChainCommands - unknown chain item %d",
                                       item.kind);
-      Z_CHECK(item.kind == ZSoundGraph::ITEM_OCCLUSION);
+      Z_FAIL("a known chain item");
       return 0;
   }
 }

@@ -87,8 +87,7 @@ void ZDrawD3D::SetHandlerFactory(HandlerKind kind, HandlerFactory factory) {
 }
 
 ZPrimDeviceX86* ZDrawD3D::CreatePrimHandler(ZPrimEntry* entry) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = GetRendererPrimControl();
   const u32 type = control && entry->primitive ? control->GetPrimType(entry->primitive) : 0xFFFF;
   ZRenderD3D* window = GetRenderD3D();
   const HandlerKind kind = HandlerKindOf(type, window && window->CanUseVertexShaders());

@@ -50,8 +50,10 @@ bool ZDrawD3D::ShadowLightOf(ZBaseGeom* light, const ZVec3& target, ZShadowLight
     return true;
   }
   if (record.kind > LIGHTKIND_DIRECTIONAL) {
-    CallFatalErrorHook();
-    return false;
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: ZDrawD3D::ShadowLightOf - light kind %u of record %u casts no shadow", record.kind,
+        light->GetPrimitive());
+    return Z_FAIL("a light kind up to LIGHTKIND_DIRECTIONAL");
   }
   if (!(record.farRange > 0.0f)) return false;
   *out = {pos, record.farRange, (record.farRange - (target - pos).Length()) / record.farRange};

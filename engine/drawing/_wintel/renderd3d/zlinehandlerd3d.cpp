@@ -32,8 +32,7 @@ bool HoldsWholeStrips(const u8* block, u32 words) {
 }  // namespace
 
 ZLineHandlerD3D::ZLineHandlerD3D(ZPrimEntry* entry, ZDrawD3D* drawBase) : m_entry(entry) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = GetRendererPrimControl();
   ZRenderD3D* d3d = drawBase ? drawBase->GetRenderD3D() : nullptr;
   if (!control || !d3d) return;
   u32 words = 0, vertexCount = 0;

@@ -5,13 +5,13 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/zdrawentry.h"
-#include "engine/drawing/zprimheader.h"
+#include "engine/drawing/zprimbufferview.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
 
 void ZLinesDrawerD3D::DrawItem(ZRenderWintel* window, const ZViewPrimInst* item) {
   auto* d3d = dynamic_cast<ZRenderD3D*>(window);
-  const u8* record = ZPrimHeader::At(m_handler->GetEntry()->primitive);
+  const u8* record = RendererPrimBuffer().Span(m_handler->GetEntry()->primitive, RecordBytes);
   if (!d3d || !d3d->GetDevice() || !item || !record || !m_handler->IsDrawable()) return;
   const u32 flags = ZPrimRecord::Get<u32>(record, FlagsAt);
   if (flags & Hidden) return;

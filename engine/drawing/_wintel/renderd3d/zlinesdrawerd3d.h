@@ -13,6 +13,8 @@ class ZLinesDrawerD3D : public ZPrimInstDrawEntryX86 {
   static constexpr u32 FlagsAt = 32;
   static constexpr u32 TextureFactorAt = 56;
   static constexpr u32 AlphaReferenceAt = 68;
+  // The part of the record the drawer reads.
+  static constexpr u32 RecordBytes = AlphaReferenceAt + 4;
 
   explicit ZLinesDrawerD3D(ZLineHandlerD3D* handler) : m_handler(handler) {}
 

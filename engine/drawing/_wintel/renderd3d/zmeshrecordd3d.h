@@ -1,7 +1,9 @@
 // A mesh primitive as the strip drawers read it: the header fields of a record of the renderer
 // module's primitive buffer (offsets in bytes) and the blocks it names. The reader holds the record's
-// address while the buffer stays installed; every block is looked up through the primitive control,
-// so a record whose blocks do not fit the buffer gives none.
+// address while the buffer stays installed. The record itself is read through the buffer's checked
+// view (a record past the end is a failed check); the vertices and strips through the primitive
+// control; the cull planes and bone groups, blocks of the scene's data, are logged and refused when
+// they do not fit the buffer.
 //
 //   2 type, 4 texture id (16-bit), 14 vertex count (16-bit), 16 cull-plane record, 20 vertices,
 //   28 animation time (float, 0 when the primitive is not animated), 32 flags, 56 texture factor,
@@ -30,6 +32,7 @@ class ZMeshRecordD3D {
   static constexpr u32 GroupCountAt = 152;
   static constexpr u32 GroupsAt = 156;
   static constexpr u32 NoPlanes = 2;  // a first normal component of this or more: no planes
+  static constexpr u32 CullPlaneBytes = 48;
 
   // One group of the bone palette: count floats from float `start` of the bone-matrix array.
   struct BoneGroup {
@@ -64,8 +67,9 @@ class ZMeshRecordD3D {
   // frame; null when the record has none or it does not fit the buffer. count receives the
   // vertices the array holds.
   const u8* GetVertices(u32 stride, u32* count) const;
-  // The strip data (a 16-bit strip count, then per strip an index count and its indices) when every
-  // strip fits the block and indexes one of the vertexCount vertices; null otherwise.
+  // The strip data (a 16-bit strip count, then per strip an index count and its indices) when it
+  // starts on a 16-bit boundary, every strip fits the block and indexes one of the vertexCount
+  // vertices; null otherwise.
   const u16* GetStrips(u32 vertexCount) const;
   // The two cull planes (normal and distance each); false when the record holds none.
   bool GetCullPlanes(ZVec3 normals[2], float distances[2]) const;
@@ -80,6 +84,10 @@ class ZMeshRecordD3D {
   T Get(u32 at) const {
     return m_record ? ZPrimRecord::Get<T>(m_record, at) : T();
   }
+
+  // A block the record names from the scene's data; null for offset 0, and null with a log line
+  // naming the record and the block when it does not fit the buffer.
+  const u8* Block(const char* name, u32 offset, u64 bytes) const;
 
   u32 m_offset;
   const u8* m_record = nullptr;

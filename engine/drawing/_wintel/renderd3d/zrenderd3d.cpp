@@ -1,3 +1,7 @@
+// The Direct3D render window itself: the window it adopts, the shared device object and draw base,
+// the frame (begin, end, present), the recovery of a lost device, the options it changes while the
+// game runs, and the statics of the current device. The rest of the class is spread as zrenderd3d.h
+// maps it.
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 
 #include <cmath>

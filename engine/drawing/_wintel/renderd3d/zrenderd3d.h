@@ -13,6 +13,12 @@
 // window lets it go, so a renderer made again after an engine restart makes a new one) and one draw
 // base (counted likewise). The current device is the one a scene is open on, or the one being set
 // up; the cache and the drawers draw with it. Main thread only.
+//
+// The class is defined over nine files, named by the section lines below: zrenderd3d.cpp (the
+// window, the frame, lost devices, options), zrenderd3dinit.cpp (making the device),
+// zrenderd3dresources.cpp, zrenderd3dstates.cpp, zrenderd3dtransforms.cpp, zrenderd3doverlays.cpp,
+// zrenderd3dweather.cpp, zrenderd3dshadows.cpp and zrenderd3dscreenshot.cpp; the Direct3D module
+// (zrenderd3ddll.cpp) makes the window.
 #pragma once
 
 #include <memory>
@@ -66,6 +72,8 @@ class ZRenderD3D : public ZRenderWintel {
   // ReleaseViews when the device is ready, then lets the shared draw base go.
   ~ZRenderD3D() override;
 
+  // --- the window and its frame (zrenderd3d.cpp; InitDevice in zrenderd3dinit.cpp, SaveScreenshot in
+  // zrenderd3dscreenshot.cpp)
   // Adopts the window under the system's window title ("Direct3D" without one), makes the device
   // (may throw ZExceptionRenderD3D) and reads the desktop's refresh rate.
   virtual void AttachWindow(PWindow* window);
@@ -130,7 +138,7 @@ class ZRenderD3D : public ZRenderWintel {
   void DrawFrameRateGraph();
   ZTextureManagerD3D* GetTextureManager() const { return m_textureManager.get(); }
 
-  // --- device resources
+  // --- device resources (zrenderd3dresources.cpp)
   // Makes the set: the buffers, the shadow textures, the built-in textures, default states and the
   // vertex programs. A part that cannot be made stays empty; drawers skip it.
   void CreateDeviceResources();
@@ -138,7 +146,7 @@ class ZRenderD3D : public ZRenderWintel {
   void ReleaseDeviceResources();
   void RecreateDeviceResources();
 
-  // --- render states (through the cache)
+  // --- render states, through the cache (zrenderd3dstates.cpp)
   void ApplyStateCache() override;
   void ResetStateCache() override;
   void SetFog(float start, float end, u32 colour) override;
@@ -156,10 +164,6 @@ class ZRenderD3D : public ZRenderWintel {
   // or the world matrix scaled toward the eye when the device has none).
   void SetZBias(float value);
   float GetZBias() const { return m_zBias; }
-  // The device's transforms, sent only when they differ from the last (null: the identity).
-  void SetProjection(const d3d8::Matrix* matrix);
-  void SetView(const d3d8::Matrix* matrix);
-  void SetWorld(const d3d8::Matrix* matrix);
   // A draw entry's material flags, texture factor and alpha reference as blending, alpha-test,
   // depth, culling, fog and addressing states; nothing when they equal the last material.
   void SetMaterialState(u32 flags, u32 textureFactor, u32 alphaReference);
@@ -177,7 +181,7 @@ class ZRenderD3D : public ZRenderWintel {
   // when the buffer cannot take them.
   bool AppendQuadIndices(u32 quadCount, u32 first, u32* startIndex);
 
-  // --- weather
+  // --- weather (zrenderd3dweather.cpp)
   // Rain or snow through the weather vertex program (the render window must use vertex shaders):
   // the particles the weather factor lets through are written once, then drawn once per box of the
   // set with the box and its mask as constants. orientation and position place the set.
@@ -187,7 +191,11 @@ class ZRenderD3D : public ZRenderWintel {
   // range. Colours halved, normals (0, 0, 1). Profile scope "SnowDraw".
   void DrawSnow(const float* records, int count, const ZVec3* corners, u32 colour) override;
 
-  // --- transforms and lights
+  // --- transforms and lights (zrenderd3dtransforms.cpp)
+  // The device's transforms, sent only when they differ from the last (null: the identity).
+  void SetProjection(const d3d8::Matrix* matrix);
+  void SetView(const d3d8::Matrix* matrix);
+  void SetWorld(const d3d8::Matrix* matrix);
   // Left-handed off-centre perspective; `special` is not supported (a failed check, nothing set).
   void SetPerspectiveOffCenter(float left, float right, float bottom, float top, float nearZ, float farZ,
                                bool special) override;
@@ -246,6 +254,7 @@ class ZRenderD3D : public ZRenderWintel {
   void SetCameraTransform(const d3d8::Matrix* view) { m_cameraTransform = view ? *view : D3DIdentity(); }
   const d3d8::Matrix& GetCameraTransform() const { return m_cameraTransform; }
 
+  // --- the window's state, inline; the statics of the current device in zrenderd3d.cpp
   // The draw-mode mask: bit 0 allows blending and reflection maps, bit 1 second-stage effects; 0
   // draws plainly (shadow casters). The views set it to 3 for each view.
   static constexpr u32 DrawModeMaterials = 0x1;
@@ -324,12 +333,12 @@ class ZRenderD3D : public ZRenderWintel {
   // The 32-bit image made into a device texture of the built-in entry.
   void MakeBuiltInTexture(ZTextureEntry* entry, const u32* pixels, int width, int height, const char* name);
 
-  // DrawWeatherShader's constants of the set and of one box.
+  // DrawWeatherShader's constants of the set and of one box (zrenderd3dweather.cpp).
   void SetWeatherConstants(const ZWeatherSet& set);
   void SetWeatherBoxConstants(const ZWeatherSet& set, int box);
-  // The overlays' common states: a reset cache, the whole window, identity transforms, alpha
-  // blending, no depth writes or test, no fog or lighting. DrawConsole's and DrawTimerGraph's end
-  // put the depth test back.
+  // The overlays' common states (zrenderd3doverlays.cpp): a reset cache, the whole window, identity
+  // transforms, alpha blending, no depth writes or test, no fog or lighting. DrawConsole's and
+  // DrawTimerGraph's end put the depth test back.
   void SetOverlayState();
   void DisableStageOne();
   // Stage 0 draws the vertex colour only, or the texture's glyphs in the vertex colour.
@@ -340,33 +349,19 @@ class ZRenderD3D : public ZRenderWintel {
   // DrawTimerGraph's curve of one selection group; false when the group has no timer.
   bool DrawTimerGroup(int group, float cyclesPerFrame);
 
-  // The window's rectangle on the screen: its client area, the whole screen in full screen.
+  // The window's rectangle on the screen: its client area, the whole screen in full screen
+  // (zrenderd3dscreenshot.cpp).
   ZScreenArea ScreenshotArea();
 
-  // Present's recovery of a lost device and its pending reset.
+  // Present's recovery of a lost device and its pending reset (zrenderd3d.cpp).
   void RecoverLostDevice();
   void ApplyPendingReset();
-  // Reset with the parameters; the device resources are made again either way and the draw base
-  // flushed by the caller.
-  bool ResetDevice(d3d8::PresentParameters* params);
   // The SetRenderOption kinds the device handles.
   void SetAnisotropy(s32 value);
   void SetAntialias(s32 value);
   void SetTextureCompression(s32 value);
   void SetBumpMapping(s32 value);
   void SetTrilinear(s32 value);
-  // One cached transform; known is false until the first set.
-  void SetTransformCached(d3d8::TransformState state, d3d8::Matrix* cache, bool* known,
-                          const d3d8::Matrix* matrix);
-  void SetMaterialBlending(u32 flags, u32 alphaReference);
-  // The fog state the material asks for, held off by the fog lock.
-  void SetMaterialFog(bool on);
-  // The texture entry of an id and frame (0 and 2048: the white texture); null without one.
-  const ZTextureEntry* TextureEntryOf(u32 id, u32 frame) const;
-  // The reflection texture matrix of a stage: camera-space vectors to texture space, scrolled.
-  void SetReflectionMatrix(u32 stage, const ZTextureEntry* entry);
-  // The scrolled offset of one texture coordinate at the engine time.
-  static float ScrolledOffset(float offset, float speed);
   bool DebugVideo() const;
   static void SetCurrentDevice(d3d8::Device* device);
   static void SetDeviceLost(bool lost);
@@ -375,6 +370,20 @@ class ZRenderD3D : public ZRenderWintel {
   static d3d8::Object* TakeSharedObject();
   // Drops one reference; the last one clears the shared pointer.
   static void DropSharedObject();
+  // The material's states (zrenderd3dstates.cpp).
+  void SetMaterialBlending(u32 flags, u32 alphaReference);
+  // The fog state the material asks for, held off by the fog lock.
+  void SetMaterialFog(bool on);
+  // The texture entry of an id and frame (0 and 2048: the white texture); null without one.
+  const ZTextureEntry* TextureEntryOf(u32 id, u32 frame) const;
+  // The scrolled offset of one texture coordinate at the engine time.
+  static float ScrolledOffset(float offset, float speed);
+  // One cached transform (zrenderd3dtransforms.cpp); known is false until the first set.
+  void SetTransformCached(d3d8::TransformState state, d3d8::Matrix* cache, bool* known,
+                          const d3d8::Matrix* matrix);
+  // The reflection texture matrix of a stage (zrenderd3dshadows.cpp): camera-space vectors to
+  // texture space, scrolled.
+  void SetReflectionMatrix(u32 stage, const ZTextureEntry* entry);
 
   d3d8::Caps m_caps{};
   d3d8::Device* m_device = nullptr;

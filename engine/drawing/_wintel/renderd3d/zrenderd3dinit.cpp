@@ -12,6 +12,7 @@
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
 #include "engine/drawing/zrenderbasedll.h"
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
@@ -76,7 +77,7 @@ void BuildCursorImage(u32* pixels) {
 
 void ZRenderD3D::InitDevice() {
   // Stops in an attached debugger.
-  if (HasOption("BreakOnVideoInit")) CallFatalErrorHook();
+  if (HasOption("BreakOnVideoInit")) CallFatalErrorHookAt({ZSRC, "BreakOnVideoInit"});
   D3DLOG("Initializing D3D environment");
   AcquireDeviceObject();     // the shared object of the graphics system
   SelectAdapter();           // the Adapter option against the adapter count

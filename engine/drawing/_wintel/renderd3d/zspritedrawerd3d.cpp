@@ -9,7 +9,7 @@
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/_wintel/zweatherset.h"
 #include "engine/drawing/zdrawentry.h"
-#include "engine/drawing/zprimheader.h"
+#include "engine/drawing/zprimbufferview.h"
 #include "engine/drawing/zviewrecords.h"
 #include "engine/geomsbase/particlelaw.h"
 #include "engine/system/zsyscom.h"
@@ -95,7 +95,7 @@ ZMatPos ZSpriteDrawerD3D::CameraSpaceOf(const ZViewPrimInst* item) {
 
 void ZSpriteDrawerD3D::DrawItem(ZRenderWintel* window, const ZViewPrimInst* item) {
   auto* d3d = dynamic_cast<ZRenderD3D*>(window);
-  const u8* record = ZPrimHeader::At(m_handler->GetEntry()->primitive);
+  const u8* record = SpriteRecord();
   if (!d3d || !d3d->GetDevice() || !item || !item->source || !record) return;
   const u32 kind = ZPrimRecord::Get<u32>(record, SpriteKindAt);
   const u32 flags = ZPrimRecord::Get<u32>(record, SpriteFlagsAt);
@@ -121,12 +121,19 @@ void ZSpriteDrawerD3D::DrawItem(ZRenderWintel* window, const ZViewPrimInst* item
     case KIND_CORNERS:
       return DrawFlat(d3d, kind, flags, place, *static_cast<const ZSpriteSet*>(item->source));
     default:
-      CallFatalErrorHook();
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: ZSpriteDrawerD3D::DrawItem - sprite kind %u of primitive %u has no drawing", kind,
+          m_handler->GetEntry()->primitive);
+      Z_FAIL("a sprite kind with a drawing");
   }
 }
 
+const u8* ZSpriteDrawerD3D::SpriteRecord() const {
+  return RendererPrimBuffer().Span(m_handler->GetEntry()->primitive, ZPrimRecord::MarkerBytes);
+}
+
 u32 ZSpriteDrawerD3D::SpriteCount(const ZViewPrimInst* item) const {
-  const u8* record = ZPrimHeader::At(m_handler->GetEntry()->primitive);
+  const u8* record = SpriteRecord();
   if (!item || !item->source || !record) return 0;
   switch (ZPrimRecord::Get<u32>(record, SpriteKindAt)) {
     case KIND_RAIN:

@@ -61,7 +61,8 @@ class ZSpriteDrawerD3D : public ZPrimInstDrawEntryX86 {
 
   // Sprites are drawn only as a view's item (they read its source record and camera).
   void Draw(ZRenderWintel* window) override { (void)window; }
-  // The item's sprites; a kind without drawing calls the fatal-error hook.
+  // The item's sprites; a kind without drawing is logged with its value and fails the check
+  // "a sprite kind with a drawing".
   void DrawItem(ZRenderWintel* window, const ZViewPrimInst* item) override;
   bool Relight(ZDrawBaseX86* drawBase, const ZVertexLight* lights, int count) override {
     (void)drawBase, (void)lights, (void)count;
@@ -76,6 +77,9 @@ class ZSpriteDrawerD3D : public ZPrimInstDrawEntryX86 {
   static ZMatPos CameraSpaceOf(const ZViewPrimInst* item);
 
  private:
+  // The sprite record of the handler's primitive (a marker: kind and flags), read through the
+  // buffer's checked view; null without one.
+  const u8* SpriteRecord() const;
   void DrawWeather(ZRenderD3D* d3d, u32 flags, const ZMatPos& place, const void* source);
   void DrawAged(ZRenderD3D* d3d, u32 flags, const ZMatPos& place, const void* source);
   void DrawFlat(ZRenderD3D* d3d, u32 kind, u32 flags, const ZMatPos& place, const ZSpriteSet& set);

@@ -37,9 +37,7 @@ ZD3DCameraLens LensOf(ZCAMERA* camera) {
 
 // The first 16-bit word of a primitive's header; 0 without one.
 u16 HeaderWordOf(const ZPrimEntry* prim) {
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
-  const u8* record = control && prim && prim->primitive ? control->GetPrimPointer(prim->primitive) : nullptr;
+  const u8* record = prim ? RendererPrimBuffer().Header(prim->primitive) : nullptr;
   return record ? ZPrimRecord::Get<u16>(record, 0) : 0;
 }
 
@@ -157,8 +155,7 @@ void ZViewD3D::DrawShadowReceivers(const uword* geoms, int count, ZBaseGeom* own
   const bool fogKnown = cache.Cached(d3d8::RenderState::FogStart, &fogStart) &&
                         cache.Cached(d3d8::RenderState::FogEnd, &fogEnd);
   BeginShadowReceivers();
-  ZRenderBaseDll* renderer = GetRenderModule();
-  ZPrimControlBase* control = renderer ? renderer->GetPrimControl() : nullptr;
+  ZPrimControlBase* control = GetRendererPrimControl();
   const ZShadowRecord* previous = nullptr;
   for (int n = 0; n < count; ++n) {
     auto* node = reinterpret_cast<ZBaseGeom*>(geoms[n]);
