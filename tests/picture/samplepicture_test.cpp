@@ -50,13 +50,11 @@ TEST(SampleScenePicture, MatchesTheReferenceWithinTheTolerance) {
 // Headless, the desktop is a stand-in of 1024 x 768 that grows to hold the window: a larger
 // resolution is drawn and shot whole.
 TEST(SampleScenePicture, AResolutionLargerThanTheHeadlessDesktopIsShotWhole) {
-  TempDir dir;
-  const std::string shot = dir.File("wide.tga");
-  int code = RunProgram({LW_PROGRAM, "-o", "RawProjectPath " LW_SAMPLE_PROJECT, "-o", "DefaultScene Sample",
-                         "-o", "Resolution 1100x60", "-o", "Window", "-o", "ScreenshotAtFrame 2 " + shot,
-                         "-o", "AutoExit 1"});
-  ASSERT_EQ(code, 0);
-  Picture picture = ReadTga(shot);
+  ProgramRun run;
+  run.Option("Resolution 1100x60").Option("Window").Option("ScreenshotAtFrame 2 " + run.File("wide.tga"));
+  run.Option("AutoExit 1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  TgaPicture picture = run.Screenshot("wide.tga");
   EXPECT_EQ(picture.width, 1100);
   EXPECT_EQ(picture.height, 60);
 }
