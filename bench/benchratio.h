@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,7 +59,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_medians;
 };
 
-inline int RunWithRatios(int argc, char** argv) {
+// after, when given, prints more from the medians once the ratios are out.
+inline int RunWithRatios(int argc, char** argv, const std::function<void(const RatioReporter&)>& after = {}) {
   std::vector<char*> args(argv, argv + argc);
   bool repetitionsGiven = false;
   for (int i = 1; i < argc; ++i) repetitionsGiven |= strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
@@ -72,6 +74,7 @@ inline int RunWithRatios(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  if (after) after(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,7 +2,9 @@
 // bones, the job clocks, the root motion and the bones' states for the pose) against a plain loop
 // that samples the same 30 tracks at the same frames, at 1, 10, 100 and 1,000 objects. The ratio
 // at each count shows what the step costs beside the sampling the pose does anyway, and whether it
-// grows with the number of objects.
+// grows with the number of objects; the growth line compares one object's step among 1,000 with
+// its step alone.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,7 +107,9 @@ class Crowd {
  public:
   explicit Crowd(int count) : m_nodes(size_t(count)) {
     m_system.ResetInputState();
-    m_system.SetEngine(m_database);  // the system owns it from here
+    // The system interface owns its engine database and deletes it.
+    m_database = new BenchDataBase();
+    m_system.SetEngine(m_database);
     m_database->SetAnimData(Directory());
     m_set.OpenSet(nullptr, "Bench.anm", 0, Bones, m_database->GetAnimData(), m_database->GetAnimDataSize());
     for (int i = 0; i < count; ++i) {
@@ -148,7 +152,7 @@ class Crowd {
 
  private:
   BenchSystem m_system;
-  BenchDataBase* m_database = new BenchDataBase;
+  BenchDataBase* m_database = nullptr;
   Skeleton m_skeleton;
   ZAnimFile m_set;
   std::vector<ZBaseGeom> m_nodes;
@@ -182,5 +186,11 @@ BENCHMARK(Update_reference<1000>)->Name("UpdateAnims1000/reference");
 int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
-  return RunWithRatios(argc, argv);
+  // Growth: what one object's step costs among 1,000 against alone (1.0: no growth).
+  return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    const double alone = reporter.Median("UpdateAnims1/engine");
+    const double many = reporter.Median("UpdateAnims1000/engine") / 1000.0;
+    if (alone > 0 && many > 0)
+      printf("%-40s per object at 1,000 / at 1 = %.2f\n", "UpdateAnims growth", many / alone);
+  });
 }

@@ -29,6 +29,7 @@
 
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/geomsextend/zboneanimset.h"
+#include "engine/geomsextend/zboneid.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
@@ -156,7 +157,7 @@ class ZLNKOBJ : public ZSTDOBJ {
   static constexpr u32 IkTypeId = 0x200027;
   static constexpr int AttachmentCount = 3;
   static constexpr int SetNameCapacity = 511;
-  static constexpr int PelvisBoneId = 2;
+  static constexpr int PelvisBoneId = int(BoneId::PELVIS);
   static constexpr u8 NoFallbackHitZone = 3;
   static constexpr int JobRecordsPerBlock = 8;
   static constexpr int JobWords = 30;

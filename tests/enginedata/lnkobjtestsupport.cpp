@@ -72,7 +72,38 @@ std::vector<u8> WalkerSet() {
   anim("Guarded", LastFrame, ZAnimRecord::Protected, {{"Spine", spine}, {"Head", head}});
   anim("Shout", LastFrame, ZAnimRecord::HasSounds | ZAnimRecord::SoundChannel1, {{"Head", head}});
   anim("Stand", 0, 0, {{"Pelvis", pelvis}});
+  anim("Stride", LastFrame, ZAnimRecord::PhaseSynchronised, {{"Pelvis", pelvis}});
+  anim("Nod", 10, ZAnimRecord::PhaseSynchronised, {{"Head", shortHead}});
+  anim(LongAnimName, LastFrame, 0, {{"Head", head}});
   return file.Build();
+}
+
+// The second set: a "Shout" of its own and a "Yell" whose group only the list for all levels has.
+std::vector<u8> OtherSet() {
+  AnimFileBuilder file;
+  const u32 head = Still(file, 23, {0, 50, 0});
+  using A = AnimFileBuilder::SetAnim;
+  for (const auto& [name, flags] : {std::pair{"Shout", ZAnimRecord::HasSounds | ZAnimRecord::SoundChannel1},
+                                    {"Yell", ZAnimRecord::HasSounds}}) {
+    A a;
+    a.name = name;
+    a.lastFrame = s32(LastFrame);
+    a.framesPerSecond = 25;
+    a.flags = flags;
+    a.tracks = {{"Head", head}};
+    file.AddSetAnimation(a);
+  }
+  return file.Build();
+}
+
+// A mesh of the outfit: a pelvis and a spine, no head.
+u32 HeadlessBody(PrimBufferWriter& prims) {
+  u32 mesh = prims.Record(PRIMTYPE_SKINNED, ZPrimRecord::SkinnedBytes, 0, 0, 0, 0);
+  prims.Set<u32>(mesh, ZPrimRecord::BoundsAt, prims.Bounds({-20, 0, -20}, {20, 150, 20}));
+  WriteSkeleton(prims, mesh,
+                {{"Pelvis", 2, -1, {0, 90, 0}, {0, 0, 0}, {15, 10, 10}},
+                 {"Spine", 11, 0, {0, 110, 0}, {0, 20, 0}, {12, 20, 8}}});
+  return mesh;
 }
 
 u32 Body(PrimBufferWriter& prims, u8 headZone) {
@@ -99,7 +130,7 @@ ZTime LinkedObjectTest::TicksOf(float frames) { return ZTime(std::ceil(frames / 
 
 LinkedObjectTest::LinkedObjectTest() {
   PrimBufferWriter prims;
-  const u32 walkerMesh = Body(prims, 0), guardMesh = Body(prims, 3);
+  const u32 walkerMesh = Body(prims, 0), guardMesh = Body(prims, 3), headless = HeadlessBody(prims);
   SceneWriter scene;
   for (const auto& [name, mesh] : {std::pair{"Walker", walkerMesh}, {"Guard", guardMesh}}) {
     int group = scene.Add(name, TestTypeGroup);
@@ -116,8 +147,14 @@ LinkedObjectTest::LinkedObjectTest() {
   scene[alone].properties = Properties();
   int list = scene.Add("AnimSound", TestTypeGroup);
   scene.Add("Walker_Shout", TestTypeRecorder, list);
+  scene.Add("Other_Shout", TestTypeRecorder, list);
+  int everywhere = scene.Add("Everywhere", TestTypeGroup);
+  scene.Add("Other_Yell", TestTypeRecorder, everywhere);
+  int outfit = scene.Add("Outfit", TestTypeGroup);
+  int ground = scene.Add("Ground", TestTypeStdObj, outfit);
+  scene[ground].primitive = headless;
   scene.SetPart("prm", prims.Part());
-  scene.SetPart("anm", AnimDirectory({{"Walker.anm", WalkerSet()}}));
+  scene.SetPart("anm", AnimDirectory({{"Walker.anm", WalkerSet()}, {"Other.anm", OtherSet()}}));
   WriteScene(scene, "Walk");
   system->SetEngineTime(Start);
   LoadInOneFrame("Walk");

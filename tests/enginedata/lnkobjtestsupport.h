@@ -1,9 +1,11 @@
 // Linked objects in a loaded scene: two characters standing in groups of their own (and one directly
 // in the root group), each a skinned
 // mesh on a skeleton of three bones (pelvis, spine, head), whose scene's animation part is a packed
-// directory holding the set "Walker.anm": animations of 30 frames at 25 frames a second (1.2 s),
-// the pelvis moving 100 forward (z) over "Walk". The characters are of a class of the tests that
-// notes the ends it hears, calls back into itself and saves its callback by number.
+// directory holding the sets "Walker.anm" (animations of 30 frames at 25 frames a second (1.2 s),
+// the pelvis moving 100 forward (z) over "Walk") and "Other.anm" (two animations with sounds). The
+// group "Outfit" holds a mesh "Ground" of two bones (pelvis, spine), "Everywhere" a group of sounds. The
+// characters are of a class of the tests that notes the ends it hears, calls back into itself and saves its
+// callback by number.
 #pragma once
 
 #include <functional>
@@ -46,6 +48,9 @@ class AnimProbe : public ZLNKOBJ {
   std::function<void()> onEnd;
   bool answer = true;
 };
+
+// An animation of "Walker.anm" (on the head) whose name is longer than a job keeps.
+inline constexpr const char* LongAnimName = "AnAnimationWhoseNameGoesOnTooLong";
 
 // Bone numbers of the skeleton.
 enum : int { PelvisBone = 0, SpineBone = 1, HeadBone = 2 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+
+#include "engine/geomsextend/zboneid.h"
 
 TEST(BoneNames, LookupsByName) {
   struct Case {
@@ -52,4 +55,19 @@ TEST(BoneNames, EveryIdentifierHasOneNameAndGroup) {
   } groups[] = {{0, 0},  {1, 0},  {27, 0}, {77, 0}, {2, 1},  {26, 1}, {23, 2}, {58, 3}, {76, 3}, {17, 4},
                 {57, 4}, {14, 5}, {6, 6},  {21, 7}, {42, 7}, {20, 8}, {7, 9},  {10, 9}, {78, 0}, {-5, 0}};
   for (const Case& c : groups) EXPECT_EQ(BoneGroupFromId(c.id), c.group) << c.id;
+}
+
+TEST(BoneNames, TheBoneKindsOfSkeletonsHaveTheSameValuesAsTheirNames) {
+  const std::pair<BoneId, const char*> kinds[] = {{BoneId::NONE, "NONE"},
+                                                  {BoneId::GROUND, "GROUND"},
+                                                  {BoneId::PELVIS, "PELVIS"},
+                                                  {BoneId::RIGHT_HAND, "RIGHT_HAND"},
+                                                  {BoneId::HEAD, "HEAD"},
+                                                  {BoneId::PONYTAIL, "PONYTAIL"},
+                                                  {BoneId::LEFT_FINGER_0, "LEFT_FINGER_0"},
+                                                  {BoneId::JAW, "JAW"},
+                                                  {BoneId::HAIR, "HAIR"},
+                                                  {BoneId::BIP01, "BIP01"}};
+  for (const auto& [kind, name] : kinds) EXPECT_STREQ(BoneNameFromId(int(kind)), name);
+  EXPECT_EQ(int(BoneId::BIP01) + 1, BoneIdCount);
 }
