@@ -44,11 +44,12 @@ void ZAnimPicker::Reset() {
 void ZAnimPicker::Add(ZAnimVariable* variable, s32 key, float weight) {
   if (!variable || !*variable) return;
   m_totalWeight += weight;
-  uword* record = m_entries->Add(reinterpret_cast<uword>(variable));
+  // Add answers the record's extra words, behind its reference word.
+  uword* extra = m_entries->Add(reinterpret_cast<uword>(variable));
   u32 bits;
   memcpy(&bits, &weight, sizeof bits);
-  record[1] = uword(u32(key));
-  record[2] = uword(bits);
+  extra[0] = uword(u32(key));
+  extra[1] = uword(bits);
 }
 
 float ZAnimPicker::NextPhase(float phase) {
@@ -65,7 +66,7 @@ ZAnimVariable* ZAnimPicker::Pick(s32 key) {
   m_lastPickTime = Now();
   REFTABITER it;
   m_entries->StartLoop(&it);
-  for (uword* record = m_entries->GetNextRecord(&it); it.block; record = m_entries->GetNextRecord(&it)) {
+  while (uword* record = m_entries->GetNextRecord(&it)) {
     if (s32(u32(record[1])) != key) continue;
     m_current = VariableOf(record);
     break;
@@ -85,7 +86,7 @@ ZAnimVariable* ZAnimPickerRandom::Pick(float phase) {
   int index = 0;
   REFTABITER it;
   m_entries->StartLoop(&it);
-  for (uword* record = m_entries->GetNextRecord(&it); it.block; record = m_entries->GetNextRecord(&it)) {
+  while (uword* record = m_entries->GetNextRecord(&it)) {
     sum += WeightOf(record);
     if (++index == count || sum >= target) {
       m_current = VariableOf(record);

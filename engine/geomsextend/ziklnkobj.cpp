@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zskeletondata.h"
@@ -304,13 +305,12 @@ void ZIKLNKOBJ::CreateActionRunner() {
 }
 
 bool ZIKLNKOBJ::StartHandAction(ZHandAction* action) {
+  // Owned from here: it goes on every way out but the runner's.
+  std::unique_ptr<ZHandAction> owned(action);
   if (!m_runner) CreateActionRunner();
-  // One hand action at a time: a second one is not started (and goes).
-  if (!Z_CHECK(m_runner->GetCurrent() == nullptr)) {
-    delete action;
-    return false;
-  }
-  return m_runner->Start(action);
+  // One hand action at a time: a second one is not started.
+  if (!Z_CHECK(m_runner->GetCurrent() == nullptr)) return false;
+  return m_runner->Start(owned.release());
 }
 
 void ZIKLNKOBJ::CancelHandAction() {

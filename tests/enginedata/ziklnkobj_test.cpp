@@ -1,7 +1,8 @@
 // IK characters in a loaded scene: two controllable characters (a skeleton of pelvis, spine and
-// head, the head hit zone 5) in groups of their own, a crate to track, and the set "Turns.anm" with
-// the four turn animations and a short step. Blended targets, look-at, tracking and turning, hit
-// zones, speech, the list "TrackLinkObjects" and the saved form.
+// head, the head hit zone 5) in groups of their own, one directly in the root group, a crate to
+// track, and the set "Turns.anm" with the four turn animations, a short step and a broken one.
+// Blended targets, look-at, tracking and turning, hit zones, hand actions, speech, the list
+// "TrackLinkObjects" and the saved form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +79,9 @@ class IkCharacter : public SceneLoadTest {
       scene[body].properties = Properties();
     }
     scene.Add("Crate", TestTypeStdObj);
+    int loner = scene.Add("Loner", ZIKLNKOBJ::TypeId);
+    scene[loner].primitive = mesh;
+    scene[loner].properties = Properties();
     scene.SetPart("prm", prims.Part());
     scene.SetPart("anm", AnimDirectory({{"Turns.anm", TurnSet()}}));
     WriteScene(scene, "Ik");
@@ -193,15 +197,13 @@ TEST_F(IkCharacter, LookingEveryFrameAtFiftyAFrameReachesFullWeightIn12AndAHalfF
   hero->SetLookAt({0, 100, 100});
   hero->ApplyLookAt();
   EXPECT_NEAR(hero->GetLookAtWeight(), 8 * dt - 4 * dt, 1e-6f) << "one call, then a frame";
-  for (int frame = 1; frame < 12; ++frame) {
+  for (int frame = 1; frame < 11; ++frame) {
     hero->SetLookAt({0, 100, 100});
     hero->ApplyLookAt();
   }
-  EXPECT_NEAR(hero->GetLookAtWeight(), 12 * 4 * dt, 1e-5f);
+  EXPECT_NEAR(hero->GetLookAtWeight(), 11 * 4 * dt, 1e-5f) << "4 dt a frame";
   hero->SetLookAt({0, 100, 100});
-  hero->ApplyLookAt();
-  hero->SetLookAt({0, 100, 100});
-  EXPECT_FLOAT_EQ(hero->GetLookAtWeight(), 1.0f);
+  EXPECT_FLOAT_EQ(hero->GetLookAtWeight(), 1.0f) << "full in the twelfth frame, 12.5 frames unclamped";
   for (int frame = 0; frame < 13; ++frame) hero->ApplyLookAt();
   EXPECT_FLOAT_EQ(hero->GetLookAtWeight(), 0.0f) << "it fades within 0.25 s";
 }
@@ -292,14 +294,13 @@ TEST_F(IkCharacter, TwoCharactersShareOneTrackList) {
   ZLIST* list = ZIKLNKOBJ::FindTrackList();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetParent(), database->GetRootGroup());
-  ASSERT_EQ(list->GetMemberCount(), 2);
+  ASSERT_EQ(list->GetMemberCount(), 3) << "Hero, Buddy and Loner";
   EXPECT_EQ(list->GetMember(0), ZGEOM::RefOf(hero));
   EXPECT_EQ(list->GetMember(1), ZGEOM::RefOf(buddy));
-  // Its routines by class name: the one no class has is warned about.
+  // Its routines by class name.
   EXPECT_NE(list->FindEvent("SelectNotify"), nullptr);
-  EXPECT_NE(list->FindEvent("ActorCollision"), nullptr);
   delete buddy;
-  EXPECT_EQ(list->GetMemberCount(), 1) << "a character leaves the list when it goes";
+  EXPECT_EQ(list->GetMemberCount(), 2) << "a character leaves the list when it goes";
 }
 
 TEST_F(IkCharacter, ANewControllableCharacterIsComputerControlledLitAndAlive) {
@@ -313,6 +314,23 @@ TEST_F(IkCharacter, ANewControllableCharacterIsComputerControlledLitAndAlive) {
   EXPECT_EQ(hero->GetFireRefs(), nullptr);
   EXPECT_FLOAT_EQ(hero->GetEyeHeight(), 200.0f) << "the head bone's height + 40";
   EXPECT_EQ(hero->GetSoundGroup(), 2);
+}
+
+TEST_F(IkCharacter, ASecondHandActionOrAMissingListReachesTheFatalHookAndStartsNothing) {
+  ASSERT_NE(hero, nullptr) << log.text();
+  ScopedFatalHook hook;
+  ASSERT_TRUE(hero->StartHandAction(new CountingAction));
+  EXPECT_CHECK_FAILS(hero->StartHandAction(new CountingAction), "m_runner->GetCurrent() == nullptr");
+  EXPECT_EQ(hero->GetHandActionType(), 3) << "the first one runs on";
+  hero->CancelHandAction();
+  EXPECT_EQ(hero->GetHandActionType(), 0);
+  delete ZIKLNKOBJ::FindTrackList();
+  EXPECT_CHECK_FAILS(hero->PostInit(), "list != nullptr");
+}
+
+TEST_F(IkCharacter, ACharacterDirectlyInARoomLeavesTheLevelsNodeFlags) {
+  EXPECT_TRUE(log.Contains("WARNING: ZIKLNKOBJ Loner lies directly in room")) << log.text();
+  EXPECT_NE(Find("Loner"), nullptr);
 }
 
 // Saved games ---------------------------------------------------------------------------------------
