@@ -24,7 +24,9 @@ ZTime ZAnimPicker::Clock() { return SysInterface ? SysInterface->GetEngineTime()
 
 float ZAnimPicker::Now() { return ZTimeToSeconds(Clock()); }
 
-ZAnimVariable* ZAnimPicker::VariableOf(const uword* record) { return reinterpret_cast<ZAnimVariable*>(record[0]); }
+ZAnimVariable* ZAnimPicker::VariableOf(const uword* record) {
+  return reinterpret_cast<ZAnimVariable*>(record[0]);
+}
 
 float ZAnimPicker::WeightOf(const uword* record) {
   const u32 bits = u32(record[2]);

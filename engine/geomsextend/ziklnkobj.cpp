@@ -126,7 +126,8 @@ ZLIST* ZIKLNKOBJ::FindOrMakeTrackList() {
   if (ZGEOM* found = root->FindChild(TrackListName)) return dynamic_cast<ZLIST*>(found);
   auto* list = dynamic_cast<ZLIST*>(root->CreateChild(TrackListName, "ZLIST", false, true));
   if (!list) return nullptr;
-  for (const TrackListRoutine& routine : TrackListRoutines) list->CreateEvent(routine.className, routine.priority);
+  for (const TrackListRoutine& routine : TrackListRoutines)
+    list->CreateEvent(routine.className, routine.priority);
   list->PreInit();
   if (ZBaseGeom* node = list->GetNode()) node->ModifyFlags(ZBaseGeom::Initialised, 0);
   list->CallEvent(EVENT_INIT, 0, 0, nullptr);

@@ -38,7 +38,8 @@ float WordAsFloat(u32 word) {
 // The ground under the point: a ray down from above it; false when there is none.
 bool GroundAt(ZCollisionBox* box, const ZVec3& point, ZVec3* ground) {
   ZCollisionBoxHit hit;
-  if (!box->RayCast(&hit, point + ZVec3{0.0f, ProbeAbove, 0.0f}, {0.0f, -ProbeDepth, 0.0f}, false)) return false;
+  if (!box->RayCast(&hit, point + ZVec3{0.0f, ProbeAbove, 0.0f}, {0.0f, -ProbeDepth, 0.0f}, false))
+    return false;
   *ground = hit.point;
   return true;
 }

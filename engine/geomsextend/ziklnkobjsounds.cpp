@@ -230,7 +230,8 @@ bool ZIKLNKOBJ::ActivateRagdoll(bool on, int mode) {
 }
 
 void ZIKLNKOBJ::ApplyRagdollImpulse(const ZVec3& point, const ZVec3& direction, float strength) {
-  if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->ApplyRagdollImpulse(point, direction, strength);
+  if (ZBoneModifyBase* modifier = GetBoneModifier())
+    modifier->ApplyRagdollImpulse(point, direction, strength);
 }
 
 void ZIKLNKOBJ::EmitBoneParticles(float seconds) {

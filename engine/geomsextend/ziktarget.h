@@ -24,7 +24,7 @@ using ZIKTargetCallback = void (ZIKLNKOBJ::*)();
 
 struct ZIKTarget {
   u8 active = 0;
-  ZMat3 matrix;  // first word INT_MAX: none
+  ZMat3 matrix;       // first word INT_MAX: none
   ZVec3 direction{};  // first word INT_MAX: none
   float blendTime = 0.0f;
   float blendStart = 0.0f;

@@ -6,11 +6,11 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsextend/ziklnkobj.h"
 #include "engine/geomsextend/zlnkobj.h"
-#include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/reftab.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/reftab.h"
 
 ZROUT_CLASSINFO(ZLNKOBJ_StartAnim, "StartAnim", "ZLNKOBJ", 0, EVENT_INIT);
 // Init is taken and answered with nothing (the base's OnInit).

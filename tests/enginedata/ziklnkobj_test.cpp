@@ -40,7 +40,8 @@ std::vector<u8> TurnSet() {
     a.tracks = {{"Pelvis", pelvis}};
     file.AddSetAnimation(a);
   };
-  for (const char* name : {"Turn_90_Left_Quick", "Turn_90_Right_Quick", "Turn_180_Left_Quick", "Turn_180_Right_Quick"})
+  for (const char* name :
+       {"Turn_90_Left_Quick", "Turn_90_Right_Quick", "Turn_180_Left_Quick", "Turn_180_Right_Quick"})
     anim(name, {0, 0, 0});
   anim("Shuffle", {0.005f, 0, 0.005f});
   anim("Broken", {NAN, 0, 0});
@@ -257,7 +258,8 @@ TEST_F(IkCharacter, AMissingTurnAnimationIsWarnedAbout) {
   hero->SetAnimSet1(nullptr, nullptr);
   hero->TrackLinkObject(ZGEOM::RefOf(crate), 0.5f, nullptr);
   EXPECT_FALSE(hero->UpdateTurn());
-  EXPECT_TRUE(log.Contains("WARNING: ZIKLNKOBJ Hero does not have animation Turn_90_Left_Quick")) << log.text();
+  EXPECT_TRUE(log.Contains("WARNING: ZIKLNKOBJ Hero does not have animation Turn_90_Left_Quick"))
+      << log.text();
 }
 
 // Hit zones ------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 // The start toggle: a debug key steps the player through the placements of the markers it read,
 // which are gone from the scene once read; wrapping after the last.
 #include "engine/geomsextend/zlnkobjstartanim.h"
-
 #include "engine/geomsextend/zplayer.h"
 #include "tests/eventsbase/routinescene.h"
 
@@ -25,7 +24,8 @@ class ToggleStartTest : public RoutineSceneTest {
       w.WriteGroup();
     });
     const ZVec3 places[] = {{100, 0, 0}, {0, 200, 0}, {0, 0, 300}};
-    for (int i = 0; i < 3; ++i) scene[scene.Add("Mark" + std::to_string(i), TestTypeStdObj)].position = places[i];
+    for (int i = 0; i < 3; ++i)
+      scene[scene.Add("Mark" + std::to_string(i), TestTypeStdObj)].position = places[i];
     Load(scene);
     toggle = RoutineOf<ZPlayer_ToggleStart>("Hero\\Body", "ToggleStart");
     system->EnableDebugOptions();
