@@ -12,6 +12,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zhandaction.h"
@@ -363,13 +364,19 @@ class IkSpeech : public IkCharacter {
   IkSpeech() : sounds(std::make_unique<TestSoundModule>(system)) {
     first = bank.AddWave("Hello", 0x100, 2.0f);
     second = bank.AddWave("Halt", 0x100, 2.0f);
+    step = bank.AddSound("Step", first, 10.0f, 1.0f);
+    fallback = bank.AddMaterial("Default");
+    shoe = bank.AddMaterial("shoe");
+    mud = bank.AddMaterial("mud");
+    bank.AddMapping("DefaultShoe", step, fallback, shoe);
     sounds->SetBank(bank);
   }
   ZSoundObject* Record(u32 id) { return sounds->sound->GetSoundObject(id); }
 
   SoundBankWriter bank;
   std::unique_ptr<TestSoundModule> sounds;
-  u32 first = 0, second = 0;
+  u32 first = 0, second = 0, step = 0;
+  u32 fallback = 0, shoe = 0, mud = 0;
 };
 
 TEST_F(IkSpeech, InterruptedSpeechFadesWithinATenthAndTheNewOneStartsLater) {
@@ -404,6 +411,34 @@ TEST_F(IkSpeech, TimedSpeechStampsItsRecord) {
   record->timeLeft = 1.0f;
   EXPECT_EQ(hero->SpeakTimed(second, 55, true), id) << "exclusive: the playing speech";
   EXPECT_EQ(record->stampDifference, 15);
+}
+
+TEST_F(IkSpeech, AHeadSoundIsKeptUntilATenthOfASecondRemains) {
+  ASSERT_NE(hero, nullptr) << log.text();
+  const u32 id = hero->StartHeadSound(first, SOUNDKIND_QUIET, 30);
+  ZSoundObject* record = Record(id);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(hero->GetHeadSound(), id);
+  EXPECT_EQ(record->stamp, 30);
+  EXPECT_FLOAT_EQ(record->minDistance, 30.0f) << "a wave's ranges";
+  EXPECT_FLOAT_EQ(record->maxDistance, 5760.0f);
+  record->timeLeft = 0.5f;
+  hero->UpdateHeadSound();
+  EXPECT_EQ(hero->GetHeadSound(), id);
+  record->timeLeft = 0.05f;
+  hero->UpdateHeadSound();
+  EXPECT_EQ(hero->GetHeadSound(), 0u);
+}
+
+TEST_F(IkSpeech, AFootstepSoundsTheGroundsMappingElseTheDefaultOne) {
+  ASSERT_NE(hero, nullptr) << log.text();
+  hero->SetFootWear(0);
+  EXPECT_EQ(hero->PlayFootstep(true), 0u) << "barefoot: nothing";
+  hero->SetFootWear(shoe);
+  hero->SetGroundMaterial(mud);
+  const u32 id = hero->PlayFootstep(false);
+  ASSERT_NE(Record(id), nullptr) << "mud has no mapping: the one of \"Default\"";
+  EXPECT_EQ(Record(id)->requestedSound, step);
 }
 
 }  // namespace
