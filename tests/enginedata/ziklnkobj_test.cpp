@@ -10,6 +10,7 @@
 
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zgamedata.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeomsound.h"
@@ -297,6 +298,8 @@ TEST_F(IkCharacter, TwoCharactersShareOneTrackList) {
   ZLIST* list = ZIKLNKOBJ::FindTrackList();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetParent(), database->GetRootGroup());
+  ASSERT_NE(GameData, nullptr) << "the game's data of the scene";
+  EXPECT_EQ(GameData->trackLinkList, list);
   ASSERT_EQ(list->GetMemberCount(), 3) << "Hero, Buddy and Loner";
   EXPECT_EQ(list->GetMember(0), ZGEOM::RefOf(hero));
   EXPECT_EQ(list->GetMember(1), ZGEOM::RefOf(buddy));
