@@ -22,6 +22,7 @@ struct InstallFactory {
 void ZLWGameData::Create() {
   Destroy();
   g_gameData = new ZLWGameData();
+  GameData = g_gameData;
 }
 
 void ZLWGameData::Destroy() {

@@ -2,22 +2,23 @@
 // hang here as they are built). The engine database makes it at the start of every scene load and
 // deletes it when the scene is unloaded, and hands it saved games, through the factory this unit
 // installs.
+//
+// It extends the engine's ZGameData; Create points the engine's GameData at it.
 #pragma once
+
+#include "engine/enginedata/zgamedata.h"
 
 class ZLoadGame;
 class ZSaveGame;
 
-class ZLWGameData {
+class ZLWGameData : public ZGameData {
  public:
   ZLWGameData() = default;
-  ZLWGameData(const ZLWGameData&) = delete;
-  ZLWGameData& operator=(const ZLWGameData&) = delete;
-  virtual ~ZLWGameData() = default;
 
   // Its state in the saved game's buffer GAMEDATA, which the caller has selected. Nothing is kept
   // yet.
-  virtual void Save(ZSaveGame* writer) { (void)writer; }
-  virtual bool Load(ZLoadGame* reader) { return (void)reader, true; }
+  void Save(ZSaveGame* writer) override { (void)writer; }
+  bool Load(ZLoadGame* reader) override { return (void)reader, true; }
 
   // Makes the one object; one left from a load that did not finish is replaced.
   static void Create();

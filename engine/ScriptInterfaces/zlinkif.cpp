@@ -209,7 +209,7 @@ bool ZLinkIf::CanPlayAnimAtExt(const ZAnimRecord* record, float firstTime, float
   ZMat3 mat;
   ZVec3 pos;
   ik->GetWorldMatPos(&mat, &pos);
-  return ik->CanPlayAnimHere(record, firstTime, lastTime, mat, pos, limit1, limit2);
+  return ik->CanPlayMovingAnim(record, firstTime, lastTime, mat, pos, limit1, limit2);
 }
 
 void ZLinkIf::CanPlayANim(ScriptCall& c) {
@@ -248,9 +248,9 @@ void ZLinkIf::TrackObject(ScriptCall& c) {
   ZIKLNKOBJ* ik = GetIkObject();
   if (!ik) return;
   if (ref && NodeOfRef(ref)) {
-    ik->StartTracking(u32(ref));
+    ik->TrackLinkObject(u32(ref), -1.0f, nullptr);
   } else {
-    ik->StopTracking();
+    ik->StopTracking(0, nullptr);
   }
 }
 

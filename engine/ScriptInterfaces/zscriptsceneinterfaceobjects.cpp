@@ -128,7 +128,7 @@ void ZScriptSceneInterface_t::GetLinkPos(ScriptCall& c) {
   // A name outside the bone table is bone id 0, which no skeleton has: the object's origin.
   int bone = link->GetBoneIndex(BoneIdFromName(c.Text(1)));
   ZVec3 point{};
-  link->GetBonePos(bone, &point);
+  link->GetBonePosition(bone, &point);
   c.SetVector(0, link->LocalToWorldPoint(point));
 }
 

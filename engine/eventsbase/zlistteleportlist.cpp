@@ -4,6 +4,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/geomsextend/ziklnkobj.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 
@@ -46,9 +47,12 @@ void ZLIST_TeleportList::Step(bool backwards) {
   ZMat3 mat;
   ZVec3 pos;
   entry->GetWorldMatPos(&mat, &pos);
-  // Players are to be placed through the IK linked object's PlaceAt once characters exist; until
-  // then every geom is placed by SetRootTM.
-  moved->SetRootTM(mat, pos);
+  // A character is placed as characters are (its group moves); any other geom by SetRootTM.
+  if (auto* character = dynamic_cast<ZIKLNKOBJ*>(moved)) {
+    character->PlaceAt(mat, pos);
+  } else {
+    moved->SetRootTM(mat, pos);
+  }
 }
 
 bool ZLIST_TeleportList::SaveState(ZSaveGame* writer) {

@@ -86,7 +86,7 @@ class ZActor : public ZLNKWHANDS {
   void GetTransform(ZMat3* mat, ZVec3* pos) { GetWorldMatPos(mat, pos); }
   void SetTransform(const ZMat3& mat, const ZVec3& pos) { SetRootTM(mat, pos); }
   // Places the actor and stops path following.
-  virtual void PlaceAt(const ZMat3& mat, const ZVec3& pos);
+  void PlaceAt(const ZMat3& mat, const ZVec3& pos) override;
   // With ground snapping on, moves the position onto the ground below it (a line from 100 above,
   // 250 long); false when nothing lies there.
   bool ShootIntoGround(ZVec3* position, bool force, bool option);
@@ -95,7 +95,7 @@ class ZActor : public ZLNKWHANDS {
   virtual void OnDieMessage(const ZVec3& hitPos, const ZVec3& hitDir, s32 value, u32 killerRef);
   virtual void Die();
   void Revive();
-  bool IsDead() const { return m_dead; }
+  bool IsDead() override { return m_dead; }
 
   // Move animations: up to 16 overrides; a 17th calls the fatal-error hook.
   void ReplaceMoveAnim(s32 move, s32 moveTypeId, s32 anim, u32 flags);

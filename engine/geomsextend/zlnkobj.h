@@ -385,6 +385,8 @@ class ZLNKOBJ : public ZSTDOBJ {
 
  protected:
   LINKREFTAB* GetJobTable() const { return m_jobs; }
+  // The root track's key at a frame, looping only past the track's length.
+  void SampleRoot(float frame, ZMat3* rot, ZVec3* pos);
 
  private:
   friend class ZLnkAnimGuard;
@@ -409,8 +411,6 @@ class ZLNKOBJ : public ZSTDOBJ {
   bool TellAnimEnded(const ZLnkAnimJob* job);
   void RootDelta(float frame, ZMat3* rot, ZVec3* pos);
   void BlendDelta(const ZMat3& r, const ZVec3& p, ZMat3* rot, ZVec3* pos);
-  // The root track's key at a frame, looping only past the track's length.
-  void SampleRoot(float frame, ZMat3* rot, ZVec3* pos);
   void ShowBones();
   // The set that holds the header: one of the object's, else any open set.
   const ZAnimFile* SetOf(const ZAnimRecord* header) const;

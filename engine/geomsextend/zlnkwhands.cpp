@@ -8,7 +8,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/zstdlib/ccom.h"
 
-ZGEOM_CLASSINFO(ZLNKWHANDS, "ZIKLNKOBJ", ZLNKWHANDS::TypeId, 0);
+ZGEOM_CLASSINFO(ZLNKWHANDS, "ZCTRLIKLNKOBJ", ZLNKWHANDS::TypeId, 0);
 
 ZItem* ZLNKWHANDS::ItemOf(u32 ref) { return dynamic_cast<ZItem*>(GeomOf(ref)); }
 

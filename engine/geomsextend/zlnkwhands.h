@@ -7,15 +7,15 @@
 // hand actions exist yet, so every hand is idle and an item set into a hand is there at once.
 #pragma once
 
-#include "engine/geomsextend/ziklnkobj.h"
+#include "engine/geomsextend/zctrliklnkobj.h"
 
 class ZItem;
 
-class ZLNKWHANDS : public ZIKLNKOBJ {
+class ZLNKWHANDS : public ZCTRLIKLNKOBJ {
  public:
   static constexpr u32 TypeId = 0x200073;
 
-  ZLNKWHANDS(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZIKLNKOBJ(info, name, node) {}
+  ZLNKWHANDS(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZCTRLIKLNKOBJ(info, name, node) {}
 
   // The item in the right (first) or left (second) hand; null when the hand is empty or its item is
   // gone.

@@ -57,6 +57,8 @@ class SelectNotifyTest : public RoutineSceneTest {
     for (const char* name : {"CamA", "CamB"})
       scene[scene.Add(name, TestTypeStdObj)].routines = {{"MessageLog", 0.0f}};
     for (size_t i = 0; i < types.size(); ++i) scene.Add("M" + std::to_string(i), types[i]);
+    // The characters' own list, without routines: only Cast announces.
+    scene.Add("TrackLinkObjects", ListTypeId);
     Load(scene);
     select = RoutineOf<ZLIST_SelectNotify>("Cast", "SelectNotify");
     ASSERT_NE(select, nullptr);

@@ -100,6 +100,9 @@ struct ZSoundObject {
   float fadeVolume = 0.0f;  // percent
   float fadeRate = 0.0f;    // percent per second
   float autoFadeTime = 0.0f;
+  // A character's speech time stamp and its difference from the stamp the record had before.
+  s32 stamp = 0;
+  s32 stampDifference = 0;
   u32 lastWord = 0;
 };
 
