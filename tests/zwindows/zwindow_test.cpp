@@ -1,0 +1,154 @@
+// Window groups and windows: finding the window system, windows without one, the stack's show and
+// hide with the focus, the layer routine and the layout routine.
+#include <gtest/gtest.h>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "engine/zwindows/zwingroupautolayout.h"
+#include "tests/zwindows/wintestsupport.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class WindowTest : public WinTest {};
+
+TEST_F(WindowTest, AGroupUnderAPlainGroupFindsNoSystemUntilMovedUnderOne) {
+  ZGROUP* plain = AddGroup("plain");
+  WinProbe* group = AddProbe("group", plain);
+  WinProbe* child = AddProbe("child", group);
+  EXPECT_EQ(group->GetSystem(), nullptr);
+  EXPECT_EQ(child->GetSystem(), nullptr);
+  windows->AddChild(group->GetNode());
+  EXPECT_EQ(child->GetSystem(), windows);
+  EXPECT_EQ(windows->GetSystem(), windows);
+}
+
+TEST_F(WindowTest, AWindowWithoutSystemIsLoggedAndDeleted) {
+  database->GetSceneCom()->Remove("rWindows", 0);
+  ZWINDOW* window = AddWindow(nullptr, nullptr);
+  const u32 ref = Ref(window);
+  window->Initialise();
+  EXPECT_TRUE(log.Contains("ERROR: ZWINDOW <NONAME> - No GetSystem()"));
+  EXPECT_FALSE(Alive(ref));
+}
+
+TEST_F(WindowTest, AWindowOutsideTheToolkitMovesUnderItsSystemAndFocusesItsDefault) {
+  ZGROUP* plain = AddGroup("plain");
+  ControlProbe* button = AddControl("button", nullptr);
+  ZWINDOW* window = AddWindow("menu", plain, button);
+  windows->AddChild(button->GetNode());
+  window->AddChild(button->GetNode());
+  window->Initialise();
+  EXPECT_EQ(window->GetParent(), windows);
+  EXPECT_EQ(windows->GetFocus(), button);
+}
+
+TEST_F(WindowTest, AWindowNamedToAnotherSystemBelongsToThatOne) {
+  ZWINDOWS* other = AddSystem("Other");
+  ZWINDOW* window = AddWindow("menu", other, nullptr, other);
+  EXPECT_EQ(window->GetSystem(), other);
+  ZWINDOW* published = AddWindow("plain", other);
+  EXPECT_EQ(published->GetSystem(), AsWinSystem(ZGEOM::GeomOf(u32([&] {
+              s32 ref = 0;
+              database->GetSceneCom()->GetLongValue("rWindows", &ref);
+              return ref;
+            }()))));
+}
+
+TEST_F(WindowTest, TheStackShowsAWindowWithItsFocusAndHidingPassesTheFocusOn) {
+  ZWINDOW* first = AddWindow("first", windows);
+  ZWINDOW* second = AddWindow("second", windows);
+  ControlProbe* ok = AddControl("ok", second);
+  ControlProbe* cancel = AddControl("cancel", first);
+  second->SetDefaultFocus(ok);
+  first->SetDefaultFocus(cancel);
+  first->SetHidden(true);
+  second->SetHidden(true);
+  windows->PushWindow(first);
+  EXPECT_FALSE(first->GetNode()->Has(ZBaseGeom::Hidden));
+  EXPECT_EQ(windows->GetFocus(), cancel);
+  windows->PushWindow(second);
+  EXPECT_TRUE(first->GetNode()->Has(ZBaseGeom::Hidden));
+  EXPECT_FALSE(second->GetNode()->Has(ZBaseGeom::Hidden));
+  EXPECT_EQ(windows->GetFocus(), ok);
+  // Hiding the window with the focus passes it to the control's neighbour, or leaves none.
+  ControlProbe* other = AddControl("other", windows);
+  ok->neighbour = Ref(other);
+  second->SetHidden(true);
+  EXPECT_EQ(windows->GetFocus(), other);
+  second->SetDefaultFocus(nullptr);
+  second->SetHidden(false);
+  windows->SetFocus(ok);
+  ok->neighbour = 0;
+  second->SetHidden(true);
+  EXPECT_EQ(windows->GetFocus(), nullptr);
+}
+
+// The layer routine turns each event type into its handler; handled ones mark the event.
+TEST_F(WindowTest, ALayerRoutineDispatchesEachEventTypeToItsHandler) {
+  WinProbe* layer = AddProbe("layer", windows);
+  ZCAMERA* camera = AddCamera("LayerCamera");
+  camera->SetWindowListPriority(7000.0f);
+  DBLKWriter writer(nullptr, 0);
+  writer.WriteGeomRef(Ref(camera));
+  writer.WriteGroup();
+  auto* routine = static_cast<ZWINGROUP_LayerProbe*>(layer->CreateEvent("ZWINGROUP_LayerProbe", 1));
+  ASSERT_NE(routine, nullptr);
+  DBLK block(writer.GetBlock());
+  DBREAD reader(block);
+  routine->ReadProperties(&reader);
+  EngineFree(writer.GetBlock());
+  layer->CallEvent(EVENT_INIT, 0, 0, nullptr);
+  EXPECT_EQ(camera->GetCameraFlags() & ZWINGROUP_MouseGroup::LayerCameraFlags,
+            ZWINGROUP_MouseGroup::LayerCameraFlags);
+  EXPECT_EQ(camera->GetDrawRoomRef(), Ref(layer));
+  EXPECT_TRUE(screen->ContainsRootGeom(camera));
+  EXPECT_EQ(camera->GetWindowListPriority(), 7000);
+  EXPECT_TRUE(layer->GetGroupFlags() & WINGROUPFLAG_OWNLAYER);
+  g_winLog.clear();
+  EXPECT_TRUE(windows->SendEvent(WINEVENT_COMMAND, 42, 0, layer));
+  EXPECT_TRUE(windows->SendEvent(WINEVENT_KEYDOWN, 260, 0, layer));
+  EXPECT_FALSE(windows->SendEvent(WINEVENT_SHOW, 3, 1, layer));
+  EXPECT_EQ(g_winLog,
+            (Log{EventText("layer", 1, 42, 0), "layer:command:42", EventText("layer", 4, 260, 0),
+                 "layer:keydown:260", "layer:key:260", EventText("layer", 256, 3, 1), "layer:show:3:1"}));
+}
+
+TEST_F(WindowTest, AutoLayoutWithFixedStepPlacesAtMultiplesOfTheSpacing) {
+  WinProbe* list = AddProbe("list", windows);
+  std::vector<ZGEOM*> items;
+  for (const char* name : {"a", "b", "c"}) {
+    items.push_back(Add(name, "WinBox", list));
+    items.back()->GetNode()->SetBox({0, 0, 0}, {50, 50, 1});
+    items.back()->SetPos({3.0f, 9.0f, 1.0f});
+  }
+  for (bool fixed : {true, false}) {
+    DBLKWriter writer(nullptr, 0);
+    std::vector<u32> refs;
+    for (ZGEOM* item : items) refs.push_back(Ref(item));
+    writer.WritePayload(DBLK_GEOMREFTAB, refs.data(), u32(refs.size() * 4));
+    writer.WriteLong(20);
+    writer.WriteLong(0);  // vertical
+    writer.WriteLong(fixed ? 1 : 0);
+    writer.WriteGroup();
+    auto* layout = static_cast<ZWINGROUP_AutoLayout*>(list->CreateEvent("ZWINGROUP_AutoLayout", 10));
+    ASSERT_NE(layout, nullptr);
+    DBLK block(writer.GetBlock());
+    DBREAD reader(block);
+    layout->ReadProperties(&reader);
+    EngineFree(writer.GetBlock());
+    layout->Layout();
+    const float step = fixed ? 20.0f : 120.0f;
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_FLOAT_EQ(items[i]->GetNode()->GetPos().y, step * float(i)) << "fixed " << fixed << " item " << i;
+      EXPECT_FLOAT_EQ(items[i]->GetNode()->GetPos().x, 3.0f);
+    }
+  }
+}
+
+}  // namespace
