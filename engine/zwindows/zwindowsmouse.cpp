@@ -55,7 +55,10 @@ void ZWINDOWS::WarpPointer(const float* position) {
   }
   m_lastMouse[0] = position[0];
   m_lastMouse[1] = position[1];
-  SetMousePos(position);
+  // What the warp picked stays the hit until the mouse moves again.
+  const u32 hit = SetMousePos(position);
+  ZGEOM* geom = GeomOf(hit);
+  m_lastHitRef = geom && AsControl(geom->GetParent()) ? hit : 0;
 }
 
 u32 ZWINDOWS::SetMousePos(const float* position) {

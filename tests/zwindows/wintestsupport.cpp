@@ -127,13 +127,13 @@ WinTest::~WinTest() {
   PlatformDInputUseSystemDevices(true);
 }
 
-ZWINDOWS* WinTest::AddSystem(const char* name, ZGEOM* parent, bool useActionMaps) {
+ZWINDOWS* WinTest::AddSystem(const char* name, ZGEOM* parent, bool useActionMaps, ZGEOM* pointer) {
   ZCAMERA* camera = AddCamera((std::string(name) + "Camera").c_str());
   auto* system = static_cast<ZWINDOWS*>(Add(name, "ZWINDOWS", parent));
   DBLKWriter writer(nullptr, 0);
   writer.WriteGroup();  // the group's section
   writer.WriteGeomRef(Ref(camera));
-  writer.WriteGeomRef(0);  // pointer
+  writer.WriteGeomRef(Ref(pointer));
   writer.WriteGeomRef(0);  // modal window
   writer.WriteLong(1);     // draw enabled
   writer.WriteLong(0);     // camera override

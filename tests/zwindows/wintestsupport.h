@@ -98,7 +98,8 @@ class WinTest : public CameraTest {
   ~WinTest() override;
 
   // A window system with its camera, read from its properties and set up as its scene would.
-  ZWINDOWS* AddSystem(const char* name, ZGEOM* parent = nullptr, bool useActionMaps = true);
+  ZWINDOWS* AddSystem(const char* name, ZGEOM* parent = nullptr, bool useActionMaps = true,
+                      ZGEOM* pointer = nullptr);
   // Geoms of the probe classes and toolkit classes below the parent.
   template <class T>
   T* AddAs(const char* name, const char* className, ZGEOM* parent) {
