@@ -31,7 +31,7 @@ u32 ZWinSounds::Start(u32 handle) {
 }
 
 u32 ZWinSounds::Play(int n) {
-  if (n < 0 || n >= SOUND_COUNT || !EngineSoundModule()) return 0;
+  if (n < 0 || n >= SOUND_COUNT) return 0;
   Load();
   if (!s_handles[n]) Load();
   if (const u32 id = Start(s_handles[n])) return id;
