@@ -50,6 +50,15 @@ TEST_F(KeyTest, AKeyHeldOneSecondGoesDownOnceRepeatsFromSevenTenthsAndGoesUpOnce
   EXPECT_EQ(repeatFrames.size(), 5u);
 }
 
+// The scene's frame runs the window system, also while the game is paused.
+TEST_F(KeyTest, TheScenesFrameRunsTheSystemWhilePaused) {
+  database->SetPausedNow(true);
+  system->HoldKey(KeyA);
+  database->RunFrameList();
+  EXPECT_EQ(Events(WINEVENT_KEYDOWN), std::vector<std::string>{EventText("focus", WINEVENT_KEYDOWN, KeyA, 0)});
+  database->SetPausedNow(false);
+}
+
 TEST_F(KeyTest, TheArrowKeyAndThePadEachGiveKeyDownToTheFocus) {
   Key(DikDown, true);
   Frame();
