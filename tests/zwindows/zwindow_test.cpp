@@ -10,6 +10,7 @@
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zwingroupautolayout.h"
 #include "tests/zwindows/wintestsupport.h"
+#include "tools/scenewriter/scenewriter.h"
 
 namespace {
 
@@ -149,6 +150,60 @@ TEST_F(WindowTest, AutoLayoutWithFixedStepPlacesAtMultiplesOfTheSpacing) {
       EXPECT_FLOAT_EQ(items[i]->GetNode()->GetPos().x, 3.0f);
     }
   }
+}
+
+// A screen as a scene's data places it: the window system with its camera, a window and its button.
+TEST_F(WindowTest, AWindowSystemFromSceneDataSetsUpItsCameraAndItsWindowsFocus) {
+  database->GetSceneCom()->Remove("rWindows", 0);
+  SceneWriter scene;
+  const int camera = scene.Add("Camera2D", 0x400003);
+  const int menu = scene.Add("Menu", WINTYPE_ZWINDOWS);
+  const int main = scene.Add("Main", WINTYPE_ZWINDOW, menu);
+  const int ok = scene.Add("Ok", TestTypeControlProbe, main);
+  scene[camera].properties = SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteDouble(1.0);
+    w.WriteDouble(3000.0);
+    for (s32 c : {0, 0, 0}) w.WriteLong(c);
+    w.WriteDouble(400.0);
+    w.WriteDouble(70.0);
+    w.WriteLong(0);
+    w.WriteLong(0);
+    w.WriteLong(9000);
+    w.WriteGroup();
+  });
+  scene[menu].properties = SceneWriter::Block([&](DBLKWriter& w) {
+    w.WriteGroup();  // the group's section
+    w.WriteGeomRef(scene.GeomRef(camera));
+    w.WriteGeomRef(0);
+    w.WriteGeomRef(0);
+    w.WriteLong(1);
+    w.WriteGroup();
+  });
+  scene[main].properties = SceneWriter::Block([&](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteGeomRef(scene.GeomRef(ok));
+    w.WriteGroup();
+  });
+  std::vector<u8> packed = scene.PackedGeoms();
+  const std::vector<u8> names = scene.Buf();
+  auto* buf = static_cast<u8*>(EngineAlloc(names.size() + 1));
+  if (!names.empty()) memcpy(buf, names.data(), names.size());
+  database->SetBufData(buf, u32(names.size()));
+  system->ClearBusyFlag();
+  REFTAB created(16, 0);
+  ZDynamicNodeList dynamic;
+  database->CreateGeoms(&created, &dynamic, packed.data(), u32(packed.size()), buf, u32(names.size()));
+  database->InitialiseScene(&created);
+  auto* system2d = AsWinSystem(root->FindChild("Menu"));
+  ASSERT_NE(system2d, nullptr);
+  ZCAMERA* camera2d = system2d->GetCamera();
+  ASSERT_NE(camera2d, nullptr);
+  EXPECT_EQ(camera2d, root->FindChild("Camera2D"));
+  EXPECT_EQ(camera2d->GetDrawRoomRef(), Ref(system2d));
+  EXPECT_EQ(camera2d->GetCameraFlags() & 0x218000u, 0x218000u);
+  EXPECT_EQ(system2d->GetMouseCameras(), std::vector<u32>{Ref(camera2d)});
+  EXPECT_EQ(system2d->GetFocus(), system2d->FindChild("Main\\Ok"));
+  EXPECT_NE(system2d->GetFocus(), nullptr);
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_F(KeyTest, TheScenesFrameRunsTheSystemWhilePaused) {
   database->SetPausedNow(true);
   system->HoldKey(KeyA);
   database->RunFrameList();
-  EXPECT_EQ(Events(WINEVENT_KEYDOWN), std::vector<std::string>{EventText("focus", WINEVENT_KEYDOWN, KeyA, 0)});
+  EXPECT_EQ(Events(WINEVENT_KEYDOWN),
+            std::vector<std::string>{EventText("focus", WINEVENT_KEYDOWN, KeyA, 0)});
   database->SetPausedNow(false);
 }
 
