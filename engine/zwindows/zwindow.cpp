@@ -47,7 +47,7 @@ void ZWINDOW::PostInit() {
     return;
   }
   ZGEOM* parent = GetParent();
-  if (!parent || parent->GetTypeId() != WINTYPE_ZWINGROUP) system->AddChild(GetNode());
+  if (parent != system && (!parent || parent->GetTypeId() != WINTYPE_ZWINGROUP)) system->AddChild(GetNode());
   ZBaseGeom* node = GetNode();
   ZGEOM* focus = GetDefaultFocus();
   if (node && !node->Has(ZBaseGeom::Hidden) && focus) system->SetFocus(focus);

@@ -62,7 +62,8 @@ void ZWINDOWS::ReadProperties(DBLK* block) {
   block->GetInts(&value, 1);
   m_pointerRef = u32(value);
   block->GetInts(&value, 1);
-  m_modalRef = GeomOf(u32(value)) ? u32(value) : 0;
+  // Kept as read: the modal window may be made after the window system.
+  m_modalRef = u32(value);
   block->GetInts(&value, 1);
   m_drawEnabled = value != 0;
   m_cameraOverride = 0;
@@ -99,6 +100,8 @@ void ZWINDOWS::Reset() {
   ZWINGROUP::Reset();
   AddClassCall(EVENT_FRAME | EVENT_RUNWHILEPAUSED, 0);
   if (ZCAMERA* camera = GetCamera()) {
+    // A camera made after the window system was not there when its properties were read.
+    AddMouseCamera(camera);
     // The camera draws and picks this system's tree.
     camera->SetDrawRoomRef(RefOf(this));
     camera->SetCameraFlags(CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES,

@@ -156,10 +156,11 @@ TEST_F(WindowTest, AutoLayoutWithFixedStepPlacesAtMultiplesOfTheSpacing) {
 TEST_F(WindowTest, AWindowSystemFromSceneDataSetsUpItsCameraAndItsWindowsFocus) {
   database->GetSceneCom()->Remove("rWindows", 0);
   SceneWriter scene;
-  const int camera = scene.Add("Camera2D", 0x400003);
   const int menu = scene.Add("Menu", WINTYPE_ZWINDOWS);
   const int main = scene.Add("Main", WINTYPE_ZWINDOW, menu);
   const int ok = scene.Add("Ok", TestTypeControlProbe, main);
+  // The camera comes after the window system that names it.
+  const int camera = scene.Add("Camera2D", 0x400003);
   scene[camera].properties = SceneWriter::Block([](DBLKWriter& w) {
     w.WriteDouble(1.0);
     w.WriteDouble(3000.0);
