@@ -472,7 +472,10 @@ void ZViewBase::DrawGeom(ZViewRoom* room, ZViewGeom* geom, ZGEOM* camera, float 
 // Group-tree cameras ---------------------------------------------------------------------------------
 
 void ZViewBase::RenderGroupTreeCamera(ZViewCamera* camera, ZCAMERA* geom, float lodScale) {
-  ZGEOM* room = geom->GetRoom();
+  // A camera bound to a group (a window system's, a layer's) walks that group's tree; others walk
+  // their room's.
+  ZGEOM* room = geom->GetDrawRoomRef() ? ZGEOM::GeomOf(geom->GetDrawRoomRef()) : nullptr;
+  if (!room || !room->IsGroup()) room = geom->GetRoom();
   if (!room) room = ZCAMERA::GetDefaultRoom();
   if (!room || !room->IsGroup()) return;
   ZMatPos pose = m_camera;

@@ -29,6 +29,7 @@ class PickRoom : public ZROOM {
 
 class CameraTest : public GeomTest {
  protected:
+  explicit CameraTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes) : GeomTest(nodes, objectBytes) {}
   ~CameraTest() override;
 
   ZCAMERA* AddCamera(const char* name, const char* className = "ZCAMERA", ZGEOM* parent = nullptr) {

@@ -312,6 +312,30 @@ TEST_F(ViewTest, AGroupTreeCameraWithoutPlanesDrawsEveryLeafNotSwitchedOff) {
   EXPECT_FALSE(Drawn(hidden));
 }
 
+// A group-tree camera bound to a group (its draw-room reference) walks that group's tree instead of
+// its room's, and leaves out the child groups that carry their own layer (group flag 0x400).
+TEST_F(ViewTest, AGroupTreeCameraBoundToAGroupDrawsThatGroupWithoutItsOwnLayerGroups) {
+  ZCAMERA* camera = Camera("eye");
+  camera->SetCameraFlags(CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES,
+                         CAMFLAG_GATESDISABLED | CAMFLAG_NOCLIPPLANES);
+  ZGEOM* outside = AddDrawable("outside");
+  ZGROUP* screen = AddGroup("screen");
+  screen->ModifyGroupFlags(0x400, 0);
+  ZGEOM* label = AddDrawable("label", screen);
+  ZGROUP* nested = AddGroup("nested", screen);
+  nested->ModifyGroupFlags(0x400, 0);
+  ZGEOM* hiddenLabel = AddDrawable("nestedLabel", nested);
+  ZGROUP* panel = AddGroup("panel", screen);
+  ZGEOM* button = AddDrawable("button", panel);
+  camera->SetDrawRoomRef(ZGEOM::RefOf(screen));
+  view->AddCamera(camera);
+  Step();
+  EXPECT_TRUE(Drawn(label));
+  EXPECT_TRUE(Drawn(button));
+  EXPECT_FALSE(Drawn(hiddenLabel));
+  EXPECT_FALSE(Drawn(outside));
+}
+
 // A group whose bounds lag behind a dynamic node it holds (tree flag 0x8000) is entered without the
 // sphere test; any other group whose sphere lies outside the frustum is left out with its leaves.
 TEST_F(ViewTest, AGroupTreeCameraEntersAGroupOutsideTheFrustumOnlyWhenItHoldsADynamicNode) {

@@ -1,0 +1,115 @@
+#include "engine/zwindows/zwingroup.h"
+
+#include <algorithm>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/zwindows/zwindows.h"
+#include "engine/zwindows/zwinpickquery.h"
+
+ZGEOM_CLASSINFO(ZWINGROUP, "ZGROUP", WINTYPE_ZWINGROUP, 0);
+
+namespace {
+
+// The group's children that are neither inactive nor hidden and have a geom, in order.
+template <class F>
+void ForEachVisibleChild(ZGROUP* group, F f) {
+  for (ZBaseGeom* node = group->GetFirstChild(); node; node = node->GetNextSibling()) {
+    if (node->Has(ZBaseGeom::Inactive | ZBaseGeom::Hidden) || !node->GetOwner()) continue;
+    f(node, node->GetOwner());
+  }
+}
+
+}  // namespace
+
+ZWINGROUP* AsWinGroup(ZGEOM* geom) { return dynamic_cast<ZWINGROUP*>(geom); }
+
+void ZWINGROUP::SetPos(const ZVec3& pos) {
+  ZBaseGeom* node = GetNode();
+  const bool moved = node && !(node->GetPos() == pos);
+  ZGROUP::SetPos(pos);
+  if (!moved) return;
+  for (ZBaseGeom* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+    if (ZWinObjInterface* object = AsWinObj(child->GetOwner())) object->InvalidatePlacement();
+  }
+}
+
+void ZWINGROUP::PreInit() {
+  ZGROUP::PreInit();
+  Reset();
+}
+
+void ZWINGROUP::Reset() {
+  ZMat3 identity;
+  identity.SetIdentity();
+  SetMat(identity);
+}
+
+void* ZWINGROUP::OnMessage(u32 message, uword data) {
+  if (message != WinEventMessage) return ZGROUP::OnMessage(message, data);
+  // An integer sent under the event's number is no event: it is taken and ignored.
+  if (ZWinEvent* event = ZMsgRecord<ZWinEvent>::From(data)) event->handled = HandleEvent(event) ? 1 : 0;
+  return this;
+}
+
+void ZWINGROUP::CopyFrom(ZGEOM* other) {
+  ZBaseGeom* node = GetNode();
+  const bool hidden = node && node->Has(ZBaseGeom::Hidden);
+  ZGROUP::CopyFrom(other);
+  if (node && node->Has(ZBaseGeom::Hidden) != hidden) node->SetHidden(hidden);
+}
+
+ZWINDOWS* ZWINGROUP::GetSystem() {
+  if (m_systemRef) {
+    if (auto* system = dynamic_cast<ZWINDOWS*>(GeomOf(m_systemRef))) return system;
+    m_systemRef = 0;
+  }
+  ZWINDOWS* system = dynamic_cast<ZWINDOWS*>(this);
+  if (!system) {
+    ZWINGROUP* parent = AsWinGroup(GetParent());
+    system = parent ? parent->GetSystem() : nullptr;
+  }
+  if (system) m_systemRef = RefOf(system);
+  return system;
+}
+
+void ZWINGROUP::Pick(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) {
+  ZBaseGeom* node = GetNode();
+  if (!node) return;
+  const ZVec3 position = node->GetMat().LocalToParent(offset + node->GetPos());
+  ZMat3 combined;
+  Mat3MultiplyTo(combined, node->GetMat(), matrix);
+  ForEachVisibleChild(this, [&](ZBaseGeom*, ZGEOM* child) {
+    if (ZWINGROUP* group = AsWinGroup(child)) {
+      if (!(group->GetGroupFlags() & WINGROUPFLAG_OWNLAYER)) group->Pick(query, position, combined);
+    } else if (ZWinObjInterface* object = AsWinObj(child)) {
+      object->PickTest(query, position, combined);
+    }
+  });
+}
+
+void ZWINGROUP::Invalidate() {
+  // Marking the node moved has the frame's bounds pass compute its box again.
+  if (ZBaseGeom* node = GetNode()) node->SetPosMoved(node->GetPos());
+}
+
+void ZWINGROUP::GetBounds2D(ZVec3* centre, ZVec3* halfExtent) {
+  constexpr float Far = 1e38f;
+  ZVec3 low = {Far, Far, Far}, high = {-Far, -Far, -Far};
+  auto add = [&](const ZVec3& boxCentre, const ZVec3& boxHalf, const ZVec3& at) {
+    Vec3Min(low, at + boxCentre - boxHalf);
+    Vec3Max(high, at + boxCentre + boxHalf);
+  };
+  ForEachVisibleChild(this, [&](ZBaseGeom* node, ZGEOM* child) {
+    if (ZWINGROUP* group = AsWinGroup(child)) {
+      ZVec3 c, h;
+      group->GetBounds2D(&c, &h);
+      add(c, h, node->GetPos());
+    } else if (AsWinObj(child)) {
+      add(node->GetBoundCenter(), node->GetBoundSize(), node->GetPos());
+    }
+  });
+  *centre = (low + high) * 0.5f;
+  *halfExtent = (high - low) * 0.5f;
+}

@@ -1,0 +1,48 @@
+// What a pointer pick through a toolkit camera carries down the group tree (ZWINGROUP::Pick), and
+// what the groups ask of the window objects below them.
+//
+// The walk starts at the group the camera is bound to; the offsets and matrices handed down are in
+// that group's frame. Each window object tests itself against the pick point and keeps the nearest
+// hit in the query.
+#pragma once
+
+#include "engine/zstdlib/zmat3.h"
+#include "engine/zstdlib/zvec3.h"
+
+class ZCAMERA;
+class ZGEOM;
+
+struct ZWinPickQuery {
+  static constexpr float NoDepth = 1e38f;
+
+  ZCAMERA* camera = nullptr;
+  ZGEOM* root = nullptr;  // the group the walk starts at
+  float x = 0.0f;         // the pick point in the camera's screen fractions (-0.5 to 0.5)
+  float y = 0.0f;
+  float depth = NoDepth;  // depth of the nearest hit so far
+  u32 hit = 0;            // GeomRef of the nearest hit, 0 for none
+  float hitX = 0.0f;      // where the hit object lies on the camera's screen
+  float hitY = 0.0f;
+
+  // A point of the root's frame on the camera's screen (fractions around the centre); z its depth.
+  ZVec3 Project(const ZVec3& point) const;
+  // Records a hit when it is nearer than the best so far; true when it was.
+  bool Offer(u32 ref, const ZVec3& screen);
+};
+
+// What the groups and the window system ask of a window object (ZWINOBJ).
+class ZWinObjInterface {
+ public:
+  virtual ~ZWinObjInterface() = default;
+  // Tests the object against the query's pick point; offset and matrix are its parent's placement
+  // in the root's frame.
+  virtual void PickTest(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& matrix) = 0;
+  // The object's sprites must be placed anew (its group moved).
+  virtual void InvalidatePlacement() = 0;
+  // 1 << type number: in which control states the object shows (8: the highlight look).
+  virtual u8 GetTypeBit() = 0;
+  virtual void SetAlpha(u8 alpha) = 0;
+};
+
+// The window-object face of a geom; null for any other geom.
+ZWinObjInterface* AsWinObj(ZGEOM* geom);

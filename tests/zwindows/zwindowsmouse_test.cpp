@@ -1,0 +1,153 @@
+// The window system's pointer: clamping, warps, picking through its camera and the button's
+// presses, releases and clicks; and the camera set-up of the system.
+#include <gtest/gtest.h>
+
+#include "engine/camera/zcamera.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/system/zinputactions.h"
+#include "tests/zwindows/wintestsupport.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class MouseTest : public WinTest {
+ protected:
+  MouseTest() {
+    pointer = Add("pointer", "WinBox");
+    windows = AddSystem("Mouse", nullptr, true, pointer);
+    windows->ShowPointer(true);
+  }
+  // A control with a box of 10 pixels around the point, in the window system.
+  ControlProbe* ControlAt(const char* name, float x, float y, ZGEOM* parent = nullptr) {
+    ControlProbe* control = AddControl(name, parent ? parent : windows);
+    WinBox* box = AddAs<WinBox>((std::string(name) + "Box").c_str(), "WinBox", control);
+    box->SetPos({x, y, 1.0f});
+    lastBox = box;
+    return control;
+  }
+  std::vector<float> Pointer() {
+    float position[2];
+    windows->GetMousePos(position);
+    return {position[0], position[1]};
+  }
+  ZGEOM* pointer;
+  WinBox* lastBox = nullptr;
+};
+
+TEST_F(MouseTest, ThePointerIsClampedToTheScreen) {
+  const float far[2] = {-30.0f, 900.0f};
+  windows->SetMousePos(far);
+  EXPECT_EQ(Pointer(), (std::vector<float>{0.0f, 480.0f}));
+  MoveMouse(5000.0f, -5000.0f);
+  windows->UpdateMouse();
+  EXPECT_EQ(Pointer(), (std::vector<float>{640.0f, 0.0f}));
+}
+
+TEST_F(MouseTest, APointerMovesByTheMouseTimesItsSpeedAndPlacesItsObjectOnWholePixels) {
+  windows->SetMouseSpeed(0.5f);
+  windows->UpdateMouse();  // takes the mouse's place as the start
+  MoveMouse(101.0f, 41.0f);
+  windows->UpdateMouse();
+  EXPECT_EQ(Pointer(), (std::vector<float>{50.5f, 20.5f}));
+  ZBaseGeom* node = pointer->GetNode();
+  EXPECT_EQ(node->GetPos().x, 51.0f);
+  EXPECT_EQ(node->GetPos().y, 21.0f);
+}
+
+TEST_F(MouseTest, AWarpFollowedByNoMotionPicksNothingNew) {
+  ControlProbe* button = ControlAt("button", 300.0f, 200.0f);
+  WinBox* box = lastBox;
+  const float target[2] = {300.0f, 200.0f};
+  windows->WarpPointer(target);
+  const int picks = box->pickTests;
+  EXPECT_EQ(picks, 1);
+  Frame();
+  EXPECT_EQ(Pointer(), (std::vector<float>{300.0f, 200.0f}));
+  EXPECT_EQ(box->pickTests, picks);
+  EXPECT_EQ(windows->GetPointedControl(), Ref(button));
+}
+
+TEST_F(MouseTest, PressAndReleaseOverAControlClickIt) {
+  ControlProbe* button = ControlAt("button", 300.0f, 200.0f);
+  const float target[2] = {300.0f, 200.0f};
+  windows->WarpPointer(target);
+  Frame();
+  EXPECT_EQ(g_winLog, (Log{"button:focus"}));
+  g_winLog.clear();
+  SetButton(true);
+  Frame();
+  EXPECT_EQ(g_winLog, (Log{"button:press"}));
+  EXPECT_EQ(windows->GetCapturedControl(), Ref(button));
+  g_winLog.clear();
+  SetButton(false);
+  Frame();
+  ASSERT_GE(g_winLog.size(), 4u);
+  EXPECT_EQ(g_winLog[0],
+            EventText("button", WINEVENT_POINTERMOVE, WinEventFloatBits(300.0f), WinEventFloatBits(200.0f)));
+  EXPECT_EQ(g_winLog[1], "button:release");
+  EXPECT_EQ(g_winLog[2], "button:focus(click)");
+  EXPECT_EQ(g_winLog[3],
+            EventText("button", WINEVENT_CLICK, WinEventFloatBits(300.0f), WinEventFloatBits(200.0f)));
+  EXPECT_EQ(windows->GetCapturedControl(), 0u);
+}
+
+TEST_F(MouseTest, AControlDeletedByItsClickIsNeverUsedAgain) {
+  ControlProbe* button = ControlAt("button", 300.0f, 200.0f);
+  button->deleteOnClick = true;
+  const u32 ref = Ref(button);
+  const float target[2] = {300.0f, 200.0f};
+  windows->WarpPointer(target);
+  Frame();
+  SetButton(true);
+  Frame();
+  SetButton(false);
+  Frame();
+  EXPECT_FALSE(Alive(ref));
+  EXPECT_EQ(windows->GetPointedControl(), 0u);
+  Frames(2);
+}
+
+TEST_F(MouseTest, APickLeavesOutGroupsWithTheirOwnLayer) {
+  WinProbe* layer = AddProbe("layer", windows);
+  layer->ModifyGroupFlags(WINGROUPFLAG_OWNLAYER, 0);
+  ControlProbe* covered = ControlAt("covered", 300.0f, 200.0f, layer);
+  const float target[2] = {300.0f, 200.0f};
+  EXPECT_EQ(windows->SetMousePos(target), 0u);
+  layer->ModifyGroupFlags(0, WINGROUPFLAG_OWNLAYER);
+  EXPECT_EQ(ZGEOM::GeomOf(windows->SetMousePos(target))->GetParent(), covered);
+}
+
+TEST_F(MouseTest, TheSystemsCameraDrawsItsTreeOverTheSceneAndShow2dSwitchesIt) {
+  ZCAMERA* camera = windows->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetDrawRoomRef(), Ref(windows));
+  EXPECT_EQ(camera->GetCameraFlags() & 0x218000u, 0x218000u);
+  EXPECT_EQ(camera->GetLetterboxMode(), 5);
+  EXPECT_TRUE(windows->GetGroupFlags() & WINGROUPFLAG_OWNLAYER);
+  EXPECT_FALSE(windows->SetCameraOverride(true));
+  EXPECT_EQ(camera->GetLetterboxMode(), 0);
+  EXPECT_EQ(camera->GetCameraFlags() & 0x8000u, 0u);
+  windows->SetBackColorRGB(1, 2, 3);
+  EXPECT_EQ(camera->GetBackColor(), 0x010203u);
+  windows->GetShow2dCommand()->Execute("0");
+  windows->Update();
+  EXPECT_FALSE(camera->IsRendering());
+  EXPECT_EQ(windows->GetShow2dRequest(), ZWINDOWS::NoShow2dRequest);
+  windows->GetShow2dCommand()->Execute("1");
+  windows->Update();
+  EXPECT_TRUE(camera->IsRendering());
+}
+
+TEST_F(MouseTest, InputHoldsAreTakenAndGivenBackOnce) {
+  ZInputActions* actions = system->GetInputActions();
+  const s32 before = actions->GetSuspendCount();
+  windows->DisableInput();
+  windows->DisableInput();
+  EXPECT_EQ(actions->GetSuspendCount(), before + 1);
+  windows->EnableInput();
+  windows->EnableInput();
+  EXPECT_EQ(actions->GetSuspendCount(), before);
+}
+
+}  // namespace
