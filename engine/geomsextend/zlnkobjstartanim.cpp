@@ -22,9 +22,6 @@ constexpr int MarkerRecords = 32;
 
 }  // namespace
 
-// The classes link whole with their subsystem: nothing needs keeping.
-void GeomsExtendLink() {}
-
 void ZLNKOBJ_StartAnim::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_animName[0] = 0;
   if (NextEntryIs(reader, DBLK_STRING)) {

@@ -46,5 +46,3 @@ class ZPlayer_ToggleStart : public ZRoutineBase {
   s32 m_key = 0;
 };
 
-// Keeps the character classes and their registrations in the program; never called.
-void GeomsExtendLink();
