@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,7 +83,8 @@ Scene& SampleSceneOnce() {
       for (const auto& entry : std::filesystem::directory_iterator(made.project / folder))
         made.parts.push_back({entry.path(), ReadFile(entry.path())});
     }
-    std::sort(made.parts.begin(), made.parts.end(), [](const Part& a, const Part& b) { return a.path < b.path; });
+    std::sort(made.parts.begin(), made.parts.end(),
+              [](const Part& a, const Part& b) { return a.path < b.path; });
     atexit(RemoveProject);
     return made;
   }();
@@ -96,9 +97,15 @@ std::vector<u8> Damaged(const std::vector<u8>& original, const u8* edits, size_t
     size_t offset = LoadLE32(edits + at) % bytes.size();
     u8 value = edits[at + 5];
     switch (edits[at + 4] % OpCount) {
-      case Xor: bytes[offset] ^= value; break;
-      case Set: bytes[offset] = value; break;
-      default: bytes.resize(offset); break;
+      case Xor:
+        bytes[offset] ^= value;
+        break;
+      case Set:
+        bytes[offset] = value;
+        break;
+      default:
+        bytes.resize(offset);
+        break;
     }
   }
   return bytes;

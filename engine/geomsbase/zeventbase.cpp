@@ -155,7 +155,8 @@ void ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()
       SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of a geom stopped with it%s", where.c_str());
       return;
     }
-    SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of %s stopped%s", NameOf(GetTargetGeom()), where.c_str());
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of %s stopped%s", NameOf(GetTargetGeom()),
+                                    where.c_str());
     ClearTimerFlags(EVENT_UPDATEKINDS, false);
   }
 }

@@ -8,6 +8,6 @@ void ZFaultBoundary::ThrowToBoundary() {
 
 std::string ZFaultBoundary::AtCheck(const ZCheckSite& check) {
   if (!check.condition) return {};
-  return std::string(" at the failed check ") + check.condition + " (" + (check.file ? check.file : "") + ":" +
-         std::to_string(check.line) + ")";
+  return std::string(" at the failed check ") + check.condition + " (" + (check.file ? check.file : "") +
+         ":" + std::to_string(check.line) + ")";
 }

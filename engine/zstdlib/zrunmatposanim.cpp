@@ -26,7 +26,8 @@ struct MatPosKeys {
   // Where key k stands in the frames of the key tables (the position tables': each track's own
   // tables place its keys when it is decoded).
   float KeyTime(s32 k) const {
-    return k > 0 ? float(ZAnimBitTable{position.pool, position.poolSize, position.keyToFrame}.Entry(u32(k))) : 0.0f;
+    return k > 0 ? float(ZAnimBitTable{position.pool, position.poolSize, position.keyToFrame}.Entry(u32(k)))
+                 : 0.0f;
   }
 };
 

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The header names more bytes than the file holds.
         PartDamage{"TexturePartCutShort", "tex", [](Bytes& b) { b.resize(b.size() / 2); },
                    "ERROR: Damaged texture part"},
-        PartDamage{"TextureHeaderZeroed", "tex", [](Bytes& b) { std::fill(b.begin(), b.begin() + 64, u8(0)); },
+        PartDamage{"TextureHeaderZeroed", "tex",
+                   [](Bytes& b) { std::fill(b.begin(), b.begin() + 64, u8(0)); },
                    "ERROR: Damaged texture part"},
         // An empty part is a scene without textures: it is drawn untextured.
         PartDamage{"TexturePartEmpty", "tex", [](Bytes& b) { b.clear(); }, nullptr},
