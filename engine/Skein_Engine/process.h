@@ -293,6 +293,9 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // The instruction cycle of a run, and the inline forms of the commonest instructions
   // (processinterpret.cpp).
   void Interpret();
+  // Interpret inside a fault boundary: a failed check or a script exception on the way ends the
+  // process (logged) instead of the program.
+  void InterpretWithinBoundary();
   // Whether code offsets inside the image resolve to it (no image searched before it overlaps it).
   bool JumpsStayIn(const VMImageInfo_t* image) const;
   bool PeekVariable(u16 index, u32* payload);

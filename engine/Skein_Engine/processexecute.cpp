@@ -6,6 +6,7 @@
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/Skein_Shared/scripthostinterface.h"
+#include "engine/system/zfaultboundary.h"
 #include "engine/system/zsyscom.h"
 
 namespace {
@@ -38,9 +39,24 @@ void Process_t::Execute() {
   }
   m_runBudget = GetRunState() == Constructing ? 0 : m_priority;
   m_extraInstructions = 0;
-  Interpret();
+  InterpretWithinBoundary();
   m_codeFault = false;
   FinishRun();
+}
+
+void Process_t::InterpretWithinBoundary() {
+  try {
+    ZFaultBoundary boundary;
+    Interpret();
+  } catch (const ZWorkAborted& aborted) {
+    // The process ends as if it had reached its terminate instruction; its caller (the machine's
+    // run, a handler's delivery) carries on.
+    const char* owner = GetOwnerName();
+    const char* state = GetStateName();
+    ZLOG("ERROR: The script process of %s ended in state %s%s", owner ? owner : "", state ? state : "",
+         ZFaultBoundary::AtCheck(aborted.check).c_str());
+    SetTerminateRequested();
+  }
 }
 
 void Process_t::FinishRun() {

@@ -1,5 +1,6 @@
 #include "engine/drawing/zrenderbasedll.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -143,10 +144,19 @@ void ZRenderBaseDll::FreePackBuffer() {
   m_packStart = m_packCurrent = m_packEnd = nullptr;
 }
 
+bool ZRenderBaseDll::PackHeaderFits(const u8* buffer, u32 bytes) {
+  if (bytes == 0) return true;
+  u32 end = HeaderWord(buffer, bytes, 2);
+  return bytes >= PackHeaderBytes && end >= PackHeaderBytes && end <= bytes &&
+         HeaderWord(buffer, bytes, 0) < end && HeaderWord(buffer, bytes, 1) < end;
+}
+
 void ZRenderBaseDll::SetPackBuffer(u8* buffer, u32 readPos) {
   if (buffer != m_packStart) EngineFree(m_packStart);
   m_packStart = buffer;
-  m_packEnd = buffer ? buffer + (readPos >= 12 ? HeaderWord(buffer, readPos, 2) : readPos) : nullptr;
+  // The header's size never takes the end past the bytes read.
+  u32 end = readPos >= PackHeaderBytes ? std::min(HeaderWord(buffer, readPos, 2), readPos) : readPos;
+  m_packEnd = buffer ? buffer + end : nullptr;
   m_packCurrent = buffer ? buffer + readPos : nullptr;
 }
 

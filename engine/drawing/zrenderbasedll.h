@@ -101,6 +101,11 @@ class ZRenderBaseDll : public ZDllBase {
   // Takes the pack buffer (engine memory), reading on at readPos, which the scene loader gives as
   // the block's byte count; its end is the third 32-bit word of its header (readPos when the block
   // is shorter than the header).
+  // The texture part's header: the offsets of its record and frame tables and its size.
+  static constexpr u32 PackHeaderBytes = 12;
+  // Whether a texture part of these bytes (as read) is empty or has a header that fits them: its
+  // size between the header's and the bytes read, both tables starting inside it.
+  static bool PackHeaderFits(const u8* buffer, u32 bytes);
   virtual void SetPackBuffer(u8* buffer, u32 readPos);
   // Values handed to the first render window at the next pop; a value of 0 hands none.
   virtual void SetPopSceneWindowValues(float value, s32 number);

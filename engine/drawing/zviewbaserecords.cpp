@@ -371,6 +371,8 @@ ZTextureEntry* ZViewBase::GetTexture(u32 id) {
   id &= 0xFFFF;
   const u32 base = id >= AlternateTextureIds ? id - AlternateTextureIds : id;
   ZTextureEntry* first = module->GetTexture(id);
+  // A texture the scene's texture part does not hold (none, or one it skipped) is drawn without.
+  if (base && first && first->id == 0) return nullptr;
   if (base && first && !Z_CHECK(first->id == base)) return nullptr;
   return module->GetTexture(base);
 }

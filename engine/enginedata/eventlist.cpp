@@ -259,7 +259,7 @@ void EventList::RunObject(REF handle, ZEventBase* object, const Pass& pass) {
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   profiler.Run(
-      UpdateProfiler::ClassFrameUpdate, [&] { geom->FrameUpdate(); },
+      UpdateProfiler::ClassFrameUpdate, [&] { object->RunClassUpdate(handle, geom, &ZGEOM::FrameUpdate); },
       [&] {
         label = zstring(ClassName(object)) + "::" + GeomName(geom);
         return label.c_str();

@@ -191,7 +191,7 @@ class ZEngineDataBase {
   // The bytes of the animation data (0 without).
   u32 GetAnimDataSize() const { return m_animData ? m_animSize : 0; }
   // The size in bytes of the scene's buf data.
-  u32 GetBufDataSize() const { return m_bufSize; }
+  virtual u32 GetBufDataSize() const { return m_bufSize; }
   // Turns the file's reference indices and message numbers of a data block into live values.
   virtual void RemapDataBlock(void* block, const u32* geomRefs, int geomRefCount, const u32* messages,
                               int messageCount, bool markedOnly);

@@ -62,6 +62,13 @@ void ReadInfoBlock(ZLoadGame* reader, SavedInfo* info) {
   reader->Read(&info->cheatFlag);
 }
 
+// Whether something that is not a readable part file stands where the slot's part belongs.
+bool SavePartInTheWay(int slot, int part) {
+  zstring name;
+  SysFile->BuildSaveFileName(&name, slot, part);
+  return SysFile->Exists(name.c_str(), true);
+}
+
 int LoadSlot() { return SysInterface ? SysInterface->GetLoadSlot() : 0; }
 
 void FlushFirstDrawBase() {
@@ -90,6 +97,11 @@ bool InfoPartReads(ZLoadGame* reader, int slot) {
   if (!HasInfoBuffers(reader, slot)) return false;
   SavedInfo info;
   ReadInfoBlock(reader, &info);
+  // Flags saved as 0 or 1: anything else is damage, which would leave the game paused for good.
+  if (info.paused > 1 || info.pauseRequested > 1 || info.cheatFlag > 1) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d has a damaged pause state", slot);
+    return false;
+  }
   auto scene = std::make_unique<CCom>();
   std::vector<u64> area((GlobalCom.GetCapacity() + 7) / 8);
   CGlobalCom global(area.data(), GlobalCom.GetCapacity());
@@ -204,8 +216,13 @@ bool ZEngineDataBase::SaveInfoPart(u8* block, int slot) {
 
 bool ZEngineDataBase::LoadGame(int slot) {
   FlushFirstDrawBase();
-  // An empty slot starts the game over through the loader scene.
+  // An empty slot starts the game over through the loader scene; one whose first part is there
+  // but is no file (a folder in its place) is damaged and leaves the game as it is.
   if (!SysFile || SysFile->GetSavePartSize(slot, ScenePart) < 0) {
+    if (SavePartInTheWay(slot, ScenePart)) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
+      return false;
+    }
     RestartFromLoader(1);
     return false;
   }

@@ -154,6 +154,8 @@ void ZEngineDataBase::CheckEventTimer(ZGEOM* geom) {
 }
 
 void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGEOM* geom) {
+  // Taken before the entry moves in the queue.
+  const REF handle = entry->key;
   if (SysInterface) SysInterface->SetUpdateTime(object->GetNextDue());
   object->SetNextDue(ZTimeAdd(object->GetNextDue(), IntervalTicks(object->GetInterval())));
   m_timerQueue.Reschedule(entry, object->GetNextDue());
@@ -170,7 +172,8 @@ void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGE
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
   profiler.Run(
-      UpdateProfiler::ClassTimeUpdate, [&] { geom->TimeUpdate(); }, [&] { return GeomName(geom); });
+      UpdateProfiler::ClassTimeUpdate, [&] { object->RunClassUpdate(handle, geom, &ZGEOM::TimeUpdate); },
+      [&] { return GeomName(geom); });
   if (profiled) {
     object->AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, ClassCallKind, className);
   } else {

@@ -46,6 +46,14 @@ void ZGEOM_MatPosAnim::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
     MarkForRemoval();
     return;
   }
+  // Keys reaching past the scene's data are damage the load finds, not the frame that plays them.
+  if (!ZRunMatPosAnim::ChunkFits(KeysChunk())) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The 'KEYS' chunk of %s reaches past the scene's buf data",
+                                    owner->GetShownName());
+    CallFatalErrorHook();
+    MarkForRemoval();
+    return;
+  }
   if (NextEntryIs(reader, DBLK_LONG)) {
     ReadPlayFlags(reader, &m_runOffScreen, &m_loop);
     m_speed = float(reader->GetFloat());

@@ -1,11 +1,14 @@
 #include "engine/geomsbase/zeventbase.h"
 
+#include <string>
+
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zfaultboundary.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -81,8 +84,11 @@ int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
   if (!handle && SysMem) handle = SysMem->RefOf(this);
   if (profiled) return CallProfiled(handle, type, first, second);
   const u64 changes = ZSysMem::HandleChanges();
-  HandleEvent(type, second, first);
-  return Survived(handle, changes) ? AfterCall(type) : 0;
+  ZCheckSite failed;
+  bool delivered = Deliver(type, first, second, &failed);
+  bool survived = Survived(handle, changes);
+  if (!delivered) return StopAfterFault(survived, failed);
+  return survived ? AfterCall(type) : 0;
 }
 
 bool ZEventBase::ProfileKept(u32 type) {
@@ -93,17 +99,66 @@ bool ZEventBase::ProfileKept(u32 type) {
 int ZEventBase::CallFrame(REF handle) {
   if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) return CallTimedAs(handle, EVENT_FRAME, 0, 0);
   const u64 changes = ZSysMem::HandleChanges();
-  HandleEvent(EVENT_FRAME, 0, 0);
-  return Survived(handle, changes) ? AfterCall(EVENT_FRAME) : 0;
+  ZCheckSite failed;
+  bool delivered = Deliver(EVENT_FRAME, 0, 0, &failed);
+  bool survived = Survived(handle, changes);
+  if (!delivered) return StopAfterFault(survived, failed);
+  return survived ? AfterCall(EVENT_FRAME) : 0;
 }
 
 int ZEventBase::CallProfiled(REF handle, u32 type, uword first, uword second) {
   const s64 start = SysInterface->ReadCycleCounter(ZSRC);
   const u64 changes = ZSysMem::HandleChanges();
-  HandleEvent(type, second, first);
-  if (!Survived(handle, changes)) return 0;
+  ZCheckSite failed;
+  bool delivered = Deliver(type, first, second, &failed);
+  bool survived = Survived(handle, changes);
+  if (!delivered) return StopAfterFault(survived, failed);
+  if (!survived) return 0;
   AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
   return AfterCall(type);
+}
+
+bool ZEventBase::Deliver(u32 type, uword first, uword second, ZCheckSite* failed) {
+  try {
+    ZFaultBoundary boundary;
+    HandleEvent(type, second, first);
+    return true;
+  } catch (const ZWorkAborted& aborted) {
+    *failed = aborted.check;
+    return false;
+  }
+}
+
+int ZEventBase::StopAfterFault(bool survived, const ZCheckSite& failed) {
+  std::string where = ZFaultBoundary::AtCheck(failed);
+  if (!survived) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: A routine stopped and took its geom with it%s", where.c_str());
+    return 0;
+  }
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Routine %s of %s stopped%s", GetName() ? GetName() : "<unnamed>",
+                                  NameOf(m_owner), where.c_str());
+  // Its state is not to be trusted: no further events, not even its deinit.
+  ClearTimerFlags(EVENT_UPDATEKINDS, false);
+  m_flags &= ~(ROUTINE_INITIALISED | ROUTINE_REMOVE);
+  if (m_owner && !(m_flags & ROUTINE_REMOVING)) Remove(m_owner);
+  return 0;
+}
+
+void ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()) {
+  const u64 changes = ZSysMem::HandleChanges();
+  try {
+    ZFaultBoundary boundary;
+    (geom->*update)();
+  } catch (const ZWorkAborted& aborted) {
+    std::string where = ZFaultBoundary::AtCheck(aborted.check);
+    if (!Survived(handle, changes)) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of a geom stopped with it%s", where.c_str());
+      return;
+    }
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of %s stopped%s", NameOf(GetTargetGeom()),
+                                    where.c_str());
+    ClearTimerFlags(EVENT_UPDATEKINDS, false);
+  }
 }
 
 // The handler may delete the geom, and the routine with it: nothing of the routine is read

@@ -13,6 +13,7 @@ class ZGEOM;
 class ZLoadGame;
 class ZROUTCLASSINFO;
 class ZSaveGame;
+struct ZCheckSite;
 
 // Event types; as bits of the event mask the same values select the events and update kinds.
 enum : u32 {
@@ -99,6 +100,10 @@ class ZEventBase {
   // CallTimedAs for the frame list's pass, the plain delivery in one call when nothing is to be
   // checked first and no profile is kept; the handle is the routine's own (never 0).
   int CallFrame(REF handle);
+  // For a record of a geom's class calls: runs the geom's class update (FrameUpdate, TimeUpdate)
+  // inside a fault boundary. A failure there stops the geom's class updates, logged; its handle
+  // (taken by the caller) tells whether the record outlived the call.
+  void RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)());
   virtual void SetInterval(float seconds) { m_interval = seconds; }
   // Enters the update kinds (of EVENT_UPDATEKINDS) in the database's lists.
   virtual void UpdateTimer(u32 kinds);
@@ -166,6 +171,13 @@ class ZEventBase {
   // Whether the routine outlived its handler: its handle (0 when it has none) still names it;
   // changes is the memory system's count of handle changes taken before the call.
   bool Survived(REF handle, u64 changes) const;
+  // Hands the event to HandleEvent inside a fault boundary; false when the handler met a failed
+  // check or a script exception and was stopped there (the check written to failed).
+  bool Deliver(u32 type, uword first, uword second, ZCheckSite* failed);
+  // Ends a routine whose handler failed, logged: out of the update lists and removed, without its
+  // deinit. Only logs when the routine did not survive its handler. Answers 0, as for a routine
+  // that is gone.
+  int StopAfterFault(bool survived, const ZCheckSite& failed);
   // What a delivered event leaves: the lifecycle flags, a removal the handler asked for; 0 when
   // the routine lost its geom.
   int AfterCall(u32 type);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/system/zfatalhooksite.h"
+#include "engine/system/zfaultboundary.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
 
@@ -32,7 +33,9 @@ void CallFatalErrorHook() {
     FatalErrorHook();
     return;
   }
-  // No hook: the break into the debugger. Without a debugger attached this ends the process.
+  // No hook (the running program): the piece of work that met the failure stops, when it can.
+  ZFaultBoundary::ThrowToBoundary();
+  // Outside every boundary: the break into the debugger. Without a debugger attached this ends the process.
   fflush(stdout);
   raise(SIGTRAP);
   abort();

@@ -99,7 +99,8 @@ class ZSysCom {
 
 extern ZSysCom* SysCom;
 
-// Called on conditions that must not happen. Without a hook the program stops here.
+// Called on conditions that must not happen. Without a hook the innermost open fault boundary
+// (zfaultboundary.h) stops its piece of work; outside every boundary the program stops here.
 using FatalErrorHookFn = void (*)();
 extern FatalErrorHookFn FatalErrorHook;
 void CallFatalErrorHook();

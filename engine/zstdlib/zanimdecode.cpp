@@ -1,6 +1,8 @@
 #include "engine/zstdlib/zanimdecode.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "engine/system/zsyscom.h"
@@ -21,9 +23,9 @@ u32 WholeFrame(float t) {
 // frame of t and the fraction towards the next key, where the key->frame table places the two (0
 // when there is nothing to blend). From the last key's frame on the last key holds, so no frame
 // past the tables is looked up and no key past the last is read.
-u32 MatPosKeySpan(float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame, float* fraction) {
-  ZAnimBitTable f2k{frameToKey, std::numeric_limits<u32>::max(), 0};
-  ZAnimBitTable k2f{keyToFrame, std::numeric_limits<u32>::max(), 0};
+u32 MatPosKeySpan(float t, s32 keyCount, const ZAnimTrack& track, float* fraction) {
+  ZAnimBitTable f2k{track.pool, track.poolSize, track.frameToKey};
+  ZAnimBitTable k2f{track.pool, track.poolSize, track.keyToFrame};
   *fraction = 0.0f;
   if (keyCount <= 1) return 0;
   const u32 last = u32(keyCount - 1);
@@ -93,18 +95,28 @@ ZVec3 AnimReadVec3(const u8* key) {
   return {AnimReadFloat(key), AnimReadFloat(key + 4), AnimReadFloat(key + 8)};
 }
 
-void AnimDecodePosKey(ZVec3* position, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
-                      const u8* keys) {
-  float a;
-  u32 k = MatPosKeySpan(t, keyCount, frameToKey, keyToFrame, &a);
-  *position = AnimReadVec3(keys + size_t(k) * 12);
-  if (a != 0.0f) *position = Vec3Lerp(*position, AnimReadVec3(keys + (size_t(k) + 1) * 12), a);
+namespace {
+
+// Key k of a track, copied out of the pool; zeros where it would reach past the pool's end.
+std::array<u8, 12> TrackKey(const ZAnimTrack& track, u32 k, u32 bytes) {
+  std::array<u8, 12> key{};
+  u64 at = u64(track.keys) + u64(k) * bytes;
+  if (track.pool && at + bytes <= track.poolSize) memcpy(key.data(), track.pool + at, bytes);
+  return key;
 }
 
-void AnimDecodeRotKey(ZQuat* rotation, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
-                      const u8* keys) {
+}  // namespace
+
+void AnimDecodePosKey(ZVec3* position, float t, s32 keyCount, const ZAnimTrack& track) {
   float a;
-  u32 k = MatPosKeySpan(t, keyCount, frameToKey, keyToFrame, &a);
-  *rotation = AnimReadQuat16(keys + size_t(k) * 8);
-  if (a != 0.0f) QuatSlerp(*rotation, *rotation, AnimReadQuat16(keys + (size_t(k) + 1) * 8), a);
+  u32 k = MatPosKeySpan(t, keyCount, track, &a);
+  *position = AnimReadVec3(TrackKey(track, k, 12).data());
+  if (a != 0.0f) *position = Vec3Lerp(*position, AnimReadVec3(TrackKey(track, k + 1, 12).data()), a);
+}
+
+void AnimDecodeRotKey(ZQuat* rotation, float t, s32 keyCount, const ZAnimTrack& track) {
+  float a;
+  u32 k = MatPosKeySpan(t, keyCount, track, &a);
+  *rotation = AnimReadQuat16(TrackKey(track, k, 8).data());
+  if (a != 0.0f) QuatSlerp(*rotation, *rotation, AnimReadQuat16(TrackKey(track, k + 1, 8).data()), a);
 }

@@ -40,11 +40,20 @@ ZQuat AnimReadQuat8(const u8* key);
 ZVec3 AnimReadVec3(const u8* key);
 float AnimReadFloat(const u8* at);
 
+// One track of a matrix and position animation inside a pool of known size (the loaded scene
+// image): the offsets of its frame->key and key->frame tables and of its keys. Tables and keys past
+// the pool's end read as 0.
+struct ZAnimTrack {
+  const u8* pool = nullptr;
+  u32 poolSize = 0;
+  u32 frameToKey = 0;
+  u32 keyToFrame = 0;
+  u32 keys = 0;
+};
+
 // Position (12-byte float keys) and rotation (16-bit quaternion keys) at time t, in the frames of
 // the key tables, of a matrix and position animation with keyCount keys: the key the frame->key
 // table gives for t's whole frame, moved towards the next key as far as t lies between the frames
 // the key->frame table gives them; from the last key's frame on, the last key.
-void AnimDecodePosKey(ZVec3* position, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
-                      const u8* keys);
-void AnimDecodeRotKey(ZQuat* rotation, float t, s32 keyCount, const u8* frameToKey, const u8* keyToFrame,
-                      const u8* keys);
+void AnimDecodePosKey(ZVec3* position, float t, s32 keyCount, const ZAnimTrack& track);
+void AnimDecodeRotKey(ZQuat* rotation, float t, s32 keyCount, const ZAnimTrack& track);

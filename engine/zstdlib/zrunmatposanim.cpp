@@ -14,45 +14,66 @@
 
 namespace {
 
-// The key data of a chunk, its tables resolved in the scene image.
+// The key data of a chunk, its tables as offsets into the scene image (the database's buf data).
 struct MatPosKeys {
   s32 count = 0;
   s32 firstFrame = 0;
   s32 lastFrame = 0;
   s32 framesPerKey = 1;
-  const u8* rotFrameToKey = nullptr;
-  const u8* rotKeyToFrame = nullptr;
-  const u8* rotKeys = nullptr;
-  const u8* posFrameToKey = nullptr;
-  const u8* posKeyToFrame = nullptr;
-  const u8* posKeys = nullptr;
+  ZAnimTrack rotation, position;
 
-  bool HasKeys() const { return count > 0 && posKeys; }
+  bool HasKeys() const { return count > 0 && position.pool; }
   // Where key k stands in the frames of the key tables (the position tables': each track's own
   // tables place its keys when it is decoded).
   float KeyTime(s32 k) const {
-    return k > 0 && posKeyToFrame ? float(AnimDecodeBits(posKeyToFrame, u32(k))) : 0.0f;
+    return k > 0 ? float(ZAnimBitTable{position.pool, position.poolSize, position.keyToFrame}.Entry(u32(k)))
+                 : 0.0f;
   }
 };
 
-// The block of loaded scene data (the database's buf data), which the chunk's offsets address.
-const u8* SceneImage() {
+constexpr u32 KeysDataBytes = 40;  // four counts and six table offsets
+constexpr u32 RotKeyBytes = 8;
+constexpr u32 PosKeyBytes = 12;
+
+struct SceneImage {
+  const u8* data = nullptr;
+  u32 size = 0;
+};
+
+SceneImage CurrentSceneImage() {
   ZEngineDataBase* database = EngineDataBase();
-  return database ? database->GetBufData() : nullptr;
+  return database ? SceneImage{database->GetBufData(), database->GetBufDataSize()} : SceneImage{};
 }
 
-MatPosKeys ReadKeys(const void* chunk) {
+// Whether the chunk's data holds its counts and offsets, every table starts inside the image and
+// both key arrays lie inside it whole.
+bool KeysFit(const void* chunk, const SceneImage& image) {
+  if (!chunk || ChunkImageDataSize(chunk) < KeysDataBytes) return false;
   const u8* data = ChunkImageData(chunk);
+  s32 count = s32(LoadLE32(data));
+  if (count < 0 || !image.data) return false;
+  for (int i = 0; i < 6; ++i) {
+    if (LoadLE32(data + 16 + 4 * i) >= image.size) return false;
+  }
+  auto arrayFits = [&](int table, u32 keyBytes) {
+    return u64(LoadLE32(data + 16 + 4 * table)) + u64(count) * keyBytes <= image.size;
+  };
+  return arrayFits(2, RotKeyBytes) && arrayFits(5, PosKeyBytes);
+}
+
+// The chunk's keys; none (identity, origin) when they do not fit the scene image.
+MatPosKeys ReadKeys(const void* chunk) {
+  SceneImage image = CurrentSceneImage();
   MatPosKeys keys;
+  if (!KeysFit(chunk, image)) return keys;
+  const u8* data = ChunkImageData(chunk);
   keys.count = s32(LoadLE32(data));
   keys.firstFrame = s32(LoadLE32(data + 4));
   keys.lastFrame = s32(LoadLE32(data + 8));
   keys.framesPerKey = s32(LoadLE32(data + 12));
-  if (const u8* image = SceneImage()) {
-    const u8** tables[] = {&keys.rotFrameToKey, &keys.rotKeyToFrame, &keys.rotKeys,
-                           &keys.posFrameToKey, &keys.posKeyToFrame, &keys.posKeys};
-    for (int i = 0; i < 6; ++i) *tables[i] = image + LoadLE32(data + 16 + 4 * i);
-  }
+  auto offset = [data](int table) { return LoadLE32(data + 16 + 4 * table); };
+  keys.rotation = {image.data, image.size, offset(0), offset(1), offset(2)};
+  keys.position = {image.data, image.size, offset(3), offset(4), offset(5)};
   return keys;
 }
 
@@ -63,13 +84,15 @@ void PlaceAt(const MatPosKeys& keys, float t, ZMat3* matrix, ZVec3* position) {
     position->Set(0.0f, 0.0f, 0.0f);
     return;
   }
-  AnimDecodePosKey(position, t, keys.count, keys.posFrameToKey, keys.posKeyToFrame, keys.posKeys);
+  AnimDecodePosKey(position, t, keys.count, keys.position);
   ZQuat rotation;
-  AnimDecodeRotKey(&rotation, t, keys.count, keys.rotFrameToKey, keys.rotKeyToFrame, keys.rotKeys);
+  AnimDecodeRotKey(&rotation, t, keys.count, keys.rotation);
   QuatToMat3(*matrix, rotation);
 }
 
 }  // namespace
+
+bool ZRunMatPosAnim::ChunkFits(const void* chunk) { return KeysFit(chunk, CurrentSceneImage()); }
 
 void ZRunMatPosAnim::Start(const void* chunk, ZTime startTime, bool loop, float speed) {
   m_chunk = chunk;

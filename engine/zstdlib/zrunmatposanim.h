@@ -17,6 +17,9 @@ class ZRunMatPosAnim {
  public:
   static constexpr u32 ChunkTag = 0x4B455953;  // 'KEYS'
 
+  // Whether the chunk holds its counts and table offsets, and its tables and keys lie inside the
+  // loaded scene image. A chunk that does not plays as one without keys.
+  static bool ChunkFits(const void* chunk);
   // The frame range becomes the chunk's first to last frame.
   void Start(const void* chunk, ZTime startTime, bool loop, float speed);
   void SetChunk(const void* chunk) { m_chunk = chunk; }

@@ -209,6 +209,49 @@ TEST_F(GameSaveTest, ASlotThatCannotBeReadWholeIsRefusedAndTheGameGoesOn) {
   EXPECT_EQ(system->GetLoadSlot(), 0);
 }
 
+// A pause flag other than 0 or 1, and a folder in place of the first part: refused as damaged
+// before anything is queued, not loaded paused for good nor taken for an empty slot.
+TEST_F(GameSaveTest, APauseStateOutOfRangeOrAFolderForAPartIsADamagedSlot) {
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  const std::string info = ReadFile(PartPath(2)), scene = ReadFile(PartPath(1));
+  auto expectRefused = [&] {
+    log.Clear();
+    EXPECT_FALSE(database->LoadGame(Slot));
+    EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 is damaged; nothing was loaded")) << log.text();
+    database->Frame(1);
+    EXPECT_FALSE(log.Contains("Execute Pop Scene")) << log.text();
+    EXPECT_FALSE(database->IsPaused());
+    EXPECT_NE(Find("Well"), nullptr);
+  };
+  {
+    SCOPED_TRACE("pause flags of 7");
+    std::vector<u8> block(1 << 20);
+    ZSaveGame writer(block.data(), u32(block.size()));
+    writer.SetPartRange(SAVEBUFFER_INFOBLOCK, SAVEBUFFER_MESSAGES);
+    writer.SelectBuffer(SAVEBUFFER_INFOBLOCK);
+    writer.WriteBytes("\x07\x07\0\0\0\0\0\0\0\0\0", 11);
+    system->SaveState(&writer);
+    writer.SelectBuffer(SAVEBUFFER_COMVALS);
+    database->GetSceneCom()->Save(&writer);
+    GlobalCom.Save(&writer);
+    writer.SelectBuffer(SAVEBUFFER_MESSAGES);
+    ASSERT_FALSE(writer.Save(Slot, 2));
+    expectRefused();
+    EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 has a damaged pause state")) << log.text();
+    WriteFile(PartPath(2), info);
+  }
+  {
+    SCOPED_TRACE("a folder for part 1");
+    std::remove(PartPath(1).c_str());
+    ASSERT_EQ(mkdir(PartPath(1).c_str(), 0700), 0);
+    expectRefused();
+    EXPECT_FALSE(log.Contains("StartLoader")) << log.text();
+    rmdir(PartPath(1).c_str());
+    WriteFile(PartPath(1), scene);
+  }
+}
+
 TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalfRestoredScene) {
   SceneWriter saved = TownScene();
   saved.Add("Pump", TestTypeBrittle);

@@ -19,6 +19,7 @@ class SceneImageDataBase : public ZEngineDataBase {
  public:
   explicit SceneImageDataBase(std::vector<u8>* image) : ZEngineDataBase("test"), m_image(image) {}
   u8* GetBufData() override { return m_image->data(); }
+  u32 GetBufDataSize() const override { return u32(m_image->size()); }
 
  private:
   std::vector<u8>* m_image;

@@ -1,0 +1,146 @@
+// The program on a damaged copy of the sample scene. Damage the load can find fails the load
+// cleanly (the error scene is asked for, the run goes on to its end); damage that only shows while
+// the scene runs stops the routine or script process that met it, and the run goes on.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Skein_Engine/scriptopcodes.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/programrun.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string ScenePart(const ProgramRun& run, const char* extension) {
+  return run.ProjectPath() + "/SCENES/Sample." + extension;
+}
+
+// The run ended by itself at AutoExit, without a trap, a signal or a sanitizer report.
+void ExpectCleanEnd(const ProgramRun& run, int exitCode) {
+  EXPECT_EQ(exitCode, 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Sanitizer")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("runtime error")) << run.Output();
+}
+
+struct PartDamage {
+  const char* name;
+  const char* extension;
+  void (*damage)(Bytes& bytes);
+  const char* expectedLine;  // null: the scene loads
+};
+
+class DamagedScenePart : public ::testing::TestWithParam<PartDamage> {};
+
+TEST_P(DamagedScenePart, NeverEndsTheRun) {
+  const PartDamage& damage = GetParam();
+  ProgramRun run;
+  std::string path = ScenePart(run, damage.extension);
+  Bytes bytes = ReadBytes(path);
+  ASSERT_FALSE(bytes.empty());
+  damage.damage(bytes);
+  WriteBytes(path, bytes);
+  run.Option("AutoExit 0.3");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_FALSE(run.OutputContains("Check failed")) << run.Output();
+  if (damage.expectedLine) {
+    EXPECT_TRUE(run.OutputContains(damage.expectedLine)) << run.Output();
+    EXPECT_TRUE(run.OutputContains("Fatal error while scene")) << run.Output();
+  } else {
+    EXPECT_FALSE(run.OutputContains("Fatal error while scene")) << run.Output();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, DamagedScenePart,
+    ::testing::Values(
+        // The header names more bytes than the file holds.
+        PartDamage{"TexturePartCutShort", "tex", [](Bytes& b) { b.resize(b.size() / 2); },
+                   "ERROR: Damaged texture part"},
+        PartDamage{"TextureHeaderZeroed", "tex",
+                   [](Bytes& b) { std::fill(b.begin(), b.begin() + 64, u8(0)); },
+                   "ERROR: Damaged texture part"},
+        // An empty part is a scene without textures: it is drawn untextured.
+        PartDamage{"TexturePartEmpty", "tex", [](Bytes& b) { b.clear(); }, nullptr},
+        // The fan's key chunk and its tables lie past the end.
+        PartDamage{"BufPartCutShort", "buf", [](Bytes& b) { b.resize(200); },
+                   "reaches past the scene's buf data"}),
+    [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
+
+// The offset of the 'KEYS' chunk's data in the buf part (the fan's keys), or 0.
+size_t KeysData(const Bytes& buf) {
+  const u8 tag[] = {'S', 'Y', 'E', 'K'};
+  auto at = std::search(buf.begin(), buf.end(), std::begin(tag), std::end(tag));
+  return at == buf.end() ? 0 : size_t(at - buf.begin()) + 8;
+}
+
+// Keys out of order show only when the fan turns: its routine stops, the rest runs on.
+TEST(DamagedSceneProgram, KeysOutOfOrderStopOnlyTheFansRoutine) {
+  ProgramRun run;
+  std::string path = ScenePart(run, "buf");
+  Bytes buf = ReadBytes(path);
+  size_t data = KeysData(buf);
+  ASSERT_NE(data, 0u);
+  ASSERT_LE(data + 40, buf.size());
+  u32 count = LoadLE32(&buf[data]);
+  ASSERT_GT(count, 3u);
+  // Both key->frame tables (one byte an entry) place every key from the second to the one before
+  // the last at frame 0: the first frames, which the load places the fan at, still read well.
+  for (int table : {1, 4}) {
+    size_t offset = LoadLE32(&buf[data + 16 + 4 * size_t(table)]);
+    ASSERT_LE(offset + count, buf.size());
+    ASSERT_EQ(buf[offset], 8) << "entries of one byte";
+    for (size_t entry = 2; entry + 1 < count; ++entry) buf[offset + entry] = 0;
+  }
+  WriteBytes(path, buf);
+  run.Option("AutoExit 0.5");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("ERROR: Routine")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("of Fan stopped at the failed check")) << run.Output();
+  EXPECT_EQ(run.OutputCount("of Fan stopped"), 1) << "a stopped routine takes no more events";
+}
+
+// The crate's script calls its geom's interface through a slot that holds no object: the script
+// exception ends the crate's process, and the run goes on.
+TEST(DamagedSceneProgram, AScriptExceptionEndsOnlyItsProcess) {
+  ProgramRun run;
+  std::string path = run.ProjectPath() + "/SCRIPTS/Crate.ppo";
+  Bytes image = ReadBytes(path);
+  // CALLNV <object slot> <name> <method 2, GetWorldPos> <three results, no arguments>
+  const u8 call[] = {2, 0, 3, 0, 0, 0};
+  size_t found = 0;
+  for (size_t at = 0; at + 11 <= image.size() && !found; ++at) {
+    if (image[at] == ScriptOp::CALLNV && std::equal(std::begin(call), std::end(call), image.begin() + at + 5))
+      found = at;
+  }
+  ASSERT_NE(found, 0u);
+  // The slot before the geom's is the control word: a number, no object.
+  u16 slot = LoadLE16(&image[found + 1]);
+  ASSERT_GT(slot, 0);
+  u16 noObject = u16(slot - (slot >= 8 ? 4 : 1));
+  image[found + 1] = u8(noObject);
+  image[found + 2] = u8(noObject >> 8);
+  WriteBytes(path, image);
+  run.Option("AutoExit 0.5").Option("ScriptDebugPrint");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("RAISE_EXCEPTION Native call without an object")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("ERROR: The script process of")) << run.Output();
+  EXPECT_EQ(run.OutputCount("RAISE_EXCEPTION"), 1) << "the ended process runs no more";
+}
+
+}  // namespace
