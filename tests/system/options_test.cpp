@@ -79,7 +79,7 @@ TEST_F(OptionsTest, PreprocessorCases) {
       {"defines in a false region are dropped", "#ifdef NO\n#define X 1\n#endif\n#ifdef X\nA 1\n#endif\n", "",
        "\n"},
       {"-o lines come last", "A 1\n", "-o \"A 2\" -o B=3", "A 1\nA 2\nB=3\n"},
-      {"an open ifdef ends with the file", "#ifdef NO\nA 1\n", "-o B=2", "\nB=2\n"},
+      {"an open ifdef ends with the file", "#ifdef NO\nA 1\n", "-o B=2", "B=2\n"},
       {"a last line without its end stays a line", "A 1", "-o B=2", "A 1\nB=2\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Preprocessed(c.file, c.commandLine), c.expected) << c.what;
@@ -203,7 +203,7 @@ TEST_F(OptionsTest, OptionsFileLinesAreStored) {
   EXPECT_FALSE(system.GetOption("x/", nullptr));
   EXPECT_FALSE(system.GetOption("Long", nullptr));
   EXPECT_TRUE(log.Contains("Option line too long 'Long xxx"));
-  EXPECT_TRUE(log.Contains("Unknown Option: -TC"));
+  EXPECT_FALSE(log.Contains("Unknown Option")) << "-TC is the program entry's switch";
   EXPECT_STREQ(system.GetConsoleCommandText().c_str(), "god 1\nr_fog 0\n");
   EXPECT_EQ(Value(system, "ConsoleCmd"), "r_fog 0");
 
