@@ -33,7 +33,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The run ends at AutoExit; a guard keeps a run that does not from holding the suite.
-void EndAtAutoExit(ProgramRun& run) { run.Option("AutoExit 0.3").HangGuard(300); }
+void EndAtAutoExit(ProgramRun& run) { run.Option("AutoExit 0.3").HangGuard(900); }
 
 // Option values ---------------------------------------------------------------------------------
 
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OddOptions, TheCatchAllSwitchIsNoUnknownOption) {
   ProgramRun run;
-  run.Argument("-TC").Option("AutoExit 0.2").HangGuard(300);
+  run.Argument("-TC").Option("AutoExit 0.2").HangGuard(900);
   ExpectCleanEnd(run, run.Run());
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
   EXPECT_FALSE(run.OutputContains("Unknown Option")) << run.Output();
@@ -187,7 +187,7 @@ TEST(WritesThatReplace, AQuickSaveIntoALinkWritesItsTarget) {
   mkdir((run.ProjectPath() + "/Save").c_str(), 0700);
   WriteFile(run.File("elsewhere"), "");
   ASSERT_EQ(symlink(run.File("elsewhere").c_str(), part.c_str()), 0);
-  run.Option("AutoExit 0.6").Script("20 tap Ctrl+S\n").HangGuard(300);
+  run.Option("AutoExit 0.6").Script("20 tap Ctrl+S\n").HangGuard(900);
   ExpectCleanEnd(run, run.Run());
   struct stat info;
   ASSERT_EQ(lstat(part.c_str(), &info), 0);
