@@ -208,8 +208,8 @@ void ZSysInterface::DispatchOptions(const char** cursor) {
     }
   } else if (t[0] == '@') {
     m_iniName = t + 1;
-  } else if (strstr(t, "-TC") || strstr(t, "-ExportSIF")) {
-    // The program entry's own switches, found by it anywhere in the option string.
+  } else if (strstr(t, "-TC")) {
+    // The program entry's catch-all switch, found by it anywhere in the option string.
   } else {
     SysCom->SetSource(ZSRC)->Printf("Unknown Option: %s", t);
   }
