@@ -1,6 +1,7 @@
 #include "engine/drawing/zrenderbasedll.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,7 +95,19 @@ void ZRenderBaseDll::ReadOptions() {
     u32 level = u32(IntegerOf(value));
     m_anisotropy = level > 2 || level == 1 ? 2 : s32(level);
   }
-  if (Option("GammaValue", &value)) m_gammaValue = float(atof(value.c_str()));
+  if (Option("GammaValue", &value)) ReadGamma(value.c_str(), "GammaValue", &m_gammaValue);
+}
+
+bool ZRenderBaseDll::ReadGamma(const char* text, const char* source, float* gamma) {
+  char* end = nullptr;
+  float value = strtof(text, &end);
+  if (end == text || !std::isfinite(value)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %s needs a finite number: '%s'; the gamma stays %f", source, text,
+                                    double(*gamma));
+    return false;
+  }
+  *gamma = value;
+  return true;
 }
 
 // Primitive and pack buffers ------------------------------------------------------------------------

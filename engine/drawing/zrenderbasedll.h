@@ -144,6 +144,9 @@ class ZRenderBaseDll : public ZDllBase {
   s32 GetAnisotropy() const { return m_anisotropy; }
   void SetAnisotropy(s32 value) { m_anisotropy = value; }
   float GetGammaValue() const { return m_gammaValue; }
+  // The gamma a text names, from the "GammaValue" option or the console; false, with an error line
+  // naming the source, when it is no finite number (the gamma ramp is computed from it).
+  static bool ReadGamma(const char* text, const char* source, float* gamma);
   void SetGammaValue(float gamma) { m_gammaValue = gamma; }
 
   // The owned primitive control (null until the device module makes one); the module deletes a

@@ -46,17 +46,36 @@ bool CConfigFile::LoadFromText(const char* text, int length) {
   m_state = STATE_OUTSIDE;
   m_mapName = "";
   m_members = "";
+  m_reports.clear();
   // A parser reads one document: each text gets a fresh one.
   if (!CreateParser()) return false;
-  if (Parse(text, length, true)) return true;
+  bool parsed = Parse(text, length, true);
+  ReportRepeats();
+  if (parsed) return true;
   SysCom->SetSource(ZSRC)->Printf("Error in config file %s line %d (code %d)", m_path.c_str(),
                                   GetLineNumber(), int(GetErrorCode()));
   return false;
 }
 
 void CConfigFile::ReportError(const char* message) {
-  SysCom->SetSource(ZSRC)->Printf("Error in config file %s, line %d : %s", m_path.c_str(), GetLineNumber(),
-                                  message);
+  if (m_reports[message]++ == 0) {
+    SysCom->SetSource(ZSRC)->Printf("Error in config file %s, line %d : %s", m_path.c_str(), GetLineNumber(),
+                                    message);
+  }
+}
+
+void CConfigFile::Report(const char* format, const char* argument) {
+  if (m_reports[format]++ == 0) SysCom->SetSource(ZSRC)->Printf(format, argument ? argument : "");
+}
+
+void CConfigFile::ReportRepeats() {
+  for (const auto& [kind, count] : m_reports) {
+    if (count > 1) {
+      SysCom->SetSource(ZSRC)->Printf("Error in config file %s: %d more like \"%s\"", m_path.c_str(),
+                                      count - 1, kind.c_str());
+    }
+  }
+  m_reports.clear();
 }
 
 void CConfigFile::ParseActivation(const char* text) {
@@ -74,7 +93,7 @@ void CConfigFile::ParseActivation(const char* text) {
     m_definition.noActivation = 1;
     return;
   }
-  SysCom->SetSource(ZSRC)->Printf(
+  Report(
       "ERROR: Activation method %s is invalid (Tap, Release, DoubleTap, Hold, HoldDown, ClickHold are legal)",
       text);
 }
@@ -83,7 +102,7 @@ s32 CConfigFile::ParseDevice(const char* text) {
   if (StrCmpNoCase(text, "Keyboard") == 0) return CONFIGDEVICE_KEYBOARD;
   if (StrCmpNoCase(text, "Mouse") == 0) return CONFIGDEVICE_MOUSE;
   if (StrCmpNoCase(text, "Gamecontrol") == 0) return CONFIGDEVICE_GAMECONTROLLER;
-  SysCom->SetSource(ZSRC)->Printf("ERROR: Device definition %s is invalid", text);
+  Report("ERROR: Device definition %s is invalid", text);
   return InvalidDevice;
 }
 
@@ -155,8 +174,7 @@ void CConfigFile::StartControls(const char* name, const char** attributes) {
   } else if (Is(name, "ActionMap")) {
     const char* mapName = XmlFindAttribute(attributes, "Name");
     if (!mapName) {
-      SysCom->SetSource(ZSRC)->Printf(
-          "ERROR(configreader): Couldnt locate and target actionmap %s for overriding actions", "");
+      Report("ERROR(configreader): Couldnt locate and target actionmap %s for overriding actions", "");
     }
     m_mapName = mapName;
   } else {
@@ -183,13 +201,13 @@ void CConfigFile::AddMappingKey(const char** attributes, s32* keys, s32* count) 
   if (!code) return;
   s32 node = InputNodeIdFromName(code);
   if (node < 0) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING(configreader): Couldnt lookup index for key %s", code);
+    Report("WARNING(configreader): Couldnt lookup index for key %s", code);
     return;
   }
   if (*count < ActionDefinition::MaxKeys) {
     keys[(*count)++] = node;
   } else {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Too many keys defined for action %s", m_definition.name.c_str());
+    Report("ERROR: Too many keys defined for action %s", m_definition.name.c_str());
   }
   m_state = STATE_KEY;
 }
@@ -198,15 +216,14 @@ void CConfigFile::SetMappingText(const char** attributes, zstring* text) {
   if (const char* value = XmlFindAttribute(attributes, "String")) {
     *text = value;
   } else {
-    SysCom->SetSource(ZSRC)->Printf("ERROR.configfile: Wrong argument %s", m_definition.name.c_str());
+    Report("ERROR.configfile: Wrong argument %s", m_definition.name.c_str());
   }
   m_state = STATE_KEY;
 }
 
 void CConfigFile::StartGroup(const char* name, const char** attributes) {
   if (!Is(name, "Action")) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR(CConfigFile): Invalid parameter in Group-definiton %s",
-                                    m_definition.name.c_str());
+    Report("ERROR(CConfigFile): Invalid parameter in Group-definiton %s", m_definition.name.c_str());
     return;
   }
   const char* member = XmlFindAttribute(attributes, "Name");
@@ -218,8 +235,7 @@ void CConfigFile::StartGroup(const char* name, const char** attributes) {
 
 void CConfigFile::StartSequence(const char* name, const char** attributes) {
   if (!Is(name, "Keys")) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR(CConfigFile): Invalid parameter in Sequence-definition %s",
-                                    m_definition.name.c_str());
+    Report("ERROR(CConfigFile): Invalid parameter in Sequence-definition %s", m_definition.name.c_str());
     return;
   }
   m_members = XmlFindAttribute(attributes, "SCode");

@@ -3,6 +3,9 @@
 // on or off. Every finished mapping, group and sequence goes to the owner as an ActionDefinition.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "engine/system/actiondefinition.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/zxmlparser.h"
@@ -48,6 +51,11 @@ class CConfigFile : public ZXmlParser {
   void ResetDefinition();
   // "Error in config file" with the file, the current line and the message.
   void ReportError(const char* message);
+  // Logs a line of the kind (its format, with one text argument) the first time the kind comes up
+  // in a text; later ones are only counted, and ReportRepeats says how many there were, so a
+  // damaged file cannot flood the log.
+  void Report(const char* format, const char* argument);
+  void ReportRepeats();
   void StartOutside(const char* name);
   void StartControls(const char* name, const char** attributes);
   void StartMapping(const char* name, const char** attributes);
@@ -70,4 +78,5 @@ class CConfigFile : public ZXmlParser {
   zstring m_mapName;  // of the open ActionMap element; empty outside one
   zstring m_path;
   zstring m_members;
+  std::map<std::string, int> m_reports;  // lines of each kind met in the current text
 };

@@ -41,6 +41,13 @@ bool SameBinding(const ActionDefinition& a, const ActionDefinition& b) {
 
 bool SameNoCase(const zstring& a, const zstring& b) { return StrCmpNoCase(a.c_str(), b.c_str()) == 0; }
 
+// The key under which names equal without regard to case meet.
+std::string NoCaseKey(const zstring& name) {
+  std::string key = name.c_str();
+  for (char& c : key) c = CharToLower(c);
+  return key;
+}
+
 // The controls file's text must stay XML whatever the names hold.
 std::string XmlEscaped(const char* text) {
   std::string out;
@@ -205,6 +212,7 @@ void CConfiguration::FromString(const char* text) {
 void CConfiguration::ApplyDefinitions() {
   ZInputActions* actions = EngineInputActions();
   if (!actions) return;
+  CompactDefinitions();
   std::vector<ActionDefinition> list;
   list.reserve(m_definitions.size());
   for (const auto& definition : m_definitions) list.push_back(*definition);
@@ -238,57 +246,79 @@ void CConfiguration::AddKeyDefinition(const char* action, u8 noActivation, s32 a
 }
 
 int CConfiguration::AddActionDefinition(const ActionDefinition& record) {
+  std::vector<size_t>& held = m_definitionsByName[NoCaseKey(record.name)];
   int count = 0;
   bool stayed = false;
-  for (auto it = m_definitions.begin(); it != m_definitions.end();) {
-    const ActionDefinition& held = **it;
-    if (!SameNoCase(held.name, record.name) || !SameNoCase(held.mapName, record.mapName)) {
-      ++it;
-      continue;
-    }
+  std::vector<size_t> differing;
+  for (size_t index : held) {
+    const ActionDefinition& definition = *m_definitions[index];
+    if (!SameNoCase(definition.mapName, record.mapName)) continue;
     ++count;
-    if (SameBinding(held, record)) {
+    if (SameBinding(definition, record)) {
       stayed = true;
-      ++it;
     } else {
-      it = m_definitions.erase(it);
+      differing.push_back(index);
     }
   }
+  for (size_t index : differing) DropDefinition(index);
   if (stayed) return count;
-  m_definitions.push_back(std::make_unique<ActionDefinition>(record));
+  AppendDefinition(std::make_unique<ActionDefinition>(record));
   return count + 1;
 }
 
 int CConfiguration::AddGroupDefinition(const ActionDefinition& record) {
-  int count = 0;
+  std::vector<size_t>& held = m_definitionsByName[NoCaseKey(record.name)];
+  int count = int(held.size());
   bool stayed = false;
-  for (auto it = m_definitions.begin(); it != m_definitions.end();) {
-    const ActionDefinition& held = **it;
-    if (!SameNoCase(held.name, record.name)) {
-      ++it;
-      continue;
-    }
-    ++count;
-    if (!record.isGroup || SameNoCase(held.dependency, record.dependency)) {
+  std::vector<size_t> differing;
+  for (size_t index : held) {
+    if (!record.isGroup || SameNoCase(m_definitions[index]->dependency, record.dependency)) {
       stayed = stayed || record.isGroup;
-      ++it;
     } else {
-      it = m_definitions.erase(it);
+      differing.push_back(index);
     }
   }
+  for (size_t index : differing) DropDefinition(index);
   if (stayed) return count;
   auto group = std::make_unique<ActionDefinition>();
   group->name = record.name;
   group->noActivation = record.noActivation;
   group->isGroup = 1;
   group->dependency = record.dependency;
-  m_definitions.push_back(std::move(group));
+  AppendDefinition(std::move(group));
   return count + 1;
 }
 
-void CConfiguration::RemoveDefinitions() { m_definitions.clear(); }
+void CConfiguration::DropDefinition(size_t index) {
+  std::vector<size_t>& held = m_definitionsByName[NoCaseKey(m_definitions[index]->name)];
+  held.erase(std::find(held.begin(), held.end(), index));
+  m_definitions[index].reset();
+  ++m_droppedDefinitions;
+}
+
+void CConfiguration::AppendDefinition(std::unique_ptr<ActionDefinition> definition) {
+  if (m_droppedDefinitions * 2 > m_definitions.size()) CompactDefinitions();
+  m_definitionsByName[NoCaseKey(definition->name)].push_back(m_definitions.size());
+  m_definitions.push_back(std::move(definition));
+}
+
+void CConfiguration::CompactDefinitions() const {
+  if (!m_droppedDefinitions) return;
+  std::erase(m_definitions, nullptr);
+  m_droppedDefinitions = 0;
+  m_definitionsByName.clear();
+  for (size_t index = 0; index < m_definitions.size(); ++index)
+    m_definitionsByName[NoCaseKey(m_definitions[index]->name)].push_back(index);
+}
+
+void CConfiguration::RemoveDefinitions() {
+  m_definitions.clear();
+  m_definitionsByName.clear();
+  m_droppedDefinitions = 0;
+}
 
 ActionDefinition* CConfiguration::FindDefinition(const char* pattern, const ActionDefinition* after) {
+  CompactDefinitions();
   bool searching = after == nullptr;
   for (const auto& definition : m_definitions) {
     if (!searching) {
@@ -450,6 +480,7 @@ const char* CConfiguration::ActivationName(s32 activation) {
 
 bool CConfiguration::BuildControlsText(std::string* text) {
   *text = "<Settings>\n<Controls>\n";
+  CompactDefinitions();
   for (const auto& definition : m_definitions) {
     const char* action = definition->name.c_str();
     *text += "<Mapping" + Attribute("Action", action) + AlignmentTabs(definition->name.length(), 19) +

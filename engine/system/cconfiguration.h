@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/system/actiondefinition.h"
@@ -139,7 +140,10 @@ class CConfiguration {
   void SetBoolOption(const char* name, bool value);
 
   // The definitions, in the order they were added.
-  const std::vector<std::unique_ptr<ActionDefinition>>& GetDefinitions() const { return m_definitions; }
+  const std::vector<std::unique_ptr<ActionDefinition>>& GetDefinitions() const {
+    CompactDefinitions();
+    return m_definitions;
+  }
 
  protected:
   // Reads the controls file through its reader; false when it could not be read.
@@ -155,8 +159,19 @@ class CConfiguration {
   void SetVolume(VolumeSetting setting, int* field, const char* option, int volume);
   void SetFlag(u8* field, const char* option, bool flag);
 
+  // Takes the removed definitions out of the list, keeping the order of the others.
+  void CompactDefinitions() const;
+  // Removes the definition at the index of the list (it stays an empty slot until compacted).
+  void DropDefinition(size_t index);
+  void AppendDefinition(std::unique_ptr<ActionDefinition> definition);
+
   zstring m_lineEnd = "\n";  // written after a copied options-file line that had none
-  std::vector<std::unique_ptr<ActionDefinition>> m_definitions;
+  // Definitions are looked up through an index by action name, so that adding one costs the same
+  // however many there are. A removed one leaves an empty slot, and the slots are closed once
+  // they are half of the list or before the list is read: loading stays linear in the file.
+  mutable std::vector<std::unique_ptr<ActionDefinition>> m_definitions;
+  mutable std::unordered_map<std::string, std::vector<size_t>> m_definitionsByName;  // name in lower case
+  mutable size_t m_droppedDefinitions = 0;
   STRINGREFTAB* m_options;         // name -> zstring* value
   STRINGREFTAB* m_removedOptions;  // names to drop from the options file
   float m_mouseSpeed = 1.0f;

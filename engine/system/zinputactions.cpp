@@ -67,12 +67,15 @@ void ZInputActions::StoreDefinition(const ActionDefinition& definition) {
     }
   }
   if (copy.mapName.length()) {
-    for (ActionDefinition& stored : m_definitions) {
-      if (stored.mapName.length() && StrCmpNoCase(stored.mapName.c_str(), copy.mapName.c_str()) == 0 &&
-          StrCmpNoCase(stored.name.c_str(), copy.name.c_str()) == 0) {
-        stored = copy;
-        return;
-      }
+    // Looked up, not searched: a controls file of many mappings loads in time linear in its size.
+    std::string key;
+    for (const char* p = copy.mapName.c_str(); *p; ++p) key += CharToLower(*p);
+    key += '\0';  // no name holds it
+    for (const char* p = copy.name.c_str(); *p; ++p) key += CharToLower(*p);
+    auto [found, added] = m_mappedDefinitions.try_emplace(key, m_definitions.size());
+    if (!added) {
+      m_definitions[found->second] = copy;
+      return;
     }
   }
   m_definitions.push_back(copy);

@@ -4,6 +4,8 @@
 // activation mode, evaluated when asked.
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/system/actiondefinition.h"
@@ -176,6 +178,8 @@ class ZInputActions {
   int m_touchedCount = 0;
   bool m_touchedOverflow = false;
   std::vector<ActionDefinition> m_definitions;
+  // The stored definition of each map's action: map and action name in lower case, then its index.
+  std::unordered_map<std::string, size_t> m_mappedDefinitions;
   std::vector<zstring> m_reportedNames;
   s32 m_suspended = 0;
   float m_debugDisplay = 0.0f;

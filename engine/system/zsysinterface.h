@@ -147,7 +147,10 @@ class ZSysInterface {
   // True when the option exists; its text goes to valueOut (the empty text for a value that is not
   // a text).
   virtual bool GetOption(const char* name, zstring* valueOut);
-  virtual void SetOption(const char* name, const char* value);
+  // Stores the option as a text; false, said once per run of option lines, when the store is full.
+  virtual bool SetOption(const char* name, const char* value);
+  // Says how many options the store refused since the last report, beyond the first.
+  void ReportRefusedOptions();
   virtual void RemoveOption(const char* name);
   // Key: the first run of non-blanks (the first "=" counts as a blank); value: the rest of the line
   // without the blanks around it.
@@ -179,7 +182,17 @@ class ZSysInterface {
   virtual void EmitToken(const std::string& token);
   // Turns the options file's text (with the "-o" lines) into the final option lines.
   virtual void PreprocessOptions(std::string* text);
+  // The text without its lines that hold a NUL byte, each of them reported.
+  std::string WithoutNulLines(const std::string& text);
+  // The "-o" lines, one a line, those that fit the options text after fileSize bytes.
+  std::string CommandLineOptionText(size_t fileSize);
+  // Leaves one line end of every run of them.
+  static void WithoutEmptyLines(std::string* text);
+  // Runs the directives of one text (source names it in errors) and adds its lines to the output.
+  void PreprocessText(const std::string& text, const char* source);
   virtual void ParseOptionLines(const char* text);
+  // The same, the lines from commandLineStart on being the command line's: they are stored first.
+  void ParseOptionLines(const char* text, size_t commandLineStart);
   // The user configuration: made at each engine start, deleted at its shutdown.
   virtual CConfiguration* GetConfiguration() { return m_configuration; }
   virtual void CreateConfiguration();
@@ -433,6 +446,8 @@ class ZSysInterface {
   const std::string& GetPreprocessedOptions() const { return m_preprocessed; }
   static constexpr size_t OptionTextSize = 16000;  // the options text buffer, terminator included
   static constexpr size_t OptionLineLimit = 511;   // lines this long or longer are refused
+  // The longest "AutoExit": some 23 days of game time, whose engine ticks a 32-bit count holds.
+  static constexpr double MaxAutoExitSeconds = 2000000.0;
 
   const zstring& GetCommandLine() const { return m_commandLine; }
   const char* GetDefaultScene() const { return m_defaultScene.c_str(); }
@@ -498,6 +513,8 @@ class ZSysInterface {
   double ReadClockSeconds(double previousSeconds);
   // "FixedFrameStep <seconds>"; a value that is not a step of (0, 1] s is logged and ignored.
   void ReadFixedFrameStep(const char* value);
+  // "AutoExit": seconds above 0 up to MaxAutoExitSeconds; anything else is said and leaves it off.
+  void ReadAutoExit(const char* value);
   void ReadTimingState(ZLoadGame* reader);
   // An integer option value limited to low..high.
   static int ClampedOption(const char* text, int low, int high);
@@ -525,6 +542,7 @@ class ZSysInterface {
   s32 m_startupValues[StartupValueCount] = {};
   zstring m_windowTitle;
   float m_autoExitTime = 0.0f;
+  int m_refusedOptions = 0;  // options the full store refused in this run of option lines
   float m_debugOptions = 0.0f;
   float m_timersValue = 0.0f;
 
@@ -597,6 +615,7 @@ class ZSysInterface {
   size_t m_tokenPos = 0;                         // the token the steps read next
   std::vector<s32> m_conditions;                 // #ifdef truth values
   std::string m_preprocessed;                    // the preprocessor's output
+  size_t m_commandLineStart = 0;                 // where the "-o" lines begin in it
   bool m_outputFull = false;                     // the output reached the text buffer's size
   zstring m_consoleCommands;                     // "ConsoleCmd" values, one per line
   ZConsole* m_ownConsole = nullptr;              // made for "EnableConsole"

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsyscom.h"
@@ -67,9 +70,24 @@ bool ZSysInterface::GetOption(const char* name, zstring* valueOut) {
   return true;
 }
 
-void ZSysInterface::SetOption(const char* name, const char* value) {
-  if (!name || !*name) return;
-  GlobalCom.SetTextTyped(name, value ? value : "", COMTYPE_STRING);
+bool ZSysInterface::SetOption(const char* name, const char* value) {
+  if (!name || !*name) return false;
+  if (!value) value = "";
+  // The store is small and fixed: an option that does not fit is refused, the others stay.
+  if (!GlobalCom.FitsText(name, value)) {
+    if (m_refusedOptions++ == 0)
+      SysCom->SetSource(ZSRC)->Printf("ERROR: The options store is full: option %s is left out", name);
+    return false;
+  }
+  GlobalCom.SetTextTyped(name, value, COMTYPE_STRING);
+  return true;
+}
+
+void ZSysInterface::ReportRefusedOptions() {
+  if (m_refusedOptions > 1)
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The options store is full: %d options are left out in all",
+                                    m_refusedOptions);
+  m_refusedOptions = 0;
 }
 
 void ZSysInterface::RemoveOption(const char* name) {
@@ -94,9 +112,20 @@ void ZSysInterface::SplitOptionLine(const char* line, zstring* keyOut, zstring* 
   if (valueOut) *valueOut = s.substr(rest, last - rest).c_str();
 }
 
-void ZSysInterface::ParseOptionLines(const char* text) {
-  const char* p = text ? text : "";
-  while (*p) {
+void ZSysInterface::ParseOptionLines(const char* text) { ParseOptionLines(text, std::string::npos); }
+
+// The command line's options are stored first and its keys are not stored again from the file
+// (its lines would have replaced the file's anyway): when the store fills up, what it refuses is
+// the file's last lines, and the options the program was started with are kept.
+void ZSysInterface::ParseOptionLines(const char* text, size_t commandLineStart) {
+  struct Line {
+    zstring key, value;
+    bool commandLine;
+  };
+  std::vector<Line> lines;
+  const char* start = text ? text : "";
+  for (const char* p = start; *p;) {
+    bool commandLine = size_t(p - start) >= commandLineStart;
     size_t length = strcspn(p, "\r\n");
     std::string line(p, length);
     p += length;
@@ -114,8 +143,25 @@ void ZSysInterface::ParseOptionLines(const char* text) {
       m_consoleCommands += value;
       m_consoleCommands += "\n";
     }
-    SetOption(key.c_str(), value.c_str());
+    lines.push_back({key, value, commandLine});
   }
+  std::unordered_set<std::string> commandLineKeys;
+  auto lowerKey = [](const zstring& key) {
+    std::string lower;
+    for (const char* c = key.c_str(); *c; ++c) lower += CharToLower(*c);
+    return lower;
+  };
+  m_refusedOptions = 0;
+  for (const Line& line : lines) {
+    if (!line.commandLine) continue;
+    commandLineKeys.insert(lowerKey(line.key));
+    SetOption(line.key.c_str(), line.value.c_str());
+  }
+  for (const Line& line : lines) {
+    if (!line.commandLine && !commandLineKeys.count(lowerKey(line.key)))
+      SetOption(line.key.c_str(), line.value.c_str());
+  }
+  ReportRefusedOptions();
 }
 
 // The option string -----------------------------------------------------------------------------
@@ -162,6 +208,8 @@ void ZSysInterface::DispatchOptions(const char** cursor) {
     }
   } else if (t[0] == '@') {
     m_iniName = t + 1;
+  } else if (strstr(t, "-TC")) {
+    // The program entry's catch-all switch, found by it anywhere in the option string.
   } else {
     SysCom->SetSource(ZSRC)->Printf("Unknown Option: %s", t);
   }
@@ -227,7 +275,7 @@ bool ZSysInterface::ProcessIniFile(const char* optionString) {
     log->Printf("End of preprocessed Ini-file!");
     log->Printf("%s\n\n", dashes);
   }
-  ParseOptionLines(m_preprocessed.c_str());
+  ParseOptionLines(m_preprocessed.c_str(), m_commandLineStart);
   return true;
 }
 
@@ -245,7 +293,8 @@ void ZSysInterface::ReadOptions() {
   zstring value;
   auto has = [this, &value](const char* key) { return GetOption(key, &value); };
   if (has("EnableCheats")) s.cheats = true;
-  if (has("AutoExit")) m_autoExitTime = float(atof(value.c_str()));
+  m_autoExitTime = 0.0f;
+  if (has("AutoExit")) ReadAutoExit(value.c_str());
   s.fixedFrameStep = 0.0;
   if (has("FixedFrameStep")) ReadFixedFrameStep(value.c_str());
   if (has("ConfigFile")) s.configFile = ConfigFilePath(value.c_str());
@@ -290,6 +339,23 @@ void ZSysInterface::ReadOptions() {
   if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
   if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;
   if (has("TexturePath")) m_texturePath = NormalisedPath(value.c_str());
+}
+
+// Seconds of game time as a float that stays finite when multiplied into engine ticks.
+void ZSysInterface::ReadAutoExit(const char* value) {
+  char* end = nullptr;
+  double seconds = strtod(value, &end);
+  if (end != value && seconds == 0.0 && !*(end + strspn(end, " \t"))) {
+    SysCom->SetSource(ZSRC)->Printf("AutoExit 0: the program does not end by itself");
+    return;
+  }
+  if (end == value || !(seconds > 0.0 && seconds <= MaxAutoExitSeconds)) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: AutoExit needs seconds above 0, at most %d: '%s'; the program does not end by itself",
+        int(MaxAutoExitSeconds), value);
+    return;
+  }
+  m_autoExitTime = float(seconds);
 }
 
 void ZSysInterface::ReadFixedFrameStep(const char* value) {

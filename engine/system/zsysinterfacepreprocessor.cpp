@@ -80,23 +80,31 @@ void ZSysInterface::DirectiveEndif() {
   if (m_conditions.size() > 1) m_conditions.pop_back();
 }
 
+// A value is bounded by the text buffer: chained definitions that double each other would
+// otherwise ask for memory beyond any options text. One that grows past it is refused and the
+// name keeps what it had.
 void ZSysInterface::DirectiveDefine() {
   SkipBlankTokens();
   if (m_tokenPos >= m_tokens.size() || AtToken("\n")) return;
   std::string name = m_tokens[m_tokenPos++];
   SkipBlankTokens();
   std::string value;
+  bool fits = true;
   while (m_tokenPos < m_tokens.size() && !AtToken("\n") && !AtToken(" ")) {
-    if (AtToken("$")) {
-      ++m_tokenPos;
-      value += MacroValue(m_tokenPos < m_tokens.size() ? m_tokens[m_tokenPos] : std::string());
-    } else {
-      value += m_tokens[m_tokenPos];
-    }
+    std::string part = m_tokens[m_tokenPos];
+    if (AtToken("$"))
+      part = MacroValue(++m_tokenPos < m_tokens.size() ? m_tokens[m_tokenPos] : std::string());
     ++m_tokenPos;
+    fits = fits && value.size() + part.size() < OptionTextSize;
+    if (fits) value += part;
   }
   while (m_tokenPos < m_tokens.size() && !AtToken("\n")) ++m_tokenPos;
   while (AtToken("\n")) ++m_tokenPos;
+  if (!fits) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: #define %s is longer than %d bytes; it is left out", name.c_str(),
+                                    int(OptionTextSize - 1));
+    return;
+  }
   m_defines[name] = value;
 }
 
@@ -126,22 +134,48 @@ void ZSysInterface::EmitToken(const std::string& token) {
                                   int(OptionTextSize - 1));
 }
 
-void ZSysInterface::PreprocessOptions(std::string* text) {
+// A line holding a NUL byte is reported and left out; the lines after it are read as usual.
+std::string ZSysInterface::WithoutNulLines(const std::string& text) {
+  std::string kept;
+  int number = 1;
+  for (size_t pos = 0; pos < text.size(); ++number) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (memchr(text.data() + pos, 0, end - pos)) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Options file line %d holds a NUL byte; the line is left out",
+                                      number);
+    } else {
+      kept.append(text, pos, end - pos);
+    }
+    pos = end;
+  }
+  return kept;
+}
+
+// The "-o" lines that fit the options text after the file's.
+std::string ZSysInterface::CommandLineOptionText(size_t fileSize) {
+  std::string lines;
+  int refused = 0;
   for (const std::string& line : m_optionLines) {
-    if (text->size() + line.size() + 1 >= OptionTextSize) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Option line '%s' does not fit the options text", line.c_str());
+    if (fileSize + lines.size() + line.size() + 1 >= OptionTextSize) {
+      if (refused++ == 0)
+        SysCom->SetSource(ZSRC)->Printf("ERROR: Option line '%s' does not fit the options text",
+                                        line.c_str());
       continue;
     }
-    *text += line;
-    *text += '\n';
+    lines += line;
+    lines += '\n';
   }
+  if (refused > 1)
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %d option lines in all do not fit the options text", refused);
+  return lines;
+}
 
+void ZSysInterface::PreprocessText(const std::string& text, const char* source) {
   m_tokens.clear();
-  for (size_t pos = 0; pos < text->size() && (*text)[pos];) pos = ReadToken(text->c_str(), pos);
+  for (size_t pos = 0; pos < text.size();) pos = ReadToken(text.c_str(), pos);
 
   m_conditions.assign(1, 1);
-  m_preprocessed.clear();
-  m_outputFull = false;
   for (m_tokenPos = 0; m_tokenPos < m_tokens.size();) {
     std::string token = m_tokens[m_tokenPos++];
     if (token == "#ifdef") {
@@ -164,10 +198,34 @@ void ZSysInterface::PreprocessOptions(std::string* text) {
       EmitToken(token);
     }
   }
-
-  for (size_t pair = m_preprocessed.find("\n\n"); pair != std::string::npos;
-       pair = m_preprocessed.find("\n\n", pair)) {
-    m_preprocessed.erase(pair, 1);
+  // A region left open ends with its text: it never hides what comes after.
+  if (m_conditions.size() > 1) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %d #ifdef or #ifndef without #endif in %s",
+                                    int(m_conditions.size() - 1), source);
   }
+  if (!m_preprocessed.empty() && m_preprocessed.back() != '\n') EmitToken("\n");
+}
+
+// The file and the "-o" lines are read one after the other, each with conditions of its own, so
+// that nothing in the file (an open #ifdef, a last line without its end) changes the "-o" lines.
+void ZSysInterface::PreprocessOptions(std::string* text) {
+  std::string file = WithoutNulLines(*text);
+  std::string lines = CommandLineOptionText(file.size());
+  m_preprocessed.clear();
+  m_outputFull = false;
+  PreprocessText(file, "the options file");
+  WithoutEmptyLines(&m_preprocessed);
+  m_commandLineStart = m_preprocessed.size();
+  PreprocessText(lines, "the command line");
+  std::string commandLine = m_preprocessed.substr(m_commandLineStart);
+  WithoutEmptyLines(&commandLine);
+  if (m_commandLineStart && commandLine.starts_with('\n')) commandLine.erase(0, 1);
+  m_preprocessed.resize(m_commandLineStart);
+  m_preprocessed += commandLine;
   *text = m_preprocessed;
+}
+
+void ZSysInterface::WithoutEmptyLines(std::string* text) {
+  for (size_t pair = text->find("\n\n"); pair != std::string::npos; pair = text->find("\n\n", pair))
+    text->erase(pair, 1);
 }

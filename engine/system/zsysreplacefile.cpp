@@ -10,6 +10,8 @@
 
 bool ReplaceFileContents(const char* enginePath, const void* data, size_t size) {
   if (!enginePath || !*enginePath) return false;
+  // What is no regular file (a device, a FIFO, a link) is written where it is, never replaced.
+  if (!PlatformIsReplaceable(enginePath)) return PlatformWriteInPlace(enginePath, data, size);
   std::string path = PlatformResolvePath(enginePath);
   std::string temporary = path + ".XXXXXX";
   int fd = mkstemp(temporary.data());

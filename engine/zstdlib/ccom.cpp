@@ -525,6 +525,13 @@ u32 CGlobalCom::LiveTotal() {
 
 bool CGlobalCom::HasRoomFor(u32 total) { return total <= m_capacity - LiveTotal(); }
 
+bool CGlobalCom::FitsText(const char* name, const char* text) {
+  u32 nameSize = NameSize(name, 0);
+  u32 total = CComRecord::TotalFor(nameSize, text ? u32(strlen(text)) + 1 : 0);
+  CComRecord* record = name ? FindLive(name, nameSize) : nullptr;
+  return total <= m_capacity - LiveTotal() + (record ? record->total : 0);
+}
+
 void CGlobalCom::Compact() {
   u32 write = 0;
   for (u32 offset = 0; offset < m_used;) {

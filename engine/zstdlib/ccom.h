@@ -259,6 +259,9 @@ class CGlobalCom : public CSharedCom {
 
   u32 GetCapacity() const { return m_capacity; }
   u32 GetUsed() const { return m_used; }
+  // Whether a text value stored under the name (replacing its old value) fits the store, so a
+  // caller can refuse it in its own words instead of running the store out of memory.
+  bool FitsText(const char* name, const char* text);
   // Moves the live records down over the removed ones.
   void Compact();
 

@@ -312,7 +312,13 @@ Result Device::CreateImageSurface(uint32_t width, uint32_t height, Format format
     return Result::InvalidCall;
   if (uint64_t(FormatPitch(format, width)) * FormatRows(format, height) > kMaxResourceBytes)
     return Result::OutOfMemory;
-  *out = new Surface(this, Surface::Role::Image, format, width, height, 0, Pool::SystemMem, true, nullptr, 0);
+  auto* surface =
+      new Surface(this, Surface::Role::Image, format, width, height, 0, Pool::SystemMem, true, nullptr, 0);
+  if (!surface->HasMemory()) {
+    surface->Release();
+    return Result::OutOfMemory;
+  }
+  *out = surface;
   return Result::Ok;
 }
 
@@ -322,8 +328,7 @@ Result Device::GetFrontBuffer(Surface* destination) {
       destination->GetFormat() != Format::A8R8G8B8 || destination->IsLocked())
     return Result::InvalidCall;
   if (m_condition != Condition::Operational) return Result::DeviceLost;
-  ReadFrontBuffer(destination);
-  return Result::Ok;
+  return ReadFrontBuffer(destination);
 }
 
 // --- resources

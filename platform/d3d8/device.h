@@ -144,7 +144,8 @@ class Device : public RefCounted {
   virtual Result PresentFrame() = 0;
   virtual void ClearTarget(uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
   virtual void DrawPrimitives(const DrawRequest& request) = 0;
-  virtual void ReadFrontBuffer(Surface* destination) = 0;
+  // OutOfMemory when the memory to read it into was refused.
+  virtual Result ReadFrontBuffer(Surface* destination) = 0;
   virtual void GammaRampChanged() {}
 
   void OnFinalRelease() override;

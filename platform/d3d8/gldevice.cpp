@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/d3d8/extensionlist.h"
@@ -270,13 +272,15 @@ void GlDevice::FillWindow() {
   m_context->Swap();
 }
 
-void GlDevice::ReadFrontBuffer(Surface* destination) {
-  if (!MakeCurrent()) return;
+Result GlDevice::ReadFrontBuffer(Surface* destination) {
+  if (!MakeCurrent()) return Result::DeviceLost;
   const PresentParameters& p = GetPresentParameters();
   uint32_t w = p.backBufferWidth, h = p.backBufferHeight;
-  std::vector<uint8_t> pixels(size_t(w) * h * 4);
+  // The global allocator hands back null for what it refuses, which a vector would write through.
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(w) * h * 4]);
+  if (!pixels) return Result::OutOfMemory;
   m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_frontFbo);
-  m_gl.ReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+  m_gl.ReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.get());
   m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_targetFbo);
   int x = 0, y = 0;
   if (m_context->Window() && p.windowed) SDL_GetWindowPosition(m_context->Window(), &x, &y);
@@ -294,6 +298,7 @@ void GlDevice::ReadFrontBuffer(Surface* destination) {
       d[3] = 0xFF;
     }
   }
+  return Result::Ok;
 }
 
 void GlDevice::GammaRampChanged() {

@@ -33,7 +33,7 @@ class GlDevice : public Device {
   Result PresentFrame() override;
   void ClearTarget(uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
   void DrawPrimitives(const DrawRequest& request) override;
-  void ReadFrontBuffer(Surface* destination) override;
+  Result ReadFrontBuffer(Surface* destination) override;
   void GammaRampChanged() override;
 
  private:

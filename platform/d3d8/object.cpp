@@ -13,7 +13,6 @@ namespace d3d8 {
 namespace {
 
 constexpr uint32_t kMaxBackBufferCount = 3;
-constexpr uint32_t kMaxBackBufferSize = 16384;
 constexpr uint32_t kVertexProcessing =
     Create::SoftwareVertexProcessing | Create::HardwareVertexProcessing | Create::MixedVertexProcessing;
 
@@ -116,8 +115,8 @@ Result Object::CompletePresentParameters(uint32_t adapter, WindowHandle focusWin
       return Result::InvalidCall;
     if (Result r = CompleteWindowedSize(window, p); Failed(r)) return r;
   }
-  if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > kMaxBackBufferSize ||
-      p->backBufferHeight > kMaxBackBufferSize)
+  if (p->backBufferWidth == 0 || p->backBufferHeight == 0 || p->backBufferWidth > MaxBackBufferSize ||
+      p->backBufferHeight > MaxBackBufferSize)
     return Result::InvalidCall;
   if (!AdapterProfile::Contains(a.backBufferFormats, p->backBufferFormat)) return Result::InvalidCall;
   uint32_t swap = uint32_t(p->swapEffect);

@@ -16,6 +16,9 @@ namespace d3d8 {
 
 class Device;
 
+// The largest back buffer a device makes, in pixels a side (the smallest is 1).
+constexpr uint32_t MaxBackBufferSize = 16384;
+
 // What one adapter offers.
 struct AdapterProfile {
   Caps caps;

@@ -24,7 +24,7 @@ class RecordingDevice : public Device {
   Result PresentFrame() override { return Result::Ok; }
   void ClearTarget(uint32_t, uint32_t, float, uint32_t) override {}
   void DrawPrimitives(const DrawRequest&) override {}
-  void ReadFrontBuffer(Surface*) override {}
+  Result ReadFrontBuffer(Surface*) override { return Result::Ok; }
 
  private:
   friend class RecordingObject;

@@ -1,5 +1,7 @@
 #include "platform/d3d8/surface.h"
 
+#include <new>
+
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/formatinfo.h"
 #include "platform/d3d8/texture.h"
@@ -25,7 +27,8 @@ Surface::Surface(Device* device, Role role, Format format, uint32_t width, uint3
       m_height(height),
       m_container(container),
       m_level(level) {
-  if (withMemory) m_memory.assign(FormatSurfaceSize(format, width, height), 0);
+  // The global allocator hands back null for what it refuses: the surface is then made without memory.
+  if (withMemory) m_memory.reset(new (std::nothrow) uint8_t[FormatSurfaceSize(format, width, height)]());
 }
 
 Surface::~Surface() = default;
@@ -106,7 +109,7 @@ Result Surface::DoLock(LockedRect* locked, const Rect* rect, uint32_t flags) {
     top = uint32_t(rect->top);
   }
   locked->pitch = int32_t(Pitch());
-  locked->bits = m_memory.data() + size_t(FormatRows(m_format, top)) * Pitch() + FormatPitch(m_format, left);
+  locked->bits = m_memory.get() + size_t(FormatRows(m_format, top)) * Pitch() + FormatPitch(m_format, left);
   m_locked = true;
   if (m_container && !(flags & (Lock::ReadOnly | Lock::NoDirtyUpdate))) m_container->MarkDirty(m_level);
   return Result::Ok;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d8/resource.h"
@@ -33,9 +34,10 @@ class Surface : public Resource {
   uint32_t Height() const { return m_height; }
   bool IsRenderTarget() const { return GetUsage() & Usage::RenderTarget; }
   bool IsLocked() const { return m_locked; }
-  bool HasMemory() const { return !m_memory.empty(); }
-  uint8_t* Memory() { return m_memory.data(); }
-  const uint8_t* Memory() const { return m_memory.data(); }
+  // False also when the memory asked for was refused (a surface too large for the allocator).
+  bool HasMemory() const { return m_memory != nullptr; }
+  uint8_t* Memory() { return m_memory.get(); }
+  const uint8_t* Memory() const { return m_memory.get(); }
   uint32_t Pitch() const;
   // References the caller holds on a swap-chain surface.
   uint32_t Outstanding() const { return m_outstanding; }
@@ -59,7 +61,7 @@ class Surface : public Resource {
   uint32_t m_width, m_height;
   Texture* m_container;
   uint32_t m_level;
-  std::vector<uint8_t> m_memory;
+  std::unique_ptr<uint8_t[]> m_memory;  // zeroed; null without memory
   bool m_locked = false;
   uint32_t m_outstanding = 0;
 };

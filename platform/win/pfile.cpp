@@ -83,6 +83,15 @@ std::string LastPartOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens for writing without waiting: a FIFO without a reader fails to open instead of holding the
+// program. The descriptor blocks again afterwards, as files do.
+int OpenForWriting(const char* path, int flags) {
+  int fd = open(PlatformResolvePath(path).c_str(), flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0644);
+  int status = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+  if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 PFile* Wrap(int fd) {
   if (fd < 0) {
     Fail();
@@ -157,7 +166,7 @@ PFile* PlatformFileOpenRead(const char* path) {
 }
 
 PFile* PlatformFileOpenAppend(const char* path) {
-  PFile* file = Wrap(open(PlatformResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  PFile* file = Wrap(OpenForWriting(path, O_CREAT));
   if (file && lseek(file->fd, 0, SEEK_END) < 0) {
     Fail();
     PlatformFileClose(file);
@@ -166,9 +175,7 @@ PFile* PlatformFileOpenAppend(const char* path) {
   return file;
 }
 
-PFile* PlatformFileCreate(const char* path) {
-  return Wrap(open(PlatformResolvePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-}
+PFile* PlatformFileCreate(const char* path) { return Wrap(OpenForWriting(path, O_CREAT | O_TRUNC)); }
 
 bool PlatformFileClose(PFile* file) {
   if (!file) {
@@ -288,7 +295,33 @@ bool PlatformMoveFile(const char* from, const char* to) {
 }
 
 bool PlatformReplaceFile(const char* from, const char* to) {
+  if (!PlatformIsReplaceable(to)) {
+    errno = EEXIST;
+    return Fail();
+  }
   return rename(PlatformResolvePath(from).c_str(), PlatformResolvePath(to).c_str()) == 0 || Fail();
+}
+
+bool PlatformIsReplaceable(const char* path) {
+  struct stat info;
+  if (lstat(PlatformResolvePath(path).c_str(), &info) != 0) return errno == ENOENT;
+  return S_ISREG(info.st_mode);
+}
+
+bool PlatformWriteInPlace(const char* path, const void* data, size_t size) {
+  int fd = OpenForWriting(path, O_TRUNC);
+  if (fd < 0) return Fail();
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t written = write(fd, bytes + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += size_t(written);
+  }
+  bool ok = done == size;
+  if (!ok) Fail();
+  return (close(fd) == 0 || Fail()) && ok;
 }
 
 bool PlatformCopyFile(const char* from, const char* to) {

@@ -63,7 +63,16 @@ bool PlatformListDirectory(const char* path, std::vector<std::string>* names);
 // Moves a file; an existing target is left alone and the move fails.
 bool PlatformMoveFile(const char* from, const char* to);
 // Moves a file over an existing target in one step (the target is replaced whole or not at all).
+// Only a regular file is replaced: a device, FIFO, link or folder of that name is left alone and the
+// move fails.
 bool PlatformReplaceFile(const char* from, const char* to);
+// True when nothing has the name or it is a regular file (not a link): a file a writer may replace
+// by renaming a new one over it.
+bool PlatformIsReplaceable(const char* path);
+// Writes the data over what the name leads to (a link's target, a device, a FIFO with a reader),
+// truncated first, without replacing it; false when it cannot be opened or written whole. Never
+// waits for a FIFO's reader.
+bool PlatformWriteInPlace(const char* path, const void* data, size_t size);
 // Copies a file; an existing target is left alone and the copy fails.
 bool PlatformCopyFile(const char* from, const char* to);
 bool PlatformDeleteFile(const char* path);

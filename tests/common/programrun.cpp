@@ -132,6 +132,11 @@ ProgramRun& ProgramRun::WithoutSampleScene() {
   return *this;
 }
 
+ProgramRun& ProgramRun::HangGuard(unsigned seconds) {
+  m_hangGuardSeconds = seconds;
+  return *this;
+}
+
 std::vector<std::string> ProgramRun::Arguments() const {
   std::vector<std::string> arguments = {ProgramPath};
   auto option = [&arguments](const std::string& line) {
@@ -158,6 +163,7 @@ int ProgramRun::Run() {
   std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
   std::string folder = m_dir.path(), output = File(OutputName);
   pid_t parent = getpid();
+  unsigned hangGuard = m_hangGuardSeconds;
   pid_t child = fork();
   if (child == 0) {
     // Only system calls from here on: the program goes with the test that started it.
@@ -165,6 +171,7 @@ int ProgramRun::Run() {
     if (getppid() != parent) _exit(127);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+    if (hangGuard) alarm(hangGuard);  // kept across execve
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -54,6 +54,9 @@ class ProgramRun {
   ProgramRun& Script(const std::string& text);
   // Leaves out the sample scene's options (project, scene), for runs on data of their own.
   ProgramRun& WithoutSampleScene();
+  // Ends the program with SIGALRM when it has not ended by itself after the seconds: a guard for
+  // runs that a fault could keep from ending, never a measure of time. 0 (the default): none.
+  ProgramRun& HangGuard(unsigned seconds);
 
   // Starts the program in the run's folder and waits for its end; its exit code, or -1 when it
   // could not start or did not end by itself (a signal: its number is in the output).
@@ -80,5 +83,6 @@ class ProgramRun {
   TempDir m_dir;
   std::vector<std::string> m_arguments;
   bool m_sampleScene = true;
+  unsigned m_hangGuardSeconds = 0;
   std::string m_output;
 };

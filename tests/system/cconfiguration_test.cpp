@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/system/_wintel/cconfigurationwintel.h"
@@ -235,6 +236,22 @@ TEST_F(ConfigurationTest, SameDefinitionTwiceKeepsOneAndChangesReplace) {
   EXPECT_EQ(configuration.FindDefinition("Nothing"), nullptr);
   configuration.RemoveDefinitions();
   EXPECT_TRUE(configuration.GetDefinitions().empty());
+}
+
+// Replaced definitions go to the end and the others keep their order, however many replacements
+// come between reading the list.
+TEST_F(ConfigurationTest, ReplacementsKeepTheOrderOfTheOthers) {
+  s32 space[4] = {Node("K_SPACE"), -1, -1, -1};
+  s32 enter[4] = {Node("K_RETURN"), -1, -1, -1};
+  for (const char* name : {"A", "B", "C", "D"}) configuration.AddKeyDefinition(name, 0, 2, space);
+  for (const char* name : {"b", "A", "B", "d", "b"}) {
+    s32* keys = configuration.FindDefinition(name)->keys[0] == space[0] ? enter : space;
+    configuration.AddKeyDefinition(name, 0, 2, keys);
+  }
+  std::vector<std::string> order;
+  for (const auto& definition : configuration.GetDefinitions()) order.push_back(definition->name.c_str());
+  EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "d", "b"}));
+  EXPECT_EQ(configuration.FindDefinition("B")->keys[0], enter[0]) << "changed three times";
 }
 
 TEST_F(ConfigurationTest, NodeCodesNamesAndDevices) {

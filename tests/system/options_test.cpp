@@ -79,8 +79,74 @@ TEST_F(OptionsTest, PreprocessorCases) {
       {"defines in a false region are dropped", "#ifdef NO\n#define X 1\n#endif\n#ifdef X\nA 1\n#endif\n", "",
        "\n"},
       {"-o lines come last", "A 1\n", "-o \"A 2\" -o B=3", "A 1\nA 2\nB=3\n"},
+      {"an open ifdef ends with the file", "#ifdef NO\nA 1\n", "-o B=2", "B=2\n"},
+      {"a last line without its end stays a line", "A 1", "-o B=2", "A 1\nB=2\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Preprocessed(c.file, c.commandLine), c.expected) << c.what;
+}
+
+TEST_F(OptionsTest, ALineWithANulByteIsLeftOutAndSaid) {
+  EXPECT_EQ(Preprocessed(std::string("A 1\nB \0 2\nC 3\n", 14), "-o D=4"), "A 1\nC 3\nD=4\n");
+  EXPECT_TRUE(log.Contains("ERROR: Options file line 2 holds a NUL byte; the line is left out"));
+}
+
+// Each definition doubles the one before; the one that outgrows the options text is refused and
+// the name keeps what it had.
+TEST_F(OptionsTest, DefinitionsAreBoundedByTheOptionsText) {
+  std::string file = "#define D0 " + std::string(1000, 'x') + "\n";
+  for (int i = 1; i <= 20; ++i)
+    file +=
+        "#define D" + std::to_string(i) + " $D" + std::to_string(i - 1) + "$D" + std::to_string(i - 1) + "\n";
+  std::string text = Preprocessed(file + "#define D20 short\nA $D20\nB $D3\n", "");
+  EXPECT_EQ(text, "A short\nB " + std::string(8000, 'x') + "\n") << "three doublings still fit";
+  EXPECT_TRUE(log.Contains("ERROR: #define D4 is longer than 15999 bytes; it is left out"));
+}
+
+// The store is small: what does not fit is refused with a line, and the command line's options,
+// stored first, are kept.
+TEST_F(OptionsTest, AFullStoreRefusesTheFilesLastLinesAndKeepsTheCommandLine) {
+  PortableSystem system;
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "k" + std::to_string(i) + " 1\n";
+  size_t commandLine = text.size();
+  text += "k1 from the command line\nLast 2\n";
+  system.ParseOptionLines(text.c_str(), commandLine);
+  EXPECT_EQ(Value(system, "k1"), "from the command line");
+  EXPECT_EQ(Value(system, "Last"), "2");
+  EXPECT_EQ(Value(system, "k0"), "1");
+  EXPECT_FALSE(system.GetOption("k999", nullptr));
+  const std::string& said = log.text();
+  size_t first = said.find("ERROR: The options store is full: option");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(said.find("ERROR: The options store is full: option", first + 1), std::string::npos)
+      << "said once";
+  EXPECT_TRUE(log.Contains("options are left out in all"));
+}
+
+// A value that is no number of seconds the engine's ticks can count leaves auto-exit off, said.
+TEST_F(OptionsTest, AutoExitOutsideItsRangeIsSaidAndLeavesItOff) {
+  struct Case {
+    const char* value;
+    float seconds;
+    const char* said;
+  } cases[] = {
+      {"2.5", 2.5f, nullptr},
+      {"nan", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: 'nan'"},
+      {"inf", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: 'inf'"},
+      {"1e309", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: '1e309'"},
+      {"1e30", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: '1e30'"},
+      {"-1", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: '-1'"},
+      {"abc", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: 'abc'"},
+      {"0", 0.0f, "AutoExit 0: the program does not end by itself"},
+  };
+  for (const Case& c : cases) {
+    PortableSystem system;
+    log.Clear();
+    system.SetOption("AutoExit", c.value);
+    system.ReadOptions();
+    EXPECT_EQ(system.GetAutoExitTime(), c.seconds) << c.value;
+    if (c.said) EXPECT_TRUE(log.Contains(c.said)) << c.value << ": " << log.text();
+  }
 }
 
 TEST_F(OptionsTest, SplitOptionLineAcceptsBlanksAndEquals) {
@@ -137,7 +203,7 @@ TEST_F(OptionsTest, OptionsFileLinesAreStored) {
   EXPECT_FALSE(system.GetOption("x/", nullptr));
   EXPECT_FALSE(system.GetOption("Long", nullptr));
   EXPECT_TRUE(log.Contains("Option line too long 'Long xxx"));
-  EXPECT_TRUE(log.Contains("Unknown Option: -TC"));
+  EXPECT_FALSE(log.Contains("Unknown Option")) << "-TC is the program entry's switch";
   EXPECT_STREQ(system.GetConsoleCommandText().c_str(), "god 1\nr_fog 0\n");
   EXPECT_EQ(Value(system, "ConsoleCmd"), "r_fog 0");
 

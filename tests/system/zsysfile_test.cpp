@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/fszip.h"
@@ -417,3 +419,52 @@ TEST_F(SysFileTest, ModulesAreCountedByName) {
   EXPECT_EQ(files.LoadModule("no-such-library.so"), nullptr);
   EXPECT_NE(files.LoadModule("libz.so.1"), nullptr);  // freed by the file system's end
 }
+
+namespace {
+
+// The two ways of writing a file through a temporary one and a rename (the engine's files and the
+// options and controls files): a link, a FIFO or a folder of the name is never replaced.
+class WriteThroughTemporaryTest : public SysFileTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool Write(const std::string& path, const std::string& text) {
+    return GetParam() ? files.WriteFileReplacing(path.c_str(), text.data(), u32(text.size()))
+                      : ReplaceFileContents(path.c_str(), text.data(), text.size());
+  }
+  static bool Is(const std::string& path, mode_t kind) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+  }
+};
+
+TEST_P(WriteThroughTemporaryTest, ARegularFileIsReplacedWhole) {
+  dir.Write("plain.txt", "old contents");
+  EXPECT_TRUE(Write(dir.File("plain.txt"), "new"));
+  EXPECT_EQ(dir.Read("plain.txt"), "new");
+}
+
+TEST_P(WriteThroughTemporaryTest, ALinkStaysAndItsTargetIsWritten) {
+  dir.Write("target.txt", "old contents");
+  ASSERT_EQ(symlink(dir.File("target.txt").c_str(), dir.File("link.txt").c_str()), 0);
+  EXPECT_TRUE(Write(dir.File("link.txt"), "new"));
+  EXPECT_TRUE(Is(dir.File("link.txt"), S_IFLNK));
+  EXPECT_EQ(dir.Read("target.txt"), "new");
+}
+
+TEST_P(WriteThroughTemporaryTest, AFifoWithoutAReaderFailsAndStays) {
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(Write(dir.File("fifo"), "new"));
+  EXPECT_TRUE(Is(dir.File("fifo"), S_IFIFO));
+}
+
+TEST_P(WriteThroughTemporaryTest, AFolderFailsAndStays) {
+  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0700), 0);
+  EXPECT_FALSE(Write(dir.File("folder"), "new"));
+  EXPECT_TRUE(Is(dir.File("folder"), S_IFDIR));
+}
+
+INSTANTIATE_TEST_SUITE_P(System, WriteThroughTemporaryTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "EngineFiles" : "OptionsFiles");
+                         });
+
+}  // namespace

@@ -27,7 +27,8 @@ class GammaCommand : public CConsoleCommand {
 
   void Execute(const char* text) override {
     if (text) {
-      m_window->SetGamma(float(atof(text)));
+      float gamma = m_window->GetGamma();
+      if (ZRenderBaseDll::ReadGamma(text, "r_gamma", &gamma)) m_window->SetGamma(gamma);
     } else {
       SysCom->SetSource(ZSRC)->Printf("gamma=%f", double(m_window->GetGamma()));
     }

@@ -206,6 +206,12 @@ bool ZSysFileWintel::AppendFile(const char* path, const void* data, u32 size) {
 }
 
 bool ZSysFileWintel::WriteFileReplacing(const char* path, const void* data, u32 size) {
+  // What is no regular file (a device, a FIFO, a link) is written where it is, never replaced.
+  if (!PlatformIsReplaceable(path)) {
+    if (PlatformWriteInPlace(path, data, size)) return true;
+    ZLOG("ERROR: Could not write \"%s\"", path);
+    return false;
+  }
   zstring temporary = zstring(path) + ".tmp";
   if (WriteFile(temporary.c_str(), data, size) && GetSize(temporary.c_str(), true) == int(size) &&
       PlatformReplaceFile(temporary.c_str(), path)) {

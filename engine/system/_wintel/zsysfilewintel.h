@@ -54,14 +54,15 @@ class ZSysFileWintel : public ZSysFile {
   void BuildSaveFileName(zstring* out, int slot, int part) override;
 
   LINKREFTAB* GetModules() const { return m_modules; }
+  // Writes a file that replaces an existing one: a temporary file first, moved into place only
+  // when complete, so a failed write leaves the old file as it was. What is no regular file (a
+  // device, a FIFO, a link) is written in place instead, never replaced.
+  bool WriteFileReplacing(const char* path, const void* data, u32 size);
 
  private:
   // The slot's folder (with '\' at the end), made with its "Savegame" parent; empty after an
   // error for a name that is not a plain folder name.
   zstring SlotFolder(const char* slotName);
-  // Writes a file that replaces an existing one: a temporary file first, moved into place only
-  // when complete, so a failed write leaves the old file as it was.
-  bool WriteFileReplacing(const char* path, const void* data, u32 size);
   // Adds every entry of the folder except "." and ".." once to the list.
   void ListFolderInto(const char* folder, STRINGREFTAB* list);
   void FreeModuleRecord(uword* record);

@@ -152,6 +152,9 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // Reads "<frame> [file]" (the file may be quoted); a frame that is not a positive number is
   // logged and no screenshot is taken.
   void ReadScreenshotAtFrame(const char* value);
+  // "Resolution <width>x<height>[x<refresh>]"; a size the device cannot make becomes the nearest
+  // one it can, logged.
+  void ReadResolution(const char* value);
   // Hands the file (the next free screenshot name when null) to the first window object.
   void TakeScreenshot(const char* file);
 

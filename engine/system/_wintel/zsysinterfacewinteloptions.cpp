@@ -1,6 +1,7 @@
 // The platform layer's options: its keys, and the graphics settings written back into the options
 // file.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,12 @@
 #include "engine/system/zsysinput.h"
 #include "engine/system/zsysreplacefile.h"
 #include "engine/zstdlib/zdllbase.h"
+#include "platform/d3d8/object.h"
+#include "platform/win/pfile.h"
 
 namespace {
+
+constexpr long long MaxRefreshRate = 1000;  // per second; beyond it a refresh rate is no number
 
 // "x, y": the first integer, then after its digits any commas and blanks, the second.
 void ReadPosition(const char* text, s32* x, s32* y) {
@@ -51,6 +56,37 @@ void ZSysInterfaceWintel::ReadScreenshotAtFrame(const char* value) {
   m_screenshotFile = file.c_str();
 }
 
+void ZSysInterfaceWintel::ReadResolution(const char* value) {
+  // Read wide, so that no number overflows before it is compared.
+  ZWintelOptionSettings& w = m_wintel;
+  long long parts[3] = {w.windowWidth, w.windowHeight, w.refreshRate};
+  const char* p = value;
+  int read = 0;
+  while (read < 3) {
+    char* end = nullptr;
+    long long number = strtoll(p, &end, 10);
+    if (end == p) break;
+    parts[read++] = number;
+    p = end;
+    if (*p != 'x' && *p != 'X') break;
+    ++p;
+  }
+  if (read < 2) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Resolution needs <width>x<height>: '%s'", value);
+    return;
+  }
+  auto side = [](long long pixels) { return s32(std::clamp<long long>(pixels, 1, d3d8::MaxBackBufferSize)); };
+  w.windowWidth = side(parts[0]);
+  w.windowHeight = side(parts[1]);
+  w.refreshRate = s32(std::clamp<long long>(parts[2], 0, MaxRefreshRate));
+  if (w.windowWidth != parts[0] || w.windowHeight != parts[1]) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Resolution '%s' is outside what the device makes (1 to %d pixels a side): %dx%d is used",
+        value, int(d3d8::MaxBackBufferSize), w.windowWidth, w.windowHeight);
+  }
+  SysCom->SetSource(ZSRC)->Printf("Resolution %dx%dx%d", w.windowWidth, w.windowHeight, w.refreshRate);
+}
+
 void ZSysInterfaceWintel::ReadOptions() {
   ZSysInterfacePack::ReadOptions();
   ReadPackOptions(true);
@@ -75,10 +111,7 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("ErrorLog")) w.errorLog = value;
   if (has("LocaleDll")) w.localeDll = value;
   if (has("PathfinderInfo")) w.pathfinderInfo = true;
-  if (has("Resolution")) {
-    sscanf(value.c_str(), "%dx%dx%d", &w.windowWidth, &w.windowHeight, &w.refreshRate);
-    SysCom->SetSource(ZSRC)->Printf("Resolution %dx%dx%d", w.windowWidth, w.windowHeight, w.refreshRate);
-  }
+  if (has("Resolution")) ReadResolution(value.c_str());
   if (has("ScriptDebug")) w.scriptDebug = true;
   if (has("ScriptDll")) w.scriptDll = value;
   if (has("ScriptIfDll")) w.scriptIfDll = value;
@@ -97,8 +130,8 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("PlayFile")) w.playFile = value;
   if (has("RecordFile")) {
     w.recordFile = value;
-    // A recording starts afresh.
-    if (value.length() && SysFile) SysFile->Delete(value.c_str());
+    // A recording starts afresh. Only a regular file goes: a device, FIFO or link is written in place.
+    if (value.length() && SysFile && PlatformIsReplaceable(value.c_str())) SysFile->Delete(value.c_str());
   }
   if (has("SaveRecordRuntime")) w.saveRecordRuntime = true;
   if (has("PackSmall")) w.packSmall = true;

@@ -375,6 +375,15 @@ TEST_F(RecordingDeviceTest, VertexShadersWithDeclarationsAndConstants) {
   plain->Release();
 }
 
+// An image as large as a device makes (16384 pixels a side, 1 GB) is more than the allocator gives
+// one block: the surface is refused, not made without its memory.
+TEST_F(RecordingDeviceTest, AnImageTheAllocatorRefusesIsOutOfMemory) {
+  Surface* image = nullptr;
+  EXPECT_EQ(m_device->CreateImageSurface(MaxBackBufferSize, MaxBackBufferSize, Format::A8R8G8B8, &image),
+            Result::OutOfMemory);
+  EXPECT_EQ(image, nullptr);
+}
+
 TEST_F(RecordingDeviceTest, TargetsViewportAndClearAreChecked) {
   Surface* image = nullptr;
   ASSERT_EQ(m_device->CreateImageSurface(16, 16, Format::A8R8G8B8, &image), Result::Ok);

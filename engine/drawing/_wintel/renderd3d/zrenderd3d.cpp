@@ -240,7 +240,7 @@ void ZRenderD3D::SetGamma(float gamma) {
   d3d8::GammaRamp ramp;
   for (int i = 0; i < 256; ++i) {
     double value = i == 0 ? 0.0 : std::pow(double(i) / 256.0, double(gamma)) * 65535.0;
-    u16 entry = value <= 0.0 ? 0 : value >= 65535.0 ? 65535 : u16(value);
+    u16 entry = !(value > 0.0) ? 0 : value >= 65535.0 ? 65535 : u16(value);  // NaN counts as 0
     ramp.red[i] = ramp.green[i] = ramp.blue[i] = entry;
   }
   m_device->SetGammaRamp(0, ramp);
