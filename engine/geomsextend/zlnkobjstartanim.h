@@ -45,4 +45,3 @@ class ZPlayer_ToggleStart : public ZRoutineBase {
   s32 m_next = 0;
   s32 m_key = 0;
 };
-
