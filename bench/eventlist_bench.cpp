@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/benchratio.h"
+#include "bench/benchsystem.h"
 #include "engine/enginedata/eventlist.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -38,15 +39,6 @@ class CountingRoutine : public ZRoutineBase {
 ZROUT_CLASSINFO(CountingRoutine, "CountingRoutine", "ZGEOM", 10, 0x10);
 
 namespace {
-
-// The system interface without a window; the engine's clock stands still.
-class BenchSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
-  s64 cycles = 0;
-};
 
 // A scene of geoms, each with one frame routine, in a database installed in the system interface.
 class Scene {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/benchratio.h"
+#include "bench/benchsystem.h"
 #include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr int Bones = 30;
 constexpr u32 Frames = 40;
 constexpr ZTime FrameTicks = 34;  // about 30 frames a second
-
-// The system interface without a window; the benchmark moves its clock.
-class BenchSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
-  void Advance() { m_engineTime += FrameTicks; }
-  s64 cycles = 0;
-};
 
 // A database whose packed animation data the benchmark gives.
 class BenchDataBase : public ZEngineDataBase {
@@ -132,12 +123,12 @@ class Crowd {
     m_system.SetEngine(nullptr);
   }
   void Step() {
-    m_system.Advance();
+    m_system.Advance(FrameTicks);
     for (BenchFigure* figure : m_figures) benchmark::DoNotOptimize(figure->UpdateAnims());
   }
   // The same tracks sampled at each figure's frame, as a loop of its own would.
   void Sample() {
-    m_system.Advance();
+    m_system.Advance(FrameTicks);
     const float frame = float(m_system.GetEngineTime()) * (30.0f / 1024.0f);
     for (size_t i = 0; i < m_figures.size(); ++i) {
       for (const u8* track : m_tracks) {

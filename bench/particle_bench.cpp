@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/benchratio.h"
+#include "bench/benchsystem.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -27,13 +28,6 @@ constexpr float Life = 1.0f;
 constexpr int FramesPerLife = 64;
 constexpr float Friction = 0.5f;
 const ZVec3 Gravity = {0.0f, -982.0f, 0.0f};
-
-class BenchSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  void Advance() { m_engineTime += FrameTicks; }
-};
 
 ZVec3 StartVelocity(u32 serial) { return {float(serial % 7), 400.0f, float(serial % 5)}; }
 
@@ -81,7 +75,7 @@ class ParticleScene {
 
   // One frame: the clock, the frame's emission, the update and every particle by the laws.
   float Frame(SteadyEmission& emission) {
-    m_system.Advance();
+    m_system.Advance(FrameTicks);
     emission.Frame([this](u32 serial) {
       ZVec3 position = {0.0f, 0.0f, 0.0f}, velocity = StartVelocity(serial);
       controller->Emit(index, &position.x, &velocity.x, m_system.GetEngineTime());

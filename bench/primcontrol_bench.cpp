@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench/benchratio.h"
+#include "bench/benchsystem.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/zprimstrips.h"
@@ -20,14 +21,6 @@ using R = ZPrimRecord;
 constexpr int Strips = 64;
 constexpr int StripLength = 400;  // with a repeated index every 50, so the strips split into runs
 constexpr int Vertices = 4096;
-
-// The system interface the control reaches the renderer module through.
-class BenchSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
-};
 
 // Sums the corners it is handed, so that no triangle can be skipped.
 class SummingSink : public ZTriangleSink {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/benchratio.h"
+#include "bench/benchsystem.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zstripcolitreecompiled.h"
 #include "engine/drawing/zcollisionbase.h"
@@ -32,19 +33,6 @@ constexpr float Step = 0.02f;
 constexpr float FloorHalf = 1000.0f;
 constexpr u32 MaxStripVertices = 17;
 constexpr u32 MeshPrimitive = 1;
-
-// The system interface without a window, with a renderer module and a fixed frame time.
-class BenchSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
-  void Install(ZDllBase* renderer) {
-    m_renderer = renderer;
-    m_timeDelta = Step;
-  }
-  s64 cycles = 0;
-};
 
 // A floor of triangle strips in world space, handed out as the scene's collision object does: the
 // strips whose bounds meet the box, in the box's frame. Mesh primitives answer with a point cloud.
@@ -154,7 +142,7 @@ class Scene {
     ZBaseGeom* floor = Make("Floor", root);
     m_collision = new FloorCollision(floorTriangles, m_database->RefFromNode(floor), !oldCode);
     m_renderer.SetCollisionObject(m_collision);
-    m_system->Install(&m_renderer);
+    m_system->InstallRenderer(&m_renderer, Step);
     int columns = int(std::ceil(std::sqrt(double(bodies))));
     float spacing = 1.6f * FloorHalf / float(columns);
     for (int i = 0; i < bodies; ++i) {
@@ -184,7 +172,7 @@ class Scene {
       if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
     }
     m_database->SetRootGroup(nullptr);
-    m_system->Install(nullptr);
+    m_system->InstallRenderer(nullptr);
     m_system->SetEngine(nullptr);
   }
 

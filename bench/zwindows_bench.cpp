@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bench/benchratio.h"
+#include "bench/benchsystem.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -40,14 +41,6 @@ ZGEOM_CLASSINFO(CountingListener, "ZSTDOBJ", 0x207F60, 0);
 namespace {
 
 constexpr int Listeners = 32;
-
-class BenchSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
-  s64 cycles = 0;
-};
 
 // A window system with its input actions and 32 listeners, in a database installed in the system.
 class Menu {
