@@ -82,7 +82,7 @@ u32 ReadThroughControl(ZPrimControlBase* control, u32 offset) {
   ZLightRecord light;
   if (control->GetLightAsStored(offset, &light)) sum += light.kind;
   if (control->GetSpotLight(offset, &light)) sum += light.colour;
-  sum += u32(control->GetLightStrength(offset, 10.0f));
+  sum += control->GetLightStrength(offset, 10.0f) > 0.0f ? 1 : 0;  // damaged data may give any float
   ZVec3 centre, half;
   if (control->GetPrimBounds(offset, &centre, &half)) sum += u32(half.x != 0.0f);
   CountingSink sink;
