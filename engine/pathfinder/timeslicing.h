@@ -115,8 +115,10 @@ class CFindPathTwoContext_packed : public CTimeSliceContext {
   ZPfCursor cursor;
   ZPfCell start = {};
   ZPfCell goal = {};
-  u16 current = 0;      // search node being expanded
+  float maxCost = 0.0f;
+  u16 current = 0;      // search node being expanded (the open list's head)
   u16 highestNode = 0;  // highest pool index used by the search
+  u16 result = 0;       // the start cell's search node once found; 0 no path
 };
 
 // ZPfOctreePacked::FindPath.
@@ -131,7 +133,12 @@ class CFindPath3Context_packed : public CTimeSliceContext {
   ZPfCell startCell = {};
   bool goalInCell = false;
   bool startInCell = false;
-  u16 result = 0;  // search node of the fine search's answer
+  float maxCost = 0.0f;
+  bool noStartPoint = false;
+  bool noGoalPoint = false;
+  int coarseStep = 1;  // the next corridor level of the coarse searches
+  u16 result = 0;      // search node of the fine search's answer
+  ZPfPath* path = nullptr;  // the answer once finished (null: no path); the caller takes it
 };
 
 // ZPathfinder3::FindPath.

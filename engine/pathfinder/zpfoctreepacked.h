@@ -33,13 +33,15 @@
 // and translation bytes are bounded as well, so no query reads outside an array. Main thread only.
 //
 // Loading and its checks: engine/pathfinder/zpfoctreeloader.cpp. Cells, records and the queries:
-// engine/pathfinder/zpfoctreepacked.cpp.
+// engine/pathfinder/zpfoctreepacked.cpp. The path search: engine/pathfinder/zpfoctreesearch.cpp.
 #pragma once
 
 #include <vector>
 
 #include "engine/zstdlib/zvec3.h"
 
+class CFindPath3Context_packed;
+class CFindPathTwoContext_packed;
 struct ZPfPath;
 
 // A cell of the grid.
@@ -237,6 +239,29 @@ class ZPfOctreePacked {
   // box centre - halfExtent .. centre + halfExtent; answers the number of pathways set. Without flag
   // records nothing changes.
   int SetLinkState(const ZPfCell& centre, const ZPfCell& halfExtent, bool open);
+
+  // The search (zpfoctreesearch.cpp) ----------------------------------------------------------------
+  // It runs from the goal back to the start: A* over the components of the coarse levels, each level
+  // kept to a corridor around the answer of the one above, then a uniform-cost search over the cells
+  // of the leaves the last coarse level marked, following open pathways, then smoothing by straight
+  // walks. One search at a time: the pool, the bookkeeping words and the traversal table are shared.
+  //
+  // The path from start to goal. Resumable in the context (engine/pathfinder/timeslicing.h): the
+  // arguments are taken at its first step; once the context has finished its path is the answer
+  // (null: no path), which the caller then owns. maxCost 0 is unlimited; without the start (goal)
+  // point flag the exact start (goal) becomes a vertex when it lies outside its cell.
+  void FindPath(CFindPath3Context_packed& ctx, const ZVec3& start, const ZVec3& goal, float maxCost,
+                bool noStartPoint, bool noGoalPoint);
+  // One coarse level from the goal's node to the start's: 1 found (the chain's nodes, or the 3 x 3 x 3
+  // blocks around them, marked as the next level's corridor), 0 the open list ran out, -1 failed (no
+  // component, pool exhausted, maxCost exceeded). Kind 2 expands only nodes inside the corridor.
+  int FindPathCoarse(const ZPfCell& goal, const ZPfCell& start, float maxCost, int level, int kind);
+  // The cells inside the corridor, from the goal cell to the start cell, smoothed. Resumable; once
+  // finished the context's result is the start cell's search node (0: no path).
+  void FindPathFine(CFindPathTwoContext_packed& ctx, const ZPfCell& goal, const ZPfCell& start,
+                    float maxCost);
+  // Pool entries a search may use before the count is logged.
+  static constexpr int VisitedNodesLogged = 20000;
 
  private:
   friend class ZPfOctreeLoader;

@@ -272,9 +272,11 @@ TEST_F(LinkActorIfTest, WithoutAPathfinderEveryPointIsWalkable) {
   EXPECT_EQ(actor->GetNode()->GetPos()[1], 5.0f);
 }
 
-// Walkable ground lies at one place only, or nowhere.
+// Walkable ground lies at one place only, or nowhere: the level's pathfinder without data, its
+// query answered by the test.
 class OnePlacePathfinder : public ZPathfinder3 {
  public:
+  OnePlacePathfinder() : ZPathfinder3(nullptr, "OnePlace", nullptr) {}
   bool FindNearestWalkable(ZVec3* position, float, float, float) override {
     if (!found) return false;
     *position = place;

@@ -1,0 +1,595 @@
+// ZPfOctreePacked: the path search. It runs from the goal towards the start, so that the chain of
+// predecessors read from the start's node is the path in walking order.
+//
+// Search nodes come from the pool in blocks: at a coarse level a node or leaf takes one entry per
+// component the first time it is reached (the block's base in its bookkeeping word), at the cell
+// level a leaf takes 64 (the base in its fine-base word). Corridor marks (CorridorMark in the
+// bookkeeping word) overwrite the bases of a level once its search is done; the next level reads only
+// them. The open list is a doubly linked list of pool nodes in cost order whose head is the node
+// being expanded.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/pathfinder/timeslicing.h"
+#include "engine/pathfinder/zpfcursor.h"
+#include "engine/pathfinder/zpfoctreepacked.h"
+#include "engine/pathfinder/zpfpath.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zcoliline.h"
+
+namespace {
+
+// Start and goal are searched this far above the given points, the walker's centre above its feet.
+constexpr float EndRaise = 30.0f;
+// The exact points of a climb lie this far above its ends.
+constexpr float PathwayPointRaise = 15.0f;
+constexpr float CellStepCost = 1.0001f;
+// Added to every coarse step so that equal estimates still order by the steps taken.
+constexpr float StepTieBreak = 0.0001f;
+// A node is reached again only when that is cheaper by more than this.
+constexpr float Improvement = 0.1f;
+constexpr u8 ThroughPathway = 0x1;
+// Our own mark of a node that is in the open list.
+constexpr u8 InOpenList = 0x2;
+// Entries 0 (none) and 1 are never handed out.
+constexpr u16 FirstPoolNode = 2;
+constexpr int CellsOfLeaf = 64;
+
+float Manhattan(const ZPfCell& a, const ZPfCell& b) {
+  return float(std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) + std::abs(int(a.z) - int(b.z)));
+}
+
+// The open list over the pool.
+class OpenList {
+ public:
+  explicit OpenList(ZPfOctreePacked& tree) : m_tree(tree) {}
+
+  // The single node of a new list.
+  void Start(u16 index) {
+    ZPfSearchNode& node = Node(index);
+    node.next = node.previous = 0;
+    node.flags |= InOpenList;
+  }
+  // A node whose cost dropped goes into the list behind the head: a node new to the list after every
+  // node of lower cost, a node already there forward past every node of higher cost.
+  void Offer(u16 head, u16 index) {
+    if (index == head) return;
+    if (Node(index).flags & InOpenList) return MoveForward(head, index);
+    u16 before = head;
+    for (u16 next = Node(head).next; next && Node(next).cost < Node(index).cost; next = Node(next).next)
+      before = next;
+    InsertAfter(before, index);
+  }
+  // The head leaves the list; answers the next head (0: the list is empty).
+  u16 Pop(u16 head) {
+    u16 next = Node(head).next;
+    Unlink(head);
+    return next;
+  }
+
+ private:
+  ZPfSearchNode& Node(u16 index) { return m_tree.PoolNode(index); }
+
+  void MoveForward(u16 head, u16 index) {
+    u16 before = Node(index).previous;
+    while (before && before != head && Node(before).cost > Node(index).cost) before = Node(before).previous;
+    if (!before || before == Node(index).previous) return;
+    Unlink(index);
+    InsertAfter(before, index);
+  }
+  void InsertAfter(u16 before, u16 index) {
+    ZPfSearchNode& node = Node(index);
+    node.previous = before;
+    node.next = Node(before).next;
+    if (node.next) Node(node.next).previous = index;
+    Node(before).next = index;
+    node.flags |= InOpenList;
+  }
+  void Unlink(u16 index) {
+    ZPfSearchNode& node = Node(index);
+    if (node.previous) Node(node.previous).next = node.next;
+    if (node.next) Node(node.next).previous = node.previous;
+    node.next = node.previous = 0;
+    node.flags &= u8(~InOpenList);
+  }
+
+  ZPfOctreePacked& m_tree;
+};
+
+// What a coarse search works on: the tree, its level and the start's node, the estimate's target.
+class CoarseSearch {
+ public:
+  CoarseSearch(ZPfOctreePacked& tree, int level, const ZPfCell& startOrigin)
+      : m_tree(tree), m_level(level), m_leafLevel(level == tree.NumLevels() - 1), m_startOrigin(startOrigin),
+        m_open(tree) {}
+
+  u16 Record(u16 index) const {
+    return m_leafLevel ? m_tree.LeafWord(index, ZPfOctreePacked::LEAF_RECORD)
+                       : m_tree.NodeWord(index, ZPfOctreePacked::NODE_RECORD);
+  }
+  u16& Mark(u16 index) { return m_leafLevel ? m_tree.LeafMark(index) : m_tree.NodeMark(index); }
+  // Inside the corridor: the parent node carries the mark of the level above.
+  bool InCorridor(u16 index) const {
+    u16 parent = m_leafLevel ? m_tree.LeafWord(index, ZPfOctreePacked::LEAF_PARENT)
+                             : m_tree.NodeWord(index, ZPfOctreePacked::NODE_PARENT);
+    return m_level > 0 && m_tree.NodeMark(parent) == ZPfOctreePacked::CorridorMark;
+  }
+  float Estimate(const ZPfCell& origin) const { return Manhattan(origin, m_startOrigin); }
+
+  // The search node of the component, its node's block taken on first reach; 0 for no component of
+  // the node, or when the pool is exhausted (then exhausted is set).
+  u16 SearchNode(u16 index, int component) {
+    const int count = m_tree.Record(Record(index)).count;
+    if (component < 1 || component > count) return 0;
+    u16& base = Mark(index);
+    if (base == 0) {
+      if (int(m_tree.poolCounter) + count > int(m_tree.GetPoolSize())) {
+        exhausted = true;
+        return 0;
+      }
+      base = m_tree.poolCounter;
+      m_tree.poolCounter = u16(m_tree.poolCounter + count);
+    }
+    return u16(base + component - 1);
+  }
+
+  // The goal's node opens the list.
+  u16 Open(u16 index, int component, const ZPfCell& origin) {
+    u16 first = SearchNode(index, component);
+    if (!first) return 0;
+    ZPfSearchNode& node = m_tree.PoolNode(first);
+    node.index = index;
+    node.component = u8(component);
+    node.cell = origin;
+    node.cost = Estimate(origin);
+    node.predecessor = 0;
+    m_open.Start(first);
+    return first;
+  }
+
+  // Expands the head; false when the pool ran out.
+  bool Expand(u16 head) {
+    const ZPfSearchNode current = m_tree.PoolNode(head);
+    const u16 ownRecord = Record(current.index);
+    const ZPfComponentInfo& own = m_tree.Record(ownRecord);
+    const float reached = current.cost - Estimate(current.cell);
+    ZPfCursor here(&m_tree, m_level);
+    if (!here.MoveTo(current.cell)) return true;
+    static const int Steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int d = 0; d < 6; ++d) {
+      ZPfCursor there = here;
+      if (!there.Move(Steps[d][0], Steps[d][1], Steps[d][2])) continue;
+      const u16 otherRecord = Record(there.Index());
+      const ZPfComponentInfo& other = m_tree.Record(otherRecord);
+      // The matrix of a face belongs to the node on its lower side.
+      const bool upward = d % 2 == 0;
+      const ZPfComponentInfo& owner = upward ? own : other;
+      const int axis = d / 2;
+      const u32 offset = axis == 0   ? 0
+                         : axis == 1 ? u32(owner.countPlusX) * owner.count
+                                     : (u32(owner.countPlusX) + owner.countPlusY) * owner.count;
+      for (int i = 1; i <= other.count; ++i) {
+        const u32 bit = upward ? u32(i - 1) * own.count + u32(current.component - 1) + offset
+                               : u32(current.component - 1) * other.count + u32(i - 1) + offset;
+        if (!m_tree.ConnectivityBit(upward ? ownRecord : otherRecord, bit)) continue;
+        if (!Relax(head, there, i, reached)) return false;
+      }
+    }
+    for (u32 l = 0; l < m_tree.LinkCount(ownRecord); ++l) {
+      const u32 at = u32(own.firstLink) + l;
+      if (at >= m_tree.LinkTotal()) break;
+      const ZPfLink& link = m_tree.Link(at);
+      if (link.own != current.component || !Usable(link)) continue;
+      ZPfCursor there(&m_tree, m_level);
+      if (!there.MoveTo(current.cell.x + link.dx * here.StepX(), current.cell.y + link.dy * here.StepY(),
+                        current.cell.z + link.dz * here.StepZ()))
+        continue;
+      if (!Relax(head, there, link.target, reached)) return false;
+    }
+    return true;
+  }
+
+  // Marks the chain from the found node as the next level's corridor: the leaves themselves, or at
+  // node levels the 3 x 3 x 3 nodes around each.
+  void MarkCorridor(u16 found) {
+    int guard = m_tree.GetPoolSize();
+    for (u16 n = found; n && guard-- > 0; n = m_tree.PoolNode(n).predecessor) {
+      const ZPfSearchNode& node = m_tree.PoolNode(n);
+      if (m_leafLevel) {
+        m_tree.LeafMark(node.index) = ZPfOctreePacked::CorridorMark;
+        continue;
+      }
+      ZPfCursor around(&m_tree, m_level);
+      for (int dz = -1; dz <= 1; ++dz) {
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            if (around.MoveTo(node.cell.x + dx * around.StepX(), node.cell.y + dy * around.StepY(),
+                              node.cell.z + dz * around.StepZ()))
+              m_tree.NodeMark(around.Index()) = ZPfOctreePacked::CorridorMark;
+          }
+        }
+      }
+    }
+  }
+
+  OpenList& List() { return m_open; }
+  bool exhausted = false;
+
+ private:
+  // A link is usable when the data has no pathway flags or its direction's word allows it (a link
+  // without pathway reads record 0's forward word).
+  bool Usable(const ZPfLink& link) const {
+    if (!m_tree.HasPathwayFlags()) return true;
+    const int pathway = link.pathway < 0 ? -link.pathway : link.pathway;
+    return ZPfOctreePacked::IsUsable(m_tree.PathwayFlag(u16(pathway), link.pathway < 0 ? 1 : 0));
+  }
+
+  bool Relax(u16 head, const ZPfCursor& there, int component, float reached) {
+    const ZPfSearchNode& current = m_tree.PoolNode(head);
+    const u16 index = SearchNode(there.Index(), component);
+    if (!index) return !exhausted;
+    const float cost = reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
+    ZPfSearchNode& node = m_tree.PoolNode(index);
+    if (!(cost + Improvement < node.cost)) return true;
+    node.cost = cost;
+    node.predecessor = head;
+    node.cell = there.Cell();
+    node.index = there.Index();
+    node.component = u8(component);
+    m_open.Offer(head, index);
+    return true;
+  }
+
+  ZPfOctreePacked& m_tree;
+  int m_level;
+  bool m_leafLevel;
+  ZPfCell m_startOrigin;
+  OpenList m_open;
+};
+
+// The fine search's search node of a cell (its leaf's block of 64 taken on first reach); 0 when the
+// pool is exhausted.
+u16 FineSearchNode(ZPfOctreePacked& tree, u16 leaf, const ZPfCell& cell) {
+  u16& base = tree.LeafFineBase(leaf);
+  if (base == 0) {
+    if (int(tree.poolCounter) + CellsOfLeaf > int(tree.GetPoolSize())) return 0;
+    base = tree.poolCounter;
+    tree.poolCounter = u16(tree.poolCounter + CellsOfLeaf);
+  }
+  return u16(base + (cell.y & 7) * 8 + (cell.x & 7));
+}
+
+// The node a chain goes on to: through the traversal for a node reached through a pathway.
+u16 NextInChain(const ZPfOctreePacked& tree, const ZPfSearchNode& node) {
+  if (!(node.flags & ThroughPathway)) return node.predecessor;
+  return node.predecessor < ZPfOctreePacked::TraversalCapacity ? tree.traversals[node.predecessor].predecessor : 0;
+}
+
+// The chain from the node to the end of its predecessors.
+std::vector<u16> Chain(ZPfOctreePacked& tree, u16 first) {
+  std::vector<u16> chain;
+  for (u16 n = first; n && chain.size() <= tree.GetPoolSize(); n = NextInChain(tree, tree.PoolNode(n)))
+    chain.push_back(n);
+  return chain;
+}
+
+// Each node of the chain takes as predecessor the farthest later node a straight walk reaches, found
+// by doubling the distance and halving back; a node reached through a pathway is never skipped.
+void Smooth(ZPfOctreePacked& tree, u16 found) {
+  const std::vector<u16> chain = Chain(tree, found);
+  auto flagged = [&](size_t i) { return (tree.PoolNode(chain[i]).flags & ThroughPathway) != 0; };
+  auto walks = [&](size_t from, size_t to) {
+    return tree.WalkStraight(tree.PoolNode(chain[from]).cell, tree.PoolNode(chain[to]).cell);
+  };
+  size_t i = 0;
+  while (i + 1 < chain.size()) {
+    if (flagged(i)) {
+      ++i;
+      continue;
+    }
+    size_t limit = i + 1;
+    while (limit + 1 < chain.size() && !flagged(limit)) ++limit;
+    size_t reached = i + 1, step = 2;
+    while (i + step <= limit && walks(i, i + step)) reached = i + step, step *= 2;
+    size_t beyond = i + step <= limit ? i + step : limit + 1;
+    while (beyond - reached > 1) {
+      size_t middle = reached + (beyond - reached) / 2;
+      if (walks(i, middle))
+        reached = middle;
+      else
+        beyond = middle;
+    }
+    tree.PoolNode(chain[i]).predecessor = chain[reached];
+    i = reached;
+  }
+}
+
+ZVec3 Raised(ZVec3 point, float by) {
+  point.y += by;
+  return point;
+}
+
+// Whether the scene's collision stops a straight line between the points.
+bool LineBlocked(const ZVec3& from, const ZVec3& to) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  if (!root) return false;
+  ZColiLine line;
+  line.start = from;
+  line.delta = to - from;
+  return root->CollideLine(&line, 0);
+}
+
+void LogMissingPathwayPoints() {
+  SysCom->SetSource(ZSRC)->Printf("WARNING! Pathfinder: This level does not support path way corrections.");
+  SysCom->SetSource(ZSRC)->Printf("  Climb animations etc. may be offset incorrectly.");
+}
+
+}  // namespace
+
+// The coarse levels ---------------------------------------------------------------------------------
+
+int ZPfOctreePacked::FindPathCoarse(const ZPfCell& goal, const ZPfCell& start, float maxCost, int level, int kind) {
+  if (!IsLoaded() || level < 0 || level >= m_levels) return -1;
+  const int goalComponent = ComponentAtLevel(goal, level);
+  const int startComponent = ComponentAtLevel(start, level);
+  ZPfCursor cursor(this, level);
+  if (!goalComponent || !startComponent || !cursor.MoveTo(start)) return -1;
+  const u16 startIndex = cursor.Index();
+  CoarseSearch search(*this, level, cursor.Cell());
+  if (!cursor.MoveTo(goal)) return -1;
+  u16 head = search.Open(cursor.Index(), goalComponent, cursor.Cell());
+  if (!head) return -1;
+  while (head) {
+    const ZPfSearchNode& current = PoolNode(head);
+    if (maxCost != 0.0f && maxCost < current.cost) return -1;
+    if (current.index == startIndex && current.component == startComponent) {
+      search.MarkCorridor(head);
+      return 1;
+    }
+    if ((kind != 2 || search.InCorridor(current.index)) && !search.Expand(head)) return -1;
+    head = search.List().Pop(head);
+  }
+  return 0;
+}
+
+// The cells ---------------------------------------------------------------------------------------
+
+namespace {
+
+// One fine step on the head of the list: -1 no path, 1 the start cell is reached, 0 go on.
+int FineStep(ZPfOctreePacked& tree, CFindPathTwoContext_packed& ctx) {
+  const u16 head = ctx.current;
+  if (!head) return -1;
+  const ZPfSearchNode current = tree.PoolNode(head);
+  if (ctx.maxCost != 0.0f && ctx.maxCost < current.cost) return -1;
+  if (current.cell == ctx.start) {
+    ctx.result = head;
+    return 1;
+  }
+  OpenList open(tree);
+  // through: the traversal taken to the cell (its predecessor filled in here), or null.
+  auto relax = [&](u16 leaf, const ZPfCell& cell, float cost, const ZPfTraversal* through) {
+    const u16 index = FineSearchNode(tree, leaf, cell);
+    if (!index) return false;
+    ZPfSearchNode& node = tree.PoolNode(index);
+    if (!(cost + Improvement < node.cost)) return true;
+    if (through) {
+      // The table holds traversals 1 .. capacity - 1; a search needing more has no path.
+      if (tree.traversalCount >= ZPfOctreePacked::TraversalCapacity) return false;
+      tree.traversals[tree.traversalCount] = *through;
+      tree.traversals[tree.traversalCount].predecessor = head;
+      node.predecessor = u16(tree.traversalCount++);
+      node.flags |= ThroughPathway;
+    } else {
+      node.predecessor = head;
+      node.flags &= u8(~ThroughPathway);
+    }
+    node.cost = cost;
+    node.cell = cell;
+    node.index = leaf;
+    open.Offer(head, index);
+    return true;
+  };
+  if (tree.LeafMark(current.index) == ZPfOctreePacked::CorridorMark) {
+    static const int Steps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};  // +cy, -cy, +cx, -cx
+    ZPfCursor& cursor = ctx.cursor;
+    for (const auto& step : Steps) {
+      const int x = current.cell.x + step[0], y = current.cell.y + step[1], z = current.cell.z;
+      if (!cursor.MoveTo(x, y, z) && !cursor.MoveTo(x, y, z + 1) && !cursor.MoveTo(x, y, z - 1)) continue;
+      if (!relax(cursor.Index(), cursor.Cell(), current.cost + CellStepCost, nullptr)) return -1;
+    }
+    const u16 record = tree.LeafWord(current.index, ZPfOctreePacked::LEAF_RECORD);
+    const ZPfComponentInfo& info = tree.Record(record);
+    for (u32 l = 0; l < tree.LinkCount(record); ++l) {
+      const u32 at = u32(info.firstLink) + l;
+      if (at >= tree.LinkTotal()) break;
+      const ZPfLink& link = tree.Link(at);
+      const int pathway = link.pathway < 0 ? -link.pathway : link.pathway;
+      if (pathway == 0 || pathway >= tree.PathwayCount()) continue;
+      const int from = link.pathway > 0 ? 0 : 1;
+      const ZPfPathway& way = tree.Pathway(u16(pathway));
+      if (!(way.end[from] == current.cell)) continue;
+      const u16 flag = tree.PathwayFlag(u16(pathway), from);
+      if (tree.HasPathwayFlags() && !ZPfOctreePacked::IsUsable(flag)) continue;
+      if (!cursor.MoveTo(way.end[1 - from])) continue;
+      // Arrival: the end this search reaches, where the walker begins the climb.
+      const ZPfTraversal through = {0, flag, tree.PathwayPoint(u16(pathway), 1 - from),
+                                    tree.PathwayPoint(u16(pathway), from), pathway};
+      if (!relax(cursor.Index(), cursor.Cell(), current.cost + CellStepCost, &through)) return -1;
+    }
+  }
+  ctx.current = open.Pop(head);
+  return 0;
+}
+
+}  // namespace
+
+void ZPfOctreePacked::FindPathFine(CFindPathTwoContext_packed& ctx, const ZPfCell& goal, const ZPfCell& start,
+                                   float maxCost) {
+  ctx.Enter();
+  if (ctx.Runs(0)) {
+    ctx.goal = goal;
+    ctx.start = start;
+    ctx.maxCost = maxCost;
+    ctx.current = ctx.result = ctx.highestNode = 0;
+    traversalCount = 1;
+    ctx.cursor.Attach(this, m_levels);
+    if (!ctx.cursor.MoveTo(goal)) return ctx.Finish();
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(1)) {
+    ctx.cursor.MoveTo(ctx.goal);
+    ctx.current = FineSearchNode(*this, ctx.cursor.Index(), ctx.goal);
+    if (!ctx.current) return ctx.Finish();
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(2)) {
+    ZPfSearchNode& node = PoolNode(ctx.current);
+    node.index = ctx.cursor.Index();
+    node.cell = ctx.goal;
+    node.cost = Manhattan(ctx.goal, ctx.start);
+    node.predecessor = 0;
+    node.flags = 0;
+    OpenList(*this).Start(ctx.current);
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(3)) {
+    for (;;) {
+      const int state = FineStep(*this, ctx);
+      if (state < 0) return ctx.Finish();
+      if (state > 0) break;
+      if (ctx.Expired()) return;
+    }
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(4)) {
+    ctx.highestNode = u16(poolCounter - 1);
+    if (ctx.highestNode > VisitedNodesLogged)
+      SysCom->SetSource(ZSRC)->Printf("Pathfinder3: Nodes visited=%i (Must be below 20000)", int(ctx.highestNode));
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(5)) {
+    Smooth(*this, ctx.result);
+    if (ctx.Yield()) return;
+  }
+  ctx.Finish();
+}
+
+// The whole search ----------------------------------------------------------------------------------
+
+namespace {
+
+// The path of the chain from the start cell's node (step 7 of the search); null when the line to the
+// exact goal is blocked.
+ZPfPath* AssemblePath(ZPfOctreePacked& tree, const CFindPath3Context_packed& ctx) {
+  const std::vector<u16> chain = Chain(tree, ctx.result);
+  int pathwayNodes = 0;
+  for (u16 n : chain) pathwayNodes += (tree.PoolNode(n).flags & ThroughPathway) ? 1 : 0;
+  const bool startPoint = !ctx.startInCell && !ctx.noStartPoint;
+  const bool goalPoint = !ctx.goalInCell && !ctx.noGoalPoint;
+  const int capacity =
+      int(chain.size()) + (tree.HasPathwayPoints() ? pathwayNodes : 0) + (startPoint ? 1 : 0) + (goalPoint ? 1 : 0);
+  ZPfPath* path = ZPfPath::Create(capacity);
+  if (!path) return nullptr;
+  int count = 0;
+  auto add = [&](const ZVec3& position, const ZPfTraversal* tag) {
+    path->vertices[count].position = position;
+    path->pathwayTags[count] = tag;
+    ++count;
+  };
+  if (startPoint) add(ctx.start, nullptr);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const ZPfSearchNode& node = tree.PoolNode(chain[i]);
+    const ZPfSearchNode* before = i > 0 ? &tree.PoolNode(chain[i - 1]) : nullptr;
+    if (before && (before->flags & ThroughPathway)) {
+      // The climb's exact ends stand for the node the climb leads to.
+      const ZPfTraversal& traversal = tree.traversals[before->predecessor];
+      if (tree.HasPathwayPoints()) {
+        add(Raised(traversal.arrival, PathwayPointRaise), &traversal);
+        add(Raised(traversal.departure, PathwayPointRaise), &traversal);
+      } else {
+        LogMissingPathwayPoints();
+      }
+      continue;
+    }
+    ZVec3 position = Raised(tree.CellCentre(node.cell), EndRaise);
+    if (i == 0 && ctx.startInCell && !ctx.noStartPoint) position.x = ctx.start.x, position.z = ctx.start.z;
+    if (i + 1 == chain.size() && ctx.goalInCell && !ctx.noGoalPoint) position.x = ctx.goal.x, position.z = ctx.goal.z;
+    add(position, nullptr);
+  }
+  if (goalPoint) {
+    if (count > 0 && LineBlocked(path->vertices[count - 1].position, ctx.goal)) {
+      ZPfPath::Release(path);
+      return nullptr;
+    }
+    add(ctx.goal, nullptr);
+  }
+  for (int v = 1; v < count; ++v) {
+    path->vertices[v].length =
+        path->vertices[v - 1].length + (path->vertices[v].position - path->vertices[v - 1].position).Length();
+  }
+  path->count = count;
+  path->totalLength = count > 0 ? path->vertices[count - 1].length : 0.0f;
+  return path;
+}
+
+}  // namespace
+
+void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start, const ZVec3& goal, float maxCost,
+                               bool noStartPoint, bool noGoalPoint) {
+  ctx.Enter();
+  if (ctx.Runs(0)) {
+    ctx.start = Raised(start, EndRaise);
+    ctx.goal = Raised(goal, EndRaise);
+    ctx.maxCost = maxCost;
+    ctx.noStartPoint = noStartPoint;
+    ctx.noGoalPoint = noGoalPoint;
+    ctx.result = 0;
+    ctx.path = nullptr;
+    ClearMarks();
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(1)) {
+    // Only what the previous search touched.
+    for (u32 i = 0; i < m_pool.size(); ++i) {
+      if (m_pool[i].cost != UntouchedCost) ResetSearchNode(&m_pool[i]);
+    }
+    poolCounter = FirstPoolNode;
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(2)) {
+    if (!IsLoaded() || !LocateEndpoint(ctx.goal, &ctx.goalCell, &ctx.goalInCell) ||
+        !LocateEndpoint(ctx.start, &ctx.startCell, &ctx.startInCell))
+      return ctx.Finish();
+    if (ctx.Yield()) return;
+  }
+  const int firstLevel = m_levels - m_coarseLevels;
+  if (ctx.Runs(3)) {
+    if (FindPathCoarse(ctx.goalCell, ctx.startCell, ctx.maxCost, firstLevel, 1) != 1) return ctx.Finish();
+    ctx.coarseStep = 1;
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(4)) {
+    while (ctx.coarseStep < m_coarseLevels) {
+      if (FindPathCoarse(ctx.goalCell, ctx.startCell, ctx.maxCost, firstLevel + ctx.coarseStep, 2) != 1)
+        return ctx.Finish();
+      ++ctx.coarseStep;
+      if (ctx.coarseStep < m_coarseLevels && ctx.Expired()) return;
+    }
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(5)) {
+    FindPathFine(ctx.fine, ctx.goalCell, ctx.startCell, ctx.maxCost);
+    if (!ctx.fine.Finished()) return;
+    ctx.result = ctx.fine.result;
+    if (!ctx.result) return ctx.Finish();
+    if (ctx.Yield()) return;
+  }
+  if (ctx.Runs(6)) ctx.path = AssemblePath(*this, ctx);
+  ctx.Finish();
+}
