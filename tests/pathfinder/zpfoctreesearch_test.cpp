@@ -1,0 +1,263 @@
+// The path search over octrees the pathfinder data writer makes, run to its end without a time slice:
+// paths around walls over walkable cells only, the exact end points, maxCost, climbs and their exact
+// points, closed pathways, the traversal table's capacity and the pool's count line.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/pathfinder/timeslicing.h"
+#include "engine/pathfinder/zpfpath.h"
+#include "tests/pathfinder/pathfindertestsupport.h"
+
+namespace {
+
+using PathPtr = std::unique_ptr<ZPfPath, void (*)(ZPfPath*)>;
+
+// Where the tests stand: 80 above the floor of a one-layer grid (searched from 110, the floor's top at
+// 100), so a cell centre's vertex lies at 50 + 30.
+constexpr float Feet = 80.0f;
+constexpr float CentreY = 80.0f;
+
+constexpr float Cell = 100.0f;
+
+ZVec3 At(float cx, float cy) { return {cx * Cell, Feet, cy * Cell}; }
+
+// Nothing walkable yet, 100 units a cell, one layer.
+PathfinderWriter FlatGrid(int resX, int resY) {
+  return PathfinderWriter(resX, resY, 1, {0.0f, 0.0f, 0.0f}, {resX * Cell, Cell, resY * Cell});
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+class SearchTest : public OctreeTest {
+ protected:
+  std::unique_ptr<ZPfOctreePacked> LoadWithPool(const PathfinderWriter& writer, s32 pool = 20000) {
+    auto tree = Load(writer);
+    tree->AllocateSearchPool(pool);
+    return tree;
+  }
+  // The search run to its end in one call.
+  static PathPtr Search(ZPfOctreePacked& tree, const ZVec3& start, const ZVec3& goal, float maxCost = 0.0f,
+                        bool noStart = false, bool noGoal = false) {
+    CFindPath3Context_packed ctx(nullptr);
+    tree.FindPath(ctx, start, goal, maxCost, noStart, noGoal);
+    EXPECT_TRUE(ctx.Finished());
+    return PathPtr(ctx.path, ZPfPath::Release);
+  }
+  // Every point along every segment lies over a walkable cell.
+  static void ExpectOnWalkableCells(const PathfinderWriter& writer, const ZPfPath& path) {
+    for (s32 v = 0; v + 1 < path.count; ++v) {
+      const ZVec3 a = path.vertices[v].position, b = path.vertices[v + 1].position;
+      for (int s = 0; s <= 100; ++s) {
+        ZVec3 p = a + (b - a) * (float(s) / 100.0f);
+        int cx = int(p.x / CellSize), cy = int(p.z / CellSize);
+        EXPECT_NE(writer.Value(cx, cy, 0), 0u) << "segment " << v << " passes cell " << cx << ", " << cy;
+      }
+    }
+  }
+  static void ExpectLengthsAdd(const ZPfPath& path) {
+    float sum = 0.0f;
+    for (s32 v = 1; v < path.count; ++v) {
+      sum += (path.vertices[v].position - path.vertices[v - 1].position).Length();
+      EXPECT_NEAR(path.vertices[v].length, sum, 0.01f);
+    }
+    EXPECT_NEAR(path.totalLength, sum, 0.01f);
+  }
+};
+
+// 16 x 16 cells, a wall two cells thick at cx 7 and 8 from cy 0 to 12.
+PathfinderWriter WallGrid() {
+  PathfinderWriter writer = FlatGrid(16, 16);
+  writer.Fill(0, 0, 0, 16, 16, 1);
+  writer.Fill(7, 0, 0, 9, 13, 1, 0);
+  return writer;
+}
+
+TEST_F(SearchTest, APathAroundAWallRunsOverWalkableCellsFromTheStartToTheGoal) {
+  PathfinderWriter writer = WallGrid();
+  auto tree = LoadWithPool(writer);
+  PathPtr path = Search(*tree, At(2.5f, 2.5f), At(13.5f, 2.5f));
+  ASSERT_NE(path, nullptr) << log.text();
+  ASSERT_GE(path->count, 3);
+  // Both ends lie in their cells: the first and last cell vertices take their x and z.
+  EXPECT_FLOAT_EQ(path->vertices[0].position.x, 250.0f);
+  EXPECT_FLOAT_EQ(path->vertices[0].position.z, 250.0f);
+  EXPECT_FLOAT_EQ(path->vertices[path->count - 1].position.x, 1350.0f);
+  EXPECT_FLOAT_EQ(path->vertices[path->count - 1].position.z, 250.0f);
+  for (s32 v = 0; v < path->count; ++v) EXPECT_FLOAT_EQ(path->vertices[v].position.y, CentreY);
+  ExpectOnWalkableCells(writer, *path);
+  ExpectLengthsAdd(*path);
+  // The way round the wall's end (7, 13) .. (9, 13) is no shorter than the straight lines to its corners.
+  EXPECT_GT(path->totalLength, 2480.0f);
+}
+
+// One walkable cell (2, 2) in an 8 x 8 grid; points over its neighbours find it as their cell.
+TEST_F(SearchTest, AGoalInTheStartsCellGivesThatCellAndTheExactEndsOutsideIt) {
+  PathfinderWriter writer = Grid(8, 8, 1);
+  writer.Set(2, 2, 0);
+  auto tree = LoadWithPool(writer);
+  PathPtr path = Search(*tree, At(1.5f, 2.5f), At(3.5f, 2.5f));
+  ASSERT_NE(path, nullptr) << log.text();
+  ASSERT_EQ(path->count, 3);
+  EXPECT_EQ(path->vertices[0].position, (ZVec3{150.0f, Feet + 30.0f, 250.0f}));
+  EXPECT_EQ(path->vertices[1].position, (ZVec3{250.0f, CentreY, 250.0f}));
+  EXPECT_EQ(path->vertices[2].position, (ZVec3{350.0f, Feet + 30.0f, 250.0f}));
+  EXPECT_FLOAT_EQ(path->totalLength, 2.0f * std::sqrt(100.0f * 100.0f + 30.0f * 30.0f));
+
+  PathPtr centres = Search(*tree, At(1.5f, 2.5f), At(3.5f, 2.5f), 0.0f, true, true);
+  ASSERT_NE(centres, nullptr);
+  ASSERT_EQ(centres->count, 1);
+  EXPECT_EQ(centres->vertices[0].position, (ZVec3{250.0f, CentreY, 250.0f}));
+  EXPECT_EQ(centres->totalLength, 0.0f);
+}
+
+TEST_F(SearchTest, WithoutStartAndGoalPointsAPathHoldsCellCentresOnly) {
+  PathfinderWriter writer = WallGrid();
+  auto tree = LoadWithPool(writer);
+  // Both points stand over the wall, outside the cells they find.
+  PathPtr path = Search(*tree, At(7.5f, 2.5f), At(8.5f, 10.5f), 0.0f, true, true);
+  ASSERT_NE(path, nullptr) << log.text();
+  for (s32 v = 0; v < path->count; ++v) {
+    const ZVec3& p = path->vertices[v].position;
+    EXPECT_FLOAT_EQ(std::fmod(p.x, CellSize), 50.0f) << v;
+    EXPECT_FLOAT_EQ(std::fmod(p.z, CellSize), 50.0f) << v;
+    EXPECT_FLOAT_EQ(p.y, CentreY) << v;
+  }
+  PathPtr exact = Search(*tree, At(7.5f, 2.5f), At(8.5f, 10.5f));
+  ASSERT_NE(exact, nullptr);
+  EXPECT_EQ(exact->count, path->count + 2);
+  EXPECT_EQ(exact->vertices[0].position, (ZVec3{750.0f, Feet + 30.0f, 250.0f}));
+}
+
+TEST_F(SearchTest, AMaxCostBelowTheEstimateFailsBeforeTheCellsAreSearched) {
+  auto tree = LoadWithPool(WallGrid());
+  // The goal's leaf lies 8 cells from the start's: the leaf level stops at its first node.
+  EXPECT_EQ(Search(*tree, At(2.5f, 2.5f), At(13.5f, 2.5f), 3.0f), nullptr);
+  EXPECT_LT(tree->poolCounter, 64);
+  EXPECT_NE(Search(*tree, At(2.5f, 2.5f), At(13.5f, 2.5f), 100.0f), nullptr);
+}
+
+TEST_F(SearchTest, AnEndWithoutWalkableGroundNearItFindsNoPath) {
+  PathfinderWriter writer = Grid(32, 8, 1);
+  writer.Fill(0, 0, 0, 4, 8, 1);
+  auto tree = LoadWithPool(writer);
+  EXPECT_EQ(Search(*tree, At(1.5f, 1.5f), At(30.5f, 1.5f)), nullptr);
+  // Neither is there a path between unjoined parts.
+  writer.Fill(20, 0, 0, 32, 8, 1);
+  auto parts = LoadWithPool(writer);
+  EXPECT_EQ(Search(*parts, At(1.5f, 1.5f), At(30.5f, 1.5f)), nullptr);
+  EXPECT_EQ(log.text().find("Nodes visited"), std::string::npos);
+}
+
+// The two leaves' grid: the wall at cx 3 is crossed only by the pathway from (1, 0) to (5, 0).
+TEST_F(SearchTest, AClimbGivesItsExactEndsTaggedWithTheTraversal) {
+  auto tree = LoadWithPool(TwoLeavesGrid());
+  PathPtr path = Search(*tree, At(1.5f, 4.5f), At(5.5f, 4.5f));
+  ASSERT_NE(path, nullptr) << log.text();
+  ASSERT_EQ(path->count, 5);
+  EXPECT_EQ(path->vertices[1].position, (ZVec3{150.0f, CentreY, 50.0f}));
+  EXPECT_EQ(path->vertices[2].position, (ZVec3{150.0f, 115.0f, 50.0f}));
+  EXPECT_EQ(path->vertices[3].position, (ZVec3{550.0f, 115.0f, 50.0f}));
+  ASSERT_NE(path->pathwayTags[2], nullptr);
+  EXPECT_EQ(path->pathwayTags[2], path->pathwayTags[3]);
+  EXPECT_EQ(path->pathwayTags[2]->pathway, 1);
+  // Searched from the goal, the pathway is taken from end 1 to end 0.
+  EXPECT_EQ(path->pathwayTags[2]->flags, 0x20);
+  for (int v : {0, 1, 4}) EXPECT_EQ(path->pathwayTags[v], nullptr) << v;
+  ExpectLengthsAdd(*path);
+}
+
+TEST_F(SearchTest, DataWithoutPathwayPointsLeavesTheClimbsEndOutAndSaysSo) {
+  PathfinderWriter writer = TwoLeavesGrid();
+  writer.magic = PathfinderWriter::MagicFlags;
+  auto tree = LoadWithPool(writer);
+  PathPtr path = Search(*tree, At(1.5f, 4.5f), At(5.5f, 4.5f));
+  ASSERT_NE(path, nullptr) << log.text();
+  EXPECT_EQ(path->count, 3);
+  EXPECT_EQ(Occurrences(log.text(), "WARNING! Pathfinder: This level does not support path way corrections."), 1);
+  EXPECT_EQ(Occurrences(log.text(), "  Climb animations etc. may be offset incorrectly."), 1);
+}
+
+TEST_F(SearchTest, AClosedPathwayIsUsedByNeitherTheCoarseNorTheFineSearch) {
+  auto tree = LoadWithPool(TwoLeavesGrid());
+  const ZPfCell start = {1, 4, 0}, goal = {5, 4, 0};
+  auto prepare = [&] {
+    tree->ClearMarks();
+    tree->AllocateSearchPool(20000);
+    tree->poolCounter = 2;
+  };
+  // The coarse levels mark their corridor while the pathway is open; the cells are searched after
+  // it closed.
+  prepare();
+  ASSERT_EQ(tree->FindPathCoarse(goal, start, 0.0f, 0, 1), 1);
+  ASSERT_EQ(tree->FindPathCoarse(goal, start, 0.0f, 1, 2), 1);
+  ASSERT_EQ(tree->SetLinkState({3, 0, 0}, {2, 0, 0}, false), 1);
+  CFindPathTwoContext_packed fine(nullptr);
+  tree->FindPathFine(fine, goal, start, 0.0f);
+  EXPECT_TRUE(fine.Finished());
+  EXPECT_EQ(fine.result, 0);
+
+  prepare();
+  EXPECT_EQ(tree->FindPathCoarse(goal, start, 0.0f, 1, 1), 0);
+  EXPECT_EQ(Search(*tree, At(1.5f, 4.5f), At(5.5f, 4.5f)), nullptr);
+  tree->SetLinkState({3, 0, 0}, {2, 0, 0}, true);
+  EXPECT_NE(Search(*tree, At(1.5f, 4.5f), At(5.5f, 4.5f)), nullptr);
+}
+
+// Islands at the even cells of one row, each joined to the next by a pathway: a path from the first
+// to the last takes islands - 1 traversals.
+PathfinderWriter Islands(int islands) {
+  PathfinderWriter writer = FlatGrid(2 * islands - 1, 1);
+  for (int i = 0; i < islands; ++i) writer.Set(2 * i, 0, 0);
+  for (int i = 0; i + 1 < islands; ++i) {
+    PathfinderPathwaySpec pathway;
+    pathway.ends[0] = {u16(2 * i), 0, 0};
+    pathway.ends[1] = {u16(2 * i + 2), 0, 0};
+    writer.AddPathway(pathway);
+  }
+  return writer;
+}
+
+class TraversalCapacityTest : public SearchTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(TraversalCapacityTest, NinetyNineTraversalsFitAndAHundredthEndsTheSearch) {
+  const auto [islands, found] = GetParam();
+  auto tree = LoadWithPool(Islands(islands));
+  PathPtr path = Search(*tree, At(0.5f, 0.5f), At(2.0f * float(islands - 1) + 0.5f, 0.5f));
+  EXPECT_EQ(path != nullptr, found) << log.text();
+  EXPECT_LE(tree->traversalCount, ZPfOctreePacked::TraversalCapacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Islands, TraversalCapacityTest,
+                         ::testing::Values(std::pair{100, true}, std::pair{101, false}));
+
+// 160 x 160 cells in rows of one leaf, each row walled off from the next but at one end, alternately
+// left and right: the path winds through every leaf.
+TEST_F(SearchTest, ASearchOverTwentyThousandPoolEntriesLogsTheCountAndStillAnswers) {
+  PathfinderWriter writer = Grid(160, 160, 1);
+  writer.Fill(0, 0, 0, 160, 160, 1);
+  for (int row = 0; row < 19; ++row) {
+    const int wall = row * 8 + 7;
+    if (row % 2 == 0)
+      writer.Fill(0, wall, 0, 158, wall + 1, 1, 0);
+    else
+      writer.Fill(2, wall, 0, 160, wall + 1, 1, 0);
+  }
+  auto tree = LoadWithPool(writer, 60000);
+  PathPtr path = Search(*tree, At(0.5f, 0.5f), At(0.5f, 159.5f));
+  ASSERT_NE(path, nullptr) << log.text();
+  EXPECT_TRUE(log.Contains("Pathfinder3: Nodes visited=")) << log.text();
+  ExpectOnWalkableCells(writer, *path);
+}
+
+TEST_F(SearchTest, AnExhaustedPoolFindsNoPath) {
+  auto tree = LoadWithPool(WallGrid(), 100);
+  EXPECT_EQ(Search(*tree, At(2.5f, 2.5f), At(13.5f, 2.5f)), nullptr);
+  EXPECT_LE(tree->poolCounter, 100);
+}
+
+}  // namespace
