@@ -208,6 +208,8 @@ void ZPathfinder3::ReadDoors(DBLK* block) {
 }
 
 bool ZPathfinder3::SaveLoad(const u8* data, u32 size) {
+  // New data replaces the old octree whatever it holds.
+  m_pOctree.reset();
   if (!data || size < 4) {
     SysCom->SetSource(ZSRC)->Printf("WARNING! Pathfinder info is corrupt! Please recalculate.");
     m_bCorrupt = true;
