@@ -18,8 +18,31 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroutinebase.h"
+#include "engine/pathfinder/cpathrequestqueue.h"
+#include "engine/pathfinder/zpathfinder3.h"
+#include "engine/pathfinder/zpfpath.h"
+#include "engine/zstdlib/ccom.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/samplescene/samplescenemeshes.h"
+
+// A routine that keeps the vertices of the paths its geom is answered.
+class PathCatcher : public ZRoutineBase {
+ public:
+  int OnMessage(u16, uword data) override {
+    if (PathResponseData* response = ZMsgRecord<PathResponseData>::From(data)) {
+      ++answers;
+      if (response->path) vertices.assign(response->path->vertices, response->path->vertices + response->path->count);
+    }
+    return 0;
+  }
+  int answers = 0;
+  std::vector<ZPfPathVertex> vertices;
+};
+
+ZROUT_CLASSINFO(PathCatcher, "PathCatcher", "ZGEOM", 0, EVENT_MESSAGE);
 
 namespace {
 
@@ -103,6 +126,39 @@ TEST_F(SampleSceneLoad, FigureCarriesItsBonePaletteAndDrawableVertices) {
     EXPECT_EQ(vertex.weights[0], 1.0f) << i;
     EXPECT_LT(vertex.bones[0] / ZPrimRecord::SkinnedBoneScale, 2u) << i;
   }
+}
+
+TEST_F(SampleSceneLoad, ItsPathfinderAnswersAHallToYardRequestThroughTheDoorway) {
+  s32 ref = 0;
+  database->GetSceneCom()->GetLongValue("rEnemyPathFinder3", &ref);
+  auto* pathfinder = dynamic_cast<ZPathfinder3*>(database->GeomFromRef(ref));
+  ASSERT_NE(pathfinder, nullptr) << log.text();
+  EXPECT_EQ(pathfinder, Find(SampleScene::PathfinderPath));
+  system->ClearBusyFlag();
+  ZGEOM* crate = Find("Hall\\Crate");
+  ASSERT_NE(crate, nullptr);
+  auto* catcher = dynamic_cast<PathCatcher*>(crate->CreateEvent("PathCatcher", 0));
+  ASSERT_NE(catcher, nullptr);
+  // Straight along x = -300 the wall stands in the way.
+  const ZVec3 hall{-300, 0, 300}, yard{-300, 0, 1000};
+  EXPECT_GT(pathfinder->RequestPath(s32(database->RefFromGeom(crate)), &hall, &yard, 0, 0.0f, false, false), 0);
+  for (int pass = 0; pass < 10 && !pathfinder->GetRequestQueue()->IsEmpty(); ++pass)
+    pathfinder->UpdateRequests(true);
+  ASSERT_EQ(catcher->answers, 1);
+  ASSERT_GE(catcher->vertices.size(), 3u) << log.text();
+  EXPECT_NEAR(catcher->vertices.front().position.z, hall.z, 1.0f);
+  EXPECT_NEAR(catcher->vertices.back().position.z, yard.z, 1.0f);
+  // Where the path passes from the hall into the yard it is inside the doorway.
+  int crossings = 0;
+  for (size_t v = 0; v + 1 < catcher->vertices.size(); ++v) {
+    const ZVec3 a = catcher->vertices[v].position, b = catcher->vertices[v + 1].position;
+    if (!(a.z < 400.0f && b.z >= 400.0f)) continue;
+    ++crossings;
+    const float x = a.x + (b.x - a.x) * (400.0f - a.z) / (b.z - a.z);
+    EXPECT_GE(x, -100.0f);
+    EXPECT_LE(x, 100.0f);
+  }
+  EXPECT_EQ(crossings, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zlnkobj.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenepathfinder.h"
 #include "tools/samplescene/samplesceneroutines.h"
 #include "tools/samplescene/samplescenescript.h"
 #include "tools/samplescene/samplescenesound.h"
@@ -268,6 +269,8 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   scene[environment].properties = LightProperties(true);
   SampleSceneSound::Describe(scene, yard);
   GiveLightLists(scene, {figure, omni, spot});
+  int pathfinder = scene.Add(SampleScenePathfinder::Name, SampleScenePathfinder::TypeId);
+  scene[pathfinder].properties = SampleScenePathfinder::Properties();
   return camera;
 }
 

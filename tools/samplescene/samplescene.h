@@ -1,8 +1,8 @@
 // The sample scene: content of our own for the program and fixtures for the tests, written in the
 // engine's formats. Two rooms joined by a gate, each a textured shell with collision, a crate and a
 // vertex-coloured pyramid, a skinned figure posed by a short animation, a camera, an omni light, a
-// spot light and an environment light with fog, and a locale file. The hall's crate runs the
-// compiled script of samplescenescript.h.
+// spot light and an environment light with fog, a locale file, and the level's pathfinder over both
+// floors. The hall's crate runs the compiled script of samplescenescript.h.
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ struct SampleScene {
   // The object paths the tests look for.
   static constexpr const char* HallPath = "Hall";
   static constexpr const char* YardPath = "Yard";
+  static constexpr const char* PathfinderPath = "PathFinder";
 
   // Where the camera starts: in the hall facing the door, or in the yard beside the buzzing sound
   // source (to hear it near).
