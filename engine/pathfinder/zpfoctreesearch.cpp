@@ -555,8 +555,9 @@ void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start
     if (ctx.Yield()) return;
   }
   if (ctx.Runs(1)) {
-    // Only what the previous search touched.
-    for (u32 i = 0; i < m_pool.size(); ++i) {
+    // Only what the previous search touched: entries past its counter were never handed out.
+    const u32 used = poolCounter < m_pool.size() ? poolCounter : u32(m_pool.size());
+    for (u32 i = 0; i < used; ++i) {
       if (m_pool[i].cost != UntouchedCost) ResetSearchNode(&m_pool[i]);
     }
     poolCounter = FirstPoolNode;
