@@ -45,7 +45,9 @@ class Maze {
     PickGoals();
   }
 
-  bool Open(int x, int y) const { return x >= 0 && y >= 0 && x < Side && y < Side && m_open[size_t(y * Side + x)]; }
+  bool Open(int x, int y) const {
+    return x >= 0 && y >= 0 && x < Side && y < Side && m_open[size_t(y * Side + x)];
+  }
   static ZVec3 At(int x, int y) { return {(x + 0.5f) * Cell, 80.0f, (y + 0.5f) * Cell}; }
 
   struct Goal {
@@ -70,7 +72,8 @@ class Maze {
       int choices[4], count = 0;
       for (int d = 0; d < 4; ++d) {
         const int nx = rx + Steps[d][0], ny = ry + Steps[d][1];
-        if (nx >= 0 && ny >= 0 && nx < rooms && ny < rooms && !seen[size_t(ny * rooms + nx)]) choices[count++] = d;
+        if (nx >= 0 && ny >= 0 && nx < rooms && ny < rooms && !seen[size_t(ny * rooms + nx)])
+          choices[count++] = d;
       }
       if (!count) {
         stack.pop_back();
@@ -218,7 +221,8 @@ int main(int argc, char** argv) {
       const std::string name = CaseName(which);
       const double cells = TheMaze().goals[size_t(which)].distance;
       printf("%-12s %6.0f cells  engine %8.3f us/cell  reference %8.3f us/cell\n", name.c_str(), cells,
-             reporter.Median(name + "/engine") / cells / 1e3, reporter.Median(name + "/reference") / cells / 1e3);
+             reporter.Median(name + "/engine") / cells / 1e3,
+             reporter.Median(name + "/reference") / cells / 1e3);
     }
     printf("One request to the farthest goal at the 3 ms slice: %d frames\n", FramesAtThreeMilliseconds());
   });

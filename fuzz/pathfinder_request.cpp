@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   const ZVec3 goal = place(VecAt(data + size - 12));
   const u8 options = data[size - 25];
   pathfinder.RequestPath(-1, &start, &goal, 0, (options & 4) ? 50.0f : 0.0f, options & 1, options & 2);
-  for (int pass = 0; pass < 4 && !pathfinder.GetRequestQueue()->IsEmpty(); ++pass) pathfinder.UpdateRequests(true);
+  for (int pass = 0; pass < 4 && !pathfinder.GetRequestQueue()->IsEmpty(); ++pass)
+    pathfinder.UpdateRequests(true);
   return 0;
 }

@@ -78,7 +78,8 @@ void ZGEOM_PathfinderControl::Apply() {
     if (!m_warned) {
       ZGEOM* owner = GetAttachedGeom();
       SysCom->SetSource(ZSRC)->Printf("WARNING: PathfinderControl on %s finds no pathfinder (%s)",
-                                      owner ? owner->GetShownName() : "<NONAME>", ZPathfinder3::SceneValueName);
+                                      owner ? owner->GetShownName() : "<NONAME>",
+                                      ZPathfinder3::SceneValueName);
       m_warned = true;
     }
     return;

@@ -50,7 +50,11 @@ void CPathRequestQueue::Save(ZSaveGame* writer) const {
     const PathRequest& r = m_requests[i];
     writer->Write(r.number)->Write(r.requester)->Write(r.start)->Write(r.goal);
     for (s32 word : r.reserved) writer->Write(word);
-    writer->Write(r.maxCost)->Write(r.noStartPoint)->Write(r.noGoalPoint)->Write(r.padding[0])->Write(r.padding[1]);
+    writer->Write(r.maxCost)
+        ->Write(r.noStartPoint)
+        ->Write(r.noGoalPoint)
+        ->Write(r.padding[0])
+        ->Write(r.padding[1]);
   }
 }
 

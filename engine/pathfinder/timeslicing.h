@@ -136,8 +136,8 @@ class CFindPath3Context_packed : public CTimeSliceContext {
   float maxCost = 0.0f;
   bool noStartPoint = false;
   bool noGoalPoint = false;
-  int coarseStep = 1;  // the next corridor level of the coarse searches
-  u16 result = 0;      // search node of the fine search's answer
+  int coarseStep = 1;       // the next corridor level of the coarse searches
+  u16 result = 0;           // search node of the fine search's answer
   ZPfPath* path = nullptr;  // the answer once finished (null: no path); the caller takes it
 };
 

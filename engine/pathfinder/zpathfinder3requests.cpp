@@ -39,7 +39,8 @@ ZVec3 Raised(ZVec3 point, float by) {
 
 // The nearest of the quads along the segment from p by d, within t in [0, limit]; -1 for none. Each
 // quad is two triangles tested from both sides; of equal hits the later triangle wins.
-int RayAgainstQuads(const BlockerQuad* quads, int count, const ZVec3& p, const ZVec3& d, float limit, float* hit) {
+int RayAgainstQuads(const BlockerQuad* quads, int count, const ZVec3& p, const ZVec3& d, float limit,
+                    float* hit) {
   int found = -1;
   float best = limit;
   for (int q = 0; q < count; ++q) {
@@ -181,7 +182,8 @@ void ZPathfinder3::UpdateRequests(bool runToCompletion) {
 
 ZVec3 ZPathfinder3::RequestStart(const PathRequest& request) const {
   ZEngineDataBase* database = EngineDataBase();
-  ZGEOM* requester = Waits(request.requester) && database ? database->GeomFromRef(request.requester) : nullptr;
+  ZGEOM* requester =
+      Waits(request.requester) && database ? database->GeomFromRef(request.requester) : nullptr;
   // A character walks on from where it is heading, not from where it asked.
   if (requester && requester->IsKindOf(ControlledIkTypeId)) {
     if (auto* actor = dynamic_cast<ZActor*>(requester)) return actor->GetMoveTargetPos();
@@ -239,7 +241,8 @@ void ZPathfinder3::MoveFirstVertexToStart(ZPfPath* path, const ZVec3& start) {
   const float d = (start - path->vertices[0].position).Length();
   if (d > FirstVertexWarning) {
     SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: Pathfinder start point is more than two meters from actual actor position (%f cm).\n", double(d));
+        "WARNING: Pathfinder start point is more than two meters from actual actor position (%f cm).\n",
+        double(d));
   }
   if (d > FirstVertexSnap && d < FirstVertexWarning) {
     path->vertices[0].position = start;
@@ -269,8 +272,8 @@ int ZPathfinder3::WalkDoorCrossings(const ZVec3& from, const ZVec3& to, ZVec3* p
 ZPfPath* ZPathfinder3::PostProcessPath(ZPfPath* path) {
   if (!path) return nullptr;
   if (path->count < 2) {
-    SysCom->SetSource(ZSRC)->Printf("Internal pathfinder-error: Path with only %i verts. Responding with No Path.",
-                                    int(path->count));
+    SysCom->SetSource(ZSRC)->Printf(
+        "Internal pathfinder-error: Path with only %i verts. Responding with No Path.", int(path->count));
     ZPfPath::Release(path);
     return nullptr;
   }
@@ -278,14 +281,16 @@ ZPfPath* ZPathfinder3::PostProcessPath(ZPfPath* path) {
   const ZVec3& last = path->vertices[path->count - 1].position;
   const ZVec3& beforeLast = path->vertices[path->count - 2].position;
   float t = 0.0f;
-  if (RayAgainstQuads(m_pGateQuads.get(), m_nGateQuads, beforeLast, last - beforeLast, GateRayLimit, &t) >= 0) {
+  if (RayAgainstQuads(m_pGateQuads.get(), m_nGateQuads, beforeLast, last - beforeLast, GateRayLimit, &t) >=
+      0) {
     SysCom->SetSource(ZSRC)->Printf("Nittelod 2! End of path collided with DynamicsEnabled gate.");
     ZPfPath::Release(path);
     return nullptr;
   }
   int crossings = 0;
   for (s32 i = 0; i + 1 < path->count; ++i)
-    crossings += WalkDoorCrossings(path->vertices[i].position, path->vertices[i + 1].position, nullptr, nullptr);
+    crossings +=
+        WalkDoorCrossings(path->vertices[i].position, path->vertices[i + 1].position, nullptr, nullptr);
   if (crossings == 0) return path;
 
   ZPfPath* doors = ZPfPath::Create(path->count + crossings);
@@ -297,7 +302,8 @@ ZPfPath* ZPathfinder3::PostProcessPath(ZPfPath* path) {
     if (i + 1 == path->count) break;
     ZVec3 points[MaxCrossings];
     s32 numbers[MaxCrossings];
-    const int found = WalkDoorCrossings(path->vertices[i].position, path->vertices[i + 1].position, points, numbers);
+    const int found =
+        WalkDoorCrossings(path->vertices[i].position, path->vertices[i + 1].position, points, numbers);
     for (int c = 0; c < found && count < doors->count; ++c) {
       doors->vertices[count].position = points[c];
       doors->doorNumbers[count++] = numbers[c];

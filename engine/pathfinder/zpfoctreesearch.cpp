@@ -104,7 +104,10 @@ class OpenList {
 class CoarseSearch {
  public:
   CoarseSearch(ZPfOctreePacked& tree, int level, const ZPfCell& startOrigin)
-      : m_tree(tree), m_level(level), m_leafLevel(level == tree.NumLevels() - 1), m_startOrigin(startOrigin),
+      : m_tree(tree),
+        m_level(level),
+        m_leafLevel(level == tree.NumLevels() - 1),
+        m_startOrigin(startOrigin),
         m_open(tree) {}
 
   u16 Record(u16 index) const {
@@ -232,7 +235,8 @@ class CoarseSearch {
     const ZPfSearchNode& current = m_tree.PoolNode(head);
     const u16 index = SearchNode(there.Index(), component);
     if (!index) return !exhausted;
-    const float cost = reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
+    const float cost =
+        reached + Manhattan(current.cell, there.Cell()) + Estimate(there.Cell()) + StepTieBreak;
     ZPfSearchNode& node = m_tree.PoolNode(index);
     if (!(cost + Improvement < node.cost)) return true;
     node.cost = cost;
@@ -266,7 +270,8 @@ u16 FineSearchNode(ZPfOctreePacked& tree, u16 leaf, const ZPfCell& cell) {
 // The node a chain goes on to: through the traversal for a node reached through a pathway.
 u16 NextInChain(const ZPfOctreePacked& tree, const ZPfSearchNode& node) {
   if (!(node.flags & ThroughPathway)) return node.predecessor;
-  return node.predecessor < ZPfOctreePacked::TraversalCapacity ? tree.traversals[node.predecessor].predecessor : 0;
+  return node.predecessor < ZPfOctreePacked::TraversalCapacity ? tree.traversals[node.predecessor].predecessor
+                                                               : 0;
 }
 
 // The chain from the node to the end of its predecessors.
@@ -333,7 +338,8 @@ void LogMissingPathwayPoints() {
 
 // The coarse levels ---------------------------------------------------------------------------------
 
-int ZPfOctreePacked::FindPathCoarse(const ZPfCell& goal, const ZPfCell& start, float maxCost, int level, int kind) {
+int ZPfOctreePacked::FindPathCoarse(const ZPfCell& goal, const ZPfCell& start, float maxCost, int level,
+                                    int kind) {
   if (!IsLoaded() || level < 0 || level >= m_levels) return -1;
   const int goalComponent = ComponentAtLevel(goal, level);
   const int startComponent = ComponentAtLevel(start, level);
@@ -470,7 +476,8 @@ void ZPfOctreePacked::FindPathFine(CFindPathTwoContext_packed& ctx, const ZPfCel
   if (ctx.Runs(4)) {
     ctx.highestNode = u16(poolCounter - 1);
     if (ctx.highestNode > VisitedNodesLogged)
-      SysCom->SetSource(ZSRC)->Printf("Pathfinder3: Nodes visited=%i (Must be below 20000)", int(ctx.highestNode));
+      SysCom->SetSource(ZSRC)->Printf("Pathfinder3: Nodes visited=%i (Must be below 20000)",
+                                      int(ctx.highestNode));
     if (ctx.Yield()) return;
   }
   if (ctx.Runs(5)) {
@@ -492,8 +499,8 @@ ZPfPath* AssemblePath(ZPfOctreePacked& tree, const CFindPath3Context_packed& ctx
   for (u16 n : chain) pathwayNodes += (tree.PoolNode(n).flags & ThroughPathway) ? 1 : 0;
   const bool startPoint = !ctx.startInCell && !ctx.noStartPoint;
   const bool goalPoint = !ctx.goalInCell && !ctx.noGoalPoint;
-  const int capacity =
-      int(chain.size()) + (tree.HasPathwayPoints() ? pathwayNodes : 0) + (startPoint ? 1 : 0) + (goalPoint ? 1 : 0);
+  const int capacity = int(chain.size()) + (tree.HasPathwayPoints() ? pathwayNodes : 0) +
+                       (startPoint ? 1 : 0) + (goalPoint ? 1 : 0);
   ZPfPath* path = ZPfPath::Create(capacity);
   if (!path) return nullptr;
   int count = 0;
@@ -519,7 +526,8 @@ ZPfPath* AssemblePath(ZPfOctreePacked& tree, const CFindPath3Context_packed& ctx
     }
     ZVec3 position = Raised(tree.CellCentre(node.cell), EndRaise);
     if (i == 0 && ctx.startInCell && !ctx.noStartPoint) position.x = ctx.start.x, position.z = ctx.start.z;
-    if (i + 1 == chain.size() && ctx.goalInCell && !ctx.noGoalPoint) position.x = ctx.goal.x, position.z = ctx.goal.z;
+    if (i + 1 == chain.size() && ctx.goalInCell && !ctx.noGoalPoint)
+      position.x = ctx.goal.x, position.z = ctx.goal.z;
     add(position, nullptr);
   }
   if (goalPoint) {
@@ -540,8 +548,8 @@ ZPfPath* AssemblePath(ZPfOctreePacked& tree, const CFindPath3Context_packed& ctx
 
 }  // namespace
 
-void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start, const ZVec3& goal, float maxCost,
-                               bool noStartPoint, bool noGoalPoint) {
+void ZPfOctreePacked::FindPath(CFindPath3Context_packed& ctx, const ZVec3& start, const ZVec3& goal,
+                               float maxCost, bool noStartPoint, bool noGoalPoint) {
   ctx.Enter();
   if (ctx.Runs(0)) {
     ctx.start = Raised(start, EndRaise);

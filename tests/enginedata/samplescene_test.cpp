@@ -13,14 +13,14 @@
 #include "engine/drawing/zskeletondata.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgate.h"
 #include "engine/geomsbase/zlight.h"
-#include "engine/geomsbase/zroom.h"
-#include "engine/geomsextend/zlnkobj.h"
-#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "engine/pathfinder/cpathrequestqueue.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/pathfinder/zpfpath.h"
@@ -34,7 +34,8 @@ class PathCatcher : public ZRoutineBase {
   int OnMessage(u16, uword data) override {
     if (PathResponseData* response = ZMsgRecord<PathResponseData>::From(data)) {
       ++answers;
-      if (response->path) vertices.assign(response->path->vertices, response->path->vertices + response->path->count);
+      if (response->path)
+        vertices.assign(response->path->vertices, response->path->vertices + response->path->count);
     }
     return 0;
   }
@@ -141,7 +142,8 @@ TEST_F(SampleSceneLoad, ItsPathfinderAnswersAHallToYardRequestThroughTheDoorway)
   ASSERT_NE(catcher, nullptr);
   // Straight along x = -300 the wall stands in the way.
   const ZVec3 hall{-300, 0, 300}, yard{-300, 0, 1000};
-  EXPECT_GT(pathfinder->RequestPath(s32(database->RefFromGeom(crate)), &hall, &yard, 0, 0.0f, false, false), 0);
+  EXPECT_GT(pathfinder->RequestPath(s32(database->RefFromGeom(crate)), &hall, &yard, 0, 0.0f, false, false),
+            0);
   for (int pass = 0; pass < 10 && !pathfinder->GetRequestQueue()->IsEmpty(); ++pass)
     pathfinder->UpdateRequests(true);
   ASSERT_EQ(catcher->answers, 1);

@@ -80,7 +80,9 @@ class PathfinderControlTest : public RoutineSceneTest {
     EXPECT_EQ(forward, ZPfOctreePacked::IsUsable(octree->PathwayFlag(1, 1)));
     return forward;
   }
-  ZGEOM_PathfinderControl* Control() { return RoutineOf<ZGEOM_PathfinderControl>("Gateway", "PathfinderControl"); }
+  ZGEOM_PathfinderControl* Control() {
+    return RoutineOf<ZGEOM_PathfinderControl>("Gateway", "PathfinderControl");
+  }
 };
 
 TEST_F(PathfinderControlTest, TheInitialStateIsAppliedAndTwoTogglesLeaveTheLinksAsTheyWere) {

@@ -61,7 +61,8 @@ PathfinderWriter PathfinderSceneTest::WallGrid() {
 }
 
 s32 PathfinderSceneTest::Request(const ZVec3& start, const ZVec3& goal, ZGEOM* requester, float maxCost) {
-  return pathfinder->RequestPath(Ref(requester ? requester : walker), &start, &goal, 0, maxCost, false, false);
+  return pathfinder->RequestPath(Ref(requester ? requester : walker), &start, &goal, 0, maxCost, false,
+                                 false);
 }
 
 int PathfinderSceneTest::RunFrames(int limit) {

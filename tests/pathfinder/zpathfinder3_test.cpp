@@ -227,8 +227,9 @@ TEST_P(FirstVertexTest, AFirstVertexUpToTwoMetresOffMovesToTheStoredStart) {
   ASSERT_TRUE(answer.hasPath) << log.text();
   const bool moved = offset < 200.0f;
   EXPECT_EQ(answer.vertices[0].position, (moved ? stored : stored + ZVec3{offset, 0.0f, 0.0f}));
-  EXPECT_EQ(log.Contains("WARNING: Pathfinder start point is more than two meters from actual actor position"),
-            !moved);
+  EXPECT_EQ(
+      log.Contains("WARNING: Pathfinder start point is more than two meters from actual actor position"),
+      !moved);
   float sum = 0.0f;
   for (size_t v = 1; v < answer.vertices.size(); ++v) {
     sum += (answer.vertices[v].position - answer.vertices[v - 1].position).Length();
@@ -245,7 +246,9 @@ class DoorCrossingTest : public PathfinderSceneTest, public ::testing::WithParam
  protected:
   void LoadDoors(int count) {
     SceneWriter scene = LevelScene(WithData(WallGrid().Data()));
-    for (int i = 1; i <= count; ++i) scene[scene.Add("Door" + std::to_string(i), TestTypeStdObj)].position = {500, 0, 200.0f * float(i) + 10.0f};
+    for (int i = 1; i <= count; ++i)
+      scene[scene.Add("Door" + std::to_string(i), TestTypeStdObj)].position = {500, 0,
+                                                                               200.0f * float(i) + 10.0f};
     Load(scene);
     for (int i = 1; i <= count; ++i)
       Find(("Door" + std::to_string(i)).c_str())->GetNode()->SetBox({0, 100, 0}, {100, 100, 10});
@@ -303,7 +306,8 @@ TEST_P(EndGateTest, APathEndingAtAMarkedGateIsRefused) {
     w.WriteLong(1);
     w.WriteLong(1);
     w.WriteLong(marked ? 1 : 0);
-    for (float value : {-100.0f, -100.0f, 0.0f, 100.0f, -100.0f, 0.0f, 100.0f, 100.0f, 0.0f, -100.0f, 100.0f, 0.0f})
+    for (float value :
+         {-100.0f, -100.0f, 0.0f, 100.0f, -100.0f, 0.0f, 100.0f, 100.0f, 0.0f, -100.0f, 100.0f, 0.0f})
       w.WriteFloat(value);
     w.WriteLong(0);
   });
@@ -325,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Gates, EndGateTest, ::testing::Values(0, 1));
 TEST_F(PathfinderSceneTest, MissingDataEndsTheLevelsLoad) {
   WriteScene(LevelScene(WithData({})), "Level");
   LoadInOneFrame("Level");
-  EXPECT_TRUE(LogHasInOrder({"Warning! Pathfinder3 information not loaded.",
-                             "ERROR: Fatal error while scene Level was loaded"}))
+  EXPECT_TRUE(LogHasInOrder(
+      {"Warning! Pathfinder3 information not loaded.", "ERROR: Fatal error while scene Level was loaded"}))
       << log.text();
 }
 

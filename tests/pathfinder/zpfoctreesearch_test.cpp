@@ -178,7 +178,8 @@ TEST_F(SearchTest, DataWithoutPathwayPointsLeavesTheClimbsEndOutAndSaysSo) {
   PathPtr path = Search(*tree, At(1.5f, 4.5f), At(5.5f, 4.5f));
   ASSERT_NE(path, nullptr) << log.text();
   EXPECT_EQ(path->count, 3);
-  EXPECT_EQ(Occurrences(log.text(), "WARNING! Pathfinder: This level does not support path way corrections."), 1);
+  EXPECT_EQ(Occurrences(log.text(), "WARNING! Pathfinder: This level does not support path way corrections."),
+            1);
   EXPECT_EQ(Occurrences(log.text(), "  Climb animations etc. may be offset incorrectly."), 1);
 }
 
@@ -222,7 +223,8 @@ PathfinderWriter Islands(int islands) {
   return writer;
 }
 
-class TraversalCapacityTest : public SearchTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
+class TraversalCapacityTest : public SearchTest,
+                              public ::testing::WithParamInterface<std::pair<int, bool>> {};
 
 TEST_P(TraversalCapacityTest, NinetyNineTraversalsFitAndAHundredthEndsTheSearch) {
   const auto [islands, found] = GetParam();

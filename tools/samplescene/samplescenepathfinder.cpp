@@ -29,10 +29,10 @@ std::vector<u8> SampleScenePathfinder::Properties() {
   const std::vector<u8> data = FloorData();
   return SceneWriter::Block([&data](DBLKWriter& w) {
     w.WritePayload(DBLK_DATA, data.data(), u32(data.size()));
-    w.WriteLong(0);  // the retired switch
-    w.WriteLong(3);  // the unpacked data's parameter
+    w.WriteLong(0);      // the retired switch
+    w.WriteLong(3);      // the unpacked data's parameter
     w.WriteFloat(0.0f);  // height offset
-    w.WriteLong(0);  // UseLooseOctree
+    w.WriteLong(0);      // UseLooseOctree
     w.WritePayload(DBLK_GEOMREFTAB, nullptr, 0);
     w.WriteLong(1);      // packed
     w.WriteLong(20000);  // search pool
