@@ -208,6 +208,36 @@ TEST_F(PathfinderTest, APathOfOneVertexIsNoPath) {
   EXPECT_TRUE(log.Contains("Internal pathfinder-error: Path with only 1 verts. Responding with No Path."));
 }
 
+// The two leaves' grid: the wall at cx 3 is crossed only by the climb from (1, 0) to (5, 0).
+TEST_F(PathfinderSceneTest, AClimbClosedThroughSetBoxStateLeadsNowhere) {
+  PathfinderWriter writer(16, 8, 1, {0, 0, 0}, {1600, Cell, 800});
+  writer.Fill(0, 0, 0, 16, 8, 1);
+  writer.Fill(3, 0, 0, 4, 8, 1, 0);
+  PathfinderPathwaySpec climb;
+  climb.ends[0] = {1, 0, 0};
+  climb.ends[1] = {5, 0, 0};
+  writer.AddPathway(climb);
+  LoadLevel(writer);
+  const ZVec3 here = At(1.5f, 4.5f), there = At(5.5f, 4.5f);
+  Request(here, there);
+  RunFrames();
+  ASSERT_EQ(walker->answers.size(), 1u);
+  EXPECT_TRUE(walker->answers[0].hasPath) << log.text();
+  // A box about the climb's first end, 20 across.
+  EXPECT_EQ(pathfinder->SetBoxState({150, 50, 50}, {10, 10, 10}, false), 1);
+  Request(here, there);
+  RunFrames();
+  ASSERT_EQ(walker->answers.size(), 2u);
+  EXPECT_FALSE(walker->answers[1].hasPath);
+  EXPECT_EQ(pathfinder->SetBoxState({150, 50, 50}, {10, 10, 10}, true), 1);
+  // A box beside both ends changes nothing.
+  EXPECT_EQ(pathfinder->SetBoxState({1250, 50, 650}, {10, 10, 10}, false), 0);
+  Request(here, there);
+  RunFrames();
+  ASSERT_EQ(walker->answers.size(), 3u);
+  EXPECT_TRUE(walker->answers[2].hasPath);
+}
+
 // The request's stored start lies this far from where the walking character is heading, along x.
 class FirstVertexTest : public PathfinderSceneTest, public ::testing::WithParamInterface<float> {};
 
