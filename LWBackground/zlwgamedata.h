@@ -6,6 +6,8 @@
 // It extends the engine's ZGameData; Create points the engine's GameData at it.
 #pragma once
 
+#include <vector>
+
 #include "engine/enginedata/zgamedata.h"
 
 class ZLoadGame;
@@ -28,4 +30,16 @@ class ZLWGameData : public ZGameData {
   // The object's part of a saved game, while it exists.
   static void SaveGame(ZSaveGame* writer);
   static bool LoadGame(ZLoadGame* reader);
+
+  // Values of the running level that are not saved (the level and the HUD set them again).
+  // The "Demo" option's value, copied by the level controller.
+  s32 DemoNumber = 0;
+  // Seconds left on the running C4 charge; 0 while none runs.
+  float bombTimer = 0.0f;
+  // GeomRefs of the weapons lying loose in a multiplayer level, each listed once.
+  std::vector<u32> looseWeapons;
+  // The scene's "MachinegunList" group of the mounted guns; null until the first gun starts.
+  ZGEOM* machinegunList = nullptr;
+  // The console variable GtaAutoStrafeOnFire: firing also strafes the camera while it is set.
+  u8 gtaAutoStrafeOnFire = 0;
 };

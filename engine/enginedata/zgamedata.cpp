@@ -1,6 +1,12 @@
 #include "engine/enginedata/zgamedata.h"
 
+#include "engine/system/zsyscom.h"
+
 ZGameData* GameData = nullptr;
+
+void ZGameDataListFull(const char* listName, int capacity) {
+  ZLOG("WARNING: The game data's %s is full (%d entries): the new entry is dropped", listName, capacity);
+}
 
 // Clears the pointer when the object that goes is the current one, so nothing reaches a deleted one.
 ZGameData::~ZGameData() {
