@@ -12,3 +12,14 @@ void ZGameDataListFull(const char* listName, int capacity) {
 ZGameData::~ZGameData() {
   if (GameData == this) GameData = nullptr;
 }
+
+void ZGameData::Forget(const void* object) {
+  if (!object) return;
+  auto names = [object](const void* entry) { return entry == object; };
+  actors.RemoveIf(names);
+  players.RemoveIf(names);
+  splineMovers.RemoveIf(names);
+  actorRecords.RemoveIf(names);
+  droppedItems.RemoveIf(names);
+  if (trackLinkList == object) trackLinkList = nullptr;
+}

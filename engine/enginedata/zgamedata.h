@@ -25,6 +25,11 @@ class ZSaveGame;
 // code's.
 struct ZActorRecord;
 
+class ZGameData;
+
+// The game data of the running scene; null when there is none.
+extern ZGameData* GameData;
+
 class ZGameData {
  public:
   static constexpr int MaxActors = 256;
@@ -41,6 +46,21 @@ class ZGameData {
   // The object's part of a saved game; nothing in the base.
   virtual void Save(ZSaveGame* writer) { (void)writer; }
   virtual bool Load(ZLoadGame* reader) { return (void)reader, true; }
+  // An object that goes calls this: every registry entry and back-pointer still naming it is
+  // cleared, so nothing reaches a deleted object.
+  virtual void Forget(const void* object);
+  // Forget on the running scene's game data; nothing without one.
+  static void ForgetInGameData(const void* object) {
+    if (GameData) GameData->Forget(object);
+  }
+
+  // The objects made with the scene enter their registries; a full one drops the newcomer with a
+  // warning. Each answers whether it was entered.
+  bool AddActor(ZActor* actor) { return actors.AppendOrWarn(actor, "actor list"); }
+  bool AddPlayer(ZPlayer* player) { return players.AppendOrWarn(player, "player list"); }
+  bool AddSplineMover(ZMoveOnSpline* mover) { return splineMovers.AppendOrWarn(mover, "spline-mover list"); }
+  bool AddActorRecord(ZActorRecord* record) { return actorRecords.AppendOrWarn(record, "actor-record list"); }
+  bool AddDroppedItem(ZItem* item) { return droppedItems.AppendOrWarn(item, "dropped-item list"); }
 
   // Every AI character of the scene (each actor enters at construction).
   ZGameDataList<ZActor, MaxActors> actors;
@@ -65,6 +85,3 @@ class ZGameData {
   // Set by the level: the hero's feet raise no ground effects on dry land while it is.
   u8 effectsOff = 0;
 };
-
-// The game data of the running scene; null when there is none.
-extern ZGameData* GameData;
