@@ -102,16 +102,6 @@ u32 SavedCharacter(u32 ref, const char* what) {
   return 0;
 }
 
-// A world position of a character; the origin without node.
-ZVec3 WorldPosition(const ZLNKWHANDS* character) {
-  ZVec3 position{};
-  if (ZBaseGeom* node = character->GetNode()) {
-    ZMat3 mat;
-    node->GetWorldMatPos(&mat, &position);
-  }
-  return position;
-}
-
 }  // namespace
 
 ZLWGameData::ZLWGameData() { ReadMultipliers(); }
@@ -236,7 +226,7 @@ ZLNKWHANDS* ZLWGameData::NextCharacterInRadius(const ZVec3& point, float radius,
   for (int i = *iterator < -1 ? 0 : *iterator + 1; i < total; i++) {
     const ZLNKWHANDS* character = i < actors.count ? static_cast<const ZLNKWHANDS*>(actors.entries[i])
                                                    : players.entries[i - actors.count];
-    if (!character || Vec3DistanceSq(WorldPosition(character), point) > radiusSq) continue;
+    if (!character || Vec3DistanceSq(ZLWSquad::WorldPosition(character), point) > radiusSq) continue;
     *iterator = i;
     return const_cast<ZLNKWHANDS*>(character);
   }

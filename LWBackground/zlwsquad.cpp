@@ -13,20 +13,15 @@ namespace {
 ZLWSquadDebugLines g_noLines;
 ZLWSquadDebugLines* g_debugLines = nullptr;
 
-// The geom's world position; the origin for a geom without node.
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZVec3 position{};
-  if (ZBaseGeom* node = geom ? geom->GetNode() : nullptr) {
-    ZMat3 mat;
-    node->GetWorldMatPos(&mat, &position);
-  }
-  return position;
-}
-
 // The first target always qualifies against this distance (about 1.0e38).
 constexpr float NoTargetDistance = std::bit_cast<float>(0x7E967699u);
 
 }  // namespace
+
+ZVec3 ZLWSquad::WorldPosition(const ZGEOM* geom) {
+  const ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
+  return node ? node->LocalToWorldPoint(ZVec3{}) : ZVec3{};
+}
 
 void ZLWSquad::SetKeyGroup(ZGEOM* group) { m_keyGroup = ZGEOM::RefOf(group); }
 
