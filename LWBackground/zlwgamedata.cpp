@@ -1,5 +1,6 @@
 #include "LWBackground/zlwgamedata.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -30,9 +31,9 @@ struct InstallFactory {
 } g_install;
 
 // The character kinds in the order of the table's columns.
-constexpr const char* KindNames[ZLWGameData::Kinds] = {
-    "EnemyPolice", "EnemySoldier", "EnemySergent", "EnemySpecialist", "EnemyVeteran",
-    "EnemySniper", "EnemySpetsnaz", "Friendly",     "Hero"};
+constexpr const char* KindNames[ZLWGameData::Kinds] = {"EnemyPolice",     "EnemySoldier", "EnemySergent",
+                                                       "EnemySpecialist", "EnemyVeteran", "EnemySniper",
+                                                       "EnemySpetsnaz",   "Friendly",     "Hero"};
 constexpr const char* DifficultyWords[ZLWGameData::Difficulties] = {"VeryEasy", "Easy", "Medium", "Hard"};
 constexpr float DefaultHitpoints[ZLWGameData::Difficulties][ZLWGameData::Kinds] = {
     {0.8f, 0.9f, 1.5f, 1.2f, 5.0f, 0.5f, 3.0f, 30.0f, 15.0f},
@@ -181,7 +182,9 @@ void ZLWGameData::SetGameOSD(int player, ZGameOSD* osd) {
   if (player >= 0 && player < Players) gameOSD[player] = osd;
 }
 
-ZPlayer* ZLWGameData::GetHero(int index) const { return index >= 0 && index < Players ? heroes[index] : nullptr; }
+ZPlayer* ZLWGameData::GetHero(int index) const {
+  return index >= 0 && index < Players ? heroes[index] : nullptr;
+}
 
 void ZLWGameData::SetHero(int index, ZPlayer* hero) {
   if (index >= 0 && index < Players) heroes[index] = hero;
@@ -209,13 +212,37 @@ ZLWSquad* ZLWGameData::FindSquad(ZGEOM* keyGroup) {
 
 ZLWSquad* ZLWGameData::AddSquad(ZGEOM* keyGroup) {
   if (squads.IsFull()) {
-    ZLOG("WARNING: Maximum (%i) number of squads reached. Please increase iMaxSquads in zlwgamedata.h", iMaxSquads);
+    ZLOG("WARNING: Maximum (%i) number of squads reached. Please increase iMaxSquads in zlwgamedata.h",
+         iMaxSquads);
     return nullptr;
   }
   ZLWSquad squad;
   squad.SetKeyGroup(keyGroup);
   squads.Append(squad);
   return &squads.entries[squads.count - 1];
+}
+
+// Marked characters and loose weapons ---------------------------------------------------------------
+
+bool ZLWGameData::AddSpecialistTarget(ZGEOM* character) {
+  const u32 ref = ZGEOM::RefOf(character);
+  if (!ref) return false;
+  if (specialistTargets.Contains(ref)) return true;
+  return specialistTargets.AppendOrWarn(ref, "specialist-target list");
+}
+
+bool ZLWGameData::AddLooseWeapon(ZGEOM* weapon) {
+  const u32 ref = ZGEOM::RefOf(weapon);
+  if (!ref || std::find(looseWeapons.begin(), looseWeapons.end(), ref) != looseWeapons.end()) return false;
+  looseWeapons.push_back(ref);
+  return true;
+}
+
+bool ZLWGameData::RemoveLooseWeapon(ZGEOM* weapon) {
+  const auto found = std::find(looseWeapons.begin(), looseWeapons.end(), ZGEOM::RefOf(weapon));
+  if (found == looseWeapons.end()) return false;
+  looseWeapons.erase(found);
+  return true;
 }
 
 // Characters near a point -----------------------------------------------------------------------------
@@ -277,7 +304,8 @@ void ZLWGameData::SaveFenceGates(ZSaveGame* writer) const {
 
 void ZLWGameData::SaveOpenSewers(ZSaveGame* writer) const {
   writer->Write(openSewers.count);
-  for (const ZLWOpenSewer& sewer : openSewers) writer->Write(OwnerRef(sewer.opener))->Write(sewer.value)->Write(sewer.open);
+  for (const ZLWOpenSewer& sewer : openSewers)
+    writer->Write(OwnerRef(sewer.opener))->Write(sewer.value)->Write(sewer.open);
 }
 
 void ZLWGameData::SaveSquads(ZSaveGame* writer) const {
@@ -372,7 +400,8 @@ void ZLWGameData::LoadHeroes(ZLoadGame* reader) {
     reader->Read(&ref);
     ZGEOM* geom = SavedGeom(ref, "hero");
     hero = dynamic_cast<ZPlayer*>(geom);
-    if (geom && !hero) ZLOG("WARNING: The saved hero '%s' is no player character: dropped", geom->GetShownName());
+    if (geom && !hero)
+      ZLOG("WARNING: The saved hero '%s' is no player character: dropped", geom->GetShownName());
   }
 }
 

@@ -118,6 +118,13 @@ class ZLWGameData : public ZGameData {
   // the iterator names: start it at -1; it is left naming the character found. Null at the end.
   ZLNKWHANDS* NextCharacterInRadius(const ZVec3& point, float radius, int* iterator) const;
 
+  // Marks a character as a specialist target once; a full list refuses it with a warning.
+  bool AddSpecialistTarget(ZGEOM* character);
+  // Lists a weapon lying loose once; false when it is listed already.
+  bool AddLooseWeapon(ZGEOM* weapon);
+  // False when it was not listed.
+  bool RemoveLooseWeapon(ZGEOM* weapon);
+
   // Tuning values.
   float hitpoints[Difficulties][Kinds] = {};
   float friendlyMP = 3.0f;

@@ -63,7 +63,8 @@ void CheckCharacter(u32 ref) {
 }
 
 void CheckLists(ZLWGameData* data) {
-  if (data->fenceGates.count > ZLWGameData::MaxFenceGates || data->openSewers.count > ZLWGameData::MaxOpenSewers ||
+  if (data->fenceGates.count > ZLWGameData::MaxFenceGates ||
+      data->openSewers.count > ZLWGameData::MaxOpenSewers ||
       data->GetSquadCount() > ZLWGameData::iMaxSquads ||
       data->specialistTargets.count > ZLWGameData::MaxSpecialistTargets)
     __builtin_trap();

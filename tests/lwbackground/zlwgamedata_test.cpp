@@ -165,6 +165,27 @@ TEST_F(GameDataTest, AFullRegistryDropsTheNewcomerWithAWarning) {
   EXPECT_EQ(data->players.entries[3], nullptr) << "the freed slot is cleared";
 }
 
+TEST_F(GameDataTest, SpecialistTargetsAndLooseWeaponsAreListedOnce) {
+  std::vector<SquadActor*> marked;
+  for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"})
+    marked.push_back(Actor(name));
+  for (int i = 0; i < ZLWGameData::MaxSpecialistTargets; i++)
+    ASSERT_TRUE(data->AddSpecialistTarget(marked[size_t(i)]));
+  EXPECT_TRUE(data->AddSpecialistTarget(marked[0])) << "listed already";
+  EXPECT_FALSE(log.Contains("specialist-target list is full"));
+  EXPECT_FALSE(data->AddSpecialistTarget(marked[12]));
+  EXPECT_TRUE(log.Contains("WARNING: The game data's specialist-target list is full (12 entries)"));
+  EXPECT_FALSE(data->AddSpecialistTarget(nullptr));
+
+  ZGEOM* rifle = MakeAt("Rifle", "ZSTDOBJ", {});
+  EXPECT_TRUE(data->AddLooseWeapon(rifle));
+  EXPECT_FALSE(data->AddLooseWeapon(rifle));
+  EXPECT_EQ(data->looseWeapons.size(), 1u);
+  EXPECT_TRUE(data->RemoveLooseWeapon(rifle));
+  EXPECT_FALSE(data->RemoveLooseWeapon(rifle));
+  EXPECT_TRUE(data->looseWeapons.empty());
+}
+
 TEST(CountedArrayTest, ASweepTestsTheEntryMovedIntoAFreedPlace) {
   ZCountedArray<int, 8> list;
   for (int value : {1, 2, 3, 4, 5}) ASSERT_TRUE(list.Append(value));
@@ -192,7 +213,8 @@ TEST_F(GameDataTest, TheRadiusQueryFindsEachCharacterWithinOnceAndNothingPastIt)
   EXPECT_EQ(found, (std::vector<ZGEOM*>{atRadius, near, hero}));
   EXPECT_EQ(data->NextCharacterInRadius({0, 0, 0}, 300.0f, &iterator), nullptr) << "stays at the end";
   iterator = -1;
-  EXPECT_EQ(data->NextCharacterInRadius({1000, 0, 0}, 1.0f, &iterator), static_cast<ZGEOM*>(data->players.entries[1]));
+  EXPECT_EQ(data->NextCharacterInRadius({1000, 0, 0}, 1.0f, &iterator),
+            static_cast<ZGEOM*>(data->players.entries[1]));
 }
 
 // Writes the game data's saved form and reads it into a fresh object.
@@ -275,8 +297,8 @@ TEST_F(GameDataSaveTest, ReferencesThatNoLongerNameWhatTheyShouldAreDroppedWithA
   SquadActor* guard = Actor("Guard");
   const u32 missing = 60;  // a node of the store that holds nothing
   ASSERT_EQ(ZGEOM::GeomOf(missing), nullptr);
-  std::vector<u8> bytes = Words({2, Ref(plain), missing, 1, Ref(guard), 9});  // gates, a sewer
-  bytes.push_back(1);                                                           // its open byte
+  std::vector<u8> bytes = Words({2, Ref(plain), missing, 1, Ref(guard), 9});           // gates, a sewer
+  bytes.push_back(1);                                                                  // its open byte
   const std::vector<u8> rest = Words({1, missing, 3, Ref(guard), missing, Ref(plain),  // a squad
                                       1, missing,                                      // its targets
                                       Ref(plain), 0, Ref(guard), 0,                    // heroes
@@ -315,13 +337,14 @@ TEST_P(OverfullLoadTest, ACountAboveTheCapacityFailsTheLoadNamingTheList) {
   EXPECT_LE(data->GetSquadCount(), ZLWGameData::iMaxSquads);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, OverfullLoadTest,
-    ::testing::Values(OverfullCase{"33 fence gates", {33}}, OverfullCase{"-1 fence gates", {0xFFFFFFFF}},
-                      OverfullCase{"33 open sewers", {0, 33}}, OverfullCase{"33 squads", {0, 0, 33}},
-                      OverfullCase{"13 squad members", {0, 0, 1, 0, 13}},
-                      OverfullCase{"17 squad targets", {0, 0, 1, 0, 0, 17}},
-                      OverfullCase{"13 specialist targets", {0, 0, 0, 0, 0, 0, 0, 13}}));
+INSTANTIATE_TEST_SUITE_P(Lists, OverfullLoadTest,
+                         ::testing::Values(OverfullCase{"33 fence gates", {33}},
+                                           OverfullCase{"-1 fence gates", {0xFFFFFFFF}},
+                                           OverfullCase{"33 open sewers", {0, 33}},
+                                           OverfullCase{"33 squads", {0, 0, 33}},
+                                           OverfullCase{"13 squad members", {0, 0, 1, 0, 13}},
+                                           OverfullCase{"17 squad targets", {0, 0, 1, 0, 0, 17}},
+                                           OverfullCase{"13 specialist targets", {0, 0, 0, 0, 0, 0, 0, 13}}));
 
 TEST_F(GameDataSaveTest, ASaveCutShortFailsTheLoad) {
   EXPECT_FALSE(LoadFresh(Words({0, 0, 1, 0, 2})));
