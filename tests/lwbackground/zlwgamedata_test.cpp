@@ -165,6 +165,34 @@ TEST_F(GameDataTest, AFullRegistryDropsTheNewcomerWithAWarning) {
   EXPECT_EQ(data->players.entries[3], nullptr) << "the freed slot is cleared";
 }
 
+TEST_F(GameDataTest, ARegisteredObjectThatGoesLeavesEveryEntryNamingIt) {
+  ZGEOM* gate = MakeAt("Gate", "ZSTDOBJ", {});
+  ZGEOM* manhole = MakeAt("Manhole", "ZSTDOBJ", {});
+  ZGEOM* otherManhole = MakeAt("OtherManhole", "ZSTDOBJ", {});
+  SquadActor* guard = Actor("Guard");
+  Attach(gate, "StandInFenceGate");
+  Attach(manhole, "StandInOpenSewer");
+  Attach(otherManhole, "StandInOpenSewer");
+  ASSERT_EQ(data->fenceGates.count, 1);
+  ASSERT_EQ(data->openSewers.count, 2);
+  ASSERT_EQ(data->actors.count, 1);
+  Delete(gate);
+  Delete(manhole);
+  Delete(guard);
+  EXPECT_EQ(data->fenceGates.count, 0);
+  ASSERT_EQ(data->openSewers.count, 1);
+  EXPECT_EQ(data->openSewers.entries[0].value, ZGEOM::RefOf(otherManhole));
+  EXPECT_EQ(data->actors.count, 0);
+
+  int controller = 0;
+  int other = 0;
+  data->levelController = reinterpret_cast<ZLWLevelController*>(&controller);
+  data->fireController = reinterpret_cast<FireController*>(&other);
+  data->Forget(&controller);
+  EXPECT_EQ(data->levelController, nullptr);
+  EXPECT_NE(data->fireController, nullptr) << "only what names the object is cleared";
+}
+
 TEST_F(GameDataTest, SpecialistTargetsAndLooseWeaponsAreListedOnce) {
   std::vector<SquadActor*> marked;
   for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M"})
