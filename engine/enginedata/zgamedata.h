@@ -27,7 +27,7 @@ struct ZActorRecord;
 
 class ZGameData;
 
-// The game data of the running scene; null when there is none.
+// Declared ahead for the inline users below.
 extern ZGameData* GameData;
 
 class ZGameData {
@@ -77,11 +77,13 @@ class ZGameData {
   ZGameDataList<ZActorRecord, MaxActorRecords> actorRecords;
   // Items lying in the world that can be picked up.
   ZGameDataList<ZItem, MaxDroppedItems> droppedItems;
-  // Set by the level in the zones of areas 4 to 6: characters emit no bone or footstep particles
-  // while it is.
+  // Set by the level: the hero's feet raise no ground effects on dry land while it is.
+  u8 effectsOff = 0;
+  // Set by the level: characters emit no bone particles while it is.
   u8 areaFlag = 0;
   // Set by the level: tyres throw no dust while it is.
   u8 tyreDustOff = 0;
-  // Set by the level: the hero's feet raise no ground effects on dry land while it is.
-  u8 effectsOff = 0;
 };
+
+// The game data of the running scene; null when there is none.
+extern ZGameData* GameData;
