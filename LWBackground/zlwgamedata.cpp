@@ -1,13 +1,26 @@
 #include "LWBackground/zlwgamedata.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "LWBackground/cplayerstats.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zgamedatafactory.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/geomsextend/zactor.h"
+#include "engine/geomsextend/zlnkobj.h"
+#include "engine/geomsextend/zplayer.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zstring.h"
 
 namespace {
-
-ZLWGameData* g_gameData = nullptr;
 
 const ZGameDataFactory Factory = {&ZLWGameData::Create, &ZLWGameData::Destroy, &ZLWGameData::SaveGame,
                                   &ZLWGameData::LoadGame};
@@ -17,33 +30,389 @@ struct InstallFactory {
   InstallFactory() { GameDataFactory = &Factory; }
 } g_install;
 
+// The character kinds in the order of the table's columns.
+constexpr const char* KindNames[ZLWGameData::Kinds] = {"EnemyPolice",     "EnemySoldier", "EnemySergent",
+                                                       "EnemySpecialist", "EnemyVeteran", "EnemySniper",
+                                                       "EnemySpetsnaz",   "Friendly",     "Hero"};
+constexpr const char* DifficultyWords[ZLWGameData::Difficulties] = {"VeryEasy", "Easy", "Medium", "Hard"};
+constexpr float DefaultHitpoints[ZLWGameData::Difficulties][ZLWGameData::Kinds] = {
+    {0.8f, 0.9f, 1.5f, 1.2f, 5.0f, 0.5f, 3.0f, 30.0f, 15.0f},
+    {1.0f, 1.3f, 3.0f, 2.5f, 12.0f, 0.8f, 4.0f, 10.0f, 5.0f},
+    {1.2f, 1.4f, 3.3f, 2.9f, 15.0f, 1.0f, 5.0f, 7.5f, 3.0f},
+    {2.0f, 2.0f, 4.0f, 2.0f, 16.0f, 1.0f, 7.0f, 5.0f, 2.0f}};
+// What every option name starts with.
+constexpr const char* OptionPrefix = "HM_";
+
+// An option's number as atof reads it, whatever the program's locale: leading blanks and a plus
+// sign are skipped, the longest number at the start counts, and text without one is 0.
+float OptionFloat(const char* text) {
+  while (*text == ' ' || *text == '\t') text++;
+  if (*text == '+') text++;
+  float value = 0.0f;
+  const auto [end, error] = std::from_chars(text, text + strlen(text), value);
+  (void)end;
+  return error == std::errc() ? value : 0.0f;
+}
+
+// The option's value, or the default when the option does not exist.
+float MultiplierOption(const std::string& name, float defaultValue) {
+  zstring text;
+  if (!SysInterface || !SysInterface->GetOption(name.c_str(), &text)) return defaultValue;
+  return OptionFloat(text.c_str());
+}
+
+// The GeomRef of a geom that still exists; 0 for null or a geom the scene no longer holds.
+u32 LiveRef(u32 ref) { return ZGEOM::RefAlive(ref) ? ref : 0; }
+
+// The GeomRef of the geom a routine is attached to.
+u32 OwnerRef(const ZEventBase* routine) { return routine ? ZGEOM::RefOf(routine->GetOwner()) : 0; }
+
+// Reads a list's count; a negative one, or one above the capacity, logs the error and fails.
+bool ReadCount(ZLoadGame* reader, int capacity, const char* listName, s32* count) {
+  reader->Read(count);
+  if (*count >= 0 && *count <= capacity) return true;
+  ZLOG("ERROR: The saved game data holds %d %s, the list takes %d", *count, listName, capacity);
+  return false;
+}
+
+// The geom a saved reference names; null for 0, and for a reference that names no geom any more,
+// which is reported as dropped.
+ZGEOM* SavedGeom(u32 ref, const char* what) {
+  if (!ref) return nullptr;
+  ZGEOM* geom = ZGEOM::GeomOf(ref);
+  if (!geom) ZLOG("WARNING: The saved %s %u names no object of the scene: dropped", what, ref);
+  return geom;
+}
+
+// The routine of the class a saved reference's geom carries; null (reported) when it has none.
+ZEventBase* SavedRoutine(u32 ref, const char* routineName, const char* what) {
+  ZGEOM* geom = SavedGeom(ref, what);
+  if (!geom) return nullptr;
+  ZEventBase* routine = geom->FindEvent(routineName);
+  if (!routine)
+    ZLOG("WARNING: The saved %s '%s' has no %s routine: dropped", what, geom->GetShownName(), routineName);
+  return routine;
+}
+
+// A saved character reference: kept while it names a linked object, else dropped (reported).
+u32 SavedCharacter(u32 ref, const char* what) {
+  ZGEOM* geom = SavedGeom(ref, what);
+  if (!geom) return 0;
+  if (dynamic_cast<ZLNKOBJ*>(geom)) return ref;
+  ZLOG("WARNING: The saved %s '%s' is no character: dropped", what, geom->GetShownName());
+  return 0;
+}
+
 }  // namespace
+
+ZLWGameData::ZLWGameData() { ReadMultipliers(); }
+
+ZLWGameData::~ZLWGameData() = default;
+
+void ZLWGameData::ReadMultipliers() {
+  for (int difficulty = 0; difficulty < Difficulties; difficulty++) {
+    for (int kind = 0; kind < Kinds; kind++) {
+      const std::string name = std::string(OptionPrefix) + KindNames[kind] + DifficultyWords[difficulty];
+      hitpoints[difficulty][kind] = MultiplierOption(name, DefaultHitpoints[difficulty][kind]);
+    }
+  }
+  friendlyMP = MultiplierOption(std::string(OptionPrefix) + "FriendlyMP", 3.0f);
+  heroMP = MultiplierOption(std::string(OptionPrefix) + "HeroMP", 6.0f);
+}
+
+// The factory ---------------------------------------------------------------------------------------
 
 void ZLWGameData::Create() {
   Destroy();
-  g_gameData = new ZLWGameData();
-  GameData = g_gameData;
+  // Through the memory system once it exists (global new routes there), else the plain heap.
+  GameData = new (std::nothrow) ZLWGameData();
 }
 
 void ZLWGameData::Destroy() {
-  delete g_gameData;
-  g_gameData = nullptr;
+  // The base's destructor clears GameData.
+  delete Get();
 }
 
-ZLWGameData* ZLWGameData::Get() { return g_gameData; }
+ZLWGameData* ZLWGameData::Get() { return static_cast<ZLWGameData*>(GameData); }
 
 void ZLWGameData::SaveGame(ZSaveGame* writer) {
-  if (!g_gameData) return;
+  ZLWGameData* data = Get();
+  if (!data) return;
   writer->SelectBuffer(SAVEBUFFER_GAMEDATA);
-  g_gameData->Save(writer);
+  data->Save(writer);
 }
 
 bool ZLWGameData::LoadGame(ZLoadGame* reader) {
-  if (!g_gameData) return true;
+  ZLWGameData* data = Get();
+  if (!data) return true;
   if (!reader->HasBuffer(SAVEBUFFER_GAMEDATA)) {
     ZLOG("ERROR: The saved game lacks the game data");
     return false;
   }
   reader->SelectBuffer(SAVEBUFFER_GAMEDATA);
-  return g_gameData->Load(reader) && !reader->HasFailed();
+  return data->Load(reader) && !reader->HasFailed();
+}
+
+// Tuning ----------------------------------------------------------------------------------------------
+
+float ZLWGameData::GetHitpointMultiplier(const char* kind, s32 difficulty) const {
+  if (difficulty < 0) difficulty = ProfileDifficulty();
+  if (difficulty >= Difficulties) return 1.0f;
+  const char* name = kind ? kind : "";
+  for (int column = 0; column < Kinds; column++)
+    if (strcmp(name, KindNames[column]) == 0) return hitpoints[difficulty][column];
+  if (strcmp(name, "FriendlyMP") == 0) return friendlyMP;
+  if (strcmp(name, "HeroMP") == 0) return heroMP;
+  ZLOG("ERROR: No hitpointmultiplier for '%s'", name);
+  CallFatalErrorHook();
+  return 1.0f;
+}
+
+s32 ZLWGameData::ProfileDifficulty() const {
+  return profileStats ? profileStats->GetDifficulty() : DefaultDifficulty;
+}
+
+// HUD controllers and heroes --------------------------------------------------------------------------
+
+ZGameOSD* ZLWGameData::GetGameOSD(int player) const {
+  return player >= 0 && player < Players ? gameOSD[player] : nullptr;
+}
+
+void ZLWGameData::SetGameOSD(int player, ZGameOSD* osd) {
+  if (player >= 0 && player < Players) gameOSD[player] = osd;
+}
+
+ZPlayer* ZLWGameData::GetHero(int index) const {
+  return index >= 0 && index < Players ? heroes[index] : nullptr;
+}
+
+void ZLWGameData::SetHero(int index, ZPlayer* hero) {
+  if (index >= 0 && index < Players) heroes[index] = hero;
+}
+
+// Squads ----------------------------------------------------------------------------------------------
+
+ZLWSquad* ZLWGameData::GetSquad(int index) {
+  return index >= 0 && index < squads.count ? &squads.entries[index] : nullptr;
+}
+
+int ZLWGameData::GetSquadIndex(const ZLWSquad* squad) const {
+  for (int i = 0; i < squads.count; i++)
+    if (&squads.entries[i] == squad) return i;
+  return -1;
+}
+
+ZLWSquad* ZLWGameData::FindSquad(ZGEOM* keyGroup) {
+  const u32 ref = ZGEOM::RefOf(keyGroup);
+  if (!ref) return nullptr;
+  for (ZLWSquad& squad : squads)
+    if (squad.GetKeyGroup() == ref) return &squad;
+  return nullptr;
+}
+
+ZLWSquad* ZLWGameData::AddSquad(ZGEOM* keyGroup) {
+  if (squads.IsFull()) {
+    ZLOG("WARNING: Maximum (%i) number of squads reached. Please increase iMaxSquads in zlwgamedata.h",
+         iMaxSquads);
+    return nullptr;
+  }
+  ZLWSquad squad;
+  squad.SetKeyGroup(keyGroup);
+  squads.Append(squad);
+  return &squads.entries[squads.count - 1];
+}
+
+// Marked characters and loose weapons ---------------------------------------------------------------
+
+bool ZLWGameData::AddSpecialistTarget(ZGEOM* character) {
+  const u32 ref = ZGEOM::RefOf(character);
+  if (!ref) return false;
+  if (specialistTargets.Contains(ref)) return true;
+  return specialistTargets.AppendOrWarn(ref, "specialist-target list");
+}
+
+bool ZLWGameData::AddLooseWeapon(ZGEOM* weapon) {
+  const u32 ref = ZGEOM::RefOf(weapon);
+  if (!ref || std::find(looseWeapons.begin(), looseWeapons.end(), ref) != looseWeapons.end()) return false;
+  looseWeapons.push_back(ref);
+  return true;
+}
+
+bool ZLWGameData::RemoveLooseWeapon(ZGEOM* weapon) {
+  const auto found = std::find(looseWeapons.begin(), looseWeapons.end(), ZGEOM::RefOf(weapon));
+  if (found == looseWeapons.end()) return false;
+  looseWeapons.erase(found);
+  return true;
+}
+
+// Characters near a point -----------------------------------------------------------------------------
+
+ZLNKWHANDS* ZLWGameData::NextCharacterInRadius(const ZVec3& point, float radius, int* iterator) const {
+  const float radiusSq = radius * radius;
+  const int total = actors.count + players.count;
+  for (int i = *iterator < -1 ? 0 : *iterator + 1; i < total; i++) {
+    const ZLNKWHANDS* character = i < actors.count ? static_cast<const ZLNKWHANDS*>(actors.entries[i])
+                                                   : players.entries[i - actors.count];
+    if (!character || Vec3DistanceSq(ZLWSquad::WorldPosition(character), point) > radiusSq) continue;
+    *iterator = i;
+    return const_cast<ZLNKWHANDS*>(character);
+  }
+  *iterator = total;
+  return nullptr;
+}
+
+// Registered objects that go --------------------------------------------------------------------------
+
+void ZLWGameData::Forget(const void* object) {
+  if (!object) return;
+  ZGameData::Forget(object);
+  auto names = [object](const void* entry) { return entry == object; };
+  auto clear = [object](auto*& slot) {
+    if (slot == object) slot = nullptr;
+  };
+  hitpointObjects.RemoveIf(names);
+  fenceGates.RemoveIf(names);
+  openSewers.RemoveIf([object](const ZLWOpenSewer& sewer) { return sewer.opener == object; });
+  clear(entityTracker);
+  clear(levelController);
+  clear(playerProfile);
+  clear(profileStats);
+  clear(coverList);
+  clear(multiplayerController);
+  clear(machinegunGroup);
+  clear(fogController);
+  clear(fireController);
+  clear(machinegunList);
+  for (ZGameOSD*& osd : gameOSD) clear(osd);
+  for (ZPlayer*& hero : heroes) clear(hero);
+}
+
+// The saved game --------------------------------------------------------------------------------------
+
+void ZLWGameData::Save(ZSaveGame* writer) {
+  SaveFenceGates(writer);
+  SaveOpenSewers(writer);
+  SaveSquads(writer);
+  SaveHeroes(writer);
+  SaveSpecialistTargets(writer);
+}
+
+void ZLWGameData::SaveFenceGates(ZSaveGame* writer) const {
+  writer->Write(fenceGates.count);
+  for (const ZEventBase* gate : fenceGates) writer->Write(OwnerRef(gate));
+}
+
+void ZLWGameData::SaveOpenSewers(ZSaveGame* writer) const {
+  writer->Write(openSewers.count);
+  for (const ZLWOpenSewer& sewer : openSewers)
+    writer->Write(OwnerRef(sewer.opener))->Write(sewer.value)->Write(sewer.open);
+}
+
+void ZLWGameData::SaveSquads(ZSaveGame* writer) const {
+  writer->Write(squads.count);
+  for (const ZLWSquad& squad : squads) {
+    writer->Write(LiveRef(squad.GetKeyGroup()));
+    writer->Write(s32(squad.GetMemberCount()));
+    for (int i = 0; i < squad.GetMemberCount(); i++) writer->Write(LiveRef(squad.GetMemberRef(i)));
+    writer->Write(s32(squad.GetTargetCount()));
+    for (int i = 0; i < squad.GetTargetCount(); i++) writer->Write(LiveRef(squad.GetTargetRef(i)));
+  }
+}
+
+void ZLWGameData::SaveHeroes(ZSaveGame* writer) const {
+  for (ZPlayer* hero : heroes) writer->Write(static_cast<ZGEOM*>(hero));
+}
+
+void ZLWGameData::SaveSpecialistTargets(ZSaveGame* writer) const {
+  writer->Write(specialistTargets.count);
+  for (u32 ref : specialistTargets) writer->Write(LiveRef(ref));
+}
+
+bool ZLWGameData::Load(ZLoadGame* reader) {
+  if (!LoadFenceGates(reader)) return false;
+  if (!LoadOpenSewers(reader)) return false;
+  if (!LoadSquads(reader)) return false;
+  LoadHeroes(reader);
+  return LoadSpecialistTargets(reader);
+}
+
+bool ZLWGameData::LoadFenceGates(ZLoadGame* reader) {
+  s32 count = 0;
+  if (!ReadCount(reader, MaxFenceGates, "fence gates", &count)) return false;
+  fenceGates.Clear();
+  for (s32 i = 0; i < count; i++) {
+    u32 ref = 0;
+    reader->Read(&ref);
+    if (ZEventBase* gate = SavedRoutine(ref, FenceGateRoutine, "fence gate")) fenceGates.Append(gate);
+  }
+  return true;
+}
+
+bool ZLWGameData::LoadOpenSewers(ZLoadGame* reader) {
+  s32 count = 0;
+  if (!ReadCount(reader, MaxOpenSewers, "open sewers", &count)) return false;
+  openSewers.Clear();
+  for (s32 i = 0; i < count; i++) {
+    u32 ref = 0;
+    ZLWOpenSewer sewer;
+    reader->ReadRecord(&ref, &sewer.value, &sewer.open);
+    sewer.opener = SavedRoutine(ref, OpenSewerRoutine, "sewer opener");
+    if (sewer.opener) openSewers.Append(sewer);
+  }
+  return true;
+}
+
+bool ZLWGameData::LoadSquads(ZLoadGame* reader) {
+  s32 count = 0;
+  if (!ReadCount(reader, iMaxSquads, "squads", &count)) return false;
+  squads.Clear();
+  for (s32 i = 0; i < count; i++) {
+    ZLWSquad squad;
+    if (!LoadSquad(reader, &squad)) return false;
+    squads.Append(squad);
+  }
+  return true;
+}
+
+bool ZLWGameData::LoadSquad(ZLoadGame* reader, ZLWSquad* squad) {
+  u32 keyGroup = 0;
+  reader->Read(&keyGroup);
+  squad->SetKeyGroup(SavedGeom(keyGroup, "squad group") ? keyGroup : 0u);
+  s32 count = 0;
+  if (!ReadCount(reader, ZLWSquad::MaxMembers, "squad members", &count)) return false;
+  for (s32 i = 0; i < count; i++) {
+    u32 ref = 0;
+    reader->Read(&ref);
+    if (SavedCharacter(ref, "squad member")) squad->AppendMemberRef(ref);
+  }
+  if (!ReadCount(reader, ZLWSquad::MaxTargets, "squad targets", &count)) return false;
+  for (s32 i = 0; i < count; i++) {
+    u32 ref = 0;
+    reader->Read(&ref);
+    if (SavedCharacter(ref, "squad target")) squad->AppendTargetRef(ref);
+  }
+  return true;
+}
+
+void ZLWGameData::LoadHeroes(ZLoadGame* reader) {
+  for (ZPlayer*& hero : heroes) {
+    u32 ref = 0;
+    reader->Read(&ref);
+    ZGEOM* geom = SavedGeom(ref, "hero");
+    hero = dynamic_cast<ZPlayer*>(geom);
+    if (geom && !hero)
+      ZLOG("WARNING: The saved hero '%s' is no player character: dropped", geom->GetShownName());
+  }
+}
+
+bool ZLWGameData::LoadSpecialistTargets(ZLoadGame* reader) {
+  s32 count = 0;
+  if (!ReadCount(reader, MaxSpecialistTargets, "specialist targets", &count)) return false;
+  specialistTargets.Clear();
+  for (s32 i = 0; i < count; i++) {
+    u32 ref = 0;
+    reader->Read(&ref);
+    if (SavedCharacter(ref, "specialist target")) specialistTargets.Append(ref);
+  }
+  return true;
 }
