@@ -105,10 +105,12 @@ class ActionShareTest : public ActionTest, public ::testing::WithParamInterface<
 TEST_P(ActionShareTest, KeepersNearAnEvaluatorAreEachEvaluatedOnceInEveryFiveFrames) {
   const int keepers = GetParam();
   std::vector<Placed> geoms = {{"Hero", CharacterType, 0.0f}};
-  for (int i = 0; i < keepers; ++i) geoms.push_back({"Crate" + std::to_string(i), TestTypeStdObj, 20.0f * float(i + 1)});
+  for (int i = 0; i < keepers; ++i)
+    geoms.push_back({"Crate" + std::to_string(i), TestTypeStdObj, 20.0f * float(i + 1)});
   LoadGeoms(geoms);
   std::vector<REF> handles;
-  for (int i = 0; i < keepers; ++i) handles.push_back(Attach(("Crate" + std::to_string(i)).c_str())->GetRef());
+  for (int i = 0; i < keepers; ++i)
+    handles.push_back(Attach(("Crate" + std::to_string(i)).c_str())->GetRef());
   AddEvaluator("Hero");
   Frames(20);  // every keeper comes into ring 0
   ASSERT_EQ(Controller()->GetEvaluator(0)->RingCount(0), keepers);
@@ -366,7 +368,8 @@ TEST_F(ActionTest, PerformingSendsByTheKindOfAction) {
   near->SetRange(1000);
 
   place->Perform(hero);
-  EXPECT_EQ(Character("Hero")->heard, std::vector<std::string>{"placeitem2 " + std::to_string(place->GetRef())});
+  EXPECT_EQ(Character("Hero")->heard,
+            std::vector<std::string>{"placeitem2 " + std::to_string(place->GetRef())});
   EXPECT_EQ(CAction::FromRef(place->GetRef()), place);
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{Heard("Door", "Press", hero)});
   near->Perform(hero);
@@ -507,8 +510,12 @@ TEST_F(ActionTest, TheSceneValuesNameTheControllerByHandleAndItsGeom) {
 }
 
 TEST_F(ActionTest, AFifthEvaluatorIsRefusedAndRemovingOneMovesTheLastIntoItsPlace) {
-  LoadGeoms({{"A", CharacterType, 0}, {"B", CharacterType, 0}, {"C", CharacterType, 0}, {"D", CharacterType, 0},
-             {"E", CharacterType, 0}, {"Crate", TestTypeStdObj, 0}});
+  LoadGeoms({{"A", CharacterType, 0},
+             {"B", CharacterType, 0},
+             {"C", CharacterType, 0},
+             {"D", CharacterType, 0},
+             {"E", CharacterType, 0},
+             {"Crate", TestTypeStdObj, 0}});
   Attach("Crate");
   for (const char* name : {"A", "B", "C", "D", "E"}) AddEvaluator(name);
   EXPECT_TRUE(log.Contains("Warning: Trying to add more than 4 action evaluators"));
@@ -546,14 +553,16 @@ TEST_F(ActionTest, ASecondControllerOnTheCharactersListLeavesTheFirstInCharge) {
 
 TEST_F(ActionTest, TheSaveBlockHoldsTheFieldsLittleEndianWithZeroPadding) {
   LoadGeoms({{"Crate", TestTypeStdObj, 0}});
-  CAction* action = CAction::AttachToGeom(Find("Crate"), "Open", "Open", 0x01020304, 0x0506, 0x0708090A, -2, 0);
+  CAction* action =
+      CAction::AttachToGeom(Find("Crate"), "Open", "Open", 0x01020304, 0x0506, 0x0708090A, -2, 0);
   action->SetRange(0x11121314);
   u8 block[CAction::SaveBlockSize];
   std::memset(block, 0xEE, sizeof block);
   action->WriteSaveBlock(block);
   const u8 state = u8(action->GetStateBits());
-  const std::vector<u8> expected = {0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0,    0,    0x0A, 0x09, 0x08, 0x07, 0xFE, 0xFF,
-                                    0xFF, 0xFF, 0x14, 0x13, 0x12, 0x11, state, 0, 0, 0, 1, 0, 0, 0};
+  const std::vector<u8> expected = {0x04,  0x03, 0x02, 0x01, 0x06, 0x05, 0,    0,    0x0A, 0x09,
+                                    0x08,  0x07, 0xFE, 0xFF, 0xFF, 0xFF, 0x14, 0x13, 0x12, 0x11,
+                                    state, 0,    0,    0,    1,    0,    0,    0};
   EXPECT_EQ(std::vector<u8>(block, block + sizeof block), expected);
   CAction* other = Attach("Crate");
   other->ReadSaveBlock(block);
