@@ -508,6 +508,16 @@ TEST_F(ActionTest, RemoveLaterAndRemoveNamedActionRemoveOnTheNextFrameAndDeadHan
   EXPECT_EQ(left->GetOwnList().count, 1);
 }
 
+TEST_F(ActionTest, RemovalsStillPendingGoWithTheController) {
+  LoadGeoms({{"Crate", TestTypeStdObj, 0}});
+  Attach("Crate")->RemoveLater();
+  ASSERT_EQ(ZLIST_ActionController::PendingRemovals(), 1);
+  delete Find("ActionController");
+  EXPECT_EQ(ZLIST_ActionController::PendingRemovals(), 0);
+  EXPECT_EQ(Controller(), nullptr);
+  ASSERT_NE(Find("Crate")->FindEvent("Action"), nullptr);
+}
+
 // The controller -----------------------------------------------------------------------------------------
 
 TEST_F(ActionTest, TheSceneValuesNameTheControllerByHandleAndItsGeom) {
