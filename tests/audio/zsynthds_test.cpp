@@ -261,7 +261,8 @@ class DiskAudio {
     std::ifstream in(m_file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<s16> written(bytes.size() / 4 * 2);
-    memcpy(written.data(), bytes.data(), written.size() * 2);
+    // Before the driver's first write the file is empty and the vector has no storage to copy to.
+    if (!written.empty()) memcpy(written.data(), bytes.data(), written.size() * 2);
     return Side(written, 0);
   }
 
