@@ -43,6 +43,10 @@ using ActionListQuery = CActionList*;
 // operate the action, 0 when not.
 using ActionOperateQuery = uword;
 
+// The live routine of the running scene that a memory handle names; null for 0, for a dead handle
+// and for a handle of anything but a routine.
+ZEventBase* RoutineFromRef(REF ref);
+
 // Distance rings of keeper actions around a reference geom. Ring r holds the actions whose geom lies
 // between 500 x 2^(r-1) and 500 x 2^r units from the reference (ring 0 from 0, ring 7 without upper
 // bound), corrected lazily: one ring per update. Entries are stored ring after ring.
@@ -172,6 +176,9 @@ class ZLIST_ActionController : public ZRoutineBase {
   // Sends "ActionRemove" to every pending action that still resolves and deletes the table.
   static void RemovePending();
   static void ForgetPending();
+  // Whether the scene value "rActionController" names this controller.
+  bool IsPublished() const;
+  void Publish();
 
   s32 m_evaluatorCount = 0;
   s32 m_cursors[MaxEvaluators] = {};
@@ -316,6 +323,8 @@ class CAction : public ZRoutineBase {
   // Sets or clears the disabled-by-name bit on every action of the list whose key text matches
   // (all when the text is null or empty).
   void SetDisabledByName(const char* keyText, bool disabled);
+  // The end of Deinit, also run by the destructor of an action that was never deinitialised.
+  void End();
   bool InRangeOfCharacter(ZGEOM* character);
   bool CharacterSaysOperable(ZGEOM* character);
   // The owner's GeomRef.
@@ -329,6 +338,7 @@ class CAction : public ZRoutineBase {
   s32 m_range = 5;
   u32 m_state = 0;
   bool m_keeper = false;
+  bool m_ended = false;
   u16 m_disableMessage = 0;
   u16 m_enableMessage = 0;
   bool m_init2Done = false;
