@@ -280,7 +280,7 @@ class ZDrawBase {
   // the second kind) instead of a light group; releasing the character's bones clears it again.
   void LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier);
   // The bone number and world transform at which the skinned entry's character carries the geom;
-  // false when it does not carry it (or the entry has no skin).
+  // false when it does not carry it.
   bool FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place);
 
   // Passes over the frame lists (zdrawbasepasses.cpp) ------------------------------------------------

@@ -245,14 +245,14 @@ void ZDrawBase::LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier) {
 
 ZMatPos ZDrawBase::AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier,
                                    const ZBoneAttachment& attachment) {
-  ZMatPos bone =
-      modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
+  const ZMatPos* bones = entry->skin ? entry->skin->GetBoneMatrices() : nullptr;
+  ZMatPos bone = modifier->GetBoneTransform(attachment.boneKey, bones, entry->boneCount);
   ZMatPos world = Compose(bone.mat, bone.pos, entry->mat, entry->pos);
   return Compose(attachment.rotation, attachment.offset, world.mat, world.pos);
 }
 
 bool ZDrawBase::FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place) {
-  ZGEOM* geom = entry && entry->node && entry->skin ? entry->node->GetOwner() : nullptr;
+  ZGEOM* geom = entry && entry->node && entry->boneCount ? entry->node->GetOwner() : nullptr;
   ZBoneModifyBase* modifier = geom ? geom->GetBoneModifier() : nullptr;
   u32 ref = ZGEOM::RefOf(attached);
   if (!modifier || !ref) return false;

@@ -24,13 +24,14 @@ class OtherTemplate : public ZItemTemplate {
  public:
   OtherTemplate(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZItemTemplate(info, name, node) {}
 };
-ZGEOM_CLASSINFO(OtherTemplate, "ZItemTemplate", 0x2F0C12, 0);
+ZGEOM_CLASSINFO(OtherTemplate, "ZItemTemplate", 0x1F0C12, 0);
 
 // A template of its own for items that count as ammunition for the pickup priority.
 class AmmoLikeTemplate : public ZItemTemplate {
  public:
-  static constexpr u32 TypeId = 0x2F0C14;
-  AmmoLikeTemplate(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZItemTemplate(info, name, node) {}
+  static constexpr u32 TypeId = 0x1F0C14;
+  AmmoLikeTemplate(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : ZItemTemplate(info, name, node) {}
   const char* GetItemClassName() override { return "AmmoLikeItem"; }
 };
 ZGEOM_CLASSINFO(AmmoLikeTemplate, "ZItemTemplate", AmmoLikeTemplate::TypeId, 0);
@@ -43,11 +44,13 @@ class AmmoLikeItem : public ZItem {
  protected:
   u32 TemplateTypeId() override { return AmmoLikeTemplate::TypeId; }
 };
-ZGEOM_CLASSINFO(AmmoLikeItem, "ZItem", 0x2F0C13, 0);
+ZGEOM_CLASSINFO(AmmoLikeItem, "ZItem", 0x1F0C13, 0);
 
 namespace {
 
-std::vector<std::string> Strings(std::initializer_list<const char*> texts) { return {texts.begin(), texts.end()}; }
+std::vector<std::string> Strings(std::initializer_list<const char*> texts) {
+  return {texts.begin(), texts.end()};
+}
 
 ZMat3 Turned() {
   // A quarter turn about y.
