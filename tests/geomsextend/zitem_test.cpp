@@ -202,6 +202,28 @@ TEST_F(ItemTest, AStateChangeBeforeTheDelayLeavesThePendingActivation) {
   EXPECT_EQ(Heard(), Strings({"anim Flame", "anim Stick", "set Stick", "set Flame"}));
 }
 
+TEST_F(ItemStateTest, AnActivationWhoseRoutineIsGoneIsDroppedWhenDue) {
+  ZGEOM* spark = StateGeom(lamp, "Spark", 1u << IS_EXTRA1);
+  item->ScheduleActivation(ZItemTemplate::StateRoutineOf(spark), 1.0f);
+  spark->RemoveEventByName("ItemStateProbe");
+  ClockAt(1.0f);
+  item->FrameUpdate();
+  EXPECT_EQ(item->GetActivations()->GetCount(), 0);
+  EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(ItemTest, ResetChildrenLeavesOneNewChildOfTheClassOrNone) {
+  ZItem* item = Make(Template("Crate"));
+  item->CreateChild("Lid", "ZSTDOBJ", false, true);
+  item->CreateChild("Side", "ZSTDOBJ", false, true);
+  ZGEOM* made = item->ResetChildren("ZSTDOBJ");
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->GetName(), "NewObject");
+  EXPECT_EQ(item->GetChildCount(), 1u);
+  EXPECT_EQ(item->ResetChildren(nullptr), nullptr);
+  EXPECT_EQ(item->GetChildCount(), 0u);
+}
+
 TEST_F(ItemStateTest, ATimedCopyGoesAtItsTimeAndAGoneOneOnlyLeavesTheSchedule) {
   item->SetState(IS_SHOW, nullptr);
   ZGEOM* glowCopy = item->FindChild("Glow");
