@@ -1,6 +1,7 @@
 #include "engine/geomsextend/zitem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
