@@ -37,7 +37,8 @@ class Scene {
     std::uniform_real_distribution<float> across(0.0f, Side), near(-280.0f, 280.0f);
 
     ZGEOM* list = NewGeom("ActionController", "ZLIST", {0, 0, 0});
-    m_controller = static_cast<ZLIST_ActionController*>(m_database->CreateEvent("ZLIST_ActionController", 0, nullptr));
+    m_controller =
+        static_cast<ZLIST_ActionController*>(m_database->CreateEvent("ZLIST_ActionController", 0, nullptr));
     m_controller->Attach(list);
     m_controller->OnInit();
     for (int i = 0; i < evaluators; ++i) {

@@ -528,6 +528,11 @@ void CAction::Evaluate(ZGEOM* character) {
 
 void CAction::OnCharacterEnter(ZGEOM* character) {
   if (!m_keeper || !character || !character->IsKindOf(ZIKLNKOBJ::TypeId)) return;
+  // A character that is gone makes room: its place would otherwise be taken for good.
+  m_inRangeCount =
+      s32(std::remove_if(m_inRange, m_inRange + m_inRangeCount, [](u32 in) { return !ZGEOM::RefAlive(in); }) -
+          m_inRange);
+  std::fill(m_inRange + m_inRangeCount, m_inRange + MaxInRange, 0u);
   const u32 ref = ZGEOM::RefOf(character);
   if (std::find(m_inRange, m_inRange + m_inRangeCount, ref) != m_inRange + m_inRangeCount) return;
   if (m_inRangeCount >= MaxInRange) return;

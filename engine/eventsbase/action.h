@@ -231,6 +231,11 @@ class CAction : public ZRoutineBase {
   void OnInit() override;
   // Registration: joins the geom's list, a keeper enters the controller.
   void OnStart() override;
+  // Every action: "Action_GetActionList" (a ZMsgRecord<ActionListQuery>), "ActionRemove", its own
+  // disable and enable messages. The keeper also: "CharacterEnterRange" and "CharacterLeaveRange"
+  // (data: the character's GeomRef), "EnableAction" and "DisableAction" (data: a key text in a
+  // ZMsgRecord<const char>, or 0 for every action), "RemoveNamedAction" (a display text likewise).
+  // A message before registration registers the action first. Always 0.
   int OnMessage(u16 message, uword data) override;
   // End: leaves the controller and the list, hands the keeping over.
   void OnDeinit() override;
@@ -248,7 +253,10 @@ class CAction : public ZRoutineBase {
   // -1) and user key (any when 0) match; before registration the geom's actions are searched. Null
   // when none.
   virtual CAction* FindAction(const char* keyText, uword ignored, s32 id, s32 userKey);
-  // Performs the action for the character (nothing unless it can operate it).
+  // Performs the action for the character (nothing unless it can operate it): id 7 sends the
+  // character "PlaceItem2" (data: this action's handle) and then its message to the object
+  // reference; id 6 with an object reference and a message sends only that message (data: the
+  // character's GeomRef); otherwise a controllable character is handed the action (OnAction).
   virtual void Perform(u32 characterRef);
   // Performs every action of the list with the same display text (all when this one has none).
   virtual void PerformSameText(u32 characterRef);

@@ -110,7 +110,9 @@ ZLIST_ActionController::~ZLIST_ActionController() {
     delete evaluator;
     evaluator = nullptr;
   }
-  if (IsPublished()) ForgetPending();
+  // The removals belong to the scene that goes with its controller: handles of a later scene may
+  // come out the same.
+  if (IsPublished() || !PublishedController()) ForgetPending();
   LeaveActionRegistry(this);
 }
 
@@ -155,6 +157,7 @@ void ZLIST_ActionController::OnInit() {
 void ZLIST_ActionController::OnDeinit() {
   CSharedCom* values = SceneValues();
   if (!values || !IsPublished()) return;
+  ForgetPending();
   s32 geom = 0;
   if (values->GetLongValue(ControllerGeomValue, &geom) && u32(geom) == ZGEOM::RefOf(GetAttachedGeom()))
     values->Remove(ControllerGeomValue, 0);

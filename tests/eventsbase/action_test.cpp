@@ -215,6 +215,24 @@ TEST_F(ActionTest, AThirdCharacterHearsNoEnterUntilOneOfTheFirstTwoLeaves) {
   EXPECT_EQ(crate->GetInRange(1), Ref(Find("Third")));
 }
 
+TEST_F(ActionTest, ACharacterThatIsGoneMakesRoomForAThird) {
+  LoadGeoms({{"Hero", CharacterType, 0},
+             {"Ally", CharacterType, 10},
+             {"Third", CharacterType, 20},
+             {"Crate", TestTypeStdObj, 50}});
+  CAction* crate = Attach("Crate");
+  crate->OnCharacterEnter(Find("Hero"));
+  crate->OnCharacterEnter(Find("Ally"));
+  crate->OnCharacterEnter(Find("Third"));
+  EXPECT_TRUE(Character("Third")->heard.empty());
+  delete Find("Ally");
+  Character("Third")->heard.clear();
+  crate->OnCharacterEnter(Find("Third"));
+  EXPECT_EQ(Character("Third")->heard,
+            std::vector<std::string>{"msg_enteritemrange " + std::to_string(Ref(Find("Crate")))});
+  EXPECT_EQ(crate->GetInRangeCount(), 2);
+}
+
 TEST_F(ActionTest, ThePlayerLeavingGraysEveryActionOfTheObjectWithoutNotice) {
   LoadGeoms({{"Hero", CharacterType, 0}, {"Ally", CharacterType, 10}, {"Crate", TestTypeStdObj, 50}});
   database->GetSceneCom()->SetIntTyped("VanguardGround", s32(Ref(Find("Hero"))), COMTYPE_GEOMREF);
@@ -488,6 +506,16 @@ TEST_F(ActionTest, RemoveLaterAndRemoveNamedActionRemoveOnTheNextFrameAndDeadHan
   ASSERT_NE(left, nullptr);
   EXPECT_TRUE(left->IsKeeper());
   EXPECT_EQ(left->GetOwnList().count, 1);
+}
+
+TEST_F(ActionTest, RemovalsStillPendingGoWithTheController) {
+  LoadGeoms({{"Crate", TestTypeStdObj, 0}});
+  Attach("Crate")->RemoveLater();
+  ASSERT_EQ(ZLIST_ActionController::PendingRemovals(), 1);
+  delete Find("ActionController");
+  EXPECT_EQ(ZLIST_ActionController::PendingRemovals(), 0);
+  EXPECT_EQ(Controller(), nullptr);
+  ASSERT_NE(Find("Crate")->FindEvent("Action"), nullptr);
 }
 
 // The controller -----------------------------------------------------------------------------------------
