@@ -25,6 +25,7 @@
 #include "engine/geomsbase/zgate.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zstdobj.h"
+#include "engine/geomsextend/zitem.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/common/lwtest.h"
 #include "tests/drawing/drawbasetestsupport.h"
@@ -500,6 +501,38 @@ TEST_F(SkinnedViewTest, ASwordFirstDrawnOnTheHerosBonesLinksToTheHeroUntilTheHer
   drawBase->ReleaseDrawItem(hero->GetNode());
   EXPECT_EQ(bladeEntry->link, nullptr);
   EXPECT_FALSE(bladeEntry->geomFlags & ZGeomEntry::OtherLink);
+}
+
+// An item that counts the frames it was asked to draw itself on a bone.
+class CountingItem : public ZItem {
+ public:
+  CountingItem(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZItem(info, name, node) {}
+  bool DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos,
+                    u32 flags) override {
+    ++draws;
+    lastBone = bone;
+    lastCarrier = carrier;
+    return ZItem::DrawAttached(bone, view, carrier, mat, pos, flags);
+  }
+  int draws = 0;
+  int lastBone = -1;
+  ZGEOM* lastCarrier = nullptr;
+};
+ZGEOM_CLASSINFO(CountingItem, "ZItem", 0x1F0C15, 0);
+
+TEST_F(SkinnedViewTest, AnItemOnTheBonesDrawsItselfOnceAFrameWithTheCharacter) {
+  auto* torch = static_cast<CountingItem*>(Add("torch", "CountingItem"));
+  ZGEOM* flame = AddDrawable("flame", torch);
+  // The hands mark what they carry.
+  torch->GetNode()->SetTreeHidden(true);
+  flame->GetNode()->SetTreeHidden(true);
+  ASSERT_TRUE(hero->modifier.AttachBaseGeomToBone(torch->GetNode(), 1, nullptr, nullptr));
+  for (int frame = 0; frame < 3; ++frame) Step();
+  EXPECT_EQ(torch->draws, 3);
+  EXPECT_EQ(torch->lastBone, 1);
+  EXPECT_EQ(torch->lastCarrier, hero);
+  EXPECT_TRUE(Drawn(flame));
+  hero->modifier.DetachBaseGeom(torch->GetNode(), 1);
 }
 
 // Sort keys ---------------------------------------------------------------------------------------------

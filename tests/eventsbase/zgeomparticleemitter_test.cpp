@@ -13,8 +13,24 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsextend/zitem.h"
+#include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/dbread.h"
 #include "tests/geomsbase/particletestsupport.h"
+
+// A character whose hand bone stands where the test puts it.
+class EmitterHand : public ZLNKOBJ {
+ public:
+  EmitterHand(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLNKOBJ(info, name, node) {}
+  bool ForwardBone5(ZBaseGeom*, ZMat3* mat, ZVec3* pos) override {
+    mat->SetIdentity();
+    *pos = hand;
+    return true;
+  }
+  ZVec3 hand = {};
+};
+ZGEOM_CLASSINFO(EmitterHand, "ZLNKOBJ", 0x2F0C16, 0);
 
 namespace {
 
@@ -118,6 +134,28 @@ TEST_F(EmitterTest, AFrameThirtyFiveHundredthsBehindEmitsFourParticlesSpreadOver
     EXPECT_NEAR(float(Now + 358) / 1024.0f - Head()->particles[i].spawn, ages[i], 1.5f / 1024.0f) << i;
   EXPECT_NEAR(float(s32(emitter->GetLastEmission() - (Now + 358))) / 1024.0f, 0.05f, 1.5f / 1024.0f);
   EXPECT_LT(emitter->GetRemainder(), 1.0f / 1024.0f);
+}
+
+TEST_F(EmitterTest, OnACarriedItemTheEmitterFollowsTheHandBone) {
+  auto* guard = static_cast<EmitterHand*>(Add("Guard", "EmitterHand"));
+  guard->SetPos({100.0f, 0.0f, 0.0f});
+  guard->hand = {0.0f, 10.0f, 0.0f};
+  auto* torch = static_cast<ZItem*>(Add("Torch", "ZItem"));
+  // Where its node was placed last, far from the hand.
+  torch->SetPos({-50.0f, 0.0f, 0.0f});
+  torch->AttachToOwner(Ref(guard), nullptr, false);
+  owner = Add("Flame", "ZSTDOBJ", torch);
+  torch->GetNode()->SetTreeHidden(true);
+  ZGEOM_ParticleEmitter* emitter = Attach({.interval = 0.25f});
+  FrameAt(emitter, Now);
+  FrameAt(emitter, Now + 1024);
+  FrameAt(emitter, Now + 2048);
+  ASSERT_GE(Count(), 5u);
+  const ParticleRecord& newest = Head()->particles[Count() - 1];
+  ZVec3 start = newest.base + newest.decay;
+  EXPECT_NEAR(start.x, 100.0f, 1e-3f);
+  EXPECT_NEAR(start.y, 10.0f, 1e-3f);
+  EXPECT_NEAR(start.z, 0.0f, 1e-3f);
 }
 
 TEST_F(EmitterTest, ConeAnglesZeroEmitAlongTheSpeed) {
