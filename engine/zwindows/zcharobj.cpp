@@ -162,9 +162,10 @@ void ZCHAROBJ::AlignLine(u32 first, u32 end, s32 width) {
 }
 
 bool ZCHAROBJ::BuildSprites() {
+  // Without a font the old text's sprites must not stay on show.
+  FreeSprites();
   ZFONT* font = GetFont();
   if (!font) return false;
-  FreeSprites();
   u32 printable = 0;
   for (const char* cursor = m_text ? m_text : ""; *cursor;) printable += !IsLayoutCode(Utf8DecodeChar(&cursor));
   if (printable == 0) return true;

@@ -67,6 +67,7 @@ s32 ZLINEOBJ::GetTextWidthN(u32 n) {
 std::string ZLINEOBJ::WrappedText(s32 maximum) {
   std::string out;
   s32 sum = 0, sinceBreak = 0;
+  u32 lineChars = 0;
   size_t breakAt = std::string::npos;
   for (const char* cursor = m_unwrapped; *cursor;) {
     const char* start = cursor;
@@ -74,13 +75,14 @@ std::string ZLINEOBJ::WrappedText(s32 maximum) {
     if (code == '\n') {
       out.push_back('\n');
       sum = sinceBreak = 0;
+      lineChars = 0;
       breakAt = std::string::npos;
       continue;
     }
     const char* measure = start;
     const s32 advance = code == '\r' ? 0 : GetAdvance(&measure);
     const bool blank = code == ' ' || code == '\t';
-    const bool lineStart = sum == 0;
+    const bool lineStart = lineChars++ == 0;
     if (blank) {
       breakAt = out.size();
       sinceBreak = 0;
@@ -93,11 +95,13 @@ std::string ZLINEOBJ::WrappedText(s32 maximum) {
     if (breakAt != std::string::npos) {
       out[breakAt] = '\n';
       sum = sinceBreak;
+      lineChars = 1;
       breakAt = std::string::npos;
     } else if (!lineStart) {
-      // A character wider than the whole line stays where it is: breaking before it gains nothing.
+      // The first character of a line stays where it is: breaking before it gains nothing.
       out.insert(at, 1, '\n');
       sum = 0;
+      lineChars = 1;
     }
   }
   return out;

@@ -6,7 +6,8 @@
 WinObjTest::WinObjTest() {
   renderer->SetPrimControl(prims);
   system->InstallRenderer(renderer);
-  fontHandle = AddResource(FontResourceData(FontHeight, FontHeight, TestGlyphs(), TestKerning()));
+  fontHandle = WriteSpriteResource(buffer, FontResourceData(FontHeight, FontHeight, TestGlyphs(), TestKerning()));
+  buffer.Install(renderer, 0x10000);
   holder = static_cast<ZWINOBJSPRITEHOLDER*>(Add("Holder", "ZWINOBJSPRITEHOLDER"));
   font = AddFont("Font");
   // The projection the render window gives the toolkit's camera.
@@ -32,9 +33,11 @@ std::vector<FontGlyph> WinObjTest::TestGlyphs() {
 std::vector<FontKerning> WinObjTest::TestKerning() { return {{'A', 'V', KerningAV}, {'V', 'A', KerningVA}}; }
 
 u32 WinObjTest::AddResource(const std::vector<u8>& data) {
-  const u32 handle = WriteSpriteResource(buffer, data);
-  buffer.Install(renderer, buffer.Size() + 0x1000);
-  return handle;
+  // Appended behind the buffer's records: what fonts already read stays where it is.
+  PrimBufferWriter record;
+  const u32 at = WriteSpriteResource(record, data);
+  const std::vector<u8> bytes = record.Part();
+  return prims->AppendDynamic(bytes.data() + at, u32(bytes.size() - at));
 }
 
 ZTTFONT* WinObjTest::AddFont(const char* name, u32 handle) {

@@ -34,8 +34,7 @@ class WinObjTest : public WinTest {
   // The test font's glyphs and kerning pairs.
   static std::vector<FontGlyph> TestGlyphs();
   static std::vector<FontKerning> TestKerning();
-  // Writes a resource into the primitive buffer and installs the buffer again: call before any
-  // font or picture reads the buffer.
+  // Appends a resource to the primitive buffer; answers its handle.
   u32 AddResource(const std::vector<u8>& data);
   // A font of the resource (the test font's by default).
   ZTTFONT* AddFont(const char* name, u32 handle = 0);
