@@ -1,6 +1,8 @@
 #include "engine/zwindows/zcharobj.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -141,7 +143,8 @@ void ZCHAROBJ::ClearText() {
 s32 ZCHAROBJ::GetTextWidth(u32 n) {
   ZFONT* font = GetFont();
   if (!font || !m_text) return 0;
-  s32 width = 0;
+  // The sum is kept wide: a long text of a damaged font's kerning must not overflow it.
+  s64 width = 0;
   u32 previous = 0;
   const char* cursor = m_text;
   for (u32 i = 0; i < n && *cursor; ++i) {
@@ -150,12 +153,12 @@ s32 ZCHAROBJ::GetTextWidth(u32 n) {
     width += font->GetGlyph(code).advance;
     previous = code;
   }
-  return width;
+  return s32(std::clamp<s64>(width, INT32_MIN, INT32_MAX));
 }
 
 // Layout ---------------------------------------------------------------------------------------------------
 
-void ZCHAROBJ::AlignLine(u32 first, u32 end, s32 width) {
+void ZCHAROBJ::AlignLine(u32 first, u32 end, s64 width) {
   if (!(m_align & (ALIGN_RIGHT | ALIGN_HCENTRE)) || (m_align & ALIGN_LEFT)) return;
   const float shift = (m_align & ALIGN_RIGHT) ? float(width) : float(width) * 0.5f;
   for (u32 i = first; i < end; ++i) m_quads[i].x -= shift;
@@ -180,7 +183,8 @@ bool ZCHAROBJ::BuildSprites() {
   m_drawMode = drawMode;
   const ZGlyph space = font->GetGlyph(' ');
   std::vector<u32> textures(printable);
-  s32 x = 0, y = 0;
+  // The pen is kept wide: a long text of a damaged font's kerning must not overflow it.
+  s64 x = 0, y = 0;
   u32 previous = 0, count = 0, lineStart = 0;
   for (const char* cursor = m_text; *cursor;) {
     const u32 code = Utf8DecodeChar(&cursor);
@@ -190,7 +194,7 @@ bool ZCHAROBJ::BuildSprites() {
     } else if (code == '\n') {
       AlignLine(lineStart, count, x);
       lineStart = count;
-      y = s32(float(space.lineHeight) * LineAdvance + float(y)) + m_lineSpacing;
+      y = s64(float(space.lineHeight) * LineAdvance + float(y)) + m_lineSpacing;
       x = 0;
     } else if (code == ' ') {
       x += space.advance;

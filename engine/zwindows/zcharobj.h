@@ -65,7 +65,7 @@ class ZCHAROBJ : public ZWINOBJ {
   // Shown text from a source text: "%" literal, else the localized text of the key.
   static const char* ShownTextOf(const char* source);
   // Moves the quads of a finished line left by its width (right alignment) or half of it (centre).
-  void AlignLine(u32 first, u32 end, s32 width);
+  void AlignLine(u32 first, u32 end, s64 width);
   void FreeText(char** text);
 
   s32 m_lineSpacing = 0;
