@@ -11,6 +11,7 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmalloc.h"
@@ -53,10 +54,12 @@ Scene& TheScene() {
     auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 17, GeomBuffer::MemberListBytes, 8192);
     database->SetGeomStore(store);
     system->SetEngine(database);
-    ZBaseGeom* anchor = store->CreateGeomByClassName("anchor", "ZWINGROUP", nullptr, nullptr);
-    store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", anchor, nullptr);
+    auto* anchor = static_cast<ZGROUP*>(store->CreateGeomByClassName("anchor", "ZWINGROUP", nullptr, nullptr)->GetOwner());
+    store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", nullptr, nullptr);
     auto make = [&](const char* name, const char* className) {
-      return store->CreateGeomByClassName(name, className, anchor, nullptr)->GetOwner();
+      ZBaseGeom* node = store->CreateGeomByClassName(name, className, nullptr, nullptr);
+      anchor->AddChild(node);
+      return node->GetOwner();
     };
     Scene made{renderer, static_cast<ZTTFONT*>(make("Font", "ZTTFONT")), static_cast<ZCHAROBJ*>(make("Text", "ZCHAROBJ")),
                static_cast<ZLINEOBJ*>(make("Line", "ZLINEOBJ")), static_cast<ZWINPIC*>(make("Picture", "ZWINPIC"))};

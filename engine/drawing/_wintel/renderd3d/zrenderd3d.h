@@ -40,6 +40,8 @@ class Surface;
 
 class RANGEALLOC;
 class ZSpriteQueue;
+struct ZSpriteDraw;
+struct ZSpriteQuad;
 class ZDrawD3D;
 struct ZD3DCameraLens;
 class ZTextureBase;
@@ -147,6 +149,8 @@ class ZRenderD3D : public ZRenderWintel {
   // one); draw-mode bit 0 blends by source alpha; no depth test or write. Leaves the identity
   // projection.
   void DrawSpriteQueue(const ZSpriteQueue& queue, const d3d8::Matrix* (*projectionOf)(const void* camera));
+  // The four user vertices of a queued quad (two triangles: 0 1 2 and 0 2 3).
+  static void SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad, ZUserVertex out[4]);
 
   // --- device resources (zrenderd3dresources.cpp)
   // Makes the set: the buffers, the shadow textures, the built-in textures, default states and the

@@ -29,17 +29,17 @@ constexpr std::array<u16, QuadsPerBatch * 6> MakeQuadIndices() {
 }
 constexpr std::array<u16, QuadsPerBatch * 6> QuadIndexList = MakeQuadIndices();
 
+}  // namespace
+
 // The texture coordinates of the corners in Corners' order: bottom left, top left, top right,
 // bottom right.
-void WriteQuad(const ZSpriteDraw& draw, const ZSpriteQuad& quad, ZUserVertex* out) {
+void ZRenderD3D::SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad, ZUserVertex out[4]) {
   ZVec3 corners[4];
   ZSpriteQueue::Corners(draw, quad, corners);
   const float us[4] = {quad.u0, quad.u0, quad.u1, quad.u1};
   const float vs[4] = {quad.v0, quad.v1, quad.v1, quad.v0};
   for (int i = 0; i < 4; ++i) out[i] = {corners[i].x, corners[i].y, corners[i].z, {}, quad.colour, us[i], vs[i]};
 }
-
-}  // namespace
 
 void ZRenderD3D::BeginSpritePass() {
   ResetStateCache();
@@ -74,7 +74,7 @@ void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue, const d3d8::Matrix* 
     for (u32 first = 0; first < draw.quadCount; first += QuadsPerBatch) {
       const u32 count = std::min(QuadsPerBatch, draw.quadCount - first);
       vertices.resize(size_t(count) * 4);
-      for (u32 q = 0; q < count; ++q) WriteQuad(draw, quads[first + q], &vertices[size_t(q) * 4]);
+      for (u32 q = 0; q < count; ++q) SpriteVertices(draw, quads[first + q], &vertices[size_t(q) * 4]);
       DrawUserPrimitive(USERPRIM_TRIANGLE_LIST, vertices.data(), int(count * 4), QuadIndexList.data(),
                         int(count * 6));
     }
