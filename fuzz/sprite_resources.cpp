@@ -54,15 +54,18 @@ Scene& TheScene() {
     auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 17, GeomBuffer::MemberListBytes, 8192);
     database->SetGeomStore(store);
     system->SetEngine(database);
-    auto* anchor = static_cast<ZGROUP*>(store->CreateGeomByClassName("anchor", "ZWINGROUP", nullptr, nullptr)->GetOwner());
+    auto* anchor = static_cast<ZGROUP*>(
+        store->CreateGeomByClassName("anchor", "ZWINGROUP", nullptr, nullptr)->GetOwner());
     store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", nullptr, nullptr);
     auto make = [&](const char* name, const char* className) {
       ZBaseGeom* node = store->CreateGeomByClassName(name, className, nullptr, nullptr);
       anchor->AddChild(node);
       return node->GetOwner();
     };
-    Scene made{renderer, static_cast<ZTTFONT*>(make("Font", "ZTTFONT")), static_cast<ZCHAROBJ*>(make("Text", "ZCHAROBJ")),
-               static_cast<ZLINEOBJ*>(make("Line", "ZLINEOBJ")), static_cast<ZWINPIC*>(make("Picture", "ZWINPIC"))};
+    Scene made{renderer, static_cast<ZTTFONT*>(make("Font", "ZTTFONT")),
+               static_cast<ZCHAROBJ*>(make("Text", "ZCHAROBJ")),
+               static_cast<ZLINEOBJ*>(make("Line", "ZLINEOBJ")),
+               static_cast<ZWINPIC*>(make("Picture", "ZWINPIC"))};
     made.text->SetFont(made.font);
     made.line->SetFont(made.font);
     return made;

@@ -5,7 +5,8 @@ void ZSpriteQueue::Add(u8 layer, u32 texture, u32 drawMode, const ZSpriteQuad* q
   if (!quads || count == 0) return;
   const u32 first = u32(m_quads.size());
   m_quads.insert(m_quads.end(), quads, quads + count);
-  m_layers[layer > TopLayer ? TopLayer : layer].push_back({texture, drawMode, first, count, mat, pos, camera});
+  m_layers[layer > TopLayer ? TopLayer : layer].push_back(
+      {texture, drawMode, first, count, mat, pos, camera});
 }
 
 void ZSpriteQueue::Clear() {

@@ -17,8 +17,8 @@
 // the space of the camera that queued it (x right, y up, z the depth).
 struct ZSpriteDraw {
   u32 texture;
-  u32 drawMode;      // bit 0 blends
-  u32 firstQuad;     // into the queue's quad store
+  u32 drawMode;   // bit 0 blends
+  u32 firstQuad;  // into the queue's quad store
   u32 quadCount;
   ZMat3 mat;
   ZVec3 pos;

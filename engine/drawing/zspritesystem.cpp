@@ -76,8 +76,9 @@ ZSpriteResource ZSpriteSystem::FindResource(u32 handle) const {
   const u64 at = u64(handle) + dataOffset;
   const u8* data = record && at < buffer.GetSize() ? buffer.TrySpan(at, 1) : nullptr;
   if (!data) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Sprite resource %u does not lie inside the primitive buffer (%u bytes)",
-                                    handle, buffer.GetSize());
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Sprite resource %u does not lie inside the primitive buffer (%u bytes)", handle,
+        buffer.GetSize());
     return {};
   }
   return {data, u32(buffer.GetSize() - at)};

@@ -72,8 +72,8 @@ class ZSpriteSystem {
   void SetDrawMode(u32 handle, u32 drawMode);
   u32 GetSpriteCount() const { return m_live; }
 
-  // Arrays from the memory system (they need no sprite system); null for n = 0, n past MaxQuads or when the memory system
-  // refuses. Quads come zeroed.
+  // Arrays from the memory system (they need no sprite system); null for n = 0, n past MaxQuads or when the
+  // memory system refuses. Quads come zeroed.
   static ZSpriteQuad* AllocQuads(u32 n);
   static void FreeQuads(ZSpriteQuad* quads);
   static u32* AllocHandles(u32 n);

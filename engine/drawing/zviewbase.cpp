@@ -289,8 +289,8 @@ void ZViewBase::CheckTableEmpty() {
 
 // 2D pass ------------------------------------------------------------------------------------------
 
-void ZViewBase::DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZMat3& mat,
-                           const ZVec3& pos, u8 layer) {
+void ZViewBase::DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
+                           const ZMat3& mat, const ZVec3& pos, u8 layer) {
   ZSpriteSystem* sprites = GetSpriteSystem();
   const ZSpriteEntry* entry = sprites ? sprites->GetSprite(sprite) : nullptr;
   if (!entry || !quads) return;

@@ -170,7 +170,8 @@ bool ZCHAROBJ::BuildSprites() {
   ZFONT* font = GetFont();
   if (!font) return false;
   u32 printable = 0;
-  for (const char* cursor = m_text ? m_text : ""; *cursor;) printable += !IsLayoutCode(Utf8DecodeChar(&cursor));
+  for (const char* cursor = m_text ? m_text : ""; *cursor;)
+    printable += !IsLayoutCode(Utf8DecodeChar(&cursor));
   if (printable == 0) return true;
   ZSpriteQuad* quads = ZSpriteSystem::AllocQuads(printable);
   if (!quads) {
@@ -235,7 +236,8 @@ void ZCHAROBJ::AlignVertical(const ZVec3& centre, const ZVec3& halfExtent) {
   ZWINOBJ::AlignVertical(centre, halfExtent);
 }
 
-// Saving -----------------------------------------------------------------------------------------------------
+// Saving
+// -----------------------------------------------------------------------------------------------------
 
 bool ZCHAROBJ::Save(ZSaveGame* writer) {
   if (!ZWINOBJ::Save(writer)) return false;

@@ -136,8 +136,8 @@ void ZTTFONT::SetFontData(u32 handle) {
   const ZSpriteResource resource = sprites->FindResource(handle);
   const char* reason = "its resource does not lie inside the primitive buffer";
   if (!resource.data || !m_font.Set(resource.data, resource.size, &reason))
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Font resource %u of ZTTFONT %s is refused: %s", handle, GetShownName(),
-                                    reason);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Font resource %u of ZTTFONT %s is refused: %s", handle,
+                                    GetShownName(), reason);
 }
 
 ZGlyph ZTTFONT::GetGlyph(u32 code) {
@@ -145,7 +145,8 @@ ZGlyph ZTTFONT::GetGlyph(u32 code) {
   if (m_font.FindGlyph(code, &glyph)) return glyph;
   char character[5];
   Utf8EncodeChar(character, code);
-  SysCom->SetSource(ZSRC)->Printf("ZTTFONT %s does not contain character %s (%u)", GetShownName(), character, code);
+  SysCom->SetSource(ZSRC)->Printf("ZTTFONT %s does not contain character %s (%u)", GetShownName(), character,
+                                  code);
   if (m_font.FindGlyph(' ', &glyph)) return glyph;
   return m_font.GlyphAt(0);
 }

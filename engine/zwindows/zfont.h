@@ -58,7 +58,9 @@ class ZFONT : public ZWINOBJ {
 
   void ReadProperties(DBLK* block) override;
   // A font is never drawn.
-  bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) override { return (void)context, (void)camera, false; }
+  bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) override {
+    return (void)context, (void)camera, false;
+  }
 
   // The font interface; a plain ZFONT has no glyphs (ZTTFONT supplies them).
   virtual s32 GetBaseHeight() { return 0; }

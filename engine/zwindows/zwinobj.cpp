@@ -25,7 +25,7 @@ ZGEOM_CLASSINFO(ZWINOBJ, "ZSTDOBJ", WINTYPE_ZWINOBJ, 0);
 namespace {
 
 constexpr u32 DrawModeFlags[ZWINOBJ::DrawModeNumbers] = {0x60010, 0x60012, 0x60014, 0x60011,
-                                                          0x60018, 0x60210, 0x60211};
+                                                         0x60018, 0x60210, 0x60211};
 constexpr u8 AlignBits[16] = {0x11, 0x12, 0x14, 0x21, 0x22, 0x24, 0x41, 0x42,
                               0x44, 0x01, 0x02, 0x04, 0x10, 0x20, 0x40, 0x00};
 // The saved layer byte: the layer in the low 4 bits, the shared-quads bit, and layer 16 (which does
@@ -145,7 +145,8 @@ void ZWINOBJ::CopyFrom(ZGEOM* other) {
     m_spriteCount = count;
     for (u32 i = 0; i < count; ++i) {
       const ZSpriteEntry* entry = sprites ? sprites->GetSprite(source->m_handles[i]) : nullptr;
-      m_handles[i] = AllocSprite(entry ? entry->texture : 0, entry ? entry->drawMode : m_drawMode, TextSpriteKind);
+      m_handles[i] =
+          AllocSprite(entry ? entry->texture : 0, entry ? entry->drawMode : m_drawMode, TextSpriteKind);
       m_records[i] = source->m_records[i];
     }
   }
@@ -155,8 +156,8 @@ void ZWINOBJ::CopyFrom(ZGEOM* other) {
 
 void ZWINOBJ::DebugDump(int indent, int level) {
   ZSTDOBJ::DebugDump(indent, level);
-  SysCom->SetSource(ZSRC)->Printf("%*scolour %08X, draw mode %X, %u quads in %u sprites, layer %u", indent + 2, "",
-                                  m_colour, m_drawMode, m_quadCount, m_spriteCount, m_layer);
+  SysCom->SetSource(ZSRC)->Printf("%*scolour %08X, draw mode %X, %u quads in %u sprites, layer %u",
+                                  indent + 2, "", m_colour, m_drawMode, m_quadCount, m_spriteCount, m_layer);
 }
 
 // Sprites ----------------------------------------------------------------------------------------------
@@ -241,7 +242,8 @@ void ZWINOBJ::GroupQuadsIntoSprites(const u32* textures, u32 drawMode) {
 
 u32 ZWINOBJ::GetSprite(u32 index) {
   ZSpriteSystem* sprites = GetSpriteSystem();
-  const ZSpriteEntry* entry = sprites && index < m_spriteCount ? sprites->GetSprite(m_handles[index]) : nullptr;
+  const ZSpriteEntry* entry =
+      sprites && index < m_spriteCount ? sprites->GetSprite(m_handles[index]) : nullptr;
   return entry ? entry->texture : 0;
 }
 
@@ -257,20 +259,23 @@ u32 ZWINOBJ::GetDrawModeFlags(u32 number, u8 alpha) {
 }
 
 u32 ZWINOBJ::ResolveDrawMode() {
-  return m_drawMode < u32(DrawModeNumbers) || m_drawMode < DefaultDrawMode ? GetDrawModeFlags(m_drawMode, m_alpha)
-                                                                           : m_drawMode;
+  return m_drawMode < u32(DrawModeNumbers) || m_drawMode < DefaultDrawMode
+             ? GetDrawModeFlags(m_drawMode, m_alpha)
+             : m_drawMode;
 }
 
 void ZWINOBJ::SetDrawMode(u32 flags, s32 forceBlend) {
   m_drawMode = forceBlend == -1 ? flags : flags | ZSpriteSystem::DrawModeBlend;
   ZSpriteSystem* sprites = GetSpriteSystem();
-  for (u32 i = 0; sprites && m_handles && i < m_spriteCount; ++i) sprites->SetDrawMode(m_handles[i], m_drawMode);
+  for (u32 i = 0; sprites && m_handles && i < m_spriteCount; ++i)
+    sprites->SetDrawMode(m_handles[i], m_drawMode);
 }
 
 void ZWINOBJ::SetAlpha(u8 alpha) {
   m_alpha = alpha;
   const u32 flags = ResolveDrawMode();
-  SetDrawMode(alpha == 255 ? flags & ~ZSpriteSystem::DrawModeBlend : flags | ZSpriteSystem::DrawModeBlend, -1);
+  SetDrawMode(alpha == 255 ? flags & ~ZSpriteSystem::DrawModeBlend : flags | ZSpriteSystem::DrawModeBlend,
+              -1);
   m_colour = ColourWithAlpha(m_colour, alpha);
   RewriteQuadColours();
 }
@@ -390,7 +395,8 @@ bool ZWINOBJ::ProjectToScreen(ZCAMERA* camera, ZRenderDraw* window, const ZVec3&
   return true;
 }
 
-void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera, const ZVec3& position, u8 layer) {
+void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera, const ZVec3& position,
+                          u8 layer) {
   if (!view || !m_records || !m_spriteCount || !m_quads) return;
   if (!(position == m_lastPos)) m_dirty = 1;
   if (m_dirty) {
@@ -445,7 +451,8 @@ void ZWINOBJ::PickTest(ZWinPickQuery* query, const ZVec3& offset, const ZMat3& m
   query->Offer(RefOf(this), {pixel.x / width - 0.5f, pixel.y / height - 0.5f, depth});
 }
 
-// Saving -----------------------------------------------------------------------------------------------------
+// Saving
+// -----------------------------------------------------------------------------------------------------
 
 bool ZWINOBJ::Save(ZSaveGame* writer) {
   if (!ZSTDOBJ::Save(writer)) return false;
@@ -488,7 +495,8 @@ void ZWINOBJ::SaveSprites(ZSaveGame* writer) {
     writer->Write(q.width)->Write(q.height)->Write(q.colour);
   }
   writer->Write(m_spriteCount);
-  for (u32 i = 0; i < m_spriteCount; ++i) writer->Write(m_records[i].quadCount)->Write(m_records[i].firstQuad);
+  for (u32 i = 0; i < m_spriteCount; ++i)
+    writer->Write(m_records[i].quadCount)->Write(m_records[i].firstQuad);
   for (u32 i = 0; i < m_spriteCount; ++i) writer->Write(GetSprite(i));
 }
 
@@ -500,7 +508,8 @@ bool ZWINOBJ::LoadSprites(ZLoadGame* reader) {
   if (quadCount == 0) return true;
   std::vector<ZSpriteQuad> quads(quadCount);
   for (ZSpriteQuad& q : quads) {
-    for (float* field : {&q.x, &q.y, &q.z, &q.u0, &q.u1, &q.v0, &q.v1, &q.width, &q.height}) reader->Read(field);
+    for (float* field : {&q.x, &q.y, &q.z, &q.u0, &q.u1, &q.v0, &q.v1, &q.width, &q.height})
+      reader->Read(field);
     reader->Read(&q.colour);
   }
   u32 spriteCount = 0;

@@ -92,7 +92,8 @@ bool ZWINPIC::SetPicture(u32 handle) {
   for (u32 i = 0; i < layout.sprites; ++i) {
     m_records[i] = {WordAt(resource.data, layout.recordAt + u64(i) * 8),
                     WordAt(resource.data, layout.recordAt + u64(i) * 8 + 4)};
-    m_handles[i] = AllocSprite(WordAt(resource.data, layout.textureAt + u64(i) * 4), drawMode, TextSpriteKind);
+    m_handles[i] =
+        AllocSprite(WordAt(resource.data, layout.textureAt + u64(i) * 4), drawMode, TextSpriteKind);
     m_spriteCount = i + 1;
   }
   Invalidate();

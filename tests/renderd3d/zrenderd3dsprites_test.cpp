@@ -132,7 +132,8 @@ class SpritePassGlTest : public D3DRenderTest {
     if (d3d8::Succeeded(device->GetFrontBuffer(image)) &&
         d3d8::Succeeded(image->LockRect(&locked, nullptr, d3d8::Lock::ReadOnly))) {
       for (int y = 0; y < Height; ++y)
-        memcpy(&pixels[size_t(y) * Width], static_cast<u8*>(locked.bits) + y * locked.pitch, size_t(Width) * 4);
+        memcpy(&pixels[size_t(y) * Width], static_cast<u8*>(locked.bits) + y * locked.pitch,
+               size_t(Width) * 4);
       image->UnlockRect();
     }
     image->Release();

@@ -6,7 +6,8 @@
 WinObjTest::WinObjTest() {
   renderer->SetPrimControl(prims);
   system->InstallRenderer(renderer);
-  fontHandle = WriteSpriteResource(buffer, FontResourceData(FontHeight, FontHeight, TestGlyphs(), TestKerning()));
+  fontHandle =
+      WriteSpriteResource(buffer, FontResourceData(FontHeight, FontHeight, TestGlyphs(), TestKerning()));
   buffer.Install(renderer, 0x10000);
   holder = static_cast<ZWINOBJSPRITEHOLDER*>(Add("Holder", "ZWINOBJSPRITEHOLDER"));
   font = AddFont("Font");

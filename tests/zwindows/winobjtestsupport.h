@@ -40,7 +40,8 @@ class WinObjTest : public WinTest {
   ZTTFONT* AddFont(const char* name, u32 handle = 0);
   // A text object of the class below the parent (the window system by default), initialised.
   template <class T = ZCHAROBJ>
-  T* AddText(const char* name, const char* source, const char* className = "ZCHAROBJ", ZGEOM* parent = nullptr) {
+  T* AddText(const char* name, const char* source, const char* className = "ZCHAROBJ",
+             ZGEOM* parent = nullptr) {
     auto* text = static_cast<T*>(Add(name, className, parent ? parent : windows));
     text->SetFont(font);
     text->SetSourceText(source);

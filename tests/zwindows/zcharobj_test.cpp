@@ -33,8 +33,10 @@ TEST_F(WinObjTest, KerningIsSubtractedFromThePenAndDependsOnTheOrder) {
   EXPECT_EQ(font->GetKerning('A', 'V'), KerningAV);
   EXPECT_EQ(font->GetKerning('V', 'A'), KerningVA);
   EXPECT_EQ(font->GetKerning('A', 'B'), 0);
-  EXPECT_EQ(LeftEdges(AddText("AV", "%AV")), (std::vector<float>{0.0f, float(SmallBitmapFont::Advance - KerningAV)}));
-  EXPECT_EQ(LeftEdges(AddText("VA", "%VA")), (std::vector<float>{0.0f, float(SmallBitmapFont::Advance - KerningVA)}));
+  EXPECT_EQ(LeftEdges(AddText("AV", "%AV")),
+            (std::vector<float>{0.0f, float(SmallBitmapFont::Advance - KerningAV)}));
+  EXPECT_EQ(LeftEdges(AddText("VA", "%VA")),
+            (std::vector<float>{0.0f, float(SmallBitmapFont::Advance - KerningVA)}));
   // A space between them breaks the pair.
   EXPECT_EQ(LeftEdges(AddText("A V", "%A V")),
             (std::vector<float>{0.0f, float(SmallBitmapFont::Advance + SmallBitmapFont::SpaceAdvance)}));
@@ -96,9 +98,15 @@ TEST_F(WinObjTest, TextWidthStopsAtTheEndOfTheText) {
 TEST_F(WinObjTest, SetTextNCutsBeforeACharacterThatDoesNotFitWhole) {
   ZCHAROBJ* text = AddText("Text", "%x");
   LogCapture log;
-  text->SetTextN("A\xC3\xA9" "B", 2);
+  text->SetTextN(
+      "A\xC3\xA9"
+      "B",
+      2);
   EXPECT_STREQ(text->GetText(), "A");
-  text->SetTextN("A\xC3\xA9" "B", 3);
+  text->SetTextN(
+      "A\xC3\xA9"
+      "B",
+      3);
   EXPECT_STREQ(text->GetText(), "A\xC3\xA9");
   text->SetTextN("AB", 10);
   EXPECT_STREQ(text->GetText(), "AB");
@@ -142,8 +150,9 @@ TEST_P(WrapTest, TheTextBreaksAtTheLastBlankElseBeforeTheOverflowingCharacter) {
 INSTANTIATE_TEST_SUITE_P(Table, WrapTest,
                          ::testing::Values(WrapCase{"ABCDE", 20, "AB\nCDE"}, WrapCase{"ABCDE", 0, "ABCDE"},
                                            WrapCase{"AB CD EF", 30, "AB\nCD\nEF"},
-                                           WrapCase{"AB\tCDE", 30, "AB\nCDE"}, WrapCase{"AB\nCD", 20, "AB\nCD"},
-                                           WrapCase{"AB", 100, "AB"}, WrapCase{"ABC", 4, "A\nB\nC"}));
+                                           WrapCase{"AB\tCDE", 30, "AB\nCDE"},
+                                           WrapCase{"AB\nCD", 20, "AB\nCD"}, WrapCase{"AB", 100, "AB"},
+                                           WrapCase{"ABC", 4, "A\nB\nC"}));
 
 TEST_F(WinObjTest, LineWidthWithoutKerningAndWrappingAgainAtANewWidth) {
   auto* line = AddText<ZLINEOBJ>("Line", "%AVAV", "ZLINEOBJ");
@@ -180,12 +189,12 @@ TEST_P(DamagedFontTest, IsRefusedAndItsTextsHaveNoSprites) {
   EXPECT_EQ(damaged->GetFontData().GetGlyphCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DamagedFontTest,
-    ::testing::Values(DamagedFontCase{"counts overrun", 8, 0x7FFFFFFF},
-                      DamagedFontCase{"counts overrun", 8, 0x00100000},
-                      DamagedFontCase{"counts overrun", 16, 0xFFFFFFFF},
-                      DamagedFontCase{"texture past the texture table", ZFontData::HeaderBytes + 4, 5000}));
+INSTANTIATE_TEST_SUITE_P(Table, DamagedFontTest,
+                         ::testing::Values(DamagedFontCase{"counts overrun", 8, 0x7FFFFFFF},
+                                           DamagedFontCase{"counts overrun", 8, 0x00100000},
+                                           DamagedFontCase{"counts overrun", 16, 0xFFFFFFFF},
+                                           DamagedFontCase{"texture past the texture table",
+                                                           ZFontData::HeaderBytes + 4, 5000}));
 
 TEST_F(WinObjTest, AFontHandlePastTheBufferIsRefused) {
   LogCapture log;

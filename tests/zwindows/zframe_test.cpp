@@ -65,8 +65,8 @@ class PictureTest : public WinObjTest {
 };
 
 TEST_F(PictureTest, APictureMakesItsSpritesFromItsResource) {
-  const u32 handle = AddResource(PictureResourceData({Quad(0, 0, 4), Quad(4, 0, 4), Quad(8, 0, 4)},
-                                                     {{21, 2, 0}, {22, 1, 2}}));
+  const u32 handle = AddResource(
+      PictureResourceData({Quad(0, 0, 4), Quad(4, 0, 4), Quad(8, 0, 4)}, {{21, 2, 0}, {22, 1, 2}}));
   ZWINPIC* picture = AddPicture("Picture", handle);
   EXPECT_EQ(picture->GetQuadCount(), 3u);
   EXPECT_TRUE(picture->SharesQuads());
@@ -134,8 +134,9 @@ TEST_F(PictureTest, AFrameLaysItsCornersOutsideAndStretchesItsEdges) {
   ZFRAME* frame = AddFrame(pieces, 100, 60);
   // Quads follow their textures' order, which is the pieces' order here.
   const ZSpriteQuad* q = frame->GetQuads();
-  const float expected[9][4] = {{-54, -34, 8, 8}, {-54, 34, 8, 8}, {54, 34, 8, 8},  {54, -34, 8, 8},  {0, -34, 100, 8},
-                                {-54, 0, 8, 60},  {0, 34, 100, 8}, {54, 0, 8, 60},  {0, 0, 100, 60}};
+  const float expected[9][4] = {{-54, -34, 8, 8}, {-54, 34, 8, 8},  {54, 34, 8, 8},
+                                {54, -34, 8, 8},  {0, -34, 100, 8}, {-54, 0, 8, 60},
+                                {0, 34, 100, 8},  {54, 0, 8, 60},   {0, 0, 100, 60}};
   for (int i = 0; i < 9; ++i) {
     EXPECT_EQ(q[i].x, expected[i][0]) << i;
     EXPECT_EQ(q[i].y, expected[i][1]) << i;

@@ -22,7 +22,8 @@ u32 KeyOf(const FontKerning& k) { return k.second ^ ((k.first << 16) | (k.first 
 
 std::vector<u8> FontResourceData(s32 baseHeight, s32 height, std::vector<FontGlyph> glyphs,
                                  std::vector<FontKerning> kernings) {
-  std::sort(glyphs.begin(), glyphs.end(), [](const FontGlyph& a, const FontGlyph& b) { return a.code < b.code; });
+  std::sort(glyphs.begin(), glyphs.end(),
+            [](const FontGlyph& a, const FontGlyph& b) { return a.code < b.code; });
   std::sort(kernings.begin(), kernings.end(),
             [](const FontKerning& a, const FontKerning& b) { return KeyOf(a) < KeyOf(b); });
   std::vector<u8> bytes;
@@ -43,7 +44,8 @@ std::vector<u8> FontResourceData(s32 baseHeight, s32 height, std::vector<FontGly
   return bytes;
 }
 
-std::vector<u8> PictureResourceData(const std::vector<ZSpriteQuad>& quads, const std::vector<PictureSprite>& sprites) {
+std::vector<u8> PictureResourceData(const std::vector<ZSpriteQuad>& quads,
+                                    const std::vector<PictureSprite>& sprites) {
   std::vector<u8> bytes;
   Put(bytes, u32(quads.size()));
   for (const ZSpriteQuad& q : quads) {
@@ -74,8 +76,8 @@ std::vector<FontGlyph> SmallBitmapFont::Glyphs(u32 textureId) {
     const int cell = int(code - 32), x = (cell % Columns) * CellSize, y = (cell / Columns) * CellSize;
     const bool space = code == ' ';
     glyphs.push_back({code, textureId, s8(x * unit), s8(y * unit), s8((x + GlyphWidth) * unit),
-                      s8((y + GlyphHeight) * unit), space ? u8(0) : GlyphWidth, space ? u8(0) : GlyphHeight, 0, 0,
-                      space ? SpaceAdvance : Advance, LineHeight});
+                      s8((y + GlyphHeight) * unit), space ? u8(0) : GlyphWidth, space ? u8(0) : GlyphHeight,
+                      0, 0, space ? SpaceAdvance : Advance, LineHeight});
   }
   return glyphs;
 }

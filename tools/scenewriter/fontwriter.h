@@ -38,7 +38,8 @@ struct PictureSprite {
 std::vector<u8> FontResourceData(s32 baseHeight, s32 height, std::vector<FontGlyph> glyphs,
                                  std::vector<FontKerning> kernings);
 // The picture resource's data.
-std::vector<u8> PictureResourceData(const std::vector<ZSpriteQuad>& quads, const std::vector<PictureSprite>& sprites);
+std::vector<u8> PictureResourceData(const std::vector<ZSpriteQuad>& quads,
+                                    const std::vector<PictureSprite>& sprites);
 // A resource record (whose second word says its data follows it) and the data; answers its handle.
 u32 WriteSpriteResource(PrimBufferWriter& writer, const std::vector<u8>& data);
 

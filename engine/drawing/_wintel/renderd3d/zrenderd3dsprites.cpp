@@ -27,7 +27,7 @@ constexpr std::array<u16, QuadsPerBatch * 6> MakeQuadIndices() {
   }
   return indices;
 }
-constexpr std::array<u16, QuadsPerBatch * 6> QuadIndexList = MakeQuadIndices();
+constexpr std::array<u16, QuadsPerBatch* 6> QuadIndexList = MakeQuadIndices();
 
 }  // namespace
 
@@ -38,7 +38,8 @@ void ZRenderD3D::SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad
   ZSpriteQueue::Corners(draw, quad, corners);
   const float us[4] = {quad.u0, quad.u0, quad.u1, quad.u1};
   const float vs[4] = {quad.v0, quad.v1, quad.v1, quad.v0};
-  for (int i = 0; i < 4; ++i) out[i] = {corners[i].x, corners[i].y, corners[i].z, {}, quad.colour, us[i], vs[i]};
+  for (int i = 0; i < 4; ++i)
+    out[i] = {corners[i].x, corners[i].y, corners[i].z, {}, quad.colour, us[i], vs[i]};
 }
 
 void ZRenderD3D::BeginSpritePass() {
@@ -60,7 +61,8 @@ void ZRenderD3D::BeginSpritePass() {
   SetAlphaStage(TextureOp::Modulate, TextureArg::Texture, TextureArg::Diffuse);
 }
 
-void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue, const d3d8::Matrix* (*projectionOf)(const void*)) {
+void ZRenderD3D::DrawSpriteQueue(const ZSpriteQueue& queue,
+                                 const d3d8::Matrix* (*projectionOf)(const void*)) {
   if (!m_device || queue.GetSpriteCount() == 0) return;
   BeginSpritePass();
   ZD3DStateCache& cache = D3DStateCache();
