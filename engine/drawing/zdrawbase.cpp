@@ -443,6 +443,7 @@ void ZDrawBase::RenderViews(ZRenderDraw* window) {
     if (pass == 0) BuildShadows();
     if (!more) break;
   }
+  for (int i = 0; i < count; ++i) views[i]->AfterPasses();
   for (int i = 0; i < count; ++i) views[i]->RestoreSkinnedKeys();
   m_rendering = 0;
 }

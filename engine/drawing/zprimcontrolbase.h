@@ -5,16 +5,20 @@
 // (never past its end), answers per-type questions (record size, vertex and index access, bounds,
 // lights, materials) and hands out draw memory of the first render window's draw base.
 //
-// The control keeps no data: it reads the buffer of the running renderer module every time, through
-// its checked view (zprimbufferview.h). Every access to a record is checked against the buffer's
+// The control keeps no data of the buffer: it reads the buffer of the running renderer module every
+// time, through its checked view (zprimbufferview.h). It owns the sprite system of the 2D layer
+// (zspritesystem.h). Every access to a record is checked against the buffer's
 // end; an offset or count that does not fit is a failed check (the fatal-error hook) and the
 // operation does nothing or answers 0, false or null.
 // ZPrimControlBase holds what does not depend on the mesh layout of the Windows build;
 // ZPrimControlWintel adds the mesh-record operations (the operations that do nothing here).
 #pragma once
 
+#include <memory>
+
 #include "engine/drawing/zprimbufferview.h"
 #include "engine/drawing/zprimrecord.h"
+#include "engine/drawing/zspritesystem.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zmat3.h"
 
@@ -29,6 +33,9 @@ class ZPrimControlBase {
   ZPrimControlBase(const ZPrimControlBase&) = delete;
   ZPrimControlBase& operator=(const ZPrimControlBase&) = delete;
   virtual ~ZPrimControlBase() = default;
+
+  // The sprites, quads and resources of the 2D layer.
+  ZSpriteSystem* GetSpriteSystem() { return &m_sprites; }
 
   // Copies count values of a component (PRIMCOMP_*) of a mesh record into dst: positions and
   // normals 12 bytes each, colours 4, indices count 16-bit words of the index block from its start,
@@ -275,6 +282,9 @@ class ZPrimControlBase {
   // The draw memory of the first render window's draw base.
   void* AllocDraw(u32 n, u32 entryBytes);
   void FreeDraw(void* block, u32 n, u32 entryBytes);
+
+ private:
+  ZSpriteSystem m_sprites;
 };
 
 // The primitive control of the running renderer module; null without renderer or control.

@@ -7,6 +7,7 @@
 
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zdrawbase.h"
+#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -284,4 +285,22 @@ void ZViewBase::CheckTableEmpty() {
   for (u32 i = 0; m_entries && i < DrawEntrySlots; ++i) {
     if (!Z_CHECK(m_entries[i] == nullptr)) m_entries[i] = nullptr;
   }
+}
+
+// 2D pass ------------------------------------------------------------------------------------------
+
+void ZViewBase::DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
+                           const ZMat3& mat, const ZVec3& pos, u8 layer) {
+  ZSpriteSystem* sprites = GetSpriteSystem();
+  const ZSpriteEntry* entry = sprites ? sprites->GetSprite(sprite) : nullptr;
+  if (!entry || !quads) return;
+  m_sprites.Add(layer, entry->texture, entry->drawMode, quads + record.firstQuad, record.quadCount, mat, pos,
+                m_current);
+}
+
+void ZViewBase::DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
+                                  const ZVec3& origin, u8 layer) {
+  ZMat3 identity;
+  identity.SetIdentity();
+  DrawSprite(sprite, record, quads, identity, origin, layer);
 }

@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "engine/drawing/zdrawarray.h"
+#include "engine/drawing/zspritequeue.h"
 #include "engine/drawing/zviewcameratable.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/drawing/zviewrecords.h"
@@ -141,6 +142,19 @@ class ZViewBase : private ZSortKeySource {
   virtual void StampFrame(ZViewCamera* camera);
   // Called after each camera's visibility; nothing in the base.
   virtual void AfterCamera() {}
+  // After the view's last render pass: the device view draws the 2D pass; the queue is emptied.
+  virtual void AfterPasses() { m_sprites.Clear(); }
+
+  // 2D pass (zviewbase.cpp) ----------------------------------------------------------------------------
+  // Queues the record's quads (of the owner's array) for this frame's 2D pass with the texture and
+  // draw mode of the sprite handle, placed by the matrix and position in the space of the camera
+  // being walked (a sprite handle that names none queues nothing). A layer above 16 draws as 16.
+  virtual void DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZMat3& mat,
+                          const ZVec3& pos, u8 layer);
+  // The record's quads on the camera plane at the origin, unrotated.
+  virtual void DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
+                                 const ZVec3& origin, u8 layer);
+  ZSpriteQueue& GetSpriteQueue() { return m_sprites; }
 
   // Cameras (zviewbase.cpp) ----------------------------------------------------------------------------
   // The view draws the camera from the next frame on (pending until the view begins). A 17th camera
@@ -382,6 +396,7 @@ class ZViewBase : private ZSortKeySource {
   void PrepareCameraPlanes(ZCAMERA* camera);
 
   // Identity and state.
+  ZSpriteQueue m_sprites;
   ZViewport m_viewport = {};
   u32 m_viewBit = 0;
   bool m_active = false;

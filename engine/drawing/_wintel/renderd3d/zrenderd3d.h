@@ -22,6 +22,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zd3ddynamicbuffer.h"
 #include "engine/drawing/_wintel/renderd3d/zd3dstaticbuffer.h"
@@ -38,6 +39,9 @@ class Surface;
 }  // namespace d3d8
 
 class RANGEALLOC;
+class ZSpriteQueue;
+struct ZSpriteDraw;
+struct ZSpriteQuad;
 class ZDrawD3D;
 struct ZD3DCameraLens;
 class ZTextureBase;
@@ -137,6 +141,16 @@ class ZRenderD3D : public ZRenderWintel {
   // in the bottom right corner. EndFrame calls it.
   void DrawFrameRateGraph();
   ZTextureManagerD3D* GetTextureManager() const { return m_textureManager.get(); }
+
+  // --- the 2D pass (zrenderd3dsprites.cpp)
+  // The queue's sprites in its order, each quad two triangles of user vertices in the space of the
+  // camera that queued it under the projection projectionOf answers for that camera (none: the
+  // identity, for screen-space lists). The quad colour modulates the texture (no texture: the white
+  // one); draw-mode bit 0 blends by source alpha; no depth test or write. Leaves the identity
+  // projection.
+  void DrawSpriteQueue(const ZSpriteQueue& queue, const d3d8::Matrix* (*projectionOf)(const void* camera));
+  // The four user vertices of a queued quad (two triangles: 0 1 2 and 0 2 3).
+  static void SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad, ZUserVertex out[4]);
 
   // --- device resources (zrenderd3dresources.cpp)
   // Makes the set: the buffers, the shadow textures, the built-in textures, default states and the
@@ -340,6 +354,8 @@ class ZRenderD3D : public ZRenderWintel {
   // transforms, alpha blending, no depth writes or test, no fog or lighting. DrawConsole's and
   // DrawTimerGraph's end put the depth test back.
   void SetOverlayState();
+  // The 2D pass's states: identity view and world, colour modulating the texture, no depth.
+  void BeginSpritePass();
   void DisableStageOne();
   // Stage 0 draws the vertex colour only, or the texture's glyphs in the vertex colour.
   void SetVertexColourStage();
@@ -406,6 +422,7 @@ class ZRenderD3D : public ZRenderWintel {
   bool m_texturingOn = true;
   bool m_lightingOn = true;
 
+  std::vector<ZUserVertex> m_spriteVertices;  // one batch of the 2D pass, kept between frames
   ZD3DDynamicBuffer m_userVertices;
   ZD3DDynamicBuffer m_weatherVertices;
   ZD3DDynamicBuffer m_quadIndices;

@@ -72,6 +72,16 @@ bool ZViewD3D::RenderPass(int pass) {
   return ZViewX86::RenderPass(pass);
 }
 
+void ZViewD3D::AfterPasses() {
+  const ZViewport& port = GetViewport();
+  m_d3d->SetViewport(float(port.left), float(port.top), float(port.right - port.left),
+                     float(port.bottom - port.top));
+  m_d3d->DrawSpriteQueue(GetSpriteQueue(), [](const void* camera) -> const d3d8::Matrix* {
+    return &static_cast<const ZViewD3DCamera*>(camera)->projection;
+  });
+  ZViewX86::AfterPasses();
+}
+
 void ZViewD3D::ApplyDebugDisplay() {
   m_d3d->ResetStateCache();
   const u32 off = m_d3d->GetDebugDisplayBits() | u32(ZRenderX86::GetDrawModeDisplay());

@@ -50,6 +50,8 @@ class ZViewD3D : public ZViewX86 {
   bool AddDrawItem(ZViewPrimInst* inst) override;
   // The base capture, then the view matrix and the two projections of the camera.
   void CaptureCamera(ZViewCamera* camera) override;
+  // The 2D pass over the scene drawn, then the queue emptied.
+  void AfterPasses() override;
   // The item's material texture with modulate-twice on.
   void SetTexture(ZTextureEntry* texture, u32 state) override;
   // The instance's drawer draws with the item's record (its matrices).

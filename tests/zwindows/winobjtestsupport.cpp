@@ -1,0 +1,84 @@
+#include "tests/zwindows/winobjtestsupport.h"
+
+#include "engine/camera/zcamera.h"
+#include "engine/enginedata/zbasegeom.h"
+
+WinObjTest::WinObjTest() {
+  renderer->SetPrimControl(prims);
+  system->InstallRenderer(renderer);
+  fontHandle =
+      WriteSpriteResource(buffer, FontResourceData(FontHeight, FontHeight, TestGlyphs(), TestKerning()));
+  buffer.Install(renderer, 0x10000);
+  holder = static_cast<ZWINOBJSPRITEHOLDER*>(Add("Holder", "ZWINOBJSPRITEHOLDER"));
+  font = AddFont("Font");
+  // The projection the render window gives the toolkit's camera.
+  ZCAMERA* camera = windows->GetCamera();
+  camera->SetupProjection(camera->GetFov(), 1.0f, 20000.0f, float(WinTestWidth), float(WinTestHeight), 1.0f);
+}
+
+WinObjTest::~WinObjTest() {
+  // The objects give their sprites back before the sprite system goes.
+  DeleteGeoms();
+  system->InstallRenderer(nullptr);
+  delete renderer;
+}
+
+std::vector<FontGlyph> WinObjTest::TestGlyphs() {
+  std::vector<FontGlyph> glyphs = SmallBitmapFont::Glyphs(FontTexture);
+  for (FontGlyph& glyph : glyphs) {
+    if (glyph.code == '~') glyph.advance = WideAdvance;
+  }
+  return glyphs;
+}
+
+std::vector<FontKerning> WinObjTest::TestKerning() { return {{'A', 'V', KerningAV}, {'V', 'A', KerningVA}}; }
+
+u32 WinObjTest::AddResource(const std::vector<u8>& data) {
+  // Appended behind the buffer's records: what fonts already read stays where it is.
+  PrimBufferWriter record;
+  const u32 at = WriteSpriteResource(record, data);
+  const std::vector<u8> bytes = record.Part();
+  return prims->AppendDynamic(bytes.data() + at, u32(bytes.size() - at));
+}
+
+ZTTFONT* WinObjTest::AddFont(const char* name, u32 handle) {
+  auto* made = static_cast<ZTTFONT*>(Add(name, "ZTTFONT", windows));
+  made->SetFontData(handle ? handle : fontHandle);
+  made->PreInit();
+  return made;
+}
+
+std::vector<float> WinObjTest::ScreenRect(const ZSpriteDraw& draw, const ZSpriteQuad& quad) {
+  ZVec3 corners[4];
+  ZSpriteQueue::Corners(draw, quad, corners);
+  ZCAMERA* camera = windows->GetCamera();
+  float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+  for (const ZVec3& corner : corners) {
+    ZVec3 screen;
+    camera->ProjectToScreen(&screen, corner);
+    const float x = (screen.x + 0.5f) * float(WinTestWidth), y = (screen.y + 0.5f) * float(WinTestHeight);
+    low[0] = std::min(low[0], x);
+    low[1] = std::min(low[1], y);
+    high[0] = std::max(high[0], x);
+    high[1] = std::max(high[1], y);
+  }
+  return {low[0], low[1], high[0], high[1]};
+}
+
+std::vector<std::pair<ZSpriteDraw, std::vector<ZSpriteQuad>>> WinObjTest::Queued() {
+  std::vector<std::pair<ZSpriteDraw, std::vector<ZSpriteQuad>>> out;
+  view.GetSpriteQueue().ForEach([&](const ZSpriteDraw& draw, const ZSpriteQuad* quads) {
+    out.push_back({draw, std::vector<ZSpriteQuad>(quads, quads + draw.quadCount)});
+  });
+  return out;
+}
+
+std::vector<std::pair<u32, u32>> SpritesOf(ZWINOBJ* object) {
+  std::vector<std::pair<u32, u32>> out;
+  ZSpriteSystem* sprites = GetSpriteSystem();
+  for (u32 i = 0; i < object->GetSpriteCount(); ++i) {
+    const ZSpriteEntry* entry = sprites->GetSprite(object->GetSpriteHandles()[i]);
+    out.push_back(entry ? std::make_pair(entry->texture, entry->drawMode) : std::make_pair(0u, 0u));
+  }
+  return out;
+}
