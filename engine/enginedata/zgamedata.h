@@ -30,6 +30,8 @@ class ZGameData {
   ZGEOM* trackLinkList = nullptr;
   // Set by the level: characters emit no bone particles while it is.
   u8 areaFlag = 0;
+  // Set by the level: tyres throw no dust while it is.
+  u8 tyreDustOff = 0;
 };
 
 // The game data of the running scene; null when there is none.
