@@ -135,6 +135,17 @@ TEST_F(DamperTest, AProbeThatMissesKeepsThePreviousGround) {
   EXPECT_EQ(damper.wheel.GetFloor(), 0.0f);
 }
 
+TEST_F(DamperTest, ACollisionTreeProbesFromTheDampersOwnPosition) {
+  FlatFloor();
+  damper.PlaceAt({0.0f, 30.0f, 0.0f});
+  floor->SetPos({0.0f, 20.0f, 0.0f});
+  // From below the floor the scene's query misses; the tree's starts at the body's rest height.
+  EXPECT_EQ(damper.ProbeGround(-100.0f, nullptr), 0.0f);
+  EXPECT_EQ(damper.ProbeGround(-100.0f, root), 20.0f);
+  EXPECT_EQ(damper.probe.start, (ZVec3{0.0f, 72.0f, 0.0f}));
+  EXPECT_EQ(damper.probe.delta, (ZVec3{0.0f, -2000.0f, 0.0f}));
+}
+
 TEST_F(DamperTest, ADamperThatNeverFoundGroundFallsFreely) {
   AttachScene();
   damper.SetGround(0.0f, true, 100.0f, nullptr);

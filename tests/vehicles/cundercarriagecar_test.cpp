@@ -208,6 +208,23 @@ TEST_F(CarTest, StepsLeftOverAreTakenByLaterFrames) {
   EXPECT_NEAR(SimulatedTicks(), start + 5.12f, 1e-2f) << "8 ticks hold one step";
 }
 
+TEST_F(CarTest, EachFrameOneFrontAndOneBackDamperProbeInTurn) {
+  BuildAndPlace();
+  auto probing = [](CDamper* dampers) {
+    std::vector<int> found;
+    for (int i = 0; i < 2; ++i)
+      if (dampers[i].probe.start.y == 350.0f) found.push_back(i);
+    return found;
+  };
+  Drive(20);
+  EXPECT_EQ(probing(carriage.frontDampers), std::vector<int>{1});
+  EXPECT_EQ(probing(carriage.backDampers), std::vector<int>{0});
+  Drive(20);
+  EXPECT_EQ(probing(carriage.frontDampers), (std::vector<int>{0, 1})) << "front 0 probed now";
+  EXPECT_EQ(carriage.nextFrontProbe, 0u);
+  EXPECT_EQ(carriage.nextBackProbe, 1u);
+}
+
 // Loads, pitch and roll ------------------------------------------------------------------------
 
 struct LoadCase {
