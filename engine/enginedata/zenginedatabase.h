@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/enginedata/timerqueue.h"
+#include "engine/enginedata/zeffecttable.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
@@ -392,6 +393,8 @@ class ZEngineDataBase {
   // itself wins.
   u32 GetParticleController() const { return m_particleController; }
   void SetParticleController(u32 ref) { m_particleController = ref; }
+  // The scene's ground effects by effect index (empty until the game fills it).
+  ZEffectTable& GetEffectTable() { return m_effectTable; }
   void SetGeomStoreReserve(s32 bytes) { m_geomStoreReserve = bytes; }
   SMALLREFTAB* GetSmallTable() { return &m_smallTable; }
   // A traced allocation: null for the sizes 0 and -1.
@@ -535,6 +538,7 @@ class ZEngineDataBase {
   ZROOM* m_rootGroup = nullptr;
   u32 m_debugGeomRef = 0;
   u32 m_particleController = 0;
+  ZEffectTable m_effectTable;
   SMALLREFTAB m_materialDescs;
   float m_timerJitter = 0.0f;
   SMALLREFTAB m_smallTable;

@@ -91,6 +91,15 @@ class ZGROUP : public ZGEOM {
   virtual int DebugQuery5(uword a, uword b, uword c, uword d, uword e) {
     return (void)a, (void)b, (void)c, (void)d, (void)e, 0;
   }
+  // Typed forms of the debug lines and boxes above, through the scene's debug geom (made when
+  // missing by the adding forms). A handle of 0 names nothing: removing it does nothing.
+  int AddDebugLine(const ZVec3& from, const ZVec3& to, u32 colour);
+  void RemoveDebugLine(int handle);
+  int AddDebugBox(const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour, u32 flags);
+  // False when there is no debug geom to ask.
+  bool UpdateDebugBox(int handle, const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour,
+                      u32 flags);
+  void RemoveDebugBox(int handle);
   // A text marker child at the position.
   virtual ZGEOM* CreateHelper(const ZVec3& position, const char* text, u32 colour, const char* name);
   // Whether the line (start and delta in the group's frame) passes the group's box and, with bound

@@ -106,6 +106,28 @@ bool ZGROUP::DebugDraw1C(uword a) {
   return geom && (geom->DebugDraw1C(a), true);
 }
 
+// The debug geom reads the values through their addresses; they live for the call.
+int ZGROUP::AddDebugLine(const ZVec3& from, const ZVec3& to, u32 colour) {
+  return DebugDraw3(uword(&from), uword(&to), colour);
+}
+
+void ZGROUP::RemoveDebugLine(int handle) {
+  if (handle) DebugDraw1(uword(u32(handle)));
+}
+
+int ZGROUP::AddDebugBox(const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour, u32 flags) {
+  return DebugDraw5Create(uword(&mat), uword(&pos), uword(&centre), colour, flags);
+}
+
+bool ZGROUP::UpdateDebugBox(int handle, const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour,
+                            u32 flags) {
+  return DebugDraw6(uword(u32(handle)), uword(&mat), uword(&pos), uword(&centre), colour, flags);
+}
+
+void ZGROUP::RemoveDebugBox(int handle) {
+  if (handle) DebugDraw1C(uword(u32(handle)));
+}
+
 ZGEOM* ZGROUP::CreateHelper(const ZVec3& position, const char* text, u32 colour, const char* name) {
   ZGEOM* geom = CreateChild(name, "ZHELPER", false, true);
   if (!geom || !geom->IsKindOf(GEOMTYPE_ZHELPER)) return geom;

@@ -1,0 +1,323 @@
+// CUnderCarriageCar: set-up, placing and the frame.
+#include "engine/shared/vehicles/cundercarriagecar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zsyscom.h"
+#include "engine/zstdlib/zstring.h"
+
+namespace {
+
+// Slots by index: even left, odd right.
+const char* const FrontPatterns[CUnderCarriageCar::MaxAxleWheels] = {"*FrontLeft_01*", "*FrontRight_01*",
+                                                                     "*FrontLeft_02*", "*FrontRight_02*"};
+const char* const BackPatterns[CUnderCarriageCar::MaxAxleWheels] = {"*BackLeft_01*", "*BackRight_01*",
+                                                                    "*BackLeft_02*", "*BackRight_02*"};
+const char ExhaustPattern[] = "*Exhaust*";
+const char ExhaustTemplateName[] = "Car_Default_Exhaust";
+constexpr ZTime SettleTicks = 7168;  // 7 s
+constexpr float BrakeLoadLimit = 20.0f;
+constexpr float TurnLoadLimit = 3.0f;
+
+const char* NameOf(const ZGEOM* geom) { return geom ? geom->GetShownName() : "<NONAME>"; }
+
+bool Matches(const char* name, const char* pattern) { return WildcardCompare(name, pattern) == 0; }
+
+bool ValidAxleCount(u32 count) { return count == 2 || count == 4; }
+
+ZTime SettleEnd() { return ZTimeAdd(MoveGameTicks(), SettleTicks); }
+
+}  // namespace
+
+template <class F>
+void CUnderCarriageCar::ForEachDamper(F&& f) {
+  for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i) f(frontDampers[i], frontWheels[i].attachPoint);
+  for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i) f(backDampers[i], backWheels[i].attachPoint);
+}
+
+// Set-up ------------------------------------------------------------------------------------------
+
+bool CUnderCarriageCar::Setup(ZGEOM* carGeom, s32 type, float parameter, u32 exhaustTemplate,
+                              bool keepUpdatingFlag) {
+  keepUpdating = keepUpdatingFlag ? 1 : 0;
+  pitch = roll = 0.0f;
+  car = carGeom;
+  car->GetWorldMatPos(&matrix, &position);
+  if (!FindWheels(exhaustTemplate) || !MeasureAxles()) return false;
+  SetTypeParameters(type, parameter);
+  PlaceDampers();
+  simulationTime = MoveGameSeconds();
+  settleUntil = SettleEnd();
+  return true;
+}
+
+bool CUnderCarriageCar::FindWheels(u32 exhaustTemplate) {
+  frontCount = backCount = exhaustCount = 0;
+  bool filled[2][MaxAxleWheels] = {};
+  ZBaseGeom* node = car->GetNode();
+  for (ZBaseGeom* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
+    if (ZGEOM* geom = child->GetOwner()) AttachChild(geom, filled, exhaustTemplate);
+  }
+  return true;
+}
+
+// The first pattern that matches decides. A second child for a slot already filled would count the
+// axle one wheel too many and replace the first wheel's place: it is left out.
+void CUnderCarriageCar::AttachChild(ZGEOM* child, bool filled[2][MaxAxleWheels], u32 exhaustTemplate) {
+  const char* name = child->GetShownName();
+  for (int axle = 0; axle < 2; ++axle) {
+    const char* const* patterns = axle == 0 ? FrontPatterns : BackPatterns;
+    for (int i = 0; i < MaxAxleWheels; ++i) {
+      if (!Matches(name, patterns[i])) continue;
+      if (filled[axle][i]) {
+        SysCom->SetSource(ZSRC)->Printf("WARNING: %s : Wheel %s skipped, its place is taken", NameOf(car),
+                                        name);
+        return;
+      }
+      // A back wheel counts even when it cannot be set up; a front wheel only when it can.
+      if (axle == 0 && !frontWheels[i].Init(car, child, true)) return;
+      if (axle == 1) backWheels[i].Init(car, child, true);
+      filled[axle][i] = true;
+      if (axle == 0)
+        ++frontCount;
+      else
+        ++backCount;
+      return;
+    }
+  }
+  if (!Matches(name, ExhaustPattern)) return;
+  if (exhaustCount >= MaxExhausts) {
+    SysCom->SetSource(ZSRC)->Printf("WARNING: %s : Exhaust %s ignored, two are in use", NameOf(car), name);
+    return;
+  }
+  ZEmitterBinding& exhaust = exhausts[exhaustCount++];
+  exhaust.Bind(exhaustTemplate, ExhaustTemplateName, child);
+  exhaust.SetDirection({0.0f, 0.0f, -1.0f});
+  exhaust.baseSpeed = 50.0f;
+  exhaust.speedRange = 50.0f;
+  exhaust.emissionProbability = 0.9f;
+  exhaust.directionSpread = {0.3490658f, 0.3490658f, 0.0f};
+}
+
+bool CUnderCarriageCar::MeasureAxles() {
+  if (!ValidAxleCount(frontCount)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR! %s : Has NO Front Wheels", NameOf(car));
+    return false;
+  }
+  if (!ValidAxleCount(backCount)) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR! %s : Has NO Back Wheels", NameOf(car));
+    return false;
+  }
+  const ZVec3& front0 = frontWheels[0].attachPoint;
+  const ZVec3& back0 = backWheels[0].attachPoint;
+  frontAxle = frontCount == 2 ? front0.z : (front0.z + frontWheels[2].attachPoint.z) / 2.0f;
+  backAxle = backCount == 2 ? -back0.z : -(back0.z + backWheels[2].attachPoint.z) / 2.0f;
+  track = std::fabs(front0.x - frontWheels[1].attachPoint.x);
+  wheelbase = std::fabs(front0.z - back0.z);
+  boxSize = {(track + 20.0f) / 2.0f, 50.0f, (wheelbase + 20.0f) / 2.0f};
+  return true;
+}
+
+void CUnderCarriageCar::SetTypeParameters(s32 type, float parameter) {
+  if (type < 0 || type > 3) return;
+  loadScale = 400.0f;
+  yawScale = 1.0471976f;
+  void (CDamper::*const sets[4])(float) = {&CDamper::SetParams0, &CDamper::SetParams1, &CDamper::SetParams2,
+                                           &CDamper::SetParams3};
+  void (CWheel::*const presets[4])() = {&CWheel::PresetA, &CWheel::PresetA, &CWheel::PresetB,
+                                        &CWheel::PresetC};
+  for (int i = 0; i < MaxAxleWheels; ++i) {
+    (frontDampers[i].*sets[type])(parameter);
+    (backDampers[i].*sets[type])(parameter);
+    (frontWheels[i].wheel.*presets[type])();
+    (backWheels[i].*presets[type])();
+  }
+}
+
+void CUnderCarriageCar::PlaceDampers() {
+  ForEachDamper(
+      [this](CDamper& damper, const ZVec3& attach) { damper.PlaceAt(car->LocalToWorldPoint(attach)); });
+}
+
+void CUnderCarriageCar::Place(const ZVec3& pos, const ZVec3& newHeading) {
+  position = pos;
+  heading = {newHeading.x, 0.0f, newHeading.z};
+  previousHeading = heading;
+  Mat3FromDirection(matrix, &heading, nullptr);
+  car->SetRootTM(matrix, position);
+  PlaceDampers();
+  ComputeBody(true, false);
+  car->SetRootTM(matrix, position);
+  SetWheelHeights();
+  for (CSteerWheel& wheel : frontWheels) wheel.SetHeightRange(0.5f);
+  for (CWheel& wheel : backWheels) wheel.SetHeightRange(0.5f);
+  car->SetRootTM(matrix, position);
+  simulationTime = MoveGameSeconds();
+  settleUntil = SettleEnd();
+}
+
+void CUnderCarriageCar::Impact(float strength, const ZVec3& point) {
+  settleUntil = SettleEnd();
+  ForEachDamper([&](CDamper& damper, const ZVec3& attach) {
+    float distance = Vec3Distance(point, attach);
+    float share = distance > 0.0f ? std::min(1.0f, 100.0f / distance) : 1.0f;
+    damper.Kick(strength * share);
+  });
+}
+
+// The frame --------------------------------------------------------------------------------------
+
+void CUnderCarriageCar::Update(ZMat3* outMat, ZVec3* outPos, const ZVec3& origin, const ZVec3& newHeading,
+                               float newSpeed, float newAcceleration, float steer, float newSign) {
+  if (keepUpdating) {
+    UpdateSettling(outMat, outPos);
+    return;
+  }
+  TakeFrameInput(origin, newHeading, newSpeed, newAcceleration, steer, newSign);
+  ProbeGround();
+  SetLoadFactors();
+  FollowCar();
+  Simulate();
+  SetWheelHeights();
+  TurnWheels();
+  UpdateTyreEffects();
+  UpdateExhausts();
+  CorrectDampers();
+  GetBodyTransform(outMat, outPos);
+}
+
+// A car that keeps updating settles on its own for a while after set-up, placing or an impact and
+// then simply stays where the car is.
+void CUnderCarriageCar::UpdateSettling(ZMat3* outMat, ZVec3* outPos) {
+  if (ZTimeSub(MoveGameTicks(), settleUntil) >= 0) {
+    car->GetWorldMatPos(outMat, outPos);
+    return;
+  }
+  Simulate();
+  SetWheelHeights();
+  car->SetRootTM(matrix, position);
+  CorrectDampers();
+  GetBodyTransform(outMat, outPos);
+}
+
+void CUnderCarriageCar::TakeFrameInput(const ZVec3& origin, const ZVec3& newHeading, float newSpeed,
+                                       float newAcceleration, float steer, float newSign) {
+  position = origin;
+  probeHeight = origin.y + 150.0f;
+  previousHeading = heading;
+  heading = {newHeading.x, 0.0f, newHeading.z};
+  speed = newSpeed;
+  acceleration = newAcceleration;
+  steerAngle = steer;
+  sign = newSign;
+  yawChange = MoveAngleBetween(heading, previousHeading);
+  if (heading.x * previousHeading.z - heading.z * previousHeading.x < 0.0f) yawChange = -yawChange;
+  // A paused frame has no duration and no turn rate.
+  float seconds = MoveFrameSeconds();
+  yawRate = seconds > 0.0f ? yawChange / seconds : 0.0f;
+}
+
+// One front and one back damper probe, in turn; the others keep the ground they found last.
+void CUnderCarriageCar::ProbeGround() {
+  if (frontCount) nextFrontProbe = (nextFrontProbe + 1) % frontCount;
+  if (backCount) nextBackProbe = (nextBackProbe + 1) % backCount;
+  float from = probeHeight + 200.0f;
+  for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i)
+    frontDampers[i].SetGround(speed, i == nextFrontProbe, from, nullptr);
+  for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i)
+    backDampers[i].SetGround(speed, i == nextBackProbe, from, nullptr);
+}
+
+// Braking loads the front, speeding up the back, and a turn the outer side.
+void CUnderCarriageCar::SetLoadFactors() {
+  for (int i = 0; i < MaxAxleWheels; ++i) frontDampers[i].loadFactor = backDampers[i].loadFactor = 1.0f;
+  if (!(speed > MathTooSmall)) return;
+  float drive = sign * acceleration;
+  float extra = 1.0f + std::min(BrakeLoadLimit, std::fabs(acceleration) / loadScale);
+  for (int i = 0; i < MaxAxleWheels; ++i) {
+    if (drive < 0.0f) frontDampers[i].loadFactor = extra;
+    if (drive > 0.0f) backDampers[i].loadFactor = extra;
+  }
+  float turn = std::clamp(std::fabs(yawRate) / yawScale, 0.0f, TurnLoadLimit);
+  int outer = sign * yawRate <= 0.0f ? 1 : 0;
+  for (int i = outer; i < MaxAxleWheels; i += 2) {
+    frontDampers[i].loadFactor += turn;
+    backDampers[i].loadFactor += turn;
+  }
+}
+
+void CUnderCarriageCar::FollowCar() {
+  ForEachDamper(
+      [this](CDamper& damper, const ZVec3& attach) { damper.SetXZ(car->LocalToWorldPoint(attach)); });
+}
+
+// Fixed 5 ms steps up to the game time, at most ten; a longer backlog is dropped. The body turns
+// toward its pitch and roll once a frame, by no more than the frame's share of 60 degrees a second.
+void CUnderCarriageCar::Simulate() {
+  double ticks = double(MoveGameTicks()) - double(simulationTime) * 1024.0;
+  double due = ticks / 1024.0 * 200.0;
+  int steps = due >= 10.0 ? 10 : due >= 1.0 ? int(due) : 0;
+  for (int i = 0; i < steps; ++i) {
+    // A fresh placement starts the simulation again from now.
+    if (SimulationStep()) return;
+  }
+  if (steps > 0) simulationTime = steps < 10 ? simulationTime + float(steps) * step : MoveGameSeconds();
+  ComputeBody(true, true);
+}
+
+bool CUnderCarriageCar::SimulationStep() {
+  bool bottomed = false;
+  ForEachDamper([&](CDamper& damper, const ZVec3&) {
+    damper.Step(step);
+    bottomed |= damper.bottomedOut != 0;
+  });
+  bottomedOut = bottomed ? 1.0f : 0.0f;
+  return ComputeBody(false, true);
+}
+
+void CUnderCarriageCar::SetWheelHeights() {
+  for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i) {
+    ZVec3 point = frontDampers[i].GetWheelPoint();
+    WorldToBody(&point);
+    frontWheels[i].SetHeight(point.y);
+  }
+  for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i) {
+    ZVec3 point = backDampers[i].GetWheelPoint();
+    WorldToBody(&point);
+    backWheels[i].SetHeight(point.y);
+  }
+}
+
+// The back wheels of the outer side of a turn roll faster than the inner ones.
+void CUnderCarriageCar::TurnWheels() {
+  float forward = speed * sign;
+  float spread = track * yawRate * 0.5f;
+  for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i) {
+    frontWheels[i].wheel.Update(forward, acceleration);
+    frontWheels[i].UpdateSteer(steerAngle * sign);
+  }
+  for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i)
+    backWheels[i].Update(i % 2 == 0 ? forward + spread : forward - spread, acceleration);
+}
+
+// A damper whose body mass fell below its wheel mass starts again at its wheel's place.
+void CUnderCarriageCar::CorrectDampers() {
+  for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i) {
+    if (frontDampers[i].GetBodyHeight() >= frontDampers[i].GetWheelHeight()) continue;
+    ZVec3 point = frontWheels[i].attachPoint;
+    BodyToWorld(&point);
+    frontDampers[i].Reset(point);
+  }
+  for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i) {
+    if (backDampers[i].GetBodyHeight() >= backDampers[i].GetWheelHeight()) continue;
+    SysCom->SetSource(ZSRC)->Printf("Correcting Back Damper");
+    ZVec3 point = backWheels[i].attachPoint;
+    BodyToWorld(&point);
+    backDampers[i].Reset(point);
+  }
+}
