@@ -1,0 +1,236 @@
+// The projectile routine in a scene of boxes: bullets fly a frame's distance, pass through
+// penetrable geoms, stop at solid ones and tell them; thrown projectiles bounce, warn and explode.
+#include "engine/eventsbase/zgeomprojectile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "tests/eventsbase/projectiletest.h"
+
+namespace {
+
+constexpr u32 Solid = ZGEOM_Projectile::SolidClass;
+constexpr u32 Penetrable = ZGEOM_Projectile::PenetrableClass;
+// 600 m/s in engine units; a frame of 1/16 s.
+constexpr float Velocity600 = 60000.0f;
+constexpr s32 FrameTicks = 64;
+constexpr ZVec3 AlongX{100000.0f, 0.0f, 0.0f};
+
+ZShotRecord Bullet(float range = 100000.0f, u32 shooter = 0) {
+  ZShotRecord shot;
+  shot.shooter = shooter;
+  shot.velocity = Velocity600;
+  shot.range = range;
+  shot.aimTarget = AlongX;
+  return shot;
+}
+
+ZShotRecord Throw(const ZVec3& target, bool fire = false) {
+  ZShotRecord shot;
+  shot.velocity = 1000.0f;
+  shot.range = 100000.0f;
+  shot.thrown = 1;
+  shot.fire = fire ? 1 : 0;
+  shot.aimTarget = target;
+  return shot;
+}
+
+bool Active(ZGEOM* geom) { return !geom->GetNode()->Has(ZBaseGeom::Inactive); }
+
+}  // namespace
+
+TEST_F(ProjectileTest, ABulletCoversItsFrameAtSpeedSplitAtThePenetratedGeom) {
+  ShotTarget* glass = AddTarget("Glass", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Penetrable);
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  // 600 m/s for 1/16 s: 3750 units, the first 996 of them up to and into the glass.
+  EXPECT_NEAR(bullet->GetNode()->GetPos().x, 3750.0f, 0.01f);
+  EXPECT_NEAR(projectile->GetTravelled(), 3750.0f, 0.01f);
+  EXPECT_EQ(room->queries, 2) << "one step to the glass, one beyond it without the glass";
+  ASSERT_EQ(glass->hits.size(), 1u);
+  EXPECT_EQ(glass->hits[0].projectile, Ref(bullet));
+  EXPECT_FALSE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_TRUE(glass->GetNode()->Has(Penetrable)) << "the penetrated geom's class comes back";
+  Frame(FrameTicks, projectile);
+  EXPECT_NEAR(bullet->GetNode()->GetPos().x, 7500.0f, 0.01f);
+}
+
+TEST_F(ProjectileTest, WithoutPenetrationTheSameGeomStopsTheBullet) {
+  ShotTarget* glass = AddTarget("Glass", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Penetrable);
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {.canPenetrate = false});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  EXPECT_NEAR(bullet->GetNode()->GetPos().x, 996.0f, 0.01f);
+  EXPECT_TRUE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_EQ(glass->hits.size(), 1u);
+}
+
+TEST_F(ProjectileTest, ASolidGeomStopsTheBulletAndHearsTheHitTheShooterAndTheBulletToo) {
+  ShotTarget* shooter = AddTarget("Shooter", {-20.0f, -20.0f, -20.0f}, {20.0f, 20.0f, 20.0f}, Solid);
+  ShotTarget* wall = AddTarget("Wall", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Solid);
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet(100000.0f, Ref(shooter)));
+  // Fired from inside its shooter it leaves it unhurt.
+  EXPECT_EQ(shooter->hits.size(), 0u);
+  EXPECT_TRUE(shooter->GetNode()->Has(Solid)) << "the shooter's class comes back after the step";
+  ASSERT_EQ(wall->hits.size(), 1u);
+  EXPECT_EQ(wall->hits[0].projectile, Ref(bullet));
+  EXPECT_EQ(wall->hits[0].shooter, Ref(shooter));
+  EXPECT_EQ(wall->hits[0].weapon, 0u) << "no weapon fired it";
+  EXPECT_EQ(shooter->Count("HitObject"), 1);
+  ASSERT_EQ(bullet->impacts.size(), 1u);
+  EXPECT_NEAR(bullet->impacts[0].position.x, 995.0f, 0.01f);
+  EXPECT_EQ(bullet->impacts[0].shooter, Ref(shooter));
+  EXPECT_EQ(bullet->impacts[0].hitGeom, 0u);
+  // It stops one unit into the wall and is drawn there once more.
+  EXPECT_NEAR(bullet->GetNode()->GetPos().x, 996.0f, 0.01f);
+  EXPECT_TRUE(Active(bullet));
+  Frame(FrameTicks, projectile);
+  EXPECT_FALSE(Active(bullet));
+}
+
+TEST_F(ProjectileTest, ABulletAtItsRangeIsDrawnOneMoreUpdateThenDeactivated) {
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet(5000.0f));
+  EXPECT_FALSE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  Frame(FrameTicks, projectile);
+  EXPECT_NEAR(projectile->GetTravelled(), 7500.0f, 0.01f);
+  EXPECT_TRUE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_TRUE(Active(bullet));
+  Frame(FrameTicks, projectile);
+  EXPECT_FALSE(Active(bullet));
+}
+
+TEST_F(ProjectileTest, ABulletStoppedWithinItsOwnExtentGoesAtOnce) {
+  AddTarget("Wall", {20.0f, -50.0f, -50.0f}, {30.0f, 50.0f, 50.0f}, Solid);
+  bullet->GetNode()->SetBoundRadius(50.0f);
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  EXPECT_FALSE(Active(bullet));
+}
+
+TEST_F(ProjectileTest, AHitHandlerThatDeletesTheShooterLeavesItsFreedNodeAlone) {
+  ShotTarget* shooter = AddTarget("Shooter", {-20.0f, -20.0f, -20.0f}, {20.0f, 20.0f, 20.0f}, Solid);
+  ShotTarget* wall = AddTarget("Wall", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Solid);
+  room->boxes.erase(room->boxes.begin());  // the shooter's box goes with it
+  ZBaseGeom* shooterNode = shooter->GetNode();
+  wall->onHit = [&](ShotTarget*) { delete shooter; };
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet(100000.0f, Ref(shooter)));
+  EXPECT_EQ(wall->hits.size(), 1u);
+  // The pool slot is free for the next geom: the shooter's class must not come back into it.
+  ASSERT_TRUE(shooterNode->Has(ZBaseGeom::Free));
+  EXPECT_FALSE(shooterNode->Has(Solid));
+}
+
+TEST_F(ProjectileTest, AShotRecordThatIsNotFiniteLaunchesNothing) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  MakeProjectile(bullet, {});
+  for (int row = 0; row < 3; ++row) {
+    ZShotRecord shot = Bullet();
+    (row == 0 ? shot.velocity : row == 1 ? shot.range : shot.spread) = row == 1 ? inf : nan;
+    Frame(FrameTicks);
+    Fire(bullet, shot);
+    EXPECT_EQ(bullet->GetNode()->GetPos().x, 0.0f) << row;
+  }
+  EXPECT_TRUE(log.Contains("WARNING: Bullet launched with an invalid shot record"));
+}
+
+// Thrown projectiles ----------------------------------------------------------------------------------
+
+class ThrownTest : public ProjectileTest {
+ protected:
+  ThrownTest() { floor = AddTarget("Floor", {-1e5f, -100.0f, -1e5f}, {1e5f, 0.0f, 1e5f}, Solid); }
+  float Seconds() { return float(system->GetEngineTime()) / 1024.0f; }
+  ShotTarget* floor;
+};
+
+TEST_F(ThrownTest, AGrenadeWarnsOnceAndExplodesOnlyAtRestAfterItsTimer) {
+  bullet->GetNode()->SetPos({0.0f, 10.0f, 0.0f});
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {.timer = 3.0f});
+  Frame(FrameTicks);
+  const float launch = Seconds();
+  Fire(bullet, Throw({0.0f, 1510.0f, 0.0f}));  // straight up at 1500
+  float warned = -1.0f, rested = -1.0f, exploded = -1.0f;
+  for (int frame = 0; frame < 200 && exploded < 0.0f; ++frame) {
+    Frame(FrameTicks, projectile);
+    EXPECT_GE(bullet->GetNode()->GetPos().y, 0.0f) << frame;
+    if (warned < 0.0f && bullet->Count("Explode_Warning") == 1) warned = Seconds() - launch;
+    if (rested < 0.0f && (projectile->GetFlags() & ZGEOM_Projectile::AtRest)) rested = Seconds() - launch;
+    if (bullet->impacts.size() == 1) exploded = Seconds() - launch;
+  }
+  EXPECT_EQ(bullet->Count("Explode_Warning"), 1);
+  EXPECT_GT(warned, 1.5f);
+  EXPECT_LT(warned, 1.5f + 0.07f);
+  // Up and down again takes 3.05 s: the timer ran out in the air, and it waits to lie still.
+  EXPECT_GT(rested, 3.5f);
+  EXPECT_GE(exploded, rested);
+  ASSERT_EQ(bullet->impacts.size(), 1u);
+  EXPECT_EQ(bullet->impacts[0].hitGeom, Ref(floor));
+  EXPECT_EQ(bullet->impacts[0].normal.y, 1.0f);
+  EXPECT_FALSE(Active(bullet)) << "bDeactivate";
+}
+
+TEST_F(ThrownTest, ABounceAt10000UnitsPerSecondLeavesAt525) {
+  bullet->GetNode()->SetPos({0.0f, 50.0f, 0.0f});
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {.timer = 5.0f});
+  Frame(FrameTicks);
+  Fire(bullet, Throw({0.0f, 50.0f - 10000.0f, 0.0f}));
+  Frame(FrameTicks, projectile);
+  ZVec3 velocity;
+  projectile->GetPath().GetVelocity(&velocity, projectile->GetPath().GetStartTime());
+  EXPECT_NEAR(velocity.Length(), 525.0f, 0.01f);
+  EXPECT_GT(velocity.y, 0.0f);
+  EXPECT_FLOAT_EQ(projectile->GetPath().GetC().y, 1.0f) << "it leaves one unit above the floor";
+  EXPECT_GT(bullet->GetNode()->GetPos().y, 1.0f);
+  EXPECT_EQ(projectile->GetLastHit(), Ref(floor));
+}
+
+class MolotovTest : public ProjectileTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(MolotovTest, AFireProjectileExplodesAtItsFirstImpactWhateverItHits) {
+  ShotTarget* ground = AddTarget("Ground", {-1e5f, -100.0f, -1e5f}, {1e5f, 0.0f, 1e5f}, GetParam());
+  bullet->GetNode()->SetPos({0.0f, 50.0f, 0.0f});
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Throw({0.0f, 50.0f - 2000.0f, 0.0f}, true));
+  Frame(FrameTicks, projectile);
+  ASSERT_EQ(bullet->impacts.size(), 1u);
+  EXPECT_EQ(bullet->impacts[0].hitGeom, Ref(ground));
+  EXPECT_NEAR(bullet->impacts[0].position.y, 0.0f, 0.01f);
+  EXPECT_FALSE(Active(bullet));
+}
+
+INSTANTIATE_TEST_SUITE_P(SolidAndPenetrable, MolotovTest, ::testing::Values(Solid, Penetrable));
+
+TEST_F(ThrownTest, AFlightSavesAndLoadsTheSameBytes) {
+  bullet->GetNode()->SetPos({0.0f, 10.0f, 0.0f});
+  ZGEOM_Projectile* projectile = MakeProjectile(bullet, {.timer = 3.0f});
+  Frame(FrameTicks);
+  Fire(bullet, Throw({300.0f, 800.0f, 0.0f}));
+  Frame(FrameTicks, projectile);
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(projectile->SaveState(&writer));
+  ZGEOM* other = Add("Other", "ShotTarget", room);
+  ZGEOM_Projectile* loaded = MakeProjectile(other, {.timer = 3.0f});
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(loaded->LoadState(&reader));
+  ZSaveGame again;
+  again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(loaded->SaveState(&again));
+  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  EXPECT_EQ(loaded->GetFlags(), projectile->GetFlags());
+}
