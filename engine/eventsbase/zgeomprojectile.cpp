@@ -193,7 +193,8 @@ void ZGEOM_Projectile::Launch(const ZShotRecord& shot) {
   if (!owner || !owner->GetNode()) return;
   if (!std::isfinite(shot.velocity) || !std::isfinite(shot.range) || !std::isfinite(shot.spread) ||
       !Finite(shot.aimTarget)) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s launched with an invalid shot record", owner->GetShownName());
+    SysCom->SetSource(ZSRC)->Printf("WARNING: %s launched with an invalid shot record",
+                                    owner->GetShownName());
     return;
   }
   Reset();
@@ -393,15 +394,16 @@ bool ZGEOM_Projectile::MeetSurface(float stepStart, float now, float timeLeft, Z
   }
   // Into something it cannot bounce off: it stops there, hidden, until its timer runs out.
   ZGEOM* owner = GetAttachedGeom();
-  if (ZEventBase* emitter = owner->FindEvent("ParticleEmitter")) emitter->ClearTimerFlags(EVENT_UPDATEKINDS, false);
+  if (ZEventBase* emitter = owner->FindEvent("ParticleEmitter"))
+    emitter->ClearTimerFlags(EVENT_UPDATEKINDS, false);
   owner->SetHidden(true);
   m_flags |= AtRest;
   *pos = m_query.hitPoint;
   return true;
 }
 
-void ZGEOM_Projectile::Bounce(const ZVec3& velocity, const ZVec3& normal, float hitTime, float now, float timeLeft,
-                              ZVec3* pos) {
+void ZGEOM_Projectile::Bounce(const ZVec3& velocity, const ZVec3& normal, float hitTime, float now,
+                              float timeLeft, ZVec3* pos) {
   ZVec3 at = m_query.hitPoint + normal * 1.0f;
   ZVec3 after = velocity - normal * (2.0f * Vec3Dot(velocity, normal));
   if (after.Length() > MaxBounceSpeed) after.SetLength(MaxBounceSpeed);
@@ -465,9 +467,11 @@ void ZGEOM_Projectile::Explode(float now) {
 // Impact effects ------------------------------------------------------------------------------------
 
 ZVec3 ZGEOM_Projectile::HitNormal(const ZColiLine& line) {
-  ZVec3 normal = Vec3Cross(line.hitTriangle[1] - line.hitTriangle[0], line.hitTriangle[2] - line.hitTriangle[0]);
+  ZVec3 normal =
+      Vec3Cross(line.hitTriangle[1] - line.hitTriangle[0], line.hitTriangle[2] - line.hitTriangle[0]);
   normal.NormalizeUnlessZero();
-  if (ZBaseGeom* node = line.hitObject ? line.hitObject->GetNode() : nullptr) normal = node->LocalToWorldDir(normal);
+  if (ZBaseGeom* node = line.hitObject ? line.hitObject->GetNode() : nullptr)
+    normal = node->LocalToWorldDir(normal);
   return normal;
 }
 
@@ -505,7 +509,8 @@ ZMaterialDesc* ZGEOM_Projectile::FindDescription(ZGEOM* hitGeom, bool* wrongKind
   *wrongKind = false;
   u32 index = 0;
   ZPrimControlBase* prims = GetRendererPrimControl();
-  if (!prims || !hitGeom->GetNode() || !prims->GetPrimMaterialIndex(hitGeom->GetNode()->GetPrimitive(), &index))
+  if (!prims || !hitGeom->GetNode() ||
+      !prims->GetPrimMaterialIndex(hitGeom->GetNode()->GetPrimitive(), &index))
     index = 0;
   if (auto* group = dynamic_cast<ZMaterialDescGroup*>(GeomOfRef(s32(m_matDescGroup)))) {
     if (ZMaterialDesc* desc = group->FindByType(index)) return desc;
@@ -533,7 +538,8 @@ void ZGEOM_Projectile::PlayImpactSound(ZROOM* room, ZMaterialDesc* desc, u32 hit
   u32 surface = desc->SoundMaterial;
   if (!module->GetMaterialMapping(m_explodeMaterial, surface)) surface = module->FindMaterial("default");
   ZVec3 at = room->WorldToLocalPoint(m_query.hitPoint);
-  u32 id = room->AddSound3DByName(nullptr, at, m_explodeMaterial, surface, ImpactSoundKind, m_shooter, hitRef);
+  u32 id =
+      room->AddSound3DByName(nullptr, at, m_explodeMaterial, surface, ImpactSoundKind, m_shooter, hitRef);
   if (ZSoundObject* record = database->GetSoundObject(id)) {
     record->pitch = s32(100.0f * (RandomUnit() - 0.5f));
     record->flags |= ImpactSoundFlag;
@@ -614,6 +620,7 @@ bool ZGEOM_Projectile::SendHitMessages(ZGEOM* hitGeom) {
 
 u32 ZGEOM_Projectile::WeaponMaterial() {
   auto* weapon = dynamic_cast<ZItem*>(GeomOfRef(s32(m_weapon)));
-  auto* itemTemplate = weapon ? dynamic_cast<ZItemTemplate*>(GeomOfRef(s32(weapon->GetTemplateRef()))) : nullptr;
+  auto* itemTemplate =
+      weapon ? dynamic_cast<ZItemTemplate*>(GeomOfRef(s32(weapon->GetTemplateRef()))) : nullptr;
   return itemTemplate ? 0 : 0;
 }

@@ -101,7 +101,8 @@ class ZGEOM_Projectile : public ZRoutineBase {
   bool MeetSurface(float stepStart, float now, float timeLeft, ZVec3* pos, float* hitTime);
   // The bounce off the hit: the path restarts from the surface with the velocity reflected, reduced
   // and limited; it comes to rest when slow enough.
-  void Bounce(const ZVec3& velocity, const ZVec3& normal, float hitTime, float now, float timeLeft, ZVec3* pos);
+  void Bounce(const ZVec3& velocity, const ZVec3& normal, float hitTime, float now, float timeLeft,
+              ZVec3* pos);
   void PlayBounceSound(const ZVec3& speedAfter, float now);
   // Impact effects at the last hit, the impact record to the geom, deactivation when asked.
   void Explode(float now);

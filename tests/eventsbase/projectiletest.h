@@ -30,8 +30,8 @@ class ShotTarget : public ZSTDOBJ {
 class BoxRoom : public ZROOM {
  public:
   using ZROOM::ZROOM;
-  bool CollideQueryWithRenderer(ZColiLine* query, uword kind, uword classMask, uword surfaceKind, uword testStatic,
-                                uword testMoving) override;
+  bool CollideQueryWithRenderer(ZColiLine* query, uword kind, uword classMask, uword surfaceKind,
+                                uword testStatic, uword testMoving) override;
   struct Box {
     ZGEOM* geom;
     ZVec3 low, high;

@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
+#include "engine/dynamics/constrainedparticlesystem.h"
+#include "engine/dynamics/crigidbody.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/dbread.h"
 #include "tests/eventsbase/projectiletest.h"
+#include "tests/geomsbase/primtestsupport.h"
 
 namespace {
 
@@ -233,4 +242,85 @@ TEST_F(ThrownTest, AFlightSavesAndLoadsTheSameBytes) {
   ASSERT_TRUE(loaded->SaveState(&again));
   EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
   EXPECT_EQ(loaded->GetFlags(), projectile->GetFlags());
+}
+
+// What the scene's receivers of a hit make of a real bullet -----------------------------------------
+
+namespace {
+
+// A routine of the class on the target, given the properties and initialised.
+ZEventBase* AttachRoutine(ZGEOM* target, const char* className,
+                          const std::function<void(DBLKWriter&)>& write) {
+  ZEventBase* routine = target->CreateEvent(className, -1);
+  if (!routine) return nullptr;
+  Properties block;
+  write(block);
+  block.WriteGroup();
+  DBLK data = block.Read();
+  DBREAD reader(data);
+  routine->ReadProperties(&reader);
+  routine->CallTimed(EVENT_INIT, 0, 0);
+  routine->CallTimed(EVENT_START, 0, 0);
+  return routine;
+}
+
+void WriteRefs(DBLKWriter& w, std::initializer_list<u32> refs) {
+  std::vector<u8> bytes;
+  for (u32 ref : refs)
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
+  w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(ProjectileTest, ABulletFiresAShotActivationGeom) {
+  ShotTarget* vase = AddTarget("Vase", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Solid);
+  ZGEOM* intact = Add("Intact", "ZSTDOBJ", room);
+  const u32 intactRef = Ref(intact);
+  ASSERT_NE(AttachRoutine(vase, "ZSTDOBJ_ShotActivate",
+                          [&](DBLKWriter& w) {
+                            WriteRefs(w, {});
+                            WriteRefs(w, {intactRef});
+                          }),
+            nullptr);
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  EXPECT_FALSE(Alive(intactRef));
+}
+
+TEST_F(ProjectileTest, ABulletBreaksAShatterGeom) {
+  ShotTarget* vase = AddTarget("Vase", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Solid);
+  ZGROUP* pieces = AddGroup("Pieces", room);
+  Add("Shard", "ZSTDOBJ", pieces);
+  ASSERT_NE(AttachRoutine(vase, "ZSTDOBJ_Shatter",
+                          [&](DBLKWriter& w) {
+                            w.WriteGeomRef(Ref(pieces));
+                            w.WriteLong(0);
+                            w.WriteGeomRef(0);
+                          }),
+            nullptr);
+  ASSERT_TRUE(pieces->GetNode()->Has(ZBaseGeom::Hidden));
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  EXPECT_TRUE(vase->GetNode()->Has(ZBaseGeom::Inactive));
+  EXPECT_FALSE(pieces->GetNode()->Has(ZBaseGeom::Hidden));
+}
+
+TEST_F(ProjectileTest, ABulletPushesARigidBodyAlongTheShot) {
+  ShotTarget* crate = AddTarget("Crate", {990.0f, -10.0f, -10.0f}, {1010.0f, 10.0f, 10.0f}, Solid);
+  crate->GetNode()->SetBoundSize({10.0f, 10.0f, 10.0f});
+  ZMat3 identity;
+  identity.SetIdentity();
+  crate->SetMatPos(identity, {1000.0f, 0.0f, 0.0f});
+  auto* body = dynamic_cast<CRigidBody*>(AttachRoutine(crate, "ZGEOM_QRigidBody", [](DBLKWriter&) {}));
+  ASSERT_NE(body, nullptr);
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  Fire(bullet, Bullet());
+  EXPECT_TRUE(body->IsActive());
+  ZVec3 velocity{};
+  for (int i = 1; i <= 4; ++i) velocity += body->GetParticleSystem()->GetParticles()[i].velocity;
+  EXPECT_GT(velocity.x, 0.0f) << "pushed along the shot";
 }
