@@ -229,7 +229,7 @@ void ZScriptItemInterface_t::GetOwner(ScriptCall& c) {
 }
 
 void ZScriptItemInterface_t::DisablePickup(ScriptCall& c) {
-  if (ZItem* item = ItemOf(c.Payload(0))) return item->SetPickupDisabled(c.Int(1) != 0);
+  if (ZItem* item = ItemOf(c.Payload(0))) return item->EnablePickupAction(c.Int(1) == 0);
   SysCom->SetSource(ZSRC)->Printf(
       "ERROR: DisablePickup script command is called with reference to non-item geom");
 }

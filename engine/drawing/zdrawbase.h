@@ -55,6 +55,8 @@
 #include "engine/zstdlib/indexpool.h"
 
 class ZBaseGeom;
+class ZBoneModifyBase;
+struct ZBoneAttachment;
 class ZGEOM;
 class ZRenderDraw;
 class ZViewBase;
@@ -277,6 +279,9 @@ class ZDrawBase {
   // The entry of a geom carried on a character's bones links to the character's entry (a link of
   // the second kind) instead of a light group; releasing the character's bones clears it again.
   void LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier);
+  // The bone number and world transform at which the skinned entry's character carries the geom;
+  // false when it does not carry it (or the entry has no skin).
+  bool FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place);
 
   // Passes over the frame lists (zdrawbasepasses.cpp) ------------------------------------------------
   // Tells the node of a geom entry used this frame that it is in view (message 1025), when it asked.
@@ -426,6 +431,7 @@ class ZDrawBase {
   bool MakeSkin(ZGeomEntry* entry, ZGEOM* geom);
   void FreeSkin(ZGeomEntry* entry);
   void PlaceBoneAttachments(ZGeomEntry* entry);
+  static ZMatPos AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier, const ZBoneAttachment& attachment);
   // The matrix pass's step (zdrawbasepasses.cpp).
   void RefreshTransform(ZDrawEntry* entry);
 

@@ -243,6 +243,27 @@ void ZDrawBase::LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier) {
   entry->geomFlags |= ZGeomEntry::OtherLink;
 }
 
+ZMatPos ZDrawBase::AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier, const ZBoneAttachment& attachment) {
+  ZMatPos bone = modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
+  ZMatPos world = Compose(bone.mat, bone.pos, entry->mat, entry->pos);
+  return Compose(attachment.rotation, attachment.offset, world.mat, world.pos);
+}
+
+bool ZDrawBase::FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place) {
+  ZGEOM* geom = entry && entry->node && entry->skin ? entry->node->GetOwner() : nullptr;
+  ZBoneModifyBase* modifier = geom ? geom->GetBoneModifier() : nullptr;
+  u32 ref = ZGEOM::RefOf(attached);
+  if (!modifier || !ref) return false;
+  for (int i = 0; i < modifier->GetAttachmentCount(); ++i) {
+    const ZBoneAttachment& attachment = modifier->GetAttachment(i);
+    if (attachment.geomRef != ref) continue;
+    *bone = int(attachment.boneKey);
+    *place = AttachmentPlace(entry, modifier, attachment);
+    return true;
+  }
+  return false;
+}
+
 // Every geom on a bone follows it: a group is placed on the bone and the entries of its drawn
 // children take their transforms under it.
 void ZDrawBase::PlaceBoneAttachments(ZGeomEntry* entry) {
@@ -258,12 +279,15 @@ void ZDrawBase::PlaceBoneAttachments(ZGeomEntry* entry) {
       continue;
     }
     ++i;
-    ZMatPos bone =
-        modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
-    ZMatPos world = Compose(bone.mat, bone.pos, entry->mat, entry->pos);
-    ZMatPos place = Compose(attachment.rotation, attachment.offset, world.mat, world.pos);
+    ZMatPos place = AttachmentPlace(entry, modifier, attachment);
+    // A geom that places itself on the bone (an item lands its main geom there) is left where it
+    // put itself; any other group is set on the bone.
+    if (attached->PlaceAttached(int(attachment.boneKey), place.mat, place.pos)) {
+      attached->GetNode()->GetWorldMatPos(&place.mat, &place.pos);
+    } else if (attached->IsGroup()) {
+      attached->GetNode()->SetWorldMatPos(place.mat, place.pos);
+    }
     if (!attached->IsGroup()) continue;
-    attached->GetNode()->SetWorldMatPos(place.mat, place.pos);
     for (ZBaseGeom* child = attached->GetNode()->GetFirstChild(); child; child = child->GetNextSibling()) {
       bool drawnLeaf = !(child->GetOwner() && child->GetOwner()->IsGroup()) && child->GetPrimitive() &&
                        !child->Has(SwitchedOffForDrawing);

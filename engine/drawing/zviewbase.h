@@ -186,6 +186,10 @@ class ZViewBase : private ZSortKeySource {
   virtual ZViewRoom* AddRoom(ZGEOM* room, ZViewCamera* camera);
   // A new clip set in front of the room's; the caller writes its normals. Null when exhausted.
   virtual ZViewClipSet* AddClipSet(ZViewRoom* room);
+  // A node of a geom carried on a character's bone, at its world transform, from the geom's own
+  // DrawAttached while the view builds its draw list. The draw flags are the carried geom's; the
+  // view keeps none of its own for the node.
+  void DrawCarriedNode(ZBaseGeom* node, const ZMat3& mat, const ZVec3& pos, u32 flags);
   // The node as a geom of the room this frame; null when an array is exhausted.
   ZViewGeom* AddGeomEntry(ZViewRoom* room, ZBaseGeom* node, bool forceMatrix = false, bool extra = false);
   // The light node for this frame; null when an array is exhausted.
@@ -338,6 +342,9 @@ class ZViewBase : private ZSortKeySource {
   void ReleaseTextureUse(ZTextureDrawEntry* texture);
   void RetireRoom(ZViewRoom* room);
   void UpdateAttachments();
+  // Asks the geom on the carrier's bone to draw itself (DrawAttached); false when it leaves that to
+  // the view.
+  bool DrawnByItself(ZViewGeom* carrier, ZGEOM* attached);
   // The geom a record draws (null once its node went), and its bone modifier (null but for characters).
   static ZGEOM* OwnerOf(const ZViewGeom* geom);
   static ZBoneModifyBase* BoneModifierOf(const ZViewGeom* geom);
@@ -395,6 +402,10 @@ class ZViewBase : private ZSortKeySource {
   std::unique_ptr<ZDrawPtrList<ZViewGeom>> m_skinned;
   std::unique_ptr<ZDrawPtrList<ZDrawEntry>> m_primInsts;  // callback instances and own-matrix geoms
   ZViewRoom m_attachmentRoom;
+  // While UpdateAttachments asks a carried geom to draw itself: the carrier's entry and the carried
+  // geom's node.
+  ZGeomEntry* m_carrierEntry = nullptr;
+  ZBaseGeom* m_carriedRoot = nullptr;
   // Sorting.
   ZViewSortTable m_sort;
   ZViewFrameList m_frameList;

@@ -579,6 +579,7 @@ void ZViewBase::UpdateAttachments() {
     for (int i = 0; i < count; ++i) {
       ZBaseGeom* root = attached[i]->GetNode();
       if (!attached[i]->IsGroup() || !root || root->Has(NotAttachable)) continue;
+      if (DrawnByItself(geom, attached[i])) continue;
       for (ZBaseGeom* node = root; node; attached[i]->GetNextChild(&node)) {
         ZGEOM* owner = node->GetOwner();
         if ((owner && owner->IsGroup()) || !node->GetPrimitive() || node->Has(NotAttachable)) continue;
@@ -592,6 +593,31 @@ void ZViewBase::UpdateAttachments() {
     return true;
   });
   m_attachmentRoom.camera = nullptr;
+}
+
+bool ZViewBase::DrawnByItself(ZViewGeom* carrier, ZGEOM* attached) {
+  int bone = 0;
+  ZMatPos place;
+  if (!m_drawBase->FindAttachmentPlace(carrier->shared, attached, &bone, &place)) return false;
+  m_carrierEntry = carrier->shared;
+  m_carriedRoot = attached->GetNode();
+  const bool drawn = attached->DrawAttached(bone, this, OwnerOf(carrier), place.mat, place.pos, 0);
+  m_carrierEntry = nullptr;
+  m_carriedRoot = nullptr;
+  return drawn;
+}
+
+void ZViewBase::DrawCarriedNode(ZBaseGeom* node, const ZMat3& mat, const ZVec3& pos, u32 flags) {
+  (void)flags;
+  if (!node || !m_carriedRoot) return;
+  const bool fresh = node->GetDrawId() == 0;
+  ZViewGeom* carried = AddGeomEntry(&m_attachmentRoom, node);
+  if (!carried) return;
+  // Only the carried geom's own children: the character's release lets go of those alone.
+  if (fresh && node->GetParent() == m_carriedRoot) m_drawBase->LinkToCarrier(carried->shared, m_carrierEntry);
+  carried->shared->mat = mat;
+  carried->shared->pos = pos;
+  m_drawBase->PrepareItemMatrix(carried->shared);
 }
 
 void ZViewBase::UpdateGeoms() {

@@ -12,6 +12,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zparticlecontroller.h"
 #include "engine/geomsbase/zparticletemplate.h"
+#include "engine/geomsextend/zitem.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -189,11 +190,15 @@ void ZGEOM_ParticleEmitter::OnFrameUpdate() {
     m_lastEmission = oldest;
     m_remainder = 0.0f;
   }
-  // Carried by an item, the emitter still uses its own world place (the item's hold transform is
-  // not available to it).
+  // On an item a character carries, the emitter follows the bone that holds the item, wherever the
+  // item's node was last placed.
   ZMat3 mat;
   ZVec3 at;
-  owner->GetWorldMatPos(&mat, &at);
+  if (ZItem* item = ZItem::CarryingItemOf(owner)) {
+    item->GetHoldTransformOf(owner, &mat, &at);
+  } else {
+    owner->GetWorldMatPos(&mat, &at);
+  }
   int emitted = Emit(mat, at);
   float span = float(emitted) * m_p.interval;
   ZTime ticks = ZTimeSecondsToTicks(span);

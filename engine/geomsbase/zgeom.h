@@ -235,9 +235,18 @@ class ZGEOM {
   // A cut sequence takes the geom over and lets it go again; nothing in the base.
   virtual void StartCutSequence() {}
   virtual void EndCutSequence() {}
-  // Geoms a character carries are placed and drawn with it; nothing in the base.
-  virtual void PlaceAttached() {}
-  virtual void DrawAttached() {}
+  // Geoms a character carries on a bone are placed and drawn with it. PlaceAttached gets the bone
+  // number and the world transform the bone gives the geom; DrawAttached, once a frame from the view
+  // building its draw list, the bone number, that view, the carrying character, the same transform
+  // and the caller's draw flags. Each answers whether the geom did it itself: the base does neither,
+  // and the drawing code then places and draws it as a group on the bone.
+  virtual bool PlaceAttached(int bone, const ZMat3& mat, const ZVec3& pos) {
+    return (void)bone, (void)mat, (void)pos, false;
+  }
+  virtual bool DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos,
+                            u32 flags) {
+    return (void)bone, (void)view, (void)carrier, (void)mat, (void)pos, (void)flags, false;
+  }
   // The class's message hook; the base hands the message to the attached script.
   virtual void* OnMessage(u32 message, uword data);
   // The message to the attached script's process: a "ScriptEvent" message's data is the address of
