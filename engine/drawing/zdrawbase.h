@@ -431,7 +431,8 @@ class ZDrawBase {
   bool MakeSkin(ZGeomEntry* entry, ZGEOM* geom);
   void FreeSkin(ZGeomEntry* entry);
   void PlaceBoneAttachments(ZGeomEntry* entry);
-  static ZMatPos AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier, const ZBoneAttachment& attachment);
+  static ZMatPos AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier,
+                                 const ZBoneAttachment& attachment);
   // The matrix pass's step (zdrawbasepasses.cpp).
   void RefreshTransform(ZDrawEntry* entry);
 

@@ -243,8 +243,10 @@ void ZDrawBase::LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier) {
   entry->geomFlags |= ZGeomEntry::OtherLink;
 }
 
-ZMatPos ZDrawBase::AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier, const ZBoneAttachment& attachment) {
-  ZMatPos bone = modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
+ZMatPos ZDrawBase::AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier,
+                                   const ZBoneAttachment& attachment) {
+  ZMatPos bone =
+      modifier->GetBoneTransform(attachment.boneKey, entry->skin->GetBoneMatrices(), entry->boneCount);
   ZMatPos world = Compose(bone.mat, bone.pos, entry->mat, entry->pos);
   return Compose(attachment.rotation, attachment.offset, world.mat, world.pos);
 }

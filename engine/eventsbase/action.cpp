@@ -43,14 +43,16 @@ struct ActionMessages {
 ActionMessages s_messages;
 
 void RegisterMessages() {
-  u16* ids[] = {&s_messages.getActionList,   &s_messages.characterLeaveRange, &s_messages.characterEnterRange,
-                &s_messages.enterItemRange,  &s_messages.leaveItemRange,      &s_messages.actionChange,
-                &s_messages.requestGraying,  &s_messages.canOperateObject,    &s_messages.actionRemove,
-                &s_messages.enableAction,    &s_messages.disableAction,       &s_messages.getNearObjects,
-                &s_messages.removeNamedAction};
-  const char* names[] = {"Action_GetActionList", "CharacterLeaveRange", "CharacterEnterRange", "MSG_ENTERITEMRANGE",
-                         "MSG_LEAVEITEMRANGE",   "ACTIONCHANGE",        "MSG_REQUESTGRAYING",  "CanOperateObject",
-                         "ActionRemove",         "EnableAction",        "DisableAction",       "GetNearObjects",
+  u16* ids[] = {
+      &s_messages.getActionList,    &s_messages.characterLeaveRange, &s_messages.characterEnterRange,
+      &s_messages.enterItemRange,   &s_messages.leaveItemRange,      &s_messages.actionChange,
+      &s_messages.requestGraying,   &s_messages.canOperateObject,    &s_messages.actionRemove,
+      &s_messages.enableAction,     &s_messages.disableAction,       &s_messages.getNearObjects,
+      &s_messages.removeNamedAction};
+  const char* names[] = {"Action_GetActionList", "CharacterLeaveRange", "CharacterEnterRange",
+                         "MSG_ENTERITEMRANGE",   "MSG_LEAVEITEMRANGE",  "ACTIONCHANGE",
+                         "MSG_REQUESTGRAYING",   "CanOperateObject",    "ActionRemove",
+                         "EnableAction",         "DisableAction",       "GetNearObjects",
                          "RemoveNamedAction"};
   static_assert(std::size(ids) == std::size(names));
   for (size_t i = 0; i < std::size(ids); ++i) *ids[i] = EngineMessageId(names[i]);
@@ -84,7 +86,8 @@ ZVec3 ClampToBox(ZGEOM* geom, const ZVec3& world) {
   const ZVec3& centre = node->GetBoundCenter();
   const ZVec3& half = node->GetBoundSize();
   for (int axis = 0; axis < 3; ++axis)
-    local[axis] = std::clamp(local[axis], centre[axis] - std::fabs(half[axis]), centre[axis] + std::fabs(half[axis]));
+    local[axis] =
+        std::clamp(local[axis], centre[axis] - std::fabs(half[axis]), centre[axis] + std::fabs(half[axis]));
   return geom->LocalToWorldPoint(local);
 }
 
@@ -129,7 +132,8 @@ CAction* CAction::AttachToGeom(ZGEOM* geom, const char* displayText, const char*
   if (!action) return nullptr;
   const REF handle = action->GetRef();
   action->CallTimed(EVENT_INIT, 0, 0);
-  if ((action = ActionOf(handle))) action->Setup(displayText, keyText, id, message, objectRef, priority, 0, userKey);
+  if ((action = ActionOf(handle)))
+    action->Setup(displayText, keyText, id, message, objectRef, priority, 0, userKey);
   if ((action = ActionOf(handle))) action->CallTimed(EVENT_START, 0, 0);
   return ActionOf(handle);
 }
@@ -301,11 +305,13 @@ void CAction::EndKeeping() {
   const u32 inRange[MaxInRange] = {m_inRange[0], m_inRange[1]};
   const int inRangeCount = m_inRangeCount;
   m_inRangeCount = 0;
-  for (int i = 0; i < inRangeCount; ++i) owner->SendMessageToRef(inRange[i], s_messages.leaveItemRange, ownerRef);
+  for (int i = 0; i < inRangeCount; ++i)
+    owner->SendMessageToRef(inRange[i], s_messages.leaveItemRange, ownerRef);
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (auto* objects = root ? dynamic_cast<ZLIST*>(root->FindChild(ActionObjectsName)) : nullptr) {
-    if (objects->GetMemberTable() && objects->GetMemberTable()->Contains(ownerRef)) objects->RemoveRef(ownerRef);
+    if (objects->GetMemberTable() && objects->GetMemberTable()->Contains(ownerRef))
+      objects->RemoveRef(ownerRef);
   }
   ZBaseGeom* node = ZGEOM::RefAlive(ownerRef) ? owner->GetNode() : nullptr;
   if (node && !m_ownerHadFlag2) node->ModifyFlags(0, ActionNodeFlag);
@@ -359,7 +365,8 @@ void CAction::SetDisabledByName(const char* keyText, bool disabled) {
   for (int i = 0; i < m_ownList.count; ++i) {
     CAction* action = m_ownList.actions[i];
     if (!all && !SameText(action->m_keyText, keyText)) continue;
-    action->m_state = disabled ? action->m_state | StateDisabledByName : action->m_state & ~StateDisabledByName;
+    action->m_state =
+        disabled ? action->m_state | StateDisabledByName : action->m_state & ~StateDisabledByName;
   }
 }
 
@@ -467,8 +474,8 @@ void CAction::RemoveLater() {
   if (ZLIST_ActionController::GetActionController(false)) ZLIST_ActionController::QueueRemoval(GetRef());
 }
 
-void CAction::Setup(const char* displayText, const char* keyText, s32 id, u16 message, u32 objectRef, s32 priority,
-                    s32 range, s32 userKey) {
+void CAction::Setup(const char* displayText, const char* keyText, s32 id, u16 message, u32 objectRef,
+                    s32 priority, s32 range, s32 userKey) {
   SetTexts(displayText, keyText);
   m_message = message;
   SetId(id);
@@ -565,7 +572,11 @@ bool CAction::SaveState(ZSaveGame* writer) {
   ZRoutineBase::SaveState(writer);
   u8 block[SaveBlockSize];
   WriteSaveBlock(block);
-  writer->Write(m_displayText)->Write(m_keyText)->Write(m_disableMessage)->Write(m_enableMessage)->Write(m_userKey);
+  writer->Write(m_displayText)
+      ->Write(m_keyText)
+      ->Write(m_disableMessage)
+      ->Write(m_enableMessage)
+      ->Write(m_userKey);
   writer->WriteBytes(block, SaveBlockSize);
   return true;
 }

@@ -19,7 +19,8 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/reftab.h"
 
-ZROUT_CLASSINFO(ZLIST_ActionController, "ActionController", "ZLIST", 0, EVENT_INIT | EVENT_FRAME | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZLIST_ActionController, "ActionController", "ZLIST", 0,
+                EVENT_INIT | EVENT_FRAME | EVENT_MESSAGE);
 
 namespace {
 
@@ -51,7 +52,8 @@ ZLIST_ActionController* ControllerOfList(ZGROUP* root) {
 ZLIST_ActionController* CreateController(ZGROUP* root) {
   ZGEOM* list = root->CreateChild(ControllerListName, "ZLIST", false, true);
   auto* controller =
-      list ? dynamic_cast<ZLIST_ActionController*>(list->CreateEventMarked("ZLIST_ActionController", -1)) : nullptr;
+      list ? dynamic_cast<ZLIST_ActionController*>(list->CreateEventMarked("ZLIST_ActionController", -1))
+           : nullptr;
   if (!controller) {
     SysCom->SetSource(ZSRC)->Printf("Unable to create actioncontroller");
     return nullptr;

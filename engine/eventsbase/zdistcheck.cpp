@@ -47,12 +47,14 @@ int ZDistCheck::RingOf(int index) const {
 
 float ZDistCheck::LowerBound(int ring) { return ring <= 0 ? 0.0f : BaseDistance * float(1 << (ring - 1)); }
 
-float ZDistCheck::UpperBound(int ring) { return ring >= Rings - 1 ? NoUpperBound : BaseDistance * float(1 << ring); }
+float ZDistCheck::UpperBound(int ring) {
+  return ring >= Rings - 1 ? NoUpperBound : BaseDistance * float(1 << ring);
+}
 
 bool ZDistCheck::Add(REF ref) {
   if (GetCount() >= MaxEntries) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: The action rings are full (%d entries): action %u left out", MaxEntries,
-                                    ref);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The action rings are full (%d entries): action %u left out",
+                                    MaxEntries, ref);
     return false;
   }
   m_entries[++m_ringEnd[Rings - 1]] = ref;

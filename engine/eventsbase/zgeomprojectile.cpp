@@ -622,5 +622,5 @@ u32 ZGEOM_Projectile::WeaponMaterial() {
   auto* weapon = dynamic_cast<ZItem*>(GeomOfRef(s32(m_weapon)));
   auto* itemTemplate =
       weapon ? dynamic_cast<ZItemTemplate*>(GeomOfRef(s32(weapon->GetTemplateRef()))) : nullptr;
-  return itemTemplate ? 0 : 0;
+  return itemTemplate ? itemTemplate->GetMaterial() : 0;
 }

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
-#include "engine/drawing/zviewbase.h"
 #include "engine/eventsbase/action.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
@@ -122,7 +122,9 @@ ZItemTemplate* ZItem::TemplateOf(u32 ref) {
   return geom && geom->IsKindOf(ZItemTemplate::TypeId) ? dynamic_cast<ZItemTemplate*>(geom) : nullptr;
 }
 
-float ZItem::FrameSeconds() { return SysInterface ? float(SysInterface->GetClockTime()) * (1.0f / 1024.0f) : 0.0f; }
+float ZItem::FrameSeconds() {
+  return SysInterface ? float(SysInterface->GetClockTime()) * (1.0f / 1024.0f) : 0.0f;
+}
 
 u32 ZItem::TemplateTypeId() { return ZItemTemplate::TypeId; }
 
@@ -633,7 +635,8 @@ void ZItem::EnablePickupAction(bool on) {
 
 s32 ZItem::PickupPriority(ZItemTemplate* itemTemplate) {
   const bool ammunition = IsKindOf(AmmoTypeId);
-  s32 priority = itemTemplate->GetHands() == IH_TWOHANDED ? (ammunition ? 200 : 195) : (ammunition ? 205 : 200);
+  s32 priority =
+      itemTemplate->GetHands() == IH_TWOHANDED ? (ammunition ? 200 : 195) : (ammunition ? 205 : 200);
   if (itemTemplate->GetSize() == ITEMSIZE_LARGE) priority -= 5;
   return priority;
 }

@@ -6,9 +6,12 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/zstdlib/dblk.h"
 
 ZGEOM_CLASSINFO(ZItemAmmo, "ZItem", ZItemAmmo::TypeId, 0);
+
+u32 ZItemAmmo::TemplateTypeId() { return ZItemTemplateAmmo::TypeId; }
 
 bool ZItemAmmo::Save(ZSaveGame* writer) {
   if (!ZItem::Save(writer)) return false;

@@ -24,6 +24,9 @@ class ZItemAmmo : public ZItem {
   virtual s32 AddCount(s32 n);
   virtual s32 SubCount(s32 n);
 
+ protected:
+  u32 TemplateTypeId() override;
+
  private:
   s32 m_count = 0;
 };

@@ -154,7 +154,8 @@ ZEventBase* ZItemTemplate::StateRoutineOf(ZGEOM* stateGeom) {
 }
 
 void ZItemTemplate::SendToRoutine(ZGEOM* stateGeom, u32 message, uword data) {
-  if (ZEventBase* routine = StateRoutineOf(stateGeom)) routine->CallTimed(EVENT_MESSAGE, message & 0xFFFF, data);
+  if (ZEventBase* routine = StateRoutineOf(stateGeom))
+    routine->CallTimed(EVENT_MESSAGE, message & 0xFFFF, data);
 }
 
 void ZItemTemplate::RequestAnimName(CCom* values) {
@@ -195,7 +196,8 @@ bool ZItemTemplate::HasState(s32 state, const char* name) {
 void ZItemTemplate::CollectStateGeoms(REFTAB* out, s32 state, const char* pattern) {
   if (!out) return;
   ForEachStateGeom([&](s32 key, ZGEOM* geom) {
-    if (key == state && (!pattern || WildcardCompare(geom->GetShownName(), pattern) == 0)) out->Add(RefOf(geom));
+    if (key == state && (!pattern || WildcardCompare(geom->GetShownName(), pattern) == 0))
+      out->Add(RefOf(geom));
     return true;
   });
 }

@@ -27,7 +27,8 @@ class ZItemTemplateAmmo : public ZItemTemplate {
     AMMO_DOSAGE,
   };
 
-  ZItemTemplateAmmo(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZItemTemplate(info, name, node) {}
+  ZItemTemplateAmmo(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : ZItemTemplate(info, name, node) {}
 
   // The template's record, then the cursor and the ten pool places.
   bool Save(ZSaveGame* writer) override;

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -66,8 +67,8 @@ void ZItemTemplateWeapon::ReadProperties(DBLK* block) {
   m_shotsPerMagazine = 0;
   if (block->GetType() == DBLK_LONG) block->GetInts(&m_shotsPerMagazine, 1);
   float shotsPerMinute = 600.0f;
-  for (float* field : {&m_muzzleVelocity, &m_precision, &m_nearRange, &m_farRange, &m_damageMul, &m_impact,
-                       &shotsPerMinute})
+  for (float* field :
+       {&m_muzzleVelocity, &m_precision, &m_nearRange, &m_farRange, &m_damageMul, &m_impact, &shotsPerMinute})
     block->GetFloats(field, 1);
   block->GetBools(&m_canFireProjectiles, 1);
   block->GetBools(&m_canHoldMagazines, 1);
@@ -86,8 +87,8 @@ void ZItemTemplateWeapon::ReadProperties(DBLK* block) {
   } else {
     // 60 / 0 would be an endless interval: no shot would ever be due.
     m_secondsPerShot = 0.0f;
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s has ShotsPerMinute %g: its weapons do not fire", GetShownName(),
-                                    double(shotsPerMinute));
+    SysCom->SetSource(ZSRC)->Printf("WARNING: %s has ShotsPerMinute %g: its weapons do not fire",
+                                    GetShownName(), double(shotsPerMinute));
   }
   m_muzzleVelocity *= UnitsPerMetre;
   m_nearRange *= UnitsPerMetre;
@@ -115,7 +116,8 @@ void ZItemTemplateWeapon::CopyFrom(ZGEOM* other) {
   m_canFireProjectiles = source->m_canFireProjectiles;
   m_pitchChange = source->m_pitchChange;
   m_ammoTemplates.Clear();
-  for (int i = 0; i < source->m_ammoTemplates.GetCount(); ++i) m_ammoTemplates.Add(source->m_ammoTemplates.GetAt(i));
+  for (int i = 0; i < source->m_ammoTemplates.GetCount(); ++i)
+    m_ammoTemplates.Add(source->m_ammoTemplates.GetAt(i));
 }
 
 void ZItemTemplateWeapon::PreInit() {
@@ -175,15 +177,17 @@ float ZItemTemplateWeapon::RangeShare(float distance) const {
 }
 
 float ZItemTemplateWeapon::GetDamage(ZGEOM* weapon, float distance) {
-  ZItemTemplateAmmo* ammo = nullptr;
-  if (auto* item = dynamic_cast<ZItem*>(weapon)) ammo = ActiveAmmoOf(item);
+  auto* item = dynamic_cast<ZItemWeapon*>(weapon);
+  ZItemTemplateAmmo* ammo = item ? item->GetAmmoTemplate() : nullptr;
   if (!ammo) {
     SysCom->SetSource(ZSRC)->Printf("Fired harmless ammo ??");
     return 0.0f;
   }
   float nearDamage = ammo->GetNearDamage(), farDamage = ammo->GetFarDamage();
   float share = RangeShare(distance);
-  float damage = share <= 0.0f ? nearDamage : share > 1.0f ? farDamage : nearDamage - (nearDamage - farDamage) * share;
+  float damage = share <= 0.0f  ? nearDamage
+                 : share > 1.0f ? farDamage
+                                : nearDamage - (nearDamage - farDamage) * share;
   return damage * m_damageMul;
 }
 
