@@ -55,11 +55,14 @@ constexpr float FadeRatePerVolume = 3.3333333f;  // a fade over 0.3 s
 
 ZTime NowTicks() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 float NowSeconds() { return ZTimeToSeconds(NowTicks()); }
-float PreviousFrameSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : 0.0f; }
+float PreviousFrameSeconds() {
+  return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : 0.0f;
+}
 float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 // The frame (mat, pos) placed inside the frame (inMat, inPos), in the outer frame.
-void PlaceIn(const ZMat3& mat, const ZVec3& pos, const ZMat3& inMat, const ZVec3& inPos, ZMat3* outMat, ZVec3* outPos) {
+void PlaceIn(const ZMat3& mat, const ZVec3& pos, const ZMat3& inMat, const ZVec3& inPos, ZMat3* outMat,
+             ZVec3* outPos) {
   ZMat3 m;
   Mat3MultiplyTo(m, mat, inMat);
   *outPos = inMat.LocalToParent(pos) + inPos;
@@ -96,6 +99,11 @@ void ZItemWeapon::SetFireBlocked(bool on) { g_fireBlocked = on ? 1 : 0; }
 int ZItemWeapon::ShotsThisFrame() {
   CountFrame();
   return g_shots;
+}
+
+void ZItemWeapon::ResetFrameShots() {
+  g_shots = 0;
+  g_shotFrame = SysInterface ? SysInterface->GetFrameCounter() : 0;
 }
 
 u32 ZItemWeapon::TemplateTypeId() { return ZItemTemplateWeapon::TypeId; }
@@ -197,8 +205,8 @@ void ZItemWeapon::PostInit() {
     if (m_ammoLeft == -1) m_ammoLeft = GetMagazineSize();
     s32 magazine = GetMagazineSize();
     if (magazine != -1 && magazine < m_ammoLeft)
-      SysCom->SetSource(ZSRC)->Printf("NOTIFY: %s contains %d projectiles. Magazine size is %d", GetShownName(),
-                                      m_ammoLeft, magazine);
+      SysCom->SetSource(ZSRC)->Printf("NOTIFY: %s contains %d projectiles. Magazine size is %d",
+                                      GetShownName(), m_ammoLeft, magazine);
     RegisterParticles(weaponTemplate);
     MakeLightCopy(weaponTemplate);
     if (!RefAlive(self)) return;
@@ -283,7 +291,9 @@ void ZItemWeapon::FindSounds() {
 
 // Queries -------------------------------------------------------------------------------------------------
 
-ZItemTemplateWeapon* ZItemWeapon::GetWeaponTemplate() { return dynamic_cast<ZItemTemplateWeapon*>(GetTemplate()); }
+ZItemTemplateWeapon* ZItemWeapon::GetWeaponTemplate() {
+  return dynamic_cast<ZItemTemplateWeapon*>(GetTemplate());
+}
 
 void ZItemWeapon::DeleteSelf() {
   if (ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate())
@@ -296,7 +306,9 @@ void ZItemWeapon::SetAmmoTemplate(ZGEOM* ammoTemplate) {
   m_ammoTemplate = dynamic_cast<ZItemTemplateAmmo*>(ammoTemplate) ? RefOf(ammoTemplate) : 0;
 }
 
-ZItemTemplateAmmo* ZItemWeapon::GetAmmoTemplate() { return dynamic_cast<ZItemTemplateAmmo*>(GeomOf(m_ammoTemplate)); }
+ZItemTemplateAmmo* ZItemWeapon::GetAmmoTemplate() {
+  return dynamic_cast<ZItemTemplateAmmo*>(GeomOf(m_ammoTemplate));
+}
 
 bool ZItemWeapon::GetAimTarget(ZVec3* target) {
   if (IsZero(m_aimTarget)) return false;
@@ -305,7 +317,8 @@ bool ZItemWeapon::GetAimTarget(ZVec3* target) {
 }
 
 s32 ZItemWeapon::NextFireMode() {
-  if (ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate()) m_fireMode = weaponTemplate->NextOperation(m_fireMode);
+  if (ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate())
+    m_fireMode = weaponTemplate->NextOperation(m_fireMode);
   return m_fireMode;
 }
 
@@ -314,7 +327,9 @@ ZGEOM* ZItemWeapon::GetMuzzleExitBox() {
   return weaponTemplate ? weaponTemplate->GetMuzzleExitBox() : nullptr;
 }
 
-void ZItemWeapon::GetMuzzleExitTransform(ZMat3* mat, ZVec3* pos) { RelativeTo(GetMuzzleExitBox(), GetWeaponTemplate(), mat, pos); }
+void ZItemWeapon::GetMuzzleExitTransform(ZMat3* mat, ZVec3* pos) {
+  RelativeTo(GetMuzzleExitBox(), GetWeaponTemplate(), mat, pos);
+}
 
 void ZItemWeapon::GetMuzzleWorldPosition(ZVec3* pos) {
   ZMat3 mainMat, boxMat, mat;
@@ -326,7 +341,8 @@ void ZItemWeapon::GetMuzzleWorldPosition(ZVec3* pos) {
 
 s32 ZItemWeapon::GetMagazineSize() {
   ZItemTemplateWeapon* weaponTemplate = dynamic_cast<ZItemTemplateWeapon*>(TemplateOf(GetTemplateRef()));
-  if (weaponTemplate && weaponTemplate->GetShotsPerMagazine() > 0) return weaponTemplate->GetShotsPerMagazine();
+  if (weaponTemplate && weaponTemplate->GetShotsPerMagazine() > 0)
+    return weaponTemplate->GetShotsPerMagazine();
   ZItemTemplateAmmo* ammo = GetAmmoTemplate();
   return ammo ? ammo->GetProjectilesPerMagazine() : -1;
 }
@@ -374,7 +390,8 @@ bool ZItemWeapon::ScopeStart() {
 
 bool ZItemWeapon::ScopeFire() {
   ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate();
-  if (!weaponTemplate || !weaponTemplate->HasScope() || !GetOwner() || OwnerIsComputerControlled()) return false;
+  if (!weaponTemplate || !weaponTemplate->HasScope() || !GetOwner() || OwnerIsComputerControlled())
+    return false;
   return AskScopeCamera(EngineMessageId("coolioFIRE"));
 }
 
@@ -700,7 +717,8 @@ void ZItemWeapon::PlayShellSounds() {
   auto* character = dynamic_cast<ZIKLNKOBJ*>(GetOwner());
   if (!module || !database || !character) return;
   u32 shell = module->FindMaterial("ShellMetalSmall");
-  u32 ground = character->GetGroundMaterial() ? character->GetGroundMaterial() : character->GetDefaultMaterial();
+  u32 ground =
+      character->GetGroundMaterial() ? character->GetGroundMaterial() : character->GetDefaultMaterial();
   u32 sound = module->GetMaterialMapping(shell, ground);
   if (!sound) return;
   for (float delayMs : {550.0f, 850.0f}) {

@@ -114,6 +114,8 @@ class ZItemWeapon : public ZItem {
   static void SetFireBlocked(bool on);
   // Shots fired in the current frame by all weapons.
   static int ShotsThisFrame();
+  // Starts the count afresh (a new scene's frames count from its start).
+  static void ResetFrameShots();
 
  protected:
   u32 TemplateTypeId() override;

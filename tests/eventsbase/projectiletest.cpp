@@ -15,6 +15,7 @@ ZGEOM_CLASSINFO(BoxRoom, "ZROOM", 0x107F72, 0);
 
 void* ShotTarget::OnMessage(u32 message, uword data) {
   heard.push_back(u16(message));
+  heardData.push_back(data);
   if (const ZProjectileHitRecord* hit = ZMsgRecord<ZProjectileHitRecord>::From(data)) {
     hits.push_back(*hit);
     hits.back().query = nullptr;
@@ -26,6 +27,13 @@ void* ShotTarget::OnMessage(u32 message, uword data) {
 
 int ShotTarget::Count(const char* message) const {
   return int(std::count(heard.begin(), heard.end(), EngineMessageId(message)));
+}
+
+std::vector<uword> ShotTarget::DataOf(const char* message) const {
+  std::vector<uword> data;
+  for (size_t i = 0; i < heard.size(); ++i)
+    if (heard[i] == EngineMessageId(message)) data.push_back(heardData[i]);
+  return data;
 }
 
 bool BoxRoom::CollideQueryWithRenderer(ZColiLine* query, uword, uword classMask, uword, uword, uword) {
@@ -100,6 +108,7 @@ ZGEOM_Projectile* ProjectileTest::MakeProjectile(ZGEOM* geom, const Setup& prope
 }
 
 void ProjectileTest::Frame(s32 ticks, ZGEOM_Projectile* projectile) {
+  system->CountFrame();
   ZSysInterface::SceneClock clock = system->GetSceneClock();
   clock.previousEngineTime = clock.engineTime;
   clock.engineTime += ticks;

@@ -20,11 +20,14 @@ class ShotTarget : public ZSTDOBJ {
   void* OnMessage(u32 message, uword data) override;
 
   std::vector<u16> heard;
+  std::vector<uword> heardData;            // the data of each message heard
   std::vector<ZProjectileHitRecord> hits;  // the query pointer is not kept
   std::vector<ZImpactRecord> impacts;
   // Run on "ProjectileHit" (empty: nothing).
   std::function<void(ShotTarget* self)> onHit;
   int Count(const char* message) const;
+  // The data of every message of the name, in order.
+  std::vector<uword> DataOf(const char* message) const;
 };
 
 class BoxRoom : public ZROOM {
