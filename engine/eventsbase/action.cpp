@@ -110,7 +110,10 @@ int CActionList::IndexOf(const CAction* action) const {
   return -1;
 }
 
-CAction::CAction() { RegisterMessages(); }
+CAction::CAction() {
+  EnterActionRegistry(this);
+  RegisterMessages();
+}
 
 // An action removed without its deinit (stopped after a fault) must still leave its list, or the
 // list would keep its address.
@@ -118,6 +121,7 @@ CAction::~CAction() {
   if (!m_ended && m_list) End();
   ReplaceText(&m_displayText, nullptr);
   ReplaceText(&m_keyText, nullptr);
+  LeaveActionRegistry(this);
 }
 
 CAction* CAction::FromRef(REF ref) { return ActionOf(ref); }

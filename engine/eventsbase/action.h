@@ -43,9 +43,11 @@ using ActionListQuery = CActionList*;
 // operate the action, 0 when not.
 using ActionOperateQuery = uword;
 
-// The live routine of the running scene that a memory handle names; null for 0, for a dead handle
-// and for a handle of anything but a routine.
+// The live action or controller that a memory handle names; null for 0, for a dead handle and for
+// a handle of any other block. Actions and controllers enter the registry behind it for their life.
 ZEventBase* RoutineFromRef(REF ref);
+void EnterActionRegistry(const ZEventBase* routine);
+void LeaveActionRegistry(const ZEventBase* routine);
 
 // Distance rings of keeper actions around a reference geom. Ring r holds the actions whose geom lies
 // between 500 x 2^(r-1) and 500 x 2^r units from the reference (ring 0 from 0, ring 7 without upper

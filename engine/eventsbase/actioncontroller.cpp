@@ -1,8 +1,9 @@
 // The action controller: keeper actions in distance rings around up to four evaluator characters,
 // a share of the nearest ones re-evaluated every frame, and the removals actions asked for.
 #include <algorithm>
+#include <functional>
+#include <vector>
 
-#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -65,16 +66,39 @@ ZLIST_ActionController* CreateController(ZGROUP* root) {
   return dynamic_cast<ZLIST_ActionController*>(RoutineFromRef(handle));
 }
 
+// Sorted by address. Handles reach this unit from messages, scene values and saved games: one is
+// turned into a routine only when the block it names is one of these.
+std::vector<const ZEventBase*>& Registry() {
+  static std::vector<const ZEventBase*> routines;
+  return routines;
+}
+
 }  // namespace
 
+void EnterActionRegistry(const ZEventBase* routine) {
+  std::vector<const ZEventBase*>& routines = Registry();
+  routines.insert(std::lower_bound(routines.begin(), routines.end(), routine, std::less<>()), routine);
+}
+
+void LeaveActionRegistry(const ZEventBase* routine) {
+  std::vector<const ZEventBase*>& routines = Registry();
+  auto at = std::lower_bound(routines.begin(), routines.end(), routine, std::less<>());
+  if (at != routines.end() && *at == routine) routines.erase(at);
+  // The last one gone gives the storage back, so no block outlives the scene.
+  if (routines.empty()) std::vector<const ZEventBase*>().swap(routines);
+}
+
 ZEventBase* RoutineFromRef(REF ref) {
-  ZEngineDataBase* database = EngineDataBase();
-  GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
-  void* block = ref && SysMem && store ? SysMem->PointerOf(ref) : nullptr;
-  return block && store->IsInEventArea(block) ? static_cast<ZEventBase*>(block) : nullptr;
+  const void* block = ref && SysMem ? SysMem->PointerOf(ref) : nullptr;
+  if (!block) return nullptr;
+  const std::vector<const ZEventBase*>& routines = Registry();
+  auto at = std::lower_bound(routines.begin(), routines.end(), static_cast<const ZEventBase*>(block),
+                             std::less<>());
+  return at != routines.end() && *at == block ? const_cast<ZEventBase*>(*at) : nullptr;
 }
 
 ZLIST_ActionController::ZLIST_ActionController() {
+  EnterActionRegistry(this);
   m_master.SetReference(VanguardGroundRef());
   // One controller per scene: a second one (a list that carries the routine as well) stays idle
   // instead of taking the actions' entries from the first.
@@ -87,6 +111,7 @@ ZLIST_ActionController::~ZLIST_ActionController() {
     evaluator = nullptr;
   }
   if (IsPublished()) ForgetPending();
+  LeaveActionRegistry(this);
 }
 
 ZLIST_ActionController* ZLIST_ActionController::GetActionController(bool create) {
@@ -256,8 +281,9 @@ void ZLIST_ActionController::RemovePending() {
   if (!pending) return;
   const u16 remove = EngineMessageId("ActionRemove");
   for (int i = 0; i < pending->GetCount(); ++i) {
+    // A message event takes its data first and the message second.
     if (auto* action = dynamic_cast<CAction*>(RoutineFromRef(REF(pending->GetAt(i)))))
-      action->CallTimed(EVENT_MESSAGE, remove, 0);
+      action->CallTimed(EVENT_MESSAGE, 0, remove);
   }
   delete pending;
 }

@@ -50,8 +50,17 @@ const char* NameOfRef(u32 ref) {
   return geom ? geom->GetShownName() : "<NONAME>";
 }
 
+// The live routine a handle names; null for anything else. Handles come back from saved games, so
+// the block is taken for a routine only when the database knows it as one.
 ZEventBase* RoutineOf(uword handle) {
-  return SysMem && handle ? static_cast<ZEventBase*>(SysMem->RefToPointer(REF(handle))) : nullptr;
+  ZEngineDataBase* database = EngineDataBase();
+  void* block = SysMem && handle && database ? SysMem->RefToPointer(REF(handle)) : nullptr;
+  if (!block) return nullptr;
+  for (ZEventBase* routine = database->GetFirstUpdateObject(); routine;
+       routine = database->GetNextUpdateObject(routine)) {
+    if (routine == block) return routine;
+  }
+  return nullptr;
 }
 
 REF HandleOf(ZEventBase* routine) { return SysMem && routine ? SysMem->RefOf(routine) : 0; }

@@ -154,8 +154,9 @@ ZEventBase* ZItemTemplate::StateRoutineOf(ZGEOM* stateGeom) {
 }
 
 void ZItemTemplate::SendToRoutine(ZGEOM* stateGeom, u32 message, uword data) {
+  // A message event takes the data first and the message second.
   if (ZEventBase* routine = StateRoutineOf(stateGeom))
-    routine->CallTimed(EVENT_MESSAGE, message & 0xFFFF, data);
+    routine->CallTimed(EVENT_MESSAGE, data, message & 0xFFFF);
 }
 
 void ZItemTemplate::RequestAnimName(CCom* values) {
