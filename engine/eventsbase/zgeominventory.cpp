@@ -74,7 +74,8 @@ void ZGEOM_Inventory::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 }
 
 void ZGEOM_Inventory::OnInit() {
-  for (int i = 0; i < MessageCount; ++i) m_messages[i] = MessageNames[i] ? EngineMessageId(MessageNames[i]) : 0;
+  for (int i = 0; i < MessageCount; ++i)
+    m_messages[i] = MessageNames[i] ? EngineMessageId(MessageNames[i]) : 0;
 }
 
 void ZGEOM_Inventory::OnStart() {
@@ -156,7 +157,8 @@ int ZGEOM_Inventory::OnMessage(u16 message, uword data) {
 
 void ZGEOM_Inventory::SendToDisplay(Message message, uword data) {
   ZGEOM* owner = GetAttachedGeom();
-  if (owner && m_display && ZGEOM::RefAlive(m_display)) owner->SendMessageToRef(m_display, m_messages[message], data);
+  if (owner && m_display && ZGEOM::RefAlive(m_display))
+    owner->SendMessageToRef(m_display, m_messages[message], data);
 }
 
 // The list -----------------------------------------------------------------------------------------------
@@ -283,12 +285,14 @@ void ZGEOM_Inventory::RemoveItem(u32 ref) {
   ZGEOM* owner = GetAttachedGeom();
   ZGEOM* item = GeomOfRef(s32(ref));
   if (!item) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Tried to remove non-existing item from Object %s", OwnerName(owner));
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Tried to remove non-existing item from Object %s",
+                                    OwnerName(owner));
     return;
   }
   if (!m_items.FindRecord(ref)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Tried to remove item %s from Object %s which didn't have that item",
-                                    item->GetShownName(), OwnerName(owner));
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Tried to remove item %s from Object %s which didn't have that item", item->GetShownName(),
+        OwnerName(owner));
     return;
   }
   m_items.Remove(ref);
@@ -414,7 +418,8 @@ bool ZGEOM_Inventory::GiveItemFromGroup(ZGROUP* group, const char* name) {
       AddWithAmmunition(itemTemplate);
       return true;
     }
-    if (child && child->GetTypeId() == GEOMTYPE_ZGROUP && GiveItemFromGroup(static_cast<ZGROUP*>(child), name))
+    if (child && child->GetTypeId() == GEOMTYPE_ZGROUP &&
+        GiveItemFromGroup(static_cast<ZGROUP*>(child), name))
       return true;
   }
   return false;

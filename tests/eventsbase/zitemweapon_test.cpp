@@ -16,131 +16,10 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tests/eventsbase/projectiletest.h"
+#include "tests/eventsbase/weapontest.h"
 #include "tests/geomsbase/primtestsupport.h"
 
-namespace {
-
 using Op = ZItemTemplateWeapon::Operation;
-
-u32 Ops(std::initializer_list<Op> ops) {
-  u32 bits = 0;
-  for (Op op : ops) bits |= 1u << op;
-  return bits;
-}
-
-void WriteRefs(DBLKWriter& w, std::initializer_list<u32> refs) {
-  std::vector<u8> bytes;
-  for (u32 ref : refs)
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
-  w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
-}
-
-// The group's section (empty) and the template's: one-handed, small, no pictures.
-void WriteTemplateSections(DBLKWriter& w, ZItemHands hands = IH_ONEHANDED) {
-  w.WriteGroup();
-  w.WriteLong(hands);
-  w.WriteLong(0);
-  for (int i = 0; i < 3; ++i) w.WriteGeomRef(0);
-  w.WriteGroup();
-}
-
-struct Gun {
-  u32 operations = Ops({Op::Manual, Op::Fullauto});
-  s32 type = ZItemTemplateWeapon::Pistol;
-  float precision = 0.0f;
-  float nearRange = 50.0f, farRange = 1000.0f;
-  float shotsPerMinute = 600.0f;
-  s32 shotsPerMagazine = 0;
-};
-
-}  // namespace
-
-class WeaponTest : public ProjectileTest {
- protected:
-  WeaponTest() {
-    ZItemWeapon::SetFireBlocked(false);
-    ZItemWeapon::ResetFrameShots();
-    round = static_cast<ShotTarget*>(Add("Round", "ShotTarget", room));
-    MakeProjectile(round, {});
-    round->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
-    ammo = MakeAmmo("Ammo9mm", 10);
-  }
-  ~WeaponTest() override { ZItemWeapon::SetFireBlocked(false); }
-
-  ZItemTemplateAmmo* MakeAmmo(const char* name, s32 perMagazine, s32 perShot = 1) {
-    auto* made = static_cast<ZItemTemplateAmmo*>(Add(name, "ZItemTemplateAmmo", room));
-    made->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
-    Properties block;
-    WriteTemplateSections(block);
-    block.WriteLong(perMagazine);
-    block.WriteFloat(40.0f);  // near damage
-    block.WriteFloat(10.0f);  // far damage
-    block.WriteLong(ZItemTemplateAmmo::AMMO_PISTOL);
-    block.WriteGeomRef(Ref(round));
-    block.WriteGeomRef(0);
-    block.WriteLong(perShot);
-    block.WriteGroup();
-    DBLK data = block.Read();
-    made->ReadProperties(&data);
-    made->Initialise();
-    return made;
-  }
-  ZItemTemplateWeapon* MakeGun(const char* name, const Gun& gun) {
-    auto* made = static_cast<ZItemTemplateWeapon*>(Add(name, "ZItemTemplateWeapon", room));
-    made->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
-    slide = static_cast<ShotTarget*>(Add("Slide", "ShotTarget", made));
-    Properties block;
-    WriteTemplateSections(block);
-    block.WriteLong(s32(gun.operations));
-    block.WriteLong(gun.type);
-    WriteRefs(block, {Ref(ammo)});
-    block.WriteLong(gun.shotsPerMagazine);
-    for (float value : {600.0f, gun.precision, gun.nearRange, gun.farRange, 1.0f, 1.0f, gun.shotsPerMinute})
-      block.WriteFloat(value);
-    block.WriteBool(true);  // can fire projectiles
-    block.WriteBool(true);  // can hold magazines
-    block.WriteBool(false);
-    WriteRefs(block, {});
-    block.WriteGeomRef(0);
-    block.WriteSndRef(0);
-    block.WriteLong(0);
-    block.WriteLong(10);
-    block.WriteGroup();
-    DBLK data = block.Read();
-    made->ReadProperties(&data);
-    made->Initialise();
-    return made;
-  }
-  // A weapon of the template with the rounds, in the mode, its trigger held.
-  ZItemWeapon* MakeWeapon(ZItemTemplateWeapon* gun, s32 rounds, s32 mode) {
-    auto* weapon = static_cast<ZItemWeapon*>(gun->CreateItem(nullptr, ZItemTemplate::ItemTag));
-    if (!weapon) return nullptr;
-    weapon->SetAmmoLeft(rounds);
-    weapon->SetFireMode(mode);
-    weapon->SetTriggerHeld(true);
-    return weapon;
-  }
-  // A frame of the ticks for each weapon.
-  void Frames(int count, s32 ticks, std::initializer_list<ZItemWeapon*> weapons) {
-    for (int i = 0; i < count; ++i) {
-      Frame(ticks);
-      for (ZItemWeapon* weapon : weapons) weapon->FrameUpdate();
-    }
-  }
-  // Launches so far: "Activate" heard by the pool's copies.
-  int Launches() {
-    int count = 0;
-    for (int place = 0; place < ZItemTemplateAmmo::PoolSize; ++place)
-      if (auto* copy = dynamic_cast<ShotTarget*>(GeomOf(ammo->GetPoolRef(place)))) count += copy->Count("Activate");
-    return count;
-  }
-  ZGEOM* GeomOf(u32 ref) { return database->GeomFromRef(s32(ref)); }
-
-  ShotTarget* round = nullptr;
-  ShotTarget* slide = nullptr;
-  ZItemTemplateAmmo* ammo = nullptr;
-};
 
 // The template -----------------------------------------------------------------------------------------
 
@@ -206,7 +85,8 @@ TEST_F(WeaponTest, ANewWeaponTakesTheTemplatesFirstAmmunitionAndAFullMagazine) {
   ASSERT_NE(weapon, nullptr);
   EXPECT_EQ(weapon->GetAmmoTemplate(), ammo);
   EXPECT_EQ(weapon->GetAmmoLeft(), 10);
-  EXPECT_EQ(weapon->GetFireMode(), Op::Fullauto) << "the first supported of Semiauto, Fullauto3, Fullauto, Manual";
+  EXPECT_EQ(weapon->GetFireMode(), Op::Fullauto)
+      << "the first supported of Semiauto, Fullauto3, Fullauto, Manual";
   EXPECT_FALSE(weapon->IsTriggerHeld());
   EXPECT_NE(weapon->GetSlideCopy(), 0u);
 }
@@ -310,7 +190,8 @@ TEST_F(WeaponTest, WithBlockFireRoundsAndTimeRunButNothingIsLaunched) {
 }
 
 TEST_F(WeaponTest, AShotLaunchesABulletFromTheMuzzleThatNamesTheWeapon) {
-  ShotTarget* wall = AddTarget("Wall", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, ZGEOM_Projectile::SolidClass);
+  ShotTarget* wall =
+      AddTarget("Wall", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, ZGEOM_Projectile::SolidClass);
   ZItemWeapon* weapon = MakeWeapon(MakeGun("Pistol", {}), 10, Op::Manual);
   weapon->SetAimTarget({100000.0f, 0.0f, 0.0f});
   Frame(64);
@@ -344,7 +225,8 @@ TEST_F(WeaponTest, AWeaponAndItsAmmunitionSaveAndLoadTheSameBytes) {
     ZSaveGame again;
     again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
     ASSERT_TRUE(geom->Save(&again));
-    EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA)) << geom->GetName();
+    EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA))
+        << geom->GetName();
   }
   EXPECT_EQ(weapon->GetAmmoLeft(), 7);
   EXPECT_EQ(weapon->GetAimTargetRef().z, 3.0f);
