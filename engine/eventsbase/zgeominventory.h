@@ -9,6 +9,10 @@
 // dropped where it is met (a carried item deleted elsewhere is reported, then forgotten), so the
 // lists stay consistent whatever the scene does to their entries. Ammunition of one template merges
 // into one carried item.
+//
+// Message data: item, display and template references are GeomRefs; "MSG_GIVEITEM" carries the
+// template's name and "MSG_GETINVENTORYLIST" the caller's REFTAB, each inside a ZMsgRecord scope
+// (ZMsgRecord<const char>, ZMsgRecord<REFTAB>).
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"

@@ -64,7 +64,7 @@ class ZGEOM_Projectile : public ZRoutineBase {
   // velocity, range, spread or aim target launches nothing (warning).
   void Launch(const ZShotRecord& shot);
 
-  u32 GetFlags() const { return m_flags; }
+  u32 GetShotFlags() const { return m_flags; }
   float GetSpeed() const { return m_speed; }
   float GetTravelled() const { return m_travelled; }
   float GetRange() const { return m_range; }

@@ -351,8 +351,13 @@ bool ZItemWeapon::CanFireNow() {
   ZItemTemplateWeapon* weaponTemplate = GetWeaponTemplate();
   if (!weaponTemplate) return false;
   if (!weaponTemplate->CanFireProjectiles()) return true;
-  return m_triggerHeld && weaponTemplate->HasRateOfFire() &&
-         NowSeconds() >= m_lastShot + weaponTemplate->GetSecondsPerShot();
+  return m_triggerHeld && ShotDue(weaponTemplate, NowTicks());
+}
+
+bool ZItemWeapon::ShotDue(ZItemTemplateWeapon* weaponTemplate, ZTime now) {
+  if (!weaponTemplate->HasRateOfFire()) return false;
+  // The due time in whole ticks, as the frame clock counts.
+  return s64(s32(now)) >= ZTimeTruncatedTicks(m_lastShot + weaponTemplate->GetSecondsPerShot());
 }
 
 bool ZItemWeapon::OwnerIsPlayer() {
@@ -552,10 +557,9 @@ void ZItemWeapon::FrameUpdate() {
 bool ZItemWeapon::FireWhenDue() {
   const u32 self = RefOf(this);
   ZItemTemplateWeapon* weaponTemplate = dynamic_cast<ZItemTemplateWeapon*>(TemplateOf(GetTemplateRef()));
-  if (m_burstLeft > 0 && m_triggerHeld && weaponTemplate && weaponTemplate->HasRateOfFire()) {
+  if (m_burstLeft > 0 && m_triggerHeld && weaponTemplate) {
     ZTime now = NowTicks();
-    // The due time in whole ticks, as the frame clock counts.
-    if (s64(s32(now)) >= ZTimeTruncatedTicks(m_lastShot + weaponTemplate->GetSecondsPerShot())) {
+    if (ShotDue(weaponTemplate, now)) {
       ScopeFire();
       if (!RefAlive(self)) return false;
       FireShot();

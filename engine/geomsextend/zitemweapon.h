@@ -133,6 +133,8 @@ class ZItemWeapon : public ZItem {
   void RegisterParticles(ZItemTemplateWeapon* weaponTemplate);
   void MakeLightCopy(ZItemTemplateWeapon* weaponTemplate);
   void MakeMagazineCopies(ZItemTemplateWeapon* weaponTemplate);
+  // Whether the next shot may leave at the time: (last shot + seconds per shot) in whole ticks.
+  bool ShotDue(ZItemTemplateWeapon* weaponTemplate, ZTime now);
   // Fires at the rate while a burst is on; true when the weapon still exists.
   bool FireWhenDue();
   // Launches the shot's projectiles from the muzzle.

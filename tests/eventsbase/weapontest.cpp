@@ -101,6 +101,7 @@ void WeaponTest::Frames(int count, s32 ticks, std::initializer_list<ZItemWeapon*
 int WeaponTest::Launches() {
   int count = 0;
   for (int place = 0; place < ZItemTemplateAmmo::PoolSize; ++place)
-    if (auto* copy = dynamic_cast<ShotTarget*>(GeomOf(ammo->GetPoolRef(place)))) count += copy->Count("Activate");
+    if (auto* copy = dynamic_cast<ShotTarget*>(GeomOf(ammo->GetPoolRef(place))))
+      count += copy->Count("Activate");
   return count;
 }

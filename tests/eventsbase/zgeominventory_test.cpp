@@ -16,8 +16,8 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/ccom.h"
-#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/dbread.h"
 #include "tests/eventsbase/weapontest.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -43,7 +43,8 @@ class InventoryTest : public WeaponTest {
   InventoryTest() { g_heard.clear(); }
   ~InventoryTest() override {
     // The global values outlive the scene: they name nothing again.
-    for (const std::string& name : globals) database->GetGlobalCom()->SetLongTyped(name.c_str(), 0, COMTYPE_LONG);
+    for (const std::string& name : globals)
+      database->GetGlobalCom()->SetLongTyped(name.c_str(), 0, COMTYPE_LONG);
   }
   void SetGlobal(const char* name, ZGEOM* geom) {
     database->GetGlobalCom()->SetLongTyped(name, s32(Ref(geom)), COMTYPE_LONG);

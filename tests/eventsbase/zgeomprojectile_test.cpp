@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/dynamics/constrainedparticlesystem.h"
@@ -16,6 +18,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
 #include "tests/eventsbase/projectiletest.h"
@@ -64,7 +67,7 @@ TEST_F(ProjectileTest, ABulletCoversItsFrameAtSpeedSplitAtThePenetratedGeom) {
   EXPECT_EQ(room->queries, 2) << "one step to the glass, one beyond it without the glass";
   ASSERT_EQ(glass->hits.size(), 1u);
   EXPECT_EQ(glass->hits[0].projectile, Ref(bullet));
-  EXPECT_FALSE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_FALSE(projectile->GetShotFlags() & ZGEOM_Projectile::Stopped);
   EXPECT_TRUE(glass->GetNode()->Has(Penetrable)) << "the penetrated geom's class comes back";
   Frame(FrameTicks, projectile);
   EXPECT_NEAR(bullet->GetNode()->GetPos().x, 7500.0f, 0.01f);
@@ -76,7 +79,7 @@ TEST_F(ProjectileTest, WithoutPenetrationTheSameGeomStopsTheBullet) {
   Frame(FrameTicks);
   Fire(bullet, Bullet());
   EXPECT_NEAR(bullet->GetNode()->GetPos().x, 996.0f, 0.01f);
-  EXPECT_TRUE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_TRUE(projectile->GetShotFlags() & ZGEOM_Projectile::Stopped);
   EXPECT_EQ(glass->hits.size(), 1u);
 }
 
@@ -105,14 +108,54 @@ TEST_F(ProjectileTest, ASolidGeomStopsTheBulletAndHearsTheHitTheShooterAndTheBul
   EXPECT_FALSE(Active(bullet));
 }
 
+TEST_F(ProjectileTest, TheHitSurfacesDescriptionLeavesItsImpactGeomAtTheHit) {
+  ShotTarget* wall = AddTarget("Wall", {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}, Solid);
+  ZGEOM* chip = Add("Chip", "ZSTDOBJ", room);
+  auto* stone = static_cast<ZMaterialDesc*>(Add("Stone", "ZMaterialDesc", room));
+  stone->Type = 0;  // the scene's entry for surfaces without a material
+  stone->DebrisEnter = Ref(chip);
+  stone->RegisterMaterial();
+  ASSERT_EQ(database->FindMaterialDesc(0), stone);
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  auto chipsInScene = [&] {
+    std::vector<ZBaseGeom*> found;
+    for (ZBaseGeom* node = root->GetNode(); node; node = node->NextInSubtree(root->GetNode()))
+      if (node->GetOwner() != chip && node->GetName() && std::string(node->GetName()) == "Chip")
+        found.push_back(node);
+    return found;
+  };
+  ASSERT_TRUE(chipsInScene().empty());
+  Fire(bullet, Bullet());
+  std::vector<ZBaseGeom*> chips = chipsInScene();
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_NEAR(chips[0]->GetPos().x, 995.0f, 0.01f);
+  EXPECT_EQ(wall->hits.size(), 1u) << "the hit is told after the effects";
+}
+
+TEST_F(ProjectileTest, AHitGeomOutsideEveryRoomIsAFaultThatLeavesNoEffects) {
+  // A node of no parent: no room holds it, which the collision query never answers.
+  auto* stray = static_cast<ShotTarget*>(Make("Stray", "ShotTarget")->GetOwner());
+  stray->GetNode()->ModifyFlags(Solid, 0);
+  room->boxes.push_back({stray, {995.0f, -50.0f, -50.0f}, {1005.0f, 50.0f, 50.0f}});
+  MakeProjectile(bullet, {});
+  Frame(FrameTicks);
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  Fire(bullet, Bullet());
+  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_TRUE(stray->hits.empty());
+  EXPECT_TRUE(bullet->impacts.empty());
+  delete stray;
+}
+
 TEST_F(ProjectileTest, ABulletAtItsRangeIsDrawnOneMoreUpdateThenDeactivated) {
   ZGEOM_Projectile* projectile = MakeProjectile(bullet, {});
   Frame(FrameTicks);
   Fire(bullet, Bullet(5000.0f));
-  EXPECT_FALSE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_FALSE(projectile->GetShotFlags() & ZGEOM_Projectile::Stopped);
   Frame(FrameTicks, projectile);
   EXPECT_NEAR(projectile->GetTravelled(), 7500.0f, 0.01f);
-  EXPECT_TRUE(projectile->GetFlags() & ZGEOM_Projectile::Stopped);
+  EXPECT_TRUE(projectile->GetShotFlags() & ZGEOM_Projectile::Stopped);
   EXPECT_TRUE(Active(bullet));
   Frame(FrameTicks, projectile);
   EXPECT_FALSE(Active(bullet));
@@ -175,7 +218,7 @@ TEST_F(ThrownTest, AGrenadeWarnsOnceAndExplodesOnlyAtRestAfterItsTimer) {
     Frame(FrameTicks, projectile);
     EXPECT_GE(bullet->GetNode()->GetPos().y, 0.0f) << frame;
     if (warned < 0.0f && bullet->Count("Explode_Warning") == 1) warned = Seconds() - launch;
-    if (rested < 0.0f && (projectile->GetFlags() & ZGEOM_Projectile::AtRest)) rested = Seconds() - launch;
+    if (rested < 0.0f && (projectile->GetShotFlags() & ZGEOM_Projectile::AtRest)) rested = Seconds() - launch;
     if (bullet->impacts.size() == 1) exploded = Seconds() - launch;
   }
   EXPECT_EQ(bullet->Count("Explode_Warning"), 1);
@@ -241,7 +284,7 @@ TEST_F(ThrownTest, AFlightSavesAndLoadsTheSameBytes) {
   again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
   ASSERT_TRUE(loaded->SaveState(&again));
   EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  EXPECT_EQ(loaded->GetFlags(), projectile->GetFlags());
+  EXPECT_EQ(loaded->GetShotFlags(), projectile->GetShotFlags());
 }
 
 // What the scene's receivers of a hit make of a real bullet -----------------------------------------

@@ -145,6 +145,21 @@ TEST_F(WeaponTest, AManualShotReleasesTheTriggerUntilTheNextChamber) {
   EXPECT_EQ(weapon->GetAmmoLeft(), 3);
 }
 
+TEST_F(WeaponTest, AFinishedReloadLetsTheNextShotLeave102TicksLater) {
+  ZItemWeapon* weapon = MakeWeapon(MakeGun("Pistol", {}), 10, Op::Fullauto);
+  Frame(128);
+  weapon->SetState(IS_EXTRA1, nullptr);
+  EXPECT_TRUE(weapon->IsReloading());
+  weapon->SetState(IS_NORMAL, nullptr);
+  EXPECT_FALSE(weapon->IsReloading());
+  EXPECT_TRUE(weapon->IsTriggerHeld());
+  EXPECT_FALSE(weapon->CanFireNow());
+  Frame(101);
+  EXPECT_FALSE(weapon->CanFireNow());
+  Frame(1);
+  EXPECT_TRUE(weapon->CanFireNow());
+}
+
 TEST_F(WeaponTest, AFourthComputerWeaponInOneFrameWaitsButThePlayersFires) {
   ZItemTemplateWeapon* gun = MakeGun("Pistol", {});
   std::vector<ZItemWeapon*> weapons;
