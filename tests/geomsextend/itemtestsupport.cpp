@@ -55,6 +55,8 @@ ItemTest::ItemTest() : GeomTest(128, 65536) {
   ClockAt(0);
 }
 
+
+
 ZItemTemplate* ItemTest::Template(const char* name, ZItemHands hands, const char* className) {
   auto* itemTemplate = static_cast<ZItemTemplate*>(Add(name, className, items));
   itemTemplate->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
@@ -70,9 +72,7 @@ ZGEOM* ItemTest::StateGeom(ZItemTemplate* itemTemplate, const char* name, u32 ma
   return geom;
 }
 
-HandCarrier* ItemTest::Carrier(const char* name) {
-  return static_cast<HandCarrier*>(Add(name, "HandCarrier"));
-}
+HandCarrier* ItemTest::Carrier(const char* name) { return static_cast<HandCarrier*>(Add(name, "HandCarrier")); }
 
 std::vector<std::string> ItemTest::Heard() {
   std::vector<std::string> heard;
@@ -81,6 +81,5 @@ std::vector<std::string> ItemTest::Heard() {
 }
 
 bool Near(const ZVec3& a, const ZVec3& b, float tolerance) {
-  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
-         std::fabs(a.z - b.z) <= tolerance;
+  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }

@@ -43,12 +43,14 @@ class ItemTest : public GeomTest {
  protected:
   ItemTest();
 
+
   // A template below "Items", inactive as level data keeps it.
-  ZItemTemplate* Template(const char* name, ZItemHands hands = IH_ONEHANDED,
-                          const char* className = "ZItemTemplate");
+  ZItemTemplate* Template(const char* name, ZItemHands hands = IH_ONEHANDED, const char* className = "ZItemTemplate");
   // A child of the template carrying a probe, registered for the states of the mask.
   ZGEOM* StateGeom(ZItemTemplate* itemTemplate, const char* name, u32 mask, float delay = 0.0f);
-  ZItem* Make(ZItemTemplate* itemTemplate) { return itemTemplate->CreateItem(root, ZItemTemplate::ItemTag); }
+  ZItem* Make(ZItemTemplate* itemTemplate) {
+    return itemTemplate->CreateItem(root, ZItemTemplate::ItemTag);
+  }
   HandCarrier* Carrier(const char* name);
   // The frame clock stands at the seconds (in ticks of 1/1024 s).
   void ClockAt(float seconds) { system->SetClockTime(s32(seconds * 1024.0f)); }

@@ -30,8 +30,7 @@ ZGEOM_CLASSINFO(OtherTemplate, "ZItemTemplate", 0x2F0C12, 0);
 class AmmoLikeTemplate : public ZItemTemplate {
  public:
   static constexpr u32 TypeId = 0x2F0C14;
-  AmmoLikeTemplate(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
-      : ZItemTemplate(info, name, node) {}
+  AmmoLikeTemplate(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZItemTemplate(info, name, node) {}
   const char* GetItemClassName() override { return "AmmoLikeItem"; }
 };
 ZGEOM_CLASSINFO(AmmoLikeTemplate, "ZItemTemplate", AmmoLikeTemplate::TypeId, 0);
@@ -48,9 +47,7 @@ ZGEOM_CLASSINFO(AmmoLikeItem, "ZItem", 0x2F0C13, 0);
 
 namespace {
 
-std::vector<std::string> Strings(std::initializer_list<const char*> texts) {
-  return {texts.begin(), texts.end()};
-}
+std::vector<std::string> Strings(std::initializer_list<const char*> texts) { return {texts.begin(), texts.end()}; }
 
 ZMat3 Turned() {
   // A quarter turn about y.
