@@ -129,10 +129,15 @@ class ZItem : public ZGROUP {
 
   // The template of the reference, null without one (no report).
   static ZItemTemplate* TemplateOf(u32 ref);
+  // The label of a pickup action: the locale's pickup text with the template's short name in place
+  // of its first "%s" (locale text is never used as a format).
+  static void PickupLabel(ZItemTemplate* itemTemplate, char* label, size_t capacity);
   // The frame clock in seconds.
   static float FrameSeconds();
 
  protected:
+  // Records the state without the item's state request (classes that run states of their own).
+  void StoreState(s32 state) { m_state = state; }
   // The template class this item class takes (exactly).
   virtual u32 TemplateTypeId();
   // The pickup action's priority for the template.
@@ -148,9 +153,6 @@ class ZItem : public ZGROUP {
   void ForgetCopy(u32 ref);
   void DeleteStateCopies();
   void RegisterUpdates();
-  // The label of the pickup action: the locale's pickup text with the short name in place of its
-  // first "%s".
-  void PickupLabel(ZItemTemplate* itemTemplate, char* label, size_t capacity);
   // The pickup action's id-0 action (through the routine named "Action"); null when none.
   CAction* PickupAction() { return GetAction(PickupActionId); }
   // The item's world transform for a main-geom transform landing on (mat, pos).
