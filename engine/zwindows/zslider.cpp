@@ -86,8 +86,7 @@ void ZSlider::FindKnob() {
     }
   }
   ZWINDOWS* system = GetSystem();
-  if (m_knobRef && system)
-    system->AddListener(WINEVENT_STATECHANGED, m_knobRef, this, ListenPriority, true);
+  if (m_knobRef && system) system->AddListener(WINEVENT_STATECHANGED, m_knobRef, this, ListenPriority, true);
   if (!m_knobRef)
     SysCom->SetSource(ZSRC)->Printf("ERROR: ZSlider group (%s) must contain a ZBUTTON", GetShownName());
 }
@@ -122,7 +121,8 @@ void ZSlider::LayOutTrack() {
   background->SetPos(position);
 }
 
-// Value and knob ----------------------------------------------------------------------------------------------
+// Value and knob
+// ----------------------------------------------------------------------------------------------
 
 void ZSlider::SetRange(s32 minimum, s32 maximum) {
   m_minimum = minimum;
@@ -186,7 +186,8 @@ void ZSlider::SetLabelText(const char* text) {
   }
 }
 
-// Events ------------------------------------------------------------------------------------------------------
+// Events
+// ------------------------------------------------------------------------------------------------------
 
 void ZSlider::SetState(u32 state) {
   ZCONTROL::SetState(state);

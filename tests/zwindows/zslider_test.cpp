@@ -83,9 +83,9 @@ TEST_P(SliderValueTest, TheValueIsTheNearestStepAtTheKnob) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fractions, SliderValueTest,
-                         ::testing::Values(FractionCase{0.5f, 5}, FractionCase{0.55f, 6}, FractionCase{0.549f, 5},
-                                           FractionCase{1.0f, 10}, FractionCase{0.0f, 0},
-                                           FractionCase{0.3f, 3}));
+                         ::testing::Values(FractionCase{0.5f, 5}, FractionCase{0.55f, 6},
+                                           FractionCase{0.549f, 5}, FractionCase{1.0f, 10},
+                                           FractionCase{0.0f, 0}, FractionCase{0.3f, 3}));
 
 TEST_F(SliderTest, ResetPlacesTheKnobAtTheMinimumOfTheTrack) {
   ZSlider* slider = AddSlider(0, 10, 11, 100);
