@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "engine/enginedata/localetree.h"
 #include "tests/common/lwtest.h"
 #include "tests/zwindows/winobjtestsupport.h"
+#include "tools/scenewriter/localewriter.h"
 
 namespace {
 
@@ -22,6 +24,19 @@ TEST_F(WinObjTest, APercentSignShowsTheRestAndAKeyShowsItselfWithoutLocalizedTex
   EXPECT_STREQ(AddText("Key", "Word")->GetText(), "Word");
   // The source text is gone once shown.
   EXPECT_EQ(AddText("Shown", "%Word")->GetSourceText(), nullptr);
+}
+
+TEST_F(WinObjTest, AKeyShowsItsLocalizedText) {
+  LocaleNode tree;
+  tree.Leaf("Word", "Wort");
+  const std::vector<u8> bytes = tree.Bytes();
+  database->GetLocaleTree()->SetBlock(bytes.data(), u32(bytes.size()));
+  EXPECT_STREQ(AddText("Key", "Word")->GetText(), "Wort");
+  EXPECT_STREQ(AddText("Literal", "%Word")->GetText(), "Word");
+  EXPECT_STREQ(AddText("Missing", "Other")->GetText(), "Other");
+  ZCHAROBJ* text = AddText("Resource", "%x");
+  text->SetTextFromResource("", "Word");
+  EXPECT_STREQ(text->GetText(), "Wort");
 }
 
 TEST_F(WinObjTest, ATabAt70ContinuesAt128) {

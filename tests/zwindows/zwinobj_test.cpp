@@ -154,6 +154,20 @@ TEST_F(WinObjTest, ATextOfLayer16IsDrawnAfterLayer8) {
   EXPECT_EQ(queued[1].second.size(), 1u);
 }
 
+TEST_F(WinObjTest, AHandleNamingNoSpriteQueuesNothingAndTheQueueEmptiesAfterThePasses) {
+  ZCHAROBJ* text = AddText("Text", "%AB");
+  ZMat3 identity;
+  identity.SetIdentity();
+  view.DrawSprite(0, text->GetSpriteRecords()[0], text->GetQuads(), identity, {0, 0, 6}, 8);
+  view.DrawSprite(12345, text->GetSpriteRecords()[0], text->GetQuads(), identity, {0, 0, 6}, 8);
+  EXPECT_EQ(view.GetSpriteQueue().GetSpriteCount(), 0u);
+  view.DrawSpriteOnPlane(text->GetSpriteHandles()[0], text->GetSpriteRecords()[0], text->GetQuads(),
+                         {0, 0, 6}, 8);
+  EXPECT_EQ(view.GetSpriteQueue().GetQuadCount(), 2u);
+  view.AfterPasses();
+  EXPECT_EQ(view.GetSpriteQueue().GetSpriteCount(), 0u);
+}
+
 TEST_F(WinObjTest, AFontIsNeverDrawn) {
   EXPECT_TRUE(font->GetNode()->Has(ZBaseGeom::Hidden));
   EXPECT_FALSE(font->CustomDraw(view.GetDrawContext(), windows->GetCamera()));
