@@ -12,6 +12,7 @@
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zscrollareaautoscroller.h"
 #include "engine/zwindows/zscrollbar.h"
+#include "engine/zwindows/zwingroupautolayout.h"
 #include "tests/zwindows/buttontestsupport.h"
 
 namespace {
@@ -166,16 +167,37 @@ TEST_F(ScrollAreaTest, TheScrollbarShowsOnlyWhileTheContentsFillTheArea) {
   ZScrollArea* area = AddArea(200, 300, 300, {100.0f, 50.0f, 0.0f}, bar);
   EXPECT_FALSE(Shown(bar));  // no camera yet
   area->SetHidden(false);
-  EXPECT_TRUE(Shown(bar));   // exactly as tall
+  EXPECT_TRUE(Shown(bar));  // exactly as tall
   area->SetHeight(301);
   EXPECT_FALSE(Shown(bar));
+}
+
+TEST_F(ScrollAreaTest, AnAutoLayoutInAnAreaStartsAtItsScrollPosition) {
+  ZScrollArea* area = AddArea(200, 100, 300);
+  area->SetHidden(false);
+  area->SetScroll(37.0f, false);
+  std::vector<u32> refs;
+  for (const char* name : {"first", "second"}) refs.push_back(Ref(Add(name, "WinBox", area)));
+  DBLKWriter writer(nullptr, 0);
+  writer.WritePayload(DBLK_GEOMREFTAB, refs.data(), u32(refs.size() * 4));
+  writer.WriteLong(20);
+  writer.WriteLong(0);  // vertical
+  writer.WriteLong(1);  // fixed step
+  writer.WriteGroup();
+  auto* layout = static_cast<ZWINGROUP_AutoLayout*>(area->CreateEvent("ZWINGROUP_AutoLayout", 10));
+  ASSERT_NE(layout, nullptr);
+  DBREAD reader(DBLK(writer.GetBlock()));
+  layout->ReadProperties(&reader);
+  EngineFree(writer.GetBlock());
+  layout->Layout();
+  EXPECT_EQ(ZGEOM::GeomOf(refs[0])->GetNode()->GetPos().y, 37.0f);
+  EXPECT_EQ(ZGEOM::GeomOf(refs[1])->GetNode()->GetPos().y, 57.0f);
 }
 
 class AutoScrollerTest : public ScrollAreaTest {
  protected:
   ZScrollArea_AutoScroller* Attach(ZScrollArea* area, u16 start, float speed, bool keep) {
-    auto* routine =
-        static_cast<ZScrollArea_AutoScroller*>(area->CreateEvent("ZScrollArea_AutoScroller", 0));
+    auto* routine = static_cast<ZScrollArea_AutoScroller*>(area->CreateEvent("ZScrollArea_AutoScroller", 0));
     DBLKWriter writer(nullptr, 0);
     writer.WriteMsg(start);
     writer.WriteMsg(StopMessage);
