@@ -30,8 +30,8 @@ constexpr int Points = 64;
 // Where button i's look lies: the grid cell's centre; buttons past the grid lie on top again.
 ZVec3 CellCentre(int i) {
   const int cell = i % (Columns * Rows);
-  return {(float(cell % Columns) + 0.5f) * ScreenWidth / Columns, (float(cell / Columns) + 0.5f) * ScreenHeight / Rows,
-          0.0f};
+  return {(float(cell % Columns) + 0.5f) * ScreenWidth / Columns,
+          (float(cell / Columns) + 0.5f) * ScreenHeight / Rows, 0.0f};
 }
 
 // The pointer positions asked for: spread over the screen, some between the looks.

@@ -6,6 +6,7 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/zwindows/buttontestsupport.h"
+#include "tests/zwindows/winsoundtestsupport.h"
 
 namespace {
 
@@ -125,7 +126,11 @@ TEST_F(ControlTest, ACheckButtonFlipsItsCheckedLookOnEachActivation) {
   spec.value = 12;
   spec.looks = {ZCONTROL::STATE_NORMAL, ZCONTROL::STATE_CHECKED};
   ZBUTTON* box = AddButton("box", spec);
+  MenuSound sound;
+  system->InstallSound(&sound);
   box->ActivateControl();
+  EXPECT_EQ(sound.started, (std::vector<u32>{sound.select}));
+  system->InstallSound(nullptr);
   EXPECT_TRUE(box->IsChecked());
   EXPECT_EQ(ShownLooks(box), (Looks{16}));
   box->ActivateControl();

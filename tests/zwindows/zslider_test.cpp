@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/zwindows/buttontestsupport.h"
@@ -168,6 +170,37 @@ TEST_F(SliderTest, ASliderWithoutStepsOrTrackStaysAtItsMinimum) {
   EXPECT_FALSE(slider->OnPointerMove(far));
   EXPECT_EQ(slider->GetFraction(), 0.0f);
   EXPECT_EQ(slider->GetValue(), 5);
+}
+
+TEST_F(SliderTest, ASavedSliderLoadsWithItsRangeValueAndNeighbours) {
+  ZSlider* slider = AddSlider(2, 12, 11, 100);
+  slider->SetValue(7, false);
+  slider->SetNeighbour(knob, ZCONTROL::NEIGHBOUR_UP);
+  slider->Disable();
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(slider->Save(&writer));
+  auto* restored = AddAs<ZSlider>("restored", "ZSlider", window);
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  ASSERT_TRUE(restored->Load(&reader));
+  EXPECT_EQ(restored->GetValue(), 7);
+  EXPECT_EQ(restored->GetFraction(), slider->GetFraction());
+  EXPECT_EQ(restored->GetStep(), slider->GetStep());
+  EXPECT_EQ(restored->GetTrackLength(), 100.0f);
+  EXPECT_EQ(restored->GetKnobRef(), Ref(knob));
+  EXPECT_EQ(restored->GetState(), ZCONTROL::STATE_DISABLED);
+  EXPECT_TRUE(restored->IsDisabled());
+  EXPECT_EQ(restored->GetOwnerRef(), Ref(window));
+  EXPECT_EQ(restored->GetNeighbour(ZCONTROL::NEIGHBOUR_UP), knob);
+  // A save cut short fails the load.
+  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  bytes.resize(bytes.size() - 8);
+  ZLoadGame broken;
+  broken.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
+  broken.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  EXPECT_FALSE(AddAs<ZSlider>("broken", "ZSlider", window)->Load(&broken));
 }
 
 }  // namespace
