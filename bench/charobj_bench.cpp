@@ -94,8 +94,8 @@ class Menu {
   GeomBuffer* m_store;
 };
 
-void Texts_engine(benchmark::State& state) {
-  Menu menu(int(state.range(0)));
+void Texts_engine(benchmark::State& state, int count) {
+  Menu menu(count);
   ZViewBase view;
   std::vector<ZUserVertex> vertices;
   int frame = 0;
@@ -119,8 +119,7 @@ void Texts_engine(benchmark::State& state) {
 }
 
 // The same glyphs from a table by character code, placed by each text's pixel position.
-void Texts_reference(benchmark::State& state) {
-  const int count = int(state.range(0));
+void Texts_reference(benchmark::State& state, int count) {
   FontGlyph table[128] = {};
   for (const FontGlyph& glyph : SmallBitmapFont::Glyphs(FontTexture)) table[glyph.code] = glyph;
   std::vector<ZUserVertex> vertices;
@@ -152,16 +151,16 @@ void Texts_reference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Texts_engine)->Name("Texts100/engine")->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Texts_reference)->Name("Texts100/reference")->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Texts_engine)->Name("Texts1000/engine")->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Texts_reference)->Name("Texts1000/reference")->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Texts_engine)->Name("Texts10000/engine")->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Texts_reference)->Name("Texts10000/reference")->Arg(10000)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
+  for (int count : {100, 1000, 10000}) {
+    const std::string name = "Texts" + std::to_string(count);
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), Texts_engine, count)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((name + "/reference").c_str(), Texts_reference, count)
+        ->Unit(benchmark::kMicrosecond);
+  }
   return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
     auto ratio = [&](int n) {
       const std::string name = "Texts" + std::to_string(n);
