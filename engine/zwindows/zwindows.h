@@ -89,6 +89,8 @@ class ZWINDOWS : public ZWINGROUP {
   virtual void EnableInput();
   virtual void DisableInput();
   virtual void AddMouseCamera(ZCAMERA* camera);
+  // The screen the toolkit lays out on: the first render window's size, else the default size.
+  static void ScreenSize(float* width, float* height);
   virtual void RemoveMouseCamera(ZCAMERA* camera);
 
   // Camera

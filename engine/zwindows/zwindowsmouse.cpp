@@ -12,16 +12,15 @@
 
 namespace {
 
-// The screen: the first render window's size.
-void ScreenSize(float* width, float* height) {
+ZCONTROL* ControlOf(u32 ref) { return AsControl(ZGEOM::GeomOf(ref)); }
+
+}  // namespace
+
+void ZWINDOWS::ScreenSize(float* width, float* height) {
   ZRenderDraw* window = FirstRenderWindow();
   *width = float(window ? window->GetWidth() : ZRenderDraw::DefaultWidth);
   *height = float(window ? window->GetHeight() : ZRenderDraw::DefaultHeight);
 }
-
-ZCONTROL* ControlOf(u32 ref) { return AsControl(ZGEOM::GeomOf(ref)); }
-
-}  // namespace
 
 void ZWINDOWS::GetMousePos(float* position) {
   position[0] = m_pointer[0];

@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zwindows/zscrollarea.h"
 #include "engine/zwindows/zwingroup.h"
 
 ZROUT_CLASSINFO(ZWINGROUP_AutoLayout, "AutoLayout", "ZWINGROUP", 10, 0x15);
@@ -46,8 +47,9 @@ void ZWINGROUP_AutoLayout::OnFrameUpdate() {
 }
 
 void ZWINGROUP_AutoLayout::Layout() {
-  // A scroll area would start at its scroll position; other groups start at 0.
-  float start = 0.0f;
+  // A scroll area's contents start at its scroll position; other groups start at 0.
+  ZScrollArea* area = AsScrollArea(GetAttachedGeom());
+  float start = area ? std::trunc(area->GetScroll()) : 0.0f;
   const int axis = m_horizontal ? 0 : 1;
   for (u32 ref : m_refs) {
     ZGEOM* object = ZGEOM::GeomOf(ref);

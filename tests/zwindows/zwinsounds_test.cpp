@@ -4,28 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "tests/zwindows/winsoundtestsupport.h"
 #include "tests/zwindows/wintestsupport.h"
-#include "tools/scenewriter/soundbankwriter.h"
 
 namespace {
-
-// The sound module with a bank that has the menu's scroll and select sounds, but no show or hide.
-class MenuSound : public ZDllSoundWintel {
- public:
-  MenuSound() {
-    SoundBankWriter bank;
-    u32 wave = bank.AddWave("Wave", 0x100, 1.0f);
-    scroll = bank.AddSound("MenuScrollUp", wave, 5.0f, 1.0f);
-    select = bank.AddSound("MenuSelect", wave, 5.0f, 1.0f);
-    PushScene("menu");
-    s32 size = 0;
-    u8* block = bank.Block(&size);
-    SetBankData(block, size);
-  }
-  u32 scroll = 0, select = 0;
-};
 
 class WinSoundTest : public WinTest {
  protected:
