@@ -32,7 +32,8 @@ bool SavePartFile::Read(const std::string& path) {
   u32 stored = LoadLE32(&file[0]), total = LoadLE32(&file[4]);
   m_level = LoadLE32(&file[8]);
   const u8* block = &file[HeaderSize];
-  if (stored + HeaderSize != file.size() || stored < BlockHeaderSize || LoadLE32(block) != total) return false;
+  if (stored + HeaderSize != file.size() || stored < BlockHeaderSize || LoadLE32(block) != total)
+    return false;
   m_data.assign(total, 0);
   u32 payload = stored - BlockHeaderSize;
   if (block[8] == 1) {
