@@ -107,8 +107,10 @@ class Crowd {
       auto* figure = new BenchFigure(&figureClass, "figure", &m_nodes[size_t(i)]);
       figure->skeleton = &m_skeleton.data;
       figure->CreateBoneObject();
+      // The set is opened before the call that takes it with the fit the opening finds.
       const ZBoneOffset* fit = nullptr;
-      figure->SetAnimSet1(figure->LoadPackedAnimFile("Bench.anm", &fit), fit);
+      ZAnimFile* set = figure->LoadPackedAnimFile("Bench.anm", &fit);
+      figure->SetAnimSet1(set, fit);
       for (const char* name : {"Upper", "Lower"})
         figure->PlayAnimSimple(figure->FindAnim(name), LNKANIM_STARTNOW | LNKANIM_LOOP);
       m_figures.push_back(figure);

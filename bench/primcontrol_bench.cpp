@@ -81,7 +81,10 @@ void EmitStrips_engine(benchmark::State& state) {
   renderer->SetPrimControl(prims);
   system->InstallRenderer(renderer);
   u32 mesh = 0, capacity = 0;
-  renderer->SetPrimBuffer(MeshBuffer(&mesh, &capacity), capacity);
+  // Made before the call: the order in which a call's arguments are worked out is the compiler's,
+  // and the capacity is only known once the buffer is.
+  u8* buffer = MeshBuffer(&mesh, &capacity);
+  renderer->SetPrimBuffer(buffer, capacity);
   SummingSink sink;
   for (auto _ : state) {
     prims->EmitTriangles(&sink, mesh);

@@ -57,6 +57,12 @@ u8* ZPrimControlBase::GetIndexBlock(u32 offset, u32* words) {
   return block;
 }
 
+ZPrimStrips ZPrimControlBase::IndexStrips(u32 offset) {
+  u32 words = 0;
+  const u8* block = GetIndexBlock(offset, &words);
+  return ZPrimStrips(block, words);
+}
+
 u32 ZPrimControlBase::GetPrimBufferOffset(const void* pointer) {
   const ZPrimBufferView buffer = RendererPrimBuffer();
   if (!buffer.IsInstalled()) {

@@ -18,6 +18,7 @@
 
 #include "engine/drawing/zprimbufferview.h"
 #include "engine/drawing/zprimrecord.h"
+#include "engine/drawing/zprimstrips.h"
 #include "engine/drawing/zspritesystem.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zmat3.h"
@@ -232,6 +233,11 @@ class ZPrimControlBase {
   u8* GetVertexArray(u32 offset, u32 stride, u32* count);
   // The index block of a mesh or line record and its size in 16-bit words; null when none.
   u8* GetIndexBlock(u32 offset, u32* words);
+  // A walker over the strips of the record's index block (GetIndexBlock); one without strips when
+  // the record has none. Block and size are taken in one step: handing GetIndexBlock's result and
+  // its count to one call would read the count before the call had written it wherever the
+  // compiler works out the arguments from the right.
+  ZPrimStrips IndexStrips(u32 offset);
   // Calls visit(offset, header) for the records of the chain in order until it answers false. A
   // record that does not fit the buffer, or a chain longer than the buffer can hold (a loop), ends
   // the walk through a failed check.

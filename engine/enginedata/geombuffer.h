@@ -182,6 +182,11 @@ class GeomBuffer {
   // its files, to the saved state. Both answer false when the save or the scene does not fit.
   bool SaveGeoms(ZSaveGame* writer);
   bool LoadGeoms(ZLoadGame* reader);
+  // Whether LoadGeoms could take the part's indices, runs and classes once this running scene is
+  // loaded fresh from its files; false, logged as the load logs it, where it would stop. Changes
+  // nothing but the reader's positions. The objects' and routines' own records are not read: they
+  // are the classes' and can only be read into the objects.
+  bool CheckSavedGeoms(ZLoadGame* reader) const;
   // Takes every child out of every group below and including the node's (children first).
   static void DetachAll(ZBaseGeom* node);
 
@@ -211,6 +216,10 @@ class GeomBuffer {
   struct SaveContext;
   struct LoadedCounts;
   struct SceneRoutines;
+  struct SavedRefs;
+  struct SavedNewGeom;
+  struct SavedRoutine;
+  struct PoolModel;
 
   ZBaseGeom* NodeAtSlot(u32 slot) const;
   // Member lists.
@@ -232,19 +241,42 @@ class GeomBuffer {
   void SaveEvents(SaveContext* context, ZBaseGeom* node);
   void WriteRefTable(ZSaveGame* writer);
   // Loading, in its order.
-  bool ReadCounts(ZLoadGame* reader, LoadedCounts* counts);
+  bool ReadCounts(ZLoadGame* reader, LoadedCounts* counts) const;
+  // The serials of deleted scene routines; false when the list is cut short.
+  static bool ReadDeletedSerials(ZLoadGame* reader, std::vector<u32>* serials);
   bool DeleteSavedEvents(ZLoadGame* reader);
   void DismantleTrees();
+  // The slots of deleted scene nodes; false, logged, for an index outside the pool.
+  bool ReadDeletedGeoms(ZLoadGame* reader, std::vector<u32>* slots) const;
   bool DeleteSavedGeoms(ZLoadGame* reader);
   void ApplyCounts(const LoadedCounts& counts);
+  // The saved reference table, read whole; false, logged, when it does not fit the pool.
+  bool ReadSavedRefs(ZLoadGame* reader, SavedRefs* refs) const;
   bool ReadRefTable(ZLoadGame* reader);
+  // The next slot of NEWGEOMS (EndOfList at the end); false, logged, for one outside the pool.
+  bool ReadNewGeomSlot(ZLoadGame* reader, s32* index) const;
   bool ReadNewGeoms(ZLoadGame* reader);
+  // The record behind the slot; false when it is cut short, has no name or names property data
+  // outside the scene's.
+  bool ReadSavedNewGeom(ZLoadGame* reader, SavedNewGeom* geom) const;
   bool ReadNewGeom(ZLoadGame* reader, u32 slot);
   bool ReadGeomsData(ZLoadGame* reader);
+  // Calls onGroup (u16 index) for each group and onChild (u32 slot) for each slot of its runs;
+  // false when either answers false or a run does not fit the pool.
+  template <class Group, class Child>
+  bool WalkAttachTable(ZLoadGame* reader, Group onGroup, Child onChild) const;
   bool ReadAttachTable(ZLoadGame* reader);
   bool ReadEvents(ZLoadGame* reader);
+  // The next entry of a node's routine list; false when it is cut short.
+  static bool ReadSavedRoutine(ZLoadGame* reader, SavedRoutine* routine);
   bool ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneRoutines& scene);
   void PostLoadTrees();
+  // Checking ahead, over the pool as the restore would find it.
+  PoolModel FreshPoolModel() const;
+  bool CheckNewGeoms(ZLoadGame* reader, PoolModel* pool) const;
+  bool CheckGeomsData(ZLoadGame* reader, const PoolModel& pool) const;
+  bool CheckAttachTable(ZLoadGame* reader, PoolModel* pool) const;
+  bool CheckEvents(ZLoadGame* reader, const PoolModel& pool) const;
   // The live node of a saved 0-based index; null (and an error) when it names none.
   ZBaseGeom* SavedNode(s32 index, const char* what);
   u32 SlotOf(const ZBaseGeom* node) const;

@@ -4,9 +4,12 @@
 // compact table of child runs; routines are matched by their serial numbers or made again by class.
 //
 // What is read comes from outside: every index, run and reference is checked against the pool
-// before it is used, and a save that does not fit the scene fails the load.
+// before it is used, and a save that does not fit the scene fails the load. CheckSavedGeoms runs the
+// same checks over a model of the pool before a restore leaves the running scene, so a save that
+// could only fail half-way is refused while the game still runs.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/enginedata/geombuffer.h"
@@ -96,7 +99,68 @@ bool InPool(Index index, u32 count) {
   return index >= 0 && u64(index) < count;
 }
 
+bool HasGeomBuffers(ZLoadGame* reader) {
+  for (int type = FirstGeomBuffer; type <= LastGeomBuffer; ++type) {
+    if (!reader->HasBuffer(type)) {
+      ZLOG("ERROR: The saved game lacks its buffer %s", ZSaveGame::BufferName(u32(type) + 1));
+      return false;
+    }
+  }
+  return true;
+}
+
+void NoSuchNode(s32 index, const char* what) {
+  ZLOG("ERROR: The saved game names node %d for %s, which the scene does not have", index, what);
+}
+
+void SlotInUse(u32 slot) {
+  ZLOG("%d, %d", int(slot * GeomBuffer::NodeStride), int(GeomBuffer::NodeStride));
+  ZLOG("ERROR: The saved game makes a geom in slot %u, which the scene uses", slot);
+}
+
+struct EngineFreer {
+  void operator()(char* block) const { EngineFree(block); }
+};
+
 }  // namespace
+
+// The reference table as saved, read whole before the table takes it.
+struct GeomBuffer::SavedRefs {
+  u32 issued = 0;
+  REFTAB freeList{128, 0};
+  std::vector<u32> serials = std::vector<u32>(RefSlots);
+  std::vector<s32> slots = std::vector<s32>(RefSlots, EndOfList);
+};
+
+// A node made at run time as saved in NEWGEOMS, after its slot.
+struct GeomBuffer::SavedNewGeom {
+  u32 ref = 0;
+  const char* name = nullptr;  // inside the scene's name data or the reader's buffer
+  u32 type = 0;
+  s32 dataOffset = EndOfList;
+};
+
+// One entry of a node's routine list in NEWRUNTIMEEVENTS: a scene routine's serial, or the
+// RuntimeEvent word with what makes the routine again.
+struct GeomBuffer::SavedRoutine {
+  s32 word = EndOfList;
+  u8 classCall = 0;
+  u32 value = 0;
+  u32 serial = 0;
+  std::unique_ptr<char, EngineFreer> className;
+};
+
+// The pool as a restore would find it, for checking a save before the running scene is left: the
+// same scene loaded fresh holds every scene node, those deleted during play too, and nothing made
+// at run time. What the running scene cannot tell (the class of a deleted scene node) counts as
+// fitting: only what the load itself would refuse is refused.
+struct GeomBuffer::PoolModel {
+  enum : u8 { No, Yes, Unknown };
+  std::vector<u8> live;
+  std::vector<u8> group;
+  // Parent slot of each node attached while the group table is checked.
+  std::vector<s32> parent;
+};
 
 struct GeomBuffer::SaveContext {
   ZSaveGame* writer;
@@ -318,13 +382,7 @@ void GeomBuffer::WriteRefTable(ZSaveGame* writer) {
 
 bool GeomBuffer::LoadGeoms(ZLoadGame* reader) {
   ZEngineDataBase* database = EngineDataBase();
-  if (!database) return false;
-  for (int type = FirstGeomBuffer; type <= LastGeomBuffer; ++type) {
-    if (!reader->HasBuffer(type)) {
-      ZLOG("ERROR: The saved game lacks its buffer %s", ZSaveGame::BufferName(u32(type) + 1));
-      return false;
-    }
-  }
+  if (!database || !HasGeomBuffers(reader)) return false;
   // What decides whether the save fits the scene is read before anything changes.
   LoadedCounts counts;
   if (!ReadCounts(reader, &counts)) return false;
@@ -356,11 +414,11 @@ bool GeomBuffer::LoadGeoms(ZLoadGame* reader) {
 ZBaseGeom* GeomBuffer::SavedNode(s32 index, const char* what) {
   ZBaseGeom* node = InPool(index, m_nodeCount) ? NodeAtSlot(u32(index)) : nullptr;
   if (node && !node->Has(ZBaseGeom::Free)) return node;
-  ZLOG("ERROR: The saved game names node %d for %s, which the scene does not have", index, what);
+  NoSuchNode(index, what);
   return nullptr;
 }
 
-bool GeomBuffer::ReadCounts(ZLoadGame* reader, LoadedCounts* counts) {
+bool GeomBuffer::ReadCounts(ZLoadGame* reader, LoadedCounts* counts) const {
   s32 bits = 0, slots = 0;
   reader->SelectBuffer(SAVEBUFFER_GEOMREFS);
   reader->Read(&bits);
@@ -394,24 +452,33 @@ bool GeomBuffer::ReadCounts(ZLoadGame* reader, LoadedCounts* counts) {
   return true;
 }
 
+bool GeomBuffer::ReadDeletedSerials(ZLoadGame* reader, std::vector<u32>* serials) {
+  reader->SelectBuffer(SAVEBUFFER_DELETEDNONRUNTIMEEVENTS);
+  for (;;) {
+    s32 serial = EndOfList;
+    reader->Read(&serial);
+    if (serial == EndOfList || reader->HasFailed()) break;
+    serials->push_back(u32(serial));
+  }
+  return !reader->HasFailed();
+}
+
 bool GeomBuffer::DeleteSavedEvents(ZLoadGame* reader) {
+  std::vector<u32> serials;
+  if (!ReadDeletedSerials(reader, &serials)) return false;
   ZEngineDataBase* database = EngineDataBase();
   std::unordered_multimap<u32, ZEventBase*> bySerial;
   for (ZEventBase* object = database->GetFirstUpdateObject(); object;
        object = ZEngineDataBase::GetNextUpdateObject(object))
     bySerial.emplace(object->GetSerial(), object);
-  reader->SelectBuffer(SAVEBUFFER_DELETEDNONRUNTIMEEVENTS);
   std::vector<ZEventBase*> deleted;
-  for (;;) {
-    s32 serial = EndOfList;
-    reader->Read(&serial);
-    if (serial == EndOfList || reader->HasFailed()) break;
-    auto [first, last] = bySerial.equal_range(u32(serial));
+  for (u32 serial : serials) {
+    auto [first, last] = bySerial.equal_range(serial);
     for (auto it = first; it != last; ++it) deleted.push_back(it->second);
-    bySerial.erase(u32(serial));
+    bySerial.erase(serial);
   }
   for (ZEventBase* routine : deleted) routine->Remove(routine->GetOwner());
-  return !reader->HasFailed();
+  return true;
 }
 
 void GeomBuffer::DetachAll(ZBaseGeom* node) {
@@ -433,17 +500,25 @@ void GeomBuffer::DismantleTrees() {
   for (ZBaseGeom* top : tops) DetachAll(top);
 }
 
-bool GeomBuffer::DeleteSavedGeoms(ZLoadGame* reader) {
+bool GeomBuffer::ReadDeletedGeoms(ZLoadGame* reader, std::vector<u32>* slots) const {
   reader->SelectBuffer(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS);
   for (;;) {
     s32 index = EndOfList;
     reader->Read(&index);
-    if (index == EndOfList) break;
+    if (index == EndOfList) return true;
     if (reader->HasFailed() || !InPool(index, m_nodeCount)) {
       ZLOG("ERROR: The saved game deletes node %d, which the scene does not have", index);
       return false;
     }
-    ZBaseGeom* node = NodeAtSlot(u32(index));
+    slots->push_back(u32(index));
+  }
+}
+
+bool GeomBuffer::DeleteSavedGeoms(ZLoadGame* reader) {
+  std::vector<u32> slots;
+  if (!ReadDeletedGeoms(reader, &slots)) return false;
+  for (u32 slot : slots) {
+    ZBaseGeom* node = NodeAtSlot(slot);
     if (!node->Has(ZBaseGeom::Free)) DeleteNode(node);
   }
   // Objects made at run time are made again from the save.
@@ -466,106 +541,117 @@ void GeomBuffer::ApplyCounts(const LoadedCounts& counts) {
   m_creationLock = counts.creationLock;
 }
 
-bool GeomBuffer::ReadRefTable(ZLoadGame* reader) {
+bool GeomBuffer::ReadSavedRefs(ZLoadGame* reader, SavedRefs* refs) const {
   reader->SelectBuffer(SAVEBUFFER_GEOMREFS);
-  u32 issued = 0, slotCount = 0, serialCount = 0;
+  u32 slotCount = 0, serialCount = 0;
   s32 shift = 0;
-  reader->Read(&issued);
+  reader->Read(&refs->issued);
   reader->Read(&slotCount);
   reader->Read(&shift);
-  REFTAB freeList(128, 0);
-  reader->ReadRefTabRefs(&freeList);
+  reader->ReadRefTabRefs(&refs->freeList);
   reader->Read(&serialCount);
   const void* serials = nullptr;
   reader->GetDataPointer(&serials, RefSlots * sizeof(u32));
   reader->CheckMarker(RefsMarker);
-  std::vector<ZBaseGeom*> nodes(RefSlots);
-  bool fits =
-      slotCount == RefSlots && shift == RefBits && issued <= RefSlots && serialCount == RefSlots && serials;
-  for (ZBaseGeom*& node : nodes) {
-    s32 index = EndOfList;
+  bool fits = slotCount == RefSlots && shift == RefBits && refs->issued <= RefSlots &&
+              serialCount == RefSlots && serials;
+  for (s32& index : refs->slots) {
     reader->Read(&index);
-    if (index == EndOfList) continue;
-    fits = fits && InPool(index, m_nodeCount);
-    node = fits ? NodeAtSlot(u32(index)) : nullptr;
+    fits = fits && (index == EndOfList || InPool(index, m_nodeCount));
   }
   REFTABITER it;
-  freeList.StartLoop(&it);
-  while (uword* record = freeList.GetNextRecordNoCheck(&it))
-    fits = fits && record[0] >= 1 && record[0] <= issued;
+  refs->freeList.StartLoop(&it);
+  while (uword* record = refs->freeList.GetNextRecordNoCheck(&it))
+    fits = fits && record[0] >= 1 && record[0] <= refs->issued;
   if (!fits || reader->HasFailed()) {
     ZLOG("ERROR: The saved game's reference table does not fit the scene");
     return false;
   }
-  std::vector<u32> words(RefSlots);
-  memcpy(words.data(), serials, RefSlots * sizeof(u32));
-  m_refTable->SetIssuedCount(issued);
-  m_refTable->LoadFreeList(&freeList);
-  m_refTable->LoadSerials(words.data(), RefSlots);
-  std::copy(nodes.begin(), nodes.end(), m_refSlots);
+  memcpy(refs->serials.data(), serials, RefSlots * sizeof(u32));
+  return true;
+}
+
+bool GeomBuffer::ReadRefTable(ZLoadGame* reader) {
+  SavedRefs refs;
+  if (!ReadSavedRefs(reader, &refs)) return false;
+  m_refTable->SetIssuedCount(refs.issued);
+  m_refTable->LoadFreeList(&refs.freeList);
+  m_refTable->LoadSerials(refs.serials.data(), RefSlots);
+  for (int i = 0; i < RefSlots; ++i)
+    m_refSlots[i] = refs.slots[size_t(i)] == EndOfList ? nullptr : NodeAtSlot(u32(refs.slots[size_t(i)]));
+  return true;
+}
+
+bool GeomBuffer::ReadNewGeomSlot(ZLoadGame* reader, s32* index) const {
+  reader->SelectBuffer(SAVEBUFFER_NEWGEOMS);
+  reader->Read(index);
+  if (*index == EndOfList) return true;
+  if (reader->HasFailed() || !InPool(*index, m_nodeCount)) {
+    ZLOG("ERROR: The saved game makes node %d, which the scene does not have", *index);
+    return false;
+  }
   return true;
 }
 
 bool GeomBuffer::ReadNewGeoms(ZLoadGame* reader) {
   for (;;) {
-    reader->SelectBuffer(SAVEBUFFER_NEWGEOMS);
     s32 index = EndOfList;
-    reader->Read(&index);
+    if (!ReadNewGeomSlot(reader, &index)) return false;
     if (index == EndOfList) return true;
-    if (reader->HasFailed() || !InPool(index, m_nodeCount)) {
-      ZLOG("ERROR: The saved game makes node %d, which the scene does not have", index);
-      return false;
-    }
     if (!ReadNewGeom(reader, u32(index))) return false;
   }
 }
 
-bool GeomBuffer::ReadNewGeom(ZLoadGame* reader, u32 slot) {
-  uword offset = uword(slot) * NodeSize;
-  // A live node stays what it is: a save that wants its slot does not fit the scene.
-  if (!NodeAtSlot(slot)->Has(ZBaseGeom::Free) || !m_nodes.Reserve(offset, NodeSize)) {
-    ZLOG("%d, %d", int(slot * NodeStride), int(NodeStride));
-    ZLOG("ERROR: The saved game makes a geom in slot %u, which the scene uses", slot);
-    return false;
-  }
-  ZBaseGeom* node = ConstructNodes(offset, 1);
-  node->ModifyFlags(ZBaseGeom::Moved, ZBaseGeom::SceneNode);
-  u32 ref = 0, type = 0;
-  s32 nameOffset = EndOfList, dataOffset = EndOfList;
-  reader->Read(&ref);
-  uword* cached = CacheWord(node);
-  if (cached) *cached = ref;
+bool GeomBuffer::ReadSavedNewGeom(ZLoadGame* reader, SavedNewGeom* geom) const {
+  s32 nameOffset = EndOfList;
+  reader->Read(&geom->ref);
   reader->Read(&nameOffset);
-  const char* name = nullptr;
   if (nameOffset != EndOfList) {
     void* pooled = nullptr;
     size_t poolSize = ZSavePointer::BlockSize(ZSavePointer::NameBlock);
     if (ZSavePointer::Decode(ZSavePointer::NameBlock, u32(nameOffset), &pooled) &&
         memchr(pooled, 0, poolSize - u32(nameOffset)))
-      name = static_cast<const char*>(pooled);
+      geom->name = static_cast<const char*>(pooled);
   } else {
     u16 length = 0;
     const void* bytes = nullptr;
     reader->Read(&length);
     reader->GetDataPointer(&bytes, length);
     if (bytes && length && static_cast<const char*>(bytes)[length - 1] == 0)
-      name = static_cast<const char*>(bytes);
+      geom->name = static_cast<const char*>(bytes);
   }
-  reader->Read(&type);
-  reader->Read(&dataOffset);
+  reader->Read(&geom->type);
+  reader->Read(&geom->dataOffset);
   ZEngineDataBase* database = EngineDataBase();
-  bool fits =
-      name && (ref == 0 || cached) &&
-      (dataOffset == EndOfList ||
-       ZPackedScene::PropertyListFits(database->GetBufData(), database->GetBufDataSize(), u32(dataOffset)));
-  if (!fits || reader->HasFailed() || !CreateGeomByType(*name ? name : nullptr, type, node)) {
+  return geom->name && !reader->HasFailed() &&
+         (geom->dataOffset == EndOfList ||
+          ZPackedScene::PropertyListFits(database->GetBufData(), database->GetBufDataSize(),
+                                         u32(geom->dataOffset)));
+}
+
+bool GeomBuffer::ReadNewGeom(ZLoadGame* reader, u32 slot) {
+  uword offset = uword(slot) * NodeSize;
+  // A live node stays what it is: a save that wants its slot does not fit the scene.
+  if (!NodeAtSlot(slot)->Has(ZBaseGeom::Free) || !m_nodes.Reserve(offset, NodeSize)) {
+    SlotInUse(slot);
+    return false;
+  }
+  ZBaseGeom* node = ConstructNodes(offset, 1);
+  node->ModifyFlags(ZBaseGeom::Moved, ZBaseGeom::SceneNode);
+  SavedNewGeom geom;
+  bool read = ReadSavedNewGeom(reader, &geom);
+  uword* cached = CacheWord(node);
+  if (cached) *cached = geom.ref;
+  if (!read || (geom.ref && !cached) ||
+      !CreateGeomByType(*geom.name ? geom.name : nullptr, geom.type, node)) {
     ZLOG("ERROR: The saved game's geom in slot %u could not be made again", slot);
     return false;
   }
   // Its class properties lie in the scene's data, where the geom it was copied from has them.
-  if (ZGEOM* owner = node->GetOwner(); owner && dataOffset != EndOfList) {
+  ZEngineDataBase* database = EngineDataBase();
+  if (ZGEOM* owner = node->GetOwner(); owner && geom.dataOffset != EndOfList) {
     owner->GetExtraData();
-    owner->SetPropertyChunk(database->GetBufData() + dataOffset);
+    owner->SetPropertyChunk(database->GetBufData() + geom.dataOffset);
   }
   return true;
 }
@@ -591,6 +677,27 @@ bool GeomBuffer::ReadGeomsData(ZLoadGame* reader) {
   }
 }
 
+template <class Group, class Child>
+bool GeomBuffer::WalkAttachTable(ZLoadGame* reader, Group onGroup, Child onChild) const {
+  reader->SelectBuffer(SAVEBUFFER_ATTACHTABLE);
+  for (;;) {
+    u16 index = EndOfTable;
+    reader->Read(&index);
+    if (index == EndOfTable) return !reader->HasFailed();
+    if (!onGroup(index)) return false;
+    for (;;) {
+      u16 first = EndOfTable, last = EndOfTable;
+      reader->Read(&first);
+      if (first == EndOfTable) break;
+      reader->Read(&last);
+      if (reader->HasFailed() || first > last || last >= m_nodeCount) return false;
+      for (u32 slot = first; slot <= last; ++slot) {
+        if (!onChild(slot)) return false;
+      }
+    }
+  }
+}
+
 bool GeomBuffer::ReadAttachTable(ZLoadGame* reader) {
   struct Dynamic {
     ZBaseGeom* node;
@@ -605,36 +712,24 @@ bool GeomBuffer::ReadAttachTable(ZLoadGame* reader) {
     }
     return true;
   };
-  auto attach = [&]() {
-    reader->SelectBuffer(SAVEBUFFER_ATTACHTABLE);
-    for (;;) {
-      u16 index = EndOfTable;
-      reader->Read(&index);
-      if (index == EndOfTable) return !reader->HasFailed();
-      ZBaseGeom* groupNode = SavedNode(index, "a group");
-      if (!groupNode || !groupNode->GetOwner() || !groupNode->GetOwner()->IsGroup()) return false;
-      auto* group = static_cast<ZGROUP*>(groupNode->GetOwner());
-      for (;;) {
-        u16 first = EndOfTable, last = EndOfTable;
-        reader->Read(&first);
-        if (first == EndOfTable) break;
-        reader->Read(&last);
-        if (reader->HasFailed() || first > last || last >= m_nodeCount) return false;
-        for (u32 slot = first; slot <= last; ++slot) {
-          ZBaseGeom* node = NodeAtSlot(slot);
-          if (node->Has(ZBaseGeom::Free)) continue;
-          if (!attachable(node, groupNode)) return false;
-          // Dynamic nodes join as static ones and become dynamic again below their new parents.
-          if (node->Has(ZBaseGeom::Dynamic)) {
-            dynamic.push_back({node, node->GetFlags()});
-            node->ModifyFlags(0, ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign);
-          }
-          group->AddChild(node);
-        }
-      }
-    }
+  ZBaseGeom* groupNode = nullptr;
+  auto onGroup = [&](u16 index) {
+    groupNode = SavedNode(index, "a group");
+    return groupNode && groupNode->GetOwner() && groupNode->GetOwner()->IsGroup();
   };
-  bool attached = attach();
+  auto onChild = [&](u32 slot) {
+    ZBaseGeom* node = NodeAtSlot(slot);
+    if (node->Has(ZBaseGeom::Free)) return true;
+    if (!attachable(node, groupNode)) return false;
+    // Dynamic nodes join as static ones and become dynamic again below their new parents.
+    if (node->Has(ZBaseGeom::Dynamic)) {
+      dynamic.push_back({node, node->GetFlags()});
+      node->ModifyFlags(0, ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign);
+    }
+    static_cast<ZGROUP*>(groupNode->GetOwner())->AddChild(node);
+    return true;
+  };
+  bool attached = WalkAttachTable(reader, onGroup, onChild);
   for (const Dynamic& entry : dynamic) {
     entry.node->SetDynamic(true);
     if (entry.flags & ZBaseGeom::RoomAssign) entry.node->SetRoomAssign(true);
@@ -668,34 +763,38 @@ bool GeomBuffer::ReadEvents(ZLoadGame* reader) {
   return loaded;
 }
 
+bool GeomBuffer::ReadSavedRoutine(ZLoadGame* reader, SavedRoutine* routine) {
+  reader->SelectBuffer(SAVEBUFFER_NEWRUNTIMEEVENTS);
+  reader->Read(&routine->word);
+  if (!reader->HasFailed() && u32(routine->word) == RuntimeEvent) {
+    reader->Read(&routine->classCall);
+    reader->Read(&routine->value);
+    reader->Read(&routine->serial);
+    if (routine->classCall != 1) {
+      char* className = nullptr;
+      reader->Read(&className);
+      routine->className.reset(className);
+    }
+  }
+  return !reader->HasFailed();
+}
+
 bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneRoutines& scene) {
   ZGEOM* owner = node->GetOwner();
   for (;;) {
-    reader->SelectBuffer(SAVEBUFFER_NEWRUNTIMEEVENTS);
-    s32 word = EndOfList;
-    reader->Read(&word);
-    if (reader->HasFailed()) return false;
-    if (word == EndOfList) return true;
+    SavedRoutine saved;
+    if (!ReadSavedRoutine(reader, &saved)) return false;
+    if (saved.word == EndOfList) return true;
     ZEventBase* routine = nullptr;
-    if (u32(word) != RuntimeEvent) {
-      auto found = scene.bySerial.find(u32(word));
+    if (u32(saved.word) != RuntimeEvent) {
+      auto found = scene.bySerial.find(u32(saved.word));
       routine = found == scene.bySerial.end() ? nullptr : found->second;
-    } else {
-      u8 classCall = 0;
-      u32 value = 0, serial = 0;
-      reader->Read(&classCall);
-      reader->Read(&value);
-      reader->Read(&serial);
-      if (classCall == 1) {
-        routine = owner->AddClassCall(value, 0);
-      } else {
-        char* className = nullptr;
-        reader->Read(&className);
-        if (className) routine = owner->CreateEvent(className, 0);
-        EngineFree(className);
-      }
+    } else if (saved.classCall == 1) {
+      routine = owner->AddClassCall(saved.value, 0);
+    } else if (saved.className) {
+      routine = owner->CreateEvent(saved.className.get(), 0);
     }
-    if (!routine || reader->HasFailed()) {
+    if (!routine) {
       ZLOG("ERROR: A routine of geom %s could not be found or made again", node->GetName());
       return false;
     }
@@ -740,6 +839,129 @@ void GeomBuffer::PostLoadTrees() {
         routine->PostLoad(pass);
         return true;
       });
+    }
+  }
+}
+
+// Checking ahead -----------------------------------------------------------------------------------
+
+bool GeomBuffer::CheckSavedGeoms(ZLoadGame* reader) const {
+  LoadedCounts counts;
+  std::vector<u32> serials, deleted;
+  SavedRefs refs;
+  if (!HasGeomBuffers(reader) || !ReadCounts(reader, &counts) || !ReadDeletedSerials(reader, &serials) ||
+      !ReadDeletedGeoms(reader, &deleted) || !ReadSavedRefs(reader, &refs))
+    return false;
+  PoolModel pool = FreshPoolModel();
+  for (u32 slot : deleted) pool.live[slot] = PoolModel::No;
+  return CheckNewGeoms(reader, &pool) && CheckGeomsData(reader, pool) && CheckAttachTable(reader, &pool) &&
+         CheckEvents(reader, pool);
+}
+
+GeomBuffer::PoolModel GeomBuffer::FreshPoolModel() const {
+  PoolModel pool;
+  pool.live.assign(m_nodeCount, PoolModel::No);
+  pool.group.assign(m_nodeCount, PoolModel::No);
+  pool.parent.assign(m_nodeCount, EndOfList);
+  std::vector<u8> taken = TakenSlots();
+  for (u32 slot = 0; slot < m_nodeCount; ++slot) {
+    ZBaseGeom* node = NodeAtSlot(slot);
+    if (!taken[slot]) continue;
+    if (node->Has(ZBaseGeom::Free)) {
+      // A scene node deleted during play keeps its slot and comes back with the scene.
+      pool.live[slot] = PoolModel::Yes;
+      pool.group[slot] = PoolModel::Unknown;
+    } else if (node->Has(ZBaseGeom::SceneNode)) {
+      ZGEOM* owner = node->GetOwner();
+      pool.live[slot] = PoolModel::Yes;
+      pool.group[slot] = owner && owner->IsGroup() ? PoolModel::Yes : PoolModel::No;
+    }
+  }
+  return pool;
+}
+
+bool GeomBuffer::CheckNewGeoms(ZLoadGame* reader, PoolModel* pool) const {
+  for (;;) {
+    s32 index = EndOfList;
+    if (!ReadNewGeomSlot(reader, &index)) return false;
+    if (index == EndOfList) return true;
+    u32 slot = u32(index);
+    if (pool->live[slot] == PoolModel::Yes) {
+      SlotInUse(slot);
+      return false;
+    }
+    SavedNewGeom geom;
+    if (!ReadSavedNewGeom(reader, &geom) || !ZEngineDataBase::FindGeomClassInfoByTypeId(geom.type)) {
+      ZLOG("ERROR: The saved game's geom in slot %u could not be made again", slot);
+      return false;
+    }
+    pool->live[slot] = PoolModel::Yes;
+    pool->group[slot] = geom.type & GEOMTYPE_GROUP ? PoolModel::Yes : PoolModel::No;
+  }
+}
+
+bool GeomBuffer::CheckGeomsData(ZLoadGame* reader, const PoolModel& pool) const {
+  // Only the indices: each record is the object's own and is read by the object.
+  reader->SelectBuffer(SAVEBUFFER_GEOMSDATAINFO);
+  for (;;) {
+    s32 index = EndOfList;
+    reader->Read(&index);
+    if (reader->HasFailed()) return false;
+    if (index == EndOfList) return true;
+    if (!InPool(index, m_nodeCount) || pool.live[u32(index)] == PoolModel::No) {
+      NoSuchNode(index, "its state");
+      return false;
+    }
+  }
+}
+
+bool GeomBuffer::CheckAttachTable(ZLoadGame* reader, PoolModel* pool) const {
+  s32 group = EndOfList;
+  auto onGroup = [&](u16 index) {
+    if (!InPool(index, m_nodeCount) || pool->live[index] == PoolModel::No) {
+      NoSuchNode(index, "a group");
+      return false;
+    }
+    group = index;
+    return pool->group[index] != PoolModel::No;
+  };
+  auto onChild = [&](u32 slot) {
+    if (pool->live[slot] == PoolModel::No) return true;
+    if (pool->parent[slot] != EndOfList) return false;
+    for (s32 above = group; above != EndOfList; above = pool->parent[u32(above)]) {
+      if (above == s32(slot)) return false;
+    }
+    pool->parent[slot] = group;
+    return true;
+  };
+  if (WalkAttachTable(reader, onGroup, onChild)) return true;
+  ZLOG("ERROR: The saved game's group table does not fit the scene");
+  return false;
+}
+
+bool GeomBuffer::CheckEvents(ZLoadGame* reader, const PoolModel& pool) const {
+  for (;;) {
+    reader->SelectBuffer(SAVEBUFFER_EVENTSINFO);
+    s32 index = EndOfList;
+    reader->Read(&index);
+    if (reader->HasFailed()) return false;
+    if (index == EndOfList) return true;
+    if (!InPool(index, m_nodeCount) || pool.live[u32(index)] == PoolModel::No) {
+      NoSuchNode(index, "routines");
+      return false;
+    }
+    // A scene routine's serial is left to the load: the scene's routines of deleted nodes are not
+    // known here. A routine made again by class must name a class there is.
+    for (;;) {
+      SavedRoutine saved;
+      if (!ReadSavedRoutine(reader, &saved)) return false;
+      if (saved.word == EndOfList) break;
+      bool byClass = u32(saved.word) == RuntimeEvent && saved.classCall != 1;
+      if (byClass &&
+          (!saved.className || !ZEngineDataBase::FindClassInfo(saved.className.get(), CLASSINFO_ROUTINE))) {
+        ZLOG("ERROR: A routine of node %d could not be found or made again", index);
+        return false;
+      }
     }
   }
 }

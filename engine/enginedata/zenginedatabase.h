@@ -499,8 +499,11 @@ class ZEngineDataBase {
   bool SaveScenePart(u8* block, int slot);
   bool SaveStatePart(u8* block, int slot);
   bool SaveInfoPart(u8* block, int slot);
-  // Whether parts 2 and 3 of the slot can be read whole.
-  bool CheckSavedGame(int slot);
+  // The running scene's name as a save names it: inside the scenes folder, relative to it.
+  const char* SavedSceneName();
+  // Whether parts 2 and 3 of the slot can be read whole and, for a save of the running scene
+  // (named as part 1 names it), whether part 3 fits the scene's objects.
+  bool CheckSavedGame(int slot, const char* sceneName);
   bool RestoreSavedState(ZLoadGame* reader, int slot);
   void EnterRestoredMovers();
   void EndFailedRestore();

@@ -5,9 +5,11 @@
 // 3 in place of the scene's initialisation.
 //
 // A slot is read through before anything is queued: a missing, damaged or cut-short part refuses
-// the load and the running game goes on untouched. What can only be found wrong against the
-// scene itself (a save that does not fit the scene's objects) fails the restore: the half-restored
-// scene is taken down like any scene that fails to load, and the load-failed byte tells the caller.
+// the load and the running game goes on untouched. A save of the running scene is also checked
+// against the scene's objects (the indices, runs and classes of part 3) before the scene is left.
+// What can still only be found wrong while restoring (an object's or routine's own record, a save
+// of another scene that does not fit it) fails the restore: the half-restored scene is taken down
+// like any scene that fails to load, and the load-failed byte tells the caller.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -152,6 +154,18 @@ void ZEngineDataBase::PrepareGeomsForSave(int value) {
   }
 }
 
+const char* ZEngineDataBase::SavedSceneName() {
+  const char* name = RunningSceneName();
+  // A scene inside the scenes folder is saved by its name there, so the game loads again when the
+  // folder has moved.
+  zstring scenes = SysInterface ? SysInterface->GetScenesPath() : zstring();
+  if (scenes.length() && StrNCmpNoCase(name, scenes.c_str(), scenes.length()) == 0) {
+    name += scenes.length();
+    if (*name == '\\' || *name == '/') ++name;
+  }
+  return name;
+}
+
 const char* ZEngineDataBase::RunningSceneName() {
   // The running scene is the newest record that stands for a loaded scene; a request queued in the
   // same frame is not it.
@@ -165,14 +179,7 @@ const char* ZEngineDataBase::RunningSceneName() {
 }
 
 bool ZEngineDataBase::SaveScenePart(u8* block, int slot) {
-  const char* name = RunningSceneName();
-  // A scene inside the scenes folder is saved by its name there, so the game loads again when the
-  // folder has moved.
-  zstring scenes = SysInterface ? SysInterface->GetScenesPath() : zstring();
-  if (scenes.length() && StrNCmpNoCase(name, scenes.c_str(), scenes.length()) == 0) {
-    name += scenes.length();
-    if (*name == '\\' || *name == '/') ++name;
-  }
+  const char* name = SavedSceneName();
   ZSaveGame writer(block, SaveBlockSize);
   writer.SetPartRange(SAVEBUFFER_VERSIONANDSCENENAME, SAVEBUFFER_VERSIONANDSCENENAME);
   writer.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
@@ -248,7 +255,8 @@ bool ZEngineDataBase::LoadGame(int slot) {
   }
   // The running game is left only for a slot that can be restored whole; a name too long for a
   // scene request would load another scene than the one saved.
-  if (reader.HasFailed() || strlen(name.get()) >= SceneRecord::NameSize || !CheckSavedGame(slot)) {
+  if (reader.HasFailed() || strlen(name.get()) >= SceneRecord::NameSize ||
+      !CheckSavedGame(slot, name.get())) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
     return false;
   }
@@ -258,11 +266,15 @@ bool ZEngineDataBase::LoadGame(int slot) {
   return true;
 }
 
-bool ZEngineDataBase::CheckSavedGame(int slot) {
+bool ZEngineDataBase::CheckSavedGame(int slot, const char* sceneName) {
   ZLoadGame info;
   if (!info.Load(slot, InfoPart) || !InfoPartReads(&info, slot)) return false;
   ZLoadGame state;
-  return state.Load(slot, StatePart) && StatePartHolds(&state, slot);
+  if (!state.Load(slot, StatePart) || !StatePartHolds(&state, slot)) return false;
+  // The restore loads the saved scene fresh from its files: when that is the running scene, its
+  // objects tell ahead whether the save fits them.
+  bool sameScene = StrCmpNoCase(sceneName, SavedSceneName()) == 0;
+  return !sameScene || !m_geomStore || m_geomStore->CheckSavedGeoms(&state);
 }
 
 void ZEngineDataBase::EndFailedRestore() {

@@ -121,6 +121,22 @@ TEST_F(PrimControlTest, StripsSplitWhereAnIndexRepeatsAndKeepOneWinding) {
   for (const auto& t : sink.triangles) EXPECT_EQ(t.kind, TRIKIND_STRIP);
 }
 
+// The walker gets the block with its size: the count a strip walk sees is the block's own.
+TEST_F(PrimControlTest, IndexStripsWalkTheRecordsWholeIndexBlock) {
+  u32 mesh = scene.Mesh(Row(10), {{5, 6, 7, 7, 8, 9}, {1, 2}, {0, 1, 2, 3}});
+  Install();
+  ZPrimStrips strips = prims->IndexStrips(mesh);
+  const u8* indices = nullptr;
+  u32 length = 0;
+  std::vector<std::vector<u16>> walked;
+  while (strips.Next(&indices, &length)) {
+    walked.emplace_back();
+    for (u32 i = 0; i < length; ++i) walked.back().push_back(ZPrimStrips::Index(indices, i));
+  }
+  EXPECT_EQ(walked, (std::vector<std::vector<u16>>{{5, 6, 7, 7, 8, 9}, {1, 2}, {0, 1, 2, 3}}));
+  EXPECT_FALSE(prims->IndexStrips(0).Next(&indices, &length)) << "offset 0 names no record";
+}
+
 TEST_F(PrimControlTest, ARunLongerThanAnyFixedArrayIsEmittedWhole) {
   std::vector<u16> strip(6000);
   std::iota(strip.begin(), strip.end(), 0);

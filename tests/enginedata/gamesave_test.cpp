@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
@@ -17,6 +18,8 @@
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/savepartfile.h"
 #include "tests/enginedata/scenefixture.h"
 
 namespace {
@@ -250,6 +253,63 @@ TEST_F(GameSaveTest, APauseStateOutOfRangeOrAFolderForAPartIsADamagedSlot) {
     rmdir(PartPath(1).c_str());
     WriteFile(PartPath(1), scene);
   }
+}
+
+// A save of the running scene whose state part names nodes the scene does not have, and parts 2 and
+// 3 that are folders: refused before anything is queued, and the game goes on as it was.
+TEST_F(GameSaveTest, AStatePartThatDoesNotFitTheRunningSceneOrAFolderForAPartIsRefusedUpFront) {
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  const std::string info = ReadFile(PartPath(2)), state = ReadFile(PartPath(3));
+  // The first word of a buffer of part 3 replaced.
+  auto damageState = [&](int type, u32 word) {
+    SavePartFile part;
+    ASSERT_TRUE(part.Read(PartPath(3)));
+    u32 size = 0;
+    u8* bytes = part.Buffer(type, &size);
+    ASSERT_GE(size, 4u);
+    StoreLE32(bytes, word);
+    ASSERT_TRUE(part.Write(PartPath(3)));
+  };
+  auto folderFor = [&](int part) {
+    std::remove(PartPath(part).c_str());
+    ASSERT_EQ(mkdir(PartPath(part).c_str(), 0700), 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    const char* message;  // besides the slot's
+  } cases[] = {
+      {"a deleted node beyond the pool",
+       [&] { damageState(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, 0x40000000); },
+       "ERROR: The saved game deletes node 1073741824, which the scene does not have"},
+      {"a state for a node beyond the pool", [&] { damageState(SAVEBUFFER_GEOMSDATAINFO, 60000); },
+       "ERROR: The saved game names node 60000 for its state, which the scene does not have"},
+      {"a folder for part 2", [&] { folderFor(2); }, nullptr},
+      {"a folder for part 3", [&] { folderFor(3); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    log.Clear();
+    EXPECT_FALSE(database->LoadGame(Slot));
+    EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 is damaged; nothing was loaded")) << log.text();
+    if (c.message) EXPECT_TRUE(log.Contains(c.message)) << log.text();
+    database->Frame(1);
+    EXPECT_FALSE(log.Contains("Execute Pop Scene")) << log.text();
+    EXPECT_FALSE(log.Contains("StartLoader")) << log.text();
+    EXPECT_FALSE(database->HasLoadFailed());
+    EXPECT_EQ(system->GetLoadSlot(), 0);
+    EXPECT_NE(Find("Well"), nullptr);
+    for (int part : {2, 3}) {
+      rmdir(PartPath(part).c_str());
+      WriteFile(PartPath(part), part == 2 ? info : state);
+    }
+  }
+  // The slot whole again restores.
+  ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+  database->Frame(1);
+  EXPECT_FALSE(database->HasLoadFailed());
 }
 
 TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalfRestoredScene) {

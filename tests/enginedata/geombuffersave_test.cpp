@@ -188,6 +188,77 @@ class GeomSaveTest : public SceneTest {
     return store->LoadGeoms(&reader);
   }
 
+  // Whether the running scene's store takes the save ahead of a restore.
+  bool Check(const Buffers& buffers) {
+    ZLoadGame reader;
+    for (const auto& [type, bytes] : buffers) reader.SetBuffer(type, bytes);
+    return store->CheckSavedGeoms(&reader);
+  }
+
+  // Saves of the played scene that do not fit it, the load's message for each, and whether the
+  // check ahead finds it too (it reads no object's or routine's own record).
+  struct DamagedSave {
+    const char* what;
+    Buffers buffers;
+    const char* message;
+    bool checkedAhead;
+  };
+  std::vector<DamagedSave> DamagedSaves(const Buffers& saved) {
+    auto patched = [&](int type, size_t at, u32 word) {
+      Buffers buffers = saved;
+      StoreLE32(&buffers[type][at], word);
+      return buffers;
+    };
+    auto patched16 = [&](int type, size_t at, u16 word) {
+      Buffers buffers = saved;
+      StoreLE16(&buffers[type][at], word);
+      return buffers;
+    };
+    auto cut = [&](int type, size_t bytes) {
+      Buffers buffers = saved;
+      buffers[type].resize(buffers[type].size() - bytes);
+      return buffers;
+    };
+    return {
+        {"another node count", patched(SAVEBUFFER_BASEGEOMS, 13, 63), "does not fit the scene's object store",
+         true},
+        {"a deleted node beyond the pool", patched(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, 0, 64),
+         "deletes node 64", true},
+        {"a new node beyond the pool", patched(SAVEBUFFER_NEWGEOMS, 0, 1000), "makes node 1000", true},
+        {"a new node over a scene node", patched(SAVEBUFFER_NEWGEOMS, 0, A),
+         "makes a geom in slot 1, which the scene uses", true},
+        {"a state for a deleted node", patched(SAVEBUFFER_GEOMSDATAINFO, 0, B), "names node 2 for its state",
+         true},
+        {"a node record cut short", cut(SAVEBUFFER_GEOMSDATA, 2), "could not be loaded", false},
+        {"a group table cut short", cut(SAVEBUFFER_ATTACHTABLE, 5), "group table does not fit", true},
+        {"a group that is no group", patched16(SAVEBUFFER_ATTACHTABLE, 0, A), "group table does not fit",
+         true},
+        {"routines for a deleted node", patched(SAVEBUFFER_EVENTSINFO, 4, B), "names node 2 for routines",
+         true},
+        {"a routine of no class", patched(SAVEBUFFER_NEWRUNTIMEEVENTS, 21, 0),
+         "could not be found or made again", true},
+        {"a property chunk that does not fit the scene's data",
+         [&] {
+           // The runner's type, then its chunk offset.
+           Buffers buffers = saved;
+           std::vector<u8>& bytes = buffers[SAVEBUFFER_NEWGEOMS];
+           const u8 pattern[] = {0x70, 0x7F, 0, 0, ChunkOffset, 0, 0, 0};
+           auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
+           EXPECT_NE(at, bytes.end());
+           if (at != bytes.end()) StoreLE32(&at[4], BufSize - 4);
+           return buffers;
+         }(),
+         "slot 5 could not be made again", true},
+        {"no routine buffer",
+         [&] {
+           Buffers buffers = saved;
+           buffers.erase(SAVEBUFFER_EVENTSDATA);
+           return buffers;
+         }(),
+         "lacks its buffer EVENTSDATA", true},
+    };
+  }
+
   u32 runnerRef = 0;
 };
 
@@ -284,49 +355,7 @@ TEST_F(GeomSaveTest, ChangedReferenceTableWordsAreReportedAndTheLoadGoesOn) {
 TEST_F(GeomSaveTest, SavesThatDoNotFitTheSceneFailTheirLoad) {
   Play();
   const Buffers saved = Save();
-  auto patched = [&](int type, size_t at, u32 word) {
-    Buffers buffers = saved;
-    StoreLE32(&buffers[type][at], word);
-    return buffers;
-  };
-  auto cut = [&](int type, size_t bytes) {
-    Buffers buffers = saved;
-    buffers[type].resize(buffers[type].size() - bytes);
-    return buffers;
-  };
-  const struct {
-    const char* what;
-    Buffers buffers;
-    const char* message;
-  } cases[] = {
-      {"another node count", patched(SAVEBUFFER_BASEGEOMS, 13, 63), "does not fit the scene's object store"},
-      {"a deleted node beyond the pool", patched(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, 0, 64),
-       "deletes node 64"},
-      {"a new node beyond the pool", patched(SAVEBUFFER_NEWGEOMS, 0, 1000), "makes node 1000"},
-      {"a node record cut short", cut(SAVEBUFFER_GEOMSDATA, 2), "could not be loaded"},
-      {"a group table cut short", cut(SAVEBUFFER_ATTACHTABLE, 5), "group table does not fit"},
-      {"a routine of no class", patched(SAVEBUFFER_NEWRUNTIMEEVENTS, 21, 0),
-       "could not be found or made again"},
-      {"a property chunk that does not fit the scene's data",
-       [&] {
-         // The runner's type, then its chunk offset.
-         Buffers buffers = saved;
-         std::vector<u8>& bytes = buffers[SAVEBUFFER_NEWGEOMS];
-         const u8 pattern[] = {0x70, 0x7F, 0, 0, ChunkOffset, 0, 0, 0};
-         auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
-         EXPECT_NE(at, bytes.end());
-         if (at != bytes.end()) StoreLE32(&at[4], BufSize - 4);
-         return buffers;
-       }(),
-       "slot 5 could not be made again"},
-      {"no routine buffer",
-       [&] {
-         Buffers buffers = saved;
-         buffers.erase(SAVEBUFFER_EVENTSDATA);
-         return buffers;
-       }(),
-       "lacks its buffer EVENTSDATA"},
-  };
+  const std::vector<DamagedSave> cases = DamagedSaves(saved);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedFatalHook hook(ScopedFatalHook::Count);
@@ -342,6 +371,36 @@ TEST_F(GeomSaveTest, SavesThatDoNotFitTheSceneFailTheirLoad) {
   EXPECT_FALSE(Load(saved, true));
   EXPECT_TRUE(log.Contains("ERROR: The saved game makes a geom in slot 5, which the scene uses"));
   EXPECT_STREQ(At(Runner)->GetName(), "extra");
+}
+
+// The check ahead of a restore takes a save of the played scene, also after play has gone on, and
+// refuses what the load would refuse without changing the scene.
+TEST_F(GeomSaveTest, TheCheckAheadRefusesWhatTheLoadWouldAndChangesNothing) {
+  Play();
+  const Buffers saved = Save();
+  EXPECT_TRUE(Check(saved)) << log.text();
+  // Play goes on: a scene node deleted, and a run-time object replaced by another in its slot.
+  for (u32 slot : {u32(D), u32(Unnamed)}) {
+    At(slot)->Delete();
+    At(slot)->Release();
+  }
+  ASSERT_EQ(Make("later"), At(Unnamed));
+  EXPECT_TRUE(Check(saved)) << log.text();
+
+  for (const DamagedSave& c : DamagedSaves(saved)) {
+    SCOPED_TRACE(c.what);
+    ScopedFatalHook hook(ScopedFatalHook::Count);
+    log.Clear();
+    EXPECT_EQ(Check(c.buffers), !c.checkedAhead);
+    if (c.checkedAhead) EXPECT_TRUE(log.Contains(c.message)) << log.text();
+    EXPECT_EQ(hook.calls(), 0);
+  }
+  // Nothing of the running scene changed.
+  EXPECT_TRUE(At(B)->Has(ZBaseGeom::Free));
+  EXPECT_TRUE(At(D)->Has(ZBaseGeom::Free));
+  EXPECT_STREQ(At(Runner)->GetName(), "runner");
+  EXPECT_EQ(Geom<SavedGeom>(A)->health, 42);
+  EXPECT_EQ(Children(World), (std::vector<u32>{C, A, Runner}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program on a damaged copy of the sample scene. Damage the load can find fails the load
 // cleanly (the error scene is asked for, the run goes on to its end); damage that only shows while
-// the scene runs stops the routine or script process that met it, and the run goes on.
+// the scene runs stops the routine or script process that met it, and the run goes on. A damaged
+// quick save is refused and the game goes on as it was.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "engine/Skein_Engine/scriptopcodes.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/programrun.h"
+#include "tests/common/savepartfile.h"
 
 namespace {
 
@@ -141,6 +144,34 @@ TEST(DamagedSceneProgram, AScriptExceptionEndsOnlyItsProcess) {
   EXPECT_TRUE(run.OutputContains("RAISE_EXCEPTION Native call without an object")) << run.Output();
   EXPECT_TRUE(run.OutputContains("ERROR: The script process of")) << run.Output();
   EXPECT_EQ(run.OutputCount("RAISE_EXCEPTION"), 1) << "the ended process runs no more";
+}
+
+// A quick save whose state part, flipped by one bit, deletes a node the scene does not have: the quick
+// load names the damage and refuses the slot, and the scene runs on (the fan turns in the pictures
+// after it) to the end of the run.
+TEST(DamagedSceneProgram, AQuickLoadOfAStatePartThatDoesNotFitTheSceneLeavesTheGameRunning) {
+  ProgramRun run;
+  run.Script("20 tap Ctrl+S\n").Option("AutoExit 0.5");
+  ExpectCleanEnd(run, run.Run());
+  std::string state = run.ProjectPath() + "/Save/1.3";
+  SavePartFile part;
+  ASSERT_TRUE(part.Read(state)) << run.Output();
+  u32 size = 0;
+  u8* deleted = part.Buffer(SAVEBUFFER_DELETEDNONRUNTIMEGENGEOMS, &size);
+  ASSERT_GE(size, 4u);
+  StoreLE32(deleted, LoadLE32(deleted) ^ 0x40000000);
+  ASSERT_TRUE(part.Write(state));
+
+  run.Script("20 tap Ctrl+L\n30 tap Ctrl+F12\n40 tap Ctrl+F12\n").Option("AutoExit 1.0");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("ERROR: The saved game deletes node")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("which the scene does not have")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("ERROR: Savegame slot 1 is damaged; nothing was loaded")) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Push Scene"), 1) << "only the start: nothing was queued";
+  EXPECT_FALSE(run.OutputContains("ScratchedDisc")) << "no error scene";
+  TgaPicture at30 = run.Screenshot("pic0001.tga"), at40 = run.Screenshot("pic0002.tga");
+  ASSERT_FALSE(at40.empty()) << run.Output();
+  EXPECT_GT(at30.DifferingPixels(at40), 20) << "the fan turns";
 }
 
 }  // namespace

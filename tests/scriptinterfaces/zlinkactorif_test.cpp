@@ -114,9 +114,12 @@ class LinkActorIfTest : public InterfaceTest {
     for (AnimEndActor* character : {actor, boneless}) {
       // Initialised characters tell the ends of their animations.
       character->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
+      // Each set is opened before the call that takes it with the fit the opening finds.
       const ZBoneOffset* fit = nullptr;
-      character->SetAnimSet1(character->LoadPackedAnimFile("guard.anm", &fit), fit);
-      character->SetAnimSet2(character->LoadPackedAnimFile("guard2.anm", &fit), fit);
+      ZAnimFile* set = character->LoadPackedAnimFile("guard.anm", &fit);
+      character->SetAnimSet1(set, fit);
+      set = character->LoadPackedAnimFile("guard2.anm", &fit);
+      character->SetAnimSet2(set, fit);
     }
     actors = static_cast<ZActorIf*>(InterfaceOf("Actor_If", actor));
     idleId = ZLNKOBJ::AnimToId(actor->GetAnimSet1()->FindAnim("Idle"));

@@ -132,8 +132,7 @@ bool ZPrimClipper::PlaceVertices(u32 offset, u16 type, const ZMat3& rotation, co
 
 void ZPrimClipper::ClipRecordStrips(ZTriangleSink* sink, const ZClipPlane* planes, u32 planeCount, u32 offset,
                                     u16 type) {
-  u32 words = 0;
-  ZPrimStrips strips(GetRendererPrimControl()->GetIndexBlock(offset, &words), words);
+  ZPrimStrips strips = GetRendererPrimControl()->IndexStrips(offset);
   const u8* indices = nullptr;
   u32 length = 0;
   // Copies indices [first, first + count) into the strip; false for an index past the vertices.

@@ -99,9 +99,9 @@ u32 ZPrimControlWintel::GetComponentCount(u32 offset, u32 component) {
 }
 
 u32 ZPrimControlWintel::GetStripPositions(u32 offset, ZVec3* dst, u32 max) {
-  u32 total = 0, words = 0;
+  u32 total = 0;
   u8* vertices = Mesh(offset) ? GetVertexArray(offset, R::VertexBytes, &total) : nullptr;
-  ZPrimStrips strips(vertices ? GetIndexBlock(offset, &words) : nullptr, words);
+  ZPrimStrips strips = vertices ? IndexStrips(offset) : ZPrimStrips(nullptr, 0);
   const u8* indices = nullptr;
   u32 length = 0;
   if (!strips.Next(&indices, &length)) return 0;
@@ -121,9 +121,9 @@ void ZPrimControlWintel::GetVertexColours(u32 offset, u32* dst, u32 count) {
 // Strips ----------------------------------------------------------------------------------------------
 
 void ZPrimControlWintel::EmitTriangles(ZTriangleSink* sink, u32 offset) {
-  u32 total = 0, words = 0;
+  u32 total = 0;
   u8* vertices = Mesh(offset) ? GetVertexArray(offset, R::VertexBytes, &total) : nullptr;
-  ZPrimStrips strips(vertices ? GetIndexBlock(offset, &words) : nullptr, words);
+  ZPrimStrips strips = vertices ? IndexStrips(offset) : ZPrimStrips(nullptr, 0);
   const u8* indices = nullptr;
   u32 length = 0;
   bool intact = true;

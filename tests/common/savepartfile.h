@@ -1,0 +1,25 @@
+// A save game's part file opened for a test to damage: the part's block inflated, its buffers
+// changed in place, and the part written back stored (uncompressed), which the reader takes as it
+// takes a deflated one. The layout is the writer's (engine/enginedata/zsavegame.h): header {stored
+// length, total, level}, then the block {total, stored length, stored flag, payload}, whose data
+// starts with the directory {count, then {key, size, offset} each}; a buffer of type t has key t + 1.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+
+class SavePartFile {
+ public:
+  // False when the file is missing or is no whole part.
+  bool Read(const std::string& path);
+  // False when the file could not be written.
+  bool Write(const std::string& path) const;
+  // The bytes of the buffer of the type, for changing in place; null (size 0) when the part has none.
+  u8* Buffer(int type, u32* size);
+
+ private:
+  std::vector<u8> m_data;
+  u32 m_level = 0;
+};
