@@ -36,7 +36,8 @@ class BenchBox : public ZSTDOBJ {
   BenchBox(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {}
   bool CollideLine(ZColiLine* query, uword) override {
     float entry = 0.0f;
-    if (!GetNode()->SegmentEntersBox(query->start, query->delta, &entry) || entry >= query->hitFraction) return false;
+    if (!GetNode()->SegmentEntersBox(query->start, query->delta, &entry) || entry >= query->hitFraction)
+      return false;
     query->hitFraction = entry;
     query->hitPoint = query->start + query->delta * entry;
     query->hitObject = this;
@@ -71,7 +72,8 @@ class Scene {
     m_system->ResetInputState();
     m_database = new ZEngineDataBase("bench");
     const u32 nodes = u32(Boxes + bullets + 4);
-    m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 64 * 1024, GeomBuffer::MemberListBytes, 64 * 1024);
+    m_store =
+        new GeomBuffer(nodes * GeomBuffer::NodeStride, 64 * 1024, GeomBuffer::MemberListBytes, 64 * 1024);
     m_database->SetGeomStore(m_store);
     m_system->SetEngine(m_database);
     m_room = static_cast<BenchRoom*>(NewGeom("Yard", "BenchRoom", nullptr));
@@ -136,7 +138,8 @@ class Scene {
  private:
   ZGEOM* NewGeom(const char* name, const char* className, ZGEOM* parent) {
     ZGEOM* geom =
-        m_store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr)->GetOwner();
+        m_store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr)
+            ->GetOwner();
     geom->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
     m_geoms.push_back(geom);
     return geom;
