@@ -25,20 +25,21 @@ bool ZBloodSpray::PrepareRequest(bool suppress, ZTime now) {
   return true;
 }
 
-int ZBloodSpray::BindingFor(ZLNKOBJ* character, u32 boneKey, ZTime now) {
+int ZBloodSpray::BindingFor(ZGEOM* character, u32 boneKey, ZTime now) {
   if (!character) return -1;
   int index = FindBinding(RefOf(character), boneKey);
   if (index >= 0) return index;
   index = AddBinding(character, boneKey, now);
   if (index < 0) return -1;
   // Bigger bones bleed more; a head wound shows at ten times its size.
-  float volume = character->GetBoneBoxVolume(character->GetBoneIndex(int(boneKey)));
+  auto* linked = dynamic_cast<ZLNKOBJ*>(character);
+  float volume = linked ? linked->GetBoneBoxVolume(linked->GetBoneIndex(int(boneKey))) : 0.0f;
   if (boneKey == HeadBone) volume *= 10.0f;
   Binding(index).intensity = std::min(1.0f, 0.002f * volume);
   return index;
 }
 
-void ZBloodSpray::Spray(ZLNKOBJ* character, u32 boneKey, const ZVec3& direction, bool suppress) {
+void ZBloodSpray::Spray(ZGEOM* character, u32 boneKey, const ZVec3& direction, bool suppress) {
   const ZTime now = Now();
   if (!PrepareRequest(suppress, now)) return;
   const int index = BindingFor(character, boneKey, now);
@@ -58,7 +59,7 @@ ZVec3 ZBloodSpray::RandomVelocity() {
   return velocity;
 }
 
-void ZBloodSpray::SprayAt(ZLNKOBJ* character, const ZVec3& point, const ZVec3& direction, bool suppress) {
+void ZBloodSpray::SprayAt(ZGEOM* character, const ZVec3& point, const ZVec3& direction, bool suppress) {
   const ZTime now = Now();
   if (!PrepareRequest(suppress, now)) return;
   const int index = BindingFor(character, GroundBone, now);
@@ -100,7 +101,8 @@ void ZBloodSpray::EmitSpurt(BoneBinding& binding, const ZVec3& direction, const 
   }
 }
 
-void ZBloodSpray::DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos) {
+void ZBloodSpray::DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat,
+                              const ZVec3& pos) {
   (void)carrier;
   BoneBinding& binding = Binding(index);
   const ZVec3 wound = BoneToWorld(mat, pos, Wound);

@@ -22,16 +22,16 @@ class ZBloodSpray : public ZBoneParticle {
   // Queues a spurt from the bone (a BoneId) along the direction (normalised; zero stays zero).
   // Nothing with blood switched off, with suppress set, with the table full, when the character
   // refuses the attachment or when two spurts already wait.
-  virtual void Spray(ZLNKOBJ* character, u32 boneKey, const ZVec3& direction, bool suppress);
+  virtual void Spray(ZGEOM* character, u32 boneKey, const ZVec3& direction, bool suppress);
   // Six drops at once in a column below the world point, on the character's GROUND binding.
-  virtual void SprayAt(ZLNKOBJ* character, const ZVec3& point, const ZVec3& direction, bool suppress);
+  virtual void SprayAt(ZGEOM* character, const ZVec3& point, const ZVec3& direction, bool suppress);
   void DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos) override;
 
  private:
   // The blood guard and the expiry pass; false when nothing may happen.
   bool PrepareRequest(bool suppress, ZTime now);
   // The binding of (character, bone), made with its intensity when there is none; -1 when refused.
-  int BindingFor(ZLNKOBJ* character, u32 boneKey, ZTime now);
+  int BindingFor(ZGEOM* character, u32 boneKey, ZTime now);
   static ZVec3 RandomVelocity();
   void EmitSpurt(BoneBinding& binding, const ZVec3& direction, const ZVec3& at);
   void Advance(BoneBinding& binding);

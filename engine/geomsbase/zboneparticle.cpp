@@ -1,5 +1,6 @@
 #include "engine/geomsbase/zboneparticle.h"
 
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -9,7 +10,8 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblk.h"
 
-ZBoneParticle::ZBoneParticle(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node, int bindings, int particles)
+ZBoneParticle::ZBoneParticle(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node, int bindings,
+                             int particles)
     : ZSTDOBJ(info, name, node),
       m_capacity(bindings),
       m_particles(particles),
@@ -46,19 +48,34 @@ void ZBoneParticle::SetUp(const char* sceneName) {
 
 // Bindings -----------------------------------------------------------------------------------------
 
-ZLNKOBJ* ZBoneParticle::CharacterOf(const BoneBinding& binding) {
-  return binding.character ? dynamic_cast<ZLNKOBJ*>(GeomOf(binding.character)) : nullptr;
+ZGEOM* ZBoneParticle::CharacterOf(const BoneBinding& binding) {
+  return binding.character ? GeomOf(binding.character) : nullptr;
+}
+
+bool ZBoneParticle::AttachToBone(ZGEOM* character, ZBaseGeom* node, u32 boneKey) {
+  if (auto* linked = dynamic_cast<ZLNKOBJ*>(character))
+    return linked->AttachBaseGeomToBone(node, boneKey, nullptr, nullptr);
+  ZBoneModifyBase* modifier = character ? character->GetBoneModifier() : nullptr;
+  return modifier && modifier->AttachBaseGeomToBone(node, boneKey, nullptr, nullptr);
+}
+
+void ZBoneParticle::DetachFromBone(ZGEOM* character, ZBaseGeom* node, u32 boneKey) {
+  if (auto* linked = dynamic_cast<ZLNKOBJ*>(character)) {
+    linked->DetachBaseGeom(node, boneKey);
+  } else if (ZBoneModifyBase* modifier = character ? character->GetBoneModifier() : nullptr) {
+    modifier->DetachBaseGeom(node, boneKey);
+  }
 }
 
 void ZBoneParticle::SetDetached(bool detached) {
   ZBaseGeom* node = GetNode();
   for (u32 i = 0; i < m_bindingCount; ++i) {
-    ZLNKOBJ* character = CharacterOf(*m_table[i]);
+    ZGEOM* character = CharacterOf(*m_table[i]);
     if (!character || !node) continue;
     if (detached)
-      character->DetachBaseGeom(node, m_table[i]->boneKey);
+      DetachFromBone(character, node, m_table[i]->boneKey);
     else
-      character->AttachBaseGeomToBone(node, m_table[i]->boneKey, nullptr, nullptr);
+      AttachToBone(character, node, m_table[i]->boneKey);
   }
 }
 
@@ -73,8 +90,8 @@ void ZBoneParticle::RemoveBinding(int index) {
   if (index < 0 || u32(index) >= m_bindingCount) return;
   BoneBinding* binding = m_table[index];
   ZBaseGeom* node = GetNode();
-  if (ZLNKOBJ* character = CharacterOf(*binding); character && node)
-    character->DetachBaseGeom(node, binding->boneKey);
+  if (ZGEOM* character = CharacterOf(*binding); character && node)
+    DetachFromBone(character, node, binding->boneKey);
   binding->character = 0;
   binding->count = 0;
   binding->pending = 0;
@@ -84,10 +101,10 @@ void ZBoneParticle::RemoveBinding(int index) {
   m_table[m_bindingCount] = binding;
 }
 
-int ZBoneParticle::AddBinding(ZLNKOBJ* character, u32 boneKey, ZTime now) {
+int ZBoneParticle::AddBinding(ZGEOM* character, u32 boneKey, ZTime now) {
   ZBaseGeom* node = GetNode();
   if (!character || !node || int(m_bindingCount) >= m_capacity) return -1;
-  if (!character->AttachBaseGeomToBone(node, boneKey, nullptr, nullptr)) return -1;
+  if (!AttachToBone(character, node, boneKey)) return -1;
   BoneBinding& binding = *m_table[m_bindingCount];
   binding.requestTime = now;
   binding.secondTime = now;
@@ -103,8 +120,8 @@ int ZBoneParticle::AddBinding(ZLNKOBJ* character, u32 boneKey, ZTime now) {
 
 // Drawing ------------------------------------------------------------------------------------------
 
-bool ZBoneParticle::DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos,
-                                 u32 flags) {
+bool ZBoneParticle::DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat,
+                                 const ZVec3& pos, u32 flags) {
   (void)flags;
   const u32 ref = RefOf(carrier);
   auto* character = dynamic_cast<ZLNKOBJ*>(carrier);
@@ -112,7 +129,8 @@ bool ZBoneParticle::DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, cons
   for (u32 i = 0; ref && i < m_bindingCount; ++i) {
     const BoneBinding& binding = *m_table[i];
     if (binding.character != ref) continue;
-    if (binding.boneKey == u32(bone) || (character && character->GetBoneIndex(int(binding.boneKey)) == bone)) {
+    if (binding.boneKey == u32(bone) ||
+        (character && character->GetBoneIndex(int(binding.boneKey)) == bone)) {
       DrawBinding(int(i), view, carrier, mat, pos);
       break;
     }

@@ -16,8 +16,6 @@
 #include "engine/geomsbase/zstdobj.h"
 #include "engine/zstdlib/zmat3.h"
 
-class ZLNKOBJ;
-
 // One particle as the simulation keeps it (48 bytes).
 struct BoneParticleSim {
   s32 age;  // updates since emission
@@ -61,8 +59,8 @@ struct BoneBinding {
 
 class ZBoneParticle : public ZSTDOBJ {
  public:
-  static constexpr u32 HeadBone = 23;    // BoneId HEAD
-  static constexpr u32 GroundBone = 1;   // BoneId GROUND
+  static constexpr u32 HeadBone = 23;     // BoneId HEAD
+  static constexpr u32 GroundBone = 1;    // BoneId GROUND
   static constexpr int StepScale = 1024;  // the step accumulator's fixed point
 
   // The class's binding capacity and particles per binding.
@@ -89,11 +87,12 @@ class ZBoneParticle : public ZSTDOBJ {
   void RemoveBinding(int index);
   // A new binding of the character on the bone, attaching the node there; -1 when the table is full
   // or the character refuses.
-  int AddBinding(ZLNKOBJ* character, u32 boneKey, ZTime now);
+  int AddBinding(ZGEOM* character, u32 boneKey, ZTime now);
   int GetBindingCount() const { return int(m_bindingCount); }
   BoneBinding& Binding(int index) { return *m_table[index]; }
   // Emits, advances and draws one binding; the bone's world transform is given.
-  virtual void DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos) = 0;
+  virtual void DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat,
+                           const ZVec3& pos) = 0;
 
   s32 PreCalcPrim = 0;
 
@@ -107,7 +106,11 @@ class ZBoneParticle : public ZSTDOBJ {
   static void RemoveParticle(BoneBinding& binding, int i);
   // One draw item of PreCalcPrim with the binding's render records (world space).
   void AddDrawItem(ZViewBase* view, BoneBinding& binding);
-  static ZLNKOBJ* CharacterOf(const BoneBinding& binding);
+  static ZGEOM* CharacterOf(const BoneBinding& binding);
+  // The character's bone attachment services: its own when it is a linked object, else its bone
+  // modifier's.
+  static bool AttachToBone(ZGEOM* character, ZBaseGeom* node, u32 boneKey);
+  static void DetachFromBone(ZGEOM* character, ZBaseGeom* node, u32 boneKey);
   static ZTime Now();
   static float Random();
   static ZVec3 BoneToWorld(const ZMat3& mat, const ZVec3& pos, const ZVec3& point) {

@@ -23,7 +23,7 @@ void PushAway(ZVec3& position, const ZVec3& point, float radius, float edge, flo
 
 }  // namespace
 
-void ZBreath::Breathe(ZLNKOBJ* character) {
+void ZBreath::Breathe(ZGEOM* character) {
   const ZTime now = Now();
   for (u32 i = 0; i < m_bindingCount; ++i) {
     if (ZTimeSub(now, m_table[i]->requestTime) > IdleTicks) RemoveBinding(int(i));

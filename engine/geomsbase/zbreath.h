@@ -20,7 +20,7 @@ class ZBreath : public ZBoneParticle {
   void PreInit() override { SetUp("rBreath"); }
   // One more puff from the character's head; ignored when the table is full or the character
   // refuses the attachment.
-  virtual void Breathe(ZLNKOBJ* character);
+  virtual void Breathe(ZGEOM* character);
   void DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos) override;
 
  private:

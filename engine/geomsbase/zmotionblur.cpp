@@ -11,7 +11,8 @@
 
 ZGEOM_CLASSINFO(ZMotionBlur, "ZSTDOBJ", ZMotionBlur::TypeId, 0);
 
-ZMotionBlur::ZMotionBlur(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZSTDOBJ(info, name, node) {
+ZMotionBlur::ZMotionBlur(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+    : ZSTDOBJ(info, name, node) {
   for (int i = 0; i < MaxTrails; ++i) m_table[i] = &m_trails[i];
 }
 

@@ -60,7 +60,8 @@ class ZMotionBlur : public ZSTDOBJ {
   virtual void DrawCopy(ZViewBase* view, u32 primitive, int copy, const ZMatPos& at);
 
  private:
-  int DrawTrail(ZViewBase* view, uword key, uword secondKey, const ZMat3& mat, const ZVec3& pos, bool bonePrims);
+  int DrawTrail(ZViewBase* view, uword key, uword secondKey, const ZMat3& mat, const ZVec3& pos,
+                bool bonePrims);
 
   Trail m_trails[MaxTrails];
   Trail* m_table[MaxTrails] = {};

@@ -23,7 +23,9 @@ class BoneHost : public ZLNKOBJ {
     calls.push_back("attach " + std::to_string(boneKey));
     return accept;
   }
-  void DetachBaseGeom(ZBaseGeom*, u32 boneKey) override { calls.push_back("detach " + std::to_string(boneKey)); }
+  void DetachBaseGeom(ZBaseGeom*, u32 boneKey) override {
+    calls.push_back("detach " + std::to_string(boneKey));
+  }
   int GetBoneIndex(int boneId) override { return boneId + 100; }
   float GetBoneBoxVolume(int bone) override { return bone >= 100 ? volume : -1.0f; }
 
@@ -283,7 +285,8 @@ TEST_F(BoneEffectTest, SprayAtAddsAColumnOfSixOnTheGroundBinding) {
   BoneBinding& binding = blood->Binding(0);
   EXPECT_EQ(binding.boneKey, ZBoneParticle::GroundBone);
   ASSERT_EQ(binding.count, 6);
-  for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(binding.sim[k].position.y, 100.0f + 5.0f * float(k + 1) - 75.0f);
+  for (int k = 0; k < 6; ++k)
+    EXPECT_FLOAT_EQ(binding.sim[k].position.y, 100.0f + 5.0f * float(k + 1) - 75.0f);
   EXPECT_FLOAT_EQ(binding.sim[0].velocity.y, -2.0f + 10.0f);
   blood->SprayAt(hero, {10, 100, 0}, {0, 0, 0}, false);
   blood->SprayAt(hero, {10, 100, 0}, {0, 0, 0}, false);
@@ -337,12 +340,11 @@ TEST_P(BlurCopiesTest, CopiesFollowTheDistanceMoved) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlurCopiesTest,
-    ::testing::Values(BlurCase{"still", {0, 0, 0}, 1}, BlurCase{"eight", {0, 8, 0}, 3},
-                      BlurCase{"hundred_capped", {100, 0, 0}, 16},
-                      BlurCase{"not_finite", {INFINITY, 0, 0}, 1}),
-    [](const ::testing::TestParamInfo<BlurCase>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Cases, BlurCopiesTest,
+                         ::testing::Values(BlurCase{"still", {0, 0, 0}, 1}, BlurCase{"eight", {0, 8, 0}, 3},
+                                           BlurCase{"hundred_capped", {100, 0, 0}, 16},
+                                           BlurCase{"not_finite", {INFINITY, 0, 0}, 1}),
+                         [](const ::testing::TestParamInfo<BlurCase>& info) { return info.param.what; });
 
 TEST_F(BoneEffectTest, CopiesStepBackTowardsThePreviousPlace) {
   auto* blur = Effect<ZMotionBlur>("ZMotionBlur");
