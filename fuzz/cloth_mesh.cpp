@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     for (u32 b = 0; b < mesh.BatchCount(); ++b) {
       const ZClothMesh::Batch batch = mesh.GetBatch(b);
       const u8* first = mesh.BatchData(s, batch);
-      if (batch.count && (first < buffer.data() || first + 12 * u64(batch.count) > buffer.data() + buffer.size()))
+      if (batch.count &&
+          (first < buffer.data() || first + 12 * u64(batch.count) > buffer.data() + buffer.size()))
         abort();
     }
   }

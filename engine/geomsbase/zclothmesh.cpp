@@ -45,14 +45,16 @@ bool ZClothMesh::Open(const ZPrimBufferView& view, u32 offset, u32 slots) {
     }
   }
   for (u64 i = 0; i < a; ++i) {
-    const u64 start = Get<u32>(HeaderBytes + BatchBytes * i), count = Get<u32>(HeaderBytes + BatchBytes * i + 4);
+    const u64 start = Get<u32>(HeaderBytes + BatchBytes * i),
+              count = Get<u32>(HeaderBytes + BatchBytes * i + 4);
     if (start + 3 * count > 6 * b) {
       m_block = nullptr;
       return Fail(offset, "a batch reaches past a slot's position buffer");
     }
   }
   bool indices = IndicesBelow(weldAt, d, u32(b)) && IndicesBelow(triangleAt, 3 * e, u32(b));
-  for (u64 i = 0; indices && i < c; ++i) indices = IndicesBelow(constraintAt + ConstraintBytes * i, 2, u32(b));
+  for (u64 i = 0; indices && i < c; ++i)
+    indices = IndicesBelow(constraintAt + ConstraintBytes * i, 2, u32(b));
   if (!indices) {
     m_block = nullptr;
     return Fail(offset, "a constraint, weld or triangle names a vertex it does not have");

@@ -65,7 +65,9 @@ class ZClothMesh {
   Constraint GetConstraint(u32 i) const;
   void SetConstraintWeight(u32 i, float weight) { Put(m_constraintAt + ConstraintBytes * i + 4, weight); }
   u16 WeldEntry(u32 i) const { return Get<u16>(m_weldAt + 2 * i); }
-  u16 TriangleVertex(u32 triangle, u32 corner) const { return Get<u16>(m_triangleAt + 6 * triangle + 2 * corner); }
+  u16 TriangleVertex(u32 triangle, u32 corner) const {
+    return Get<u16>(m_triangleAt + 6 * triangle + 2 * corner);
+  }
   Slot GetSlot(u32 s) const;
   void SetSlotOwner(u32 s, u32 owner) { Put(m_slotAt + SlotBytes * s + 8, owner); }
   void SetSlotTime(u32 s, float seconds) { Put(m_slotAt + SlotBytes * s + 12, seconds); }

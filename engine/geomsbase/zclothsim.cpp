@@ -140,8 +140,9 @@ void ZClothSim::CollideWithBoxes(const std::vector<ZClothBox>& boxes) {
     for (const ZClothBox& box : boxes) {
       const ZVec3 d = current[v] - box.pos;
       const float up = Vec3Dot(d, box.axes.r[1]);
-      if (std::fabs(Vec3Dot(d, box.axes.r[2])) < box.half.x && std::fabs(Vec3Dot(d, box.axes.r[0])) < box.half.z &&
-          up < 0.0f && std::fabs(up) <= std::fabs(bestDepth)) {
+      if (std::fabs(Vec3Dot(d, box.axes.r[2])) < box.half.x &&
+          std::fabs(Vec3Dot(d, box.axes.r[0])) < box.half.z && up < 0.0f &&
+          std::fabs(up) <= std::fabs(bestDepth)) {
         best = &box;
         bestDepth = up;
       }

@@ -1,11 +1,12 @@
 // The cloth mesh block reader and the cloth simulation, on blocks written in the test.
+#include "engine/geomsbase/zclothsim.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "engine/geomsbase/zclothmesh.h"
-#include "engine/geomsbase/zclothsim.h"
 #include "tests/common/lwtest.h"
 #include "tests/geomsbase/clothblockwriter.h"
 
@@ -68,14 +69,16 @@ TEST_P(ClothBlockDamageTest, ADamagedBlockIsRefusedWithAnError) {
 
 // The 3 x 3 block: 1 batch, 9 vertices, 12 constraints, 8 triangles. Constraints start at
 // 28 + 8 + 108 + 72 = 216, triangles at 216 + 192 = 408, the slot record at 408 + 48 = 456.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClothBlockDamageTest,
-    ::testing::Values(DamageCase{"vertices_past_the_end", 12, 0x100000, 1},
-                      DamageCase{"constraints_past_the_end", 16, 0x7FFFFFFF, 1},
-                      DamageCase{"odd_weld_list", 20, 1, 1}, DamageCase{"more_slots_than_stored", size_t(-1), 0, 2},
-                      DamageCase{"constraint_vertex", 216, 9, 1}, DamageCase{"triangle_vertex", 408, 0x00090000, 1},
-                      DamageCase{"slot_buffer_outside", 456, 24, 1}, DamageCase{"batch_too_long", 32, 19, 1}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Cases, ClothBlockDamageTest,
+                         ::testing::Values(DamageCase{"vertices_past_the_end", 12, 0x100000, 1},
+                                           DamageCase{"constraints_past_the_end", 16, 0x7FFFFFFF, 1},
+                                           DamageCase{"odd_weld_list", 20, 1, 1},
+                                           DamageCase{"more_slots_than_stored", size_t(-1), 0, 2},
+                                           DamageCase{"constraint_vertex", 216, 9, 1},
+                                           DamageCase{"triangle_vertex", 408, 0x00090000, 1},
+                                           DamageCase{"slot_buffer_outside", 456, 24, 1},
+                                           DamageCase{"batch_too_long", 32, 19, 1}),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.what; });
 
 // Steps -------------------------------------------------------------------------------------------------
 
@@ -123,7 +126,8 @@ TEST_F(ClothTest, AFourByFourClothPinnedAlongItsTopRowHangsBelowThePins) {
   for (u32 v = 0; v < 4; ++v) sim.Pin(v);
   sim.ComputeWeights();
   sim.WarmUp(down, {}, noBoxes);
-  for (int step = 0; step < 60; ++step) sim.Step(down, nullptr, {}, ZClothSim::VelocityStep, nullptr, noBoxes);
+  for (int step = 0; step < 60; ++step)
+    sim.Step(down, nullptr, {}, ZClothSim::VelocityStep, nullptr, noBoxes);
   for (u32 v = 0; v < 4; ++v) EXPECT_EQ(sim.current[v], sim.rest[v]) << "pins stay";
   for (u32 v = 4; v < 16; ++v) {
     EXPECT_TRUE(std::isfinite(sim.current[v].y));
