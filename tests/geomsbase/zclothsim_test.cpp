@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/geomsbase/zclothmesh.h"
+#include "engine/geomsbase/zclothslot.h"
 #include "tests/common/lwtest.h"
 #include "tests/geomsbase/clothblockwriter.h"
 
@@ -202,6 +205,87 @@ TEST_F(ClothTest, WindPushesATriangleAgainstItsNormalWhateverItsWinding) {
     sim.ApplyWind({0, 0, 1}, ZClothSim::StepSeconds);
     EXPECT_NEAR(sim.current[0].z, -2.0f, 1e-5f);
   }
+}
+
+// Slots -------------------------------------------------------------------------------------------------
+
+// Cloths on a 4 x 4 block with one slot, pinned along the top row; frame k is at k seconds.
+class ClothSlotTest : public ClothTest {
+ protected:
+  ClothSlotTest() {
+    EXPECT_TRUE(mesh.Open(Install(ClothBlockWriter(4, 1).Write()), BlockAt, 1));
+    for (ZClothSim* sim : {&simA, &simB}) {
+      sim->Load(mesh);
+      for (u32 v = 0; v < 4; ++v) sim->Pin(v);
+      sim->ComputeWeights();
+    }
+  }
+  ZClothSlot::Frame At(int k, float frameSeconds = 1.0f / 30.0f) {
+    ZClothSlot::Frame frame;
+    frame.previousFrameTicks = (k - 1) * 1024;
+    frame.nowSeconds = float(k);
+    frame.frameSeconds = frameSeconds;
+    return frame;
+  }
+
+  std::vector<u32> live = {1, 2};
+  std::function<bool(u32)> alive = [this](u32 ref) {
+    return std::find(live.begin(), live.end(), ref) != live.end();
+  };
+  ZClothSim simA, simB;
+  ZClothSlot a{1, alive}, b{2, alive};
+};
+
+TEST_F(ClothSlotTest, TheFirstDrawnFrameOnlyClaimsASlotAndWarmsUp) {
+  EXPECT_EQ(a.Update(mesh, simA, At(1, 0.06f)), ZClothSlot::Claimed);
+  EXPECT_EQ(mesh.GetSlot(0).owner, 1u);
+  EXPECT_FLOAT_EQ(simA.lastStep, ZClothSim::StepSeconds) << "warm-up steps are 1/60 s";
+  EXPECT_LT(mesh.Position(0, false, 12).y, -30.0f) << "the slot holds the warmed-up shape";
+  EXPECT_FLOAT_EQ(a.accumulator, 0.0f) << "the claiming frame's time is not simulated";
+  EXPECT_EQ(a.Update(mesh, simA, At(2, 0.05f)), 2);
+}
+
+TEST_F(ClothSlotTest, TwoClothsOnOneSlotTakeTurnsAndTheReturningOneStartsFromRest) {
+  EXPECT_EQ(a.Update(mesh, simA, At(1)), ZClothSlot::Claimed);
+  EXPECT_EQ(b.Update(mesh, simB, At(1)), ZClothSlot::Waiting);
+  EXPECT_GE(a.Update(mesh, simA, At(2)), 1);
+  EXPECT_EQ(b.Update(mesh, simB, At(2)), ZClothSlot::Waiting);
+  // Frame 3 draws b alone: a was drawn in the previous frame and keeps the slot.
+  EXPECT_EQ(b.Update(mesh, simB, At(3)), ZClothSlot::Waiting);
+  EXPECT_EQ(b.Update(mesh, simB, At(4)), ZClothSlot::Claimed) << "a was not drawn in frame 3";
+  EXPECT_EQ(a.Held(mesh), -1);
+  EXPECT_EQ(a.Update(mesh, simA, At(5)), ZClothSlot::Waiting);
+  // b is left undrawn from frame 5 on; a gets the slot back at frame 6 and starts from rest.
+  for (int step = 0; step < 30; ++step)
+    simA.Step(down, nullptr, {}, ZClothSim::VelocityStep, nullptr, noBoxes);
+  ZClothSim fresh;
+  fresh.Load(mesh);
+  for (u32 v = 0; v < 4; ++v) fresh.Pin(v);
+  fresh.ComputeWeights();
+  fresh.lastStep = simA.lastStep;
+  fresh.WarmUp(down, {}, noBoxes);
+  EXPECT_EQ(a.Update(mesh, simA, At(6)), ZClothSlot::Claimed);
+  for (u32 v = 0; v < 16; ++v) EXPECT_EQ(simA.current[v], fresh.current[v]) << v;
+}
+
+TEST_F(ClothSlotTest, ASlotWhoseOwnerIsGoneIsFreed) {
+  EXPECT_EQ(b.Update(mesh, simB, At(1)), ZClothSlot::Claimed);
+  live = {1};
+  EXPECT_EQ(a.Update(mesh, simA, At(2)), ZClothSlot::Claimed);
+}
+
+TEST_F(ClothSlotTest, AJumpResetsTheShapeAndAMoveGivesAMotionOfLengthOne) {
+  a.Update(mesh, simA, At(1));
+  ZClothSlot::Frame jump = At(2, 0.0f);
+  jump.centreMove = {120, 0, 0};
+  a.Update(mesh, simA, jump);
+  EXPECT_TRUE(a.lastReset);
+  for (u32 v = 0; v < 16; ++v) EXPECT_EQ(simA.current[v], simA.rest[v]);
+  ZClothSlot::Frame move = At(3, 0.0f);
+  move.centreMove = {0, 0, 20};
+  a.Update(mesh, simA, move);
+  EXPECT_FALSE(a.lastReset);
+  EXPECT_NEAR(a.lastMotion.Length(), 1.0f, 1e-6f);
 }
 
 }  // namespace
