@@ -123,9 +123,10 @@ int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
   return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
-    const double small = reporter.Median("ClothStep16x16/engine") / reporter.Median("ClothStep16x16/reference");
-    const double large = reporter.Median("ClothStep64x64/engine") / reporter.Median("ClothStep64x64/reference");
-    if (small > 0 && large > 0)
-      printf("ratio growth from 256 to 4096 vertices (x16): %.2f\n", large / small);
+    const double small =
+        reporter.Median("ClothStep16x16/engine") / reporter.Median("ClothStep16x16/reference");
+    const double large =
+        reporter.Median("ClothStep64x64/engine") / reporter.Median("ClothStep64x64/reference");
+    if (small > 0 && large > 0) printf("ratio growth from 256 to 4096 vertices (x16): %.2f\n", large / small);
   });
 }
