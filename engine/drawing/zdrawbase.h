@@ -279,9 +279,10 @@ class ZDrawBase {
   // The entry of a geom carried on a character's bones links to the character's entry (a link of
   // the second kind) instead of a light group; releasing the character's bones clears it again.
   void LinkToCarrier(ZGeomEntry* entry, ZGeomEntry* carrier);
-  // The bone number and world transform at which the skinned entry's character carries the geom;
-  // false when it does not carry it.
-  bool FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place);
+  // The bone number and world transform at which the skinned entry's character carries the geom (its
+  // nth attachment there: an effect may hang on several bones of one character); false when it does
+  // not carry it.
+  bool FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place, int nth = 0);
 
   // Passes over the frame lists (zdrawbasepasses.cpp) ------------------------------------------------
   // Tells the node of a geom entry used this frame that it is in view (message 1025), when it asked.

@@ -251,14 +251,14 @@ ZMatPos ZDrawBase::AttachmentPlace(ZGeomEntry* entry, ZBoneModifyBase* modifier,
   return Compose(attachment.rotation, attachment.offset, world.mat, world.pos);
 }
 
-bool ZDrawBase::FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place) {
+bool ZDrawBase::FindAttachmentPlace(ZGeomEntry* entry, ZGEOM* attached, int* bone, ZMatPos* place, int nth) {
   ZGEOM* geom = entry && entry->node && entry->boneCount ? entry->node->GetOwner() : nullptr;
   ZBoneModifyBase* modifier = geom ? geom->GetBoneModifier() : nullptr;
   u32 ref = ZGEOM::RefOf(attached);
   if (!modifier || !ref) return false;
   for (int i = 0; i < modifier->GetAttachmentCount(); ++i) {
     const ZBoneAttachment& attachment = modifier->GetAttachment(i);
-    if (attachment.geomRef != ref) continue;
+    if (attachment.geomRef != ref || nth-- > 0) continue;
     *bone = int(attachment.boneKey);
     *place = AttachmentPlace(entry, modifier, attachment);
     return true;

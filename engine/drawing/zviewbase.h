@@ -356,9 +356,9 @@ class ZViewBase : private ZSortKeySource {
   void ReleaseTextureUse(ZTextureDrawEntry* texture);
   void RetireRoom(ZViewRoom* room);
   void UpdateAttachments();
-  // Asks the geom on the carrier's bone to draw itself (DrawAttached); false when it leaves that to
-  // the view.
-  bool DrawnByItself(ZViewGeom* carrier, ZGEOM* attached);
+  // Asks the geom on the carrier's bone (its nth attachment there) to draw itself (DrawAttached);
+  // false when it leaves that to the view.
+  bool DrawnByItself(ZViewGeom* carrier, ZGEOM* attached, int nth);
   // The geom a record draws (null once its node went), and its bone modifier (null but for characters).
   static ZGEOM* OwnerOf(const ZViewGeom* geom);
   static ZBoneModifyBase* BoneModifierOf(const ZViewGeom* geom);

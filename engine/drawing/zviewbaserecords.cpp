@@ -1,6 +1,7 @@
 // The view's draw records: adding, activating, retiring and freeing them, the primitive instances of
 // a geom's level of detail and of draw callbacks, and the per-frame updates of UpdateEntries (see
 // zviewrecords.h for the lifetime of a record).
+#include <algorithm>
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/ztextureentry.h"
@@ -578,8 +579,10 @@ void ZViewBase::UpdateAttachments() {
     const int count = m_drawBase->CollectAttachedGeoms(geom->shared, attached, MaxCarriedGeoms);
     for (int i = 0; i < count; ++i) {
       ZBaseGeom* root = attached[i]->GetNode();
-      if (!attached[i]->IsGroup() || !root || root->Has(NotAttachable)) continue;
-      if (DrawnByItself(geom, attached[i])) continue;
+      if (!root || root->Has(NotAttachable)) continue;
+      // Effects that are not groups (breath, blood) draw themselves on each bone they hang on.
+      if (DrawnByItself(geom, attached[i], int(std::count(attached, attached + i, attached[i])))) continue;
+      if (!attached[i]->IsGroup()) continue;
       for (ZBaseGeom* node = root; node; attached[i]->GetNextChild(&node)) {
         ZGEOM* owner = node->GetOwner();
         if ((owner && owner->IsGroup()) || !node->GetPrimitive() || node->Has(NotAttachable)) continue;
@@ -595,10 +598,10 @@ void ZViewBase::UpdateAttachments() {
   m_attachmentRoom.camera = nullptr;
 }
 
-bool ZViewBase::DrawnByItself(ZViewGeom* carrier, ZGEOM* attached) {
+bool ZViewBase::DrawnByItself(ZViewGeom* carrier, ZGEOM* attached, int nth) {
   int bone = 0;
   ZMatPos place;
-  if (!m_drawBase->FindAttachmentPlace(carrier->shared, attached, &bone, &place)) return false;
+  if (!m_drawBase->FindAttachmentPlace(carrier->shared, attached, &bone, &place, nth)) return false;
   m_carrierEntry = carrier->shared;
   m_carriedRoot = attached->GetNode();
   const bool drawn = attached->DrawAttached(bone, this, OwnerOf(carrier), place.mat, place.pos, 0);

@@ -21,6 +21,7 @@
 #include "engine/drawing/zskeletondata.h"
 #include "engine/drawing/ztexturedirectory.h"
 #include "engine/enginedata/geombuffer.h"
+#include "engine/geomsbase/zbreath.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgate.h"
 #include "engine/geomsbase/zroom.h"
@@ -533,6 +534,38 @@ TEST_F(SkinnedViewTest, AnItemOnTheBonesDrawsItselfOnceAFrameWithTheCharacter) {
   EXPECT_EQ(torch->lastCarrier, hero);
   EXPECT_TRUE(Drawn(flame));
   hero->modifier.DetachBaseGeom(torch->GetNode(), 1);
+}
+
+// A breath object that counts the bindings it was asked to draw.
+class CountingBreath : public ZBreath {
+ public:
+  using ZBreath::ZBreath;
+  void DrawBinding(int index, ZViewBase* view, ZGEOM* carrier, const ZMat3& mat, const ZVec3& pos) override {
+    ++draws;
+    lastBone = Binding(index).boneKey;
+    ZBreath::DrawBinding(index, view, carrier, mat, pos);
+  }
+  int draws = 0;
+  u32 lastBone = 0;
+};
+ZGEOM_CLASSINFO(CountingBreath, "ZSTDOBJ", 0x207F49, 0);
+
+TEST_F(SkinnedViewTest, BreathOnTheHerosHeadDrawsItselfOnceAFrameAsOneItem) {
+  Step();
+  const u32 before = view->GetSortTable().Count();
+  auto* breath = static_cast<CountingBreath*>(Add("breath", "CountingBreath"));
+  breath->PreInit();
+  breath->PreCalcPrim = s32(AddPrimChain({PrimSpec{}}));
+  breath->Breathe(hero);
+  ASSERT_EQ(breath->GetBindingCount(), 1);
+  for (int frame = 0; frame < 3; ++frame) Step();
+  EXPECT_EQ(breath->draws, 3);
+  EXPECT_EQ(breath->lastBone, ZBoneParticle::HeadBone);
+  EXPECT_EQ(view->GetSortTable().Count(), before + 1) << "the puff's particles are one item";
+  breath->RemoveBinding(0);
+  Step();
+  EXPECT_EQ(breath->draws, 3) << "released: no longer asked";
+  EXPECT_EQ(view->GetSortTable().Count(), before);
 }
 
 // Sort keys ---------------------------------------------------------------------------------------------

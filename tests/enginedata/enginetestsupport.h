@@ -22,6 +22,7 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   // Game time in 1/1024 s, as the frame clock would have counted it.
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
   void SetEngineTime(ZTime time) { m_engineTime = time; }
+  void SetPreviousEngineTime(ZTime time) { m_previousEngineTime = time; }
   // The frame clock's running total (ticks), which goes on while the game is paused, and the
   // seconds the last real frame took.
   void SetClockTime(s32 ticks) { m_clockTime = ticks; }
