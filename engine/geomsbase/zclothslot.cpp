@@ -3,7 +3,8 @@
 #include <cmath>
 
 int ZClothSlot::Held(const ZClothMesh& mesh) {
-  if (m_slot >= 0 && (u32(m_slot) >= mesh.SlotCount() || mesh.GetSlot(u32(m_slot)).owner != m_owner)) m_slot = -1;
+  if (m_slot >= 0 && (u32(m_slot) >= mesh.SlotCount() || mesh.GetSlot(u32(m_slot)).owner != m_owner))
+    m_slot = -1;
   return m_slot;
 }
 
@@ -32,7 +33,8 @@ int ZClothSlot::Claim(ZClothMesh& mesh, ZClothSim& sim, const Frame& frame) {
     mesh.SetSlotTime(s, frame.nowSeconds);
     m_slot = int(s);
     static const std::vector<ZClothBox> none;
-    sim.WarmUp(frame.gravityDir, frame.windFromMotion ? ZVec3{} : frame.wind, frame.boxes ? *frame.boxes : none);
+    sim.WarmUp(frame.gravityDir, frame.windFromMotion ? ZVec3{} : frame.wind,
+               frame.boxes ? *frame.boxes : none);
     Store(mesh, sim);
     return Claimed;
   }

@@ -22,7 +22,7 @@ class ZClothSlot {
     s32 previousFrameTicks = 0;  // game time of the previous frame, 1/1024 s
     float nowSeconds = 0.0f;
     float frameSeconds = 0.0f;
-    ZVec3 centreMove = {};  // the bound centre's move since the last frame
+    ZVec3 centreMove = {};     // the bound centre's move since the last frame
     bool firstCentre = false;  // no centre was recorded yet: no move
     ZVec3 gravityDir = {0, -1, 0};
     ZVec3 wind = {};
