@@ -208,9 +208,9 @@ void ZGEOM_Projectile::Launch(const ZShotRecord& shot) {
   const ZVec3 zero{};
   if (!(shot.aimTarget == zero)) AimAt(shot.aimTarget);
   Spread(shot.spread);
-  if (m_flags & Thrown) {
-    ZVec3 start, forward;
-    WorldAxis(&start, &forward);
+  ZVec3 start, forward;
+  // A projectile without a placed node has no axis to be thrown along.
+  if ((m_flags & Thrown) && WorldAxis(&start, &forward)) {
     // Thrown at the target it reaches it one second later; without one it leaves along its axis.
     ZVec3 velocity = shot.aimTarget == zero ? forward * shot.velocity : shot.aimTarget - start;
     m_path.Start(start, velocity, {0.0f, Gravity, 0.0f}, 0.0f, m_launchTime);
