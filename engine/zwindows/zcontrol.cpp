@@ -25,7 +25,7 @@ void ZCONTROL::ReadProperties(DBLK* block) {
   ZWINGROUP::ReadProperties(block);
   s32 value = 0;
   block->GetInts(&value, 1);
-  m_controlFlags = value ? FLAG_VISIBLE : 0;
+  m_controlFlags = value ? u32(FLAG_VISIBLE) : 0u;
   block->GetInts(&value, 1);
   if (value) m_controlFlags |= FLAG_DISABLED;
   block->GetInts(&m_value, 1);

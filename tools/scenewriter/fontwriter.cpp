@@ -11,9 +11,9 @@ namespace {
 
 template <class T>
 void Put(std::vector<u8>& bytes, T value) {
-  u8 raw[sizeof(T)];
-  memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+  const size_t at = bytes.size();
+  bytes.resize(at + sizeof(T));
+  memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
 u32 KeyOf(const FontKerning& k) { return k.second ^ ((k.first << 16) | (k.first >> 16)); }
