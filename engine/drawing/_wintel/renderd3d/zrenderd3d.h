@@ -354,6 +354,9 @@ class ZRenderD3D : public ZRenderWintel {
   // transforms, alpha blending, no depth writes or test, no fog or lighting. DrawConsole's and
   // DrawTimerGraph's end put the depth test back.
   void SetOverlayState();
+  // What the overlays and the 2D pass share: identity view and world, solid fill, one texture
+  // stage, source-alpha blend factors, no depth writes or test, no fog or lighting.
+  void SetFlatPassState();
   // The 2D pass's states: identity view and world, colour modulating the texture, no depth.
   void BeginSpritePass();
   void DisableStageOne();

@@ -94,6 +94,11 @@ void ZRenderD3D::SetOverlayState() {
   ResetStateCache();
   SetViewport(0.0f, 0.0f, float(GetWidth()), float(GetHeight()));
   SetProjection(nullptr);
+  SetFlatPassState();
+  D3DStateCache().SetRenderState(m_device, RenderState::AlphaBlendEnable, 1);
+}
+
+void ZRenderD3D::SetFlatPassState() {
   SetView(nullptr);
   SetWorld(nullptr);
   if (m_device) m_device->SetTransform(d3d8::TransformState::Texture0, D3DIdentityMatrix);
@@ -102,7 +107,6 @@ void ZRenderD3D::SetOverlayState() {
   DisableStageOne();
   cache.SetRenderState(m_device, RenderState::SrcBlend, u32(d3d8::Blend::SrcAlpha));
   cache.SetRenderState(m_device, RenderState::DestBlend, u32(d3d8::Blend::InvSrcAlpha));
-  cache.SetRenderState(m_device, RenderState::AlphaBlendEnable, 1);
   SetZWrite(false);
   SetZTest(false);
   cache.SetRenderState(m_device, RenderState::FogEnable, 0);

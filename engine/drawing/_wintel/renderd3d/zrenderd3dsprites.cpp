@@ -44,19 +44,8 @@ void ZRenderD3D::SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad
 
 void ZRenderD3D::BeginSpritePass() {
   ResetStateCache();
-  SetView(nullptr);
-  SetWorld(nullptr);
-  if (m_device) m_device->SetTransform(d3d8::TransformState::Texture0, D3DIdentityMatrix);
-  ZD3DStateCache& cache = D3DStateCache();
-  cache.SetRenderState(m_device, RenderState::FillMode, u32(d3d8::FillMode::Solid));
-  DisableStageOne();
-  cache.SetRenderState(m_device, RenderState::SrcBlend, u32(d3d8::Blend::SrcAlpha));
-  cache.SetRenderState(m_device, RenderState::DestBlend, u32(d3d8::Blend::InvSrcAlpha));
-  cache.SetRenderState(m_device, RenderState::CullMode, u32(d3d8::CullMode::None));
-  SetZWrite(false);
-  SetZTest(false);
-  cache.SetRenderState(m_device, RenderState::FogEnable, 0);
-  cache.SetRenderState(m_device, RenderState::Lighting, 0);
+  SetFlatPassState();
+  D3DStateCache().SetRenderState(m_device, RenderState::CullMode, u32(d3d8::CullMode::None));
   SetColorStage(TextureOp::Modulate, TextureArg::Texture, TextureArg::Diffuse);
   SetAlphaStage(TextureOp::Modulate, TextureArg::Texture, TextureArg::Diffuse);
 }
