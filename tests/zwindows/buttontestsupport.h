@@ -21,7 +21,7 @@ class ButtonTest : public WinTest {
 
   // A window system with a pointer, and the window the buttons go in.
   ButtonTest();
-  // A button of the spec in the parent (the window by default), initialised.
+  // A button made as the description asks, in the parent (the window by default), initialised.
   ZBUTTON* AddButton(const char* name, const ButtonSpec& spec, ZGEOM* parent = nullptr);
   ZBUTTON* AddButton(const char* name) { return AddButton(name, ButtonSpec{}); }
   // The button's look of the type bit; null without one.
