@@ -4,6 +4,7 @@
 
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/system/zsysinterface.h"
 
 inline void DiscardLogLine(const char*) {}
 
@@ -17,3 +18,18 @@ inline bool FuzzCoreOnce() {
   new ZSysMemWintel(0, -1, 0);
   return true;
 }
+
+// A system interface with nothing to start and no main loop: the engine objects a target makes only
+// need one to be there.
+class FuzzSystemBase : public ZSysInterfacePack {
+ public:
+  bool Initialise() override { return true; }
+  void RunMain(const char*) override {}
+};
+
+// One whose processor clock steps on by 100 at each read, for code that slices its work by time.
+class FuzzCountingSystem : public FuzzSystemBase {
+ public:
+  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
+  s64 cycles = 0;
+};

@@ -26,13 +26,7 @@ namespace {
 
 void IgnoreFatal() {}
 
-class FuzzSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-  s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
-  s64 cycles = 0;
-};
+using FuzzSystem = FuzzCountingSystem;
 
 constexpr u32 Nodes = 16;
 

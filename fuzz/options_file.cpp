@@ -16,11 +16,7 @@
 
 namespace {
 
-class FuzzSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-};
+using FuzzSystem = FuzzSystemBase;
 
 void IgnoreFatal() {}
 

@@ -18,11 +18,7 @@ struct Abandoned {};
 
 void ThrowingHook() { throw Abandoned{}; }
 
-class FuzzSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-};
+using FuzzSystem = FuzzSystemBase;
 
 // The database's buf data is its own to free.
 class FuzzDataBase : public ZEngineDataBase {

@@ -24,10 +24,8 @@ namespace {
 // Offsets read per input: enough for every record of a small buffer.
 constexpr u32 MaxOffsets = 2048;
 
-class FuzzSystem : public ZSysInterfacePack {
+class FuzzSystem : public FuzzSystemBase {
  public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
   void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
 };
 

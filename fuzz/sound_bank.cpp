@@ -17,11 +17,7 @@
 
 namespace {
 
-class FuzzSystem : public ZSysInterfacePack {
- public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
-};
+using FuzzSystem = FuzzSystemBase;
 
 // Offsets the queries are asked about: every list entry, and the block's own words read as offsets.
 std::vector<u32> CandidateOffsets(ZSoundBank& bank, const u8* block, u32 size) {

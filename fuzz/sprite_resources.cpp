@@ -25,10 +25,8 @@ namespace {
 
 void IgnoreFatal() {}
 
-class FuzzSystem : public ZSysInterfacePack {
+class FuzzSystem : public FuzzSystemBase {
  public:
-  bool Initialise() override { return true; }
-  void RunMain(const char*) override {}
   void InstallRenderer(ZDllBase* renderer) { m_renderer = renderer; }
 };
 
