@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "bench/benchratio.h"
-#include "bench/benchsystem.h"
+#include "bench/benchwindowscene.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zviewbase.h"
-#include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgroup.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/zwindows/zcharobj.h"
@@ -29,56 +25,30 @@
 namespace {
 
 constexpr u32 FontTexture = 7;
-constexpr float ScreenWidth = 640.0f, ScreenHeight = 480.0f;
 const char* const Texts[2] = {"The quick brown fox jumps over a lazy dog",
                               "Pack my box with five dozen liquor jugs!"};
 
-// A scene with a window system, its camera, a font and the texts, and a renderer module whose
-// primitive buffer holds the font.
+// A window scene with a font and the texts, and a renderer module whose primitive buffer holds the
+// font.
 class Menu {
  public:
-  explicit Menu(int count) : m_count(count) {
-    m_system = std::make_unique<BenchSystem>();
-    m_renderer = new ZRenderD3DDll();
-    m_system->InstallRenderer(m_renderer);
+  explicit Menu(int count) : m_renderer(std::make_unique<ZRenderD3DDll>()) {
     PrimBufferWriter buffer;
     const u32 handle =
         WriteSpriteResource(buffer, FontResourceData(10, 10, SmallBitmapFont::Glyphs(FontTexture), {}));
-    buffer.Install(m_renderer, buffer.Size() + 0x1000);
-    m_database = new ZEngineDataBase("bench");
-    const u32 nodes = u32(count) + 8;
-    m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, nodes * 4096, GeomBuffer::MemberListBytes, 8192);
-    m_database->SetGeomStore(m_store);
-    m_system->SetEngine(m_database);
-    m_store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", nullptr, nullptr);
-    windows = static_cast<ZWINDOWS*>(Make("Windows", "ZWINDOWS", nullptr));
-    camera = static_cast<ZCAMERA*>(Make("Camera", "ZCAMERA", nullptr));
-    camera->SetDrawRoomRef(ZGEOM::RefOf(windows));
-    camera->SetupProjection(camera->GetFov(), 1.0f, 20000.0f, ScreenWidth, ScreenHeight, 1.0f);
-    font = static_cast<ZTTFONT*>(Make("Font", "ZTTFONT", windows));
+    buffer.Install(m_renderer.get(), buffer.Size() + 0x1000);
+    m_scene = std::make_unique<BenchWindowScene>(u32(count), 4096, m_renderer.get());
+    windows = m_scene->windows;
+    camera = m_scene->camera;
+    font = static_cast<ZTTFONT*>(m_scene->Make("Font", "ZTTFONT", windows));
     font->SetFontData(handle);
     for (int i = 0; i < count; ++i) {
-      auto* text = static_cast<ZCHAROBJ*>(Make("Text", "ZCHAROBJ", windows));
+      auto* text = static_cast<ZCHAROBJ*>(m_scene->Make("Text", "ZCHAROBJ", windows));
       text->SetFont(font);
       text->SetPos({float(i % 10) * 60.0f, float(i / 10 % 40) * 12.0f, 0.0f});
       text->SetText(Texts[0]);
       texts.push_back(text);
     }
-  }
-  ~Menu() {
-    for (u32 i = 1; i <= u32(m_count) + 8; ++i) {
-      ZBaseGeom* node = m_store->NodeFromIndex(i);
-      if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
-    }
-    m_system->SetEngine(nullptr);
-    m_system->InstallRenderer(nullptr);
-    delete m_renderer;
-  }
-
-  ZGEOM* Make(const char* name, const char* className, ZGEOM* parent) {
-    ZBaseGeom* node = m_store->CreateGeomByClassName(name, className, nullptr, nullptr);
-    if (parent) static_cast<ZGROUP*>(parent)->AddChild(node);
-    return node->GetOwner();
   }
 
   ZWINDOWS* windows;
@@ -87,11 +57,8 @@ class Menu {
   std::vector<ZCHAROBJ*> texts;
 
  private:
-  int m_count;
-  std::unique_ptr<BenchSystem> m_system;
-  ZRenderD3DDll* m_renderer;
-  ZEngineDataBase* m_database;
-  GeomBuffer* m_store;
+  std::unique_ptr<ZRenderD3DDll> m_renderer;  // outlives the scene
+  std::unique_ptr<BenchWindowScene> m_scene;
 };
 
 void Texts_engine(benchmark::State& state, int count) {

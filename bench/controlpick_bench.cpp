@@ -3,26 +3,19 @@
 // 64 pointer positions (the walk through the camera, the groups and the looks' hit tests), against
 // a reference that scans the same screen rectangles in a plain array. The ratio per size and its
 // growth from 100 to 10,000 buttons are printed.
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/benchratio.h"
-#include "bench/benchsystem.h"
-#include "engine/camera/zcamera.h"
-#include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zenginedatabase.h"
-#include "engine/geomsbase/zgroup.h"
+#include "bench/benchwindowscene.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/zwindows/zbutton.h"
-#include "engine/zwindows/zwindows.h"
 #include "engine/zwindows/zwinobj.h"
 
 namespace {
 
-constexpr float ScreenWidth = 640.0f, ScreenHeight = 480.0f;
+constexpr float ScreenWidth = BenchWindowScene::ScreenWidth, ScreenHeight = BenchWindowScene::ScreenHeight;
 constexpr float HalfSize = 6.0f;
 constexpr int Columns = 50, Rows = 38;  // a 12.8 x 12.6 pixel grid
 constexpr int Points = 64;
@@ -42,51 +35,25 @@ std::vector<ZVec3> PointerPositions() {
   return points;
 }
 
+// A window scene with the buttons, each with its one look.
 class Screen {
  public:
-  explicit Screen(int count) : m_count(count) {
-    m_system = std::make_unique<BenchSystem>();
-    m_database = new ZEngineDataBase("bench");
-    const u32 nodes = 2 * u32(count) + 8;
-    m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, nodes * 2048, GeomBuffer::MemberListBytes, 8192);
-    m_database->SetGeomStore(m_store);
-    m_system->SetEngine(m_database);
-    m_store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", nullptr, nullptr);
-    windows = static_cast<ZWINDOWS*>(Make("Windows", "ZWINDOWS", nullptr));
-    camera = static_cast<ZCAMERA*>(Make("Camera", "ZCAMERA", nullptr));
-    camera->SetDrawRoomRef(ZGEOM::RefOf(windows));
-    camera->SetupProjection(camera->GetFov(), 1.0f, 20000.0f, ScreenWidth, ScreenHeight, 1.0f);
-    windows->AddMouseCamera(camera);
+  explicit Screen(int count) : m_scene(2 * u32(count), 2048) {
+    windows = m_scene.windows;
+    windows->AddMouseCamera(m_scene.camera);
     for (int i = 0; i < count; ++i) {
-      ZGEOM* button = Make("Button", "ZBUTTON", windows);
-      auto* look = static_cast<ZWINOBJ*>(Make("Look", "ZWINOBJ", button));
+      ZGEOM* button = m_scene.Make("Button", "ZBUTTON", windows);
+      auto* look = static_cast<ZWINOBJ*>(m_scene.Make("Look", "ZWINOBJ", button));
       look->SetType(1);
       look->SetPos(CellCentre(i));
       look->GetNode()->SetBoundSize({HalfSize, HalfSize, 1.0f});
     }
   }
-  ~Screen() {
-    for (u32 i = 1; i <= 2 * u32(m_count) + 8; ++i) {
-      ZBaseGeom* node = m_store->NodeFromIndex(i);
-      if (!node->Has(ZBaseGeom::Free) && node->GetOwner()) node->Delete();
-    }
-    m_system->SetEngine(nullptr);
-  }
-
-  ZGEOM* Make(const char* name, const char* className, ZGEOM* parent) {
-    ZBaseGeom* node = m_store->CreateGeomByClassName(name, className, nullptr, nullptr);
-    if (parent) static_cast<ZGROUP*>(parent)->AddChild(node);
-    return node->GetOwner();
-  }
 
   ZWINDOWS* windows;
-  ZCAMERA* camera;
 
  private:
-  int m_count;
-  std::unique_ptr<BenchSystem> m_system;
-  ZEngineDataBase* m_database;
-  GeomBuffer* m_store;
+  BenchWindowScene m_scene;
 };
 
 template <int Count>
