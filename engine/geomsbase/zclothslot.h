@@ -27,7 +27,7 @@ class ZClothSlot {
     ZVec3 gravityDir = {0, -1, 0};
     ZVec3 wind = {};
     bool windFromMotion = false;  // wind mode 3: the wind is the motion x 0.125
-    const ZClothSim::Capsule* capsule = nullptr;
+    const std::vector<ZClothSim::Capsule>* capsules = nullptr;  // the characters to keep out
     const std::vector<ZClothBox>* boxes = nullptr;
   };
   // Ran: Claimed (the slot was taken and warmed up), Waiting (no free slot), or the step count.
