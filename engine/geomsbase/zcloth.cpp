@@ -107,8 +107,8 @@ void ZCloth::OpenBlock() {
   const u32 prepared = ZClothMesh::PreparedSlots(view, m_blockOffset);
   if (prepared && prepared != slots) {
     // The slot buffers were laid out for the first cloth's count.
-    SysCom->SetSource(ZSRC)->Printf("WARNING: ZCloth %s: mesh block at %u has %u slots, not %u", GetShownName(),
-                                    m_blockOffset, prepared, slots);
+    SysCom->SetSource(ZSRC)->Printf("WARNING: ZCloth %s: mesh block at %u has %u slots, not %u",
+                                    GetShownName(), m_blockOffset, prepared, slots);
     slots = prepared;
   }
   if (!m_mesh.Open(view, m_blockOffset, slots)) return;
@@ -142,13 +142,13 @@ void ZCloth::PostLoad() {
 }
 
 void ZCloth::Setup(bool full) {
-  m_lastCentre = {};
+  m_hasCentre = false;
   m_hold.emplace(RefOf(this), [](u32 ref) { return ZGEOM::RefAlive(ref); });  // no slot, no backlog
   std::vector<u16> attached;
   if (m_mesh.IsOpen()) {
     m_sim.Load(m_mesh);
     m_sim.params = {m_iterations, m_stiffness, m_gravity, m_damping};
-    OffsetRestShape();      // no two cloths of a block look alike
+    OffsetRestShape();        // no two cloths of a block look alike
     attached = ApplyBoxes();  // pins and the attached list
     m_sim.ComputeWeights();
   }
@@ -201,7 +201,8 @@ void ZCloth::FindPlayer() {
 
 void ZCloth::FindCollisionGroup() {
   ZGEOM* parent = GetParent();
-  ZGEOM* group = parent && parent->IsGroup() ? static_cast<ZGROUP*>(parent)->FindChild("ClothColi*") : nullptr;
+  ZGEOM* group =
+      parent && parent->IsGroup() ? static_cast<ZGROUP*>(parent)->FindChild("ClothColi*") : nullptr;
   m_collisionGroup = RefOf(group);
 }
 
@@ -331,7 +332,9 @@ void ZCloth::Simulate(ZClothSlot::Frame frame, const ZMat3& mat, const ZVec3& po
 
 ZVec3 ZCloth::CentreMove() {
   const ZVec3 centre = LocalToWorldPoint(GetNode()->GetBoundCenter());
-  if (m_lastCentre.IsZero()) m_lastCentre = centre;
+  // A flag, not a zero centre, says there is none yet: a cloth may hang at the world's origin.
+  if (!m_hasCentre) m_lastCentre = centre;
+  m_hasCentre = true;
   const ZVec3 delta = WorldToLocalDir(centre - m_lastCentre);
   m_lastCentre = centre;
   return delta;
@@ -348,9 +351,9 @@ void ZCloth::CollectCapsules(const ZMat3& mat, const ZVec3& pos) {
     if (!collision) return;
     ZGEOM* found[NearbyCapacity];
     ZBaseGeom* node = GetNode();
-    const int count =
-        collision->CollectGeomsInBox(found, found + NearbyCapacity, 0, mat, LocalToWorldPoint(node->GetBoundCenter()),
-                                     node->GetBoundSize(), 0, true, true, true);
+    const int count = collision->CollectGeomsInBox(found, found + NearbyCapacity, 0, mat,
+                                                   LocalToWorldPoint(node->GetBoundCenter()),
+                                                   node->GetBoundSize(), 0, true, true, true);
     // The cloth itself is a standard object in its own box: it is no character to keep out.
     for (int i = 0; i < count; ++i) {
       if (found[i] != this && found[i]->IsKindOf(StdObjType)) AddCapsule(found[i], mat, pos);
@@ -383,7 +386,8 @@ void ZCloth::Upload() {
     const ZClothMesh::Batch batch = m_mesh.GetBatch(b);
     const bool fits = ZPrimRecord::GetType(header) == PRIMTYPE_MESH &&
                       batch.count <= prims->GetComponentCount(primitive, PRIMCOMP_POSITION);
-    if (fits) prims->SetVertexData(primitive, PRIMCOMP_POSITION, m_mesh.BatchData(u32(slot), batch), batch.count);
+    if (fits)
+      prims->SetVertexData(primitive, PRIMCOMP_POSITION, m_mesh.BatchData(u32(slot), batch), batch.count);
     primitive = ZPrimRecord::GetNext(header);
   }
 }

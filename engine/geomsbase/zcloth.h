@@ -139,5 +139,6 @@ class ZCloth : public ZSTDOBJ {
   std::optional<ZClothSlot> m_hold;
   std::vector<ZClothBox> m_boxes;
   std::vector<ZClothSim::Capsule> m_capsules;
-  ZVec3 m_lastCentre = {};
+  ZVec3 m_lastCentre = {};  // the world bound centre of the last simulated frame
+  bool m_hasCentre = false;
 };
