@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/geomsbase/zclothnoise.h"
 #include "engine/zstdlib/zrand.h"
 #include "engine/zstdlib/zvec3.h"
@@ -283,6 +284,45 @@ TEST_F(ClothObjectTest, ThePlayersParentStandsInTheClothAsACapsuleWhileNear) {
   squad->SetPos({15 + 200, -40, 5});  // beyond the bound radius + 30
   Frame(cloth, 0.1f);
   EXPECT_TRUE(cloth->GetCapsules().empty());
+}
+
+// A collision object that answers every box query with the geoms it is given.
+class NearbyGeoms : public ZCollisionBase {
+ public:
+  int CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int kind, const ZMat3&, const ZVec3& centre, const ZVec3&,
+                        u32, bool, bool, bool) override {
+    asked.push_back(centre);
+    askedKind = kind;
+    int count = 0;
+    for (ZGEOM* geom : geoms) {
+      if (out + count < end) out[count++] = geom;
+    }
+    return count;
+  }
+  std::vector<ZGEOM*> geoms;
+  std::vector<ZVec3> asked;
+  int askedKind = -1;
+};
+
+TEST_F(ClothObjectTest, NearbyStandardObjectsOtherThanTheClothStandInItAsCapsules) {
+  auto* nearby = new NearbyGeoms();
+  renderer->SetCollisionObject(nearby);
+  ClothProperties p = Pinned();
+  p.collisionMode = ZCloth::CollideNearby;
+  ZCloth* cloth = Cloth("flag", p);
+  cloth->GetBounds();
+  ZGEOM* near = Add("near");
+  near->SetPos({10, -30, 0});
+  ZGEOM* far = Add("far");
+  far->SetPos({500, 0, 0});
+  nearby->geoms = {cloth, near, AddGroup("group"), far};
+  Frame(cloth, 0.1f);  // claims: no collision in the warm-up
+  EXPECT_TRUE(nearby->asked.empty());
+  Frame(cloth, 0.1f);
+  ASSERT_EQ(nearby->asked.size(), 1u);
+  EXPECT_EQ(nearby->askedKind, 0) << "standard objects' collision kind";
+  ASSERT_EQ(cloth->GetCapsules().size(), 1u);
+  EXPECT_EQ(cloth->GetCapsules()[0].base, (ZVec3{10, -30, 0}));
 }
 
 // Saving -------------------------------------------------------------------------------------------------
