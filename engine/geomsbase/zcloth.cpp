@@ -312,7 +312,7 @@ void ZCloth::CollectBoxes() {
 }
 
 void ZCloth::AddBox(ZBaseGeom* node) {
-  ZClothBox box;
+  ZClothBox box{};
   node->GetWorldMatPos(&box.axes, &box.pos);
   WorldToLocalMatPos(&box.axes, &box.pos);
   box.half = node->GetBoundSize();
