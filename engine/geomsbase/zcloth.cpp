@@ -143,6 +143,7 @@ void ZCloth::PostLoad() {
 
 void ZCloth::Setup(bool full) {
   m_hasCentre = false;
+  if (m_hold && m_mesh.IsOpen()) m_hold->Release(m_mesh);  // a second set-up starts without a slot too
   m_hold.emplace(RefOf(this), [](u32 ref) { return ZGEOM::RefAlive(ref); });  // no slot, no backlog
   std::vector<u16> attached;
   if (m_mesh.IsOpen()) {
