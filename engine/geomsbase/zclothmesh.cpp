@@ -16,6 +16,7 @@ bool ZClothMesh::IndicesBelow(u64 at, u64 count, u32 limit) const {
 
 bool ZClothMesh::Open(const ZPrimBufferView& view, u32 offset, u32 slots) {
   m_block = nullptr;
+  if (slots > MaxSlots) return Fail(offset, "a cloth asks for more slots than a block can have");
   u8* header = view.TrySpan(offset, HeaderBytes);
   if (!header) return Fail(offset, "its header lies outside the primitive buffer");
   u32 counts[5];
@@ -64,6 +65,17 @@ bool ZClothMesh::Open(const ZPrimBufferView& view, u32 offset, u32 slots) {
   m_restAt = restAt, m_massAt = massAt, m_inverseAt = inverseAt, m_constraintAt = constraintAt;
   m_weldAt = weldAt, m_triangleAt = triangleAt, m_slotAt = slotAt, m_buffersAt = buffersAt;
   return true;
+}
+
+u32 ZClothMesh::PreparedSlots(const ZPrimBufferView& view, u32 offset) {
+  const u8* header = view.TrySpan(offset, 4);
+  if (!header || !header[0]) return 0;
+  return u32(header[1]) | u32(header[2]) << 8 | u32(header[3]) << 16;
+}
+
+void ZClothMesh::MarkPrepared() {
+  m_block[0] = 1;
+  for (int k = 0; k < 3; ++k) m_block[1 + k] = u8(m_slots >> (8 * k));
 }
 
 ZClothMesh::Constraint ZClothMesh::GetConstraint(u32 i) const {

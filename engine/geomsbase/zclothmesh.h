@@ -8,7 +8,9 @@
 //   owner, time} x S; then S position buffers of 24 x B bytes (B current, then B previous positions).
 //
 // The block keeps its stored form: a slot's buffer offset is resolved against the block at each use
-// and its owner word holds the owning cloth's GeomRef (0 free). Open checks everything a reader
+// and its owner word holds the owning cloth's GeomRef (0 free). The first cloth that opens the block
+// marks it prepared and keeps its slot count in the three padding bytes: the slot buffers' places
+// depend on that count, so every later cloth must use it. Open checks everything a reader
 // relies on (every part inside the buffer, every vertex index below B, every batch inside a slot's
 // buffer) once; a block that fails is refused whole with one "ERROR:" line. Fields are read and
 // written by value: the block need not be aligned.
@@ -42,6 +44,14 @@ class ZClothMesh {
   // when it cannot be used (the mesh is then not simulated).
   bool Open(const ZPrimBufferView& view, u32 offset, u32 slots);
   bool IsOpen() const { return m_block != nullptr; }
+  // The slot count the block at the offset was prepared for; 0 while it is not prepared (or cannot be
+  // read).
+  static u32 PreparedSlots(const ZPrimBufferView& view, u32 offset);
+  // Marks the open block prepared for its slot count.
+  void MarkPrepared();
+  // Whether the open block lies in the buffer (a cloth outliving its scene's buffer writes nothing).
+  bool LiesIn(const ZPrimBufferView& view) const { return m_block && view.Contains(m_block); }
+  static constexpr u32 MaxSlots = 0xFFFFFF;  // what the padding bytes hold
 
   u32 BatchCount() const { return m_batches; }
   u32 VertexCount() const { return m_vertices; }

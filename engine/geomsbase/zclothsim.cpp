@@ -158,14 +158,15 @@ void ZClothSim::ApplyWelds() {
 }
 
 void ZClothSim::Step(const ZVec3& gravityDir, const ZVec3* motion, const ZVec3& wind, float velocityStep,
-                     const Capsule* capsule, const std::vector<ZClothBox>& boxes) {
+                     const std::vector<Capsule>* capsules, const std::vector<ZClothBox>& boxes) {
   Integrate(gravityDir, motion, velocityStep);
   ApplyWind(wind, velocityStep);
   for (u32 i = 0; i < std::max(params.iterations, 1u); ++i) {
     SatisfyConstraints();
     ResetPins();
   }
-  if (capsule) CollideCapsule(*capsule);
+  if (capsules)
+    for (const Capsule& capsule : *capsules) CollideCapsule(capsule);
   CollideWithBoxes(boxes);
   ApplyWelds();
 }

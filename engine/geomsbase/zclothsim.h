@@ -56,7 +56,7 @@ class ZClothSim {
   // of more than 100 units, delta / 15 up to 15 units, else delta's direction.
   static ZVec3 MotionTerm(const ZVec3& delta, bool* reset);
 
-  // One step: integrate, wind, the constraint passes with the pin reset, the capsule (when given),
+  // One step: integrate, wind, the constraint passes with the pin reset, the capsules (when given),
   // the boxes, the welds.
   struct Capsule {
     ZVec3 base;  // the standing geom's origin in the cloth's frame
@@ -64,7 +64,7 @@ class ZClothSim {
     float radius;
   };
   void Step(const ZVec3& gravityDir, const ZVec3* motion, const ZVec3& wind, float velocityStep,
-            const Capsule* capsule, const std::vector<ZClothBox>& boxes);
+            const std::vector<Capsule>* capsules, const std::vector<ZClothBox>& boxes);
   // Rest shape, then 20 steps of 1/60 s without motion or capsule.
   void WarmUp(const ZVec3& gravityDir, const ZVec3& wind, const std::vector<ZClothBox>& boxes);
 

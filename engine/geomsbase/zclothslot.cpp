@@ -61,7 +61,7 @@ int ZClothSlot::Update(ZClothMesh& mesh, ZClothSim& sim, const Frame& frame) {
   const int steps = ZClothSim::TakeSteps(&accumulator, frame.frameSeconds);
   for (int i = 0; i < steps; ++i)
     sim.Step(frame.gravityDir, frame.windFromMotion ? nullptr : &lastMotion, wind, ZClothSim::VelocityStep,
-             frame.capsule, frame.boxes ? *frame.boxes : none);
+             frame.capsules, frame.boxes ? *frame.boxes : none);
   Store(mesh, sim);
   return steps;
 }

@@ -26,8 +26,8 @@ class ZClothSlot {
     bool firstCentre = false;  // no centre was recorded yet: no move
     ZVec3 gravityDir = {0, -1, 0};
     ZVec3 wind = {};
-    bool windFromMotion = false;  // wind mode 3: the wind is the motion x 0.125
-    const ZClothSim::Capsule* capsule = nullptr;
+    bool windFromMotion = false;                                // wind mode 3: the wind is the motion x 0.125
+    const std::vector<ZClothSim::Capsule>* capsules = nullptr;  // the characters to keep out
     const std::vector<ZClothBox>* boxes = nullptr;
   };
   // Ran: Claimed (the slot was taken and warmed up), Waiting (no free slot), or the step count.
