@@ -24,8 +24,8 @@ class BenchWindowScene {
     m_system = std::make_unique<BenchSystem>();
     if (m_renderer) m_system->InstallRenderer(m_renderer);
     m_database = new ZEngineDataBase("bench");
-    m_store = new GeomBuffer(m_nodes * GeomBuffer::NodeStride, m_nodes * bytesPerNode, GeomBuffer::MemberListBytes,
-                             8192);
+    m_store = new GeomBuffer(m_nodes * GeomBuffer::NodeStride, m_nodes * bytesPerNode,
+                             GeomBuffer::MemberListBytes, 8192);
     m_database->SetGeomStore(m_store);
     m_system->SetEngine(m_database);
     m_store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", nullptr, nullptr);

@@ -76,10 +76,11 @@ ZCloth::~ZCloth() {
 void ZCloth::ReadProperties(DBLK* block) {
   ZSTDOBJ::ReadProperties(block);
   s32 value = 0;
+  // A count below one (a damaged negative one would ask for billions of passes a step) means one.
   block->GetInts(&value, 1);
-  m_slotCount = value ? u32(value) : 1;
+  m_slotCount = value > 0 ? u32(value) : 1;
   block->GetInts(&value, 1);
-  m_iterations = value ? u32(value) : 1;
+  m_iterations = value > 0 ? u32(value) : 1;
   block->GetInts(&m_windMode, 1);
   block->GetFloats(&m_wind.x, 3);
   block->GetInts(&m_collisionMode, 1);

@@ -126,7 +126,7 @@ class ClothObjectTest : public PrimTest {
 
 // Properties and set-up ------------------------------------------------------------------------------
 
-TEST_F(ClothObjectTest, ZeroCountsBecomeOneAndMissingEntriesTakeTheDefaults) {
+TEST_F(ClothObjectTest, CountsBelowOneBecomeOneAndMissingEntriesTakeTheDefaults) {
   ClothProperties p;
   p.slots = 0;
   p.iterations = 0;
@@ -137,6 +137,11 @@ TEST_F(ClothObjectTest, ZeroCountsBecomeOneAndMissingEntriesTakeTheDefaults) {
   EXPECT_FLOAT_EQ(cloth->GetSim().params.gravity, 1500.0f);
   EXPECT_FLOAT_EQ(cloth->GetSim().params.damping, 0.01f);
   EXPECT_EQ(cloth->GetNode()->GetPrimitive(), mesh) << "the slots' primitive draws the cloth";
+  p.slots = -1;
+  p.iterations = -5;
+  ZCloth* damaged = Cloth("damaged", p);
+  EXPECT_EQ(damaged->GetSlotCount(), 1u);
+  EXPECT_EQ(damaged->GetSim().params.iterations, 1u);
   p.gravityAndDamping = true;
   ZCloth* heavy = Cloth("heavy", p);
   EXPECT_FLOAT_EQ(heavy->GetSim().params.gravity, 1000.0f);
