@@ -258,12 +258,15 @@ void EventList::RunObject(REF handle, ZEventBase* object, const Pass& pass) {
   zstring label;
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
+  bool survived = true;
   profiler.Run(
-      UpdateProfiler::ClassFrameUpdate, [&] { object->RunClassUpdate(handle, geom, &ZGEOM::FrameUpdate); },
+      UpdateProfiler::ClassFrameUpdate,
+      [&] { survived = object->RunClassUpdate(handle, geom, &ZGEOM::FrameUpdate); },
       [&] {
         label = zstring(ClassName(object)) + "::" + GeomName(geom);
         return label.c_str();
       });
+  if (!survived) return;
   if (profiled) {
     object->AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, ClassCallKind, ClassName(object));
   } else {

@@ -171,9 +171,12 @@ void ZEngineDataBase::RunTimer(TimerQueue::Entry* entry, ZEventBase* object, ZGE
   const char* className = geom->GetClassInfo() ? geom->GetClassInfo()->GetName() : "";
   bool profiled = SysInterface && SysCom && SysCom->GetProfileTable();
   s64 start = profiled ? SysInterface->ReadCycleCounter(ZSRC) : 0;
+  bool survived = true;
   profiler.Run(
-      UpdateProfiler::ClassTimeUpdate, [&] { object->RunClassUpdate(handle, geom, &ZGEOM::TimeUpdate); },
+      UpdateProfiler::ClassTimeUpdate,
+      [&] { survived = object->RunClassUpdate(handle, geom, &ZGEOM::TimeUpdate); },
       [&] { return GeomName(geom); });
+  if (!survived) return;
   if (profiled) {
     object->AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, ClassCallKind, className);
   } else {

@@ -144,7 +144,7 @@ int ZEventBase::StopAfterFault(bool survived, const ZCheckSite& failed) {
   return 0;
 }
 
-void ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()) {
+bool ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()) {
   const u64 changes = ZSysMem::HandleChanges();
   try {
     ZFaultBoundary boundary;
@@ -153,12 +153,14 @@ void ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()
     std::string where = ZFaultBoundary::AtCheck(aborted.check);
     if (!Survived(handle, changes)) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of a geom stopped with it%s", where.c_str());
-      return;
+      return false;
     }
     SysCom->SetSource(ZSRC)->Printf("ERROR: The updates of %s stopped%s", NameOf(GetTargetGeom()),
                                     where.c_str());
     ClearTimerFlags(EVENT_UPDATEKINDS, false);
+    return true;
   }
+  return Survived(handle, changes);
 }
 
 // The handler may delete the geom, and the routine with it: nothing of the routine is read

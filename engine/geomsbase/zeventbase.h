@@ -101,9 +101,10 @@ class ZEventBase {
   // checked first and no profile is kept; the handle is the routine's own (never 0).
   int CallFrame(REF handle);
   // For a record of a geom's class calls: runs the geom's class update (FrameUpdate, TimeUpdate)
-  // inside a fault boundary. A failure there stops the geom's class updates, logged; its handle
-  // (taken by the caller) tells whether the record outlived the call.
-  void RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)());
+  // inside a fault boundary. A failure there stops the geom's class updates, logged. Answers whether
+  // the record outlived the call (its handle, taken by the caller, still names it): the update may
+  // delete the geom, and the record with it.
+  bool RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)());
   virtual void SetInterval(float seconds) { m_interval = seconds; }
   // Enters the update kinds (of EVENT_UPDATEKINDS) in the database's lists.
   virtual void UpdateTimer(u32 kinds);

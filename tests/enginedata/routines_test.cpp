@@ -42,11 +42,17 @@ class Recorder : public ZRoutineBase {
 
 class LaterRecorder : public Recorder {};
 
-// A geom whose class update is recorded.
+// A geom whose class updates are recorded; one that is doomed deletes itself in them.
 class UpdatedGeom : public ZGEOM {
  public:
   UpdatedGeom(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZGEOM(info, name, node) {}
-  void TimeUpdate() override { g_calls.push_back(std::string("update ") + GetName()); }
+  void TimeUpdate() override { Update("update "); }
+  void FrameUpdate() override { Update("frame update "); }
+  void Update(const char* what) {
+    g_calls.push_back(what + std::string(GetName()));
+    if (doomed) GetNode()->Delete();
+  }
+  bool doomed = false;
 };
 
 }  // namespace
@@ -267,6 +273,24 @@ TEST_F(RoutineTest, ClassCallsUpdateTheirGeomOnTheirTimer) {
   owner->ModifyFlags(0, ZBaseGeom::Initialised);
   EXPECT_TRUE(Timers(2000).empty());
   EXPECT_EQ(database->GetTimerQueue()->GetCount(), 0);
+}
+
+TEST_F(RoutineTest, AGeomThatDeletesItselfInItsClassUpdateTakesItsCallRecordAlong) {
+  for (u32 kind : {EVENT_FRAME, EVENT_TIMER}) {
+    ZBaseGeom* node = Make("doomed", "UpdatedGeom");
+    node->ModifyFlags(ZBaseGeom::Initialised, 0);
+    static_cast<UpdatedGeom*>(node->GetOwner())->doomed = true;
+    const u32 ref = database->RefFromNode(node);
+    ASSERT_NE(node->GetOwner()->AddClassCall(kind, 0), nullptr);
+    const u32 events = store->GetEventCount();
+    const std::vector<std::string> calls = kind == EVENT_FRAME ? Frame() : Timers(100000);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{kind == EVENT_FRAME ? "frame update doomed" : "update doomed"}));
+    EXPECT_EQ(database->NodeFromRef(ref), nullptr);
+    EXPECT_EQ(store->GetEventCount(), events - 1) << kind;
+    // The lists go on without it.
+    EXPECT_TRUE((kind == EVENT_FRAME ? Frame() : Timers(200000)).empty());
+  }
 }
 
 TEST_F(RoutineTest, TheProfilerListsEveryClassTimerCallInThreeColumns) {
