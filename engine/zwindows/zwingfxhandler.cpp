@@ -200,8 +200,8 @@ ZPANEL* ZWinGfxHandler::CreateDialog(ZGROUP* parent, s32, const char* text, s32 
       float screenWidth = 0.0f, screenHeight = 0.0f;
       ZWINDOWS::ScreenSize(&screenWidth, &screenHeight);
       const ZVec3& at = parent->GetNode()->GetPos();
-      dialog->SetPos({float((s32(screenWidth - at.x) - fw) / 2), float((s32(screenHeight - at.y) - fh) / 2),
-                      0.0f});
+      dialog->SetPos(
+          {float((s32(screenWidth - at.x) - fw) / 2), float((s32(screenHeight - at.y) - fh) / 2), 0.0f});
     }
   }
   if (!no) {

@@ -59,8 +59,8 @@ class ZWinGfxHandler : public ZWINGROUP {
   virtual ZFRAME* CreateFrame(ZGROUP* parent, s32 width, s32 height, bool secondStyle);
   // A panel with the wrapped text in a frame and the Yes and No buttons (the two values), centred on
   // the screen under its parent. The second argument is not used.
-  virtual ZPANEL* CreateDialog(ZGROUP* parent, s32 ignored, const char* text, s32 firstValue,
-                               s32 secondValue, s32 wrapWidth);
+  virtual ZPANEL* CreateDialog(ZGROUP* parent, s32 ignored, const char* text, s32 firstValue, s32 secondValue,
+                               s32 wrapWidth);
 
   // Fields.
   u32 GetFrameRef() const { return m_frame; }

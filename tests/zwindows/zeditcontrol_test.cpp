@@ -24,8 +24,8 @@ bool Shown(ZGEOM* geom) { return geom && !geom->GetNode()->Has(ZBaseGeom::Hidden
 class EditTest : public WinObjTest {
  protected:
   EditTest() {
-    system->keyChars = {{VkA, 'A'},      {VkB, 'B'},      {VkV, 'V'},         {VkTilde, '~'},
-                        {VkUmlaut, 0xC4}, {VkSpace, ' '},  {VkStar, '*'},      {VkColon, ':'},
+    system->keyChars = {{VkA, 'A'},       {VkB, 'B'},       {VkV, 'V'},         {VkTilde, '~'},
+                        {VkUmlaut, 0xC4}, {VkSpace, ' '},   {VkStar, '*'},      {VkColon, ':'},
                         {VkLess, '<'},    {VkGreater, '>'}, {VkSemicolon, ';'}, {VkControl, 0x1B},
                         {VkHigh, 0x80}};
     edit = AddEdit("Edit", 1000);
@@ -156,8 +156,9 @@ TEST_F(EditTest, TextAsWideAsTheMaximumTakesNoMoreUntilBackspaceMakesRoom) {
 TEST_F(EditTest, BackspaceCutsAWholeCharacterAndTheCursorCountsCharacters) {
   windows->SetFocus(edit);
   Type({VkUmlaut, VkB});
-  ASSERT_STREQ(edit->GetText(), "\xC3\x84"
-                                "B");
+  ASSERT_STREQ(edit->GetText(),
+               "\xC3\x84"
+               "B");
   EXPECT_EQ(edit->GetCursor(), 2);
   Type(ZEditControl::KEY_BACKSPACE);
   EXPECT_STREQ(edit->GetText(), "\xC3\x84");
@@ -168,8 +169,9 @@ TEST_F(EditTest, BackspaceCutsAWholeCharacterAndTheCursorCountsCharacters) {
 }
 
 TEST_F(EditTest, SetTextAndTheFocusPlaceTheCaretAfterTheLastCharacterNotByte) {
-  edit->SetText("\xC3\x84\xC3\x84"
-                "A");
+  edit->SetText(
+      "\xC3\x84\xC3\x84"
+      "A");
   EXPECT_EQ(edit->GetCursor(), 3);
   edit->SetCursor(0);
   windows->SetFocus(edit);
