@@ -53,7 +53,8 @@ ZCHAROBJ* ZCHAROBJ_Subtitle::Target() { return AsCharObj(ZGEOM::GeomOf(m_targetR
 ZCHAROBJ* ZCHAROBJ_Subtitle::Shadow() { return AsCharObj(ZGEOM::GeomOf(m_shadowRef)); }
 
 void ZCHAROBJ_Subtitle::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
-  if (reader->PeekType() == DBLK_GEOMREF || reader->PeekType() == DBLK_LONG) m_shadowRef = u32(reader->GetInt());
+  if (reader->PeekType() == DBLK_GEOMREF || reader->PeekType() == DBLK_LONG)
+    m_shadowRef = u32(reader->GetInt());
   if (reader->PeekType() == DBLK_LONG) m_layoutAware = reader->GetBool();
 }
 
@@ -195,8 +196,8 @@ void ZCHAROBJ_Subtitle::TimePages(float duration, float now) {
   while (lastPage > 0 && m_text[lastPage - 1]) --lastPage;
   const float last = duration * (float(m_length - lastPage) / float(m_length));
   m_pageDuration = (duration - last) / float(m_pages - 1);
-  m_endTime = last < LastPageMinimum ? now + m_pageDuration * float(m_pages - 1) + LastPageMinimum
-                                     : now + duration;
+  m_endTime =
+      last < LastPageMinimum ? now + m_pageDuration * float(m_pages - 1) + LastPageMinimum : now + duration;
 }
 
 void ZCHAROBJ_Subtitle::ShowPage(const char* page) {

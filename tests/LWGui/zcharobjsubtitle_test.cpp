@@ -129,7 +129,8 @@ TEST_P(SubtitleLayoutTest, PlacesTheLineAndItsShadow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SubtitleLayoutTest,
     ::testing::Values(LayoutCase{"Plain", false, false, false, false, 40.0f, 411.0f},
-                      LayoutCase{"TripleMovesRightAndUp", false, false, false, true, 40.0f + 0.206f * 640.0f, 445.0f},
+                      LayoutCase{"TripleMovesRightAndUp", false, false, false, true, 40.0f + 0.206f * 640.0f,
+                                 445.0f},
                       LayoutCase{"TripleLayoutAwareStays", true, false, false, true, 40.0f, 411.0f},
                       LayoutCase{"WideWindowHalvesX", true, true, false, false, 20.0f, 411.0f},
                       LayoutCase{"GlobalWideHalvesX", true, false, true, false, 20.0f, 411.0f},
