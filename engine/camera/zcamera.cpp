@@ -27,14 +27,19 @@ namespace {
 
 ZROOM* RoomOf(u32 ref) { return dynamic_cast<ZROOM*>(ZGEOM::GeomOf(ref)); }
 
-// The first render window's layout flags; both off without a render window.
+bool RunsFullScreen() {
+  auto* system = dynamic_cast<ZSysInterfaceWintel*>(SysInterface);
+  return system && system->IsFullScreen();
+}
+
+}  // namespace
+
 void GetLayoutFlags(bool* wide, bool* split) {
   ZRenderDraw* window = ZRenderDraw::GetRenderWindow(1);
   *wide = window && window->GetWideFlag();
   *split = window && window->GetSplitFlag();
 }
 
-// The "WideScreen" truth value of the global values; a value of another kind counts as off.
 bool GlobalWideScreen() {
   ZEngineDataBase* database = EngineDataBase();
   CSharedCom* values = database ? database->GetGlobalCom() : nullptr;
@@ -44,13 +49,6 @@ bool GlobalWideScreen() {
   values->GetBool("WideScreen", &wide);
   return wide;
 }
-
-bool RunsFullScreen() {
-  auto* system = dynamic_cast<ZSysInterfaceWintel*>(SysInterface);
-  return system && system->IsFullScreen();
-}
-
-}  // namespace
 
 ZCAMERA::ZCAMERA(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZGEOM(info, name, node), m_room(GetDefaultRoom()) {}

@@ -232,3 +232,9 @@ class ZCAMERA : public ZGEOM {
   u8 m_wideFov = 0;
   u8 m_flareAlpha = 0;
 };
+
+// The first render window's layout flags: the picture drawn for a wide screen, and three screens
+// side by side; both off without a render window.
+void GetLayoutFlags(bool* wide, bool* split);
+// The "WideScreen" truth value of the global values; a value of another kind counts as off.
+bool GlobalWideScreen();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   bool Initialise() override { return true; }
   void RunMain(const char*) override {}
   s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
+  // The character a key gives, as the keyboard layout would: the entry of keyChars, else none.
+  int KeyToAscii(int virtualKey) override {
+    const auto found = keyChars.find(virtualKey);
+    return found == keyChars.end() ? 0 : found->second;
+  }
 
   // Game time in 1/1024 s, as the frame clock would have counted it.
   void SetGameTicks(s32 ticks) { m_gameTicks = ticks; }
@@ -55,6 +61,7 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   void SetConsoleCommands(const char* text) { m_consoleCommands = text; }
 
   s64 cycles = 0;
+  std::map<int, int> keyChars;
 };
 
 class EngineTest : public ::testing::Test {

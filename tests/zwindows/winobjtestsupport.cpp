@@ -2,6 +2,7 @@
 
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "tests/geomsbase/primtestsupport.h"
 
 WinObjTest::WinObjTest() {
   renderer->SetPrimControl(prims);
@@ -81,4 +82,45 @@ std::vector<std::pair<u32, u32>> SpritesOf(ZWINOBJ* object) {
     out.push_back(entry ? std::make_pair(entry->texture, entry->drawMode) : std::make_pair(0u, 0u));
   }
   return out;
+}
+
+ZWINPIC* PictureTest::AddPicture(const char* name, u32 handle) {
+  auto* picture = static_cast<ZWINPIC*>(Add(name, "ZWINPIC", windows));
+  Properties properties;
+  for (s32 value : {0, 0, 255, 0}) properties.WriteLong(value);
+  properties.WriteGroup();
+  properties.WriteLong(s32(handle));
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  picture->ReadProperties(&block);
+  picture->PreInit();
+  picture->GetBounds();
+  return picture;
+}
+
+ZFRAME* PictureTest::AddFrame(std::vector<ZGEOM*> pieces, s32 width, s32 height, const char* name,
+                              ZGEOM* parent) {
+  auto* frame = static_cast<ZFRAME*>(Add(name, "ZFRAME", parent ? parent : windows));
+  Properties properties;
+  for (s32 value : {0, 0, 255, 0}) properties.WriteLong(value);
+  properties.WriteGroup();
+  std::vector<u32> refs;
+  for (ZGEOM* piece : pieces) refs.push_back(Ref(piece));
+  properties.WritePayload(DBLK_GEOMREFTAB, refs.data(), u32(refs.size() * 4));
+  properties.WriteLong(width);
+  properties.WriteLong(height);
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  frame->ReadProperties(&block);
+  frame->PreInit();
+  return frame;
+}
+
+std::vector<u32> PictureTest::QuadTextures(ZWINOBJ* object) {
+  std::vector<u32> textures(object->GetQuadCount());
+  for (u32 s = 0; s < object->GetSpriteCount(); ++s) {
+    const ZSpriteRecord& record = object->GetSpriteRecords()[s];
+    for (u32 q = 0; q < record.quadCount; ++q) textures[record.firstQuad + q] = object->GetSprite(s);
+  }
+  return textures;
 }

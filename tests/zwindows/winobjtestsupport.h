@@ -64,5 +64,26 @@ class WinObjTest : public WinTest {
   ZViewBase view;
 };
 
+// Pictures and nine-piece frames made from resources the tests write.
+class PictureTest : public WinObjTest {
+ protected:
+  static constexpr float PieceSide = 8.0f;
+
+  // A square quad of the side around the point, white.
+  static ZSpriteQuad Quad(float x, float y, float side) {
+    return {x, y, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, side, side, 0xFFFFFFFF};
+  }
+  // A picture of one square quad of the side drawn with the texture.
+  u32 SquareResource(u32 texture, float side = PieceSide) {
+    return AddResource(PictureResourceData({Quad(0.0f, 0.0f, side)}, {{texture, 1, 0}}));
+  }
+  ZWINPIC* AddPicture(const char* name, u32 handle);
+  // A frame of the pieces, width and height, below the parent (the window system by default).
+  ZFRAME* AddFrame(std::vector<ZGEOM*> pieces, s32 width, s32 height, const char* name = "Frame",
+                   ZGEOM* parent = nullptr);
+  // The texture each quad of the object draws with, in quad order.
+  static std::vector<u32> QuadTextures(ZWINOBJ* object);
+};
+
 // The resolved sprites of an object: the texture and draw mode of each.
 std::vector<std::pair<u32, u32>> SpritesOf(ZWINOBJ* object);

@@ -11,59 +11,6 @@
 
 namespace {
 
-constexpr float PieceSide = 8.0f;
-
-ZSpriteQuad Quad(float x, float y, float side) {
-  return {x, y, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, side, side, 0xFFFFFFFF};
-}
-
-class PictureTest : public WinObjTest {
- protected:
-  // A picture of one square quad of the side drawn with the texture.
-  u32 SquareResource(u32 texture, float side = PieceSide) {
-    return AddResource(PictureResourceData({Quad(0.0f, 0.0f, side)}, {{texture, 1, 0}}));
-  }
-  ZWINPIC* AddPicture(const char* name, u32 handle) {
-    auto* picture = static_cast<ZWINPIC*>(Add(name, "ZWINPIC", windows));
-    Properties properties;
-    for (s32 value : {0, 0, 255, 0}) properties.WriteLong(value);
-    properties.WriteGroup();
-    properties.WriteLong(s32(handle));
-    properties.WriteGroup();
-    DBLK block = properties.Read();
-    picture->ReadProperties(&block);
-    picture->PreInit();
-    picture->GetBounds();
-    return picture;
-  }
-  // A frame of the pieces, width and height.
-  ZFRAME* AddFrame(std::vector<ZGEOM*> pieces, s32 width, s32 height) {
-    auto* frame = static_cast<ZFRAME*>(Add("Frame", "ZFRAME", windows));
-    Properties properties;
-    for (s32 value : {0, 0, 255, 0}) properties.WriteLong(value);
-    properties.WriteGroup();
-    std::vector<u32> refs;
-    for (ZGEOM* piece : pieces) refs.push_back(Ref(piece));
-    properties.WritePayload(DBLK_GEOMREFTAB, refs.data(), u32(refs.size() * 4));
-    properties.WriteLong(width);
-    properties.WriteLong(height);
-    properties.WriteGroup();
-    DBLK block = properties.Read();
-    frame->ReadProperties(&block);
-    frame->PreInit();
-    return frame;
-  }
-  // The texture each quad of the object draws with, in quad order.
-  static std::vector<u32> QuadTextures(ZWINOBJ* object) {
-    std::vector<u32> textures(object->GetQuadCount());
-    for (u32 s = 0; s < object->GetSpriteCount(); ++s) {
-      const ZSpriteRecord& record = object->GetSpriteRecords()[s];
-      for (u32 q = 0; q < record.quadCount; ++q) textures[record.firstQuad + q] = object->GetSprite(s);
-    }
-    return textures;
-  }
-};
-
 TEST_F(PictureTest, APictureMakesItsSpritesFromItsResource) {
   const u32 handle = AddResource(
       PictureResourceData({Quad(0, 0, 4), Quad(4, 0, 4), Quad(8, 0, 4)}, {{21, 2, 0}, {22, 1, 2}}));
