@@ -10,7 +10,8 @@ class ZSNDOBJ;
 struct ZSoundObject;
 
 // The data of MSG_WRITESUBTITLE, sent by address inside a ZMsgRecord scope: the display reads it with
-// ZMsgRecord<const ZSubtitleRecord>::From and copies what it keeps. No data clears the subtitle.
+// ZMsgRecord<const ZSubtitleRecord>::From and copies what it keeps. A write without a record is
+// acknowledged and ignored; "SubTitlesClear" takes a shown subtitle down.
 struct ZSubtitleRecord {
   float playLength;  // seconds
   const char* text;
