@@ -20,7 +20,8 @@ class ThrowItemTest : public PhysicsTest {
  protected:
   ThrowItemTest() : PhysicsTest(64, 1 << 20) {
     thrower = dynamic_cast<ZLNKWHANDS*>(Make("Thrower", "ZLNKWHANDS", root->GetNode())->GetOwner());
-    auto* rifleTemplate = static_cast<ZItemTemplate*>(Make("Rifle", "ZItemTemplate", root->GetNode())->GetOwner());
+    auto* rifleTemplate =
+        static_cast<ZItemTemplate*>(Make("Rifle", "ZItemTemplate", root->GetNode())->GetOwner());
     rifleTemplate->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
     rifleTemplate->SetHands(IH_TWOHANDED);
     // An item as level data makes it, not yet started: the small scene runs no per-frame item updates.
@@ -39,7 +40,8 @@ class ThrowItemTest : public PhysicsTest {
     rifle->CreateEvent("ZGEOM_QRigidBody", -1);
     // The floor, and a beam across the way to the chest (115 above the character at the origin) that
     // the rifle falls clear of.
-    collision->strips.push_back({0, {{-2000, 0, -2000}, {2000, 0, -2000}, {-2000, 0, 2000}, {2000, 0, 2000}}});
+    collision->strips.push_back(
+        {0, {{-2000, 0, -2000}, {2000, 0, -2000}, {-2000, 0, 2000}, {2000, 0, 2000}}});
     collision->strips.push_back({0, {{-200, 104, 50}, {200, 104, 50}, {-200, 300, 50}, {200, 300, 50}}});
   }
   CRigidBody* Body() { return dynamic_cast<CRigidBody*>(rifle->FindEvent("QRigidBody")); }
