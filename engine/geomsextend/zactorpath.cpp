@@ -207,12 +207,13 @@ void ZActor::AcceptPath(ZPfPath* path) {
       DrawPathLine(path->vertices[i].position, path->vertices[i + 1].position, colour);
   }
   if (path->totalLength > LongPath) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Path seems to be a tad long %f for %s", double(path->totalLength),
-                                    m_displayName.c_str());
+    SysCom->SetSource(ZSRC)->Printf("WARNING: Path seems to be a tad long %f for %s",
+                                    double(path->totalLength), m_displayName.c_str());
   }
   if (!m_groundProbing) {
     SysCom->SetSource(ZSRC)->Printf(
-        "WARNING: %s ShootIntoGround was disabled while starting a new path - now enabled!", m_displayName.c_str());
+        "WARNING: %s ShootIntoGround was disabled while starting a new path - now enabled!",
+        m_displayName.c_str());
     m_groundProbing = 1;
   }
   StartFollowing();
@@ -233,7 +234,8 @@ void ZActor::FollowPath(ZPfPath* path, bool groundProbingOff) {
   if (m_path) StopPathFollow(2, 0, false);
   m_path = path;
   if (path && path->count > 0)
-    m_moveTargetPosition = path->totalLength > 0.0f ? path->vertices[0].position : path->vertices[path->count - 1].position;
+    m_moveTargetPosition =
+        path->totalLength > 0.0f ? path->vertices[0].position : path->vertices[path->count - 1].position;
   m_faceDirectionSet = 0;
   if (groundProbingOff) m_groundProbing = 0;
   StartFollowing();

@@ -77,7 +77,11 @@ bool ReadPath(ZLoadGame* reader, ZPfPath** out) {
 bool ZActor::Save(ZSaveGame* w) {
   if (!ZLNKWHANDS::Save(w)) return false;
   w->Write(m_updateSlot)->Write(m_collisionRadius)->Write(m_activationCount)->Write(m_lastUpdateTime);
-  w->Write(m_locomotionState)->Write(m_column)->Write(m_previousColumn)->Write(m_missingColumn)->Write(m_alive);
+  w->Write(m_locomotionState)
+      ->Write(m_column)
+      ->Write(m_previousColumn)
+      ->Write(m_missingColumn)
+      ->Write(m_alive);
   w->Write(m_moveTargetPosition)->Write(m_lookAhead)->Write(m_heading);
   w->Write(static_cast<ZGEOM*>(m_pathfinder))->Write(m_pathfindingEnabled);
   WritePath(w, m_path);
@@ -85,7 +89,11 @@ bool ZActor::Save(ZSaveGame* w) {
   w->Write(m_stopShort)->Write(m_maxPathLength);
   w->Write(m_targetArea)->Write(m_pathCutAtArea)->Write(m_notifyDistance)->Write(m_noGoalPoint);
   w->Write(m_nextDoorDistance)->Write(m_speedFactor);
-  w->Write(m_groundProbing)->Write(m_probeMask)->Write(m_probeFailed)->Write(m_probeOption)->Write(m_alwaysReprobe);
+  w->Write(m_groundProbing)
+      ->Write(m_probeMask)
+      ->Write(m_probeFailed)
+      ->Write(m_probeOption)
+      ->Write(m_alwaysReprobe);
   w->Write(m_groundHeightFrom)->Write(m_groundHeightTo)->Write(m_nextProbeDistance);
   for (float distance : m_stopDistances) w->Write(distance);
   w->Write(m_pathDistance)->Write(m_following)->Write(m_stopReason);
@@ -101,7 +109,8 @@ bool ZActor::Save(ZSaveGame* w) {
 
 bool ZActor::Load(ZLoadGame* r) {
   if (!ZLNKWHANDS::Load(r)) return false;
-  r->Read(&m_updateSlot), r->Read(&m_collisionRadius), r->Read(&m_activationCount), r->Read(&m_lastUpdateTime);
+  r->Read(&m_updateSlot), r->Read(&m_collisionRadius), r->Read(&m_activationCount),
+      r->Read(&m_lastUpdateTime);
   r->Read(&m_locomotionState), r->Read(&m_column), r->Read(&m_previousColumn), r->Read(&m_missingColumn);
   r->Read(&m_alive);
   r->Read(&m_moveTargetPosition), r->Read(&m_lookAhead), r->Read(&m_heading);

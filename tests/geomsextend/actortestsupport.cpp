@@ -14,10 +14,22 @@ ZGEOM_CLASSINFO(TestPathfinder, "ZPathfinder3", TestPathfinder::TypeId, 0);
 namespace {
 
 const char* const RecordedMessages[] = {
-    "PATHFINISHED",     "PATHCANCELED",    "PATHCANCELEDLOCKEDDOOR", "PATHERROR",         "PATHNOTIFY",
-    "PATHREQUEST",      "Msg_Sound_Shot",  "Msg_Sound_Empty",        "Msg_Sound_Pain",    "Msg_Sound_FootStep",
-    "Msg_Sound_Door",   "Msg_Sound_Impact", "Msg_Sound_Die",         "Msg_Sound_Strangulated",
-    "Msg_Sound_SilentShot", "InventoryOwnerDied",
+    "PATHFINISHED",
+    "PATHCANCELED",
+    "PATHCANCELEDLOCKEDDOOR",
+    "PATHERROR",
+    "PATHNOTIFY",
+    "PATHREQUEST",
+    "Msg_Sound_Shot",
+    "Msg_Sound_Empty",
+    "Msg_Sound_Pain",
+    "Msg_Sound_FootStep",
+    "Msg_Sound_Door",
+    "Msg_Sound_Impact",
+    "Msg_Sound_Die",
+    "Msg_Sound_Strangulated",
+    "Msg_Sound_SilentShot",
+    "InventoryOwnerDied",
 };
 
 void Put(u8* bytes, u32 at, u32 word) { memcpy(bytes + at, &word, sizeof word); }
@@ -57,7 +69,8 @@ const ZAnimRecord* TestActor::OffsetToAnim(s32 offset) {
 
 TestPathfinder::~TestPathfinder() { ZPfPath::Release(nextPath); }
 
-s32 TestPathfinder::RequestPath(s32 requester, const ZVec3*, const ZVec3*, s32, float, bool, bool noGoalPoint) {
+s32 TestPathfinder::RequestPath(s32 requester, const ZVec3*, const ZVec3*, s32, float, bool,
+                                bool noGoalPoint) {
   ++requests;
   lastNoGoalPoint = noGoalPoint;
   if (!immediate) return nextNumber;

@@ -51,8 +51,8 @@ class MoveTypeTest : public ActorTest {
  protected:
   MoveTypeTest() {
     actor = MakeActor("Guard");
-    actor->anims = {{100, &forward}, {200, &fastForward}, {300, &stop}, {400, &stopLeft}, {500, &backward},
-                    {600, &limp}};
+    actor->anims = {{100, &forward},  {200, &fastForward}, {300, &stop},
+                    {400, &stopLeft}, {500, &backward},    {600, &limp}};
     walk.moveType = ZActor::MOVE_WALK;
     walk.columns[ZActor::COLUMN_FORWARD] = {100, 0};
     walk.columns[ZActor::COLUMN_STOP] = {300, 0};
@@ -202,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ActorTest, AnUnknownSoundEventEndsTheWalkOverTheList) {
   TestActor* actor = MakeActor("Guard");
   const u32 crate = Ref(Add("Crate", "ZSTDOBJ"));
-  const ZHeardSoundEvent events[] = {{{}, 3, 100.0f, crate, 0, 0}, {{}, 11, 100.0f, crate, 0, 0},
-                                     {{}, 7, 100.0f, crate, 0, 0}};
+  const ZHeardSoundEvent events[] = {
+      {{}, 3, 100.0f, crate, 0, 0}, {{}, 11, 100.0f, crate, 0, 0}, {{}, 7, 100.0f, crate, 0, 0}};
   actor->HandleSoundEvent({events, 3});
   EXPECT_EQ(Events(actor), (std::vector<ActorEvent>{{"Msg_Sound_Pain", 100}}));
   EXPECT_TRUE(log.Contains("WARNING: undefined sound event"));
