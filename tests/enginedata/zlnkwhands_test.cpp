@@ -3,6 +3,8 @@
 // all, so its get, put, drop and swap actions finish at once. Each stands in a group of its own on a
 // skeleton of pelvis, spine and two hands. Items come from templates made at run time; the
 // characters note the messages they get.
+#include "engine/geomsextend/zlnkwhands.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,7 +26,6 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
-#include "engine/geomsextend/zlnkwhands.h"
 #include "engine/geomsextend/zlnkwhandsactions.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/zstdlib/ccom.h"
@@ -113,8 +114,8 @@ class HandsTest : public SceneLoadTest {
     PrimBufferWriter prims;
     const u32 mesh = Body(prims);
     SceneWriter scene;
-    for (const auto& [name, x, set] : {std::tuple{"Hero", 0.0f, "Hands.anm"}, {"Buddy", 300.0f, "Hands.anm"},
-                                       {"Bare", 600.0f, ""}}) {
+    for (const auto& [name, x, set] :
+         {std::tuple{"Hero", 0.0f, "Hands.anm"}, {"Buddy", 300.0f, "Hands.anm"}, {"Bare", 600.0f, ""}}) {
       int group = scene.Add(name, TestTypeGroup);
       scene[group].position = {x, 0, 0};
       int body = scene.Add("Body", HandsProbe::TypeId, group);
@@ -137,7 +138,8 @@ class HandsTest : public SceneLoadTest {
     items = static_cast<ZGROUP*>(root->CreateChild("Items", "ZGROUP", false, true));
     key = Template("Key", IH_ONEHANDED, ITEMSIZE_SMALL);
     box = Template("Box", IH_ONEHANDED, ITEMSIZE_LARGE);
-    bullets = static_cast<ZItemTemplateAmmo*>(Template("Bullets", IH_ONEHANDED, ITEMSIZE_SMALL, "ZItemTemplateAmmo"));
+    bullets = static_cast<ZItemTemplateAmmo*>(
+        Template("Bullets", IH_ONEHANDED, ITEMSIZE_SMALL, "ZItemTemplateAmmo"));
   }
 
   // The clock at the ticks after Start, the frame the seconds long.
@@ -154,7 +156,8 @@ class HandsTest : public SceneLoadTest {
     return made;
   }
   ZItemTemplateWeapon* Weapon(const char* name, s32 type, ZItemHands hands = IH_ONEHANDED) {
-    auto* made = static_cast<ZItemTemplateWeapon*>(Template(name, hands, ITEMSIZE_SMALL, "ZItemTemplateWeapon"));
+    auto* made =
+        static_cast<ZItemTemplateWeapon*>(Template(name, hands, ITEMSIZE_SMALL, "ZItemTemplateWeapon"));
     made->SetType(type);
     made->GetAmmoTemplates()->Add(ZGEOM::RefOf(bullets));
     return made;
@@ -327,7 +330,8 @@ TEST_P(HandsPickupFrames, TheItemsHeightChoosesThePickupFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, HandsPickupFrames,
-                         testing::Values(FramesCase{"Below100", 100, 0, 31}, FramesCase{"Below80", 80, 46, 76},
+                         testing::Values(FramesCase{"Below100", 100, 0, 31},
+                                         FramesCase{"Below80", 80, 46, 76},
                                          FramesCase{"Above60", -60, 181, 228}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -524,8 +528,9 @@ TEST_F(HandsTest, ReloadDoneComesAlsoWhenTheReloadIsCancelled) {
   ASSERT_NE(weapon, nullptr);
   hero->DoHandAction(HANDACTION_RELOAD_R, 0);
   hero->CancelHandAction();
-  EXPECT_EQ(hero->heard, (std::vector<std::string>{"MSG_INVENTORYSETACTIVERIGHT " + std::to_string(ZGEOM::RefOf(weapon)),
-                                                   "Reload 0", "ReloadDone 0"}));
+  EXPECT_EQ(hero->heard,
+            (std::vector<std::string>{"MSG_INVENTORYSETACTIVERIGHT " + std::to_string(ZGEOM::RefOf(weapon)),
+                                      "Reload 0", "ReloadDone 0"}));
 }
 
 TEST_F(HandsTest, ASavedReloadWithAnIndexOutsideItsListFailsTheLoad) {
