@@ -2,9 +2,11 @@
 // events and dying. Path requests: zactorpath.cpp; saved games: zactorsave.cpp.
 #include "engine/geomsextend/zactor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zbonemodifybase.h"
