@@ -28,11 +28,14 @@ ZSewerControl::ZSewerControl() {
   SetEntrance(FreshZone, StateFresh, {0.0f, 0.0f, 0.0f}, identity);
 }
 
-const char* ZSewerControl::GetZone(int index) const { return InRange(index) ? m_entries[index].zone : nullptr; }
+const char* ZSewerControl::GetZone(int index) const {
+  return InRange(index) ? m_entries[index].zone : nullptr;
+}
 
 // Entrances -------------------------------------------------------------------------------------
 
-void ZSewerControl::SetEntrance(const char* zone, s32 state, const ZVec3& position, const ZMat3& orientation) {
+void ZSewerControl::SetEntrance(const char* zone, s32 state, const ZVec3& position,
+                                const ZMat3& orientation) {
   if (!zone) return;
   const u8 direction = DirectionOf(orientation);
   for (Entry& entry : m_entries) {

@@ -151,8 +151,9 @@ TEST_F(SewerControlTest, AnUnknownVersionIsLoggedAndChangesNoEntry) {
   EXPECT_TRUE(Take(&sewers, bytes));
   EXPECT_EQ(StateOf("C08A"), -3);
   EXPECT_EQ(StateOf("C02A"), -1);
-  EXPECT_NE(log.text().find("ZSewerControl::TakeDataOutOfBuffer, can not load data, unsupported save version:"),
-            std::string::npos);
+  EXPECT_NE(
+      log.text().find("ZSewerControl::TakeDataOutOfBuffer, can not load data, unsupported save version:"),
+      std::string::npos);
 }
 
 TEST_F(SewerControlTest, AShortSliceFailsTheSaveAndTheLoad) {
