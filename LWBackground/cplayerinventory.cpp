@@ -24,23 +24,40 @@ bool IsPrimaryWeaponKind(s32 kind) { return (kind >= 5 && kind <= 8) || kind == 
 
 s32 CItemCounts::Get(s32 kind) const {
   switch (kind) {
-    case INVKIND_ITEM_14: return count14;
-    case INVKIND_ITEM_16: return count16;
-    case INVKIND_GRENADE_13: return count13;
-    case INVKIND_GRENADE_12: return count12;
-    case INVKIND_ITEM_15: return has15;
-    default: return 0;
+    case INVKIND_ITEM_14:
+      return count14;
+    case INVKIND_ITEM_16:
+      return count16;
+    case INVKIND_GRENADE_13:
+      return count13;
+    case INVKIND_GRENADE_12:
+      return count12;
+    case INVKIND_ITEM_15:
+      return has15;
+    default:
+      return 0;
   }
 }
 
 void CItemCounts::Set(s32 kind, s32 value) {
   switch (kind) {
-    case INVKIND_ITEM_14: count14 = value; break;
-    case INVKIND_ITEM_16: count16 = value; break;
-    case INVKIND_GRENADE_13: count13 = value; break;
-    case INVKIND_GRENADE_12: count12 = value; break;
-    case INVKIND_ITEM_15: has15 = value != 0 ? 1 : 0; break;
-    default: break;
+    case INVKIND_ITEM_14:
+      count14 = value;
+      break;
+    case INVKIND_ITEM_16:
+      count16 = value;
+      break;
+    case INVKIND_GRENADE_13:
+      count13 = value;
+      break;
+    case INVKIND_GRENADE_12:
+      count12 = value;
+      break;
+    case INVKIND_ITEM_15:
+      has15 = value != 0 ? 1 : 0;
+      break;
+    default:
+      break;
   }
 }
 
@@ -148,9 +165,11 @@ void CPlayerInventory::GiveToHero(bool takeInHand) {
 }
 
 void CPlayerInventory::GiveTo(ZLWInventoryBridge* bridge, bool takeInHand) const {
-  // Grenades are weapons whose rounds are the count.
-  bridge->GiveWeapon(INVKIND_GRENADE_13, m_counts.count13, false, false);
-  bridge->GiveWeapon(INVKIND_GRENADE_12, m_counts.count12, false, false);
+  // Grenades are weapons whose rounds are the count. None held gives no empty grenade, which would
+  // stand before the next one picked up and read as the kind's count.
+  for (s32 kind : {INVKIND_GRENADE_13, INVKIND_GRENADE_12}) {
+    if (m_counts.Get(kind) > 0) bridge->GiveWeapon(kind, m_counts.Get(kind), false, false);
+  }
   bridge->GiveItems(INVKIND_ITEM_14, m_counts.count14);
   bridge->GiveItems(INVKIND_ITEM_16, m_counts.count16);
   bridge->GiveItems(INVKIND_ITEM_15, m_counts.has15);

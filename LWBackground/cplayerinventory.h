@@ -113,7 +113,8 @@ class CPlayerInventory : public CProfileSubClass {
   // Gives the inventory to the scene's player object "VanguardGround" through a bridge over the
   // scene's inventory bindings (scene value "ZListInventoryBinding").
   void GiveToHero(bool takeInHand);
-  // The same through a bound bridge: grenades 13 and 12 as weapons (not taken in hand), items 14,
+  // The same through a bound bridge: grenades 13 and 12 that are held as weapons (not taken in
+  // hand), items 14,
   // 16 and 15, the primary and the secondary weapon and the bare-hands weapon (kind 1, no rounds),
   // these three with the take-in-hand flag. A kind without binding gives nothing.
   void GiveTo(ZLWInventoryBridge* bridge, bool takeInHand) const;

@@ -47,7 +47,8 @@ TEST(ItemCountsTest, KindFifteenIsAFlagAndOtherKindsAreIgnored) {
 
 TEST(HeldWeaponsTest, SlotsFollowTheStoredKindOrderAndASlotStartsFromZeroWhenTaken) {
   const s32 kinds[] = {3, 5, 6, 7, 8, 11, 4, 10};
-  for (int slot = 0; slot < CHeldWeapons::Slots; ++slot) EXPECT_EQ(CHeldWeapons::SlotOfKind(kinds[slot]), slot);
+  for (int slot = 0; slot < CHeldWeapons::Slots; ++slot)
+    EXPECT_EQ(CHeldWeapons::SlotOfKind(kinds[slot]), slot);
   EXPECT_EQ(CHeldWeapons::SlotOfKind(9), CHeldWeapons::Slots);
   CHeldWeapons held;
   held.amount[2] = 55;  // left over, not held
