@@ -17,7 +17,8 @@ InventoryFixture::InventoryFixture() : WeaponTest(1024, 1 << 20) {
 }
 
 InventoryFixture::~InventoryFixture() {
-  for (const std::string& name : m_sceneValues) database->GetSceneCom()->SetLongTyped(name.c_str(), 0, COMTYPE_LONG);
+  for (const std::string& name : m_sceneValues)
+    database->GetSceneCom()->SetLongTyped(name.c_str(), 0, COMTYPE_LONG);
 }
 
 void InventoryFixture::SetSceneValue(const char* name, ZGEOM* geom) {
@@ -78,7 +79,8 @@ ZItemTemplateWeapon* InventoryFixture::MakeArmed(const char* name, s32 clip) {
 std::vector<ZItem*> InventoryFixture::Carried() {
   std::vector<ZItem*> items;
   SMALLREFTAB* table = inventory->GetItemTable();
-  for (int i = 0; i < table->GetCount(); ++i) items.push_back(dynamic_cast<ZItem*>(GeomOf(u32(table->GetAt(i)))));
+  for (int i = 0; i < table->GetCount(); ++i)
+    items.push_back(dynamic_cast<ZItem*>(GeomOf(u32(table->GetAt(i)))));
   return items;
 }
 

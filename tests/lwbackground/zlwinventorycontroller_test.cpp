@@ -303,7 +303,7 @@ TEST_F(GiveToHeroTest, AnInventoryWithoutWeaponsGivesGrenadesItemsAndBareHandsIn
   stored.CopyItemCounts(counts);
   stored.GiveToHero(true);
   EXPECT_EQ(CarriedNames(), (std::vector<std::string>{"Flashbang", "FlashbangAmmo", "Grenade", "GrenadeAmmo",
-                                                       "Bandage", "Medkit", "Medkit", "Keycard", "Hands"}));
+                                                      "Bandage", "Medkit", "Medkit", "Keycard", "Hands"}));
   EXPECT_EQ(bridge.GetGrenade(13), 2);
   EXPECT_EQ(bridge.GetGrenade(GrenadeKind), 3);
   ASSERT_NE(hero->GetFirstHandItem(), nullptr);
