@@ -76,7 +76,8 @@ void CHeldWeapons::Set(s32 kind, s32 value) {
   const int slot = SlotOfKind(kind);
   if (slot == Slots) return;
   if (held[slot] == 0) amount[slot] = 0;
-  amount[slot] += value;
+  // Amounts come from stored records: a damaged one wraps rather than overflowing.
+  amount[slot] = s32(u32(amount[slot]) + u32(value));
   held[slot] = 1;
 }
 
