@@ -45,8 +45,8 @@ ZGEOM* ZLWInventoryBridge::GetCharacter() const { return ZGEOM::GeomOf(m_charact
 ZLNKWHANDS* ZLWInventoryBridge::Hands() const { return dynamic_cast<ZLNKWHANDS*>(GetCharacter()); }
 
 ZGEOM_Inventory* ZLWInventoryBridge::Inventory() const {
-  ZGEOM* character = GetCharacter();
-  return character ? dynamic_cast<ZGEOM_Inventory*>(character->FindEvent("Inventory")) : nullptr;
+  ZLNKWHANDS* hands = Hands();
+  return hands ? hands->GetInventoryGroup() : nullptr;
 }
 
 bool ZLWInventoryBridge::Ready(const char* operation) {
@@ -74,8 +74,8 @@ ZItem* ZLWInventoryBridge::CarriedItemOf(ZItemTemplate* itemTemplate) {
 }
 
 ZItemAmmo* ZLWInventoryBridge::AmmoOf(ZItemWeapon* weapon) {
-  ZItem* carried = CarriedItemOf(weapon->GetAmmoTemplate());
-  return carried && carried->IsKindOf(ZItemAmmo::TypeId) ? dynamic_cast<ZItemAmmo*>(carried) : nullptr;
+  ZLNKWHANDS* hands = Hands();
+  return hands ? hands->GetAmmo(weapon) : nullptr;
 }
 
 // Reading -----------------------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // changes a character's carried items by kind, and the controller (a member of the hero) decides
 // whether the hero may pick up one more item of a kind and tops ammunition up on pickups.
 //
-// The bridge keeps the character as a GeomRef and finds its inventory routine at each use; every
+// The bridge keeps the character (a character with hands) as a GeomRef and asks it for its
+// inventory routine and the ammunition of a weapon at each use; every
 // operation first checks that the character, the info list and the inventory are there, and when
 // not logs the warning of its name and reads 0 or does nothing. An item the bridge needs as a
 // weapon that is not one is left alone, and rounds or counts below 0 (a damaged profile) give
