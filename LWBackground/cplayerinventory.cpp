@@ -1,6 +1,8 @@
 // The carried inventory part of the profile.
 #include "LWBackground/cplayerinventory.h"
 
+#include <initializer_list>
+
 #include "LWBackground/cinventoryinfolist.h"
 #include "LWBackground/zlwinventorycontroller.h"
 #include "engine/enginedata/vanguardground.h"
