@@ -66,7 +66,9 @@ void ZHandItemAction::Load(ZLoadGame* reader) { reader->Read(&m_target); }
 
 void ZHandItemAction::ReleaseReachNow(ZIKHAND* hand) { hand->GetReachTarget().Start(m_owner, 0.0f, nullptr); }
 
-void ZHandItemAction::CallBackAt(ZLnkAnimJob* job, float frame) { job->AddCallbackAlways(frame, AnimEvent(), 0); }
+void ZHandItemAction::CallBackAt(ZLnkAnimJob* job, float frame) {
+  job->AddCallbackAlways(frame, AnimEvent(), 0);
+}
 
 // Push a button -------------------------------------------------------------------------------------
 
@@ -202,7 +204,8 @@ bool ZActionGetItem::Callback(uword) {
 // Drop ------------------------------------------------------------------------------------------------
 
 bool ZActionDropItem::Start() {
-  ZLnkAnimJob* job = m_anim ? m_owner->PlayAnim(m_anim, LNKANIM_STARTNOW, 0.0f, DropLastFrame, 1.0f) : nullptr;
+  ZLnkAnimJob* job =
+      m_anim ? m_owner->PlayAnim(m_anim, LNKANIM_STARTNOW, 0.0f, DropLastFrame, 1.0f) : nullptr;
   if (!job) return Callback(0);
   job->AddCallback(DropLastFrame, AnimEvent(), 0);
   return true;
@@ -270,7 +273,8 @@ void ZTimedWeaponAction::Load(ZLoadGame* reader) {
   reader->Read(&index);
   if (reader->HasFailed()) return;
   if (index < 1 || index > AnimCount()) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: %s saved with animation %d, which it does not have", GetName(), index);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %s saved with animation %d, which it does not have", GetName(),
+                                    index);
     reader->SetFailed();
     return;
   }
@@ -317,7 +321,8 @@ void ZActionReloadItem::ChooseAnim(ZItemWeapon* weapon) {
       m_current = nullptr;
       return;
     default:
-      SysCom->SetSource(ZSRC)->Printf("WARNING: Unable to locate reload animation for %s", TemplateNameOf(weapon));
+      SysCom->SetSource(ZSRC)->Printf("WARNING: Unable to locate reload animation for %s",
+                                      TemplateNameOf(weapon));
       m_current = m_anims[Revolver];
   }
 }
@@ -426,7 +431,8 @@ bool ZActionChamberItem::Start() {
       m_current = m_anims[Grenade];
       break;
     default:
-      SysCom->SetSource(ZSRC)->Printf("WARNING: Unable to locate chamber animation for %s", TemplateNameOf(weapon));
+      SysCom->SetSource(ZSRC)->Printf("WARNING: Unable to locate chamber animation for %s",
+                                      TemplateNameOf(weapon));
       m_current = m_anims[Guns];
   }
   return true;

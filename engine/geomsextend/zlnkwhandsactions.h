@@ -22,7 +22,8 @@ struct ZAnimRecord;
 // The base of the actions here: the owner, the hand it works with, and a target item.
 class ZHandItemAction : public ZHandAction {
  public:
-  ZHandItemAction(s32 type, ZLNKWHANDS* owner, ZIKHAND* hand) : ZHandAction(type), m_owner(owner), m_hand(hand) {}
+  ZHandItemAction(s32 type, ZLNKWHANDS* owner, ZIKHAND* hand)
+      : ZHandAction(type), m_owner(owner), m_hand(hand) {}
   // The item the action works on (push, pickup, get).
   virtual void SetTarget(ZGEOM* target);
   ZItem* GetTargetItem();

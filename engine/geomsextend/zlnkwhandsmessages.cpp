@@ -27,7 +27,9 @@ constexpr float ReachDistanceSq = 80.0f * 80.0f;
 
 ZItem* ItemOfRef(u32 ref) { return dynamic_cast<ZItem*>(ZGEOM::GeomOf(ref)); }
 
-ZItemTemplate* TemplateOfItem(ZItem* item) { return item ? ZItem::TemplateOf(item->GetTemplateRef()) : nullptr; }
+ZItemTemplate* TemplateOfItem(ZItem* item) {
+  return item ? ZItem::TemplateOf(item->GetTemplateRef()) : nullptr;
+}
 
 bool IsLarge(ZItem* item) {
   ZItemTemplate* itemTemplate = TemplateOfItem(item);
@@ -64,9 +66,10 @@ void* ZLNKWHANDS::OnMessage(u32 message, uword data) {
     RemoveItem(u32(data));
     return nullptr;
   }
-  const bool itemMessage = message != m_msgCalcMats &&
-                           (message == m_msgDropItem || message == m_msgUseItem || message == m_msgCanPickupItem ||
-                            message == m_msgPickupItem || message == m_msgReloadWeapon || message == m_msgPushButton);
+  const bool itemMessage =
+      message != m_msgCalcMats &&
+      (message == m_msgDropItem || message == m_msgUseItem || message == m_msgCanPickupItem ||
+       message == m_msgPickupItem || message == m_msgReloadWeapon || message == m_msgPushButton);
   CCom* values = itemMessage ? ZMsgRecord<CCom>::From(data) : nullptr;
   if (!values) return ZCTRLIKLNKOBJ::OnMessage(message, data);
   s32 ref = 0;
