@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "LWBackground/cplayerinventory.h"
 #include "LWBackground/cplayerstats.h"
 #include "LWBackground/csavemissions.h"
+#include "LWBackground/zsewercontrol.h"
 #include "engine/system/zsyscom.h"
 #include "fuzz/fuzzenvironment.h"
 
@@ -76,6 +78,30 @@ void QueryMissions(CSaveMissions& missions) {
   missions.SetLevelVar("C03A_Bridge", missions.GetLevelVar("C03A_Bridge") + 1);
 }
 
+void QueryInventory(CPlayerInventory& inventory) {
+  s32 kind = 0;
+  s32 rounds = 0;
+  inventory.GetPrimaryWeapon(&kind, &rounds);
+  g_counted = g_counted + inventory.HasKind(kind) + inventory.HasKind(15);
+  const CHeldWeapons& held = inventory.GetHeldWeapons();
+  for (int slot = 0; slot < CHeldWeapons::Slots; ++slot) {
+    const s32 slotKind = CHeldWeapons::KindOfSlot(slot);
+    g_counted = g_counted + held.IsHeld(slotKind) + (held.Get(slotKind) & 1);
+  }
+}
+
+void QuerySewers(ZSewerControl& sewers) {
+  for (int i = 0; i < ZSewerControl::EntryCount; ++i) {
+    s32 state = 0;
+    ZVec3 position{};
+    ZMat3 orientation;
+    sewers.GetEntrance(sewers.GetZone(i), &state, &position, &orientation);
+    // A loaded position may be anything: the facing it gives back must still be a byte.
+    orientation.r[2] = position;
+    sewers.SetEntrance(sewers.GetZone(i), state, position, orientation);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -96,5 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   Load(&missions, slice, sliceSize);
   QueryMissions(missions);
   WriteBack(&missions, sliceSize);
+
+  // The held table adds on load: a part that holds something already is loaded too.
+  CPlayerInventory inventory;
+  inventory.GetHeldWeapons().Set(6, 10);
+  Load(&inventory, slice, sliceSize);
+  QueryInventory(inventory);
+  WriteBack(&inventory, sliceSize);
+
+  ZSewerControl sewers;
+  Load(&sewers, slice, sliceSize);
+  QuerySewers(sewers);
+  WriteBack(&sewers, sliceSize);
   return 0;
 }

@@ -75,7 +75,7 @@ bool BoxRoom::CollideQueryWithRenderer(ZColiLine* query, uword, uword classMask,
   return hit;
 }
 
-ProjectileTest::ProjectileTest() {
+ProjectileTest::ProjectileTest(u32 nodes, u32 objectBytes) : GeomTest(nodes, objectBytes) {
   room = static_cast<BoxRoom*>(Add("Yard", "BoxRoom"));
   database->SetRootGroup(room);
   bullet = static_cast<ShotTarget*>(Add("Bullet", "ShotTarget", room));

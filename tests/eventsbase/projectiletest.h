@@ -45,7 +45,8 @@ class BoxRoom : public ZROOM {
 
 class ProjectileTest : public GeomTest {
  protected:
-  ProjectileTest();
+  // Larger scenes than the default ask for more nodes and object memory.
+  explicit ProjectileTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);
 
   // A target below the root whose box spans low to high, with the tree classes given.
   ShotTarget* AddTarget(const char* name, const ZVec3& low, const ZVec3& high, u32 classes);

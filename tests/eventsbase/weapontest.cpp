@@ -25,7 +25,7 @@ void WriteTemplateSections(DBLKWriter& w, ZItemHands hands) {
   w.WriteGroup();
 }
 
-WeaponTest::WeaponTest() {
+WeaponTest::WeaponTest(u32 nodes, u32 objectBytes) : ProjectileTest(nodes, objectBytes) {
   ZItemWeapon::SetFireBlocked(false);
   ZItemWeapon::ResetFrameShots();
   round = static_cast<ShotTarget*>(Add("Round", "ShotTarget", room));

@@ -32,7 +32,7 @@ struct Gun {
 
 class WeaponTest : public ProjectileTest {
  protected:
-  WeaponTest();
+  explicit WeaponTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);
   ~WeaponTest() override;
 
   // An ammunition template (inactive, its pool filled) of the round, of the ammunition type.
