@@ -40,7 +40,8 @@ CClues::CClues() {
   for (CClueGroup& group : m_groups) group.SetUseCounts(m_useCounts);
 }
 
-void CClues::AddClue(const char* textKey, const char* variable1, s32 value1, const char* variable2, s32 value2) {
+void CClues::AddClue(const char* textKey, const char* variable1, s32 value1, const char* variable2,
+                     s32 value2) {
   if (!textKey || m_clueCount >= MaxClues) return;
   for (int i = 0; i < m_clueCount; ++i) {
     if (strcmp(m_clues[i].textKey, textKey) == 0) return;

@@ -410,7 +410,9 @@ bool CPlayerProfile::IsProfileInitialized() const { return CProfileStore::GetFla
 
 void CPlayerProfile::SetProfileInitialized() { CProfileStore::PutFlag(InitializedKey, true); }
 
-void CPlayerProfile::FetchSerialNumber() { CProfileStore::GetBytes(SerialKey, SerialKeyLength, m_serial, SerialSize); }
+void CPlayerProfile::FetchSerialNumber() {
+  CProfileStore::GetBytes(SerialKey, SerialKeyLength, m_serial, SerialSize);
+}
 
 void CPlayerProfile::GetDebriefing(CDebriefing* out) {
   *out = CDebriefing();
@@ -473,7 +475,8 @@ void CPlayerProfile::CaptureInventory() {
   ZLWInventoryBridge bridge;
   bridge.SetData(VanguardGround(), &list);
   CItemCounts& counts = m_inventory.GetItemCounts();
-  for (s32 kind : {INVKIND_GRENADE_13, INVKIND_GRENADE_12, INVKIND_ITEM_14, INVKIND_ITEM_16, INVKIND_ITEM_15}) {
+  for (s32 kind :
+       {INVKIND_GRENADE_13, INVKIND_GRENADE_12, INVKIND_ITEM_14, INVKIND_ITEM_16, INVKIND_ITEM_15}) {
     counts.Set(kind, bridge.GetGrenadeCount(kind));
   }
   s32 kind = 0;

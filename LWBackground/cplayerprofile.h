@@ -83,7 +83,9 @@ class CPlayerProfile {
   s32 GetMissionVar(const char* name) const { return m_missions.GetLevelVar(name); }
   bool IsFirstTimeInZone() const { return GetMissionVar("FirstTimeInZone") != 0; }
   void ListCompletedZones(const char* area, s32 out[6]) const { m_missions.ListCompletedZones(area, out); }
-  void GetZoneMissionList(const char* zone, CZoneMissionList* out) const { m_missions.GetZoneMissionList(out, zone); }
+  void GetZoneMissionList(const char* zone, CZoneMissionList* out) const {
+    m_missions.GetZoneMissionList(out, zone);
+  }
 
   const char* GetFileName() const { return m_fileName; }
   // Takes a bare file name (the save device makes its path) and answers the position after the

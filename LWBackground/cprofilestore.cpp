@@ -27,7 +27,9 @@ bool CProfileStore::Exists(const char* name, u32 keyLength) {
   return GlobalCom.Exists(key.text, key.size);
 }
 
-void CProfileStore::PutLong(const char* name, s32 value) { GlobalCom.SetLongTyped(name, value, COMTYPE_LONG); }
+void CProfileStore::PutLong(const char* name, s32 value) {
+  GlobalCom.SetLongTyped(name, value, COMTYPE_LONG);
+}
 
 // Integers and flags are read as their raw word, whatever type wrote them: a flag an option file
 // stored as an integer must not be a fatal type mismatch.
@@ -38,6 +40,8 @@ s32 CProfileStore::GetLong(const char* name, s32 fallback) {
   return value;
 }
 
-void CProfileStore::PutFlag(const char* name, bool value) { GlobalCom.SetBoolTyped(name, value ? 1 : 0, COMTYPE_BOOL); }
+void CProfileStore::PutFlag(const char* name, bool value) {
+  GlobalCom.SetBoolTyped(name, value ? 1 : 0, COMTYPE_BOOL);
+}
 
 bool CProfileStore::GetFlag(const char* name) { return GetLong(name, 0) != 0; }
