@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/zlwinventorycontroller.h"
 #include "engine/zstdlib/ccom.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
+#include "tests/lwbackground/inventorytestsupport.h"
 #include "tests/lwbackground/profiletestsupport.h"
 
 namespace {
@@ -86,8 +88,8 @@ TEST_F(PlayerProfileTest, AnUnknownVersionIsLoggedAndChangesNothing) {
   Record record(CPlayerProfile::RecordSize, 0);
   PutLE32(&record, CPlayerProfile::VersionOffset, 3);
   EXPECT_FALSE(profile.LoadProfileFromBuffer(record.data()));
-  EXPECT_TRUE(
-      log.Contains("CPlayerProfile::LoadProfileFromBuffer, can not load this version of the profile is not supported."));
+  EXPECT_TRUE(log.Contains(
+      "CPlayerProfile::LoadProfileFromBuffer, can not load this version of the profile is not supported."));
   EXPECT_EQ(Save(&profile), before);
   EXPECT_FALSE(profile.IsProfileInitialized());
 }
@@ -174,7 +176,8 @@ TEST_F(PlayerProfileTest, StoreAsBackupWritesOnlyTheBackupAndFetchFromBackupLoad
   Record stored = Save(&profile);  // after the store refreshed the option mirrors
   EXPECT_TRUE(CProfileStore::Exists("ProfileBackUp", 12));
   EXPECT_TRUE(CProfileStore::GetFlag("ProfileBackUpInitialized"));
-  for (const char* key : {"Profile", "FileName", "ProfileInitialized", "SaveGameSlot", "SaveDeviceSerialNumber"}) {
+  for (const char* key :
+       {"Profile", "FileName", "ProfileInitialized", "SaveGameSlot", "SaveDeviceSerialNumber"}) {
     EXPECT_FALSE(GlobalCom.Exists(key, 0)) << key;
   }
 
@@ -290,8 +293,10 @@ TEST_P(AreaFlagsTest, OnlyAreaTwoHasFlags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Areas, AreaFlagsTest,
-                         ::testing::Values(AreaFlagsCase{"C02A", 1, 1, 1, 2}, AreaFlagsCase{"C02R", 0, 1, 0, 2},
-                                           AreaFlagsCase{"C02B", 1, 0, 1, 0}, AreaFlagsCase{"C03A", 1, 1, 0, 0}));
+                         ::testing::Values(AreaFlagsCase{"C02A", 1, 1, 1, 2},
+                                           AreaFlagsCase{"C02R", 0, 1, 0, 2},
+                                           AreaFlagsCase{"C02B", 1, 0, 1, 0},
+                                           AreaFlagsCase{"C03A", 1, 1, 0, 0}));
 
 TEST_F(PlayerProfileTest, TheSecondDemoLevelGetsItsFixedInventory) {
   CProfileStore::PutFlag("DEMO2A", true);
@@ -339,12 +344,14 @@ TEST_P(FileNameTest, OnlyABareShortNameIsTaken) {
   EXPECT_EQ(log.Contains("ERROR:"), !GetParam().taken);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FileNameTest,
-    ::testing::Values(FileNameCase{"Avery.dat", true}, FileNameCase{"", true}, FileNameCase{std::string(127, 'a'), true},
-                      FileNameCase{"a/b.dat", false}, FileNameCase{"..\\x.dat", false},
-                      FileNameCase{std::string(200, 'a'), false}, FileNameCase{std::string(128, 'a'), false},
-                      FileNameCase{"C:x.dat", false}, FileNameCase{"a\tb.dat", false}, FileNameCase{"..", false}));
+INSTANTIATE_TEST_SUITE_P(Names, FileNameTest,
+                         ::testing::Values(FileNameCase{"Avery.dat", true}, FileNameCase{"", true},
+                                           FileNameCase{std::string(127, 'a'), true},
+                                           FileNameCase{"a/b.dat", false}, FileNameCase{"..\\x.dat", false},
+                                           FileNameCase{std::string(200, 'a'), false},
+                                           FileNameCase{std::string(128, 'a'), false},
+                                           FileNameCase{"C:x.dat", false}, FileNameCase{"a\tb.dat", false},
+                                           FileNameCase{"..", false}));
 
 TEST_F(PlayerProfileTest, AreaEightDebriefsOneToFourDistinctClosingComments) {
   std::set<s32> counts;
@@ -397,6 +404,35 @@ TEST_F(PlayerProfileTest, RecentChangesAreDebriefedFromTheAreasSection) {
   ASSERT_EQ(debriefing.count, 1);
   std::string key = debriefing.textKeys[0];
   EXPECT_EQ(key.substr(key.size() - 2), "3A");
+}
+
+class CaptureInventoryTest : public InventoryFixture {};
+
+TEST_F(CaptureInventoryTest, TheHerosWeaponsAndCountsReplaceTheInventorys) {
+  BindStandardKinds();
+  SetSceneValue(CInventoryInfoList::SceneValueName, bindings);
+  SetSceneValue("VanguardGround", hero);
+  ZLWInventoryBridge bridge;
+  bridge.SetData(hero, &list);
+  bridge.GiveWeapon(PistolKind, 8, false, false);
+  bridge.GiveWeapon(RifleKind, 50, false, false);
+  bridge.GiveWeapon(GrenadeKind, 3, false, false);
+  bridge.GiveItems(MedkitKind, 2);
+  CPlayerProfile profile;
+  profile.GetInventory()->GetItemCounts().Set(INVKIND_ITEM_14, 4);
+  profile.CaptureInventory();
+  s32 kind = 0;
+  s32 rounds = 0;
+  profile.GetInventory()->GetPrimaryWeapon(&kind, &rounds);
+  EXPECT_EQ(kind, RifleKind);
+  EXPECT_EQ(rounds, 50);
+  profile.GetInventory()->GetSecondaryWeapon(&kind, &rounds);
+  EXPECT_EQ(kind, PistolKind);
+  EXPECT_EQ(rounds, 8);
+  const CItemCounts& counts = profile.GetInventory()->GetItemCounts();
+  EXPECT_EQ(counts.Get(GrenadeKind), 3);
+  EXPECT_EQ(counts.Get(MedkitKind), 2);
+  EXPECT_EQ(counts.Get(INVKIND_ITEM_14), 0) << "a kind the hero no longer carries is cleared";
 }
 
 using RegisteredProfileTest = GameDataTest;
