@@ -1,14 +1,16 @@
 // Profile parts from outside (a profile file's record): whatever the bytes and however large the
 // slice, loading a part stays inside its slice, and what a part loaded can be queried and written
-// back without reaching outside its tables.
+// back without reaching outside its tables; a whole record loads into a live profile the same way.
 #include <cstring>
 #include <vector>
 
 #include "LWBackground/cplayerinventory.h"
+#include "LWBackground/cplayerprofile.h"
 #include "LWBackground/cplayerstats.h"
 #include "LWBackground/csavemissions.h"
 #include "LWBackground/zsewercontrol.h"
 #include "engine/system/zsyscom.h"
+#include "engine/zstdlib/ccom.h"
 #include "fuzz/fuzzenvironment.h"
 
 namespace {
@@ -102,6 +104,34 @@ void QuerySewers(ZSewerControl& sewers) {
   }
 }
 
+// The input as a whole profile record, its version word made 1 or 2 for three inputs in four so
+// the parts are reached; loaded twice into a live profile, queried and written back.
+void LoadRecord(const u8* data, size_t size) {
+  std::vector<u8> record(CPlayerProfile::RecordSize, 0);
+  memcpy(record.data(), data, size < record.size() ? size : record.size());
+  const u8 choice = data[0] & 3;
+  if (choice != 3) {
+    record[CPlayerProfile::VersionOffset] = u8(choice == 0 ? 1 : 2);
+    memset(&record[CPlayerProfile::VersionOffset + 1], 0, 3);
+  }
+  GlobalCom.Clear();
+  CPlayerProfile profile;
+  profile.EnterZone("C08R");
+  profile.LoadProfileFromBuffer(record.data());
+  profile.LoadProfileFromBuffer(record.data());
+  QueryStats(*profile.GetStats());
+  QueryMissions(*profile.GetMissions());
+  QueryInventory(*profile.GetInventory());
+  CDebriefing debriefing;
+  profile.GetDebriefing(&debriefing);
+  for (s32 i = 0; i < debriefing.count; ++i) Sink(debriefing.textKeys[i]);
+  profile.SetResumeZone();
+  profile.Fetch(true);
+  std::vector<u8> back(CPlayerProfile::RecordSize);
+  profile.SaveProfileToBuffer(back.data(), false);
+  GlobalCom.Clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
@@ -134,5 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   Load(&sewers, slice, sliceSize);
   QuerySewers(sewers);
   WriteBack(&sewers, sliceSize);
+
+  LoadRecord(data, size);
   return 0;
 }

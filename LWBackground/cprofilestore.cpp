@@ -1,0 +1,47 @@
+#include "LWBackground/cprofilestore.h"
+
+#include <cstring>
+
+#include "engine/zstdlib/ccom.h"
+
+CProfileStore::Key::Key(const char* name, u32 keyLength) {
+  u32 length = u32(strnlen(name, MaxKeyLength));
+  if (keyLength && keyLength < length) length = keyLength;
+  memcpy(text, name, length);
+  text[length] = 0;
+  size = length + 1;
+}
+
+void CProfileStore::PutBytes(const char* name, u32 keyLength, const void* data, u32 size) {
+  Key key(name, keyLength);
+  GlobalCom.SetBlock(key.text, key.size, data, size);
+}
+
+u32 CProfileStore::GetBytes(const char* name, u32 keyLength, void* dest, u32 capacity) {
+  Key key(name, keyLength);
+  return GlobalCom.GetRaw(dest, capacity, key.text, key.size);
+}
+
+bool CProfileStore::Exists(const char* name, u32 keyLength) {
+  Key key(name, keyLength);
+  return GlobalCom.Exists(key.text, key.size);
+}
+
+void CProfileStore::PutLong(const char* name, s32 value) {
+  GlobalCom.SetLongTyped(name, value, COMTYPE_LONG);
+}
+
+// Integers and flags are read as their raw word, whatever type wrote them: a flag an option file
+// stored as an integer must not be a fatal type mismatch.
+s32 CProfileStore::GetLong(const char* name, s32 fallback) {
+  if (!GlobalCom.Exists(name, 0)) return fallback;
+  s32 value = 0;
+  GlobalCom.GetRaw(&value, sizeof value, name, 0);
+  return value;
+}
+
+void CProfileStore::PutFlag(const char* name, bool value) {
+  GlobalCom.SetBoolTyped(name, value ? 1 : 0, COMTYPE_BOOL);
+}
+
+bool CProfileStore::GetFlag(const char* name) { return GetLong(name, 0) != 0; }
