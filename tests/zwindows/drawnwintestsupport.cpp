@@ -41,7 +41,8 @@ DrawnWinTest::~DrawnWinTest() {
 void DrawnWinTest::Open(Backend backend) {
   // No factory is the OpenGL backend.
   previousFactory = d3d8::SetObjectFactory(backend == Backend::Recording ? MakeRecordingObject : nullptr);
-  if (!PlatformIsWindowClassRegistered(WindowClass)) PlatformRegisterWindowClass(WindowClass, DrawnWindowProc);
+  if (!PlatformIsWindowClassRegistered(WindowClass))
+    PlatformRegisterWindowClass(WindowClass, DrawnWindowProc);
   window = PlatformCreateWindow(WindowClass, "Drawn", 0, 0, WinTestWidth, WinTestHeight);
   ASSERT_NE(window, nullptr);
   d3d.reset(static_cast<ZRenderD3D*>(renderer->CreateRenderWindow(window)));
@@ -75,8 +76,8 @@ std::vector<ZUserVertex> DrawnWinTest::VerticesOf(const d3d8::RecordedCall& draw
   std::vector<ZUserVertex> vertices(count);
   u8* data = nullptr;
   d3d8::VertexBuffer* buffer = d3d->UserVertices().GetVertexBuffer();
-  if (d3d8::Succeeded(buffer->Lock(draw.Arg(1) * ZRenderD3D::UserVertexSize, count * ZRenderD3D::UserVertexSize,
-                                   &data, 0))) {
+  if (d3d8::Succeeded(buffer->Lock(draw.Arg(1) * ZRenderD3D::UserVertexSize,
+                                   count * ZRenderD3D::UserVertexSize, &data, 0))) {
     memcpy(vertices.data(), data, count * sizeof(ZUserVertex));
     buffer->Unlock();
   }

@@ -55,7 +55,7 @@ std::vector<std::pair<int, int>> TextABPixels() {
 }
 
 TEST_F(DrawnWinObjTest, TextAt100x50IsTwoQuadsWithTheFontTextureTheColourAndBlendingOnTheDevice) {
-  Open(Backend::Recording);
+  ASSERT_NO_FATAL_FAILURE(Open(Backend::Recording));
   AddShownText("Text", "%AB", Green, 100.0f, 50.0f);
   Log().Clear();
   DrawFrame();
@@ -70,7 +70,7 @@ TEST_F(DrawnWinObjTest, TextAt100x50IsTwoQuadsWithTheFontTextureTheColourAndBlen
 }
 
 TEST_F(DrawnWinObjTest, TextAt100x50LightsJustItsTwoGlyphRectanglesInAnOpenGlFrame) {
-  Open(Backend::OpenGl);
+  ASSERT_NO_FATAL_FAILURE(Open(Backend::OpenGl));
   AddShownText("Text", "%AB", Green, 100.0f, 50.0f);
   DrawFrame();
   const std::vector<u32> screen = Screen();
@@ -79,7 +79,7 @@ TEST_F(DrawnWinObjTest, TextAt100x50LightsJustItsTwoGlyphRectanglesInAnOpenGlFra
 }
 
 TEST_F(DrawnWinObjTest, TheFocusedButtonShowsItsHighlightLookAloneOnTheDevice) {
-  Open(Backend::Recording);
+  ASSERT_NO_FATAL_FAILURE(Open(Backend::Recording));
   AddFocusedButton();
   Log().Clear();
   DrawFrame();
@@ -90,7 +90,7 @@ TEST_F(DrawnWinObjTest, TheFocusedButtonShowsItsHighlightLookAloneOnTheDevice) {
 }
 
 TEST_F(DrawnWinObjTest, TheFocusedButtonShowsItsHighlightLookAloneInAnOpenGlFrame) {
-  Open(Backend::OpenGl);
+  ASSERT_NO_FATAL_FAILURE(Open(Backend::OpenGl));
   AddFocusedButton();
   DrawFrame();
   const std::vector<u32> screen = Screen();
