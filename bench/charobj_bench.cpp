@@ -64,6 +64,8 @@ class Menu {
 void Texts_engine(benchmark::State& state, int count) {
   Menu menu(count);
   ZViewBase view;
+  // The walk of the window system's camera makes it the view's current camera.
+  view.SetCamera(menu.camera);
   std::vector<ZUserVertex> vertices;
   int frame = 0;
   for (auto _ : state) {

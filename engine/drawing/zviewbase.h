@@ -113,6 +113,9 @@ class ZViewBase : private ZSortKeySource {
   // The current camera's world rotation and position, and the view rotation and translation.
   const ZMatPos& GetCameraMatPos() const { return m_camera; }
   const ZMatPos& GetViewMatPos() const { return m_viewTransform; }
+  // The camera SetCamera made current (during a walk, the camera walked); null before any and once it
+  // is gone.
+  ZGEOM* GetCurrentCamera() const;
   ZViewDrawContext* GetDrawContext() { return &m_context; }
 
   // Lifetime (zviewbase.cpp) ---------------------------------------------------------------------------
@@ -403,6 +406,7 @@ class ZViewBase : private ZSortKeySource {
   u32 m_frameStamp = 0;
   ZViewDrawContext m_context;
   ZViewCamera* m_current = nullptr;  // camera being processed by RenderCamera, kept afterwards
+  u32 m_currentCameraRef = 0;        // the GeomRef of the camera SetCamera made current
   u32 m_traversal = 0;               // counts portal traversals; marks the rooms each one reached
   // Cameras.
   ZViewCameraTable m_cameras;

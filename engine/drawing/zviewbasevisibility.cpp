@@ -128,8 +128,13 @@ void PrintCameraPosition(const ZVec3& pos) {
 
 // Camera set-up ---------------------------------------------------------------------------------------
 
+ZGEOM* ZViewBase::GetCurrentCamera() const {
+  return m_currentCameraRef ? ZGEOM::GeomOf(m_currentCameraRef) : nullptr;
+}
+
 void ZViewBase::SetCamera(ZGEOM* camera) {
   if (!camera) return;
+  m_currentCameraRef = ZGEOM::RefOf(camera);
   camera->GetWorldMatPos(&m_camera.mat, &m_camera.pos);
   ZCAMERA* asCamera = AsCamera(camera);
   if (!asCamera || !(asCamera->GetCameraFlags() & GroupTreeCamera)) PrintCameraPosition(m_camera.pos);

@@ -438,6 +438,9 @@ class ZEngineDataBase {
   void UnloadStackedScenes();
   void SaveSceneState(SceneRecord* record);
   void RestoreSceneState(SceneRecord* record);
+  // Tells every geom of the running scene's tree that it goes below a pushed scene (true) or runs
+  // again (false).
+  void NotifySceneSuspend(bool suspended);
   // The scene below keeps its timer queue, deleted-routine record and routine numbering in the record.
   void KeepRoutineRecords(SceneRecord* record);
   void RestoreRoutineRecords(SceneRecord* record);

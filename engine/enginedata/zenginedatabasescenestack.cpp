@@ -13,7 +13,9 @@
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/scenerecord.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/linkreftab.h"
@@ -37,6 +39,7 @@ void ZEngineDataBase::ExecutePushScene(SceneRecord* record) {
   if (ZRenderBaseDll* renderer = GetRenderModule()) renderer->PushScene("");
   // The first scene of the program has nothing below it to keep.
   if (!m_rootGroup) return;
+  NotifySceneSuspend(true);
   SaveSceneState(record);
   if (SysInterface) SysInterface->ResetFrameTimer();
   ClearMessageNames();
@@ -54,6 +57,14 @@ void ZEngineDataBase::ExecutePopScene(SceneRecord* record) {
   if (SysInterface) SysInterface->SetBusyFlag();
   DropSceneArchives();
   RestoreSceneState(record);
+  NotifySceneSuspend(false);
+}
+
+void ZEngineDataBase::NotifySceneSuspend(bool suspended) {
+  if (!m_rootGroup) return;
+  for (ZBaseGeom* node = m_rootGroup->GetNode(); node; m_rootGroup->GetNextChild(&node)) {
+    if (ZGEOM* geom = node->GetOwner()) geom->OnSceneSuspend(suspended);
+  }
 }
 
 void ZEngineDataBase::KeepRoutineRecords(SceneRecord* record) {

@@ -67,6 +67,9 @@ class ZGEOM {
   virtual void PostLoad();
   // Told before the game is saved (1) and after (0); nothing in the base.
   virtual void PrepareSave(int value) { (void)value; }
+  // Told when another scene is pushed over the geom's scene (true) and when that scene is popped and
+  // the geom's runs again (false); nothing in the base.
+  virtual void OnSceneSuspend(bool suspended) { (void)suspended; }
   virtual ZGEOM* GetParent() const;
   // Told by the node when it is switched on or off.
   virtual void OnActiveChanged(bool active);

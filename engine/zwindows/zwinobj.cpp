@@ -311,8 +311,11 @@ void ZWINOBJ::SetAlign(u8 align) {
 }
 
 void ZWINOBJ::Invalidate() {
-  // Marking the node moved has the frame's bounds pass compute its box again.
-  if (ZBaseGeom* node = GetNode()) node->SetPosMoved(node->GetPos());
+  ZEngineDataBase* database = EngineDataBase();
+  if (database && database->IsLoadingSaveGame()) return;
+  // At once: the frame's moved-node pass would only grow the parents' boxes, never work out the
+  // object's own from its quads.
+  if (ZBaseGeom* node = GetNode()) node->UpdateBounds();
 }
 
 // Bounds -------------------------------------------------------------------------------------------------
@@ -419,19 +422,26 @@ void ZWINOBJ::DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera,
   }
 }
 
+void ZWINOBJ::Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) {
+  (void)drawList;
+  if (!view) return;
+  DrawSprites(view, mat, dynamic_cast<ZCAMERA*>(view->GetCurrentCamera()), pos, m_layer);
+}
+
 bool ZWINOBJ::CustomDraw(ZViewDrawContext* context, ZGEOM* cameraGeom) {
   auto* camera = dynamic_cast<ZCAMERA*>(cameraGeom);
   ZViewBase* view = context ? context->GetView() : nullptr;
   ZBaseGeom* node = GetNode();
   if (!camera || !view || !node || node->Has(ZBaseGeom::Hidden)) return true;
+  // The walk draws for the view's current camera, which Draw places the sprites for.
+  if (view->GetCurrentCamera() != camera) return true;
   // Only the camera of a toolkit group this object lies in draws it: it is laid out in that
   // group's pixels.
   ZGEOM* root = camera->GetDrawRoomRef() ? GeomOf(camera->GetDrawRoomRef()) : nullptr;
   ZGEOM* parent = GetParent();
   while (parent && parent != root) parent = parent->GetParent();
   if (!root || !parent) return true;
-  const ZVec3 position = root->WorldToLocalPoint(LocalToWorldPoint({0.0f, 0.0f, 0.0f}));
-  DrawSprites(view, node->GetMat(), camera, position, m_layer);
+  Draw(view, nullptr, node->GetMat(), root->WorldToLocalPoint(LocalToWorldPoint({0.0f, 0.0f, 0.0f})));
   return true;
 }
 

@@ -58,8 +58,12 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   void SetMat(const ZMat3& mat) override;
   void SetPos(const ZVec3& pos) override;
   void SetHidden(bool on) override;
+  // The sprites in the view's queue at the position (pixels), placed for the view's current camera,
+  // in the object's layer.
+  void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
   bool HasCustomDraw() override { return true; }
-  // The view's queue gets the sprites, placed for the camera (DrawInView); true keeps it asked.
+  // The view's walk of a toolkit group's camera: Draw with the object's own matrix at its position in
+  // that group's pixels. Objects outside the group the camera draws are left out. True keeps it asked.
   bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) override;
   void PreInit() override;
   void ReadProperties(DBLK* block) override;
@@ -89,7 +93,8 @@ class ZWINOBJ : public ZSTDOBJ, public ZWinObjInterface {
   // Queues every sprite in the view at the position (pixels) for the camera.
   virtual void DrawSprites(ZViewBase* view, const ZMat3& matrix, ZCAMERA* camera, const ZVec3& position,
                            u8 layer);
-  // The node's bounds are computed again.
+  // The node's bounds (and the alignment offset with them) are computed again, and its parents' grown
+  // to them; not while a saved game is restored, which brings the saved box back.
   virtual void Invalidate();
   virtual void FreeSprites();
   virtual void SaveSprites(ZSaveGame* writer);

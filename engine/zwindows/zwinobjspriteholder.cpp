@@ -32,18 +32,33 @@ ZWINOBJSPRITEHOLDER::ZWINOBJSPRITEHOLDER(ZGEOMCLASSINFO* info, const char* name,
     CallFatalErrorHook();
     return;
   }
-  values->SetLongTyped(ValueName, s32(RefOf(this)), COMTYPE_GEOMREF);
+  Publish();
 }
 
 ZWINOBJSPRITEHOLDER::~ZWINOBJSPRITEHOLDER() {
-  if (CCom* values = SceneValues()) {
-    s32 published = 0;
-    values->GetLongValue(ValueName, &published);
-    if (published && u32(published) == RefOf(this)) values->Remove(ValueName, 0);
-  }
+  Withdraw();
   if (ZSpriteSystem* sprites = GetSpriteSystem()) {
     for (u32 handle : m_free) sprites->FreeSprite(handle);
   }
+}
+
+void ZWINOBJSPRITEHOLDER::OnSceneSuspend(bool suspended) {
+  if (suspended)
+    Withdraw();
+  else
+    Publish();
+}
+
+void ZWINOBJSPRITEHOLDER::Publish() {
+  if (CCom* values = SceneValues()) values->SetLongTyped(ValueName, s32(RefOf(this)), COMTYPE_GEOMREF);
+}
+
+void ZWINOBJSPRITEHOLDER::Withdraw() {
+  CCom* values = SceneValues();
+  if (!values) return;
+  s32 published = 0;
+  values->GetLongValue(ValueName, &published);
+  if (published && u32(published) == RefOf(this)) values->Remove(ValueName, 0);
 }
 
 u32 ZWINOBJSPRITEHOLDER::Take() {

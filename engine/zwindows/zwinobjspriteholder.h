@@ -16,6 +16,8 @@ class ZWINOBJSPRITEHOLDER : public ZLIST {
   ZWINOBJSPRITEHOLDER(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   // Withdraws its name (when it is still its own) and frees the sprites it keeps.
   ~ZWINOBJSPRITEHOLDER() override;
+  // Below a pushed scene the name is left to the pushed scene's holder; it is taken back on the pop.
+  void OnSceneSuspend(bool suspended) override;
 
   // A kept sprite, 0 when none is kept.
   u32 Take();
@@ -23,5 +25,9 @@ class ZWINOBJSPRITEHOLDER : public ZLIST {
   size_t GetFreeCount() const { return m_free.size(); }
 
  private:
+  void Publish();
+  // Removes the name when it names this holder.
+  void Withdraw();
+
   std::vector<u32> m_free;
 };

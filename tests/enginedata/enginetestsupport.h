@@ -107,6 +107,8 @@ class TestDataBase : public ZEngineDataBase {
     m_bufData = data;
     m_bufSize = size;
   }
+  // As the restore of a saved game sets it between reading its second part and its third.
+  void SetRestoringSaveGame(bool on) { m_restoringSaveGame = on ? 1 : 0; }
   bool HasCreationContext() override { return creationContext; }
   bool creationContext = false;
 };

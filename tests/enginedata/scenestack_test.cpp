@@ -8,7 +8,10 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/reftab.h"
+#include "engine/zwindows/zwinevent.h"
+#include "engine/zwindows/zwinobjspriteholder.h"
 #include "tests/enginedata/scenefixture.h"
 
 namespace {
@@ -113,6 +116,31 @@ TEST_F(SceneStackTest, AScenePushedAndPoppedOverNothingLeavesNoTimers) {
   database->Frame(1);
   EXPECT_EQ(database->GetTimerQueue()->GetCount(), 0);
   EXPECT_EQ(database->GetDeletedObjects(), nullptr);
+}
+
+TEST_F(SceneStackTest, ASpriteHolderBelowAPushedSceneLeavesItsNameToThatScenesHolderAndTakesItBack) {
+  for (const char* scene : {"HolderTown", "HolderMenu"}) {
+    SceneWriter writer;
+    writer.Add((std::string(scene) + "Holder").c_str(), WINTYPE_ZWINOBJSPRITEHOLDER);
+    WriteScene(writer, scene);
+  }
+  auto published = [&] {
+    s32 ref = 0;
+    database->GetSceneCom()->GetLongValue(ZWINOBJSPRITEHOLDER::ValueName, &ref);
+    return ref;
+  };
+  LoadInOneFrame("HolderTown");
+  const s32 townHolder = s32(database->RefFromGeom(Find("HolderTownHolder")));
+  ASSERT_NE(townHolder, 0);
+  EXPECT_EQ(published(), townHolder);
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  LoadInOneFrame("HolderMenu");
+  EXPECT_EQ(hook.calls(), 0) << "one holder per running scene";
+  EXPECT_EQ(published(), s32(database->RefFromGeom(Find("HolderMenuHolder"))));
+  database->PopSceneRequest();
+  database->Frame(1);
+  EXPECT_EQ(published(), townHolder);
+  EXPECT_EQ(hook.calls(), 0);
 }
 
 TEST(TimerQueueMove, TheEntriesKeepTheirOrderAndLinksInTheirNewPlace) {

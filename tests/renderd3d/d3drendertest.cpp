@@ -1,28 +1,11 @@
 #include "tests/renderd3d/d3drendertest.h"
 
-std::vector<d3d8::RecordingObject*> g_objects;
-std::function<void(d3d8::RecordingObject*)> g_configure;
-
-namespace {
-
-d3d8::Object* MakeRecordingObject() {
-  d3d8::RecordingObject* object = d3d8::RecordingObject::Create();
-  if (g_configure) g_configure(object);
-  object->AddRef();
-  g_objects.push_back(object);
-  return object;
-}
-
-}  // namespace
-
 D3DRenderTest::D3DRenderTest() { m_previousFactory = d3d8::SetObjectFactory(MakeRecordingObject); }
 
 D3DRenderTest::~D3DRenderTest() {
   d3d.reset();
   d3d8::SetObjectFactory(m_previousFactory);
-  for (d3d8::RecordingObject* object : g_objects) object->Release();
-  g_objects.clear();
-  g_configure = nullptr;
+  ReleaseRecordingObjects();
 }
 
 ZRenderD3D* D3DRenderTest::Open(int width, int height, bool fullScreen) {

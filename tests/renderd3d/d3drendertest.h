@@ -2,19 +2,14 @@
 // is a new recording object that the test can configure first and read after the renderer let go.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/recordingdevice.h"
 #include "platform/d3d8/recordingobject.h"
+#include "tests/renderd3d/d3ddevices.h"
 #include "tests/renderd3d/renderwindowtest.h"
-
-// The recording objects made so far (the test holds a reference to each) and what sets up the next.
-extern std::vector<d3d8::RecordingObject*> g_objects;
-extern std::function<void(d3d8::RecordingObject*)> g_configure;
 
 class D3DRenderTest : public RenderWindowTest {
  protected:

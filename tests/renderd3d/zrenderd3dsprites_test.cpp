@@ -11,7 +11,6 @@
 #include "platform/d3d8/device.h"
 #include "tests/renderd3d/d3drendertest.h"
 #include "tools/scenewriter/fontwriter.h"
-#include "tools/scenewriter/texturepackwriter.h"
 
 using d3d8::CallId;
 
@@ -55,18 +54,11 @@ void QueueTextAt(ZSpriteQueue* queue, float x, float y, u32 drawMode) {
   queue->Add(8, FontTexture, drawMode, quads, 2, mat, pos, nullptr);
 }
 
-void LoadFontTexture(ZRenderD3D* d3d) {
-  TexturePackWriter pack;
-  Font::AddTexture(pack, FontTexture);
-  const std::vector<u8> part = pack.Part();
-  d3d->GetTextureManager()->LoadTexture(part.data(), part.size());
-}
-
 class SpritePassTest : public D3DRenderTest {};
 
 TEST_F(SpritePassTest, TwoGlyphsAreTwoQuadsWithTheFontTextureTheColourAndBlending) {
   Open(Width, Height);
-  LoadFontTexture(d3d.get());
+  LoadSmallFontTexture(d3d.get(), FontTexture);
   ZSpriteQueue queue;
   QueueTextAt(&queue, 100.0f, 50.0f, 0x60011);
   ASSERT_TRUE(d3d->BeginFrame());
@@ -121,29 +113,12 @@ TEST_F(SpritePassTest, LayersDrawInAscendingOrderAndADrawModeWithoutBit0DoesNotB
 class SpritePassGlTest : public D3DRenderTest {
  protected:
   SpritePassGlTest() { d3d8::SetObjectFactory(nullptr); }
-  // What the screen shows, row after row (headless: the window sits at the corner).
-  std::vector<u32> Screen() {
-    std::vector<u32> pixels(size_t(Width) * Height, 0xDEADBEEF);
-    d3d8::Surface* image = nullptr;
-    d3d8::Device* device = d3d->GetDevice();
-    if (d3d8::Failed(device->CreateImageSurface(u32(Width), u32(Height), d3d8::Format::A8R8G8B8, &image)))
-      return pixels;
-    d3d8::LockedRect locked{};
-    if (d3d8::Succeeded(device->GetFrontBuffer(image)) &&
-        d3d8::Succeeded(image->LockRect(&locked, nullptr, d3d8::Lock::ReadOnly))) {
-      for (int y = 0; y < Height; ++y)
-        memcpy(&pixels[size_t(y) * Width], static_cast<u8*>(locked.bits) + y * locked.pitch,
-               size_t(Width) * 4);
-      image->UnlockRect();
-    }
-    image->Release();
-    return pixels;
-  }
+  std::vector<u32> Screen() { return ReadFrontBuffer(d3d.get(), Width, Height); }
 };
 
 TEST_F(SpritePassGlTest, TextAt100x50LightsJustItsTwoGlyphRectangles) {
   Open(Width, Height);
-  LoadFontTexture(d3d.get());
+  LoadSmallFontTexture(d3d.get(), FontTexture);
   ZSpriteQueue queue;
   QueueTextAt(&queue, 100.0f, 50.0f, 0x60011);
   ASSERT_TRUE(d3d->BeginFrame());

@@ -4,6 +4,23 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
 
+void ReadButtonProperties(ZBUTTON* button, const ButtonSpec& spec) {
+  DBLKWriter writer(nullptr, 0);
+  writer.WriteGroup();  // the group's section
+  writer.WriteLong(1);  // visible
+  writer.WriteLong(spec.disabled ? 1 : 0);
+  writer.WriteLong(spec.value);
+  writer.WriteGroup();
+  writer.WriteLong(spec.checked ? 1 : 0);
+  writer.WriteLong(spec.kind);
+  writer.WriteLong(0);
+  writer.WriteLong(0);
+  writer.WriteGroup();
+  DBLK block(writer.GetBlock());
+  button->ReadProperties(&block);
+  EngineFree(writer.GetBlock());
+}
+
 ButtonTest::ButtonTest() {
   windows = AddSystem("Buttons", nullptr, true, Add("pointer", "WinBox"));
   windows->ShowPointer(true);
@@ -21,20 +38,7 @@ ZBUTTON* ButtonTest::AddButton(const char* name, const ButtonSpec& spec, ZGEOM* 
     box->typeBit = bit;
     box->SetPos({spec.x, spec.y, 1.0f});
   }
-  DBLKWriter writer(nullptr, 0);
-  writer.WriteGroup();  // the group's section
-  writer.WriteLong(1);  // visible
-  writer.WriteLong(spec.disabled ? 1 : 0);
-  writer.WriteLong(spec.value);
-  writer.WriteGroup();
-  writer.WriteLong(spec.checked ? 1 : 0);
-  writer.WriteLong(spec.kind);
-  writer.WriteLong(0);
-  writer.WriteLong(0);
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  button->ReadProperties(&block);
-  EngineFree(writer.GetBlock());
+  ReadButtonProperties(button, spec);
   button->Initialise();
   return button;
 }

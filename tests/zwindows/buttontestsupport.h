@@ -7,18 +7,22 @@
 #include "engine/zwindows/zbutton.h"
 #include "tests/zwindows/wintestsupport.h"
 
+// A button as its scene data describes it, with the type bits of its looks and where they stand.
+struct ButtonSpec {
+  s32 value = 0;
+  s32 kind = ZBUTTON::KIND_PUSH;
+  bool disabled = false;
+  bool checked = false;
+  std::vector<u8> looks = {ZCONTROL::STATE_NORMAL, ZCONTROL::STATE_HIGHLIGHTED};
+  float x = 300.0f;
+  float y = 200.0f;
+};
+
+// The button reads the control's and the button's properties of the description (not its looks).
+void ReadButtonProperties(ZBUTTON* button, const ButtonSpec& spec);
+
 class ButtonTest : public WinTest {
  protected:
-  struct ButtonSpec {
-    s32 value = 0;
-    s32 kind = ZBUTTON::KIND_PUSH;
-    bool disabled = false;
-    bool checked = false;
-    std::vector<u8> looks = {ZCONTROL::STATE_NORMAL, ZCONTROL::STATE_HIGHLIGHTED};
-    float x = 300.0f;
-    float y = 200.0f;
-  };
-
   // A window system with a pointer, and the window the buttons go in.
   ButtonTest();
   // A button made as the description asks, in the parent (the window by default), initialised.

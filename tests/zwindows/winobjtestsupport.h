@@ -48,8 +48,12 @@ class WinObjTest : public WinTest {
     text->PreInit();
     return text;
   }
-  // What the object queues in the view for the window system's camera.
-  void Draw(ZWINOBJ* object) { object->CustomDraw(view.GetDrawContext(), windows->GetCamera()); }
+  // What the object queues in the view for the window system's camera, as the view's walk of that
+  // camera has it draw.
+  void Draw(ZWINOBJ* object) {
+    view.SetCamera(windows->GetCamera());
+    object->CustomDraw(view.GetDrawContext(), windows->GetCamera());
+  }
   // The camera-space corners of a queued quad on the screen, in pixels: left, top, right, bottom.
   std::vector<float> ScreenRect(const ZSpriteDraw& draw, const ZSpriteQuad& quad);
   // Every queued sprite with its quads.

@@ -124,6 +124,50 @@ TEST_F(WinObjTest, TextAt100x50QueuesItsGlyphRectanglesThere) {
   }
 }
 
+TEST_F(WinObjTest, DrawQueuesTheSpritesInTheObjectsLayerForTheViewsCurrentCameraOnly) {
+  ZCHAROBJ* top = AddText("Top", "%A");
+  top->SetLayer(16);
+  ZCHAROBJ* middle = AddText("Middle", "%BB");
+  ZMat3 identity;
+  identity.SetIdentity();
+  // A view that has no camera yet places nothing.
+  top->Draw(&view, nullptr, identity, {100.0f, 50.0f, 0.0f});
+  EXPECT_EQ(view.GetSpriteQueue().GetSpriteCount(), 0u);
+  view.SetCamera(windows->GetCamera());
+  top->Draw(&view, nullptr, identity, {100.0f, 50.0f, 0.0f});
+  middle->Draw(&view, nullptr, identity, {100.0f, 50.0f, 0.0f});
+  const auto queued = Queued();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].second.size(), 2u) << "layer 8 first";
+  EXPECT_EQ(queued[1].second.size(), 1u);
+  // The walk of another camera than the view's current one leaves the object out.
+  view.AfterPasses();
+  ZCAMERA* other = AddCamera("Other");
+  other->SetDrawRoomRef(Ref(windows));
+  top->CustomDraw(view.GetDrawContext(), other);
+  EXPECT_EQ(view.GetSpriteQueue().GetSpriteCount(), 0u);
+}
+
+TEST_F(WinObjTest, ANewTextWorksOutItsBoxAtOnceExceptWhileASavedGameIsRestored) {
+  ZCHAROBJ* text = AddText("Text", "%A");
+  ZBaseGeom* node = text->GetNode();
+  // A spans pixels 0-6; A and B 0-14.
+  EXPECT_FLOAT_EQ(node->GetBoundSize().x, 3.0f);
+  EXPECT_FLOAT_EQ(node->GetBoundCenter().x, 3.0f);
+  database->SetRestoringSaveGame(true);
+  text->SetText("AB");
+  EXPECT_FLOAT_EQ(node->GetBoundSize().x, 3.0f) << "the restore brings the saved box back";
+  database->SetRestoringSaveGame(false);
+  text->Invalidate();
+  EXPECT_FLOAT_EQ(node->GetBoundSize().x, 7.0f);
+  EXPECT_FLOAT_EQ(node->GetBoundCenter().x, 7.0f);
+  text->SetText("A");
+  EXPECT_FLOAT_EQ(node->GetBoundSize().x, 3.0f);
+  // Centred, the box lies around the position.
+  text->SetAlign(ZWINOBJ::ALIGN_HCENTRE | ZWINOBJ::ALIGN_TOP);
+  EXPECT_FLOAT_EQ(node->GetBoundCenter().x, 0.0f);
+}
+
 TEST_F(WinObjTest, TextOutsideTheCamerasGroupIsNeverQueued) {
   ZCHAROBJ* outside = AddText("Outside", "%AB", "ZCHAROBJ", root);
   Draw(outside);
