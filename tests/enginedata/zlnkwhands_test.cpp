@@ -51,15 +51,7 @@ class HandsProbe : public ZLNKWHANDS {
   std::vector<std::string> heard;
 };
 
-// An item that counts as a container.
-class HandsCrate : public ZItem {
- public:
-  static constexpr u32 TypeId = 0x1007DA;
-  using ZItem::ZItem;
-};
-
 ZGEOM_CLASSINFO(HandsProbe, "ZLNKWHANDS", HandsProbe::TypeId, 0);
-ZGEOM_CLASSINFO(HandsCrate, "ZItem", HandsCrate::TypeId, 0);
 
 namespace {
 
@@ -387,7 +379,7 @@ TEST_F(HandsTest, APutAwayThenPickupChainCompletes) {
 TEST_F(HandsTest, AContainerDropsALargeLeftItemAndGoesToTheLeftHand) {
   Ready();
   ZItem* large = Held(bare, box, false);
-  ZGEOM* made = root->CreateChild("Chest", "HandsCrate", false, true);
+  ZGEOM* made = root->CreateChild("Chest", "ZItemContainer", false, true);
   auto* chest = dynamic_cast<ZItem*>(made);
   ASSERT_NE(chest, nullptr);
   EXPECT_EQ(bare->CanTakeItem(chest), 1);
