@@ -2,7 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -20,6 +25,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zanimfile.h"
+#include "engine/zstdlib/zconsole.h"
 
 // Abstract: the record has no factory.
 extern "C" ZGEOMCLASSINFO ZPlayer_ClassInfo;
@@ -29,20 +35,113 @@ namespace {
 
 float g_godMode = 0.0f;
 float g_collisionInfo = 0.0f;
+constexpr int ConsoleCommandCount = 6;
 
-// A console command that runs a step of the player it names, found again by GeomRef.
+// A console command of the players: it runs its step on the first player (in the order they
+// registered) that still exists, or on every one of them.
 class PlayerCommand : public CConsoleCommand {
  public:
   using Step = void (*)(ZPlayer* player, const char* text);
-  PlayerCommand(const char* name, const char* help, u32 player, Step step)
-      : CConsoleCommand(name, help), m_player(player), m_step(step) {}
+  PlayerCommand(const char* name, const char* help, const std::vector<u32>* players, Step step,
+                bool everyPlayer)
+      : CConsoleCommand(name, help), m_players(players), m_step(step), m_everyPlayer(everyPlayer) {}
   void Execute(const char* text) override {
-    if (auto* player = dynamic_cast<ZPlayer*>(ZGEOM::GeomOf(m_player))) m_step(player, text);
+    for (u32 ref : std::vector<u32>(*m_players)) {
+      auto* player = dynamic_cast<ZPlayer*>(ZGEOM::GeomOf(ref));
+      if (!player) continue;
+      m_step(player, text);
+      if (!m_everyPlayer) return;
+    }
   }
 
  private:
-  u32 m_player;
+  const std::vector<u32>* m_players;
   Step m_step;
+  bool m_everyPlayer;
+};
+
+// Every player registers the same names: each is registered with the console once, while at least
+// one player holds it, and knows its players by GeomRef.
+struct SharedCommand {
+  std::unique_ptr<CConsoleCommand> command;
+  std::vector<u32> players;
+  ZConsole* console = nullptr;
+};
+
+std::map<std::string, SharedCommand>& SharedCommands() {
+  static std::map<std::string, SharedCommand> commands;
+  return commands;
+}
+
+ZConsole* CurrentConsole() { return SysInterface ? SysInterface->GetConsole() : nullptr; }
+
+using CommandMaker = std::unique_ptr<CConsoleCommand> (*)(const std::vector<u32>* players);
+
+void JoinCommand(const char* name, u32 player, CommandMaker make) {
+  SharedCommand& shared = SharedCommands()[name];
+  if (!shared.command) shared.command = make(&shared.players);
+  shared.players.push_back(player);
+  ZConsole* console = CurrentConsole();
+  if (console && console != shared.console) console->RegisterCommand(shared.command.get());
+  shared.console = console;
+}
+
+void LeaveCommand(const char* name, u32 player) {
+  auto found = SharedCommands().find(name);
+  if (found == SharedCommands().end()) return;
+  SharedCommand& shared = found->second;
+  std::erase(shared.players, player);
+  if (!shared.players.empty()) return;
+  // A console replaced since the registration no longer holds the command.
+  if (shared.console && shared.console == CurrentConsole())
+    shared.console->UnregisterCommand(shared.command.get());
+  SharedCommands().erase(found);
+}
+
+void SetShowHeroRoom(ZPlayer* player, const char* text) {
+  if (text)
+    player->SetShowingHeroRoom(atol(text) != 0);
+  else
+    ZLOG("ShowHeroRoom = %d", int(player->IsShowingHeroRoom()));
+}
+
+void SetShowCollision(ZPlayer* player, const char* text) {
+  if (text)
+    player->SetShowCollision(atol(text) != 0);
+  else
+    ZLOG("PlayerDisplayColiBounds = %d", int(player->IsShowingCollision()));
+}
+
+const char* const CommandNames[] = {"Goto",    "PlayerCollisionInfo", "God",
+                                    "GiveAll", "ShowHeroRoom",        "PlayerDisplayColiBounds"};
+
+const CommandMaker CommandMakers[] = {
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>(
+          "Goto", "Moves player to position given <x,y,z>", players,
+          [](ZPlayer* player, const char* text) { player->Goto(text); }, false);
+    },
+    [](const std::vector<u32>*) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<CConsoleCommandFloat>(
+          "PlayerCollisionInfo", "When set, Hero displays collision ibfo", &ZPlayer::CollisionInfo());
+    },
+    [](const std::vector<u32>*) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<CConsoleCommandFloat>("God", "When set, Hero is immortal", &ZPlayer::GodMode());
+    },
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>(
+          "GiveAll", "Gives all available items to Hero", players,
+          [](ZPlayer* player, const char*) { player->GiveAllItems(); }, false);
+    },
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>(
+          "ShowHeroRoom", "When enabled, the name of the Hero's parent room is displayed on screen.", players,
+          SetShowHeroRoom, true);
+    },
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>("PlayerDisplayColiBounds", "Display collision Spheres", players,
+                                             SetShowCollision, true);
+    },
 };
 
 // The root travel of an animation over one cycle: the three words every job copies, as floats.
@@ -99,32 +198,17 @@ void ZPlayer::RegisterMessages() {
 }
 
 void ZPlayer::CreateConsoleCommands() {
-  const u32 self = RefOf(this);
-  m_commands[0] =
-      std::make_unique<PlayerCommand>("Goto", "Moves player to position given <x,y,z>", self,
-                                      [](ZPlayer* player, const char* text) { player->Goto(text); });
-  m_commands[1] = std::make_unique<CConsoleCommandFloat>(
-      "PlayerCollisionInfo", "When set, Hero displays collision ibfo", &g_collisionInfo);
-  m_commands[2] = std::make_unique<CConsoleCommandFloat>("God", "When set, Hero is immortal", &g_godMode);
-  m_commands[3] =
-      std::make_unique<PlayerCommand>("GiveAll", "Gives all available items to Hero", self,
-                                      [](ZPlayer* player, const char*) { player->SendGiveAll(); });
-  m_commands[4] = std::make_unique<CConsoleCommandBool>(
-      "ShowHeroRoom", "When enabled, the name of the Hero's parent room is displayed on screen.",
-      &m_showHeroRoom);
-  m_commands[5] = std::make_unique<CConsoleCommandBool>("PlayerDisplayColiBounds",
-                                                        "Display collision Spheres", &m_showCollision);
-  if (SysInterface)
-    for (auto& command : m_commands) SysInterface->RegisterConsoleCommand(command.get());
+  for (int i = 0; i < ConsoleCommandCount; i++) JoinCommand(CommandNames[i], RefOf(this), CommandMakers[i]);
+  m_commandsJoined = 1;
 }
 
 void ZPlayer::ReleaseConsoleCommands() {
-  if (SysInterface)
-    for (auto& command : m_commands) SysInterface->UnregisterConsoleCommand(command.get());
-  for (auto& command : m_commands) command.reset();
+  if (!m_commandsJoined) return;
+  for (const char* name : CommandNames) LeaveCommand(name, RefOf(this));
+  m_commandsJoined = 0;
 }
 
-void ZPlayer::SendGiveAll() { ReceiveMessage(EngineMessageId("MSG_GIVEALLITEMS"), 0, nullptr); }
+void ZPlayer::GiveAllItems() { ReceiveMessage(EngineMessageId("MSG_GIVEALLITEMS"), 0, nullptr); }
 
 // Lifecycle ------------------------------------------------------------------------------------------
 

@@ -10,11 +10,7 @@
 // player's GeomRef too, so a deleted player leaves nothing dangling behind.
 #pragma once
 
-#include <memory>
-
 #include "engine/geomsextend/zlnkwhands.h"
-
-class CConsoleCommand;
 
 // What GetAnimInfo fills for an animation: its speed (units per 1/60 s), frame count and root travel.
 struct ZPlayerAnimInfo {
@@ -155,6 +151,10 @@ class ZPlayer : public ZLNKWHANDS {
   static float& CollisionInfo();
   // The console variable "ShowHeroRoom".
   bool IsShowingHeroRoom() const { return m_showHeroRoom != 0; }
+  void SetShowingHeroRoom(bool on) { m_showHeroRoom = on ? 1 : 0; }
+  bool IsShowingCollision() const { return m_showCollision != 0; }
+  // The console command "GiveAll": the player's inventory routine gives it every item.
+  void GiveAllItems();
 
  private:
   void RegisterMessages();
@@ -164,7 +164,6 @@ class ZPlayer : public ZLNKWHANDS {
   void SendToSceneValue(const char* valueName, const char* message);
   // Lets go of the held body: flags cleared, "MSG_DRAGEND" to it when it still resolves.
   void ReleaseHeldBody();
-  void SendGiveAll();
   void JoinActionReceivers();
 
   u8 m_ready = 0;
@@ -203,5 +202,5 @@ class ZPlayer : public ZLNKWHANDS {
   u32 m_msgPickupItem = 0;
   u32 m_msgReloadWeapon = 0;
   u32 m_msgPushButton = 0;
-  std::unique_ptr<CConsoleCommand> m_commands[6];
+  u8 m_commandsJoined = 0;
 };

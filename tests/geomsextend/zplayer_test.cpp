@@ -334,21 +334,37 @@ INSTANTIATE_TEST_SUITE_P(Texts, GotoTest,
                                          GotoCase{"nan,20,30", false}, GotoCase{"10,inf,30", false},
                                          GotoCase{"10,20,1e39", false}));
 
-TEST_F(PlayerTest, ConsoleCommandsReachThePlayerThatRegisteredThem) {
-  ZConsole console;
-  system->SetConsole(&console);
-  NotingPlayer* hero = MakePlayer("ConsoleHero");
-  hero->SetReady(true);
+TEST_F(PlayerTest, ConsoleCommandsRunForTheFirstPlayerThatStillExists) {
+  auto console = std::make_unique<ZConsole>();
+  system->SetConsole(console.get());
+  NotingPlayer* second = MakePlayer("Second");  // registers the commands with the new console
+  player->SetReady(true);
+  second->SetReady(true);
   system->ExecuteConsoleLine("GiveAll");
-  EXPECT_EQ(hero->heard, std::vector<std::string>{"MSG_GIVEALLITEMS"});
+  EXPECT_EQ(player->heard, std::vector<std::string>{"MSG_GIVEALLITEMS"});
+  EXPECT_TRUE(second->heard.empty()) << "the command runs once, for the first player";
   system->ExecuteConsoleLine("Goto 10,20,30");
-  EXPECT_TRUE(Near(ParentPosition(hero), {10, 20, 30}));
+  EXPECT_TRUE(Near(ParentPosition(player), {10, 20, 30}));
+  EXPECT_TRUE(Near(ParentPosition(second), {}));
   system->ExecuteConsoleLine("God 1");
   EXPECT_EQ(ZPlayer::GodMode(), 1.0f);
   ZPlayer::GodMode() = 0.0f;
-  delete hero;
+  system->ExecuteConsoleLine("ShowHeroRoom 1");
+  EXPECT_TRUE(player->IsShowingHeroRoom());
+  EXPECT_TRUE(second->IsShowingHeroRoom()) << "display switches reach every player";
+
+  delete player;
+  player = nullptr;
   system->ExecuteConsoleLine("GiveAll");
+  EXPECT_EQ(second->heard.size(), 1u) << "the command stays while a player holds it";
+  system->ExecuteConsoleLine("PlayerDisplayColiBounds 1");
+  EXPECT_TRUE(second->IsShowingCollision());
+  delete second;
+  LogCapture log;
   system->SetConsole(nullptr);
+  console.reset();
+  EXPECT_FALSE(log.Contains("still registered"))
+      << "the last player takes its commands along: " << log.text();
 }
 
 TEST_F(PlayerTest, FacingAPointIsRefusedWithAnError) {
