@@ -350,6 +350,8 @@ TEST_F(ActorTest, AnActorLoadsWhatItSavedAndSavesTheSameBytes) {
 
   copy->PostLoad();
   EXPECT_EQ(TargetEntriesOf(copy), 1) << "back in the target list exactly once";
+  EXPECT_TRUE(copy->IsInTargetList());
+  EXPECT_EQ(Saved(copy), bytes);
 }
 
 class SavedPathCountTest : public ActorTest, public testing::WithParamInterface<s32> {};
