@@ -285,6 +285,11 @@ float ZLNKWHANDS::SweepFreeFraction(const ZMat3& startMat, const ZVec3& startCen
 void ZLNKWHANDS::ThrowItem(ZItem* item) {
   if (!item) return;
   const u32 itemRef = RefOf(item);
+  // A hand still holding it lets go first: an item carried on a bone cannot change owners.
+  for (ZIKHAND* hand : {&m_firstHand, &m_secondHand}) {
+    if (hand->GetItemRef() == itemRef) hand->AttachItem(this, 0);
+  }
+  if (!RefAlive(itemRef)) return;
   item->SetState(IS_NORMAL, nullptr);
   if (!RefAlive(itemRef)) return;
   ZBaseGeom* node = item->GetNode();
@@ -317,12 +322,12 @@ void ZLNKWHANDS::StartRigidBody(ZItem* item) {
   auto alive = [handle, body]() { return !SysMem || SysMem->RefToPointer(handle) == body; };
   body->CallTimed(EVENT_INIT, 0, 0);
   if (alive()) body->CallTimed(EVENT_START, 0, 0);
-  if (alive()) body->CallTimed(EVENT_MESSAGE, EngineMessageId("Activate"), 0);
+  if (alive()) body->CallTimed(EVENT_MESSAGE, 0, EngineMessageId("Activate"));
   ZItemTemplate* itemTemplate = ZItem::TemplateOf(item->GetTemplateRef());
   s32 material = itemTemplate ? s32(itemTemplate->GetMaterial()) : 0;
   if (alive()) {
     ZMsgRecord<s32> sent(&material);
-    body->CallTimed(EVENT_MESSAGE, EngineMessageId("SetMaterial"), sent.Data());
+    body->CallTimed(EVENT_MESSAGE, sent.Data(), EngineMessageId("SetMaterial"));
   }
   if (!alive()) return;
   CRigidBody::PosePair pose;
@@ -334,5 +339,5 @@ void ZLNKWHANDS::StartRigidBody(ZItem* item) {
   Mat3MultiplyTo(pose.second, pose.first, spin);
   pose.secondPos = pose.firstPos;
   ZMsgRecord<CRigidBody::PosePair> sent(&pose);
-  body->CallTimed(EVENT_MESSAGE, EngineMessageId("SetVelocity"), sent.Data());
+  body->CallTimed(EVENT_MESSAGE, sent.Data(), EngineMessageId("SetVelocity"));
 }

@@ -41,7 +41,7 @@ bool TestPrims::GetPrimMaterialIndex(u32 primitive, u32* materialIndex) {
   return true;
 }
 
-PhysicsTest::PhysicsTest() {
+PhysicsTest::PhysicsTest(u32 nodes, u32 objectBytes) : SceneTest(nodes, objectBytes) {
   ZEngineDataBase::ResolveClassInfos();
   root = static_cast<ZROOM*>(Make("ROOT", "ZROOM")->GetOwner());
   database->SetRootGroup(root);

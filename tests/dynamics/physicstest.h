@@ -48,7 +48,8 @@ class TestPrims : public ZPrimControlWintel {
 
 class PhysicsTest : public SceneTest {
  protected:
-  PhysicsTest();
+  // A store of the nodes and object bytes (the scene suite's defaults).
+  explicit PhysicsTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);
   ~PhysicsTest() override;
 
   // A square floor of two triangles at the height, from -half to half on x and z, owned by the geom.

@@ -183,6 +183,43 @@ TEST_F(RigidBodyTest, HardLandingsKeepTheBodyRigidAndOnTheFloor) {
   }
 }
 
+// A long thin body (a rifle) falling at a tilt: its tetrahedron is flat, and a contact that pushes
+// the apex through the base would mirror every vertex while every edge keeps its length.
+TEST_F(RigidBodyTest, ALongThinBodyLandsWithoutTurningInsideOut) {
+  AddCastFloor(0.0f, 2000.0f, GroundRef());
+  for (float tilt : {0.0f, 0.4f, 1.2f, 2.0f, 2.8f}) {
+    ZMat3 turn;
+    Mat3FromAxisAngle(turn, ZVec3{0.3f, 0.2f, 1.0f}.Normalize(), tilt);
+    const ZVec3 half = {60, 3, 8};
+    ZGEOM* rifle = MakeBox("Rifle", {0, 150, 0}, half, &turn);
+    CRigidBody* body = Attach(rifle);
+    Send<ZVec3>(rifle, "Activate", nullptr);
+    // Thrown with a spin of 5 degrees a step.
+    CRigidBody::PosePair pose;
+    rifle->GetWorldMatPos(&pose.first, &pose.firstPos);
+    ZMat3 spin;
+    Mat3FromAxisAngleDeg(spin, 5.0f, 0.6f, 0.0f, 0.8f);
+    Mat3MultiplyTo(pose.second, pose.first, spin);
+    pose.secondPos = pose.firstPos;
+    Send(rifle, "SetVelocity", &pose);
+    system->SetTimeDelta(Tick);
+    const float built = TetrahedronVolume(body);
+    float smallest = 1.0f;
+    for (int frame = 0; frame < 1000 && BodyOf(rifle); ++frame) {
+      smallest = std::min(smallest, TetrahedronVolume(body) / built);
+      system->SetEngineTime(system->GetEngineTime() + 20);
+      database->RunFrameList();
+    }
+    EXPECT_GT(smallest, 0.0f) << "tilt " << tilt;
+    EXPECT_GE(LowestCorner(rifle, half), -1.0f) << "tilt " << tilt;
+    ZMat3 matrix;
+    ZVec3 position;
+    rifle->GetWorldMatPos(&matrix, &position);
+    EXPECT_GT(position.y, 2.0f) << "tilt " << tilt;
+    delete rifle;
+  }
+}
+
 TEST_F(RigidBodyTest, FreshBodyReproducesTheGeomsMatrixAndPosition) {
   ZMat3 turn;
   Mat3FromAxisAngle(turn, ZVec3{1, 2, 0.5f}.Normalize(), 0.7f);

@@ -550,6 +550,27 @@ TEST_F(HandsTest, ASavedReloadWithAnIndexOutsideItsListFailsTheLoad) {
   EXPECT_EQ(action.GetCurrentAnim(), nullptr);
 }
 
+TEST_F(HandsTest, ChamberingAKnifeWarnsAndFinishesWithTheGunsAnimation) {
+  Ready();
+  auto* knife = dynamic_cast<ZItemWeapon*>(Held(bare, Weapon("Knife", ZItemTemplateWeapon::Knife)));
+  ASSERT_NE(knife, nullptr);
+  bare->ChamberItem(knife);
+  EXPECT_EQ(bare->GetHandActionType(), HANDACTION_CHAMBER_R);
+  EXPECT_TRUE(log.Contains("WARNING: Unable to locate chamber animation for Knife"));
+  At(400);
+  bare->FrameUpdate();
+  EXPECT_EQ(bare->GetHandActionType(), 0) << "without the animation it finishes once begun";
+  EXPECT_TRUE(knife->IsChambered());
+  EXPECT_EQ(bare->heard.back(), "ChamberDone 0");
+}
+
+TEST_F(HandsTest, PuttingAwayFromAnEmptyHandWarnsAndEnds) {
+  Ready();
+  bare->DoHandAction(HANDACTION_PUT_R, 0);
+  EXPECT_TRUE(log.Contains("WARNING: ZActionPutItem::Callback pItem=0"));
+  EXPECT_EQ(bare->GetHandActionType(), 0);
+}
+
 // Aiming ------------------------------------------------------------------------------------------------
 
 TEST_F(HandsTest, TheAimTurnsAtMostSixDegreesAFrame) {

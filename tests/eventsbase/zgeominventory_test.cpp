@@ -15,6 +15,7 @@
 #include "engine/eventsbase/action.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zlnkwhands.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -183,6 +184,22 @@ TEST_F(InventoryTest, ADeadOwnerOffersItsHoldableItemsAtFallingPrioritiesAndRemo
   EXPECT_EQ(actions->GetCount(), 2);
   EXPECT_EQ(CAction::FromRef(firstAction), nullptr) << "its action ended";
   EXPECT_EQ(inventory->GetItemTable()->GetCount(), 3);
+}
+
+TEST_F(InventoryTest, ATwoHandedInitialItemStartsInTheCharactersOtherHand) {
+  ZItemTemplateWeapon* rifle = MakeGun("Rifle", {.hands = IH_TWOHANDED});
+  ZItemTemplateWeapon* pistol = MakeGun("Pistol", {});
+  auto* soldier = dynamic_cast<ZLNKWHANDS*>(Add("Soldier", "ZLNKWHANDS", room));
+  ASSERT_NE(soldier, nullptr);
+  // A rifle of the level (live) and a pistol made from its template (made hidden, for the inventory).
+  ZItemWeapon* levelRifle = MakeWeapon(rifle, 5, 0);
+  ZGEOM_Inventory* inventory = Equip(soldier, {Ref(pistol), Ref(levelRifle)});
+  ASSERT_GE(inventory->GetItemTable()->GetCount(), 2);
+  ZItem* held = soldier->GetSecondHandItem();
+  EXPECT_EQ(held, levelRifle);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetOwner(), soldier);
+  EXPECT_EQ(soldier->GetFirstHandItem(), nullptr) << "one-handed items stay in the inventory";
 }
 
 TEST_F(InventoryTest, RemovingEverythingDropsAnItemDeletedMeanwhileAndDeletesTheRest) {
