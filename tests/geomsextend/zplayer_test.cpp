@@ -11,6 +11,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zplayertest.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
@@ -31,6 +32,7 @@ class NotingPlayer : public ZPlayerTest {
     if (message == EngineMessageId("MSG_GIVEALLITEMS")) heard.push_back("MSG_GIVEALLITEMS");
     return ZPlayerTest::OnMessage(message, data);
   }
+  bool SaveHands(ZSaveGame* writer) { return ZLNKWHANDS::Save(writer); }
   std::vector<std::string> heard;
 };
 
@@ -89,6 +91,11 @@ class PlayerTest : public ItemTest {
   }
   void SceneValue(const char* name, ZGEOM* geom) {
     database->GetSceneCom()->SetLongTyped(name, s32(Ref(geom)), COMTYPE_LONG);
+  }
+  std::vector<u32> MembersOf(ZLIST* list) {
+    std::vector<u32> refs;
+    for (int i = 0; i < list->GetMemberCount(); i++) refs.push_back(list->GetMember(i));
+    return refs;
   }
   ZVec3 ParentPosition(ZPlayer* who) {
     ZMat3 mat;
@@ -183,6 +190,19 @@ TEST_F(PlayerTest, CollisionDisablesNest) {
   EXPECT_FALSE(player->IsCollisionEnabled());
   player->EnableCollision();
   EXPECT_TRUE(player->IsCollisionEnabled());
+}
+
+TEST_F(PlayerTest, AStartedPlayerIsReadyAndJoinsTheActionReceivers) {
+  player->PreInit();
+  EXPECT_TRUE(player->IsReady());
+  EXPECT_EQ(player->GetControlMode(), 0) << "steered by the player";
+  auto* list = dynamic_cast<ZLIST*>(database->GetRootGroup()->FindChild("ActionReceiverList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(MembersOf(list), std::vector<u32>{Ref(player)});
+  NotingPlayer* second = MakePlayer("Second");
+  second->PreInit();
+  EXPECT_EQ(dynamic_cast<ZLIST*>(database->GetRootGroup()->FindChild("ActionReceiverList")), list);
+  EXPECT_EQ(MembersOf(list), (std::vector<u32>{Ref(player), Ref(second)}));
 }
 
 // Bodies ---------------------------------------------------------------------------------------------
@@ -459,6 +479,29 @@ TEST_F(PlayerTest, ASavedPlayerLoadsWithItsCountersAndTheDefaultRadii) {
   EXPECT_EQ(copy->GetSoundRef(), 77);
   EXPECT_EQ(copy->GetMass(), 50.0f);
   EXPECT_TRUE(Near(copy->GetCollisionRadii(), {35, 100, 35}));
+}
+
+TEST_F(PlayerTest, ThePlayersRecordFollowsTheHandsFieldByField) {
+  player->SetControlFlags(0x12345678);
+  player->SetSoundRef(-2);
+  ZSaveGame hands;
+  hands.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->SaveHands(&hands));
+  ZSaveGame whole;
+  whole.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->Save(&whole));
+  const std::vector<u8> head = hands.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  const std::vector<u8> bytes = whole.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  // Held body, flags, on ground, velocity; spare float, matrix, vector; ground placement; cut
+  // ground and placement; four bytes; three counters; sound reference and mass.
+  ASSERT_EQ(bytes.size(), head.size() + 21 + 52 + 48 + 52 + 4 + 12 + 8);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+  const u8* own = bytes.data() + head.size();
+  EXPECT_EQ((std::vector<u8>(own + 4, own + 8)), (std::vector<u8>{0x78, 0x56, 0x34, 0x12}))
+      << "little-endian";
+  const size_t tail = bytes.size() - 8;
+  EXPECT_EQ((std::vector<u8>(bytes.begin() + long(tail), bytes.begin() + long(tail) + 4)),
+            (std::vector<u8>{0xFE, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(PlayerTest, APlayerRecordCutShortFailsTheLoad) {
