@@ -1,5 +1,477 @@
 #include "engine/geomsextend/zplayer.h"
 
-#include "engine/geomsbase/zclassinfo.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
-ZGEOM_CLASSINFO(ZPlayer, "ZLNKWHANDS", ZPlayer::TypeId, 0);
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zgamedata.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zitem.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/cconsolecommand.h"
+#include "engine/zstdlib/zanimfile.h"
+#include "engine/zstdlib/zconsole.h"
+
+// Abstract: the record has no factory.
+extern "C" ZGEOMCLASSINFO ZPlayer_ClassInfo;
+ZGEOMCLASSINFO ZPlayer_ClassInfo("ZPlayer", sizeof(ZPlayer), "ZLNKWHANDS", ZPlayer::TypeId, 0, nullptr);
+
+namespace {
+
+float g_godMode = 0.0f;
+float g_collisionInfo = 0.0f;
+constexpr int ConsoleCommandCount = 6;
+
+// A console command of the players: it runs its step on the first player (in the order they
+// registered) that still exists, or on every one of them.
+class PlayerCommand : public CConsoleCommand {
+ public:
+  using Step = void (*)(ZPlayer* player, const char* text);
+  PlayerCommand(const char* name, const char* help, const std::vector<u32>* players, Step step,
+                bool everyPlayer)
+      : CConsoleCommand(name, help), m_players(players), m_step(step), m_everyPlayer(everyPlayer) {}
+  void Execute(const char* text) override {
+    for (u32 ref : std::vector<u32>(*m_players)) {
+      auto* player = dynamic_cast<ZPlayer*>(ZGEOM::GeomOf(ref));
+      if (!player) continue;
+      m_step(player, text);
+      if (!m_everyPlayer) return;
+    }
+  }
+
+ private:
+  const std::vector<u32>* m_players;
+  Step m_step;
+  bool m_everyPlayer;
+};
+
+// Every player registers the same names: each is registered with the console once, while at least
+// one player holds it, and knows its players by GeomRef.
+struct SharedCommand {
+  std::unique_ptr<CConsoleCommand> command;
+  std::vector<u32> players;
+  ZConsole* console = nullptr;
+};
+
+std::map<std::string, SharedCommand>& SharedCommands() {
+  static std::map<std::string, SharedCommand> commands;
+  return commands;
+}
+
+ZConsole* CurrentConsole() { return SysInterface ? SysInterface->GetConsole() : nullptr; }
+
+using CommandMaker = std::unique_ptr<CConsoleCommand> (*)(const std::vector<u32>* players);
+
+void JoinCommand(const char* name, u32 player, CommandMaker make) {
+  SharedCommand& shared = SharedCommands()[name];
+  if (!shared.command) shared.command = make(&shared.players);
+  shared.players.push_back(player);
+  ZConsole* console = CurrentConsole();
+  if (console && console != shared.console) console->RegisterCommand(shared.command.get());
+  shared.console = console;
+}
+
+void LeaveCommand(const char* name, u32 player) {
+  auto found = SharedCommands().find(name);
+  if (found == SharedCommands().end()) return;
+  SharedCommand& shared = found->second;
+  std::erase(shared.players, player);
+  if (!shared.players.empty()) return;
+  // A console replaced since the registration no longer holds the command.
+  if (shared.console && shared.console == CurrentConsole())
+    shared.console->UnregisterCommand(shared.command.get());
+  SharedCommands().erase(found);
+}
+
+void SetShowHeroRoom(ZPlayer* player, const char* text) {
+  if (text)
+    player->SetShowingHeroRoom(atol(text) != 0);
+  else
+    ZLOG("ShowHeroRoom = %d", int(player->IsShowingHeroRoom()));
+}
+
+void SetShowCollision(ZPlayer* player, const char* text) {
+  if (text)
+    player->SetShowCollision(atol(text) != 0);
+  else
+    ZLOG("PlayerDisplayColiBounds = %d", int(player->IsShowingCollision()));
+}
+
+const char* const CommandNames[] = {"Goto",    "PlayerCollisionInfo", "God",
+                                    "GiveAll", "ShowHeroRoom",        "PlayerDisplayColiBounds"};
+
+const CommandMaker CommandMakers[] = {
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>(
+          "Goto", "Moves player to position given <x,y,z>", players,
+          [](ZPlayer* player, const char* text) { player->Goto(text); }, false);
+    },
+    [](const std::vector<u32>*) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<CConsoleCommandFloat>(
+          "PlayerCollisionInfo", "When set, Hero displays collision ibfo", &ZPlayer::CollisionInfo());
+    },
+    [](const std::vector<u32>*) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<CConsoleCommandFloat>("God", "When set, Hero is immortal", &ZPlayer::GodMode());
+    },
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>(
+          "GiveAll", "Gives all available items to Hero", players,
+          [](ZPlayer* player, const char*) { player->GiveAllItems(); }, false);
+    },
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>(
+          "ShowHeroRoom", "When enabled, the name of the Hero's parent room is displayed on screen.", players,
+          SetShowHeroRoom, true);
+    },
+    [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
+      return std::make_unique<PlayerCommand>("PlayerDisplayColiBounds", "Display collision Spheres", players,
+                                             SetShowCollision, true);
+    },
+};
+
+// The root travel of an animation over one cycle: the three words every job copies, as floats.
+ZVec3 RootTravelOf(const ZAnimRecord* anim) {
+  float xyz[3];
+  for (int i = 0; i < 3; i++) {
+    const u32 word = anim->CopiedWord(i);
+    memcpy(&xyz[i], &word, sizeof word);
+  }
+  return {xyz[0], xyz[1], xyz[2]};
+}
+
+bool IsPairedHandgun(ZItemWeapon* weapon) {
+  ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;
+  if (!weaponTemplate) return false;
+  const s32 type = weaponTemplate->GetType();
+  return type == ZItemTemplateWeapon::Pistol || type == ZItemTemplateWeapon::Revolver;
+}
+
+}  // namespace
+
+float& ZPlayer::GodMode() { return g_godMode; }
+float& ZPlayer::CollisionInfo() { return g_collisionInfo; }
+
+// Construction ---------------------------------------------------------------------------------------
+
+ZPlayer::ZPlayer(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLNKWHANDS(info, name, node) {
+  m_groundMat.SetIdentity();
+  m_spareMat.SetIdentity();
+  m_cutMat.SetIdentity();
+  RegisterMessages();
+  CreateConsoleCommands();
+  DragStart(nullptr);
+  if (GameData) GameData->AddPlayer(this);
+}
+
+ZPlayer::~ZPlayer() {
+  // Every movement's push-apart walks the player list: a deleted player may not stay in it.
+  ZGameData::ForgetInGameData(this);
+  ReleaseConsoleCommands();
+}
+
+void ZPlayer::RegisterMessages() {
+  m_msgDragDeadBody = EngineMessageId("DragdeadBody");
+  m_msgCarryDeadBody = EngineMessageId("CarryDeadBody");
+  m_msgDestroyDrag = EngineMessageId("MSG_DESTROYDRAG");
+  m_msgEnableControls = EngineMessageId("msg_EnableControls");
+  m_msgDisableControls = EngineMessageId("msg_DisableControls");
+  m_msgDropItem = EngineMessageId("MSG_DROPITEM");
+  m_msgUseItem = EngineMessageId("MSG_USEITEM");
+  m_msgPickupItem = EngineMessageId("MSG_PICKUPITEM");
+  m_msgReloadWeapon = EngineMessageId("MSG_RELOADWEAPON");
+  m_msgPushButton = EngineMessageId("MSG_PUSHBUTTON");
+}
+
+void ZPlayer::CreateConsoleCommands() {
+  for (int i = 0; i < ConsoleCommandCount; i++) JoinCommand(CommandNames[i], RefOf(this), CommandMakers[i]);
+  m_commandsJoined = 1;
+}
+
+void ZPlayer::ReleaseConsoleCommands() {
+  if (!m_commandsJoined) return;
+  for (const char* name : CommandNames) LeaveCommand(name, RefOf(this));
+  m_commandsJoined = 0;
+}
+
+void ZPlayer::GiveAllItems() { ReceiveMessage(EngineMessageId("MSG_GIVEALLITEMS"), 0, nullptr); }
+
+// Lifecycle ------------------------------------------------------------------------------------------
+
+void ZPlayer::PreInit() {
+  SetControlMode(0);
+  ZLNKWHANDS::PreInit();
+  m_ready = 1;
+  JoinActionReceivers();
+}
+
+void ZPlayer::JoinActionReceivers() {
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  if (!root) return;
+  ZGEOM* found = root->FindChild("ActionReceiverList");
+  if (!found) found = root->CreateChild("ActionReceiverList", "ZLIST", false, true);
+  if (auto* list = dynamic_cast<ZLIST*>(found)) list->AddGeom(this);
+}
+
+void ZPlayer::FrameUpdate() {
+  if (m_externallyDriven) {
+    ZLNKWHANDS::FrameUpdate();
+    return;
+  }
+  ZGEOM* parent = GetParent();
+  const bool hidden = parent && (parent->GetNode()->GetFlags() & ZBaseGeom::Hidden) != 0;
+  if (!m_ready || hidden) return;
+  UpdateControl();
+  ZLNKWHANDS::FrameUpdate();
+}
+
+// Saved games ----------------------------------------------------------------------------------------
+
+bool ZPlayer::Save(ZSaveGame* writer) {
+  if (!ZLNKWHANDS::Save(writer)) return false;
+  writer->Write(m_heldBody)->Write(m_controlFlags)->Write(m_onGround)->Write(m_desiredVelocity);
+  writer->Write(m_spareFloat)->Write(m_spareMat)->Write(m_spareVec);
+  writer->Write(m_groundMat)->Write(m_groundPos);
+  writer->Write(m_cutGround)->Write(m_cutMat)->Write(m_cutPos);
+  writer->Write(m_externallyDriven)
+      ->Write(m_collisionEnabled)
+      ->Write(m_showCollision)
+      ->Write(m_controlEnabled);
+  writer->Write(m_collisionDisables)->Write(m_controlLocks)->Write(m_cutSequences);
+  writer->Write(m_soundRef)->Write(m_mass);
+  return true;
+}
+
+bool ZPlayer::Load(ZLoadGame* reader) {
+  if (!ZLNKWHANDS::Load(reader)) return false;
+  reader->Read(&m_heldBody);
+  reader->Read(&m_controlFlags);
+  reader->Read(&m_onGround);
+  reader->Read(&m_desiredVelocity);
+  reader->Read(&m_spareFloat);
+  reader->Read(&m_spareMat);
+  reader->Read(&m_spareVec);
+  reader->Read(&m_groundMat);
+  reader->Read(&m_groundPos);
+  reader->Read(&m_cutGround);
+  reader->Read(&m_cutMat);
+  reader->Read(&m_cutPos);
+  reader->Read(&m_externallyDriven);
+  reader->Read(&m_collisionEnabled);
+  reader->Read(&m_showCollision);
+  reader->Read(&m_controlEnabled);
+  reader->Read(&m_collisionDisables);
+  reader->Read(&m_controlLocks);
+  reader->Read(&m_cutSequences);
+  reader->Read(&m_soundRef);
+  reader->Read(&m_mass);
+  m_radii = {35.0f, 100.0f, 35.0f};
+  m_ready = 1;
+  return !reader->HasFailed();
+}
+
+// Messages -------------------------------------------------------------------------------------------
+
+void* ZPlayer::OnMessage(u32 message, uword data) {
+  if (!m_ready) return nullptr;
+  if (message == m_msgDropItem || message == m_msgUseItem || message == m_msgPickupItem ||
+      message == m_msgReloadWeapon || message == m_msgPushButton) {
+    DragStart(nullptr);
+  } else if (message == m_msgDragDeadBody) {
+    DragStart(GeomOf(u32(data)));
+  } else if (message == m_msgCarryDeadBody) {
+    CarryStart(GeomOf(u32(data)));
+  } else if (message == m_msgDestroyDrag) {
+    ZGEOM* body = GeomOf(m_heldBody);
+    DragStart(nullptr);
+    if (ZGEOM* parent = body ? body->GetParent() : nullptr) delete parent;
+  } else if (message == m_msgEnableControls) {
+    UnlockControl();
+  } else if (message == m_msgDisableControls) {
+    LockControl();
+  }
+  return ZLNKWHANDS::OnMessage(message, data);
+}
+
+void ZPlayer::SendToSceneValue(const char* valueName, const char* message) {
+  ZEngineDataBase* database = EngineDataBase();
+  s32 ref = 0;
+  if (!database || !database->GetSceneCom()->GetLongValue(valueName, &ref)) return;
+  SendMessageToRef(u32(ref), EngineMessageId(message), 0);
+}
+
+// Locks ----------------------------------------------------------------------------------------------
+
+void ZPlayer::LockControl() {
+  if (m_controlLocks == 0) SendToSceneValue("CUI", "MSG_CUILOCK");
+  m_controlLocks++;
+  m_controlEnabled = 0;
+  m_controlFlags |= ControlLocked;
+}
+
+void ZPlayer::UnlockControl() {
+  if (--m_controlLocks != 0) return;
+  SendToSceneValue("CUI", "MSG_CUIUNLOCK");
+  m_controlEnabled = 1;
+  m_controlFlags &= ~ControlLocked;
+}
+
+void ZPlayer::DisableCollision() {
+  m_collisionDisables++;
+  m_collisionEnabled = 0;
+}
+
+void ZPlayer::EnableCollision() {
+  if (--m_collisionDisables == 0) m_collisionEnabled = 1;
+}
+
+void ZPlayer::FaceTowards(const ZVec3&) {
+  SysCom->SetSource(ZSRC)->Printf("ERROR: %s cannot turn to face a point: players are steered",
+                                  GetShownName());
+}
+
+// Bodies ---------------------------------------------------------------------------------------------
+
+void ZPlayer::ReleaseHeldBody() {
+  m_controlFlags &= ~(ControlDragging | ControlCarrying);
+  if (ZGEOM* held = GeomOf(m_heldBody)) held->ReceiveMessage(EngineMessageId("MSG_DRAGEND"), 0, this);
+  m_heldBody = 0;
+}
+
+void ZPlayer::DragStart(ZGEOM* body) {
+  if (m_controlFlags & (ControlDragging | ControlCarrying)) ReleaseHeldBody();
+  m_heldBody = 0;
+  if (!body) return;
+  m_controlFlags |= ControlDragging;
+  body->ReceiveMessage(EngineMessageId("MSG_DRAGSTART"), uword(RefOf(this)), this);
+  m_heldBody = RefOf(body);
+}
+
+void ZPlayer::CarryStart(ZGEOM* body) {
+  if (m_controlFlags & (ControlDragging | ControlCarrying)) ReleaseHeldBody();
+  m_heldBody = 0;
+  if (!body || GetSecondHandItemHands() != 0) return;
+  m_controlFlags |= ControlCarrying;
+  SendMessage(body, EngineMessageId("MSG_DRAGSTART2"), 0);
+  m_heldBody = RefOf(body);
+}
+
+// Placement ------------------------------------------------------------------------------------------
+
+void ZPlayer::GetPlacement(ZMat3* mat, ZVec3* pos) {
+  GetWorldMatPos(mat, pos);
+  *pos = *pos + mat->YAxis() * m_height;
+}
+
+void ZPlayer::GetCollisionPlacement(ZMat3* mat, ZVec3* pos, ZVec3* radii) {
+  GetPlacement(mat, pos);
+  *radii = m_radii;
+}
+
+void ZPlayer::SetPlacement(const ZMat3& mat, const ZVec3& pos) {
+  ZGEOM* parent = GetParent();
+  if (!parent) return;
+  parent->SetRootTM(mat, pos - mat.YAxis() * m_height);
+}
+
+bool ZPlayer::Goto(const char* text) {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  if (!text || std::sscanf(text, "%f,%f,%f", &x, &y, &z) != 3) return false;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+  ZGEOM* parent = GetParent();
+  if (!parent) return false;
+  ZMat3 mat;
+  ZVec3 pos;
+  parent->GetWorldMatPos(&mat, &pos);
+  parent->SetRootTM(mat, {x, y, z});
+  return true;
+}
+
+// Cut sequences --------------------------------------------------------------------------------------
+
+void ZPlayer::StartCutSequence() {
+  if (m_cutSequences++ != 0) return;
+  OnIKHook();
+  GetPlacement(&m_cutMat, &m_cutPos);
+  m_cutGround = GetGroundRef();
+  if (ZGEOM* ground = GeomOf(m_cutGround))
+    ground->WorldToLocalMatPos(&m_cutMat, &m_cutPos);
+  else
+    m_cutGround = 0;
+  ZLNKWHANDS::StartCutSequence();
+  LockControl();
+}
+
+void ZPlayer::EndCutSequence() {
+  if (m_cutSequences == 0 || --m_cutSequences != 0) return;
+  ZLNKWHANDS::EndCutSequence();
+  StopAnims(false);
+  UnlockControl();
+  ZMat3 mat = m_cutMat;
+  ZVec3 pos = m_cutPos;
+  if (m_cutGround) {
+    ZGEOM* ground = GeomOf(m_cutGround);
+    // The ground went away: the player stays where the cut sequence left it.
+    if (!ground) return;
+    ground->LocalToWorldMatPos(&mat, &pos);
+  }
+  SetPlacement(mat, pos);
+}
+
+// Animations and items -------------------------------------------------------------------------------
+
+const char* ZPlayer::HitAnimName(const ZPlayerHitZone& hit) {
+  const bool front = hit.front != 0;
+  switch (hit.zone) {
+    case 0:
+    case 4:
+    case 5:
+      return front ? "HitShoulderLeftFront" : "HitShoulderLeftBack";
+    case 1:
+    case 2:
+    case 3:
+      return front ? "HitTorsoFront" : "HitTorsoBack";
+    case 6:
+      return "HitLegLeftFront";
+    case 7:
+    case 8:
+      return front ? "HitShoulderRightFront" : "HitShoulderRightBack";
+    case 9:
+      return "HitLegRightFront";
+    default:
+      return nullptr;
+  }
+}
+
+void ZPlayer::GetAnimInfo(ZPlayerAnimInfo* info) {
+  info->speed = 0.0f;
+  info->frameCount = 0;
+  info->travel = {};
+  if (!info->header) return;
+  info->travel = RootTravelOf(info->header);
+  info->frameCount = info->header->LastFrame() - info->header->FirstFrame();
+  // An animation without frames has no speed.
+  if (info->frameCount > 0) info->speed = info->travel.Length() / (float(info->frameCount) * FramesPerStep);
+}
+
+void ZPlayer::UpdateItemInfo() {
+  SetFirstHandItemState(IS_ACTIVATE);
+  if (IsPairedHandgun(GetFirstHandWeapon()) && IsPairedHandgun(GetSecondHandWeapon()))
+    SetSecondHandItemState(IS_ACTIVATE);
+  SendToSceneValue("rOSD", "MSG_UPDATEITEMINFO");
+}

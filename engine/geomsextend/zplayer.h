@@ -1,24 +1,206 @@
-// The player character, the base of the game's playable characters. Kept to the least its users
-// ask of it until the characters are built: a class of its own that routines recognise through
-// IsKindOf, with the linked object's neutral answers.
+// The player character, the base of the characters a controller steers: the game's hero and the
+// engine's test player. It adds the control flag word the control source writes every frame,
+// counted control and collision locks (the first lock and the last unlock tell the on-screen
+// interface), dragging and carrying of bodies, the hit-animation names, the refresh of the item
+// information on the display, a cut-sequence placement kept relative to the ground it started on,
+// and the player's console commands. Abstract: the control step and the control hook belong to the
+// subclass.
+//
+// Bodies are referred to by GeomRef and resolved at every use; the console commands keep the
+// player's GeomRef too, so a deleted player leaves nothing dangling behind.
 #pragma once
 
 #include "engine/geomsextend/zlnkwhands.h"
+
+// What GetAnimInfo fills for an animation: its speed (units per 1/60 s), frame count and root travel.
+struct ZPlayerAnimInfo {
+  const ZAnimRecord* header = nullptr;
+  float speed = 0.0f;
+  s32 frameCount = 0;
+  ZVec3 travel{};
+};
+
+// The hit zone and whether the hit came from the front, as GetHitZone fills them.
+struct ZPlayerHitZone {
+  u8 zone = 0;
+  u8 front = 0;
+};
 
 class ZPlayer : public ZLNKWHANDS {
  public:
   static constexpr u32 TypeId = 0x80200014;
 
+  // Control flag bits.
+  static constexpr u32 ControlForward = 0x1;
+  static constexpr u32 ControlRun = 0x2;
+  static constexpr u32 ControlBackwards = 0x4;
+  static constexpr u32 ControlSteered = 0x20;
   // The value of the control flags after construction; actors do not hear the footsteps of a player
   // while it is set.
   static constexpr u32 ControlInitial = 0x100;
+  static constexpr u32 ControlLocked = 0x200;
+  static constexpr u32 ControlUnnoticed = 0x400;
+  static constexpr u32 ControlDragging = 0x800;
+  static constexpr u32 ControlCarrying = 0x1000;
+  static constexpr u32 ControlDead = 0x40000;
+  static constexpr u32 ControlAction = 0x80000;
 
-  ZPlayer(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLNKWHANDS(info, name, node) {}
+  static constexpr float ImmovableMass = 1.0e38f;
+  static constexpr float DefaultHeight = 100.0f;
+  static constexpr int MovementSlots = 32;
+  // Frames of an animation per 1/60-second step of travel.
+  static constexpr float FramesPerStep = 2.4f;
 
-  // The control flag word its control source writes every frame.
+  ZPlayer(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  ~ZPlayer() override;
+
+  // Geom operations ---------------------------------------------------------------------------------
+  // The hands' record, then the player's fields (held body, flags, placements, counters, mass).
+  bool Save(ZSaveGame* writer) override;
+  // The same sequence; the collision radii go back to their default and the player is ready.
+  bool Load(ZLoadGame* reader) override;
+  // Nothing while not ready. The drag, carry, control and item messages; the rest goes on to the
+  // hands.
+  void* OnMessage(u32 message, uword data) override;
+  // Counted: the first start stores the placement relative to the ground and locks control, the
+  // last end unlocks and puts the player back relative to that ground.
+  void StartCutSequence() override;
+  void EndCutSequence() override;
+  // Steered by the player, the hands' start, then ready and in the scene's "ActionReceiverList".
+  void PreInit() override;
+  // Externally driven: the IK object's update alone. Not ready or hidden: nothing. Otherwise the
+  // debug step, the control step and the character's own update.
+  void FrameUpdate() override;
+
+  // IK and character operations ---------------------------------------------------------------------
+  // Counted; the first lock and the last unlock reach the on-screen interface ("CUI").
+  void LockControl() override;
+  void UnlockControl() override;
+  // Turning on the spot is not supported for the player: refused with an error line.
+  void FaceTowards(const ZVec3& point) override;
+  void GetUprightRootPlacement(ZMat3* mat, ZVec3* pos) override { GetPlacement(mat, pos); }
+  bool IsNoticedNear() override { return (m_controlFlags & ControlRun) != 0; }
+  bool IsUnnoticedNear() override { return (m_controlFlags & ControlUnnoticed) != 0; }
+  bool IsDead() override { return (m_controlFlags & ControlDead) != 0; }
+  void OnAction(ZEventBase*) override {}
+
+  // Player operations -------------------------------------------------------------------------------
+  virtual s32 GetSoundRef() { return m_soundRef; }
+  virtual void SetSoundRef(s32 ref) { m_soundRef = ref; }
+  virtual void SetShowCollision(bool on) { m_showCollision = on ? 1 : 0; }
+  virtual void DisableCollision();
+  virtual void EnableCollision();
+  virtual void SetExternallyDriven() { m_externallyDriven = 1; }
+  virtual void ClearExternallyDriven() { m_externallyDriven = 0; }
+  // Starts dragging the body (null: lets go of the one held).
+  virtual void DragStart(ZGEOM* body);
+  // Starts carrying the body; nothing is taken while the second hand holds an item.
+  virtual void CarryStart(ZGEOM* body);
+  // The world placement with the position moved up by the height along the up axis.
+  virtual void GetPlacement(ZMat3* mat, ZVec3* pos);
+  virtual void GetCollisionPlacement(ZMat3* mat, ZVec3* pos, ZVec3* radii);
+  virtual bool IsOnGround() { return m_onGround != 0; }
+  virtual void SetOnGround(bool on) { m_onGround = on ? 1 : 0; }
+  virtual s32 QueryHook() { return 0; }
+  virtual float GetHeight() { return m_height; }
+  virtual ZVec3* GetDesiredVelocityRef() { return &m_desiredVelocity; }
+  virtual void SetDesiredVelocity(const ZVec3& velocity) { m_desiredVelocity = velocity; }
+  virtual void GetDesiredVelocity(ZVec3* out) { *out = m_desiredVelocity; }
   virtual u32 GetControlFlags() { return m_controlFlags; }
+  virtual u32 GetForwardFlag() { return m_controlFlags & ControlForward; }
+  // The hit animation name of the zone and side; null for zones 10 and above.
+  virtual const char* HitAnimName(const ZPlayerHitZone& hit);
+  virtual void DragEnd(uword) { DragStart(nullptr); }
+  virtual void CarryEnd(uword) { DragStart(nullptr); }
+  // Speed, frame count and root travel of the record's animation (all 0 without one).
+  virtual void GetAnimInfo(ZPlayerAnimInfo* info);
+  // Activates the held items and asks the on-screen display ("rOSD") to refresh.
+  virtual void UpdateItemInfo();
+  // Places the parent with the reference point at the position (the reverse of GetPlacement).
+  virtual void SetPlacement(const ZMat3& mat, const ZVec3& pos);
+  virtual void UpdateHook() {}
+  virtual const ZAnimRecord* GetUpperBodyAnim() { return nullptr; }
+  // The control source's per-frame step.
+  virtual void UpdateControl() = 0;
+  virtual void GetScaleVector(ZVec3* out) { *out = {1.0f, 1.0f, 1.0f}; }
+  virtual void NotifyHook(uword, uword, uword) {}
+  virtual void ControlHook(uword a, uword b, uword c, uword d) = 0;
+  virtual bool IsControlEnabled() { return m_controlEnabled != 0; }
+
   void SetControlFlags(u32 flags) { m_controlFlags = flags; }
+  bool IsCollisionEnabled() const { return m_collisionEnabled != 0; }
+  bool IsExternallyDriven() const { return m_externallyDriven != 0; }
+  bool IsReady() const { return m_ready != 0; }
+  void SetReady(bool ready) { m_ready = ready ? 1 : 0; }
+  u32 GetHeldBody() const { return m_heldBody; }
+  float GetMass() const { return m_mass; }
+  void SetMass(float mass) { m_mass = mass; }
+  // Copied into the collision box by the movements' ellipsoid sweep.
+  const ZVec3& GetSweepBias() const { return m_sweepBias; }
+  const ZVec3& GetCollisionRadii() const { return m_radii; }
+  void SetCollisionRadii(const ZVec3& radii) { m_radii = radii; }
+  s32 GetControlLockCount() const { return m_controlLocks; }
+  s32 GetCollisionDisableCount() const { return m_collisionDisables; }
+  s32 GetCutSequenceCount() const { return m_cutSequences; }
+
+  // The console command "Goto": three finite numbers "x,y,z" move the parent there keeping its
+  // rotation; anything else does nothing. Answers whether the player moved.
+  bool Goto(const char* text);
+  // The process-wide console floats.
+  static float& GodMode();
+  static float& CollisionInfo();
+  // The console variable "ShowHeroRoom".
+  bool IsShowingHeroRoom() const { return m_showHeroRoom != 0; }
+  void SetShowingHeroRoom(bool on) { m_showHeroRoom = on ? 1 : 0; }
+  bool IsShowingCollision() const { return m_showCollision != 0; }
+  // The console command "GiveAll": the player's inventory routine gives it every item.
+  void GiveAllItems();
 
  private:
+  void RegisterMessages();
+  void CreateConsoleCommands();
+  void ReleaseConsoleCommands();
+  // Sends the message to the geom whose GeomRef the scene value holds; nothing without the value.
+  void SendToSceneValue(const char* valueName, const char* message);
+  // Lets go of the held body: flags cleared, "MSG_DRAGEND" to it when it still resolves.
+  void ReleaseHeldBody();
+  void JoinActionReceivers();
+
+  u8 m_ready = 0;
+  u32 m_heldBody = 0;
   u32 m_controlFlags = ControlInitial;
+  u8 m_onGround = 0;
+  ZVec3 m_sweepBias{0.0f, -2.6f, 0.0f};
+  ZVec3 m_radii{35.0f, 100.0f, 35.0f};
+  ZVec3 m_desiredVelocity{};
+  float m_height = DefaultHeight;
+  float m_mass = ImmovableMass;
+  ZMat3 m_groundMat;
+  ZVec3 m_groundPos{};
+  float m_spareFloat = 0.0f;
+  ZMat3 m_spareMat;
+  ZVec3 m_spareVec{};
+  u32 m_cutGround = 0;
+  ZMat3 m_cutMat;
+  ZVec3 m_cutPos{};
+  u8 m_externallyDriven = 0;
+  u8 m_collisionEnabled = 1;
+  u8 m_controlEnabled = 1;
+  u8 m_showCollision = 0;
+  s32 m_collisionDisables = 0;
+  s32 m_controlLocks = 0;
+  s32 m_cutSequences = 0;
+  s32 m_soundRef = 0;
+  u8 m_showHeroRoom = 0;
+  u32 m_msgDragDeadBody = 0;
+  u32 m_msgCarryDeadBody = 0;
+  u32 m_msgDestroyDrag = 0;
+  u32 m_msgEnableControls = 0;
+  u32 m_msgDisableControls = 0;
+  u32 m_msgDropItem = 0;
+  u32 m_msgUseItem = 0;
+  u32 m_msgPickupItem = 0;
+  u32 m_msgReloadWeapon = 0;
+  u32 m_msgPushButton = 0;
+  u8 m_commandsJoined = 0;
 };

@@ -616,7 +616,7 @@ TEST_F(HandsTest, HitZoneFactorsAndHitAnimationNames) {
   EXPECT_STREQ(hero->DieAnimName(torsoFront, true, nullptr), "*HitTorsoFrontBig");
   EXPECT_STREQ(hero->DieAnimName(torsoFront, false, nullptr), "*HitTorsoFrontSmall");
   EXPECT_STREQ(hero->DieAnimName(12, false, nullptr), "*Hit*BackSmall");
-  auto* player = dynamic_cast<ZPlayer*>(root->CreateChild("Player", "ZPlayer", false, true));
+  auto* player = dynamic_cast<ZPlayer*>(root->CreateChild("Player", "ZPlayerTest", false, true));
   ASSERT_NE(player, nullptr);
   player->CopyAnimSetsFrom(hero);
   EXPECT_STREQ(player->DieAnimName(torsoFront, true, nullptr), "*HitTorsoFrontSmall");

@@ -10,7 +10,7 @@
 #include "engine/eventsbase/zstdobjviewnotifycheckbox.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsextend/zactor.h"
-#include "engine/geomsextend/zplayer.h"
+#include "engine/geomsextend/zplayertest.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/reftab.h"
@@ -21,9 +21,9 @@
 
 namespace {
 
-class ViewTestPlayer : public ZPlayer {
+class ViewTestPlayer : public ZPlayerTest {
  public:
-  using ZPlayer::ZPlayer;
+  using ZPlayerTest::ZPlayerTest;
 };
 
 class ViewTestActor : public ZActor {
@@ -33,7 +33,7 @@ class ViewTestActor : public ZActor {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(ViewTestPlayer, "ZPlayer", 0x2F7601, 0);
+ZGEOM_CLASSINFO(ViewTestPlayer, "ZPlayerTest", 0x2F7601, 0);
 ZGEOM_CLASSINFO(ViewTestActor, "ZActor", 0x2F7602, 0);
 
 namespace {

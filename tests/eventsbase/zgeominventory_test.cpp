@@ -108,7 +108,7 @@ TEST_F(InventoryTest, TheVestArmoursThePlayerAndGoesButAnEnemyCarriesIt) {
   ZGEOM* display = Add("ArmorDisplay", "ZSTDOBJ", room);
   display->SetHidden(true);
   SetGlobal("rArmorDisplay", display);
-  ZGEOM* hero = Add("Hero", "ZPlayer", room);
+  ZGEOM* hero = Add("Hero", "ZPlayerTest", room);
   ASSERT_NE(hero->CreateEvent("HeardLog", -1), nullptr);
   ZGEOM_Inventory* heroInventory = Equip(hero);
   ZItem* vest = vestTemplate->CreateItem(room, ZItemTemplate::ItemTag);

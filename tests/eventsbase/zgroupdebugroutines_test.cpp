@@ -15,7 +15,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
-#include "engine/geomsextend/zplayer.h"
+#include "engine/geomsextend/zplayertest.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -79,9 +79,9 @@ class HitCheck : public ZRoutineBase {
   }
 };
 
-class RootTestPlayer : public ZPlayer {
+class RootTestPlayer : public ZPlayerTest {
  public:
-  using ZPlayer::ZPlayer;
+  using ZPlayerTest::ZPlayerTest;
 };
 
 class RootTestActor : public ZActor {
@@ -94,7 +94,7 @@ class RootTestActor : public ZActor {
 ZROUT_CLASSINFO(PickRootGroup, "PickRootGroup", "ZGROUP", 0,
                 EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_RUNWHILEPAUSED);
 ZROUT_CLASSINFO(HitCheck, "HitCheck", "ZGEOM", 0, EVENT_MESSAGE);
-ZGEOM_CLASSINFO(RootTestPlayer, "ZPlayer", 0x2F7701, 0);
+ZGEOM_CLASSINFO(RootTestPlayer, "ZPlayerTest", 0x2F7701, 0);
 ZGEOM_CLASSINFO(RootTestActor, "ZActor", 0x2F7702, 0);
 
 namespace {

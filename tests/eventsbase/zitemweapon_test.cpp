@@ -172,7 +172,7 @@ TEST_F(WeaponTest, AFourthComputerWeaponInOneFrameWaitsButThePlayersFires) {
   weapons[3]->FrameUpdate();
   EXPECT_EQ(weapons[3]->GetAmmoLeft(), 9);
 
-  ZGEOM* hero = Add("Hero", "ZPlayer", room);
+  ZGEOM* hero = Add("Hero", "ZPlayerTest", room);
   ZItemWeapon* players = MakeWeapon(gun, 10, Op::Fullauto);
   players->AttachToOwner(Ref(hero), nullptr, false);
   Frame(128);

@@ -6,14 +6,14 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zactor.h"
-#include "engine/geomsextend/zplayer.h"
+#include "engine/geomsextend/zplayertest.h"
 #include "tests/eventsbase/routinescene.h"
 
 namespace {
 
-class SelectTestPlayer : public ZPlayer {
+class SelectTestPlayer : public ZPlayerTest {
  public:
-  using ZPlayer::ZPlayer;
+  using ZPlayerTest::ZPlayerTest;
 };
 
 class SelectTestActor : public ZActor {
@@ -23,7 +23,7 @@ class SelectTestActor : public ZActor {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(SelectTestPlayer, "ZPlayer", 0x2F7501, 0);
+ZGEOM_CLASSINFO(SelectTestPlayer, "ZPlayerTest", 0x2F7501, 0);
 ZGEOM_CLASSINFO(SelectTestActor, "ZActor", 0x2F7502, 0);
 
 namespace {

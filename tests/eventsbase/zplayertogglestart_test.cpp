@@ -1,7 +1,7 @@
 // The start toggle: a debug key steps the player through the placements of the markers it read,
 // which are gone from the scene once read; wrapping after the last.
 #include "engine/geomsextend/zlnkobjstartanim.h"
-#include "engine/geomsextend/zplayer.h"
+#include "engine/geomsextend/zplayertest.h"
 #include "tests/eventsbase/routinescene.h"
 
 namespace {
@@ -14,7 +14,7 @@ class ToggleStartTest : public RoutineSceneTest {
   void LoadStarts() {
     SceneWriter scene;
     int hero = scene.Add("Hero", TestTypeGroup);
-    int body = scene.Add("Body", ZPlayer::TypeId, hero);
+    int body = scene.Add("Body", ZPlayerTest::TypeId, hero);
     scene[body].routines = {{"ToggleStart", 0.0f}};
     scene[body].properties = SceneWriter::Block([](DBLKWriter& w) {
       // The player's own property groups: the linked object's, the IK object's, the controllable one's.

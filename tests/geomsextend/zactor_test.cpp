@@ -176,7 +176,7 @@ TEST_P(HearingTest, AnActorHearsWhatItsKindCarriesToIt) {
   const HearingCase& c = GetParam();
   TestActor* actor = MakeActor("Guard");
   actor->SetRunning(c.running);
-  auto* player = static_cast<ZPlayer*>(Add("Hero", "ZPlayer"));
+  auto* player = static_cast<ZPlayer*>(Add("Hero", "ZPlayerTest"));
   player->SetControlFlags(c.source == Source::QuietPlayer ? ZPlayer::ControlInitial : 0x1);
   u32 source = Ref(Add("Crate", "ZSTDOBJ"));
   if (c.source == Source::QuietPlayer || c.source == Source::LoudPlayer) source = Ref(player);

@@ -15,11 +15,10 @@ SquadActor::SquadActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
 
 SquadActor::~SquadActor() = default;
 
-SquadHero::SquadHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZPlayer(info, name, node) {
-  if (GameData) GameData->AddPlayer(this);
-}
+// The player enters the player list itself and leaves it when deleted.
+SquadHero::SquadHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZPlayer(info, name, node) {}
 
-SquadHero::~SquadHero() { ZGameData::ForgetInGameData(this); }
+SquadHero::~SquadHero() = default;
 
 void StandInFenceGate::OnInit() {
   if (ZLWGameData* data = ZLWGameData::Get()) data->fenceGates.Append(this);

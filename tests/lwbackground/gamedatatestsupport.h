@@ -26,6 +26,8 @@ class SquadHero : public ZPlayer {
   static constexpr u32 TypeId = 0x2F0E02;
   SquadHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   ~SquadHero() override;
+  void UpdateControl() override {}
+  void ControlHook(uword, uword, uword, uword) override {}
 };
 
 // Enters the game data's fence-gate list when it starts.

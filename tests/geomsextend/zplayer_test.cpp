@@ -1,0 +1,572 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zgamedata.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zlist.h"
+#include "engine/geomsextend/zplayertest.h"
+#include "engine/system/zinputactions.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zconsole.h"
+#include "tests/common/lwtest.h"
+#include "tests/geomsextend/actortestsupport.h"
+#include "tests/geomsextend/itemtestsupport.h"
+
+namespace {
+
+// A test player that notes the messages it is given by name.
+class NotingPlayer : public ZPlayerTest {
+ public:
+  static constexpr u32 TypeId = 0x2F0C31;
+  using ZPlayerTest::ZPlayerTest;
+  void* OnMessage(u32 message, uword data) override {
+    if (message == EngineMessageId("MSG_GIVEALLITEMS")) heard.push_back("MSG_GIVEALLITEMS");
+    return ZPlayerTest::OnMessage(message, data);
+  }
+  bool SaveHands(ZSaveGame* writer) { return ZLNKWHANDS::Save(writer); }
+  std::vector<std::string> heard;
+};
+
+// Input actions whose answers the test sets by action name.
+class ScriptedActions : public ZInputActions {
+ public:
+  bool IsActive(ZInputActionBase* object, uword) override {
+    return object && active.count(object->GetName()) != 0;
+  }
+  std::set<std::string> active;
+};
+
+}  // namespace
+
+extern "C" ZGEOMCLASSINFO ZPlayer_ClassInfo;
+extern "C" ZGEOMCLASSINFO ZPlayerTest_ClassInfo;
+
+ZGEOM_CLASSINFO(NotingPlayer, "ZPlayerTest", NotingPlayer::TypeId, 0);
+
+namespace {
+
+class PlayerTest : public ItemTest {
+ protected:
+  PlayerTest() {
+    gameData = std::make_unique<ZGameData>();
+    GameData = gameData.get();
+    player = MakePlayer("Hero");
+  }
+  ~PlayerTest() override {
+    DeleteGeoms();
+    gameData.reset();
+  }
+
+  // A new player under a group of its own (the parent, which carries its placement).
+  NotingPlayer* MakePlayer(const char* name) {
+    ZGROUP* group = AddGroup((std::string(name) + "Group").c_str());
+    return static_cast<NotingPlayer*>(Add(name, "NotingPlayer", group));
+  }
+  // The messages of the name that reached the recording geom.
+  int Received(ZGEOM* geom, const char* message) {
+    const std::string seen =
+        std::string(geom->GetShownName()) + ":OnMessage:" + std::to_string(EngineMessageId(message)) + ":";
+    return int(std::count_if(g_seen.begin(), g_seen.end(),
+                             [&](const std::string& line) { return line.rfind(seen, 0) == 0; }));
+  }
+  std::vector<std::string> MessagesOf(ZGEOM* geom) {
+    std::vector<std::string> names;
+    const std::string prefix = std::string(geom->GetShownName()) + ":OnMessage:";
+    for (const std::string& line : g_seen) {
+      if (line.rfind(prefix, 0) != 0) continue;
+      const u32 id = u32(std::stoul(line.substr(prefix.size())));
+      for (const char* name : {"MSG_DRAGSTART", "MSG_DRAGEND", "MSG_DRAGSTART2"})
+        if (id == EngineMessageId(name)) names.push_back(name);
+    }
+    return names;
+  }
+  void SceneValue(const char* name, ZGEOM* geom) {
+    database->GetSceneCom()->SetLongTyped(name, s32(Ref(geom)), COMTYPE_LONG);
+  }
+  std::vector<u32> MembersOf(ZLIST* list) {
+    std::vector<u32> refs;
+    for (int i = 0; i < list->GetMemberCount(); i++) refs.push_back(list->GetMember(i));
+    return refs;
+  }
+  ZVec3 ParentPosition(ZPlayer* who) {
+    ZMat3 mat;
+    ZVec3 pos{};
+    who->GetParent()->GetWorldMatPos(&mat, &pos);
+    return pos;
+  }
+
+  std::unique_ptr<ZGameData> gameData;
+  NotingPlayer* player = nullptr;
+};
+
+TEST_F(PlayerTest, ANewPlayerStartsWithItsDefaults) {
+  EXPECT_EQ(player->GetControlFlags(), 0x100u);
+  EXPECT_TRUE(player->IsControlEnabled());
+  EXPECT_TRUE(player->IsCollisionEnabled());
+  EXPECT_FALSE(player->IsOnGround());
+  EXPECT_FALSE(player->IsReady());
+  EXPECT_EQ(player->GetMass(), 1.0e38f);
+  EXPECT_TRUE(Near(player->GetCollisionRadii(), {35, 100, 35}));
+  EXPECT_EQ(player->GetHeight(), 100.0f);
+  EXPECT_EQ(player->GetHeldBody(), 0u);
+  EXPECT_EQ(GameData->players.count, 1);
+  EXPECT_EQ(player->GetClassInfo()->GetTypeId(), NotingPlayer::TypeId);
+  EXPECT_TRUE(player->IsKindOf(ZPlayer::TypeId));
+  EXPECT_EQ(player->GetClassInfo()->GetParentName(), std::string("ZPlayerTest"));
+}
+
+TEST_F(PlayerTest, ThePlayerClassIsAbstractAndTheTestPlayerIsNot) {
+  EXPECT_EQ(ZPlayer_ClassInfo.GetFactory(), nullptr);
+  EXPECT_EQ(ZPlayer_ClassInfo.GetTypeId(), 0x80200014u);
+  EXPECT_NE(ZPlayerTest_ClassInfo.GetFactory(), nullptr);
+  EXPECT_EQ(ZPlayerTest_ClassInfo.GetTypeId(), 0x200016u);
+}
+
+TEST_F(PlayerTest, AFifthPlayerIsNotListedAndADeletedOneLeavesTheList) {
+  std::vector<NotingPlayer*> more;
+  for (const char* name : {"B", "C", "D"}) more.push_back(MakePlayer(name));
+  EXPECT_EQ(GameData->players.count, 4);
+  {
+    LogCapture log;
+    NotingPlayer* fifth = MakePlayer("E");
+    EXPECT_EQ(GameData->players.count, 4);
+    EXPECT_TRUE(std::find(GameData->players.begin(), GameData->players.end(), fifth) ==
+                GameData->players.end());
+  }
+  delete more[0];
+  EXPECT_EQ(GameData->players.count, 3);
+  EXPECT_TRUE(std::find(GameData->players.begin(), GameData->players.end(), more[0]) ==
+              GameData->players.end());
+}
+
+// Locks ----------------------------------------------------------------------------------------------
+
+TEST_F(PlayerTest, ControlLocksNestAndOnlyTheFirstAndLastReachTheInterface) {
+  ZGEOM* cui = Add("Interface");
+  SceneValue("CUI", cui);
+  player->LockControl();
+  player->LockControl();
+  player->UnlockControl();
+  EXPECT_EQ(player->GetControlFlags() & 0x200u, 0x200u);
+  EXPECT_FALSE(player->IsControlEnabled());
+  EXPECT_EQ(Received(cui, "MSG_CUILOCK"), 1);
+  EXPECT_EQ(Received(cui, "MSG_CUIUNLOCK"), 0);
+  player->UnlockControl();
+  EXPECT_EQ(player->GetControlFlags(), 0x100u);
+  EXPECT_TRUE(player->IsControlEnabled());
+  EXPECT_EQ(Received(cui, "MSG_CUIUNLOCK"), 1);
+}
+
+TEST_F(PlayerTest, WithoutAnInterfaceTheLockStillCounts) {
+  player->LockControl();
+  EXPECT_FALSE(player->IsControlEnabled());
+  player->UnlockControl();
+  EXPECT_TRUE(player->IsControlEnabled());
+}
+
+TEST_F(PlayerTest, ControlMessagesLockAndUnlockOnlyOnceReady) {
+  player->ReceiveMessage(EngineMessageId("msg_DisableControls"), 0, nullptr);
+  EXPECT_TRUE(player->IsControlEnabled()) << "a player that is not ready ignores messages";
+  player->SetReady(true);
+  player->ReceiveMessage(EngineMessageId("msg_DisableControls"), 0, nullptr);
+  EXPECT_FALSE(player->IsControlEnabled());
+  player->ReceiveMessage(EngineMessageId("msg_EnableControls"), 0, nullptr);
+  EXPECT_TRUE(player->IsControlEnabled());
+}
+
+TEST_F(PlayerTest, CollisionDisablesNest) {
+  player->DisableCollision();
+  player->DisableCollision();
+  player->EnableCollision();
+  EXPECT_FALSE(player->IsCollisionEnabled());
+  player->EnableCollision();
+  EXPECT_TRUE(player->IsCollisionEnabled());
+}
+
+TEST_F(PlayerTest, AStartedPlayerIsReadyAndJoinsTheActionReceivers) {
+  player->PreInit();
+  EXPECT_TRUE(player->IsReady());
+  EXPECT_EQ(player->GetControlMode(), 0) << "steered by the player";
+  auto* list = dynamic_cast<ZLIST*>(database->GetRootGroup()->FindChild("ActionReceiverList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(MembersOf(list), std::vector<u32>{Ref(player)});
+  NotingPlayer* second = MakePlayer("Second");
+  second->PreInit();
+  EXPECT_EQ(dynamic_cast<ZLIST*>(database->GetRootGroup()->FindChild("ActionReceiverList")), list);
+  EXPECT_EQ(MembersOf(list), (std::vector<u32>{Ref(player), Ref(second)}));
+}
+
+// Bodies ---------------------------------------------------------------------------------------------
+
+TEST_F(PlayerTest, ASecondDragLetsTheFirstBodyGo) {
+  ZGEOM* a = Add("BodyA");
+  ZGEOM* b = Add("BodyB");
+  player->DragStart(a);
+  player->DragStart(b);
+  EXPECT_EQ(MessagesOf(a), (std::vector<std::string>{"MSG_DRAGSTART", "MSG_DRAGEND"}));
+  EXPECT_EQ(MessagesOf(b), (std::vector<std::string>{"MSG_DRAGSTART"}));
+  EXPECT_EQ(player->GetHeldBody(), Ref(b));
+  EXPECT_EQ(player->GetControlFlags() & 0x1800u, 0x800u);
+  const std::string dragStart = "BodyA:OnMessage:" + std::to_string(EngineMessageId("MSG_DRAGSTART")) + ":";
+  EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), dragStart + std::to_string(Ref(player))), g_seen.end())
+      << "the body learns who drags it";
+  player->DragEnd(0);
+  EXPECT_EQ(player->GetHeldBody(), 0u);
+  EXPECT_EQ(player->GetControlFlags() & 0x1800u, 0u);
+}
+
+TEST_F(PlayerTest, ABodyDeletedWhileHeldIsLetGoWithoutAMessage) {
+  ZGEOM* a = Add("BodyA");
+  player->DragStart(a);
+  delete a;
+  player->CarryEnd(0);
+  EXPECT_EQ(player->GetHeldBody(), 0u);
+  EXPECT_EQ(player->GetControlFlags() & 0x1800u, 0u);
+}
+
+class CarryHandsTest : public PlayerTest, public testing::WithParamInterface<ZItemHands> {};
+
+TEST_P(CarryHandsTest, CarryingTakesNothingWhileTheSecondHandHoldsAnItem) {
+  ZGEOM* dragged = Add("Dragged");
+  ZGEOM* body = Add("Body");
+  player->DragStart(dragged);
+  ZItem* item = Make(Template("Held", GetParam()));
+  player->AttachSecondHand(Ref(item));
+  player->CarryStart(body);
+  EXPECT_EQ(MessagesOf(dragged), (std::vector<std::string>{"MSG_DRAGSTART", "MSG_DRAGEND"}));
+  EXPECT_TRUE(MessagesOf(body).empty());
+  EXPECT_EQ(player->GetHeldBody(), 0u);
+  EXPECT_EQ(player->GetControlFlags() & 0x1800u, 0u);
+  player->DetachSecondHand();
+  player->CarryStart(body);
+  EXPECT_EQ(MessagesOf(body), (std::vector<std::string>{"MSG_DRAGSTART2"}));
+  EXPECT_EQ(player->GetControlFlags() & 0x1800u, 0x1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, CarryHandsTest, testing::Values(IH_ONEHANDED, IH_TWOHANDED));
+
+TEST_F(PlayerTest, DroppingAnItemWhileDraggingEndsTheDragFirst) {
+  ZGEOM* body = Add("Body");
+  player->SetReady(true);
+  player->ReceiveMessage(EngineMessageId("DragdeadBody"), Ref(body), nullptr);
+  EXPECT_EQ(player->GetHeldBody(), Ref(body));
+  player->ReceiveMessage(EngineMessageId("MSG_DROPITEM"), 0, nullptr);
+  EXPECT_EQ(MessagesOf(body), (std::vector<std::string>{"MSG_DRAGSTART", "MSG_DRAGEND"}));
+  EXPECT_EQ(player->GetHeldBody(), 0u);
+}
+
+TEST_F(PlayerTest, DestroyingTheDragDeletesTheBodysParent) {
+  ZGROUP* corpse = AddGroup("Corpse");
+  ZGEOM* body = Add("Body", "RecordingGeom", corpse);
+  const u32 corpseRef = Ref(corpse);
+  player->SetReady(true);
+  player->DragStart(body);
+  player->ReceiveMessage(EngineMessageId("MSG_DESTROYDRAG"), 0, nullptr);
+  EXPECT_FALSE(Alive(corpseRef));
+  EXPECT_EQ(player->GetHeldBody(), 0u);
+}
+
+// Animations -------------------------------------------------------------------------------------------
+
+struct HitCase {
+  u8 zone;
+  u8 front;
+  const char* name;
+};
+
+class HitNameTest : public PlayerTest, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(HitNameTest, TheZoneAndSideNameTheHitAnimation) {
+  const HitCase& c = GetParam();
+  const char* name = player->HitAnimName({c.zone, c.front});
+  if (!c.name) {
+    EXPECT_EQ(name, nullptr);
+  } else {
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, HitNameTest,
+                         testing::Values(HitCase{2, 0, "HitTorsoBack"}, HitCase{2, 1, "HitTorsoFront"},
+                                         HitCase{6, 0, "HitLegLeftFront"}, HitCase{6, 1, "HitLegLeftFront"},
+                                         HitCase{5, 0, "HitShoulderLeftBack"},
+                                         HitCase{8, 1, "HitShoulderRightFront"},
+                                         HitCase{9, 0, "HitLegRightFront"}, HitCase{10, 1, nullptr},
+                                         HitCase{12, 0, nullptr}));
+
+TEST_F(PlayerTest, AnimationInfoGivesSpeedPerStep) {
+  TestAnim walk{{0, 0, 57.6f}, 0, 24, 30};
+  ZPlayerAnimInfo info{walk.Header()};
+  player->GetAnimInfo(&info);
+  EXPECT_FLOAT_EQ(info.speed, 1.0f);
+  EXPECT_EQ(info.frameCount, 24);
+  EXPECT_TRUE(Near(info.travel, {0, 0, 57.6f}));
+
+  TestAnim still{{0, 0, 57.6f}, 5, 5, 30};
+  info = {still.Header(), 9.0f, 9, {1, 1, 1}};
+  player->GetAnimInfo(&info);
+  EXPECT_EQ(info.speed, 0.0f) << "an animation without frames has no speed";
+  EXPECT_EQ(info.frameCount, 0);
+
+  info = {nullptr, 9.0f, 9, {1, 1, 1}};
+  player->GetAnimInfo(&info);
+  EXPECT_EQ(info.speed, 0.0f);
+  EXPECT_EQ(info.frameCount, 0);
+  EXPECT_TRUE(Near(info.travel, {}));
+}
+
+// Console ----------------------------------------------------------------------------------------------
+
+struct GotoCase {
+  const char* text;
+  bool moves;
+};
+
+class GotoTest : public PlayerTest, public testing::WithParamInterface<GotoCase> {};
+
+TEST_P(GotoTest, OnlyThreeFiniteNumbersMoveTheParent) {
+  ZMat3 turned;
+  turned.r[0] = {1, 0, 0};
+  turned.r[1] = {0, 1, 0};
+  turned.r[2] = {0, 0, -1};
+  player->GetParent()->SetRootTM(turned, {1, 2, 3});
+  EXPECT_EQ(player->Goto(GetParam().text), GetParam().moves);
+  ZMat3 mat;
+  ZVec3 pos{};
+  player->GetParent()->GetWorldMatPos(&mat, &pos);
+  EXPECT_TRUE(Near(pos, GetParam().moves ? ZVec3{10, 20, 30} : ZVec3{1, 2, 3}));
+  for (int row = 0; row < 3; row++) EXPECT_TRUE(Near(mat.r[row], turned.r[row])) << "the rotation is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GotoTest,
+                         testing::Values(GotoCase{"10,20,30", true}, GotoCase{"10,20", false},
+                                         GotoCase{"", false}, GotoCase{"x,20,30", false},
+                                         GotoCase{"nan,20,30", false}, GotoCase{"10,inf,30", false},
+                                         GotoCase{"10,20,1e39", false}));
+
+TEST_F(PlayerTest, ConsoleCommandsRunForTheFirstPlayerThatStillExists) {
+  auto console = std::make_unique<ZConsole>();
+  system->SetConsole(console.get());
+  NotingPlayer* second = MakePlayer("Second");  // registers the commands with the new console
+  player->SetReady(true);
+  second->SetReady(true);
+  system->ExecuteConsoleLine("GiveAll");
+  EXPECT_EQ(player->heard, std::vector<std::string>{"MSG_GIVEALLITEMS"});
+  EXPECT_TRUE(second->heard.empty()) << "the command runs once, for the first player";
+  system->ExecuteConsoleLine("Goto 10,20,30");
+  EXPECT_TRUE(Near(ParentPosition(player), {10, 20, 30}));
+  EXPECT_TRUE(Near(ParentPosition(second), {}));
+  system->ExecuteConsoleLine("God 1");
+  EXPECT_EQ(ZPlayer::GodMode(), 1.0f);
+  ZPlayer::GodMode() = 0.0f;
+  system->ExecuteConsoleLine("ShowHeroRoom 1");
+  EXPECT_TRUE(player->IsShowingHeroRoom());
+  EXPECT_TRUE(second->IsShowingHeroRoom()) << "display switches reach every player";
+
+  delete player;
+  player = nullptr;
+  system->ExecuteConsoleLine("GiveAll");
+  EXPECT_EQ(second->heard.size(), 1u) << "the command stays while a player holds it";
+  system->ExecuteConsoleLine("PlayerDisplayColiBounds 1");
+  EXPECT_TRUE(second->IsShowingCollision());
+  delete second;
+  LogCapture log;
+  system->SetConsole(nullptr);
+  console.reset();
+  EXPECT_FALSE(log.Contains("still registered"))
+      << "the last player takes its commands along: " << log.text();
+}
+
+TEST_F(PlayerTest, FacingAPointIsRefusedWithAnError) {
+  ZMat3 before;
+  ZVec3 beforePos{};
+  player->GetWorldMatPos(&before, &beforePos);
+  LogCapture log;
+  player->FaceTowards({100, 0, 0});
+  EXPECT_TRUE(log.Contains("ERROR:"));
+  ZMat3 after;
+  ZVec3 afterPos{};
+  player->GetWorldMatPos(&after, &afterPos);
+  EXPECT_TRUE(Near(after.r[0], before.r[0]));
+  EXPECT_TRUE(Near(afterPos, beforePos));
+}
+
+// Placement and cut sequences -------------------------------------------------------------------------
+
+TEST_F(PlayerTest, ThePlacementIsTheReferencePointAboveTheRoot) {
+  ZMat3 mat;
+  mat.SetIdentity();
+  player->GetParent()->SetRootTM(mat, {5, 0, 7});
+  ZVec3 pos{};
+  player->GetPlacement(&mat, &pos);
+  EXPECT_TRUE(Near(pos, {5, 100, 7}));
+  player->SetPlacement(mat, {1, 150, 2});
+  EXPECT_TRUE(Near(ParentPosition(player), {1, 50, 2}));
+}
+
+TEST_F(PlayerTest, ACutSequenceOnMovingGroundPutsThePlayerBackRelativeToIt) {
+  ZGROUP* lift = AddGroup("Lift");
+  ZMat3 identity;
+  identity.SetIdentity();
+  lift->SetRootTM(identity, {0, 10, 0});
+  player->GetParent()->SetRootTM(identity, {3, 10, 4});
+  player->SetGroundRef(Ref(lift));
+  player->StartCutSequence();
+  player->StartCutSequence();
+  EXPECT_FALSE(player->IsControlEnabled());
+  lift->SetRootTM(identity, {0, 60, 0});
+  player->GetParent()->SetRootTM(identity, {-50, 0, -50});
+  player->EndCutSequence();
+  EXPECT_TRUE(Near(ParentPosition(player), {-50, 0, -50})) << "only the last end puts the player back";
+  player->EndCutSequence();
+  EXPECT_TRUE(Near(ParentPosition(player), {3, 60, 4}));
+  EXPECT_TRUE(player->IsControlEnabled());
+  EXPECT_EQ(player->GetCutSequenceCount(), 0);
+}
+
+TEST_F(PlayerTest, ACutSequenceWhoseGroundWentAwayLeavesThePlayerWhereItIs) {
+  ZGROUP* lift = AddGroup("Lift");
+  ZMat3 identity;
+  identity.SetIdentity();
+  player->GetParent()->SetRootTM(identity, {3, 10, 4});
+  player->SetGroundRef(Ref(lift));
+  player->StartCutSequence();
+  delete lift;
+  player->GetParent()->SetRootTM(identity, {7, 0, 7});
+  player->EndCutSequence();
+  EXPECT_TRUE(Near(ParentPosition(player), {7, 0, 7}));
+  player->EndCutSequence();
+  EXPECT_EQ(player->GetCutSequenceCount(), 0) << "an end without a start counts nothing";
+}
+
+// Saved games ------------------------------------------------------------------------------------------
+
+TEST_F(PlayerTest, ASavedPlayerLoadsWithItsCountersAndTheDefaultRadii) {
+  ZGEOM* body = Add("Body");
+  player->DragStart(body);
+  player->LockControl();
+  player->DisableCollision();
+  player->SetSoundRef(77);
+  player->SetMass(50.0f);
+  player->SetCollisionRadii({1, 2, 3});
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->Save(&writer));
+  const std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+
+  NotingPlayer* copy = MakePlayer("Copy");
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(copy->Load(&reader));
+  EXPECT_TRUE(copy->IsReady());
+  EXPECT_EQ(copy->GetControlFlags(), player->GetControlFlags());
+  EXPECT_EQ(copy->GetHeldBody(), Ref(body));
+  EXPECT_EQ(copy->GetControlLockCount(), 1);
+  EXPECT_EQ(copy->GetCollisionDisableCount(), 1);
+  EXPECT_FALSE(copy->IsControlEnabled());
+  EXPECT_FALSE(copy->IsCollisionEnabled());
+  EXPECT_EQ(copy->GetSoundRef(), 77);
+  EXPECT_EQ(copy->GetMass(), 50.0f);
+  EXPECT_TRUE(Near(copy->GetCollisionRadii(), {35, 100, 35}));
+}
+
+TEST_F(PlayerTest, ThePlayersRecordFollowsTheHandsFieldByField) {
+  player->SetControlFlags(0x12345678);
+  player->SetSoundRef(-2);
+  ZSaveGame hands;
+  hands.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->SaveHands(&hands));
+  ZSaveGame whole;
+  whole.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->Save(&whole));
+  const std::vector<u8> head = hands.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  const std::vector<u8> bytes = whole.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  // Held body, flags, on ground, velocity; spare float, matrix, vector; ground placement; cut
+  // ground and placement; four bytes; three counters; sound reference and mass.
+  ASSERT_EQ(bytes.size(), head.size() + 21 + 52 + 48 + 52 + 4 + 12 + 8);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+  const u8* own = bytes.data() + head.size();
+  EXPECT_EQ((std::vector<u8>(own + 4, own + 8)), (std::vector<u8>{0x78, 0x56, 0x34, 0x12}))
+      << "little-endian";
+  const size_t tail = bytes.size() - 8;
+  EXPECT_EQ((std::vector<u8>(bytes.begin() + long(tail), bytes.begin() + long(tail) + 4)),
+            (std::vector<u8>{0xFE, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(PlayerTest, APlayerRecordCutShortFailsTheLoad) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->Save(&writer));
+  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  bytes.resize(bytes.size() - 2);
+  NotingPlayer* copy = MakePlayer("Copy");
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  EXPECT_FALSE(copy->Load(&reader));
+}
+
+// The test player ----------------------------------------------------------------------------------------
+
+class TestControlTest : public PlayerTest {
+ protected:
+  TestControlTest() {
+    SysInterface->RestoreInputActions(new ScriptedActions);
+    actions = static_cast<ScriptedActions*>(SysInterface->GetInputActions());
+    steered = MakePlayer("Steered");
+    second = MakePlayer("Second");
+  }
+  ~TestControlTest() override {
+    DeleteGeoms();
+    SysInterface->DeleteInputActions();
+  }
+  ScriptedActions* actions = nullptr;
+  NotingPlayer* steered = nullptr;
+  NotingPlayer* second = nullptr;
+};
+
+struct ControlCase {
+  std::set<std::string> pressed;
+  u32 flags;
+};
+
+class TestControlFlagsTest : public TestControlTest, public testing::WithParamInterface<ControlCase> {};
+
+TEST_P(TestControlFlagsTest, TheNumberPadWritesTheControlFlags) {
+  actions->active = GetParam().pressed;
+  steered->SetControlFlags(0x100 | 0x4 | 0x40 | 0x80000 | 0x10000);
+  steered->UpdateControl();
+  EXPECT_EQ(steered->GetControlFlags(), GetParam().flags | 0x10000) << "bits outside the cleared set stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, TestControlFlagsTest,
+                         testing::Values(ControlCase{{"MovementUp", "RunModi"}, 0x22},
+                                         ControlCase{{"MovementUp"}, 0x21},
+                                         ControlCase{{"MovementDown"}, 0x25},
+                                         ControlCase{{"MovementUp", "MovementDown"}, 0x21},
+                                         ControlCase{{"MovementLeft", "MovementRight"}, 0x20},
+                                         ControlCase{{}, 0x20}, ControlCase{{"Action"}, 0x80020}));
+
+TEST_F(TestControlTest, TestPlayersShareOneActionMapRemovedWithTheLast) {
+  ZActionMap* map = actions->FindActionMap("PlayerTestControl");
+  ASSERT_NE(map, nullptr);
+  EXPECT_NE(map->FindAction("MovementUp"), nullptr);
+  EXPECT_NE(map->FindAction("ToggleDebugDisplay"), nullptr);
+  delete steered;
+  EXPECT_EQ(actions->FindActionMap("PlayerTestControl"), map) << "the other test player holds it";
+  delete second;
+  EXPECT_EQ(actions->FindActionMap("PlayerTestControl"), nullptr);
+}
+
+}  // namespace
