@@ -188,7 +188,11 @@ ZLNKWHANDS::~ZLNKWHANDS() = default;
 void ZLNKWHANDS::ReadProperties(DBLK* block) {
   ZCTRLIKLNKOBJ::ReadProperties(block);
   const int type = block->GetType();
-  if (type != DBLK_LONG && type != DBLK_STRING) return;
+  if (type != DBLK_LONG && type != DBLK_STRING) {
+    // An empty section still ends in its marker, which is this class's to pass.
+    if (type == DBLK_NONE) block->NextGroup();
+    return;
+  }
   if (type == DBLK_LONG) {
     s32 ignored = 0;
     block->GetInts(&ignored, 1);

@@ -284,32 +284,36 @@ TEST_F(ActorTest, ActivationShowsTheActorAndTheLastReleaseHidesIt) {
 }
 
 TEST_F(ActorTest, PropertiesNameTheActivationMessagesHearingAreasAndSounds) {
-  TestActor* actor = MakeActor("Guard");
-  const u32 area = Ref(Add("Yard", "ZSTDOBJ"));
-  DBLKWriter w(nullptr, 0);
-  for (int section = 0; section < 3; section++) w.WriteGroup();  // the linked object's and its bases'
-  w.WriteLong(0);                                                // the hands' section
-  w.WriteGroup();
-  w.WriteMsg(EngineMessageId("Wake"));
-  w.WriteMsg(EngineMessageId("Sleep"));
-  const u8 refs[4] = {u8(area), u8(area >> 8), u8(area >> 16), u8(area >> 24)};
-  w.WritePayload(DBLK_GEOMREFTAB, refs, sizeof refs);
-  w.WriteLong(0);  // no sound set
-  w.WriteLong(5);
-  w.WriteLong(0);
-  w.WriteLong(0);
-  w.WriteGroup();
-  DBLK block(w.GetBlock());
-  actor->ReadProperties(&block);
-  EngineFree(w.GetBlock());
-  EXPECT_TRUE(log.Contains("WARNING: The actor 'GuardGroup' is missing a soundset"));
-  EXPECT_EQ(actor->GetSpeechParam(), 5);
-  ASSERT_NE(actor->GetRefTable(), nullptr);
-  EXPECT_EQ(actor->GetRefTable()->GetAt(0), uword(area));
-  actor->ReceiveMessage(EngineMessageId("Wake"), 0, nullptr);
-  EXPECT_EQ(actor->GetActivationCount(), 1);
-  actor->ReceiveMessage(EngineMessageId("Sleep"), 0, nullptr);
-  EXPECT_EQ(actor->GetActivationCount(), 0);
+  // The hands' section holds an old mesh entry or nothing: either way it ends in its own marker.
+  for (bool handsEmpty : {false, true}) {
+    SCOPED_TRACE(handsEmpty ? "empty hands section" : "hands section with an entry");
+    TestActor* actor = MakeActor("Guard");
+    const u32 area = Ref(Add("Yard", "ZSTDOBJ"));
+    DBLKWriter w(nullptr, 0);
+    for (int section = 0; section < 3; section++) w.WriteGroup();  // the linked object's and its bases'
+    if (!handsEmpty) w.WriteLong(0);
+    w.WriteGroup();
+    w.WriteMsg(EngineMessageId("Wake"));
+    w.WriteMsg(EngineMessageId("Sleep"));
+    const u8 refs[4] = {u8(area), u8(area >> 8), u8(area >> 16), u8(area >> 24)};
+    w.WritePayload(DBLK_GEOMREFTAB, refs, sizeof refs);
+    w.WriteLong(0);  // no sound set
+    w.WriteLong(5);
+    w.WriteLong(0);
+    w.WriteLong(0);
+    w.WriteGroup();
+    DBLK block(w.GetBlock());
+    actor->ReadProperties(&block);
+    EngineFree(w.GetBlock());
+    EXPECT_TRUE(log.Contains("WARNING: The actor 'GuardGroup' is missing a soundset"));
+    EXPECT_EQ(actor->GetSpeechParam(), 5);
+    ASSERT_NE(actor->GetRefTable(), nullptr);
+    EXPECT_EQ(actor->GetRefTable()->GetAt(0), uword(area));
+    actor->ReceiveMessage(EngineMessageId("Wake"), 0, nullptr);
+    EXPECT_EQ(actor->GetActivationCount(), 1);
+    actor->ReceiveMessage(EngineMessageId("Sleep"), 0, nullptr);
+    EXPECT_EQ(actor->GetActivationCount(), 0);
+  }
 }
 
 // Saved games ------------------------------------------------------------------------------------------
