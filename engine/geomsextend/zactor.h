@@ -123,6 +123,11 @@ class ZActor : public ZLNKWHANDS {
   void SuppressPathOptionOnce() { m_pathOptionSuppressed = true; }
   bool IsPathOptionSuppressed() const { return m_pathOptionSuppressed; }
 
+  // The game takes an actor out of play (it neither looks nor is seen) by clearing the game flag;
+  // set at construction.
+  virtual bool IsGameFlagSet() { return m_gameFlag != 0; }
+  void SetGameFlag(bool on) { m_gameFlag = on ? 1 : 0; }
+
   // Sight checks and visibility.
   void SetSightTarget(bool on) { m_sightTarget = on; }
   bool IsSightTarget() const { return m_sightTarget; }
@@ -149,6 +154,8 @@ class ZActor : public ZLNKWHANDS {
   u32 groundProbeMask = 0;
   u8 groundProbeOption = 0;
   u8 actorCollision = 1;
+  // The radius of its circle for the actor collision routine: pushes shrink it, it grows back.
+  float collisionRadius = 30.0f;
   zstring actorName;
   ZVec3 initialPos{};
   ZVec3 initialDir{};
@@ -159,6 +166,7 @@ class ZActor : public ZLNKWHANDS {
   bool m_followingPath = false;
   ZPathfinder3* m_pathfinder = nullptr;
   bool m_dead = false;
+  u8 m_gameFlag = 1;
   ZMoveAnimOverride m_overrides[OverrideCount];
   s32 m_moveType = 0;
   const ZAnimRecord* m_holdWeaponAnim = nullptr;
