@@ -49,8 +49,9 @@ float LengthOfWords(const u32 words[3]) {
 }  // namespace
 
 float ZLIST_ActorCollision::GetAnimSpeed(ZActor* actor) {
-  ZLnkAnimJob* job = actor->FindJobIf(
-      [](const ZLnkAnimJob& j) { return j.boneCount != ZLnkAnimJob::Ended && LengthOfWords(j.headerWords) > 0.0f; });
+  ZLnkAnimJob* job = actor->FindJobIf([](const ZLnkAnimJob& j) {
+    return j.boneCount != ZLnkAnimJob::Ended && LengthOfWords(j.headerWords) > 0.0f;
+  });
   return job ? LengthOfWords(job->headerWords) : 0.0f;
 }
 

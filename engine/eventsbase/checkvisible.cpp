@@ -185,8 +185,8 @@ int CCheckVisible::AddSeer(u32 seer) {
     return i;
   }
   // The table never grows: the seer simply does not look.
-  SysCom->SetSource(ZSRC)->Printf("WARNING: CheckVisible has no room for the seer %s (%d taken)", NameOf(seer),
-                                  MaxSeers);
+  SysCom->SetSource(ZSRC)->Printf("WARNING: CheckVisible has no room for the seer %s (%d taken)",
+                                  NameOf(seer), MaxSeers);
   return -1;
 }
 
@@ -198,8 +198,8 @@ int CCheckVisible::AddObject(u32 object) {
     m_objects[i] = {object, KindFlags(object)};
     return i;
   }
-  SysCom->SetSource(ZSRC)->Printf("WARNING: CheckVisible has no room for the object %s (%d taken)", NameOf(object),
-                                  MaxObjects);
+  SysCom->SetSource(ZSRC)->Printf("WARNING: CheckVisible has no room for the object %s (%d taken)",
+                                  NameOf(object), MaxObjects);
   return -1;
 }
 
@@ -228,8 +228,8 @@ bool CCheckVisible::CanSee(int seerIndex, u32 object) {
   if (Invisible() || seerIndex < 0 || seerIndex >= MaxSeers) return false;
   int index = FindObject(object);
   if (index < 0) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: CanSee(): %s does not look at %s", NameOf(m_seers[seerIndex].seer),
-                                    NameOf(object));
+    SysCom->SetSource(ZSRC)->Printf("WARNING: CanSee(): %s does not look at %s",
+                                    NameOf(m_seers[seerIndex].seer), NameOf(object));
     return false;
   }
   u16 state = m_seers[seerIndex].states[index];
@@ -253,7 +253,9 @@ void CCheckVisible::DelObject(u32 object) {
 
 // Messages -------------------------------------------------------------------------------------------
 
-ScriptMessageRecord* CCheckVisible::RecordOf(uword data) { return ZMsgRecord<ScriptMessageRecord>::From(data); }
+ScriptMessageRecord* CCheckVisible::RecordOf(uword data) {
+  return ZMsgRecord<ScriptMessageRecord>::From(data);
+}
 
 int CCheckVisible::SeerOrWarn(u32 seer, const char* warning) {
   int index = FindSeer(seer);
@@ -262,7 +264,8 @@ int CCheckVisible::SeerOrWarn(u32 seer, const char* warning) {
 }
 
 void CCheckVisible::OnSeerAdd(uword data) {
-  SysCom->SetSource(ZSRC)->Printf("Error: Msg_SeerAdd - Use Msg_SeerObjectAdd instead - %s", NameOf(u32(data)));
+  SysCom->SetSource(ZSRC)->Printf("Error: Msg_SeerAdd - Use Msg_SeerObjectAdd instead - %s",
+                                  NameOf(u32(data)));
 }
 
 void CCheckVisible::OnSeerDel(uword data) {
@@ -308,13 +311,15 @@ void CCheckVisible::OnSetVisOffset(uword data) {
   if (!record) return;
   int seer = SeerOrWarn(u32(record->words[0]), "Warning: OnSetVisOffset() %s is not a registered seer");
   if (seer >= 0)
-    m_seers[seer].eyeOffset = {FloatOf(record->words[1]), FloatOf(record->words[2]), FloatOf(record->words[3])};
+    m_seers[seer].eyeOffset = {FloatOf(record->words[1]), FloatOf(record->words[2]),
+                               FloatOf(record->words[3])};
 }
 
 void CCheckVisible::OnSetVisLightMultiplier(uword data) {
   ScriptMessageRecord* record = RecordOf(data);
   if (!record) return;
-  int seer = SeerOrWarn(u32(record->words[0]), "Warning: OnSetVisLightMultiplier() %s is not a registered seer");
+  int seer =
+      SeerOrWarn(u32(record->words[0]), "Warning: OnSetVisLightMultiplier() %s is not a registered seer");
   if (seer >= 0) m_seers[seer].lightMultiplier = FloatOf(record->words[1]);
 }
 
@@ -328,8 +333,8 @@ void CCheckVisible::OnForceVisible(uword data) {
   int seer = FindSeer(seerRef);
   int object = FindObject(objectRef);
   if (seer < 0 || object < 0) {
-    SysCom->SetSource(ZSRC)->Printf("Warning: OnForceVisible() Seer %s or Object %s not found", NameOf(seerRef),
-                                    NameOf(objectRef));
+    SysCom->SetSource(ZSRC)->Printf("Warning: OnForceVisible() Seer %s or Object %s not found",
+                                    NameOf(seerRef), NameOf(objectRef));
     return;
   }
   SetVisible(seer, object, true, true);
@@ -486,7 +491,8 @@ void CCheckVisible::SetCountdown(int seer, int object, float ticks) {
   state = u16((state & ~CountdownMask) | u16(count));
 }
 
-CCheckVisible::TurnEnd CCheckVisible::TestPair(int seerIndex, int object, const Eye& eye, FrameBudget* budget) {
+CCheckVisible::TurnEnd CCheckVisible::TestPair(int seerIndex, int object, const Eye& eye,
+                                               FrameBudget* budget) {
   const Target& target = TargetOf(object, budget);
   if (!target.usable) {
     SetVisible(seerIndex, object, false, false);
@@ -496,7 +502,8 @@ CCheckVisible::TurnEnd CCheckVisible::TestPair(int seerIndex, int object, const 
   const CheckVisibleSeer& seer = m_seers[seerIndex];
   float factor = 1.0f;
   auto* looker = dynamic_cast<ZCTRLIKLNKOBJ*>(ZGEOM::GeomOf(seer.seer));
-  if ((seer.flags & CheckVisibleSeer::IkCharacter) && looker && looker->IsSightHalvedFor(m_objects[object].object))
+  if ((seer.flags & CheckVisibleSeer::IkCharacter) && looker &&
+      looker->IsSightHalvedFor(m_objects[object].object))
     factor = 0.5f;
   const ZVec3 d = target.point - eye.position;
   const float length = d.Length();
@@ -519,7 +526,8 @@ CCheckVisible::TurnEnd CCheckVisible::TestPair(int seerIndex, int object, const 
     ZROOM* root = RootGroup();
     const bool blocked = root && root->CollideQueryWithRenderer(&line, 0, SightClasses, uword(-1), 1, 1);
     SetVisible(seerIndex, object, !blocked, false);
-    SetCountdown(seerIndex, object, blocked ? (dist < 1000.0f ? dist * 0.0005f : 1.0f) * RecheckTicks : RecheckTicks);
+    SetCountdown(seerIndex, object,
+                 blocked ? (dist < 1000.0f ? dist * 0.0005f : 1.0f) * RecheckTicks : RecheckTicks);
     AddDebugLine(eye.position, target.point, blocked ? ColourBlocked : ColourClear);
     return TurnEnd::Done;
   }

@@ -49,7 +49,8 @@ class ActorCollisionTest : public GeomTest {
   }
   // A drawn actor at the position, facing along the matrix's first row.
   ZActor* Actor(const ZVec3& at, const ZVec3& facing = {0, 0, 1}) {
-    auto* actor = static_cast<ZActor*>(Add(("A" + std::to_string(data.actors.Size())).c_str(), "CollidingActor", room));
+    auto* actor =
+        static_cast<ZActor*>(Add(("A" + std::to_string(data.actors.Size())).c_str(), "CollidingActor", room));
     actor->GetNode()->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
     ZMat3 mat;
     mat.r[0] = facing;
@@ -169,7 +170,7 @@ TEST_F(ActorCollisionTest, ARadiusShrinksByPushesAndGrowsBackSlightlyPastItsFull
 // A push that would end in a wall or above a drop is not applied.
 struct BlockedCase {
   const char* name;
-  ZVec3 low, high;  // a box added to the floor
+  ZVec3 low, high;   // a box added to the floor
   float floorStart;  // the floor begins at this x
 };
 
@@ -191,7 +192,9 @@ TEST_P(BlockedPushTest, LeavesTheActorWhereItStood) {
 INSTANTIATE_TEST_SUITE_P(Moves, BlockedPushTest,
                          ::testing::Values(BlockedCase{"IntoAWall", {-3, 0, -50}, {-1, 300, 50}, -1000},
                                            BlockedCase{"OverADrop", {}, {}, -1}),
-                         [](const ::testing::TestParamInfo<BlockedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BlockedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An actor left out of the gathering neither moves nor blocks.
 struct IgnoredCase {
@@ -217,18 +220,21 @@ INSTANTIATE_TEST_SUITE_P(
     Actors, IgnoredActorTest,
     ::testing::Values(IgnoredCase{"Dead", [](ZActor* actor) { actor->Die(); }},
                       IgnoredCase{"InACutSequence", [](ZActor* actor) { actor->SetInCutSequence(true); }},
-                      IgnoredCase{"NotDrawn",
-                                  [](ZActor* actor) { actor->GetNode()->ModifyFlags(0, ZBaseGeom::HasDrawEntry); }},
+                      IgnoredCase{
+                          "NotDrawn",
+                          [](ZActor* actor) { actor->GetNode()->ModifyFlags(0, ZBaseGeom::HasDrawEntry); }},
                       IgnoredCase{"CollisionOff", [](ZActor* actor) { actor->actorCollision = 0; }}),
     [](const ::testing::TestParamInfo<IgnoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ActorCollisionTest, The61stActorIsLeftOutWithAWarning) {
-  for (int i = 0; i <= ZLIST_ActorCollision::MAX_ACTIVE_ACTORS; ++i) Actor({float(i) * 100.0f - 900.0f, 0, 0});
+  for (int i = 0; i <= ZLIST_ActorCollision::MAX_ACTIVE_ACTORS; ++i)
+    Actor({float(i) * 100.0f - 900.0f, 0, 0});
   ZActor* last = data.actors.entries[ZLIST_ActorCollision::MAX_ACTIVE_ACTORS];
   last->collisionRadius = 10.0f;
   Frame();
   EXPECT_EQ(routine->GetRecordCount(), ZLIST_ActorCollision::MAX_ACTIVE_ACTORS);
-  const std::string warning = "Warning: ActorCollision cannot handle so many characters, increase MAX_ACTIVE_ACTORS";
+  const std::string warning =
+      "Warning: ActorCollision cannot handle so many characters, increase MAX_ACTIVE_ACTORS";
   const size_t first = log.text().find(warning);
   ASSERT_NE(first, std::string::npos) << log.text();
   EXPECT_EQ(log.text().find(warning, first + 1), std::string::npos) << "once a frame";

@@ -56,7 +56,9 @@ class CheckVisibleTest : public GeomTest {
     wall->GetNode()->ModifyFlags(SightClass, 0);
     room->boxes.push_back({wall, low, high});
   }
-  void Send(const char* message, uword data) { list->ReceiveMessage(EngineMessageId(message), data, nullptr); }
+  void Send(const char* message, uword data) {
+    list->ReceiveMessage(EngineMessageId(message), data, nullptr);
+  }
   // A message whose record holds the words.
   ScriptMessageRecord SendRecord(const char* message, std::initializer_list<uword> words) {
     ScriptMessageRecord record;
@@ -99,7 +101,8 @@ TEST_P(SightCaseTest, DecidesByRangeConeAndLineOfSight) {
   FrameAt(20);
   EXPECT_EQ(checker->CanSee(checker->FindSeer(Ref(seer)), Ref(object)), c.visible);
   EXPECT_EQ(Heard(seer, "ObjectVisible"), c.visible ? 1 : 0);
-  EXPECT_EQ(seer->DataOf("ObjectVisible"), c.visible ? std::vector<uword>{Ref(object)} : std::vector<uword>{});
+  EXPECT_EQ(seer->DataOf("ObjectVisible"),
+            c.visible ? std::vector<uword>{Ref(object)} : std::vector<uword>{});
   EXPECT_EQ(room->queries, c.lineTests);
 }
 
@@ -173,7 +176,8 @@ TEST_F(CheckVisibleTest, ASeerCutShortByTheLineBudgetGoesOnAtTheSameObject) {
   EXPECT_EQ(checker->GetObjectCursor(), 5);
   EXPECT_EQ(checker->GetSeerCursor(), 0);
   EXPECT_EQ(seer->DataOf("ObjectVisible"),
-            (std::vector<uword>{Ref(objects[0]), Ref(objects[1]), Ref(objects[2]), Ref(objects[3]), Ref(objects[4])}));
+            (std::vector<uword>{Ref(objects[0]), Ref(objects[1]), Ref(objects[2]), Ref(objects[3]),
+                                Ref(objects[4])}));
 
   FrameAt(40);
   EXPECT_EQ(room->queries, 7);
