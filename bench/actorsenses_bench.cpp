@@ -92,7 +92,8 @@ class Scene {
     m_system->ResetInputState();
     m_system->InstallRenderer(nullptr, 1.0f / 30.0f);
     m_database = new ZEngineDataBase("bench");
-    m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 32u << 20, GeomBuffer::MemberListBytes, 64 * 1024);
+    m_store =
+        new GeomBuffer(nodes * GeomBuffer::NodeStride, 32u << 20, GeomBuffer::MemberListBytes, 64 * 1024);
     m_database->SetGeomStore(m_store);
     m_system->SetEngine(m_database);
     room = static_cast<BenchSenseRoom*>(NewGeom("Yard", "BenchSenseRoom", nullptr));
@@ -141,16 +142,17 @@ class Scene {
 
 class Crowd {
  public:
-  Crowd() : m_scene(Actors + 8) {
+  Crowd() : m_scene(2 * Actors + 8) {
     m_routine = m_scene.Routine<ZLIST_ActorCollision>("ActorCollision");
     std::mt19937 random(5);
     std::uniform_real_distribution<float> across(0.0f, CrowdSide);
     ZMat3 identity;
     identity.SetIdentity();
     for (int i = 0; i < Actors; ++i) {
-      auto* actor = static_cast<ZActor*>(m_scene.NewGeom("Actor", "BenchActor", m_scene.room));
+      // Under a group of its own, which carries its placement; it enters the actor list as it is made.
+      ZGEOM* group = m_scene.NewGeom("Character", "ZGROUP", m_scene.room);
+      auto* actor = static_cast<ZActor*>(m_scene.NewGeom("Actor", "BenchActor", group));
       actor->GetNode()->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
-      m_scene.m_data.AddActor(actor);
       m_actors.push_back(actor);
       m_start.push_back({across(random), 0.0f, across(random)});
       actor->SetTransform(identity, m_start.back());
@@ -163,7 +165,7 @@ class Crowd {
     identity.SetIdentity();
     for (size_t i = 0; i < m_actors.size(); ++i) {
       m_actors[i]->SetTransform(identity, m_start[i]);
-      m_actors[i]->collisionRadius = ZLIST_ActorCollision::FullRadius;
+      m_actors[i]->SetCollisionRadius(ZLIST_ActorCollision::FullRadius);
     }
   }
   void EngineFrame() {
@@ -252,7 +254,8 @@ class Sight {
       for (ZGEOM* object : m_objects) {
         const ZVec3 d = object->LocalToWorldPoint({}) - eye;
         const float dist = d.Length();
-        if (dist > CCheckVisible::DefaultRange || Vec3Dot(d, look) < CCheckVisible::DefaultCone * dist) continue;
+        if (dist > CCheckVisible::DefaultRange || Vec3Dot(d, look) < CCheckVisible::DefaultCone * dist)
+          continue;
         ZColiLine line;
         line.start = eye;
         line.delta = d;
@@ -300,6 +303,7 @@ int main(int argc, char** argv) {
   return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
     const double reference = reporter.Median("Visibility200x200/reference");
     if (reference > 0.0)
-      printf("Visibility200x200 engine / reference = %.6f\n", reporter.Median("Visibility200x200/engine") / reference);
+      printf("Visibility200x200 engine / reference = %.6f\n",
+             reporter.Median("Visibility200x200/engine") / reference);
   });
 }

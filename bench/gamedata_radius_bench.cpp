@@ -35,8 +35,8 @@ class Crowd {
       const float angle = float(i) * 0.37f;
       const ZVec3 position{distance * std::cos(angle), float(i % 7) * 10.0f, distance * std::sin(angle)};
       m_nodes[size_t(i)].SetPos(position);
+      // An actor enters the game data's actor list as it is made.
       auto* actor = new ZActor(&ZActor_ClassInfo, "actor", &m_nodes[size_t(i)]);
-      m_data->AddActor(actor);
       m_actors.push_back(actor);
       m_positions.push_back(position);
     }

@@ -126,11 +126,11 @@ const char* ZActorIf::ActorName(ZActor* actor) {
 // Life and settings that are stored as given --------------------------------------------------------
 
 void ZActorIf::EnablePathfinder(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->pathfinderEnabled = c.Int(0) != 0;
+  if (ZActor* actor = GetActor()) actor->SetPathfinderEnabled(c.Int(0) != 0);
 }
 
 void ZActorIf::SetPathLookAhead(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->pathLookAhead = c.Float(0);
+  if (ZActor* actor = GetActor()) actor->SetLookAheadDistance(c.Float(0));
 }
 
 void ZActorIf::Die(ScriptCall& c) {
@@ -149,7 +149,7 @@ void ZActorIf::SetSpeedFactor(ScriptCall& c) {
 }
 
 void ZActorIf::SetPathStopDistance(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetPathStopDistance(c.Float(0) * MetresToUnits);
+  if (ZActor* actor = GetActor()) actor->SetStopShort(c.Float(0) * MetresToUnits);
 }
 
 void ZActorIf::SetMaxPathLength(ScriptCall& c) {
@@ -157,41 +157,41 @@ void ZActorIf::SetMaxPathLength(ScriptCall& c) {
 }
 
 void ZActorIf::SetPathNotifyDistance(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetPathNotifyDistance(c.Float(0) * MetresToUnits);
+  if (ZActor* actor = GetActor()) actor->SetNotifyDistance(c.Float(0) * MetresToUnits);
 }
 
 void ZActorIf::SetPathNotifyOnStride(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetPathNotifyOnStride(u8(c.Int(0)));
+  if (ZActor* actor = GetActor()) actor->SetNotifyOnStep(u8(c.Int(0)));
 }
 
 void ZActorIf::SetPathStopVolume(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetPathStopVolume(u32(c.Int(0)));
+  if (ZActor* actor = GetActor()) actor->SetTargetArea(u32(c.Int(0)));
 }
 
 void ZActorIf::SuppressPathOptionOnce(ScriptCall&) {
-  if (ZActor* actor = GetActor()) actor->SuppressPathOptionOnce();
+  if (ZActor* actor = GetActor()) actor->SkipAreaCutOnce();
 }
 
 void ZActorIf::SetPathOption(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetPathOption(u8(c.Int(0)));
+  if (ZActor* actor = GetActor()) actor->SetNoGoalPoint(u8(c.Int(0)));
 }
 
 void ZActorIf::StopMoving(ScriptCall&) {
-  if (ZActor* actor = GetActor()) actor->StopPathFollow(2, 4, 0);
+  if (ZActor* actor = GetActor()) actor->StopPathFollow(2, 4, false);
 }
 
 void ZActorIf::SetGroundMaskBit(ScriptCall& c) {
   ZActor* actor = GetActor();
   if (!actor) return;
   if (c.Int(0)) {
-    actor->groundProbeMask |= ZActor::GroundMaskBit;
+    actor->SetProbeMask(actor->GetProbeMask() | ZActor::GroundMaskBit);
   } else {
-    actor->groundProbeMask &= ~ZActor::GroundMaskBit;
+    actor->SetProbeMask(actor->GetProbeMask() & ~ZActor::GroundMaskBit);
   }
 }
 
 void ZActorIf::SetGroundProbeOption(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->groundProbeOption = c.Int(0) != 0;
+  if (ZActor* actor = GetActor()) actor->SetProbeOption(c.Int(0) != 0);
 }
 
 void ZActorIf::GetInitialRefPos(ScriptCall&) {
@@ -203,20 +203,20 @@ void ZActorIf::GetInitialRefPos(ScriptCall&) {
 
 void ZActorIf::GetInitialPosDir(ScriptCall& c) {
   ZActor* actor = GetActor();
-  c.SetVector(0, actor ? actor->initialPos : ZVec3{});
-  c.SetVector(3, actor ? actor->initialDir : ZVec3{});
+  c.SetVector(0, actor ? actor->GetInitialPosition() : ZVec3{});
+  c.SetVector(3, actor ? actor->GetInitialDirection() : ZVec3{});
 }
 
 void ZActorIf::SetSightTargetValue(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetSightTargetValue(c.Float(0));
+  if (ZActor* actor = GetActor()) actor->SetPushMass(c.Float(0));
 }
 
 void ZActorIf::AddSightTarget(ScriptCall&) {
-  if (ZActor* actor = GetActor()) actor->SetSightTarget(true);
+  if (ZActor* actor = GetActor()) actor->SetTargetable(true);
 }
 
 void ZActorIf::RemoveSightTarget(ScriptCall&) {
-  if (ZActor* actor = GetActor()) actor->SetSightTarget(false);
+  if (ZActor* actor = GetActor()) actor->SetTargetable(false);
 }
 
 void ZActorIf::SetLookAtRef(ScriptCall& c) {
@@ -229,7 +229,7 @@ void ZActorIf::LookAt(ScriptCall& c) {
 
 void ZActorIf::SetDestination(ScriptCall& c) {
   ZVec3 position = c.CheckedVector(0);
-  if (ZActor* actor = GetActor()) actor->SetDestination(position);
+  if (ZActor* actor = GetActor()) actor->SetDestination(&position);
 }
 
 void ZActorIf::GetSoundSet(ScriptCall& c) {
@@ -247,20 +247,20 @@ void ZActorIf::EnableMoveSounds(ScriptCall& c) {
 }
 
 void ZActorIf::SetDetectable(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetDetectable(u8(c.Int(0)));
+  if (ZActor* actor = GetActor()) actor->SetGameFlag(c.Int(0) != 0);
 }
 
 void ZActorIf::SetMoveAnimLock(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->SetMoveAnimLock(u8(c.Int(0)));
+  if (ZActor* actor = GetActor()) actor->SetMoveAnimsLocked(u8(c.Int(0)));
 }
 
 void ZActorIf::SetActorName(ScriptCall& c) {
   const char* name = c.Text(0);
-  if (ZActor* actor = GetActor()) actor->actorName = name ? name : "";
+  if (ZActor* actor = GetActor()) actor->SetDisplayName(name);
 }
 
 void ZActorIf::EnableActorCollision(ScriptCall& c) {
-  if (ZActor* actor = GetActor()) actor->actorCollision = c.Int(0) != 0;
+  if (ZActor* actor = GetActor()) actor->SetCollisionEnabled(c.Int(0) != 0);
 }
 
 // Move animations ---------------------------------------------------------------------------------
@@ -276,10 +276,10 @@ void ZActorIf::ReplaceMove(ScriptCall& c) {
                                     moveName ? moveName : "", typeName ? typeName : "");
     return;
   }
-  s32 offset = ZActor::AnimToOffset(ZLNKOBJ::AnimFromId(id));
-  s32 moveTypeId = ZActor::MoveTypeIdFromName(typeName);
-  actor->ReplaceMoveAnim(ZActor::MoveTypeFromName(moveName), moveTypeId, offset,
-                         ZActor::MoveTypeBlendFlags(moveTypeId));
+  s32 offset = actor->AnimToOffset(ZLNKOBJ::AnimFromId(id));
+  s32 column = ZActor::MoveTypeIdFromName(typeName);
+  actor->SetMoveAnimOverride(ZActor::MoveTypeFromName(moveName), column, offset,
+                             s32(ZActor::GetMoveAnimFlags(column)));
 }
 
 void ZActorIf::SetHoldWeaponUBAnim(ScriptCall& c) {
@@ -287,7 +287,7 @@ void ZActorIf::SetHoldWeaponUBAnim(ScriptCall& c) {
   ZActor* actor = GetActor();
   if (!actor) return;
   if (id > 0) {
-    actor->SetHoldWeaponUBAnim(ZLNKOBJ::AnimFromId(id));
+    actor->SetUpperBodyHoldAnim(ZLNKOBJ::AnimFromId(id));
   } else {
     SysCom->SetSource(ZSRC)->Printf(
         "ZActorIf::SetHoldWeaponUBAnim: script on %s is using ani id's that don't exist", ActorName(actor));
@@ -426,14 +426,14 @@ void ZActorIf::BeamToMoveTarget(ScriptCall&) {
   ZMat3 mat;
   ZVec3 pos;
   actor->GetTransform(&mat, &pos);
-  actor->PlaceAt(mat, actor->GetMoveTargetPos());
+  actor->PlaceAt(mat, *actor->GetMoveTargetPosition());
 }
 
 void ZActorIf::SetShootIntoGround(ScriptCall& c) {
   ZActor* actor = GetActor();
   if (!actor) return;
-  actor->groundSnapping = c.Int(0) != 0;
-  if (!actor->groundSnapping) return;
+  actor->SetGroundProbing(c.Int(0) != 0);
+  if (!actor->IsGroundProbing()) return;
   ZMat3 mat;
   ZVec3 pos;
   actor->GetTransform(&mat, &pos);
@@ -485,7 +485,7 @@ void ZActorIf::SendVisMessage(ScriptCall& c, const char* message) {
   record.words[0] = ZGEOM::RefOf(actor);
   record.words[1] = c.Payload(0);
   ZMsgRecord<ScriptMessageRecord> sent(&record);
-  ZGEOM* target = ZGEOM::GeomOf(actor->trackLinkObjectsRef);
+  ZGEOM* target = ZGEOM::GeomOf(actor->GetTrackLinkList());
   if (target) actor->SendMessage(target, EngineMessageId(message), sent.Data());
 }
 
@@ -512,10 +512,10 @@ void ZActorIf::MoveIntoGroupStatic(ScriptCall& c) {
   ZGEOM* location = nullptr;
   if (!Regroup(c, actor, &group, &location)) return;
   ZGEOM* parent = actor->GetParent();
-  if (c.Int(2)) actor->groundSnapping = 0;
+  if (c.Int(2)) actor->SetGroundProbing(false);
   parent->GetNode()->SetDynamic(false);
   static_cast<ZGROUP*>(group)->AddChildGeom(parent, false, true);
-  actor->SetSightTarget(false);
+  actor->SetTargetable(false);
   ZMat3 mat;
   ZVec3 pos;
   location->GetWorldMatPos(&mat, &pos);
@@ -531,8 +531,8 @@ void ZActorIf::MoveIntoGroupDynamic(ScriptCall& c) {
   static_cast<ZGROUP*>(group)->AddChildGeom(parent, false, true);
   parent->GetNode()->SetDynamic(true);
   parent->GetNode()->SetRoomAssign(true);
-  if (c.Int(2)) actor->groundSnapping = 1;
-  actor->SetSightTarget(true);
+  if (c.Int(2)) actor->SetGroundProbing(true);
+  actor->SetTargetable(true);
   ZMat3 mat;
   ZVec3 pos;
   location->GetWorldMatPos(&mat, &pos);

@@ -27,6 +27,18 @@ u8* ZPrimControlBase::Block(const u8* record, u32 at, u64 bytes) {
 
 u8* ZPrimControlBase::GetPrimPointer(u32 offset) { return Span(offset, 1); }
 
+const ZMoveTypeRecord* ZPrimControlBase::GetMoveTypeRecord(u32 id) {
+  if (!id) return nullptr;
+  const ZPrimBufferView buffer = RendererPrimBuffer();
+  // The id comes from scene data: a record that does not fit is the data's fault, not ours.
+  u8* bytes = id % alignof(ZMoveTypeRecord) == 0 ? buffer.TrySpan(id, sizeof(ZMoveTypeRecord)) : nullptr;
+  if (!bytes) {
+    buffer.ReportDamagedBlock(id, "move-type record", id, sizeof(ZMoveTypeRecord));
+    return nullptr;
+  }
+  return reinterpret_cast<const ZMoveTypeRecord*>(bytes);
+}
+
 u32 ZPrimControlBase::VertexTotal(const u8* record) {
   u16 type = R::GetType(record);
   u32 vertices = R::Get<u16>(record, R::VertexCountAt);

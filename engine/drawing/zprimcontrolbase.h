@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "engine/drawing/zmovetyperecord.h"
 #include "engine/drawing/zprimbufferview.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/drawing/zprimstrips.h"
@@ -48,6 +49,9 @@ class ZPrimControlBase {
   virtual void EmitTrianglesMasked(ZTriangleSink* sink, u32 chain, u32 mask);
   // The record at the offset; null (failed check) without a buffer or for an offset past its end.
   virtual u8* GetPrimPointer(u32 offset);
+  // The move-type record a character's data names by resource id (its offset in the buffer); null
+  // for 0, and with "ERROR: ..." for an id whose record is not 4-aligned or lies past the buffer.
+  virtual const ZMoveTypeRecord* GetMoveTypeRecord(u32 id);
   // The offset of a pointer into the buffer; 0 with "WARNING: Tried to get prim buffer offset when
   // primbuffer is not installed" without a buffer.
   virtual u32 GetPrimBufferOffset(const void* pointer);

@@ -36,7 +36,7 @@ bool Collides(ZROOM* root, const ZVec3& start, const ZVec3& delta) {
 bool CanCollide(ZActor* actor) {
   ZBaseGeom* node = actor ? actor->GetNode() : nullptr;
   return node && node->Has(ZBaseGeom::HasDrawEntry) && !actor->IsDead() && !actor->IsInCutSequence() &&
-         actor->actorCollision != 0;
+         actor->IsCollisionEnabled() != 0;
 }
 
 float LengthOfWords(const u32 words[3]) {
@@ -79,7 +79,8 @@ void ZLIST_ActorCollision::Gather(float growth) {
     record.collided = false;
     actor->GetTransform(&record.orientation, &record.position);
     // Grows back towards its full radius; a last step may end slightly above it.
-    if (actor->collisionRadius < FullRadius) actor->collisionRadius += growth;
+    if (actor->GetCollisionRadius() < FullRadius)
+      actor->SetCollisionRadius(actor->GetCollisionRadius() + growth);
   }
 }
 
@@ -153,15 +154,15 @@ bool ZLIST_ActorCollision::ResolvePair(ActorCollisionRecord& a, ActorCollisionRe
   const ZVec3 pa = a.position;
   const ZVec3 pb = b.position;
   if (std::fabs(pb.y - pa.y) > MaxHeightDifference) return false;
-  const float reach = a.actor->collisionRadius + b.actor->collisionRadius - 0.1f;
+  const float reach = a.actor->GetCollisionRadius() + b.actor->GetCollisionRadius() - 0.1f;
   const float dx = pb.x - pa.x;
   const float dz = pb.z - pa.z;
   if (reach * reach < dx * dx + dz * dz) return false;
   const ZVec3 centre = pa + (pb - pa) * 0.5f;
 
   float wa = 1.0f, wb = 1.0f;
-  const bool followsA = a.actor->IsFollowingPath();
-  const bool followsB = b.actor->IsFollowingPath();
+  const bool followsA = a.actor->IsFollowing();
+  const bool followsB = b.actor->IsFollowing();
   if (followsA != followsB) {
     wa = followsA ? 2.0f : 0.0f;
     wb = followsB ? 2.0f : 0.0f;
@@ -190,7 +191,7 @@ void ZLIST_ActorCollision::PushSide(ActorCollisionRecord& side, const ZVec3& cen
   }
   const float length = d.Length();
   d = d * (1.0f / length);
-  float& radius = side.actor->collisionRadius;
+  const float radius = side.actor->GetCollisionRadius();
   if (length > radius) return;
   const float push = radius - length;
   ZVec3 moved = side.position + d * push;
@@ -202,7 +203,7 @@ void ZLIST_ActorCollision::PushSide(ActorCollisionRecord& side, const ZVec3& cen
   }
   if (!IsValidMove(side.actor, side.position, moved)) return;
   side.actor->SetTransform(side.orientation, moved);
-  radius = std::max(0.0f, radius - ShrinkPerSecond * m_frameSeconds);
+  side.actor->SetCollisionRadius(std::max(0.0f, radius - ShrinkPerSecond * m_frameSeconds));
   side.position = moved;
 }
 

@@ -22,7 +22,7 @@ int IndexOf(s32 pathway) {
   return -1;
 }
 
-const char* NameOf(ZActor* actor) { return actor ? actor->actorName.c_str() : "<NONAME>"; }
+const char* NameOf(ZActor* actor) { return actor ? actor->GetDisplayName().c_str() : "<NONAME>"; }
 
 constexpr float Pi = 3.14159265f;
 constexpr float TwoOverPi = 0.63661975f;
@@ -63,13 +63,13 @@ ZPathwayReservations::Result ZPathwayReservations::Reserve(ZActor* owner, s32 pa
 void ZPathwayReservations::Release(ZActor* owner, s32 pathway) {
   const int index = IndexOf(pathway);
   if (index < 0) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: %s is trying to release pathway %d it has not previsouly reserved",
-                                    NameOf(owner), pathway);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: %s is trying to release pathway %d it has not previsouly reserved", NameOf(owner), pathway);
     return;
   }
   if (g_reservations[index].owner != owner) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: %s is trying to release pathway %d that is owned by %s", NameOf(owner),
-                                    pathway, NameOf(g_reservations[index].owner));
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %s is trying to release pathway %d that is owned by %s",
+                                    NameOf(owner), pathway, NameOf(g_reservations[index].owner));
     return;
   }
   g_reservations[index] = g_reservations[--g_reservationCount];
@@ -171,6 +171,8 @@ bool FrameCrossed(float g, float f, float k, float e) {
   return std::floor((g - k) / e) != std::floor((f - k) / e);
 }
 
-FootFrames FootFramesFor(bool running) { return running ? FootFrames{6.0f, 14.0f, 10.0f} : FootFrames{7.0f, 20.0f, 14.0f}; }
+FootFrames FootFramesFor(bool running) {
+  return running ? FootFrames{6.0f, 14.0f, 10.0f} : FootFrames{7.0f, 20.0f, 14.0f};
+}
 
 }  // namespace ActorLocomotion

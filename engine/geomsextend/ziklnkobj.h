@@ -177,6 +177,10 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   float GetEyeHeight() const { return m_eyeHeight; }
   ZHandActionRunner* GetActionRunner() const { return m_runner; }
   u16 GetCutSequenceEndMessage() const { return m_cutEndMessage; }
+  // The running flag the movements set while the character runs; actors hear footsteps farther
+  // while it is set. Not saved.
+  void SetRunning(bool on) { m_running = on; }
+  bool IsRunning() const { return m_running; }
   // The flag the move-sound step tests before it plays walking sounds.
   void SetMoveSounds(bool on) { m_moveSounds = on; }
   bool GetMoveSounds() const { return m_moveSounds; }
@@ -225,6 +229,7 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   float m_eyeHeight = DefaultEyeHeight;
   ZHandActionRunner* m_runner = nullptr;
   bool m_moveSounds = true;
+  bool m_running = false;
   // The list this object joined, for leaving it (resolved then: it may be gone first).
   u32 m_trackListRef = 0;
 };

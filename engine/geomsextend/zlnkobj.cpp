@@ -202,7 +202,8 @@ void ZLNKOBJ::ApplyRootMotion() {
   ZVec3 pos = node->GetPos() + node->GetMat().LocalToParent(m_rootPosDelta);
   if (!m_movesItself && IsKindOf(ActorTypeId)) {
     if (ZGEOM* above = mover->GetParent()) above->LocalToWorldMatPos(&mat, &pos);
-    SetRootTM(mat, pos);
+    // An actor is placed through its own transform operation (its target entry, then its parent).
+    SetOwnRootTM(mat, pos);
     return;
   }
   mover->SetMatPos(mat, pos);

@@ -186,7 +186,7 @@ ZVec3 ZPathfinder3::RequestStart(const PathRequest& request) const {
       Waits(request.requester) && database ? database->GeomFromRef(request.requester) : nullptr;
   // A character walks on from where it is heading, not from where it asked.
   if (requester && requester->IsKindOf(ControlledIkTypeId)) {
-    if (auto* actor = dynamic_cast<ZActor*>(requester)) return actor->GetMoveTargetPos();
+    if (auto* actor = dynamic_cast<ZActor*>(requester)) return *actor->GetMoveTargetPosition();
   }
   return request.start;
 }

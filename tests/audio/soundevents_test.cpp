@@ -34,7 +34,7 @@ class EventEar : public ZGEOM {
 class HearingActor : public ZActor {
  public:
   using ZActor::ZActor;
-  void HearSoundEvents(const ZHeardSoundEvents& list) override {
+  void HandleSoundEvent(const ZHeardSoundEvents& list) override {
     g_heard.push_back({GetName(), {list.entries, list.entries + list.count}});
   }
 };
@@ -107,13 +107,12 @@ TEST_F(SoundEventTest, AListenerHearsNearEventsOfOthersEachEmittersNearestOnce) 
 TEST_F(SoundEventTest, AnActorHearsThroughItsOwnOperation) {
   ZGEOM* actor = Listen("Actor", "HearingActor");
   EXPECT_EQ(Controller()->GetListeners()[0].kind, u32(ZSoundEventController::LISTENER_ACTOR));
-  static_cast<ZActor*>(actor)->SetEarOffset({0, 170, 0});
   SetTime(110);
   Raise(2, 0, 5);
   Frame(120);
   ASSERT_EQ(g_heard.size(), 1u);
   EXPECT_EQ(g_heard[0].listener, "Actor");
-  EXPECT_FLOAT_EQ(g_heard[0].events[0].distance, 170.0f);
+  EXPECT_FLOAT_EQ(g_heard[0].events[0].distance, ZIKLNKOBJ::DefaultEyeHeight) << "heard at its eyes";
 }
 
 TEST_F(SoundEventTest, ThreeListenersOfOneSideAreServedInTurn) {

@@ -47,26 +47,21 @@ class ActorCollisionTest : public GeomTest {
     box->GetNode()->ModifyFlags(GroundClass, 0);
     room->boxes.push_back({box, low, high});
   }
-  // A drawn actor at the position, facing along the matrix's first row.
+  // A drawn actor at the position, facing along the matrix's first row, under a group of its own
+  // (which carries its placement); it enters the game data's actor list as it is made.
   ZActor* Actor(const ZVec3& at, const ZVec3& facing = {0, 0, 1}) {
-    auto* actor =
-        static_cast<ZActor*>(Add(("A" + std::to_string(data.actors.Size())).c_str(), "CollidingActor", room));
+    const std::string name = "A" + std::to_string(data.actors.Size());
+    ZGROUP* group = AddGroup((name + "Group").c_str(), room);
+    auto* actor = static_cast<ZActor*>(Add(name.c_str(), "CollidingActor", group));
     actor->GetNode()->ModifyFlags(ZBaseGeom::HasDrawEntry, 0);
     ZMat3 mat;
     mat.r[0] = facing;
     mat.r[1] = {0, 1, 0};
     mat.r[2] = Vec3Cross(mat.r[1], facing);
     actor->SetTransform(mat, at);
-    data.AddActor(actor);
     return actor;
   }
-  static ZVec3 At(ZActor* actor) {
-    ZMat3 mat;
-    ZVec3 pos;
-    actor->GetTransform(&mat, &pos);
-    return pos;
-  }
-  static void Follow(ZActor* actor) { actor->MoveTo({0, 0, 5000}, nullptr); }
+  static void Follow(ZActor* actor) { actor->SetMoveTarget({0, 0, 5000}, {0, 0, 1}); }
   void Frame() { routine->FrameUpdate(); }
 
   ZGameData data;
@@ -104,8 +99,8 @@ TEST_P(GiveWayTest, MovesTheActorsThatGiveWayAwayFromTheirCentre) {
   Frame();
   ExpectAt(a, c.a);
   ExpectAt(b, c.b);
-  EXPECT_FLOAT_EQ(a->collisionRadius, c.radiusA);
-  EXPECT_FLOAT_EQ(b->collisionRadius, c.radiusB);
+  EXPECT_FLOAT_EQ(a->GetCollisionRadius(), c.radiusA);
+  EXPECT_FLOAT_EQ(b->GetCollisionRadius(), c.radiusB);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +115,7 @@ TEST_F(ActorCollisionTest, AnActorPushedForwardStepsAside) {
   // Facing away from the other: the push runs along its facing and it slides along its third row.
   ZActor* a = Actor({0, 0, 0}, {-1, 0, 0});
   ZActor* b = Actor({35, 0, 0});
-  b->collisionRadius = 7.5f;  // 10 once grown this frame: one push parts them
+  b->SetCollisionRadius(7.5f);  // 10 once grown this frame: one push parts them
   Follow(a);
   Frame();
   ZMat3 mat;
@@ -155,16 +150,16 @@ TEST_F(ActorCollisionTest, CoincidentActorsPartAlongTheDrawnDirection) {
 
 TEST_F(ActorCollisionTest, ARadiusShrinksByPushesAndGrowsBackSlightlyPastItsFullSize) {
   ZActor* alone = Actor({500, 0, 0});
-  alone->collisionRadius = 29.0f;
+  alone->SetCollisionRadius(29.0f);
   Frame();
-  EXPECT_FLOAT_EQ(alone->collisionRadius, 29.0f + 25.0f * Step);
+  EXPECT_FLOAT_EQ(alone->GetCollisionRadius(), 29.0f + 25.0f * Step);
   Frame();
-  EXPECT_FLOAT_EQ(alone->collisionRadius, 29.0f + 25.0f * Step) << "no growth at or above 30";
-  alone->collisionRadius = 0.1f;
+  EXPECT_FLOAT_EQ(alone->GetCollisionRadius(), 29.0f + 25.0f * Step) << "no growth at or above 30";
+  alone->SetCollisionRadius(0.1f);
   ZActor* other = Actor({501, 0, 0});
   Frame();
-  EXPECT_FLOAT_EQ(other->collisionRadius, 30.0f - 30.0f * Step);
-  EXPECT_FLOAT_EQ(alone->collisionRadius, 0.0f) << "grown by 2.5, then pushed by 3: never below 0";
+  EXPECT_FLOAT_EQ(other->GetCollisionRadius(), 30.0f - 30.0f * Step);
+  EXPECT_FLOAT_EQ(alone->GetCollisionRadius(), 0.0f) << "grown by 2.5, then pushed by 3: never below 0";
 }
 
 // A push that would end in a wall or above a drop is not applied.
@@ -184,7 +179,7 @@ TEST_P(BlockedPushTest, LeavesTheActorWhereItStood) {
   ZActor* b = Actor({40, 0, 0});
   Frame();
   ExpectAt(a, {0, 0, 0});
-  EXPECT_FLOAT_EQ(a->collisionRadius, 30.0f);
+  EXPECT_FLOAT_EQ(a->GetCollisionRadius(), 30.0f);
   // The other side moves, twice: the first push leaves the pair overlapping.
   ExpectAt(b, {52, 0, 0});
 }
@@ -207,12 +202,12 @@ class IgnoredActorTest : public ActorCollisionTest, public ::testing::WithParamI
 TEST_P(IgnoredActorTest, NeitherMovesNorBlocks) {
   ZActor* a = Actor({0, 0, 0});
   ZActor* b = Actor({40, 0, 0});
-  b->collisionRadius = 20.0f;
+  b->SetCollisionRadius(20.0f);
   GetParam().leaveOut(b);
   Frame();
   ExpectAt(a, {0, 0, 0});
   ExpectAt(b, {40, 0, 0});
-  EXPECT_FLOAT_EQ(b->collisionRadius, 20.0f) << "not gathered: no growth";
+  EXPECT_FLOAT_EQ(b->GetCollisionRadius(), 20.0f) << "not gathered: no growth";
   EXPECT_EQ(routine->GetRecordCount(), 1);
 }
 
@@ -223,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCase{
                           "NotDrawn",
                           [](ZActor* actor) { actor->GetNode()->ModifyFlags(0, ZBaseGeom::HasDrawEntry); }},
-                      IgnoredCase{"CollisionOff", [](ZActor* actor) { actor->actorCollision = 0; }}),
+                      IgnoredCase{"CollisionOff", [](ZActor* actor) { actor->SetCollisionEnabled(0); }}),
     [](const ::testing::TestParamInfo<IgnoredCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ActorCollisionTest, The61stActorIsLeftOutWithAWarning) {
   for (int i = 0; i <= ZLIST_ActorCollision::MAX_ACTIVE_ACTORS; ++i)
     Actor({float(i) * 100.0f - 900.0f, 0, 0});
   ZActor* last = data.actors.entries[ZLIST_ActorCollision::MAX_ACTIVE_ACTORS];
-  last->collisionRadius = 10.0f;
+  last->SetCollisionRadius(10.0f);
   Frame();
   EXPECT_EQ(routine->GetRecordCount(), ZLIST_ActorCollision::MAX_ACTIVE_ACTORS);
   const std::string warning =
@@ -238,13 +233,14 @@ TEST_F(ActorCollisionTest, The61stActorIsLeftOutWithAWarning) {
   const size_t first = log.text().find(warning);
   ASSERT_NE(first, std::string::npos) << log.text();
   EXPECT_EQ(log.text().find(warning, first + 1), std::string::npos) << "once a frame";
-  EXPECT_FLOAT_EQ(last->collisionRadius, 10.0f);
+  EXPECT_FLOAT_EQ(last->GetCollisionRadius(), 10.0f);
 }
 
 TEST_F(ActorCollisionTest, ActorsMoreThanTheSweepWindowApartInXAreNotTested) {
   ZActor* a = Actor({0, 0, 0});
   ZActor* b = Actor({61, 0, 0});
-  a->collisionRadius = b->collisionRadius = 40.0f;
+  a->SetCollisionRadius(40.0f);
+  b->SetCollisionRadius(40.0f);
   Frame();
   ExpectAt(a, {0, 0, 0});
   ExpectAt(b, {61, 0, 0});

@@ -36,7 +36,7 @@ class PathwayReservationTest : public GeomTest {
   ~PathwayReservationTest() override { ZPathwayReservations::Clear(); }
   ZActor* Actor(const char* name) {
     auto* actor = static_cast<ZActor*>(Add(name, "ReservingActor"));
-    actor->actorName = name;
+    actor->SetDisplayName(name);
     return actor;
   }
 };
@@ -52,7 +52,8 @@ TEST_F(PathwayReservationTest, APathwayIsCrossedByOneActorAtATime) {
   EXPECT_EQ(ZPathwayReservations::HolderOf(7), first);
 
   ZPathwayReservations::Release(second, 7);
-  EXPECT_TRUE(log.Contains("ERROR: Second is trying to release pathway 7 that is owned by First")) << log.text();
+  EXPECT_TRUE(log.Contains("ERROR: Second is trying to release pathway 7 that is owned by First"))
+      << log.text();
   EXPECT_EQ(ZPathwayReservations::HolderOf(7), first);
   ZPathwayReservations::Release(first, 7);
   EXPECT_FALSE(ZPathwayReservations::IsHeld(7));
@@ -86,13 +87,14 @@ TEST_P(PathwayColumnTest, ChoosesTheClimbByKindAndHeight) {
   EXPECT_EQ(PathwayColumn(GetParam().kind, GetParam().height), GetParam().column);
 }
 
-INSTANTIATE_TEST_SUITE_P(Climbs, PathwayColumnTest,
-                         ::testing::Values(PathwayColumnCase{0, 170.0f, 22}, PathwayColumnCase{0, -170.0f, 23},
-                                           PathwayColumnCase{0, 0.0f, 21}, PathwayColumnCase{0, 140.0f, 20},
-                                           PathwayColumnCase{0, 200.0f, 22}, PathwayColumnCase{0, 200.5f, 24},
-                                           PathwayColumnCase{0, -140.0f, 21}, PathwayColumnCase{0, -200.0f, 23},
-                                           PathwayColumnCase{0, -201.0f, 25}, PathwayColumnCase{3, 500.0f, 26},
-                                           PathwayColumnCase{4, 170.0f, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Climbs, PathwayColumnTest,
+    ::testing::Values(PathwayColumnCase{0, 170.0f, 22}, PathwayColumnCase{0, -170.0f, 23},
+                      PathwayColumnCase{0, 0.0f, 21}, PathwayColumnCase{0, 140.0f, 20},
+                      PathwayColumnCase{0, 200.0f, 22}, PathwayColumnCase{0, 200.5f, 24},
+                      PathwayColumnCase{0, -140.0f, 21}, PathwayColumnCase{0, -200.0f, 23},
+                      PathwayColumnCase{0, -201.0f, 25}, PathwayColumnCase{3, 500.0f, 26},
+                      PathwayColumnCase{4, 170.0f, 0}));
 
 TEST(PathwayWindowTest, CarriesTheBodyOnlyInsideTheColumnsFrames) {
   EXPECT_FLOAT_EQ(PathwayProgress(20, 3.0f), 0.0f);
@@ -119,21 +121,22 @@ TEST_P(TurnColumnTest, TakesTheClosestTurnItHas) {
   const float a = c.degrees * Degrees;
   const ZVec3 face{std::sin(a), 0, std::cos(a)};
   ASSERT_EQ(Vec3Cross(facing, face).y > 0.0f, c.degrees > 0.0f);
-  auto has = [](void* columns, s32 column) { return static_cast<std::set<s32>*>(columns)->count(column) > 0; };
+  auto has = [](void* columns, s32 column) {
+    return static_cast<std::set<s32>*>(columns)->count(column) > 0;
+  };
   std::set<s32> columns = c.columns;
   EXPECT_EQ(ChooseTurnColumn(facing, face, has, &columns), c.chosen);
 }
 
 const std::set<s32> AllTurns{13, 14, 15, 16, 17, 18};
 
-INSTANTIATE_TEST_SUITE_P(Turns, TurnColumnTest,
-                         ::testing::Values(TurnCase{"Left100", 100.0f, AllTurns, 14},
-                                           TurnCase{"Left110", 110.0f, AllTurns, 14},
-                                           TurnCase{"Left110Only135", 110.0f, {15}, 15},
-                                           TurnCase{"Left30", 30.0f, AllTurns, 13},
-                                           TurnCase{"Right120", -120.0f, AllTurns, 18},
-                                           TurnCase{"RightWithoutRightTurns", -90.0f, {13, 14, 15}, 0}),
-                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Turns, TurnColumnTest,
+    ::testing::Values(TurnCase{"Left100", 100.0f, AllTurns, 14}, TurnCase{"Left110", 110.0f, AllTurns, 14},
+                      TurnCase{"Left110Only135", 110.0f, {15}, 15}, TurnCase{"Left30", 30.0f, AllTurns, 13},
+                      TurnCase{"Right120", -120.0f, AllTurns, 18},
+                      TurnCase{"RightWithoutRightTurns", -90.0f, {13, 14, 15}, 0}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
 TEST(TurnTowardsTest, ATurnFromRestStartsSlowlyAndSpeedsUp) {
   ZVec3 facing{0, 0, 1};

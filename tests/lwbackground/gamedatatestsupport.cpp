@@ -9,11 +9,11 @@ ZGEOM_CLASSINFO(SquadHero, "ZPlayer", SquadHero::TypeId, 0);
 ZROUT_CLASSINFO(StandInFenceGate, "FenceGate", "ZGEOM", 0, EVENT_INIT);
 ZROUT_CLASSINFO(StandInOpenSewer, "OpenSewer", "ZGEOM", 0, EVENT_INIT);
 
-SquadActor::SquadActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLWActor(info, name, node) {
-  if (GameData) GameData->AddActor(this);
-}
+// The actor enters the game data's actor list itself and leaves it when it goes.
+SquadActor::SquadActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+    : ZLWActor(info, name, node) {}
 
-SquadActor::~SquadActor() { ZGameData::ForgetInGameData(this); }
+SquadActor::~SquadActor() = default;
 
 SquadHero::SquadHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZPlayer(info, name, node) {
   if (GameData) GameData->AddPlayer(this);

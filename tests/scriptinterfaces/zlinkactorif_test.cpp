@@ -226,7 +226,7 @@ TEST_F(LinkActorIfTest, ActorIndicesPastItsOwnReachTheLinkAndThenTheGeomMethods)
 TEST_F(LinkActorIfTest, PathDistancesAreGivenInMetres) {
   NativeCall stop("SetPathStopDistance", SetPathStopDistance);
   stop.Float(2.5f).On(actors, 0);
-  EXPECT_FLOAT_EQ(actor->GetPathStopDistance(), 250.0f);
+  EXPECT_FLOAT_EQ(actor->GetStopShort(), 250.0f);
 }
 
 struct SpeedCase {
@@ -306,17 +306,26 @@ TEST_F(LinkActorIfTest, SnappingMovesTheActorOnlyWhenWalkableGroundIsFound) {
   EXPECT_EQ(nearest.Result(3).GetInt(), 0);
 }
 
+// The actor's override of the move type and column; null when none is in use.
+const ZMoveAnimOverride* OverrideOf(ZActor* actor, s32 moveType, s32 column) {
+  for (int i = 0; i < ZActor::OverrideCount; i++) {
+    const ZMoveAnimOverride& entry = actor->GetOverrides()[i];
+    if (entry.entry.offset && entry.moveType == moveType && entry.column == column) return &entry;
+  }
+  return nullptr;
+}
+
 TEST_F(LinkActorIfTest, ReplacingAMoveNeedsAnAnimation) {
   NativeCall invalid("ReplaceMove", ReplaceMove);
   invalid.Text("Walk").Text("Forward").Int(0).On(actors, 0);
   EXPECT_TRUE(Logged("ZActorIf::ReplaceMove: Trying to replace 'Walk:Forward' with invalid anim."));
-  EXPECT_EQ(actor->FindMoveAnimOverride(1, 8), nullptr);
+  EXPECT_EQ(OverrideOf(actor, 1, 8), nullptr);
   NativeCall valid("ReplaceMove", ReplaceMove);
   valid.Text("Walk").Text("Forward").Int(idleId).On(actors, 0);
-  const ZMoveAnimOverride* entry = actor->FindMoveAnimOverride(1, 8);
+  const ZMoveAnimOverride* entry = OverrideOf(actor, 1, 8);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->anim, idleId);
-  EXPECT_EQ(entry->flags, 0x40cu);
+  EXPECT_EQ(entry->entry.offset, idleId);
+  EXPECT_EQ(entry->entry.extra, 0x40c);
 }
 
 TEST_F(LinkActorIfTest, RefusedMethodsAndNonActorsEndInTheFatalErrorHook) {

@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/reftab.h"
 
 namespace {
 
@@ -131,8 +132,9 @@ void ZSoundEventController::DeliverEvents(u32 ref) {
   if (!geom || !m_module->GetSoundGraph()) return;
   Listener& listener = m_listeners[size_t(index)];
   auto* actor = listener.kind == LISTENER_ACTOR ? dynamic_cast<ZActor*>(geom) : nullptr;
-  ZGEOM* room = actor ? ZGEOM::GeomOf(actor->GetCurrentRoom()) : ZDllSound::GetGeomRoom(geom);
-  const ZVec3 point = actor ? actor->GetEarPosition() : geom->LocalToWorldPoint(ZVec3{});
+  ZGEOM* room = actor ? ZGEOM::GeomOf(actor->GetRoomRef()) : ZDllSound::GetGeomRoom(geom);
+  ZVec3 point = geom->LocalToWorldPoint(ZVec3{});
+  if (actor) actor->GetEyePosition(&point);
   GatherEvents(&listener, point);
   listener.lastServed = Now();
   if (m_gathered.empty() || !room) return;
@@ -165,10 +167,18 @@ void ZSoundEventController::FilterEvents(ZGEOM* geom, const ZVec3& point) {
 
 bool ZSoundEventController::Hears(ZGEOM* geom, const Event& event, const ZVec3& point) {
   auto* actor = dynamic_cast<ZActor*>(geom);
-  if (actor && !actor->GetHearingAreas().empty()) return actor->HearingAreaHolds(event.position);
+  REFTAB* areas = actor ? actor->GetRefTable() : nullptr;
+  if (areas && areas->GetCount() > 0) return InHearingArea(areas, event.position);
   const int mode = event.type == FarEventType ? FarTestMode : NearTestMode;
   float distance = 0.0f;
   return m_module->GetSoundGraph()->RoomTest(point, event.position, -1, -1, mode, &distance);
+}
+
+bool ZSoundEventController::InHearingArea(REFTAB* areas, const ZVec3& position) {
+  for (int i = 0; i < areas->GetCount(); i++) {
+    if (ZActor::AreaHolds(ZGEOM::GeomOf(u32(areas->GetAt(i))), position, HearingMargin)) return true;
+  }
+  return false;
 }
 
 void ZSoundEventController::Merge(const Event& event) {
@@ -184,7 +194,7 @@ void ZSoundEventController::Merge(const Event& event) {
 void ZSoundEventController::Deliver(ZGEOM* geom, bool actor) {
   ZHeardSoundEvents heard{m_delivered.data(), int(m_delivered.size())};
   if (actor) {
-    static_cast<ZActor*>(geom)->HearSoundEvents(heard);
+    static_cast<ZActor*>(geom)->HandleSoundEvent(heard);
     return;
   }
   ZMsgRecord<ZHeardSoundEvents> sent(&heard);

@@ -16,6 +16,7 @@
 #include "engine/eventsbase/ztime.h"
 
 class ZDllSound;
+class REFTAB;
 class ZGEOM;
 class ZSaveGame;
 
@@ -77,6 +78,9 @@ class ZSoundEventController {
   void GatherEvents(Listener* listener, const ZVec3& point);
   void FilterEvents(ZGEOM* geom, const ZVec3& point);
   bool Hears(ZGEOM* geom, const Event& event, const ZVec3& point);
+  // Whether one of an actor's hearing areas (its reference table) holds the world position, within
+  // HearingMargin of its bounds.
+  static bool InHearingArea(REFTAB* areas, const ZVec3& position);
   void Merge(const Event& event);
   void Deliver(ZGEOM* geom, bool actor);
   ZTime GetOldestListenerTime() const;
