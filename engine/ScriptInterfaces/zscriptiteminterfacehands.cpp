@@ -153,7 +153,7 @@ void ZScriptItemInterface_t::GetRightHandItem(ScriptCall& c) { HandItem(c, true)
 void ZScriptItemInterface_t::PickUpItem(ScriptCall& c) {
   ZGEOM* item = ZGEOM::GeomOf(c.Payload(0));
   auto* actor = dynamic_cast<ZLNKWHANDS*>(ZGEOM::GeomOf(c.Payload(1)));
-  if (item && actor && actor->IsKindOf(ZLNKWHANDS::TypeId)) actor->PickUpItem(item);
+  if (item && actor && actor->IsKindOf(ZLNKWHANDS::TypeId)) actor->SendPickupItem(item);
 }
 
 // Moving items between characters ---------------------------------------------------------------------

@@ -173,6 +173,9 @@ bool ZBoneModifyBase::GetAttachmentMatrix(ZMat3* mat, ZVec3* pos, ZBaseGeom* ite
     return true;
   }
   GetBoneMatPos(mat, pos, int(attachment->boneKey), character);
+  // The attachment's own placement on the bone (a hand holds its item off the bone).
+  *pos += mat->LocalToParent(attachment->offset);
+  Mat3MultiplyTo(*mat, attachment->rotation, *mat);
   return true;
 }
 

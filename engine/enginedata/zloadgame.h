@@ -99,6 +99,8 @@ class ZLoadGame final {
   void SetBuffer(int type, const std::vector<u8>& bytes);
   // True once something could not be read: a damaged part, or a read past a buffer's end.
   bool HasFailed() const { return m_failed; }
+  // A reader of a record that finds a value it cannot take fails the whole load.
+  void SetFailed() { m_failed = true; }
   bool HasBuffer(int type) const { return FindKey(u32(type) + 1) >= 0; }
 
  private:

@@ -23,6 +23,7 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/geomsextend/zlnkwhands.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -335,6 +336,11 @@ void ZGEOM_Inventory::AddInitialItems() {
     if (!ZGEOM::RefAlive(itemRef)) continue;
     item->AttachToOwner(ownerRef, nullptr, false);
     item->SetState(IS_HIDE, nullptr);
+    // A two-handed item starts in the character's other hand.
+    ZItemTemplate* itemTemplate = ZItem::TemplateOf(item->GetTemplateRef());
+    auto* hands = dynamic_cast<ZLNKWHANDS*>(owner);
+    if (hands && itemTemplate && itemTemplate->GetHands() == IH_TWOHANDED)
+      hands->SetOtherHandItem(item, false);
   }
 }
 

@@ -330,7 +330,7 @@ void ZActor::FrameUpdate() {
   const bool hidden = GetNode() && GetNode()->Has(ZBaseGeom::Hidden);
   const bool seen = m_inView && !hidden;
   const float covered = seen ? UpdatePathFollow() : UpdatePathFollowCheap();
-  UpdateHandAction();
+  // The hands' IK update steps the running hand action too: once a frame.
   UpdateIK();
   NotifyPathPointWhenDue(covered);
   if (seen) {
@@ -636,7 +636,7 @@ void ZActor::SetMoveAnimOverride(s32 moveType, s32 column, s32 offset, s32 extra
 
 const ZAnimRecord* ZActor::GetUpperBodyHoldAnim(ZItem* first, ZItem*) {
   if (m_following && m_locomotionState == StateOnPathway) return nullptr;
-  if (m_overrideInUse || !m_following) return nullptr;
+  if (m_overrideInUse || !m_following || GetFirstHand()->GetReachTarget().IsActive()) return nullptr;
   auto* weapon = dynamic_cast<ZItemWeapon*>(first);
   auto* weaponTemplate = weapon ? dynamic_cast<ZItemTemplateWeapon*>(weapon->GetTemplate()) : nullptr;
   if (!weaponTemplate) return nullptr;

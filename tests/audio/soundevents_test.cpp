@@ -105,7 +105,7 @@ TEST_F(SoundEventTest, AListenerHearsNearEventsOfOthersEachEmittersNearestOnce) 
 }
 
 TEST_F(SoundEventTest, AnActorHearsThroughItsOwnOperation) {
-  ZGEOM* actor = Listen("Actor", "HearingActor");
+  Listen("Actor", "HearingActor");
   EXPECT_EQ(Controller()->GetListeners()[0].kind, u32(ZSoundEventController::LISTENER_ACTOR));
   SetTime(110);
   Raise(2, 0, 5);

@@ -249,7 +249,8 @@ TEST_P(FirstVertexTest, AFirstVertexUpToTwoMetresOffMovesToTheStoredStart) {
   auto* guard = dynamic_cast<WalkingActor*>(Find("Guard"));
   ASSERT_NE(guard, nullptr);
   const ZVec3 stored = At(2.5f, 2.5f);
-  guard->MoveTo(stored + ZVec3{offset, 0.0f, 0.0f}, nullptr);
+  // The actor heads for a point off the stored start.
+  guard->SetMoveTarget(stored + ZVec3{offset, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
   EXPECT_GT(Request(stored, At(13.5f, 2.5f), guard), 0);
   RunFrames();
   ASSERT_EQ(guard->answers.size(), 1u);

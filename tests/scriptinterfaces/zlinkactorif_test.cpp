@@ -294,7 +294,10 @@ TEST_F(LinkActorIfTest, SnappingMovesTheActorOnlyWhenWalkableGroundIsFound) {
   actor->SetPathfinder(&pathfinder);
   NativeCall snap("SnapToWalkable", SnapToWalkable);
   EXPECT_EQ(snap.Float(10.0f).Float(10.0f).Float(1.0f).On(actors).IntResult(), 1);
-  EXPECT_EQ(actor->GetNode()->GetPos()[0], 50.0f);
+  ZMat3 mat;
+  ZVec3 pos;
+  actor->GetWorldMatPos(&mat, &pos);
+  EXPECT_EQ(pos[0], 50.0f) << "the actor's parent carries its placement";
   pathfinder.found = false;
   NativeCall miss("SnapToWalkable", SnapToWalkable);
   EXPECT_EQ(miss.Float(10.0f).Float(10.0f).Float(1.0f).On(actors).IntResult(), 0);
