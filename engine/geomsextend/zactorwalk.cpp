@@ -87,7 +87,9 @@ ZVec3 RotateAboutVertical(const ZVec3& v, float angle) {
   return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
 }
 
-float AngleBetween(const ZVec3& a, const ZVec3& b) { return std::acos(std::clamp(Vec3Dot(a, b), -1.0f, 1.0f)); }
+float AngleBetween(const ZVec3& a, const ZVec3& b) {
+  return std::acos(std::clamp(Vec3Dot(a, b), -1.0f, 1.0f));
+}
 
 }  // namespace
 
@@ -187,7 +189,8 @@ void ZActor::PlaceFacing(const ZVec3& facing, const ZVec3& position) {
 
 // The state machine -----------------------------------------------------------------------------------
 
-void ZActor::RunLocomotionState(float dt, float remaining, const ZVec3& position, ZVec3* moved, ZVec3* facing) {
+void ZActor::RunLocomotionState(float dt, float remaining, const ZVec3& position, ZVec3* moved,
+                                ZVec3* facing) {
   switch (m_locomotionState) {
     case Idle:
       if (remaining < ArriveDistance) {
@@ -446,7 +449,8 @@ void ZActor::FitLookAheadToCorner(s32 vertex) {
   line.start = m_path->vertices[vertex].position + ZVec3{0.0f, CornerLift, 0.0f};
   line.delta = across * m_stopDistances[3];
   ZROOM* root = RootGroup();
-  const bool hit = root && !across.IsZero() && root->CollideQueryWithRenderer(&line, 0, CornerClasses, uword(-1), 1, 0);
+  const bool hit =
+      root && !across.IsZero() && root->CollideQueryWithRenderer(&line, 0, CornerClasses, uword(-1), 1, 0);
   m_lookAhead = std::max(MinLookAhead, hit ? line.hitFraction * DefaultLookAhead : DefaultLookAhead);
   if (IsShowingPath()) DrawPathLine(line.start, line.start + line.delta, hit ? ColourRed : ColourGreen);
 }
@@ -473,7 +477,8 @@ float ZActor::AdvanceAlongPath(ZVec3* moved, const ZVec3& position, float step) 
 
 void ZActor::TurnTowards(ZVec3* out, const ZVec3& facing, const ZVec3& wanted, float rate) {
   const float dt = FrameSeconds() - m_lastUpdateTime;
-  const TurnResult turned = ActorLocomotion::TurnTowards(facing, wanted, rate, dt, m_turnRate, m_walkBackwards != 0);
+  const TurnResult turned =
+      ActorLocomotion::TurnTowards(facing, wanted, rate, dt, m_turnRate, m_walkBackwards != 0);
   *out = turned.facing;
   m_turnRate = turned.turnRate;
 }
@@ -575,7 +580,8 @@ void ZActor::OpenDoorAhead() {
 
 void ZActor::StartPathwayWhenReached(float remaining) {
   if (m_locomotionState == OnPathway || !m_path) return;
-  if (m_locomotionState != WaitingForPathway && !(m_pathwayStartDistance - (m_pathDistance - remaining) < 0.0f))
+  if (m_locomotionState != WaitingForPathway &&
+      !(m_pathwayStartDistance - (m_pathDistance - remaining) < 0.0f))
     return;
   // A pathway held by anyone (this actor too), or a full table: wait and ask again next update.
   if (ZPathwayReservations::Reserve(this, m_pathwayNumber) != ZPathwayReservations::Result::Reserved) {
@@ -701,7 +707,8 @@ void ZActor::SnapToGround() {
 const ZAnimRecord* ZActor::UsableColumnAnim(s32 column) {
   const ZAnimRecord* anim = ColumnAnim(column);
   // A header without frames or frame rate has no duration to play over.
-  if (!anim || anim->FramesPerSecond() <= 0 || anim->LastFrame() + 1 - anim->FirstFrame() <= 0) return nullptr;
+  if (!anim || anim->FramesPerSecond() <= 0 || anim->LastFrame() + 1 - anim->FirstFrame() <= 0)
+    return nullptr;
   return anim;
 }
 

@@ -159,12 +159,14 @@ TEST_P(ShortWalkTest, ARunShorterThan100BecomesAWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ShortWalkTest,
-                         ::testing::Values(ShortWalkCase{90.0f, ZActor::MOVE_WALK}, ShortWalkCase{100.0f, ZActor::MOVE_RUN}));
+                         ::testing::Values(ShortWalkCase{90.0f, ZActor::MOVE_WALK},
+                                           ShortWalkCase{100.0f, ZActor::MOVE_RUN}));
 
 TEST_F(ActorWalkTest, TheSteeringPointStaysAboutOneLookAheadInFront) {
   TestActor* actor = Walker("Walker");
   actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 2000}}), false);
-  FramesUntil({actor}, [] { return false; }, 40);
+  FramesUntil(
+      {actor}, [] { return false; }, 40);
   const float ahead = actor->GetMoveTargetPosition()->z - At(actor).z;
   EXPECT_NEAR(ahead, 100.0f, 12.0f);
   EXPECT_GT(At(actor).z, 50.0f) << "the body walks";
@@ -249,7 +251,8 @@ TEST_F(PathwayWalkTest, TheSecondActorAtAPathwayWaitsUntilTheFirstHasCrossed) {
       EXPECT_EQ(ZPathwayReservations::HolderOf(5), first);
       waited = true;
     }
-    if (second->GetLocomotionState() == ZActor::StateOnPathway) firstCrossed = ZPathwayReservations::HolderOf(5) == second;
+    if (second->GetLocomotionState() == ZActor::StateOnPathway)
+      firstCrossed = ZPathwayReservations::HolderOf(5) == second;
     return Heard(first, "PATHFINISHED") && Heard(second, "PATHFINISHED");
   });
   ASSERT_LE(frames, 500);

@@ -1,4 +1,6 @@
-// The characters' senses of each other, each against the plain way of doing the same work:
+// The actors, each against the plain way of doing the same work:
+// - one frame of 16, 64 and 256 actors walking long zigzag paths, in view and out of view, against
+//   moving the same points along the same polylines at the same speeds (and placing the actors);
 // - actor collision of 60 actors crowded into a small square (every frame they stand where they
 //   stood) against testing every pair and pushing apart the ones that overlap, with the same two
 //   line queries a push;
@@ -6,13 +8,16 @@
 //   cone and line of sight.
 // The room answers line queries with a floor at height 0 and a few walls, the same for both sides.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/benchratio.h"
 #include "bench/benchsystem.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
+#include "engine/drawing/zmovetyperecord.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -23,6 +28,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
+#include "engine/pathfinder/zpfpath.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -73,9 +79,26 @@ class BenchSenseRoom : public ZROOM {
   }
 };
 
+// A walk cycle of 30 frames at 30 a second, 100 units long; the actor's move types name it 1.
+struct WalkCycle {
+  WalkCycle() {
+    const float travel[3] = {0.0f, 0.0f, 100.0f};
+    memcpy(bytes + ZAnimRecord::WordsAt, travel, sizeof travel);
+    const s32 words[] = {0, 29, 0, 30};
+    memcpy(bytes + ZAnimRecord::FirstFrameAt, &words[0], 4);
+    memcpy(bytes + ZAnimRecord::LastFrameAt, &words[1], 4);
+    memcpy(bytes + ZAnimRecord::FramesPerSecondAt, &words[3], 4);
+  }
+  alignas(4) u8 bytes[ZAnimRecord::Size] = {};
+};
+WalkCycle g_walkCycle;
+
 class BenchActor : public ZActor {
  public:
   using ZActor::ZActor;
+  const ZAnimRecord* OffsetToAnim(s32 offset) override {
+    return offset == 1 ? reinterpret_cast<const ZAnimRecord*>(g_walkCycle.bytes) : nullptr;
+  }
 };
 
 }  // namespace
@@ -272,6 +295,101 @@ class Sight {
   std::vector<ZGEOM*> m_objects;
 };
 
+// Walking ---------------------------------------------------------------------------------------------
+
+constexpr int PathVertices = 400;
+constexpr s32 WalkFrameTicks = 34;  // about 1/30 s
+
+// A zigzag of PathVertices vertices starting at the point.
+ZPfPath* Zigzag(const ZVec3& start) {
+  ZPfPath* path = ZPfPath::Create(PathVertices);
+  for (int i = 0; i < PathVertices; ++i) {
+    const ZVec3 at = start + ZVec3{(i & 1) ? 60.0f : 0.0f, 0.0f, float(i) * 80.0f};
+    const float length =
+        i ? path->vertices[i - 1].length + (at - path->vertices[i - 1].position).Length() : 0.0f;
+    path->vertices[i] = {length, at};
+  }
+  path->totalLength = path->vertices[PathVertices - 1].length;
+  return path;
+}
+
+class Walkers {
+ public:
+  Walkers(int count, bool inView) : m_scene(u32(2 * count + 8)) {
+    m_walk.moveType = ZActor::MOVE_WALK;
+    m_walk.columns[8] = {1, 0};
+    ZMat3 identity;
+    identity.SetIdentity();
+    for (int i = 0; i < count; ++i) {
+      ZGEOM* group = m_scene.NewGeom("Character", "ZGROUP", m_scene.room);
+      auto* actor = static_cast<BenchActor*>(m_scene.NewGeom("Actor", "BenchActor", group));
+      actor->SetMoveTypeEntry(&m_walk);
+      actor->PreInit();
+      actor->PostInit();
+      m_starts.push_back({float(i) * 200.0f, 0.0f, 0.0f});
+      actor->SetTransform(identity, m_starts.back());
+      actor->SetSpeedFactor(1.0f);
+      actor->FollowPath(Zigzag(m_starts.back()), false);
+      // Out of view the actor takes every other frame, as the update thins it.
+      if (!inView) actor->ReceiveMessage(EngineMessageId("CAM_LEAVECAMERA"), 0, nullptr);
+      m_actors.push_back(actor);
+      m_paths.push_back(Zigzag(m_starts.back()));
+      m_distances.push_back(0.0f);
+    }
+  }
+  ~Walkers() {
+    for (ZPfPath* path : m_paths) ZPfPath::Release(path);
+  }
+
+  void EngineFrame() {
+    Advance();
+    for (size_t i = 0; i < m_actors.size(); ++i) {
+      BenchActor* actor = m_actors[i];
+      actor->FrameUpdate();
+      // A walk at its end starts again.
+      if (!actor->IsFollowing()) actor->FollowPath(Zigzag(m_starts[i]), false);
+    }
+  }
+  // The same points moved along the same polylines at the actors' speed, the actors placed there.
+  void ReferenceFrame() {
+    Advance();
+    ZMat3 identity;
+    identity.SetIdentity();
+    const float step =
+        m_actors.empty() ? 0.0f : m_actors[0]->GetForwardSpeed() * float(WalkFrameTicks) / 1024.0f;
+    for (size_t i = 0; i < m_actors.size(); ++i) {
+      m_distances[i] += step;
+      if (m_distances[i] > m_paths[i]->totalLength) m_distances[i] = 0.0f;
+      m_actors[i]->SetTransform(identity, m_paths[i]->PointAt(m_distances[i]));
+    }
+  }
+
+ private:
+  void Advance() {
+    m_clock += WalkFrameTicks;
+    m_scene.System().SetClock(m_clock);
+  }
+
+  Scene m_scene;
+  ZMoveTypeRecord m_walk{};
+  std::vector<BenchActor*> m_actors;
+  std::vector<ZVec3> m_starts;
+  std::vector<ZPfPath*> m_paths;
+  std::vector<float> m_distances;
+  s32 m_clock = 1024;
+};
+
+template <int Count, bool InView>
+void Walk_engine(benchmark::State& state) {
+  Walkers walkers(Count, InView);
+  for (auto _ : state) walkers.EngineFrame();
+}
+template <int Count, bool InView>
+void Walk_reference(benchmark::State& state) {
+  Walkers walkers(Count, InView);
+  for (auto _ : state) walkers.ReferenceFrame();
+}
+
 void Collision_engine(benchmark::State& state) {
   Crowd crowd;
   for (auto _ : state) crowd.EngineFrame();
@@ -291,6 +409,18 @@ void Visibility_reference(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(Walk_engine<16, true>)->Name("WalkInView16/engine");
+BENCHMARK(Walk_reference<16, true>)->Name("WalkInView16/reference");
+BENCHMARK(Walk_engine<64, true>)->Name("WalkInView64/engine");
+BENCHMARK(Walk_reference<64, true>)->Name("WalkInView64/reference");
+BENCHMARK(Walk_engine<256, true>)->Name("WalkInView256/engine");
+BENCHMARK(Walk_reference<256, true>)->Name("WalkInView256/reference");
+BENCHMARK(Walk_engine<16, false>)->Name("WalkOutOfView16/engine");
+BENCHMARK(Walk_reference<16, false>)->Name("WalkOutOfView16/reference");
+BENCHMARK(Walk_engine<64, false>)->Name("WalkOutOfView64/engine");
+BENCHMARK(Walk_reference<64, false>)->Name("WalkOutOfView64/reference");
+BENCHMARK(Walk_engine<256, false>)->Name("WalkOutOfView256/engine");
+BENCHMARK(Walk_reference<256, false>)->Name("WalkOutOfView256/reference");
 BENCHMARK(Collision_engine)->Name("ActorCollision60/engine");
 BENCHMARK(Collision_reference)->Name("ActorCollision60/reference");
 BENCHMARK(Visibility_engine)->Name("Visibility200x200/engine");
@@ -299,11 +429,20 @@ BENCHMARK(Visibility_reference)->Name("Visibility200x200/reference");
 int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
-  // The visibility frame is bounded, so its ratio is far below what two decimals show.
   return RunWithRatios(argc, argv, [](const RatioReporter& reporter) {
+    // The visibility frame is bounded, so its ratio is far below what two decimals show.
     const double reference = reporter.Median("Visibility200x200/reference");
     if (reference > 0.0)
       printf("Visibility200x200 engine / reference = %.6f\n",
              reporter.Median("Visibility200x200/engine") / reference);
+    // How a walking frame grows with the number of actors: the time per actor at 64 and 256 over
+    // the time per actor at 16.
+    for (const char* view : {"WalkInView", "WalkOutOfView"}) {
+      const double at16 = reporter.Median(std::string(view) + "16/engine") / 16.0;
+      if (at16 <= 0.0) continue;
+      printf("%s per-actor time at 64 / at 16 = %.2f, at 256 / at 16 = %.2f\n", view,
+             reporter.Median(std::string(view) + "64/engine") / 64.0 / at16,
+             reporter.Median(std::string(view) + "256/engine") / 256.0 / at16);
+    }
   });
 }
