@@ -129,18 +129,27 @@ class ActorWalkTest : public ActorTest {
   s32 now = 1024;
 };
 
-TEST_F(ActorWalkTest, AnActorWalking500UnitsArrivesAndReportsTheWalkFinished) {
+// In view the actor steers, out of view it runs behind the steering point; both arrive.
+class ArrivalTest : public ActorWalkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArrivalTest, AnActorWalking500UnitsArrivesAndReportsTheWalkFinished) {
   TestActor* actor = Walker("Walker");
+  if (!GetParam()) actor->ReceiveMessage(EngineMessageId("CAM_LEAVECAMERA"), 0, nullptr);
   actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 250}, {0, 0, 500}}), false);
   const int frames = FramesUntil({actor}, [&] { return Heard(actor, "PATHFINISHED"); });
   ASSERT_LE(frames, 500) << "never arrived";
-  // 100 units a second, frames of 1/25 s: five seconds and the stop.
+  // 100 units a second, frames of 1/25 s: about five seconds.
   EXPECT_GT(frames, 110);
   EXPECT_NEAR(At(actor).z, 500.0f, 1.0f);
   EXPECT_NEAR(At(actor).y, 0.0f, 1e-3f) << "on the floor";
   EXPECT_FALSE(actor->IsFollowing());
   EXPECT_EQ(actor->GetLocomotionState(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Views, ArrivalTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InView" : "OutOfView");
+                         });
 
 // A walk shorter than 100 runs at walking pace.
 struct ShortWalkCase {
