@@ -2,9 +2,11 @@
 // events and dying. Path requests: zactorpath.cpp; saved games: zactorsave.cpp.
 #include "engine/geomsextend/zactor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/drawing/zbonemodifybase.h"
@@ -247,10 +249,12 @@ void ZActor::FindHero() {
 
 void ZActor::PostLoad() {
   ZLNKWHANDS::PostLoad();
+  // The loaded byte says whether the actor stood in the target list; the list follows it.
   if (m_inTargetList) {
-    // The entry is made anew: the loaded byte only says that it was there.
     m_inTargetList = 0;
     SetTargetable(true);
+  } else {
+    LeaveTargetList();
   }
   FindHero();
 }
@@ -483,7 +487,9 @@ void ZActor::SetTargetable(bool on) {
   ZGEOM* parent = GetParent();
   const s32 ref = s32(RefOf(parent));
   for (ZActorRecord* entry : GameData->actorRecords) {
-    if (entry->ref == ref) return;
+    if (entry->ref != ref) continue;
+    if (entry == &m_target) m_inTargetList = 1;
+    return;
   }
   m_target.ref = ref;
   m_target.owner = this;

@@ -72,6 +72,24 @@ TEST_F(PrimControlTest, OffsetsAreCheckedAgainstTheBuffersEnd) {
   EXPECT_CHECK_FAILS(prims->GetPrimType(capacity - 8), ZPrimBufferView::SpanCheck);
 }
 
+TEST_F(PrimControlTest, AMoveTypeRecordIsNamedByItsOffsetAndMustFitTheBuffer) {
+  Install(0x400);
+  const u32 capacity = scene.Size() + 0x400;
+  const u32 offset = (scene.Size() + 3) & ~3u;
+  const s32 run = 2;
+  memcpy(Record(offset), &run, sizeof run);
+  const ZMoveTypeRecord* record = prims->GetMoveTypeRecord(offset);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->moveType, 2);
+  EXPECT_EQ(prims->GetMoveTypeRecord(0), nullptr);
+  EXPECT_FALSE(log.Contains("ERROR:")) << "0 names nothing";
+  EXPECT_EQ(prims->GetMoveTypeRecord(capacity - 216), nullptr);
+  EXPECT_TRUE(log.Contains("ERROR: Primitive record"));
+  log.Clear();
+  EXPECT_EQ(prims->GetMoveTypeRecord(offset + 2), nullptr) << "records are word-aligned";
+  EXPECT_TRUE(log.Contains("ERROR: Primitive record"));
+}
+
 TEST_F(PrimControlTest, RunTimeRecordsFollowTheScenesAndCountAsDynamic) {
   u32 mesh = scene.Mesh(Row(3), {{0, 1, 2}});
   Install();

@@ -36,7 +36,7 @@ WeaponTest::WeaponTest() {
 
 WeaponTest::~WeaponTest() { ZItemWeapon::SetFireBlocked(false); }
 
-ZItemTemplateAmmo* WeaponTest::MakeAmmo(const char* name, s32 perMagazine, ZGEOM* parent) {
+ZItemTemplateAmmo* WeaponTest::MakeAmmo(const char* name, s32 perMagazine, ZGEOM* parent, s32 type) {
   auto* made = static_cast<ZItemTemplateAmmo*>(Add(name, "ZItemTemplateAmmo", parent ? parent : room));
   made->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
   Properties block;
@@ -44,7 +44,7 @@ ZItemTemplateAmmo* WeaponTest::MakeAmmo(const char* name, s32 perMagazine, ZGEOM
   block.WriteLong(perMagazine);
   block.WriteFloat(40.0f);  // near damage
   block.WriteFloat(10.0f);  // far damage
-  block.WriteLong(ZItemTemplateAmmo::AMMO_PISTOL);
+  block.WriteLong(type);
   block.WriteGeomRef(Ref(round));
   block.WriteGeomRef(0);
   block.WriteLong(1);

@@ -35,8 +35,9 @@ class WeaponTest : public ProjectileTest {
   WeaponTest();
   ~WeaponTest() override;
 
-  // An ammunition template (inactive, its pool filled) of the round.
-  ZItemTemplateAmmo* MakeAmmo(const char* name, s32 perMagazine, ZGEOM* parent = nullptr);
+  // An ammunition template (inactive, its pool filled) of the round, of the ammunition type.
+  ZItemTemplateAmmo* MakeAmmo(const char* name, s32 perMagazine, ZGEOM* parent = nullptr,
+                              s32 type = ZItemTemplateAmmo::AMMO_PISTOL);
   // A gun template with a "Slide" child taking the fixture's ammunition.
   ZItemTemplateWeapon* MakeGun(const char* name, const Gun& gun, ZGEOM* parent = nullptr);
   // A weapon of the template with the rounds, in the mode, its trigger held.

@@ -7,6 +7,9 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/reftab.h"
+#include "engine/zstdlib/zmalloc.h"
 #include "tests/geomsextend/actortestsupport.h"
 
 namespace {
@@ -263,6 +266,9 @@ TEST_F(ActorTest, SetRootTMOnAnActorCallsTheFatalErrorHookAndPlacesItsParent) {
   EXPECT_EQ(fatal.calls(), 1);
   EXPECT_TRUE(log.Contains("WARNING: SetRootTM is not allowed on actors."));
   EXPECT_FLOAT_EQ(actor->GetParent()->GetNode()->GetPos().x, 7.0f);
+  actor->SetOwnRootTM(mat, {9, 0, 0});
+  EXPECT_EQ(fatal.calls(), 1) << "root motion places the actor through its transform";
+  EXPECT_FLOAT_EQ(actor->GetParent()->GetNode()->GetPos().x, 9.0f);
 }
 
 TEST_F(ActorTest, ActivationShowsTheActorAndTheLastReleaseHidesIt) {
@@ -274,6 +280,35 @@ TEST_F(ActorTest, ActivationShowsTheActorAndTheLastReleaseHidesIt) {
   EXPECT_FALSE(actor->GetNode()->Has(ZBaseGeom::Hidden));
   actor->Release();
   EXPECT_TRUE(actor->GetNode()->Has(ZBaseGeom::Hidden));
+  EXPECT_EQ(actor->GetActivationCount(), 0);
+}
+
+TEST_F(ActorTest, PropertiesNameTheActivationMessagesHearingAreasAndSounds) {
+  TestActor* actor = MakeActor("Guard");
+  const u32 area = Ref(Add("Yard", "ZSTDOBJ"));
+  DBLKWriter w(nullptr, 0);
+  for (int section = 0; section < 3; section++) w.WriteGroup();  // the linked object's and its bases'
+  w.WriteLong(0);                                                // the hands' section
+  w.WriteGroup();
+  w.WriteMsg(EngineMessageId("Wake"));
+  w.WriteMsg(EngineMessageId("Sleep"));
+  const u8 refs[4] = {u8(area), u8(area >> 8), u8(area >> 16), u8(area >> 24)};
+  w.WritePayload(DBLK_GEOMREFTAB, refs, sizeof refs);
+  w.WriteLong(0);  // no sound set
+  w.WriteLong(5);
+  w.WriteLong(0);
+  w.WriteLong(0);
+  w.WriteGroup();
+  DBLK block(w.GetBlock());
+  actor->ReadProperties(&block);
+  EngineFree(w.GetBlock());
+  EXPECT_TRUE(log.Contains("WARNING: The actor 'GuardGroup' is missing a soundset"));
+  EXPECT_EQ(actor->GetSpeechParam(), 5);
+  ASSERT_NE(actor->GetRefTable(), nullptr);
+  EXPECT_EQ(actor->GetRefTable()->GetAt(0), uword(area));
+  actor->ReceiveMessage(EngineMessageId("Wake"), 0, nullptr);
+  EXPECT_EQ(actor->GetActivationCount(), 1);
+  actor->ReceiveMessage(EngineMessageId("Sleep"), 0, nullptr);
   EXPECT_EQ(actor->GetActivationCount(), 0);
 }
 
@@ -315,6 +350,8 @@ TEST_F(ActorTest, AnActorLoadsWhatItSavedAndSavesTheSameBytes) {
 
   copy->PostLoad();
   EXPECT_EQ(TargetEntriesOf(copy), 1) << "back in the target list exactly once";
+  EXPECT_TRUE(copy->IsInTargetList());
+  EXPECT_EQ(Saved(copy), bytes);
 }
 
 class SavedPathCountTest : public ActorTest, public testing::WithParamInterface<s32> {};
