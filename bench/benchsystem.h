@@ -11,6 +11,8 @@ class BenchSystem : public ZSysInterfacePack {
   void RunMain(const char*) override {}
   s64 ReadCycleCounter(const char*, int) override { return cycles += 100; }
 
+  // The frame clock's running total (1/1024 s), which the characters' locomotion reads.
+  void SetClock(s32 ticks) { m_clockTime = ticks; }
   // Moves engine time on by one frame of the given length.
   void Advance(ZTime ticks) { m_engineTime += ticks; }
   // Installs the renderer (null takes it out) and the frame length in seconds the frame reports.

@@ -27,6 +27,7 @@
 #include "engine/enginedata/zgamedatafactory.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zactorlocomotion.h"
 #include "engine/system/_wintel/zmovieplayer.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
@@ -438,6 +439,8 @@ void ZEngineDataBase::AllocSequence(const u8* supData, u32 supSize) {
 
 void ZEngineDataBase::PrepareForLoad(SceneLoadParts& parts) {
   if (GameDataFactory && GameDataFactory->create) GameDataFactory->create();
+  // Climbs reserved in the scene before are free again, whether a scene or a saved game loads.
+  ZPathwayReservations::Clear();
   SetGeomStoreReserve(SceneGeomStoreReserve);
   // A restored game keeps the pause state it was saved with.
   if (!m_restoringSaveGame) SetPaused(false);

@@ -293,25 +293,6 @@ void ZActor::SetHidden(bool on) {
   if (!on && m_activationCount > 0) SnapToGround();
 }
 
-void ZActor::SnapToGround() {
-  ZMat3 mat;
-  ZVec3 pos;
-  GetTransform(&mat, &pos);
-  if (ShootIntoGround(&pos, true, false)) SetTransform(mat, pos);
-}
-
-u32 ZActor::ShootIntoGround(ZVec3* position, bool, bool) {
-  ZROOM* root = RootGroup();
-  if (!m_groundProbing || !root) return 0;
-  ZColiLine line;
-  line.start = *position;
-  line.start[1] += 100.0f;
-  line.delta = {0.0f, -250.0f, 0.0f};
-  if (!root->CollideLine(&line, m_probeMask)) return 0;
-  *position = line.hitPoint;
-  return 1;
-}
-
 s32 ZActor::SetAlive(s32 alive) {
   const s32 previous = m_alive;
   m_alive = alive;
@@ -634,12 +615,6 @@ float ZActor::ColumnSpeed(s32 column, float* stride) {
   return frames > 0 ? *stride * float(anim->FramesPerSecond()) / float(frames) : DefaultSpeed;
 }
 
-void ZActor::SetMoveAnim(s32 column, bool force) {
-  if (column == m_column && !force) return;
-  if (column != m_column) m_previousColumn = m_column;
-  m_column = column;
-}
-
 void ZActor::SetMoveAnimOverride(s32 moveType, s32 column, s32 offset, s32 extra) {
   // Overriding a column with what its record holds is no override at all.
   const ZMoveTypeRecord* own = IsKnownMoveType(moveType) ? m_moveTypes[moveType] : nullptr;
@@ -727,7 +702,10 @@ s32 ZActor::Die() {
   StopSpeech();
   SetTargetable(false);
   m_alive = 0;
-  if (m_locomotionState == StateOnPathway) m_locomotionState = 0;
+  if (m_locomotionState == StateOnPathway) {
+    ReleasePathway();
+    m_locomotionState = 0;
+  }
   m_column = 0;
   // Only a walk in progress is reported as cancelled.
   if (m_following || m_path) {

@@ -25,6 +25,8 @@
 #include "engine/zstdlib/zstring.h"
 
 class CConsoleCommandFloat;
+class DoorRecord;
+struct ZColiLine;
 class REFTAB;
 class ZItem;
 class ZPathfinder3;
@@ -169,9 +171,10 @@ class ZActor : public ZLNKWHANDS {
   virtual void SetFaceDirection(const ZVec3* direction);
   virtual ZVec3* GetFaceDirection() { return &m_faceDirection; }
   virtual ZVec3* GetMoveTargetPosition() { return &m_moveTargetPosition; }
-  // Locomotion's (not done here).
-  virtual void FindNextDoor() {}
-  virtual s32 FindNextPathway() { return 0; }
+  // The first door ahead on the path becomes the next door (each door is met once).
+  virtual void FindNextDoor();
+  // The next climb of the path; the pathway being crossed while on one. Answers its vertex (0: none).
+  virtual s32 FindNextPathway();
   // Path options, consumed by the next accepted path.
   virtual void SetStopShort(float distance) { m_stopShort = distance; }
   virtual void SetMaxPathLength(float length) { m_maxPathLength = length; }
@@ -183,9 +186,11 @@ class ZActor : public ZLNKWHANDS {
   virtual u32 GetTargetArea() { return m_targetArea; }
   virtual void SkipAreaCutOnce() { m_skipAreaCutOnce = 1; }
   virtual void SetNoGoalPoint(u8 on) { m_noGoalPoint = on; }
-  // With ground probing on, moves the position onto the ground below it (a line from 100 above,
-  // 250 long); 1 for a hit, 0 (the position unchanged) when nothing lies there. The full probe is
-  // the locomotion's.
+  // With ground probing on, moves the position onto the ground below it: a line from 100 above 250
+  // long, the same from a random place 10 aside, then one 5000 long. Answers the GeomRef of the
+  // ground hit (the position unchanged and the probe failed when nothing lies there). With findRoom
+  // the room above the ground becomes the actor's. Nothing in a cut sequence, or out of view unless
+  // forced.
   virtual u32 ShootIntoGround(ZVec3* position, bool force, bool findRoom);
   virtual void SetSpeedFactor(float factor) { m_speedFactor = factor; }
   // Stops following: the path goes, the event follows from FinishPathFollow.
@@ -234,8 +239,14 @@ class ZActor : public ZLNKWHANDS {
   // Follows a path the caller made (owned from now on).
   void FollowPath(ZPfPath* path, bool groundProbingOff);
   void SetMoveSoundPercent(s32 percent) { m_moveSoundPercent = percent; }
-  // The current move-animation column (locomotion's; it only records the column here).
-  void SetMoveAnim(s32 column, bool force);
+  // Makes the column the move animation (nothing when it is current and not forced): its duration,
+  // start offset and phase. False, the column recorded as missing, when the move type has no usable
+  // animation for it (none, no frames or no frame rate).
+  bool SetMoveAnim(s32 column, bool force);
+  // Poses the move animation at the phase (blended with a walking turn).
+  void ApplyMoveAnim();
+  // The step and cloth sounds of the walk cycle, near the hero only.
+  void PlayMoveSounds();
   // Whether a shape of the box geom holds the world point within the margin of its bounds.
   static bool AreaHolds(ZGEOM* area, const ZVec3& point, float margin);
 
@@ -301,9 +312,19 @@ class ZActor : public ZLNKWHANDS {
   static void ResetUpdateCounters();
 
  protected:
-  // Locomotion (its own Part): the distance covered this frame. Here the actor leaves its placement.
-  virtual float UpdatePathFollow() { return 0.0f; }
-  virtual float UpdatePathFollowCheap() { return 0.0f; }
+  // One locomotion step in view and out of view (zactorwalk.cpp); the distance left to the steering
+  // point.
+  virtual float UpdatePathFollow();
+  virtual float UpdatePathFollowCheap();
+  // Moves the steering point on (about one look-ahead ahead of the body) and the body by the step
+  // towards it; the distance left.
+  float SteerAlongPath(ZVec3* moved, const ZVec3& position, float step);
+  // Out of view: the body runs one look-ahead behind the steering point on the path.
+  float AdvanceAlongPath(ZVec3* moved, const ZVec3& position, float step);
+  // Turns the facing towards the wanted direction at the rate, the turn rate accelerating.
+  void TurnTowards(ZVec3* out, const ZVec3& facing, const ZVec3& wanted, float rate);
+  // Doors within 100 ahead open or cancel the walk; a climb reached is reserved and started.
+  void UpdateDoorsAndPathways(float remaining);
   // Whether a thinned frame lets the actor update.
   bool TakesThisFrame();
 
@@ -344,6 +365,31 @@ class ZActor : public ZLNKWHANDS {
   void StartFollowing();
   // The target list.
   void LeaveTargetList();
+  // Locomotion steps (zactorwalk.cpp).
+  void AnimationDrivenStep(ZVec3* position, ZMat3* mat, ZVec3* facing);
+  float StepLength(float dt) const;
+  void RunLocomotionState(float dt, float remaining, const ZVec3& position, ZVec3* moved, ZVec3* facing);
+  void StartWalking(float remaining);
+  void WalkOn(float dt, float remaining, ZVec3* facing);
+  void Arrive(const ZVec3& position, ZVec3* moved, ZVec3* facing);
+  void FinishWalk(ZVec3* moved, ZVec3* facing);
+  void TurnOnTheSpot(float dt, ZVec3* moved, ZVec3* facing);
+  void TurnRoundWhileWalking(float dt, ZVec3* facing);
+  void CrossPathway(float dt, ZVec3* moved, ZVec3* facing);
+  void EndPathwayCrossing(ZVec3* moved, s32 nextState);
+  void FollowGround(float step, float remaining, ZVec3* moved);
+  void ChooseWalkingColumn();
+  void EmitStepParticles(float step);
+  void PlaceFacing(const ZVec3& facing, const ZVec3& position);
+  void FitLookAheadToCorner(s32 vertex);
+  void OpenDoorAhead();
+  void StartPathwayWhenReached(float remaining);
+  void ReleasePathway();
+  void AdvanceCheap(float dt, float remaining, const ZVec3& position, ZVec3* moved, ZVec3* facing);
+  bool HasColumn(s32 column) { return GetMoveTypeAnim(column) != nullptr; }
+  // The usable animation of the column: null for none, no frames or no frame rate.
+  const ZAnimRecord* UsableColumnAnim(s32 column);
+  void ProbeLine(ZVec3* position, const ZVec3& start, float length, ZColiLine* line, bool* hit);
 
   zstring m_displayName;
   u32 m_heroRef = 0;
@@ -392,6 +438,18 @@ class ZActor : public ZLNKWHANDS {
   u8 m_noGoalPoint = 0;
   u8 m_pathCutAtArea = 0;
   float m_nextDoorDistance = 0.0f;
+  DoorRecord* m_nextDoor = nullptr;
+  u8 m_doorForceLock = 0;
+  u8 m_doorForceOpen = 0;
+  s32 m_pathwayNumber = 0;
+  u16 m_pathwayPoint = 0;
+  u16 m_pathwayKind = 0;
+  float m_pathwayStartDistance = 0.0f;
+  ZVec3 m_pathwayStart{};
+  ZVec3 m_pathwayEnd{};
+  ZVec3 m_pathwayDirection{};
+  float m_stepParticleDistance = 0.0f;
+  float m_lastStepPhase = 0.0f;
   u8 m_groundProbing = 1;
   u32 m_probeMask = 1;
   u8 m_probeFailed = 0;

@@ -332,7 +332,10 @@ void ZActor::PlaceAt(const ZMat3& mat, const ZVec3& pos) {
   if (m_following) {
     StopPathFollow(2, 2, false);
     m_following = 0;
-    if (m_locomotionState == StateOnPathway) m_locomotionState = 0;
+    if (m_locomotionState == StateOnPathway) {
+      ReleasePathway();
+      m_locomotionState = 0;
+    }
     FinishPathFollow(IsAlive() != 0);
   }
   m_moveTargetPosition = pos;

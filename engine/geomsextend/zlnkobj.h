@@ -331,6 +331,8 @@ class ZLNKOBJ : public ZSTDOBJ {
   std::vector<ZLnkAnimJob*> GetJobs();
   // The job of a play number; null when none.
   ZLnkAnimJob* FindJob(s32 id);
+  // The first job in start order that the test accepts; null when none does. Allocates nothing.
+  ZLnkAnimJob* FindJobIf(bool (*test)(const ZLnkAnimJob& job));
   const ZLnkBoneSlot* GetBoneSlot(int bone) const;
   const ZMat3& GetRootRotationDelta() const { return m_rootRotDelta; }
   const ZVec3& GetRootTranslationDelta() const { return m_rootPosDelta; }

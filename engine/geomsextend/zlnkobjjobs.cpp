@@ -251,6 +251,16 @@ std::vector<ZLnkAnimJob*> ZLNKOBJ::GetJobs() {
   return jobs;
 }
 
+ZLnkAnimJob* ZLNKOBJ::FindJobIf(bool (*test)(const ZLnkAnimJob& job)) {
+  if (!m_jobs) return nullptr;
+  REFTABITER it;
+  m_jobs->StartLoop(&it);
+  while (uword* record = m_jobs->GetNextRecordNoCheck(&it)) {
+    if (test(*JobOf(record))) return JobOf(record);
+  }
+  return nullptr;
+}
+
 ZLnkAnimJob* ZLNKOBJ::FindJob(s32 id) {
   for (ZLnkAnimJob* job : GetJobs()) {
     if (job->id == id) return job;

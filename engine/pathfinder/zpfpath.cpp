@@ -1,10 +1,14 @@
 #include "engine/pathfinder/zpfpath.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/zstdlib/zmalloc.h"
 
 namespace {
+
+// Segments shorter than this count as walked at once.
+constexpr float TooSmall = 1.0f / 8192.0f;
 
 // A zeroed block of the engine allocator; at least one byte, so an empty path has arrays too.
 void* ZeroedBlock(size_t bytes) {
@@ -36,4 +40,32 @@ void ZPfPath::Release(ZPfPath* path) {
   EngineFree(path->doorNumbers);
   EngineFree(path->pathwayTags);
   EngineFree(path);
+}
+
+s32 ZPfPath::FindSegment(float distance) {
+  const s32 last = count - 1;
+  cursor = std::clamp(cursor, s32(0), std::max(last, s32(0)));
+  while (cursor > 0 && vertices[cursor].length > distance) --cursor;
+  while (cursor < last && vertices[cursor].length <= distance) ++cursor;
+  return cursor;
+}
+
+ZVec3 ZPfPath::PointAt(float distance) {
+  if (distance < 0.0f || count < 2) return vertices[0].position;
+  if (distance >= totalLength) return vertices[count - 1].position;
+  const s32 i = std::max(FindSegment(distance), s32(1));
+  const ZPfPathVertex& from = vertices[i - 1];
+  const ZPfPathVertex& to = vertices[i];
+  const float span = to.length - from.length;
+  // A segment too short to divide by counts as walked.
+  if (span <= TooSmall) return to.position;
+  return from.position + (to.position - from.position) * ((distance - from.length) / span);
+}
+
+ZVec3 ZPfPath::SegmentDirection(s32 vertex) const {
+  if (count < 2 || vertex < 1 || vertex >= count) return {0.0f, 0.0f, 1.0f};
+  ZVec3 d = vertices[vertex].position - vertices[vertex - 1].position;
+  d.y = 0.0f;
+  if (d.NormalizeUnlessZero() == 0.0f) return {0.0f, 0.0f, 1.0f};
+  return d;
 }

@@ -26,4 +26,14 @@ struct ZPfPath {
   static ZPfPath* Create(s32 count);
   // Frees the path and its arrays; null is nothing.
   static void Release(ZPfPath* path);
+
+  // Walking along the path (a path of at least one vertex). Moves the cursor to the first vertex
+  // whose length lies beyond the distance (the last vertex at most) and answers it.
+  s32 FindSegment(float distance);
+  // The point at the distance along the path: the first vertex before it, the last one at or past
+  // the total length. Moves the cursor.
+  ZVec3 PointAt(float distance);
+  // The horizontal unit direction of the segment that ends at the vertex (1..count-1); (0, 0, 1) for
+  // a path of one vertex or a segment without horizontal extent.
+  ZVec3 SegmentDirection(s32 vertex) const;
 };

@@ -11,7 +11,6 @@
 #include "tests/geomsbase/primtestsupport.h"
 
 ZGEOM_CLASSINFO(ShotTarget, "ZSTDOBJ", 0x207F71, 0);
-ZGEOM_CLASSINFO(BoxRoom, "ZROOM", 0x107F72, 0);
 
 void* ShotTarget::OnMessage(u32 message, uword data) {
   heard.push_back(u16(message));
@@ -34,45 +33,6 @@ std::vector<uword> ShotTarget::DataOf(const char* message) const {
   for (size_t i = 0; i < heard.size(); ++i)
     if (heard[i] == EngineMessageId(message)) data.push_back(heardData[i]);
   return data;
-}
-
-bool BoxRoom::CollideQueryWithRenderer(ZColiLine* query, uword, uword classMask, uword, uword, uword) {
-  ++queries;
-  bool hit = false;
-  for (const Box& box : boxes) {
-    ZBaseGeom* node = box.geom->GetNode();
-    if (!node || node->IsSwitchedOff() || !(node->GetFlags() & classMask)) continue;
-    // The slabs: the line enters the box at the largest entry of its three axes.
-    float enter = 0.0f, leave = query->hitFraction;
-    int axis = -1;
-    bool misses = false;
-    for (int a = 0; a < 3 && !misses; ++a) {
-      float start = query->start[a], delta = query->delta[a];
-      if (delta == 0.0f) {
-        misses = start < box.low[a] || start > box.high[a];
-        continue;
-      }
-      float t0 = (box.low[a] - start) / delta, t1 = (box.high[a] - start) / delta;
-      if (t0 > t1) std::swap(t0, t1);
-      if (t0 > enter) enter = t0, axis = a;
-      leave = std::min(leave, t1);
-      misses = enter > leave;
-    }
-    if (misses || enter >= query->hitFraction) continue;
-    query->hitFraction = enter;
-    query->hitPoint = query->start + query->delta * enter;
-    query->hitObject = box.geom;
-    // A small triangle in the face entered (the box's geom stands at the origin, unturned).
-    ZVec3 u{}, v{};
-    u[(axis + 1) % 3] = 1.0f;
-    v[(axis + 2) % 3] = 1.0f;
-    if (axis < 0) u = {1.0f, 0.0f, 0.0f}, v = {0.0f, 1.0f, 0.0f};
-    query->hitTriangle[0] = query->hitPoint;
-    query->hitTriangle[1] = query->hitPoint + u;
-    query->hitTriangle[2] = query->hitPoint + v;
-    hit = true;
-  }
-  return hit;
 }
 
 ProjectileTest::ProjectileTest(u32 nodes, u32 objectBytes) : GeomTest(nodes, objectBytes) {

@@ -1,6 +1,5 @@
 // Shots in a scene of boxes: the root is a room whose line queries meet the boxes of its target
-// list (world space, axis-aligned), each standing for a geom whose node flags must meet the query's
-// class mask, as the renderer's collision object answers. Targets note the messages they receive.
+// list (BoxRoom). Targets note the messages they receive.
 #pragma once
 
 #include <functional>
@@ -28,19 +27,6 @@ class ShotTarget : public ZSTDOBJ {
   int Count(const char* message) const;
   // The data of every message of the name, in order.
   std::vector<uword> DataOf(const char* message) const;
-};
-
-class BoxRoom : public ZROOM {
- public:
-  using ZROOM::ZROOM;
-  bool CollideQueryWithRenderer(ZColiLine* query, uword kind, uword classMask, uword surfaceKind,
-                                uword testStatic, uword testMoving) override;
-  struct Box {
-    ZGEOM* geom;
-    ZVec3 low, high;
-  };
-  std::vector<Box> boxes;
-  int queries = 0;
 };
 
 class ProjectileTest : public GeomTest {

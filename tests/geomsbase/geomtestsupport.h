@@ -41,6 +41,22 @@ class RecordingGeom : public ZSTDOBJ {
   void* OnMessage(u32 message, uword data) override;
 };
 
+// A room whose line queries meet the boxes of its list (world space, axis-aligned), each standing
+// for a geom whose node flags must meet the query's class mask, as the renderer's collision object
+// answers; it counts the queries.
+class BoxRoom : public ZROOM {
+ public:
+  using ZROOM::ZROOM;
+  bool CollideQueryWithRenderer(ZColiLine* query, uword kind, uword classMask, uword surfaceKind,
+                                uword testStatic, uword testMoving) override;
+  struct Box {
+    ZGEOM* geom;
+    ZVec3 low, high;
+  };
+  std::vector<Box> boxes;
+  int queries = 0;
+};
+
 class GeomTest : public SceneTest {
  protected:
   explicit GeomTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);

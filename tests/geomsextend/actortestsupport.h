@@ -37,9 +37,10 @@ class TestActor : public ZActor {
 
   void* OnMessage(u32 message, uword data) override;
   const ZAnimRecord* OffsetToAnim(s32 offset) override;
-  // Counts the frames that reached the locomotion.
-  float UpdatePathFollow() override { return ++updates, 0.0f; }
-  float UpdatePathFollowCheap() override { return ++updates, 0.0f; }
+  // Counts the frames that reached the locomotion; with walks set the actor walks as an actor does.
+  float UpdatePathFollow() override { return ++updates, walks ? ZActor::UpdatePathFollow() : 0.0f; }
+  float UpdatePathFollowCheap() override { return ++updates, walks ? ZActor::UpdatePathFollowCheap() : 0.0f; }
+  using ZActor::SteerAlongPath;
   using ZActor::TakesThisFrame;
 
   // Path events, heard sounds ("Msg_Sound_..." with the loudness x 100 as value) and
@@ -47,6 +48,7 @@ class TestActor : public ZActor {
   std::vector<ActorEvent> events;
   std::map<s32, const TestAnim*> anims;
   int updates = 0;
+  bool walks = false;
 };
 
 // A pathfinder that answers from the test: at once from inside the request (with the path given,

@@ -1,0 +1,302 @@
+// Actors walking their paths on a floor of boxes: move types with a walk cycle of 30 frames at 30
+// frames a second (100 units a cycle), frames of 1/25 s driven by the clock, and the events the
+// actor sends itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zactorlocomotion.h"
+#include "engine/pathfinder/zpathfinderblocker.h"
+#include "engine/pathfinder/zpfoctreepacked.h"
+#include "tests/geomsextend/actortestsupport.h"
+
+namespace {
+
+// A door that refuses every character.
+class LockedDoor : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  void* OnMessage(u32 message, uword data) override {
+    if (message == EngineMessageId("CanOpen")) {
+      if (u32* allowed = ZMsgRecord<u32>::From(data)) *allowed = 0;
+    }
+    return ZSTDOBJ::OnMessage(message, data);
+  }
+};
+
+// A pathfinder whose every door is the one the test gives.
+class DoorPathfinder : public TestPathfinder {
+ public:
+  using TestPathfinder::TestPathfinder;
+  DoorRecord* GetDoorRecord(s32) override { return &door; }
+  DoorRecord door;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(LockedDoor, "ZSTDOBJ", 0x2F7A21, 0);
+ZGEOM_CLASSINFO(DoorPathfinder, "ZPathfinder3", 0x2F7A22, 0);
+
+namespace {
+
+using namespace ActorLocomotion;
+
+constexpr u32 FloorClass = 0x21;  // ground probes and corner lines both meet it
+constexpr u32 WallClass = 0x20;
+constexpr s32 FrameTicks = 41;  // about 1/25 s
+
+enum Anim : s32 { WalkCycle = 1, RunCycle, StopAnim, TurnAnim, TurnRoundAnim, ClimbAnim };
+
+class ActorWalkTest : public ActorTest {
+ protected:
+  ActorWalkTest()
+      : walkCycle({0, 0, 100}, 0, 29, 30),
+        runCycle({0, 0, 200}, 0, 29, 30),
+        stop({0, 0, 60}, 0, 14, 30),
+        turn({0, 0, 0}, 0, 14, 30),
+        turnRound({0, 0, 0}, 0, 14, 30),
+        climb({0, 0, 0}, 0, 19, 20) {
+    room = static_cast<BoxRoom*>(Add("Yard", "BoxRoom"));
+    database->SetRootGroup(room);
+    Box(FloorClass, {-5000, -10, -5000}, {5000, 0, 5000});
+    ZPathwayReservations::Clear();
+    walk.moveType = ZActor::MOVE_WALK;
+    walk.columns[Forward] = {WalkCycle, 0};
+    run = walk;
+    run.moveType = ZActor::MOVE_RUN;
+    run.columns[Forward] = {RunCycle, 0};
+  }
+  ~ActorWalkTest() override {
+    database->SetRootGroup(root);
+    ZPathwayReservations::Clear();
+  }
+
+  void Box(u32 classes, const ZVec3& low, const ZVec3& high) {
+    ZGEOM* box = Add("Box", "ZSTDOBJ", room);
+    box->GetNode()->ModifyFlags(classes, 0);
+    room->boxes.push_back({box, low, high});
+  }
+  // A started, walking actor standing at the position, facing -z (its matrix unturned).
+  TestActor* Walker(const char* name, const ZVec3& at = {}) {
+    TestActor* actor = MakeActor(name, at);
+    actor->walks = true;
+    for (auto [offset, anim] : {std::pair<s32, const TestAnim*>{WalkCycle, &walkCycle},
+                                {RunCycle, &runCycle},
+                                {StopAnim, &stop},
+                                {TurnAnim, &turn},
+                                {TurnRoundAnim, &turnRound},
+                                {ClimbAnim, &climb}})
+      actor->anims[offset] = anim;
+    actor->SetMoveTypeEntry(&walk);
+    actor->SetMoveTypeEntry(&run);
+    Start(actor);
+    return actor;
+  }
+  // Frames until the test holds (at most the limit); how many ran.
+  template <class Until>
+  int FramesUntil(std::vector<TestActor*> actors, Until until, int limit = 500) {
+    for (int frame = 1; frame <= limit; ++frame) {
+      now += FrameTicks;
+      ClockAt(now);
+      for (TestActor* actor : actors) actor->FrameUpdate();
+      if (until()) return frame;
+    }
+    return limit + 1;
+  }
+  static bool Heard(TestActor* actor, const char* name) {
+    for (const ActorEvent& event : actor->events)
+      if (event.name == name) return true;
+    return false;
+  }
+  static ZVec3 At(ZActor* actor) {
+    ZMat3 mat;
+    ZVec3 pos;
+    actor->GetTransform(&mat, &pos);
+    return pos;
+  }
+
+  TestAnim walkCycle, runCycle, stop, turn, turnRound, climb;
+  ZMoveTypeRecord walk{};
+  ZMoveTypeRecord run{};
+  BoxRoom* room;
+  s32 now = 1024;
+};
+
+// In view the actor steers, out of view it runs behind the steering point; both arrive.
+class ArrivalTest : public ActorWalkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ArrivalTest, AnActorWalking500UnitsArrivesAndReportsTheWalkFinished) {
+  TestActor* actor = Walker("Walker");
+  if (!GetParam()) actor->ReceiveMessage(EngineMessageId("CAM_LEAVECAMERA"), 0, nullptr);
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 250}, {0, 0, 500}}), false);
+  const int frames = FramesUntil({actor}, [&] { return Heard(actor, "PATHFINISHED"); });
+  ASSERT_LE(frames, 500) << "never arrived";
+  // 100 units a second, frames of 1/25 s: about five seconds.
+  EXPECT_GT(frames, 110);
+  EXPECT_NEAR(At(actor).z, 500.0f, 1.0f);
+  EXPECT_NEAR(At(actor).y, 0.0f, 1e-3f) << "on the floor";
+  EXPECT_FALSE(actor->IsFollowing());
+  EXPECT_EQ(actor->GetLocomotionState(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ArrivalTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InView" : "OutOfView");
+                         });
+
+// A walk shorter than 100 runs at walking pace.
+struct ShortWalkCase {
+  float length;
+  s32 moveType;
+};
+
+class ShortWalkTest : public ActorWalkTest, public ::testing::WithParamInterface<ShortWalkCase> {};
+
+TEST_P(ShortWalkTest, ARunShorterThan100BecomesAWalk) {
+  TestActor* actor = Walker("Runner");
+  ASSERT_TRUE(actor->SetMoveType(ZActor::MOVE_RUN, false));
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, GetParam().length}}), false);
+  FramesUntil({actor}, [] { return true; });
+  EXPECT_EQ(actor->GetMoveType(), GetParam().moveType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortWalkTest,
+                         ::testing::Values(ShortWalkCase{90.0f, ZActor::MOVE_WALK},
+                                           ShortWalkCase{100.0f, ZActor::MOVE_RUN}));
+
+TEST_F(ActorWalkTest, TheSteeringPointStaysAboutOneLookAheadInFront) {
+  TestActor* actor = Walker("Walker");
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 2000}}), false);
+  FramesUntil(
+      {actor}, [] { return false; }, 40);
+  const float ahead = actor->GetMoveTargetPosition()->z - At(actor).z;
+  EXPECT_NEAR(ahead, 100.0f, 12.0f);
+  EXPECT_GT(At(actor).z, 50.0f) << "the body walks";
+}
+
+TEST_F(ActorWalkTest, AWallNearACornerShortensTheLookAhead) {
+  walk.columns[Stop] = {StopAnim, 0};  // the largest stop distance becomes 60
+  TestActor* actor = Walker("Walker");
+  ASSERT_FLOAT_EQ(actor->GetStopDistance(3), 60.0f);
+  // The corner at (0, 300) turns to +x; the line across it runs along (1, 0, -1) from 10 up.
+  const ZVec3 across = ZVec3{1, 0, -1} * (1.0f / std::sqrt(2.0f));
+  const ZVec3 wall = ZVec3{0, 10, 300} + across * 30.0f;
+  Box(WallClass, wall - ZVec3{0.01f, 20, 0.01f}, wall + ZVec3{0.01f, 20, 0.01f});
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 300}, {300, 0, 300}}), false);
+  FramesUntil({actor}, [&] { return actor->GetPathDistance() > 300.0f; });
+  EXPECT_NEAR(actor->GetLookAheadDistance(), 50.0f, 0.5f);
+}
+
+// A body facing nearly away from where it must go.
+class TurnRoundTest : public ActorWalkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TurnRoundTest, TurnsRoundInPlaceWhenItHasTheAnimation) {
+  if (GetParam()) walk.columns[TurnRound] = {TurnRoundAnim, 0};
+  TestActor* actor = Walker("Walker");
+  // Facing -z turned by 5 degrees; the path runs +z.
+  ZMat3 mat;
+  const ZVec3 back{std::sin(0.0872665f), 0, std::cos(0.0872665f)};
+  Mat3FromDirection(mat, &back, nullptr);
+  actor->SetTransform(mat, {});
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 1000}}), false);
+  FramesUntil({actor}, [] { return true; });
+  EXPECT_EQ(actor->GetLocomotionState(), GetParam() ? 9 : 3);
+  EXPECT_EQ(actor->GetMoveAnim(), GetParam() ? s32(TurnRound) : s32(Forward));
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, TurnRoundTest, ::testing::Bool());
+
+TEST_F(ActorWalkTest, ArrivingWithAFaceDirectionTurnsOnTheSpot) {
+  walk.columns[TurnLeft90] = {TurnAnim, 0};
+  walk.columns[TurnLeft135] = {TurnAnim, 0};
+  TestActor* actor = Walker("Walker");
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 150}}), false);
+  // Walking +z, the face direction 100 degrees to the side the turns call left.
+  const float a = 100.0f * 3.14159265f / 180.0f;
+  const ZVec3 face{std::sin(a), 0, std::cos(a)};
+  actor->SetFaceDirection(&face);
+  std::vector<s32> columns;
+  FramesUntil({actor}, [&] {
+    columns.push_back(actor->GetMoveAnim());
+    return Heard(actor, "PATHFINISHED");
+  });
+  EXPECT_NE(std::find(columns.begin(), columns.end(), s32(TurnLeft90)), columns.end());
+  EXPECT_EQ(std::find(columns.begin(), columns.end(), s32(TurnLeft135)), columns.end());
+}
+
+class PathwayWalkTest : public ActorWalkTest {
+ protected:
+  // A ledge 170 high from z 240 on.
+  PathwayWalkTest() { Box(FloorClass, {-500, 0, 240}, {500, 170, 600}); }
+  // A path over a climb of the kind: along z to 200, up 170 to 250, on to 500, offset in x.
+  ZPfPath* Climb(float x, u16 kind) {
+    ZPfPath* path = PathThrough({{x, 0, 0}, {x, 0, 100}, {x, 0, 200}, {x, 170, 250}, {x, 170, 500}});
+    traversal.flags = kind;
+    traversal.pathway = 5;
+    path->pathwayTags[2] = &traversal;
+    path->pathwayTags[3] = &traversal;
+    return path;
+  }
+  ZPfTraversal traversal{};
+};
+
+TEST_F(PathwayWalkTest, TheSecondActorAtAPathwayWaitsUntilTheFirstHasCrossed) {
+  walk.columns[22] = {ClimbAnim, 0};
+  TestActor* first = Walker("First");
+  TestActor* second = Walker("Second", {100, 0, -40});
+  first->FollowPath(Climb(0, 0), false);
+  second->FollowPath(Climb(100, 0), false);
+  bool waited = false, firstCrossed = false;
+  const int frames = FramesUntil({first, second}, [&] {
+    if (second->GetLocomotionState() == ZActor::StateWaitingForPathway) {
+      EXPECT_EQ(first->GetLocomotionState(), ZActor::StateOnPathway);
+      EXPECT_EQ(ZPathwayReservations::HolderOf(5), first);
+      waited = true;
+    }
+    if (second->GetLocomotionState() == ZActor::StateOnPathway)
+      firstCrossed = ZPathwayReservations::HolderOf(5) == second;
+    return Heard(first, "PATHFINISHED") && Heard(second, "PATHFINISHED");
+  });
+  ASSERT_LE(frames, 500);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(firstCrossed) << "then crosses itself";
+  EXPECT_NEAR(At(second).y, 170.0f, 1e-3f);
+  EXPECT_EQ(ZPathwayReservations::Count(), 0);
+}
+
+TEST_F(PathwayWalkTest, APathwayOfKind4IsWalkedAndReleasedAtOnce) {
+  TestActor* actor = Walker("Walker");
+  actor->FollowPath(Climb(0, u16(PathwayKindWalked)), false);
+  bool climbed = false;
+  FramesUntil({actor}, [&] {
+    climbed |= actor->GetLocomotionState() == ZActor::StateOnPathway ||
+               actor->GetLocomotionState() == ZActor::StateWaitingForPathway;
+    EXPECT_EQ(ZPathwayReservations::Count(), 0);
+    return Heard(actor, "PATHFINISHED");
+  });
+  EXPECT_FALSE(climbed);
+}
+
+TEST_F(ActorWalkTest, ALockedDoorCancelsTheWalk) {
+  auto* pathfinder = static_cast<DoorPathfinder*>(Add("PathFinder", "DoorPathfinder"));
+  ZGEOM* door = Add("Door", "LockedDoor");
+  pathfinder->door.SetDoor(Ref(door));
+  TestActor* actor = Walker("Walker");
+  actor->SetPathfinder(pathfinder);
+  ZPfPath* path = PathThrough({{0, 0, 0}, {0, 0, 200}, {0, 0, 400}});
+  path->doorNumbers[1] = 1;
+  actor->FollowPath(path, false);
+  FramesUntil({actor}, [&] { return !actor->IsFollowing(); });
+  EXPECT_TRUE(Heard(actor, "PATHCANCELEDLOCKEDDOOR"));
+  EXPECT_FALSE(Heard(actor, "PATHFINISHED"));
+  EXPECT_LT(At(actor).z, 200.0f) << "stopped before the door";
+}
+
+}  // namespace
