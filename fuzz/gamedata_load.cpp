@@ -44,7 +44,7 @@ void Scene() {
   ZBaseGeom* group = store->CreateGeomByClassName("Patrol", "ZGROUP", nullptr, nullptr);
   for (const char* name : {"Guard", "Sergeant", "Rebel"})
     store->CreateGeomByClassName(name, "ZActor", group, nullptr);
-  store->CreateGeomByClassName("Hero", "ZPlayer", group, nullptr);
+  store->CreateGeomByClassName("Hero", "ZPlayerTest", group, nullptr);
   ZBaseGeom* gate = store->CreateGeomByClassName("Gate", "ZSTDOBJ", group, nullptr);
   ZBaseGeom* manhole = store->CreateGeomByClassName("Manhole", "ZSTDOBJ", group, nullptr);
   gate->GetOwner()->CreateEvent("FuzzFenceGate", 0);

@@ -8,7 +8,7 @@
 #include "tests/geomsbase/primtestsupport.h"
 
 InventoryFixture::InventoryFixture() : WeaponTest(1024, 1 << 20) {
-  hero = static_cast<ZPlayer*>(Add("Hero", "ZPlayer", room));
+  hero = static_cast<ZPlayer*>(Add("Hero", "ZPlayerTest", room));
   inventory = static_cast<ZGEOM_Inventory*>(hero->CreateEvent("ZGEOM_Inventory", -1));
   inventory->SetUpWithoutProperties();
   inventory->CallTimed(EVENT_INIT, 0, 0);
