@@ -321,6 +321,9 @@ class ZActor : public ZLNKWHANDS {
   float SteerAlongPath(ZVec3* moved, const ZVec3& position, float step);
   // Out of view: the body runs one look-ahead behind the steering point on the path.
   float AdvanceAlongPath(ZVec3* moved, const ZVec3& position, float step);
+  // Tells the destination once the steering point nears the path's end, and ends the walk past it:
+  // cut short at the target area, else finished with the given value.
+  void EndWalkAtPathEnd(s32 finishedValue);
   // Turns the facing towards the wanted direction at the rate, the turn rate accelerating.
   void TurnTowards(ZVec3* out, const ZVec3& facing, const ZVec3& wanted, float rate);
   // Doors within 100 ahead open or cancel the walk; a climb reached is reserved and started.

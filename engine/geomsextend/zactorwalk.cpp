@@ -413,16 +413,7 @@ float ZActor::SteerAlongPath(ZVec3* moved, const ZVec3& position, float step) {
     if (changed || entered != segment) FitLookAheadToCorner(entered - 1);
     m_moveTargetPosition = m_path->PointAt(m_pathDistance);
     m_moveTargetDirection = m_path->SegmentDirection(m_path->FindSegment(m_pathDistance));
-    if (!m_nearEndReported && m_pathDistance + NearEnd > m_path->totalLength) {
-      m_nearEndReported = 1;
-      UpdateDestination(1);
-    }
-    if (m_path && m_pathDistance > m_path->totalLength) {
-      if (m_pathCutAtArea)
-        StopPathFollow(2, 3, false);
-      else
-        StopPathFollow(1, 3, true);
-    }
+    EndWalkAtPathEnd(3);
   }
   const ZVec3 toTarget = Flat(m_moveTargetPosition - position);
   float distance = 0.0f;
@@ -462,17 +453,21 @@ float ZActor::AdvanceAlongPath(ZVec3* moved, const ZVec3& position, float step) 
   *moved = m_path->PointAt(m_pathDistance - m_lookAhead);
   m_heading = m_path->SegmentDirection(m_path->FindSegment(m_pathDistance - m_lookAhead));
   const float result = m_lookAhead;
+  EndWalkAtPathEnd(0);
+  return result;
+}
+
+void ZActor::EndWalkAtPathEnd(s32 finishedValue) {
   if (!m_nearEndReported && m_pathDistance + NearEnd > m_path->totalLength) {
     m_nearEndReported = 1;
     UpdateDestination(1);
   }
-  if (m_path && m_pathDistance > m_path->totalLength) {
-    if (m_pathCutAtArea)
-      StopPathFollow(2, 3, false);
-    else
-      StopPathFollow(1, 0, true);
-  }
-  return result;
+  // The notice may have ended the walk and taken the path.
+  if (!m_path || m_pathDistance <= m_path->totalLength) return;
+  if (m_pathCutAtArea)
+    StopPathFollow(2, 3, false);
+  else
+    StopPathFollow(1, finishedValue, true);
 }
 
 void ZActor::TurnTowards(ZVec3* out, const ZVec3& facing, const ZVec3& wanted, float rate) {
