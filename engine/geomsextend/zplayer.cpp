@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -214,9 +215,16 @@ void ZPlayer::GiveAllItems() { ReceiveMessage(EngineMessageId("MSG_GIVEALLITEMS"
 
 void ZPlayer::PreInit() {
   SetControlMode(0);
+  CreateMovements();
   ZLNKWHANDS::PreInit();
   m_ready = 1;
   JoinActionReceivers();
+}
+
+void ZPlayer::PostInit() {
+  ZLNKWHANDS::PostInit();
+  for (u32 i = 1; i <= m_movementCount; i++)
+    if (ZMovement* movement = GetMovement(s32(i))) movement->Init();
 }
 
 void ZPlayer::JoinActionReceivers() {
@@ -254,6 +262,10 @@ bool ZPlayer::Save(ZSaveGame* writer) {
       ->Write(m_controlEnabled);
   writer->Write(m_collisionDisables)->Write(m_controlLocks)->Write(m_cutSequences);
   writer->Write(m_soundRef)->Write(m_mass);
+  for (u32 i = 1; i <= m_movementCount; i++) {
+    ZMovement* movement = GetMovement(s32(i));
+    if (movement && !movement->Save(writer)) return false;
+  }
   return true;
 }
 
@@ -281,6 +293,11 @@ bool ZPlayer::Load(ZLoadGame* reader) {
   reader->Read(&m_soundRef);
   reader->Read(&m_mass);
   m_radii = {35.0f, 100.0f, 35.0f};
+  CreateMovements();
+  for (u32 i = 1; i <= m_movementCount; i++) {
+    ZMovement* movement = GetMovement(s32(i));
+    if (movement && !movement->Load(reader)) return false;
+  }
   m_ready = 1;
   return !reader->HasFailed();
 }
@@ -474,4 +491,63 @@ void ZPlayer::UpdateItemInfo() {
   if (IsPairedHandgun(GetFirstHandWeapon()) && IsPairedHandgun(GetSecondHandWeapon()))
     SetSecondHandItemState(IS_ACTIVATE);
   SendToSceneValue("rOSD", "MSG_UPDATEITEMINFO");
+}
+
+// Movements ------------------------------------------------------------------------------------------
+
+ZMovement* ZPlayer::NewMovement(s32 type) { return new (std::nothrow) ZMovement(this, type); }
+
+ZMovement* ZPlayer::CreateMovementRun() { return NewMovement(ZMovement::TypeRun); }
+ZMovement* ZPlayer::CreateMovementStand() { return NewMovement(ZMovement::TypeStand); }
+ZMovement* ZPlayer::CreateMovementClimbLadder() { return NewMovement(ZMovement::TypeClimbLadder); }
+ZMovement* ZPlayer::CreateMovementClimbOn() { return NewMovement(ZMovement::TypeClimbOn); }
+ZMovement* ZPlayer::CreateMovementRootMotion() { return NewMovement(ZMovement::TypeRootMotion); }
+
+void ZPlayer::AddMovement(ZMovement* movement) {
+  std::unique_ptr<ZMovement> owned(movement);
+  if (!owned) return;
+  const s32 index = owned->GetType();
+  if (index < 1 || index >= MovementSlots) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %s cannot file a movement of type %d", GetShownName(),
+                                    int(index));
+    return;
+  }
+  if (m_currentMovement == m_movements[size_t(index)].get()) m_currentMovement = nullptr;
+  m_movements[size_t(index)] = std::move(owned);
+  if (u32(index) > m_movementCount) m_movementCount = u32(index);
+}
+
+void ZPlayer::CreateMovements() {
+  m_currentMovement = nullptr;
+  for (auto& movement : m_movements) movement.reset();
+  AddMovement(CreateMovementRootMotion());
+  AddMovement(CreateMovementRun());
+  AddMovement(CreateMovementStand());
+  AddMovement(CreateMovementClimbLadder());
+  AddMovement(CreateMovementClimbOn());
+  SetMovement(ZMovement::TypeStand);
+}
+
+ZMovement* ZPlayer::GetMovement(s32 index) {
+  if (index < 0 || index >= MovementSlots) return nullptr;
+  return m_movements[size_t(index)].get();
+}
+
+ZMovement* ZPlayer::SetMovement(s32 index) {
+  // A null current movement would be driven every frame: an empty index changes nothing.
+  if (ZMovement* movement = GetMovement(index)) m_currentMovement = movement;
+  return m_currentMovement;
+}
+
+s32 ZPlayer::GetMovementIndex() { return m_currentMovement ? m_currentMovement->GetType() : 0; }
+
+void ZPlayer::FindHandAnims() {
+  ZLNKWHANDS::FindHandAnims();
+  for (u32 i = m_movementCount; i >= 1; i--)
+    if (ZMovement* movement = GetMovement(s32(i))) movement->FindAnims();
+}
+
+void ZPlayer::OnAnimEnded(const char* name, u32 flags) {
+  ZLNKWHANDS::OnAnimEnded(name, flags);
+  if ((flags & 0x1000) && m_currentMovement) m_currentMovement->OnAnimEnded();
 }

@@ -10,7 +10,11 @@
 // player's GeomRef too, so a deleted player leaves nothing dangling behind.
 #pragma once
 
+#include <array>
+#include <memory>
+
 #include "engine/geomsextend/zlnkwhands.h"
+#include "engine/geomsextend/zmovement.h"
 
 // What GetAnimInfo fills for an animation: its speed (units per 1/60 s), frame count and root travel.
 struct ZPlayerAnimInfo {
@@ -66,8 +70,11 @@ class ZPlayer : public ZLNKWHANDS {
   // last end unlocks and puts the player back relative to that ground.
   void StartCutSequence() override;
   void EndCutSequence() override;
-  // Steered by the player, the hands' start, then ready and in the scene's "ActionReceiverList".
+  // Steered by the player, the movements built, the hands' start, then ready and in the scene's
+  // "ActionReceiverList".
   void PreInit() override;
+  // The hands' post-initialisation, then every movement's Init from index 1 up.
+  void PostInit() override;
   // Externally driven: the IK object's update alone. Not ready or hidden: nothing. Otherwise the
   // debug step, the control step and the character's own update.
   void FrameUpdate() override;
@@ -83,6 +90,10 @@ class ZPlayer : public ZLNKWHANDS {
   bool IsUnnoticedNear() override { return (m_controlFlags & ControlUnnoticed) != 0; }
   bool IsDead() override { return (m_controlFlags & ControlDead) != 0; }
   void OnAction(ZEventBase*) override {}
+  // The hands' animations, then every movement's own from the highest index down.
+  void FindHandAnims() override;
+  // A job that drives the whole body (flag 0x1000) ended: the current movement hears of it.
+  void OnAnimEnded(const char* name, u32 flags) override;
 
   // Player operations -------------------------------------------------------------------------------
   virtual s32 GetSoundRef() { return m_soundRef; }
@@ -127,6 +138,29 @@ class ZPlayer : public ZLNKWHANDS {
   virtual void ControlHook(uword a, uword b, uword c, uword d) = 0;
   virtual bool IsControlEnabled() { return m_controlEnabled != 0; }
 
+  // Movements ---------------------------------------------------------------------------------------
+  // The index of the current movement (0 without one).
+  virtual s32 GetMovementIndex();
+  // Files the movement (owned from now on) at its own type number; the movement count grows to it.
+  // Null or a type outside 1-31 is refused (and deleted).
+  virtual void AddMovement(ZMovement* movement);
+  // Deletes every movement, runs the five factories (each result filed) and starts standing.
+  virtual void CreateMovements();
+  // The factories; a failed allocation gives null, which is not filed.
+  virtual ZMovement* CreateMovementRun();
+  virtual ZMovement* CreateMovementStand();
+  virtual ZMovement* CreateMovementClimbLadder();
+  virtual ZMovement* CreateMovementClimbOn();
+  virtual ZMovement* CreateMovementRootMotion();
+  // The movement at the index; null when there is none.
+  virtual ZMovement* GetMovement(s32 index);
+  // Makes the movement at the index current and returns it; an empty index keeps the current one
+  // (and answers it).
+  virtual ZMovement* SetMovement(s32 index);
+  ZMovement* GetCurrentMovement() const { return m_currentMovement; }
+  // The highest index ever filed.
+  u32 GetMovementCount() const { return m_movementCount; }
+
   void SetControlFlags(u32 flags) { m_controlFlags = flags; }
   bool IsCollisionEnabled() const { return m_collisionEnabled != 0; }
   bool IsExternallyDriven() const { return m_externallyDriven != 0; }
@@ -165,6 +199,8 @@ class ZPlayer : public ZLNKWHANDS {
   // Lets go of the held body: flags cleared, "MSG_DRAGEND" to it when it still resolves.
   void ReleaseHeldBody();
   void JoinActionReceivers();
+  // A movement of the base kind for the type; null when the allocation fails.
+  ZMovement* NewMovement(s32 type);
 
   u8 m_ready = 0;
   u32 m_heldBody = 0;
@@ -203,4 +239,7 @@ class ZPlayer : public ZLNKWHANDS {
   u32 m_msgReloadWeapon = 0;
   u32 m_msgPushButton = 0;
   u8 m_commandsJoined = 0;
+  ZMovement* m_currentMovement = nullptr;
+  u32 m_movementCount = 0;
+  std::array<std::unique_ptr<ZMovement>, MovementSlots> m_movements;
 };

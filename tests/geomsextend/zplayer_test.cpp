@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,20 @@ extern "C" ZGEOMCLASSINFO ZPlayer_ClassInfo;
 extern "C" ZGEOMCLASSINFO ZPlayerTest_ClassInfo;
 
 ZGEOM_CLASSINFO(NotingPlayer, "ZPlayerTest", NotingPlayer::TypeId, 0);
+
+namespace {
+
+// A test player whose standing movement cannot be allocated.
+class NoStandPlayer : public NotingPlayer {
+ public:
+  static constexpr u32 TypeId = 0x2F0C32;
+  using NotingPlayer::NotingPlayer;
+  ZMovement* CreateMovementStand() override { return nullptr; }
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(NoStandPlayer, "NotingPlayer", NoStandPlayer::TypeId, 0);
 
 namespace {
 
@@ -452,6 +467,7 @@ TEST_F(PlayerTest, ACutSequenceWhoseGroundWentAwayLeavesThePlayerWhereItIs) {
 // Saved games ------------------------------------------------------------------------------------------
 
 TEST_F(PlayerTest, ASavedPlayerLoadsWithItsCountersAndTheDefaultRadii) {
+  player->PreInit();
   ZGEOM* body = Add("Body");
   player->DragStart(body);
   player->LockControl();
@@ -515,6 +531,154 @@ TEST_F(PlayerTest, APlayerRecordCutShortFailsTheLoad) {
   reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
   reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
   EXPECT_FALSE(copy->Load(&reader));
+}
+
+// Movements ------------------------------------------------------------------------------------------
+
+TEST_F(PlayerTest, AStartedPlayerFilesFiveMovementsByTypeAndStands) {
+  EXPECT_EQ(player->GetMovementCount(), 0u);
+  EXPECT_EQ(player->GetCurrentMovement(), nullptr);
+  player->PreInit();
+  EXPECT_EQ(player->GetMovementCount(), 5u);
+  for (s32 index = 1; index <= 5; index++) {
+    ZMovement* movement = player->GetMovement(index);
+    ASSERT_NE(movement, nullptr) << index;
+    EXPECT_EQ(movement->GetType(), index);
+    EXPECT_EQ(movement->GetOwner(), player);
+  }
+  for (s32 empty : {-1, 0, 6, 31, 32, 1000}) EXPECT_EQ(player->GetMovement(empty), nullptr) << empty;
+  EXPECT_EQ(player->GetMovementIndex(), ZMovement::TypeStand);
+  EXPECT_EQ(player->GetCurrentMovement(), player->GetMovement(2));
+}
+
+TEST_F(PlayerTest, SettingAnEmptyIndexKeepsTheCurrentMovement) {
+  player->PreInit();
+  EXPECT_EQ(player->SetMovement(3), player->GetMovement(3));
+  for (s32 empty : {0, 6, -4, 99}) {
+    EXPECT_EQ(player->SetMovement(empty), player->GetMovement(3)) << empty;
+    EXPECT_EQ(player->GetMovementIndex(), 3);
+  }
+}
+
+TEST_F(PlayerTest, AddedMovementsGoToTheirOwnIndexAndARebuildKeepsTheCount) {
+  player->PreInit();
+  ZMovement* stand = player->GetMovement(2);
+  player->AddMovement(new ZMovement(player, 9));
+  auto* replacement = new ZMovement(player, 2);
+  player->AddMovement(replacement);
+  EXPECT_EQ(player->GetMovementCount(), 9u);
+  EXPECT_NE(player->GetMovement(9), nullptr);
+  EXPECT_EQ(player->GetMovement(2), replacement);
+  EXPECT_NE(player->GetCurrentMovement(), stand) << "the replaced movement is no longer current";
+  // Types outside the list are refused, and nothing is filed for null.
+  player->AddMovement(new ZMovement(player, 0));
+  player->AddMovement(new ZMovement(player, 32));
+  player->AddMovement(nullptr);
+  EXPECT_EQ(player->GetMovementCount(), 9u);
+  EXPECT_EQ(player->GetMovement(0), nullptr);
+
+  player->CreateMovements();
+  EXPECT_EQ(player->GetMovementCount(), 9u) << "a rebuild does not lower the count";
+  EXPECT_EQ(player->GetMovement(9), nullptr);
+  EXPECT_EQ(player->GetMovementIndex(), ZMovement::TypeStand);
+}
+
+TEST_F(PlayerTest, AFailedMovementFactoryIsNotFiled) {
+  auto* failing = static_cast<NoStandPlayer*>(Add("NoStand", "NoStandPlayer", AddGroup("NoStandGroup")));
+  failing->PreInit();
+  EXPECT_EQ(failing->GetMovement(2), nullptr);
+  for (s32 index : {1, 3, 4, 5}) EXPECT_NE(failing->GetMovement(index), nullptr) << index;
+  EXPECT_EQ(failing->GetMovementCount(), 5u);
+  EXPECT_EQ(failing->GetCurrentMovement(), nullptr);
+  failing->SetMovement(3);
+  failing->SetMovement(2);
+  EXPECT_EQ(failing->GetMovementIndex(), 3);
+}
+
+TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
+  player->PreInit();
+  for (s32 index = 1; index <= 5; index++) player->GetMovement(index)->SetPhase(0.125f * float(index));
+  player->SetMovement(3);
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(player->Save(&writer));
+  const std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  // The record ends with one phase per movement, type 1 first.
+  const u8* last = bytes.data() + bytes.size() - 4;
+  EXPECT_EQ((std::vector<u8>(last, last + 4)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F})) << "0.625f";
+
+  NotingPlayer* copy = MakePlayer("Copy");
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(copy->Load(&reader));
+  EXPECT_EQ(copy->GetMovementIndex(), ZMovement::TypeStand);
+  for (s32 index = 1; index <= 5; index++) {
+    ASSERT_NE(copy->GetMovement(index), nullptr);
+    EXPECT_EQ(copy->GetMovement(index)->GetPhase(), 0.125f * float(index));
+  }
+}
+
+TEST_F(PlayerTest, TheBaseMovementKeepsThePlayerWhereItIs) {
+  ZMovement movement(player, 7);
+  ZMat3 mat;
+  mat.SetIdentity();
+  const ZVec3 pos{1, 2, 3};
+  EXPECT_TRUE(movement.Leave(true));
+  EXPECT_TRUE(movement.TryEnter(mat, pos, {}));
+  EXPECT_FALSE(movement.SuppressesSecondaryAnim());
+  EXPECT_FALSE(movement.IsGuided());
+
+  ZMat3 newMat;
+  ZVec3 newPos{9, 9, 9};
+  ZVec3 velocity{4, 5, 6};
+  EXPECT_TRUE(movement.Move(mat, pos, &newMat, &newPos, &velocity));
+  EXPECT_TRUE(Near(newPos, pos));
+  EXPECT_TRUE(Near(newMat.YAxis(), mat.YAxis()));
+
+  ZVec3 chosen{1, 1, 1};
+  float turn = 1.0f;
+  movement.ChooseMotion(mat, pos, &chosen, &turn);
+  EXPECT_TRUE(Near(chosen, {}));
+  EXPECT_EQ(turn, 0.0f);
+
+  movement.SetPhase(0.25f);
+  TestAnim anim{{0, 0, 0}, 0, 10, 25};
+  const ZAnimRecord* header = anim.Header();
+  EXPECT_EQ(movement.GetAnim(&header, mat, pos, mat, pos), 0.25f);
+  EXPECT_EQ(header, anim.Header()) << "the header is not written";
+}
+
+TEST_F(PlayerTest, TheStepLengthStandsInForTheFrameTime) {
+  ZMovement movement(player, 2);
+  const float frame = SysInterface->GetFrameDuration();
+  EXPECT_EQ(movement.GetFrameTime(), frame);
+  movement.SetStep(0.5f, 0.01f);
+  EXPECT_EQ(movement.GetFrameTime(), 0.01f);
+  EXPECT_EQ(movement.GetStepTime(), 0.5f);
+  movement.SetStep(0.0f, 0.0f);
+  EXPECT_EQ(movement.GetFrameTime(), frame);
+}
+
+TEST_F(PlayerTest, TheStartOffsetIsInSecondsAndNeedsAFrameRate) {
+  ZMovement movement(player, 2);
+  TestAnim anim{{0, 0, 0}, 0, 10, 25};
+  const s32 offset = 50;
+  memcpy(anim.bytes + ZAnimRecord::StartOffsetAt, &offset, sizeof offset);
+  EXPECT_FLOAT_EQ(movement.GetAnimStartOffset(anim.Header()), 2.0f);
+  TestAnim noRate{{0, 0, 0}, 0, 10, 0};
+  memcpy(noRate.bytes + ZAnimRecord::StartOffsetAt, &offset, sizeof offset);
+  EXPECT_EQ(movement.GetAnimStartOffset(noRate.Header()), 0.0f);
+  EXPECT_EQ(movement.GetAnimStartOffset(nullptr), 0.0f);
+}
+
+TEST_F(PlayerTest, MeasuringAnAnimationIsThePlayersAnimationInfo) {
+  ZMovement movement(player, 3);
+  TestAnim walk{{0, 0, 57.6f}, 0, 24, 30};
+  ZPlayerAnimInfo entry{walk.Header()};
+  movement.MeasureAnim(&entry);
+  EXPECT_FLOAT_EQ(entry.speed, 1.0f);
+  EXPECT_EQ(entry.frameCount, 24);
 }
 
 // The test player ----------------------------------------------------------------------------------------
