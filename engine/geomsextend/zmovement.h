@@ -6,8 +6,8 @@
 #pragma once
 
 #include "engine/zstdlib/zmat3.h"
-#include "engine/zstdlib/zvec3.h"
 #include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
 
 class ZPlayer;
 class ZCollisionBox;

@@ -69,6 +69,24 @@ ZGEOM_CLASSINFO(NoStandPlayer, "NotingPlayer", NoStandPlayer::TypeId, 0);
 
 namespace {
 
+// A movement that notes the player's calls as "type:operation".
+class NotingMovement : public ZMovement {
+ public:
+  NotingMovement(ZPlayer* owner, s32 type, std::vector<std::string>* log)
+      : ZMovement(owner, type), m_log(log) {}
+  void Init() override { Note("Init"); }
+  void FindAnims() override { Note("FindAnims"); }
+  void OnAnimEnded() override { Note("OnAnimEnded"); }
+
+ private:
+  void Note(const char* what) { m_log->push_back(std::to_string(GetType()) + ":" + what); }
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+namespace {
+
 class PlayerTest : public ItemTest {
  protected:
   PlayerTest() {
@@ -593,6 +611,23 @@ TEST_F(PlayerTest, AFailedMovementFactoryIsNotFiled) {
   failing->SetMovement(3);
   failing->SetMovement(2);
   EXPECT_EQ(failing->GetMovementIndex(), 3);
+}
+
+TEST_F(PlayerTest, ThePlayerHandsItsHooksOnToItsMovementsInOrder) {
+  player->PreInit();
+  std::vector<std::string> log;
+  for (s32 type : {1, 2, 4}) player->AddMovement(new NotingMovement(player, type, &log));
+  player->PostInit();
+  EXPECT_EQ(log, (std::vector<std::string>{"1:Init", "2:Init", "4:Init"}));
+  log.clear();
+  player->FindHandAnims();
+  EXPECT_EQ(log, (std::vector<std::string>{"4:FindAnims", "2:FindAnims", "1:FindAnims"}));
+  log.clear();
+  player->SetMovement(4);
+  player->OnAnimEnded("Climb", 0x20);
+  EXPECT_TRUE(log.empty()) << "only a job that drives the whole body";
+  player->OnAnimEnded("Climb", 0x1020);
+  EXPECT_EQ(log, std::vector<std::string>{"4:OnAnimEnded"});
 }
 
 TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
