@@ -27,6 +27,7 @@
 class CConsoleCommandFloat;
 class DoorRecord;
 struct ZColiLine;
+class ZMaterialDesc;
 class REFTAB;
 class ZItem;
 class ZPathfinder3;
@@ -393,6 +394,8 @@ class ZActor : public ZLNKWHANDS {
   // The usable animation of the column: null for none, no frames or no frame rate.
   const ZAnimRecord* UsableColumnAnim(s32 column);
   void ProbeLine(ZVec3* position, const ZVec3& start, float length, ZColiLine* line, bool* hit);
+  // The surface material of the ground geom's primitive; null when the scene has none for it.
+  static ZMaterialDesc* SurfaceOf(ZGEOM* ground);
 
   zstring m_displayName;
   u32 m_heroRef = 0;
