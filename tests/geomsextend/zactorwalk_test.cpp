@@ -376,7 +376,8 @@ TEST_F(GroundSurfaceTest, ArrivingOnASurfaceTakesItsMaterialAndAnUnknownOneKeeps
 struct StepCase {
   const char* name;
   s32 moveType;
-  float heroAcross;
+  ZVec3 hero;
+  float bodyRise;               // the actor's node above the group that carries its placement
   float rightFrame, leftFrame;  // 0: no steps
 };
 
@@ -391,7 +392,8 @@ TEST_P(StepSoundTest, StepsFallOnTheFootFramesNearTheHero) {
   const StepCase& c = GetParam();
   TestActor* actor = Walker("Walker");
   ZGROUP* hero = AddGroup("Hero");
-  hero->GetNode()->SetPos({c.heroAcross, 0, 0});
+  hero->GetNode()->SetPos(c.hero);
+  actor->GetNode()->SetPos({0, c.bodyRise, 0});
   actor->SetHeroRef(Ref(hero));
   ASSERT_TRUE(actor->SetMoveType(c.moveType, false));
   actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 2000}}), false);
@@ -415,10 +417,12 @@ TEST_P(StepSoundTest, StepsFallOnTheFootFramesNearTheHero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StepSoundTest,
-    ::testing::Values(StepCase{"Walking", ZActor::MOVE_WALK, 1000.0f, 7.0f, 20.0f},
-                      StepCase{"Running", ZActor::MOVE_RUN, 1000.0f, 6.0f, 14.0f},
-                      StepCase{"HeroJustPast2000", ZActor::MOVE_WALK, 2000.5f, 0.0f, 0.0f},
-                      StepCase{"HeroFarther", ZActor::MOVE_RUN, 2600.0f, 0.0f, 0.0f}),
+    ::testing::Values(StepCase{"Walking", ZActor::MOVE_WALK, {1000, 0, 0}, 0.0f, 7.0f, 20.0f},
+                      StepCase{"Running", ZActor::MOVE_RUN, {1000, 0, 0}, 0.0f, 6.0f, 14.0f},
+                      StepCase{"HeroJustPast2000", ZActor::MOVE_WALK, {2000.5f, 0, 0}, 0.0f, 0.0f, 0.0f},
+                      StepCase{"HeroFarther", ZActor::MOVE_RUN, {2600, 0, 0}, 0.0f, 0.0f, 0.0f},
+                      // 1200 below the body and at most 1000 along: within 2000 of it.
+                      StepCase{"RaisedBody", ZActor::MOVE_WALK, {0, 0, 1000}, 1200.0f, 7.0f, 20.0f}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
