@@ -190,8 +190,9 @@ class ZActor : public ZLNKWHANDS {
   // With ground probing on, moves the position onto the ground below it: a line from 100 above 250
   // long, the same from a random place 10 aside, then one 5000 long. Answers the GeomRef of the
   // ground hit (the position unchanged and the probe failed when nothing lies there). With findRoom
-  // the room above the ground becomes the actor's. Nothing in a cut sequence, or out of view unless
-  // forced.
+  // the room above the ground becomes the actor's, and when the ground's surface material is known
+  // it gives the footsteps' ground material and particle source and its GeomRef is the answer.
+  // Nothing in a cut sequence, or out of view unless forced.
   virtual u32 ShootIntoGround(ZVec3* position, bool force, bool findRoom);
   virtual void SetSpeedFactor(float factor) { m_speedFactor = factor; }
   // Stops following: the path goes, the event follows from FinishPathFollow.
