@@ -27,6 +27,7 @@
 class CConsoleCommandFloat;
 class DoorRecord;
 struct ZColiLine;
+class ZMaterialDesc;
 class REFTAB;
 class ZItem;
 class ZPathfinder3;
@@ -189,8 +190,9 @@ class ZActor : public ZLNKWHANDS {
   // With ground probing on, moves the position onto the ground below it: a line from 100 above 250
   // long, the same from a random place 10 aside, then one 5000 long. Answers the GeomRef of the
   // ground hit (the position unchanged and the probe failed when nothing lies there). With findRoom
-  // the room above the ground becomes the actor's. Nothing in a cut sequence, or out of view unless
-  // forced.
+  // the room above the ground becomes the actor's, and when the ground's surface material is known
+  // it gives the footsteps' ground material and particle source and its GeomRef is the answer.
+  // Nothing in a cut sequence, or out of view unless forced.
   virtual u32 ShootIntoGround(ZVec3* position, bool force, bool findRoom);
   virtual void SetSpeedFactor(float factor) { m_speedFactor = factor; }
   // Stops following: the path goes, the event follows from FinishPathFollow.
@@ -393,6 +395,8 @@ class ZActor : public ZLNKWHANDS {
   // The usable animation of the column: null for none, no frames or no frame rate.
   const ZAnimRecord* UsableColumnAnim(s32 column);
   void ProbeLine(ZVec3* position, const ZVec3& start, float length, ZColiLine* line, bool* hit);
+  // The surface material of the ground geom's primitive; null when the scene has none for it.
+  static ZMaterialDesc* SurfaceOf(ZGEOM* ground);
 
   zstring m_displayName;
   u32 m_heroRef = 0;

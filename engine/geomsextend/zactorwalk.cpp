@@ -9,9 +9,11 @@
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
+#include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
+#include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
@@ -673,14 +675,28 @@ u32 ZActor::ShootIntoGround(ZVec3* position, bool force, bool findRoom) {
   }
   m_probeFailed = 0;
   ZGEOM* ground = line.hitObject;
-  if (findRoom && ground) {
-    for (ZGEOM* above = ground; above; above = above->GetParent()) {
-      if (above->GetTypeId() != RoomTypeId) continue;
-      if (ZGEOM* parent = GetParent()) parent->GetNode()->SetRoomHint(static_cast<ZROOM*>(above));
-      break;
-    }
+  if (!findRoom || !ground) return ground ? RefOf(ground) : 0;
+  for (ZGEOM* above = ground; above; above = above->GetParent()) {
+    if (above->GetTypeId() != RoomTypeId) continue;
+    if (ZGEOM* parent = GetParent()) parent->GetNode()->SetRoomHint(static_cast<ZROOM*>(above));
+    break;
   }
-  return ground ? RefOf(ground) : 0;
+  ZMaterialDesc* surface = SurfaceOf(ground);
+  if (!surface) return RefOf(ground);
+  // The surface decides how the next steps sound and what dust they raise.
+  SetGroundMaterial(surface->SoundMaterial);
+  SetParticleSource(surface->FootDust);
+  return RefOf(surface);
+}
+
+ZMaterialDesc* ZActor::SurfaceOf(ZGEOM* ground) {
+  ZPrimControlBase* prims = GetRendererPrimControl();
+  ZEngineDataBase* database = EngineDataBase();
+  ZBaseGeom* node = ground->GetNode();
+  u32 index = 0;
+  if (!prims || !database || !node || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index))
+    return nullptr;
+  return database->FindMaterialDesc(index);
 }
 
 void ZActor::SnapToGround() {
@@ -747,7 +763,8 @@ void ZActor::PlayMoveSounds() {
   ZSoundDllBase* sound = EngineSoundModule();
   if (!hero || !sound || m_locomotionState != Walking) return;
   ZBaseGeom* node = GetNode();
-  const ZVec3 heroHere = WorldToLocalPoint(hero->LocalToWorldPoint({}));
+  // Both in the frame the actor's node position is given in.
+  const ZVec3 heroHere = WorldToParentPoint(hero->LocalToWorldPoint({}));
   if (!node || (heroHere - node->GetPos()).Length() >= HeroHearing) return;
   const ZAnimRecord* anim = UsableColumnAnim(m_column);
   if (!anim) return;

@@ -168,6 +168,7 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   void SetGroundMaterial(u32 material) { m_groundMaterial = material; }
   u32 GetDefaultMaterial() const { return m_defaultMaterial; }
   bool IsTurningLocked() const { return m_turningLocked != 0; }
+  u32 GetParticleSource() const { return m_particleSource; }
   void SetParticleSource(u32 ref) { m_particleSource = ref; }
   ZIKTarget& GetLinkTarget() { return m_linkTarget; }
   // The object tracked (the link target's user data); 0 when none.

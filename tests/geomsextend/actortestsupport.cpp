@@ -36,6 +36,11 @@ void Put(u8* bytes, u32 at, u32 word) { memcpy(bytes + at, &word, sizeof word); 
 
 }  // namespace
 
+u32 TestActor::PlayFootstep(bool rightFoot) {
+  footsteps.push_back({rightFoot, GetPhase()});
+  return ZActor::PlayFootstep(rightFoot);
+}
+
 TestAnim::TestAnim(const ZVec3& travel, s32 firstFrame, s32 lastFrame, s32 framesPerSecond, u32 flags) {
   const float xyz[3] = {travel.x, travel.y, travel.z};
   for (int i = 0; i < 3; i++) {

@@ -40,6 +40,8 @@ class TestActor : public ZActor {
   // Counts the frames that reached the locomotion; with walks set the actor walks as an actor does.
   float UpdatePathFollow() override { return ++updates, walks ? ZActor::UpdatePathFollow() : 0.0f; }
   float UpdatePathFollowCheap() override { return ++updates, walks ? ZActor::UpdatePathFollowCheap() : 0.0f; }
+  // Records the footstep (foot and move-animation phase), then plays it as an actor does.
+  u32 PlayFootstep(bool rightFoot) override;
   using ZActor::SteerAlongPath;
   using ZActor::TakesThisFrame;
 
@@ -47,6 +49,11 @@ class TestActor : public ZActor {
   // "InventoryOwnerDied", in order.
   std::vector<ActorEvent> events;
   std::map<s32, const TestAnim*> anims;
+  struct Footstep {
+    bool right;
+    float phase;
+  };
+  std::vector<Footstep> footsteps;
   int updates = 0;
   bool walks = false;
 };

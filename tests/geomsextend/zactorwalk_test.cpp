@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zactorlocomotion.h"
 #include "engine/pathfinder/zpathfinderblocker.h"
 #include "engine/pathfinder/zpfoctreepacked.h"
+#include "tests/audio/soundscenetest.h"
 #include "tests/geomsextend/actortestsupport.h"
 
 namespace {
@@ -298,5 +302,127 @@ TEST_F(ActorWalkTest, ALockedDoorCancelsTheWalk) {
   EXPECT_FALSE(Heard(actor, "PATHFINISHED"));
   EXPECT_LT(At(actor).z, 200.0f) << "stopped before the door";
 }
+
+// The floor's surface material, looked up through its primitive, tells the actor how its steps sound
+// and what dust they raise.
+class SurfacePrims : public ZPrimControlWintel {
+ public:
+  bool GetPrimMaterialIndex(u32 primitive, u32* index) override {
+    if (primitive != FloorPrimitive || !floorType) return false;
+    *index = floorType;
+    return true;
+  }
+  static constexpr u32 FloorPrimitive = 5;
+  u32 floorType = 0;
+};
+
+class GroundSurfaceTest : public ActorWalkTest {
+ protected:
+  static constexpr u32 MudType = 7;
+  GroundSurfaceTest() {
+    renderer->SetPrimControl(prims);
+    system->InstallRenderer(renderer);
+    floor = room->boxes[0].geom;
+    floor->GetNode()->SetPrimitive(SurfacePrims::FloorPrimitive);
+    mud = static_cast<ZMaterialDesc*>(Add("Mud", "ZMaterialDesc"));
+    mud->Type = MudType;
+    mud->SoundMaterial = 33;
+    mud->FootDust = 44;
+    mud->RegisterMaterial();
+  }
+  ~GroundSurfaceTest() override {
+    system->InstallRenderer(nullptr);
+    delete renderer;
+  }
+
+  ZRenderD3DDll* renderer = new ZRenderD3DDll();
+  SurfacePrims* prims = new SurfacePrims();
+  ZGEOM* floor = nullptr;
+  ZMaterialDesc* mud = nullptr;
+};
+
+TEST_F(GroundSurfaceTest, AProbeThatLooksForTheRoomTakesTheSurfaceMaterial) {
+  prims->floorType = MudType;
+  TestActor* actor = Walker("Walker");
+  actor->SetGroundMaterial(5);
+  actor->SetParticleSource(6);
+  ZVec3 at{0, 50, 0};
+  EXPECT_EQ(actor->ShootIntoGround(&at, true, false), Ref(floor)) << "ground following: the geom";
+  EXPECT_EQ(actor->GetGroundMaterial(), 5u);
+  EXPECT_EQ(actor->GetParticleSource(), 6u);
+  EXPECT_EQ(actor->ShootIntoGround(&at, true, true), Ref(mud));
+  EXPECT_EQ(actor->GetGroundMaterial(), 33u);
+  EXPECT_EQ(actor->GetParticleSource(), 44u);
+  EXPECT_FLOAT_EQ(at.y, 0.0f);
+}
+
+TEST_F(GroundSurfaceTest, ArrivingOnASurfaceTakesItsMaterialAndAnUnknownOneKeepsTheLast) {
+  TestActor* actor = Walker("Walker");
+  actor->SetGroundMaterial(5);
+  ZVec3 at{0, 50, 0};
+  EXPECT_EQ(actor->ShootIntoGround(&at, true, true), Ref(floor)) << "no surface material";
+  EXPECT_EQ(actor->GetGroundMaterial(), 5u);
+  prims->floorType = MudType;
+  actor->ReceiveMessage(EngineMessageId("CAM_LEAVECAMERA"), 0, nullptr);  // arrives on the ground
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 150}}), false);
+  ASSERT_LE(FramesUntil({actor}, [&] { return Heard(actor, "PATHFINISHED"); }), 500);
+  EXPECT_EQ(actor->GetGroundMaterial(), 33u);
+  EXPECT_EQ(actor->GetParticleSource(), 44u);
+}
+
+// Step sounds at the foot frames of the cycle while the hero is nearer than 2000: the walker's hero
+// stands across from the path, which runs along +z. (The walker first turns round from -z; the
+// turned frame leaves a hero at exactly 2000 a rounding error either side, hence 2000.5.)
+struct StepCase {
+  const char* name;
+  s32 moveType;
+  ZVec3 hero;
+  float bodyRise;               // the actor's node above the group that carries its placement
+  float rightFrame, leftFrame;  // 0: no steps
+};
+
+class StepSoundTest : public ActorWalkTest,
+                      public TestSoundModule,
+                      public ::testing::WithParamInterface<StepCase> {
+ protected:
+  StepSoundTest() : TestSoundModule(system) {}
+};
+
+TEST_P(StepSoundTest, StepsFallOnTheFootFramesNearTheHero) {
+  const StepCase& c = GetParam();
+  TestActor* actor = Walker("Walker");
+  ZGROUP* hero = AddGroup("Hero");
+  hero->GetNode()->SetPos(c.hero);
+  actor->GetNode()->SetPos({0, c.bodyRise, 0});
+  actor->SetHeroRef(Ref(hero));
+  ASSERT_TRUE(actor->SetMoveType(c.moveType, false));
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 2000}}), false);
+  FramesUntil(
+      {actor}, [] { return false; }, 100);  // four walk cycles
+  if (c.rightFrame == 0.0f) {
+    EXPECT_TRUE(actor->footsteps.empty());
+    return;
+  }
+  ASSERT_GE(actor->footsteps.size(), 6u);
+  // A cycle of 30 frames advances 1.2 frames an update: a step comes on the update that passed its frame.
+  for (size_t i = 0; i < actor->footsteps.size(); ++i) {
+    const TestActor::Footstep& step = actor->footsteps[i];
+    EXPECT_EQ(step.right, i % 2 == 0) << "step " << i;
+    const float frame = (step.phase - std::floor(step.phase)) * 30.0f;
+    const float foot = step.right ? c.rightFrame : c.leftFrame;
+    EXPECT_GE(frame, foot) << "step " << i;
+    EXPECT_LT(frame, foot + 1.3f) << "step " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepSoundTest,
+    ::testing::Values(StepCase{"Walking", ZActor::MOVE_WALK, {1000, 0, 0}, 0.0f, 7.0f, 20.0f},
+                      StepCase{"Running", ZActor::MOVE_RUN, {1000, 0, 0}, 0.0f, 6.0f, 14.0f},
+                      StepCase{"HeroJustPast2000", ZActor::MOVE_WALK, {2000.5f, 0, 0}, 0.0f, 0.0f, 0.0f},
+                      StepCase{"HeroFarther", ZActor::MOVE_RUN, {2600, 0, 0}, 0.0f, 0.0f, 0.0f},
+                      // 1200 below the body and at most 1000 along: within 2000 of it.
+                      StepCase{"RaisedBody", ZActor::MOVE_WALK, {0, 0, 1000}, 1200.0f, 7.0f, 20.0f}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
