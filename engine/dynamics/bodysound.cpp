@@ -91,12 +91,20 @@ u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckO
 
 void ResetBodySoundRateLimit() { g_lastBodySoundTime = 0; }
 
-u32 SurfaceSoundMaterial(ZSoundDllBase* module, const ZBaseGeom* node) {
+bool FindSurfaceMaterial(const ZBaseGeom* node, ZMaterialDesc** material) {
+  *material = nullptr;
   ZPrimControlBase* prims = GetRendererPrimControl();
   ZEngineDataBase* database = EngineDataBase();
   u32 index = 0;
-  if (!prims || !database || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index)) return 0;
-  ZMaterialDesc* material = database->FindMaterialDesc(index);
+  if (!prims || !database || !node || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index))
+    return false;
+  *material = database->FindMaterialDesc(index);
+  return true;
+}
+
+u32 SurfaceSoundMaterial(ZSoundDllBase* module, const ZBaseGeom* node) {
+  ZMaterialDesc* material = nullptr;
+  if (!FindSurfaceMaterial(node, &material)) return 0;
   return material ? material->SoundMaterial : module->FindMaterial("default");
 }
 

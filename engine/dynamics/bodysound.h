@@ -9,6 +9,7 @@
 #include "engine/zstdlib/zmat3.h"
 
 class ZBaseGeom;
+class ZMaterialDesc;
 class ZSoundDllBase;
 struct ZSoundObject;
 
@@ -21,6 +22,9 @@ u32 PlayBodySound(const ZVec3& position, bool inWater, float volume, u32 struckO
 void ResetBodySoundRateLimit();
 
 // Shared with the rigid bodies' impact sounds ------------------------------------------------------
+// The scene material record of what the node shows, through its primitive (null when the scene has
+// none of that index); false when the node has no primitive record.
+bool FindSurfaceMaterial(const ZBaseGeom* node, ZMaterialDesc** material);
 // The sound bank material of what the node shows: its primitive's scene material, or the bank's
 // "default" when the scene has none of that index; 0 without a primitive record.
 u32 SurfaceSoundMaterial(ZSoundDllBase* module, const ZBaseGeom* node);

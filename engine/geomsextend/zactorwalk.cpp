@@ -10,6 +10,7 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/dynamics/bodysound.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
@@ -690,13 +691,9 @@ u32 ZActor::ShootIntoGround(ZVec3* position, bool force, bool findRoom) {
 }
 
 ZMaterialDesc* ZActor::SurfaceOf(ZGEOM* ground) {
-  ZPrimControlBase* prims = GetRendererPrimControl();
-  ZEngineDataBase* database = EngineDataBase();
-  ZBaseGeom* node = ground->GetNode();
-  u32 index = 0;
-  if (!prims || !database || !node || !prims->GetPrimMaterialIndex(node->GetPrimitive(), &index))
-    return nullptr;
-  return database->FindMaterialDesc(index);
+  ZMaterialDesc* material = nullptr;
+  FindSurfaceMaterial(ground->GetNode(), &material);
+  return material;
 }
 
 void ZActor::SnapToGround() {
