@@ -71,7 +71,5 @@ class ZGameOSD {
   virtual void CommandForm(u8 all) { (void)all; }
   virtual void CommandAttack(u8 all) { (void)all; }
   // Order type 0 stay, 3 check, 4 attack, 5 form.
-  virtual void GiveOrder(s32 type, ZGEOM* character, u8 all) {
-    (void)type, (void)character, (void)all;
-  }
+  virtual void GiveOrder(s32 type, ZGEOM* character, u8 all) { (void)type, (void)character, (void)all; }
 };
