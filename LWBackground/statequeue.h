@@ -18,11 +18,11 @@ class ZSaveGame;
 
 // One goal; its six fields are its 16-byte saved and scripted form.
 struct GoalEntry {
-  u32 priority;  // 0 is never pushed
-  s32 goal;      // a state address of the actor's script
-  s32 target;    // GeomRef, or 0
-  s16 age;       // announcements since it was pushed
-  s8 maxAge;     // 0: never expires
+  u32 priority;   // 0 is never pushed
+  s32 goal;       // a state address of the actor's script
+  s32 target;     // GeomRef, or 0
+  s16 age;        // announcements since it was pushed
+  s8 maxAge;      // 0: never expires
   s8 maxAgeSign;  // 0, or -1 for a negative maximum age
 
   bool Is(s32 g, s32 t) const { return goal == g && target == t; }

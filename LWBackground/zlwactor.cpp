@@ -6,9 +6,9 @@
 
 #include "LWBackground/teammember.h"
 #include "LWBackground/zgameosd.h"
-#include "LWBackground/zonscreendisplay.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwsquad.h"
+#include "LWBackground/zonscreendisplay.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -174,7 +174,8 @@ void ZLWActor::FindHandAnims() {
     if (i < 4 && !m_dieAnims[i]) missing = true;
   }
   if (missing)
-    ZLOG("Actor %s is missing an anim file or the anim file is missing one of the 'Die_*' anims", GetShownName());
+    ZLOG("Actor %s is missing an anim file or the anim file is missing one of the 'Die_*' anims",
+         GetShownName());
 }
 
 // Lifecycle --------------------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 // The actor's goal operations: the stack's changes (StateQueue) with the announcements to the
 // actor's script and the warnings that name the goals.
 #include "LWBackground/zlwactor.h"
-
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/vmimageinfo.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -61,7 +60,8 @@ void ZLWActor::PopGoal(s32 goal) {
     ZLOG("WARNING: %s tried to pop a non-active goal (will pop: %s -- is active: %s)", GetShownName(),
          asked.c_str(), GetGoalName(active));
   }
-  if (m_goals.IsEmpty()) ZLOG("WARNING: %s tried to pop empty goal stack (wants to pop %s).", GetShownName(), GetGoalName(goal));
+  if (m_goals.IsEmpty())
+    ZLOG("WARNING: %s tried to pop empty goal stack (wants to pop %s).", GetShownName(), GetGoalName(goal));
   if (!m_goals.IsEmpty() && m_goals.Top().goal == goal) return m_goals.PopTop();
   const int lowest = m_goals.FindLowest(goal);
   if (lowest >= 0) return m_goals.RemoveAt(u32(lowest));

@@ -136,12 +136,14 @@ void ZLWActor::UpdateSeerRegistration(bool visible, bool keep) {
 }
 
 bool ZLWActor::CanSee(ZGEOM* target) {
-  CCheckVisible* checker = m_seerIndex >= 0 && m_seerIndex < CCheckVisible::MaxSeers ? GetVisibilityChecker() : nullptr;
+  CCheckVisible* checker =
+      m_seerIndex >= 0 && m_seerIndex < CCheckVisible::MaxSeers ? GetVisibilityChecker() : nullptr;
   return checker && target && checker->CanSee(m_seerIndex, RefOf(target));
 }
 
 ZGEOM* ZLWActor::GetVisibleThreat() {
-  CCheckVisible* checker = m_seerIndex >= 0 && m_seerIndex < CCheckVisible::MaxSeers ? GetVisibilityChecker() : nullptr;
+  CCheckVisible* checker =
+      m_seerIndex >= 0 && m_seerIndex < CCheckVisible::MaxSeers ? GetVisibilityChecker() : nullptr;
   if (!checker) return nullptr;
   const u16* states = checker->GetSeer(m_seerIndex)->states;
   if (m_threatIndex >= 0 && !(states[m_threatIndex] & CCheckVisible::PairActive)) m_threatIndex = -1;
@@ -153,7 +155,8 @@ ZGEOM* ZLWActor::GetVisibleThreat() {
 
 bool ZLWActor::NoticesMovementOf(ZGEOM* seen) {
   if (!m_noticeMovement) return false;
-  if (auto* player = dynamic_cast<ZPlayer*>(seen)) return (player->GetControlFlags() & NoticedPlayerFlag) != 0;
+  if (auto* player = dynamic_cast<ZPlayer*>(seen))
+    return (player->GetControlFlags() & NoticedPlayerFlag) != 0;
   if (auto* actor = dynamic_cast<ZActor*>(seen))
     return actor->GetMoveType() == MOVE_USER0 || actor->GetMoveType() == MOVE_USER1;
   return false;
