@@ -343,6 +343,13 @@ bool ZLWActor::OnObjectNotVisible(uword data) {
 
 bool ZLWActor::Save(ZSaveGame* writer) {
   if (!ZActor::Save(writer)) return false;
+  SaveRecord(writer);
+  return true;
+}
+
+bool ZLWActor::Load(ZLoadGame* reader) { return ZActor::Load(reader) && LoadRecord(reader); }
+
+void ZLWActor::SaveRecord(ZSaveGame* writer) {
   writer->Write(m_actorInfo)->Write(m_squadStatus)->Write(m_marked)->Write(m_markedTarget);
   writer->Write(m_weaponTemplate)->Write(m_secondWeaponTemplate)->Write(m_primaryWeapon);
   writer->Write(m_secondaryWeapon)->Write(m_weaponInHand);
@@ -357,11 +364,9 @@ bool ZLWActor::Save(ZSaveGame* writer) {
     TeamMember(this, -1).Save(writer);
   }
   writer->Write(m_seerIndex)->Write(m_noticeMovement)->Write(m_sleepAllowed)->Write(m_squadIndex);
-  return true;
 }
 
-bool ZLWActor::Load(ZLoadGame* reader) {
-  if (!ZActor::Load(reader)) return false;
+bool ZLWActor::LoadRecord(ZLoadGame* reader) {
   reader->ReadRecord(&m_actorInfo, &m_squadStatus, &m_marked, &m_markedTarget, &m_weaponTemplate,
                      &m_secondWeaponTemplate, &m_primaryWeapon, &m_secondaryWeapon, &m_weaponInHand);
   reader->ReadRecord(&m_hitPoints, &m_maxHitPoints, &m_closeCombatDamage);

@@ -54,6 +54,10 @@ class ZLWActor : public ZActor {
   bool Save(ZSaveGame* writer) override;
   // False when the goal stack or the team record does not fit the bytes read.
   bool Load(ZLoadGame* reader) override;
+  // The game actor's own part of the saved form, after the engine actor's: hit points, goals, team
+  // record, seer, flags and squad index. A load that fails leaves the fields read so far.
+  void SaveRecord(ZSaveGame* writer);
+  bool LoadRecord(ZLoadGame* reader);
   void PostLoad() override;
   void Reset() override;
   void PostInit() override;
