@@ -15,7 +15,8 @@ namespace {
 
 // Message names are kept in lower case.
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return text;
 }
 
@@ -53,7 +54,8 @@ void* RecordingActor::OnMessage(u32 message, uword data) {
 
 void RecordingOSD::AddSquadIcon(ZGEOM* character, s32 icon, float time) {
   char line[128];
-  snprintf(line, sizeof line, "add %s %d %g", character ? character->GetShownName() : "-", int(icon), double(time));
+  snprintf(line, sizeof line, "add %s %d %g", character ? character->GetShownName() : "-", int(icon),
+           double(time));
   calls.emplace_back(line);
 }
 

@@ -56,17 +56,17 @@ TEST_P(GoalRemovalTest, LeavesTheEntriesOutsideTheLevels) {
   EXPECT_EQ(Priorities(queue), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, GoalRemovalTest,
-    testing::Values(RemovalCase{Op::PopAbove, {2, 5, 9}, 5, 0, {2, 5}},
-                    RemovalCase{Op::PopAtOrAbove, {2, 5, 9}, 5, 0, {2}},
-                    RemovalCase{Op::PopAbove, {}, 5, 0, {}},
-                    RemovalCase{Op::RemoveInRange, {1, 3, 4, 6, 8}, 6, 3, {1, 8}},
-                    RemovalCase{Op::RemoveBetween, {1, 3, 4, 6, 8}, 6, 3, {1, 3, 6, 8}},
-                    RemovalCase{Op::RemoveInRange, {1, 2}, 6, 3, {1, 2}},
-                    RemovalCase{Op::RemoveInRange, {4, 5, 6}, 6, 3, {}},
-                    // Priorities above 2^31 count as negative levels.
-                    RemovalCase{Op::PopAbove, {2, 0x80000000u}, 5, 0, {2, 0x80000000u}}));
+INSTANTIATE_TEST_SUITE_P(Levels, GoalRemovalTest,
+                         testing::Values(RemovalCase{Op::PopAbove, {2, 5, 9}, 5, 0, {2, 5}},
+                                         RemovalCase{Op::PopAtOrAbove, {2, 5, 9}, 5, 0, {2}},
+                                         RemovalCase{Op::PopAbove, {}, 5, 0, {}},
+                                         RemovalCase{Op::RemoveInRange, {1, 3, 4, 6, 8}, 6, 3, {1, 8}},
+                                         RemovalCase{Op::RemoveBetween, {1, 3, 4, 6, 8}, 6, 3, {1, 3, 6, 8}},
+                                         RemovalCase{Op::RemoveInRange, {1, 2}, 6, 3, {1, 2}},
+                                         RemovalCase{Op::RemoveInRange, {4, 5, 6}, 6, 3, {}},
+                                         // Priorities above 2^31 count as negative levels.
+                                         RemovalCase{
+                                             Op::PopAbove, {2, 0x80000000u}, 5, 0, {2, 0x80000000u}}));
 
 TEST(StateQueueTest, NewerEntriesOfOnePriorityGoAboveAndAFullStackRefusesWithAWarning) {
   CoreEnvironment core;
@@ -206,7 +206,8 @@ TEST_F(ActorGoalTest, PopsOfWhatIsNotActiveOrNotThereWarnAndRemovingTheActiveGoa
   actor->PushGoal(3, Patrol, 0, true, 0);
   actor->PushGoal(6, Attack, Target, true, 0);
   actor->PopGoal(Patrol);
-  EXPECT_TRUE(log.Contains("WARNING: Guard tried to pop a non-active goal (will pop: <N/A> -- is active: <N/A>)"));
+  EXPECT_TRUE(
+      log.Contains("WARNING: Guard tried to pop a non-active goal (will pop: <N/A> -- is active: <N/A>)"));
   EXPECT_EQ(Goals(), (std::vector<s32>{Attack}));
   actor->PopGoal(Hide);
   EXPECT_TRUE(log.Contains("WARNING: Guard trying to pop goal (<N/A>) not in stack"));
