@@ -278,7 +278,7 @@ void* ZLWActor::OnMessage(u32 message, uword data) {
   } else if (message == ids.damageInfo) {
     OnDamageInfo(data);
   } else if (message == ids.projectileHit) {
-    OnProjectileHit(data);
+    if (data) OnProjectileHit(data);
     engineFollows = false;
   } else if (message == ids.hitObject) {
     engineFollows = OnHitObject(data);

@@ -52,6 +52,11 @@ void* RecordingActor::OnMessage(u32 message, uword data) {
   return ZLWActor::OnMessage(message, data);
 }
 
+void RecordingActor::SendScriptMessage(u32 message, uword data) {
+  toScript.Note(message, data);
+  ZLWActor::SendScriptMessage(message, data);
+}
+
 void RecordingOSD::AddSquadIcon(ZGEOM* character, s32 icon, float time) {
   char line[128];
   snprintf(line, sizeof line, "add %s %d %g", character ? character->GetShownName() : "-", int(icon),

@@ -54,14 +54,18 @@ class MessageRecorder {
   std::map<std::string, std::function<std::vector<u8>(uword)>> m_copiers;
 };
 
-// A game actor that records what it receives (the game's handling follows).
+// A game actor that records what it receives and what it hands its script (the game's handling
+// follows).
 class RecordingActor : public ZLWActor {
  public:
   static constexpr u32 TypeId = 0x2F0E03;
   RecordingActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   void* OnMessage(u32 message, uword data) override;
+  void SendScriptMessage(u32 message, uword data) override;
 
   MessageRecorder received;
+  // What went on to the actor's script.
+  MessageRecorder toScript;
 };
 
 // A HUD controller that notes the squad icons it is given ("add Guard 5 0.1", "remove Guard").

@@ -6,10 +6,16 @@
 
 #include <vector>
 
+#include "engine/Skein_Engine/ppofile.h"
+#include "engine/Skein_Engine/process.h"
+#include "engine/Skein_Engine/skeineventids.h"
+#include "engine/Skein_Engine/vmimageinfo.h"
+#include "engine/Skein_Shared/serialinfo.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
+#include "tools/scriptasm/ppoassembler.h"
 
 namespace {
 
@@ -224,6 +230,55 @@ TEST_F(ActorGoalTest, PopsOfWhatIsNotActiveOrNotThereWarnAndRemovingTheActiveGoa
   actor->PopGoal(Patrol);
   actor->PopGoal(Patrol);
   EXPECT_TRUE(log.Contains("WARNING: Guard tried to pop empty goal stack (wants to pop <N/A>)."));
+}
+
+// A script image "Guard" with the states "Patrol" and "Attack", loaded as the image cache loads it.
+std::unique_ptr<VMImageInfo_t> GuardImage(u32* patrol, u32* attack) {
+  PpoAssembler script("Guard");
+  script.SetCurrentEventSlot(script.DataWord());
+  script.SetControlWordSlot(script.DataWord());
+  // No state at address 0: that goal means none.
+  script.Op(0).Op(0);
+  PpoAssembler::Label patrolBody = script.Here();
+  script.Op(0).Op(0);
+  PpoAssembler::Label attackBody = script.Here();
+  script.Op(0).Op(0);
+  script.SetEntry(patrolBody);
+  script.Function(patrolBody);
+  script.State("Patrol", patrolBody);
+  script.State("Attack", attackBody);
+  *patrol = script.Address(patrolBody);
+  *attack = script.Address(attackBody);
+  std::string file = script.File();
+  SerialInfo_t stream;
+  stream.Attach(file.data(), s32(file.size()));
+  PpoFile_t container;
+  if (!container.Read(&stream, "Guard.ppo")) return nullptr;
+  auto image = std::make_unique<VMImageInfo_t>();
+  if (!image->Load(container.GetBody(), false, nullptr)) return nullptr;
+  return image;
+}
+
+TEST_F(ActorGoalTest, GoalsAreNamedAfterTheStatesOfTheActorsScript) {
+  SKEINEventIds eventNames;
+  u32 patrol = 0, attack = 0;
+  std::unique_ptr<VMImageInfo_t> image = GuardImage(&patrol, &attack);
+  ASSERT_NE(image, nullptr) << log.text();
+  EXPECT_STREQ(actor->GetGoalName(s32(patrol)), "<N/A>");
+  EXPECT_EQ(actor->GetGoalId("Patrol"), 0);
+
+  Process_t process(image.get(), nullptr, true);
+  actor->AttachScriptProcess(&process);
+  EXPECT_STREQ(actor->GetGoalName(s32(patrol)), "Patrol");
+  EXPECT_STREQ(actor->GetGoalName(s32(attack)), "Attack");
+  EXPECT_STREQ(actor->GetGoalName(12345), "<unknown>");
+  EXPECT_EQ(actor->GetGoalId("attack"), s32(attack));
+  EXPECT_EQ(actor->GetGoalId("Sleep"), 0);
+
+  actor->PushGoal(5, s32(patrol), 0, true, 0);
+  actor->PopGoal(s32(attack));
+  EXPECT_TRUE(log.Contains("tried to pop a non-active goal (will pop: Attack -- is active: Patrol)"));
+  EXPECT_TRUE(actor->DetachScriptProcess(&process));
 }
 
 }  // namespace

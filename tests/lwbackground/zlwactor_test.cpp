@@ -160,7 +160,8 @@ TEST_F(LWActorSceneTest, ThePropertySectionGivesTeamWeaponsAndTheSecondTemplateO
   EXPECT_NE(guard->GetKickAnim(), nullptr);
   EXPECT_NE(guard->GetDieAnim(3), 0);
   EXPECT_FALSE(log.Contains("Actor Guard is missing an anim file"));
-  EXPECT_TRUE(log.Contains("Actor Medic is missing an anim file or the anim file is missing one of the 'Die_*' anims"));
+  EXPECT_TRUE(log.Contains(
+      "Actor Medic is missing an anim file or the anim file is missing one of the 'Die_*' anims"));
   // Every actor stands in the enemy list.
   ZGEOM* enemies = Find(ZLWActor::EnemyListName);
   ASSERT_NE(enemies, nullptr);
@@ -218,6 +219,56 @@ TEST_F(LWActorSceneTest, SeersWatchTheTeamsTheyAreHostileToAndANeutralOnlyHeroes
   EXPECT_FALSE(civilian->CanSee(medic));
   loner->UpdateSeerRegistration(true, false);
   EXPECT_TRUE(Watches(medic, loner));
+}
+
+TEST_F(LWActorSceneTest, TheTargetManagerHandsTheScriptOnlyLivingHostileTargets) {
+  ASSERT_TRUE(guard && sergeant && medic && crate);
+  auto seen = [this](ZGEOM* object) {
+    guard->ReceiveMessage(EngineMessageId("ObjectVisible"), ZGEOM::RefOf(object), nullptr);
+  };
+  guard->EnableTargetManager(true);
+  seen(medic);
+  seen(sergeant);
+  seen(crate);
+  medic->SetNotATarget(true);
+  seen(medic);
+  std::vector<RecordedMessage> told = guard->toScript.Named("ObjectVisible");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].data, ZGEOM::RefOf(medic));
+  EXPECT_TRUE(log.Contains("Ignoring object visible: 'Crate'"));
+
+  guard->ReceiveMessage(EngineMessageId("ObjectNotVisible"), ZGEOM::RefOf(medic), nullptr);
+  guard->ReceiveMessage(EngineMessageId("ObjectNotVisible"), 0, nullptr);
+  EXPECT_EQ(guard->toScript.Named("ObjectNotVisible").size(), 1u);
+}
+
+TEST_F(LWActorSceneTest, AVisibleThreatIsKeptWhileItsPairStaysActive) {
+  ASSERT_TRUE(guard && medic);
+  EXPECT_EQ(guard->GetVisibleThreat(), nullptr);
+  guard->UpdateSeerRegistration(true, true);
+  CCheckVisible* checker = guard->GetVisibilityChecker();
+  ASSERT_TRUE(checker && guard->GetSeerIndex() >= 0);
+  u16* states = checker->GetSeer(guard->GetSeerIndex())->states;
+  const int medicSlot = checker->FindObject(ZGEOM::RefOf(medic));
+  ASSERT_GE(medicSlot, 0);
+  EXPECT_EQ(guard->GetVisibleThreat(), nullptr);
+  states[medicSlot] |= CCheckVisible::PairVisible;
+  EXPECT_EQ(guard->GetVisibleThreat(), medic);
+  EXPECT_TRUE(guard->CanSee(medic));
+  states[medicSlot] &= u16(~CCheckVisible::PairActive);
+  EXPECT_EQ(guard->GetVisibleThreat(), nullptr);
+
+  // A player's movement draws attention only with the actor's switch on and the player's flag.
+  ASSERT_NE(hero1, nullptr);
+  hero1->SetControlFlags(0x400);
+  EXPECT_FALSE(guard->NoticesMovementOf(hero1));
+  guard->SetNoticeMovement(true);
+  EXPECT_TRUE(guard->NoticesMovementOf(hero1));
+  hero1->SetControlFlags(0);
+  EXPECT_FALSE(guard->NoticesMovementOf(hero1));
+  // A walking actor does not; neither does anything but a character.
+  EXPECT_FALSE(guard->NoticesMovementOf(medic));
+  EXPECT_FALSE(guard->NoticesMovementOf(crate));
 }
 
 TEST_F(LWActorSceneTest, SquadStatusIconsReachThePlayersTheTableNames) {
@@ -310,7 +361,8 @@ TEST_F(LWActorSceneTest, AGoalCountAboveSixteenOrASquadOutsideTheArrayIsNotTaken
   ZSaveGame engineOnly;
   engineOnly.SelectBuffer(SAVEBUFFER_GEOMSDATA);
   guard->ZActor::Save(&engineOnly);
-  const size_t count = engineOnly.GetBuffer(SAVEBUFFER_GEOMSDATA).size() + 4 + 4 + 1 + 6 * 4 + 3 * 2 + 12 + 4 + 4;
+  const size_t count =
+      engineOnly.GetBuffer(SAVEBUFFER_GEOMSDATA).size() + 4 + 4 + 1 + 6 * 4 + 3 * 2 + 12 + 4 + 4;
   ASSERT_EQ(saved[count], 0u);
   std::vector<u8> seventeen = saved;
   seventeen[count] = 17;
