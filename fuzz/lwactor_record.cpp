@@ -32,7 +32,8 @@ ZLWActor* Scene() {
   ZLWGameData::Create();
   ZBaseGeom* patrol = store->CreateGeomByClassName("Patrol", "ZGROUP", nullptr, nullptr);
   ZBaseGeom* group = store->CreateGeomByClassName("GuardGroup", "ZGROUP", patrol, nullptr);
-  actor = dynamic_cast<ZLWActor*>(store->CreateGeomByClassName("Guard", "ZLWActor", group, nullptr)->GetOwner());
+  actor =
+      dynamic_cast<ZLWActor*>(store->CreateGeomByClassName("Guard", "ZLWActor", group, nullptr)->GetOwner());
   ZLWGameData::Get()->AddSquad(patrol->GetOwner());
   return actor;
 }
