@@ -15,6 +15,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/checkvisible.h"
+#include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zconsole.h"
@@ -163,8 +164,10 @@ TEST_F(LWActorSceneTest, ThePropertySectionGivesTeamWeaponsAndTheSecondTemplateO
   EXPECT_TRUE(log.Contains(
       "Actor Medic is missing an anim file or the anim file is missing one of the 'Die_*' anims"));
   // Every actor stands in the enemy list.
-  ZGEOM* enemies = Find(ZLWActor::EnemyListName);
+  auto* enemies = dynamic_cast<ZLIST*>(Find(ZLWActor::EnemyListName));
   ASSERT_NE(enemies, nullptr);
+  EXPECT_EQ(enemies->GetMemberCount(), 6);
+  EXPECT_EQ(enemies->GetMember(0), ZGEOM::RefOf(guard));
 }
 
 TEST_F(LWActorSceneTest, EnemiesOfOneGroupFormOneSquadAndALoneEnemyNone) {
