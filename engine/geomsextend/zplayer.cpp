@@ -590,7 +590,8 @@ void ZPlayer::SetGroundRef(u32 ref) {
     return;
   }
   // Moving ground: the placement it had is what carries the player along with it.
-  if (ground->GetNode() && ground->GetNode()->GetRoomListNode())
+  ZBaseGeom* node = ground->GetNode();
+  if (node && node->Has(ZBaseGeom::Dynamic | ZBaseGeom::InDynamicGroup))
     ground->GetWorldMatPos(&m_groundMat, &m_groundPos);
   if (ref != GetGroundRef()) ZLNKWHANDS::SetGroundRef(ref);
 }
