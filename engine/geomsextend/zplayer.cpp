@@ -471,6 +471,7 @@ bool ZPlayer::Load(ZLoadGame* reader) {
     ZMovement* movement = GetMovement(s32(i));
     if (movement && !movement->Load(reader)) return false;
   }
+  m_lastMoveAnim = nullptr;
   m_ready = 1;
   return !reader->HasFailed();
 }

@@ -1135,6 +1135,21 @@ TEST_F(PlayerFrameTest, ClearingNoSneakAnimsStopsTheAnimationsOnlyWhenItWasSet) 
   EXPECT_FALSE(framed->GetNoSneakAnims());
 }
 
+TEST_F(PlayerFrameTest, WithoutAJobOnTheRootThereIsNoRootMotion) {
+  ZMat3 mat = Identity();
+  ZVec3 pos{7, 7, 7};
+  EXPECT_FALSE(framed->GetRootMotion(&mat, &pos));
+  EXPECT_TRUE(Near(pos, {7, 7, 7})) << "left as it was";
+}
+
+TEST_F(PlayerFrameTest, ACopiedPlayerAndItsParentLoseNodeFlagOne) {
+  framed->GetNode()->ModifyFlags(0x1, 0);
+  framed->GetParent()->GetNode()->ModifyFlags(0x1, 0);
+  framed->CopyFrom(player);
+  EXPECT_EQ(framed->GetNode()->GetFlags() & 0x1u, 0u);
+  EXPECT_EQ(framed->GetParent()->GetNode()->GetFlags() & 0x1u, 0u);
+}
+
 TEST_F(PlayerFrameTest, PlacingAtAPointRaisesItByTheHeightAndStandsThere) {
   framed->PlaceAt(Identity(), {4, 5, 6});
   EXPECT_TRUE(Near(ParentPosition(framed), {4, 5, 6}));
