@@ -1,0 +1,3 @@
+#include "LWBackground/zgameosd.h"
+
+ZGameOSD::~ZGameOSD() = default;

@@ -1,0 +1,3 @@
+#include "LWBackground/zonscreendisplay.h"
+
+ZOnScreenDisplay::~ZOnScreenDisplay() = default;
