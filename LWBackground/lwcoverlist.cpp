@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LWBackground/teammember.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
@@ -122,8 +123,8 @@ bool IsEnemyRequester(ZGEOM* requester) {
 }  // namespace
 
 s32 CoverRequesterTeam(ZLWActor* actor) {
-  (void)actor;
-  return -1;
+  const TeamMember* member = actor ? actor->GetTeamMember() : nullptr;
+  return member ? member->GetTeamId() : -1;
 }
 
 namespace {
@@ -151,7 +152,8 @@ LWCoverList::LWCoverList() {
   m_msg.coverHere = EngineMessageId("CoverHere");
   m_msg.coverNoGood = EngineMessageId("CoverNoGood");
   m_msg.takeCover = EngineMessageId("Msg_TakeCover");
-  m_showCoversCommand = new CConsoleCommandFloat("Show_Covers", "When set cover spots are shown.", &g_showCovers);
+  m_showCoversCommand =
+      new CConsoleCommandFloat("Show_Covers", "When set cover spots are shown.", &g_showCovers);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_showCoversCommand);
 }
 
@@ -246,13 +248,14 @@ void LWCoverList::AddBoxSpots(ZGEOM* box, CoverSpot::Kind kind) {
   }
   const ZVec3 half = node->GetBoundSize();
   const float y = CornerRaise - half.y;
-  const ZVec3 corners[4] = {node->LocalToWorldPoint({-half.x, y, -half.z}),
-                            node->LocalToWorldPoint({half.x, y, -half.z}),
-                            node->LocalToWorldPoint({half.x, y, half.z}),
-                            node->LocalToWorldPoint({-half.x, y, half.z})};
+  const ZVec3 corners[4] = {
+      node->LocalToWorldPoint({-half.x, y, -half.z}), node->LocalToWorldPoint({half.x, y, -half.z}),
+      node->LocalToWorldPoint({half.x, y, half.z}), node->LocalToWorldPoint({-half.x, y, half.z})};
   ZGEOM* parent = box->GetParent();
-  const u32 parentRef = Matches(box->GetShownName(), "*_depend_on_parent") && parent ? ZGEOM::RefOf(parent) : 0;
-  for (int i = 0; i < 4; ++i) AddEdgeSpots(corners[i], corners[(i + 1) % 4], half.y + ProbeExtra, kind, parentRef);
+  const u32 parentRef =
+      Matches(box->GetShownName(), "*_depend_on_parent") && parent ? ZGEOM::RefOf(parent) : 0;
+  for (int i = 0; i < 4; ++i)
+    AddEdgeSpots(corners[i], corners[(i + 1) % 4], half.y + ProbeExtra, kind, parentRef);
   node->Delete();
 }
 
@@ -406,8 +409,8 @@ int LWCoverList::FindCoverNearLeader(ZGEOM* requester, ZGEOM* threat, ZGEOM* lea
   return FindCover(search);
 }
 
-int LWCoverList::FindCoverThreat(ZGEOM* requester, ZGEOM* threat, float alongMin, float alongMax, float lateral,
-                                 float preferred, bool strict) {
+int LWCoverList::FindCoverThreat(ZGEOM* requester, ZGEOM* threat, float alongMin, float alongMax,
+                                 float lateral, float preferred, bool strict) {
   if (!threat || !requester) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: FindCoverThreat was called with no rThreat or no rRequester.\n");
     return -1;
@@ -430,7 +433,8 @@ int LWCoverList::FindCoverThreat(ZGEOM* requester, ZGEOM* threat, float alongMin
 
 int LWCoverList::FindCover(const Search& search) {
   if (!search.requester) return -1;
-  const float playerDistanceSq = IsEnemyRequester(search.requester) ? EnemyPlayerDistanceSq : PlayerDistanceSq;
+  const float playerDistanceSq =
+      IsEnemyRequester(search.requester) ? EnemyPlayerDistanceSq : PlayerDistanceSq;
   const float a = search.alongMin, b = search.alongMax, c = search.lateral;
   float xMin = 0.0f, xMax = 0.0f;
   const ZVec3 corners[4] = {{-c, 0.0f, a}, {-c, 0.0f, b}, {c, 0.0f, b}, {c, 0.0f, a}};
@@ -460,8 +464,8 @@ int LWCoverList::FindCover(const Search& search) {
   return best;
 }
 
-bool LWCoverList::IsCandidate(const Search& search, const CoverSpot& spot, float playerDistanceSq, ZGEOM* player,
-                              ZPathfinder3* pathfinder) const {
+bool LWCoverList::IsCandidate(const Search& search, const CoverSpot& spot, float playerDistanceSq,
+                              ZGEOM* player, ZPathfinder3* pathfinder) const {
   if (!ParentIsActive(spot)) return false;
   const ZVec3 e = spot.position - search.origin;
   const float along = Vec3Dot(e, search.frame.r[0]);
@@ -473,7 +477,8 @@ bool LWCoverList::IsCandidate(const Search& search, const CoverSpot& spot, float
   if (std::fabs(vertical) - VerticalAllowance > VerticalSlope * e.Length()) return false;
   if (player && Vec3DistanceSq(spot.position, WorldPos(player)) < playerDistanceSq) return false;
   // Without a threat there is nothing to keep away from.
-  if (search.threat && Vec3DistanceSq(spot.position, WorldPos(search.threat)) < ThreatDistanceSq) return false;
+  if (search.threat && Vec3DistanceSq(spot.position, WorldPos(search.threat)) < ThreatDistanceSq)
+    return false;
   if (pathfinder && !PathfinderAccepts(pathfinder, spot.position)) return false;
   return !HasOpposingHeldSpot(spot);
 }

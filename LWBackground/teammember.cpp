@@ -36,7 +36,9 @@ void TeamMember::Save(ZSaveGame* writer) const {
   writer->Write(m_teamId)->Write(m_role)->Write(m_hostileMask)->Write(m_ownTeamMask);
 }
 
-void TeamMember::Load(ZLoadGame* reader) { reader->ReadRecord(&m_teamId, &m_role, &m_hostileMask, &m_ownTeamMask); }
+void TeamMember::Load(ZLoadGame* reader) {
+  reader->ReadRecord(&m_teamId, &m_role, &m_hostileMask, &m_ownTeamMask);
+}
 
 bool TeamMember::IsOut(const TeamMember* member) {
   auto* character = member ? dynamic_cast<ZCTRLIKLNKOBJ*>(member->m_owner) : nullptr;
