@@ -113,7 +113,8 @@ class Level {
   bool Opposed(const CoverSpot& spot) const {
     for (const CoverSpot& other : m_spots) {
       if (&other == &spot || !other.IsHeld()) continue;
-      if (Vec3DistanceSq(other.position, spot.position) > LWCoverList::OpposingReach * LWCoverList::OpposingReach)
+      if (Vec3DistanceSq(other.position, spot.position) >
+          LWCoverList::OpposingReach * LWCoverList::OpposingReach)
         continue;
       if (Vec3Dot(other.direction, spot.direction) <= 0.0f &&
           Vec3Dot(other.position - spot.position, spot.direction) > 0.0f)

@@ -7,14 +7,34 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "LWBackground/zlwgamedata.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/dedivugeom.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zscalar.h"
 #include "tests/lwbackground/covertestsupport.h"
+
+namespace {
+
+// A debug geom that hands out handles for the boxes and lines it is asked for.
+class CoverDebugGeom : public DEdivuGeom {
+ public:
+  using DEdivuGeom::DEdivuGeom;
+  int DebugDraw3(uword, uword, uword) override { return ++last; }
+  int DebugDraw5Create(uword, uword, uword, uword, uword) override { return ++last; }
+  int DebugDraw6(uword, uword, uword, uword, uword, uword) override { return 1; }
+  int last = 0;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(CoverDebugGeom, "DEdivuGeom", 0x2000E3, 0);
 
 namespace {
 
@@ -407,6 +427,31 @@ TEST_F(WatchSliceTest, TheWatchVisitsAtMostItsSliceOfSpotsAFrame) {
   Frame();
   EXPECT_EQ(CoverHolder::heard.size(), 300u);
   EXPECT_EQ(CoverHolder::heard.back(), "Holder:RenewCover:299");
+}
+
+TEST_F(CoverTest, ShowCoversDrawsTheSpotsUntilItIsSetToZero) {
+  auto console = std::make_unique<ZConsole>();
+  system->SetConsole(console.get());
+  database->SetDebugGeomRef(Ref(Add("DebugGeomIntern", "CoverDebugGeom")));
+  Arrow("CoverArrowM_a", {0.0f, 30.0f, 0.0f}, North);
+  Arrow("CoverArrowL_b", {200.0f, 30.0f, 0.0f}, North);
+  Generate();
+  ZGEOM* holder = Character("Holder", {0.0f, 30.0f, -100.0f});
+  list->GetSpot(0)->Reserve(Ref(holder), 5.0f, 0, false);
+  Frame();
+  EXPECT_EQ(list->GetSpots()[0].debugBox, 0) << "nothing is drawn until asked";
+  system->ExecuteConsoleLine("Show_Covers 1");
+  Frame();
+  for (const CoverSpot& spot : list->GetSpots()) EXPECT_NE(spot.debugBox, 0);
+  EXPECT_EQ(list->GetSpots()[0].debugColour, 0xFF0000u);  // held
+  EXPECT_NE(list->GetSpots()[0].debugHolderLine, 0);
+  EXPECT_EQ(list->GetSpots()[1].debugColour, 0x00FF00u);  // free
+  EXPECT_EQ(list->GetSpots()[1].debugHolderLine, 0);
+  system->ExecuteConsoleLine("Show_Covers 0");
+  Frame();
+  for (const CoverSpot& spot : list->GetSpots()) EXPECT_EQ(spot.debugBox, 0);
+  Frame();
+  system->SetConsole(nullptr);
 }
 
 // Saving --------------------------------------------------------------------------------------------
