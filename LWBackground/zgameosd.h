@@ -11,12 +11,15 @@
 #include "engine/zstdlib/ztypes.h"
 
 class ZGEOM;
+class ZOnScreenDisplay;
 struct ZVec3;
 
 class ZGameOSD {
  public:
   virtual ~ZGameOSD();
 
+  // The player's drawing object; null while it has none.
+  virtual ZOnScreenDisplay* GetDisplay() { return nullptr; }
   // Binds the HUD to the player whose hero this is.
   virtual void SetupForPlayer(ZGEOM* hero) { (void)hero; }
   virtual void SetDisplayMode(u32 mode) { (void)mode; }
