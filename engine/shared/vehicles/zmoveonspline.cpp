@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
@@ -306,8 +306,8 @@ void ZMoveOnSpline::AddSeer(u32 seer) {
   if (FindSeer(seer) >= 0) return;
   if (m_seerCount >= MaxSeers) {
     SysCom->SetSource(ZSRC)->Printf("WARNING: %s is seen by more than %d characters; %s is not kept",
-                                    GetShownName(), MaxSeers, GeomOf(seer) ? GeomOf(seer)->GetShownName()
-                                                                           : "<NONAME>");
+                                    GetShownName(), MaxSeers,
+                                    GeomOf(seer) ? GeomOf(seer)->GetShownName() : "<NONAME>");
     return;
   }
   m_seers[m_seerCount++] = seer;

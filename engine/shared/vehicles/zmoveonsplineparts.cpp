@@ -139,7 +139,8 @@ void ZMoveOnSpline::HandOverToDebris(ZGEOM* debris) {
   auto* group = dynamic_cast<ZGROUP*>(debris);
   if (!group) return;
   SMALLREFTAB pieces;
-  for (ZBaseGeom* node = group->GetFirstChild(); node; node = node->GetNextSibling()) pieces.Add(RefOf(node->GetOwner()));
+  for (ZBaseGeom* node = group->GetFirstChild(); node; node = node->GetNextSibling())
+    pieces.Add(RefOf(node->GetOwner()));
   for (int i = 0; i < pieces.GetCount(); ++i) {
     ZGEOM* piece = GeomOf(u32(pieces.GetAt(i)));
     if (!piece) continue;
@@ -183,8 +184,8 @@ ZItem* ZMoveOnSpline::CreateWeapon(u32 templateRef, ZGEOM* mount, u32 tag) {
   return item;
 }
 
-void ZMoveOnSpline::OperateWeapon(ZItem* item, const ZVec3& target, const ZMat3& mat, const ZVec3& pos, bool fire,
-                                  bool aim) {
+void ZMoveOnSpline::OperateWeapon(ZItem* item, const ZVec3& target, const ZMat3& mat, const ZVec3& pos,
+                                  bool fire, bool aim) {
   if (!item) return;
   auto* weapon = dynamic_cast<ZItemWeapon*>(item);
   if (fire) {

@@ -42,7 +42,8 @@ void ZMoveOnSpline::InitSounds() {
   if (!SoundController())
     SysCom->SetSource(ZSRC)->Printf("SOUND WARNING: No SoundController found in Scene!");
   m_occlusionVolume = NeutralOcclusion;
-  if (!m_soundSet) SysCom->SetSource(ZSRC)->Printf("SOUND WARNING: %s doesn't have a SoundSet!", GetShownName());
+  if (!m_soundSet)
+    SysCom->SetSource(ZSRC)->Printf("SOUND WARNING: %s doesn't have a SoundSet!", GetShownName());
   m_runningEntry = 0;
   m_rollingEntry = 0;
   ZSoundDllBase* sound = EngineSoundModule();
