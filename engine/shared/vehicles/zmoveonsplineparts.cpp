@@ -149,10 +149,11 @@ void ZMoveOnSpline::HandOverToDebris(ZGEOM* debris) {
   }
 }
 
+// A timer that lands on 0 exactly has run out too.
 void ZMoveOnSpline::UpdateWreck() {
   if (m_wreckTimer <= 0.0f) return;
   m_wreckTimer -= FrameSeconds();
-  if (m_wreckTimer >= 0.0f) return;
+  if (m_wreckTimer > 0.0f) return;
   m_wreckTimer = -1.0f;
   if (ZGEOM* wreck = GeomOf(m_wreck)) wreck->Deactivate();
 }
