@@ -25,8 +25,8 @@ void* RecordingVehicle::OnMessage(u32 message, uword data) {
 
 void* ScriptEventGeom::OnMessage(u32 message, uword data) {
   if (const ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data)) {
-    events.push_back({reinterpret_cast<const char*>(record->words[0]), u32(record->words[1]),
-                      u32(record->words[2])});
+    events.push_back(
+        {reinterpret_cast<const char*>(record->words[0]), u32(record->words[1]), u32(record->words[2])});
   } else {
     messages.push_back({message, data});
   }
@@ -41,7 +41,8 @@ MoverTest::MoverTest() {
 MoverTest::~MoverTest() { GameData = nullptr; }
 
 ZSHAPE* MoverTest::Line(float length, const char* name) {
-  return AddShape(name, {{0, 0, 0}, {length / 4, 0, 0}, {length / 2, 0, 0}, {length * 3 / 4, 0, 0}, {length, 0, 0}});
+  return AddShape(
+      name, {{0, 0, 0}, {length / 4, 0, 0}, {length / 2, 0, 0}, {length * 3 / 4, 0, 0}, {length, 0, 0}});
 }
 
 ZGEOM* MoverTest::AddBody(ZGEOM* mover, const char* name, const ZVec3& half) {

@@ -130,7 +130,9 @@ class SeerTest : public MoverTest {
     Start(mover);
     mover->SetVisibilityValue(7);
   }
-  ScriptEventGeom* Seer(const char* name) { return static_cast<ScriptEventGeom*>(Add(name, "ScriptEventGeom")); }
+  ScriptEventGeom* Seer(const char* name) {
+    return static_cast<ScriptEventGeom*>(Add(name, "ScriptEventGeom"));
+  }
   void Send(const char* message, ZGEOM* seer) { mover->ReceiveMessage(Msg(message), Ref(seer), nullptr); }
 
   ZMoveOnSpline* mover;
@@ -154,7 +156,8 @@ TEST_F(SeerTest, ASeerReportedTwiceIsKeptOnceAndItsScriptGetsTheTargetEvent) {
 
 TEST_F(SeerTest, ASeventeenthSeerIsNotKeptAndOneWarningSaysSo) {
   log.Clear();
-  for (int i = 0; i < ZMoveOnSpline::MaxSeers + 1; ++i) Send("ObjectVisible", Seer(("S" + std::to_string(i)).c_str()));
+  for (int i = 0; i < ZMoveOnSpline::MaxSeers + 1; ++i)
+    Send("ObjectVisible", Seer(("S" + std::to_string(i)).c_str()));
   EXPECT_EQ(mover->GetSeerCount(), ZMoveOnSpline::MaxSeers);
   EXPECT_EQ(Occurrences(log.text(), "WARNING:"), 1u) << log.text();
   mover->ReceiveMessage(Msg("ObjectVisible"), 0, nullptr);
