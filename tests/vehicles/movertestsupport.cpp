@@ -10,6 +10,7 @@
 ZGEOM_CLASSINFO(RecordingMover, "ZMoveOnSpline", 0x2F7B01, 0);
 ZGEOM_CLASSINFO(RecordingVehicle, "ZVehicle", 0x2F7B02, 0);
 ZGEOM_CLASSINFO(ScriptEventGeom, "ZGEOM", 0x2F7B03, 0);
+ZGEOM_CLASSINFO(ListeningActor, "ZActor", 0x2F7B04, 0);
 
 void* RecordingMover::OnMessage(u32 message, uword data) {
   heard.push_back(message);
@@ -21,6 +22,16 @@ void* RecordingVehicle::OnMessage(u32 message, uword data) {
   if (message == EngineMessageId("DamageInfo"))
     if (const DamageInfo* record = ZMsgRecord<DamageInfo>::From(data)) damage.push_back(*record);
   return ZVehicle::OnMessage(message, data);
+}
+
+void RecordingVehicle::SendScriptMessage(u32 message, uword data) {
+  scripted.push_back(message);
+  ZVehicle::SendScriptMessage(message, data);
+}
+
+void* ListeningActor::OnMessage(u32 message, uword data) {
+  heard.push_back(message);
+  return ZActor::OnMessage(message, data);
 }
 
 void* ScriptEventGeom::OnMessage(u32 message, uword data) {

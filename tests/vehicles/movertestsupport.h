@@ -8,6 +8,7 @@
 
 #include "engine/enginedata/zgamedata.h"
 #include "engine/eventsbase/zdamageinfo.h"
+#include "engine/geomsextend/zactor.h"
 #include "engine/shared/vehicles/zvehicle.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -22,9 +23,20 @@ class RecordingVehicle : public ZVehicle {
  public:
   using ZVehicle::ZVehicle;
   void* OnMessage(u32 message, uword data) override;
+  // What goes on to the attached script.
+  void SendScriptMessage(u32 message, uword data) override;
   std::vector<u32> heard;
-  // The damage records the vehicle passed on to its script.
+  std::vector<u32> scripted;
+  // The damage records the vehicle heard.
   std::vector<DamageInfo> damage;
+};
+
+// A character that notes the messages it hears, with their data words.
+class ListeningActor : public ZActor {
+ public:
+  using ZActor::ZActor;
+  void* OnMessage(u32 message, uword data) override;
+  std::vector<u32> heard;
 };
 
 // Notes every "ScriptEvent" it is sent: the event's name and its first two argument words.
