@@ -22,8 +22,11 @@ constexpr float RoadLength = 20000.0f;
 class VehicleBaseTest : public MoverTest {
  protected:
   VehicleBaseTest() {
-    road = AddShape("Road", {{0, 0, 0}, {0, 0, RoadLength / 4}, {0, 0, RoadLength / 2},
-                             {0, 0, RoadLength * 3 / 4}, {0, 0, RoadLength}});
+    road = AddShape("Road", {{0, 0, 0},
+                             {0, 0, RoadLength / 4},
+                             {0, 0, RoadLength / 2},
+                             {0, 0, RoadLength * 3 / 4},
+                             {0, 0, RoadLength}});
     vehicle = MakeMover<RecordingVehicle>("RecordingVehicle");
     Start(vehicle);
     vehicle->SetPath(Ref(road), 0.0f);
@@ -110,6 +113,24 @@ TEST_F(VehicleBaseTest, AStopFromInsideTheBodyBoxOrNamingNoRecordIsIgnored) {
   Stop(Object("Tank", {3000, 0, 0}), 5.0f);
   EXPECT_TRUE(vehicle->GetPath()->IsStopping());
   EXPECT_EQ(std::count(vehicle->scripted.begin(), vehicle->scripted.end(), Msg("VehicleTempStop")), 1);
+}
+
+TEST_F(MoverTest, ABodyTurnedAgainstTheVehicleIsReportedAndTheBoxesComeFromTheBody) {
+  auto* aligned = MakeMover<ZVehicle>("ZVehicle", "Jeep");
+  Start(aligned);
+  EXPECT_FALSE(log.Contains("NOT aligned")) << log.text();
+  auto* turned = static_cast<ZVehicle*>(Add("Truck", "ZVehicle"));
+  ZGEOM* body = AddBody(turned, "Body", {100, 80, 200});
+  ZMat3 sideways;
+  ZVec3 across = {1, 0, 0};
+  Mat3FromDirection(sideways, &across, nullptr);
+  body->SetMat(sideways);
+  Start(turned);
+  EXPECT_TRUE(log.Contains("ERROR Truck collisionbox (Body) or body object NOT aligned with vehicle system."))
+      << log.text();
+  EXPECT_FLOAT_EQ(turned->GetNearHalfSize().x, 200.0f);
+  EXPECT_FLOAT_EQ(turned->GetNearHalfSize().y, 150.0f);
+  EXPECT_FLOAT_EQ(turned->GetNearHalfSize().z, 400.0f);
 }
 
 // Characters ------------------------------------------------------------------------------------------
