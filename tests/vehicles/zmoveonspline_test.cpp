@@ -10,7 +10,9 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/checkvisible.h"
 #include "engine/geomsbase/zeventbase.h"
+#include "engine/geomsbase/zlist.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/zstdlib/ccom.h"
 #include "tests/audio/soundscenetest.h"
@@ -176,6 +178,32 @@ TEST_F(SeerTest, TheBestSeerDropsSeersThatAreGoneAndTestsTheOneMovedIntoTheirPla
   delete gone;
   EXPECT_EQ(mover->GetBestSeer(), Ref(a));
   EXPECT_EQ(mover->GetSeerCount(), 1);
+}
+
+TEST_F(MoverTest, TheMoverWatchesTheCharactersOfItsSeerListThroughTheTracker) {
+  auto* checker =
+      dynamic_cast<CCheckVisible*>(Add("TrackLinkObjects", "ZLIST")->CreateEvent("ZLIST_CheckVisible", -1));
+  ASSERT_NE(checker, nullptr);
+  checker->CallTimed(EVENT_INIT, 0, 0);
+  auto* watchers = static_cast<ZLIST*>(Add("Watchers", "ZLIST"));
+  ZGEOM* guard = Add("Guard", "ZSTDOBJ");
+  watchers->AddGeom(guard);
+  auto* mover = MakeMover<ZMoveOnSpline>("ZMoveOnSpline");
+  Properties properties;
+  properties.WriteGroup();
+  properties.WriteGeomRef(0);
+  properties.WriteGeomRef(Ref(watchers));
+  properties.WriteSndRef(0);
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  mover->ReadProperties(&block);
+  Start(mover);
+  ASSERT_GE(mover->GetVisibilityId(), 0) << log.text();
+  CheckVisibleSeer* seer = checker->GetSeer(mover->GetVisibilityId());
+  EXPECT_EQ(seer->seer, Ref(mover));
+  EXPECT_FLOAT_EQ(seer->eyeOffset.y, mover->GetNode()->GetBoundSize().y + 100.0f);
+  EXPECT_GE(checker->FindObject(Ref(guard)), 0);
+  EXPECT_FALSE(mover->IsVisibleTo(Ref(guard)));
 }
 
 // Sounds ------------------------------------------------------------------------------------------------

@@ -102,7 +102,7 @@ void ZMoveOnSpline::ReadProperties(DBLK* block) {
 // Initialisation ------------------------------------------------------------------------------------
 
 void ZMoveOnSpline::PreInit() {
-  CallEvent(EVENT_INIT, 0, 0, nullptr);
+  if (!CallEvent(EVENT_INIT, 0, 0, nullptr)) return;  // a routine took the mover away
   ZGROUP::PreInit();
   SortOutChildren();
   if (m_bodyRef) {
