@@ -321,6 +321,38 @@ TEST_F(MoverTest, TheWreckShowsOnDemolitionAndIsDeactivatedTwentySecondsLater) {
   EXPECT_FLOAT_EQ(mover->GetSplinePos(), 1.0f);
 }
 
+TEST_F(MoverTest, WithADebrisGroupThePiecesTakeTheMoversPlaceAndTheBodyStaysHidden) {
+  auto* mover = MakeMover<ZMoveOnSpline>("ZMoveOnSpline");
+  ZGEOM* wheel = AddBody(mover, "Wheel", {10, 10, 10});
+  ZGROUP* debris = AddGroup("Debris");
+  ZGEOM* door = Add("Door", "ZSTDOBJ", debris);
+  ZGEOM* hood = Add("Hood", "ZSTDOBJ", debris);
+  debris->Deactivate();
+  Properties properties;
+  properties.WriteGroup();
+  properties.WriteGeomRef(0);
+  properties.WriteGeomRef(0);
+  properties.WriteSndRef(0);
+  properties.WriteGeomRef(0);  // no wreck
+  properties.WriteGeomRef(Ref(debris));
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  mover->ReadProperties(&block);
+  Start(mover);
+  mover->Demolish();
+  EXPECT_TRUE(mover->IsAlive()) << "the pieces carry on";
+  EXPECT_TRUE(mover->GetKeepUpdating());
+  EXPECT_FALSE(mover->GetNode()->Has(ZBaseGeom::Inactive));
+  for (ZGEOM* piece : {door, hood}) {
+    EXPECT_EQ(piece->GetParent(), mover);
+    EXPECT_FALSE(piece->GetNode()->Has(ZBaseGeom::Inactive));
+  }
+  EXPECT_TRUE(wheel->GetNode()->Has(ZBaseGeom::Inactive));
+  EXPECT_FALSE(mover->GetBody()->GetNode()->Has(ZBaseGeom::Inactive));
+  EXPECT_TRUE(mover->GetBody()->GetNode()->Has(ZBaseGeom::Hidden));
+  EXPECT_FLOAT_EQ(mover->GetWreckTimer(), 20.0f);
+}
+
 // The save record ------------------------------------------------------------------------------------------
 
 TEST_F(MoverOnRoadTest, SavingLoadingAndSavingAgainGivesTheSameBytes) {
