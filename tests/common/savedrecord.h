@@ -34,33 +34,38 @@ auto ReadBack(const std::vector<u8>& bytes, Read&& read, int buffer = SAVEBUFFER
 
 // The bytes the object's Save writes; a Save that answers false fails the test.
 template <class T>
-std::vector<u8> SavedRecord(T& object) {
-  return SavedBytes([&](ZSaveGame* writer) {
-    if constexpr (std::is_same_v<decltype(object.Save(writer)), bool>)
-      EXPECT_TRUE(object.Save(writer)) << "the Save failed";
-    else
-      object.Save(writer);
-  });
+std::vector<u8> SavedRecord(T& object, int buffer = SAVEBUFFER_GEOMSDATA) {
+  return SavedBytes(
+      [&](ZSaveGame* writer) {
+        if constexpr (std::is_same_v<decltype(object.Save(writer)), bool>)
+          EXPECT_TRUE(object.Save(writer)) << "the Save failed";
+        else
+          object.Save(writer);
+      },
+      buffer);
 }
 template <class T>
-std::vector<u8> SavedRecord(T* object) {
-  return SavedRecord(*object);
+std::vector<u8> SavedRecord(T* object, int buffer = SAVEBUFFER_GEOMSDATA) {
+  return SavedRecord(*object, buffer);
 }
 
 // Loads the record into the object: what its Load answered, or, for a Load that answers nothing,
 // whether the reader read on without failing.
 template <class T>
-bool LoadRecord(T& object, const std::vector<u8>& record) {
-  return ReadBack(record, [&](ZLoadGame* reader) {
-    if constexpr (std::is_same_v<decltype(object.Load(reader)), bool>) {
-      return object.Load(reader);
-    } else {
-      object.Load(reader);
-      return !reader->HasFailed();
-    }
-  });
+bool LoadRecord(T& object, const std::vector<u8>& record, int buffer = SAVEBUFFER_GEOMSDATA) {
+  return ReadBack(
+      record,
+      [&](ZLoadGame* reader) {
+        if constexpr (std::is_same_v<decltype(object.Load(reader)), bool>) {
+          return object.Load(reader);
+        } else {
+          object.Load(reader);
+          return !reader->HasFailed();
+        }
+      },
+      buffer);
 }
 template <class T>
-bool LoadRecord(T* object, const std::vector<u8>& record) {
-  return LoadRecord(*object, record);
+bool LoadRecord(T* object, const std::vector<u8>& record, int buffer = SAVEBUFFER_GEOMSDATA) {
+  return LoadRecord(*object, record, buffer);
 }
