@@ -1,7 +1,8 @@
 // Records carried through a saved game's buffer as the save and the load of a whole game carry
-// them, without the rest of the game: the bytes a Save writes, and a reader standing at their start
-// for the Load. Records go into the buffer the geoms keep their state in unless a call names another
-// buffer type (SAVEBUFFER_*).
+// them, without the rest of the game: the bytes a Save (a routine's SaveState) writes, and a reader
+// standing at their start for the Load (LoadState). A geom's record goes into the buffer the geoms
+// keep theirs in, a routine's into the routines' one, unless a call names another buffer type
+// (SAVEBUFFER_*).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -68,4 +69,25 @@ bool LoadRecord(T& object, const std::vector<u8>& record, int buffer = SAVEBUFFE
 template <class T>
 bool LoadRecord(T* object, const std::vector<u8>& record, int buffer = SAVEBUFFER_GEOMSDATA) {
   return LoadRecord(*object, record, buffer);
+}
+
+// The same for a routine's state (SaveState and LoadState), kept where routines keep it unless the
+// call names another buffer.
+template <class T>
+std::vector<u8> SavedStateRecord(T& routine, int buffer = SAVEBUFFER_EVENTSDATA) {
+  return SavedBytes(
+      [&](ZSaveGame* writer) { EXPECT_TRUE(routine.SaveState(writer)) << "the SaveState failed"; }, buffer);
+}
+template <class T>
+std::vector<u8> SavedStateRecord(T* routine, int buffer = SAVEBUFFER_EVENTSDATA) {
+  return SavedStateRecord(*routine, buffer);
+}
+template <class T>
+bool LoadStateRecord(T& routine, const std::vector<u8>& record, int buffer = SAVEBUFFER_EVENTSDATA) {
+  return ReadBack(
+      record, [&](ZLoadGame* reader) { return routine.LoadState(reader); }, buffer);
+}
+template <class T>
+bool LoadStateRecord(T* routine, const std::vector<u8>& record, int buffer = SAVEBUFFER_EVENTSDATA) {
+  return LoadStateRecord(*routine, record, buffer);
 }

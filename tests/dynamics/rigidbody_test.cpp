@@ -646,12 +646,9 @@ TEST_F(RigidBodyTest, NonFiniteStepPutsTheBodyBackAtRestAndAsleep) {
 
 class RigidBodySaveTest : public RigidBodyTest {
  protected:
-  static std::vector<u8> Saved(CRigidBody* body) {
-    return SavedBytes([&](ZSaveGame* writer) { EXPECT_TRUE(body->SaveState(writer)); }, SAVEBUFFER_RENDER);
-  }
+  static std::vector<u8> Saved(CRigidBody* body) { return SavedStateRecord(body, SAVEBUFFER_RENDER); }
   static bool Load(CRigidBody* body, const std::vector<u8>& bytes) {
-    return ReadBack(
-        bytes, [&](ZLoadGame* reader) { return body->LoadState(reader); }, SAVEBUFFER_RENDER);
+    return LoadStateRecord(body, bytes, SAVEBUFFER_RENDER);
   }
 };
 

@@ -242,13 +242,10 @@ TEST_F(ShatterTest, SoundReferenceIsReadOnlyFromASndRefAndCopiedWithTheOthers) {
   EXPECT_EQ(copy->GetSoundRef(), 44u);
 }
 
-std::vector<u8> SavedState(ZSTDOBJ_Shatter* routine) {
-  return SavedBytes([&](ZSaveGame* writer) { EXPECT_TRUE(routine->SaveState(writer)); }, SAVEBUFFER_RENDER);
-}
+std::vector<u8> SavedState(ZSTDOBJ_Shatter* routine) { return SavedStateRecord(routine, SAVEBUFFER_RENDER); }
 
 bool LoadState(ZSTDOBJ_Shatter* routine, const std::vector<u8>& bytes) {
-  return ReadBack(
-      bytes, [&](ZLoadGame* reader) { return routine->LoadState(reader); }, SAVEBUFFER_RENDER);
+  return LoadStateRecord(routine, bytes, SAVEBUFFER_RENDER);
 }
 
 TEST_F(ShatterTest, InitialisedRoutineSavesItsFourReferencesAndAnUninitialisedOneNothing) {

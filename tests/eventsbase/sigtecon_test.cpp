@@ -266,7 +266,7 @@ TEST_F(SigteConTest, WithoutACameraItWarnsAndTheFrameDoesNothing) {
 }
 
 std::vector<u8> SavedState(ZGROUP_SigteCon* routine) {
-  return SavedBytes([&](ZSaveGame* writer) { EXPECT_TRUE(routine->SaveState(writer)); });
+  return SavedStateRecord(routine, SAVEBUFFER_GEOMSDATA);
 }
 
 TEST_F(SigteConTest, TheStateLoadsAndSavesTheSameBytes) {
@@ -281,7 +281,7 @@ TEST_F(SigteConTest, TheStateLoadsAndSavesTheSameBytes) {
 
   ZGEOM* other = Add("Other", "ZGROUP");
   auto* restored = static_cast<ZGROUP_SigteCon*>(other->CreateEvent("SigteCon", -1));
-  ASSERT_TRUE(ReadBack(bytes, [&](ZLoadGame* reader) { return restored->LoadState(reader); }));
+  ASSERT_TRUE(LoadStateRecord(restored, bytes, SAVEBUFFER_GEOMSDATA));
   EXPECT_EQ(restored->GetMode(), ZGROUP_SigteCon::ModeHide);
   EXPECT_EQ(restored->GetHideCount(), 1);
   EXPECT_TRUE(VecNear(restored->GetPosition(), routine->GetPosition()));
