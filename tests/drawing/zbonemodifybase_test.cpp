@@ -213,15 +213,10 @@ TEST_F(BoneModifierSaveTest, AttachmentsFlagsAndTheRagdollComeBack) {
 
 TEST_F(BoneModifierSaveTest, TheCharacterCarriesItsModifierInItsRecord) {
   modifier->AttachBaseGeomToBone(Item("sword"), 17, nullptr, nullptr);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_RENDER);
-  ASSERT_TRUE(character->Save(&writer));
+  const std::vector<u8> bytes = SavedRecord(character, SAVEBUFFER_RENDER);
   TestHuman* other = AddHuman(human);
   other->SetBoneModifier(nullptr);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, writer.GetBuffer(SAVEBUFFER_RENDER));
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  ASSERT_TRUE(other->Load(&reader));
+  ASSERT_TRUE(LoadRecord(other, bytes, SAVEBUFFER_RENDER));
   ASSERT_NE(other->GetBoneModifier(), nullptr) << "made for the record";
   EXPECT_EQ(other->GetBoneModifier()->GetAttachmentCount(), 1);
   EXPECT_EQ(other->GetBoneModifier()->GetBoneCount(), human.data.boneCount);
