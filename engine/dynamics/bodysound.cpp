@@ -115,7 +115,5 @@ u32 StartSoundInRoom(const ZBaseGeom* node, const ZVec3& position, const ZMat3& 
 }
 
 void DrawSoundPitch(ZSoundObject* record, float centre, float spread) {
-  s32 pitch = TruncToInt32((RandomFloat() - centre) * spread);
-  record->pitchChange = pitch - record->pitch;
-  record->pitch = pitch;
+  SetSoundPitchOffset(record, TruncToInt32((RandomFloat() - centre) * spread));
 }

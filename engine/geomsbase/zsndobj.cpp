@@ -297,9 +297,7 @@ void ZSNDOBJ::ClearNodeFlags(uword, uword) {
 void ZSNDOBJ::SetTimeValue(float value) {
   ZSoundObject* record = GetRecord();
   if (!record) return;
-  s32 pitch = TruncToInt32(value);
-  record->pitchChange = pitch - record->pitch;
-  record->pitch = pitch;
+  SetSoundPitchOffset(record, TruncToInt32(value));
 }
 
 float ZSNDOBJ::GetTimeValue() {

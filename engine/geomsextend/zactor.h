@@ -33,6 +33,7 @@ class ZItem;
 class ZPathfinder3;
 struct PathResponseData;
 struct ZPfPath;
+struct ZSoundObject;
 
 // A move animation replaced: the move type (1 Walk, 2 Run, n + 3 User n), the column, the animation
 // offset (0: the record is free) and the extra word.
@@ -247,7 +248,9 @@ class ZActor : public ZLNKWHANDS {
   bool SetMoveAnim(s32 column, bool force);
   // Poses the move animation at the phase (blended with a walking turn).
   void ApplyMoveAnim();
-  // The step and cloth sounds of the walk cycle, near the hero only.
+  // The step and cloth sounds of the walk cycle, near the hero only: the feet at their frames, the
+  // clothes at frame 0 and their own frame while the linked object's cloth sound is on and the actor
+  // has a sound set.
   void PlayMoveSounds();
   // Whether a shape of the box geom holds the world point within the margin of its bounds.
   static bool AreaHolds(ZGEOM* area, const ZVec3& point, float margin);
@@ -385,6 +388,8 @@ class ZActor : public ZLNKWHANDS {
   void FollowGround(float step, float remaining, ZVec3* moved);
   void ChooseWalkingColumn();
   void EmitStepParticles(float step);
+  // A started step or cloth sound: a random pitch offset, the volume raised by the move-sound percent.
+  void AdjustMoveSound(ZSoundObject* record);
   void PlaceFacing(const ZVec3& facing, const ZVec3& position);
   void FitLookAheadToCorner(s32 vertex);
   void OpenDoorAhead();

@@ -168,6 +168,11 @@ TurnResult TurnTowards(const ZVec3& facing, const ZVec3& wanted, float rate, flo
 
 bool FrameCrossed(float g, float f, float k, float e) {
   if (e <= 0.0f) return false;
+  // Out of view the phase keeps only its fraction: a position behind the stored one went on round
+  // the cycle, it did not go back across every frame between them.
+  g -= std::floor(g / e) * e;
+  f -= std::floor(f / e) * e;
+  if (f < g) f += e;
   return std::floor((g - k) / e) != std::floor((f - k) / e);
 }
 

@@ -90,10 +90,12 @@ TurnResult TurnTowards(const ZVec3& facing, const ZVec3& wanted, float rate, flo
                        bool walkBackwards);
 
 // Whether the move animation's frame k was crossed between the stored frame position g and the
-// present one f, in a cycle of e frames.
+// present one f, in a cycle of e frames. Both are taken on the cycle and f at or after g, so a phase
+// kept as a fraction crosses frame 0 when it wraps and nothing else; false for an empty cycle.
 bool FrameCrossed(float g, float f, float k, float e);
 
-// The foot frames of a walk cycle: 7 and 20, or 6 and 14 running.
+// The frames of a walk cycle at which the feet sound, 7 and 20 (6 and 14 running), and the frame
+// besides 0 at which the clothes do, 14 (10 running).
 struct FootFrames {
   float right, left, cloth;
 };

@@ -26,6 +26,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
+#include "engine/zstdlib/zscalar.h"
 
 using namespace ActorLocomotion;
 
@@ -62,6 +63,8 @@ constexpr float DoorAhead = 100.0f;
 constexpr float ParticleSpacing = 150.0f;
 constexpr float ParticleStepLimit = 50.0f;
 constexpr float HeroHearing = 2000.0f;
+constexpr float MoveSoundPitchSpread = 50.0f;
+const char* const ClothSoundName = "Clothes_Xlow";
 constexpr float ProbeRise = 100.0f;
 constexpr float ProbeLength = 250.0f;
 constexpr float ProbeAside = 10.0f;
@@ -769,17 +772,24 @@ void ZActor::PlayMoveSounds() {
   const float now = e * m_phase;
   const float last = m_lastStepPhase;
   m_lastStepPhase = now;
-  const FootFrames feet = FootFramesFor(m_moveType == MOVE_RUN);
-  u32 started = 0;
-  if (FrameCrossed(last, now, feet.right, e))
-    started = PlayFootstep(true);
-  else if (FrameCrossed(last, now, feet.left, e))
-    started = PlayFootstep(false);
-  if (!started) return;
+  const FootFrames frames = FootFramesFor(m_moveType == MOVE_RUN);
+  u32 cloth = 0;
+  if (HasClothSound() && GetSoundSet() &&
+      (FrameCrossed(last, now, 0.0f, e) || FrameCrossed(last, now, frames.cloth, e)))
+    cloth = StartSound(sound->FindInSoundSet(u32(GetSoundSet()), ClothSoundName));
+  u32 step = 0;
+  if (FrameCrossed(last, now, frames.right, e))
+    step = PlayFootstep(true);
+  else if (FrameCrossed(last, now, frames.left, e))
+    step = PlayFootstep(false);
+  // A step that sounds is the one varied, else the clothes.
+  if (const u32 started = step ? step : cloth) AdjustMoveSound(sound->GetSoundObject(started));
+}
+
+void ZActor::AdjustMoveSound(ZSoundObject* record) {
+  if (!record) return;
   // Each step sounds a little different.
-  const float pitch = ((SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f) - 0.5f) * 50.0f;
-  if (ZSoundObject* record = sound->GetSoundObject(started)) {
-    record->pitchChange = s32(pitch);
-    record->volume += record->volume * float(m_moveSoundPercent) / 100.0f;
-  }
+  const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+  SetSoundPitchOffset(record, TruncToInt32((r - 0.5f) * MoveSoundPitchSpread));
+  record->volume += record->volume * float(m_moveSoundPercent) / 100.0f;
 }

@@ -373,6 +373,9 @@ class ZLNKOBJ : public ZSTDOBJ {
   }
   virtual bool SuppressesLayers() { return m_suppressLayers != 0; }
   void SetSuppressLayers(bool on) { m_suppressLayers = on ? 1 : 0; }
+  // Whether the character's clothes rustle with its walk cycle (scripts switch it; never saved).
+  bool HasClothSound() const { return m_clothSound != 0; }
+  void SetClothSound(bool on) { m_clothSound = on ? 1 : 0; }
   virtual bool IsPlayerControlled() { return false; }
   virtual u32 GetPlayerStateFlags() { return 0; }
   virtual const char* GetTypeName() { return GetClassName(); }
@@ -475,6 +478,7 @@ class ZLNKOBJ : public ZSTDOBJ {
   u32 m_aimTracks = 0;
   const ZBoneOffset* m_aimRecords = nullptr;
   u8 m_suppressLayers = 0;
+  u8 m_clothSound = 0;
   u32 m_attachments[AttachmentCount] = {};
   u32 m_footWear = 0;
 };

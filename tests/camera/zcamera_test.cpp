@@ -9,11 +9,10 @@
 
 #include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/camera/cameratestsupport.h"
+#include "tests/common/savedrecord.h"
 
 namespace {
 
@@ -533,15 +532,10 @@ TEST_F(CameraTest, SaveAndLoadRestoreTheCamera) {
   ZGEOM* attached = Add("attached");
   ZCAMERA* saved = AddCamera("saved");
   SetUpSavedCamera(saved, attached->GetNode(), room, preferred, Ref(room));
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(saved->Save(&writer));
+  const std::vector<u8> bytes = SavedRecord(saved, SAVEBUFFER_EVENTSDATA);
 
   ZCAMERA* loaded = AddCamera("loaded");
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(loaded->Load(&reader));
+  ASSERT_TRUE(LoadRecord(loaded, bytes, SAVEBUFFER_EVENTSDATA));
   EXPECT_EQ(loaded->GetAttachedCount(), 1);
   EXPECT_EQ(loaded->GetAttachedNode(0), attached->GetNode());
   EXPECT_EQ(loaded->GetRoom(), room);
@@ -575,24 +569,15 @@ TEST_F(CameraTest, SaveAndLoadRestoreTheCamera) {
 
 TEST_F(CameraTest, ADamagedSaveRecordIsRefused) {
   ZCAMERA* saved = AddCamera("saved");
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  saved->Save(&writer);
-  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  std::vector<u8> bytes = SavedRecord(saved, SAVEBUFFER_EVENTSDATA);
   // The attached count follows the geom's two words.
   bytes[8] = 7;
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(AddCamera("loaded")->Load(&reader));
+  EXPECT_FALSE(LoadRecord(AddCamera("loaded"), bytes, SAVEBUFFER_EVENTSDATA));
   EXPECT_TRUE(log.Contains("has 7 attached nodes"));
   // A record cut short.
   bytes[8] = 0;
   bytes.resize(40);
-  ZLoadGame shortReader;
-  shortReader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-  shortReader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(AddCamera("cut")->Load(&shortReader));
+  EXPECT_FALSE(LoadRecord(AddCamera("cut"), bytes, SAVEBUFFER_EVENTSDATA));
 }
 
 TEST_F(CameraTest, CopyFromTakesTheViewSettings) {

@@ -7,14 +7,13 @@
 #include "engine/camera/zcameramaincameracontrol.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/camera/cameratestsupport.h"
+#include "tests/common/savedrecord.h"
 
 namespace {
 
@@ -116,19 +115,13 @@ TEST_F(BaseCameraTest, TheControlsMessagesSwitchTheCameraAndTheLinkSurvivesASave
   Activate(control);
   camera->ReceiveMessage(Msg("MainCameraControl_DeactivateCamera"), 0, nullptr);
 
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(base->SaveState(&writer));
-  std::vector<u8> saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  std::vector<u8> saved = SavedStateRecord(base);
   ASSERT_GE(saved.size(), 6u);
   u32 ref = u32(saved[2]) | u32(saved[3]) << 8 | u32(saved[4]) << 16 | u32(saved[5]) << 24;
   EXPECT_EQ(ref, Ref(control->GetOwner()));
 
   auto* loaded = static_cast<ZCAMERA_BaseCamera*>(AddCamera("other")->CreateEvent("BaseCamera", 0));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, saved);
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(loaded->LoadState(&reader));
+  ASSERT_TRUE(LoadStateRecord(loaded, saved));
   EXPECT_FALSE(loaded->IsActive());
   EXPECT_TRUE(loaded->IsEnabled());
   EXPECT_EQ(loaded->GetControl(), control);
@@ -136,15 +129,9 @@ TEST_F(BaseCameraTest, TheControlsMessagesSwitchTheCameraAndTheLinkSurvivesASave
 
 TEST_F(BaseCameraTest, ACameraWithoutControlSavesZeroAndLoadsWithoutOne) {
   Init();
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(base->SaveState(&writer));
-  std::vector<u8> saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  std::vector<u8> saved = SavedStateRecord(base);
   EXPECT_EQ(saved, (std::vector<u8>{0, 0, 0, 0, 0, 0}));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, saved);
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(base->LoadState(&reader));
+  ASSERT_TRUE(LoadStateRecord(base, saved));
   EXPECT_EQ(base->GetControl(), nullptr);
 }
 

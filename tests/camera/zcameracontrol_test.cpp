@@ -24,6 +24,7 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/camera/cameratestsupport.h"
+#include "tests/common/savedrecord.h"
 
 namespace {
 
@@ -579,13 +580,9 @@ TEST_F(ControlTest, SavedControlAndListStatesComeBack) {
 
 TEST_F(ControlTest, AListStateWithoutItsEndIsRefused) {
   Start();
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  writer.Write(s32(5))->Write(u8(0))->Write(1.0f);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(sort->LoadState(&reader));
+  const std::vector<u8> record = SavedBytes(
+      [](ZSaveGame* writer) { writer->Write(s32(5))->Write(u8(0))->Write(1.0f); }, SAVEBUFFER_EVENTSDATA);
+  EXPECT_FALSE(LoadStateRecord(sort, record));
   EXPECT_EQ(sort->GetCount(), 0);
   EXPECT_TRUE(log.Contains("ERROR: the camera list of a saved game does not end"));
 }

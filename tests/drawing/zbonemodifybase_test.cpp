@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
+#include "tests/common/savedrecord.h"
 #include "tests/drawing/skeletontestsupport.h"
 
 namespace {
@@ -181,17 +180,9 @@ TEST_F(BoneModifierTest, NoRagdollWhenThePoolHasNoneFree) {
 
 class BoneModifierSaveTest : public BoneModifierTest {
  protected:
-  std::vector<u8> Saved(ZBoneModifyBase* source) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_RENDER);
-    source->Save(&writer);
-    return writer.GetBuffer(SAVEBUFFER_RENDER);
-  }
-  bool LoadInto(ZBoneModifyBase* target, const std::vector<u8>& bytes) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_RENDER, bytes);
-    reader.SelectBuffer(SAVEBUFFER_RENDER);
-    return target->Load(&reader);
+  static std::vector<u8> Saved(ZBoneModifyBase* source) { return SavedRecord(source, SAVEBUFFER_RENDER); }
+  static bool LoadInto(ZBoneModifyBase* target, const std::vector<u8>& bytes) {
+    return LoadRecord(target, bytes, SAVEBUFFER_RENDER);
   }
 };
 
@@ -222,15 +213,10 @@ TEST_F(BoneModifierSaveTest, AttachmentsFlagsAndTheRagdollComeBack) {
 
 TEST_F(BoneModifierSaveTest, TheCharacterCarriesItsModifierInItsRecord) {
   modifier->AttachBaseGeomToBone(Item("sword"), 17, nullptr, nullptr);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_RENDER);
-  ASSERT_TRUE(character->Save(&writer));
+  const std::vector<u8> bytes = SavedRecord(character, SAVEBUFFER_RENDER);
   TestHuman* other = AddHuman(human);
   other->SetBoneModifier(nullptr);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, writer.GetBuffer(SAVEBUFFER_RENDER));
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  ASSERT_TRUE(other->Load(&reader));
+  ASSERT_TRUE(LoadRecord(other, bytes, SAVEBUFFER_RENDER));
   ASSERT_NE(other->GetBoneModifier(), nullptr) << "made for the record";
   EXPECT_EQ(other->GetBoneModifier()->GetAttachmentCount(), 1);
   EXPECT_EQ(other->GetBoneModifier()->GetBoneCount(), human.data.boneCount);

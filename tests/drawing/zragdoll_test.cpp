@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zconsole.h"
+#include "tests/common/savedrecord.h"
 #include "tests/drawing/skeletontestsupport.h"
 
 // A room with a wall across z = 100 that answers segment queries.
@@ -335,12 +336,7 @@ TEST_F(RagdollFallTest, AKnockedDownCharacterFallsSettlesAndKeepsTheRagdollsPose
 
 class RagdollSaveTest : public RagdollTest {
  protected:
-  std::vector<u8> Saved() {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_RENDER);
-    Pool()->Save(&writer);
-    return writer.GetBuffer(SAVEBUFFER_RENDER);
-  }
+  std::vector<u8> Saved() { return SavedRecord(Pool(), SAVEBUFFER_RENDER); }
   // Loads the bytes into the pool, keeping the reader for the pool's step after the load.
   bool LoadInto(ZRagdollPool* pool, const std::vector<u8>& bytes) {
     reader.SetBuffer(SAVEBUFFER_RENDER, bytes);

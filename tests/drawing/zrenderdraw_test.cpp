@@ -11,10 +11,9 @@
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zviewbase.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/zconsole.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {
@@ -358,24 +357,17 @@ TEST_F(RenderWindowTest, RootGeomsGoThroughASavedGame) {
   ZCAMERA* b = Camera("B");
   window->AddRootGeom(a, 3);
   window->AddRootGeom(b, 1);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_RENDER);
-  EXPECT_TRUE(window->SaveRootGeoms(&writer));
-  std::vector<u8> saved = writer.GetBuffer(SAVEBUFFER_RENDER);
+  std::vector<u8> saved =
+      SavedBytes([&](ZSaveGame* writer) { EXPECT_TRUE(window->SaveRootGeoms(writer)); }, SAVEBUFFER_RENDER);
   EXPECT_EQ(saved.size(), 4u + 2 * 8u);
 
   RecordingWindow restored;
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, saved);
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  ASSERT_TRUE(restored.LoadRootGeoms(&reader));
+  auto loadInto = [&](ZLoadGame* reader) { return restored.LoadRootGeoms(reader); };
+  ASSERT_TRUE(ReadBack(saved, loadInto, SAVEBUFFER_RENDER));
   EXPECT_EQ(restored.GetRootGeoms(), (std::vector<ZGEOM*>{b, a}));
 
   saved.resize(saved.size() - 3);
-  ZLoadGame broken;
-  broken.SetBuffer(SAVEBUFFER_RENDER, saved);
-  broken.SelectBuffer(SAVEBUFFER_RENDER);
-  EXPECT_FALSE(restored.LoadRootGeoms(&broken));
+  EXPECT_FALSE(ReadBack(saved, loadInto, SAVEBUFFER_RENDER));
   EXPECT_EQ(restored.GetRootGeoms(), (std::vector<ZGEOM*>{b, a})) << "a damaged table changes nothing";
 }
 

@@ -9,11 +9,10 @@
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/dynamics/crigidbody.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zprojectilehit.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/zcoliline.h"
+#include "tests/common/savedrecord.h"
 #include "tests/dynamics/physicstest.h"
 
 namespace {
@@ -647,17 +646,9 @@ TEST_F(RigidBodyTest, NonFiniteStepPutsTheBodyBackAtRestAndAsleep) {
 
 class RigidBodySaveTest : public RigidBodyTest {
  protected:
-  static std::vector<u8> Saved(CRigidBody* body) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_RENDER);
-    EXPECT_TRUE(body->SaveState(&writer));
-    return writer.GetBuffer(SAVEBUFFER_RENDER);
-  }
+  static std::vector<u8> Saved(CRigidBody* body) { return SavedStateRecord(body, SAVEBUFFER_RENDER); }
   static bool Load(CRigidBody* body, const std::vector<u8>& bytes) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_RENDER, bytes);
-    reader.SelectBuffer(SAVEBUFFER_RENDER);
-    return body->LoadState(&reader);
+    return LoadStateRecord(body, bytes, SAVEBUFFER_RENDER);
   }
 };
 

@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "engine/dynamics/constrainedparticlesystem.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/savedrecord.h"
 #include "tests/dynamics/physicstest.h"
 
 namespace {
@@ -26,17 +25,18 @@ class SaveTest : public PhysicsTest {
     return body;
   }
   static std::vector<u8> Saved(ConstrainedParticleSystem& body, bool particlesOnly = false) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_RENDER);
-    EXPECT_TRUE(particlesOnly ? body.SaveParticles(&writer) : body.Save(&writer));
-    return writer.GetBuffer(SAVEBUFFER_RENDER);
+    return SavedBytes(
+        [&](ZSaveGame* writer) {
+          EXPECT_TRUE(particlesOnly ? body.SaveParticles(writer) : body.Save(writer));
+        },
+        SAVEBUFFER_RENDER);
   }
   static bool Load(ConstrainedParticleSystem& body, const std::vector<u8>& bytes,
                    bool particlesOnly = false) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_RENDER, bytes);
-    reader.SelectBuffer(SAVEBUFFER_RENDER);
-    return particlesOnly ? body.LoadParticles(&reader) : body.Load(&reader);
+    return ReadBack(
+        bytes,
+        [&](ZLoadGame* reader) { return particlesOnly ? body.LoadParticles(reader) : body.Load(reader); },
+        SAVEBUFFER_RENDER);
   }
   static bool SameBytes(const ConstrainedParticleSystem& a, const ConstrainedParticleSystem& b) {
     return a.GetNumParticles() == b.GetNumParticles() && a.GetNumConstraints() == b.GetNumConstraints() &&

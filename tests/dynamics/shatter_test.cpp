@@ -6,14 +6,13 @@
 #include "engine/dynamics/crigidbody.h"
 #include "engine/dynamics/zstdobjshatter.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zprojectilehit.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zcoliline.h"
+#include "tests/common/savedrecord.h"
 #include "tests/dynamics/physicstest.h"
 
 namespace {
@@ -243,18 +242,10 @@ TEST_F(ShatterTest, SoundReferenceIsReadOnlyFromASndRefAndCopiedWithTheOthers) {
   EXPECT_EQ(copy->GetSoundRef(), 44u);
 }
 
-std::vector<u8> SavedState(ZSTDOBJ_Shatter* routine) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_RENDER);
-  EXPECT_TRUE(routine->SaveState(&writer));
-  return writer.GetBuffer(SAVEBUFFER_RENDER);
-}
+std::vector<u8> SavedState(ZSTDOBJ_Shatter* routine) { return SavedStateRecord(routine, SAVEBUFFER_RENDER); }
 
 bool LoadState(ZSTDOBJ_Shatter* routine, const std::vector<u8>& bytes) {
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_RENDER, bytes);
-  reader.SelectBuffer(SAVEBUFFER_RENDER);
-  return routine->LoadState(&reader);
+  return LoadStateRecord(routine, bytes, SAVEBUFFER_RENDER);
 }
 
 TEST_F(ShatterTest, InitialisedRoutineSavesItsFourReferencesAndAnUninitialisedOneNothing) {

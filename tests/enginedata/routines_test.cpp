@@ -8,14 +8,13 @@
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zwindows/zwindowobject.h"
+#include "tests/common/savedrecord.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -349,17 +348,12 @@ TEST_F(RoutineTest, SaveRecordRoundTrip) {
   routine->UpdateTimer(EVENT_TIMER | EVENT_FRAME);
   routine->SetNextDue(4321);
   routine->SetOwnerRef(0x40000070);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(routine->Save(&writer));
-  ASSERT_EQ(writer.GetBuffer(SAVEBUFFER_EVENTSDATA).size(), 32u);
+  const std::vector<u8> bytes = SavedRecord(routine, SAVEBUFFER_EVENTSDATA);
+  ASSERT_EQ(bytes.size(), 32u);
 
   Recorder* restored = MakeRoutine("restored");
   restored->UpdateTimer(EVENT_FLAG);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes, SAVEBUFFER_EVENTSDATA));
   EXPECT_EQ(restored->GetPriority(), 7);
   EXPECT_FLOAT_EQ(restored->GetInterval(), 0.5f);
   EXPECT_EQ(restored->GetEventMask(), routine->GetEventMask());

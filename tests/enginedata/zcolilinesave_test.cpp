@@ -2,9 +2,8 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zcoliline.h"
+#include "tests/common/savedrecord.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -12,16 +11,10 @@ namespace {
 class ColiLineSaveTest : public SceneTest {
  protected:
   static std::vector<u8> Saved(const ZColiLine& line) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    SaveColiLine(&writer, line);
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+    return SavedBytes([&](ZSaveGame* writer) { SaveColiLine(writer, line); });
   }
   static bool Load(const std::vector<u8>& bytes, ZColiLine* line) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    return LoadColiLine(&reader, line);
+    return ReadBack(bytes, [&](ZLoadGame* reader) { return LoadColiLine(reader, line); });
   }
 };
 

@@ -11,8 +11,6 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zgamedata.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
@@ -20,6 +18,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "tests/audio/soundscenetest.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/primbufferwriter.h"
@@ -111,19 +110,6 @@ class IkCharacter : public SceneLoadTest {
   std::string RootJob() {
     const ZLnkBoneSlot* slot = hero->GetBoneSlot(0);
     return slot && (slot->flags & ZLnkBoneSlot::Driven) && slot->job ? slot->job->name : "";
-  }
-
-  static std::vector<u8> Saved(ZGEOM* object) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    object->Save(&writer);
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  }
-  static bool Load(ZGEOM* object, const std::vector<u8>& bytes) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    return object->Load(&reader);
   }
 
   ZCTRLIKLNKOBJ* hero = nullptr;
@@ -349,15 +335,15 @@ TEST_F(IkCharacter, ACharacterTrackingSavesAndLoadsTheSameBytesWithItsCallback) 
   hero->SetLookAt({5, 6, 7});
   hero->SetControlMode(0);
   hero->SetLightLevel(0.25f);
-  const std::vector<u8> saved = Saved(hero);
-  ASSERT_TRUE(Load(buddy, saved)) << log.text();
-  EXPECT_EQ(Saved(buddy), saved);
+  const std::vector<u8> saved = SavedRecord(hero);
+  ASSERT_TRUE(LoadRecord(buddy, saved)) << log.text();
+  EXPECT_EQ(SavedRecord(buddy), saved);
   EXPECT_EQ(buddy->GetLinkTarget().GetCallback(), &ZIKLNKOBJ::HandActionCallback);
   EXPECT_EQ(buddy->GetTrackedRef(), ZGEOM::RefOf(crate));
   EXPECT_EQ(buddy->GetControlMode(), 0);
   EXPECT_FLOAT_EQ(buddy->GetLightLevel(), 0.25f);
   EXPECT_EQ(buddy->TargetCallbackToId(&ZIKLNKOBJ::HandActionCallback), 2);
-  EXPECT_FALSE(Load(buddy, std::vector<u8>(saved.begin(), saved.end() - 8)));
+  EXPECT_FALSE(LoadRecord(buddy, std::vector<u8>(saved.begin(), saved.end() - 8)));
 }
 
 // Speech ---------------------------------------------------------------------------------------------

@@ -5,27 +5,14 @@
 
 #include <cstring>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/savedrecord.h"
 #include "tests/enginedata/lnkobjtestsupport.h"
 
 namespace {
 
 class ObjectSave : public LinkedObjectTest {
  protected:
-  static std::vector<u8> Saved(ZLNKOBJ* object) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    object->Save(&writer);
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  }
-  static bool Load(ZLNKOBJ* object, const std::vector<u8>& bytes) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    return object->Load(&reader);
-  }
   // A walker in the middle of a looping walk with a callback of each kind, a job queued behind it.
   void Busy() {
     ZLnkAnimJob* walk = Play("Walk", LNKANIM_STARTNOW | LNKANIM_LOOP);
@@ -40,12 +27,12 @@ class ObjectSave : public LinkedObjectTest {
 TEST_F(ObjectSave, ARecordWrittenMidJobLoadsToTheSameBytes) {
   ASSERT_NE(walker, nullptr) << log.text();
   Busy();
-  const std::vector<u8> saved = Saved(walker);
+  const std::vector<u8> saved = SavedRecord(walker);
   const ZVec3 root = RootPos();
   walker->StopAnims(false);
   walker->calls.clear();
-  ASSERT_TRUE(Load(walker, saved)) << log.text();
-  EXPECT_EQ(Saved(walker), saved);
+  ASSERT_TRUE(LoadRecord(walker, saved)) << log.text();
+  EXPECT_EQ(SavedRecord(walker), saved);
   ASSERT_EQ(walker->GetJobs().size(), 2u);
   ZLnkAnimJob* walk = walker->GetJobs()[0];
   EXPECT_STREQ(walk->name, "Walk");
@@ -61,8 +48,8 @@ TEST_F(ObjectSave, ARecordWrittenMidJobLoadsToTheSameBytes) {
 TEST_F(ObjectSave, ARecordOfOneCharacterFitsAnotherOfTheSameSkeleton) {
   ASSERT_TRUE(walker && guard) << log.text();
   Busy();
-  const std::vector<u8> saved = Saved(walker);
-  ASSERT_TRUE(Load(guard, saved)) << log.text();
+  const std::vector<u8> saved = SavedRecord(walker);
+  ASSERT_TRUE(LoadRecord(guard, saved)) << log.text();
   EXPECT_EQ(guard->GetJobs().size(), 2u);
   EXPECT_NE(JobOfBone(SpineBone, guard), nullptr);
 }
@@ -85,13 +72,13 @@ constexpr u32 Slot = 16 + 8 + 8 + 4;
 
 TEST_P(DamagedRecord, FailsItsLoadAndLeavesNoJob) {
   ASSERT_NE(walker, nullptr) << log.text();
-  const std::vector<u8> empty = Saved(walker);
+  const std::vector<u8> empty = SavedRecord(walker);
   const u32 prefix = u32(empty.size()) - 4 - 3 * Slot - 48 - 4 - 12;
   ASSERT_NE(Play("Walk", LNKANIM_STARTNOW), nullptr);
-  std::vector<u8> saved = Saved(walker);
+  std::vector<u8> saved = SavedRecord(walker);
   ASSERT_EQ(saved.size(), empty.size() + Slots - 4);
   StoreLE32(&saved[prefix + GetParam().at], GetParam().value);
-  EXPECT_FALSE(Load(walker, saved));
+  EXPECT_FALSE(LoadRecord(walker, saved));
   EXPECT_FALSE(walker->HasAnimJobs());
   EXPECT_EQ(walker->GetBoneCount(), 3) << "the object stands as a new one";
   EXPECT_TRUE(log.Contains("does not fit: " + std::string(GetParam().what))) << log.text();

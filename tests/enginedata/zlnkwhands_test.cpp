@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zgeominventory.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
@@ -31,6 +29,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/primbufferwriter.h"
@@ -201,18 +200,6 @@ class HandsTest : public SceneLoadTest {
     ZMsgRecord<CCom> sent(values.get());
     who->OnMessage(EngineMessageId(message), sent.Data());
     return values;
-  }
-  static std::vector<u8> Saved(ZGEOM* object) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    object->Save(&writer);
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  }
-  static bool Load(ZGEOM* object, const std::vector<u8>& bytes) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    return object->Load(&reader);
   }
   void Ready() { ASSERT_TRUE(hero && buddy && bare && crate && key && box && bullets) << log.text(); }
 
@@ -529,16 +516,9 @@ TEST_F(HandsTest, ASavedReloadWithAnIndexOutsideItsListFailsTheLoad) {
   Ready();
   const ZAnimRecord* anims[ZActionReloadItem::AnimCountOf] = {};
   ZActionReloadItem action(HANDACTION_RELOAD_R, hero, hero->GetFirstHand(), anims);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  writer.Write(1.5f);
-  writer.Write(u8(1));
-  writer.Write(s32(8));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, writer.GetBuffer(SAVEBUFFER_GEOMSDATA));
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  action.Load(&reader);
-  EXPECT_TRUE(reader.HasFailed());
+  const std::vector<u8> record =
+      SavedBytes([](ZSaveGame* writer) { writer->Write(1.5f)->Write(u8(1))->Write(s32(8)); });
+  EXPECT_FALSE(LoadRecord(action, record)) << "the reader failed";
   EXPECT_EQ(action.GetCurrentAnim(), nullptr);
 }
 
@@ -634,15 +614,15 @@ TEST_F(HandsTest, HandsSaveAndLoadTheSameBytes) {
   hero->SetLinkTarget(ZGEOM::RefOf(crate), {0, 10, 0}, 0.5f, &ZIKLNKOBJ::HandActionCallback);
   At(100);
   hero->UpdateHands();
-  const std::vector<u8> saved = Saved(hero);
-  ASSERT_TRUE(Load(buddy, saved)) << log.text();
-  EXPECT_EQ(Saved(buddy), saved);
+  const std::vector<u8> saved = SavedRecord(hero);
+  ASSERT_TRUE(LoadRecord(buddy, saved)) << log.text();
+  EXPECT_EQ(SavedRecord(buddy), saved);
   EXPECT_EQ(buddy->GetFirstHandRef(), hero->GetFirstHandRef());
   EXPECT_EQ(buddy->GetSecondHandRef(), hero->GetSecondHandRef());
   EXPECT_EQ(buddy->GetLinkTargetRef(), ZGEOM::RefOf(crate));
   ASSERT_NE(buddy->GetItemsInRange(), nullptr);
   EXPECT_EQ(buddy->GetItemsInRange()->GetCount(), 1);
-  EXPECT_FALSE(Load(buddy, std::vector<u8>(saved.begin(), saved.end() - 4)));
+  EXPECT_FALSE(LoadRecord(buddy, std::vector<u8>(saved.begin(), saved.end() - 4)));
 }
 
 }  // namespace

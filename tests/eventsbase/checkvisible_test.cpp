@@ -10,9 +10,8 @@
 
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "tests/common/savedrecord.h"
 #include "tests/eventsbase/projectiletest.h"
 
 namespace {
@@ -268,35 +267,23 @@ TEST_F(CheckVisibleTest, SavesAndLoadsTheSameBytes) {
   SendRecord("Msg_SetVisOffset", {Ref(seer), Bits(1.0f), Bits(2.0f), Bits(3.0f)});
   Send("Msg_SetVisDistMultiplier", Bits(0.5f));
   FrameAt(20);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(checker->SaveState(&writer));
-  const std::vector<u8> saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  const std::vector<u8> saved = SavedStateRecord(checker);
   const size_t tables = 200 * CCheckVisible::ObjectSaveSize + 200 * CCheckVisible::SeerSaveSize;
   ASSERT_GE(saved.size(), tables + 12);
   const size_t cursors = saved.size() - 12;
 
   CCheckVisible* other = MakeChecker(Add("Other", "ZLIST", room));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, saved);
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(other->LoadState(&reader)) << log.text();
+  ASSERT_TRUE(LoadStateRecord(other, saved)) << log.text();
   EXPECT_EQ(other->GetObjectCursor(), 5);
   EXPECT_FLOAT_EQ(other->GetDistanceMultiplier(), 0.5f);
   EXPECT_EQ(other->GetSeer(0)->eyeOffset, (ZVec3{1, 2, 3}));
-  ZSaveGame again;
-  again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(other->SaveState(&again));
-  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), saved);
+  EXPECT_EQ(SavedStateRecord(other), saved);
 
   // A cursor outside its table fails the load and changes nothing.
   for (auto [offset, value] : {std::pair<size_t, s32>{0, 200}, {0, -1}, {4, 201}}) {
     std::vector<u8> damaged = saved;
     memcpy(&damaged[cursors + offset], &value, 4);
-    ZLoadGame bad;
-    bad.SetBuffer(SAVEBUFFER_EVENTSDATA, damaged);
-    bad.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    EXPECT_FALSE(other->LoadState(&bad)) << offset << " " << value;
+    EXPECT_FALSE(LoadStateRecord(other, damaged)) << offset << " " << value;
     EXPECT_EQ(other->GetObjectCursor(), 5);
   }
 }

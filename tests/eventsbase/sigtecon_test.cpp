@@ -11,8 +11,6 @@
 
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zpicobj.h"
@@ -23,6 +21,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zwindows.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 #include "tests/geomsbase/primtestsupport.h"
 #include "tests/zstdlib/mathexpect.h"
@@ -267,10 +266,7 @@ TEST_F(SigteConTest, WithoutACameraItWarnsAndTheFrameDoesNothing) {
 }
 
 std::vector<u8> SavedState(ZGROUP_SigteCon* routine) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  EXPECT_TRUE(routine->SaveState(&writer));
-  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  return SavedStateRecord(routine, SAVEBUFFER_GEOMSDATA);
 }
 
 TEST_F(SigteConTest, TheStateLoadsAndSavesTheSameBytes) {
@@ -285,10 +281,7 @@ TEST_F(SigteConTest, TheStateLoadsAndSavesTheSameBytes) {
 
   ZGEOM* other = Add("Other", "ZGROUP");
   auto* restored = static_cast<ZGROUP_SigteCon*>(other->CreateEvent("SigteCon", -1));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(restored->LoadState(&reader));
+  ASSERT_TRUE(LoadStateRecord(restored, bytes, SAVEBUFFER_GEOMSDATA));
   EXPECT_EQ(restored->GetMode(), ZGROUP_SigteCon::ModeHide);
   EXPECT_EQ(restored->GetHideCount(), 1);
   EXPECT_TRUE(VecNear(restored->GetPosition(), routine->GetPosition()));

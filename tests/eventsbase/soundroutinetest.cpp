@@ -1,6 +1,7 @@
 #include "tests/eventsbase/soundroutinetest.h"
 
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 
 SoundRoutineTest::SoundRoutineTest() : TestSoundModule(system) {
   hum = bank.AddWave("Hum", 0x100, 2.0f);
@@ -46,11 +47,8 @@ void SoundRoutineTest::FrameAt(ZTime time, float seconds) {
 }
 
 bool SoundRoutineTest::CopyState(ZEventBase* from, ZEventBase* to) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  if (!from->SaveState(&writer)) return false;
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  return to->LoadState(&reader);
+  bool saved = false;
+  const std::vector<u8> bytes =
+      SavedBytes([&](ZSaveGame* writer) { saved = from->SaveState(writer); }, SAVEBUFFER_EVENTSDATA);
+  return saved && LoadStateRecord(to, bytes);
 }

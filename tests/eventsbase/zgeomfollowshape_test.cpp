@@ -7,6 +7,7 @@
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
@@ -85,15 +86,10 @@ TEST_F(FollowShapeTest, ThreePassesEndAfterTheThirdAlsoAcrossASavedGame) {
   FrameAt(1.0f);
   FrameAt(2.5f);  // the first pass wrapped
   EXPECT_EQ(follow->GetPassesLeft(), 2);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(follow->SaveState(&writer));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  const std::vector<u8> bytes = SavedStateRecord(follow);
   delete cart;
   Follow({.travel = 9.0f});  // a new follower takes the saved properties and state
-  ASSERT_TRUE(follow->LoadState(&reader));
+  ASSERT_TRUE(LoadStateRecord(follow, bytes));
   EXPECT_EQ(follow->GetPassesLeft(), 2);
   EXPECT_TRUE(follow->IsRepeating());
   FrameAt(4.6f);  // the second pass wrapped: the last one runs

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/action.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -19,6 +17,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 #include "tests/eventsbase/weapontest.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -269,19 +268,11 @@ TEST_F(InventoryTest, AnInventorySavesAndLoadsTheSameBytesAndFindsItsPickupActio
   ZGEOM_Inventory* inventory = Equip(soldier, {Ref(pistol), Ref(ammo)});
   Send(soldier, "InventoryOwnerDied");
   ASSERT_EQ(inventory->GetPickupActions()->GetCount(), 2);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(inventory->SaveState(&writer));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(inventory->LoadState(&reader));
+  const std::vector<u8> bytes = SavedStateRecord(inventory);
+  ASSERT_TRUE(LoadStateRecord(inventory, bytes));
   EXPECT_EQ(inventory->GetPickupActions()->GetCount(), 0);
   inventory->PostLoad(0);
   EXPECT_EQ(inventory->GetPickupActions()->GetCount(), 2);
   EXPECT_EQ(inventory->GetItemTable()->GetCount(), 2);
-  ZSaveGame again;
-  again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(inventory->SaveState(&again));
-  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  EXPECT_EQ(SavedStateRecord(inventory), bytes);
 }

@@ -10,13 +10,12 @@
 
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zenginedatabase.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zlnkobj.h"
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/particletestsupport.h"
 
 // A character whose hand bone stands where the test puts it.
@@ -280,9 +279,7 @@ TEST_F(EmitterTest, ALoadedEmitterResumesWithItsKeptProperties) {
   FrameAt(saved, Now);
   FrameAt(saved, Now + 358);
   ASSERT_EQ(Count(), 4u);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(saved->SaveState(&writer));
+  const std::vector<u8> bytes = SavedStateRecord(saved);
   ZTime lastEmission = saved->GetLastEmission();
   float remainder = saved->GetRemainder();
   owner->RemoveEventByName("ParticleEmitter");
@@ -291,10 +288,7 @@ TEST_F(EmitterTest, ALoadedEmitterResumesWithItsKeptProperties) {
   auto* loaded = static_cast<ZGEOM_ParticleEmitter*>(owner->CreateEvent("ParticleEmitter", 0));
   loaded->Attach(owner);
   KeepSection(loaded, setup);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(loaded->LoadState(&reader));
+  ASSERT_TRUE(LoadStateRecord(loaded, bytes));
   EXPECT_EQ(loaded->GetLastEmission(), lastEmission);
   EXPECT_FLOAT_EQ(loaded->GetRemainder(), remainder);
   EXPECT_FLOAT_EQ(loaded->GetTotalAge(), 10.0f);

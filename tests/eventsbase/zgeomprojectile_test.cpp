@@ -15,12 +15,11 @@
 #include "engine/dynamics/constrainedparticlesystem.h"
 #include "engine/dynamics/crigidbody.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zmaterialdesc.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 #include "tests/eventsbase/projectiletest.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -271,19 +270,11 @@ TEST_F(ThrownTest, AFlightSavesAndLoadsTheSameBytes) {
   Frame(FrameTicks);
   Fire(bullet, Throw({300.0f, 800.0f, 0.0f}));
   Frame(FrameTicks, projectile);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(projectile->SaveState(&writer));
+  const std::vector<u8> bytes = SavedStateRecord(projectile);
   ZGEOM* other = Add("Other", "ShotTarget", room);
   ZGEOM_Projectile* loaded = MakeProjectile(other, {.timer = 3.0f});
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(loaded->LoadState(&reader));
-  ZSaveGame again;
-  again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(loaded->SaveState(&again));
-  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  ASSERT_TRUE(LoadStateRecord(loaded, bytes));
+  EXPECT_EQ(SavedStateRecord(loaded), bytes);
   EXPECT_EQ(loaded->GetShotFlags(), projectile->GetShotFlags());
 }
 

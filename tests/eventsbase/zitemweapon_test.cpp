@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsextend/zitemammo.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tests/common/savedrecord.h"
 #include "tests/eventsbase/weapontest.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -230,18 +229,9 @@ TEST_F(WeaponTest, AWeaponAndItsAmmunitionSaveAndLoadTheSameBytes) {
   weapon->SetState(IS_ACTIVATE, nullptr);
   Frames(2, 128, {weapon});
   for (ZGEOM* geom : {static_cast<ZGEOM*>(weapon), static_cast<ZGEOM*>(ammo)}) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    ASSERT_TRUE(geom->Save(&writer));
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-    reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    ASSERT_TRUE(geom->Load(&reader));
-    ZSaveGame again;
-    again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    ASSERT_TRUE(geom->Save(&again));
-    EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), writer.GetBuffer(SAVEBUFFER_EVENTSDATA))
-        << geom->GetName();
+    const std::vector<u8> bytes = SavedRecord(geom, SAVEBUFFER_EVENTSDATA);
+    ASSERT_TRUE(LoadRecord(geom, bytes, SAVEBUFFER_EVENTSDATA));
+    EXPECT_EQ(SavedRecord(geom, SAVEBUFFER_EVENTSDATA), bytes) << geom->GetName();
   }
   EXPECT_EQ(weapon->GetAmmoLeft(), 7);
   EXPECT_EQ(weapon->GetAimTargetRef().z, 3.0f);

@@ -8,11 +8,10 @@
 
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 #include "tools/scenewriter/primbufferwriter.h"
 
@@ -62,11 +61,8 @@ inline ZSHAPE* PrimTest::AddShape(const char* name, std::initializer_list<ZVec3>
 
 // What one geom saves, loaded by another.
 inline bool SaveAndLoad(ZGEOM* from, ZGEOM* to) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  if (!from->Save(&writer)) return false;
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  return to->Load(&reader);
+  bool saved = false;
+  const std::vector<u8> bytes =
+      SavedBytes([&](ZSaveGame* writer) { saved = from->Save(writer); }, SAVEBUFFER_EVENTSDATA);
+  return saved && LoadRecord(to, bytes, SAVEBUFFER_EVENTSDATA);
 }

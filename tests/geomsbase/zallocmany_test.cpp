@@ -10,6 +10,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgeomtimeoutdelete.h"
 #include "engine/zstdlib/dbread.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
@@ -209,9 +210,8 @@ TEST_F(TimeOutTest, ALoadedRoutineTakesItsParametersFromTheScene) {
   ZGEOM* debris = Add("debris");
   ZGEOM_TimeOutDelete* timeout = AddTimeOut(debris, 2.0f, ZGEOM_TimeOutDelete::SwitchOff, false);
   timeout->StartCountDown();
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(timeout->SaveState(&writer));
+  const std::vector<u8> bytes =
+      SavedBytes([&](ZSaveGame* writer) { EXPECT_TRUE(timeout->SaveState(writer)); }, SAVEBUFFER_EVENTSDATA);
 
   // The scene's section says otherwise: 3 seconds, deleting.
   ZGEOM_TimeOutDelete* loaded = AddTimeOut(Add("other"), 9.0f, ZGEOM_TimeOutDelete::SwitchOff, false);
@@ -226,10 +226,8 @@ TEST_F(TimeOutTest, ALoadedRoutineTakesItsParametersFromTheScene) {
   memcpy(copy, static_cast<u8*>(section.GetBlock()) + 4, size);
   loaded->SetDataBlockIndex(store->AddLooseBlock(copy, size));
 
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(loaded->LoadState(&reader));
+  ASSERT_TRUE(ReadBack(
+      bytes, [&](ZLoadGame* reader) { return loaded->LoadState(reader); }, SAVEBUFFER_EVENTSDATA));
   EXPECT_FLOAT_EQ(loaded->GetTimeOut(), 3.0f);
   EXPECT_EQ(loaded->GetMessage(), Msg("Msg_Other"));
   EXPECT_EQ(loaded->GetMode(), ZGEOM_TimeOutDelete::Delete);

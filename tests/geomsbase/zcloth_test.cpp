@@ -15,6 +15,7 @@
 #include "engine/zstdlib/zrand.h"
 #include "engine/zstdlib/zvec3.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/clothblockwriter.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -349,19 +350,11 @@ class ClothSaveTest : public ClothObjectTest {
     ZCloth* cloth = Cloth("flag", p, holder);
     return cloth;
   }
-  std::vector<u8> SaveOf(ZCloth* cloth) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    EXPECT_TRUE(cloth->Save(&writer));
-    return writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
-  }
+  static std::vector<u8> SaveOf(ZCloth* cloth) { return SavedRecord(cloth, SAVEBUFFER_EVENTSDATA); }
   // A cloth of the same properties loaded from the bytes; its set-up done when the load held.
   ZCloth* Restored(const std::vector<u8>& bytes, bool* loaded) {
     ZCloth* copy = Cloth("copy", p, group->GetParent(), false);
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-    reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    *loaded = copy->Load(&reader);
+    *loaded = LoadRecord(copy, bytes, SAVEBUFFER_EVENTSDATA);
     if (*loaded) copy->PostLoad();
     return copy;
   }

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/drawing/zviewbase.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/dedivugeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zhelper.h"
@@ -14,6 +12,7 @@
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zstdlib/zstring.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {
@@ -232,15 +231,10 @@ TEST_F(GeomTest, GroupPropertiesAndSaveData) {
   group->SetValueA(3);
   group->SetValueB(4);
   group->SetBoundCopies({1, 2, 3}, {4, 5, 6});
-  ZSaveGame save;
-  save.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(group->Save(&save));
-  EXPECT_EQ(save.GetBuffer(SAVEBUFFER_EVENTSDATA).size(), 8u + 24 + 12 + 12);
+  const std::vector<u8> bytes = SavedRecord(group, SAVEBUFFER_EVENTSDATA);
+  EXPECT_EQ(bytes.size(), 8u + 24 + 12 + 12);
   ZGROUP* restored = AddGroup("restored");
-  ZLoadGame load;
-  load.SetBuffer(SAVEBUFFER_EVENTSDATA, save.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  load.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(restored->Load(&load));
+  ASSERT_TRUE(LoadRecord(restored, bytes, SAVEBUFFER_EVENTSDATA));
   float a = 0, b = 0;
   restored->GetAmbient(&a, &b);
   EXPECT_FLOAT_EQ(a, 0.5f);

@@ -13,6 +13,7 @@
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {
@@ -121,18 +122,12 @@ TEST_F(ListTest, ListsSaveAndLoadTheirTablesWellFormed) {
   // A removal leaves the table's loop guard on.
   list->GetMemberTable()->TryRemove(Ref(member));
   ASSERT_TRUE(list->GetMemberTable()->LoopGuardSet());
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(list->Save(&writer));
+  const std::vector<u8> saved = SavedRecord(list, SAVEBUFFER_EVENTSDATA);
   // The saved records-per-block word is the table's layout, without the guard.
-  const std::vector<u8>& saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
   EXPECT_EQ(LoadLE32(saved.data() + 9), u32(ZLIST::MemberRecords));
   ZLIST* restored = AddList("restored");
   restored->AddGeom(member);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, saved, SAVEBUFFER_EVENTSDATA));
   ASSERT_NE(restored->GetMemberTable(), nullptr);
   EXPECT_EQ(restored->GetMemberTable()->GetRecordsPerBlock() & ~REFTAB::LoopGuard, u32(ZLIST::MemberRecords));
   EXPECT_EQ(restored->GetMemberCount(), 1);
@@ -140,12 +135,9 @@ TEST_F(ListTest, ListsSaveAndLoadTheirTablesWellFormed) {
   ASSERT_NE(restored->GetWatcherTable(), nullptr);
   EXPECT_EQ(restored->GetWatcherTable()->GetRecordAt(0)[1], uword(1 | 2 << 16));
   // A damaged record size fails the load.
-  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  std::vector<u8> bytes = saved;
   bytes[13] = 0x7F;
-  ZLoadGame broken;
-  broken.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-  broken.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(AddList("broken")->Load(&broken));
+  EXPECT_FALSE(LoadRecord(AddList("broken"), bytes, SAVEBUFFER_EVENTSDATA));
 }
 
 TEST_F(ListTest, PropertiesAppendTheMembersThatResolve) {

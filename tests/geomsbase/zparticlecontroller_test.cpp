@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zwindows/zwindowobject.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/particletestsupport.h"
 
 namespace {
@@ -310,14 +311,13 @@ TEST_F(ControllerTest, ALoadWithMoreEntriesThanTheTableFailsAndChangesNothing) {
   auto* controller = AddController();
   s32 dust = IndexOf(AddTemplate("Dust"));
   Emit(controller, dust);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  controller->ZSTDOBJ::Save(&writer);
-  writer.Write(s32(257));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(controller->Load(&reader));
+  const std::vector<u8> bytes = SavedBytes(
+      [&](ZSaveGame* writer) {
+        controller->ZSTDOBJ::Save(writer);
+        writer->Write(s32(257));
+      },
+      SAVEBUFFER_EVENTSDATA);
+  EXPECT_FALSE(LoadRecord(controller, bytes, SAVEBUFFER_EVENTSDATA));
   EXPECT_EQ(controller->GetEntry(dust).head, 64u);
   EXPECT_EQ(controller->FreeBlockCount(), ParticlePool::BlockCount - 1);
 }

@@ -17,8 +17,6 @@
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/ztexturedirectory.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zbloodsplatters.h"
 #include "engine/geomsbase/zbloodstains.h"
 #include "engine/geomsbase/zbulletmarks.h"
@@ -28,6 +26,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 #include "tools/scenewriter/primbufferwriter.h"
 
@@ -259,21 +258,14 @@ TEST_F(ProjectMarksTest, PropertiesGiveTheAgesAndTheSetReferencesHandedToTheDeca
 TEST_F(ProjectMarksTest, SavingWritesOnlyTheGeomBaseAndLoadingFindsTheImagesAgain) {
   ZBulletMarks* marks = AddBulletMarks();
   Holes(marks, 3);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(marks->Save(&writer));
-  ZSaveGame plain;
-  plain.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(marks->ZGEOM::Save(&plain));
-  EXPECT_EQ(writer.GetBuffer(SAVEBUFFER_EVENTSDATA), plain.GetBuffer(SAVEBUFFER_EVENTSDATA));
+  const std::vector<u8> bytes = SavedRecord(marks, SAVEBUFFER_EVENTSDATA);
+  EXPECT_EQ(bytes, SavedBytes([&](ZSaveGame* writer) { EXPECT_TRUE(marks->ZGEOM::Save(writer)); },
+                              SAVEBUFFER_EVENTSDATA));
 
   auto* stains = static_cast<ZBloodStains*>(Add("Stains", "ZBloodStains"));
   stains->GetNode()->SetPrimitive(marks->GetNode()->GetPrimitive());
   database->GetSceneCom()->SetLongTyped("rBloodStains", 0, COMTYPE_REF);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(stains->Load(&reader));
+  ASSERT_TRUE(LoadRecord(stains, bytes, SAVEBUFFER_EVENTSDATA));
   EXPECT_EQ(stains->GetImage(0), marks->GetImage(0));
   EXPECT_EQ(stains->GetActiveCount(), 0);
   s32 ref = 0;

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/enginedata/geombuffer.h"
-#include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zmemberchunk.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {
@@ -167,14 +166,9 @@ TEST_F(RoomTest, SaveDataAndCopies) {
   room->ModifyRoomFlags(ROOMFLAG_4, 0);
   room->SetLinkNode(root->GetNode());
   room->SetSharedBlock(EngineAlloc(16), 5);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(room->Save(&writer));
+  const std::vector<u8> bytes = SavedRecord(room, SAVEBUFFER_EVENTSDATA);
   ZROOM* restored = AddRoom("restored");
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes, SAVEBUFFER_EVENTSDATA));
   ASSERT_NE(restored->GetGateTable(), nullptr);
   EXPECT_EQ(restored->GetGateTable()->GetAt(0), room->GetGateTable()->GetAt(0));
   EXPECT_EQ(restored->GetRoomFlags(), u32(ROOMFLAG_4));

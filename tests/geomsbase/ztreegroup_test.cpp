@@ -6,13 +6,12 @@
 
 #include <algorithm>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/ztreeindexedobject.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zquadtree.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
 
 namespace {
@@ -180,16 +179,13 @@ TEST_F(TreeTest, IndexedObjectsAreSavedLoadedAndGoWithFlagA) {
   auto* group = static_cast<ZTreeGroup*>(Add("group", "ZTreeGroup"));
   const char data[] = "indexed";
   group->SetIndexedObject(2, new ZTreeIndexedObject({1, 2, 3}, {4, 5, 6}, data, sizeof data));
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  group->SaveIndexedObjects(&writer, 77);
+  const std::vector<u8> bytes =
+      SavedBytes([&](ZSaveGame* writer) { group->SaveIndexedObjects(writer, 77); }, SAVEBUFFER_EVENTSDATA);
   EXPECT_EQ(group->GetLastValue(), 77);
-  EXPECT_EQ(writer.GetBuffer(SAVEBUFFER_EVENTSDATA).size(), 4u * 5 + 24 + sizeof data);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  EXPECT_EQ(bytes.size(), 4u * 5 + 24 + sizeof data);
   auto* copy = static_cast<ZTreeGroup*>(Add("copy", "ZTreeGroup"));
-  ASSERT_TRUE(copy->LoadIndexedObjects(&reader));
+  ASSERT_TRUE(ReadBack(
+      bytes, [&](ZLoadGame* reader) { return copy->LoadIndexedObjects(reader); }, SAVEBUFFER_EVENTSDATA));
   ASSERT_NE(copy->GetIndexedObject(2), nullptr);
   EXPECT_EQ(copy->GetIndexedObject(0), nullptr);
   EXPECT_STREQ(reinterpret_cast<const char*>(copy->GetIndexedObject(2)->GetData()), "indexed");

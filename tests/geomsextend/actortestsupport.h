@@ -42,6 +42,8 @@ class TestActor : public ZActor {
   float UpdatePathFollowCheap() override { return ++updates, walks ? ZActor::UpdatePathFollowCheap() : 0.0f; }
   // Records the footstep (foot and move-animation phase), then plays it as an actor does.
   u32 PlayFootstep(bool rightFoot) override;
+  // The sound set the test gives, else the one the properties named.
+  s32 GetSoundSet() override { return soundSet ? soundSet : ZActor::GetSoundSet(); }
   using ZActor::SteerAlongPath;
   using ZActor::TakesThisFrame;
 
@@ -56,6 +58,7 @@ class TestActor : public ZActor {
   std::vector<Footstep> footsteps;
   int updates = 0;
   bool walks = false;
+  s32 soundSet = 0;
 };
 
 // A pathfinder that answers from the test: at once from inside the request (with the path given,

@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsextend/actortestsupport.h"
 
 namespace {
@@ -318,20 +317,6 @@ TEST_F(ActorTest, PropertiesNameTheActivationMessagesHearingAreasAndSounds) {
 
 // Saved games ------------------------------------------------------------------------------------------
 
-std::vector<u8> Saved(ZGEOM* geom) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  EXPECT_TRUE(geom->Save(&writer));
-  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-}
-
-bool LoadInto(ZGEOM* geom, const std::vector<u8>& bytes) {
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  return geom->Load(&reader);
-}
-
 TEST_F(ActorTest, AnActorLoadsWhatItSavedAndSavesTheSameBytes) {
   TestActor* actor = MakeActor("Guard", {0, 0, 0});
   Start(actor);
@@ -341,21 +326,21 @@ TEST_F(ActorTest, AnActorLoadsWhatItSavedAndSavesTheSameBytes) {
   actor->SetMoveAnimOverride(ZActor::MOVE_WALK, 8, 600, 8);
   actor->SetGameFlag(false);
   actor->SetPhase(0.5f);
-  const std::vector<u8> bytes = Saved(actor);
+  const std::vector<u8> bytes = SavedRecord(actor);
 
   TestActor* copy = MakeActor("Copy");
   Start(copy);
-  ASSERT_TRUE(LoadInto(copy, bytes));
+  ASSERT_TRUE(LoadRecord(copy, bytes));
   ASSERT_NE(copy->GetPath(), nullptr);
   EXPECT_EQ(copy->GetPath()->count, 2);
   EXPECT_FLOAT_EQ(copy->GetPath()->totalLength, 500.0f);
   EXPECT_FLOAT_EQ(copy->GetNotifyDistance(), 50.0f);
-  EXPECT_EQ(Saved(copy), bytes);
+  EXPECT_EQ(SavedRecord(copy), bytes);
 
   copy->PostLoad();
   EXPECT_EQ(TargetEntriesOf(copy), 1) << "back in the target list exactly once";
   EXPECT_TRUE(copy->IsInTargetList());
-  EXPECT_EQ(Saved(copy), bytes);
+  EXPECT_EQ(SavedRecord(copy), bytes);
 }
 
 class SavedPathCountTest : public ActorTest, public testing::WithParamInterface<s32> {};
@@ -363,7 +348,7 @@ class SavedPathCountTest : public ActorTest, public testing::WithParamInterface<
 TEST_P(SavedPathCountTest, ASavedPathWhosePointsTheBytesDoNotHoldFailsTheLoad) {
   TestActor* actor = MakeActor("Guard");
   actor->MoveTo({300, 0, 400}, nullptr);
-  std::vector<u8> bytes = Saved(actor);
+  std::vector<u8> bytes = SavedRecord(actor);
   // The path's count (2) and total length (500.0f) stand together once in the bytes.
   const u8 pattern[] = {2, 0, 0, 0, 0x00, 0x00, 0xFA, 0x43};
   auto at = std::search(bytes.begin(), bytes.end(), std::begin(pattern), std::end(pattern));
@@ -371,7 +356,7 @@ TEST_P(SavedPathCountTest, ASavedPathWhosePointsTheBytesDoNotHoldFailsTheLoad) {
   const s32 count = GetParam();
   memcpy(&*at, &count, sizeof count);
   TestActor* copy = MakeActor("Copy");
-  EXPECT_FALSE(LoadInto(copy, bytes));
+  EXPECT_FALSE(LoadRecord(copy, bytes));
   EXPECT_EQ(copy->GetPath(), nullptr);
 }
 

@@ -187,6 +187,15 @@ TEST(FootFrameTest, AWalkCycleOfThirtyFramesStepsAtSevenAndTwenty) {
   EXPECT_FALSE(FrameCrossed(1.0f, 2.0f, 7.0f, 0.0f)) << "an empty cycle crosses nothing";
 }
 
+// Out of view the phase keeps only its fraction: from frame 29.5 to 0.5 the cycle went on round.
+TEST(FootFrameTest, AWrappedPhaseCrossesFrameZeroAndNoOther) {
+  const FootFrames walk = FootFramesFor(false);
+  for (float k : {walk.right, walk.left, walk.cloth}) EXPECT_FALSE(FrameCrossed(29.5f, 0.5f, k, 30.0f)) << k;
+  EXPECT_TRUE(FrameCrossed(29.5f, 0.5f, 0.0f, 30.0f));
+  EXPECT_TRUE(FrameCrossed(6.5f, 0.5f, 20.0f, 30.0f)) << "on round the end of the cycle";
+  EXPECT_FALSE(FrameCrossed(8.0f, 8.0f, 8.0f, 30.0f)) << "standing still crosses nothing";
+}
+
 class PathPointTest : public ::testing::Test {
  protected:
   PathPointTest() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/soundengine/zsoundbank.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -424,5 +426,153 @@ INSTANTIATE_TEST_SUITE_P(
                       // 1200 below the body and at most 1000 along: within 2000 of it.
                       StepCase{"RaisedBody", ZActor::MOVE_WALK, {0, 0, 1000}, 1200.0f, 7.0f, 20.0f}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// Cloth and step sounds from a bank: the sound set "Guard" holds "Clothes_Xlow" (volume 80), and a
+// shoe on the default ground sounds "Step" (volume 60). The hero stands 1000 from the walk.
+class MoveSoundTest : public ActorWalkTest, public TestSoundModule {
+ protected:
+  static constexpr float ClothVolume = 80.0f;
+  static constexpr float StepVolume = 60.0f;
+
+  MoveSoundTest() : TestSoundModule(system) {
+    SoundBankWriter bank;
+    const u32 wave = bank.AddWave("Rustle", 0x100, 1.0f);
+    clothes = bank.AddSound("Clothes_Xlow", wave, 10.0f, ClothVolume);
+    guard = bank.AddSet("Guard", SOUNDSET_SEQUENTIAL, {bank.AddSound("Shout", wave, 10.0f, 100.0f), clothes});
+    step = bank.AddSound("Step", wave, 10.0f, StepVolume);
+    bank.AddMapping("ShoeOnDefault", step, bank.AddMaterial("default"), bank.AddMaterial("shoe"));
+    SetBank(bank);
+  }
+  TestActor* DressedWalker(bool clothSound, bool soundSet) {
+    TestActor* actor = Walker("Walker");
+    ZGROUP* hero = AddGroup("Hero");
+    hero->GetNode()->SetPos({1000, 0, 0});
+    actor->SetHeroRef(Ref(hero));
+    actor->SetClothSound(clothSound);
+    if (soundSet) actor->soundSet = s32(guard);
+    return actor;
+  }
+  // The records of the sounds started since the playing list held the count, oldest first.
+  std::vector<ZSoundObject*> StartedSince(int count) {
+    std::vector<ZSoundObject*> records;
+    REFTAB* playing = sound->GetPlayingList();
+    for (int i = count; i < playing->GetCount(); ++i)
+      records.push_back(sound->GetSoundObject(u32(playing->GetAt(i))));
+    return records;
+  }
+  int StartedCount() { return sound->GetPlayingList()->GetCount(); }
+
+  u32 clothes = 0, guard = 0, step = 0;
+};
+
+// Where in a 30-frame cycle the clothes and feet sound; cloth 0: the clothes stay silent. A sound
+// comes on the update that passed its frame, and an update moves the cycle on by less than the
+// advance: 1.2 frames in view, about twice that out of view, where the actor takes every other frame.
+struct ClothCase {
+  const char* name;
+  s32 moveType;
+  bool clothSound, soundSet, inView;
+  float cloth, right, left;
+  float advance;
+};
+
+class ClothSoundTest : public MoveSoundTest, public ::testing::WithParamInterface<ClothCase> {};
+
+TEST_P(ClothSoundTest, ClothesRustleAtFrameZeroAndTheirOwnFrame) {
+  const ClothCase& c = GetParam();
+  TestActor* actor = DressedWalker(c.clothSound, c.soundSet);
+  ASSERT_TRUE(actor->SetMoveType(c.moveType, false));
+  if (!c.inView) actor->ReceiveMessage(EngineMessageId("CAM_LEAVECAMERA"), 0, nullptr);
+  actor->FollowPath(PathThrough({{0, 0, 0}, {0, 0, 2000}}), false);
+  std::vector<float> clothFrames, stepFrames;
+  int seen = 0;
+  FramesUntil(
+      {actor},
+      [&] {
+        const float frame = (actor->GetPhase() - std::floor(actor->GetPhase())) * 30.0f;
+        for (ZSoundObject* record : StartedSince(seen)) {
+          if (record->requestedSound == clothes) clothFrames.push_back(frame);
+          if (record->requestedSound == step) stepFrames.push_back(frame);
+        }
+        seen = StartedCount();
+        return false;
+      },
+      100);  // four walk cycles
+  auto onFrame = [&](float frame, float k) { return frame >= k && frame < k + c.advance; };
+  ASSERT_GE(stepFrames.size(), 6u);
+  for (size_t i = 0; i < stepFrames.size(); ++i)
+    EXPECT_TRUE(onFrame(stepFrames[i], i % 2 == 0 ? c.right : c.left))
+        << "step " << i << " at " << stepFrames[i];
+  if (c.cloth == 0.0f) {
+    EXPECT_TRUE(clothFrames.empty());
+    return;
+  }
+  ASSERT_GE(clothFrames.size(), 6u);
+  for (size_t i = 0; i < clothFrames.size(); ++i)
+    EXPECT_TRUE(onFrame(clothFrames[i], i % 2 == 0 ? c.cloth : 0.0f))
+        << "rustle " << i << " at " << clothFrames[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClothSoundTest,
+    ::testing::Values(ClothCase{"Walking", ZActor::MOVE_WALK, true, true, true, 14.0f, 7.0f, 20.0f, 1.3f},
+                      ClothCase{"Running", ZActor::MOVE_RUN, true, true, true, 10.0f, 6.0f, 14.0f, 1.3f},
+                      // Out of view the phase wraps at the end of each cycle.
+                      ClothCase{"OutOfView", ZActor::MOVE_WALK, true, true, false, 14.0f, 7.0f, 20.0f, 2.6f},
+                      ClothCase{"ClothSoundOff", ZActor::MOVE_WALK, false, true, true, 0.0f, 7.0f, 20.0f,
+                                1.3f},
+                      ClothCase{"NoSoundSet", ZActor::MOVE_WALK, true, false, true, 0.0f, 7.0f, 20.0f, 1.3f}),
+    [](const ::testing::TestParamInfo<ClothCase>& info) { return std::string(info.param.name); });
+
+// One update of the walk cycle from a frame to another: the sound varied (pitch offset, volume raised
+// by the move-sound percent) is the step when one started, else the rustle.
+struct AdjustCase {
+  const char* name;
+  bool clothSound, shoes;
+  float from, to;  // frames of the cycle
+  bool stepStarts, clothStarts, stepVaried;
+};
+
+class MoveSoundAdjustTest : public MoveSoundTest, public ::testing::WithParamInterface<AdjustCase> {};
+
+TEST_P(MoveSoundAdjustTest, TheStepIsVariedElseTheRustle) {
+  const AdjustCase& c = GetParam();
+  TestActor* actor = DressedWalker(c.clothSound, true);
+  if (!c.shoes) actor->SetFootWear(0);
+  actor->SetMoveSoundPercent(50);
+  ASSERT_TRUE(actor->SetMoveAnim(Forward, true));
+  actor->SetLocomotionState(3);
+  actor->SetPhase(c.from / 30.0f);
+  actor->PlayMoveSounds();
+  const int before = StartedCount();
+  system->Push({0.75f});  // a pitch offset of 12.5
+  actor->SetPhase(c.to / 30.0f);
+  actor->PlayMoveSounds();
+  ZSoundObject* stepRecord = nullptr;
+  ZSoundObject* clothRecord = nullptr;
+  for (ZSoundObject* record : StartedSince(before)) {
+    if (record->requestedSound == clothes) clothRecord = record;
+    if (record->requestedSound == step) stepRecord = record;
+  }
+  ASSERT_EQ(stepRecord != nullptr, c.stepStarts);
+  ASSERT_EQ(clothRecord != nullptr, c.clothStarts);
+  ZSoundObject* varied = c.stepVaried ? stepRecord : clothRecord;
+  ZSoundObject* plain = c.stepVaried ? clothRecord : stepRecord;
+  EXPECT_EQ(varied->pitch, 12);
+  EXPECT_EQ(varied->pitchChange, 12) << "from no offset";
+  EXPECT_FLOAT_EQ(varied->volume, (c.stepVaried ? StepVolume : ClothVolume) * 1.5f);
+  if (!plain) return;
+  EXPECT_EQ(plain->pitch, 0);
+  EXPECT_EQ(plain->pitchChange, 0);
+  EXPECT_FLOAT_EQ(plain->volume, c.stepVaried ? ClothVolume : StepVolume);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveSoundAdjustTest,
+    ::testing::Values(AdjustCase{"StepAndRustle", true, true, 6.0f, 15.5f, true, true, true},
+                      AdjustCase{"RustleAlone", true, true, 12.0f, 15.0f, false, true, false},
+                      AdjustCase{"SilentStepAndRustle", true, false, 6.0f, 15.5f, false, true, false},
+                      AdjustCase{"StepAlone", false, true, 6.0f, 8.0f, true, false, true}),
+    [](const ::testing::TestParamInfo<AdjustCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

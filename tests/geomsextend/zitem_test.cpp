@@ -8,14 +8,13 @@
 #include <string>
 
 #include "engine/enginedata/localetree.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/action.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsextend/itemtestsupport.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -455,13 +454,6 @@ TEST_F(ItemTest, ANodeDrawnOnABoneWithoutTheCarriedMarkIsAFaultAndSkipped) {
 
 // Saved games ----------------------------------------------------------------------------------------
 
-std::vector<u8> Saved(ZGEOM* geom) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  EXPECT_TRUE(geom->Save(&writer));
-  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-}
-
 TEST_F(ItemStateTest, AnItemLoadsWhatItSavedAndSavesTheSameBytesAgain) {
   item->SetState(IS_SHOW, nullptr);
   item->GetReusableCopies()->Add(Ref(item->FindChild("Shade")));
@@ -470,20 +462,17 @@ TEST_F(ItemStateTest, AnItemLoadsWhatItSavedAndSavesTheSameBytesAgain) {
   item->SetMainGeom(Ref(item->FindChild("Glow")));
   HandCarrier* guard = Carrier("Guard");
   item->AttachToOwner(Ref(guard), nullptr, false);
-  std::vector<u8> bytes = Saved(item);
+  std::vector<u8> bytes = SavedRecord(item);
 
   auto* restored = static_cast<ZItem*>(Add("Restored", "ZItem"));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes));
   EXPECT_EQ(restored->GetState(), IS_SHOW);
   EXPECT_EQ(restored->GetTemplate(), lamp);
   EXPECT_EQ(restored->GetOwner(), guard);
   EXPECT_EQ(restored->GetStateCopies()->GetCount(), 2);
   EXPECT_EQ(restored->GetActivations()->GetCount(), 1);
   EXPECT_EQ(restored->GetRemovals()->GetCount(), 1);
-  EXPECT_EQ(Saved(restored), bytes);
+  EXPECT_EQ(SavedRecord(restored), bytes);
   // The copies belong to the first item still.
   restored->GetStateCopies()->Clear();
 }

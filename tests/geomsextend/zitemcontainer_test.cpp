@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsextend/zitembutton.h"
 #include "engine/geomsextend/zitemtemplatecontainer.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/reftab.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/primtestsupport.h"
 #include "tests/geomsextend/itemtestsupport.h"
 
@@ -130,22 +129,13 @@ TEST_F(ContainerTest, AContainerLoadsItsContentsAndSavesTheSameBytes) {
   ZItemContainer* container = MakeRack();
   ZItem* item = Make(rifle);
   container->PlaceItem(Ref(item));
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(container->Save(&writer));
-  const std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  const std::vector<u8> bytes = SavedRecord(container);
 
   auto* restored = static_cast<ZItemContainer*>(Add("Restored", "ZItemContainer"));
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes));
   ASSERT_EQ(restored->GetContents()->GetCount(), 1);
   EXPECT_EQ(u32(restored->GetContents()->GetAt(0)), Ref(item));
-  ZSaveGame again;
-  again.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(restored->Save(&again));
-  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_GEOMSDATA), bytes);
+  EXPECT_EQ(SavedRecord(restored), bytes);
 }
 
 // Buttons --------------------------------------------------------------------------------------------

@@ -6,11 +6,10 @@
 
 #include <memory>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsextend/itemtestsupport.h"
 
 namespace {
@@ -122,16 +121,10 @@ TEST_F(TemplateTest, PropertiesReadTheMaterialOnlyWhenTheDataHasOne) {
 TEST_F(TemplateTest, TheStateTableIsSavedAndLoaded) {
   ZItemTemplate* lamp = Template("Lamp");
   StateGeom(lamp, "Glow", 0x0C);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(lamp->Save(&writer));
-  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  const std::vector<u8> bytes = SavedRecord(lamp);
 
   ZItemTemplate* restored = Template("Restored");
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes));
   EXPECT_TRUE(restored->HasState(IS_SHOW, "Glow"));
   EXPECT_TRUE(restored->HasState(IS_ACTIVATE, "Glow"));
   EXPECT_EQ(restored->GetStateTable()->GetCount(), 2);

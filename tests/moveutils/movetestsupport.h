@@ -6,8 +6,7 @@
 
 #include <vector>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
+#include "tests/common/savedrecord.h"
 #include "tests/enginedata/enginetestsupport.h"
 #include "tests/geomsbase/primtestsupport.h"
 
@@ -19,24 +18,6 @@ constexpr float FrameSeconds = float(FrameTicks) / 1024.0f;
 inline void RunClock(TestSystem* system, ZTime ticks = FrameTicks) {
   system->SetEngineTime(system->GetEngineTime() + ticks);
   system->SetTimeDelta(float(ticks) / 1024.0f);
-}
-
-// The bytes an object's Save writes.
-template <class T>
-std::vector<u8> SavedRecord(T& object) {
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  object.Save(&writer);
-  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-}
-
-// Loads the record into the object; returns what Load answered.
-template <class T>
-bool LoadRecord(T& object, const std::vector<u8>& record) {
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, record);
-  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-  return object.Load(&reader);
 }
 
 // A game clock without a scene.

@@ -7,13 +7,12 @@
 #include <cstring>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgate.h"
 #include "engine/pathfinder/cpathrequestqueue.h"
 #include "engine/pathfinder/timeslicing.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tests/common/savedrecord.h"
 #include "tests/pathfinder/pathfinderscene.h"
 
 namespace {
@@ -157,10 +156,7 @@ TEST_F(PathfinderTest, CorruptDataAnswersNothingAndAQueueThatStaysFullCallsTheHo
 TEST_F(PathfinderTest, QueuedRequestsSaveAndLoadTheSameBytes) {
   Request(start, goal);
   Request(At(1.5f, 1.5f), At(14.5f, 1.5f), Find("PathFinder"), 500.0f);
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(pathfinder->Save(&writer));
-  std::vector<u8> saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  std::vector<u8> saved = SavedRecord(pathfinder, SAVEBUFFER_EVENTSDATA);
   // The next number, capacity, head and tail, then 50 requests of 52 bytes.
   const size_t queueAt = saved.size() - (3 * 4 + 50 * 52);
   s32 next, capacity;
@@ -174,24 +170,15 @@ TEST_F(PathfinderTest, QueuedRequestsSaveAndLoadTheSameBytes) {
 
   RunFrames();
   ASSERT_EQ(walker->answers.size(), 1u);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, damaged);
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(pathfinder->Load(&reader)) << log.text();
+  ASSERT_TRUE(LoadRecord(pathfinder, damaged, SAVEBUFFER_EVENTSDATA)) << log.text();
   EXPECT_EQ(pathfinder->GetRequestQueue()->Count(), 2);
-  ZSaveGame again;
-  again.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(pathfinder->Save(&again));
-  EXPECT_EQ(again.GetBuffer(SAVEBUFFER_EVENTSDATA), saved);
+  EXPECT_EQ(SavedRecord(pathfinder, SAVEBUFFER_EVENTSDATA), saved);
 
   // Only the queue the pathfinder writes loads.
   for (size_t field : {queueAt, queueAt + 4, queueAt + 8}) {
     std::vector<u8> wrong = saved;
     wrong[field] = 60;
-    ZLoadGame bad;
-    bad.SetBuffer(SAVEBUFFER_EVENTSDATA, wrong);
-    bad.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    EXPECT_FALSE(pathfinder->Load(&bad)) << field - queueAt;
+    EXPECT_FALSE(LoadRecord(pathfinder, wrong, SAVEBUFFER_EVENTSDATA)) << field - queueAt;
   }
 }
 

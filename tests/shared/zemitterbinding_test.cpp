@@ -8,6 +8,7 @@
 
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/particlelaw.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/particletestsupport.h"
 
 namespace {
@@ -34,18 +35,6 @@ class BindingTest : public ParticleTest {
   void Frame(float seconds) {
     system->SetTimeDelta(seconds);
     binding.Update();
-  }
-  static std::vector<u8> Saved(ZEmitterBinding& binding) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    binding.Save(&writer);
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  }
-  static void Load(ZEmitterBinding& binding, const std::vector<u8>& record) {
-    ZLoadGame reader;
-    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, record);
-    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    binding.Load(&reader);
   }
 
   ZGEOM* owner;
@@ -179,17 +168,17 @@ TEST_F(BindingTest, TheSaveRecordReadsBackBitExactWithItsGeomsResolved) {
   binding.positionSpread = {1.0f, 2.0f, 3.0f};
   binding.reserved = {7.0f, 8.0f, 9.0f};
   binding.switchPeriod = 0.3f;
-  std::vector<u8> record = Saved(binding);
+  std::vector<u8> record = SavedRecord(binding);
   EXPECT_EQ(record.size(), 4 * 3 + 4 * 4 + 1 + 12 + 4 + 4 * 12 + 4 * 2 + 12 + 4 * 2);
   ZEmitterBinding loaded;
-  Load(loaded, record);
-  EXPECT_EQ(Saved(loaded), record);
+  LoadRecord(loaded, record);
+  EXPECT_EQ(SavedRecord(loaded), record);
   EXPECT_EQ(loaded.owner, owner);
   EXPECT_EQ(loaded.controllerRef, Ref(controller));
   EXPECT_EQ(loaded.templateRef, Ref(dust));
   delete owner;
   ZEmitterBinding orphan;
-  Load(orphan, record);
+  LoadRecord(orphan, record);
   EXPECT_EQ(orphan.owner, nullptr);
   EXPECT_FALSE(orphan.IsBound()) << "no frame to emit from";
 }

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 
 namespace {
 
@@ -30,19 +29,9 @@ struct GlobalStore {
   CGlobalCom com;
 };
 
-std::vector<u8> SaveStream(CSharedCom& com) {
-  ZSaveGame save;
-  save.SelectBuffer(ComBuffer);
-  com.Save(&save);
-  return save.GetBuffer(ComBuffer);
-}
+std::vector<u8> SaveStream(CSharedCom& com) { return SavedRecord(com, ComBuffer); }
 
-bool LoadStream(CSharedCom& com, const std::vector<u8>& bytes) {
-  ZLoadGame load;
-  load.SetBuffer(ComBuffer, bytes);
-  load.SelectBuffer(ComBuffer);
-  return com.Load(&load);
-}
+bool LoadStream(CSharedCom& com, const std::vector<u8>& bytes) { return LoadRecord(com, bytes, ComBuffer); }
 
 void PutWord(std::vector<u8>& bytes, size_t at, u32 word) { memcpy(&bytes[at], &word, 4); }
 

@@ -4,11 +4,10 @@
 
 #include <utility>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/zchunkkeyplayer.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tools/scenewriter/animfixtures.h"
 
 namespace {
@@ -84,16 +83,11 @@ TEST_F(ChunkResourceTest, SaveAndLoadSpeedLoopAndPosition) {
   std::vector<u8> chunk = ParamTrackChunk(30, {{0, 0.0f}, {30, 30.0f}});
   resource.Start(chunk.data(), true, 2.5f);
   resource.Evaluate(4096);
-  ZSaveGame writer;
-  writer.SelectBuffer(1);
-  resource.Save(&writer);
-  EXPECT_EQ(writer.GetBuffer(1).size(), 9u);
+  const std::vector<u8> bytes = SavedRecord(resource, 1);
+  EXPECT_EQ(bytes.size(), 9u);
 
-  ZLoadGame reader;
-  reader.SetBuffer(1, writer.GetBuffer(1));
-  reader.SelectBuffer(1);
   ZChunkResource loaded;
-  loaded.Load(&reader);
+  LoadRecord(loaded, bytes, 1);
   EXPECT_EQ(loaded.GetSpeed(), 2.5f);
   EXPECT_TRUE(loaded.GetLoop());
   EXPECT_EQ(loaded.GetPosition(), 10.0f);

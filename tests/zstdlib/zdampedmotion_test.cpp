@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
+#include "tests/common/savedrecord.h"
 #include "tests/zstdlib/mathexpect.h"
 
 namespace {
@@ -68,19 +67,14 @@ TEST(ZDampedMotion, TheDragThresholdSwitchesToTheExponentialForm) {
 TEST(ZDampedMotion, SaveAndLoadKeepAllElevenFloats) {
   ZDampedMotion motion;
   motion.Start(StartPos, StartVel, Gravity, 0.25f, 7.5f);
-  ZSaveGame writer;
-  writer.SelectBuffer(3);
-  motion.Save(&writer);
-  ASSERT_EQ(writer.GetBuffer(3).size(), 44u);
+  const std::vector<u8> bytes = SavedRecord(motion, 3);
+  ASSERT_EQ(bytes.size(), 44u);
   float first;
-  memcpy(&first, writer.GetBuffer(3).data(), 4);
+  memcpy(&first, bytes.data(), 4);
   EXPECT_EQ(first, motion.GetA().x) << "A first";
 
-  ZLoadGame reader;
-  reader.SetBuffer(3, writer.GetBuffer(3));
-  reader.SelectBuffer(3);
   ZDampedMotion loaded;
-  loaded.Load(&reader);
+  LoadRecord(loaded, bytes, 3);
   EXPECT_EQ(loaded.GetA(), motion.GetA());
   EXPECT_EQ(loaded.GetDrag(), motion.GetDrag());
   EXPECT_EQ(loaded.GetC(), motion.GetC());

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
 #include "tests/zwindows/buttontestsupport.h"
 
 namespace {
@@ -177,14 +176,9 @@ TEST_F(SliderTest, ASavedSliderLoadsWithItsRangeValueAndNeighbours) {
   slider->SetValue(7, false);
   slider->SetNeighbour(knob, ZCONTROL::NEIGHBOUR_UP);
   slider->Disable();
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(slider->Save(&writer));
+  std::vector<u8> bytes = SavedRecord(slider, SAVEBUFFER_EVENTSDATA);
   auto* restored = AddAs<ZSlider>("restored", "ZSlider", window);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes, SAVEBUFFER_EVENTSDATA));
   EXPECT_EQ(restored->GetValue(), 7);
   EXPECT_EQ(restored->GetFraction(), slider->GetFraction());
   EXPECT_EQ(restored->GetStep(), slider->GetStep());
@@ -195,12 +189,8 @@ TEST_F(SliderTest, ASavedSliderLoadsWithItsRangeValueAndNeighbours) {
   EXPECT_EQ(restored->GetOwnerRef(), Ref(window));
   EXPECT_EQ(restored->GetNeighbour(ZCONTROL::NEIGHBOUR_UP), knob);
   // A save cut short fails the load.
-  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
   bytes.resize(bytes.size() - 8);
-  ZLoadGame broken;
-  broken.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-  broken.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(AddAs<ZSlider>("broken", "ZSlider", window)->Load(&broken));
+  EXPECT_FALSE(LoadRecord(AddAs<ZSlider>("broken", "ZSlider", window), bytes, SAVEBUFFER_EVENTSDATA));
 }
 
 }  // namespace

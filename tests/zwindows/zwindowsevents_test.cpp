@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "engine/zwindows/zpanel.h"
+#include "tests/common/savedrecord.h"
 #include "tests/zwindows/wintestsupport.h"
 
 namespace {
@@ -77,14 +76,9 @@ TEST_F(EventTest, ListenersKeepTheirOrderAcrossSaveAndLoad) {
   windows->AddListener(WINEVENT_COMMAND, 0, b, 2.0f, false);
   windows->AddListener(WINEVENT_KEYUP, 9, c, -1.0f, true);
   windows->PushWindow(AddProbe("page", windows));
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(windows->Save(&writer));
+  std::vector<u8> bytes = SavedRecord(windows, SAVEBUFFER_EVENTSDATA);
   ZWINDOWS* restored = AddSystem("Restored");
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, writer.GetBuffer(SAVEBUFFER_EVENTSDATA));
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(restored->Load(&reader));
+  ASSERT_TRUE(LoadRecord(restored, bytes, SAVEBUFFER_EVENTSDATA));
   const auto& listeners = restored->GetListeners();
   ASSERT_EQ(listeners.size(), 3u);
   EXPECT_EQ(listeners[0].ref, Ref(c));
@@ -95,12 +89,8 @@ TEST_F(EventTest, ListenersKeepTheirOrderAcrossSaveAndLoad) {
   EXPECT_EQ(restored->GetWindowStack(), windows->GetWindowStack());
   EXPECT_EQ(restored->GetCameraRef(), windows->GetCameraRef());
   // A count beyond what the save holds fails the load.
-  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
   bytes.resize(bytes.size() - 8);
-  ZLoadGame broken;
-  broken.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-  broken.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(AddSystem("Broken")->Load(&broken));
+  EXPECT_FALSE(LoadRecord(AddSystem("Broken"), bytes, SAVEBUFFER_EVENTSDATA));
 }
 
 TEST_F(EventTest, TheWindowStackShowsTheTopAndHidesWhatItCovers) {

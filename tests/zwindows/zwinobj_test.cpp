@@ -5,6 +5,7 @@
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/common/lwtest.h"
+#include "tests/common/savedrecord.h"
 #include "tests/geomsbase/primtestsupport.h"
 #include "tests/zwindows/winobjtestsupport.h"
 
@@ -294,15 +295,10 @@ TEST_F(WinObjTest, FontSavesItsResourceAndLoadsItsGlyphsAgain) {
 
 TEST_F(WinObjTest, TruncatedSavesFailTheLoad) {
   ZCHAROBJ* text = AddText("Text", "%AB");
-  ZSaveGame writer;
-  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  ASSERT_TRUE(text->Save(&writer));
-  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+  std::vector<u8> bytes = SavedRecord(text, SAVEBUFFER_EVENTSDATA);
   bytes.resize(bytes.size() - 6);
-  ZLoadGame reader;
-  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
-  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  EXPECT_FALSE(static_cast<ZCHAROBJ*>(Add("Restored", "ZCHAROBJ", windows))->Load(&reader));
+  EXPECT_FALSE(
+      LoadRecord(static_cast<ZCHAROBJ*>(Add("Restored", "ZCHAROBJ", windows)), bytes, SAVEBUFFER_EVENTSDATA));
 }
 
 }  // namespace

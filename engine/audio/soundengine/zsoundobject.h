@@ -120,6 +120,13 @@ inline void SetSoundRange(ZSoundObject* record, float minDistance, float volume)
   record->maxDistance = silent ? 2.0f : minDistance * volume * 1.28f;
 }
 
+// Gives the record a pitch offset (1/1200 octave steps): its change from the old offset is applied
+// once to the time the sound has left.
+inline void SetSoundPitchOffset(ZSoundObject* record, s32 pitch) {
+  record->pitchChange = pitch - record->pitch;
+  record->pitch = pitch;
+}
+
 // The record's range for its own volume.
 inline void SetSoundRange(ZSoundObject* record, float minDistance) {
   SetSoundRange(record, minDistance, record->volume);
