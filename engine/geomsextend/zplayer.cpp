@@ -21,6 +21,10 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/geomsextend/zmovementclimbladder.h"
+#include "engine/geomsextend/zmovementclimbon.h"
+#include "engine/geomsextend/zmovementrootmotion.h"
+#include "engine/geomsextend/zmovementstand.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -306,6 +310,11 @@ bool ZPlayer::Load(ZLoadGame* reader) {
 
 void* ZPlayer::OnMessage(u32 message, uword data) {
   if (!m_ready) return nullptr;
+  // The mover's record is answered here and goes no further.
+  if (message == EngineMessageId("MSG_MOVEMODIFY")) {
+    HandleMoveModify(data);
+    return nullptr;
+  }
   if (message == m_msgDropItem || message == m_msgUseItem || message == m_msgPickupItem ||
       message == m_msgReloadWeapon || message == m_msgPushButton) {
     DragStart(nullptr);
@@ -497,11 +506,11 @@ void ZPlayer::UpdateItemInfo() {
 
 ZMovement* ZPlayer::NewMovement(s32 type) { return new (std::nothrow) ZMovement(this, type); }
 
-ZMovement* ZPlayer::CreateMovementRun() { return NewMovement(ZMovement::TypeRun); }
-ZMovement* ZPlayer::CreateMovementStand() { return NewMovement(ZMovement::TypeStand); }
-ZMovement* ZPlayer::CreateMovementClimbLadder() { return NewMovement(ZMovement::TypeClimbLadder); }
-ZMovement* ZPlayer::CreateMovementClimbOn() { return NewMovement(ZMovement::TypeClimbOn); }
-ZMovement* ZPlayer::CreateMovementRootMotion() { return NewMovement(ZMovement::TypeRootMotion); }
+ZMovement* ZPlayer::CreateMovementRun() { return new (std::nothrow) ZMovementRun(this); }
+ZMovement* ZPlayer::CreateMovementStand() { return new (std::nothrow) ZMovementStand(this); }
+ZMovement* ZPlayer::CreateMovementClimbLadder() { return new (std::nothrow) ZMovementClimbLadder(this); }
+ZMovement* ZPlayer::CreateMovementClimbOn() { return new (std::nothrow) ZMovementClimbOn(this); }
+ZMovement* ZPlayer::CreateMovementRootMotion() { return new (std::nothrow) ZMovementRootMotion(this); }
 
 void ZPlayer::AddMovement(ZMovement* movement) {
   std::unique_ptr<ZMovement> owned(movement);
