@@ -162,8 +162,11 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   u32 GetCurrentSpeech() const { return m_speech; }
   u32 GetHeadSound() const { return m_headSound; }
   u8 GetSoundGroup() const { return m_soundGroup; }
+  // Footsteps carry the character's GeomRef (positional), and sound at the toe bones (foot bones).
   void SetPositionalSounds(bool on) { m_positionalSounds = on ? 1 : 0; }
+  bool HasPositionalSounds() const { return m_positionalSounds != 0; }
   void SetFootBones(bool on) { m_footBones = on ? 1 : 0; }
+  bool HasFootBones() const { return m_footBones != 0; }
   u32 GetGroundMaterial() const { return m_groundMaterial; }
   void SetGroundMaterial(u32 material) { m_groundMaterial = material; }
   u32 GetDefaultMaterial() const { return m_defaultMaterial; }

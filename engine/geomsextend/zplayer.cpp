@@ -10,12 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/zcamera.h"
+#include "engine/drawing/zbonemodifybase.h"
+#include "engine/drawing/zcollisionbox.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/zviewbase.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
@@ -25,10 +33,12 @@
 #include "engine/geomsextend/zmovementclimbon.h"
 #include "engine/geomsextend/zmovementrootmotion.h"
 #include "engine/geomsextend/zmovementstand.h"
+#include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
+#include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zconsole.h"
 
@@ -180,6 +190,9 @@ ZPlayer::ZPlayer(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLNK
   RegisterMessages();
   CreateConsoleCommands();
   DragStart(nullptr);
+  // The player's footsteps sound at its toes and tell the listeners whose they are.
+  SetPositionalSounds(true);
+  SetFootBones(true);
   if (GameData) GameData->AddPlayer(this);
 }
 
@@ -221,7 +234,15 @@ void ZPlayer::PreInit() {
   SetControlMode(0);
   CreateMovements();
   ZLNKWHANDS::PreInit();
+  // The drawing core adjusts the bones of the player's character its own way.
+  if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->SetPlayerFlag(true);
+  m_lastMoveAnim = nullptr;
+  AddClassCall(EVENT_FRAME, FrameUpdatePriority);
+  ZMat3 mat;
+  ZVec3 pos{};
+  GetWorldMatPos(&mat, &pos);
   m_ready = 1;
+  PlaceAt(mat, pos);
   JoinActionReceivers();
 }
 
@@ -247,9 +268,161 @@ void ZPlayer::FrameUpdate() {
   }
   ZGEOM* parent = GetParent();
   const bool hidden = parent && (parent->GetNode()->GetFlags() & ZBaseGeom::Hidden) != 0;
-  if (!m_ready || hidden) return;
+  // Characters pushed earlier keep their placements even while this player stands still.
+  if (!m_ready || hidden) {
+    PushObjects();
+    return;
+  }
+  RunDebugStep();
+  {
+    ZProfileScope profile("UpdatePool");
+    PushObjects();
+  }
   UpdateControl();
-  ZLNKWHANDS::FrameUpdate();
+  UpdateAnims();
+  ZMat3 mat;
+  ZVec3 pos{};
+  GetPlacement(&mat, &pos);
+  ZMat3 newMat = mat;
+  ZVec3 newPos = pos;
+  Move(mat, pos, &newMat, &newPos);
+  ApplyMovementAnim(mat, pos, newMat, newPos);
+  SetPlacement(newMat, newPos);
+}
+
+// Debug keys and displays ----------------------------------------------------------------------------
+
+bool ZPlayer::IsInputActive(const char* name) {
+  ZInputActions* actions = EngineInputActions();
+  return actions && actions->IsActiveByName(name);
+}
+
+void ZPlayer::RunDebugStep() {
+  if (IsInputActive("CheatMove")) CheatMove();
+  if (IsInputActive("ToggleDebugDisplay")) ToggleDebugDisplay();
+  if (m_showHeroRoom)
+    ShowHeroRoom();
+  else if (m_roomBox)
+    HideHeroRoom();
+}
+
+void ZPlayer::CheatMove() {
+  ZRenderDraw* window = FirstRenderWindow();
+  auto* camera = window ? dynamic_cast<ZCAMERA*>(GeomOf(window->GetRootGeom(0))) : nullptr;
+  ZCameraPick pick{};
+  if (!camera || !camera->PickAlongView(&pick, 1, CheatPickMask, 0.0f)) return;
+  const ZVec3 raised = pick.point + ZVec3{0.0f, CheatMoveRaise, 0.0f};
+  ZMat3 identity;
+  identity.SetIdentity();
+  std::vector<u8> strips(CheatStripBytes);
+  ZCollisionBox box;
+  box.SetStripBuffer(strips.data(), s32(strips.size()));
+  ProbeCollision(&box, nullptr, raised, &raised, nullptr);
+  box.BeginGather();
+  box.GatherStrips(MovementClassMask);
+  const bool blocked = box.HitsOrientedBox(identity, raised, m_radii);
+  box.EndGather();
+  if (blocked) return;
+  PlaceAt(identity, pick.point);
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  if (ZGEOM* tracked = root ? root->FindChild(TrackListName) : nullptr)
+    tracked->ReceiveMessage(EngineMessageId("Msg_ResetTimers"), 0, this);
+}
+
+void ZPlayer::ToggleDebugDisplay() {
+  const bool shown = GetBoneSlot(0) && (GetBoneSlot(0)->flags & ZLnkBoneSlot::DrawBox) != 0;
+  ShowBoneBoxes(!shown);
+  SetShowCollision(!shown);
+}
+
+namespace {
+
+// The room's name after the last '/', else the whole name.
+const char* ShortRoomName(ZROOM* room) {
+  const char* name = room->GetNode() ? room->GetNode()->GetName() : nullptr;
+  if (!name) return "";
+  const char* slash = strrchr(name, '/');
+  return slash ? slash + 1 : name;
+}
+
+constexpr const char* RoomDashes =
+    "-----------------------------------------------------------------------------------";
+
+}  // namespace
+
+void ZPlayer::ShowHeroRoom() {
+  ZGEOM* parent = GetParent();
+  ZBaseGeom* node = parent ? parent->GetNode() : nullptr;
+  ZRenderDraw* window = FirstRenderWindow();
+  if (!node) return;
+  if (window) {
+    const int top = window->GetHeight() / 6 - 10;
+    const ZRoomList* rooms = node->GetRoomList();
+    int row = 0;
+    char line[256];
+    for (; rooms && row < int(rooms->count) && row < ZRoomList::MaxRooms; row++) {
+      snprintf(line, sizeof line, "Hero Room: %s", ShortRoomName(rooms->rooms[row]));
+      window->PrintAt(0, top + row, line);
+    }
+    for (; row < RoomDisplayRows; row++) window->PrintAt(0, top + row, RoomDashes);
+  }
+  BoxHeroRoom(node->GetRoom());
+}
+
+void ZPlayer::BoxHeroRoom(ZROOM* room) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  if (!room || !root || !room->GetNode()) return;
+  ZMat3 mat;
+  ZVec3 pos{};
+  room->GetWorldMatPos(&mat, &pos);
+  const ZVec3 half = mat.LocalToParent(room->GetNode()->GetBoundSize()) + pos;
+  const ZVec3& centre = room->GetNode()->GetBoundCenter();
+  if (m_roomBox)
+    root->UpdateDebugBox(m_roomBox, mat, half, centre, RoomBoxColour, 0);
+  else
+    m_roomBox = root->AddDebugBox(mat, half, centre, RoomBoxColour, 0);
+}
+
+void ZPlayer::HideHeroRoom() {
+  if (ZRenderDraw* window = FirstRenderWindow()) window->PrintAt(0, window->GetHeight() / 6 - 4, " ");
+  ZEngineDataBase* database = EngineDataBase();
+  if (ZROOM* root = database ? database->GetRootGroup() : nullptr) root->RemoveDebugBox(m_roomBox);
+  m_roomBox = 0;
+}
+
+// Properties and copies ------------------------------------------------------------------------------
+
+void ZPlayer::ClearNodeFlag1() {
+  if (ZBaseGeom* node = GetNode()) node->ModifyFlags(0, 0x1);
+  ZGEOM* parent = GetParent();
+  if (ZBaseGeom* node = parent ? parent->GetNode() : nullptr) node->ModifyFlags(0, 0x1);
+}
+
+void ZPlayer::ReadProperties(DBLK* block) {
+  ZLNKWHANDS::ReadProperties(block);
+  m_soundRef = 0;
+  if (block->GetType() == DBLK_SNDREF) block->GetInts(&m_soundRef, 1);
+  block->NextGroup();
+  ClearNodeFlag1();
+  GetExtraData();
+}
+
+void ZPlayer::CopyFrom(ZGEOM* other) {
+  ZLNKWHANDS::CopyFrom(other);
+  ClearNodeFlag1();
+}
+
+void ZPlayer::Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) {
+  ZLNKWHANDS::Draw(view, drawList, mat, pos);
+  if (!m_showCollision || !view) return;
+  ZMat3 placement;
+  ZVec3 reference{};
+  GetPlacement(&placement, &reference);
+  const ZVec3 foot = reference - placement.YAxis() * m_height;
+  view->DrawDebugBox(placement, reference, m_radii);
+  view->DrawDebugLine(reference, foot, GetFlags() & 0x8);
 }
 
 // Saved games ----------------------------------------------------------------------------------------
@@ -302,6 +475,7 @@ bool ZPlayer::Load(ZLoadGame* reader) {
     ZMovement* movement = GetMovement(s32(i));
     if (movement && !movement->Load(reader)) return false;
   }
+  m_lastMoveAnim = nullptr;
   m_ready = 1;
   return !reader->HasFailed();
 }
@@ -415,6 +589,23 @@ void ZPlayer::SetPlacement(const ZMat3& mat, const ZVec3& pos) {
   parent->SetRootTM(mat, pos - mat.YAxis() * m_height);
 }
 
+void ZPlayer::PlaceAt(const ZMat3& mat, const ZVec3& pos) {
+  PlaceOnGround(mat, {pos.x, pos.y + m_height, pos.z});
+}
+
+void ZPlayer::SetGroundRef(u32 ref) {
+  ZGEOM* ground = GeomOf(ref);
+  if (!ground) {
+    ZLNKWHANDS::SetGroundRef(0);
+    return;
+  }
+  // Moving ground: the placement it had is what carries the player along with it.
+  ZBaseGeom* node = ground->GetNode();
+  if (node && node->Has(ZBaseGeom::Dynamic | ZBaseGeom::InDynamicGroup))
+    ground->GetWorldMatPos(&m_groundMat, &m_groundPos);
+  if (ref != GetGroundRef()) ZLNKWHANDS::SetGroundRef(ref);
+}
+
 bool ZPlayer::Goto(const char* text) {
   float x = 0.0f, y = 0.0f, z = 0.0f;
   if (!text || std::sscanf(text, "%f,%f,%f", &x, &y, &z) != 3) return false;
@@ -456,7 +647,7 @@ void ZPlayer::EndCutSequence() {
     if (!ground) return;
     ground->LocalToWorldMatPos(&mat, &pos);
   }
-  SetPlacement(mat, pos);
+  PlaceOnGround(mat, pos);
 }
 
 // Animations and items -------------------------------------------------------------------------------
@@ -500,6 +691,73 @@ void ZPlayer::UpdateItemInfo() {
   if (IsPairedHandgun(GetFirstHandWeapon()) && IsPairedHandgun(GetSecondHandWeapon()))
     SetSecondHandItemState(IS_ACTIVATE);
   SendToSceneValue("rOSD", "MSG_UPDATEITEMINFO");
+  if (!m_itemInfo.empty()) m_itemInfo.pop_front();
+}
+
+void ZPlayer::CancelAction() {
+  CancelHandAction();
+  if (m_currentMovement) m_currentMovement->Leave(true);
+}
+
+bool ZPlayer::GetRootMotion(ZMat3* mat, ZVec3* pos) {
+  if (!IsBoneInUse(0)) return false;
+  *mat = GetRootPose().mat;
+  *pos = GetRootPose().pos;
+  return true;
+}
+
+void ZPlayer::ApplyMovementAnim(const ZMat3& mat, const ZVec3& pos, const ZMat3& newMat,
+                                const ZVec3& newPos) {
+  if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->ResetFrame();
+  // A job of its own drives the root: the movement shows nothing this frame.
+  const bool rootFree = !IsBoneInUse(0) || (GetBoneJobFlags(0) & 0x20) != 0;
+  if (rootFree && m_currentMovement) {
+    const ZAnimRecord* anim = nullptr;
+    const float phase = m_currentMovement->GetAnim(&anim, mat, pos, newMat, newPos);
+    if (phase < m_lastPhase && anim) StartAnimSound(anim->Name(), anim->Flags());
+    m_lastPhase = phase;
+    if (!anim) anim = m_lastMoveAnim;
+    if (anim && !(m_controlFlags & ControlDead)) {
+      if (anim != m_lastMoveAnim) {
+        m_animSwitchTime =
+            m_lastMoveAnim && SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : -1000.0f;
+        m_lastMoveAnim = anim;
+      }
+      AddPoseFrame(anim, phase, m_currentMovement->GetAnimStartOffset(anim), false, nullptr);
+      if (!m_currentMovement->SuppressesSecondaryAnim()) PlayUpperBodyAnim(phase);
+    }
+  }
+  UpdateHandAction();
+}
+
+void ZPlayer::PlayUpperBodyAnim(float phase) {
+  if (!(m_controlFlags & (ControlForward | ControlRun))) phase = 0.0f;
+  if (const ZAnimRecord* anim = GetUpperBodyAnim()) AddPoseFrame(anim, phase, 0.0f, false, nullptr);
+}
+
+// Hand items -----------------------------------------------------------------------------------------
+
+bool ZPlayer::PutAwayFirst(s32 hands, bool immediate, s32 oneHandAction, s32 otherAction) {
+  if (immediate || hands == 0) return false;
+  DoHandAction(hands == 1 ? oneHandAction : otherAction, 0);
+  return true;
+}
+
+void ZPlayer::SetOtherHandItem(ZItem* item, bool immediate) {
+  if (PutAwayFirst(GetSecondHandItemHands(), immediate, 5, 9)) return;
+  AttachSecondHand(item ? RefOf(item) : 0);
+  if (item) item->SetState(IS_NORMAL, nullptr);
+}
+
+void ZPlayer::SetHandItem(ZItem* item, bool immediate) {
+  if (PutAwayFirst(GetFirstHandItemHands(), immediate, 6, 10)) return;
+  AttachFirstHand(item ? RefOf(item) : 0);
+  if (item) item->SetState(IS_NORMAL, nullptr);
+}
+
+void ZPlayer::SetNoSneakAnims(bool on) {
+  if (!on && GetNoSneakAnims()) StopAnims(false);
+  ZLNKWHANDS::SetNoSneakAnims(on);
 }
 
 // Movements ------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
 
 #include "engine/drawing/zcollisionbox.h"
@@ -25,6 +26,12 @@ struct ZPlayerAnimInfo {
   ZVec3 travel{};
 };
 
+// One record of the item-info queue: an object and a point in its frame.
+struct ZPlayerItemInfo {
+  u32 ref = 0;
+  ZVec3 point{};
+};
+
 // The hit zone and whether the hit came from the front, as GetHitZone fills them.
 struct ZActorRecord;
 struct ZMoveModify;
@@ -33,6 +40,9 @@ struct ZPlayerHitZone {
   u8 zone = 0;
   u8 front = 0;
 };
+
+class ZCollisionBox;
+class ZROOM;
 
 class ZPlayer : public ZLNKWHANDS {
  public:
@@ -58,11 +68,34 @@ class ZPlayer : public ZLNKWHANDS {
   static constexpr int MovementSlots = 32;
   // Frames of an animation per 1/60-second step of travel.
   static constexpr float FramesPerStep = 2.4f;
+  // The colour of the box drawn around the player's room.
+  static constexpr u32 RoomBoxColour = 0xaa8800;
+  // Rows of the room display: room names, then dash lines up to this many.
+  static constexpr int RoomDisplayRows = 6;
+  // The per-frame update runs after the other characters' (which push the player first).
+  static constexpr s32 FrameUpdatePriority = 1000;
+  // "CheatMove": what the screen-centre pick meets, how far above the hit the player must fit, and
+  // the strip buffer of that test.
+  static constexpr uword CheatPickMask = 7;
+  static constexpr float CheatMoveRaise = 120.0f;
+  static constexpr s32 CheatStripBytes = 51200;
+  // Surface class bits of the strips that block movement.
+  static constexpr u32 MovementClassMask = 0x20;
+  // Margin added to the collision radii around a probed segment.
+  static constexpr float ProbeMarginXZ = 25.0f;
+  static constexpr float ProbeMarginY = 50.0f;
 
   ZPlayer(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   ~ZPlayer() override;
 
   // Geom operations ---------------------------------------------------------------------------------
+  // The hands' properties, then an optional sound reference (0 without one) and the end of the
+  // group. The node and its parent's lose node flag 0x1; the extra data is made.
+  void ReadProperties(DBLK* block) override;
+  // The linked object's copy; the node and its parent's lose node flag 0x1.
+  void CopyFrom(ZGEOM* other) override;
+  // The linked object; with show collision, the collision volume below the reference point.
+  void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
   // The hands' record, then the player's fields (held body, flags, placements, counters, mass).
   bool Save(ZSaveGame* writer) override;
   // The same sequence; the collision radii go back to their default and the player is ready.
@@ -74,13 +107,14 @@ class ZPlayer : public ZLNKWHANDS {
   // last end unlocks and puts the player back relative to that ground.
   void StartCutSequence() override;
   void EndCutSequence() override;
-  // Steered by the player, the movements built, the hands' start, then ready and in the scene's
-  // "ActionReceiverList".
+  // Steered by the player, the movements built, the hands' start, the per-frame update at priority
+  // 1000, then ready, placed on the ground where it stands and in the scene's "ActionReceiverList".
   void PreInit() override;
   // The hands' post-initialisation, then every movement's Init from index 1 up.
   void PostInit() override;
-  // Externally driven: the IK object's update alone. Not ready or hidden: nothing. Otherwise the
-  // debug step, the control step and the character's own update.
+  // Externally driven: the IK object's update alone. Not ready or hidden: only the push step.
+  // Otherwise the debug step, the push step, the control step, the animations, the move and its
+  // animation, and the new placement.
   void FrameUpdate() override;
 
   // IK and character operations ---------------------------------------------------------------------
@@ -89,6 +123,16 @@ class ZPlayer : public ZLNKWHANDS {
   void UnlockControl() override;
   // Turning on the spot is not supported for the player: refused with an error line.
   void FaceTowards(const ZVec3& point) override;
+  // The position raised by the height (y only), then placed on the ground.
+  void PlaceAt(const ZMat3& mat, const ZVec3& pos) override;
+  // A reference that does not resolve stores 0. A moving ground's world placement is recorded.
+  void SetGroundRef(u32 ref) override;
+  // Clearing the flag while it is set stops every animation first.
+  void SetNoSneakAnims(bool on) override;
+  // Not immediate while the hand holds something: the hand puts it away by a hand action and the
+  // new item waits. Otherwise the item is attached in its normal state (null: the hand is emptied).
+  void SetOtherHandItem(ZItem* item, bool immediate) override;
+  void SetHandItem(ZItem* item, bool immediate) override;
   void GetUprightRootPlacement(ZMat3* mat, ZVec3* pos) override { GetPlacement(mat, pos); }
   bool IsNoticedNear() override { return (m_controlFlags & ControlRun) != 0; }
   bool IsUnnoticedNear() override { return (m_controlFlags & ControlUnnoticed) != 0; }
@@ -129,8 +173,18 @@ class ZPlayer : public ZLNKWHANDS {
   virtual void CarryEnd(uword) { DragStart(nullptr); }
   // Speed, frame count and root travel of the record's animation (all 0 without one).
   virtual void GetAnimInfo(ZPlayerAnimInfo* info);
-  // Activates the held items and asks the on-screen display ("rOSD") to refresh.
+  // Activates the held items, asks the on-screen display ("rOSD") to refresh and drops the oldest
+  // record of the item-info queue.
   virtual void UpdateItemInfo();
+  // Cancels the hand action and leaves the current movement (cancelling).
+  virtual void CancelAction();
+  // False while no job drives the root bone; else its current rotation and translation.
+  virtual bool GetRootMotion(ZMat3* mat, ZVec3* pos);
+  // The movement's animation as this frame's pose, the upper body over it, then the hand action.
+  virtual void ApplyMovementAnim(const ZMat3& mat, const ZVec3& pos, const ZMat3& newMat,
+                                 const ZVec3& newPos);
+  // The upper-body animation at the phase (0 unless walking or running).
+  virtual void PlayUpperBodyAnim(float phase);
   // Places the parent with the reference point at the position (the reverse of GetPlacement).
   virtual void SetPlacement(const ZMat3& mat, const ZVec3& pos);
   virtual void UpdateHook() {}
@@ -149,7 +203,6 @@ class ZPlayer : public ZLNKWHANDS {
   static constexpr int MaxHeavyContacts = 4;
   // Characters this heavy or heavier are not pushed; the player keeps clear of them instead.
   static constexpr float HeavyMass = 10000.0f;
-  static constexpr u32 MovementStrips = 0x20;
   static constexpr u32 CarTypeId = 0x100bbf;
   static constexpr u32 ActorTypeId = 0x2007d0;
   static constexpr u32 GroupTypeId = 0x100001;
@@ -160,11 +213,11 @@ class ZPlayer : public ZLNKWHANDS {
   virtual bool Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos);
   // Sets the box around the segment from start to end (a point without an end), grown by the radii
   // (the player's without) and a margin; turned by the node's world rotation when one is given.
-  virtual void ProbeCollision(ZCollisionBox* box, ZGEOM* node, const ZVec3& start, const ZVec3* end,
+  virtual void ProbeCollision(ZCollisionBox* box, ZBaseGeom* node, const ZVec3& start, const ZVec3* end,
                               const ZVec3* radii);
   // Sweeps the player from 50 above the placement to 10 below it onto the ground, places it there and
-  // answers the IK update's result. In a cut sequence the placement is used as given.
-  virtual bool PlaceOnGround(const ZMat3& mat, const ZVec3& pos);
+  // updates the IK. In a cut sequence the placement is used as given.
+  virtual void PlaceOnGround(const ZMat3& mat, const ZVec3& pos);
   // The nearest living actor's "ground" child in the box at the offset (player space) of the
   // reference point; 0 when there is none.
   virtual u32 CollideWithGround(const ZVec3& offset, const ZVec3& halfExtents);
@@ -174,13 +227,8 @@ class ZPlayer : public ZLNKWHANDS {
   // Keeps the move (velocity x time step from the position) out of the circles (radius + 20) of the
   // heavy characters ahead; the vertical part is kept. A time step of 0 leaves the velocity.
   virtual void ClampToHeavyObjects(const ZVec3& pos, ZVec3* velocity, float timeStep);
-  // A mover pushed the player; the game's hero takes damage here.
+  // A mover pushed the player; nothing here (the game's hero takes damage from fast pushes).
   virtual void OnPushedByMover(ZMoveModify* record) { (void)record; }
-  // This frame's rotation and translation of the animation driving the root bone; false when none
-  // does.
-  virtual bool GetRootMotion(ZMat3* rotation, ZVec3* translation);
-  // The ground geom; a moving one's world placement is recorded for riding on it.
-  void SetGroundRef(u32 ref) override;
   // The mover asks how far it may go (strength 1 or less): answered in the record.
   void MoveModifyCarry(ZMoveModify* record);
   // MSG_MOVEMODIFY: pushed by the mover, or stopping it.
@@ -248,6 +296,21 @@ class ZPlayer : public ZLNKWHANDS {
   // The highest index ever filed.
   u32 GetMovementCount() const { return m_movementCount; }
 
+  // The item-info queue, oldest first; whoever fills it decides what its records mean.
+  void QueueItemInfo(u32 ref, const ZVec3& point) { m_itemInfo.push_back({ref, point}); }
+  const std::deque<ZPlayerItemInfo>& GetItemInfoQueue() const { return m_itemInfo; }
+  // The debug box drawn around the player's room; 0 while none is held.
+  s32 GetRoomBox() const { return m_roomBox; }
+  const ZAnimRecord* GetLastMoveAnim() const { return m_lastMoveAnim; }
+  // The frame time (seconds) the move animation last changed; -1000 for the first one.
+  float GetAnimSwitchTime() const { return m_animSwitchTime; }
+  u32 GetCutSequenceGround() const { return m_cutGround; }
+  // The ground's world placement when it was last recorded.
+  void GetGroundPlacement(ZMat3* mat, ZVec3* pos) const {
+    *mat = m_groundMat;
+    *pos = m_groundPos;
+  }
+
   void SetControlFlags(u32 flags) { m_controlFlags = flags; }
   bool IsCollisionEnabled() const { return m_collisionEnabled != 0; }
   bool IsExternallyDriven() const { return m_externallyDriven != 0; }
@@ -277,7 +340,24 @@ class ZPlayer : public ZLNKWHANDS {
   // The console command "GiveAll": the player's inventory routine gives it every item.
   void GiveAllItems();
 
+
  private:
+  // The debug keys and displays, run first in every full update.
+  void RunDebugStep();
+  // Places the player at the point under the screen centre when it fits there.
+  void CheatMove();
+  void ToggleDebugDisplay();
+  // Prints the parent's rooms and boxes the room that holds it; the other clears both.
+  void ShowHeroRoom();
+  void HideHeroRoom();
+  // Adds the debug box around the room, or moves the one held.
+  void BoxHeroRoom(ZROOM* room);
+  // Whether the input action is active; false without input actions.
+  static bool IsInputActive(const char* name);
+  // The hand-item setters' shared step; put away by the hand action when the hand is busy.
+  bool PutAwayFirst(s32 hands, bool immediate, s32 oneHandAction, s32 otherAction);
+  // Clears node flag 0x1 on the node and on the parent's node.
+  void ClearNodeFlag1();
   void RegisterMessages();
   void CreateConsoleCommands();
   void ReleaseConsoleCommands();
@@ -315,6 +395,11 @@ class ZPlayer : public ZLNKWHANDS {
   s32 m_cutSequences = 0;
   s32 m_soundRef = 0;
   u8 m_showHeroRoom = 0;
+  s32 m_roomBox = 0;
+  const ZAnimRecord* m_lastMoveAnim = nullptr;
+  float m_animSwitchTime = 0.0f;
+  float m_lastPhase = 0.0f;
+  std::deque<ZPlayerItemInfo> m_itemInfo;
   u32 m_msgDragDeadBody = 0;
   u32 m_msgCarryDeadBody = 0;
   u32 m_msgDestroyDrag = 0;

@@ -34,7 +34,7 @@ alignas(16) u8 g_moveStrips[MoveStripBytes];
 // A frame is cut into at most this many steps, however small the step length.
 constexpr int MaxSteps = 256;
 // The probe box reaches this far beyond the ellipsoid, and further sideways while a mover is pending.
-const ZVec3 ProbeMargin = {25.0f, 50.0f, 25.0f};
+const ZVec3 ProbeMargin = {ZPlayer::ProbeMarginXZ, ZPlayer::ProbeMarginY, ZPlayer::ProbeMarginXZ};
 constexpr float MoverMargin = 50.0f;
 // Placing on the ground sweeps from this far above the placement to this far below it.
 constexpr float PlaceAbove = 50.0f;
@@ -101,7 +101,10 @@ class MovementBoxScope {
 
 ZVec3 Abs(const ZVec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-bool IsMovingNode(const ZBaseGeom* node) { return node && node->GetRoomListNode(); }
+// A node that moves keeps room lists of its own (it is dynamic, or below a dynamic node).
+bool IsMovingNode(const ZBaseGeom* node) {
+  return node && node->Has(ZBaseGeom::Dynamic | ZBaseGeom::InDynamicGroup);
+}
 
 // The axis of a matrix that local axis a (0 x, 1 y, 2 z) runs along.
 const ZVec3& AxisOf(const ZMat3& mat, int a) { return mat.r[2 - a]; }
@@ -224,7 +227,7 @@ bool ZPlayer::MoveThroughSteps(ZMovement* movement, ZCollisionBox* box, ZMat3* m
     }
     if (m_collisionEnabled) {
       ZProfileScope profile("GetStrips");
-      box->GatherStrips(MovementStrips);
+      box->GatherStrips(MovementClassMask);
     }
     movement->SetStep(t, t - previous);
     box->SetTimes(t, t - previous);
@@ -250,24 +253,7 @@ void ZPlayer::TakeGroundAfterMove(ZCollisionBox* box) {
   SetGroundRef(RefOf(owner));
 }
 
-void ZPlayer::SetGroundRef(u32 ref) {
-  ZGEOM* ground = GeomOf(ref);
-  if (!ground) {
-    ZLNKWHANDS::SetGroundRef(0);
-    return;
-  }
-  if (IsMovingNode(ground->GetNode())) ground->GetWorldMatPos(&m_groundMat, &m_groundPos);
-  if (ref != GetGroundRef()) ZLNKWHANDS::SetGroundRef(ref);
-}
-
-bool ZPlayer::GetRootMotion(ZMat3* rotation, ZVec3* translation) {
-  if (!IsBoneInUse(0)) return false;
-  *rotation = GetRootRotationDelta();
-  *translation = GetRootTranslationDelta();
-  return true;
-}
-
-void ZPlayer::ProbeCollision(ZCollisionBox* box, ZGEOM* node, const ZVec3& start, const ZVec3* end,
+void ZPlayer::ProbeCollision(ZCollisionBox* box, ZBaseGeom* node, const ZVec3& start, const ZVec3* end,
                              const ZVec3* radii) {
   const ZVec3 half = end ? (*end - start) * 0.5f : ZVec3{};
   const ZVec3 centre = start + half;
@@ -288,7 +274,7 @@ void ZPlayer::ProbeCollision(ZCollisionBox* box, ZGEOM* node, const ZVec3& start
 
 // Placing and probing --------------------------------------------------------------------------------
 
-bool ZPlayer::PlaceOnGround(const ZMat3& mat, const ZVec3& pos) {
+void ZPlayer::PlaceOnGround(const ZMat3& mat, const ZVec3& pos) {
   ZVec3 placed = pos;
   ZMovement* stand = GetMovement(ZMovement::TypeStand);
   if (!IsInCutSequence() && stand) {
@@ -297,7 +283,7 @@ bool ZPlayer::PlaceOnGround(const ZMat3& mat, const ZVec3& pos) {
     const ZVec3 top = pos + ZVec3{0.0f, PlaceAbove, 0.0f};
     ZVec3 bottom = pos - ZVec3{0.0f, PlaceBelow, 0.0f};
     ProbeCollision(boxScope.Box(), nullptr, top, &bottom, nullptr);
-    boxScope.Box()->GatherStrips(MovementStrips);
+    boxScope.Box()->GatherStrips(MovementClassMask);
     SetGroundRef(0);
     m_contact = {};
     ZVec3 velocity{};
@@ -306,9 +292,9 @@ bool ZPlayer::PlaceOnGround(const ZMat3& mat, const ZVec3& pos) {
     SetOnGround(m_contact.hit != 0);
     m_desiredVelocity = {};
   }
+  ApplyMovementAnim(mat, placed, mat, placed);
   SetPlacement(mat, placed);
   UpdateIK();
-  return true;
 }
 
 u32 ZPlayer::CollideWithGround(const ZVec3& offset, const ZVec3& halfExtents) {
@@ -405,6 +391,8 @@ void ZPlayer::StoreMoverMotion(const ZMoveModify& record) {
 }
 
 void ZPlayer::MoveModifyCarry(ZMoveModify* record) {
+  // The step the mover asks for; the answer starts as no step at all.
+  const ZMoveModify asked = *record;
   record->endMat = record->startMat;
   record->endPos = record->startPos;
   record->fraction = 0.0f;
@@ -413,16 +401,16 @@ void ZPlayer::MoveModifyCarry(ZMoveModify* record) {
   ZBaseGeom* node = mover ? mover->GetNode() : nullptr;
   const u32 type = mover ? mover->GetTypeId() : 0;
   // Groups cannot be tested against the player: refused like a mover without collision.
-  if (!node || !(type & ZBaseGeom::TypeDrawable) || (type & GEOMTYPE_GROUP) || !node->Has(MovementStrips)) {
+  if (!node || !(type & ZBaseGeom::TypeDrawable) || (type & GEOMTYPE_GROUP) || !node->Has(MovementClassMask)) {
     SysCom->SetSource(ZSRC)->Printf("MoveModify from an object which is not a STDOBJ or does not have bg COLI");
     return;
   }
   // The step's resolution: about 1 degree of turn or 0.5 units of travel.
   float c = 1.0f;
-  for (int i = 0; i < 3; i++) c = std::min(c, Vec3Dot(record->startMat.r[i], record->endMat.r[i]));
+  for (int i = 0; i < 3; i++) c = std::min(c, Vec3Dot(asked.startMat.r[i], asked.endMat.r[i]));
   const float a = 1.0f - (c + 1.0f) * 0.5f;
   const float b = 1.0f - (std::cos(MathPi / 180.0f) + 1.0f) * 0.5f;
-  const float d = Vec3Distance(record->endPos, record->startPos);
+  const float d = Vec3Distance(asked.endPos, asked.startPos);
   const float f1 = a == 0.0f ? 1.0f : b / a;
   const float f2 = d == 0.0f ? 1.0f : 0.5f / d;
   const float resolution = std::clamp(std::min(f1, f2), 0.0001f, 0.5f);
@@ -435,7 +423,7 @@ void ZPlayer::MoveModifyCarry(ZMoveModify* record) {
     f += m;
     ZMat3 atMat;
     ZVec3 atPos{};
-    MoverPlacementAt(*record, f, &atMat, &atPos);
+    MoverPlacementAt(asked, f, &atMat, &atPos);
     // The player in the frame of the mover's primitive at that placement.
     const ZVec3 local = atMat.ParentToLocal(playerPos - atPos);
     if (EllipsoidHitsPrimitive(collision, node->GetPrimitive(), local, RadiiAlong(atMat, radii))) {
@@ -538,12 +526,12 @@ ZVec3 ZPlayer::PushedPosition(ZActorRecord* entry, ZGEOM* geom) {
   const float length = wall.delta.Length();
   if (length > 0.0f) wall.delta = wall.delta * ((length + entry->pushRadius) / length);
   const ZVec3 floorAt = target;
-  if (root->CollideQueryWithRenderer(&wall, 0, MovementStrips, 0, 1, 1)) target = geomPos;
+  if (root->CollideQueryWithRenderer(&wall, 0, MovementClassMask, 0, 1, 1)) target = geomPos;
   // The character is never pushed off the floor.
   ZColiLine floor;
   floor.start = floorAt + lift;
   floor.delta = {0.0f, -2.0f, 0.0f};
-  if (!root->CollideQueryWithRenderer(&floor, 0, MovementStrips, 0, 1, 1)) target = geomPos;
+  if (!root->CollideQueryWithRenderer(&floor, 0, MovementClassMask, 0, 1, 1)) target = geomPos;
   return target;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/dblk.h"
 
 ZGEOM_CLASSINFO(ZPlayerTest, "ZPlayer", ZPlayerTest::TypeId, 0);
 
@@ -41,6 +42,11 @@ ZPlayerTest::ZPlayerTest(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node
 ZPlayerTest::~ZPlayerTest() {
   if (ZInputActions* actions = EngineInputActions())
     actions->ReleaseActionMap(actions->FindActionMapByReceiver(&g_testControl));
+}
+
+void ZPlayerTest::ReadProperties(DBLK* block) {
+  ZPlayer::ReadProperties(block);
+  block->NextGroup();
 }
 
 void ZPlayerTest::UpdateControl() {

@@ -17,4 +17,6 @@ class ZPlayerTest : public ZPlayer {
   // writes the desired velocity: the movements act on the flags alone.
   void UpdateControl() override;
   void ControlHook(uword, uword, uword, uword) override {}
+  // The player's properties, then the end of the test player's own (empty) group.
+  void ReadProperties(DBLK* block) override;
 };

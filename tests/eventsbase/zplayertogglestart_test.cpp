@@ -17,8 +17,9 @@ class ToggleStartTest : public RoutineSceneTest {
     int body = scene.Add("Body", ZPlayerTest::TypeId, hero);
     scene[body].routines = {{"ToggleStart", 0.0f}};
     scene[body].properties = SceneWriter::Block([](DBLKWriter& w) {
-      // The player's own property groups: the linked object's, the IK object's, the controllable one's.
-      for (int group = 0; group < 3; ++group) w.WriteGroup();
+      // The player's own property groups: the linked object's, the IK object's, the controllable
+      // one's, the hands', the player's and the test player's.
+      for (int group = 0; group < 6; ++group) w.WriteGroup();
       WriteRefTab(w, {3, 4, 9, 5});
       w.WriteLong(ToggleKey);
       w.WriteGroup();

@@ -106,7 +106,6 @@ void PlayerMoveTest::AddFloor(ZGEOM* owner, float y, float half) {
 ZGROUP* PlayerMoveTest::MovingGround(const char* name, const ZVec3& position, const char* className) {
   auto* ground = static_cast<ZGROUP*>(Add(name, className));
   ground->GetNode()->SetPos(position);
-  ground->GetNode()->ModifyFlags(ZBaseGeom::InDynamicGroup, 0);
-  ground->GetNode()->SetRoomListNode(ground->GetNode());
+  ground->GetNode()->ModifyFlags(ZBaseGeom::Dynamic, 0);
   return ground;
 }

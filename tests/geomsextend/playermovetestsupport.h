@@ -69,7 +69,7 @@ class PlayerMoveTest : public PrimTest {
   static ZVec3 Reference(ZPlayer* who);
   // A floor of two triangles at the height, facing up, from -half to half on x and z.
   void AddFloor(ZGEOM* owner, float y, float half = 2000.0f);
-  // A geom with a moving node (it keeps a room list of its own) at the position.
+  // A geom with a moving (dynamic) node at the position.
   ZGROUP* MovingGround(const char* name, const ZVec3& position, const char* className = "ZGROUP");
 
   MoveWorld* world = new MoveWorld();

@@ -189,13 +189,14 @@ TEST_F(FootstepPitchTest, EachStepDrawsItsPitchFromTheGenerator) {
   ZSoundObject* record = sound->GetSoundObject(player->footstepSound);
   ASSERT_NE(record, nullptr);
   record->pitch = 5;
-  system->Push({0.9f, 0.1f});
+  // (r - 0.5) x 50 cents, truncated: 12.5 and -12.5.
+  system->Push({0.75f, 0.25f});
   RunOf(player)->PlayFootsteps(0.2f, 0.3f);
-  EXPECT_EQ(record->pitch, 20);
-  EXPECT_EQ(record->pitchChange, 15);
+  EXPECT_EQ(record->pitch, 12);
+  EXPECT_EQ(record->pitchChange, 7);
   RunOf(player)->PlayFootsteps(0.7f, 0.8f);
-  EXPECT_EQ(record->pitch, -20);
-  EXPECT_EQ(record->pitchChange, -40);
+  EXPECT_EQ(record->pitch, -12);
+  EXPECT_EQ(record->pitchChange, -24);
 }
 
 // Standing -----------------------------------------------------------------------------------------

@@ -6,19 +6,28 @@
 #include <set>
 #include <string>
 
+#include "engine/camera/zcamera.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/zviewbase.h"
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/zgeominventory.h"
+#include "engine/geomsbase/dedivugeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zplayertest.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zconsole.h"
 #include "tests/common/lwtest.h"
+#include "tests/geomsbase/primtestsupport.h"
 #include "tests/geomsextend/actortestsupport.h"
 #include "tests/geomsextend/itemtestsupport.h"
 
@@ -43,6 +52,8 @@ class ScriptedActions : public ZInputActions {
   bool IsActive(ZInputActionBase* object, uword) override {
     return object && active.count(object->GetName()) != 0;
   }
+  // Actions no map of the test defines ("CheatMove") are asked for by name.
+  bool IsActiveByName(const char* name, uword) override { return active.count(name) != 0; }
   std::set<std::string> active;
 };
 
@@ -77,6 +88,18 @@ class NotingMovement : public ZMovement {
   void Init() override { Note("Init"); }
   void FindAnims() override { Note("FindAnims"); }
   void OnAnimEnded() override { Note("OnAnimEnded"); }
+  bool Leave(bool cancel) override {
+    Note(cancel ? "Leave:cancel" : "Leave");
+    return true;
+  }
+  float GetAnim(const ZAnimRecord** anim, const ZMat3&, const ZVec3&, const ZMat3&, const ZVec3&) override {
+    if (shown) *anim = shown;
+    return m_phase;
+  }
+  bool SuppressesSecondaryAnim() override { return suppress; }
+
+  const ZAnimRecord* shown = nullptr;
+  bool suppress = false;
 
  private:
   void Note(const char* what) { m_log->push_back(std::to_string(GetType()) + ":" + what); }
@@ -151,6 +174,8 @@ TEST_F(PlayerTest, ANewPlayerStartsWithItsDefaults) {
   EXPECT_TRUE(Near(player->GetCollisionRadii(), {35, 100, 35}));
   EXPECT_EQ(player->GetHeight(), 100.0f);
   EXPECT_EQ(player->GetHeldBody(), 0u);
+  EXPECT_TRUE(player->HasPositionalSounds()) << "footsteps carry the player's GeomRef";
+  EXPECT_TRUE(player->HasFootBones()) << "footsteps sound at the toes";
   EXPECT_EQ(GameData->players.count, 1);
   EXPECT_EQ(player->GetClassInfo()->GetTypeId(), NotingPlayer::TypeId);
   EXPECT_TRUE(player->IsKindOf(ZPlayer::TypeId));
@@ -638,9 +663,10 @@ TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
   writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
   ASSERT_TRUE(player->Save(&writer));
   const std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  // The record ends with one phase per movement, type 1 first.
-  const u8* last = bytes.data() + bytes.size() - 4;
-  EXPECT_EQ((std::vector<u8>(last, last + 4)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F})) << "0.625f";
+  // The record ends with one phase per movement, type 1 first; the ladder's (type 5) is followed by
+  // the GeomRef of its guide list, none here.
+  const u8* last = bytes.data() + bytes.size() - 8;
+  EXPECT_EQ((std::vector<u8>(last, last + 8)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F, 0, 0, 0, 0})) << "0.625f";
 
   NotingPlayer* copy = MakePlayer("Copy");
   ZLoadGame reader;
@@ -655,6 +681,7 @@ TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
 }
 
 TEST_F(PlayerTest, TheBaseMovementKeepsThePlayerWhereItIs) {
+  system->SetFrameDuration(0.0f);
   ZMovement movement(player, 7);
   ZMat3 mat;
   mat.SetIdentity();
@@ -667,15 +694,16 @@ TEST_F(PlayerTest, TheBaseMovementKeepsThePlayerWhereItIs) {
   ZMat3 newMat;
   ZVec3 newPos{9, 9, 9};
   ZVec3 velocity{4, 5, 6};
-  EXPECT_TRUE(movement.Move(mat, pos, &newMat, &newPos, &velocity));
-  EXPECT_TRUE(Near(newPos, pos));
+  EXPECT_FALSE(movement.Move(mat, pos, &newMat, &newPos, &velocity)) << "no collision box to sweep";
+  EXPECT_TRUE(Near(newPos, pos)) << "a step of no time";
+  EXPECT_TRUE(Near(velocity, {0, 5, 0})) << "only the vertical velocity carries over";
   EXPECT_TRUE(Near(newMat.YAxis(), mat.YAxis()));
 
   ZVec3 chosen{1, 1, 1};
-  float turn = 1.0f;
+  ZVec3 turn{1, 1, 1};
   movement.ChooseMotion(mat, pos, &chosen, &turn);
   EXPECT_TRUE(Near(chosen, {}));
-  EXPECT_EQ(turn, 0.0f);
+  EXPECT_TRUE(Near(turn, {}));
 
   movement.SetPhase(0.25f);
   TestAnim anim{{0, 0, 0}, 0, 10, 25};
@@ -714,6 +742,541 @@ TEST_F(PlayerTest, MeasuringAnAnimationIsThePlayersAnimationInfo) {
   movement.MeasureAnim(&entry);
   EXPECT_FLOAT_EQ(entry.speed, 1.0f);
   EXPECT_EQ(entry.frameCount, 24);
+}
+
+// A test player that notes the calls of its frame and its hands by name.
+class FramePlayer : public NotingPlayer {
+ public:
+  static constexpr u32 TypeId = 0x2F0C33;
+  using NotingPlayer::NotingPlayer;
+  void UpdateControl() override {
+    calls.push_back("UpdateControl");
+    NotingPlayer::UpdateControl();
+  }
+  void PushObjects() override { calls.push_back("PushObjects"); }
+  bool Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos) override {
+    calls.push_back("Move");
+    *newMat = mat;
+    *newPos = pos + step;
+    return true;
+  }
+  void UpdateHandAction() override { calls.push_back("UpdateHandAction"); }
+  void AddPoseFrame(const ZAnimRecord* header, float value, float p, bool, const u32*) override {
+    poses.push_back({header, value, p});
+  }
+  const ZAnimRecord* GetUpperBodyAnim() override { return upperBody; }
+  void DoHandAction(s32 type, u32 ref) override {
+    calls.push_back("DoHandAction:" + std::to_string(type) + ":" + std::to_string(ref));
+  }
+  void StopAnims(bool keep) override {
+    calls.push_back(keep ? "StopAnims:keep" : "StopAnims");
+    NotingPlayer::StopAnims(keep);
+  }
+
+  struct Pose {
+    const ZAnimRecord* header;
+    float value;
+    float offset;
+    bool operator==(const Pose&) const = default;
+  };
+  std::vector<std::string> calls;
+  std::vector<Pose> poses;
+  ZVec3 step{};
+  const ZAnimRecord* upperBody = nullptr;
+};
+
+// A camera whose pick along the view answers what the test gives it.
+class PickCamera : public ZCAMERA {
+ public:
+  static constexpr u32 TypeId = 0x2F0C34;
+  using ZCAMERA::ZCAMERA;
+  bool PickAlongView(ZCameraPick* out, uword, uword kind, float) override {
+    kinds.push_back(kind);
+    *out = pick;
+    return pick.ref != 0;
+  }
+  ZCameraPick pick{{0, 0, 0}, 0};
+  std::vector<uword> kinds;
+};
+
+// The scene's debug geom: hands out box handles and notes what is done with them.
+class BoxNotingDebugGeom : public DEdivuGeom {
+ public:
+  using DEdivuGeom::DEdivuGeom;
+  int DebugDraw5Create(uword mat, uword pos, uword centre, uword colour, uword) override {
+    Note("add", mat, pos, centre, colour);
+    return 7;
+  }
+  int DebugDraw6(uword handle, uword mat, uword pos, uword centre, uword colour, uword) override {
+    Note("update " + std::to_string(handle), mat, pos, centre, colour);
+    return 0;
+  }
+  int DebugDraw1C(uword handle) override {
+    boxes.push_back("remove " + std::to_string(handle));
+    return 0;
+  }
+  std::vector<std::string> boxes;
+  ZMat3 lastMat{};
+  ZVec3 lastPos{};
+  ZVec3 lastCentre{};
+  u32 lastColour = 0;
+
+ private:
+  void Note(const std::string& what, uword mat, uword pos, uword centre, uword colour) {
+    boxes.push_back(what);
+    lastMat = *reinterpret_cast<const ZMat3*>(mat);
+    lastPos = *reinterpret_cast<const ZVec3*>(pos);
+    lastCentre = *reinterpret_cast<const ZVec3*>(centre);
+    lastColour = u32(colour);
+  }
+};
+
+// A view that notes the debug shapes it is asked to draw.
+class ShapeView : public ZViewBase {
+ public:
+  void DrawDebugBox(const ZMat3&, const ZVec3& centre, const ZVec3& halfSize) override {
+    boxes.push_back({centre, halfSize});
+  }
+  void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32) override { lines.push_back({from, to}); }
+  std::vector<std::pair<ZVec3, ZVec3>> boxes;
+  std::vector<std::pair<ZVec3, ZVec3>> lines;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(FramePlayer, "NotingPlayer", FramePlayer::TypeId, 0);
+ZGEOM_CLASSINFO(PickCamera, "ZCAMERA", PickCamera::TypeId, 0);
+ZGEOM_CLASSINFO(BoxNotingDebugGeom, "DEdivuGeom", 0x2F0C35, 0);
+
+namespace {
+
+class PlayerFrameTest : public PlayerTest {
+ protected:
+  PlayerFrameTest() {
+    SysInterface->RestoreInputActions(new ScriptedActions);
+    actions = static_cast<ScriptedActions*>(SysInterface->GetInputActions());
+    framed = static_cast<FramePlayer*>(Add("Framed", "FramePlayer", AddGroup("FramedGroup")));
+    framed->PreInit();
+    framed->calls.clear();
+  }
+  ~PlayerFrameTest() override {
+    DeleteGeoms();
+    SysInterface->DeleteInputActions();
+  }
+  // A movement of the type that shows the animation, filed and current.
+  NotingMovement* ShowingMovement(s32 type, const ZAnimRecord* anim) {
+    auto* movement = new NotingMovement(framed, type, &movementLog);
+    movement->shown = anim;
+    framed->AddMovement(movement);
+    framed->SetMovement(type);
+    return movement;
+  }
+  ZMat3 Identity() {
+    ZMat3 mat;
+    mat.SetIdentity();
+    return mat;
+  }
+
+  ScriptedActions* actions = nullptr;
+  FramePlayer* framed = nullptr;
+  std::vector<std::string> movementLog;
+};
+
+enum class FrameState { Ready, NotReady, Hidden, ExternallyDriven };
+
+struct FrameCase {
+  FrameState state;
+  std::vector<std::string> calls;
+  float moved;
+};
+
+class PlayerFrameStateTest : public PlayerFrameTest, public testing::WithParamInterface<FrameCase> {};
+
+TEST_P(PlayerFrameStateTest, TheFrameRunsTheStepsItsStateAllows) {
+  framed->step = {5, 0, 0};
+  switch (GetParam().state) {
+    case FrameState::Ready:
+      break;
+    case FrameState::NotReady:
+      framed->SetReady(false);
+      break;
+    case FrameState::Hidden:
+      framed->GetParent()->GetNode()->ModifyFlags(ZBaseGeom::Hidden, 0);
+      break;
+    case FrameState::ExternallyDriven:
+      framed->SetExternallyDriven();
+      break;
+  }
+  framed->FrameUpdate();
+  EXPECT_EQ(framed->calls, GetParam().calls);
+  EXPECT_TRUE(Near(ParentPosition(framed), {GetParam().moved, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, PlayerFrameStateTest,
+                         testing::Values(FrameCase{FrameState::Ready,
+                                                   {"PushObjects", "UpdateControl", "Move",
+                                                    "UpdateHandAction"},
+                                                   5},
+                                         FrameCase{FrameState::NotReady, {"PushObjects"}, 0},
+                                         FrameCase{FrameState::Hidden, {"PushObjects"}, 0},
+                                         FrameCase{FrameState::ExternallyDriven, {"UpdateHandAction"}, 0}));
+
+TEST_F(PlayerFrameTest, TheMovementsAnimationIsTheFramesPoseWithTheUpperBodyOverIt) {
+  TestAnim walk{{0, 0, 10}, 0, 24, 30};
+  TestAnim hold{{0, 0, 0}, 0, 10, 30};
+  const s32 offset = 60;
+  memcpy(walk.bytes + ZAnimRecord::StartOffsetAt, &offset, sizeof offset);
+  framed->upperBody = hold.Header();
+  NotingMovement* movement = ShowingMovement(6, walk.Header());
+  movement->SetPhase(0.25f);
+  actions->active = {"MovementUp"};
+  framed->FrameUpdate();
+  using Pose = FramePlayer::Pose;
+  EXPECT_EQ(framed->poses, (std::vector<Pose>{{walk.Header(), 0.25f, 2.0f}, {hold.Header(), 0.25f, 0.0f}}));
+  EXPECT_EQ(framed->GetLastMoveAnim(), walk.Header());
+  EXPECT_EQ(framed->GetAnimSwitchTime(), -1000.0f) << "the first animation";
+
+  // Standing: the upper body at phase 0; a movement without an animation keeps the last one.
+  actions->active.clear();
+  framed->poses.clear();
+  movement->shown = nullptr;
+  framed->FrameUpdate();
+  EXPECT_EQ(framed->poses, (std::vector<Pose>{{walk.Header(), 0.25f, 2.0f}, {hold.Header(), 0.0f, 0.0f}}));
+
+  // Another animation: the switch time is the frame's.
+  framed->poses.clear();
+  system->SetEngineTime(ZTime(2048));
+  movement->shown = hold.Header();
+  movement->suppress = true;
+  framed->FrameUpdate();
+  EXPECT_EQ(framed->poses, (std::vector<Pose>{{hold.Header(), 0.25f, 0.0f}})) << "the upper body suppressed";
+  EXPECT_EQ(framed->GetAnimSwitchTime(), 2.0f);
+
+  // Dead: no pose at all, but the hand action still runs.
+  framed->poses.clear();
+  framed->calls.clear();
+  framed->SetControlFlags(ZPlayer::ControlDead);
+  framed->FrameUpdate();
+  EXPECT_TRUE(framed->poses.empty());
+  EXPECT_EQ(framed->calls.back(), "UpdateHandAction");
+}
+
+TEST_F(PlayerFrameTest, CancellingAnActionLeavesTheCurrentMovement) {
+  ShowingMovement(6, nullptr);
+  framed->CancelAction();
+  EXPECT_EQ(movementLog, std::vector<std::string>{"6:Leave:cancel"});
+  EXPECT_EQ(framed->GetMovementIndex(), 6) << "the answer is not acted on";
+}
+
+TEST_F(PlayerFrameTest, ToggleDebugDisplaySwitchesBoneBoxesAndCollisionTogether) {
+  framed->SetBoneCount(3);
+  actions->active = {"ToggleDebugDisplay"};
+  framed->FrameUpdate();
+  EXPECT_TRUE(framed->IsShowingCollision());
+  EXPECT_NE(framed->GetBoneSlot(0)->flags & ZLnkBoneSlot::DrawBox, 0u);
+  framed->FrameUpdate();
+  EXPECT_FALSE(framed->IsShowingCollision());
+  EXPECT_EQ(framed->GetBoneSlot(0)->flags & ZLnkBoneSlot::DrawBox, 0u);
+}
+
+TEST_F(PlayerFrameTest, CheatMovePlacesThePlayerAtTheScreenCentreAndResetsTheTrackedTimers) {
+  ZRenderDraw window;
+  auto* camera = static_cast<PickCamera*>(Add("Eye", "PickCamera"));
+  window.AddRootGeom(camera, 0.0f);
+  // A recording geom in place of the list the character made, to hear the event.
+  delete root->FindChild(ZIKLNKOBJ::TrackListName);
+  ZGEOM* tracked = Add(ZIKLNKOBJ::TrackListName);
+  actions->active = {"CheatMove"};
+  ZMat3 turned;
+  turned.r[0] = {0, 0, 1};
+  turned.r[1] = {0, 1, 0};
+  turned.r[2] = {-1, 0, 0};
+  framed->GetParent()->SetRootTM(turned, {1, 2, 3});
+
+  framed->FrameUpdate();
+  EXPECT_TRUE(Near(ParentPosition(framed), {1, 2, 3})) << "nothing under the centre";
+  EXPECT_EQ(Received(tracked, "Msg_ResetTimers"), 0);
+
+  camera->pick = {{40, 5, -7}, Ref(tracked)};
+  framed->FrameUpdate();
+  EXPECT_EQ(camera->kinds, (std::vector<uword>{7, 7}));
+  EXPECT_TRUE(Near(ParentPosition(framed), {40, 5, -7}));
+  ZMat3 mat;
+  ZVec3 pos{};
+  framed->GetParent()->GetWorldMatPos(&mat, &pos);
+  for (int row = 0; row < 3; row++) EXPECT_TRUE(Near(mat.r[row], Identity().r[row])) << "placed upright";
+  EXPECT_EQ(Received(tracked, "Msg_ResetTimers"), 1);
+}
+
+class HeroRoomTest : public PlayerFrameTest {
+ protected:
+  HeroRoomTest() {
+    system->EnableDebugOptions();
+    debugGeom = static_cast<BoxNotingDebugGeom*>(Add("DebugGeomIntern", "BoxNotingDebugGeom"));
+    database->SetDebugGeomRef(Ref(debugGeom));
+  }
+  ~HeroRoomTest() override { database->SetDebugGeomRef(0); }
+  // The rooms the player's parent stands in, first one first.
+  void StandIn(std::initializer_list<ZROOM*> rooms) {
+    ZBaseGeom* node = framed->GetParent()->GetNode();
+    node->ModifyFlags(ZBaseGeom::Dynamic, 0);
+    std::vector<ZROOM*> list(rooms);
+    std::vector<float> shares(list.size(), 1.0f);
+    node->AdjustRoomList(shares.data(), list.data(), int(list.size()));
+  }
+  ZROOM* Room(const char* name) { return static_cast<ZROOM*>(Add(name, "ZROOM")); }
+  std::string Row(int row) {
+    const char* grid = window.GetTextGrid();
+    if (!grid || row < 0 || row >= window.GetTextRows()) return "";
+    const char* at = grid + size_t(row) * size_t(window.GetTextColumns());
+    return std::string(at, strnlen(at, size_t(window.GetTextColumns())));
+  }
+  int Top() { return window.GetHeight() / 6 - 10; }
+
+  ZRenderDraw window;
+  BoxNotingDebugGeom* debugGeom = nullptr;
+  const std::string dashes = std::string(83, '-');
+};
+
+TEST_F(HeroRoomTest, OneRoomGivesOneNameLineThenFiveDashLines) {
+  ZROOM* hall = Room("Hall");
+  StandIn({hall});
+  framed->SetShowingHeroRoom(true);
+  framed->FrameUpdate();
+  EXPECT_EQ(Row(Top()), "Hero Room: Hall");
+  for (int i = 1; i < 6; i++)
+    EXPECT_EQ(Row(Top() + i), dashes.substr(0, size_t(window.GetTextColumns()))) << i;
+  EXPECT_EQ(Row(Top() + 6), "");
+}
+
+TEST_F(HeroRoomTest, EveryRoomIsNamedAfterItsLastSlash) {
+  StandIn({Room("Hall"), Room("Wing/Cellar")});
+  framed->SetShowingHeroRoom(true);
+  framed->FrameUpdate();
+  EXPECT_EQ(Row(Top()), "Hero Room: Hall");
+  EXPECT_EQ(Row(Top() + 1), "Hero Room: Cellar");
+  EXPECT_EQ(Row(Top() + 2).substr(0, 3), "---");
+}
+
+TEST_F(HeroRoomTest, TheRoomBoxIsAddedThenMovedAndGoesWithTheDisplay) {
+  ZROOM* hall = Room("Hall");
+  ZMat3 mat;
+  mat.SetIdentity();
+  hall->SetRootTM(mat, {100, 0, 0});
+  hall->GetNode()->SetBoundCenter({1, 2, 3});
+  hall->GetNode()->SetBoundSize({10, 20, 30});
+  StandIn({hall});
+  framed->SetShowingHeroRoom(true);
+  framed->FrameUpdate();
+  framed->FrameUpdate();
+  EXPECT_EQ(debugGeom->boxes, (std::vector<std::string>{"add", "update 7"}));
+  EXPECT_EQ(debugGeom->lastColour, 0xaa8800u);
+  EXPECT_TRUE(Near(debugGeom->lastPos, {110, 20, 30})) << "the half size in world space plus the position";
+  EXPECT_TRUE(Near(debugGeom->lastCentre, {1, 2, 3}));
+  EXPECT_EQ(framed->GetRoomBox(), 7);
+
+  framed->SetShowingHeroRoom(false);
+  framed->FrameUpdate();
+  framed->FrameUpdate();
+  EXPECT_EQ(debugGeom->boxes.back(), "remove 7");
+  EXPECT_EQ(debugGeom->boxes.size(), 3u) << "removed once";
+  EXPECT_EQ(framed->GetRoomBox(), 0);
+  EXPECT_EQ(Row(window.GetHeight() / 6 - 4), " ");
+}
+
+// Hands, ground and placement ---------------------------------------------------------------------------
+
+struct HandCase {
+  bool second;
+  ZItemHands held;
+  bool immediate;
+  const char* action;  // null: the new item is taken
+};
+
+class PlayerHandItemTest : public PlayerFrameTest, public testing::WithParamInterface<HandCase> {};
+
+TEST_P(PlayerHandItemTest, ABusyHandPutsItsItemAwayUnlessAtOnce) {
+  const HandCase& c = GetParam();
+  ZItem* newItem = Make(Template("New", IH_ONEHANDED));
+  if (c.held != IH_NONE) {
+    ZItem* held = Make(Template("Old", c.held));
+    c.second ? framed->AttachSecondHand(Ref(held)) : framed->AttachFirstHand(Ref(held));
+  }
+  c.second ? framed->SetOtherHandItem(newItem, c.immediate) : framed->SetHandItem(newItem, c.immediate);
+  ZItem* now = c.second ? framed->GetSecondHandItem() : framed->GetFirstHandItem();
+  if (c.action) {
+    EXPECT_EQ(framed->calls, std::vector<std::string>{c.action});
+    EXPECT_NE(now, newItem);
+  } else {
+    EXPECT_TRUE(framed->calls.empty());
+    EXPECT_EQ(now, newItem);
+    EXPECT_EQ(newItem->GetState(), IS_NORMAL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, PlayerHandItemTest,
+                         testing::Values(HandCase{true, IH_ONEHANDED, false, "DoHandAction:5:0"},
+                                         HandCase{true, IH_TWOHANDED, false, "DoHandAction:9:0"},
+                                         HandCase{false, IH_ONEHANDED, false, "DoHandAction:6:0"},
+                                         HandCase{false, IH_TWOHANDED, false, "DoHandAction:10:0"},
+                                         HandCase{true, IH_NONE, false, nullptr},
+                                         HandCase{false, IH_ONEHANDED, true, nullptr}));
+
+TEST_F(PlayerFrameTest, AnEmptyItemEmptiesTheHand) {
+  ZItem* held = Make(Template("Old", IH_ONEHANDED));
+  framed->AttachFirstHand(Ref(held));
+  framed->SetHandItem(nullptr, true);
+  EXPECT_EQ(framed->GetFirstHandItem(), nullptr);
+}
+
+TEST_F(PlayerFrameTest, ClearingNoSneakAnimsStopsTheAnimationsOnlyWhenItWasSet) {
+  framed->SetNoSneakAnims(false);
+  framed->SetNoSneakAnims(true);
+  EXPECT_TRUE(framed->calls.empty());
+  framed->SetNoSneakAnims(false);
+  EXPECT_EQ(framed->calls, std::vector<std::string>{"StopAnims"});
+  EXPECT_FALSE(framed->GetNoSneakAnims());
+}
+
+TEST_F(PlayerFrameTest, WithoutAJobOnTheRootThereIsNoRootMotion) {
+  ZMat3 mat = Identity();
+  ZVec3 pos{7, 7, 7};
+  EXPECT_FALSE(framed->GetRootMotion(&mat, &pos));
+  EXPECT_TRUE(Near(pos, {7, 7, 7})) << "left as it was";
+}
+
+TEST_F(PlayerFrameTest, ACopiedPlayerAndItsParentLoseNodeFlagOne) {
+  framed->GetNode()->ModifyFlags(0x1, 0);
+  framed->GetParent()->GetNode()->ModifyFlags(0x1, 0);
+  framed->CopyFrom(player);
+  EXPECT_EQ(framed->GetNode()->GetFlags() & 0x1u, 0u);
+  EXPECT_EQ(framed->GetParent()->GetNode()->GetFlags() & 0x1u, 0u);
+}
+
+TEST_F(PlayerFrameTest, PlacingAtAPointRaisesItByTheHeightAndStandsThere) {
+  framed->PlaceAt(Identity(), {4, 5, 6});
+  EXPECT_TRUE(Near(ParentPosition(framed), {4, 5, 6}));
+  ZMat3 mat;
+  ZVec3 reference{};
+  framed->GetPlacement(&mat, &reference);
+  EXPECT_TRUE(Near(reference, {4, 105, 6}));
+}
+
+TEST_F(PlayerFrameTest, TheGroundReferenceRecordsWhereMovingGroundStood) {
+  ZGROUP* floor = AddGroup("Floor");
+  ZGROUP* lift = AddGroup("Lift");
+  lift->GetNode()->ModifyFlags(ZBaseGeom::Dynamic, 0);
+  lift->SetRootTM(Identity(), {0, 30, 0});
+  framed->SetGroundRef(Ref(floor));
+  EXPECT_EQ(framed->GetGroundRef(), Ref(floor));
+  ZMat3 mat;
+  ZVec3 pos{};
+  framed->GetGroundPlacement(&mat, &pos);
+  EXPECT_TRUE(Near(pos, {})) << "static ground is not recorded";
+  framed->SetGroundRef(Ref(lift));
+  framed->GetGroundPlacement(&mat, &pos);
+  EXPECT_TRUE(Near(pos, {0, 30, 0}));
+  const u32 gone = Ref(lift);
+  delete lift;
+  framed->SetGroundRef(gone);
+  EXPECT_EQ(framed->GetGroundRef(), 0u) << "a reference that does not resolve";
+}
+
+TEST_F(PlayerFrameTest, TheCollisionVolumeIsDrawnOnlyWhenShown) {
+  ShapeView view;
+  framed->GetParent()->SetRootTM(Identity(), {10, 0, 0});
+  framed->Draw(&view, nullptr, Identity(), {});
+  EXPECT_TRUE(view.boxes.empty());
+  framed->SetShowCollision(true);
+  framed->Draw(&view, nullptr, Identity(), {});
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_TRUE(Near(view.boxes[0].first, {10, 100, 0}));
+  EXPECT_TRUE(Near(view.boxes[0].second, {35, 100, 35}));
+  ASSERT_EQ(view.lines.size(), 1u);
+  EXPECT_TRUE(Near(view.lines[0].first, {10, 100, 0}));
+  EXPECT_TRUE(Near(view.lines[0].second, {10, 0, 0}));
+}
+
+// Properties, item information and the inventory ----------------------------------------------------
+
+struct SoundRefCase {
+  bool withSound;
+  s32 expected;
+};
+
+class PlayerPropertiesTest : public PlayerTest, public testing::WithParamInterface<SoundRefCase> {};
+
+TEST_P(PlayerPropertiesTest, TheSoundReferenceIsOptionalAndEveryGroupEnds) {
+  Properties block;
+  block.WriteGroup();  // linked object
+  block.WriteGroup();  // IK object
+  block.WriteGroup();  // controllable object
+  block.WriteLong(0);
+  block.WriteGroup();  // hands
+  if (GetParam().withSound) block.WriteSndRef(42);
+  block.WriteGroup();  // player
+  block.WriteGroup();  // test player
+  block.WriteLong(99);
+  DBLK data = block.Read();
+  player->SetSoundRef(5);
+  player->GetNode()->ModifyFlags(0x1, 0);
+  player->GetParent()->GetNode()->ModifyFlags(0x1, 0);
+  player->ReadProperties(&data);
+  EXPECT_EQ(player->GetSoundRef(), GetParam().expected);
+  s32 next = 0;
+  data.GetInts(&next, 1);
+  EXPECT_EQ(next, 99) << "each class reads up to its own group's end";
+  EXPECT_EQ(player->GetNode()->GetFlags() & 0x1u, 0u);
+  EXPECT_EQ(player->GetParent()->GetNode()->GetFlags() & 0x1u, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, PlayerPropertiesTest,
+                         testing::Values(SoundRefCase{true, 42}, SoundRefCase{false, 0}));
+
+TEST_F(PlayerTest, ItemInformationActivatesTellsTheDisplayAndDropsTheOldestRecord) {
+  ZGEOM* display = Add("Display");
+  SceneValue("rOSD", display);
+  ZItemTemplate* gunTemplate = Template("Gun", IH_ONEHANDED);
+  StateGeom(gunTemplate, "Muzzle", 1u << IS_NORMAL | 1u << IS_ACTIVATE);
+  ZItem* gun = Make(gunTemplate);
+  player->AttachFirstHand(Ref(gun));
+  player->QueueItemInfo(11, {1, 2, 3});
+  player->QueueItemInfo(12, {4, 5, 6});
+  player->UpdateItemInfo();
+  EXPECT_EQ(gun->GetState(), IS_ACTIVATE);
+  EXPECT_EQ(Received(display, "MSG_UPDATEITEMINFO"), 1);
+  ASSERT_EQ(player->GetItemInfoQueue().size(), 1u);
+  EXPECT_EQ(player->GetItemInfoQueue().front().ref, 12u);
+  player->UpdateItemInfo();
+  player->UpdateItemInfo();
+  EXPECT_TRUE(player->GetItemInfoQueue().empty());
+  EXPECT_EQ(Received(display, "MSG_UPDATEITEMINFO"), 3);
+}
+
+TEST_F(PlayerTest, GiveAllReachesThePlayersInventory) {
+  Template("Pistol", IH_ONEHANDED);
+  Template("Rifle", IH_TWOHANDED);
+  database->GetGlobalCom()->SetLongTyped("ItemsGroup", s32(Ref(items)), COMTYPE_LONG);
+  auto* inventory = static_cast<ZGEOM_Inventory*>(player->CreateEvent("ZGEOM_Inventory", -1));
+  ASSERT_NE(inventory, nullptr);
+  Properties block;
+  block.WriteGroup();
+  DBLK data = block.Read();
+  DBREAD reader(data);
+  inventory->ReadProperties(&reader);
+  inventory->CallTimed(EVENT_INIT, 0, 0);
+  inventory->CallTimed(EVENT_START, 0, 0);
+  auto console = std::make_unique<ZConsole>();
+  system->SetConsole(console.get());
+  NotingPlayer* other = MakePlayer("Other");  // registers the commands with the console
+  player->SetReady(true);
+  system->ExecuteConsoleLine("GiveAll");
+  EXPECT_EQ(inventory->GetItemTable()->GetCount(), 2);
+  delete other;
+  delete player;
+  player = nullptr;
+  system->SetConsole(nullptr);
+  database->GetGlobalCom()->SetLongTyped("ItemsGroup", 0, COMTYPE_LONG);
 }
 
 // The test player ----------------------------------------------------------------------------------------

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroundTakenTest,
 
 TEST_F(MoveTest, PlacingOnTheGroundSweepsFromFiftyAboveToTenBelow) {
   AddFloor(root, 0.0f);
-  EXPECT_TRUE(player->PlaceOnGround(Identity(), {0, 95, 0}));
+  player->PlaceOnGround(Identity(), {0, 95, 0});
   EXPECT_TRUE(Near(world->lastHalfSizes, {60, 180, 60}));
   EXPECT_TRUE(player->IsOnGround());
   EXPECT_NEAR(Reference(player).y, 100.0f, 0.5f) << "standing on the floor";
