@@ -17,11 +17,14 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zactorrecord.h"
 #include "engine/geomsextend/zmovement.h"
 #include "engine/geomsextend/zplayertest.h"
+#include "engine/zstdlib/zcoliline.h"
 
 namespace {
 
@@ -29,6 +32,22 @@ constexpr float FrameSeconds = 0.05f;
 constexpr float FrameRate = 100.0f;  // steps of 0.02 s: three a frame
 constexpr float Reach = 40.0f;
 constexpr float Clearance = 20.0f;
+
+// A yard whose line queries meet a floor at height 0.
+class BenchYard : public ZROOM {
+ public:
+  using ZROOM::ZROOM;
+  bool CollideQueryWithRenderer(ZColiLine* query, uword, uword, uword, uword, uword) override {
+    const float startY = query->start.y, endY = query->start.y + query->delta.y;
+    if ((startY > 0.0f) == (endY > 0.0f)) return false;
+    const float t = startY / (startY - endY);
+    if (t >= query->hitFraction) return false;
+    query->hitFraction = t;
+    query->hitPoint = query->start + query->delta * t;
+    query->hitObject = this;
+    return true;
+  }
+};
 
 ZMat3 Identity() {
   ZMat3 mat;
@@ -44,14 +63,15 @@ class Scene {
     m_system->InstallRenderer(nullptr, FrameSeconds);
     m_system->SetFrameRateReference(FrameRate);
     m_system->SetClock(1024);
-    const u32 nodes = u32(2 * entries + 16);
+    const u32 nodes = u32(8 * entries + 64);
     m_database = new ZEngineDataBase("bench");
-    m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 32u << 20, GeomBuffer::MemberListBytes, 64 * 1024);
+    m_store =
+        new GeomBuffer(nodes * GeomBuffer::NodeStride, 32u << 20, GeomBuffer::MemberListBytes, 64 * 1024);
     m_database->SetGeomStore(m_store);
     m_system->SetEngine(m_database);
     GameData = &m_data;
-    m_room = NewGeom("Yard", "ZROOM", nullptr);
-    m_database->SetRootGroup(static_cast<ZROOM*>(m_room));
+    m_room = static_cast<ZROOM*>(NewGeom("Yard", "BenchYard", nullptr));
+    m_database->SetRootGroup(m_room);
     ZGEOM* group = NewGeom("HeroGroup", "ZGROUP", m_room);
     player = static_cast<ZPlayer*>(NewGeom("Hero", "ZPlayerTest", group));
     player->GetNode()->SetBoundSize({35.0f, 100.0f, 35.0f});
@@ -113,8 +133,10 @@ class Scene {
       const float distance = std::sqrt(dx * dx + dz * dz);
       const bool spans = std::fabs(reach.y - at.y) < 200.0f;
       if (distance < record->pushRadius + Reach && spans && distance > 0.0f) {
-        at.x = pos.x + dx * ((record->pushRadius + Clearance) / distance);
-        at.z = pos.z + dz * ((record->pushRadius + Clearance) / distance);
+        ZVec3 to = at;
+        to.x = pos.x + dx * ((record->pushRadius + Clearance) / distance);
+        to.z = pos.z + dz * ((record->pushRadius + Clearance) / distance);
+        if (Clear(at, to)) at = to;
       }
       record->placedTime = clock;
       holder->SetRootTM(record->mat, at);
@@ -132,9 +154,23 @@ class Scene {
   ZPlayer* player;
 
  private:
+  // The same two line queries the push makes: no wall on the way, floor under the new place.
+  bool Clear(const ZVec3& from, const ZVec3& to) {
+    const ZVec3 lift{0.0f, 1.0f, 0.0f};
+    ZColiLine wall;
+    wall.start = from + lift;
+    wall.delta = to - from;
+    if (m_room->CollideQueryWithRenderer(&wall, 0, ZPlayer::MovementClassMask, 0, 1, 1)) return false;
+    ZColiLine floor;
+    floor.start = to + lift;
+    floor.delta = {0.0f, -2.0f, 0.0f};
+    return m_room->CollideQueryWithRenderer(&floor, 0, ZPlayer::MovementClassMask, 0, 1, 1);
+  }
+
   ZGEOM* NewGeom(const char* name, const char* className, ZGEOM* parent) {
-    ZGEOM* geom =
-        m_store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr)->GetOwner();
+    ZBaseGeom* node = m_store->CreateGeomByClassName(name, className, nullptr, nullptr);
+    if (parent) static_cast<ZGROUP*>(parent)->AddChild(node);
+    ZGEOM* geom = node->GetOwner();
     geom->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
     m_geoms.push_back(geom);
     return geom;
@@ -144,7 +180,7 @@ class Scene {
   ZEngineDataBase* m_database;
   GeomBuffer* m_store;
   ZGameData m_data;
-  ZGEOM* m_room;
+  ZROOM* m_room;
   std::deque<ZActorRecord> m_records;
   std::vector<ZGEOM*> m_geoms;
 };
@@ -161,6 +197,8 @@ void PlayerFrames(benchmark::State& state, int entries, bool engine) {
 }
 
 }  // namespace
+
+ZGEOM_CLASSINFO(BenchYard, "ZROOM", 0x107FB1, 0);
 
 // Registered by hand so that each size's pair is named "<case>/engine" and "<case>/reference".
 int main(int argc, char** argv) {

@@ -161,7 +161,8 @@ bool ZMovementClimbLadder::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMa
   return false;
 }
 
-void ZMovementClimbLadder::FollowSpline(const ZVec3& pos, ZMat3* newMat, ZVec3* newPos, const ZVec3& displacement) {
+void ZMovementClimbLadder::FollowSpline(const ZVec3& pos, ZMat3* newMat, ZVec3* newPos,
+                                        const ZVec3& displacement) {
   ZSHAPE* shape = GetSpline();
   if (!shape) return;
   ZVec3 point, tangent;
@@ -218,7 +219,8 @@ void ZMovementClimbLadder::FaceVerticalPart(ZSHAPE* shape, ZMat3* newMat) {
   m_vertical = true;
 }
 
-void ZMovementClimbLadder::ChooseMotion(const ZMat3& mat, const ZVec3& pos, ZVec3* velocity, ZVec3* rotation) {
+void ZMovementClimbLadder::ChooseMotion(const ZMat3& mat, const ZVec3& pos, ZVec3* velocity,
+                                        ZVec3* rotation) {
   ZMovementRun::ChooseMotion(mat, pos, velocity, rotation);
   *velocity = {};
   const u32 flags = ControlFlags();
@@ -226,7 +228,8 @@ void ZMovementClimbLadder::ChooseMotion(const ZMat3& mat, const ZVec3& pos, ZVec
   bool backward = (flags & ControlBackward) != 0;
   if (!(flags & ControlWalkOrRun)) {
     if (m_vertical) {
-      const bool strafing = (m_strafeLeft && (flags & ControlStrafeLeft)) || (m_strafeRight && (flags & ControlStrafeRight));
+      const bool strafing =
+          (m_strafeLeft && (flags & ControlStrafeLeft)) || (m_strafeRight && (flags & ControlStrafeRight));
       if (!strafing) {
         // Standing still on the rungs; a climber who came from the top now faces the ladder.
         if (m_fromTop) {

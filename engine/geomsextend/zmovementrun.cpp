@@ -9,12 +9,12 @@ namespace {
 
 // In the order of ZMovementRun::Anim.
 constexpr const char* RunPatterns[ZMovementRun::AnimCount] = {
-    "Run_Forward",      "Run*Str*Left",     "Run*Str*Right",  "Run*Backward*",   "Run*Stair*Up*2*",
-    "Run*Stair*Down*",  "Run*Stop",         "Walk_Forward",   "Walk_Backward",   "Walk_Left*",
-    "Walk_Right*",      "Run*Stair*Up*2*",  "Walk_Stair*Down", "Turn*L*",        "Turn*R*",
-    "Lean*Forward",     "Lean*Backward",    "Lean_Out_Left",  "Lean_Out_Right",  "LeanOut*L*Shoot",
-    "LeanOut*R*Shoot",  "Sneak_Forward*",   "Sneak_Backward*", "Sneak_Left*",    "Sneak_Right*",
-    "Sneak_Turn_Left",  "Sneak_Turn_Right", "Drag_Forward*",  "Drag_Backward*",  "Drag_Left*",
+    "Run_Forward",     "Run*Str*Left",     "Run*Str*Right",   "Run*Backward*",  "Run*Stair*Up*2*",
+    "Run*Stair*Down*", "Run*Stop",         "Walk_Forward",    "Walk_Backward",  "Walk_Left*",
+    "Walk_Right*",     "Run*Stair*Up*2*",  "Walk_Stair*Down", "Turn*L*",        "Turn*R*",
+    "Lean*Forward",    "Lean*Backward",    "Lean_Out_Left",   "Lean_Out_Right", "LeanOut*L*Shoot",
+    "LeanOut*R*Shoot", "Sneak_Forward*",   "Sneak_Backward*", "Sneak_Left*",    "Sneak_Right*",
+    "Sneak_Turn_Left", "Sneak_Turn_Right", "Drag_Forward*",   "Drag_Backward*", "Drag_Left*",
     "Drag_Right*",
 };
 
@@ -122,7 +122,9 @@ void ZMovementRun::ChooseMotion(const ZMat3& mat, const ZVec3&, ZVec3* velocity,
       Choose(RunBackward);
       *velocity += mat.r[0];
     } else {
-      Choose((flags & ControlStrafeLeft) ? RunStrafeLeft : (flags & ControlStrafeRight) ? RunStrafeRight : RunForward);
+      Choose((flags & ControlStrafeLeft)    ? RunStrafeLeft
+             : (flags & ControlStrafeRight) ? RunStrafeRight
+                                            : RunForward);
       *velocity -= mat.r[0];
     }
   }
@@ -139,7 +141,8 @@ float ZMovementRun::GetAnim(const ZAnimRecord** header, const ZMat3& mat, const 
   return m_phase;
 }
 
-void ZMovementRun::AdvancePhaseByDistance(const ZMovementAnim& entry, const ZMat3& mat, const ZVec3& displacement) {
+void ZMovementRun::AdvancePhaseByDistance(const ZMovementAnim& entry, const ZMat3& mat,
+                                          const ZVec3& displacement) {
   const ZVec3 stride = {entry.travel.x, 0.0f, entry.travel.z};
   // An animation that travels nowhere keeps its phase.
   if (stride.IsZero()) return;

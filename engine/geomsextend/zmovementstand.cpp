@@ -9,9 +9,14 @@ struct StandAnimRow {
 
 // In the order of ZMovementStand::Anim.
 constexpr StandAnimRow StandAnims[ZMovementStand::AnimCount] = {
-    {"Std_Pose", 0.0f},          {"Stand_Do_Nothing", 1.0f}, {"Stand_Do_Nothing_L*", 0.1f},
-    {"Stand_Do_Nothing_R*", 0.1f}, {"Stand_Rel*", 0.2f},       {"Stand_Do_Nothing", 0.2f},
-    {"Drag_Ambient", 0.0f},      {"Sneak_Ambient", 0.0f},
+    {"Std_Pose", 0.0f},
+    {"Stand_Do_Nothing", 1.0f},
+    {"Stand_Do_Nothing_L*", 0.1f},
+    {"Stand_Do_Nothing_R*", 0.1f},
+    {"Stand_Rel*", 0.2f},
+    {"Stand_Do_Nothing", 0.2f},
+    {"Drag_Ambient", 0.0f},
+    {"Sneak_Ambient", 0.0f},
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ZMoveModify {
   ZVec3 radii{};  // half axes of the mover's ellipsoid
   ZMat3 startMat{};
   ZVec3 startPos{};
-  ZMat3 endMat{};  // replaced by the player's answer
-  ZVec3 endPos{};  // replaced by the player's answer
+  ZMat3 endMat{};         // replaced by the player's answer
+  ZVec3 endPos{};         // replaced by the player's answer
   float fraction = 0.0f;  // the player's answer: the part of the step (0 to 1) the mover may make
 };

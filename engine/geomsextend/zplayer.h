@@ -272,7 +272,6 @@ class ZPlayer : public ZLNKWHANDS {
   float m_moverUpdateTime = 0.0f;
 
  public:
-
   // Movements ---------------------------------------------------------------------------------------
   // The index of the current movement (0 without one).
   virtual s32 GetMovementIndex();
@@ -318,7 +317,11 @@ class ZPlayer : public ZLNKWHANDS {
   void SetReady(bool ready) { m_ready = ready ? 1 : 0; }
   u32 GetHeldBody() const { return m_heldBody; }
   float GetMass() const { return m_mass; }
-  void SetMass(float mass) { m_mass = mass; }
+  // Stores the mass and pushes at once (the game gives its hero a small one so it can push characters).
+  void SetMass(float mass) {
+    m_mass = mass;
+    PushObjects();
+  }
   // Copied into the collision box by the movements' ellipsoid sweep.
   const ZVec3& GetSweepBias() const { return m_sweepBias; }
   const ZVec3& GetCollisionRadii() const { return m_radii; }
@@ -339,7 +342,6 @@ class ZPlayer : public ZLNKWHANDS {
   bool IsShowingCollision() const { return m_showCollision != 0; }
   // The console command "GiveAll": the player's inventory routine gives it every item.
   void GiveAllItems();
-
 
  private:
   // The debug keys and displays, run first in every full update.

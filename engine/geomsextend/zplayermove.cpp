@@ -111,7 +111,8 @@ const ZVec3& AxisOf(const ZMat3& mat, int a) { return mat.r[2 - a]; }
 
 // Whether an ellipsoid (centre and half axes in the primitive's frame) meets a triangle of the
 // primitive's collision strips.
-bool EllipsoidHitsPrimitive(ZCollisionBase* collision, u32 primitive, const ZVec3& centre, const ZVec3& radii) {
+bool EllipsoidHitsPrimitive(ZCollisionBase* collision, u32 primitive, const ZVec3& centre,
+                            const ZVec3& radii) {
   ZStripRefSet* sets = collision ? collision->GetPrimitiveStrips(primitive) : nullptr;
   if (!sets || radii.x <= 0.0f || radii.y <= 0.0f || radii.z <= 0.0f) {
     ZStripColiTreeCompiled::FreeStripRefSets(sets);
@@ -377,7 +378,8 @@ void ZPlayer::PushedByMover(ZMoveModify* record) {
     return;
   }
   const float now = SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
-  if (now > m_moverUpdateTime) SysCom->SetSource(ZSRC)->Printf("ERROR: MoveModify must be updated before zplayer");
+  if (now > m_moverUpdateTime)
+    SysCom->SetSource(ZSRC)->Printf("ERROR: MoveModify must be updated before zplayer");
   StoreMoverMotion(*record);
 }
 
@@ -401,8 +403,10 @@ void ZPlayer::MoveModifyCarry(ZMoveModify* record) {
   ZBaseGeom* node = mover ? mover->GetNode() : nullptr;
   const u32 type = mover ? mover->GetTypeId() : 0;
   // Groups cannot be tested against the player: refused like a mover without collision.
-  if (!node || !(type & ZBaseGeom::TypeDrawable) || (type & GEOMTYPE_GROUP) || !node->Has(MovementClassMask)) {
-    SysCom->SetSource(ZSRC)->Printf("MoveModify from an object which is not a STDOBJ or does not have bg COLI");
+  if (!node || !(type & ZBaseGeom::TypeDrawable) || (type & GEOMTYPE_GROUP) ||
+      !node->Has(MovementClassMask)) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "MoveModify from an object which is not a STDOBJ or does not have bg COLI");
     return;
   }
   // The step's resolution: about 1 degree of turn or 0.5 units of travel.

@@ -71,7 +71,8 @@ MovingPlayer* PlayerMoveTest::MakePlayer(const char* name, const ZVec3& feet) {
   return who;
 }
 
-const ZAnimRecord* PlayerMoveTest::Anim(MovingPlayer* who, const char* pattern, const ZVec3& travel, s32 frames) {
+const ZAnimRecord* PlayerMoveTest::Anim(MovingPlayer* who, const char* pattern, const ZVec3& travel,
+                                        s32 frames) {
   anims.push_back(std::make_unique<TestAnim>(travel, 0, frames, 25));
   who->anims[pattern] = anims.back().get();
   return anims.back()->Header();

@@ -47,8 +47,15 @@ class MoveWorld : public FakeCollision {
                         const ZVec3& halfExtents, u32 classMask, bool testStatic, bool testMoving,
                         bool exact) override;
 
+  // Counts the primitive tests of a mover.
+  ZStripRefSet* GetPrimitiveStrips(u32 primitive) override {
+    ++primitiveQueries;
+    return FakeCollision::GetPrimitiveStrips(primitive);
+  }
+
   std::vector<Box> boxes;
   std::vector<ZGEOM*> inBox;
+  int primitiveQueries = 0;
 };
 
 class PlayerMoveTest : public PrimTest {

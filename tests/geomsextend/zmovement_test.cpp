@@ -67,10 +67,9 @@ class RunMotionTest : public PlayerMoveTest, public ::testing::WithParamInterfac
 TEST_P(RunMotionTest, TheControlFlagsChooseEntryDirectionAndTurn) {
   const MotionCase& c = GetParam();
   // Every animation travels 57.6 over 24 frames: speed 1 per tick.
-  for (const char* pattern :
-       {"Run_Forward", "Run*Str*Left", "Run*Backward*", "Walk_Forward", "Walk_Backward", "Walk_Left*", "Walk_Right*",
-        "Turn*L*", "Turn*R*", "Lean_Out_Left", "LeanOut*L*Shoot", "LeanOut*R*Shoot", "Sneak_Forward*",
-        "Drag_Forward*"})
+  for (const char* pattern : {"Run_Forward", "Run*Str*Left", "Run*Backward*", "Walk_Forward", "Walk_Backward",
+                              "Walk_Left*", "Walk_Right*", "Turn*L*", "Turn*R*", "Lean_Out_Left",
+                              "LeanOut*L*Shoot", "LeanOut*R*Shoot", "Sneak_Forward*", "Drag_Forward*"})
     Anim(player, pattern, {0, 0, 57.6f});
   FindAnims(player);
   player->SetControlFlags(c.flags);
@@ -169,15 +168,18 @@ TEST_P(FootstepTest, TheFootWhoseContactLiesBetweenThePhasesSteps) {
     EXPECT_EQ(player->footsteps, std::vector<bool>{c.foot == 1});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FootstepTest,
-    ::testing::Values(FootCase{"RightForward", 0x1, 0.2f, 0.3f, 1}, FootCase{"LeftForward", 0x1, 0.7f, 0.8f, 0},
-                      FootCase{"RightBackward", 0x5, 0.8f, 0.7f, 1}, FootCase{"LeftBackward", 0x5, 0.3f, 0.2f, 0},
-                      FootCase{"Between", 0x1, 0.3f, 0.7f, -1},
-                      FootCase{"HalfAStepIsAJump", 0x1, 0.1f, 0.6f, -1},
-                      FootCase{"WrapIsAJump", 0x1, 0.9f, 0.3f, -1},
-                      FootCase{"NoFootsteps", 0x8000001, 0.2f, 0.3f, -1}),
-    [](const ::testing::TestParamInfo<FootCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FootstepTest,
+                         ::testing::Values(FootCase{"RightForward", 0x1, 0.2f, 0.3f, 1},
+                                           FootCase{"LeftForward", 0x1, 0.7f, 0.8f, 0},
+                                           FootCase{"RightBackward", 0x5, 0.8f, 0.7f, 1},
+                                           FootCase{"LeftBackward", 0x5, 0.3f, 0.2f, 0},
+                                           FootCase{"Between", 0x1, 0.3f, 0.7f, -1},
+                                           FootCase{"HalfAStepIsAJump", 0x1, 0.1f, 0.6f, -1},
+                                           FootCase{"WrapIsAJump", 0x1, 0.9f, 0.3f, -1},
+                                           FootCase{"NoFootsteps", 0x8000001, 0.2f, 0.3f, -1}),
+                         [](const ::testing::TestParamInfo<FootCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class FootstepPitchTest : public PlayerMoveTest, public TestSoundModule {
  protected:
@@ -259,7 +261,8 @@ class LadderTest : public PlayerMoveTest {
   LadderTest() {
     ladder = AddShape("Ladder", {{0, 95, 0}, {0, 105, 100}, {0, 505, 100}, {0, 515, 200}});
     ladder->GetNode()->SetBox({0, 305, 100}, {1, 210, 100});
-    auto* list = static_cast<ZLIST*>(database->GetRootGroup()->CreateChild("T1GuideList", "ZLIST", false, true));
+    auto* list =
+        static_cast<ZLIST*>(database->GetRootGroup()->CreateChild("T1GuideList", "ZLIST", false, true));
     list->AddGeom(Add("NotASpline"));
     list->AddGeom(ladder);
     Anim(player, "Climb_Ladder", {0, 100, 0});

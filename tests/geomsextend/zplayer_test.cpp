@@ -666,7 +666,8 @@ TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
   // The record ends with one phase per movement, type 1 first; the ladder's (type 5) is followed by
   // the GeomRef of its guide list, none here.
   const u8* last = bytes.data() + bytes.size() - 8;
-  EXPECT_EQ((std::vector<u8>(last, last + 8)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F, 0, 0, 0, 0})) << "0.625f";
+  EXPECT_EQ((std::vector<u8>(last, last + 8)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F, 0, 0, 0, 0}))
+      << "0.625f";
 
   NotingPlayer* copy = MakePlayer("Copy");
   ZLoadGame reader;

@@ -108,7 +108,6 @@ class MoveTest : public PlayerMoveTest {
     geom->GetWorldMatPos(&mat, &pos);
     return pos;
   }
-
 };
 
 // Time steps -----------------------------------------------------------------------------------------
@@ -199,7 +198,8 @@ TEST_P(GroundTakenTest, TheFloorEndedOnBecomesTheGroundButNotAnotherCar) {
   const GroundCase& c = GetParam();
   ZGROUP* car = MovingGround("Car", {0, -500, 0}, "TestCar");
   player->SetGroundRef(Ref(car));
-  ZGROUP* floor = c.moving ? MovingGround("Floor", {}, c.floorClass) : static_cast<ZGROUP*>(Add("Floor", c.floorClass));
+  ZGROUP* floor =
+      c.moving ? MovingGround("Floor", {}, c.floorClass) : static_cast<ZGROUP*>(Add("Floor", c.floorClass));
   AddFloor(floor, 2.0f);
   Frame(player);
   EXPECT_EQ(player->GetGroundRef(), c.taken ? Ref(floor) : Ref(car));
@@ -210,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GroundTakenTest,
                          ::testing::Values(GroundCase{"StaticFloor", "ZGROUP", false, true},
                                            GroundCase{"MovingPlatform", "ZGROUP", true, true},
                                            GroundCase{"AnotherCar", "TestCar", true, false}),
-                         [](const ::testing::TestParamInfo<GroundCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GroundCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(MoveTest, PlacingOnTheGroundSweepsFromFiftyAboveToTenBelow) {
   AddFloor(root, 0.0f);
@@ -302,6 +304,7 @@ struct CarryCase {
   std::vector<ZVec3> strip;  // the mover primitive's collision strip, in its frame
   float lowest, highest;     // the fraction answered
   bool refused;
+  int tests;  // of the mover's primitive against the player; 0: any number
 };
 
 class MoverStopTest : public MoveTest, public ::testing::WithParamInterface<CarryCase> {};
@@ -324,33 +327,43 @@ TEST_P(MoverStopTest, ThePlayerAnswersHowFarTheMoverMayGo) {
   LogCapture log;
   Send(player, &record);
   EXPECT_TRUE(record.handled);
-  EXPECT_EQ(log.Contains("MoveModify from an object which is not a STDOBJ or does not have bg COLI"), c.refused);
+  EXPECT_EQ(log.Contains("MoveModify from an object which is not a STDOBJ or does not have bg COLI"),
+            c.refused);
   EXPECT_GE(record.fraction, c.lowest);
   EXPECT_LE(record.fraction, c.highest);
   EXPECT_NEAR(record.endPos.x, 300.0f * (1.0f - record.fraction), 1e-2f) << "the placement at the fraction";
+  if (c.tests) EXPECT_EQ(world->primitiveQueries, c.tests);
 }
 
 // A wall across the slide meets the player when it is nearer than 35 (its x radius): after 88.3%.
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoverStopTest,
-    ::testing::Values(
-        CarryCase{"Free", "ZSTDOBJ", 0x20, {{-9, -9, 900}, {9, -9, 900}, {-9, 9, 900}, {9, 9, 900}}, 1, 1, false},
-        CarryCase{"BlockedAtOnce",
-                  "ZSTDOBJ",
-                  0x20,
-                  {{-900, -900, 0}, {-900, 900, 0}, {900, -900, 0}, {900, 900, 0}},
-                  0,
-                  0,
-                  false},
-        CarryCase{"StoppedBeforeTheWall",
-                  "ZSTDOBJ",
-                  0x20,
-                  {{0, -900, -900}, {0, -900, 900}, {0, 900, -900}, {0, 900, 900}},
-                  0.875f,
-                  0.8834f,
-                  false},
-        CarryCase{"WithoutCollision", "ZSTDOBJ", 0, {}, 0, 0, true},
-        CarryCase{"AGroup", "ZGROUP", 0x20, {}, 0, 0, true}),
+    ::testing::Values(CarryCase{"Free",
+                                "ZSTDOBJ",
+                                0x20,
+                                {{-9, -9, 900}, {9, -9, 900}, {-9, 9, 900}, {9, 9, 900}},
+                                1,
+                                1,
+                                false,
+                                1},
+                      CarryCase{"BlockedAtOnce",
+                                "ZSTDOBJ",
+                                0x20,
+                                {{-900, -900, 0}, {-900, 900, 0}, {900, -900, 0}, {900, 900, 0}},
+                                0,
+                                0,
+                                false,
+                                0},
+                      CarryCase{"StoppedBeforeTheWall",
+                                "ZSTDOBJ",
+                                0x20,
+                                {{0, -900, -900}, {0, -900, 900}, {0, 900, -900}, {0, 900, 900}},
+                                0.875f,
+                                0.8834f,
+                                false,
+                                0},
+                      CarryCase{"WithoutCollision", "ZSTDOBJ", 0, {}, 0, 0, true, 0},
+                      CarryCase{"AGroup", "ZGROUP", 0x20, {}, 0, 0, true, 0}),
     [](const ::testing::TestParamInfo<CarryCase>& info) { return std::string(info.param.name); });
 
 // Pushing characters ---------------------------------------------------------------------------------
@@ -363,7 +376,8 @@ TEST_F(MoveTest, AHeavyContactAheadStopsThePlayerOnItsCircle) {
   ZVec3 velocity{0, -1, 10};
   player->ClampToHeavyObjects(pos, &velocity, 1.2f);
   const ZVec3 end = pos + velocity * 1.2f;
-  EXPECT_NEAR(std::hypot(end.x - heavy->position.x, end.z - heavy->position.z), heavy->pushRadius + 20.0f, 1e-3f);
+  EXPECT_NEAR(std::hypot(end.x - heavy->position.x, end.z - heavy->position.z), heavy->pushRadius + 20.0f,
+              1e-3f);
   EXPECT_EQ(velocity.y, -1.0f);
   ZVec3 away{0, 0, -10};
   player->ClampToHeavyObjects(pos, &away, 1.2f);
@@ -400,9 +414,8 @@ TEST_P(PushTest, ALightPlayerPushesACharacterThatDoesNotEnterAWall) {
   if (c.floor) world->boxes.push_back({blocks->GetNode(), {-500, -10, -500}, {500, 0, 500}});
   if (c.wall) world->boxes.push_back({blocks->GetNode(), {-500, 0, 70}, {500, 200, 80}});
   ZActorRecord* character = Character("Walker", {0, 0, 40});
-  player->SetMass(0.01f);
   player->SetDesiredVelocity({0, 0, 5});
-  player->PushObjects();
+  player->SetMass(0.01f);  // pushes at once
   EXPECT_TRUE(Near(WorldPos(character->owner->GetParent()), {0, 0, c.z}));
   EXPECT_TRUE(Near(character->position, {0, 0, 40})) << "the entry keeps its own position";
   EXPECT_EQ(character->placedTime, 1000);
@@ -412,7 +425,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PushTest,
                          ::testing::Values(PushCase{"Free", false, true, 50.0f},
                                            PushCase{"IntoAWall", true, true, 40.0f},
                                            PushCase{"OffTheFloor", false, false, 40.0f}),
-                         [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PushCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(MoveTest, CharactersOutOfReachKeepTheirPlacementOncePerFrame) {
   ZActorRecord* character = Character("Far", {0, 0, 500});
