@@ -358,7 +358,9 @@ void ZPlayer::ShowHeroRoom() {
   if (!node) return;
   if (window) {
     const int top = window->GetHeight() / 6 - 10;
-    const ZRoomList* rooms = node->GetRoomList();
+    // A node inside a moving group keeps its rooms in the group root's record.
+    const ZBaseGeom* holder = node->Has(ZBaseGeom::InDynamicGroup) ? node->GetRoomListNode() : node;
+    const ZRoomList* rooms = holder ? holder->GetRoomList() : nullptr;
     int row = 0;
     char line[256];
     for (; rooms && row < int(rooms->count) && row < ZRoomList::MaxRooms; row++) {
