@@ -171,10 +171,15 @@ bool ZMovement::Save(ZSaveGame* writer) {
   return true;
 }
 
-bool ZMovement::Load(ZLoadGame* reader) {
-  reader->Read(&m_phase);
+bool ZMovement::Load(ZLoadGame* reader) { return ReadPhase(reader); }
+
+bool ZMovement::ReadPhase(ZLoadGame* reader) {
+  float phase = 0.0f;
+  reader->Read(&phase);
   FindAnims();
-  return !reader->HasFailed();
+  // A damaged record's phase would reach the animation jobs: the movement starts its cycle afresh.
+  m_phase = std::isfinite(phase) ? phase : 0.0f;
+  return !reader->HasFailed() && std::isfinite(phase);
 }
 
 void ZMovement::MeasureAnim(ZMovementAnim* entry) { m_owner->GetAnimInfo(entry); }

@@ -89,7 +89,7 @@ class ZMovement {
   virtual float GetAnimStartOffset(const ZAnimRecord* anim);
   // The phase; a movement that saves more writes it after.
   virtual bool Save(ZSaveGame* writer);
-  // The phase, then FindAnims.
+  // The phase, then FindAnims; false when the phase is damaged.
   virtual bool Load(ZLoadGame* reader);
   // The velocity (units per tick, length not yet set) and turn (radians per tick about y) the control
   // flags ask for; none for the base.
@@ -137,6 +137,9 @@ class ZMovement {
 
  protected:
   u32 ControlFlags() const;
+  // Reads the phase and looks the animations up again; false for a damaged phase (not finite),
+  // which is read as 0.
+  bool ReadPhase(ZLoadGame* reader);
   // Looks the pattern up and measures it into the entry.
   void LookUp(ZMovementAnim* entry, const char* pattern);
   // Which foot's contact lies between the phases a and b: 1 right, 0 left, -1 none. The right foot

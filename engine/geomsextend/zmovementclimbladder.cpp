@@ -308,8 +308,7 @@ bool ZMovementClimbLadder::Save(ZSaveGame* writer) {
 }
 
 bool ZMovementClimbLadder::Load(ZLoadGame* reader) {
-  reader->Read(&m_phase);
-  FindAnims();
+  if (!ReadPhase(reader)) return false;
   u32 ref = 0;
   reader->Read(&ref);
   ZEngineDataBase* database = EngineDataBase();

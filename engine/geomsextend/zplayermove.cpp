@@ -475,7 +475,7 @@ void ZPlayer::PushEntry(ZActorRecord* entry, const ZVec3& reach, float low, floa
   const bool touching = std::sqrt(dx * dx + dz * dz) < entry->pushRadius + TouchReach &&
                         low < geomPos.y + geomHalf && geomPos.y - geomHalf < high;
   if (!touching) {
-    if (entry->placedTime - clock < 0) {
+    if (s32(u32(entry->placedTime) - u32(clock)) < 0) {
       entry->placedTime = clock;
       geom->SetRootTM(entry->mat, entry->position);
     }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zmovementclimbladder.h"
 #include "engine/geomsextend/zmovementrun.h"
@@ -252,6 +254,20 @@ TEST_F(MovementTest, WithCollisionOffPlayersAreStillPushedApart) {
   EXPECT_TRUE(Near(newPos, {-20.0f * 15.0f / 17.5f, 100, 0}));
 }
 
+// Saved games --------------------------------------------------------------------------------------
+
+TEST_F(MovementTest, ADamagedPhaseIsRefusedAndReadAsZero) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  writer.Write(std::nanf(""));
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, writer.GetBuffer(SAVEBUFFER_GEOMSDATA));
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  RunOf(player)->SetPhase(0.5f);
+  EXPECT_FALSE(RunOf(player)->Load(&reader));
+  EXPECT_EQ(RunOf(player)->GetPhase(), 0.0f);
+}
+
 // Ladders ------------------------------------------------------------------------------------------
 
 // A ladder of the guide list: a sloping approach from z = 0 to its foot at z = 100, 400 up, and a
@@ -317,6 +333,20 @@ TEST_F(LadderTest, WithoutAGuideListOrADesiredVelocityNoLadderIsTaken) {
   delete database->GetRootGroup()->FindChild("T1GuideList");
   LadderOf(player)->Init();
   EXPECT_FALSE(Enter(false, ZMovement::ControlWalk));
+}
+
+TEST_F(LadderTest, TheLadderSavesItsGuideListByReference) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  LadderOf(player)->SetPhase(0.25f);
+  ASSERT_TRUE(LadderOf(player)->Save(&writer));
+  MovingPlayer* copy = MakePlayer("Copy");
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, writer.GetBuffer(SAVEBUFFER_GEOMSDATA));
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(LadderOf(copy)->Load(&reader));
+  EXPECT_EQ(LadderOf(copy)->GetPhase(), 0.25f);
+  EXPECT_EQ(LadderOf(copy)->GetGuideList(), database->GetRootGroup()->FindChild("T1GuideList"));
 }
 
 struct LadderEndCase {
