@@ -8,6 +8,10 @@
 //
 // Bodies are referred to by GeomRef and resolved at every use; the console commands keep the
 // player's GeomRef too, so a deleted player leaves nothing dangling behind.
+//
+// Every frame runs in a fixed order: the debug keys and displays, the push step, the control step,
+// the animations, the move, the movement's animation, the new placement. The moving half (Move,
+// PlaceOnGround, PushObjects, ProbeCollision) is the last block of zplayer.cpp.
 #pragma once
 
 #include <array>
