@@ -11,7 +11,7 @@
 //
 // Every frame runs in a fixed order: the debug keys and displays, the push step, the control step,
 // the animations, the move, the movement's animation, the new placement. The moving half (Move,
-// PlaceOnGround, PushObjects, ProbeCollision) is the last block of zplayer.cpp.
+// PlaceOnGround, PushObjects, ProbeCollision, the movers and the heavy contacts) is in zplayermove.cpp.
 #pragma once
 
 #include <array>
