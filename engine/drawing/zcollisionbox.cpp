@@ -112,6 +112,34 @@ void ZCollisionBox::SetStripBuffer(void* buffer, s32 size) {
 void ZCollisionBox::BeginGather() {
   m_gathering = 1;
   m_blockerSet = 0;
+  m_skipRef = 0;
+  m_ellipsoidSet = 0;
+}
+
+void ZCollisionBox::SetEllipsoid(const ZMat3& rotation, const ZVec3& centre, const ZVec3& radii) {
+  m_ellipsoidMat = rotation;
+  m_ellipsoidCentre = centre;
+  m_ellipsoidRadii = radii;
+  m_ellipsoidSet = 1;
+}
+
+bool ZCollisionBox::CollidePoint(ZVec3* point, const ZVec3& radii) const {
+  if (!m_ellipsoidSet) return false;
+  // The point's radii along the obstacle's own axes.
+  auto along = [&](const ZVec3& axis) {
+    return std::fabs(axis.x) * radii.x + std::fabs(axis.y) * radii.y + std::fabs(axis.z) * radii.z;
+  };
+  const ZVec3 own = {along(m_ellipsoidMat.r[2]), along(m_ellipsoidMat.r[1]), along(m_ellipsoidMat.r[0])};
+  const ZVec3 reach = m_ellipsoidRadii + own;
+  if (reach.x <= 0.0f || reach.y <= 0.0f || reach.z <= 0.0f) return false;
+  const ZVec3 local = m_ellipsoidMat.ParentToLocal(*point - m_ellipsoidCentre);
+  ZVec3 unit = Div(local, reach);
+  const float length = unit.Length();
+  if (!(length < 1.0f)) return false;
+  // A point at the very centre leaves upwards.
+  unit = length > 0.0f ? unit * (1.0f / length) : ZVec3{0.0f, 1.0f, 0.0f};
+  *point = m_ellipsoidCentre + m_ellipsoidMat.LocalToParent(Mul(unit, reach));
+  return true;
 }
 
 void ZCollisionBox::SetBox(const ZMat3& orientation, const ZVec3& centre, const ZVec3& halfExtents) {
@@ -252,6 +280,8 @@ bool ZCollisionBox::SweepEllipsoid(ZCollisionBoxGround* ground, const ZVec3& sta
   if (!m_bounds) GatherStripsWithBounds();
   ResolveUnitSphere(&e, s, localRadii, ground);
   *end = LocalToWorldPoint(e);
+  // A moving obstacle stands where the strips leave room: the swept ellipsoid keeps out of it.
+  if (CollidePoint(end, radii)) e = WorldToLocalPoint(*end);
   VelocityOfSweep(velocity, s, e, requested);
   ZEngineDataBase* database = EngineDataBase();
   m_groundRef = m_groundNode && database ? database->RefFromNode(m_groundNode) : 0;
@@ -307,7 +337,8 @@ int ZCollisionBox::CollectSphereContacts(ZSweepContact* contacts, const ZVec3& p
                                          ZCollisionBoxGround* ground) {
   int count = 0;
   ForEachStrip([&](u32 index, const ZGatheredStrip& head, const u8* vertices) {
-    if (count >= MaxContacts || StripSphereMisses(index, p, scale)) return;
+    if (count >= MaxContacts || (m_skipRef && head.node == m_skipRef) || StripSphereMisses(index, p, scale))
+      return;
     for (u32 i = 0; i + 2 < head.vertexCount && count < MaxContacts; ++i) {
       ZVec3 q0 = LoadVertex(vertices, i), q1 = LoadVertex(vertices, i + 1), q2 = LoadVertex(vertices, i + 2);
       if (AnyTwoEqual(q0, q1, q2)) continue;

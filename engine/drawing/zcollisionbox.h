@@ -101,6 +101,15 @@ class ZCollisionBox {
   const ZVec3& GetCallerVector() const { return m_callerVector; }
   // The blocker box of PushOutOfBlocker: its axes (engine convention), world centre and half sizes.
   void SetBlocker(const ZMat3& axes, const ZVec3& centre, const ZVec3& halfSizes);
+  // A geom whose strips the sweeps pass through (a ladder's guide spline); 0: none. Cleared by
+  // BeginGather.
+  void SetOwnerRef(u32 ref) { m_skipRef = ref; }
+  u32 GetOwnerRef() const { return m_skipRef; }
+  // A moving obstacle's ellipsoid (rotation, world centre, half axes along its rotation's axes): the
+  // sweeps keep the swept ellipsoid out of it too. Cleared by BeginGather.
+  void SetEllipsoid(const ZMat3& rotation, const ZVec3& centre, const ZVec3& radii);
+  void ClearEllipsoid() { m_ellipsoidSet = 0; }
+  bool HasEllipsoid() const { return m_ellipsoidSet != 0; }
 
   // Box-space transforms (in place, and from a source).
   void LocalToWorldPoint(ZVec3* p) const { *p = LocalToWorldPoint(*p); }
@@ -129,6 +138,10 @@ class ZCollisionBox {
   bool RayCast(ZCollisionBoxHit* hit, const ZVec3& start, const ZVec3& direction, bool twoSided);
   // The same in box space.
   bool RayCastLocal(ZCollisionBoxHit* hit, const ZVec3& start, const ZVec3& direction, bool twoSided);
+  // Whether an ellipsoid of the radii (world axes) at the point meets the obstacle ellipsoid: when it
+  // does, the point is moved out of it (along the line from the obstacle's centre) and the answer is
+  // true. False without an obstacle. The two are taken as one ellipsoid of the summed half axes.
+  bool CollidePoint(ZVec3* point, const ZVec3& radii) const;
   // Whether any strip triangle meets the oriented box (world centre, half sizes along its own axes).
   bool HitsOrientedBox(const ZMat3& orientation, const ZVec3& centre, const ZVec3& halfExtents);
   // Pushes a world point inside the blocker (grown by the extra half sizes) out along its x or z
@@ -194,4 +207,9 @@ class ZCollisionBox {
   ZVec3 m_blockerHalf{};
   u8 m_blockerSet = 0;
   u8 m_gathering = 0;
+  u32 m_skipRef = 0;
+  ZMat3 m_ellipsoidMat{};
+  ZVec3 m_ellipsoidCentre{};
+  ZVec3 m_ellipsoidRadii{};
+  u8 m_ellipsoidSet = 0;
 };

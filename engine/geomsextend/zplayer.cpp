@@ -29,6 +29,10 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/geomsextend/zmovementclimbladder.h"
+#include "engine/geomsextend/zmovementclimbon.h"
+#include "engine/geomsextend/zmovementrootmotion.h"
+#include "engine/geomsextend/zmovementstand.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -482,6 +486,11 @@ bool ZPlayer::Load(ZLoadGame* reader) {
 
 void* ZPlayer::OnMessage(u32 message, uword data) {
   if (!m_ready) return nullptr;
+  // The mover's record is answered here and goes no further.
+  if (message == EngineMessageId("MSG_MOVEMODIFY")) {
+    HandleMoveModify(data);
+    return nullptr;
+  }
   if (message == m_msgDropItem || message == m_msgUseItem || message == m_msgPickupItem ||
       message == m_msgReloadWeapon || message == m_msgPushButton) {
     DragStart(nullptr);
@@ -757,11 +766,11 @@ void ZPlayer::SetNoSneakAnims(bool on) {
 
 ZMovement* ZPlayer::NewMovement(s32 type) { return new (std::nothrow) ZMovement(this, type); }
 
-ZMovement* ZPlayer::CreateMovementRun() { return NewMovement(ZMovement::TypeRun); }
-ZMovement* ZPlayer::CreateMovementStand() { return NewMovement(ZMovement::TypeStand); }
-ZMovement* ZPlayer::CreateMovementClimbLadder() { return NewMovement(ZMovement::TypeClimbLadder); }
-ZMovement* ZPlayer::CreateMovementClimbOn() { return NewMovement(ZMovement::TypeClimbOn); }
-ZMovement* ZPlayer::CreateMovementRootMotion() { return NewMovement(ZMovement::TypeRootMotion); }
+ZMovement* ZPlayer::CreateMovementRun() { return new (std::nothrow) ZMovementRun(this); }
+ZMovement* ZPlayer::CreateMovementStand() { return new (std::nothrow) ZMovementStand(this); }
+ZMovement* ZPlayer::CreateMovementClimbLadder() { return new (std::nothrow) ZMovementClimbLadder(this); }
+ZMovement* ZPlayer::CreateMovementClimbOn() { return new (std::nothrow) ZMovementClimbOn(this); }
+ZMovement* ZPlayer::CreateMovementRootMotion() { return new (std::nothrow) ZMovementRootMotion(this); }
 
 void ZPlayer::AddMovement(ZMovement* movement) {
   std::unique_ptr<ZMovement> owned(movement);
@@ -810,34 +819,4 @@ void ZPlayer::FindHandAnims() {
 void ZPlayer::OnAnimEnded(const char* name, u32 flags) {
   ZLNKWHANDS::OnAnimEnded(name, flags);
   if ((flags & 0x1000) && m_currentMovement) m_currentMovement->OnAnimEnded();
-}
-
-// The moving half -------------------------------------------------------------------------------------
-// Moving with collision, riding on moving ground and pushing other characters live apart from the
-// rest of the player. Until they do, the player goes where it is placed and pushes nothing.
-
-bool ZPlayer::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos) {
-  *newMat = mat;
-  *newPos = pos;
-  return true;
-}
-
-void ZPlayer::PlaceOnGround(const ZMat3& mat, const ZVec3& pos) { SetPlacement(mat, pos); }
-
-void ZPlayer::PushObjects() {}
-
-void ZPlayer::ProbeCollision(ZCollisionBox* box, ZBaseGeom* node, const ZVec3& start, const ZVec3* end,
-                             const ZVec3* radii) {
-  const ZVec3 h = end ? (*end - start) * 0.5f : ZVec3{};
-  const ZVec3& r = radii ? *radii : m_radii;
-  ZVec3 half{std::fabs(h.x) + r.x + ProbeMarginXZ, std::fabs(h.y) + r.y + ProbeMarginY,
-             std::fabs(h.z) + r.z + ProbeMarginXZ};
-  ZMat3 orientation;
-  orientation.SetIdentity();
-  if (node) {
-    ZVec3 unused{};
-    node->GetWorldMatPos(&orientation, &unused);
-    half = orientation.LocalToParent(half);
-  }
-  box->SetBox(orientation, start + h, half);
 }

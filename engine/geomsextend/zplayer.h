@@ -11,13 +11,14 @@
 //
 // Every frame runs in a fixed order: the debug keys and displays, the push step, the control step,
 // the animations, the move, the movement's animation, the new placement. The moving half (Move,
-// PlaceOnGround, PushObjects, ProbeCollision) is the last block of zplayer.cpp.
+// PlaceOnGround, PushObjects, ProbeCollision, the movers and the heavy contacts) is in zplayermove.cpp.
 #pragma once
 
 #include <array>
 #include <deque>
 #include <memory>
 
+#include "engine/drawing/zcollisionbox.h"
 #include "engine/geomsextend/zlnkwhands.h"
 #include "engine/geomsextend/zmovement.h"
 
@@ -36,6 +37,9 @@ struct ZPlayerItemInfo {
 };
 
 // The hit zone and whether the hit came from the front, as GetHitZone fills them.
+struct ZActorRecord;
+struct ZMoveModify;
+
 struct ZPlayerHitZone {
   u8 zone = 0;
   u8 front = 0;
@@ -185,8 +189,6 @@ class ZPlayer : public ZLNKWHANDS {
                                  const ZVec3& newPos);
   // The upper-body animation at the phase (0 unless walking or running).
   virtual void PlayUpperBodyAnim(float phase);
-  // Called when a moving object pushed the player; nothing here.
-  virtual void OnPushedByMover(const void* record) { (void)record; }
   // Places the parent with the reference point at the position (the reverse of GetPlacement).
   virtual void SetPlacement(const ZMat3& mat, const ZVec3& pos);
   virtual void UpdateHook() {}
@@ -198,6 +200,82 @@ class ZPlayer : public ZLNKWHANDS {
   virtual void ControlHook(uword a, uword b, uword c, uword d) = 0;
   virtual bool IsControlEnabled() { return m_controlEnabled != 0; }
 
+  // Moving (zplayermove.cpp) ------------------------------------------------------------------------
+  // The player moves in sub-steps of 2 / the system's frame-rate value against the collision gathered
+  // around it, rides the moving ground it stands on, is pushed by movers (MSG_MOVEMODIFY) or stops
+  // them, and pushes the characters of the game data's target list.
+  static constexpr int MaxHeavyContacts = 4;
+  // Characters this heavy or heavier are not pushed; the player keeps clear of them instead.
+  static constexpr float HeavyMass = 10000.0f;
+  static constexpr u32 CarTypeId = 0x100bbf;
+  static constexpr u32 ActorTypeId = 0x2007d0;
+  static constexpr u32 GroupTypeId = 0x100001;
+
+  // One frame of movement: chooses the movement, moves it through the frame's sub-steps against the
+  // collision and takes up the ground it ended on. Answers the movement's PostMove (false without a
+  // movement).
+  virtual bool Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos);
+  // Sets the box around the segment from start to end (a point without an end), grown by the radii
+  // (the player's without) and a margin; turned by the node's world rotation when one is given.
+  virtual void ProbeCollision(ZCollisionBox* box, ZBaseGeom* node, const ZVec3& start, const ZVec3* end,
+                              const ZVec3* radii);
+  // Sweeps the player from 50 above the placement to 10 below it onto the ground, places it there and
+  // updates the IK. In a cut sequence the placement is used as given.
+  virtual void PlaceOnGround(const ZMat3& mat, const ZVec3& pos);
+  // The nearest living actor's "ground" child in the box at the offset (player space) of the
+  // reference point; 0 when there is none.
+  virtual u32 CollideWithGround(const ZVec3& offset, const ZVec3& halfExtents);
+  // Pushes the touched characters of the target list out of the player's way and notes the heavy
+  // ones; every listed character gets its placement for this frame.
+  virtual void PushObjects();
+  // Keeps the move (velocity x time step from the position) out of the circles (radius + 20) of the
+  // heavy characters ahead; the vertical part is kept. A time step of 0 leaves the velocity.
+  virtual void ClampToHeavyObjects(const ZVec3& pos, ZVec3* velocity, float timeStep);
+  // A mover pushed the player; nothing here (the game's hero takes damage from fast pushes).
+  virtual void OnPushedByMover(ZMoveModify* record) { (void)record; }
+  // The mover asks how far it may go (strength 1 or less): answered in the record.
+  void MoveModifyCarry(ZMoveModify* record);
+  // MSG_MOVEMODIFY: pushed by the mover, or stopping it.
+  void HandleMoveModify(uword data);
+
+  // The contact record of the player's sweeps.
+  ZCollisionBoxGround* GetContactRecord() { return &m_contact; }
+  void SetSecondVerticalRadius(float radius) { m_secondVerticalRadius = radius; }
+  float GetSecondVerticalRadius() const { return m_secondVerticalRadius; }
+  bool IsMoverPending() const { return m_moverPending != 0; }
+  // The frame time (seconds) until which pushes arrive in time for the player's move.
+  void SetMoverUpdateTime(float seconds) { m_moverUpdateTime = seconds; }
+  int GetHeavyContactCount() const { return m_heavyCount; }
+  const ZMat3& GetGroundPlacementMat() const { return m_groundMat; }
+  const ZVec3& GetGroundPlacementPos() const { return m_groundPos; }
+
+ private:
+  ZMovement* SelectMovement(const ZMat3& mat, const ZVec3& pos);
+  bool RootIsFree();
+  // Carries the placement along with the moving ground since it was recorded.
+  void RideGround(ZMat3* mat, ZVec3* pos);
+  bool MoveThroughSteps(ZMovement* movement, ZCollisionBox* box, ZMat3* mat, ZVec3* pos, ZMat3* newMat,
+                        ZVec3* newPos);
+  void TakeGroundAfterMove(ZCollisionBox* box);
+  void PushedByMover(ZMoveModify* record);
+  void StoreMoverMotion(const ZMoveModify& record);
+  // Pushes the character of the entry, or notes it as heavy; answers whether it was touched.
+  void PushEntry(ZActorRecord* entry, const ZVec3& reach, float low, float high);
+  ZVec3 PushedPosition(ZActorRecord* entry, ZGEOM* geom);
+
+  ZCollisionBoxGround m_contact;
+  float m_secondVerticalRadius = 100.0f;
+  ZActorRecord* m_heavy[MaxHeavyContacts] = {};
+  int m_heavyCount = 0;
+  ZMat3 m_moverStartMat{};
+  ZVec3 m_moverStartPos{};
+  ZMat3 m_moverEndMat{};
+  ZVec3 m_moverEndPos{};
+  ZVec3 m_moverRadii{};
+  u8 m_moverPending = 0;
+  float m_moverUpdateTime = 0.0f;
+
+ public:
   // Movements ---------------------------------------------------------------------------------------
   // The index of the current movement (0 without one).
   virtual s32 GetMovementIndex();
@@ -243,7 +321,11 @@ class ZPlayer : public ZLNKWHANDS {
   void SetReady(bool ready) { m_ready = ready ? 1 : 0; }
   u32 GetHeldBody() const { return m_heldBody; }
   float GetMass() const { return m_mass; }
-  void SetMass(float mass) { m_mass = mass; }
+  // Stores the mass and pushes at once (the game gives its hero a small one so it can push characters).
+  void SetMass(float mass) {
+    m_mass = mass;
+    PushObjects();
+  }
   // Copied into the collision box by the movements' ellipsoid sweep.
   const ZVec3& GetSweepBias() const { return m_sweepBias; }
   const ZVec3& GetCollisionRadii() const { return m_radii; }
@@ -264,18 +346,6 @@ class ZPlayer : public ZLNKWHANDS {
   bool IsShowingCollision() const { return m_showCollision != 0; }
   // The console command "GiveAll": the player's inventory routine gives it every item.
   void GiveAllItems();
-
-  // The moving half -------------------------------------------------------------------------------
-  // One frame's move from the placement (reference point) to the new one; the movement's answer.
-  virtual bool Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos);
-  // Places the reference point on the ground below it.
-  virtual void PlaceOnGround(const ZMat3& mat, const ZVec3& pos);
-  // Pushes the characters in the player's way apart.
-  virtual void PushObjects();
-  // Sets the box around the segment from start to end (none: the point), with the radii (none: the
-  // player's) and a margin, turned with the node when one is given.
-  virtual void ProbeCollision(ZCollisionBox* box, ZBaseGeom* node, const ZVec3& start, const ZVec3* end,
-                              const ZVec3* radii);
 
  private:
   // The debug keys and displays, run first in every full update.

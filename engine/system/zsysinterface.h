@@ -353,6 +353,9 @@ class ZSysInterface {
   s32 GetGameTicks() const { return m_gameTicks; }
   double GetGameTime() const { return m_gameTime; }
   float GetFrameDuration() const { return m_frameDuration; }
+  // The frame-rate value the players cut their frames by (a step is 2 / this many seconds).
+  float GetFrameRateReference() const { return m_frameRateReference; }
+  void SetFrameRateReference(float rate) { m_frameRateReference = rate; }
   double GetSmoothedDuration() const { return m_smoothedDuration; }
   float GetCyclesPerSecond() const { return m_cyclesPerSecond; }
   float GetTimeMultiplier() const { return m_timeMultiplier; }

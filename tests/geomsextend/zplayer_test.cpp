@@ -663,9 +663,11 @@ TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
   writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
   ASSERT_TRUE(player->Save(&writer));
   const std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  // The record ends with one phase per movement, type 1 first.
-  const u8* last = bytes.data() + bytes.size() - 4;
-  EXPECT_EQ((std::vector<u8>(last, last + 4)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F})) << "0.625f";
+  // The record ends with one phase per movement, type 1 first; the ladder's (type 5) is followed by
+  // the GeomRef of its guide list, none here.
+  const u8* last = bytes.data() + bytes.size() - 8;
+  EXPECT_EQ((std::vector<u8>(last, last + 8)), (std::vector<u8>{0x00, 0x00, 0x20, 0x3F, 0, 0, 0, 0}))
+      << "0.625f";
 
   NotingPlayer* copy = MakePlayer("Copy");
   ZLoadGame reader;
@@ -680,6 +682,7 @@ TEST_F(PlayerTest, MovementPhasesAreSavedAndTheLoadedPlayerStands) {
 }
 
 TEST_F(PlayerTest, TheBaseMovementKeepsThePlayerWhereItIs) {
+  system->SetFrameDuration(0.0f);
   ZMovement movement(player, 7);
   ZMat3 mat;
   mat.SetIdentity();
@@ -692,15 +695,16 @@ TEST_F(PlayerTest, TheBaseMovementKeepsThePlayerWhereItIs) {
   ZMat3 newMat;
   ZVec3 newPos{9, 9, 9};
   ZVec3 velocity{4, 5, 6};
-  EXPECT_TRUE(movement.Move(mat, pos, &newMat, &newPos, &velocity));
-  EXPECT_TRUE(Near(newPos, pos));
+  EXPECT_FALSE(movement.Move(mat, pos, &newMat, &newPos, &velocity)) << "no collision box to sweep";
+  EXPECT_TRUE(Near(newPos, pos)) << "a step of no time";
+  EXPECT_TRUE(Near(velocity, {0, 5, 0})) << "only the vertical velocity carries over";
   EXPECT_TRUE(Near(newMat.YAxis(), mat.YAxis()));
 
   ZVec3 chosen{1, 1, 1};
-  float turn = 1.0f;
+  ZVec3 turn{1, 1, 1};
   movement.ChooseMotion(mat, pos, &chosen, &turn);
   EXPECT_TRUE(Near(chosen, {}));
-  EXPECT_EQ(turn, 0.0f);
+  EXPECT_TRUE(Near(turn, {}));
 
   movement.SetPhase(0.25f);
   TestAnim anim{{0, 0, 0}, 0, 10, 25};
