@@ -46,7 +46,9 @@ constexpr float HubHeroMass = 0.01f;
 
 bool Matches(const char* text, const char* pattern) { return WildcardCompare(text, pattern) == 0; }
 
-void SetName(ZLWLevelIdentity* id, const char* name) { std::snprintf(id->levelName, sizeof id->levelName, "%s", name); }
+void SetName(ZLWLevelIdentity* id, const char* name) {
+  std::snprintf(id->levelName, sizeof id->levelName, "%s", name);
+}
 
 // The "C0" level code at the first place it starts; false when there is none.
 bool FindLevelCode(const char* s, ZLWLevelIdentity* id) {
@@ -142,11 +144,13 @@ ZLWLevelController::ZLWLevelController() {
 ZLWLevelController::~ZLWLevelController() {
   UnregisterConsoleCommands();
   ReleaseDemoActionMap();
-  if (ZLWGameData* data = ZLWGameData::Get(); data && data->levelController == this) data->levelController = nullptr;
+  if (ZLWGameData* data = ZLWGameData::Get(); data && data->levelController == this)
+    data->levelController = nullptr;
 }
 
 void ZLWLevelController::RegisterConsoleCommands() {
-  m_showSquadsCommand = new CConsoleCommandFloat(ShowSquadsName, "When set squads of enemies are shown.", &m_showSquads);
+  m_showSquadsCommand =
+      new CConsoleCommandFloat(ShowSquadsName, "When set squads of enemies are shown.", &m_showSquads);
   m_dumpAICommand = new CConsoleCommandFloat(DumpAIName, "Dumps ai for actor.", &m_dumpAI);
   if (SysInterface) {
     SysInterface->RegisterConsoleCommand(m_showSquadsCommand);
@@ -192,7 +196,8 @@ void ZLWLevelController::PrepareSaveDevice() {
 
 void ZLWLevelController::PublishSelf() {
   if (ZEngineDataBase* database = EngineDataBase())
-    database->GetSceneCom()->SetLongTyped(PublishedName, s32(ZGEOM::RefOf(GetAttachedGeom())), COMTYPE_GEOMREF);
+    database->GetSceneCom()->SetLongTyped(PublishedName, s32(ZGEOM::RefOf(GetAttachedGeom())),
+                                          COMTYPE_GEOMREF);
 }
 
 void ZLWLevelController::SetViewValue() {
@@ -220,7 +225,7 @@ void ZLWLevelController::CharismaStartValues(char zoneDigit, s32* experience, s3
     s32 experience;
     s32 level;
   };
-  static constexpr Start Table[] = {{'1', 75, 0}, {'2', 25, 1}, {'3', 0, 3}, {'4', 0, 4}, {'5', 0, 6},
+  static constexpr Start Table[] = {{'1', 75, 0}, {'2', 25, 1}, {'3', 0, 3},  {'4', 0, 4}, {'5', 0, 6},
                                     {'6', 0, 7},  {'7', 0, 7},  {'8', 0, 12}, {'9', 0, 8}};
   *experience = 0;
   *level = 0;
@@ -407,7 +412,8 @@ ZGEOM* ZLWLevelController::FindNamed(const char* name) {
   ZEngineDataBase* database = EngineDataBase();
   if (!database) return nullptr;
   s32 ref = 0;
-  if (database->GetSceneCom()->GetLongValue(name, &ref) && ZGEOM::GeomOf(u32(ref))) return ZGEOM::GeomOf(u32(ref));
+  if (database->GetSceneCom()->GetLongValue(name, &ref) && ZGEOM::GeomOf(u32(ref)))
+    return ZGEOM::GeomOf(u32(ref));
   ZGROUP* root = database->GetRootGroup();
   if (!root) return nullptr;
   for (ZBaseGeom* node = root->GetNode(); (root->GetNextChild(&node), node);) {
@@ -450,7 +456,9 @@ bool ZLWLevelController::SaveState(ZSaveGame* writer) {
   writer->WriteBytes(m_levelName, sizeof m_levelName);
   writer->Write(m_firstUpdatePending);
   writer->Write(ZGEOM::GeomOf(m_currentSewerEntrance));
-  writer->Write(stats->GetObjectiveCount(1))->Write(stats->GetObjectiveCount(0))->Write(stats->GetObjectiveCount(2));
+  writer->Write(stats->GetObjectiveCount(1))
+      ->Write(stats->GetObjectiveCount(0))
+      ->Write(stats->GetObjectiveCount(2));
   u8 record[CPlayerProfile::RecordSize];
   m_profile.SaveProfileToBuffer(record, false);
   writer->WriteBytes(record, sizeof record);

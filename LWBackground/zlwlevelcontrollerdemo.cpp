@@ -7,8 +7,8 @@
 #include "LWBackground/zlwcheats.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwlevelcontroller.h"
-#include "engine/drawing/zrenderbasedll.h"
 #include "engine/drawing/zragdollpool.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
@@ -47,9 +47,9 @@ void ZLWLevelController::StartMenu() {
     m_demoAction = m_demoActionMap ? m_demoActionMap->FindAction(ToggleDemoName) : nullptr;
   }
   if (DemoValue("DemoMode")) m_demoMode = 1;
-  const char* window = m_demoMode ? "DemoStart"
+  const char* window = m_demoMode                                             ? "DemoStart"
                        : ZEngineDataBase::GetStartupParam() == StartupCredits ? "CreditsMenu"
-                                                                               : "rGameMenu";
+                                                                              : "rGameMenu";
   OpenWindow(window);
 }
 

@@ -86,7 +86,8 @@ void ZLWLevelController::OnZoneCompleted() {
     CZoneMissionList list{};
     missions->GetZoneMissionList(&list, m_levelName);
     int openTargets = 0;
-    for (int i = 0; i < list.count; i++) openTargets += list.kinds[i] == MISSIONKIND_TARGET && list.values[i] == 0;
+    for (int i = 0; i < list.count; i++)
+      openTargets += list.kinds[i] == MISSIONKIND_TARGET && list.values[i] == 0;
     ZLWGameData* data = ZLWGameData::Get();
     ZGameOSD* hud = data ? data->GetGameOSD(0) : nullptr;
     if (!hud) return;
@@ -120,9 +121,10 @@ void ZLWLevelController::SetStartZone(const char* levelName) {
 void ZLWLevelController::SetNextLevel(const char* name) {
   if (!name) name = "";
   if (std::strlen(name) >= sizeof m_nextLevelName) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: ZLWLevelController::SetNextLevel: the level name '%.40s' is longer "
-                                    "than %d characters",
-                                    name, int(sizeof m_nextLevelName) - 1);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: ZLWLevelController::SetNextLevel: the level name '%.40s' is longer "
+        "than %d characters",
+        name, int(sizeof m_nextLevelName) - 1);
     return;
   }
   std::snprintf(m_nextLevelName, sizeof m_nextLevelName, "%s", name);
@@ -172,7 +174,7 @@ void ZLWLevelController::QuitLevel() {
   ZEngineDataBase* database = EngineDataBase();
   if (!database) return;
   if (IsDemoEndScreen()) {
-    for (s32 i = database->GetSceneStackDepth(); i > 0; i--) database->PopSceneRequest();
+    database->ClearSceneRequests();
     return;
   }
   if (SysInterface) SysInterface->SetLoadBarRect(0.0f, 0.0f, 0.0f, 0.0f);
