@@ -1,5 +1,7 @@
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 
+#include <cctype>
+
 #include "LWBackground/zlwcheats.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -15,13 +17,14 @@ void MessageRecorder::OnInit() {}
 
 int MessageRecorder::OnMessage(u16 message, uword data) {
   const s32* record = ZMsgRecord<s32>::From(data);
-  received.push_back(MessageText(EngineDataBase()->GetMessageName(message),
-                                                  record ? long(*record) : long(data)));
+  received.push_back(
+      MessageText(EngineDataBase()->GetMessageName(message), record ? long(*record) : long(data)));
   return 0;
 }
 
 void SewerRecorder::OnInit() {
-  if (ZLWGameData* data = ZLWGameData::Get()) data->openSewers.Append({this, ZGEOM::RefOf(GetAttachedGeom()), 0});
+  if (ZLWGameData* data = ZLWGameData::Get())
+    data->openSewers.Append({this, ZGEOM::RefOf(GetAttachedGeom()), 0});
 }
 
 SewerRecorder::~SewerRecorder() { ZGameData::ForgetInGameData(this); }
@@ -62,15 +65,16 @@ ZLWLevelController* LevelControllerTest::Controller(const char* sceneName) {
 ZLWLevelController* LevelControllerTest::Start(const char* sceneName) {
   ZLWLevelController* controller = Controller(sceneName);
   if (!controller) return nullptr;
-  controller->OnInit();
-  controller->OnStart();
+  controller->CallTimed(EVENT_INIT, 0, 0);
+  controller->CallTimed(EVENT_START, 0, 0);
   return controller;
 }
 
 MessageRecorder* LevelControllerTest::Recorder(const char* name, bool sewer, const ZVec3& position) {
   ZGEOM* geom = MakeAt(name, "ZGEOM", position, root);
-  auto* recorder = dynamic_cast<MessageRecorder*>(geom->CreateEvent(sewer ? "SewerRecorder" : "MessageRecorder", 0));
-  if (recorder) recorder->OnInit();
+  auto* recorder =
+      dynamic_cast<MessageRecorder*>(geom->CreateEvent(sewer ? "SewerRecorder" : "MessageRecorder", 0));
+  if (recorder) recorder->CallTimed(EVENT_INIT, 0, 0);
   return recorder;
 }
 
@@ -86,5 +90,8 @@ void LevelControllerTest::Publish(ZGEOM* geom) {
 }
 
 std::string MessageText(const char* name, long data) {
-  return std::string(name ? name : "?") + " " + std::to_string(data);
+  // Message names are one message whatever their case.
+  std::string text = name ? name : "?";
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text + " " + std::to_string(data);
 }

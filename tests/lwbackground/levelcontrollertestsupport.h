@@ -19,9 +19,7 @@ std::string MessageText(const char* name, long data);
 
 class RecordingDisplay : public ZOnScreenDisplay {
  public:
-  void SetStats(const u32 (&values)[StatCount]) override {
-    stats.assign(values, values + StatCount);
-  }
+  void SetStats(const u32 (&values)[StatCount]) override { stats.assign(values, values + StatCount); }
   std::vector<u32> stats;
 };
 

@@ -71,9 +71,11 @@ TEST_P(CharismaStartTest, ZoneDigitGivesTheStartValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Digits, CharismaStartTest,
-                         ::testing::Values(CharismaCase{'1', 75, 0}, CharismaCase{'2', 25, 1}, CharismaCase{'5', 0, 6},
-                                           CharismaCase{'6', 0, 7}, CharismaCase{'7', 0, 7}, CharismaCase{'8', 0, 12},
-                                           CharismaCase{'9', 0, 8}, CharismaCase{'0', 0, 0}, CharismaCase{0, 0, 0}));
+                         ::testing::Values(CharismaCase{'1', 75, 0}, CharismaCase{'2', 25, 1},
+                                           CharismaCase{'5', 0, 6}, CharismaCase{'6', 0, 7},
+                                           CharismaCase{'7', 0, 7}, CharismaCase{'8', 0, 12},
+                                           CharismaCase{'9', 0, 8}, CharismaCase{'0', 0, 0},
+                                           CharismaCase{0, 0, 0}));
 
 TEST_F(LevelControllerTest, MultiplayerSceneSetsTheMultiplayerModeAndAnotherClearsIt) {
   ZLWLevelController* controller = Controller("xxLW_MP_KOTH_03");

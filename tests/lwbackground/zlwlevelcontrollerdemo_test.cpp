@@ -69,7 +69,8 @@ TEST_F(DemoMenuTest, TheMenuListensForTheKeySequence) {
   auto* sequence = dynamic_cast<ZInputActionSequence*>(map->FindAction("ToggleDemo"));
   ASSERT_NE(sequence, nullptr);
   std::vector<std::string> steps;
-  for (const ZInputActionSequence::Step& step : sequence->GetSteps()) steps.push_back(actions->NodeNameFromIndex(step.node));
+  for (const ZInputActionSequence::Step& step : sequence->GetSteps())
+    steps.push_back(actions->NodeNameFromIndex(step.node));
   EXPECT_EQ(steps, (std::vector<std::string>{"K_J", "K_A", "K_B", "K_U"}));
 }
 
@@ -85,7 +86,8 @@ TEST_F(DemoMenuTest, TogglingTwiceRestoresTheModeAndEndsTheDemoLevels) {
   EXPECT_FALSE(controller->IsDemoMode());
   EXPECT_EQ(CProfileStore::GetLong("DemoMode"), 0);
   EXPECT_EQ(gameMenu->received, OpenedWindow);
-  for (const char* name : {"DEMO2A", "DEMO7A", "DEMO9A"}) EXPECT_EQ(CProfileStore::GetLong(name, -1), 0) << name;
+  for (const char* name : {"DEMO2A", "DEMO7A", "DEMO9A"})
+    EXPECT_EQ(CProfileStore::GetLong(name, -1), 0) << name;
 }
 
 TEST_F(DemoMenuTest, DemoThreeNeverTogglesAndHidesTheDemo7AButton) {
@@ -155,9 +157,10 @@ TEST_F(LevelControllerTest, OtherLevelsHideTheDemoButton) {
 TEST_F(LevelControllerTest, TheC08EGateOpensAtTheSecondInitialisationOnly) {
   MessageRecorder* gate = Recorder("8E_GATE");
   ZLWLevelController* controller = Controller("xxC08E");
-  controller->OnInit();
-  for (const char* zone : {"C08A_Completed", "C08B_Completed", "C08C_Completed"}) controller->SetMissionVar(zone, 1);
-  controller->OnStart();
+  controller->CallTimed(EVENT_INIT, 0, 0);
+  for (const char* zone : {"C08A_Completed", "C08B_Completed", "C08C_Completed"})
+    controller->SetMissionVar(zone, 1);
+  controller->CallTimed(EVENT_START, 0, 0);
   EXPECT_TRUE(gate->received.empty()) << "C08D is not completed";
   controller->SetMissionVar("C08D_Completed", 1);
   controller->OnZoneCompleted();
@@ -167,10 +170,10 @@ TEST_F(LevelControllerTest, TheC08EGateOpensAtTheSecondInitialisationOnly) {
 
   gate = Recorder("8E_GATE");
   controller = Controller("xxC08E");
-  controller->OnInit();
+  controller->CallTimed(EVENT_INIT, 0, 0);
   for (const char* zone : {"C08A_Completed", "C08B_Completed", "C08C_Completed", "C08D_Completed"})
     controller->SetMissionVar(zone, 1);
-  controller->OnStart();
+  controller->CallTimed(EVENT_START, 0, 0);
   EXPECT_EQ(gate->received, std::vector<std::string>{"ACTIVATE 0"});
 }
 

@@ -109,11 +109,11 @@ TEST_F(LevelControllerTest, AnUnfinishedZoneNotesWhetherEveryPrisonerIsFree) {
 
 TEST_F(LevelControllerTest, PendingAwardsOfThePreviousLevelArriveAtTheNextStart) {
   ZLWLevelController* controller = Controller("xxC03C");
-  controller->OnInit();
+  controller->CallTimed(EVENT_INIT, 0, 0);
   CPlayerStats* stats = controller->GetProfile()->GetStats();
   stats->SetLevelBits(0x5);
   stats->SetAllPrisonersFreed(true);
-  controller->OnStart();
+  controller->CallTimed(EVENT_START, 0, 0);
   EXPECT_EQ(hud.awards, (std::vector<s32>{0, 0, 1}));
   EXPECT_EQ(controller->GetMissionVar("C03C_PrisonersFreed"), 1);
   EXPECT_EQ(stats->GetObjectiveMask(1, 2), 0x5u);
@@ -144,13 +144,17 @@ TEST_P(ScenePathTest, NextLevelGivesTheLoaderPath) {
   EXPECT_STREQ(path, GetParam().path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ScenePathTest,
-    ::testing::Values(PathCase{"KH03", "Multiplayer\\Koth_03\\Loader"}, PathCase{"KH02", "Multiplayer\\Koth_02\\Loader"},
-                      PathCase{"KH04", "MultiPlayer\\Demo_01\\Loader"}, PathCase{"C04R", "Singleplayer\\C04RB\\Loader"},
-                      PathCase{"C03A", "Singleplayer\\C03A\\Loader"}, PathCase{"MENU", "StartLoader"},
-                      PathCase{"MC02", "Cutscenes\\MovieCuts\\LW_MC02\\Loader"}, PathCase{"", "Singleplayer\\\\Loader"},
-                      PathCase{"K", "Multiplayer\\Koth_\\Loader"}, PathCase{"C02/A", "Singleplayer\\C02\\A\\Loader"}));
+INSTANTIATE_TEST_SUITE_P(Names, ScenePathTest,
+                         ::testing::Values(PathCase{"KH03", "Multiplayer\\Koth_03\\Loader"},
+                                           PathCase{"KH02", "Multiplayer\\Koth_02\\Loader"},
+                                           PathCase{"KH04", "MultiPlayer\\Demo_01\\Loader"},
+                                           PathCase{"C04R", "Singleplayer\\C04RB\\Loader"},
+                                           PathCase{"C03A", "Singleplayer\\C03A\\Loader"},
+                                           PathCase{"MENU", "StartLoader"},
+                                           PathCase{"MC02", "Cutscenes\\MovieCuts\\LW_MC02\\Loader"},
+                                           PathCase{"", "Singleplayer\\\\Loader"},
+                                           PathCase{"K", "Multiplayer\\Koth_\\Loader"},
+                                           PathCase{"C02/A", "Singleplayer\\C02\\A\\Loader"}));
 
 TEST_F(LevelControllerTest, StartNextLevelPopsTheSceneAndRequestsTheLoaderWithoutABar) {
   database->PushSceneRequest("Levels\\Current");
@@ -218,11 +222,11 @@ class SewerTest : public LevelControllerTest {
   // A level whose profile remembers the state for its zone.
   ZLWLevelController* StartWithState(s32 state, const ZVec3& position = {}) {
     ZLWLevelController* controller = Controller("xxC02A");
-    controller->OnInit();
+    controller->CallTimed(EVENT_INIT, 0, 0);
     ZMat3 orientation;
     orientation.SetIdentity();
     controller->GetProfile()->GetSewers()->SetEntrance("C02A", state, position, orientation);
-    controller->OnStart();
+    controller->CallTimed(EVENT_START, 0, 0);
     return controller;
   }
   static const std::vector<std::string> Opened;
@@ -283,8 +287,8 @@ TEST_F(SewerTest, SaveHeroPosMatRecordsTheEntranceNumberAndThePlacement) {
   controller->GetProfile()->GetSewers()->GetEntrance("C02A", &state, &position, &orientation);
   EXPECT_EQ(state, 3);
   EXPECT_EQ(position.x, 120.0f);
-  controller->GetAttachedGeom()->ReceiveMessage(database->RegisterMessageName("Msg_SaveHeroPosMat", 0, ZSRC), 0,
-                                                nullptr);
+  controller->GetAttachedGeom()->ReceiveMessage(database->RegisterMessageName("Msg_SaveHeroPosMat", 0, ZSRC),
+                                                0, nullptr);
   controller->GetProfile()->GetSewers()->GetEntrance("C02A", &state, &position, &orientation);
   EXPECT_EQ(state, -2);
 }
