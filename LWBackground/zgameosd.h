@@ -18,6 +18,8 @@ class ZGameOSD {
  public:
   virtual ~ZGameOSD();
 
+  // The player's drawing object; null while it has none.
+  virtual ZOnScreenDisplay* GetDisplay() { return nullptr; }
   // Binds the HUD to the player whose hero this is.
   virtual void SetupForPlayer(ZGEOM* hero) { (void)hero; }
   virtual void SetDisplayMode(u32 mode) { (void)mode; }
@@ -77,6 +79,4 @@ class ZGameOSD {
   // What the level controller asks of the HUD.
   // Shows hint number n (once: only the first time the profile sees it).
   virtual void ShowHint(s32 number, u8 once) { (void)number, (void)once; }
-  // The player's display object; null while none is bound.
-  virtual ZOnScreenDisplay* GetOnScreenDisplay() { return nullptr; }
 };

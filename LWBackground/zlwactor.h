@@ -1,13 +1,289 @@
-// The game's AI character. It stands here in its least form, on the engine's actor: what the
-// squads ask of a member (its position, whether it sees a target) and nothing more yet.
+// The game's computer-controlled character: enemies, friendly soldiers and recruits, civilians and
+// prisoners. On the engine's actor it adds hit points, a goal stack its script drives, a team
+// record that tells friend from foe (hung in the linked object's team-record pointer), seers in the
+// level's visibility checker, membership of an enemy squad, squad icons on the players' displays,
+// and its part of a saved game.
+//
+// The actor owns its team record, its three console variables and its target-manager marker. The
+// player it reports to, its squad and every other character are kept as GeomRefs or indexes and
+// resolved at use, so a character deleted meanwhile is never reached. Records it sends by address
+// ("Msg_NewGoal", the seer pair) are sent inside a ZMsgRecord scope; records it receives are read
+// only through ZMsgRecord<T>::From, and a message whose data names none is ignored.
+//
+// Files: zlwactor.cpp (class, properties, lifecycle, update, messages, saved games), statequeue.cpp
+// (the goal stack itself) with the goal operations in zlwactorgoals.cpp, zlwactorteam.cpp (seers,
+// visibility, target manager, marked target, squad status and squads).
 #pragma once
 
+#include <memory>
+
+#include "LWBackground/statequeue.h"
 #include "engine/geomsextend/zactor.h"
+
+class CConsoleCommand;
+class CCheckVisible;
+class TeamMember;
+class ZEventBase;
+class ZGameOSD;
+class ZLIST;
+class ZLWSquad;
+class ZOnScreenDisplay;
+struct ZAnimRecord;
 
 class ZLWActor : public ZActor {
  public:
-  ZLWActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZActor(info, name, node) {}
+  static constexpr u32 TypeId = 0x2007F9;
+  static constexpr u32 HeroTypeId = 0x2003E8;
+  static constexpr s16 DefaultHitPoints = 100;
+  static constexpr s16 DefaultCloseCombatDamage = 35;
+  static constexpr int DieAnimCount = 5;
+  static constexpr s32 SquadStatusCount = 6;
+  // Flag word bits.
+  static constexpr s32 FlagCloseCombatStance = 0x01;
+  static constexpr s32 FlagCloseCombatAttacking = 0x02;
+  static constexpr s32 FlagCloseCombatImmune = 0x04;
+  static constexpr const char* EnemyListName = "TargetListEnemy";
+  static constexpr const char* EntityTrackerName = "EntityTracker";
+  static constexpr const char* EntityTrackerClass = "ZLIST_EntityTracker";
+  static constexpr const char* CheckVisibleName = "CheckVisible";
 
-  // Whether the actor sees the target geom now; a character without sight sees nothing.
-  virtual bool CanSee(ZGEOM* target) { return (void)target, false; }
+  ZLWActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  ~ZLWActor() override;
+
+  // Engine operations --------------------------------------------------------------------------------
+  bool Save(ZSaveGame* writer) override;
+  // False when the goal stack or the team record does not fit the bytes read.
+  bool Load(ZLoadGame* reader) override;
+  // The game actor's own part of the saved form, after the engine actor's: hit points, goals, team
+  // record, seer, flags and squad index. A load that fails leaves the fields read so far.
+  void SaveRecord(ZSaveGame* writer);
+  bool LoadRecord(ZLoadGame* reader);
+  void PostLoad() override;
+  void Reset() override;
+  void PostInit() override;
+  void FrameUpdate() override;
+  void* OnMessage(u32 message, uword data) override;
+  void ReadProperties(DBLK* block) override;
+  void FindHandAnims() override;
+  void SetHeroRef(u32 ref) override;
+  s32 GetHitPoints() override { return m_hitPoints; }
+  // Whether a seen character draws this actor's attention: only with the notice-movement flag, for
+  // an actor moving in move type 3 or 4 or a player with control flag 0x400.
+  virtual bool NoticesMovementOf(ZGEOM* seen);
+  virtual float GetMaxRange() { return 999.0f; }
+  virtual bool IsNotATarget() { return m_notATarget != 0; }
+
+  // Added operations, in their order ------------------------------------------------------------------
+  // Capped at the maximum.
+  virtual void SetHitPoints(s16 points);
+  // Hit points above it are lowered to it.
+  virtual void SetMaxHitPoints(s16 points);
+  virtual s16 GetMaxHitPoints() { return m_maxHitPoints; }
+  virtual void SetCloseCombatDamage(s16 damage) { m_closeCombatDamage = damage; }
+  virtual s16 GetCloseCombatDamage() { return m_closeCombatDamage; }
+  virtual bool IsWeaponInHand(ZGEOM* item) { return (void)item, false; }
+  virtual void HolsterWeapon(bool secondary) { (void)secondary; }
+  virtual void PullWeapon(bool secondary) { (void)secondary; }
+  virtual void OnDamageInfo(uword payload) { (void)payload; }
+  virtual void OnProjectileHit(uword payload) { (void)payload; }
+  virtual ZGEOM* GetWeaponTemplate(u32 ref) { return (void)ref, nullptr; }
+  virtual void CreateWeapons() {}
+  virtual void DrawItem(ZGEOM* item) { (void)item; }
+  virtual void ConcealItem(ZGEOM* item) { (void)item; }
+  virtual void Fire(bool secondary, s32 burst) { (void)secondary, (void)burst; }
+  virtual s32 GetWeaponAmmo(bool secondary) { return (void)secondary, 0; }
+  virtual void DeleteWeapons() {}
+  virtual void DropWeapons() {}
+  virtual u32 SpeakCategory(s32 category, bool showIcon, ZGEOM* fallbackPlayer) {
+    return (void)category, (void)showIcon, (void)fallbackPlayer, 0u;
+  }
+  virtual u32 PlaySound_Enum_On_Screen(s32 category, const char* textKey, bool showIcon) {
+    return (void)category, (void)textKey, (void)showIcon, 0u;
+  }
+  virtual u32 PlayVoice(s32 category) { return (void)category, 0u; }
+  // Withdraws (unless keep) and renews (when visible) the actor's seer pairs in the visibility
+  // checker of its tracked-objects list.
+  virtual void UpdateSeerRegistration(bool visible, bool keep);
+  // The first registered object the actor sees as a threat, kept until it no longer is; null
+  // without a seer registration.
+  virtual ZGEOM* GetVisibleThreat();
+  virtual void SetCloseCombatStance(bool on) { SetFlag(FlagCloseCombatStance, on); }
+  virtual void SetCloseCombatImmunity(bool on) { SetFlag(FlagCloseCombatImmune, on); }
+  virtual void SetCloseCombatAttacking(bool on) { SetFlag(FlagCloseCombatAttacking, on); }
+  virtual void CloseCombat(ZGEOM* target, s32 strength) { (void)target, (void)strength; }
+  // The name of a goal (a state address of the attached script): "<unknown>" for an address the
+  // script does not have, "<N/A>" without a script.
+  virtual const char* GetGoalName(s32 goal);
+  // The state address of the named state (any case); 0 without a script or such a state.
+  virtual s32 GetGoalId(const char* name);
+  virtual ZVec3 GetLastHitPosition() { return m_lastHitPosition; }
+  virtual ZGEOM* GetLastHitObject() { return GeomOf(m_lastHitObject); }
+  virtual void ClearLastHitPosition() { m_lastHitPosition = {}; }
+  virtual s32 GetHitCount() { return m_hitCount; }
+  virtual void ClearHitCount() { m_hitCount = 0; }
+  virtual void SetSpecialAnim(s32 id) { m_specialAnim = id; }
+  virtual ZGEOM* CreateItemFromTemplate(u32 templateRef) { return (void)templateRef, nullptr; }
+
+  // Goal stack (zlwactorgoals.cpp) -----------------------------------------------------------------------
+  // Refused (false) for priority 0, a full stack or a duplicate below the insertion place; true
+  // only when notify is set and the new goal became the top, which is then announced.
+  bool PushGoal(u32 priority, s32 goal, s32 target, bool notify, s8 maxAge);
+  // Only above the top's priority; announces a new top. True unless the top is at least as high.
+  bool PushGoalIfHigher(u32 priority, s32 goal, s32 target, s8 maxAge);
+  void ActivateTopGoal();
+  void PopGoal(s32 goal);
+  void PopGoalsAbove(s32 level) { m_goals.PopAbove(level); }
+  void PopGoalsAtOrAbove(s32 level) { m_goals.PopAtOrAbove(level); }
+  void RemoveGoalsInRange(s32 high, s32 low) { m_goals.RemoveInRange(high, low); }
+  void RemoveGoalsBetween(s32 high, s32 low) { m_goals.RemoveBetween(high, low); }
+  void RemoveGoal(s32 goal, s32 target);
+  // The active record when it matches, else the lowest matching entry, else null.
+  const GoalEntry* FindGoal(s32 goal, s32 target) const;
+  const StateQueue& GetGoals() const { return m_goals; }
+
+  // Team, perception and squads (zlwactorteam.cpp) ------------------------------------------------------
+  TeamMember* GetTeam() const { return GetTeamMember(); }
+  // The team id; -1 without a team record.
+  s32 GetTeamId() const;
+  // Whether the actor's seer sees the object now.
+  virtual bool CanSee(ZGEOM* target);
+  // "ObjectVisible" with the target manager on: hostile living actors and living heroes go to the
+  // script; anything else is logged and ignored.
+  void OnObjectVisible(ZGEOM* object);
+  void EnableTargetManager(bool on);
+  bool IsTargetManagerOn() const { return m_targetManager != nullptr; }
+  void SetMarkedTarget(u32 ref);
+  void RefreshMarkedTarget();
+  u32 GetMarkedTarget() const { return m_markedTarget; }
+  bool IsMarked() const { return m_marked != 0; }
+  // Index 0-5; with apply the players' displays follow the table of the index. An index outside
+  // 0-5 is refused with a warning.
+  void SetSquadStatus(s32 index, bool apply, ZGEOM* player, float value);
+  s32 GetSquadStatus() const { return m_squadStatus; }
+  // Team 1 only: joins the squad of its parent's parent, or founds it with a brother actor.
+  void JoinSquad();
+  bool SetSquad(ZLWSquad* squad);
+  void LeaveSquad();
+  // The squad it belongs to; null for none.
+  ZLWSquad* GetSquad() const;
+  s32 GetSquadIndex() const { return m_squadIndex; }
+
+  // Fields scripts and other characters set ---------------------------------------------------------------
+  void SetHandValues(float value);
+  void SetDropAmmo(s16 ammo) { m_dropAmmo = ammo; }
+  s16 GetDropAmmo() const { return m_dropAmmo; }
+  void SetNoticeMovement(bool on) { m_noticeMovement = on ? 1 : 0; }
+  void SetSleepAllowed(bool on) { m_sleepAllowed = on ? 1 : 0; }
+  bool IsSleepAllowed() const { return m_sleepAllowed != 0; }
+  void SetTalkable(bool on) { m_talkable = on ? 1 : 0; }
+  bool IsTalkable() const { return m_talkable != 0; }
+  void SetNotATarget(bool on) { m_notATarget = on ? 1 : 0; }
+  void SetMannedGun(u32 ref) { m_mannedGun = ref; }
+  u32 GetMannedGun() const { return m_mannedGun; }
+  void SetMarked(bool on) { m_marked = on ? 1 : 0; }
+  s32 GetFlagWord() const { return m_flags; }
+  s32 GetActorInfo() const { return m_actorInfo; }
+  s32 GetSeerIndex() const { return m_seerIndex; }
+  s32 GetSpecialAnim() const { return m_specialAnim; }
+  u32 GetPlayerRef() const { return m_player; }
+  u32 GetWeaponTemplateRef() const { return m_weaponTemplate; }
+  u32 GetSecondWeaponTemplateRef() const { return m_secondWeaponTemplate; }
+  s32 GetWeaponInHand() const { return m_weaponInHand; }
+  const ZAnimRecord* GetPunchAnim() const { return m_punchAnim; }
+  const ZAnimRecord* GetKickAnim() const { return m_kickAnim; }
+  s32 GetDieAnim(int i) const { return m_dieAnims[i]; }
+  // The HUD and the display of the actor's player; null without a player or when its player has none.
+  ZGameOSD* GetPlayerOSD() const;
+  ZOnScreenDisplay* GetPlayerDisplay() const;
+  // The tracked-objects list's routines; null when the list or the routine is missing.
+  CCheckVisible* GetVisibilityChecker();
+  ZEventBase* GetEntityTracker();
+  // The process-wide damage switches of the console.
+  static bool NoDamage();
+  static bool NoDamageFriendly();
+
+ protected:
+  // Hooks the damage, speech and weapon code fills in.
+  virtual void SetupHitAnims() {}
+  virtual void InitSpeech() {}
+  virtual void UpdateBreathing() {}
+
+ private:
+  struct Messages {
+    u16 weaponFired, damageInfo, projectileHit, seProjectileHit, hitObject, objectVisible, objectNotVisible;
+    u16 animEnd;
+  };
+  static Messages& Ids();
+  void SetFlag(s32 flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+  void RegisterMessages();
+  void CreateConsoleVariables();
+  void ReleaseConsoleVariables();
+  // Reset steps.
+  void JoinEnemyList();
+  void FindOrAttachEntityTracker();
+  void WarnAboutMovedParents();
+  // Message steps; each answers whether the engine's handler follows.
+  bool OnWeaponFired();
+  bool OnHitObject(uword data);
+  bool OnAnimEnd(uword data);
+  bool OnObjectVisibleMessage(uword data);
+  bool OnObjectNotVisible(uword data);
+  // Goal announcement: the script hears the top, then the stack ages.
+  void AnnounceTop();
+  // The tracked-objects list and the players' displays.
+  ZLIST* GetTrackList();
+  void ShowMarkedTarget();
+  // Squad-status visibility of one player (its hero) for the index.
+  bool SeesSquadStatus(s32 index, ZGEOM* player) const;
+  void OfferToSquad(ZGEOM* seen);
+
+  s32 m_squadStatus = 0;
+  u8 m_marked = 0;
+  u32 m_markedTarget = 0;
+  s16 m_dropAmmo = -1;
+  u32 m_primaryWeapon = 0;
+  u32 m_secondaryWeapon = 0;
+  u32 m_weaponTemplate = 0;
+  u32 m_secondWeaponTemplate = 0;
+  s32 m_weaponInHand = 0;
+  s8 m_burstRemaining = 0;
+  u8 m_burstFinished = 0;
+  s16 m_hitPoints = DefaultHitPoints;
+  s16 m_maxHitPoints = DefaultHitPoints;
+  s16 m_closeCombatDamage = DefaultCloseCombatDamage;
+  s32 m_flags = 0;
+  s32 m_closeCombatAttempts = 0;
+  const ZAnimRecord* m_punchAnim = nullptr;
+  const ZAnimRecord* m_kickAnim = nullptr;
+  const ZAnimRecord* m_throwAnim = nullptr;
+  s32 m_dieAnims[DieAnimCount] = {};
+  StateQueue m_goals;
+  CConsoleCommand* m_noDamageCommand = nullptr;
+  CConsoleCommand* m_noDamageFriendlyCommand = nullptr;
+  CConsoleCommand* m_actorInfoCommand = nullptr;
+  s32 m_seerIndex = -1;
+  s32 m_threatIndex = -1;
+  u8 m_noticeMovement = 0;
+  ZVec3 m_lastHitPosition{};
+  u32 m_lastHitObject = 0;
+  s32 m_hitCount = 0;
+  s32 m_specialAnim = 0;
+  u8 m_sleepAllowed = 1;
+  const ZAnimRecord* m_machineGunAimAnim = nullptr;
+  u32 m_mannedGun = 0;
+  u8 m_talkable = 0;
+  s32 m_squadIndex = -1;
+  u8 m_notATarget = 0;
+  // The target manager carries no data: its presence is the switch.
+  struct TargetManager {};
+  std::unique_ptr<TargetManager> m_targetManager;
+  u32 m_player = 0;
+  s32 m_hitAnimSet = 0;
+  u32 m_characterControl = 0;
+  u8 m_speechExtended = 0;
+  u8 m_breathing = 0;
+  float m_breathingTimer = 0.0f;
+  float m_exertion = 0.0f;
+  float m_targetExertion = 0.0f;
+  s32 m_actorInfo = 0;
 };

@@ -337,7 +337,7 @@ void ZLWLevelController::FirstUpdateOfLevel() {
   ZLWGameData* data = ZLWGameData::Get();
   ZGameOSD* hud = data ? data->GetGameOSD(0) : nullptr;
   if (!IsHub()) {
-    ZOnScreenDisplay* display = hud ? hud->GetOnScreenDisplay() : nullptr;
+    ZOnScreenDisplay* display = hud ? hud->GetDisplay() : nullptr;
     const s32* record = m_profile.GetStats()->GetAreaRecord(GetSubLevelIndex());
     if (display && record) {
       u32 stats[ZOnScreenDisplay::StatCount];

@@ -10,24 +10,24 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/ccom.h"
 
-ZROUT_CLASSINFO(MessageRecorder, "MessageRecorder", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
-ZROUT_CLASSINFO(SewerRecorder, "SewerRecorder", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
+ZROUT_CLASSINFO(LevelMessageRecorder, "LevelMessageRecorder", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
+ZROUT_CLASSINFO(LevelSewerRecorder, "LevelSewerRecorder", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 
-void MessageRecorder::OnInit() {}
+void LevelMessageRecorder::OnInit() {}
 
-int MessageRecorder::OnMessage(u16 message, uword data) {
+int LevelMessageRecorder::OnMessage(u16 message, uword data) {
   const s32* record = ZMsgRecord<s32>::From(data);
   received.push_back(
       MessageText(EngineDataBase()->GetMessageName(message), record ? long(*record) : long(data)));
   return 0;
 }
 
-void SewerRecorder::OnInit() {
+void LevelSewerRecorder::OnInit() {
   if (ZLWGameData* data = ZLWGameData::Get())
     data->openSewers.Append({this, ZGEOM::RefOf(GetAttachedGeom()), 0});
 }
 
-SewerRecorder::~SewerRecorder() { ZGameData::ForgetInGameData(this); }
+LevelSewerRecorder::~LevelSewerRecorder() { ZGameData::ForgetInGameData(this); }
 
 LevelControllerTest::LevelControllerTest() {
   ZEngineDataBase::ResolveClassInfos();
@@ -70,10 +70,10 @@ ZLWLevelController* LevelControllerTest::Start(const char* sceneName) {
   return controller;
 }
 
-MessageRecorder* LevelControllerTest::Recorder(const char* name, bool sewer, const ZVec3& position) {
+LevelMessageRecorder* LevelControllerTest::Recorder(const char* name, bool sewer, const ZVec3& position) {
   ZGEOM* geom = MakeAt(name, "ZGEOM", position, root);
-  auto* recorder =
-      dynamic_cast<MessageRecorder*>(geom->CreateEvent(sewer ? "SewerRecorder" : "MessageRecorder", 0));
+  auto* recorder = dynamic_cast<LevelMessageRecorder*>(
+      geom->CreateEvent(sewer ? "LevelSewerRecorder" : "LevelMessageRecorder", 0));
   if (recorder) recorder->CallTimed(EVENT_INIT, 0, 0);
   return recorder;
 }

@@ -17,13 +17,13 @@
 // "NAME data", as the message recorders keep what they receive.
 std::string MessageText(const char* name, long data);
 
-class RecordingDisplay : public ZOnScreenDisplay {
+class LevelHudDisplay : public ZOnScreenDisplay {
  public:
   void SetStats(const u32 (&values)[StatCount]) override { stats.assign(values, values + StatCount); }
   std::vector<u32> stats;
 };
 
-class RecordingHud : public ZGameOSD {
+class LevelHud : public ZGameOSD {
  public:
   s32 CharismaAddExperience(s32 type, const ZVec3&, u8, s32) override {
     awards.push_back(type);
@@ -32,29 +32,29 @@ class RecordingHud : public ZGameOSD {
   void SetCharismaExperience(s32 value) override { experience = value; }
   void SetCharismaLevel(s32 value) override { level = value; }
   void ShowHint(s32 number, u8) override { hints.push_back(number); }
-  ZOnScreenDisplay* GetOnScreenDisplay() override { return &display; }
+  ZOnScreenDisplay* GetDisplay() override { return &display; }
 
   std::vector<s32> awards;
   std::vector<s32> hints;
   s32 experience = -1;
   s32 level = -1;
-  RecordingDisplay display;
+  LevelHudDisplay display;
 };
 
 // Records every message its geom receives: the message's name and its data (an s32 record's value
 // when it carries one, else the plain word). On a sewer entrance it also enters the game data's
 // sewer list as the sewer opener does.
-class MessageRecorder : public ZRoutineBase {
+class LevelMessageRecorder : public ZRoutineBase {
  public:
   void OnInit() override;
   int OnMessage(u16 message, uword data) override;
   std::vector<std::string> received;
 };
 
-class SewerRecorder : public MessageRecorder {
+class LevelSewerRecorder : public LevelMessageRecorder {
  public:
   void OnInit() override;
-  ~SewerRecorder() override;
+  ~LevelSewerRecorder() override;
 };
 
 class LevelControllerTest : public GameDataTest {
@@ -69,7 +69,7 @@ class LevelControllerTest : public GameDataTest {
   // Made, then its first and second initialisation.
   ZLWLevelController* Start(const char* sceneName);
   // A geom below the root named so, with a message recorder (a sewer recorder when sewer).
-  MessageRecorder* Recorder(const char* name, bool sewer = false, const ZVec3& position = {});
+  LevelMessageRecorder* Recorder(const char* name, bool sewer = false, const ZVec3& position = {});
   // The hero object below its placement group, published as the scene's "VanguardGround".
   ZGEOM* AddHero(const ZVec3& position);
   // Publishes the geom in the scene's values under its name.
@@ -78,5 +78,5 @@ class LevelControllerTest : public GameDataTest {
   ZConsole console;
   ZROOM* root = nullptr;
   ZGEOM* heroPlace = nullptr;
-  RecordingHud hud;
+  LevelHud hud;
 };

@@ -36,9 +36,9 @@ class DemoMenuTest : public LevelControllerTest {
     controller->OnFrameUpdate();
     return controller;
   }
-  MessageRecorder* demoStart;
-  MessageRecorder* gameMenu;
-  MessageRecorder* credits;
+  LevelMessageRecorder* demoStart;
+  LevelMessageRecorder* gameMenu;
+  LevelMessageRecorder* credits;
 };
 
 TEST_F(DemoMenuTest, TheMenuOpensTheGameMenuTheCreditsOrTheDemoStart) {
@@ -155,7 +155,7 @@ TEST_F(LevelControllerTest, OtherLevelsHideTheDemoButton) {
 }
 
 TEST_F(LevelControllerTest, TheC08EGateOpensAtTheSecondInitialisationOnly) {
-  MessageRecorder* gate = Recorder("8E_GATE");
+  LevelMessageRecorder* gate = Recorder("8E_GATE");
   ZLWLevelController* controller = Controller("xxC08E");
   controller->CallTimed(EVENT_INIT, 0, 0);
   for (const char* zone : {"C08A_Completed", "C08B_Completed", "C08C_Completed"})

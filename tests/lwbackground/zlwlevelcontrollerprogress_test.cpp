@@ -230,8 +230,8 @@ class SewerTest : public LevelControllerTest {
     return controller;
   }
   static const std::vector<std::string> Opened;
-  MessageRecorder* near;
-  MessageRecorder* far;
+  LevelMessageRecorder* near;
+  LevelMessageRecorder* far;
   ZGEOM* hero;
 };
 
@@ -254,7 +254,7 @@ TEST_F(SewerTest, ANumberedStatePlacesTheHeroAndOpensThatEntrance) {
 }
 
 TEST_F(SewerTest, AnEntranceWhoseNameEndsInNoNumberOpensNothing) {
-  MessageRecorder* odd = Recorder("Manholee7", true);
+  LevelMessageRecorder* odd = Recorder("Manholee7", true);
   StartWithState(7);
   // "e7" reads as ('e' - '0') x 10 + 7 and never matches a stored state; Manhole07 opens.
   EXPECT_EQ(near->received, Opened);

@@ -1,0 +1,100 @@
+// Game actors for the tests: an actor that records the messages it receives (with copies of the
+// records they carry), a HUD controller and a display that record what the actors tell them, and
+// the property section a scene gives an actor.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwactor.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "tools/scenewriter/scenewriter.h"
+
+// A message as a geom received it: its name, its data word and a copy of the record it carried
+// (empty when its kind was not asked for or the word named none).
+struct RecordedMessage {
+  std::string name;  // in lower case, as the scene keeps it
+  uword data = 0;
+  std::vector<u8> record;
+
+  // The record as the type it was copied as.
+  template <class T>
+  T As() const {
+    T value{};
+    if (record.size() == sizeof(T)) memcpy(&value, record.data(), sizeof(T));
+    return value;
+  }
+};
+
+// Keeps the messages a geom receives; records of the kinds asked for are copied as they arrive.
+class MessageRecorder {
+ public:
+  // Messages of that name carry a T: keep a copy of it.
+  template <class T>
+  void Copy(const char* name) {
+    AddCopier(name, [](uword data) {
+      const T* record = ZMsgRecord<T>::From(data);
+      const u8* bytes = reinterpret_cast<const u8*>(record);
+      return record ? std::vector<u8>(bytes, bytes + sizeof(T)) : std::vector<u8>{};
+    });
+  }
+  void Note(u32 message, uword data);
+  // The messages of that name (in any case), in order.
+  std::vector<RecordedMessage> Named(const char* name) const;
+
+  std::vector<RecordedMessage> messages;
+
+ private:
+  void AddCopier(const char* name, std::function<std::vector<u8>(uword)> copier);
+  std::map<std::string, std::function<std::vector<u8>(uword)>> m_copiers;
+};
+
+// A game actor that records what it receives and what it hands its script (the game's handling
+// follows).
+class RecordingActor : public ZLWActor {
+ public:
+  static constexpr u32 TypeId = 0x2F0E03;
+  RecordingActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  void* OnMessage(u32 message, uword data) override;
+  void SendScriptMessage(u32 message, uword data) override;
+
+  MessageRecorder received;
+  // What went on to the actor's script.
+  MessageRecorder toScript;
+};
+
+// A HUD controller that notes the squad icons it is given ("add Guard 5 0.1", "remove Guard").
+class RecordingOSD : public ZGameOSD {
+ public:
+  ZOnScreenDisplay* GetDisplay() override { return display; }
+  void AddSquadIcon(ZGEOM* character, s32 icon, float time) override;
+  void RemoveSquadIcon(ZGEOM* character) override;
+
+  std::vector<std::string> calls;
+  ZOnScreenDisplay* display = nullptr;
+};
+
+// A display that counts the statistics values added to it.
+class RecordingDisplay : public ZOnScreenDisplay {
+ public:
+  void AddStatValue(s32 value) override { statValues += value; }
+  s32 statValues = 0;
+};
+
+// The property sections of a game actor as a scene gives them: the engine classes' (the animation
+// set named when given), then the actor's own.
+struct ActorProperties {
+  s32 team = 1;
+  u32 weaponTemplate = 0;
+  s32 weaponInHand = 0;
+  // Written (as a geom reference) only when set.
+  bool hasSecondTemplate = false;
+  u32 secondTemplate = 0;
+  std::string animSet;
+};
+std::vector<u8> ActorBlock(const ActorProperties& properties);
