@@ -115,7 +115,9 @@ class CPlayerProfile {
 
   CPlayerInventory* GetInventory() { return &m_inventory; }
   CPlayerStats* GetStats() { return &m_stats; }
+  const CPlayerStats* GetStats() const { return &m_stats; }
   CSaveMissions* GetMissions() { return &m_missions; }
+  const CSaveMissions* GetMissions() const { return &m_missions; }
   CClues* GetClues() { return &m_clues; }
   ZSewerControl* GetSewers() { return &m_sewers; }
   const char* GetZoneCode() const { return m_zoneCode; }

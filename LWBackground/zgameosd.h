@@ -75,4 +75,8 @@ class ZGameOSD {
   virtual void CommandAttack(u8 all) { (void)all; }
   // Order type 0 stay, 3 check, 4 attack, 5 form.
   virtual void GiveOrder(s32 type, ZGEOM* character, u8 all) { (void)type, (void)character, (void)all; }
+
+  // What the level controller asks of the HUD.
+  // Shows hint number n (once: only the first time the profile sees it).
+  virtual void ShowHint(s32 number, u8 once) { (void)number, (void)once; }
 };

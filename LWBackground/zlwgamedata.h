@@ -158,6 +158,8 @@ class ZLWGameData : public ZGameData {
   // Values of the running level that are not saved (the level and the HUD set them again).
   // The "Demo" option's value, copied by the level controller.
   s32 DemoNumber = 0;
+  // Set by the level controller in the zones whose characters leave out some bone particle effects.
+  u8 ZoneEffectFlag = 0;
   // Seconds left on the running C4 charge; 0 while none runs.
   float bombTimer = 0.0f;
   // GeomRefs of the weapons lying loose in a multiplayer level, each listed once.

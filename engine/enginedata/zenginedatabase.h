@@ -187,7 +187,9 @@ class ZEngineDataBase {
   // The scene's collision parts as the database keeps them.
   const u8* GetObjectCollision() const { return m_octData; }
   s32 GetObjectCollisionSize() const { return m_octSize; }
+  // The infinite-ammunition cheat: weapons show 999 rounds while it is set; saved with the game.
   u8 GetCheatFlag() const { return m_cheatFlag; }
+  void SetCheatFlag(u8 on) { m_cheatFlag = on; }
   virtual u8* GetAnimData() { return m_animData; }
   // The bytes of the animation data (0 without).
   u32 GetAnimDataSize() const { return m_animData ? m_animSize : 0; }

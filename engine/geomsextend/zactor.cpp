@@ -723,3 +723,11 @@ void ZActor::Revive() {
   SetAlive(1);
   SetTargetable(true);
 }
+
+void ZActor::DumpAI() {
+  SysCom->SetSource(ZSRC)->Printf(
+      "AI of %s: alive %d, locomotion state %d, destination (%.1f %.1f %.1f), "
+      "path request %d, stop reason %d (%d)",
+      GetShownName(), int(m_alive), int(m_locomotionState), double(m_destination.x), double(m_destination.y),
+      double(m_destination.z), int(m_pendingRequest), int(m_stopReason), int(m_stopValue));
+}

@@ -306,6 +306,9 @@ class ZActor : public ZLNKWHANDS {
   bool IsInTargetList() const { return m_inTargetList != 0; }
   const ZActorRecord& GetTargetEntry() const { return m_target; }
   float GetForwardSpeed() const { return m_forwardSpeed; }
+  // Logs the actor's AI state in one line: name, life, locomotion state, destination, path request
+  // and the reason it last stopped.
+  void DumpAI();
   float GetForwardStride() const { return m_forwardStride; }
   float GetBackwardSpeed() const { return m_backwardSpeed; }
   // Index 0-2: Stop, StopLeftLeg, StopRightLeg; 3: their maximum.

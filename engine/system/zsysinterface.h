@@ -399,6 +399,12 @@ class ZSysInterface {
   // Seconds of the process clock the last frame took (not stopped by a pause, not multiplied).
   float GetRealFrameDuration() const { return m_clockDelta; }
 
+  // Whether the running scene is a game level (neither the front end nor a multiplayer map): the
+  // level controller sets it at each level start; the input system reads it.
+  bool IsGameLevel() const { return m_gameLevel != 0; }
+  void SetGameLevel(bool on) { m_gameLevel = on ? 1 : 0; }
+  // 1 while a multiplayer scene runs; the level controller and the multiplayer controller write it.
+  s32 MultiplayerMode = 0;
   // Which device kinds the input system reads (options and the controls file switch them).
   bool GetDeviceFlag(int kind) const { return kind >= 0 && kind < DEVICEFLAG_COUNT && m_deviceFlags[kind]; }
   void SetDeviceFlag(int kind, bool on) {
@@ -607,6 +613,7 @@ class ZSysInterface {
   float m_mouseMovement[3] = {};
   // The keyboard is always read through the input system; the mouse and the controllers on request.
   u8 m_deviceFlags[DEVICEFLAG_COUNT] = {1, 0, 0};
+  u8 m_gameLevel = 0;
   ZInputActions* m_inputActions = nullptr;
   CConfiguration* m_configuration = nullptr;
 

@@ -1,6 +1,7 @@
 #include "tests/enginedata/enginetestsupport.h"
 
 #include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/scenerecord.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zroom.h"
@@ -9,6 +10,22 @@
 void TestSystem::PressKey(int key) { GetKeyRecord(key)->flags |= KEYREC_PRESSED | KEYREC_DOWN; }
 
 void TestSystem::HoldKey(int key) { GetKeyRecord(key)->flags |= KEYREC_DOWN; }
+
+std::vector<std::string> TestDataBase::SceneList() {
+  std::vector<std::string> list;
+  REFTABITER it;
+  m_sceneList.StartLoop(&it);
+  while (uword* words = m_sceneList.GetNextRecordNoCheck(&it)) {
+    const SceneRecord* record = RecordOf(words);
+    if (record->active && record->push)
+      list.push_back(std::string("push ") + record->name);
+    else if (record->active)
+      list.push_back("pop");
+    else
+      list.push_back(std::string("scene ") + record->name);
+  }
+  return list;
+}
 
 EngineTest::EngineTest() {
   GlobalCom.Clear();

@@ -110,6 +110,11 @@ class TestDataBase : public ZEngineDataBase {
   // As the restore of a saved game sets it between reading its second part and its third.
   void SetRestoringSaveGame(bool on) { m_restoringSaveGame = on ? 1 : 0; }
   bool HasCreationContext() override { return creationContext; }
+  // The running scene's name, as a load sets it.
+  void SetSceneName(const char* name) { m_sceneName = name; }
+  // The scene list from its head: "push <name>" for a push not carried out, "pop" for a pop, and
+  // "scene <name>" for a scene on the stack.
+  std::vector<std::string> SceneList();
   bool creationContext = false;
 };
 

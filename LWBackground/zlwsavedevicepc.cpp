@@ -1,0 +1,3 @@
+#include "LWBackground/zlwsavedevicepc.h"
+
+void ZLWSaveDevicePC::InitPaths() { m_pathsReady = 1; }
