@@ -165,6 +165,7 @@ void ZLWActor::FindHandAnims() {
   m_punchAnim = FindAnim("CC_Punch_Head_01");
   m_throwAnim = FindAnim("Throw");
   m_machineGunAimAnim = FindAnim("Aim_MachineGunPKMSN2");
+  FindReloadAnims();
   static constexpr const char* DieNames[DieAnimCount] = {"Die_Forward", "Die_Forward_01", "Die_Backwards",
                                                          "Die_Backwards_01", "Die_On_Spot"};
   bool missing = false;
@@ -176,6 +177,23 @@ void ZLWActor::FindHandAnims() {
   if (missing)
     ZLOG("Actor %s is missing an anim file or the anim file is missing one of the 'Die_*' anims",
          GetShownName());
+}
+
+// The game's weapons reload with animations of their own; where the set lacks one, the engine's
+// wildcard pick stays.
+void ZLWActor::FindReloadAnims() {
+  static constexpr struct {
+    const char* name;
+    ZHandAnim first, second;
+  } Reloads[] = {{"ub_reload_magnum", HANDANIM_RELOAD_REVOLVER_L, HANDANIM_RELOAD_REVOLVER_R},
+                 {"ub_reload_bison", HANDANIM_RELOAD_SMG, HANDANIM_RELOAD_SMG},
+                 {"UB_reload_SPAS12", HANDANIM_RELOAD_SHOTGUN, HANDANIM_RELOAD_SHOTGUN}};
+  for (const auto& reload : Reloads) {
+    const ZAnimRecord* anim = FindAnim(reload.name);
+    if (!anim) continue;
+    SetHandAnim(reload.first, anim);
+    SetHandAnim(reload.second, anim);
+  }
 }
 
 // Lifecycle --------------------------------------------------------------------------------------------

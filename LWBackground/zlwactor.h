@@ -219,6 +219,7 @@ class ZLWActor : public ZActor {
   void CreateConsoleVariables();
   void ReleaseConsoleVariables();
   // Reset steps.
+  void FindReloadAnims();
   void JoinEnemyList();
   void FindOrAttachEntityTracker();
   void WarnAboutMovedParents();

@@ -314,6 +314,8 @@ class ZLNKWHANDS : public ZCTRLIKLNKOBJ {
   u32 GetSecondHandRef() const { return m_secondHand.GetItemRef(); }
   // The animation handle (0 when the character has none).
   const ZAnimRecord* GetHandAnim(ZHandAnim which) const { return m_anims[which]; }
+  // Game characters put their own animations in place of the wildcard picks.
+  void SetHandAnim(ZHandAnim which, const ZAnimRecord* anim) { m_anims[which] = anim; }
   // The first animation of either set whose name matches the pattern ('*' any run, any case).
   const ZAnimRecord* FindAnimWildcard(const char* pattern);
   // Whether an action of the type runs or waits in the queue.

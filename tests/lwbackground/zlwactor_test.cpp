@@ -34,7 +34,7 @@ std::vector<u8> ActorSet() {
   AnimFileBuilder file;
   const u32 pelvis = file.AddTrack(StillTrack(file, 2, 10, {0, 90, 0}));
   for (const char* name : {"Walk", "CC_Kick_01", "CC_Punch_Head_01", "Throw", "Die_Forward", "Die_Forward_01",
-                           "Die_Backwards", "Die_Backwards_01"}) {
+                           "Die_Backwards", "Die_Backwards_01", "ub_reload_magnum", "UB_reload_SPAS12"}) {
     AnimFileBuilder::SetAnim anim;
     anim.name = name;
     anim.lastFrame = 10;
@@ -160,6 +160,12 @@ TEST_F(LWActorSceneTest, ThePropertySectionGivesTeamWeaponsAndTheSecondTemplateO
   // Only the guard has animations; every other actor misses its dying ones.
   EXPECT_NE(guard->GetKickAnim(), nullptr);
   EXPECT_NE(guard->GetDieAnim(3), 0);
+  // The game's reload animations take the revolver and shotgun slots; the set has none for the SMG.
+  EXPECT_EQ(guard->GetHandAnim(HANDANIM_RELOAD_REVOLVER_L), guard->FindAnim("ub_reload_magnum"));
+  EXPECT_EQ(guard->GetHandAnim(HANDANIM_RELOAD_REVOLVER_R), guard->FindAnim("ub_reload_magnum"));
+  EXPECT_EQ(guard->GetHandAnim(HANDANIM_RELOAD_SHOTGUN), guard->FindAnim("UB_reload_SPAS12"));
+  EXPECT_NE(guard->GetHandAnim(HANDANIM_RELOAD_REVOLVER_L), nullptr);
+  EXPECT_EQ(guard->GetHandAnim(HANDANIM_RELOAD_SMG), nullptr);
   EXPECT_FALSE(log.Contains("Actor Guard is missing an anim file"));
   EXPECT_TRUE(log.Contains(
       "Actor Medic is missing an anim file or the anim file is missing one of the 'Die_*' anims"));
