@@ -314,9 +314,10 @@ void ZPlayer::CheatMove() {
   const ZVec3 raised = pick.point + ZVec3{0.0f, CheatMoveRaise, 0.0f};
   ZMat3 identity;
   identity.SetIdentity();
-  std::vector<u8> strips(CheatStripBytes);
+  // Debug moves happen on the main thread only, so one buffer of the unit serves them all.
+  static u8 strips[CheatStripBytes];
   ZCollisionBox box;
-  box.SetStripBuffer(strips.data(), s32(strips.size()));
+  box.SetStripBuffer(strips, s32(sizeof strips));
   ProbeCollision(&box, nullptr, raised, &raised, nullptr);
   box.BeginGather();
   box.GatherStrips(MovementClassMask);
@@ -763,8 +764,6 @@ void ZPlayer::SetNoSneakAnims(bool on) {
 }
 
 // Movements ------------------------------------------------------------------------------------------
-
-ZMovement* ZPlayer::NewMovement(s32 type) { return new (std::nothrow) ZMovement(this, type); }
 
 ZMovement* ZPlayer::CreateMovementRun() { return new (std::nothrow) ZMovementRun(this); }
 ZMovement* ZPlayer::CreateMovementStand() { return new (std::nothrow) ZMovementStand(this); }

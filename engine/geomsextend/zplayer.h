@@ -246,8 +246,6 @@ class ZPlayer : public ZLNKWHANDS {
   // The frame time (seconds) until which pushes arrive in time for the player's move.
   void SetMoverUpdateTime(float seconds) { m_moverUpdateTime = seconds; }
   int GetHeavyContactCount() const { return m_heavyCount; }
-  const ZMat3& GetGroundPlacementMat() const { return m_groundMat; }
-  const ZVec3& GetGroundPlacementPos() const { return m_groundPos; }
 
  private:
   ZMovement* SelectMovement(const ZMat3& mat, const ZVec3& pos);
@@ -373,7 +371,6 @@ class ZPlayer : public ZLNKWHANDS {
   void ReleaseHeldBody();
   void JoinActionReceivers();
   // A movement of the base kind for the type; null when the allocation fails.
-  ZMovement* NewMovement(s32 type);
 
   u8 m_ready = 0;
   u32 m_heldBody = 0;
