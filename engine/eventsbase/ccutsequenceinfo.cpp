@@ -10,10 +10,12 @@
 #include "engine/zstdlib/zstring.h"
 
 // The class records keep the routines' scene names.
-ZROUT_CLASSINFO(ZLIST_CutSequence, "CutSequence", "ZLIST", 1, EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE | EVENT_KEEPDATA);
+ZROUT_CLASSINFO(ZLIST_CutSequence, "CutSequence", "ZLIST", 1,
+                EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE | EVENT_KEEPDATA);
 extern "C" ZROUTCLASSINFO ZLIST_CutSequenceInfo_ClassInfo;
-ZROUTCLASSINFO ZLIST_CutSequenceInfo_ClassInfo("ZLIST_CutSequenceInfo", sizeof(CCutSequenceInfo), "CutSequenceInfo",
-                                               "ZLIST", 0, EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE | EVENT_KEEPDATA,
+ZROUTCLASSINFO ZLIST_CutSequenceInfo_ClassInfo("ZLIST_CutSequenceInfo", sizeof(CCutSequenceInfo),
+                                               "CutSequenceInfo", "ZLIST", 0,
+                                               EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE | EVENT_KEEPDATA,
                                                &RoutineFactory<CCutSequenceInfo>);
 
 namespace {

@@ -18,15 +18,15 @@
 #include "engine/eventsbase/ccutsequenceevent.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
-#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
-#include "engine/system/zsysmem.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
@@ -34,8 +34,8 @@
 
 // The class record keeps the routine's scene name, which is not the class's own.
 extern "C" ZROUTCLASSINFO ZLIST_CutSequenceList_ClassInfo;
-ZROUTCLASSINFO ZLIST_CutSequenceList_ClassInfo("ZLIST_CutSequenceList", sizeof(CCutSequenceList), "CutSequenceList",
-                                               "ZLIST", 0,
+ZROUTCLASSINFO ZLIST_CutSequenceList_ClassInfo("ZLIST_CutSequenceList", sizeof(CCutSequenceList),
+                                               "CutSequenceList", "ZLIST", 0,
                                                EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_FRAME |
                                                    EVENT_MESSAGE | EVENT_KEEPDATA,
                                                &RoutineFactory<CCutSequenceList>);
@@ -60,9 +60,11 @@ class SkipActionProvider : public ZActionMapReceiver {
 SkipActionProvider g_skipActions;
 
 // Any of them held means the player asks to skip.
-const char* const SkipActionNames[] = {"DropCutSequence", "DropCutSequence2", "DropCutSequence3", "DDropCutSequence"};
+const char* const SkipActionNames[] = {"DropCutSequence", "DropCutSequence2", "DropCutSequence3",
+                                       "DDropCutSequence"};
 // The actions whose state is cleared when the camera is overridden and given back.
-const char* const ResetActionNames[] = {"DropCutSequence", "DropCutSequence2", "DropCutSequence3", "OverrideMap"};
+const char* const ResetActionNames[] = {"DropCutSequence", "DropCutSequence2", "DropCutSequence3",
+                                        "OverrideMap"};
 
 // Debug keys (virtual-key codes) that start a sequence that is not running.
 constexpr int DebugStartKeyI = 0x49;
@@ -102,7 +104,7 @@ s32 SceneLong(const char* name) {
 }
 
 void AddToSceneLong(const char* name, s32 delta) {
-  if (CSharedCom* values = SceneValues()) values->SetLong(name, SceneLong(name) + delta);
+  if (CSharedCom* values = SceneValues()) values->SetLongTyped(name, SceneLong(name) + delta, COMTYPE_LONG);
 }
 
 ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
@@ -159,12 +161,24 @@ void CCutSequenceList::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 }
 
 void CCutSequenceList::RegisterMessages() {
-  u16* const ids[] = {&m_msgStart,          &m_msgEnd,           &m_msgBegin,
-                      &m_msgLastFrame,      &m_msgRequestData,   &m_msgRequestInfo,
-                      &m_msgFrameStart,     &m_msgFrameEnd,      &m_msgActivate,
-                      &m_msgPause,          &m_msgUnPause,       &m_msgSetDestPos,
-                      &m_msgEnableInfoDisplay, &m_msgDeleteObject, &m_msgCameraAdd,
-                      &m_msgCameraAddWithPrio, &m_msgCameraRemove, &m_msgAddForceCamera,
+  u16* const ids[] = {&m_msgStart,
+                      &m_msgEnd,
+                      &m_msgBegin,
+                      &m_msgLastFrame,
+                      &m_msgRequestData,
+                      &m_msgRequestInfo,
+                      &m_msgFrameStart,
+                      &m_msgFrameEnd,
+                      &m_msgActivate,
+                      &m_msgPause,
+                      &m_msgUnPause,
+                      &m_msgSetDestPos,
+                      &m_msgEnableInfoDisplay,
+                      &m_msgDeleteObject,
+                      &m_msgCameraAdd,
+                      &m_msgCameraAddWithPrio,
+                      &m_msgCameraRemove,
+                      &m_msgAddForceCamera,
                       &m_msgRemoveForceCamera};
   const char* const names[] = {"CutSequence_Start",
                                "CutSequence_End",
@@ -320,7 +334,7 @@ void CCutSequenceList::Enqueue(u32 requester) {
     return;
   }
   SysCom->SetSource(ZSRC)->Printf("Inserting %s into queue", name);
-  uword* record = queue->Add(self);
+  uword* record = queue->Add(self) - 1;  // Add answers the words after the key
   record[QueueRequester] = requester;
   record[QueueMessage] = m_msgStart;
 }
@@ -341,34 +355,41 @@ void CCutSequenceList::DeleteQueueWhenEmpty() {
   s_queue = nullptr;
 }
 
+// The lists of "rRunningCutScenes" into refs (at most MaxRunning); the value 0 lists none.
+static int ReadRunning(CSharedCom* values, s32* refs) {
+  const int count = int(values->GetLongs(CCutSequenceList::RunningValueName, refs, MaxRunning) / sizeof(s32));
+  return int(std::remove(refs, refs + count, 0) - refs);
+}
+
 void CCutSequenceList::AddRunning() {
   CSharedCom* values = SceneValues();
   if (!values) return;
   s32 refs[MaxRunning] = {};
-  int count = int(values->GetLongs(RunningValueName, refs, MaxRunning) / sizeof(s32));
+  int count = ReadRunning(values, refs);
   const s32 self = s32(OwnerRef());
   if (std::find(refs, refs + count, self) != refs + count) return;
   if (count == MaxRunning) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s: too many running cut sequences", GetAttachedGeom()->GetShownName());
+    SysCom->SetSource(ZSRC)->Printf("WARNING: %s: too many running cut sequences",
+                                    GetAttachedGeom()->GetShownName());
     return;
   }
   refs[count++] = self;
-  values->SetIntArrayByName(RunningValueName, refs, count);
+  values->SetIntArrayTyped(RunningValueName, refs, count, COMTYPE_REF);
 }
 
 void CCutSequenceList::RemoveRunning() {
   CSharedCom* values = SceneValues();
   if (!values) return;
   s32 refs[MaxRunning] = {};
-  int count = int(values->GetLongs(RunningValueName, refs, MaxRunning) / sizeof(s32));
+  int count = ReadRunning(values, refs);
   s32* end = std::remove(refs, refs + count, s32(OwnerRef()));
   if (end == refs + count) return;
   count = int(end - refs);
-  // The last one out leaves the plain value 0.
+  // The last one out leaves the value 0.
   if (count == 0) {
-    values->SetLong(RunningValueName, 0);
+    values->SetLongTyped(RunningValueName, 0, COMTYPE_REF);
   } else {
-    values->SetIntArrayByName(RunningValueName, refs, count);
+    values->SetIntArrayTyped(RunningValueName, refs, count, COMTYPE_REF);
   }
 }
 
@@ -411,8 +432,9 @@ void CCutSequenceList::RunDebugKeys() {
 bool CCutSequenceList::HasFlags(int index) {
   if (index < m_memberCount) return true;
   if (!m_warnedMembers) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s has more members than when it was read (%d): those are left out",
-                                    GetAttachedGeom()->GetShownName(), m_memberCount);
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: %s has more members than when it was read (%d): those are left out",
+        GetAttachedGeom()->GetShownName(), m_memberCount);
     m_warnedMembers = true;
   }
   return false;
@@ -470,7 +492,8 @@ bool CCutSequenceList::SkipPressed() const {
   ZInputActions* actions = Actions();
   if (!actions) return false;
   for (const char* name : SkipActionNames) {
-    if (ZInputActionBase* action = actions->FindAction(name); action && actions->IsActive(action)) return true;
+    if (ZInputActionBase* action = actions->FindAction(name); action && actions->IsActive(action))
+      return true;
   }
   return false;
 }
@@ -498,7 +521,8 @@ void CCutSequenceList::AddEvent(CCutSequenceEvent* event) {
     if (entry.event == event) return;
   }
   const s32 frame = event->GetFrame();
-  auto at = std::find_if(m_events.begin(), m_events.end(), [frame](const EventEntry& e) { return e.frame > frame; });
+  auto at = std::find_if(m_events.begin(), m_events.end(),
+                         [frame](const EventEntry& e) { return e.frame > frame; });
   const int index = int(at - m_events.begin());
   m_events.insert(at, {event, frame});
   // An event filed before the current one keeps the current one where it was.
@@ -506,7 +530,8 @@ void CCutSequenceList::AddEvent(CCutSequenceEvent* event) {
 }
 
 void CCutSequenceList::RemoveEvent(CCutSequenceEvent* event) {
-  auto at = std::find_if(m_events.begin(), m_events.end(), [event](const EventEntry& e) { return e.event == event; });
+  auto at = std::find_if(m_events.begin(), m_events.end(),
+                         [event](const EventEntry& e) { return e.event == event; });
   if (at == m_events.end()) return;
   const int index = int(at - m_events.begin());
   m_events.erase(at);
@@ -584,7 +609,8 @@ void CCutSequenceList::OverrideMainCamera(ZGEOM* camera, ZGEOM* mainCamera) {
 
 void CCutSequenceList::AttachCamera(ZGEOM* camera) {
   if (auto* cam = dynamic_cast<ZCAMERA*>(camera)) {
-    if (ZRenderDraw* window = FirstRenderWindow()) window->AddRootGeom(cam, float(cam->GetWindowListPriority()));
+    if (ZRenderDraw* window = FirstRenderWindow())
+      window->AddRootGeom(cam, float(cam->GetWindowListPriority()));
     if (auto* sound = dynamic_cast<ZDllSound*>(EngineSoundModule())) sound->SetListener(ZGEOM::RefOf(cam));
   }
   m_forcedCamera = ZGEOM::RefOf(camera);
@@ -673,7 +699,7 @@ bool CCutSequenceList::SaveState(ZSaveGame* writer) {
   ZRoutineBase::SaveState(writer);
   writer->Write(m_destGroup)->Write(m_heroSecondItem)->Write(m_heroFirstItem)->Write(m_posObject);
   writer->Write(m_forcedCamera)->Write(m_requester)->Write(m_activeCameraList);
-  const bool flags[] = {m_playerLocked, m_running,       m_finished,     m_destGroupCreated,
+  const bool flags[] = {m_playerLocked,  m_running,    m_finished,     m_destGroupCreated,
                         m_useMainCamera, m_lockPlayer, m_useDestGroup, m_autoStart};
   for (bool flag : flags) writer->Write(u8(flag ? 1 : 0));
   writer->Write(s32(m_startTime))->Write(m_length)->Write(m_reserved);
@@ -696,7 +722,7 @@ bool CCutSequenceList::LoadState(ZLoadGame* reader) {
   reader->Read(&m_forcedCamera);
   reader->Read(&m_requester);
   reader->Read(&m_activeCameraList);
-  bool* const flags[] = {&m_playerLocked, &m_running,       &m_finished,     &m_destGroupCreated,
+  bool* const flags[] = {&m_playerLocked,  &m_running,    &m_finished,     &m_destGroupCreated,
                          &m_useMainCamera, &m_lockPlayer, &m_useDestGroup, &m_autoStart};
   for (bool* flag : flags) {
     u8 value = 0;
@@ -711,8 +737,8 @@ bool CCutSequenceList::LoadState(ZLoadGame* reader) {
   s32 count = 0;
   reader->Read(&count);
   if (count < 0 || count > MaxSavedMembers) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: %s: saved member count %d is damaged", GetAttachedGeom()->GetShownName(),
-                                    count);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: %s: saved member count %d is damaged",
+                                    GetAttachedGeom()->GetShownName(), count);
     reader->SetFailed();
     return false;
   }
@@ -738,6 +764,7 @@ bool CCutSequenceList::LoadState(ZLoadGame* reader) {
 void CCutSequenceList::PostLoad(int pass) {
   if (pass != 1) return;
   // The events are back in the table after pass 0; an index past it is none.
-  m_currentEvent = m_savedEventIndex >= 0 && size_t(m_savedEventIndex) < m_events.size() ? m_savedEventIndex : -1;
+  m_currentEvent =
+      m_savedEventIndex >= 0 && size_t(m_savedEventIndex) < m_events.size() ? m_savedEventIndex : -1;
   m_savedEventIndex = -1;
 }

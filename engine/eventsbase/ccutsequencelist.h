@@ -115,6 +115,10 @@ class CCutSequenceList : public ZRoutineBase {
   REFTAB* GetDuplicates() const { return m_duplicates; }
   REFTAB* GetBorrowed() const { return m_borrowed; }
   int GetEventCount() const { return int(m_events.size()); }
+  // The event at the place of the table (frame order, joining order within a frame); null past it.
+  CCutSequenceEvent* GetEvent(int index) const {
+    return index >= 0 && size_t(index) < m_events.size() ? m_events[size_t(index)].event : nullptr;
+  }
   // The index of the current event; -1 before the first.
   int GetCurrentEvent() const { return m_currentEvent; }
   // The shared 16:9 queue; null while no list has needed it.

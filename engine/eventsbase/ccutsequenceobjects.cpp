@@ -36,7 +36,9 @@ std::string FullName(ZGEOM* geom) {
   return name.c_str();
 }
 
-void FillRecord(uword* record, u32 flag, u32 source, u32 restore) {
+// Adds a record of the key to the table (Add answers the words after the key) and fills it.
+void AddRecord(REFTAB* table, u32 key, u32 flag, u32 source, u32 restore) {
+  uword* record = table->Add(key) - 1;
   record[CCutSequenceList::WordFlag] = flag;
   record[CCutSequenceList::WordCount] = 1;
   record[CCutSequenceList::WordSource] = source;
@@ -78,7 +80,8 @@ u32 CCutSequenceList::GetObject(const char* name, ZLIST* candidates, const CutSe
     ZGEOM* candidate = ZGEOM::GeomOf(candidates->GetMember(i));
     if (!NameIs(candidate, name)) continue;
     if (!BloodShown() && candidate->FindEvent("CutSeqBlood")) return 0;
-    if (m_useObjectsInPlace || !candidate->GetNode()->Has(ZBaseGeom::Inactive)) return UseInPlace(candidate, info);
+    if (m_useObjectsInPlace || !candidate->GetNode()->Has(ZBaseGeom::Inactive))
+      return UseInPlace(candidate, info);
     ZGROUP* parent = RootGroup();
     if (ZGEOM* substitute = ZGEOM::GeomOf(FindSubstitute(ZGEOM::RefOf(candidate)))) {
       if (u32 used = UseSubstitute(candidate, substitute, info, &parent)) return used;
@@ -88,7 +91,8 @@ u32 CCutSequenceList::GetObject(const char* name, ZLIST* candidates, const CutSe
     bool deletedItself = false;
     const u32 copy = CopyTemplate(candidate, parent, &deletedItself);
     if (!deletedItself) return copy;
-    SysCom->SetSource(ZSRC)->Printf("Hvad fanden| Et objekt i en cutsekvens har slettet sig selv (Måske en lyd?)");
+    SysCom->SetSource(ZSRC)->Printf(
+        "Hvad fanden| Et objekt i en cutsekvens har slettet sig selv (Måske en lyd?)");
   }
   SysCom->SetSource(ZSRC)->Printf("CCutSequenceList::GetObject(%s) - Unable to find %s",
                                   FullName(GetAttachedGeom()).c_str(), name);
@@ -113,7 +117,7 @@ u32 CCutSequenceList::UseInPlace(ZGEOM* candidate, const CutSequenceInfoRecord* 
   if (!object) object = candidate;
   const u32 ref = ZGEOM::RefOf(object);
   const bool inactive = object->GetNode()->Has(ZBaseGeom::Inactive);
-  FillRecord(m_borrowed->Add(ref), info ? info->keepPosition : 0, source, inactive ? 1 : 0);
+  AddRecord(m_borrowed, ref, info ? info->keepPosition : 0, source, inactive ? 1 : 0);
   if (inactive) {
     object->Activate();
     object->CallEvent(EVENT_INIT, 0, 0, GetAttachedGeom());
@@ -133,7 +137,7 @@ u32 CCutSequenceList::UseSubstitute(ZGEOM* candidate, ZGEOM* substitute, const C
   if (auto* gate = dynamic_cast<ZGATE*>(substitute)) {
     const bool wasOpen = gate->IsOpen();
     gate->Open();
-    FillRecord(m_duplicates->Add(ref), wasOpen ? 1 : 0, source, 0);
+    AddRecord(m_duplicates, ref, wasOpen ? 1 : 0, source, 0);
     return ref;
   }
   ZIKLNKOBJ* original = FindIKObject(candidate);
@@ -151,7 +155,7 @@ u32 CCutSequenceList::UseSubstitute(ZGEOM* candidate, ZGEOM* substitute, const C
   if (player && (m_lockPlayer || !(info && info->keepPosition))) LockPlayer(player);
   if (player && player->IsLinkTargetActive()) player->ReleaseLinkTarget(0.0f, nullptr);
   if (player && IsLockingListName()) LockPlayer(player);
-  FillRecord(m_borrowed->Add(ref), 0, source, 0);
+  AddRecord(m_borrowed, ref, 0, source, 0);
   if (info) {
     if (info->hideHandItems) {
       if (auto* hands = dynamic_cast<ZLNKWHANDS*>(substitute)) {
@@ -179,8 +183,9 @@ void CCutSequenceList::LockPlayer(ZGEOM* character) {
 bool CCutSequenceList::IsLockingListName() const {
   const char* name = GetAttachedGeom()->GetName();
   if (!name) return false;
-  return StrCmpNoCase(name, "C4_3ExitCutSequenceList") == 0 || strcmp(name, "C3_3ExitCutSequenceVanguardList") == 0 ||
-         strcmp(name, "C23VGExitCSList") == 0 || strcmp(name, "C2_2EscapeCutSequenceList") == 0;
+  return StrCmpNoCase(name, "C4_3ExitCutSequenceList") == 0 ||
+         strcmp(name, "C3_3ExitCutSequenceVanguardList") == 0 || strcmp(name, "C23VGExitCSList") == 0 ||
+         strcmp(name, "C2_2EscapeCutSequenceList") == 0;
 }
 
 ZGROUP* CCutSequenceList::DestParentFor(ZGEOM* candidate) {
@@ -224,7 +229,7 @@ u32 CCutSequenceList::CopyTemplate(ZGEOM* candidate, ZGROUP* parent, bool* delet
   }
   const bool environment = dynamic_cast<ZENVIRONMENT*>(copy) != nullptr;
   const bool templateActive = !candidate->GetNode()->Has(ZBaseGeom::Inactive);
-  FillRecord(m_duplicates->Add(ref), 0, ZGEOM::RefOf(candidate), environment && templateActive ? 1 : 0);
+  AddRecord(m_duplicates, ref, 0, ZGEOM::RefOf(candidate), environment && templateActive ? 1 : 0);
   if (environment) candidate->Activate();
   if (ZIKLNKOBJ* character = FindIKObject(copy)) character->SetInCutSequence(true);
   copy->SetHidden(false);
@@ -328,8 +333,9 @@ void CCutSequenceList::SetUpObject(ZGEOM* object, const CutSequenceInfoRecord& i
     if (auto* hands = dynamic_cast<ZLNKWHANDS*>(object)) {
       if (ZItem* item = ItemOf(ZGEOM::GeomOf(info.item))) hands->SetHandItem(item, true);
     } else {
-      SysCom->SetSource(ZSRC)->Printf("Warning: In cutsequence %s, Item is set for object %s which is not a ZLNKWHANDS",
-                                      owner->GetShownName(), object->GetName() ? object->GetName() : "NULL");
+      SysCom->SetSource(ZSRC)->Printf(
+          "Warning: In cutsequence %s, Item is set for object %s which is not a ZLNKWHANDS",
+          owner->GetShownName(), object->GetName() ? object->GetName() : "NULL");
     }
   }
   if (info.hasAnimation) {

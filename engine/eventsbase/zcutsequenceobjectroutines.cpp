@@ -18,9 +18,11 @@ ZROUT_CLASSINFO(ZLIST_CutSequenceObjects, "CutSequenceObjects", "ZLIST", 0,
                 EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_MESSAGE | EVENT_KEEPDATA);
 ZROUT_CLASSINFO(ZGROUP_CutSequenceProxy, "CutSequenceProxy", "ZGROUP", 1,
                 EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE | EVENT_KEEPDATA);
-ZROUT_CLASSINFO(ZGEOM_CutSequenceMove, "CutSequenceMove", "ZGEOM", 1, EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZGEOM_CutSequenceMove, "CutSequenceMove", "ZGEOM", 1,
+                EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE);
 ZROUT_CLASSINFO(ZGEOM_CutSeqDeleteObject, "CutSeqDeleteObject", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
-ZROUT_CLASSINFO(ZGEOM_CutSeqBlood, "CutSeqBlood", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE | EVENT_INACTIVEOWNER);
+ZROUT_CLASSINFO(ZGEOM_CutSeqBlood, "CutSeqBlood", "ZGEOM", 0,
+                EVENT_INIT | EVENT_MESSAGE | EVENT_INACTIVEOWNER);
 
 // ZLIST_CutSequenceObject --------------------------------------------------------------------------
 
