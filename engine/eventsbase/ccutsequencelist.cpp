@@ -3,6 +3,7 @@
 #include "engine/eventsbase/ccutsequencelist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -464,26 +465,28 @@ void CCutSequenceList::EndDueMembers(float frame) {
   }
 }
 
+s32 CCutSequenceList::FrameAfterLength(s32 margin) const {
+  // A damaged length is no reason to convert out of range.
+  const float length = std::isfinite(m_length) ? std::clamp(m_length, -1.0e9f, 1.0e9f) : 0.0f;
+  return s32(length) + margin;
+}
+
 void CCutSequenceList::RunDueEvents(float frame) {
-  const s32 far = s32(m_length) + AfterLastEventMargin;
   while (m_running && float(m_nextEventFrame) < frame) {
-    if (m_currentEvent < 0) {
-      if (m_events.empty()) {
-        m_nextEventFrame = s32(m_length) + NoEventsMargin;
-      } else {
-        m_currentEvent = 0;
-        m_nextEventFrame = m_events[0].frame;
-      }
+    if (m_currentEvent < 0 && !m_events.empty()) {
+      m_currentEvent = 0;
+      m_nextEventFrame = m_events[0].frame;
       continue;
     }
-    if (size_t(m_currentEvent) >= m_events.size()) {
-      m_nextEventFrame = far;
-      continue;
+    if (m_currentEvent < 0 || size_t(m_currentEvent) >= m_events.size()) {
+      // Nothing (more) to run in this sequence.
+      m_nextEventFrame = FrameAfterLength(m_events.empty() ? NoEventsMargin : AfterLastEventMargin);
+      return;
     }
     CCutSequenceEvent* event = m_events[size_t(m_currentEvent)].event;
-    m_nextEventFrame = far;
     ++m_currentEvent;
-    if (size_t(m_currentEvent) < m_events.size()) m_nextEventFrame = m_events[size_t(m_currentEvent)].frame;
+    m_nextEventFrame = size_t(m_currentEvent) < m_events.size() ? m_events[size_t(m_currentEvent)].frame
+                                                                : FrameAfterLength(AfterLastEventMargin);
     event->Execute(m_duplicates, m_borrowed);
   }
 }
@@ -666,10 +669,12 @@ void CCutSequenceList::EndSequence() {
   RestoreCamera();
   // A sequence that forced no camera is listed as running all the same.
   RemoveRunning();
+  // Not running from here: an object told of the end that ends the list again finds it idle.
+  m_running = false;
   GiveAllBack();
+  if (!ZGEOM::RefAlive(self)) return;
   std::fill(m_started.begin(), m_started.end(), 0);
   std::fill(m_ended.begin(), m_ended.end(), 0);
-  m_running = false;
   if (m_requester) {
     const u32 requester = m_requester;
     m_requester = 0;
@@ -758,6 +763,15 @@ bool CCutSequenceList::LoadState(ZLoadGame* reader) {
   queue->Clear();
   reader->Read(queue);
   m_currentEvent = -1;
+  if (!std::isfinite(m_length)) m_length = 0.0f;
+  if (reader->HasFailed()) {
+    // Nothing of a damaged record is run or given back.
+    m_running = m_finished = false;
+    m_duplicates->Clear();
+    m_borrowed->Clear();
+    queue->Clear();
+    return false;
+  }
   return true;
 }
 

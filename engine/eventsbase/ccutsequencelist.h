@@ -139,6 +139,8 @@ class CCutSequenceList : public ZRoutineBase {
   void StartDueMembers(float frame);
   void EndDueMembers(float frame);
   void RunDueEvents(float frame);
+  // The length as a whole frame plus the margin: a frame no event of the sequence reaches.
+  s32 FrameAfterLength(s32 margin) const;
   void RunSkip();
   void Finish();
   void ResetActions();

@@ -442,6 +442,10 @@ void CCutSequenceList::DeleteDuplicate(const uword* record, bool remove) {
     record[WordFlag] ? gate->Open() : gate->Close();
     return;
   }
+  // A record naming the list's own geom or a group above it (damaged saved data) deletes nothing.
+  for (ZGEOM* geom = GetAttachedGeom(); geom; geom = geom->GetParent()) {
+    if (geom == copy) return;
+  }
   RevealSubstitutes(copy);
   if (m_forcedCamera && m_forcedCamera == ref) RestoreCamera();
   if (!ZGEOM::RefAlive(ref)) return;

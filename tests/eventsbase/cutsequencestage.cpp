@@ -5,8 +5,8 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/ccutsequenceevent.h"
-#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
@@ -32,7 +32,8 @@ class CutMark : public CCutSequenceEvent {
 std::vector<std::string> MarksOfTable(CCutSequenceList* list) {
   std::vector<std::string> marks;
   for (int i = 0; i < list->GetEventCount(); ++i) {
-    if (auto* mark = dynamic_cast<CutMark*>(list->GetEvent(i))) marks.push_back("mark " + std::to_string(mark->GetTag()));
+    if (auto* mark = dynamic_cast<CutMark*>(list->GetEvent(i)))
+      marks.push_back("mark " + std::to_string(mark->GetTag()));
   }
   return marks;
 }
@@ -116,8 +117,8 @@ CutStage::CutStage() {
   for (const char* name : {"Requester", "MainCam", "CUI", "Briefer"}) Object(name);
 }
 
-int CutStage::Object(const std::string& name, u32 type, const std::string& parent, u32 nodeFlags, ZVec3 position,
-                     const std::string& key) {
+int CutStage::Object(const std::string& name, u32 type, const std::string& parent, u32 nodeFlags,
+                     ZVec3 position, const std::string& key) {
   const int index = m_scene.Add(name, type, parent.empty() ? -1 : m_index.at(parent));
   m_scene[index].nodeFlags = nodeFlags;
   m_scene[index].position = position;
@@ -153,7 +154,8 @@ void CutStage::Routines(const std::string& name, const std::vector<StagedRoutine
   });
 }
 
-void CutStage::Character(const std::string& name, u32 nodeFlags, const std::string& parent, const std::string& key) {
+void CutStage::Character(const std::string& name, u32 nodeFlags, const std::string& parent,
+                         const std::string& key) {
   const std::string group = key.empty() ? name : key;
   Object(name, TestTypeGroup, parent, nodeFlags, {}, group);
   const int body = Object(name + "Body", PlayerType, group, nodeFlags, {}, group + "Body");
@@ -193,7 +195,8 @@ void CutSequenceTest::LoadStage(CutStage& stage) {
   values->SetIntTyped("MainCamera", s32(Ref(Find("MainCam"))), COMTYPE_GEOMREF);
   values->SetIntTyped("CUI", s32(Ref(Find("CUI"))), COMTYPE_GEOMREF);
   values->SetIntTyped("rIngameBriefer", s32(Ref(Find("Briefer"))), COMTYPE_GEOMREF);
-  if (ZGEOM* hero = Find("Hero\\HeroBody")) values->SetIntTyped("VanguardGround", s32(Ref(hero)), COMTYPE_GEOMREF);
+  if (ZGEOM* hero = Find("Hero\\HeroBody"))
+    values->SetIntTyped("VanguardGround", s32(Ref(hero)), COMTYPE_GEOMREF);
   Forget();
 }
 

@@ -63,14 +63,16 @@ class CutStage {
   CutStage();
   // An object (a recorder unless told otherwise) below the parent ("" for the root group), known to
   // the stage by its key (its name when the key is empty).
-  int Object(const std::string& name, u32 type = TestTypeRecorder, const std::string& parent = "", u32 nodeFlags = 0,
-             ZVec3 position = {}, const std::string& key = "");
+  int Object(const std::string& name, u32 type = TestTypeRecorder, const std::string& parent = "",
+             u32 nodeFlags = 0, ZVec3 position = {}, const std::string& key = "");
   // A list of the named entries carrying the routines.
-  int List(const std::string& name, const std::vector<std::string>& entries, const std::vector<StagedRoutine>& routines);
+  int List(const std::string& name, const std::vector<std::string>& entries,
+           const std::vector<StagedRoutine>& routines);
   // Routines on a staged recorder.
   void Routines(const std::string& name, const std::vector<StagedRoutine>& routines);
   // A character: a group holding a test player body (key + "Body").
-  void Character(const std::string& name, u32 nodeFlags = 0, const std::string& parent = "", const std::string& key = "");
+  void Character(const std::string& name, u32 nodeFlags = 0, const std::string& parent = "",
+                 const std::string& key = "");
   // The object's reference in the written scene (0 for "" or an unknown name).
   u32 Ref(const std::string& name) const;
   // Writes every property section; the scene is ready.
