@@ -21,7 +21,8 @@ void IgnoreFatal() {}
 constexpr u32 Nodes = 16;
 
 ZGEOM* Make(GeomBuffer* store, const char* name, const char* className, ZGEOM* parent) {
-  ZBaseGeom* node = store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr);
+  ZBaseGeom* node =
+      store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr);
   return node ? node->GetOwner() : nullptr;
 }
 

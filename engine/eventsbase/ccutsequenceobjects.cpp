@@ -439,7 +439,11 @@ void CCutSequenceList::DeleteDuplicate(const uword* record, bool remove) {
   if (dynamic_cast<ZENVIRONMENT*>(copy) && !record[WordRestore] && source) source->Deactivate();
   if (!remove) return;
   if (auto* gate = dynamic_cast<ZGATE*>(copy)) {
-    record[WordFlag] ? gate->Open() : gate->Close();
+    if (record[WordFlag]) {
+      gate->Open();
+    } else {
+      gate->Close();
+    }
     return;
   }
   // A record naming the list's own geom or a group above it (damaged saved data) deletes nothing.

@@ -175,7 +175,11 @@ TEST_P(CutGateTest, AGateSubstituteIsOpenedForTheSequenceAndPutBackAsItWas) {
   LoadCut(stage, {"Part", "Whole"});
   auto* gate = dynamic_cast<ZGATE*>(Find("Doors\\Door"));
   ASSERT_NE(gate, nullptr) << log.text();
-  wasOpen ? gate->Open() : gate->Close();
+  if (wasOpen) {
+    gate->Open();
+  } else {
+    gate->Close();
+  }
   StartAt("Cut", 0);
   FrameAt(1);
   EXPECT_TRUE(gate->IsOpen());
@@ -210,6 +214,21 @@ TEST_F(CutObjectsTest, AnInfoPutsItsObjectAtItsPosition) {
   StartAt("Cut", 0);
   FrameAt(1);
   EXPECT_EQ(WorldPosition(Find("Prop")), (ZVec3{40, 0, 0}));
+}
+
+TEST_F(CutObjectsTest, TheMoveMessagePutsEveryGroupAtThePositionObject) {
+  CutStage stage;
+  const u32 move = stage.Message("MoveCrowd");
+  stage.Object("Mark", TestTypeStdObj, "", 0, {0, 0, 50});
+  stage.Object("Crowd", TestTypeGroup, "", 0, {1, 1, 1});
+  stage.Object("Band", TestTypeGroup, "", 0, {2, 2, 2});
+  stage.Object("Mover");
+  stage.Routines("Mover", {Move({"Crowd", "Band"}, "Mark", move)});
+  stage.List("Part", {}, {Timing(0.0f, 10.0f)});
+  LoadCut(stage, {"Part"});
+  Send(Find("Mover"), "MoveCrowd", 0);
+  EXPECT_EQ(WorldPosition(Find("Crowd")), (ZVec3{0, 0, 50}));
+  EXPECT_EQ(WorldPosition(Find("Band")), (ZVec3{0, 0, 50}));
 }
 
 }  // namespace

@@ -103,6 +103,17 @@ StagedRoutine Replace(const std::string& object, const std::string& replacement)
           }};
 }
 
+StagedRoutine Move(const std::vector<std::string>& groups, const std::string& position, u32 message) {
+  return {"CutSequenceMove", [=](DBLKWriter& w, CutStage& stage) {
+            std::vector<u32> refs;
+            for (const std::string& group : groups) refs.push_back(stage.Ref(group));
+            WriteRefTab(w, refs);
+            w.WriteGeomRef(stage.Ref(position));
+            w.WriteMsg(message);
+            w.WriteGroup();
+          }};
+}
+
 StagedRoutine Mark(s32 frame, s32 tag) {
   return {"CutMark", [=](DBLKWriter& w, CutStage&) {
             w.WriteLong(frame);
@@ -119,7 +130,9 @@ CutStage::CutStage() {
 
 int CutStage::Object(const std::string& name, u32 type, const std::string& parent, u32 nodeFlags,
                      ZVec3 position, const std::string& key) {
-  const int index = m_scene.Add(name, type, parent.empty() ? -1 : m_index.at(parent));
+  const int parentIndex = parent.empty() ? -1 : m_index.at(parent);
+  const int index = m_scene.Add(name, type, parentIndex);
+  if (parentIndex >= 0) m_parents.insert(parentIndex);
   m_scene[index].nodeFlags = nodeFlags;
   m_scene[index].position = position;
   m_index[key.empty() ? name : key] = index;
@@ -171,6 +184,10 @@ u32 CutStage::Ref(const std::string& name) const {
 }
 
 const SceneWriter& CutStage::Scene() {
+  // A group without children opens no level of the tree.
+  for (const auto& [key, index] : m_index) {
+    if (m_scene[index].typeId == TestTypeGroup && !m_parents.count(index)) m_scene[index].opensLevel = false;
+  }
   for (auto& write : m_sections) write();
   m_sections.clear();
   return m_scene;

@@ -50,6 +50,8 @@ StagedRoutine Bare(const char* name);
 StagedRoutine DeleteRule(bool allow);
 // "CutSequenceObject": the object is replaced by the replacement.
 StagedRoutine Replace(const std::string& object, const std::string& replacement);
+// "CutSequenceMove": the message (a scene number) moves the groups to the position object.
+StagedRoutine Move(const std::vector<std::string>& groups, const std::string& position, u32 message);
 // A test event ("CutMark") at the frame that notes "mark <tag>" when it runs.
 StagedRoutine Mark(s32 frame, s32 tag);
 
@@ -73,6 +75,8 @@ class CutStage {
   // A character: a group holding a test player body (key + "Body").
   void Character(const std::string& name, u32 nodeFlags = 0, const std::string& parent = "",
                  const std::string& key = "");
+  // A message of the scene's table; answers its scene number, by which sections name it.
+  u32 Message(const std::string& name) { return m_scene.AddMessage(name); }
   // The object's reference in the written scene (0 for "" or an unknown name).
   u32 Ref(const std::string& name) const;
   // Writes every property section; the scene is ready.
@@ -81,6 +85,7 @@ class CutStage {
  private:
   SceneWriter m_scene;
   std::map<std::string, int> m_index;
+  std::set<int> m_parents;
   std::vector<std::function<void()>> m_sections;
 };
 
