@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/camera/zcamera.h"
@@ -565,7 +566,10 @@ void CCutSequenceList::SetCamera(ZGEOM* camera) {
   ZGEOM* mainCamera = m_useMainCamera ? SceneGeom("MainCamera") : nullptr;
   if (mainCamera) return OverrideMainCamera(camera, mainCamera);
   // Without the main camera control the sequence's camera is attached to the window itself.
-  if (m_useMainCamera && !m_forcedCamera) RaiseLetterbox();
+  if (m_useMainCamera) {
+    if (!m_forcedCamera) RaiseLetterbox();
+    SwitchOffWindowCameras();
+  }
   AttachCamera(camera);
 }
 
@@ -590,8 +594,11 @@ void CCutSequenceList::OverrideMainCamera(ZGEOM* camera, ZGEOM* mainCamera) {
       cam->SetFar(value);
     }
     auto* main = dynamic_cast<ZCAMERA*>(mainCamera);
-    if (main && camera->GetName() && WildcardCompare(camera->GetName(), "*_overridebackcol") == 0)
+    if (main && camera->GetName() && WildcardCompare(camera->GetName(), "*_overridebackcol") == 0) {
       cam->SetBackColor(main->GetBackColor());
+      cam->SetCameraFlags(main->GetCameraFlags(), CAMFLAG_FOGDISABLED);
+    }
+    if (ZRenderDraw* window = FirstRenderWindow()) window->SetBackColor(cam->GetBackColor());
   }
   const u32 cameraRef = ZGEOM::RefOf(camera);
   owner->SendMessage(mainCamera, m_msgAddForceCamera, cameraRef);
@@ -612,8 +619,10 @@ void CCutSequenceList::OverrideMainCamera(ZGEOM* camera, ZGEOM* mainCamera) {
 
 void CCutSequenceList::AttachCamera(ZGEOM* camera) {
   if (auto* cam = dynamic_cast<ZCAMERA*>(camera)) {
-    if (ZRenderDraw* window = FirstRenderWindow())
+    if (ZRenderDraw* window = FirstRenderWindow()) {
+      window->SetBackColor(cam->GetBackColor());
       window->AddRootGeom(cam, float(cam->GetWindowListPriority()));
+    }
     if (auto* sound = dynamic_cast<ZDllSound*>(EngineSoundModule())) sound->SetListener(ZGEOM::RefOf(cam));
   }
   m_forcedCamera = ZGEOM::RefOf(camera);
@@ -631,9 +640,44 @@ void CCutSequenceList::RestoreCamera() {
     if (cam && window) window->RemoveRootGeom(cam);
     if (m_useMainCamera) LowerLetterbox();
   }
+  SwitchOnWindowCameras();
   m_forcedCamera = 0;
   RemoveRunning();
   StartFromQueue();
+}
+
+namespace {
+
+// The running scene's file name without its folder and extension.
+std::string RunningSceneTitle() {
+  ZEngineDataBase* database = EngineDataBase();
+  std::string title = FileNamePart(database ? database->GetSceneName() : "");
+  if (size_t dot = title.rfind('.'); dot != std::string::npos) title.erase(dot);
+  return title;
+}
+
+}  // namespace
+
+void CCutSequenceList::SwitchOffWindowCameras() {
+  ZRenderDraw* window = FirstRenderWindow();
+  if (!window) return;
+  const bool keepWindowsCamera = RunningSceneTitle() == "Orrery_IntroController";
+  for (ZGEOM* geom : window->GetRootGeoms()) {
+    auto* cam = dynamic_cast<ZCAMERA*>(geom);
+    if (!cam || !cam->IsRendering()) continue;
+    const char* name = cam->GetName() ? cam->GetName() : "";
+    if (!strcmp(name, "LWTVOSDCam") || !strcmp(name, "LWTVNoiseCam")) continue;
+    if (keepWindowsCamera && !strcmp(name, "ZWindowsCamera")) continue;
+    cam->DisableRendering();
+    // The sequence's own earlier camera stays off: the restore gives the window back as it was.
+    if (ZGEOM::RefOf(cam) != m_forcedCamera) m_switchedOffCameras.push_back(ZGEOM::RefOf(cam));
+  }
+}
+
+void CCutSequenceList::SwitchOnWindowCameras() {
+  for (u32 ref : m_switchedOffCameras)
+    if (auto* cam = dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(ref))) cam->EnableRendering();
+  m_switchedOffCameras.clear();
 }
 
 void CCutSequenceList::RestoreMainCamera(ZGEOM* mainCamera) {

@@ -151,6 +151,10 @@ class CCutSequenceList : public ZRoutineBase {
   bool HasFlags(int index);
   void OverrideMainCamera(ZGEOM* camera, ZGEOM* mainCamera);
   void AttachCamera(ZGEOM* camera);
+  // Without a main camera the window's other cameras stop drawing while the sequence's camera
+  // shows; those it switched off draw again at the restore.
+  void SwitchOffWindowCameras();
+  void SwitchOnWindowCameras();
   void RestoreMainCamera(ZGEOM* mainCamera);
   void RaiseLetterbox();
   void LowerLetterbox();
@@ -200,6 +204,7 @@ class CCutSequenceList : public ZRoutineBase {
   u32 m_heroFirstItem = 0;
   u32 m_posObject = 0;
   u32 m_forcedCamera = 0;
+  std::vector<u32> m_switchedOffCameras;
   u32 m_requester = 0;
   u32 m_activeCameraList = 0;
   std::vector<u8> m_started;

@@ -1,6 +1,7 @@
 // The cut-sequence list: frames counted from the start, members started and ended on their frames,
 // events in frame order, the last frame and the end, skipping, the camera override with the shared
 // queue, auto-start and the saved state.
+#include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zplayer.h"
@@ -175,12 +176,14 @@ class CutCameraTest : public CutSequenceTest {
  protected:
   // "Cut" uses the main camera with "Shot" from frame 0 and "Close" from frame 10; "Next" is a
   // second main-camera list with "Far".
-  void LoadCameras() {
+  // The first shot's camera may be named otherwise; extra cameras are staged for the window.
+  void LoadCameras(const char* shot = "Shot", const std::vector<const char*>& extra = {}) {
     CutStage stage;
     stage.Character("Hero");
-    for (const char* camera : {"Shot", "Close", "Far"}) stage.Object(camera, CutStage::CameraType);
+    for (const char* camera : {shot, "Close", "Far"}) stage.Object(camera, CutStage::CameraType);
+    for (const char* camera : extra) stage.Object(camera, CutStage::CameraType);
     stage.List("Cut", {"Wide", "Near"}, {CutList({.mainCamera = true}), Bare("MessageLog")});
-    stage.List("Wide", {"Shot"}, {Timing(0.0f, 40.0f)});
+    stage.List("Wide", {shot}, {Timing(0.0f, 40.0f)});
     stage.List("Near", {"Close"}, {Timing(10.0f, 40.0f)});
     stage.List("Next", {"FarPart"}, {CutList({.mainCamera = true}), Bare("MessageLog")});
     stage.List("FarPart", {"Far"}, {Timing(0.0f, 20.0f)});
@@ -190,6 +193,7 @@ class CutCameraTest : public CutSequenceTest {
     ASSERT_NE(hero, nullptr) << log.text();
   }
   u32 RefOf(const char* name) { return Ref(Find(name)); }
+  ZCAMERA* CameraOf(const char* name) { return dynamic_cast<ZCAMERA*>(Find(name)); }
 
   ZPlayer* hero = nullptr;
 };
@@ -243,6 +247,64 @@ TEST_F(CutCameraTest, ASecondMainCameraListWaitsInTheQueueOnceAndStartsWhenTheCa
   FrameAt(10);
   EXPECT_TRUE(Hears("MainCam", "MainCameraControl_AddForceCamera", RefOf("Far")));
   EXPECT_EQ(window->CutSequenceCount(), 1);
+}
+
+TEST_F(CutCameraTest,
+       AnOverrideBackColourCameraTakesTheMainCamerasBackgroundAndTheWindowTakesTheShotsColour) {
+  LoadCameras("Shot_overridebackcol", {"Main"});
+  ZCAMERA* main = CameraOf("Main");
+  ZCAMERA* shot = CameraOf("Shot_overridebackcol");
+  ZCAMERA* close = CameraOf("Close");
+  ASSERT_TRUE(main && shot && close);
+  database->GetSceneCom()->SetIntTyped("MainCamera", s32(RefOf("Main")), COMTYPE_GEOMREF);
+  main->SetBackColor(0x102030);
+  main->SetCameraFlags(CAMFLAG_FOGDISABLED, CAMFLAG_FOGDISABLED);
+  shot->SetBackColor(0x405060);
+  close->SetBackColor(0x708090);
+  StartAt("Cut", 0);
+  FrameAt(1);
+  EXPECT_EQ(shot->GetBackColor(), 0x102030u);
+  EXPECT_NE(shot->GetCameraFlags() & CAMFLAG_FOGDISABLED, 0u);
+  EXPECT_EQ(window->GetBackColor(), 0x102030u);
+  // A camera without the suffix keeps its own colour and flag, and the window takes that colour.
+  FrameAt(TimeOfFrame(10.0f) + 1);
+  EXPECT_EQ(close->GetBackColor(), 0x708090u);
+  EXPECT_EQ(close->GetCameraFlags() & CAMFLAG_FOGDISABLED, 0u);
+  EXPECT_EQ(window->GetBackColor(), 0x708090u);
+}
+
+TEST_F(CutCameraTest, WithoutAMainCameraTheWindowsOtherCamerasAreOffUntilTheRestore) {
+  const std::vector<const char*> others = {"Other", "LWTVOSDCam", "LWTVNoiseCam", "ZWindowsCamera", "Idle"};
+  LoadCameras("Shot", others);
+  database->GetSceneCom()->SetIntTyped("MainCamera", 0, COMTYPE_GEOMREF);
+  for (const char* name : others) {
+    ASSERT_NE(CameraOf(name), nullptr) << name;
+    window->AddRootGeom(CameraOf(name), 0.0f);
+    CameraOf(name)->EnableRendering();
+  }
+  // A camera that was off already stays off after the restore.
+  CameraOf("Idle")->DisableRendering();
+  CameraOf("Shot")->SetBackColor(0x405060);
+  StartAt("Cut", 0);
+  FrameAt(1);
+  EXPECT_TRUE(window->ContainsRootGeom(CameraOf("Shot")));
+  EXPECT_EQ(window->GetBackColor(), 0x405060u);
+  EXPECT_EQ(window->CutSequenceCount(), 1);
+  EXPECT_FALSE(CameraOf("Other")->IsRendering());
+  EXPECT_FALSE(CameraOf("ZWindowsCamera")->IsRendering());
+  EXPECT_TRUE(CameraOf("LWTVOSDCam")->IsRendering());
+  EXPECT_TRUE(CameraOf("LWTVNoiseCam")->IsRendering());
+  // The second shot's camera switches the first one off; the restore leaves it off.
+  FrameAt(TimeOfFrame(10.0f) + 1);
+  EXPECT_FALSE(CameraOf("Shot")->IsRendering());
+  Send(Find("Cut"), "CutSequence_End", 0);
+  EXPECT_TRUE(CameraOf("Other")->IsRendering());
+  EXPECT_TRUE(CameraOf("ZWindowsCamera")->IsRendering());
+  EXPECT_TRUE(CameraOf("LWTVOSDCam")->IsRendering());
+  EXPECT_FALSE(CameraOf("Idle")->IsRendering());
+  EXPECT_FALSE(CameraOf("Shot")->IsRendering());
+  EXPECT_FALSE(window->ContainsRootGeom(CameraOf("Close")));
+  EXPECT_EQ(window->CutSequenceCount(), 0);
 }
 
 }  // namespace
