@@ -161,6 +161,26 @@ TEST_F(CutObjectsTest, ASubstituteCharacterTakesTheInactiveOnesPlaceAndIsGivenBa
   EXPECT_FALSE(IsActive("Guard")) << "the template is left alone";
 }
 
+// A member's info with bKill kills the substitute character it takes; without it the character lives.
+class CutKillTest : public CutObjectsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CutKillTest, AKillInfoSendsTheSubstituteCharacterItsInstantDeath) {
+  const bool kill = GetParam();
+  CutStage stage;
+  stage.Character("Guard", Inactive);
+  stage.Object("Extras", TestTypeGroup);
+  stage.Character("Guard", 0, "Extras", "StandIn", true);
+  stage.List("Subs", {"StandIn"}, {Bare("CutSequenceObjects")});
+  stage.List("Part", {"Guard"}, {Timing(0.0f, 10.0f), Info({.name = "Guard", .kill = kill})});
+  LoadCut(stage, {"Part"});
+  StartAt("Cut", 0);
+  FrameAt(1);
+  ASSERT_EQ(list->GetBorrowed()->GetCount(), 1) << log.text();
+  EXPECT_EQ(Hears("GuardBody", "Msg_InstantDeath", 0), kill);
+}
+
+INSTANTIATE_TEST_SUITE_P(KillOrNot, CutKillTest, testing::Bool());
+
 class CutGateTest : public CutObjectsTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(CutGateTest, AGateSubstituteIsOpenedForTheSequenceAndPutBackAsItWas) {

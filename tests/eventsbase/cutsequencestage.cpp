@@ -168,13 +168,15 @@ void CutStage::Routines(const std::string& name, const std::vector<StagedRoutine
 }
 
 void CutStage::Character(const std::string& name, u32 nodeFlags, const std::string& parent,
-                         const std::string& key) {
+                         const std::string& key, bool logMessages) {
   const std::string group = key.empty() ? name : key;
   Object(name, TestTypeGroup, parent, nodeFlags, {}, group);
   const int body = Object(name + "Body", PlayerType, group, nodeFlags, {}, group + "Body");
-  m_scene[body].properties = SceneWriter::Block([](DBLKWriter& w) {
+  if (logMessages) m_scene[body].routines.emplace_back("MessageLog", 0.0f);
+  m_scene[body].properties = SceneWriter::Block([logMessages](DBLKWriter& w) {
     // The player's own property groups: the linked object's, the IK object's, the controllable one's.
     for (int group = 0; group < 3; ++group) w.WriteGroup();
+    if (logMessages) w.WriteGroup();
   });
 }
 

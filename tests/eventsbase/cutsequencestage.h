@@ -73,8 +73,9 @@ class CutStage {
   // Routines on a staged recorder.
   void Routines(const std::string& name, const std::vector<StagedRoutine>& routines);
   // A character: a group holding a test player body (key + "Body").
+  // With logMessages the body notes what it hears (a "MessageLog" routine).
   void Character(const std::string& name, u32 nodeFlags = 0, const std::string& parent = "",
-                 const std::string& key = "");
+                 const std::string& key = "", bool logMessages = false);
   // A message of the scene's table; answers its scene number, by which sections name it.
   u32 Message(const std::string& name) { return m_scene.AddMessage(name); }
   // The object's reference in the written scene (0 for "" or an unknown name).
