@@ -260,6 +260,9 @@ class ZRenderDraw : public ZWindowObject {
   // matrices of every geom in use each frame.
   s32& CutSequenceCount() { return m_cutSequenceCount; }
   s32& CutSequenceValue() { return m_cutSequenceValue; }
+  // The background colour (0x00RRGGBB) a cut sequence's camera hands the window's renderer.
+  u32 GetBackColor() const { return m_backColour; }
+  void SetBackColor(u32 colour) { m_backColour = colour; }
 
   // Layout the cameras read: the picture is drawn for a wide screen (flag 1); the picture spans
   // three screens side by side (flag 3).
@@ -320,6 +323,7 @@ class ZRenderDraw : public ZWindowObject {
   bool m_ownsDrawBase = false;
   s32 m_cutSequenceCount = 0;
   s32 m_cutSequenceValue = 0;
+  u32 m_backColour = 0;
   u32 m_cameraSetChanges = 0;
   std::vector<std::unique_ptr<CConsoleCommand>> m_commands;
 };

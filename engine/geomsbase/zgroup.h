@@ -158,6 +158,11 @@ class ZGROUP : public ZGEOM {
   // mask, or the geom its FindChild finds for the rest of the path.
   virtual ZGEOM* FindGroupByPath(const char* path, u32 groupFlagMask);
 
+  // The chain of the geom's parents below the root group, by name, below this group: missing groups
+  // are copied without their children. Answers the group standing for the geom's parent (this group
+  // for a geom right below the root, or when a copy cannot be made).
+  ZGROUP* MirrorParentChain(ZGEOM* geom);
+
   // Accessors -----------------------------------------------------------------------------------------
   ZBaseGeom* GetFirstChild() const { return m_firstChild; }
   ZBaseGeom* GetLastChild() const { return m_lastChild; }

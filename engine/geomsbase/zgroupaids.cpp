@@ -1,6 +1,8 @@
 // What groups offer the engine's debugging and editing aids: bounds and reference-grid drawing,
 // debug drawing through the scene's debug geom, helper markers, duplication of whole subtrees,
 // world-file groups along a path, and the dump of a subtree.
+#include <vector>
+
 #include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -199,6 +201,28 @@ void ZGROUP::FindOrDuplicateWorldGroup(ZGEOM* geom, ZGROUP** result) {
   }
   ZGEOM* copy = geom->DuplicateInto(target, nullptr, nullptr, nullptr, false);
   if (copy && copy->IsGroup()) *result = static_cast<ZGROUP*>(copy);
+}
+
+ZGROUP* ZGROUP::MirrorParentChain(ZGEOM* geom) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZGEOM* root = database ? database->GetRootGroup() : nullptr;
+  std::vector<ZGEOM*> chain;
+  for (ZGEOM* parent = geom ? geom->GetParent() : nullptr; parent && parent != root && parent != this;
+       parent = parent->GetParent())
+    chain.push_back(parent);
+  ZGROUP* at = this;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ZGEOM* found = nullptr;
+    for (ZBaseGeom* node = at->GetFirstChild(); node && !found; node = node->GetNextSibling()) {
+      ZGEOM* owner = node->GetOwner();
+      if (owner && owner->IsGroup() && StrCmpNoCase(owner->GetShownName(), (*it)->GetShownName()) == 0)
+        found = owner;
+    }
+    if (!found) found = (*it)->DuplicateInto(at, nullptr, nullptr, nullptr, false);
+    if (!found || !found->IsGroup()) return at;
+    at = static_cast<ZGROUP*>(found);
+  }
+  return at;
 }
 
 // Dump -------------------------------------------------------------------------------------------
