@@ -14,6 +14,7 @@
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/system/zsyscom.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ ZActor* Scene() {
   static ZActor* actor = nullptr;
   if (actor) return actor;
   auto* system = new FuzzCountingSystem();
-  auto* database = new ZEngineDataBase("fuzz");
-  auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 18, GeomBuffer::MemberListBytes, 8192);
-  database->SetGeomStore(store);
-  system->SetEngine(database);
+  GeomBuffer* store = FuzzGeomStore(system, Nodes);
   GameData = new ZGameData();
   ZBaseGeom* group = store->CreateGeomByClassName("Patrol", "ZGROUP", nullptr, nullptr);
   actor = dynamic_cast<ZActor*>(store->CreateGeomByClassName("Guard", "ZActor", group, nullptr)->GetOwner());

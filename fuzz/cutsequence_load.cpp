@@ -13,6 +13,7 @@
 #include "engine/geomsbase/zlist.h"
 #include "engine/system/zsyscom.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ CCutSequenceList* Scene() {
   static CCutSequenceList* list = nullptr;
   if (list) return list;
   auto* system = new FuzzCountingSystem();
-  auto* database = new ZEngineDataBase("fuzz");
-  auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 18, GeomBuffer::MemberListBytes, 8192);
-  database->SetGeomStore(store);
-  system->SetEngine(database);
+  GeomBuffer* store = FuzzGeomStore(system, Nodes);
   ZGEOM* root = Make(store, "Root", "ZGROUP", nullptr);
   auto* cut = static_cast<ZLIST*>(Make(store, "Cut", "ZLIST", root));
   auto* part = static_cast<ZLIST*>(Make(store, "Part", "ZLIST", root));

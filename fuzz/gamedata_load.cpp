@@ -16,6 +16,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 class FuzzFenceGate : public ZRoutineBase {};
 class FuzzOpenSewer : public ZRoutineBase {};
@@ -37,10 +38,7 @@ void Scene() {
   if (made) return;
   made = true;
   auto* system = new FuzzSystem();
-  auto* database = new ZEngineDataBase("fuzz");
-  auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 18, GeomBuffer::MemberListBytes, 8192);
-  database->SetGeomStore(store);
-  system->SetEngine(database);
+  GeomBuffer* store = FuzzGeomStore(system, Nodes);
   ZBaseGeom* group = store->CreateGeomByClassName("Patrol", "ZGROUP", nullptr, nullptr);
   for (const char* name : {"Guard", "Sergeant", "Rebel"})
     store->CreateGeomByClassName(name, "ZActor", group, nullptr);

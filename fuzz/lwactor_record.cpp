@@ -14,6 +14,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/system/zsyscom.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ ZLWActor* Scene() {
   static ZLWActor* actor = nullptr;
   if (actor) return actor;
   auto* system = new FuzzCountingSystem();
-  auto* database = new ZEngineDataBase("fuzz");
-  auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 18, GeomBuffer::MemberListBytes, 8192);
-  database->SetGeomStore(store);
-  system->SetEngine(database);
+  GeomBuffer* store = FuzzGeomStore(system, Nodes);
   ZLWGameData::Create();
   ZBaseGeom* patrol = store->CreateGeomByClassName("Patrol", "ZGROUP", nullptr, nullptr);
   ZBaseGeom* group = store->CreateGeomByClassName("GuardGroup", "ZGROUP", patrol, nullptr);

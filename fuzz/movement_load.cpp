@@ -16,6 +16,7 @@
 #include "engine/geomsextend/zplayertest.h"
 #include "engine/system/zsyscom.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 namespace {
 
@@ -27,13 +28,10 @@ ZPlayer* Scene() {
   static ZPlayer* player = nullptr;
   if (player) return player;
   auto* system = new FuzzCountingSystem();
-  auto* database = new ZEngineDataBase("fuzz");
-  auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 18, GeomBuffer::MemberListBytes, 8192);
-  database->SetGeomStore(store);
-  system->SetEngine(database);
+  GeomBuffer* store = FuzzGeomStore(system, Nodes);
   GameData = new ZGameData();
   ZBaseGeom* root = store->CreateGeomByClassName("Root", "ZROOM", nullptr, nullptr);
-  database->SetRootGroup(static_cast<ZROOM*>(root->GetOwner()));
+  system->GetEngine()->SetRootGroup(static_cast<ZROOM*>(root->GetOwner()));
   ZBaseGeom* list = store->CreateGeomByClassName("T1GuideList", "ZLIST", nullptr, nullptr);
   static_cast<ZGROUP*>(root->GetOwner())->AddChild(list);
   ZBaseGeom* group = store->CreateGeomByClassName("HeroGroup", "ZGROUP", nullptr, nullptr);

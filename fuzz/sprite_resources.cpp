@@ -20,6 +20,7 @@
 #include "engine/zwindows/zlineobj.h"
 #include "engine/zwindows/zwinpic.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ Scene& TheScene() {
     auto* system = new FuzzSystem();
     auto* renderer = new ZRenderD3DDll();
     system->InstallRenderer(renderer);
-    auto* database = new ZEngineDataBase("fuzz");
-    auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 17, GeomBuffer::MemberListBytes, 8192);
-    database->SetGeomStore(store);
-    system->SetEngine(database);
+    GeomBuffer* store = FuzzGeomStore(system, Nodes, 1 << 17);
     auto* anchor = static_cast<ZGROUP*>(
         store->CreateGeomByClassName("anchor", "ZWINGROUP", nullptr, nullptr)->GetOwner());
     store->CreateGeomByClassName("Holder", "ZWINOBJSPRITEHOLDER", nullptr, nullptr);

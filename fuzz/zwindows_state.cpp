@@ -11,6 +11,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zwindows.h"
 #include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ ZGEOM* Scene() {
   auto* system = new FuzzSystem();
   system->ResetInputState();
   system->CreateInputActions();
-  auto* database = new ZEngineDataBase("fuzz");
-  auto* store = new GeomBuffer(Nodes * GeomBuffer::NodeStride, 1 << 17, GeomBuffer::MemberListBytes, 8192);
-  database->SetGeomStore(store);
-  system->SetEngine(database);
+  GeomBuffer* store = FuzzGeomStore(system, Nodes, 1 << 17);
   anchor = store->CreateGeomByClassName("anchor", "ZGROUP", nullptr, nullptr)->GetOwner();
   for (const char* name : {"ZWINGROUP", "ZWINDOW", "ZCAMERA", "ZSTDOBJ"})
     store->CreateGeomByClassName(name, name, anchor->GetNode(), nullptr);
