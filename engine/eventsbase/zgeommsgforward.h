@@ -26,6 +26,8 @@ class ZGEOM_MsgForward : public ZRoutineBase {
 
   u32 GetTarget() const { return m_target; }
   u16 GetFilter() const { return m_filter; }
+  // Points the forwarder elsewhere (a GeomRef): an owner that forwards past its parent.
+  void SetTarget(u32 target) { m_target = target; }
 
  private:
   u32 m_target = 0;

@@ -23,10 +23,12 @@ struct WheelSlot {
   int index;
 };
 const WheelSlot WheelSlots[] = {
-    {"*FrontLeft_01*", 0, 0}, {"*FrontRight_01*", 0, 1}, {"*FrontLeft_02*", 0, 2}, {"*FrontRight_02*", 0, 3},
-    {"*FrontRight_03*", 0, 5}, {"*FrontLeft_03*", 0, 4}, {"*FrontRight_04*", 0, 7}, {"*FrontLeft_04*", 0, 6},
-    {"*BackLeft_01*", 1, 0},  {"*BackRight_01*", 1, 1},  {"*BackLeft_02*", 1, 2},  {"*BackRight_02*", 1, 3},
-    {"*BackLeft_03*", 1, 4},  {"*BackRight_03*", 1, 5},  {"*BackLeft_04*", 1, 6},  {"*BackRight_04*", 1, 7}};
+    {"*FrontLeft_01*", 0, 0},  {"*FrontRight_01*", 0, 1}, {"*FrontLeft_02*", 0, 2},
+    {"*FrontRight_02*", 0, 3}, {"*FrontRight_03*", 0, 5}, {"*FrontLeft_03*", 0, 4},
+    {"*FrontRight_04*", 0, 7}, {"*FrontLeft_04*", 0, 6},  {"*BackLeft_01*", 1, 0},
+    {"*BackRight_01*", 1, 1},  {"*BackLeft_02*", 1, 2},   {"*BackRight_02*", 1, 3},
+    {"*BackLeft_03*", 1, 4},   {"*BackRight_03*", 1, 5},  {"*BackLeft_04*", 1, 6},
+    {"*BackRight_04*", 1, 7}};
 const char LeftBeltPattern[] = "*BeltLeft*";
 const char RightBeltPattern[] = "*BeltRight*";
 const char ExhaustPattern[] = "*Exhaust*";
@@ -90,7 +92,8 @@ void CUnderCarriageTank::AttachChild(ZGEOM* child, bool filled[2][MaxGroupWheels
   for (const WheelSlot& slot : WheelSlots) {
     if (!Matches(name, slot.pattern)) continue;
     if (filled[slot.group][slot.index]) {
-      SysCom->SetSource(ZSRC)->Printf("WARNING: %s : Wheel %s skipped, its place is taken", NameOf(tank), name);
+      SysCom->SetSource(ZSRC)->Printf("WARNING: %s : Wheel %s skipped, its place is taken", NameOf(tank),
+                                      name);
       return;
     }
     filled[slot.group][slot.index] = true;

@@ -29,7 +29,7 @@ class CUnderCarriageTank {
  public:
   static constexpr int MaxGroupWheels = 8;
   static constexpr int MaxExhausts = 2;
-  static constexpr float MaxTilt = 0.5235988f;          // 30 degrees
+  static constexpr float MaxTilt = 0.5235988f;                 // 30 degrees
   static constexpr float BeltScrollPerUnit = 0.000076923076f;  // 1/13000 of the texture per unit
   static constexpr float HullRaise = 25.0f;
 

@@ -54,9 +54,11 @@ void CUnderCarriageTank::ComputeTargets() {
   float rollRise = 0.0f;
   for (u32 first = 0; first + 1 < MaxGroupWheels; first += 2) {
     if (first + 1 < front)
-      rollRise = Larger(rollRise, frontDampers[first + 1].GetBodyHeight() - frontDampers[first].GetBodyHeight());
+      rollRise =
+          Larger(rollRise, frontDampers[first + 1].GetBodyHeight() - frontDampers[first].GetBodyHeight());
     if (first + 1 < back)
-      rollRise = Larger(rollRise, backDampers[first + 1].GetBodyHeight() - backDampers[first].GetBodyHeight());
+      rollRise =
+          Larger(rollRise, backDampers[first + 1].GetBodyHeight() - backDampers[first].GetBodyHeight());
   }
   float pitchRise = 0.0f;
   if (front >= 1 && back >= 1) pitchRise = backDampers[0].GetBodyHeight() - frontDampers[0].GetBodyHeight();
