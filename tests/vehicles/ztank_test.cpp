@@ -16,6 +16,8 @@
 #include "engine/eventsbase/zgeommsgforward.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zmovemodify.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
@@ -68,7 +70,10 @@ const ZVec3 GunBox = {0.0f, 30.0f, 0.0f};
 struct TankSpec {
   bool turret = true;
   bool boxes = true;
+  bool wheels = true;
   u32 soundSet = 0;
+  u32 machineGunTemplate = 0;
+  u32 cannonTemplate = 0;
 };
 
 class TankTest : public VehicleTest {
@@ -92,7 +97,7 @@ class TankTest : public VehicleTest {
         Add("MachineGun_PosBox", "ZSTDOBJ", turret)->SetPos(GunBox);
       }
     }
-    for (int n = 1; n <= 2; ++n) {
+    for (int n = 1; n <= (spec.wheels ? 2 : 0); ++n) {
       for (const char* side : {"FrontLeft", "FrontRight", "BackLeft", "BackRight"}) {
         std::string name = std::string("Tank_") + side + "_0" + std::to_string(n);
         ZGEOM* wheel = Add(name.c_str(), "ZSTDOBJ", tank);
@@ -101,7 +106,7 @@ class TankTest : public VehicleTest {
         wheel->GetNode()->SetBox({0, 0, 0}, {10.0f, 30.0f, 30.0f});
       }
     }
-    ReadProperties(spec.soundSet);
+    ReadProperties(spec);
     tank->PreInit();
     tank->PostInit();
     tank->GetPath()->SetSplinePos(at);
@@ -132,16 +137,16 @@ class TankTest : public VehicleTest {
     shape->ReadProperties(&block);
     return shape;
   }
-  void ReadProperties(u32 soundSet) {
+  void ReadProperties(const TankSpec& spec) {
     Properties properties;
     properties.WriteGroup();  // the group's section
     properties.WriteGeomRef(Ref(road));
     properties.WriteGeomRef(0);
-    properties.WriteSndRef(soundSet);
+    properties.WriteSndRef(spec.soundSet);
     properties.WriteGroup();
     properties.WriteGroup();  // the vehicle's
-    properties.WriteGeomRef(0);
-    properties.WriteGeomRef(0);
+    properties.WriteGeomRef(spec.machineGunTemplate);
+    properties.WriteGeomRef(spec.cannonTemplate);
     properties.WriteGroup();
     DBLK block = properties.Read();
     tank->ReadProperties(&block);
@@ -222,6 +227,67 @@ TEST_F(TankTest, WithoutPositionBoxesTheWeaponsSitAtTheTurretsCentre) {
   EXPECT_EQ(tank->GetMachineGunPos(), (ZVec3{}));
   EXPECT_TRUE(log.Contains("WARNING! Tank HAS NO CannonPosBox... Using Turret center."));
   EXPECT_TRUE(log.Contains("WARNING! Tank HAS NO MachineGunPosBox... Using Turret center."));
+}
+
+TEST_F(TankTest, WithoutRoadWheelsTheTankMovesWithoutSuspension) {
+  TankSpec spec;
+  spec.wheels = false;
+  Build(spec);
+  EXPECT_TRUE(log.Contains("ERROR: Tank : tank has no front wheels")) << log.text();
+  EXPECT_FALSE(tank->GetUndercarriage().ready);
+  tank->DriveForwardTo(0.9f, false);
+  Run(30);
+  ZMat3 mat;
+  ZVec3 pos;
+  tank->GetWorldMatPos(&mat, &pos);
+  EXPECT_EQ(pos, tank->GetPath()->GetWorldPos()) << "on the path itself";
+  EXPECT_GT(pos.z, RoadLength / 2.0f);
+  EXPECT_LT(MoveAngleBetween(mat.ZAxis(), {0.0f, 0.0f, 1.0f}), 1e-4f) << "level, along the hull heading";
+}
+
+class TankWeaponTest : public TankTest {
+ protected:
+  ZItemTemplateWeapon* Template(const char* name, s32 type) {
+    if (!items) items = AddGroup("Items");
+    auto* weapon = static_cast<ZItemTemplateWeapon*>(Add(name, "ZItemTemplateWeapon", items));
+    weapon->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
+    weapon->SetType(type);
+    return weapon;
+  }
+  ZGROUP* items = nullptr;
+};
+
+TEST_F(TankWeaponTest, BothWeaponsHangOnTheTurretAndACannonOfTypeElevenIsMarked) {
+  TankSpec spec;
+  spec.machineGunTemplate = Ref(Template("Tank_MG", 1));
+  spec.cannonTemplate = Ref(Template("Tank_Cannon", ZTank::CannonWeaponType));
+  Build(spec);
+  ZItem* gun = tank->GetMachineGun();
+  ZItem* cannon = tank->GetCannon();
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(cannon, nullptr);
+  EXPECT_EQ(gun->GetParent(), tank->GetTurret());
+  EXPECT_EQ(cannon->GetParent(), tank->GetTurret());
+  EXPECT_TRUE(tank->IsCannonKind());
+  // A firing frame fires the cannon in the vehicles' mode; the machine gun, not asked, stays idle.
+  auto* cannonWeapon = dynamic_cast<ZItemWeapon*>(cannon);
+  auto* gunWeapon = dynamic_cast<ZItemWeapon*>(gun);
+  ASSERT_NE(cannonWeapon, nullptr);
+  ASSERT_NE(gunWeapon, nullptr);
+  s32 gunMode = gunWeapon->GetFireMode();
+  tank->SetCannonFire(true);
+  Step();
+  EXPECT_EQ(cannonWeapon->GetFireMode(), 3);
+  EXPECT_EQ(gunWeapon->GetFireMode(), gunMode);
+}
+
+TEST_F(TankWeaponTest, ACannonOfAnotherTypeIsNotMarked) {
+  TankSpec spec;
+  spec.cannonTemplate = Ref(Template("Tank_Cannon", 1));
+  Build(spec);
+  EXPECT_NE(tank->GetCannon(), nullptr);
+  EXPECT_EQ(tank->GetMachineGun(), nullptr);
+  EXPECT_FALSE(tank->IsCannonKind());
 }
 
 // Turning before driving ------------------------------------------------------------------------------
