@@ -500,15 +500,55 @@ class TankSoundTest : public TankTest {
     start = bank.AddSound("Tank_Turret_Start", clank, 1.0f, 100.0f);
     stop = bank.AddSound("Tank_Turret_Stop", clank, 1.0f, 100.0f);
     turning = bank.AddSound("Tank_Turret_Turning", whirr, 1.0f, 100.0f, 1);
-    set = bank.AddSet("Tank", 0, {start, stop, turning});
+    rolling = bank.AddSound("Tank_Rolling", whirr, 1.0f, 100.0f, 1);
+    speedUp = bank.AddSound("Tank_Engine_SpeedUp", clank, 1.0f, 100.0f);
+    set = bank.AddSet("Tank", 0, {start, stop, turning, rolling, speedUp});
     module.SetBank(bank);
   }
   int Played(u32 entry) const { return int(std::count(tank->played.begin(), tank->played.end(), entry)); }
 
   TestSoundModule module;
   SoundBankWriter bank;
-  u32 start = 0, stop = 0, turning = 0, set = 0;
+  RecordingTank* BuildWithSounds() {
+    TankSpec spec;
+    spec.soundSet = set;
+    return Build(spec);
+  }
+
+  u32 start = 0, stop = 0, turning = 0, rolling = 0, speedUp = 0, set = 0;
 };
+
+TEST_F(TankSoundTest, TheSpeedUpCuePlaysOncePerAccelerationPhase) {
+  BuildWithSounds();
+  tank->DriveForwardTo(0.9f, false);
+  Run(30);
+  EXPECT_EQ(Played(speedUp), 1) << "speeding up to cruise";
+  EXPECT_EQ(tank->GetPath()->GetAcc(), 0.0f);
+  tank->SetSpeedParams(900.0f, 2000.0f, 100000.0f, 50.0f);
+  Run(30);
+  EXPECT_EQ(Played(speedUp), 2) << "the next phase, once more";
+}
+
+TEST_F(TankSoundTest, TheRollingLoopPlaysWhileTheHullYawsAndFadesAfter) {
+  BuildWithSounds();
+  Run(5);
+  EXPECT_EQ(Played(rolling), 0);
+  tank->TurnTo({1.0f, 0.0f, 0.0f});
+  ZSoundObject* loop = nullptr;
+  while (Heard("MsgTankDoneTurning") == 0) {
+    ASSERT_LT(tank->heard.size(), 1000u) << "the hull never came round";
+    Step();
+    if (tank->GetUndercarriage().yawRate > 0.0f) {
+      EXPECT_EQ(Played(rolling), 1) << "started once";
+      loop = module.sound->GetSoundObject(tank->GetRollingLoop());
+    }
+  }
+  ASSERT_NE(loop, nullptr);
+  Run(3);
+  EXPECT_EQ(tank->GetRollingLoop(), 0u);
+  EXPECT_TRUE(loop->fading);
+  EXPECT_EQ(Played(rolling), 1);
+}
 
 TEST_F(TankSoundTest, TurretCuesWaitForAFifthOfASecondOfTurningAndOfStillness) {
   TankSpec spec;

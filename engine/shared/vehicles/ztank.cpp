@@ -338,7 +338,8 @@ void ZTank::CheckTurnBeforeDriving() {
 }
 
 // The player standing on or against the tank is told how it moved.
-void ZTank::SendMoveModify(const ZMat3& oldMat, const ZVec3& oldPos, const ZMat3& newMat, const ZVec3& newPos) {
+void ZTank::SendMoveModify(const ZMat3& oldMat, const ZVec3& oldPos, const ZMat3& newMat,
+                           const ZVec3& newPos) {
   ZGEOM* player = VanguardGround();
   ZGEOM* body = GetBody();
   if (!player || !body) return;

@@ -124,6 +124,7 @@ class ZTank : public ZVehicle {
   float GetElevation() const { return m_elevation; }
   float GetElevationTarget() const { return m_elevationTarget; }
   u32 GetTurretTurningSound() const { return m_turretTurningSound; }
+  u32 GetRollingLoop() const { return m_tankRollingSound; }
   float GetTurretStartTime() const { return m_turretStartTime; }
   float GetTurretStopTime() const { return m_turretStopTime; }
   const CPullToAngleAccel& GetHullTurn() const { return m_hullTurn; }

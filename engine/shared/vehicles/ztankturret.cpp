@@ -127,7 +127,8 @@ void ZTank::UpdateCannon() {
   m_cannonFiring = false;
   if (!GetTurret()) return;
   UpdateElevationTarget();
-  m_elevation = CUnderCarriageTank::TurnToward(m_elevation, m_elevationTarget, MoveFrameSeconds() * ElevationRate);
+  m_elevation =
+      CUnderCarriageTank::TurnToward(m_elevation, m_elevationTarget, MoveFrameSeconds() * ElevationRate);
   ZMat3 identity, mat;
   identity.SetIdentity();
   Mat3FromAxisAngle(mat, identity.r[2], -m_elevation);
