@@ -290,6 +290,30 @@ TEST_F(TankWeaponTest, ACannonOfAnotherTypeIsNotMarked) {
   EXPECT_FALSE(tank->IsCannonKind());
 }
 
+TEST_F(TankTest, KeptUpdatingTheTankSettlesSevenSecondsThenStaysWhereItIsPutUntilSeen) {
+  Build();
+  tank->SetKeepUpdating(true);
+  EXPECT_TRUE(tank->GetUndercarriage().keepUpdating);
+  tank->PlaceOnSpline(true);
+  ZTime settled = tank->GetUndercarriage().settleUntil;
+  EXPECT_EQ(settled, system->GetEngineTime() + 7168);
+  while (system->GetEngineTime() < settled) Step();
+  ZMat3 mat;
+  ZVec3 pos;
+  tank->GetWorldMatPos(&mat, &pos);
+  const ZVec3 moved = pos + ZVec3{300.0f, 0.0f, 0.0f};
+  tank->SetPos(moved);
+  Run(3);
+  tank->GetWorldMatPos(&mat, &pos);
+  EXPECT_EQ(pos, moved) << "settled: someone else moves the tank";
+  // Seen by the camera again, it settles one more second.
+  tank->ReceiveMessage(EngineMessageId("CAM_ENTERCAMERA"), 0, nullptr);
+  EXPECT_EQ(tank->GetUndercarriage().settleUntil, system->GetEngineTime() + 1024);
+  Step();
+  tank->GetWorldMatPos(&mat, &pos);
+  EXPECT_EQ(pos, tank->GetUndercarriage().position);
+}
+
 // Turning before driving ------------------------------------------------------------------------------
 
 struct TurnCase {
