@@ -23,7 +23,7 @@ struct ZImpactRecord;
 // Data of an explosion's trigger message: who caused it, and the damage list that limits which
 // characters it hurts. Sent by address inside a ZMsgRecord<ExplodeTriggerRecord> scope.
 struct ExplodeTriggerRecord {
-  u32 owner = 0;                     // GeomRef; 0: the list selects the mode
+  u32 owner = 0;                    // GeomRef; 0: the list selects the mode
   ZBombDamageList* list = nullptr;  // null: every character in reach
 };
 

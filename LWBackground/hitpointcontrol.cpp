@@ -32,8 +32,9 @@ bool AnyEntryFollows(DBREAD* reader) {
 }
 
 float FrameStepSeconds() {
-  return SysInterface ? ZTimeToSeconds(ZTimeSub(SysInterface->GetEngineTime(), SysInterface->GetPreviousEngineTime()))
-                      : 0.0f;
+  return SysInterface
+             ? ZTimeToSeconds(ZTimeSub(SysInterface->GetEngineTime(), SysInterface->GetPreviousEngineTime()))
+             : 0.0f;
 }
 
 }  // namespace
@@ -82,8 +83,9 @@ void HitpointControl::JoinLists() {
   JoinSafePoints();
   const u32 own = ZGEOM::RefOf(GetAttachedGeom());
   // Listed twice, the object would take every explosion and fire twice.
-  if (GameData && own && std::find(GameData->damageables.begin(), GameData->damageables.end(), own) ==
-                             GameData->damageables.end())
+  if (GameData && own &&
+      std::find(GameData->damageables.begin(), GameData->damageables.end(), own) ==
+          GameData->damageables.end())
     GameData->damageables.push_back(own);
 }
 
@@ -91,6 +93,10 @@ void HitpointControl::OnInit() {
   JoinLists();
   m_current = m_hitPoints;
   if (m_hideAtStart) GetAttachedGeom()->SetHidden(true);
+}
+
+void HitpointControl::PostLoad(int pass) {
+  if (pass == 0) JoinLists();
 }
 
 void HitpointControl::OnFlag(bool value) {

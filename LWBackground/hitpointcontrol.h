@@ -3,7 +3,8 @@
 // a HitpointBreakRecord) to its target, at once or after its break delay. Flagged as a safe point,
 // an intact controller also marks where the hero can lay a demolition charge: it stands in the
 // game data's list of them (at most ZLWGameData::MaxHitpointObjects, each once) from its
-// initialisation or activation until its deinit, "DisableHitpointController" or its destruction.
+// initialisation, activation or a loaded game until its deinit, "DisableHitpointController" or its
+// destruction. Its geom stands once in the game data's damageable objects from the same moments.
 //
 // Damage is refused while the hit points are at or below 0, so one run-out sends one message; a
 // weapon whose damage is 0 or below heals, even a broken object. Amounts that are not finite are
@@ -39,6 +40,8 @@ class HitpointControl : public ZRoutineBase {
   // Activated, it joins the lists again (the hit points stay).
   void OnFlag(bool value) override;
   void OnDeinit() override { LeaveSafePoints(); }
+  // The game data's lists are not saved: after a load the controller joins them again.
+  void PostLoad(int pass) override;
   // Counts the break delay down by the frame's step while it runs.
   void OnFrameUpdate() override;
   int OnMessage(u16 message, uword data) override;

@@ -82,7 +82,8 @@ bool ImpactResponse::LoadState(ZLoadGame* reader) {
   reader->Read(&length);
   if (reader->HasFailed() || length > MaxTextLength) return reader->SetFailed(), false;
   std::string text(length, '\0');
-  if (reader->ReadBytes(text.data(), length) != length || reader->HasFailed()) return reader->SetFailed(), false;
+  reader->ReadBytes(text.data(), length);
+  if (reader->HasFailed()) return false;
   // The text ends at its first zero, as it did when it was read from the properties.
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
   m_recipients = std::move(recipients);

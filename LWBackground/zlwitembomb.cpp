@@ -29,8 +29,9 @@ ZROUT_CLASSINFO(ZLWItemBomb, "ZLWItemBomb", "ZGEOM", 0, EVENT_INIT | EVENT_START
 namespace {
 
 float FrameStepSeconds() {
-  return SysInterface ? ZTimeToSeconds(ZTimeSub(SysInterface->GetEngineTime(), SysInterface->GetPreviousEngineTime()))
-                      : 0.0f;
+  return SysInterface
+             ? ZTimeToSeconds(ZTimeSub(SysInterface->GetEngineTime(), SysInterface->GetPreviousEngineTime()))
+             : 0.0f;
 }
 
 CCom* SceneValues() {
@@ -232,6 +233,6 @@ bool ZLWItemBomb::LoadState(ZLoadGame* reader) {
     reader->SetFailed();
   }
   if (reader->HasFailed()) return false;
-  if (CCom* values = SceneValues()) values->SetLong(DamageListValue, s32(damageList));
+  if (CCom* values = SceneValues()) values->SetLongTyped(DamageListValue, s32(damageList), COMTYPE_LONG);
   return true;
 }
