@@ -97,7 +97,12 @@ void ZLWItemBomb::MakeLight() {
   }
 }
 
-void ZLWItemBomb::OnStart() { m_notify = SceneRef(NotifyValue); }
+void ZLWItemBomb::OnStart() {
+  m_notify = SceneRef(NotifyValue);
+  // Placed, the charge shows its whole countdown until its first frame.
+  ZLWGameData* data = ZLWGameData::Get();
+  if (ZGameOSD* hud = data ? data->GetGameOSD(0) : nullptr) hud->SetBombTimer(CountdownSeconds - m_elapsed);
+}
 
 void ZLWItemBomb::CopyFrom(ZEventBase* other) {
   ZRoutineBase::CopyFrom(other);

@@ -42,7 +42,7 @@ class ZLWItemBomb : public ZRoutineBase {
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
   // Makes the blinking light from its template.
   void OnInit() override;
-  // Takes the notify object from the scene value.
+  // Takes the notify object from the scene value; the first player's HUD shows the time left.
   void OnStart() override;
   void OnFrameUpdate() override;
   // The notify object, the announcement flag, the elapsed time, the tick sound and both templates.

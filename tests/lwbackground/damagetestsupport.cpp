@@ -27,7 +27,8 @@ std::vector<HeardMessage> g_heard;
 namespace {
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return text;
 }
 
@@ -77,7 +78,8 @@ int DamageLog::OnMessage(u16 message, uword data) {
 bool TestBox::ContainsPoint(const ZVec3& point, float margin) {
   const ZVec3 d = point - GetNode()->GetBoundCenter();
   const ZVec3& half = GetNode()->GetBoundSize();
-  return std::fabs(d.x) <= half.x - margin && std::fabs(d.y) <= half.y - margin && std::fabs(d.z) <= half.z - margin;
+  return std::fabs(d.x) <= half.x - margin && std::fabs(d.y) <= half.y - margin &&
+         std::fabs(d.z) <= half.z - margin;
 }
 
 float FixedDamageTemplate::GetDamage(ZGEOM*, float distance) {

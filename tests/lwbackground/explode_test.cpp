@@ -14,7 +14,6 @@
 #include "engine/eventsbase/zprojectilehit.h"
 #include "tests/lwbackground/damagetestsupport.h"
 
-
 namespace {
 
 constexpr float Radius = 1000.0f, Inner = 200.0f, MaxDamage = 100.0f;
@@ -109,7 +108,8 @@ class ExplodeTest : public DamageSceneTest {
   // The amounts of "DamageInfo" each geom heard, by name.
   std::map<std::string, std::vector<float>> Amounts() {
     std::map<std::string, std::vector<float>> amounts;
-    for (const HeardMessage& heard : HeardOf("DamageInfo")) amounts[heard.geom].push_back(heard.damage.fAmount);
+    for (const HeardMessage& heard : HeardOf("DamageInfo"))
+      amounts[heard.geom].push_back(heard.damage.fAmount);
     return amounts;
   }
   ZBombDamageList* List(const char* holder) { return ZBombDamageList::Of(Find(holder)); }
@@ -242,6 +242,13 @@ TEST_F(ExplodeTest, AWarningReachesTheCharactersWhoseTargetPointIsInReach) {
   g_heard.clear();
   Send(Find("Bomb"), "Explode_Warning", 5);
   EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(ExplodeTest, InstantDeathIsOneMessageInEitherSpelling) {
+  LoadBlast();
+  EXPECT_NE(Msg("Msg_InstantDeath"), 0);
+  EXPECT_EQ(Msg("Msg_InstantDeath"), Msg("MSG_InstantDeath"));
+  EXPECT_EQ(EngineMessageId("MSG_InstantDeath"), Msg("Msg_InstantDeath"));
 }
 
 TEST_F(ExplodeTest, TheSavedStateIsTheCharacterListOfTheLastExplosionAndLoadsBack) {

@@ -82,7 +82,8 @@ TEST_F(ImpactResponseTest, TheSavedStateLoadsBackSavesTheSameBytesAndRefusesADam
   ASSERT_EQ(saved.size(), 4u + 3u * 4u + 8u + 4u + 4u);
   ASSERT_TRUE(LoadStateInto(Response("Mute"), saved));
   EXPECT_EQ(Response("Mute")->GetText(), "bell");
-  EXPECT_EQ(Response("Mute")->GetRecipients(), (std::vector<u32>{Ref(Find("A")), Ref(Find("B")), Ref(Find("C"))}));
+  EXPECT_EQ(Response("Mute")->GetRecipients(),
+            (std::vector<u32>{Ref(Find("A")), Ref(Find("B")), Ref(Find("C"))}));
   EXPECT_EQ(SavedState(Response("Mute")), saved);
   // A length past the record's end, or beyond the limit, changes nothing.
   for (u32 length : {5u, ImpactResponse::MaxTextLength + 1}) {

@@ -42,7 +42,18 @@ ZROUT_CLASSINFO(DeleteOnNotice, "DeleteOnNotice", "ZGEOM", 0, EVENT_MESSAGE);
 
 namespace {
 
-enum : u32 { LampRef = 1, BlastRef, ChargeRef, GuardRef, PasserRef, CrateRef, CaretakerRef, BoxRef, ListRef, EmptyRef };
+enum : u32 {
+  LampRef = 1,
+  BlastRef,
+  ChargeRef,
+  GuardRef,
+  PasserRef,
+  CrateRef,
+  CaretakerRef,
+  BoxRef,
+  ListRef,
+  EmptyRef
+};
 
 SceneWriter ChargeScene(const char* caretakerRoutine = "DamageLog") {
   SceneWriter scene = SceneWithMessages({"EXPLODE_explode"});
@@ -139,7 +150,7 @@ TEST_F(BombTest, TheCountdownTicksEachSecondShowsTheTimeAnnouncesItsStartAndEnds
   ZGEOM* light = ZGEOM::GeomOf(lightRef);
   ASSERT_NE(light, nullptr);
   Step(64);
-  EXPECT_EQ(hud.timers, std::vector<float>{10.0f - 0.0625f});
+  EXPECT_EQ(hud.timers, (std::vector<float>{10.0f, 10.0f - 0.0625f}));
   std::vector<HeardMessage> started = HeardOf("MSG_EVENT_STARTED");
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].noticeName, "Charge");
@@ -186,12 +197,13 @@ TEST_P(BombListTest, ThePublishedListLimitsTheCharactersButNoObject) {
   EXPECT_TRUE(HeardOf("MSG_ITEMNOTIFY").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, BombListTest,
-                         ::testing::Values(ListCase{"NoneHurtsEveryone", 0, {"Guard", "Passer", "Crate"}},
-                                           ListCase{"ListedBoxes", ListRef, {"Guard", "Crate"}},
-                                           ListCase{"EmptyList", EmptyRef, {"Crate"}},
-                                           ListCase{"GeomWithoutList", CrateRef, {"Guard", "Passer", "Crate"}}),
-                         [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BombListTest,
+    ::testing::Values(ListCase{"NoneHurtsEveryone", 0, {"Guard", "Passer", "Crate"}},
+                      ListCase{"ListedBoxes", ListRef, {"Guard", "Crate"}},
+                      ListCase{"EmptyList", EmptyRef, {"Crate"}},
+                      ListCase{"GeomWithoutList", CrateRef, {"Guard", "Passer", "Crate"}}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BombTest, AGameSavedAtSevenAndAHalfSecondsResumesWithTheSameList) {
   LoadCharge(CaretakerRef, ListRef);
