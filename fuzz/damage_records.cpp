@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   switch (data[0] % 3) {
     case 0:
       LoadInto<HitpointControl>(bytes, [](const HitpointControl& control) {
-        if (!std::isfinite(control.GetHitPoints()) || !std::isfinite(control.GetBreakDelay())) __builtin_trap();
+        if (!std::isfinite(control.GetHitPoints()) || !std::isfinite(control.GetBreakDelay()))
+          __builtin_trap();
       });
       break;
     case 1:
