@@ -63,7 +63,9 @@ class Blast {
     // The system interface lets its database go, and the database its store.
     m_system.SetEngine(nullptr);
   }
-  bool Ready() const { return m_explode && int(ZLWGameData::Get()->actors.count) == int(m_characters.size()); }
+  bool Ready() const {
+    return m_explode && int(ZLWGameData::Get()->actors.count) == int(m_characters.size());
+  }
   void Engine() { m_explode->Detonate(Explode::ModeOwnGeom, 0, nullptr, nullptr); }
   // The same fall-off over the position arrays.
   float Reference() const {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -37,13 +38,13 @@ const Placed Objects[] = {
     {"CrateEdge", {1010.0f, 0.0f, 0.0f}},
 };
 
-std::vector<u8> ExplodeBlock(float radius, float inner) {
+std::vector<u8> ExplodeBlock(float radius, float inner, bool atStart) {
   return SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteFloat(radius);
     w.WriteFloat(inner);
     w.WriteFloat(MaxDamage);
     w.WriteLong(0);
-    w.WriteLong(0);  // not at start
+    w.WriteLong(atStart);
     w.WriteMsg(1);   // "Boom"
     w.WriteLong(0);  // no sound
     w.WriteLong(0);
@@ -64,11 +65,11 @@ std::vector<u8> HitpointBlock(float hitPoints) {
   });
 }
 
-SceneWriter BlastScene(float radius = Radius, float inner = Inner) {
+SceneWriter BlastScene(float radius = Radius, float inner = Inner, bool atStart = false) {
   SceneWriter scene = SceneWithMessages({"Boom"});
   const int bomb = scene.Add("Bomb", TestTypeStdObj);
   scene[bomb].routines = {{"Explode", 0.0f}};
-  scene[bomb].properties = ExplodeBlock(radius, inner);
+  scene[bomb].properties = ExplodeBlock(radius, inner, atStart);
   for (const Placed& c : Characters) {
     const int index = scene.Add(c.name, RecordingActor::TypeId);
     scene[index].position = c.position;
@@ -242,6 +243,30 @@ TEST_F(ExplodeTest, AWarningReachesTheCharactersWhoseTargetPointIsInReach) {
   g_heard.clear();
   Send(Find("Bomb"), "Explode_Warning", 5);
   EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(ExplodeTest, ABombSetToExplodeAtStartDoesSoWhenTheSceneStarts) {
+  g_heard.clear();
+  WriteScene(BlastScene(Radius, Inner, true), "Level");
+  LoadInOneFrame("Level");
+  std::vector<std::string> hurt;
+  for (const HeardMessage& heard : HeardOf("DamageInfo")) hurt.push_back(heard.geom);
+  EXPECT_FALSE(hurt.empty()) << log.text();
+  EXPECT_EQ(std::count(hurt.begin(), hurt.end(), "Inside"), 1);
+}
+
+TEST_F(ExplodeTest, ADamageListHandsItselfToWhoeverAsksTheGeom) {
+  LoadBlast();
+  ZBombDamageList* answer = nullptr;
+  {
+    ZMsgRecord<ZBombDamageList*> sent(&answer);
+    Find("ListHolder")->ReceiveMessage(Msg("Msg_GetBombDmgList"), sent.Data(), nullptr);
+  }
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer, List("ListHolder"));
+  EXPECT_TRUE(answer->IsInside({300.0f, 0.0f, 0.0f}));
+  EXPECT_FALSE(answer->IsInside({700.0f, 0.0f, 0.0f}));
+  EXPECT_FALSE(List("EmptyHolder")->IsInside({300.0f, 0.0f, 0.0f}));
 }
 
 TEST_F(ExplodeTest, InstantDeathIsOneMessageInEitherSpelling) {
