@@ -13,7 +13,7 @@ ZScriptEventSender::ZScriptEventSender(const char* eventName, std::initializer_l
   u32 word = 1;
   for (const Argument& argument : arguments) {
     if (word > ScriptEventArgumentWords) break;
-    m_record.words[word++] = argument.Payload();
+    m_record.words[word++] = argument.Word();
   }
 }
 

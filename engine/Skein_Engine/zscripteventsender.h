@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/geomsbase/zmsgrecord.h"
 
 class ZGEOM;
 
@@ -19,16 +20,20 @@ class ZScriptEventSender {
   // The message an event travels under.
   enum class Name { ScriptEvent, Own };
 
-  // An argument word: a number's 32-bit payload in the low bits, a float bit for bit.
+  // An argument word: a number's 32-bit payload in the low bits, a float bit for bit, or the whole
+  // data word of a record registered for the send (a text the event's factory reads), which the
+  // caller's scope keeps alive until the send returns.
   class Argument {
    public:
-    Argument(s32 value) : m_payload(u32(value)) {}
-    Argument(u32 value) : m_payload(value) {}
-    Argument(float value) : m_payload(std::bit_cast<u32>(value)) {}
-    u32 Payload() const { return m_payload; }
+    Argument(s32 value) : m_word(u32(value)) {}
+    Argument(u32 value) : m_word(value) {}
+    Argument(float value) : m_word(std::bit_cast<u32>(value)) {}
+    template <class T>
+    Argument(const ZMsgRecord<T>& sent) : m_word(sent.Data()) {}
+    uword Word() const { return m_word; }
 
    private:
-    u32 m_payload;
+    uword m_word;
   };
 
   // The event's name is kept by address and must outlive every send. More than
