@@ -12,7 +12,8 @@ ZGEOM_CLASSINFO(RecordingPmv, "ZPmv", 0x2F7D12, 0);
 
 u32 RecordingCar::PlaySound(u32 entry) {
   played.push_back(entry);
-  return ZCar::PlaySound(entry);
+  ids.push_back(ZCar::PlaySound(entry));
+  return ids.back();
 }
 
 u32 RecordingPmv::PlaySound(u32 entry) {
@@ -31,8 +32,9 @@ CarTestBase::CarTestBase() : module(system) {
   u32 hum = bank.AddWave("Hum", 0x201, 3.0f);
   u32 shot = bank.AddWave("Shot", 0x100, 0.5f);
   u32* entries[] = {&turn, &speedUp, &speedUpLow, &air, &horn, &scramble, &spinning, &skid, &brake, &start};
-  const char* names[] = {"CarTurn",     "CarEngine_SpeedUp", "CarEngine_SpeedUp_Low", "CarAir",  "CarHorn",
-                         "CarScramble", "CarSpinning",       "CarSkid",               "Car_Break", "CarStart"};
+  const char* names[] = {"CarTurn",   "CarEngine_SpeedUp", "CarEngine_SpeedUp_Low", "CarAir",
+                         "CarHorn",   "CarScramble",       "CarSpinning",           "CarSkid",
+                         "Car_Break", "CarStart"};
   std::vector<u32> all;
   for (size_t i = 0; i < std::size(names); ++i) {
     *entries[i] = bank.AddSound(names[i], i == 6 ? hum : shot, 1.0f, 100.0f, i == 6 ? 1 : 0);
@@ -46,7 +48,10 @@ CarTestBase::CarTestBase() : module(system) {
   objects.AttachTo(collision);
   volumes = VolumeOctreeBlock(volumeSpecs);
   collision->AttachVolumeOctree(volumes.data(), s32(volumes.size()));
-  road = Road({{0, 0, 0}, {0, 0, RoadLength / 4}, {0, 0, RoadLength / 2}, {0, 0, RoadLength * 3 / 4},
+  road = Road({{0, 0, 0},
+               {0, 0, RoadLength / 4},
+               {0, 0, RoadLength / 2},
+               {0, 0, RoadLength * 3 / 4},
                {0, 0, RoadLength}});
 }
 
@@ -81,14 +86,15 @@ ZCar* CarTestBase::BuildCar(const char* className, ZSHAPE* onRoad, const char* n
   properties.WriteSndRef(set);
   properties.WriteGroup();  // the vehicle's section
   properties.WriteGroup();
-  properties.WriteLong(1);       // undercarriage type
-  properties.WriteFloat(0.0f);   // suspension parameter
+  properties.WriteLong(1);      // undercarriage type
+  properties.WriteFloat(0.0f);  // suspension parameter
   properties.WriteGroup();
   DBLK block = properties.Read();
   car->ReadProperties(&block);
   car->PreInit();
   car->PostInit();
   car->SetPath(Ref(onRoad), 0.0f);
+  car->InitAt(0.05f);
   car->PlaceOnSpline(true);
   return car;
 }

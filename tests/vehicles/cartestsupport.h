@@ -19,7 +19,8 @@ class RecordingCar : public ZCar {
  public:
   using ZCar::ZCar;
   u32 PlaySound(u32 entry) override;
-  std::vector<u32> played;
+  // The entries played and the sound ids they got, in order.
+  std::vector<u32> played, ids;
 };
 
 class RecordingPmv : public ZPmv {
@@ -40,7 +41,7 @@ class CarTestBase : public VehicleTest {
   // A road through the points (control points at the thirds), its primitive in the scene's buffer.
   ZSHAPE* Road(std::initializer_list<ZVec3> points, const char* name = "Road");
   // A car of the class with a body and 2 + 2 wheels, read from its properties, started and placed
-  // forward at the road's start.
+  // forward on the road a twentieth of its length from the start.
   template <class T>
   T* MakeCar(const char* className, ZSHAPE* road, const char* name = "Car") {
     return static_cast<T*>(BuildCar(className, road, name));
@@ -58,8 +59,8 @@ class CarTestBase : public VehicleTest {
   SoundBankWriter bank;
   u32 set = 0;
   // The set's entries.
-  u32 turn = 0, speedUp = 0, speedUpLow = 0, air = 0, horn = 0, scramble = 0, spinning = 0, skid = 0, brake = 0,
-      start = 0;
+  u32 turn = 0, speedUp = 0, speedUpLow = 0, air = 0, horn = 0, scramble = 0, spinning = 0, skid = 0,
+      brake = 0, start = 0;
   ZSHAPE* road = nullptr;
   WheelLayout layout;
 };

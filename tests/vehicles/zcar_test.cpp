@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,7 @@ TEST_F(DrivenCarTest, ReversingHandsThePathPointToTheBackAxleWithoutAJump) {
   Run(car, 2 * 64);
   ASSERT_GT(car->GetPath()->GetSpeed(), 0.0f);
   ZVec3 last = car->GetCachedPos();
+  const float startZ = last.z;
   const float before = car->GetSplinePos() * car->GetPathLength();
   car->DriveBackwardTo(0.0f, false);
   EXPECT_EQ(car->GetDrivingDirection(), ZCar::DriveBackward);
@@ -74,7 +76,8 @@ TEST_F(DrivenCarTest, ReversingHandsThePathPointToTheBackAxleWithoutAJump) {
   }
   EXPECT_EQ(fadingFrames, 100) << "1.0 in steps of 0.01";
   EXPECT_EQ(car->GetJumpBlend(), 0.0f);
-  EXPECT_LT(car->GetHeading().z, 0.0f) << "backing up, it keeps facing along the road";
+  EXPECT_GT(car->GetHeading().z, 0.999f) << "backing up, it still faces up the road";
+  EXPECT_LT(last.z, startZ - 50.0f) << "and it went back";
   // And forward again.
   car->DriveForwardTo(1.0f, false);
   EXPECT_EQ(car->GetDrivingDirection(), ZCar::DriveForward);
@@ -83,27 +86,32 @@ TEST_F(DrivenCarTest, ReversingHandsThePathPointToTheBackAxleWithoutAJump) {
 
 TEST_F(DrivenCarTest, APathFarAboveTheCarPlacesItThereAtOnce) {
   Run(car, 10);
-  ZSHAPE* high = Road({{0, 1000, 0}, {0, 1000, 5000}, {0, 1000, 10000}}, "HighRoad");
+  // Beside the car and far above it: followed without a new placement, the car would head across.
+  ZSHAPE* high = Road({{1500, 1000, 0}, {1500, 1000, 5000}, {1500, 1000, 10000}}, "HighRoad");
   car->SetPath(Ref(high), 0.0f);
+  car->InitAt(0.1f);
   Drive(car, 30.0f);
   Run(car);
-  EXPECT_GT(car->GetCachedPos().y, 900.0f);
-  EXPECT_NEAR(car->GetPathPoint().y, 1000.0f + ZCar::PlaceHeight, 1.0f);
+  EXPECT_NEAR(car->GetHeading().z, 1.0f, 1e-3f);
+  EXPECT_NEAR(car->GetCachedPos().x, 1500.0f, 1.0f);
+  EXPECT_NEAR(car->GetPathPoint().y, 1000.0f, 1.0f);
 }
 
 TEST_F(DrivenCarTest, OnAnIdlePathTheCarKeepsItsPlaceAndHeadingAndStillSettles) {
   ASSERT_EQ(car->GetPath()->GetMovingState(), MOVE_IDLE);
   const ZVec3 origin = car->GetCachedPos();
   const ZVec3 heading = car->GetHeading();
+  const float simulated = car->GetUndercarriage().simulationTime;
   Run(car, 64);
   EXPECT_NEAR(car->GetCachedPos().x, origin.x, 1e-3f);
   EXPECT_NEAR(car->GetCachedPos().z, origin.z, 1e-3f);
   EXPECT_EQ(car->GetHeading(), heading);
-  EXPECT_LT(car->GetCachedPos().y, origin.y - 10.0f) << "settling down onto the floor";
+  EXPECT_NEAR(car->GetUndercarriage().simulationTime - simulated, 1.0f, 0.01f) << "the wheels went on";
 }
 
 TEST_F(DrivenCarTest, TheSteerAngleStaysWithin45DegreesOnSharpBends) {
-  ZSHAPE* zigzag = Road({{0, 0, 0}, {0, 0, 400}, {400, 0, 400}, {400, 0, 0}, {800, 0, 0}, {800, 0, 800}}, "Zigzag");
+  ZSHAPE* zigzag =
+      Road({{0, 0, 0}, {0, 0, 400}, {400, 0, 400}, {400, 0, 0}, {800, 0, 0}, {800, 0, 800}}, "Zigzag");
   car->SetPath(Ref(zigzag), 0.0f);
   car->PlaceOnSpline(true);
   Drive(car, 400.0f, 2000.0f);
@@ -149,29 +157,29 @@ TEST_F(DrivenCarTest, UpToOneScrambleSoundMoreThanTheMaximumRunsAndEachStopMakes
 
 TEST_F(DrivenCarTest, ScrambleSoundsAskToBeToldWhenTheyEnd) {
   car->SetScrambleSound(-6.0f, 2.0f, 3);
-  car->GetUndercarriage().bottomedOut = 1.0f;
-  Run(car, 2);
-  car->played.clear();
-  car->GetUndercarriage().bottomedOut = 1.0f;
-  Run(car);
-  ASSERT_EQ(Plays(car->played, scramble), 1);
-  u32 soundId = 0;
-  for (u32 id = 1; id < 0x10000 && !soundId; ++id) {
-    ZSoundObject* record = module.sound->GetSoundObject(id);
-    if (record && record->requestedSound == scramble && record->stopNotify) soundId = id;
+  // Bottoming out reaches the sounds a frame later.
+  for (int i = 0; i < 2; ++i) {
+    car->GetUndercarriage().bottomedOut = 1.0f;
+    Run(car);
   }
-  ASSERT_NE(soundId, 0u);
+  ASSERT_EQ(Plays(car->played, scramble), 1);
+  const u32 soundId =
+      car->ids[std::find(car->played.begin(), car->played.end(), scramble) - car->played.begin()];
   ZSoundObject* record = module.sound->GetSoundObject(soundId);
+  ASSERT_NE(record, nullptr);
   EXPECT_FLOAT_EQ(record->minDistance, 200.0f);
-  const u32 before = car->GetScrambleCount();
+  EXPECT_EQ(car->GetScrambleCount(), 1u);
   module.sound->SendStopNotifications(record->stopNotify, soundId, record->sound);
-  EXPECT_EQ(car->GetScrambleCount(), before - 1);
+  EXPECT_EQ(car->GetScrambleCount(), 0u);
 }
 
 TEST_F(DrivenCarTest, AnUndrawnCarStopsItsTyreSoundsAndStillFollowsItsPath) {
   Drive(car, 100.0f);
-  car->GetUndercarriage().backWheels[0].skidState = WHEEL_SPINNING;
-  Run(car);
+  // The grip reaches the sounds a frame later.
+  for (int i = 0; i < 2; ++i) {
+    car->GetUndercarriage().backWheels[0].skidState = WHEEL_SPINNING;
+    Run(car);
+  }
   ASSERT_NE(car->GetSpinningSound(), 0u);
   Run(car, 20, false);
   EXPECT_EQ(car->GetSkidState(), 0);

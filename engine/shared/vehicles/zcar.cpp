@@ -67,7 +67,8 @@ void ZCar::ClassInit() {
 }
 
 void ZCar::StartWithScript() {
-  m_undercarriageReady = m_undercarriage.Setup(this, m_undercarriageType, m_suspension, 0, GetKeepUpdating()) ? 1 : 0;
+  m_undercarriageReady =
+      m_undercarriage.Setup(this, m_undercarriageType, m_suspension, 0, GetKeepUpdating()) ? 1 : 0;
   RefreshCache();
   PlaceOnSpline(true);
 }
@@ -148,7 +149,8 @@ void ZCar::DriveForwardTo(float param, bool brake) {
   ZVec3 t{};
   m_path->GetTangent(&t);
   if (Vec3Dot(t, m_heading) < 0.0f) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING (%s): Trying to drive forward to point behind car", GetShownName());
+    SysCom->SetSource(ZSRC)->Printf("WARNING (%s): Trying to drive forward to point behind car",
+                                    GetShownName());
     ShowWrongWay();
   }
   if (m_drivingDirection != DriveBackward) return;

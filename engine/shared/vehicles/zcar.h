@@ -54,7 +54,9 @@ class ZCar : public ZVehicle {
   void ReadProperties(DBLK* block) override;
   void OnEnterCamera() override;
   void SetKeepUpdating(bool on) override;
-  void UndercarriageHit(float strength, const ZVec3& point) override { m_undercarriage.Impact(strength, point); }
+  void UndercarriageHit(float strength, const ZVec3& point) override {
+    m_undercarriage.Impact(strength, point);
+  }
   // The per-frame movement step (zcarframe.cpp).
   void UpdateVehicle() override;
   // Both hand the path point to the other axle when the driving direction changes.

@@ -156,7 +156,8 @@ void ZCar::UpdateTurnIntensity() {
 }
 
 // A player within reach of the car hears how the car moved, to be carried along.
-void ZCar::TellPlayerGround(const ZMat3& oldMat, const ZVec3& oldPos, const ZMat3& newMat, const ZVec3& newPos) {
+void ZCar::TellPlayerGround(const ZMat3& oldMat, const ZVec3& oldPos, const ZMat3& newMat,
+                            const ZVec3& newPos) {
   ZGEOM* ground = VanguardGround();
   ZGEOM* body = GetBody();
   if (!ground || !body) return;

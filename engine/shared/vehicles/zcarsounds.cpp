@@ -129,7 +129,8 @@ void ZCar::StartSkid(float volume) {
     const char* pattern;
     float delay;
   };
-  for (const Cue& cue : {Cue{&m_skidSound, "*Skid*", SkidDelay}, Cue{&m_brakeSound, "*_Break*", BrakeDelay}}) {
+  for (const Cue& cue :
+       {Cue{&m_skidSound, "*Skid*", SkidDelay}, Cue{&m_brakeSound, "*_Break*", BrakeDelay}}) {
     if (Live(cue.soundId)) continue;
     *cue.soundId = PlayCue(cue.pattern);
     ZSoundObject* record = RecordOf(*cue.soundId);

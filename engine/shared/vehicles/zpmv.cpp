@@ -100,7 +100,8 @@ void ZPmv::UpdateVehicle() {
   if (m_cannonTurn.Update(&m_cannonDir)) m_cannonTurn.Start(m_cannonDir, m_targetDir);
   ZMat3 mat;
   Mat3FromDirection(mat, &m_cannonDir, nullptr);
-  if (ZItem* weapon = GetWeapon()) OperateWeapon(weapon, m_aimPoint, mat, m_cannonPos, m_fireActive != 0, true);
+  if (ZItem* weapon = GetWeapon())
+    OperateWeapon(weapon, m_aimPoint, mat, m_cannonPos, m_fireActive != 0, true);
   if (SysInterface) SysInterface->DebugText(2, 20, "m_bFireActive: %d", int(m_fireActive));
 }
 
