@@ -73,10 +73,12 @@ ZSHAPE* CarTestBase::Road(std::initializer_list<ZVec3> points, const char* name)
   return shape;
 }
 
-ZCar* CarTestBase::BuildCar(const char* className, ZSHAPE* onRoad, const char* name) {
+ZCar* CarTestBase::BuildCar(const char* className, ZSHAPE* onRoad, const char* name, u32 weaponTemplate,
+                            const ZVec3* cannonBox) {
   auto* car = static_cast<ZCar*>(Add(name, className));
   ZGEOM* body = Add("Body", "ZSTDOBJ", car);
   body->GetNode()->SetBox({0, 0, 0}, {100, 60, 200});
+  if (cannonBox) Add("Pmv_Cannon_PosBox", "ZSTDOBJ", car)->SetPos(*cannonBox);
   for (const char* slot : {"FrontLeft_01", "FrontRight_01", "BackLeft_01", "BackRight_01"})
     AddWheel(car, slot, layout);
   Properties properties;
@@ -88,6 +90,8 @@ ZCar* CarTestBase::BuildCar(const char* className, ZSHAPE* onRoad, const char* n
   properties.WriteGroup();
   properties.WriteLong(1);      // undercarriage type
   properties.WriteFloat(0.0f);  // suspension parameter
+  properties.WriteGroup();
+  properties.WriteGeomRef(weaponTemplate);  // read by armoured cars only
   properties.WriteGroup();
   DBLK block = properties.Read();
   car->ReadProperties(&block);

@@ -46,7 +46,9 @@ class CarTestBase : public VehicleTest {
   T* MakeCar(const char* className, ZSHAPE* road, const char* name = "Car") {
     return static_cast<T*>(BuildCar(className, road, name));
   }
-  ZCar* BuildCar(const char* className, ZSHAPE* road, const char* name);
+  // The same with an armoured car's weapon template and, when given, a "Cannon_PosBox" child there.
+  ZCar* BuildCar(const char* className, ZSHAPE* road, const char* name, u32 weaponTemplate = 0,
+                 const ZVec3* cannonBox = nullptr);
   // One frame: the clock, the body marked drawn (unless hidden), the car's frame.
   void Run(ZCar* car, int frames = 1, bool drawn = true);
   // Cruise at the speed toward the road's end.

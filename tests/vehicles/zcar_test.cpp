@@ -84,6 +84,21 @@ TEST_F(DrivenCarTest, ReversingHandsThePathPointToTheBackAxleWithoutAJump) {
   EXPECT_EQ(car->GetJumpSteerAngle(), 0.0f);
 }
 
+TEST_F(DrivenCarTest, DriveToGoesForwardToAPointAheadAndBackwardToOneBehind) {
+  car->SetSpeedParams(50.0f, 300.0f, 300.0f, 50.0f);
+  car->DriveTo(0.5f, true);
+  EXPECT_EQ(car->GetDrivingDirection(), ZCar::DriveForward);
+  EXPECT_EQ(car->GetJumpBlend(), 0.0f) << "no handover while the direction stays";
+  car->DriveTo(0.01f, true);
+  EXPECT_EQ(car->GetDrivingDirection(), ZCar::DriveBackward);
+  EXPECT_EQ(car->GetJumpBlend(), 1.0f);
+  EXPECT_FALSE(log.Contains("Trying to drive"));
+  // Asked the wrong way round, it says so and drives all the same.
+  car->DriveForwardTo(0.0f, true);
+  EXPECT_TRUE(log.Contains("WARNING (Car): Trying to drive forward to point behind car"));
+  EXPECT_EQ(car->GetDrivingDirection(), ZCar::DriveForward);
+}
+
 TEST_F(DrivenCarTest, APathFarAboveTheCarPlacesItThereAtOnce) {
   Run(car, 10);
   // Beside the car and far above it: followed without a new placement, the car would head across.
