@@ -37,10 +37,11 @@ class StepRecorder : public ZMovement {
   std::vector<float> ends, lengths;
 };
 
-// A car: players do not step onto another one from the ground they stand on.
+// A car (its class record descends from the car's): players do not step onto another one from the
+// ground they stand on.
 class TestCar : public ZGROUP {
  public:
-  static constexpr u32 TypeId = 0x100bbf;
+  static constexpr u32 TypeId = 0x2F7D01;
   using ZGROUP::ZGROUP;
 };
 
@@ -55,7 +56,7 @@ class PressedActions : public ZInputActions {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(TestCar, "ZGROUP", TestCar::TypeId, 0);
+ZGEOM_CLASSINFO(TestCar, "ZCar", TestCar::TypeId, 0);
 
 namespace {
 

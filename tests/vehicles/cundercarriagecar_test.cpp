@@ -467,6 +467,23 @@ TEST_F(CarTest, AGroundOfAnotherEffectRebindsTheTyreEmitters) {
   EXPECT_EQ(carriage.frontWheels[0].wheel.dust.owner, carriage.frontWheels[0].steerGeom);
 }
 
+// Never set up, refused a car, or loaded after its car went: every call leaves things as they are.
+TEST_F(CarTest, WithoutACarEveryCallIsANoOp) {
+  CUnderCarriageCar idle;
+  EXPECT_FALSE(idle.Setup(nullptr, 1, 0.0f, 0, false));
+  EXPECT_TRUE(log.Contains("without a car"));
+  idle.Place({5.0f, 6.0f, 7.0f}, Ahead);
+  ZMat3 mat;
+  ZVec3 pos = {1.0f, 2.0f, 3.0f};
+  for (bool keepUpdating : {false, true}) {
+    idle.keepUpdating = keepUpdating ? 1 : 0;
+    Frame(20);
+    idle.Update(&mat, &pos, {9.0f, 9.0f, 9.0f}, Ahead, 100.0f, 50.0f, 0.2f, 1.0f);
+    EXPECT_EQ(pos, (ZVec3{0.0f, 0.0f, 0.0f}));
+  }
+  idle.Impact(100.0f, {0.0f, 0.0f, 0.0f});
+}
+
 TEST_F(CarTest, SaveLoadAndSaveGiveTheSameBytes) {
   BuildAndPlace();
   for (int i = 0; i < 10; ++i) Drive(20, 100.0f, -800.0f, {0.1f * float(i), 0.0f, 1.0f}, 0.3f);

@@ -321,6 +321,44 @@ TEST_F(MoverTest, TheWreckShowsOnDemolitionAndIsDeactivatedTwentySecondsLater) {
   EXPECT_FLOAT_EQ(mover->GetSplinePos(), 1.0f);
 }
 
+// The demolished mover is switched off and takes no frames; the scene's frame pass still hides the
+// wreck when its time is up.
+TEST_F(MoverTest, TheFramePassHidesTheWreckOfASwitchedOffMover) {
+  auto* mover = MakeMover<ZMoveOnSpline>("ZMoveOnSpline");
+  ZSHAPE* road = Line(1000.0f);
+  ZGEOM* wreck = Add("Wreck", "ZSTDOBJ");
+  Properties properties;
+  properties.WriteGroup();
+  properties.WriteGeomRef(Ref(road));
+  properties.WriteGeomRef(0);
+  properties.WriteSndRef(0);
+  properties.WriteGeomRef(Ref(wreck));
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  mover->ReadProperties(&block);
+  Start(mover);
+  ZGEOM* copy = mover->GetWreck();
+  ASSERT_NE(copy, nullptr);
+  mover->Demolish();
+  ASSERT_TRUE(mover->GetNode()->Has(ZBaseGeom::Inactive));
+  for (int i = 0; i < 1279; ++i) {
+    Frame();
+    database->RunFrameList();
+  }
+  EXPECT_FALSE(copy->GetNode()->Has(ZBaseGeom::Inactive));
+  EXPECT_GT(mover->GetWreckTimer(), 0.0f);
+  Frame();
+  database->RunFrameList();
+  EXPECT_TRUE(copy->GetNode()->Has(ZBaseGeom::Inactive));
+  EXPECT_EQ(mover->GetWreckTimer(), -1.0f);
+  // The next demolition counts down once a frame again.
+  mover->Respawn(0.0f);
+  mover->Demolish();
+  Frame();
+  database->RunFrameList();
+  EXPECT_FLOAT_EQ(mover->GetWreckTimer(), 20.0f - float(MoverFrameTicks) / 1024.0f);
+}
+
 TEST_F(MoverTest, WithADebrisGroupThePiecesTakeTheMoversPlaceAndTheBodyStaysHidden) {
   auto* mover = MakeMover<ZMoveOnSpline>("ZMoveOnSpline");
   ZGEOM* wheel = AddBody(mover, "Wheel", {10, 10, 10});

@@ -47,6 +47,10 @@ bool CUnderCarriageCar::Setup(ZGEOM* carGeom, s32 type, float parameter, u32 exh
   keepUpdating = keepUpdatingFlag ? 1 : 0;
   pitch = roll = 0.0f;
   car = carGeom;
+  if (!car) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR! CUnderCarriageCar::Setup without a car");
+    return false;
+  }
   car->GetWorldMatPos(&matrix, &position);
   if (!FindWheels(exhaustTemplate) || !MeasureAxles()) return false;
   SetTypeParameters(type, parameter);
@@ -145,6 +149,7 @@ void CUnderCarriageCar::PlaceDampers() {
 }
 
 void CUnderCarriageCar::Place(const ZVec3& pos, const ZVec3& newHeading) {
+  if (!car) return;
   position = pos;
   heading = {newHeading.x, 0.0f, newHeading.z};
   previousHeading = heading;
@@ -174,6 +179,11 @@ void CUnderCarriageCar::Impact(float strength, const ZVec3& point) {
 
 void CUnderCarriageCar::Update(ZMat3* outMat, ZVec3* outPos, const ZVec3& origin, const ZVec3& newHeading,
                                float newSpeed, float newAcceleration, float steer, float newSign) {
+  // Without a car (never set up, or gone since a load) nothing moves.
+  if (!car) {
+    GetBodyTransform(outMat, outPos);
+    return;
+  }
   if (keepUpdating) {
     UpdateSettling(outMat, outPos);
     return;

@@ -32,12 +32,14 @@ class CUnderCarriageCar {
   CUnderCarriageCar& operator=(const CUnderCarriageCar&) = delete;
 
   // Finds the wheels and exhausts among the car's children, sets the parameters of the type (0 to
-  // 3) with the suspension parameter and places the dampers. False, logged, when an axle does not
-  // have 2 or 4 wheels; the undercarriage is then not to be used.
+  // 3) with the suspension parameter and places the dampers. False, logged, without a car or when an
+  // axle does not have 2 or 4 wheels; the undercarriage is then not to be used.
   bool Setup(ZGEOM* carGeom, s32 type, float parameter, u32 exhaustTemplate, bool keepUpdatingFlag);
-  // Puts the body at the position and heading at once, the car's geom with it.
+  // Puts the body at the position and heading at once, the car's geom with it; nothing without a
+  // car.
   void Place(const ZVec3& pos, const ZVec3& heading);
-  // One frame; writes the body's world matrix and position.
+  // One frame; writes the body's world matrix and position. Without a car nothing moves and the
+  // body's transform as it stands is written.
   void Update(ZMat3* outMat, ZVec3* outPos, const ZVec3& origin, const ZVec3& heading, float speed,
               float acceleration, float steer, float sign);
   void GetBodyTransform(ZMat3* outMat, ZVec3* outPos) const {

@@ -262,5 +262,6 @@ class ZMoveOnSpline : public ZGROUP {
   ZGROUP_SoundController* SoundController();
   // The wreck's and the debris group's parts of a demolition.
   void ShowWreck();
+  void AttachWreckTimer(ZGEOM* wreck);
   void HandOverToDebris(ZGEOM* debris);
 };

@@ -10,6 +10,7 @@
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/shared/moveutils/cmovealongpath.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/shared/vehicles/zgeomwrecktimer.h"
 #include "engine/shared/vehicles/zmoveonspline.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/reftab.h"
@@ -127,8 +128,16 @@ void ZMoveOnSpline::ShowWreck() {
   Mat3FromDirection(upright, &heading, nullptr);
   wreck->SetRootTM(upright, pos);
   wreck->Activate();
+  AttachWreckTimer(wreck);
   if (auto* parent = dynamic_cast<ZGROUP*>(GetParent())) parent->AddChild(wreck->GetNode());
   PostMessageToRef(m_wreck, m_msgActivate, 0);
+}
+
+// The mover is switched off while its wreck stands: the wreck's frames count the wreck timer down.
+void ZMoveOnSpline::AttachWreckTimer(ZGEOM* wreck) {
+  auto* timer = dynamic_cast<ZGEOM_WreckTimer*>(wreck->FindEvent("WreckTimer"));
+  if (!timer) timer = dynamic_cast<ZGEOM_WreckTimer*>(wreck->CreateEvent("ZGEOM_WreckTimer", -1));
+  if (timer) timer->SetMover(RefOf(this));
 }
 
 // The debris group's pieces become the mover's children, placed where the mover stands.

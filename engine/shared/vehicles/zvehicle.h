@@ -87,6 +87,9 @@ class ZVehicle : public ZMoveOnSpline {
   s32 GetCharacterIndex() const { return m_characterIndex; }
   void SetForwardStops(bool on) { m_forwardStops = on ? 1 : 0; }
   ZTime GetStopImmunity() const { return m_stopImmunity; }
+  // The distance to the character measured last (0 before any).
+  float GetCharacterDistance() const { return m_characterDistance; }
+  u16 GetMoveModifyMessage() const { return m_msgMoveModify; }
 
  private:
   void OnTempStop(uword data);
