@@ -23,6 +23,7 @@
 #include "engine/zstdlib/zstring.h"
 
 class CConsoleCommandFloat;
+class ZWINDOWS;
 class LWCamera1;
 class TeamMember;
 class ZCamHelper;
@@ -172,6 +173,11 @@ class ZLWHERO : public ZPlayer {
   ZCamHelper* GetCamHelper() const;
   // The game data's level controller; null without one.
   static ZLWLevelController* GetLevelController();
+  // The player's window system ("ZWINDOWSP1" .. "ZWINDOWSP4"); null without one.
+  ZWINDOWS* GetWindowSystem() const;
+  // The own-team mask of a multiplayer hero: the team's bit with the shared bit; only the shared
+  // bit for a team outside 0-7.
+  static u32 OwnTeamMask(s32 team);
 
   // Input from the action control map ---------------------------------------------------------------
   // A change to pressed also sets the pressed edge, which its consumers clear.
@@ -250,6 +256,7 @@ class ZLWHERO : public ZPlayer {
   virtual void RecruitStep() {}
   virtual void TalkAndGiveHealthStep() {}
   virtual void ResolveContextAction() {}
+  virtual void WatchAttackerStep() {}
   // The engine player's movement step; the dead hero only pushes.
   virtual void MovementStep();
 
@@ -257,6 +264,10 @@ class ZLWHERO : public ZPlayer {
   struct Messages;
   static Messages& Ids();
   void RegisterMessages();
+  void SetFlag(u32 flag, bool on);
+  void MakeTeam();
+  void FindSounds();
+  void OpenDeadMenu();
   void CreateConsoleVariable();
   void ReleaseConsoleVariable();
   void ReadOptions();
@@ -282,11 +293,10 @@ class ZLWHERO : public ZPlayer {
   void MirrorPrecisionAim();
   void ExamineGround();
   void FollowHideReasons();
-  bool RunDeadFrame();
+  void RunDeadFrame();
   void RestoreHandItem();
   void ItemStep();
   void ForgetDroppedItem();
-  void ForgetAttacker();
   void UpdateTrail();
 
   void SendToGeom(ZGEOM* geom, u16 message, uword data);
@@ -300,6 +310,10 @@ class ZLWHERO : public ZPlayer {
   s32 m_playerNumber = 1;
   u8 m_multiplayer = 0;
   s32 m_squadIndex = -1;
+  float m_aimBlend = 0.0f;
+  s32 m_speechChannel = 0;
+  u8 m_commandSpeech = 0;
+  std::array<u32, 23> m_sounds{};
   // Links.
   u32 m_camera = 0;
   u32 m_spawnPointList = 0;
@@ -325,7 +339,6 @@ class ZLWHERO : public ZPlayer {
   float m_eyeLevel = 180.0f;
   float m_viewValues[2] = {};
   ZTime m_swimStamp = 0;
-  u8 m_swimStamped = 0;
   // Items.
   u8 m_canPickUp = 1;
   u8 m_backOffset = 1;
