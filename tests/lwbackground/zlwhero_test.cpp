@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zcamhelper.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -56,6 +57,9 @@ class TestCamHelper : public ZCamHelper {
   int transitions = 0;
 };
 
+// The hero's game camera as the hero finds it on its main camera.
+class TestGameCamera : public LWCamera1 {};
+
 // A ground the hero wades or swims in, by the start of its class name.
 class WaterSwimPool : public ZGEOM {
  public:
@@ -74,6 +78,7 @@ class HeroHud : public LevelHud {
 
 ZGEOM_CLASSINFO(TestHero, "ZLWHERO", TestHero::TypeId, 0);
 ZGEOM_CLASSINFO(WaterSwimPool, "ZGEOM", 0x2F0E21, 0);
+ZROUT_CLASSINFO(TestGameCamera, "LWCamera1", "ZGEOM", 0, EVENT_INIT);
 ZROUT_CLASSINFO(TestCamHelper, "TestCamHelper", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 
 namespace {
@@ -280,6 +285,18 @@ TEST_F(HeroTest, TheDestructorTellsTheActionControllerOnlyWhileItExists) {
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+TEST_F(HeroTest, TheGameCameraIsTheMainCamerasLWCamera1Routine) {
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->GetCamera(), nullptr);
+  ZEventBase* camera = Attach(Find("MainCamera"), LWCamera1::ShortName);
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(hero->GetCamera(), camera);
+  // Found again at each use: a deleted camera is not reached.
+  Delete(Find("MainCamera"));
+  EXPECT_EQ(hero->GetCamera(), nullptr);
+}
+
 // Health and the level's rules ------------------------------------------------------------------------
 
 struct HealthCase {
@@ -461,6 +478,22 @@ TEST_F(HeroTest, ADeadHeroRunsNeitherItsMovementNorTheContextActionSearch) {
   Frame(hero, 10);
   EXPECT_EQ(hero->controlSteps, 1);
   EXPECT_EQ(hero->searches, 1);
+}
+
+TEST_F(HeroTest, ADeadHeroOpensTheDeadMenuOnceItsDelayHasPassed) {
+  Start("xxC03A");
+  LevelMessageRecorder* menu = Recorder("rDEADMENU");
+  TestHero* hero = StartHero(1);
+  ASSERT_TRUE(hero && menu);
+  hero->SetControlFlags(hero->GetControlFlags() | ZLWHERO::FlagDead);
+  hero->SetDeathTime(1.0f, 2.0f);
+  Frame(hero, 3 * 1024 - 1);
+  EXPECT_TRUE(menu->received.empty());
+  Frame(hero, 1);
+  EXPECT_EQ(menu->received, std::vector<std::string>{MessageText("Msg_OpenWindow", 0)});
+  EXPECT_EQ(hero->GetDeathTime(), 0.0f);
+  Frame(hero, 1024);
+  EXPECT_EQ(menu->received.size(), 1u);
 }
 
 TEST_F(HeroTest, TheAimingHelpersPrecisionAimIsMirroredIntoTheFlagWord) {
