@@ -41,14 +41,37 @@ ZGEOM_CLASSINFO(ZLWHERO, "ZPlayer", ZLWHERO::TypeId, 0);
 
 struct ZLWHERO::Messages {
   // Registered in this order by every hero; their handling belongs to the hero's message code.
-  static constexpr const char* Names[] = {
-      "EnableCamera", "DisableCamera", "MSG_SETARMORPOINTS", "ProjectileHit", "DamageInfo", "AnimalBite",
-      "MSG_NPCATTACK", "DoorLocked", "MSG_STANDARDSHOERIGHT", "MSG_STANDARDSHOELEFT",
-      "StoreVanguardGlobalValues", "AutoAimTargetRef", "Action_GetActionList", "OpenDoor2", "CloseDoor2",
-      "CharismaAdd", "CanOperateObject", "MSG_InstantDeath", "WeaponFired", "LWHero_ActorRecruited",
-      "LWHero_ActorUnRecruited", "CCAttack", "ActorIsNotRecruitable", "Msg_TalkToNeutral",
-      "HeroTakingDamage", "HeroWeaponFire", "FormFormationAll", "EnterSafeZone", "LeaveSafeZone",
-      "FollowUpdate", "FollowSneak"};
+  static constexpr const char* Names[] = {"EnableCamera",
+                                          "DisableCamera",
+                                          "MSG_SETARMORPOINTS",
+                                          "ProjectileHit",
+                                          "DamageInfo",
+                                          "AnimalBite",
+                                          "MSG_NPCATTACK",
+                                          "DoorLocked",
+                                          "MSG_STANDARDSHOERIGHT",
+                                          "MSG_STANDARDSHOELEFT",
+                                          "StoreVanguardGlobalValues",
+                                          "AutoAimTargetRef",
+                                          "Action_GetActionList",
+                                          "OpenDoor2",
+                                          "CloseDoor2",
+                                          "CharismaAdd",
+                                          "CanOperateObject",
+                                          "MSG_InstantDeath",
+                                          "WeaponFired",
+                                          "LWHero_ActorRecruited",
+                                          "LWHero_ActorUnRecruited",
+                                          "CCAttack",
+                                          "ActorIsNotRecruitable",
+                                          "Msg_TalkToNeutral",
+                                          "HeroTakingDamage",
+                                          "HeroWeaponFire",
+                                          "FormFormationAll",
+                                          "EnterSafeZone",
+                                          "LeaveSafeZone",
+                                          "FollowUpdate",
+                                          "FollowSneak"};
   static constexpr int Count = int(sizeof Names / sizeof Names[0]);
   u16 registered[Count] = {};
   u16 projectileHit = 0, damageInfo = 0;
@@ -59,11 +82,29 @@ struct ZLWHERO::Messages {
 namespace {
 
 // The sound-set entries a hero looks up: each command has a full and a shortened name.
-constexpr const char* SoundNames[] = {
-    "*_Die",    "*_Pain",      "*_ColdPain", "*_Give_Health", "*_GiveHealth", "*_Pickup_Ammo",
-    "*_Pickup_FirstAid", "*_Pickup_Gun", "*_Punch", "*_Use_FirstAid", "*_Attack", "*_Attac",
-    "*_Defend", "*_Defen", "*_Formation", "*_Formatio", "*_Followme", "*_Followm",
-    "*_Scout",  "*_Scou",      "*_Obs",      "*_Ob",           "*_All*"};
+constexpr const char* SoundNames[] = {"*_Die",
+                                      "*_Pain",
+                                      "*_ColdPain",
+                                      "*_Give_Health",
+                                      "*_GiveHealth",
+                                      "*_Pickup_Ammo",
+                                      "*_Pickup_FirstAid",
+                                      "*_Pickup_Gun",
+                                      "*_Punch",
+                                      "*_Use_FirstAid",
+                                      "*_Attack",
+                                      "*_Attac",
+                                      "*_Defend",
+                                      "*_Defen",
+                                      "*_Formation",
+                                      "*_Formatio",
+                                      "*_Followme",
+                                      "*_Followm",
+                                      "*_Scout",
+                                      "*_Scou",
+                                      "*_Obs",
+                                      "*_Ob",
+                                      "*_All*"};
 
 // The speech channel a hero's voice uses.
 constexpr s32 HeroSpeechChannel = 4;
@@ -164,7 +205,8 @@ void ZLWHERO::RegisterMessages() {
 
 // Each hero binds the console variable to its own value and withdraws only its own command.
 void ZLWHERO::CreateConsoleVariable() {
-  m_showFollowCommand = new CConsoleCommandFloat("Show_Follow", "Display debug gfx for followers.", &m_showFollow);
+  m_showFollowCommand =
+      new CConsoleCommandFloat("Show_Follow", "Display debug gfx for followers.", &m_showFollow);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_showFollowCommand);
 }
 
@@ -428,6 +470,30 @@ s32 ZLWHERO::GetAimMode() {
   return helper ? helper->GetAimMode() : 0;
 }
 
+void ZLWHERO::UpdateControl() {
+  if (ZCamHelper* helper = GetCamHelper()) helper->Update();
+}
+
+bool ZLWHERO::IsNoticedNear() {
+  const u32 flags = GetControlFlags();
+  return (flags & ControlRun) && !(flags & FlagBusy);
+}
+
+bool ZLWHERO::IsUnnoticedNear() {
+  const u32 flags = GetControlFlags();
+  return (flags & FlagWalkModifier) || !(flags & ControlRun);
+}
+
+u32 ZLWHERO::PlayFootstep(bool rightFoot) { return IsWalkModifier() ? 0 : ZPlayer::PlayFootstep(rightFoot); }
+
+void ZLWHERO::BeginLookAt(const ZVec3& point) {
+  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(point);
+}
+
+void ZLWHERO::EndLookAt() {
+  if (ZCamHelper* helper = GetCamHelper()) helper->EndLookAt();
+}
+
 void ZLWHERO::SendToGeom(ZGEOM* geom, u16 message, uword data) {
   if (geom) SendMessage(geom, message, data);
 }
@@ -462,15 +528,14 @@ void ZLWHERO::WatchAttacker(ZGEOM* actor) {
 
 void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
   ZLWLevelController* controller = GetLevelController();
-  ZCamHelper* helper = GetCamHelper();
-  if (!controller || !helper || !object) return;
+  if (!controller || !object) return;
   CSaveMissions* missions = controller->GetProfile()->GetMissions();
   const char* zone = controller->GetLevelName();
   if (missions->CountZoneMissions(zone) - missions->CountZoneMissionsDone(zone) != 1) return;
   ZVec3 position{};
   ZMat3 mat;
   object->GetWorldMatPos(&mat, &position);
-  helper->BeginLookAt(position);
+  BeginLookAt(position);
 }
 
 void ZLWHERO::SetCurrentAction(ZGEOM* action) {

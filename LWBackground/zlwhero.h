@@ -118,9 +118,15 @@ class ZLWHERO : public ZPlayer {
   // The frame in its fixed order.
   void FrameUpdate() override;
   void ReadProperties(DBLK* block) override;
-  // The player's control step and hook: the action control map drives the hero instead.
-  void UpdateControl() override {}
+  // The player's control step is the aiming helper's update (view, aim and the hero's steering),
+  // run before the move; the action control map has fed its input already.
+  void UpdateControl() override;
   void ControlHook(uword, uword, uword, uword) override {}
+  // Noticed while running and not busy; unnoticed with the walk modifier or while not running.
+  bool IsNoticedNear() override;
+  bool IsUnnoticedNear() override;
+  // No footstep is heard while the walk modifier is set.
+  u32 PlayFootstep(bool rightFoot) override;
   // Dead: the pelvis bone; alive: (0, eye height, second view value) in world space.
   void GetEyePosition(ZVec3* out) override;
 
@@ -192,6 +198,13 @@ class ZLWHERO : public ZPlayer {
   void SetWalkModifier(bool on);
   void SetControlBit19(bool on);
   bool IsFirstPersonView() const { return m_firstPerson != 0; }
+
+  // The aiming helper's look-at transition toward a point and back; nothing without a helper.
+  void BeginLookAt(const ZVec3& point);
+  void EndLookAt();
+  // The stored position of the saved record.
+  void SetStoredPosition(const ZVec3& position) { m_storedPosition = position; }
+  const ZVec3& GetStoredPosition() const { return m_storedPosition; }
 
   // Remembers an attacking actor with the current time.
   void WatchAttacker(ZGEOM* actor);

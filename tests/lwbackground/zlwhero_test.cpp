@@ -34,7 +34,10 @@ class TestHero : public ZLWHERO {
  public:
   static constexpr u32 TypeId = 0x2F0E20;
   TestHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLWHERO(info, name, node) {}
-  void UpdateControl() override { controlSteps++; }
+  void UpdateControl() override {
+    controlSteps++;
+    ZLWHERO::UpdateControl();
+  }
   ZGEOM* FindActionTarget() override {
     searches++;
     return nullptr;
@@ -53,8 +56,12 @@ class TestCamHelper : public ZCamHelper {
   }
   bool IsPrecisionAim() override { return precision; }
   void UpdateTransition() override { transitions++; }
+  void Update() override { updates++; }
+  void BeginLookAt(const ZVec3& point) override { lookAts.push_back(point); }
   bool precision = false;
   int transitions = 0;
+  int updates = 0;
+  std::vector<ZVec3> lookAts;
 };
 
 // The hero's game camera as the hero finds it on its main camera.
@@ -84,10 +91,11 @@ ZROUT_CLASSINFO(TestCamHelper, "TestCamHelper", "ZGEOM", 0, EVENT_INIT | EVENT_M
 namespace {
 
 constexpr int HeroKind = 8;
-const char* const GlobalNames[] = {"Multiplayer",        "DEMO2A",         "MP_Player0Team",
-                                   "MP_Player1Team",     "MP_Player2Team", "MP_Player3Team",
-                                   "MP_Player0Charisma", "MP_Player1Charisma", "MP_Player2Charisma",
-                                   "MP_Player3Charisma"};
+const char* const GlobalNames[] = {"Multiplayer",        "DEMO2A",
+                                   "MP_Player0Team",     "MP_Player1Team",
+                                   "MP_Player2Team",     "MP_Player3Team",
+                                   "MP_Player0Charisma", "MP_Player1Charisma",
+                                   "MP_Player2Charisma", "MP_Player3Charisma"};
 
 class HeroTest : public LevelControllerTest {
  protected:
@@ -189,7 +197,8 @@ TEST_F(HeroTest, ASinglePlayerHeroIsPlayerOneWhateverItsPropertiesSay) {
   // Player 1 of a single-player game keeps the charisma level the profile gave its HUD.
   EXPECT_EQ(huds[0].level, levelFromProfile);
   EXPECT_EQ(RecorderOf("rLensFlareController")->received,
-            std::vector<std::string>{MessageText("LensFlare_SetMainCamera", long(ZGEOM::RefOf(Find("MainCamera"))))});
+            std::vector<std::string>{
+                MessageText("LensFlare_SetMainCamera", long(ZGEOM::RefOf(Find("MainCamera"))))});
   EXPECT_EQ(RecorderOf("rActionControllerGeom")->received,
             std::vector<std::string>{MessageText("AddActionEvaluator", long(ZGEOM::RefOf(hero)))});
 }
@@ -276,8 +285,9 @@ TEST_F(HeroTest, TheDestructorTellsTheActionControllerOnlyWhileItExists) {
   const u32 ref = ZGEOM::RefOf(hero);
   LevelMessageRecorder* controller = RecorderOf("rActionControllerGeom");
   Delete(hero);
-  EXPECT_EQ(controller->received, (std::vector<std::string>{MessageText("AddActionEvaluator", long(ref)),
-                                                             MessageText("RemoveActionEvaluator", long(ref))}));
+  EXPECT_EQ(controller->received,
+            (std::vector<std::string>{MessageText("AddActionEvaluator", long(ref)),
+                                      MessageText("RemoveActionEvaluator", long(ref))}));
   TestHero* second = StartHero(1, "Second");
   ASSERT_NE(second, nullptr);
   Delete(controller->GetAttachedGeom());
@@ -399,12 +409,13 @@ TEST_P(HeroEyeTest, TheEyeHeightMovesAtItsSpeedTowardTheStancesHeight) {
   EXPECT_FLOAT_EQ(hero->GetEyeHeight(), GetParam().goal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stances, HeroEyeTest,
-    testing::Values(EyeCase{0, 180.0f}, EyeCase{ZLWHERO::FlagWalkModifier | ZPlayer::ControlForward, 155.0f},
-                    EyeCase{ZLWHERO::FlagWalkModifier | ZPlayer::ControlRun, 155.0f},
-                    EyeCase{ZLWHERO::FlagWalkModifier, 120.0f}, EyeCase{ZLWHERO::FlagSwimming, 210.0f},
-                    EyeCase{ZLWHERO::FlagSwimming | ZLWHERO::FlagWalkModifier, 210.0f}));
+INSTANTIATE_TEST_SUITE_P(Stances, HeroEyeTest,
+                         testing::Values(EyeCase{0, 180.0f},
+                                         EyeCase{ZLWHERO::FlagWalkModifier | ZPlayer::ControlForward, 155.0f},
+                                         EyeCase{ZLWHERO::FlagWalkModifier | ZPlayer::ControlRun, 155.0f},
+                                         EyeCase{ZLWHERO::FlagWalkModifier, 120.0f},
+                                         EyeCase{ZLWHERO::FlagSwimming, 210.0f},
+                                         EyeCase{ZLWHERO::FlagSwimming | ZLWHERO::FlagWalkModifier, 210.0f}));
 
 TEST_F(HeroTest, PrecisionAimWithTheWalkModifierMovesTheEyeFourTimesFaster) {
   TestHero* hero = StartHero(1);
@@ -431,7 +442,31 @@ TEST_P(HeroWalkModifierTest, TheWalkModifierKeepsItsStateWhileMountedWadingOrSwi
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, HeroWalkModifierTest,
-                         testing::Values(ZLWHERO::FlagMountedGun, ZLWHERO::FlagWading, ZLWHERO::FlagSwimming));
+                         testing::Values(ZLWHERO::FlagMountedGun, ZLWHERO::FlagWading,
+                                         ZLWHERO::FlagSwimming));
+
+struct StanceCase {
+  u32 flags;
+  bool noticed;
+  bool unnoticed;
+};
+
+class HeroStanceTest : public HeroTest, public testing::WithParamInterface<StanceCase> {};
+
+TEST_P(HeroStanceTest, RunningIsNoticedAndSneakingOrWalkingIsNot) {
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr);
+  hero->SetControlFlags(GetParam().flags);
+  EXPECT_EQ(hero->IsNoticedNear(), GetParam().noticed);
+  EXPECT_EQ(hero->IsUnnoticedNear(), GetParam().unnoticed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, HeroStanceTest,
+    testing::Values(StanceCase{0, false, true}, StanceCase{ZPlayer::ControlRun, true, false},
+                    StanceCase{ZPlayer::ControlRun | ZLWHERO::FlagBusy, false, false},
+                    StanceCase{ZPlayer::ControlRun | ZLWHERO::FlagWalkModifier, true, true},
+                    StanceCase{ZPlayer::ControlForward, false, true}));
 
 TEST_F(HeroTest, TheFirePressHasAnEdgeUntilItsConsumerClearsIt) {
   TestHero* hero = StartHero(1);
@@ -507,6 +542,7 @@ TEST_F(HeroTest, TheAimingHelpersPrecisionAimIsMirroredIntoTheFlagWord) {
   Frame(hero, 10);
   EXPECT_NE(hero->GetControlFlags() & ZLWHERO::FlagPrecisionAim, 0u);
   EXPECT_EQ(helper->transitions, 1);
+  EXPECT_EQ(helper->updates, 1) << "the helper's update is the hero's control step";
   helper->precision = false;
   Frame(hero, 10);
   EXPECT_EQ(hero->GetControlFlags() & ZLWHERO::FlagPrecisionAim, 0u);
