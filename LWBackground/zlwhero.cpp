@@ -283,10 +283,16 @@ void ZLWHERO::PreInit() {
   if (ZGameOSD* osd = GetGameOSD()) osd->ClearHitFlag();
 }
 
-// The command voice sits left for players 1-2 and right for players 3-4.
+// Team 3's heroes speak with the home side's voices, the others with the enemy's; the command voice
+// sits left for players 1-2 and right for players 3-4.
 void ZLWHERO::TakeMultiplayerLook() {
   ZLWLevelController* controller = GetLevelController();
   if (!controller || !controller->IsMultiplayer()) return;
+  char name[32];
+  PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Team");
+  if (ZSoundDllBase* sound = EngineSoundModule())
+    if (u32 set = sound->FindSoundSet(GlobalLong(name) == 3 ? "*Hero" : "*HeroEastland"))
+      SetSoundRef(s32(set));
   m_commandVoiceOffset = (m_playerNumber - 1) / 2 * 100 - 50;
 }
 
