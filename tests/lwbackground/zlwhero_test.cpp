@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/csavemissions.h"
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zcamhelper.h"
@@ -305,6 +306,32 @@ TEST_F(HeroTest, TheGameCameraIsTheMainCamerasLWCamera1Routine) {
   // Found again at each use: a deleted camera is not reached.
   Delete(Find("MainCamera"));
   EXPECT_EQ(hero->GetCamera(), nullptr);
+}
+
+TEST_F(HeroTest, TheHeroLooksAtAnObjectiveOnlyWhenItIsTheZonesLastOpenMission) {
+  ZLWLevelController* controller = Start("xxC03A");
+  TestHero* hero = StartHero(1);
+  ASSERT_TRUE(controller && hero);
+  auto* helper = dynamic_cast<TestCamHelper*>(Attach(hero, "TestCamHelper"));
+  ASSERT_NE(helper, nullptr);
+  ZGEOM* target = MakeAt("Target", "ZGEOM", {300, 0, 40}, root);
+  CSaveMissions* missions = controller->GetProfile()->GetMissions();
+  auto open = [missions] {
+    return missions->CountZoneMissions("C03A") - missions->CountZoneMissionsDone("C03A");
+  };
+  ASSERT_EQ(open(), 1);
+  hero->LookAtIfLastObjective(target);
+  ASSERT_EQ(helper->lookAts.size(), 1u);
+  EXPECT_FLOAT_EQ(helper->lookAts[0].x, 300.0f);
+  EXPECT_FLOAT_EQ(helper->lookAts[0].z, 40.0f);
+  // With the last one done nothing is left to look at.
+  CZoneMissionList list{};
+  missions->GetZoneMissionList(&list, "C03A");
+  for (int i = 0; i < list.count; i++)
+    if (list.kinds[i] == MISSIONKIND_FLAG) missions->SetLevelVar(list.names[i], 1);
+  ASSERT_EQ(open(), 0);
+  hero->LookAtIfLastObjective(target);
+  EXPECT_EQ(helper->lookAts.size(), 1u);
 }
 
 // Health and the level's rules ------------------------------------------------------------------------
