@@ -418,6 +418,7 @@ TEST_F(HeroTest, RestartsKeepTheHerosOneSquadRecord) {
 
 struct EyeCase {
   u32 flags;
+  bool armed;
   float goal;
 };
 
@@ -426,6 +427,12 @@ class HeroEyeTest : public HeroTest, public testing::WithParamInterface<EyeCase>
 TEST_P(HeroEyeTest, TheEyeHeightMovesAtItsSpeedTowardTheStancesHeight) {
   TestHero* hero = StartHero(1);
   ASSERT_NE(hero, nullptr);
+  if (GetParam().armed) {
+    ZGEOM* pistol = MakeAt("Pistol", "ZItem", {}, root);
+    ASSERT_NE(pistol, nullptr);
+    hero->AttachFirstHand(ZGEOM::RefOf(pistol));
+    ASSERT_EQ(hero->GetFirstHand()->GetItemRef(), ZGEOM::RefOf(pistol));
+  }
   hero->SetControlFlags(GetParam().flags);
   EXPECT_FLOAT_EQ(hero->EyeHeightGoal(), GetParam().goal);
   // 180 to start with: a fifth of a second moves it 15 units, never past the goal.
@@ -436,13 +443,15 @@ TEST_P(HeroEyeTest, TheEyeHeightMovesAtItsSpeedTowardTheStancesHeight) {
   EXPECT_FLOAT_EQ(hero->GetEyeHeight(), GetParam().goal);
 }
 
+constexpr u32 Sneak = ZLWHERO::FlagWalkModifier;
 INSTANTIATE_TEST_SUITE_P(Stances, HeroEyeTest,
-                         testing::Values(EyeCase{0, 180.0f},
-                                         EyeCase{ZLWHERO::FlagWalkModifier | ZPlayer::ControlForward, 155.0f},
-                                         EyeCase{ZLWHERO::FlagWalkModifier | ZPlayer::ControlRun, 155.0f},
-                                         EyeCase{ZLWHERO::FlagWalkModifier, 120.0f},
-                                         EyeCase{ZLWHERO::FlagSwimming, 210.0f},
-                                         EyeCase{ZLWHERO::FlagSwimming | ZLWHERO::FlagWalkModifier, 210.0f}));
+                         testing::Values(EyeCase{0, false, 180.0f}, EyeCase{0, true, 180.0f},
+                                         EyeCase{Sneak | ZPlayer::ControlForward, true, 165.0f},
+                                         EyeCase{Sneak | ZPlayer::ControlForward, false, 155.0f},
+                                         EyeCase{Sneak | ZPlayer::ControlRun, false, 155.0f},
+                                         EyeCase{Sneak, true, 130.0f}, EyeCase{Sneak, false, 120.0f},
+                                         EyeCase{ZLWHERO::FlagSwimming, false, 210.0f},
+                                         EyeCase{ZLWHERO::FlagSwimming | Sneak, true, 210.0f}));
 
 TEST_F(HeroTest, PrecisionAimWithTheWalkModifierMovesTheEyeFourTimesFaster) {
   TestHero* hero = StartHero(1);
