@@ -22,6 +22,8 @@ class ZGameOSD {
   virtual ZOnScreenDisplay* GetDisplay() { return nullptr; }
   // Binds the HUD to the player whose hero this is.
   virtual void SetupForPlayer(ZGEOM* hero) { (void)hero; }
+  // The hit flag the hero's first projectile hit sets; a reset clears it.
+  virtual void ClearHitFlag() {}
   virtual void SetDisplayMode(u32 mode) { (void)mode; }
   // Announcer index 1-19; the started sound's id, 0 when none.
   virtual u32 PlayAnnouncer(s32 index) { return (void)index, 0u; }

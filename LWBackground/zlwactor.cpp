@@ -199,16 +199,16 @@ void ZLWActor::FindReloadAnims() {
 // Lifecycle --------------------------------------------------------------------------------------------
 
 void ZLWActor::Reset() {
-  JoinEnemyList();
+  JoinEnemyList(this);
   ZActor::Reset();
-  FindOrAttachEntityTracker();
+  FindOrAttachEntityTracker(GetTrackList());
   m_dropAmmo = -1;
   JoinSquad();
   WarnAboutMovedParents();
   SetupHitAnims();
 }
 
-void ZLWActor::JoinEnemyList() {
+void ZLWActor::JoinEnemyList(ZGEOM* character) {
   ZROOM* root = RootGroup();
   if (!root) return;
   auto* list = dynamic_cast<ZLIST*>(root->FindChild(EnemyListName));
@@ -219,12 +219,11 @@ void ZLWActor::JoinEnemyList() {
     if (ZBaseGeom* node = list->GetNode()) node->ModifyFlags(EnemyListNodeFlag, 0);
     list->CallEvent(EVENT_INIT, 0, 0, nullptr);
   }
-  list->AddGeom(this);
+  list->AddGeom(character);
 }
 
 // Until a tracker class is registered the list carries none and the actor keeps none.
-void ZLWActor::FindOrAttachEntityTracker() {
-  ZLIST* list = GetTrackList();
+void ZLWActor::FindOrAttachEntityTracker(ZLIST* list) {
   if (!list || list->FindEvent(EntityTrackerName)) return;
   ZEventBase* tracker = list->CreateEvent(EntityTrackerClass, 0);
   if (!tracker) return;

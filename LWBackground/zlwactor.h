@@ -198,6 +198,11 @@ class ZLWActor : public ZActor {
   // The tracked-objects list's routines; null when the list or the routine is missing.
   CCheckVisible* GetVisibilityChecker();
   ZEventBase* GetEntityTracker();
+  // Every character (actor and hero) stands in the root's "TargetListEnemy" list, made at the first
+  // join (its node flag 0x800000 cleared, initialised).
+  static void JoinEnemyList(ZGEOM* character);
+  // The list's "EntityTracker", made (and reset) when the list has none; nothing without a list.
+  static void FindOrAttachEntityTracker(ZLIST* list);
   // The process-wide damage switches of the console.
   static bool NoDamage();
   static bool NoDamageFriendly();
@@ -220,8 +225,6 @@ class ZLWActor : public ZActor {
   void ReleaseConsoleVariables();
   // Reset steps.
   void FindReloadAnims();
-  void JoinEnemyList();
-  void FindOrAttachEntityTracker();
   void WarnAboutMovedParents();
   // Message steps; each answers whether the engine's handler follows.
   bool OnWeaponFired();

@@ -123,6 +123,10 @@ class ZLWLevelController : public ZRoutineBase {
   // Switches every cheat off.
   void ResetPlayState();
 
+  // The level's named objects: a reference published under the name, else the first geom of the
+  // name in the scene. Null when there is none.
+  static ZGEOM* FindNamed(const char* name);
+
   CPlayerProfile* GetProfile() { return &m_profile; }
   ZLWSaveDevicePC* GetSaveDevice() { return &m_saveDevice; }
   CWindowCoordinator* GetWindowCoordinator() { return &m_windowCoordinator; }
@@ -171,9 +175,6 @@ class ZLWLevelController : public ZRoutineBase {
   void OpenNumberedSewer(s32 number);
   void OpenSewer(ZLWOpenSewer* record);
 
-  // The level's named objects: a reference published under the name, else the first geom of the
-  // name in the scene. Null when there is none.
-  static ZGEOM* FindNamed(const char* name);
   static void ActivateNamed(const char* name, bool on);
   // Whether the engine option is present with a value other than 0 (or with none).
   static bool OptionSet(const char* name);

@@ -1,0 +1,919 @@
+// The hero's class record, construction, properties, reset, initialisation, per-frame update and
+// saved record.
+#include "LWBackground/zlwhero.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/csavemissions.h"
+#include "LWBackground/lwcamera1.h"
+#include "LWBackground/teammember.h"
+#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zlwsquad.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/drawing/zbonemodifybase.h"
+#include "engine/drawing/zragdollpool.h"
+#include "engine/drawing/zrenderbasedll.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zitem.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/cconsolecommand.h"
+#include "engine/zstdlib/dblk.h"
+#include "engine/zwindows/zwindows.h"
+
+ZGEOM_CLASSINFO(ZLWHERO, "ZPlayer", ZLWHERO::TypeId, 0);
+
+struct ZLWHERO::Messages {
+  // Registered in this order by every hero; their handling belongs to the hero's message code.
+  static constexpr const char* Names[] = {"EnableCamera",
+                                          "DisableCamera",
+                                          "MSG_SETARMORPOINTS",
+                                          "ProjectileHit",
+                                          "DamageInfo",
+                                          "AnimalBite",
+                                          "MSG_NPCATTACK",
+                                          "DoorLocked",
+                                          "MSG_STANDARDSHOERIGHT",
+                                          "MSG_STANDARDSHOELEFT",
+                                          "StoreVanguardGlobalValues",
+                                          "AutoAimTargetRef",
+                                          "Action_GetActionList",
+                                          "OpenDoor2",
+                                          "CloseDoor2",
+                                          "CharismaAdd",
+                                          "CanOperateObject",
+                                          "MSG_InstantDeath",
+                                          "WeaponFired",
+                                          "LWHero_ActorRecruited",
+                                          "LWHero_ActorUnRecruited",
+                                          "CCAttack",
+                                          "ActorIsNotRecruitable",
+                                          "Msg_TalkToNeutral",
+                                          "HeroTakingDamage",
+                                          "HeroWeaponFire",
+                                          "FormFormationAll",
+                                          "EnterSafeZone",
+                                          "LeaveSafeZone",
+                                          "FollowUpdate",
+                                          "FollowSneak"};
+  static constexpr int Count = int(sizeof Names / sizeof Names[0]);
+  u16 registered[Count] = {};
+  u16 projectileHit = 0, damageInfo = 0;
+  u16 camHelperRef = 0, camFollowGeom = 0, addEvaluator = 0, removeEvaluator = 0, lensFlareCamera = 0;
+  u16 respawn = 0, musicHeroDead = 0, openWindow = 0;
+};
+
+namespace {
+
+// The sound-set entries a hero looks up: each command has a full and a shortened name.
+constexpr const char* SoundNames[] = {"*_Die",
+                                      "*_Pain",
+                                      "*_ColdPain",
+                                      "*_Give_Health",
+                                      "*_GiveHealth",
+                                      "*_Pickup_Ammo",
+                                      "*_Pickup_FirstAid",
+                                      "*_Pickup_Gun",
+                                      "*_Punch",
+                                      "*_Use_FirstAid",
+                                      "*_Attack",
+                                      "*_Attac",
+                                      "*_Defend",
+                                      "*_Defen",
+                                      "*_Formation",
+                                      "*_Formatio",
+                                      "*_Followme",
+                                      "*_Followm",
+                                      "*_Scout",
+                                      "*_Scou",
+                                      "*_Obs",
+                                      "*_Ob",
+                                      "*_All*"};
+
+// The speech channel a hero's voice uses.
+constexpr s32 HeroSpeechChannel = 4;
+// The hand action that climbs out of the sewer at a zone's start.
+constexpr s32 SewerClimbAction = 29;
+// How far around a dead hero the music's actor may be.
+constexpr float DeadMusicReach = 1200.0f;
+// The demo that ends with the hero's death.
+constexpr s32 DeathEndsDemo = 3;
+// A view value the initialisation sets above the tuning value.
+constexpr float ViewValueRaise = 95.0f;
+
+ZEngineDataBase* Database() { return EngineDataBase(); }
+
+// A GeomRef the scene store holds under the name; 0 when it has none.
+u32 SceneRef(const char* name) {
+  ZEngineDataBase* database = Database();
+  s32 ref = 0;
+  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
+  return u32(ref);
+}
+
+void PublishRef(const char* name, u32 ref) {
+  if (ZEngineDataBase* database = Database())
+    database->GetSceneCom()->SetLongTyped(name, s32(ref), COMTYPE_GEOMREF);
+}
+
+// The program-wide value of the name; 0 when it is not set.
+s32 GlobalLong(const char* name) { return CProfileStore::GetLong(name, 0); }
+
+// Name of player n's value: "<prefix><index><suffix>" with index n - 1 ("MP_Player0Team").
+void PlayerValueName(char* out, size_t size, const char* prefix, int index, const char* suffix) {
+  std::snprintf(out, size, "%s%d%s", prefix, index, suffix);
+}
+
+// "Name" for player 1, "Name2" to "Name4" for players 2-4.
+void NumberedName(char* out, size_t size, const char* base, s32 player) {
+  if (player <= 1) {
+    std::snprintf(out, size, "%s", base);
+  } else {
+    std::snprintf(out, size, "%s%d", base, int(player));
+  }
+}
+
+bool OptionText(const char* name, zstring* value) {
+  return SysInterface && SysInterface->GetOption(name, value);
+}
+
+float Seconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
+
+// The zone digit and sub-level letter of the running level; 0 without a level controller.
+char LevelCharacter(int index) {
+  ZLWLevelController* controller = ZLWHERO::GetLevelController();
+  const char* name = controller ? controller->GetLevelName() : nullptr;
+  return name && std::strlen(name) > size_t(index) ? name[index] : 0;
+}
+
+}  // namespace
+
+// Construction ---------------------------------------------------------------------------------------
+
+ZLWHERO::ZLWHERO(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZPlayer(info, name, node) {
+  RegisterMessages();
+  CreateConsoleVariable();
+  ReadOptions();
+  for (int zone = 1; zone <= 3; zone++) SetHitZoneFactor(zone, 1.0f);
+}
+
+ZLWHERO::~ZLWHERO() {
+  if (ZGEOM* controller = ZLWLevelController::FindNamed("rActionControllerGeom"))
+    SendToGeom(controller, Ids().removeEvaluator, RefOf(this));
+  ReleaseConsoleVariable();
+  if (ZLWGameData* data = ZLWGameData::Get())
+    if (data->GetHero(m_playerNumber - 1) == this) data->SetHero(m_playerNumber - 1, nullptr);
+  delete GetTeamMember();
+  SetTeamMember(nullptr);
+}
+
+ZLWHERO::Messages& ZLWHERO::Ids() {
+  static Messages ids{};
+  return ids;
+}
+
+void ZLWHERO::RegisterMessages() {
+  Messages& ids = Ids();
+  for (int i = 0; i < Messages::Count; i++) ids.registered[i] = EngineMessageId(Messages::Names[i]);
+  ids.projectileHit = EngineMessageId("ProjectileHit");
+  ids.damageInfo = EngineMessageId("DamageInfo");
+  ids.camHelperRef = EngineMessageId(ZCamHelper::RefMessageName);
+  ids.camFollowGeom = EngineMessageId("CamFollowGeom");
+  ids.addEvaluator = EngineMessageId("AddActionEvaluator");
+  ids.removeEvaluator = EngineMessageId("RemoveActionEvaluator");
+  ids.lensFlareCamera = EngineMessageId("LensFlare_SetMainCamera");
+  ids.respawn = EngineMessageId("MSG_ReSpawn");
+  ids.musicHeroDead = EngineMessageId("Msg_Music_Herodead");
+  ids.openWindow = EngineMessageId("Msg_OpenWindow");
+}
+
+// Each hero binds the console variable to its own value and withdraws only its own command.
+void ZLWHERO::CreateConsoleVariable() {
+  m_showFollowCommand =
+      new CConsoleCommandFloat("Show_Follow", "Display debug gfx for followers.", &m_showFollow);
+  if (SysInterface) SysInterface->RegisterConsoleCommand(m_showFollowCommand);
+}
+
+void ZLWHERO::ReleaseConsoleVariable() {
+  if (SysInterface) SysInterface->UnregisterConsoleCommand(m_showFollowCommand);
+  delete m_showFollowCommand;
+  m_showFollowCommand = nullptr;
+}
+
+void ZLWHERO::ReadOptions() {
+  zstring value;
+  m_blood = OptionText("blood", &value) && value == "0" ? 0 : 1;
+  m_followSneak = !OptionText("followsneak", &value) || std::atoi(value.c_str()) != 0 ? 1 : 0;
+}
+
+// Properties -----------------------------------------------------------------------------------------
+
+void ZLWHERO::ReadProperties(DBLK* block) {
+  ZPlayer::ReadProperties(block);
+  if (block->GetType() == DBLK_LONG) {
+    s32 player = 1;
+    block->GetInts(&player, 1);
+    m_playerNumber = player;
+    MakeTeam();
+  }
+  for (u32* ref : {&m_propertyRef, &m_propertyGeom}) {
+    if (block->GetType() != DBLK_GEOMREF) break;
+    s32 value = 0;
+    block->GetInts(&value, 1);
+    *ref = u32(value);
+  }
+  block->NextGroup();
+}
+
+// In multiplayer the team comes from the player's value and the own-team mask carries the shared
+// bit; a single-player hero is always player 1 of the player's side.
+void ZLWHERO::MakeTeam() {
+  s32 team = 0;
+  if (GlobalLong("Multiplayer")) {
+    if (m_playerNumber < 2 || m_playerNumber > MaxPlayers) m_playerNumber = 1;
+    char name[32];
+    PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Team");
+    team = GlobalLong(name);
+  } else {
+    m_playerNumber = 1;
+  }
+  delete GetTeamMember();
+  auto* member = new TeamMember(this, 0);
+  member->SetRole(TeamMember::RoleHero);
+  member->SetTeam(team);
+  if (GlobalLong("Multiplayer")) member->SetOwnTeamMask(OwnTeamMask(team));
+  SetTeamMember(member);
+}
+
+u32 ZLWHERO::OwnTeamMask(s32 team) {
+  return team >= 0 && team <= 7 ? (1u << team) | OwnTeamSharedBit : OwnTeamSharedBit;
+}
+
+s32 ZLWHERO::GetTeamId() const {
+  TeamMember* team = GetTeamMember();
+  return team ? team->GetTeamId() : -1;
+}
+
+// Reset ----------------------------------------------------------------------------------------------
+
+void ZLWHERO::PreInit() {
+  TakeMultiplayerLook();
+  ZPlayer::PreInit();
+  FindCamHelper();
+  Publish();
+  JoinEnemyList();
+  JoinGameData();
+  ApplyLevelRules();
+  if (ZGameOSD* osd = GetGameOSD()) osd->ClearHitFlag();
+}
+
+// Team 3's heroes speak with the home side's voices, the others with the enemy's; the command voice
+// sits left for players 1-2 and right for players 3-4.
+void ZLWHERO::TakeMultiplayerLook() {
+  ZLWLevelController* controller = GetLevelController();
+  if (!controller || !controller->IsMultiplayer()) return;
+  char name[32];
+  PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Team");
+  if (ZSoundDllBase* sound = EngineSoundModule())
+    if (u32 set = sound->FindSoundSet(GlobalLong(name) == 3 ? "*Hero" : "*HeroEastland"))
+      SetSoundRef(s32(set));
+  m_commandVoiceOffset = (m_playerNumber - 1) / 2 * 100 - 50;
+}
+
+void ZLWHERO::FindCamHelper() { m_hasCamHelper = GetCamHelper() ? 1 : 0; }
+
+void ZLWHERO::Publish() {
+  if (m_playerNumber == 1) PublishRef("ObjectHero", RefOf(this));
+  SetCurrentAction(nullptr);
+  char name[32];
+  NumberedName(name, sizeof name, "VanguardGround", m_playerNumber);
+  PublishRef(name, RefOf(this));
+  NumberedName(name, sizeof name, "MainCamera", m_playerNumber);
+  m_camera = SceneRef(name);
+  if (!m_camera)
+    if (ZGEOM* camera = ZLWLevelController::FindNamed(name)) m_camera = RefOf(camera);
+}
+
+void ZLWHERO::JoinEnemyList() { ZLWActor::JoinEnemyList(this); }
+
+// A restart keeps the squad record it has, so restarts never use up the game data's squads.
+void ZLWHERO::JoinGameData() {
+  ZLWGameData* data = ZLWGameData::Get();
+  if (!data) return;
+  data->SetHero(m_playerNumber - 1, this);
+  if (data->GetSquad(m_squadIndex)) return;
+  m_squadIndex = data->squads.AppendOrWarn(ZLWSquad{}, "squad") ? data->squads.count - 1 : -1;
+}
+
+// Zone 1 carries no back offset; in 2A nobody calls out to the hero, except in the 2A demo.
+void ZLWHERO::ApplyLevelRules() {
+  m_backOffset = 1;
+  m_recruitCall = 1;
+  if (!GetLevelController()) return;
+  const char zone = LevelCharacter(2);
+  if (zone == '1' || zone == '2') m_backOffset = 0;
+  if (zone == '2' && LevelCharacter(3) == 'A' && !GlobalLong("DEMO2A")) m_recruitCall = 0;
+}
+
+// Initialisation -------------------------------------------------------------------------------------
+
+void ZLWHERO::PostInit() {
+  ZPlayer::PostInit();
+  StartFollowCamera();
+  JoinActionController();
+  m_multiplayer = GlobalLong("Multiplayer") ? 1 : 0;
+  BindOSD();
+  WireByPlayer();
+  SetUpOSD();
+  FindOrMakeEntityTracker();
+  m_viewValues[0] = m_tuning + ViewValueRaise;
+  InitHealth();
+  InitSquadState();
+}
+
+void ZLWHERO::StartFollowCamera() { SendToGeom(GetCameraGeom(), Ids().camFollowGeom, RefOf(this)); }
+
+void ZLWHERO::JoinActionController() {
+  ZGEOM* parent = GetParent();
+  if (parent && parent->GetNode() && (parent->GetNode()->GetFlags() & ZBaseGeom::Inactive)) return;
+  SendToGeom(ZLWLevelController::FindNamed("rActionControllerGeom"), Ids().addEvaluator, RefOf(this));
+}
+
+// The hero finds its HUD again at each use; binding only checks the game data has one.
+void ZLWHERO::BindOSD() { (void)GetGameOSD(); }
+
+// Team, spawn points, lens flares, window system and charisma come by player number.
+void ZLWHERO::WireByPlayer() {
+  const s32 player = m_playerNumber >= 1 && m_playerNumber <= MaxPlayers ? m_playerNumber : 1;
+  char name[40];
+  PlayerValueName(name, sizeof name, "MP_Player", player - 1, "Team");
+  const s32 team = GlobalLong(name);
+  static constexpr const char* SpawnLists[] = {"SpawnPointList", "SpawnPointList2", "SpawnPointList3",
+                                               "SpawnPointList4"};
+  m_spawnPointList = 0;
+  if (team >= 3 && team <= 6)
+    if (ZGEOM* list = ZLWLevelController::FindNamed(SpawnLists[team - 3])) m_spawnPointList = RefOf(list);
+  NumberedName(name, sizeof name, "rLensFlareController", player);
+  SendToGeom(ZLWLevelController::FindNamed(name), Ids().lensFlareCamera, m_camera);
+  PlayerValueName(name, sizeof name, "MP_Player", player - 1, "Charisma");
+  const s32 charisma = GlobalLong(name);
+  if (ZGameOSD* osd = GetGameOSD(); osd && (player != 1 || m_multiplayer)) osd->SetCharismaLevel(charisma);
+}
+
+ZWINDOWS* ZLWHERO::GetWindowSystem() const {
+  const s32 player = m_playerNumber >= 1 && m_playerNumber <= MaxPlayers ? m_playerNumber : 1;
+  char name[16];
+  std::snprintf(name, sizeof name, "ZWINDOWSP%d", int(player));
+  return dynamic_cast<ZWINDOWS*>(ZLWLevelController::FindNamed(name));
+}
+
+void ZLWHERO::SetUpOSD() {
+  ZGameOSD* osd = GetGameOSD();
+  if (osd) osd->SetupForPlayer(this);
+  if (ZWINDOWS* windows = GetWindowSystem()) windows->SetActionMap(m_playerNumber);
+  if (osd && m_multiplayer) osd->SetCharismaExperience(0);
+}
+
+void ZLWHERO::FindOrMakeEntityTracker() { ZLWActor::FindOrAttachEntityTracker(FindTrackList()); }
+
+// Multiplayer heroes are tougher in the hands; in the first zone the hero always has the easiest
+// difficulty's health.
+void ZLWHERO::InitHealth() {
+  ZLWGameData* data = ZLWGameData::Get();
+  if (m_multiplayer) {
+    if (data) m_maxHealth = m_health = data->GetHitpointMultiplier("HeroMP", -1) * 100.0f;
+    SetHitZoneFactor(2, 5.0f);
+    SetHitZoneFactor(3, 5.0f);
+    return;
+  }
+  if (!GetLevelController()) return;
+  const char zone = LevelCharacter(2);
+  if (data) m_maxHealth = m_health = data->GetHitpointMultiplier("Hero", zone == '1' ? 0 : -1) * 100.0f;
+  if (zone != '0')
+    if (ZHandAction* action = CreateHandAction(SewerClimbAction)) StartHandAction(action);
+}
+
+void ZLWHERO::InitSquadState() {
+  FindSounds();
+  if (ZGEOM* finder = ZLWLevelController::FindNamed("rEnemyPathFinder3")) m_pathFinder = RefOf(finder);
+  ZRenderBaseDll* renderer = GetRenderModule();
+  if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
+}
+
+void ZLWHERO::FindSounds() {
+  m_speechChannel = HeroSpeechChannel;
+  m_commandSpeech = 0;
+  ZSoundDllBase* sound = EngineSoundModule();
+  for (size_t i = 0; i < m_sounds.size(); i++)
+    m_sounds[i] = sound ? sound->FindInSoundSet(u32(GetSoundRef()), SoundNames[i]) : 0;
+}
+
+// After loading ----------------------------------------------------------------------------------------
+
+void ZLWHERO::PostLoad() {
+  ZPlayer::PostLoad();
+  SetCurrentAction(nullptr);
+  AskForCamHelper();
+  FindSounds();
+  FindOrMakeEntityTracker();
+  BindOSD();
+}
+
+// The helper answers with its address in the slot it is sent.
+void ZLWHERO::AskForCamHelper() {
+  ZCamHelper* helper = nullptr;
+  ZMsgRecord<ZCamHelper*> slot(&helper);
+  ReceiveMessage(Ids().camHelperRef, slot.Data(), this);
+  m_hasCamHelper = helper ? 1 : 0;
+}
+
+// Wiring -----------------------------------------------------------------------------------------------
+
+ZLWLevelController* ZLWHERO::GetLevelController() {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->levelController : nullptr;
+}
+
+ZGameOSD* ZLWHERO::GetGameOSD() const {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->GetGameOSD(m_playerNumber - 1) : nullptr;
+}
+
+ZGEOM* ZLWHERO::GetCameraGeom() const { return GeomOf(m_camera); }
+
+LWCamera1* ZLWHERO::GetCamera() const {
+  ZGEOM* camera = GetCameraGeom();
+  return camera ? dynamic_cast<LWCamera1*>(camera->FindEvent(LWCamera1::ShortName)) : nullptr;
+}
+
+ZCamHelper* ZLWHERO::GetCamHelper() const {
+  ZCamHelper* found = nullptr;
+  const_cast<ZLWHERO*>(this)->ForEachEvent([&found](ZEventBase* routine) {
+    found = dynamic_cast<ZCamHelper*>(routine);
+    return found == nullptr;
+  });
+  return found;
+}
+
+s32 ZLWHERO::GetAimMode() {
+  ZCamHelper* helper = GetCamHelper();
+  return helper ? helper->GetAimMode() : 0;
+}
+
+void ZLWHERO::UpdateControl() {
+  if (ZCamHelper* helper = GetCamHelper()) helper->Update();
+}
+
+bool ZLWHERO::IsNoticedNear() {
+  const u32 flags = GetControlFlags();
+  return (flags & ControlRun) && !(flags & FlagBusy);
+}
+
+bool ZLWHERO::IsUnnoticedNear() {
+  const u32 flags = GetControlFlags();
+  return (flags & FlagWalkModifier) || !(flags & ControlRun);
+}
+
+u32 ZLWHERO::PlayFootstep(bool rightFoot) { return IsWalkModifier() ? 0 : ZPlayer::PlayFootstep(rightFoot); }
+
+void ZLWHERO::BeginLookAt(const ZVec3& point) {
+  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(point);
+}
+
+void ZLWHERO::EndLookAt() {
+  if (ZCamHelper* helper = GetCamHelper()) helper->EndLookAt();
+}
+
+void ZLWHERO::SendToGeom(ZGEOM* geom, u16 message, uword data) {
+  if (geom) SendMessage(geom, message, data);
+}
+
+// Input ------------------------------------------------------------------------------------------------
+
+void ZLWHERO::SetFirePressed(bool on) {
+  if (on && !m_fire) m_firePressedEdge = 1;
+  m_fire = on ? 1 : 0;
+}
+
+void ZLWHERO::SetWalkModifier(bool on) {
+  const u32 flags = GetControlFlags();
+  if (flags & FlagsKeepWalkModifier) return;
+  SetControlFlags(on ? flags | FlagWalkModifier : flags & ~FlagWalkModifier);
+}
+
+void ZLWHERO::SetControlBit19(bool on) {
+  const u32 flags = GetControlFlags();
+  SetControlFlags(on ? flags | FlagControl19 : flags & ~FlagControl19);
+}
+
+void ZLWHERO::SetFlag(u32 flag, bool on) {
+  const u32 flags = GetControlFlags();
+  SetControlFlags(on ? flags | flag : flags & ~flag);
+}
+
+void ZLWHERO::WatchAttacker(ZGEOM* actor) {
+  m_attacker = RefOf(actor);
+  m_attackerTime = SysInterface ? SysInterface->GetEngineTime() : 0;
+}
+
+void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
+  ZLWLevelController* controller = GetLevelController();
+  if (!controller || !object) return;
+  CSaveMissions* missions = controller->GetProfile()->GetMissions();
+  const char* zone = controller->GetLevelName();
+  if (missions->CountZoneMissions(zone) - missions->CountZoneMissionsDone(zone) != 1) return;
+  ZVec3 position{};
+  ZMat3 mat;
+  object->GetWorldMatPos(&mat, &position);
+  BeginLookAt(position);
+}
+
+void ZLWHERO::SetCurrentAction(ZGEOM* action) {
+  m_currentAction = RefOf(action);
+  m_currentActionName = action && action->GetName() ? action->GetName() : "";
+}
+
+ZGEOM* ZLWHERO::GetCurrentAction() const { return GeomOf(m_currentAction); }
+
+ZLWSquad* ZLWHERO::GetSquad() const {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->GetSquad(m_squadIndex) : nullptr;
+}
+
+bool ZLWHERO::AddFollowerRecord(const ZLWHeroFollower& follower) {
+  if (m_followerCount >= MaxFollowers) return false;
+  m_followers[size_t(m_followerCount++)] = follower;
+  return true;
+}
+
+// Eye height -------------------------------------------------------------------------------------------
+
+float ZLWHERO::EyeHeightGoal() {
+  const u32 flags = GetControlFlags();
+  if (flags & FlagSwimming) return 210.0f;
+  if (!(flags & FlagWalkModifier)) return 180.0f;
+  const bool armed = GetFirstHand()->GetItemRef() != 0;
+  if (flags & FlagMoveBits) return armed ? 165.0f : 155.0f;
+  return armed ? 130.0f : 120.0f;
+}
+
+void ZLWHERO::StepEyeHeight(float seconds) {
+  const u32 flags = GetControlFlags();
+  const bool fast = (flags & FlagPrecisionAim) && (flags & FlagWalkModifier);
+  const float step = (fast ? EyeHeightSpeedPrecision : EyeHeightSpeed) * seconds;
+  const float goal = EyeHeightGoal();
+  if (m_eyeLevel < goal) {
+    m_eyeLevel = m_eyeLevel + step > goal ? goal : m_eyeLevel + step;
+  } else if (m_eyeLevel > goal) {
+    m_eyeLevel = m_eyeLevel - step < goal ? goal : m_eyeLevel - step;
+  }
+}
+
+void ZLWHERO::GetEyePosition(ZVec3* out) {
+  if (IsDead()) {
+    ZVec3 pelvis{};
+    GetBonePosition(GetPelvisBone(), &pelvis);
+    *out = LocalToWorldPoint(pelvis);
+    return;
+  }
+  StepEyeHeight(SysInterface ? SysInterface->GetTimeDelta() : 0.0f);
+  *out = LocalToWorldPoint({0.0f, m_eyeLevel, m_viewValues[1]});
+}
+
+// Frame ------------------------------------------------------------------------------------------------
+
+void ZLWHERO::FrameUpdate() {
+  m_aimBlend = 0.2f;
+  FollowUpdate();
+  if (m_dyingPending) StartDeath();
+  MirrorPrecisionAim();
+  MovementStep();
+  ExamineGround();
+  FollowHideReasons();
+  if (IsDead()) {
+    RunDeadFrame();
+    return;
+  }
+  PlaceCameraBone();
+  RestoreHandItem();
+  SearchContextAction();
+  ItemStep();
+  UpdateIK();
+  ForgetDroppedItem();
+  if (ZCamHelper* helper = GetCamHelper()) helper->UpdateTransition();
+  UpdateHands();
+  RecruitStep();
+  TalkAndGiveHealthStep();
+  ResolveContextAction();
+  WatchAttackerStep();
+  UpdateTrail();
+}
+
+void ZLWHERO::MirrorPrecisionAim() {
+  ZCamHelper* helper = GetCamHelper();
+  const bool on = helper && helper->IsPrecisionAim();
+  SetFlag(FlagPrecisionAim, on);
+  if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->SetDrawIndexOverride(on, on ? 255 : 0);
+}
+
+void ZLWHERO::MovementStep() {
+  if (IsDead()) {
+    PushObjects();
+  } else {
+    ZPlayer::FrameUpdate();
+  }
+}
+
+// Swimming lingers a moment after the water, so a wave's dip does not end it.
+void ZLWHERO::ExamineGround() {
+  SetFlag(FlagWading, false);
+  ZGEOM* ground = GeomOf(GetGroundRef());
+  const char* className = ground ? ground->GetClassName() : nullptr;
+  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  if (className && std::strncmp(className, "WaterWalk", 9) == 0) SetFlag(FlagWading, true);
+  if (className && std::strncmp(className, "WaterSwim", 9) == 0) {
+    SetFlag(FlagSwimming, true);
+    m_swimStamp = now;
+  } else if ((GetControlFlags() & FlagSwimming) &&
+             ZTimeSub(now, m_swimStamp) > ZTimeSecondsToTicks(SwimLinger)) {
+    SetFlag(FlagSwimming, false);
+  }
+}
+
+void ZLWHERO::FollowHideReasons() {
+  const u32 flags = GetControlFlags();
+  SetHideReason(HideSwimming, (flags & FlagSwimming) != 0);
+  SetHideReason(HideWeaponLowered, (flags & FlagWeaponLowered) != 0);
+}
+
+void ZLWHERO::RunDeadFrame() {
+  DeadFrame();
+  PlaceCameraBone();
+  if (ZCamHelper* helper = GetCamHelper()) {
+    helper->UpdateTransition();
+    helper->Update();
+  }
+  if (m_deathTime == 0.0f || Seconds() < m_deathTime + m_respawnDelay) return;
+  if (m_multiplayer) {
+    ReceiveMessage(Ids().respawn, 0, this);
+  } else {
+    OpenDeadMenu();
+  }
+  m_deathTime = 0.0f;
+}
+
+void ZLWHERO::OpenDeadMenu() {
+  if (ZLWGameData* data = ZLWGameData::Get()) {
+    ZVec3 position{};
+    ZMat3 mat;
+    GetWorldMatPos(&mat, &position);
+    int iterator = -1;
+    while (ZLNKWHANDS* character = data->NextCharacterInRadius(position, DeadMusicReach, &iterator)) {
+      if (!dynamic_cast<ZLWActor*>(character)) continue;
+      SendToGeom(character, Ids().musicHeroDead, 0);
+      break;
+    }
+  }
+  ZGEOM* menu = ZLWLevelController::FindNamed("rDEADMENU");
+  ZLWLevelController* controller = GetLevelController();
+  if (controller && controller->GetDemoNumber() == DeathEndsDemo) controller->QuitLevel();
+  SendToGeom(menu, Ids().openWindow, 0);
+}
+
+// An empty hand takes back what it last held, unless something keeps the weapon away.
+void ZLWHERO::RestoreHandItem() {
+  if (GetFirstHand()->GetItemRef() || m_hideReasons || m_hiddenItem || GetHandActionType()) return;
+  if (auto* item = dynamic_cast<ZItem*>(GeomOf(m_lastHandItem))) SetHandItem(item, false);
+}
+
+void ZLWHERO::SearchContextAction() {
+  if (IsDead() && !GetCutSequenceCount()) return;
+  m_candidateKind = 0;
+  m_candidateValue = 1e38f;
+  SetCurrentAction(FindActionTarget());
+}
+
+void ZLWHERO::ItemStep() {
+  if (GetControlFlags() & FlagBusy) return;
+  if (!FirstAidStep()) WeaponStep();
+}
+
+// A dropped item is forgotten once the hero walked away from it.
+void ZLWHERO::ForgetDroppedItem() {
+  ZGEOM* item = GeomOf(m_lastDroppedItem);
+  if (!item) return;
+  ZMat3 mat;
+  ZVec3 here{}, there{};
+  GetWorldMatPos(&mat, &here);
+  item->GetWorldMatPos(&mat, &there);
+  const float dx = there.x - here.x, dz = there.z - here.z;
+  if (dx * dx + dz * dz > DroppedItemReach * DroppedItemReach) m_lastDroppedItem = 0;
+}
+
+void ZLWHERO::UpdateTrail() {
+  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  if (ZTimeSub(now, m_trailTime) <= TrailInterval) return;
+  m_trailTime = now;
+  ZMat3 mat;
+  ZVec3 position{};
+  GetWorldMatPos(&mat, &position);
+  SampleTrail(position);
+}
+
+// Entries not yet written count as points of the trail: the sum runs in storage order.
+void ZLWHERO::SampleTrail(const ZVec3& position) {
+  m_trail[size_t(m_trailIndex)] = position;
+  m_trailIndex = m_trailIndex == TrailEntries - 1 ? 0 : m_trailIndex + 1;
+  m_trailLength = 0.0f;
+  for (int i = 0; i + 1 < TrailEntries; i++)
+    m_trailLength += (m_trail[size_t(i + 1)] - m_trail[size_t(i)]).Length();
+}
+
+// Messages ---------------------------------------------------------------------------------------------
+
+void* ZLWHERO::OnMessage(u32 message, uword data) {
+  const Messages& ids = Ids();
+  if (message == ids.damageInfo) {
+    OnDamageInfo(data);
+    return nullptr;
+  }
+  if (message == ids.projectileHit) {
+    if (data) OnProjectileHit(data);
+    return nullptr;
+  }
+  return ZPlayer::OnMessage(message, data);
+}
+
+// Saved record -----------------------------------------------------------------------------------------
+
+bool ZLWHERO::Save(ZSaveGame* writer) {
+  if (!ZPlayer::Save(writer)) return false;
+  SaveRecord(writer);
+  return !writer->HasFailed();
+}
+
+bool ZLWHERO::Load(ZLoadGame* reader) { return ZPlayer::Load(reader) && LoadRecord(reader); }
+
+void ZLWHERO::SaveRecord(ZSaveGame* writer) {
+  const char* action = m_currentActionName.length() ? m_currentActionName.c_str() : nullptr;
+  writer->Write(m_blood)->Write(m_stateA)->Write(m_weaponKind)->Write(m_weaponKindItem);
+  writer->Write(m_weaponKindMounted)->Write(m_stateB)->Write(m_stateC)->Write(m_storedGeom);
+  writer->Write(m_timeStamps[0])->Write(m_timeStamps[1])->Write(action);
+
+  writer->Write(m_pain)->Write(m_aimInProgress)->Write(m_stateByte)->Write(m_canPickUp);
+  writer->Write(m_maxArmour)->Write(m_armour)->Write(m_maxHealth)->Write(m_health);
+  writer->Write(m_maxCharisma)->Write(m_charisma);
+  for (float timer : m_timers) writer->Write(timer);
+  writer->Write(m_deathTime)->Write(m_respawnDelay);
+
+  writer->Write(m_backItem)->Write(m_propertyRef)->Write(m_propertyGeom);
+  for (int i = 0; i < 2; i++) writer->Write(m_cameraBoneMat[i])->Write(m_cameraBonePos[i]);
+  writer->Write(m_hitReaction)->Write(m_lastDroppedItem)->Write(m_stateByte2)->Write(m_spawnPointList);
+  writer->Write(m_storedPosition)->Write(m_fire)->Write(m_fireTap)->Write(m_actionButton);
+  writer->Write(m_stateBytes[0])->Write(m_stateBytes[1])->Write(m_camera)->Write(u8(0));
+  writer->Write(m_playerNumber)->Write(m_inheritedVector)->Write(m_lastDroppedItem);
+  writer->Write(m_angles)->Write(m_tuning)->Write(m_hitReactionPending);
+  writer->Write(m_viewValues[0])->Write(m_viewValues[1])->Write(m_tutorial)->Write(m_sewer);
+
+  writer->Write(u32(m_followerCount));
+  for (int i = 0; i < m_followerCount; i++) {
+    const ZLWHeroFollower& f = m_followers[size_t(i)];
+    writer->Write(f.actor)->Write(f.assignedPosition)->Write(f.lastUpdateTime)->Write(f.lastPushTime);
+    writer->Write(f.mode)->Write(f.sneakState)->Write(f.position)->Write(f.slot);
+  }
+  writer->Write(u32(m_slotCount));
+  for (int i = 0; i < m_slotCount; i++) {
+    const ZLWHeroFollowSlot& slot = m_slots[size_t(i)];
+    writer->Write(slot.position)->Write(slot.valid)->Write(slot.value);
+  }
+
+  writer->Write(m_lastHeroPosition)->Write(m_smoothedVelocity)->Write(m_pathFinder);
+  writer->Write(m_followRadius)->Write(m_gatherDistance)->Write(m_gatherTarget)->Write(m_slotCursor);
+  writer->Write(m_backOffset)->Write(m_recruitCall)->Write(m_commandVoiceOffset);
+  if (TeamMember* team = GetTeamMember()) {
+    team->Save(writer);
+  } else {
+    TeamMember(this, -1).Save(writer);
+  }
+  writer->Write(m_squadIndex);
+}
+
+bool ZLWHERO::LoadRecord(ZLoadGame* reader) {
+  reader->ReadRecord(&m_blood, &m_stateA, &m_weaponKind, &m_weaponKindItem, &m_weaponKindMounted, &m_stateB,
+                     &m_stateC, &m_storedGeom, &m_timeStamps[0], &m_timeStamps[1]);
+  if (!LoadText(reader, &m_currentActionName)) return false;
+
+  reader->ReadRecord(&m_pain, &m_aimInProgress, &m_stateByte, &m_canPickUp, &m_maxArmour, &m_armour,
+                     &m_maxHealth, &m_health, &m_maxCharisma, &m_charisma);
+  reader->ReadRecord(&m_timers[0], &m_timers[1], &m_timers[2], &m_deathTime, &m_respawnDelay);
+
+  reader->ReadRecord(&m_backItem, &m_propertyRef, &m_propertyGeom);
+  for (int i = 0; i < 2; i++) {
+    reader->Read(&m_cameraBoneMat[i]);
+    reader->Read(&m_cameraBonePos[i]);
+  }
+  reader->ReadRecord(&m_hitReaction, &m_lastDroppedItem, &m_stateByte2, &m_spawnPointList);
+  reader->Read(&m_storedPosition);
+  u8 alwaysZero = 0;
+  reader->ReadRecord(&m_fire, &m_fireTap, &m_actionButton, &m_stateBytes[0], &m_stateBytes[1], &m_camera,
+                     &alwaysZero, &m_playerNumber);
+  reader->Read(&m_inheritedVector);
+  reader->Read(&m_lastDroppedItem);
+  reader->Read(&m_angles);
+  reader->ReadRecord(&m_tuning, &m_hitReactionPending, &m_viewValues[0], &m_viewValues[1], &m_tutorial,
+                     &m_sewer);
+  if (!LoadFollowers(reader) || !LoadSlots(reader)) return false;
+
+  reader->Read(&m_lastHeroPosition);
+  reader->Read(&m_smoothedVelocity);
+  reader->ReadRecord(&m_pathFinder, &m_followRadius, &m_gatherDistance, &m_gatherTarget, &m_slotCursor,
+                     &m_backOffset, &m_recruitCall, &m_commandVoiceOffset);
+  if (!GetTeamMember()) SetTeamMember(new TeamMember(this, -1));
+  GetTeamMember()->Load(reader);
+  reader->Read(&m_squadIndex);
+  // Only players 1-4 exist; any other number is damage.
+  if (m_playerNumber < 1 || m_playerNumber > MaxPlayers) reader->SetFailed();
+  if (reader->HasFailed()) return false;
+  m_actionButton = 0;
+  BindSquadAfterLoad();
+  return true;
+}
+
+// A length below zero or beyond the stream fails the load; 0 stands for no text.
+bool ZLWHERO::LoadText(ZLoadGame* reader, zstring* text) {
+  s32 length = 0;
+  reader->Read(&length);
+  *text = "";
+  if (length == 0) return !reader->HasFailed();
+  const void* bytes = nullptr;
+  if (length > 0) reader->GetDataPointer(&bytes, u32(length));
+  if (!bytes) {
+    reader->SetFailed();
+    return false;
+  }
+  // The stored terminator is not trusted: the text ends at the record's last byte at the latest.
+  std::string copy(static_cast<const char*>(bytes), size_t(length) - 1);
+  *text = copy.c_str();
+  return !reader->HasFailed();
+}
+
+bool ZLWHERO::LoadFollowers(ZLoadGame* reader) {
+  u32 count = 0;
+  reader->Read(&count);
+  if (count > u32(MaxFollowers)) {
+    reader->SetFailed();
+    return false;
+  }
+  m_followerCount = 0;
+  for (u32 i = 0; i < count; i++) {
+    ZLWHeroFollower f;
+    reader->Read(&f.actor);
+    reader->Read(&f.assignedPosition);
+    reader->ReadRecord(&f.lastUpdateTime, &f.lastPushTime, &f.mode, &f.sneakState);
+    reader->Read(&f.position);
+    reader->Read(&f.slot);
+    m_followers[size_t(m_followerCount++)] = f;
+  }
+  return !reader->HasFailed();
+}
+
+bool ZLWHERO::LoadSlots(ZLoadGame* reader) {
+  u32 count = 0;
+  reader->Read(&count);
+  if (count > u32(FollowSlots)) {
+    reader->SetFailed();
+    return false;
+  }
+  m_slotCount = 0;
+  for (u32 i = 0; i < count; i++) {
+    ZLWHeroFollowSlot slot;
+    reader->Read(&slot.position);
+    reader->ReadRecord(&slot.valid, &slot.value);
+    m_slots[size_t(m_slotCount++)] = slot;
+  }
+  return !reader->HasFailed();
+}
+
+// The squad index names the game data's record again; the hero registers as its player's hero.
+void ZLWHERO::BindSquadAfterLoad() {
+  ZLWGameData* data = ZLWGameData::Get();
+  if (!data) return;
+  if (!data->GetSquad(m_squadIndex)) m_squadIndex = -1;
+  if (m_playerNumber >= 1 && m_playerNumber <= MaxPlayers) data->SetHero(m_playerNumber - 1, this);
+}

@@ -1,0 +1,421 @@
+// The hero: the character of one local player (player numbers 1-4; always 1 in single player). On
+// the engine's player it adds health and armour with a difficulty-dependent maximum, its team
+// record, a squad of followers with their follow slots, the context action of the frame, the item
+// and hide-weapon state, wading and swimming, a trail of its last positions, and its wiring to its
+// HUD (ZGameOSD), its game camera (LWCamera1) and its aiming helper (ZCamHelper).
+//
+// The hero publishes itself in the scene's values ("ObjectHero" for player 1, "VanguardGround" to
+// "VanguardGround4") and in the game data's hero registry. Every other object it works with (the
+// camera, the aiming helper, the formation control, the entity tracker, followers, items) is kept as
+// a GeomRef or found again at each use, so an object deleted meanwhile is never reached. The level
+// controller is reached through the game data's pointer.
+//
+// Its frame runs in a fixed order of named steps (FrameUpdate); the steps the squad, context
+// action, item and damage code fill in are hooks that do nothing yet. The saved record (after the
+// engine player's) writes every field in a fixed order, field by field, little-endian.
+//
+// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame, saved record).
+#pragma once
+
+#include <array>
+
+#include "engine/geomsextend/zplayer.h"
+#include "engine/zstdlib/zstring.h"
+
+class CConsoleCommandFloat;
+class ZWINDOWS;
+class LWCamera1;
+class TeamMember;
+class ZCamHelper;
+class ZGameOSD;
+class ZLWLevelController;
+class ZLWSquad;
+class ZLoadGame;
+class ZSaveGame;
+
+// One follower of the hero's squad as it is saved.
+struct ZLWHeroFollower {
+  u32 actor = 0;
+  ZVec3 assignedPosition{};
+  float lastUpdateTime = 0.0f;
+  float lastPushTime = 0.0f;
+  s32 mode = 0;
+  float sneakState = 0.0f;
+  ZVec3 position{};
+  s32 slot = -1;
+};
+
+// One slot of the follow formation around the hero.
+struct ZLWHeroFollowSlot {
+  ZVec3 position{};
+  u8 valid = 0;
+  float value = 0.0f;
+};
+
+class ZLWHERO : public ZPlayer {
+ public:
+  static constexpr u32 TypeId = 0x2003E8;
+  static constexpr const char* ClassName = "ZLWHERO";
+
+  // Flag-word bits the hero uses (the engine player's word).
+  static constexpr u32 FlagMoveBits = ControlForward | ControlRun;
+  static constexpr u32 FlagWalkModifier = 0x400;
+  static constexpr u32 FlagDead = ControlDead;
+  static constexpr u32 FlagControl19 = 0x80000;
+  static constexpr u32 FlagPrecisionAim = 0x200000;
+  static constexpr u32 FlagWeaponLowered = 0x400000;
+  static constexpr u32 FlagMountedGun = 0x2000000;
+  static constexpr u32 FlagWading = 0x4000000;
+  static constexpr u32 FlagSwimming = 0x8000000;
+  static constexpr u32 FlagBusy = 0x10000000;
+  // While any of these is set the walk modifier keeps its state.
+  static constexpr u32 FlagsKeepWalkModifier = 0xE000000;
+
+  // Reasons for hiding the weapon.
+  static constexpr u32 HideSwimming = 0x1;
+  static constexpr u32 HideTempItem = 0x20;
+  static constexpr u32 HideSafeZone = 0x40;
+  static constexpr u32 HideWeaponLowered = 0x80;
+
+  static constexpr int MaxPlayers = 4;
+  static constexpr int MaxFollowers = 17;
+  static constexpr int FollowSlots = 17;
+  static constexpr int TrailEntries = 10;
+  // Ticks (1/1024 s) that must have passed since the last trail sample.
+  static constexpr s32 TrailInterval = 102;
+  // A team outside 0-7 gets only the shared bit in its own-team mask.
+  static constexpr u32 OwnTeamSharedBit = 0x80;
+  static constexpr float DefaultHealth = 300.0f;
+  // The eye height moves toward its goal at this speed (units a second), faster in precision aim
+  // with the walk modifier.
+  static constexpr float EyeHeightSpeed = 75.0f;
+  static constexpr float EyeHeightSpeedPrecision = 300.0f;
+  // Swimming stays on this long after the last water under the hero.
+  static constexpr float SwimLinger = 0.1f;
+  // A dropped item is forgotten past this horizontal distance.
+  static constexpr float DroppedItemReach = 150.0f;
+
+  ZLWHERO(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  ~ZLWHERO() override;
+
+  // Engine operations ------------------------------------------------------------------------------
+  // The engine player's record, then the hero's (SaveRecord).
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
+  // The hero's own part of the saved form. A load fails on a follower or slot count above 17 and
+  // on a text longer than the rest of the stream; the fields read so far stay.
+  void SaveRecord(ZSaveGame* writer);
+  bool LoadRecord(ZLoadGame* reader);
+  // After loading: the current action cleared, the aiming helper asked for, the entity tracker
+  // found (or made).
+  void PostLoad() override;
+  // Scene start and restart (the hero's reset).
+  void PreInit() override;
+  // Once after creation, after the engine player's (the hero's initialisation).
+  void PostInit() override;
+  // The message handling of the hero's messages; the rest goes on to the engine player.
+  void* OnMessage(u32 message, uword data) override;
+  // The frame in its fixed order.
+  void FrameUpdate() override;
+  void ReadProperties(DBLK* block) override;
+  // The player's control step is the aiming helper's update (view, aim and the hero's steering),
+  // run before the move; the action control map has fed its input already.
+  void UpdateControl() override;
+  void ControlHook(uword, uword, uword, uword) override {}
+  // Noticed while running and not busy; unnoticed with the walk modifier or while not running.
+  bool IsNoticedNear() override;
+  bool IsUnnoticedNear() override;
+  // No footstep is heard while the walk modifier is set.
+  u32 PlayFootstep(bool rightFoot) override;
+  // Dead: the pelvis bone; alive: (0, eye height, second view value) in world space.
+  void GetEyePosition(ZVec3* out) override;
+
+  // Added operations, in their order -----------------------------------------------------------------
+  // Set by the aiming helper; the hold-animation choice reads it.
+  virtual void SetFirstPersonView(bool on) { m_firstPerson = on ? 1 : 0; }
+  virtual bool IsWalkModifier() { return (GetControlFlags() & FlagWalkModifier) != 0; }
+  // The best action object around the hero; null for none.
+  virtual ZGEOM* FindActionTarget() { return nullptr; }
+  virtual bool CanPerformAction(s32 action, const ZMat3* mat, const ZVec3* pos, bool placed) {
+    return (void)action, (void)mat, (void)pos, (void)placed, true;
+  }
+  virtual void Respawn() {}
+  virtual void AimAndFire(const ZVec3& target) { (void)target; }
+  // The aiming helper's aim mode; 0 without one.
+  virtual s32 GetAimMode();
+  virtual void OnDamageInfo(uword payload) { (void)payload; }
+  virtual void OnProjectileHit(uword payload) { (void)payload; }
+  // Makes the object the current action (null: none).
+  virtual void SetCurrentAction(ZGEOM* action);
+
+  // Player number, team and health ----------------------------------------------------------------
+  // 1-4.
+  s32 GetPlayerNumber() const { return m_playerNumber; }
+  TeamMember* GetTeam() const { return GetTeamMember(); }
+  // The team id; -1 without a team record.
+  s32 GetTeamId() const;
+  bool IsMultiplayer() const { return m_multiplayer != 0; }
+  float GetHealth() const { return m_health; }
+  float GetMaxHealth() const { return m_maxHealth; }
+  void SetHealth(float health) { m_health = health; }
+  void SetMaxHealth(float health) { m_maxHealth = health; }
+  s32 GetArmour() const { return m_armour; }
+  s32 GetMaxArmour() const { return m_maxArmour; }
+  void SetArmour(s32 armour) { m_armour = armour; }
+  float GetCharisma() const { return m_charisma; }
+  float GetMaxCharisma() const { return m_maxCharisma; }
+  void SetCharisma(float charisma) { m_charisma = charisma; }
+  bool IsBloodOn() const { return m_blood != 0; }
+
+  // Wiring -----------------------------------------------------------------------------------------
+  // The player's HUD from the game data; null without one.
+  ZGameOSD* GetGameOSD() const;
+  // The game camera geom ("MainCamera" .. "MainCamera4"); null when it is gone.
+  ZGEOM* GetCameraGeom() const;
+  u32 GetCameraRef() const { return m_camera; }
+  // The camera's "LWCamera1" routine; null without a camera or such a routine.
+  LWCamera1* GetCamera() const;
+  // The aiming helper among the hero's routines; null without one.
+  ZCamHelper* GetCamHelper() const;
+  // The game data's level controller; null without one.
+  static ZLWLevelController* GetLevelController();
+  // The player's window system ("ZWINDOWSP1" .. "ZWINDOWSP4"); null without one.
+  ZWINDOWS* GetWindowSystem() const;
+  // The own-team mask of a multiplayer hero: the team's bit with the shared bit; only the shared
+  // bit for a team outside 0-7.
+  static u32 OwnTeamMask(s32 team);
+
+  // Input from the action control map ---------------------------------------------------------------
+  // A change to pressed also sets the pressed edge, which its consumers clear.
+  void SetFirePressed(bool on);
+  bool IsFirePressed() const { return m_fire != 0; }
+  bool WasFirePressed() const { return m_firePressedEdge != 0; }
+  void ClearFirePressed() { m_firePressedEdge = 0; }
+  void SetFireTap(bool on) { m_fireTap = on ? 1 : 0; }
+  void SetActionButton(bool on) { m_actionButton = on ? 1 : 0; }
+  bool IsActionButton() const { return m_actionButton != 0; }
+  // Ignored while any of FlagsKeepWalkModifier is set.
+  void SetWalkModifier(bool on);
+  void SetControlBit19(bool on);
+  bool IsFirstPersonView() const { return m_firstPerson != 0; }
+
+  // The aiming helper's look-at transition toward a point and back; nothing without a helper.
+  void BeginLookAt(const ZVec3& point);
+  void EndLookAt();
+  // The stored position of the saved record.
+  void SetStoredPosition(const ZVec3& position) { m_storedPosition = position; }
+  const ZVec3& GetStoredPosition() const { return m_storedPosition; }
+
+  // Remembers an attacking actor with the current time.
+  void WatchAttacker(ZGEOM* actor);
+  // With exactly one mission of the zone still open, the aiming helper looks toward the object.
+  void LookAtIfLastObjective(ZGEOM* object);
+
+  // State other game code reads ---------------------------------------------------------------------
+  u32 GetHideReasons() const { return m_hideReasons; }
+  void SetHideReason(u32 reason, bool on) {
+    m_hideReasons = on ? (m_hideReasons | reason) : (m_hideReasons & ~reason);
+  }
+  bool IsBackOffset() const { return m_backOffset != 0; }
+  bool IsRecruitCall() const { return m_recruitCall != 0; }
+  bool IsTutorial() const { return m_tutorial != 0; }
+  void SetTutorial(bool on) { m_tutorial = on ? 1 : 0; }
+  bool IsSewerAllowed() const { return m_sewer != 0; }
+  void SetSewerAllowed(bool on) { m_sewer = on ? 1 : 0; }
+  bool IsFollowSneak() const { return m_followSneak != 0; }
+  float GetShowFollow() const { return m_showFollow; }
+  float GetEyeHeight() const { return m_eyeLevel; }
+  // Moves the eye height toward its goal for the frame's seconds.
+  void StepEyeHeight(float seconds);
+  // The goal the eye height moves toward in the hero's present state.
+  float EyeHeightGoal();
+  s32 GetSquadIndex() const { return m_squadIndex; }
+  ZLWSquad* GetSquad() const;
+  s32 GetCommandVoiceOffset() const { return m_commandVoiceOffset; }
+  u32 GetSpawnPointList() const { return m_spawnPointList; }
+  u32 GetFirstPropertyRef() const { return m_propertyRef; }
+  u32 GetSecondPropertyRef() const { return m_propertyGeom; }
+  ZGEOM* GetCurrentAction() const;
+  const char* GetCurrentActionName() const { return m_currentActionName.c_str(); }
+  u32 GetLastDroppedItem() const { return m_lastDroppedItem; }
+  void SetLastDroppedItem(u32 ref) { m_lastDroppedItem = ref; }
+  float GetDeathTime() const { return m_deathTime; }
+  void SetDeathTime(float seconds, float delay) { m_deathTime = seconds, m_respawnDelay = delay; }
+
+  // Followers and follow slots.
+  int GetFollowerCount() const { return m_followerCount; }
+  const ZLWHeroFollower& GetFollowerRecord(int index) const { return m_followers[size_t(index)]; }
+  // Appends a follower record; false with 17 listed.
+  bool AddFollowerRecord(const ZLWHeroFollower& follower);
+  int GetFollowSlotCount() const { return m_slotCount; }
+  const ZLWHeroFollowSlot& GetFollowSlot(int index) const { return m_slots[size_t(index)]; }
+
+  // The trail of the last positions.
+  const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
+  int GetTrailIndex() const { return m_trailIndex; }
+  float GetTrailLength() const { return m_trailLength; }
+  // Writes the position at the write index and sums the segments in storage order.
+  void SampleTrail(const ZVec3& position);
+
+ protected:
+  // Frame steps the squad, context-action, item and damage code fill in.
+  virtual void FollowUpdate() {}
+  virtual void StartDeath() {}
+  virtual void DeadFrame() {}
+  virtual void PlaceCameraBone() {}
+  virtual void SearchContextAction();
+  virtual bool FirstAidStep() { return false; }
+  virtual void WeaponStep() {}
+  virtual void RecruitStep() {}
+  virtual void TalkAndGiveHealthStep() {}
+  virtual void ResolveContextAction() {}
+  virtual void WatchAttackerStep() {}
+  // The engine player's movement step; the dead hero only pushes.
+  virtual void MovementStep();
+
+ private:
+  struct Messages;
+  static Messages& Ids();
+  void RegisterMessages();
+  void SetFlag(u32 flag, bool on);
+  void MakeTeam();
+  void FindSounds();
+  void OpenDeadMenu();
+  void CreateConsoleVariable();
+  void ReleaseConsoleVariable();
+  void ReadOptions();
+
+  // Reset steps.
+  void TakeMultiplayerLook();
+  void FindCamHelper();
+  void Publish();
+  void JoinEnemyList();
+  void JoinGameData();
+  void ApplyLevelRules();
+  // Init steps.
+  void StartFollowCamera();
+  void JoinActionController();
+  void BindOSD();
+  void WireByPlayer();
+  void SetUpOSD();
+  void FindOrMakeEntityTracker();
+  void InitHealth();
+  void InitSquadState();
+
+  // Frame steps, in their order.
+  void MirrorPrecisionAim();
+  void ExamineGround();
+  void FollowHideReasons();
+  void RunDeadFrame();
+  void RestoreHandItem();
+  void ItemStep();
+  void ForgetDroppedItem();
+  void UpdateTrail();
+
+  void SendToGeom(ZGEOM* geom, u16 message, uword data);
+  void AskForCamHelper();
+  bool LoadFollowers(ZLoadGame* reader);
+  bool LoadSlots(ZLoadGame* reader);
+  bool LoadText(ZLoadGame* reader, zstring* text);
+  void BindSquadAfterLoad();
+
+  // Identity.
+  s32 m_playerNumber = 1;
+  u8 m_multiplayer = 0;
+  s32 m_squadIndex = -1;
+  float m_aimBlend = 0.0f;
+  s32 m_speechChannel = 0;
+  u8 m_commandSpeech = 0;
+  std::array<u32, 23> m_sounds{};
+  // Links.
+  u32 m_camera = 0;
+  u32 m_spawnPointList = 0;
+  u32 m_pathFinder = 0;
+  u32 m_propertyRef = 0;
+  u32 m_propertyGeom = 0;
+  u8 m_hasCamHelper = 0;
+  // Health.
+  float m_maxHealth = DefaultHealth;
+  float m_health = DefaultHealth;
+  s32 m_maxArmour = 100;
+  s32 m_armour = 0;
+  float m_maxCharisma = 50.0f;
+  float m_charisma = 20.0f;
+  u8 m_blood = 1;
+  float m_pain = 0.0f;
+  // Control.
+  u8 m_fire = 0;
+  u8 m_firePressedEdge = 0;
+  u8 m_fireTap = 0;
+  u8 m_actionButton = 0;
+  u8 m_firstPerson = 0;
+  float m_eyeLevel = 180.0f;
+  float m_viewValues[2] = {};
+  ZTime m_swimStamp = 0;
+  // Items.
+  u8 m_canPickUp = 1;
+  u8 m_backOffset = 1;
+  u32 m_hiddenItem = 0;
+  u32 m_hideReasons = 0;
+  u32 m_lastHandItem = 0;
+  u32 m_backItem = 0;
+  u32 m_lastDroppedItem = 0;
+  u32 m_weaponKind = 0;
+  u32 m_weaponKindItem = 0;
+  u8 m_weaponKindMounted = 0;
+  u8 m_aimInProgress = 0;
+  // Context action.
+  u32 m_currentAction = 0;
+  zstring m_currentActionName;
+  s32 m_candidateKind = 0;
+  float m_candidateValue = 1e38f;
+  // Squad.
+  std::array<ZLWHeroFollower, MaxFollowers> m_followers{};
+  int m_followerCount = 0;
+  std::array<ZLWHeroFollowSlot, FollowSlots> m_slots{};
+  int m_slotCount = 0;
+  ZVec3 m_lastHeroPosition{};
+  ZVec3 m_smoothedVelocity{};
+  float m_followRadius = 170.0f;
+  float m_gatherDistance = 1.0f;
+  float m_gatherTarget = 549.0f;
+  s32 m_slotCursor = 0;
+  float m_showFollow = 0.0f;
+  u8 m_followSneak = 1;
+  u8 m_recruitCall = 1;
+  s32 m_commandVoiceOffset = 0;
+  CConsoleCommandFloat* m_showFollowCommand = nullptr;
+  // Tutorial.
+  u8 m_tutorial = 0;
+  u8 m_sewer = 1;
+  // Death.
+  u8 m_dyingPending = 0;
+  float m_deathTime = 0.0f;
+  float m_respawnDelay = 0.0f;
+  u8 m_hitReactionPending = 0;
+  float m_hitReaction = 0.0f;
+  // Attacker watch.
+  u32 m_attacker = 0;
+  ZTime m_attackerTime = 0;
+  // Trail.
+  std::array<ZVec3, TrailEntries> m_trail{};
+  int m_trailIndex = 0;
+  float m_trailLength = 0.0f;
+  ZTime m_trailTime = 0;
+  // Saved state whose meaning belongs to the code that fills it.
+  s32 m_stateA = 0;
+  u32 m_stateB = 0;
+  s32 m_stateC = 0;
+  u32 m_storedGeom = 0;
+  u32 m_timeStamps[2] = {};
+  u8 m_stateByte = 0;
+  float m_timers[3] = {};
+  ZMat3 m_cameraBoneMat[2];
+  ZVec3 m_cameraBonePos[2] = {};
+  u8 m_stateByte2 = 0;
+  ZVec3 m_storedPosition{};
+  u8 m_stateBytes[2] = {};
+  ZVec3 m_inheritedVector{0.0f, -0.8f, 0.0f};
+  ZVec3 m_angles{45.0f, 90.0f, 45.0f};
+  float m_tuning = 90.0f;
+};
