@@ -117,6 +117,10 @@ class ZLWLevelController : public ZRoutineBase {
   // The sewer entrance the hero comes out at; null in multiplayer or when none applies.
   ZGEOM* GetSewerController();
 
+  // The level's named objects: a reference published under the name, else the first geom of the
+  // name in the scene. Null when there is none.
+  static ZGEOM* FindNamed(const char* name);
+
   // Demo mode and the front end (zlwlevelcontrollerdemo.cpp).
   void StartMenu();
   void ToggleDemo();
@@ -171,9 +175,6 @@ class ZLWLevelController : public ZRoutineBase {
   void OpenNumberedSewer(s32 number);
   void OpenSewer(ZLWOpenSewer* record);
 
-  // The level's named objects: a reference published under the name, else the first geom of the
-  // name in the scene. Null when there is none.
-  static ZGEOM* FindNamed(const char* name);
   static void ActivateNamed(const char* name, bool on);
   // Whether the engine option is present with a value other than 0 (or with none).
   static bool OptionSet(const char* name);
