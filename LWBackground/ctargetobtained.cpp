@@ -33,7 +33,8 @@ void CTargetObtained::ReadInput(DBREAD* reader) {
 void CTargetObtained::ReadText(DBREAD* reader, char (&buffer)[TextSize]) {
   const char* text = reader->GetString();
   if (std::strlen(text) >= TextSize) {
-    SysCom->SetSource(ZSRC)->Printf("CTargetObtained::ReadInput, String: %.127s to long to fit in buffer", text);
+    SysCom->SetSource(ZSRC)->Printf("CTargetObtained::ReadInput, String: %.127s to long to fit in buffer",
+                                    text);
     return;
   }
   std::memcpy(buffer, text, std::strlen(text) + 1);
@@ -66,7 +67,8 @@ void CTargetObtained::ShowObtained() {
   // A target may take the routine's geom with it.
   if (!ZGEOM::GeomOf(ownerRef)) return;
   owner->ReceiveMessage(m_ownMessage, 0, owner);
-  if (ZGEOM::GeomOf(ownerRef)) owner->ReceiveMessage(LevelObjects::Message("DisableHitpointController"), 0, owner);
+  if (ZGEOM::GeomOf(ownerRef))
+    owner->ReceiveMessage(LevelObjects::Message("DisableHitpointController"), 0, owner);
 }
 
 int CTargetObtained::OnMessage(u16 message, uword data) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/levelobjectaids.h"
@@ -38,12 +39,14 @@
 // The level data names the class by its owner and short name.
 using ZGEOM_EnemyFlag = EnemyFlag;
 ZROUT_CLASSINFO(ZGEOM_EnemyFlag, "EnemyFlag", "ZGEOM", 0,
-                EVENT_INIT | EVENT_START | EVENT_FRAME | EVENT_MESSAGE | EVENT_RUNWHILEPAUSED | EVENT_KEEPDATA);
+                EVENT_INIT | EVENT_START | EVENT_FRAME | EVENT_MESSAGE | EVENT_RUNWHILEPAUSED |
+                    EVENT_KEEPDATA);
 
 namespace {
 
 constexpr const char* SingleTable[] = {"Flag_Westland", "Flag_Eastland", "Flag_Neutral"};
-constexpr const char* MultiTable[] = {"Flag_Westland", "Flag_Eastland", "Flag_Group2", "Flag_Group3", "Flag_Neutral"};
+constexpr const char* MultiTable[] = {"Flag_Westland", "Flag_Eastland", "Flag_Group2", "Flag_Group3",
+                                      "Flag_Neutral"};
 constexpr int SingleCount = int(std::size(SingleTable));
 constexpr int MultiCount = int(std::size(MultiTable));
 
@@ -66,7 +69,8 @@ void ForEachChild(ZGEOM* group, Visit visit) {
 u32 ChildMatching(ZGEOM* group, const char* pattern) {
   u32 found = 0;
   ForEachChild(group, [&](ZGEOM* child) {
-    if (!found && child->GetName() && WildcardCompare(child->GetName(), pattern) == 0) found = ZGEOM::RefOf(child);
+    if (!found && child->GetName() && WildcardCompare(child->GetName(), pattern) == 0)
+      found = ZGEOM::RefOf(child);
   });
   return found;
 }
@@ -101,8 +105,11 @@ ZGameOSD* HudOf(ZGEOM* character) {
 void EnemyFlag::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   const char* name = reader->GetString();
   if (std::strlen(name) >= NameSize)
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Flagname must be max 11 characters long. Truncating flag name %.64s", name);
-  std::snprintf(m_flagName, sizeof m_flagName, "%s", name);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: Flagname must be max 11 characters long. Truncating flag name %.64s", name);
+  const size_t kept = strnlen(name, NameSize - 1);
+  std::memcpy(m_flagName, name, kept);
+  m_flagName[kept] = 0;
   m_state = m_previousState = reader->GetInt();
   reader->GetInt();
   reader->GetInt();
@@ -136,7 +143,8 @@ void EnemyFlag::FindChildren(ZGEOM* owner) {
   m_hintPosition = WorldPosition(hint ? ZGEOM::GeomOf(hint) : owner);
   m_cameraPosition = 0;
   ForEachChild(look, [&](ZGEOM* child) {
-    if (child->GetName() && WildcardCompare(child->GetName(), "*CamPos*") == 0) m_cameraPosition = ZGEOM::RefOf(child);
+    if (child->GetName() && WildcardCompare(child->GetName(), "*CamPos*") == 0)
+      m_cameraPosition = ZGEOM::RefOf(child);
   });
 }
 
@@ -233,15 +241,17 @@ float EnemyFlag::ClothSpeedOf(s32 state) {
 
 void EnemyFlag::ApplyClothSpeed() const {
   ZPrimControlBase* control = GetRendererPrimControl();
-  if (m_flagModel && ZGEOM::GeomOf(m_flagModel) && control) control->SetClothSpeed(m_flagModel, ClothSpeedOf(m_state));
+  if (m_flagModel && ZGEOM::GeomOf(m_flagModel) && control)
+    control->SetClothSpeed(m_flagModel, ClothSpeedOf(m_state));
 }
 
 void EnemyFlag::SetState(s32 state) {
   if (TableIndexOf(state) < 0)
-    SysCom->SetSource(ZSRC)->Printf("WARNING: EnemyFlag %s: state %d has no look; no flag is shown", m_flagName,
-                                    int(state));
+    SysCom->SetSource(ZSRC)->Printf("WARNING: EnemyFlag %s: state %d has no look; no flag is shown",
+                                    m_flagName, int(state));
   if (ZGEOM::GeomOf(m_flagModel)) {
-    if (ZPrimControlBase* control = GetRendererPrimControl()) control->SetClothSpeed(m_flagModel, ClothSpeedOf(state));
+    if (ZPrimControlBase* control = GetRendererPrimControl())
+      control->SetClothSpeed(m_flagModel, ClothSpeedOf(state));
   } else {
     if (ZGEOM* old = StateChild(m_state)) old->SetHidden(true);
     if (ZGEOM* shown = StateChild(state)) {
@@ -274,7 +284,8 @@ void EnemyFlag::DrawMarker() const {
   const float alpha = std::clamp(m_markerAlpha, 0.5f, 1.0f);
   const u32 colour = (m_markerColour & 0xFFFFFF) | u32(alpha * 255.0f) << 24;
   for (int player = 0; player < ZLWGameData::Players; player++)
-    if (ZGameOSD* hud = LevelObjects::PlayerOSD(player)) hud->AddMapMarker(m_hintPosition, m_markerIcon, MarkerSize, colour);
+    if (ZGameOSD* hud = LevelObjects::PlayerOSD(player))
+      hud->AddMapMarker(m_hintPosition, m_markerIcon, MarkerSize, colour);
 }
 
 // The drawn alpha holds at 0.5, rises to 1.0, holds, and falls back.
@@ -364,7 +375,8 @@ void EnemyFlag::StopRaise() {
 
 void EnemyFlag::CountGuards(u32 groupRef) {
   int actors = 0;
-  ForEachChild(ZGEOM::GeomOf(groupRef), [&](ZGEOM* child) { actors += dynamic_cast<ZLWActor*>(child) != nullptr; });
+  ForEachChild(ZGEOM::GeomOf(groupRef),
+               [&](ZGEOM* child) { actors += dynamic_cast<ZLWActor*>(child) != nullptr; });
   m_guardCount = actors / 2 + 1;
 }
 
@@ -416,7 +428,8 @@ void EnemyFlag::CompleteZone() {
   ZLWGameData* data = ZLWGameData::Get();
   if (data && data->DemoNumber == 3) controller->QuitLevel();
   const bool demo = CProfileStore::GetLong("DEMO2A") != 0 || CProfileStore::GetLong("DEMO7A") != 0;
-  Send(ZLWLevelController::FindNamed(demo ? "SubzoneCompletedMenuDemo" : "SubzoneCompletedMenu"), "Msg_OpenWindow", 0);
+  Send(ZLWLevelController::FindNamed(demo ? "SubzoneCompletedMenuDemo" : "SubzoneCompletedMenu"),
+       "Msg_OpenWindow", 0);
   if (ZLWCheats::GodMode() != 1.0f) {
     CProfileStore::PutLong("CompletedGodMode", 1);
     ZLWCheats::GodMode() = 1.0f;

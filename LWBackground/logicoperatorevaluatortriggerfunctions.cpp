@@ -10,8 +10,8 @@
 
 // The level data names the class by its owner and short name.
 using ZGEOM_LogicOperatorEvaluatorTriggerFunctions = LogicOperatorEvaluatorTriggerFunctions;
-ZROUT_CLASSINFO(ZGEOM_LogicOperatorEvaluatorTriggerFunctions, "LogicOperatorEvaluatorTriggerFunctions", "ZGEOM", 0,
-                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZGEOM_LogicOperatorEvaluatorTriggerFunctions, "LogicOperatorEvaluatorTriggerFunctions",
+                "ZGEOM", 0, EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
 
 LogicOperatorEvaluatorTriggerFunctions::LogicOperatorEvaluatorTriggerFunctions()
     : m_orIncrement(LevelObjects::Message("OrActivate")),

@@ -3,12 +3,15 @@
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwlevelcontroller.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/dbread.h"
 
 // The level data names the class by its owner and short name.
 using ZGEOM_ZTargetObtained2 = ZTargetObtained2;
-ZROUT_CLASSINFO(ZGEOM_ZTargetObtained2, "ZTargetObtained2", "ZGEOM", 0, EVENT_START | EVENT_FRAME | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZGEOM_ZTargetObtained2, "ZTargetObtained2", "ZGEOM", 0,
+                EVENT_START | EVENT_FRAME | EVENT_MESSAGE);
 
 namespace {
 
@@ -57,4 +60,19 @@ int ZTargetObtained2::OnMessage(u16 message, uword data) {
   if (message == 0 || message != m_trigger) return 0;
   if (ZLWLevelController* controller = LevelController()) controller->SetTargetFlag(TargetKind, m_bit, 1);
   return 0;
+}
+
+bool ZTargetObtained2::SaveState(ZSaveGame* writer) {
+  ZRoutineBase::SaveState(writer);
+  writer->Write(m_bit);
+  return true;
+}
+
+bool ZTargetObtained2::LoadState(ZLoadGame* reader) {
+  ZRoutineBase::LoadState(reader);
+  s32 bit = 0;
+  reader->Read(&bit);
+  if (reader->HasFailed()) return false;
+  m_bit = bit;
+  return true;
 }

@@ -4,8 +4,8 @@
 // trigger. Entering a level whose bit is set already sends the target message to the target (to
 // every member of a target list) in the first frame.
 //
-// Without a level controller it takes no bit and stops its frame updates. It saves nothing of its
-// own.
+// Without a level controller it takes no bit and stops its frame updates. Its saved record is the
+// bit index (int32): a restored level does not hand out its bits again.
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"
@@ -23,6 +23,8 @@ class ZTargetObtained2 : public ZRoutineBase {
   // The first frame only: a set bit shows the target obtained again.
   void OnFrameUpdate() override;
   int OnMessage(u16 message, uword data) override;
+  bool SaveState(ZSaveGame* writer) override;
+  bool LoadState(ZLoadGame* reader) override;
 
   s32 GetBitIndex() const { return m_bit; }
   u16 GetTrigger() const { return m_trigger; }

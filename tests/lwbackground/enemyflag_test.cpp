@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "LWBackground/cprofilestore.h"
@@ -15,11 +16,11 @@
 #include "LWBackground/zlwcheats.h"
 #include "LWBackground/zlwgamedata.h"
 #include "engine/drawing/zprimcontrolbase.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/enginedata/zbasegeom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -34,7 +35,8 @@ class MapControlProbe : public ZRoutineBase {
  public:
   int OnMessage(u16, uword data) override {
     if (const MPObjectTeam* record = ZMsgRecord<MPObjectTeam>::From(data))
-      g_sceneCalls.push_back("map control " + std::to_string(record->ref) + " " + std::to_string(record->team));
+      g_sceneCalls.push_back("map control " + std::to_string(record->ref) + " " +
+                             std::to_string(record->team));
     return 0;
   }
 };
@@ -76,7 +78,8 @@ class EnemyFlagTest : public LevelObjectSceneTest {
     if (setup.cloth) {
       scene.Add("MO_Flag_01_Cloth", TestTypeStdObj, pole);
     } else {
-      for (const char* look : {"Flag_Westland", "Flag_Eastland", "Flag_Neutral"}) scene.Add(look, TestTypeRecorder, pole);
+      for (const char* look : {"Flag_Westland", "Flag_Eastland", "Flag_Neutral"})
+        scene.Add(look, TestTypeRecorder, pole);
     }
     scene.Add("MO_Flag_Inclined_01_Mast", TestTypeStdObj, pole);
     const int hint = scene.Add("FlagHint", TestTypeStdObj, pole);
@@ -120,7 +123,8 @@ class EnemyFlagTest : public LevelObjectSceneTest {
     return kept;
   }
   void View(bool inView) {
-    Find("Pole")->ReceiveMessage(inView ? ZEngineDataBase::MsgCamEnter : ZEngineDataBase::MsgCamLeave, 0, nullptr);
+    Find("Pole")->ReceiveMessage(inView ? ZEngineDataBase::MsgCamEnter : ZEngineDataBase::MsgCamLeave, 0,
+                                 nullptr);
   }
   bool Shown(const char* look) {
     ZGEOM* child = Find((std::string("Pole\\") + look).c_str());
@@ -149,7 +153,8 @@ TEST_F(EnemyFlagTest, TheFlagJoinsTheFlagListAndShowsItsStateByItsChildren) {
   EXPECT_EQ(flag->GetPoleGeom(), Find("Pole\\MO_Flag_Inclined_01_Mast"));
   EXPECT_EQ(flag->GetCameraPosition(), Ref(Find("Pole\\PoleCamPos")));
   EXPECT_FLOAT_EQ(flag->GetHintPosition().y, 50.0f);
-  EXPECT_FALSE((flag->GetRegistrations() & EVENT_FRAME)) << "a single-player flag waits until it comes into view";
+  EXPECT_FALSE((flag->GetRegistrations() & EVENT_FRAME))
+      << "a single-player flag waits until it comes into view";
 }
 
 TEST_F(EnemyFlagTest, AnExcludedFlagStaysOutOfTheFlagList) {
@@ -169,7 +174,7 @@ TEST_F(EnemyFlagTest, ARaiseWithOtherObjectivesOpenRecordsTheFlagAndPlaysTheMusi
   EXPECT_EQ(flag->GetState(), 0);
   EXPECT_TRUE(Shown("Flag_Westland"));
   EXPECT_EQ(Reported(), (std::vector<std::string>{Heard("Level", "Msg_Music_FlagRaised", 0),
-                                               Heard("Level", "Msg_Music_ZoneSecured", 0)}));
+                                                  Heard("Level", "Msg_Music_ZoneSecured", 0)}));
   EXPECT_TRUE(log.Contains("FLAG MESSAGE SENT: [C08E_Flag1]"));
   EXPECT_EQ(hud.awards, std::vector<s32>{EnemyFlag::CharismaEvent});
   EXPECT_FLOAT_EQ(hud.awardPositions.at(0).x, 100.0f);
@@ -197,8 +202,8 @@ TEST_P(FlagCompletionTest, TheLastFlagCompletesTheZoneOpensTheWindowAndMakesTheH
   Raise();
   EXPECT_EQ(MissionVar("C08E_Completed"), 1);
   EXPECT_EQ(Reported(), (std::vector<std::string>{Heard("Level", "Msg_Music_FlagRaised", 0),
-                                               Heard(c.window, "Msg_OpenWindow", 0),
-                                               Heard("Level", "Msg_Music_ZoneSecured", 0)}));
+                                                  Heard(c.window, "Msg_OpenWindow", 0),
+                                                  Heard("Level", "Msg_Music_ZoneSecured", 0)}));
   EXPECT_EQ(ZLWCheats::GodMode(), 1.0f);
   EXPECT_EQ(ZLWCheats::Invisible(), 1.0f);
   EXPECT_EQ(CProfileStore::GetLong("CompletedGodMode"), 1);
@@ -208,12 +213,13 @@ TEST_P(FlagCompletionTest, TheLastFlagCompletesTheZoneOpensTheWindowAndMakesTheH
   EXPECT_EQ(log.Contains("DemoEndScreen"), c.quits) << log.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FlagCompletionTest,
-                         ::testing::Values(CompletionCase{"Plain", nullptr, 0, "SubzoneCompletedMenu", false},
-                                           CompletionCase{"Demo2A", "DEMO2A", 0, "SubzoneCompletedMenuDemo", false},
-                                           CompletionCase{"Demo7A", "DEMO7A", 0, "SubzoneCompletedMenuDemo", false},
-                                           CompletionCase{"DemoThree", nullptr, 3, "SubzoneCompletedMenu", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlagCompletionTest,
+    ::testing::Values(CompletionCase{"Plain", nullptr, 0, "SubzoneCompletedMenu", false},
+                      CompletionCase{"Demo2A", "DEMO2A", 0, "SubzoneCompletedMenuDemo", false},
+                      CompletionCase{"Demo7A", "DEMO7A", 0, "SubzoneCompletedMenuDemo", false},
+                      CompletionCase{"DemoThree", nullptr, 3, "SubzoneCompletedMenu", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EnemyFlagTest, CheatsAlreadyOnAreNotMarkedAsTheZonesOwn) {
   LoadFlag();
@@ -303,7 +309,8 @@ TEST_F(EnemyFlagTest, AStateOutsideTheLookTableIsKeptShowsNoFlagAndIsWarnedAbout
   LoadFlag();
   Send(Find("Pole"), "Msg_SetSpecificFlag", 5);
   EXPECT_EQ(flag->GetState(), 5);
-  for (const char* look : {"Flag_Westland", "Flag_Eastland", "Flag_Neutral"}) EXPECT_FALSE(Shown(look)) << look;
+  for (const char* look : {"Flag_Westland", "Flag_Eastland", "Flag_Neutral"})
+    EXPECT_FALSE(Shown(look)) << look;
   EXPECT_EQ(Occurrences(log.text(), "has no look"), 1) << log.text();
   Send(Find("Pole"), "Msg_SetSpecificFlag", 2);
   EXPECT_TRUE(Shown("Flag_Neutral"));
@@ -434,7 +441,7 @@ TEST_F(MultiplayerFlagTest, AMultiplayerRaiseTellsTheGameControllerAndDoesNothin
   EXPECT_EQ(flag->GetMarkerColour(), EnemyFlag::EnemyColour);
   EXPECT_EQ(flag->GetMarkerIcon(), EnemyFlag::MarkerIcon);
   EXPECT_EQ(Reported(), (std::vector<std::string>{Heard("Level", "Msg_Music_FlagRaised", 0),
-                                               "map control " + std::to_string(Ref(hero)) + " 4"}));
+                                                  "map control " + std::to_string(Ref(hero)) + " 4"}));
   EXPECT_TRUE(hud.awards.empty());
   EXPECT_FALSE(log.Contains("FLAG MESSAGE SENT"));
   EXPECT_EQ(ZLWCheats::GodMode(), 0.0f);

@@ -20,7 +20,8 @@ class LogicOperatorTest : public LevelObjectSceneTest {
   // Logic sends Open and Shut to the target; the AND term counts the list Guards (three members)
   // when counted is set. The counting messages keep their default names.
   void LoadLogic(s32 op, u32 target = GateRef, bool counted = false) {
-    SceneWriter scene = SceneWithMessages({"Open", "Shut", "OrActivate", "OrDeactivate", "AndActivate", "AndDeactivate"});
+    SceneWriter scene =
+        SceneWithMessages({"Open", "Shut", "OrActivate", "OrDeactivate", "AndActivate", "AndDeactivate"});
     scene.Add("Gate", TestTypeRecorder);
     scene.Add("Lamp", TestTypeRecorder);
     scene.Add("Bell", TestTypeRecorder);
@@ -49,7 +50,8 @@ class LogicOperatorTest : public LevelObjectSceneTest {
       w.WriteGroup();
     });
     Load(scene);
-    logicRoutine = RoutineOf<LogicOperatorEvaluatorTriggerFunctions>("Logic", "LogicOperatorEvaluatorTriggerFunctions");
+    logicRoutine =
+        RoutineOf<LogicOperatorEvaluatorTriggerFunctions>("Logic", "LogicOperatorEvaluatorTriggerFunctions");
     ASSERT_NE(logicRoutine, nullptr) << log.text();
   }
   void Tell(const char* message) { Send(Find("Logic"), message, 0); }
@@ -139,7 +141,8 @@ TEST_F(LogicOperatorTest, TheCountersAndTheResultSurviveASavedGame) {
   ASSERT_EQ(saved.size(), 9u);
   EXPECT_EQ(saved, (std::vector<u8>{1, 0, 0, 0, 2, 0, 0, 0, 1}));
   SaveAndRestore(now);
-  logicRoutine = RoutineOf<LogicOperatorEvaluatorTriggerFunctions>("Logic", "LogicOperatorEvaluatorTriggerFunctions");
+  logicRoutine =
+      RoutineOf<LogicOperatorEvaluatorTriggerFunctions>("Logic", "LogicOperatorEvaluatorTriggerFunctions");
   ASSERT_NE(logicRoutine, nullptr);
   EXPECT_EQ(logicRoutine->GetOrCounter(), 1);
   EXPECT_EQ(logicRoutine->GetAndCounter(), 2);

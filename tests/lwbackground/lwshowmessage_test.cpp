@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "LWBackground/levelobjectaids.h"
-#include "tools/scenewriter/localewriter.h"
 #include "tests/lwbackground/levelobjectscene.h"
+#include "tools/scenewriter/localewriter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "LWBackground/zlwgamedata.h"
 #include "engine/zstdlib/ccom.h"
-#include "engine/zwindows/zwinevent.h"
 #include "engine/zwindows/zwindows.h"
+#include "engine/zwindows/zwinevent.h"
 #include "tests/lwbackground/levelobjectscene.h"
 
 namespace {

@@ -168,6 +168,17 @@ TEST_F(TargetObtained2Test, ASetBitNotifiesItsTargetInTheFirstFrameOnly) {
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{});
 }
 
+TEST_F(TargetObtained2Test, ASavedGameKeepsTheBitsAndTheirFlags) {
+  LoadTargets();
+  Send(Find("First"), "Taken", 0);
+  SaveAndRestore(100);
+  ASSERT_TRUE(Target("First") && Target("Second") && Target("Third")) << log.text();
+  EXPECT_EQ(Target("Third")->GetBitIndex(), 0);
+  EXPECT_EQ(Target("First")->GetBitIndex(), 2);
+  EXPECT_TRUE(Controller()->GetTargetFlag(ZTargetObtained2::TargetKind, 2));
+  EXPECT_EQ(Controller()->GetTargetCounter(ZTargetObtained2::TargetKind), 3);
+}
+
 TEST_F(TargetObtained2Test, WithoutALevelControllerTheTargetsStayIdle) {
   LoadTargets(false);
   ASSERT_NE(Target("First"), nullptr);
