@@ -64,13 +64,12 @@ TEST_P(ReachTest, ATargetIsUsableFrom150To10000AwayAndWithin500AboveOrBelow) {
   EXPECT_EQ(pmv->GetTarget(), usable ? Ref(target) : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, ReachTest,
-                         ::testing::Values(std::make_tuple(150.0f, 0.0f, true), std::make_tuple(149.0f, 0.0f, false),
-                                           std::make_tuple(-150.0f, 0.0f, true),
-                                           std::make_tuple(10000.0f, 0.0f, true),
-                                           std::make_tuple(10001.0f, 0.0f, false),
-                                           std::make_tuple(1000.0f, 500.0f, true),
-                                           std::make_tuple(1000.0f, -501.0f, false)));
+INSTANTIATE_TEST_SUITE_P(
+    Distances, ReachTest,
+    ::testing::Values(std::make_tuple(150.0f, 0.0f, true), std::make_tuple(149.0f, 0.0f, false),
+                      std::make_tuple(-150.0f, 0.0f, true), std::make_tuple(10000.0f, 0.0f, true),
+                      std::make_tuple(10001.0f, 0.0f, false), std::make_tuple(1000.0f, 500.0f, true),
+                      std::make_tuple(1000.0f, -501.0f, false)));
 
 TEST_F(PmvTest, FiringWithoutAUsableTargetIsRefused) {
   ZPmv* pmv = Pmv();
