@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/zprojectilehit.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -87,6 +88,14 @@ struct HeliParts {
 
 class HeliTest : public CarTestBase {
  protected:
+  // The helicopter's sound set: the rotor and the gun-fire loops.
+  HeliTest() {
+    u32 hum = bank.AddWave("RotorHum", 0x201, 3.0f);
+    jet = bank.AddSound("HeliJet", hum, 1.0f, 100.0f, 1);
+    fire = bank.AddSound("HeliBigFire", hum, 1.0f, 80.0f, 1);
+    set = bank.AddSet("Heli", 0, {jet, fire});
+    module.SetBank(bank);
+  }
   // A helicopter whose straight path runs along z at the height, started and placed on it.
   RecordingHeli* Heli(float height, const HeliParts& parts = {}, const char* name = "Heli") {
     auto* heli = static_cast<RecordingHeli*>(Add(name, "RecordingHeli"));
@@ -99,7 +108,8 @@ class HeliTest : public CarTestBase {
     }
     Add("WingGun_R01", "ZSTDOBJ", heli)->SetPos({200, -40, 100});
     Add("WingGun_L01", "ZSTDOBJ", heli)->SetPos({-200, -40, 100});
-    for (int i = 0; i < parts.rockets; ++i) Add("WingRocket01", "ZSTDOBJ", heli)->SetPos({i % 2 ? -250.0f : 250.0f, -40, 0});
+    for (int i = 0; i < parts.rockets; ++i)
+      Add("WingRocket01", "ZSTDOBJ", heli)->SetPos({i % 2 ? -250.0f : 250.0f, -40, 0});
     Properties properties;
     properties.WriteGroup();  // the group's section
     properties.WriteGeomRef(0);
@@ -144,6 +154,9 @@ class HeliTest : public CarTestBase {
     return int(std::count(heard.begin(), heard.end(), message));
   }
 
+  ZSoundObject* Sound(u32 id) { return module.sound->GetSoundObject(id); }
+
+  u32 jet = 0, fire = 0;
   ZGEOM* gunTemplate = Add("HeliGun", "HeliTestWeaponTemplate");
   ZGEOM* rocketTemplate = Add("HeliRocket", "HeliTestWeaponTemplate");
 };
@@ -242,7 +255,8 @@ TEST_F(HeliTest, OutOfAttackModeNoBarrelFiresAndTheCannonIsReleased) {
 }
 
 // Rockets made, the draw for every random number, the rocket that fires, the ticks between shots.
-class RocketTest : public HeliTest, public ::testing::WithParamInterface<std::tuple<int, float, int, ZTime>> {};
+class RocketTest : public HeliTest,
+                   public ::testing::WithParamInterface<std::tuple<int, float, int, ZTime>> {};
 
 TEST_P(RocketTest, ARandomRocketFiresAtRandomIntervalsOfAtMostTwoSeconds) {
   auto [made, draw, fired, interval] = GetParam();
@@ -260,7 +274,8 @@ TEST_P(RocketTest, ARandomRocketFiresAtRandomIntervalsOfAtMostTwoSeconds) {
       continue;
     }
     ASSERT_GE(rocket->shots.size(), 2u);
-    for (size_t s = 1; s < rocket->shots.size(); ++s) EXPECT_EQ(rocket->shots[s] - rocket->shots[s - 1], interval);
+    for (size_t s = 1; s < rocket->shots.size(); ++s)
+      EXPECT_EQ(rocket->shots[s] - rocket->shots[s - 1], interval);
   }
 }
 
@@ -332,7 +347,8 @@ TEST_F(HeliTest, HitMessagesWithoutTheirRecordsAreIgnored) {
 
 // Height of the path above the floor, dust switched off, the height the probe gives, the dust's
 // emission probability after a frame.
-class GroundTest : public HeliTest, public ::testing::WithParamInterface<std::tuple<float, bool, float, float>> {};
+class GroundTest : public HeliTest,
+                   public ::testing::WithParamInterface<std::tuple<float, bool, float, float>> {};
 
 TEST_P(GroundTest, TheProbeGivesTheHeightAndTheDustThinsWithIt) {
   auto [above, dustOff, height, probability] = GetParam();
@@ -396,6 +412,46 @@ TEST_F(HeliTest, TheWeaponsAimAtTheTargetUntilItGoes) {
   Fly(heli);
   EXPECT_EQ(heli->GetTarget(), 0u);
   EXPECT_EQ(heli->GetAimer().GetTargetRef(), 0u);
+}
+
+TEST_F(HeliTest, TheRotorLoopPlaysOnceWithAPitchThatFollowsThePathSpeed) {
+  RecordingHeli* heli = Heli(1000.0f);
+  heli->SetRotorPitch(100, 0.5f);
+  u32 rotor = heli->StartRotor();
+  ASSERT_NE(Sound(rotor), nullptr) << log.text();
+  EXPECT_EQ(heli->StartRotor(), rotor);
+  Cruise(heli, 1000.0f, 500.0f);
+  Fly(heli, 32);
+  float speed = heli->GetPath()->GetSpeed();
+  ASSERT_GT(speed, 100.0f);
+  EXPECT_EQ(Sound(rotor)->pitch, s32(speed * 0.5f) + 100);
+  heli->StopRotor();
+  EXPECT_EQ(heli->GetRotorSound(), 0u);
+  EXPECT_TRUE(Sound(rotor)->fading);
+}
+
+TEST_F(HeliTest, GunLoopsPlayOnTheGunsInAttackModeAndFadeWhenItEnds) {
+  RecordingHeli* heli = Heli(1000.0f);
+  heli->SetAttackMode(true);
+  Fly(heli);
+  ZSoundObject* left = Sound(heli->GetGunSound(true));
+  ZSoundObject* right = Sound(heli->GetGunSound(false));
+  ASSERT_NE(left, nullptr) << log.text();
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(left->pitch, 25);
+  EXPECT_FLOAT_EQ(left->startDelay, 0.1f);
+  EXPECT_EQ(right->pitch, 0);
+  EXPECT_FLOAT_EQ(right->volumeFactor, heli->GetOcclusionVolume());
+  EXPECT_EQ(heli->GetLoopedSounds()->GetCount(), 0) << "the gun loops keep out of the mover's loops";
+  u32 kept = heli->GetGunSound(true);
+  Fly(heli, 4);
+  EXPECT_EQ(heli->GetGunSound(true), kept) << "started once";
+  heli->SetAttackMode(false);
+  Fly(heli);
+  EXPECT_EQ(heli->GetGunSound(true), 0u);
+  EXPECT_EQ(heli->GetGunSound(false), 0u);
+  EXPECT_TRUE(left->fading);
+  EXPECT_FLOAT_EQ(right->fadeRate, right->volume * 10.0f);
 }
 
 TEST_F(HeliTest, SavingLoadingAndSavingAgainGivesTheSameBytes) {

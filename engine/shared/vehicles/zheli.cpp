@@ -223,7 +223,8 @@ void ZHeli::OnProjectileHit(const ZProjectileHitRecord& hit) {
   if (weapon->GetType() == SniperWeaponKind) {
     ZGEOM* pilot = GeomOf(m_pilotBox);
     if (!weapon->HasScope() || !pilot || !hit.query) return;
-    if (pilot->IsInsideBounds(pilot->WorldToLocalPoint(hit.query->hitPoint))) SendMessage(this, m_msgSniperHit, 0);
+    if (pilot->IsInsideBounds(pilot->WorldToLocalPoint(hit.query->hitPoint)))
+      SendMessage(this, m_msgSniperHit, 0);
   } else if (weapon->GetType() == RocketWeaponKind) {
     SendMessage(this, m_msgRocketHit, 0);
   }
@@ -262,7 +263,11 @@ bool ZHeli::Save(ZSaveGame* writer) {
   m_dust.Save(writer);
   SaveColiLine(writer, m_probe);
   writer->Write(m_probeValue)->Write(m_heightAboveGround);
-  writer->Write(m_rotorCue)->Write(m_gunCue)->Write(m_rotorSound)->Write(m_rightGunSound)->Write(m_leftGunSound);
+  writer->Write(m_rotorCue)
+      ->Write(m_gunCue)
+      ->Write(m_rotorSound)
+      ->Write(m_rightGunSound)
+      ->Write(m_leftGunSound);
   writer->Write(u32(m_rotorPitchBase))->Write(m_rotorPitchPerSpeed);
   for (int i = 0; i < BarrelsPerGun; ++i) writer->Write(m_rightBarrels[i])->Write(m_leftBarrels[i]);
   for (u32 rocket : m_rockets) writer->Write(rocket);
@@ -292,7 +297,8 @@ bool ZHeli::Load(ZLoadGame* reader) {
   m_dust.Load(reader);
   if (!LoadColiLine(reader, &m_probe)) return false;
   for (float* f : {&m_probeValue, &m_heightAboveGround}) reader->Read(f);
-  for (u32* word : {&m_rotorCue, &m_gunCue, &m_rotorSound, &m_rightGunSound, &m_leftGunSound}) reader->Read(word);
+  for (u32* word : {&m_rotorCue, &m_gunCue, &m_rotorSound, &m_rightGunSound, &m_leftGunSound})
+    reader->Read(word);
   u32 pitchBase = 0;
   reader->Read(&pitchBase);
   m_rotorPitchBase = s32(pitchBase);

@@ -184,7 +184,8 @@ void ZHeli::UpdateHeightPull() {
 
 void ZHeli::UpdateTargetFacing() {
   float dt = FrameSeconds();
-  ZVec3 d = m_velocity.LengthSq() > MinFlightStep ? NormalisedOrZero(m_velocity) : NormalisedOrZero(m_pathDir);
+  ZVec3 d =
+      m_velocity.LengthSq() > MinFlightStep ? NormalisedOrZero(m_velocity) : NormalisedOrZero(m_pathDir);
   if (ZGEOM* lookAt = GeomOf(m_lookAt))
     d = NormalisedOrZero(lookAt->LocalToWorldPoint({0.0f, 0.0f, 0.0f}) - m_homePos);
   d.y = 0.0f;
@@ -231,8 +232,8 @@ float ZHeli::GetHeightAboveGround() {
   m_probe.start = m_homePos;
   m_probe.delta = {0.0f, -ProbeLength, 0.0f};
   ZROOM* root = RootGroup();
-  bool hit = root && root->CollideQueryWithRenderer(&m_probe, ProbeKind, ProbeClassMask, ProbeSurface, ProbeStatic,
-                                                    ProbeMoving);
+  bool hit = root && root->CollideQueryWithRenderer(&m_probe, ProbeKind, ProbeClassMask, ProbeSurface,
+                                                    ProbeStatic, ProbeMoving);
   if (!hit) m_probe = ZColiLine();
   m_heightAboveGround = hit ? std::max(m_homePos.y - m_probe.hitPoint.y, 0.0f) : ProbeLength;
   return m_heightAboveGround;
@@ -246,7 +247,8 @@ void ZHeli::UpdateGroundDust() {
     m_dust.emissionProbability =
         1.0f - std::clamp((m_heightAboveGround - DustFullHeight) * DustThinning, 0.0f, 1.0f);
     // The ground's material picks the dust, as under the wheels.
-    if (const ZEffectTemplate* ground = CDamper::GroundMaterialOf(m_probe)) m_dust.Rebind(0, ground->dustTemplate.c_str());
+    if (const ZEffectTemplate* ground = CDamper::GroundMaterialOf(m_probe))
+      m_dust.Rebind(0, ground->dustTemplate.c_str());
   }
   if (m_heightAboveGround >= ProbeLength) return;
   float w = RandomUnit() * TwoPi;
