@@ -70,7 +70,7 @@ ZHeli::ZHeli(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
 void ZHeli::ReadProperties(DBLK* block) {
   ZMoveOnSpline::ReadProperties(block);
   s32 weapon = 0;
-  block->GetInts(&weapon, 1);
+  if (block->GetType() == DBLK_GEOMREF || block->GetType() == DBLK_LONG) block->GetInts(&weapon, 1);
   m_weaponTemplate = u32(weapon);
   if (!m_weaponTemplate) SysCom->SetSource(ZSRC)->Printf("WARNING! %s NO WEAPON", GetShownName());
   m_rocketTemplate = 0;

@@ -208,11 +208,9 @@ void ZHeli::UpdateFacing() {
 void ZHeli::UpdateHover() {
   for (int i = 0; i < 3; ++i) {
     float value = m_hoverOffset[i];
-    if (!m_hoverPulls[i].Update(&value)) {
-      m_hoverOffset[i] = value;
-      continue;
-    }
+    bool done = m_hoverPulls[i].Update(&value);
     m_hoverOffset[i] = value;
+    if (!done) continue;
     m_hoverTarget[i] = RandomSigned() * m_hoverRange[i];
     m_hoverPulls[i].Start(m_hoverOffset[i], m_hoverTarget[i], 0.0f);
   }
