@@ -76,10 +76,11 @@ void CExternCutSequenceEvent::ReportNoList() {
   ZGEOM* geom = GetAttachedGeom();
   const char* name = geom ? geom->GetShownName() : "NULL";
   if (!ZGEOM::GeomOf(m_list)) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: CExternCutSequenceCommand on (%s) has no rCutsequenceList", name);
-  } else {
-    SysCom->SetSource(ZSRC)->Printf("WARNING:(CExternCutSequenceEvent::Init2): no CCutSequenceList found for %s",
+    SysCom->SetSource(ZSRC)->Printf("WARNING: CExternCutSequenceCommand on (%s) has no rCutsequenceList",
                                     name);
+  } else {
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING:(CExternCutSequenceEvent::Init2): no CCutSequenceList found for %s", name);
   }
 }
 

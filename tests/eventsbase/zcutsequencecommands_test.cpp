@@ -1,10 +1,11 @@
 // The command events of cut sequences: messages and show/hide on the sequence's objects (copies
 // standing for their templates, substitutes for inactive objects), external commands joining the
 // list their reference names, and the start button leaving an intro.
+#include "engine/eventsbase/zcutsequencecommands.h"
+
 #include <map>
 
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/eventsbase/zcutsequencecommands.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
 #include "tests/eventsbase/cutsequencestage.h"
@@ -99,7 +100,9 @@ TEST_P(CutCommandTargetTest, TheCommandSendsItsMessageAndDataToTheObjectAtItsFra
   const bool byReference = GetParam();
   CutStage stage;
   const u32 poke = stage.Message("Poke");
-  LoadCut(stage, {Command({.message = poke, .object = byReference ? "Prop" : "", .data = 7,
+  LoadCut(stage, {Command({.message = poke,
+                           .object = byReference ? "Prop" : "",
+                           .data = 7,
                            .name = byReference ? "" : "PROP"})});
   ASSERT_EQ(list->GetEventCount(), 1);
   StartAt("Cut", 0);
@@ -183,16 +186,15 @@ TEST_P(CutShowHideTest, TheEventHidesTheObjectThatStandsForItsTarget) {
   if (original && original != expected) EXPECT_FALSE(IsHidden(original));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, CutShowHideTest,
-    testing::Values(TargetCase{"CopiedTemplate", "Crate", "", "copy:Crate"},
-                    TargetCase{"ChildOfACopiedGroup", "Box\\Lid", "", "copychild:Box"},
-                    TargetCase{"InactiveWithASubstitute", "Guard", "", "Extras\\Guard"},
-                    TargetCase{"ActiveObject", "Prop", "", "Prop"},
-                    TargetCase{"NameOfACopy", "", "crate", "copy:Crate"},
-                    TargetCase{"NameOfABorrowedObject", "", "Prop", "Prop"},
-                    TargetCase{"NameOfASubstitute", "", "Lamp", "Extras\\Lamp"}),
-    [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Targets, CutShowHideTest,
+                         testing::Values(TargetCase{"CopiedTemplate", "Crate", "", "copy:Crate"},
+                                         TargetCase{"ChildOfACopiedGroup", "Box\\Lid", "", "copychild:Box"},
+                                         TargetCase{"InactiveWithASubstitute", "Guard", "", "Extras\\Guard"},
+                                         TargetCase{"ActiveObject", "Prop", "", "Prop"},
+                                         TargetCase{"NameOfACopy", "", "crate", "copy:Crate"},
+                                         TargetCase{"NameOfABorrowedObject", "", "Prop", "Prop"},
+                                         TargetCase{"NameOfASubstitute", "", "Lamp", "Extras\\Lamp"}),
+                         [](const testing::TestParamInfo<TargetCase>& info) { return info.param.label; });
 
 TEST_F(CutCommandTest, AShowEventShowsItsObjectAgain) {
   CutStage stage;
@@ -239,10 +241,11 @@ TEST_P(CutExternTest, AnExternalCommandWithoutAListWarnsAndRemovesItself) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, CutExternTest,
-    testing::Values(
-        ExternCase{"NoReference", "", "WARNING: CExternCutSequenceCommand on (Outside) has no rCutsequenceList"},
-        ExternCase{"NoListRoutine", "Prop",
-                   "WARNING:(CExternCutSequenceEvent::Init2): no CCutSequenceList found for Outside"}),
+    testing::Values(ExternCase{"NoReference", "",
+                               "WARNING: CExternCutSequenceCommand on (Outside) has no rCutsequenceList"},
+                    ExternCase{
+                        "NoListRoutine", "Prop",
+                        "WARNING:(CExternCutSequenceEvent::Init2): no CCutSequenceList found for Outside"}),
     [](const testing::TestParamInfo<ExternCase>& info) { return info.param.label; });
 
 TEST_F(CutCommandTest, ACommandOnAGeomWithoutAListWarnsAndRemovesItself) {
