@@ -15,6 +15,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ccutsequencelist.h"
 #include "engine/eventsbase/zsndobjsoundsegment.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
@@ -140,24 +141,26 @@ void CCutSequenceSoundEvent::StopSound() {
   m_sound = 0;
 }
 
-ZGEOM* CCutSequenceSoundEvent::FindEmitter(REFTAB* duplicates, REFTAB* borrowed, u32 ref, const std::string& name,
-                                           bool warnUnnamed) {
+ZGEOM* CCutSequenceSoundEvent::FindEmitter(REFTAB* duplicates, REFTAB* borrowed, u32 ref,
+                                           const std::string& name, bool warnUnnamed) {
   if (ref) {
     if (ZGEOM* emitter = FindObjectByRef(duplicates, ref)) return emitter;
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Emitter %u CutSequence sound (frame %d)not found in duplicate list",
-                                    ref, GetFrame());
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Emitter %u CutSequence sound (frame %d)not found in duplicate list", ref, GetFrame());
     return nullptr;
   }
   if (!name.empty()) {
     if (ZGEOM* emitter = FindObjectByName(duplicates, borrowed, name.c_str())) return emitter;
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Emitter %s for CutSequence sound (frame %d)not found or not defined.",
-                                    name.c_str(), GetFrame());
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Emitter %s for CutSequence sound (frame %d)not found or not defined.", name.c_str(),
+        GetFrame());
     return nullptr;
   }
   if (warnUnnamed) {
     ZGEOM* geom = GetAttachedGeom();
-    SysCom->SetSource(ZSRC)->Printf("WARNING: Emitter for CutSequence sound %s (frame %d)not found or not defined.",
-                                    geom ? geom->GetShownName() : "NULL", GetFrame());
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: Emitter for CutSequence sound %s (frame %d)not found or not defined.",
+        geom ? geom->GetShownName() : "NULL", GetFrame());
   }
   return nullptr;
 }
@@ -170,7 +173,8 @@ void CCutSequenceSoundEvent::EndFrameUpdates() { ClearTimerFlags(EVENT_FRAME, fa
 
 // Subtitles ------------------------------------------------------------------------------------------
 
-CCutSequenceSpeechEvent::CCutSequenceSpeechEvent() : m_msgWriteSubtitle(EngineMessageId("MSG_WRITESUBTITLE")) {}
+CCutSequenceSpeechEvent::CCutSequenceSpeechEvent()
+    : m_msgWriteSubtitle(EngineMessageId("MSG_WRITESUBTITLE")) {}
 
 void CCutSequenceSpeechEvent::ShowSubtitle() {
   ZEngineDataBase* database = EngineDataBase();
@@ -299,7 +303,8 @@ void ZLIST_CutSequenceSoundStartStop::Execute(REFTAB* duplicates, REFTAB* borrow
     if (m_mode == NonPositional) m_sound = SoundPlayOnce(sound);
   } else if (m_mode == Positional) {
     ZROOM* room = ZCAMERA::GetDefaultRoom();
-    m_sound = !listenerInDefaultRoom && room ? PlayInRoom(room, emitter, sound) : PlayAtEmitter(emitter, sound);
+    m_sound =
+        !listenerInDefaultRoom && room ? PlayInRoom(room, emitter, sound) : PlayAtEmitter(emitter, sound);
   } else if (m_mode == NonPositional) {
     m_sound = SoundPlayOnce(sound);
   }
@@ -536,8 +541,14 @@ void ZLIST_CutSequenceCharacterSound::OnFrameUpdate() {
 }
 
 int ZLIST_CutSequenceCharacterSound::OnMessage(u16 message, uword data) {
-  if (message != 0 && message == m_msgLastFrame) m_endedEarly = false;
+  if (message != 0 && message == m_msgLastFrame && !SkippedBeforeItsEnd()) m_endedEarly = false;
   return CCutSequenceSoundEvent::OnMessage(message, data);
+}
+
+bool ZLIST_CutSequenceCharacterSound::SkippedBeforeItsEnd() {
+  // The list tells of its last frame when the player skips too: then it is short of its length.
+  CCutSequenceList* list = GetList();
+  return list && list->FrameAt(Now()) + 1.0f < list->GetLength();
 }
 
 void ZLIST_CutSequenceCharacterSound::OnSequenceEnd() {

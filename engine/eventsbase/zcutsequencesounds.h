@@ -43,7 +43,8 @@ class CCutSequenceSoundEvent : public CCutSequenceEvent {
   void StopSound();
   // The emitter by reference (its copy or substitute, else the object itself) or by name; null with
   // a warning naming the frame when it is not found (and, with warnUnnamed, when none is named).
-  ZGEOM* FindEmitter(REFTAB* duplicates, REFTAB* borrowed, u32 ref, const std::string& name, bool warnUnnamed);
+  ZGEOM* FindEmitter(REFTAB* duplicates, REFTAB* borrowed, u32 ref, const std::string& name,
+                     bool warnUnnamed);
   // Frames of 25 a second since the time.
   static float FramesSince(ZTime start);
   // Leaves the frame updates (the mask keeps asking for them at the next run).
@@ -222,7 +223,7 @@ class ZLIST_CutSequenceCharacterSound : public CCutSequenceSpeechEvent {
   void Execute(REFTAB* duplicates, REFTAB* borrowed) override;
   // Waiting for the end: the subtitle is cleared once the speech is over.
   void OnFrameUpdate() override;
-  // "CutSequence_LastFrame" marks the sequence as played to its end.
+  // "CutSequence_LastFrame" marks the sequence as played to its end, unless the player skipped it.
   int OnMessage(u16 message, uword data) override;
 
   float GetVolume() const { return m_volume; }
@@ -240,6 +241,8 @@ class ZLIST_CutSequenceCharacterSound : public CCutSequenceSpeechEvent {
 
   // The volume and range of a speech record; nothing for values that are not finite.
   void SetVolumeAndRange(ZSoundObject* record);
+  // Whether the list's last frame came before its length (the player skipped it).
+  bool SkippedBeforeItsEnd();
 
   u32 m_character = 0;
   u32 m_speech = 0;

@@ -1,6 +1,8 @@
 // The sound events of cut sequences in a running sequence with the sound module of the audio tests:
 // sounds at emitters, timed sounds with fades, ramps and subtitles, characters' speech, the sound
 // graph's suspend flag, the cut-scene environment, the attenuation window and the saved records.
+#include "engine/eventsbase/zcutsequencesounds.h"
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -8,7 +10,6 @@
 
 #include "engine/enginedata/localetree.h"
 #include "engine/enginedata/zbasegeom.h"
-#include "engine/eventsbase/zcutsequencesounds.h"
 #include "engine/eventsbase/zsndobjsoundsegment.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -258,31 +259,53 @@ TEST(CutSoundTimeCodeTest, TimeCodesCountFramesExactly) {
 
 // Speech at the end of the sequence ------------------------------------------------------------------
 
+enum class SequenceEnd { PlayedToTheEnd, SkippedByThePlayer, EndedByMessage };
+
 struct SpeechEndCase {
   const char* label;
   bool stopAtEnd;
-  bool playedToTheEnd;
+  SequenceEnd end;
   bool stopped;
 };
 
-class CutSpeechEndTest : public CutSoundTest, public testing::WithParamInterface<SpeechEndCase> {};
+class CutSpeechEndTest : public CutSoundTest, public testing::WithParamInterface<SpeechEndCase> {
+ protected:
+  // Released, pressed and released again from frame 10 on: the list finishes, then ends.
+  void SkipByThePlayer() {
+    actions->active.clear();
+    PastFrame(10.0f);
+    actions->active = {"DropCutSequence"};
+    PastFrame(11.0f);
+    actions->active.clear();
+    PastFrame(12.0f);
+    ASSERT_TRUE(ListOf("Cut")->IsFinished());
+    PastFrame(13.0f);
+    ASSERT_FALSE(ListOf("Cut")->IsRunning());
+  }
+};
 
 TEST_P(CutSpeechEndTest, SpeechOutlivesASequencePlayedToItsEndUnlessItStopsAtTheEnd) {
   const SpeechEndCase& row = GetParam();
   CutStage stage;
-  LoadCut(stage, {Speech({.speech = hello, .at = {0, 0, 0, 5}, .subtitle = true, .stopAtEnd = row.stopAtEnd})});
+  LoadCut(stage,
+          {Speech({.speech = hello, .at = {0, 0, 0, 5}, .subtitle = true, .stopAtEnd = row.stopAtEnd})});
   auto* speech = Event<ZLIST_CutSequenceCharacterSound>("CutSequenceCharacterSound");
   Start();
   PastFrame(5.0f);
   const u32 id = speech->GetSound();
   ASSERT_NE(Record(id), nullptr) << log.text();
   ASSERT_EQ(g_subtitles.size(), 1u);
-  if (row.playedToTheEnd) {
-    RunToTheEnd();
-  } else {
-    // Skipping ends the sequence without its last frame.
-    Send(Find("Cut"), "CutSequence_End", 0);
-    ASSERT_FALSE(ListOf("Cut")->IsRunning());
+  switch (row.end) {
+    case SequenceEnd::PlayedToTheEnd:
+      RunToTheEnd();
+      break;
+    case SequenceEnd::SkippedByThePlayer:
+      SkipByThePlayer();
+      break;
+    case SequenceEnd::EndedByMessage:
+      Send(Find("Cut"), "CutSequence_End", 0);
+      ASSERT_FALSE(ListOf("Cut")->IsRunning());
+      break;
   }
   EXPECT_EQ(Record(id) == nullptr, row.stopped);
   EXPECT_EQ(g_subtitles.back() == "clear", row.stopped);
@@ -291,10 +314,11 @@ TEST_P(CutSpeechEndTest, SpeechOutlivesASequencePlayedToItsEndUnlessItStopsAtThe
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, CutSpeechEndTest,
-    testing::Values(SpeechEndCase{"PlayedToTheEnd", false, true, false},
-                    SpeechEndCase{"PlayedToTheEndWithStopAtEnd", true, true, true},
-                    SpeechEndCase{"Skipped", false, false, true},
-                    SpeechEndCase{"SkippedWithStopAtEnd", true, false, true}),
+    testing::Values(SpeechEndCase{"PlayedToTheEnd", false, SequenceEnd::PlayedToTheEnd, false},
+                    SpeechEndCase{"PlayedToTheEndWithStopAtEnd", true, SequenceEnd::PlayedToTheEnd, true},
+                    SpeechEndCase{"SkippedByThePlayer", false, SequenceEnd::SkippedByThePlayer, true},
+                    SpeechEndCase{"SkippedWithStopAtEnd", true, SequenceEnd::SkippedByThePlayer, true},
+                    SpeechEndCase{"EndedByMessage", false, SequenceEnd::EndedByMessage, true}),
     [](const testing::TestParamInfo<SpeechEndCase>& info) { return info.param.label; });
 
 TEST_F(CutSoundTest, TheSpeechSwitchFollowsWhetherTheEventNamesASound) {
@@ -316,7 +340,8 @@ TEST_F(CutSoundTest, SpeechOfAnObjectThatIsNoCharacterIsAPositionalSpeechSound) 
   LoadCut(stage, {Speech({.character = "Speaker", .speech = hum, .at = {0, 0, 0, 5}, .volume = 80.0f})});
   Start();
   PastFrame(5.0f);
-  ZSoundObject* record = Record(Event<ZLIST_CutSequenceCharacterSound>("CutSequenceCharacterSound")->GetSound());
+  ZSoundObject* record =
+      Record(Event<ZLIST_CutSequenceCharacterSound>("CutSequenceCharacterSound")->GetSound());
   ASSERT_NE(record, nullptr) << log.text();
   EXPECT_EQ(record->type, 2);
   EXPECT_EQ(record->flags & (SOUNDFLAG_SKIPOUTSIDE | SOUNDFLAG_OCCLUDABLE), SOUNDFLAG_SKIPOUTSIDE);
@@ -365,8 +390,10 @@ class CutStopOnEndTest : public CutSoundTest, public testing::WithParamInterface
 TEST_P(CutStopOnEndTest, WithoutAnOutPointTheSoundEndsOnlyWithTheSequenceOrByItself) {
   const bool stopOnEnd = GetParam();
   CutStage stage;
-  LoadCut(stage, {StartStop({.start = {0, 0, 0, 5}, .sound = hum, .emitter = "Speaker", .type = 0,
-                             .stopOnEnd = stopOnEnd})});
+  LoadCut(
+      stage,
+      {StartStop(
+          {.start = {0, 0, 0, 5}, .sound = hum, .emitter = "Speaker", .type = 0, .stopOnEnd = stopOnEnd})});
   auto* event = Event<ZLIST_CutSequenceSoundStartStop>("CutSequenceSoundStartStop");
   EXPECT_EQ(event->GetOutPoint(), 0);
   EXPECT_FALSE(Updating(event)) << "no updates before it runs";
@@ -391,9 +418,12 @@ INSTANTIATE_TEST_SUITE_P(StopOnEndOrNot, CutStopOnEndTest, testing::Bool());
 TEST_F(CutSoundTest, AFadeInReachesFullGainAtItsLengthAndTheFadeOutEndsTheSound) {
   CutStage stage;
   // From frame 2: a 25-frame fade-in, the out point 48 frames on, a 10-frame fade-out.
-  LoadCut(stage, {StartStop(
-                     {.start = {0, 0, 0, 2}, .out = {0, 0, 2, 0}, .fadeIn = {0, 0, 1, 0}, .fadeOut = {0, 0, 0, 10},
-                      .sound = hum, .emitter = "Speaker"})});
+  LoadCut(stage, {StartStop({.start = {0, 0, 0, 2},
+                             .out = {0, 0, 2, 0},
+                             .fadeIn = {0, 0, 1, 0},
+                             .fadeOut = {0, 0, 0, 10},
+                             .sound = hum,
+                             .emitter = "Speaker"})});
   auto* event = Event<ZLIST_CutSequenceSoundStartStop>("CutSequenceSoundStartStop");
   EXPECT_EQ(event->GetFrame(), 2);
   EXPECT_EQ(event->GetOutPoint(), 48);
@@ -424,7 +454,8 @@ TEST_F(CutSoundTest, AFadeInReachesFullGainAtItsLengthAndTheFadeOutEndsTheSound)
 
 TEST_F(CutSoundTest, AFadeOfLengthZeroIsNoFade) {
   CutStage stage;
-  LoadCut(stage, {StartStop({.start = {0, 0, 0, 2}, .out = {0, 0, 1, 0}, .sound = hum, .emitter = "Speaker"})});
+  LoadCut(stage,
+          {StartStop({.start = {0, 0, 0, 2}, .out = {0, 0, 1, 0}, .sound = hum, .emitter = "Speaker"})});
   auto* event = Event<ZLIST_CutSequenceSoundStartStop>("CutSequenceSoundStartStop");
   EXPECT_EQ(event->GetFadeInRate(), 0.0f);
   EXPECT_EQ(event->GetFadeOutRate(), 0.0f);
@@ -495,7 +526,8 @@ class CutSoundPlaceTest : public CutSoundTest, public testing::WithParamInterfac
 TEST_P(CutSoundPlaceTest, TheModeAndTheEmitterDecideWhetherTheSoundPlays) {
   const PlaceCase& row = GetParam();
   CutStage stage;
-  LoadCut(stage, {StartStop({.start = {0, 0, 0, 2}, .mode = row.mode, .sound = hum, .emitter = row.emitter})});
+  LoadCut(stage,
+          {StartStop({.start = {0, 0, 0, 2}, .mode = row.mode, .sound = hum, .emitter = row.emitter})});
   auto* event = Event<ZLIST_CutSequenceSoundStartStop>("CutSequenceSoundStartStop");
   Start();
   PastFrame(2.0f);
@@ -517,7 +549,9 @@ INSTANTIATE_TEST_SUITE_P(Places, CutSoundPlaceTest,
 
 TEST_F(CutSoundTest, ASubtitleSoundShowsTheLocaleTextOfItsBankNameAndClearsItAtTheEnd) {
   CutStage stage;
-  LoadCut(stage, {StartStop({.start = {0, 0, 0, 2}, .sound = hum, .sound2 = hello, .emitter = "Speaker", .type = 2})});
+  LoadCut(
+      stage,
+      {StartStop({.start = {0, 0, 0, 2}, .sound = hum, .sound2 = hello, .emitter = "Speaker", .type = 2})});
   auto* event = Event<ZLIST_CutSequenceSoundStartStop>("CutSequenceSoundStartStop");
   Start();
   PastFrame(2.0f);
@@ -592,10 +626,12 @@ TEST_P(CutEmitterWarningTest, ASoundWithoutItsEmitterWarnsNamingTheFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Emitters, CutEmitterWarningTest,
     testing::Values(
-        EmitterCase{"GoneReference", "Gone", "", "WARNING: Emitter %u CutSequence sound (frame 7)not found in duplicate list"},
+        EmitterCase{"GoneReference", "Gone", "",
+                    "WARNING: Emitter %u CutSequence sound (frame 7)not found in duplicate list"},
         EmitterCase{"UnknownName", "", "Ghost",
                     "WARNING: Emitter Ghost for CutSequence sound (frame 7)not found or not defined."},
-        EmitterCase{"NoEmitter", "", "", "WARNING: Emitter for CutSequence sound Cut (frame 7)not found or not defined."}),
+        EmitterCase{"NoEmitter", "", "",
+                    "WARNING: Emitter for CutSequence sound Cut (frame 7)not found or not defined."}),
     [](const testing::TestParamInfo<EmitterCase>& info) { return info.param.label; });
 
 // Sound-module settings -------------------------------------------------------------------------------
@@ -665,12 +701,17 @@ class CutSoundSaveTest : public CutSoundTest, public testing::WithParamInterface
 TEST_P(CutSoundSaveTest, AnEventLoadsItsSavedRecordBackToTheSameBytes) {
   const SavedCase& row = GetParam();
   CutStage stage;
-  LoadCut(stage,
-          {Sound(2, hum, "Speaker", ""), InRoot(0), Environment(2, 50, 3), Attenuation(2.0f, 50.0f, 1.0f, 3.0f),
-           StartStop({.start = {0, 0, 0, 2}, .out = {0, 0, 4, 0}, .fadeIn = {0, 0, 1, 0}, .fadeOut = {0, 0, 0, 5},
-                      .ramp = Ramp{{0, 0, 0, 1}, {0, 0, 0, 9}, -3.0f, 80}, .mode = 0, .sound = hum,
-                      .emitter = "Speaker"}),
-           Speech({.speech = hello, .at = {0, 0, 0, 2}})});
+  LoadCut(stage, {Sound(2, hum, "Speaker", ""), InRoot(0), Environment(2, 50, 3),
+                  Attenuation(2.0f, 50.0f, 1.0f, 3.0f),
+                  StartStop({.start = {0, 0, 0, 2},
+                             .out = {0, 0, 4, 0},
+                             .fadeIn = {0, 0, 1, 0},
+                             .fadeOut = {0, 0, 0, 5},
+                             .ramp = Ramp{{0, 0, 0, 1}, {0, 0, 0, 9}, -3.0f, 80},
+                             .mode = 0,
+                             .sound = hum,
+                             .emitter = "Speaker"}),
+                  Speech({.speech = hello, .at = {0, 0, 0, 2}})});
   Start();
   PastFrame(3.0f);
   ZEventBase* event = Find("Cut")->FindEvent(row.shortName);
