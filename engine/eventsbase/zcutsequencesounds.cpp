@@ -263,7 +263,7 @@ void ZLIST_CutSequenceSoundStartStop::ReadEventProperties(DBREAD* reader) {
   // A fade of no length is no fade.
   m_fadeInRate = m_fadeInLength > 0 ? 1.0f / float(m_fadeInLength) : 0.0f;
   m_fadeOutRate = m_fadeOutLength > 0 ? 1.0f / float(m_fadeOutLength) : 0.0f;
-  if (RampBlockFollows(*reader)) ReadRampBlock(reader, start);
+  if (RampBlockFollows(*reader)) ReadRampBlock(reader);
   if (reader->PeekType() == DBLK_LONG) m_mode = reader->GetInt();
   m_soundRef = u32(reader->GetInt());
   m_soundRef2 = u32(reader->GetInt());
@@ -273,7 +273,7 @@ void ZLIST_CutSequenceSoundStartStop::ReadEventProperties(DBREAD* reader) {
   if (reader->PeekType() == DBLK_LONG) m_stopOnEnd = reader->GetBool();
 }
 
-void ZLIST_CutSequenceSoundStartStop::ReadRampBlock(DBREAD* reader, s32) {
+void ZLIST_CutSequenceSoundStartStop::ReadRampBlock(DBREAD* reader) {
   const s32 rampStart = ReadTimeCodeFrames(reader);
   const s32 rampEnd = ReadTimeCodeFrames(reader);
   const float volume = float(reader->GetFloat());

@@ -141,7 +141,7 @@ class ZLIST_CutSequenceSoundStartStop : public CCutSequenceSpeechEvent {
   enum : s32 { Positional = 0, NonPositional = 1 };
   static constexpr s32 SubtitleSoundType = 2;
 
-  void ReadRampBlock(DBREAD* reader, s32 start);
+  void ReadRampBlock(DBREAD* reader);
   u32 PlayAt(ZGEOM* emitter, u32 sound);
   void SetUpRecord(ZSoundObject* record, bool listenerInDefaultRoom);
   // Stops the sound, clears the subtitle and leaves the frame updates.
@@ -199,6 +199,10 @@ class ZLIST_CutSequenceSoundFXAttenuation : public CCutSequenceSoundEvent {
   bool SaveState(ZSaveGame* writer) override;
   bool LoadState(ZLoadGame* reader) override;
 
+  // The window's start, end and length in frames; the attenuation as a volume factor.
+  float GetStart() const { return m_start; }
+  float GetEnd() const { return m_end; }
+  float GetLength() const { return m_length; }
   float GetAttenuation() const { return m_attenuation; }
   bool IsDone() const { return m_done; }
 
