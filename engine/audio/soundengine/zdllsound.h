@@ -80,6 +80,7 @@ class ZDllSound : public ZSoundDllBase {
 
   void SetEnvironmentOverride(u32 environment) override { m_environmentOverride = environment; }
   void SetCutSceneEnvironment(u32 environment) override { m_cutSceneEnvironment = environment; }
+  u32 GetCutSceneEnvironment() const { return m_cutSceneEnvironment; }
   float GetListenerMode() override { return m_listenerMode; }
 
   // The sound bank (engine/audio/soundengine/zdllsoundbank.cpp); ZSoundBank holds the rules.
