@@ -255,8 +255,9 @@ void ZGEOM_MovieControl::DeliverSubtitle() {
 
 void ZGEOM_MovieControl::AddSubtitle(const ZAddSubtitleRecord& record) {
   if (m_subtitleCount >= MaxSubtitles) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: MovieControl holds %d subtitles: the one at frame %d is dropped",
-                                    MaxSubtitles, record.frame);
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: MovieControl holds %d subtitles: the one at frame %d is dropped", MaxSubtitles,
+        record.frame);
     return;
   }
   int at = 0;
@@ -270,7 +271,8 @@ int ZGEOM_MovieControl::OnMessage(u16 message, uword data) {
   if (message == m_msgCutEnd) {
     OnCutEnded();
   } else if (message == m_msgAddSubtitle) {
-    if (const ZAddSubtitleRecord* record = ZMsgRecord<const ZAddSubtitleRecord>::From(data)) AddSubtitle(*record);
+    if (const ZAddSubtitleRecord* record = ZMsgRecord<const ZAddSubtitleRecord>::From(data))
+      AddSubtitle(*record);
   } else if (message == m_msgSoundReady) {
     if (m_intro && m_streamWait) {
       PlayCurrentCut();

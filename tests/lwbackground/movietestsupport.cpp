@@ -84,8 +84,10 @@ void MovieTest::LoadScene(CutStage& stage, const std::string& name) {
   system->ClearBusyFlag();
   ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();
   CCom* values = database->GetSceneCom();
-  if (ZGEOM* stream = Find("Stream1")) values->SetLongTyped("IntroStream01", s32(Ref(stream)), COMTYPE_GEOMREF);
-  if (ZGEOM* stream = Find("Stream2")) values->SetLongTyped("IntroStream02", s32(Ref(stream)), COMTYPE_GEOMREF);
+  if (ZGEOM* stream = Find("Stream1"))
+    values->SetLongTyped("IntroStream01", s32(Ref(stream)), COMTYPE_GEOMREF);
+  if (ZGEOM* stream = Find("Stream2"))
+    values->SetLongTyped("IntroStream02", s32(Ref(stream)), COMTYPE_GEOMREF);
   TakeCalls();
   heard.clear();
 }

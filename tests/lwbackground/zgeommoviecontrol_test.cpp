@@ -93,8 +93,8 @@ TEST_F(MovieControlTest, TheSecondInitialisationHoldsThePlainClockAndBlackensBot
   StageFilm(stage, 1);
   LoadScene(stage, "Story");
   EXPECT_TRUE(system->IsFixedTimeStep());
-  EXPECT_EQ(device->notes, (std::vector<std::string>{"viewport 0 0 640 480", "clear 3 0", "present", "clear 3 0",
-                                                      "present"}));
+  EXPECT_EQ(device->notes, (std::vector<std::string>{"viewport 0 0 640 480", "clear 3 0", "present",
+                                                     "clear 3 0", "present"}));
   s32 published = 0;
   database->GetSceneCom()->GetLongValue("MovieControl", &published);
   EXPECT_EQ(u32(published), RefOf("Film"));
