@@ -77,9 +77,9 @@ void MovieTest::StageFilm(CutStage& stage, int cuts, const FilmProps& props) {
   stage.Routines("Film", {Film(props)});
 }
 
-void MovieTest::LoadScene(CutStage& stage, const std::string& name) {
+void MovieTest::LoadScene(const SceneWriter& scene, const std::string& name) {
   system->SetEngineTime(0);
-  WriteScene(stage.Scene(), name);
+  WriteScene(scene, name);
   LoadInOneFrame(name.c_str());
   system->ClearBusyFlag();
   ASSERT_NE(database->GetRootGroup(), nullptr) << log.text();

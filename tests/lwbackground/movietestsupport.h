@@ -43,14 +43,14 @@ class MovieTest : public RoutineSceneTest {
   // "Companions", the streams "Stream1" and "Stream2", the receiver "Dialog" and the film "Film".
   static void StageFilm(CutStage& stage, int cuts, const FilmProps& props = {});
   // Writes the stage as the scene of that name and loads it at time 0, the intro streams published.
-  void LoadScene(CutStage& stage, const std::string& name);
+  void LoadScene(const SceneWriter& scene, const std::string& name);
   // Writes an empty scene of that name, for the film to go to.
   void WriteEmptyScene(const std::string& name);
   // One frame at the time: the keyboard, the input actions, the scene.
   void Tick(ZTime time);
   // Escape goes down in a frame at the time and comes up in the next (time + 1).
   void ReleaseEscape(ZTime time);
-  // What the named object heard since the last call of any of these.
+  // What the named object heard since the scene was loaded.
   std::vector<std::string> HeardBy(const std::string& name);
   bool Hears(const std::string& name, const char* message, uword data);
   u32 RefOf(const std::string& name) { return Ref(Find(name.c_str())); }

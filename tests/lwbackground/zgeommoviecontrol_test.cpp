@@ -41,7 +41,7 @@ class MovieControlTest : public MovieTest {
     StageFilm(stage, cuts, props);
     stage.Routines("Dialog", {Bare("SayDialogProbe")});
     WriteEmptyScene("Next");
-    LoadScene(stage, scene);
+    LoadScene(stage.Scene(), scene);
     film = RoutineOf<ZGEOM_MovieControl>("Film", "MovieControl");
     ASSERT_NE(film, nullptr) << log.text();
     filmRef = RefOf("Film");
@@ -91,7 +91,7 @@ class MovieControlTest : public MovieTest {
 TEST_F(MovieControlTest, TheSecondInitialisationHoldsThePlainClockAndBlackensBothBuffers) {
   CutStage stage;
   StageFilm(stage, 1);
-  LoadScene(stage, "Story");
+  LoadScene(stage.Scene(), "Story");
   EXPECT_TRUE(system->IsFixedTimeStep());
   EXPECT_EQ(device->notes, (std::vector<std::string>{"viewport 0 0 640 480", "clear 3 0", "present",
                                                      "clear 3 0", "present"}));
@@ -104,7 +104,7 @@ TEST_F(MovieControlTest, TheSecondInitialisationHoldsThePlainClockAndBlackensBot
 TEST_F(MovieControlTest, TheFilmStartsAfterTwoSecondsWithTheFirstCutAndOnlyItsCompanionShown) {
   CutStage stage;
   StageFilm(stage, 3);
-  LoadScene(stage, "Story");
+  LoadScene(stage.Scene(), "Story");
   film = RoutineOf<ZGEOM_MovieControl>("Film", "MovieControl");
   Tick(ZGEOM_MovieControl::StartDelay);
   EXPECT_FALSE(film->IsStarted()) << "only later than the wake time";
@@ -125,7 +125,7 @@ TEST_F(MovieControlTest, TheFilmStartsAfterTwoSecondsWithTheFirstCutAndOnlyItsCo
 TEST_F(MovieControlTest, SoundReadyStartsTheFilmBeforeItsWakeTime) {
   CutStage stage;
   StageFilm(stage, 1);
-  LoadScene(stage, "Story");
+  LoadScene(stage.Scene(), "Story");
   Tick(100);
   Send(Find("Film"), "msg_SoundReady", 0);
   EXPECT_TRUE(Hears("Cut0", "CutSequence_Start", RefOf("Film")));

@@ -14,7 +14,7 @@ class RunCutsequenceTest : public MovieTest {
     stage.Object("Keeper");
     stage.Routines("Solo", {SingleCut(next, keepRunning ? "Keeper" : "")});
     WriteEmptyScene("Next");
-    LoadScene(stage, "Single");
+    LoadScene(stage.Scene(), "Single");
     routine = RoutineOf<ZGEOM_RunCutsequence>("Solo", "RunCutsequence");
     ASSERT_NE(routine, nullptr) << log.text();
   }
