@@ -6,7 +6,8 @@
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 
-ZROUT_CLASSINFO(ZGEOM_FilmGrainCamSetup, "FilmGrainCamSetup", "ZGEOM", 0, EVENT_INIT | EVENT_START | EVENT_DEINIT);
+ZROUT_CLASSINFO(ZGEOM_FilmGrainCamSetup, "FilmGrainCamSetup", "ZGEOM", 0,
+                EVENT_INIT | EVENT_START | EVENT_DEINIT);
 
 void ZGEOM_FilmGrainCamSetup::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_cameraRef = u32(reader->GetInt());

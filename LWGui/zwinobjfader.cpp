@@ -19,7 +19,9 @@ s64 FadeFraction(s64 elapsed, s64 duration) {
 
 }  // namespace
 
-u8 ZWinObjFader::IntegerRising(s64 elapsed, s64 duration) { return ScaledAlpha(FadeFraction(elapsed, duration)); }
+u8 ZWinObjFader::IntegerRising(s64 elapsed, s64 duration) {
+  return ScaledAlpha(FadeFraction(elapsed, duration));
+}
 
 u8 ZWinObjFader::IntegerFalling(s64 elapsed, s64 duration) {
   return ScaledAlpha(1024 - FadeFraction(elapsed, duration));

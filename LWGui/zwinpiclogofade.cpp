@@ -5,7 +5,8 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zwinobj.h"
 
-ZROUT_CLASSINFO(ZWINPIC_LogoFade, "LogoFade", "ZWINPIC", 0, EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
+ZROUT_CLASSINFO(ZWINPIC_LogoFade, "LogoFade", "ZWINPIC", 0,
+                EVENT_INIT | EVENT_DEINIT | EVENT_FRAME | EVENT_MESSAGE);
 
 void ZWINPIC_LogoFade::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_x = float(reader->GetFloat());
