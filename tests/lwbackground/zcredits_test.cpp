@@ -33,7 +33,8 @@ class CreditsTest : public MovieTest {
     root.Node("All").Leaf("CreditList", list);
     locale = root.Bytes();
     database->GetLocaleTree()->SetBlock(locale.data(), u32(locale.size()));
-    if (publishFilm) database->GetSceneCom()->SetLongTyped("MovieControl", s32(RefOf("Film")), COMTYPE_GEOMREF);
+    if (publishFilm)
+      database->GetSceneCom()->SetLongTyped("MovieControl", s32(RefOf("Film")), COMTYPE_GEOMREF);
     credits = dynamic_cast<ZCredits*>(Find("Credits"));
     ASSERT_NE(credits, nullptr) << log.text();
     camera = dynamic_cast<ZCAMERA*>(Find("CreditsCam"));
@@ -66,8 +67,7 @@ TEST_F(CreditsTest, TheLinesFollowThirtyTwoEmptyOnesAndABlankLeadsARightColumnLi
     ASSERT_EQ(text->GetLine(i).kind, CCreditsText::KIND_RIGHT);
     ASSERT_STREQ(text->GetLine(i).text, "");
   }
-  const std::vector<std::pair<s32, std::string>> expected = {
-      {1, "Title"}, {2, "Name"}, {1, ""}, {1, "End"}};
+  const std::vector<std::pair<s32, std::string>> expected = {{1, "Title"}, {2, "Name"}, {1, ""}, {1, "End"}};
   for (size_t i = 0; i < expected.size(); ++i) {
     const CCreditsText::Line& line = text->GetLine(ZCredits::LeadingLines + int(i));
     EXPECT_EQ(line.kind, expected[i].first) << i;
@@ -100,6 +100,14 @@ TEST_F(CreditsTest, WithoutAFilmTheWrapSendsNothing) {
   LoadCredits("A", false, false);
   for (int i = 0; i < 40; ++i) Frame(0.5f);
   EXPECT_TRUE(HeardBy("Film").empty());
+}
+
+TEST_F(CreditsTest, TheSceneFrameScrollsTheRollFromItsInitialisationOn) {
+  LoadCredits("A");
+  system->SetTimeDelta(0.5f);
+  Tick(100);
+  EXPECT_EQ(credits->GetText()->GetScrollPosition(), 16.0f);
+  EXPECT_FALSE(credits->IsStarted()) << "its camera waits for the start";
 }
 
 TEST_F(CreditsTest, ActivateStartsTheRollAndShowsItsCamera) {
