@@ -1,6 +1,7 @@
 // The scene's effect table: what a ground material throws up. A surface's effect index (its
 // primitive's material index) selects a record naming the particle templates of the dust and the
-// debris that tyres raise on it. The engine database keeps one; it starts empty and the game (or a
+// debris that tyres raise on it; other keys name a template group that is copied where an effect
+// shows (220: the close-combat hit). The engine database keeps one; it starts empty and the game (or a
 // test) fills it. Engine code reads it only through Find, so an index the table does not hold (past
 // its end, or never filled) simply answers no templates.
 #pragma once
@@ -13,6 +14,7 @@
 struct ZEffectTemplate {
   std::string dustTemplate;    // particle template name of the tyre dust
   std::string debrisTemplate;  // particle template name of the tyre debris
+  std::string groupTemplate;   // name of the scene's template group a spawned effect copies
 };
 
 class ZEffectTable {
