@@ -192,7 +192,7 @@ void ZLWActor::Fire(bool secondary, s32 burst) {
     return;
   }
   ZVec3 aim{};
-  if (!GetLinkTargetPoint(&aim)) return;
+  if (!IsLinkTargetActive() || !GetLinkTargetPoint(&aim)) return;
   ZItemTemplateWeapon* weaponTemplate = weapon->GetWeaponTemplate();
   const s32 kind = weaponTemplate ? weaponTemplate->GetType() : ZItemTemplateWeapon::Pistol;
   if (!LineOfFireClear(weapon, kind, aim)) return;
