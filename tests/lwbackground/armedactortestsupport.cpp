@@ -66,7 +66,8 @@ constexpr GunSpec Guns[] = {{"Rifle", ZItemTemplateWeapon::Rifle, 30},
 // The armoury's templates, actors of both sides and a player: the guard holds a rifle, the sentry
 // keeps its rifle away, the duelist holds two pistols, the gunner a rocket weapon, the grenadier a
 // rifle and a grenade, the cook a knife; the medic is unarmed and of the player's side, and the
-// broken actor's weapon template names no template.
+// broken actor's weapon template names no template and it has no animations. The sparks are the
+// group a close-combat hit copies.
 SceneWriter ArmedScene() {
   SceneWriter scene;
   const int targetIndex = scene.Add("Target", TestTypeStdObj);
@@ -77,9 +78,9 @@ SceneWriter ArmedScene() {
     scene[index].nodeFlags = ZBaseGeom::Inactive;
     scene[index].properties = GunBlock(spec);
   }
-  auto actor = [&scene](const char* name, ActorProperties properties) {
+  auto actor = [&scene](const char* name, ActorProperties properties, bool animated = true) {
     const int group = scene.Add(std::string(name) + "Group", TestTypeGroup);
-    properties.animSet = "Armed.anm";
+    if (animated) properties.animSet = "Armed.anm";
     scene[scene.Add(name, RecordingActor::TypeId, group)].properties = ActorBlock(properties);
   };
   actor("Guard", {.team = 1, .weaponTemplate = gun("Rifle"), .weaponInHand = 1});
@@ -97,8 +98,9 @@ SceneWriter ArmedScene() {
                       .secondTemplate = gun("Grenade")});
   actor("Cook", {.team = 1, .weaponTemplate = gun("Knife"), .weaponInHand = 1});
   actor("Medic", {.team = 0});
-  actor("Broken", {.team = 1, .weaponTemplate = scene.GeomRef(targetIndex), .weaponInHand = 1});
+  actor("Broken", {.team = 1, .weaponTemplate = scene.GeomRef(targetIndex), .weaponInHand = 1}, false);
   scene.Add("Hero1", SquadHero::TypeId);
+  scene.Add("Spark", TestTypeStdObj, scene.Add("Sparks", TestTypeGroup));
   scene.SetPart("anm", AnimDirectory({{"Armed.anm", ArmedSet()}}));
   return scene;
 }
@@ -122,6 +124,7 @@ void RagdollBones::ApplyRagdollImpulse(const ZVec3& point, const ZVec3& directio
 }
 
 ArmedActorTest::ArmedActorTest() {
+  system->SetConsole(&console);
   WriteScene(ArmedScene(), "Armed");
   LoadInOneFrame("Armed");
   // The test's calls stand inside the next frame, where geoms may be deleted.
@@ -134,6 +137,9 @@ ArmedActorTest::ArmedActorTest() {
 }
 
 ArmedActorTest::~ArmedActorTest() {
+  SetSwitch("No_Damage", "0");
+  SetSwitch("No_DamageFriendly", "0");
+  system->SetConsole(nullptr);
   SetMultiplayer(false);
   if (hero) hero->SetTeamMember(nullptr);
 }
@@ -165,12 +171,6 @@ void ArmedActorTest::AimAt(ZLWActor* actor, const ZVec3& point) {
   actor->SetLinkTarget(ZGEOM::RefOf(target), point, 0.0f, nullptr);
 }
 
-std::vector<std::string> ArmedActorTest::PlayingAnims(ZLWActor* actor) {
-  std::vector<std::string> names;
-  for (ZLnkAnimJob* job : actor->GetJobs()) names.emplace_back(job->name);
-  return names;
-}
-
 void ArmedActorTest::SetMultiplayer(bool on) {
   if (SysInterface) SysInterface->MultiplayerMode = on ? 1 : 0;
 }
@@ -184,4 +184,9 @@ std::vector<ZItemWeapon*> ArmedActorTest::WeaponsNamed(const char* name) {
     after = geom->GetNode();
   }
   return found;
+}
+
+void ArmedActorTest::SetSwitch(const char* name, const char* value) {
+  for (CConsoleCommand* command : console.commands)
+    if (std::string(command->GetName()) == name) return command->Execute(value);
 }

@@ -1,5 +1,6 @@
 // Armed game actors in a loaded scene: weapon templates of several kinds (inactive, as a level keeps
-// them), actors holding weapons made from them, a player, a target to aim at, a collision object
+// them), actors holding weapons made from them, a player, a target to aim at, an effect group to
+// copy, a console that keeps the actors' console variables, a collision object
 // that records the segments it is asked about, bones that record ragdoll requests, and the players'
 // HUD and display recording what the actors tell them.
 #pragma once
@@ -57,13 +58,14 @@ class ArmedActorTest : public SceneLoadTest {
   void ReportTo(ZLWActor* actor);
   // The actor aims at the point (through the target at the origin).
   void AimAt(ZLWActor* actor, const ZVec3& point);
-  // The names of the actor's playing animations.
-  std::vector<std::string> PlayingAnims(ZLWActor* actor);
   void SetMultiplayer(bool on);
+  // Sets the console variable every actor registered (No_Damage, No_DamageFriendly).
+  void SetSwitch(const char* name, const char* value);
   // The weapons of the template's name lying directly below the root group (where items are made),
   // in order.
   std::vector<ZItemWeapon*> WeaponsNamed(const char* name);
 
+  KeepingConsole console;
   ZLWGameData* data = nullptr;
   ZPlayer* hero = nullptr;
   ZGEOM* target = nullptr;

@@ -63,6 +63,12 @@ void RecordingActor::DoHandAction(s32 type, u32 ref) {
   ZLWActor::DoHandAction(type, ref);
 }
 
+ZLnkAnimJob* RecordingActor::PlayAnim(const ZAnimRecord* header, u32 flags, float startFrame, float endFrame,
+                                      float speed) {
+  if (header) playedAnims.emplace_back(header->Name());
+  return ZLWActor::PlayAnim(header, flags, startFrame, endFrame, speed);
+}
+
 u32 RecordingActor::PlayVoice(s32 category) {
   voices.push_back(category);
   return ZLWActor::PlayVoice(category);

@@ -14,6 +14,8 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/zstdlib/cconsolecommand.h"
+#include "engine/zstdlib/zconsole.h"
 #include "tools/scenewriter/scenewriter.h"
 
 // A message as a geom received it: its name, its data word and a copy of the record it carried
@@ -56,7 +58,8 @@ class MessageRecorder {
 };
 
 // A game actor that records what it receives and what it hands its script (the game's handling
-// follows), the voices it plays, the hand actions it asks for and the hit reports it hands itself; a test may
+// follows), the voices it plays, the hand actions and animations it asks for and the hit reports it
+// hands itself; a test may
 // set the zone its hits strike.
 class RecordingActor : public ZLWActor {
  public:
@@ -69,6 +72,12 @@ class RecordingActor : public ZLWActor {
   u32 PlayVoice(s32 category) override;
   // Noted as "<type> <item name>" ("8 Rifle"; "-" for no item), then started.
   void DoHandAction(s32 type, u32 ref) override;
+  // Noted by name, then played (the scenes' actors have no skeleton: no job takes a bone).
+  ZLnkAnimJob* PlayAnim(const ZAnimRecord* header, u32 flags, float startFrame, float endFrame,
+                        float speed) override;
+  // The set bone stands for the head and the pelvis when it is 0 or more.
+  int GetHeadBone() override { return fixedBone >= 0 ? fixedBone : ZLWActor::GetHeadBone(); }
+  int GetPelvisBone() override { return fixedBone >= 0 ? fixedBone : ZLWActor::GetPelvisBone(); }
 
   MessageRecorder received;
   // What went on to the actor's script.
@@ -76,6 +85,21 @@ class RecordingActor : public ZLWActor {
   std::optional<u32> hitZone;
   std::vector<s32> voices;
   std::vector<std::string> handActions;
+  std::vector<std::string> playedAnims;
+  int fixedBone = -1;
+};
+
+// A console that keeps the commands registered with it.
+class KeepingConsole : public ZConsole {
+ public:
+  void RegisterCommand(CConsoleCommand* command) override { commands.push_back(command); }
+  void UnregisterCommand(CConsoleCommand* command) override { std::erase(commands, command); }
+  int Count(const char* name) const {
+    int found = 0;
+    for (CConsoleCommand* command : commands) found += std::string(command->GetName()) == name ? 1 : 0;
+    return found;
+  }
+  std::vector<CConsoleCommand*> commands;
 };
 
 // A HUD controller that notes the squad icons it is given ("add Guard 5 0.1", "remove Guard") and
