@@ -209,10 +209,10 @@ bool ZLWActor::TakeBlow(const DamageInfo& damage) {
 // third kind of blow names no bone and shows none.
 void ZLWActor::SpawnBlowEffect(s32 kind) {
   ZEngineDataBase* database = EngineDataBase();
-  const ZEffectTemplate* effect = database ? database->GetEffectTable().Find(BlowEffectKey) : nullptr;
+  const std::string* effect = database ? database->GetEffectTable().FindGroup(BlowEffectKey) : nullptr;
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
-  if (!effect || effect->groupTemplate.empty() || !root) return;
-  auto* group = dynamic_cast<ZGROUP*>(root->FindChild(effect->groupTemplate.c_str()));
+  if (!effect || effect->empty() || !root) return;
+  auto* group = dynamic_cast<ZGROUP*>(root->FindChild(effect->c_str()));
   if (!group) return;
   int bone = -1;
   if (kind == DAMAGE_BLOW_HEAD) bone = GetHeadBone();

@@ -75,7 +75,9 @@ ZGEOM* ZLWActor::CreateItemFromTemplate(u32 templateRef) {
   // The owner's messages may have deleted it.
   if (!RefAlive(itemRef)) return nullptr;
   if (auto* weapon = dynamic_cast<ZItemWeapon*>(item)) {
-    if (IsUsable(weapon->GetWeaponTemplate())) weapon->SetAmmoLeft(weapon->GetMagazineSize());
+    // A clip of unknown size keeps what the weapon was made with.
+    const s32 clip = weapon->GetMagazineSize();
+    if (IsUsable(weapon->GetWeaponTemplate()) && clip >= 0) weapon->SetAmmoLeft(clip);
     weapon->SetChambered(true);
   }
   return item;

@@ -114,7 +114,7 @@ TEST_F(LWActorDamageTest, DamageWithoutAnOwnerIsReportedWithAWarning) {
 TEST_F(LWActorDamageTest, ABlowOnAnImmuneActorIsTurnedAwayBeforeAnyDamageOrReport) {
   RecordingActor* guard = Actor("Guard");
   ASSERT_NE(guard, nullptr);
-  database->GetEffectTable().Set(220, {"", "", "Sparks"});
+  database->GetEffectTable().SetGroup(220, "Sparks");
   guard->fixedBone = 0;
   guard->SetCloseCombatImmunity(true);
   Hurt(guard, Damage(35.0f, ZGEOM::RefOf(hero), DAMAGE_BLOW_HEAD));
