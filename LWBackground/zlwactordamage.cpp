@@ -133,9 +133,9 @@ void ZLWActor::OnProjectileHit(uword payload) {
   GetHitZone(&zone, point, direction);
   ZGEOM* weapon = GeomOf(hit->weapon);
   if (!weapon) return;
+  // The damage is the firing weapon's template's: a geom that is no weapon deals none.
   auto* weaponItem = dynamic_cast<ZItemWeapon*>(weapon);
-  auto* weaponTemplate = weaponItem ? weaponItem->GetWeaponTemplate()
-                                    : dynamic_cast<ZItemTemplateWeapon*>(GeomOf(hit->weaponTemplate));
+  ZItemTemplateWeapon* weaponTemplate = weaponItem ? weaponItem->GetWeaponTemplate() : nullptr;
   if (!weaponTemplate) return;
   float amount = GetHitZoneFactor(int(zone & ZoneMask)) * weaponTemplate->GetDamage(weapon, hit->travelled);
   const u32 z = zone & ZoneMask;
