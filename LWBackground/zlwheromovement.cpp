@@ -143,7 +143,8 @@ void ZLWHeroMovement::TakeStep(const ZVec3& displacement) {
   m_picked = EntryFor(m_animFlags);
 }
 
-bool ZLWHeroMovement::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos, ZVec3* velocity) {
+bool ZLWHeroMovement::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos,
+                           ZVec3* velocity) {
   m_picked = nullptr;
   Integrate(mat, pos, newMat, newPos, velocity);
   const bool result = Collide(mat, pos, *newMat, newPos, *velocity);
@@ -178,8 +179,8 @@ void ZLWHeroMovement::WalkFootEffects(float distance) {
 
 // Phase --------------------------------------------------------------------------------------------
 
-float ZLWHeroMovement::GetAnim(const ZAnimRecord** header, const ZMat3& mat, const ZVec3& oldPos, const ZMat3&,
-                               const ZVec3& newPos) {
+float ZLWHeroMovement::GetAnim(const ZAnimRecord** header, const ZMat3& mat, const ZVec3& oldPos,
+                               const ZMat3&, const ZVec3& newPos) {
   if (!m_picked) return 0.0f;
   if (m_animFlags & FlagMove)
     AdvanceByStride(*m_picked, mat, newPos - oldPos);
@@ -189,7 +190,8 @@ float ZLWHeroMovement::GetAnim(const ZAnimRecord** header, const ZMat3& mat, con
   return m_phase;
 }
 
-void ZLWHeroMovement::AdvanceByStride(const ZMovementAnim& entry, const ZMat3& mat, const ZVec3& displacement) {
+void ZLWHeroMovement::AdvanceByStride(const ZMovementAnim& entry, const ZMat3& mat,
+                                      const ZVec3& displacement) {
   const float stride = ZVec3{entry.travel.x, 0.0f, entry.travel.z}.Length();
   if (stride > Tiny) {
     // Animation x runs along r2 and animation z along r0.

@@ -12,7 +12,7 @@ struct StandRow {
 
 // In the order of ZLWHeroMovementStand::Anim.
 constexpr StandRow StandRows[ZLWHeroMovementStand::AnimCount] = {
-    {"Std_Pose", 0.0f},   {"Stand", 1.0f},      {"Stand_Do_Nothing_L*", 0.1f}, {"Stand_Do_Nothing_R*", 0.1f},
+    {"Std_Pose", 0.0f},    {"Stand", 1.0f},      {"Stand_Do_Nothing_L*", 0.1f}, {"Stand_Do_Nothing_R*", 0.1f},
     {"Sneak_Stand", 0.0f}, {"Swim_Stand", 0.0f}, {"CC_Stand_01", 0.0f},
 };
 

@@ -13,12 +13,14 @@
 
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwheromovementstand.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tests/enginedata/fakecollision.h"
 #include "tests/enginedata/scenefixture.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -43,7 +45,8 @@ class MovingHero : public ZLWHERO {
 // and its own deletion.
 class ProbeMovement : public ZMovement {
  public:
-  ProbeMovement(ZPlayer* owner, s32 index, int* deleted = nullptr) : ZMovement(owner, index), m_deleted(deleted) {}
+  ProbeMovement(ZPlayer* owner, s32 index, int* deleted = nullptr)
+      : ZMovement(owner, index), m_deleted(deleted) {}
   ~ProbeMovement() override {
     if (m_deleted) ++*m_deleted;
   }
@@ -63,8 +66,10 @@ ZGEOM_CLASSINFO(MovingHero, "ZLWHERO", MovingHero::TypeId, 0);
 
 namespace {
 
-constexpr u32 BitWalk = 0x1, BitRun = 0x2, BitBack = 0x4, BitLeft = 0x8, BitRight = 0x10, BitTurnLeft = 0x20, BitTurnRight = 0x40;
-constexpr u32 BitSneak = 0x400, BitDrag = 0x800, BitWading = 0x4000000, BitSwimming = 0x8000000, BitCloseCombat = 0x10000000;
+constexpr u32 BitWalk = 0x1, BitRun = 0x2, BitBack = 0x4, BitLeft = 0x8, BitRight = 0x10, BitTurnLeft = 0x20,
+              BitTurnRight = 0x40;
+constexpr u32 BitSneak = 0x400, BitDrag = 0x800, BitWading = 0x4000000, BitSwimming = 0x8000000,
+              BitCloseCombat = 0x10000000;
 
 struct AnimRow {
   const char* name;
@@ -148,7 +153,13 @@ class HeroMovementTest : public SceneLoadTest {
     scene[scene.Add("Hero", MovingHero::TypeId, place)].properties = HeroBlock();
     scene.SetPart("anm", AnimDirectory({{"Hero.anm", HeroSet()}}));
     WriteScene(scene, "Walk");
+    // A flat floor at height 0 under the hero's group: two triangles 4000 units across.
+    auto* floor = new FakeCollision();  // the renderer's from now on
+    const ZVec3 corners[4] = {{-2000, 0, -2000}, {-2000, 0, 2000}, {2000, 0, -2000}, {2000, 0, 2000}};
+    floor->strips.push_back({scene.GeomRef(place), {corners, corners + 4}});
+    renderer->SetCollisionObject(floor);
     system->SetEngineTime(ZTimeSecondsToTicks(10.0f));
+    system->SetFrameRateReference(100.0f);
     LoadInOneFrame("Walk");
     hero = dynamic_cast<MovingHero*>(Find("HeroPlace\\Hero"));
     if (hero) hero->SetControlFlags(0);
@@ -160,13 +171,23 @@ class HeroMovementTest : public SceneLoadTest {
   ZLWHeroMovementStand* Stand() const { return dynamic_cast<ZLWHeroMovementStand*>(hero->GetMovement(2)); }
   const ZAnimRecord* Anim(const char* name) const { return name ? hero->FindAnim(name) : nullptr; }
   // The header of the entry the ground state picked; null without one.
-  const ZAnimRecord* Picked() const { return Ground()->GetPicked() ? Ground()->GetPicked()->header : nullptr; }
-  // One frame of the movement driver from the hero's placement.
+  const ZAnimRecord* Picked() const {
+    return Ground()->GetPicked() ? Ground()->GetPicked()->header : nullptr;
+  }
+  // One frame of the movement driver from the hero's placement, and the result placed.
   void DriverFrame() {
     ZMat3 mat, newMat;
     ZVec3 pos{}, newPos{};
     hero->GetPlacement(&mat, &pos);
     hero->Move(mat, pos, &newMat, &newPos);
+    hero->ApplyMovementAnim(mat, pos, newMat, newPos);
+    hero->SetPlacement(newMat, newPos);
+  }
+  ZVec3 Reference() const {
+    ZMat3 mat;
+    ZVec3 pos{};
+    hero->GetPlacement(&mat, &pos);
+    return pos;
   }
   // The ground state's phase step over the displacement (facing along -r0 of the identity).
   float Phase(const ZVec3& displacement) {
@@ -209,20 +230,22 @@ TEST_P(HeroEntryTest, TheFlagsChooseTheSetAndTheDirection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, HeroEntryTest,
-    testing::Values(EntryCase{"NoMoveBitStandsWhateverTheDirection", BitBack | BitLeft, "Stand"},
-                    EntryCase{"Walk", BitWalk, "Walk_Forward"}, EntryCase{"WalkBackward", BitWalk | BitBack, "Walk_Backward"},
-                    EntryCase{"Run", BitRun, "Run_Forward"}, EntryCase{"RunBackward", BitRun | BitBack, "Run_Backwards"},
-                    EntryCase{"MissingRunLeftIsTheForwardRun", BitRun | BitLeft, "Run_Forward"},
-                    EntryCase{"MissingRunRightIsTheForwardRun", BitRun | BitRight, "Run_Forward"},
-                    EntryCase{"SneakStand", BitSneak, "Sneak_Stand"},
-                    EntryCase{"SneakWalkLeft", BitSneak | BitWalk | BitLeft, "Sneak_Walk_Left"},
-                    EntryCase{"SneakRunBackward", BitSneak | BitRun | BitBack, "Sneak_Run_Backward"},
-                    EntryCase{"SwimmingWinsOverSneaking", BitSneak | BitSwimming | BitRun, "Swim_Forward"},
-                    EntryCase{"SwimStand", BitSneak | BitSwimming, "Swim_Stand"},
-                    EntryCase{"CloseCombatRight", BitCloseCombat | BitRun | BitRight, "CC_Walk_Right"},
-                    EntryCase{"CloseCombatEvenWhileSwimming", BitCloseCombat | BitSwimming | BitWalk, "CC_Walk_Forward"},
-                    EntryCase{"MissingCloseCombatBackwardIsNone", BitCloseCombat | BitWalk | BitBack, nullptr},
-                    EntryCase{"SneakingInCloseCombatStanceOnTheSpot", BitSneak | BitCloseCombat, "Sneak_Stand"}),
+    testing::Values(
+        EntryCase{"NoMoveBitStandsWhateverTheDirection", BitBack | BitLeft, "Stand"},
+        EntryCase{"Walk", BitWalk, "Walk_Forward"},
+        EntryCase{"WalkBackward", BitWalk | BitBack, "Walk_Backward"},
+        EntryCase{"Run", BitRun, "Run_Forward"}, EntryCase{"RunBackward", BitRun | BitBack, "Run_Backwards"},
+        EntryCase{"MissingRunLeftIsTheForwardRun", BitRun | BitLeft, "Run_Forward"},
+        EntryCase{"MissingRunRightIsTheForwardRun", BitRun | BitRight, "Run_Forward"},
+        EntryCase{"SneakStand", BitSneak, "Sneak_Stand"},
+        EntryCase{"SneakWalkLeft", BitSneak | BitWalk | BitLeft, "Sneak_Walk_Left"},
+        EntryCase{"SneakRunBackward", BitSneak | BitRun | BitBack, "Sneak_Run_Backward"},
+        EntryCase{"SwimmingWinsOverSneaking", BitSneak | BitSwimming | BitRun, "Swim_Forward"},
+        EntryCase{"SwimStand", BitSneak | BitSwimming, "Swim_Stand"},
+        EntryCase{"CloseCombatRight", BitCloseCombat | BitRun | BitRight, "CC_Walk_Right"},
+        EntryCase{"CloseCombatEvenWhileSwimming", BitCloseCombat | BitSwimming | BitWalk, "CC_Walk_Forward"},
+        EntryCase{"MissingCloseCombatBackwardIsNone", BitCloseCombat | BitWalk | BitBack, nullptr},
+        EntryCase{"SneakingInCloseCombatStanceOnTheSpot", BitSneak | BitCloseCombat, "Sneak_Stand"}),
     [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 // Speed ------------------------------------------------------------------------------------------------
@@ -306,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MotionCase{"RunAtTheRunSpeed", BitRun, -1.0f, 0.0f},
                     MotionCase{"TurnLeftIsNegative", BitRun | BitTurnLeft, -1.0f, -1.0f},
                     MotionCase{"TurnRightIsPositive", BitWalk | BitTurnRight, -1.0f, 1.0f},
-                    MotionCase{"WithoutAnEntryTheLengthIsOne", BitCloseCombat | BitWalk | BitBack, 1.0f, 0.0f}),
+                    MotionCase{"WithoutAnEntryTheLengthIsOne", BitCloseCombat | BitWalk | BitBack, 1.0f,
+                               0.0f}),
     [](const testing::TestParamInfo<MotionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HeroMovementTest, AStateThatMovesTheHeroItselfSwitchesOffPropulsionAndTurning) {
@@ -404,6 +428,22 @@ TEST_F(HeroMovementTest, StandingIsCurrentOnlyUntilTheFirstPoll) {
   DriverFrame();
   EXPECT_EQ(hero->GetMovementIndex(), 3);
   EXPECT_TRUE(Ground()->IsCurrent());
+}
+
+TEST_F(HeroMovementTest, ASlowRunOnTheFloorKeepsMovingAndShowsTheWalk) {
+  ASSERT_NE(hero, nullptr) << log.text();
+  hero->SetControlFlags(BitRun);
+  hero->SetDesiredVelocity({0, 0, 1});
+  for (int i = 0; i < 24; i++) DriverFrame();
+  const ZVec3 before = Reference();
+  DriverFrame();
+  const ZVec3 step = Reference() - before;
+  EXPECT_NEAR(step.y, 0.0f, 0.01f) << "on the floor";
+  EXPECT_GT(step.z, 1.0f) << "forward";
+  // One sub-step a frame: the estimate settles at step / 7 x 480, far below the run's 400.
+  EXPECT_NEAR(Ground()->GetSpeed(), step.Length() / 7.0f * 480.0f, 1.0f);
+  EXPECT_EQ(Picked(), Anim("Walk_Forward"));
+  EXPECT_EQ(hero->GetMovementIndex(), 3);
 }
 
 TEST_F(HeroMovementTest, AHigherStateWaitsWhileTheCurrentOneRefusesToLetGoAndIsAskedEachFrame) {
