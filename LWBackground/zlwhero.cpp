@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "LWBackground/cprofilestore.h"
@@ -15,6 +16,8 @@
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwheromovement.h"
+#include "LWBackground/zlwheromovementstand.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
@@ -630,6 +633,21 @@ void ZLWHERO::MirrorPrecisionAim() {
   const bool on = helper && helper->IsPrecisionAim();
   SetFlag(FlagPrecisionAim, on);
   if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->SetDrawIndexOverride(on, on ? 255 : 0);
+}
+
+// Movement states ------------------------------------------------------------------------------------
+
+ZMovement* ZLWHERO::CreateMovementRun() { return new (std::nothrow) ZLWHeroMovement(this); }
+ZMovement* ZLWHERO::CreateMovementStand() { return new (std::nothrow) ZLWHeroMovementStand(this); }
+
+void ZLWHERO::CreateMovements() {
+  ZPlayer::CreateMovements();
+  // The game's own states (ladder, jump, fall, climb, close combat, flag, gun, gate, sewer and C4)
+  // are filed here at their indices as they come; the driver skips the empty ones.
+  // States rebuilt while the animation set is there would otherwise show nothing until a load.
+  for (u32 i = 1; i <= GetMovementCount(); i++)
+    if (ZMovement* movement = GetMovement(s32(i))) movement->FindAnims();
+  SetMovement(ZMovement::TypeStand);
 }
 
 void ZLWHERO::MovementStep() {

@@ -14,7 +14,8 @@
 // action, item and damage code fill in are hooks that do nothing yet. The saved record (after the
 // engine player's) writes every field in a fixed order, field by field, little-endian.
 //
-// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame, saved record).
+// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame, saved record);
+// the movement states are zlwheromovement (ground locomotion) and zlwheromovementstand.
 #pragma once
 
 #include <array>
@@ -129,6 +130,12 @@ class ZLWHERO : public ZPlayer {
   u32 PlayFootstep(bool rightFoot) override;
   // Dead: the pelvis bone; alive: (0, eye height, second view value) in world space.
   void GetEyePosition(ZVec3* out) override;
+  // The engine's defaults with the hero's standing (index 2) and ground locomotion (index 3) in
+  // their places, each with its animations looked up; standing is current. Rebuilding deletes every
+  // state first.
+  void CreateMovements() override;
+  ZMovement* CreateMovementRun() override;
+  ZMovement* CreateMovementStand() override;
 
   // Added operations, in their order -----------------------------------------------------------------
   // Set by the aiming helper; the hold-animation choice reads it.
@@ -198,6 +205,10 @@ class ZLWHERO : public ZPlayer {
   void SetWalkModifier(bool on);
   void SetControlBit19(bool on);
   bool IsFirstPersonView() const { return m_firstPerson != 0; }
+  // How fast the hero turns while a turn bit (0x20 left, 0x40 right) is set: radians a sixtieth of
+  // a second, set by the steering.
+  float GetTurnAmount() const { return m_turnAmount; }
+  void SetTurnAmount(float radians) { m_turnAmount = radians; }
 
   // The aiming helper's look-at transition toward a point and back; nothing without a helper.
   void BeginLookAt(const ZVec3& point);
@@ -351,6 +362,8 @@ class ZLWHERO : public ZPlayer {
   u8 m_firstPerson = 0;
   float m_eyeLevel = 180.0f;
   float m_viewValues[2] = {};
+  // Five degrees, the engine's run pace, until the steering sets it.
+  float m_turnAmount = 0.08726647f;
   ZTime m_swimStamp = 0;
   // Items.
   u8 m_canPickUp = 1;

@@ -76,6 +76,14 @@ ZAnimVariable* ZAnimPicker::Pick(s32 key) {
   return m_current;
 }
 
+ZAnimVariable* ZAnimPicker::EntryFor(s32 key) const {
+  REFTABITER it;
+  m_entries->StartLoop(&it);
+  while (uword* record = m_entries->GetNextRecord(&it))
+    if (s32(u32(record[1])) == key) return VariableOf(record);
+  return nullptr;
+}
+
 ZAnimVariable* ZAnimPickerRandom::Pick(float phase) {
   m_lastPickTime = Now();
   const float next = NextPhase(phase);

@@ -32,6 +32,8 @@ class ZAnimPicker {
   virtual float NextPhase(float phase);
   // The first entry of the key becomes current; without one the current entry stays. Answers it.
   virtual ZAnimVariable* Pick(s32 key);
+  // The first entry of the key; null when the set has none. The current entry stays as it is.
+  ZAnimVariable* EntryFor(s32 key) const;
 
   ZAnimVariable* GetCurrent() const { return m_current; }
   float GetTotalWeight() const { return m_totalWeight; }

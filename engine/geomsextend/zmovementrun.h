@@ -79,6 +79,8 @@ class ZMovementRun : public ZMovement {
   ZTime GetLingerTime() const { return m_linger; }
 
  protected:
+  // The engine's walk set, whatever the control flags say.
+  ZAnimPicker* GetWalkSet() const { return m_walkSet.get(); }
   // Chooses the entry as the current one.
   void Choose(Anim anim) { m_current = &m_anims[anim]; }
   // Chooses the set's entry of the key (keeping the current one when the set has none).

@@ -1,0 +1,215 @@
+#include "LWBackground/zlwheromovement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "LWBackground/zlwhero.h"
+#include "engine/enginedata/zgamedata.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zanimfile.h"
+
+// A picker hands out the address of an entry's header, which is the entry's first member.
+static_assert(offsetof(ZMovementAnim, header) == 0);
+
+namespace {
+
+constexpr float Tiny = 1.0f / 8192.0f;  // 2^-13
+
+// Forward, backward, left, right: the order of a DirectionSet and of the keys 1 to 4.
+constexpr const char* RunNames[4] = {"Run_Forward", "Run_Backwards", "Run_Left", "Run_Right"};
+constexpr const char* SneakWalkNames[4] = {"Sneak_Walk_Forward*", "Sneak_Walk_Backward*", "Sneak_Walk_Left*",
+                                           "Sneak_Walk_Right*"};
+constexpr const char* SneakRunNames[4] = {"Sneak_Run_Forward*", "Sneak_Run_Backward*", "Sneak_Run_Left*",
+                                          "Sneak_Run_Right*"};
+constexpr const char* SwimNames[4] = {"Swim_Forward*", "Swim_Run_Backward*", "Swim_Run_Left*",
+                                      "Swim_Run_Right*"};
+constexpr const char* CloseCombatNames[4] = {"CC_Walk_Forward", "CC_Walk_Backwards", "CC_Walk_Left",
+                                             "CC_Walk_Right"};
+
+bool IsFinite(const ZVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float NowSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
+
+// The direction key of the flags: backward, else left, else right, else forward.
+s32 DirectionKey(u32 flags) {
+  if (flags & ZMovement::ControlBackward) return ZMovementRun::KeyBackward;
+  if (flags & ZMovement::ControlStrafeLeft) return ZMovementRun::KeyLeft;
+  if (flags & ZMovement::ControlStrafeRight) return ZMovementRun::KeyRight;
+  return ZMovementRun::KeyForward;
+}
+
+float Reduce(float phase) {
+  phase = std::fmod(phase, 1.0f);
+  return phase < 0.0f ? phase + 1.0f : phase;
+}
+
+}  // namespace
+
+ZLWHERO* ZLWHeroMovement::Hero() const { return dynamic_cast<ZLWHERO*>(GetOwner()); }
+
+bool ZLWHeroMovement::Leave(bool) {
+  m_isCurrent = false;
+  return true;
+}
+
+// Animations -------------------------------------------------------------------------------------
+
+std::unique_ptr<ZAnimPicker> ZLWHeroMovement::LookUpSet(DirectionSet* set, const char* const patterns[4]) {
+  auto picker = std::make_unique<ZAnimPicker>();
+  ZMovementAnim* entries[4] = {&set->forward, &set->backward, &set->left, &set->right};
+  for (int i = 0; i < 4; i++) LookUp(entries[i], patterns[i]);
+  // A character without side runs strafes with its forward run.
+  if (set == &m_run) {
+    if (!set->left.header) set->left = set->forward;
+    if (!set->right.header) set->right = set->forward;
+  }
+  for (int i = 0; i < 4; i++) picker->Add(&entries[i]->header, KeyForward + i, 1.0f);
+  return picker;
+}
+
+void ZLWHeroMovement::FindAnims() {
+  ZMovementRun::FindAnims();
+  m_picked = nullptr;
+  LookUp(&m_stand, "Stand");
+  LookUp(&m_sneakStand, "Sneak_Stand");
+  LookUp(&m_swimStand, "Swim_Stand");
+  m_runSet = LookUpSet(&m_run, RunNames);
+  m_sneakWalkSet = LookUpSet(&m_sneakWalk, SneakWalkNames);
+  m_sneakRunSet = LookUpSet(&m_sneakRun, SneakRunNames);
+  m_swimSet = LookUpSet(&m_swim, SwimNames);
+  m_closeCombatSet = LookUpSet(&m_closeCombat, CloseCombatNames);
+}
+
+ZAnimPicker* ZLWHeroMovement::GetAnimSet() {
+  const u32 flags = ControlFlags();
+  if (flags & FlagSwimming) return m_swimSet.get();
+  if (flags & ControlSneak) return m_sneakWalkSet.get();
+  return GetWalkSet();
+}
+
+ZAnimPicker* ZLWHeroMovement::GetRunSet() {
+  const u32 flags = ControlFlags();
+  if (flags & FlagSwimming) return m_swimSet.get();
+  if (flags & ControlSneak) return m_sneakRunSet.get();
+  return m_runSet.get();
+}
+
+const ZMovementAnim* ZLWHeroMovement::EntryFor(u32 flags) {
+  if (!(flags & FlagMove)) {
+    if (flags & FlagSwimming) return m_swimStand.header ? &m_swimStand : nullptr;
+    if (flags & ControlSneak) return m_sneakStand.header ? &m_sneakStand : nullptr;
+    return m_stand.header ? &m_stand : nullptr;
+  }
+  ZAnimPicker* set = (flags & FlagCloseCombat) ? m_closeCombatSet.get()
+                     : (flags & ControlWalk)   ? GetAnimSet()
+                                               : GetRunSet();
+  ZAnimVariable* entry = set ? set->EntryFor(DirectionKey(flags)) : nullptr;
+  return reinterpret_cast<const ZMovementAnim*>(entry);
+}
+
+// Motion -------------------------------------------------------------------------------------------
+
+void ZLWHeroMovement::ChooseMotion(const ZMat3&, const ZVec3&, ZVec3* velocity, ZVec3* rotation) {
+  const u32 flags = ControlFlags();
+  *velocity = {};
+  *rotation = {};
+  // The vertical part belongs to the fall, which the integration carries on its own.
+  if (!m_noPropulsion) GetOwner()->GetDesiredVelocity(velocity);
+  velocity->y = 0.0f;
+  ZLWHERO* hero = Hero();
+  const float turn = m_noTurning || !hero ? 0.0f : hero->GetTurnAmount();
+  if (flags & ControlTurnLeft)
+    rotation->y = -turn;
+  else if (flags & ControlTurnRight)
+    rotation->y = turn;
+  m_picked = EntryFor(flags);
+  velocity->SetLength(m_picked ? m_picked->speed : 1.0f);
+}
+
+u32 ZLWHeroMovement::AnimFlagsAt(u32 flags, float speed) {
+  if (speed < StandSpeed) return flags & ~FlagMove;
+  const float walkBelow = (flags & ControlSneak) ? SneakWalkSpeed : WalkSpeed;
+  if ((flags & FlagMove) && !(flags & ControlBackward) && speed < walkBelow)
+    return (flags & ~FlagMove) | ControlWalk;
+  return flags;
+}
+
+void ZLWHeroMovement::TakeStep(const ZVec3& displacement) {
+  // A collision fault upstream must not carry into the speed estimate.
+  if (IsFinite(displacement)) m_smoothed = (m_smoothed + displacement) * Smoothing;
+  m_animFlags = AnimFlagsAt(ControlFlags(), GetSpeed());
+  m_picked = EntryFor(m_animFlags);
+}
+
+bool ZLWHeroMovement::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos,
+                           ZVec3* velocity) {
+  m_picked = nullptr;
+  Integrate(mat, pos, newMat, newPos, velocity);
+  const bool result = Collide(mat, pos, *newMat, newPos, *velocity);
+  TakeStep(*newPos - pos);
+  // The hero always stands upright, whatever slope it walks on.
+  ZVec3 facing = newMat->ZAxis();
+  facing.y = 0.0f;
+  Mat3FromDirection(*newMat, &facing, nullptr);
+  const u32 flags = ControlFlags();
+  const bool inWater = (flags & (FlagWading | FlagSwimming)) != 0;
+  if (!inWater && GameData && GameData->effectsOff) return result;
+  const float distance = Vec3Distance(*newPos, pos);
+  if (std::isfinite(distance)) WalkFootEffects(distance);
+  return result;
+}
+
+void ZLWHeroMovement::WalkFootEffects(float distance) {
+  m_walked += distance;
+  float limit = LandStride;
+  if (ControlFlags() & (FlagWading | FlagSwimming)) {
+    limit = WaterStride;
+    // Treading water still makes strokes.
+    if (GetSpeed() < StandSpeed) {
+      const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f;
+      m_walked += (r + 1.0f) * GetFrameTime() * TreadPerSecond;
+    }
+  }
+  if (m_walked <= limit) return;
+  GetOwner()->EmitBoneParticles(NowSeconds());
+  m_walked -= limit;
+}
+
+// Phase --------------------------------------------------------------------------------------------
+
+float ZLWHeroMovement::GetAnim(const ZAnimRecord** header, const ZMat3& mat, const ZVec3& oldPos,
+                               const ZMat3&, const ZVec3& newPos) {
+  if (!m_picked) return 0.0f;
+  if (m_animFlags & FlagMove)
+    AdvanceByStride(*m_picked, mat, newPos - oldPos);
+  else
+    AdvanceByFrames(*m_picked);
+  *header = m_picked->header;
+  return m_phase;
+}
+
+void ZLWHeroMovement::AdvanceByStride(const ZMovementAnim& entry, const ZMat3& mat,
+                                      const ZVec3& displacement) {
+  const float stride = ZVec3{entry.travel.x, 0.0f, entry.travel.z}.Length();
+  if (stride > Tiny) {
+    // Animation x runs along r2 and animation z along r0.
+    const float x = Vec3Dot(displacement, mat.r[2]);
+    const float z = Vec3Dot(displacement, mat.r[0]);
+    const float next = m_phase + std::min(1.0f, std::sqrt(x * x + z * z) / stride);
+    if (!std::isfinite(next)) return;
+    PlayFootsteps(m_phase, next);
+    m_phase = next;
+  }
+  m_phase = Reduce(m_phase);
+}
+
+void ZLWHeroMovement::AdvanceByFrames(const ZMovementAnim& entry) {
+  const ZAnimRecord* anim = entry.header;
+  const s32 frames = anim ? anim->LastFrame() - anim->FirstFrame() : 0;
+  // An animation of one frame has no cycle to run through.
+  if (frames == 0) return;
+  const float next = m_phase + float(anim->FramesPerSecond()) * GetFrameTime() / float(frames);
+  if (std::isfinite(next)) m_phase = Reduce(next);
+}
