@@ -111,8 +111,8 @@ void EntityTracker::Build(ZLIST* list) {
     if (!TrackedCharacter(ref)) continue;
     if (GetCount() >= MaxRecords) {
       if (!warned)
-        SysCom->SetSource(ZSRC)->Printf("Warning: EntityTracker: more than %d characters, the rest stay untracked\n",
-                                        MaxRecords);
+        SysCom->SetSource(ZSRC)->Printf(
+            "Warning: EntityTracker: more than %d characters, the rest stay untracked\n", MaxRecords);
       warned = true;
       continue;
     }
@@ -144,7 +144,8 @@ int EntityTracker::LowerBound(float x) const {
 
 bool EntityTracker::Qualifies(const Query& query, const Record& record, ZLNKOBJ** out) const {
   ZLNKOBJ* character = TrackedCharacter(record.character);
-  if (!character || !(TeamMember::TeamBit(character->GetTeamMember()->GetTeamId()) & query.teamMask)) return false;
+  if (!character || !(TeamMember::TeamBit(character->GetTeamMember()->GetTeamId()) & query.teamMask))
+    return false;
   if (NodeHas(character, ZBaseGeom::Inactive)) return false;
   ZVec3 d = record.position - query.point;
   if (query.maxHeight >= 0.0f) {
@@ -181,8 +182,8 @@ ZLNKOBJ* EntityTracker::FindNear(const ZVec3& point, float radius, int* iterator
   return Find({point, radius + m_margin, -1.0f, teamMask}, iterator);
 }
 
-ZLNKOBJ* EntityTracker::FindNearFlat(const ZVec3& point, float radius, float maxHeight, int* iterator, bool exact,
-                                     u32 teamMask) {
+ZLNKOBJ* EntityTracker::FindNearFlat(const ZVec3& point, float radius, float maxHeight, int* iterator,
+                                     bool exact, u32 teamMask) {
   // A negative limit would read as "no limit": nothing passes it.
   if (!(maxHeight > 0.0f)) {
     *iterator = -1;
@@ -289,7 +290,8 @@ bool EntityTracker::IsNear(const Record& record, ZLNKOBJ* character, const ZVec3
   auto* actor = dynamic_cast<ZLWActor*>(character);
   // Only the game's actors can be put to sleep; they tell whether they may.
   if (!actor || !actor->IsSleepAllowed()) return true;
-  if (auto* controlled = dynamic_cast<ZCTRLIKLNKOBJ*>(character); controlled && controlled->IsDead()) return true;
+  if (auto* controlled = dynamic_cast<ZCTRLIKLNKOBJ*>(character); controlled && controlled->IsDead())
+    return true;
   if (ZBoneModifyBase* bones = character->GetBoneModifier(); bones && bones->IsRagdollActive()) return true;
   const ZVec3 toward = record.position - camera;
   const float d = toward.Length();
@@ -352,8 +354,8 @@ bool EntityTracker::LoadState(ZLoadGame* reader) {
   reader->Read(&perFrame);
   reader->Read(&margin);
   if (reader->HasFailed() || count < 0 || count > MaxRecords) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: EntityTracker: saved record count %d is not within 0 to %d\n", count,
-                                    MaxRecords);
+    SysCom->SetSource(ZSRC)->Printf("ERROR: EntityTracker: saved record count %d is not within 0 to %d\n",
+                                    count, MaxRecords);
     reader->SetFailed();
     return false;
   }
@@ -378,11 +380,15 @@ bool EntityTracker::LoadState(ZLoadGame* reader) {
   for (int i = 0; valid && i < count; i++) {
     const u16 entry = order[size_t(i)];
     valid = entry < count && !placed[entry] && records[entry].orderIndex == i;
-    if (valid) placed[entry] = 1;
+    if (!valid) break;
+    placed[entry] = 1;
+    const ZVec3& at = records[entry].position;
+    valid = std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z) &&
+            (i == 0 || records[order[size_t(i - 1)]].position.x <= at.x);
   }
   if (!valid) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: EntityTracker: the saved state is damaged or ends inside its %d records\n",
-                                    count);
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: EntityTracker: the saved state is damaged or ends inside its %d records\n", count);
     reader->SetFailed();
     return false;
   }

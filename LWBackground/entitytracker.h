@@ -13,7 +13,8 @@
 // The saved state: sleep switch (byte), view hero GeomRef, count, cursor, per-frame count (each
 // 32 bits), margin (float), then per record GeomRef, x, y, z, awake (byte), last near (ticks),
 // order index (16 bits) and the order-array entry at the same place (16 bits). A count past MaxRecords or
-// the stream, or an order that is no permutation, fails the load and leaves the tracker as it was.
+// the stream, or an order that is no permutation of finite positions sorted by x, fails the load and leaves
+// the tracker as it was.
 #pragma once
 
 #include <vector>
