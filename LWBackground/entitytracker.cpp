@@ -263,6 +263,8 @@ void EntityTracker::OnFrameUpdate() {
 }
 
 void EntityTracker::UpdateSleep() {
+  // A hero published after the tracker started is taken up at its first frame.
+  if (!ZGEOM::GeomOf(m_viewHero)) m_viewHero = ZGEOM::RefOf(FindViewHero());
   auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(m_viewHero));
   ZGEOM* camera = hero ? hero->GetCameraGeom() : nullptr;
   if (!camera) return;

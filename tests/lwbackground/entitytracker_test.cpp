@@ -278,6 +278,17 @@ TEST_F(TrackerTest, ActorsThatMayNotSleepStayAwake) {
   EXPECT_TRUE(actor->received.Named("msg_Hibernate").empty());
 }
 
+TEST_F(TrackerTest, AHeroPublishedAfterTheTrackerStartedBecomesTheView) {
+  RecordingActor* actor = Character("A", {50000.0f, 0.0f, 0.0f});
+  EntityTracker* tracker = Tracker();
+  ASSERT_NE(tracker, nullptr);
+  Frame(tracker, 10);
+  EXPECT_TRUE(actor->received.Named("msg_Hibernate").empty());
+  ASSERT_NE(Hero(), nullptr);
+  Frame(tracker, 10);
+  EXPECT_EQ(actor->received.Named("msg_Hibernate").size(), 1u);
+}
+
 TEST_F(TrackerTest, TheSleepOptionZeroKeepsEverybodyAwake) {
   ASSERT_TRUE(SysInterface->SetOption("sleep", "0"));
   ASSERT_NE(Hero(), nullptr);
