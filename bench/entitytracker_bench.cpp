@@ -5,8 +5,8 @@
 // strip, so it should lead from 1,000 characters on.
 //
 // One frame's update (the round-robin refresh of count / 25 + 1 records; no view hero, so no sleep
-// test) at each size is compared with the update of a 100-character level (the reference of both sizes): the refreshed share
-// grows with the level by design.
+// test) at each size is compared with the update of a 100-character level (the reference of both sizes): the
+// refreshed share grows with the level by design.
 #include <cmath>
 #include <new>
 #include <vector>
@@ -23,7 +23,6 @@
 #include "engine/geomsextend/zactor.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
-
 
 namespace {
 
@@ -88,7 +87,8 @@ class Level {
         const EntityTracker::Record& record = m_tracker->GetRecord(i);
         auto* character = dynamic_cast<ZLNKOBJ*>(ZGEOM::GeomOf(record.character));
         if (!character || !character->GetTeamMember()) continue;
-        if (!(TeamMember::TeamBit(character->GetTeamMember()->GetTeamId()) & TeamMember::TeamBit(1))) continue;
+        if (!(TeamMember::TeamBit(character->GetTeamMember()->GetTeamId()) & TeamMember::TeamBit(1)))
+          continue;
         if (character->GetNode() && (character->GetNode()->GetFlags() & ZBaseGeom::Inactive)) continue;
         if (Vec3DistanceSq(record.position, point) < reach * reach) found++;
       }
@@ -112,7 +112,8 @@ class Level {
 template <int Count>
 void FindNear_engine(benchmark::State& state) {
   Level level(Count);
-  if (level.Count() != Count || level.Query() == 0) state.SkipWithError("the tracker holds the wrong characters");
+  if (level.Count() != Count || level.Query() == 0)
+    state.SkipWithError("the tracker holds the wrong characters");
   if (level.Query() != level.Scan()) state.SkipWithError("the query and the scan found different characters");
   for (auto _ : state) benchmark::DoNotOptimize(level.Query());
 }
