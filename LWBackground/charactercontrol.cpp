@@ -97,7 +97,9 @@ float ZGROUP_CharacterControl::GetInterval(s32 category, s32 column) const {
   return ZTimeToSeconds(m_table[category][column].interval);
 }
 
-bool ZGROUP_CharacterControl::ValidCategory(s32 category) { return category >= 0 && category < CategoryCount; }
+bool ZGROUP_CharacterControl::ValidCategory(s32 category) {
+  return category >= 0 && category < CategoryCount;
+}
 
 // Permission --------------------------------------------------------------------------------------------
 

@@ -90,12 +90,18 @@ TEST_P(CharacterControlPermissionTest, AnswersInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterControlPermissionTest,
     ::testing::Values(
-        PermissionCase{"NobodySpeaksInTheFirstSecond", {{0.5, 1, 1, false}, {1.0, 1, 1, false}, {1.5, 1, 1, true}}},
-        PermissionCase{"TeamZeroGreetingWaits24Seconds", {{2.0, 31, 0, false}, {23.9, 31, 0, false}, {24.0, 31, 0, true}}},
-        PermissionCase{"PainMayFollowAfterThreeSeconds", {{2.0, 1, 1, true}, {4.9, 1, 1, false}, {5.0, 1, 1, true}}},
+        PermissionCase{"NobodySpeaksInTheFirstSecond",
+                       {{0.5, 1, 1, false}, {1.0, 1, 1, false}, {1.5, 1, 1, true}}},
+        PermissionCase{"TeamZeroGreetingWaits24Seconds",
+                       {{2.0, 31, 0, false}, {23.9, 31, 0, false}, {24.0, 31, 0, true}}},
+        PermissionCase{"PainMayFollowAfterThreeSeconds",
+                       {{2.0, 1, 1, true}, {4.9, 1, 1, false}, {5.0, 1, 1, true}}},
         // Any line but breathing holds the side's generic line for 30 s, and its greeting.
         PermissionCase{"AnyLineHoldsTheSidesGenericLine",
-                       {{31.0, 2, 1, true}, {40.0, 23, 1, false}, {40.0, 31, 1, false}, {40.0, 23, 2, true},
+                       {{31.0, 2, 1, true},
+                        {40.0, 23, 1, false},
+                        {40.0, 31, 1, false},
+                        {40.0, 23, 2, true},
                         {61.0, 23, 1, true}}},
         PermissionCase{"BreathingHoldsNoOtherLine", {{31.0, 4, 1, true}, {31.5, 23, 1, true}}},
         PermissionCase{"TeamFiveIsJudgedByTheTeamOneColumn",
