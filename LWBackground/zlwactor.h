@@ -150,6 +150,10 @@ class ZLWActor : public ZActor {
   virtual s32 GetHitCount() { return m_hitCount; }
   virtual void ClearHitCount() { m_hitCount = 0; }
   virtual void SetSpecialAnim(s32 id) { m_specialAnim = id; }
+  // Scripts swap the close-combat moves (zlwactorspeech.cpp): "cc_punch" or "cc_kick" (any case)
+  // takes the animation of the offset and answers the old one's; offset 0 does nothing (0); any
+  // other move is logged as an error (0).
+  s32 ReplaceSpecialAnim(const char* move, s32 offset);
   // A new item of the template owned by the actor (a weapon with its clip full and chambered); null
   // for a reference that names no template or a template that makes none.
   virtual ZGEOM* CreateItemFromTemplate(u32 templateRef);

@@ -1,5 +1,7 @@
 // The game actor's speech part: the subtitle text key of a spoken line and the heard sounds it
 // hands its script.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +36,23 @@ void ZLWActor::SubtitleTextKey(const char* waveName, char* key, size_t size) {
   // A part no longer than its extension gives the empty key, never a negative length.
   if (length <= ExtensionLength) return;
   std::snprintf(key, size, "%.*s", int(length - ExtensionLength), second);
+}
+
+// Special animations -------------------------------------------------------------------------------
+
+s32 ZLWActor::ReplaceSpecialAnim(const char* move, s32 offset) {
+  if (offset == 0) return 0;
+  const ZAnimRecord** slot = nullptr;
+  if (move && strcasecmp(move, "cc_punch") == 0) slot = &m_punchAnim;
+  if (move && strcasecmp(move, "cc_kick") == 0) slot = &m_kickAnim;
+  if (!slot) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: ReplaceSpecialAnim() called with unknown special move: '%s'",
+                                    move ? move : "");
+    return 0;
+  }
+  const s32 old = AnimToId(*slot);
+  *slot = AnimFromId(offset);
+  return old;
 }
 
 // Heard sounds ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/audio/soundengine/zsoundeventlist.h"
 #include "tests/common/lwtest.h"
+#include "tests/lwbackground/armedactortestsupport.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
@@ -29,16 +30,14 @@ TEST_P(SubtitleTextKeyTest, IsTheNameFromItsSecondSlashWithoutTheExtension) {
   EXPECT_STREQ(key, GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SubtitleTextKeyTest,
-                         ::testing::Values(KeyCase{"ThreeParts", "a/b/c.wav", "/c"},
-                                           KeyCase{"FourParts", "sp/en/l1/hi.wav", "/l1/hi"},
-                                           KeyCase{"OneSlash", "a/c.wav", ""},
-                                           KeyCase{"NoSlash", "c.wav", ""},
-                                           KeyCase{"PartShorterThanTheExtension", "a/b/c", ""},
-                                           KeyCase{"NoName", nullptr, ""},
-                                           KeyCase{"CutToTheBuffer", "a/b/abcdefghijklmnopqrstuvwxyz.wav",
-                                                   "/abcdefghijklmn"}),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SubtitleTextKeyTest,
+    ::testing::Values(KeyCase{"ThreeParts", "a/b/c.wav", "/c"},
+                      KeyCase{"FourParts", "sp/en/l1/hi.wav", "/l1/hi"}, KeyCase{"OneSlash", "a/c.wav", ""},
+                      KeyCase{"NoSlash", "c.wav", ""}, KeyCase{"PartShorterThanTheExtension", "a/b/c", ""},
+                      KeyCase{"NoName", nullptr, ""},
+                      KeyCase{"CutToTheBuffer", "a/b/abcdefghijklmnopqrstuvwxyz.wav", "/abcdefghijklmn"}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // One heard event from the hero: what the actor of the team hands its script.
 struct HeardCase {
@@ -62,7 +61,9 @@ class HeardSoundTest : public GameDataTest, public ::testing::WithParamInterface
   ZHeardSoundEvent From(ZGEOM* source, u32 type, float distance) const {
     return {{1.0f, 2.0f, 3.0f}, type, distance, ZGEOM::RefOf(source), 0, 77};
   }
-  void Hear(std::vector<ZHeardSoundEvent> events) { actor->HandleSoundEvent({events.data(), int(events.size())}); }
+  void Hear(std::vector<ZHeardSoundEvent> events) {
+    actor->HandleSoundEvent({events.data(), int(events.size())});
+  }
   std::vector<std::string> SoundMessages() const {
     std::vector<std::string> names;
     for (const RecordedMessage& message : actor->received.messages)
@@ -106,9 +107,11 @@ TEST_F(HeardSoundTest, TheScriptReadsPositionDistanceSourceAndTheLastWord) {
   const std::vector<RecordedMessage> pain = actor->received.Named("Msg_Sound_Pain");
   ASSERT_EQ(pain.size(), 1u);
   const auto record = pain[0].As<ScriptEventRecord>();
-  const std::vector<u32> expected = {std::bit_cast<u32>(1.0f), std::bit_cast<u32>(2.0f), std::bit_cast<u32>(3.0f),
-                                     std::bit_cast<u32>(2.5f), ZGEOM::RefOf(hero),        77u};
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(u32(record.words[1 + i]), expected[i]) << "word " << i + 1;
+  const std::vector<u32> expected = {std::bit_cast<u32>(1.0f), std::bit_cast<u32>(2.0f),
+                                     std::bit_cast<u32>(3.0f), std::bit_cast<u32>(2.5f),
+                                     ZGEOM::RefOf(hero),       77u};
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(u32(record.words[1 + i]), expected[i]) << "word " << i + 1;
 }
 
 TEST_F(HeardSoundTest, OnlyPlayersCountAndAnUndefinedEventEndsTheList) {
@@ -118,6 +121,35 @@ TEST_F(HeardSoundTest, OnlyPlayersCountAndAnUndefinedEventEndsTheList) {
   Hear({From(crate, 3, 10.0f), From(hero, 3, 10.0f), From(hero, 5, 10.0f), From(hero, 7, 10.0f)});
   EXPECT_EQ(SoundMessages(), std::vector<std::string>{"msg_sound_pain"});
   EXPECT_TRUE(log.Contains("WARNING: undefined sound event"));
+}
+
+using SpecialAnimTest = ArmedActorTest;
+
+TEST_F(SpecialAnimTest, ScriptsReplaceThePunchAndTheKickInAnyCase) {
+  RecordingActor* guard = Actor("Guard");
+  ASSERT_NE(guard, nullptr);
+  const s32 walk = guard->AnimToOffset(guard->FindAnim("Walk"));
+  const s32 hit = guard->AnimToOffset(guard->FindAnim("Hit_Torso_Front"));
+  ASSERT_TRUE(walk && hit);
+  const s32 punch = guard->AnimToOffset(guard->GetPunchAnim());
+  EXPECT_EQ(guard->ReplaceSpecialAnim("CC_PUNCH", walk), punch);
+  EXPECT_EQ(guard->GetPunchAnim(), guard->FindAnim("Walk"));
+  guard->ReplaceSpecialAnim("cc_kick", hit);
+  EXPECT_EQ(guard->ReplaceSpecialAnim("CC_Kick", walk), hit) << "the old kick comes back as an offset";
+  EXPECT_EQ(guard->GetKickAnim(), guard->FindAnim("Walk"));
+  EXPECT_EQ(guard->ReplaceSpecialAnim("cc_punch", 0), 0) << "offset 0 changes nothing";
+  EXPECT_EQ(guard->GetPunchAnim(), guard->FindAnim("Walk"));
+}
+
+TEST_F(SpecialAnimTest, AnUnknownMoveIsAnErrorAndChangesNothing) {
+  RecordingActor* guard = Actor("Guard");
+  ASSERT_NE(guard, nullptr);
+  const s32 walk = guard->AnimToOffset(guard->FindAnim("Walk"));
+  const ZAnimRecord* punch = guard->GetPunchAnim();
+  LogCapture log;
+  EXPECT_EQ(guard->ReplaceSpecialAnim("cc_headbutt", walk), 0);
+  EXPECT_TRUE(log.Contains("ERROR: ReplaceSpecialAnim() called with unknown special move: 'cc_headbutt'"));
+  EXPECT_EQ(guard->GetPunchAnim(), punch);
 }
 
 }  // namespace
