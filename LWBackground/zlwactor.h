@@ -13,7 +13,8 @@
 // Files: zlwactor.cpp (class, properties, lifecycle, update, messages, saved games), statequeue.cpp
 // (the goal stack itself) with the goal operations in zlwactorgoals.cpp, zlwactorteam.cpp (seers,
 // visibility, target manager, marked target, squad status and squads), zlwactordamage.cpp (hits,
-// damage, death and revival), zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping
+// damage, death and revival), zlwactorspeech.cpp (speech, subtitles and heard sounds),
+// zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping
 // the two weapons, and the upper-body animations they ask for).
 #pragma once
 
@@ -71,6 +72,9 @@ class ZLWActor : public ZActor {
   void FindHandAnims() override;
   void SetHeroRef(u32 ref) override;
   s32 GetHitPoints() override { return m_hitPoints; }
+  // Heard shots, cries, steps, impacts and deaths of player characters go to the actor itself as
+  // "Msg_Sound_*" script events (zlwactorspeech.cpp); an undefined event ends the list.
+  void HandleSoundEvent(const ZHeardSoundEvents& events) override;
   // Whether a seen character draws this actor's attention: only with the notice-movement flag, for
   // an actor moving in move type 3 or 4 or a player with control flag 0x400.
   virtual bool NoticesMovementOf(ZGEOM* seen);
@@ -121,6 +125,10 @@ class ZLWActor : public ZActor {
     return (void)category, (void)textKey, (void)showIcon, 0u;
   }
   virtual u32 PlayVoice(s32 category) { return (void)category, 0u; }
+  // The subtitle's text key of a wave name (zlwactorspeech.cpp): the name from its second "/" on,
+  // without its last four characters (the extension). Empty with fewer than two slashes or when
+  // that part is no longer than the extension; cut to fit the buffer.
+  static void SubtitleTextKey(const char* waveName, char* key, size_t size);
   // Withdraws (unless keep) and renews (when visible) the actor's seer pairs in the visibility
   // checker of its tracked-objects list.
   virtual void UpdateSeerRegistration(bool visible, bool keep);
@@ -142,6 +150,10 @@ class ZLWActor : public ZActor {
   virtual s32 GetHitCount() { return m_hitCount; }
   virtual void ClearHitCount() { m_hitCount = 0; }
   virtual void SetSpecialAnim(s32 id) { m_specialAnim = id; }
+  // Scripts swap the close-combat moves (zlwactorspeech.cpp): "cc_punch" or "cc_kick" (any case)
+  // takes the animation of the offset and answers the old one's; offset 0 does nothing (0); any
+  // other move is logged as an error (0).
+  s32 ReplaceSpecialAnim(const char* move, s32 offset);
   // A new item of the template owned by the actor (a weapon with its clip full and chambered); null
   // for a reference that names no template or a template that makes none.
   virtual ZGEOM* CreateItemFromTemplate(u32 templateRef);

@@ -241,7 +241,10 @@ class ZActor : public ZLNKWHANDS {
   // Not virtual ------------------------------------------------------------------------------------
   // Follows a path the caller made (owned from now on).
   void FollowPath(ZPfPath* path, bool groundProbingOff);
+  // The volume of the step and cloth sounds in percent of the sound set's: 100 (the default) leaves
+  // them as they are, 50 halves them.
   void SetMoveSoundPercent(s32 percent) { m_moveSoundPercent = percent; }
+  s32 GetMoveSoundPercent() const { return m_moveSoundPercent; }
   // Makes the column the move animation (nothing when it is current and not forced): its duration,
   // start offset and phase. False, the column recorded as missing, when the move type has no usable
   // animation for it (none, no frames or no frame rate).
@@ -391,7 +394,7 @@ class ZActor : public ZLNKWHANDS {
   void FollowGround(float step, float remaining, ZVec3* moved);
   void ChooseWalkingColumn();
   void EmitStepParticles(float step);
-  // A started step or cloth sound: a random pitch offset, the volume raised by the move-sound percent.
+  // A started step or cloth sound: a random pitch offset, the volume scaled to the move-sound percent.
   void AdjustMoveSound(ZSoundObject* record);
   void PlaceFacing(const ZVec3& facing, const ZVec3& position);
   void FitLookAheadToCorner(s32 vertex);
@@ -497,7 +500,7 @@ class ZActor : public ZLNKWHANDS {
   float m_turnRate = 0.0f;
   u8 m_moveAnimsLocked = 0;
   u8 m_collisionEnabled = 1;
-  s32 m_moveSoundPercent = 0;
+  s32 m_moveSoundPercent = 100;
   ZVec3 m_initialPosition{};
   ZVec3 m_initialDirection{};
   bool m_inView = true;

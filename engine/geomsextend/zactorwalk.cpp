@@ -791,5 +791,5 @@ void ZActor::AdjustMoveSound(ZSoundObject* record) {
   // Each step sounds a little different.
   const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
   SetSoundPitchOffset(record, TruncToInt32((r - 0.5f) * MoveSoundPitchSpread));
-  record->volume += record->volume * float(m_moveSoundPercent) / 100.0f;
+  record->volume = record->volume * float(m_moveSoundPercent) / 100.0f;
 }

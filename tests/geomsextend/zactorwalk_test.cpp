@@ -524,8 +524,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClothCase{"NoSoundSet", ZActor::MOVE_WALK, true, false, true, 0.0f, 7.0f, 20.0f, 1.3f}),
     [](const ::testing::TestParamInfo<ClothCase>& info) { return std::string(info.param.name); });
 
-// One update of the walk cycle from a frame to another: the sound varied (pitch offset, volume raised
-// by the move-sound percent) is the step when one started, else the rustle.
+// One update of the walk cycle from a frame to another: the sound varied (pitch offset, volume scaled
+// to the move-sound percent) is the step when one started, else the rustle.
 struct AdjustCase {
   const char* name;
   bool clothSound, shoes;
@@ -560,7 +560,7 @@ TEST_P(MoveSoundAdjustTest, TheStepIsVariedElseTheRustle) {
   ZSoundObject* plain = c.stepVaried ? clothRecord : stepRecord;
   EXPECT_EQ(varied->pitch, 12);
   EXPECT_EQ(varied->pitchChange, 12) << "from no offset";
-  EXPECT_FLOAT_EQ(varied->volume, (c.stepVaried ? StepVolume : ClothVolume) * 1.5f);
+  EXPECT_FLOAT_EQ(varied->volume, (c.stepVaried ? StepVolume : ClothVolume) * 0.5f);
   if (!plain) return;
   EXPECT_EQ(plain->pitch, 0);
   EXPECT_EQ(plain->pitchChange, 0);
