@@ -30,9 +30,11 @@ void IgnoreFatal() {}
 constexpr u32 Nodes = 16;
 
 const char* const EventClasses[] = {
-    "CutSequenceCommand",          "CutSequenceShowHide",           "ExternCutSequenceCommand",
-    "CutSequenceSound",            "CutSequenceSoundInRoot",        "CutSequenceSoundStartStop",
-    "CutSequenceSoundEnvironment", "CutSequenceSoundFXAttenuation", "CutSequenceCharacterSound",
+    "CutSequenceCommand",          "CutSequenceShowHide",
+    "ExternCutSequenceCommand",    "CutSequenceSound",
+    "CutSequenceSoundInRoot",      "CutSequenceSoundStartStop",
+    "CutSequenceSoundEnvironment", "CutSequenceSoundFXAttenuation",
+    "CutSequenceCharacterSound",
 };
 
 ZGEOM* Make(GeomBuffer* store, const char* name, const char* className, ZGEOM* parent) {
@@ -92,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   CCutSequenceList* list = Scene();
   if (!list) return 0;
   ZGEOM* cut = list->GetAttachedGeom();
-  auto* event = dynamic_cast<CCutSequenceEvent*>(
-      cut->CreateEvent(EventClasses[data[0] % std::size(EventClasses)], 0));
+  auto* event =
+      dynamic_cast<CCutSequenceEvent*>(cut->CreateEvent(EventClasses[data[0] % std::size(EventClasses)], 0));
   if (!event) return 0;
   if (data[1] & 1) {
     event->SetUpWithoutProperties();
