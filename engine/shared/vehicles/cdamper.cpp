@@ -129,8 +129,8 @@ void CDamper::SetBodyHeight(float h) {
   body.MoveTo(h);
 }
 
-const ZEffectTemplate* CDamper::GetGroundMaterial() const {
-  ZBaseGeom* node = probe.hitObject ? probe.hitObject->GetNode() : nullptr;
+const ZEffectTemplate* CDamper::GroundMaterialOf(const ZColiLine& line) {
+  ZBaseGeom* node = line.hitObject ? line.hitObject->GetNode() : nullptr;
   ZPrimControlBase* prims = GetRendererPrimControl();
   ZEngineDataBase* database = EngineDataBase();
   u32 index = 0;

@@ -62,7 +62,9 @@ class CDamper {
   float GetWheelHeight() const { return wheel.position; }
   float GetBodyHeight() const { return body.position; }
   // The effect record of the ground the last probe hit; null without a hit or a record for it.
-  const ZEffectTemplate* GetGroundMaterial() const;
+  const ZEffectTemplate* GetGroundMaterial() const { return GroundMaterialOf(probe); }
+  // The effect record of the material of the face the line hit; null without a hit or a record.
+  static const ZEffectTemplate* GroundMaterialOf(const ZColiLine& line);
   // Draws the damper in the scene's debug geom: a line from the wheel point to the body point and a
   // box of half size 10 at the wheel point.
   void DrawDebug(u32 colour);
