@@ -45,8 +45,10 @@ const char* ScriptCall::ObjectText(u32 i) {
 bool ScriptCall::Has(u32 count) {
   u32 held = m_call->arguments ? m_call->arguments->GetCount() : 0;
   if (count <= held) return true;
-  if (m_call->arguments) Argument(held);
-  else Z_FAIL("the call has arguments");
+  if (m_call->arguments)
+    Argument(held);
+  else
+    Z_FAIL("the call has arguments");
   return false;
 }
 

@@ -5,15 +5,15 @@
 
 // The index of a row is the method's index in compiled scripts: never reorder, insert or remove.
 const ScriptMethodDef ZCarIf::s_methodDefs[] = {
-    {"PlaceOnSpline", ScriptMethod<&ZCarIf::PlaceOnSpline>},  // 0
-    {"DriveTo", ScriptMethod<&ZCarIf::DriveTo>},  // 1
-    {"PlayStartSound", ScriptMethod<&ZCarIf::PlayStartSound>},  // 2
-    {"PlayStopSound", ScriptMethod<&ZCarIf::PlayStopSound>},  // 3
-    {"PlaySpeedSound", ScriptMethod<&ZCarIf::PlaySpeedSound>},  // 4
-    {"PlayAirSound", ScriptMethod<&ZCarIf::PlayAirSound>},  // 5
-    {"PlayGearSound", ScriptMethod<&ZCarIf::PlayGearSound>},  // 6
-    {"EmptyHook", ScriptMethod<&ZCarIf::EmptyHook>},  // 7
-    {"SetSkidPitch", ScriptMethod<&ZCarIf::SetSkidPitch>},  // 8
+    {"PlaceOnSpline", ScriptMethod<&ZCarIf::PlaceOnSpline>},        // 0
+    {"DriveTo", ScriptMethod<&ZCarIf::DriveTo>},                    // 1
+    {"PlayStartSound", ScriptMethod<&ZCarIf::PlayStartSound>},      // 2
+    {"PlayStopSound", ScriptMethod<&ZCarIf::PlayStopSound>},        // 3
+    {"PlaySpeedSound", ScriptMethod<&ZCarIf::PlaySpeedSound>},      // 4
+    {"PlayAirSound", ScriptMethod<&ZCarIf::PlayAirSound>},          // 5
+    {"PlayGearSound", ScriptMethod<&ZCarIf::PlayGearSound>},        // 6
+    {"EmptyHook", ScriptMethod<&ZCarIf::EmptyHook>},                // 7
+    {"SetSkidPitch", ScriptMethod<&ZCarIf::SetSkidPitch>},          // 8
     {"SetScrambleSound", ScriptMethod<&ZCarIf::SetScrambleSound>},  // 9
 };
 

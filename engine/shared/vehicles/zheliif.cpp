@@ -5,21 +5,21 @@
 
 // The index of a row is the method's index in compiled scripts: never reorder, insert or remove.
 const ScriptMethodDef ZHeliIf::s_methodDefs[] = {
-    {"PlaceOnSpline", ScriptMethod<&ZHeliIf::PlaceOnSpline>},  // 0
-    {"SetHeightTarget", ScriptMethod<&ZHeliIf::SetHeightTarget>},  // 1
-    {"SetHeightPullParams", ScriptMethod<&ZHeliIf::SetHeightPullParams>},  // 2
-    {"SetHoverPullParams", ScriptMethod<&ZHeliIf::SetHoverPullParams>},  // 3
-    {"SetHoverRange", ScriptMethod<&ZHeliIf::SetHoverRange>},  // 4
-    {"SetRollPullParams", ScriptMethod<&ZHeliIf::SetRollPullParams>},  // 5
-    {"SetPitchPullParams", ScriptMethod<&ZHeliIf::SetPitchPullParams>},  // 6
-    {"SetRollPitchTargets", ScriptMethod<&ZHeliIf::SetRollPitchTargets>},  // 7
-    {"SetFacingTurnParams", ScriptMethod<&ZHeliIf::SetFacingTurnParams>},  // 8
-    {"SetLookAtTarget", ScriptMethod<&ZHeliIf::SetLookAtTarget>},  // 9
-    {"SetAttackMode", ScriptMethod<&ZHeliIf::SetAttackMode>},  // 10
-    {"SetTarget", ScriptMethod<&ZHeliIf::SetTarget>},  // 11
-    {"SetRotorPitch", ScriptMethod<&ZHeliIf::SetRotorPitch>},  // 12
-    {"StartRotor", ScriptMethod<&ZHeliIf::StartRotor>},  // 13
-    {"StopRotor", ScriptMethod<&ZHeliIf::StopRotor>},  // 14
+    {"PlaceOnSpline", ScriptMethod<&ZHeliIf::PlaceOnSpline>},                // 0
+    {"SetHeightTarget", ScriptMethod<&ZHeliIf::SetHeightTarget>},            // 1
+    {"SetHeightPullParams", ScriptMethod<&ZHeliIf::SetHeightPullParams>},    // 2
+    {"SetHoverPullParams", ScriptMethod<&ZHeliIf::SetHoverPullParams>},      // 3
+    {"SetHoverRange", ScriptMethod<&ZHeliIf::SetHoverRange>},                // 4
+    {"SetRollPullParams", ScriptMethod<&ZHeliIf::SetRollPullParams>},        // 5
+    {"SetPitchPullParams", ScriptMethod<&ZHeliIf::SetPitchPullParams>},      // 6
+    {"SetRollPitchTargets", ScriptMethod<&ZHeliIf::SetRollPitchTargets>},    // 7
+    {"SetFacingTurnParams", ScriptMethod<&ZHeliIf::SetFacingTurnParams>},    // 8
+    {"SetLookAtTarget", ScriptMethod<&ZHeliIf::SetLookAtTarget>},            // 9
+    {"SetAttackMode", ScriptMethod<&ZHeliIf::SetAttackMode>},                // 10
+    {"SetTarget", ScriptMethod<&ZHeliIf::SetTarget>},                        // 11
+    {"SetRotorPitch", ScriptMethod<&ZHeliIf::SetRotorPitch>},                // 12
+    {"StartRotor", ScriptMethod<&ZHeliIf::StartRotor>},                      // 13
+    {"StopRotor", ScriptMethod<&ZHeliIf::StopRotor>},                        // 14
     {"GetHeightAboveGround", ScriptMethod<&ZHeliIf::GetHeightAboveGround>},  // 15
 };
 

@@ -5,7 +5,7 @@
 
 // The index of a row is the method's index in compiled scripts: never reorder, insert or remove.
 const ScriptMethodDef ZPmvIf::s_methodDefs[] = {
-    {"Hello", ScriptMethod<&ZPmvIf::Hello>},  // 0
+    {"Hello", ScriptMethod<&ZPmvIf::Hello>},          // 0
     {"SetTarget", ScriptMethod<&ZPmvIf::SetTarget>},  // 1
     {"SetFiring", ScriptMethod<&ZPmvIf::SetFiring>},  // 2
 };

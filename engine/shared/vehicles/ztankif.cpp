@@ -5,17 +5,17 @@
 
 // The index of a row is the method's index in compiled scripts: never reorder, insert or remove.
 const ScriptMethodDef ZTankIf::s_methodDefs[] = {
-    {"PlaceOnSpline", ScriptMethod<&ZTankIf::PlaceOnSpline>},  // 0
+    {"PlaceOnSpline", ScriptMethod<&ZTankIf::PlaceOnSpline>},              // 0
     {"SetMachineGunTarget", ScriptMethod<&ZTankIf::SetMachineGunTarget>},  // 1
-    {"SetCannonTarget", ScriptMethod<&ZTankIf::SetCannonTarget>},  // 2
-    {"SetMachineGunFire", ScriptMethod<&ZTankIf::SetMachineGunFire>},  // 3
-    {"SetCannonFire", ScriptMethod<&ZTankIf::SetCannonFire>},  // 4
-    {"NoOperation", ScriptMethod<&ZTankIf::NoOperation>},  // 5
-    {"TurnToGeom", ScriptMethod<&ZTankIf::TurnToGeom>},  // 6
-    {"DriveTo", ScriptMethod<&ZTankIf::DriveTo>},  // 7
-    {"PlayStartSound", ScriptMethod<&ZTankIf::PlayStartSound>},  // 8
-    {"PlayStopSound", ScriptMethod<&ZTankIf::PlayStopSound>},  // 9
-    {"PlaySpeedSound", ScriptMethod<&ZTankIf::PlaySpeedSound>},  // 10
+    {"SetCannonTarget", ScriptMethod<&ZTankIf::SetCannonTarget>},          // 2
+    {"SetMachineGunFire", ScriptMethod<&ZTankIf::SetMachineGunFire>},      // 3
+    {"SetCannonFire", ScriptMethod<&ZTankIf::SetCannonFire>},              // 4
+    {"NoOperation", ScriptMethod<&ZTankIf::NoOperation>},                  // 5
+    {"TurnToGeom", ScriptMethod<&ZTankIf::TurnToGeom>},                    // 6
+    {"DriveTo", ScriptMethod<&ZTankIf::DriveTo>},                          // 7
+    {"PlayStartSound", ScriptMethod<&ZTankIf::PlayStartSound>},            // 8
+    {"PlayStopSound", ScriptMethod<&ZTankIf::PlayStopSound>},              // 9
+    {"PlaySpeedSound", ScriptMethod<&ZTankIf::PlaySpeedSound>},            // 10
 };
 
 ScriptInterfaceMethods& ZTankIf::Methods() {

@@ -5,9 +5,9 @@
 
 // The index of a row is the method's index in compiled scripts: never reorder, insert or remove.
 const ScriptMethodDef ZVehicleIf::s_methodDefs[] = {
-    {"DriveForwardTo", ScriptMethod<&ZVehicleIf::DriveForwardTo>},  // 0
+    {"DriveForwardTo", ScriptMethod<&ZVehicleIf::DriveForwardTo>},    // 0
     {"DriveBackwardTo", ScriptMethod<&ZVehicleIf::DriveBackwardTo>},  // 1
-    {"SetScriptValue", ScriptMethod<&ZVehicleIf::SetScriptValue>},  // 2
+    {"SetScriptValue", ScriptMethod<&ZVehicleIf::SetScriptValue>},    // 2
     {"SetForwardStops", ScriptMethod<&ZVehicleIf::SetForwardStops>},  // 3
 };
 
@@ -18,7 +18,8 @@ ScriptInterfaceMethods& ZVehicleIf::Methods() {
 
 ZVehicleIf::ZVehicleIf(ZGEOM* geom) : ZMoveOnSplineIf(geom) { Methods().Ensure(this); }
 
-ZVehicleIf::ZVehicleIf(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) : ZMoveOnSplineIf(stream, buffer) {
+ZVehicleIf::ZVehicleIf(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer)
+    : ZMoveOnSplineIf(stream, buffer) {
   LoadVehicleRef(stream);
   Methods().Ensure(this);
 }
