@@ -42,6 +42,16 @@ const char* ScriptCall::ObjectText(u32 i) {
   return value.GetCStr();
 }
 
+bool ScriptCall::Has(u32 count) {
+  u32 held = m_call->arguments ? m_call->arguments->GetCount() : 0;
+  if (count <= held) return true;
+  if (m_call->arguments)
+    Argument(held);
+  else
+    Z_FAIL("the call has arguments");
+  return false;
+}
+
 void ScriptCall::SetVector(u32 first, const ZVec3& v) {
   for (u32 i = 0; i < 3; ++i) SetFloat(first + i, v[int(i)]);
 }

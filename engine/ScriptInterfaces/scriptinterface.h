@@ -50,6 +50,9 @@ class ScriptCall {
   MethodCall_t* GetCall() const { return m_call; }
   // Argument i; a missing one calls the fatal-error hook and reads as an unset value.
   ScriptValue_t& Argument(u32 i) { return m_call->arguments->AtOffset(i); }
+  // Whether the call holds arguments 0 to count - 1; otherwise the first missing one calls the
+  // fatal-error hook and the answer is false, so that a method stops before using a value.
+  bool Has(u32 count);
   u32 Payload(u32 i) { return Argument(i).GetPayload(); }
   // The raw payload as a number, whatever the tag.
   s32 Int(u32 i) { return s32(Payload(i)); }

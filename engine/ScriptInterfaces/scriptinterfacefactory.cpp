@@ -72,10 +72,10 @@ OpaqueType_t* ScriptInterfaceFactory::CreateFromStream(const char* typeName, Ser
   return type ? type->createFromStream(stream, buffer) : nullptr;
 }
 
-void ScriptInterfaceFactory::RegisterTypes(ZScriptDll* engine) {
+void ScriptInterfaceFactory::RegisterTypes(ZScriptDll* engine, const char* handleType) {
   for (const ScriptInterfaceType& type : m_types) {
-    const char* handleType = type.kind == ScriptInterfacePerReference ? "ZGEOMREF" : nullptr;
-    engine->RegisterInterfaceType(type.name, handleType, 4, 1, this, type.kind);
+    const char* bound = type.kind == ScriptInterfacePerReference ? handleType : nullptr;
+    engine->RegisterInterfaceType(type.name, bound, 4, 1, this, type.kind);
   }
 }
 

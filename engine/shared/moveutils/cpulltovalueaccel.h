@@ -59,6 +59,9 @@ class CPullToValueAccel {
 
   float GetDirection() const { return m_direction; }
   s32 GetState() const { return m_state; }
+  float GetDefaultAcc() const { return m_fDefaultAcc; }
+  float GetMinSpeed() const { return m_minSpeed; }
+  float GetMaxSpeed() const { return m_maxSpeed; }
 
  private:
   float m_value = 0.0f;

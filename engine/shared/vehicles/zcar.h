@@ -101,6 +101,7 @@ class ZCar : public ZVehicle {
   s32 GetUndercarriageType() const { return m_undercarriageType; }
   float GetSuspensionParameter() const { return m_suspension; }
   u32 GetScrambleCount() const { return m_scrambleCount; }
+  u32 GetSkidPitch() const { return m_skidPitch; }
   float GetScrambleVolume() const { return m_scrambleVolume; }
   float GetScrambleDistance() const { return m_scrambleDistance; }
   u32 GetScrambleMax() const { return m_scrambleMax; }

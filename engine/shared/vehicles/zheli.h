@@ -117,6 +117,21 @@ class ZHeli : public ZMoveOnSpline {
   const ZVec3& GetHoverOffset() const { return m_hoverOffset; }
   ZVec3& HoverRange() { return m_hoverRange; }
   u32& LookAtTarget() { return m_lookAt; }
+  void SetHeightTarget(float height) { m_heightTarget = height; }
+  float GetHeightTarget() const { return m_heightTarget; }
+  void SetRollPitchTargets(float roll, float pitch) {
+    m_rollTarget = roll;
+    m_pitchTarget = pitch;
+  }
+  float GetRollTarget() const { return m_rollTarget; }
+  float GetPitchTarget() const { return m_pitchTarget; }
+  CPullToValueAccel& HeightPull() { return m_heightPull; }
+  CPullToValueAccel& HoverPull(int axis) { return m_hoverPulls[axis]; }
+  CPullToValueAccel& RollPull() { return m_rollPull; }
+  CPullToValueAccel& PitchPull() { return m_pitchPull; }
+  CPullToAngleAccel& FacingTurn() { return m_facingTurn; }
+  // The three values scripts set beside the facing, roll and pitch pulls.
+  float& ScriptValue(int i) { return m_scriptValues[i]; }
   float GetHeight() const { return m_heightAboveGround; }
   u32 GetTarget() const { return m_target; }
   bool IsAttackMode() const { return m_attackMode != 0; }

@@ -118,6 +118,7 @@ class ZTank : public ZVehicle {
   bool HadCannonTarget() const { return m_hadCannonTarget != 0; }
   bool IsCannonKind() const { return m_cannonKind != 0; }
   u32 GetCannonTarget() const { return m_cannonTarget; }
+  bool GetCannonAims() const { return m_cannonAims != 0; }
   u32 GetMachineGunTarget() const { return m_machineGunTarget; }
   const ZVec3& GetTurretDirection() const { return m_turretDirection; }
   const ZVec3& GetTurretTarget() const { return m_turretTarget; }
