@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "engine/drawing/zmovetyperecord.h"
 #include "engine/drawing/zprimbufferview.h"
@@ -231,6 +232,14 @@ class ZPrimControlBase {
   virtual ZShapeKey* GetShapeKeys(u32 offset);
   virtual bool GetPrimMaterialIndex(u32 offset, u32* materialIndex);
 
+  // The speed of a node's cloth (a flag waving in the wind), by the node's GeomRef, kept for the
+  // renderer's cloth control; 0 for a node never given one. Nothing draws by it yet.
+  void SetClothSpeed(u32 geomRef, float speed) { m_clothSpeeds[geomRef] = speed; }
+  float GetClothSpeed(u32 geomRef) const {
+    auto found = m_clothSpeeds.find(geomRef);
+    return found == m_clothSpeeds.end() ? 0.0f : found->second;
+  }
+
   // Checked views of a record's arrays for the renderer's own readers. The vertex array of a mesh
   // or line record, stride bytes a vertex: its entries (vertex count x vertex sets for meshes, the
   // vertex count for lines) and its start; null when it has none or it does not fit the buffer.
@@ -295,6 +304,7 @@ class ZPrimControlBase {
 
  private:
   ZSpriteSystem m_sprites;
+  std::unordered_map<u32, float> m_clothSpeeds;
 };
 
 // The primitive control of the running renderer module; null without renderer or control.

@@ -31,7 +31,12 @@ class SceneDataBase : public ZEngineDataBase {
     ++portalBuilds;
     ZEngineDataBase::BuildRoomPortals();
   }
+  // The scene's name as the level logic reads it: the loaded file's unless a test gives another.
+  const char* GetSceneName() override {
+    return shownSceneName.empty() ? ZEngineDataBase::GetSceneName() : shownSceneName.c_str();
+  }
   int portalBuilds = 0;
+  std::string shownSceneName;
 };
 
 class SceneLoadTest : public EngineTest {
