@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "LWBackground/zlwgamedata.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
-#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
-#include "engine/system/zsyscom.h"
 
 // The level data names the class by its owner and short name.
 using ZGEOM_MP_WeaponRecycleList = MP_WeaponRecycleList;
@@ -85,8 +85,8 @@ void MP_WeaponRecycleList::RemoveAt(u32 index) {
 
 void MP_WeaponRecycleList::Remove(ZGEOM* weapon, bool emptyEntries) {
   if (emptyEntries) {
-    RecycleEntry* end =
-        std::remove_if(m_entries, m_entries + m_entryCount, [](const RecycleEntry& e) { return e.weapon == 0; });
+    RecycleEntry* end = std::remove_if(m_entries, m_entries + m_entryCount,
+                                       [](const RecycleEntry& e) { return e.weapon == 0; });
     m_entryCount = u32(end - m_entries);
     return;
   }
