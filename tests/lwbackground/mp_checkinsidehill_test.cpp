@@ -64,7 +64,8 @@ class BunkerSceneTest : public LevelObjectSceneTest {
   void LoadBunker() {
     SceneWriter scene;
     scene.Add("Spawns", TestTypeStdObj);
-    const int bunker = scene.Add("Bunker", TestTypeStdObj);
+    scene.Add("GameController", TestTypeRecorder);
+    const int bunker = scene.Add("Bunker", TestTypeRecorder);
     scene[bunker].routines = {{"ZGEOM_MP_CheckInsideHill", 0.0f}};
     scene[bunker].properties = SceneWriter::Block([](DBLKWriter& w) {
       w.WriteGeomRef(0);
@@ -109,6 +110,26 @@ TEST_F(BunkerSceneTest, TheSavedRecordIsTheOwnerTheCountsAndThePlayers) {
   expected[0] = expected[1] = expected[2] = expected[3] = 0xFF;  // no owner
   EXPECT_EQ(saved, expected);
   ExpectSaveLoadSaveSame(hill);
+}
+
+TEST_F(BunkerSceneTest, ALoadedOwnerIsReportedAgainOnceAtTheNextUpdate) {
+  LoadBunker();
+  FrameAt(100);
+  TakeCalls();
+  std::vector<u8> saved(36, 0);
+  saved[0] = 1;  // team 4 owns the bunker
+  ASSERT_TRUE(LoadState(hill, saved));
+  EXPECT_EQ(hill->GetOwner(), 1);
+  EXPECT_FALSE(hill->OwnerSent());
+  FrameAt(200);
+  const std::vector<std::string> heard = TakeCalls();
+  ASSERT_EQ(heard.size(), 2u) << testing::PrintToString(heard);
+  EXPECT_EQ(heard[0].rfind("Bunker:message msg_mp_bunkercontrol", 0), 0u) << heard[0];
+  EXPECT_EQ(heard[1].rfind("GameController:message msg_mp_bunkercontrol", 0), 0u) << heard[1];
+  EXPECT_TRUE(hill->OwnerSent());
+  FrameAt(300);
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{}) << "reported once";
+  EXPECT_EQ(hill->GetOwner(), 1) << "nobody inside: the owner stays";
 }
 
 }  // namespace
