@@ -14,6 +14,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zstring.h"
 
 namespace {
@@ -56,6 +57,13 @@ ZCamHelper::ZCamHelper() {
   zstring mode;
   if (SysInterface && SysInterface->GetOption("LWControlMode", &mode) && strcasecmp(mode.c_str(), "a") == 0)
     m_controlMode = ControlClassic;
+  m_autoAimCommand = new CConsoleCommandFloat("AutoAimAngle", "Set sensitivity of auto aim", &m_autoAimAngle);
+  if (SysInterface) SysInterface->RegisterConsoleCommand(m_autoAimCommand);
+}
+
+ZCamHelper::~ZCamHelper() {
+  if (SysInterface) SysInterface->UnregisterConsoleCommand(m_autoAimCommand);
+  delete m_autoAimCommand;
 }
 
 void ZCamHelper::OnInit() {
@@ -182,7 +190,9 @@ void ZCamHelper::MoveRight(s32 value) { m_moveS = static_cast<float>(value) * Ax
 void ZCamHelper::MoveLeft(s32 value) { m_moveS = -static_cast<float>(value) * AxisScale, m_setS = 1; }
 void ZCamHelper::SetMouseDelta(float x, float y) { m_mouseX = Finite(x), m_mouseY = Finite(y); }
 
-bool ZCamHelper::AnyAxis() const { return m_lookH != 0.0f || m_lookV != 0.0f || m_moveF != 0.0f || m_moveS != 0.0f; }
+bool ZCamHelper::AnyAxis() const {
+  return m_lookH != 0.0f || m_lookV != 0.0f || m_moveF != 0.0f || m_moveS != 0.0f;
+}
 
 void ZCamHelper::ClearStaleInput() {
   if (!m_setH || m_lookAt) m_lookH = 0.0f;
@@ -323,8 +333,9 @@ void ZCamHelper::FollowTargetAngles() {
     const float lag = LimitStep(m_yawLag);
     m_viewYaw = WrapAngle(after < 0.0f ? m_targetYaw + lag : m_targetYaw - lag);
   }
-  m_pitchStep = m_pitchLag > 0.0f ? (m_targetPitch - m_viewPitch) / m_pitchLag * m_gain * m_sensitivity * PitchSpeed
-                                  : m_pitchRate;
+  m_pitchStep = m_pitchLag > 0.0f
+                    ? (m_targetPitch - m_viewPitch) / m_pitchLag * m_gain * m_sensitivity * PitchSpeed
+                    : m_pitchRate;
   m_viewPitch += dt * m_pitchStep;
   const float gap = m_targetPitch - m_viewPitch;
   if (gap < -PitchOvershoot) {

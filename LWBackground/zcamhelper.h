@@ -21,6 +21,7 @@
 #include "engine/shared/moveutils/ceasevalue.h"
 #include "engine/zstdlib/zmat3.h"
 
+class CConsoleCommandFloat;
 class LWCamera1;
 class ZLWHERO;
 class ZOnScreenDisplay;
@@ -42,7 +43,11 @@ class ZCamHelper : public ZRoutineBase {
   static constexpr float WidePitch = 1.3089969f;  // 75 degrees either way
   static constexpr float LevelPitch = -0.3490659f;
 
+  // Registers this helper's own AutoAimAngle console variable; the destructor withdraws it.
   ZCamHelper();
+  ~ZCamHelper() override;
+  ZCamHelper(const ZCamHelper&) = delete;
+  ZCamHelper& operator=(const ZCamHelper&) = delete;
 
   // Takes the mouse control mode when no game controller is in use.
   void OnInit() override;
@@ -101,6 +106,8 @@ class ZCamHelper : public ZRoutineBase {
   float GetSensitivity() const { return m_sensitivity; }
   float GetGain() const { return m_gain; }
   bool IsAutoAim() const { return m_autoAim != 0; }
+  float GetAutoAimAngle() const { return m_autoAimAngle; }
+  float GetAutoAimCone() const { return m_autoAimCone; }
   const ZVec3& GetPivot() const { return m_pivot; }
   const ZMat3& GetViewMatrix() const { return m_view; }
   // While the hero moves and the level timer has run out the view levels itself.
@@ -184,6 +191,8 @@ class ZCamHelper : public ZRoutineBase {
   float m_turnSpeed = 0.0f;
   ZTime m_turnStart = 0;
   ZVec3 m_turnPoint{};
+
+  CConsoleCommandFloat* m_autoAimCommand = nullptr;
 
   CEaseValue m_levelView, m_levelTarget;
   float m_levelTimer = 1.0f;

@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/zstdlib/zconsole.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
@@ -48,7 +50,9 @@ class CamHelperTest : public SceneTest {
     system->SetFrameDuration(0.1f);
     system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
     system->SetEngineTime(now);
+    system->SetConsole(&console);
   }
+  ~CamHelperTest() override { system->SetConsole(nullptr); }
   void Attach(TestHelper& helper) {
     helper.display = &display;
     helper.camera = &camera;
@@ -60,6 +64,7 @@ class CamHelperTest : public SceneTest {
     now += static_cast<ZTime>(std::lround(system->GetFrameDuration() * 1024.0f));
     system->SetEngineTime(now);
   }
+  ZConsole console;
   CrossHairDisplay display;
   LWCamera1 camera;
   ZTime now = 0;
@@ -217,8 +222,10 @@ TEST_P(PitchLimitTest, ViewPitchStaysInsideItsLimits) {
     float extreme = 0.0f;
     for (int i = 0; i < 60; i++) {
       helper.SetPointerMode(c.pointerMode);
-      if (up) helper.PointerUp(127);
-      else helper.PointerDown(127);
+      if (up)
+        helper.PointerUp(127);
+      else
+        helper.PointerDown(127);
       Frame(helper);
       EXPECT_GE(helper.GetViewPitch(), c.low * Deg - 1e-5f);
       EXPECT_LE(helper.GetViewPitch(), c.high * Deg + 1e-5f);
@@ -260,23 +267,22 @@ TEST_P(CrossHairTest, PointerModeChoosesCrossHairAndAimStyle) {
   EXPECT_EQ(camera.GetPointerMode(), c.pointerMode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, CrossHairTest,
-    ::testing::Values(CrossHairCase{true, 0, false, 1, {0}, 0.3f, 0.25f, true},
-                      CrossHairCase{true, 2, false, 1, {3}, 0.3f, 0.25f, true},
-                      CrossHairCase{true, 3, false, 1, {18}, 0.3f, 0.25f, true},
-                      CrossHairCase{true, 4, false, 1, {16}, 1.0f, 0.1f, true},
-                      CrossHairCase{true, 5, false, 1, {}, 0.3f, 0.25f, true},
-                      CrossHairCase{true, 11, false, 1, {13}, 0.3f, 0.25f, true},
-                      CrossHairCase{true, 12, false, 1, {17}, 1.0f, 0.25f, true},
-                      CrossHairCase{false, 1, false, 1, {0}, 1.0f, 1.0f, false},
-                      CrossHairCase{false, 1, true, 1, {0, 1}, 1.0f, 1.0f, false},
-                      CrossHairCase{false, 1, false, 3, {0, 1}, 1.0f, 1.0f, false},
-                      CrossHairCase{false, 3, true, 1, {0, 18}, 1.0f, 1.0f, false},
-                      CrossHairCase{false, 4, true, 1, {0, 3}, 1.0f, 1.0f, false},
-                      CrossHairCase{false, 5, false, 1, {0, 5}, 0.3f, 0.35f, true},
-                      CrossHairCase{false, 7, false, 1, {0, 7}, 1.0f, 1.0f, false},
-                      CrossHairCase{false, 8, false, 1, {0}, 1.0f, 1.0f, false}));
+INSTANTIATE_TEST_SUITE_P(Modes, CrossHairTest,
+                         ::testing::Values(CrossHairCase{true, 0, false, 1, {0}, 0.3f, 0.25f, true},
+                                           CrossHairCase{true, 2, false, 1, {3}, 0.3f, 0.25f, true},
+                                           CrossHairCase{true, 3, false, 1, {18}, 0.3f, 0.25f, true},
+                                           CrossHairCase{true, 4, false, 1, {16}, 1.0f, 0.1f, true},
+                                           CrossHairCase{true, 5, false, 1, {}, 0.3f, 0.25f, true},
+                                           CrossHairCase{true, 11, false, 1, {13}, 0.3f, 0.25f, true},
+                                           CrossHairCase{true, 12, false, 1, {17}, 1.0f, 0.25f, true},
+                                           CrossHairCase{false, 1, false, 1, {0}, 1.0f, 1.0f, false},
+                                           CrossHairCase{false, 1, true, 1, {0, 1}, 1.0f, 1.0f, false},
+                                           CrossHairCase{false, 1, false, 3, {0, 1}, 1.0f, 1.0f, false},
+                                           CrossHairCase{false, 3, true, 1, {0, 18}, 1.0f, 1.0f, false},
+                                           CrossHairCase{false, 4, true, 1, {0, 3}, 1.0f, 1.0f, false},
+                                           CrossHairCase{false, 5, false, 1, {0, 5}, 0.3f, 0.35f, true},
+                                           CrossHairCase{false, 7, false, 1, {0, 7}, 1.0f, 1.0f, false},
+                                           CrossHairCase{false, 8, false, 1, {0}, 1.0f, 1.0f, false}));
 
 TEST_F(CamHelperTest, AutoAimFollowsModeAndWeapon) {
   TestHelper helper;
@@ -401,6 +407,22 @@ TEST_F(CamHelperTest, NonFiniteMouseDeltasAreNoInput) {
   Frame(helper);
   EXPECT_NEAR(helper.GetViewYaw(), -0.1f, 1e-6f);
   EXPECT_NEAR(helper.GetViewPitch(), 0.2f, 1e-6f);
+}
+
+TEST_F(CamHelperTest, EachHelperKeepsItsOwnAutoAimAngle) {
+  // Routines are deleted through their geom; here the first one is only destroyed.
+  std::optional<TestHelper> first(std::in_place);
+  TestHelper second;
+  Attach(second);
+  EXPECT_NEAR(second.GetAutoAimAngle(), 18.0f * Deg, 1e-6f);
+  console.ExecuteText("AutoAimAngle 0.5");
+  EXPECT_FLOAT_EQ(first->GetAutoAimAngle(), 0.5f);
+  EXPECT_FLOAT_EQ(second.GetAutoAimAngle(), 0.5f);
+  first.reset();
+  console.ExecuteText("AutoAimAngle 0.25");
+  EXPECT_FLOAT_EQ(second.GetAutoAimAngle(), 0.25f);
+  second.UpdatePointerMode();
+  EXPECT_FLOAT_EQ(second.GetAutoAimCone(), 0.25f);
 }
 
 TEST_F(CamHelperTest, RefMessageFillsARegisteredSlotAndLeavesOtherDataAlone) {
