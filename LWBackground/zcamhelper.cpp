@@ -11,6 +11,8 @@
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -510,4 +512,77 @@ void ZCamHelper::StepTurnTo() {
   m_targetYaw = m_viewYaw, m_targetPitch = m_viewPitch;
   UpdateViewMatrix();
   if (arrived || m_viewPitch <= TurnEndLow || m_viewPitch >= TurnEndHigh) m_turnActive = 0;
+}
+
+// ---- Saved record ------------------------------------------------------------------------------
+
+bool ZCamHelper::Save(ZSaveGame* writer) {
+  if (!ZRoutineBase::Save(writer)) return false;
+  SaveRecord(writer);
+  return !writer->HasFailed();
+}
+
+bool ZCamHelper::Load(ZLoadGame* reader) { return ZRoutineBase::Load(reader) && LoadRecord(reader); }
+
+void ZCamHelper::SaveRecord(ZSaveGame* writer) {
+  Kept& k = m_kept;
+  writer->Write(m_targetYaw)->Write(k.secondYaw)->Write(m_targetPitch)->Write(m_yawRate)->Write(m_pitchRate);
+  writer->Write(m_yawAccel)->Write(m_pitchAccel)->Write(m_restartH)->Write(m_restartV);
+  writer->Write(m_aimDir)->Write(k.aimEnd)->Write(k.aimHit);
+  writer->Write(m_viewPitchMin)->Write(m_viewPitchMax)->Write(m_targetPitchMin)->Write(m_targetPitchMax);
+  writer->Write(k.floats[0])
+      ->Write(m_turnActive)
+      ->Write(m_pointerMode)
+      ->Write(k.floats[1])
+      ->Write(m_sensitivity);
+  writer->Write(m_autoLevel)->Write(k.refs[0])->Write(k.refs[1]);
+  writer->Write(m_viewYaw)->Write(m_viewPitch)->Write(m_yawStep)->Write(m_pitchStep)->Write(m_yawLag);
+  writer->Write(m_pitchLag)->Write(m_gain)->Write(m_levelTimer);
+  writer->Write(k.floats[2])->Write(k.floats[3])->Write(k.floats[4])->Write(k.cameraDistance);
+  writer->Write(m_moving)->Write(k.flags[0]);
+  writer->Write(m_lookH)->Write(m_lookV)->Write(m_moveF)->Write(m_moveS);
+  writer->Write(m_setH)->Write(m_setV)->Write(m_setF)->Write(m_setS)->Write(k.flags[1])->Write(k.flags[2]);
+  writer->Write(k.moveMagnitude)->Write(k.moveVector);
+  writer->Write(m_precision)->Write(k.flags[3])->Write(k.flags[4])->Write(k.floats[5])->Write(k.flags[5]);
+  writer->Write(k.refs[2])->Write(k.refs[3]);
+  writer->Write(m_pivot)->Write(k.vecs[0])->Write(m_view)->Write(k.vecs[1])->Write(k.mats[0]);
+  writer->Write(k.mats[1])->Write(k.vecs[2]);
+  writer->Write(k.refs[4])->Write(k.refs[5])->Write(k.vecs[3])->Write(k.flags[6])->Write(k.vecs[4]);
+  writer->Write(k.refs[6])->Write(m_autoAim)->Write(k.flags[7])->Write(k.flags[8])->Write(m_lookAt);
+  writer->Write(m_autoAimAngle)->Write(m_autoAimCone)->Write(m_autoAimRange)->Write(k.autoAimRangeSq);
+  writer->Write(k.floats[6])->Write(k.floats[7])->Write(k.flags[9])->Write(k.flags[10]);
+  writer->Write(k.multiplayer)->Write(k.refs[7])->Write(m_controlMode);
+}
+
+bool ZCamHelper::LoadRecord(ZLoadGame* reader) {
+  Kept& k = m_kept;
+  reader->ReadRecord(&m_targetYaw, &k.secondYaw, &m_targetPitch, &m_yawRate, &m_pitchRate, &m_yawAccel,
+                     &m_pitchAccel, &m_restartH, &m_restartV);
+  reader->Read(&m_aimDir), reader->Read(&k.aimEnd), reader->Read(&k.aimHit);
+  reader->ReadRecord(&m_viewPitchMin, &m_viewPitchMax, &m_targetPitchMin, &m_targetPitchMax, &k.floats[0],
+                     &m_turnActive, &m_pointerMode, &k.floats[1], &m_sensitivity, &m_autoLevel, &k.refs[0],
+                     &k.refs[1]);
+  reader->ReadRecord(&m_viewYaw, &m_viewPitch, &m_yawStep, &m_pitchStep, &m_yawLag, &m_pitchLag, &m_gain,
+                     &m_levelTimer, &k.floats[2], &k.floats[3], &k.floats[4], &k.cameraDistance);
+  reader->ReadRecord(&m_moving, &k.flags[0], &m_lookH, &m_lookV, &m_moveF, &m_moveS, &m_setH, &m_setV,
+                     &m_setF, &m_setS, &k.flags[1], &k.flags[2], &k.moveMagnitude);
+  reader->Read(&k.moveVector);
+  reader->ReadRecord(&m_precision, &k.flags[3], &k.flags[4], &k.floats[5], &k.flags[5], &k.refs[2],
+                     &k.refs[3]);
+  reader->Read(&m_pivot), reader->Read(&k.vecs[0]), reader->Read(&m_view), reader->Read(&k.vecs[1]);
+  reader->Read(&k.mats[0]), reader->Read(&k.mats[1]), reader->Read(&k.vecs[2]);
+  reader->ReadRecord(&k.refs[4], &k.refs[5]);
+  reader->Read(&k.vecs[3]);
+  reader->ReadRecord(&k.flags[6]);
+  reader->Read(&k.vecs[4]);
+  reader->ReadRecord(&k.refs[6], &m_autoAim, &k.flags[7], &k.flags[8], &m_lookAt, &m_autoAimAngle,
+                     &m_autoAimCone, &m_autoAimRange, &k.autoAimRangeSq, &k.floats[6], &k.floats[7],
+                     &k.flags[9], &k.flags[10], &k.multiplayer, &k.refs[7], &m_controlMode);
+  if (reader->HasFailed()) return false;
+  // One bad angle would otherwise stick in the view for good.
+  for (float* yaw : {&m_targetYaw, &k.secondYaw, &m_viewYaw})
+    if (!(std::fabs(*yaw) <= MaxStep)) *yaw = Pi;
+  for (float* pitch : {&m_targetPitch, &m_viewPitch})
+    if (!std::isfinite(*pitch)) *pitch = 0.0f;
+  return true;
 }

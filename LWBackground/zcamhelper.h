@@ -22,6 +22,8 @@
 #include "engine/zstdlib/zmat3.h"
 
 class CConsoleCommandFloat;
+class ZLoadGame;
+class ZSaveGame;
 class LWCamera1;
 class ZLWHERO;
 class ZOnScreenDisplay;
@@ -52,6 +54,13 @@ class ZCamHelper : public ZRoutineBase {
   // Takes the mouse control mode when no game controller is in use.
   void OnInit() override;
   int OnMessage(u16 message, uword data) override;
+
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
+  // The helper's own record; Load answers false when the stream ran out. A loaded yaw beyond half
+  // a turn (or not a number) reads as pi and a pitch that is not a number as 0.
+  void SaveRecord(ZSaveGame* writer);
+  bool LoadRecord(ZLoadGame* reader);
 
   // Per-frame steps the hero runs, the transition first.
   virtual void UpdateTransition();
@@ -193,6 +202,23 @@ class ZCamHelper : public ZRoutineBase {
   ZVec3 m_turnPoint{};
 
   CConsoleCommandFloat* m_autoAimCommand = nullptr;
+
+  // Values of the saved record that no step here reads yet (aim rays, steering, the mounted gun
+  // and the camera copies), kept so that a loaded record saves the same again.
+  struct Kept {
+    float secondYaw = 0.0f;
+    ZVec3 aimEnd{}, aimHit{};
+    float floats[11] = {};
+    u8 flags[12] = {};
+    u32 refs[9] = {};
+    ZVec3 vecs[6] = {};
+    ZMat3 mats[3] = {};
+    float cameraDistance = 500.0f;
+    float moveMagnitude = 0.0f;
+    ZVec3 moveVector{};
+    float autoAimRangeSq = 9000000.0f;
+    u8 multiplayer = 0;
+  } m_kept;
 
   CEaseValue m_levelView, m_levelTarget;
   float m_levelTimer = 1.0f;

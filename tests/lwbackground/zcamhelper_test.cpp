@@ -12,6 +12,8 @@
 
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/zconsole.h"
 #include "tests/enginedata/enginetestsupport.h"
@@ -423,6 +425,58 @@ TEST_F(CamHelperTest, EachHelperKeepsItsOwnAutoAimAngle) {
   EXPECT_FLOAT_EQ(second.GetAutoAimAngle(), 0.25f);
   second.UpdatePointerMode();
   EXPECT_FLOAT_EQ(second.GetAutoAimCone(), 0.25f);
+}
+
+std::vector<u8> Saved(ZCamHelper& helper) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  helper.SaveRecord(&writer);
+  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+}
+
+bool Loaded(ZCamHelper& helper, const std::vector<u8>& bytes) {
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  return helper.LoadRecord(&reader);
+}
+
+TEST_F(CamHelperTest, ASavedHelperLoadsAndSavesTheSameBytes) {
+  TestHelper helper;
+  Attach(helper);
+  helper.SetControlMode(ZCamHelper::ControlClassic);
+  helper.MoveRight(127);
+  helper.PointerUp(127);
+  Frame(helper);
+  helper.SetPointerMode(5);
+  helper.SetPrecisionAim(true);
+  helper.TurnViewTo(ZVec3{5, 6, 7}, 1.0f, true);
+  const std::vector<u8> saved = Saved(helper);
+
+  TestHelper copy;
+  ASSERT_TRUE(Loaded(copy, saved));
+  EXPECT_EQ(copy.GetControlMode(), ZCamHelper::ControlClassic);
+  EXPECT_FLOAT_EQ(copy.GetViewYaw(), helper.GetViewYaw());
+  EXPECT_FLOAT_EQ(copy.GetTargetPitch(), helper.GetTargetPitch());
+  EXPECT_EQ(copy.GetPointerMode(), 5);
+  EXPECT_TRUE(copy.IsPrecisionAim());
+  EXPECT_TRUE(copy.IsTurning());
+  EXPECT_EQ(Saved(copy), saved);
+
+  std::vector<u8> cut(saved.begin(), saved.end() - 1);
+  EXPECT_FALSE(Loaded(copy, cut));
+}
+
+TEST_F(CamHelperTest, ALoadedYawBeyondHalfATurnReadsAsPiAndABadPitchAsZero) {
+  TestHelper helper;
+  helper.SetTargetYawPitch(3.2f, std::numeric_limits<float>::quiet_NaN());
+  helper.SetViewYawPitch(std::numeric_limits<float>::quiet_NaN(), 0.5f);
+  TestHelper copy;
+  ASSERT_TRUE(Loaded(copy, Saved(helper)));
+  EXPECT_FLOAT_EQ(copy.GetTargetYaw(), ZCamHelper::Pi);
+  EXPECT_FLOAT_EQ(copy.GetViewYaw(), ZCamHelper::Pi);
+  EXPECT_EQ(copy.GetTargetPitch(), 0.0f);
+  EXPECT_FLOAT_EQ(copy.GetViewPitch(), 0.5f);
 }
 
 TEST_F(CamHelperTest, RefMessageFillsARegisteredSlotAndLeavesOtherDataAlone) {
