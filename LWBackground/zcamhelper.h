@@ -1,44 +1,225 @@
 // The hero's aiming helper: the per-player view and aim controller attached to each hero. It turns
-// the player's look and move input into a view yaw and pitch, a pivot and view matrix the game
-// camera orbits, and an aim direction and target for the weapons.
+// the player's look and move input into a target yaw and pitch that the shown view follows with
+// lag, picks the aim style and crosshair for the weapon in hand, slows and narrows the view in
+// precision aim, levels the view while the hero runs, turns to points on request and lowers the
+// view when the hero dies.
 //
-// It stands here in its least form: the operations the hero and the other game classes call are
-// declared and do nothing (queries answer their neutral value), and the class is not registered,
-// so no scene makes one and the hero finds none and skips it. Tests attach a subclass.
+// The hero runs UpdateTransition and then Update once a frame; the player's action map feeds the
+// input operations before that. Angles are radians: yaw in the horizontal plane wrapped into
+// [-pi, pi], pitch positive upwards; the direction of (yaw, pitch) is
+// (cos pitch cos yaw, sin pitch, cos pitch sin yaw).
 //
-// The hero finds its helper among its own routines, class-checked, whenever it uses it: no pointer
-// to it is kept across frames. Asked "GetRefObjectCamHelper" with the address of a ZCamHelper*
-// slot inside a ZMsgRecord scope, a helper writes its own address there.
+// The class is not registered yet, so no scene makes one and the hero finds none and skips it.
+// Tests attach it (or a subclass). The hero, its display and its game camera are looked up anew
+// every frame through the hooks below: no pointer to them is kept across frames.
+//
+// Asked "GetRefObjectCamHelper" with the address of a ZCamHelper* slot inside a ZMsgRecord scope,
+// a helper writes its own address there.
 #pragma once
 
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/shared/moveutils/ceasevalue.h"
 #include "engine/zstdlib/zmat3.h"
+
+class CConsoleCommandFloat;
+class ZLoadGame;
+class ZSaveGame;
+class LWCamera1;
+class ZLWHERO;
+class ZOnScreenDisplay;
 
 class ZCamHelper : public ZRoutineBase {
  public:
   // The message a hero sends itself to find its helper.
   static constexpr const char* RefMessageName = "GetRefObjectCamHelper";
 
+  static constexpr s32 ControlClassic = 0;
+  static constexpr s32 ControlAim = 1;
+  static constexpr s32 ControlMouse = 3;
+  static constexpr float Pi = 3.1415927f;
+  static constexpr float Turn = 6.2831855f;
+  // Increments beyond this are taken as half a turn.
+  static constexpr float MaxStep = 3.1398475f;
+  static constexpr float MinPitch = -1.2217305f;  // -70 degrees
+  static constexpr float MaxPitch = 1.0471976f;   // +60 degrees
+  static constexpr float WidePitch = 1.3089969f;  // 75 degrees either way
+  static constexpr float LevelPitch = -0.3490659f;
+
+  // Registers this helper's own AutoAimAngle console variable; the destructor withdraws it.
+  ZCamHelper();
+  ~ZCamHelper() override;
+  ZCamHelper(const ZCamHelper&) = delete;
+  ZCamHelper& operator=(const ZCamHelper&) = delete;
+
+  // Takes the mouse control mode when no game controller is in use.
+  void OnInit() override;
+  int OnMessage(u16 message, uword data) override;
+
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
+  // The helper's own record; Load answers false when the stream ran out. A loaded yaw beyond half
+  // a turn (or not a number) reads as pi and a pitch that is not a number as 0.
+  void SaveRecord(ZSaveGame* writer);
+  bool LoadRecord(ZLoadGame* reader);
+
   // Per-frame steps the hero runs, the transition first.
-  virtual void UpdateTransition() {}
-  virtual void Update() {}
+  virtual void UpdateTransition();
+  virtual void Update();
   // Precision (zoomed) aim, driven by the player's precision button.
-  virtual void SetPrecisionAim(bool on) { (void)on; }
-  virtual bool IsPrecisionAim() { return false; }
+  virtual void SetPrecisionAim(bool on);
+  virtual bool IsPrecisionAim() { return m_precision != 0; }
   // 0 free view, 2 aiming view.
-  virtual s32 GetAimMode() { return 0; }
+  virtual s32 GetAimMode() { return m_aimMode; }
   // The point the aim ray ends at this frame; false (and nothing written) when there is none.
   virtual bool GetAimTargetPos(ZVec3* out) { return (void)out, false; }
   // The look-at transition toward a point, and the return from it.
-  virtual void BeginLookAt(const ZVec3& point) { (void)point; }
-  virtual void EndLookAt() {}
-  virtual bool IsLookingAt() { return false; }
-  // The view angles (radians, yaw wrapped into [-pi, pi], pitch positive upwards) and the target
-  // angles the view follows.
-  virtual float GetViewYaw() { return 0.0f; }
-  virtual float GetViewPitch() { return 0.0f; }
-  virtual void SetViewYawPitch(float yaw, float pitch) { (void)yaw, (void)pitch; }
-  virtual float GetTargetYaw() { return 0.0f; }
-  virtual float GetTargetPitch() { return 0.0f; }
-  virtual void SetTargetYawPitch(float yaw, float pitch) { (void)yaw, (void)pitch; }
+  virtual void BeginLookAt(const ZVec3& point) { (void)point, m_lookAt = 1; }
+  virtual void EndLookAt() { m_lookAt = 0; }
+  virtual bool IsLookingAt() { return m_lookAt != 0; }
+  virtual float GetViewYaw() { return m_viewYaw; }
+  virtual float GetViewPitch() { return m_viewPitch; }
+  virtual void SetViewYawPitch(float yaw, float pitch);
+  virtual float GetTargetYaw() { return m_targetYaw; }
+  virtual float GetTargetPitch() { return m_targetPitch; }
+  virtual void SetTargetYawPitch(float yaw, float pitch);
+
+  // Input of the action map: value is the action's analogue value, 0-127.
+  void PointerRight(s32 value);
+  void PointerLeft(s32 value);
+  void PointerUp(s32 value);
+  void PointerDown(s32 value);
+  // Only the first of the two in a frame counts; answers whether one was already set.
+  bool MoveForward(s32 value);
+  bool MoveBackward(s32 value);
+  void MoveRight(s32 value);
+  void MoveLeft(s32 value);
+  // Mouse deltas (radians this frame) and the pointer mode, written every frame.
+  void SetMouseDelta(float x, float y);
+  void SetPointerMode(s32 mode) { m_pointerMode = mode; }
+  s32 GetPointerMode() const { return m_pointerMode; }
+
+  // Turns the view toward a point at speed rad/s, measured from the game camera or the pivot.
+  void TurnViewTo(const ZVec3& point, float speed, bool fromCamera);
+  bool IsTurning() const { return m_turnActive != 0; }
+  // Axes to 0, aim view off, pointer mode and crosshair 0.
+  void ResetInput();
+
+  s32 GetControlMode() const { return m_controlMode; }
+  void SetControlMode(s32 mode) { m_controlMode = mode; }
+  float GetLookHorizontal() const { return m_lookH; }
+  float GetLookVertical() const { return m_lookV; }
+  float GetMoveForward() const { return m_moveF; }
+  float GetMoveSide() const { return m_moveS; }
+  float GetYawRate() const { return m_yawRate; }
+  float GetPitchRate() const { return m_pitchRate; }
+  float GetSensitivity() const { return m_sensitivity; }
+  float GetGain() const { return m_gain; }
+  bool IsAutoAim() const { return m_autoAim != 0; }
+  float GetAutoAimAngle() const { return m_autoAimAngle; }
+  float GetAutoAimCone() const { return m_autoAimCone; }
+  const ZVec3& GetPivot() const { return m_pivot; }
+  const ZMat3& GetViewMatrix() const { return m_view; }
+  // While the hero moves and the level timer has run out the view levels itself.
+  void SetMoving(bool moving) { m_moving = moving ? 1 : 0; }
+  void SetPivot(const ZVec3& pivot) { m_pivot = pivot; }
+
+  // Shared angle helpers.
+  static float WrapAngle(float a);
+  // Increments beyond MaxStep count as pi.
+  static float LimitStep(float step);
+  static float AngleDist(float a, float b);
+  static void DirectionToAngles(const ZVec3& v, float* yaw, float* pitch);
+  static ZVec3 AnglesToDirection(float yaw, float pitch);
+
+ protected:
+  // What the helper reads of its world, looked up each frame.
+  virtual ZLWHERO* Hero();
+  virtual bool HeroDead();
+  virtual s32 HeroWeaponKind();
+  virtual bool HeroFirstPerson();
+  virtual ZOnScreenDisplay* Display();
+  virtual LWCamera1* GameCamera();
+  virtual float FrameSeconds();
+  virtual ZTime Now();
+
+  // The steps of a frame.
+  void ClearStaleInput();
+  void InputStep();
+  void StepAimMode();
+  void TurnFromStick();
+  void TurnFromPointer();
+  void FollowTargetAngles();
+  void MouseLook();
+  void UpdatePointerMode();
+  void AutoLevel();
+  void StepTurnTo();
+  void DeadStep();
+  void UpdateViewMatrix();
+
+ private:
+  void SetCrossHair(ZOnScreenDisplay* display, s32 mode);
+  void PrecisionPointerMode(ZOnScreenDisplay* display, bool* aimView);
+  void NormalPointerMode(ZOnScreenDisplay* display, bool* aimView);
+  void SetLags(float yaw, float pitch) { m_yawLag = yaw, m_pitchLag = pitch; }
+  void SetPitchLimits(float lo, float hi);
+  float CameraDistance();
+  bool AnyAxis() const;
+
+  s32 m_controlMode = ControlAim;
+  s32 m_aimMode = 0;
+  s32 m_pointerMode = 0;
+  u8 m_precision = 0;
+  u8 m_autoAim = 1;
+  u8 m_autoLevel = 1;
+  u8 m_lookAt = 0;
+  u8 m_moving = 0;
+
+  float m_targetYaw = 0.0f, m_targetPitch = 0.0f;
+  float m_targetPitchMin = MinPitch, m_targetPitchMax = MaxPitch;
+  float m_viewYaw = 0.0f, m_viewPitch = 0.0f;
+  float m_viewPitchMin = MinPitch, m_viewPitchMax = MaxPitch;
+  float m_yawRate = 0.0f, m_pitchRate = 0.0f;
+  float m_yawStep = 0.0f, m_pitchStep = 0.0f;
+  float m_yawAccel = 0.0f, m_pitchAccel = 0.0f;
+  float m_yawLag = 0.0f, m_pitchLag = 0.0f;
+  float m_gain = 1.0f, m_sensitivity = 1.0f;
+  u8 m_restartH = 0, m_restartV = 0;
+
+  float m_lookH = 0.0f, m_lookV = 0.0f, m_moveF = 0.0f, m_moveS = 0.0f;
+  u8 m_setH = 0, m_setV = 0, m_setF = 0, m_setS = 0;
+  float m_mouseX = 0.0f, m_mouseY = 0.0f;
+
+  ZVec3 m_pivot{};
+  ZMat3 m_view{};
+  ZVec3 m_aimDir{0.0f, 0.0f, 100.0f};
+  float m_autoAimAngle = 0.31415927f;
+  float m_autoAimCone = 0.31415927f;
+  float m_autoAimRange = 3000.0f;
+
+  u8 m_turnActive = 0, m_turnFromCamera = 0;
+  float m_turnSpeed = 0.0f;
+  ZTime m_turnStart = 0;
+  ZVec3 m_turnPoint{};
+
+  CConsoleCommandFloat* m_autoAimCommand = nullptr;
+
+  // Values of the saved record that no step here reads yet (aim rays, steering, the mounted gun
+  // and the camera copies), kept so that a loaded record saves the same again.
+  struct Kept {
+    float secondYaw = 0.0f;
+    ZVec3 aimEnd{}, aimHit{};
+    float floats[11] = {};
+    u8 flags[12] = {};
+    u32 refs[9] = {};
+    ZVec3 vecs[6] = {};
+    ZMat3 mats[3] = {};
+    float cameraDistance = 500.0f;
+    float moveMagnitude = 0.0f;
+    ZVec3 moveVector{};
+    float autoAimRangeSq = 9000000.0f;
+    u8 multiplayer = 0;
+  } m_kept;
+
+  CEaseValue m_levelView, m_levelTarget;
+  float m_levelTimer = 1.0f;
 };

@@ -205,6 +205,9 @@ class ZLWHERO : public ZPlayer {
   void SetWalkModifier(bool on);
   void SetControlBit19(bool on);
   bool IsFirstPersonView() const { return m_firstPerson != 0; }
+  // The kind of the weapon in hand, as the action map chooses the aim style by it.
+  s32 GetWeaponKind() const { return static_cast<s32>(m_weaponKind); }
+  void SetWeaponKind(s32 kind) { m_weaponKind = static_cast<u32>(kind); }
   // How fast the hero turns while a turn bit (0x20 left, 0x40 right) is set: radians a sixtieth of
   // a second, set by the steering.
   float GetTurnAmount() const { return m_turnAmount; }
