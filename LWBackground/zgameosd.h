@@ -27,6 +27,9 @@ class ZGameOSD {
   virtual void SetDisplayMode(u32 mode) { (void)mode; }
   // Announcer index 1-19; the started sound's id, 0 when none.
   virtual u32 PlayAnnouncer(s32 index) { return (void)index, 0u; }
+  // Whether the announcer has called out the player's first hit in a multiplayer game.
+  virtual bool IsHitAnnounced() { return false; }
+  virtual void SetHitAnnounced(bool on) { (void)on; }
   // Announcer index 0 plays nothing.
   virtual void ShowNotice(const char* text, u32 colour, s32 announcer) {
     (void)text, (void)colour, (void)announcer;

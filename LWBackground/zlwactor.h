@@ -12,7 +12,9 @@
 //
 // Files: zlwactor.cpp (class, properties, lifecycle, update, messages, saved games), statequeue.cpp
 // (the goal stack itself) with the goal operations in zlwactorgoals.cpp, zlwactorteam.cpp (seers,
-// visibility, target manager, marked target, squad status and squads).
+// visibility, target manager, marked target, squad status and squads), zlwactordamage.cpp (hits,
+// damage, death and revival), zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping
+// the two weapons, and the upper-body animations they ask for).
 #pragma once
 
 #include <memory>
@@ -27,7 +29,9 @@ class ZEventBase;
 class ZGameOSD;
 class ZLIST;
 class ZLWSquad;
+class ZItemWeapon;
 class ZOnScreenDisplay;
+struct DamageInfo;
 struct ZAnimRecord;
 
 class ZLWActor : public ZActor {
@@ -81,19 +85,35 @@ class ZLWActor : public ZActor {
   virtual s16 GetMaxHitPoints() { return m_maxHitPoints; }
   virtual void SetCloseCombatDamage(s16 damage) { m_closeCombatDamage = damage; }
   virtual s16 GetCloseCombatDamage() { return m_closeCombatDamage; }
-  virtual bool IsWeaponInHand(ZGEOM* item) { return (void)item, false; }
-  virtual void HolsterWeapon(bool secondary) { (void)secondary; }
-  virtual void PullWeapon(bool secondary) { (void)secondary; }
-  virtual void OnDamageInfo(uword payload) { (void)payload; }
-  virtual void OnProjectileHit(uword payload) { (void)payload; }
-  virtual ZGEOM* GetWeaponTemplate(u32 ref) { return (void)ref, nullptr; }
-  virtual void CreateWeapons() {}
-  virtual void DrawItem(ZGEOM* item) { (void)item; }
-  virtual void ConcealItem(ZGEOM* item) { (void)item; }
-  virtual void Fire(bool secondary, s32 burst) { (void)secondary, (void)burst; }
-  virtual s32 GetWeaponAmmo(bool secondary) { return (void)secondary, 0; }
-  virtual void DeleteWeapons() {}
-  virtual void DropWeapons() {}
+  // Weapons (zlwactorweapons.cpp). "secondary" picks the secondary weapon, else the primary.
+  // Whether the item is in the first or the second hand.
+  virtual bool IsWeaponInHand(ZGEOM* item);
+  // Puts the weapon away when it is in a hand (the aim ends first); false otherwise.
+  virtual bool HolsterWeapon(bool secondary);
+  // True when the weapon is in a hand already, else it is taken out.
+  virtual bool PullWeapon(bool secondary);
+  // Damage (zlwactordamage.cpp): the data word must name a DamageInfo (ZMsgRecord); any other word
+  // is ignored.
+  virtual void OnDamageInfo(uword payload);
+  // The data word must name a ZProjectileHitRecord; the hit becomes a DamageInfo.
+  virtual void OnProjectileHit(uword payload);
+  // The item template of the reference; null for anything else.
+  virtual ZGEOM* GetWeaponTemplate(u32 ref);
+  // Makes the weapons from the templates where none exists yet.
+  virtual void CreateWeapons();
+  // Starts taking the item out (hand action 7 for the secondary weapon, else 8); false when it
+  // names nothing.
+  virtual bool DrawItem(ZGEOM* item);
+  // Starts putting away the item of either hand; false for nothing or an item in neither hand.
+  virtual bool ConcealItem(ZGEOM* item);
+  // Shoots a burst at the aim target (throws for the thrown kinds).
+  virtual void Fire(bool secondary, s32 burst);
+  // The weapon's clip; -1 without the weapon.
+  virtual s32 GetWeaponAmmo(bool secondary);
+  // Forgets and deletes both weapons.
+  virtual void DeleteWeapons();
+  // Lets both hands' items fall (on death).
+  virtual void DropWeapons();
   virtual u32 SpeakCategory(s32 category, bool showIcon, ZGEOM* fallbackPlayer) {
     return (void)category, (void)showIcon, (void)fallbackPlayer, 0u;
   }
@@ -122,7 +142,24 @@ class ZLWActor : public ZActor {
   virtual s32 GetHitCount() { return m_hitCount; }
   virtual void ClearHitCount() { m_hitCount = 0; }
   virtual void SetSpecialAnim(s32 id) { m_specialAnim = id; }
-  virtual ZGEOM* CreateItemFromTemplate(u32 templateRef) { return (void)templateRef, nullptr; }
+  // A new item of the template owned by the actor (a weapon with its clip full and chambered); null
+  // for a reference that names no template or a template that makes none.
+  virtual ZGEOM* CreateItemFromTemplate(u32 templateRef);
+
+  // Engine operations of death and weapons --------------------------------------------------------------
+  // Counts the kill on the player's display, drops the weapons, then falls as a ragdoll or plays a
+  // die animation. Nothing for an actor that is not alive.
+  void OnDieMessage(const ZVec3& hitPos, const ZVec3& hitDir, s32 value, u32 killerRef) override;
+  // Alive again with new weapons.
+  void Revive() override;
+  // Actors never run out of reserve rounds.
+  s32 GetAmmoCount(ZItem* weapon) override;
+  // The upper-body aim animation for what the first hand holds; null for none.
+  const ZAnimRecord* GetAimAnim() override;
+  // "UB_CC_Stand" in close-combat stance, else the engine's.
+  const ZAnimRecord* GetUpperBodyHoldAnim(ZItem* first, ZItem* second) override;
+  // The hit animation of a zone (the from-behind flag 0x100 above it), from the actor's set.
+  const ZAnimRecord* GetHitAnim(u32 zone);
 
   // Goal stack (zlwactorgoals.cpp) -----------------------------------------------------------------------
   // Refused (false) for priority 0, a full stack or a duplicate below the insertion place; true
@@ -209,8 +246,11 @@ class ZLWActor : public ZActor {
 
  protected:
   // Hooks the damage, speech and weapon code fills in.
-  virtual void SetupHitAnims() {}
+  // Finds or makes the game data's hit-animation set of the actor's two animation sets.
+  virtual void SetupHitAnims();
   virtual void InitSpeech() {}
+  // The speech table's sound of a category; 0 while there is none.
+  virtual u32 GetSpeechSound(s32 category) { return (void)category, 0u; }
   virtual void UpdateBreathing() {}
 
  private:
@@ -226,6 +266,28 @@ class ZLWActor : public ZActor {
   // Reset steps.
   void FindReloadAnims();
   void WarnAboutMovedParents();
+  // Damage steps (zlwactordamage.cpp).
+  void TakeDamage(const DamageInfo& damage);
+  void PushCorpse(const DamageInfo& damage);
+  // The close-combat sound and effect; false when the actor is immune to the blow.
+  bool TakeBlow(const DamageInfo& damage);
+  void SpawnBlowEffect(s32 kind);
+  u32 WeightedZone(const DamageInfo& damage, ZGEOM* owner);
+  const ZAnimRecord* ChooseHitAnim(const DamageInfo& damage, u32 zone);
+  void VoiceDamage(s32 kind);
+  void AnnounceHit();
+  void CountDeath(u32 killerRef);
+  void PlayDieAnim(const ZVec3& hitDir);
+  // Weapon steps (zlwactorweapons.cpp).
+  u32& WeaponSlot(bool secondary) { return secondary ? m_secondaryWeapon : m_primaryWeapon; }
+  ZItemWeapon* Weapon(bool secondary);
+  void CreateWeapon(bool secondary);
+  // False when something lies on the line of fire of a rocket or a throw.
+  bool LineOfFireClear(ZItemWeapon* weapon, s32 kind, const ZVec3& aim);
+  // Starts an actor's own hand action (18, 19) with the item.
+  void StartOwnHandAction(s32 type, ZItem* item);
+  void ThrowWeapon(ZItemWeapon* weapon, ZItem* thrown, bool firstHand);
+  void DropHandItem(ZIKHAND* hand, bool firstHand);
   // Message steps; each answers whether the engine's handler follows.
   bool OnWeaponFired();
   bool OnHitObject(uword data);

@@ -18,6 +18,7 @@
 // dropped with a warning.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "LWBackground/zlwsquad.h"
@@ -35,13 +36,16 @@ class ZEventBase;
 class ZGameOSD;
 class ZLNKWHANDS;
 class ZLWLevelController;
+struct ZAnimRecord;
 
-// A character's shared hit-reaction animations for one (model, animation set) pair; its words
-// belong to the character code.
+// The hit-reaction animations shared by the actors of one pair of animation sets: the two sets'
+// names (empty for a missing set; compared without regard to case) and the fourteen animations
+// looked up in them (null where a set lacks one). Kept in memory only; a scene builds them anew.
 struct ZLWHitAnimSet {
-  u32 words[16] = {};
+  static constexpr int AnimCount = 14;
+  std::string setNames[2];
+  const ZAnimRecord* anims[AnimCount] = {};
 };
-static_assert(sizeof(ZLWHitAnimSet) == 64);
 
 // An open-sewer record: the sewer opener routine, the GeomRef of its entrance geom and whether the
 // manhole is open.

@@ -9,3 +9,8 @@ void ZEffectTable::Set(u32 index, const ZEffectTemplate& record) {
   if (index >= m_entries.size()) m_entries.resize(size_t(index) + 1);
   m_entries[index] = {true, record};
 }
+
+const std::string* ZEffectTable::FindGroup(u32 key) const {
+  const auto found = m_groups.find(key);
+  return found == m_groups.end() ? nullptr : &found->second;
+}

@@ -1,10 +1,13 @@
 // The scene's effect table: what a ground material throws up. A surface's effect index (its
 // primitive's material index) selects a record naming the particle templates of the dust and the
-// debris that tyres raise on it. The engine database keeps one; it starts empty and the game (or a
-// test) fills it. Engine code reads it only through Find, so an index the table does not hold (past
-// its end, or never filled) simply answers no templates.
+// debris that tyres raise on it. Spawned effects are kept apart, by key: the name of the scene's
+// template group that is copied where the effect shows (220: the close-combat hit). The engine
+// database keeps one; it starts empty and the game (or a test) fills it. Engine code reads it only
+// through Find and FindGroup, so an index or key the table does not hold (past its end, or never
+// filled) simply answers no templates.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,13 @@ class ZEffectTable {
   const ZEffectTemplate* Find(u32 index) const;
   // Sets the record of the index, growing the table as needed.
   void Set(u32 index, const ZEffectTemplate& record);
-  void Clear() { m_entries.clear(); }
+  // The template group's name of a spawned effect; null for a key never set.
+  const std::string* FindGroup(u32 key) const;
+  void SetGroup(u32 key, const std::string& groupName) { m_groups[key] = groupName; }
+  void Clear() {
+    m_entries.clear();
+    m_groups.clear();
+  }
 
  private:
   struct Entry {
@@ -29,4 +38,5 @@ class ZEffectTable {
     ZEffectTemplate record;
   };
   std::vector<Entry> m_entries;
+  std::map<u32, std::string> m_groups;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "LWBackground/se_projectilehit.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsysinterface.h"
@@ -45,6 +46,32 @@ std::vector<RecordedMessage> MessageRecorder::Named(const char* name) const {
 RecordingActor::RecordingActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZLWActor(info, name, node) {
   received.Copy<GoalEntry>("Msg_NewGoal");
+  received.Copy<SE_ProjectileHit>("SE_ProjectileHit");
+}
+
+void RecordingActor::GetHitZone(u32* result, const ZVec3& point, const ZVec3& direction) {
+  if (hitZone) {
+    *result = *hitZone;
+    return;
+  }
+  ZLWActor::GetHitZone(result, point, direction);
+}
+
+void RecordingActor::DoHandAction(s32 type, u32 ref) {
+  ZGEOM* item = GeomOf(ref);
+  handActions.push_back(std::to_string(type) + " " + (item ? item->GetShownName() : "-"));
+  ZLWActor::DoHandAction(type, ref);
+}
+
+ZLnkAnimJob* RecordingActor::PlayAnim(const ZAnimRecord* header, u32 flags, float startFrame, float endFrame,
+                                      float speed) {
+  if (header) playedAnims.emplace_back(header->Name());
+  return ZLWActor::PlayAnim(header, flags, startFrame, endFrame, speed);
+}
+
+u32 RecordingActor::PlayVoice(s32 category) {
+  voices.push_back(category);
+  return ZLWActor::PlayVoice(category);
 }
 
 void* RecordingActor::OnMessage(u32 message, uword data) {

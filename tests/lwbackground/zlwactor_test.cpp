@@ -389,19 +389,6 @@ TEST_F(LWActorSceneTest, AGoalCountAboveSixteenOrASquadOutsideTheArrayIsNotTaken
 
 // Actors made directly in a scene store ---------------------------------------------------------------
 
-// A console that keeps the commands registered with it.
-class KeepingConsole : public ZConsole {
- public:
-  void RegisterCommand(CConsoleCommand* command) override { commands.push_back(command); }
-  void UnregisterCommand(CConsoleCommand* command) override { std::erase(commands, command); }
-  int Count(const char* name) const {
-    int found = 0;
-    for (CConsoleCommand* command : commands) found += std::string(command->GetName()) == name ? 1 : 0;
-    return found;
-  }
-  std::vector<CConsoleCommand*> commands;
-};
-
 class LWActorStoreTest : public GameDataTest {
  protected:
   LWActorStoreTest() { system->SetConsole(&console); }
