@@ -13,7 +13,7 @@ class ZLWMortar : public ZRoutineBase {
   static constexpr int Crew = 5;
   // Members 2 to 5 play these when the crew fires; member 1 only reports.
   static constexpr const char* FiringAnims[Crew - 1] = {"M_Turner1", "M_Grenade_Carrier_K2",
-                                                       "M_Grenade_Carrier_K3", "M_Grenade_Rep_K4"};
+                                                        "M_Grenade_Carrier_K3", "M_Grenade_Rep_K4"};
 
   // The five members' GeomRefs, then the shell geom's.
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;

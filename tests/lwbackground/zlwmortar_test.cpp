@@ -24,7 +24,8 @@ class CrewActor : public RecordingActor {
     if (name && std::string(name).starts_with("M_")) lookedUp.emplace_back(name);
     return nullptr;
   }
-  ZLnkAnimJob* PlayAnim(const ZAnimRecord*, u32 flags, float startFrame, float endFrame, float speed) override {
+  ZLnkAnimJob* PlayAnim(const ZAnimRecord*, u32 flags, float startFrame, float endFrame,
+                        float speed) override {
     plays++;
     playArguments = {float(flags), startFrame, endFrame, speed};
     firing = true;
