@@ -24,8 +24,8 @@
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zstring.h"
 
 // The level data names the class by its owner and short name.
@@ -380,7 +380,12 @@ void CMachinegunControlGroup::OnFrameUpdate() {
 bool CMachinegunControlGroup::SaveState(ZSaveGame* writer) {
   ZRoutineBase::SaveState(writer);
   writer->Write(m_halfArc)->Write(m_verticalArc);
-  writer->Write(m_sinH)->Write(m_cosH)->Write(m_sinV)->Write(m_cosV)->Write(m_cosHStrict)->Write(m_sinVStrict);
+  writer->Write(m_sinH)
+      ->Write(m_cosH)
+      ->Write(m_sinV)
+      ->Write(m_cosV)
+      ->Write(m_cosHStrict)
+      ->Write(m_sinVStrict);
   writer->Write(m_template)->Write(m_mount)->Write(m_item)->Write(m_centre)->Write(m_hand);
   writer->Write(m_list)->Write(m_target)->Write(m_holder)->Write(m_expiry);
   return true;
@@ -388,7 +393,8 @@ bool CMachinegunControlGroup::SaveState(ZSaveGame* writer) {
 
 bool CMachinegunControlGroup::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
-  for (float* value : {&m_halfArc, &m_verticalArc, &m_sinH, &m_cosH, &m_sinV, &m_cosV, &m_cosHStrict, &m_sinVStrict})
+  for (float* value :
+       {&m_halfArc, &m_verticalArc, &m_sinH, &m_cosH, &m_sinV, &m_cosV, &m_cosHStrict, &m_sinVStrict})
     reader->Read(value);
   for (u32* ref : {&m_template, &m_mount, &m_item, &m_centre, &m_hand, &m_list, &m_target, &m_holder})
     reader->Read(ref);

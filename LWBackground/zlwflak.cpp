@@ -120,8 +120,8 @@ ZGROUP* ZLWFlak::RoomAt(const ZVec3& point) {
   ZCollisionBase* collision = GetRendererCollisionObject();
   if (!collision) return nullptr;
   ZROOM* rooms[1] = {};
-  const int found =
-      collision->FindRoomsAtPoint(rooms, rooms + 1, Identity(), point, {ProbeHalfSize, ProbeHalfSize, ProbeHalfSize});
+  const int found = collision->FindRoomsAtPoint(rooms, rooms + 1, Identity(), point,
+                                                {ProbeHalfSize, ProbeHalfSize, ProbeHalfSize});
   return found > 0 ? rooms[0] : nullptr;
 }
 

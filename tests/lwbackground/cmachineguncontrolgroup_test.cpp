@@ -47,7 +47,9 @@ class MachinegunTest : public DamageSceneTest {
     scene.Add("Target", TestTypeStdObj);
     LoadScene(scene);
   }
-  CMachinegunControlGroup* Gun() { return RoutineOf<CMachinegunControlGroup>("MG", "MachinegunControlGroup"); }
+  CMachinegunControlGroup* Gun() {
+    return RoutineOf<CMachinegunControlGroup>("MG", "MachinegunControlGroup");
+  }
   RecordingActor* Actor(const char* name) {
     return dynamic_cast<RecordingActor*>(Find((std::string(name) + "Group\\" + name).c_str()));
   }
@@ -144,19 +146,17 @@ TEST_P(MachinegunArcTest, TheArcsClampTheAimAndTheNarrowedArcsAnswerCanAim) {
   EXPECT_EQ(Ask("CanAimWeaponRef", Ref(target)), c.canAim ? Ref(target) : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machinegun, MachinegunArcTest,
-                         ::testing::Values(ArcCase{"Ahead", 0.0f, 0.0f, false, true},
-                                           ArcCase{"Up24", 0.0f, 24.0f, false, true},
-                                           ArcCase{"Up26", 0.0f, 26.0f, false, false},
-                                           ArcCase{"Up29", 0.0f, 29.0f, false, false},
-                                           ArcCase{"Up31", 0.0f, 31.0f, true, false},
-                                           ArcCase{"Down31", 0.0f, -31.0f, true, false},
-                                           ArcCase{"Side39", 39.0f, 0.0f, false, true},
-                                           ArcCase{"Side41", -41.0f, 0.0f, false, false},
-                                           ArcCase{"Side44", 44.0f, 0.0f, false, false},
-                                           ArcCase{"Side46", 46.0f, 0.0f, true, false},
-                                           ArcCase{"Behind", 180.0f, 0.0f, true, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Machinegun, MachinegunArcTest,
+    ::testing::Values(ArcCase{"Ahead", 0.0f, 0.0f, false, true}, ArcCase{"Up24", 0.0f, 24.0f, false, true},
+                      ArcCase{"Up26", 0.0f, 26.0f, false, false}, ArcCase{"Up29", 0.0f, 29.0f, false, false},
+                      ArcCase{"Up31", 0.0f, 31.0f, true, false}, ArcCase{"Down31", 0.0f, -31.0f, true, false},
+                      ArcCase{"Side39", 39.0f, 0.0f, false, true},
+                      ArcCase{"Side41", -41.0f, 0.0f, false, false},
+                      ArcCase{"Side44", 44.0f, 0.0f, false, false},
+                      ArcCase{"Side46", 46.0f, 0.0f, true, false},
+                      ArcCase{"Behind", 180.0f, 0.0f, true, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MachinegunTest, CanAimWithANullReferenceLogsAndLeavesIt) {
   log.Clear();

@@ -160,12 +160,14 @@ TEST_P(FlakMissionVarsTest, OnlyFourSetVariablesSwitchItOff) {
   EXPECT_EQ(Shots(), c.off ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flak, FlakMissionVarsTest,
-                         ::testing::Values(VarsCase{"FourSet", {"C08E_Flag1", "C08E_Flag2", "C08E_Flag3", "C08E_Flag4"}, 4, true},
-                                           VarsCase{"ThreeSetOneEmpty", {"C08E_Flag1", "C08E_Flag2", "C08E_Flag3", ""}, 3, false},
-                                           VarsCase{"ThreeOfFourSet", {"C08E_Flag1", "C08E_Flag2", "C08E_Flag3", "C08E_Flag4"}, 3, false},
-                                           VarsCase{"NoNames", {"", "", "", ""}, 0, false}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Flak, FlakMissionVarsTest,
+    ::testing::Values(
+        VarsCase{"FourSet", {"C08E_Flag1", "C08E_Flag2", "C08E_Flag3", "C08E_Flag4"}, 4, true},
+        VarsCase{"ThreeSetOneEmpty", {"C08E_Flag1", "C08E_Flag2", "C08E_Flag3", ""}, 3, false},
+        VarsCase{"ThreeOfFourSet", {"C08E_Flag1", "C08E_Flag2", "C08E_Flag3", "C08E_Flag4"}, 3, false},
+        VarsCase{"NoNames", {"", "", "", ""}, 0, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FlakTest, ItsStateSavesLoadsAndSavesTheSameBytes) {
   LoadFlak();
