@@ -127,10 +127,6 @@ class ZLWLevelController : public ZRoutineBase {
   // Switches every cheat off.
   void ResetPlayState();
 
-  // The level's named objects: a reference published under the name, else the first geom of the
-  // name in the scene. Null when there is none.
-  static ZGEOM* FindNamed(const char* name);
-
   CPlayerProfile* GetProfile() { return &m_profile; }
   ZLWSaveDevicePC* GetSaveDevice() { return &m_saveDevice; }
   CWindowCoordinator* GetWindowCoordinator() { return &m_windowCoordinator; }
