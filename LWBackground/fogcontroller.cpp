@@ -148,8 +148,8 @@ void FogController::OnFrameUpdate() {
   for (int i = 0; i < 3; i++) sum[i] -= m_baseColour[i] * m_levelTerm;
   total = std::clamp(total + m_levelTerm, -0.2f, 0.5f);
   if (CCom* values = SceneValues()) {
-    values->SetFloat("CameraFogBegin", m_baseFogBegin - total);
-    values->SetFloat("CameraFogFull", m_baseFogFull - total);
+    values->SetFloatTyped("CameraFogBegin", m_baseFogBegin - total, COMTYPE_FLOAT);
+    values->SetFloatTyped("CameraFogFull", m_baseFogFull - total, COMTYPE_FLOAT);
   }
   if (ZCAMERA_MainCameraControl* control = CameraControl()) {
     u32 packed = 0;

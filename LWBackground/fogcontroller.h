@@ -20,8 +20,8 @@ class ZCAMERA_MainCameraControl;
 struct FogBurst {
   ZVec3 position;
   ZTime start;
-  float speed;     // units per second
-  float decay;     // seconds for the strength to fall by a factor 4
+  float speed;  // units per second
+  float decay;  // seconds for the strength to fall by a factor 4
   float strength;
   float colour[3];  // red, green, blue, 0..1
 };

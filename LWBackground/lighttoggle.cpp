@@ -26,7 +26,9 @@ s64 Ticks(float seconds) { return ZTimeTruncatedTicks(seconds); }
 
 }  // namespace
 
-float LightToggle::NowSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
+float LightToggle::NowSeconds() {
+  return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f;
+}
 
 void LightToggle::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;

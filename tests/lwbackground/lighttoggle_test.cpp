@@ -23,7 +23,8 @@ class LightToggleTest : public LevelObjectSceneTest {
  protected:
   void LoadToggle(const ToggleSetup& setup) {
     SceneWriter scene = SceneWithMessages({"LightsOn", "LightsStop"});
-    for (const char* name : {"Lamp1", "Lamp2", "Lamp3", "Lamp4", "Lamp5", "Lamp6"}) scene.Add(name, TestTypeStdObj);
+    for (const char* name : {"Lamp1", "Lamp2", "Lamp3", "Lamp4", "Lamp5", "Lamp6"})
+      scene.Add(name, TestTypeStdObj);
     const int panel = scene.Add("Panel", TestTypeStdObj);
     scene[panel].routines = {{"MessageLog", 0.0f}};
     const int toggle = scene.Add("Switch", TestTypeStdObj);
