@@ -32,13 +32,15 @@ class BurstWeightTest : public testing::TestWithParam<WeightCase> {};
 TEST_P(BurstWeightTest, GrowsOverThePointAndDecays) {
   const WeightCase& c = GetParam();
   const FogBurst burst = BurstAt({10.0f, 0.0f, 0.0f}, 1000, 10.0f, c.decay, 2.0f);
-  EXPECT_NEAR(FogController::BurstWeight(burst, {0.0f, 0.0f, 0.0f}, ZTime(1000 + c.age)), 2.0f * c.expected, 1e-3f);
+  EXPECT_NEAR(FogController::BurstWeight(burst, {0.0f, 0.0f, 0.0f}, ZTime(1000 + c.age)), 2.0f * c.expected,
+              1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BurstWeightTest,
-    testing::Values(WeightCase{0, 1.0f, 0.0f}, WeightCase{113, 1.0f, 0.0f},  // radius 9.97: not yet
-                    // radius 15: (15 - 10) / 7.5 into the outer half
+    testing::Values(WeightCase{0, 1.0f, 0.0f},
+                    WeightCase{113, 1.0f, 0.0f},  // radius 9.97: not yet
+                                                  // radius 15: (15 - 10) / 7.5 into the outer half
                     WeightCase{256, 1.0e6f, 2.0f / 3.0f},
                     // radius 20.02: full weight, decayed by 4^(-456/1024)
                     WeightCase{456, 1.0f, 0.53903f}, WeightCase{4096, 2.0f, 0.0625f},
@@ -113,7 +115,8 @@ TEST_F(FogControllerTest, ASixthBurstReplacesTheWeakest) {
 
 TEST_F(FogControllerTest, SavesLoadsAndSavesTheSameAndRefusesMoreThanFiveBursts) {
   LoadFog();
-  for (int i = 0; i < 3; i++) fog_->AddBurst(BurstAt({float(i), 2.0f, 3.0f}, ZTime(40 * i), 5.0f, 2.0f, 0.25f));
+  for (int i = 0; i < 3; i++)
+    fog_->AddBurst(BurstAt({float(i), 2.0f, 3.0f}, ZTime(40 * i), 5.0f, 2.0f, 0.25f));
   ExpectSaveLoadSaveSame(fog_);
   std::vector<u8> saved = SavedState(fog_);
   // count, five 40-byte slots, hero, fog begin and full, colour, level term
