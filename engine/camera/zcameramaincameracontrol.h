@@ -74,6 +74,8 @@ class ZCAMERA_MainCameraControl : public ZRoutineBase {
   u32 GetCrossHairGeom() const { return m_crossHairGeom; }
   u32 GetCameraList() const { return m_cameraList; }
   u32 GetSceneBackColor() const { return m_sceneBackColour; }
+  // The back colour (0xRRGGBB) the main camera takes each frame unless the shown camera has its own.
+  void SetSceneBackColor(u32 colour) { m_sceneBackColour = colour; }
   u32 GetCutSequenceObject() const { return m_cutSequenceObject; }
   SMALLREFTAB* GetForceCameras() { return &m_forceCameras; }
   ZLIST_SortCameraControls* GetListRoutine() const { return m_listRoutine; }
