@@ -51,7 +51,8 @@ class VehicleIfTest : public CarTestBase {
   ZMoveOnSpline* Mover(std::initializer_list<const char*> children = {}) {
     auto* mover = static_cast<ZMoveOnSpline*>(Add("Truck", "ZMoveOnSpline"));
     Add("Body", "ZSTDOBJ", mover)->GetNode()->SetBox({0, 0, 0}, {100, 80, 200});
-    for (const char* child : children) Add(child, "ZSTDOBJ", mover)->GetNode()->SetBox({0, 0, 0}, {10, 10, 10});
+    for (const char* child : children)
+      Add(child, "ZSTDOBJ", mover)->GetNode()->SetBox({0, 0, 0}, {10, 10, 10});
     Properties properties;
     properties.WriteGroup();  // the group's section
     properties.WriteGeomRef(0);
@@ -91,15 +92,15 @@ TEST_P(SpeedIndexTest, SetSpeedParamsIsReachedThroughTheBaseClasses) {
   EXPECT_EQ(fatal.calls(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, SpeedIndexTest,
-    ::testing::Values(SpeedIndexCase{"Mover", "ZMoveOnSpline", Maker<ZMoveOnSplineIf>(), 0},
-                      SpeedIndexCase{"Vehicle", "ZVehicle", Maker<ZVehicleIf>(), 4},
-                      SpeedIndexCase{"Car", "ZCar", Maker<ZCarIf>(), 14},
-                      SpeedIndexCase{"Pmv", "ZPmv", Maker<ZPmvIf>(), 17},
-                      SpeedIndexCase{"Tank", "ZTank", Maker<ZTankIf>(), 15},
-                      SpeedIndexCase{"Heli", "ZHeli", Maker<ZHeliIf>(), 16}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Classes, SpeedIndexTest,
+                         ::testing::Values(SpeedIndexCase{"Mover", "ZMoveOnSpline", Maker<ZMoveOnSplineIf>(),
+                                                          0},
+                                           SpeedIndexCase{"Vehicle", "ZVehicle", Maker<ZVehicleIf>(), 4},
+                                           SpeedIndexCase{"Car", "ZCar", Maker<ZCarIf>(), 14},
+                                           SpeedIndexCase{"Pmv", "ZPmv", Maker<ZPmvIf>(), 17},
+                                           SpeedIndexCase{"Tank", "ZTank", Maker<ZTankIf>(), 15},
+                                           SpeedIndexCase{"Heli", "ZHeli", Maker<ZHeliIf>(), 16}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(VehicleIfTest, EachClassFillsItsOwnTableOnceAndNamesItsType) {
   struct {
