@@ -358,6 +358,8 @@ class ZSysInterface {
   void SetFrameRateReference(float rate) { m_frameRateReference = rate; }
   double GetSmoothedDuration() const { return m_smoothedDuration; }
   float GetCyclesPerSecond() const { return m_cyclesPerSecond; }
+  // The processor's clock in MHz as the platform reports it; 0 when it is unknown.
+  virtual float GetProcessorMHz() { return 0.0f; }
   float GetTimeMultiplier() const { return m_timeMultiplier; }
   // The time the update being run was due at (the frame's time for per-frame updates).
   ZTime GetUpdateTime() const { return m_updateTime; }

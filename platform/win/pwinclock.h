@@ -15,6 +15,14 @@ bool PlatformQueryPerformanceCounter(std::int64_t* out);
 long PlatformProcessClock();
 void PlatformSleep(unsigned milliseconds);
 
+// The processor's clock in MHz: the first processor's cpufreq maximum, else the first "cpu MHz" of
+// /proc/cpuinfo; 0 when neither tells.
+float PlatformProcessorMHz();
+// The two sources' texts read: cpufreq's maximum in kHz, and the processor information. Each
+// answers 0 for text that holds no positive clock.
+float PlatformParseCpufreqMHz(const char* text);
+float PlatformParseCpuinfoMHz(const char* text);
+
 // Replacement sources; a null member keeps the real one. Pass null to restore all.
 struct PlatformClockSource {
   std::int64_t (*counter)();

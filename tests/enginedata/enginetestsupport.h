@@ -40,6 +40,9 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
   void SetTimersValue(float value) { m_timersValue = value; }
   void SetCyclesPerSecond(float rate) { m_cyclesPerSecond = rate; }
+  // The processor clock the platform reports (0: unknown).
+  float GetProcessorMHz() override { return processorMHz; }
+  float processorMHz = 0.0f;
   void SetEngineRunning(bool running) { m_initialised = running; }
   void SetLevelOfDetail(s32 level) { m_settings.levelOfDetail = level; }
   // As the NoBlood option leaves it when false.

@@ -49,23 +49,7 @@ class TrackerTest : public LevelControllerTest {
     return actor;
   }
   // The single-player hero, published with its camera looking along +x from the origin.
-  ZLWHERO* Hero() {
-    auto* hero = MakeAt<ZLWHERO>("Hero", "ZLWHERO", {}, root);
-    if (!hero) return nullptr;
-    DBLKWriter w(nullptr, 0);
-    for (int i = 0; i < 3; i++) w.WriteGroup();
-    w.WriteLong(0);
-    w.WriteGroup();
-    w.WriteGroup();
-    w.WriteLong(1);
-    w.WriteGroup();
-    DBLK block(w.GetBlock());
-    hero->ReadProperties(&block);
-    EngineFree(w.GetBlock());
-    hero->PreInit();
-    hero->PostInit();
-    return hero;
-  }
+  ZLWHERO* Hero() { return SinglePlayerHero(); }
   void Look(const ZVec3& direction) {
     ZMat3 mat;
     mat.SetIdentity();

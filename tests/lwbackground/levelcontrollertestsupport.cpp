@@ -9,6 +9,8 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/zmalloc.h"
 
 ZROUT_CLASSINFO(LevelMessageRecorder, "LevelMessageRecorder", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 ZROUT_CLASSINFO(LevelSewerRecorder, "LevelSewerRecorder", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
@@ -82,6 +84,24 @@ ZGEOM* LevelControllerTest::AddHero(const ZVec3& position) {
   heroPlace = MakeAt("HeroPlace", "ZGROUP", position, root);
   ZGEOM* hero = MakeAt("Hero", "SquadHero", {}, heroPlace);
   database->GetSceneCom()->SetLongTyped("VanguardGround", s32(ZGEOM::RefOf(hero)), COMTYPE_GEOMREF);
+  return hero;
+}
+
+ZLWHERO* LevelControllerTest::SinglePlayerHero() {
+  auto* hero = MakeAt<ZLWHERO>("Hero", "ZLWHERO", {}, root);
+  if (!hero) return nullptr;
+  DBLKWriter w(nullptr, 0);
+  for (int i = 0; i < 3; i++) w.WriteGroup();
+  w.WriteLong(0);
+  w.WriteGroup();
+  w.WriteGroup();
+  w.WriteLong(1);
+  w.WriteGroup();
+  DBLK block(w.GetBlock());
+  hero->ReadProperties(&block);
+  EngineFree(w.GetBlock());
+  hero->PreInit();
+  hero->PostInit();
   return hero;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/geomsbase/zroom.h"
@@ -72,6 +73,9 @@ class LevelControllerTest : public GameDataTest {
   LevelMessageRecorder* Recorder(const char* name, bool sewer = false, const ZVec3& position = {});
   // The hero object below its placement group, published as the scene's "VanguardGround".
   ZGEOM* AddHero(const ZVec3& position);
+  // The single-player hero (a ZLWHERO below the root), set up as the view hero with the camera it
+  // keeps ("MainCamera" once published).
+  ZLWHERO* SinglePlayerHero();
   // Publishes the geom in the scene's values under its name.
   void Publish(ZGEOM* geom);
 

@@ -362,6 +362,8 @@ void ZSysInterfaceWintel::Sleep(float milliseconds) {
   PlatformSleep(milliseconds > 0.0f ? unsigned(milliseconds) : 0);
 }
 
+float ZSysInterfaceWintel::GetProcessorMHz() { return PlatformProcessorMHz(); }
+
 s64 ZSysInterfaceWintel::ReadCycleCounter(const char* file, int line) {
   s64 value = PlatformReadCycleCounter();
   ReplayValue(&value, sizeof value, REPLAY_CYCLE_COUNTER, file, line);

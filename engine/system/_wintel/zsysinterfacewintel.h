@@ -73,6 +73,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   void SeedRandom(u32 seed, const char* file, int line) override;
   s32 Random(const char* file, int line) override;
   s64 ReadCycleCounter(const char* file, int line) override;
+  float GetProcessorMHz() override;
 
   // Calls the module's exported "NotifyDestroy" when the module lives in a library of its own.
   void CallNotifyDestroy(ZDllBase* module);
