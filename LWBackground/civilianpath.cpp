@@ -118,8 +118,10 @@ bool CivilianPathList::AddRoute(ZLIST* list, s32 userLimit, float spawnInterval,
     route.boxMin = route.boxMax = points[0];
     ZVec3 sum = {0.0f, 0.0f, 0.0f};
     for (const ZVec3& p : points) {
-      route.boxMin = {std::min(route.boxMin.x, p.x), std::min(route.boxMin.y, p.y), std::min(route.boxMin.z, p.z)};
-      route.boxMax = {std::max(route.boxMax.x, p.x), std::max(route.boxMax.y, p.y), std::max(route.boxMax.z, p.z)};
+      route.boxMin = {std::min(route.boxMin.x, p.x), std::min(route.boxMin.y, p.y),
+                      std::min(route.boxMin.z, p.z)};
+      route.boxMax = {std::max(route.boxMax.x, p.x), std::max(route.boxMax.y, p.y),
+                      std::max(route.boxMax.z, p.z)};
       sum = sum + p;
     }
     route.average = sum * (1.0f / float(points.size()));
@@ -209,7 +211,8 @@ void CivilianPathList::RequestNewPath(u32 civilianRef) {
                             [civilianRef](const Civilian& c) { return c.geom == civilianRef; });
   if (found == m_civilians.end()) {
     // A slot a gone civilian left is taken first.
-    auto free = std::find_if(m_civilians.begin(), m_civilians.end(), [](const Civilian& c) { return !c.geom; });
+    auto free =
+        std::find_if(m_civilians.begin(), m_civilians.end(), [](const Civilian& c) { return !c.geom; });
     if (free != m_civilians.end()) {
       *free = {civilianRef, NoRoute};
     } else if (GetCivilianCount() < m_capacity) {
@@ -322,7 +325,8 @@ bool CivilianPathList::IsInView(const Route& route) const {
 
 bool CivilianPathList::SaveState(ZSaveGame* writer) {
   ZRoutineBase::SaveState(writer);
-  for (s32 value : {GetRouteCount(), GetCivilianCount(), m_capacity, m_waiting, m_routeCursor, m_civilianCursor})
+  for (s32 value :
+       {GetRouteCount(), GetCivilianCount(), m_capacity, m_waiting, m_routeCursor, m_civilianCursor})
     writer->Write(value);
   for (const Route& r : m_routes) {
     writer->Write(r.list)->Write(r.pointCount)->Write(r.flag1)->Write(r.flag2);
@@ -339,7 +343,8 @@ bool CivilianPathList::SaveState(ZSaveGame* writer) {
 bool CivilianPathList::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
   s32 routes = 0, civilians = 0, capacity = 0, waiting = 0, routeCursor = 0, civilianCursor = 0;
-  for (s32* value : {&routes, &civilians, &capacity, &waiting, &routeCursor, &civilianCursor}) reader->Read(value);
+  for (s32* value : {&routes, &civilians, &capacity, &waiting, &routeCursor, &civilianCursor})
+    reader->Read(value);
   bool valid = !reader->HasFailed() && routes >= 0 && routes <= MaxRoutes && capacity > 0 &&
                capacity <= CapacityFor(0.0f) && civilians >= 0 && civilians <= capacity;
   std::vector<Route> loaded(valid ? size_t(routes) : 0);

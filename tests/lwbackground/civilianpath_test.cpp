@@ -30,7 +30,8 @@
 // never), or with no path.
 class SlicedPathfinder : public ZPathfinder3 {
  public:
-  SlicedPathfinder(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZPathfinder3(info, name, node) {}
+  SlicedPathfinder(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : ZPathfinder3(info, name, node) {}
   s32 RequestPath(s32 requester, const ZVec3* start, const ZVec3* goal, s32, float, bool, bool) override {
     m_requester = requester;
     m_start = *start;
@@ -102,7 +103,8 @@ class CivilianTest : public LevelControllerTest {
     return list;
   }
   RecordingActor* Civilian(CivilianPathList* list) {
-    auto* actor = MakeAt<RecordingActor>(("C" + std::to_string(civilians++)).c_str(), "RecordingActor", {}, root);
+    auto* actor =
+        MakeAt<RecordingActor>(("C" + std::to_string(civilians++)).c_str(), "RecordingActor", {}, root);
     list->OnMessage(EngineMessageId("Msg_RequestNewPath"), uword(ZGEOM::RefOf(actor)));
     return actor;
   }
@@ -170,12 +172,13 @@ TEST_P(ClockTextTest, ReadsTheClockOrAnswersZero) {
   EXPECT_FLOAT_EQ(PlatformParseCpufreqMHz(GetParam().cpufreq), GetParam().cpufreqMHz);
   EXPECT_FLOAT_EQ(PlatformParseCpuinfoMHz(GetParam().cpuinfo), GetParam().cpuinfoMHz);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ClockTextTest,
-    ::testing::Values(ClockTextCase{"3500000\n", "processor\t: 0\ncpu MHz\t\t: 2400.125\n", 3500.0f, 2400.125f},
-                      ClockTextCase{"", "processor\t: 0\nmodel name\t: x\n", 0.0f, 0.0f},
-                      ClockTextCase{"junk", "cpu MHz\t\t: junk\n", 0.0f, 0.0f},
-                      ClockTextCase{"-5", "cpu MHz : -1\ncpu MHz : 900\n", 0.0f, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Texts, ClockTextTest,
+                         ::testing::Values(ClockTextCase{"3500000\n",
+                                                         "processor\t: 0\ncpu MHz\t\t: 2400.125\n", 3500.0f,
+                                                         2400.125f},
+                                           ClockTextCase{"", "processor\t: 0\nmodel name\t: x\n", 0.0f, 0.0f},
+                                           ClockTextCase{"junk", "cpu MHz\t\t: junk\n", 0.0f, 0.0f},
+                                           ClockTextCase{"-5", "cpu MHz : -1\ncpu MHz : 900\n", 0.0f, 0.0f}));
 
 // Path building -------------------------------------------------------------------------------------
 
@@ -231,7 +234,8 @@ TEST_P(PathErrorTest, LeavesTheRouteWithoutUsersAndGoesOn) {
   EXPECT_EQ(list->GetRoute(0).users, 0);
 }
 INSTANTIATE_TEST_SUITE_P(Faults, PathErrorTest,
-                         ::testing::Values(PathFault::NoPathfinder, PathFault::NoPath, PathFault::NeverAnswers));
+                         ::testing::Values(PathFault::NoPathfinder, PathFault::NoPath,
+                                           PathFault::NeverAnswers));
 
 TEST_F(CivilianTest, The31stRouteIsRefused) {
   Pathfinder();
@@ -350,8 +354,8 @@ TEST_F(CivilianTest, SaveAndLoadKeepRoutesCiviliansAndQueue) {
   Frame(list);
   list->OnMessage(EngineMessageId("Msg_RequestNewPath"), uword(ZGEOM::RefOf(civilian)));
   const std::vector<u8> bytes = Saved(list);
-  auto* copy =
-      dynamic_cast<CivilianPathList*>(MakeAt("Other", "ZGROUP", {}, root)->CreateEvent("ZGROUP_CivilianPathList", 0));
+  auto* copy = dynamic_cast<CivilianPathList*>(
+      MakeAt("Other", "ZGROUP", {}, root)->CreateEvent("ZGROUP_CivilianPathList", 0));
   ASSERT_NE(copy, nullptr);
   ASSERT_TRUE(Load(copy, bytes));
   EXPECT_EQ(copy->GetRouteCount(), 1);
