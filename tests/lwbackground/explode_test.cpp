@@ -137,7 +137,8 @@ TEST_F(ExplodeTest, TheFallOffRunsFromTheBoxToTheRadiusUncappedForCharactersCapp
 TEST_F(ExplodeTest, TheRecordNamesKindOwnerAndDirectionAndThePointLiesAboveTheTarget) {
   LoadBlast();
   // The random directions of "Inside" (straight up) and "Half" (along x): scaled by (0.1, 1, 0.1).
-  system->Push({0.5f, 1.0f, 0.5f, 1.0f, 0.5f, 0.5f});
+  // Between them the hurt "Inside" draws whether it cries out in pain (0: it does not).
+  system->Push({0.5f, 1.0f, 0.5f, 0.0f, 1.0f, 0.5f, 0.5f});
   Send(Find("Bomb"), "Boom", 0);
   for (const HeardMessage& heard : HeardOf("DamageInfo")) {
     EXPECT_EQ(heard.damage.iKind, DAMAGE_EXPLOSION) << heard.geom;
