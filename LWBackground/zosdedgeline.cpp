@@ -12,11 +12,20 @@ void ZOSDEdgeLine::Layout(ZViewBase* view, ZCAMERA* camera) {
 }
 
 void ZOSDEdgeLine::Place(int w, int h) {
-    switch (m_side) {
-    case 0: SetPosition(0, 0, All), SetSize(w, 1); break;
-    case 1: SetPosition(0, h - 1, All), SetSize(w, 1); break;
-    case 2: SetPosition(0, 0, All), SetSize(1, h); break;
-    case 3: SetPosition(w - 1, 0, All), SetSize(1, h); break;
-    default: break;
+  switch (m_side) {
+    case 0:
+      SetPosition(0, 0, All), SetSize(w, 1);
+      break;
+    case 1:
+      SetPosition(0, h - 1, All), SetSize(w, 1);
+      break;
+    case 2:
+      SetPosition(0, 0, All), SetSize(1, h);
+      break;
+    case 3:
+      SetPosition(w - 1, 0, All), SetSize(1, h);
+      break;
+    default:
+      break;
   }
 }

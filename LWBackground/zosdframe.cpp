@@ -56,15 +56,27 @@ void ZOSDFrame::Layout(ZViewBase* view, ZCAMERA* camera) {
   CacheWindowSize(window);
   const float width = m_windowWidth, height = m_windowHeight;
   switch (m_horizontalAnchor) {
-    case 1: m_x = float(m_horizontalOffset); break;
-    case 2: m_x = width - float(m_width) - float(m_horizontalOffset); break;
-    case 3: m_x = width * 0.5f - float(m_width / 2) + float(m_horizontalOffset); break;
-    default: break;
+    case 1:
+      m_x = float(m_horizontalOffset);
+      break;
+    case 2:
+      m_x = width - float(m_width) - float(m_horizontalOffset);
+      break;
+    case 3:
+      m_x = width * 0.5f - float(m_width / 2) + float(m_horizontalOffset);
+      break;
+    default:
+      break;
   }
   switch (m_verticalAnchor) {
-    case 1: m_y = float(m_verticalOffset); break;
-    case 2: m_y = height - float(m_height) - float(m_verticalOffset); break;
-    default: break;
+    case 1:
+      m_y = float(m_verticalOffset);
+      break;
+    case 2:
+      m_y = height - float(m_height) - float(m_verticalOffset);
+      break;
+    default:
+      break;
   }
   for (int i = 0; i < Pieces && i < int(m_instances.size()); ++i) {
     const Piece& p = PieceTable[i];
@@ -72,8 +84,8 @@ void ZOSDFrame::Layout(ZViewBase* view, ZCAMERA* camera) {
     SetSizeAt(p.sw * m_width + p.tw * Border, p.sh * m_height + p.th * Border, i);
     SetHorizontalAnchor(0, 0, i);
     SetVerticalAnchor(0, 0, i);
-    SetPosition(int(m_x + float(p.ax * m_width + p.bx * Border)), int(m_y + float(p.ay * m_height + p.by * Border)),
-                i);
+    SetPosition(int(m_x + float(p.ax * m_width + p.bx * Border)),
+                int(m_y + float(p.ay * m_height + p.by * Border)), i);
   }
   ZOSDIcon::Layout(view, camera);
 }
@@ -86,7 +98,7 @@ void ZOSDFrame::Save(ZSaveGame* writer) {
 
 bool ZOSDFrame::Load(ZLoadGame* reader) {
   if (!ZOSDIcon::Load(reader)) return false;
-  reader->ReadRecord(&m_x, &m_y, &m_width, &m_height, &m_horizontalAnchor, &m_verticalAnchor, &m_horizontalOffset,
-                     &m_verticalOffset);
+  reader->ReadRecord(&m_x, &m_y, &m_width, &m_height, &m_horizontalAnchor, &m_verticalAnchor,
+                     &m_horizontalOffset, &m_verticalOffset);
   return !reader->HasFailed();
 }

@@ -45,7 +45,8 @@ void ZOSDIcon::SetAnchor(s32 horizontal, s32 vertical, int horizontalOffset, int
 }
 
 void ZOSDIcon::SetHorizontalAnchor(s32 anchor, int offset, int index) {
-  ChangePlacements(index, [&](Placement& p) { p.horizontalAnchor = anchor, p.horizontalOffset = s16(offset); });
+  ChangePlacements(index,
+                   [&](Placement& p) { p.horizontalAnchor = anchor, p.horizontalOffset = s16(offset); });
 }
 
 void ZOSDIcon::SetVerticalAnchor(s32 anchor, int offset, int index) {
@@ -88,18 +89,39 @@ void ZOSDIcon::Layout(ZViewBase* view, ZCAMERA* camera) {
     const float rx = in.x, ry = in.y;
     float x = 0.0f, y = 0.0f;
     switch (p.horizontalAnchor) {
-      case 0: x = tw * in.scaleX * 0.5f + float(p.x) - rx; break;
-      case 1: x = tw * in.scaleX * 0.5f - rx + float(p.horizontalOffset); break;
-      case 2: x = tw * in.scaleX * 0.5f + width - rx - float(in.baseWidth) * in.scaleX - float(p.horizontalOffset); break;
-      case 3: x = (tw - float(in.baseWidth)) * 0.5f * in.scaleX + width * 0.5f + float(p.horizontalOffset) + rx; break;
-      default: x = NAN; break;
+      case 0:
+        x = tw * in.scaleX * 0.5f + float(p.x) - rx;
+        break;
+      case 1:
+        x = tw * in.scaleX * 0.5f - rx + float(p.horizontalOffset);
+        break;
+      case 2:
+        x = tw * in.scaleX * 0.5f + width - rx - float(in.baseWidth) * in.scaleX - float(p.horizontalOffset);
+        break;
+      case 3:
+        x = (tw - float(in.baseWidth)) * 0.5f * in.scaleX + width * 0.5f + float(p.horizontalOffset) + rx;
+        break;
+      default:
+        x = NAN;
+        break;
     }
     switch (p.verticalAnchor) {
-      case 0: y = th * in.scaleY * 0.5f + float(p.y) - ry; break;
-      case 1: y = th * in.scaleY * 0.5f - ry + float(p.verticalOffset); break;
-      case 2: y = th * in.scaleY * 0.5f + height - ry - float(in.baseHeight) * in.scaleY - float(p.verticalOffset); break;
-      case 3: y = ((th - float(in.baseHeight)) * 0.5f * in.scaleY + float(p.verticalOffset) + ry) / vertical + height * 0.5f; break;
-      default: y = NAN; break;
+      case 0:
+        y = th * in.scaleY * 0.5f + float(p.y) - ry;
+        break;
+      case 1:
+        y = th * in.scaleY * 0.5f - ry + float(p.verticalOffset);
+        break;
+      case 2:
+        y = th * in.scaleY * 0.5f + height - ry - float(in.baseHeight) * in.scaleY - float(p.verticalOffset);
+        break;
+      case 3:
+        y = ((th - float(in.baseHeight)) * 0.5f * in.scaleY + float(p.verticalOffset) + ry) / vertical +
+            height * 0.5f;
+        break;
+      default:
+        y = NAN;
+        break;
     }
     // Any other anchor leaves that axis where it was.
     if (!std::isnan(x)) quad.x = (x - 0.5f / horizontal) * m_pixelStep.x * horizontal;
@@ -134,7 +156,8 @@ bool ZOSDIcon::Load(ZLoadGame* reader) {
   if (reader->HasFailed() || (count != 0 && count != m_capacity)) return false;
   m_placements.assign(size_t(count), Placement{});
   for (Placement& p : m_placements)
-    reader->ReadRecord(&p.x, &p.y, &p.horizontalAnchor, &p.verticalAnchor, &p.horizontalOffset, &p.verticalOffset);
+    reader->ReadRecord(&p.x, &p.y, &p.horizontalAnchor, &p.verticalAnchor, &p.horizontalOffset,
+                       &p.verticalOffset);
   m_pixelStep = {0.0f, 0.0f, 0.0f};
   m_planeDepth = PlaneDepth;
   m_windowWidth = m_windowHeight = 0.0f;

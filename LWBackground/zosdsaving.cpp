@@ -23,8 +23,8 @@ void WriteInstance(ZSaveGame* writer, const ZOSDSpriteList::Instance& i) {
 }
 
 void ReadInstance(ZLoadGame* reader, ZOSDSpriteList::Instance* i) {
-  reader->ReadRecord(&i->x, &i->y, &i->baseWidth, &i->baseHeight, &i->scaleX, &i->scaleY, &i->topV, &i->bottomV,
-                     &i->leftU, &i->rightU, &i->rectU, &i->rectV, &i->rectWidth, &i->rectHeight,
+  reader->ReadRecord(&i->x, &i->y, &i->baseWidth, &i->baseHeight, &i->scaleX, &i->scaleY, &i->topV,
+                     &i->bottomV, &i->leftU, &i->rightU, &i->rectU, &i->rectV, &i->rectWidth, &i->rectHeight,
                      &i->displayWidth, &i->displayHeight);
 }
 

@@ -89,7 +89,8 @@ void ZOSDSpriteList::SetSize(int width, int height) {
   m_displayWidth = width;
   m_displayHeight = height;
   for (Instance& instance : m_instances) {
-    if (instance.displayWidth != width || instance.displayHeight != height) SetDisplaySize(instance, width, height);
+    if (instance.displayWidth != width || instance.displayHeight != height)
+      SetDisplaySize(instance, width, height);
   }
   m_dirty = 1;
 }
@@ -140,7 +141,8 @@ void ZOSDSpriteList::SetAlpha(float alpha, int index) {
   const u32 top = u32(clamped * 255.0f) << 24;
   int first, end;
   IndexRange(index, &first, &end);
-  for (int i = first; i < end; ++i) m_quads[size_t(i)].colour = (m_quads[size_t(i)].colour & 0x00FFFFFFu) | top;
+  for (int i = first; i < end; ++i)
+    m_quads[size_t(i)].colour = (m_quads[size_t(i)].colour & 0x00FFFFFFu) | top;
 }
 
 void ZOSDSpriteList::SetViewTransform(const ZMat3& matrix, const ZVec3& position) {
@@ -159,18 +161,25 @@ void ZOSDSpriteList::Save(ZSaveGame* writer) {
   writer->Write(m_viewMatrix)->Write(m_viewPosition)->Write(m_viewGiven)->Write(m_visible);
   writer->Write(m_texture)->Write(m_capacity)->Write(m_shown)->Write(m_reservedVector);
   writer->Write(m_textureWidth)->Write(m_textureHeight)->Write(m_reserved)->Write(m_layer);
-  writer->Write(m_displayWidth)->Write(m_displayHeight)->Write(m_drawMatrix)->Write(m_drawPosition)->Write(m_dirty);
+  writer->Write(m_displayWidth)
+      ->Write(m_displayHeight)
+      ->Write(m_drawMatrix)
+      ->Write(m_drawPosition)
+      ->Write(m_dirty);
   writer->Write(s32(m_record.quadCount));
-  for (int i = 0; i < m_capacity; ++i) OSDSaving::WriteQuad(writer, i < int(m_quads.size()) ? m_quads[size_t(i)] : ZSpriteQuad{});
+  for (int i = 0; i < m_capacity; ++i)
+    OSDSaving::WriteQuad(writer, i < int(m_quads.size()) ? m_quads[size_t(i)] : ZSpriteQuad{});
   writer->Write(s32(m_instances.size()));
   for (const Instance& instance : m_instances) OSDSaving::WriteInstance(writer, instance);
 }
 
 bool ZOSDSpriteList::Load(ZLoadGame* reader) {
   s32 capacity = 0, shown = 0, quadCount = 0, instanceCount = 0;
-  reader->Read(&m_viewMatrix), reader->Read(&m_viewPosition), reader->Read(&m_viewGiven), reader->Read(&m_visible);
+  reader->Read(&m_viewMatrix), reader->Read(&m_viewPosition), reader->Read(&m_viewGiven),
+      reader->Read(&m_visible);
   reader->Read(&m_texture), reader->Read(&capacity), reader->Read(&shown), reader->Read(&m_reservedVector);
-  reader->Read(&m_textureWidth), reader->Read(&m_textureHeight), reader->Read(&m_reserved), reader->Read(&m_layer);
+  reader->Read(&m_textureWidth), reader->Read(&m_textureHeight), reader->Read(&m_reserved),
+      reader->Read(&m_layer);
   reader->Read(&m_displayWidth), reader->Read(&m_displayHeight), reader->Read(&m_drawMatrix);
   reader->Read(&m_drawPosition), reader->Read(&m_dirty), reader->Read(&quadCount);
   if (reader->HasFailed() || capacity != m_capacity || quadCount < 0 || quadCount > m_capacity || shown < 0 ||

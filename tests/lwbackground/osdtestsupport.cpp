@@ -3,16 +3,18 @@
 #include "LWBackground/zosdwidget.h"
 #include "tests/common/savedrecord.h"
 
-void OSDRecordingView::DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZMat3&,
-                                  const ZVec3&, u8 layer) {
-  draws.push_back({false, sprite, record.quadCount, layer,
-                   std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
+void OSDRecordingView::DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
+                                  const ZMat3&, const ZVec3&, u8 layer) {
+  draws.push_back(
+      {false, sprite, record.quadCount, layer,
+       std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
 }
 
 void OSDRecordingView::DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
                                          const ZVec3&, u8 layer) {
-  draws.push_back({true, sprite, record.quadCount, layer,
-                   std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
+  draws.push_back(
+      {true, sprite, record.quadCount, layer,
+       std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
 }
 
 OSDTest::OSDTest() : window(std::make_unique<ZRenderDraw>()) {

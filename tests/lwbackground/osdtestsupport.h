@@ -25,8 +25,8 @@ class OSDRecordingView : public ZViewBase {
   using ZViewBase::ZViewBase;
   void DrawSprite(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZMat3& mat,
                   const ZVec3& pos, u8 layer) override;
-  void DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZVec3& origin,
-                         u8 layer) override;
+  void DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record, const ZSpriteQuad* quads,
+                         const ZVec3& origin, u8 layer) override;
   std::vector<OSDSpriteDraw> draws;
 };
 
