@@ -43,12 +43,14 @@ bool IconRect(s32 code, int* u, int* v, int* width) {
     int u, v;
   };
   static constexpr Rect Rects[] = {
-      {{1, 19, 39, 0}, 0, 0},     {{2, 20, 40, 0}, 32, 0},    {{3, 21, 41, 0}, 64, 0},   {{4, 22, 42, 0}, 96, 0},
-      {{5, 23, 49, 51}, 128, 0},  {{6, 24, 50, 52}, 160, 0},  {{7, 27, 0, 0}, 0, 32},    {{8, 28, 0, 0}, 32, 32},
-      {{9, 29, 53, 0}, 64, 32},   {{10, 30, 45, 0}, 96, 32},  {{11, 31, 46, 0}, 128, 32}, {{12, 32, 48, 0}, 160, 32},
-      {{13, 33, 47, 0}, 192, 32}, {{14, 0, 0, 0}, 0, 64},     {{15, 44, 0, 0}, 32, 64},  {{16, 36, 54, 0}, 224, 32},
-      {{17, 37, 55, 0}, 96, 64},  {{18, 38, 56, 0}, 128, 64}, {{25, 43, 0, 0}, 192, 0},  {{26, 0, 0, 0}, 224, 0},
-      {{34, 0, 0, 0}, 0, 64},     {{35, 0, 0, 0}, 64, 64},
+      {{1, 19, 39, 0}, 0, 0},     {{2, 20, 40, 0}, 32, 0},    {{3, 21, 41, 0}, 64, 0},
+      {{4, 22, 42, 0}, 96, 0},    {{5, 23, 49, 51}, 128, 0},  {{6, 24, 50, 52}, 160, 0},
+      {{7, 27, 0, 0}, 0, 32},     {{8, 28, 0, 0}, 32, 32},    {{9, 29, 53, 0}, 64, 32},
+      {{10, 30, 45, 0}, 96, 32},  {{11, 31, 46, 0}, 128, 32}, {{12, 32, 48, 0}, 160, 32},
+      {{13, 33, 47, 0}, 192, 32}, {{14, 0, 0, 0}, 0, 64},     {{15, 44, 0, 0}, 32, 64},
+      {{16, 36, 54, 0}, 224, 32}, {{17, 37, 55, 0}, 96, 64},  {{18, 38, 56, 0}, 128, 64},
+      {{25, 43, 0, 0}, 192, 0},   {{26, 0, 0, 0}, 224, 0},    {{34, 0, 0, 0}, 0, 64},
+      {{35, 0, 0, 0}, 64, 64},
   };
   for (const Rect& rect : Rects) {
     for (s32 c : rect.codes) {
@@ -187,6 +189,15 @@ void ZOSDText::SetTextRange(const char* text, u32 length) {
   m_dirty = 1;
 }
 
+void ZOSDText::Clear() {
+  m_segments.clear();
+  for (int i = 0; i < m_objectCount; ++i) {
+    if (ZCHAROBJ* object = GetTextObject(i)) object->ClearText();
+    if (ZCHAROBJ* shadow = GetShadowObject(i)) shadow->ClearText();
+  }
+  m_dirty = 1;
+}
+
 void ZOSDText::SetAnchor(s32 horizontal, s32 vertical, s32 xOffset, s32 yOffset) {
   SetHorizontalAnchor(horizontal, xOffset);
   SetVerticalAnchor(vertical, yOffset);
@@ -236,16 +247,30 @@ u8 ZOSDText::Draw(ZViewBase* view, ZCAMERA* camera) {
     total += WidthOf(GetTextObject(segment.object)) + (segment.iconCode && m_icons ? IconSpace : 0);
   float x = 0.0f, y = 0.0f;
   switch (m_horizontalAnchor) {
-    case 1: x = float(m_xOffset); break;
-    case 2: x = w - float(m_xOffset); break;
-    case 3: x = w * 0.5f - float(total / 2) + float(m_xOffset); break;
-    default: break;
+    case 1:
+      x = float(m_xOffset);
+      break;
+    case 2:
+      x = w - float(m_xOffset);
+      break;
+    case 3:
+      x = w * 0.5f - float(total / 2) + float(m_xOffset);
+      break;
+    default:
+      break;
   }
   switch (m_verticalAnchor) {
-    case 1: y = float(m_yOffset); break;
-    case 2: y = h - float(m_yOffset); break;
-    case 3: y = h * 0.5f + float(m_yOffset); break;
-    default: break;
+    case 1:
+      y = float(m_yOffset);
+      break;
+    case 2:
+      y = h - float(m_yOffset);
+      break;
+    case 3:
+      y = h * 0.5f + float(m_yOffset);
+      break;
+    default:
+      break;
   }
   const float clamped = m_alpha < 0.0f ? 0.0f : (m_alpha > 1.0f ? 1.0f : m_alpha);
   const u8 alpha = u8(clamped * 255.0f);
@@ -283,7 +308,8 @@ void ZOSDText::Save(ZSaveGame* writer) {
   }
   if (m_hasIcons && m_icons) m_icons->Save(writer);
   writer->Write(s32(m_segments.size()));
-  for (const Segment& segment : m_segments) writer->Write(segment.iconCode)->Write(segment.start)->Write(segment.end);
+  for (const Segment& segment : m_segments)
+    writer->Write(segment.iconCode)->Write(segment.start)->Write(segment.end);
 }
 
 bool ZOSDText::Load(ZLoadGame* reader) {

@@ -51,6 +51,8 @@ class ZOSDText : public ZOSDWidget {
   void SetTextN(const char* text, u32 length);
   // The first object shows the first length bytes as they stand.
   void SetTextRange(const char* text, u32 length);
+  // Every object and shadow shows nothing; no segments.
+  void Clear();
   void SetVisible(bool visible) { m_visible = visible ? 1 : 0; }
   bool IsVisible() const { return m_visible != 0; }
   void SetAnchor(s32 horizontal, s32 vertical, s32 xOffset, s32 yOffset);

@@ -31,10 +31,8 @@ const std::string Name32(32, 'n');
 INSTANTIATE_TEST_SUITE_P(
     Texts, OSDTextExpandTest,
     ::testing::Values(ExpandCase{"Press $TapJump$ to jump", "Press [E] to jump"},
-                      ExpandCase{"$Unknown$ here", "<N/A> here"},
-                      ExpandCase{"$TapJump$$TapJump$", "[E][E]"},
-                      ExpandCase{"costs 5$ only", "costs 5$ only"},
-                      ExpandCase{"$" + Name31 + "$!", "<N/A>!"},
+                      ExpandCase{"$Unknown$ here", "<N/A> here"}, ExpandCase{"$TapJump$$TapJump$", "[E][E]"},
+                      ExpandCase{"costs 5$ only", "costs 5$ only"}, ExpandCase{"$" + Name31 + "$!", "<N/A>!"},
                       ExpandCase{"$" + Name32 + "$!", "$" + Name32 + "$!"},
                       ExpandCase{std::string(1030, 'x'), std::string(ZOSDText::MaxText, 'x')},
                       ExpandCase{std::string(1020, 'x') + "$TapJump$", std::string(1020, 'x') + "[E]"},
