@@ -52,13 +52,19 @@ void ZOSDFadingTextBox::Update() {
       }
       if (m_alpha <= 0.0f) m_visible = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void ZOSDFadingTextBox::Save(ZSaveGame* writer) {
   ZOSDTextBox::Save(writer);
-  writer->Write(m_alpha)->Write(m_fadeIn)->Write(m_fadeOut)->Write(m_holdTimer)->Write(m_state)->Write(m_hold);
+  writer->Write(m_alpha)
+      ->Write(m_fadeIn)
+      ->Write(m_fadeOut)
+      ->Write(m_holdTimer)
+      ->Write(m_state)
+      ->Write(m_hold);
 }
 
 bool ZOSDFadingTextBox::Load(ZLoadGame* reader) {

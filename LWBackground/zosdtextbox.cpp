@@ -24,7 +24,8 @@ u32 Darkened(u32 colour, float factor) {
 
 }  // namespace
 
-ZOSDTextBox::ZOSDTextBox(int objectsPerRow) : m_frame(std::make_unique<ZOSDFrame>()), m_objectsPerRow(objectsPerRow) {
+ZOSDTextBox::ZOSDTextBox(int objectsPerRow)
+    : m_frame(std::make_unique<ZOSDFrame>()), m_objectsPerRow(objectsPerRow) {
   m_matrix.SetIdentity();
 }
 
@@ -129,7 +130,8 @@ void ZOSDTextBox::SetAlpha(float alpha) {
 }
 
 void ZOSDTextBox::SetAnchor(s32 horizontal, s32 vertical, s32 xOffset, s32 yOffset) {
-  if (horizontal == m_horizontalAnchor && vertical == m_verticalAnchor && xOffset == m_xOffset && yOffset == m_yOffset)
+  if (horizontal == m_horizontalAnchor && vertical == m_verticalAnchor && xOffset == m_xOffset &&
+      yOffset == m_yOffset)
     return;
   m_horizontalAnchor = horizontal, m_verticalAnchor = vertical, m_xOffset = xOffset, m_yOffset = yOffset;
   m_dirty = 1;
@@ -146,17 +148,30 @@ void ZOSDTextBox::SetHeight(s32 height) {
 void ZOSDTextBox::PlaceFrame(float width, float height) {
   switch (m_horizontalAnchor) {
     case 0:
-    case 1: m_frame->SetFrameHorizontal(1, m_xOffset), m_left = m_xOffset; break;
-    case 2: m_frame->SetFrameHorizontal(2, m_xOffset), m_left = s32(width) - m_xOffset - m_boxWidth; break;
-    default: break;
+    case 1:
+      m_frame->SetFrameHorizontal(1, m_xOffset), m_left = m_xOffset;
+      break;
+    case 2:
+      m_frame->SetFrameHorizontal(2, m_xOffset), m_left = s32(width) - m_xOffset - m_boxWidth;
+      break;
+    default:
+      break;
   }
   switch (m_verticalAnchor) {
     case 0:
-    case 1: m_frame->SetFrameVertical(1, m_yOffset), m_top = m_yOffset; break;
-    case 2: m_frame->SetFrameVertical(2, m_yOffset), m_top = s32(height) - m_yOffset - m_boxHeight; break;
+    case 1:
+      m_frame->SetFrameVertical(1, m_yOffset), m_top = m_yOffset;
+      break;
+    case 2:
+      m_frame->SetFrameVertical(2, m_yOffset), m_top = s32(height) - m_yOffset - m_boxHeight;
+      break;
     // Centred: the rows' top in signed pixels, however the offset compares with the box.
-    case 3: m_frame->SetFrameVertical(3, m_yOffset), m_top = s32(height * 0.5f - float(m_yOffset - m_boxHeight) * 0.5f); break;
-    default: break;
+    case 3:
+      m_frame->SetFrameVertical(3, m_yOffset),
+          m_top = s32(height * 0.5f - float(m_yOffset - m_boxHeight) * 0.5f);
+      break;
+    default:
+      break;
   }
   m_frame->SetWidth(m_boxWidth);
   m_frame->SetHeight(m_boxHeight);
@@ -168,7 +183,8 @@ u8 ZOSDTextBox::Draw(ZViewBase* view, ZCAMERA* camera) {
   if (m_dirty && window) PlaceFrame(float(window->GetWidth()), float(window->GetHeight()));
   if (m_usedRows > 0) {
     m_frame->SetVisible(true);
-    m_frame->SetHeight(std::max(MinFrameHeight, m_usedRows * m_lineHeight + (m_usedRows - 1) * m_lineGap + 2 * m_marginY));
+    m_frame->SetHeight(
+        std::max(MinFrameHeight, m_usedRows * m_lineHeight + (m_usedRows - 1) * m_lineGap + 2 * m_marginY));
     const float rows = float(m_rows.size()) * 1.5f;
     for (int i = 0; i < m_usedRows; ++i) {
       Row& row = m_rows[size_t(i)];
@@ -191,9 +207,17 @@ u8 ZOSDTextBox::Draw(ZViewBase* view, ZCAMERA* camera) {
 
 void ZOSDTextBox::Save(ZSaveGame* writer) {
   m_frame->Save(writer);
-  writer->Write(m_visible)->Write(u8(m_fadeRows ? 1 : 0))->Write(m_autoWidth)->Write(m_addMode)->Write(m_usedRows);
+  writer->Write(m_visible)
+      ->Write(u8(m_fadeRows ? 1 : 0))
+      ->Write(m_autoWidth)
+      ->Write(m_addMode)
+      ->Write(m_usedRows);
   writer->Write(m_lineTimer)->Write(m_boxWidth)->Write(m_boxHeight)->Write(m_lineGap)->Write(m_marginX);
-  writer->Write(m_marginY)->Write(m_horizontalAnchor)->Write(m_verticalAnchor)->Write(m_xOffset)->Write(m_yOffset);
+  writer->Write(m_marginY)
+      ->Write(m_horizontalAnchor)
+      ->Write(m_verticalAnchor)
+      ->Write(m_xOffset)
+      ->Write(m_yOffset);
   writer->Write(m_lineHeight)->Write(m_textOffsetY)->Write(m_textOffsetX)->Write(m_left)->Write(m_top);
   writer->Write(m_objectsPerRow)->Write(s32(m_rows.size()));
   for (Row& row : m_rows) {
@@ -207,9 +231,12 @@ bool ZOSDTextBox::Load(ZLoadGame* reader) {
   u8 fade = 0;
   s32 objects = 0, count = 0;
   reader->Read(&m_visible), reader->Read(&fade), reader->Read(&m_autoWidth), reader->Read(&m_addMode);
-  reader->Read(&m_usedRows), reader->Read(&m_lineTimer), reader->Read(&m_boxWidth), reader->Read(&m_boxHeight);
-  reader->Read(&m_lineGap), reader->Read(&m_marginX), reader->Read(&m_marginY), reader->Read(&m_horizontalAnchor);
-  reader->Read(&m_verticalAnchor), reader->Read(&m_xOffset), reader->Read(&m_yOffset), reader->Read(&m_lineHeight);
+  reader->Read(&m_usedRows), reader->Read(&m_lineTimer), reader->Read(&m_boxWidth),
+      reader->Read(&m_boxHeight);
+  reader->Read(&m_lineGap), reader->Read(&m_marginX), reader->Read(&m_marginY),
+      reader->Read(&m_horizontalAnchor);
+  reader->Read(&m_verticalAnchor), reader->Read(&m_xOffset), reader->Read(&m_yOffset),
+      reader->Read(&m_lineHeight);
   reader->Read(&m_textOffsetY), reader->Read(&m_textOffsetX), reader->Read(&m_left), reader->Read(&m_top);
   reader->Read(&objects), reader->Read(&count);
   m_fadeRows = fade;

@@ -24,7 +24,8 @@ class ZOSDTextBox : public ZOSDWidget {
   void Save(ZSaveGame* writer) override;
   virtual void AddText(const char* text, u32 colour);
 
-  void Create(u32 parentRef, u32 fontRef, const ZOSDTexture* frameTexture, int rows, const ZOSDTexture* icons);
+  void Create(u32 parentRef, u32 fontRef, const ZOSDTexture* frameTexture, int rows,
+              const ZOSDTexture* icons);
   void AddLine(const char* text, u32 length, u32 colour);
   // One frame's expiry, by the frame's game time.
   virtual void Update();
