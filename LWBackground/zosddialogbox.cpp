@@ -32,7 +32,8 @@ float ZOSDDialogBox::ScreenWidth() const {
 
 void ZOSDDialogBox::Create(u32 parentRef, u32 fontRef, const ZOSDTexture* icons, bool shadow,
                            const ZOSDTexture* frameTexture) {
-  for (ZOSDText* row : {m_line1.get(), m_line2.get(), m_speaker.get()}) row->Create(parentRef, fontRef, icons, shadow);
+  for (ZOSDText* row : {m_line1.get(), m_line2.get(), m_speaker.get()})
+    row->Create(parentRef, fontRef, icons, shadow);
   m_speaker->SetColour(SpeakerColour);
   m_speaker->SetText("SPEAKER NAME ( you shouldnt see this! )");
   m_speaker->SetVisible(false);
@@ -142,7 +143,8 @@ void ZOSDDialogBox::Show(float durationSeconds) {
     const float lastChars = float(m_text.size()) - float(m_lineStarts[2 * (pages - 1)]);
     const float last = durationSeconds * (lastChars / float(m_text.size()));
     m_pageTime = (durationSeconds - last) / float(pages - 1);
-    m_endTime = last < TailSeconds ? now + m_pageTime * float(pages - 1) + TailSeconds : now + durationSeconds;
+    m_endTime =
+        last < TailSeconds ? now + m_pageTime * float(pages - 1) + TailSeconds : now + durationSeconds;
   }
   m_reserved = 0;
   m_line1->SetVisible(true);
@@ -157,7 +159,7 @@ void ZOSDDialogBox::Show(float durationSeconds) {
 
 void ZOSDDialogBox::NextPage() {
   const s32 p = m_pageLine;
-  if (!m_hasText || p > LineStarts - 2 || m_lineStarts[p] == m_lineStarts[p + 1]) return Close();
+  if (!m_hasText || p < 0 || p > LineStarts - 2 || m_lineStarts[p] == m_lineStarts[p + 1]) return Close();
   const char* text = m_text.c_str();
   m_line1->SetTextRange(text + m_lineStarts[p], u32(m_lineStarts[p + 1] - m_lineStarts[p] + 1));
   // A page's second line needs a start after it inside the table.
@@ -196,7 +198,10 @@ void ZOSDDialogBox::Save(ZSaveGame* writer) {
   for (s32 start : m_lineStarts) writer->Write(start);
   writer->Write(m_pageLine)->Write(m_margin)->Write(m_reserved)->Write(m_pageTime)->Write(m_endTime);
   writer->Write(m_nextPageTime)->Write(m_active)->Write(m_xOffset)->Write(m_yOffset)->Write(m_drawFrame);
-  writer->Write(m_horizontalAnchor)->Write(m_verticalAnchor)->Write(m_speakerEnabled)->Write(u8(m_frame ? 1 : 0));
+  writer->Write(m_horizontalAnchor)
+      ->Write(m_verticalAnchor)
+      ->Write(m_speakerEnabled)
+      ->Write(u8(m_frame ? 1 : 0));
   if (!m_frame) return;
   writer->Write(m_frameTexture.handle)->Write(m_frameTexture.width)->Write(m_frameTexture.height);
   m_frame->Save(writer);

@@ -23,7 +23,8 @@ class ZOSDDialogBox : public ZOSDWidget {
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
 
-  void Create(u32 parentRef, u32 fontRef, const ZOSDTexture* icons, bool shadow, const ZOSDTexture* frameTexture);
+  void Create(u32 parentRef, u32 fontRef, const ZOSDTexture* icons, bool shadow,
+              const ZOSDTexture* frameTexture);
   void SetLayout(s32 horizontal, s32 vertical, s32 xOffset, s32 yOffset);
   void GetLayout(s32* horizontal, s32* vertical, s32* xOffset, s32* yOffset) const;
   void SetSpeakerEnabled(bool enabled);

@@ -100,5 +100,7 @@ bool ZOSDFrame::Load(ZLoadGame* reader) {
   if (!ZOSDIcon::Load(reader)) return false;
   reader->ReadRecord(&m_x, &m_y, &m_width, &m_height, &m_horizontalAnchor, &m_verticalAnchor,
                      &m_horizontalOffset, &m_verticalOffset);
-  return !reader->HasFailed();
+  // The corner becomes whole pixels in the layout: it must be a number in their range.
+  const auto inRange = [](float v) { return v > -32768.0f && v < 32768.0f; };
+  return !reader->HasFailed() && inRange(m_x) && inRange(m_y);
 }

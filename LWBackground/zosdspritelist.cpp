@@ -137,7 +137,7 @@ void ZOSDSpriteList::SetColour(u32 argb, int index) {
 }
 
 void ZOSDSpriteList::SetAlpha(float alpha, int index) {
-  const float clamped = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+  const float clamped = alpha > 0.0f ? (alpha < 1.0f ? alpha : 1.0f) : 0.0f;
   const u32 top = u32(clamped * 255.0f) << 24;
   int first, end;
   IndexRange(index, &first, &end);

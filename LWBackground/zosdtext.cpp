@@ -272,7 +272,8 @@ u8 ZOSDText::Draw(ZViewBase* view, ZCAMERA* camera) {
     default:
       break;
   }
-  const float clamped = m_alpha < 0.0f ? 0.0f : (m_alpha > 1.0f ? 1.0f : m_alpha);
+  // Also a loaded alpha that is not a number draws as 0.
+  const float clamped = m_alpha > 0.0f ? (m_alpha < 1.0f ? m_alpha : 1.0f) : 0.0f;
   const u8 alpha = u8(clamped * 255.0f);
   int icon = 0;
   for (const Segment& segment : m_segments) {
