@@ -8,6 +8,7 @@
 #include "LWBackground/zosdedgeline.h"
 #include "LWBackground/zosdfadingtextbox.h"
 #include "LWBackground/zosdframe.h"
+#include "LWBackground/zosdiconpanel.h"
 #include "LWBackground/zosdtext.h"
 #include "LWBackground/zosdtextbox.h"
 #include "engine/enginedata/zloadgame.h"
@@ -20,16 +21,27 @@ namespace {
 void IgnoreFatal() {}
 
 std::unique_ptr<ZOSDWidget> MakeWidget(u8 kind) {
-  switch (kind % 9) {
-    case 0: return std::make_unique<ZOSDSpriteList>(4);
-    case 1: return std::make_unique<ZOSDIcon>(3);
-    case 2: return std::make_unique<ZOSDFrame>();
-    case 3: return std::make_unique<ZOSDEdgeLine>();
-    case 4: return std::make_unique<ZOSDText>(3);
-    case 5: return std::make_unique<ZOSDTextBox>(1);
-    case 6: return std::make_unique<ZOSDFadingTextBox>();
-    case 7: return std::make_unique<ZOSDDialogBox>();
-    default: return std::make_unique<ZOSDText>(1);
+  switch (kind % 10) {
+    case 0:
+      return std::make_unique<ZOSDSpriteList>(4);
+    case 1:
+      return std::make_unique<ZOSDIcon>(3);
+    case 2:
+      return std::make_unique<ZOSDFrame>();
+    case 3:
+      return std::make_unique<ZOSDEdgeLine>();
+    case 4:
+      return std::make_unique<ZOSDText>(3);
+    case 5:
+      return std::make_unique<ZOSDTextBox>(1);
+    case 6:
+      return std::make_unique<ZOSDFadingTextBox>();
+    case 7:
+      return std::make_unique<ZOSDDialogBox>();
+    case 8:
+      return std::make_unique<ZOSDIconPanel>();
+    default:
+      return std::make_unique<ZOSDText>(1);
   }
 }
 
