@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/zviewbase.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
@@ -85,12 +86,13 @@ void ZCredits::FrameUpdate() {
   }
 }
 
-void ZCredits::Draw(ZViewBase*, ZDrawList*, const ZMat3&, const ZVec3&) {
+void ZCredits::Draw(ZViewBase* view, ZDrawList*, const ZMat3&, const ZVec3&) {
   if (m_autoStart) {
     if (m_autoStartCounter > 1) Start();
     m_autoStartCounter = 0;
   }
   if (!m_text) return;
+  if (view) m_text->Draw(view, dynamic_cast<ZCAMERA*>(view->GetCurrentCamera()));
   const u32 line = u32(m_text->GetPosition());
   // The roll has gone round from its last line to its first.
   if (line < m_lastLine) StopFilm();

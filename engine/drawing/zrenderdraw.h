@@ -153,6 +153,11 @@ class ZRenderDraw : public ZWindowObject {
   // Width over height.
   virtual float GetAspect() { return float(m_width) / float(m_height); }
   virtual float GetPixelAspect() { return 1.0f; }
+  // The HUD's vertical and horizontal scale factors; the screen's pixels as they are.
+  virtual void GetScaleFactors(float* vertical, float* horizontal) {
+    *vertical = 1.0f;
+    *horizontal = 1.0f;
+  }
   // How strongly the weather primitives draw (the user's "WeatherEffects" setting, 1 by default).
   void SetWeatherIntensity(float value) { m_weatherIntensity = value; }
   float GetWeatherIntensity() const { return m_weatherIntensity; }

@@ -1,0 +1,90 @@
+// N quads of one texture drawn by a single sprite draw. Each quad has an instance record: its
+// origin shift, base size, scales, texture rectangle and display size. Operations that take an
+// instance index apply to every instance for -1; any other index at or past the capacity is ignored.
+#pragma once
+
+#include <vector>
+
+#include "LWBackground/zosdwidget.h"
+#include "engine/drawing/zspritesystem.h"
+#include "engine/zstdlib/zmat3.h"
+#include "engine/zstdlib/zvec3.h"
+
+class ZOSDSpriteList : public ZOSDWidget {
+ public:
+  static constexpr int All = -1;
+  static constexpr u32 QuadBytes = 40;
+  static constexpr u32 InstanceBytes = 44;
+
+  struct Instance {
+    s16 x = 0, y = 0;
+    s16 baseWidth = 0, baseHeight = 0;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float topV = 0.0f, bottomV = 0.0f, leftU = 0.0f, rightU = 0.0f;
+    s16 rectU = 0, rectV = 0, rectWidth = 0, rectHeight = 0;
+    s16 displayWidth = 0, displayHeight = 0;
+  };
+
+  explicit ZOSDSpriteList(int capacity);
+
+  u8 Draw(ZViewBase* view, ZCAMERA* camera) override;
+  void Invalidate() override { m_dirty = 1; }
+  bool Load(ZLoadGame* reader) override;
+  void Save(ZSaveGame* writer) override;
+  // Takes the texture of the entry and makes the instances (base size 0 = the texture's size).
+  virtual void Create(const ZOSDTexture* texture, int x, int y, int width, int height);
+  // Every quad back to the whole texture in white at the origin; the quad count = shown count.
+  virtual void ResetQuads();
+
+  void SetTexture(s32 handle) { m_texture = handle; }
+  void SetShownCount(int count);
+  // The texel rectangle sampled at texel centres; a new size becomes the display size.
+  void SetTextureRect(int u, int v, int width, int height, int index);
+  void SetSize(int width, int height);
+  void SetSizeAt(int width, int height, int index);
+  void SetScale(float scale, int index);
+  int GetRectWidth(int index) const;
+  void SetQuadPosition(const ZVec3& centre, int index);
+  void SetColour(u32 argb, int index);
+  void SetAlpha(float alpha, int index);
+  void SetLayer(s32 layer) { m_layer = layer; }
+  void SetViewTransform(const ZMat3& matrix, const ZVec3& position);
+  void SetVisible(bool visible) { m_visible = visible ? 1 : 0; }
+  bool IsVisible() const { return m_visible != 0; }
+
+  int GetCapacity() const { return m_capacity; }
+  int GetShownCount() const { return m_shown; }
+  bool IsDirty() const { return m_dirty != 0; }
+  s32 GetLayer() const { return m_layer; }
+  const ZSpriteQuad& GetQuad(int index) const { return m_quads[size_t(index)]; }
+  const Instance& GetInstance(int index) const { return m_instances[size_t(index)]; }
+  bool IsCreated() const { return !m_instances.empty(); }
+
+ protected:
+  // The instances an index names: [first, end); empty for an index out of range.
+  void IndexRange(int index, int* first, int* end) const;
+  void SetDisplaySize(Instance& instance, int width, int height);
+  float TextureWidth() const { return float(m_textureWidth); }
+  float TextureHeight() const { return float(m_textureHeight); }
+
+  ZMat3 m_viewMatrix;
+  ZVec3 m_viewPosition = {0.0f, 0.0f, 0.0f};
+  u8 m_viewGiven = 0;
+  u8 m_visible = 1;
+  s32 m_texture = 0;
+  ZSpriteRecord m_record = {0, 0};
+  std::vector<ZSpriteQuad> m_quads;
+  s32 m_capacity;
+  s32 m_shown;
+  ZVec3 m_reservedVector = {0.0f, 0.0f, 0.0f};
+  s32 m_textureWidth = 0;
+  s32 m_textureHeight = 0;
+  s32 m_reserved = 0;
+  s32 m_layer = 0;
+  std::vector<Instance> m_instances;
+  s32 m_displayWidth = 0;
+  s32 m_displayHeight = 0;
+  ZMat3 m_drawMatrix;
+  ZVec3 m_drawPosition = {0.0f, 0.0f, 0.0f};
+  u8 m_dirty = 1;
+};

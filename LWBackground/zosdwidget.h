@@ -1,0 +1,35 @@
+// A HUD widget: a small plain object (not a geom) that its owner makes, lays out, draws from its own
+// draw pass and saves with itself. Widgets keep no pointer in their saved records; an owner makes
+// its widgets anew before it loads them.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+
+class ZCAMERA;
+class ZLoadGame;
+class ZSaveGame;
+class ZViewBase;
+
+// A texture of the owner's table: {sprite texture handle, width, height}. Widgets point into it;
+// the table is not saved with them.
+struct ZOSDTexture {
+  s32 handle;
+  s32 width;
+  s32 height;
+};
+
+class ZOSDWidget {
+ public:
+  ZOSDWidget() = default;
+  ZOSDWidget(const ZOSDWidget&) = delete;
+  ZOSDWidget& operator=(const ZOSDWidget&) = delete;
+  virtual ~ZOSDWidget() = default;
+
+  // Draws into the view's 2D pass; the view's render window gives the screen size.
+  virtual u8 Draw(ZViewBase* view, ZCAMERA* camera) = 0;
+  // The layout must be recomputed before the next draw.
+  virtual void Invalidate() = 0;
+  // False when the record does not fit the widget (nothing is written past its capacity).
+  virtual bool Load(ZLoadGame* reader) = 0;
+  virtual void Save(ZSaveGame* writer) = 0;
+};
