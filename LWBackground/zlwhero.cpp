@@ -10,6 +10,7 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/csavemissions.h"
+#include "LWBackground/effectspawn.h"
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zcamhelper.h"
@@ -21,6 +22,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -34,6 +36,8 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -291,12 +295,30 @@ void ZLWHERO::PreInit() {
 void ZLWHERO::TakeMultiplayerLook() {
   ZLWLevelController* controller = GetLevelController();
   if (!controller || !controller->IsMultiplayer()) return;
+  TakeMultiplayerSkin();
   char name[32];
   PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Team");
   if (ZSoundDllBase* sound = EngineSoundModule())
     if (u32 set = sound->FindSoundSet(GlobalLong(name) == 3 ? "*Hero" : "*HeroEastland"))
       SetSoundRef(s32(set));
   m_commandVoiceOffset = (m_playerNumber - 1) / 2 * 100 - 50;
+}
+
+// The player's skin names a mesh of the level ("Hero1\\Ground") or the group that holds one; a
+// name that finds nothing leaves the mesh as it is, with the engine's warning.
+void ZLWHERO::TakeMultiplayerSkin() {
+  char name[32];
+  PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Skin");
+  const char* skin = GlobalCom.GetText(name);
+  if (!skin || !*skin) return;
+  ZEngineDataBase* database = Database();
+  ZGROUP* root = database ? database->GetRootGroup() : nullptr;
+  ZGEOM* mesh = root ? root->FindChild(skin) : nullptr;
+  if (mesh && !mesh->IsGroup()) {
+    ChangeSkeleton(mesh);
+  } else {
+    ChangeMesh(mesh);
+  }
 }
 
 void ZLWHERO::FindCamHelper() { m_hasCamHelper = GetCamHelper() ? 1 : 0; }
@@ -494,6 +516,44 @@ bool ZLWHERO::IsUnnoticedNear() {
 }
 
 u32 ZLWHERO::PlayFootstep(bool rightFoot) { return IsWalkModifier() ? 0 : ZPlayer::PlayFootstep(rightFoot); }
+
+u32 ZLWHERO::FallbackFootstepSound(u32 footWear) {
+  ZSoundDllBase* sound = EngineSoundModule();
+  const u32 entry = sound ? sound->FindInSoundSet(u32(GetSoundRef()), "Default") : 0;
+  return entry ? entry : ZPlayer::FallbackFootstepSound(footWear);
+}
+
+// A head sound plays until the module reports its end or frees its record; a loop never ends by
+// itself, so it holds no later sound back.
+bool ZLWHERO::IsHeadSoundPlaying() {
+  ZEngineDataBase* database = Database();
+  const ZSoundObject* record =
+      m_headSoundEntry && database ? database->GetSoundObject(m_headSoundEntry) : nullptr;
+  if (!record || (record->flags & SOUNDFLAG_LOOPING)) return false;
+  return record->state != SOUNDSTATE_ENDED && record->state != SOUNDSTATE_STOPPENDING;
+}
+
+u32 ZLWHERO::StartHeadSoundAtPos(u32 sample) {
+  if (IsHeadSoundPlaying()) return 0;
+  m_headSoundEntry = ZPlayer::StartHeadSoundAtPos(sample);
+  return m_headSoundEntry;
+}
+
+void ZLWHERO::EmitBoneParticles(float seconds) {
+  if (!(GetControlFlags() & (FlagWading | FlagSwimming))) return ZPlayer::EmitBoneParticles(seconds);
+  ZVec3 toe{};
+  GetBonePosition(GetRightToeBone(), &toe);
+  ZMat3 mat;
+  ZVec3 pos{};
+  GetWorldMatPos(&mat, &pos);
+  SpawnEffectGroup(WaterEffectKey, mat, LocalToWorldPoint(toe));
+}
+
+bool ZLWHERO::CanHold(ZItemWeapon* weapon) {
+  ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;
+  const bool heavy = weaponTemplate && weaponTemplate->GetType() == HeavyHoldKind;
+  return !(heavy && (GetControlFlags() & FlagPrecisionAim));
+}
 
 void ZLWHERO::BeginLookAt(const ZVec3& point) {
   if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(point);
