@@ -14,8 +14,9 @@
 // action, item and damage code fill in are hooks that do nothing yet. The saved record (after the
 // engine player's) writes every field in a fixed order, field by field, little-endian.
 //
-// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame, saved record);
-// the movement states are zlwheromovement (ground locomotion) and zlwheromovementstand.
+// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame), zlwherosaving.cpp
+// (saved record); the movement states are zlwheromovement (ground locomotion) and
+// zlwheromovementstand.
 #pragma once
 
 #include <array>
