@@ -303,7 +303,7 @@ void ZLWHERO::TakeMultiplayerLook() {
   m_commandVoiceOffset = (m_playerNumber - 1) / 2 * 100 - 50;
 }
 
-// The player's skin names a mesh of the level ("Hero1\\Ground") or the group that holds one; a
+// The player's skin names a mesh of the level ("Hero1\Ground") or the group that holds one; a
 // name that finds nothing leaves the mesh as it is, with the engine's warning.
 void ZLWHERO::TakeMultiplayerSkin() {
   char name[32];
