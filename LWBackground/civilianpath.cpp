@@ -40,14 +40,6 @@ ZVec3 WorldPos(ZGEOM* geom, ZMat3* mat = nullptr) {
   return pos;
 }
 
-ZPathfinder3* LevelPathfinder() {
-  ZEngineDataBase* database = EngineDataBase();
-  if (!database) return nullptr;
-  s32 ref = 0;
-  database->GetSceneCom()->GetLongValue(ZPathfinder3::SceneValueName, &ref);
-  return ref ? dynamic_cast<ZPathfinder3*>(ZGEOM::GeomOf(u32(ref))) : nullptr;
-}
-
 // The route's points in world space, in list order.
 std::vector<ZVec3> RoutePoints(u32 listRef) {
   std::vector<ZVec3> points;
@@ -142,7 +134,7 @@ void CivilianPathList::BuildPath(Route* route) {
   route->path = nullptr;
   std::vector<ZVec3> points = RoutePoints(route->list);
   if (route->repeat && !points.empty()) points.push_back(points.front());
-  ZPathfinder3* pathfinder = LevelPathfinder();
+  ZPathfinder3* pathfinder = ZPathfinder3::Published();
   std::vector<ZPfPath*> segments;
   bool failed = !pathfinder;
   for (size_t i = 1; !failed && i < points.size(); i++) {

@@ -97,15 +97,6 @@ ZMat3 Identity() {
   return mat;
 }
 
-// The level's pathfinder, under its scene value; null without one.
-ZPathfinder3* LevelPathfinder() {
-  ZEngineDataBase* database = EngineDataBase();
-  if (!database) return nullptr;
-  s32 ref = 0;
-  database->GetSceneCom()->GetLongValue(ZPathfinder3::SceneValueName, &ref);
-  return ref ? dynamic_cast<ZPathfinder3*>(database->GeomFromRef(ref)) : nullptr;
-}
-
 // A requester's pathfinder accepts a position on walkable ground or within reach of it.
 bool PathfinderAccepts(ZPathfinder3* pathfinder, const ZVec3& position) {
   if (pathfinder->IsWalkable(position)) return true;
@@ -309,7 +300,7 @@ void LWCoverList::AddSplineSpots(ZGEOM* spline) {
 
 bool LWCoverList::AddSpot(const ZVec3& position, const ZVec3& side, const ZVec3& direction, bool check,
                           CoverSpot::Kind kind, u32 parentRef) {
-  ZPathfinder3* pathfinder = LevelPathfinder();
+  ZPathfinder3* pathfinder = ZPathfinder3::Published();
   if (!pathfinder) {
     SysCom->SetSource(ZSRC)->Printf("Warning: Cover-system cannot work without pathfinder\n");
     return false;

@@ -46,6 +46,13 @@ MP_WeaponRecycleList* MP_WeaponRecycleList::FromHandle(u32 handle) {
   return found == live.end() ? nullptr : *found;
 }
 
+MP_WeaponRecycleList* MP_WeaponRecycleList::Published() {
+  ZEngineDataBase* database = EngineDataBase();
+  s32 handle = 0;
+  if (!database || !database->GetSceneCom()->GetLongValue(PublishedName, &handle)) return nullptr;
+  return FromHandle(u32(handle));
+}
+
 void MP_WeaponRecycleList::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
   m_recycleDelay = float(reader->GetFloat());

@@ -47,6 +47,8 @@ class MP_WeaponRecycleList : public ZRoutineBase {
 
   // The list a published handle names; null when the handle names no live list.
   static MP_WeaponRecycleList* FromHandle(u32 handle);
+  // The list published as "rWeaponRecycleList" in the running scene; null while there is none.
+  static MP_WeaponRecycleList* Published();
 
  private:
   void RemoveAt(u32 index);

@@ -164,6 +164,8 @@ class ZLWActor : public ZActor {
   void OnDieMessage(const ZVec3& hitPos, const ZVec3& hitDir, s32 value, u32 killerRef) override;
   // Alive again with new weapons.
   void Revive() override;
+  // In a multiplayer game the item is listed for recycling first; then the engine throws it.
+  void ThrowItem(ZItem* item) override;
   // Actors never run out of reserve rounds.
   s32 GetAmmoCount(ZItem* weapon) override;
   // The upper-body aim animation for what the first hand holds; null for none.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "LWBackground/effectspawn.h"
 #include "LWBackground/se_projectilehit.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
@@ -208,12 +209,6 @@ bool ZLWActor::TakeBlow(const DamageInfo& damage) {
 // The hit effect shows at the head for a blow at the head, at the pelvis for one aimed low; the
 // third kind of blow names no bone and shows none.
 void ZLWActor::SpawnBlowEffect(s32 kind) {
-  ZEngineDataBase* database = EngineDataBase();
-  const std::string* effect = database ? database->GetEffectTable().FindGroup(BlowEffectKey) : nullptr;
-  ZROOM* root = database ? database->GetRootGroup() : nullptr;
-  if (!effect || effect->empty() || !root) return;
-  auto* group = dynamic_cast<ZGROUP*>(root->FindChild(effect->c_str()));
-  if (!group) return;
   int bone = -1;
   if (kind == DAMAGE_BLOW_HEAD) bone = GetHeadBone();
   if (kind == DAMAGE_BLOW_LOW) bone = GetPelvisBone();
@@ -228,7 +223,7 @@ void ZLWActor::SpawnBlowEffect(s32 kind) {
   const ZVec3 worldPos = LocalToWorldPoint(bonePos);
   ZMat3 worldMat;
   Mat3MultiplyTo(worldMat, boneMat, mat);
-  group->DuplicateAndInit(root, &worldMat, &worldPos, nullptr, nullptr, nullptr, true);
+  SpawnEffectGroup(BlowEffectKey, worldMat, worldPos);
 }
 
 // Only players score head zones: anyone else's hit there counts as the torso.

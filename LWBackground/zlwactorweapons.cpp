@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LWBackground/mp_weaponrecyclelist.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "engine/drawing/zcollisionbase.h"
@@ -308,6 +309,12 @@ void ZLWActor::ThrowWeapon(ZItemWeapon* weapon, ZItem* thrown, bool firstHand) {
   }
   if (IsMultiplayer())
     if (ZLWGameData* data = ZLWGameData::Get()) data->AddLooseWeapon(weapon);
+}
+
+void ZLWActor::ThrowItem(ZItem* item) {
+  if (item && IsMultiplayer())
+    if (MP_WeaponRecycleList* list = MP_WeaponRecycleList::Published()) list->Add(item);
+  ZActor::ThrowItem(item);
 }
 
 // Animations and rounds -----------------------------------------------------------------------------------

@@ -1,5 +1,4 @@
-// The hero's class record, construction, properties, reset, initialisation, per-frame update and
-// saved record.
+// The hero's class record, construction, properties, reset, initialisation and per-frame update.
 #include "LWBackground/zlwhero.h"
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/csavemissions.h"
+#include "LWBackground/effectspawn.h"
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zcamhelper.h"
@@ -21,6 +21,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -34,6 +35,8 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -291,12 +294,30 @@ void ZLWHERO::PreInit() {
 void ZLWHERO::TakeMultiplayerLook() {
   ZLWLevelController* controller = GetLevelController();
   if (!controller || !controller->IsMultiplayer()) return;
+  TakeMultiplayerSkin();
   char name[32];
   PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Team");
   if (ZSoundDllBase* sound = EngineSoundModule())
     if (u32 set = sound->FindSoundSet(GlobalLong(name) == 3 ? "*Hero" : "*HeroEastland"))
       SetSoundRef(s32(set));
   m_commandVoiceOffset = (m_playerNumber - 1) / 2 * 100 - 50;
+}
+
+// The player's skin names a mesh of the level ("Hero1\Ground") or the group that holds one; a
+// name that finds nothing leaves the mesh as it is, with the engine's warning.
+void ZLWHERO::TakeMultiplayerSkin() {
+  char name[32];
+  PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Skin");
+  const char* skin = GlobalCom.GetText(name);
+  if (!skin || !*skin) return;
+  ZEngineDataBase* database = Database();
+  ZGROUP* root = database ? database->GetRootGroup() : nullptr;
+  ZGEOM* mesh = root ? root->FindChild(skin) : nullptr;
+  if (mesh && !mesh->IsGroup()) {
+    ChangeSkeleton(mesh);
+  } else {
+    ChangeMesh(mesh);
+  }
 }
 
 void ZLWHERO::FindCamHelper() { m_hasCamHelper = GetCamHelper() ? 1 : 0; }
@@ -494,6 +515,44 @@ bool ZLWHERO::IsUnnoticedNear() {
 }
 
 u32 ZLWHERO::PlayFootstep(bool rightFoot) { return IsWalkModifier() ? 0 : ZPlayer::PlayFootstep(rightFoot); }
+
+u32 ZLWHERO::FallbackFootstepSound(u32 footWear) {
+  ZSoundDllBase* sound = EngineSoundModule();
+  const u32 entry = sound ? sound->FindInSoundSet(u32(GetSoundRef()), "Default") : 0;
+  return entry ? entry : ZPlayer::FallbackFootstepSound(footWear);
+}
+
+// A head sound plays until the module reports its end or frees its record; a loop never ends by
+// itself, so it holds no later sound back.
+bool ZLWHERO::IsHeadSoundPlaying() {
+  ZEngineDataBase* database = Database();
+  const ZSoundObject* record =
+      m_headSoundEntry && database ? database->GetSoundObject(m_headSoundEntry) : nullptr;
+  if (!record || (record->flags & SOUNDFLAG_LOOPING)) return false;
+  return record->state != SOUNDSTATE_ENDED && record->state != SOUNDSTATE_STOPPENDING;
+}
+
+u32 ZLWHERO::StartHeadSoundAtPos(u32 sample) {
+  if (IsHeadSoundPlaying()) return 0;
+  m_headSoundEntry = ZPlayer::StartHeadSoundAtPos(sample);
+  return m_headSoundEntry;
+}
+
+void ZLWHERO::EmitBoneParticles(float seconds) {
+  if (!(GetControlFlags() & (FlagWading | FlagSwimming))) return ZPlayer::EmitBoneParticles(seconds);
+  ZVec3 toe{};
+  GetBonePosition(GetRightToeBone(), &toe);
+  ZMat3 mat;
+  ZVec3 pos{};
+  GetWorldMatPos(&mat, &pos);
+  SpawnEffectGroup(WaterEffectKey, mat, LocalToWorldPoint(toe));
+}
+
+bool ZLWHERO::CanHold(ZItemWeapon* weapon) {
+  ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;
+  const bool heavy = weaponTemplate && weaponTemplate->GetType() == HeavyHoldKind;
+  return !(heavy && (GetControlFlags() & FlagPrecisionAim));
+}
 
 void ZLWHERO::BeginLookAt(const ZVec3& point) {
   if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(point);
@@ -776,162 +835,4 @@ void* ZLWHERO::OnMessage(u32 message, uword data) {
     return nullptr;
   }
   return ZPlayer::OnMessage(message, data);
-}
-
-// Saved record -----------------------------------------------------------------------------------------
-
-bool ZLWHERO::Save(ZSaveGame* writer) {
-  if (!ZPlayer::Save(writer)) return false;
-  SaveRecord(writer);
-  return !writer->HasFailed();
-}
-
-bool ZLWHERO::Load(ZLoadGame* reader) { return ZPlayer::Load(reader) && LoadRecord(reader); }
-
-void ZLWHERO::SaveRecord(ZSaveGame* writer) {
-  const char* action = m_currentActionName.length() ? m_currentActionName.c_str() : nullptr;
-  writer->Write(m_blood)->Write(m_stateA)->Write(m_weaponKind)->Write(m_weaponKindItem);
-  writer->Write(m_weaponKindMounted)->Write(m_stateB)->Write(m_stateC)->Write(m_storedGeom);
-  writer->Write(m_timeStamps[0])->Write(m_timeStamps[1])->Write(action);
-
-  writer->Write(m_pain)->Write(m_aimInProgress)->Write(m_stateByte)->Write(m_canPickUp);
-  writer->Write(m_maxArmour)->Write(m_armour)->Write(m_maxHealth)->Write(m_health);
-  writer->Write(m_maxCharisma)->Write(m_charisma);
-  for (float timer : m_timers) writer->Write(timer);
-  writer->Write(m_deathTime)->Write(m_respawnDelay);
-
-  writer->Write(m_backItem)->Write(m_propertyRef)->Write(m_propertyGeom);
-  for (int i = 0; i < 2; i++) writer->Write(m_cameraBoneMat[i])->Write(m_cameraBonePos[i]);
-  writer->Write(m_hitReaction)->Write(m_lastDroppedItem)->Write(m_stateByte2)->Write(m_spawnPointList);
-  writer->Write(m_storedPosition)->Write(m_fire)->Write(m_fireTap)->Write(m_actionButton);
-  writer->Write(m_stateBytes[0])->Write(m_stateBytes[1])->Write(m_camera)->Write(u8(0));
-  writer->Write(m_playerNumber)->Write(m_inheritedVector)->Write(m_lastDroppedItem);
-  writer->Write(m_angles)->Write(m_tuning)->Write(m_hitReactionPending);
-  writer->Write(m_viewValues[0])->Write(m_viewValues[1])->Write(m_tutorial)->Write(m_sewer);
-
-  writer->Write(u32(m_followerCount));
-  for (int i = 0; i < m_followerCount; i++) {
-    const ZLWHeroFollower& f = m_followers[size_t(i)];
-    writer->Write(f.actor)->Write(f.assignedPosition)->Write(f.lastUpdateTime)->Write(f.lastPushTime);
-    writer->Write(f.mode)->Write(f.sneakState)->Write(f.position)->Write(f.slot);
-  }
-  writer->Write(u32(m_slotCount));
-  for (int i = 0; i < m_slotCount; i++) {
-    const ZLWHeroFollowSlot& slot = m_slots[size_t(i)];
-    writer->Write(slot.position)->Write(slot.valid)->Write(slot.value);
-  }
-
-  writer->Write(m_lastHeroPosition)->Write(m_smoothedVelocity)->Write(m_pathFinder);
-  writer->Write(m_followRadius)->Write(m_gatherDistance)->Write(m_gatherTarget)->Write(m_slotCursor);
-  writer->Write(m_backOffset)->Write(m_recruitCall)->Write(m_commandVoiceOffset);
-  if (TeamMember* team = GetTeamMember()) {
-    team->Save(writer);
-  } else {
-    TeamMember(this, -1).Save(writer);
-  }
-  writer->Write(m_squadIndex);
-}
-
-bool ZLWHERO::LoadRecord(ZLoadGame* reader) {
-  reader->ReadRecord(&m_blood, &m_stateA, &m_weaponKind, &m_weaponKindItem, &m_weaponKindMounted, &m_stateB,
-                     &m_stateC, &m_storedGeom, &m_timeStamps[0], &m_timeStamps[1]);
-  if (!LoadText(reader, &m_currentActionName)) return false;
-
-  reader->ReadRecord(&m_pain, &m_aimInProgress, &m_stateByte, &m_canPickUp, &m_maxArmour, &m_armour,
-                     &m_maxHealth, &m_health, &m_maxCharisma, &m_charisma);
-  reader->ReadRecord(&m_timers[0], &m_timers[1], &m_timers[2], &m_deathTime, &m_respawnDelay);
-
-  reader->ReadRecord(&m_backItem, &m_propertyRef, &m_propertyGeom);
-  for (int i = 0; i < 2; i++) {
-    reader->Read(&m_cameraBoneMat[i]);
-    reader->Read(&m_cameraBonePos[i]);
-  }
-  reader->ReadRecord(&m_hitReaction, &m_lastDroppedItem, &m_stateByte2, &m_spawnPointList);
-  reader->Read(&m_storedPosition);
-  u8 alwaysZero = 0;
-  reader->ReadRecord(&m_fire, &m_fireTap, &m_actionButton, &m_stateBytes[0], &m_stateBytes[1], &m_camera,
-                     &alwaysZero, &m_playerNumber);
-  reader->Read(&m_inheritedVector);
-  reader->Read(&m_lastDroppedItem);
-  reader->Read(&m_angles);
-  reader->ReadRecord(&m_tuning, &m_hitReactionPending, &m_viewValues[0], &m_viewValues[1], &m_tutorial,
-                     &m_sewer);
-  if (!LoadFollowers(reader) || !LoadSlots(reader)) return false;
-
-  reader->Read(&m_lastHeroPosition);
-  reader->Read(&m_smoothedVelocity);
-  reader->ReadRecord(&m_pathFinder, &m_followRadius, &m_gatherDistance, &m_gatherTarget, &m_slotCursor,
-                     &m_backOffset, &m_recruitCall, &m_commandVoiceOffset);
-  if (!GetTeamMember()) SetTeamMember(new TeamMember(this, -1));
-  GetTeamMember()->Load(reader);
-  reader->Read(&m_squadIndex);
-  // Only players 1-4 exist; any other number is damage.
-  if (m_playerNumber < 1 || m_playerNumber > MaxPlayers) reader->SetFailed();
-  if (reader->HasFailed()) return false;
-  m_actionButton = 0;
-  BindSquadAfterLoad();
-  return true;
-}
-
-// A length below zero or beyond the stream fails the load; 0 stands for no text.
-bool ZLWHERO::LoadText(ZLoadGame* reader, zstring* text) {
-  s32 length = 0;
-  reader->Read(&length);
-  *text = "";
-  if (length == 0) return !reader->HasFailed();
-  const void* bytes = nullptr;
-  if (length > 0) reader->GetDataPointer(&bytes, u32(length));
-  if (!bytes) {
-    reader->SetFailed();
-    return false;
-  }
-  // The stored terminator is not trusted: the text ends at the record's last byte at the latest.
-  std::string copy(static_cast<const char*>(bytes), size_t(length) - 1);
-  *text = copy.c_str();
-  return !reader->HasFailed();
-}
-
-bool ZLWHERO::LoadFollowers(ZLoadGame* reader) {
-  u32 count = 0;
-  reader->Read(&count);
-  if (count > u32(MaxFollowers)) {
-    reader->SetFailed();
-    return false;
-  }
-  m_followerCount = 0;
-  for (u32 i = 0; i < count; i++) {
-    ZLWHeroFollower f;
-    reader->Read(&f.actor);
-    reader->Read(&f.assignedPosition);
-    reader->ReadRecord(&f.lastUpdateTime, &f.lastPushTime, &f.mode, &f.sneakState);
-    reader->Read(&f.position);
-    reader->Read(&f.slot);
-    m_followers[size_t(m_followerCount++)] = f;
-  }
-  return !reader->HasFailed();
-}
-
-bool ZLWHERO::LoadSlots(ZLoadGame* reader) {
-  u32 count = 0;
-  reader->Read(&count);
-  if (count > u32(FollowSlots)) {
-    reader->SetFailed();
-    return false;
-  }
-  m_slotCount = 0;
-  for (u32 i = 0; i < count; i++) {
-    ZLWHeroFollowSlot slot;
-    reader->Read(&slot.position);
-    reader->ReadRecord(&slot.valid, &slot.value);
-    m_slots[size_t(m_slotCount++)] = slot;
-  }
-  return !reader->HasFailed();
-}
-
-// The squad index names the game data's record again; the hero registers as its player's hero.
-void ZLWHERO::BindSquadAfterLoad() {
-  ZLWGameData* data = ZLWGameData::Get();
-  if (!data) return;
-  if (!data->GetSquad(m_squadIndex)) m_squadIndex = -1;
-  if (m_playerNumber >= 1 && m_playerNumber <= MaxPlayers) data->SetHero(m_playerNumber - 1, this);
 }

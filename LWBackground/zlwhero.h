@@ -14,8 +14,9 @@
 // action, item and damage code fill in are hooks that do nothing yet. The saved record (after the
 // engine player's) writes every field in a fixed order, field by field, little-endian.
 //
-// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame, saved record);
-// the movement states are zlwheromovement (ground locomotion) and zlwheromovementstand.
+// Files: zlwhero.cpp (class record, construction, properties, life cycle, frame), zlwherosaving.cpp
+// (saved record); the movement states are zlwheromovement (ground locomotion) and
+// zlwheromovementstand.
 #pragma once
 
 #include <array>
@@ -95,6 +96,10 @@ class ZLWHERO : public ZPlayer {
   static constexpr float SwimLinger = 0.1f;
   // A dropped item is forgotten past this horizontal distance.
   static constexpr float DroppedItemReach = 150.0f;
+  // The hold kind (weapon template kind) of the heavy weapon.
+  static constexpr s32 HeavyHoldKind = 7;
+  // The effect-table number of the water splash.
+  static constexpr u32 WaterEffectKey = 181;
 
   ZLWHERO(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   ~ZLWHERO() override;
@@ -128,6 +133,18 @@ class ZLWHERO : public ZPlayer {
   bool IsUnnoticedNear() override;
   // No footstep is heard while the walk modifier is set.
   u32 PlayFootstep(bool rightFoot) override;
+  // A ground without a sound for the hero's footwear sounds the hero's sound-set entry "Default";
+  // without one the engine's "Default" material.
+  u32 FallbackFootstepSound(u32 footWear) override;
+  // Starts the sound only once the hero's previous head sound has finished; 0 when none starts.
+  u32 StartHeadSoundAtPos(u32 sample) override;
+  // Wading or swimming the feet splash (the level's water effect); on land the engine's effect.
+  void EmitBoneParticles(float seconds) override;
+  // The hero is steered by its player, which the drawing of its aim and spine asks.
+  bool IsPlayerControlled() override { return true; }
+  // No reloading or chambering of a heavy weapon while aiming precisely.
+  bool CanReload(ZItemWeapon* weapon) override { return CanHold(weapon); }
+  bool CanChamber(ZItemWeapon* weapon) override { return CanHold(weapon); }
   // Dead: the pelvis bone; alive: (0, eye height, second view value) in world space.
   void GetEyePosition(ZVec3* out) override;
   // The engine's defaults with the hero's standing (index 2) and ground locomotion (index 3) in
@@ -299,8 +316,12 @@ class ZLWHERO : public ZPlayer {
   void ReleaseConsoleVariable();
   void ReadOptions();
 
+  // False for a weapon of the heavy hold kind while precision aim is on.
+  bool CanHold(ZItemWeapon* weapon);
+  bool IsHeadSoundPlaying();
   // Reset steps.
   void TakeMultiplayerLook();
+  void TakeMultiplayerSkin();
   void FindCamHelper();
   void Publish();
   void JoinEnemyList();
@@ -341,6 +362,8 @@ class ZLWHERO : public ZPlayer {
   s32 m_speechChannel = 0;
   u8 m_commandSpeech = 0;
   std::array<u32, 23> m_sounds{};
+  // The sound started last by StartHeadSoundAtPos.
+  u32 m_headSoundEntry = 0;
   // Links.
   u32 m_camera = 0;
   u32 m_spawnPointList = 0;

@@ -129,6 +129,9 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   virtual s32 GetHandActionType();
   virtual u32 StartHeadSoundAtPos(u32 sample);
   virtual u32 PlayFootstep(bool rightFoot);
+  // The footstep's sound when the ground material has no mapping for the footwear: the mapping of
+  // the material "Default"; 0 for none.
+  virtual u32 FallbackFootstepSound(u32 footWear);
   virtual void ShowBoneBoxes(bool on) { SetBoneDebugDraw(0, on); }
   virtual void EmitBoneParticles(float seconds);
   virtual void ApplyLookAt();

@@ -209,10 +209,15 @@ u32 ZIKLNKOBJ::PlayFootstep(bool rightFoot) {
   pos = pos + mat.r[0] * FootstepAhead;
   const u32 ground = m_groundMaterial ? m_groundMaterial : m_defaultMaterial;
   u32 sound = module->GetMaterialMapping(ground, footWear);
-  if (!sound) sound = module->GetMaterialMapping(module->FindMaterial("Default"), footWear);
+  if (!sound) sound = FallbackFootstepSound(footWear);
   if (!sound) return 0;
   if (m_positionalSounds) return parent->AddSound3D(&mat, pos, sound, PositionalFootstepKind, RefOf(this), 0);
   return parent->AddSound3D(&mat, pos, sound, FootstepKind, 0, 0);
+}
+
+u32 ZIKLNKOBJ::FallbackFootstepSound(u32 footWear) {
+  ZSoundDllBase* module = EngineSoundModule();
+  return module ? module->GetMaterialMapping(module->FindMaterial("Default"), footWear) : 0;
 }
 
 // Ragdoll and particles ------------------------------------------------------------------------------

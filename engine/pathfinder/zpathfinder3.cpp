@@ -107,6 +107,13 @@ ZPathfinder3::ZPathfinder3(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* no
     database->GetSceneCom()->SetLongTyped(SceneValueName, s32(ref), COMTYPE_REF);
 }
 
+ZPathfinder3* ZPathfinder3::Published() {
+  ZEngineDataBase* database = EngineDataBase();
+  s32 ref = 0;
+  if (!database || !database->GetSceneCom()->GetLongValue(SceneValueName, &ref) || !ref) return nullptr;
+  return dynamic_cast<ZPathfinder3*>(database->GeomFromRef(ref));
+}
+
 // The members free the door lists, the frame context, the time slice, the octree, the quads and
 // the door records; requests still queued are dropped with the queue.
 ZPathfinder3::~ZPathfinder3() = default;

@@ -62,6 +62,8 @@ class ZPathfinder3 : public ZSTDOBJ {
   // and makes the time slice, the frame context and the request queue.
   ZPathfinder3(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   ~ZPathfinder3() override;
+  // The level's pathfinder, under its scene value; null without one.
+  static ZPathfinder3* Published();
 
   // The geom's state, the next request number, then the queue.
   bool Save(ZSaveGame* writer) override;

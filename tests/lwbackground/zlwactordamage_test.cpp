@@ -13,9 +13,27 @@
 #include "LWBackground/zlwactor.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/eventsbase/zprojectilehit.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "tests/lwbackground/armedactortestsupport.h"
+
+namespace {
+
+// Ammunition of fixed near and far damage and type.
+class DamageAmmo : public ZItemTemplateAmmo {
+ public:
+  using ZItemTemplateAmmo::ZItemTemplateAmmo;
+  float GetNearDamage() override { return 40.0f; }
+  float GetFarDamage() override { return 10.0f; }
+  s32 GetType() override { return type; }
+  s32 type = AMMO_PISTOL;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(DamageAmmo, "ZItemTemplateAmmo", 0x2F0E62, 0);
 
 namespace {
 
@@ -288,6 +306,59 @@ TEST_F(LWActorDamageTest, AProjectileHitBecomesDamageOnlyWhileItsWeaponExists) {
   EXPECT_EQ(reports[0].vDirection.z, -1.0f);
   EXPECT_EQ(reports[0].iReaction, HITREACTION_TORSO);
 }
+
+// A hit's amount: the zone's factor times the ammunition's damage over the distance travelled (near
+// 40 up to 50 m, far 10 beyond 1000 m); in multiplayer a rifle round of type 5 at the head kills.
+struct ShotCase {
+  u32 zone;
+  float factor;
+  float travelled;
+  bool multiplayer;
+  s32 ammoType;
+  s32 damage;
+};
+
+class ProjectileAmountTest : public LWActorDamageTest, public testing::WithParamInterface<ShotCase> {};
+
+TEST_P(ProjectileAmountTest, TheZoneWeighsTheRoundsDamageOverItsDistance) {
+  const ShotCase& c = GetParam();
+  RecordingActor* guard = Actor("Guard");
+  RecordingActor* sentry = Actor("Sentry");
+  auto* ammo =
+      dynamic_cast<DamageAmmo*>(database->GetRootGroup()->CreateChild("Rounds", "DamageAmmo", false, true));
+  ASSERT_TRUE(guard && sentry && ammo) << log.text();
+  ammo->type = c.ammoType;
+  ZItemWeapon* rifle = guard->GetFirstHandWeapon();
+  ASSERT_NE(rifle, nullptr);
+  rifle->SetAmmoTemplate(ammo);
+  Template("Rifle")->GetAmmoTemplates()->Add(ZGEOM::RefOf(ammo));
+  SetMultiplayer(c.multiplayer);
+  guard->SetHitPoints(77);
+  guard->hitZone = c.zone;
+  guard->SetHitZoneFactor(int(c.zone), c.factor);
+  ZColiLine line;
+  line.delta = {0.0f, 0.0f, 1.0f};
+  ZProjectileHitRecord hit;
+  hit.query = &line;
+  hit.shooter = ZGEOM::RefOf(sentry);
+  hit.weapon = ZGEOM::RefOf(rifle);
+  hit.travelled = c.travelled;
+  {
+    ZMsgRecord<ZProjectileHitRecord> record(&hit);
+    guard->ReceiveMessage(EngineMessageId("ProjectileHit"), record.Data(), nullptr);
+  }
+  const std::vector<SE_ProjectileHit> reports = Reports(guard);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].iDamage, c.damage);
+  EXPECT_EQ(reports[0].iKind, DAMAGE_PLAIN) << "a rifle's round is no shot";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shots, ProjectileAmountTest,
+    testing::Values(ShotCase{1, 1.0f, 0.0f, false, 4, 40}, ShotCase{1, 1.0f, 1e7f, false, 4, 10},
+                    ShotCase{1, 2.5f, 52500.0f, false, 4, 62}, ShotCase{2, 1.5f, 0.0f, true, 5, 77},
+                    ShotCase{2, 1.5f, 0.0f, true, 4, 60}, ShotCase{2, 1.5f, 0.0f, false, 5, 60},
+                    ShotCase{1, 1.5f, 0.0f, true, 5, 60}));
 
 // Deaths count on the display of the actor's player by who killed: anyone but a game actor, an
 // actor of the player's side, nobody (or someone gone); an enemy actor's kill counts nothing.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "LWBackground/mp_weaponrecyclelist.h"
 #include "LWBackground/zlwactor.h"
 #include "tests/lwbackground/armedactortestsupport.h"
 
@@ -221,6 +222,27 @@ TEST_F(LWActorWeaponsTest, InMultiplayerTheHeldWeaponsThemselvesFallAndAreListed
   // The second hand's share of a one-round clip is the floor of 5.
   EXPECT_EQ(grenade->GetAmmoLeft(), 5);
   EXPECT_EQ(data->looseWeapons, (std::vector<u32>{ZGEOM::RefOf(rifle), ZGEOM::RefOf(grenade)}));
+}
+
+TEST_F(LWActorWeaponsTest, InMultiplayerEveryThrownWeaponIsListedForRecycling) {
+  RecordingActor* grenadier = Actor("Grenadier");
+  RecordingActor* guard = Actor("Guard");
+  auto* recycler = dynamic_cast<MP_WeaponRecycleList*>(target->CreateEvent("ZGEOM_MP_WeaponRecycleList", 0));
+  ASSERT_TRUE(grenadier && guard && recycler);
+  recycler->OnInit();
+  ASSERT_EQ(MP_WeaponRecycleList::Published(), recycler);
+  // Single player: nothing is recycled.
+  system->Push({0.5f});
+  guard->DropWeapons();
+  EXPECT_EQ(recycler->GetEntryCount(), 0u);
+  const u32 rifle = ZGEOM::RefOf(grenadier->GetFirstHandWeapon());
+  const u32 grenade = ZGEOM::RefOf(grenadier->GetSecondHandWeapon());
+  SetMultiplayer(true);
+  system->Push({0.5f, 0.5f});
+  grenadier->DropWeapons();
+  ASSERT_EQ(recycler->GetEntryCount(), 2u);
+  EXPECT_EQ(recycler->GetEntry(0).weapon, rifle);
+  EXPECT_EQ(recycler->GetEntry(1).weapon, grenade);
 }
 
 TEST_F(LWActorWeaponsTest, AWeaponThatFiresNothingIsDeletedWhenDropped) {

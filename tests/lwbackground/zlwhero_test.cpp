@@ -16,15 +16,20 @@
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zcamhelper.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zeffecttable.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/audio/soundscenetest.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 
 namespace {
@@ -43,8 +48,28 @@ class TestHero : public ZLWHERO {
     searches++;
     return nullptr;
   }
+  void ChangeSkeleton(ZGEOM* mesh) override {
+    skins.push_back(mesh);
+    ZLWHERO::ChangeSkeleton(mesh);
+  }
   int controlSteps = 0;
   int searches = 0;
+  std::vector<ZGEOM*> skins;
+};
+
+// A weapon template of a set hold kind, and a weapon made of it.
+class KindTemplate : public ZItemTemplateWeapon {
+ public:
+  using ZItemTemplateWeapon::ZItemTemplateWeapon;
+  s32 GetType() override { return kind; }
+  s32 kind = Pistol;
+};
+
+class KindWeapon : public ZItemWeapon {
+ public:
+  using ZItemWeapon::ZItemWeapon;
+  ZItemTemplateWeapon* GetWeaponTemplate() override { return weaponTemplate; }
+  ZItemTemplateWeapon* weaponTemplate = nullptr;
 };
 
 // An aiming helper that answers the hero's question and reports precision aim as set.
@@ -86,6 +111,8 @@ class HeroHud : public LevelHud {
 
 ZGEOM_CLASSINFO(TestHero, "ZLWHERO", TestHero::TypeId, 0);
 ZGEOM_CLASSINFO(WaterSwimPool, "ZGEOM", 0x2F0E21, 0);
+ZGEOM_CLASSINFO(KindTemplate, "ZItemTemplateWeapon", 0x2F0E60, 0);
+ZGEOM_CLASSINFO(KindWeapon, "ZItemWeapon", 0x2F0E61, 0);
 ZROUT_CLASSINFO(TestGameCamera, "LWCamera1", "ZGEOM", 0, EVENT_INIT);
 ZROUT_CLASSINFO(TestCamHelper, "TestCamHelper", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 
@@ -96,7 +123,9 @@ const char* const GlobalNames[] = {"Multiplayer",        "DEMO2A",
                                    "MP_Player0Team",     "MP_Player1Team",
                                    "MP_Player2Team",     "MP_Player3Team",
                                    "MP_Player0Charisma", "MP_Player1Charisma",
-                                   "MP_Player2Charisma", "MP_Player3Charisma"};
+                                   "MP_Player2Charisma", "MP_Player3Charisma",
+                                   "MP_Player0Skin",     "MP_Player1Skin",
+                                   "MP_Player2Skin",     "MP_Player3Skin"};
 
 class HeroTest : public LevelControllerTest {
  protected:
@@ -190,6 +219,7 @@ TEST_F(HeroTest, ASinglePlayerHeroIsPlayerOneWhateverItsPropertiesSay) {
   EXPECT_EQ(hero->GetPlayerNumber(), 1);
   EXPECT_EQ(hero->GetTeamId(), 0);
   EXPECT_EQ(hero->GetTeam()->GetRole(), TeamMember::RoleHero);
+  EXPECT_TRUE(hero->IsPlayerControlled());
   EXPECT_EQ(SceneValue("ObjectHero"), ZGEOM::RefOf(hero));
   EXPECT_EQ(SceneValue("VanguardGround"), ZGEOM::RefOf(hero));
   EXPECT_EQ(hero->GetCameraGeom(), Find("MainCamera"));
@@ -255,6 +285,47 @@ TEST_F(HeroTest, PlayerTwosCameraGoesToItsOwnLensFlareController) {
                 MessageText("LensFlare_SetMainCamera", long(ZGEOM::RefOf(Find("MainCamera2"))))});
   EXPECT_TRUE(RecorderOf("rLensFlareController")->received.empty());
 }
+
+// The skin names a mesh, a group holding one named "Ground", or nothing in the level.
+struct SkinCase {
+  bool multiplayer;
+  s32 player;
+  const char* skin;
+  const char* mesh;  // the path of the mesh taken; null for none
+};
+
+class HeroSkinTest : public HeroTest, public testing::WithParamInterface<SkinCase> {};
+
+TEST_P(HeroSkinTest, AMultiplayerHeroTakesThePlayersSkinMesh) {
+  const SkinCase& c = GetParam();
+  if (c.multiplayer) SetGlobal("Multiplayer", 1);
+  for (const char* name : {"Hero4", "Hero5"}) {
+    ZGEOM* group = MakeAt(name, "ZGROUP", {}, root);
+    ASSERT_NE(group, nullptr);
+    MakeAt("Body", "ZGEOM", {}, group);
+    MakeAt("Ground", "ZGEOM", {}, group);
+  }
+  GlobalCom.SetTextTyped(("MP_Player" + std::to_string(c.player - 1) + "Skin").c_str(), c.skin,
+                         COMTYPE_STRING);
+  Start(c.multiplayer ? "xxLW_MP_KOTH_02" : "xxC03A");
+  TestHero* hero = StartHero(c.player);
+  ASSERT_NE(hero, nullptr) << log.text();
+  if (!c.mesh) {
+    EXPECT_TRUE(hero->skins.empty());
+    // A name that finds nothing is the level's fault: said, the mesh kept.
+    EXPECT_EQ(log.Contains("Unable to change mesh"), c.multiplayer) << log.text();
+    return;
+  }
+  ASSERT_EQ(hero->skins.size(), 1u);
+  EXPECT_EQ(hero->skins[0], Find(c.mesh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, HeroSkinTest,
+                         testing::Values(SkinCase{true, 1, "Hero4\\Ground", "Hero4\\Ground"},
+                                         SkinCase{true, 2, "Hero5\\Body", "Hero5\\Body"},
+                                         SkinCase{true, 3, "Hero5", "Hero5\\Ground"},
+                                         SkinCase{true, 4, "Hero9\\Ground", nullptr},
+                                         SkinCase{false, 1, "Hero4\\Ground", nullptr}));
 
 TEST_F(HeroTest, ActorsAndTheHeroShareOneEnemyList) {
   Start("xxC03A");
@@ -535,6 +606,114 @@ TEST_F(HeroTest, SwimmingLastsATenthOfASecondPastTheWaterAndHidesTheWeapon) {
   Frame(hero, 1);
   EXPECT_EQ(hero->GetControlFlags() & ZLWHERO::FlagSwimming, 0u);
   EXPECT_EQ(hero->GetHideReasons() & ZLWHERO::HideSwimming, 0u);
+}
+
+struct HoldCase {
+  s32 kind;  // -1: a weapon without a template
+  bool precision;
+  bool allowed;
+};
+
+class HeroHoldTest : public HeroTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeroHoldTest, AHeavyWeaponIsNeitherReloadedNorChamberedInPrecisionAim) {
+  const HoldCase& c = GetParam();
+  TestHero* hero = StartHero(1);
+  auto* launcher = MakeAt<KindTemplate>("Launcher", "KindTemplate", {}, root);
+  auto* weapon = MakeAt<KindWeapon>("Weapon", "KindWeapon", {}, root);
+  ASSERT_TRUE(hero && launcher && weapon) << log.text();
+  launcher->kind = c.kind;
+  if (c.kind >= 0) weapon->weaponTemplate = launcher;
+  hero->SetControlFlags(c.precision ? ZLWHERO::FlagPrecisionAim : 0);
+  EXPECT_EQ(hero->CanReload(weapon), c.allowed);
+  EXPECT_EQ(hero->CanChamber(weapon), c.allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeroHoldTest,
+                         testing::Values(HoldCase{ZItemTemplateWeapon::RocketLauncher, true, false},
+                                         HoldCase{ZItemTemplateWeapon::RocketLauncher, false, true},
+                                         HoldCase{ZItemTemplateWeapon::Rifle, true, true},
+                                         HoldCase{-1, true, true}));
+
+class HeroWaterEffectTest : public HeroTest, public testing::WithParamInterface<u32> {};
+
+TEST_P(HeroWaterEffectTest, WadingOrSwimmingFeetSplashWithTheLevelsWaterEffect) {
+  TestHero* hero = StartHero(1);
+  ZGEOM* splash = MakeAt("Splash", "ZGROUP", {}, root);
+  ASSERT_TRUE(hero && splash);
+  MakeAt("Drop", "ZGEOM", {}, splash);
+  database->GetEffectTable().SetGroup(ZLWHERO::WaterEffectKey, "Splash");
+  auto splashes = [this] {
+    int count = 0;
+    for (ZBaseGeom* after = nullptr; ZGEOM* geom = root->FindChild("Splash", after); after = geom->GetNode())
+      count++;
+    return count;
+  };
+  hero->SetControlFlags(0);
+  hero->EmitBoneParticles(1.0f);
+  EXPECT_EQ(splashes(), 1) << "on land the engine's foot effect";
+  hero->SetControlFlags(GetParam());
+  hero->EmitBoneParticles(1.0f);
+  EXPECT_EQ(splashes(), 2);
+  database->GetEffectTable().SetGroup(ZLWHERO::WaterEffectKey, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Water, HeroWaterEffectTest,
+                         testing::Values(ZLWHERO::FlagWading, ZLWHERO::FlagSwimming));
+
+// The hero's sounds through a sound module of a bank with a footstep for the "Default" material and
+// a sound set holding the hero's own "Default" step.
+class HeroSoundTest : public HeroTest {
+ protected:
+  HeroSoundTest() : sounds(system) {
+    const u32 wave = bank.AddWave("Hello", 0x100, 2.0f);
+    voice = bank.AddWave("Halt", 0x100, 2.0f);
+    materialStep = bank.AddSound("Step", wave, 10.0f, 1.0f);
+    ownStep = bank.AddSound("Default", wave, 10.0f, 1.0f);
+    const u32 fallback = bank.AddMaterial("Default");
+    shoe = bank.AddMaterial("shoe");
+    mud = bank.AddMaterial("mud");
+    bank.AddMapping("DefaultShoe", materialStep, fallback, shoe);
+    set = bank.AddSet("HeroSteps", 0, {ownStep});
+    sounds.SetBank(bank);
+  }
+  ZSoundObject* Record(u32 id) { return sounds.sound->GetSoundObject(id); }
+
+  SoundBankWriter bank;
+  TestSoundModule sounds;
+  u32 voice = 0, materialStep = 0, ownStep = 0, shoe = 0, mud = 0, set = 0;
+};
+
+TEST_F(HeroSoundTest, AGroundWithoutAStepSoundsTheHerosOwnDefaultStep) {
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr) << log.text();
+  hero->SetFootWear(shoe);
+  hero->SetGroundMaterial(mud);
+  hero->SetSoundRef(s32(set));
+  u32 id = hero->PlayFootstep(true);
+  ASSERT_NE(Record(id), nullptr);
+  EXPECT_EQ(Record(id)->requestedSound, ownStep);
+  // A sound set without the entry leaves the engine's "Default" material.
+  hero->SetSoundRef(0);
+  id = hero->PlayFootstep(true);
+  ASSERT_NE(Record(id), nullptr);
+  EXPECT_EQ(Record(id)->requestedSound, materialStep);
+  hero->SetControlFlags(ZLWHERO::FlagWalkModifier);
+  EXPECT_EQ(hero->PlayFootstep(true), 0u) << "sneaking is silent";
+}
+
+TEST_F(HeroSoundTest, AHeadSoundWaitsForThePreviousOneToEnd) {
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr) << log.text();
+  const u32 first = hero->StartHeadSoundAtPos(voice);
+  ASSERT_NE(Record(first), nullptr);
+  EXPECT_EQ(hero->StartHeadSoundAtPos(voice), 0u) << "the first still plays";
+  Record(first)->state = SOUNDSTATE_ENDED;
+  const u32 second = hero->StartHeadSoundAtPos(voice);
+  ASSERT_NE(Record(second), nullptr);
+  EXPECT_EQ(hero->StartHeadSoundAtPos(voice), 0u);
+  sounds.sound->FreeSoundObjectById(second);
+  EXPECT_NE(hero->StartHeadSoundAtPos(voice), 0u) << "a freed record has ended";
 }
 
 // Frame ----------------------------------------------------------------------------------------------------
