@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "engine/drawing/zspritequeue.h"
+#include "engine/drawing/zviewbase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zwinobj.h"
@@ -81,6 +83,21 @@ TEST_F(TVNoiseTest, TilesTheScreenAndDrawsThemInOneCallOfBlendModeSeven) {
     const float cell = tile.u0 * 8.0f;
     EXPECT_NEAR(cell, std::round(cell), 1e-4f);
   }
+}
+
+TEST_F(TVNoiseTest, TheTwoDPassQueuesOneSpriteOfAllTilesWithTheNoiseTextureBlended) {
+  ZTVNoise* noise = AddNoise({256, 8, 4, 2});
+  ZViewBase pass(screen, nullptr, 0, 0);
+  noise->Draw(&pass, nullptr, ZMat3{}, ZVec3{});
+  const ZSpriteQueue& queue = pass.GetSpriteQueue();
+  EXPECT_EQ(queue.GetSpriteCount(), 1u);
+  EXPECT_EQ(queue.GetQuadCount(), 300u);
+  queue.ForEach([](const ZSpriteDraw& draw, const ZSpriteQuad*) {
+    EXPECT_EQ(draw.texture, NoisePicture::Texture);
+    EXPECT_EQ(draw.drawMode, 7u);
+    EXPECT_EQ(draw.drawMode & ZSpriteSystem::DrawModeBlend, ZSpriteSystem::DrawModeBlend);
+    EXPECT_EQ(draw.quadCount, 300u);
+  });
 }
 
 TEST_F(TVNoiseTest, TheGridJumpsDownAndUpOnThePeriodsFrames) {
