@@ -85,7 +85,7 @@ int LensFlare::OnMessage(u16 message, uword data) {
   ScreenSize(&width, &height);
   const float halfW = float(s32(width) / 2), halfH = float(s32(height) / 2);
   if (geom)
-    geom->SetPos({halfW * record->rectW + width * record->x * m_axis, halfH * record->rectH + height * record->y * m_axis,
-                  0.0f});
+    geom->SetPos({halfW * record->rectW + width * record->x * m_axis,
+                  halfH * record->rectH + height * record->y * m_axis, 0.0f});
   return 0;
 }

@@ -39,7 +39,9 @@ ZVec3 WorldPos(ZGEOM* geom) {
 
 }  // namespace
 
-const char* LensFlareControllerName(s32 view) { return view >= 0 && view < 4 ? ControllerNames[view] : nullptr; }
+const char* LensFlareControllerName(s32 view) {
+  return view >= 0 && view < 4 ? ControllerNames[view] : nullptr;
+}
 
 void LensFlareControl::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;

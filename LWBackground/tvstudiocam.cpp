@@ -51,7 +51,8 @@ ZCAMERA* TVStudioCam::Camera() const {
   ZRenderDraw* window = FirstRenderWindow();
   if (!window) return nullptr;
   for (ZGEOM* root : window->GetRootGeoms()) {
-    if (root && strcasecmp(root->GetShownName(), camera->GetShownName()) == 0) return dynamic_cast<ZCAMERA*>(root);
+    if (root && strcasecmp(root->GetShownName(), camera->GetShownName()) == 0)
+      return dynamic_cast<ZCAMERA*>(root);
   }
   return nullptr;
 }

@@ -1,10 +1,11 @@
 // Lens flares in a running scene: lights before a camera at the origin looking along +z (focal
 // factor 1, so a point's screen x is its x over its depth), a flare controller on a window with flare
 // pictures in it, light lists announcing themselves, and the scene's line query as the occluder.
+#include "LWBackground/lensflare.h"
+
 #include <gtest/gtest.h>
 
 #include "LWBackground/cprofilestore.h"
-#include "LWBackground/lensflare.h"
 #include "LWBackground/lensflarecontrol.h"
 #include "LWBackground/lensflarelights.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -167,7 +168,8 @@ TEST_F(LensFlareTest, WithoutACameraItSaysSoEveryFrameAndSendsNothing) {
   Frame(control, 0.01f);
   Frame(control, 0.01f);
   size_t lines = 0;
-  for (size_t at = 0; (at = log.text().find("No maincam for LensFlare controller", at)) != std::string::npos; ++at)
+  for (size_t at = 0; (at = log.text().find("No maincam for LensFlare controller", at)) != std::string::npos;
+       ++at)
     ++lines;
   EXPECT_EQ(lines, 2u);
   EXPECT_EQ(near->GetTarget(), 0);

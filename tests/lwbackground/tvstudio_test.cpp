@@ -22,8 +22,8 @@ constexpr float Tolerance = 1e-4f;
   if (std::fabs(r.x - x) <= Tolerance && std::fabs(r.y - y) <= Tolerance && std::fabs(r.w - w) <= Tolerance &&
       std::fabs(r.h - h) <= Tolerance)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "} is not {"
-                                       << x << ", " << y << ", " << w << ", " << h << "}";
+  return ::testing::AssertionFailure() << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h
+                                       << "} is not {" << x << ", " << y << ", " << w << ", " << h << "}";
 }
 
 // The small picture: x 0.6, y 0.1, 0.3 x 0.3 of the TV area.
@@ -48,7 +48,8 @@ class StudioCamTest : public BroadcastTest {
   }
   // The camera rectangle of the picture grown by the share s of the way to the whole area.
   ::testing::AssertionResult GrownBy(float s) {
-    return RectIs(camera, (1.0f - s) * Small.x, 1.0f - (1.0f - s) * Small.y - (Small.h + (1.0f - Small.h) * s),
+    return RectIs(camera, (1.0f - s) * Small.x,
+                  1.0f - (1.0f - s) * Small.y - (Small.h + (1.0f - Small.h) * s),
                   Small.w + (1.0f - Small.w) * s, Small.h + (1.0f - Small.h) * s);
   }
 
@@ -156,10 +157,11 @@ TEST_P(TVAreaTest, MapsTVFractionsIntoTheFourByThreeArea) {
   EXPECT_NEAR(r.h, e.h, Tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TVAreaTest,
-                         ::testing::Values(AreaCase{false, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},
-                                           AreaCase{true, {0.0f, 0.0f, 1.0f, 1.0f}, {0.125f, 0.0f, 0.75f, 1.0f}},
-                                           AreaCase{true, {0.5f, 0.1f, 0.4f, 0.3f}, {0.5f, 0.6f, 0.3f, 0.3f}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TVAreaTest,
+    ::testing::Values(AreaCase{false, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}},
+                      AreaCase{true, {0.0f, 0.0f, 1.0f, 1.0f}, {0.125f, 0.0f, 0.75f, 1.0f}},
+                      AreaCase{true, {0.5f, 0.1f, 0.4f, 0.3f}, {0.5f, 0.6f, 0.3f, 0.3f}}));
 
 TEST_F(StudioCamTest, WideScreenPutsTheFullPictureInTheMiddleThreeQuarters) {
   database->GetGlobalCom()->SetBoolTyped("WideScreen", 1, COMTYPE_BOOL);
@@ -170,7 +172,18 @@ TEST_F(StudioCamTest, WideScreenPutsTheFullPictureInTheMiddleThreeQuarters) {
 
 class TextLayerTest : public BroadcastTest {
  protected:
-  enum { CameraA, SetA, CameraB, SetB, TickerObj, DescriptionObj, ReporterObj, BadgeObj, FrameObj, BannerObj };
+  enum {
+    CameraA,
+    SetA,
+    CameraB,
+    SetB,
+    TickerObj,
+    DescriptionObj,
+    ReporterObj,
+    BadgeObj,
+    FrameObj,
+    BannerObj
+  };
 
   void SetUpLayer() {
     SetLocale("MovieCuts/MC01A/", {{"Name_3", "Anna Reed"},
@@ -192,9 +205,9 @@ class TextLayerTest : public BroadcastTest {
     for (int i = 0; i < 3; ++i) lines[i] = Text(("Line" + std::to_string(i)).c_str());
     holder = Add("Layer", "ZGEOM");
     layer = Attach<TVOSDCamControl>(holder, "ZGEOM_TVOSDCamControl", [&](PropertyBlock& w) {
-      for (ZGEOM* geom : std::initializer_list<ZGEOM*>{cameraA, setA, cameraB, setB, ticker, description,
-                                                       reporter, badge, frame, banner, lines[0], lines[1],
-                                                       lines[2]})
+      for (ZGEOM* geom :
+           std::initializer_list<ZGEOM*>{cameraA, setA, cameraB, setB, ticker, description, reporter, badge,
+                                         frame, banner, lines[0], lines[1], lines[2]})
         w.WriteGeomRef(Ref(geom));
     });
     ASSERT_NE(layer, nullptr) << log.text();

@@ -123,8 +123,8 @@ TEST_P(TVNoiseBadDataTest, DrawsNothingWithOneWarning) {
 
 // No cells, a texture smaller than its cell count, and more than 4,096 tiles of a pixel each.
 INSTANTIATE_TEST_SUITE_P(Table, TVNoiseBadDataTest,
-                         ::testing::Values(NoiseData{256, 0, 4, 2}, NoiseData{4, 8, 4, 2}, NoiseData{8, 8, 0, 0},
-                                           NoiseData{256, -8, 4, 2}));
+                         ::testing::Values(NoiseData{256, 0, 4, 2}, NoiseData{4, 8, 4, 2},
+                                           NoiseData{8, 8, 0, 0}, NoiseData{256, -8, 4, 2}));
 
 TEST_F(TVNoiseTest, APeriodOfZeroNeverJumps) {
   ZTVNoise* noise = AddNoise({256, 8, 4, 0});
