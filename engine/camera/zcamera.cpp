@@ -50,6 +50,13 @@ bool GlobalWideScreen() {
   return wide;
 }
 
+float Force43Margin() {
+  bool wide = false, split = false;
+  GetLayoutFlags(&wide, &split);
+  if (split) return 0.333f;
+  return wide || GlobalWideScreen() ? 0.125f : 0.0f;
+}
+
 ZCAMERA::ZCAMERA(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZGEOM(info, name, node), m_room(GetDefaultRoom()) {}
 
@@ -267,8 +274,7 @@ void ZCAMERA::ApplyAspect(s32 aspect) {
       }
       break;
     case CAMASPECT_FORCE43:
-      if (wide || GlobalWideScreen()) x = 0.125f;
-      if (split) x = 0.333f;
+      x = Force43Margin();
       break;
     default:
       return;

@@ -238,3 +238,7 @@ class ZCAMERA : public ZGEOM {
 void GetLayoutFlags(bool* wide, bool* split);
 // The "WideScreen" truth value of the global values; a value of another kind counts as off.
 bool GlobalWideScreen();
+// The horizontal margin (screen fraction, each side) that keeps a 4:3 picture inside the screen:
+// 0.333 with three screens side by side, 0.125 in wide-screen mode (the render window's wide flag
+// or the global "WideScreen"), else 0.
+float Force43Margin();

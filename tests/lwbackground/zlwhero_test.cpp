@@ -13,10 +13,13 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/csavemissions.h"
+#include "LWBackground/fogcontroller.h"
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zcamhelper.h"
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/camera/zcamera.h"
+#include "engine/camera/zcameramaincameracontrol.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zeffecttable.h"
 #include "engine/enginedata/zloadgame.h"
@@ -866,5 +869,36 @@ INSTANTIATE_TEST_SUITE_P(Damage, HeroDamagedRecordTest,
                                          DamageCase{"a negative text length", NameAt, 0xFFFFFFF0u},
                                          DamageCase{"18 followers", FollowersAt, 18},
                                          DamageCase{"18 slots", FollowersAt + 4, 18}));
+
+// The level's fog reaches the camera the hero looks through ------------------------------------------
+
+TEST_F(HeroTest, TheFogColourBecomesTheBackColourOfItsHerosMainCameraControl) {
+  Start("xxC03A");
+  auto* camera = MakeAt<ZCAMERA>("FogCamera", "ZCAMERA", {}, root);
+  ASSERT_NE(camera, nullptr);
+  auto* control =
+      dynamic_cast<ZCAMERA_MainCameraControl*>(camera->CreateEvent("ZCAMERA_MainCameraControl", 0));
+  ASSERT_NE(control, nullptr);
+  database->GetSceneCom()->SetLongTyped("MainCamera", s32(ZGEOM::RefOf(camera)), COMTYPE_GEOMREF);
+  TestHero* hero = StartHero(1);
+  ASSERT_EQ(hero->GetCameraGeom(), camera);
+  const s32 back[3] = {64, 128, 192};
+  database->GetSceneCom()->SetIntArrayTyped("CameraBackColor", back, 3, COMTYPE_LONG);
+  ZGEOM* fogGeom = MakeAt("Fog", "ZGEOM", {}, root);
+  auto* fog = dynamic_cast<FogController*>(fogGeom->CreateEvent("ZGEOM_FogController", 0));
+  ASSERT_NE(fog, nullptr);
+  fog->SetUpWithoutProperties();
+  fog->OnInit();
+  fog->OnStart();
+  system->SetTimeDelta(0.1f);
+  fog->OnFrameUpdate();
+  EXPECT_EQ(control->GetSceneBackColor(), 0x4080C0u) << "the base colour without bursts";
+  // A red burst covering the hero fully at strength 0.4 tints the colour toward red.
+  FogBurst burst{hero->GetNode()->GetPos(), now, 10.0f, 1.0e6f, 0.4f, {1.0f, 0.0f, 0.0f}};
+  fog->AddBurst(burst);
+  system->SetEngineTime(now + 1024);
+  fog->OnFrameUpdate();
+  EXPECT_EQ(control->GetSceneBackColor(), 0x8C4C73u);
+}
 
 }  // namespace
