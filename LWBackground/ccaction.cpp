@@ -10,7 +10,9 @@ namespace {
 // No end frame: the whole animation plays.
 constexpr float WholeAnim = -1.0f;
 
-ZLnkAnimCallback HandActionEvent() { return static_cast<ZLnkAnimCallback>(&ZIKLNKOBJ::OnHandActionAnimEvent); }
+ZLnkAnimCallback HandActionEvent() {
+  return static_cast<ZLnkAnimCallback>(&ZIKLNKOBJ::OnHandActionAnimEvent);
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 // pending byte and the damage record's twelve words.
 #pragma once
 
-#include "engine/eventsbase/zdamageinfo.h"
 #include "LWBackground/ccaction.h"
+#include "engine/eventsbase/zdamageinfo.h"
 
 class ZGEOM;
 

@@ -37,7 +37,8 @@ bool ZLWActor::CloseCombat(u32 targetRef, s32 kind) {
   ZGEOM* target = targetRef ? GeomOf(targetRef) : nullptr;
   if (!target) {
     const char* name = GetShownName();
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s CloseCombat has no target", name && *name ? name : "<NONAME>");
+    SysCom->SetSource(ZSRC)->Printf("WARNING: %s CloseCombat has no target",
+                                    name && *name ? name : "<NONAME>");
     return false;
   }
   if (!m_punchAnim || !m_kickAnim) return false;

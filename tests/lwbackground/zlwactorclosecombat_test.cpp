@@ -18,9 +18,12 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/zgeominventory.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zboneid.h"
 #include "engine/geomsextend/zhandaction.h"
+#include "engine/geomsextend/zitemammo.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "tests/lwbackground/armedactortestsupport.h"
 #include "tools/scenewriter/animfixtures.h"
@@ -31,7 +34,8 @@ namespace {
 class CloseCombatFighter : public RecordingActor {
  public:
   static constexpr u32 TypeId = 0x2F0E71;
-  CloseCombatFighter(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : RecordingActor(info, name, node) {
+  CloseCombatFighter(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : RecordingActor(info, name, node) {
     received.Copy<DamageInfo>("DamageInfo");
   }
   u32 SpeakCategory(s32 category, bool showIcon, ZGEOM*) override {
@@ -247,7 +251,8 @@ TEST_P(CloseCombatMoveTest, TheBlowLandsItsFramesAfterTheStartAndTheMoveEndsTheA
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, CloseCombatMoveTest,
-                         testing::Values(MoveCase{"Punch", 0, 7.0f, "CC_Punch_Head_01", DAMAGE_BLOW_HEAD, PunchLast},
+                         testing::Values(MoveCase{"Punch", 0, 7.0f, "CC_Punch_Head_01", DAMAGE_BLOW_HEAD,
+                                                  PunchLast},
                                          MoveCase{"Kick", 1, 10.0f, "CC_Kick_01", DAMAGE_BLOW_LOW, KickLast}),
                          [](const testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
 
@@ -389,18 +394,20 @@ TEST_P(BallisticVelocityTest, AThrowFliesAThousandUnitsASecondAndAtMost1500) {
   EXPECT_LE(v.Length(), 1500.0f + 1e-2f);
 }
 
-// A target 1000 away flies for one second: 491 upward plus the rise. (3000, 0, 0) computes
-// (1000, 1473, 0), 1780 long, and leaves at 1500 in that direction.
+// A target 1000 away flies for one second: 491 upward plus the rise. (3527.6, 0, 0) computes
+// (1000, 1732, 0), 2000 long, and (3000, 0, 0) computes (1000, 1473, 0), 1780 long: both leave at
+// 1500 in that direction.
 INSTANTIATE_TEST_SUITE_P(
     Distances, BallisticVelocityTest,
     testing::Values(VelocityCase{"LevelThousand", {1000.0f, 0.0f, 0.0f}, {1000.0f, 491.0f, 0.0f}},
                     VelocityCase{"ThousandWithARise", {0.0f, 280.0f, -960.0f}, {0.0f, 771.0f, -960.0f}},
                     VelocityCase{"ThousandWithADrop", {0.0f, -600.0f, 800.0f}, {0.0f, -109.0f, 800.0f}},
+                    VelocityCase{
+                        "Computed2000LeavesAt1500", {3527.598f, 0.0f, 0.0f}, {750.0f, 1299.04f, 0.0f}},
                     VelocityCase{"TooFastIsCut", {3000.0f, 0.0f, 0.0f}, {842.53f, 1241.05f, 0.0f}},
                     VelocityCase{"TargetAtTheOrigin", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
                     VelocityCase{"TooNearToFly", {0.0001f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}),
     [](const testing::TestParamInfo<VelocityCase>& info) { return info.param.name; });
-
 
 TEST_F(CloseCombatTest, TheSecondHandsGrenadeLeavesOnTheSeventeenthFrameTowardsTheAim) {
   ASSERT_TRUE(grenadier) << log.text();
@@ -436,6 +443,29 @@ TEST_F(CloseCombatTest, WithoutAnAimTheTargetIsAboveTheOriginScatteredBy100) {
   ASSERT_NE(thrown, nullptr);
   EXPECT_TRUE(Near(thrown->GetTargetPoint(), {100.0f, 100.0f, -100.0f}));
   EXPECT_FALSE(thrown->IsReleased());
+}
+
+TEST_F(CloseCombatTest, TheThrownRoundLeavesTheThrowersStock) {
+  ASSERT_TRUE(grenadier);
+  auto* grenades = dynamic_cast<ZItemTemplateWeapon*>(Find("Armoury\\Grenade"));
+  ASSERT_NE(grenades, nullptr);
+  auto* armoury = dynamic_cast<ZGROUP*>(Find("Armoury"));
+  ASSERT_NE(armoury, nullptr);
+  auto* rounds =
+      static_cast<ZItemTemplate*>(armoury->CreateChild("GrenadeRounds", "ZItemTemplateAmmo", false, true));
+  rounds->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
+  grenades->GetAmmoTemplates()->Add(ZGEOM::RefOf(rounds));
+  auto* inventory = static_cast<ZGEOM_Inventory*>(grenadier->CreateEvent("ZGEOM_Inventory", -1));
+  inventory->CallTimed(EVENT_INIT, 0, 0);
+  inventory->CallTimed(EVENT_START, 0, 0);
+  const u32 stock = inventory->AddItem(ZGEOM::RefOf(rounds));
+  ASSERT_EQ(grenadier->GetAmmo(grenadier->GetFirstHandWeapon()), ZGEOM::GeomOf(stock));
+
+  ASSERT_TRUE(grenadier->StartHandAction(grenadier->CreateHandAction(ZLWActor::HandActionThrowFirst)));
+  Frames(grenadier, Step, TicksAfter(17.0f) - 1);
+  EXPECT_TRUE(ZGEOM::RefAlive(stock));
+  Frames(grenadier, TicksAfter(17.0f), TicksAfter(17.0f));
+  EXPECT_FALSE(ZGEOM::RefAlive(stock));
 }
 
 TEST_F(CloseCombatTest, AnEmptyHandWhenTheThrowIsDueDropsTheAction) {
