@@ -16,6 +16,7 @@
 // damage, death and revival), zlwactorspeech.cpp (speech, subtitles and heard sounds),
 // zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping
 // the two weapons, and the upper-body animations they ask for).
+// zlwactorclosecombat.cpp starts blows and makes the actor's own hand actions (ccattack.h, ccthrow.h).
 #pragma once
 
 #include <memory>
@@ -51,6 +52,10 @@ class ZLWActor : public ZActor {
   static constexpr const char* EntityTrackerName = "EntityTracker";
   static constexpr const char* EntityTrackerClass = "ZLIST_EntityTracker";
   static constexpr const char* CheckVisibleName = "CheckVisible";
+  // The actor's own hand actions: close combat, and throwing the second or the first hand's weapon.
+  static constexpr s32 HandActionCloseCombat = 17;
+  static constexpr s32 HandActionThrowSecond = 18;
+  static constexpr s32 HandActionThrowFirst = 19;
 
   ZLWActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
   ~ZLWActor() override;
@@ -70,6 +75,8 @@ class ZLWActor : public ZActor {
   void* OnMessage(u32 message, uword data) override;
   void ReadProperties(DBLK* block) override;
   void FindHandAnims() override;
+  // The actor's own hand actions (close combat, throws); other types are the engine's.
+  ZHandAction* CreateHandAction(s32 type) override;
   void SetHeroRef(u32 ref) override;
   s32 GetHitPoints() override { return m_hitPoints; }
   // Heard shots, cries, steps, impacts and deaths of player characters go to the actor itself as
@@ -138,7 +145,11 @@ class ZLWActor : public ZActor {
   virtual void SetCloseCombatStance(bool on) { SetFlag(FlagCloseCombatStance, on); }
   virtual void SetCloseCombatImmunity(bool on) { SetFlag(FlagCloseCombatImmune, on); }
   virtual void SetCloseCombatAttacking(bool on) { SetFlag(FlagCloseCombatAttacking, on); }
-  virtual void CloseCombat(ZGEOM* target, s32 strength) { (void)target, (void)strength; }
+  // Close combat (zlwactorclosecombat.cpp): starts a punch (kind 0) or a kick (1) at the target when
+  // it is nearer than 170, on the facing side, both moves exist and no hand action runs; every
+  // fourth attempt may taunt. False when the blow does not start; a target that names nothing is
+  // logged.
+  virtual bool CloseCombat(u32 targetRef, s32 kind);
   // The name of a goal (a state address of the attached script): "<unknown>" for an address the
   // script does not have, "<N/A>" without a script.
   virtual const char* GetGoalName(s32 goal);
@@ -242,6 +253,8 @@ class ZLWActor : public ZActor {
   s32 GetWeaponInHand() const { return m_weaponInHand; }
   const ZAnimRecord* GetPunchAnim() const { return m_punchAnim; }
   const ZAnimRecord* GetKickAnim() const { return m_kickAnim; }
+  const ZAnimRecord* GetThrowAnim() const { return m_throwAnim; }
+  s32 GetCloseCombatAttempts() const { return m_closeCombatAttempts; }
   s32 GetDieAnim(int i) const { return m_dieAnims[i]; }
   // The HUD and the display of the actor's player; null without a player or when its player has none.
   ZGameOSD* GetPlayerOSD() const;

@@ -20,9 +20,6 @@
 
 namespace {
 
-// Hand actions of the actor itself (the close-combat unit makes them).
-constexpr s32 HandActionThrowSecond = 18;
-constexpr s32 HandActionThrowFirst = 19;
 // Line of fire: how far rockets and throws look, and how far short of a near aim point.
 constexpr float RocketRange = 600.0f;
 constexpr float ThrowRange = 400.0f;

@@ -9,17 +9,6 @@
 #include "tests/eventsbase/weapontest.h"
 #include "tools/scenewriter/animfixtures.h"
 
-namespace {
-
-struct GunSpec {
-  const char* name;
-  s32 kind;
-  s32 clip;
-  bool fires = true;
-};
-
-// The template's sections as a level gives them: group, item template, then the gun's, without
-// ammunition templates.
 std::vector<u8> GunBlock(const GunSpec& gun) {
   return SceneWriter::Block([&gun](DBLKWriter& w) {
     WriteTemplateSections(w, IH_ONEHANDED);
@@ -39,6 +28,8 @@ std::vector<u8> GunBlock(const GunSpec& gun) {
     w.WriteGroup();
   });
 }
+
+namespace {
 
 // The animations the armed actors look for, each holding the pelvis still.
 std::vector<u8> ArmedSet() {

@@ -18,6 +18,17 @@
 #include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
+// A weapon template of the tests: its name, weapon kind, clip and whether it fires projectiles.
+struct GunSpec {
+  const char* name;
+  s32 kind;
+  s32 clip;
+  bool fires = true;
+};
+// The template's sections as a level gives them: group, item template, then the gun's, without
+// ammunition templates.
+std::vector<u8> GunBlock(const GunSpec& gun);
+
 // Answers every segment with the set answer and keeps what it was asked.
 class SegmentRecorder : public ZCollisionBase {
  public:
