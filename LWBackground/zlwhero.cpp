@@ -495,8 +495,8 @@ bool ZLWHERO::IsUnnoticedNear() {
 
 u32 ZLWHERO::PlayFootstep(bool rightFoot) { return IsWalkModifier() ? 0 : ZPlayer::PlayFootstep(rightFoot); }
 
-void ZLWHERO::BeginLookAt(const ZVec3& point) {
-  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(point);
+void ZLWHERO::BeginLookAt(ZGEOM* object) {
+  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(object);
 }
 
 void ZLWHERO::EndLookAt() {
@@ -541,10 +541,7 @@ void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
   CSaveMissions* missions = controller->GetProfile()->GetMissions();
   const char* zone = controller->GetLevelName();
   if (missions->CountZoneMissions(zone) - missions->CountZoneMissionsDone(zone) != 1) return;
-  ZVec3 position{};
-  ZMat3 mat;
-  object->GetWorldMatPos(&mat, &position);
-  BeginLookAt(position);
+  BeginLookAt(object);
 }
 
 void ZLWHERO::SetCurrentAction(ZGEOM* action) {

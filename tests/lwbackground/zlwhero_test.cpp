@@ -58,11 +58,11 @@ class TestCamHelper : public ZCamHelper {
   bool IsPrecisionAim() override { return precision; }
   void UpdateTransition() override { transitions++; }
   void Update() override { updates++; }
-  void BeginLookAt(const ZVec3& point) override { lookAts.push_back(point); }
+  void BeginLookAt(ZGEOM* object) override { lookAts.push_back(object); }
   bool precision = false;
   int transitions = 0;
   int updates = 0;
-  std::vector<ZVec3> lookAts;
+  std::vector<ZGEOM*> lookAts;
 };
 
 // The hero's game camera as the hero finds it on its main camera.
@@ -322,8 +322,7 @@ TEST_F(HeroTest, TheHeroLooksAtAnObjectiveOnlyWhenItIsTheZonesLastOpenMission) {
   ASSERT_EQ(open(), 1);
   hero->LookAtIfLastObjective(target);
   ASSERT_EQ(helper->lookAts.size(), 1u);
-  EXPECT_FLOAT_EQ(helper->lookAts[0].x, 300.0f);
-  EXPECT_FLOAT_EQ(helper->lookAts[0].z, 40.0f);
+  EXPECT_EQ(helper->lookAts[0], target);
   // With the last one done nothing is left to look at.
   CZoneMissionList list{};
   missions->GetZoneMissionList(&list, "C03A");
