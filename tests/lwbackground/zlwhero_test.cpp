@@ -25,6 +25,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 
 namespace {
@@ -65,9 +66,6 @@ class TestCamHelper : public ZCamHelper {
   std::vector<ZGEOM*> lookAts;
 };
 
-// The hero's game camera as the hero finds it on its main camera.
-class TestGameCamera : public LWCamera1 {};
-
 // A ground the hero wades or swims in, by the start of its class name.
 class WaterSwimPool : public ZGEOM {
  public:
@@ -86,7 +84,6 @@ class HeroHud : public LevelHud {
 
 ZGEOM_CLASSINFO(TestHero, "ZLWHERO", TestHero::TypeId, 0);
 ZGEOM_CLASSINFO(WaterSwimPool, "ZGEOM", 0x2F0E21, 0);
-ZROUT_CLASSINFO(TestGameCamera, "LWCamera1", "ZGEOM", 0, EVENT_INIT);
 ZROUT_CLASSINFO(TestCamHelper, "TestCamHelper", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 
 namespace {
