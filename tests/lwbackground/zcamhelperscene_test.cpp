@@ -19,6 +19,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/dblkwriter.h"
 #include "tests/lwbackground/herotestsupport.h"
 
 namespace {
@@ -69,6 +70,7 @@ class CamHelperSceneTest : public HeroSceneTest {
   void Load() {
     int place = 0, heroIndex = 0;
     SceneWriter scene = HeroScene(SceneHero::TypeId, &place, &heroIndex);
+    AddFlagPole(scene);
     scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
     const int camera = scene.Add("MainCamera", TestTypeStdObj);
     scene[camera].position = CameraStart;
@@ -85,6 +87,20 @@ class CamHelperSceneTest : public HeroSceneTest {
     gameCamera = hero ? dynamic_cast<TestGameCamera*>(hero->GetCamera()) : nullptr;
     system->SetFrameDuration(Dt);
     now = system->GetEngineTime();
+  }
+  // A flagpole at (100, 0, 0) whose camera point stands 300 above it.
+  static void AddFlagPole(SceneWriter& scene) {
+    const int pole = scene.Add("Pole", TestTypeGroup);
+    scene[pole].position = {100.0f, 0.0f, 0.0f};
+    scene[pole].routines = {{"ZGEOM_EnemyFlag", 0.0f}};
+    scene[pole].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();  // the group's section
+      w.WriteString("Hill");
+      for (int value : {0, 0, 0, 0}) w.WriteLong(value);
+      w.WriteGroup();
+    });
+    scene.Add("MO_Flag_Vertical_01_Mast", TestTypeStdObj, pole);
+    scene[scene.Add("PoleCamPos", TestTypeStdObj, pole)].position = {0.0f, 300.0f, 0.0f};
   }
   // UpdateTransition and Update as the hero runs them, the clock moved on by a frame.
   void Frame() {
@@ -298,6 +314,22 @@ TEST_F(CamHelperSceneTest, ALookAtEasesUpAndBackAndPausesTheInput) {
   EXPECT_FALSE(helper->IsTransitionRunning());
   EXPECT_NEAR(Vec3Distance(helper->GetPivot(), pivot), 0.0f, 1e-2f);
   EXPECT_NEAR(Vec3Dot(helper->GetViewMatrix().ZAxis(), forward), 1.0f, 1e-4f);
+}
+
+TEST_F(CamHelperSceneTest, ALookAtAFlagEasesToThePolesCameraPointAtTheCameraDistance) {
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  Frame();
+  hero->BeginLookAt(Find("Pole"));
+  for (int i = 0; i < 310; i++) Frame();
+  EXPECT_FALSE(helper->IsTransitionRunning());
+  EXPECT_TRUE(helper->IsLookingAt());
+  // The camera point's frame is the identity: 500 back along its forward, looking the other way.
+  const ZVec3 pivot = helper->GetPivot();
+  EXPECT_NEAR(pivot.x, 100.0f, 1e-2f);
+  EXPECT_NEAR(pivot.y, 300.0f, 1e-2f);
+  EXPECT_NEAR(pivot.z, -500.0f, 1e-2f);
+  EXPECT_NEAR(helper->GetViewMatrix().ZAxis().z, -1.0f, 1e-4f);
 }
 
 TEST_F(CamHelperSceneTest, ALookAtChangesNothingInMultiplayerAndAnEndWithoutABeginNothingEither) {
