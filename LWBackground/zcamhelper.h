@@ -84,8 +84,8 @@ class ZCamHelper : public ZRoutineBase {
   void PostLoad(int pass) override;
   int OnMessage(u16 message, uword data) override;
 
-  // The multiplayer flag, the main camera's GeomRef from the hero, the hero's hand item aimed at the
-  // aim origin, the camera distance 500; the mouse control mode when no game controller is in use.
+  // The multiplayer flag, the main camera's GeomRef from the hero, the camera distance 500; the
+  // mouse control mode when no game controller is in use.
   // With a main camera its position and matrix are copied and the pivot is put at the hero;
   // without one a warning is logged.
   void ClassInit2();
