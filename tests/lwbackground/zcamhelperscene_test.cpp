@@ -18,6 +18,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "tests/lwbackground/herotestsupport.h"
@@ -195,6 +196,17 @@ TEST_F(CamHelperSceneTest, WaypointsAreTheGeomsNamedSoWithTheirPositions) {
   helper->CollectWaypoints();
   EXPECT_EQ(helper->GetWaypoints().size(), 2u);
 }
+
+class WaypointMarkerTest : public CamHelperSceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaypointMarkerTest, TheShowWayPointsOptionMarksTheWaypoints) {
+  if (GetParam()) system->SetOption("ShowWayPoints", "1");
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  EXPECT_EQ(database->GetRootGroup()->GetDebugGeom() != nullptr, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Option, WaypointMarkerTest, ::testing::Bool());
 
 TEST_F(CamHelperSceneTest, ThePointerStepReachesTheHerosDisplayAndGameCamera) {
   Load();
