@@ -3,15 +3,14 @@
 // "LWCamera1"; the hero finds it by that name on its camera and checks its class.
 //
 // It stands here in its least form: it keeps what the aiming helper hands it (aim view, pointer
-// mode, aim point) and answers its distance and position, but does not move yet; the operations the
-// hero and the action control map call are declared and do nothing, and the class is not
-// registered. Tests attach a subclass under that short name.
+// mode, aim point) and answers its distance and position (LWCam), but does not move yet; the
+// operations the hero, the action control map and the helper call are declared and do nothing, and
+// the class is not registered. Tests attach a subclass under that short name.
 #pragma once
 
-#include "engine/geomsbase/zroutinebase.h"
-#include "engine/zstdlib/zvec3.h"
+#include "LWBackground/lwcam.h"
 
-class LWCamera1 : public ZRoutineBase {
+class LWCamera1 : public LWCam {
  public:
   static constexpr const char* ShortName = "LWCamera1";
 
@@ -32,14 +31,8 @@ class LWCamera1 : public ZRoutineBase {
   // The point under the zoomed aim.
   virtual void SetAimPoint(const ZVec3& point) { m_aimPoint = point; }
   const ZVec3& GetAimPoint() const { return m_aimPoint; }
-  // The distance from the pivot the camera keeps.
-  virtual float GetDistance() { return m_distance; }
-  // Where the camera is this frame.
-  virtual ZVec3 GetPosition() { return m_position; }
-
- protected:
-  float m_distance = 500.0f;
-  ZVec3 m_position{};
+  // Back behind the target at once (the hero was placed anew).
+  virtual void ResetToTarget() {}
 
  private:
   u8 m_aimView = 0;

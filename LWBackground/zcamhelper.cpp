@@ -1,4 +1,5 @@
-// The aiming helper's frame: input, view turning, pointer modes, auto level and turn-to requests.
+// The aiming helper: its class record and set-up, the frame with its input, view turning, pointer
+// modes, auto level, turn-to requests and look-at transition, and its saved record.
 #include "LWBackground/zcamhelper.h"
 
 #include <strings.h>
@@ -6,18 +7,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/enemyflag.h"
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zstring.h"
+
+// The level data names the class by its owner and short name.
+using ZGEOM_ZCamHelper = ZCamHelper;
+ZROUT_CLASSINFO(ZGEOM_ZCamHelper, "ZCamHelper", "ZGEOM", 0,
+                EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_MESSAGE);
 
 namespace {
 
@@ -54,11 +67,14 @@ ZVec3 TurnToward(const ZVec3& a, const ZVec3& b, float angle, bool* arrived) {
 
 ZCamHelper::ZCamHelper() {
   m_view.SetIdentity();
+  m_heroMat.SetIdentity();
+  m_mainCameraMat.SetIdentity();
   m_levelView.SetDuration(LevelTicks);
   m_levelTarget.SetDuration(LevelTicks);
   zstring mode;
   if (SysInterface && SysInterface->GetOption("LWControlMode", &mode) && strcasecmp(mode.c_str(), "a") == 0)
     m_controlMode = ControlClassic;
+  (void)EngineMessageId(RefMessageName);
   m_autoAimCommand = new CConsoleCommandFloat("AutoAimAngle", "Set sensitivity of auto aim", &m_autoAimAngle);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_autoAimCommand);
 }
@@ -68,13 +84,60 @@ ZCamHelper::~ZCamHelper() {
   delete m_autoAimCommand;
 }
 
-void ZCamHelper::OnInit() {
+// ---- Set-up ------------------------------------------------------------------------------------
+
+void ZCamHelper::ClassInit2() {
+  m_multiplayer = CProfileStore::GetLong("Multiplayer", 0) ? 1 : 0;
+  ZLWHERO* hero = Hero();
+  m_mainCamera = hero ? hero->GetCameraRef() : 0;
+  m_cameraDistance = DefaultCameraDistance;
   // Without a game controller the mouse steers the view.
   if (!SysInterface || !SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER)) m_controlMode = ControlMouse;
-  if (ZLWHERO* hero = Hero()) {
-    ZMat3 mat;
-    hero->GetWorldMatPos(&mat, &m_pivot);
+  ZGEOM* camera = ZGEOM::GeomOf(m_mainCamera);
+  if (!camera) {
+    ZLOG("WARNING: ZLWHERO::ClassInit2() ... No Main camera !!!");
+    return;
   }
+  camera->GetWorldMatPos(&m_mainCameraMat, &m_mainCameraPos);
+  if (hero) hero->GetWorldMatPos(&m_heroMat, &m_pivot);
+}
+
+void ZCamHelper::CollectWaypoints() {
+  m_waypoints.clear();
+  ZEngineDataBase* database = EngineDataBase();
+  GeomBuffer* store = database ? database->GetGeomStore() : nullptr;
+  if (!store) return;
+  const bool showMarkers = SysInterface && SysInterface->GetOption("ShowWayPoints", nullptr);
+  for (u32 index = 1; index <= store->GetNodeCount(); index++) {
+    ZBaseGeom* node = store->NodeFromIndex(index);
+    ZGEOM* geom = node ? node->GetOwner() : nullptr;
+    if (!geom) continue;
+    const char* name = geom->GetName() ? geom->GetName() : "<NONAME>";
+    if (WildcardCompare(name, WaypointPattern) == 0) AddWaypoint(geom, showMarkers);
+  }
+}
+
+void ZCamHelper::AddWaypoint(ZGEOM* geom, bool showMarker) {
+  ZCamWaypoint waypoint;
+  waypoint.geom = ZGEOM::RefOf(geom);
+  ZMat3 mat;
+  geom->GetWorldMatPos(&mat, &waypoint.position);
+  m_waypoints.push_back(waypoint);
+  if (!showMarker) return;
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  if (!root) return;
+  ZMat3 identity;
+  identity.SetIdentity();
+  const u32 colour = SysInterface ? u32(SysInterface->RandomFloat(ZSRC) * float(0xFFFFFF)) : 0xFFFFFFu;
+  const ZVec3 size{WaypointMarkerSize[0], WaypointMarkerSize[1], WaypointMarkerSize[2]};
+  root->AddDebugBox(identity, waypoint.position, size, colour, 0);
+}
+
+void ZCamHelper::Activate() { m_cameraDistance = DefaultCameraDistance; }
+
+void ZCamHelper::PostLoad(int pass) {
+  if (pass == 0) Activate();
 }
 
 int ZCamHelper::OnMessage(u16 message, uword data) {
@@ -112,7 +175,12 @@ ZTime ZCamHelper::Now() { return SysInterface ? SysInterface->GetEngineTime() : 
 
 float ZCamHelper::CameraDistance() {
   LWCamera1* camera = GameCamera();
-  return camera ? camera->GetDistance() : 500.0f;
+  return camera ? camera->GetDistance() : DefaultCameraDistance;
+}
+
+ZVec3 ZCamHelper::CameraPosition() {
+  LWCamera1* camera = GameCamera();
+  return camera ? camera->GetPosition() : m_mainCameraPos;
 }
 
 // ---- Angles ------------------------------------------------------------------------------------
@@ -214,19 +282,24 @@ void ZCamHelper::ResetInput() {
 // ---- Frame -------------------------------------------------------------------------------------
 
 void ZCamHelper::UpdateTransition() {
-  if (!m_lookAt) UpdateViewMatrix();
+  if (m_transitionRunning) {
+    StepTransition();
+  } else if (!m_lookAt) {
+    if (m_controlMode == ControlMouse) {
+      UpdateViewMatrixMouse();
+    } else {
+      UpdateViewMatrix();
+    }
+  }
 }
 
 void ZCamHelper::UpdateViewMatrix() {
-  const ZVec3 forward = AnglesToDirection(m_viewYaw, m_viewPitch);
-  ZVec3 side = Vec3Cross(ZVec3{0.0f, 1.0f, 0.0f}, forward);
-  if (side.NormalizeUnlessZero() == 0.0f) side = {1.0f, 0.0f, 0.0f};
-  m_view.ZAxis() = forward;
-  m_view.XAxis() = side;
-  m_view.YAxis() = Vec3Cross(forward, side);
+  ZVec3 forward = AnglesToDirection(m_viewYaw, m_viewPitch);
+  Mat3FromDirection(m_view, &forward, nullptr);
 }
 
 void ZCamHelper::Update() {
+  CopyPlacements();  // the hero, the aim origin and the main camera
   ClearStaleInput();
   const bool dead = HeroDead();
   if (!m_lookAt && !dead) InputStep();
@@ -237,6 +310,17 @@ void ZCamHelper::Update() {
   } else {
     StepTurnTo();
   }
+}
+
+void ZCamHelper::CopyPlacements() {
+  if (ZLWHERO* hero = Hero()) hero->GetWorldMatPos(&m_heroMat, &m_heroPos);
+  m_aimOrigin = CameraPosition();
+  if (m_pointerMode == 5) {
+    ZVec3 reach = m_aimDir;
+    reach.NormalizeUnlessZero();
+    m_aimOrigin += reach * (CameraDistance() + 150.0f);
+  }
+  if (ZGEOM* camera = ZGEOM::GeomOf(m_mainCamera)) camera->GetWorldMatPos(&m_mainCameraMat, &m_mainCameraPos);
 }
 
 void ZCamHelper::InputStep() {
@@ -251,7 +335,10 @@ void ZCamHelper::InputStep() {
       TurnFromStick();
       UpdatePointerMode();
       FollowTargetAngles();
+      MountedGunAim();
+      UpdateAimRay();
       AutoLevel();
+      SteerHeroClassic();
       return;
     case ControlAim:
       StepAimMode();
@@ -259,8 +346,12 @@ void ZCamHelper::InputStep() {
     case ControlMouse:
       MouseLook();
       UpdatePointerMode();
+      MountedGunAim();
+      UpdateAimRayMouse();
+      // No lag in mouse mode: the view is the target.
       m_viewYaw = m_targetYaw, m_viewPitch = m_targetPitch;
-      UpdateViewMatrix();
+      SteerHeroMouse();
+      UpdateViewMatrixMouse();
       return;
     default:
       return;
@@ -272,8 +363,11 @@ void ZCamHelper::StepAimMode() {
   TurnFromPointer();
   UpdatePointerMode();
   FollowTargetAngles();
+  MountedGunAim();
   UpdateViewMatrix();
+  UpdateAimRay();
   AutoLevel();
+  SteerHero();
 }
 
 void ZCamHelper::DeadStep() {
@@ -458,8 +552,7 @@ void ZCamHelper::NormalPointerMode(ZOnScreenDisplay* display, bool* aimView) {
 void ZCamHelper::SetPrecisionAim(bool on) {
   const bool was = m_precision != 0;
   if (on != was) m_targetYaw = m_viewYaw, m_targetPitch = m_viewPitch;
-  const ZVec3 from = m_pivot;
-  const ZVec3 point = from + AnglesToDirection(m_viewYaw, m_viewPitch) * (CameraDistance() + 10000.0f);
+  const ZVec3 point = TraceAimFromMainCamera(CameraDistance() + 10000.0f);
   if (on && !was) {
     if (LWCamera1* camera = GameCamera()) camera->SetAimPoint(point);
   } else if (!on && was && SysInterface && SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER)) {
@@ -514,6 +607,89 @@ void ZCamHelper::StepTurnTo() {
   if (arrived || m_viewPitch <= TurnEndLow || m_viewPitch >= TurnEndHigh) m_turnActive = 0;
 }
 
+ZVec3 ZCamHelper::TraceAimFromMainCamera(float length) {
+  return m_mainCameraPos + AnglesToDirection(m_viewYaw, m_viewPitch) * length;
+}
+
+// ---- Look-at transition and placing anew -------------------------------------------------------
+
+ZGEOM* ZCamHelper::CameraPointOf(ZGEOM* object) {
+  auto* flag = object ? dynamic_cast<EnemyFlag*>(object->FindEvent("EnemyFlag")) : nullptr;
+  return flag ? ZGEOM::GeomOf(flag->GetCameraPosition()) : nullptr;
+}
+
+void ZCamHelper::BeginLookAt(ZGEOM* object) {
+  // Split screen has no room for a view taken away from a player.
+  if (SysInterface && SysInterface->MultiplayerMode) return;
+  m_storedPivot = m_pivot;
+  m_storedForward = m_view.ZAxis();
+  m_lookAtObject = ZGEOM::RefOf(object);
+  ZVec3 position = m_pivot + ZVec3{0.0f, 400.0f, 0.0f};
+  ZVec3 direction = -m_storedForward;
+  if (ZGEOM* point = CameraPointOf(object)) {
+    ZMat3 mat;
+    ZVec3 at{};
+    point->GetWorldMatPos(&mat, &at);
+    position = at + mat.LocalToParent({0.0f, 0.0f, -CameraDistance()});
+    direction = -mat.ZAxis();
+  }
+  StartTransition(position, direction, LookAtSeconds, LookAtEase);
+  m_lookAt = 1;
+}
+
+void ZCamHelper::EndLookAt() {
+  if (!m_lookAt) return;
+  m_lookAt = 0;
+  m_transitionRunning = 0;
+  StartTransition(m_storedPivot, m_storedForward, LookBackSeconds, LookAtEase);
+}
+
+void ZCamHelper::StartTransition(const ZVec3& position, const ZVec3& direction, float seconds, s32 easeType) {
+  const ZTime ticks = ZTimeSecondsToTicks(seconds);
+  const ZVec3 forward = m_view.ZAxis();
+  for (CEaseVector* ease :
+       {static_cast<CEaseVector*>(&m_lookPosition), static_cast<CEaseVector*>(&m_lookDirection)}) {
+    ease->GetEase().SetPower(easeType);
+    ease->SetDuration(ticks);
+  }
+  m_lookPosition.SetStart(m_pivot);
+  m_lookPosition.SetEnd(position);
+  m_lookDirection.SetStart(forward);
+  m_lookDirection.SetEnd(direction);
+  m_transitionRunning = 1;
+}
+
+void ZCamHelper::StepTransition() {
+  const bool placed = m_lookPosition.Update(&m_pivot);
+  ZVec3 direction = m_view.ZAxis();
+  const bool turned = m_lookDirection.Update(&direction);
+  Mat3FromDirection(m_view, &direction, nullptr);
+  if (placed && turned) m_transitionRunning = 0;
+}
+
+void ZCamHelper::ResetView() {
+  ZLWHERO* hero = Hero();
+  if (hero) {
+    ZMat3 mat;
+    ZVec3 position{};
+    hero->GetWorldMatPos(&mat, &position);
+    // The hero faces along its matrix's first row, negated.
+    ZVec3 facing = -mat.ZAxis();
+    facing.y = 0.0f;
+    if (facing.NormalizeUnlessZero() != 0.0f) DirectionToAngles(facing, &m_viewYaw, &m_viewPitch);
+  }
+  m_viewPitch = 0.0f;
+  m_targetYaw = m_viewYaw, m_targetPitch = m_viewPitch;
+  m_yawRate = m_pitchRate = m_yawStep = m_pitchStep = 0.0f;
+  UpdateViewMatrix();
+  Update();
+  if (LWCamera1* camera = GameCamera()) camera->ResetToTarget();
+}
+
+void ZCamHelper::SetCrossHairOffset(float x, float y) {
+  if (ZOnScreenDisplay* display = Display()) display->SetCrossHairOffset(x, y);
+}
+
 // ---- Saved record ------------------------------------------------------------------------------
 
 bool ZCamHelper::Save(ZSaveGame* writer) {
@@ -538,20 +714,20 @@ void ZCamHelper::SaveRecord(ZSaveGame* writer) {
   writer->Write(m_autoLevel)->Write(k.refs[0])->Write(k.refs[1]);
   writer->Write(m_viewYaw)->Write(m_viewPitch)->Write(m_yawStep)->Write(m_pitchStep)->Write(m_yawLag);
   writer->Write(m_pitchLag)->Write(m_gain)->Write(m_levelTimer);
-  writer->Write(k.floats[2])->Write(k.floats[3])->Write(k.floats[4])->Write(k.cameraDistance);
+  writer->Write(k.floats[2])->Write(k.floats[3])->Write(k.floats[4])->Write(m_cameraDistance);
   writer->Write(m_moving)->Write(k.flags[0]);
   writer->Write(m_lookH)->Write(m_lookV)->Write(m_moveF)->Write(m_moveS);
   writer->Write(m_setH)->Write(m_setV)->Write(m_setF)->Write(m_setS)->Write(k.flags[1])->Write(k.flags[2]);
   writer->Write(k.moveMagnitude)->Write(k.moveVector);
   writer->Write(m_precision)->Write(k.flags[3])->Write(k.flags[4])->Write(k.floats[5])->Write(k.flags[5]);
-  writer->Write(k.refs[2])->Write(k.refs[3]);
-  writer->Write(m_pivot)->Write(k.vecs[0])->Write(m_view)->Write(k.vecs[1])->Write(k.mats[0]);
-  writer->Write(k.mats[1])->Write(k.vecs[2]);
-  writer->Write(k.refs[4])->Write(k.refs[5])->Write(k.vecs[3])->Write(k.flags[6])->Write(k.vecs[4]);
-  writer->Write(k.refs[6])->Write(m_autoAim)->Write(k.flags[7])->Write(k.flags[8])->Write(m_lookAt);
+  writer->Write(k.refs[2])->Write(m_mainCamera);
+  writer->Write(m_pivot)->Write(k.vecs[0])->Write(m_view)->Write(m_mainCameraPos)->Write(m_mainCameraMat);
+  writer->Write(m_heroMat)->Write(m_heroPos);
+  writer->Write(k.refs[3])->Write(k.refs[4])->Write(k.vecs[1])->Write(k.flags[6])->Write(m_aimOrigin);
+  writer->Write(k.refs[5])->Write(m_autoAim)->Write(k.flags[7])->Write(m_transitionRunning)->Write(m_lookAt);
   writer->Write(m_autoAimAngle)->Write(m_autoAimCone)->Write(m_autoAimRange)->Write(k.autoAimRangeSq);
-  writer->Write(k.floats[6])->Write(k.floats[7])->Write(k.flags[9])->Write(k.flags[10]);
-  writer->Write(k.multiplayer)->Write(k.refs[7])->Write(m_controlMode);
+  writer->Write(k.floats[6])->Write(k.floats[7])->Write(k.flags[8])->Write(k.flags[9]);
+  writer->Write(m_multiplayer)->Write(k.refs[6])->Write(m_controlMode);
 }
 
 bool ZCamHelper::LoadRecord(ZLoadGame* reader) {
@@ -563,26 +739,30 @@ bool ZCamHelper::LoadRecord(ZLoadGame* reader) {
                      &m_turnActive, &m_pointerMode, &k.floats[1], &m_sensitivity, &m_autoLevel, &k.refs[0],
                      &k.refs[1]);
   reader->ReadRecord(&m_viewYaw, &m_viewPitch, &m_yawStep, &m_pitchStep, &m_yawLag, &m_pitchLag, &m_gain,
-                     &m_levelTimer, &k.floats[2], &k.floats[3], &k.floats[4], &k.cameraDistance);
+                     &m_levelTimer, &k.floats[2], &k.floats[3], &k.floats[4], &m_cameraDistance);
   reader->ReadRecord(&m_moving, &k.flags[0], &m_lookH, &m_lookV, &m_moveF, &m_moveS, &m_setH, &m_setV,
                      &m_setF, &m_setS, &k.flags[1], &k.flags[2], &k.moveMagnitude);
   reader->Read(&k.moveVector);
   reader->ReadRecord(&m_precision, &k.flags[3], &k.flags[4], &k.floats[5], &k.flags[5], &k.refs[2],
-                     &k.refs[3]);
-  reader->Read(&m_pivot), reader->Read(&k.vecs[0]), reader->Read(&m_view), reader->Read(&k.vecs[1]);
-  reader->Read(&k.mats[0]), reader->Read(&k.mats[1]), reader->Read(&k.vecs[2]);
-  reader->ReadRecord(&k.refs[4], &k.refs[5]);
-  reader->Read(&k.vecs[3]);
+                     &m_mainCamera);
+  reader->Read(&m_pivot), reader->Read(&k.vecs[0]), reader->Read(&m_view), reader->Read(&m_mainCameraPos);
+  reader->Read(&m_mainCameraMat), reader->Read(&m_heroMat), reader->Read(&m_heroPos);
+  reader->ReadRecord(&k.refs[3], &k.refs[4]);
+  reader->Read(&k.vecs[1]);
   reader->ReadRecord(&k.flags[6]);
-  reader->Read(&k.vecs[4]);
-  reader->ReadRecord(&k.refs[6], &m_autoAim, &k.flags[7], &k.flags[8], &m_lookAt, &m_autoAimAngle,
+  reader->Read(&m_aimOrigin);
+  reader->ReadRecord(&k.refs[5], &m_autoAim, &k.flags[7], &m_transitionRunning, &m_lookAt, &m_autoAimAngle,
                      &m_autoAimCone, &m_autoAimRange, &k.autoAimRangeSq, &k.floats[6], &k.floats[7],
-                     &k.flags[9], &k.flags[10], &k.multiplayer, &k.refs[7], &m_controlMode);
+                     &k.flags[8], &k.flags[9], &m_multiplayer, &k.refs[6], &m_controlMode);
   if (reader->HasFailed()) return false;
   // One bad angle would otherwise stick in the view for good.
   for (float* yaw : {&m_targetYaw, &k.secondYaw, &m_viewYaw})
     if (!(std::fabs(*yaw) <= MaxStep)) *yaw = Pi;
   for (float* pitch : {&m_targetPitch, &m_viewPitch})
     if (!std::isfinite(*pitch)) *pitch = 0.0f;
+  // A reference to a geom that is not in the loaded scene names nothing.
+  for (u32* ref :
+       {&k.refs[0], &k.refs[1], &k.refs[2], &k.refs[3], &k.refs[4], &k.refs[5], &k.refs[6], &m_mainCamera})
+    if (!ZGEOM::RefAlive(*ref)) *ref = 0;
   return true;
 }

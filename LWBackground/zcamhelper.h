@@ -9,15 +9,25 @@
 // [-pi, pi], pitch positive upwards; the direction of (yaw, pitch) is
 // (cos pitch cos yaw, sin pitch, cos pitch sin yaw).
 //
-// The class is not registered yet, so no scene makes one and the hero finds none and skips it.
-// Tests attach it (or a subclass). The hero, its display and its game camera are looked up anew
-// every frame through the hooks below: no pointer to them is kept across frames.
+// Registered as "ZGEOM_ZCamHelper" (short name "ZCamHelper"): its initialisation takes the control
+// mode and the main camera, its start collects the scene's waypoints, and after a load it is
+// activated again. The hero, its display and its game camera are looked up anew every frame through
+// the hooks below: no pointer to them is kept across frames; the main camera and every saved
+// reference are GeomRefs resolved at use.
+//
+// The aim rays, the hero's steering, the mounted-gun arc and the pivot placement are steps of the
+// frame that do nothing here yet: until they are filled the view matrix is rebuilt from the view
+// angles alone.
 //
 // Asked "GetRefObjectCamHelper" with the address of a ZCamHelper* slot inside a ZMsgRecord scope,
 // a helper writes its own address there.
 #pragma once
 
+#include <vector>
+
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/shared/moveutils/ceasedirection.h"
+#include "engine/shared/moveutils/ceaseposition.h"
 #include "engine/shared/moveutils/ceasevalue.h"
 #include "engine/zstdlib/zmat3.h"
 
@@ -27,6 +37,12 @@ class ZSaveGame;
 class LWCamera1;
 class ZLWHERO;
 class ZOnScreenDisplay;
+
+// One collected waypoint: the geom and where it stood when collected.
+struct ZCamWaypoint {
+  u32 geom = 0;
+  ZVec3 position{};
+};
 
 class ZCamHelper : public ZRoutineBase {
  public:
@@ -44,6 +60,17 @@ class ZCamHelper : public ZRoutineBase {
   static constexpr float MaxPitch = 1.0471976f;   // +60 degrees
   static constexpr float WidePitch = 1.3089969f;  // 75 degrees either way
   static constexpr float LevelPitch = -0.3490659f;
+  // The game camera's distance until it reports its own.
+  static constexpr float DefaultCameraDistance = 500.0f;
+  // Geoms whose name matches this are the squad's waypoints; a geom without a name counts as
+  // "<NONAME>".
+  static constexpr const char* WaypointPattern = "*waypoint*";
+  // The marker drawn at each waypoint when the "ShowWayPoints" option is present.
+  static constexpr float WaypointMarkerSize[3] = {50.0f, 10.0f, 50.0f};
+  // Seconds of the look-at transition toward an object and back, and its ease's power.
+  static constexpr float LookAtSeconds = 6.0f;
+  static constexpr float LookBackSeconds = 0.1f;
+  static constexpr s32 LookAtEase = 3;
 
   // Registers this helper's own AutoAimAngle console variable; the destructor withdraws it.
   ZCamHelper();
@@ -51,9 +78,23 @@ class ZCamHelper : public ZRoutineBase {
   ZCamHelper(const ZCamHelper&) = delete;
   ZCamHelper& operator=(const ZCamHelper&) = delete;
 
-  // Takes the mouse control mode when no game controller is in use.
-  void OnInit() override;
+  // Initialisation (ClassInit2), start (CollectWaypoints) and the activation after a load.
+  void OnInit() override { ClassInit2(); }
+  void OnStart() override { CollectWaypoints(); }
+  void PostLoad(int pass) override;
   int OnMessage(u16 message, uword data) override;
+
+  // The multiplayer flag, the main camera's GeomRef from the hero, the camera distance 500; the
+  // mouse control mode when no game controller is in use.
+  // With a main camera its position and matrix are copied and the pivot is put at the hero;
+  // without one a warning is logged.
+  void ClassInit2();
+  // Empties the waypoint table and adds every geom of the scene whose name matches
+  // WaypointPattern, with its world position.
+  void CollectWaypoints();
+  // Camera distance back to 500; the game camera is looked up at each use anyway.
+  void Activate();
+  const std::vector<ZCamWaypoint>& GetWaypoints() const { return m_waypoints; }
 
   bool Save(ZSaveGame* writer) override;
   bool Load(ZLoadGame* reader) override;
@@ -72,10 +113,26 @@ class ZCamHelper : public ZRoutineBase {
   virtual s32 GetAimMode() { return m_aimMode; }
   // The point the aim ray ends at this frame; false (and nothing written) when there is none.
   virtual bool GetAimTargetPos(ZVec3* out) { return (void)out, false; }
-  // The look-at transition toward a point, and the return from it.
-  virtual void BeginLookAt(const ZVec3& point) { (void)point, m_lookAt = 1; }
-  virtual void EndLookAt() { m_lookAt = 0; }
+  // The point the aim ray meets, with the normal of the surface there, and the ground point for a
+  // squad order: false (nothing written) while the aim rays are not traced. FindAimTarget answers
+  // the GeomRef of the enemy under the crosshair (0: none).
+  virtual bool TraceAimRay(ZVec3* out) { return (void)out, false; }
+  virtual bool GetHitSurfaceNormal(ZVec3* out) { return (void)out, false; }
+  virtual bool GetAimPoint(ZVec3* out) { return (void)out, false; }
+  virtual u32 FindAimTarget() { return 0; }
+  // The look-at transition toward an object (eased over six seconds; the pole's camera point of a
+  // flag, else a view from above) and the quick return to the stored view. Input and steering pause
+  // while it holds. Nothing in multiplayer; ending without a begin does nothing.
+  virtual void BeginLookAt(ZGEOM* object);
+  virtual void EndLookAt();
   virtual bool IsLookingAt() { return m_lookAt != 0; }
+  bool IsTransitionRunning() const { return m_transitionRunning != 0; }
+  // Eases the pivot to position and the view to direction over seconds with the ease's power.
+  void StartTransition(const ZVec3& position, const ZVec3& direction, float seconds, s32 easeType);
+  // The hero was placed anew: the view faces the hero's way, level, at rest; the frame is run once.
+  void ResetView();
+  // The crosshair's screen offset on the player's display (nothing without a display).
+  void SetCrossHairOffset(float x, float y);
   virtual float GetViewYaw() { return m_viewYaw; }
   virtual float GetViewPitch() { return m_viewPitch; }
   virtual void SetViewYawPitch(float yaw, float pitch);
@@ -117,8 +174,22 @@ class ZCamHelper : public ZRoutineBase {
   bool IsAutoAim() const { return m_autoAim != 0; }
   float GetAutoAimAngle() const { return m_autoAimAngle; }
   float GetAutoAimCone() const { return m_autoAimCone; }
-  const ZVec3& GetPivot() const { return m_pivot; }
+  virtual const ZVec3& GetPivot() const { return m_pivot; }
+  // The pivot and the view matrix the game camera orbits.
+  virtual void GetViewMatPos(ZMat3* mat, ZVec3* pos) const { *mat = m_view, *pos = m_pivot; }
   const ZMat3& GetViewMatrix() const { return m_view; }
+  // The copies the frame takes: the hero's and the main camera's placement and the aim origin.
+  const ZVec3& GetHeroPosition() const { return m_heroPos; }
+  const ZMat3& GetHeroMatrix() const { return m_heroMat; }
+  const ZVec3& GetMainCameraPosition() const { return m_mainCameraPos; }
+  const ZMat3& GetMainCameraMatrix() const { return m_mainCameraMat; }
+  u32 GetMainCameraRef() const { return m_mainCamera; }
+  const ZVec3& GetAimOrigin() const { return m_aimOrigin; }
+  const ZVec3& GetAimDirection() const { return m_aimDir; }
+  float GetCameraDistance() const { return m_cameraDistance; }
+  // The game camera reports its distance every frame.
+  void SetCameraDistance(float distance) { m_cameraDistance = distance; }
+  bool IsMultiplayer() const { return m_multiplayer != 0; }
   // While the hero moves and the level timer has run out the view levels itself.
   void SetMoving(bool moving) { m_moving = moving ? 1 : 0; }
   void SetPivot(const ZVec3& pivot) { m_pivot = pivot; }
@@ -142,8 +213,20 @@ class ZCamHelper : public ZRoutineBase {
   virtual float FrameSeconds();
   virtual ZTime Now();
 
-  // The steps of a frame.
-  void ClearStaleInput();
+  // The steps of a frame. Those of the aim rays, the mounted gun and the hero's steering do
+  // nothing yet; UpdateViewMatrixMouse is the mouse mode's pivot and view.
+  virtual void ClearStaleInput();
+  virtual void UpdateAimRay() {}
+  virtual void UpdateAimRayMouse() {}
+  virtual void MountedGunAim() {}
+  virtual void SteerHeroClassic() {}
+  virtual void SteerHero() {}
+  virtual void SteerHeroMouse() {}
+  virtual void UpdateViewMatrixMouse() { UpdateViewMatrix(); }
+  void CopyPlacements();
+  // The point the aim meets at length from the main camera; until the aim rays are traced, the
+  // point along the view at that length.
+  virtual ZVec3 TraceAimFromMainCamera(float length);
   void InputStep();
   void StepAimMode();
   void TurnFromStick();
@@ -153,6 +236,7 @@ class ZCamHelper : public ZRoutineBase {
   void UpdatePointerMode();
   void AutoLevel();
   void StepTurnTo();
+  void StepTransition();
   void DeadStep();
   void UpdateViewMatrix();
 
@@ -163,7 +247,12 @@ class ZCamHelper : public ZRoutineBase {
   void SetLags(float yaw, float pitch) { m_yawLag = yaw, m_pitchLag = pitch; }
   void SetPitchLimits(float lo, float hi);
   float CameraDistance();
+  // The game camera's position; the main camera's without a game camera.
+  ZVec3 CameraPosition();
   bool AnyAxis() const;
+  // The camera-point geom of a flag's pole; null for anything else.
+  static ZGEOM* CameraPointOf(ZGEOM* object);
+  void AddWaypoint(ZGEOM* geom, bool showMarker);
 
   s32 m_controlMode = ControlAim;
   s32 m_aimMode = 0;
@@ -189,9 +278,18 @@ class ZCamHelper : public ZRoutineBase {
   u8 m_setH = 0, m_setV = 0, m_setF = 0, m_setS = 0;
   float m_mouseX = 0.0f, m_mouseY = 0.0f;
 
+  // Links: the main camera (the hero's, kept as a GeomRef) and the game's multiplayer flag.
+  u32 m_mainCamera = 0;
+  u8 m_multiplayer = 0;
+  float m_cameraDistance = DefaultCameraDistance;
+
   ZVec3 m_pivot{};
   ZMat3 m_view{};
   ZVec3 m_aimDir{0.0f, 0.0f, 100.0f};
+  ZVec3 m_aimOrigin{};
+  // Copied every frame.
+  ZMat3 m_heroMat{}, m_mainCameraMat{};
+  ZVec3 m_heroPos{}, m_mainCameraPos{};
   float m_autoAimAngle = 0.31415927f;
   float m_autoAimCone = 0.31415927f;
   float m_autoAimRange = 3000.0f;
@@ -201,23 +299,29 @@ class ZCamHelper : public ZRoutineBase {
   ZTime m_turnStart = 0;
   ZVec3 m_turnPoint{};
 
+  // Look-at: the eased pivot and view direction, the view to return to and the object looked at.
+  CEasePosition m_lookPosition;
+  CEaseDirection m_lookDirection;
+  u8 m_transitionRunning = 0;
+  ZVec3 m_storedPivot{}, m_storedForward{};
+  u32 m_lookAtObject = 0;
+
+  std::vector<ZCamWaypoint> m_waypoints;
+
   CConsoleCommandFloat* m_autoAimCommand = nullptr;
 
-  // Values of the saved record that no step here reads yet (aim rays, steering, the mounted gun
-  // and the camera copies), kept so that a loaded record saves the same again.
+  // Values of the saved record that no step here reads yet (aim rays, steering and the mounted
+  // gun), kept so that a loaded record saves the same again. References among them are GeomRefs.
   struct Kept {
     float secondYaw = 0.0f;
     ZVec3 aimEnd{}, aimHit{};
-    float floats[11] = {};
-    u8 flags[12] = {};
-    u32 refs[9] = {};
-    ZVec3 vecs[6] = {};
-    ZMat3 mats[3] = {};
-    float cameraDistance = 500.0f;
+    float floats[8] = {};
+    u8 flags[10] = {};
+    u32 refs[7] = {};
+    ZVec3 vecs[2] = {};
     float moveMagnitude = 0.0f;
     ZVec3 moveVector{};
     float autoAimRangeSq = 9000000.0f;
-    u8 multiplayer = 0;
   } m_kept;
 
   CEaseValue m_levelView, m_levelTarget;

@@ -554,8 +554,8 @@ bool ZLWHERO::CanHold(ZItemWeapon* weapon) {
   return !(heavy && (GetControlFlags() & FlagPrecisionAim));
 }
 
-void ZLWHERO::BeginLookAt(const ZVec3& point) {
-  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(point);
+void ZLWHERO::BeginLookAt(ZGEOM* object) {
+  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(object);
 }
 
 void ZLWHERO::EndLookAt() {
@@ -600,10 +600,7 @@ void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
   CSaveMissions* missions = controller->GetProfile()->GetMissions();
   const char* zone = controller->GetLevelName();
   if (missions->CountZoneMissions(zone) - missions->CountZoneMissionsDone(zone) != 1) return;
-  ZVec3 position{};
-  ZMat3 mat;
-  object->GetWorldMatPos(&mat, &position);
-  BeginLookAt(position);
+  BeginLookAt(object);
 }
 
 void ZLWHERO::SetCurrentAction(ZGEOM* action) {

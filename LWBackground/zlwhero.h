@@ -230,8 +230,8 @@ class ZLWHERO : public ZPlayer {
   float GetTurnAmount() const { return m_turnAmount; }
   void SetTurnAmount(float radians) { m_turnAmount = radians; }
 
-  // The aiming helper's look-at transition toward a point and back; nothing without a helper.
-  void BeginLookAt(const ZVec3& point);
+  // The aiming helper's look-at transition toward an object and back; nothing without a helper.
+  void BeginLookAt(ZGEOM* object);
   void EndLookAt();
   // The stored position of the saved record.
   void SetStoredPosition(const ZVec3& position) { m_storedPosition = position; }

@@ -33,6 +33,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/audio/soundscenetest.h"
+#include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 
 namespace {
@@ -86,15 +87,12 @@ class TestCamHelper : public ZCamHelper {
   bool IsPrecisionAim() override { return precision; }
   void UpdateTransition() override { transitions++; }
   void Update() override { updates++; }
-  void BeginLookAt(const ZVec3& point) override { lookAts.push_back(point); }
+  void BeginLookAt(ZGEOM* object) override { lookAts.push_back(object); }
   bool precision = false;
   int transitions = 0;
   int updates = 0;
-  std::vector<ZVec3> lookAts;
+  std::vector<ZGEOM*> lookAts;
 };
-
-// The hero's game camera as the hero finds it on its main camera.
-class TestGameCamera : public LWCamera1 {};
 
 // A ground the hero wades or swims in, by the start of its class name.
 class WaterSwimPool : public ZGEOM {
@@ -116,7 +114,6 @@ ZGEOM_CLASSINFO(TestHero, "ZLWHERO", TestHero::TypeId, 0);
 ZGEOM_CLASSINFO(WaterSwimPool, "ZGEOM", 0x2F0E21, 0);
 ZGEOM_CLASSINFO(KindTemplate, "ZItemTemplateWeapon", 0x2F0E60, 0);
 ZGEOM_CLASSINFO(KindWeapon, "ZItemWeapon", 0x2F0E61, 0);
-ZROUT_CLASSINFO(TestGameCamera, "LWCamera1", "ZGEOM", 0, EVENT_INIT);
 ZROUT_CLASSINFO(TestCamHelper, "TestCamHelper", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
 
 namespace {
@@ -396,8 +393,7 @@ TEST_F(HeroTest, TheHeroLooksAtAnObjectiveOnlyWhenItIsTheZonesLastOpenMission) {
   ASSERT_EQ(open(), 1);
   hero->LookAtIfLastObjective(target);
   ASSERT_EQ(helper->lookAts.size(), 1u);
-  EXPECT_FLOAT_EQ(helper->lookAts[0].x, 300.0f);
-  EXPECT_FLOAT_EQ(helper->lookAts[0].z, 40.0f);
+  EXPECT_EQ(helper->lookAts[0], target);
   // With the last one done nothing is left to look at.
   CZoneMissionList list{};
   missions->GetZoneMissionList(&list, "C03A");

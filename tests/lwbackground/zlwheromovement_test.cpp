@@ -1,7 +1,6 @@
-// The hero's standing and ground locomotion in a loaded scene: a hero whose animation set holds the
-// named animations at 25 frames a second (no side runs, no backward close-combat walk, a swim idle
-// of a single frame). The tests set the control flags and the wanted velocity directly, script the
-// random draws and drive the states' steps with the displacements they choose.
+// The hero's standing and ground locomotion in a loaded scene (the shared hero scene). The tests set the
+// control flags and the wanted velocity directly, script the random draws and drive the states' steps with
+// the displacements they choose.
 #include "LWBackground/zlwheromovement.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +19,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/dblkwriter.h"
-#include "tests/enginedata/fakecollision.h"
-#include "tests/enginedata/scenefixture.h"
-#include "tools/scenewriter/animfixtures.h"
-#include "tools/scenewriter/scenewriter.h"
+#include "tests/lwbackground/herotestsupport.h"
 
 namespace {
 
@@ -71,97 +67,17 @@ constexpr u32 BitWalk = 0x1, BitRun = 0x2, BitBack = 0x4, BitLeft = 0x8, BitRigh
 constexpr u32 BitSneak = 0x400, BitDrag = 0x800, BitWading = 0x4000000, BitSwimming = 0x8000000,
               BitCloseCombat = 0x10000000;
 
-struct AnimRow {
-  const char* name;
-  float travel;  // along the animation's z over its cycle
-  s32 lastFrame = 24;
-};
-
-const AnimRow HeroAnims[] = {
-    {"Std_Pose", 0},
-    {"Stand", 0},
-    {"Stand_Do_Nothing_L", 0},
-    {"Stand_Do_Nothing_R", 0},
-    {"Sneak_Stand", 0},
-    {"Swim_Stand", 0, 0},
-    {"CC_Stand_01", 0},
-    {"Walk_Forward", 60},
-    {"Walk_Backward", -60},
-    {"Run_Forward", 100},
-    {"Run_Backwards", -100},
-    {"Sneak_Walk_Forward", 40},
-    {"Sneak_Walk_Backward", -40},
-    {"Sneak_Walk_Left", 40},
-    {"Sneak_Walk_Right", 40},
-    {"Sneak_Run_Forward", 80},
-    {"Sneak_Run_Backward", -80},
-    {"Sneak_Run_Left", 80},
-    {"Sneak_Run_Right", 80},
-    {"Swim_Forward", 50},
-    {"Swim_Run_Backward", -50},
-    {"Swim_Run_Left", 50},
-    {"Swim_Run_Right", 50},
-    {"CC_Walk_Forward", 30},
-    {"CC_Walk_Left", 30},
-    {"CC_Walk_Right", 30},
-};
-
-u32 FloatBits(float value) {
-  u32 bits;
-  memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-std::vector<u8> HeroSet() {
-  AnimFileBuilder file;
-  const u32 pelvis = file.AddTrack(StillTrack(file, 2, 24, {0, 90, 0}));
-  for (const AnimRow& row : HeroAnims) {
-    AnimFileBuilder::SetAnim anim;
-    anim.name = row.name;
-    anim.lastFrame = row.lastFrame;
-    anim.words[2] = FloatBits(row.travel);
-    anim.tracks = {{"Pelvis", pelvis}};
-    file.AddSetAnimation(anim);
-  }
-  return file.Build();
-}
-
-// The hero's sections: the animation set, the linked, IK and control objects, the hands, player 1.
-std::vector<u8> HeroBlock() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteString("Hero.anm");
-    for (int i = 0; i < 3; i++) w.WriteGroup();
-    w.WriteLong(0);
-    w.WriteGroup();
-    w.WriteGroup();
-    w.WriteLong(1);
-    w.WriteGroup();
-  });
-}
-
 ZMat3 Identity() {
   ZMat3 mat;
   mat.SetIdentity();
   return mat;
 }
 
-class HeroMovementTest : public SceneLoadTest {
+class HeroMovementTest : public HeroSceneTest {
  protected:
   HeroMovementTest() {
-    SceneWriter scene;
-    const int place = scene.Add("HeroPlace", TestTypeGroup);
-    scene[scene.Add("Hero", MovingHero::TypeId, place)].properties = HeroBlock();
-    scene.SetPart("anm", AnimDirectory({{"Hero.anm", HeroSet()}}));
-    WriteScene(scene, "Walk");
-    // A flat floor at height 0 under the hero's group: two triangles 4000 units across.
-    auto* floor = new FakeCollision();  // the renderer's from now on
-    const ZVec3 corners[4] = {{-2000, 0, -2000}, {-2000, 0, 2000}, {2000, 0, -2000}, {2000, 0, 2000}};
-    floor->strips.push_back({scene.GeomRef(place), {corners, corners + 4}});
-    renderer->SetCollisionObject(floor);
-    system->SetEngineTime(ZTimeSecondsToTicks(10.0f));
-    system->SetFrameRateReference(100.0f);
-    LoadInOneFrame("Walk");
-    hero = dynamic_cast<MovingHero*>(Find("HeroPlace\\Hero"));
+    int place = 0;
+    hero = dynamic_cast<MovingHero*>(LoadHeroScene(HeroScene(MovingHero::TypeId, &place), place));
     if (hero) hero->SetControlFlags(0);
     system->SetFrameDuration(0.02f);
     system->SetTimeDelta(0.02f);

@@ -1,0 +1,402 @@
+// The aiming helper on a hero of a loaded scene: it is made from its class name, finds the hero's
+// main camera, HUD display and game camera by the hero's own look-ups, collects the scene's
+// waypoints, copies the placements every frame, turns back to the zoomed point on leaving precision
+// aim, runs the look-at transition, places the view anew and keeps its references across a save.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "tests/lwbackground/herotestsupport.h"
+
+namespace {
+
+class SceneHero : public ZLWHERO {
+ public:
+  static constexpr u32 TypeId = 0x2F0E60;
+  SceneHero(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLWHERO(info, name, node) {}
+};
+
+class CrossHairDisplay : public ZOnScreenDisplay {
+ public:
+  void SetCrossHairMode(s32 kind) override { modes.push_back(kind); }
+  void SetCrossHairOffset(float x, float y) override { offsets.push_back({x, y, 0.0f}); }
+  std::vector<s32> modes;
+  std::vector<ZVec3> offsets;
+};
+
+class CrossHairHud : public ZGameOSD {
+ public:
+  ZOnScreenDisplay* GetDisplay() override { return &display; }
+  CrossHairDisplay display;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(SceneHero, "ZLWHERO", SceneHero::TypeId, 0);
+
+namespace {
+
+constexpr float Deg = 3.14159265f / 180.0f;
+constexpr float Dt = 0.02f;
+const ZVec3 CameraStart{0.0f, 200.0f, 6000.0f};
+// Where the main camera's reference stands in the helper's record.
+constexpr size_t MainCameraOffset = 208;
+
+class CamHelperSceneTest : public HeroSceneTest {
+ protected:
+  CamHelperSceneTest() {
+    system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+    system->SetOption("LWControlMode", "a");
+  }
+  ~CamHelperSceneTest() override {
+    system->MultiplayerMode = 0;
+    if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, nullptr);
+  }
+  // The hero with the helper, its main camera with the game camera, two waypoints and a tree.
+  void Load() {
+    int place = 0, heroIndex = 0;
+    SceneWriter scene = HeroScene(SceneHero::TypeId, &place, &heroIndex);
+    AddFlagPole(scene);
+    scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
+    const int camera = scene.Add("MainCamera", TestTypeStdObj);
+    scene[camera].position = CameraStart;
+    scene[camera].routines = {{"LWCamera1", 0.0f}};
+    const int north = scene.Add("WayPoint_North", TestTypeStdObj);
+    scene[north].position = {100.0f, 0.0f, 900.0f};
+    scene[scene.Add("Tree", TestTypeStdObj)].position = {5.0f, 0.0f, 5.0f};
+    const int ford = scene.Add("ford_waypoint_2", TestTypeStdObj, place);
+    scene[ford].position = {-300.0f, 10.0f, 40.0f};
+    hero = dynamic_cast<SceneHero*>(LoadHeroScene(scene, place));
+    // The scene brings its own game data; the HUD joins it.
+    if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, &hud);
+    helper = hero ? hero->GetCamHelper() : nullptr;
+    gameCamera = hero ? dynamic_cast<TestGameCamera*>(hero->GetCamera()) : nullptr;
+    system->SetFrameDuration(Dt);
+    now = system->GetEngineTime();
+  }
+  // A flagpole at (100, 0, 0) whose camera point stands 300 above it.
+  static void AddFlagPole(SceneWriter& scene) {
+    const int pole = scene.Add("Pole", TestTypeGroup);
+    scene[pole].position = {100.0f, 0.0f, 0.0f};
+    scene[pole].routines = {{"ZGEOM_EnemyFlag", 0.0f}};
+    scene[pole].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();  // the group's section
+      w.WriteString("Hill");
+      for (int value : {0, 0, 0, 0}) w.WriteLong(value);
+      w.WriteGroup();
+    });
+    scene.Add("MO_Flag_Vertical_01_Mast", TestTypeStdObj, pole);
+    scene[scene.Add("PoleCamPos", TestTypeStdObj, pole)].position = {0.0f, 300.0f, 0.0f};
+  }
+  // UpdateTransition and Update as the hero runs them, the clock moved on by a frame.
+  void Frame() {
+    helper->UpdateTransition();
+    helper->Update();
+    now += ZTimeSecondsToTicks(Dt);
+    system->SetEngineTime(now);
+  }
+  static ZVec3 WorldPosition(ZGEOM* geom) {
+    ZMat3 mat;
+    ZVec3 position{};
+    geom->GetWorldMatPos(&mat, &position);
+    return position;
+  }
+  std::vector<u8> Saved() {
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    helper->SaveRecord(&writer);
+    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  }
+  bool Loaded(const std::vector<u8>& bytes) {
+    ZLoadGame reader;
+    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    return helper->LoadRecord(&reader);
+  }
+
+  CrossHairHud hud;
+  SceneHero* hero = nullptr;
+  ZCamHelper* helper = nullptr;
+  TestGameCamera* gameCamera = nullptr;
+  ZTime now = 0;
+};
+
+TEST_F(CamHelperSceneTest, TheSceneMakesTheHelperWhichTakesTheHerosMainCameraAndPivot) {
+  Load();
+  ASSERT_NE(hero, nullptr) << log.text();
+  ASSERT_NE(helper, nullptr) << log.text();
+  ASSERT_NE(gameCamera, nullptr) << log.text();
+  EXPECT_EQ(helper->GetControlMode(), ZCamHelper::ControlClassic);
+  EXPECT_EQ(helper->GetMainCameraRef(), hero->GetCameraRef());
+  EXPECT_NE(helper->GetMainCameraRef(), 0u);
+  const ZVec3 camera = helper->GetMainCameraPosition();
+  EXPECT_FLOAT_EQ(camera.z, CameraStart.z);
+  const ZVec3 pivot = helper->GetPivot();
+  const ZVec3 heroAt = WorldPosition(hero);
+  EXPECT_FLOAT_EQ(pivot.x, heroAt.x);
+  EXPECT_FLOAT_EQ(pivot.z, heroAt.z);
+  EXPECT_FLOAT_EQ(helper->GetCameraDistance(), 500.0f);
+  EXPECT_FALSE(helper->IsMultiplayer());
+  // The hero's question finds this helper.
+  ZCamHelper* found = nullptr;
+  {
+    ZMsgRecord<ZCamHelper*> slot(&found);
+    hero->ReceiveMessage(EngineMessageId(ZCamHelper::RefMessageName), slot.Data(), hero);
+  }
+  EXPECT_EQ(found, helper);
+}
+
+TEST_F(CamHelperSceneTest, WithoutAMainCameraTheInitialisationWarnsAndKeepsItsDefaults) {
+  int place = 0, heroIndex = 0;
+  SceneWriter scene = HeroScene(SceneHero::TypeId, &place, &heroIndex);
+  scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
+  hero = dynamic_cast<SceneHero*>(LoadHeroScene(scene, place));
+  ASSERT_NE(hero, nullptr) << log.text();
+  helper = hero->GetCamHelper();
+  ASSERT_NE(helper, nullptr);
+  EXPECT_NE(log.text().find("WARNING: ZLWHERO::ClassInit2() ... No Main camera !!!"), std::string::npos);
+  EXPECT_EQ(helper->GetMainCameraRef(), 0u);
+  ZMat3 identity;
+  identity.SetIdentity();
+  EXPECT_EQ(helper->GetMainCameraMatrix(), identity);
+  EXPECT_EQ(helper->GetPivot(), ZVec3{});
+}
+
+TEST_F(CamHelperSceneTest, WaypointsAreTheGeomsNamedSoWithTheirPositions) {
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  const std::vector<ZCamWaypoint>& points = helper->GetWaypoints();
+  ASSERT_EQ(points.size(), 2u);
+  std::vector<ZGEOM*> geoms;
+  for (const ZCamWaypoint& point : points) {
+    ZGEOM* geom = ZGEOM::GeomOf(point.geom);
+    ASSERT_NE(geom, nullptr);
+    geoms.push_back(geom);
+    const ZVec3 at = WorldPosition(geom);
+    EXPECT_EQ(point.position, at) << geom->GetName();
+  }
+  EXPECT_NE(std::find(geoms.begin(), geoms.end(), Find("WayPoint_North")), geoms.end());
+  EXPECT_NE(std::find(geoms.begin(), geoms.end(), Find("HeroPlace\\ford_waypoint_2")), geoms.end());
+  // Collecting again starts from an empty table.
+  helper->CollectWaypoints();
+  EXPECT_EQ(helper->GetWaypoints().size(), 2u);
+}
+
+class WaypointMarkerTest : public CamHelperSceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WaypointMarkerTest, TheShowWayPointsOptionMarksTheWaypoints) {
+  if (GetParam()) system->SetOption("ShowWayPoints", "1");
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  EXPECT_EQ(database->GetRootGroup()->GetDebugGeom() != nullptr, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Option, WaypointMarkerTest, ::testing::Bool());
+
+TEST_F(CamHelperSceneTest, ThePointerStepReachesTheHerosDisplayAndGameCamera) {
+  Load();
+  ASSERT_NE(gameCamera, nullptr) << log.text();
+  hero->SetFirstPersonView(true);
+  helper->SetPointerMode(3);
+  Frame();
+  EXPECT_EQ(hud.display.modes, (std::vector<s32>{0, 18}));
+  EXPECT_EQ(gameCamera->GetPointerMode(), 3);
+  EXPECT_TRUE(helper->IsAutoAim());
+  // The weapon in the hero's hand turns auto aim off.
+  hero->SetWeaponKind(11);
+  Frame();
+  EXPECT_FALSE(helper->IsAutoAim());
+  helper->SetCrossHairOffset(0.25f, -0.5f);
+  ASSERT_EQ(hud.display.offsets.size(), 1u);
+  EXPECT_FLOAT_EQ(hud.display.offsets[0].x, 0.25f);
+  EXPECT_FLOAT_EQ(hud.display.offsets[0].y, -0.5f);
+}
+
+TEST_F(CamHelperSceneTest, TheFrameCopiesTheMainCameraAndTakesTheAimOriginFromTheGameCamera) {
+  Load();
+  ASSERT_NE(gameCamera, nullptr) << log.text();
+  ZGEOM* camera = Find("MainCamera");
+  ZMat3 mat;
+  mat.SetIdentity();
+  camera->SetMatPos(mat, {10.0f, 20.0f, 30.0f});
+  Frame();
+  EXPECT_EQ(helper->GetMainCameraPosition(), (ZVec3{10.0f, 20.0f, 30.0f}));
+  EXPECT_EQ(helper->GetAimOrigin(), (ZVec3{10.0f, 20.0f, 30.0f}));
+  // In pointer mode 5 the origin lies the camera distance and 150 further along the aim.
+  helper->SetPointerMode(5);
+  Frame();
+  const ZVec3 origin = helper->GetAimOrigin();
+  EXPECT_FLOAT_EQ(origin.z, 30.0f + 650.0f);
+}
+
+TEST_F(CamHelperSceneTest, ADeadHerosViewSinksAtThreeHundredDegreesASecondToItsFloor) {
+  Load();
+  ASSERT_NE(hero, nullptr) << log.text();
+  hero->SetControlFlags(ZLWHERO::FlagDead);
+  helper->SetPointerMode(3);
+  Frame();
+  EXPECT_NEAR(helper->GetViewPitch(), -6.0f * Deg, 1e-4f);
+  EXPECT_EQ(hud.display.modes.back(), 0);
+  EXPECT_FALSE(gameCamera->IsAimView());
+  for (int i = 0; i < 20; i++) Frame();
+  EXPECT_NEAR(helper->GetViewPitch(), -70.0f * Deg, 1e-5f);
+}
+
+// From a pivot at the hero (the origin) the zoomed point lies 10500 along the view from the main
+// camera; with the camera 6000 to the side that is about 29.7 degrees away.
+TEST_F(CamHelperSceneTest, LeavingPrecisionAimTurnsToTheZoomedPointAtSixtyDegreesASecond) {
+  Load();
+  ASSERT_NE(gameCamera, nullptr) << log.text();
+  Frame();
+  helper->SetPrecisionAim(true);
+  const ZVec3 zoomed = gameCamera->GetAimPoint();
+  EXPECT_NEAR(zoomed.x, 10500.0f, 1e-2f);
+  EXPECT_NEAR(zoomed.z, CameraStart.z, 1e-2f);
+  helper->SetPrecisionAim(false);
+  ASSERT_TRUE(helper->IsTurning());
+  Frame();
+  EXPECT_NEAR(helper->GetViewYaw(), 1.2f * Deg, 1e-4f);
+  for (int i = 0; i < 40 && helper->IsTurning(); i++) Frame();
+  EXPECT_FALSE(helper->IsTurning());
+  const float expected = std::atan2(zoomed.z - helper->GetPivot().z, zoomed.x - helper->GetPivot().x);
+  EXPECT_NEAR(helper->GetViewYaw(), expected, 1e-3f);
+  EXPECT_NEAR(helper->GetTargetYaw(), helper->GetViewYaw(), 1e-6f);
+}
+
+TEST_F(CamHelperSceneTest, AStickAfterAFifthOfASecondStopsTheTurnBack) {
+  Load();
+  ASSERT_NE(gameCamera, nullptr) << log.text();
+  Frame();
+  helper->SetPrecisionAim(true);
+  helper->SetPrecisionAim(false);
+  for (int i = 0; i < 5; i++) {
+    helper->MoveForward(127);  // within the first 0.2 s the stick does not stop it
+    Frame();
+  }
+  EXPECT_TRUE(helper->IsTurning());
+  for (int i = 0; i < 6; i++) Frame();
+  const float yaw = helper->GetViewYaw();
+  helper->MoveForward(127);
+  Frame();
+  EXPECT_FALSE(helper->IsTurning());
+  EXPECT_NEAR(helper->GetViewYaw(), yaw, 1e-6f);
+}
+
+TEST_F(CamHelperSceneTest, ALookAtEasesUpAndBackAndPausesTheInput) {
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  Frame();
+  const ZVec3 pivot = helper->GetPivot();
+  const ZVec3 forward = helper->GetViewMatrix().ZAxis();
+  hero->BeginLookAt(Find("Tree"));
+  EXPECT_TRUE(helper->IsLookingAt());
+  EXPECT_TRUE(helper->IsTransitionRunning());
+  for (int i = 0; i < 150; i++) {
+    helper->MoveRight(127);
+    Frame();
+  }
+  EXPECT_TRUE(helper->IsTransitionRunning());
+  for (int i = 0; i < 160; i++) Frame();
+  EXPECT_FALSE(helper->IsTransitionRunning());
+  EXPECT_NEAR(helper->GetPivot().y, pivot.y + 400.0f, 1e-2f);
+  EXPECT_NEAR(Vec3Dot(helper->GetViewMatrix().ZAxis(), forward), -1.0f, 1e-4f);
+  // The stick turned nothing meanwhile.
+  EXPECT_EQ(helper->GetTargetYaw(), 0.0f);
+  hero->EndLookAt();
+  EXPECT_FALSE(helper->IsLookingAt());
+  // A tenth of a second: the frame it starts on and five more of 20 ticks reach 100 of its 102.
+  for (int i = 0; i < 6; i++) Frame();
+  EXPECT_TRUE(helper->IsTransitionRunning());
+  Frame();
+  EXPECT_FALSE(helper->IsTransitionRunning());
+  EXPECT_NEAR(Vec3Distance(helper->GetPivot(), pivot), 0.0f, 1e-2f);
+  EXPECT_NEAR(Vec3Dot(helper->GetViewMatrix().ZAxis(), forward), 1.0f, 1e-4f);
+}
+
+TEST_F(CamHelperSceneTest, ALookAtAFlagEasesToThePolesCameraPointAtTheCameraDistance) {
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  Frame();
+  hero->BeginLookAt(Find("Pole"));
+  for (int i = 0; i < 310; i++) Frame();
+  EXPECT_FALSE(helper->IsTransitionRunning());
+  EXPECT_TRUE(helper->IsLookingAt());
+  // The camera point's frame is the identity: 500 back along its forward, looking the other way.
+  const ZVec3 pivot = helper->GetPivot();
+  EXPECT_NEAR(pivot.x, 100.0f, 1e-2f);
+  EXPECT_NEAR(pivot.y, 300.0f, 1e-2f);
+  EXPECT_NEAR(pivot.z, -500.0f, 1e-2f);
+  EXPECT_NEAR(helper->GetViewMatrix().ZAxis().z, -1.0f, 1e-4f);
+}
+
+TEST_F(CamHelperSceneTest, ALookAtChangesNothingInMultiplayerAndAnEndWithoutABeginNothingEither) {
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  hero->EndLookAt();
+  EXPECT_FALSE(helper->IsTransitionRunning());
+  system->MultiplayerMode = 1;
+  hero->BeginLookAt(Find("Tree"));
+  EXPECT_FALSE(helper->IsLookingAt());
+  EXPECT_FALSE(helper->IsTransitionRunning());
+}
+
+TEST_F(CamHelperSceneTest, PlacingTheViewAnewFacesTheHerosWayLevelAndResetsTheGameCamera) {
+  Load();
+  ASSERT_NE(gameCamera, nullptr) << log.text();
+  helper->SetViewYawPitch(1.0f, 0.4f);
+  helper->PointerUp(127);
+  Frame();
+  // The hero faces along its matrix's first row, negated: here along +x.
+  ZMat3 mat;
+  ZVec3 facing{-1.0f, 0.0f, 0.0f};
+  Mat3FromDirection(mat, &facing, nullptr);
+  hero->SetMatPos(mat, {});
+  helper->ResetView();
+  EXPECT_NEAR(helper->GetViewYaw(), 0.0f, 1e-5f);
+  EXPECT_EQ(helper->GetViewPitch(), 0.0f);
+  EXPECT_EQ(helper->GetTargetPitch(), 0.0f);
+  EXPECT_EQ(helper->GetPitchRate(), 0.0f);
+  EXPECT_EQ(gameCamera->resets, 1);
+}
+
+TEST_F(CamHelperSceneTest, SavedReferencesSurviveALoadWhileTheirGeomsDoAndTheActivationResetsTheDistance) {
+  Load();
+  ASSERT_NE(helper, nullptr) << log.text();
+  Frame();
+  const u32 camera = helper->GetMainCameraRef();
+  helper->SetCameraDistance(120.0f);
+  const std::vector<u8> saved = Saved();
+  ASSERT_TRUE(Loaded(saved));
+  EXPECT_EQ(helper->GetMainCameraRef(), camera);
+  EXPECT_EQ(Saved(), saved);
+  EXPECT_FLOAT_EQ(helper->GetCameraDistance(), 120.0f);
+  helper->PostLoad(0);
+  EXPECT_FLOAT_EQ(helper->GetCameraDistance(), 500.0f);
+  // A record naming a geom this scene does not have names nothing once loaded.
+  std::vector<u8> stale = saved;
+  ASSERT_GE(stale.size(), MainCameraOffset + 4);
+  u32 written = 0;
+  std::memcpy(&written, &stale[MainCameraOffset], 4);
+  ASSERT_EQ(written, camera);
+  const u32 nowhere = 0x1FF0;
+  std::memcpy(&stale[MainCameraOffset], &nowhere, 4);
+  ASSERT_TRUE(Loaded(stale));
+  EXPECT_EQ(helper->GetMainCameraRef(), 0u);
+}
+
+}  // namespace
