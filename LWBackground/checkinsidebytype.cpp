@@ -70,8 +70,9 @@ void CheckInsideByType::OnFrameUpdate() {
   const int index = m_trackIterator;
   if (index >= MaxTracked) {
     if (!m_warnedIndex)
-      SysCom->SetSource(ZSRC)->Printf("WARNING: CheckInsideByType on %s: tracked character %d has no inside flag",
-                                      GetAttachedGeom() ? GetAttachedGeom()->GetShownName() : "<NONAME>", index);
+      SysCom->SetSource(ZSRC)->Printf(
+          "WARNING: CheckInsideByType on %s: tracked character %d has no inside flag",
+          GetAttachedGeom() ? GetAttachedGeom()->GetShownName() : "<NONAME>", index);
     m_warnedIndex = true;
     return;
   }
@@ -96,7 +97,8 @@ void CheckInsideByType::Notify(u16 message, ZLNKOBJ* character) {
     own->SendMessage(character, message, ownRef);
   else
     own->ReceiveMessage(message, characterRef, own);
-  if (ZGEOM* target = ZGEOM::GeomOf(alsoNotify)) target->ReceiveMessage(message, characterRef, ZGEOM::GeomOf(ownRef));
+  if (ZGEOM* target = ZGEOM::GeomOf(alsoNotify))
+    target->ReceiveMessage(message, characterRef, ZGEOM::GeomOf(ownRef));
 }
 
 bool CheckInsideByType::SaveState(ZSaveGame* writer) {

@@ -49,14 +49,17 @@ class CheckInsideByTypeTest : public TriggerSceneTest {
     check = RoutineOf<CheckInsideByType>("Box", "CheckInsideByType");
     ASSERT_NE(check, nullptr) << log.text();
   }
-  size_t Received(const char* name, const char* message) { return Character(name)->received.Named(message).size(); }
+  size_t Received(const char* name, const char* message) {
+    return Character(name)->received.Named(message).size();
+  }
 
   CheckInsideByType* check = nullptr;
 };
 
 using Calls = std::vector<std::string>;
 
-class CheckInsideByTypeReceiverTest : public CheckInsideByTypeTest, public testing::WithParamInterface<bool> {};
+class CheckInsideByTypeReceiverTest : public CheckInsideByTypeTest,
+                                      public testing::WithParamInterface<bool> {};
 
 TEST_P(CheckInsideByTypeReceiverTest, AGuardStandingInsideEntersOnceWithinTenFramesAndLeavesOnce) {
   const bool toCharacter = GetParam();
@@ -90,7 +93,8 @@ struct MarginCase {
   bool inside;
 };
 
-class CheckInsideByTypeMarginTest : public CheckInsideByTypeTest, public testing::WithParamInterface<MarginCase> {};
+class CheckInsideByTypeMarginTest : public CheckInsideByTypeTest,
+                                    public testing::WithParamInterface<MarginCase> {};
 
 TEST_P(CheckInsideByTypeMarginTest, TheBoxIsWidenedByTenUnitsOnEveryFace) {
   const MarginCase& c = GetParam();
@@ -99,14 +103,13 @@ TEST_P(CheckInsideByTypeMarginTest, TheBoxIsWidenedByTenUnitsOnEveryFace) {
   EXPECT_EQ(TakeCalls().size(), c.inside ? 1u : 0u) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, CheckInsideByTypeMarginTest,
-    testing::Values(MarginCase{"9 outside +x", {109.0f, 0.0f, 0.0f}, true},
-                    MarginCase{"11 outside +x", {111.0f, 0.0f, 0.0f}, false},
-                    MarginCase{"9 outside -y", {0.0f, -59.0f, 0.0f}, true},
-                    MarginCase{"11 outside -y", {0.0f, -61.0f, 0.0f}, false},
-                    MarginCase{"9 outside +z", {0.0f, 0.0f, 209.0f}, true},
-                    MarginCase{"11 outside -z", {0.0f, 0.0f, -211.0f}, false}));
+INSTANTIATE_TEST_SUITE_P(Faces, CheckInsideByTypeMarginTest,
+                         testing::Values(MarginCase{"9 outside +x", {109.0f, 0.0f, 0.0f}, true},
+                                         MarginCase{"11 outside +x", {111.0f, 0.0f, 0.0f}, false},
+                                         MarginCase{"9 outside -y", {0.0f, -59.0f, 0.0f}, true},
+                                         MarginCase{"11 outside -y", {0.0f, -61.0f, 0.0f}, false},
+                                         MarginCase{"9 outside +z", {0.0f, 0.0f, 209.0f}, true},
+                                         MarginCase{"11 outside -z", {0.0f, 0.0f, -211.0f}, false}));
 
 TEST_F(CheckInsideByTypeTest, ADeactivatedGuardSendsNoLeaveUntilItIsActiveAgain) {
   LoadBox({.alsoNotify = false});

@@ -1,8 +1,8 @@
 #include "tests/lwbackground/triggertestsupport.h"
 
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zclassinfo.h"
-#include "engine/eventsbase/ztime.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
 #include "tests/eventsbase/routinescene.h"
@@ -22,7 +22,8 @@ int TriggerSceneTest::AddBox(SceneWriter& scene, const char* name, const ZVec3& 
   return box;
 }
 
-int TriggerSceneTest::AddCharacter(SceneWriter& scene, const std::string& name, s32 team, const ZVec3& position) {
+int TriggerSceneTest::AddCharacter(SceneWriter& scene, const std::string& name, s32 team,
+                                   const ZVec3& position) {
   const int character = scene.Add(name, RecordingActor::TypeId);
   scene[character].position = position;
   scene[character].properties = ActorBlock({.team = team});
