@@ -15,7 +15,8 @@
 
 // The level data names the class by its owner and short name.
 using ZGEOM_FenceGate = FenceGate;
-ZROUT_CLASSINFO(ZGEOM_FenceGate, "FenceGate", "ZGEOM", 0, EVENT_INIT | EVENT_START | EVENT_MESSAGE | EVENT_KEEPDATA);
+ZROUT_CLASSINFO(ZGEOM_FenceGate, "FenceGate", "ZGEOM", 0,
+                EVENT_INIT | EVENT_START | EVENT_MESSAGE | EVENT_KEEPDATA);
 
 namespace {
 

@@ -44,7 +44,8 @@ class CageTest : public TriggerSceneTest {
   }
   // A hero standing in the cage, a member of the tracked list.
   ZLWHERO* AddHero() {
-    auto* hero = dynamic_cast<ZLWHERO*>(database->GetRootGroup()->CreateChild("Hero", "ZLWHERO", false, true));
+    auto* hero =
+        dynamic_cast<ZLWHERO*>(database->GetRootGroup()->CreateChild("Hero", "ZLWHERO", false, true));
     if (!hero) return nullptr;
     DBLKWriter w(nullptr, 0);
     for (int i = 0; i < 3; i++) w.WriteGroup();

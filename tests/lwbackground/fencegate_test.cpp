@@ -77,8 +77,9 @@ TEST_F(FenceGateTest, OpeningMakesThePrisonersFollowThenTellsTheReceiversWithThe
   gate->FreePrisoners(true);
   const REF handle = gate->GetHandle();
   EXPECT_EQ(FenceGate::FromHandle(handle), gate);
-  EXPECT_EQ(TakeCalls(), (Calls{Heard("Prisoner1", "Prisoner_Follow", handle),
-                                Heard("Prisoner2", "Prisoner_Follow", handle), Heard("Receiver", "GateOpen", handle)}));
+  EXPECT_EQ(TakeCalls(),
+            (Calls{Heard("Prisoner1", "Prisoner_Follow", handle),
+                   Heard("Prisoner2", "Prisoner_Follow", handle), Heard("Receiver", "GateOpen", handle)}));
   EXPECT_TRUE(gate->IsOpen());
 }
 
@@ -87,8 +88,8 @@ TEST_F(FenceGateTest, SettingOffTheLinkedObjectsLeavesTheGateShut) {
   EXPECT_TRUE(gate->IsElectrified());
   gate->ActivateLinked();
   const REF handle = gate->GetHandle();
-  EXPECT_EQ(TakeCalls(), (Calls{Heard("Prisoner1", "Activate", handle), Heard("Prisoner2", "Activate", handle),
-                                Heard("Wire", "Activate", 0)}));
+  EXPECT_EQ(TakeCalls(), (Calls{Heard("Prisoner1", "Activate", handle),
+                                Heard("Prisoner2", "Activate", handle), Heard("Wire", "Activate", 0)}));
   EXPECT_FALSE(gate->IsOpen());
 }
 
@@ -121,7 +122,8 @@ TEST_F(FenceGateTest, TheGateIsListedOnceAlsoAfterALoadAndItsStateSurvives) {
   gate->FreePrisoners(true);
   const std::vector<u8> saved = SavedState(gate);
   const u32 gateRef = Ref(Find("Gate"));
-  EXPECT_EQ(saved, (std::vector<u8>{0, 1, u8(gateRef), u8(gateRef >> 8), u8(gateRef >> 16), u8(gateRef >> 24)}));
+  EXPECT_EQ(saved,
+            (std::vector<u8>{0, 1, u8(gateRef), u8(gateRef >> 8), u8(gateRef >> 16), u8(gateRef >> 24)}));
   ExpectSaveLoadSaveSame(gate);
 
   SaveAndRestore(0);
@@ -140,7 +142,8 @@ TEST_F(FenceGateTest, TheGateIsListedOnceAlsoAfterALoadAndItsStateSurvives) {
 TEST_F(FenceGateTest, AGateBeyondTheListsCapacityIsRefusedWithAWarning) {
   LoadGate({.gates = ZLWGameData::MaxFenceGates + 1});
   EXPECT_EQ(ZLWGameData::Get()->fenceGates.count, ZLWGameData::MaxFenceGates);
-  EXPECT_TRUE(log.Contains("WARNING: The game data's fence gates is full (32 entries): the new entry is dropped"));
+  EXPECT_TRUE(
+      log.Contains("WARNING: The game data's fence gates is full (32 entries): the new entry is dropped"));
 }
 
 }  // namespace
