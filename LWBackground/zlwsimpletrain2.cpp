@@ -83,8 +83,9 @@ void ZLWSimpleTrain2::ReadStopVar(const char* name) {
   m_stopVar[0] = '\0';
   if (!name) return;
   if (strlen(name) > size_t(MaxStopVarLength)) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: ZLWSimpleTrain2: the stop variable '%s' is longer than %d characters: ignored",
-                                    name, MaxStopVarLength);
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: ZLWSimpleTrain2: the stop variable '%s' is longer than %d characters: ignored", name,
+        MaxStopVarLength);
     return;
   }
   strncpy(m_stopVar, name, sizeof(m_stopVar) - 1);
@@ -95,8 +96,9 @@ void ZLWSimpleTrain2::OnInit() {
   ZGEOM* start = ZGEOM::GeomOf(m_start);
   ZGEOM* end = ZGEOM::GeomOf(m_end);
   if (!train || !start || !end) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: ZLWSimpleTrain2 on %s: the locomotive or a marker is missing: the train stands",
-                                    GetAttachedGeom() ? GetAttachedGeom()->GetShownName() : "<NONAME>");
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: ZLWSimpleTrain2 on %s: the locomotive or a marker is missing: the train stands",
+        GetAttachedGeom() ? GetAttachedGeom()->GetShownName() : "<NONAME>");
     m_stopped = 1;
     return;
   }
@@ -203,7 +205,8 @@ void ZLWSimpleTrain2::Stop() {
   const u32 paths = m_paths;
   ZGEOM* own = GetAttachedGeom();
   const u32 ownRef = ZGEOM::RefOf(own);
-  if (ZGEOM* target = ZGEOM::GeomOf(paths)) target->ReceiveMessage(LevelObjects::Message("MSG_PATHS_ON"), 0, own);
+  if (ZGEOM* target = ZGEOM::GeomOf(paths))
+    target->ReceiveMessage(LevelObjects::Message("MSG_PATHS_ON"), 0, own);
   const u16 stop = LevelObjects::Message("Msg_LWVehicle_Stop");
   for (u32 ref : vehicles)
     if (ZGEOM* vehicle = ZGEOM::GeomOf(ref)) vehicle->ReceiveMessage(stop, 0, ZGEOM::GeomOf(ownRef));

@@ -139,8 +139,9 @@ TEST_F(TrainTest, TrainStopLeavesItWhereItIsReopensThePathsAndStopsEveryVehicle)
   const ZVec3 loco = At("Loco"), wagon = At("Wagon2");
   Send(Find("Train"), "TRAIN_STOP", 0);
   EXPECT_TRUE(train_->IsStopped());
-  EXPECT_EQ(TakeCalls(), (Calls{Heard("Paths", "MSG_PATHS_ON", 0), Heard("Wagon1", "Msg_LWVehicle_Stop", 0),
-                                Heard("Wagon2", "Msg_LWVehicle_Stop", 0), Heard("Loco", "Msg_LWVehicle_Stop", 0)}));
+  EXPECT_EQ(TakeCalls(),
+            (Calls{Heard("Paths", "MSG_PATHS_ON", 0), Heard("Wagon1", "Msg_LWVehicle_Stop", 0),
+                   Heard("Wagon2", "Msg_LWVehicle_Stop", 0), Heard("Loco", "Msg_LWVehicle_Stop", 0)}));
   Frames(200);
   EXPECT_EQ(At("Loco"), loco);
   EXPECT_EQ(At("Wagon2"), wagon);
@@ -175,7 +176,8 @@ TEST_P(TrainStopVarTest, ANameOverThirtyOneCharactersIsRefusedWithAWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TrainStopVarTest,
-                         testing::Values(StopVarCase{31, true}, StopVarCase{32, false}, StopVarCase{200, false}));
+                         testing::Values(StopVarCase{31, true}, StopVarCase{32, false},
+                                         StopVarCase{200, false}));
 
 TEST_F(TrainTest, AMissingMarkerLeavesTheTrainStanding) {
   LoadTrain({.withEnd = false});
