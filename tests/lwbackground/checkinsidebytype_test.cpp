@@ -147,6 +147,27 @@ TEST_F(CheckInsideByTypeTest, WithoutATrackerItWarnsAndNeverUpdates) {
   EXPECT_EQ(check->GetIterator(), -1);
 }
 
+TEST_F(CheckInsideByTypeTest, TrackerIndicesBeyondTheFlagsAreIgnoredWithOneWarning) {
+  // 288 friendlies take the indices that have flags; the two guards after them have none.
+  SceneWriter scene = SceneWithMessages({"Enter", "Leave"});
+  AddBox(scene, "Box", {}, "ZGEOM_CheckInsideByType", SceneWriter::Block([](DBLKWriter& w) {
+           w.WriteLong(1);
+           w.WriteMsg(1);
+           w.WriteMsg(2);
+           w.WriteGroup();
+         }));
+  std::vector<int> tracked;
+  for (int i = 0; i < CheckInsideByType::MaxTracked; i++)
+    tracked.push_back(AddCharacter(scene, "Friend" + std::to_string(i), 0, {5000.0f, 0.0f, float(i)}));
+  tracked.push_back(AddCharacter(scene, "Late1", 1, {}));
+  tracked.push_back(AddCharacter(scene, "Late2", 1, {}));
+  AddTrackList(scene, tracked);
+  LoadLevel(scene);
+  Frames(9);
+  EXPECT_EQ(TakeCalls(), Calls{});
+  EXPECT_EQ(Occurrences(log.text(), "has no inside flag"), 1);
+}
+
 TEST_F(CheckInsideByTypeTest, TheStateSavesLoadsAndSavesTheSameAndAGameLoadRepeatsNoEnter) {
   LoadBox({.alsoNotify = false});
   EXPECT_EQ(check->GetTrackedCount(), Guards + 1);

@@ -61,21 +61,22 @@ TEST_P(GameWorldClassNameTest, IsFoundInTheRegistryByName) {
 // The game world's classes built so far, by the names the level data gives them.
 INSTANTIATE_TEST_SUITE_P(
     Landed, GameWorldClassNameTest,
-    testing::Values(std::pair{"ZGEOM_ZLWLevelController", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_CTargetObtained", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_ZTargetObtained2", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_EnemyFlag", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_LWShowMessage", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_OpenSewer", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_LogicOperatorEvaluatorTriggerFunctions", CLASSINFO_ROUTINE},
-                    std::pair{"Explode", CLASSINFO_ROUTINE}, std::pair{"HitpointControl", CLASSINFO_ROUTINE},
-                    std::pair{"ZBombDamageList", CLASSINFO_ROUTINE}, std::pair{"ZLWItemBomb", CLASSINFO_ROUTINE},
-                    std::pair{"ZGROUP_ZLWMortar", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_ZLWFlak", CLASSINFO_ROUTINE},
-                    std::pair{"ZGROUP_MachinegunControlGroup", CLASSINFO_ROUTINE},
-                    std::pair{"ImpactResponse", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_MovieControl", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_RunCutsequence", CLASSINFO_ROUTINE}, std::pair{"ZCredits", CLASSINFO_GEOM},
-                    std::pair{"ZGEOM_FogController", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_LightToggle", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_TimeBender", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_MP_CheckInsideHill", CLASSINFO_ROUTINE},
-                    std::pair{"ZGEOM_MP_WeaponRecycleList", CLASSINFO_ROUTINE}));
+    testing::Values(
+        std::pair{"ZGEOM_ZLWLevelController", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_CTargetObtained", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_ZTargetObtained2", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_EnemyFlag", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_LWShowMessage", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_OpenSewer", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_LogicOperatorEvaluatorTriggerFunctions", CLASSINFO_ROUTINE},
+        std::pair{"Explode", CLASSINFO_ROUTINE}, std::pair{"HitpointControl", CLASSINFO_ROUTINE},
+        std::pair{"ZBombDamageList", CLASSINFO_ROUTINE}, std::pair{"ZLWItemBomb", CLASSINFO_ROUTINE},
+        std::pair{"ZGROUP_ZLWMortar", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_ZLWFlak", CLASSINFO_ROUTINE},
+        std::pair{"ZGROUP_MachinegunControlGroup", CLASSINFO_ROUTINE},
+        std::pair{"ImpactResponse", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_MovieControl", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_RunCutsequence", CLASSINFO_ROUTINE}, std::pair{"ZCredits", CLASSINFO_GEOM},
+        std::pair{"ZGEOM_FogController", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_LightToggle", CLASSINFO_ROUTINE}, std::pair{"ZGEOM_TimeBender", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_MP_CheckInsideHill", CLASSINFO_ROUTINE},
+        std::pair{"ZGEOM_MP_WeaponRecycleList", CLASSINFO_ROUTINE}));
 
 }  // namespace
