@@ -27,8 +27,8 @@ struct Character {
 };
 
 // Two of team 3, three of team 4, one each of teams 5 and 6, and one of the enemies' team 1.
-constexpr Character Characters[] = {{"West1", 3}, {"West2", 3}, {"East1", 4}, {"East2", 4}, {"East3", 4},
-                                    {"Third", 5}, {"Fourth", 6}, {"Enemy", 1}};
+constexpr Character Characters[] = {{"West1", 3}, {"West2", 3}, {"East1", 4},  {"East2", 4},
+                                    {"East3", 4}, {"Third", 5}, {"Fourth", 6}, {"Enemy", 1}};
 
 class BunkerCharactersTest : public DamageSceneTest {
  protected:
@@ -94,7 +94,8 @@ class BunkerCharactersTest : public DamageSceneTest {
   std::vector<std::string> ControlMessages() {
     std::vector<std::string> found;
     for (const std::string& call : TakeCalls())
-      if (call.find("msg_mp_bunkercontrol") != std::string::npos) found.push_back(call.substr(0, call.find(':')));
+      if (call.find("msg_mp_bunkercontrol") != std::string::npos)
+        found.push_back(call.substr(0, call.find(':')));
     return found;
   }
   REFTAB* Table(s32 team) { return controller->GetTeamSpawnList(team); }
@@ -172,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Faces, BunkerMarginTest,
                          testing::Values(MarginCase{"9 outside +x", {BunkerHalf + 9.0f, 0.0f, 0.0f}, true},
                                          MarginCase{"11 outside +x", {BunkerHalf + 11.0f, 0.0f, 0.0f}, false},
                                          MarginCase{"9 outside -z", {0.0f, 0.0f, -BunkerHalf - 9.0f}, true},
-                                         MarginCase{"11 outside -z", {0.0f, 0.0f, -BunkerHalf - 11.0f}, false}));
+                                         MarginCase{
+                                             "11 outside -z", {0.0f, 0.0f, -BunkerHalf - 11.0f}, false}));
 
 TEST_F(BunkerCharactersTest, AfterALoadedGameTheOwnerIsReportedAgainOnce) {
   Enter({"West1"});
