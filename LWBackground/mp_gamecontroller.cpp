@@ -61,7 +61,8 @@ constexpr s32 SpareSlot = 3;
 constexpr const char* CameraNames[] = {"MainCamera", "MainCamera2", "MainCamera3", "MainCamera4"};
 constexpr const char* ContentNames[] = {"Group0Content", "Group1Content", "Group2Content", "Group3Content"};
 constexpr const char* HeroNames[] = {"Hero0", "Hero1", "Hero2", "Hero3"};
-constexpr const char* DisplayNames[] = {"ObjectDrawOSD", "ObjectDrawOSD2", "ObjectDrawOSD3", "ObjectDrawOSD4"};
+constexpr const char* DisplayNames[] = {"ObjectDrawOSD", "ObjectDrawOSD2", "ObjectDrawOSD3",
+                                        "ObjectDrawOSD4"};
 
 // The match defaults, declared in the global values while "Multiplayer" is not yet set.
 constexpr bool DefaultActive[] = {true, true, false, false};
@@ -86,14 +87,14 @@ ZGEOM* Named(const char* name) { return ZLWLevelController::FindNamed(name); }
 float FrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
 // The whole seconds of a time, truncated toward zero; -1 for a time no integer holds.
-s32 WholeSeconds(float seconds) {
-  return std::fabs(seconds) < 1.0e9f ? s32(seconds) : -1;
-}
+s32 WholeSeconds(float seconds) { return std::fabs(seconds) < 1.0e9f ? s32(seconds) : -1; }
 
 s32 TeamIdOf(ZGEOM* geom) {
   TeamMember* member = nullptr;
-  if (auto* actor = dynamic_cast<ZLWActor*>(geom)) member = actor->GetTeam();
-  else if (auto* hero = dynamic_cast<ZLWHERO*>(geom)) member = hero->GetTeam();
+  if (auto* actor = dynamic_cast<ZLWActor*>(geom))
+    member = actor->GetTeam();
+  else if (auto* hero = dynamic_cast<ZLWHERO*>(geom))
+    member = hero->GetTeam();
   return member ? member->GetTeamId() : -1;
 }
 
@@ -278,14 +279,16 @@ void MP_GameController::ShowPlayerView(ZRenderDraw* window, int n, ZCAMERA* came
 void MP_GameController::SetUpEndScreen(ZRenderDraw* window) {
   auto* camera = dynamic_cast<ZCAMERA*>(Named("EndScreenCam"));
   if (!camera) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: MP_GameController: no EndScreenCam; the end screen has no view\n");
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: MP_GameController: no EndScreenCam; the end screen has no view\n");
     return;
   }
   if (ZViewBase* view = window->CreateView(0)) {
     view->SetViewport({0, 0, window->GetWidth(), window->GetHeight()});
     view->AddCamera(camera);
   }
-  if (auto* parent = dynamic_cast<ZGROUP*>(camera->GetParent())) parent->ModifyGroupFlags(EndScreenGroupFlag, 0);
+  if (auto* parent = dynamic_cast<ZGROUP*>(camera->GetParent()))
+    parent->ModifyGroupFlags(EndScreenGroupFlag, 0);
 }
 
 // The overview camera --------------------------------------------------------------------------------
@@ -299,7 +302,9 @@ ZCAMERA_MainCameraControl* MP_GameController::OverviewControl() const {
   return camera ? dynamic_cast<ZCAMERA_MainCameraControl*>(camera->FindEvent("MainCameraControl")) : nullptr;
 }
 
-ZLIST* MP_GameController::PositionList() const { return dynamic_cast<ZLIST*>(ZGEOM::GeomOf(m_rCamPositions)); }
+ZLIST* MP_GameController::PositionList() const {
+  return dynamic_cast<ZLIST*>(ZGEOM::GeomOf(m_rCamPositions));
+}
 
 void MP_GameController::ShowOverviewPosition(ZLIST* list, s32 k) {
   ZCAMERA* camera = GetOverviewCamera();
@@ -319,8 +324,10 @@ void MP_GameController::ShowOverviewPosition(ZLIST* list, s32 k) {
   ZVec3 pos;
   camera->GetWorldMatPos(&mat, &pos);
   auto* shown = control ? dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(control->GetCurrentCameraRef())) : nullptr;
-  if (!shown || shown == camera) shown = camera;
-  else shown->SetRootTM(mat, pos);
+  if (!shown || shown == camera)
+    shown = camera;
+  else
+    shown->SetRootTM(mat, pos);
   shown->SetFov(OverviewFovDegrees);
 }
 
@@ -354,8 +361,10 @@ void MP_GameController::RunTeamTimers(float dt) {
   for (MPTeamRecord& team : m_Teams) {
     if (!team.bControlsMap) {
       // A team without the map refills at a third of real time.
-      if (team.fTimeLeft < m_fTeamTime) team.fTimeLeft += dt * 0.33333334f;
-      else team.fTimeLeft = m_fTeamTime;
+      if (team.fTimeLeft < m_fTeamTime)
+        team.fTimeLeft += dt * 0.33333334f;
+      else
+        team.fTimeLeft = m_fTeamTime;
       continue;
     }
     team.fTimeLeft -= dt;
@@ -398,7 +407,8 @@ void MP_GameController::OpenStats() {
   if (ZEngineDataBase* database = EngineDataBase()) database->SetPaused(true);
   // Opened once: a window that is missing is not asked for again.
   m_bStatsShown = 1;
-  if (ZGEOM* own = GetAttachedGeom()) own->SendMessage(Named("rMULTIPLAYERSTAT"), Message("Msg_OpenWindow"), 0);
+  if (ZGEOM* own = GetAttachedGeom())
+    own->SendMessage(Named("rMULTIPLAYERSTAT"), Message("Msg_OpenWindow"), 0);
 }
 
 void MP_GameController::AnnounceTime(float seconds) {

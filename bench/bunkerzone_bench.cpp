@@ -27,8 +27,10 @@ namespace {
 constexpr int Bunkers = 4;
 constexpr float LevelHalf = 3000.0f;
 constexpr float BunkerHalf = 400.0f;
-const ZVec3 BunkerAt[Bunkers] = {
-    {-1500.0f, 0.0f, -1500.0f}, {1500.0f, 0.0f, -1500.0f}, {-1500.0f, 0.0f, 1500.0f}, {1500.0f, 0.0f, 1500.0f}};
+const ZVec3 BunkerAt[Bunkers] = {{-1500.0f, 0.0f, -1500.0f},
+                                 {1500.0f, 0.0f, -1500.0f},
+                                 {-1500.0f, 0.0f, 1500.0f},
+                                 {1500.0f, 0.0f, 1500.0f}};
 
 // The arrays the reference loops over.
 struct Plain {
@@ -47,7 +49,8 @@ class Level {
     m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 4096, GeomBuffer::MemberListBytes, 8192);
     m_database->SetGeomStore(m_store);
     m_system.SetEngine(m_database);
-    m_root = static_cast<ZROOM*>(m_store->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr)->GetOwner());
+    m_root =
+        static_cast<ZROOM*>(m_store->CreateGeomByClassName("ROOT", "ZROOM", nullptr, nullptr)->GetOwner());
     m_database->SetRootGroup(m_root);
     m_list = static_cast<ZLIST*>(Make("TrackLinkObjects", "ZLIST")->GetOwner());
     for (int b = 0; b < Bunkers; ++b) AddBunker(b);

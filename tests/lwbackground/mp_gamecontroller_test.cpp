@@ -103,7 +103,8 @@ std::vector<std::string> GlobalNames() {
   std::vector<std::string> names = {"Multiplayer", "MP_NumberOfPlayers", "MP_Map", "MP_KOTHGameType",
                                     "MP_KOTHLimit"};
   for (int n = 0; n < Players; ++n)
-    for (const char* suffix : {"Active", "Slot", "Team", "Skin", "Charisma"}) names.push_back(PlayerValue(n, suffix));
+    for (const char* suffix : {"Active", "Slot", "Team", "Skin", "Charisma"})
+      names.push_back(PlayerValue(n, suffix));
   return names;
 }
 
@@ -446,7 +447,8 @@ TEST_P(MPTimerEndTest, TheTimerEndGoesOnceWithItsData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timers, MPTimerEndTest,
-                         testing::Values(TimerCase{"team timer", true, 1}, TimerCase{"match timer", false, 0}));
+                         testing::Values(TimerCase{"team timer", true, 1},
+                                         TimerCase{"match timer", false, 0}));
 
 TEST_F(MPControllerTest, TheTimeCallsPlayOncePerMatchThoughTwoTimersPassThem) {
   LoadMatch();
@@ -472,7 +474,8 @@ TEST_P(MPLimitTest, TwoTeamsPassingTheLimitInOneFrameBothReachItAndOneEndGoes) {
   for (s32 team : {3, 6}) (kills ? mp->GetTeam(team)->iKills : mp->GetTeam(team)->iPoints) = 4;
   Step(0.1f);
   EXPECT_TRUE(Heard(TakeCalls(), "msg_mp_pointkillend").empty());
-  for (s32 team : {3, 6}) (kills ? mp->GetTeam(team)->iKills : mp->GetTeam(team)->iPoints) = team == 3 ? 5 : 7;
+  for (s32 team : {3, 6})
+    (kills ? mp->GetTeam(team)->iKills : mp->GetTeam(team)->iPoints) = team == 3 ? 5 : 7;
   Step(0.1f);
   EXPECT_TRUE(mp->GetTeam(3)->bReachedLimit);
   EXPECT_TRUE(mp->GetTeam(6)->bReachedLimit);
@@ -543,10 +546,12 @@ TEST_F(MPControllerTest, TheStatisticsPauseTheGameAndOpenOnce) {
   EXPECT_TRUE(mp->StatsShown());
   std::vector<std::string> heard = TakeCalls();
   int opened = 0;
-  for (const std::string& call : heard) opened += call.rfind("rMULTIPLAYERSTAT:message msg_openwindow", 0) == 0;
+  for (const std::string& call : heard)
+    opened += call.rfind("rMULTIPLAYERSTAT:message msg_openwindow", 0) == 0;
   EXPECT_EQ(opened, 1) << testing::PrintToString(heard);
   mp->OnFrameUpdate();
-  for (const std::string& call : TakeCalls()) EXPECT_EQ(call.find("msg_openwindow"), std::string::npos) << call;
+  for (const std::string& call : TakeCalls())
+    EXPECT_EQ(call.find("msg_openwindow"), std::string::npos) << call;
 }
 
 TEST_F(MPControllerTest, ReturnRefToCallerGivesAHandleThatResolvesToTheController) {
