@@ -16,6 +16,7 @@
 #include "LWBackground/zlwgamedata.h"
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/camera/zcamera.h"
+#include "engine/camera/zcameramaincameracontrol.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
@@ -251,7 +252,14 @@ TEST_F(MPControllerTest, TwoPlayersShareTheScreenTopAndBottomAndTheOthersAreSwit
   for (int n = 0; n < 2; ++n) {
     EXPECT_TRUE(Camera(n)->GetCameraFlags() & CAMFLAG_MAINCAMERA) << "a frame later, player " << n;
     EXPECT_TRUE(Camera(n)->IsRendering());
+    // The camera's control keeps the flag on from its request every frame.
+    auto* control = dynamic_cast<ZCAMERA_MainCameraControl*>(Camera(n)->FindEvent("MainCameraControl"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->GetMainFlagRequest()) << n;
   }
+  auto* idle = dynamic_cast<ZCAMERA_MainCameraControl*>(Camera(2)->FindEvent("MainCameraControl"));
+  ASSERT_NE(idle, nullptr);
+  EXPECT_FALSE(idle->GetMainFlagRequest());
   for (int n = 2; n < 4; ++n) {
     EXPECT_FALSE(Camera(n)->IsRendering()) << n;
     EXPECT_TRUE(Inactive(("Hero" + std::to_string(n)).c_str())) << n;
@@ -349,13 +357,19 @@ TEST_F(MPControllerTest, TheOverviewMovesToARandomPairOnlyAfterMoreThanTheSwitch
 
 class MPPlayerCountTest : public MPControllerTest, public testing::WithParamInterface<s32> {};
 
+// Inside a scene load the fatal hook ends the load; a hook that returns leaves the screen as it was.
 TEST_P(MPPlayerCountTest, APlayerCountOutsideTwoToFourCallsTheFatalHookAndSplitsNothing) {
-  SetMatch(GetParam(), {true, true, false, false}, {0, 1, 2, 3});
-  ScopedFatalHook hook(ScopedFatalHook::Count);
   LoadMatch();
+  const int views = window->GetDrawBase()->GetViewCount();
+  CProfileStore::PutLong("MP_NumberOfPlayers", GetParam());
+  log.Clear();
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  mp->OnStart();
   EXPECT_EQ(hook.calls(), 1);
+  EXPECT_TRUE(log.Contains("players cannot share the screen")) << log.text();
   EXPECT_FALSE(log.Contains("SViewPort")) << log.text();
-  EXPECT_EQ(ViewOf(1), nullptr);
+  EXPECT_EQ(window->GetDrawBase()->GetViewCount(), views);
+  EXPECT_NE(ViewOf(1), nullptr) << "the views made before stay";
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, MPPlayerCountTest, testing::Values(0, 1, 5));
