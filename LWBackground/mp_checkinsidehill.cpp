@@ -58,12 +58,16 @@ void MP_CheckInsideHill::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   m_ownerSent = 0;
 }
 
-void MP_CheckInsideHill::OnInit() {
-  m_owner = -1;
+void MP_CheckInsideHill::RegisterMessages() {
   m_bunkerControl = Message(BunkerControlName);
   m_setSpawnList = Message("Msg_SetSpawnpointList");
   m_getSpawnList = Message("Msg_GetSpawnpointList");
   m_getBunkerPos = Message("Msg_GetBunkerPos");
+}
+
+void MP_CheckInsideHill::OnInit() {
+  m_owner = -1;
+  RegisterMessages();
   m_gameController = nullptr;
   m_spawnList = 0;
 }
@@ -91,6 +95,8 @@ bool MP_CheckInsideHill::SaveState(ZSaveGame* writer) {
 
 bool MP_CheckInsideHill::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
+  // Message ids are the running scene's: a loaded routine registers them again.
+  RegisterMessages();
   m_ownerSent = 0;
   reader->Read(&m_owner);
   for (s32& count : m_occupants) reader->Read(&count);
@@ -146,6 +152,9 @@ void MP_CheckInsideHill::ReportOwner() {
   ZGEOM* own = GetAttachedGeom();
   const s32 team = m_owner + FirstTeam;
   ZScriptEventSender(BunkerControlName, {team}, ZScriptEventSender::Name::Own).SendTo(own, own);
+  // A loaded game does not start the routines again, and the controller keeps no bunker tables in
+  // it: the owner reported again after a load must reach the controller, so it is looked up anew.
+  if (!m_gameController) m_gameController = ZLWLevelController::FindNamed("GameController");
   if (m_gameController) {
     MPObjectTeam record{ZGEOM::RefOf(own), team};
     ZMsgRecord<MPObjectTeam> scope(&record);

@@ -43,6 +43,7 @@ class MP_CheckInsideHill : public ZRoutineBase {
   bool OwnerSent() const { return m_ownerSent != 0; }
 
  private:
+  void RegisterMessages();
   ZGEOM* Zone() const;
   void CountOccupants();
   void CountCharacter(ZGEOM* character, ZGEOM* zone);

@@ -66,6 +66,8 @@ class ZCAMERA_MainCameraControl : public ZRoutineBase {
   s32 GetControlParam() const { return m_controlParam; }
 
   u32 GetFollowGeom() const { return m_followGeom; }
+  // As the message "CamFollowGeom" sets it; 0 follows nothing.
+  void SetFollowGeom(u32 ref) { m_followGeom = ref; }
   bool GetGatesToggle() const { return m_gatesToggle != 0; }
   bool GetMainFlagRequest() const { return m_mainFlagRequest != 0; }
   void SetMainFlagRequest(bool on) { m_mainFlagRequest = on ? 1 : 0; }

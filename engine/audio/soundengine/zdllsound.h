@@ -203,6 +203,14 @@ class ZDllSound : public ZSoundDllBase {
   bool SetExtraListener(int index, ZGEOM* listener, ZGEOM* reference);
   // Clears slot 0-3's active flag; false above 3.
   bool ClearExtraListener(int index);
+  // Slot 0-3's listener and reference GeomRefs; false, leaving them, for a slot out of range or
+  // not active.
+  bool GetExtraListener(int index, u32* listenerRef, u32* referenceRef) const {
+    if (index < 0 || index >= ExtraListenerCount || !m_extraListeners[index].active) return false;
+    *listenerRef = m_extraListeners[index].listenerRef;
+    *referenceRef = m_extraListeners[index].referenceRef;
+    return true;
+  }
   const ZMat3& GetListenerMatrix() const { return m_listenerMat; }
   const ZVec3& GetListenerPosition() const { return m_listenerPos; }
 
