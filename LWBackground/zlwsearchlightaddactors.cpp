@@ -16,7 +16,8 @@
 
 // The level data names the class by its owner and short name.
 using ZGEOM_ZLWSearchLightAddActors = ZLWSearchLightAddActors;
-ZROUT_CLASSINFO(ZGEOM_ZLWSearchLightAddActors, "ZLWSearchLightAddActors", "ZGEOM", 0, EVENT_INIT | EVENT_START);
+ZROUT_CLASSINFO(ZGEOM_ZLWSearchLightAddActors, "ZLWSearchLightAddActors", "ZGEOM", 0,
+                EVENT_INIT | EVENT_START);
 
 void ZLWSearchLightAddActors::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
@@ -42,7 +43,8 @@ void ZLWSearchLightAddActors::OnStart() {
   SearchLightActors actors{u32(m_spot), ZGEOM::RefOf(geom)};
   ZMsgRecord<SearchLightActors> record(&actors);
   const u16 message = LevelObjects::Message(m_operators ? "AddOperatorsToSL" : "AddGuardsToSL");
-  if (ZGEOM* target = ZGEOM::GeomOf(u32(group)); target && geom) geom->SendMessage(target, message, record.Data());
+  if (ZGEOM* target = ZGEOM::GeomOf(u32(group)); target && geom)
+    geom->SendMessage(target, message, record.Data());
   MarkForRemoval();
 }
 

@@ -80,7 +80,8 @@ bool IsDeadCharacter(ZGEOM* geom) {
 // The head bone's position in the world; the geom's own position for a character without one.
 ZVec3 HeadOf(ZGEOM* geom) {
   ZVec3 head{};
-  if (auto* character = dynamic_cast<ZIKLNKOBJ*>(geom)) character->GetBonePosition(character->GetHeadBone(), &head);
+  if (auto* character = dynamic_cast<ZIKLNKOBJ*>(geom))
+    character->GetBonePosition(character->GetHeadBone(), &head);
   return geom->LocalToWorldPoint(head);
 }
 
@@ -299,8 +300,8 @@ void ZLWSearchLightGroup::Alarm(const ZVec3& head, SearchLightRecord& record) {
   ZGEOM* light = ZGEOM::GeomOf(record.lightGeom);
   ZGEOM* parent = light ? light->GetParent() : nullptr;
   if (module && m_alarmSoundRef != 0 && record.alarmSound == 0 && parent && light->GetNode())
-    record.alarmSound =
-        parent->AddSound3D(nullptr, light->GetNode()->GetPos(), u32(m_alarmSoundRef), SOUNDKIND_BANKEVENT, 0, 0);
+    record.alarmSound = parent->AddSound3D(nullptr, light->GetNode()->GetPos(), u32(m_alarmSoundRef),
+                                           SOUNDKIND_BANKEVENT, 0, 0);
   record.nextAlarm = AlarmDeadline();
   std::vector<u32> guards;
   for (int i = 0; i < record.guards->GetCount(); i++) guards.push_back(u32(record.guards->GetAt(i)));
@@ -356,14 +357,21 @@ bool ZLWSearchLightGroup::SaveState(ZSaveGame* writer) {
   ZRoutineBase::SaveState(writer);
   writer->Write(m_characters)->Write(m_alarmSoundRef);
   for (REFTAB& table : m_spareTables) writer->WriteRefTabRecords(&table);
-  writer->Write(m_currentLight)->Write(m_spareByte)->Write(m_spareFloat)->Write(m_alarmTime)->Write(m_coneScale);
+  writer->Write(m_currentLight)
+      ->Write(m_spareByte)
+      ->Write(m_spareFloat)
+      ->Write(m_alarmTime)
+      ->Write(m_coneScale);
   writer->Write(s32(m_lights.size()));
   for (const auto& record : m_lights) {
     writer->Write(record->light);
-    for (REFTAB* table : {record->targets.get(), record->operators.get(), record->guards.get(),
-                          record->animated.get()})
+    for (REFTAB* table :
+         {record->targets.get(), record->operators.get(), record->guards.get(), record->animated.get()})
       writer->WriteRefTabRecords(table);
-    writer->Write(record->coneAngle)->Write(record->range)->Write(record->lightGeom)->Write(record->alarmSound);
+    writer->Write(record->coneAngle)
+        ->Write(record->range)
+        ->Write(record->lightGeom)
+        ->Write(record->alarmSound);
     writer->Write(record->quietTime)->Write(record->nextAlarm)->Write(record->sweeping);
   }
   return true;
@@ -393,8 +401,8 @@ bool ZLWSearchLightGroup::LoadState(ZLoadGame* reader) {
   for (s32 i = 0; i < count && !reader->HasFailed(); i++) {
     auto record = std::make_unique<SearchLightRecord>();
     reader->Read(&record->light);
-    for (REFTAB* table : {record->targets.get(), record->operators.get(), record->guards.get(),
-                          record->animated.get()})
+    for (REFTAB* table :
+         {record->targets.get(), record->operators.get(), record->guards.get(), record->animated.get()})
       reader->ReadRefTabRecords(table);
     reader->Read(&record->coneAngle);
     reader->Read(&record->range);
