@@ -379,46 +379,70 @@ bool ZLWSearchLightGroup::SaveState(ZSaveGame* writer) {
 
 bool ZLWSearchLightGroup::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
-  reader->Read(&m_characters);
-  reader->Read(&m_alarmSoundRef);
-  for (REFTAB& table : m_spareTables) reader->ReadRefTabRecords(&table);
-  reader->Read(&m_currentLight);
-  reader->Read(&m_spareByte);
-  reader->Read(&m_spareFloat);
-  reader->Read(&m_alarmTime);
-  reader->Read(&m_coneScale);
-  s32 count = 0;
+  // Read aside first: a damaged state leaves the group as it was.
+  u32 characters = 0;
+  s32 alarmSoundRef = 0, current = 0, count = 0;
+  u8 spareByte = 0;
+  float spareFloat = 0.0f, alarmTime = 0.0f, coneScale = 0.0f;
+  REFTAB spareTables[3]{{1, 0}, {1, 0}, {1, 0}};
+  reader->Read(&characters);
+  reader->Read(&alarmSoundRef);
+  for (REFTAB& table : spareTables) reader->ReadRefTabRecords(&table);
+  reader->Read(&current);
+  reader->Read(&spareByte);
+  reader->Read(&spareFloat);
+  reader->Read(&alarmTime);
+  reader->Read(&coneScale);
   reader->Read(&count);
   ZLIST* list = GetOwnerAs<ZLIST>();
   const int members = list ? list->GetMemberCount() : 0;
+  ZSysCom* log = SysCom->SetSource(ZSRC);
   if (reader->HasFailed() || count < 0 || count > members) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: ZLWSearchLightGroup: saved light count %d is not within 0 to %d",
-                                    count, members);
-    reader->SetFailed();
-    return false;
+    log->Printf("ERROR: ZLWSearchLightGroup: saved light count %d is not within 0 to %d", count, members);
+    return LoadFailed(reader);
+  }
+  // The light examined next is one of the records (0 without any).
+  if (current < 0 || current >= std::max(count, 1)) {
+    log->Printf("ERROR: ZLWSearchLightGroup: saved light index %d is past the %d lights", current, count);
+    return LoadFailed(reader);
   }
   std::vector<std::unique_ptr<SearchLightRecord>> lights;
-  for (s32 i = 0; i < count && !reader->HasFailed(); i++) {
-    auto record = std::make_unique<SearchLightRecord>();
-    reader->Read(&record->light);
-    for (REFTAB* table :
-         {record->targets.get(), record->operators.get(), record->guards.get(), record->animated.get()})
-      reader->ReadRefTabRecords(table);
-    reader->Read(&record->coneAngle);
-    reader->Read(&record->range);
-    reader->Read(&record->lightGeom);
-    reader->Read(&record->alarmSound);
-    reader->Read(&record->quietTime);
-    reader->Read(&record->nextAlarm);
-    reader->Read(&record->sweeping);
-    lights.push_back(std::move(record));
-  }
+  for (s32 i = 0; i < count && !reader->HasFailed(); i++) lights.push_back(LoadRecord(reader));
   if (reader->HasFailed()) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: ZLWSearchLightGroup: the saved lights run past the saved game");
-    return false;
+    log->Printf("ERROR: ZLWSearchLightGroup: the %d saved lights run past the saved game", count);
+    return LoadFailed(reader);
   }
+  m_characters = characters;
+  m_alarmSoundRef = alarmSoundRef;
+  for (REFTAB& table : m_spareTables) table.Clear();
+  m_currentLight = current;
+  m_spareByte = spareByte;
+  m_spareFloat = spareFloat;
+  m_alarmTime = alarmTime;
+  m_coneScale = coneScale;
   m_lights = std::move(lights);
   return true;
+}
+
+std::unique_ptr<SearchLightRecord> ZLWSearchLightGroup::LoadRecord(ZLoadGame* reader) {
+  auto record = std::make_unique<SearchLightRecord>();
+  reader->Read(&record->light);
+  for (REFTAB* table :
+       {record->targets.get(), record->operators.get(), record->guards.get(), record->animated.get()})
+    reader->ReadRefTabRecords(table);
+  reader->Read(&record->coneAngle);
+  reader->Read(&record->range);
+  reader->Read(&record->lightGeom);
+  reader->Read(&record->alarmSound);
+  reader->Read(&record->quietTime);
+  reader->Read(&record->nextAlarm);
+  reader->Read(&record->sweeping);
+  return record;
+}
+
+bool ZLWSearchLightGroup::LoadFailed(ZLoadGame* reader) {
+  reader->SetFailed();
+  return false;
 }
 
 // The light switch -------------------------------------------------------------------------------

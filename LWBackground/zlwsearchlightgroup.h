@@ -92,6 +92,9 @@ class ZLWSearchLightGroup : public ZRoutineBase {
   bool Sees(const SearchLightRecord& record, const ZVec3& p, const ZVec3& d, const ZVec3& head) const;
   void Alarm(const ZVec3& head, SearchLightRecord& record);
   void AddActors(u16 message, const SearchLightActors& actors);
+  std::unique_ptr<SearchLightRecord> LoadRecord(ZLoadGame* reader);
+  // Fails the reader and answers false.
+  static bool LoadFailed(ZLoadGame* reader);
   // now + m_fAlarmTime, in seconds.
   float AlarmDeadline() const;
 

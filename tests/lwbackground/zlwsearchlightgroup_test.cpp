@@ -1,5 +1,5 @@
-// Search lights in a loaded scene: a tower holding the spot light "SL_07" (shining along +z, its forward axis) and its
-// housing, the light list with the group routine, an intruder of the player's side, a wall the
+// Search lights in a loaded scene: a tower holding the spot light "SL_07" (shining along +z, its forward
+// axis) and its housing, the light list with the group routine, an intruder of the player's side, a wall the
 // scene's line query meets, guards and operators that join through their adders, and a sound
 // module whose sounds always start. Time is the scene's clock, stepped frame by frame.
 #include "LWBackground/zlwsearchlightgroup.h"
@@ -58,7 +58,8 @@ const ZVec3 OutOfCone{0.0f, 0.0f, -1000.0f};
 // Every sound starts: the offsets are the test's own, no bank's.
 class AlarmSound : public LevelObjectSound {
  public:
-  u32 CreatePositionalSoundObject(ZGEOM* geom, u32 sound, const ZVec3* direction, const ZVec3& position) override {
+  u32 CreatePositionalSoundObject(ZGEOM* geom, u32 sound, const ZVec3* direction,
+                                  const ZVec3& position) override {
     const u32 id = LevelObjectSound::CreatePositionalSoundObject(geom, sound, direction, position);
     started.push_back(id);
     return id;
@@ -114,7 +115,8 @@ class SearchLightTest : public LevelObjectSceneTest {
       scene[light].routines = {{"MessageLog", 0.0f}};
       lightRefs.push_back(u32(light + 1));
     }
-    if (setup.withHousing) scene[scene.Add("SL_07_Housing", TestTypeStdObj, tower)].routines = {{"MessageLog", 0.0f}};
+    if (setup.withHousing)
+      scene[scene.Add("SL_07_Housing", TestTypeStdObj, tower)].routines = {{"MessageLog", 0.0f}};
     scene.SetPart("prm", prims.Part());
     const int list = scene.Add("Lights", ListTypeId);
     scene[list].routines = {{"ZLIST_ZLWSearchLightGroup", 0.0f}};
@@ -145,9 +147,11 @@ class SearchLightTest : public LevelObjectSceneTest {
     if (setup.withOperator) AddOperator(Find("Operator"));
     system->InstallSound(&alarm);
     auto* collision = new WallCollision();
-    collision->walls.push_back({Find("Wall")->GetNode(), {-50.0f, -1000.0f, 500.0f}, {50.0f, 1000.0f, 600.0f}});
+    collision->walls.push_back(
+        {Find("Wall")->GetNode(), {-50.0f, -1000.0f, 500.0f}, {50.0f, 1000.0f, 600.0f}});
     renderer->SetCollisionObject(collision);
-    for (const char* name : {"Guard1", "Guard2"}) Actor(name)->received.Copy<ScriptEventRecord>("ScriptEvent");
+    for (const char* name : {"Guard1", "Guard2"})
+      Actor(name)->received.Copy<ScriptEventRecord>("ScriptEvent");
     TakeCalls();
   }
   static std::vector<u8> AdderBlock(u32 spot, bool operators, bool groupSection) {
@@ -187,7 +191,9 @@ class SearchLightTest : public LevelObjectSceneTest {
   void Frames(int count) {
     for (int i = 0; i < count; i++) Frame();
   }
-  std::vector<RecordedMessage> Sightings(const char* guard) { return Actor(guard)->received.Named("ScriptEvent"); }
+  std::vector<RecordedMessage> Sightings(const char* guard) {
+    return Actor(guard)->received.Named("ScriptEvent");
+  }
   // What the light and its housing were told since the last call: "StopAnim" and "ContinueAnim".
   std::vector<std::string> AnimCalls() {
     std::vector<std::string> calls;
@@ -233,7 +239,8 @@ TEST_P(SearchLightHousingTest, AMissingHousingIsLoggedAndTheLightAloneIsAnimated
   LoadLights({.lights = {c.light}, .withHousing = c.withHousing});
   ASSERT_EQ(Group()->GetLightCount(), 1) << log.text();
   EXPECT_EQ(Light()->animated->GetCount(), c.found ? 2 : 1);
-  EXPECT_EQ(log.Contains("ZLWSearchLightGroup::PutAnimatedGeomsIntoList, Could not find SL_XX_Housing"), !c.found);
+  EXPECT_EQ(log.Contains("ZLWSearchLightGroup::PutAnimatedGeomsIntoList, Could not find SL_XX_Housing"),
+            !c.found);
 }
 
 INSTANTIATE_TEST_SUITE_P(SearchLight, SearchLightHousingTest,
@@ -263,8 +270,8 @@ TEST_F(SearchLightTest, AnIntruderInTheOpenStopsTheSweepSoundsTheAlarmAndTellsTh
     EXPECT_EQ(std::bit_cast<float>(u32(record.words[3])), InTheOpen.z);
   }
   Frame();
-  EXPECT_EQ(AnimCalls(), (std::vector<std::string>{Heard("SL_07_Housing", "StopAnim", 0),
-                                                   Heard("SL_07", "StopAnim", 0)}));
+  EXPECT_EQ(AnimCalls(),
+            (std::vector<std::string>{Heard("SL_07_Housing", "StopAnim", 0), Heard("SL_07", "StopAnim", 0)}));
   EXPECT_EQ(Sightings("Guard1").size(), 1u);
 }
 
@@ -345,8 +352,8 @@ TEST_F(SearchLightTest, DeadOperatorsStopTheSweepAndSilenceTheAlarm) {
   EXPECT_FALSE(ZLWSearchLightGroup::IsManned(*Light()));
   TakeCalls();
   Frame();
-  EXPECT_EQ(AnimCalls(), (std::vector<std::string>{Heard("SL_07_Housing", "StopAnim", 0),
-                                                   Heard("SL_07", "StopAnim", 0)}));
+  EXPECT_EQ(AnimCalls(),
+            (std::vector<std::string>{Heard("SL_07_Housing", "StopAnim", 0), Heard("SL_07", "StopAnim", 0)}));
   EXPECT_FALSE(AlarmPlaying());
   EXPECT_EQ(Light()->alarmSound, 0u);
   // Unmanned, it looks no more.
@@ -378,7 +385,8 @@ TEST_F(SearchLightTest, ThreeLightsAreEachExaminedEveryThirdUpdate) {
     // The light's turn set it sweeping and let it see the intruder.
     const int light = update % 3;
     EXPECT_EQ(Light(light)->targets->GetCount(), 1) << update;
-    for (int other = light + 1; other < 3 && update < 3; other++) EXPECT_FALSE(Light(other)->sweeping) << update;
+    for (int other = light + 1; other < 3 && update < 3; other++)
+      EXPECT_FALSE(Light(other)->sweeping) << update;
   }
   // An inactive light keeps its turn.
   Find("Tower\\SL_01")->Deactivate();
@@ -424,9 +432,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoGroup", true, false, true, true, "ZLWSearchLightGroup::Command, Ref rGroup = 0"},
         CommandCase{"UnknownSpot", true, true, false, true,
                     "ZLWSearchLightGroup::Command, rSpot not found in list of spots, no actors added."},
-        CommandCase{"NeitherGroupNorActor", true, true, true, false,
-                    "ZLWSearchLightGroup::Command, rGroup was not a ref to a ZGROUP or a ZLWACTOR, so no actors "
-                    "was added."}),
+        CommandCase{
+            "NeitherGroupNorActor", true, true, true, false,
+            "ZLWSearchLightGroup::Command, rGroup was not a ref to a ZGROUP or a ZLWACTOR, so no actors "
+            "was added."}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SearchLightTest, TheGroupSavesLoadsAndSavesTheSameBytes) {
@@ -471,7 +480,8 @@ TEST_F(SearchLightTest, ASavedCountTheListOrTheStreamCannotHoldFailsTheLoad) {
 
 TEST_F(SearchLightTest, TheAdderSavesLoadsAndSavesTheSameBytes) {
   LoadLights();
-  auto* adder = static_cast<ZLWSearchLightAddActors*>(Find("Wall")->CreateEvent("ZGEOM_ZLWSearchLightAddActors", -1));
+  auto* adder =
+      static_cast<ZLWSearchLightAddActors*>(Find("Wall")->CreateEvent("ZGEOM_ZLWSearchLightAddActors", -1));
   ASSERT_NE(adder, nullptr);
   const std::vector<u8> bytes = [&] {
     ZSaveGame writer;
@@ -499,7 +509,8 @@ class LightsOnOffTest : public LevelObjectSceneTest {
     });
     scene[track].routines = {{"VisDistLog", 0.0f}};
     std::vector<u32> refs;
-    for (const char* name : {"Lamp1", "Lamp2", "Lamp3"}) refs.push_back(u32(scene.Add(name, TestTypeStdObj) + 1));
+    for (const char* name : {"Lamp1", "Lamp2", "Lamp3"})
+      refs.push_back(u32(scene.Add(name, TestTypeStdObj) + 1));
     scene[int(refs[2] - 1)].nodeFlags = ZBaseGeom::Inactive;
     const int off = scene.Add("OffList", ListTypeId);
     scene[off].properties = SceneWriter::Block([&](DBLKWriter& w) {
