@@ -453,6 +453,23 @@ TEST_F(SearchLightTest, TheGroupSavesLoadsAndSavesTheSameBytes) {
   EXPECT_EQ(SavedState(Group()), saved);
 }
 
+TEST_F(SearchLightTest, ASavedGameBringsBackEachLightOnce) {
+  LoadLights();
+  Frame();
+  ASSERT_EQ(Light()->targets->GetCount(), 1);
+  SaveAndRestore(now);
+  ASSERT_NE(Group(), nullptr) << log.text();
+  ASSERT_EQ(Group()->GetLightCount(), 1);
+  EXPECT_EQ(Light()->guards->GetCount(), 2);
+  EXPECT_EQ(u32(Light()->targets->GetAt(0)), Ref(Find("Intruder")));
+  EXPECT_TRUE(Light()->sweeping);
+  // Still seen: no new alarm.
+  for (const char* name : {"Guard1", "Guard2"}) Actor(name)->received.Copy<ScriptEventRecord>("ScriptEvent");
+  Frame();
+  EXPECT_TRUE(Sightings("Guard1").empty());
+  EXPECT_FALSE(Light()->sweeping);
+}
+
 TEST_F(SearchLightTest, ASavedCountTheListOrTheStreamCannotHoldFailsTheLoad) {
   LoadLights();
   std::vector<u8> saved = SavedState(Group());
@@ -473,6 +490,18 @@ TEST_F(SearchLightTest, ASavedCountTheListOrTheStreamCannotHoldFailsTheLoad) {
   EXPECT_TRUE(log.Contains("saved light count 2 is not within 0 to 1"));
   std::vector<u8> cut(saved.begin(), saved.end() - 3);
   EXPECT_FALSE(LoadState(Group(), cut));
+  // The light examined next must be one of the lights.
+  std::vector<u8> pastTheLights = saved;
+  pastTheLights[countAt - 17] = 1;
+  log.Clear();
+  EXPECT_FALSE(LoadState(Group(), pastTheLights));
+  EXPECT_TRUE(log.Contains("saved light index 1 is past the 1 lights"));
+  // Nothing of a damaged state is taken, the alarm time included.
+  std::vector<u8> longerAlarm = tooMany;
+  const float alarmTime = 9.0f;
+  memcpy(&longerAlarm[countAt - 8], &alarmTime, 4);
+  EXPECT_FALSE(LoadState(Group(), longerAlarm));
+  EXPECT_EQ(Group()->GetAlarmTime(), 2.0f);
   // The records stand as they were.
   ASSERT_EQ(Group()->GetLightCount(), 1);
   EXPECT_EQ(Light()->guards->GetCount(), 2);
