@@ -38,7 +38,8 @@ void Scene() {
   ZBaseGeom* first = store->CreateGeomByClassName("SL_01", "ZSPOTLIGHT", tower, nullptr);
   ZBaseGeom* second = store->CreateGeomByClassName("SL_02", "ZSPOTLIGHT", tower, nullptr);
   s_guard = ZGEOM::RefOf(store->CreateGeomByClassName("Guard", "ZLWActor", tower, nullptr)->GetOwner());
-  s_list = dynamic_cast<ZLIST*>(store->CreateGeomByClassName("Lights", "ZLIST", nullptr, nullptr)->GetOwner());
+  s_list =
+      dynamic_cast<ZLIST*>(store->CreateGeomByClassName("Lights", "ZLIST", nullptr, nullptr)->GetOwner());
   s_list->AddGeom(first->GetOwner());
   s_list->AddGeom(second->GetOwner());
 }
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     for (int i = 0; i < 4; i++) group->OnFrameUpdate();
     SearchLightActors actors{s_list->GetMember(0), s_guard};
     ZMsgRecord<SearchLightActors> record(&actors);
-    s_list->ReceiveMessage(EngineDataBase()->RegisterMessageName("AddGuardsToSL", 0, ZSRC), record.Data(), nullptr);
+    s_list->ReceiveMessage(EngineDataBase()->RegisterMessageName("AddGuardsToSL", 0, ZSRC), record.Data(),
+                           nullptr);
     group->OnFrameUpdate();
     Check(group);
     ZSaveGame writer;
