@@ -19,8 +19,7 @@ const char* const FrontPatterns[CUnderCarriageCar::MaxAxleWheels] = {"*FrontLeft
 const char* const BackPatterns[CUnderCarriageCar::MaxAxleWheels] = {"*BackLeft_01*", "*BackRight_01*",
                                                                     "*BackLeft_02*", "*BackRight_02*"};
 const char ExhaustPattern[] = "*Exhaust*";
-const char ExhaustTemplateName[] = "Car_Default_Exhaust";
-constexpr ZTime SettleTicks = 7168;  // 7 s
+constexpr float ProbeRaise = 150.0f;
 constexpr float BrakeLoadLimit = 20.0f;
 constexpr float TurnLoadLimit = 3.0f;
 
@@ -30,15 +29,7 @@ bool Matches(const char* name, const char* pattern) { return WildcardCompare(nam
 
 bool ValidAxleCount(u32 count) { return count == 2 || count == 4; }
 
-ZTime SettleEnd() { return ZTimeAdd(MoveGameTicks(), SettleTicks); }
-
 }  // namespace
-
-template <class F>
-void CUnderCarriageCar::ForEachDamper(F&& f) {
-  for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i) f(frontDampers[i], frontWheels[i].attachPoint);
-  for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i) f(backDampers[i], backWheels[i].attachPoint);
-}
 
 // Set-up ------------------------------------------------------------------------------------------
 
@@ -94,18 +85,7 @@ void CUnderCarriageCar::AttachChild(ZGEOM* child, bool filled[2][MaxAxleWheels],
       return;
     }
   }
-  if (!Matches(name, ExhaustPattern)) return;
-  if (exhaustCount >= MaxExhausts) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s : Exhaust %s ignored, two are in use", NameOf(car), name);
-    return;
-  }
-  ZEmitterBinding& exhaust = exhausts[exhaustCount++];
-  exhaust.Bind(exhaustTemplate, ExhaustTemplateName, child);
-  exhaust.SetDirection({0.0f, 0.0f, -1.0f});
-  exhaust.baseSpeed = 50.0f;
-  exhaust.speedRange = 50.0f;
-  exhaust.emissionProbability = 0.9f;
-  exhaust.directionSpread = {0.3490658f, 0.3490658f, 0.0f};
+  if (Matches(name, ExhaustPattern)) AttachExhaust(child, exhaustTemplate);
 }
 
 bool CUnderCarriageCar::MeasureAxles() {
@@ -143,36 +123,13 @@ void CUnderCarriageCar::SetTypeParameters(s32 type, float parameter) {
   }
 }
 
-void CUnderCarriageCar::PlaceDampers() {
-  ForEachDamper(
-      [this](CDamper& damper, const ZVec3& attach) { damper.PlaceAt(car->LocalToWorldPoint(attach)); });
+void CUnderCarriageCar::Place(const ZVec3& pos, const ZVec3& newHeading) {
+  if (car) PlaceBody(pos, newHeading);
 }
 
-void CUnderCarriageCar::Place(const ZVec3& pos, const ZVec3& newHeading) {
-  if (!car) return;
-  position = pos;
-  heading = {newHeading.x, 0.0f, newHeading.z};
-  previousHeading = heading;
-  Mat3FromDirection(matrix, &heading, nullptr);
-  car->SetRootTM(matrix, position);
-  PlaceDampers();
-  ComputeBody(true, false);
-  car->SetRootTM(matrix, position);
-  SetWheelHeights();
+void CUnderCarriageCar::SetWheelHeightRanges() {
   for (CSteerWheel& wheel : frontWheels) wheel.SetHeightRange(0.5f);
   for (CWheel& wheel : backWheels) wheel.SetHeightRange(0.5f);
-  car->SetRootTM(matrix, position);
-  simulationTime = MoveGameSeconds();
-  settleUntil = SettleEnd();
-}
-
-void CUnderCarriageCar::Impact(float strength, const ZVec3& point) {
-  settleUntil = SettleEnd();
-  ForEachDamper([&](CDamper& damper, const ZVec3& attach) {
-    float distance = Vec3Distance(point, attach);
-    float share = distance > 0.0f ? std::min(1.0f, 100.0f / distance) : 1.0f;
-    damper.Kick(strength * share);
-  });
 }
 
 // The frame --------------------------------------------------------------------------------------
@@ -188,48 +145,9 @@ void CUnderCarriageCar::Update(ZMat3* outMat, ZVec3* outPos, const ZVec3& origin
     UpdateSettling(outMat, outPos);
     return;
   }
-  TakeFrameInput(origin, newHeading, newSpeed, newAcceleration, steer, newSign);
-  ProbeGround();
-  SetLoadFactors();
-  FollowCar();
-  Simulate();
-  SetWheelHeights();
-  TurnWheels();
-  UpdateTyreEffects();
-  UpdateExhausts();
-  CorrectDampers();
-  GetBodyTransform(outMat, outPos);
-}
-
-// A car that keeps updating settles on its own for a while after set-up, placing or an impact and
-// then simply stays where the car is.
-void CUnderCarriageCar::UpdateSettling(ZMat3* outMat, ZVec3* outPos) {
-  if (ZTimeSub(MoveGameTicks(), settleUntil) >= 0) {
-    car->GetWorldMatPos(outMat, outPos);
-    return;
-  }
-  Simulate();
-  SetWheelHeights();
-  car->SetRootTM(matrix, position);
-  CorrectDampers();
-  GetBodyTransform(outMat, outPos);
-}
-
-void CUnderCarriageCar::TakeFrameInput(const ZVec3& origin, const ZVec3& newHeading, float newSpeed,
-                                       float newAcceleration, float steer, float newSign) {
-  position = origin;
-  probeHeight = origin.y + 150.0f;
-  previousHeading = heading;
-  heading = {newHeading.x, 0.0f, newHeading.z};
-  speed = newSpeed;
-  acceleration = newAcceleration;
+  TakeFrameInput(origin, newHeading, newSpeed, newAcceleration, newSign, ProbeRaise);
   steerAngle = steer;
-  sign = newSign;
-  yawChange = MoveAngleBetween(heading, previousHeading);
-  if (heading.x * previousHeading.z - heading.z * previousHeading.x < 0.0f) yawChange = -yawChange;
-  // A paused frame has no duration and no turn rate.
-  float seconds = MoveFrameSeconds();
-  yawRate = seconds > 0.0f ? yawChange / seconds : 0.0f;
+  RunFrame(outMat, outPos);
 }
 
 // One front and one back damper probe, in turn; the others keep the ground they found last.
@@ -261,11 +179,6 @@ void CUnderCarriageCar::SetLoadFactors() {
   }
 }
 
-void CUnderCarriageCar::FollowCar() {
-  ForEachDamper(
-      [this](CDamper& damper, const ZVec3& attach) { damper.SetXZ(car->LocalToWorldPoint(attach)); });
-}
-
 // Fixed 5 ms steps up to the game time, at most ten; a longer backlog is dropped. The body turns
 // toward its pitch and roll once a frame, by no more than the frame's share of 60 degrees a second.
 void CUnderCarriageCar::Simulate() {
@@ -282,10 +195,10 @@ void CUnderCarriageCar::Simulate() {
 
 bool CUnderCarriageCar::SimulationStep() {
   bool bottomed = false;
-  ForEachDamper([&](CDamper& damper, const ZVec3&) {
-    damper.Step(step);
-    bottomed |= damper.bottomedOut != 0;
-  });
+  for (u32 i = 0; i < DamperCount(); ++i) {
+    DamperAt(i).Step(step);
+    bottomed |= DamperAt(i).bottomedOut != 0;
+  }
   bottomedOut = bottomed ? 1.0f : 0.0f;
   return ComputeBody(false, true);
 }

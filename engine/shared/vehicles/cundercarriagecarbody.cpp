@@ -1,5 +1,4 @@
-// CUnderCarriageCar: the body's height, pitch and roll, the tyre and exhaust effects, and the save
-// record.
+// CUnderCarriageCar: the body's height, pitch and roll, the tyre effects, and the save record.
 #include <algorithm>
 #include <cmath>
 
@@ -13,25 +12,9 @@
 
 namespace {
 
-constexpr float MaxTilt = 0.7853982f;   // 45 degrees
-constexpr float TiltRate = 1.0471976f;  // 60 degrees a second
-constexpr float MaxDrift = 5000.0f;     // above the probe height
+constexpr float MaxTilt = 0.7853982f;  // 45 degrees
+constexpr float MaxDrift = 5000.0f;    // above the probe height
 constexpr float GroundCheckChance = 0.1f;
-
-// The angle whose tangent is rise over run, within 45 degrees either way; 0 without a run.
-float TiltOf(float rise, float run) {
-  return run >= MathTooSmall ? std::clamp(std::atan(rise / run), -MaxTilt, MaxTilt) : 0.0f;
-}
-
-// Toward the target by at most the step; on it once it would pass it or come within 2^-13.
-float TurnToward(float angle, float target, float maxStep) {
-  float gap = target - angle;
-  if (std::fabs(gap) - maxStep <= MathTooSmall) return target;
-  return gap > 0.0f ? angle + maxStep : angle - maxStep;
-}
-
-// Of two height differences, the one of larger magnitude (the first on a tie).
-float Larger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
 }  // namespace
 
@@ -45,11 +28,7 @@ bool CUnderCarriageCar::ComputeBody(bool turn, bool mayReplace) {
     return true;
   }
   ComputeTargets();
-  if (turn) {
-    float maxStep = MoveFrameSeconds() * TiltRate;
-    roll = TurnToward(roll, targetRoll, maxStep);
-    pitch = TurnToward(pitch, targetPitch, maxStep);
-  }
+  if (turn) TurnTilts();
   BuildMatrix();
   return false;
 }
@@ -75,19 +54,8 @@ void CUnderCarriageCar::ComputeTargets() {
   if (front >= 2 && back >= 2)
     pitchRise = Larger(backDampers[0].GetBodyHeight() - frontDampers[0].GetBodyHeight(),
                        backDampers[1].GetBodyHeight() - frontDampers[1].GetBodyHeight());
-  targetRoll = TiltOf(rollRise, track);
-  targetPitch = TiltOf(pitchRise, wheelbase);
-}
-
-// The level frame of the heading, rolled about its forward axis, then pitched about its side axis.
-void CUnderCarriageCar::BuildMatrix() {
-  ZVec3 flat = {heading.x, 0.0f, heading.z};
-  Mat3FromDirection(matrix, &flat, nullptr);
-  ZMat3 turn;
-  Mat3FromAxisAngle(turn, matrix.ZAxis(), roll);
-  Mat3Multiply(matrix, turn);
-  Mat3FromAxisAngle(turn, matrix.XAxis(), pitch);
-  Mat3Multiply(matrix, turn);
+  targetRoll = TiltOf(rollRise, track, MaxTilt);
+  targetPitch = TiltOf(pitchRise, wheelbase, MaxTilt);
 }
 
 // Effects --------------------------------------------------------------------------------------
@@ -131,15 +99,6 @@ void CUnderCarriageCar::UpdateTyreEffects() {
   };
   for (u32 i = 0; i < frontCount && i < MaxAxleWheels; ++i) apply(frontWheels[i].wheel);
   for (u32 i = 0; i < backCount && i < MaxAxleWheels; ++i) apply(backWheels[i]);
-}
-
-void CUnderCarriageCar::UpdateExhausts() {
-  float interval = speed > 100.0f ? 5.0f / speed : 0.05f;
-  if (acceleration > 50.0f || interval < 0.005f) interval = 0.005f;
-  for (u32 i = 0; i < exhaustCount && i < MaxExhausts; ++i) {
-    exhausts[i].emissionInterval = interval;
-    exhausts[i].Update();
-  }
 }
 
 // The record ----------------------------------------------------------------------------------------

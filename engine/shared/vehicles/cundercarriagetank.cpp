@@ -32,8 +32,6 @@ const WheelSlot WheelSlots[] = {
 const char LeftBeltPattern[] = "*BeltLeft*";
 const char RightBeltPattern[] = "*BeltRight*";
 const char ExhaustPattern[] = "*Exhaust*";
-const char ExhaustTemplateName[] = "Car_Default_Exhaust";
-constexpr ZTime SettleTicks = 7168;  // 7 s
 constexpr float ProbeRaise = 50.0f;
 constexpr float TurnLoadLimit = 3.0f;
 constexpr float GroundCheckChance = 0.1f;
@@ -42,8 +40,6 @@ constexpr int MaxStepsPerFrame = 10;
 const char* NameOf(const ZGEOM* geom) { return geom ? geom->GetShownName() : "<NONAME>"; }
 
 bool Matches(const char* name, const char* pattern) { return WildcardCompare(name, pattern) == 0; }
-
-ZTime SettleEnd() { return ZTimeAdd(MoveGameTicks(), SettleTicks); }
 
 // The texture entry a belt scrolls: its primitive's first textured record's; null without one.
 ZTextureEntry* BeltTexture(u32 beltRef) {
@@ -111,21 +107,6 @@ void CUnderCarriageTank::AttachChild(ZGEOM* child, bool filled[2][MaxGroupWheels
   }
 }
 
-void CUnderCarriageTank::AttachExhaust(ZGEOM* child, u32 exhaustTemplate) {
-  if (exhaustCount >= MaxExhausts) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: %s : Exhaust %s ignored, two are in use", NameOf(tank),
-                                    child->GetShownName());
-    return;
-  }
-  ZEmitterBinding& exhaust = exhausts[exhaustCount++];
-  exhaust.Bind(exhaustTemplate, ExhaustTemplateName, child);
-  exhaust.SetDirection({0.0f, 0.0f, -1.0f});
-  exhaust.baseSpeed = 50.0f;
-  exhaust.speedRange = 50.0f;
-  exhaust.emissionProbability = 0.9f;
-  exhaust.directionSpread = {0.3490658f, 0.3490658f, 0.0f};
-}
-
 // Every frame one damper of each group probes the ground, chosen round the group: a group without a
 // wheel has none to choose.
 bool CUnderCarriageTank::CheckGroups() {
@@ -161,36 +142,12 @@ void CUnderCarriageTank::MeasureAndTune(float parameter) {
   }
 }
 
-void CUnderCarriageTank::PlaceDampers() {
-  ForEachDamper([this](CDamper& damper, CWheel& wheel, u32) {
-    damper.PlaceAt(tank->LocalToWorldPoint(wheel.attachPoint));
-  });
-}
-
 void CUnderCarriageTank::Place(const ZVec3& pos, const ZVec3& newHeading) {
-  if (!ready) return;
-  position = pos;
-  heading = {newHeading.x, 0.0f, newHeading.z};
-  previousHeading = heading;
-  Mat3FromDirection(matrix, &heading, nullptr);
-  tank->SetRootTM(matrix, position);
-  PlaceDampers();
-  ComputeHull();
-  tank->SetRootTM(matrix, position);
-  SetWheelHeights();
-  ForEachWheel([](CWheel& wheel, u32) { wheel.SetHeightRange(3.0f); });
-  tank->SetRootTM(matrix, position);
-  simulationTime = MoveGameSeconds();
-  settleUntil = SettleEnd();
+  if (ready) PlaceBody(pos, newHeading);
 }
 
-void CUnderCarriageTank::Impact(float strength, const ZVec3& point) {
-  settleUntil = SettleEnd();
-  ForEachDamper([&](CDamper& damper, CWheel& wheel, u32) {
-    float distance = Vec3Distance(point, wheel.attachPoint);
-    float share = distance > 0.0f ? std::min(1.0f, 100.0f / distance) : 1.0f;
-    damper.Kick(strength * share);
-  });
+void CUnderCarriageTank::SetWheelHeightRanges() {
+  ForEachWheel([](CWheel& wheel, u32) { wheel.SetHeightRange(3.0f); });
 }
 
 // The frame --------------------------------------------------------------------------------------
@@ -202,48 +159,8 @@ void CUnderCarriageTank::Update(ZMat3* outMat, ZVec3* outPos, const ZVec3& origi
     UpdateSettling(outMat, outPos);
     return;
   }
-  TakeFrameInput(origin, newHeading, newSpeed, newAcceleration, newSign);
-  ProbeGround();
-  SetLoadFactors();
-  FollowTank();
-  Simulate();
-  SetWheelHeights();
-  TurnWheels();
-  ScrollBelts();
-  UpdateTyreEffects();
-  UpdateExhausts();
-  CorrectDampers();
-  GetBodyTransform(outMat, outPos);
-}
-
-// A tank that keeps updating settles on its own for a while after set-up, placing or an impact and
-// then simply stays where its geom is.
-void CUnderCarriageTank::UpdateSettling(ZMat3* outMat, ZVec3* outPos) {
-  if (ZTimeSub(MoveGameTicks(), settleUntil) >= 0) {
-    tank->GetWorldMatPos(outMat, outPos);
-    return;
-  }
-  Simulate();
-  SetWheelHeights();
-  tank->SetRootTM(matrix, position);
-  CorrectDampers();
-  GetBodyTransform(outMat, outPos);
-}
-
-void CUnderCarriageTank::TakeFrameInput(const ZVec3& origin, const ZVec3& newHeading, float newSpeed,
-                                        float newAcceleration, float newSign) {
-  position = origin;
-  probeHeight = origin.y + ProbeRaise;
-  previousHeading = heading;
-  heading = {newHeading.x, 0.0f, newHeading.z};
-  speed = newSpeed;
-  acceleration = newAcceleration;
-  sign = newSign;
-  yawChange = MoveAngleBetween(previousHeading, heading);
-  if (heading.x * previousHeading.z - heading.z * previousHeading.x < 0.0f) yawChange = -yawChange;
-  // A paused frame has no duration and no turn rate.
-  float seconds = MoveFrameSeconds();
-  yawRate = seconds > 0.0f ? yawChange / seconds : 0.0f;
+  TakeFrameInput(origin, newHeading, newSpeed, newAcceleration, newSign, ProbeRaise);
+  RunFrame(outMat, outPos);
 }
 
 // One front and one back damper probe, in turn; the others keep the ground they found last.
@@ -270,12 +187,6 @@ void CUnderCarriageTank::SetLoadFactors() {
     frontDampers[i].loadFactor += turn;
     backDampers[i].loadFactor += turn;
   }
-}
-
-void CUnderCarriageTank::FollowTank() {
-  ForEachDamper([this](CDamper& damper, CWheel& wheel, u32) {
-    damper.SetXZ(tank->LocalToWorldPoint(wheel.attachPoint));
-  });
 }
 
 // Fixed 5 ms steps up to the game time, at most ten; a longer backlog is dropped. The hull is
@@ -313,6 +224,7 @@ void CUnderCarriageTank::TurnWheels() {
   ForEachWheel([this](CWheel& wheel, u32 i) {
     wheel.Update(i % 2 == 0 ? leftTrackSpeed : rightTrackSpeed, acceleration);
   });
+  ScrollBelts();
 }
 
 void CUnderCarriageTank::ScrollBelts() {
@@ -336,15 +248,6 @@ void CUnderCarriageTank::UpdateTyreEffects() {
     wheel.debris.emissionInterval = interval;
     wheel.debris.SetDirection(direction);
   });
-}
-
-void CUnderCarriageTank::UpdateExhausts() {
-  float interval = speed > 100.0f ? 5.0f / speed : 0.05f;
-  if (acceleration > 50.0f || interval < 0.005f) interval = 0.005f;
-  for (u32 i = 0; i < exhaustCount && i < MaxExhausts; ++i) {
-    exhausts[i].emissionInterval = interval;
-    exhausts[i].Update();
-  }
 }
 
 // A damper whose body mass fell below its wheel mass starts again at its wheel's place.

@@ -16,29 +16,25 @@
 // A belt scrolls through the texture entry of its primitive's first textured record (its v offset):
 // two belts drawn with one texture share that offset. The belts are GeomRefs resolved at each use;
 // a belt that is missing or has no texture does not scroll.
+//
+// The frame's order, placing, settling and the hull matrix are the shared undercarriage's
+// (cundercarriagebase.h).
 #pragma once
 
 #include "engine/shared/vehicles/cdamper.h"
+#include "engine/shared/vehicles/cundercarriagebase.h"
 #include "engine/shared/vehicles/cwheel.h"
-#include "engine/shared/zemitterbinding.h"
-#include "engine/zstdlib/zmat3.h"
 
 class ZGEOM;
 
-class CUnderCarriageTank {
+class CUnderCarriageTank : public CUnderCarriageBase {
  public:
   static constexpr int MaxGroupWheels = 8;
-  static constexpr int MaxExhausts = 2;
   static constexpr float MaxTilt = 0.5235988f;                 // 30 degrees
   static constexpr float BeltScrollPerUnit = 0.000076923076f;  // 1/13000 of the texture per unit
   static constexpr float HullRaise = 25.0f;
 
-  // Toward the target by at most the step; on it once it would pass it or come within 2^-13.
-  static float TurnToward(float angle, float target, float maxStep);
-
-  CUnderCarriageTank() = default;
-  CUnderCarriageTank(const CUnderCarriageTank&) = delete;
-  CUnderCarriageTank& operator=(const CUnderCarriageTank&) = delete;
+  CUnderCarriageTank() : CUnderCarriageBase(0.0f, 2.0943952f) {}
 
   // Finds the road wheels, belts and exhausts among the tank's children, sets the tank parameters
   // with the suspension parameter and places the dampers. False, logged with the tank's name, when a
@@ -49,40 +45,13 @@ class CUnderCarriageTank {
   // One frame; writes the hull's world matrix and position. Nothing before a successful set-up.
   void Update(ZMat3* outMat, ZVec3* outPos, const ZVec3& origin, const ZVec3& newHeading, float newSpeed,
               float newAcceleration, float newSign);
-  void GetBodyTransform(ZMat3* outMat, ZVec3* outPos) const {
-    *outMat = matrix;
-    *outPos = position;
-  }
-  // Kicks the dampers near the point (tank's frame) and settles again for 7 s.
-  void Impact(float strength, const ZVec3& point);
-  // Between the hull frame and the world.
-  void BodyToWorld(ZVec3* point) const { *point = matrix.LocalToParent(*point) + position; }
-  void WorldToBody(ZVec3* point) const { *point = matrix.ParentToLocal(*point - position); }
   // The record in the tank's; always true. Track speeds, settle-until and bottomed out are not kept.
   bool Save(ZSaveGame* writer);
   bool Load(ZLoadGame* reader);
 
-  ZVec3 position = {0.0f, 0.0f, 0.0f};
-  ZMat3 matrix = {};
-  float pitch = 0.0f;
-  float targetPitch = 0.0f;
-  float roll = 0.0f;
-  float targetRoll = 0.0f;
-  u32 nextFrontProbe = 0;
-  u32 nextBackProbe = 1;
-  float simulationTime = 0.0f;  // seconds of game time simulated so far
-  ZVec3 heading = {0.0f, 0.0f, 0.0f};
-  ZVec3 previousHeading = {0.0f, 0.0f, 0.0f};
-  float probeHeight = 0.0f;
-  float speed = 0.0f;
-  float acceleration = 0.0f;
-  float yawChange = 0.0f;
-  float yawRate = 0.0f;
-  float sign = 0.0f;
   float leftTrackSpeed = 0.0f;
   float rightTrackSpeed = 0.0f;
   u8 ready = 0;
-  ZTime settleUntil = 0;
   ZGEOM* tank = nullptr;
   u32 frontCount = 0;
   u32 backCount = 0;
@@ -92,45 +61,43 @@ class CUnderCarriageTank {
   CWheel backWheels[MaxGroupWheels];
   u32 leftBelt = 0;  // GeomRefs
   u32 rightBelt = 0;
-  float loadScale = 400.0f;
-  float yawScale = 2.0943952f;
-  float step = 0.005f;
-  float track = 0.0f;
   float length = 0.0f;
-  ZVec3 boxSize = {0.0f, 0.0f, 0.0f};
-  u8 keepUpdating = 0;
-  ZEmitterBinding exhausts[MaxExhausts];
-  u32 exhaustCount = 0;
   float rightBeltOffset = 0.0f;
   float leftBeltOffset = 0.0f;
-  float bottomedOut = 0.0f;
+
+ protected:
+  ZGEOM* BodyGeom() const override { return tank; }
+  u32 DamperCount() const override { return GroupSize(frontCount) + GroupSize(backCount); }
+  CDamper& DamperAt(u32 index) override {
+    const u32 front = GroupSize(frontCount);
+    return index < front ? frontDampers[index] : backDampers[index - front];
+  }
+  const ZVec3& AttachPointAt(u32 index) const override {
+    const u32 front = GroupSize(frontCount);
+    return index < front ? frontWheels[index].attachPoint : backWheels[index - front].attachPoint;
+  }
+  // The frame.
+  void ProbeGround() override;
+  void SetLoadFactors() override;
+  void Simulate() override;
+  void SetWheelHeights() override;
+  // The wheels turn, and the belts scroll, with their side's track speed.
+  void TurnWheels() override;
+  void UpdateTyreEffects() override;
+  void CorrectDampers() override;
+  void SettlePose() override { ComputeHull(); }
+  void SetWheelHeightRanges() override;
 
  private:
   // Set-up.
   void FindChildren(u32 exhaustTemplate);
   void AttachChild(ZGEOM* child, bool filled[2][MaxGroupWheels], u32 exhaustTemplate);
-  void AttachExhaust(ZGEOM* child, u32 exhaustTemplate);
   bool CheckGroups();
   void MeasureAndTune(float parameter);
-  void PlaceDampers();
-  // The frame.
-  void UpdateSettling(ZMat3* outMat, ZVec3* outPos);
-  void TakeFrameInput(const ZVec3& origin, const ZVec3& newHeading, float newSpeed, float newAcceleration,
-                      float newSign);
-  void ProbeGround();
-  void SetLoadFactors();
-  void FollowTank();
-  void Simulate();
-  void SetWheelHeights();
-  void TurnWheels();
   void ScrollBelts();
-  void UpdateTyreEffects();
-  void UpdateExhausts();
-  void CorrectDampers();
   // The hull: height, pitch and roll turned toward their targets, then the matrix.
   void ComputeHull();
   void ComputeTargets();
-  void BuildMatrix();
   // The wheels of a group that count, at most its dampers.
   static u32 GroupSize(u32 count) { return count < MaxGroupWheels ? count : MaxGroupWheels; }
   // Every damper in turn (front first) with its wheel and its index in the group.

@@ -8,28 +8,6 @@
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/cundercarriagetank.h"
 
-namespace {
-
-using Tank = CUnderCarriageTank;
-
-constexpr float TiltRate = 1.0471976f;  // 60 degrees a second
-
-// The angle whose tangent is rise over run, within 30 degrees either way; 0 without a run.
-float TiltOf(float rise, float run) {
-  return run >= MathTooSmall ? std::clamp(std::atan(rise / run), -Tank::MaxTilt, Tank::MaxTilt) : 0.0f;
-}
-
-// Of two height differences, the one of larger magnitude (the first on a tie).
-float Larger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
-
-}  // namespace
-
-float CUnderCarriageTank::TurnToward(float angle, float target, float maxStep) {
-  float gap = target - angle;
-  if (std::fabs(gap) - maxStep <= MathTooSmall) return target;
-  return gap > 0.0f ? angle + maxStep : angle - maxStep;
-}
-
 // The hull ----------------------------------------------------------------------------------------
 
 void CUnderCarriageTank::ComputeHull() {
@@ -41,9 +19,7 @@ void CUnderCarriageTank::ComputeHull() {
   });
   if (count) position.y = sum / float(count) + HullRaise;
   ComputeTargets();
-  float maxStep = MoveFrameSeconds() * TiltRate;
-  roll = TurnToward(roll, targetRoll, maxStep);
-  pitch = TurnToward(pitch, targetPitch, maxStep);
+  TurnTilts();
   BuildMatrix();
 }
 
@@ -64,19 +40,8 @@ void CUnderCarriageTank::ComputeTargets() {
   if (front >= 1 && back >= 1) pitchRise = backDampers[0].GetBodyHeight() - frontDampers[0].GetBodyHeight();
   if (front >= 2 && back >= 2)
     pitchRise = Larger(pitchRise, backDampers[1].GetBodyHeight() - frontDampers[1].GetBodyHeight());
-  targetRoll = TiltOf(rollRise, track);
-  targetPitch = TiltOf(pitchRise, length);
-}
-
-// The level frame of the heading, rolled about its forward axis, then pitched about its side axis.
-void CUnderCarriageTank::BuildMatrix() {
-  ZVec3 flat = {heading.x, 0.0f, heading.z};
-  Mat3FromDirection(matrix, &flat, nullptr);
-  ZMat3 turn;
-  Mat3FromAxisAngle(turn, matrix.ZAxis(), roll);
-  Mat3Multiply(matrix, turn);
-  Mat3FromAxisAngle(turn, matrix.XAxis(), pitch);
-  Mat3Multiply(matrix, turn);
+  targetRoll = TiltOf(rollRise, track, MaxTilt);
+  targetPitch = TiltOf(pitchRise, length, MaxTilt);
 }
 
 // The record ----------------------------------------------------------------------------------------
