@@ -31,7 +31,8 @@ void ZOSDIconPanel::Create(const ZOSDTexture* iconTexture, const ZOSDTexture* fr
 }
 
 void ZOSDIconPanel::SetAnchor(s32 horizontal, s32 vertical, s32 xOffset, s32 yOffset) {
-  if (horizontal == m_horizontalAnchor && vertical == m_verticalAnchor && xOffset == m_xOffset && yOffset == m_yOffset)
+  if (horizontal == m_horizontalAnchor && vertical == m_verticalAnchor && xOffset == m_xOffset &&
+      yOffset == m_yOffset)
     return;
   m_horizontalAnchor = horizontal, m_verticalAnchor = vertical, m_xOffset = xOffset, m_yOffset = yOffset;
   Invalidate();
@@ -69,7 +70,11 @@ u8 ZOSDIconPanel::Draw(ZViewBase* view, ZCAMERA* camera) {
 }
 
 void ZOSDIconPanel::Save(ZSaveGame* writer) {
-  writer->Write(m_visible)->Write(m_horizontalAnchor)->Write(m_verticalAnchor)->Write(m_xOffset)->Write(m_yOffset);
+  writer->Write(m_visible)
+      ->Write(m_horizontalAnchor)
+      ->Write(m_verticalAnchor)
+      ->Write(m_xOffset)
+      ->Write(m_yOffset);
   m_icon->Save(writer);
   m_frame->Save(writer);
   m_text->Save(writer);
