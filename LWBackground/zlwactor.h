@@ -221,6 +221,10 @@ class ZLWActor : public ZActor {
   void Speak(s32 category, s32 delayMs, bool onScreen);
   // Once: the table grows to every category, the numbered lines looked up.
   void ExtendSpeech();
+  // The speech table's sound of a category; 0 while there is none.
+  virtual u32 GetSpeechSound(s32 category);
+  // Audible breathing near the player, by exertion (every frame).
+  virtual void UpdateBreathing();
   // The routine "CharacterControl" of the geom the scene published; null without one.
   ZGROUP_CharacterControl* GetCharacterControl() const;
   int GetSpeechTableSize() const { return int(m_speechTable.size()); }
@@ -288,10 +292,6 @@ class ZLWActor : public ZActor {
   // The speech table from the sound set (rebuilt at every start and load, never saved), the speech
   // class of the team and the character control.
   virtual void InitSpeech();
-  // The speech table's sound of a category; 0 while there is none.
-  virtual u32 GetSpeechSound(s32 category);
-  // Audible breathing near the player, by exertion.
-  virtual void UpdateBreathing();
 
  private:
   struct Messages {
