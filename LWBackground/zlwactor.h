@@ -13,9 +13,9 @@
 // Files: zlwactor.cpp (class, properties, lifecycle, update, messages, saved games), statequeue.cpp
 // (the goal stack itself) with the goal operations in zlwactorgoals.cpp, zlwactorteam.cpp (seers,
 // visibility, target manager, marked target, squad status and squads), zlwactordamage.cpp (hits,
-// damage, death and revival), zlwactorspeech.cpp (speech, subtitles and heard sounds),
-// zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping
-// the two weapons, and the upper-body animations they ask for).
+// damage, death and revival), zlwactorspeech.cpp (speech, subtitles, breathing, heard sounds and
+// special moves), zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping the two
+// weapons, and the upper-body animations they ask for).
 #pragma once
 
 #include <memory>

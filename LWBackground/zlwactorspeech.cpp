@@ -41,12 +41,45 @@ constexpr size_t ExtensionLength = 4;
 // The sound set's entry of each of the first categories; null: none (20 stays empty, 29 has a
 // fallback).
 constexpr const char* CategoryNames[ZLWActor::SpeechCategories] = {
-    "*Nothing*", "*Pain*",    "*Die*",     "*Punch*",      "*Inhale*",    "*Exhale*",  "*Vehicle*",
-    "*Relived*", "*Helped*",  "*Wounded*", "*ComeWithMe*", "*SpecHints*", "*Panic*",   "*Fence*",
-    "*Near*",    "*Sewer*",   "*Alarm*",   "*Attack*",     "*Combat*",    "*Control*", nullptr,
-    "*Excl*",    "*Helped*",  "*Generic*", "*HeroDead*",   "*Lostsight*", "*Gun*",     "*Refuse*",
-    "*Obs*",     "*Grenade*", "*Order*",   "*Greeting*",   "*Accept*",    "*Attack*",  "*Stay*",
-    "*Cover*",   "*Follow*",  "*Scout*"};
+    "*Nothing*",     // 0
+    "*Pain*",        // 1
+    "*Die*",         // 2
+    "*Punch*",       // 3
+    "*Inhale*",      // 4
+    "*Exhale*",      // 5
+    "*Vehicle*",     // 6
+    "*Relived*",     // 7
+    "*Helped*",      // 8
+    "*Wounded*",     // 9
+    "*ComeWithMe*",  // 10
+    "*SpecHints*",   // 11
+    "*Panic*",       // 12
+    "*Fence*",       // 13
+    "*Near*",        // 14
+    "*Sewer*",       // 15
+    "*Alarm*",       // 16
+    "*Attack*",      // 17
+    "*Combat*",      // 18
+    "*Control*",     // 19
+    nullptr,         // 20
+    "*Excl*",        // 21
+    "*Helped*",      // 22
+    "*Generic*",     // 23
+    "*HeroDead*",    // 24
+    "*Lostsight*",   // 25
+    "*Gun*",         // 26
+    "*Refuse*",      // 27
+    "*Obs*",         // 28
+    "*Grenade*",     // 29
+    "*Order*",       // 30
+    "*Greeting*",    // 31
+    "*Accept*",      // 32
+    "*Attack*",      // 33
+    "*Stay*",        // 34
+    "*Cover*",       // 35
+    "*Follow*",      // 36
+    "*Scout*",       // 37
+};
 constexpr s32 GrenadeCategory = 29;
 constexpr const char* GrenadeFallback = "*Obs*";
 // Category 38 + n is the numbered line n; 38 itself stays empty.

@@ -85,7 +85,8 @@ class SpeechSceneTest : public SceneLoadTest {
     data = ZLWGameData::Get();
     hero = dynamic_cast<ZPlayer*>(Find("Hero1"));
     guard = Actor("Guard");
-    if (Find("Speech")) control = dynamic_cast<ZGROUP_CharacterControl*>(Find("Speech")->FindEvent("CharacterControl"));
+    if (Find("Speech"))
+      control = dynamic_cast<ZGROUP_CharacterControl*>(Find("Speech")->FindEvent("CharacterControl"));
     At(0.0);
     if (control) control->ResetTable();
     if (data && hero) {
@@ -163,9 +164,9 @@ TEST_F(SpeechSceneTest, TheTableHoldsTheSetsEntriesAndTheTeamsSpeechClass) {
     s32 category;
     const char* entry;
   };
-  for (const Expect& e : {Expect{Pain, "Guard_Pain"}, Expect{Stay, "Guard_Stay"}, Expect{Cover, "Guard_Cover"},
-                          Expect{Grenade, "Guard_Obs"}, Expect{Obs, "Guard_Obs"}, Expect{0, ""},
-                          Expect{20, ""}, Expect{LineTwo, ""}}) {
+  for (const Expect& e : {Expect{Pain, "Guard_Pain"}, Expect{Stay, "Guard_Stay"},
+                          Expect{Cover, "Guard_Cover"}, Expect{Grenade, "Guard_Obs"},
+                          Expect{Obs, "Guard_Obs"}, Expect{0, ""}, Expect{20, ""}, Expect{LineTwo, ""}}) {
     const char* name = sounds.sound->GetObjectNameByOffset(guard->GetSpeechSound(e.category));
     EXPECT_EQ(std::string(name ? name : ""), e.entry) << "category " << e.category;
   }
@@ -317,7 +318,12 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      {},
                      "IMPORTANT: ZLWActor::PlaySound_Enum_On_Screen -> missing resource text [/x]"},
-        SubtitleCase{"PlayerAt1499", Stay, {1499.0f, 0.0f, 0.0f}, false, true, {"Lieutenant|Stay down!|1500"},
+        SubtitleCase{"PlayerAt1499",
+                     Stay,
+                     {1499.0f, 0.0f, 0.0f},
+                     false,
+                     true,
+                     {"Lieutenant|Stay down!|1500"},
                      nullptr},
         SubtitleCase{"PlayerAt1500", Stay, {1200.0f, 0.0f, 900.0f}, false, false, {}, nullptr},
         SubtitleCase{"PlayerFarAbove", Stay, {0.0f, 350.0f, 0.0f}, false, false, {}, nullptr},
@@ -383,7 +389,8 @@ TEST_F(SpeechSceneTest, CategoriesPastTheTableAreRefusedByEveryOperation) {
   EXPECT_FALSE(control->HasPendingLine());
   EXPECT_EQ(guard->GetCurrentSpeech(), 0u);
   for (const char* operation : {"SpeakCategory", "PlaySound_Enum_On_Screen", "PlayVoice", "Speak"})
-    EXPECT_TRUE(log.Contains(std::string("WARNING: ZLWActor::") + operation + "() called with unknown speech category"))
+    EXPECT_TRUE(log.Contains(std::string("WARNING: ZLWActor::") + operation +
+                             "() called with unknown speech category"))
         << operation;
   EXPECT_TRUE(log.Contains("WARNING: CharacterControl::CanSpeak() called with unknown speech category 98"));
 }
@@ -446,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BreathingTest,
                                            BreathCase{"TwoHundredAbove", {0.0f, -200.0f, 0.0f}, false},
                                            BreathCase{"JustInReach", {150.0f, 0.0f, 149.0f}, true},
                                            BreathCase{"OutOfReach", {150.0f, 0.0f, 150.0f}, false}),
-                         [](const ::testing::TestParamInfo<BreathCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BreathCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SpeechSceneTest, BreathingOutOfReachWaitsARandomTime) {
   ASSERT_TRUE(guard && control);
