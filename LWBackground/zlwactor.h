@@ -13,13 +13,14 @@
 // Files: zlwactor.cpp (class, properties, lifecycle, update, messages, saved games), statequeue.cpp
 // (the goal stack itself) with the goal operations in zlwactorgoals.cpp, zlwactorteam.cpp (seers,
 // visibility, target manager, marked target, squad status and squads), zlwactordamage.cpp (hits,
-// damage, death and revival), zlwactorspeech.cpp (speech, subtitles and heard sounds),
-// zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping
-// the two weapons, and the upper-body animations they ask for).
+// damage, death and revival), zlwactorspeech.cpp (speech, subtitles, breathing, heard sounds and
+// special moves), zlwactorweapons.cpp (creating, drawing, firing, throwing and dropping the two
+// weapons, and the upper-body animations they ask for).
 // zlwactorclosecombat.cpp starts blows and makes the actor's own hand actions (ccattack.h, ccthrow.h).
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "LWBackground/statequeue.h"
 #include "engine/geomsextend/zactor.h"
@@ -29,6 +30,7 @@ class CCheckVisible;
 class TeamMember;
 class ZEventBase;
 class ZGameOSD;
+class ZGROUP_CharacterControl;
 class ZLIST;
 class ZLWSquad;
 class ZItemWeapon;
@@ -125,13 +127,17 @@ class ZLWActor : public ZActor {
   virtual void DeleteWeapons();
   // Lets both hands' items fall (on death).
   virtual void DropWeapons();
-  virtual u32 SpeakCategory(s32 category, bool showIcon, ZGEOM* fallbackPlayer) {
-    return (void)category, (void)showIcon, (void)fallbackPlayer, 0u;
-  }
-  virtual u32 PlaySound_Enum_On_Screen(s32 category, const char* textKey, bool showIcon) {
-    return (void)category, (void)textKey, (void)showIcon, 0u;
-  }
-  virtual u32 PlayVoice(s32 category) { return (void)category, 0u; }
+  // Speech (zlwactorspeech.cpp). Categories run 0-97; any other is refused with a warning. Each
+  // operation but PlayVoice first asks the level's character control, and speaks nothing without
+  // one or without its leave. Answers are sound ids (0: nothing started).
+  // The category's line as exclusive timed speech; with showIcon the speaker's squad icon shows on
+  // the display of its player (of the fallback player when it has none) while the line lasts.
+  virtual u32 SpeakCategory(s32 category, bool showIcon, ZGEOM* fallbackPlayer);
+  // The line near the player with its subtitle (speaker "/Names/" + name key); none in a multiplayer
+  // game or without a player.
+  virtual u32 PlaySound_Enum_On_Screen(s32 category, const char* nameKey, bool showIcon);
+  // The line without asking the character control.
+  virtual u32 PlayVoice(s32 category);
   // The subtitle's text key of a wave name (zlwactorspeech.cpp): the name from its second "/" on,
   // without its last four characters (the extension). Empty with fewer than two slashes or when
   // that part is no longer than the extension; cut to fit the buffer.
@@ -161,6 +167,8 @@ class ZLWActor : public ZActor {
   virtual s32 GetHitCount() { return m_hitCount; }
   virtual void ClearHitCount() { m_hitCount = 0; }
   virtual void SetSpecialAnim(s32 id) { m_specialAnim = id; }
+  // False only while the tracked play still runs in the first 18 frames of its loop.
+  bool IsSpecialAnimFinished();
   // Scripts swap the close-combat moves (zlwactorspeech.cpp): "cc_punch" or "cc_kick" (any case)
   // takes the animation of the offset and answers the old one's; offset 0 does nothing (0); any
   // other move is logged as an error (0).
@@ -218,6 +226,27 @@ class ZLWActor : public ZActor {
   void RefreshMarkedTarget();
   u32 GetMarkedTarget() const { return m_markedTarget; }
   bool IsMarked() const { return m_marked != 0; }
+  // Speech (zlwactorspeech.cpp) -----------------------------------------------------------------------
+  static constexpr int SpeechCategories = 38;
+  static constexpr int ExtendedSpeechCategories = 98;
+  // Not on screen: the line after the delay on the speech channel. On screen: the line with its
+  // subtitle, after the delay through the character control.
+  void Speak(s32 category, s32 delayMs, bool onScreen);
+  // Once: the table grows to every category, the numbered lines looked up.
+  void ExtendSpeech();
+  // The speech table's sound of a category; 0 while there is none.
+  virtual u32 GetSpeechSound(s32 category);
+  // Audible breathing near the player, by exertion (every frame).
+  virtual void UpdateBreathing();
+  // The routine "CharacterControl" of the geom the scene published; null without one.
+  ZGROUP_CharacterControl* GetCharacterControl() const;
+  int GetSpeechTableSize() const { return int(m_speechTable.size()); }
+  bool IsSpeechExtended() const { return m_speechExtended != 0; }
+  // Exertion 0-1: scripts set the target, the breathing follows it.
+  void SetTargetExertion(float exertion) { m_targetExertion = exertion; }
+  float GetExertion() const { return m_exertion; }
+  bool IsBreathing() const { return m_breathing != 0; }
+
   // Index 0-5; with apply the players' displays follow the table of the index. An index outside
   // 0-5 is refused with a warning.
   void SetSquadStatus(s32 index, bool apply, ZGEOM* player, float value);
@@ -275,10 +304,9 @@ class ZLWActor : public ZActor {
   // Hooks the damage, speech and weapon code fills in.
   // Finds or makes the game data's hit-animation set of the actor's two animation sets.
   virtual void SetupHitAnims();
-  virtual void InitSpeech() {}
-  // The speech table's sound of a category; 0 while there is none.
-  virtual u32 GetSpeechSound(s32 category) { return (void)category, 0u; }
-  virtual void UpdateBreathing() {}
+  // The speech table from the sound set (rebuilt at every start and load, never saved), the speech
+  // class of the team and the character control.
+  virtual void InitSpeech();
 
  private:
   struct Messages {
@@ -305,6 +333,16 @@ class ZLWActor : public ZActor {
   void AnnounceHit();
   void CountDeath(u32 killerRef);
   void PlayDieAnim(const ZVec3& hitDir);
+  // Speech steps (zlwactorspeech.cpp).
+  static bool KnownSpeechCategory(s32 category, const char* operation);
+  bool MaySpeak(s32 category);
+  void FillSpeechTable(s32 first, s32 last);
+  void FindCharacterControl();
+  u32 StartSpeech(u32 sound);
+  ZGameOSD* OSDOf(ZGEOM* player) const;
+  bool PlayerIsNear(ZGEOM* player) const;
+  void ShowSubtitle(u32 soundId, const char* nameKey, bool showIcon);
+  void ShapeBreath(u32 soundId, float horizontal, float range);
   // Weapon steps (zlwactorweapons.cpp).
   u32& WeaponSlot(bool secondary) { return secondary ? m_secondaryWeapon : m_primaryWeapon; }
   ZItemWeapon* Weapon(bool secondary);
@@ -374,6 +412,8 @@ class ZLWActor : public ZActor {
   s32 m_hitAnimSet = 0;
   u32 m_characterControl = 0;
   u8 m_speechExtended = 0;
+  u8 m_inhaleNext = 0;
+  std::vector<u32> m_speechTable;
   u8 m_breathing = 0;
   float m_breathingTimer = 0.0f;
   float m_exertion = 0.0f;

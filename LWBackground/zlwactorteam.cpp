@@ -93,13 +93,7 @@ ZEventBase* ZLWActor::GetEntityTracker() {
   return list ? list->FindEvent(EntityTrackerName) : nullptr;
 }
 
-ZGameOSD* ZLWActor::GetPlayerOSD() const {
-  ZLWGameData* data = ZLWGameData::Get();
-  if (!data || !m_player) return nullptr;
-  for (int i = 0; i < ZLWGameData::Players; i++)
-    if (data->GetHero(i) && RefOf(data->GetHero(i)) == m_player) return data->GetGameOSD(i);
-  return nullptr;
-}
+ZGameOSD* ZLWActor::GetPlayerOSD() const { return OSDOf(GeomOf(m_player)); }
 
 ZOnScreenDisplay* ZLWActor::GetPlayerDisplay() const {
   ZGameOSD* osd = GetPlayerOSD();

@@ -165,6 +165,8 @@ class ZIKLNKOBJ : public ZLNKOBJ {
   u32 GetCurrentSpeech() const { return m_speech; }
   u32 GetHeadSound() const { return m_headSound; }
   u8 GetSoundGroup() const { return m_soundGroup; }
+  // The group of the sounds it starts from now on (SOUNDGROUP_*); game characters speak in their own.
+  void SetSoundGroup(u8 group) { m_soundGroup = group; }
   // Footsteps carry the character's GeomRef (positional), and sound at the toe bones (foot bones).
   void SetPositionalSounds(bool on) { m_positionalSounds = on ? 1 : 0; }
   bool HasPositionalSounds() const { return m_positionalSounds != 0; }

@@ -105,7 +105,7 @@ std::vector<u8> ActorBlock(const ActorProperties& p) {
     w.WriteMsg(0);
     w.WriteMsg(0);
     w.WriteEmpty(DBLK_GEOMREFTAB);
-    w.WriteLong(7);
+    w.WriteLong(p.soundSet);
     w.WriteLong(0);
     w.WriteLong(0);
     w.WriteLong(0);

@@ -144,5 +144,7 @@ struct ActorProperties {
   bool hasSecondTemplate = false;
   u32 secondTemplate = 0;
   std::string animSet;
+  // The engine actor's sound set (a bank offset).
+  s32 soundSet = 7;
 };
 std::vector<u8> ActorBlock(const ActorProperties& properties);
