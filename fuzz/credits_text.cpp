@@ -1,6 +1,6 @@
-// The credits roll's lines from localised text, whatever the bytes: every line lies inside the
-// roll's own copy of the text and holds no line feed, there is one line per line feed and one more
-// after the leading empty ones, and the roll scrolls through them.
+// The credits roll's lines from localised text, whatever the bytes: every line is the roll's own
+// copy of its piece of the text (a leading space moves it right) and holds no line feed, there is
+// one line per line feed and one more after the leading empty ones, and the roll scrolls through them.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -25,14 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   const size_t length = std::strlen(text.c_str());
   CCreditsText roll;
   const std::unique_ptr<char[]> copy = ZCredits::AddLines(&roll, text.c_str());
-  const char* const begin = copy.get();
   const size_t feeds = size_t(std::count(text.c_str(), text.c_str() + length, '\n'));
   Check(size_t(roll.GetLineCount()) == size_t(ZCredits::LeadingLines) + feeds + 1);
+  size_t start = 0;
   for (int i = ZCredits::LeadingLines; i < roll.GetLineCount(); ++i) {
+    const size_t feed = std::min(text.find('\n', start), length);
+    std::string piece = text.substr(start, feed - start);
+    start = feed + 1;
+    const bool right = !piece.empty() && piece[0] == ' ';
+    if (right) piece.erase(0, 1);
     const CCreditsText::Line& line = roll.GetLine(i);
-    Check(line.text >= begin && line.text <= begin + length);
-    Check(std::strchr(line.text, '\n') == nullptr);
-    Check(line.kind == CCreditsText::KIND_LEFT || line.kind == CCreditsText::KIND_RIGHT);
+    Check(line.text != nullptr);
+    Check(piece == line.text);
+    Check(line.kind == (right ? CCreditsText::KIND_RIGHT : CCreditsText::KIND_LEFT));
   }
   for (int i = 0; i < 4; ++i) {
     roll.Scroll();
