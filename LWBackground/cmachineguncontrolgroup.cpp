@@ -39,13 +39,6 @@ constexpr float Pi = 3.14159265f;
 
 float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
-ZVec3 WorldPosOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 ZLWActor* ActorOf(ZGEOM* geom) {
   return geom && geom->IsKindOf(ZLWActor::TypeId) ? dynamic_cast<ZLWActor*>(geom) : nullptr;
 }
@@ -217,8 +210,8 @@ bool CMachinegunControlGroup::FitIntoArc(const ZVec3& direction, bool strict, ZV
 bool CMachinegunControlGroup::AimAt(const ZVec3& world) {
   ZGEOM* group = GetAttachedGeom();
   if (!group) return false;
-  const ZVec3 centre = group->WorldToLocalPoint(WorldPosOf(CentreBox()));
-  const ZVec3 hand = group->WorldToLocalPoint(WorldPosOf(HandBox()));
+  const ZVec3 centre = group->WorldToLocalPoint(WorldPositionOf(CentreBox()));
+  const ZVec3 hand = group->WorldToLocalPoint(WorldPositionOf(HandBox()));
   ZVec3 direction;
   const bool inside = FitIntoArc(group->WorldToLocalPoint(world) - centre, false, &direction);
   const ZMat3 rotation = FacingRotation(direction);
@@ -250,9 +243,9 @@ bool CMachinegunControlGroup::AimAtGeom(ZGEOM* target) {
 bool CMachinegunControlGroup::CanAimAt(ZGEOM* target) {
   ZGEOM* group = GetAttachedGeom();
   if (!group || !target) return false;
-  ZVec3 point = WorldPosOf(target);
+  ZVec3 point = WorldPositionOf(target);
   point.y += AimLift;
-  const ZVec3 centre = group->WorldToLocalPoint(WorldPosOf(CentreBox()));
+  const ZVec3 centre = group->WorldToLocalPoint(WorldPositionOf(CentreBox()));
   ZVec3 unused;
   return FitIntoArc(group->WorldToLocalPoint(point) - centre, true, &unused);
 }

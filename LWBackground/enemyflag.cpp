@@ -50,13 +50,6 @@ constexpr const char* MultiTable[] = {"Flag_Westland", "Flag_Eastland", "Flag_Gr
 constexpr int SingleCount = int(std::size(SingleTable));
 constexpr int MultiCount = int(std::size(MultiTable));
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  if (geom) geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 // The direct children of a group, in order.
 template <class Visit>
 void ForEachChild(ZGEOM* group, Visit visit) {
@@ -140,7 +133,7 @@ void EnemyFlag::FindChildren(ZGEOM* owner) {
     m_inclined = m_pole ? 1 : 0;
   }
   const u32 hint = ChildMatching(look, "FlagHint");
-  m_hintPosition = WorldPosition(hint ? ZGEOM::GeomOf(hint) : owner);
+  m_hintPosition = WorldPositionOf(hint ? ZGEOM::GeomOf(hint) : owner);
   m_cameraPosition = 0;
   ForEachChild(look, [&](ZGEOM* child) {
     if (child->GetName() && WildcardCompare(child->GetName(), "*CamPos*") == 0)
@@ -193,7 +186,7 @@ void EnemyFlag::ShowOnlyCurrentState() {
 
 void EnemyFlag::OnStart() {
   ZGEOM* owner = GetAttachedGeom();
-  m_ownPosition = WorldPosition(owner);
+  m_ownPosition = WorldPositionOf(owner);
   m_osdObject = ZGEOM::RefOf(ZLWLevelController::FindNamed("ObjectDrawOSD"));
   UpdateMarker();
   if (LevelObjects::GetMissionVar(owner, m_flagName) != 0) SetState(0);

@@ -41,13 +41,6 @@ ZVec3 RandomDirection() {
   return v.NormalizeUnlessZero() == 0.0f ? ZVec3{0.0f, 1.0f, 0.0f} : v;
 }
 
-ZVec3 WorldPosOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 // The distance from the world point to the geom's bounding box, 0 inside.
 float DistanceToBox(ZGEOM* geom, const ZVec3& world) {
   const ZBaseGeom* node = geom->GetNode();
@@ -203,7 +196,7 @@ void Explode::Detonate(s32 mode, u32 owner, const ZImpactRecord* impact, ZBombDa
   if (!geom || !geom->GetNode() || !ResolveOwner(mode, owner, impact, &resolved)) return;
   const u32 own = ZGEOM::RefOf(geom);
   if (GameData) m_trackLinkRef = ZGEOM::RefOf(GameData->trackLinkList);
-  const ZVec3 centre = WorldPosOf(geom);
+  const ZVec3 centre = WorldPositionOf(geom);
   PlaySound();
   if (!ZGEOM::RefAlive(own)) return;
   if (!HurtCharacters(centre, resolved, mode == ModeDamageList ? list : nullptr)) return;
@@ -275,7 +268,7 @@ bool Explode::HurtObjects(const ZVec3& centre, u32 owner) {
     const float distance = DistanceToBox(object, centre);
     if (distance >= m_radius) continue;
     DamageInfo info = ExplosionDamage(owner);
-    info.vPosition = WorldPosOf(object);
+    info.vPosition = WorldPositionOf(object);
     info.vDirection = DirectionFromTo(centre, info.vPosition);
     info.fAmount = std::min(DamageAt(distance), m_maxDamage);
     if (!Deliver(object, info)) return false;

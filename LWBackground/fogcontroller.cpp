@@ -42,13 +42,6 @@ float SceneFloat(const char* name) {
   return value;
 }
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 u8 ColourByte(float component) { return u8(std::clamp(component * 256.0f, 0.0f, 255.0f)); }
 
 }  // namespace
@@ -134,7 +127,7 @@ void FogController::StepLevelTerm() {
 void FogController::OnFrameUpdate() {
   ZGEOM* hero = ZGEOM::GeomOf(m_hero);
   if (!hero) return;
-  const ZVec3 at = WorldPos(hero);
+  const ZVec3 at = WorldPositionOf(hero);
   const ZTime now = Now();
   float sum[3] = {};
   float total = 0.0f;

@@ -30,13 +30,6 @@ namespace {
 const char* const ControllerNames[] = {"rLensFlareController", "rLensFlareController2",
                                        "rLensFlareController3", "rLensFlareController4"};
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 const char* LensFlareControllerName(s32 view) {
@@ -133,7 +126,7 @@ bool LensFlareControl::Occluded(const ZVec3& from, const ZVec3& to) {
 
 LensFlareRecord LensFlareControl::Evaluate(ZCAMERA* camera, ZGEOM* light) {
   LensFlareRecord record = {};
-  const ZVec3 lightPos = WorldPos(light);
+  const ZVec3 lightPos = WorldPositionOf(light);
   const ZVec3 view = camera->WorldToLocalPoint(lightPos);
   const ZViewRect rect = camera->GetViewRect();
   record.rectX = rect.x, record.rectY = rect.y, record.rectW = rect.w, record.rectH = rect.h;
@@ -144,7 +137,7 @@ LensFlareRecord LensFlareControl::Evaluate(ZCAMERA* camera, ZGEOM* light) {
   record.x = screen.x * rect.w;
   record.y = screen.y * rect.w;
   float intensity = EdgeIntensity(record.x, record.y, rect.w, rect.h);
-  const ZVec3 cameraPos = WorldPos(camera);
+  const ZVec3 cameraPos = WorldPositionOf(camera);
   if (intensity != 0.0f && SpotHides(light, lightPos, cameraPos)) intensity = 0.0f;
   if (intensity != 0.0f && Occluded(cameraPos, lightPos)) intensity = 0.0f;
   record.intensity = intensity;

@@ -98,13 +98,6 @@ s32 TeamIdOf(ZGEOM* geom) {
   return member ? member->GetTeamId() : -1;
 }
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 position;
-  geom->GetWorldMatPos(&mat, &position);
-  return position;
-}
-
 }  // namespace
 
 // Construction -----------------------------------------------------------------------------------------
@@ -316,8 +309,8 @@ void MP_GameController::ShowOverviewPosition(ZLIST* list, s32 k) {
   ZGEOM* place = 2 * k + 1 < count ? ZGEOM::GeomOf(list->GetMember(2 * k)) : nullptr;
   ZGEOM* target = place ? ZGEOM::GeomOf(list->GetMember(2 * k + 1)) : nullptr;
   if (!place || !target) return;
-  camera->SetPos(camera->WorldToParentPoint(WorldPosition(place)));
-  camera->LookAt(camera->WorldToParentPoint(WorldPosition(target)));
+  camera->SetPos(camera->WorldToParentPoint(WorldPositionOf(place)));
+  camera->LookAt(camera->WorldToParentPoint(WorldPositionOf(target)));
   // The control copies the camera it shows into the overview camera every frame: that camera takes
   // the place too. Without one the overview camera keeps it itself.
   ZMat3 mat;

@@ -146,13 +146,6 @@ const char* LocaleText(const char* path) {
   return tree->GetText(path);
 }
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 // Speech table -----------------------------------------------------------------------------------------
@@ -282,7 +275,7 @@ u32 ZLWActor::PlaySound_Enum_On_Screen(s32 category, const char* nameKey, bool s
 }
 
 bool ZLWActor::PlayerIsNear(ZGEOM* player) const {
-  const ZVec3 d = WorldPos(player) - WorldPos(const_cast<ZLWActor*>(this));
+  const ZVec3 d = WorldPositionOf(player) - WorldPositionOf(const_cast<ZLWActor*>(this));
   return std::fabs(d.y) < SubtitleHeight && d.x * d.x + d.z * d.z < SubtitleReachSq;
 }
 
@@ -333,7 +326,7 @@ void ZLWActor::UpdateBreathing() {
   ZGEOM* player = GeomOf(m_player);
   if (!player) return;
   const float range = m_exertion * BreathReachPerExertion + BreathReachBase;
-  const ZVec3 d = WorldPos(player) - WorldPos(this);
+  const ZVec3 d = WorldPositionOf(player) - WorldPositionOf(this);
   const float horizontal = std::fabs(d.x) + std::fabs(d.z);
   if (!(std::fabs(d.y) < BreathHeight) || !(horizontal < range)) {
     m_breathingTimer = RandomUnit() * BreathPause;

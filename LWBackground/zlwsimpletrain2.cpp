@@ -26,14 +26,6 @@ namespace {
 // Centimetres a second in a kilometre an hour.
 constexpr float UnitsPerKmh = 100000.0f / 3600.0f;
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos = {};
-  mat.SetIdentity();
-  if (geom) geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 ZMat3 WorldMat(ZGEOM* geom) {
   ZMat3 mat;
   ZVec3 pos;
@@ -47,7 +39,7 @@ void SetWorldPos(ZGEOM* geom, const ZVec3& pos) {
 }
 
 void SetWorldMat(ZGEOM* geom, const ZMat3& mat) {
-  if (geom) geom->SetRootTM(mat, WorldPos(geom));
+  if (geom) geom->SetRootTM(mat, WorldPositionOf(geom));
 }
 
 // The length of the geom along the track: twice its bounding half-size along z.
@@ -103,9 +95,9 @@ void ZLWSimpleTrain2::OnInit() {
     return;
   }
   ZGEOM* rider = ZGEOM::GeomOf(m_rider);
-  if (rider) m_riderOffset = train->WorldToLocalPoint(WorldPos(rider));
-  m_vStart = WorldPos(start);
-  m_vEnd = WorldPos(end);
+  if (rider) m_riderOffset = train->WorldToLocalPoint(WorldPositionOf(rider));
+  m_vStart = WorldPositionOf(start);
+  m_vEnd = WorldPositionOf(end);
   m_vDir = m_vEnd - m_vStart;
   m_length = m_vDir.NormalizeUnlessZero();
   const ZVec3 up = {0.0f, 1.0f, 0.0f};
@@ -177,7 +169,7 @@ void ZLWSimpleTrain2::PlaceAlongTrack() {
     last = wagon;
   }
   if (!last) return;
-  const ZVec3 along = Normalised(m_vEnd - m_vStart), toEnd = Normalised(m_vEnd - WorldPos(last));
+  const ZVec3 along = Normalised(m_vEnd - m_vStart), toEnd = Normalised(m_vEnd - WorldPositionOf(last));
   if (Vec3Dot(along, toEnd) >= 0.0f) return;
   // The last wagon has passed the end marker.
   m_running = 0;

@@ -185,6 +185,13 @@ void ZGEOM::WorldToParentMatPos(ZMat3* mat, ZVec3* pos) {
 
 void ZGEOM::GetWorldMatPos(ZMat3* mat, ZVec3* pos) { m_node->GetWorldMatPos(mat, pos); }
 
+ZVec3 WorldPositionOf(ZGEOM* geom) {
+  ZMat3 mat;
+  ZVec3 pos{};
+  if (geom) geom->GetWorldMatPos(&mat, &pos);
+  return pos;
+}
+
 void ZGEOM::SetRootTM(const ZMat3& mat, const ZVec3& pos) {
   if (m_node) m_node->SetWorldMatPos(mat, pos);
 }

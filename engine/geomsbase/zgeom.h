@@ -416,3 +416,6 @@ class ZGEOM {
   ZGEOM* m_looseParent = nullptr;
   u8 m_forceByte = 0;
 };
+
+// The geom's world position; the origin for no geom.
+ZVec3 WorldPositionOf(ZGEOM* geom);

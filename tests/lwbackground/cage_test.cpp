@@ -11,10 +11,8 @@
 #include "LWBackground/zlwhero.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
-#include "engine/zstdlib/dblk.h"
-#include "engine/zstdlib/dblkwriter.h"
-#include "engine/zstdlib/zmalloc.h"
 #include "tests/eventsbase/routinescene.h"
+#include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/triggertestsupport.h"
 
 namespace {
@@ -47,18 +45,7 @@ class CageTest : public TriggerSceneTest {
     auto* hero =
         dynamic_cast<ZLWHERO*>(database->GetRootGroup()->CreateChild("Hero", "ZLWHERO", false, true));
     if (!hero) return nullptr;
-    DBLKWriter w(nullptr, 0);
-    for (int i = 0; i < 3; i++) w.WriteGroup();
-    w.WriteLong(0);
-    w.WriteGroup();
-    w.WriteGroup();
-    w.WriteLong(1);
-    w.WriteGroup();
-    DBLK block(w.GetBlock());
-    hero->ReadProperties(&block);
-    EngineFree(w.GetBlock());
-    hero->PreInit();
-    hero->PostInit();
+    SetUpSinglePlayerHero(hero);
     if (auto* list = dynamic_cast<ZLIST*>(Find("TrackLinkObjects"))) list->AddGeom(hero);
     return hero;
   }

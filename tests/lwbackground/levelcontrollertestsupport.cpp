@@ -87,9 +87,7 @@ ZGEOM* LevelControllerTest::AddHero(const ZVec3& position) {
   return hero;
 }
 
-ZLWHERO* LevelControllerTest::SinglePlayerHero() {
-  auto* hero = MakeAt<ZLWHERO>("Hero", "ZLWHERO", {}, root);
-  if (!hero) return nullptr;
+void SetUpSinglePlayerHero(ZLWHERO* hero) {
   DBLKWriter w(nullptr, 0);
   for (int i = 0; i < 3; i++) w.WriteGroup();
   w.WriteLong(0);
@@ -102,6 +100,11 @@ ZLWHERO* LevelControllerTest::SinglePlayerHero() {
   EngineFree(w.GetBlock());
   hero->PreInit();
   hero->PostInit();
+}
+
+ZLWHERO* LevelControllerTest::SinglePlayerHero() {
+  auto* hero = MakeAt<ZLWHERO>("Hero", "ZLWHERO", {}, root);
+  if (hero) SetUpSinglePlayerHero(hero);
   return hero;
 }
 

@@ -58,6 +58,10 @@ class LevelSewerRecorder : public LevelMessageRecorder {
   ~LevelSewerRecorder() override;
 };
 
+// Sets up a made hero as the single player's view hero (its property block, then both
+// initialisation steps).
+void SetUpSinglePlayerHero(ZLWHERO* hero);
+
 class LevelControllerTest : public GameDataTest {
  protected:
   LevelControllerTest();

@@ -18,13 +18,6 @@ constexpr float DebrisSpreadX = 0.34906587f;     // 20 degrees
 constexpr float DebrisSpreadY = 0.2617994f;      // 15 degrees
 const ZVec3 EmitterPoint = {0.0f, 20.0f, 0.0f};  // in the owner's frame, above the ground
 
-ZVec3 WorldPositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos;
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 bool CWheel::Init(ZGEOM* newOwner, ZGEOM* geom, bool spin) {
