@@ -248,7 +248,7 @@ class ZCamHelper : public ZRoutineBase {
   virtual void ClearStaleInput();
   virtual void UpdateAimRay();
   virtual void UpdateAimRayMouse();
-  virtual void MountedGunAim() {}
+  virtual void MountedGunAim();
   virtual void SteerHeroClassic() {}
   virtual void SteerHero() {}
   virtual void SteerHeroMouse() {}
@@ -259,6 +259,8 @@ class ZCamHelper : public ZRoutineBase {
   virtual ZVec3 TraceAimFromMainCamera(float length);
   // The hero's pathfinder (the scene value "rEnemyPathFinder3"); null when the scene has none.
   virtual ZPathfinder3* HeroPathfinder();
+  // The geom of the mounted gun the hero mans; null while the hero names none.
+  virtual ZGEOM* MannedGun() { return nullptr; }
   void InputStep();
   void StepAimMode();
   void TurnFromStick();
@@ -303,6 +305,8 @@ class ZCamHelper : public ZRoutineBase {
   bool PickWaypoint(ZVec3* out);
   void PickGroundPoint(ZVec3* out);
   ZVec3 GroundTrace(const ZVec3& start, const ZVec3& vector, float drop);
+  // The mounted gun's horizontal half-arc: its group's, else 20 degrees.
+  float GunHalfArc();
 
   s32 m_controlMode = ControlAim;
   s32 m_aimMode = 0;
@@ -369,6 +373,8 @@ class ZCamHelper : public ZRoutineBase {
   // What the last query hit (0: nothing or gone) and whether it hit at all.
   u32 m_hitRef = 0;
   u8 m_lastHit = 0;
+  // Set while the hero mans no gun; cleared once the aim has swung onto a manned gun's facing.
+  u8 m_gunFirstFrame = 1;
 
   // Values of the saved record that no step here reads yet (aim rays, steering and the mounted
   // gun), kept so that a loaded record saves the same again. References among them are GeomRefs.

@@ -26,13 +26,13 @@ namespace {
 constexpr float AimReach = 10000.0f;
 constexpr float PrecisionReach = 20000.0f;
 constexpr float TraceReach = 25000.0f;
-constexpr float TargetQueryCone = 0.41887903f;   // 24 degrees
+constexpr float TargetQueryCone = 0.41887903f;     // 24 degrees
 constexpr float PrecisionQueryCone = 0.03490658f;  // 2 degrees
 constexpr float CrossHairLagBand = 0.017453292f;   // 1 degree
 constexpr float CrossHairMaxX = 0.44f, CrossHairMaxY = 0.46f;
-constexpr float WaypointNearSq = 640000.0f;     // 800 units
-constexpr float WaypointFarSq = 12250000.0f;    // 3500 units
-constexpr float WaypointCone = 0.2617994f;      // 15 degrees
+constexpr float WaypointNearSq = 640000.0f;   // 800 units
+constexpr float WaypointFarSq = 12250000.0f;  // 3500 units
+constexpr float WaypointCone = 0.2617994f;    // 15 degrees
 constexpr float GroundReach = 6400.0f;
 constexpr float GroundTilt = 0.05f;
 constexpr float TiltedReach = 6000.0f;
@@ -105,7 +105,8 @@ bool ZCamHelper::LineQuery(u32 mask, u32 typeMask, u32 flagA, u32 flagB) {
   return hit;
 }
 
-u32 ZCamHelper::TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA, u32 flagB) {
+u32 ZCamHelper::TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA,
+                         u32 flagB) {
   m_line = ZColiLine();
   m_line.start = start;
   m_line.delta = vector;

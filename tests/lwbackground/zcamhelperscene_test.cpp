@@ -553,3 +553,40 @@ TEST_F(CamHelperAimTest, TheCrosshairIsClampedToTheScreenAndCentredWithoutLag) {
   helper->SetCrossHairAt(cases[0].point);
   EXPECT_FLOAT_EQ(hud.display.offsets.back().x, 0.44f);
 }
+
+// ---- Mounted gun -------------------------------------------------------------------------------
+
+void DirectionToAnglesOf(const ZVec3& direction, float* yaw, float* pitch) {
+  ZVec3 unit = direction;
+  unit.NormalizeUnlessZero();
+  ZCamHelper::DirectionToAngles(unit, yaw, pitch);
+}
+
+TEST_F(CamHelperSceneTest, AMountedGunSwingsTheAimOntoItAtOneTurnASecondThenHoldsItInItsArc) {
+  Load();
+  ASSERT_NE(hero, nullptr) << log.text();
+  Frame();
+  float gunYaw = 0.0f, gunPitch = 0.0f;
+  DirectionToAnglesOf(-helper->GetHeroMatrix().ZAxis(), &gunYaw, &gunPitch);
+  helper->SetTargetYawPitch(ZCamHelper::WrapAngle(gunYaw + 90.0f * Deg), 0.0f);
+  helper->SetViewYawPitch(ZCamHelper::WrapAngle(gunYaw + 90.0f * Deg), 0.0f);
+  hero->SetWeaponKind(9);
+  Frame();
+  // A fiftieth of a second at one turn a second: 7.2 degrees closer.
+  EXPECT_NEAR(ZCamHelper::WrapAngle(helper->GetTargetYaw() - gunYaw), 82.8f * Deg, 1e-3f);
+  for (int i = 0; i < 20; i++) Frame();
+  EXPECT_NEAR(ZCamHelper::WrapAngle(helper->GetTargetYaw() - gunYaw), 0.0f, 1e-3f);
+
+  // Mounted: without a gun group the aim keeps within 20 degrees of the gun, 30 down and 18 up.
+  struct Case {
+    float yaw, pitch, keptYaw, keptPitch;
+  };
+  const Case cases[] = {
+      {40.0f, 40.0f, 20.0f, 18.0f}, {-40.0f, -40.0f, -20.0f, -30.0f}, {10.0f, 5.0f, 10.0f, 5.0f}};
+  for (const Case& c : cases) {
+    helper->SetTargetYawPitch(ZCamHelper::WrapAngle(gunYaw + c.yaw * Deg), gunPitch + c.pitch * Deg);
+    Frame();
+    EXPECT_NEAR(ZCamHelper::WrapAngle(helper->GetTargetYaw() - gunYaw), c.keptYaw * Deg, 1e-3f) << c.yaw;
+    EXPECT_NEAR(helper->GetTargetPitch() - gunPitch, c.keptPitch * Deg, 1e-3f) << c.pitch;
+  }
+}
