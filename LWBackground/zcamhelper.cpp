@@ -462,6 +462,7 @@ void ZCamHelper::UpdatePointerMode() {
   LWCamera1* camera = GameCamera();
   if (camera) camera->SetPointerMode(m_pointerMode);
   m_autoAimRange = 3000.0f;
+  m_kept.autoAimRangeSq = m_autoAimRange * m_autoAimRange;
   m_autoAimCone = m_autoAimAngle;
   bool aimView = false;
   if (m_precision) {
@@ -472,6 +473,7 @@ void ZCamHelper::UpdatePointerMode() {
   }
   if (camera) camera->SetAimView(aimView);
   if (HeroWeaponKind() == 11) m_autoAim = 0;
+  if (m_pointerMode == 9) CheckPointerTarget();
 }
 
 void ZCamHelper::PrecisionPointerMode(ZOnScreenDisplay* display, bool* aimView) {
@@ -605,10 +607,6 @@ void ZCamHelper::StepTurnTo() {
   m_targetYaw = m_viewYaw, m_targetPitch = m_viewPitch;
   UpdateViewMatrix();
   if (arrived || m_viewPitch <= TurnEndLow || m_viewPitch >= TurnEndHigh) m_turnActive = 0;
-}
-
-ZVec3 ZCamHelper::TraceAimFromMainCamera(float length) {
-  return m_mainCameraPos + AnglesToDirection(m_viewYaw, m_viewPitch) * length;
 }
 
 // ---- Look-at transition and placing anew -------------------------------------------------------

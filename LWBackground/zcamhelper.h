@@ -15,9 +15,12 @@
 // the hooks below: no pointer to them is kept across frames; the main camera and every saved
 // reference are GeomRefs resolved at use.
 //
-// The aim rays, the hero's steering, the mounted-gun arc and the pivot placement are steps of the
-// frame that do nothing here yet: until they are filled the view matrix is rebuilt from the view
-// angles alone.
+// Each frame the aim direction becomes an aim ray from the main camera, an aim end point, a ground
+// point under it and a crosshair offset. The weapon's target point is either the best enemy in the
+// auto-aim cone or the point the aim ray meets; a squad order goes to a collected waypoint ahead or
+// to walkable ground straight ahead. The hero's steering, the mounted-gun arc and the pivot
+// placement are steps of the frame that do nothing here yet: until they are filled the view matrix
+// is rebuilt from the view angles alone.
 //
 // Asked "GetRefObjectCamHelper" with the address of a ZCamHelper* slot inside a ZMsgRecord scope,
 // a helper writes its own address there.
@@ -29,6 +32,7 @@
 #include "engine/shared/moveutils/ceasedirection.h"
 #include "engine/shared/moveutils/ceaseposition.h"
 #include "engine/shared/moveutils/ceasevalue.h"
+#include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zmat3.h"
 
 class CConsoleCommandFloat;
@@ -37,6 +41,8 @@ class ZSaveGame;
 class LWCamera1;
 class ZLWHERO;
 class ZOnScreenDisplay;
+class ZCTRLIKLNKOBJ;
+class ZPathfinder3;
 
 // One collected waypoint: the geom and where it stood when collected.
 struct ZCamWaypoint {
@@ -111,15 +117,39 @@ class ZCamHelper : public ZRoutineBase {
   virtual bool IsPrecisionAim() { return m_precision != 0; }
   // 0 free view, 2 aiming view.
   virtual s32 GetAimMode() { return m_aimMode; }
-  // The point the aim ray ends at this frame; false (and nothing written) when there is none.
-  virtual bool GetAimTargetPos(ZVec3* out) { return (void)out, false; }
-  // The point the aim ray meets, with the normal of the surface there, and the ground point for a
-  // squad order: false (nothing written) while the aim rays are not traced. FindAimTarget answers
-  // the GeomRef of the enemy under the crosshair (0: none).
-  virtual bool TraceAimRay(ZVec3* out) { return (void)out, false; }
-  virtual bool GetHitSurfaceNormal(ZVec3* out) { return (void)out, false; }
-  virtual bool GetAimPoint(ZVec3* out) { return (void)out, false; }
-  virtual u32 FindAimTarget() { return 0; }
+  // The point the hero's weapon aims at: with auto aim the pelvis of the best enemy in the cone,
+  // else the point the aim ray meets (its far end when it meets nothing). Always true.
+  virtual bool GetAimTargetPos(ZVec3* out);
+  // The point the view ray meets within reach, dropped to the ground; false (nothing written) when
+  // it meets nothing.
+  virtual bool TraceAimRay(ZVec3* out);
+  // The world normal of the triangle the last query hit; false (nothing written) when the last
+  // query hit nothing. The normal stays in the object's frame when the object has gone since.
+  virtual bool GetHitSurfaceNormal(ZVec3* out);
+  // The ground point for a squad order: a collected waypoint ahead, else the ground ahead.
+  virtual bool GetAimPoint(ZVec3* out);
+  // The GeomRef of the enemy under the crosshair (0: none), kept as the display target. The wide
+  // range and the narrow cone it sets stay until the next pointer-mode step.
+  virtual u32 FindAimTarget();
+  // Pointer mode 9: the enemy in the cone, else a friendly or neutral actor under the aim ray,
+  // becomes the aim target; false when there is neither.
+  bool CheckPointerTarget();
+  // The screen offset of a world point for the crosshair, clamped to 0.44 across and 0.46 up and
+  // down; false (nothing written) without a main camera.
+  bool ProjectToCrossHair(ZVec3* offset, const ZVec3& point);
+  // The crosshair on the point; an axis whose lag is at most a degree stays centred.
+  void SetCrossHairAt(const ZVec3& point);
+  // What the aim steps found: the aim target, the found target and whether one was found, the
+  // display target, the auto-aim point, the aim ray's end and its ground point.
+  u32 GetAimTarget() const { return m_aimTarget; }
+  u32 GetFoundTarget() const { return m_foundTarget; }
+  bool IsTargetFound() const { return m_found != 0; }
+  u32 GetDisplayTarget() const { return m_displayTarget; }
+  const ZVec3& GetAutoAimPoint() const { return m_autoAimPoint; }
+  const ZVec3& GetAimEnd() const { return m_kept.aimEnd; }
+  const ZVec3& GetAimHit() const { return m_kept.aimHit; }
+  float GetAutoAimRange() const { return m_autoAimRange; }
+  u32 GetTeamMask() const { return m_teamMask; }
   // The look-at transition toward an object (eased over six seconds; the pole's camera point of a
   // flag, else a view from above) and the quick return to the stored view. Input and steering pause
   // while it holds. Nothing in multiplayer; ending without a begin does nothing.
@@ -216,17 +246,21 @@ class ZCamHelper : public ZRoutineBase {
   // The steps of a frame. Those of the aim rays, the mounted gun and the hero's steering do
   // nothing yet; UpdateViewMatrixMouse is the mouse mode's pivot and view.
   virtual void ClearStaleInput();
-  virtual void UpdateAimRay() {}
-  virtual void UpdateAimRayMouse() {}
-  virtual void MountedGunAim() {}
+  virtual void UpdateAimRay();
+  virtual void UpdateAimRayMouse();
+  virtual void MountedGunAim();
   virtual void SteerHeroClassic() {}
   virtual void SteerHero() {}
   virtual void SteerHeroMouse() {}
   virtual void UpdateViewMatrixMouse() { UpdateViewMatrix(); }
   void CopyPlacements();
-  // The point the aim meets at length from the main camera; until the aim rays are traced, the
-  // point along the view at that length.
+  // The point the view ray meets within length from the main camera; its far end when it meets
+  // nothing.
   virtual ZVec3 TraceAimFromMainCamera(float length);
+  // The hero's pathfinder (the scene value "rEnemyPathFinder3"); null when the scene has none.
+  virtual ZPathfinder3* HeroPathfinder();
+  // The geom of the mounted gun the hero mans; null while the hero names none.
+  virtual ZGEOM* MannedGun() { return nullptr; }
   void InputStep();
   void StepAimMode();
   void TurnFromStick();
@@ -253,6 +287,26 @@ class ZCamHelper : public ZRoutineBase {
   // The camera-point geom of a flag's pole; null for anything else.
   static ZGEOM* CameraPointOf(ZGEOM* object);
   void AddWaypoint(ZGEOM* geom, bool showMarker);
+
+  // Aim queries, all through the one line record. TraceRay answers the GeomRef of what the line
+  // from start along vector hits (0: nothing) and writes where it stops; the hero never hits.
+  u32 TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA, u32 flagB);
+  // The line query of the scene on the record as preset; the hero's own bits stay out of it.
+  bool LineQuery(u32 mask, u32 typeMask, u32 flagA, u32 flagB);
+  // Moves the point distance along the direction, then down onto what lies below.
+  void DropToGround(ZVec3* point, const ZVec3& direction, float distance, u32 mask);
+  void AimAlongView();
+  bool FindTarget();
+  bool IsTargetCandidate(ZCTRLIKLNKOBJ* character);
+  bool ConsiderCandidate(ZCTRLIKLNKOBJ* character, float* best);
+  void SetAimTargetFrom(u32 found);
+  ZVec3 TargetOrigin();
+  u32 HeroHostileMask();
+  bool PickWaypoint(ZVec3* out);
+  void PickGroundPoint(ZVec3* out);
+  ZVec3 GroundTrace(const ZVec3& start, const ZVec3& vector, float drop);
+  // The mounted gun's horizontal half-arc: its group's, else 20 degrees.
+  float GunHalfArc();
 
   s32 m_controlMode = ControlAim;
   s32 m_aimMode = 0;
@@ -309,6 +363,18 @@ class ZCamHelper : public ZRoutineBase {
   std::vector<ZCamWaypoint> m_waypoints;
 
   CConsoleCommandFloat* m_autoAimCommand = nullptr;
+
+  // The aim side: the query record, the auto-aim point, the search's result and team mask.
+  ZColiLine m_line;
+  ZVec3 m_autoAimPoint{};
+  u8 m_found = 0, m_secondFound = 0;
+  u32 m_foundTarget = 0, m_aimTarget = 0, m_displayTarget = 0;
+  u32 m_teamMask = 0;
+  // What the last query hit (0: nothing or gone) and whether it hit at all.
+  u32 m_hitRef = 0;
+  u8 m_lastHit = 0;
+  // Set while the hero mans no gun; cleared once the aim has swung onto a manned gun's facing.
+  u8 m_gunFirstFrame = 1;
 
   // Values of the saved record that no step here reads yet (aim rays, steering and the mounted
   // gun), kept so that a loaded record saves the same again. References among them are GeomRefs.

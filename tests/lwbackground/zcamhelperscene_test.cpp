@@ -13,6 +13,7 @@
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/camera/zcamera.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
@@ -21,6 +22,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tests/lwbackground/covertestsupport.h"
 #include "tests/lwbackground/herotestsupport.h"
 
 namespace {
@@ -52,6 +54,7 @@ ZGEOM_CLASSINFO(SceneHero, "ZLWHERO", SceneHero::TypeId, 0);
 namespace {
 
 constexpr float Deg = 3.14159265f / 180.0f;
+constexpr u32 CameraTypeId = 0x400003;  // ZCAMERA
 constexpr float Dt = 0.02f;
 const ZVec3 CameraStart{0.0f, 200.0f, 6000.0f};
 // Where the main camera's reference stands in the helper's record.
@@ -68,12 +71,12 @@ class CamHelperSceneTest : public HeroSceneTest {
     if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, nullptr);
   }
   // The hero with the helper, its main camera with the game camera, two waypoints and a tree.
-  void Load() {
+  void Load(u32 cameraType = TestTypeStdObj) {
     int place = 0, heroIndex = 0;
     SceneWriter scene = HeroScene(SceneHero::TypeId, &place, &heroIndex);
     AddFlagPole(scene);
     scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
-    const int camera = scene.Add("MainCamera", TestTypeStdObj);
+    const int camera = scene.Add("MainCamera", cameraType);
     scene[camera].position = CameraStart;
     scene[camera].routines = {{"LWCamera1", 0.0f}};
     const int north = scene.Add("WayPoint_North", TestTypeStdObj);
@@ -240,8 +243,11 @@ TEST_F(CamHelperSceneTest, TheFrameCopiesTheMainCameraAndTakesTheAimOriginFromTh
   // In pointer mode 5 the origin lies the camera distance and 150 further along the aim.
   helper->SetPointerMode(5);
   Frame();
-  const ZVec3 origin = helper->GetAimOrigin();
-  EXPECT_FLOAT_EQ(origin.z, 30.0f + 650.0f);
+  ZVec3 along = helper->GetAimOrigin() - ZVec3{10.0f, 20.0f, 30.0f};
+  EXPECT_NEAR(along.Length(), 650.0f, 1e-2f);
+  ZVec3 aim = helper->GetAimDirection();
+  aim.NormalizeUnlessZero();
+  EXPECT_NEAR(Vec3Dot(along, aim), 650.0f, 1e-2f);
 }
 
 TEST_F(CamHelperSceneTest, ADeadHerosViewSinksAtThreeHundredDegreesASecondToItsFloor) {
@@ -400,3 +406,187 @@ TEST_F(CamHelperSceneTest, SavedReferencesSurviveALoadWhileTheirGeomsDoAndTheAct
 }
 
 }  // namespace
+
+// ---- Aim rays ----------------------------------------------------------------------------------
+
+// The aim side meets a floor 10 thick below height 0 and, when asked for, a wall across the z axis
+// between the main camera (z 6000) and the hero.
+class CamHelperAimTest : public CamHelperSceneTest {
+ protected:
+  void LoadWorld(bool wall, u32 cameraType = TestTypeStdObj) {
+    Load(cameraType);
+    ASSERT_NE(helper, nullptr) << log.text();
+    world = new WallCollision();  // the renderer's from now on
+    ZBaseGeom* node = Find("Tree")->GetNode();
+    world->walls.push_back({node, {-9000.0f, -10.0f, -9000.0f}, {9000.0f, 0.0f, 9000.0f}});
+    if (wall) world->walls.push_back({node, {-1000.0f, -10.0f, -10.0f}, {1000.0f, 1000.0f, 10.0f}});
+    renderer->SetCollisionObject(world);
+  }
+  // Aims along the yaw, level, and runs a frame so that the aim ray follows.
+  void AimAt(float yaw) {
+    helper->SetTargetYawPitch(yaw, 0.0f);
+    helper->SetViewYawPitch(yaw, 0.0f);
+    Frame();
+  }
+  WallCollision* world = nullptr;
+};
+
+TEST_F(CamHelperAimTest, TheViewRayMeetsTheWallAndDropsToTheGroundElseItReportsNothing) {
+  LoadWorld(true);
+  AimAt(-90.0f * Deg);  // from the camera toward the wall
+  ZVec3 point{1.0f, 2.0f, 3.0f};
+  ASSERT_TRUE(helper->TraceAimRay(&point));
+  // Met at the wall's near face, moved 50 on along the aim and dropped onto the floor.
+  EXPECT_NEAR(point.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(point.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(point.z, -40.0f, 1e-2f);
+  EXPECT_NEAR(helper->GetAimEnd().z, 10.0f, 1e-2f);
+  ZVec3 normal{};
+  EXPECT_TRUE(helper->GetHitSurfaceNormal(&normal));
+
+  AimAt(90.0f * Deg);  // away from everything
+  point = {1.0f, 2.0f, 3.0f};
+  EXPECT_FALSE(helper->TraceAimRay(&point));
+  EXPECT_EQ(point, (ZVec3{1.0f, 2.0f, 3.0f}));
+}
+
+TEST_F(CamHelperAimTest, TheFramesAimRayStopsAtTheWallAndItsGroundPointLiesOnTheFloorBeyond) {
+  LoadWorld(true);
+  // The frame's ray reaches the camera distance and the auto-aim range from the main camera.
+  gameCamera->SetDistance(6000.0f);
+  AimAt(-90.0f * Deg);
+  EXPECT_NEAR(helper->GetAimEnd().z, 10.0f, 1e-2f);
+  EXPECT_NEAR(helper->GetAimHit().y, 0.0f, 1e-3f);
+  EXPECT_NEAR(helper->GetAimHit().z, -40.0f, 1e-2f);
+  // The weapon's aim without a target in the cone runs to the same wall.
+  ZVec3 target{};
+  ASSERT_TRUE(helper->GetAimTargetPos(&target));
+  EXPECT_NEAR(target.z, 10.0f, 1e-2f);
+  EXPECT_FALSE(helper->IsTargetFound());
+}
+
+struct WaypointCase {
+  float distance;    // from the pivot to the waypoint
+  float offDegrees;  // of the aim from the waypoint's direction
+  bool taken;
+};
+
+class CamHelperWaypointTest : public CamHelperAimTest, public ::testing::WithParamInterface<WaypointCase> {};
+
+TEST_P(CamHelperWaypointTest, AWaypointCountsFrom800AwayAndWithin15DegreesOfTheAim) {
+  const WaypointCase c = GetParam();
+  LoadWorld(false);
+  Frame();
+  const ZVec3 north{100.0f, 0.0f, 900.0f};
+  const ZVec3 to = north - helper->GetAimOrigin();
+  AimAt(std::atan2(to.z, to.x) + c.offDegrees * Deg);
+  helper->SetPivot(north - ZVec3{0.0f, 0.0f, c.distance});
+  ZVec3 point{};
+  ASSERT_TRUE(helper->GetAimPoint(&point));
+  EXPECT_EQ(point == north, c.taken) << point.x << " " << point.y << " " << point.z;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, CamHelperWaypointTest,
+                         ::testing::Values(WaypointCase{799.0f, 0.0f, false},
+                                           WaypointCase{800.0f, 0.0f, true},
+                                           WaypointCase{1000.0f, 14.9f, true},
+                                           WaypointCase{1000.0f, -14.9f, true},
+                                           WaypointCase{1000.0f, 16.0f, false}));
+
+TEST_F(CamHelperAimTest, WithoutWaypointAheadOrPathfinderTheLowGroundTraceGivesTheSquadPoint) {
+  LoadWorld(false);
+  AimAt(180.0f * Deg);  // toward -x: no waypoint ahead
+  helper->SetPivot({0.0f, 0.0f, 0.0f});
+  ZVec3 point{};
+  ASSERT_TRUE(helper->GetAimPoint(&point));
+  // The low trace starts 30 below the pivot, under the floor, and finds no ground there; the high
+  // one would have ended on the floor at height 0.
+  EXPECT_FLOAT_EQ(point.y, -30.0f);
+  EXPECT_NEAR(point.x, -6650.0f, 1e-1f);
+}
+
+TEST_F(CamHelperAimTest, TheTargetQueryWidensTheRangeUntilTheNextPointerStep) {
+  LoadWorld(false);
+  Frame();
+  EXPECT_EQ(helper->FindAimTarget(), 0u);
+  EXPECT_EQ(helper->GetDisplayTarget(), 0u);
+  EXPECT_FLOAT_EQ(helper->GetAutoAimRange(), 25000.0f);
+  EXPECT_NEAR(helper->GetAutoAimCone(), 24.0f * Deg, 1e-6f);
+  helper->SetPrecisionAim(true);
+  helper->FindAimTarget();
+  EXPECT_NEAR(helper->GetAutoAimCone(), 2.0f * Deg, 1e-6f);
+  helper->SetPrecisionAim(false);
+  Frame();
+  EXPECT_FLOAT_EQ(helper->GetAutoAimRange(), 3000.0f);
+  EXPECT_FLOAT_EQ(helper->GetAutoAimCone(), helper->GetAutoAimAngle());
+}
+
+// The main camera is a real camera at (0, 200, 6000) looking along +z.
+TEST_F(CamHelperAimTest, TheCrosshairIsClampedToTheScreenAndCentredWithoutLag) {
+  LoadWorld(false, CameraTypeId);
+  auto* camera = dynamic_cast<ZCAMERA*>(Find("MainCamera"));
+  ASSERT_NE(camera, nullptr);
+  camera->SetupProjection(1.0f, 10.0f, 100000.0f, 640.0f, 480.0f, 1.0f);
+  struct Case {
+    ZVec3 point;
+    float x, y;
+  };
+  const Case cases[] = {{{100000.0f, 200.0f, 7000.0f}, 0.44f, 0.0f},
+                        {{-100000.0f, 200.0f, 7000.0f}, -0.44f, 0.0f},
+                        {{0.0f, 100200.0f, 7000.0f}, 0.0f, -0.46f},
+                        {{0.0f, -99800.0f, 7000.0f}, 0.0f, 0.46f}};
+  for (const Case& c : cases) {
+    ZVec3 offset{};
+    ASSERT_TRUE(helper->ProjectToCrossHair(&offset, c.point));
+    EXPECT_FLOAT_EQ(offset.x, c.x);
+    EXPECT_FLOAT_EQ(offset.y, c.y);
+  }
+  // Lags 0: the crosshair stays centred whatever the point.
+  Frame();
+  ASSERT_FALSE(hud.display.offsets.empty());
+  EXPECT_EQ(hud.display.offsets.back(), (ZVec3{}));
+  helper->SetCrossHairAt(cases[0].point);
+  EXPECT_EQ(hud.display.offsets.back(), (ZVec3{}));
+  // Precision aim lags the view: the crosshair shows where the aim points.
+  helper->SetPrecisionAim(true);
+  Frame();
+  helper->SetCrossHairAt(cases[0].point);
+  EXPECT_FLOAT_EQ(hud.display.offsets.back().x, 0.44f);
+}
+
+// ---- Mounted gun -------------------------------------------------------------------------------
+
+void DirectionToAnglesOf(const ZVec3& direction, float* yaw, float* pitch) {
+  ZVec3 unit = direction;
+  unit.NormalizeUnlessZero();
+  ZCamHelper::DirectionToAngles(unit, yaw, pitch);
+}
+
+TEST_F(CamHelperSceneTest, AMountedGunSwingsTheAimOntoItAtOneTurnASecondThenHoldsItInItsArc) {
+  Load();
+  ASSERT_NE(hero, nullptr) << log.text();
+  Frame();
+  float gunYaw = 0.0f, gunPitch = 0.0f;
+  DirectionToAnglesOf(-helper->GetHeroMatrix().ZAxis(), &gunYaw, &gunPitch);
+  helper->SetTargetYawPitch(ZCamHelper::WrapAngle(gunYaw + 90.0f * Deg), 0.0f);
+  helper->SetViewYawPitch(ZCamHelper::WrapAngle(gunYaw + 90.0f * Deg), 0.0f);
+  hero->SetWeaponKind(9);
+  Frame();
+  // A fiftieth of a second at one turn a second: 7.2 degrees closer.
+  EXPECT_NEAR(ZCamHelper::WrapAngle(helper->GetTargetYaw() - gunYaw), 82.8f * Deg, 1e-3f);
+  for (int i = 0; i < 20; i++) Frame();
+  EXPECT_NEAR(ZCamHelper::WrapAngle(helper->GetTargetYaw() - gunYaw), 0.0f, 1e-3f);
+
+  // Mounted: without a gun group the aim keeps within 20 degrees of the gun, 30 down and 18 up.
+  struct Case {
+    float yaw, pitch, keptYaw, keptPitch;
+  };
+  const Case cases[] = {
+      {40.0f, 40.0f, 20.0f, 18.0f}, {-40.0f, -40.0f, -20.0f, -30.0f}, {10.0f, 5.0f, 10.0f, 5.0f}};
+  for (const Case& c : cases) {
+    helper->SetTargetYawPitch(ZCamHelper::WrapAngle(gunYaw + c.yaw * Deg), gunPitch + c.pitch * Deg);
+    Frame();
+    EXPECT_NEAR(ZCamHelper::WrapAngle(helper->GetTargetYaw() - gunYaw), c.keptYaw * Deg, 1e-3f) << c.yaw;
+    EXPECT_NEAR(helper->GetTargetPitch() - gunPitch, c.keptPitch * Deg, 1e-3f) << c.pitch;
+  }
+}
