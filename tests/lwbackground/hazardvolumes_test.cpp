@@ -9,9 +9,23 @@
 #include "LWBackground/zdamagebox.h"
 #include "LWBackground/zdamagebox2.h"
 #include "LWBackground/zkillbox.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/system/zsysinterface.h"
 #include "tests/lwbackground/triggertestsupport.h"
+
+// Deletes its geom when the geom is hurt, as a victim's script may.
+class DeleteOnDamage : public ZRoutineBase {
+ public:
+  int OnMessage(u16 message, uword data) override {
+    (void)data;
+    const char* name = EngineDataBase()->GetMessageName(message);
+    if (name && std::string(name) == "damageinfo") GetAttachedGeom()->GetNode()->Delete();
+    return 0;
+  }
+};
+ZROUT_CLASSINFO(DeleteOnDamage, "DeleteOnDamage", "ZGEOM", 0, EVENT_MESSAGE);
 
 namespace {
 
@@ -22,7 +36,8 @@ class HazardVolumeTest : public TriggerSceneTest {
  protected:
   // "Box" with the routine; "In" and "Dead" (team 1) stand inside, "Out" (team 0) outside, "Crate"
   // (no team) inside; all four are tracked.
-  void LoadHazard(const char* routine, std::vector<u8> properties, std::initializer_list<const char*> messages = {}) {
+  void LoadHazard(const char* routine, std::vector<u8> properties,
+                  std::initializer_list<const char*> messages = {}) {
     SceneWriter scene = SceneWithMessages(messages);
     AddBox(scene, "Box", {}, routine, std::move(properties));
     std::vector<int> tracked = {AddCharacter(scene, "In", 1, {0.0f, 0.0f, 0.0f}),
@@ -50,7 +65,9 @@ class HazardVolumeTest : public TriggerSceneTest {
       found.push_back(message.As<DamageInfo>());
     return found;
   }
-  size_t Heard(const char* name, const char* message) { return Character(name)->received.Named(message).size(); }
+  size_t Heard(const char* name, const char* message) {
+    return Character(name)->received.Named(message).size();
+  }
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -253,6 +270,16 @@ TEST_F(KillBoxTest, DisableStopsTheFrameKillsButNotTheTrigger) {
   Send(Find("Box"), "Trigger", 0);
   EXPECT_EQ(Damage("In").size(), 1u);
   EXPECT_EQ(Heard("Dead", "MSG_InstantDeath"), 1u);
+}
+
+TEST_F(KillBoxTest, AVictimDeletedByItsOwnScriptLeavesThePassGoing) {
+  LoadKillBox({.enabled = false});
+  Find("Dead")->CreateEvent("DeleteOnDamage", 0);
+  Send(Find("Box"), "Trigger", 0);
+  EXPECT_EQ(Find("Dead"), nullptr);
+  EXPECT_EQ(Damage("In").size(), 1u) << "the other members are still hurt";
+  Send(Find("Box"), "Trigger", 0);
+  EXPECT_EQ(Damage("In").size(), 2u);
 }
 
 TEST_F(KillBoxTest, SavesLoadsAndSavesTheSame) {
