@@ -120,7 +120,8 @@ int ZKillBox::CollectWeapons(ZGEOM** hits, int count, ZItemWeapon** weapons) {
   int found = 0;
   for (int i = 0; i < count && found < WeaponCapacity; i++) {
     ZGEOM* parent = hits[i] ? hits[i]->GetParent() : nullptr;
-    auto* weapon = parent && parent->IsKindOf(ZItemWeapon::TypeId) ? dynamic_cast<ZItemWeapon*>(parent) : nullptr;
+    auto* weapon =
+        parent && parent->IsKindOf(ZItemWeapon::TypeId) ? dynamic_cast<ZItemWeapon*>(parent) : nullptr;
     if (weapon && std::find(weapons, weapons + found, weapon) == weapons + found) weapons[found++] = weapon;
   }
   return found;
@@ -136,9 +137,9 @@ void ZKillBox::ClearPass() {
   ZVec3 pos{};
   box->GetWorldMatPos(&mat, &pos);
   ZGEOM* hits[HitCapacity];
-  const int count = std::min(HitCapacity, collision->CollectGeomsInBox(hits, hits + HitCapacity, PlainCollisionKind,
-                                                                       mat, pos, node->GetBoundSize(), 0, true,
-                                                                       true, true));
+  const int count =
+      std::min(HitCapacity, collision->CollectGeomsInBox(hits, hits + HitCapacity, PlainCollisionKind, mat,
+                                                         pos, node->GetBoundSize(), 0, true, true, true));
   ZItemWeapon* weapons[WeaponCapacity];
   const int found = CollectWeapons(hits, count, weapons);
   // Keep references: deleting one weapon may take another with it.

@@ -9,6 +9,8 @@
 #include "LWBackground/zdamagebox.h"
 #include "LWBackground/zdamagebox2.h"
 #include "LWBackground/zkillbox.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -28,6 +30,22 @@ class DeleteOnDamage : public ZRoutineBase {
 ZROUT_CLASSINFO(DeleteOnDamage, "DeleteOnDamage", "ZGEOM", 0, EVENT_MESSAGE);
 
 namespace {
+
+// Answers every box query with the set geoms (by reference, cut at the room given) and notes the
+// room it was given.
+class FixedBoxHits : public ZCollisionBase {
+ public:
+  int CollectGeomsInBox(ZGEOM** out, ZGEOM** end, int, const ZMat3&, const ZVec3&, const ZVec3&, u32, bool,
+                        bool, bool) override {
+    room = int(end - out);
+    int count = 0;
+    for (u32 ref : hits)
+      if (out + count < end) out[count++] = ZGEOM::GeomOf(ref);
+    return count;
+  }
+  std::vector<u32> hits;
+  int room = 0;
+};
 
 // Outside the widened box on its +x side.
 constexpr ZVec3 Outside = {500.0f, 0.0f, 0.0f};
@@ -280,6 +298,17 @@ TEST_F(KillBoxTest, AVictimDeletedByItsOwnScriptLeavesThePassGoing) {
   EXPECT_EQ(Damage("In").size(), 1u) << "the other members are still hurt";
   Send(Find("Box"), "Trigger", 0);
   EXPECT_EQ(Damage("In").size(), 2u);
+}
+
+TEST_F(KillBoxTest, ClearingAsksForAtMostTheHitCapacityAndLeavesGeomsThatAreNoWeaponParts) {
+  LoadKillBox({.enabled = false, .clearItems = true});
+  auto* hits = new FixedBoxHits;
+  renderer->SetCollisionObject(hits);
+  hits->hits = {Ref(Find("Crate")), Ref(Find("Box"))};
+  Send(Find("Box"), "Trigger", 0);
+  EXPECT_EQ(hits->room, ZKillBox::HitCapacity);
+  EXPECT_NE(Find("Crate"), nullptr);
+  EXPECT_NE(Find("Box"), nullptr);
 }
 
 TEST_F(KillBoxTest, SavesLoadsAndSavesTheSame) {
