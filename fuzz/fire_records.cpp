@@ -1,0 +1,82 @@
+// The saved states of the hazard volumes (outside data): the damage box and the kill box. The first
+// byte picks the routine, the rest is its record. Whatever the bytes hold, a damage box's load either
+// fails and leaves it tracking nobody, or tracks no more characters than its list has members, each
+// naming a geom; a loaded routine must take frames and a save again. The fixture scene holds a box,
+// three game actors and the list "TrackLinkObjects" naming them; GeomRefs count from 1, so small
+// numbers in the input name them.
+#include <type_traits>
+#include <vector>
+
+#include "LWBackground/zdamagebox.h"
+#include "LWBackground/zkillbox.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zlist.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "fuzz/fuzzenvironment.h"
+#include "fuzz/fuzzgeomstore.h"
+
+namespace {
+
+void IgnoreFatal() {}
+
+constexpr u32 Nodes = 16;
+constexpr int Characters = 3;
+
+ZLIST* s_list = nullptr;
+ZGEOM* s_box = nullptr;
+
+void Scene() {
+  if (s_list) return;
+  auto* system = new FuzzSystemBase();
+  GeomBuffer* store = FuzzGeomStore(system, Nodes);
+  s_box = store->CreateGeomByClassName("Box", "ZGEOM", nullptr, nullptr)->GetOwner();
+  s_list = dynamic_cast<ZLIST*>(
+      store->CreateGeomByClassName("TrackLinkObjects", "ZLIST", nullptr, nullptr)->GetOwner());
+  for (int i = 0; i < Characters; i++)
+    s_list->AddGeom(store->CreateGeomByClassName("Guard", "ZLWActor", nullptr, nullptr)->GetOwner());
+}
+
+void CheckDamageBox(const ZDamageBox& box, bool loaded) {
+  if (!loaded && !box.GetTracked().empty()) __builtin_trap();
+  if (box.GetTracked().size() > size_t(s_list->GetMemberCount())) __builtin_trap();
+  for (const ZDamageBox::Tracked& entry : box.GetTracked())
+    if (!entry.geom || ZGEOM::GeomOf(entry.ref) != entry.geom) __builtin_trap();
+}
+
+template <class T>
+void LoadInto(const char* className, const std::vector<u8>& bytes) {
+  auto* routine = dynamic_cast<T*>(s_box->CreateEvent(className, 0));
+  if (!routine) __builtin_trap();
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_EVENTSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  const bool loaded = routine->LoadState(&reader);
+  if constexpr (std::is_same_v<T, ZDamageBox>) CheckDamageBox(*routine, loaded);
+  if (loaded) {
+    for (int i = 0; i < 3; i++) routine->OnFrameUpdate();
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+    routine->SaveState(&writer);
+  }
+  routine->Remove(s_box);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
+  FuzzCoreOnce();
+  FatalErrorHook = IgnoreFatal;
+  if (size < 1 || size > (1u << 16)) return 0;
+  Scene();
+  const std::vector<u8> bytes(data + 1, data + size);
+  if (data[0] % 2 == 0)
+    LoadInto<ZDamageBox>("ZGEOM_ZDamageBox", bytes);
+  else
+    LoadInto<ZKillBox>("ZGEOM_ZKillBox", bytes);
+  return 0;
+}
