@@ -18,6 +18,25 @@ class ZOnScreenDisplay {
   // 3 time on level; 4-5 shots of the player and of the squad; 6-7 medic kits used by the player
   // and on the squad.
   static constexpr int StatCount = 8;
+  // The textures of the property template, its first entries; a texture's index is its place.
+  static constexpr int TextureCount = 58;
+  static constexpr int CrossHairKinds = 20;
+  static constexpr int ProjectedIconKinds = 13;
+  static constexpr int MapIconKinds = 13;
+  // The editor properties: the textures, the geom references and values, the texture table.
+  static const char* const PropertyTemplate;
+
+  // The texture index of a texture's name (its count of ";" before it in the template); -1 for a
+  // name that is not a texture.
+  static int TextureIndex(const char* name);
+  // The crosshair geom's property name of a kind 0-19; null for kind 0 and for other kinds.
+  static const char* CrossHairGeomName(s32 kind);
+  // The texture index of a projected icon kind 1-12 or a map icon kind 0-12; -1 for other kinds.
+  static int ProjectedIconTexture(s32 kind);
+  static int MapIconTexture(s32 kind);
+  // The item icon's texture index of an item class (compared without case; null is empty hands);
+  // -1 for a class without an icon.
+  static int ItemIconTexture(const char* itemClass);
 
   virtual ~ZOnScreenDisplay();
 
