@@ -35,33 +35,42 @@ namespace {
 
 // Crosshair geom property names by kind; kind 0 shows none.
 constexpr const char* CrossHairNames[ZOnScreenDisplay::CrossHairKinds] = {
-    nullptr,        "chGun",    "chGunS",     "chRifle",        "chRifleS",       "chMountedGun",  "chMountedGunS",
-    "chRocket",     "chRocketS", "chGrenade", "chGrenadeS",     "chMedic",        "chMedicS",      "chMoveRecruit",
-    "chMoveRecruitS", "chMoveFriend", "chSniper", "chBinoculars", "chShotgun",    "chShotgunS"};
+    nullptr,        "chGun",         "chGunS",       "chRifle",       "chRifleS",
+    "chMountedGun", "chMountedGunS", "chRocket",     "chRocketS",     "chGrenade",
+    "chGrenadeS",   "chMedic",       "chMedicS",     "chMoveRecruit", "chMoveRecruitS",
+    "chMoveFriend", "chSniper",      "chBinoculars", "chShotgun",     "chShotgunS"};
 
 constexpr const char* ProjectedIconTextures[ZOnScreenDisplay::ProjectedIconKinds] = {
-    nullptr,    "amTalk", "amDefend", "amAttack", "amFollow", "amTarget", "amMedic",
-    "am25P",    "amWounded", "amStar", "amArrow", "amItem",  "am50P"};
+    nullptr, "amTalk",    "amDefend", "amAttack", "amFollow", "amTarget", "amMedic",
+    "am25P", "amWounded", "amStar",   "amArrow",  "amItem",   "am50P"};
 
 constexpr const char* MapIconTextures[ZOnScreenDisplay::MapIconKinds] = {
-    "imgPrimaryGreen",   "imgPrimaryRed",   "imgPointOfInterest", "imgSewer", "imgPrisonersGreen",
-    "imgPrisonersRed",   "imgBlowupGreen",  "imgBlowupRed",       "imgAttack", "imgFollow",
-    "imgDefend",         "imgWoundedLW",    "imgHeroMap"};
+    "imgPrimaryGreen", "imgPrimaryRed",  "imgPointOfInterest", "imgSewer",  "imgPrisonersGreen",
+    "imgPrisonersRed", "imgBlowupGreen", "imgBlowupRed",       "imgAttack", "imgFollow",
+    "imgDefend",       "imgWoundedLW",   "imgHeroMap"};
 
 struct ItemIcon {
   const char* itemClass;
   const char* texture;
 };
 
-constexpr ItemIcon ItemIcons[] = {
-    {"MachineGunPKMSN2_Hand", "imgPKMSN2"},    {"RPG7VRocket", "imgDragunov"},
-    {"Molotov", "imgMolotov"},                 {"RifleFranchiSpas12", "imgSpas"},
-    {"SMGBizon", "imgBison"},                  {"Magnum44", "imgMagnum"},
-    {"RifleSniperDragunov", "imgDragunov"},    {"GunBeretta92", "imgGunBeretta92"},
-    {"MonkeyWrench", "imgWrench"},             {"RifleKalasnikovAK2K", "imgAK"},
-    {"Binoculars", "imgBinocular"},            {"Rpg7V", "imgRPG7V"},
-    {"KnifeBowie", "imgKnife"},                {"BombC4", "imgC4"},
-    {"FragGrenade", "imgGrenade"},             {"FirstAid_Large", "imgMedic"},
+constexpr ItemIcon ItemIconTable[] = {
+    {"MachineGunPKMSN2_Hand", "imgPKMSN2"},
+    {"RPG7VRocket", "imgDragunov"},
+    {"Molotov", "imgMolotov"},
+    {"RifleFranchiSpas12", "imgSpas"},
+    {"SMGBizon", "imgBison"},
+    {"Magnum44", "imgMagnum"},
+    {"RifleSniperDragunov", "imgDragunov"},
+    {"GunBeretta92", "imgGunBeretta92"},
+    {"MonkeyWrench", "imgWrench"},
+    {"RifleKalasnikovAK2K", "imgAK"},
+    {"Binoculars", "imgBinocular"},
+    {"Rpg7V", "imgRPG7V"},
+    {"KnifeBowie", "imgKnife"},
+    {"BombC4", "imgC4"},
+    {"FragGrenade", "imgGrenade"},
+    {"FirstAid_Large", "imgMedic"},
 };
 
 }  // namespace
@@ -93,7 +102,7 @@ int ZOnScreenDisplay::MapIconTexture(s32 kind) {
 
 int ZOnScreenDisplay::ItemIconTexture(const char* itemClass) {
   if (!itemClass) return TextureIndex("EmptyHands");
-  for (const ItemIcon& icon : ItemIcons)
+  for (const ItemIcon& icon : ItemIconTable)
     if (strcasecmp(itemClass, icon.itemClass) == 0) return TextureIndex(icon.texture);
   return -1;
 }

@@ -14,7 +14,8 @@ TEST(OnScreenDisplayResourcesTest, TexturesAreFoundByTheirPlaceInTheTemplate) {
   EXPECT_EQ(ZOnScreenDisplay::TextureIndex("imgBorders"), 35);
   EXPECT_EQ(ZOnScreenDisplay::TextureIndex("imgHeroMap"), 57);
   // A name that only begins another entry, a geom reference and nothing at all name no texture.
-  for (const char* name : std::initializer_list<const char*>{"imgPrimary", "amScoutV", "chGun", "", "lObjs", nullptr})
+  for (const char* name :
+       std::initializer_list<const char*>{"imgPrimary", "amScoutV", "chGun", "", "lObjs", nullptr})
     EXPECT_EQ(ZOnScreenDisplay::TextureIndex(name), -1) << (name ? name : "(null)");
 }
 
@@ -60,14 +61,11 @@ TEST_P(ItemIconTest, ItemClassesShowTheirIcons) {
   EXPECT_EQ(ZOnScreenDisplay::ItemIconTexture(GetParam().itemClass), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ItemIconTest,
-                         ::testing::Values(ItemIconCase{"RPG7VRocket", "imgDragunov"},
-                                           ItemIconCase{"Rpg7V", "imgRPG7V"},
-                                           ItemIconCase{"rpg7v", "imgRPG7V"},
-                                           ItemIconCase{"FIRSTAID_LARGE", "imgMedic"},
-                                           ItemIconCase{"MachineGunPKMSN2_Hand", "imgPKMSN2"},
-                                           ItemIconCase{nullptr, "EmptyHands"},
-                                           ItemIconCase{"Banana", nullptr},
-                                           ItemIconCase{"", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Items, ItemIconTest,
+    ::testing::Values(ItemIconCase{"RPG7VRocket", "imgDragunov"}, ItemIconCase{"Rpg7V", "imgRPG7V"},
+                      ItemIconCase{"rpg7v", "imgRPG7V"}, ItemIconCase{"FIRSTAID_LARGE", "imgMedic"},
+                      ItemIconCase{"MachineGunPKMSN2_Hand", "imgPKMSN2"}, ItemIconCase{nullptr, "EmptyHands"},
+                      ItemIconCase{"Banana", nullptr}, ItemIconCase{"", nullptr}));
 
 }  // namespace
