@@ -831,5 +831,6 @@ void* ZLWHERO::OnMessage(u32 message, uword data) {
     if (data) OnProjectileHit(data);
     return nullptr;
   }
+  if (OnSquadMessage(message, data)) return nullptr;
   return ZPlayer::OnMessage(message, data);
 }

@@ -31,6 +31,7 @@ class TeamMember;
 class ZCamHelper;
 class ZGameOSD;
 class ZLWLevelController;
+class ZLWActor;
 class ZLWSquad;
 class ZLoadGame;
 class ZSaveGame;
@@ -280,6 +281,34 @@ class ZLWHERO : public ZPlayer {
   bool AddFollowerRecord(const ZLWHeroFollower& follower);
   int GetFollowSlotCount() const { return m_slotCount; }
   const ZLWHeroFollowSlot& GetFollowSlot(int index) const { return m_slots[size_t(index)]; }
+  float GetGatherDistance() const { return m_gatherDistance; }
+  const ZVec3& GetSmoothedVelocity() const { return m_smoothedVelocity; }
+
+  // Squad orders (zlwherosquad.cpp) --------------------------------------------------------------------
+  // Appends the actor as a follower and makes it join the hero's squad record. A second add of the
+  // same actor, or an add past MaxFollowers, only warns; false then.
+  bool AddFollower(ZLWActor* actor);
+  // Removes the follower, keeping the others' order, and makes it leave the squad record; an actor
+  // that is not following only warns.
+  void RemoveFollower(ZLWActor* actor);
+  // Sends the message with the data to every follower in list order.
+  void SendToFollowers(u32 message, uword data);
+  // Follower n; null when n is not below the count or the follower is gone.
+  ZLWActor* GetFollower(int n);
+  // The request of SendFollowersToSafepoints: its first word is replaced by the chosen safe point.
+  struct SafepointRequest {
+    u32 centre = 0;         // GeomRef of the centre geom
+    float squaredRadius = 0.0f;
+    u32 safepointList = 0;  // GeomRef of the list object whose children are the safe points
+  };
+  // Sends each follower within the radius of the centre (heights made equal) to the nearest safe
+  // point no earlier follower took in this call ("RunToSafepoint" {safe point, radius, list}).
+  void SendFollowersToSafepoints(const SafepointRequest& request);
+  // The context action the frame offers so far and its value (1e38 for none).
+  s32 GetContextCandidateKind() const { return m_candidateKind; }
+  float GetContextCandidateValue() const { return m_candidateValue; }
+  // The context action kind of recruiting.
+  static constexpr s32 ContextRecruit = 6;
 
   // The trail of the last positions.
   const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
@@ -290,14 +319,18 @@ class ZLWHERO : public ZPlayer {
 
  protected:
   // Frame steps the squad, context-action, item and damage code fill in.
-  virtual void FollowUpdate() {}
+  // The follow ring and the follow messages (first step of the frame).
+  virtual void FollowUpdate();
   virtual void StartDeath() {}
   virtual void DeadFrame() {}
   virtual void PlaceCameraBone() {}
   virtual void SearchContextAction();
   virtual bool FirstAidStep() { return false; }
   virtual void WeaponStep() {}
-  virtual void RecruitStep() {}
+  // The recruit candidate: offered as the recruit action when near, else it may call out.
+  virtual void RecruitStep();
+  // Offers a context action kind with its value; the lowest value of the frame is kept.
+  void OfferContextAction(s32 kind, float value);
   virtual void TalkAndGiveHealthStep() {}
   virtual void ResolveContextAction() {}
   virtual void WatchAttackerStep() {}
@@ -353,6 +386,18 @@ class ZLWHERO : public ZPlayer {
   bool LoadSlots(ZLoadGame* reader);
   bool LoadText(ZLoadGame* reader, zstring* text);
   void BindSquadAfterLoad();
+  // Squad steps (zlwherosquad.cpp).
+  void StepGatherDistance(float seconds);
+  void StepVelocity(const ZVec3& position, float seconds);
+  void UpdateSlots(const ZVec3& centre, float radius, int count, int facing, float seconds);
+  bool IsSlotBlocked(const ZVec3& position);
+  void AssignSlots(const ZVec3& position, const ZMat3& mat, int count, int facing, float now);
+  void PushTest(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& position, const ZMat3& mat);
+  void SendFollowUpdate(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& position, float now);
+  void SendFollowSneak(ZLWHeroFollower& record, ZLWActor* actor);
+  void DropGoneFollowers();
+  int FindFollower(u32 ref) const;
+  bool OnSquadMessage(u32 message, uword data);
 
   // Identity.
   s32 m_playerNumber = 1;
