@@ -255,6 +255,7 @@ class ZLWHERO : public ZPlayer {
   bool IsSewerAllowed() const { return m_sewer != 0; }
   void SetSewerAllowed(bool on) { m_sewer = on ? 1 : 0; }
   bool IsFollowSneak() const { return m_followSneak != 0; }
+  void SetFollowSneak(bool on) { m_followSneak = on ? 1 : 0; }
   float GetShowFollow() const { return m_showFollow; }
   float GetEyeHeight() const { return m_eyeLevel; }
   // Moves the eye height toward its goal for the frame's seconds.
@@ -297,7 +298,7 @@ class ZLWHERO : public ZPlayer {
   ZLWActor* GetFollower(int n);
   // The request of SendFollowersToSafepoints: its first word is replaced by the chosen safe point.
   struct SafepointRequest {
-    u32 centre = 0;         // GeomRef of the centre geom
+    u32 centre = 0;  // GeomRef of the centre geom
     float squaredRadius = 0.0f;
     u32 safepointList = 0;  // GeomRef of the list object whose children are the safe points
   };

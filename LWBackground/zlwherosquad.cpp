@@ -120,7 +120,8 @@ void ZLWHERO::RemoveFollower(ZLWActor* actor) {
 void ZLWHERO::DropGoneFollowers() {
   int kept = 0;
   for (int i = 0; i < m_followerCount; i++)
-    if (dynamic_cast<ZLWActor*>(GeomOf(m_followers[size_t(i)].actor))) m_followers[size_t(kept++)] = m_followers[size_t(i)];
+    if (dynamic_cast<ZLWActor*>(GeomOf(m_followers[size_t(i)].actor)))
+      m_followers[size_t(kept++)] = m_followers[size_t(i)];
   for (int i = kept; i < m_followerCount; i++) m_followers[size_t(i)] = ZLWHeroFollower{};
   m_followerCount = kept;
 }
@@ -300,8 +301,8 @@ void ZLWHERO::SendFollowersToSafepoints(const SafepointRequest& request) {
     }
     if (best < 0) continue;
     taken[size_t(best)] = true;
-    SendEvent(actor, "RunToSafepoint", {RefOf(points[size_t(best)]), request.squaredRadius, request.safepointList},
-              this);
+    SendEvent(actor, "RunToSafepoint",
+              {RefOf(points[size_t(best)]), request.squaredRadius, request.safepointList}, this);
   }
 }
 
