@@ -305,6 +305,16 @@ class ZLWHERO : public ZPlayer {
   // Sends each follower within the radius of the centre (heights made equal) to the nearest safe
   // point no earlier follower took in this call ("RunToSafepoint" {safe point, radius, list}).
   void SendFollowersToSafepoints(const SafepointRequest& request);
+  // Speaks the command's sound entry (11 attack, 13 defend, 15 formation, 17 follow me, 19 scout,
+  // 21 observe): to all, its short entry when the hero has one, else its entry followed by
+  // "*_All*". Answers the spoken length in milliseconds; 0 while the same entry still has 0.2 s
+  // or more to play, or without the entry.
+  u32 SpeakCommand(s32 command, u8 toAll);
+  // Hand action 26 + type (0 attack, 1 hold position, 2 get back) at most every half second; not
+  // while swimming or while a hand action runs.
+  void PlayCommandGesture(s32 type);
+  // The sound the last spoken command started; 0 for none.
+  u32 GetCommandSound() const { return m_commandSound; }
   // The context action the frame offers so far and its value (1e38 for none).
   s32 GetContextCandidateKind() const { return m_candidateKind; }
   float GetContextCandidateValue() const { return m_candidateValue; }
@@ -399,6 +409,7 @@ class ZLWHERO : public ZPlayer {
   void DropGoneFollowers();
   int FindFollower(u32 ref) const;
   bool OnSquadMessage(u32 message, uword data);
+  float CommandTimeLeft() const;
 
   // Identity.
   s32 m_playerNumber = 1;
@@ -470,6 +481,11 @@ class ZLWHERO : public ZPlayer {
   u8 m_recruitCall = 1;
   s32 m_commandVoiceOffset = 0;
   CConsoleCommandFloat* m_showFollowCommand = nullptr;
+  // The command entry spoken last and its sound; the gesture time stamp.
+  u32 m_commandEntry = 0;
+  u32 m_commandSound = 0;
+  ZTime m_gestureStamp = 0;
+  u8 m_gestureStamped = 0;
   // Tutorial.
   u8 m_tutorial = 0;
   u8 m_sewer = 1;

@@ -14,6 +14,8 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/ztime.h"
@@ -48,6 +50,24 @@ constexpr float CallReach = 800.0f;
 constexpr float CallChance = 0.1f;
 constexpr float CallHeight = 250.0f;
 constexpr s32 RecruitCallCategory = 31;
+// Commands are odd numbers from the first to the last; command c's entries are the hero's sounds
+// c - 1 and c; the "*_All*" entry follows them.
+constexpr s32 FirstCommand = 11;
+constexpr s32 LastCommand = 21;
+constexpr size_t AllSound = 22;
+constexpr float CommandRepeatLeft = 0.2f;
+constexpr s32 FirstGesture = 26;
+constexpr ZTime GestureInterval = 512;
+
+ZSoundObject* CommandRecord(u32 soundId) {
+  ZSoundDllBase* module = EngineSoundModule();
+  return module && soundId ? module->GetSoundObject(soundId) : nullptr;
+}
+
+u32 Milliseconds(u32 soundId) {
+  ZSoundObject* record = CommandRecord(soundId);
+  return record ? u32(std::lround(EngineSoundModule()->GetDuration(record->sound) * 1000.0f)) : 0;
+}
 
 float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 1.0f; }
@@ -341,4 +361,37 @@ bool ZLWHERO::OnSquadMessage(u32 message, uword data) {
     return false;
   }
   return true;
+}
+
+// Commands ----------------------------------------------------------------------------------------------
+
+float ZLWHERO::CommandTimeLeft() const {
+  const ZSoundObject* record = CommandRecord(m_commandSound);
+  return record ? record->timeLeft : 0.0f;
+}
+
+u32 ZLWHERO::SpeakCommand(s32 command, u8 toAll) {
+  if (command < FirstCommand || command > LastCommand || (command - FirstCommand) % 2) return 0;
+  const u32 first = m_sounds[size_t(command - 1)];
+  const u32 second = m_sounds[size_t(command)];
+  const bool toSecond = toAll && second;
+  const u32 entry = toSecond ? second : first;
+  if (!entry || (entry == m_commandEntry && CommandTimeLeft() >= CommandRepeatLeft)) return 0;
+  if (toSecond) FadeOutSpeech();
+  m_commandEntry = entry;
+  m_commandSound = SpeakTimed(entry, m_commandVoiceOffset, false);
+  const u32 length = Milliseconds(m_commandSound);
+  const u32 all = m_sounds[AllSound];
+  if (toSecond || !toAll || !all) return length;
+  return length + Milliseconds(SpeakTimedDelayed(all, m_commandVoiceOffset, s32(length), false));
+}
+
+void ZLWHERO::PlayCommandGesture(s32 type) {
+  if (type < 0 || type > 2 || (GetControlFlags() & FlagSwimming)) return;
+  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  if (m_gestureStamped && ZTimeSub(now, m_gestureStamp) < GestureInterval) return;
+  m_gestureStamp = now;
+  m_gestureStamped = 1;
+  if (GetHandActionType()) return;
+  if (ZHandAction* action = CreateHandAction(FirstGesture + type)) StartHandAction(action);
 }

@@ -10,10 +10,12 @@
 
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/audio/soundscenetest.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
@@ -23,9 +25,15 @@ namespace {
 class FollowHero : public ZLWHERO {
  public:
   static constexpr u32 TypeId = 0x2F0EA0;
-  using ZLWHERO::ZLWHERO;
   using ZLWHERO::FollowUpdate;
   using ZLWHERO::RecruitStep;
+  using ZLWHERO::ZLWHERO;
+  // Notes the command gestures and starts none.
+  ZHandAction* CreateHandAction(s32 type) override {
+    if (type >= 26 && type <= 28) gestures.push_back(type);
+    return type >= 26 && type <= 28 ? nullptr : ZLWHERO::CreateHandAction(type);
+  }
+  std::vector<s32> gestures;
 };
 
 // Reports every position unwalkable while blocked.
@@ -62,8 +70,12 @@ class RecruitHud : public LevelHud {
   s32 GetCharismaLevel() override { return charisma; }
   void MakeRoomForRecruit() override { calls.push_back("room"); }
   void AddFollower(ZGEOM* character) override { calls.push_back(std::string("add ") + character->GetName()); }
-  void RemoveFollower(ZGEOM* character) override { calls.push_back(std::string("remove ") + character->GetName()); }
-  void MarkNotRecruitable(ZGEOM* character) override { calls.push_back(std::string("not ") + character->GetName()); }
+  void RemoveFollower(ZGEOM* character) override {
+    calls.push_back(std::string("remove ") + character->GetName());
+  }
+  void MarkNotRecruitable(ZGEOM* character) override {
+    calls.push_back(std::string("not ") + character->GetName());
+  }
   ZGEOM* candidate = nullptr;
   float candidateDistance = 0.0f;
   s32 recruits = 0;
@@ -108,7 +120,7 @@ class HeroSquadTest : public LevelControllerTest {
   HeroSquadTest() { data->SetGameOSD(0, &hud); }
   ~HeroSquadTest() override { data->SetGameOSD(0, nullptr); }
 
-  FollowHero* StartHero(float angle = 0.0f) {
+  FollowHero* StartHero(float angle = 0.0f, s32 soundSet = 0) {
     ZGEOM* place = MakeAt("HeroPlace", "ZGROUP", {}, root);
     hero = MakeAt<FollowHero>("Hero", "FollowHero", {}, place);
     if (!hero) return nullptr;
@@ -122,6 +134,7 @@ class HeroSquadTest : public LevelControllerTest {
     DBLK block(w.GetBlock());
     hero->ReadProperties(&block);
     EngineFree(w.GetBlock());
+    hero->SetSoundRef(soundSet);
     hero->PreInit();
     hero->PostInit();
     hero->SetMat(Facing(angle));
@@ -179,7 +192,8 @@ TEST_P(HeroSquadRingTest, FollowersTakeTheFacingSlotThenItsNeighboursLowerFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, HeroSquadRingTest,
-                         testing::Values(RingCase{1, {4}}, RingCase{3, {4, 3, 5}}, RingCase{5, {4, 3, 5, 2, 0}}));
+                         testing::Values(RingCase{1, {4}}, RingCase{3, {4, 3, 5}},
+                                         RingCase{5, {4, 3, 5, 2, 0}}));
 
 TEST_F(HeroSquadTest, TheListWarnsOnATwiceAddedFollowerRefusesAnEighteenthAndKeepsOrderOnRemoval) {
   ASSERT_NE(StartHero(), nullptr);
@@ -281,7 +295,8 @@ TEST_P(HeroSquadResendTest, ASlotMovedMoreThanFiftyOneUnitsIsSentAgainAtOnce) {
   EXPECT_EQ(actor->received.Named("FollowUpdate").size(), GetParam().resent ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, HeroSquadResendTest, testing::Values(MoveCase{52.0f, true}, MoveCase{50.0f, false}));
+INSTANTIATE_TEST_SUITE_P(Moves, HeroSquadResendTest,
+                         testing::Values(MoveCase{52.0f, true}, MoveCase{50.0f, false}));
 
 class HeroSquadSneakTest : public HeroSquadTest, public testing::WithParamInterface<bool> {};
 
@@ -359,7 +374,8 @@ TEST_F(HeroSquadTest, FollowersInReachRunToTheNearestSafePointNoEarlierFollowerT
     points.push_back(
         MakeAt(("P" + std::to_string(i)).c_str(), "ZGEOM", {float(19 - i) * 10.0f, 0.0f, 0.0f}, list));
   std::vector<FollowerActor*> actors;
-  for (int i = 0; i < 17; i++) actors.push_back(Follower(("F" + std::to_string(i)).c_str(), {0.0f, 300.0f, 0.0f}));
+  for (int i = 0; i < 17; i++)
+    actors.push_back(Follower(("F" + std::to_string(i)).c_str(), {0.0f, 300.0f, 0.0f}));
   actors[5]->SetPos({2000.0f, 0.0f, 0.0f});  // out of reach
   hero->SendFollowersToSafepoints({ZGEOM::RefOf(centre), 1000.0f * 1000.0f, ZGEOM::RefOf(list)});
   std::vector<u32> chosen;
@@ -412,7 +428,8 @@ class HeroSquadCallTest : public HeroSquadTest, public testing::WithParamInterfa
 
 TEST_P(HeroSquadCallTest, AFartherCandidateCallsOutOnlyBelowTheCharismaLevelAndNearInHeight) {
   ASSERT_NE(StartHero(), nullptr);
-  auto* candidate = MakeAt<FollowerActor>("Candidate", "FollowerActor", {500.0f, GetParam().height, 0.0f}, root);
+  auto* candidate =
+      MakeAt<FollowerActor>("Candidate", "FollowerActor", {500.0f, GetParam().height, 0.0f}, root);
   hud.candidate = candidate;
   hud.candidateDistance = 500.0f;
   hud.recruits = GetParam().recruits;
@@ -437,6 +454,66 @@ TEST_F(HeroSquadTest, RecruitingConfirmationsReachTheHud) {
   EXPECT_EQ(hud.calls, (std::vector<std::string>{"room", "add Guard", "remove Guard", "not Guard"}));
   hero->ReceiveMessage(EngineMessageId("FormFormationAll"), 0, nullptr);
   EXPECT_FLOAT_EQ(hero->GetGatherDistance(), 100.0f);
+}
+
+// Commands -------------------------------------------------------------------------------------------
+
+TEST_F(HeroSquadTest, ACommandGestureStartsAtMostEveryHalfSecondAndNeverWhileSwimming) {
+  ASSERT_NE(StartHero(), nullptr);
+  auto at = [this](ZTime ticks) { system->SetEngineTime(now + ticks); };
+  at(0);
+  hero->PlayCommandGesture(0);
+  at(511);
+  hero->PlayCommandGesture(1);
+  at(512);
+  hero->PlayCommandGesture(2);
+  hero->SetControlFlags(ZLWHERO::FlagSwimming);
+  at(2048);
+  hero->PlayCommandGesture(1);
+  EXPECT_EQ(hero->gestures, (std::vector<s32>{26, 28}));
+}
+
+// The hero's command entries through a sound module: "Followme" lasts 2 s, "All" 1 s.
+class HeroCommandTest : public HeroSquadTest {
+ protected:
+  HeroCommandTest() : sounds(system) {
+    const u32 longWave = bank.AddWave("Long", 0x100, 2.0f);
+    const u32 shortWave = bank.AddWave("Short", 0x100, 1.0f);
+    followMe = bank.AddSound("Hero_Followme", longWave, 10.0f, 1.0f);
+    followShort = bank.AddSound("Hero_Followm", longWave, 10.0f, 1.0f);
+    all = bank.AddSound("Hero_All1", shortWave, 10.0f, 1.0f);
+    fullSet = bank.AddSet("HeroFull", 0, {followMe, followShort, all});
+    longSet = bank.AddSet("HeroLong", 0, {followMe, all});
+    sounds.SetBank(bank);
+  }
+  ZSoundObject* Record(u32 id) { return sounds.sound->GetSoundObject(id); }
+
+  SoundBankWriter bank;
+  TestSoundModule sounds;
+  u32 followMe = 0, followShort = 0, all = 0, fullSet = 0, longSet = 0;
+};
+
+TEST_F(HeroCommandTest, ToAllTheShortEntryIsSpokenWhenTheHeroHasOne) {
+  ASSERT_NE(StartHero(0.0f, s32(fullSet)), nullptr);
+  EXPECT_EQ(hero->SpeakCommand(17, 1), 2000u);
+  ASSERT_NE(Record(hero->GetCommandSound()), nullptr);
+  EXPECT_EQ(Record(hero->GetCommandSound())->requestedSound, followShort);
+  EXPECT_EQ(hero->SpeakCommand(17, 0), 2000u) << "to one the full entry";
+  EXPECT_EQ(Record(hero->GetCommandSound())->requestedSound, followMe);
+}
+
+TEST_F(HeroCommandTest, WithoutAShortEntryTheAllEntryFollowsAndBothLengthsAreAnswered) {
+  ASSERT_NE(StartHero(0.0f, s32(longSet)), nullptr);
+  EXPECT_EQ(hero->SpeakCommand(17, 1), 3000u);
+  ASSERT_NE(Record(hero->GetCommandSound()), nullptr);
+  EXPECT_EQ(Record(hero->GetCommandSound())->requestedSound, followMe);
+  // The same entry with 0.2 s or more to play starts nothing.
+  Record(hero->GetCommandSound())->timeLeft = 0.2f;
+  EXPECT_EQ(hero->SpeakCommand(17, 1), 0u);
+  Record(hero->GetCommandSound())->timeLeft = 0.15f;
+  EXPECT_EQ(hero->SpeakCommand(17, 0), 2000u);
+  EXPECT_EQ(hero->SpeakCommand(11, 0), 0u) << "no attack entry";
+  EXPECT_EQ(hero->SpeakCommand(12, 0), 0u) << "no such command";
 }
 
 }  // namespace
