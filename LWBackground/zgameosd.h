@@ -72,6 +72,8 @@ class ZGameOSD {
   virtual bool IsFollower(ZGEOM* character) { return (void)character, false; }
   virtual void MarkNotRecruitable(ZGEOM* character) { (void)character; }
   virtual void MakeRoomForRecruit() {}
+  // How many recruits the player leads.
+  virtual s32 GetFollowerCount() { return 0; }
 
   // Squad commands, to every follower (all) or to the next one.
   virtual void CommandStay(u8 all) { (void)all; }

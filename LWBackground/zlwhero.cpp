@@ -436,6 +436,7 @@ void ZLWHERO::InitHealth() {
 void ZLWHERO::InitSquadState() {
   FindSounds();
   if (ZGEOM* finder = ZLWLevelController::FindNamed("rEnemyPathFinder3")) m_pathFinder = RefOf(finder);
+  for (ZLWHeroFollowSlot& slot : m_slots) slot = {{}, 1, 1.0f};
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
 }
@@ -831,5 +832,6 @@ void* ZLWHERO::OnMessage(u32 message, uword data) {
     if (data) OnProjectileHit(data);
     return nullptr;
   }
+  if (OnSquadMessage(message, data)) return nullptr;
   return ZPlayer::OnMessage(message, data);
 }

@@ -31,6 +31,7 @@ class TeamMember;
 class ZCamHelper;
 class ZGameOSD;
 class ZLWLevelController;
+class ZLWActor;
 class ZLWSquad;
 class ZLoadGame;
 class ZSaveGame;
@@ -254,6 +255,7 @@ class ZLWHERO : public ZPlayer {
   bool IsSewerAllowed() const { return m_sewer != 0; }
   void SetSewerAllowed(bool on) { m_sewer = on ? 1 : 0; }
   bool IsFollowSneak() const { return m_followSneak != 0; }
+  void SetFollowSneak(bool on) { m_followSneak = on ? 1 : 0; }
   float GetShowFollow() const { return m_showFollow; }
   float GetEyeHeight() const { return m_eyeLevel; }
   // Moves the eye height toward its goal for the frame's seconds.
@@ -280,6 +282,44 @@ class ZLWHERO : public ZPlayer {
   bool AddFollowerRecord(const ZLWHeroFollower& follower);
   int GetFollowSlotCount() const { return m_slotCount; }
   const ZLWHeroFollowSlot& GetFollowSlot(int index) const { return m_slots[size_t(index)]; }
+  float GetGatherDistance() const { return m_gatherDistance; }
+  const ZVec3& GetSmoothedVelocity() const { return m_smoothedVelocity; }
+
+  // Squad orders (zlwherosquad.cpp) --------------------------------------------------------------------
+  // Appends the actor as a follower and makes it join the hero's squad record. A second add of the
+  // same actor, or an add past MaxFollowers, only warns; false then.
+  bool AddFollower(ZLWActor* actor);
+  // Removes the follower, keeping the others' order, and makes it leave the squad record; an actor
+  // that is not following only warns.
+  void RemoveFollower(ZLWActor* actor);
+  // Sends the message with the data to every follower in list order.
+  void SendToFollowers(u32 message, uword data);
+  // Follower n; null when n is not below the count or the follower is gone.
+  ZLWActor* GetFollower(int n);
+  // The request of SendFollowersToSafepoints: its first word is replaced by the chosen safe point.
+  struct SafepointRequest {
+    u32 centre = 0;  // GeomRef of the centre geom
+    float squaredRadius = 0.0f;
+    u32 safepointList = 0;  // GeomRef of the list object whose children are the safe points
+  };
+  // Sends each follower within the radius of the centre (heights made equal) to the nearest safe
+  // point no earlier follower took in this call ("RunToSafepoint" {safe point, radius, list}).
+  void SendFollowersToSafepoints(const SafepointRequest& request);
+  // Speaks the command's sound entry (11 attack, 13 defend, 15 formation, 17 follow me, 19 scout,
+  // 21 observe): to all, its short entry when the hero has one, else its entry followed by
+  // "*_All*". Answers the spoken length in milliseconds; 0 while the same entry still has 0.2 s
+  // or more to play, or without the entry.
+  u32 SpeakCommand(s32 command, u8 toAll);
+  // Hand action 26 + type (0 attack, 1 hold position, 2 get back) at most every half second; not
+  // while swimming or while a hand action runs.
+  void PlayCommandGesture(s32 type);
+  // The sound the last spoken command started; 0 for none.
+  u32 GetCommandSound() const { return m_commandSound; }
+  // The context action the frame offers so far and its value (1e38 for none).
+  s32 GetContextCandidateKind() const { return m_candidateKind; }
+  float GetContextCandidateValue() const { return m_candidateValue; }
+  // The context action kind of recruiting.
+  static constexpr s32 ContextRecruit = 6;
 
   // The trail of the last positions.
   const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
@@ -290,14 +330,18 @@ class ZLWHERO : public ZPlayer {
 
  protected:
   // Frame steps the squad, context-action, item and damage code fill in.
-  virtual void FollowUpdate() {}
+  // The follow ring and the follow messages (first step of the frame).
+  virtual void FollowUpdate();
   virtual void StartDeath() {}
   virtual void DeadFrame() {}
   virtual void PlaceCameraBone() {}
   virtual void SearchContextAction();
   virtual bool FirstAidStep() { return false; }
   virtual void WeaponStep() {}
-  virtual void RecruitStep() {}
+  // The recruit candidate: offered as the recruit action when near, else it may call out.
+  virtual void RecruitStep();
+  // Offers a context action kind with its value; the lowest value of the frame is kept.
+  void OfferContextAction(s32 kind, float value);
   virtual void TalkAndGiveHealthStep() {}
   virtual void ResolveContextAction() {}
   virtual void WatchAttackerStep() {}
@@ -353,6 +397,19 @@ class ZLWHERO : public ZPlayer {
   bool LoadSlots(ZLoadGame* reader);
   bool LoadText(ZLoadGame* reader, zstring* text);
   void BindSquadAfterLoad();
+  // Squad steps (zlwherosquad.cpp).
+  void StepGatherDistance(float seconds);
+  void StepVelocity(const ZVec3& position, float seconds);
+  void UpdateSlots(const ZVec3& centre, float radius, int count, int facing, float seconds);
+  bool IsSlotBlocked(const ZVec3& position);
+  void AssignSlots(const ZVec3& position, const ZMat3& mat, int count, int facing, float now);
+  void PushTest(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& position, const ZMat3& mat);
+  void SendFollowUpdate(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& position, float now);
+  void SendFollowSneak(ZLWHeroFollower& record, ZLWActor* actor);
+  void DropGoneFollowers();
+  int FindFollower(u32 ref) const;
+  bool OnSquadMessage(u32 message, uword data);
+  float CommandTimeLeft() const;
 
   // Identity.
   s32 m_playerNumber = 1;
@@ -424,6 +481,11 @@ class ZLWHERO : public ZPlayer {
   u8 m_recruitCall = 1;
   s32 m_commandVoiceOffset = 0;
   CConsoleCommandFloat* m_showFollowCommand = nullptr;
+  // The command entry spoken last and its sound; the gesture time stamp.
+  u32 m_commandEntry = 0;
+  u32 m_commandSound = 0;
+  ZTime m_gestureStamp = 0;
+  u8 m_gestureStamped = 0;
   // Tutorial.
   u8 m_tutorial = 0;
   u8 m_sewer = 1;
