@@ -9,8 +9,8 @@
 namespace {
 
 constexpr s32 MountedGunWeapon = 9;
-constexpr float GunPitchDown = 0.5235988f;  // 30 degrees
-constexpr float GunPitchUp = 0.31415927f;   // 18 degrees
+constexpr float GunPitchDown = 0.5235988f;    // 30 degrees
+constexpr float GunPitchUp = 0.31415927f;     // 18 degrees
 constexpr float GunDefaultArc = 0.34906587f;  // 20 degrees
 constexpr const char* GunGroupName = "MachinegunControlGroup";
 
