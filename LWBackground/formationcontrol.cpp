@@ -43,8 +43,8 @@ constexpr u32 ControlCrouch = 0x1;
 constexpr u32 ControlWalk = 0x2;
 
 constexpr ZVec3 PlaceTable[FormationControl::PlaceCount] = {
-    {-75, 0, 150}, {75, 0, 150}, {-150, 0, 0}, {150, 0, 0},  {-150, 0, 150}, {0, 0, 150},
-    {150, 0, 150}, {-150, 0, 325}, {0, 0, 325}, {150, 0, 175}, {0, 425, 0},    {0, 425, 0},
+    {-75, 0, 150}, {75, 0, 150},   {-150, 0, 0}, {150, 0, 0},   {-150, 0, 150}, {0, 0, 150},
+    {150, 0, 150}, {-150, 0, 325}, {0, 0, 325},  {150, 0, 175}, {0, 425, 0},    {0, 425, 0},
 };
 
 float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
@@ -161,7 +161,8 @@ u32 FormationControl::AddMember(ZGEOM* leader, ZGEOM* member, s32 place) {
   Formation& formation = MakeFormation(leader);
   formation.dirty = true;
   const u32 ref = ZGEOM::RefOf(member);
-  const bool present = std::ranges::any_of(formation.members, [ref](const Member& m) { return m.ref == ref; });
+  const bool present =
+      std::ranges::any_of(formation.members, [ref](const Member& m) { return m.ref == ref; });
   const int index = place == 0 ? FirstFree(formation.taken) : place - 1;
   if (present || index < 0 || index >= PlaceCount || formation.taken[size_t(index)]) {
     ZLOG("FormationControl: Failed to add member (%s) at %d", NameOf(member), place);
@@ -346,8 +347,12 @@ bool FormationControl::SaveState(ZSaveGame* writer) {
     for (bool taken : f.taken) writer->Write(u8(taken));
     writer->Write(u32(f.members.size()));
     for (const Member& m : f.members)
-      writer->Write(m.ref)->Write(m.place)->Write(m.unwalkable)->Write(m.searchCursor)->Write(m.flag)->Write(
-          m.lastUpdate);
+      writer->Write(m.ref)
+          ->Write(m.place)
+          ->Write(m.unwalkable)
+          ->Write(m.searchCursor)
+          ->Write(m.flag)
+          ->Write(m.lastUpdate);
     writer->Write(u32(f.queue.size()));
     for (const Update& u : f.queue)
       writer->Write(u.member)->Write(u.target)->Write(u.facing)->Write(u.distance)->Write(u.stance);

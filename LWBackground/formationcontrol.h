@@ -72,6 +72,7 @@ class FormationControl : public ZRoutineBase {
 
   const Formation* Find(u32 leader) const;
   size_t FormationCount() const { return m_formations.size(); }
+  const std::vector<Formation>& Formations() const { return m_formations; }
   u32 UpdatePosMessage() const { return m_updatePos; }
   u32 RegroupMessage() const { return m_regroup; }
   // The place table's offset of place n (1 to 12), scaled for use.
@@ -85,8 +86,8 @@ class FormationControl : public ZRoutineBase {
   // Drops dead, inactive and gone members; false when the leader is gone (members told to regroup).
   bool CheckMembers(Formation& formation);
   void Reseat(Formation& formation);
-  void UpdateMember(Formation& formation, Member& member, const ZVec3& offsetBase, bool recompute, float moved,
-                    float speed, float now);
+  void UpdateMember(Formation& formation, Member& member, const ZVec3& offsetBase, bool recompute,
+                    float moved, float speed, float now);
   void SendFirstUpdate(Formation& formation);
   void Publish();
 

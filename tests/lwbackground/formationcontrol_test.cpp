@@ -13,6 +13,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/pathfinder/zpathfinder3.h"
+#include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
@@ -33,7 +34,8 @@ class FormationPathfinder : public ZPathfinder3 {
 class FormationMember : public RecordingActor {
  public:
   static constexpr u32 TypeId = 0x2F0EB0;
-  FormationMember(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : RecordingActor(info, name, node) {
+  FormationMember(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
+      : RecordingActor(info, name, node) {
     received.Copy<ScriptEventRecord>(UpdatePos);
   }
   size_t Updates() const { return received.Named(UpdatePos).size(); }
@@ -154,6 +156,30 @@ TEST_F(FormationControlTest, AFarMemberIsSentItsPlaceWithFacingDistanceAndStance
   EXPECT_EQ(s32(updates[0].As<ScriptEventRecord>().words[8]), 0);
 }
 
+struct StanceCase {
+  u32 flags;
+  s32 stance;
+};
+
+class FormationStanceTest : public FormationControlTest, public testing::WithParamInterface<StanceCase> {};
+
+TEST_P(FormationStanceTest, TheStanceFollowsTheLeadersControlFlags) {
+  ASSERT_NE(control, nullptr);
+  auto* player = MakeAt<SquadHero>("Player", "SquadHero", {}, root);
+  ASSERT_NE(player, nullptr);
+  player->SetControlFlags(GetParam().flags);
+  FormationMember* member = Member("M");
+  control->AddMember(player, member, 2);
+  Frames(1);
+  const auto updates = member->received.Named(UpdatePos);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(s32(updates[0].As<ScriptEventRecord>().words[8]), GetParam().stance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, FormationStanceTest,
+                         testing::Values(StanceCase{0, 0}, StanceCase{1, 2}, StanceCase{2, 1},
+                                         StanceCase{3, 2}));
+
 TEST_F(FormationControlTest, ALeaderCreeping99UnitsSendsNothingAndOneMoved101RecomputesAfterASecond) {
   ASSERT_NE(control, nullptr);
   FormationMember* member = Member("M");
@@ -164,6 +190,8 @@ TEST_F(FormationControlTest, ALeaderCreeping99UnitsSendsNothingAndOneMoved101Rec
   leader->SetPos({99.0f, 0.0f, 0.0f});
   Frames(1, 300.0f);
   Frames(20, 0.25f);
+  // A frame of no time counts as standing still.
+  Frames(1, 0.0f);
   EXPECT_EQ(member->Updates(), 1u);
 
   // 101 units from the stored position: moving, though it stands still after the step.
@@ -297,6 +325,20 @@ TEST_F(FormationControlTest, TheFormationsSurviveASaveAndABrokenRecordFailsTheLo
   EXPECT_EQ(formation->members[2].place, 2);
   EXPECT_EQ(formation->queue.size(), 2u);
   EXPECT_EQ(Saved(copy), bytes);
+
+  // A place outside the table loads as none; the first member's place follows the routine base's
+  // fields, the formation count and the formation's fixed fields.
+  auto* other = dynamic_cast<FormationControl*>(own->CreateEvent("ZGEOM_FormationControl", 0));
+  ASSERT_NE(other, nullptr);
+  other->SetUpWithoutProperties();
+  const size_t baseSize = Saved(other).size() - 4;
+  const size_t firstPlace = baseSize + 4 + (4 + 3 * 12 + 36 + 4 + 4 + 1 + 12 + 4) + 4;
+  ASSERT_LT(firstPlace, bytes.size());
+  std::vector<u8> wrong = bytes;
+  ASSERT_EQ(wrong[firstPlace], 0);
+  wrong[firstPlace] = 12;
+  ASSERT_TRUE(Load(other, wrong));
+  EXPECT_EQ(other->Find(ZGEOM::RefOf(leader))->members[0].place, FormationControl::NoPlace);
 
   // Cut inside the member list, and every shorter cut: the load fails and keeps nothing.
   for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(4)}) {
