@@ -16,7 +16,8 @@ void IgnoreFatal() {}
 bool PlacesInTable(const FormationControl& routine) {
   for (const FormationControl::Formation& formation : routine.Formations())
     for (const FormationControl::Member& member : formation.members)
-      if (member.place < FormationControl::NoPlace || member.place >= FormationControl::PlaceCount) return false;
+      if (member.place < FormationControl::NoPlace || member.place >= FormationControl::PlaceCount)
+        return false;
   return true;
 }
 
