@@ -8,6 +8,8 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -16,6 +18,7 @@
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zlnkwhands.h"
@@ -36,12 +39,26 @@ bool IsDead(ZGEOM* geom) {
   return character && character->IsDead();
 }
 
+// The playing sound of the id; null without a module or once the id no longer resolves.
+ZSoundObject* SoundOf(u32 id) {
+  ZSoundDllBase* module = EngineSoundModule();
+  return module && id ? module->GetSoundObject(id) : nullptr;
+}
+
+void StopSound(u32 id) {
+  ZSoundDllBase* module = EngineSoundModule();
+  if (!SoundOf(id)) return;
+  module->StopSoundObject(id);
+  module->FreeSoundObjectById(id);
+}
+
 bool IsMultiplayer() { return SysInterface && SysInterface->MultiplayerMode != 0; }
 
 // Whether the clock's whole seconds changed this frame.
 bool WholeSecondPassed() {
   if (!SysInterface) return false;
-  return SysInterface->GetEngineTime() / TicksPerSecond != SysInterface->GetPreviousEngineTime() / TicksPerSecond;
+  return SysInterface->GetEngineTime() / TicksPerSecond !=
+         SysInterface->GetPreviousEngineTime() / TicksPerSecond;
 }
 
 // The character's position plus its bounding-box centre, in world space.
@@ -104,7 +121,13 @@ void FireController::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 
 void FireController::OnInit() {
   Register();
+  FindAssets();
+}
+
+void FireController::FindAssets() {
   m_msgDamage = LevelObjects::Message("DamageInfo");
+  ZSoundDllBase* module = EngineSoundModule();
+  m_burnSound = module ? module->FindSound("*Molotov_Stand") : 0;
 }
 
 bool FireController::IsBurning(u32 character) const {
@@ -125,6 +148,8 @@ bool FireController::Ignite(ZGEOM* character, u32 owner, float remaining) {
   entry.owner = owner;
   entry.lastCentre = Explode::TargetPointOf(character);
   entry.remaining = remaining;
+  if (m_burnSound && int(m_burning.size()) < MaxBurningSounds)
+    entry.sound = character->AddSound3D(nullptr, {}, m_burnSound, SOUNDKIND_BANKEVENT, 0, 0);
   m_burning.push_back(entry);
   return true;
 }
@@ -156,7 +181,8 @@ void FireController::CheckSlot(const FireSlot& slot, bool wholeSecond) {
   std::vector<u32> warned;
   for (u32 ref : reached) {
     ZGEOM* character = ZGEOM::GeomOf(ref);
-    if (character && !IsBurning(ref) && !IsDead(character)) CheckCharacter(slot, character, wholeSecond, &warned);
+    if (character && !IsBurning(ref) && !IsDead(character))
+      CheckCharacter(slot, character, wholeSecond, &warned);
   }
   const u32 own = ZGEOM::RefOf(GetAttachedGeom());
   WarnCharacters(slot, warned);
@@ -190,7 +216,8 @@ void FireController::WarnCharacters(const FireSlot& slot, const std::vector<u32>
   ZGEOM* geom = GetAttachedGeom();
   const u32 own = ZGEOM::RefOf(geom);
   const ZVec3 half = slot.halfSize * DangerScale;
-  ZScriptEventSender warning("DangerBox", {slot.centre.x, slot.centre.y, slot.centre.z, half.x, half.y, half.z},
+  ZScriptEventSender warning("DangerBox",
+                             {slot.centre.x, slot.centre.y, slot.centre.z, half.x, half.y, half.z},
                              ZScriptEventSender::Name::Own);
   for (u32 ref : warned) {
     if (ZGEOM* character = ZGEOM::GeomOf(ref)) warning.SendTo(character, geom);
@@ -226,6 +253,7 @@ bool FireController::BurnEnds(ZGEOM* character, float remaining) const {
 
 void FireController::EndBurning(size_t index) {
   const u32 ref = m_burning[index].character;
+  StopSound(m_burning[index].sound);
   m_burning.erase(m_burning.begin() + std::ptrdiff_t(index));
   if (auto* character = dynamic_cast<ZCTRLIKLNKOBJ*>(ZGEOM::GeomOf(ref))) character->ReleaseFromBlast();
 }
@@ -240,6 +268,8 @@ void FireController::UpdateBurning(float delta, bool wholeSecond) {
       continue;
     }
     entry.remaining -= delta;
+    if (entry.remaining < FadeTime)
+      if (ZSoundObject* sound = SoundOf(entry.sound)) sound->volumeFactor *= FadeFactor;
     entry.lastCentre = BurningCentreOf(character);
     if (wholeSecond) hurt.push_back(entry);
     i++;
@@ -279,7 +309,7 @@ bool FireController::SaveState(ZSaveGame* writer) {
 bool FireController::LoadState(ZLoadGame* reader) {
   ZRoutineBase::LoadState(reader);
   Register();
-  m_msgDamage = LevelObjects::Message("DamageInfo");
+  FindAssets();
   m_burning.clear();
   s32 count = 0;
   reader->Read(&count);
@@ -287,7 +317,6 @@ bool FireController::LoadState(ZLoadGame* reader) {
     reader->SetFailed();
     return false;
   }
-  ZEngineDataBase* database = EngineDataBase();
   for (s32 i = 0; i < count; i++) {
     Burning entry;
     reader->Read(&entry.remaining);
@@ -295,7 +324,7 @@ bool FireController::LoadState(ZLoadGame* reader) {
     reader->Read(&entry.owner);
     reader->Read(&entry.sound);
     reader->Read(&entry.lastCentre);
-    if (entry.sound && (!database || !database->GetSoundObject(entry.sound))) entry.sound = 0;
+    if (!SoundOf(entry.sound)) entry.sound = 0;
     if (ZGEOM::GeomOf(entry.character)) m_burning.push_back(entry);
   }
   return !reader->HasFailed();

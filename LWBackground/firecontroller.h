@@ -10,6 +10,9 @@
 // its slots before it goes. The lists have fixed room: a 193rd slot or a 65th burning character is
 // refused with a warning.
 //
+// A burning character carries the bank's "*Molotov_Stand" while fewer than 7 others burn; it fades in
+// the last 0.2 s and stops when the burning ends. Without a sound module fires burn silently.
+//
 // Saved record: the burning count (int32), then per entry its remaining time, character, owner,
 // sound id and last seen centre. A count above 64 fails the load; entries whose character no longer
 // resolves are dropped, as are sound ids that no longer resolve.
@@ -44,6 +47,11 @@ class FireController : public ZRoutineBase {
   static constexpr float BurnDamage = 60.0f;
   static constexpr float ObjectDamage = 30.0f;
   static constexpr s32 FireDamageKind = 6;
+  // Only this many burning characters carry the burning sound.
+  static constexpr int MaxBurningSounds = 7;
+  // In its last FadeTime seconds a burning sound's volume shrinks by FadeFactor each frame.
+  static constexpr float FadeTime = 0.2f;
+  static constexpr float FadeFactor = 2.0f / 3.0f;
 
   struct Burning {
     u32 character = 0;
@@ -78,6 +86,8 @@ class FireController : public ZRoutineBase {
 
  private:
   void Register();
+  // The damage message and the burning sound.
+  void FindAssets();
   // Sets the character alight unless it already burns; false when the list is full.
   bool Ignite(ZGEOM* character, u32 owner, float remaining);
   void CheckSlot(const FireSlot& slot, bool wholeSecond);
@@ -95,6 +105,8 @@ class FireController : public ZRoutineBase {
   size_t m_cursor = 0;
   u32 m_flameSystem = 0;
   u16 m_msgDamage = 0;
+  // The bank's "*Molotov_Stand"; 0 without a sound module.
+  u32 m_burnSound = 0;
 };
 
 // Whether the point, taken into the slot's frame, lies strictly inside the slot's box grown by the

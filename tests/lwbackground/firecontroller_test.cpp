@@ -1,13 +1,14 @@
 // The fire controller in loaded scenes: the controller on "Fire", a permanent fire box "Blaze" or a
 // fire slot the test owns, recording actors standing in and near the fire, and the trigger scene's
 // clock of 16 frames a second.
+#include "LWBackground/firecontroller.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <string>
 #include <vector>
 
-#include "LWBackground/firecontroller.h"
 #include "LWBackground/firedamagebox.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -45,7 +46,8 @@ class FireControllerTest : public TriggerSceneTest {
                                 AddCharacter(scene, "Thrower", 1, FarAway)};
     AddTrackList(scene, tracked);
     LoadLevel(scene);
-    for (const char* name : {"In", "Beside", "Thrower"}) Character(name)->received.Copy<DamageInfo>("DamageInfo");
+    for (const char* name : {"In", "Beside", "Thrower"})
+      Character(name)->received.Copy<DamageInfo>("DamageInfo");
     Character("Thrower")->received.Copy<ScriptEventRecord>("DangerBox");
     controller = RoutineOf<FireController>("Fire", "FireController");
     ASSERT_NE(controller, nullptr) << log.text();
