@@ -327,5 +327,7 @@ bool FireController::LoadState(ZLoadGame* reader) {
     if (!SoundOf(entry.sound)) entry.sound = 0;
     if (ZGEOM::GeomOf(entry.character)) m_burning.push_back(entry);
   }
+  // A cut record leaves nobody burning rather than entries read from past its end.
+  if (reader->HasFailed()) m_burning.clear();
   return !reader->HasFailed();
 }

@@ -208,7 +208,7 @@ TEST_F(FireControllerTest, ADeletedFireBoxTakesItsSlotAlong) {
   EXPECT_TRUE(controller->GetSlots().empty());
 }
 
-TEST_F(FireControllerTest, SavesLoadsAndSavesTheSameAndRefusesTooManyEntries) {
+TEST_F(FireControllerTest, SavesLoadsAndSavesTheSameAndRefusesTooManyOrCutEntries) {
   LoadFire(false);
   AddOwnSlot();
   Frames(2);
@@ -218,6 +218,9 @@ TEST_F(FireControllerTest, SavesLoadsAndSavesTheSameAndRefusesTooManyEntries) {
   // The count stands before the two entries of 28 bytes each.
   const size_t countAt = bytes.size() - 2 * 28 - 4;
   ASSERT_EQ(bytes[countAt], 2u);
+  std::vector<u8> cut(bytes.begin(), bytes.end() - 8);
+  EXPECT_FALSE(LoadState(controller, cut));
+  EXPECT_TRUE(controller->GetBurning().empty()) << "a cut record leaves nobody burning";
   bytes[countAt] = 65;
   EXPECT_FALSE(LoadState(controller, bytes));
 }
