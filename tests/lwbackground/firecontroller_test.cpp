@@ -200,6 +200,23 @@ TEST_F(FireControllerTest, SlotsAreLoggedAndTheOneHundredNinetyThirdIsRefused) {
   EXPECT_TRUE(controller->GetSlots().empty());
 }
 
+TEST_F(FireControllerTest, TheSixtyFifthCharacterInTheFireIsRefusedWithAWarning) {
+  SceneWriter scene = SceneWithMessages({});
+  AddBox(scene, "Fire", FarAway, "ZGEOM_FireController", ControllerBlock());
+  std::vector<int> tracked;
+  for (int i = 0; i <= FireController::MaxBurning; i++)
+    tracked.push_back(AddCharacter(scene, "Guard" + std::to_string(i), 1, {}));
+  tracked.push_back(AddCharacter(scene, "Thrower", 1, FarAway));
+  AddTrackList(scene, tracked);
+  LoadLevel(scene);
+  controller = RoutineOf<FireController>("Fire", "FireController");
+  ASSERT_NE(controller, nullptr);
+  AddOwnSlot();
+  Frame();
+  EXPECT_EQ(controller->GetBurning().size(), size_t(FireController::MaxBurning));
+  EXPECT_NE(log.text().find("WARNING: FireController: no room for burning character"), std::string::npos);
+}
+
 TEST_F(FireControllerTest, ADeletedFireBoxTakesItsSlotAlong) {
   LoadFire(true);
   ASSERT_EQ(controller->GetSlots().size(), 1u);
