@@ -1,12 +1,14 @@
-// The saved states of the hazard volumes (outside data): the damage box and the kill box. The first
-// byte picks the routine, the rest is its record. Whatever the bytes hold, a damage box's load either
-// fails and leaves it tracking nobody, or tracks no more characters than its list has members, each
-// naming a geom; a loaded routine must take frames and a save again. The fixture scene holds a box,
-// three game actors and the list "TrackLinkObjects" naming them; GeomRefs count from 1, so small
-// numbers in the input name them.
+// The saved states of the fire routines and the hazard volumes (outside data): the fire controller,
+// the damage box and the kill box. The first byte picks the routine, the rest is its record. A fire
+// controller's load keeps at most 64 burning entries, each naming a geom. Whatever the bytes hold, a damage
+// box's load either fails and leaves it tracking nobody, or tracks no more characters than its list has
+// members, each naming a geom; a loaded routine must take frames and a save again. The fixture scene holds a
+// box, three game actors and the list "TrackLinkObjects" naming them; GeomRefs count from 1, so small numbers
+// in the input name them.
 #include <type_traits>
 #include <vector>
 
+#include "LWBackground/firecontroller.h"
 #include "LWBackground/zdamagebox.h"
 #include "LWBackground/zkillbox.h"
 #include "engine/enginedata/geombuffer.h"
@@ -48,6 +50,13 @@ void CheckDamageBox(const ZDamageBox& box, bool loaded) {
     if (!entry.geom || ZGEOM::GeomOf(entry.ref) != entry.geom) __builtin_trap();
 }
 
+void CheckFireController(const FireController& controller, bool loaded) {
+  if (!loaded && !controller.GetBurning().empty()) __builtin_trap();
+  if (controller.GetBurning().size() > size_t(FireController::MaxBurning)) __builtin_trap();
+  for (const FireController::Burning& entry : controller.GetBurning())
+    if (!ZGEOM::GeomOf(entry.character)) __builtin_trap();
+}
+
 template <class T>
 void LoadInto(const char* className, const std::vector<u8>& bytes) {
   auto* routine = dynamic_cast<T*>(s_box->CreateEvent(className, 0));
@@ -57,6 +66,7 @@ void LoadInto(const char* className, const std::vector<u8>& bytes) {
   reader.SelectBuffer(SAVEBUFFER_EVENTSDATA);
   const bool loaded = routine->LoadState(&reader);
   if constexpr (std::is_same_v<T, ZDamageBox>) CheckDamageBox(*routine, loaded);
+  if constexpr (std::is_same_v<T, FireController>) CheckFireController(*routine, loaded);
   if (loaded) {
     for (int i = 0; i < 3; i++) routine->OnFrameUpdate();
     ZSaveGame writer;
@@ -74,9 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
   Scene();
   const std::vector<u8> bytes(data + 1, data + size);
-  if (data[0] % 2 == 0)
-    LoadInto<ZDamageBox>("ZGEOM_ZDamageBox", bytes);
-  else
-    LoadInto<ZKillBox>("ZGEOM_ZKillBox", bytes);
+  switch (data[0] % 3) {
+    case 0:
+      LoadInto<ZDamageBox>("ZGEOM_ZDamageBox", bytes);
+      break;
+    case 1:
+      LoadInto<ZKillBox>("ZGEOM_ZKillBox", bytes);
+      break;
+    default:
+      LoadInto<FireController>("ZGEOM_FireController", bytes);
+      break;
+  }
   return 0;
 }
