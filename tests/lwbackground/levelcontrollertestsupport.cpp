@@ -87,7 +87,7 @@ ZGEOM* LevelControllerTest::AddHero(const ZVec3& position) {
   return hero;
 }
 
-void SetUpSinglePlayerHero(ZLWHERO* hero) {
+void ReadSinglePlayerHeroProperties(ZLWHERO* hero) {
   DBLKWriter w(nullptr, 0);
   for (int i = 0; i < 3; i++) w.WriteGroup();
   w.WriteLong(0);
@@ -98,6 +98,10 @@ void SetUpSinglePlayerHero(ZLWHERO* hero) {
   DBLK block(w.GetBlock());
   hero->ReadProperties(&block);
   EngineFree(w.GetBlock());
+}
+
+void SetUpSinglePlayerHero(ZLWHERO* hero) {
+  ReadSinglePlayerHeroProperties(hero);
   hero->PreInit();
   hero->PostInit();
 }

@@ -58,6 +58,8 @@ class LevelSewerRecorder : public LevelMessageRecorder {
   ~LevelSewerRecorder() override;
 };
 
+// Gives a made hero the single player's view-hero property block.
+void ReadSinglePlayerHeroProperties(ZLWHERO* hero);
 // Sets up a made hero as the single player's view hero (its property block, then both
 // initialisation steps).
 void SetUpSinglePlayerHero(ZLWHERO* hero);

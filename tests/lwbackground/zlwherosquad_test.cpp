@@ -13,8 +13,6 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/pathfinder/zpathfinder3.h"
-#include "engine/zstdlib/dblkwriter.h"
-#include "engine/zstdlib/zmalloc.h"
 #include "tests/audio/soundscenetest.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
@@ -124,16 +122,7 @@ class HeroSquadTest : public LevelControllerTest {
     ZGEOM* place = MakeAt("HeroPlace", "ZGROUP", {}, root);
     hero = MakeAt<FollowHero>("Hero", "FollowHero", {}, place);
     if (!hero) return nullptr;
-    DBLKWriter w(nullptr, 0);
-    for (int i = 0; i < 3; i++) w.WriteGroup();
-    w.WriteLong(0);
-    w.WriteGroup();
-    w.WriteGroup();
-    w.WriteLong(1);
-    w.WriteGroup();
-    DBLK block(w.GetBlock());
-    hero->ReadProperties(&block);
-    EngineFree(w.GetBlock());
+    ReadSinglePlayerHeroProperties(hero);
     hero->SetSoundRef(soundSet);
     hero->PreInit();
     hero->PostInit();
