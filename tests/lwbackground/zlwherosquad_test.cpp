@@ -11,6 +11,8 @@
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "tests/audio/soundscenetest.h"
@@ -212,6 +214,87 @@ TEST_F(HeroSquadTest, AFollowerThatIsGoneIsDroppedFromTheList) {
   Frames(1);
   ASSERT_EQ(hero->GetFollowerCount(), 1);
   EXPECT_EQ(hero->GetFollower(0), second);
+}
+
+// Saved squad -----------------------------------------------------------------------------------------
+
+std::vector<u8> SavedRecord(ZLWHERO* hero) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  hero->SaveRecord(&writer);
+  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+}
+
+bool LoadedRecord(ZLWHERO* hero, const std::vector<u8>& bytes) {
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  return hero->LoadRecord(&reader);
+}
+
+void ExpectSameFollower(const ZLWHeroFollower& a, const ZLWHeroFollower& b, int k) {
+  EXPECT_EQ(a.actor, b.actor) << k;
+  EXPECT_EQ(a.assignedPosition, b.assignedPosition) << k;
+  EXPECT_EQ(a.lastUpdateTime, b.lastUpdateTime) << k;
+  EXPECT_EQ(a.lastPushTime, b.lastPushTime) << k;
+  EXPECT_EQ(a.mode, b.mode) << k;
+  EXPECT_EQ(a.sneakState, b.sneakState) << k;
+  EXPECT_EQ(a.position, b.position) << k;
+  EXPECT_EQ(a.slot, b.slot) << k;
+}
+
+TEST_F(HeroSquadTest, ASavedSquadLoadsItsFollowersAndSlotsAndSavesTheSameBytes) {
+  auto* finder = MakeAt<BlockingPathfinder>("rEnemyPathFinder3", "BlockingPathfinder", {}, root);
+  ASSERT_NE(finder, nullptr);
+  ASSERT_NE(StartHero(1.0f), nullptr);
+  std::vector<FollowerActor*> actors;
+  for (int i = 0; i < 3; i++)
+    actors.push_back(Follower(("F" + std::to_string(i)).c_str(), {float(i) * 40.0f, 0.0f, -300.0f}));
+  hero->SetControlFlags(hero->GetControlFlags() | ZLWHERO::FlagWalkModifier);
+  Frames(4);  // the first four slots shrink, the others stay whole
+  finder->blocked = false;
+  Frames(2);
+  const std::vector<u8> saved = SavedRecord(hero);
+
+  auto* copy = MakeAt<FollowHero>("Copy", "FollowHero", {}, root);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(LoadedRecord(copy, saved)) << log.text();
+  ASSERT_EQ(copy->GetFollowerCount(), 3);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(copy->GetFollower(k), actors[size_t(k)]) << k;
+    ExpectSameFollower(copy->GetFollowerRecord(k), hero->GetFollowerRecord(k), k);
+  }
+  EXPECT_FLOAT_EQ(copy->GetFollowerRecord(0).sneakState, 1.0f);
+  ASSERT_EQ(copy->GetFollowSlotCount(), 6);
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(copy->GetFollowSlot(i).position, hero->GetFollowSlot(i).position) << i;
+    EXPECT_EQ(copy->GetFollowSlot(i).valid, hero->GetFollowSlot(i).valid) << i;
+    EXPECT_EQ(copy->GetFollowSlot(i).value, hero->GetFollowSlot(i).value) << i;
+  }
+  EXPECT_LT(copy->GetFollowSlot(0).value, 1.0f);
+  EXPECT_EQ(copy->GetFollowSlot(5).value, 1.0f);
+  EXPECT_EQ(copy->GetGatherDistance(), hero->GetGatherDistance());
+  EXPECT_EQ(copy->GetSmoothedVelocity(), hero->GetSmoothedVelocity());
+  EXPECT_EQ(SavedRecord(copy), saved);
+}
+
+TEST_F(HeroSquadTest, ASquadRecordCutShortInsideTheFollowersFailsTheLoad) {
+  ASSERT_NE(StartHero(), nullptr);
+  FollowerActor* first = Follower("F0", {});
+  FollowerActor* second = Follower("F1", {});
+  Frames(1);
+  std::vector<u8> bytes = SavedRecord(hero);
+  hero->RemoveFollower(first);
+  hero->RemoveFollower(second);
+  // The same hero without followers differs first in the follower count.
+  const std::vector<u8> bare = SavedRecord(hero);
+  size_t countAt = 0;
+  while (countAt < bare.size() && bare[countAt] == bytes[countAt]) countAt++;
+  ASSERT_EQ(bytes[countAt], 2u);
+  ASSERT_TRUE(LoadedRecord(MakeAt<FollowHero>("Whole", "FollowHero", {}, root), bytes));
+  constexpr size_t FollowerBytes = 48;
+  bytes.resize(countAt + 4 + FollowerBytes + 20);  // the stream ends inside the second follower
+  EXPECT_FALSE(LoadedRecord(MakeAt<FollowHero>("Cut", "FollowHero", {}, root), bytes));
 }
 
 // Slots -----------------------------------------------------------------------------------------------
