@@ -18,8 +18,10 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zgamedata.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/pathfinder/zpathfinder3.h"
+#include "engine/shared/vehicles/zvehicle.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -92,6 +94,17 @@ int SlotOffset(int k) { return k % 2 ? -(k + 1) / 2 : k / 2; }
 void SendEvent(ZLWActor* actor, const char* name, std::initializer_list<ZScriptEventSender::Argument> args,
                ZGEOM* sender) {
   ZScriptEventSender(name, args, ZScriptEventSender::Name::Own).SendTo(actor, sender);
+}
+
+// Vehicles enter the game data's damageable objects when built; helicopters never do, and the
+// hit-point objects listed there are no vehicles.
+bool InsideVehicle(const ZVec3& position) {
+  if (!GameData) return false;
+  for (u32 ref : GameData->damageables) {
+    auto* vehicle = dynamic_cast<ZVehicle*>(ZGEOM::GeomOf(ref));
+    if (vehicle && vehicle->IsInsideBounds(vehicle->WorldToLocalPoint(position))) return true;
+  }
+  return false;
 }
 
 const char* NameOf(ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
@@ -217,7 +230,7 @@ void ZLWHERO::UpdateSlots(const ZVec3& centre, float radius, int count, int faci
 
 bool ZLWHERO::IsSlotBlocked(const ZVec3& position) {
   auto* finder = dynamic_cast<ZPathfinder3*>(GeomOf(m_pathFinder));
-  return finder && !finder->IsWalkable(position);
+  return (finder && !finder->IsWalkable(position)) || InsideVehicle(position);
 }
 
 void ZLWHERO::AssignSlots(const ZVec3& position, const ZMat3& mat, int count, int facing, float now) {

@@ -2,6 +2,7 @@
 // codes, safe points and the recruit candidate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -15,6 +16,8 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/pathfinder/zpathfinder3.h"
+#include "engine/shared/vehicles/zheli.h"
+#include "engine/shared/vehicles/zvehicle.h"
 #include "tests/audio/soundscenetest.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
@@ -317,6 +320,46 @@ TEST_F(HeroSquadTest, ABlockedSlotShrinksToATenthAndGrowsBackAtAFifthASecond) {
   Frames(100);
   EXPECT_FLOAT_EQ(hero->GetFollowSlot(5).value, 1.0f);
 }
+
+// What stands on the facing slot of a hero at the origin facing +x: the slot lies 270 units ahead,
+// 50 up.
+enum class Obstacle { Vehicle, VehicleBeside, HitPointObject, Helicopter };
+
+struct ObstacleCase {
+  Obstacle obstacle;
+  bool blocks;
+};
+
+class HeroSquadVehicleTest : public HeroSquadTest, public testing::WithParamInterface<ObstacleCase> {};
+
+TEST_P(HeroSquadVehicleTest, ASlotInsideAListedVehiclesBoxShrinksButNotForOtherObjects) {
+  ASSERT_NE(StartHero(), nullptr);
+  const Obstacle obstacle = GetParam().obstacle;
+  const ZVec3 at =
+      obstacle == Obstacle::VehicleBeside ? ZVec3{270.0f, 0.0f, 200.0f} : ZVec3{270.0f, 0.0f, 0.0f};
+  ZGEOM* object = nullptr;
+  if (obstacle == Obstacle::Vehicle || obstacle == Obstacle::VehicleBeside) {
+    object = MakeAt<ZVehicle>("Truck", "ZVehicle", at, root);  // enters the list itself
+  } else {
+    object = MakeAt(obstacle == Obstacle::Helicopter ? "Heli" : "Barrel",
+                    obstacle == Obstacle::Helicopter ? "ZHeli" : "ZSTDOBJ", at, root);
+    if (object) data->damageables.push_back(ZGEOM::RefOf(object));
+  }
+  ASSERT_NE(object, nullptr);
+  object->GetNode()->SetBox({}, {60.0f, 100.0f, 60.0f});
+  ASSERT_NE(std::find(data->damageables.begin(), data->damageables.end(), ZGEOM::RefOf(object)),
+            data->damageables.end());
+  Frames(1);  // the check cursor starts at the facing slot
+  EXPECT_NEAR((hero->GetFollowSlot(0).position - ZVec3{270.0f, 50.0f, 0.0f}).Length(), 0.0f, 1e-3f);
+  EXPECT_EQ(hero->GetFollowSlot(0).valid, GetParam().blocks ? 0 : 1);
+  EXPECT_FLOAT_EQ(hero->GetFollowSlot(0).value, GetParam().blocks ? 0.8f : 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, HeroSquadVehicleTest,
+                         testing::Values(ObstacleCase{Obstacle::Vehicle, true},
+                                         ObstacleCase{Obstacle::VehicleBeside, false},
+                                         ObstacleCase{Obstacle::HitPointObject, false},
+                                         ObstacleCase{Obstacle::Helicopter, false}));
 
 // Follow messages -------------------------------------------------------------------------------------
 
