@@ -295,6 +295,8 @@ bool FormationControl::UpdateFormation(Formation& formation, float seconds, floa
       const float length = Length(ahead);
       if (length > 0.0f) target += ahead * (LeadAhead / length);
     }
+    // A busy member keeps its place and hears nothing until it is free again.
+    if (auto* character = dynamic_cast<ZLWActor*>(geom); character && character->GetBusyCount() > 0) continue;
     auto* actor = dynamic_cast<ZActor*>(geom);
     ZPathfinder3* finder = actor ? actor->GetPathfinder() : nullptr;
     if (finder && !finder->IsWalkable(target)) {

@@ -285,6 +285,12 @@ class ZLWActor : public ZActor {
   const ZAnimRecord* GetThrowAnim() const { return m_throwAnim; }
   s32 GetCloseCombatAttempts() const { return m_closeCombatAttempts; }
   s32 GetDieAnim(int i) const { return m_dieAnims[i]; }
+  // The busy counter: above 0 while something holds the actor for its own work, which a formation
+  // then leaves alone. Every BeginBusy is matched by an EndBusy; an end never takes it below 0. Not
+  // saved: whatever holds the actor takes it again after a load.
+  void BeginBusy() { m_busy++; }
+  void EndBusy() { m_busy = m_busy > 0 ? m_busy - 1 : 0; }
+  s32 GetBusyCount() const { return m_busy; }
   // The HUD and the display of the actor's player; null without a player or when its player has none.
   ZGameOSD* GetPlayerOSD() const;
   ZOnScreenDisplay* GetPlayerDisplay() const;
@@ -419,4 +425,5 @@ class ZLWActor : public ZActor {
   float m_exertion = 0.0f;
   float m_targetExertion = 0.0f;
   s32 m_actorInfo = 0;
+  s32 m_busy = 0;
 };

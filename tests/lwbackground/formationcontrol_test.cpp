@@ -257,6 +257,35 @@ TEST_F(FormationControlTest, FourUnwalkableFramesMoveAMemberToTheNextFreePlace) 
   blocked->SetPathfinder(nullptr);
 }
 
+TEST_F(FormationControlTest, ABusyMemberIsLeftAloneUntilItIsFree) {
+  ASSERT_NE(control, nullptr);
+  auto* finder = MakeAt<FormationPathfinder>("Finder", "FormationPathfinder", {}, root);
+  ASSERT_NE(finder, nullptr);
+  FormationMember* busy = Member("Busy");
+  FormationMember* free = Member("Free");
+  busy->SetPathfinder(finder);
+  busy->BeginBusy();
+  busy->BeginBusy();
+  control->AddMember(leader, busy, 1);
+  control->AddMember(leader, free, 2);
+  Frames(6);
+  EXPECT_EQ(PlaceOf(busy), 0) << "its unwalkable target is never tried";
+  EXPECT_EQ(busy->Updates(), 0u);
+  EXPECT_EQ(free->Updates(), 1u);
+  busy->EndBusy();
+  control->ResetMember(leader, busy);
+  Frames(2);
+  EXPECT_EQ(PlaceOf(busy), 0) << "still busy once";
+  busy->EndBusy();
+  busy->EndBusy();  // never below 0
+  EXPECT_EQ(busy->GetBusyCount(), 0);
+  finder->blocked = false;
+  control->ResetMember(leader, busy);
+  Frames(2);
+  EXPECT_EQ(busy->Updates(), 1u);
+  busy->SetPathfinder(nullptr);
+}
+
 TEST_F(FormationControlTest, ADeadLeadersMembersRegroupUnderTheLivingMemberOfTheLowestPlace) {
   ASSERT_NE(control, nullptr);
   FormationMember* low = Member("Low");
