@@ -183,6 +183,7 @@ ZLWHERO::~ZLWHERO() {
   if (ZGEOM* controller = ZLWLevelController::FindNamed("rActionControllerGeom"))
     SendToGeom(controller, Ids().removeEvaluator, RefOf(this));
   ReleaseConsoleVariable();
+  RemoveFollowDebug();
   if (ZLWGameData* data = ZLWGameData::Get())
     if (data->GetHero(m_playerNumber - 1) == this) data->SetHero(m_playerNumber - 1, nullptr);
   delete GetTeamMember();
@@ -436,7 +437,7 @@ void ZLWHERO::InitHealth() {
 void ZLWHERO::InitSquadState() {
   FindSounds();
   if (ZGEOM* finder = ZLWLevelController::FindNamed("rEnemyPathFinder3")) m_pathFinder = RefOf(finder);
-  for (ZLWHeroFollowSlot& slot : m_slots) slot = {{}, 1, 1.0f};
+  for (ZLWHeroFollowSlot& slot : m_slots) slot.position = {}, slot.valid = 1, slot.value = 1.0f;
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
 }

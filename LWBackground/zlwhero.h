@@ -53,6 +53,8 @@ struct ZLWHeroFollowSlot {
   ZVec3 position{};
   u8 valid = 0;
   float value = 0.0f;
+  // The handle of its debug box while "Show_Follow" draws it (0: none); never saved.
+  int debugBox = 0;
 };
 
 class ZLWHERO : public ZPlayer {
@@ -83,6 +85,8 @@ class ZLWHERO : public ZPlayer {
   static constexpr int MaxPlayers = 4;
   static constexpr int MaxFollowers = 17;
   static constexpr int FollowSlots = 17;
+  // "Show_Follow" draws the ring of full-size slots with this many lines.
+  static constexpr int FollowRingLines = 10;
   static constexpr int TrailEntries = 10;
   // Ticks (1/1024 s) that must have passed since the last trail sample.
   static constexpr s32 TrailInterval = 102;
@@ -402,6 +406,10 @@ class ZLWHERO : public ZPlayer {
   void StepVelocity(const ZVec3& position, float seconds);
   void UpdateSlots(const ZVec3& centre, float radius, int count, int facing, float seconds);
   bool IsSlotBlocked(const ZVec3& position);
+  // "Show_Follow": a box per slot (white the valid facing slot, green another valid one, red an
+  // invalid one) and a red ring of the radius; RemoveFollowDebug takes them all away.
+  void DrawFollowDebug(const ZVec3& centre, float radius, int count, int facing);
+  void RemoveFollowDebug();
   void AssignSlots(const ZVec3& position, const ZMat3& mat, int count, int facing, float now);
   void PushTest(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& position, const ZMat3& mat);
   void SendFollowUpdate(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& position, float now);
@@ -481,6 +489,7 @@ class ZLWHERO : public ZPlayer {
   u8 m_recruitCall = 1;
   s32 m_commandVoiceOffset = 0;
   CConsoleCommandFloat* m_showFollowCommand = nullptr;
+  std::array<int, FollowRingLines> m_followRingLines{};
   // The command entry spoken last and its sound; the gesture time stamp.
   u32 m_commandEntry = 0;
   u32 m_commandSound = 0;

@@ -152,10 +152,9 @@ bool ZLWHERO::LoadSlots(ZLoadGame* reader) {
   }
   m_slotCount = 0;
   for (u32 i = 0; i < count; i++) {
-    ZLWHeroFollowSlot slot;
+    ZLWHeroFollowSlot& slot = m_slots[size_t(m_slotCount++)];
     reader->Read(&slot.position);
     reader->ReadRecord(&slot.valid, &slot.value);
-    m_slots[size_t(m_slotCount++)] = slot;
   }
   return !reader->HasFailed();
 }

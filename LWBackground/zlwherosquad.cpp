@@ -20,6 +20,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/shared/vehicles/zvehicle.h"
 #include "engine/system/zsyscom.h"
@@ -60,6 +61,11 @@ constexpr size_t AllSound = 22;
 constexpr float CommandRepeatLeft = 0.2f;
 constexpr s32 FirstGesture = 26;
 constexpr ZTime GestureInterval = 512;
+// "Show_Follow" colours and box size.
+constexpr u32 DebugWhite = 0xFFFFFF;
+constexpr u32 DebugGreen = 0x00FF00;
+constexpr u32 DebugRed = 0xFF0000;
+constexpr ZVec3 DebugBoxHalf{10.0f, 10.0f, 10.0f};
 
 ZSoundObject* CommandRecord(u32 soundId) {
   ZSoundDllBase* module = EngineSoundModule();
@@ -105,6 +111,15 @@ bool InsideVehicle(const ZVec3& position) {
     if (vehicle && vehicle->IsInsideBounds(vehicle->WorldToLocalPoint(position))) return true;
   }
   return false;
+}
+
+ZROOM* SceneRoot() {
+  ZEngineDataBase* database = EngineDataBase();
+  return database ? database->GetRootGroup() : nullptr;
+}
+
+ZVec3 RingPoint(const ZVec3& centre, float radius, float angle) {
+  return centre + ZVec3{std::cos(angle), 0.0f, std::sin(angle)} * radius;
 }
 
 const char* NameOf(ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
@@ -212,12 +227,10 @@ void ZLWHERO::StepVelocity(const ZVec3& position, float seconds) {
 
 // Only the slot at the check cursor is tested in a frame; the others keep their validity.
 void ZLWHERO::UpdateSlots(const ZVec3& centre, float radius, int count, int facing, float seconds) {
-  (void)facing;
   m_slotCount = count;
   for (int i = 0; i < count; i++) {
     ZLWHeroFollowSlot& slot = m_slots[size_t(i)];
-    const float angle = TwoPi * float(i) / float(count);
-    slot.position = centre + ZVec3{std::cos(angle), 0.0f, std::sin(angle)} * (slot.value * radius);
+    slot.position = RingPoint(centre, slot.value * radius, TwoPi * float(i) / float(count));
     if (i == m_slotCursor) slot.valid = IsSlotBlocked(slot.position) ? 0 : 1;
     if (!slot.valid) {
       if (slot.value > MinSlotScale) slot.value *= SlotShrink;
@@ -225,7 +238,51 @@ void ZLWHERO::UpdateSlots(const ZVec3& centre, float radius, int count, int faci
       slot.value = std::min(1.0f, slot.value + SlotGrowth * seconds);
     }
   }
+  if (m_showFollow != 0.0f) {
+    DrawFollowDebug(centre, radius, count, facing);
+  } else {
+    RemoveFollowDebug();
+  }
   m_slotCursor = m_slotCursor + 1 >= count ? 0 : m_slotCursor + 1;
+}
+
+// Boxes are moved in place; the ring's lines are drawn afresh each frame.
+void ZLWHERO::DrawFollowDebug(const ZVec3& centre, float radius, int count, int facing) {
+  ZROOM* root = SceneRoot();
+  if (!root) return;
+  ZMat3 identity;
+  identity.SetIdentity();
+  for (int i = 0; i < FollowSlots; i++) {
+    ZLWHeroFollowSlot& slot = m_slots[size_t(i)];
+    if (i >= count) {  // the ring shrank with the squad
+      root->RemoveDebugBox(slot.debugBox);
+      slot.debugBox = 0;
+      continue;
+    }
+    const u32 colour = !slot.valid ? DebugRed : i == facing ? DebugWhite : DebugGreen;
+    if (!slot.debugBox ||
+        !root->UpdateDebugBox(slot.debugBox, identity, slot.position, DebugBoxHalf, colour, 0))
+      slot.debugBox = root->AddDebugBox(identity, slot.position, DebugBoxHalf, colour, 0);
+  }
+  const float step = TwoPi / float(FollowRingLines);
+  for (int i = 0; i < FollowRingLines; i++) {
+    int& line = m_followRingLines[size_t(i)];
+    root->RemoveDebugLine(line);
+    line = root->AddDebugLine(RingPoint(centre, radius, step * float(i)),
+                              RingPoint(centre, radius, step * float(i + 1)), DebugRed);
+  }
+}
+
+void ZLWHERO::RemoveFollowDebug() {
+  ZROOM* root = SceneRoot();
+  for (ZLWHeroFollowSlot& slot : m_slots) {
+    if (root) root->RemoveDebugBox(slot.debugBox);
+    slot.debugBox = 0;
+  }
+  for (int& line : m_followRingLines) {
+    if (root) root->RemoveDebugLine(line);
+    line = 0;
+  }
 }
 
 bool ZLWHERO::IsSlotBlocked(const ZVec3& position) {

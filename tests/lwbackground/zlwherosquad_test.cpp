@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/geomsbase/dedivugeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/shared/vehicles/zheli.h"
@@ -86,8 +88,39 @@ class RecruitHud : public LevelHud {
   std::vector<std::string> calls;
 };
 
+// A debug geom that keeps the boxes and lines standing, by handle.
+class FollowDebugGeom : public DEdivuGeom {
+ public:
+  static constexpr u32 TypeId = 0x2F0EA4;
+  using DEdivuGeom::DEdivuGeom;
+  struct Shape {
+    ZVec3 a, b;  // a box's centre and half size, a line's ends
+    u32 colour;
+  };
+  int DebugDraw3(uword from, uword to, uword colour) override {
+    lines[++last] = {At(from), At(to), u32(colour)};
+    return last;
+  }
+  int DebugDraw1(uword handle) override { return (void)lines.erase(int(handle)), 0; }
+  int DebugDraw5Create(uword, uword pos, uword half, uword colour, uword) override {
+    boxes[++last] = {At(pos), At(half), u32(colour)};
+    return last;
+  }
+  int DebugDraw6(uword handle, uword, uword pos, uword half, uword colour, uword) override {
+    if (boxes.count(int(handle))) boxes[int(handle)] = {At(pos), At(half), u32(colour)};
+    return 0;
+  }
+  int DebugDraw1C(uword handle) override { return (void)boxes.erase(int(handle)), 0; }
+  std::map<int, Shape> boxes, lines;
+  int last = 0;
+
+ private:
+  static ZVec3 At(uword address) { return *reinterpret_cast<const ZVec3*>(address); }
+};
+
 }  // namespace
 
+ZGEOM_CLASSINFO(FollowDebugGeom, "DEdivuGeom", FollowDebugGeom::TypeId, 0);
 ZGEOM_CLASSINFO(FollowHero, "ZLWHERO", FollowHero::TypeId, 0);
 ZGEOM_CLASSINFO(BlockingPathfinder, "ZPathfinder3", ZPathfinder3::TypeId, 0);
 ZGEOM_CLASSINFO(FollowerActor, "RecordingActor", FollowerActor::TypeId, 0);
@@ -360,6 +393,64 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, HeroSquadVehicleTest,
                                          ObstacleCase{Obstacle::VehicleBeside, false},
                                          ObstacleCase{Obstacle::HitPointObject, false},
                                          ObstacleCase{Obstacle::Helicopter, false}));
+
+TEST_F(HeroSquadTest, ShowFollowDrawsTheSlotsAndTheRingUntilItIsSetToZero) {
+  auto* debug = MakeAt<FollowDebugGeom>("DebugGeomIntern", "FollowDebugGeom", {}, root);
+  ASSERT_NE(debug, nullptr);
+  database->SetDebugGeomRef(ZGEOM::RefOf(debug));
+  ASSERT_NE(MakeAt<BlockingPathfinder>("rEnemyPathFinder3", "BlockingPathfinder", {}, root), nullptr);
+  ASSERT_NE(StartHero(2.0f * Pi * 4.0f / 6.0f), nullptr);  // facing slot 4
+  Frames(1);
+  EXPECT_TRUE(debug->boxes.empty() && debug->lines.empty()) << "nothing is drawn until asked";
+  console.ExecuteText("Show_Follow 1");
+  Frames(2);  // slots 0 to 2 checked, all blocked
+
+  ASSERT_EQ(debug->boxes.size(), 6u);
+  const std::vector<u32> colours = {0xFF0000, 0xFF0000, 0xFF0000, 0x00FF00, 0xFFFFFF, 0x00FF00};
+  for (int i = 0; i < 6; i++) {
+    const ZLWHeroFollowSlot& slot = hero->GetFollowSlot(i);
+    ASSERT_EQ(debug->boxes.count(slot.debugBox), 1u) << i;
+    const FollowDebugGeom::Shape& box = debug->boxes[slot.debugBox];
+    EXPECT_EQ(box.a, slot.position) << i;
+    EXPECT_EQ(box.b, (ZVec3{10.0f, 10.0f, 10.0f})) << i;
+    EXPECT_EQ(box.colour, colours[size_t(i)]) << i;
+  }
+  // A closed ring of ten red lines of radius 270 about the raised hero.
+  ASSERT_EQ(debug->lines.size(), 10u);
+  const ZVec3 centre{0.0f, 50.0f, 0.0f};
+  const float side = 2.0f * 270.0f * std::sin(Pi / 10.0f);
+  for (const auto& [handle, line] : debug->lines) {
+    EXPECT_EQ(line.colour, 0xFF0000u) << handle;
+    EXPECT_NEAR((line.a - centre).Length(), 270.0f, 1e-2f) << handle;
+    EXPECT_NEAR((line.b - centre).Length(), 270.0f, 1e-2f) << handle;
+    EXPECT_NEAR((line.b - line.a).Length(), side, 1e-2f) << handle;
+  }
+
+  // A ring of seven for seven followers, of six again when one leaves; nothing piles up.
+  std::vector<FollowerActor*> actors;
+  for (int i = 0; i < 7; i++)
+    actors.push_back(Follower(("F" + std::to_string(i)).c_str(), {0.0f, 0.0f, -600.0f}));
+  Frames(1);
+  EXPECT_EQ(debug->boxes.size(), 7u);
+  hero->RemoveFollower(actors[6]);
+  Frames(3);
+  EXPECT_EQ(debug->boxes.size(), 6u);
+  EXPECT_EQ(debug->lines.size(), 10u);
+
+  console.ExecuteText("Show_Follow 0");
+  Frames(1);
+  EXPECT_TRUE(debug->boxes.empty());
+  EXPECT_TRUE(debug->lines.empty());
+  EXPECT_EQ(hero->GetFollowSlot(0).debugBox, 0);
+
+  console.ExecuteText("Show_Follow 1");
+  Frames(1);
+  ASSERT_FALSE(debug->boxes.empty());
+  Delete(hero);  // a hero that goes takes its drawings along
+  hero = nullptr;
+  EXPECT_TRUE(debug->boxes.empty());
+  EXPECT_TRUE(debug->lines.empty());
+}
 
 // Follow messages -------------------------------------------------------------------------------------
 
