@@ -273,7 +273,12 @@ void ZLWHERO::DrawFollowDebug(const ZVec3& centre, float radius, int count, int 
   }
 }
 
+// The scene root is asked only when something is drawn: a hero may go while the scene is taken down.
 void ZLWHERO::RemoveFollowDebug() {
+  const bool drawn =
+      std::ranges::any_of(m_slots, [](const ZLWHeroFollowSlot& s) { return s.debugBox != 0; }) ||
+      std::ranges::any_of(m_followRingLines, [](int line) { return line != 0; });
+  if (!drawn) return;
   ZROOM* root = SceneRoot();
   for (ZLWHeroFollowSlot& slot : m_slots) {
     if (root) root->RemoveDebugBox(slot.debugBox);
