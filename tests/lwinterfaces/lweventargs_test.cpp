@@ -34,21 +34,11 @@ struct ListenedEvent {
 
 // The events the listener handles. The "Test..." events run the factories no game event uses.
 const ListenedEvent Listened[] = {
-    {"CageSetup", "i"},
-    {"Msg_AddCharacter", "i"},
-    {"friendly_follow", "i"},
-    {"FollowSneak", "i"},
-    {"TargetForVehicle", "ii"},
-    {"msg_mp_mapcontrol", "ii"},
-    {"Msg_NewGoal", "iiii"},
-    {"DamageInfo", "iiiiffffffff"},
-    {"VehicleHit", "fffffffi"},
-    {"VehicleLastCall", "fii"},
-    {"CoverHere", "fffiiiif"},
-    {"SE_ProjectileHit", "ffffffiiiii"},
-    {"Msg_Heli_Dead", ""},
-    {"TestNRRR", "ifff"},
-    {"TestNNNNNRRR", "iiiiifff"},
+    {"CageSetup", "i"},         {"Msg_AddCharacter", "i"},      {"friendly_follow", "i"},
+    {"FollowSneak", "i"},       {"TargetForVehicle", "ii"},     {"msg_mp_mapcontrol", "ii"},
+    {"Msg_NewGoal", "iiii"},    {"DamageInfo", "iiiiffffffff"}, {"VehicleHit", "fffffffi"},
+    {"VehicleLastCall", "fii"}, {"CoverHere", "fffiiiif"},      {"SE_ProjectileHit", "ffffffiiiii"},
+    {"Msg_Heli_Dead", ""},      {"TestNRRR", "ifff"},           {"TestNNNNNRRR", "iiiiifff"},
     {"TestRRN", "ffi"},
 };
 
@@ -101,7 +91,9 @@ class GameEventTest : public ProjectTest {
     engine->Update();
   }
 
-  void SendMessage(const char* name, uword data) { sender->SendMessage(listener, EngineMessageId(name), data); }
+  void SendMessage(const char* name, uword data) {
+    sender->SendMessage(listener, EngineMessageId(name), data);
+  }
   void Send(const char* name, std::initializer_list<Sender::Argument> arguments,
             Sender::Name as = Sender::Name::ScriptEvent) {
     Sender(name, arguments, as).SendTo(listener, sender);
@@ -155,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](GameEventTest& t) { t.SendMessage("Msg_AddCharacter", 0x1'0000'0007); },
                      [](GameEventTest&) { return Notes{"7"}; }},
         DeliveryCase{"RecordUnderTheEventsOwnNameGivesItsFirstArgument",
-                     [](GameEventTest& t) { t.Send("Msg_AddCharacter", {9, 5}, Sender::Name::Own); },
+                     [](GameEventTest& t) {
+                       t.Send("Msg_AddCharacter", {9, 5}, Sender::Name::Own);
+                     },
                      [](GameEventTest&) { return Notes{"9"}; }},
         DeliveryCase{"ScriptEventNamesTheHero",
                      [](GameEventTest& t) { t.Send("friendly_follow", {ZGEOM::RefOf(t.sender)}); },
@@ -166,17 +160,25 @@ INSTANTIATE_TEST_SUITE_P(
                      [](GameEventTest&) { return Notes{"1"}; }},
         // As a vehicle tells a character that sees it.
         DeliveryCase{"VehicleTargetGivesRefAndValue",
-                     [](GameEventTest& t) { t.Send("TargetForVehicle", {ZGEOM::RefOf(t.sender), s32(-3)}); },
-                     [](GameEventTest& t) { return Notes{Ref(t.sender), "-3"}; }},
+                     [](GameEventTest& t) {
+                       t.Send("TargetForVehicle", {ZGEOM::RefOf(t.sender), s32(-3)});
+                     },
+                     [](GameEventTest& t) {
+                       return Notes{Ref(t.sender), "-3"};
+                     }},
         DeliveryCase{"TeamRecord",
                      [](GameEventTest& t) {
                        t.SendRecord("MSG_MP_MAPCONTROL", MPObjectTeam{ZGEOM::RefOf(t.sender), 4});
                      },
-                     [](GameEventTest& t) { return Notes{Ref(t.sender), "4"}; }},
+                     [](GameEventTest& t) {
+                       return Notes{Ref(t.sender), "4"};
+                     }},
         // The fourth word holds the age (16 bits) and the maximum age with its sign byte.
         DeliveryCase{"GoalEntryAsFourWords",
                      [](GameEventTest& t) { t.SendRecord("Msg_NewGoal", GoalEntry::Make(5, 100, 77, -2)); },
-                     [](GameEventTest&) { return Notes{"5", "100", "77", Int(s32(0xFFFE0000u))}; }},
+                     [](GameEventTest&) {
+                       return Notes{"5", "100", "77", Int(s32(0xFFFE0000u))};
+                     }},
         DeliveryCase{"DamageRecordAsFourIntegersAndEightFloats",
                      [](GameEventTest& t) {
                        DamageInfo damage;
@@ -193,16 +195,21 @@ INSTANTIATE_TEST_SUITE_P(
                        return Join({Ref(t.sender), "1", "4", "1"},
                                    Floats({1.0f, 2.0f, 3.0f, 0.0f, -1.0f, 0.5f, 25.5f, 0.0f}));
                      }},
-        DeliveryCase{"VehicleHitRecord",
+        DeliveryCase{
+            "VehicleHitRecord",
+            [](GameEventTest& t) {
+              t.SendRecord("VehicleHit", VehicleHitRecord{{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, 7.5f, 99});
+            },
+            [](GameEventTest&) {
+              return Join(Floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.5f}), {"99"});
+            }},
+        DeliveryCase{"LastCallRecord",
                      [](GameEventTest& t) {
-                       t.SendRecord("VehicleHit", VehicleHitRecord{{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}, 7.5f, 99});
+                       t.SendRecord("VehicleLastCall", VehicleLastCallRecord{300.0f, 0, 12});
                      },
                      [](GameEventTest&) {
-                       return Join(Floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.5f}), {"99"});
+                       return Join(Floats({300.0f}), {"0", "12"});
                      }},
-        DeliveryCase{"LastCallRecord",
-                     [](GameEventTest& t) { t.SendRecord("VehicleLastCall", VehicleLastCallRecord{300.0f, 0, 12}); },
-                     [](GameEventTest&) { return Join(Floats({300.0f}), {"0", "12"}); }},
         // The actor's own hit report reaches its script through the engine's factory.
         DeliveryCase{"ProjectileHitReport",
                      [](GameEventTest& t) {

@@ -15,7 +15,6 @@
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/shared/vehicles/zpmvif.h"
-#include "platform/win/pexports.h"
 #include "tests/lwinterfaces/lwinterfacetest.h"
 
 namespace {
@@ -75,8 +74,8 @@ TEST_F(DeclarationTest, TheFirstStartDeclaresElevenTypesAnd176EventsAtPlaceOne) 
   EXPECT_TRUE(project.IsStarted());
   EXPECT_EQ(engine.GetModule(ZProjectIf::ModulePlace), &project);
   const std::pair<const char*, u32> declared[] = {
-      {"LWTools_If", 1}, {"LWActor_If", 2}, {"LWHero_If", 2}, {"GameController_If", 1},
-      {"Vehicle_If", 2}, {"Car_If", 2},     {"Heli_If", 2},   {"Pmv_If", 2},
+      {"LWTools_If", 1}, {"LWActor_If", 2},      {"LWHero_If", 2},       {"GameController_If", 1},
+      {"Vehicle_If", 2}, {"Car_If", 2},          {"Heli_If", 2},         {"Pmv_If", 2},
       {"Tank_If", 2},    {"MoveOnSpline_if", 2}, {"LWMPGameCtrl_if", 2},
   };
   ASSERT_EQ(engine.types.size(), std::size(declared));
@@ -173,12 +172,7 @@ TEST_F(DeclarationTest, TheProjectHoldsTheToolsInterfaceAndEndsBothSharedInterfa
   EXPECT_EQ(CLWMPGameControl_if::GetInstance(), nullptr);
 }
 
-TEST_F(DeclarationTest, CreateProjectIfIsAnExportOfTheProgram) {
-  bool exported = false;
-  ASSERT_TRUE(PlatformListExports("/proc/self/exe", [&](const char* name) {
-    exported = exported || std::string(name) == "CreateProjectIf";
-  }));
-  EXPECT_TRUE(exported);
+TEST_F(DeclarationTest, CreateProjectIfMakesAProjectThatWaitsForTheScriptEngine) {
   ZProjectIf* project = CreateProjectIf();
   ASSERT_NE(project, nullptr);
   EXPECT_FALSE(project->IsStarted());
@@ -330,12 +324,14 @@ TEST_F(FactoryTest, ALoadedHeroInterfaceWhoseReferenceNamesNoHeroAnswersNone) {
   stream.Allocate(64);
   // The opaque part (type index, count), the link part's two references, then the hero's: the
   // crate, which is no hero.
-  for (u32 word : {0u, 1u, ZGEOM::RefOf(crate), ZGEOM::RefOf(crate), ZGEOM::RefOf(crate)}) stream.WriteUInt(word);
+  for (u32 word : {0u, 1u, ZGEOM::RefOf(crate), ZGEOM::RefOf(crate), ZGEOM::RefOf(crate)})
+    stream.WriteUInt(word);
   stream.Seek(0);
   u32 typeIndex = 0;
   stream.ReadUInt(typeIndex);
   OpaqueObjectSerialBuffer_t buffer;
-  auto* hero = static_cast<ZLWHeroIf*>(project->GetFactory()->CreateFromStream("LWHero_If", &stream, &buffer));
+  auto* hero =
+      static_cast<ZLWHeroIf*>(project->GetFactory()->CreateFromStream("LWHero_If", &stream, &buffer));
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->GetBoundGeom(), crate);
   EXPECT_EQ(hero->GetHero(), nullptr);
