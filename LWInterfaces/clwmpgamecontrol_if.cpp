@@ -18,4 +18,6 @@ void CLWMPGameControl_if::CallMethod(MethodCall_t* call) {
   if (!Methods().Dispatch(this, call)) NoSuchMethod(ZSRC);
 }
 
-void CLWMPGameControl_if::RegisterMethods(OpaqueMethodList_t* list) { Methods().Register(list, this, nullptr, 0); }
+void CLWMPGameControl_if::RegisterMethods(OpaqueMethodList_t* list) {
+  Methods().Register(list, this, nullptr, 0);
+}

@@ -23,9 +23,14 @@ bool CopyRecord(uword word, EventArgumentWords* payloads) {
 
 // Every typed record the game sends to a scripted geom under an event's name.
 constexpr EventRecordReader GameRecords[] = {
-    CopyRecord<DamageInfo>,          CopyRecord<SE_ProjectileHit>,    CopyRecord<VehicleTempStopRecord>,
-    CopyRecord<VehicleNearRecord>,   CopyRecord<VehicleLastCallRecord>, CopyRecord<VehicleHitRecord>,
-    CopyRecord<MPObjectTeam>,        CopyRecord<GoalEntry>,
+    CopyRecord<DamageInfo>,
+    CopyRecord<SE_ProjectileHit>,
+    CopyRecord<VehicleTempStopRecord>,
+    CopyRecord<VehicleNearRecord>,
+    CopyRecord<VehicleLastCallRecord>,
+    CopyRecord<VehicleHitRecord>,
+    CopyRecord<MPObjectTeam>,
+    CopyRecord<GoalEntry>,
 };
 
 }  // namespace

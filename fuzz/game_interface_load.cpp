@@ -5,13 +5,13 @@
 // character and a plain object.
 #include <vector>
 
+#include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwhero.h"
 #include "LWInterfaces/clwmpgamecontrol_if.h"
 #include "LWInterfaces/clwtools_if.h"
 #include "LWInterfaces/zlwactorif.h"
 #include "LWInterfaces/zlwheroif.h"
 #include "LWInterfaces/zprojectif.h"
-#include "LWBackground/zlwactor.h"
-#include "LWBackground/zlwhero.h"
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "engine/Skein_Shared/serialinfo.h"
 #include "engine/enginedata/zbasegeom.h"
