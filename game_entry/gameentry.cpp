@@ -38,7 +38,7 @@ const GameEntryFactories Defaults = {
     [] { return static_cast<ZSysInput*>(Make<ZSysInputWintel>()); },
     [] { return Make<ZScriptDll>(); },
     [] { return CreateScriptInterfaces(); },
-    [] { return Make<ZProjectIf>(); },
+    [] { return CreateProjectIf(); },
 };
 
 // A singleton that cannot be made leaves the program without a service every later step relies

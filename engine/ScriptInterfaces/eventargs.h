@@ -10,10 +10,45 @@
 // the data word of a record its sender registered (ZMsgRecord): a factory takes an address only
 // through ZMsgRecord<T>::From, so a number sent under an event's name is never read as one. A null
 // record leaves the arguments as the event's definition initialised them; an argument the script's
-// definition lacks calls the fatal-error hook.
+// definition lacks calls the fatal-error hook and the filling stops there.
+//
+// Records that a subsystem above the engine owns (the game's typed message records) are read by the
+// one reader it installs: when word 0 names such a record, the record's consecutive 32-bit words are
+// the arguments in place of the words themselves.
 #pragma once
 
 #include "engine/Skein_Engine/scripteventmanager.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+
+class ScriptEvent_t;
+
+// The 32-bit payloads of an event's arguments, in argument order.
+struct EventArgumentWords {
+  u32 words[ScriptEventArgumentWords] = {};
+};
+
+// Copies the typed record the data word names into the payloads and answers true; false (the
+// payloads untouched) when the word names no record the reader knows.
+using EventRecordReader = bool (*)(uword word, EventArgumentWords* payloads);
+
+// Installs the reader of typed records (null: none) and answers the one it replaces.
+EventRecordReader SetEventRecordReader(EventRecordReader reader);
+
+// The payloads of a datum's first count words (null: all zero): a typed record named by word 0,
+// else the low 32 bits of each word. No word past count is read.
+EventArgumentWords ReadEventWords(const void* datum, u32 count);
+
+// The process's event for the id with its argument window over all its arguments; null when there
+// is no process or its script has no handler for the event.
+ScriptEvent_t* NewScriptEvent(Process_t* process, u16 eventId);
+
+// The process's event for the id with argument i filled from payload i of the datum for each kind
+// letter (ReadEventWords, FillEventArguments); a null datum leaves the arguments as defined.
+ScriptEvent_t* NewNumberEvent(Process_t* process, u16 eventId, const void* datum, const char* kinds);
+
+// Stores payload i into argument i for each kind letter: 'i' an integer, 'f' a float bit for bit.
+// A position past the event's arguments calls the fatal-error hook and stops the filling.
+void FillEventArguments(ScriptEvent_t* event, const EventArgumentWords& payloads, const char* kinds);
 
 // No arguments.
 class EventArgsNone : public ScriptEventArgsFactory_t {

@@ -103,6 +103,8 @@ int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, in
 
 // The run ----------------------------------------------------------------------------------------
 
+const char* ProgramRun::ProgramFile() { return ProgramPath; }
+
 ProgramRun::ProgramRun() {
   std::filesystem::copy(SampleProject, ProjectPath(), std::filesystem::copy_options::recursive);
   // Games saved by a person's run on the build's sample project are no part of a run's start.

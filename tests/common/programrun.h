@@ -43,6 +43,9 @@ class ProgramRun {
 
   ProgramRun();
   ~ProgramRun();
+
+  // The built program's file.
+  static const char* ProgramFile();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
 
