@@ -1,23 +1,44 @@
 // Where the display's icons land on the screen: the projected icons (world positions seen by the
 // drawing camera) and the map icons (projected through the map window's camera, or given in
 // screen pixels). Both results are pixels from the top-left corner; the widgets draw them.
+#include <optional>
+
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/camera/zcamera.h"
 #include "engine/geomsbase/zgeom.h"
 
+namespace {
+
+// The camera's world frame, read once for a whole list of points.
+struct CameraFrame {
+  explicit CameraFrame(ZCAMERA* camera) : camera(camera) { camera->GetWorldMatPos(&mat, &pos); }
+
+  // Pixels from the top-left corner of a screen of the size; z is the depth in the camera's space.
+  ZVec3 ToScreen(const ZVec3& world, float width, float height) const {
+    ZVec3 screen;
+    camera->ProjectToScreen(&screen, mat.ParentToLocal(world - pos));
+    return {width * (screen.x + 0.5f), height * (screen.y + 0.5f), screen.z};
+  }
+
+  ZCAMERA* camera;
+  ZMat3 mat;
+  ZVec3 pos;
+};
+
+}  // namespace
+
 ZVec3 ZOnScreenDisplay::ProjectToScreen(ZCAMERA* camera, const ZVec3& world, float width, float height) {
-  ZVec3 screen;
-  camera->ProjectToScreen(&screen, camera->WorldToLocalPoint(world));
-  return {width * (screen.x + 0.5f), height * (screen.y + 0.5f), screen.z};
+  return CameraFrame(camera).ToScreen(world, width, height);
 }
 
 void ZOnScreenDisplay::ProjectIconLists(ZCAMERA* camera, float width, float height) {
+  for (std::vector<ScreenIcon>& placed : m_screenIcons) placed.clear();
+  if (!camera) return;
+  const CameraFrame frame(camera);
   for (s32 kind = 0; kind < ProjectedIconKinds; ++kind) {
     std::vector<ScreenIcon>& placed = m_screenIcons[size_t(kind)];
-    placed.clear();
-    if (!camera) continue;
     for (const ProjectedIcon& icon : m_icons[size_t(kind)]) {
-      const ZVec3 screen = ProjectToScreen(camera, icon.position, width, height);
+      const ZVec3 screen = frame.ToScreen(icon.position, width, height);
       // A point behind the eye would project mirrored into the picture.
       if (screen.z <= 0.0f) continue;
       placed.push_back({screen.x, screen.y, icon.scale, icon.colour});
@@ -27,6 +48,8 @@ void ZOnScreenDisplay::ProjectIconLists(ZCAMERA* camera, float width, float heig
 
 bool ZOnScreenDisplay::ProjectMapIcons(ZCAMERA* mapCamera, float width, float height) {
   if (!m_mapIconsChanged) return false;
+  std::optional<CameraFrame> frame;
+  if (mapCamera) frame.emplace(mapCamera);
   for (s32 index = 0; index < m_mapIconCount; ++index) {
     const MapIcon& icon = m_mapIcons[index];
     MapIconPlacement& placement = m_mapPlacements[index];
@@ -35,7 +58,7 @@ bool ZOnScreenDisplay::ProjectMapIcons(ZCAMERA* mapCamera, float width, float he
     if (!placement.shown) continue;
     ZVec3 point = icon.position;
     if (icon.project) {
-      point = ProjectToScreen(mapCamera, icon.position, width, height);
+      point = frame->ToScreen(icon.position, width, height);
       if (ZGEOM* label = ZGEOM::GeomOf(icon.label)) label->SetPos({point.x, point.y + MapIconHalfSize, 0.0f});
     }
     placement.x = point.x - MapIconHalfSize;
