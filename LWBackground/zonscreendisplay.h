@@ -19,7 +19,9 @@
 class ZCAMERA;
 class ZGEOM;
 class ZLoadGame;
+class ZOSDIcon;
 class ZSaveGame;
+struct ZOSDTexture;
 
 class ZOnScreenDisplay {
  public:
@@ -243,6 +245,10 @@ class ZOnScreenDisplay {
   // not shown without a map camera.
   bool ProjectMapIcons(ZCAMERA* mapCamera, float width, float height);
   const MapIconPlacement& GetMapIconPlacement(int index) const { return m_mapPlacements[size_t(index)]; }
+  // Shows a map icon's widget as placed (texture from the display's table of 58, anchored to the
+  // top-left corner at the placement), or hides it.
+  static void ShowMapIconWidget(ZOSDIcon* widget, const MapIconPlacement& placement,
+                                const ZOSDTexture* textures);
   // A world point on a screen of the size through the camera: pixels from the top-left corner, z the
   // depth in the camera's space.
   static ZVec3 ProjectToScreen(ZCAMERA* camera, const ZVec3& world, float width, float height);

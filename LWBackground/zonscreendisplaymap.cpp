@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zosdicon.h"
 #include "engine/camera/zcamera.h"
 #include "engine/geomsbase/zgeom.h"
 
@@ -67,4 +68,13 @@ bool ZOnScreenDisplay::ProjectMapIcons(ZCAMERA* mapCamera, float width, float he
   for (s32 index = m_mapIconCount; index < MapIcons; ++index) m_mapPlacements[index].shown = false;
   m_mapIconsChanged = false;
   return true;
+}
+
+void ZOnScreenDisplay::ShowMapIconWidget(ZOSDIcon* widget, const MapIconPlacement& placement,
+                                         const ZOSDTexture* textures) {
+  const bool shown = placement.shown && placement.texture >= 0 && placement.texture < TextureCount;
+  widget->SetVisible(shown);
+  if (!shown) return;
+  widget->SetTexture(textures[placement.texture].handle);
+  widget->SetAnchor(1, 1, int(placement.x), int(placement.y), ZOSDSpriteList::All);
 }

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zosdicon.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/camera/cameratestsupport.h"
+#include "tests/lwbackground/osdtestsupport.h"
 
 namespace {
 
@@ -93,6 +95,38 @@ TEST_F(IconProjectionTest, WithoutAMapCameraOnlyIconsInPixelsAreShown) {
   EXPECT_FALSE(display.GetMapIconPlacement(0).shown);
   EXPECT_TRUE(display.GetMapIconPlacement(1).shown);
   EXPECT_EQ(display.GetMapIconPlacement(1).x, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class MapIconWidgetTest : public OSDTest {
+ protected:
+  MapIconWidgetTest() {
+    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i) textures[i] = {1000 + i, 40, 40};
+    icon.Create(&textures[ZOnScreenDisplay::TextureIndex("imgPrimaryRed")], 0, 0, 0, 0);
+  }
+  ZOSDTexture textures[ZOnScreenDisplay::TextureCount];
+  ZOSDIcon icon{1};
+};
+
+TEST_F(MapIconWidgetTest, APlacedIconDrawsItsKindsTextureAtItsCorner) {
+  const int hero = ZOnScreenDisplay::TextureIndex("imgHeroMap");
+  ZOnScreenDisplay::ShowMapIconWidget(&icon, {100.0f, 60.0f, hero, true}, textures);
+  EXPECT_EQ(icon.GetPlacement(0), (ZOSDIcon::Placement{0, 0, 1, 1, 100, 60}));
+  icon.Draw(view.get(), nullptr);
+  ASSERT_EQ(view->draws.size(), 1u);
+  EXPECT_EQ(view->draws[0].texture, u32(1000 + hero));
+
+  for (const ZOnScreenDisplay::MapIconPlacement& hidden :
+       {ZOnScreenDisplay::MapIconPlacement{0.0f, 0.0f, hero, false},
+        ZOnScreenDisplay::MapIconPlacement{0.0f, 0.0f, -1, true}}) {
+    view->draws.clear();
+    ZOnScreenDisplay::ShowMapIconWidget(&icon, hidden, textures);
+    icon.Draw(view.get(), nullptr);
+    EXPECT_TRUE(view->draws.empty());
+  }
 }
 
 }  // namespace
