@@ -16,6 +16,13 @@
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
+class ZCAMERA;
+class ZGEOM;
+class ZLoadGame;
+class ZOSDIcon;
+class ZSaveGame;
+struct ZOSDTexture;
+
 class ZOnScreenDisplay {
  public:
   // The statistics counters: 0-2 enemies killed by the player, by the squad, without a killer;
@@ -114,11 +121,12 @@ class ZOnScreenDisplay {
   virtual void ClearIconLists();
   // Kind 0, kinds outside 1-12 and instances beyond a kind's list are ignored.
   virtual void AddProjectedIcon(const ZVec3& position, s32 kind, float scale, u32 colour);
-  // A placed marker pair's handle (0: none placed).
-  virtual s32 PlaceOrderMarker(const ZVec3& position, const ZVec3& direction, s32 kind) {
-    return (void)position, (void)direction, (void)kind, 0;
-  }
-  virtual void RemoveOrderMarker(s32 handle, s32 kind) { (void)handle, (void)kind; }
+  // Kind 2 (defend) or 3 (scout): the first free pair of the kind's pool is shown at the position,
+  // its horizontal part turned to the direction (the surface normal). The pair's handle 1-12; 0 when
+  // none was placed (another kind, all 12 in use, no pools).
+  virtual s32 PlaceOrderMarker(const ZVec3& position, const ZVec3& direction, s32 kind);
+  // Hides the pair of the handle (1-12) in the kind's pool; other handles and kinds are ignored.
+  virtual void RemoveOrderMarker(s32 handle, s32 kind);
   virtual void ClearMapIcons() { m_mapIconCount = 0, m_mapIconsChanged = true; }
   // The new icon's index (-1: none added: a kind outside 0-12 or a 25th icon).
   virtual s32 AddMapIcon(const ZVec3& position, s32 kind, u8 project, u32 label);
@@ -160,6 +168,91 @@ class ZOnScreenDisplay {
   const MapIcon& GetMapIcon(int index) const { return m_mapIcons[size_t(index)]; }
   bool MapIconsChanged() const { return m_mapIconsChanged; }
 
+  // Order markers, crosshair and wheel, icon projection -----------------------------------------
+  // The order-marker pools, crosshair and wheel maths are in zonscreendisplaymarkers.cpp; the
+  // projection of the projected icons and the map icons in zonscreendisplaymap.cpp.
+  static constexpr int OrderMarkerPairs = 12;
+  static constexpr s32 DefendMarker = 2;
+  static constexpr s32 ScoutMarker = 3;
+  // The two crosshairs that fill the screen.
+  static constexpr s32 SniperCrossHair = 16;
+  static constexpr s32 BinocularsCrossHair = 17;
+  // Wheel segments: 0-7 around the centre, 8 the centre (9 highlights nothing).
+  static constexpr s32 WheelSegments = 9;
+  // A map icon is 40 x 40 pixels around its point; its label sits 20 pixels below the point.
+  static constexpr float MapIconHalfSize = 20.0f;
+
+  // A marker pair's two copies as GeomRefs (0: none).
+  struct OrderMarkerPair {
+    u32 vertical = 0;
+    u32 horizontal = 0;
+  };
+  using OrderMarkerPool = std::array<OrderMarkerPair, OrderMarkerPairs>;
+  // What the crosshair and wheel maths need of the drawing camera: the screen size in pixels, the
+  // field of view (radians) and the camera's vertical aspect factor.
+  struct HudView {
+    float width, height, fov, aspect;
+  };
+  // A projected icon placed on the screen: its centre in pixels from the top-left corner.
+  struct ScreenIcon {
+    float x, y;
+    float scale;
+    u32 colour;
+  };
+  // A map icon's place: its top-left corner in pixels; not shown when it could not be projected.
+  struct MapIconPlacement {
+    float x, y;
+    int texture;
+    bool shown;
+  };
+
+  // Makes both pools from the marker models (GeomRefs of amScoutV, amScoutH, amDefendV,
+  // amDefendH): 12 copies of each model beside it, moving and switched off. A missing model leaves
+  // its copies 0; pools made before are forgotten, not deleted (the scene owns the copies).
+  void MakeOrderMarkerPools(u32 scoutVertical, u32 scoutHorizontal, u32 defendVertical, u32 defendHorizontal);
+  // The pool of a marker kind (2 or 3); null for other kinds.
+  const OrderMarkerPool* GetOrderMarkerPool(s32 kind) const;
+  // Every camera-private copy of both pools is seen by this camera only from now on.
+  void BindOrderMarkers(ZGEOM* camera);
+  // Each pool (defend, then scout): the pair count, then each pair's two GeomRefs.
+  void SaveOrderMarkers(ZSaveGame* writer) const;
+  // Reads what SaveOrderMarkers wrote. A pair count above 12 or a short record fails the load (the
+  // reader is marked failed, false) and leaves the pools as they were.
+  bool LoadOrderMarkers(ZLoadGame* reader);
+
+  // The view of a camera drawing on a screen of the size.
+  static HudView HudViewOf(ZCAMERA* camera, float width, float height);
+  // The crosshair kind the play view draws: the kind when the mode shows crosshairs (bit 0x1), the
+  // wheel is closed, crosshairs are not disabled and the kind is 1-19; else 0 (none).
+  static s32 CrossHairToDraw(u32 mode, bool wheelOpen, bool disabled, s32 kind);
+  // Where a crosshair geom is drawn in camera space so that it appears at the screen offset (in
+  // fractions of the screen, as the camera helper sets it). halfSize is the geom's bound half-size,
+  // read only for the two crosshairs scaled to fill the screen.
+  static ZVec3 CrossHairPosition(s32 kind, const HudView& view, float offsetX, float offsetY,
+                                 const ZVec3& halfSize);
+  // Where the wheel pieces are drawn: at the crosshair depth in the centre, twice as deep when
+  // asked (two players in split screen).
+  static ZVec3 WheelPiecePosition(const HudView& view, bool doubleDepth);
+  // The property name of a segment's wheel piece (0-8), highlighted or not; null for other segments.
+  static const char* WheelPieceName(s32 segment, bool highlighted);
+
+  // Places every projected icon for the camera's view on a screen of the size (pixels); icons at or
+  // behind the camera are left out. The result stays until the next call.
+  void ProjectIconLists(ZCAMERA* camera, float width, float height);
+  const std::vector<ScreenIcon>& GetScreenIcons(s32 kind) const { return m_screenIcons[size_t(kind)]; }
+  // When the map icons changed since the last call: places them through the map camera on a
+  // screen of the size, moves their labels below them and answers true. Icons to be projected are
+  // not shown without a map camera.
+  bool ProjectMapIcons(ZCAMERA* mapCamera, float width, float height);
+  const MapIconPlacement& GetMapIconPlacement(int index) const { return m_mapPlacements[size_t(index)]; }
+  // Shows a map icon's widget as placed (texture from the display's table of 58, anchored to the
+  // top-left corner at the placement), or hides it.
+  static void ShowMapIconWidget(ZOSDIcon* widget, const MapIconPlacement& placement,
+                                const ZOSDTexture* textures);
+  // A world point on a screen of the size through the camera: pixels from the top-left corner, z the
+  // depth in the camera's space.
+  static ZVec3 ProjectToScreen(ZCAMERA* camera, const ZVec3& world, float width, float height);
+
  private:
   void AddStat(int index, s32 value);
   void UpdateHealthBlink(float frameTime);
@@ -188,4 +281,11 @@ class ZOnScreenDisplay {
   MapIcon m_mapIcons[MapIcons] = {};
   s32 m_mapIconCount = 0;
   bool m_mapIconsChanged = false;
+
+  // Order markers and icon projection.
+  OrderMarkerPool* PoolOf(s32 kind);
+  OrderMarkerPool m_defendMarkers = {};
+  OrderMarkerPool m_scoutMarkers = {};
+  std::array<std::vector<ScreenIcon>, ProjectedIconKinds> m_screenIcons;
+  MapIconPlacement m_mapPlacements[MapIcons] = {};
 };
