@@ -199,7 +199,8 @@ void LWCamera1::SmoothOffsets() {
 
 void LWCamera1::TurnTowardAimPoint() {
   ZCamHelper* helper = TargetHelper();
-  if (helper && helper->GetMoveMagnitude() < StillMagnitude) helper->TurnViewTo(m_aimPoint, AimTurnSpeed, true);
+  if (helper && helper->GetMoveMagnitude() < StillMagnitude)
+    helper->TurnViewTo(m_aimPoint, AimTurnSpeed, true);
 }
 
 // ---- Aim view ----------------------------------------------------------------------------------
@@ -300,7 +301,8 @@ bool LWCamera1::SaveState(ZSaveGame* writer) {
   LWCam::SaveState(writer);
   writer->Write(m_targetOffsets)->Write(m_current);
   writer->Write(m_defaultViewAngle)->Write(m_targetViewAngle)->Write(m_viewAngle);
-  for (float value : {m_resting, m_distanceTarget, m_collisionLimit, m_aimDistance, m_passMinimum}) writer->Write(value);
+  for (float value : {m_resting, m_distanceTarget, m_collisionLimit, m_aimDistance, m_passMinimum})
+    writer->Write(value);
   writer->Write(m_hasWaterPlane)->Write(m_waterPlane)->Write(m_smoothingTime)->Write(s32(m_aimEndTime));
   for (float value : {m_shakeTime, m_shakeAmplitude, m_shakeFlip, m_shakeDelay}) writer->Write(value);
   writer->Write(m_aimView)->Write(m_aimPoint)->Write(m_pointerMode)->Write(m_appliedPointerMode);

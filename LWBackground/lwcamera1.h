@@ -135,6 +135,8 @@ class LWCamera1 : public LWCam {
   void ChooseDefaultViewAngle();
   // The box list under the scene root; null without one.
   static ZLIST* FindBoxList();
+  // The box list kept, else found (and its boxes hidden); null without one.
+  ZLIST* BoxList();
   // Every box geom of the list hidden.
   static void HideBoxes(ZLIST* list);
   // The pass minimum takes the box member's distance when it holds the target; gone boxes are

@@ -20,8 +20,18 @@ void LWCamera1::CheckBox(u32 member) {
   m_passMinimum = std::min(m_passMinimum, box->GetDistance());
 }
 
+ZLIST* LWCamera1::BoxList() {
+  if (auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(m_boxList))) return list;
+  // Boxes may join after the camera initialised (the list is made by the first of them): the list
+  // is taken up, and its boxes hidden, when it is first met.
+  ZLIST* list = FindBoxList();
+  m_boxList = ZGEOM::RefOf(list);
+  if (list) HideBoxes(list);
+  return list;
+}
+
 void LWCamera1::StepBoxPass() {
-  auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(m_boxList));
+  ZLIST* list = BoxList();
   if (!list) {
     m_resting = RestingDistance;
     return;
@@ -39,11 +49,14 @@ void LWCamera1::StepBoxPass() {
 
 void LWCamera1::BoxPassNow() {
   if (ZGEOM* target = GetTarget()) target->GetWorldMatPos(&m_targetMat, &m_targetPos);
-  auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(m_boxList));
+  ZLIST* list = BoxList();
   m_passMinimum = RestingDistance;
   for (int i = 0; list && i < list->GetMemberCount(); i++) CheckBox(list->GetMember(i));
   m_resting = m_distanceTarget = m_passMinimum;
+  // A new pass begins at the first box; ending the one under way would bring back the distance it
+  // had found so far.
   m_passMinimum = RestingDistance;
+  m_boxIndex = 0;
   m_current.z = m_targetOffsets.z = -m_resting;
   m_distance = m_resting;
 }

@@ -17,7 +17,8 @@ constexpr int CentreProbe = 4;
 void LWCamera1::SetUpProbes() {
   const float r = m_probeRadius;
   m_probeDir = m_cameraPos - m_pivot;
-  m_probeDir.NormalizeUnlessZero();
+  // A camera pulled in onto the pivot has no direction of its own: the probes look behind the view.
+  if (m_probeDir.NormalizeUnlessZero() == 0.0f) m_probeDir = -m_frameMat.ZAxis();
   const ZVec3 vector = m_probeDir * (r + ProbeReach);
   for (int i = 0; i < ProbeCount; i++) {
     ZColiLine& line = m_probes[i];
@@ -67,10 +68,9 @@ void LWCamera1::CheckWaterPlane() {
 void LWCamera1::PullIn() {
   // A hit nearer than the probe radius would put the camera in front of the pivot.
   const float d = std::max(0.0f, m_nearest - m_probeRadius);
-  const ZVec3 out = m_cameraPos - m_pivot;
-  const float current = out.Length();
+  const float current = (m_cameraPos - m_pivot).Length();
   if (!(d < current)) return;
-  PlaceCamera(m_cameraMat, m_pivot + out * (d / current));
+  PlaceCamera(m_cameraMat, m_pivot + m_probeDir * d);
   m_current = m_frameMat.ParentToLocal(m_cameraPos - m_framePos);
   m_distance = -m_current.z;
 }
