@@ -1,6 +1,8 @@
 // The hero's game camera on a loaded scene: the hero with its aiming helper, the main camera with
 // the game camera, camera boxes and walls the probes meet. The clock is set by the test and the
 // camera's frame is run directly; the helper's view and pivot are set by hand before each frame.
+#include "LWBackground/lwcamera1.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "LWBackground/ccamerabox.h"
-#include "LWBackground/lwcamera1.h"
 #include "LWBackground/zcamhelper.h"
 #include "engine/camera/zcamera.h"
 #include "engine/camera/zcameramaincameracontrol.h"
@@ -22,8 +23,8 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/dbread.h"
 #include "tests/lwbackground/covertestsupport.h"
 #include "tests/lwbackground/herotestsupport.h"
 
@@ -108,7 +109,8 @@ class GameCameraTest : public HeroSceneTest {
   void Activate() {
     ZCAMERA_MainCameraControl* control = Control();
     ZMsgRecord<ZCAMERA_MainCameraControl> record(control);
-    Find("MainCamera")->ReceiveMessage(EngineMessageId("MainCameraControl_ActivateCamera"), record.Data(), nullptr);
+    Find("MainCamera")
+        ->ReceiveMessage(EngineMessageId("MainCameraControl_ActivateCamera"), record.Data(), nullptr);
   }
   // The helper's view (yaw, pitch) and pivot, then one frame of the camera; the clock moves on.
   void Frame(float pitch = 0.0f) {
@@ -283,7 +285,9 @@ TEST_P(GameCameraScopeTest, TheScopeComesCloseNarrowsAndZoomsAndHidesTheHeroOnly
 
 INSTANTIATE_TEST_SUITE_P(Players, GameCameraScopeTest,
                          testing::Values(ScopeCase{false, true}, ScopeCase{true, false}),
-                         [](const auto& info) { return std::string(info.param.multiplayer ? "Multi" : "Single"); });
+                         [](const auto& info) {
+                           return std::string(info.param.multiplayer ? "Multi" : "Single");
+                         });
 
 struct TurnCase {
   s32 pointerMode;
@@ -357,7 +361,8 @@ TEST_P(CameraQualityTest, AnswersTheQualityRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, CameraQualityTest,
-                         testing::Values(QualityCase{"ZCAMERA_LWCamera1", 5001.0f}, QualityCase{"ZCAMERA_LWCam", 0.0f}));
+                         testing::Values(QualityCase{"ZCAMERA_LWCamera1", 5001.0f},
+                                         QualityCase{"ZCAMERA_LWCam", 0.0f}));
 
 struct AngleCase {
   const char* name;
