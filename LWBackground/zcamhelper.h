@@ -157,6 +157,10 @@ class ZCamHelper : public ZRoutineBase {
   virtual void EndLookAt();
   virtual bool IsLookingAt() { return m_lookAt != 0; }
   bool IsTransitionRunning() const { return m_transitionRunning != 0; }
+  // The GeomRef of the object the look-at turned to (0: none).
+  u32 GetLookAtObject() const { return m_lookAtObject; }
+  // The steering's move magnitude of the last frame (0 standing, 1 a full stick).
+  float GetMoveMagnitude() const { return m_kept.moveMagnitude; }
   // Eases the pivot to position and the view to direction over seconds with the ease's power.
   void StartTransition(const ZVec3& position, const ZVec3& direction, float seconds, s32 easeType);
   // The hero was placed anew: the view faces the hero's way, level, at rest; the frame is run once.

@@ -153,6 +153,13 @@ class ZCAMERA : public ZGEOM {
   float GetFar() const { return m_far; }
   // Radians.
   float GetFov() const { return m_fov; }
+  // The field of view in radians, as game cameras ease it; marks the projection changed when it
+  // changes.
+  void SetFovRadians(float radians) {
+    if (radians == m_fov) return;
+    m_fov = radians;
+    m_cameraFlags |= CAMFLAG_PROJECTIONCHANGED;
+  }
   float GetTargetLength() const { return m_targetLength; }
   float GetFocalFactor() const { return m_focalFactor; }
   float GetScaleX() const { return m_scale.x; }

@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RoutineClass{"ZGEOM_Center", "Center", "ZGEOM", 1, 0x1}),
     [](const auto& info) { return std::string(info.param.shortName); });
 
+INSTANTIATE_TEST_SUITE_P(GameCameras, GameWorldRoutineClassTest,
+                         testing::Values(RoutineClass{"ZCAMERA_LWCam", "LWCam", "ZCAMERA", 1001, 0x27},
+                                         RoutineClass{"ZCAMERA_LWCamera1", "LWCamera1", "ZCAMERA", 0, 0x37},
+                                         RoutineClass{"ZGEOM_CCameraBox", "CCameraBox", "ZGEOM", 0, 0x1}),
+                         [](const auto& info) { return std::string(info.param.shortName); });
+
 class GameWorldClassNameTest : public testing::TestWithParam<std::pair<const char*, u32>> {
  protected:
   GameWorldClassNameTest() { ZEngineDataBase::ResolveClassInfos(); }

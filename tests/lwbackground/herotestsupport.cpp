@@ -10,7 +10,7 @@
 #include "tests/enginedata/fakecollision.h"
 #include "tools/scenewriter/animfixtures.h"
 
-ZROUT_CLASSINFO(TestGameCamera, "LWCamera1", "ZGEOM", 0, EVENT_INIT);
+ZROUT_CLASSINFO(TestGameCamera, "TestGameCamera", "ZGEOM", 0, EVENT_INIT);
 
 namespace {
 

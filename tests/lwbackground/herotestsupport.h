@@ -12,11 +12,16 @@
 #include "tests/enginedata/scenefixture.h"
 #include "tools/scenewriter/scenewriter.h"
 
-// The hero's game camera: an LWCamera1 (short name "LWCamera1") on any geom, its distance settable.
+// The hero's game camera as the hero finds it (by the name "LWCamera1") on any geom, its distance
+// settable and its resets counted. Scenes attach it by its class name, "TestGameCamera", so that
+// the name "LWCamera1" keeps naming the game's own class.
 class TestGameCamera : public LWCamera1 {
  public:
-  void SetDistance(float distance) { m_distance = distance; }
+  const char* GetName() override { return ShortName; }
+  float GetDistance() override { return distance; }
+  void SetDistance(float value) { distance = value; }
   void ResetToTarget() override { resets++; }
+  float distance = RestingDistance;
   int resets = 0;
 };
 

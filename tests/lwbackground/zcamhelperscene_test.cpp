@@ -78,7 +78,7 @@ class CamHelperSceneTest : public HeroSceneTest {
     scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
     const int camera = scene.Add("MainCamera", cameraType);
     scene[camera].position = CameraStart;
-    scene[camera].routines = {{"LWCamera1", 0.0f}};
+    scene[camera].routines = {{"TestGameCamera", 0.0f}};
     const int north = scene.Add("WayPoint_North", TestTypeStdObj);
     scene[north].position = {100.0f, 0.0f, 900.0f};
     scene[scene.Add("Tree", TestTypeStdObj)].position = {5.0f, 0.0f, 5.0f};

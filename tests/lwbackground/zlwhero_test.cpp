@@ -371,7 +371,7 @@ TEST_F(HeroTest, TheGameCameraIsTheMainCamerasLWCamera1Routine) {
   TestHero* hero = StartHero(1);
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->GetCamera(), nullptr);
-  ZEventBase* camera = Attach(Find("MainCamera"), LWCamera1::ShortName);
+  ZEventBase* camera = Attach(Find("MainCamera"), "TestGameCamera");
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(hero->GetCamera(), camera);
   // Found again at each use: a deleted camera is not reached.
