@@ -33,8 +33,14 @@
 namespace {
 
 // The action types the hero checks and runs itself.
-enum : s32 { ActionPickUp = 0, ActionButton = 1, ActionOpenDoor = 2, ActionCloseDoor = 3, ActionUseFront = 4,
-             ActionUseInSight = 5 };
+enum : s32 {
+  ActionPickUp = 0,
+  ActionButton = 1,
+  ActionOpenDoor = 2,
+  ActionCloseDoor = 3,
+  ActionUseFront = 4,
+  ActionUseInSight = 5
+};
 
 // Actions with these bits (disabled, hidden) are never offered.
 constexpr u32 UnusableBits = CAction::StateDisabled | CAction::StateDisabledByName;
@@ -57,18 +63,16 @@ constexpr float NoCandidate = 1e38f;
 constexpr float DistanceBias = 1e-9f;
 
 // Text names of kinds 0-15; kind 16 has none.
-constexpr const char* KindNames[] = {"UA_NONE",          "UA_PICKUP",         "UA_RAISEFLAG",
-                                     "UA_CANCELRAISEFLAG", "UA_USEMACHINEGUN",  "UA_LEAVEMACHINEGUN",
-                                     "UA_RECRUIT",       "UA_TALK_NEUTRAL",   "UA_OPENGATE",
-                                     "UA_CANCELOPENGATE", "UA_OPENSEWER",      "UA_CANCELOPENSEWER",
-                                     "UA_ACCESSSEWER",   "UA_PLACEC4",        "UA_CANCELPLACEC4",
-                                     "UA_GIVE_HEALTH"};
+constexpr const char* KindNames[] = {
+    "UA_NONE",          "UA_PICKUP",          "UA_RAISEFLAG",     "UA_CANCELRAISEFLAG",
+    "UA_USEMACHINEGUN", "UA_LEAVEMACHINEGUN", "UA_RECRUIT",       "UA_TALK_NEUTRAL",
+    "UA_OPENGATE",      "UA_CANCELOPENGATE",  "UA_OPENSEWER",     "UA_CANCELOPENSEWER",
+    "UA_ACCESSSEWER",   "UA_PLACEC4",         "UA_CANCELPLACEC4", "UA_GIVE_HEALTH"};
 // Locale keys of kinds 1-16 in "Menu/UseActions".
-constexpr const char* PromptKeys[] = {nullptr,         "PickUp",         "RaiseFlag",       "CancelRaiseFlag",
-                                      "UseMachineGun", "LeaveMachineGun", "Recruit",         "Talk",
-                                      "OpenGate",      "CancelOpenGate",  "OpenSewer",       "CancelOpenSewer",
-                                      "AccessSewer",   "PlaceC4",         "CancelPlaceC4",   "GiveHealth",
-                                      "ClimbLadder"};
+constexpr const char* PromptKeys[] = {
+    nullptr,       "PickUp",  "RaiseFlag",     "CancelRaiseFlag", "UseMachineGun", "LeaveMachineGun",
+    "Recruit",     "Talk",    "OpenGate",      "CancelOpenGate",  "OpenSewer",     "CancelOpenSewer",
+    "AccessSewer", "PlaceC4", "CancelPlaceC4", "GiveHealth",      "ClimbLadder"};
 constexpr const char* PromptFolder = "Menu/UseActions";
 
 ZVec3 WorldPosition(ZGEOM* geom) {
@@ -277,7 +281,8 @@ bool ZLWHERO::CanUseFromFront(ZGEOM* object) {
   const float facingFlat = Horizontal(facing);
   if (facingFlat <= 0.0f) return false;
   const float cosine = (facing.x * toObject.x + facing.z * toObject.z) / (facingFlat * flat);
-  return std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) < FrontAngle && toObject.Length() < FrontDistance;
+  return std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))) < FrontAngle &&
+         toObject.Length() < FrontDistance;
 }
 
 // A line that meets nothing on its way is as clear as one whose first hit is the object.
@@ -344,7 +349,8 @@ void ZLWHERO::PerformAction(CAction* action) {
     case ActionOpenDoor:
     case ActionCloseDoor:
       if (object)
-        SendMessage(object, EngineMessageId(action->GetId() == ActionOpenDoor ? "OpenDoor2" : "CloseDoor2"), handle);
+        SendMessage(object, EngineMessageId(action->GetId() == ActionOpenDoor ? "OpenDoor2" : "CloseDoor2"),
+                    handle);
       break;
     default:
       // The action's own use operation.

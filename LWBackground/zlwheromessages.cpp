@@ -100,9 +100,9 @@ void ZLWHERO::WeaponKick() {
   if (!helper || !(helper->IsPrecisionAim() || helper->GetAimMode() == KickAimMode)) return;
   ZItemWeapon* weapon = GetFirstHandWeapon();
   ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;
-  const float amount = weaponTemplate
-                           ? weaponTemplate->GetRecoilAngle() * (1.0f - weapon->GetRecoilDamping()) * Pi / 180.0f
-                           : BareKick;
+  const float amount =
+      weaponTemplate ? weaponTemplate->GetRecoilAngle() * (1.0f - weapon->GetRecoilDamping()) * Pi / 180.0f
+                     : BareKick;
   float yaw = (RandomUnit() - 0.5f) * amount;
   const float pitch = (RandomUnit() - 0.2f) * amount;
   if (std::fabs(yaw) > MaxYawKick) yaw = Pi;

@@ -58,7 +58,9 @@ class HeroActionTest : public LevelControllerTest {
   void SetPromptTexts(const std::vector<std::pair<std::string, std::string>>& texts);
   // Asks the hero "CanOperateObject" about the handle; the answer word.
   uword AskCanOperate(uword handle);
-  void Send(const char* message, uword data = 0) { hero->ReceiveMessage(EngineMessageId(message), data, nullptr); }
+  void Send(const char* message, uword data = 0) {
+    hero->ReceiveMessage(EngineMessageId(message), data, nullptr);
+  }
   ZGEOM* Find(const char* name) { return root->FindChild(name); }
 
   ActionHud actionHud;

@@ -22,8 +22,8 @@ namespace {
 class HeroContextTest : public HeroActionTest {
  protected:
   HeroContextTest() {
-    SetPromptTexts({{"PickUp", "Pick it up"}, {"Recruit", "Recruit him"}, {"Talk", "Talk"},
-                    {"ClimbLadder", "Climb"}});
+    SetPromptTexts(
+        {{"PickUp", "Pick it up"}, {"Recruit", "Recruit him"}, {"Talk", "Talk"}, {"ClimbLadder", "Climb"}});
   }
   // The hero facing +z (its facing axis).
   ActionHero* StartFacingHero() {
@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     Places, HeroCheckTest,
     testing::Values(
         // Pick up: within 75 across and 200 up or down.
-        PlaceCase{0, "ZItem", {60.0f, -150.0f, 0.0f}, true}, PlaceCase{0, "ZItem", {80.0f, -150.0f, 0.0f}, false},
+        PlaceCase{0, "ZItem", {60.0f, -150.0f, 0.0f}, true},
+        PlaceCase{0, "ZItem", {80.0f, -150.0f, 0.0f}, false},
         PlaceCase{0, "ZItem", {0.0f, 210.0f, 0.0f}, false}, PlaceCase{0, "ZGEOM", {10.0f, 0.0f, 0.0f}, false},
         // A button: nearer than 100.
         PlaceCase{1, "ZGEOM", {99.0f, 0.0f, 0.0f}, true}, PlaceCase{1, "ZGEOM", {100.0f, 0.0f, 0.0f}, false},
@@ -99,8 +100,8 @@ TEST_P(HeroDoorTest, TheHerosBoxForTheDoorMustMeetTheDoorsBox) {
 
 // Opening: the hero's box reaches 40 ahead; closing 90.
 INSTANTIATE_TEST_SUITE_P(Boxes, HeroDoorTest,
-                         testing::Values(DoorCase{2, 44.0f, true}, DoorCase{2, 46.0f, false}, DoorCase{3, 94.0f, true},
-                                         DoorCase{3, 96.0f, false}));
+                         testing::Values(DoorCase{2, 44.0f, true}, DoorCase{2, 46.0f, false},
+                                         DoorCase{3, 94.0f, true}, DoorCase{3, 96.0f, false}));
 
 // In sight -------------------------------------------------------------------------------------------------
 
@@ -215,8 +216,8 @@ TEST_F(HeroContextTest, TheCurrentActionIsAddedOnceAndRemovedWhenItChangesOrGoes
   EXPECT_EQ(hero->GetCurrentAction(), nullptr);
   hero->SetCurrentAction(nullptr);
   hero->SetCurrentAction(nullptr);
-  EXPECT_EQ(CuiRecorder::heard, (std::vector<std::string>{leverAdd, "msg_removeaction Pull", valveAdd,
-                                                          "msg_removeaction Turn"}));
+  EXPECT_EQ(CuiRecorder::heard,
+            (std::vector<std::string>{leverAdd, "msg_removeaction Pull", valveAdd, "msg_removeaction Turn"}));
   EXPECT_STREQ(hero->GetCurrentActionName(), "");
 }
 
@@ -225,7 +226,7 @@ TEST_F(HeroContextTest, TheCurrentActionIsAddedOnceAndRemovedWhenItChangesOrGoes
 struct RunCase {
   s32 type;
   const char* className;
-  bool inItem;  // the action on a child of the object
+  bool inItem;          // the action on a child of the object
   const char* request;  // what the hero asks itself; null for none
   const char* heard;    // the message the object hears with the hero's handle; null for none
 };
@@ -249,12 +250,13 @@ TEST_P(HeroRunTest, AnActionRunsByItsType) {
   ASSERT_NE(action, nullptr);
   if (recorder) recorder->received.clear();
   action->Perform(ZGEOM::RefOf(hero));
-  EXPECT_EQ(hero->requests, GetParam().request ? std::vector<std::string>{GetParam().request}
-                                               : std::vector<std::string>{});
+  EXPECT_EQ(hero->requests,
+            GetParam().request ? std::vector<std::string>{GetParam().request} : std::vector<std::string>{});
   if (!recorder) return;
   const std::string handle = std::to_string(ZLIST_ActionController::GetRefForPointer(hero));
-  EXPECT_EQ(recorder->received, GetParam().heard ? std::vector<std::string>{std::string(GetParam().heard) + " " + handle}
-                                                 : std::vector<std::string>{});
+  EXPECT_EQ(recorder->received, GetParam().heard
+                                    ? std::vector<std::string>{std::string(GetParam().heard) + " " + handle}
+                                    : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, HeroRunTest,
@@ -348,7 +350,8 @@ TEST_P(HeroPromptTest, EachKindShowsItsPrompt) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HeroPromptTest,
                          testing::Values(PromptCase{16, nullptr, "Climb"}, PromptCase{17, "Defuse", "Defuse"},
-                                         PromptCase{18, nullptr, "Fix This"}, PromptCase{-3, nullptr, "Fix This"},
+                                         PromptCase{18, nullptr, "Fix This"},
+                                         PromptCase{-3, nullptr, "Fix This"},
                                          PromptCase{2, nullptr, std::nullopt},  // no "RaiseFlag" text
                                          PromptCase{0, nullptr, std::nullopt}));
 
@@ -371,6 +374,7 @@ TEST_P(ContextNameTest, KindsUpToFifteenHaveATextName) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ContextNameTest,
                          testing::Values(NameCase{0, "UA_NONE"}, NameCase{1, "UA_PICKUP"},
                                          NameCase{7, "UA_TALK_NEUTRAL"}, NameCase{15, "UA_GIVE_HEALTH"},
-                                         NameCase{16, nullptr}, NameCase{17, nullptr}, NameCase{-1, nullptr}));
+                                         NameCase{16, nullptr}, NameCase{17, nullptr},
+                                         NameCase{-1, nullptr}));
 
 }  // namespace

@@ -267,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KickCase{false, 5, -1.0f, 0.0f, {1.0f, 0.7f}, 0.005f, 0.1f + 0.005f},
                     KickCase{false, 2, 20.0f, 0.0f, {0.0f, 0.0f}, 0.0f, 0.1f},
                     // Past half a turn the yaw comes round to the other side.
-                    KickCase{true, 0, 60.0f, 3.0f, {1.0f, 0.2f}, 3.0f + 0.5f * 3.0f * Ten - 2.0f * Pi, 0.1f}));
+                    KickCase{
+                        true, 0, 60.0f, 3.0f, {1.0f, 0.2f}, 3.0f + 0.5f * 3.0f * Ten - 2.0f * Pi, 0.1f}));
 
 }  // namespace
