@@ -20,6 +20,8 @@ class ZGameOSD {
 
   // The player's drawing object; null while it has none.
   virtual ZOnScreenDisplay* GetDisplay() { return nullptr; }
+  // The geom that carries the HUD (it hears the messages passed on to the HUD); null while none does.
+  virtual ZGEOM* GetOwnerGeom() { return nullptr; }
   // Binds the HUD to the player whose hero this is.
   virtual void SetupForPlayer(ZGEOM* hero) { (void)hero; }
   // The hit flag the hero's first projectile hit sets; a reset clears it.

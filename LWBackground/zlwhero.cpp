@@ -605,13 +605,6 @@ void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
   BeginLookAt(object);
 }
 
-void ZLWHERO::SetCurrentAction(ZGEOM* action) {
-  m_currentAction = RefOf(action);
-  m_currentActionName = action && action->GetName() ? action->GetName() : "";
-}
-
-ZGEOM* ZLWHERO::GetCurrentAction() const { return GeomOf(m_currentAction); }
-
 ZLWSquad* ZLWHERO::GetSquad() const {
   ZLWGameData* data = ZLWGameData::Get();
   return data ? data->GetSquad(m_squadIndex) : nullptr;
@@ -819,20 +812,4 @@ void ZLWHERO::SampleTrail(const ZVec3& position) {
   m_trailLength = 0.0f;
   for (int i = 0; i + 1 < TrailEntries; i++)
     m_trailLength += (m_trail[size_t(i + 1)] - m_trail[size_t(i)]).Length();
-}
-
-// Messages ---------------------------------------------------------------------------------------------
-
-void* ZLWHERO::OnMessage(u32 message, uword data) {
-  const Messages& ids = Ids();
-  if (message == ids.damageInfo) {
-    OnDamageInfo(data);
-    return nullptr;
-  }
-  if (message == ids.projectileHit) {
-    if (data) OnProjectileHit(data);
-    return nullptr;
-  }
-  if (OnSquadMessage(message, data)) return nullptr;
-  return ZPlayer::OnMessage(message, data);
 }

@@ -15,8 +15,9 @@
 // engine player's) writes every field in a fixed order, field by field, little-endian.
 //
 // Files: zlwhero.cpp (class record, construction, properties, life cycle, frame), zlwherosaving.cpp
-// (saved record); the movement states are zlwheromovement (ground locomotion) and
-// zlwheromovementstand.
+// (saved record), zlwherosquad.cpp (followers and squad orders), zlwheromessages.cpp (the messages
+// the hero answers itself), zlwherocontext.cpp (action objects and the context prompt); the
+// movement states are zlwheromovement (ground locomotion) and zlwheromovementstand.
 #pragma once
 
 #include <array>
@@ -24,15 +25,18 @@
 #include "engine/geomsextend/zplayer.h"
 #include "engine/zstdlib/zstring.h"
 
+class CCom;
 class CConsoleCommandFloat;
 class ZWINDOWS;
 class LWCamera1;
 class TeamMember;
+class CAction;
 class ZCamHelper;
 class ZGameOSD;
 class ZLWLevelController;
 class ZLWActor;
 class ZLWSquad;
+class ZItem;
 class ZLoadGame;
 class ZSaveGame;
 
@@ -163,19 +167,20 @@ class ZLWHERO : public ZPlayer {
   // Set by the aiming helper; the hold-animation choice reads it.
   virtual void SetFirstPersonView(bool on) { m_firstPerson = on ? 1 : 0; }
   virtual bool IsWalkModifier() { return (GetControlFlags() & FlagWalkModifier) != 0; }
-  // The best action object around the hero; null for none.
-  virtual ZGEOM* FindActionTarget() { return nullptr; }
-  virtual bool CanPerformAction(s32 action, const ZMat3* mat, const ZVec3* pos, bool placed) {
-    return (void)action, (void)mat, (void)pos, (void)placed, true;
-  }
+  // The first usable action of the nearest object in item range; null for none (zlwherocontext.cpp).
+  virtual CAction* FindActionTarget();
+  // Whether the hero can run the action now, by its type; a pick-up uses the placement given
+  // (placed set) or computes the item's carried placement.
+  virtual bool CanPerformAction(CAction* action, const ZMat3* mat, const ZVec3* pos, bool placed);
   virtual void Respawn() {}
   virtual void AimAndFire(const ZVec3& target) { (void)target; }
   // The aiming helper's aim mode; 0 without one.
   virtual s32 GetAimMode();
   virtual void OnDamageInfo(uword payload) { (void)payload; }
   virtual void OnProjectileHit(uword payload) { (void)payload; }
-  // Makes the object the current action (null: none).
-  virtual void SetCurrentAction(ZGEOM* action);
+  // Makes the action current and registers it with the action interface "CUI" (null: none). An
+  // unchanged action with an unchanged name sends "CUI" nothing.
+  virtual void SetCurrentAction(CAction* action);
 
   // Player number, team and health ----------------------------------------------------------------
   // 1-4.
@@ -272,7 +277,8 @@ class ZLWHERO : public ZPlayer {
   u32 GetSpawnPointList() const { return m_spawnPointList; }
   u32 GetFirstPropertyRef() const { return m_propertyRef; }
   u32 GetSecondPropertyRef() const { return m_propertyGeom; }
-  ZGEOM* GetCurrentAction() const;
+  // The current action; null for none or one that is gone.
+  CAction* GetCurrentAction() const;
   const char* GetCurrentActionName() const { return m_currentActionName.c_str(); }
   u32 GetLastDroppedItem() const { return m_lastDroppedItem; }
   void SetLastDroppedItem(u32 ref) { m_lastDroppedItem = ref; }
@@ -325,6 +331,37 @@ class ZLWHERO : public ZPlayer {
   // The context action kind of recruiting.
   static constexpr s32 ContextRecruit = 6;
 
+  // Messages and context actions (zlwheromessages.cpp, zlwherocontext.cpp) ----------------------------
+  // Context-action kinds the hero names itself; kinds run from 0 (no prompt) to 17.
+  static constexpr s32 ContextNone = 0;
+  static constexpr s32 ContextTalk = 7;
+  static constexpr s32 ContextClimbLadder = 16;
+  static constexpr s32 ContextUserDefined = 17;
+  // Characters nearer than this may be talked to.
+  static constexpr float TalkReach = 200.0f;
+  // The share of the maximum health an instant death takes (far more than any hero has).
+  static constexpr float InstantDeathShare = 20.0f;
+  // Offers a context action for this frame: kept when its value is below the frame's best so far
+  // (an equal value keeps the earlier offer). The text (copied) is kind 17's prompt.
+  void OfferContextAction(s32 kind, float value, const char* text = nullptr);
+  // The kind's text name ("UA_PICKUP") for kinds 0-15; null for 16 (which has none) and beyond.
+  static const char* ContextActionName(s32 kind);
+  // The kind resolved last (this frame's prompt after ResolveContextAction).
+  s32 GetContextKind() const { return m_contextKind; }
+  // Runs an action the hero was handed (CAction::Perform): pick up (0) and push button (1) send the
+  // hero the item request, doors (2, 3) get "OpenDoor2" or "CloseDoor2" with the hero's memory
+  // handle, any other type its use operation with that handle.
+  void OnAction(ZEventBase* action) override;
+  void PerformAction(CAction* action);
+  // Adds to the health; nothing while the engine's invulnerability switch (God) is on.
+  void ChangeHealth(float delta);
+  // The hero dies: dead flag set, the death sequence started on the next frame.
+  virtual void Die(const ZVec3& hitPoint, const ZVec3& direction, float strength);
+  // Sets or clears a reason for hiding the weapon. The first reason takes the hand's item away (kept
+  // to give back), clearing the last reason gives it back.
+  void SetWeaponHidden(bool hide, u32 reason);
+  u32 GetHiddenItem() const { return m_hiddenItem; }
+
   // The trail of the last positions.
   const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
   int GetTrailIndex() const { return m_trailIndex; }
@@ -344,10 +381,11 @@ class ZLWHERO : public ZPlayer {
   virtual void WeaponStep() {}
   // The recruit candidate: offered as the recruit action when near, else it may call out.
   virtual void RecruitStep();
-  // Offers a context action kind with its value; the lowest value of the frame is kept.
-  void OfferContextAction(s32 kind, float value);
-  virtual void TalkAndGiveHealthStep() {}
-  virtual void ResolveContextAction() {}
+  // The nearest talkable neutral or friendly actor offers talking; with the talk prompt up, the
+  // action button talks to it.
+  virtual void TalkAndGiveHealthStep();
+  // The frame's best offer becomes the prompt shown on the HUD.
+  virtual void ResolveContextAction();
   virtual void WatchAttackerStep() {}
   // The engine player's movement step; the dead hero only pushes.
   virtual void MovementStep();
@@ -417,6 +455,24 @@ class ZLWHERO : public ZPlayer {
   void DropGoneFollowers();
   int FindFollower(u32 ref) const;
   bool OnSquadMessage(u32 message, uword data);
+  // Hero messages (zlwheromessages.cpp): true when the message ends there; the other rows fall
+  // through to the engine player.
+  bool OnHeroMessage(u32 message, uword data);
+  void WeaponKick();
+  void InstantDeath();
+  void AddCharisma(uword data);
+  void ActivateObject(uword data);
+  void AnswerCanOperate(uword data);
+  void SetArmourPoints(uword data);
+  void StoreVanguardGlobalValues();
+  // Context actions (zlwherocontext.cpp).
+  bool CanPickUp(CAction* action, ZGEOM* object, const ZVec3* pos, bool placed);
+  bool CanUseFromFront(ZGEOM* object);
+  bool CanUseInSight(ZGEOM* object);
+  bool DoorBoxesMeet(ZGEOM* door, const ZVec3& heroHalfSize);
+  // The item's placement in the hero's hand; false (logged) when the item has no placement data.
+  bool CalcObjectsMatPos(ZItem* item, ZMat3* mat, ZVec3* pos);
+  void SendToCui(const char* message, CCom* values);
   float CommandTimeLeft() const;
 
   // Identity.
@@ -468,11 +524,13 @@ class ZLWHERO : public ZPlayer {
   u32 m_weaponKindItem = 0;
   u8 m_weaponKindMounted = 0;
   u8 m_aimInProgress = 0;
-  // Context action.
+  // Context action: the current action by its memory handle.
   u32 m_currentAction = 0;
   zstring m_currentActionName;
   s32 m_candidateKind = 0;
   float m_candidateValue = 1e38f;
+  zstring m_candidateText;
+  s32 m_contextKind = 0;
   // Squad.
   std::array<ZLWHeroFollower, MaxFollowers> m_followers{};
   int m_followerCount = 0;

@@ -403,12 +403,6 @@ void ZLWHERO::SendFollowersToSafepoints(const SafepointRequest& request) {
 
 // Recruiting ------------------------------------------------------------------------------------------
 
-void ZLWHERO::OfferContextAction(s32 kind, float value) {
-  if (value >= m_candidateValue) return;
-  m_candidateKind = kind;
-  m_candidateValue = value;
-}
-
 void ZLWHERO::RecruitStep() {
   ZGameOSD* osd = GetGameOSD();
   float distance = 1e38f;

@@ -68,6 +68,9 @@ class ZItemTemplateWeapon : public ZItemTemplate {
   virtual float GetNearRange() { return m_nearRange; }
   virtual float GetFarRange() { return m_farRange; }
   virtual float GetPrecision() { return m_precision; }
+  // How far a shot kicks the player's view while aiming precisely, in degrees; 0 unless set.
+  virtual float GetRecoilAngle() { return m_recoilAngle; }
+  void SetRecoilAngle(float degrees) { m_recoilAngle = degrees; }
   virtual s32 GetShotsPerMagazine() { return m_shotsPerMagazine; }
   // The next supported mode after the given one in the cycle Manual, Semiauto, Fullauto3, Fullauto;
   // the mode itself without any ("ERROR: No weapon operations defined for %s").
@@ -125,6 +128,7 @@ class ZItemTemplateWeapon : public ZItemTemplate {
   u32 m_weaponFlash = 0;
   u32 m_soundSet = 0;
   s32 m_pitchChange = 0;
+  float m_recoilAngle = 0.0f;
   s32 m_instances = 10;
   ZMat3 m_scopeMatrix;
   ZVec3 m_scopePosition{};

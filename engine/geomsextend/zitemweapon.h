@@ -103,6 +103,9 @@ class ZItemWeapon : public ZItem {
   bool IsChambering() const { return m_chambering; }
   float GetLastShotTime() const { return m_lastShot; }
   void SetPrecisionFactor(float factor) { m_precisionFactor = factor; }
+  // The share of its template's view kick the weapon takes away (0 none, 1 all); 0 unless set.
+  virtual float GetRecoilDamping() { return m_recoilDamping; }
+  void SetRecoilDamping(float damping) { m_recoilDamping = damping; }
   void SetMuzzlePositionOverride(const ZVec3& pos) { m_muzzleOverride = pos; }
   u32 GetSlideCopy() const { return m_slideCopy; }
   u32 GetClipCopy() const { return m_clipCopy; }
@@ -168,6 +171,7 @@ class ZItemWeapon : public ZItem {
   bool m_deferred = false;
   u8 m_unknownByte = 0;
   float m_precisionFactor = 1.0f;
+  float m_recoilDamping = 0.0f;
   float m_lastShot = 0.0f;
   s32 m_fireMode = 0;
   REFTAB m_partCopies{8, 0};

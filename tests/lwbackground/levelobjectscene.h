@@ -27,9 +27,10 @@ class LevelObjectHud : public ZGameOSD {
     noticeColours.push_back(colour);
     announcers.push_back(announcer);
   }
-  s32 CharismaAddExperience(s32 type, const ZVec3& position, u8, s32) override {
+  s32 CharismaAddExperience(s32 type, const ZVec3& position, u8, s32 points) override {
     awards.push_back(type);
     awardPositions.push_back(position);
+    awardPoints.push_back(points);
     return 0;
   }
   void AddMapMarker(const ZVec3& position, s32 icon, float scale, u32 colour) override {
@@ -41,6 +42,7 @@ class LevelObjectHud : public ZGameOSD {
   std::vector<s32> announcers;
   std::vector<s32> awards;
   std::vector<ZVec3> awardPositions;
+  std::vector<s32> awardPoints;
   std::vector<Marker> markers;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/enginedata/zeffecttable.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/action.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -48,7 +49,7 @@ class TestHero : public ZLWHERO {
     controlSteps++;
     ZLWHERO::UpdateControl();
   }
-  ZGEOM* FindActionTarget() override {
+  CAction* FindActionTarget() override {
     searches++;
     return nullptr;
   }
@@ -818,7 +819,7 @@ TEST_F(HeroTest, ASavedHeroLoadsItsFollowersAndSavesTheSameBytes) {
   ASSERT_TRUE(hero->AddFollowerRecord(follower));
   hero->SetActionButton(true);
   hero->SetHealth(123.0f);
-  hero->SetCurrentAction(Find("MainCamera2"));
+  hero->SetCurrentAction(CAction::AttachToGeom(Find("MainCamera2"), "MainCamera2", "Use", 1, 0, 0, 0, 0));
   const std::vector<u8> saved = Saved(hero);
 
   TestHero* copy = MakeHero(1, "Copy");
