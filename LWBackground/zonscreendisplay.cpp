@@ -54,17 +54,25 @@ void ZOnScreenDisplay::UpdateWidgets(float frameTime) {
 
 void ZOnScreenDisplay::UpdateBloodFlash(float frameTime) {
   if (m_bloodFlash > 0.0f) m_bloodFlash = std::max(m_bloodFlash - frameTime, 0.0f);
-  if (!m_widgets) return;
-  ZOSDIcon* flash = m_widgets->bloodFlash.get();
-  flash->SetAlpha(m_bloodFlash, ZOSDIcon::All);
-  flash->SetVisible(m_bloodFlash > 0.0f);
+  ApplyBloodFlash();
 }
 
 void ZOnScreenDisplay::SetFadeValue(float value) {
   m_bloodFlash = std::min(m_bloodFlash + value, 1.0f);
+  ApplyBloodFlash();
+}
+
+// In split screen the player's two overlays show the flash over the player's part of the screen;
+// a player slot outside 0-3 has no part and shows none.
+void ZOnScreenDisplay::ApplyBloodFlash() {
   if (!m_widgets) return;
+  const bool shown = m_bloodFlash > 0.0f;
   m_widgets->bloodFlash->SetAlpha(m_bloodFlash, ZOSDIcon::All);
-  m_widgets->bloodFlash->SetVisible(true);
+  m_widgets->bloodFlash->SetVisible(shown);
+  if (ZOSDIcon* overlays = m_widgets->bloodOverlays.get()) {
+    overlays->SetAlpha(m_bloodFlash, ZOSDIcon::All);
+    overlays->SetVisible(shown && m_playerSlot >= 0 && m_playerSlot <= 3);
+  }
 }
 
 // Selection wheel ----------------------------------------------------------------------------------

@@ -334,6 +334,7 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void ApplySquadBar();
   void UpdateWidgets(float frameTime);
   void UpdateBloodFlash(float frameTime);
+  void ApplyBloodFlash();
   void UpdateWheel(float frameTime);
   // Draw pass ---------------------------------------------------------------------------------------
   bool DrawsForCamera(ZCAMERA* camera) const;

@@ -65,8 +65,7 @@ void ZOnScreenDisplay::DrawTextView(ZViewBase* view, ZCAMERA* camera) {
 void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera) {
   // The object camera may be published after the display started.
   if (!m_objectCameraRef) m_objectCameraRef = RefOf(FindPublished(ZLWCameraClass::PublishedName));
-  if (auto* objectCamera = dynamic_cast<ZLWCameraClass*>(GeomOf(m_objectCameraRef)))
-    objectCamera->SetFlag(0);
+  if (auto* objectCamera = dynamic_cast<ZLWCameraClass*>(GeomOf(m_objectCameraRef))) objectCamera->SetFlag(0);
   if (m_mode & ModeWheelBit)
     for (auto& icon : m_widgets->wheelIcons) icon->SetVisible(false);
   if (m_wheelOpen || m_wheelClosing) ShowWheelIcons();
@@ -83,8 +82,18 @@ void ZOnScreenDisplay::DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase*
 
 // The icons of the items the hero carries, at their segments' places around the centre.
 void ZOnScreenDisplay::ShowWheelIcons() {
-  enum : int { C4, Molotov, FirstAid, Grenade, Binocular, Wrench, PrimaryAmmo, SecondaryAmmo, SecondaryKind,
-               PrimaryKind };
+  enum : int {
+    C4,
+    Molotov,
+    FirstAid,
+    Grenade,
+    Binocular,
+    Wrench,
+    PrimaryAmmo,
+    SecondaryAmmo,
+    SecondaryKind,
+    PrimaryKind
+  };
   struct Place {
     int icon;  // index of the wheel icon widget; -1 none
     int x, y, splitX, splitY;
@@ -95,10 +104,14 @@ void ZOnScreenDisplay::ShowWheelIcons() {
   const int primary = n[PrimaryKind] >= 1 && n[PrimaryKind] <= 6 ? 7 + n[PrimaryKind] : -1;
   const int secondary = n[SecondaryKind] == 1 ? 3 : n[SecondaryKind] == 3 ? 4 : -1;
   const Place places[] = {
-      {n[Molotov] ? 1 : -1, 110, 0, 60, 0},   {n[Wrench] ? 0 : -1, 84, -78, 42, -40},
-      {primary, 0, -110, 0, -60},             {n[C4] ? 7 : -1, -80, -80, -40, -40},
-      {n[Grenade] ? 6 : -1, -110, 0, -60, 0}, {n[Binocular] ? 5 : -1, -80, 80, -40, 40},
-      {secondary, 0, 110, 0, 60},             {n[FirstAid] ? 2 : -1, 80, 80, 40, 40},
+      {n[Molotov] ? 1 : -1, 110, 0, 60, 0},
+      {n[Wrench] ? 0 : -1, 84, -78, 42, -40},
+      {primary, 0, -110, 0, -60},
+      {n[C4] ? 7 : -1, -80, -80, -40, -40},
+      {n[Grenade] ? 6 : -1, -110, 0, -60, 0},
+      {n[Binocular] ? 5 : -1, -80, 80, -40, 40},
+      {secondary, 0, 110, 0, 60},
+      {n[FirstAid] ? 2 : -1, 80, 80, 40, 40},
   };
   for (const Place& place : places) {
     if (place.icon < 0) continue;

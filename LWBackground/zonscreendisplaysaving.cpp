@@ -12,9 +12,9 @@ namespace {
 
 // The crosshair references in the order the properties give them.
 constexpr const char* CrossHairPropertyOrder[] = {
-    "chGun",     "chGunS",     "chRifle",  "chRifleS",  "chMountedGun",  "chMountedGunS",
-    "chRocket",  "chRocketS",  "chGrenade", "chGrenadeS", "chMedic",     "chMedicS",
-    "chMoveRecruit", "chMoveRecruitS", "chSniper", "chShotgun", "chShotgunS", "chBinoculars"};
+    "chGun",         "chGunS",         "chRifle",   "chRifleS",   "chMountedGun", "chMountedGunS",
+    "chRocket",      "chRocketS",      "chGrenade", "chGrenadeS", "chMedic",      "chMedicS",
+    "chMoveRecruit", "chMoveRecruitS", "chSniper",  "chShotgun",  "chShotgunS",   "chBinoculars"};
 constexpr int CrossHairProperties = int(std::size(CrossHairPropertyOrder));
 
 s32 KindOfCrossHair(const char* name) {
@@ -110,7 +110,8 @@ void ZOnScreenDisplay::LoadState(ZLoadGame* reader) {
   reader->ReadRecord(&m_wheelSegment, &m_wheelOpen, &m_wheelClosing, &m_wheelBlinkTime, &m_rememberedSegment,
                      &m_deselectDelay, &m_promptTime, &m_promptPulse, &reserved, &heroRef, &m_heroNumber,
                      &crossHairs[0], &crossHairs[1], &m_mode, &windowCamera, &mapCamera, &m_windowByte);
-  for (ZOSDTexture& texture : m_textures) reader->ReadRecord(&texture.handle, &texture.width, &texture.height);
+  for (ZOSDTexture& texture : m_textures)
+    reader->ReadRecord(&texture.handle, &texture.width, &texture.height);
   for (s32& count : m_inventory) reader->Read(&count);
   if (m_crossHair < 0 || m_crossHair >= CrossHairKinds) m_crossHair = 0;
   m_heroRef = u32(heroRef);

@@ -132,6 +132,7 @@ void ZOnScreenDisplay::MakeWidgets() {
   ApplyHealthBar();
   ApplyCharismaBar();
   ApplySquadBar();
+  ApplyBloodFlash();
   if (m_itemTexture >= 0) m_widgets->itemIcon->SetTexture(m_textures[m_itemTexture].handle);
 }
 
@@ -144,15 +145,15 @@ T* Make(std::unique_ptr<T>& slot, std::vector<ZOSDWidget*>& list, Args&&... args
   return slot.get();
 }
 
-ZOSDIcon* MakeIcon(std::unique_ptr<ZOSDIcon>& slot, std::vector<ZOSDWidget*>& list, const ZOSDTexture* texture,
-                   int capacity, int width, int height) {
+ZOSDIcon* MakeIcon(std::unique_ptr<ZOSDIcon>& slot, std::vector<ZOSDWidget*>& list,
+                   const ZOSDTexture* texture, int capacity, int width, int height) {
   ZOSDIcon* icon = Make(slot, list, capacity);
   icon->Create(texture, 0, 0, width, height);
   return icon;
 }
 
-ZOSDFrame* MakeFrame(std::unique_ptr<ZOSDFrame>& slot, std::vector<ZOSDWidget*>& list, const ZOSDTexture* texture,
-                     s32 width, s32 height) {
+ZOSDFrame* MakeFrame(std::unique_ptr<ZOSDFrame>& slot, std::vector<ZOSDWidget*>& list,
+                     const ZOSDTexture* texture, s32 width, s32 height) {
   ZOSDFrame* frame = Make(slot, list);
   frame->Create(texture, 0, 0, 0, 0);
   frame->SetWidth(width);
@@ -282,8 +283,8 @@ void ZOnScreenDisplay::LayOutBloodOverlays() {
 
 void ZOnScreenDisplay::MakePlayWidgets(Widgets& w) {
   static constexpr const char* WheelTextures[WheelIcons] = {
-      "imgWrench", "imgMolotov", "imgMedic",   "imgMagnum", "imgGunBeretta92", "imgBinocular", "imgGrenade",
-      "imgC4",     "imgAK",      "imgBison",   "imgRPG7V",  "imgSpas",         "imgDragunov",  "imgPKMSN2"};
+      "imgWrench", "imgMolotov", "imgMedic", "imgMagnum", "imgGunBeretta92", "imgBinocular", "imgGrenade",
+      "imgC4",     "imgAK",      "imgBison", "imgRPG7V",  "imgSpas",         "imgDragunov",  "imgPKMSN2"};
   for (int i = 0; i < WheelIcons; ++i) {
     ZOSDIcon* icon = MakeIcon(w.wheelIcons[size_t(i)], w.play, Texture(WheelTextures[i]), 1, 0, 0);
     if (m_multiplayer) icon->SetScale(0.5f, ZOSDIcon::All);

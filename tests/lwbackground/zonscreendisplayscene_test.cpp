@@ -46,7 +46,8 @@ class DisplaySceneTest : public OSDTest {
     properties.WriteLong(player);
     for (int i = 0; i < 2 + 18 + 2 + 4; ++i) properties.WriteGeomRef(0);
     std::vector<s32> table;
-    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i) table.insert(table.end(), {TextureBase + i, 128, 32});
+    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i)
+      table.insert(table.end(), {TextureBase + i, 128, 32});
     properties.WriteLongArray(table.data(), int(table.size()));
     properties.WriteGroup();
     DBLK block(properties.GetBlock());
@@ -180,6 +181,37 @@ TEST_F(DisplaySceneTest, SplitScreenHasANarrowHealthBarAndNoNoticeBox) {
   EXPECT_TRUE(w->timerText->IsVisible());
 }
 
+struct OverlayCase {
+  s32 slot;
+  bool shown;
+};
+
+class DisplayOverlayTest : public DisplaySceneTest, public ::testing::WithParamInterface<OverlayCase> {};
+
+// Text mode belongs to the window camera: in split screen it shows the player's blood overlays there
+// and nothing in the player's own camera.
+TEST_P(DisplayOverlayTest, TextModeShowsTheBloodOverlaysOfAPlayerSlotOnlyInTheWindowCamera) {
+  CProfileStore::PutLong("Multiplayer", 1);
+  CProfileStore::PutLong("MP_Player0Slot", GetParam().slot);
+  ZOnScreenDisplay* display = MakeDisplay();
+  CProfileStore::PutLong("MP_Player0Slot", 0);
+  auto* windowCamera = static_cast<ZCAMERA*>(Add("WindowCamera", "ZCAMERA"));
+  display->SetWindowCamera(windowCamera);
+  display->SetMode(ZOnScreenDisplay::ModeText);
+  display->SetFadeValue(1.0f);
+  DrawFrame(display, camera);
+  EXPECT_TRUE(view->draws.empty());
+  DrawFrame(display, windowCamera);
+  const auto overlays = DrawsOf("imgBloodScreen");
+  ASSERT_EQ(overlays.size(), GetParam().shown ? 1u : 0u);
+  if (GetParam().shown) EXPECT_EQ(overlays[0]->quadCount, 2u);
+  EXPECT_EQ(view->draws.size(), overlays.size()) << "nothing else in text mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, DisplayOverlayTest,
+                         ::testing::Values(OverlayCase{0, true}, OverlayCase{3, true}, OverlayCase{4, false},
+                                           OverlayCase{-1, false}));
+
 TEST_F(DisplaySceneTest, ActionProgressCentresABarOfValueTimes120Pixels) {
   ZOnScreenDisplay* display = MakeDisplay();
   const ZOnScreenDisplay::Widgets* w = display->GetWidgets();
@@ -306,7 +338,8 @@ TEST_F(DisplaySceneTest, AThirteenthIconOfAKindAndA257thItemIconAreNotShown) {
   ZOnScreenDisplay* display = MakeDisplay();
   const ZVec3 ahead = {0.0f, 0.0f, 100.0f};
   for (int i = 0; i < 13; ++i) display->AddProjectedIcon(ahead, 3, 1.0f, 0xFFFFFFFFu);
-  for (int i = 0; i < 257; ++i) display->AddProjectedIcon(ahead, ZOnScreenDisplay::ItemIconKind, 1.0f, 0xFFFFFFFFu);
+  for (int i = 0; i < 257; ++i)
+    display->AddProjectedIcon(ahead, ZOnScreenDisplay::ItemIconKind, 1.0f, 0xFFFFFFFFu);
   display->AddProjectedIcon(ahead, 13, 1.0f, 0xFFFFFFFFu);
   display->AddProjectedIcon({0.0f, 0.0f, -100.0f}, 1, 1.0f, 0xFFFFFFFFu);
   DrawFrame(display, camera);
