@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "LWBackground/zonscreendisplay.h"
 #include "bench/benchratio.h"
 #include "bench/benchwindowscene.h"
-#include "LWBackground/zonscreendisplay.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/system/_wintel/zsyscomwintel.h"
@@ -24,7 +24,8 @@ class RecordingView : public ZViewBase {
                   u8) override {
     Record(record, quads);
   }
-  void DrawSpriteOnPlane(u32, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZVec3&, u8) override {
+  void DrawSpriteOnPlane(u32, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZVec3&,
+                         u8) override {
     Record(record, quads);
   }
   void Clear() {
@@ -44,7 +45,8 @@ class RecordingView : public ZViewBase {
 // A display with every texture 128 x 32 and every widget showing something.
 class FullHud {
  public:
-  FullHud() : m_scene(std::make_unique<BenchWindowScene>(64, 16384)), m_window(std::make_unique<ZRenderDraw>()) {
+  FullHud()
+      : m_scene(std::make_unique<BenchWindowScene>(64, 16384)), m_window(std::make_unique<ZRenderDraw>()) {
     m_window->SetSize(640, 480);
     view = std::make_unique<RecordingView>(m_window.get(), nullptr, 0, 0);
     camera = m_scene->camera;
@@ -64,8 +66,8 @@ class FullHud {
       const int count = kind == ZOnScreenDisplay::ItemIconKind ? ZOnScreenDisplay::ItemIcons
                                                                : ZOnScreenDisplay::IconsPerKind;
       for (int i = 0; i < count; ++i)
-        display->AddProjectedIcon({float(i % 16) * 10.0f - 80.0f, float(i / 16) * 10.0f - 80.0f, 500.0f}, kind,
-                                  1.0f, 0xFFFFFFFFu);
+        display->AddProjectedIcon({float(i % 16) * 10.0f - 80.0f, float(i / 16) * 10.0f - 80.0f, 500.0f},
+                                  kind, 1.0f, 0xFFFFFFFFu);
     }
     view->SetCamera(camera);
   }
