@@ -239,6 +239,20 @@ TEST_F(DisplaySceneTest, PromptWidgetPulsesWhileRefreshedAndIsGoneWithinASecond)
   EXPECT_FALSE(prompt->IsVisible());
 }
 
+TEST_F(DisplaySceneTest, NoticeHintAndDialogBoxesReceiveTheirTexts) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOnScreenDisplay::Widgets* w = display->GetWidgets();
+  display->ShowNotice("Enemy spotted", 0xFFFF0000u);
+  EXPECT_EQ(w->noticeBox->GetUsedRows(), 1);
+  EXPECT_EQ(w->noticeBox->GetRowColour(0), 0xFFFF0000u);
+  display->ShowHintBox("Use the wheel", 1);
+  EXPECT_EQ(w->hintBox->GetState(), ZOSDFadingTextBox::STATE_FADING_IN);
+  display->CloseHintBox();
+  EXPECT_EQ(w->hintBox->GetState(), ZOSDFadingTextBox::STATE_FADING_OUT);
+  display->ShowDialogText("Sergeant", "Move out", 3.0f);
+  EXPECT_TRUE(w->dialogBox->IsActive());
+}
+
 TEST_F(DisplaySceneTest, BloodFlashGrowsToOneAndFadesByTheFrameTime) {
   ZOnScreenDisplay* display = MakeDisplay();
   const ZOSDIcon* flash = display->GetWidgets()->bloodFlash.get();
