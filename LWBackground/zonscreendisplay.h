@@ -7,15 +7,34 @@
 // display keeps its per-frame state here (mode, statistics, crosshair, health blink, prompt pulse,
 // squad and charisma bars, projected and map icons, the item icon); Update advances it by the
 // frame time.
+//
+// As a scene object it is placed once per player; it publishes itself as "ObjectDrawOSD" (player 1)
+// or "ObjectDrawOSD2" to "ObjectDrawOSD4", makes its widgets when it is initialised and attaches
+// itself to its player's camera, so only that camera draws it. Widgets are plain objects it owns;
+// every geom it names is kept as a GeomRef and resolved at each use. A display made without a
+// scene (the default constructor) keeps the frame state only: it has no widgets until it is
+// initialised in a scene.
+//
+// Files: zonscreendisplay.cpp (frame state and operations), zonscreendisplaywidgets.cpp (scene
+// life cycle, widgets and their layout), zonscreendisplaydraw.cpp (the draw pass),
+// zonscreendisplaysaving.cpp (properties, save and load), zonscreendisplayresources.cpp (names).
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "LWBackground/zosddialogbox.h"
+#include "LWBackground/zosdfadingtextbox.h"
+#include "LWBackground/zosdframe.h"
+#include "LWBackground/zosdiconpanel.h"
+#include "LWBackground/zosdtextbox.h"
+#include "engine/geomsbase/zstdobj.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
+class CConsoleCommandFloat;
 class ZCAMERA;
 class ZGEOM;
 class ZLoadGame;
@@ -23,8 +42,9 @@ class ZOSDIcon;
 class ZSaveGame;
 struct ZOSDTexture;
 
-class ZOnScreenDisplay {
+class ZOnScreenDisplay : public ZSTDOBJ {
  public:
+  static constexpr u32 TypeId = 0x20047E;
   // The statistics counters: 0-2 enemies killed by the player, by the squad, without a killer;
   // 3 time on level; 4-5 shots of the player and of the squad; 6-7 medic kits used by the player
   // and on the squad.
@@ -78,8 +98,98 @@ class ZOnScreenDisplay {
     u32 label;  // GeomRef of the label geom; 0 for none
   };
 
+  // Scene values the display publishes itself under, by player 1-4.
+  static constexpr const char* PublishedNames[4] = {"ObjectDrawOSD", "ObjectDrawOSD2", "ObjectDrawOSD3",
+                                                    "ObjectDrawOSD4"};
+  static constexpr int TableInts = TextureCount * 3;
+  static constexpr int InventoryCountValues = 18;
+  static constexpr int WheelPieceRefs = 18;
+  static constexpr int WheelIcons = 14;
+  static constexpr int BloodOverlays = 2;
+  // Play-view bits of the mode word.
+  static constexpr u32 ModeCrossHairBit = 0x1;
+  static constexpr u32 ModeWheelBit = 0x40;
+  // The wheel's segments: 8 the centre (nothing), 9 nothing highlighted.
+  static constexpr s32 WheelCentre = 8;
+  static constexpr s32 WheelNone = 9;
+  static constexpr float WheelBlinkSeconds = 0.3f;
+  static constexpr float DeselectSeconds = 0.2f;
+  static constexpr u32 BloodFlashColour = 0xFF1500u;
+  static constexpr u32 CharismaColour = 0xFFFFBE00u;
+  static constexpr u32 ProgressColour = 0x7FD0D000u;
+  static constexpr u32 TimerColourTeam3 = 0xFF82B4E1u;
+  static constexpr u32 TimerColourOther = 0xFFE15F55u;
+
+  // The widgets, in the three lists the display draws and saves in order: those always present,
+  // those of split screen only, and those of the play view. Single-player-only widgets are absent
+  // (null) in split screen and the split-screen ones in single player.
+  struct Widgets {
+    std::unique_ptr<ZOSDIcon> itemIcon;
+    std::unique_ptr<ZOSDFrame> itemFrame;
+    std::unique_ptr<ZOSDText> itemText;
+    std::unique_ptr<ZOSDIcon> healthBar;
+    std::unique_ptr<ZOSDFrame> healthFrame;
+    std::unique_ptr<ZOSDIcon> charismaBar;
+    std::unique_ptr<ZOSDFrame> charismaFrame;
+    std::array<std::unique_ptr<ZOSDIcon>, 12> squadIcons;
+    std::unique_ptr<ZOSDFrame> progressFrame;
+    std::unique_ptr<ZOSDIcon> progressBar;
+    std::unique_ptr<ZOSDText> promptText;
+    std::unique_ptr<ZOSDText> wheelText;
+    std::unique_ptr<ZOSDText> mapText;
+    std::unique_ptr<ZOSDTextBox> noticeBox;
+    std::unique_ptr<ZOSDFadingTextBox> hintBox;
+    std::unique_ptr<ZOSDDialogBox> dialogBox;
+    std::unique_ptr<ZOSDIconPanel> bombTimer;
+    std::unique_ptr<ZOSDIcon> bloodFlash;
+    // Split screen.
+    std::unique_ptr<ZOSDFrame> timerFrame;
+    std::unique_ptr<ZOSDText> timerText;
+    std::unique_ptr<ZOSDIcon> bloodOverlays;
+    // Play view.
+    std::array<std::unique_ptr<ZOSDIcon>, 14> wheelIcons;
+    std::array<std::unique_ptr<ZOSDIcon>, 13> iconLists;  // by projected icon kind; 0 stays null
+    std::array<std::unique_ptr<ZOSDIcon>, 24> mapIcons;
+
+    std::vector<ZOSDWidget*> always, split, play;
+  };
+
+  ZOnScreenDisplay(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node);
+  // A display outside any scene: frame state only, no widgets (tests record through subclasses).
   ZOnScreenDisplay();
-  virtual ~ZOnScreenDisplay();
+  ~ZOnScreenDisplay() override;
+
+  // Scene object ---------------------------------------------------------------------------------
+  // The standard object's properties, then the textures (loaded by the property system), the geom
+  // references and values of the template in order, then the 174-integer texture table.
+  void ReadProperties(DBLK* block) override;
+  // Publishes the display before the first init event.
+  void PreInit() override;
+  // Makes the widgets and attaches the display to its player's camera.
+  void PostInit() override;
+  void FrameUpdate() override;
+  // The standard object's record, the display's state, each widget's record, then the order-marker
+  // pools. Load makes the widgets anew before they read their records; false for a damaged record
+  // (a marker pool or a widget that does not fit).
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
+  // The character list and the player count, after a load.
+  void PostLoad() override;
+  void Draw(ZViewBase* view, ZDrawList* drawList, const ZMat3& mat, const ZVec3& pos) override;
+  // The attached display draws itself for the camera; its node draws nothing of its own (false).
+  bool CustomDraw(ZViewDrawContext* context, ZGEOM* camera) override;
+
+  // Writes the display's reference under its player's scene value.
+  void Publish();
+  // Screen size, split-screen flag, widgets, object camera and the attachment to the player's
+  // camera.
+  void ActivateDisplay();
+  // The character list from the game data and the player count from "MP_NumberOfPlayers".
+  void ReadPlayerCount();
+  // One pass of the HUD for the camera drawing through the view.
+  void DrawPass(ZViewBase* view, ZCAMERA* camera);
+  // The widgets made anew (as at initialisation) and laid out for the screen.
+  void MakeWidgets();
 
   // Display mode word: 0x10000000 HUD off, 1024 map view, 2048 text only, else the play view.
   virtual void SetMode(u32 mode) { m_mode = mode; }
@@ -87,36 +197,39 @@ class ZOnScreenDisplay {
   // Advances the frame state by the frame time in seconds: level time, health blink, prompt pulse.
   virtual void Update(float frameTime);
 
-  virtual void ShowDialogText(const char* speaker, const char* text, float time) {
-    (void)speaker, (void)text, (void)time;
-  }
-  virtual void ShowHintBox(const char* text, u8 once) { (void)text, (void)once; }
-  virtual void CloseHintBox() {}
+  virtual void ShowDialogText(const char* speaker, const char* text, float time);
+  virtual void ShowHintBox(const char* text, u8 once);
+  virtual void CloseHintBox();
   virtual void ShowActionPrompt(const char* text);
   virtual void ClearMessage() { m_hasPrompt = false; }
-  virtual void ShowNotice(const char* text, u32 colour) { (void)text, (void)colour; }
+  // A notice box line; nothing in split screen.
+  virtual void ShowNotice(const char* text, u32 colour);
 
   virtual void SetHealthBar(float value);
   // 0-100; shown full while the squad bar holds 12 icons.
-  virtual void SetCharismaBar(s32 value) { m_charisma = value < 0 ? 0 : value > 100 ? 100 : value; }
-  virtual void ResetSquadBar() { m_squadCount = 0; }
+  virtual void SetCharismaBar(s32 value);
+  virtual void ResetSquadBar();
   // Icon 0-4: attack, hold, follow, empty slot, wounded; other icons and a 13th are ignored.
   virtual void AddSquadBarIcon(s32 icon);
-  virtual void ShowActionProgress(float value) { (void)value; }
-  virtual void HideActionProgress() {}
+  // The progress frame and a bar of value x 120 pixels, centred; Hide hides both.
+  virtual void ShowActionProgress(float value);
+  virtual void HideActionProgress();
 
   // Kinds 0-19; others are ignored.
   virtual void SetCrossHairMode(s32 kind) {
-    if (kind >= 0 && kind < CrossHairKinds) m_crossHair = kind;
+    if (kind >= 0 && kind < CrossHairKinds) m_crossHair = m_disableCrossHair != 0.0f ? 0 : kind;
   }
   virtual void SetCrossHairOffset(float x, float y) { m_crossHairOffset[0] = x, m_crossHairOffset[1] = y; }
   virtual s32 GetCrossHairMode() const { return m_crossHair; }
-  virtual void SetFadeValue(float value) { (void)value; }
+  // The blood flash grows by the value (at most 1) and its overlay shows.
+  virtual void SetFadeValue(float value);
 
   // An item class name, or null for empty hands.
   virtual void InventoryAdd(const char* itemClass);
-  virtual void SetItemText(const char* text) { (void)text; }
-  virtual void SetItemTextVisible(u8 visible) { (void)visible; }
+  // A non-empty text shows in the item text row (the split-screen item frame grows to 44 pixels);
+  // an empty one hides it.
+  virtual void SetItemText(const char* text);
+  virtual void SetItemTextVisible(u8 visible);
 
   virtual void ClearIconLists();
   // Kind 0, kinds outside 1-12 and instances beyond a kind's list are ignored.
@@ -130,7 +243,16 @@ class ZOnScreenDisplay {
   virtual void ClearMapIcons() { m_mapIconCount = 0, m_mapIconsChanged = true; }
   // The new icon's index (-1: none added: a kind outside 0-12 or a 25th icon).
   virtual s32 AddMapIcon(const ZVec3& position, s32 kind, u8 project, u32 label);
-  virtual void ShowMultiplayerTimer(const char* text) { (void)text; }
+  // The split-screen timer box with the text, in the colour of the hero's team.
+  virtual void ShowMultiplayerTimer(const char* text);
+  // The 18 inventory values the selection wheel shows.
+  virtual void SetInventoryCounts(const s32 (&counts)[InventoryCountValues]);
+  // Closing with a segment other than the centre highlighted starts the closing blink.
+  virtual void SetWheelOpen(u8 open);
+  // Ignored while the wheel is closed or for the highlighted segment; the centre takes effect after
+  // the deselect delay.
+  virtual void SelectSegment(s32 segment);
+  virtual void SetWheelText(const char* text);
 
   // Counter 3 holds the bits of a float (seconds); the others are counts. None counts while the
   // HUD is off.
@@ -167,6 +289,35 @@ class ZOnScreenDisplay {
   s32 GetMapIconCount() const { return m_mapIconCount; }
   const MapIcon& GetMapIcon(int index) const { return m_mapIcons[size_t(index)]; }
   bool MapIconsChanged() const { return m_mapIconsChanged; }
+  bool IsMultiplayer() const { return m_multiplayer != 0; }
+  void SetMultiplayer(bool on) { m_multiplayer = on ? 1 : 0; }
+  s32 GetPlayerNumber() const { return m_heroNumber; }
+  s32 GetPlayerSlot() const { return m_playerSlot; }
+  s32 GetPlayerCount() const { return m_playerCount; }
+  // Null until the display is initialised in a scene.
+  const Widgets* GetWidgets() const { return m_widgets.get(); }
+  float GetBloodFlash() const { return m_bloodFlash; }
+  float GetScreenWidth() const { return m_screen[0]; }
+  float GetScreenHeight() const { return m_screen[1]; }
+  // The crosshair kind a play-view pass draws: 0 while "DisableCrossHair" is set, without the
+  // crosshair bit, or while the wheel is open.
+  s32 GetShownCrossHair() const;
+  // The crosshair geom of a kind 1-19 from the properties; null for others or when it is gone.
+  ZGEOM* GetCrossHairGeom(s32 kind) const;
+  float GetDisableCrossHair() const { return m_disableCrossHair; }
+  bool IsWheelOpen() const { return m_wheelOpen != 0; }
+  bool IsWheelClosing() const { return m_wheelClosing != 0; }
+  s32 GetWheelSegment() const { return m_wheelSegment; }
+  const s32* GetInventoryCounts() const { return m_inventory; }
+  // The texture entry of a name in the table the widgets point into; null for other names.
+  const ZOSDTexture* Texture(const char* name) const;
+  void SetTexture(int index, const ZOSDTexture& texture) { m_textures[size_t(index)] = texture; }
+  u32 GetWindowCameraRef() const { return m_windowCameraRef; }
+  void SetWindowCamera(ZGEOM* camera) { m_windowCameraRef = RefOf(camera); }
+  void SetMapCamera(ZGEOM* camera) { m_mapCameraRef = RefOf(camera); }
+  ZGEOM* GetMapCamera() const { return GeomOf(m_mapCameraRef); }
+  // The camera the widgets were laid out for last; null before the first pass.
+  ZGEOM* GetLastCamera() const { return GeomOf(m_lastCameraRef); }
 
   // Order markers, crosshair and wheel, icon projection -----------------------------------------
   // The order-marker pools, crosshair and wheel maths are in zonscreendisplaymarkers.cpp; the
@@ -254,9 +405,44 @@ class ZOnScreenDisplay {
   static ZVec3 ProjectToScreen(ZCAMERA* camera, const ZVec3& world, float width, float height);
 
  private:
+  // Widgets ---------------------------------------------------------------------------------------
+  void MakeCommonWidgets(Widgets& w, u32 parent, u32 font);
+  void MakeSinglePlayerWidgets(Widgets& w, u32 parent, u32 font);
+  void MakeSplitScreenWidgets(Widgets& w, u32 parent, u32 font);
+  void MakePlayWidgets(Widgets& w);
+  void LayOutBloodOverlays();
+  void RegisterConsoleVariable();
+  // Screen size, split-screen values, the console variable and the object camera.
+  void ReadSettings();
+  // The geom a scene value names; null when none.
+  static ZGEOM* FindPublished(const char* name);
+  void AttachToCamera();
+  void ApplyHealthBar();
+  void ApplyCharismaBar();
+  void ApplySquadBar();
+  void UpdateWidgets(float frameTime);
+  void UpdateBloodFlash(float frameTime);
+  void ApplyBloodFlash();
+  void UpdateWheel(float frameTime);
+  // Draw pass ---------------------------------------------------------------------------------------
+  bool DrawsForCamera(ZCAMERA* camera) const;
+  void DrawMapView(ZViewBase* view, ZCAMERA* camera);
+  void DrawTextView(ZViewBase* view, ZCAMERA* camera);
+  void DrawPlayView(ZViewBase* view, ZCAMERA* camera);
+  void ShowWheelIcons();
+  void NoticeCameraChange(ZCAMERA* camera);
+  // The projected icons placed for the camera, shown by the icon-list widgets.
+  void FillIconListWidgets(ZCAMERA* camera);
+  void DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase* view, ZCAMERA* camera);
+  // Saving ------------------------------------------------------------------------------------------
+  void SaveState(ZSaveGame* writer);
+  void LoadState(ZLoadGame* reader);
+  bool LoadWidgets(ZLoadGame* reader);
+
   void AddStat(int index, s32 value);
   void UpdateHealthBlink(float frameTime);
   void UpdatePrompt(float frameTime);
+  void ApplyPrompt();
 
   u32 m_mode = ModeInitial;
   u32 m_stats[StatCount] = {};
@@ -288,4 +474,40 @@ class ZOnScreenDisplay {
   OrderMarkerPool m_scoutMarkers = {};
   std::array<std::vector<ScreenIcon>, ProjectedIconKinds> m_screenIcons;
   MapIconPlacement m_mapPlacements[MapIcons] = {};
+
+  // Scene object state.
+  std::unique_ptr<Widgets> m_widgets;
+  ZOSDTexture m_textures[TextureCount] = {};
+  u32 m_crossHairRefs[CrossHairKinds] = {};  // 0 for kind 0
+  s32 m_heroNumber = 1;
+  u32 m_helpFontRef = 0;
+  u32 m_wheelPieceRefs[WheelPieceRefs] = {};
+  u32 m_fontRef = 0;
+  u32 m_widgetParentRef = 0;
+  u32 m_markerModelRefs[4] = {};  // scout vertical, horizontal; defend vertical, horizontal
+  u32 m_heroRef = 0;
+  u32 m_windowCameraRef = 0;
+  u32 m_mapCameraRef = 0;
+  u32 m_objectCameraRef = 0;
+  u32 m_characterListRef = 0;
+  u32 m_lastCameraRef = 0;
+  float m_lastFov = 0.0f;
+  u32 m_drawnCrossHairRefs[2] = {};
+  u32 m_lastDrawMode = ModeInitial;
+  float m_screen[2] = {640.0f, 480.0f};
+  u8 m_multiplayer = 0;
+  u8 m_windowByte = 0;
+  s32 m_playerCount = 1;
+  s32 m_playerSlot = 0;
+  float m_bloodFlash = 0.0f;
+  s32 m_inventory[InventoryCountValues] = {};
+  u8 m_wheelOpen = 0;
+  u8 m_wheelClosing = 0;
+  s32 m_wheelSegment = WheelCentre;
+  float m_wheelBlinkTime = 0.0f;
+  s32 m_rememberedSegment = 0;
+  float m_deselectDelay = 0.0f;
+  bool m_itemTextShown = false;
+  float m_disableCrossHair = 0.0f;
+  CConsoleCommandFloat* m_disableCrossHairCommand = nullptr;
 };

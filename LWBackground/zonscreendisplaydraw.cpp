@@ -1,0 +1,159 @@
+// The display's draw pass: what each mode draws, and in which camera, the play view's crosshair and
+// wheel state, the projected icons and the three widget lists.
+#include "LWBackground/zlwcameraclass.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/camera/zcamera.h"
+#include "engine/drawing/zviewbase.h"
+#include "engine/drawing/zviewdrawcontext.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
+
+void ZOnScreenDisplay::Draw(ZViewBase* view, ZDrawList*, const ZMat3&, const ZVec3&) {
+  if (view) DrawPass(view, dynamic_cast<ZCAMERA*>(view->GetCurrentCamera()));
+}
+
+bool ZOnScreenDisplay::CustomDraw(ZViewDrawContext* context, ZGEOM* camera) {
+  if (context) DrawPass(context->GetView(), dynamic_cast<ZCAMERA*>(camera));
+  return false;
+}
+
+s32 ZOnScreenDisplay::GetShownCrossHair() const {
+  if (m_disableCrossHair != 0.0f || !(m_mode & ModeCrossHairBit) || m_wheelOpen) return 0;
+  return m_crossHair;
+}
+
+ZGEOM* ZOnScreenDisplay::GetCrossHairGeom(s32 kind) const {
+  return kind > 0 && kind < CrossHairKinds ? GeomOf(m_crossHairRefs[kind]) : nullptr;
+}
+
+void ZOnScreenDisplay::DrawPass(ZViewBase* view, ZCAMERA* camera) {
+  if (!m_widgets || !view) return;
+  if (m_mode != m_lastDrawMode) {
+    if (m_widgets->bloodOverlays) m_widgets->bloodOverlays->Invalidate();
+    m_lastDrawMode = m_mode;
+  }
+  switch (m_mode) {
+    case ModeOff:
+      return;
+    case ModeMap:
+      return DrawMapView(view, camera);
+    case ModeText:
+      return DrawTextView(view, camera);
+    default:
+      return DrawPlayView(view, camera);
+  }
+}
+
+// Map and text modes belong to the game windows: only their camera shows them.
+bool ZOnScreenDisplay::DrawsForCamera(ZCAMERA* camera) const {
+  return camera && RefOf(camera) == m_windowCameraRef;
+}
+
+void ZOnScreenDisplay::DrawMapView(ZViewBase* view, ZCAMERA* camera) {
+  if (!DrawsForCamera(camera)) return;
+  if (ProjectMapIcons(dynamic_cast<ZCAMERA*>(GetMapCamera()), m_screen[0], m_screen[1]))
+    for (size_t i = 0; i < m_widgets->mapIcons.size() && i < size_t(MapIcons); ++i)
+      ShowMapIconWidget(m_widgets->mapIcons[i].get(), GetMapIconPlacement(int(i)), m_textures);
+  for (auto& icon : m_widgets->mapIcons) icon->Draw(view, camera);
+  m_widgets->mapText->Draw(view, camera);
+}
+
+void ZOnScreenDisplay::DrawTextView(ZViewBase* view, ZCAMERA* camera) {
+  if (!DrawsForCamera(camera)) return;
+  m_widgets->mapText->Draw(view, camera);
+  if (m_widgets->bloodOverlays) m_widgets->bloodOverlays->Draw(view, camera);
+}
+
+void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera) {
+  // The object camera may be published after the display started.
+  if (!m_objectCameraRef) m_objectCameraRef = RefOf(FindPublished(ZLWCameraClass::PublishedName));
+  if (auto* objectCamera = dynamic_cast<ZLWCameraClass*>(GeomOf(m_objectCameraRef))) objectCamera->SetFlag(0);
+  if (m_mode & ModeWheelBit)
+    for (auto& icon : m_widgets->wheelIcons) icon->SetVisible(false);
+  if (m_wheelOpen || m_wheelClosing) ShowWheelIcons();
+  NoticeCameraChange(camera);
+  FillIconListWidgets(camera);
+  DrawList(m_widgets->always, view, camera);
+  DrawList(m_widgets->split, view, camera);
+  DrawList(m_widgets->play, view, camera);
+}
+
+void ZOnScreenDisplay::DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase* view, ZCAMERA* camera) {
+  for (ZOSDWidget* widget : list) widget->Draw(view, camera);
+}
+
+// The icons of the items the hero carries, at their segments' places around the centre.
+void ZOnScreenDisplay::ShowWheelIcons() {
+  enum : int {
+    C4,
+    Molotov,
+    FirstAid,
+    Grenade,
+    Binocular,
+    Wrench,
+    PrimaryAmmo,
+    SecondaryAmmo,
+    SecondaryKind,
+    PrimaryKind
+  };
+  struct Place {
+    int icon;  // index of the wheel icon widget; -1 none
+    int x, y, splitX, splitY;
+  };
+  // Wheel icon widgets: wrench, molotov, medic, magnum, beretta, binocular, grenade, C4, then the
+  // primary kinds 1-6.
+  const s32* n = m_inventory;
+  const int primary = n[PrimaryKind] >= 1 && n[PrimaryKind] <= 6 ? 7 + n[PrimaryKind] : -1;
+  const int secondary = n[SecondaryKind] == 1 ? 3 : n[SecondaryKind] == 3 ? 4 : -1;
+  const Place places[] = {
+      {n[Molotov] ? 1 : -1, 110, 0, 60, 0},
+      {n[Wrench] ? 0 : -1, 84, -78, 42, -40},
+      {primary, 0, -110, 0, -60},
+      {n[C4] ? 7 : -1, -80, -80, -40, -40},
+      {n[Grenade] ? 6 : -1, -110, 0, -60, 0},
+      {n[Binocular] ? 5 : -1, -80, 80, -40, 40},
+      {secondary, 0, 110, 0, 60},
+      {n[FirstAid] ? 2 : -1, 80, 80, 40, 40},
+  };
+  for (const Place& place : places) {
+    if (place.icon < 0) continue;
+    ZOSDIcon* icon = m_widgets->wheelIcons[size_t(place.icon)].get();
+    icon->SetAnchor(3, 3, m_multiplayer ? place.splitX : place.x, m_multiplayer ? place.splitY : place.y,
+                    ZOSDIcon::All);
+    icon->SetVisible(true);
+  }
+}
+
+// A new camera, or a new field of view, lays every widget out again.
+void ZOnScreenDisplay::NoticeCameraChange(ZCAMERA* camera) {
+  const u32 ref = RefOf(camera);
+  const float fov = camera ? camera->GetFov() : 0.0f;
+  if (ref == m_lastCameraRef && fov == m_lastFov) return;
+  m_lastCameraRef = ref;
+  m_lastFov = fov;
+  BindOrderMarkers(camera);
+  for (const auto* list : {&m_widgets->always, &m_widgets->split, &m_widgets->play})
+    for (ZOSDWidget* widget : *list) widget->Invalidate();
+  for (auto& icon : m_widgets->mapIcons) icon->Invalidate();
+}
+
+// Icons behind the camera are left out of this frame; a list shows at most its capacity.
+void ZOnScreenDisplay::FillIconListWidgets(ZCAMERA* camera) {
+  ProjectIconLists(camera, m_screen[0], m_screen[1]);
+  for (s32 kind = 1; kind < ProjectedIconKinds; ++kind) {
+    ZOSDIcon* list = m_widgets->iconLists[size_t(kind)].get();
+    int shown = 0;
+    for (const ScreenIcon& icon : m_screenIcons[size_t(kind)]) {
+      if (shown >= list->GetCapacity()) break;
+      list->SetAnchor(0, 0, 0, 0, shown);
+      list->SetPosition(int(icon.x), int(icon.y), shown);
+      list->SetScale(icon.scale, shown);
+      list->SetColour(icon.colour, shown);
+      ++shown;
+    }
+    list->SetShownCount(shown);
+    list->SetVisible(shown > 0);
+    list->Invalidate();
+  }
+}

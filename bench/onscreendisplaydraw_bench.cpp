@@ -1,0 +1,140 @@
+// One frame of a full single-player HUD: every widget shown, 12 projected icons of each kind and 256
+// item icons, drawn by the display's draw pass into a view that records the sprite draws (the quads
+// copied out, as the device takes them). Static: nothing changed since the last frame; dirty: a new
+// field of view lays every widget out again. The reference writes the same quads, one block per
+// sprite draw, into an array. The ratios and the sprite draws per frame are printed.
+#include <memory>
+#include <vector>
+
+#include "LWBackground/zonscreendisplay.h"
+#include "bench/benchratio.h"
+#include "bench/benchwindowscene.h"
+#include "engine/drawing/zrenderdraw.h"
+#include "engine/drawing/zviewbase.h"
+#include "engine/system/_wintel/zsyscomwintel.h"
+#include "engine/system/_wintel/zsysmemwintel.h"
+
+namespace {
+
+// A view that keeps what the device would get: every sprite draw's quads.
+class RecordingView : public ZViewBase {
+ public:
+  using ZViewBase::ZViewBase;
+  void DrawSprite(u32, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZMat3&, const ZVec3&,
+                  u8) override {
+    Record(record, quads);
+  }
+  void DrawSpriteOnPlane(u32, const ZSpriteRecord& record, const ZSpriteQuad* quads, const ZVec3&,
+                         u8) override {
+    Record(record, quads);
+  }
+  void Clear() {
+    quads.clear();
+    draws.clear();
+  }
+  std::vector<ZSpriteQuad> quads;
+  std::vector<u32> draws;  // quads per draw
+
+ private:
+  void Record(const ZSpriteRecord& record, const ZSpriteQuad* first) {
+    quads.insert(quads.end(), first + record.firstQuad, first + record.firstQuad + record.quadCount);
+    draws.push_back(record.quadCount);
+  }
+};
+
+// A display with every texture 128 x 32 and every widget showing something.
+class FullHud {
+ public:
+  FullHud()
+      : m_scene(std::make_unique<BenchWindowScene>(64, 16384)), m_window(std::make_unique<ZRenderDraw>()) {
+    m_window->SetSize(640, 480);
+    view = std::make_unique<RecordingView>(m_window.get(), nullptr, 0, 0);
+    camera = m_scene->camera;
+    display = static_cast<ZOnScreenDisplay*>(m_scene->Make("Hud", "ZOnScreenDisplay", nullptr));
+    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i) display->SetTexture(i, {i + 1, 128, 32});
+    display->MakeWidgets();
+    display->SetHealthBar(0.75f);
+    display->SetCharismaBar(40);
+    for (int i = 0; i < ZOnScreenDisplay::SquadIcons; ++i) display->AddSquadBarIcon(i % 5);
+    display->ShowActionProgress(0.5f);
+    display->SetFadeValue(0.5f);
+    display->InventoryAdd("GunBeretta92");
+    s32 counts[ZOnScreenDisplay::InventoryCountValues] = {1, 1, 1, 1, 1, 1, 0, 0, 1, 1};
+    display->SetInventoryCounts(counts);
+    display->SetWheelOpen(1);
+    for (s32 kind = 1; kind < ZOnScreenDisplay::ProjectedIconKinds; ++kind) {
+      const int count = kind == ZOnScreenDisplay::ItemIconKind ? ZOnScreenDisplay::ItemIcons
+                                                               : ZOnScreenDisplay::IconsPerKind;
+      for (int i = 0; i < count; ++i)
+        display->AddProjectedIcon({float(i % 16) * 10.0f - 80.0f, float(i / 16) * 10.0f - 80.0f, 500.0f},
+                                  kind, 1.0f, 0xFFFFFFFFu);
+    }
+    view->SetCamera(camera);
+  }
+  ~FullHud() {
+    view.reset();
+    m_window.reset();
+  }
+
+ private:
+  std::unique_ptr<BenchWindowScene> m_scene;  // outlives the window and the view
+  std::unique_ptr<ZRenderDraw> m_window;
+
+ public:
+  std::unique_ptr<RecordingView> view;
+  ZCAMERA* camera;
+  ZOnScreenDisplay* display;
+};
+
+void Hud_engine(benchmark::State& state, bool dirty) {
+  FullHud hud;
+  int frame = 0;
+  for (auto _ : state) {
+    if (dirty) hud.camera->SetFov(++frame & 1 ? 70.0f : 71.0f);
+    hud.view->Clear();
+    hud.display->DrawPass(hud.view.get(), hud.camera);
+    benchmark::DoNotOptimize(hud.view->quads.data());
+  }
+  state.counters["sprite_draws"] = double(hud.view->draws.size());
+  state.counters["quads"] = double(hud.view->quads.size());
+}
+
+// The quads of one engine frame, written block by block into an array.
+void Hud_reference(benchmark::State& state, bool) {
+  FullHud hud;
+  hud.display->DrawPass(hud.view.get(), hud.camera);
+  const std::vector<ZSpriteQuad> source = hud.view->quads;
+  const std::vector<u32> blocks = hud.view->draws;
+  std::vector<ZSpriteQuad> out;
+  for (auto _ : state) {
+    out.clear();
+    const ZSpriteQuad* at = source.data();
+    for (u32 count : blocks) {
+      out.insert(out.end(), at, at + count);
+      at += count;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["sprite_draws"] = double(blocks.size());
+  state.counters["quads"] = double(out.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ZSysComWintel log;
+  ZSysMemWintel memory(nullptr, -1, 0);
+  for (bool dirty : {false, true}) {
+    const char* name = dirty ? "HudDirty" : "HudStatic";
+    benchmark::RegisterBenchmark((std::string(name) + "/engine").c_str(), Hud_engine, dirty)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/reference").c_str(), Hud_reference, dirty)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return RunWithRatios(argc, argv, [](const RatioReporter&) {
+    FullHud hud;
+    hud.display->DrawPass(hud.view.get(), hud.camera);
+    printf("Hud: sprite draws per frame = %zu (one per shown widget), quads = %zu\n", hud.view->draws.size(),
+           hud.view->quads.size());
+  });
+}

@@ -1,0 +1,468 @@
+// The on-screen display as a scene object: published per player, its widgets made from its texture
+// table and laid out for one player or split screen, drawn on the recording view by mode and
+// camera, and saved with its widgets made anew.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/zlwcameraclass.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/camera/zcamera.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/zconsole.h"
+#include "engine/zstdlib/zmalloc.h"
+#include "tests/common/savedrecord.h"
+#include "tests/lwbackground/osdtestsupport.h"
+
+namespace {
+
+// Texture entry i of the table has the sprite handle TextureBase + i.
+constexpr s32 TextureBase = 100;
+constexpr float Frame = 0.05f;
+
+s32 Handle(const char* texture) { return TextureBase + ZOnScreenDisplay::TextureIndex(texture); }
+
+class DisplaySceneTest : public OSDTest {
+ protected:
+  DisplaySceneTest() {
+    camera = static_cast<ZCAMERA*>(Add("PlayerCamera", "ZCAMERA"));
+    camera->SetupProjection(camera->GetFov(), 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
+    view->SetCamera(camera);
+  }
+  ~DisplaySceneTest() override { CProfileStore::PutLong("Multiplayer", 0); }
+
+  // A display of the player with every texture 128 x 32, initialised as the scene load does.
+  ZOnScreenDisplay* MakeDisplay(s32 player = 1, const char* name = "Hud") {
+    auto* display = static_cast<ZOnScreenDisplay*>(Add(name, "ZOnScreenDisplay"));
+    DBLKWriter properties(nullptr, 0);
+    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i) properties.WriteLong(0);
+    for (int i = 0; i < 18; ++i) properties.WriteGeomRef(0);
+    properties.WriteLong(player);
+    for (int i = 0; i < 2 + 18 + 2 + 4; ++i) properties.WriteGeomRef(0);
+    std::vector<s32> table;
+    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i)
+      table.insert(table.end(), {TextureBase + i, 128, 32});
+    properties.WriteLongArray(table.data(), int(table.size()));
+    properties.WriteGroup();
+    DBLK block(properties.GetBlock());
+    display->ReadProperties(&block);
+    EngineFree(properties.GetBlock());
+    display->Initialise();
+    return display;
+  }
+  // One frame: the update, then the pass for the camera.
+  void DrawFrame(ZOnScreenDisplay* display, ZCAMERA* drawing, float step = Frame) {
+    display->Update(step);
+    view->draws.clear();
+    display->DrawPass(view.get(), drawing);
+  }
+  // The recorded sprite draws of a texture.
+  std::vector<const OSDSpriteDraw*> DrawsOf(const char* texture) const {
+    std::vector<const OSDSpriteDraw*> found;
+    for (const OSDSpriteDraw& draw : view->draws)
+      if (draw.texture == u32(Handle(texture))) found.push_back(&draw);
+    return found;
+  }
+  static int Width(const ZOSDIcon* icon) { return icon->GetInstance(0).displayWidth; }
+
+  ZCAMERA* camera = nullptr;
+};
+
+// Publication --------------------------------------------------------------------------------------
+
+struct PublishCase {
+  s32 player;
+  const char* name;
+};
+
+class DisplayPublishTest : public DisplaySceneTest, public ::testing::WithParamInterface<PublishCase> {};
+
+TEST_P(DisplayPublishTest, PublishesItselfUnderItsPlayersName) {
+  ZOnScreenDisplay* display = MakeDisplay(GetParam().player);
+  s32 ref = 0;
+  database->GetSceneCom()->GetLongValue(GetParam().name, &ref);
+  EXPECT_EQ(u32(ref), Ref(display));
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, DisplayPublishTest,
+                         ::testing::Values(PublishCase{1, "ObjectDrawOSD"}, PublishCase{2, "ObjectDrawOSD2"},
+                                           PublishCase{3, "ObjectDrawOSD3"}, PublishCase{4, "ObjectDrawOSD4"},
+                                           PublishCase{0, "ObjectDrawOSD"}, PublishCase{7, "ObjectDrawOSD"}));
+
+TEST_F(DisplaySceneTest, WithoutAHeroTheDisplayIsAttachedToTheWindowsFirstCamera) {
+  ASSERT_EQ(FirstRenderWindow(), window.get());
+  window->AddRootGeom(camera, 1.0f);
+  ZOnScreenDisplay* display = MakeDisplay();
+  EXPECT_TRUE(display->IsKindOf(ZOnScreenDisplay::TypeId));
+  ASSERT_NE(display->GetWidgets(), nullptr);
+  ASSERT_EQ(camera->GetAttachedCount(), 1);
+  EXPECT_EQ(camera->GetAttachedNode(0), display->GetNode());
+  // The camera's views hand the attached display their context: it draws and asks for no draw of
+  // its own node.
+  EXPECT_FALSE(display->CustomDraw(view->GetDrawContext(), camera));
+  EXPECT_FALSE(view->draws.empty());
+}
+
+// Layout -------------------------------------------------------------------------------------------
+
+TEST_F(DisplaySceneTest, HealthBarIsValueTimes119PlusOnePixelsAndYellowAtHalf) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOSDIcon* bar = display->GetWidgets()->healthBar.get();
+  display->SetHealthBar(1.0f);
+  EXPECT_EQ(Width(bar), 120);
+  display->SetHealthBar(0.5f);
+  EXPECT_EQ(Width(bar), 60);
+  EXPECT_EQ(bar->GetQuad(0).colour, 0xFFFFFF00u);
+  display->SetHealthBar(0.0f);
+  EXPECT_EQ(Width(bar), 0);
+}
+
+TEST_F(DisplaySceneTest, LowHealthHidesTheDrawnBarATenthOfASecondInEveryThree) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  display->SetHealthBar(0.25f);
+  std::string pattern;
+  for (int i = 0; i < 96; ++i) {  // 1.5 s, five periods
+    DrawFrame(display, camera, 1.0f / 64.0f);
+    // The charisma bar shares the texture and is always drawn.
+    pattern += DrawsOf("hlthInd").size() == 2 ? '+' : '-';
+  }
+  int hiddenRuns = 0;
+  for (size_t i = 1; i < pattern.size(); ++i) hiddenRuns += pattern[i] == '-' && pattern[i - 1] == '+';
+  EXPECT_EQ(hiddenRuns, 5) << pattern;
+  EXPECT_NEAR(std::count(pattern.begin(), pattern.end(), '-'), 32, 5) << pattern;
+  display->SetHealthBar(0.3f);
+  for (int i = 0; i < 32; ++i) {
+    DrawFrame(display, camera, 1.0f / 64.0f);
+    ASSERT_EQ(DrawsOf("hlthInd").size(), 2u) << "health and charisma bars, frame " << i;
+  }
+}
+
+TEST_F(DisplaySceneTest, TwelveSquadIconsFillTheCharismaBarAndAThirteenthIsIgnored) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOnScreenDisplay::Widgets* w = display->GetWidgets();
+  display->SetCharismaBar(50);
+  EXPECT_EQ(Width(w->charismaBar.get()), 60);
+  for (int i = 0; i < 13; ++i) display->AddSquadBarIcon(i % 5);
+  EXPECT_EQ(Width(w->charismaBar.get()), 120);
+  int shown = 0;
+  for (const auto& icon : w->squadIcons) shown += icon->IsVisible();
+  EXPECT_EQ(shown, 12);
+  DrawFrame(display, camera);
+  EXPECT_EQ(DrawsOf("csAttack").size(), 3u) << "icons 0, 5 and 10";
+  EXPECT_EQ(DrawsOf("csWounded").size(), 2u) << "icons 4 and 9; the thirteenth is not shown";
+  display->ResetSquadBar();
+  EXPECT_EQ(Width(w->charismaBar.get()), 60);
+}
+
+TEST_F(DisplaySceneTest, SplitScreenHasANarrowHealthBarAndNoNoticeBox) {
+  CProfileStore::PutLong("Multiplayer", 1);
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOnScreenDisplay::Widgets* w = display->GetWidgets();
+  ASSERT_TRUE(display->IsMultiplayer());
+  display->SetHealthBar(1.0f);
+  EXPECT_EQ(Width(w->healthBar.get()), 56);
+  EXPECT_EQ(w->noticeBox, nullptr);
+  EXPECT_EQ(w->charismaBar, nullptr);
+  display->ShowNotice("Enemy spotted", 0xFFFFFFFFu);
+  DrawFrame(display, camera);
+  EXPECT_TRUE(DrawsOf("imgBorders").size() >= 2u) << "the item and health frames";
+  display->SetItemText("12 / 30");
+  EXPECT_EQ(w->itemFrame->GetHeight(), 44);
+  display->SetItemText("");
+  EXPECT_EQ(w->itemFrame->GetHeight(), 32);
+  display->ShowMultiplayerTimer("1:30");
+  EXPECT_TRUE(w->timerFrame->IsVisible());
+  EXPECT_TRUE(w->timerText->IsVisible());
+}
+
+struct OverlayCase {
+  s32 slot;
+  bool shown;
+};
+
+class DisplayOverlayTest : public DisplaySceneTest, public ::testing::WithParamInterface<OverlayCase> {};
+
+// Text mode belongs to the window camera: in split screen it shows the player's blood overlays there
+// and nothing in the player's own camera.
+TEST_P(DisplayOverlayTest, TextModeShowsTheBloodOverlaysOfAPlayerSlotOnlyInTheWindowCamera) {
+  CProfileStore::PutLong("Multiplayer", 1);
+  CProfileStore::PutLong("MP_Player0Slot", GetParam().slot);
+  ZOnScreenDisplay* display = MakeDisplay();
+  CProfileStore::PutLong("MP_Player0Slot", 0);
+  auto* windowCamera = static_cast<ZCAMERA*>(Add("WindowCamera", "ZCAMERA"));
+  display->SetWindowCamera(windowCamera);
+  display->SetMode(ZOnScreenDisplay::ModeText);
+  display->SetFadeValue(1.0f);
+  DrawFrame(display, camera);
+  EXPECT_TRUE(view->draws.empty());
+  DrawFrame(display, windowCamera);
+  const auto overlays = DrawsOf("imgBloodScreen");
+  ASSERT_EQ(overlays.size(), GetParam().shown ? 1u : 0u);
+  if (GetParam().shown) EXPECT_EQ(overlays[0]->quadCount, 2u);
+  EXPECT_EQ(view->draws.size(), overlays.size()) << "nothing else in text mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, DisplayOverlayTest,
+                         ::testing::Values(OverlayCase{0, true}, OverlayCase{3, true}, OverlayCase{4, false},
+                                           OverlayCase{-1, false}));
+
+TEST_F(DisplaySceneTest, ActionProgressCentresABarOfValueTimes120Pixels) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOnScreenDisplay::Widgets* w = display->GetWidgets();
+  EXPECT_FALSE(w->progressBar->IsVisible());
+  display->ShowActionProgress(0.5f);
+  EXPECT_TRUE(w->progressFrame->IsVisible());
+  EXPECT_EQ(Width(w->progressBar.get()), 60);
+  EXPECT_EQ(w->progressBar->GetPlacement(0).horizontalOffset, -30);
+  display->HideActionProgress();
+  EXPECT_FALSE(w->progressBar->IsVisible());
+  EXPECT_FALSE(w->progressFrame->IsVisible());
+}
+
+TEST_F(DisplaySceneTest, PromptWidgetPulsesWhileRefreshedAndIsGoneWithinASecond) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOSDText* prompt = display->GetWidgets()->promptText.get();
+  for (int i = 0; i < 40; ++i) {
+    display->ShowActionPrompt("Press $TapUse$");
+    display->Update(Frame);
+    ASSERT_TRUE(prompt->IsVisible()) << i;
+    ASSERT_GE(prompt->GetAlpha(), 0.5f) << i;
+    ASSERT_LE(prompt->GetAlpha(), 1.0f) << i;
+  }
+  for (int i = 0; i < 21; ++i) display->Update(Frame);
+  EXPECT_FALSE(prompt->IsVisible());
+}
+
+TEST_F(DisplaySceneTest, NoticeHintAndDialogBoxesReceiveTheirTexts) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOnScreenDisplay::Widgets* w = display->GetWidgets();
+  display->ShowNotice("Enemy spotted", 0xFFFF0000u);
+  EXPECT_EQ(w->noticeBox->GetUsedRows(), 1);
+  EXPECT_EQ(w->noticeBox->GetRowColour(0), 0xFFFF0000u);
+  display->ShowHintBox("Use the wheel", 1);
+  EXPECT_EQ(w->hintBox->GetState(), ZOSDFadingTextBox::STATE_FADING_IN);
+  display->CloseHintBox();
+  EXPECT_EQ(w->hintBox->GetState(), ZOSDFadingTextBox::STATE_FADING_OUT);
+  display->ShowDialogText("Sergeant", "Move out", 3.0f);
+  EXPECT_TRUE(w->dialogBox->IsActive());
+}
+
+TEST_F(DisplaySceneTest, BloodFlashGrowsToOneAndFadesByTheFrameTime) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOSDIcon* flash = display->GetWidgets()->bloodFlash.get();
+  EXPECT_FALSE(flash->IsVisible());
+  display->SetFadeValue(0.7f);
+  display->SetFadeValue(0.7f);
+  EXPECT_EQ(display->GetBloodFlash(), 1.0f);
+  EXPECT_TRUE(flash->IsVisible());
+  for (int i = 0; i < 10; ++i) display->Update(0.1f);
+  EXPECT_LE(display->GetBloodFlash(), 0.0f);
+  EXPECT_FALSE(flash->IsVisible());
+}
+
+TEST_F(DisplaySceneTest, ItemIconFollowsTheItemClassAndKeepsItForAnUnknownOne) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOSDIcon* icon = display->GetWidgets()->itemIcon.get();
+  DrawFrame(display, camera);
+  EXPECT_EQ(DrawsOf("EmptyHands").size(), 1u);
+  display->InventoryAdd("RPG7VRocket");
+  DrawFrame(display, camera);
+  EXPECT_EQ(DrawsOf("imgDragunov").size(), 1u);
+  display->InventoryAdd("Rpg7V");
+  display->InventoryAdd("Teapot");
+  DrawFrame(display, camera);
+  EXPECT_EQ(DrawsOf("imgRPG7V").size(), 1u);
+  EXPECT_EQ(icon->GetInstance(0).baseWidth, 102);
+}
+
+// Crosshair ----------------------------------------------------------------------------------------
+
+TEST_F(DisplaySceneTest, DisableCrossHairHidesEveryCrossHair) {
+  auto console = std::make_unique<ZConsole>();
+  system->SetConsole(console.get());
+  ZOnScreenDisplay* display = MakeDisplay();
+  display->SetMode(ZOnScreenDisplay::ModeInitial);
+  display->SetCrossHairMode(3);
+  EXPECT_EQ(display->GetShownCrossHair(), 3);
+  system->ExecuteConsoleLine("DisableCrossHair 1");
+  EXPECT_EQ(display->GetDisableCrossHair(), 1.0f);
+  for (s32 kind = 1; kind < ZOnScreenDisplay::CrossHairKinds; ++kind) {
+    display->SetCrossHairMode(kind);
+    EXPECT_EQ(display->GetShownCrossHair(), 0) << kind;
+  }
+  system->ExecuteConsoleLine("DisableCrossHair 0");
+  display->SetCrossHairMode(16);
+  EXPECT_EQ(display->GetShownCrossHair(), 16);
+  display->SetMode(ZOnScreenDisplay::ModeInitial & ~ZOnScreenDisplay::ModeCrossHairBit);
+  EXPECT_EQ(display->GetShownCrossHair(), 0) << "the mode's crosshair bit is off";
+  delete display;
+  system->SetConsole(nullptr);
+}
+
+// Modes and cameras --------------------------------------------------------------------------------
+
+TEST_F(DisplaySceneTest, MapModeDrawsOnlyInTheWindowCameraAndModeOffDrawsAndCountsNothing) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  auto* windowCamera = static_cast<ZCAMERA*>(Add("WindowCamera", "ZCAMERA"));
+  display->SetWindowCamera(windowCamera);
+  display->SetFadeValue(1.0f);
+  DrawFrame(display, camera);
+  const size_t playDraws = view->draws.size();
+  EXPECT_GT(playDraws, 5u);
+
+  display->SetMode(ZOnScreenDisplay::ModeMap);
+  DrawFrame(display, camera);
+  EXPECT_TRUE(view->draws.empty()) << "the player's camera shows no map";
+  display->SetMode(ZOnScreenDisplay::ModeText);
+  DrawFrame(display, camera);
+  EXPECT_TRUE(view->draws.empty());
+
+  display->SetMode(ZOnScreenDisplay::ModeOff);
+  u32 before[ZOnScreenDisplay::StatCount], after[ZOnScreenDisplay::StatCount];
+  display->GetStats(before);
+  for (ZCAMERA* each : {camera, windowCamera}) {
+    DrawFrame(display, each);
+    EXPECT_TRUE(view->draws.empty());
+  }
+  display->CountHeroShot();
+  display->GetStats(after);
+  EXPECT_EQ(std::vector<u32>(before, before + 8), std::vector<u32>(after, after + 8));
+}
+
+TEST_F(DisplaySceneTest, ThePlayViewDrawsOneSpriteDrawPerVisibleWidget) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  display->SetHealthBar(1.0f);
+  display->ShowActionProgress(0.5f);
+  DrawFrame(display, camera);
+  // Item icon and frame, health bar and frame, charisma bar (no width) and frame, progress frame and
+  // bar: the texts have no text objects without a parent group.
+  EXPECT_EQ(DrawsOf("imgBorders").size(), 4u);
+  EXPECT_EQ(DrawsOf("hlthInd").size(), 2u);
+  EXPECT_EQ(DrawsOf("imgProgressIdc").size(), 1u);
+  EXPECT_EQ(view->draws.size(), 8u);
+}
+
+TEST_F(DisplaySceneTest, AThirteenthIconOfAKindAndA257thItemIconAreNotShown) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZVec3 ahead = {0.0f, 0.0f, 100.0f};
+  for (int i = 0; i < 13; ++i) display->AddProjectedIcon(ahead, 3, 1.0f, 0xFFFFFFFFu);
+  for (int i = 0; i < 257; ++i)
+    display->AddProjectedIcon(ahead, ZOnScreenDisplay::ItemIconKind, 1.0f, 0xFFFFFFFFu);
+  display->AddProjectedIcon(ahead, 13, 1.0f, 0xFFFFFFFFu);
+  display->AddProjectedIcon({0.0f, 0.0f, -100.0f}, 1, 1.0f, 0xFFFFFFFFu);
+  DrawFrame(display, camera);
+  ASSERT_EQ(DrawsOf("amAttack").size(), 1u);
+  EXPECT_EQ(DrawsOf("amAttack")[0]->quadCount, 12u);
+  ASSERT_EQ(DrawsOf("amItem").size(), 1u);
+  EXPECT_EQ(DrawsOf("amItem")[0]->quadCount, 256u);
+  EXPECT_TRUE(DrawsOf("amTalk").empty()) << "an icon behind the camera";
+  display->ClearIconLists();
+  DrawFrame(display, camera);
+  EXPECT_TRUE(DrawsOf("amAttack").empty());
+}
+
+TEST_F(DisplaySceneTest, APlayPassClearsTheObjectCamerasFlagAndANewCameraLaysEveryWidgetOut) {
+  auto* objectCamera = static_cast<ZLWCameraClass*>(Add("ObjectCamera", "ZLWCameraClass"));
+  objectCamera->Publish();
+  objectCamera->SetFlag(1);
+  ZOnScreenDisplay* display = MakeDisplay();
+  DrawFrame(display, camera);
+  EXPECT_EQ(objectCamera->GetFlag(), 0);
+  EXPECT_EQ(display->GetLastCamera(), camera);
+  auto* other = static_cast<ZCAMERA*>(Add("OtherCamera", "ZCAMERA"));
+  DrawFrame(display, other);
+  EXPECT_EQ(display->GetLastCamera(), other);
+}
+
+// Selection wheel ----------------------------------------------------------------------------------
+
+TEST_F(DisplaySceneTest, AnOpenWheelShowsTheCarriedItemsAndTheChosenSegmentBlinksAfterClosing) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  s32 counts[ZOnScreenDisplay::InventoryCountValues] = {};
+  counts[1] = 2;  // molotovs
+  counts[9] = 1;  // primary kind: the rifle
+  display->SetInventoryCounts(counts);
+  display->SetWheelOpen(1);
+  display->SelectSegment(2);
+  DrawFrame(display, camera);
+  EXPECT_EQ(DrawsOf("imgMolotov").size(), 1u);
+  EXPECT_EQ(DrawsOf("imgAK").size(), 1u);
+  EXPECT_TRUE(DrawsOf("imgC4").empty());
+  EXPECT_EQ(display->GetShownCrossHair(), 0) << "no crosshair over the open wheel";
+  display->SetWheelOpen(0);
+  EXPECT_TRUE(display->IsWheelClosing());
+  display->Update(0.02f);
+  EXPECT_EQ(display->GetWheelSegment(), 2);
+  display->Update(0.05f);
+  EXPECT_EQ(display->GetWheelSegment(), ZOnScreenDisplay::WheelNone);
+  display->Update(0.3f);
+  EXPECT_FALSE(display->IsWheelClosing());
+}
+
+TEST_F(DisplaySceneTest, TheCentreIsHighlightedOnlyAfterTheDeselectDelay) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  display->SetWheelOpen(1);
+  display->SelectSegment(4);
+  display->SelectSegment(ZOnScreenDisplay::WheelCentre);
+  display->Update(0.1f);
+  EXPECT_EQ(display->GetWheelSegment(), 4);
+  display->SelectSegment(5);
+  display->Update(0.3f);
+  EXPECT_EQ(display->GetWheelSegment(), 5) << "a new segment cancels the pending deselect";
+  display->SelectSegment(ZOnScreenDisplay::WheelCentre);
+  display->Update(0.25f);
+  EXPECT_EQ(display->GetWheelSegment(), ZOnScreenDisplay::WheelCentre);
+}
+
+// Save and load ------------------------------------------------------------------------------------
+
+TEST_F(DisplaySceneTest, ADisplaySavesAndLoadsWithItsWidgetsMadeAnew) {
+  ZOnScreenDisplay* saved = MakeDisplay(1, "Saved");
+  saved->SetHealthBar(0.5f);
+  saved->SetCrossHairMode(7);
+  saved->SetCrossHairOffset(0.25f, -0.5f);
+  saved->SetMode(0x41);
+  saved->ShowActionProgress(0.25f);
+  s32 counts[ZOnScreenDisplay::InventoryCountValues] = {};
+  counts[0] = 3;
+  saved->SetInventoryCounts(counts);
+  const std::vector<u8> record = SavedRecord(saved);
+
+  ZOnScreenDisplay* loaded = MakeDisplay(1, "Loaded");
+  const ZOnScreenDisplay::Widgets* before = loaded->GetWidgets();
+  const ZOSDIcon* oldHealthBar = before->healthBar.get();
+  ASSERT_TRUE(LoadRecord(loaded, record));
+  ASSERT_NE(loaded->GetWidgets(), nullptr);
+  EXPECT_NE(loaded->GetWidgets()->healthBar.get(), oldHealthBar) << "widgets are made anew";
+  EXPECT_EQ(loaded->GetHealth(), 0.5f);
+  EXPECT_EQ(loaded->GetCrossHairMode(), 7);
+  EXPECT_EQ(loaded->GetCrossHairOffset()[0], 0.25f);
+  EXPECT_EQ(loaded->GetMode(), 0x41u);
+  EXPECT_EQ(loaded->GetInventoryCounts()[0], 3);
+  EXPECT_TRUE(loaded->GetWidgets()->progressBar->IsVisible());
+  EXPECT_EQ(Width(loaded->GetWidgets()->healthBar.get()), 60);
+  EXPECT_EQ(SavedRecord(loaded), record) << "the loaded display saves the same record";
+}
+
+TEST_F(DisplaySceneTest, ALoadFailsForAMarkerPoolOfMoreThanTwelvePairsOrACutRecord) {
+  ZOnScreenDisplay* saved = MakeDisplay(1, "Saved");
+  std::vector<u8> record = SavedRecord(saved);
+  ZOnScreenDisplay* loaded = MakeDisplay(1, "Loaded");
+  ASSERT_TRUE(LoadRecord(loaded, record));
+  // The record ends with the two pools, each its pair count (12) and twelve pairs of GeomRefs.
+  constexpr size_t PoolBytes = 4 + 12 * 8;
+  std::vector<u8> tooMany = record;
+  ASSERT_EQ(tooMany[tooMany.size() - PoolBytes], 12);
+  tooMany[tooMany.size() - PoolBytes] = 13;
+  EXPECT_FALSE(LoadRecord(loaded, tooMany));
+  std::vector<u8> cut(record.begin(), record.begin() + std::ptrdiff_t(record.size() / 2));
+  EXPECT_FALSE(LoadRecord(loaded, cut));
+}
+
+}  // namespace
