@@ -1,10 +1,12 @@
-// The aiming helper steering a hero of a loaded scene: the pivot that follows the hero's view point
-// and the jump pitch, the manned gun's arc, the movement and turn bits, desired velocity and turn
-// amount of the classic and the aiming steps, and squaring up to a foe in close combat.
+// The aiming helper with a hero and characters of a loaded scene: the pivot that follows the hero's
+// view point and the jump pitch, the manned gun's arc, the movement and turn bits, desired velocity
+// and turn amount of the classic and the aiming steps, squaring up to a foe in close combat, and
+// auto aim choosing among real characters (order, walls, teams, the pointer's friendly target).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LWBackground/entitytracker.h"
@@ -16,6 +18,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tests/lwbackground/covertestsupport.h"
 #include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
@@ -34,8 +37,9 @@ ZGEOM_CLASSINFO(SteeredHero, "ZLWHERO", SteeredHero::TypeId, 0);
 namespace {
 
 constexpr float Deg = 3.14159265f / 180.0f;
-constexpr ZTime StepTicks = 64;        // a sixteenth of a second
-constexpr u32 Walk = 0x1, RunBit = 0x2, Back = 0x4, Side8 = 0x8, Side10 = 0x10, TurnLeft = 0x20, TurnRight = 0x40;
+constexpr ZTime StepTicks = 64;  // a sixteenth of a second
+constexpr u32 Walk = 0x1, RunBit = 0x2, Back = 0x4, Side8 = 0x8, Side10 = 0x10, TurnLeft = 0x20,
+              TurnRight = 0x40;
 constexpr u32 Wading = 0x4000000, Swimming = 0x8000000, CloseCombat = 0x10000000, Airborne = 0x20000000;
 
 // A hero matrix whose facing (its first row, negated) is the horizontal direction at the yaw.
@@ -46,7 +50,7 @@ ZMat3 FacingYaw(float yaw) {
   return mat;
 }
 
-// A character for the scene: its name, team and position (below the list "TrackLinkObjects").
+// A character for the scene: its name, team and position.
 struct SceneCharacter {
   std::string name;
   s32 team;
@@ -61,7 +65,7 @@ class CamHelperSteerTest : public HeroSceneTest {
   }
   // The hero with the helper at the origin facing +x, its main camera with the game camera, and
   // the characters below "TrackLinkObjects"; a gun group whose half-arc is gunArc degrees.
-  void Load(const std::vector<SceneCharacter>& characters = {}, float gunArc = 0.0f) {
+  void Load(const std::vector<SceneCharacter>& characters = {}, float gunArc = 0.0f, bool track = true) {
     int place = 0, heroIndex = 0;
     SceneWriter scene = HeroScene(SteeredHero::TypeId, &place, &heroIndex);
     scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
@@ -69,6 +73,7 @@ class CamHelperSteerTest : public HeroSceneTest {
     scene[camera].position = {0.0f, 200.0f, 6000.0f};
     scene[camera].routines = {{"LWCamera1", 0.0f}};
     if (gunArc > 0.0f) AddGun(scene, gunArc);
+    scene.Add("Wall", TestTypeStdObj);
     // Each character stands in a group of its own, which is where it stands.
     for (const SceneCharacter& c : characters) {
       const int holder = scene.Add(c.name + "Group", TestTypeGroup);
@@ -77,7 +82,7 @@ class CamHelperSteerTest : public HeroSceneTest {
     }
     hero = dynamic_cast<SteeredHero*>(LoadHeroScene(scene, place));
     ASSERT_NE(hero, nullptr) << log.text();
-    TrackCharacters(characters);
+    if (track) TrackCharacters(characters);
     helper = hero->GetCamHelper();
     gameCamera = dynamic_cast<TestGameCamera*>(hero->GetCamera());
     ASSERT_NE(helper, nullptr) << log.text();
@@ -93,8 +98,8 @@ class CamHelperSteerTest : public HeroSceneTest {
     // New objects take references, which the engine hands out only between frames.
     const bool busy = system->GetBusyFlag();
     system->ClearBusyFlag();
-    auto* list = dynamic_cast<ZLIST*>(database->GetRootGroup()->CreateChild(ZIKLNKOBJ::TrackListName, "ZLIST",
-                                                                            false, true));
+    auto* list = dynamic_cast<ZLIST*>(
+        database->GetRootGroup()->CreateChild(ZIKLNKOBJ::TrackListName, "ZLIST", false, true));
     ASSERT_NE(list, nullptr);
     for (const SceneCharacter& c : characters) {
       auto* actor = dynamic_cast<RecordingActor*>(Find((c.name + "Group\\" + c.name).c_str()));
@@ -275,7 +280,8 @@ TEST_P(ClassicStrafeTest, TheHorizontalLookStrafesOnlyFromHalfWay) {
 }
 
 // 63/127 is just below one half, 64/127 just above.
-INSTANTIATE_TEST_SUITE_P(Values, ClassicStrafeTest, ::testing::Values(StrafeCase{63, false}, StrafeCase{64, true}));
+INSTANTIATE_TEST_SUITE_P(Values, ClassicStrafeTest,
+                         ::testing::Values(StrafeCase{63, false}, StrafeCase{64, true}));
 
 struct GaitCase {
   s32 forward, side;
@@ -308,13 +314,16 @@ TEST_P(ClassicGaitTest, TheStickChoosesWalkRunAndBackUnlessTheHeroIsHeld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sticks, ClassicGaitTest,
-    ::testing::Values(GaitCase{127, 0, 0, false, false, RunBit, 1.0f}, GaitCase{89, 0, 0, false, false, RunBit, 89 / 127.0f},
+    ::testing::Values(GaitCase{127, 0, 0, false, false, RunBit, 1.0f},
+                      GaitCase{89, 0, 0, false, false, RunBit, 89 / 127.0f},
                       GaitCase{88, 0, 0, false, false, Walk, 88 / 127.0f},
                       // The raw stick counts: the side axis turns the view here but runs the hero.
                       GaitCase{64, 127, 0, false, false, RunBit, 64 / 127.0f},
                       GaitCase{-127, 0, 0, false, false, RunBit | Back, 1.0f},
-                      GaitCase{127, 0, Wading, false, false, Walk, 1.0f}, GaitCase{127, 0, 0, true, false, 0, 0.0f},
-                      GaitCase{127, 0, 0x200, false, false, 0, 0.0f}, GaitCase{127, 0, 0, false, true, 0, 0.0f}));
+                      GaitCase{127, 0, Wading, false, false, Walk, 1.0f},
+                      GaitCase{127, 0, 0, true, false, 0, 0.0f},
+                      GaitCase{127, 0, 0x200, false, false, 0, 0.0f},
+                      GaitCase{127, 0, 0, false, true, 0, 0.0f}));
 
 struct CreepCase {
   s32 forward;
@@ -365,15 +374,16 @@ TEST_P(TurnRuleTest, TheHeroClosesAShareOfTheAngleEachSixtiethUnlessNearlyFacing
   EXPECT_NEAR(hero->GetTurnAmount(), c.bit ? std::fabs(c.offset) * Deg * c.factor : 0.123f, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TurnRuleTest,
-                         ::testing::Values(TurnCase{ZCamHelper::ControlClassic, 0, 90.0f, TurnRight, 0.2f},
-                                           TurnCase{ZCamHelper::ControlClassic, 0, -90.0f, TurnLeft, 0.2f},
-                                           TurnCase{ZCamHelper::ControlClassic, Swimming, 90.0f, TurnRight, 0.03f},
-                                           TurnCase{ZCamHelper::ControlClassic, 0, 8.0f, 0, 0.0f},
-                                           TurnCase{ZCamHelper::ControlClassic, 0, 9.0f, TurnRight, 0.2f},
-                                           TurnCase{ZCamHelper::ControlAim, 0, -60.0f, TurnLeft, 0.2f},
-                                           TurnCase{ZCamHelper::ControlAim, Swimming, 60.0f, TurnRight, 0.03f},
-                                           TurnCase{ZCamHelper::ControlAim, 0x400000, 60.0f, 0, 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TurnRuleTest,
+    ::testing::Values(TurnCase{ZCamHelper::ControlClassic, 0, 90.0f, TurnRight, 0.2f},
+                      TurnCase{ZCamHelper::ControlClassic, 0, -90.0f, TurnLeft, 0.2f},
+                      TurnCase{ZCamHelper::ControlClassic, Swimming, 90.0f, TurnRight, 0.03f},
+                      TurnCase{ZCamHelper::ControlClassic, 0, 8.0f, 0, 0.0f},
+                      TurnCase{ZCamHelper::ControlClassic, 0, 9.0f, TurnRight, 0.2f},
+                      TurnCase{ZCamHelper::ControlAim, 0, -60.0f, TurnLeft, 0.2f},
+                      TurnCase{ZCamHelper::ControlAim, Swimming, 60.0f, TurnRight, 0.03f},
+                      TurnCase{ZCamHelper::ControlAim, 0x400000, 60.0f, 0, 0.0f}));
 
 TEST_F(CamHelperSteerTest, ALongFrameTurnsTheWholeWayAtOnce) {
   Load();
@@ -460,7 +470,149 @@ TEST_F(SquareUpTest, TheStickAgainstTheFoeStepsForwardBackOrToEitherSideAndNever
   helper->MoveLeft(127);
   Frame();
   const u32 left = MoveBits() & (Back | Side8 | Side10);
-  EXPECT_TRUE((right == Side8 && left == Side10) || (right == Side10 && left == Side8)) << right << " " << left;
+  EXPECT_TRUE((right == Side8 && left == Side10) || (right == Side10 && left == Side8))
+      << right << " " << left;
 }
+
+// ---- Auto aim ----------------------------------------------------------------------------------
+
+// Walls answer the queries for static geometry, bodies (the characters) those for moving geometry.
+class BodyCollision : public WallCollision {
+ public:
+  bool CollideSegment(ZCollisionBoxHit* hit, int kind, const ZVec3& start, const ZVec3& delta, u32 classMask,
+                      s32 surfaceKind, bool testStatic, bool testMoving) override {
+    bool found = testStatic &&
+                 WallCollision::CollideSegment(hit, kind, start, delta, classMask, surfaceKind, true, false);
+    if (testMoving) {
+      std::swap(walls, bodies);
+      found = WallCollision::CollideSegment(hit, kind, start, delta, classMask, surfaceKind, true, false) ||
+              found;
+      std::swap(walls, bodies);
+    }
+    return found;
+  }
+  std::vector<Wall> bodies;
+};
+
+// The main camera stands at (0, 200, 6000) and the view looks along +x; characters stand 2000
+// ahead at the camera's height (their head 10 above their origin).
+class AutoAimTest : public CamHelperSteerTest {
+ protected:
+  void LoadCharacters(const std::vector<SceneCharacter>& characters) {
+    Load(characters, 0.0f, false);
+    world = new BodyCollision();  // the renderer's from now on
+    renderer->SetCollisionObject(world);
+    Look(0.0f);
+    Frame();
+  }
+  RecordingActor* Character(const std::string& name) {
+    auto* actor = dynamic_cast<RecordingActor*>(Find((name + "Group\\" + name).c_str()));
+    if (actor) actor->fixedBone = 0;
+    return actor;
+  }
+  // Admits the character to the auto-aim search.
+  RecordingActor* Searched(const std::string& name) {
+    RecordingActor* actor = Character(name);
+    if (actor) actor->GetNode()->ModifyFlags(0x1000, 0);
+    return actor;
+  }
+  static ZVec3 Ahead(float side = 0.0f) { return {2000.0f, 190.0f, 6000.0f + side}; }
+  BodyCollision* world = nullptr;
+};
+
+class FirstMetTest : public AutoAimTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FirstMetTest, OfTwoEnemiesAtOneAngleTheFirstOfTheRegistryWins) {
+  // Mirror images about the view: both at exactly the same angle, either side first.
+  const float side = GetParam() ? 300.0f : -300.0f;
+  LoadCharacters({{"First", 1, Ahead(side)}, {"Second", 1, Ahead(-side)}});
+  RecordingActor* first = Searched("First");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(Searched("Second"), nullptr);
+  ZVec3 target{};
+  ASSERT_TRUE(helper->GetAimTargetPos(&target));
+  ASSERT_TRUE(helper->IsTargetFound());
+  EXPECT_EQ(helper->GetAimTarget(), ZGEOM::RefOf(first));
+  // The weapon aims at the pelvis.
+  EXPECT_NEAR(Vec3Distance(target, Ahead(side)), 0.0f, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, FirstMetTest, ::testing::Bool());
+
+class AimWallTest : public AutoAimTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AimWallTest, AnEnemyBehindAWallIsChosenOnlyThroughTheScope) {
+  const bool precision = GetParam();
+  LoadCharacters({{"Hidden", 1, Ahead()}});
+  RecordingActor* hidden = Searched("Hidden");
+  ASSERT_NE(hidden, nullptr);
+  world->walls.push_back({Find("Wall")->GetNode(), {1000.0f, -10.0f, 5000.0f}, {1020.0f, 1000.0f, 7000.0f}});
+  if (precision) helper->SetPrecisionAim(true);
+  ZVec3 target{};
+  ASSERT_TRUE(helper->GetAimTargetPos(&target));
+  EXPECT_EQ(helper->IsTargetFound(), precision);
+  EXPECT_EQ(helper->GetAimTarget(), precision ? ZGEOM::RefOf(hidden) : 0u);
+  // Without a target the weapon aims where the ray meets the wall.
+  if (!precision) EXPECT_NEAR(target.x, 1000.0f, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Precision, AimWallTest, ::testing::Bool());
+
+struct TeamCase {
+  s32 team;  // -1: no team record
+  bool chosen;
+};
+
+class AimTeamTest : public AutoAimTest, public ::testing::WithParamInterface<TeamCase> {};
+
+TEST_P(AimTeamTest, OnlyHostileTeamsAreChosenAndACharacterWithoutATeamIsNotRejected) {
+  const TeamCase c = GetParam();
+  LoadCharacters({{"Someone", c.team < 0 ? 1 : c.team, Ahead()}});
+  RecordingActor* someone = Searched("Someone");
+  ASSERT_NE(someone, nullptr);
+  if (c.team < 0) {
+    delete someone->GetTeamMember();
+    someone->SetTeamMember(nullptr);
+  }
+  EXPECT_EQ(helper->FindAimTarget(), c.chosen ? ZGEOM::RefOf(someone) : 0u);
+  ZVec3 target{};
+  helper->GetAimTargetPos(&target);
+  EXPECT_EQ(helper->IsTargetFound(), c.chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, AimTeamTest,
+                         ::testing::Values(TeamCase{1, true}, TeamCase{0, false}, TeamCase{2, false},
+                                           TeamCase{-1, true}));
+
+TEST_F(AutoAimTest, ACharacterOutsideTheSearchOrTheConeIsNotChosen) {
+  LoadCharacters({{"Unlisted", 1, Ahead()}, {"Aside", 1, Ahead(2000.0f)}});
+  ASSERT_NE(Character("Unlisted"), nullptr);
+  ASSERT_NE(Searched("Aside"), nullptr);  // 45 degrees off the view
+  ZVec3 target{};
+  helper->GetAimTargetPos(&target);
+  EXPECT_FALSE(helper->IsTargetFound());
+}
+
+struct PointerCase {
+  s32 team;
+  bool taken;
+};
+
+class PointerTargetTest : public AutoAimTest, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(PointerTargetTest, ThePointerTakesTheActorUnderTheRayOnlyWhenItIsNotHostile) {
+  const PointerCase c = GetParam();
+  LoadCharacters({{"Under", c.team, Ahead()}});
+  RecordingActor* under = Character("Under");  // not in the auto-aim search
+  ASSERT_NE(under, nullptr);
+  world->bodies.push_back(
+      {under->GetNode(), Ahead() - ZVec3{30.0f, 100.0f, 30.0f}, Ahead() + ZVec3{30.0f, 100.0f, 30.0f}});
+  EXPECT_EQ(helper->CheckPointerTarget(), c.taken);
+  EXPECT_EQ(helper->GetAimTarget(), c.taken ? ZGEOM::RefOf(under) : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, PointerTargetTest,
+                         ::testing::Values(PointerCase{0, true}, PointerCase{2, true},
+                                           PointerCase{1, false}));
 
 }  // namespace
