@@ -245,6 +245,8 @@ class ZCamHelper : public ZRoutineBase {
   virtual LWCamera1* GameCamera();
   virtual float FrameSeconds();
   virtual ZTime Now();
+  // The teams the hero is hostile to (bit n: team id n); 0 without a hero or team record.
+  virtual u32 HeroHostileMask();
 
   // Engine seconds since the previous frame.
   virtual float StepSeconds();
@@ -309,7 +311,6 @@ class ZCamHelper : public ZRoutineBase {
   bool ConsiderCandidate(ZCTRLIKLNKOBJ* character, float* best);
   void SetAimTargetFrom(u32 found);
   ZVec3 TargetOrigin();
-  u32 HeroHostileMask();
   bool PickWaypoint(ZVec3* out);
   void PickGroundPoint(ZVec3* out);
   ZVec3 GroundTrace(const ZVec3& start, const ZVec3& vector, float drop);
