@@ -187,6 +187,8 @@ float ZCamHelper::TurnHero(ZLWHERO* hero, const ZVec3& desired, float factor) {
   const float cosine = Vec3Dot(facing, desired);
   const u32 flags = hero->GetControlFlags();
   const float angle = TurnAngle(desired);
+  // No direction to turn to (a foe straight above, an aim point at the hero) leaves the turn alone.
+  if (desired.LengthSq() == 0.0f) return 0.0f;
   if (cosine >= FacingClose || (flags & OnLadder)) return angle;
   const float across = Vec3Cross(desired, facing).y;
   hero->SetControlFlags(flags | (across > 0.0f ? TurnRightBit : TurnLeftBit));
@@ -323,6 +325,7 @@ void ZCamHelper::HeadLook(ZLWHERO* hero) {
   const ZVec3 facing = HeroFacing();
   ZVec3 ahead = m_view.ZAxis();
   ahead.y = 0.0f;
+  ahead.NormalizeUnlessZero();
   if (Vec3Dot(ahead, facing) <= HeadLookAway) return;
   const int head = hero->GetHeadBone();
   if (head < 0) return;

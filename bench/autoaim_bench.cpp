@@ -83,7 +83,8 @@ class Crowd {
     m_system = std::make_unique<BenchSystem>();
     m_database = new ZEngineDataBase("bench");
     const u32 nodes = u32(count + 4);
-    m_store = new GeomBuffer(nodes * GeomBuffer::NodeStride, 64 * 1024, GeomBuffer::MemberListBytes, 64 * 1024);
+    m_store =
+        new GeomBuffer(nodes * GeomBuffer::NodeStride, 64 * 1024, GeomBuffer::MemberListBytes, 64 * 1024);
     m_database->SetGeomStore(m_store);
     m_system->SetEngine(m_database);
     ZLWGameData::Create();
@@ -143,7 +144,8 @@ class Crowd {
     record->owner = actor;
     ZLWGameData::Get()->AddActorRecord(record.get());
     m_records.push_back(std::move(record));
-    m_points.push_back({position + ZVec3{0.0f, 10.0f, 0.0f}, position + ZVec3{0.0f, 150.0f, 0.0f}, position, team});
+    m_points.push_back(
+        {position + ZVec3{0.0f, 10.0f, 0.0f}, position + ZVec3{0.0f, 150.0f, 0.0f}, position, team});
   }
 
   // A geom on a node of its own (the node argument names the node to build on, not a parent).
@@ -167,7 +169,8 @@ class Crowd {
 template <int Count>
 void AutoAim_engine(benchmark::State& state) {
   Crowd crowd(Count);
-  if (Vec3Distance(crowd.Engine(), crowd.Reference()) > 1e-2f) state.SkipWithError("the two sides chose apart");
+  if (Vec3Distance(crowd.Engine(), crowd.Reference()) > 1e-2f)
+    state.SkipWithError("the two sides chose apart");
   for (auto _ : state) benchmark::DoNotOptimize(crowd.Engine());
 }
 
