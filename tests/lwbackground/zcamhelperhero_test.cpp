@@ -451,6 +451,18 @@ TEST_F(SquareUpTest, WithoutAFoeInFrontTheDistanceIs500) {
   EXPECT_EQ(MoveBits() & (Walk | RunBit | Back | Side8 | Side10), Walk);
 }
 
+TEST_F(SquareUpTest, AFoeStraightAboveGivesNoDirectionAndTheTurnIsLeftAlone) {
+  Load({{"Above", 1, {0.0f, 300.0f, 0.0f}}});
+  helper->SetControlMode(ZCamHelper::ControlAim);
+  hero->SetControlFlags(hero->GetControlFlags() | CloseCombat);
+  hero->SetTurnAmount(0.123f);
+  Look(0.0f);
+  Frame();
+  EXPECT_NEAR(helper->GetNearestCharacterDistance(), 300.0f, 0.1f);
+  EXPECT_EQ(MoveBits() & (TurnLeft | TurnRight), 0u);
+  EXPECT_FLOAT_EQ(hero->GetTurnAmount(), 0.123f);
+}
+
 TEST_F(SquareUpTest, TheStickAgainstTheFoeStepsForwardBackOrToEitherSideAndNeverRuns) {
   LoadFoes();
   struct Case {
