@@ -172,6 +172,11 @@ LWCamera1* ZCamHelper::GameCamera() {
 }
 float ZCamHelper::FrameSeconds() { return SysInterface ? SysInterface->GetFrameDuration() : 0.0f; }
 ZTime ZCamHelper::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
+float ZCamHelper::StepSeconds() {
+  return SysInterface
+             ? ZTimeToSeconds(ZTimeSub(SysInterface->GetEngineTime(), SysInterface->GetPreviousEngineTime()))
+             : 0.0f;
+}
 
 float ZCamHelper::CameraDistance() {
   LWCamera1* camera = GameCamera();
@@ -293,7 +298,7 @@ void ZCamHelper::UpdateTransition() {
   }
 }
 
-void ZCamHelper::UpdateViewMatrix() {
+void ZCamHelper::BuildViewMatrix() {
   ZVec3 forward = AnglesToDirection(m_viewYaw, m_viewPitch);
   Mat3FromDirection(m_view, &forward, nullptr);
 }
@@ -377,7 +382,7 @@ void ZCamHelper::DeadStep() {
   if (ZOnScreenDisplay* display = Display()) display->SetCrossHairMode(0);
   const float step = DeadPitchSpeed * FrameSeconds();
   m_viewPitch = std::max(MinPitch, m_viewPitch - step);
-  UpdateViewMatrix();
+  BuildViewMatrix();
 }
 
 // ---- Turning -----------------------------------------------------------------------------------
@@ -605,7 +610,7 @@ void ZCamHelper::StepTurnTo() {
   const ZVec3 dir = TurnToward(m_view.ZAxis(), to, m_turnSpeed * FrameSeconds(), &arrived);
   DirectionToAngles(dir, &m_viewYaw, &m_viewPitch);
   m_targetYaw = m_viewYaw, m_targetPitch = m_viewPitch;
-  UpdateViewMatrix();
+  BuildViewMatrix();
   if (arrived || m_viewPitch <= TurnEndLow || m_viewPitch >= TurnEndHigh) m_turnActive = 0;
 }
 

@@ -18,9 +18,10 @@
 // Each frame the aim direction becomes an aim ray from the main camera, an aim end point, a ground
 // point under it and a crosshair offset. The weapon's target point is either the best enemy in the
 // auto-aim cone or the point the aim ray meets; a squad order goes to a collected waypoint ahead or
-// to walkable ground straight ahead. The hero's steering, the mounted-gun arc and the pivot
-// placement are steps of the frame that do nothing here yet: until they are filled the view matrix
-// is rebuilt from the view angles alone.
+// to walkable ground straight ahead. The move axes and the view steer the hero: its movement and
+// turn bits, desired velocity, turn amount and head look; a manned gun keeps the aim inside its
+// arc; the pivot the game camera orbits follows the hero's view point, leading where the view
+// looks down and falling back where it looks up.
 //
 // Asked "GetRefObjectCamHelper" with the address of a ZCamHelper* slot inside a ZMsgRecord scope,
 // a helper writes its own address there.
@@ -224,6 +225,8 @@ class ZCamHelper : public ZRoutineBase {
   // The game camera reports its distance every frame.
   void SetCameraDistance(float distance) { m_cameraDistance = distance; }
   bool IsMultiplayer() const { return m_multiplayer != 0; }
+  float GetNearestCharacterDistance() const { return m_nearestCharacter; }
+  bool IsMoving() const { return m_moving != 0; }
   // While the hero moves and the level timer has run out the view levels itself.
   void SetMoving(bool moving) { m_moving = moving ? 1 : 0; }
   void SetPivot(const ZVec3& pivot) { m_pivot = pivot; }
@@ -246,17 +249,21 @@ class ZCamHelper : public ZRoutineBase {
   virtual LWCamera1* GameCamera();
   virtual float FrameSeconds();
   virtual ZTime Now();
+  // The teams the hero is hostile to (bit n: team id n); 0 without a hero or team record.
+  virtual u32 HeroHostileMask();
 
-  // The steps of a frame. Those of the aim rays, the mounted gun and the hero's steering do
-  // nothing yet; UpdateViewMatrixMouse is the mouse mode's pivot and view.
+  // Engine seconds since the previous frame.
+  virtual float StepSeconds();
+
+  // The steps of a frame; UpdateViewMatrixMouse is the mouse mode's pivot and view.
   virtual void ClearStaleInput();
   virtual void UpdateAimRay();
   virtual void UpdateAimRayMouse();
   virtual void MountedGunAim();
-  virtual void SteerHeroClassic() {}
-  virtual void SteerHero() {}
-  virtual void SteerHeroMouse() {}
-  virtual void UpdateViewMatrixMouse() { UpdateViewMatrix(); }
+  virtual void SteerHeroClassic();
+  virtual void SteerHero();
+  virtual void SteerHeroMouse() { SteerHero(); }
+  virtual void UpdateViewMatrixMouse();
   void CopyPlacements();
   // The point the view ray meets within length from the main camera; its far end when it meets
   // nothing.
@@ -264,7 +271,7 @@ class ZCamHelper : public ZRoutineBase {
   // The hero's pathfinder (the scene value "rEnemyPathFinder3"); null when the scene has none.
   virtual ZPathfinder3* HeroPathfinder();
   // The geom of the mounted gun the hero mans; null while the hero names none.
-  virtual ZGEOM* MannedGun() { return nullptr; }
+  virtual ZGEOM* MannedGun();
   void InputStep();
   void StepAimMode();
   void TurnFromStick();
@@ -276,7 +283,10 @@ class ZCamHelper : public ZRoutineBase {
   void StepTurnTo();
   void StepTransition();
   void DeadStep();
+  // The pivot placed from the hero's view point, the jump pitch, then the view matrix.
   void UpdateViewMatrix();
+  // The view matrix from the view angles alone.
+  void BuildViewMatrix();
 
  private:
   void SetCrossHair(ZOnScreenDisplay* display, s32 mode);
@@ -305,12 +315,29 @@ class ZCamHelper : public ZRoutineBase {
   bool ConsiderCandidate(ZCTRLIKLNKOBJ* character, float* best);
   void SetAimTargetFrom(u32 found);
   ZVec3 TargetOrigin();
-  u32 HeroHostileMask();
   bool PickWaypoint(ZVec3* out);
   void PickGroundPoint(ZVec3* out);
   ZVec3 GroundTrace(const ZVec3& start, const ZVec3& vector, float drop);
   // The mounted gun's horizontal half-arc: its group's, else 20 degrees.
   float GunHalfArc();
+
+  // Steering (zcamhelpersteer.cpp). Each steering step starts by clearing the hero's movement
+  // bits; MoveBits answers false when the hero may not be steered this frame.
+  void PlacePivot(float pitchFactor);
+  void JumpPitch();
+  u32 BeginSteer(ZLWHERO* hero);
+  bool MoveBits(ZLWHERO* hero, float* magnitude, ZVec3* move, bool runStick, bool strafe);
+  ZVec3 HeroFacing() const;
+  ZVec3 MoveInWorld(const ZVec3& move) const;
+  void SetDesiredVelocity(ZLWHERO* hero, const ZVec3& move, float magnitude);
+  // The turn bits and amount toward the desired direction; answers the angle between the hero's
+  // facing and it.
+  float TurnHero(ZLWHERO* hero, const ZVec3& desired, float factor);
+  float TurnAngle(const ZVec3& desired) const;
+  bool CloseCombatTarget(ZLWHERO* hero, ZVec3* toTarget);
+  void CloseCombatBits(ZLWHERO* hero, const ZVec3& move, const ZVec3& toTarget);
+  ZVec3 AimDirectionFor(float magnitude, const ZVec3& move, bool strafe);
+  void HeadLook(ZLWHERO* hero);
 
   s32 m_controlMode = ControlAim;
   s32 m_aimMode = 0;
@@ -379,6 +406,8 @@ class ZCamHelper : public ZRoutineBase {
   u8 m_lastHit = 0;
   // Set while the hero mans no gun; cleared once the aim has swung onto a manned gun's facing.
   u8 m_gunFirstFrame = 1;
+  // The distance to the character the hero squares up to in close combat (500: none).
+  float m_nearestCharacter = 500.0f;
 
   // Values of the saved record that no step here reads yet (aim rays, steering and the mounted
   // gun), kept so that a loaded record saves the same again. References among them are GeomRefs.

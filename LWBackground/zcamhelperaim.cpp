@@ -221,7 +221,7 @@ void ZCamHelper::SetAimTargetFrom(u32 found) {
   auto* character = dynamic_cast<ZCTRLIKLNKOBJ*>(ZGEOM::GeomOf(found));
   if (!character) return;
   ZVec3 pelvis{};
-  if (!BoneToWorld(character, character->GetBoneIndex(ZLNKOBJ::PelvisBoneId), {}, &pelvis)) return;
+  if (!BoneToWorld(character, character->GetPelvisBone(), {}, &pelvis)) return;
   m_autoAimPoint = pelvis;
   m_aimTarget = found;
 }

@@ -1,12 +1,44 @@
-// The aiming helper's part in the hero's movement: the aim kept inside a mounted gun's arc.
+// The aiming helper's part in the hero's movement: the pivot and view matrix that follow the hero,
+// the hero steered from the move axes and the view (movement and turn bits of its control word,
+// desired velocity, turn amount, head look, squaring up in close combat), and the aim kept inside a
+// mounted gun's arc.
 #include <algorithm>
 #include <cmath>
 
 #include "LWBackground/cmachineguncontrolgroup.h"
+#include "LWBackground/entitytracker.h"
 #include "LWBackground/zcamhelper.h"
+#include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwhero.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsextend/zctrliklnkobj.h"
 
 namespace {
+
+// Bits of the hero's control word the steering writes or reads.
+constexpr u32 MoveWalk = 0x1, MoveRun = 0x2, MoveBack = 0x4, SideLeftBit = 0x8, SideRightBit = 0x10;
+constexpr u32 TurnLeftBit = 0x20, TurnRightBit = 0x40;
+constexpr u32 SteerBits = 0x1FF | 0xE000;
+constexpr u32 NoSteering = 0x200, WalkModifier = 0x400, OnLadder = 0x400000, Wading = 0x4000000;
+constexpr u32 Swimming = 0x8000000, CloseCombat = 0x10000000, Airborne = 0x20000000;
+
+constexpr float RunAbove = 0.7f;
+constexpr float BackBelow = -0.5f;
+constexpr float FacingClose = 0.99f;
+constexpr float SwimFactor = 0.03f, TurnFactor = 0.2f, SettledFactor = 1.0f;
+constexpr float SettledAngle = 0.1f;
+constexpr float FaceAimDone = 0.01f;
+constexpr float PrecisionCreep = 0.3f;
+constexpr s32 FaceAimHandAction = 17;
+constexpr float CloseCombatRadius = 500.0f;
+constexpr float Diagonal = 0.707f;
+constexpr float AimRaise = 180.0f;
+constexpr float HeadLookAway = -0.707f;
+constexpr float HeadLookReach = 100.0f;
+// Pivot lead per radian of view pitch: looking down, looking up, looking up sneaking.
+constexpr float PivotDown = 20.0f, PivotUp = 15.0f, PivotUpSneaking = 25.0f;
+constexpr float JumpPitchLimit = 0.05235988f;  // 3 degrees
+constexpr float JumpCameraNear = 110.0f;
 
 constexpr s32 MountedGunWeapon = 9;
 constexpr float GunPitchDown = 0.5235988f;    // 30 degrees
@@ -59,4 +91,247 @@ void ZCamHelper::MountedGunAim() {
   } else if (off > arc) {
     m_targetYaw = WrapAngle(gunYaw + arc);
   }
+}
+
+ZGEOM* ZCamHelper::MannedGun() {
+  ZLWHERO* hero = Hero();
+  return hero ? hero->GetMannedGunGeom() : nullptr;
+}
+
+// ---- Pivot and view matrix ---------------------------------------------------------------------
+
+void ZCamHelper::UpdateViewMatrix() {
+  const bool sneaking = Hero() && (Hero()->GetControlFlags() & WalkModifier);
+  PlacePivot(m_viewPitch < 0.0f ? PivotDown : sneaking ? PivotUpSneaking : PivotUp);
+  JumpPitch();
+  BuildViewMatrix();
+}
+
+void ZCamHelper::UpdateViewMatrixMouse() {
+  PlacePivot(m_viewPitch < 0.0f ? PivotDown : PivotUp);
+  JumpPitch();
+  BuildViewMatrix();
+}
+
+void ZCamHelper::PlacePivot(float pitchFactor) {
+  ZLWHERO* hero = Hero();
+  if (!hero) return;
+  ZVec3 viewPoint{};
+  hero->GetEyePosition(&viewPoint);
+  ZVec3 ahead = m_view.ZAxis();
+  ahead.y = 0.0f;
+  if (ahead.NormalizeUnlessZero() == 0.0f) {
+    m_pivot = viewPoint;
+    return;
+  }
+  // Looking down leads the pivot ahead of the hero, looking up moves it back.
+  m_pivot = viewPoint - ahead * (m_viewPitch * pitchFactor);
+}
+
+void ZCamHelper::JumpPitch() {
+  ZLWHERO* hero = Hero();
+  if (!hero || !(hero->GetControlFlags() & Airborne)) return;
+  if (m_viewPitch < JumpPitchLimit && CameraDistance() < JumpCameraNear)
+    m_viewPitch = m_targetPitch = JumpPitchLimit;
+}
+
+// ---- Steering ----------------------------------------------------------------------------------
+
+u32 ZCamHelper::BeginSteer(ZLWHERO* hero) {
+  const u32 before = hero->GetControlFlags();
+  hero->SetControlFlags(before & ~SteerBits);
+  hero->SetAimSettled(false);
+  return before;
+}
+
+bool ZCamHelper::MoveBits(ZLWHERO* hero, float* magnitude, ZVec3* move, bool runStick, bool strafe) {
+  u32 flags = hero->GetControlFlags();
+  if (!hero->CanSteer() || (flags & NoSteering)) return false;
+  if (hero->IsMovementLocked()) *magnitude = 0.0f, *move = {};
+  m_moving = *magnitude > 0.0f ? 1 : 0;
+  if (m_moving) {
+    if (hero->GetMoveStartTime() == 0.0f) hero->SetMoveStartTime(ZTimeToSeconds(Now()));
+    flags |= (*magnitude > RunAbove || runStick) && !(flags & Wading) ? MoveRun : MoveWalk;
+    if (move->z < BackBelow && strafe) flags |= MoveBack;
+  }
+  if ((flags & OnLadder) && move->z < 0.0f) flags |= MoveBack;
+  hero->SetControlFlags(flags);
+  return true;
+}
+
+ZVec3 ZCamHelper::HeroFacing() const {
+  ZVec3 facing = -m_heroMat.ZAxis();
+  facing.y = 0.0f;
+  facing.NormalizeUnlessZero();
+  return facing;
+}
+
+ZVec3 ZCamHelper::MoveInWorld(const ZVec3& move) const {
+  ZVec3 world = m_view.LocalToParent(move);
+  world.y = 0.0f;
+  return world;
+}
+
+void ZCamHelper::SetDesiredVelocity(ZLWHERO* hero, const ZVec3& move, float magnitude) {
+  ZVec3 velocity = MoveInWorld(move);
+  velocity.NormalizeUnlessZero();
+  hero->SetDesiredVelocity(velocity * magnitude);
+}
+
+float ZCamHelper::TurnAngle(const ZVec3& desired) const {
+  return std::acos(std::clamp(Vec3Dot(HeroFacing(), desired), -1.0f, 1.0f));
+}
+
+float ZCamHelper::TurnHero(ZLWHERO* hero, const ZVec3& desired, float factor) {
+  const ZVec3 facing = HeroFacing();
+  const float cosine = Vec3Dot(facing, desired);
+  const u32 flags = hero->GetControlFlags();
+  const float angle = TurnAngle(desired);
+  // No direction to turn to (a foe straight above, an aim point at the hero) leaves the turn alone.
+  if (desired.LengthSq() == 0.0f) return 0.0f;
+  if (cosine >= FacingClose || (flags & OnLadder)) return angle;
+  const float across = Vec3Cross(desired, facing).y;
+  hero->SetControlFlags(flags | (across > 0.0f ? TurnRightBit : TurnLeftBit));
+  // The hero closes a share of the remaining angle every sixtieth of a second.
+  float seconds = StepSeconds();
+  if (seconds == 0.0f) seconds = 0.001f;
+  const float sixtieths = seconds * 60.0f;
+  const float share = std::min(1.0f, factor * sixtieths);
+  hero->SetTurnAmount(angle * share / sixtieths);
+  return angle;
+}
+
+void ZCamHelper::SteerHeroClassic() {
+  ZLWHERO* hero = Hero();
+  if (!hero) return;
+  BeginSteer(hero);
+  // The horizontal look axis strafes in this mode, once it is pushed half way.
+  ZVec3 move{std::fabs(m_lookH) >= 0.5f ? m_lookH : 0.0f, 0.0f, m_moveF};
+  float magnitude = move.NormalizeUnlessZero();
+  const bool runStick = std::sqrt(m_moveF * m_moveF + m_moveS * m_moveS) > RunAbove;
+  if (!MoveBits(hero, &magnitude, &move, runStick, true)) return;
+  ZVec3 desired = m_view.ZAxis();
+  if (!(move == ZVec3{})) {
+    desired = MoveInWorld(move);
+    // Backing up, the hero keeps facing ahead.
+    if (move.z < BackBelow) desired = -desired;
+  }
+  desired.y = 0.0f;
+  desired.NormalizeUnlessZero();
+  SetDesiredVelocity(hero, move, magnitude);
+  TurnHero(hero, desired, (hero->GetControlFlags() & Swimming) ? SwimFactor : TurnFactor);
+}
+
+void ZCamHelper::SteerHero() {
+  ZLWHERO* hero = Hero();
+  if (!hero) return;
+  const u32 before = BeginSteer(hero);
+  ZVec3 move{m_moveS, 0.0f, m_moveF};
+  float magnitude = move.NormalizeUnlessZero();
+  // Through the scope the hero only creeps.
+  if (m_precision) magnitude = magnitude > RunAbove ? PrecisionCreep : 0.0f;
+  const bool strafe = hero->IsAimPoseActive() || hero->GetHandActionType() == FaceAimHandAction ||
+                      m_precision || hero->IsFaceAimRequested();
+  if (!MoveBits(hero, &magnitude, &move, false, strafe)) return;
+  ZVec3 toTarget{};
+  ZVec3 desired{};
+  if ((hero->GetControlFlags() & CloseCombat) && CloseCombatTarget(hero, &toTarget)) {
+    if (magnitude > 0.0f) CloseCombatBits(hero, move, toTarget);
+    desired = toTarget;
+  } else {
+    desired = AimDirectionFor(magnitude, move, strafe);
+  }
+  desired.y = 0.0f;
+  desired.NormalizeUnlessZero();
+  if ((hero->GetControlFlags() & (MoveWalk | MoveRun)) != (before & (MoveWalk | MoveRun)))
+    hero->SetGaitWord(0);
+  SetDesiredVelocity(hero, move, magnitude);
+  if (!(hero->GetControlFlags() & OnLadder)) {
+    const bool settled = m_precision && magnitude == 0.0f && TurnAngle(desired) < SettledAngle;
+    hero->SetAimSettled(settled);
+    const float factor = (hero->GetControlFlags() & Swimming) ? SwimFactor
+                         : settled                            ? SettledFactor
+                                                              : TurnFactor;
+    TurnHero(hero, desired, factor);
+    if (hero->GetTurnAmount() < FaceAimDone) hero->SetFaceAimRequest(false);
+  }
+  HeadLook(hero);
+}
+
+bool ZCamHelper::CloseCombatTarget(ZLWHERO* hero, ZVec3* toTarget) {
+  // In close combat the hero walks, never runs.
+  u32 flags = hero->GetControlFlags();
+  if (flags & MoveRun) hero->SetControlFlags((flags & ~MoveRun) | MoveWalk);
+  m_nearestCharacter = CloseCombatRadius;
+  ZLWGameData* data = ZLWGameData::Get();
+  EntityTracker* tracker = data ? data->entityTracker : nullptr;
+  if (!tracker) return false;
+  const ZVec3 facing = HeroFacing();
+  bool found = false;
+  int iterator = -1;
+  while (ZLNKOBJ* character = tracker->FindNear(m_heroPos, CloseCombatRadius, &iterator)) {
+    auto* controlled = dynamic_cast<ZCTRLIKLNKOBJ*>(character);
+    if (character == hero || (controlled && controlled->IsDead())) continue;
+    ZMat3 mat;
+    ZVec3 position{};
+    character->GetWorldMatPos(&mat, &position);
+    const ZVec3 to = position - m_heroPos;
+    if (to.LengthSq() > CloseCombatRadius * CloseCombatRadius) continue;
+    // The last character in front of the hero in the tracker's order wins.
+    if (Vec3Dot(to, facing) < 0.0f) continue;
+    *toTarget = to;
+    found = true;
+  }
+  if (found) m_nearestCharacter = toTarget->Length();
+  return found;
+}
+
+void ZCamHelper::CloseCombatBits(ZLWHERO* hero, const ZVec3& move, const ZVec3& toTarget) {
+  ZVec3 direction = MoveInWorld(move);
+  direction.NormalizeUnlessZero();
+  ZVec3 to = toTarget;
+  to.y = 0.0f;
+  to.NormalizeUnlessZero();
+  // The hero faces the foe: the stick's direction against the foe's picks the step.
+  u32 flags = hero->GetControlFlags() & ~(MoveBack | SideLeftBit | SideRightBit);
+  const float along = Vec3Dot(direction, to);
+  if (along <= -Diagonal) {
+    flags |= MoveBack;
+  } else if (along <= Diagonal) {
+    flags |= Vec3Cross(direction, to).y < 0.0f ? SideRightBit : SideLeftBit;
+  }
+  hero->SetControlFlags(flags);
+}
+
+ZVec3 ZCamHelper::AimDirectionFor(float magnitude, const ZVec3& move, bool strafe) {
+  const ZVec3 forward = m_view.ZAxis();
+  if (magnitude == 0.0f && strafe) {
+    ZVec3 aim{};
+    GetAimTargetPos(&aim);
+    ZVec3 to = aim - (m_heroPos + ZVec3{0.0f, AimRaise, 0.0f});
+    if (Vec3Dot(to, forward) < 0.0f) to = aim - m_heroPos;
+    return to;
+  }
+  if (magnitude == 0.0f) return HeroFacing();
+  if (m_precision) return forward;
+  const ZVec3 world = MoveInWorld(move);
+  return move.z < BackBelow && strafe ? -world : world;
+}
+
+void ZCamHelper::HeadLook(ZLWHERO* hero) {
+  if (hero->IsAimPoseActive()) return;
+  const s32 state = hero->GetMovementIndex();
+  if (state >= 15 && state <= 17) return;
+  const ZVec3 facing = HeroFacing();
+  ZVec3 ahead = m_view.ZAxis();
+  ahead.y = 0.0f;
+  ahead.NormalizeUnlessZero();
+  if (Vec3Dot(ahead, facing) <= HeadLookAway) return;
+  const int head = hero->GetHeadBone();
+  if (head < 0) return;
+  ZVec3 bone{};
+  hero->GetBonePosition(head, &bone);
+  ZVec3 look = facing + m_view.ZAxis() * 2.0f;
+  look.y = 0.0f;
+  hero->SetLookAt(hero->LocalToWorldPoint(bone) + look * HeadLookReach);
 }

@@ -369,6 +369,30 @@ class ZLWHERO : public ZPlayer {
   // Writes the position at the write index and sums the segments in storage order.
   void SampleTrail(const ZVec3& position);
 
+  // Steering state the aiming helper reads and writes each frame (not saved: it is set anew every
+  // frame or by the state that holds it).
+  // Whether the player's input steers the hero at all, and whether its movement is held still.
+  bool CanSteer() const { return m_canSteer != 0; }
+  void SetCanSteer(bool on) { m_canSteer = on ? 1 : 0; }
+  bool IsMovementLocked() const { return m_movementLocked != 0; }
+  void SetMovementLocked(bool on) { m_movementLocked = on ? 1 : 0; }
+  // A request to turn toward the aim point while standing; the steering clears it once the hero
+  // faces it.
+  bool IsFaceAimRequested() const { return m_faceAim != 0; }
+  void SetFaceAimRequest(bool on) { m_faceAim = on ? 1 : 0; }
+  // Engine seconds at which the hero started to move; the steering sets it only while it is 0.
+  float GetMoveStartTime() const { return m_moveStartTime; }
+  void SetMoveStartTime(float seconds) { m_moveStartTime = seconds; }
+  // The movement's gait word, restarted at 0 whenever walking and running swap.
+  s32 GetGaitWord() const { return m_gaitWord; }
+  void SetGaitWord(s32 word) { m_gaitWord = word; }
+  // The aim pose: the aim target of the hands is active and not blending out.
+  bool IsAimPoseActive() { return GetAimTarget().IsActive() && !GetAimTarget().IsBlendingOut(); }
+  // The mounted gun the hero mans (a GeomRef; 0 none) and its geom (null when none or gone).
+  u32 GetMannedGun() const { return m_mannedGun; }
+  void SetMannedGun(u32 gun) { m_mannedGun = gun; }
+  ZGEOM* GetMannedGunGeom() const { return GeomOf(m_mannedGun); }
+
  protected:
   // Frame steps the squad, context-action, item and damage code fill in.
   // The follow ring and the follow messages (first step of the frame).
@@ -586,4 +610,11 @@ class ZLWHERO : public ZPlayer {
   ZVec3 m_inheritedVector{0.0f, -0.8f, 0.0f};
   ZVec3 m_angles{45.0f, 90.0f, 45.0f};
   float m_tuning = 90.0f;
+  // Steering state (see the accessors).
+  u8 m_canSteer = 1;
+  u8 m_movementLocked = 0;
+  u8 m_faceAim = 0;
+  float m_moveStartTime = 0.0f;
+  s32 m_gaitWord = 0;
+  u32 m_mannedGun = 0;
 };
