@@ -119,7 +119,8 @@ void CExplodeMolotov::OnInit() {
   auto* group = GetOwnerAs<ZGROUP>();
   ZGEOM* light = group ? group->FindChild("Omni01") : nullptr;
   ZGEOM* bottle = group ? group->FindChild("Molotov") : nullptr;
-  if (!light) SysCom->SetSource(ZSRC)->Printf("WARNING: CExplodeMolotov::Init() Lightsource Omni01 not found");
+  if (!light)
+    SysCom->SetSource(ZSRC)->Printf("WARNING: CExplodeMolotov::Init() Lightsource Omni01 not found");
   if (!bottle) SysCom->SetSource(ZSRC)->Printf("WARNING: CExplodeMolotov::Init() Geom Molotov not found");
   m_light = ZGEOM::RefOf(light);
   m_bottle = ZGEOM::RefOf(bottle);
@@ -273,8 +274,8 @@ void CExplodeMolotov::FlyFrame(float delta) {
     if (!sink) continue;
     // The particle left where the bottle was that long ago along this frame's way.
     const float along = delta > 0.0f ? std::clamp(1.0f + m_trailAccumulator / delta, 0.0f, 1.0f) : 1.0f;
-    const ZVec3 at = m_trailLast + (position - m_trailLast) * along +
-                     mat.LocalToParent(RandomDirection() * TrailSpread);
+    const ZVec3 at =
+        m_trailLast + (position - m_trailLast) * along + mat.LocalToParent(RandomDirection() * TrailSpread);
     sink.Emit(at, Zero, ZTimeAddSeconds(now, m_trailAccumulator));
   }
   m_trailLast = position;
@@ -302,8 +303,8 @@ bool CExplodeMolotov::MoveBlob(Blob* blob, float previous, float now) {
     blob->motion.GetPosition(&start, previous);
     ZCollisionBase* collision = GetRendererCollisionObject();
     ZCollisionBoxHit hit;
-    if (collision && collision->CollideSegment(&hit, BlobCollisionKind, start, position - start, BlobClassMask,
-                                               0, true, true)) {
+    if (collision && collision->CollideSegment(&hit, BlobCollisionKind, start, position - start,
+                                               BlobClassMask, 0, true, true)) {
       if (IsDeadHero(hit.node ? hit.node->GetOwner() : nullptr)) return false;
       Land(blob, hit);
       position = hit.point;

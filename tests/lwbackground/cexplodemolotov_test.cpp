@@ -84,7 +84,8 @@ class MolotovTest : public TriggerSceneTest {
     scene[scene.Add("Floor", TestTypeStdObj)].nodeFlags = Flammable;
     scene.Add("Stone", TestTypeStdObj);
     scene[scene.Add("Platform", TestTypeStdObj)].nodeFlags = Flammable | ZBaseGeom::Dynamic;
-    AddTrackList(scene, {AddCharacter(scene, "Thrower", 1, FarAway), AddCharacter(scene, "Walker", 1, FarAway)});
+    AddTrackList(scene,
+                 {AddCharacter(scene, "Thrower", 1, FarAway), AddCharacter(scene, "Walker", 1, FarAway)});
     LoadLevel(scene);
     molotov = RoutineOf<CExplodeMolotov>("Bottle", "ExplodeMolotov");
     ASSERT_NE(molotov, nullptr) << log.text();
@@ -108,7 +109,8 @@ class MolotovTest : public TriggerSceneTest {
   }
   int Registered() {
     int count = 0;
-    for (int i = 0; i < CExplodeMolotov::BlobCount; i++) count += controller->HasFire(&molotov->GetBlob(i).slot);
+    for (int i = 0; i < CExplodeMolotov::BlobCount; i++)
+      count += controller->HasFire(&molotov->GetBlob(i).slot);
     return count;
   }
   bool Inactive(ZGEOM* geom) { return geom->GetNode()->Has(ZBaseGeom::Inactive); }
@@ -140,7 +142,8 @@ TEST_F(MolotovTest, InitSetsTheLightAsideUnderTheRootAndSwitchesThePartsOff) {
 
 TEST_F(MolotovTest, MissingPartsAreWarnedAbout) {
   LoadMolotov(false);
-  EXPECT_NE(log.text().find("WARNING: CExplodeMolotov::Init() Lightsource Omni01 not found"), std::string::npos);
+  EXPECT_NE(log.text().find("WARNING: CExplodeMolotov::Init() Lightsource Omni01 not found"),
+            std::string::npos);
   EXPECT_NE(log.text().find("WARNING: CExplodeMolotov::Init() Geom Molotov not found"), std::string::npos);
   Throw();
   Frames(2);

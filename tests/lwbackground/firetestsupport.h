@@ -22,8 +22,8 @@ class CountingParticles : public ZParticleController {
   };
   using ZParticleController::ZParticleController;
   void Emit(int index, const float* position, const float* velocity, ZTime time) override {
-    particles.push_back({index, {position[0], position[1], position[2]}, {velocity[0], velocity[1], velocity[2]},
-                         time});
+    particles.push_back(
+        {index, {position[0], position[1], position[2]}, {velocity[0], velocity[1], velocity[2]}, time});
   }
   // The particles noted since the last call.
   std::vector<Particle> Take() { return std::exchange(particles, {}); }
