@@ -105,7 +105,8 @@ class Level {
     m_system.SetEngine(nullptr);
   }
   bool Ready() const {
-    return m_controller && int(m_controller->GetBurning().size()) == Burning && int(m_plain.burning.size()) == Burning;
+    return m_controller && int(m_controller->GetBurning().size()) == Burning &&
+           int(m_plain.burning.size()) == Burning;
   }
   void Engine() {
     m_system.Step();
@@ -126,7 +127,8 @@ class Level {
       if (wholeSecond && Holds(centre, target, FireController::DangerScale)) m_plain.warnings++;
       if (m_plain.isBurning[c]) continue;
       for (const Plain::Entry& entry : m_plain.burning)
-        if (Vec3DistanceSq(target, entry.lastCentre) <= FireController::SpreadRadius * FireController::SpreadRadius) {
+        if (Vec3DistanceSq(target, entry.lastCentre) <=
+            FireController::SpreadRadius * FireController::SpreadRadius) {
           Ignite(int(c), entry.remaining);
           break;
         }

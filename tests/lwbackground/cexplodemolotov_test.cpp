@@ -30,14 +30,14 @@ constexpr ZVec3 Launch = {0.0f, 300.0f, 0.0f};
 constexpr int FramesPerSecond = 16;
 constexpr u32 Flammable = CExplodeMolotov::FlammableNode;
 
-// Segments meet the surface geom as the plane y = 0 from above.
+// Segments meet the surface geom as the plane y = 0 from above, or anywhere at their ends.
 class PlaneCollision : public ZCollisionBase {
  public:
   bool CollideSegment(ZCollisionBoxHit* hit, int, const ZVec3& start, const ZVec3& delta, u32, s32, bool,
                       bool) override {
     ZGEOM* geom = ZGEOM::GeomOf(surface);
-    if (!geom || !(start.y >= 0.0f && start.y + delta.y < 0.0f)) return false;
-    const float t = start.y / -delta.y;
+    if (!geom || !(anywhere || (start.y >= 0.0f && start.y + delta.y < 0.0f))) return false;
+    const float t = anywhere ? 1.0f - 1e-6f : start.y / -delta.y;
     if (t >= hit->t) return false;
     hit->t = t;
     hit->point = start + delta * t;
@@ -48,6 +48,7 @@ class PlaneCollision : public ZCollisionBase {
     return true;
   }
   u32 surface = 0;
+  bool anywhere = false;
 };
 
 std::vector<u8> MolotovBlock(u32 flames) {
@@ -84,6 +85,9 @@ class MolotovTest : public TriggerSceneTest {
     scene[scene.Add("Floor", TestTypeStdObj)].nodeFlags = Flammable;
     scene.Add("Stone", TestTypeStdObj);
     scene[scene.Add("Platform", TestTypeStdObj)].nodeFlags = Flammable | ZBaseGeom::Dynamic;
+    const int hero = scene.Add("Hero", StillHero::TypeId);
+    scene[hero].position = FarAway + ZVec3{0.0f, 0.0f, 1000.0f};
+    scene[hero].nodeFlags = ZBaseGeom::Dynamic;
     AddTrackList(scene,
                  {AddCharacter(scene, "Thrower", 1, FarAway), AddCharacter(scene, "Walker", 1, FarAway)});
     LoadLevel(scene);
@@ -289,6 +293,44 @@ TEST_F(MolotovTest, BlobsOnAMovingGeomFollowIt) {
   for (const CountingParticles::Particle& flame : particles->Take())
     carried = carried || std::abs(flame.velocity.x - 1600.0f) < 1e-2f;
   EXPECT_TRUE(carried) << "the frame the platform moved gives its flames its speed";
+}
+
+TEST_F(MolotovTest, BlobsFlyThroughADeadHeroAndStickToALivingOne) {
+  LoadMolotov();
+  auto* hero = dynamic_cast<ZLWHERO*>(Find("Hero"));
+  ASSERT_NE(hero, nullptr) << log.text();
+  plane->surface = Ref(hero);
+  plane->anywhere = true;
+  hero->SetControlFlags(ZLWHERO::FlagDead);
+  Throw();
+  Impact("Floor");
+  const ZVec3 light = ZGEOM::GeomOf(molotov->GetLight())->GetNode()->GetPos();
+  Frame();
+  for (int i = 0; i < CExplodeMolotov::BlobCount; i++) {
+    EXPECT_TRUE(molotov->GetBlob(i).moving) << i;
+    EXPECT_EQ(molotov->GetBlob(i).slot.centre, (ZVec3{0.0f, 5.0f, 0.0f})) << "not moved this frame";
+  }
+  EXPECT_EQ(ZGEOM::GeomOf(molotov->GetLight())->GetNode()->GetPos(), light);
+  hero->SetControlFlags(0);
+  Frame();
+  for (int i = 0; i < CExplodeMolotov::BlobCount; i++) {
+    EXPECT_FALSE(molotov->GetBlob(i).moving) << i;
+    EXPECT_EQ(molotov->GetBlob(i).ground, Ref(hero)) << i;
+  }
+  EXPECT_EQ(hero->GetBurningMolotov(), Ref(Find("Bottle")));
+}
+
+TEST_F(MolotovTest, ANewThrowTakesTheOldFireOut) {
+  LoadMolotov();
+  Throw();
+  Impact("Floor");
+  Frames(3);
+  ASSERT_EQ(Registered(), CExplodeMolotov::BlobCount);
+  Throw();
+  EXPECT_EQ(molotov->GetState(), CExplodeMolotov::Flying);
+  EXPECT_EQ(Registered(), 0);
+  EXPECT_TRUE(controller->GetSlots().empty());
+  EXPECT_NE(log.text().find("Removing 0"), std::string::npos);
 }
 
 TEST_F(MolotovTest, SavesLoadsAndSavesTheSameAndRefusesADamagedState) {
