@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "LWBackground/explode.h"
+#include "LWBackground/firesound.h"
 #include "LWBackground/levelobjectaids.h"
+#include "LWBackground/particlesink.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
@@ -16,10 +18,12 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zanimroutine.h"
 #include "engine/eventsbase/zdamageinfo.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgeomsound.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zboneid.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zlnkwhands.h"
 #include "engine/system/zsyscom.h"
@@ -39,19 +43,6 @@ bool IsDead(ZGEOM* geom) {
   return character && character->IsDead();
 }
 
-// The playing sound of the id; null without a module or once the id no longer resolves.
-ZSoundObject* SoundOf(u32 id) {
-  ZSoundDllBase* module = EngineSoundModule();
-  return module && id ? module->GetSoundObject(id) : nullptr;
-}
-
-void StopSound(u32 id) {
-  ZSoundDllBase* module = EngineSoundModule();
-  if (!SoundOf(id)) return;
-  module->StopSoundObject(id);
-  module->FreeSoundObjectById(id);
-}
-
 bool IsMultiplayer() { return SysInterface && SysInterface->MultiplayerMode != 0; }
 
 // Whether the clock's whole seconds changed this frame.
@@ -66,6 +57,20 @@ ZVec3 BurningCentreOf(ZGEOM* character) {
   ZVec3 centre = WorldPositionOf(character);
   if (ZBaseGeom* node = character->GetNode()) centre += character->LocalToWorldDir(node->GetBoundCenter());
   return centre;
+}
+
+float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
+
+// Flames burn at these bones.
+constexpr BoneId FlameBones[] = {BoneId::LEFT_CALF, BoneId::RIGHT_FOREARM};
+
+// The bone's position in world space; the character's origin when it has no such bone.
+ZVec3 BonePoint(ZGEOM* character, BoneId id) {
+  ZVec3 local{};
+  auto* body = dynamic_cast<ZIKLNKOBJ*>(character);
+  const int bone = body ? body->GetBoneIndex(int(id)) : -1;
+  if (bone >= 0) body->GetBonePosition(bone, &local);
+  return character->LocalToWorldPoint(local);
 }
 
 }  // namespace
@@ -167,7 +172,7 @@ void FireController::OnFrameUpdate() {
     CheckSlot(slot, wholeSecond);
     if (!ZGEOM::RefAlive(own)) return;
   }
-  UpdateBurning(delta, wholeSecond);
+  if (UpdateBurning(delta, wholeSecond)) EmitFlames(FrameTime());
 }
 
 void FireController::CheckSlot(const FireSlot& slot, bool wholeSecond) {
@@ -253,12 +258,12 @@ bool FireController::BurnEnds(ZGEOM* character, float remaining) const {
 
 void FireController::EndBurning(size_t index) {
   const u32 ref = m_burning[index].character;
-  StopSound(m_burning[index].sound);
+  FireSound::Stop(m_burning[index].sound);
   m_burning.erase(m_burning.begin() + std::ptrdiff_t(index));
   if (auto* character = dynamic_cast<ZCTRLIKLNKOBJ*>(ZGEOM::GeomOf(ref))) character->ReleaseFromBlast();
 }
 
-void FireController::UpdateBurning(float delta, bool wholeSecond) {
+bool FireController::UpdateBurning(float delta, bool wholeSecond) {
   std::vector<Burning> hurt;
   for (size_t i = 0; i < m_burning.size();) {
     Burning& entry = m_burning[i];
@@ -268,17 +273,43 @@ void FireController::UpdateBurning(float delta, bool wholeSecond) {
       continue;
     }
     entry.remaining -= delta;
-    if (entry.remaining < FadeTime)
-      if (ZSoundObject* sound = SoundOf(entry.sound)) sound->volumeFactor *= FadeFactor;
-    entry.lastCentre = BurningCentreOf(character);
+    if (entry.remaining < FadeTime) FireSound::Fade(entry.sound, FadeFactor);
     if (wholeSecond) hurt.push_back(entry);
     i++;
   }
   const u32 own = ZGEOM::RefOf(GetAttachedGeom());
   for (const Burning& entry : hurt) {
     if (ZGEOM* character = ZGEOM::GeomOf(entry.character)) Deliver(character, entry.owner, BurnDamage, {});
-    if (!ZGEOM::RefAlive(own)) return;
+    if (!ZGEOM::RefAlive(own)) return false;
   }
+  return true;
+}
+
+float FireController::FrameTime() {
+  const float delta = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
+  return std::isfinite(delta) && delta > 0.0f ? delta : 0.0f;
+}
+
+void FireController::EmitFlames(float delta) {
+  const ParticleSink sink = ParticleSink::Of(m_flameSystem);
+  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  m_flameAccumulator -= delta;
+  for (Burning& entry : m_burning) {
+    ZGEOM* character = ZGEOM::GeomOf(entry.character);
+    if (!character) continue;
+    const ZVec3 centre = BurningCentreOf(character);
+    // A frame that takes no time gives no speed.
+    const ZVec3 velocity = delta > 0.0f ? (centre - entry.lastCentre) * (1.0f / delta) : ZVec3{};
+    entry.lastCentre = centre;
+    if (!sink) continue;
+    for (float running = m_flameAccumulator; running < 0.0f; running += FlameStep) {
+      const ZVec3 offset = ZVec3{RandomUnit(), RandomUnit(), RandomUnit()} * (2.0f * FlameSpread) -
+                           ZVec3{FlameSpread, FlameSpread, FlameSpread};
+      for (BoneId bone : FlameBones)
+        sink.Emit(BonePoint(character, bone) + offset, velocity, ZTimeAddSeconds(now, running));
+    }
+  }
+  while (m_flameAccumulator < 0.0f) m_flameAccumulator += FlameInterval;
 }
 
 void FireController::Deliver(ZGEOM* victim, u32 owner, float amount, const ZVec3& direction) {
@@ -324,7 +355,7 @@ bool FireController::LoadState(ZLoadGame* reader) {
     reader->Read(&entry.owner);
     reader->Read(&entry.sound);
     reader->Read(&entry.lastCentre);
-    if (!SoundOf(entry.sound)) entry.sound = 0;
+    if (!FireSound::Of(entry.sound)) entry.sound = 0;
     if (ZGEOM::GeomOf(entry.character)) m_burning.push_back(entry);
   }
   // A cut record leaves nobody burning rather than entries read from past its end.

@@ -12,6 +12,9 @@
 //
 // A burning character carries the bank's "*Molotov_Stand" while fewer than 7 others burn; it fades in
 // the last 0.2 s and stops when the burning ends. Without a sound module fires burn silently.
+// Burning characters are drawn in flames of the flame particle system, in pairs at the left calf
+// and the right forearm moving with the character: a pair at every 1/37.5 s of the time owed, the
+// debt kept in steps of 1/75 s.
 //
 // Saved record: the burning count (int32), then per entry its remaining time, character, owner,
 // sound id and last seen centre. A count above 64 fails the load; entries whose character no longer
@@ -52,6 +55,14 @@ class FireController : public ZRoutineBase {
   // In its last FadeTime seconds a burning sound's volume shrinks by FadeFactor each frame.
   static constexpr float FadeTime = 0.2f;
   static constexpr float FadeFactor = 2.0f / 3.0f;
+  // A burning character gets a pair of flames at every FlameStep of the frame; the accumulator is
+  // brought back in steps of FlameInterval.
+  static constexpr float FlameStep = 1.0f / 37.5f;
+  static constexpr float FlameInterval = 1.0f / 75.0f;
+  static constexpr float FlameSpread = 20.0f;
+
+  // The frame time of the fire routines; 0 for a frame that takes no time (or is no number).
+  static float FrameTime();
 
   struct Burning {
     u32 character = 0;
@@ -95,7 +106,10 @@ class FireController : public ZRoutineBase {
   void SpreadTo(ZGEOM* character);
   void WarnCharacters(const FireSlot& slot, const std::vector<u32>& warned);
   void BurnObjects(const FireSlot& slot);
-  void UpdateBurning(float delta, bool wholeSecond);
+  // Answers whether the controller outlived the damage it dealt.
+  bool UpdateBurning(float delta, bool wholeSecond);
+  // Estimates each burning character's speed from its last seen centre and draws its flames.
+  void EmitFlames(float delta);
   bool BurnEnds(ZGEOM* character, float remaining) const;
   void EndBurning(size_t index);
   void Deliver(ZGEOM* victim, u32 owner, float amount, const ZVec3& direction);
@@ -107,6 +121,8 @@ class FireController : public ZRoutineBase {
   u16 m_msgDamage = 0;
   // The bank's "*Molotov_Stand"; 0 without a sound module.
   u32 m_burnSound = 0;
+  // Seconds until the next flames; negative: flames owed.
+  float m_flameAccumulator = 0.0f;
 };
 
 // Whether the point, taken into the slot's frame, lies strictly inside the slot's box grown by the

@@ -77,7 +77,12 @@ void ZDamageBox2::OnFrameUpdate() {
   if (!m_enabled || m_victims.empty()) return;
   const float frameTime = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
   ZGEOM* box = GetAttachedGeom();
-  // By index and reference: a hurt victim may delete itself, though not this list.
-  for (size_t i = 0; i < m_victims.size(); ++i)
-    if (ZGEOM* victim = ZGEOM::GeomOf(m_victims[i])) Update(box, victim, frameTime);
+  const u32 own = ZGEOM::RefOf(box);
+  // A hurt victim's script may delete the box, and this routine and its list with it: walk a copy
+  // and stop once the box is gone.
+  const std::vector<u32> victims = m_victims;
+  for (u32 ref : victims) {
+    if (ZGEOM* victim = ZGEOM::GeomOf(ref)) Update(box, victim, frameTime);
+    if (!ZGEOM::RefAlive(own)) return;
+  }
 }

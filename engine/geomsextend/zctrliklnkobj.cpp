@@ -29,6 +29,7 @@ bool ZCTRLIKLNKOBJ::Load(ZLoadGame* reader) {
 }
 
 void ZCTRLIKLNKOBJ::ReleaseFromBlast() {
+  m_burningMolotov = 0;
   if (!m_fireRefs) return;
   m_fireRefs->ClearLive();
   m_fireRefs = nullptr;

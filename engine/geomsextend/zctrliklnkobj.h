@@ -41,15 +41,20 @@ class ZCTRLIKLNKOBJ : public ZIKLNKOBJ {
   // Whether a seer's visibility check halves its range for this character.
   virtual bool IsSightHalvedFor(u32 seer) { return (void)seer, false; }
 
-  // Clears the attached fire effects' live references and drops them; nothing without any.
+  // Clears the attached fire effects' live references and drops them, and forgets the molotov
+  // burning on the character.
   void ReleaseFromBlast();
   // The game's fire effects (not owned, never saved); null for none.
   FireRefs* GetFireRefs() const { return m_fireRefs; }
   void SetFireRefs(FireRefs* refs) { m_fireRefs = refs; }
+  // The GeomRef of the molotov whose fire landed on the character (0: none); not saved.
+  u32 GetBurningMolotov() const { return m_burningMolotov; }
+  void SetBurningMolotov(u32 ref) { m_burningMolotov = ref; }
 
  private:
   s32 m_controlMode = ComputerControl;
   u32 m_groundRef = 0;
   float m_lightLevel = 1.0f;
   FireRefs* m_fireRefs = nullptr;
+  u32 m_burningMolotov = 0;
 };

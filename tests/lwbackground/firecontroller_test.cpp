@@ -11,10 +11,13 @@
 
 #include "LWBackground/firedamagebox.h"
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/system/zsysinterface.h"
+#include "tests/audio/soundscenetest.h"
+#include "tests/lwbackground/firetestsupport.h"
 #include "tests/lwbackground/triggertestsupport.h"
 
 namespace {
@@ -27,25 +30,33 @@ constexpr ZVec3 Beside = {90.0f, 0.0f, 0.0f};
 constexpr ZVec3 FarAway = {2000.0f, 0.0f, 0.0f};
 constexpr int FramesPerSecond = 16;
 
-std::vector<u8> ControllerBlock() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteGeomRef(0);
+// The controller's block naming the flame particle system.
+std::vector<u8> ControllerBlock(u32 flames = 0) {
+  return SceneWriter::Block([flames](DBLKWriter& w) {
+    w.WriteGeomRef(flames);
     w.WriteGroup();
   });
 }
 
 class FireControllerTest : public TriggerSceneTest {
  protected:
-  // "Fire" with the controller, "Blaze" with a fire box when asked, and the characters "In" (at the
-  // origin), "Beside" and "Thrower" (far away until moved).
-  void LoadFire(bool withBlaze) {
+  // "Fire" with the controller and its flames, "Blaze" with a fire box when asked, and the characters
+  // "In" (at the origin), "Beside" and "Thrower" (far away until moved), and the still hero "Hero"
+  // far away when asked.
+  void LoadFire(bool withBlaze, bool withHero = false) {
     SceneWriter scene = SceneWithMessages({});
-    AddBox(scene, "Fire", FarAway, "ZGEOM_FireController", ControllerBlock());
+    const int fire = AddBox(scene, "Fire", FarAway, "ZGEOM_FireController", {});
+    scene[fire].properties = ControllerBlock(AddFlameParticles(scene));
     if (withBlaze) AddBox(scene, "Blaze", FireCentre, "ZGEOM_FireDamageBox", {});
     std::vector<int> tracked = {AddCharacter(scene, "In", 1, {}), AddCharacter(scene, "Beside", 1, Beside),
                                 AddCharacter(scene, "Thrower", 1, FarAway)};
+    if (withHero) {
+      tracked.push_back(scene.Add("Hero", StillHero::TypeId));
+      scene[tracked.back()].position = FarAway;
+    }
     AddTrackList(scene, tracked);
     LoadLevel(scene);
+    particles = dynamic_cast<CountingParticles*>(Find("Particles"));
     for (const char* name : {"In", "Beside", "Thrower"})
       Character(name)->received.Copy<DamageInfo>("DamageInfo");
     Character("Thrower")->received.Copy<ScriptEventRecord>("DangerBox");
@@ -83,6 +94,7 @@ class FireControllerTest : public TriggerSceneTest {
 
   FireController* controller = nullptr;
   FireDamageBox* blaze = nullptr;
+  CountingParticles* particles = nullptr;
   FireSlot slot;
 };
 
@@ -240,6 +252,130 @@ TEST_F(FireControllerTest, SavesLoadsAndSavesTheSameAndRefusesTooManyOrCutEntrie
   EXPECT_TRUE(controller->GetBurning().empty()) << "a cut record leaves nobody burning";
   bytes[countAt] = 65;
   EXPECT_FALSE(LoadState(controller, bytes));
+}
+
+TEST_F(FireControllerTest, BurningCharactersAreDrawnInFlamesThatMoveWithThem) {
+  LoadFire(false);
+  ASSERT_NE(particles, nullptr) << log.text();
+  MoveTo("Beside", FarAway);
+  AddOwnSlot();
+  Frames(2);
+  ASSERT_NE(Entry("In"), nullptr);
+  particles->Take();
+  // One second at 10 units a frame of 1/16 s: 160 units a second.
+  for (int i = 1; i <= FramesPerSecond; i++) {
+    MoveTo("In", {10.0f * float(i), 0.0f, 0.0f});
+    Frame();
+  }
+  const std::vector<CountingParticles::Particle> flames = particles->Take();
+  // A pair at every 1/37.5 s of the time owed; a frame pays its debt in steps of 1/75 s, so up to
+  // one pair more per frame.
+  EXPECT_GE(flames.size(), 75u);
+  EXPECT_LE(flames.size(), 75u + 2u * FramesPerSecond);
+  EXPECT_EQ(flames.size() % 2, 0u) << "in pairs";
+  for (const CountingParticles::Particle& flame : flames) {
+    EXPECT_NEAR(flame.velocity.x, 160.0f, 1e-2f);
+    EXPECT_LE(flame.born, now);
+    EXPECT_GT(flame.born, now - 1024 - 64);
+  }
+  // A frame that takes no time owes no flames and gives no speed, but sees where the character is.
+  MoveTo("In", {200.0f, 0.0f, 0.0f});
+  system->SetPreviousEngineTime(now);
+  system->SetTimeDelta(0.0f);
+  database->Frame(1);
+  system->ClearBusyFlag();
+  EXPECT_TRUE(particles->Take().empty());
+  Frame();
+  for (const CountingParticles::Particle& flame : particles->Take()) EXPECT_EQ(flame.velocity.x, 0.0f);
+}
+
+// The hero's control flag that takes it out of the fire.
+class WaterHeroTest : public FireControllerTest, public testing::WithParamInterface<u32> {};
+
+TEST_P(WaterHeroTest, AHeroInWaterStopsBurningAndDropsWhatBurnsOnHim) {
+  LoadFire(false, true);
+  auto* hero = dynamic_cast<ZLWHERO*>(Find("Hero"));
+  ASSERT_NE(hero, nullptr) << log.text();
+  MoveTo("Hero", {0.0f, 0.0f, 20.0f});
+  AddOwnSlot();
+  Frames(2);
+  ASSERT_NE(Entry("Hero"), nullptr);
+  hero->SetBurningMolotov(Ref(Find("Thrower")));
+  MoveTo("Hero", FarAway);
+  hero->SetControlFlags(GetParam());
+  Frame();
+  EXPECT_EQ(Entry("Hero"), nullptr);
+  EXPECT_EQ(hero->GetBurningMolotov(), 0u);
+  EXPECT_NE(Entry("In"), nullptr) << "those on land burn on";
+}
+
+INSTANTIATE_TEST_SUITE_P(WadingOrSwimming, WaterHeroTest,
+                         testing::Values(ZLWHERO::FlagWading, ZLWHERO::FlagSwimming));
+
+// The controller with a sound module whose bank holds the burning sound.
+class FireSoundTest : public FireControllerTest {
+ protected:
+  FireSoundTest() { bank.AddSound("Molotov_Stand", bank.AddWave("Crackle", 0x100, 60.0f), 10.0f, 100.0f, 1); }
+  // Loads the fire, then gives the module its bank (the load takes the scene's) and puts it back in
+  // place of the level's silent one.
+  void LoadWithSound() {
+    LoadFire(true);
+    sounds.SetBank(bank);
+    system->InstallSound(sounds.sound);
+    controller->OnInit();
+  }
+  ZSoundObject* Record(u32 id) { return sounds.sound->GetSoundObject(id); }
+
+  SoundBankWriter bank;
+  TestSoundModule sounds{system};
+};
+
+TEST_F(FireSoundTest, ABurningCharacterCarriesTheSoundWhichFadesAndStopsAndOnlyTheSoundChanges) {
+  LoadWithSound();
+  Frame();
+  ASSERT_NE(Entry("In"), nullptr) << log.text();
+  const u32 id = Entry("In")->sound;
+  ASSERT_NE(Record(id), nullptr);
+  MoveTo("In", FarAway);
+  MoveTo("Beside", FarAway);
+  // 4.75 s in: the last 0.2 s have not begun.
+  Frames(4 * FramesPerSecond + 11);
+  ASSERT_NE(Entry("In"), nullptr);
+  const float full = Record(id)->volumeFactor;
+  ASSERT_GT(full, 0.0f);
+  Frames(2);
+  ASSERT_NE(Entry("In"), nullptr);
+  EXPECT_NEAR(Record(id)->volumeFactor, full * 4.0f / 9.0f, 1e-5f);
+  // The last frame burns with nothing left; the next one ends it.
+  Frames(3);
+  EXPECT_EQ(Entry("In"), nullptr);
+  EXPECT_EQ(Record(id), nullptr) << "stopped and freed";
+  const std::vector<DamageInfo> hits = Damage("In");
+  EXPECT_EQ(hits.size(), 5u) << "as many hits as without sound";
+}
+
+TEST_F(FireSoundTest, ASavedBurningSoundIsKeptByTheLoadAndFadesOn) {
+  LoadWithSound();
+  Frame();
+  ASSERT_NE(Entry("In"), nullptr) << log.text();
+  MoveTo("In", FarAway);
+  MoveTo("Beside", FarAway);
+  Frames(4 * FramesPerSecond + 13);
+  ASSERT_NE(Entry("In"), nullptr);
+  const u32 id = Entry("In")->sound;
+  ASSERT_NE(Record(id), nullptr);
+  const float fading = Record(id)->volumeFactor;
+  const std::vector<u8> saved = SavedState(controller);
+  ASSERT_TRUE(LoadState(controller, saved));
+  ASSERT_NE(Entry("In"), nullptr);
+  EXPECT_EQ(Entry("In")->sound, id);
+  Frame();
+  EXPECT_NEAR(Record(id)->volumeFactor, fading * 2.0f / 3.0f, 1e-5f);
+  // A sound that no longer resolves is forgotten by the load.
+  sounds.sound->FreeSoundObjectById(id);
+  ASSERT_TRUE(LoadState(controller, saved));
+  ASSERT_NE(Entry("In"), nullptr);
+  EXPECT_EQ(Entry("In")->sound, 0u);
 }
 
 }  // namespace

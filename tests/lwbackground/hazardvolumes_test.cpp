@@ -29,6 +29,20 @@ class DeleteOnDamage : public ZRoutineBase {
 };
 ZROUT_CLASSINFO(DeleteOnDamage, "DeleteOnDamage", "ZGEOM", 0, EVENT_MESSAGE);
 
+// Deletes the doomed geom when its own geom is hurt, as a victim's script may delete what hurt it.
+class DeleteDoomedOnDamage : public ZRoutineBase {
+ public:
+  static inline u32 s_doomed = 0;
+  int OnMessage(u16 message, uword data) override {
+    (void)data;
+    const char* name = EngineDataBase()->GetMessageName(message);
+    ZGEOM* doomed = ZGEOM::GeomOf(s_doomed);
+    if (doomed && name && std::string(name) == "damageinfo") doomed->GetNode()->Delete();
+    return 0;
+  }
+};
+ZROUT_CLASSINFO(DeleteDoomedOnDamage, "DeleteDoomedOnDamage", "ZGEOM", 0, EVENT_MESSAGE);
+
 namespace {
 
 // Answers every box query with the set geoms (by reference, cut at the room given) and notes the
@@ -169,14 +183,15 @@ struct Box2Setup {
   float amount = 10.0f;
   float rate = 2.0f;
   s32 mode = 1;
+  std::vector<u32> victims = {2u};
 };
 
 class DamageBox2Test : public HazardVolumeTest {
  protected:
-  // The box lists "In" (scene index 1).
+  // The box lists "In" (scene index 1) unless told otherwise.
   void LoadBox2(const Box2Setup& setup) {
     LoadHazard("ZGEOM_ZDamageBox2", SceneWriter::Block([setup](DBLKWriter& w) {
-                 WriteRefTab(w, {2u});
+                 WriteRefTab(w, setup.victims);
                  w.WriteLong(setup.mode);
                  w.WriteFloat(setup.enterDelay);
                  w.WriteBool(true);
@@ -188,7 +203,7 @@ class DamageBox2Test : public HazardVolumeTest {
                }));
     box = RoutineOf<ZDamageBox2>("Box", "ZDamageBox2");
     ASSERT_NE(box, nullptr) << log.text();
-    ASSERT_EQ(box->GetVictims().size(), 1u);
+    ASSERT_EQ(box->GetVictims().size(), setup.victims.size());
   }
   ZDamageBox2* box = nullptr;
 };
@@ -228,6 +243,18 @@ TEST_F(DamageBox2Test, ARateOfZeroNeverHurtsAndModeZeroIsCold) {
   EXPECT_EQ(box->GetDamage().iSource, 1u);
   Steps(64, 64);
   EXPECT_TRUE(Damage("In").empty());
+}
+
+TEST_F(DamageBox2Test, AVictimDeletingTheBoxEndsThePassCleanly) {
+  // "In" and "Dead" (scene index 2) are listed and stand inside.
+  LoadBox2({.victims = {2u, 3u}});
+  Find("In")->CreateEvent("DeleteDoomedOnDamage", 0);
+  DeleteDoomedOnDamage::s_doomed = Ref(Find("Box"));
+  Steps(32, 64);
+  DeleteDoomedOnDamage::s_doomed = 0;
+  EXPECT_EQ(Find("Box"), nullptr);
+  EXPECT_EQ(Damage("In").size(), 1u);
+  EXPECT_TRUE(Damage("Dead").empty());
 }
 
 // ---------------------------------------------------------------------------------------------------
