@@ -100,7 +100,8 @@ TEST_F(RepositionTest, AnEmptyListLogsTheErrorAndLeavesTheCharacterWhereItIs) {
 
 TEST_F(RepositionTest, AHeroHasItsViewResetWhenMoved) {
   LoadReposition();
-  auto* place = dynamic_cast<ZGROUP*>(database->GetRootGroup()->CreateChild("HeroPlace", "ZGROUP", false, true));
+  auto* place =
+      dynamic_cast<ZGROUP*>(database->GetRootGroup()->CreateChild("HeroPlace", "ZGROUP", false, true));
   ASSERT_NE(place, nullptr);
   auto* hero = dynamic_cast<ZLWHERO*>(place->CreateChild("Hero", "ZLWHERO", false, true));
   ASSERT_NE(hero, nullptr) << log.text();
