@@ -29,7 +29,8 @@ class ShakeLog : public ZRoutineBase {
   int OnMessage(u16 message, uword data) override {
     if (message != EngineDataBase()->RegisterMessageName("msgShakeCamera", 0, ZSRC)) return 0;
     const CameraShakeRecord* shake = ZMsgRecord<CameraShakeRecord>::From(data);
-    if (shake) g_shakes.push_back({GetAttachedGeom()->GetShownName(), shake->amplitude, shake->source, shake->radius});
+    if (shake)
+      g_shakes.push_back({GetAttachedGeom()->GetShownName(), shake->amplitude, shake->source, shake->radius});
     return 0;
   }
 };
