@@ -213,7 +213,8 @@ void RoadDebris::Spawn(const ZVec3& p, int k, s32 source) {
     ZGEOM* original = ZGEOM::GeomOf(m_template);
     ZEngineDataBase* database = EngineDataBase();
     ZGROUP* root = database ? database->GetRootGroup() : nullptr;
-    geom = original && root ? original->DuplicateAndInit(root, &mat, &p, nullptr, nullptr, nullptr, true) : nullptr;
+    geom = original && root ? original->DuplicateAndInit(root, &mat, &p, nullptr, nullptr, nullptr, true)
+                            : nullptr;
     if (!geom) return;
     record.geom = ZGEOM::RefOf(geom);
   }

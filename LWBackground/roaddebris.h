@@ -17,10 +17,10 @@
 class ZLIST;
 
 struct RoadDebrisRecord {
-  ZTime spawn = 0;    // engine clock when the piece appeared or was last seen
-  u32 geom = 0;       // the piece's GeomRef (0 until first used; kept when freed)
-  s32 source = 0;     // index of its source box in the owner list
-  ZVec3 velocity{};   // world units per second
+  ZTime spawn = 0;   // engine clock when the piece appeared or was last seen
+  u32 geom = 0;      // the piece's GeomRef (0 until first used; kept when freed)
+  s32 source = 0;    // index of its source box in the owner list
+  ZVec3 velocity{};  // world units per second
   u8 free = 1;
 };
 

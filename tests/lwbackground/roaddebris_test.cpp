@@ -56,7 +56,8 @@ class RoadDebrisTest : public TriggerSceneTest {
     LoadLevel(scene);
     debris_ = RoutineOf<RoadDebris>("Debris", "RoadDebris");
     ASSERT_NE(debris_, nullptr) << log.text();
-    auto* place = dynamic_cast<ZGROUP*>(database->GetRootGroup()->CreateChild("HeroPlace", "ZGROUP", false, true));
+    auto* place =
+        dynamic_cast<ZGROUP*>(database->GetRootGroup()->CreateChild("HeroPlace", "ZGROUP", false, true));
     ASSERT_NE(place, nullptr);
     auto* hero = dynamic_cast<ZLWHERO*>(place->CreateChild("Hero", "ZLWHERO", false, true));
     ASSERT_NE(hero, nullptr) << log.text();
