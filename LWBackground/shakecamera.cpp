@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
 
 // The level data names the class by its owner and short name.
@@ -27,6 +28,9 @@ ShakeCamera::ShakeCamera()
 
 void ShakeCamera::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
+  // A routine given no properties keeps its defaults (amplitude 0.5, "Activate").
+  const int type = reader->PeekType();
+  if (type == DBLK_END || type == DBLK_NONE) return;
   m_amplitude = float(reader->GetFloat());
   m_trigger = reader->GetWord();
   m_shakeAtStart = reader->GetInt() != 0;

@@ -11,6 +11,7 @@
 #include "LWBackground/camerashakerecord.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "tests/lwbackground/triggertestsupport.h"
 
 namespace {
@@ -158,6 +159,18 @@ TEST_F(ShakeCameraTest, TheSourceIsWhereTheShakerStandsWhenItShakes) {
   ASSERT_EQ(g_shakes.size(), 1u);
   EXPECT_FLOAT_EQ(g_shakes[0].source.x, -400.0f);
   EXPECT_FLOAT_EQ(g_shakes[0].source.z, 70.0f);
+}
+
+TEST_F(ShakeCameraTest, WithoutPropertiesItShakesByHalfOnActivate) {
+  LoadShaker({.views = 1});
+  ZGEOM* rumble = database->GetRootGroup()->CreateChild("Rumble", "ZSTDOBJ", false, true);
+  ASSERT_NE(rumble, nullptr);
+  ZEventBase* routine = rumble->CreateEvent("ZGEOM_ShakeCamera", 0);
+  ASSERT_NE(routine, nullptr);
+  routine->CallTimed(EVENT_INIT, 0, 0);
+  Send(rumble, "Activate", 0);
+  ASSERT_EQ(g_shakes.size(), 1u);
+  EXPECT_FLOAT_EQ(g_shakes[0].amplitude, 0.5f);
 }
 
 TEST_F(ShakeCameraTest, SavesLoadsAndSavesTheSame) {
