@@ -52,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(GameCameras, GameWorldRoutineClassTest,
                                          RoutineClass{"ZGEOM_CCameraBox", "CCameraBox", "ZGEOM", 0, 0x1}),
                          [](const auto& info) { return std::string(info.param.shortName); });
 
+INSTANTIATE_TEST_SUITE_P(ShakeDebrisReposition, GameWorldRoutineClassTest,
+                         testing::Values(RoutineClass{"ZGEOM_ShakeCamera", "ShakeCamera", "ZGEOM", 0, 0x823},
+                                         RoutineClass{"ZLIST_RoadDebris", "RoadDebris", "ZLIST", 0, 0x17},
+                                         RoutineClass{"ZGROUP_ZRepositionCharacter", "ZRepositionCharacter",
+                                                      "ZGROUP", 0, 0x25}),
+                         [](const auto& info) { return std::string(info.param.shortName); });
+
 class GameWorldClassNameTest : public testing::TestWithParam<std::pair<const char*, u32>> {
  protected:
   GameWorldClassNameTest() { ZEngineDataBase::ResolveClassInfos(); }
