@@ -104,6 +104,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   static constexpr int TableInts = TextureCount * 3;
   static constexpr int InventoryCountValues = 18;
   static constexpr int WheelPieceRefs = 18;
+  // The crosshair and the wheel pieces go into the view in this draw order, over the scene.
+  static constexpr u8 HudDrawOrder = 2;
   static constexpr int WheelIcons = 14;
   static constexpr int BloodOverlays = 2;
   // Play-view bits of the mode word.
@@ -187,7 +189,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   // The character list from the game data and the player count from "MP_NumberOfPlayers".
   void ReadPlayerCount();
   // One pass of the HUD for the camera drawing through the view.
-  void DrawPass(ZViewBase* view, ZCAMERA* camera);
+  // The context, when the pass runs from the view's callback, takes the crosshair and wheel geoms.
+  void DrawPass(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context = nullptr);
   // The widgets made anew (as at initialisation) and laid out for the screen.
   void MakeWidgets();
 
@@ -428,7 +431,13 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   bool DrawsForCamera(ZCAMERA* camera) const;
   void DrawMapView(ZViewBase* view, ZCAMERA* camera);
   void DrawTextView(ZViewBase* view, ZCAMERA* camera);
-  void DrawPlayView(ZViewBase* view, ZCAMERA* camera);
+  void DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context);
+  // The crosshair geom of the shown kind and, while the wheel is open or closing, its nine pieces,
+  // in front of the camera on the display's own frame.
+  void AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* camera);
+  void AddInFront(ZViewDrawContext* context, ZGEOM* geom, const ZVec3& local);
+  // The wheel piece of a segment, normal or highlighted; null when it is not set or gone.
+  ZGEOM* WheelPieceGeom(s32 segment, bool highlighted) const;
   void ShowWheelIcons();
   void NoticeCameraChange(ZCAMERA* camera);
   // The projected icons placed for the camera, shown by the icon-list widgets.

@@ -1,5 +1,7 @@
 // The display's draw pass: what each mode draws, and in which camera, the play view's crosshair and
 // wheel state, the projected icons and the three widget lists.
+#include <cstring>
+
 #include "LWBackground/zlwcameraclass.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/camera/zcamera.h"
@@ -14,7 +16,7 @@ void ZOnScreenDisplay::Draw(ZViewBase* view, ZDrawList*, const ZMat3&, const ZVe
 }
 
 bool ZOnScreenDisplay::CustomDraw(ZViewDrawContext* context, ZGEOM* camera) {
-  if (context) DrawPass(context->GetView(), dynamic_cast<ZCAMERA*>(camera));
+  if (context) DrawPass(context->GetView(), dynamic_cast<ZCAMERA*>(camera), context);
   return false;
 }
 
@@ -27,7 +29,7 @@ ZGEOM* ZOnScreenDisplay::GetCrossHairGeom(s32 kind) const {
   return kind > 0 && kind < CrossHairKinds ? GeomOf(m_crossHairRefs[kind]) : nullptr;
 }
 
-void ZOnScreenDisplay::DrawPass(ZViewBase* view, ZCAMERA* camera) {
+void ZOnScreenDisplay::DrawPass(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context) {
   if (!m_widgets || !view) return;
   if (m_mode != m_lastDrawMode) {
     if (m_widgets->bloodOverlays) m_widgets->bloodOverlays->Invalidate();
@@ -41,7 +43,7 @@ void ZOnScreenDisplay::DrawPass(ZViewBase* view, ZCAMERA* camera) {
     case ModeText:
       return DrawTextView(view, camera);
     default:
-      return DrawPlayView(view, camera);
+      return DrawPlayView(view, camera, context);
   }
 }
 
@@ -65,7 +67,7 @@ void ZOnScreenDisplay::DrawTextView(ZViewBase* view, ZCAMERA* camera) {
   if (m_widgets->bloodOverlays) m_widgets->bloodOverlays->Draw(view, camera);
 }
 
-void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera) {
+void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context) {
   // The object camera may be published after the display started.
   if (!m_objectCameraRef) m_objectCameraRef = RefOf(FindPublished(ZLWCameraClass::PublishedName));
   if (auto* objectCamera = dynamic_cast<ZLWCameraClass*>(GeomOf(m_objectCameraRef))) objectCamera->SetFlag(0);
@@ -73,10 +75,51 @@ void ZOnScreenDisplay::DrawPlayView(ZViewBase* view, ZCAMERA* camera) {
     for (auto& icon : m_widgets->wheelIcons) icon->SetVisible(false);
   if (m_wheelOpen || m_wheelClosing) ShowWheelIcons();
   NoticeCameraChange(camera);
+  AddCrossHairAndWheel(context, camera);
   FillIconListWidgets(camera);
   DrawList(m_widgets->always, view, camera);
   DrawList(m_widgets->split, view, camera);
   DrawList(m_widgets->play, view, camera);
+}
+
+void ZOnScreenDisplay::AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* camera) {
+  if (!context || !camera) return;
+  const HudView hud = HudViewOf(camera, m_screen[0], m_screen[1]);
+  const s32 kind = CrossHairToDraw(m_mode, m_wheelOpen != 0, m_disableCrossHair != 0.0f, m_crossHair);
+  if (ZGEOM* crossHair = GetCrossHairGeom(kind); crossHair && crossHair->GetNode()) {
+    const ZVec3 half = crossHair->GetNode()->GetBoundSize();
+    AddInFront(context, crossHair,
+               CrossHairPosition(kind, hud, m_crossHairOffset[0], m_crossHairOffset[1], half));
+  }
+  if (!m_wheelOpen && !m_wheelClosing) return;
+  const ZVec3 at = WheelPiecePosition(hud, m_multiplayer && m_playerCount == 2);
+  for (s32 segment = 0; segment < WheelSegments; ++segment)
+    AddInFront(context, WheelPieceGeom(segment, segment == m_wheelSegment), at);
+}
+
+// The display hangs on its player's camera with an identity matrix: a point of its frame is a point
+// of the camera's, x right, y up and z ahead.
+void ZOnScreenDisplay::AddInFront(ZViewDrawContext* context, ZGEOM* geom, const ZVec3& local) {
+  ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
+  ZBaseGeom* frame = GetNode();
+  if (!node || !frame) return;
+  ZMat3 mat;
+  ZVec3 origin{};
+  frame->GetWorldMatPos(&mat, &origin);
+  context->AddGeom(node, mat, frame->LocalToWorldPoint(local), HudDrawOrder);
+}
+
+ZGEOM* ZOnScreenDisplay::WheelPieceGeom(s32 segment, bool highlighted) const {
+  // The pieces' references in the order the properties list them.
+  static constexpr const char* PropertyOrder[WheelPieceRefs] = {
+      "wiTop_0",        "wiTop_1",         "wiTopRight_0",    "wiTopRight_1", "wiRight_0",
+      "wiRight_1",      "wiBottomRight_0", "wiBottomRight_1", "wiBottom_0",   "wiBottom_1",
+      "wiBottomLeft_0", "wiBottomLeft_1",  "wiLeft_0",        "wiLeft_1",     "wiTopLeft_0",
+      "wiTopLeft_1",    "wiMiddle_0",      "wiMiddle_1"};
+  const char* name = WheelPieceName(segment, highlighted);
+  for (int i = 0; name && i < WheelPieceRefs; ++i)
+    if (std::strcmp(PropertyOrder[i], name) == 0) return GeomOf(m_wheelPieceRefs[i]);
+  return nullptr;
 }
 
 void ZOnScreenDisplay::DrawList(const std::vector<ZOSDWidget*>& list, ZViewBase* view, ZCAMERA* camera) {

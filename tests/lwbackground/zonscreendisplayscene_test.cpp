@@ -12,6 +12,7 @@
 #include "LWBackground/zlwcameraclass.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
@@ -28,6 +29,32 @@ constexpr float Frame = 0.05f;
 
 s32 Handle(const char* texture) { return TextureBase + ZOnScreenDisplay::TextureIndex(texture); }
 
+// The geoms a display's properties name: the 18 crosshairs and the 18 wheel pieces in property
+// order (0: none).
+struct DisplayRefs {
+  std::vector<u32> crossHairs = std::vector<u32>(18, 0u);
+  std::vector<u32> wheelPieces = std::vector<u32>(18, 0u);
+};
+
+// A view callback's context that keeps the geoms a display adds to the view and where.
+class GeomRecordingContext : public ZViewDrawContext {
+ public:
+  struct Added {
+    ZBaseGeom* node;
+    ZVec3 position;
+    u8 drawOrder;
+  };
+  explicit GeomRecordingContext(ZViewBase* view) : m_view(view) {}
+  ZViewBase* GetView() override { return m_view; }
+  void AddGeom(ZBaseGeom* node, const ZMat3&, const ZVec3& position, u8 drawOrder) override {
+    added.push_back({node, position, drawOrder});
+  }
+  std::vector<Added> added;
+
+ private:
+  ZViewBase* m_view;
+};
+
 class DisplaySceneTest : public OSDTest {
  protected:
   DisplaySceneTest() {
@@ -38,13 +65,15 @@ class DisplaySceneTest : public OSDTest {
   ~DisplaySceneTest() override { CProfileStore::PutLong("Multiplayer", 0); }
 
   // A display of the player with every texture 128 x 32, initialised as the scene load does.
-  ZOnScreenDisplay* MakeDisplay(s32 player = 1, const char* name = "Hud") {
+  ZOnScreenDisplay* MakeDisplay(s32 player = 1, const char* name = "Hud", const DisplayRefs& refs = {}) {
     auto* display = static_cast<ZOnScreenDisplay*>(Add(name, "ZOnScreenDisplay"));
     DBLKWriter properties(nullptr, 0);
     for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i) properties.WriteLong(0);
-    for (int i = 0; i < 18; ++i) properties.WriteGeomRef(0);
+    for (u32 ref : refs.crossHairs) properties.WriteGeomRef(ref);
     properties.WriteLong(player);
-    for (int i = 0; i < 2 + 18 + 2 + 4; ++i) properties.WriteGeomRef(0);
+    for (int i = 0; i < 2; ++i) properties.WriteGeomRef(0);  // help font, chMoveFriend
+    for (u32 ref : refs.wheelPieces) properties.WriteGeomRef(ref);
+    for (int i = 0; i < 2 + 4; ++i) properties.WriteGeomRef(0);
     std::vector<s32> table;
     for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i)
       table.insert(table.end(), {TextureBase + i, 128, 32});
@@ -107,6 +136,70 @@ TEST_F(DisplaySceneTest, WithoutAHeroTheDisplayIsAttachedToTheWindowsFirstCamera
   // its own node.
   EXPECT_FALSE(display->CustomDraw(view->GetDrawContext(), camera));
   EXPECT_FALSE(view->draws.empty());
+}
+
+// The crosshair and the wheel pieces --------------------------------------------------------------
+
+class DisplayGeomsTest : public DisplaySceneTest {
+ protected:
+  DisplayGeomsTest() {
+    for (int i = 0; i < 18; ++i) {
+      refs.crossHairs[size_t(i)] = Ref(Add(("CrossHair" + std::to_string(i)).c_str(), "ZSTDOBJ"));
+      refs.wheelPieces[size_t(i)] = Ref(Add(("Piece" + std::to_string(i)).c_str(), "ZSTDOBJ"));
+    }
+  }
+  std::vector<ZBaseGeom*> AddedNodes(ZOnScreenDisplay* display) {
+    GeomRecordingContext context(view.get());
+    display->Update(Frame);
+    view->draws.clear();
+    display->CustomDraw(&context, camera);
+    std::vector<ZBaseGeom*> nodes;
+    for (const GeomRecordingContext::Added& added : context.added) {
+      nodes.push_back(added.node);
+      EXPECT_EQ(added.drawOrder, ZOnScreenDisplay::HudDrawOrder);
+    }
+    last = context.added;
+    return nodes;
+  }
+  ZBaseGeom* PieceNode(int propertyIndex) {
+    return ZGEOM::GeomOf(refs.wheelPieces[size_t(propertyIndex)])->GetNode();
+  }
+
+  DisplayRefs refs;
+  std::vector<GeomRecordingContext::Added> last;
+};
+
+TEST_F(DisplayGeomsTest, TheShownCrossHairGoesInFrontOfTheCameraAtItsOffset) {
+  ZOnScreenDisplay* display = MakeDisplay(1, "Hud", refs);
+  display->SetCrossHairMode(1);
+  display->SetCrossHairOffset(0.1f, -0.05f);
+  ZGEOM* crossHair = display->GetCrossHairGeom(1);
+  ASSERT_NE(crossHair, nullptr);
+  EXPECT_EQ(AddedNodes(display), std::vector<ZBaseGeom*>{crossHair->GetNode()});
+  const ZOnScreenDisplay::HudView hud = ZOnScreenDisplay::HudViewOf(camera, 640.0f, 480.0f);
+  const ZVec3 expected = display->GetNode()->LocalToWorldPoint(
+      ZOnScreenDisplay::CrossHairPosition(1, hud, 0.1f, -0.05f, crossHair->GetNode()->GetBoundSize()));
+  EXPECT_NEAR(last[0].position.x, expected.x, 1e-3f);
+  EXPECT_NEAR(last[0].position.y, expected.y, 1e-3f);
+  EXPECT_NEAR(last[0].position.z, expected.z, 1e-3f);
+  EXPECT_GT(expected.z, 0.0f);
+  display->SetCrossHairMode(0);
+  EXPECT_TRUE(AddedNodes(display).empty()) << "kind 0 shows no crosshair";
+}
+
+TEST_F(DisplayGeomsTest, AnOpenWheelDrawsItsNinePiecesWithTheSegmentHighlightedAndNoCrossHair) {
+  ZOnScreenDisplay* display = MakeDisplay(1, "Hud", refs);
+  display->SetCrossHairMode(1);
+  display->SetWheelOpen(1);
+  const std::vector<ZBaseGeom*> nodes = AddedNodes(display);
+  ASSERT_EQ(nodes.size(), 9u);
+  // The centre (property pair 8) is highlighted at first; the top (pair 0) is not.
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), PieceNode(17)), nodes.end());
+  EXPECT_EQ(std::find(nodes.begin(), nodes.end(), PieceNode(16)), nodes.end());
+  EXPECT_NE(std::find(nodes.begin(), nodes.end(), PieceNode(0)), nodes.end());
+  for (const GeomRecordingContext::Added& added : last) EXPECT_NEAR(added.position.x, 0.0f, 1e-3f);
+  // Drawn from the scene's own pass (no view callback), nothing is added and nothing breaks.
+  display->DrawPass(view.get(), camera);
 }
 
 // Layout -------------------------------------------------------------------------------------------
