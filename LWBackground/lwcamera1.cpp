@@ -66,7 +66,10 @@ const AimViewMode& AimViewModeOf(s32 mode) {
 LWCamera1::LWCamera1() {
   m_probeRadius = ProbeRadius;
   ClearHits(ProbeReach);
+  CreateTestCamVariable();
 }
+
+LWCamera1::~LWCamera1() { ReleaseTestCamVariable(); }
 
 // ---- Activation --------------------------------------------------------------------------------
 
@@ -107,6 +110,7 @@ void LWCamera1::PostLoad(int pass) {
 
 void LWCamera1::OnActivateCamera(ZCAMERA_MainCameraControl* control) {
   LWCam::OnActivateCamera(control);
+  BuildTestList();
   if (m_reinitPending) {
     // A loaded camera keeps the place it was saved at.
     m_reinitPending = 0;
@@ -137,13 +141,18 @@ void LWCamera1::OnFrameUpdate() {
   if (!IsActive()) return;
   const ZMat3 frame = m_frameMat;
   const ZVec3 framePos = m_framePos, pivot = m_pivot;
-  if (!UpdateTarget()) return;
+  ZGEOM* target = UpdateTarget();
+  if (m_testCam) {
+    StepTestCam();
+    return;
+  }
+  if (!target) return;
   if (!Finite(m_frameMat) || !Finite(m_framePos) || !Finite(m_pivot)) {
     // What the helper handed over is no place for a camera: stay where the last frame left it.
     m_frameMat = frame, m_framePos = framePos, m_pivot = pivot;
     return;
   }
-  PlaceAtOffsets();
+  PlaceAtOffsets(true);
   StepBoxPass();
   m_distanceTarget = std::min(m_collisionLimit, m_aimView ? m_aimDistance : m_resting);
   SmoothOffsets();
@@ -156,8 +165,9 @@ void LWCamera1::OnFrameUpdate() {
   UpdatePreferredRoom();
 }
 
-void LWCamera1::PlaceAtOffsets() {
-  const ZVec3 position = m_framePos + m_frameMat.LocalToParent(m_current);
+void LWCamera1::PlaceAtOffsets(bool shake) {
+  ZVec3 position = m_framePos + m_frameMat.LocalToParent(m_current);
+  if (shake) StepShake(&position);
   if (!Finite(position)) return;
   PlaceCamera(m_frameMat, position);
 }

@@ -13,10 +13,15 @@
 // and pitch steps), no box list (resting distance 500). A pivot or frame that is not finite leaves
 // the camera where it was for the frame, so nothing that is not a number reaches its matrix.
 //
-// Shake and test-camera fields are declared and saved here; they stay zero until their steps exist.
+// "msgShakeCamera" (a CameraShakeRecord) shakes the camera when its target is within the record's
+// radius: the camera height jumps up and down, flipping every 30-45 ms and halving on every second
+// flip, for 0.8 s, starting later the farther the source is. The console variable "TestCam" turns the
+// camera into a test camera that orbits one character of a test list (the characters, the scene
+// list "TestCamList" and the own target), stepped through by NextTestCamTarget.
 //
 // Files: lwcamera1.cpp (life cycle, frame, aim view, zoom, saved record), lwcamera1boxes.cpp (the
-// camera-box pass), lwcamera1probes.cpp (probes, water plane, pull-in).
+// camera-box pass), lwcamera1probes.cpp (probes, water plane, pull-in), lwcamerashake.cpp (shake
+// and test camera).
 #pragma once
 
 #include <cmath>
@@ -24,6 +29,7 @@
 #include "LWBackground/lwcam.h"
 #include "engine/shared/moveutils/csmoothapproach.h"
 
+class CConsoleCommandBool;
 class ZLIST;
 
 class LWCamera1 : public LWCam {
@@ -56,7 +62,22 @@ class LWCamera1 : public LWCam {
   // The four eased values.
   enum Smoothing { SmoothSide, SmoothUp, SmoothBack, SmoothViewAngle, SmoothingCount };
 
+  // Shake: its length, the first flip, the default radius, the distance of full strength.
+  static constexpr float ShakeSeconds = 0.8f;
+  static constexpr float FirstFlipSeconds = 0.03f;
+  static constexpr float DefaultShakeRadius = 4000.0f;
+  static constexpr float FullShakeDistance = 500.0f;
+  // The test camera: list size, the orbited point above the target, the distance range and step.
+  static constexpr int MaxTestTargets = 128;
+  static constexpr float TestCamHeight = 50.0f;
+  static constexpr float TestCamNearest = 100.0f, TestCamFarthest = 2000.0f;
+  static constexpr float TestCamZoomStep = 15.0f;
+
+  // Makes and registers the console variable "TestCam"; the destructor withdraws it.
   LWCamera1();
+  ~LWCamera1() override;
+  LWCamera1(const LWCamera1&) = delete;
+  LWCamera1& operator=(const LWCamera1&) = delete;
 
   // Routine operations.
   // The base's initialisation, then the boxes hidden and the pass started, the default view angle.
@@ -67,6 +88,9 @@ class LWCamera1 : public LWCam {
   bool SaveState(ZSaveGame* writer) override;
   bool LoadState(ZLoadGame* reader) override;
   float GetQuality() override { return QualityValue; }
+  // The base camera's messages and "msgShakeCamera".
+  void RegisterMessages() override;
+  int OnMessage(u16 message, uword data) override;
   // The follow camera's activation, then (unless re-initialising) distance 500, the helper reset and
   // the defaults; in both cases a full box pass at once.
   void OnActivateCamera(ZCAMERA_MainCameraControl* control) override;
@@ -87,8 +111,9 @@ class LWCamera1 : public LWCam {
   virtual void ZoomOut();
   virtual void ZoomInStep();
   virtual void ZoomOutStep();
-  // The test camera's next target; nothing until the test camera exists.
-  virtual void NextTestCamTarget() {}
+  // The test list's next entry (wrapping, skipping entries that are gone) becomes the test target;
+  // with no entry left, the camera's own target.
+  virtual void NextTestCamTarget();
 
   // The close over-the-shoulder view used while aiming: a change starts the entering or leaving
   // transition, which ends a smoothing time later.
@@ -106,8 +131,25 @@ class LWCamera1 : public LWCam {
   // result without easing.
   void BoxPassNow();
 
-  // The frame's steps, in their order.
-  void PlaceAtOffsets();
+  // A shake from a source: felt within the radius (4000 when not above 2^-13), full strength up to
+  // 500 units and a tenth at the radius; a stronger one takes over the amplitude, any one restarts
+  // the 0.8 s. A source or amplitude that is not finite shakes nothing.
+  void StartShake(const ZVec3& source, float amplitude, float radius);
+  // One frame of the shake on a camera position (after the start delay): its height moves.
+  void StepShake(ZVec3* position);
+  // The test list anew: the characters, the members of "TestCamList", the own target (at most 128
+  // entries); the first entry becomes the test target.
+  void BuildTestList();
+  // The test camera's frame: orbits the test target's point 50 above it, looking at it.
+  void StepTestCam();
+  void SetTestCam(bool on) { m_testCam = on ? 1 : 0; }
+  bool IsTestCam() const { return m_testCam != 0; }
+  int GetTestCount() const { return m_testCount; }
+  int GetTestEntry() const { return m_testEntry; }
+  ZGEOM* GetTestTarget() const;
+
+  // The frame's steps, in their order. With shake, the shake step moves the placed position.
+  void PlaceAtOffsets(bool shake = false);
   void StepBoxPass();
   void SmoothOffsets();
   void ApplyAimView();
@@ -129,6 +171,9 @@ class LWCamera1 : public LWCam {
   bool IsEntering() const { return m_entering != 0; }
   bool IsLeaving() const { return m_leaving != 0; }
   bool IsReinitPending() const { return m_reinitPending != 0; }
+  float GetShakeTime() const { return m_shakeTime; }
+  float GetShakeAmplitude() const { return m_shakeAmplitude; }
+  float GetShakeDelay() const { return m_shakeDelay; }
 
  private:
   // The default view angle from the user's and the render window's settings.
@@ -181,7 +226,24 @@ class LWCamera1 : public LWCam {
   u32 m_boxList = 0;
   s32 m_boxIndex = AtStart;
 
-  // Shake: time left, amplitude, flip timer, start delay; the test camera's switch.
+  // A random value in [0, 1] from the system's generator; 0 without a system.
+  static float RandomUnit();
+  // Where the camera's target stands now; the kept pose's position while it does not resolve.
+  ZVec3 TargetPosition() const;
+  void CreateTestCamVariable();
+  void ReleaseTestCamVariable();
+  // Appends a geom's GeomRef to the test list while there is room.
+  void AddTestTarget(ZGEOM* geom);
+
+  // Shake: time left, amplitude, flip timer, start delay; its message number.
   float m_shakeTime = 0.0f, m_shakeAmplitude = 0.0f, m_shakeFlip = 0.0f, m_shakeDelay = 0.0f;
+  u16 m_shakeMessage = 0;
+  // The test camera: the console switch and its command, the list of GeomRefs, the current entry and
+  // the current target's GeomRef.
   u8 m_testCam = 0;
+  CConsoleCommandBool* m_testCamCommand = nullptr;
+  u32 m_testList[MaxTestTargets] = {};
+  s32 m_testCount = 0;
+  s32 m_testEntry = 0;
+  u32 m_testTarget = 0;
 };

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "LWBackground/camerashakerecord.h"
 #include "LWBackground/ccamerabox.h"
 #include "LWBackground/zcamhelper.h"
 #include "engine/camera/zcamera.h"
@@ -21,10 +25,12 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zconsole.h"
 #include "tests/lwbackground/covertestsupport.h"
 #include "tests/lwbackground/herotestsupport.h"
 
@@ -61,10 +67,13 @@ class GameCameraTest : public HeroSceneTest {
 
   // The scene: the boxes first (they register as they initialise), the hero with its helper, the
   // main camera with the game camera, and a second camera to carry the main camera control.
-  void Load(const std::vector<BoxSpec>& boxes = {}) {
+  // Further plain objects by name and position.
+  void Load(const std::vector<BoxSpec>& boxes = {}, const std::vector<BoxSpec>& objects = {}) {
     int place = 0, heroIndex = 0;
     SceneWriter scene = HeroScene(CameraHero::TypeId, &place, &heroIndex);
     scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
+    for (const BoxSpec& object : objects)
+      scene[scene.Add(object.name, TestTypeStdObj)].position = object.position;
     for (const BoxSpec& box : boxes) {
       const int index = scene.Add(box.name, TestTypeStdObj);
       scene[index].position = box.position;
@@ -519,3 +528,254 @@ TEST_F(GameCameraTest, TheFollowCameraOnItsOwnProbesOneCornerAFrameWithTheCentre
 }
 
 }  // namespace
+
+// ---- Shake -------------------------------------------------------------------------------------
+
+ZVec3 WorldPosition(ZGEOM* geom) {
+  ZMat3 mat;
+  ZVec3 position{};
+  geom->GetWorldMatPos(&mat, &position);
+  return position;
+}
+
+class GameCameraShakeTest : public GameCameraTest {
+ protected:
+  // "msgShakeCamera" to the main camera from a source at the distance beside the hero.
+  void Shake(float distance, float amplitude, float radius) {
+    CameraShakeRecord shake{amplitude, WorldPosition(hero) + ZVec3{distance, 0.0f, 0.0f}, radius};
+    ZMsgRecord<CameraShakeRecord> record(&shake);
+    SendShake(record.Data());
+  }
+  void SendShake(uword data) {
+    Find("MainCamera")->ReceiveMessage(EngineMessageId("msgShakeCamera"), data, nullptr);
+  }
+  // One shake step on a still position: the height it adds.
+  float Lift() {
+    ZVec3 position{};
+    game->StepShake(&position);
+    return position.y;
+  }
+};
+
+struct ShakeCase {
+  const char* name;
+  float distance, amplitude, radius;
+  float strength;  // 0: no shake
+};
+
+class GameCameraShakeReachTest : public GameCameraShakeTest, public testing::WithParamInterface<ShakeCase> {};
+
+TEST_P(GameCameraShakeReachTest, ShakesWithinTheRadiusWeakerFartherAway) {
+  const ShakeCase& c = GetParam();
+  Load();
+  Activate();
+  Shake(c.distance, c.amplitude, c.radius);
+  EXPECT_EQ(game->GetShakeTime(), c.strength != 0.0f ? LWCamera1::ShakeSeconds : 0.0f);
+  EXPECT_NEAR(game->GetShakeAmplitude(), c.strength, 1e-4f);
+  if (c.strength != 0.0f) EXPECT_NEAR(game->GetShakeDelay(), 0.05f + c.distance * 0.00005f, 1e-5f);
+}
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(Shakes, GameCameraShakeReachTest,
+                         testing::Values(ShakeCase{"RadiusZeroJustInside", 3999.0f, 1.0f, 0.0f, 0.1000288f},
+                                         ShakeCase{"RadiusZeroAtTheEdge", 4000.0f, 1.0f, 0.0f, 0.0f},
+                                         ShakeCase{"CloseIsFull", 200.0f, 2.0f, 0.0f, 2.0f},
+                                         ShakeCase{"TenthAtTheRadius", 999.99f, 1.0f, 1000.0f, 0.1000017f},
+                                         ShakeCase{"GivenRadiusLimits", 1500.0f, 1.0f, 1000.0f, 0.0f},
+                                         ShakeCase{"AmplitudeNotANumber", 100.0f, NaN, 0.0f, 0.0f},
+                                         ShakeCase{"SourceNotANumber", NaN, 1.0f, 0.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameCameraShakeTest, AnyDataWordThatIsNoShakeRecordShakesNothing) {
+  Load();
+  Activate();
+  CameraShakeRecord shake{1.0f, WorldPosition(hero), 0.0f};
+  SendShake(uword(&shake));  // a record's address outside a record scope
+  SendShake(12345);
+  EXPECT_EQ(game->GetShakeTime(), 0.0f);
+}
+
+TEST_F(GameCameraShakeTest, AWeakerSecondShakeKeepsTheAmplitudeAndRestartsTheTime) {
+  Load();
+  Activate();
+  system->SetFrameDuration(0.01f);
+  Shake(200.0f, 2.0f, 0.0f);
+  for (int i = 0; i < 10; i++) Lift();
+  EXPECT_LT(game->GetShakeTime(), LWCamera1::ShakeSeconds);
+  const float amplitude = game->GetShakeAmplitude();
+  Shake(200.0f, 0.1f, 0.0f);
+  EXPECT_EQ(game->GetShakeTime(), LWCamera1::ShakeSeconds);
+  EXPECT_EQ(game->GetShakeAmplitude(), amplitude);
+  Shake(200.0f, 3.0f, 0.0f);
+  EXPECT_EQ(game->GetShakeAmplitude(), 3.0f);
+}
+
+TEST_F(GameCameraShakeTest, TheHeightFlipsEvery30To45MsAndHalvesOnEverySecondFlipAfterTheDelay) {
+  Load();
+  Activate();
+  system->SeedRandom(7, __FILE__, __LINE__);
+  constexpr float Step = 0.001f;
+  system->SetFrameDuration(Step);
+  Shake(1000.0f, 1.0f, 0.0f);
+  // 0.05 + 1000 x 0.00005 = 0.1 s of stillness.
+  int step = 0;
+  while (Lift() == 0.0f && step < 1000) step++;
+  EXPECT_NEAR(step * Step, 0.1f, 2.5f * Step);
+  float expected = game->GetShakeAmplitude();  // the magnitude of the lift's factor
+  EXPECT_NEAR(expected, 0.4641589f, 1e-5f);    // (1000 / 500)^(-ln 10 / ln 8)
+  float lift = Lift();
+  int lastFlip = step, flips = 0;
+  for (step++; game->GetShakeTime() > 0.0f; step++) {
+    ASSERT_GE(std::fabs(lift), 50.0f * expected - 1e-3f) << "step " << step;
+    ASSERT_LE(std::fabs(lift), 75.0f * expected + 1e-3f) << "step " << step;
+    const float next = Lift();
+    if ((next > 0.0f) != (lift > 0.0f)) {
+      const float since = (step - lastFlip) * Step;
+      EXPECT_GE(since, 0.030f - 1e-4f) << "flip " << flips;
+      EXPECT_LE(since, 0.045f + 2.5f * Step) << "flip " << flips;
+      if (next > 0.0f) expected *= 0.5f;  // a flip up halves
+      lastFlip = step, flips++;
+    }
+    lift = next;
+  }
+  // 0.8 s of flips every 30-45 ms.
+  EXPECT_GE(flips, 17);
+  EXPECT_LE(flips, 27);
+  EXPECT_EQ(Lift(), 0.0f);
+}
+
+TEST_F(GameCameraShakeTest, TheFrameLiftsThePlacedCamera) {
+  Load();
+  Activate();
+  Frames(40);
+  const float still = CameraPosition().y;
+  Shake(0.0f, 1.0f, 0.0f);
+  Frame();  // the 0.05 s delay runs out within the 0.1 s frame
+  EXPECT_NEAR(CameraPosition().y, still, 1e-3f);
+  Frame();
+  EXPECT_GE(CameraPosition().y - still, 50.0f - 1e-2f);
+  EXPECT_LE(CameraPosition().y - still, 75.0f + 1e-2f);
+}
+
+TEST_F(GameCameraShakeTest, AShakingCameraSavesLoadsAndSavesAlike) {
+  Load();
+  Activate();
+  Shake(600.0f, 1.5f, 0.0f);
+  Frames(3);
+  const std::vector<u8> first = Saved();
+  const float amplitude = game->GetShakeAmplitude(), time = game->GetShakeTime();
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, first);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  Frames(20);  // the shake runs out
+  ASSERT_TRUE(game->LoadState(&reader));
+  EXPECT_EQ(Saved(), first);
+  EXPECT_EQ(game->GetShakeAmplitude(), amplitude);
+  EXPECT_EQ(game->GetShakeTime(), time);
+}
+
+// ---- Test camera -------------------------------------------------------------------------------
+
+class TestCameraTest : public GameCameraTest {
+ protected:
+  // The console takes the commands registered from now on.
+  TestCameraTest() : console(std::make_unique<ZConsole>()) { system->SetConsole(console.get()); }
+  ~TestCameraTest() override { system->SetConsole(nullptr); }
+  // The scene with two crates; the list "TestCamList" names them when asked.
+  void LoadWithCrates(bool listed) {
+    Load({}, {{"Crate1", {1000.0f, 0.0f, 0.0f}, 0.0f}, {"Crate2", {0.0f, 0.0f, 1000.0f}, 0.0f}});
+    if (!listed) return;
+    ZROOM* root = EngineDataBase()->GetRootGroup();
+    auto* list = dynamic_cast<ZLIST*>(root->CreateChild("TestCamList", "ZLIST", false, true));
+    ASSERT_NE(list, nullptr);
+    list->PreInit();
+    list->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
+    list->CallEvent(EVENT_INIT, 0, 0, nullptr);
+    list->AddGeom(Find("Crate1"));
+    list->AddGeom(Find("Crate2"));
+  }
+  // The point the camera orbits: 50 above the geom.
+  ZVec3 Orbited(ZGEOM* geom) { return WorldPosition(geom) + ZVec3{0.0f, LWCamera1::TestCamHeight, 0.0f}; }
+  // The camera looks along its z axis (the first row).
+  ZVec3 LookDirection() {
+    ZMat3 mat;
+    ZVec3 position{};
+    Find("MainCamera")->GetWorldMatPos(&mat, &position);
+    return mat.r[0];
+  }
+
+  std::unique_ptr<ZConsole> console;
+};
+
+TEST_F(TestCameraTest, TheConsoleSwitchOrbitsTheOwnTargetWithNothingElseListed) {
+  LoadWithCrates(false);
+  Activate();
+  system->ExecuteConsoleLine("TestCam 1");
+  ASSERT_TRUE(game->IsTestCam());
+  game->NextTestCamTarget();
+  Frame();
+  EXPECT_EQ(game->GetTestTarget(), hero);
+  const ZVec3 toPivot = Orbited(hero) - CameraPosition();
+  EXPECT_NEAR(toPivot.Length(), 500.0f, 1e-2f);
+  ZVec3 direction = toPivot;
+  direction.NormalizeUnlessZero();
+  EXPECT_NEAR((LookDirection() - direction).Length(), 0.0f, 1e-4f);
+  system->ExecuteConsoleLine("TestCam 0");
+  EXPECT_FALSE(game->IsTestCam());
+}
+
+struct TestCamDistanceCase {
+  bool forward;
+  float limit;
+};
+
+class TestCameraDistanceTest : public TestCameraTest,
+                               public testing::WithParamInterface<TestCamDistanceCase> {};
+
+TEST_P(TestCameraDistanceTest, TheDistanceStaysWithin100To2000) {
+  Load();
+  Activate();
+  game->SetTestCam(true);
+  if (GetParam().forward)
+    helper->MoveForward(127);
+  else
+    helper->MoveBackward(127);
+  // 15 units a frame from 500.
+  for (int i = 0; i < 150; i++) {
+    Frame();
+    const float distance = (Orbited(hero) - CameraPosition()).Length();
+    ASSERT_GE(distance, LWCamera1::TestCamNearest - 1e-2f) << "frame " << i;
+    ASSERT_LE(distance, LWCamera1::TestCamFarthest + 1e-1f) << "frame " << i;
+  }
+  EXPECT_NEAR((Orbited(hero) - CameraPosition()).Length(), GetParam().limit, 1e-1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, TestCameraDistanceTest,
+                         testing::Values(TestCamDistanceCase{true, 100.0f},
+                                         TestCamDistanceCase{false, 2000.0f}));
+
+TEST_F(TestCameraTest, NextTargetWalksTheListWrapsAndSkipsWhatIsGone) {
+  LoadWithCrates(true);
+  Activate();
+  game->SetTestCam(true);
+  const int count = game->GetTestCount();
+  ASSERT_GE(count, 3);  // the characters, the two crates, the own target
+  std::vector<ZGEOM*> seen;
+  for (int i = 0; i < count; i++) {
+    seen.push_back(game->GetTestTarget());
+    game->NextTestCamTarget();
+  }
+  EXPECT_EQ(game->GetTestEntry(), 0);
+  EXPECT_EQ(seen.back(), hero);
+  const auto crate1 = std::find(seen.begin(), seen.end(), Find("Crate1"));
+  ASSERT_NE(crate1, seen.end());
+  EXPECT_EQ(*(crate1 + 1), Find("Crate2"));
+  // The camera orbits whichever entry is current.
+  while (game->GetTestTarget() != Find("Crate1")) game->NextTestCamTarget();
+  Frame();
+  EXPECT_NEAR((Orbited(Find("Crate1")) - CameraPosition()).Length(), 500.0f, 1e-2f);
+  delete Find("Crate2");
+  game->NextTestCamTarget();
+  EXPECT_EQ(game->GetTestTarget(), seen[(crate1 - seen.begin() + 2) % count]);
+}
