@@ -39,6 +39,7 @@ class ZLWSquad;
 class ZItem;
 class ZLoadGame;
 class ZSaveGame;
+class ZLWInventoryController;
 
 // One follower of the hero's squad as it is saved.
 struct ZLWHeroFollower {
@@ -362,6 +363,36 @@ class ZLWHERO : public ZPlayer {
   void SetWeaponHidden(bool hide, u32 reason);
   u32 GetHiddenItem() const { return m_hiddenItem; }
 
+  // Items and weapons (zlwheroitems.cpp) ---------------------------------------------------------------
+  // Notice colours: "InventoryFull" in yellow with the notice flag, the others in white without.
+  static constexpr u32 InventoryFullColour = 0xFFFFFF00u;
+  static constexpr u32 NoticeColour = 0xFFFFFFFFu;
+  // The same refused item shows "InventoryFull" again only after this long (seconds).
+  static constexpr float InventoryFullRepeat = 3.0f;
+  // The context-action kind of picking an item up.
+  static constexpr s32 ContextPickUp = 1;
+  // The inventory controller the pick-up rules ask (owned by whoever sets it up; null: none, and
+  // then every item counts as having room).
+  void SetInventoryController(ZLWInventoryController* controller) { m_inventoryController = controller; }
+  ZLWInventoryController* GetInventoryController() const { return m_inventoryController; }
+  // The pick-up decision for an item in range; ammunition pick-ups consume the item and answer 0.
+  s32 CanTakeItem(ZItem* item) override;
+  // A throwable stack keeps one round on the floor, the rest goes to the hero's ammunition and a
+  // fresh item of the template joins the inventory; then the engine drops it.
+  void DropItem(ZItem* item) override;
+  // Shows "InventoryFull" unless the same item was refused less than InventoryFullRepeat ago.
+  void ShowInventoryFull(ZItem* item);
+  // The first carried item whose template is the binding's template of the kind; null when none.
+  ZItem* FindInventoryItem(s32 kind);
+  // Puts the kind's carried item into the hand for a movement state, remembering the hand's item
+  // (reason HideTempItem); RestoreTempItem gives it back.
+  void SetTempItem(s32 kind);
+  void RestoreTempItem();
+  // The notice on the hero's HUD; nothing without one.
+  virtual void ShowItemNotice(const char* text, u32 colour, s32 announcer);
+  // The clock of the "InventoryFull" repeat rule (seconds).
+  virtual float ItemSeconds();
+
   // The trail of the last positions.
   const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
   int GetTrailIndex() const { return m_trailIndex; }
@@ -474,6 +505,18 @@ class ZLWHERO : public ZPlayer {
   bool CalcObjectsMatPos(ZItem* item, ZMat3* mat, ZVec3* pos);
   void SendToCui(const char* message, CCom* values);
   float CommandTimeLeft() const;
+
+  // Items and weapons (zlwheroitems.cpp).
+  bool MayPickUp();
+  bool TakeRoundsOnly(ZItemWeapon* weapon);
+  ZItemAmmo* AmmoOrNew(ZItemWeapon* weapon);
+  void ShowRoundsNotice(ZItemWeapon* weapon, s32 count);
+  bool PickUpWithoutRoom(ZItem* item, s32 kind);
+  s32 TakeIntoHandOrInventory(ZItem* item);
+  ZLWInventoryController* m_inventoryController = nullptr;
+  u32 m_refusedItem = 0;
+  float m_refusedTime = 0.0f;
+  u8 m_refusedShown = 0;
 
   // Identity.
   s32 m_playerNumber = 1;
