@@ -512,7 +512,9 @@ class ZLWHERO : public ZPlayer {
   ZItemAmmo* AmmoOrNew(ZItemWeapon* weapon);
   void ShowRoundsNotice(ZItemWeapon* weapon, s32 count);
   bool PickUpWithoutRoom(ZItem* item, s32 kind);
-  s32 TakeIntoHandOrInventory(ZItem* item);
+  s32 TakeIntoHandOrInventory(ZItem* item, bool notice);
+  void TakeAmmoBox(ZItem* box);
+  bool TakeGrenadeBox(ZItem* box);
   ZLWInventoryController* m_inventoryController = nullptr;
   u32 m_refusedItem = 0;
   float m_refusedTime = 0.0f;

@@ -2,7 +2,7 @@
 // stacks and the temporary hand item of a movement state.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "LWBackground/cinventoryinfolist.h"
@@ -33,6 +33,11 @@ constexpr s32 LastRefusedKind = 16;
 constexpr s32 StateCarried = 1;
 // Item state of an item on its way elsewhere, which is never picked up.
 constexpr s32 StateBusy = 3;
+// The boxes of rounds: one tops up the weapons, the other gives grenade ammunition.
+constexpr const char* AmmoBoxName = "AmmoBox_01";
+constexpr const char* GrenadeBoxName = "AmmoGrenade_01";
+constexpr s32 GrenadeAmmoKind = 13;
+constexpr s32 GrenadeBoxMost = 5;
 
 // The locale's help text of the key; the key itself when the locale lacks it.
 const char* HelpText(const char* key) {
@@ -51,6 +56,53 @@ ZItemTemplateWeapon* WeaponTemplateOf(ZItem* item) {
 
 const char* ShortNameOf(ZItemTemplate* itemTemplate) {
   return itemTemplate ? itemTemplate->GetShownName() : "";
+}
+
+bool TemplateNamed(ZItem* item, const char* name) {
+  ZItemTemplate* itemTemplate = item->GetTemplate();
+  const char* own = itemTemplate ? itemTemplate->GetName() : nullptr;
+  return own && std::strcmp(own, name) == 0;
+}
+
+// The rounds an item holds: an ammunition item's count or a weapon's clip; 0 for any other item.
+s32 RoundsOf(ZItem* item) {
+  if (auto* ammo = dynamic_cast<ZItemAmmo*>(item)) return ammo->GetCount();
+  if (auto* weapon = dynamic_cast<ZItemWeapon*>(item)) return weapon->GetAmmoLeft();
+  return 0;
+}
+
+void SetRoundsOf(ZItem* item, s32 rounds) {
+  if (auto* ammo = dynamic_cast<ZItemAmmo*>(item)) ammo->SetCount(rounds);
+  if (auto* weapon = dynamic_cast<ZItemWeapon*>(item)) weapon->SetAmmoLeft(rounds);
+}
+
+// Released from any owner, off the loose-weapon list and deleted.
+void Consume(ZItem* item) {
+  if (ZLWGameData* data = ZLWGameData::Get()) data->RemoveLooseWeapon(item);
+  const u32 ref = ZGEOM::RefOf(item);
+  item->AttachToOwner(0, nullptr, true);
+  if (ZGEOM::RefAlive(ref)) item->GetNode()->Delete();
+}
+
+// The notice text with "%d" as the count and "%s" as the short name. The locale's text is never
+// used as a format string itself, so a stray directive in it cannot read what is not there.
+std::string FormatNotice(const char* text, s32 count, const char* name) {
+  std::string out;
+  for (const char* c = text; *c; ++c) {
+    if (*c != '%' || !c[1]) {
+      out += *c;
+      continue;
+    }
+    ++c;
+    if (*c == 'd') {
+      out += std::to_string(count);
+    } else if (*c == 's') {
+      out += name;
+    } else {
+      out += *c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -99,15 +151,8 @@ void ZLWHERO::ShowRoundsNotice(ZItemWeapon* weapon, s32 count) {
                      : hold == ZItemTemplateWeapon::Grenade ? "YouPickedUpGrenade"
                                                             : "YouPickedUpAmmo";
   const std::string key = std::string(stem) + (count == 1 ? "1" : "2");
-  char text[256];
-  if (count == 1) {
-    std::snprintf(text, sizeof text, HelpText(key.c_str()), ShortNameOf(weaponTemplate));
-  } else if (hold == ZItemTemplateWeapon::Molotov || hold == ZItemTemplateWeapon::Grenade) {
-    std::snprintf(text, sizeof text, HelpText(key.c_str()), int(count));
-  } else {
-    std::snprintf(text, sizeof text, HelpText(key.c_str()), int(count), ShortNameOf(weaponTemplate));
-  }
-  ShowItemNotice(text, NoticeColour, 0);
+  const std::string text = FormatNotice(HelpText(key.c_str()), count, ShortNameOf(weaponTemplate));
+  ShowItemNotice(text.c_str(), NoticeColour, 0);
 }
 
 // A second weapon of a carried template gives only its rounds, up to the count; the rest is lost
@@ -129,13 +174,57 @@ bool ZLWHERO::TakeRoundsOnly(ZItemWeapon* weapon) {
     ShowInventoryFull(weapon);
     return true;
   }
-  if (ZLWGameData* data = ZLWGameData::Get()) data->RemoveLooseWeapon(weapon);
   const s32 total = std::min(held + clip + std::max(weapon->GetAmmoLeft(), 0), maximum);
   ShowRoundsNotice(weapon, total - held - clip);
   ammo->SetCount(std::max(total - clip, 0));
-  weapon->AttachToOwner(0, nullptr, true);
-  if (RefAlive(weaponRef)) weapon->GetNode()->Delete();
+  Consume(weapon);
   return true;
+}
+
+// The box tops up the primary and the secondary weapon; a notice for each kind that gained rounds.
+void ZLWHERO::TakeAmmoBox(ZItem* box) {
+  s32 kinds[2] = {}, added[2] = {};
+  const bool filled = m_inventoryController &&
+                      m_inventoryController->AddAmmoPickup(&kinds[0], &added[0], &kinds[1], &added[1]);
+  if (!filled) {
+    ShowInventoryFull(box);
+    return;
+  }
+  CInventoryInfoList* list = m_inventoryController->GetBridge()->GetList();
+  for (int i = 0; i < 2; i++) {
+    if (added[i] <= 0) continue;
+    CInventoryBinding* binding = list ? list->FindByKind(kinds[i]) : nullptr;
+    const char* name = ShortNameOf(binding ? binding->GetTemplate() : nullptr);
+    const char* key = added[i] == 1 ? "YouPickedUpAmmo1" : "YouPickedUpAmmo2";
+    ShowItemNotice(FormatNotice(HelpText(key), added[i], name).c_str(), NoticeColour, 0);
+  }
+  Consume(box);
+}
+
+// The grenade box holds what the inventory has room for, at most GrenadeBoxMost; the rest is lost.
+// Its rounds join a carried item of its template when there is one. False when the box is refused
+// or used up here.
+bool ZLWHERO::TakeGrenadeBox(ZItem* box) {
+  const s32 room =
+      m_inventoryController ? m_inventoryController->RoomForKind(GrenadeAmmoKind) : GrenadeBoxMost;
+  const s32 count = std::min(room, GrenadeBoxMost);
+  if (count <= 0) {
+    ZItem* carried = FindInventoryItem(GrenadeAmmoKind);
+    ShowInventoryFull(carried ? carried : box);
+    return false;
+  }
+  const char* key = count == 1 ? "YouPickedUpGrenade1" : "YouPickedUpGrenade2";
+  ShowItemNotice(FormatNotice(HelpText(key), count, ShortNameOf(box->GetTemplate())).c_str(), NoticeColour,
+                 0);
+  SetRoundsOf(box, count);
+  ZGEOM_Inventory* inventory = GetInventoryGroup();
+  auto* carried = inventory
+                      ? dynamic_cast<ZItem*>(GeomOf(inventory->FindItemByTemplate(box->GetTemplate(), false)))
+                      : nullptr;
+  if (!carried || carried == box) return true;
+  SetRoundsOf(carried, RoundsOf(carried) + count);
+  Consume(box);
+  return false;
 }
 
 // Without room a weapon waits for the pick-up action and its button; the kinds that only fill a
@@ -158,9 +247,9 @@ bool ZLWHERO::PickUpWithoutRoom(ZItem* item, s32 kind) {
 
 // An empty hand takes the item through the engine's own test; a held item keeps the hand and the
 // new one joins the inventory.
-s32 ZLWHERO::TakeIntoHandOrInventory(ZItem* item) {
+s32 ZLWHERO::TakeIntoHandOrInventory(ZItem* item, bool notice) {
   if (ZLWGameData* data = ZLWGameData::Get()) data->RemoveLooseWeapon(item);
-  ShowItemNotice(ShortNameOf(item->GetTemplate()), NoticeColour, 0);
+  if (notice) ShowItemNotice(ShortNameOf(item->GetTemplate()), NoticeColour, 0);
   if (!GetFirstHandItem()) return ZPlayer::CanTakeItem(item);
   if (ZGEOM_Inventory* inventory = GetInventoryGroup()) {
     item->AttachToOwner(RefOf(this), nullptr, true);
@@ -179,11 +268,17 @@ s32 ZLWHERO::CanTakeItem(ZItem* item) {
   } else if (item->GetState() == StateBusy) {
     return 0;
   }
+  if (TemplateNamed(item, AmmoBoxName)) {
+    TakeAmmoBox(item);
+    return 0;
+  }
+  const bool grenadeBox = TemplateNamed(item, GrenadeBoxName);
+  if (grenadeBox && !TakeGrenadeBox(item)) return 0;
   CInventoryInfoList* list = m_inventoryController ? m_inventoryController->GetBridge()->GetList() : nullptr;
   const s32 kind = list ? list->KindOfItem(item) : 0;
   const bool room = !m_inventoryController || m_inventoryController->RoomFor(item) > 0;
   if (!room && !PickUpWithoutRoom(item, kind)) return 0;
-  return TakeIntoHandOrInventory(item);
+  return TakeIntoHandOrInventory(item, !grenadeBox);
 }
 
 void ZLWHERO::DropItem(ZItem* item) {
