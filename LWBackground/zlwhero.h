@@ -234,7 +234,9 @@ class ZLWHERO : public ZPlayer {
   void SetControlBit19(bool on);
   bool IsFirstPersonView() const { return m_firstPerson != 0; }
   // The kind of the weapon in hand, as the action map chooses the aim style by it.
-  s32 GetWeaponKind() const { return static_cast<s32>(m_weaponKind); }
+  // 9 while mounted on a machine gun, 0 while dead; else the inventory kind of the first hand's item,
+  // cached until that item or the mounted state changes (zlwheroitems.cpp).
+  s32 GetWeaponKind() const;
   void SetWeaponKind(s32 kind) { m_weaponKind = static_cast<u32>(kind); }
   // How fast the hero turns while a turn bit (0x20 left, 0x40 right) is set: radians a sixtieth of
   // a second, set by the steering.
@@ -388,6 +390,18 @@ class ZLWHERO : public ZPlayer {
   // (reason HideTempItem); RestoreTempItem gives it back.
   void SetTempItem(s32 kind);
   void RestoreTempItem();
+  // Switches the first hand to the item (0: none): the old item is put away (onto the back when it
+  // is carried there) and becomes the last hand item; the new one is taken (from the back when it is
+  // the back item).
+  void PutIntoHand(u32 ref);
+  u32 GetBackItem() const { return m_backItem; }
+  u32 GetLastHandItem() const { return m_lastHandItem; }
+  // Heavy weapons are carried on the back.
+  static bool IsCarriedOnBack(ZItem* item);
+  // The hero's hand actions of putting an item onto the back and taking it from there.
+  static constexpr s32 HandActionOntoBack = 23;
+  static constexpr s32 HandActionFromBack = 24;
+  static constexpr s32 WeaponKindMounted = 9;
   // The notice on the hero's HUD; nothing without one.
   virtual void ShowItemNotice(const char* text, u32 colour, s32 announcer);
   // The clock of the "InventoryFull" repeat rule (seconds).
@@ -565,9 +579,9 @@ class ZLWHERO : public ZPlayer {
   u32 m_lastHandItem = 0;
   u32 m_backItem = 0;
   u32 m_lastDroppedItem = 0;
-  u32 m_weaponKind = 0;
-  u32 m_weaponKindItem = 0;
-  u8 m_weaponKindMounted = 0;
+  mutable u32 m_weaponKind = 0;
+  mutable u32 m_weaponKindItem = 0;
+  mutable u8 m_weaponKindMounted = 0;
   u8 m_aimInProgress = 0;
   // Context action: the current action by its memory handle.
   u32 m_currentAction = 0;

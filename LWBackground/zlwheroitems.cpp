@@ -327,3 +327,39 @@ void ZLWHERO::RestoreTempItem() {
   m_hiddenItem = 0;
   SetHideReason(HideTempItem, false);
 }
+
+bool ZLWHERO::IsCarriedOnBack(ZItem* item) {
+  ZItemTemplateWeapon* weaponTemplate = WeaponTemplateOf(item);
+  return weaponTemplate && weaponTemplate->GetType() == HeavyHoldKind;
+}
+
+void ZLWHERO::PutIntoHand(u32 ref) {
+  auto* item = dynamic_cast<ZItem*>(GeomOf(ref));
+  ZItem* old = GetFirstHandItem();
+  if (item == old) return;
+  if (old) {
+    old->SetState(IS_NORMAL, nullptr);
+    DoHandAction(IsCarriedOnBack(old) ? HandActionOntoBack : HANDACTION_PUT_R, RefOf(old));
+  }
+  m_lastHandItem = RefOf(old);
+  if (!item) return;
+  DoHandAction(RefOf(item) == m_backItem ? HandActionFromBack : HANDACTION_GET_R, RefOf(item));
+}
+
+s32 ZLWHERO::GetWeaponKind() const {
+  // The engine's hand and flag queries are not const; the kind is only cached here.
+  auto* self = const_cast<ZLWHERO*>(this);
+  const u8 mounted = (self->GetControlFlags() & FlagMountedGun) ? 1 : 0;
+  if (mounted) return WeaponKindMounted;
+  if (self->GetControlFlags() & FlagDead) return 0;
+  ZItem* held = self->GetFirstHandItem();
+  const u32 heldRef = RefOf(held);
+  if (heldRef != m_weaponKindItem || mounted != m_weaponKindMounted) {
+    ZLWInventoryBridge* bridge = m_inventoryController ? m_inventoryController->GetBridge() : nullptr;
+    CInventoryInfoList* list = bridge ? bridge->GetList() : nullptr;
+    m_weaponKind = u32(held && list ? list->KindOfItem(held) : 0);
+    m_weaponKindItem = heldRef;
+    m_weaponKindMounted = mounted;
+  }
+  return s32(m_weaponKind);
+}

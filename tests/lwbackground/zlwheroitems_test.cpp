@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LWBackground/zlwhero.h"
@@ -25,6 +26,11 @@ class ItemHero : public ZLWHERO {
     announcers.push_back(announcer);
   }
   float ItemSeconds() override { return now; }
+  void DoHandAction(s32 type, u32 ref) override {
+    handActions.push_back({type, ref});
+    ZLWHERO::DoHandAction(type, ref);
+  }
+  std::vector<std::pair<s32, u32>> handActions;
   std::vector<std::string> notices;
   std::vector<u32> colours;
   std::vector<s32> announcers;
@@ -70,7 +76,8 @@ class HeroItemsTest : public InventoryFixture {
     return carried;
   }
   s32 Reserve(ZItemTemplateWeapon* gun) {
-    auto* item = dynamic_cast<ZItemAmmo*>(GeomOf(lwInventory->FindItemByTemplate(gun->GetAmmoTemplate(0), false)));
+    auto* item =
+        dynamic_cast<ZItemAmmo*>(GeomOf(lwInventory->FindItemByTemplate(gun->GetAmmoTemplate(0), false)));
     return item ? item->GetCount() : -1;
   }
   s32 CountCarried(ZItemTemplate* itemTemplate) {
@@ -281,6 +288,33 @@ TEST_F(HeroItemsTest, ARememberedItemThatIsGoneLeavesTheHandEmpty) {
   lw->RestoreTempItem();
   EXPECT_EQ(lw->GetFirstHandItem(), nullptr);
   EXPECT_EQ(lw->GetHiddenItem(), 0u);
+}
+
+TEST_F(HeroItemsTest, SwitchingTheHandPutsTheOldItemAwayAndRemembersIt) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  controller.GetBridge()->GiveWeapon(PistolKind, 10, false, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ZItem* pistolItem = lw->FindInventoryItem(PistolKind);
+  ASSERT_NE(pistolItem, nullptr);
+  lw->handActions.clear();
+  lw->PutIntoHand(Ref(gun));
+  EXPECT_TRUE(lw->handActions.empty()) << "already in the hand";
+  lw->PutIntoHand(Ref(pistolItem));
+  using Actions = std::vector<std::pair<s32, u32>>;
+  EXPECT_EQ(lw->handActions, (Actions{{HANDACTION_PUT_R, Ref(gun)}, {HANDACTION_GET_R, Ref(pistolItem)}}));
+  EXPECT_EQ(lw->GetLastHandItem(), Ref(gun));
+}
+
+TEST_F(HeroItemsTest, TheWeaponKindFollowsTheHandMountingAndDeath) {
+  EXPECT_EQ(lw->GetWeaponKind(), 0);
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  EXPECT_EQ(lw->GetWeaponKind(), RifleKind);
+  lw->SetControlFlags(lw->GetControlFlags() | ZLWHERO::FlagMountedGun);
+  EXPECT_EQ(lw->GetWeaponKind(), ZLWHERO::WeaponKindMounted);
+  lw->SetControlFlags(lw->GetControlFlags() & ~ZLWHERO::FlagMountedGun);
+  EXPECT_EQ(lw->GetWeaponKind(), RifleKind);
+  lw->Die({}, {}, 0.0f);
+  EXPECT_EQ(lw->GetWeaponKind(), 0);
 }
 
 }  // namespace
