@@ -39,6 +39,7 @@ class ZLWSquad;
 class ZItem;
 class ZLoadGame;
 class ZSaveGame;
+class ZLWInventoryController;
 
 // One follower of the hero's squad as it is saved.
 struct ZLWHeroFollower {
@@ -233,7 +234,9 @@ class ZLWHERO : public ZPlayer {
   void SetControlBit19(bool on);
   bool IsFirstPersonView() const { return m_firstPerson != 0; }
   // The kind of the weapon in hand, as the action map chooses the aim style by it.
-  s32 GetWeaponKind() const { return static_cast<s32>(m_weaponKind); }
+  // 9 while mounted on a machine gun, 0 while dead; else the inventory kind of the first hand's item,
+  // cached until that item or the mounted state changes (zlwheroitems.cpp).
+  s32 GetWeaponKind() const;
   void SetWeaponKind(s32 kind) { m_weaponKind = static_cast<u32>(kind); }
   // How fast the hero turns while a turn bit (0x20 left, 0x40 right) is set: radians a sixtieth of
   // a second, set by the steering.
@@ -361,6 +364,48 @@ class ZLWHERO : public ZPlayer {
   // to give back), clearing the last reason gives it back.
   void SetWeaponHidden(bool hide, u32 reason);
   u32 GetHiddenItem() const { return m_hiddenItem; }
+
+  // Items and weapons (zlwheroitems.cpp) ---------------------------------------------------------------
+  // Notice colours: "InventoryFull" in yellow with the notice flag, the others in white without.
+  static constexpr u32 InventoryFullColour = 0xFFFFFF00u;
+  static constexpr u32 NoticeColour = 0xFFFFFFFFu;
+  // The same refused item shows "InventoryFull" again only after this long (seconds).
+  static constexpr float InventoryFullRepeat = 3.0f;
+  // The context-action kind of picking an item up.
+  static constexpr s32 ContextPickUp = 1;
+  // The inventory controller the pick-up rules ask (owned by whoever sets it up; null: none, and
+  // then every item counts as having room).
+  void SetInventoryController(ZLWInventoryController* controller) { m_inventoryController = controller; }
+  ZLWInventoryController* GetInventoryController() const { return m_inventoryController; }
+  // The pick-up decision for an item in range; ammunition pick-ups consume the item and answer 0.
+  s32 CanTakeItem(ZItem* item) override;
+  // A throwable stack keeps one round on the floor, the rest goes to the hero's ammunition and a
+  // fresh item of the template joins the inventory; then the engine drops it.
+  void DropItem(ZItem* item) override;
+  // Shows "InventoryFull" unless the same item was refused less than InventoryFullRepeat ago.
+  void ShowInventoryFull(ZItem* item);
+  // The first carried item whose template is the binding's template of the kind; null when none.
+  ZItem* FindInventoryItem(s32 kind);
+  // Puts the kind's carried item into the hand for a movement state, remembering the hand's item
+  // (reason HideTempItem); RestoreTempItem gives it back.
+  void SetTempItem(s32 kind);
+  void RestoreTempItem();
+  // Switches the first hand to the item (0: none): the old item is put away (onto the back when it
+  // is carried there) and becomes the last hand item; the new one is taken (from the back when it is
+  // the back item).
+  void PutIntoHand(u32 ref);
+  u32 GetBackItem() const { return m_backItem; }
+  u32 GetLastHandItem() const { return m_lastHandItem; }
+  // Heavy weapons are carried on the back.
+  static bool IsCarriedOnBack(ZItem* item);
+  // The hero's hand actions of putting an item onto the back and taking it from there.
+  static constexpr s32 HandActionOntoBack = 23;
+  static constexpr s32 HandActionFromBack = 24;
+  static constexpr s32 WeaponKindMounted = 9;
+  // The notice on the hero's HUD; nothing without one.
+  virtual void ShowItemNotice(const char* text, u32 colour, s32 announcer);
+  // The clock of the "InventoryFull" repeat rule (seconds).
+  virtual float ItemSeconds();
 
   // The trail of the last positions.
   const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
@@ -499,6 +544,20 @@ class ZLWHERO : public ZPlayer {
   void SendToCui(const char* message, CCom* values);
   float CommandTimeLeft() const;
 
+  // Items and weapons (zlwheroitems.cpp).
+  bool MayPickUp();
+  bool TakeRoundsOnly(ZItemWeapon* weapon);
+  ZItemAmmo* AmmoOrNew(ZItemWeapon* weapon);
+  void ShowRoundsNotice(ZItemWeapon* weapon, s32 count);
+  bool PickUpWithoutRoom(ZItem* item, s32 kind);
+  s32 TakeIntoHandOrInventory(ZItem* item, bool notice);
+  void TakeAmmoBox(ZItem* box);
+  bool TakeGrenadeBox(ZItem* box);
+  ZLWInventoryController* m_inventoryController = nullptr;
+  u32 m_refusedItem = 0;
+  float m_refusedTime = 0.0f;
+  u8 m_refusedShown = 0;
+
   // Identity.
   s32 m_playerNumber = 1;
   u8 m_multiplayer = 0;
@@ -544,9 +603,9 @@ class ZLWHERO : public ZPlayer {
   u32 m_lastHandItem = 0;
   u32 m_backItem = 0;
   u32 m_lastDroppedItem = 0;
-  u32 m_weaponKind = 0;
-  u32 m_weaponKindItem = 0;
-  u8 m_weaponKindMounted = 0;
+  mutable u32 m_weaponKind = 0;
+  mutable u32 m_weaponKindItem = 0;
+  mutable u8 m_weaponKindMounted = 0;
   u8 m_aimInProgress = 0;
   // Context action: the current action by its memory handle.
   u32 m_currentAction = 0;

@@ -58,6 +58,11 @@ class ZLWInventoryBridge {
   // One new carried item of the kind whose clip holds the count (nothing for a count of 0).
   void GiveGrenade(s32 kind, s32 count);
 
+  // The ammunition item, made from the weapon's ammunition template and attached when missing.
+  ZItemAmmo* AmmoOrNew(ZItemWeapon* weapon);
+  // A new item of the template under the scene root, attached to the character and carried; null
+  // when it went on the way.
+  ZItem* MakeCarried(ZItemTemplate* itemTemplate);
   ZGEOM* GetCharacter() const;
   CInventoryInfoList* GetList() const { return m_list; }
 
@@ -75,11 +80,6 @@ class ZLWInventoryBridge {
   ZItem* CarriedItemOf(ZItemTemplate* itemTemplate);
   // The character's ammunition item for the weapon; null when none.
   ZItemAmmo* AmmoOf(ZItemWeapon* weapon);
-  // The ammunition item, made from the weapon's ammunition template and attached when missing.
-  ZItemAmmo* AmmoOrNew(ZItemWeapon* weapon);
-  // A new item of the template under the scene root, attached to the character and carried; null
-  // when it went on the way.
-  ZItem* MakeCarried(ZItemTemplate* itemTemplate);
   // Into the first hand when it is empty.
   void TakeInHandWhenFree(ZItemWeapon* weapon);
 

@@ -1,0 +1,320 @@
+// The hero's pick-up rules, throwable drops, weapon hiding and the temporary hand item, on a hero
+// with the engine's inventory routine, the level's bindings and the inventory controller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwinventorycontroller.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "tests/lwbackground/inventorytestsupport.h"
+
+namespace {
+
+// The hero with its notices written down ("text colour announcer") and its clock set by the test.
+class ItemHero : public ZLWHERO {
+ public:
+  static constexpr u32 TypeId = 0x2F0EC4;
+  using ZLWHERO::ResolveContextAction;
+  using ZLWHERO::ZLWHERO;
+  void ShowItemNotice(const char* text, u32 colour, s32 announcer) override {
+    notices.push_back(text);
+    colours.push_back(colour);
+    announcers.push_back(announcer);
+  }
+  float ItemSeconds() override { return now; }
+  void DoHandAction(s32 type, u32 ref) override {
+    handActions.push_back({type, ref});
+    ZLWHERO::DoHandAction(type, ref);
+  }
+  std::vector<std::pair<s32, u32>> handActions;
+  std::vector<std::string> notices;
+  std::vector<u32> colours;
+  std::vector<s32> announcers;
+  float now = 0.0f;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(ItemHero, "ZLWHERO", ItemHero::TypeId, 0);
+
+namespace {
+
+class HeroItemsTest : public InventoryFixture {
+ protected:
+  static constexpr s32 ThrowableKind = 11;
+
+  HeroItemsTest() {
+    BindStandardKinds();
+    ZItemTemplateAmmo* rounds = ammo;
+    ammo = MakeAmmo("NadeAmmo", 1);
+    nade = MakeGun("Nade", {.type = ZItemTemplateWeapon::Grenade, .shotsPerMagazine = 1});
+    ammo = rounds;
+    Bind(nade, ThrowableKind, 1, 10);
+    BuildList();
+    lw = static_cast<ItemHero*>(Add("LwHero", "ItemHero", room));
+    auto* own = static_cast<ZGEOM_Inventory*>(lw->CreateEvent("ZGEOM_Inventory", -1));
+    own->SetUpWithoutProperties();
+    own->CallTimed(EVENT_INIT, 0, 0);
+    own->CallTimed(EVENT_START, 0, 0);
+    lwInventory = own;
+    controller.SetData(lw, &list);
+    lw->SetInventoryController(&controller);
+  }
+
+  // A weapon of the template lying loose with the rounds.
+  ZItemWeapon* Loose(ZItemTemplateWeapon* gun, s32 rounds) { return MakeWeapon(gun, rounds, 0); }
+  // The hero's carried rifle with the clip and, above 0, an ammunition item of the reserve.
+  ZItemWeapon* CarryRifle(s32 clip, s32 reserve) {
+    controller.GetBridge()->GiveWeapon(RifleKind, clip, false, false);
+    auto* carried = dynamic_cast<ZItemWeapon*>(GeomOf(lwInventory->FindItemByTemplate(rifle, false)));
+    ZItemAmmo* rounds = carried && reserve > 0 ? controller.GetBridge()->AmmoOrNew(carried) : nullptr;
+    if (rounds) rounds->SetCount(reserve);
+    return carried;
+  }
+  s32 Reserve(ZItemTemplateWeapon* gun) {
+    auto* item =
+        dynamic_cast<ZItemAmmo*>(GeomOf(lwInventory->FindItemByTemplate(gun->GetAmmoTemplate(0), false)));
+    return item ? item->GetCount() : -1;
+  }
+  s32 CountCarried(ZItemTemplate* itemTemplate) {
+    s32 n = 0;
+    SMALLREFTAB* table = lwInventory->GetItemTable();
+    for (int i = 0; i < table->GetCount(); ++i) {
+      auto* item = dynamic_cast<ZItem*>(GeomOf(u32(table->GetAt(i))));
+      if (item && item->GetTemplateRef() == Ref(itemTemplate)) n++;
+    }
+    return n;
+  }
+
+  ItemHero* lw = nullptr;
+  ZGEOM_Inventory* lwInventory = nullptr;
+  ZLWInventoryController controller;
+  ZItemTemplateWeapon* nade = nullptr;
+};
+
+// A second rifle gives only its rounds, up to the binding's maximum of 100; the rest is lost.
+struct RoundsCase {
+  s32 reserve, clip, picked;
+  s32 reserveAfter;
+  bool pickedStays;
+  const char* notice;
+};
+
+class HeroRoundsOnlyTest : public HeroItemsTest, public ::testing::WithParamInterface<RoundsCase> {};
+
+TEST_P(HeroRoundsOnlyTest, ASecondWeaponOfACarriedTemplateGivesOnlyItsRounds) {
+  const RoundsCase& c = GetParam();
+  ZItemWeapon* carried = CarryRifle(c.clip, c.reserve);
+  ASSERT_NE(carried, nullptr);
+  ASSERT_EQ(carried->GetAmmoLeft(), c.clip);
+  ASSERT_EQ(Reserve(rifle), c.reserve > 0 ? c.reserve : -1);
+  ZItemWeapon* picked = Loose(rifle, c.picked);
+  const u32 pickedRef = Ref(picked);
+  EXPECT_EQ(lw->CanTakeItem(picked), 0);
+  EXPECT_EQ(GeomOf(pickedRef) != nullptr, c.pickedStays);
+  EXPECT_EQ(Reserve(rifle), c.reserveAfter);
+  EXPECT_EQ(CountCarried(rifle), 1);
+  ASSERT_EQ(lw->notices.size(), 1u);
+  EXPECT_EQ(lw->notices[0], c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeroRoundsOnlyTest,
+                         ::testing::Values(RoundsCase{40, 30, 30, 70, false, "YouPickedUpAmmo2"},
+                                           RoundsCase{60, 30, 30, 70, false, "YouPickedUpAmmo2"},
+                                           RoundsCase{69, 30, 30, 70, false, "YouPickedUpAmmo1"},
+                                           RoundsCase{0, 5, 30, 30, false, "YouPickedUpAmmo2"},
+                                           RoundsCase{70, 30, 30, 70, true, "InventoryFull"}));
+
+TEST_F(HeroItemsTest, InventoryFullIsShownOncePerThreeSecondsForTheSameItem) {
+  CarryRifle(30, 70);
+  ZItemWeapon* first = Loose(rifle, 30);
+  ZItemWeapon* second = Loose(rifle, 30);
+  lw->CanTakeItem(first);
+  lw->now = 2.9f;
+  lw->CanTakeItem(first);
+  EXPECT_EQ(lw->notices.size(), 1u);
+  lw->CanTakeItem(second);
+  EXPECT_EQ(lw->notices.size(), 2u);
+  lw->now = 6.0f;
+  lw->CanTakeItem(second);
+  EXPECT_EQ(lw->notices.size(), 3u) << "3.1 s after the second item's refusal";
+  lw->now = 8.9f;
+  lw->CanTakeItem(second);
+  ASSERT_EQ(lw->notices.size(), 3u);
+  EXPECT_EQ(lw->colours[0], ZLWHERO::InventoryFullColour);
+  EXPECT_EQ(lw->announcers[0], 1);
+}
+
+TEST_F(HeroItemsTest, AnItemWithRoomIsTakenAtOnceIntoTheEmptyHand) {
+  ZItemWeapon* picked = Loose(smg, 30);
+  EXPECT_NE(lw->CanTakeItem(picked), 0);
+  ASSERT_EQ(lw->notices.size(), 1u);
+  EXPECT_EQ(lw->notices[0], smg->GetShownName());
+  EXPECT_EQ(lw->colours[0], ZLWHERO::NoticeColour);
+  EXPECT_EQ(lw->announcers[0], 0);
+}
+
+TEST_F(HeroItemsTest, AWeaponWithoutRoomNeedsThePickUpActionAndItsButton) {
+  CarryRifle(30, 0);
+  ZItemWeapon* picked = Loose(smg, 30);
+  ASSERT_EQ(controller.RoomFor(picked), 0);
+  EXPECT_EQ(lw->CanTakeItem(picked), 0);
+  EXPECT_EQ(lw->GetContextCandidateKind(), ZLWHERO::ContextPickUp);
+  EXPECT_TRUE(lw->notices.empty());
+  lw->ResolveContextAction();
+  ASSERT_EQ(lw->GetContextKind(), ZLWHERO::ContextPickUp);
+  EXPECT_EQ(lw->CanTakeItem(picked), 0) << "the button is up";
+  lw->SetActionButton(true);
+  lw->CanTakeItem(picked);
+  ASSERT_EQ(lw->notices.size(), 1u);
+  EXPECT_EQ(lw->notices[0], smg->GetShownName());
+}
+
+TEST_F(HeroItemsTest, CountedKindsWithoutRoomAreRefusedWithInventoryFull) {
+  controller.GetBridge()->GiveItems(MedkitKind, 8);
+  ZItem* kit = medkit->CreateItem(room, ZItemTemplate::ItemTag);
+  ASSERT_NE(kit, nullptr);
+  lw->SetActionButton(true);
+  EXPECT_EQ(lw->CanTakeItem(kit), 0);
+  ASSERT_EQ(lw->notices.size(), 1u);
+  EXPECT_EQ(lw->notices[0], "InventoryFull");
+  EXPECT_EQ(CountCarried(medkit), 8);
+}
+
+TEST_F(HeroItemsTest, NothingIsPickedUpWhileTheWeaponIsHiddenOrTheHeroIsDead) {
+  ZItemWeapon* picked = Loose(smg, 30);
+  lw->SetHideReason(ZLWHERO::HideSafeZone, true);
+  EXPECT_EQ(lw->CanTakeItem(picked), 0);
+  lw->SetHideReason(ZLWHERO::HideSafeZone, false);
+  lw->Die({}, {}, 0.0f);
+  EXPECT_EQ(lw->CanTakeItem(picked), 0);
+  EXPECT_TRUE(lw->notices.empty());
+}
+
+TEST_F(HeroItemsTest, AnAmmunitionBoxTopsUpBothWeaponsWithANoticeEach) {
+  ZItem* box = MakeItemTemplate("AmmoBox_01")->CreateItem(room, ZItemTemplate::ItemTag);
+  const u32 boxRef = Ref(box);
+  EXPECT_EQ(lw->CanTakeItem(box), 0);
+  ASSERT_EQ(lw->notices, std::vector<std::string>{"InventoryFull"}) << "no weapon to fill";
+  EXPECT_TRUE(Alive(boxRef));
+  CarryRifle(30, 0);
+  controller.GetBridge()->GiveWeapon(PistolKind, 10, false, false);
+  lw->CanTakeItem(box);
+  EXPECT_EQ(lw->notices, (std::vector<std::string>{"InventoryFull", "YouPickedUpAmmo2", "YouPickedUpAmmo2"}));
+  EXPECT_FALSE(Alive(boxRef));
+}
+
+TEST_F(HeroItemsTest, AGrenadeBoxGivesAtMostFiveAndJoinsACarriedBox) {
+  ZItemTemplateAmmo* rounds = ammo;
+  ZItemTemplateAmmo* boxTemplate = MakeAmmo("AmmoGrenade_01", 1);
+  ammo = rounds;
+  Bind(boxTemplate, 13, 1, 10);
+  BuildList();
+  auto* box = dynamic_cast<ZItemAmmo*>(boxTemplate->CreateItem(room, ZItemTemplate::ItemTag));
+  ASSERT_NE(box, nullptr);
+  box->SetCount(9);
+  lw->CanTakeItem(box);
+  EXPECT_EQ(box->GetCount(), 5);
+  ASSERT_EQ(lw->notices, std::vector<std::string>{"YouPickedUpGrenade2"}) << "no short-name notice";
+  controller.GetBridge()->GiveItems(13, 1);
+  auto* carried = dynamic_cast<ZItemAmmo*>(lw->FindInventoryItem(13));
+  ASSERT_NE(carried, nullptr);
+  const s32 before = carried->GetCount();
+  const s32 room = std::min(controller.RoomForKind(13), 5);
+  ASSERT_GT(room, 0);
+  const u32 boxRef = Ref(box);
+  EXPECT_EQ(lw->CanTakeItem(box), 0);
+  EXPECT_FALSE(Alive(boxRef));
+  EXPECT_EQ(carried->GetCount(), before + room);
+}
+
+TEST_F(HeroItemsTest, DroppingAThrowableStackLeavesOneAndRefillsTheInventory) {
+  controller.GetBridge()->GiveWeapon(ThrowableKind, 1, true, false);
+  auto* held = dynamic_cast<ZItemWeapon*>(lw->GetFirstHandItem());
+  ASSERT_NE(held, nullptr);
+  held->SetAmmoLeft(4);
+  lw->DropItem(held);
+  EXPECT_EQ(held->GetAmmoLeft(), 1);
+  EXPECT_EQ(Reserve(nade), 3);
+  EXPECT_EQ(lw->GetLastDroppedItem(), Ref(held));
+  ZItem* fresh = lw->FindInventoryItem(ThrowableKind);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(CountCarried(nade), held->GetOwner() == lw ? 2 : 1);
+}
+
+TEST_F(HeroItemsTest, HidingTheWeaponInASafeZoneAndWhileSwimming) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ASSERT_NE(gun, nullptr);
+  lw->SetWeaponHidden(true, ZLWHERO::HideSafeZone);
+  EXPECT_EQ(lw->GetFirstHandItem(), nullptr);
+  lw->SetWeaponHidden(false, ZLWHERO::HideSafeZone);
+  EXPECT_EQ(lw->GetFirstHandItem(), gun);
+  lw->SetWeaponHidden(true, ZLWHERO::HideSafeZone);
+  lw->SetWeaponHidden(true, ZLWHERO::HideSwimming);
+  lw->SetWeaponHidden(false, ZLWHERO::HideSafeZone);
+  EXPECT_EQ(lw->GetFirstHandItem(), nullptr) << "still swimming";
+  lw->SetWeaponHidden(false, ZLWHERO::HideSwimming);
+  EXPECT_EQ(lw->GetFirstHandItem(), gun);
+}
+
+TEST_F(HeroItemsTest, TheTemporaryItemTakesTheHandAndGivesItBack) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  controller.GetBridge()->GiveWeapon(ThrowableKind, 1, false, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ZItem* temp = lw->FindInventoryItem(ThrowableKind);
+  ASSERT_NE(temp, nullptr);
+  lw->SetTempItem(ThrowableKind);
+  EXPECT_EQ(lw->GetFirstHandItem(), temp);
+  EXPECT_TRUE(lw->GetHideReasons() & ZLWHERO::HideTempItem);
+  lw->SetTempItem(ThrowableKind);  // a caller error: only logged
+  EXPECT_EQ(lw->GetFirstHandItem(), temp);
+  lw->RestoreTempItem();
+  EXPECT_EQ(lw->GetFirstHandItem(), gun);
+  EXPECT_FALSE(lw->GetHideReasons() & ZLWHERO::HideTempItem);
+}
+
+TEST_F(HeroItemsTest, ARememberedItemThatIsGoneLeavesTheHandEmpty) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  controller.GetBridge()->GiveWeapon(ThrowableKind, 1, false, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  lw->SetTempItem(ThrowableKind);
+  gun->AttachToOwner(0, nullptr, true);
+  gun->GetNode()->Delete();
+  lw->RestoreTempItem();
+  EXPECT_EQ(lw->GetFirstHandItem(), nullptr);
+  EXPECT_EQ(lw->GetHiddenItem(), 0u);
+}
+
+TEST_F(HeroItemsTest, SwitchingTheHandPutsTheOldItemAwayAndRemembersIt) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  controller.GetBridge()->GiveWeapon(PistolKind, 10, false, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ZItem* pistolItem = lw->FindInventoryItem(PistolKind);
+  ASSERT_NE(pistolItem, nullptr);
+  lw->handActions.clear();
+  lw->PutIntoHand(Ref(gun));
+  EXPECT_TRUE(lw->handActions.empty()) << "already in the hand";
+  lw->PutIntoHand(Ref(pistolItem));
+  using Actions = std::vector<std::pair<s32, u32>>;
+  EXPECT_EQ(lw->handActions, (Actions{{HANDACTION_PUT_R, Ref(gun)}, {HANDACTION_GET_R, Ref(pistolItem)}}));
+  EXPECT_EQ(lw->GetLastHandItem(), Ref(gun));
+}
+
+TEST_F(HeroItemsTest, TheWeaponKindFollowsTheHandMountingAndDeath) {
+  EXPECT_EQ(lw->GetWeaponKind(), 0);
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  EXPECT_EQ(lw->GetWeaponKind(), RifleKind);
+  lw->SetControlFlags(lw->GetControlFlags() | ZLWHERO::FlagMountedGun);
+  EXPECT_EQ(lw->GetWeaponKind(), ZLWHERO::WeaponKindMounted);
+  lw->SetControlFlags(lw->GetControlFlags() & ~ZLWHERO::FlagMountedGun);
+  EXPECT_EQ(lw->GetWeaponKind(), RifleKind);
+  lw->Die({}, {}, 0.0f);
+  EXPECT_EQ(lw->GetWeaponKind(), 0);
+}
+
+}  // namespace
