@@ -7,6 +7,7 @@
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/drawing/zviewdrawcontext.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
