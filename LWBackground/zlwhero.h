@@ -169,6 +169,9 @@ class ZLWHERO : public ZPlayer {
     return (void)action, (void)mat, (void)pos, (void)placed, true;
   }
   virtual void Respawn() {}
+  // Brings a dead hero back: "Msg_ResetControls" to itself, controls, movement, state and health
+  // reset, the ragdolls' flymo back to 1.0. Nothing for a living hero.
+  void Resurrect();
   virtual void AimAndFire(const ZVec3& target) { (void)target; }
   // The aiming helper's aim mode; 0 without one.
   virtual s32 GetAimMode();
