@@ -60,6 +60,8 @@ void HeroSpawn::WarnNoTarget() const {
   ZLOG("WARNING: Error in BeamToRef() for %s: Target geom is NULL", m_hero->GetShownName());
 }
 
+void HeroSpawn::WarnNoList() const { ZLOG("WARNING: %s has no spawnpoint list", m_hero->GetShownName()); }
+
 void HeroSpawn::BeamToRef(u32 target) {
   ZGEOM* geom = ZGEOM::GeomOf(target);
   if (!geom) {
@@ -80,14 +82,18 @@ void HeroSpawn::PlaceOn(ZGEOM* target, bool turnAround) {
 
 void HeroSpawn::BeamToSpawnpoint() {
   ZLIST* own = ListOf(m_hero->GetSpawnPointList());
-  const int count = own ? own->GetMemberCount() : 0;
-  // An empty own list has no entry to fall back on.
-  if (!own || count <= 0) {
-    ZLOG("WARNING: %s has no spawnpoint list", m_hero->GetShownName());
+  if (!own) {
+    WarnNoList();
     return;
   }
   for (const Candidate& candidate : Candidates(own))
     if (TryList(candidate.list)) return;
+  // An empty own list has no entry to fall back on: the hero stays.
+  const int count = own->GetMemberCount();
+  if (count <= 0) {
+    WarnNoList();
+    return;
+  }
   ZGEOM* fallback = ZGEOM::GeomOf(own->GetMember(CRand() % count));
   if (!fallback) {
     WarnNoTarget();

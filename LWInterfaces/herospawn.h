@@ -29,7 +29,8 @@ class HeroSpawn {
   // reference naming no geom is warned about and the hero stays.
   void BeamToRef(u32 target);
   // Onto the first safe point of the candidate lists (bunkers nearest first, the own list last),
-  // each list tried in a shuffled order; with none safe onto a random entry of the own list.
+  // each list tried in a shuffled order; with none safe onto a random entry of the own list. Without
+  // an own list, or with an empty one and no safe point, a warning and the hero stays.
   void BeamToSpawnpoint();
 
  private:
@@ -45,6 +46,7 @@ class HeroSpawn {
   bool IsSafe(ZGEOM* point) const;
   void PlaceOn(ZGEOM* target, bool turnAround);
   void WarnNoTarget() const;
+  void WarnNoList() const;
 
   ZLWHERO* m_hero;
 };
