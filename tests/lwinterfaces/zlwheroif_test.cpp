@@ -1,0 +1,224 @@
+// The hero interface called as compiled scripts call it: its own methods before the link and geom
+// interfaces', the notice on the own player's HUD, placing the hero onto an object and the saved
+// form.
+#include "LWInterfaces/zlwheroif.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwhero.h"
+#include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zboxprimitive.h"
+#include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "tests/lwbackground/gamedatatestsupport.h"
+#include "tests/script/scripttestsupport.h"
+#include "tools/scenewriter/scenewriter.h"
+
+namespace {
+
+enum Method : u16 { ShowNotice, Resurrect, BeamToSpawnpoint, BeamToRef, GetTeam, GetPlayerNumber };
+
+// A HUD that keeps the notices it is given.
+class NoticeOSD : public ZGameOSD {
+ public:
+  void ShowNotice(const char* text, u32 colour, s32 announcer) override {
+    notices.push_back(text);
+    colours.push_back(colour);
+    announcers.push_back(announcer);
+  }
+  std::vector<std::string> notices;
+  std::vector<u32> colours;
+  std::vector<s32> announcers;
+};
+
+class HeroIfTest : public GameDataTest {
+ protected:
+  ~HeroIfTest() override {
+    GlobalCom.Remove("Multiplayer", 0);
+    for (s32 player = 1; player <= 4; ++player) GlobalCom.Remove(TeamValue(player).c_str(), 0);
+    for (int n = 0; n < 4; ++n) data->SetGameOSD(n, nullptr);
+    for (ZLWHeroIf* object : m_interfaces) object->Release();
+  }
+
+  // A hero of the player number, read from the hero's property sections without an animation set.
+  // A multiplayer hero: its player number is kept, its team is the player's value.
+  ZLWHERO* Hero(const char* name, s32 player, s32 team = 3) {
+    CProfileStore::PutLong("Multiplayer", 1);
+    CProfileStore::PutLong(TeamValue(player).c_str(), team);
+    // The hero moves with its placement group.
+    if (!m_level) m_level = MakeAt("Level", "ZGROUP", {});
+    ZGEOM* place = MakeAt((std::string(name) + "Place").c_str(), "ZGROUP", {}, m_level);
+    auto* hero = MakeAt<ZLWHERO>(name, "ZLWHERO", {}, place);
+    if (!hero) return nullptr;
+    std::vector<u8> bytes = SceneWriter::Block([player](DBLKWriter& w) {
+      w.WriteString("");
+      for (int i = 0; i < 3; i++) w.WriteGroup();
+      w.WriteLong(0);
+      w.WriteGroup();
+      w.WriteGroup();
+      w.WriteLong(player);
+      w.WriteGroup();
+    });
+    DBLK block(bytes.data());
+    hero->ReadProperties(&block);
+    return hero;
+  }
+  static std::string TeamValue(s32 player) { return "MP_Player" + std::to_string(player - 1) + "Team"; }
+  ZLWHeroIf* Interface(ZGEOM* hero) {
+    m_interfaces.push_back(new ZLWHeroIf(hero));
+    return m_interfaces.back();
+  }
+  static u32 Ref(ZGEOM* geom) { return ZGEOM::RefOf(geom); }
+  // Where the hero stands: its placement as the player's movement keeps it.
+  static ZMat3 Placement(ZLWHERO* hero, ZVec3* pos) {
+    ZMat3 mat;
+    hero->GetPlacement(&mat, pos);
+    return mat;
+  }
+
+  ScopedFatalHook fatal{ScopedFatalHook::Count};
+
+ private:
+  std::vector<ZLWHeroIf*> m_interfaces;
+  ZGEOM* m_level = nullptr;
+};
+
+TEST_F(HeroIfTest, TheOwnMethodsComeFirstThenTheLinkInterfacesAndPastTheGeomInterfacesNone) {
+  ZLWHERO* hero = Hero("Hero", 2);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_EQ(hero->GetPlayerNumber(), 2);
+  ZLWHeroIf* object = Interface(hero);
+  EXPECT_EQ(object->GetHero(), hero);
+  NativeCall player(nullptr, GetPlayerNumber);
+  EXPECT_EQ(player.On(object).IntResult(), 2);
+  NativeCall team(nullptr, GetTeam);
+  EXPECT_EQ(team.On(object).IntResult(), 3);
+  NativeCall link(nullptr, 6);
+  link.Int(0).On(object, 0);
+  EXPECT_EQ(link.IndexAfterCall(), 0) << "the link interface's first method";
+  EXPECT_EQ(fatal.calls(), 0);
+  NativeCall past(nullptr, 70);
+  past.On(object, 0);
+  EXPECT_TRUE(log.Contains("NO SUCH METHOD"));
+  EXPECT_EQ(fatal.calls(), 1);
+}
+
+TEST_F(HeroIfTest, ANoticeShowsOnlyOnTheHudOfTheHerosPlayer) {
+  NoticeOSD huds[4];
+  for (int n = 0; n < 4; ++n) data->SetGameOSD(n, &huds[n]);
+  ZLWHERO* hero = Hero("Hero2", 2);
+  ASSERT_NE(hero, nullptr);
+  NativeCall call(nullptr, ShowNotice);
+  call.Text("Bunker lost").On(Interface(hero), 0);
+  for (int n = 0; n < 4; ++n) EXPECT_EQ(huds[n].notices.size(), n == 1 ? 1u : 0u) << n;
+  ASSERT_EQ(huds[1].notices.size(), 1u);
+  EXPECT_EQ(huds[1].notices[0], "Bunker lost");
+  EXPECT_EQ(huds[1].colours[0], 0xFFFFFFFFu);
+  EXPECT_EQ(huds[1].announcers[0], 0);
+}
+
+TEST_F(HeroIfTest, BeamedOntoABoxTheHeroLandsInItsHorizontalExtentFacingOppositeItsForwardAxis) {
+  ZLWHERO* hero = Hero("Hero", 1);
+  ASSERT_NE(hero, nullptr);
+  auto* box = MakeAt<ZBoxPrimitive>("Box", "ZBoxPrimitive", {});
+  ASSERT_NE(box, nullptr);
+  box->scaleX = 100.0f;
+  box->scaleY = 10.0f;
+  box->scaleZ = 40.0f;
+  // A quarter turn about the vertical, so that the box's rows differ from the world axes.
+  ZMat3 turned;
+  const float rows[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) turned.r[r][c] = rows[r][c];
+  const ZVec3 centre{500.0f, 20.0f, -300.0f};
+  box->GetNode()->SetMatPos(turned, centre);
+  hero->PlaceAt(turned, centre);
+  ZVec3 placedAtCentre{};
+  Placement(hero, &placedAtCentre);
+  const float raise = placedAtCentre.y - centre.y;
+
+  ZLWHeroIf* object = Interface(hero);
+  float spread = 0.0f;
+  for (int i = 0; i < 8; ++i) {
+    NativeCall call(nullptr, BeamToRef);
+    call.Int(s32(Ref(box))).On(object, 0);
+    ZVec3 pos{};
+    const ZMat3 mat = Placement(hero, &pos);
+    const ZVec3 d = pos - centre;
+    const float along2 = d.x * rows[2][0] + d.y * rows[2][1] + d.z * rows[2][2];
+    const float along0 = d.x * rows[0][0] + d.y * rows[0][1] + d.z * rows[0][2];
+    EXPECT_LE(std::abs(along2), 100.0f + 1e-3f) << i;
+    EXPECT_LE(std::abs(along0), 40.0f + 1e-3f) << i;
+    spread = std::max(spread, std::abs(along2) + std::abs(along0));
+    EXPECT_NEAR(pos.y, centre.y + raise, 1e-3f) << i;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(mat.r[0][c], -rows[0][c], 1e-5f) << "faces opposite row 0";
+      EXPECT_NEAR(mat.r[1][c], rows[1][c], 1e-5f) << "stays upright";
+    }
+  }
+  EXPECT_GT(spread, 1.0f) << "random points of the box, not its centre";
+  EXPECT_FALSE(log.Contains("WARNING"));
+  NativeCall none(nullptr, BeamToRef);
+  none.Int(0).On(object, 0);
+  EXPECT_TRUE(log.Contains("WARNING: Error in BeamToRef() for Hero: Target geom is NULL")) << log.text();
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+TEST_F(HeroIfTest, WithoutASpawnListTheHeroStaysWithAWarning) {
+  ZLWHERO* hero = Hero("Hero", 1);
+  ASSERT_NE(hero, nullptr);
+  ZVec3 before{};
+  Placement(hero, &before);
+  NativeCall call(nullptr, BeamToSpawnpoint);
+  call.On(Interface(hero), 0);
+  EXPECT_TRUE(log.Contains("WARNING: Hero has no spawnpoint list")) << log.text();
+  ZVec3 after{};
+  Placement(hero, &after);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.z, before.z);
+}
+
+TEST_F(HeroIfTest, ASavedHeroInterfaceLoadsToTheSameHero) {
+  ZLWHERO* hero = Hero("Hero", 2);
+  ASSERT_NE(hero, nullptr);
+  ZLWHeroIf* object = Interface(hero);
+  OpaqueObjectSerialBuffer_t out;
+  object->PrepareSave(&out);
+  SerialInfo_t stream;
+  stream.Allocate(64);
+  object->Save(&stream, &out);
+  stream.Seek(4);  // past the type word, as the loader reads it
+  OpaqueObjectSerialBuffer_t in;
+  auto* loaded = new ZLWHeroIf(&stream, &in);
+  EXPECT_EQ(loaded->GetHero(), hero);
+  EXPECT_EQ(loaded->GetHeroRef(), Ref(hero));
+  NativeCall player(nullptr, GetPlayerNumber);
+  EXPECT_EQ(player.On(loaded).IntResult(), 2);
+  loaded->Release();
+}
+
+TEST_F(HeroIfTest, AnInterfaceWhoseHeroIsGoneAnswersDefaults) {
+  ZLWHERO* hero = Hero("Hero", 2);
+  ASSERT_NE(hero, nullptr);
+  ZLWHeroIf* object = Interface(hero);
+  Delete(hero);
+  for (Method method : {GetPlayerNumber, GetTeam}) {
+    NativeCall call(nullptr, method);
+    EXPECT_EQ(call.On(object).IntResult(), 0) << method;
+  }
+  for (Method method : {Resurrect, BeamToSpawnpoint}) {
+    NativeCall call(nullptr, method);
+    call.On(object, 0);
+  }
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+}  // namespace
