@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/teammember.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zboxprimitive.h"
+#include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/zrand.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/script/scripttestsupport.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -219,6 +223,100 @@ TEST_F(HeroIfTest, AnInterfaceWhoseHeroIsGoneAnswersDefaults) {
     call.On(object, 0);
   }
   EXPECT_EQ(fatal.calls(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A hero of team 3 at the origin with its own spawn-point list, the level's character tracker on the
+// hero and whoever else a test adds, and spawn points standing on their own.
+class SpawnTest : public HeroIfTest {
+ protected:
+  void SetUp() override {
+    hero = Hero("Hero", 1, 3);
+    ASSERT_NE(hero, nullptr);
+    own = List("SpawnPointList");
+    database->GetSceneCom()->SetLongTyped("SpawnPointList", s32(Ref(own)), COMTYPE_GEOMREF);
+    hero->PostInit();
+    ASSERT_EQ(hero->GetSpawnPointList(), Ref(own));
+    tracked = List("Tracked");
+    tracked->AddRef(Ref(hero));
+  }
+  ZLIST* List(const char* name) { return MakeAt<ZLIST>(name, "ZLIST", {}); }
+  ZGEOM* Point(ZLIST* list, const char* name, const ZVec3& at) {
+    ZGEOM* point = MakeAt(name, "ZSTDOBJ", at);
+    list->AddRef(Ref(point));
+    return point;
+  }
+  // A tracked character of the team.
+  void Character(const char* name, s32 team, const ZVec3& at) {
+    auto* character = MakeAt<SquadActor>(name, "SquadActor", at);
+    auto* member = new TeamMember(character, 0);
+    member->SetTeam(team);
+    character->SetTeamMember(member);
+    tracked->AddRef(Ref(character));
+  }
+  void StartTracker() { ASSERT_NE(Attach(tracked, "EntityTracker"), nullptr); }
+  // Where the hero's placement group stands after respawning.
+  ZVec3 Respawn() {
+    NativeCall call(nullptr, BeamToSpawnpoint);
+    call.On(Interface(hero), 0);
+    ZMat3 mat;
+    ZVec3 pos{};
+    hero->GetParent()->GetWorldMatPos(&mat, &pos);
+    return pos;
+  }
+  // How many of the respawns land at the x.
+  int LandingsAt(float x, int respawns) {
+    int count = 0;
+    for (int i = 0; i < respawns; ++i) count += std::abs(Respawn().x - x) < 1.0f ? 1 : 0;
+    return count;
+  }
+
+  ZLWHERO* hero = nullptr;
+  ZLIST* own = nullptr;
+  ZLIST* tracked = nullptr;
+};
+
+struct EnemyCase {
+  float below;
+  bool used;
+};
+
+class SpawnEnemyTest : public SpawnTest, public testing::WithParamInterface<EnemyCase> {};
+
+// The enemy stands 900 away horizontally: inside the radius, so only the height decides. The own
+// list's other point is always safe: the guarded one is taken in some of the shuffled orders unless
+// it is blocked.
+TEST_P(SpawnEnemyTest, AnEnemyNearAndWithinTheHeightDifferenceBlocksTheSpawnPoint) {
+  CSrand(7);
+  Point(own, "Guarded", {2000.0f, 500.0f, 0.0f});
+  Point(own, "Safe", {-2000.0f, 0.0f, 0.0f});
+  Character("Enemy", 4, {2900.0f, 500.0f - GetParam().below, 0.0f});
+  StartTracker();
+  const int guarded = LandingsAt(2000.0f, 8);
+  if (GetParam().used) {
+    EXPECT_GT(guarded, 0);
+  } else {
+    EXPECT_EQ(guarded, 0);
+    EXPECT_EQ(LandingsAt(-2000.0f, 4), 4);
+  }
+  EXPECT_FALSE(log.Contains("WARNING")) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, SpawnEnemyTest,
+                         testing::Values(EnemyCase{150.0f, false}, EnemyCase{250.0f, true}));
+
+TEST_F(SpawnTest, WithEveryPointBlockedTheHeroStillLandsOnItsOwnList) {
+  Point(own, "A", {2000.0f, 0.0f, 0.0f});
+  Point(own, "B", {-2000.0f, 0.0f, 0.0f});
+  Character("EnemyA", 4, {2100.0f, 0.0f, 0.0f});
+  Character("EnemyB", 4, {-2100.0f, 0.0f, 0.0f});
+  StartTracker();
+  const float x = Respawn().x;
+  EXPECT_TRUE(std::abs(std::abs(x) - 2000.0f) < 1.0f) << x;
+  EXPECT_FALSE(log.Contains("WARNING")) << log.text();
 }
 
 }  // namespace
