@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
@@ -18,9 +19,13 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zboxprimitive.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zrand.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
 #include "tests/script/scripttestsupport.h"
@@ -227,6 +232,24 @@ TEST_F(HeroIfTest, AnInterfaceWhoseHeroIsGoneAnswersDefaults) {
 
 }  // namespace
 
+// A bunker as the hero sees it: it answers where it stands and which spawn-point list it holds,
+// each through the record whose address the message carries.
+class SpawnBunker : public ZRoutineBase {
+ public:
+  int OnMessage(u16 message, uword data) override {
+    ZEngineDataBase* database = EngineDataBase();
+    if (message == database->RegisterMessageName("Msg_GetBunkerPos", 0, ZSRC)) {
+      if (ZVec3* position = ZMsgRecord<ZVec3>::From(data)) *position = GetOwner()->GetNode()->GetPos();
+    } else if (message == database->RegisterMessageName("Msg_GetSpawnpointList", 0, ZSRC)) {
+      if (u32* word = ZMsgRecord<u32>::From(data)) *word = list;
+    }
+    return 0;
+  }
+  u32 list = 0;
+};
+
+ZROUT_CLASSINFO(SpawnBunker, "SpawnBunker", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
+
 namespace {
 
 // A hero of team 3 at the origin with its own spawn-point list, the level's character tracker on the
@@ -274,6 +297,20 @@ class SpawnTest : public HeroIfTest {
     return count;
   }
 
+  // A bunker of team 3 at the position holding the list (0: none).
+  void Bunker(const char* name, const ZVec3& at, ZLIST* list) {
+    if (!controller)
+      controller = dynamic_cast<MP_GameController*>(
+          Attach(MakeAt("GameController", "ZSTDOBJ", {}), "ZGEOM_MP_GameController"));
+    ZGEOM* bunker = MakeAt(name, "ZSTDOBJ", at);
+    auto* routine = dynamic_cast<SpawnBunker*>(bunker->CreateEvent("SpawnBunker", 0));
+    ASSERT_NE(routine, nullptr);
+    bunker->CallEvent(EVENT_INIT, 0, 0, nullptr);  // messages reach initialised routines only
+    routine->list = list ? Ref(list) : 0;
+    controller->GetTeamSpawnList(3)->Add(Ref(bunker));
+  }
+
+  MP_GameController* controller = nullptr;
   ZLWHERO* hero = nullptr;
   ZLIST* own = nullptr;
   ZLIST* tracked = nullptr;
@@ -317,6 +354,40 @@ TEST_F(SpawnTest, WithEveryPointBlockedTheHeroStillLandsOnItsOwnList) {
   const float x = Respawn().x;
   EXPECT_TRUE(std::abs(std::abs(x) - 2000.0f) < 1.0f) << x;
   EXPECT_FALSE(log.Contains("WARNING")) << log.text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpawnTest, ABlockedNearestBunkerGivesWayToTheNextBunkerBeforeTheOwnList) {
+  Point(own, "Own", {0.0f, 0.0f, 3000.0f});
+  ZLIST* far = List("FarList");
+  Point(far, "FarPoint", {-1800.0f, 0.0f, 0.0f});
+  ZLIST* near = List("NearList");
+  Point(near, "NearPoint", {600.0f, 0.0f, 0.0f});
+  Bunker("Far", {-1500.0f, 0.0f, 0.0f}, far);
+  Bunker("Near", {300.0f, 0.0f, 0.0f}, near);
+  Bunker("Listless", {10.0f, 0.0f, 0.0f}, nullptr);
+  Character("Guard", 4, {600.0f, 0.0f, 500.0f});
+  Character("FarGuard", 4, {-1800.0f, 0.0f, 2000.0f});
+  StartTracker();
+  // The near bunker's point has an enemy 500 away, the far one's 2000 away (outside the radius); the
+  // bunker naming no list is skipped.
+  EXPECT_NEAR(Respawn().x, -1800.0f, 1.0f);
+  EXPECT_FALSE(log.Contains("WARNING")) << log.text();
+}
+
+TEST_F(SpawnTest, TheNearestBunkersSafePointComesBeforeTheOthers) {
+  Point(own, "Own", {0.0f, 0.0f, 3000.0f});
+  ZLIST* far = List("FarList");
+  Point(far, "FarPoint", {-1800.0f, 0.0f, 0.0f});
+  ZLIST* near = List("NearList");
+  Point(near, "NearPoint", {600.0f, 0.0f, 0.0f});
+  Bunker("Far", {-1500.0f, 0.0f, 0.0f}, far);
+  Bunker("Near", {300.0f, 0.0f, 0.0f}, near);
+  StartTracker();
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(Respawn().x, 600.0f, 1.0f) << i;
 }
 
 }  // namespace
