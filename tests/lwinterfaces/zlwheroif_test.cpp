@@ -391,3 +391,24 @@ TEST_F(SpawnTest, TheNearestBunkersSafePointComesBeforeTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpawnTest, AnEmptyOwnListStillTriesTheBunkersAndWithoutASafePointTheHeroStays) {
+  ZLIST* bunkerList = List("BunkerList");
+  Point(bunkerList, "BunkerPoint", {600.0f, 0.0f, 0.0f});
+  Bunker("Near", {300.0f, 0.0f, 0.0f}, bunkerList);
+  Character("Guard", 4, {600.0f, 0.0f, 500.0f});
+  StartTracker();
+  EXPECT_NEAR(Respawn().x, 0.0f, 1.0f) << "no safe point and nothing to fall back on";
+  EXPECT_TRUE(log.Contains("WARNING: Hero has no spawnpoint list")) << log.text();
+
+  log.Clear();
+  ZLIST* open = List("OpenList");
+  Point(open, "OpenPoint", {-700.0f, 0.0f, 0.0f});
+  Bunker("Open", {-500.0f, 0.0f, 0.0f}, open);
+  EXPECT_NEAR(Respawn().x, -700.0f, 1.0f);
+  EXPECT_FALSE(log.Contains("WARNING")) << log.text();
+}
+
+}  // namespace
