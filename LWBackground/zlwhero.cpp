@@ -767,6 +767,7 @@ void ZLWHERO::Resurrect() {
   m_health = m_maxHealth;
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
+  if (ZGameOSD* osd = GetGameOSD()) osd->SetupForPlayer(this);
 }
 
 void ZLWHERO::OpenDeadMenu() {

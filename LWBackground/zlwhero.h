@@ -170,7 +170,8 @@ class ZLWHERO : public ZPlayer {
   }
   virtual void Respawn() {}
   // Brings a dead hero back: "Msg_ResetControls" to itself, controls, movement, state and health
-  // reset, the ragdolls' flymo back to 1.0. Nothing for a living hero.
+  // reset (which clears the dead flag), the ragdolls' flymo back to 1.0 and its HUD linked to it and
+  // its squad again. Nothing for a living hero.
   void Resurrect();
   virtual void AimAndFire(const ZVec3& target) { (void)target; }
   // The aiming helper's aim mode; 0 without one.

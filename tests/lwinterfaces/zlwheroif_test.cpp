@@ -35,9 +35,10 @@ namespace {
 
 enum Method : u16 { ShowNotice, Resurrect, BeamToSpawnpoint, BeamToRef, GetTeam, GetPlayerNumber };
 
-// A HUD that keeps the notices it is given.
+// A HUD that keeps the notices it is given and counts the heroes set up on it.
 class NoticeOSD : public ZGameOSD {
  public:
+  void SetupForPlayer(ZGEOM*) override { ++setups; }
   void ShowNotice(const char* text, u32 colour, s32 announcer) override {
     notices.push_back(text);
     colours.push_back(colour);
@@ -46,6 +47,7 @@ class NoticeOSD : public ZGameOSD {
   std::vector<std::string> notices;
   std::vector<u32> colours;
   std::vector<s32> announcers;
+  int setups = 0;
 };
 
 class HeroIfTest : public GameDataTest {
@@ -409,6 +411,31 @@ TEST_F(SpawnTest, AnEmptyOwnListStillTriesTheBunkersAndWithoutASafePointTheHeroS
   Bunker("Open", {-500.0f, 0.0f, 0.0f}, open);
   EXPECT_NEAR(Respawn().x, -700.0f, 1.0f);
   EXPECT_FALSE(log.Contains("WARNING")) << log.text();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeroIfTest, ResurrectBringsADeadHeroBackWithFullHealthAndLeavesALivingOneAlone) {
+  NoticeOSD hud;
+  data->SetGameOSD(0, &hud);
+  ZLWHERO* hero = Hero("Hero", 1);
+  ASSERT_NE(hero, nullptr);
+  hero->SetHealth(40.0f);
+  NativeCall living(nullptr, Resurrect);
+  living.On(Interface(hero), 0);
+  EXPECT_EQ(hero->GetHealth(), 40.0f) << "a living hero is left as it is";
+
+  hero->SetHealth(0.0f);
+  hero->SetControlFlags(ZPlayer::ControlDead);
+  ASSERT_TRUE(hero->IsDead());
+  NativeCall dead(nullptr, Resurrect);
+  dead.On(Interface(hero), 0);
+  EXPECT_FALSE(hero->IsDead());
+  EXPECT_EQ(hero->GetHealth(), hero->GetMaxHealth());
+  EXPECT_EQ(hud.setups, 1) << "the HUD is linked to the hero again";
+  EXPECT_EQ(fatal.calls(), 0);
 }
 
 }  // namespace
