@@ -178,9 +178,9 @@ int MP_CheckInsideHill::OnMessage(u16 message, uword data) {
   if (message == m_setSpawnList) {
     m_spawnList = u32(data);
   } else if (message == m_getSpawnList) {
-    if (auto* word = reinterpret_cast<u32*>(data)) *word = m_spawnList;
+    if (u32* word = ZMsgRecord<u32>::From(data)) *word = m_spawnList;
   } else if (message == m_getBunkerPos) {
-    auto* position = reinterpret_cast<ZVec3*>(data);
+    ZVec3* position = ZMsgRecord<ZVec3>::From(data);
     ZGEOM* zone = Zone();
     ZBaseGeom* node = zone ? zone->GetNode() : nullptr;
     if (position) *position = node ? node->LocalToWorldPoint(ZVec3{0.0f, 0.0f, 0.0f}) : ZVec3{};

@@ -101,6 +101,8 @@ class MP_GameController : public ZRoutineBase {
   void SetLimit(s32 points, s32 kills);
   void SetControlsMap(s32 team, bool on);
   void RequestStats() { m_bShowStats = 1; }
+  // Game over: set, the controller pauses the scene and opens the statistics next frame.
+  void SetGameOver(bool on) { m_bShowStats = on ? 1 : 0; }
 
   // The controller a handle published as "GameController_Rout" names; null for any other handle.
   static MP_GameController* FromHandle(u32 handle);
@@ -110,6 +112,9 @@ class MP_GameController : public ZRoutineBase {
   float GetMatchTime() const { return m_fMatchTime; }
   s32 GetLimit() const { return m_iLimit; }
   bool PointsLimitOn() const { return m_bPointsLimit != 0; }
+  bool TeamTimersOn() const { return m_bTeamTimers != 0; }
+  bool MatchTimerOn() const { return m_bMatchTimer != 0; }
+  bool IsGameOver() const { return m_bShowStats != 0; }
   bool KillsLimitOn() const { return m_bKillsLimit != 0; }
   bool StatsShown() const { return m_bStatsShown != 0; }
   // The spare quarter's camera while it exists; null outside a three-player match.

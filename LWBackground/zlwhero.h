@@ -174,6 +174,10 @@ class ZLWHERO : public ZPlayer {
   // (placed set) or computes the item's carried placement.
   virtual bool CanPerformAction(CAction* action, const ZMat3* mat, const ZVec3* pos, bool placed);
   virtual void Respawn() {}
+  // Brings a dead hero back: "Msg_ResetControls" to itself, controls, movement, state and health
+  // reset (which clears the dead flag), the ragdolls' flymo back to 1.0 and its HUD linked to it and
+  // its squad again. Nothing for a living hero.
+  void Resurrect();
   virtual void AimAndFire(const ZVec3& target) { (void)target; }
   // The aiming helper's aim mode; 0 without one.
   virtual s32 GetAimMode();

@@ -34,5 +34,18 @@ class ZLWHeroIf : public ZLinkIf {
   static ScriptInterfaceMethods& Methods();
 
  private:
+  static const ScriptMethodDef s_methodDefs[];
+
+  // The text on the HUD of the hero's player (1-4; none for another number).
+  void ShowNotice(ScriptCall& c);
+  void Resurrect(ScriptCall& c);
+  // The first safe spawn point of the hero's own list or of its team's bunkers, nearest first;
+  // without one a random entry of its own list.
+  void BeamToSpawnpoint(ScriptCall& c);
+  // Onto the referenced object, turned to face opposite the object's forward axis.
+  void BeamToRef(ScriptCall& c);
+  void GetTeam(ScriptCall& c);
+  void GetPlayerNumber(ScriptCall& c);
+
   u32 m_heroRef = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/geomsbase/zmsgrecord.h"
 #include "tests/lwbackground/levelobjectscene.h"
 
 namespace {
@@ -85,13 +86,31 @@ TEST_F(BunkerSceneTest, TheSpawnListIsKeptAndAnswered) {
   const u32 spawns = Ref(Find("Spawns"));
   Send(Find("Bunker"), "Msg_SetSpawnpointList", spawns);
   u32 word = 0;
-  Send(Find("Bunker"), "Msg_GetSpawnpointList", reinterpret_cast<uword>(&word));
+  {
+    ZMsgRecord<u32> record(&word);
+    Send(Find("Bunker"), "Msg_GetSpawnpointList", record.Data());
+  }
   EXPECT_EQ(word, spawns);
   ZVec3 position{1.0f, 1.0f, 1.0f};
-  Send(Find("Bunker"), "Msg_GetBunkerPos", reinterpret_cast<uword>(&position));
+  {
+    ZMsgRecord<ZVec3> record(&position);
+    Send(Find("Bunker"), "Msg_GetBunkerPos", record.Data());
+  }
   EXPECT_FLOAT_EQ(position.x, 0.0f);
   EXPECT_FLOAT_EQ(position.y, 0.0f);
   EXPECT_FLOAT_EQ(position.z, 0.0f);
+}
+
+// Plain numbers sent under the two names are no addresses: nothing is written anywhere.
+TEST_F(BunkerSceneTest, NumbersSentAsTheSpawnQueriesAreNoAddresses) {
+  LoadBunker();
+  Send(Find("Bunker"), "Msg_SetSpawnpointList", Ref(Find("Spawns")));
+  u32 word = 0;
+  ZVec3 position{1.0f, 1.0f, 1.0f};
+  Send(Find("Bunker"), "Msg_GetSpawnpointList", reinterpret_cast<uword>(&word));
+  Send(Find("Bunker"), "Msg_GetBunkerPos", reinterpret_cast<uword>(&position));
+  EXPECT_EQ(word, 0u);
+  EXPECT_FLOAT_EQ(position.x, 1.0f);
 }
 
 TEST_F(BunkerSceneTest, WithoutACharacterListNobodyCountsAndNothingIsSent) {
