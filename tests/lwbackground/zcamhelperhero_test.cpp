@@ -71,7 +71,7 @@ class CamHelperSteerTest : public HeroSceneTest {
     scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}};
     const int camera = scene.Add("MainCamera", TestTypeStdObj);
     scene[camera].position = {0.0f, 200.0f, 6000.0f};
-    scene[camera].routines = {{"LWCamera1", 0.0f}};
+    scene[camera].routines = {{"TestGameCamera", 0.0f}};
     if (gunArc > 0.0f) AddGun(scene, gunArc);
     scene.Add("Wall", TestTypeStdObj);
     // Each character stands in a group of its own, which is where it stands.
