@@ -17,8 +17,8 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
-#include "engine/geomsextend/zmovemodify.h"
 #include "engine/geomsextend/zmovement.h"
+#include "engine/geomsextend/zmovemodify.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -106,9 +106,7 @@ u32 ZLWHERO::HitZone(const ZVec3& point, const ZVec3& direction) {
   return zone & ZoneMask;
 }
 
-float ZLWHERO::ZoneFactor(u32 zone) {
-  return zone < u32(HitZoneCount) ? GetHitZoneFactor(int(zone)) : 1.0f;
-}
+float ZLWHERO::ZoneFactor(u32 zone) { return zone < u32(HitZoneCount) ? GetHitZoneFactor(int(zone)) : 1.0f; }
 
 void ZLWHERO::PlaySound(int entry) {
   if (const u32 sound = m_sounds[size_t(entry)]) StartHeadSoundAtPos(sound);
