@@ -3,10 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "engine/eventsbase/zdamageinfo.h"
+#include "engine/eventsbase/zprojectilehit.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
-#include "engine/geomsextend/zmovemodify.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zmovement.h"
+#include "engine/geomsextend/zmovemodify.h"
+#include "engine/zstdlib/zcoliline.h"
+#include "tests/lwbackground/damagetestsupport.h"
 #include "tests/lwbackground/heroactiontestsupport.h"
+
+namespace {
+
+// A hero whose hit zone the test sets.
+class ZoneHero : public ActionHero {
+ public:
+  using ActionHero::ActionHero;
+  void GetHitZone(u32* result, const ZVec3&, const ZVec3&) override { *result = zone; }
+  u32 zone = 1;
+};
+
+}  // namespace
+
+ZGEOM_CLASSINFO(ZoneHero, "ZLWHERO", 0x2F0ED0, 0);
 
 namespace {
 
@@ -53,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HealthChangeCase{"Plain", false, false, false, 300.0f, -10.0f, 290.0f},
                     HealthChangeCase{"TutorialFullHealthDoubles", true, false, false, 300.0f, -10.0f, 280.0f},
                     HealthChangeCase{"TutorialQuarterIsGentle", true, false, false, 75.0f, -10.0f,
-                               75.0f - 10.0f * (0.25f * 0.45f + 0.05f)},
+                                     75.0f - 10.0f * (0.25f * 0.45f + 0.05f)},
                     HealthChangeCase{"TutorialGainUnscaled", true, false, false, 100.0f, 10.0f, 110.0f},
                     HealthChangeCase{"GainCappedAtMaximum", false, false, false, 290.0f, 50.0f, 300.0f},
                     HealthChangeCase{"InvulnerableKeepsHealth", false, true, false, 300.0f, -10.0f, 300.0f},
@@ -110,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeroDamageRecordTest,
                                          RecordCase{"Wound", 40.0f, 300.0f, false},
                                          RecordCase{"ExactlyLethal", 300.0f, 300.0f, true},
                                          RecordCase{"Overkill", 500.0f, 300.0f, true}),
-                         [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RecordCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(HeroDamageTest, ADeadHeroAndARecordlessMessageTakeNoDamage) {
   ASSERT_NE(StartHero(), nullptr);
@@ -121,6 +143,93 @@ TEST_F(HeroDamageTest, ADeadHeroAndARecordlessMessageTakeNoDamage) {
   DamageInfo damage;
   damage.fAmount = 10.0f;
   SendDamage(damage);
+  EXPECT_EQ(hero->GetHealth(), health);
+}
+
+// Projectile hits ------------------------------------------------------------------------------------------
+
+class HeroShotTest : public HeroDamageTest {
+ protected:
+  ZoneHero* StartZoneHero() {
+    ZGEOM* place = MakeAt("HeroPlace", "ZGROUP", {}, root);
+    auto* zoneHero = MakeAt<ZoneHero>("Hero", "ZoneHero", {}, place);
+    if (!zoneHero) return nullptr;
+    SetUpSinglePlayerHero(zoneHero);
+    hero = zoneHero;
+    shooter = MakeAt("Shooter", "ZGEOM", {0.0f, 0.0f, 500.0f}, root);
+    weaponTemplate = MakeAt<FixedDamageTemplate>("Template", "FixedDamageTemplate", {}, root);
+    weapon = MakeAt<FixedDamageWeapon>("Weapon", "FixedDamageWeapon", {}, root);
+    if (!shooter || !weaponTemplate || !weapon) return nullptr;
+    weapon->weaponTemplate = weaponTemplate;
+    return zoneHero;
+  }
+  void Shoot(u32 shooterRef, u32 weaponRef) {
+    ZColiLine line;
+    ZProjectileHitRecord hit;
+    hit.query = &line;
+    hit.shooter = shooterRef;
+    hit.weapon = weaponRef;
+    ZMsgRecord<ZProjectileHitRecord> record(&hit);
+    Send("ProjectileHit", record.Data());
+  }
+  void Shoot() { Shoot(ZGEOM::RefOf(shooter), ZGEOM::RefOf(weapon)); }
+
+  ZGEOM* shooter = nullptr;
+  FixedDamageTemplate* weaponTemplate = nullptr;
+  FixedDamageWeapon* weapon = nullptr;
+};
+
+struct ShotCase {
+  const char* name;
+  u32 zone;
+  float damage;
+  s32 armour;
+  s32 armourAfter;
+  float loss;
+};
+
+class HeroArmourTest : public HeroShotTest, public testing::WithParamInterface<ShotCase> {};
+
+TEST_P(HeroArmourTest, ArmourTakesTorsoHitsFirst) {
+  const ShotCase& c = GetParam();
+  ASSERT_NE(StartZoneHero(), nullptr);
+  static_cast<ZoneHero*>(hero)->zone = c.zone;
+  weaponTemplate->damage = c.damage;
+  hero->SetMaxHealth(300.0f);
+  hero->SetHealth(300.0f);
+  hero->SetArmour(c.armour);
+  Shoot();
+  EXPECT_FLOAT_EQ(weaponTemplate->askedDistance, 500.0f * 500.0f) << "damage by squared distance";
+  EXPECT_EQ(hero->GetArmour(), c.armourAfter);
+  EXPECT_FLOAT_EQ(hero->GetHealth(), 300.0f - c.loss);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeroArmourTest,
+                         testing::Values(ShotCase{"ThroughTheArmour", 1, 30.0f, 20, 0, 10.0f},
+                                         ShotCase{"StoppedByTheArmour", 1, 15.0f, 20, 5, 0.0f},
+                                         ShotCase{"HeadIgnoresArmour", 2, 30.0f, 20, 20, 30.0f},
+                                         ShotCase{"NoArmour", 1, 30.0f, 0, 0, 30.0f}),
+                         [](const testing::TestParamInfo<ShotCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(HeroShotTest, ALethalShotKills) {
+  ASSERT_NE(StartZoneHero(), nullptr);
+  weaponTemplate->damage = 1000.0f;
+  Shoot();
+  EXPECT_TRUE(hero->IsDead());
+  EXPECT_TRUE(hero->IsDyingPending());
+}
+
+TEST_F(HeroShotTest, GoneShootersWeaponsAndSelfInflictedShotsDoNoDamage) {
+  ASSERT_NE(StartZoneHero(), nullptr);
+  weaponTemplate->damage = 50.0f;
+  const float health = hero->GetHealth();
+  Shoot(0, ZGEOM::RefOf(weapon));
+  EXPECT_TRUE(log.Contains("Unable to locate shooting person!"));
+  Shoot(ZGEOM::RefOf(shooter), 0);
+  EXPECT_TRUE(log.Contains("WARNING: Weapon no longer exists!"));
+  Shoot(ZGEOM::RefOf(hero), ZGEOM::RefOf(weapon));
   EXPECT_EQ(hero->GetHealth(), health);
 }
 
@@ -153,14 +262,15 @@ TEST_P(HeroImpactTest, OnlyStrongFastPushesHurtEvenWhileInvulnerable) {
   EXPECT_FALSE(hero->IsDead());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeroImpactTest,
-                         testing::Values(ImpactCase{"TooSlow", 60.0f, 299.0f, 1.0f, false, 0.0f},
-                                         ImpactCase{"FastEnough", 60.0f, 400.0f, 1.0f, false, 96.0f},
-                                         ImpactCase{"FastEnoughWhileInvulnerable", 60.0f, 400.0f, 1.0f, true, 96.0f},
-                                         ImpactCase{"HalfAFrame", 60.0f, 200.0f, 0.5f, false, 96.0f},
-                                         ImpactCase{"TooWeak", 50.0f, 4000.0f, 1.0f, false, 0.0f},
-                                         ImpactCase{"FrameOfNoTime", 60.0f, 400.0f, 0.0f, false, 0.0f}),
-                         [](const testing::TestParamInfo<ImpactCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeroImpactTest,
+    testing::Values(ImpactCase{"TooSlow", 60.0f, 299.0f, 1.0f, false, 0.0f},
+                    ImpactCase{"FastEnough", 60.0f, 400.0f, 1.0f, false, 96.0f},
+                    ImpactCase{"FastEnoughWhileInvulnerable", 60.0f, 400.0f, 1.0f, true, 96.0f},
+                    ImpactCase{"HalfAFrame", 60.0f, 200.0f, 0.5f, false, 96.0f},
+                    ImpactCase{"TooWeak", 50.0f, 4000.0f, 1.0f, false, 0.0f},
+                    ImpactCase{"FrameOfNoTime", 60.0f, 400.0f, 0.0f, false, 0.0f}),
+    [](const testing::TestParamInfo<ImpactCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HeroDamageTest, AHardEnoughPushKills) {
   ASSERT_NE(StartHero(), nullptr);
@@ -206,7 +316,8 @@ TEST_F(HeroDamageTest, RespawnBringsADeadHeroBackWhole) {
   EXPECT_EQ(hero->GetMovementIndex(), ZMovement::TypeStand);
 }
 
-// Healing ----------------------------------------------------------------------------------------------------
+// Healing
+// ----------------------------------------------------------------------------------------------------
 
 TEST_F(HeroDamageTest, HealingSomethingThatIsNoActorOnlyWarns) {
   ASSERT_NE(StartHero(), nullptr);
