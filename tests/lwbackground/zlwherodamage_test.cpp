@@ -2,6 +2,7 @@
 // force, damage records, hard pushes by movers, dying, the death sequence, respawning and healing.
 #include <gtest/gtest.h>
 
+#include "LWBackground/cprofilestore.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/eventsbase/zprojectilehit.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -299,6 +300,23 @@ TEST_F(HeroDamageTest, DyingLocksTheControlsAndTheNextFrameStartsTheSinglePlayer
   EXPECT_TRUE(log.Contains("Hero died"));
   EXPECT_FLOAT_EQ(hero->GetDeathTime(), 10.0f);
   EXPECT_FLOAT_EQ(hero->GetRespawnDelay(), 3.0f);
+}
+
+TEST_F(HeroDamageTest, AMultiplayerDeathWaitsFiveSecondsForTheRespawn) {
+  CProfileStore::PutLong("Multiplayer", 1);
+  ASSERT_NE(StartHero(), nullptr);
+  GlobalCom.Remove("Multiplayer", 0);
+  ASSERT_TRUE(hero->IsMultiplayer());
+  hero->Die({}, {}, 0.0f);
+  hero->FrameUpdate();
+  EXPECT_FLOAT_EQ(hero->GetDeathTime(), 10.0f);
+  EXPECT_FLOAT_EQ(hero->GetRespawnDelay(), 5.0f);
+  system->SetEngineTime(15 * 1024 - 1);
+  hero->FrameUpdate();
+  EXPECT_FLOAT_EQ(hero->GetDeathTime(), 10.0f);
+  system->SetEngineTime(15 * 1024);
+  hero->FrameUpdate();
+  EXPECT_EQ(hero->GetDeathTime(), 0.0f) << "the respawn was asked for";
 }
 
 TEST_F(HeroDamageTest, RespawnBringsADeadHeroBackWhole) {
