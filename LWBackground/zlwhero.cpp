@@ -749,15 +749,9 @@ void ZLWHERO::RunDeadFrame() {
 
 void ZLWHERO::Resurrect() {
   if (!IsDead()) return;
-  const u16 resetControls = EngineMessageId("Msg_ResetControls");
   const u32 self = RefOf(this);
-  ReceiveMessage(resetControls, 0, this);
+  Respawn();
   if (GeomOf(self) != this) return;  // its script may end the hero
-  SetControlFlags(0);
-  SetMovement(ZMovement::TypeStand);
-  m_dyingPending = 0;
-  m_deathTime = 0.0f;
-  m_health = m_maxHealth;
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
   if (ZGameOSD* osd = GetGameOSD()) osd->SetupForPlayer(this);

@@ -173,16 +173,17 @@ class ZLWHERO : public ZPlayer {
   // Whether the hero can run the action now, by its type; a pick-up uses the placement given
   // (placed set) or computes the item's carried placement.
   virtual bool CanPerformAction(CAction* action, const ZMat3* mat, const ZVec3* pos, bool placed);
-  virtual void Respawn() {}
-  // Brings a dead hero back: "Msg_ResetControls" to itself, controls, movement, state and health
-  // reset (which clears the dead flag), the ragdolls' flymo back to 1.0 and its HUD linked to it and
-  // its squad again. Nothing for a living hero.
+  // A dead hero back on its feet: "Msg_ResetControls" to itself, ragdoll off, controls, movement,
+  // state and health reset (which clears the dead flag), the death's control lock released.
+  virtual void Respawn();
+  // Respawn, then the ragdolls' flymo back to 1.0 and its HUD linked to it and its squad again.
+  // Nothing for a living hero.
   void Resurrect();
   virtual void AimAndFire(const ZVec3& target) { (void)target; }
   // The aiming helper's aim mode; 0 without one.
   virtual s32 GetAimMode();
-  virtual void OnDamageInfo(uword payload) { (void)payload; }
-  virtual void OnProjectileHit(uword payload) { (void)payload; }
+  virtual void OnDamageInfo(uword payload);
+  virtual void OnProjectileHit(uword payload);
   // Makes the action current and registers it with the action interface "CUI" (null: none). An
   // unchanged action with an unchanged name sends "CUI" nothing.
   virtual void SetCurrentAction(CAction* action);
@@ -360,10 +361,28 @@ class ZLWHERO : public ZPlayer {
   // handle, any other type its use operation with that handle.
   void OnAction(ZEventBase* action) override;
   void PerformAction(CAction* action);
-  // Adds to the health; nothing while the engine's invulnerability switch (God) is on.
-  void ChangeHealth(float delta);
-  // The hero dies: dead flag set, the death sequence started on the next frame.
+  // Damage, healing and death (zlwherodamage.cpp) -------------------------------------------------------
+  // Adds the amount (the tutorial scales losses), capped at the maximum; nothing while the engine's
+  // invulnerability switch (God) is on unless forced. Answers the new health.
+  float ChangeHealth(float amount, u32 source = 0, bool force = false);
+  // The hero dies: hit point, direction and impulse kept, dead flag set, the hand action cancelled,
+  // the controls locked; the death sequence starts on the next frame. Nothing when already dead.
   virtual void Die(const ZVec3& hitPoint, const ZVec3& direction, float strength);
+  // A mover pushing hard and fast hurts the hero, even while invulnerable.
+  void OnPushedByMover(ZMoveModify* record) override;
+  // A wounded actor gets its full hit points back; anything else only warns.
+  void HealWounded(ZGEOM* actor);
+  // Health over maximum; 0 for a maximum of 0.
+  float HealthFraction() const { return m_maxHealth > 0.0f ? m_health / m_maxHealth : 0.0f; }
+  bool IsDyingPending() const { return m_dyingPending != 0; }
+  float GetRespawnDelay() const { return m_respawnDelay; }
+  float GetDeathImpulse() const { return m_deathImpulse; }
+  float GetPain() const { return m_pain; }
+  bool IsHitReactionPending() const { return m_hitReactionPending != 0; }
+  // Impacts weaker than this do nothing; slower than ImpactMinSpeed count as speed 0.
+  static constexpr float ImpactMinStrength = 50.0f;
+  static constexpr float ImpactMinSpeed = 300.0f;
+  static constexpr float ImpactDamageScale = 0.004f;
   // Sets or clears a reason for hiding the weapon. The first reason takes the hand's item away (kept
   // to give back), clearing the last reason gives it back.
   void SetWeaponHidden(bool hide, u32 reason);
@@ -446,7 +465,7 @@ class ZLWHERO : public ZPlayer {
   // Frame steps the squad, context-action, item and damage code fill in.
   // The follow ring and the follow messages (first step of the frame).
   virtual void FollowUpdate();
-  virtual void StartDeath() {}
+  virtual void StartDeath();
   virtual void DeadFrame() {}
   virtual void PlaceCameraBone() {}
   virtual void SearchContextAction();
@@ -649,6 +668,18 @@ class ZLWHERO : public ZPlayer {
   float m_respawnDelay = 0.0f;
   u8 m_hitReactionPending = 0;
   float m_hitReaction = 0.0f;
+  ZVec3 m_deathPoint{};
+  ZVec3 m_deathDirection{};
+  float m_deathImpulse = 0.0f;
+  ZTime m_lastDamageTime = 0;
+  // Damage steps (zlwherodamage.cpp).
+  bool IsOwnTeamCharacter(ZGEOM* geom) const;
+  u32 HitZone(const ZVec3& point, const ZVec3& direction);
+  float ZoneFactor(u32 zone);
+  void PlaySound(int entry);
+  void PlayPainSound(bool cold);
+  void StampHitReaction();
+  void AnnounceFirstHit();
   // Attacker watch.
   u32 m_attacker = 0;
   ZTime m_attackerTime = 0;

@@ -152,20 +152,6 @@ void ZLWHERO::StoreVanguardGlobalValues() {
   values->SetText("strVanguardDress", name);
 }
 
-// Health -----------------------------------------------------------------------------------------------
-
-void ZLWHERO::ChangeHealth(float delta) {
-  if (GodMode() != 0.0f) return;
-  m_health += delta;
-}
-
-void ZLWHERO::Die(const ZVec3& hitPoint, const ZVec3& direction, float strength) {
-  (void)hitPoint, (void)direction, (void)strength;
-  if (IsDead()) return;
-  SetFlag(FlagDead, true);
-  m_dyingPending = 1;
-}
-
 // Weapon hiding ----------------------------------------------------------------------------------------
 
 void ZLWHERO::SetWeaponHidden(bool hide, u32 reason) {
