@@ -12,15 +12,18 @@
 #include "LWBackground/zlwcaretaker_c05a.h"
 #include "LWBackground/zlwcaretaker_c08c.h"
 #include "LWBackground/zlwcaretakeraids.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwitembomb.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zlist.h"
-#include "engine/geomsbase/zroom.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/zstdlib/ccom.h"
+#include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/levelobjectscene.h"
+#include "tools/scenewriter/animfixtures.h"
 
 namespace {
 
@@ -36,7 +39,8 @@ class CareTakerTest : public LevelObjectSceneTest {
   // Hero, Near (500 away on x), Near2 (999 away on z), Edge (exactly 1000 away), Far (3000 away),
   // the lists Fill and Source (Source holds Near and Edge), the caretaker group and the level
   // controller. The caretaker's data block is the writer's.
-  void LoadCareTaker(const char* routine, std::function<void(DBLKWriter&)> block) {
+  // With a player, the player's hero (ZLWHERO, player 1) stands last in the scene.
+  void LoadCareTaker(const char* routine, std::function<void(DBLKWriter&)> block, bool withPlayer = false) {
     SceneWriter scene = SceneWithMessages({});
     scene.Add("Hero", TestTypeRecorder);
     const std::pair<const char*, ZVec3> around[] = {{"Near", {500.0f, 0.0f, 0.0f}},
@@ -49,7 +53,8 @@ class CareTakerTest : public LevelObjectSceneTest {
     }
     scene.Add("Fill", ListTypeId);
     const int source = scene.Add("Source", ListTypeId);
-    scene[source].properties = SceneWriter::Block([](DBLKWriter& w) { WriteRefTab(w, {NearRef, EdgeRef});
+    scene[source].properties = SceneWriter::Block([](DBLKWriter& w) {
+      WriteRefTab(w, {NearRef, EdgeRef});
       w.WriteGroup();
     });
     const int caretaker = scene.Add("CareTaker", TestTypeGroup);
@@ -60,6 +65,10 @@ class CareTakerTest : public LevelObjectSceneTest {
         block(w);
       });
     AddLevelController(scene);
+    if (withPlayer) {
+      scene[scene.Add("Player", ZLWHERO::TypeId)].properties = HeroBlock();
+      scene.SetPart("anm", AnimDirectory({{"Hero.anm", HeroAnimationSet()}}));
+    }
     LoadLevel(scene, "xxC03A");
     TakeCalls();
   }
@@ -258,14 +267,28 @@ void WriteLeaderBlock(DBLKWriter& w) {
   w.WriteGroup();
 }
 
+// The level objects' HUD that also notes the dialogue lines it shows.
+class DialogueHud : public LevelObjectHud {
+ public:
+  void ShowDialogText(const char* speaker, const char* text, float time) override {
+    dialogues.push_back(std::string(speaker) + "|" + text + "|" + std::to_string(time));
+  }
+  std::vector<std::string> dialogues;
+};
+
 class LeaderTest : public CareTakerTest {
+ public:
+  ~LeaderTest() override { ZLWGameData::Get()->SetGameOSD(0, nullptr); }
+
  protected:
   void LoadLeader() {
-    LoadCareTaker("ZGROUP_ZLWCareTaker_C05A", WriteLeaderBlock);
+    LoadCareTaker("ZGROUP_ZLWCareTaker_C05A", WriteLeaderBlock, true);
+    ZLWGameData::Get()->SetGameOSD(0, &playerHud);
     caretaker = RoutineOf<ZLWCareTaker_C05A>("CareTaker", "ZLWCareTaker_C05A");
     ASSERT_NE(caretaker, nullptr) << log.text();
   }
   ZLWCareTaker_C05A* caretaker = nullptr;
+  DialogueHud playerHud;
 };
 
 TEST_F(LeaderTest, TheLeadersDeathIsAnsweredOnceAndTheLoudspeakerPlaysTwentySecondsLater) {
@@ -278,13 +301,17 @@ TEST_F(LeaderTest, TheLeadersDeathIsAnsweredOnceAndTheLoudspeakerPlaysTwentySeco
   ASSERT_EQ(fill->GetMemberCount(), 2);
   EXPECT_EQ(fill->GetMember(0), Ref(Find("Near")));
   EXPECT_EQ(fill->GetMember(1), Ref(Find("Edge")));
-  EXPECT_EQ(hud.notices.size(), 1u);
+  EXPECT_EQ(playerHud.notices, (std::vector<std::string>{"N/A"}));
+  ASSERT_EQ(playerHud.awards, (std::vector<s32>{ZLWCareTaker_C05A::CharismaEvent}));
+  EXPECT_EQ(playerHud.awardPositions[0].x, 3000.0f);
+  EXPECT_EQ(playerHud.awardPositions[0].y, 100.0f);
   EXPECT_TRUE(caretaker->IsDone());
   EXPECT_EQ(caretaker->GetAnnouncementTime(), 1000 + 20480);
   FrameAt(1000 + 20479);
   EXPECT_EQ(TakeCalls(), Calls{});
   FrameAt(1000 + 20480);
   EXPECT_EQ(TakeCalls(), (Calls{Heard("Edge", "MSG_SOUNDSEGMENTSTART", 0)}));
+  EXPECT_EQ(playerHud.dialogues, (std::vector<std::string>{"N/A|N/A|25.000000"}));
   EXPECT_FALSE(caretaker->IsAnnouncementPending());
   FrameAt(1000 + 40000);
   EXPECT_EQ(TakeCalls(), Calls{});
