@@ -58,7 +58,8 @@ void ZLWCareTaker_C05A::LeaderDied() {
     GetAttachedGeom()->SendMessage(controller, m_msgDrozdovDead, 0);
   RefillList();
   if (ZGEOM* own = GetAttachedGeom())
-    if (ZGEOM* hide = ZGEOM::GeomOf(m_refs[HideTarget])) own->SendMessage(hide, LevelObjects::Message("HideInHouse"), 0);
+    if (ZGEOM* hide = ZGEOM::GeomOf(m_refs[HideTarget]))
+      own->SendMessage(hide, LevelObjects::Message("HideInHouse"), 0);
   AwardCharisma();
   LevelObjects::ShowNotice(TextOrMissing("C05RB/TargetsCompleted/C05A_Drozdov"));
 }
@@ -91,8 +92,8 @@ void ZLWCareTaker_C05A::Announce() {
     if (ZGEOM* speaker = ZGEOM::GeomOf(m_refs[Loudspeaker]))
       own->SendMessage(speaker, LevelObjects::Message("MSG_SOUNDSEGMENTSTART"), 0);
   if (ZGameOSD* hud = HeroOSD())
-    hud->ShowDialogText(TextOrMissing("Names/Loudspeaker"), TextOrMissing("C05A/LevelSpecific/C05A_01_Loudspeaker"),
-                        DialogueSeconds);
+    hud->ShowDialogText(TextOrMissing("Names/Loudspeaker"),
+                        TextOrMissing("C05A/LevelSpecific/C05A_01_Loudspeaker"), DialogueSeconds);
 }
 
 bool ZLWCareTaker_C05A::SaveState(ZSaveGame* writer) {

@@ -13,7 +13,8 @@ namespace CareTakers {
 
 void PublishAsItemNotify(ZGEOM* geom) {
   ZEngineDataBase* database = EngineDataBase();
-  if (database && geom) database->GetSceneCom()->SetLongTyped(NotifyValue, s32(ZGEOM::RefOf(geom)), COMTYPE_LONG);
+  if (database && geom)
+    database->GetSceneCom()->SetLongTyped(NotifyValue, s32(ZGEOM::RefOf(geom)), COMTYPE_LONG);
 }
 
 u32 ReadRef(DBREAD* reader) { return reader ? u32(reader->GetInt()) : 0u; }
