@@ -250,6 +250,14 @@ TEST_F(CareTakerTest, TheFuelTankSetsTheHelipadMissionVariable) {
   EXPECT_EQ(Occurrences(log.text(), "MESSAGE RECEIVED: FuelTankExploded"), 1);
 }
 
+TEST_F(CareTakerTest, WithoutALevelControllerTheFuelTankSetsNothing) {
+  LoadCareTaker("ZGROUP_ZLWCareTaker_C03B", nullptr);
+  delete Find("Level");
+  Send(Find("CareTaker"), "FuelTankExploded", 0);
+  EXPECT_EQ(Occurrences(log.text(), "MESSAGE RECEIVED: FuelTankExploded"), 1);
+  EXPECT_EQ(TakeCalls(), Calls{});
+}
+
 TEST_F(CareTakerTest, TheC03CCareTakerAnswersNoMessageNotEvenWithALogLine) {
   LoadCareTaker("ZGROUP_ZLWCareTaker_C03C", nullptr);
   const std::string before = log.text();
@@ -261,6 +269,8 @@ TEST_F(CareTakerTest, TheC03CCareTakerAnswersNoMessageNotEvenWithALogLine) {
 }
 
 // C05A ----------------------------------------------------------------------------------------------
+
+constexpr ZTime AnnouncementAt = ZLWCareTaker_C05A::AnnouncementDelay;
 
 void WriteLeaderBlock(DBLKWriter& w) {
   for (u32 ref : std::vector<u32>{ListRef, SourceRef, 0, Near2Ref, 0, FarRef, EdgeRef}) w.WriteGeomRef(ref);
@@ -314,6 +324,18 @@ TEST_F(LeaderTest, TheLeadersDeathIsAnsweredOnceAndTheLoudspeakerPlaysTwentySeco
   EXPECT_EQ(playerHud.dialogues, (std::vector<std::string>{"N/A|N/A|25.000000"}));
   EXPECT_FALSE(caretaker->IsAnnouncementPending());
   FrameAt(1000 + 40000);
+  EXPECT_EQ(TakeCalls(), Calls{});
+}
+
+TEST_F(CareTakerTest, TheLeadersCareTakerWithoutReferencesStillAnnouncesOnce) {
+  LoadCareTaker("ZGROUP_ZLWCareTaker_C05A", [](DBLKWriter& w) { w.WriteGroup(); });
+  auto* caretaker = RoutineOf<ZLWCareTaker_C05A>("CareTaker", "ZLWCareTaker_C05A");
+  ASSERT_NE(caretaker, nullptr) << log.text();
+  Send(Find("CareTaker"), "DrozdovDead", 0);
+  EXPECT_TRUE(caretaker->IsDone());
+  EXPECT_EQ(hud.notices, (std::vector<std::string>{"N/A"}));
+  FrameAt(AnnouncementAt);
+  EXPECT_FALSE(caretaker->IsAnnouncementPending());
   EXPECT_EQ(TakeCalls(), Calls{});
 }
 
