@@ -28,7 +28,8 @@ void LoadAndSave(const std::vector<u8>& bytes) {
     writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
     routine->SaveState(&writer);
     const std::vector<u8>& saved = writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
-    if (saved.size() > bytes.size() || !std::equal(saved.begin(), saved.end(), bytes.begin())) __builtin_trap();
+    if (saved.size() > bytes.size() || !std::equal(saved.begin(), saved.end(), bytes.begin()))
+      __builtin_trap();
     routine->OnFrameUpdate();
   }
   routine->~T();
