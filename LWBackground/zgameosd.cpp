@@ -1,3 +1,297 @@
+// The HUD controller: binding to the player, announcer sounds, notices, prompts, squad icons, map
+// markers and the frame update.
 #include "LWBackground/zgameosd.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwhero.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/audio/soundengine/zsoundobject.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zsysinterface.h"
+
+namespace {
+
+constexpr const char* AnnouncerNames[ZGameOSD::AnnouncerCount] = {
+    nullptr,           "*Attention*",    "*PrisonersLiberated*", "*ZoneIsSecured*", "*ZoneIsRecaptured*",
+    "*TargetCompleted*", "*Charisma*",   "*Startup*",            "*1min*",          "*30sec*",
+    "*Countdown*",     "*BunkerTakeover*", "*Firstblood*",       "*Flag_Westland*", "*Flag_Eastland*",
+    "*Win_Westland*",  "*Win_Eastland*", "*EnemyGotAway*",       "*NoAction*",      "*Spawn*"};
+
+constexpr s32 AttentionAnnouncer = 1;
+constexpr s32 HudSoundType = 6;
+constexpr s32 HudSoundState = 3;
+constexpr s32 HudSoundMode = 2;
+constexpr u32 HudSoundFlag = 0x80;
+
+// The weapons of the GiveNeeded bands, highest band first.
+struct WeaponBand {
+  float above;
+  const char* weapons[2];
+};
+constexpr WeaponBand WeaponBands[] = {{4.5f, {"RifleFranchiSpas12", "Magnum44"}},
+                                      {3.5f, {"Rpg7V", "Magnum44"}},
+                                      {2.5f, {"MachineGunPKMSN2_Hand", "Magnum44"}},
+                                      {1.5f, {"RifleSniperDragunov", "GunBeretta92"}},
+                                      {0.5f, {"SMGBizon", "GunBeretta92"}}};
+struct FixedItem {
+  const char* name;
+  int count;
+};
+constexpr FixedItem FixedItems[] = {{"Molotov", 4},        {"FragGrenade", 4}, {"BombC4", 3},
+                                    {"FirstAid_Large", 8}, {"Binoculars", 1},  {"MonkeyWrench", 1}};
+
+// Squad-bar icon of a follower's squad state; -1 for none.
+s32 SquadBarIcon(s32 state) {
+  switch (state) {
+    case 1: return 1;
+    case 2: return 0;
+    case 3: return 2;
+    case 5: return 4;
+    default: return -1;
+  }
+}
+constexpr s32 EmptySlotIcon = 3;
+constexpr float StatusIconHeight = 54.0f;
+constexpr u32 White = 0xFFFFFFFFu;
+
+ZGEOM* FindPublished(const char* name) {
+  ZEngineDataBase* database = EngineDataBase();
+  s32 ref = 0;
+  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
+  return ref ? ZGEOM::GeomOf(u32(ref)) : nullptr;
+}
+
+}  // namespace
+
+ZGameOSD::ZGameOSD() : m_charismaLevel(0) {}
+
 ZGameOSD::~ZGameOSD() = default;
+
+ZOnScreenDisplay* ZGameOSD::GetDisplay() { return dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(m_displayRef)); }
+
+ZGEOM* ZGameOSD::GetHero() { return ZGEOM::GeomOf(m_heroRef); }
+
+s32 ZGameOSD::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
+
+// Binding -----------------------------------------------------------------------------------------
+
+void ZGameOSD::SetupForPlayer(ZGEOM* hero) {
+  m_heroRef = ZGEOM::RefOf(hero);
+  const auto* lwHero = dynamic_cast<ZLWHERO*>(hero);
+  const s32 player = lwHero ? lwHero->GetPlayerNumber() : 0;
+  static constexpr const char* DisplayNames[] = {"ObjectDrawOSD2", "ObjectDrawOSD3", "ObjectDrawOSD4"};
+  const char* name = player >= 2 && player <= 4 ? DisplayNames[player - 2] : "ObjectDrawOSD";
+  m_displayRef = ZGEOM::RefOf(FindPublished(name));
+  m_statusList = std::make_unique<OSDStatusList>();
+}
+
+void ZGameOSD::SetDisplayMode(u32 mode) {
+  if (ZOnScreenDisplay* display = GetDisplay()) display->SetMode(mode);
+}
+
+// Sounds and texts --------------------------------------------------------------------------------
+
+u32 ZGameOSD::PlayHudSound(s32 index) {
+  ZSoundDllBase* module = EngineSoundModule();
+  if (!module || index <= 0 || index >= AnnouncerCount) return 0;
+  if (!m_announcers[size_t(index)]) m_announcers[size_t(index)] = module->FindInSoundSet(m_soundSet, AnnouncerNames[index]);
+  if (!m_announcers[size_t(index)]) return 0;
+  const u32 id = module->CreateSoundObject(m_announcers[size_t(index)], HudSoundType);
+  ZSoundObject* sound = id ? module->GetSoundObject(id) : nullptr;
+  if (!sound) return 0;
+  sound->state = HudSoundState;
+  if (index != AttentionAnnouncer) {
+    sound->priorityClass = HudSoundMode;
+    sound->flags |= HudSoundFlag;
+  }
+  return id;
+}
+
+u32 ZGameOSD::PlayAnnouncer(s32 index) {
+  if (index < 1 || index >= AnnouncerCount) {
+    SysCom->SetSource(ZSRC)->Printf("WARNING: ZGameOSD::PlayAnnouncer: no announcer %d\n", index);
+    return 0;
+  }
+  return PlayHudSound(index);
+}
+
+void ZGameOSD::ShowNotice(const char* text, u32 colour, s32 announcer) {
+  ZOnScreenDisplay* display = GetDisplay();
+  if (!display) return;
+  if (announcer != 0) PlayAnnouncer(announcer);
+  display->ShowNotice(text, colour);
+}
+
+void ZGameOSD::ShowDialogText(const char* speaker, const char* text, float time) {
+  if (ZOnScreenDisplay* display = GetDisplay()) display->ShowDialogText(speaker, text, time);
+}
+
+void ZGameOSD::ShowActionPrompt(const char* text, u8 withSound) {
+  ZOnScreenDisplay* display = GetDisplay();
+  if (!display) return;
+  display->ShowActionPrompt(text);
+  const s32 now = Now();
+  if (!withSound || now - m_lastPromptSound <= PromptSoundInterval) return;
+  PlayHudSound(AttentionAnnouncer);
+  m_lastPromptSound = now;
+}
+
+void ZGameOSD::ClearMessage() {
+  if (ZOnScreenDisplay* display = GetDisplay()) display->ClearMessage();
+}
+
+void ZGameOSD::SetActionProgress(float value) { m_progress = std::clamp(value, 0.0f, 1.0f); }
+
+// Squad, markers, notices -------------------------------------------------------------------------
+
+void ZGameOSD::AddSquadIcon(ZGEOM* character, s32 icon, float time) {
+  if (m_statusList && character) m_statusList->Add(ZGEOM::RefOf(character), icon, time);
+}
+
+void ZGameOSD::RemoveSquadIcon(ZGEOM* character) {
+  if (m_statusList && character) m_statusList->Remove(ZGEOM::RefOf(character));
+}
+
+void ZGameOSD::AddMapMarker(const ZVec3& position, s32 icon, float scale, u32 colour) {
+  if (m_markerCount < MaxMapMarkers) m_markers[size_t(m_markerCount++)] = {position, icon, scale, colour};
+}
+
+void ZGameOSD::AddFloatingNotice(s32 kind, const ZVec3& position, float duration) {
+  // The table is fixed: a notice beyond it is dropped rather than written past the end.
+  if (m_noticeCount >= MaxNotices) return;
+  m_notices[size_t(m_noticeCount++)] = {duration, duration, position, kind};
+}
+
+void ZGameOSD::SetCharismaLevel(s32 level) { m_charismaLevel = std::clamp(level, 0, MaxCharismaLevel); }
+
+void ZGameOSD::AddFollower(ZGEOM* character) {
+  const u32 ref = ZGEOM::RefOf(character);
+  if (!ref || IsFollower(character) || m_followers.size() >= size_t(MaxFollowers)) return;
+  m_followers.insert(m_followers.begin(), ref);
+}
+
+void ZGameOSD::RemoveFollower(ZGEOM* character) {
+  std::erase(m_followers, ZGEOM::RefOf(character));
+}
+
+bool ZGameOSD::IsFollower(ZGEOM* character) {
+  const u32 ref = ZGEOM::RefOf(character);
+  return ref && std::find(m_followers.begin(), m_followers.end(), ref) != m_followers.end();
+}
+
+s32 ZGameOSD::CountWoundedFollowers() {
+  s32 count = 0;
+  for (u32 ref : m_followers)
+    if (auto* actor = dynamic_cast<ZLWActor*>(ZGEOM::GeomOf(ref)); actor && actor->GetSquadStatus() == 5) ++count;
+  return count;
+}
+
+// The frame update --------------------------------------------------------------------------------
+
+std::vector<const char*> ZGameOSD::NeededItems(float value) {
+  std::vector<const char*> items;
+  for (const WeaponBand& band : WeaponBands) {
+    if (value <= band.above) continue;
+    items.assign(std::begin(band.weapons), std::end(band.weapons));
+    break;
+  }
+  for (const FixedItem& item : FixedItems) items.insert(items.end(), size_t(item.count), item.name);
+  return items;
+}
+
+void ZGameOSD::SendToHero(ZGEOM* hero, const char* message, uword data) {
+  ZEngineDataBase* database = EngineDataBase();
+  const u16 id = database ? database->RegisterMessageName(message, 0, ZSRC) : 0;
+  if (id) hero->ReceiveMessage(id, data, GetOwnerGeom());
+}
+
+void ZGameOSD::RefillInventory(ZGEOM* hero) {
+  SendToHero(hero, "MSG_REMOVEALLFROMINVENTORY", 0);
+  for (const char* item : NeededItems(m_giveNeeded)) {
+    ZMsgRecord<const char> record(item);
+    SendToHero(hero, "MSG_GIVEITEM", record.Data());
+  }
+  m_giveNeeded = 0.0f;
+}
+
+void ZGameOSD::Update(float frameTime) {
+  ZGEOM* hero = GetHero();
+  if (m_giveNeeded > 0.0f && hero) RefillInventory(hero);
+  ZOnScreenDisplay* display = GetDisplay();
+  if (!display) return;
+  display->ClearIconLists();
+  UpdateStatusIcons(display, frameTime);
+  UpdateSquadBar(display);
+  if (m_enabled) UpdateClocks(display);
+  display->SetCharismaBar(m_charismaExperience);
+  UpdateMapMarkers(display);
+  UpdateNotices(display, frameTime);
+  UpdateProgress(display);
+}
+
+void ZGameOSD::UpdateStatusIcons(ZOnScreenDisplay* display, float frameTime) {
+  if (!m_statusList) return;
+  m_statusList->Advance(frameTime);
+  for (int i = 0; i < m_statusList->Count(); ++i) {
+    const OSDStatusList::Entry& entry = m_statusList->At(i);
+    ZGEOM* character = ZGEOM::GeomOf(entry.character);
+    if (!character) continue;
+    const ZGEOM* parent = character->GetParent();
+    if (parent && parent->GetNode() && parent->GetNode()->Has(ZBaseGeom::Hidden)) continue;
+    ZVec3 position = WorldPositionOf(character);
+    position.y += StatusIconHeight;
+    display->AddProjectedIcon(position, entry.icon, 1.0f, White);
+  }
+}
+
+void ZGameOSD::UpdateSquadBar(ZOnScreenDisplay* display) {
+  display->ResetSquadBar();
+  std::erase_if(m_followers, [](u32 ref) {
+    ZGEOM* geom = ZGEOM::GeomOf(ref);
+    auto* actor = dynamic_cast<ZLWActor*>(geom);
+    return !actor || actor->IsDead();
+  });
+  s32 counted = 0;
+  for (u32 ref : m_followers) {
+    const s32 icon = SquadBarIcon(static_cast<ZLWActor*>(ZGEOM::GeomOf(ref))->GetSquadStatus());
+    if (icon < 0) continue;
+    display->AddSquadBarIcon(icon);
+    ++counted;
+  }
+  for (s32 i = counted; i < m_charismaLevel; ++i) display->AddSquadBarIcon(EmptySlotIcon);
+}
+
+void ZGameOSD::UpdateMapMarkers(ZOnScreenDisplay* display) {
+  for (int i = 0; i < m_markerCount; ++i) {
+    const OSDMapMarker& marker = m_markers[size_t(i)];
+    display->AddProjectedIcon(marker.position, marker.icon, marker.scale, marker.colour);
+  }
+}
+
+void ZGameOSD::UpdateNotices(ZOnScreenDisplay* display, float frameTime) {
+  for (int i = 0; i < m_noticeCount;) {
+    OSDFloatingNotice& notice = m_notices[size_t(i)];
+    notice.position.y += OSDFloatingNotice::RiseSpeed * frameTime;
+    if (const s32 icon = notice.IconKind(); icon >= 0)
+      display->AddProjectedIcon(notice.position, icon, 1.0f, notice.Colour());
+    notice.timeLeft -= frameTime;
+    if (notice.timeLeft < 0.0f) {
+      notice = m_notices[size_t(--m_noticeCount)];
+      continue;
+    }
+    ++i;
+  }
+}
+
+void ZGameOSD::UpdateProgress(ZOnScreenDisplay* display) {
+  display->HideActionProgress();
+  if (m_progressMode) display->ShowActionProgress(m_progress);
+}
