@@ -19,11 +19,26 @@
 
 namespace {
 
-constexpr const char* AnnouncerNames[ZGameOSD::AnnouncerCount] = {
-    nullptr,           "*Attention*",    "*PrisonersLiberated*", "*ZoneIsSecured*", "*ZoneIsRecaptured*",
-    "*TargetCompleted*", "*Charisma*",   "*Startup*",            "*1min*",          "*30sec*",
-    "*Countdown*",     "*BunkerTakeover*", "*Firstblood*",       "*Flag_Westland*", "*Flag_Eastland*",
-    "*Win_Westland*",  "*Win_Eastland*", "*EnemyGotAway*",       "*NoAction*",      "*Spawn*"};
+constexpr const char* AnnouncerNames[ZGameOSD::AnnouncerCount] = {nullptr,
+                                                                  "*Attention*",
+                                                                  "*PrisonersLiberated*",
+                                                                  "*ZoneIsSecured*",
+                                                                  "*ZoneIsRecaptured*",
+                                                                  "*TargetCompleted*",
+                                                                  "*Charisma*",
+                                                                  "*Startup*",
+                                                                  "*1min*",
+                                                                  "*30sec*",
+                                                                  "*Countdown*",
+                                                                  "*BunkerTakeover*",
+                                                                  "*Firstblood*",
+                                                                  "*Flag_Westland*",
+                                                                  "*Flag_Eastland*",
+                                                                  "*Win_Westland*",
+                                                                  "*Win_Eastland*",
+                                                                  "*EnemyGotAway*",
+                                                                  "*NoAction*",
+                                                                  "*Spawn*"};
 
 constexpr s32 AttentionAnnouncer = 1;
 constexpr s32 HudSoundType = 6;
@@ -51,11 +66,16 @@ constexpr FixedItem FixedItems[] = {{"Molotov", 4},        {"FragGrenade", 4}, {
 // Squad-bar icon of a follower's squad state; -1 for none.
 s32 SquadBarIcon(s32 state) {
   switch (state) {
-    case 1: return 1;
-    case 2: return 0;
-    case 3: return 2;
-    case 5: return 4;
-    default: return -1;
+    case 1:
+      return 1;
+    case 2:
+      return 0;
+    case 3:
+      return 2;
+    case 5:
+      return 4;
+    default:
+      return -1;
   }
 }
 constexpr s32 EmptySlotIcon = 3;
@@ -75,7 +95,9 @@ ZGameOSD::ZGameOSD() : m_charismaLevel(0) {}
 
 ZGameOSD::~ZGameOSD() = default;
 
-ZOnScreenDisplay* ZGameOSD::GetDisplay() { return dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(m_displayRef)); }
+ZOnScreenDisplay* ZGameOSD::GetDisplay() {
+  return dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(m_displayRef));
+}
 
 ZGEOM* ZGameOSD::GetHero() { return ZGEOM::GeomOf(m_heroRef); }
 
@@ -102,7 +124,8 @@ void ZGameOSD::SetDisplayMode(u32 mode) {
 u32 ZGameOSD::PlayHudSound(s32 index) {
   ZSoundDllBase* module = EngineSoundModule();
   if (!module || index <= 0 || index >= AnnouncerCount) return 0;
-  if (!m_announcers[size_t(index)]) m_announcers[size_t(index)] = module->FindInSoundSet(m_soundSet, AnnouncerNames[index]);
+  if (!m_announcers[size_t(index)])
+    m_announcers[size_t(index)] = module->FindInSoundSet(m_soundSet, AnnouncerNames[index]);
   if (!m_announcers[size_t(index)]) return 0;
   const u32 id = module->CreateSoundObject(m_announcers[size_t(index)], HudSoundType);
   ZSoundObject* sound = id ? module->GetSoundObject(id) : nullptr;
@@ -178,9 +201,7 @@ void ZGameOSD::AddFollower(ZGEOM* character) {
   m_followers.insert(m_followers.begin(), ref);
 }
 
-void ZGameOSD::RemoveFollower(ZGEOM* character) {
-  std::erase(m_followers, ZGEOM::RefOf(character));
-}
+void ZGameOSD::RemoveFollower(ZGEOM* character) { std::erase(m_followers, ZGEOM::RefOf(character)); }
 
 bool ZGameOSD::IsFollower(ZGEOM* character) {
   const u32 ref = ZGEOM::RefOf(character);
@@ -190,7 +211,8 @@ bool ZGameOSD::IsFollower(ZGEOM* character) {
 s32 ZGameOSD::CountWoundedFollowers() {
   s32 count = 0;
   for (u32 ref : m_followers)
-    if (auto* actor = dynamic_cast<ZLWActor*>(ZGEOM::GeomOf(ref)); actor && actor->GetSquadStatus() == 5) ++count;
+    if (auto* actor = dynamic_cast<ZLWActor*>(ZGEOM::GeomOf(ref)); actor && actor->GetSquadStatus() == 5)
+      ++count;
   return count;
 }
 

@@ -151,7 +151,7 @@ class ZGameOSD {
   // The player profile the level controller answers with; null without one.
   virtual CPlayerProfile* AskForProfile();
   // Plays announcer handle index as a HUD sound; the sound's id, 0 when none.
-  u32 PlayHudSound(s32 index);
+  virtual u32 PlayHudSound(s32 index);
 
  private:
   void RefillInventory(ZGEOM* hero);

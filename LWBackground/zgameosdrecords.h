@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "engine/zstdlib/zvec3.h"
 #include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
 
 class ZGEOM;
 
