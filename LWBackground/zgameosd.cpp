@@ -3,19 +3,23 @@
 #include "LWBackground/zgameosd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/dbread.h"
 
 namespace {
 
@@ -91,9 +95,47 @@ ZGEOM* FindPublished(const char* name) {
 
 }  // namespace
 
-ZGameOSD::ZGameOSD() : m_charismaLevel(0) {}
+using ZGROUP_GameOSD = ZGameOSD;
+ZROUT_CLASSINFO(ZGROUP_GameOSD, "GameOSD", "ZGROUP", 10000, 0x817);
 
-ZGameOSD::~ZGameOSD() = default;
+ZGameOSD::ZGameOSD() = default;
+
+ZGameOSD::~ZGameOSD() {
+  ZLWGameData* data = ZLWGameData::Get();
+  if (data && data->GetGameOSD(m_playerNumber) == this) data->SetGameOSD(m_playerNumber, nullptr);
+}
+
+void ZGameOSD::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
+  (void)owner;
+  m_soundSet = reader->GetWord();
+  const s32 player = reader->GetInt();
+  ZLWGameData* data = ZLWGameData::Get();
+  if (player < 0 || player >= ZLWGameData::Players) {
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: ZGameOSD: player number %d is not 0-3; the HUD is not registered\n", player);
+    return;
+  }
+  m_playerNumber = player;
+  if (data) data->SetGameOSD(player, this);
+}
+
+void ZGameOSD::OnInit() {
+  LoadAnnouncers();
+  m_multiplayer = CProfileStore::GetLong("Multiplayer", 0) ? 1 : 0;
+}
+
+void ZGameOSD::OnFrameUpdate() {
+  const float delta = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
+  Update(std::isfinite(delta) && delta > 0.0f ? delta : 0.0f);
+}
+
+void ZGameOSD::LoadAnnouncers() {
+  ZSoundDllBase* module = EngineSoundModule();
+  m_announcers.fill(0);
+  if (!module) return;
+  for (int i = 1; i < AnnouncerCount; ++i)
+    m_announcers[size_t(i)] = module->FindInSoundSet(m_soundSet, AnnouncerNames[i]);
+}
 
 ZOnScreenDisplay* ZGameOSD::GetDisplay() {
   return dynamic_cast<ZOnScreenDisplay*>(ZGEOM::GeomOf(m_displayRef));

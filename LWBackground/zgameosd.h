@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LWBackground/zgameosdrecords.h"
+#include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/ztypes.h"
 
 class CPlayerProfile;
@@ -24,7 +25,8 @@ class ZGEOM;
 class ZOnScreenDisplay;
 struct ZVec3;
 
-class ZGameOSD {
+// Registered as the routine class ZGROUP_GameOSD; placed once per local player in the level data.
+class ZGameOSD : public ZRoutineBase {
  public:
   static constexpr int MaxNotices = 32;
   static constexpr int MaxMapMarkers = 256;
@@ -38,14 +40,25 @@ class ZGameOSD {
   static constexpr float BombTimerMinimum = 1.0f / 8192.0f;
 
   ZGameOSD();
-  virtual ~ZGameOSD();
+  // Leaves the game data's player slot when it still names this HUD.
+  ~ZGameOSD() override;
+
+  // Properties: the announcer sound set (word) and the player number (0-3) under which the HUD
+  // registers itself in the game data; another number registers nothing, with a warning.
+  void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
+  // Looks up the announcer sounds and copies the global value "Multiplayer".
+  void OnInit() override;
+  // The frame update with the engine's frame time.
+  void OnFrameUpdate() override;
+  s32 GetPlayerNumber() const { return m_playerNumber; }
+  u16 GetSoundSet() const { return m_soundSet; }
 
   // The player's drawing object; null while it has none.
   virtual ZOnScreenDisplay* GetDisplay();
   // The player's hero; null while it has none.
   virtual ZGEOM* GetHero();
   // The geom that carries the HUD (it hears the messages passed on to the HUD); null while none does.
-  virtual ZGEOM* GetOwnerGeom() { return nullptr; }
+  virtual ZGEOM* GetOwnerGeom() { return GetAttachedGeom(); }
   // Binds the HUD to the player whose hero this is.
   virtual void SetupForPlayer(ZGEOM* hero);
   // The hit flag the hero's first projectile hit sets; a reset clears it.
@@ -163,6 +176,10 @@ class ZGameOSD {
   void UpdateProgress(ZOnScreenDisplay* display);
   void SendToHero(ZGEOM* hero, const char* message, uword data);
 
+  void LoadAnnouncers();
+
+  s32 m_playerNumber = -1;
+  u8 m_multiplayer = 0;
   u32 m_heroRef = 0;
   u32 m_displayRef = 0;
   float m_giveNeeded = 0.0f;

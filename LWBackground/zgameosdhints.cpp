@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "LWBackground/cplayerprofile.h"
-#include "LWBackground/cprofilestore.h"
 #include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
@@ -144,7 +143,7 @@ void ZGameOSD::UpdateClocks(ZOnScreenDisplay* display) {
   const std::string bomb = BombTimerText(m_bombTimer);
   display->ShowBombTimer(bomb.empty() ? nullptr : bomb.c_str());
 
-  if (!CProfileStore::GetLong("Multiplayer", 0)) return;
+  if (!m_multiplayer) return;
   ZEngineDataBase* database = EngineDataBase();
   s32 handle = 0;
   if (database) database->GetSceneCom()->GetLongValue(MP_GameController::PublishedName, &handle);

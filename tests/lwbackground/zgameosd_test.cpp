@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/zstdlib/dblkwriter.h"
 #include "tests/lwbackground/levelobjectscene.h"
 #include "tools/scenewriter/localewriter.h"
 
@@ -22,7 +24,9 @@ class RecordingDisplay : public ZOnScreenDisplay {
     float scale;
     u32 colour;
   };
-  void ShowHintBox(const char* text, u8 once) override { hints.push_back(std::string(text) + (once ? "!" : "")); }
+  void ShowHintBox(const char* text, u8 once) override {
+    hints.push_back(std::string(text) + (once ? "!" : ""));
+  }
   void ShowActionPrompt(const char* text) override { prompts.push_back(text); }
   void ClearIconLists() override { icons.clear(); }
   void AddProjectedIcon(const ZVec3& position, s32 kind, float scale, u32 colour) override {
@@ -77,13 +81,49 @@ class GameOSDTest : public LevelObjectSceneTest {
   TestHud osd;
 };
 
+// Registration -------------------------------------------------------------------------------------
+
+struct PlayerCase {
+  s32 player;
+  bool registered;
+};
+
+class GameOSDRegistrationTest : public LevelObjectSceneTest,
+                                public testing::WithParamInterface<PlayerCase> {};
+
+TEST_P(GameOSDRegistrationTest, TheHudRegistersUnderItsPlayerNumberOnly) {
+  SceneWriter scene = SceneWithMessages({});
+  const int group = scene.Add("Hud", TestTypeGroup);
+  scene[group].routines = {{"ZGROUP_GameOSD", 0.0f}};
+  const s32 player = GetParam().player;
+  scene[group].properties = SceneWriter::Block([player](DBLKWriter& w) {
+    w.WriteGroup();  // the group's own section: nothing
+    w.WriteLong(7);  // sound set
+    w.WriteLong(player);
+    w.WriteGroup();
+  });
+  Load(scene);
+  auto* osd = RoutineOf<ZGameOSD>("Hud", "GameOSD");
+  ASSERT_NE(osd, nullptr) << log.text();
+  EXPECT_EQ(osd->GetSoundSet(), 7);
+  ZLWGameData* data = ZLWGameData::Get();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->GetGameOSD(player), GetParam().registered ? osd : nullptr);
+  EXPECT_EQ(Occurrences(log.text(), "is not 0-3"), GetParam().registered ? 0 : 1) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Players, GameOSDRegistrationTest,
+                         testing::Values(PlayerCase{0, true}, PlayerCase{3, true}, PlayerCase{-1, false},
+                                         PlayerCase{4, false}));
+
 // GiveNeeded ---------------------------------------------------------------------------------------
 
 const std::vector<const char*> FixedItems = {
-    "Molotov",        "Molotov",        "Molotov",        "Molotov",        "FragGrenade",    "FragGrenade",
-    "FragGrenade",    "FragGrenade",    "BombC4",         "BombC4",         "BombC4",         "FirstAid_Large",
-    "FirstAid_Large", "FirstAid_Large", "FirstAid_Large", "FirstAid_Large", "FirstAid_Large", "FirstAid_Large",
-    "FirstAid_Large", "Binoculars",     "MonkeyWrench"};
+    "Molotov",        "Molotov",        "Molotov",        "Molotov",        "FragGrenade",
+    "FragGrenade",    "FragGrenade",    "FragGrenade",    "BombC4",         "BombC4",
+    "BombC4",         "FirstAid_Large", "FirstAid_Large", "FirstAid_Large", "FirstAid_Large",
+    "FirstAid_Large", "FirstAid_Large", "FirstAid_Large", "FirstAid_Large", "Binoculars",
+    "MonkeyWrench"};
 
 struct NeededCase {
   float value;
@@ -113,7 +153,8 @@ TEST_F(GameOSDTest, GiveNeededEmptiesTheInventoryGivesTheItemsAndResetsOnce) {
   const std::vector<std::string> calls = TakeCalls();
   ASSERT_EQ(calls.size(), 1u + 2u + FixedItems.size());
   EXPECT_EQ(calls[0], Heard("Hero", "MSG_REMOVEALLFROMINVENTORY", 0));
-  for (size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].rfind("Hero:message msg_giveitem ", 0), 0u) << calls[i];
+  for (size_t i = 1; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].rfind("Hero:message msg_giveitem ", 0), 0u) << calls[i];
   EXPECT_EQ(osd.GetGiveNeeded(), 0.0f);
   osd.Update(0.1f);
   EXPECT_TRUE(TakeCalls().empty());
