@@ -15,6 +15,8 @@
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -358,4 +360,92 @@ void ZGameOSD::UpdateNotices(ZOnScreenDisplay* display, float frameTime) {
 void ZGameOSD::UpdateProgress(ZOnScreenDisplay* display) {
   display->HideActionProgress();
   if (m_progressMode) display->ShowActionProgress(m_progress);
+}
+
+// Saving ------------------------------------------------------------------------------------------
+
+namespace {
+
+// One sequence for both directions: the writer writes each field, the reader reads it in place.
+struct OSDSaveIO {
+  ZSaveGame* w;
+  template <class T>
+  void operator()(T& value) {
+    w->Write(value);
+  }
+};
+struct OSDLoadIO {
+  ZLoadGame* r;
+  template <class T>
+  void operator()(T& value) {
+    r->Read(&value);
+  }
+};
+
+}  // namespace
+
+template <class IO>
+bool ZGameOSD::Transfer(IO& io) {
+  SavedWords& s = m_saved;
+  const auto fits = [](s32 count, int capacity) { return count >= 0 && count <= capacity; };
+  s32 maxLevel = MaxCharismaLevel;
+  io(m_charismaExperience), io(m_charismaLevel), io(maxLevel);
+  s32 markers = m_markerCount, notices = m_noticeCount;
+  io(markers), io(notices), io(m_progressMode), io(m_progress);
+  s32 followers = s32(m_followers.size());
+  io(s.followerIndex), io(followers);
+  io(s.commandStyle), io(s.itemDisplayTime), io(s.reservedVector), io(s.reservedInt), io(s.lastWheelSegment);
+  io(m_health), io(s.reservedByte), io(s.selectionIndex), io(s.selectionCount);
+  io(s.radarDist), io(s.cpl), io(s.cpe), io(s.excludedCount);
+  if (!fits(markers, MaxMapMarkers) || !fits(notices, MaxNotices) || !fits(followers, MaxFollowers) ||
+      !fits(s.selectionCount, MaxFollowers) || !fits(s.excludedCount, MaxFollowers))
+    return false;
+  m_markerCount = markers, m_noticeCount = notices;
+  for (OSDFloatingNotice& n : m_notices) io(n.duration), io(n.timeLeft), io(n.position), io(n.kind);
+  for (OSDMapMarker& m : m_markers) io(m.position), io(m.icon), io(m.scale), io(m.colour);
+  for (u32& ref : s.excluded) io(ref);
+  for (u32& ref : s.selection) io(ref);
+  m_followers.resize(size_t(MaxFollowers));
+  for (u32& ref : m_followers) io(ref);
+  m_followers.resize(size_t(followers));
+  io(s.heroCoords), io(s.radarDist), io(s.viewportScale[0]), io(s.viewportScale[1]), io(s.viewportSize[0]),
+      io(s.viewportSize[1]);
+  io(m_heroRef), io(s.heroCameraRef), io(s.characterListRef), io(s.reservedAfterLists), io(m_bombTimer);
+  for (s32& word : s.reservedAfterBomb) io(word);
+  io(m_multiplayer), io(m_enabled), io(s.heroPosition);
+  for (ZVec3& vector : s.reservedVectors) io(vector);
+  for (s32& word : s.reservedMinusOne) io(word);
+  io(s.itemViewFlag), io(s.itemViewRef);
+  io(m_displayRef);
+  s32 records = s32(m_actorRecords.size());
+  io(records);
+  if (!fits(records, MaxActorRecords)) return false;
+  m_actorRecords.resize(size_t(records));
+  for (SavedActorRecord& record : m_actorRecords) {
+    io(record.character), io(record.drawCharacter), io(record.drawDistance), io(record.drawValue),
+        io(record.drawObject);
+    for (SavedTimedElement& e : record.elements)
+      io(e.timeLeft), io(e.duration), io(e.position), io(e.direction), io(e.restart), io(e.handle),
+          io(e.kind);
+  }
+  io(s.orderListener);
+  return true;
+}
+
+bool ZGameOSD::SaveState(ZSaveGame* writer) {
+  if (!ZRoutineBase::SaveState(writer)) return false;
+  OSDSaveIO io{writer};
+  return Transfer(io);
+}
+
+bool ZGameOSD::LoadState(ZLoadGame* reader) {
+  if (!ZRoutineBase::LoadState(reader)) return false;
+  OSDLoadIO io{reader};
+  const bool loaded = Transfer(io) && !reader->HasFailed();
+  if (!loaded)
+    SysCom->SetSource(ZSRC)->Printf("ERROR: ZGameOSD::Load: a count of the HUD's record is out of range\n");
+  ZLWGameData* data = ZLWGameData::Get();
+  if (data && m_playerNumber >= 0) data->SetGameOSD(m_playerNumber, this);
+  m_statusList = std::make_unique<OSDStatusList>();
+  return loaded;
 }

@@ -50,6 +50,11 @@ class ZGameOSD : public ZRoutineBase {
   void OnInit() override;
   // The frame update with the engine's frame time.
   void OnFrameUpdate() override;
+  // The HUD's record after the routine's; the status list and the announcer handles are not saved.
+  bool SaveState(ZSaveGame* writer) override;
+  // Reads the same record; fails past any list's capacity. The status list starts empty.
+  bool LoadState(ZLoadGame* reader) override;
+  static constexpr int MaxActorRecords = 1024;
   s32 GetPlayerNumber() const { return m_playerNumber; }
   u16 GetSoundSet() const { return m_soundSet; }
 
@@ -177,6 +182,58 @@ class ZGameOSD : public ZRoutineBase {
   void SendToHero(ZGEOM* hero, const char* message, uword data);
 
   void LoadAnnouncers();
+  template <class IO>
+  bool Transfer(IO& io);
+
+  // A timed order marker and an actor record as saved; kept so that they load back in place.
+  struct SavedTimedElement {
+    float timeLeft = 0.0f;
+    float duration = 0.0f;
+    ZVec3 position{};
+    ZVec3 direction{};
+    u8 restart = 0;
+    s32 handle = 0;
+    s32 kind = 0;
+  };
+  struct SavedActorRecord {
+    u32 character = 0;
+    u32 drawCharacter = 0;
+    float drawDistance = 100000.0f;
+    float drawValue = 0.0f;
+    u32 drawObject = 0;
+    std::array<SavedTimedElement, 3> elements{};
+  };
+  // State that is only kept and saved, in save order.
+  struct SavedWords {
+    s32 followerIndex = 0;
+    u8 commandStyle = 0;
+    float itemDisplayTime = 0.0f;
+    ZVec3 reservedVector{};
+    s32 reservedInt = 0;
+    s32 lastWheelSegment = 0;
+    u8 reservedByte = 0;
+    s32 selectionIndex = 0;
+    s32 selectionCount = 0;
+    float radarDist = 3000.0f;
+    float cpl = 0.0f;
+    float cpe = 0.0f;
+    s32 excludedCount = 0;
+    std::array<u32, MaxFollowers> excluded{};
+    std::array<u32, MaxFollowers> selection{};
+    float heroCoords = 0.0f;
+    float viewportScale[2] = {1.0f, 1.0f};
+    float viewportSize[2] = {0.0f, 0.0f};
+    u32 heroCameraRef = 0;
+    u32 characterListRef = 0;
+    s32 reservedAfterLists = 0;
+    s32 reservedAfterBomb[3] = {};
+    ZVec3 heroPosition{};
+    ZVec3 reservedVectors[3] = {};
+    s32 reservedMinusOne[3] = {-1, -1, -1};
+    u8 itemViewFlag = 1;
+    s32 itemViewRef = 0;
+    s32 orderListener = 0;
+  };
 
   s32 m_playerNumber = -1;
   u8 m_multiplayer = 0;
@@ -199,4 +256,6 @@ class ZGameOSD : public ZRoutineBase {
   std::array<OSDMapMarker, MaxMapMarkers> m_markers{};
   int m_markerCount = 0;
   std::unique_ptr<OSDStatusList> m_statusList;
+  SavedWords m_saved;
+  std::vector<SavedActorRecord> m_actorRecords;
 };

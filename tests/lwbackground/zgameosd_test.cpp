@@ -77,6 +77,11 @@ class GameOSDTest : public LevelObjectSceneTest {
     osd.SetupForPlayer(osd.hero);
     TakeCalls();
   }
+  // What a bare routine saves before the HUD's own record.
+  static std::vector<u8> RoutineBaseBytes() {
+    ZRoutineBase base;
+    return SavedState(&base);
+  }
 
   TestHud osd;
 };
@@ -338,5 +343,60 @@ TEST_F(GameOSDTest, TheBombWidgetHidesBelowItsMinimumAndShowsWholeSeconds) {
   osd.Update(0.1f);
   EXPECT_EQ(osd.display.bombTimer, "9");
 }
+
+}  // namespace
+
+namespace {
+
+// Saving --------------------------------------------------------------------------------------------
+
+// The HUD's record after the routine's: fourteen steps, 8,670 bytes without actor records.
+constexpr size_t HudRecordBytes = 8670;
+constexpr size_t MarkerCountAt = 12, NoticeCountAt = 16, FollowerCountAt = 29;
+
+TEST_F(GameOSDTest, AHudSavesAndLoadsBackEqualWithAnEmptyStatusList) {
+  osd.SetCharismaLevel(6);
+  osd.SetCharismaExperience(42);
+  osd.AddMapMarker(ZVec3{1.0f, 2.0f, 3.0f}, 5, 1.5f, 0x80FFFFFFu);
+  osd.AddFloatingNotice(3, ZVec3{4.0f, 5.0f, 6.0f}, 2.0f);
+  osd.SetBombTimer(12.5f);
+  osd.SetActionProgressMode(1);
+  osd.SetActionProgress(0.25f);
+  osd.AddSquadIcon(Find("Hero"), 2, 3.0f);
+  const std::vector<u8> saved = SavedState(&osd);
+  EXPECT_EQ(saved.size(), RoutineBaseBytes().size() + HudRecordBytes);
+
+  TestHud loaded;
+  ASSERT_TRUE(LoadState(&loaded, saved)) << log.text();
+  EXPECT_EQ(SavedState(&loaded), saved);
+  EXPECT_EQ(loaded.GetCharismaLevel(), 6);
+  EXPECT_EQ(loaded.GetMapMarkerCount(), 1);
+  EXPECT_EQ(loaded.GetNoticeCount(), 1);
+  EXPECT_EQ(loaded.GetBombTimer(), 12.5f);
+  ASSERT_NE(loaded.GetStatusList(), nullptr);
+  EXPECT_EQ(loaded.GetStatusList()->Count(), 0);
+}
+
+struct BadCount {
+  size_t at;
+  s32 count;
+};
+
+class GameOSDLoadTest : public GameOSDTest, public testing::WithParamInterface<BadCount> {};
+
+TEST_P(GameOSDLoadTest, ACountPastItsListFailsTheLoad) {
+  std::vector<u8> saved = SavedState(&osd);
+  const size_t at = RoutineBaseBytes().size() + GetParam().at;
+  const u32 count = u32(GetParam().count);
+  for (size_t i = 0; i < 4; ++i) saved[at + i] = u8(count >> (8 * i));
+  TestHud loaded;
+  EXPECT_FALSE(LoadState(&loaded, saved));
+  EXPECT_EQ(Occurrences(log.text(), "ZGameOSD::Load"), 1) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, GameOSDLoadTest,
+                         testing::Values(BadCount{MarkerCountAt, 257}, BadCount{NoticeCountAt, 33},
+                                         BadCount{NoticeCountAt, -1}, BadCount{FollowerCountAt, 129},
+                                         BadCount{HudRecordBytes - 8, ZGameOSD::MaxActorRecords + 1}));
 
 }  // namespace
