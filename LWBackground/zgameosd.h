@@ -3,79 +3,122 @@
 // the squad commands the player gives. It draws nothing itself: the player's ZOnScreenDisplay does.
 // Every other part of the game reaches a player's HUD through ZLWGameData::GetGameOSD.
 //
-// It stands here in its least form: every operation the game calls is declared, in the game's
-// names, and does nothing (queries answer their neutral value), so callers build and tests record
-// what they are told through a subclass.
+// Every operation is virtual: callers reach it through the game data, and tests record what they
+// are told through a subclass. The hero and the display are kept as GeomRefs and resolved at each
+// use. Operations that show something do nothing while the HUD has no display.
+//
+// Files: zgameosd.cpp (events, notices, prompts, squad icons, markers, the frame update),
+// zgameosdhints.cpp (hints and the HUD clocks).
 #pragma once
 
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LWBackground/zgameosdrecords.h"
+#include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/ztypes.h"
 
+class CPlayerProfile;
 class ZGEOM;
 class ZOnScreenDisplay;
 struct ZVec3;
 
-class ZGameOSD {
+// Registered as the routine class ZGROUP_GameOSD; placed once per local player in the level data.
+class ZGameOSD : public ZRoutineBase {
  public:
-  virtual ~ZGameOSD();
+  static constexpr int MaxNotices = 32;
+  static constexpr int MaxMapMarkers = 256;
+  static constexpr int MaxFollowers = 128;
+  static constexpr int AnnouncerCount = 20;
+  static constexpr s32 MaxCharismaLevel = 12;
+  static constexpr int HintCount = 40;
+  // Engine time (1/1024 s) that must pass between two prompt sounds.
+  static constexpr s32 PromptSoundInterval = 1536;
+  // Below this a bomb timer counts as run out (2^-13 s).
+  static constexpr float BombTimerMinimum = 1.0f / 8192.0f;
+
+  ZGameOSD();
+  // Leaves the game data's player slot when it still names this HUD.
+  ~ZGameOSD() override;
+
+  // Properties: the announcer sound set (word) and the player number (0-3) under which the HUD
+  // registers itself in the game data; another number registers nothing, with a warning.
+  void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
+  // Looks up the announcer sounds and copies the global value "Multiplayer".
+  void OnInit() override;
+  // The frame update with the engine's frame time.
+  void OnFrameUpdate() override;
+  // The HUD's record after the routine's; the status list and the announcer handles are not saved.
+  bool SaveState(ZSaveGame* writer) override;
+  // Reads the same record; fails past any list's capacity. The status list starts empty.
+  bool LoadState(ZLoadGame* reader) override;
+  static constexpr int MaxActorRecords = 1024;
+  s32 GetPlayerNumber() const { return m_playerNumber; }
+  u16 GetSoundSet() const { return m_soundSet; }
 
   // The player's drawing object; null while it has none.
-  virtual ZOnScreenDisplay* GetDisplay() { return nullptr; }
+  virtual ZOnScreenDisplay* GetDisplay();
+  // The player's hero; null while it has none.
+  virtual ZGEOM* GetHero();
   // The geom that carries the HUD (it hears the messages passed on to the HUD); null while none does.
-  virtual ZGEOM* GetOwnerGeom() { return nullptr; }
+  virtual ZGEOM* GetOwnerGeom() { return GetAttachedGeom(); }
   // Binds the HUD to the player whose hero this is.
-  virtual void SetupForPlayer(ZGEOM* hero) { (void)hero; }
+  virtual void SetupForPlayer(ZGEOM* hero);
   // The hit flag the hero's first projectile hit sets; a reset clears it.
   virtual void ClearHitFlag() {}
-  virtual void SetDisplayMode(u32 mode) { (void)mode; }
+  virtual void SetDisplayMode(u32 mode);
   // Announcer index 1-19; the started sound's id, 0 when none.
-  virtual u32 PlayAnnouncer(s32 index) { return (void)index, 0u; }
+  virtual u32 PlayAnnouncer(s32 index);
   // Whether the announcer has called out the player's first hit in a multiplayer game.
   virtual bool IsHitAnnounced() { return false; }
   virtual void SetHitAnnounced(bool on) { (void)on; }
   // Announcer index 0 plays nothing.
-  virtual void ShowNotice(const char* text, u32 colour, s32 announcer) {
-    (void)text, (void)colour, (void)announcer;
-  }
-  virtual void ShowDialogText(const char* speaker, const char* text, float time) {
-    (void)speaker, (void)text, (void)time;
-  }
-  virtual void ShowActionPrompt(const char* text, u8 withSound) { (void)text, (void)withSound; }
-  virtual void ClearMessage() {}
-  virtual void SetActionProgressMode(u8 mode) { (void)mode; }
-  virtual void SetActionProgress(float value) { (void)value; }
+  virtual void ShowNotice(const char* text, u32 colour, s32 announcer);
+  virtual void ShowDialogText(const char* speaker, const char* text, float time);
+  // With sound, the attention sound plays unless one played within the last 1.5 s.
+  virtual void ShowActionPrompt(const char* text, u8 withSound);
+  virtual void ClearMessage();
+  virtual void SetActionProgressMode(u8 mode) { m_progressMode = mode; }
+  // Clamped to 0..1.
+  virtual void SetActionProgress(float value);
 
   // Enters or updates the character's squad status icon; a negative time means untimed.
-  virtual void AddSquadIcon(ZGEOM* character, s32 icon, float time) {
-    (void)character, (void)icon, (void)time;
-  }
-  virtual void RemoveSquadIcon(ZGEOM* character) { (void)character; }
-  virtual void AddMapMarker(const ZVec3& position, s32 icon, float scale, u32 colour) {
-    (void)position, (void)icon, (void)scale, (void)colour;
-  }
-  virtual void SetBombTimer(float seconds) { (void)seconds; }
-  virtual s32 CountWoundedFollowers() { return 0; }
-  virtual void SetHealthFraction(float fraction) { (void)fraction; }
+  // Ignored before SetupForPlayer made the status list, and for a 17th character.
+  virtual void AddSquadIcon(ZGEOM* character, s32 icon, float time);
+  virtual void RemoveSquadIcon(ZGEOM* character);
+  // Ignored when 256 are held.
+  virtual void AddMapMarker(const ZVec3& position, s32 icon, float scale, u32 colour);
+  // Negative values are stored as 0.
+  virtual void SetBombTimer(float seconds) { m_bombTimer = seconds < 0.0f ? 0.0f : seconds; }
+  // Followers whose squad status is 5 (wounded).
+  virtual s32 CountWoundedFollowers();
+  // Negative values are stored as 0.
+  virtual void SetHealthFraction(float fraction) { m_health = fraction < 0.0f ? 0.0f : fraction; }
 
   // Charisma: event type, where it happened, whether to show it, points (-1: the type's default);
   // answers the experience.
   virtual s32 CharismaAddExperience(s32 type, const ZVec3& position, u8 show, s32 points) {
     return (void)type, (void)position, (void)show, (void)points, 0;
   }
-  virtual void SetCharismaExperience(s32 experience) { (void)experience; }
-  virtual void SetCharismaLevel(s32 level) { (void)level; }
-  virtual s32 GetCharismaExperience() { return 0; }
-  virtual s32 GetCharismaLevel() { return 0; }
+  virtual void SetCharismaExperience(s32 experience) { m_charismaExperience = experience; }
+  // Kept within 0 and the maximum level.
+  virtual void SetCharismaLevel(s32 level);
+  virtual s32 GetCharismaExperience() { return m_charismaExperience; }
+  virtual s32 GetCharismaLevel() { return m_charismaLevel; }
 
   // Recruiting and followers. The nearest recruitable character, its distance in *distance when
   // asked; null when none.
   virtual ZGEOM* GetRecruitPosition(float* distance) { return (void)distance, nullptr; }
-  virtual void AddFollower(ZGEOM* character) { (void)character; }
-  virtual void RemoveFollower(ZGEOM* character) { (void)character; }
-  virtual bool IsFollower(ZGEOM* character) { return (void)character, false; }
+  // The follower list, newest first; a character already in it or a full list changes nothing.
+  virtual void AddFollower(ZGEOM* character);
+  virtual void RemoveFollower(ZGEOM* character);
+  virtual bool IsFollower(ZGEOM* character);
   virtual void MarkNotRecruitable(ZGEOM* character) { (void)character; }
   virtual void MakeRoomForRecruit() {}
   // How many recruits the player leads.
-  virtual s32 GetFollowerCount() { return 0; }
+  virtual s32 GetFollowerCount() { return s32(m_followers.size()); }
 
   // Squad commands, to every follower (all) or to the next one.
   virtual void CommandStay(u8 all) { (void)all; }
@@ -86,6 +129,133 @@ class ZGameOSD {
   virtual void GiveOrder(s32 type, ZGEOM* character, u8 all) { (void)type, (void)character, (void)all; }
 
   // What the level controller asks of the HUD.
-  // Shows hint number n (once: only the first time the profile sees it).
-  virtual void ShowHint(s32 number, u8 once) { (void)number, (void)once; }
+  // Shows hint number n (once: only the first time the profile sees it) and marks it shown in the
+  // profile. A number outside 0-127 is ignored with a warning; one without a text only marks it.
+  virtual void ShowHint(s32 number, u8 once);
+  virtual void HideHint();
+
+  // The frame update: the GiveNeeded refill, the status icons, the squad bar, the health bar and
+  // the clocks, the map markers, the floating notices and the progress bar.
+  virtual void Update(float frameTime);
+
+  // Adds a floating score notice of a charisma event type at the position; dropped when 32 are
+  // alive.
+  void AddFloatingNotice(s32 kind, const ZVec3& position, float duration);
+
+  // The refill "GiveNeeded" asks for: the weapons of the value's band, then the fixed items.
+  static std::vector<const char*> NeededItems(float value);
+  // The text key of a hint number; null for a number without one.
+  static const char* HintKey(s32 number);
+  // The bomb widget's text: the whole seconds; empty when the timer counts as run out.
+  static std::string BombTimerText(float seconds);
+  // "mm:ss" of a match time; a negative time shows 00:00.
+  static std::string MatchTimeText(float seconds);
+
+  float GetGiveNeeded() const { return m_giveNeeded; }
+  void SetGiveNeeded(float value) { m_giveNeeded = value; }
+  float GetBombTimer() const { return m_bombTimer; }
+  float GetHealthFraction() const { return m_health; }
+  float GetActionProgress() const { return m_progress; }
+  u8 GetActionProgressMode() const { return m_progressMode; }
+  int GetNoticeCount() const { return m_noticeCount; }
+  const OSDFloatingNotice& GetNotice(int index) const { return m_notices[size_t(index)]; }
+  int GetMapMarkerCount() const { return m_markerCount; }
+  // Null before SetupForPlayer.
+  const OSDStatusList* GetStatusList() const { return m_statusList.get(); }
+
+ protected:
+  // The engine time (1/1024 s) the prompt sound interval is measured in.
+  virtual s32 Now();
+  // The player profile the level controller answers with; null without one.
+  virtual CPlayerProfile* AskForProfile();
+  // Plays announcer handle index as a HUD sound; the sound's id, 0 when none.
+  virtual u32 PlayHudSound(s32 index);
+
+ private:
+  void RefillInventory(ZGEOM* hero);
+  void UpdateStatusIcons(ZOnScreenDisplay* display, float frameTime);
+  void UpdateSquadBar(ZOnScreenDisplay* display);
+  void UpdateClocks(ZOnScreenDisplay* display);
+  void UpdateMapMarkers(ZOnScreenDisplay* display);
+  void UpdateNotices(ZOnScreenDisplay* display, float frameTime);
+  void UpdateProgress(ZOnScreenDisplay* display);
+  void SendToHero(ZGEOM* hero, const char* message, uword data);
+
+  void LoadAnnouncers();
+  template <class IO>
+  bool Transfer(IO& io);
+
+  // A timed order marker and an actor record as saved; kept so that they load back in place.
+  struct SavedTimedElement {
+    float timeLeft = 0.0f;
+    float duration = 0.0f;
+    ZVec3 position{};
+    ZVec3 direction{};
+    u8 restart = 0;
+    s32 handle = 0;
+    s32 kind = 0;
+  };
+  struct SavedActorRecord {
+    u32 character = 0;
+    u32 drawCharacter = 0;
+    float drawDistance = 100000.0f;
+    float drawValue = 0.0f;
+    u32 drawObject = 0;
+    std::array<SavedTimedElement, 3> elements{};
+  };
+  // State that is only kept and saved, in save order.
+  struct SavedWords {
+    s32 followerIndex = 0;
+    u8 commandStyle = 0;
+    float itemDisplayTime = 0.0f;
+    ZVec3 reservedVector{};
+    s32 reservedInt = 0;
+    s32 lastWheelSegment = 0;
+    u8 reservedByte = 0;
+    s32 selectionIndex = 0;
+    s32 selectionCount = 0;
+    float radarDist = 3000.0f;
+    float cpl = 0.0f;
+    float cpe = 0.0f;
+    s32 excludedCount = 0;
+    std::array<u32, MaxFollowers> excluded{};
+    std::array<u32, MaxFollowers> selection{};
+    float heroCoords = 0.0f;
+    float viewportScale[2] = {1.0f, 1.0f};
+    float viewportSize[2] = {0.0f, 0.0f};
+    u32 heroCameraRef = 0;
+    u32 characterListRef = 0;
+    s32 reservedAfterLists = 0;
+    s32 reservedAfterBomb[3] = {};
+    ZVec3 heroPosition{};
+    ZVec3 reservedVectors[3] = {};
+    s32 reservedMinusOne[3] = {-1, -1, -1};
+    u8 itemViewFlag = 1;
+    s32 itemViewRef = 0;
+    s32 orderListener = 0;
+  };
+
+  s32 m_playerNumber = -1;
+  u8 m_multiplayer = 0;
+  u32 m_heroRef = 0;
+  u32 m_displayRef = 0;
+  float m_giveNeeded = 0.0f;
+  u16 m_soundSet = 0;
+  std::array<u32, AnnouncerCount> m_announcers{};
+  s32 m_lastPromptSound = 0;
+  float m_bombTimer = 0.0f;
+  float m_health = 1.0f;
+  u8 m_enabled = 1;
+  u8 m_progressMode = 0;
+  float m_progress = 0.0f;
+  s32 m_charismaExperience = 0;
+  s32 m_charismaLevel = 0;
+  std::vector<u32> m_followers;  // GeomRefs, newest first
+  std::array<OSDFloatingNotice, MaxNotices> m_notices{};
+  int m_noticeCount = 0;
+  std::array<OSDMapMarker, MaxMapMarkers> m_markers{};
+  int m_markerCount = 0;
+  std::unique_ptr<OSDStatusList> m_statusList;
+  SavedWords m_saved;
+  std::vector<SavedActorRecord> m_actorRecords;
 };

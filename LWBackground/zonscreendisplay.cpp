@@ -281,6 +281,12 @@ void ZOnScreenDisplay::ShowMultiplayerTimer(const char* text) {
   m_widgets->timerText->SetText(text ? text : "");
 }
 
+void ZOnScreenDisplay::ShowBombTimer(const char* text) {
+  if (!m_widgets || !m_widgets->bombTimer) return;
+  m_widgets->bombTimer->SetVisible(text != nullptr);
+  if (text) m_widgets->bombTimer->SetText(text);
+}
+
 void ZOnScreenDisplay::InventoryAdd(const char* itemClass) {
   // Compared by text: a freed name's address can come back holding another class.
   if (m_hasItemClass == (itemClass != nullptr) && (!itemClass || m_itemClass == itemClass)) return;

@@ -248,6 +248,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   virtual s32 AddMapIcon(const ZVec3& position, s32 kind, u8 project, u32 label);
   // The split-screen timer box with the text, in the colour of the hero's team.
   virtual void ShowMultiplayerTimer(const char* text);
+  // The bomb timer panel with the text; null hides it.
+  virtual void ShowBombTimer(const char* text);
   // The 18 inventory values the selection wheel shows.
   virtual void SetInventoryCounts(const s32 (&counts)[InventoryCountValues]);
   // Closing with a segment other than the centre highlighted starts the closing blink.

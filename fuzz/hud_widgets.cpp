@@ -1,9 +1,10 @@
 // The HUD widgets' saved records (outside data): whatever the bytes hold, each widget's load either
 // fails or leaves a widget that saves and draws nothing out of its bounds. The first byte chooses
-// the widget.
+// the widget, or the HUD controller's record.
 #include <memory>
 #include <vector>
 
+#include "LWBackground/zgameosd.h"
 #include "LWBackground/zosddialogbox.h"
 #include "LWBackground/zosdedgeline.h"
 #include "LWBackground/zosdfadingtextbox.h"
@@ -19,6 +20,17 @@
 namespace {
 
 void IgnoreFatal() {}
+
+constexpr u8 HudKind = 10;
+
+// The HUD controller's record: a load fails or leaves a HUD that saves its lists within bounds.
+void LoadHud(ZLoadGame& reader) {
+  ZGameOSD hud;
+  if (!hud.LoadState(&reader)) return;
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  hud.SaveState(&writer);
+}
 
 std::unique_ptr<ZOSDWidget> MakeWidget(u8 kind) {
   switch (kind % 10) {
@@ -52,10 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   (void)system;
   FatalErrorHook = IgnoreFatal;
   if (size < 1 || size > (1u << 16)) return 0;
-  std::unique_ptr<ZOSDWidget> widget = MakeWidget(data[0]);
   ZLoadGame reader;
   reader.SetBuffer(SAVEBUFFER_GEOMSDATA, std::vector<u8>(data + 1, data + size));
   reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  if (data[0] % (HudKind + 1) == HudKind) return LoadHud(reader), 0;
+  std::unique_ptr<ZOSDWidget> widget = MakeWidget(data[0]);
   if (!widget->Load(&reader)) return 0;
   ZSaveGame writer;
   writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
