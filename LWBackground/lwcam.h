@@ -19,8 +19,7 @@
 // GeomRef.
 #pragma once
 
-#include <initializer_list>
-
+#include "LWBackground/zquerybitsout.h"
 #include "engine/camera/zcamerabasecamera.h"
 #include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zmat3.h"
@@ -119,19 +118,4 @@ class LWCam : public ZCAMERA_BaseCamera {
   u8 m_centreHit = 0;
   float m_nearest = UnsetDistance;
   float m_distance = UnsetDistance;
-};
-
-// Clears a query bit on the nodes of a few geoms for the time of a scope, so that lines never meet
-// them; each bit comes back however the scope is left. Geoms may be null.
-class ZQueryBitsOut {
- public:
-  static constexpr int Capacity = 2;
-  ZQueryBitsOut(std::initializer_list<ZGEOM*> geoms, u32 bits);
-  ~ZQueryBitsOut();
-  ZQueryBitsOut(const ZQueryBitsOut&) = delete;
-  ZQueryBitsOut& operator=(const ZQueryBitsOut&) = delete;
-
- private:
-  ZBaseGeom* m_nodes[Capacity] = {};
-  u32 m_bits[Capacity] = {};
 };

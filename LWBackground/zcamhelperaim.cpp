@@ -10,6 +10,7 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zquerybitsout.h"
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -39,25 +40,6 @@ constexpr float TiltedReach = 6000.0f;
 constexpr u32 ViewMask = 16, GroundMask = 2;
 constexpr u32 AnyType = 0xFFFFFFFFu, VisibilityType = 0x200000;
 constexpr u32 RegistryNodeFlag = 0x1000;
-
-// The hero's own tree bits of a query's class mask are out for the scope, so a line never hits
-// the hero; they come back however the scope is left.
-class HeroOutOfQuery {
- public:
-  HeroOutOfQuery(ZLWHERO* hero, u32 mask) : m_node(hero ? hero->GetNode() : nullptr) {
-    if (m_node) m_bits = m_node->GetFlags() & mask & ZBaseGeom::TreeBits;
-    if (m_bits) m_node->ModifyFlags(0, m_bits);
-  }
-  ~HeroOutOfQuery() {
-    if (m_bits) m_node->ModifyFlags(m_bits, 0);
-  }
-  HeroOutOfQuery(const HeroOutOfQuery&) = delete;
-  HeroOutOfQuery& operator=(const HeroOutOfQuery&) = delete;
-
- private:
-  ZBaseGeom* m_node;
-  u32 m_bits = 0;
-};
 
 // A point of a character's own frame in world space.
 ZVec3 CharacterToWorld(ZGEOM* character, const ZVec3& local) {
@@ -96,7 +78,7 @@ bool ZCamHelper::LineQuery(u32 mask, u32 typeMask, u32 flagA, u32 flagB) {
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   bool hit = false;
   if (root) {
-    HeroOutOfQuery scope(Hero(), mask);
+    ZQueryBitsOut scope({Hero()}, mask);
     hit = root->CollideQueryWithRenderer(&m_line, 0, mask, typeMask, flagA, flagB);
   }
   // The record's object pointer is only good now: later readers go through the reference.

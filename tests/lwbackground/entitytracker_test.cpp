@@ -115,7 +115,11 @@ TEST_F(TrackerTest, QueriesFilterByTeamMaskAndInactiveNodes) {
   Character("Friend", {20.0f, 0.0f, 0.0f}, 0);
   RecordingActor* off = Character("Off", {30.0f, 0.0f, 0.0f}, 1);
   off->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
+  RecordingActor* loner = Character("Loner", {40.0f, 0.0f, 0.0f}, 1);
   EntityTracker* tracker = Tracker();
+  // Out of every team: no query finds it (and none reads a missing team record).
+  delete loner->GetTeamMember();
+  loner->SetTeamMember(nullptr);
   ASSERT_NE(tracker, nullptr);
   EXPECT_EQ(Found(tracker, {}, 100.0f, TeamMember::TeamBit(1)), (Names{"Enemy"}));
   EXPECT_EQ(Found(tracker, {}, 100.0f, TeamMember::TeamBit(0) | TeamMember::TeamBit(1)),
