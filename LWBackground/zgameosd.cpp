@@ -296,6 +296,7 @@ void ZGameOSD::Update(float frameTime) {
   display->ClearIconLists();
   UpdateStatusIcons(display, frameTime);
   UpdateSquadBar(display);
+  if (m_enabled) ShowHandItem(display);
   if (m_enabled) UpdateClocks(display);
   display->SetCharismaBar(m_charismaExperience);
   UpdateMapMarkers(display);

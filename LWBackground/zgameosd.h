@@ -151,6 +151,28 @@ class ZGameOSD : public ZRoutineBase {
   // "mm:ss" of a match time; a negative time shows 00:00.
   static std::string MatchTimeText(float seconds);
 
+  // Inventory view and selection wheel (zgameosdwheel.cpp) -----------------------------------------
+  // The wheel's 18 inventory values, counted from the hero's items ("MSG_GETINVENTORYLIST") into
+  // the display; the eight item entries are GeomRefs, resolved at each use.
+  virtual void UpdateInventoryCounts();
+  // Counts the inventory, then opens (non-zero) or closes the wheel. Closing applies the selection
+  // and hands its item to the hero; the wheel text is cleared either way. Nothing without a display.
+  virtual void OpenInventoryWheel(u8 open);
+  // Highlights a segment 0-8 while the wheel is open and refreshes the wheel text; others are
+  // ignored.
+  virtual void SelectWheelSegment(s32 segment);
+  // The wheel text of the highlighted segment; its item, null for none or for an item that is gone.
+  virtual class ZItem* ApplyWheelSelection();
+  // Refreshes the hand item display and keeps the item view up for 2 s.
+  virtual void ShowInventoryItem();
+  s32 GetLastWheelSegment() const { return m_saved.lastWheelSegment; }
+  float GetItemDisplayTime() const { return m_saved.itemDisplayTime; }
+  static constexpr float ItemDisplaySeconds = 2.0f;
+  // The item in the hero's hands (the empty-hands icon for none) and its count on the display.
+  void ShowHandItem(ZOnScreenDisplay* display);
+  // GUI sound 0-3 (ZWinSounds: scroll, select, show, hide); the sound's id, 0 when none.
+  virtual u32 PlayGuiSound(int sound);
+
   float GetGiveNeeded() const { return m_giveNeeded; }
   void SetGiveNeeded(float value) { m_giveNeeded = value; }
   float GetBombTimer() const { return m_bombTimer; }

@@ -8,12 +8,16 @@
 #include "tests/geomsbase/primtestsupport.h"
 
 InventoryFixture::InventoryFixture() : WeaponTest(1024, 1 << 20) {
-  hero = static_cast<ZPlayer*>(Add("Hero", "ZPlayerTest", room));
+  MakeHero("ZPlayerTest");
+  bindings = AddGroup("ZListInventoryBinding", room);
+}
+
+void InventoryFixture::MakeHero(const char* className) {
+  hero = static_cast<ZPlayer*>(Add("Hero", className, room));
   inventory = static_cast<ZGEOM_Inventory*>(hero->CreateEvent("ZGEOM_Inventory", -1));
   inventory->SetUpWithoutProperties();
   inventory->CallTimed(EVENT_INIT, 0, 0);
   inventory->CallTimed(EVENT_START, 0, 0);
-  bindings = AddGroup("ZListInventoryBinding", room);
 }
 
 InventoryFixture::~InventoryFixture() {

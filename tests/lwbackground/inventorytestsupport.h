@@ -24,6 +24,10 @@ class InventoryFixture : public WeaponTest {
   InventoryFixture();
   ~InventoryFixture() override;
 
+  // A new hero of the player class (a ZPlayer) with the engine's inventory routine takes the place
+  // of hero and inventory.
+  void MakeHero(const char* className);
+
   // A weapon template of the clip size with an ammunition template of its own ("<name>Ammo").
   ZItemTemplateWeapon* MakeArmed(const char* name, s32 clip);
   // A plain item template (inactive).
