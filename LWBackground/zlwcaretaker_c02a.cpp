@@ -1,6 +1,8 @@
 #include "LWBackground/zlwcaretaker_c02a.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zgameosd.h"
@@ -75,11 +77,11 @@ void SetActive(ZGEOM* geom, bool active) {
 
 ZLWCareTaker_C02A::ZLWCareTaker_C02A() {
   using LevelObjects::Message;
-  m_msg = {Message("EnterFuelStation"),  Message("EnterBriefingRoom"), Message("VoiceOverAttack"),
+  m_msg = {Message("EnterFuelStation"),  Message("EnterBriefingRoom"),     Message("VoiceOverAttack"),
            Message("VoiceOverFallBack"), Message("VoiceOverVantagePoint"), Message("VoiceOverMap"),
-           Message("OpenedMap"),         Message("HeroHasRecruits"),   Message("Friendly_Attack"),
-           Message("Friendly_Form"),     Message("Friendly_Check"),    Message("HideAllHints"),
-           Message("HeroHasC4"),         Message("LeftVantagePoint"),  Message("ActivateSoldier")};
+           Message("OpenedMap"),         Message("HeroHasRecruits"),       Message("Friendly_Attack"),
+           Message("Friendly_Form"),     Message("Friendly_Check"),        Message("HideAllHints"),
+           Message("HeroHasC4"),         Message("LeftVantagePoint"),      Message("ActivateSoldier")};
 }
 
 void ZLWCareTaker_C02A::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
@@ -91,6 +93,14 @@ void ZLWCareTaker_C02A::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_refs[R9] = CareTakers::ReadRef(reader);
   m_refs[R10] = CareTakers::ReadRef(reader);
   m_lists[L4] = ReadRefList(reader);
+}
+
+void ZLWCareTaker_C02A::CopyFrom(ZEventBase* other) {
+  ZRoutineBase::CopyFrom(other);
+  auto* source = dynamic_cast<ZLWCareTaker_C02A*>(other);
+  if (!source || source == this) return;
+  std::copy(std::begin(source->m_refs), std::end(source->m_refs), std::begin(m_refs));
+  for (int l = 0; l < ListCount; l++) m_lists[l] = source->m_lists[l];
 }
 
 ZLWHERO* ZLWCareTaker_C02A::Hero() const { return dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(m_hero)); }
@@ -156,8 +166,8 @@ void ZLWCareTaker_C02A::PlayVoiceOver(s32 voice, s32 text) {
   if (voice < 0 || voice >= VoiceCount || m_played[size_t(voice)]) return;
   if (auto* current = dynamic_cast<ZSNDOBJ*>(ZGEOM::GeomOf(m_currentVoice))) current->Stop();
   const std::vector<u32>& voices = m_lists[L2];
-  auto* sound = size_t(voice) < voices.size() ? dynamic_cast<ZSNDOBJ*>(ZGEOM::GeomOf(voices[size_t(voice)]))
-                                              : nullptr;
+  auto* sound =
+      size_t(voice) < voices.size() ? dynamic_cast<ZSNDOBJ*>(ZGEOM::GeomOf(voices[size_t(voice)])) : nullptr;
   if (!sound) {
     ZLOG("WARNING: ZLWCareTaker_C02A::PlayVoiceOver -> m_pMarisolVoice is null!");
     return;
@@ -374,8 +384,8 @@ bool ZLWCareTaker_C02A::LoadState(ZLoadGame* reader) {
   m_playedCount = count;
   m_played = {};
   for (s32 v = 0; v < count; v++) reader->Read(&m_played[size_t(v)]);
-  for (u8* flag : {&m_formPending, &m_attackPending, &m_vantagePending, &m_attackDone, &m_vantageVoiceDone,
-                   &m_formDone})
+  for (u8* flag :
+       {&m_formPending, &m_attackPending, &m_vantagePending, &m_attackDone, &m_vantageVoiceDone, &m_formDone})
     reader->Read(flag);
   m_hero = ZGEOM::RefOf(ZLWLevelController::FindNamed("ObjectHero"));
   return !reader->HasFailed();

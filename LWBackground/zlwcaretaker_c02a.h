@@ -34,6 +34,8 @@ class ZLWCareTaker_C02A : public ZRoutineBase {
   // Registers the message names it answers and sends.
   ZLWCareTaker_C02A();
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
+  // Copies the references and lists of the data block.
+  void CopyFrom(ZEventBase* other) override;
   // Takes the hero, places the radio contact for a hero back from the sewers (else the soldiers
   // are to be activated), sets the barriers and publishes itself as "CareTaker_2A".
   void OnStart() override;
@@ -119,7 +121,7 @@ class ZLWCareTaker_C02A : public ZRoutineBase {
 
   struct Messages {
     u16 enterFuelStation, enterBriefingRoom, voiceOverAttack, voiceOverFallBack, voiceOverVantagePoint,
-        voiceOverMap, openedMap, heroHasRecruits, friendlyAttack, friendlyForm, friendlyCheck,
-        hideAllHints, heroHasC4, leftVantagePoint, activateSoldier;
+        voiceOverMap, openedMap, heroHasRecruits, friendlyAttack, friendlyForm, friendlyCheck, hideAllHints,
+        heroHasC4, leftVantagePoint, activateSoldier;
   } m_msg{};
 };
