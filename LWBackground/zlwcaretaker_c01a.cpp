@@ -146,8 +146,8 @@ void ZLWCareTaker_C01A::JumpToAct(s32 act) {
   StartAct(act);
 }
 
-void ZLWCareTaker_C01A::PlaceAtStart(ZGEOM* actGroup, const char* pointName, u32 characterRef) {
-  ZGEOM* point = static_cast<ZGROUP*>(actGroup)->FindChild(pointName);
+void ZLWCareTaker_C01A::PlaceAtStart(ZGROUP* actGroup, const char* pointName, u32 characterRef) {
+  ZGEOM* point = actGroup->FindChild(pointName);
   auto* character = dynamic_cast<ZActor*>(ZGEOM::GeomOf(characterRef));
   if (!point || !character) return;
   ZMat3 mat;

@@ -17,6 +17,7 @@
 #include "engine/zstdlib/zvec3.h"
 
 class CConsoleCommandFloat;
+class ZGROUP;
 class ZLWHERO;
 
 class ZLWCareTaker_C01A : public ZRoutineBase {
@@ -74,7 +75,8 @@ class ZLWCareTaker_C01A : public ZRoutineBase {
   // The first-aid act has something to heal only when the hero is hurt.
   void WoundHeroAtFullHealth();
   void AwardKettridge();
-  void PlaceAtStart(ZGEOM* actGroup, const char* pointName, u32 characterRef);
+  // Places the character at the act group's child of that name (nothing when either is missing).
+  void PlaceAtStart(ZGROUP* actGroup, const char* pointName, u32 characterRef);
 
   // The frame's steps, in order.
   void JumpWhenAsked();

@@ -26,6 +26,7 @@
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/geomsextend/zmovement.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
 #include "tests/eventsbase/weapontest.h"
@@ -50,7 +51,8 @@ class TutorialHud : public LevelObjectHud {
   void ShowHint(s32 number, u8) override { hints.push_back("show " + std::to_string(number)); }
   void HideHint() override { hints.push_back("hide"); }
   void ShowDialogText(const char* speaker, const char* text, float time) override {
-    dialogues.push_back(std::string(speaker) + "|" + text + "|" + std::to_string(std::lround(time * 1000.0f)));
+    dialogues.push_back(std::string(speaker) + "|" + text + "|" +
+                        std::to_string(std::lround(time * 1000.0f)));
   }
   s32 GetFollowerCount() override { return followers; }
 
@@ -70,7 +72,8 @@ class CareTakerSceneTest : public LevelObjectSceneTest {
     scene.SetPart("anm", AnimDirectory({{"Hero.anm", HeroAnimationSet()}}));
     return scene;
   }
-  static int AddAt(SceneWriter& scene, const std::string& name, u32 type, const ZVec3& position, int parent = -1) {
+  static int AddAt(SceneWriter& scene, const std::string& name, u32 type, const ZVec3& position,
+                   int parent = -1) {
     const int index = scene.Add(name, type, parent);
     scene[index].position = position;
     return index;
@@ -83,8 +86,8 @@ class CareTakerSceneTest : public LevelObjectSceneTest {
     return index;
   }
   // Adds the caretaker group with the routine and a data block written from the finished tree.
-  void LoadWithCareTaker(SceneWriter& scene, const char* routine, const std::function<void(DBLKWriter&)>& block,
-                         const char* levelSceneName) {
+  void LoadWithCareTaker(SceneWriter& scene, const char* routine,
+                         const std::function<void(DBLKWriter&)>& block, const char* levelSceneName) {
     const int caretaker = scene.Add("CareTaker", TestTypeGroup);
     scene[caretaker].routines = {{routine, 0.0f}};
     AddLevelController(scene);
@@ -140,7 +143,8 @@ class TutorialTest : public CareTakerSceneTest {
     const int rifle = scene.Add("Rifle", ZItemTemplateWeapon::TypeId, armoury);
     scene[rifle].nodeFlags = ZBaseGeom::Inactive;
     scene[rifle].properties = GunBlock({"Rifle", 6, 30});
-    const int harlan = AddActor(scene, "Harlan", {.team = 0, .weaponTemplate = scene.GeomRef(rifle), .weaponInHand = 1});
+    const int harlan =
+        AddActor(scene, "Harlan", {.team = 0, .weaponTemplate = scene.GeomRef(rifle), .weaponInHand = 1});
     const int kettridge = AddActor(scene, "Kettridge", {.team = 0}, KettridgeAt);
     const int partner = scene.Add("Partner", TestTypeRecorder);
     std::vector<int> acts;
@@ -156,13 +160,16 @@ class TutorialTest : public CareTakerSceneTest {
       AddAt(scene, "KettridgeStartPos", TestTypeStdObj, KettridgeStart2, group);
     }
     const int stairs = scene.Add("Stairs", TestTypeRecorder);
-    LoadWithCareTaker(scene, "ZGROUP_ZLWCareTaker_C01A", [&](DBLKWriter& w) {
-      for (int index : {harlan, kettridge, partner}) w.WriteGeomRef(scene.GeomRef(index));
-      for (int index : acts) w.WriteGeomRef(scene.GeomRef(index));
-      w.WriteGeomRef(0);
-      w.WriteGeomRef(scene.GeomRef(stairs));
-      w.WriteGroup();
-    }, "xxC01A");
+    LoadWithCareTaker(
+        scene, "ZGROUP_ZLWCareTaker_C01A",
+        [&](DBLKWriter& w) {
+          for (int index : {harlan, kettridge, partner}) w.WriteGeomRef(scene.GeomRef(index));
+          for (int index : acts) w.WriteGeomRef(scene.GeomRef(index));
+          w.WriteGeomRef(0);
+          w.WriteGeomRef(scene.GeomRef(stairs));
+          w.WriteGroup();
+        },
+        "xxC01A");
     caretaker = RoutineOf<ZLWCareTaker_C01A>("CareTaker", "ZLWCareTaker_C01A");
     ASSERT_NE(caretaker, nullptr) << log.text();
   }
@@ -271,7 +278,7 @@ TEST_F(TutorialTest, ThePistolAmmunitionGiftComesOnceWhenTheHeroHoldsKindFour) {
 struct JumpCase {
   const char* name;
   const char* command;
-  s32 act;  // -1: no jump
+  s32 act;            // -1: no jump
   float left = 0.0f;  // the variable afterwards
 };
 
@@ -282,13 +289,15 @@ TEST_P(TutorialJumpTest, TheConsoleVariableJumpsToActsZeroToTen) {
   console.ExecuteText(GetParam().command);
   FrameAt(100);
   EXPECT_EQ(caretaker->TutorialValue(), GetParam().left);
-  const std::vector<uword> started = GetParam().act < 0 ? std::vector<uword>{} : std::vector<uword>{uword(GetParam().act)};
+  const std::vector<uword> started =
+      GetParam().act < 0 ? std::vector<uword>{} : std::vector<uword>{uword(GetParam().act)};
   EXPECT_EQ(Received("Harlan", "StartAct"), started);
   EXPECT_EQ(Received("Kettridge", "StartAct"), started);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, TutorialJumpTest,
-                         ::testing::Values(JumpCase{"Zero", "tutorial 0.5", 0}, JumpCase{"Ten", "tutorial 10.9", 10},
+                         ::testing::Values(JumpCase{"Zero", "tutorial 0.5", 0},
+                                           JumpCase{"Ten", "tutorial 10.9", 10},
                                            JumpCase{"Eleven", "tutorial 11.5", -1},
                                            JumpCase{"Huge", "tutorial 1e30", -1},
                                            JumpCase{"Negative", "tutorial -3", -1, -3.0f}),
@@ -334,6 +343,26 @@ INSTANTIATE_TEST_SUITE_P(Weapons, SelectionTest,
                                            SelectionCase{"KindTwelveInActFive", 5, 12, nullptr},
                                            SelectionCase{"KindTwelveInActEight", 8, 12, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A movement state the hero stays in while the test wants it.
+class HeldMovement : public ZMovement {
+ public:
+  using ZMovement::ZMovement;
+  bool TryEnter(const ZMat3&, const ZVec3&, const ZVec3&) override { return false; }
+  bool Leave(bool) override { return false; }
+};
+
+TEST_F(TutorialTest, InActTenKettridgeHearsOfTheSewerOpeningEveryFrameItLasts) {
+  LoadTutorial();
+  Complete(9);
+  FrameAt(100);
+  EXPECT_EQ(Received("Kettridge", "OpeningSewer").size(), 0u);
+  hero->AddMovement(new HeldMovement(hero, ZLWCareTaker_C01A::OpeningSewerMovement));
+  hero->SetMovement(ZLWCareTaker_C01A::OpeningSewerMovement);
+  FrameAt(200);
+  FrameAt(300);
+  EXPECT_EQ(Received("Kettridge", "OpeningSewer").size(), 2u);
+}
 
 TEST_F(TutorialTest, InActZeroThePartnerAndHarlanPlayTheirAnimationsTogether) {
   LoadTutorial();
@@ -390,7 +419,8 @@ float VoiceSeconds(int voice) { return 1.0f + 0.25f * float(voice); }
 class FirstLevelTest : public CareTakerSceneTest {
  protected:
   ~FirstLevelTest() override {
-    if (auto* player = dynamic_cast<ZLWHERO*>(Find("HeroPlace\\Player"))) player->SetInventoryController(nullptr);
+    if (auto* player = dynamic_cast<ZLWHERO*>(Find("HeroPlace\\Player")))
+      player->SetInventoryController(nullptr);
   }
 
   // Barrier R3, its counterpart R4, the briefing room R6 and the lowered object R7 (standard
@@ -438,23 +468,26 @@ class FirstLevelTest : public CareTakerSceneTest {
                           AddAt(scene, "SewerPlace", TestTypeStdObj, SewerPlace)};
     AddAt(scene, "Manhole", TestTypeStdObj, ManholeAt);
     system->InstallSound(&sound);
-    LoadWithCareTaker(scene, "ZGROUP_ZLWCareTaker_C02A", [&](DBLKWriter& w) {
-      auto ref = [&](int index) { return index < 0 ? 0u : scene.GeomRef(index); };
-      auto list = [&](std::vector<int> indices) {
-        std::vector<u32> refs;
-        for (int index : indices) refs.push_back(ref(index));
-        WriteRefTab(w, refs);
-      };
-      for (int i = 0; i < 7; i++) w.WriteGeomRef(ref(r[size_t(i)]));
-      list({soldiers[0], soldiers[1]});
-      list(voices);
-      w.WriteGeomRef(ref(r[7]));
-      list({enemy});
-      w.WriteGeomRef(ref(r[8]));
-      w.WriteGeomRef(ref(r[9]));
-      list({places[0], places[1]});
-      w.WriteGroup();
-    }, "xxC02A");
+    LoadWithCareTaker(
+        scene, "ZGROUP_ZLWCareTaker_C02A",
+        [&](DBLKWriter& w) {
+          auto ref = [&](int index) { return index < 0 ? 0u : scene.GeomRef(index); };
+          auto list = [&](std::vector<int> indices) {
+            std::vector<u32> refs;
+            for (int index : indices) refs.push_back(ref(index));
+            WriteRefTab(w, refs);
+          };
+          for (int i = 0; i < 7; i++) w.WriteGeomRef(ref(r[size_t(i)]));
+          list({soldiers[0], soldiers[1]});
+          list(voices);
+          w.WriteGeomRef(ref(r[7]));
+          list({enemy});
+          w.WriteGeomRef(ref(r[8]));
+          w.WriteGeomRef(ref(r[9]));
+          list({places[0], places[1]});
+          w.WriteGroup();
+        },
+        "xxC02A");
     caretaker = RoutineOf<ZLWCareTaker_C02A>("CareTaker", "ZLWCareTaker_C02A");
     ASSERT_NE(caretaker, nullptr) << log.text();
   }
@@ -466,7 +499,8 @@ class FirstLevelTest : public CareTakerSceneTest {
   float Height(const char* name) { return Find(name)->GetNode()->GetPos().y; }
   // The dialogue line of voice v as the HUD notes it.
   static std::string Line(int voice, const char* text, const char* speaker = "Marisol") {
-    return std::string(speaker) + "|" + text + "|" + std::to_string(std::lround(VoiceSeconds(voice) * 1000.0f));
+    return std::string(speaker) + "|" + text + "|" +
+           std::to_string(std::lround(VoiceSeconds(voice) * 1000.0f));
   }
 
   // The hero's inventory with a binding of the C4 kind, and one C4 carried when asked.
@@ -482,7 +516,8 @@ class FirstLevelTest : public CareTakerSceneTest {
     c4->Initialise();
     ZGEOM* bindings = Make("ZListInventoryBinding", "ZGROUP", root)->GetOwner();
     ZGEOM* bindingGeom = Make("Binding", "ZSTDOBJ", static_cast<ZGROUP*>(bindings))->GetOwner();
-    auto* binding = static_cast<ZGEOM_InventoryBinding*>(bindingGeom->CreateEvent("ZGEOM_InventoryBinding", -1));
+    auto* binding =
+        static_cast<ZGEOM_InventoryBinding*>(bindingGeom->CreateEvent("ZGEOM_InventoryBinding", -1));
     Properties bindingBlock;
     bindingBlock.WriteLong(1);
     bindingBlock.WriteGeomRef(Ref(c4));
@@ -524,7 +559,8 @@ TEST_F(FirstLevelTest, AVoiceWithoutItsSoundWarnsAndStaysUnplayed) {
   LoadFirstLevel();
   caretaker->PlayVoiceOver(9, 39);
   caretaker->PlayVoiceOver(12, 39);
-  EXPECT_EQ(Occurrences(log.text(), "WARNING: ZLWCareTaker_C02A::PlayVoiceOver -> m_pMarisolVoice is null!"), 1);
+  EXPECT_EQ(Occurrences(log.text(), "WARNING: ZLWCareTaker_C02A::PlayVoiceOver -> m_pMarisolVoice is null!"),
+            1);
   EXPECT_FALSE(caretaker->WasPlayed(9));
   EXPECT_EQ(playerHud.dialogues, Strings{});
 }
@@ -614,7 +650,8 @@ TEST_F(FirstLevelTest, AFreshVisitActivatesTheSoldiers) {
   caretaker->OnStart();
   FrameAt(100);
   FrameAt(200);
-  EXPECT_EQ(TakeCalls(), (Calls{Heard("Soldier1", "ActivateSoldier", 0), Heard("Soldier2", "ActivateSoldier", 0)}));
+  EXPECT_EQ(TakeCalls(),
+            (Calls{Heard("Soldier1", "ActivateSoldier", 0), Heard("Soldier2", "ActivateSoldier", 0)}));
   ExpectAt(WorldPos(Actor("Contact")), {});
 }
 
