@@ -134,6 +134,11 @@ class ZGameOSD : public ZRoutineBase {
   virtual void ShowHint(s32 number, u8 once);
   virtual void HideHint();
 
+  // The geom told when the player opens the map (a GeomRef; 0: none). Not saved: its owner sets it
+  // again as the level runs.
+  virtual void SetMapReceiver(u32 ref) { m_mapReceiver = ref; }
+  u32 GetMapReceiver() const { return m_mapReceiver; }
+
   // The frame update: the GiveNeeded refill, the status icons, the squad bar, the health bar and
   // the clocks, the map markers, the floating notices and the progress bar.
   virtual void Update(float frameTime);
@@ -280,4 +285,5 @@ class ZGameOSD : public ZRoutineBase {
   std::unique_ptr<OSDStatusList> m_statusList;
   SavedWords m_saved;
   std::vector<SavedActorRecord> m_actorRecords;
+  u32 m_mapReceiver = 0;
 };

@@ -20,12 +20,6 @@ namespace {
 
 ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
-// The locale's text, "N/A" when it has none.
-const char* TextOrMissing(const char* key) {
-  const char* text = LevelObjects::LocaleTextOrNull(key);
-  return text ? text : "N/A";
-}
-
 ZGameOSD* HeroOSD() {
   auto* hero = dynamic_cast<ZLWHERO*>(VanguardGround(0));
   return hero ? hero->GetGameOSD() : nullptr;
@@ -61,7 +55,7 @@ void ZLWCareTaker_C05A::LeaderDied() {
     if (ZGEOM* hide = ZGEOM::GeomOf(m_refs[HideTarget]))
       own->SendMessage(hide, LevelObjects::Message("HideInHouse"), 0);
   AwardCharisma();
-  LevelObjects::ShowNotice(TextOrMissing("C05RB/TargetsCompleted/C05A_Drozdov"));
+  LevelObjects::ShowNotice(CareTakers::TextOrMissing("C05RB/TargetsCompleted/C05A_Drozdov"));
 }
 
 void ZLWCareTaker_C05A::RefillList() {
@@ -92,8 +86,8 @@ void ZLWCareTaker_C05A::Announce() {
     if (ZGEOM* speaker = ZGEOM::GeomOf(m_refs[Loudspeaker]))
       own->SendMessage(speaker, LevelObjects::Message("MSG_SOUNDSEGMENTSTART"), 0);
   if (ZGameOSD* hud = HeroOSD())
-    hud->ShowDialogText(TextOrMissing("Names/Loudspeaker"),
-                        TextOrMissing("C05A/LevelSpecific/C05A_01_Loudspeaker"), DialogueSeconds);
+    hud->ShowDialogText(CareTakers::TextOrMissing("Names/Loudspeaker"),
+                        CareTakers::TextOrMissing("C05A/LevelSpecific/C05A_01_Loudspeaker"), DialogueSeconds);
 }
 
 bool ZLWCareTaker_C05A::SaveState(ZSaveGame* writer) {

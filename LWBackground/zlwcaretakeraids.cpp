@@ -1,5 +1,6 @@
 #include "LWBackground/zlwcaretakeraids.h"
 
+#include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zlwitembomb.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeom.h"
@@ -40,6 +41,16 @@ void RemoveChargeItem(u32 chargeRef) {
   item->AttachToOwner(0, nullptr, true);
   // The owner hearing of the removal may have taken the item already.
   if (ZGEOM* still = ZGEOM::GeomOf(itemRef)) delete still;
+}
+
+const char* TextOrMissing(const char* key) {
+  const char* text = LevelObjects::LocaleTextOrNull(key);
+  return text ? text : "N/A";
+}
+
+void Tell(ZGEOM* sender, u32 targetRef, u16 message, uword data) {
+  ZGEOM* target = ZGEOM::GeomOf(targetRef);
+  if (sender && target) sender->SendMessage(target, message, data);
 }
 
 }  // namespace CareTakers

@@ -34,5 +34,9 @@ bool Nearer(ZGEOM* a, ZGEOM* b, float reach = BombReach);
 // goes with it). Nothing when the charge is gone or its parent is no item: a charge laid straight
 // into a room never deletes the room.
 void RemoveChargeItem(u32 chargeRef);
+// The locale's text for the key, "N/A" when it has none.
+const char* TextOrMissing(const char* key);
+// The message from the sender to the geom the reference names; nothing when either is missing.
+void Tell(ZGEOM* sender, u32 targetRef, u16 message, uword data = 0);
 
 }  // namespace CareTakers

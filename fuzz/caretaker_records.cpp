@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "LWBackground/zlwcaretaker_c01a.h"
+#include "LWBackground/zlwcaretaker_c02a.h"
 #include "LWBackground/zlwcaretaker_c03a.h"
 #include "LWBackground/zlwcaretaker_c05a.h"
 #include "engine/enginedata/zloadgame.h"
@@ -43,9 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   FatalErrorHook = IgnoreFatal;
   if (size < 1 || size > (1u << 12)) return 0;
   const std::vector<u8> bytes(data + 1, data + size);
-  if (data[0] % 2 == 0)
-    LoadAndSave<ZLWCareTaker_C03A>(bytes);
-  else
-    LoadAndSave<ZLWCareTaker_C05A>(bytes);
+  switch (data[0] % 4) {
+    case 0:
+      LoadAndSave<ZLWCareTaker_C03A>(bytes);
+      break;
+    case 1:
+      LoadAndSave<ZLWCareTaker_C05A>(bytes);
+      break;
+    case 2:
+      LoadAndSave<ZLWCareTaker_C01A>(bytes);
+      break;
+    default:
+      LoadAndSave<ZLWCareTaker_C02A>(bytes);
+      break;
+  }
   return 0;
 }

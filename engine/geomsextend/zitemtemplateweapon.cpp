@@ -188,7 +188,7 @@ float ZItemTemplateWeapon::GetDamage(ZGEOM* weapon, float distance) {
   float damage = share <= 0.0f  ? nearDamage
                  : share > 1.0f ? farDamage
                                 : nearDamage - (nearDamage - farDamage) * share;
-  return damage * m_damageMul;
+  return damage * m_damageMul * item->GetShotValueFactor();
 }
 
 float ZItemTemplateWeapon::GetImpact(ZGEOM* weapon, float distance) {

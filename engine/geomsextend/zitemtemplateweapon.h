@@ -75,7 +75,8 @@ class ZItemTemplateWeapon : public ZItemTemplate {
   // The next supported mode after the given one in the cycle Manual, Semiauto, Fullauto3, Fullauto;
   // the mode itself without any ("ERROR: No weapon operations defined for %s").
   virtual s32 NextOperation(s32 mode);
-  // Damage and impact of the weapon's active ammunition at the distance (engine units).
+  // Damage and impact of the weapon's active ammunition at the distance (engine units); the damage
+  // is scaled by the weapon's shot-value factor.
   virtual float GetDamage(ZGEOM* weapon, float distance);
   virtual float GetImpact(ZGEOM* weapon, float distance);
   virtual REFTAB* GetWeaponParts() { return &m_weaponParts; }

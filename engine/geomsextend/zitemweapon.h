@@ -112,6 +112,11 @@ class ZItemWeapon : public ZItem {
   u32 GetLightCopy() const { return m_lightCopy; }
   REFTAB* GetPartCopies() { return &m_partCopies; }
 
+  // The shot-value factor: every shot's damage is its template's times this (1 from construction;
+  // 0 makes the weapon's shots harmless). Not saved.
+  float GetShotValueFactor() const { return m_shotValueFactor; }
+  void SetShotValueFactor(float factor) { m_shotValueFactor = factor; }
+
   // The process-wide BlockFire flag (the console command sets it).
   static bool IsFireBlocked();
   static void SetFireBlocked(bool on);
@@ -186,4 +191,5 @@ class ZItemWeapon : public ZItem {
   s32 m_unknownMinusOne = -1;
   ZVec3 m_muzzleOverride{};
   bool m_registered = false;
+  float m_shotValueFactor = 1.0f;
 };

@@ -78,6 +78,20 @@ TEST_F(WeaponTest, DamageAndImpactFallFromTheNearToTheFarRange) {
   EXPECT_TRUE(log.Contains("Fired harmless ammo ??"));
 }
 
+TEST_F(WeaponTest, TheShotValueFactorScalesTheWeaponsDamageOnly) {
+  ZItemTemplateWeapon* gun = MakeGun("Pistol", {.nearRange = 50.0f, .farRange = 1000.0f});
+  ZItemWeapon* weapon = MakeWeapon(gun, 10, Op::Manual);
+  ZItemWeapon* other = MakeWeapon(gun, 10, Op::Manual);
+  ASSERT_TRUE(weapon && other);
+  EXPECT_EQ(weapon->GetShotValueFactor(), 1.0f);
+  weapon->SetShotValueFactor(0.5f);
+  EXPECT_FLOAT_EQ(gun->GetDamage(weapon, 5000.0f), 20.0f);
+  weapon->SetShotValueFactor(0.0f);
+  EXPECT_FLOAT_EQ(gun->GetDamage(weapon, 5000.0f), 0.0f);
+  EXPECT_FLOAT_EQ(gun->GetDamage(other, 5000.0f), 40.0f) << "another weapon of the template";
+  EXPECT_FLOAT_EQ(gun->GetImpact(weapon, 5000.0f), 1.0f) << "the push stays";
+}
+
 TEST_F(WeaponTest, ANewWeaponTakesTheTemplatesFirstAmmunitionAndAFullMagazine) {
   ZItemTemplateWeapon* gun = MakeGun("Pistol", {.operations = Ops({Op::Fullauto, Op::Manual})});
   auto* weapon = static_cast<ZItemWeapon*>(gun->CreateItem(nullptr, ZItemTemplate::ItemTag));
