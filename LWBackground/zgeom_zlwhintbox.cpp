@@ -15,12 +15,13 @@ ZROUT_CLASSINFO(ZGEOM_ZLWHintBox, "ZLWHintBox", "ZGEOM", 0, 0x13);
 void ZGEOM_ZLWHintBox::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
   m_hint = reader->GetInt();
-  m_watched = u32(reader->GetInt());
+  m_watched = reader->GetWord();
 }
 
 void ZGEOM_ZLWHintBox::CopyFrom(ZEventBase* other) {
   ZRoutineBase::CopyFrom(other);
-  if (auto* source = dynamic_cast<ZGEOM_ZLWHintBox*>(other)) m_hint = source->m_hint, m_watched = source->m_watched;
+  if (auto* source = dynamic_cast<ZGEOM_ZLWHintBox*>(other))
+    m_hint = source->m_hint, m_watched = source->m_watched;
 }
 
 void ZGEOM_ZLWHintBox::OnFrameUpdate() {
