@@ -75,7 +75,8 @@ void ZGameOSD::RegisterConsoleVariables() {
       {"OSD", "1 = visible, 0 = hidden", &m_osdVisible},
   };
   for (const auto& variable : variables) {
-    m_consoleVariables.push_back(std::make_unique<CConsoleCommandFloat>(variable.name, variable.help, variable.value));
+    m_consoleVariables.push_back(
+        std::make_unique<CConsoleCommandFloat>(variable.name, variable.help, variable.value));
     if (SysInterface) SysInterface->RegisterConsoleCommand(m_consoleVariables.back().get());
   }
 }
@@ -112,7 +113,8 @@ void ZGameOSD::Reset() {
 
 void ZGameOSD::Init() {
   zstring charisma;
-  if (SysInterface && SysInterface->GetOption("charisma", &charisma)) SetCharismaLevel(atoi(charisma.c_str()));
+  if (SysInterface && SysInterface->GetOption("charisma", &charisma))
+    SetCharismaLevel(atoi(charisma.c_str()));
   ZLWGameData* data = ZLWGameData::Get();
   if (ZGEOM* list = data ? data->trackLinkList : nullptr) {
     m_saved.characterListRef = ZGEOM::RefOf(list);
@@ -149,7 +151,9 @@ ZEventBase* ZGameOSD::GetEntityTracker() {
   return list ? list->FindEvent(EntityTrackerName) : nullptr;
 }
 
-MP_GameController* ZGameOSD::GetGameController() { return MP_GameController::FromHandle(m_gameControllerHandle); }
+MP_GameController* ZGameOSD::GetGameController() {
+  return MP_GameController::FromHandle(m_gameControllerHandle);
+}
 
 // Actor records -------------------------------------------------------------------------------------
 
@@ -162,7 +166,8 @@ void ZGameOSD::MakeActorRecords(ZGEOM* characterList) {
   m_actorRecords.reserve(size_t(list->GetMemberCount()));
   for (int i = 0; i < list->GetMemberCount(); ++i) {
     auto* actor = dynamic_cast<ZLWActor*>(ZGEOM::GeomOf(list->GetMember(i)));
-    if (!actor || actor->GetTeamId() == EnemyTeam || m_actorRecords.size() >= size_t(MaxActorRecords)) continue;
+    if (!actor || actor->GetTeamId() == EnemyTeam || m_actorRecords.size() >= size_t(MaxActorRecords))
+      continue;
     auto record = std::make_unique<OSDActorRecord>(ZGEOM::RefOf(actor));
     record->drawTarget.drawObject = drawObject;
     m_actorRecords.push_back(std::move(record));

@@ -15,7 +15,7 @@ ZROUT_CLASSINFO(ZGEOM_ZLWHintBox, "ZLWHintBox", "ZGEOM", 0, 0x13);
 void ZGEOM_ZLWHintBox::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
   m_hint = reader->GetInt();
-  m_watched = reader->GetWord();
+  m_watched = u32(reader->GetInt());
 }
 
 void ZGEOM_ZLWHintBox::CopyFrom(ZEventBase* other) {

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zitem.h"
@@ -21,8 +24,6 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
-#include "engine/enginedata/zloadgame.h"
-#include "engine/enginedata/zsavegame.h"
 #include "tests/audio/soundscenetest.h"
 #include "tests/eventsbase/routinescene.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
@@ -64,10 +65,12 @@ class MarkerDisplay : public ZOnScreenDisplay {
   void RemoveOrderMarker(s32 handle, s32 kind) override {
     markers.push_back("remove " + std::to_string(kind) + " #" + std::to_string(handle));
   }
+  void ShowMultiplayerTimer(const char* text) override { timer = text; }
 
   std::vector<Icon> icons;
   std::vector<s32> squadBar;
   std::vector<std::string> markers;
+  std::string timer;
   s32 lastHandle = 0;
 };
 
@@ -94,7 +97,8 @@ class GameOSDLifeTest : public LevelControllerTest {
 
   // A recording actor of the team at the position, a member of the character list.
   template <class T = RecordingActor>
-  T* Character(const char* name, s32 team, const ZVec3& position = {}, const char* className = "RecordingActor") {
+  T* Character(const char* name, s32 team, const ZVec3& position = {},
+               const char* className = "RecordingActor") {
     auto* actor = MakeAt<T>(name, className, position, root);
     if (!actor) return nullptr;
     delete actor->GetTeamMember();
@@ -138,11 +142,14 @@ TEST_F(GameOSDLifeTest, ConsoleVariablesSetTheHudsValuesUntilItIsGone) {
 
 TEST_F(GameOSDLifeTest, TheConstructorRegistersTheSquadMessageNames) {
   const ZGameOSD::MessageIds& ids = osd.GetMessageIds();
-  const std::pair<u16, const char*> names[] = {
-      {ids.getInventoryList, "MSG_GETINVENTORYLIST"}, {ids.scriptEvent, "ScriptEvent"},
-      {ids.formFormationAll, "FormFormationAll"},     {ids.friendlyDefend, "Friendly_Defend"},
-      {ids.friendlyStay, "Friendly_Stay"},            {ids.friendlyCheck, "Friendly_Check"},
-      {ids.friendlyAttack, "Friendly_Attack"},        {ids.friendlyForm, "Friendly_Form"}};
+  const std::pair<u16, const char*> names[] = {{ids.getInventoryList, "MSG_GETINVENTORYLIST"},
+                                               {ids.scriptEvent, "ScriptEvent"},
+                                               {ids.formFormationAll, "FormFormationAll"},
+                                               {ids.friendlyDefend, "Friendly_Defend"},
+                                               {ids.friendlyStay, "Friendly_Stay"},
+                                               {ids.friendlyCheck, "Friendly_Check"},
+                                               {ids.friendlyAttack, "Friendly_Attack"},
+                                               {ids.friendlyForm, "Friendly_Form"}};
   for (const auto& [id, name] : names) {
     EXPECT_NE(id, 0) << name;
     EXPECT_EQ(id, database->RegisterMessageName(name, 0, ZSRC)) << name;
@@ -221,7 +228,8 @@ TEST(OSDTimedElementTest, APairStandsForItsTimeAndARestartMovesIt) {
   element.Set({20.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
   EXPECT_TRUE(element.Update(&display, 1.5f));
   EXPECT_FALSE(element.Update(&display, 0.1f));
-  EXPECT_EQ(display.markers, (std::vector<std::string>{"place 2 10", "remove 2 #1", "place 2 20", "remove 2 #2"}));
+  EXPECT_EQ(display.markers,
+            (std::vector<std::string>{"place 2 10", "remove 2 #1", "place 2 20", "remove 2 #2"}));
   EXPECT_EQ(element.handle, 0);
 }
 
@@ -308,6 +316,52 @@ TEST_F(GameOSDLifeTest, InMultiplayerDroppedItemsShowAsItemIconsAbove) {
   EXPECT_EQ(osd.display.icons[0].colour, 0x80FFFFFFu);
   data->droppedItems.Clear();
 }
+
+// The match clock ------------------------------------------------------------------------------------------
+
+struct ClockRule {
+  const char* name;
+  s32 gameType;
+  bool teamTimers, matchTimer, holdsMap;
+  float matchTime, teamTime;
+  const char* shown;  // empty: nothing shown
+};
+
+class MatchClockTest : public GameOSDLifeTest, public testing::WithParamInterface<ClockRule> {
+ protected:
+  static constexpr s32 HeroTeam = 4;
+  ~MatchClockTest() override { GlobalCom.Remove("MP_KOTHGameType", 0); }
+};
+
+TEST_P(MatchClockTest, TheHeroSeesTheMatchTimeOrItsTeamsShorterTime) {
+  const ClockRule& rule = GetParam();
+  CProfileStore::PutLong("Multiplayer", 1);
+  CProfileStore::PutLong("MP_KOTHGameType", rule.gameType);
+  ZGEOM* level = MakeAt("GameController", "ZGEOM", {}, root);
+  auto* controller = dynamic_cast<MP_GameController*>(level->CreateEvent("ZGEOM_MP_GameController", 0));
+  ASSERT_NE(controller, nullptr);
+  ZLWHERO* hero = SinglePlayerHero();
+  hero->GetTeam()->SetTeam(HeroTeam);
+  osd.Init();
+  osd.SetupForPlayer(hero);
+  ASSERT_EQ(osd.GetGameController(), controller);
+  controller->SetTimers(rule.teamTimers, rule.matchTimer);
+  controller->SetMatchTime(rule.matchTime);
+  controller->GetTeam(HeroTeam)->fTimeLeft = rule.teamTime;
+  controller->SetControlsMap(HeroTeam, rule.holdsMap);
+  osd.Update(0.1f);
+  EXPECT_EQ(osd.display.timer, rule.shown);
+}
+
+// The team's own countdown only runs with the team timers, so only then can it stand for the match.
+INSTANTIATE_TEST_SUITE_P(
+    Rules, MatchClockTest,
+    testing::Values(ClockRule{"MatchTimerOnly", 1, false, true, true, 125.7f, 0.0f, "02:05"},
+                    ClockRule{"TeamEndsFirst", 0, true, true, true, 125.7f, 61.2f, "01:01"},
+                    ClockRule{"TeamWithoutTheMap", 0, true, true, false, 125.7f, 61.2f, "02:05"},
+                    ClockRule{"NoMatchTime", 0, true, false, true, 0.0f, 61.2f, "01:01"},
+                    ClockRule{"GameTypeZeroWithoutTimers", 0, false, false, true, 125.7f, 61.2f, ""}),
+    [](const testing::TestParamInfo<ClockRule>& info) { return std::string(info.param.name); });
 
 // Announcer sounds ---------------------------------------------------------------------------------------
 
