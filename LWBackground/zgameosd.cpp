@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "LWBackground/cprofilestore.h"
+#include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
@@ -48,7 +48,6 @@ constexpr const char* AnnouncerNames[ZGameOSD::AnnouncerCount] = {nullptr,
 
 constexpr s32 AttentionAnnouncer = 1;
 constexpr s32 HudSoundType = 6;
-constexpr s32 HudSoundState = 3;
 constexpr s32 HudSoundMode = 2;
 constexpr u32 HudSoundFlag = 0x80;
 
@@ -100,13 +99,6 @@ ZGEOM* FindPublished(const char* name) {
 using ZGROUP_GameOSD = ZGameOSD;
 ZROUT_CLASSINFO(ZGROUP_GameOSD, "GameOSD", "ZGROUP", 10000, 0x817);
 
-ZGameOSD::ZGameOSD() = default;
-
-ZGameOSD::~ZGameOSD() {
-  ZLWGameData* data = ZLWGameData::Get();
-  if (data && data->GetGameOSD(m_playerNumber) == this) data->SetGameOSD(m_playerNumber, nullptr);
-}
-
 void ZGameOSD::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
   m_soundSet = reader->GetWord();
@@ -121,12 +113,9 @@ void ZGameOSD::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   if (data) data->SetGameOSD(player, this);
 }
 
-void ZGameOSD::OnInit() {
-  LoadAnnouncers();
-  m_multiplayer = CProfileStore::GetLong("Multiplayer", 0) ? 1 : 0;
-}
-
 void ZGameOSD::OnFrameUpdate() {
+  // Timed as its own section while the debug options and the timers are on.
+  ZProfileScope timed("GameOSD");
   const float delta = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
   Update(std::isfinite(delta) && delta > 0.0f ? delta : 0.0f);
 }
@@ -152,12 +141,15 @@ s32 ZGameOSD::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 void ZGameOSD::SetupForPlayer(ZGEOM* hero) {
   m_heroRef = ZGEOM::RefOf(hero);
   const auto* lwHero = dynamic_cast<ZLWHERO*>(hero);
+  m_saved.heroCameraRef = lwHero ? lwHero->GetCameraRef() : 0;
   const s32 player = lwHero ? lwHero->GetPlayerNumber() : 0;
   static constexpr const char* DisplayNames[] = {"ObjectDrawOSD2", "ObjectDrawOSD3", "ObjectDrawOSD4"};
   const char* name = player >= 2 && player <= 4 ? DisplayNames[player - 2] : "ObjectDrawOSD";
   m_displayRef = ZGEOM::RefOf(FindPublished(name));
   m_statusList = std::make_unique<OSDStatusList>();
 }
+
+u32 ZGameOSD::DrawObjectRef() { return ZGEOM::RefOf(FindPublished(ZOnScreenDisplay::PublishedNames[0])); }
 
 void ZGameOSD::SetDisplayMode(u32 mode) {
   if (ZOnScreenDisplay* display = GetDisplay()) display->SetMode(mode);
@@ -174,7 +166,8 @@ u32 ZGameOSD::PlayHudSound(s32 index) {
   const u32 id = module->CreateSoundObject(m_announcers[size_t(index)], HudSoundType);
   ZSoundObject* sound = id ? module->GetSoundObject(id) : nullptr;
   if (!sound) return 0;
-  sound->state = HudSoundState;
+  // The start left the sound queued (or muted with its group): it keeps that state, since idle (3)
+  // is the state of a sound that has ended, which the mixer never plays.
   if (index != AttentionAnnouncer) {
     sound->priorityClass = HudSoundMode;
     sound->flags |= HudSoundFlag;
@@ -294,12 +287,16 @@ void ZGameOSD::Update(float frameTime) {
   ZOnScreenDisplay* display = GetDisplay();
   if (!display) return;
   display->ClearIconLists();
+  display->ResetSquadBar();
   UpdateStatusIcons(display, frameTime);
+  UpdateViewport();
+  UpdateActiveRecords(display, frameTime);
   UpdateSquadBar(display);
   if (m_enabled) ShowHandItem(display);
-  if (m_enabled) UpdateClocks(display);
+  if (m_enabled && GetCharacterList()) UpdateClocks(display);
   display->SetCharismaBar(m_charismaExperience);
   UpdateMapMarkers(display);
+  AddDroppedItemIcons(display);
   UpdateNotices(display, frameTime);
   UpdateProgress(display);
 }
@@ -313,14 +310,13 @@ void ZGameOSD::UpdateStatusIcons(ZOnScreenDisplay* display, float frameTime) {
     if (!character) continue;
     const ZGEOM* parent = character->GetParent();
     if (parent && parent->GetNode() && parent->GetNode()->Has(ZBaseGeom::Hidden)) continue;
-    ZVec3 position = WorldPositionOf(character);
+    ZVec3 position = StatusIconPoint(character);
     position.y += StatusIconHeight;
     display->AddProjectedIcon(position, entry.icon, 1.0f, White);
   }
 }
 
 void ZGameOSD::UpdateSquadBar(ZOnScreenDisplay* display) {
-  display->ResetSquadBar();
   std::erase_if(m_followers, [](u32 ref) {
     ZGEOM* geom = ZGEOM::GeomOf(ref);
     auto* actor = dynamic_cast<ZLWActor*>(geom);
@@ -421,11 +417,16 @@ bool ZGameOSD::Transfer(IO& io) {
   s32 records = s32(m_actorRecords.size());
   io(records);
   if (!fits(records, MaxActorRecords)) return false;
-  m_actorRecords.resize(size_t(records));
-  for (SavedActorRecord& record : m_actorRecords) {
-    io(record.character), io(record.drawCharacter), io(record.drawDistance), io(record.drawValue),
-        io(record.drawObject);
-    for (SavedTimedElement& e : record.elements)
+  // A load makes every record anew: the active list named the old ones.
+  if (size_t(records) != m_actorRecords.size()) {
+    m_activeRecords.clear();
+    m_actorRecords.clear();
+    for (s32 i = 0; i < records; ++i) m_actorRecords.push_back(std::make_unique<OSDActorRecord>());
+  }
+  for (const auto& record : m_actorRecords) {
+    ZOSDDrawTarget& target = record->drawTarget;
+    io(record->character), io(target.character), io(target.distance), io(target.value), io(target.drawObject);
+    for (OSDTimedElement& e : record->elements)
       io(e.timeLeft), io(e.duration), io(e.position), io(e.direction), io(e.restart), io(e.handle),
           io(e.kind);
   }
@@ -442,11 +443,19 @@ bool ZGameOSD::SaveState(ZSaveGame* writer) {
 bool ZGameOSD::LoadState(ZLoadGame* reader) {
   if (!ZRoutineBase::LoadState(reader)) return false;
   OSDLoadIO io{reader};
+  // Every record is made anew from the stream, none of them running.
+  m_activeRecords.clear();
+  m_actorRecords.clear();
   const bool loaded = Transfer(io) && !reader->HasFailed();
   if (!loaded)
     SysCom->SetSource(ZSRC)->Printf("ERROR: ZGameOSD::Load: a count of the HUD's record is out of range\n");
   ZLWGameData* data = ZLWGameData::Get();
   if (data && m_playerNumber >= 0) data->SetGameOSD(m_playerNumber, this);
   m_statusList = std::make_unique<OSDStatusList>();
+  // The controller's handle is not saved: the HUD finds it where the controller published it.
+  ZEngineDataBase* database = EngineDataBase();
+  s32 handle = 0;
+  if (database) database->GetSceneCom()->GetLongValue(MP_GameController::PublishedName, &handle);
+  m_gameControllerHandle = u32(handle);
   return loaded;
 }

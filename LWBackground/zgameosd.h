@@ -8,7 +8,8 @@
 // use. Operations that show something do nothing while the HUD has no display.
 //
 // Files: zgameosd.cpp (events, notices, prompts, squad icons, markers, the frame update),
-// zgameosdhints.cpp (hints and the HUD clocks).
+// zgameosdhints.cpp (hints and the HUD clocks), zgameosdlife.cpp (construction, reset, init and
+// activation, the actor records and their timed order markers).
 #pragma once
 
 #include <array>
@@ -20,7 +21,10 @@
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/ztypes.h"
 
+class CConsoleCommandFloat;
 class CPlayerProfile;
+class MP_GameController;
+class ZCamHelper;
 class ZGEOM;
 class ZOnScreenDisplay;
 struct ZVec3;
@@ -46,7 +50,7 @@ class ZGameOSD : public ZRoutineBase {
   // Properties: the announcer sound set (word) and the player number (0-3) under which the HUD
   // registers itself in the game data; another number registers nothing, with a warning.
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
-  // Looks up the announcer sounds and copies the global value "Multiplayer".
+  // The init event runs Reset.
   void OnInit() override;
   // The frame update with the engine's frame time.
   void OnFrameUpdate() override;
@@ -190,6 +194,46 @@ class ZGameOSD : public ZRoutineBase {
   // Null before SetupForPlayer.
   const OSDStatusList* GetStatusList() const { return m_statusList.get(); }
 
+  // Life cycle, actor records and timed markers (zgameosdlife.cpp) -------------------------------
+  static constexpr int MaxActiveRecords = 128;
+  // The message names the constructor registers, by their ids (0 without a scene).
+  struct MessageIds {
+    u16 getInventoryList = 0, scriptEvent = 0, formFormationAll = 0, friendlyDefend = 0, friendlyStay = 0,
+        friendlyCheck = 0, friendlyAttack = 0, friendlyForm = 0;
+  };
+  // The start event runs Init; an activation (the reset slot) runs Activate.
+  void OnStart() override;
+  void OnReset() override { Activate(); }
+  // Viewport scale 1 and the screen's size, health 1, no hero, hero camera, camera helper or game
+  // controller; then the announcer sounds of the sound set.
+  virtual void Reset();
+  // The "charisma" option's level, one actor record per non-enemy character of the character
+  // list, the multiplayer flag and the game controller (logged when a multiplayer game has none).
+  virtual void Init();
+  // Finds the camera helper and the entity tracker again and reloads the announcer sounds.
+  virtual void Activate();
+  // The hero's camera helper; null without a hero or helper.
+  ZCamHelper* GetCamHelper();
+  // The geom of the hero's camera; null without one.
+  ZGEOM* GetHeroCamera();
+  // The character list ("TrackLinkObjects") and its "EntityTracker" routine; null without them.
+  ZGEOM* GetCharacterList();
+  ZEventBase* GetEntityTracker();
+  // The multiplayer controller Init found, resolved and class-checked at each use; null without one.
+  MP_GameController* GetGameController();
+  const MessageIds& GetMessageIds() const { return m_messageIds; }
+  int GetActorRecordCount() const { return int(m_actorRecords.size()); }
+  OSDActorRecord* GetActorRecord(int index) { return m_actorRecords[size_t(index)].get(); }
+  // The record of the character; null when it has none.
+  OSDActorRecord* FindActorRecord(ZGEOM* character);
+  // The record's markers run in the frame update until all three have run out; a record running
+  // already, or a 129th, changes nothing.
+  void ActivateRecord(OSDActorRecord* record);
+  int GetActiveRecordCount() const { return int(m_activeRecords.size()); }
+  const float* GetViewportScale() const { return m_saved.viewportScale; }
+  const float* GetViewportSize() const { return m_saved.viewportSize; }
+  u8 IsMultiplayer() const { return m_multiplayer; }
+
  protected:
   // The engine time (1/1024 s) the prompt sound interval is measured in.
   virtual s32 Now();
@@ -212,24 +256,6 @@ class ZGameOSD : public ZRoutineBase {
   template <class IO>
   bool Transfer(IO& io);
 
-  // A timed order marker and an actor record as saved; kept so that they load back in place.
-  struct SavedTimedElement {
-    float timeLeft = 0.0f;
-    float duration = 0.0f;
-    ZVec3 position{};
-    ZVec3 direction{};
-    u8 restart = 0;
-    s32 handle = 0;
-    s32 kind = 0;
-  };
-  struct SavedActorRecord {
-    u32 character = 0;
-    u32 drawCharacter = 0;
-    float drawDistance = 100000.0f;
-    float drawValue = 0.0f;
-    u32 drawObject = 0;
-    std::array<SavedTimedElement, 3> elements{};
-  };
   // State that is only kept and saved, in save order.
   struct SavedWords {
     s32 followerIndex = 0;
@@ -284,6 +310,25 @@ class ZGameOSD : public ZRoutineBase {
   int m_markerCount = 0;
   std::unique_ptr<OSDStatusList> m_statusList;
   SavedWords m_saved;
-  std::vector<SavedActorRecord> m_actorRecords;
+  std::vector<std::unique_ptr<OSDActorRecord>> m_actorRecords;
   u32 m_mapReceiver = 0;
+
+  // Life cycle, actor records and console variables (zgameosdlife.cpp).
+  void RegisterConsoleVariables();
+  void RegisterMessageNames();
+  void MakeActorRecords(ZGEOM* characterList);
+  void UpdateViewport();
+  void UpdateActiveRecords(ZOnScreenDisplay* display, float frameTime);
+  void AddDroppedItemIcons(ZOnScreenDisplay* display);
+  // The point a squad status icon stands on: the head bone, else the character's position.
+  static ZVec3 StatusIconPoint(ZGEOM* character);
+  // The "ObjectDrawOSD" geom of the actor records' draw targets.
+  static u32 DrawObjectRef();
+
+  std::vector<OSDActorRecord*> m_activeRecords;
+  std::vector<std::unique_ptr<CConsoleCommandFloat>> m_consoleVariables;
+  MessageIds m_messageIds;
+  u32 m_gameControllerHandle = 0;
+  float m_radar = 0.0f;
+  float m_osdVisible = 1.0f;
 };

@@ -144,16 +144,15 @@ void ZGameOSD::UpdateClocks(ZOnScreenDisplay* display) {
   display->ShowBombTimer(bomb.empty() ? nullptr : bomb.c_str());
 
   if (!m_multiplayer) return;
-  ZEngineDataBase* database = EngineDataBase();
-  s32 handle = 0;
-  if (database) database->GetSceneCom()->GetLongValue(MP_GameController::PublishedName, &handle);
-  MP_GameController* controller = MP_GameController::FromHandle(u32(handle));
+  MP_GameController* controller = GetGameController();
   auto* hero = dynamic_cast<ZLWHERO*>(GetHero());
   MPTeamRecord* team = controller && hero ? controller->GetHeroTeam(hero) : nullptr;
   if (!controller || !team) return;
   if (controller->GetGameType() == 0 && !controller->TeamTimersOn() && !controller->MatchTimerOn()) return;
   float time = controller->GetMatchTime();
   if (time == 0.0f) time = team->fTimeLeft;
+  // The team holding the map shows its own countdown when it ends before the match does; it only
+  // runs while the team timers do.
   if (controller->TeamTimersOn() && team->bControlsMap && time > team->fTimeLeft) time = team->fTimeLeft;
   display->ShowMultiplayerTimer(MatchTimeText(time).c_str());
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LWBackground/zonscreendisplay.h"
+
 void OSDStatusList::Add(u32 character, s32 icon, float time) {
   const bool timed = time >= 0.0f;
   time = std::fabs(time);
@@ -80,4 +82,39 @@ s32 OSDFloatingNotice::IconKind() const {
 u32 OSDFloatingNotice::Colour() const {
   const float alpha = duration > 0.0f ? std::clamp(timeLeft / duration * 255.0f, 0.0f, 255.0f) : 0.0f;
   return (u32(alpha) << 24) | 0x00FFFFFFu;
+}
+
+bool OSDTimedElement::Update(ZOnScreenDisplay* display, float frameTime) {
+  if (timeLeft < 0.0f) {
+    if (handle && display) display->RemoveOrderMarker(handle, kind);
+    handle = 0;
+    return false;
+  }
+  if (restart) {
+    if (handle && display) display->RemoveOrderMarker(handle, kind);
+    handle = 0;
+    restart = 0;
+  }
+  if (!handle && display) handle = display->PlaceOrderMarker(position, direction, kind);
+  timeLeft -= frameTime;
+  return true;
+}
+
+void OSDTimedElement::Set(const ZVec3& where, const ZVec3& normal) {
+  position = where;
+  direction = normal;
+  restart = 1;
+}
+
+OSDActorRecord::OSDActorRecord(u32 characterRef) : character(characterRef) {
+  drawTarget.character = characterRef;
+  elements[Defend].kind = OSDTimedElement::DefendKind;
+  elements[ScoutA].kind = OSDTimedElement::ScoutKind;
+  elements[ScoutB].kind = OSDTimedElement::ScoutKind;
+}
+
+bool OSDActorRecord::Update(ZOnScreenDisplay* display, float frameTime) {
+  bool running = false;
+  for (OSDTimedElement& element : elements) running = element.Update(display, frameTime) || running;
+  return running;
 }

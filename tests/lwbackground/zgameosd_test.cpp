@@ -72,7 +72,11 @@ class GameOSDTest : public LevelObjectSceneTest {
     scene.SetPart("loc", locale.Bytes());
     AddLevelController(scene);
     scene.Add("Hero", TestTypeRecorder);
+    scene.Add("TrackLinkObjects", TestTypeGroup);
     LoadLevel(scene);
+    // The HUD refreshes its clocks only in a level with characters: it has their list.
+    ZLWGameData::Get()->trackLinkList = Find("TrackLinkObjects");
+    osd.Init();
     osd.hero = Find("Hero");
     osd.SetupForPlayer(osd.hero);
     TakeCalls();
