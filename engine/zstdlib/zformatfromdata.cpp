@@ -106,7 +106,8 @@ std::string FormatOne(const Piece& piece, const ZFormatArg& arg) {
         if (isSigned)
           std::snprintf(buffer, sizeof buffer, spec.c_str(), arg.GetNumber());
         else
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<unsigned long long>(u32(arg.GetNumber())));
+          std::snprintf(buffer, sizeof buffer, spec.c_str(),
+                        static_cast<unsigned long long>(u32(arg.GetNumber())));
       }
       break;
     case ZFormatArg::Kind::Float:
@@ -151,7 +152,8 @@ bool ZFormatFromData(char* out, size_t size, const char* format, std::initialize
   }
   std::string text;
   size_t next = 0;
-  for (const Piece& piece : pieces) text += piece.conversion ? FormatOne(piece, args.begin()[next++]) : piece.text;
+  for (const Piece& piece : pieces)
+    text += piece.conversion ? FormatOne(piece, args.begin()[next++]) : piece.text;
   CopyBounded(out, size, text.c_str());
   return true;
 }

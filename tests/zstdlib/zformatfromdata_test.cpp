@@ -54,12 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"%s points", {s32(10)}, "%s points", false},
                     FormatCase{"%d and %d", {s32(1)}, "%d and %d", false},
                     FormatCase{"plain", {s32(1)}, "plain", false},
-                    FormatCase{"%n%d", {s32(1)}, "%n%d", false},
-                    FormatCase{"%*d", {s32(1)}, "%*d", false},
-                    FormatCase{"%1$d", {s32(1)}, "%1$d", false},
-                    FormatCase{"%#d", {s32(1)}, "%#d", false},
-                    FormatCase{"%0s", {"a"}, "%0s", false},
-                    FormatCase{"%1000d", {s32(1)}, "%1000d", false},
+                    FormatCase{"%n%d", {s32(1)}, "%n%d", false}, FormatCase{"%*d", {s32(1)}, "%*d", false},
+                    FormatCase{"%1$d", {s32(1)}, "%1$d", false}, FormatCase{"%#d", {s32(1)}, "%#d", false},
+                    FormatCase{"%0s", {"a"}, "%0s", false}, FormatCase{"%1000d", {s32(1)}, "%1000d", false},
                     FormatCase{"trailing %", {}, "trailing %", false}));
 
 TEST(FormatFromDataBoundsTest, TheOutputIsCutToItsBufferEitherWay) {
