@@ -17,10 +17,15 @@
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/enginedata/localetree.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zwinsounds.h"
+#include "tests/audio/soundscenetest.h"
 #include "tests/eventsbase/routinescene.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
@@ -64,7 +69,7 @@ class CharismaHud : public ZGameOSD {
   ZCamHelper* GetCamHelper() override { return helper; }
   u32 PlayHudSound(s32 index) override {
     announcers.push_back(index);
-    return 0;
+    return lastSound = realSounds ? ZGameOSD::PlayHudSound(index) : 0;
   }
   u32 SpeakHeroCommand(ZLWHERO*, s32 command, u8 all) override {
     commands.push_back(std::to_string(command) + (all ? " all" : ""));
@@ -78,6 +83,8 @@ class CharismaHud : public ZGameOSD {
 
   CharismaDisplay display;
   ZCamHelper* helper = nullptr;
+  bool realSounds = false;
+  u32 lastSound = 0;
   std::vector<s32> announcers;
   std::vector<std::string> commands;
   std::vector<s32> gestures;
@@ -230,6 +237,48 @@ INSTANTIATE_TEST_SUITE_P(Awards, HudCharismaAwardTest,
                                          AwardCase{20, 1, 4, 0, -50, 0, 1, {}, {}, 0},
                                          AwardCase{20, 1, 2, 0, -1, 45, 1, {}, {}, 0},
                                          AwardCase{20, 1, 11, 1, -1, 20, 1, {"+0"}, {}, 0}));
+
+// The charisma announcer through a sound module whose set holds it: its start delay and play mode.
+struct SoundCase {
+  s32 type;
+  float delay;
+  s32 mode;
+};
+
+class HudCharismaSoundTest : public HudCharismaTest, public testing::WithParamInterface<SoundCase> {
+ protected:
+  HudCharismaSoundTest() : sounds(system) {
+    const u32 wave = bank.AddWave("Fanfare", 0x100, 1.0f);
+    const u32 fanfare = bank.AddSound("Announcer_Charisma", wave, 10.0f, 1.0f);
+    const u32 set = bank.AddSet("Announcer", 0, {fanfare});
+    sounds.SetBank(bank);
+    DBLKWriter w(nullptr, 0);
+    w.WriteLong(s32(set));
+    w.WriteLong(0);
+    DBLK block(w.GetBlock());
+    DBREAD reader(block);
+    hud.ReadRoutineProperties(nullptr, &reader);
+    EngineFree(w.GetBlock());
+    hud.realSounds = true;
+  }
+
+  SoundBankWriter bank;
+  TestSoundModule sounds;
+};
+
+TEST_P(HudCharismaSoundTest, TheAnnouncerStartsAfterTheTypesDelayInItsPlayMode) {
+  hud.CharismaAddExperience(GetParam().type, {}, 1, -1);
+  ASSERT_NE(hud.lastSound, 0u);
+  ZSoundObject* sound = sounds.sound->GetSoundObject(hud.lastSound);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_FLOAT_EQ(sound->startDelay, GetParam().delay);
+  EXPECT_EQ(sound->priorityClass, GetParam().mode);
+  EXPECT_EQ(sound->state, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, HudCharismaSoundTest,
+                         testing::Values(SoundCase{3, 2.0f, 2}, SoundCase{0, 1.0f, 2},
+                                         SoundCase{9, 0.0f, 1}));
 
 TEST_F(HudCharismaTest,
        ACharismaTextPastThirtyOneCharactersAwardsNothingAndOneWithTheWrongConversionShowsAsItIs) {
