@@ -91,40 +91,28 @@ bool Split(const char* format, std::vector<Piece>* pieces) {
   return true;
 }
 
+// One conversion of a checked specification; the output is sized first, so nothing is cut here.
+template <class T>
+std::string Print(const std::string& spec, T value) {
+  const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+  std::string out(size_t(length > 0 ? length : 0), '\0');
+  std::snprintf(out.data(), out.size() + 1, spec.c_str(), value);
+  return out;
+}
+
 std::string FormatOne(const Piece& piece, const ZFormatArg& arg) {
-  char buffer[1100];  // room for a three-digit width or precision of any number
-  std::string spec = piece.text;
+  const std::string& spec = piece.text;
   switch (arg.GetKind()) {
     case ZFormatArg::Kind::Number:
-      if (piece.type == 'c') {
-        spec += 'c';
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), int(arg.GetNumber()));
-      } else {
-        spec += "ll";
-        spec += piece.type;
-        const bool isSigned = piece.type == 'd' || piece.type == 'i';
-        if (isSigned)
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), arg.GetNumber());
-        else
-          std::snprintf(buffer, sizeof buffer, spec.c_str(),
-                        static_cast<unsigned long long>(u32(arg.GetNumber())));
-      }
-      break;
+      if (piece.type == 'c') return Print(spec + 'c', int(arg.GetNumber()));
+      if (piece.type == 'd' || piece.type == 'i') return Print(spec + "ll" + piece.type, arg.GetNumber());
+      return Print(spec + "ll" + piece.type, static_cast<unsigned long long>(u32(arg.GetNumber())));
     case ZFormatArg::Kind::Float:
-      spec += piece.type;
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), arg.GetFloat());
-      break;
+      return Print(spec + piece.type, arg.GetFloat());
     case ZFormatArg::Kind::Text:
-      spec += 's';
-      return [&] {
-        // A text may be longer than any buffer: size the output first.
-        const int length = std::snprintf(nullptr, 0, spec.c_str(), arg.GetText());
-        std::string out(size_t(length > 0 ? length : 0), '\0');
-        std::snprintf(out.data(), out.size() + 1, spec.c_str(), arg.GetText());
-        return out;
-      }();
+      return Print(spec + 's', arg.GetText());
   }
-  return buffer;
+  return {};
 }
 
 void CopyBounded(char* out, size_t size, const char* text) {

@@ -65,6 +65,8 @@ TEST(FormatFromDataBoundsTest, TheOutputIsCutToItsBufferEitherWay) {
   EXPECT_EQ(Format("%999d", {s32(7)}, 4, nullptr), "   ");
   const std::string longText(5000, 'x');
   EXPECT_EQ(Format("<%s>", {longText.c_str()}, 6, nullptr), "<xxxx");
+  // A long conversion is whole where the buffer has room for it.
+  EXPECT_EQ(Format("%.999f", {1e300}, 2000, nullptr).size(), 301u + 1u + 999u);
   bool formatted = true;
   EXPECT_EQ(Format("%d", {s32(1)}, 0, &formatted), "");
   EXPECT_FALSE(formatted);
