@@ -232,19 +232,6 @@ void ZGameOSD::AddFloatingNotice(s32 kind, const ZVec3& position, float duration
 
 void ZGameOSD::SetCharismaLevel(s32 level) { m_charismaLevel = std::clamp(level, 0, MaxCharismaLevel); }
 
-void ZGameOSD::AddFollower(ZGEOM* character) {
-  const u32 ref = ZGEOM::RefOf(character);
-  if (!ref || IsFollower(character) || m_followers.size() >= size_t(MaxFollowers)) return;
-  m_followers.insert(m_followers.begin(), ref);
-}
-
-void ZGameOSD::RemoveFollower(ZGEOM* character) { std::erase(m_followers, ZGEOM::RefOf(character)); }
-
-bool ZGameOSD::IsFollower(ZGEOM* character) {
-  const u32 ref = ZGEOM::RefOf(character);
-  return ref && std::find(m_followers.begin(), m_followers.end(), ref) != m_followers.end();
-}
-
 s32 ZGameOSD::CountWoundedFollowers() {
   s32 count = 0;
   for (u32 ref : m_followers)

@@ -9,7 +9,8 @@
 //
 // Files: zgameosd.cpp (events, notices, prompts, squad icons, markers, the frame update),
 // zgameosdhints.cpp (hints and the HUD clocks), zgameosdlife.cpp (construction, reset, init and
-// activation, the actor records and their timed order markers).
+// activation, the actor records and their timed order markers), zgameosdcharisma.cpp (charisma,
+// recruiting and squad orders), zgameosdwheel.cpp (the inventory view and selection wheel).
 #pragma once
 
 #include <array>
@@ -23,9 +24,12 @@
 
 class CConsoleCommandFloat;
 class CPlayerProfile;
+class EntityTracker;
 class MP_GameController;
 class ZCamHelper;
 class ZGEOM;
+class ZLWActor;
+class ZLWHERO;
 class ZOnScreenDisplay;
 struct ZVec3;
 
@@ -103,9 +107,7 @@ class ZGameOSD : public ZRoutineBase {
 
   // Charisma: event type, where it happened, whether to show it, points (-1: the type's default);
   // answers the experience.
-  virtual s32 CharismaAddExperience(s32 type, const ZVec3& position, u8 show, s32 points) {
-    return (void)type, (void)position, (void)show, (void)points, 0;
-  }
+  virtual s32 CharismaAddExperience(s32 type, const ZVec3& position, u8 show, s32 points);
   virtual void SetCharismaExperience(s32 experience) { m_charismaExperience = experience; }
   // Kept within 0 and the maximum level.
   virtual void SetCharismaLevel(s32 level);
@@ -114,23 +116,26 @@ class ZGameOSD : public ZRoutineBase {
 
   // Recruiting and followers. The nearest recruitable character, its distance in *distance when
   // asked; null when none.
-  virtual ZGEOM* GetRecruitPosition(float* distance) { return (void)distance, nullptr; }
-  // The follower list, newest first; a character already in it or a full list changes nothing.
+  virtual ZGEOM* GetRecruitPosition(float* distance);
+  // The follower list, newest first. Only game actors follow; a follower past the charisma level is
+  // refused with an error, and one already in the list changes nothing. A removed follower's place
+  // goes to the last one. In a multiplayer game the followers of every player on the hero's team
+  // count as followers.
   virtual void AddFollower(ZGEOM* character);
   virtual void RemoveFollower(ZGEOM* character);
   virtual bool IsFollower(ZGEOM* character);
-  virtual void MarkNotRecruitable(ZGEOM* character) { (void)character; }
-  virtual void MakeRoomForRecruit() {}
+  virtual void MarkNotRecruitable(ZGEOM* character);
+  virtual void MakeRoomForRecruit();
   // How many recruits the player leads.
   virtual s32 GetFollowerCount() { return s32(m_followers.size()); }
 
   // Squad commands, to every follower (all) or to the next one.
-  virtual void CommandStay(u8 all) { (void)all; }
-  virtual void CommandRecruit(u8 all) { (void)all; }
-  virtual void CommandForm(u8 all) { (void)all; }
-  virtual void CommandAttack(u8 all) { (void)all; }
+  virtual void CommandStay(u8 all);
+  virtual void CommandRecruit(u8 all);
+  virtual void CommandForm(u8 all);
+  virtual void CommandAttack(u8 all);
   // Order type 0 stay, 3 check, 4 attack, 5 form.
-  virtual void GiveOrder(s32 type, ZGEOM* character, u8 all) { (void)type, (void)character, (void)all; }
+  virtual void GiveOrder(s32 type, ZGEOM* character, u8 all);
 
   // What the level controller asks of the HUD.
   // Shows hint number n (once: only the first time the profile sees it) and marks it shown in the
@@ -213,12 +218,13 @@ class ZGameOSD : public ZRoutineBase {
   // Finds the camera helper and the entity tracker again and reloads the announcer sounds.
   virtual void Activate();
   // The hero's camera helper; null without a hero or helper.
-  ZCamHelper* GetCamHelper();
+  virtual ZCamHelper* GetCamHelper();
   // The geom of the hero's camera; null without one.
   ZGEOM* GetHeroCamera();
   // The character list ("TrackLinkObjects") and its "EntityTracker" routine; null without them.
   ZGEOM* GetCharacterList();
-  ZEventBase* GetEntityTracker();
+  // The character list's tracker, else the one the game data holds.
+  virtual EntityTracker* GetEntityTracker();
   // The multiplayer controller Init found, resolved and class-checked at each use; null without one.
   MP_GameController* GetGameController();
   const MessageIds& GetMessageIds() const { return m_messageIds; }
@@ -331,4 +337,67 @@ class ZGameOSD : public ZRoutineBase {
   u32 m_gameControllerHandle = 0;
   float m_radar = 0.0f;
   float m_osdVisible = 1.0f;
+
+  // Charisma, recruiting and squad orders (zgameosdcharisma.cpp) ------------------------------------
+ public:
+  static constexpr float RecruitRange = 1500.0f;
+  static constexpr u32 CharismaTextColour = 0xFFFFB100u;
+  static constexpr float CharismaNoticeTime = 3.0f;
+  static constexpr float OrderStatusTime = 5.0f;
+  static constexpr float OrderMarkerTime = 3.0f;
+  static constexpr s32 OrderStay = 0, OrderCheck = 3, OrderAttack = 4, OrderForm = 5;
+  // The timed elements of an actor record the orders place: the defend marker and the second scout
+  // marker.
+  static constexpr int DefendMarker = 0, ScoutMarker = 2;
+  // Gives the character an actor record unless it has one: only characters with one take orders.
+  void AddActorRecord(ZGEOM* character);
+  // Where an order marker of the character's record stands; false without a record.
+  bool GetOrderMarker(ZGEOM* character, int marker, ZVec3* position, ZVec3* direction) const;
+  // Whether the character's record is on the list of records whose order markers run.
+  bool IsOrderRecordActive(ZGEOM* character) const;
+  // Follower n of the list (newest first); null past the count or for one that is gone.
+  ZGEOM* GetFollowerAt(int index) const;
+  // The follower the next single order starts looking from.
+  s32 GetCurrentFollowerIndex() const { return m_saved.followerIndex; }
+  bool IsExcluded(ZGEOM* character) const;
+  // The geom that also hears "Friendly_Form", "Friendly_Attack" and "Friendly_Check"; null for none.
+  void SetOrderListener(ZGEOM* listener);
+
+ protected:
+  // The hero's command speech and gesture; the speech answers how long it lasts (ms), which the
+  // followers wait before they answer.
+  virtual u32 SpeakHeroCommand(ZLWHERO* hero, s32 command, u8 all);
+  virtual void PlayHeroGesture(ZLWHERO* hero, s32 type);
+  // The character speaks the category once the hero's command speech is over.
+  virtual void SpeakAfterCommand(ZLWActor* character, s32 category);
+  // Drops the point onto the ground at most 500 units below and gives the ground's world normal;
+  // false, with both left alone, when there is no ground.
+  virtual bool DropToGround(ZVec3* point, ZVec3* normal);
+
+ private:
+  struct OrderTarget {
+    const char* message = nullptr;
+    s32 status = 0;
+    s32 speech = 0;
+    int marker = -1;  // the record's marker the order places, -1 for none
+    ZVec3 point{};
+    ZVec3 direction{0.0f, 1.0f, 0.0f};
+    u32 target = 0;
+  };
+  void StartCharismaSound(float delay, bool modeOne);
+  void SendToLevelController(const char* message);
+  void TellOrderListener(const char* message);
+  bool IsRecruitable(ZGEOM* character, ZGEOM* hero);
+  bool IsOwnFollower(u32 ref) const;
+  bool FindOrderTarget(s32 type, ZGEOM* hero, OrderTarget* order);
+  bool PointerTarget(ZCamHelper* helper, OrderTarget* order);
+  void PlaceOrderMarker(OSDActorRecord* record, const OrderTarget& order);
+  const OSDActorRecord* FindActorRecord(ZGEOM* character) const;
+  void OrderAll(s32 type);
+  void OrderNext(s32 type);
+  bool RecruitCandidate(ZLWHERO* hero, ZGEOM* candidate);
+
+  u32 m_commandSpeech = 0;  // ms the hero's last command speech lasts
+  u32 m_charismaSound = 0;  // the last charisma announcer sound's id
+  u32 m_attackTarget = 0;   // GeomRef of the target the last attack command aimed at
 };

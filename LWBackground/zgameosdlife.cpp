@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/entitytracker.h"
 #include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zcamhelper.h"
 #include "LWBackground/zgameosd.h"
@@ -146,9 +147,12 @@ ZGEOM* ZGameOSD::GetHeroCamera() { return ZGEOM::GeomOf(m_saved.heroCameraRef); 
 
 ZGEOM* ZGameOSD::GetCharacterList() { return ZGEOM::GeomOf(m_saved.characterListRef); }
 
-ZEventBase* ZGameOSD::GetEntityTracker() {
+EntityTracker* ZGameOSD::GetEntityTracker() {
   ZGEOM* list = GetCharacterList();
-  return list ? list->FindEvent(EntityTrackerName) : nullptr;
+  if (auto* tracker = list ? dynamic_cast<EntityTracker*>(list->FindEvent(EntityTrackerName)) : nullptr)
+    return tracker;
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->entityTracker : nullptr;
 }
 
 MP_GameController* ZGameOSD::GetGameController() {
