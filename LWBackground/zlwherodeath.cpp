@@ -130,7 +130,9 @@ void ZLWHERO::PlayZoneHitAnim(u32 rawZone, bool death) {
 }
 
 void ZLWHERO::SpawnBlowEffect(s32 kind) {
-  const int bone = kind == DAMAGE_BLOW_HEAD ? BlowHeadBone : kind == DAMAGE_BLOW_LOW ? BlowLowBone : BlowThirdBone;
+  const int bone = kind == DAMAGE_BLOW_HEAD  ? BlowHeadBone
+                   : kind == DAMAGE_BLOW_LOW ? BlowLowBone
+                                             : BlowThirdBone;
   ZMat3 boneMat;
   ZVec3 bonePos{};
   GetBoneMatrix(bone, &boneMat, &bonePos);
@@ -212,9 +214,11 @@ void ZLWHERO::BuildMultiplayerInventory() {
   bridge->GiveItems(StartMedkitKind, StartMedkits);
   bridge->GiveWeapon(StartHandWeaponKind, 0, false, false);
   if (GetTeamId() == HomeTeam) {
-    for (const StartWeapon& weapon : HomeTeamWeapons) bridge->GiveWeapon(weapon.kind, weapon.rounds, false, weapon.fill);
+    for (const StartWeapon& weapon : HomeTeamWeapons)
+      bridge->GiveWeapon(weapon.kind, weapon.rounds, false, weapon.fill);
   } else {
-    for (const StartWeapon& weapon : OtherTeamWeapons) bridge->GiveWeapon(weapon.kind, weapon.rounds, false, weapon.fill);
+    for (const StartWeapon& weapon : OtherTeamWeapons)
+      bridge->GiveWeapon(weapon.kind, weapon.rounds, false, weapon.fill);
   }
 }
 
@@ -274,7 +278,8 @@ bool ZLWHERO::IsHealCandidate(ZLWActor* actor) {
   if (!actor) return false;
   if (actor->GetSquadStatus() == SquadStatusWounded) return true;
   TeamMember* team = actor->GetTeam();
-  return !actor->IsDead() && team && team->GetTeamId() == 2 && actor->GetHitPoints() < actor->GetMaxHitPoints();
+  return !actor->IsDead() && team && team->GetTeamId() == 2 &&
+         actor->GetHitPoints() < actor->GetMaxHitPoints();
 }
 
 ZItem* ZLWHERO::FindLargeKit(bool* held) {
