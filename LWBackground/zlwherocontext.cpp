@@ -379,14 +379,15 @@ void ZLWHERO::TalkAndGiveHealthStep() {
   const ZVec3 here = WorldPosition(this);
   ZLWActor* nearest = nullptr;
   float nearestDistance = TalkReach;
-  ZLWActor* wounded = nullptr;
+  u32 wounded = 0;
   float woundedDistance = TalkReach;
   int iterator = -1;
   while (ZLNKOBJ* character = tracker->FindNear(here, TalkReach, &iterator, mask)) {
     auto* actor = dynamic_cast<ZLWActor*>(character);
     if (!actor) continue;
     const float distance = (WorldPosition(actor) - here).Length();
-    if (IsHealCandidate(actor) && distance < woundedDistance) wounded = actor, woundedDistance = distance;
+    if (IsHealCandidate(actor) && distance < woundedDistance)
+      wounded = RefOf(actor), woundedDistance = distance;
     if (actor->IsDead() || !actor->IsTalkable() || distance >= nearestDistance) continue;
     nearest = actor;
     nearestDistance = distance;
@@ -397,7 +398,7 @@ void ZLWHERO::TalkAndGiveHealthStep() {
       SendMessage(nearest, EngineMessageId("Msg_TalkToNeutral"), RefOf(this));
   }
   // Found again: talking may have ended the actor.
-  GiveHealthStep(dynamic_cast<ZLWActor*>(GeomOf(RefOf(wounded))), woundedDistance);
+  GiveHealthStep(dynamic_cast<ZLWActor*>(GeomOf(wounded)), woundedDistance);
 }
 
 namespace {

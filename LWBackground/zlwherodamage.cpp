@@ -277,6 +277,8 @@ void ZLWHERO::StartDeath() {
 
 void ZLWHERO::Respawn() {
   if (!IsDead()) return;
+  // The death start raised the collision block; a hero brought back before it ran has none to lower.
+  const bool deathStarted = m_dyingPending == 0;
   const u32 self = RefOf(this);
   ReceiveMessage(EngineMessageId("Msg_ResetControls"), 0, this);
   if (GeomOf(self) != this) return;  // its script may end the hero
@@ -298,7 +300,7 @@ void ZLWHERO::Respawn() {
   m_health = m_maxHealth;
   if (ZGameOSD* osd = GetGameOSD()) osd->SetHealthFraction(1.0f);
   SetMovement(ZMovement::TypeStand);
-  if (GetCollisionDisableCount() > 0) EnableCollision();
+  if (deathStarted && GetCollisionDisableCount() > 0) EnableCollision();
   if (GetControlLockCount() > 0) UnlockControl();
   CloseDeadMenu();
 }

@@ -11,6 +11,7 @@
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/entitytracker.h"
 #include "LWBackground/teammember.h"
+#include "LWBackground/zlwinventorycontroller.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zcollisionbase.h"
@@ -31,6 +32,7 @@
 #include "engine/zwindows/zwindows.h"
 #include "tests/lwbackground/damagetestsupport.h"
 #include "tests/lwbackground/heroactiontestsupport.h"
+#include "tests/lwbackground/inventorytestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 
 namespace {
@@ -74,7 +76,8 @@ class EventRecorder : public ZRoutineBase {
   int OnMessage(u16 message, uword data) override {
     const ScriptEventRecord* record = ZMsgRecord<ScriptEventRecord>::From(data);
     if (record)
-      heard.push_back({EngineDataBase()->GetMessageName(message), {record->words[1], record->words[2], record->words[3]}});
+      heard.push_back({EngineDataBase()->GetMessageName(message),
+                       {record->words[1], record->words[2], record->words[3]}});
     return 0;
   }
   struct Event {
@@ -204,7 +207,8 @@ class HeroDeathTest : public HeroActionTest {
   std::vector<EventRecorder*> recorders;
 };
 
-// News of damage and kills ------------------------------------------------------------------------------------
+// News of damage and kills
+// ------------------------------------------------------------------------------------
 
 TEST_F(HeroDeathTest, AShotTellsEveryFollowerWhoShotTheHero) {
   ASSERT_NE(StartDeathHero(), nullptr);
@@ -213,7 +217,8 @@ TEST_F(HeroDeathTest, AShotTellsEveryFollowerWhoShotTheHero) {
   ZGEOM* shooter = MakeAt("Shooter", "ZGEOM", {0.0f, 0.0f, 500.0f}, root);
   ASSERT_TRUE(first && second && shooter);
   ASSERT_TRUE(hero->AddFollower(first) && hero->AddFollower(second));
-  for (RecordingActor* follower : {first, second}) follower->received.Copy<ScriptEventRecord>("HeroTakingDamage");
+  for (RecordingActor* follower : {first, second})
+    follower->received.Copy<ScriptEventRecord>("HeroTakingDamage");
   Shoot(shooter, 10.0f);
   for (RecordingActor* follower : {first, second}) {
     const std::vector<RecordedMessage> heard = follower->received.Named("HeroTakingDamage");
@@ -248,7 +253,8 @@ TEST_F(HeroDeathTest, ASinglePlayerDeathReportsNoKill) {
   EXPECT_TRUE(recorders[0]->heard.empty());
 }
 
-// Who may hurt the hero ----------------------------------------------------------------------------------------
+// Who may hurt the hero
+// ----------------------------------------------------------------------------------------
 
 struct HeadShotCase {
   const char* name;
@@ -270,12 +276,15 @@ TEST_P(HeroHeadShotTest, OnlyAMultiplayerHeadOrNeckHitOfTheKillingKindKillsAtOnc
   EXPECT_EQ(hero->GetHealth() <= 0.0f, c.dies);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeroHeadShotTest,
-    testing::Values(HeadShotCase{"HeadByKind8", true, 2, 8, true}, HeadShotCase{"NeckByKind8", true, 3, 8, true},
-                    HeadShotCase{"TorsoByKind8", true, 1, 8, false}, HeadShotCase{"HeadByKind5", true, 2, 5, false},
-                    HeadShotCase{"SinglePlayerHeadByKind8", false, 2, 8, false}),
-    [](const testing::TestParamInfo<HeadShotCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HeroHeadShotTest,
+                         testing::Values(HeadShotCase{"HeadByKind8", true, 2, 8, true},
+                                         HeadShotCase{"NeckByKind8", true, 3, 8, true},
+                                         HeadShotCase{"TorsoByKind8", true, 1, 8, false},
+                                         HeadShotCase{"HeadByKind5", true, 2, 5, false},
+                                         HeadShotCase{"SinglePlayerHeadByKind8", false, 2, 8, false}),
+                         [](const testing::TestParamInfo<HeadShotCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct TeamCase {
   const char* name;
@@ -299,11 +308,11 @@ TEST_P(HeroOwnTeamTest, TheHerosOwnTeamCannotHurtIt) {
   EXPECT_FLOAT_EQ(hero->GetHealth(), c.hurts ? 270.0f : 300.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeroOwnTeamTest,
-                         testing::Values(TeamCase{"OwnTeamShot", 0, true, false},
-                                         TeamCase{"OwnTeamRecord", 0, false, false},
-                                         TeamCase{"EnemyShot", 1, true, true}, TeamCase{"EnemyRecord", 1, false, true}),
-                         [](const testing::TestParamInfo<TeamCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeroOwnTeamTest,
+    testing::Values(TeamCase{"OwnTeamShot", 0, true, false}, TeamCase{"OwnTeamRecord", 0, false, false},
+                    TeamCase{"EnemyShot", 1, true, true}, TeamCase{"EnemyRecord", 1, false, true}),
+    [](const testing::TestParamInfo<TeamCase>& info) { return std::string(info.param.name); });
 
 // Reactions -------------------------------------------------------------------------------------------------
 
@@ -318,7 +327,8 @@ TEST_F(HeroDeathTest, AShotPlaysTheZonesHitAnimationAsAReactionOrAfterDeath) {
   deathHero->zone = 1 | ZIKLNKOBJ::HitFromBehind;
   Shoot(shooter, 1000.0f);
   EXPECT_TRUE(hero->IsDead());
-  EXPECT_EQ(deathHero->anims, std::vector<std::string>{"HitTorsoBack"}) << "played after the dying step stopped the rest";
+  EXPECT_EQ(deathHero->anims, std::vector<std::string>{"HitTorsoBack"})
+      << "played after the dying step stopped the rest";
 }
 
 TEST_F(HeroDeathTest, ABlowRocksTheHeroOnlyInTheTutorialAndShowsTheLevelsHitEffectBelowTheBone) {
@@ -346,7 +356,8 @@ TEST_F(HeroDeathTest, ABlowRocksTheHeroOnlyInTheTutorialAndShowsTheLevelsHitEffe
   EXPECT_EQ(deathHero->anims.size(), 1u) << "not again within half a second";
 }
 
-// Dying and the dead frames -----------------------------------------------------------------------------------
+// Dying and the dead frames
+// -----------------------------------------------------------------------------------
 
 TEST_F(HeroDeathTest, TheFirstDeadFrameMarksTheGroundLowersTheFlymoAndStartsTheRagdoll) {
   ZRagdollPool* ragdolls = InstallRagdollPool();
@@ -407,7 +418,6 @@ TEST_F(HeroDeathTest, FiveSecondsAfterAMultiplayerDeathTheHeroAsksItselfForTheRe
   Advance(1);
   hero->FrameUpdate();
   EXPECT_EQ(std::count(heard.begin(), heard.end(), "msg_respawn"), 1);
-
 }
 
 TEST_F(HeroDeathTest, AMultiplayerRespawnRestoresTheRagdollPoolAndTakesTheHeroOffEverySquadIcon) {
@@ -430,6 +440,15 @@ TEST_F(HeroDeathTest, AMultiplayerRespawnRestoresTheRagdollPoolAndTakesTheHeroOf
   data->SetGameOSD(1, nullptr);
 }
 
+TEST_F(HeroDeathTest, ARespawnBeforeTheDeathStartLowersNoCollisionBlock) {
+  ASSERT_NE(StartDeathHero(), nullptr);
+  hero->DisableCollision();  // held by something else
+  const s32 blocks = hero->GetCollisionDisableCount();
+  hero->Die({}, {}, 0.0f);
+  hero->Respawn();
+  EXPECT_EQ(hero->GetCollisionDisableCount(), blocks);
+}
+
 TEST_F(HeroDeathTest, RespawningClosesTheDeadMenuOnlyWhenItIsTheTopWindow) {
   ASSERT_NE(StartDeathHero(), nullptr);
   auto* windows = MakeAt<ZWINDOWS>("ZWINDOWSP1", "ZWINDOWS", {}, root);
@@ -447,7 +466,8 @@ TEST_F(HeroDeathTest, RespawningClosesTheDeadMenuOnlyWhenItIsTheTopWindow) {
   EXPECT_TRUE(windows->GetWindowStack().empty());
 }
 
-// The attacker watch ----------------------------------------------------------------------------------------------
+// The attacker watch
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(HeroDeathTest, AVictimStillAliveASecondAfterTheAttackIsAnnounced) {
   ASSERT_NE(StartDeathHero(), nullptr);
@@ -468,7 +488,8 @@ TEST_F(HeroDeathTest, AVictimStillAliveASecondAfterTheAttackIsAnnounced) {
   EXPECT_EQ(hud.announcers.size(), 1u) << "a dead victim is not announced";
 }
 
-// The fire button's items ------------------------------------------------------------------------------------------
+// The fire button's items
+// ------------------------------------------------------------------------------------------
 
 struct FireCase {
   const char* name;
@@ -530,7 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FireCase{"LargeKit", "FirstAid_Large", 0, 0, false, false, false, 22}),
     [](const testing::TestParamInfo<FireCase>& info) { return std::string(info.param.name); });
 
-// First aid for squad members ---------------------------------------------------------------------------------------
+// First aid for squad members
+// ---------------------------------------------------------------------------------------
 
 class HeroGiveHealthTest : public HeroDeathTest {
  protected:
@@ -602,5 +624,71 @@ TEST_F(HeroGiveHealthTest, WithoutALargeKitOnlyTheTutorialHeroOffersFirstAid) {
   Frame();
   EXPECT_EQ(hero->GetContextKind(), ZLWHERO::ContextGiveHealth);
 }
+
+}  // namespace
+
+// The multiplayer starting inventory
+// ------------------------------------------------------------------------------
+
+namespace {
+
+struct StartCase {
+  const char* name;
+  s32 team;
+  std::vector<std::string> carried;  // the fixture's weapons and kits, in the order given
+};
+
+class HeroStartInventoryTest : public InventoryFixture, public testing::WithParamInterface<StartCase> {
+ protected:
+  HeroStartInventoryTest() {
+    BindStandardKinds();
+    lw = static_cast<ZLWHERO*>(Add("LwHero", "ZLWHERO", room));
+    auto* own = static_cast<ZGEOM_Inventory*>(lw->CreateEvent("ZGEOM_Inventory", -1));
+    own->SetUpWithoutProperties();
+    own->CallTimed(EVENT_INIT, 0, 0);
+    own->CallTimed(EVENT_START, 0, 0);
+    lwInventory = own;
+    controller.SetData(lw, &list);
+    lw->SetInventoryController(&controller);
+  }
+  ~HeroStartInventoryTest() override {
+    delete lw->GetTeamMember();
+    lw->SetTeamMember(nullptr);
+  }
+  // The names of the carried items of the fixture's weapon and kit templates, in inventory order.
+  std::vector<std::string> CarriedWeaponsAndKits() {
+    std::vector<std::string> names;
+    SMALLREFTAB* table = lwInventory->GetItemTable();
+    for (int i = 0; i < table->GetCount(); ++i) {
+      auto* item = dynamic_cast<ZItem*>(GeomOf(u32(table->GetAt(i))));
+      ZItemTemplate* itemTemplate = item ? item->GetTemplate() : nullptr;
+      for (ZItemTemplate* known :
+           {static_cast<ZItemTemplate*>(rifle), static_cast<ZItemTemplate*>(smg),
+            static_cast<ZItemTemplate*>(pistol), static_cast<ZItemTemplate*>(grenade), medkit})
+        if (itemTemplate && itemTemplate == known) names.push_back(known->GetName());
+    }
+    return names;
+  }
+
+  ZLWHERO* lw = nullptr;
+  ZGEOM_Inventory* lwInventory = nullptr;
+  ZLWInventoryController controller;
+};
+
+TEST_P(HeroStartInventoryTest, EachSideStartsWithItsOwnWeapons) {
+  const StartCase& c = GetParam();
+  ASSERT_NE(lw, nullptr);
+  lw->SetTeamMember(new TeamMember(lw, c.team));
+  lw->BuildMultiplayerInventory();
+  EXPECT_EQ(CarriedWeaponsAndKits(), c.carried);
+}
+
+// The fixture binds medkits (16), grenades (12), pistols (3), submachine guns (5) and rifles (6);
+// the other kinds of the starting set have no binding and give nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Teams, HeroStartInventoryTest,
+    testing::Values(StartCase{"HomeTeam", 3, {"Medkit", "Medkit", "Grenade", "Pistol", "Smg"}},
+                    StartCase{"OtherTeam", 4, {"Medkit", "Medkit", "Rifle"}}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
