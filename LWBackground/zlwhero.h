@@ -712,6 +712,8 @@ class ZLWHERO : public ZPlayer {
   // The zone's hit animation: played at once as a reaction, or as the death animation once the
   // hero has died.
   void PlayZoneHitAnim(u32 rawZone, bool death);
+  // The hit animation's name for a zone with its from-behind bit; null for zones without one.
+  const char* ZoneHitAnim(u32 rawZone);
   // "HeroTakingDamage" {hero, shooter} to every follower; "MSG_MP_KILL" {source, hero, 0} to the
   // multiplayer "GameController".
   void TellFollowersOfDamage(u32 shooter);

@@ -224,9 +224,9 @@ void ZLWHERO::OnDamageInfo(uword payload) {
     m_hitReaction = 0.0f;
   } else {
     PlayPainSound(damage.iSource == 1);
-    m_reactionAnim = HitAnimName({u8(zone), u8((rawZone & HitFromBehind) ? 0 : 1)});
+    m_reactionAnim = ZoneHitAnim(rawZone);
   }
-  // In the tutorial a blow visibly rocks the hero; elsewhere the movement states show the reaction.
+  // In the tutorial a blow visibly rocks the hero; elsewhere the reaction is only noted as pending.
   if (m_reactionAnim && StampHitReaction() && blow && m_tutorial)
     PlayAnimNamed(m_reactionAnim, LNKANIM_STARTNOW);
 }

@@ -121,9 +121,12 @@ void DeleteItem(ZItem* item) {
 
 // Reactions ----------------------------------------------------------------------------------------------
 
+const char* ZLWHERO::ZoneHitAnim(u32 rawZone) {
+  return HitAnimName({u8(rawZone & 0xFF), u8((rawZone & HitFromBehind) ? 0 : 1)});
+}
+
 void ZLWHERO::PlayZoneHitAnim(u32 rawZone, bool death) {
-  const ZPlayerHitZone hit{u8(rawZone & 0xFF), u8((rawZone & HitFromBehind) ? 0 : 1)};
-  const char* name = HitAnimName(hit);
+  const char* name = ZoneHitAnim(rawZone);
   if (!name) return;
   if (!death) m_reactionAnim = name;
   PlayAnimNamed(name, LNKANIM_STARTNOW);
