@@ -16,7 +16,9 @@
 //
 // Files: zlwhero.cpp (class record, construction, properties, life cycle, frame), zlwherosaving.cpp
 // (saved record), zlwherosquad.cpp (followers and squad orders), zlwheromessages.cpp (the messages
-// the hero answers itself), zlwherocontext.cpp (action objects and the context prompt); the
+// the hero answers itself), zlwherocontext.cpp (action objects and the context prompt),
+// zlwheroitems.cpp (items and weapons), zlwherodamage.cpp (health and damage), zlwherodeath.cpp
+// (reactions, dead frames, respawn, fire-button items and healing others); the
 // movement states are zlwheromovement (ground locomotion) and zlwheromovementstand.
 #pragma once
 
@@ -372,6 +374,24 @@ class ZLWHERO : public ZPlayer {
   void OnPushedByMover(ZMoveModify* record) override;
   // A wounded actor gets its full hit points back; anything else only warns.
   void HealWounded(ZGEOM* actor);
+  // The heal offer for the nearest candidate of the talk search (null: none) at its distance: with a
+  // large first-aid kit (or in the tutorial) it offers ContextGiveHealth, and with that prompt up
+  // the action button uses the kit on the actor (zlwherodeath.cpp).
+  void GiveHealthStep(ZLWActor* candidate, float distance);
+  // A multiplayer hero's starting inventory through the inventory bridge; nothing without one.
+  void BuildMultiplayerInventory();
+  // Pops the dead menu "rDEADMENU" off the player's window stack when it is the top window.
+  void CloseDeadMenu();
+  static constexpr s32 ContextGiveHealth = 15;
+  // The squad status of a wounded actor.
+  static constexpr s32 SquadStatusWounded = 5;
+  // Hand actions the fire button starts.
+  static constexpr s32 HandActionThrow = 17;
+  static constexpr s32 HandActionFirstAidSmall = 20;
+  static constexpr s32 HandActionKnife = 25;
+  // The ragdoll pool's flymo while the hero lies dead.
+  static constexpr float DeadFlymo = 0.5f;
+  const char* GetReactionAnim() const { return m_reactionAnim; }
   // Health over maximum; 0 for a maximum of 0.
   float HealthFraction() const { return m_maxHealth > 0.0f ? m_health / m_maxHealth : 0.0f; }
   bool IsDyingPending() const { return m_dyingPending != 0; }
@@ -466,10 +486,15 @@ class ZLWHERO : public ZPlayer {
   // The follow ring and the follow messages (first step of the frame).
   virtual void FollowUpdate();
   virtual void StartDeath();
-  virtual void DeadFrame() {}
+  // Unless the ragdoll or the death animation already runs: the ragdoll pool marked with the ground
+  // below the hero and its flymo lowered, the ragdoll on (a multiplayer hero without one falls
+  // with "Die_Forward" and waits its length), the death's impulse given to it (zlwherodeath.cpp).
+  virtual void DeadFrame();
   virtual void PlaceCameraBone() {}
   virtual void SearchContextAction();
-  virtual bool FirstAidStep() { return false; }
+  // The fire button's use of a held throwable, knife or first-aid kit; true when it started a hand
+  // action (zlwherodeath.cpp).
+  virtual bool FirstAidStep();
   virtual void WeaponStep() {}
   // The recruit candidate: offered as the recruit action when near, else it may call out.
   virtual void RecruitStep();
@@ -478,7 +503,8 @@ class ZLWHERO : public ZPlayer {
   virtual void TalkAndGiveHealthStep();
   // The frame's best offer becomes the prompt shown on the HUD.
   virtual void ResolveContextAction();
-  virtual void WatchAttackerStep() {}
+  // A second after an attack the HUD announces a victim still alive (zlwherodeath.cpp).
+  virtual void WatchAttackerStep();
   // The engine player's movement step; the dead hero only pushes.
   virtual void MovementStep();
 
@@ -678,8 +704,38 @@ class ZLWHERO : public ZPlayer {
   float ZoneFactor(u32 zone);
   void PlaySound(int entry);
   void PlayPainSound(bool cold);
-  void StampHitReaction();
+  // Stamps the reaction time and sets the pending byte when the last stamp is over 0.5 s old;
+  // answers whether it did.
+  bool StampHitReaction();
   void AnnounceFirstHit();
+  // Death, hit reactions, first aid and healing others (zlwherodeath.cpp).
+  // The zone's hit animation: played at once as a reaction, or as the death animation once the
+  // hero has died.
+  void PlayZoneHitAnim(u32 rawZone, bool death);
+  // The hit animation's name for a zone with its from-behind bit; null for zones without one.
+  const char* ZoneHitAnim(u32 rawZone);
+  // "HeroTakingDamage" {hero, shooter} to every follower; "MSG_MP_KILL" {source, hero, 0} to the
+  // multiplayer "GameController".
+  void TellFollowersOfDamage(u32 shooter);
+  void ReportKill(u32 source);
+  // The level's close-combat hit effect at the bone the blow kind names, 20 units lower.
+  void SpawnBlowEffect(s32 kind);
+  bool IsRagdollRunning();
+  void MarkRagdollGround();
+  // The item in hand thrown away; in multiplayer it lies loose for anyone to take.
+  void DropDeathItem();
+  // Squad members the hero may heal (a wounded team-2 actor, or one in the wounded state), and the
+  // large first-aid kit it would heal with: held (held set) or carried; null without one.
+  static bool IsHealCandidate(ZLWActor* actor);
+  ZItem* FindLargeKit(bool* held);
+  void UseLargeKit(ZItem* kit, bool held);
+  // Not while swimming or manning a gun.
+  bool MayStrike();
+  // Creates and starts the hand action unless one runs; answers whether it started.
+  bool StartHeroHandAction(s32 type);
+  // The reaction animation's name (a hit or close-combat one); null while none is set. Not saved:
+  // a reaction only lasts its animation.
+  const char* m_reactionAnim = nullptr;
   // Attacker watch.
   u32 m_attacker = 0;
   ZTime m_attackerTime = 0;

@@ -369,7 +369,7 @@ void ZLWHERO::OfferContextAction(s32 kind, float value, const char* text) {
 }
 
 // Characters of the hero's own team and neutral ones; the nearest talkable living actor offers
-// talking.
+// talking, the nearest wounded squad member first aid.
 void ZLWHERO::TalkAndGiveHealthStep() {
   ZLWGameData* data = ZLWGameData::Get();
   EntityTracker* tracker = data ? data->entityTracker : nullptr;
@@ -379,19 +379,26 @@ void ZLWHERO::TalkAndGiveHealthStep() {
   const ZVec3 here = WorldPosition(this);
   ZLWActor* nearest = nullptr;
   float nearestDistance = TalkReach;
+  u32 wounded = 0;
+  float woundedDistance = TalkReach;
   int iterator = -1;
   while (ZLNKOBJ* character = tracker->FindNear(here, TalkReach, &iterator, mask)) {
     auto* actor = dynamic_cast<ZLWActor*>(character);
-    if (!actor || actor->IsDead() || !actor->IsTalkable()) continue;
+    if (!actor) continue;
     const float distance = (WorldPosition(actor) - here).Length();
-    if (distance >= nearestDistance) continue;
+    if (IsHealCandidate(actor) && distance < woundedDistance)
+      wounded = RefOf(actor), woundedDistance = distance;
+    if (actor->IsDead() || !actor->IsTalkable() || distance >= nearestDistance) continue;
     nearest = actor;
     nearestDistance = distance;
   }
-  if (!nearest) return;
-  OfferContextAction(ContextTalk, nearestDistance);
-  if (m_contextKind == ContextTalk && IsActionButton())
-    SendMessage(nearest, EngineMessageId("Msg_TalkToNeutral"), RefOf(this));
+  if (nearest) {
+    OfferContextAction(ContextTalk, nearestDistance);
+    if (m_contextKind == ContextTalk && IsActionButton())
+      SendMessage(nearest, EngineMessageId("Msg_TalkToNeutral"), RefOf(this));
+  }
+  // Found again: talking may have ended the actor.
+  GiveHealthStep(dynamic_cast<ZLWActor*>(GeomOf(wounded)), woundedDistance);
 }
 
 namespace {

@@ -7,9 +7,12 @@
 #include "LWBackground/teammember.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/drawing/zragdollpool.h"
+#include "engine/drawing/zrenderbasedll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/eventsbase/zprojectilehit.h"
@@ -44,6 +47,7 @@ constexpr float PainChance = 0.5f;
 constexpr float ReactionInterval = 0.5f;
 constexpr float DamageStampInterval = 0.3f;
 constexpr s32 AnnouncerFirstHit = 12;
+constexpr const char* BlowReactionAnim = "CC_Hit_Head_Front_01";
 // Below this the impact leaves the hero dead.
 constexpr float ImpactDeathHealth = 1.0f / 8192.0f;
 constexpr float MaxDeathStrength = 250.0f;
@@ -67,6 +71,11 @@ float NowSeconds() { return ZTimeToSeconds(Now()); }
 bool OlderThan(ZTime stamp, float seconds) { return ZTimeSub(Now(), stamp) > ZTimeSecondsToTicks(seconds); }
 bool IsBlow(s32 kind) { return kind >= DAMAGE_BLOW_HEAD && kind <= DAMAGE_BLOW_LOW; }
 
+ZRagdollPool* RagdollPool() {
+  ZRenderBaseDll* renderer = GetRenderModule();
+  return renderer ? renderer->GetRagdollPool() : nullptr;
+}
+
 ZVec3 PositionOf(ZGEOM* geom) {
   ZMat3 mat;
   ZVec3 position{};
@@ -79,7 +88,7 @@ ZVec3 PositionOf(ZGEOM* geom) {
 // Health -----------------------------------------------------------------------------------------------
 
 float ZLWHERO::ChangeHealth(float amount, u32 source, bool force) {
-  (void)source;
+  const bool wasAlive = m_health > 0.0f;
   if (m_tutorial && amount < 0.0f)
     amount *= m_health < m_maxHealth * 0.5f ? HealthFraction() * TutorialLowScale + TutorialLowBase
                                             : TutorialHighScale;
@@ -90,6 +99,8 @@ float ZLWHERO::ChangeHealth(float amount, u32 source, bool force) {
     m_pain += -amount / m_maxHealth * PainPerShare;
     if (ZOnScreenDisplay* display = osd ? osd->GetDisplay() : nullptr) display->SetFadeValue(m_pain);
   }
+  // A kill is reported once: more damage to a body already dead scores nothing.
+  if (wasAlive && m_health <= 0.0f && m_multiplayer && source) ReportKill(source);
   if (osd) osd->SetHealthFraction(HealthFraction());
   return m_health;
 }
@@ -100,10 +111,11 @@ bool ZLWHERO::IsOwnTeamCharacter(ZGEOM* geom) const {
   return theirs && GetTeam() && theirs->GetTeamId() == GetTeamId();
 }
 
+// The zone with its from-behind bit; the zone alone is the low byte.
 u32 ZLWHERO::HitZone(const ZVec3& point, const ZVec3& direction) {
   u32 zone = 0;
   GetHitZone(&zone, point, direction);
-  return zone & ZoneMask;
+  return zone;
 }
 
 float ZLWHERO::ZoneFactor(u32 zone) { return zone < u32(HitZoneCount) ? GetHitZoneFactor(int(zone)) : 1.0f; }
@@ -117,10 +129,11 @@ void ZLWHERO::PlayPainSound(bool cold) {
   PlaySound(cold ? SoundColdPain : SoundPain);
 }
 
-void ZLWHERO::StampHitReaction() {
-  if (!OlderThan(ZTime(m_timeStamps[1]), ReactionInterval)) return;
+bool ZLWHERO::StampHitReaction() {
+  if (!OlderThan(ZTime(m_timeStamps[1]), ReactionInterval)) return false;
   m_timeStamps[1] = u32(Now());
   m_hitReactionPending = 1;
+  return true;
 }
 
 void ZLWHERO::AnnounceFirstHit() {
@@ -143,6 +156,9 @@ void ZLWHERO::OnProjectileHit(uword payload) {
   }
   if (shooter == this || IsOwnTeamCharacter(shooter)) return;
   if (auto* hero = dynamic_cast<ZLWHERO*>(shooter)) hero->WatchAttacker(this);
+  const u32 self = RefOf(this);
+  TellFollowersOfDamage(hit.shooter);
+  if (GeomOf(self) != this || IsDead()) return;  // a follower's script may have ended the hero
   auto* weapon = dynamic_cast<ZItemWeapon*>(GeomOf(hit.weapon));
   if (!weapon) {
     SysCom->SetSource(ZSRC)->Printf("WARNING: Weapon no longer exists!");
@@ -150,9 +166,11 @@ void ZLWHERO::OnProjectileHit(uword payload) {
   }
   ZItemTemplateWeapon* weaponTemplate = weapon->GetWeaponTemplate();
   if (!weaponTemplate) return;
+  DragStart(nullptr);
   const ZVec3 point = hit.query ? hit.query->hitPoint : ZVec3{};
   const ZVec3 direction = hit.query ? hit.query->delta : ZVec3{};
-  const u32 zone = HitZone(point, direction);
+  const u32 rawZone = HitZone(point, direction);
+  const u32 zone = rawZone & ZoneMask;
   const ZVec3 apart = PositionOf(shooter) - PositionOf(this);
   float damage = weaponTemplate->GetDamage(weapon, apart.x * apart.x + apart.y * apart.y + apart.z * apart.z);
   if (zone == ZoneArmoured) {
@@ -167,9 +185,11 @@ void ZLWHERO::OnProjectileHit(uword payload) {
   }
   ChangeHealth(-(damage * factor), hit.shooter, false);
   if (m_health > 0.0f) {
+    PlayZoneHitAnim(rawZone, false);
     StampHitReaction();
   } else {
     Die(point, direction, damage * factor);
+    PlayZoneHitAnim(rawZone, true);
   }
   PlayPainSound(false);
   if (OlderThan(m_lastDamageTime, DamageStampInterval)) m_lastDamageTime = Now();
@@ -185,8 +205,12 @@ void ZLWHERO::OnDamageInfo(uword payload) {
   ZGEOM* owner = GeomOf(damage.rOwner);
   if (owner != this && IsOwnTeamCharacter(owner)) return;
   const bool blow = IsBlow(damage.iKind);
-  if (blow) PlaySound(SoundPunch);
-  const u32 zone = HitZone(damage.vPosition, damage.vDirection);
+  if (blow) {
+    PlaySound(SoundPunch);
+    SpawnBlowEffect(damage.iKind);
+  }
+  const u32 rawZone = HitZone(damage.vPosition, damage.vDirection);
+  const u32 zone = rawZone & ZoneMask;
   float factor = damage.bUseHitZones ? ZoneFactor(zone) : 1.0f;
   if (zone == 2 && dynamic_cast<ZLWHERO*>(owner) && !m_multiplayer) factor = HeroHeadFactor;
   ChangeHealth(-(factor * damage.fAmount), damage.rOwner, false);
@@ -196,11 +220,15 @@ void ZLWHERO::OnDamageInfo(uword payload) {
     return;
   }
   if (blow) {
+    m_reactionAnim = BlowReactionAnim;
     m_hitReaction = 0.0f;
   } else {
     PlayPainSound(damage.iSource == 1);
+    m_reactionAnim = ZoneHitAnim(rawZone);
   }
-  StampHitReaction();
+  // In the tutorial a blow visibly rocks the hero; elsewhere the reaction is only noted as pending.
+  if (m_reactionAnim && StampHitReaction() && blow && m_tutorial)
+    PlayAnimNamed(m_reactionAnim, LNKANIM_STARTNOW);
 }
 
 // Impacts ----------------------------------------------------------------------------------------------
@@ -222,6 +250,7 @@ void ZLWHERO::Die(const ZVec3& hitPoint, const ZVec3& direction, float strength)
   m_deathPoint = hitPoint;
   m_deathDirection = direction;
   m_deathImpulse = std::min(strength, MaxDeathStrength) * DeathImpulseScale;
+  CancelAction();  // the engine's dying step: the hand action and the movement state let go
   SetFlag(FlagDead, true);
   m_dyingPending = 1;
   CancelHandAction();
@@ -234,8 +263,9 @@ void ZLWHERO::StartDeath() {
   SysCom->SetSource(ZSRC)->Printf("Hero died");
   PlaySound(SoundDie);
   SendToGeom(GeomOf(m_propertyRef), EngineMessageId("coolioOUT"), 0);
+  DisableCollision();  // the body no longer blocks anyone until the respawn
   SetDeathTime(NowSeconds(), 0.0f);
-  if (ZItem* held = GetFirstHandItem()) ThrowItem(held);
+  DropDeathItem();
   if (m_multiplayer) {
     ReceiveMessage(EngineMessageId("MSG_REMOVEALLFROMINVENTORY"), 0, this);
     m_respawnDelay = MultiplayerRespawnDelay;
@@ -247,17 +277,32 @@ void ZLWHERO::StartDeath() {
 
 void ZLWHERO::Respawn() {
   if (!IsDead()) return;
+  // The death start raised the collision block; a hero brought back before it ran has none to lower.
+  const bool deathStarted = m_dyingPending == 0;
   const u32 self = RefOf(this);
   ReceiveMessage(EngineMessageId("Msg_ResetControls"), 0, this);
   if (GeomOf(self) != this) return;  // its script may end the hero
   ActivateRagdoll(false, 0);
+  if (ZRagdollPool* ragdolls = RagdollPool()) {
+    ragdolls->SetFlymo(ZRagdollPool::DefaultFlymo);
+    ragdolls->SetExtraControl(0, 0.0f);
+  }
+  if (m_multiplayer) {
+    BuildMultiplayerInventory();
+    if (ZLWGameData* data = ZLWGameData::Get())
+      for (int player = 0; player < MaxPlayers; player++)
+        if (ZGameOSD* osd = data->GetGameOSD(player)) osd->RemoveSquadIcon(this);
+  }
   SetControlFlags(0);
   m_dyingPending = 0;
   m_deathTime = 0.0f;
+  m_reactionAnim = nullptr;
   m_health = m_maxHealth;
   if (ZGameOSD* osd = GetGameOSD()) osd->SetHealthFraction(1.0f);
   SetMovement(ZMovement::TypeStand);
+  if (deathStarted && GetCollisionDisableCount() > 0) EnableCollision();
   if (GetControlLockCount() > 0) UnlockControl();
+  CloseDeadMenu();
 }
 
 // Healing ----------------------------------------------------------------------------------------------
