@@ -44,7 +44,6 @@ constexpr s32 CommandAttackSpeech = 11, CommandStaySpeech = 13, CommandFormSpeec
 constexpr s32 GestureAttack = 0, GestureHold = 1, GestureBack = 2;
 constexpr float GroundProbe = 500.0f;
 constexpr u32 GroundMask = 2, AnySurface = 0xFFFFFFFFu;
-constexpr int DefendKind = 2, ScoutKind = 3;
 
 // What a charisma event type does besides its points.
 struct CharismaEvent {
