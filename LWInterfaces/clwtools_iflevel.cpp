@@ -179,7 +179,8 @@ void CLWTools_if::SendMessageToTeamNear(ScriptCall& c) {
   int cursor = -1;
   while (ZLNKOBJ* character = tracker->FindNear(point, radius, &cursor, EntityTracker::AllTeams)) {
     TeamMember* member = character->GetTeamMember();
-    if (member && member->GetTeamId() == team && Vec3DistanceSq(WorldPos(character), point) <= radius * radius)
+    if (member && member->GetTeamId() == team &&
+        Vec3DistanceSq(WorldPos(character), point) <= radius * radius)
       receivers.push_back(ZGEOM::RefOf(character));
   }
   for (u32 ref : receivers) SendWords(ZGEOM::GeomOf(ref), name, {b, a});
@@ -364,7 +365,8 @@ void CLWTools_if::IsSpecialistTarget(ScriptCall& c) {
     // With the list full every actor counts as a target.
     if (data) c.SetBool(0, data->specialistTargets.Contains(u32(ref)) || data->specialistTargets.IsFull());
   } else if (geom && !dynamic_cast<ZLWHERO*>(geom)) {
-    SysCom->SetSource(ZSRC)->Printf("WARNING: IsSpecialistTarget() called with invalid target 0x%x", u32(ref));
+    SysCom->SetSource(ZSRC)->Printf("WARNING: IsSpecialistTarget() called with invalid target 0x%x",
+                                    u32(ref));
   }
 }
 

@@ -211,7 +211,8 @@ TEST_F(ToolsCharacterTest, WithoutACoverListEveryCoverQueryAnswersTheDefaultReco
   On(near.Int(Ref(requester)).Float(0.0f).Float(0.0f).Float(0.0f).Float(500.0f), 12);
   ExpectDefaultCoverRecord(near);
   NativeCall against = Call(FindCoverThreat);
-  On(against.Int(Ref(requester)).Int(Ref(threat)).Float(0.0f).Float(500.0f).Float(200.0f).Float(50.0f).Int(0), 12);
+  On(against.Int(Ref(requester)).Int(Ref(threat)).Float(0.0f).Float(500.0f).Float(200.0f).Float(50.0f).Int(0),
+     12);
   ExpectDefaultCoverRecord(against);
   NativeCall leader = Call(FindCoverNearLeader);
   On(leader.Int(Ref(requester)).Int(Ref(requester)).Int(Ref(threat)), 12);
@@ -239,7 +240,8 @@ TEST_P(ToolsCoverWeightTest, ACloseSpotAgainstAFarThreatWeighsNothing) {
   ToolsActor* requester = Member("Requester");
   ToolsActor* threat = Member("Threat", 2, {c.threatDistance, 0.0f, 0.0f});
   NativeCall call = Call(FindCoverThreat);
-  On(call.Int(Ref(requester)).Int(Ref(threat)).Float(0.0f).Float(400.0f).Float(200.0f).Float(50.0f).Int(0), 12);
+  On(call.Int(Ref(requester)).Int(Ref(threat)).Float(0.0f).Float(400.0f).Float(200.0f).Float(50.0f).Int(0),
+     12);
   ASSERT_EQ(call.Result(3).GetInt(), 0) << "the one spot";
   EXPECT_EQ(Floats(call, 0, 3), (std::vector<float>{c.spotAlong, 0.0f, 0.0f}));
   EXPECT_EQ(call.Result(4).GetInt(), 1) << "medium";
@@ -364,8 +366,8 @@ TEST_F(ToolsCharacterTest, DeathAndWoundQueriesAnswerActorsAndHeroesAndWarnForOt
   EXPECT_EQ(IntCall(IsDead, Ref(crate)), 0);
   EXPECT_TRUE(log.Contains("Warning: tried to use IsDead() on GeomRef (Crate) that is not a ZCTRLIKLNKOBJ"));
   EXPECT_EQ(IntCall(IsWounded, Ref(crate)), 0);
-  EXPECT_TRUE(
-      log.Contains("Warning: tried to use IsWounded() on GeomRef (Crate) that is neither a ZLWActor nor a ZLWHERO"));
+  EXPECT_TRUE(log.Contains(
+      "Warning: tried to use IsWounded() on GeomRef (Crate) that is neither a ZLWActor nor a ZLWHERO"));
   EXPECT_EQ(IntCall(IsDeadOrWounded, 0), 0);
   EXPECT_TRUE(log.Contains("Warning: tried to use IsDeadOrWounded() on bad GeomRef"));
 }
