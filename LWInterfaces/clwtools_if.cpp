@@ -12,6 +12,7 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWInterfaces/lwtoolsaids.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -227,7 +228,8 @@ void CLWTools_if::FireWeapon(ScriptCall& c) {
   if (!actor || !weapon) return;
   weapon->SetState(IS_NORMAL, nullptr);
   if (shots < 1) return;
-  // The weapon fires its burst while the trigger is held and rounds are left.
+  // The weapon fires that many shots while the trigger is held and rounds are left.
+  weapon->SetShotsToFire(shots);
   weapon->SetTriggerHeld(true);
   weapon->SetState(IS_ACTIVATE, nullptr);
 }
@@ -394,7 +396,9 @@ void CLWTools_if::SendFormationEvent_rr(ScriptCall& c) {
   if (c.Payload(1) != 0) Warn("WARNING: Using unsupported feature of SendFormationEvent_rr");
   const char* name = c.Text(2);
   if (!name) return;
-  ScriptEventRecord record = NamedWords(name, {c.Payload(3), c.Payload(4)});
+  // Every follower hears the same record, registered once for the whole walk.
+  ScriptEventRecord record =
+      ZScriptEventSender(name, {c.Payload(3), c.Payload(4)}, ZScriptEventSender::Name::Own).GetRecord();
   ZMsgRecord<ScriptEventRecord> sent(&record);
   hero->SendToFollowers(EngineMessageId(name), sent.Data());
 }

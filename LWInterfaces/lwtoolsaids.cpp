@@ -14,20 +14,8 @@ u32 Ask(ZGEOM* target, const char* message, u32 word) {
   return word;
 }
 
-ScriptEventRecord NamedWords(const char* name, std::initializer_list<u32> words) {
-  ScriptEventRecord record;
-  record.words[0] = reinterpret_cast<uword>(name);
-  u32 next = 1;
-  for (u32 word : words)
-    if (next <= ScriptEventArgumentWords) record.words[next++] = word;
-  return record;
-}
-
-void SendWords(ZGEOM* target, const char* name, std::initializer_list<u32> words) {
-  if (!target || !name) return;
-  ScriptEventRecord record = NamedWords(name, words);
-  ZMsgRecord<ScriptEventRecord> sent(&record);
-  target->ReceiveMessage(EngineMessageId(name), sent.Data(), nullptr);
+void SendWords(ZGEOM* target, const char* name, std::initializer_list<ZScriptEventSender::Argument> words) {
+  if (target && name) ZScriptEventSender(name, words, ZScriptEventSender::Name::Own).SendTo(target);
 }
 
 std::vector<u32> MemberRefs(ZLIST* list) {

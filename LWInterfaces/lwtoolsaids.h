@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
 
@@ -20,12 +20,11 @@ namespace LWToolsAids {
 // Sends the message to the target with a data word (in a ZMsgRecord scope) preset to the word, and
 // answers the word as the target left it: the preset when the target does not answer.
 u32 Ask(ZGEOM* target, const char* message, u32 word);
-// The record {name, words...}; words past the record's room are dropped.
-ScriptEventRecord NamedWords(const char* name, std::initializer_list<u32> words);
 // The message of that name (registered when new) to the target as a ScriptEventRecord {name,
-// words...}, so that a script receives the words as its arguments and routines read the record.
+// words...} (ZScriptEventSender under the event's own name), so that a script receives the words as
+// its arguments and routines read the record.
 // Nothing without a target or a name.
-void SendWords(ZGEOM* target, const char* name, std::initializer_list<u32> words);
+void SendWords(ZGEOM* target, const char* name, std::initializer_list<ZScriptEventSender::Argument> words);
 // The GeomRefs of the list's members in order, taken now; empty for null.
 std::vector<u32> MemberRefs(ZLIST* list);
 // The geom's world rows and position.

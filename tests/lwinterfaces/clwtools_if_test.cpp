@@ -250,6 +250,22 @@ TEST_P(ToolsCoverWeightTest, ACloseSpotAgainstAFarThreatWeighsNothing) {
   EXPECT_EQ(fatal.calls(), 0);
 }
 
+TEST_F(ToolsCharacterTest, ASpotWithoutHeightClassFailsItsCheckAndAnswersClassZero) {
+  Placed("Pathfinder", "ToolsPathfinder", {});
+  auto* list =
+      dynamic_cast<LWCoverList*>(Placed("CoverLevel", "ZGEOM", {})->CreateEvent("ZGEOM_LWCoverList", 0));
+  ASSERT_NE(list, nullptr);
+  list->OnInit();
+  ASSERT_TRUE(
+      list->AddSpot({30.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}, false, CoverSpot::High, 0));
+  list->GetSpot(0)->flags &= ~u32(CoverSpot::KindFlags);
+  NativeCall call = Call(FindCoverNear);
+  On(call.Int(Ref(Member("Requester"))).Float(0.0f).Float(0.0f).Float(0.0f).Float(100.0f), 12);
+  EXPECT_EQ(call.Result(3).GetInt(), 0);
+  EXPECT_EQ(call.Result(4).GetInt(), 0);
+  EXPECT_EQ(fatal.checks(), std::vector<std::string>{"kind >= 0"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Weights, ToolsCoverWeightTest,
                          testing::Values(WeightCase{50.0f, 1000.0f, 0.0f}, WeightCase{50.0f, 850.0f, 1.0f},
                                          WeightCase{150.0f, 1000.0f, 1.0f}));

@@ -9,6 +9,7 @@
 
 #include "LWBackground/enemyflag.h"
 #include "LWBackground/entitytracker.h"
+#include "engine/Skein_Engine/opaquestring.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/zstdlib/ccom.h"
@@ -38,7 +39,12 @@ class ToolsLevelTest : public ToolsTest {
 TEST_F(ToolsLevelTest, AMissionVariableIsZeroUntilSetAndThenOne) {
   NativeCall before = Call(GetMissionVar);
   EXPECT_EQ(On(before.Text("C03A_Bridge")).IntResult(), 0) << "no level controller";
-  ASSERT_NE(Start("C01A"), nullptr);
+  for (u16 method : {GetLevelName, GetDifficultyLevel, GetSewerController}) {
+    NativeCall unwritten = Call(method);
+    EXPECT_EQ(On(unwritten).Result().GetTag(), ScriptValue_t::TagUnset) << method;
+  }
+  ZLWLevelController* controller = Start("C01A");
+  ASSERT_NE(controller, nullptr);
   NativeCall unset = Call(GetMissionVar);
   EXPECT_EQ(On(unset.Text("C03A_Bridge")).IntResult(), 0);
   NativeCall set = Call(SetMissionVar);
@@ -47,6 +53,9 @@ TEST_F(ToolsLevelTest, AMissionVariableIsZeroUntilSetAndThenOne) {
   EXPECT_EQ(On(after.Text("C03A_Bridge")).IntResult(), 1);
   NativeCall other = Call(GetMissionVar);
   EXPECT_EQ(On(other.Text("C03A_Flag")).IntResult(), 0);
+  OpaqueStringFactory_t strings;
+  NativeCall name = Call(GetLevelName);
+  EXPECT_STREQ(On(name.Factory(&strings)).TextResult(), controller->GetLevelName());
   NativeCall difficulty = Call(GetDifficultyLevel);
   const s32 level = On(difficulty).IntResult();
   EXPECT_GE(level, 0);
@@ -70,10 +79,12 @@ TEST_F(ToolsLevelTest, FlagsAnswerTheirRaisedStatePastTheCacheAndAFlagWithoutRou
     flags.back()->SetState(i % 2);
   }
   for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(IntCall(IsFlagRaised, Ref(poles[size_t(i)])), i % 2 == 0 ? 1 : 0) << i;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(IntCall(IsFlagRaised, Ref(poles[size_t(i)])), i % 2 == 0 ? 1 : 0) << i;
     // The flags change; the answers follow.
     for (int i = 0; i < 5; ++i) flags[size_t(i)]->SetState(1 - i % 2);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(IntCall(IsFlagRaised, Ref(poles[size_t(i)])), i % 2 == 0 ? 0 : 1) << i;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(IntCall(IsFlagRaised, Ref(poles[size_t(i)])), i % 2 == 0 ? 0 : 1) << i;
     for (int i = 0; i < 5; ++i) flags[size_t(i)]->SetState(i % 2);
   }
   EXPECT_EQ(Tools()->GetFlagCount(), CLWTools_if::FlagCacheSize);
@@ -95,7 +106,8 @@ TEST_P(ToolsZipTest, AListOfTargetsPairsWithTheSourcesUntilEitherRunsOut) {
   const ZipCase& c = GetParam();
   std::vector<ZGEOM*> targets, sources;
   for (int i = 0; i < c.targets; ++i) targets.push_back(Member(("T" + std::to_string(i)).c_str()));
-  for (int i = 0; i < std::max(c.sources, 1); ++i) sources.push_back(Member(("S" + std::to_string(i)).c_str(), 2));
+  for (int i = 0; i < std::max(c.sources, 1); ++i)
+    sources.push_back(Member(("S" + std::to_string(i)).c_str(), 2));
   ZLIST* targetList = List("Targets", {});
   for (ZGEOM* target : targets) targetList->AddGeom(target);
   ZGEOM* source = sources[0];
@@ -111,7 +123,8 @@ TEST_P(ToolsZipTest, AListOfTargetsPairsWithTheSourcesUntilEitherRunsOut) {
   Strings expected;
   for (const std::string& line : c.heard) {
     const int sourceIndex = line[line.size() - 1] - '0';
-    expected.push_back(line.substr(0, line.size() - 1) + std::to_string(Ref(sources[size_t(sourceIndex)])) + " 5");
+    expected.push_back(line.substr(0, line.size() - 1) + std::to_string(Ref(sources[size_t(sourceIndex)])) +
+                       " 5");
   }
   EXPECT_EQ(ToolsActor::heard, expected) << c.name;
 }
@@ -139,7 +152,7 @@ TEST_F(ToolsLevelTest, AGroupOfTargetsIsWalkedDepthFirstUntilTheSourcesRunOutEve
     NativeCall call = Call(SendCommandZip);
     On(call.Text("Cmd_Go").Int(Ref(group)).Int(Ref(sources)).Int(0), 0);
     EXPECT_EQ(ToolsActor::heard, (Strings{"A CMD_GO " + std::to_string(Ref(s0)) + " 0",
-                                         "B CMD_GO " + std::to_string(Ref(s1)) + " 0"}))
+                                          "B CMD_GO " + std::to_string(Ref(s1)) + " 0"}))
         << doomed;
   }
   NativeCall wrong = Call(SendCommandZip);
@@ -159,9 +172,9 @@ TEST_F(ToolsLevelTest, ABoxMessageReachesTrackedObjectsStrictlyInsideTheTurnedBo
   box->GetNode()->SetBoundSize({100.0f, 50.0f, 20.0f});
   ZGEOM* resting = Placed("Resting", "ZGROUP", {});
   resting->GetNode()->ModifyFlags(ZBaseGeom::Inactive, 0);
-  Tracked({Member("Inside", 1, centre + ZVec3{10.0f, 0.0f, 90.0f}), Member("OnFace", 1, centre + ZVec3{20.0f, 0.0f, 0.0f}),
-           Member("Outside", 1, centre + ZVec3{0.0f, 0.0f, 150.0f}),
-           Member("Asleep", 1, centre, resting)});
+  Tracked({Member("Inside", 1, centre + ZVec3{10.0f, 0.0f, 90.0f}),
+           Member("OnFace", 1, centre + ZVec3{20.0f, 0.0f, 0.0f}),
+           Member("Outside", 1, centre + ZVec3{0.0f, 0.0f, 150.0f}), Member("Asleep", 1, centre, resting)});
   NativeCall call = Call(SendMessageInBox);
   On(call.Text("Msg_InBox").Int(Ref(box)).Int(42), 0);
   EXPECT_EQ(ToolsActor::heard, Strings{"Inside MSG_INBOX 42 0"});
