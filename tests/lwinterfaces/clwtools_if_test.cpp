@@ -388,6 +388,33 @@ TEST_F(ToolsCharacterTest, DeathAndWoundQueriesAnswerActorsAndHeroesAndWarnForOt
   EXPECT_TRUE(log.Contains("Warning: tried to use IsDeadOrWounded() on bad GeomRef"));
 }
 
+TEST_F(ToolsCharacterTest, SneakingIsTheHerosWalkModifierAndNoneForOthers) {
+  ZLWHERO* hero = SinglePlayerHero();
+  ASSERT_NE(hero, nullptr);
+  hero->SetWalkModifier(true);
+  EXPECT_EQ(IntCall(GetSneaking, Ref(hero)), 1);
+  hero->SetWalkModifier(false);
+  EXPECT_EQ(IntCall(GetSneaking, Ref(hero)), 0);
+  EXPECT_EQ(IntCall(GetSneaking, Ref(Member("Actor"))), 0);
+  EXPECT_EQ(IntCall(GetSneaking, 0), 0);
+  EXPECT_TRUE(log.Contains("IMPORTANT: CLWTools_if::GetSneaking -> pGeom is null"));
+}
+
+TEST_F(ToolsCharacterTest, CheckingASplineDrawsOneRandomNumberAndAnythingElseIsWarnedAbout) {
+  ZGEOM* spline = Placed("Path", "ZSHAPE", {});
+  ASSERT_NE(spline, nullptr);
+  system->Push({0.25f});
+  const int draws = system->Draws();
+  NativeCall call = Call(CheckSpline);
+  On(call.Int(Ref(spline)), 0);
+  EXPECT_EQ(system->Draws(), draws + 1);
+  EXPECT_FALSE(log.Contains("WARNING: Geom is not a spline"));
+  NativeCall other = Call(CheckSpline);
+  On(other.Int(Ref(Placed("Crate", "ZGEOM", {}))), 0);
+  EXPECT_TRUE(log.Contains("WARNING: Geom is not a spline"));
+  EXPECT_EQ(system->Draws(), draws + 1);
+}
+
 TEST_F(ToolsCharacterTest, ToIntGivesThePayloadWhateverTheTag) {
   NativeCall call = Call(ToInt);
   EXPECT_EQ(On(call.Float(1.0f)).IntResult(), 0x3F800000);
