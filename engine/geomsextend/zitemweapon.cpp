@@ -467,6 +467,8 @@ void ZItemWeapon::StartFiring() {
   s32 burst = 1;
   if (m_fireMode == ZItemTemplateWeapon::Fullauto) burst = m_ammoLeft;
   if (m_fireMode == ZItemTemplateWeapon::Fullauto3) burst = 3;
+  if (m_shotsToFire > 0) burst = m_shotsToFire;
+  m_shotsToFire = 0;
   m_burstLeft = std::max(0, std::min(burst, m_ammoLeft));
   if (m_burstLeft == 0 || !m_triggerHeld) {
     if (m_emptySound) PlaySound(m_emptySound);

@@ -71,6 +71,9 @@ class ZItemWeapon : public ZItem {
   // Held only when on and rounds are left.
   virtual void SetTriggerHeld(bool on) { m_triggerHeld = on && m_ammoLeft > 0; }
   virtual s32 GetAmmoLeft() { return m_ammoLeft; }
+  // The next firing's burst is this many shots (still no more than the rounds left) instead of the
+  // fire mode's; 0 leaves it to the mode. Used once, by the firing it starts.
+  void SetShotsToFire(s32 count) { m_shotsToFire = count; }
   virtual void SetAmmoLeft(s32 rounds) { m_ammoLeft = rounds; }
   // The template's shots per magazine, else the active ammunition's projectiles per magazine; -1
   // when neither is known.
@@ -170,6 +173,8 @@ class ZItemWeapon : public ZItem {
   bool m_triggerHeld = false;
   s32 m_unknownWord = 0;
   s32 m_burstLeft = 0;
+  // Not saved: the firing that uses it starts in the same call that sets it.
+  s32 m_shotsToFire = 0;
   bool m_reloading = false;
   bool m_chambering = false;
   bool m_firing = false;

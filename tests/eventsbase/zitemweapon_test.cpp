@@ -145,6 +145,28 @@ TEST_F(WeaponTest, ABurstOfThreeWithTwoRoundsLeftFiresTwoAndReleasesTheTrigger) 
   EXPECT_FALSE(weapon->IsTriggerHeld());
 }
 
+TEST_F(WeaponTest, AGivenNumberOfShotsOverridesTheFireModesBurstOnceAndNeverExceedsTheRounds) {
+  ZItemWeapon* weapon = MakeWeapon(MakeGun("Rifle", {}), 30, Op::Fullauto);
+  weapon->SetShotsToFire(4);
+  weapon->SetState(IS_ACTIVATE, nullptr);
+  Frames(10, 128, {weapon});
+  EXPECT_EQ(weapon->GetAmmoLeft(), 26);
+  EXPECT_EQ(Launches(), 4);
+  // The next firing is the mode's full burst again.
+  weapon->SetState(IS_NORMAL, nullptr);
+  weapon->SetTriggerHeld(true);
+  weapon->SetState(IS_ACTIVATE, nullptr);
+  Frames(40, 128, {weapon});
+  EXPECT_EQ(weapon->GetAmmoLeft(), 0);
+
+  ZItemWeapon* short_ = MakeWeapon(MakeGun("Carbine", {}), 2, Op::Fullauto);
+  short_->SetShotsToFire(5);
+  short_->SetState(IS_ACTIVATE, nullptr);
+  Frames(10, 128, {short_});
+  EXPECT_EQ(short_->GetAmmoLeft(), 0);
+  EXPECT_FALSE(short_->IsTriggerHeld());
+}
+
 TEST_F(WeaponTest, AManualShotReleasesTheTriggerUntilTheNextChamber) {
   ZItemWeapon* weapon = MakeWeapon(MakeGun("Pistol", {}), 5, Op::Manual);
   weapon->SetState(IS_ACTIVATE, nullptr);

@@ -127,7 +127,8 @@ class NativeCall {
   OpaqueFactory_t* m_factory = nullptr;
   u16 m_indexAfter = 0;
   u32 m_argumentCount = 0;
-  ScriptValueArray_t m_stack{16};
+  // Room for the arguments and results of the widest methods (a 12-value record after 7 arguments).
+  ScriptValueArray_t m_stack{32};
   std::unique_ptr<ScriptValueRange_t> m_arguments, m_results;
 };
 
