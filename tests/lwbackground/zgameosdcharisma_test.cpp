@@ -276,7 +276,7 @@ TEST_P(HudCharismaSoundTest, TheAnnouncerStartsAfterTheTypesDelayInItsPlayMode) 
   ASSERT_NE(sound, nullptr);
   EXPECT_FLOAT_EQ(sound->startDelay, GetParam().delay);
   EXPECT_EQ(sound->priorityClass, GetParam().mode);
-  EXPECT_EQ(sound->state, 3);
+  EXPECT_EQ(sound->state, SOUNDSTATE_QUEUED) << "left for the mixer to start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, HudCharismaSoundTest,
@@ -420,7 +420,7 @@ TEST_F(HudCharismaTest, SplitScreenPlayersOfOneTeamCannotTakeEachOthersFollowers
   other.AddFollower(theirs);
   Track();
   CProfileStore::PutLong("Multiplayer", 1);
-  hud.OnInit();
+  hud.Init();
   EXPECT_TRUE(hud.IsFollower(theirs));
   EXPECT_EQ(hud.GetRecruitPosition(nullptr), free);
   data->SetGameOSD(0, nullptr);

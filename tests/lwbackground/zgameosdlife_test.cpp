@@ -277,12 +277,12 @@ TEST_F(GameOSDLifeTest, RecordsSaveAndLoadBackAsNewRecordsNoneRunning) {
 TEST_F(GameOSDLifeTest, FollowersShowTheirStateIconsThenTheEmptySlotsOfTheLevel) {
   const std::pair<const char*, s32> followers[] = {
       {"Holding", 1}, {"Attacking", 2}, {"Following", 3}, {"Wounded", 5}, {"Idle", 0}};
+  osd.SetCharismaLevel(6);
   for (const auto& [name, state] : followers) {
     RecordingActor* actor = Character(name, 2);
-    actor->SetSquadStatus(state, false, nullptr, 0.0f);
     osd.AddFollower(actor);
+    actor->SetSquadStatus(state, false, nullptr, 0.0f);
   }
-  osd.SetCharismaLevel(6);
   osd.Update(0.1f);
   // Newest first: the idle follower adds nothing and takes no slot.
   EXPECT_EQ(osd.display.squadBar, (std::vector<s32>{4, 2, 0, 1, 3, 3}));
