@@ -258,6 +258,7 @@ void ZLWHERO::Respawn() {
   if (ZGameOSD* osd = GetGameOSD()) osd->SetHealthFraction(1.0f);
   SetMovement(ZMovement::TypeStand);
   if (GetControlLockCount() > 0) UnlockControl();
+  if (m_multiplayer) GiveMultiplayerInventory();
 }
 
 // Healing ----------------------------------------------------------------------------------------------
