@@ -21,6 +21,7 @@ class ItemHero : public ZLWHERO {
   using ZLWHERO::WeaponStep;
   using ZLWHERO::ZLWHERO;
   void ShowItemNotice(const char* text, u32 colour, s32 announcer) override {
+    if (!recordNotices) return ZLWHERO::ShowItemNotice(text, colour, announcer);
     notices.push_back(text);
     colours.push_back(colour);
     announcers.push_back(announcer);
@@ -46,6 +47,8 @@ class ItemHero : public ZLWHERO {
   std::vector<PickupSound> sounds;
   float now = 0.0f;
   bool performHandActions = true;
+  // Off: notices go to the player's HUD as the game shows them.
+  bool recordNotices = true;
   s32 runningAction = -1;
   int cancels = 0;
 };

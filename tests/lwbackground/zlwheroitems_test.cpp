@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LWBackground/teammember.h"
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
 #include "tests/lwbackground/heroitemtestsupport.h"
@@ -380,5 +383,81 @@ INSTANTIATE_TEST_SUITE_P(Teams, HeroMultiplayerInventoryTest,
                                                      {"Flash", "FlashAmmo", "Hands", "Medkit", "Medkit",
                                                       "Revolver", "RevolverAmmo", "Rifle", "RifleAmmo"},
                                                      "Rifle"}));
+
+// A HUD that writes down its notices ("text colour announcer").
+class NoticeHud : public ZGameOSD {
+ public:
+  void ShowNotice(const char* text, u32 colour, s32 announcer) override {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %08X %d", text, unsigned(colour), int(announcer));
+    notices.push_back(line);
+  }
+  std::vector<std::string> notices;
+};
+
+// The hero's notices on player 1's HUD, and the game data's loose-weapon list.
+class HeroHudTest : public HeroItemsTest {
+ protected:
+  HeroHudTest() {
+    ZLWGameData::Create();
+    data = ZLWGameData::Get();
+    data->SetGameOSD(0, &hud);
+    lw->recordNotices = false;
+  }
+  ~HeroHudTest() override {
+    data->SetGameOSD(0, nullptr);
+    ZLWGameData::Destroy();
+  }
+  bool Loose(ZGEOM* weapon) {
+    return std::find(data->looseWeapons.begin(), data->looseWeapons.end(), Ref(weapon)) !=
+           data->looseWeapons.end();
+  }
+  using HeroItemsTest::Loose;
+
+  ZLWGameData* data = nullptr;
+  NoticeHud hud;
+};
+
+TEST_F(HeroHudTest, NoticesReachTheHudInTheirColours) {
+  CarryRifle(30, 70);
+  lw->CanTakeItem(Loose(rifle, 30));
+  lw->CanTakeItem(Loose(pistol, 10));
+  const std::string shown = std::string(pistol->GetShownName()) + " FFFFFFFF 0";
+  EXPECT_EQ(hud.notices, (std::vector<std::string>{"InventoryFull FFFFFF00 1", shown}));
+}
+
+TEST_F(HeroHudTest, APickUpLeavesTheLooseListAndAReplacedWeaponJoinsIt) {
+  controller.GetBridge()->GiveWeapon(PistolKind, 10, true, false);
+  ZItem* carried = lw->GetFirstHandItem();
+  ZItemTemplateWeapon* revolver = MakeArmed("Revolver", 6);
+  Bind(revolver, 4, 6, 36);
+  BuildList();
+  ZItemWeapon* picked = Loose(revolver, 6);
+  data->AddLooseWeapon(picked);
+  lw->CanTakeItem(picked);
+  lw->ResolveContextAction();
+  lw->SetActionButton(true);
+  lw->CanTakeItem(picked);
+  EXPECT_FALSE(Loose(picked));
+  EXPECT_TRUE(Loose(carried));
+}
+
+TEST_F(HeroHudTest, TheHeroMakesItsOwnInventoryControllerFromTheLevelsBindings) {
+  SetSceneValue(CInventoryInfoList::SceneValueName, bindings);
+  auto* other = static_cast<ItemHero*>(Add("OtherHero", "ItemHero", room));
+  other->SetUpInventory();
+  EXPECT_EQ(other->GetInventoryController(), nullptr) << "no inventory routine";
+  auto* own = static_cast<ZGEOM_Inventory*>(other->CreateEvent("ZGEOM_Inventory", -1));
+  own->SetUpWithoutProperties();
+  own->CallTimed(EVENT_INIT, 0, 0);
+  other->SetUpInventory();
+  ZLWInventoryController* made = other->GetInventoryController();
+  ASSERT_NE(made, nullptr);
+  made->GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  EXPECT_NE(other->FindInventoryItem(RifleKind), nullptr);
+  EXPECT_EQ(other->GetWeaponKind(), RifleKind);
+  lw->SetUpInventory();
+  EXPECT_EQ(lw->GetInventoryController(), &controller) << "a controller set from outside stays";
+}
 
 }  // namespace
