@@ -391,7 +391,8 @@ class ZLWHERO : public ZPlayer {
   void SetWeaponHidden(bool hide, u32 reason);
   u32 GetHiddenItem() const { return m_hiddenItem; }
 
-  // Items and weapons (zlwheroitems.cpp) ---------------------------------------------------------------
+  // Items and weapons (zlwheroitems.cpp; the weapon step, aiming, firing and throwing in
+  // zlwheroweapons.cpp) ----------------------------------------------------------------------------------
   // Notice colours: "InventoryFull" in yellow with the notice flag, the others in white without.
   static constexpr u32 InventoryFullColour = 0xFFFFFF00u;
   static constexpr u32 NoticeColour = 0xFFFFFFFFu;

@@ -1,5 +1,7 @@
-// The hero's items: the pick-up decision with its ammunition rules and notices, dropping throwable
-// stacks and the temporary hand item of a movement state.
+// The hero's items: the pick-up decision with its ammunition rules, notices and sounds, the
+// pick-up by the back and weapon-class rules, dropping throwable stacks, the temporary hand item of
+// a movement state, the back item, and the hero's own inventory controller with the multiplayer
+// starting inventory.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

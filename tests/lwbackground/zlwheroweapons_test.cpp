@@ -118,6 +118,14 @@ TEST_F(HeroWeaponTest, AShotAimsFiresAtTheHelpersTargetAndHoldsTheAimASecond) {
   EXPECT_EQ(lw->GetAimTime(), 0.0f);
 }
 
+TEST_F(HeroWeaponTest, TheShotStopsAtTheFirstThingBetweenTheHeroAndTheTarget) {
+  ASSERT_NE(gun, nullptr);
+  AddTarget("Wall", {-200.0f, 0.0f, 400.0f}, {200.0f, 400.0f, 420.0f}, 16);
+  helper->precision = true;
+  lw->UpdateItemInfo();
+  EXPECT_NEAR(gun->GetAimTargetRef().z, 400.0f, 1.0f);
+}
+
 TEST_F(HeroWeaponTest, OutsidePrecisionAimAShotHasNoKick) {
   ASSERT_NE(gun, nullptr);
   Arm(30, 0, true);
