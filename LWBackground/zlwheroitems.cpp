@@ -290,12 +290,15 @@ void ZLWHERO::MoveExcessRounds(ZItemWeapon* weapon) {
   weapon->SetAmmoLeft(clip);
 }
 
+// The inventory is told once, here: the owner's notice would add the item a second time, and
+// rounds merged into a carried ammunition item would count twice.
 void ZLWHERO::JoinInventory(ZItem* item) {
   ZGEOM_Inventory* inventory = GetInventoryGroup();
   if (!inventory) return;
-  item->AttachToOwner(RefOf(this), nullptr, true);
-  inventory->AddItem(RefOf(item));
-  item->SetState(StateCarried, nullptr);
+  const u32 ref = RefOf(item);
+  item->AttachToOwner(RefOf(this), nullptr, false);
+  inventory->AddItem(ref);
+  if (RefAlive(ref)) item->SetState(StateCarried, nullptr);
 }
 
 // The first hand's item goes into the inventory.

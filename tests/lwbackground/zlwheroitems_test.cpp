@@ -251,6 +251,18 @@ TEST_F(HeroItemsTest, EachPickUpPlaysTheSoundOfWhatItGave) {
   EXPECT_EQ(lw->sounds, Sounds{ZLWHERO::PickupFirstAid});
 }
 
+TEST_F(HeroItemsTest, RoundsPickedUpBesideAHeldWeaponCountOnce) {
+  ZItemWeapon* gun = CarryRifle(30, 10);
+  ASSERT_NE(gun, nullptr);
+  lw->AttachFirstHand(Ref(gun));
+  auto* rounds =
+      dynamic_cast<ZItemAmmo*>(rifle->GetAmmoTemplate(0)->CreateItem(room, ZItemTemplate::ItemTag));
+  ASSERT_NE(rounds, nullptr);
+  rounds->SetCount(20);
+  EXPECT_EQ(lw->CanTakeItem(rounds), 0);
+  EXPECT_EQ(Reserve(rifle), 30);
+}
+
 // A picked weapon holding more than a clip (30) gives the excess to the ammunition, up to the
 // binding's maximum less the clip; with the maximum already held the weapon keeps its rounds.
 struct ExcessCase {
