@@ -121,6 +121,9 @@ class ZCamHelper : public ZRoutineBase {
   // The point the hero's weapon aims at: with auto aim the pelvis of the best enemy in the cone,
   // else the point the aim ray meets (its far end when it meets nothing). Always true.
   virtual bool GetAimTargetPos(ZVec3* out);
+  // The GeomRef of what the line from start along vector hits (0: nothing); writes where it stops.
+  // The hero never hits.
+  u32 TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA, u32 flagB);
   // The point the view ray meets within reach, dropped to the ground; false (nothing written) when
   // it meets nothing.
   virtual bool TraceAimRay(ZVec3* out);
@@ -302,9 +305,7 @@ class ZCamHelper : public ZRoutineBase {
   static ZGEOM* CameraPointOf(ZGEOM* object);
   void AddWaypoint(ZGEOM* geom, bool showMarker);
 
-  // Aim queries, all through the one line record. TraceRay answers the GeomRef of what the line
-  // from start along vector hits (0: nothing) and writes where it stops; the hero never hits.
-  u32 TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA, u32 flagB);
+  // Aim queries, all through the one line record (TraceRay is public).
   // The line query of the scene on the record as preset; the hero's own bits stay out of it.
   bool LineQuery(u32 mask, u32 typeMask, u32 flagA, u32 flagB);
   // Moves the point distance along the direction, then down onto what lies below.

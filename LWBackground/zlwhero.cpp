@@ -370,6 +370,9 @@ void ZLWHERO::PostInit() {
   m_viewValues[0] = m_tuning + ViewValueRaise;
   InitHealth();
   InitSquadState();
+  // Items and weapons (zlwheroitems.cpp).
+  SetUpInventory();
+  if (m_multiplayer) GiveMultiplayerInventory();
 }
 
 void ZLWHERO::StartFollowCamera() { SendToGeom(GetCameraGeom(), Ids().camFollowGeom, RefOf(this)); }
@@ -459,6 +462,7 @@ void ZLWHERO::PostLoad() {
   FindSounds();
   FindOrMakeEntityTracker();
   BindOSD();
+  SetUpInventory();
 }
 
 // The helper answers with its address in the slot it is sent.

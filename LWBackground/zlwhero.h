@@ -24,6 +24,8 @@
 
 #include <array>
 
+#include "LWBackground/cinventoryinfolist.h"
+#include "LWBackground/zlwinventorycontroller.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/zstdlib/zstring.h"
 
@@ -41,7 +43,6 @@ class ZLWSquad;
 class ZItem;
 class ZLoadGame;
 class ZSaveGame;
-class ZLWInventoryController;
 
 // One follower of the hero's squad as it is saved.
 struct ZLWHeroFollower {
@@ -181,7 +182,9 @@ class ZLWHERO : public ZPlayer {
   // Respawn, then the ragdolls' flymo back to 1.0 and its HUD linked to it and its squad again.
   // Nothing for a living hero.
   void Resurrect();
-  virtual void AimAndFire(const ZVec3& target) { (void)target; }
+  // Fires the held weapon at the target: the hands aim at it and fire once the aim is reached
+  // (zlwheroweapons.cpp).
+  virtual void AimAndFire(const ZVec3& target);
   // The aiming helper's aim mode; 0 without one.
   virtual s32 GetAimMode();
   virtual void OnDamageInfo(uword payload);
@@ -378,8 +381,6 @@ class ZLWHERO : public ZPlayer {
   // large first-aid kit (or in the tutorial) it offers ContextGiveHealth, and with that prompt up
   // the action button uses the kit on the actor (zlwherodeath.cpp).
   void GiveHealthStep(ZLWActor* candidate, float distance);
-  // A multiplayer hero's starting inventory through the inventory bridge; nothing without one.
-  void BuildMultiplayerInventory();
   // Pops the dead menu "rDEADMENU" off the player's window stack when it is the top window.
   void CloseDeadMenu();
   static constexpr s32 ContextGiveHealth = 15;
@@ -408,7 +409,8 @@ class ZLWHERO : public ZPlayer {
   void SetWeaponHidden(bool hide, u32 reason);
   u32 GetHiddenItem() const { return m_hiddenItem; }
 
-  // Items and weapons (zlwheroitems.cpp) ---------------------------------------------------------------
+  // Items and weapons (zlwheroitems.cpp; the weapon step, aiming, firing and throwing in
+  // zlwheroweapons.cpp) ----------------------------------------------------------------------------------
   // Notice colours: "InventoryFull" in yellow with the notice flag, the others in white without.
   static constexpr u32 InventoryFullColour = 0xFFFFFF00u;
   static constexpr u32 NoticeColour = 0xFFFFFFFFu;
@@ -437,7 +439,8 @@ class ZLWHERO : public ZPlayer {
   // is carried there) and becomes the last hand item; the new one is taken (from the back when it is
   // the back item).
   void PutIntoHand(u32 ref);
-  u32 GetBackItem() const { return m_backItem; }
+  // The item carried on the back; null when none or gone.
+  ZItem* GetBackItem() const;
   u32 GetLastHandItem() const { return m_lastHandItem; }
   // Heavy weapons are carried on the back.
   static bool IsCarriedOnBack(ZItem* item);
@@ -449,6 +452,37 @@ class ZLWHERO : public ZPlayer {
   virtual void ShowItemNotice(const char* text, u32 colour, s32 announcer);
   // The clock of the "InventoryFull" repeat rule (seconds).
   virtual float ItemSeconds();
+  // The pick-up sounds, by the sound-set entries "*_Pickup_Ammo", "*_Pickup_FirstAid", "*_Pickup_Gun".
+  enum PickupSound : s32 { PickupAmmo, PickupFirstAid, PickupGun };
+  virtual void PlayPickupSound(PickupSound which);
+  // The bone the back item hangs on.
+  static constexpr u32 BackBone = 12;
+  // A back item given up for another is dropped this far above the hero.
+  static constexpr float BackItemDropRaise = 150.0f;
+  // Hangs the item on the back bone as the back item (the hand action that puts it there ends so).
+  void SetBackItem(ZItem* item);
+  // Takes the back item off the back bone, visible again, and forgets it; nothing without one.
+  void DropBackItem();
+  // In multiplayer a thrown item joins the recycle list first; then the engine throws it.
+  void ThrowItem(ZItem* item) override;
+  // Points the held item at the target: a weapon's own aim and the hands' aim, any other item the
+  // hands' aim only (the aim blend value as blend time).
+  void AimHandItemAt(const ZVec3& target);
+  // The hands reached the aim: the weapon's target is the aiming helper's target in precision aim,
+  // else its own aim point, shortened to the first thing a line from the hero meets; then the
+  // engine's item-info update (which fires).
+  void UpdateItemInfo() override;
+  bool IsAimInProgress() const { return m_aimInProgress != 0; }
+  float GetAimTime() const { return m_aimTime; }
+  // The aim after a shot holds this long past the aim time (seconds).
+  static constexpr float AimHold = 1.0f;
+  // Kick damping of the weapon in precision aim; 1 (no kick) otherwise.
+  static constexpr float PrecisionKickDamping = 0.5f;
+  // The multiplayer starting inventory of the hero's team through its inventory bridge.
+  void GiveMultiplayerInventory();
+  // The level's bindings into the hero's own inventory controller (made at Init and after a load);
+  // it becomes the hero's controller unless another was set.
+  void SetUpInventory();
 
   // The trail of the last positions.
   const std::array<ZVec3, TrailEntries>& GetTrail() const { return m_trail; }
@@ -495,7 +529,7 @@ class ZLWHERO : public ZPlayer {
   // The fire button's use of a held throwable, knife or first-aid kit; true when it started a hand
   // action (zlwherodeath.cpp).
   virtual bool FirstAidStep();
-  virtual void WeaponStep() {}
+  virtual void WeaponStep();
   // The recruit candidate: offered as the recruit action when near, else it may call out.
   virtual void RecruitStep();
   // The nearest talkable neutral or friendly actor offers talking; with the talk prompt up, the
@@ -599,10 +633,28 @@ class ZLWHERO : public ZPlayer {
   ZItemAmmo* AmmoOrNew(ZItemWeapon* weapon);
   void ShowRoundsNotice(ZItemWeapon* weapon, s32 count);
   bool PickUpWithoutRoom(ZItem* item, s32 kind);
-  s32 TakeIntoHandOrInventory(ZItem* item, bool notice);
   void TakeAmmoBox(ZItem* box);
   bool TakeGrenadeBox(ZItem* box);
+  bool TakeWithRoomRules(ZItem* item, s32 kind);
+  void MoveExcessRounds(ZItemWeapon* weapon);
+  bool TakeBackCarried(ZItem* item);
+  bool TakeOther(ZItem* item, s32 kind);
+  void JoinInventory(ZItem* item);
+  void StowHandItem();
+  void IntoHand(ZItem* item);
+  void ThrowAway(ZItem* item, bool raise);
+  ZItemWeapon* WeaponOfSameClass(ZItem* item, s32 kind);
+  void PickupNoticeAndSound(ZItem* item);
+  // Weapon step parts (zlwheroweapons.cpp).
+  bool ReloadOrChamber(ZItemWeapon* weapon, bool* readyToAim);
+  void AimOrRelease(bool readyToAim);
+  void HoldAimAfterShot();
+  void ReleaseAim();
+  bool AimTarget(ZVec3* out);
   ZLWInventoryController* m_inventoryController = nullptr;
+  ZLWInventoryController m_ownInventoryController;
+  CInventoryInfoList m_inventoryList;
+  float m_aimTime = 0.0f;
   u32 m_refusedItem = 0;
   float m_refusedTime = 0.0f;
   u8 m_refusedShown = 0;

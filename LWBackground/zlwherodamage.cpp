@@ -288,7 +288,7 @@ void ZLWHERO::Respawn() {
     ragdolls->SetExtraControl(0, 0.0f);
   }
   if (m_multiplayer) {
-    BuildMultiplayerInventory();
+    GiveMultiplayerInventory();
     if (ZLWGameData* data = ZLWGameData::Get())
       for (int player = 0; player < MaxPlayers; player++)
         if (ZGameOSD* osd = data->GetGameOSD(player)) osd->RemoveSquadIcon(this);

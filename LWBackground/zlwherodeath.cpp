@@ -64,20 +64,6 @@ constexpr const char* LargeKitName = "FirstAid_Large";
 constexpr size_t LargeKitCompared = 15;
 constexpr const char* DeadMenuName = "rDEADMENU";
 
-// The multiplayer starting inventory: kind, rounds and whether the rounds fill up to the binding's
-// maximum. Team 3 has its own weapons; every other team the second set.
-struct StartWeapon {
-  s32 kind;
-  s32 rounds;
-  bool fill;
-};
-constexpr s32 StartMedkitKind = 16;
-constexpr s32 StartMedkits = 2;
-constexpr s32 StartHandWeaponKind = 1;
-constexpr s32 HomeTeam = 3;
-constexpr StartWeapon HomeTeamWeapons[] = {{13, 0, false}, {12, 8, false}, {3, 0, true}, {5, 0, true}};
-constexpr StartWeapon OtherTeamWeapons[] = {{13, 2, false}, {4, 20, true}, {6, 0, true}};
-
 ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 ZRagdollPool* RagdollPool() {
@@ -210,20 +196,6 @@ void ZLWHERO::DropDeathItem() {
 }
 
 // Respawning ---------------------------------------------------------------------------------------------
-
-void ZLWHERO::BuildMultiplayerInventory() {
-  ZLWInventoryBridge* bridge = m_inventoryController ? m_inventoryController->GetBridge() : nullptr;
-  if (!bridge) return;
-  bridge->GiveItems(StartMedkitKind, StartMedkits);
-  bridge->GiveWeapon(StartHandWeaponKind, 0, false, false);
-  if (GetTeamId() == HomeTeam) {
-    for (const StartWeapon& weapon : HomeTeamWeapons)
-      bridge->GiveWeapon(weapon.kind, weapon.rounds, false, weapon.fill);
-  } else {
-    for (const StartWeapon& weapon : OtherTeamWeapons)
-      bridge->GiveWeapon(weapon.kind, weapon.rounds, false, weapon.fill);
-  }
-}
 
 void ZLWHERO::CloseDeadMenu() {
   ZWINDOWS* windows = GetWindowSystem();

@@ -1,11 +1,14 @@
-// The hero's items: the pick-up decision with its ammunition rules and notices, dropping throwable
-// stacks and the temporary hand item of a movement state.
+// The hero's items: the pick-up decision with its ammunition rules, notices and sounds, the
+// pick-up by the back and weapon-class rules, dropping throwable stacks, the temporary hand item of
+// a movement state, the back item, and the hero's own inventory controller with the multiplayer
+// starting inventory.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "LWBackground/cinventoryinfolist.h"
+#include "LWBackground/mp_weaponrecyclelist.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zgeom_inventorybinding.h"
 #include "LWBackground/zlwgamedata.h"
@@ -38,6 +41,13 @@ constexpr const char* AmmoBoxName = "AmmoBox_01";
 constexpr const char* GrenadeBoxName = "AmmoGrenade_01";
 constexpr s32 GrenadeAmmoKind = 13;
 constexpr s32 GrenadeBoxMost = 5;
+// First-aid templates ("FirstAid_Small" ...) sound their own pick-up.
+constexpr const char* FirstAidPrefix = "First";
+constexpr int PickupSoundEntry = 5;
+// The multiplayer starting weapons by team.
+constexpr s32 HomeTeam = 3;
+constexpr s32 HomeSecondaryKind = 3, HomePrimaryKind = 5;
+constexpr s32 EnemySecondaryKind = 4, EnemyPrimaryKind = 6;
 
 // The locale's help text of the key; the key itself when the locale lacks it.
 const char* HelpText(const char* key) {
@@ -76,9 +86,20 @@ void SetRoundsOf(ZItem* item, s32 rounds) {
   if (auto* weapon = dynamic_cast<ZItemWeapon*>(item)) weapon->SetAmmoLeft(rounds);
 }
 
-// Released from any owner, off the loose-weapon list and deleted.
-void Consume(ZItem* item) {
+// Off the loose-weapon list and, in multiplayer, the recycle list.
+void LeaveLooseLists(ZItem* item, bool multiplayer) {
   if (ZLWGameData* data = ZLWGameData::Get()) data->RemoveLooseWeapon(item);
+  if (!multiplayer) return;
+  if (MP_WeaponRecycleList* recycle = MP_WeaponRecycleList::Published()) recycle->Remove(item, false);
+}
+
+void ListLoose(ZItem* item) {
+  if (ZLWGameData* data = ZLWGameData::Get()) data->AddLooseWeapon(item);
+}
+
+// Released from any owner, off the loose lists and deleted.
+void Consume(ZItem* item, bool multiplayer) {
+  LeaveLooseLists(item, multiplayer);
   const u32 ref = ZGEOM::RefOf(item);
   item->AttachToOwner(0, nullptr, true);
   if (ZGEOM::RefAlive(ref)) item->GetNode()->Delete();
@@ -110,6 +131,9 @@ std::string FormatNotice(const char* text, s32 count, const char* name) {
 void ZLWHERO::ShowItemNotice(const char* text, u32 colour, s32 announcer) {
   if (ZGameOSD* osd = GetGameOSD()) osd->ShowNotice(text, colour, announcer);
 }
+
+// The sound-set entries of the pick-up sounds follow each other from "*_Pickup_Ammo" (5).
+void ZLWHERO::PlayPickupSound(PickupSound which) { PlaySound(PickupSoundEntry + int(which)); }
 
 float ZLWHERO::ItemSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 
@@ -176,8 +200,9 @@ bool ZLWHERO::TakeRoundsOnly(ZItemWeapon* weapon) {
   }
   const s32 total = std::min(held + clip + std::max(weapon->GetAmmoLeft(), 0), maximum);
   ShowRoundsNotice(weapon, total - held - clip);
+  PlayPickupSound(PickupAmmo);
   ammo->SetCount(std::max(total - clip, 0));
-  Consume(weapon);
+  Consume(weapon, IsMultiplayer());
   return true;
 }
 
@@ -198,7 +223,8 @@ void ZLWHERO::TakeAmmoBox(ZItem* box) {
     const char* key = added[i] == 1 ? "YouPickedUpAmmo1" : "YouPickedUpAmmo2";
     ShowItemNotice(FormatNotice(HelpText(key), added[i], name).c_str(), NoticeColour, 0);
   }
-  Consume(box);
+  PlayPickupSound(PickupAmmo);
+  Consume(box, IsMultiplayer());
 }
 
 // The grenade box holds what the inventory has room for, at most GrenadeBoxMost; the rest is lost.
@@ -213,6 +239,7 @@ bool ZLWHERO::TakeGrenadeBox(ZItem* box) {
     ShowInventoryFull(carried ? carried : box);
     return false;
   }
+  PlayPickupSound(PickupAmmo);
   const char* key = count == 1 ? "YouPickedUpGrenade1" : "YouPickedUpGrenade2";
   ShowItemNotice(FormatNotice(HelpText(key), count, ShortNameOf(box->GetTemplate())).c_str(), NoticeColour,
                  0);
@@ -223,7 +250,7 @@ bool ZLWHERO::TakeGrenadeBox(ZItem* box) {
                       : nullptr;
   if (!carried || carried == box) return true;
   SetRoundsOf(carried, RoundsOf(carried) + count);
-  Consume(box);
+  Consume(box, IsMultiplayer());
   return false;
 }
 
@@ -241,22 +268,131 @@ bool ZLWHERO::PickUpWithoutRoom(ZItem* item, s32 kind) {
   const float dx = there.x - here.x, dz = there.z - here.z;
   OfferContextAction(ContextPickUp, std::sqrt(dx * dx + dz * dz));
   if (GetContextKind() != ContextPickUp || !IsActionButton()) return false;
+  if (IsMultiplayer())
+    if (MP_WeaponRecycleList* recycle = MP_WeaponRecycleList::Published()) recycle->Remove(item, false);
   CancelHandAction();
   return true;
 }
 
-// An empty hand takes the item through the engine's own test; a held item keeps the hand and the
-// new one joins the inventory.
-s32 ZLWHERO::TakeIntoHandOrInventory(ZItem* item, bool notice) {
-  if (ZLWGameData* data = ZLWGameData::Get()) data->RemoveLooseWeapon(item);
-  if (notice) ShowItemNotice(ShortNameOf(item->GetTemplate()), NoticeColour, 0);
-  if (!GetFirstHandItem()) return ZPlayer::CanTakeItem(item);
-  if (ZGEOM_Inventory* inventory = GetInventoryGroup()) {
-    item->AttachToOwner(RefOf(this), nullptr, true);
-    inventory->AddItem(RefOf(item));
-    item->SetState(StateCarried, nullptr);
+// A weapon holding more than a clip gives the excess to the hero's ammunition for it, up to the
+// count the inventory may hold; the rest is lost.
+void ZLWHERO::MoveExcessRounds(ZItemWeapon* weapon) {
+  const s32 clip = weapon->GetMagazineSize();
+  if (!weapon->GetAmmoTemplate() || !m_inventoryController || weapon->GetAmmoLeft() <= clip) return;
+  const u32 weaponRef = RefOf(weapon);
+  ZItemAmmo* ammo = AmmoOrNew(weapon);
+  if (!ammo || !RefAlive(weaponRef)) return;
+  const s32 maximum = m_inventoryController->GetMaximum(weapon);
+  if (ammo->GetCount() >= maximum) return;
+  // A count below the clip capacity leaves no room in the ammunition, never a negative count.
+  const s32 room = std::max(maximum - clip, 0);
+  ammo->SetCount(std::min(ammo->GetCount() + weapon->GetAmmoLeft() - clip, room));
+  weapon->SetAmmoLeft(clip);
+}
+
+// The inventory is told once, here: the owner's notice would add the item a second time, and
+// rounds merged into a carried ammunition item would count twice.
+void ZLWHERO::JoinInventory(ZItem* item) {
+  ZGEOM_Inventory* inventory = GetInventoryGroup();
+  if (!inventory) return;
+  const u32 ref = RefOf(item);
+  item->AttachToOwner(RefOf(this), nullptr, false);
+  inventory->AddItem(ref);
+  if (RefAlive(ref)) item->SetState(StateCarried, nullptr);
+}
+
+// The first hand's item goes into the inventory.
+void ZLWHERO::StowHandItem() {
+  ZItem* held = GetFirstHandItem();
+  if (!held) return;
+  DetachFirstHand();
+  held->SetState(StateCarried, nullptr);
+}
+
+void ZLWHERO::IntoHand(ZItem* item) {
+  if (!GetFirstHandItem()) AttachFirstHand(RefOf(item));
+}
+
+// Thrown away from where the hero stands (raised when it comes off the back) and listed loose.
+void ZLWHERO::ThrowAway(ZItem* item, bool raise) {
+  const u32 ref = RefOf(item);
+  ZMat3 mat;
+  ZVec3 pos{};
+  GetWorldMatPos(&mat, &pos);
+  if (raise) pos.y += BackItemDropRaise;
+  if (GetFirstHandItem() == item) DetachFirstHand();
+  if (!RefAlive(ref)) return;
+  item->SetRootTM(mat, pos);
+  ThrowItem(item);
+  if (RefAlive(ref)) ListLoose(item);
+}
+
+// An item carried on the back replaces the back item, or a hand item carried there; any other
+// hand item is stowed. True when the item is left to go into the empty hand.
+bool ZLWHERO::TakeBackCarried(ZItem* item) {
+  ZItem* held = GetFirstHandItem();
+  if (ZItem* back = GetBackItem()) {
+    DropBackItem();
+    ThrowAway(back, true);
+    StowHandItem();
+    JoinInventory(item);
+    IntoHand(item);
+    return false;
   }
-  return 0;
+  if (!held) return true;
+  if (IsCarriedOnBack(held)) ThrowAway(held, false);
+  JoinInventory(item);
+  StowHandItem();
+  IntoHand(item);
+  return false;
+}
+
+// The carried weapon the picked one of a secondary kind replaces: the first carried weapon of the
+// same class. Null for other kinds or when none is carried.
+ZItemWeapon* ZLWHERO::WeaponOfSameClass(ZItem* item, s32 kind) {
+  if (!IsSecondaryWeaponKind(kind) || !m_inventoryController) return nullptr;
+  CInventoryInfoList* list = m_inventoryController->GetBridge()->GetList();
+  ZGEOM_Inventory* inventory = GetInventoryGroup();
+  if (!list || !inventory) return nullptr;
+  SMALLREFTAB* table = inventory->GetItemTable();
+  for (int i = 0; i < table->GetCount(); ++i) {
+    auto* carried = dynamic_cast<ZItemWeapon*>(GeomOf(u32(table->GetAt(i))));
+    if (carried && carried != item && IsSecondaryWeaponKind(list->KindOfItem(carried))) return carried;
+  }
+  return nullptr;
+}
+
+// A secondary weapon replaces the carried one of its class; it takes the hand from an item not
+// carried on the back. Anything else joins the inventory while the hand keeps its item. True when
+// the item is left to go into the empty hand.
+bool ZLWHERO::TakeOther(ZItem* item, s32 kind) {
+  if (ZItemWeapon* replaced = WeaponOfSameClass(item, kind)) ThrowAway(replaced, false);
+  ZItem* held = GetFirstHandItem();
+  if (!held) return true;
+  JoinInventory(item);
+  if (IsSecondaryWeaponKind(kind) && !IsCarriedOnBack(held)) {
+    StowHandItem();
+    IntoHand(item);
+  }
+  return false;
+}
+
+void ZLWHERO::PickupNoticeAndSound(ZItem* item) {
+  ZItemTemplate* itemTemplate = item->GetTemplate();
+  ShowItemNotice(ShortNameOf(itemTemplate), NoticeColour, 0);
+  const char* name = itemTemplate ? itemTemplate->GetName() : nullptr;
+  const bool firstAid = name && std::strncmp(name, FirstAidPrefix, std::strlen(FirstAidPrefix)) == 0;
+  PlayPickupSound(firstAid ? PickupFirstAid : PickupGun);
+}
+
+// The pick-up itself; true when the item is left to the engine to take into the empty hand.
+bool ZLWHERO::TakeWithRoomRules(ZItem* item, s32 kind) {
+  const u32 ref = RefOf(item);
+  if (auto* weapon = dynamic_cast<ZItemWeapon*>(item)) MoveExcessRounds(weapon);
+  if (!RefAlive(ref)) return false;
+  const bool intoEmptyHand = IsCarriedOnBack(item) ? TakeBackCarried(item) : TakeOther(item, kind);
+  if (RefAlive(ref)) LeaveLooseLists(item, IsMultiplayer());
+  return intoEmptyHand && RefAlive(ref);
 }
 
 s32 ZLWHERO::CanTakeItem(ZItem* item) {
@@ -278,7 +414,11 @@ s32 ZLWHERO::CanTakeItem(ZItem* item) {
   const s32 kind = list ? list->KindOfItem(item) : 0;
   const bool room = !m_inventoryController || m_inventoryController->RoomFor(item) > 0;
   if (!room && !PickUpWithoutRoom(item, kind)) return 0;
-  return TakeIntoHandOrInventory(item, !grenadeBox);
+  const u32 ref = RefOf(item);
+  const bool intoEmptyHand = TakeWithRoomRules(item, kind);
+  if (!RefAlive(ref)) return 0;
+  if (!grenadeBox) PickupNoticeAndSound(item);
+  return intoEmptyHand ? ZPlayer::CanTakeItem(item) : 0;
 }
 
 void ZLWHERO::DropItem(ZItem* item) {
@@ -362,4 +502,56 @@ s32 ZLWHERO::GetWeaponKind() const {
     m_weaponKindMounted = mounted;
   }
   return s32(m_weaponKind);
+}
+
+// The back item -----------------------------------------------------------------------------------------
+
+ZItem* ZLWHERO::GetBackItem() const { return dynamic_cast<ZItem*>(GeomOf(m_backItem)); }
+
+void ZLWHERO::SetBackItem(ZItem* item) {
+  if (!item || item == GetBackItem()) return;
+  DropBackItem();
+  m_backItem = RefOf(item);
+  item->AttachToOwner(RefOf(this), nullptr, true);
+  if (ZBaseGeom* node = item->GetNode()) AttachBaseGeomToBone(node, BackBone, nullptr, nullptr);
+}
+
+void ZLWHERO::DropBackItem() {
+  ZItem* back = GetBackItem();
+  m_backItem = 0;
+  if (!back) return;
+  if (ZBaseGeom* node = back->GetNode()) {
+    DetachBaseGeom(node, BackBone);
+    node->SetTreeHidden(false);
+  }
+}
+
+// The hero's inventory controller ---------------------------------------------------------------------
+
+void ZLWHERO::SetUpInventory() {
+  if (m_inventoryController && m_inventoryController != &m_ownInventoryController) return;
+  m_inventoryController = nullptr;
+  // Without the engine's inventory routine the hero carries nothing: no controller to warn about it.
+  if (!GetInventoryGroup()) return;
+  m_inventoryList.BuildFromScene();
+  m_ownInventoryController.SetData(this, &m_inventoryList);
+  m_inventoryController = &m_ownInventoryController;
+}
+
+// Team 3 gets the home side's weapons, the other teams the enemy's; the primary weapon is drawn.
+void ZLWHERO::GiveMultiplayerInventory() {
+  if (!m_inventoryController) return;
+  ZLWInventoryBridge* bridge = m_inventoryController->GetBridge();
+  bridge->GiveItems(INVKIND_ITEM_16, 2);
+  bridge->GiveWeapon(INVKIND_BARE_HANDS, 0, false, false);
+  if (GetTeamId() == HomeTeam) {
+    bridge->GiveWeapon(INVKIND_GRENADE_13, 0, false, false);
+    bridge->GiveWeapon(INVKIND_GRENADE_12, 8, false, false);
+    bridge->GiveWeapon(HomeSecondaryKind, 0, false, true);
+    bridge->GiveWeapon(HomePrimaryKind, 0, true, true);
+  } else {
+    bridge->GiveWeapon(INVKIND_GRENADE_13, 2, false, false);
+    bridge->GiveWeapon(EnemySecondaryKind, 20, false, true);
+    bridge->GiveWeapon(EnemyPrimaryKind, 0, true, true);
+  }
 }

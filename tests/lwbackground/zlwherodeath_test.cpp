@@ -679,7 +679,7 @@ TEST_P(HeroStartInventoryTest, EachSideStartsWithItsOwnWeapons) {
   const StartCase& c = GetParam();
   ASSERT_NE(lw, nullptr);
   lw->SetTeamMember(new TeamMember(lw, c.team));
-  lw->BuildMultiplayerInventory();
+  lw->GiveMultiplayerInventory();
   EXPECT_EQ(CarriedWeaponsAndKits(), c.carried);
 }
 

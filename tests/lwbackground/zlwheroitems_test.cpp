@@ -3,98 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "LWBackground/teammember.h"
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
-#include "engine/geomsbase/zclassinfo.h"
-#include "tests/lwbackground/inventorytestsupport.h"
+#include "tests/lwbackground/heroitemtestsupport.h"
 
 namespace {
-
-// The hero with its notices written down ("text colour announcer") and its clock set by the test.
-class ItemHero : public ZLWHERO {
- public:
-  static constexpr u32 TypeId = 0x2F0EC4;
-  using ZLWHERO::ResolveContextAction;
-  using ZLWHERO::ZLWHERO;
-  void ShowItemNotice(const char* text, u32 colour, s32 announcer) override {
-    notices.push_back(text);
-    colours.push_back(colour);
-    announcers.push_back(announcer);
-  }
-  float ItemSeconds() override { return now; }
-  void DoHandAction(s32 type, u32 ref) override {
-    handActions.push_back({type, ref});
-    ZLWHERO::DoHandAction(type, ref);
-  }
-  std::vector<std::pair<s32, u32>> handActions;
-  std::vector<std::string> notices;
-  std::vector<u32> colours;
-  std::vector<s32> announcers;
-  float now = 0.0f;
-};
-
-}  // namespace
-
-ZGEOM_CLASSINFO(ItemHero, "ZLWHERO", ItemHero::TypeId, 0);
-
-namespace {
-
-class HeroItemsTest : public InventoryFixture {
- protected:
-  static constexpr s32 ThrowableKind = 11;
-
-  HeroItemsTest() {
-    BindStandardKinds();
-    ZItemTemplateAmmo* rounds = ammo;
-    ammo = MakeAmmo("NadeAmmo", 1);
-    nade = MakeGun("Nade", {.type = ZItemTemplateWeapon::Grenade, .shotsPerMagazine = 1});
-    ammo = rounds;
-    Bind(nade, ThrowableKind, 1, 10);
-    BuildList();
-    lw = static_cast<ItemHero*>(Add("LwHero", "ItemHero", room));
-    auto* own = static_cast<ZGEOM_Inventory*>(lw->CreateEvent("ZGEOM_Inventory", -1));
-    own->SetUpWithoutProperties();
-    own->CallTimed(EVENT_INIT, 0, 0);
-    own->CallTimed(EVENT_START, 0, 0);
-    lwInventory = own;
-    controller.SetData(lw, &list);
-    lw->SetInventoryController(&controller);
-  }
-
-  // A weapon of the template lying loose with the rounds.
-  ZItemWeapon* Loose(ZItemTemplateWeapon* gun, s32 rounds) { return MakeWeapon(gun, rounds, 0); }
-  // The hero's carried rifle with the clip and, above 0, an ammunition item of the reserve.
-  ZItemWeapon* CarryRifle(s32 clip, s32 reserve) {
-    controller.GetBridge()->GiveWeapon(RifleKind, clip, false, false);
-    auto* carried = dynamic_cast<ZItemWeapon*>(GeomOf(lwInventory->FindItemByTemplate(rifle, false)));
-    ZItemAmmo* rounds = carried && reserve > 0 ? controller.GetBridge()->AmmoOrNew(carried) : nullptr;
-    if (rounds) rounds->SetCount(reserve);
-    return carried;
-  }
-  s32 Reserve(ZItemTemplateWeapon* gun) {
-    auto* item =
-        dynamic_cast<ZItemAmmo*>(GeomOf(lwInventory->FindItemByTemplate(gun->GetAmmoTemplate(0), false)));
-    return item ? item->GetCount() : -1;
-  }
-  s32 CountCarried(ZItemTemplate* itemTemplate) {
-    s32 n = 0;
-    SMALLREFTAB* table = lwInventory->GetItemTable();
-    for (int i = 0; i < table->GetCount(); ++i) {
-      auto* item = dynamic_cast<ZItem*>(GeomOf(u32(table->GetAt(i))));
-      if (item && item->GetTemplateRef() == Ref(itemTemplate)) n++;
-    }
-    return n;
-  }
-
-  ItemHero* lw = nullptr;
-  ZGEOM_Inventory* lwInventory = nullptr;
-  ZLWInventoryController controller;
-  ZItemTemplateWeapon* nade = nullptr;
-};
 
 // A second rifle gives only its rounds, up to the binding's maximum of 100; the rest is lost.
 struct RoundsCase {
@@ -315,6 +236,240 @@ TEST_F(HeroItemsTest, TheWeaponKindFollowsTheHandMountingAndDeath) {
   EXPECT_EQ(lw->GetWeaponKind(), RifleKind);
   lw->Die({}, {}, 0.0f);
   EXPECT_EQ(lw->GetWeaponKind(), 0);
+}
+
+TEST_F(HeroItemsTest, EachPickUpPlaysTheSoundOfWhatItGave) {
+  using Sounds = std::vector<ZLWHERO::PickupSound>;
+  CarryRifle(30, 10);
+  lw->CanTakeItem(Loose(rifle, 30));
+  EXPECT_EQ(lw->sounds, Sounds{ZLWHERO::PickupAmmo}) << "rounds only";
+  lw->sounds.clear();
+  lw->CanTakeItem(Loose(pistol, 10));
+  EXPECT_EQ(lw->sounds, Sounds{ZLWHERO::PickupGun});
+  lw->sounds.clear();
+  lw->CanTakeItem(MakeItemTemplate("FirstAid_Large")->CreateItem(room, ZItemTemplate::ItemTag));
+  EXPECT_EQ(lw->sounds, Sounds{ZLWHERO::PickupFirstAid});
+}
+
+TEST_F(HeroItemsTest, RoundsPickedUpBesideAHeldWeaponCountOnce) {
+  ZItemWeapon* gun = CarryRifle(30, 10);
+  ASSERT_NE(gun, nullptr);
+  lw->AttachFirstHand(Ref(gun));
+  auto* rounds =
+      dynamic_cast<ZItemAmmo*>(rifle->GetAmmoTemplate(0)->CreateItem(room, ZItemTemplate::ItemTag));
+  ASSERT_NE(rounds, nullptr);
+  rounds->SetCount(20);
+  EXPECT_EQ(lw->CanTakeItem(rounds), 0);
+  EXPECT_EQ(Reserve(rifle), 30);
+}
+
+// A picked weapon holding more than a clip (30) gives the excess to the ammunition, up to the
+// binding's maximum less the clip; with the maximum already held the weapon keeps its rounds.
+struct ExcessCase {
+  s32 maximum, reserve, rounds;
+  s32 reserveAfter, roundsAfter;
+};
+
+class HeroExcessRoundsTest : public HeroItemsTest, public ::testing::WithParamInterface<ExcessCase> {};
+
+TEST_P(HeroExcessRoundsTest, ExcessRoundsGoToTheAmmunitionUpToTheCount) {
+  const ExcessCase& c = GetParam();
+  ZItemTemplateWeapon* gun = MakeArmed("Carbine", 30);
+  Bind(gun, 8, 20, c.maximum);
+  BuildList();
+  ZItemWeapon* picked = Loose(gun, c.rounds);
+  controller.GetBridge()->AmmoOrNew(picked)->SetCount(c.reserve);
+  EXPECT_NE(lw->CanTakeItem(picked), 0) << "the empty hand takes it";
+  EXPECT_EQ(Reserve(gun), c.reserveAfter);
+  EXPECT_EQ(picked->GetAmmoLeft(), c.roundsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeroExcessRoundsTest,
+                         ::testing::Values(ExcessCase{100, 0, 50, 20, 30}, ExcessCase{100, 60, 50, 70, 30},
+                                           ExcessCase{100, 100, 50, 100, 50}, ExcessCase{100, 0, 30, 0, 30},
+                                           ExcessCase{20, 0, 50, 0, 30}));
+
+class HeroBackItemTest : public HeroItemsTest {
+ protected:
+  HeroBackItemTest() {
+    heavy = MakeGun("Heavy", {.type = ZLWHERO::HeavyHoldKind, .shotsPerMagazine = 20});
+    otherHeavy = MakeGun("OtherHeavy", {.type = ZLWHERO::HeavyHoldKind, .shotsPerMagazine = 20});
+    Bind(heavy, 7, 20, 100);
+    Bind(otherHeavy, 7, 20, 100);
+    BuildList();
+  }
+  // Picks the item up through the pick-up action and its button (it has no room).
+  s32 PickThroughAction(ZItem* item) {
+    lw->CanTakeItem(item);
+    lw->ResolveContextAction();
+    lw->SetActionButton(true);
+    return lw->CanTakeItem(item);
+  }
+  bool Carried(ZItem* item) { return item->GetOwner() == lw; }
+  // Two templates, as a second weapon of a carried template only gives its rounds.
+  ZItemTemplateWeapon* heavy = nullptr;
+  ZItemTemplateWeapon* otherHeavy = nullptr;
+};
+
+TEST_F(HeroBackItemTest, AHeavyWeaponReplacesTheBackItemAndTakesTheHand) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ZItem* back = controller.GetBridge()->MakeCarried(heavy);
+  lw->SetBackItem(back);
+  ASSERT_EQ(lw->GetBackItem(), back);
+  ZItemWeapon* picked = Loose(otherHeavy, 20);
+  EXPECT_EQ(PickThroughAction(picked), 0);
+  EXPECT_EQ(lw->GetBackItem(), nullptr);
+  EXPECT_FALSE(Carried(back)) << "thrown away";
+  EXPECT_EQ(lw->GetFirstHandItem(), picked);
+  EXPECT_TRUE(Carried(gun)) << "the rifle went into the inventory";
+  EXPECT_EQ(gun->GetState(), 1);
+}
+
+TEST_F(HeroBackItemTest, AHeavyWeaponInTheHandIsThrownForAnother) {
+  controller.GetBridge()->GiveWeapon(7, 20, true, false);
+  ZItem* held = lw->GetFirstHandItem();
+  ASSERT_NE(held, nullptr);
+  ZItemWeapon* picked = Loose(otherHeavy, 20);
+  EXPECT_EQ(PickThroughAction(picked), 0);
+  EXPECT_FALSE(Carried(held));
+  EXPECT_EQ(lw->GetFirstHandItem(), picked);
+}
+
+TEST_F(HeroBackItemTest, ASecondaryWeaponReplacesTheCarriedOneAndTakesTheHand) {
+  controller.GetBridge()->GiveWeapon(PistolKind, 10, false, false);
+  ZItem* carried = lw->FindInventoryItem(PistolKind);
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ZItemTemplateWeapon* revolver = MakeArmed("Revolver", 6);
+  Bind(revolver, 4, 6, 36);
+  BuildList();
+  ZItemWeapon* picked = Loose(revolver, 6);
+  EXPECT_EQ(PickThroughAction(picked), 0);
+  EXPECT_FALSE(Carried(carried)) << "thrown away";
+  EXPECT_EQ(lw->GetFirstHandItem(), picked);
+  EXPECT_TRUE(Carried(gun));
+  EXPECT_EQ(CountCarried(pistol), 0);
+}
+
+TEST_F(HeroBackItemTest, APrimaryWeaponWithoutRoomJoinsTheInventoryAndTheHandKeepsItsItem) {
+  controller.GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  ZItem* gun = lw->GetFirstHandItem();
+  ZItemWeapon* picked = Loose(smg, 30);
+  EXPECT_EQ(PickThroughAction(picked), 0);
+  EXPECT_EQ(lw->GetFirstHandItem(), gun);
+  EXPECT_TRUE(Carried(picked));
+  EXPECT_EQ(picked->GetState(), 1);
+}
+
+// The multiplayer starting inventory by team.
+struct StartCase {
+  s32 team;
+  std::vector<std::string> carried;
+  const char* inHand;
+};
+
+class HeroMultiplayerInventoryTest : public HeroItemsTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(HeroMultiplayerInventoryTest, TheStartingInventoryFollowsTheTeam) {
+  Bind(MakeArmed("Hands", 1), 1, 0, 0);
+  Bind(MakeArmed("Revolver", 6), 4, 6, 36);
+  Bind(MakeArmed("Flash", 1), 13, 1, 10);
+  BuildList();
+  auto* member = new TeamMember(lw, 0);
+  member->SetTeam(GetParam().team);
+  lw->SetTeamMember(member);
+  lw->GiveMultiplayerInventory();
+  EXPECT_EQ(HeroCarriedNames(), GetParam().carried);
+  ZItem* held = lw->GetFirstHandItem();
+  ASSERT_NE(held, nullptr);
+  EXPECT_STREQ(held->GetTemplate()->GetName(), GetParam().inHand);
+}
+
+INSTANTIATE_TEST_SUITE_P(Teams, HeroMultiplayerInventoryTest,
+                         ::testing::Values(StartCase{3,
+                                                     {"Flash", "Grenade", "GrenadeAmmo", "Hands", "Medkit",
+                                                      "Medkit", "Pistol", "PistolAmmo", "Smg", "SmgAmmo"},
+                                                     "Smg"},
+                                           StartCase{4,
+                                                     {"Flash", "FlashAmmo", "Hands", "Medkit", "Medkit",
+                                                      "Revolver", "RevolverAmmo", "Rifle", "RifleAmmo"},
+                                                     "Rifle"}));
+
+// A HUD that writes down its notices ("text colour announcer").
+class NoticeHud : public ZGameOSD {
+ public:
+  void ShowNotice(const char* text, u32 colour, s32 announcer) override {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %08X %d", text, unsigned(colour), int(announcer));
+    notices.push_back(line);
+  }
+  std::vector<std::string> notices;
+};
+
+// The hero's notices on player 1's HUD, and the game data's loose-weapon list.
+class HeroHudTest : public HeroItemsTest {
+ protected:
+  HeroHudTest() {
+    ZLWGameData::Create();
+    data = ZLWGameData::Get();
+    data->SetGameOSD(0, &hud);
+    lw->recordNotices = false;
+  }
+  ~HeroHudTest() override {
+    data->SetGameOSD(0, nullptr);
+    ZLWGameData::Destroy();
+  }
+  bool Loose(ZGEOM* weapon) {
+    return std::find(data->looseWeapons.begin(), data->looseWeapons.end(), Ref(weapon)) !=
+           data->looseWeapons.end();
+  }
+  using HeroItemsTest::Loose;
+
+  ZLWGameData* data = nullptr;
+  NoticeHud hud;
+};
+
+TEST_F(HeroHudTest, NoticesReachTheHudInTheirColours) {
+  CarryRifle(30, 70);
+  lw->CanTakeItem(Loose(rifle, 30));
+  lw->CanTakeItem(Loose(pistol, 10));
+  const std::string shown = std::string(pistol->GetShownName()) + " FFFFFFFF 0";
+  EXPECT_EQ(hud.notices, (std::vector<std::string>{"InventoryFull FFFFFF00 1", shown}));
+}
+
+TEST_F(HeroHudTest, APickUpLeavesTheLooseListAndAReplacedWeaponJoinsIt) {
+  controller.GetBridge()->GiveWeapon(PistolKind, 10, true, false);
+  ZItem* carried = lw->GetFirstHandItem();
+  ZItemTemplateWeapon* revolver = MakeArmed("Revolver", 6);
+  Bind(revolver, 4, 6, 36);
+  BuildList();
+  ZItemWeapon* picked = Loose(revolver, 6);
+  data->AddLooseWeapon(picked);
+  lw->CanTakeItem(picked);
+  lw->ResolveContextAction();
+  lw->SetActionButton(true);
+  lw->CanTakeItem(picked);
+  EXPECT_FALSE(Loose(picked));
+  EXPECT_TRUE(Loose(carried));
+}
+
+TEST_F(HeroHudTest, TheHeroMakesItsOwnInventoryControllerFromTheLevelsBindings) {
+  SetSceneValue(CInventoryInfoList::SceneValueName, bindings);
+  auto* other = static_cast<ItemHero*>(Add("OtherHero", "ItemHero", room));
+  other->SetUpInventory();
+  EXPECT_EQ(other->GetInventoryController(), nullptr) << "no inventory routine";
+  auto* own = static_cast<ZGEOM_Inventory*>(other->CreateEvent("ZGEOM_Inventory", -1));
+  own->SetUpWithoutProperties();
+  own->CallTimed(EVENT_INIT, 0, 0);
+  other->SetUpInventory();
+  ZLWInventoryController* made = other->GetInventoryController();
+  ASSERT_NE(made, nullptr);
+  made->GetBridge()->GiveWeapon(RifleKind, 30, true, false);
+  EXPECT_NE(other->FindInventoryItem(RifleKind), nullptr);
+  EXPECT_EQ(other->GetWeaponKind(), RifleKind);
+  lw->SetUpInventory();
+  EXPECT_EQ(lw->GetInventoryController(), &controller) << "a controller set from outside stays";
 }
 
 }  // namespace
