@@ -20,7 +20,8 @@ void ZGEOM_ZLWHintBox::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
 
 void ZGEOM_ZLWHintBox::CopyFrom(ZEventBase* other) {
   ZRoutineBase::CopyFrom(other);
-  if (auto* source = dynamic_cast<ZGEOM_ZLWHintBox*>(other)) m_hint = source->m_hint, m_watched = source->m_watched;
+  if (auto* source = dynamic_cast<ZGEOM_ZLWHintBox*>(other))
+    m_hint = source->m_hint, m_watched = source->m_watched;
 }
 
 void ZGEOM_ZLWHintBox::OnFrameUpdate() {

@@ -1,6 +1,6 @@
 // An area that shows a hint when the watched object (a hero) walks into it: every 0.1 s it tests
-// the object's position against its geom (margin -10: up to 10 beyond it) and, the first time it is inside, the hero's
-// HUD shows the hint once per profile; then the routine stops until a load resets it. The watched
+// the object's position against its geom (margin -10: up to 10 beyond it) and, the first time it is inside,
+// the hero's HUD shows the hint once per profile; then the routine stops until a load resets it. The watched
 // object is kept as a GeomRef and resolved at every update.
 //
 // Saved state: hint number, watched reference (int32 each).
