@@ -77,8 +77,8 @@ float WidestLine(ZCHAROBJ* text) {
 
 void CBaseWindow::Align(u32 master, u32 dependent) {
   if (m_alignCount >= MaxAlignPairs) {
-    SysCom->SetSource(ZSRC)->Printf("%s",
-                                    "CBaseWindow::Align, to few elements in depent array, increase it. error.");
+    SysCom->SetSource(ZSRC)->Printf(
+        "%s", "CBaseWindow::Align, to few elements in depent array, increase it. error.");
     return;
   }
   m_alignPairs[m_alignCount][0] = master;
@@ -97,8 +97,8 @@ void CBaseWindow::AlignNow(u32 masterRef, u32 dependentRef) {
   bool isChild = false;
   ZCHAROBJ* text = TextObjectOf(master, &isChild);
   if (!text || !text->GetText() || !*text->GetText()) {
-    SysCom->SetSource(ZSRC)->Printf("CBaseWindow::AlignNow, Text pointer is 0, for master %s, please report to.",
-                                    master->GetShownName());
+    SysCom->SetSource(ZSRC)->Printf(
+        "CBaseWindow::AlignNow, Text pointer is 0, for master %s, please report to.", master->GetShownName());
     return;
   }
   const float width = WidestLine(text);
@@ -150,13 +150,17 @@ void CBaseWindow::SetGroupText(ZGEOM* group, const char* text) {
   });
 }
 
-void CBaseWindow::SetGroupText(u32 groupRef, const char* text) { SetGroupText(ZGEOM::GeomOf(groupRef), text); }
+void CBaseWindow::SetGroupText(u32 groupRef, const char* text) {
+  SetGroupText(ZGEOM::GeomOf(groupRef), text);
+}
 
 void CBaseWindow::SetButtonText(ZGEOM* button, const char* text) {
   if (dynamic_cast<ZBUTTON*>(button)) SetGroupText(button, text);
 }
 
-void CBaseWindow::SetButtonText(u32 buttonRef, const char* text) { SetButtonText(ZGEOM::GeomOf(buttonRef), text); }
+void CBaseWindow::SetButtonText(u32 buttonRef, const char* text) {
+  SetButtonText(ZGEOM::GeomOf(buttonRef), text);
+}
 
 void CBaseWindow::SetButtonAlign(u32 buttonRef, u8 alignment) {
   ZGEOM* button = ZGEOM::GeomOf(buttonRef);
@@ -180,7 +184,8 @@ void CBaseWindow::ShowBackground(const char* name) {
   picture->SetHidden(true);
   float width = 0.0f, height = 0.0f;
   ZWINDOWS::ScreenSize(&width, &height);
-  if (auto* object = dynamic_cast<ZWINOBJ*>(picture)) object->SetSize(width / LayoutWidth, height / LayoutHeight);
+  if (auto* object = dynamic_cast<ZWINOBJ*>(picture))
+    object->SetSize(width / LayoutWidth, height / LayoutHeight);
   picture->SetPos({width / 2.0f, height / 2.0f, picture->GetNode()->GetPos().z});
 }
 
@@ -232,7 +237,8 @@ void CBaseWindow::SetupMultiplayerHeader() {
   ZWINGROUP* overlay = GetOverlay();
   ZCHAROBJ* header = AsText(overlay ? overlay->FindChild("HeaderText") : nullptr);
   if (!header) {
-    SysCom->SetSource(ZSRC)->Printf("%s", "CBaseWindow::SetupMultiplayerHeader, did not find charobj: HeaderText, plz tell");
+    SysCom->SetSource(ZSRC)->Printf(
+        "%s", "CBaseWindow::SetupMultiplayerHeader, did not find charobj: HeaderText, plz tell");
     return;
   }
   if (!m_headerKept) {
@@ -293,7 +299,8 @@ bool CBaseWindow::IsAutoSaveEnabled() {
 }
 
 void CBaseWindow::SetAutoSaveEnabled(bool on) {
-  if (ZEngineDataBase* database = EngineDataBase()) database->GetGlobalCom()->SetBool("AutoSaveDisabled", !on);
+  if (ZEngineDataBase* database = EngineDataBase())
+    database->GetGlobalCom()->SetBool("AutoSaveDisabled", !on);
 }
 
 bool CBaseWindow::HasLevelQuickSave() {

@@ -19,7 +19,8 @@
 namespace {
 
 u8 AlphaOf(float value) {
-  return u8(value < 0.0f ? 0.0f : (value > float(CBaseWindow::FullAlpha) ? float(CBaseWindow::FullAlpha) : value));
+  return u8(value < 0.0f ? 0.0f
+                         : (value > float(CBaseWindow::FullAlpha) ? float(CBaseWindow::FullAlpha) : value));
 }
 
 // Every window object below the group takes the alpha.
@@ -209,7 +210,8 @@ void CBaseWindow::SetStatusLayout(s32 status, bool keepAlpha) {
   m_status = status;
 }
 
-void CBaseWindow::SizeBarChildren(ZGEOM* bar, float blackSquareHeight, float scanLinesUp, float blackSquareUp) {
+void CBaseWindow::SizeBarChildren(ZGEOM* bar, float blackSquareHeight, float scanLinesUp,
+                                  float blackSquareUp) {
   auto* group = dynamic_cast<ZGROUP*>(bar);
   if (!group) return;
   float width = 0.0f, height = 0.0f;
@@ -223,7 +225,8 @@ void CBaseWindow::SizeBarChildren(ZGEOM* bar, float blackSquareHeight, float sca
   ZGEOM* scanLines = group->FindChild("ScanLines");
   ZGEOM* blackSquare = group->FindChild("BlackSquare");
   if (auto* lines = dynamic_cast<ZWINOBJ*>(scanLines)) lines->SetSize(float(w / 128 + 1), 1.0f);
-  if (auto* square = dynamic_cast<ZWINOBJ*>(blackSquare)) square->SetSize(float(w / 16 + 1), blackSquareHeight);
+  if (auto* square = dynamic_cast<ZWINOBJ*>(blackSquare))
+    square->SetSize(float(w / 16 + 1), blackSquareHeight);
   place(scanLines, scanLinesUp);
   place(blackSquare, blackSquareUp);
 }

@@ -141,7 +141,8 @@ class BaseWindowTest : public WinTest {
     }
   }
   static void Note(CBaseWindow* window, std::vector<int>* statuses) {
-    if (statuses->empty() || statuses->back() != window->GetStatus()) statuses->push_back(window->GetStatus());
+    if (statuses->empty() || statuses->back() != window->GetStatus())
+      statuses->push_back(window->GetStatus());
   }
   // The status records start anew from the windows' present statuses.
   void Track() {
@@ -282,7 +283,8 @@ TEST_P(CloseAllTest, IsIgnoredWhileTheSinglePlayerHeroLiesDeadInAGameLevel) {
   s32 player = 1;
   ZMsgRecord<s32> record(&player);
   firstWindow->SendMessage(firstWindow, EngineMessageId("Msg_CloseAllWindows"), record.Data());
-  EXPECT_EQ(first->GetStatus(), GetParam().closes ? CBaseWindow::STATUS_CLOSINGALL : CBaseWindow::STATUS_OPEN);
+  EXPECT_EQ(first->GetStatus(),
+            GetParam().closes ? CBaseWindow::STATUS_CLOSINGALL : CBaseWindow::STATUS_OPEN);
   if (!GetParam().closes) return;
   RunTo(now + 1024);
   EXPECT_EQ(Stacked(), 0u);
@@ -290,7 +292,8 @@ TEST_P(CloseAllTest, IsIgnoredWhileTheSinglePlayerHeroLiesDeadInAGameLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CloseAllTest,
-                         ::testing::Values(CloseAllRow{"xxC02A", true, false}, CloseAllRow{"xxC02A", false, true},
+                         ::testing::Values(CloseAllRow{"xxC02A", true, false},
+                                           CloseAllRow{"xxC02A", false, true},
                                            CloseAllRow{"xxLW-Startup", true, true}));
 
 TEST_F(BaseWindowTest, GoToZoneLeavesForTheZoneOfTheNumber) {
@@ -404,42 +407,41 @@ TEST_P(WindowClassTest, RegistersAsARoutineOfTheWindowWithItsPriorityAndMask) {
   ZEventBase* routine = window->CreateEvent(row.name, -1);
   ASSERT_NE(routine, nullptr);
   const std::string base = row.base;
-  EXPECT_TRUE(base == "CFileWindow"  ? dynamic_cast<CFileWindow*>(routine) != nullptr
-              : base == "CBaseMap"   ? dynamic_cast<CBaseMap*>(routine) != nullptr
-                                     : dynamic_cast<CBaseWindow*>(routine) != nullptr);
+  EXPECT_TRUE(base == "CFileWindow" ? dynamic_cast<CFileWindow*>(routine) != nullptr
+              : base == "CBaseMap"  ? dynamic_cast<CBaseMap*>(routine) != nullptr
+                                    : dynamic_cast<CBaseWindow*>(routine) != nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, WindowClassTest,
-                         ::testing::Values(
-    WindowClassRow{"ZWINDOW_BootMenu", "CFileWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_LoadMenu", "CFileWindow", 1, 309},
-    WindowClassRow{"ZWINDOW_LoadError", "CFileWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_NewMenu", "CBaseWindow", 1, 59},
-    WindowClassRow{"ZWINDOW_LinkMenu", "CBaseWindow", 1, 2355},
-    WindowClassRow{"ZWINDOW_DifficultySelector", "CBaseWindow", 1, 59},
-    WindowClassRow{"ZWINDOW_GraphicsMenu", "CBaseWindow", 0, 293},
-    WindowClassRow{"ZWINDOW_MouseMenuPC", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_SoundMenu", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_SetStartZone", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_CutSequenceMenu", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_SewerMenu", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_Controller", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_ZLWMissingControllerDialog", "CBaseWindow", 1, 307},
-    WindowClassRow{"ZWINDOW_ButtonMenu", "CBaseWindow", 1, 295},
-    WindowClassRow{"ZWINDOW_AdjustScreenMenu", "CBaseWindow", 1, 311},
-    WindowClassRow{"ZWINDOW_AutoSave", "CBaseWindow", 1, 289},
-    WindowClassRow{"ZWINDOW_VideoSelector", "CBaseWindow", 1, 289},
-    WindowClassRow{"ZWINDOW_ControllerA", "CBaseWindow", 1, 315},
-    WindowClassRow{"ZWINDOW_LWDemoMenu", "CBaseWindow", 1, 35},
-    WindowClassRow{"ZWINDOW_LevelMenuSinglePlayer", "CBaseWindow", 1, 35},
-    WindowClassRow{"ZWINDOW_ZoneMenu", "CBaseWindow", 1, 33},
-    WindowClassRow{"ZWINDOW_InventorySelector", "CBaseWindow", 1, 59},
-    WindowClassRow{"ZWINDOW_Briefing", "CBaseWindow", 1, 59},
-    WindowClassRow{"ZWINDOW_MultiplayerStat", "CBaseWindow", 1, 275},
-    WindowClassRow{"ZWINDOW_MultiplayerKOTH", "CBaseWindow", 1, 273},
-    WindowClassRow{"ZWINDOW_Objectives", "CBaseMap", 1, 307},
-    WindowClassRow{"ZWINDOW_SubZoneMap", "CBaseMap", 1, 307},
-    WindowClassRow{"ZWINDOW_ZoneMap", "CBaseMap", 1, 307}
-                             ));
+INSTANTIATE_TEST_SUITE_P(
+    Classes, WindowClassTest,
+    ::testing::Values(WindowClassRow{"ZWINDOW_BootMenu", "CFileWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_LoadMenu", "CFileWindow", 1, 309},
+                      WindowClassRow{"ZWINDOW_LoadError", "CFileWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_NewMenu", "CBaseWindow", 1, 59},
+                      WindowClassRow{"ZWINDOW_LinkMenu", "CBaseWindow", 1, 2355},
+                      WindowClassRow{"ZWINDOW_DifficultySelector", "CBaseWindow", 1, 59},
+                      WindowClassRow{"ZWINDOW_GraphicsMenu", "CBaseWindow", 0, 293},
+                      WindowClassRow{"ZWINDOW_MouseMenuPC", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_SoundMenu", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_SetStartZone", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_CutSequenceMenu", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_SewerMenu", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_Controller", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_ZLWMissingControllerDialog", "CBaseWindow", 1, 307},
+                      WindowClassRow{"ZWINDOW_ButtonMenu", "CBaseWindow", 1, 295},
+                      WindowClassRow{"ZWINDOW_AdjustScreenMenu", "CBaseWindow", 1, 311},
+                      WindowClassRow{"ZWINDOW_AutoSave", "CBaseWindow", 1, 289},
+                      WindowClassRow{"ZWINDOW_VideoSelector", "CBaseWindow", 1, 289},
+                      WindowClassRow{"ZWINDOW_ControllerA", "CBaseWindow", 1, 315},
+                      WindowClassRow{"ZWINDOW_LWDemoMenu", "CBaseWindow", 1, 35},
+                      WindowClassRow{"ZWINDOW_LevelMenuSinglePlayer", "CBaseWindow", 1, 35},
+                      WindowClassRow{"ZWINDOW_ZoneMenu", "CBaseWindow", 1, 33},
+                      WindowClassRow{"ZWINDOW_InventorySelector", "CBaseWindow", 1, 59},
+                      WindowClassRow{"ZWINDOW_Briefing", "CBaseWindow", 1, 59},
+                      WindowClassRow{"ZWINDOW_MultiplayerStat", "CBaseWindow", 1, 275},
+                      WindowClassRow{"ZWINDOW_MultiplayerKOTH", "CBaseWindow", 1, 273},
+                      WindowClassRow{"ZWINDOW_Objectives", "CBaseMap", 1, 307},
+                      WindowClassRow{"ZWINDOW_SubZoneMap", "CBaseMap", 1, 307},
+                      WindowClassRow{"ZWINDOW_ZoneMap", "CBaseMap", 1, 307}));
 
 }  // namespace
