@@ -18,6 +18,7 @@
 #include "engine/zwindows/zbutton.h"
 #include "engine/zwindows/zcharobj.h"
 #include "engine/zwindows/zcontrol.h"
+#include "engine/zwindows/zfont.h"
 #include "engine/zwindows/zlineobj.h"
 #include "engine/zwindows/zwindows.h"
 
@@ -55,20 +56,26 @@ ZCHAROBJ* TextObjectOf(ZGEOM* master, bool* isChild) {
   return AsText(child);
 }
 
-// The width of the widest line of the text object's text.
+// The width of the widest line of the text object's text, each line measured as GetTextWidth
+// measures the whole text: advances less the kerning of each pair.
 float WidestLine(ZCHAROBJ* text) {
-  const char* all = text->GetText();
-  s32 widest = 0;
-  u32 start = 0;
-  // Width of the first n characters, less that of the line's start.
-  const u32 length = u32(strlen(all));
-  for (u32 i = 0; i <= length; ++i) {
-    if (i < length && all[i] != '\n') continue;
-    const s32 width = text->GetTextWidth(i) - text->GetTextWidth(start);
-    if (width > widest) widest = width;
-    start = i + 1;
+  ZFONT* font = text->GetFont();
+  if (!font) return 0.0f;
+  s64 widest = 0, width = 0;
+  u32 previous = 0;
+  for (const char* cursor = text->GetText(); *cursor;) {
+    const u32 code = Utf8DecodeChar(&cursor);
+    if (code == '\n') {
+      widest = width > widest ? width : widest;
+      width = 0;
+      previous = 0;
+      continue;
+    }
+    if (previous) width -= font->GetKerning(previous, code);
+    width += font->GetGlyph(code).advance;
+    previous = code;
   }
-  return float(widest);
+  return float(width > widest ? width : widest);
 }
 
 }  // namespace
@@ -300,7 +307,7 @@ bool CBaseWindow::IsAutoSaveEnabled() {
 
 void CBaseWindow::SetAutoSaveEnabled(bool on) {
   if (ZEngineDataBase* database = EngineDataBase())
-    database->GetGlobalCom()->SetBool("AutoSaveDisabled", !on);
+    database->GetGlobalCom()->SetBoolTyped("AutoSaveDisabled", on ? 0 : 1, COMTYPE_BOOL);
 }
 
 bool CBaseWindow::HasLevelQuickSave() {

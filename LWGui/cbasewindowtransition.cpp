@@ -217,10 +217,10 @@ void CBaseWindow::SizeBarChildren(ZGEOM* bar, float blackSquareHeight, float sca
   float width = 0.0f, height = 0.0f;
   ZWINDOWS::ScreenSize(&width, &height);
   const int w = int(width);
+  // The bars are shared by every window of the system and laid out by each: the children are
+  // placed, not moved, so that they stay put however often it happens.
   auto place = [](ZGEOM* child, float up) {
-    if (!child) return;
-    const ZVec3 at = child->GetNode()->GetPos();
-    child->SetPos({at.x - 1.0f, at.y - up, at.z});
+    if (child) child->SetPos({-1.0f, -up, child->GetNode()->GetPos().z});
   };
   ZGEOM* scanLines = group->FindChild("ScanLines");
   ZGEOM* blackSquare = group->FindChild("BlackSquare");

@@ -16,14 +16,18 @@
 #include "LWBackground/zonscreendisplay.h"
 #include "LWGui/lwguiwindowclasses.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zsysinput.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zstring.h"
+#include "engine/zwindows/zbutton.h"
 #include "engine/zwindows/zwinobj.h"
-#include "tests/zwindows/wintestsupport.h"
+#include "tests/zwindows/winobjtestsupport.h"
 
 // A window routine that counts its back and select hooks.
 class ZWINDOW_BaseProbe : public CBaseWindow {
@@ -68,7 +72,7 @@ ZGEOM_CLASSINFO(PromptControl, "ZCONTROL", 0x107F71, 0);
 
 namespace {
 
-class BaseWindowTest : public WinTest {
+class BaseWindowTest : public WinObjTest {
  protected:
   static constexpr int Width = 800;
   static constexpr int Height = 600;
@@ -165,6 +169,11 @@ class BaseWindowTest : public WinTest {
     return scanLines->FindChild(name)->GetNode()->GetPos().y;
   }
   size_t Stacked() { return windows->GetWindowStack().size(); }
+  ZGROUP* Overlay(ZWINDOW* window) { return static_cast<ZGROUP*>(window->FindChild("Overlay")); }
+  ZGEOM* Bar(const char* bar, const char* child) {
+    auto* scanLines = static_cast<ZGROUP*>(windows->FindChild("ScanLines"));
+    return static_cast<ZGROUP*>(scanLines->FindChild(bar))->FindChild(child);
+  }
 
   ZConsole console;
   ZLWGameData* data = nullptr;
@@ -381,6 +390,164 @@ TEST_F(BaseWindowTest, HalfWayThroughItsFadeAnOpeningOverlayIsHalfFadedAndSevenP
   EXPECT_EQ(BarY("Top"), float(Rest));
   EXPECT_EQ(BarY("Buttom"), float(Rest));
 }
+
+TEST_F(BaseWindowTest, TheBarsChildrenAreSizedToTheScreenAndStayPutHoweverOftenTheyAreLaidOut) {
+  Build();
+  first->LayoutBars();  // both windows laid them out already
+  constexpr float Columns = Width / 16 + 1;
+  constexpr float Lines = Width / 128 + 1;
+  constexpr float TopSquares = Rest / 8;
+  constexpr float BottomSquares = (Height - Rest) / 8;
+  const struct {
+    const char* bar;
+    const char* child;
+    ZVec3 size;
+    ZVec3 at;
+  } expected[] = {{"Top", "ScanLines", {Lines, 1.0f, 1.0f}, {-1.0f, -1.0f, 0.0f}},
+                  {"Top", "BlackSquare", {Columns, TopSquares, 1.0f}, {-1.0f, 0.0f, 0.0f}},
+                  {"Buttom", "ScanLines", {Lines, 1.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}},
+                  {"Buttom", "BlackSquare", {Columns, BottomSquares, 1.0f}, {-1.0f, -2.0f, 0.0f}}};
+  for (const auto& row : expected) {
+    auto* object = static_cast<ZWINOBJ*>(Bar(row.bar, row.child));
+    EXPECT_EQ(object->GetSize(), row.size) << row.bar << " " << row.child;
+    EXPECT_EQ(object->GetNode()->GetPos(), row.at) << row.bar << " " << row.child;
+  }
+  EXPECT_EQ(BarY("Top"), float(Rest));
+}
+
+TEST_F(BaseWindowTest, AlignNowPlacesTheDependentTenPixelsRightOfTheWidestLineAndOnlyLockedChildrenFollow) {
+  Build();
+  ZGROUP* overlay = Overlay(firstWindow);
+  ZCHAROBJ* master = AddText("Master", "%A\n~", "ZCHAROBJ", overlay);
+  master->SetPos({100.0f, 50.0f, 0.0f});
+  ZGEOM* dependent = Add("Dependent", "ZWINGROUP", overlay);
+  ZGEOM* label = Add("Label", "ZWINOBJ", dependent);
+  ZGEOM* icon = Add("IconLocked", "ZWINOBJ", dependent);
+  first->AlignNow(Ref(master), Ref(dependent));
+  const float x = 100.0f + WideAdvance + CBaseWindow::AlignGap;
+  EXPECT_EQ(dependent->GetNode()->GetPos().x, x);
+  EXPECT_EQ(label->GetNode()->GetPos().x, -x) << "moved back: it stays where it was";
+  EXPECT_EQ(icon->GetNode()->GetPos().x, 0.0f);
+  // A group master is measured by its "Text" child, whose own x counts too.
+  ZGEOM* group = Add("Group", "ZWINGROUP", overlay);
+  group->SetPos({20.0f, 0.0f, 0.0f});
+  AddText("Text", "%~", "ZCHAROBJ", group)->SetPos({5.0f, 0.0f, 0.0f});
+  ZGEOM* plain = Add("Plain", "ZWINOBJ", overlay);
+  first->AlignNow(Ref(group), Ref(plain));
+  EXPECT_EQ(plain->GetNode()->GetPos().x, 20.0f + WideAdvance + 5.0f + CBaseWindow::AlignGap);
+  first->AlignNow(Ref(Add("Empty", "ZWINGROUP", overlay)), Ref(plain));
+  EXPECT_TRUE(log.Contains("CBaseWindow::AlignNow, Text pointer is 0, for master Empty, please report to."));
+}
+
+TEST_F(BaseWindowTest, TheBackButtonIsLinkedToItsNeighboursAndItsChainAligned) {
+  Build();
+  ZGROUP* overlay = Overlay(firstWindow);
+  auto* back = AsControl(overlay->FindChild("PCBackButton"));
+  auto* above = AsControl(Add("Above", "PromptControl", overlay));
+  auto* below = AsControl(Add("Below", "PromptControl", overlay));
+  auto* next = AsControl(Add("Next", "PromptControl", overlay));
+  back->SetNeighbour(above, 3);
+  back->SetNeighbour(below, 4);
+  back->SetNeighbour(next, 2);
+  const int before = first->GetAlignCount();
+  first->Activate();
+  EXPECT_EQ(above->GetNeighbour(4), back);
+  EXPECT_EQ(below->GetNeighbour(3), back);
+  EXPECT_EQ(first->GetAlignCount(), before + 1) << "the back button and its neighbour in direction 2";
+}
+
+TEST_F(BaseWindowTest, SavesItsTransitionAsEighteenBytesAndLoadsThemBack) {
+  Build();
+  OpenFirst();
+  FrameAt(now + 16);
+  first->RequestClose(Ref(secondWindow));
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(first->SaveState(&writer));
+  const std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_EQ(bytes.size(), 18u);
+  const u32 next = Ref(secondWindow);
+  EXPECT_EQ(std::vector<u8>(bytes.begin(), bytes.begin() + 4),
+            (std::vector<u8>{u8(next), u8(next >> 8), u8(next >> 16), u8(next >> 24)}));
+  EXPECT_EQ(std::vector<u8>(bytes.end() - 4, bytes.end()), (std::vector<u8>{4, 0, 0, 0})) << "giving way";
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(second->LoadState(&reader));
+  EXPECT_EQ(second->GetStatus(), CBaseWindow::STATUS_GIVINGWAY);
+  EXPECT_EQ(second->GetNextWindow(), next);
+  EXPECT_TRUE(second->IsBusy());
+  EXPECT_EQ(second->GetTransitionStart(), first->GetTransitionStart());
+  EXPECT_EQ(second->GetSavedHudMode(), first->GetSavedHudMode());
+}
+
+TEST_F(BaseWindowTest, TheMultiplayerHeaderNamesTheLocalPlayerWhileTheStatisticsAreShown) {
+  Build("xxLW_MP_KOTH_03");
+  ZCHAROBJ* header = AddText("HeaderText", "%Scores", "ZCHAROBJ", Overlay(firstWindow));
+  first->SetupMultiplayerHeader();
+  EXPECT_STREQ(header->GetText(), "Scores");
+  controller->SetMultiplayerStatisticsShown(true);
+  controller->SetLocalPlayer(2);
+  first->SetupMultiplayerHeader();
+  first->SetupMultiplayerHeader();
+  EXPECT_STREQ(header->GetText(), "Scores Player 2") << "built from the text as laid out, once";
+  second->SetupMultiplayerHeader();
+  EXPECT_TRUE(
+      log.Contains("CBaseWindow::SetupMultiplayerHeader, did not find charobj: HeaderText, plz tell"));
+}
+
+TEST_F(BaseWindowTest, ButtonAndGroupTextsGoToEveryTextChild) {
+  Build();
+  ZGEOM* button = Add("Button", "ZBUTTON", Overlay(firstWindow));
+  ZCHAROBJ* normal = AddText("Normal", "%a", "ZCHAROBJ", button);
+  ZCHAROBJ* lit = AddText("Lit", "%a", "ZCHAROBJ", button);
+  CBaseWindow::SetButtonText(Ref(button), "Go");
+  EXPECT_STREQ(normal->GetText(), "Go");
+  EXPECT_STREQ(lit->GetText(), "Go");
+  CBaseWindow::SetButtonAlign(Ref(button), 2);
+  EXPECT_EQ(normal->GetAlign(), 2);
+  ZGEOM* group = Add("Group", "ZWINGROUP", Overlay(firstWindow));
+  ZCHAROBJ* line = AddText("Line", "%a", "ZCHAROBJ", group);
+  CBaseWindow::SetButtonText(Ref(group), "No");
+  EXPECT_STREQ(line->GetText(), "a") << "a group is no button";
+  CBaseWindow::SetGroupText(Ref(group), "Yes");
+  EXPECT_STREQ(line->GetText(), "Yes");
+}
+
+TEST_F(BaseWindowTest, TheAutoSaveSwitchAndTheQuickSaveAreGlobalValues) {
+  Build();
+  EXPECT_TRUE(CBaseWindow::IsAutoSaveEnabled());
+  CBaseWindow::SetAutoSaveEnabled(false);
+  bool disabled = false;
+  database->GetGlobalCom()->GetBool("AutoSaveDisabled", &disabled);
+  EXPECT_TRUE(disabled);
+  EXPECT_FALSE(CBaseWindow::IsAutoSaveEnabled());
+  CBaseWindow::SetAutoSaveEnabled(true);
+  EXPECT_FALSE(CBaseWindow::HasLevelQuickSave());
+  database->GetGlobalCom()->SetLongTyped("SaveGameOnThisLevel", 1, COMTYPE_LONG);
+  EXPECT_TRUE(CBaseWindow::HasLevelQuickSave());
+  database->GetGlobalCom()->Remove("SaveGameOnThisLevel", 0);
+  database->GetGlobalCom()->Remove("AutoSaveDisabled", 0);
+  SysInput->SetActiveController(3);
+  CBaseWindow::AcceptActiveController();
+  EXPECT_EQ(SysInput->GetChosenController(), 3);
+}
+
+struct StepRow {
+  int min, index, count, down, up;
+};
+
+class StepTest : public ::testing::TestWithParam<StepRow> {};
+
+TEST_P(StepTest, StepsWrapBetweenMinAndCount) {
+  const StepRow& row = GetParam();
+  EXPECT_EQ(CBaseWindow::StepDown(row.min, row.index, row.count), row.down);
+  EXPECT_EQ(CBaseWindow::StepUp(row.min, row.index, row.count), row.up);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, StepTest,
+                         ::testing::Values(StepRow{0, 0, 3, 2, 1}, StepRow{0, 2, 3, 1, 0},
+                                           StepRow{1, 1, 4, 3, 2}, StepRow{1, 3, 4, 2, 1}));
 
 // The registrations of the game's window classes: name, family, priority and event mask.
 struct WindowClassRow {

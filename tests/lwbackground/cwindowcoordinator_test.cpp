@@ -159,7 +159,8 @@ struct NothingOpensRow {
   s32 player;
 };
 
-class NothingOpensTest : public WindowCoordinatorTest, public ::testing::WithParamInterface<NothingOpensRow> {};
+class NothingOpensTest : public WindowCoordinatorTest,
+                         public ::testing::WithParamInterface<NothingOpensRow> {};
 
 TEST_P(NothingOpensTest, AMenuRequestThatOpensNothingLeavesTheEngineRunning) {
   Level();
@@ -178,8 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Requests, NothingOpensTest,
 
 class ModeControlTest : public WindowCoordinatorTest {
  protected:
-  ModeControlTest() : receiver({Tap(CModeControlMap::ActivateMapAction, "K_A"),
-                                Tap(CModeControlMap::ActivateMenuAction, "K_B")}) {
+  ModeControlTest()
+      : receiver({Tap(CModeControlMap::ActivateMapAction, "K_A"),
+                  Tap(CModeControlMap::ActivateMenuAction, "K_B")}) {
     system->GetInputActions()->AddActionMap(&receiver, "Hero");
   }
   static ZInputActionDesc Tap(const char* name, const char* keys) {
