@@ -28,6 +28,7 @@
 #include "engine/zwindows/zbutton.h"
 #include "engine/zwindows/zwinobj.h"
 #include "tests/zwindows/winobjtestsupport.h"
+#include "tests/zwindows/winsoundtestsupport.h"
 
 // A window routine that counts its back and select hooks.
 class ZWINDOW_BaseProbe : public CBaseWindow {
@@ -56,6 +57,16 @@ class MenuHero : public ZPlayer {
     return ZPlayer::OnMessage(message, data);
   }
   std::vector<std::string> heard;
+};
+
+// The toolkit's sound module, recording the pauses it is asked for.
+class PauseSound : public MenuSound {
+ public:
+  void Pause(bool paused) override {
+    pauses.push_back(paused);
+    MenuSound::Pause(paused);
+  }
+  std::vector<bool> pauses;
 };
 
 // A control of a fixed help kind.
@@ -331,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, ZoneNumberTest,
 
 TEST_F(BaseWindowTest, TheFirstWindowTellsTheHeroesTheMenuIsUpAndTheLastOneUndoesItAll) {
   Build();
+  PauseSound sound;
+  system->InstallSound(&sound);
   database->SetPaused(true);  // as the coordinator asks when it opens a menu
   OpenFirst();
   EXPECT_EQ(heroes[0]->heard, (std::vector<std::string>{"enable"}));
@@ -345,7 +358,9 @@ TEST_F(BaseWindowTest, TheFirstWindowTellsTheHeroesTheMenuIsUpAndTheLastOneUndoe
   EXPECT_EQ(heroes[1]->heard, (std::vector<std::string>{"enable", "disable"}));
   EXPECT_EQ(hud->GetMode(), 0u);
   EXPECT_FALSE(database->IsPauseRequested());
+  EXPECT_EQ(sound.pauses, (std::vector<bool>{false}));
   EXPECT_EQ(controller->GetWindowCoordinator()->currentWindow, 0u);
+  system->InstallSound(nullptr);
 }
 
 TEST_F(BaseWindowTest, ANinthAlignmentIsLoggedAndDropped) {

@@ -14,6 +14,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zinputactions.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
+#include "tests/lwbackground/levelobjectscene.h"
 
 // Answers the window messages: open makes it current (unless it stays shut), busy and may-pop
 // from its flags; records "open", "closeall <player>" and "selected <index>".
@@ -50,9 +51,13 @@ namespace {
 
 class WindowCoordinatorTest : public LevelControllerTest {
  protected:
-  WindowCoordinatorTest() { system->CreateInputActions(); }
+  WindowCoordinatorTest() {
+    system->CreateInputActions();
+    system->InstallSound(&sound);
+  }
   ~WindowCoordinatorTest() override {
     DeleteGeoms();
+    system->InstallSound(nullptr);
     system->DeleteInputActions();
   }
 
@@ -78,6 +83,7 @@ class WindowCoordinatorTest : public LevelControllerTest {
   StandInGameWindow* menu = nullptr;
   StandInGameWindow* map = nullptr;
   StandInGameWindow* objectives = nullptr;
+  LevelObjectSound sound;
 };
 
 TEST_F(WindowCoordinatorTest, TheMenuActionOpensTheMenuAndPausesTheGame) {
@@ -87,6 +93,7 @@ TEST_F(WindowCoordinatorTest, TheMenuActionOpensTheMenuAndPausesTheGame) {
   EXPECT_EQ(coordinator->currentWindow, coordinator->menuWindow);
   EXPECT_EQ(coordinator->menuPlayer, 1);
   EXPECT_TRUE(Paused());
+  EXPECT_EQ(sound.pauses, (std::vector<bool>{true}));
 }
 
 // The menu is open; the state of its window when the menu action comes again.
@@ -168,6 +175,8 @@ TEST_P(NothingOpensTest, AMenuRequestThatOpensNothingLeavesTheEngineRunning) {
   menu->opens = GetParam().opens;
   coordinator->OpenMenu(GetParam().player);
   EXPECT_FALSE(Paused());
+  const bool asked = GetParam().player >= 1 && GetParam().player <= 4;
+  EXPECT_EQ(sound.pauses, asked ? std::vector<bool>{true, false} : std::vector<bool>{});
   EXPECT_EQ(coordinator->currentWindow, 0u);
 }
 
