@@ -176,7 +176,8 @@ TEST_P(NothingOpensTest, AMenuRequestThatOpensNothingLeavesTheEngineRunning) {
   coordinator->OpenMenu(GetParam().player);
   EXPECT_FALSE(Paused());
   const bool asked = GetParam().player >= 1 && GetParam().player <= 4;
-  EXPECT_EQ(sound.pauses, asked ? std::vector<bool>{true, false} : std::vector<bool>{});
+  const std::vector<bool> pausedAndReleased = {true, false};
+  EXPECT_EQ(sound.pauses, asked ? pausedAndReleased : std::vector<bool>());
   EXPECT_EQ(coordinator->currentWindow, 0u);
 }
 
