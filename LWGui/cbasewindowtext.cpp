@@ -277,7 +277,8 @@ void CBaseWindow::LeaveForNextLevel() {
 }
 
 bool CBaseWindow::ZoneCode(int number, char* out) {
-  if (number < 10 || number > 99) return false;
+  // Two digits at most: another number would put a character that is no digit in the code.
+  if (number < 0 || number > 99) return false;
   out[0] = 'C';
   out[1] = '0';
   out[2] = char('0' + number / 10);

@@ -323,6 +323,10 @@ TEST_F(BaseWindowTest, GoToZoneLeavesForTheZoneOfTheNumber) {
   EXPECT_STREQ(controller->GetNextLevelName(), "C02A");
   EXPECT_TRUE(first->IsLevelChangePending());
   EXPECT_EQ(first->GetStatus(), CBaseWindow::STATUS_GIVINGWAY);
+  char code[5] = "none";
+  EXPECT_FALSE(CBaseWindow::ZoneCode(100, code)) << "no third digit";
+  EXPECT_FALSE(CBaseWindow::ZoneCode(-1, code));
+  EXPECT_STREQ(code, "none");
 }
 
 struct ZoneRow {
