@@ -149,8 +149,10 @@ void CBaseWindow::FindPlayerObject(ZWINDOWS* system) {
   const size_t length = name ? strlen(name) : 0;
   const char* digit = length ? strchr(DigitOfPlayer, name[length - 1]) : nullptr;
   if (!digit || !*digit) return;
-  m_player = int(digit - DigitOfPlayer) + 1;
-  m_playerObjectRef = VanguardGroundRef(m_player - 1);
+  const int player = int(digit - DigitOfPlayer) + 1;
+  m_playerObjectRef = VanguardGroundRef(player - 1);
+  // Without its player object the window speaks for player 1.
+  if (GetPlayerObject()) m_player = player;
 }
 
 void CBaseWindow::LinkBackButton() {
