@@ -141,6 +141,12 @@ class ZLWLevelController : public ZRoutineBase {
   s32 GetDemoNumber() const { return m_demoNumber; }
   s32 GetSewerEntranceState() const { return m_sewerEntranceState; }
   bool WasProfileFetched() const { return m_profileFetched != 0; }
+  // Set while the multiplayer statistics are shown: window headers name the local player.
+  bool IsMultiplayerStatisticsShown() const { return m_multiplayerStatistics != 0; }
+  void SetMultiplayerStatisticsShown(bool on) { m_multiplayerStatistics = on ? 1 : 0; }
+  // The local player (1-4) the level's windows speak for.
+  s32 GetLocalPlayer() const { return m_localPlayer; }
+  void SetLocalPlayer(s32 player) { m_localPlayer = player; }
   float GetShowSquads() const { return m_showSquads; }
   float GetDumpAI() const { return m_dumpAI; }
 
@@ -192,6 +198,8 @@ class ZLWLevelController : public ZRoutineBase {
   u8 m_demoMode = 0;
   ZLWLevelIdentity m_identity;
   s32 m_demoNumber = 0;
+  u8 m_multiplayerStatistics = 0;
+  s32 m_localPlayer = 1;
   s32 m_sewerEntranceState = ZSewerControl::StateNoEntrance;
   u32 m_currentSewerEntrance = 0;
   float m_showSquads = 0.0f;

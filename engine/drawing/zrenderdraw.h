@@ -279,6 +279,9 @@ class ZRenderDraw : public ZWindowObject {
   void SetWideFlag(bool on) { SetPresentationFlag1(on ? 1 : 0); }
   u8 GetSplitFlag() const { return m_presentation[2]; }
   void SetSplitFlag(bool on) { SetPresentationFlag3(on ? 1 : 0); }
+  // Set by the game's windows when a menu opens.
+  u8 GetMenuFlag() const { return m_menuFlag; }
+  void SetMenuFlag(u8 value) { m_menuFlag = value; }
 
   // Console open (or sliding); debug text on: no console, ip_debug set and a text grid to show.
   bool IsConsoleShown();
@@ -317,6 +320,7 @@ class ZRenderDraw : public ZWindowObject {
   int m_rowsPrinted = 0;
   u8 m_consoleToggle = 0;
   u8 m_presentation[3] = {};
+  u8 m_menuFlag = 0;
   u32 m_renderFlags = 0;
   int m_width = DefaultWidth;
   int m_height = DefaultHeight;

@@ -71,6 +71,11 @@ class ZSysInput {
 
   u32 GetModeWord() const { return m_mode; }
   void SetModeWord(u32 mode) { m_mode = mode; }
+  // The controller that gave the last input and the one the player confirmed (game values 0 and 1).
+  s32 GetActiveController() const { return m_gameValues[0]; }
+  void SetActiveController(s32 controller) { m_gameValues[0] = controller; }
+  s32 GetChosenController() const { return m_gameValues[1]; }
+  void SetChosenController(s32 controller) { m_gameValues[1] = controller; }
   // Values game code keeps here.
   s32 GetGameValue(int i) const { return i == 0 || i == 1 ? m_gameValues[i] : 0; }
   void SetGameValue(int i, s32 value) {

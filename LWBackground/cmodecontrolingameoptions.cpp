@@ -1,0 +1,45 @@
+#include "LWBackground/cmodecontrolingameoptions.h"
+
+#include "LWBackground/cwindowcoordinator.h"
+#include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwlevelcontroller.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zinputactions.h"
+
+CModeControlIngameOptions::CModeControlIngameOptions(ZInputActions* actions) : m_actions(actions) {}
+
+void CModeControlIngameOptions::Init(ZGEOM* owner, ZEventBase* actionMap) {
+  m_ownerRef = ZGEOM::RefOf(owner);
+  m_actionMap = actionMap;
+}
+
+ZGEOM* CModeControlIngameOptions::GetOwner() const { return ZGEOM::GeomOf(m_ownerRef); }
+
+bool CModeControlIngameOptions::Fired(const char* action) const {
+  ZInputActionBase* found = m_actions ? m_actions->FindAction(action) : nullptr;
+  return found && m_actions->IsActive(found);
+}
+
+s32 CModeControlIngameOptions::PlayerOf(ZGEOM* owner) {
+  auto* hero = dynamic_cast<ZLWHERO*>(owner);
+  return hero ? hero->GetPlayerNumber() : 0;
+}
+
+CWindowCoordinator* CModeControlIngameOptions::FindCoordinator(ZGEOM* owner) {
+  ZGEOM* controller = owner ? ZLWLevelController::FindNamed(ZLWLevelController::PublishedName) : nullptr;
+  if (!controller) return nullptr;
+  CWindowCoordinator* coordinator = nullptr;
+  ZMsgRecord<CWindowCoordinator*> slot(&coordinator);
+  owner->SendMessage(controller, EngineMessageId("Msg_GetPtrToWindowCoordinator"), slot.Data());
+  return coordinator;
+}
+
+void CModeControlIngameOptions::Update() {
+  if (Fired(ActivateMenuAction)) OpenMenu();
+}
+
+void CModeControlIngameOptions::OpenMenu() {
+  ZGEOM* owner = GetOwner();
+  if (CWindowCoordinator* coordinator = FindCoordinator(owner)) coordinator->OpenMenu(PlayerOf(owner));
+}

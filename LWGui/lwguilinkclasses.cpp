@@ -1,0 +1,3 @@
+#include "LWGui/lwguilinkclasses.h"
+
+void LWGuiLinkClasses() {}
