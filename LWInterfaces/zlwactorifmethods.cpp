@@ -1,25 +1,188 @@
+// The actor interface's methods that need more than one call of the character: paths and
+// positions, debug drawings, messages, targets and squad, placing, ragdoll, speech, weapons, cover
+// poses and mission targets.
+#include <cmath>
+#include <vector>
+
+#include "LWBackground/cplayerprofile.h"
+#include "LWBackground/cplayerstats.h"
+#include "LWBackground/entitytracker.h"
+#include "LWBackground/levelobjectaids.h"
+#include "LWBackground/lwcoverlist.h"
+#include "LWBackground/reservable.h"
+#include "LWBackground/teammember.h"
+#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zlwsquad.h"
 #include "LWInterfaces/zlwactorif.h"
+#include "engine/ScriptInterfaces/zgeomif.h"
+#include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/eventsbase/checkvisible.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsbase/zroom.h"
+#include "engine/pathfinder/zpathfinder3.h"
+#include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zmat3.h"
+
+namespace {
+
+constexpr float AwayDistance = 750.0f;
+constexpr float SewerReach = 1000.0f;
+constexpr float NoSpot = 1000000.0f;
+// A high cover's side pose: the step aside and forward, and the turn about the vertical.
+constexpr float HighSideStep = 49.268f, HighForwardStep = 22.386f, HighTurn = 2.498792741f;
+constexpr float BoxHalfSize = 10.0f;
+constexpr u32 BoxColour = 0x7F7F8F;
+
+ZVec3 WorldPosition(ZGEOM* geom) { return geom->LocalToWorldPoint({0.0f, 0.0f, 0.0f}); }
+
+const char* NameOf(ZGEOM* geom) { return geom->GetName() ? geom->GetName() : "<NONAME>"; }
+
+ZROOM* Root() {
+  ZEngineDataBase* database = EngineDataBase();
+  return database ? database->GetRootGroup() : nullptr;
+}
+
+// Debug lines take the negated next random number as their colour.
+void DrawLine(const ZVec3& from, const ZVec3& to) {
+  const s32 random = SysInterface ? SysInterface->Random(ZSRC) : 0;
+  if (ZROOM* root = Root()) root->AddDebugLine(from, to, u32(-random));
+}
+
+void DrawBox(const ZVec3& at) {
+  ZMat3 identity;
+  identity.SetIdentity();
+  if (ZROOM* root = Root())
+    root->AddDebugBox(identity, at, {BoxHalfSize, BoxHalfSize, BoxHalfSize}, BoxColour, 0);
+}
+
+u32 ArgumentCount(ScriptCall& c) {
+  MethodCall_t* call = c.GetCall();
+  return call->arguments ? call->arguments->GetCount() : 0;
+}
+
+// Each receiver is resolved just before its turn, so a receiver that deletes another is safe.
+void SendToEach(ZGEOM* sender, const std::vector<u32>& receivers, const char* name, const uword (&words)[2]) {
+  const u32 senderRef = ZGEOM::RefOf(sender);
+  for (u32 receiver : receivers) {
+    ZScriptEventSender event(name, {u32(words[0]), u32(words[1])}, ZScriptEventSender::Name::Own);
+    event.SendTo(ZGEOM::GeomOf(receiver), ZGEOM::GeomOf(senderRef));
+  }
+}
+
+ZLWLevelController* LevelController() {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->levelController : nullptr;
+}
+
+ZGameOSD* PlayerOneHud() {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->GetGameOSD(0) : nullptr;
+}
+
+// Key 2 works on targets (kind 0), key 3 on prisoners (kind 1), other keys on nothing (-1).
+int ObjectiveKind(ZLWActor* actor) {
+  const TeamMember* team = actor ? actor->GetTeam() : nullptr;
+  const s32 key = team ? team->GetRole() : 0;
+  return key == 2 ? 0 : key == 3 ? 1 : -1;
+}
+
+// The head bone in world space, raised by 50.
+ZVec3 HeadPosition(ZLWActor* actor) {
+  ZMat3 mat;
+  ZVec3 pos{};
+  actor->GetBoneMatrix(actor->GetHeadBone(), &mat, &pos);
+  ZGEOM* parent = actor->GetParent();
+  ZVec3 head = parent ? parent->LocalToWorldPoint(pos) : pos;
+  head.y += 50.0f;
+  return head;
+}
+
+bool ParentInactive(ZLWActor* actor) {
+  ZGEOM* parent = actor->GetParent();
+  ZBaseGeom* node = parent ? parent->GetNode() : nullptr;
+  return node && (node->GetFlags() & ZBaseGeom::Inactive) != 0;
+}
+
+// How far a cover pose stands out from its spot: the player's side crouches lower.
+float CoverHeight(ZLWActor* actor) { return actor->GetTeamId() == 0 ? 50.0f : 65.0f; }
+
+// The path length from the character to the point; -1 without a pathfinder.
+float PathLength(ZLWActor* actor, const ZVec3& to) {
+  ZPathfinder3* pathfinder = actor->GetPathfinder();
+  return pathfinder ? pathfinder->FindPathLength(WorldPosition(actor), to) : -1.0f;
+}
+
+// The geom carrying the character's visibility checker (its tracked-objects list).
+ZGEOM* VisibilityCheckerGeom(ZLWActor* actor) {
+  CCheckVisible* checker = actor->GetVisibilityChecker();
+  return checker ? checker->GetOwner() : nullptr;
+}
+
+}  // namespace
 
 // DRAFT: every body below is still to be written (a coordinator's draft for the finishing helper).
 
-void ZLWActorIf::CheckPosition(ScriptCall&) {}  // TODO(draft)
+// Without a pathfinder every point passes.
+void ZLWActorIf::CheckPosition(ScriptCall& c) {
+  ZLWActor* actor = Bound("CheckPosition");
+  if (!actor || !c.Has(3)) return c.SetInt(0, 0);
+  ZPathfinder3* pathfinder = actor->GetPathfinder();
+  if (!pathfinder) {
+    ZLOG("Warning: Missing pathfinder. LWActor.CheckPosition() returned true");
+    return c.SetInt(0, 1);
+  }
+  c.SetBool(0, pathfinder->IsWalkable(c.Vector(0)));
+}
 
-void ZLWActorIf::GetPathLengthToPos(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::GetPathLengthToPos(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetPathLengthToPos");
+  if (!actor || !c.Has(3)) return c.SetFloat(0, 0.0f);
+  c.SetFloat(0, PathLength(actor, c.Vector(0)));
+}
 
-void ZLWActorIf::GetPathLengthToRef(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::GetPathLengthToRef(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetPathLengthToRef");
+  ZGEOM* target = actor && c.Has(1) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
+  if (!target) return c.SetFloat(0, 0.0f);
+  c.SetFloat(0, PathLength(actor, WorldPosition(target)));
+}
 
 void ZLWActorIf::ReachForRef(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::PointHandAtRef(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::DrawLineToRef(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::DrawLineToRef(ScriptCall& c) {
+  ZLWActor* actor = Bound("DrawLineToRef");
+  if (!actor || !c.Has(1)) return;
+  ZGEOM* target = ZGEOM::GeomOf(c.Payload(0));
+  if (!target) {
+    ZLOG("ERROR: %s! ZLWActorIf::DrawLineToRef NULL pointer", NameOf(actor));
+    return;
+  }
+  DrawLine(WorldPosition(actor), target->LocalToWorldPoint({0.0f, 100.0f, 0.0f}));
+}
 
-void ZLWActorIf::DrawLineToPos(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::DrawLineToPos(ScriptCall& c) {
+  ZLWActor* actor = Bound("DrawLineToPos");
+  if (actor && c.Has(3)) DrawLine(WorldPosition(actor), c.Vector(0));
+}
 
-void ZLWActorIf::DrawBoxAtRef(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::DrawBoxAtRef(ScriptCall& c) {
+  ZGEOM* target = Bound("DrawBoxAtRef") && c.Has(1) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
+  if (target) DrawBox(WorldPosition(target));
+}
 
-void ZLWActorIf::DrawBoxAtPos(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::DrawBoxAtPos(ScriptCall& c) {
+  if (Bound("DrawBoxAtPos") && c.Has(3)) DrawBox(c.Vector(0));
+}
 
 void ZLWActorIf::GetPrimaryWeaponMode(ScriptCall&) {}  // TODO(draft)
 
@@ -27,15 +190,72 @@ void ZLWActorIf::ReleaseWeapons(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::SetAnimVariant(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::CheckVisibleTo(ScriptCall&) {}  // TODO(draft)
+// The character's visibility checker answers into the record it is sent.
+void ZLWActorIf::CheckVisibleTo(ScriptCall& c) {
+  ZLWActor* actor = Bound("CheckVisibleTo");
+  if (!actor || !c.Has(2)) return c.SetInt(0, 0);
+  ScriptMessageRecord record;
+  record.words[0] = c.Payload(0);
+  record.words[1] = c.Payload(1);
+  ZGEOM* checker = VisibilityCheckerGeom(actor);
+  if (checker) {
+    ZMsgRecord<ScriptMessageRecord> scope(&record);
+    actor->SendMessageToRef(ZGEOM::RefOf(checker), LevelObjects::Message("Msg_CheckVisibleTo"), scope.Data());
+  }
+  c.SetInt(0, s32(u8(record.words[2])));
+}
 
 void ZLWActorIf::SetPostureCheck(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::PostMessageToRef(ScriptCall&) {}  // TODO(draft)
+// Three arguments send {a, 0}, four {a, b}; any other count stops in the fatal-error hook.
+void ZLWActorIf::PostMessageToRef(ScriptCall& c) {
+  ZLWActor* actor = Bound("PostMessageToRef");
+  const u32 count = ArgumentCount(c);
+  if (count != 3 && count != 4) {
+    ZLOG("RAISE_EXCEPTION %s", "PostMessageToRef takes three or four arguments");
+    CallFatalErrorHook();
+    return;
+  }
+  const char* name = c.Text(1);
+  if (!actor || !name) return;
+  const uword words[2] = {c.Payload(2), count == 4 ? c.Payload(3) : 0u};
+  SendToEach(actor, {c.Payload(0)}, name, words);
+}
 
-void ZLWActorIf::SendMessageToTeamInRadius(ScriptCall&) {}  // TODO(draft)
+// Every teammate the tracker finds within the radius, this character left out.
+void ZLWActorIf::SendMessageToTeamInRadius(ScriptCall& c) {
+  ZLWActor* actor = Bound("SendMessageToTeamInRadius");
+  if (!actor || !c.Has(4)) return;
+  const char* name = c.Text(0);
+  const float radius = c.CheckedFloat(1);
+  const uword words[2] = {uword(c.CheckedInt(2)), uword(c.CheckedInt(3))};
+  if (!name) return;
+  auto* tracker = dynamic_cast<EntityTracker*>(actor->GetEntityTracker());
+  if (!tracker) return;
+  const ZVec3 centre = WorldPosition(actor);
+  std::vector<u32> receivers;
+  int cursor = -1;
+  while (ZLNKOBJ* found = tracker->FindNear(centre, radius, &cursor)) {
+    const TeamMember* team = found->GetTeamMember();
+    if (found == actor || !team || team->GetTeamId() != actor->GetTeamId()) continue;
+    if ((WorldPosition(found) - centre).LengthSq() <= radius * radius)
+      receivers.push_back(ZGEOM::RefOf(found));
+  }
+  SendToEach(actor, receivers, name, words);
+}
 
-void ZLWActorIf::SendMessageToSquad(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SendMessageToSquad(ScriptCall& c) {
+  ZLWActor* actor = Bound("SendMessageToSquad");
+  if (!actor || !c.Has(3)) return;
+  const char* name = c.Text(0);
+  const uword words[2] = {uword(c.CheckedInt(1)), uword(c.CheckedInt(2))};
+  ZLWSquad* squad = actor->GetSquad();
+  if (!squad || !name) return;
+  std::vector<u32> receivers;
+  for (int i = 0; i < squad->GetMemberCount(); i++)
+    if (squad->GetMemberRef(i) != ZGEOM::RefOf(actor)) receivers.push_back(squad->GetMemberRef(i));
+  SendToEach(actor, receivers, name, words);
+}
 
 void ZLWActorIf::FindTarget(ScriptCall&) {}  // TODO(draft)
 
@@ -51,11 +271,55 @@ void ZLWActorIf::StopRagdollPlayAnim(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::GetPelvisOrientation(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::GetBoxSidePos(ScriptCall&) {}  // TODO(draft)
+// The point beside the box nearest the character, on the box's shorter horizontal axis.
+void ZLWActorIf::GetBoxSidePos(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetBoxSidePos");
+  ZGEOM* box = actor && c.Has(1) ? ZGEOM::GeomOf(u32(c.CheckedInt(0))) : nullptr;
+  if (!box || !box->GetNode()) return c.SetVector(0, {});
+  ZVec3 p = box->WorldToLocalPoint(WorldPosition(actor));
+  const ZVec3 half = box->GetNode()->GetBoundSize();
+  if (half.x < half.z)
+    p.x = p.x > 0.0f ? half.x : -half.x;
+  else
+    p.z = p.z > 0.0f ? half.z : -half.z;
+  ZVec3 world = box->LocalToWorldPoint(p);
+  world.y += 25.0f;
+  c.SetVector(0, world);
+}
 
-void ZLWActorIf::FindWalkableBeside(ScriptCall&) {}  // TODO(draft)
+// A walkable point just outside a box centred at (x, z), on the character's side.
+void ZLWActorIf::FindWalkableBeside(ScriptCall& c) {
+  ZLWActor* actor = Bound("FindWalkableBeside");
+  if (!actor || !c.Has(6)) return c.SetVector(0, {});
+  const float x = c.CheckedFloat(0), halfX = c.CheckedFloat(3), z = c.CheckedFloat(2),
+              halfZ = c.CheckedFloat(5);
+  (void)c.CheckedFloat(1), (void)c.CheckedFloat(4);
+  const ZVec3 at = WorldPosition(actor);
+  const ZVec3 onX{at.x - x > 0.0f ? x + halfX + 30.0f : x - halfX - 30.0f, at.y, at.z};
+  const ZVec3 onZ{at.x, at.y, at.z - z > 0.0f ? z + halfZ + 30.0f : z - halfZ - 30.0f};
+  const ZVec3& first = halfX < halfZ ? onX : onZ;
+  const ZVec3& second = halfX < halfZ ? onZ : onX;
+  ZPathfinder3* pathfinder = actor->GetPathfinder();
+  c.SetVector(0, !pathfinder || pathfinder->IsWalkable(first) ? first : second);
+}
 
-void ZLWActorIf::GetPosAwayFrom(ScriptCall&) {}  // TODO(draft)
+// The point 750 horizontally from the given one on the character's side; the character's own
+// position when it stands that far already, or exactly above the point.
+void ZLWActorIf::GetPosAwayFrom(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetPosAwayFrom");
+  if (!actor || !c.Has(3)) return c.SetVector(0, {});
+  ZMat3 mat;
+  ZVec3 at;
+  actor->GetTransform(&mat, &at);
+  ZVec3 away = at - c.Vector(0);
+  away.y = 0.0f;
+  const float distance = away.Length();
+  if (distance > 0.0f && distance < AwayDistance) {
+    at += away * ((AwayDistance - distance) / distance);
+    at.y += 35.0f;
+  }
+  c.SetVector(0, at);
+}
 
 void ZLWActorIf::IsReachBlocked(ScriptCall&) {}  // TODO(draft)
 
@@ -71,29 +335,117 @@ void ZLWActorIf::SetProximityTarget(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::ClearProximityTarget(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::NextObjectiveBit(ScriptCall&) {}  // TODO(draft)
+// Keys 2 and 3 hand out their kind's next objective bit; other keys write no result.
+void ZLWActorIf::NextObjectiveBit(ScriptCall& c) {
+  ZLWActor* actor = Bound("NextObjectiveBit");
+  const int kind = ObjectiveKind(actor);
+  ZLWLevelController* level = LevelController();
+  if (kind >= 0 && level) c.SetInt(0, level->NextCounter(kind));
+}
 
-void ZLWActorIf::IsTargetFlagClear(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::IsTargetFlagClear(ScriptCall& c) {
+  ZLWActor* actor = Bound("IsTargetFlagClear");
+  const int kind = ObjectiveKind(actor);
+  ZLWLevelController* level = LevelController();
+  const bool clear = kind >= 0 && level && c.Has(1) && !level->GetTargetFlag(kind, c.Int(0));
+  c.SetBool(0, clear);
+}
 
-void ZLWActorIf::CompleteTarget(ScriptCall&) {}  // TODO(draft)
+// A target (key 2) or a freed prisoner (key 3, once, with charisma at the head; more when it was
+// the sub-zone's last).
+void ZLWActorIf::CompleteTarget(ScriptCall& c) {
+  ZLWActor* actor = Bound("CompleteTarget");
+  const int kind = ObjectiveKind(actor);
+  ZLWLevelController* level = LevelController();
+  if (kind < 0 || !level || !c.Has(1)) return;
+  const s32 target = c.Int(0);
+  if (kind == 0) return level->SetTargetFlag(0, target, 1);
+  if (level->GetTargetFlag(1, target)) return;
+  level->SetTargetFlag(1, target, 1);
+  ZGameOSD* hud = PlayerOneHud();
+  if (!hud) return;
+  const ZVec3 head = HeadPosition(actor);
+  hud->CharismaAddExperience(0, head, 1, -1);
+  if (level->GetTargetValue(1)) hud->CharismaAddExperience(1, head, 1, -1);
+}
 
-void ZLWActorIf::SetLevelBit(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetLevelBit(ScriptCall& c) {
+  ZLWLevelController* level = Bound("SetLevelBit") ? LevelController() : nullptr;
+  if (!level || !c.Has(2)) return;
+  CPlayerStats* stats = level->GetProfile()->GetStats();
+  const u32 bit = 1u << (u32(c.Int(1)) % 32u);
+  const u32 bits = stats->GetLevelBits();
+  stats->SetLevelBits(c.Int(0) != 0 ? bits | bit : bits & ~bit);
+}
 
-void ZLWActorIf::AwardCharisma(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::AwardCharisma(ScriptCall&) {
+  ZLWActor* actor = Bound("AwardCharisma");
+  ZGameOSD* hud = actor && LevelController() ? PlayerOneHud() : nullptr;
+  if (hud) hud->CharismaAddExperience(10, HeadPosition(actor), 1, -1);
+}
 
-void ZLWActorIf::ReplaceSpecialAnim(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::ReplaceSpecialAnim(ScriptCall& c) {
+  ZLWActor* actor = Bound("ReplaceSpecialAnim");
+  if (!actor || !c.Has(2)) return;
+  const char* move = c.Text(0);
+  const s32 animation = c.Int(1);
+  if (animation < 0) {
+    ZLOG("ERROR: ReplaceSpecialAnim() called with invalid anim handle");
+    return;
+  }
+  c.SetInt(0, actor->ReplaceSpecialAnim(move ? move : "", animation));
+}
 
 void ZLWActorIf::SetFirstAidTarget(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::FindNearbyMarkedSewer(ScriptCall&) {}  // TODO(draft)
+// The first flagged sewer entrance nearer than 1000.
+void ZLWActorIf::FindNearbyMarkedSewer(ScriptCall& c) {
+  ZLWActor* actor = Bound("FindNearbyMarkedSewer");
+  ZLWGameData* data = ZLWGameData::Get();
+  s32 found = 0;
+  if (actor && data) {
+    const ZVec3 at = WorldPosition(actor);
+    for (int i = 0; i < data->openSewers.count && !found; i++) {
+      const ZLWOpenSewer& sewer = data->openSewers.entries[i];
+      ZGEOM* entrance = sewer.open ? ZGEOM::GeomOf(sewer.value) : nullptr;
+      if (entrance && (WorldPosition(entrance) - at).LengthSq() < SewerReach * SewerReach)
+        found = s32(sewer.value);
+    }
+  }
+  c.SetInt(0, found);
+}
 
 void ZLWActorIf::GetPosNearPoint(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::GetGroundPosNearPoint(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::CountAliveSquadMembers(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::CountAliveSquadMembers(ScriptCall& c) {
+  ZLWActor* actor = Bound("CountAliveSquadMembers");
+  ZLWSquad* squad = actor ? actor->GetSquad() : nullptr;
+  s32 alive = 0;
+  for (int i = 0; squad && i < squad->GetMemberCount(); i++) {
+    ZLWActor* member = squad->GetMember(i);
+    if (member && !member->IsDead()) alive++;
+  }
+  c.SetInt(0, alive);
+}
 
-void ZLWActorIf::FindStrongerSquadMember(ScriptCall&) {}  // TODO(draft)
+// The living, active member with the most hit points (or maximum) above the character's own.
+void ZLWActorIf::FindStrongerSquadMember(ScriptCall& c) {
+  ZLWActor* actor = Bound("FindStrongerSquadMember");
+  ZLWSquad* squad = actor ? actor->GetSquad() : nullptr;
+  if (!squad || !c.Has(1)) return c.SetInt(0, 0);
+  const bool byHitPoints = c.Int(0) != 0;
+  auto value = [&](ZLWActor* a) { return byHitPoints ? s32(a->GetHitPoints()) : s32(a->GetMaxHitPoints()); };
+  s32 best = byHitPoints ? value(actor) - 1 : s32(actor->GetMaxHitPoints());
+  ZLWActor* winner = nullptr;
+  for (int i = 0; i < squad->GetMemberCount(); i++) {
+    ZLWActor* member = squad->GetMember(i);
+    if (!member || member->IsDead() || ParentInactive(member)) continue;
+    if (value(member) > best) best = value(member), winner = member;
+  }
+  c.SetInt(0, winner && winner != actor ? s32(ZGEOM::RefOf(winner)) : 0);
+}
 
 void ZLWActorIf::SetWounded(ScriptCall&) {}  // TODO(draft)
 
@@ -103,10 +455,70 @@ void ZLWActorIf::GetWeaponHandling(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::IsPrimaryWeaponCategory2(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::SetFollowHero(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetFollowHero(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetFollowHero");
+  if (!actor || !c.Has(2)) return;
+  auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(u32(c.CheckedInt(0))));
+  const bool follow = c.CheckedInt(1) != 0;
+  if (!hero) return;
+  if (follow)
+    hero->AddFollower(actor);
+  else
+    hero->RemoveFollower(actor);
+}
 
-void ZLWActorIf::GetCoverSpotPose(ScriptCall&) {}  // TODO(draft)
+// Where and how to stand at a spot of the level's cover list; 1000000 for a spot that is not there.
+void ZLWActorIf::GetCoverSpotPose(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetCoverSpotPose");
+  ZLWGameData* data = ZLWGameData::Get();
+  if (!actor || !c.Has(3)) return;
+  const s32 index = c.CheckedInt(0);
+  const bool variant = c.Int(1) != 0, mirror = c.Int(2) != 0;
+  CoverSpot* spot = data && data->coverList && index >= 0 ? data->coverList->GetSpot(index) : nullptr;
+  if (!spot) {
+    for (u32 i = 3; i-- > 0;) c.SetFloat(i, NoSpot);
+    return;
+  }
+  int kind = spot->GetKind();
+  if (kind < 0) {
+    ZLOG("RAISE_EXCEPTION %s", "cover spot without height class");
+    CallFatalErrorHook();
+    kind = CoverSpot::Low;
+  }
+  ZVec3 p = spot->position, d = spot->direction;
+  const float h = CoverHeight(actor);
+  if (kind == CoverSpot::Medium) {
+    p += d * h;
+    if (!variant) d = -d;
+  } else if (kind == CoverSpot::High) {
+    p += d * h;
+    d = -d;
+    if (variant) {
+      ZMat3 m;
+      Mat3FromDirection(m, &d, nullptr);
+      p += m.r[2] * (mirror ? -HighSideStep : HighSideStep);
+      p += m.r[0] * HighForwardStep;
+      Vec3RotateEuler(d, {0.0f, mirror ? -HighTurn : HighTurn, 0.0f});
+    }
+  }
+  c.SetVector(0, p);
+  c.SetVector(3, d);
+}
 
-void ZLWActorIf::GetOffsetPose(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::GetOffsetPose(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetOffsetPose");
+  if (!actor || !c.Has(8)) return;
+  ZVec3 p = c.CheckedVector(0), d = c.CheckedVector(3);
+  (void)c.Payload(6);
+  const bool mirror = c.Int(7) != 0;
+  p += d * CoverHeight(actor);
+  d = -d;
+  ZMat3 m;
+  Mat3FromDirection(m, &d, nullptr);
+  p += m.r[2] * (mirror ? -600.0f : 600.0f);
+  p += m.r[0] * 200.0f;
+  c.SetVector(0, p);
+  c.SetVector(3, d);
+}
 
 void ZLWActorIf::GetHandStateFlag(ScriptCall&) {}  // TODO(draft)
