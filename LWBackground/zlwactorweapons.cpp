@@ -120,6 +120,11 @@ ZItemWeapon* ZLWActor::Weapon(bool secondary) {
   return dynamic_cast<ZItemWeapon*>(GeomOf(WeaponSlot(secondary)));
 }
 
+s32 ZLWActor::GetWeaponMode(bool secondary) {
+  ZItemWeapon* weapon = Weapon(secondary);
+  return weapon ? weapon->GetFireMode() : -1;
+}
+
 s32 ZLWActor::GetWeaponAmmo(bool secondary) {
   ZItemWeapon* weapon = Weapon(secondary);
   return weapon ? weapon->GetAmmoLeft() : -1;

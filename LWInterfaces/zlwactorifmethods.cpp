@@ -20,16 +20,22 @@
 #include "LWInterfaces/zlwactorif.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/drawing/zbonemodifybase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/checkvisible.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zmat3.h"
+#include "engine/zstdlib/zrand.h"
 
 namespace {
 
@@ -39,6 +45,8 @@ constexpr float NoSpot = 1000000.0f;
 // A high cover's side pose: the step aside and forward, and the turn about the vertical.
 constexpr float HighSideStep = 49.268f, HighForwardStep = 22.386f, HighTurn = 2.498792741f;
 constexpr float BoxHalfSize = 10.0f;
+constexpr float TargetSearchRadius = 3000.0f;
+constexpr u32 BoxTypeId = 0x2000E1;
 constexpr u32 BoxColour = 0x7F7F8F;
 
 ZVec3 WorldPosition(ZGEOM* geom) { return geom->LocalToWorldPoint({0.0f, 0.0f, 0.0f}); }
@@ -126,6 +134,43 @@ ZGEOM* VisibilityCheckerGeom(ZLWActor* actor) {
   return checker ? checker->GetOwner() : nullptr;
 }
 
+// Whether the character's bone modifier runs its ragdoll.
+bool RagdollActive(ZLWActor* actor) {
+  ZBoneModifyBase* modifier = actor->GetBoneModifier();
+  return modifier && modifier->IsRagdollActive();
+}
+
+// A debug line drawn once and moved on later calls.
+void ShowLine(int* handle, const ZVec3& from, const ZVec3& to, u32 colour) {
+  ZROOM* root = Root();
+  if (!root) return;
+  if (*handle >= 0) root->RemoveDebugLine(*handle);
+  *handle = root->AddDebugLine(from, to, colour);
+}
+
+// Without a squad: the preferred character when seen, then the first other hostile character the
+// level's tracker finds within 3000 that the character sees (priority 1 either way).
+u32 FindOwnTarget(ZLWActor* actor, u32 preferredRef, s32* priority) {
+  u32 target = 0;
+  ZGEOM* preferred = ZGEOM::GeomOf(preferredRef);
+  auto* preferredCharacter = dynamic_cast<ZLNKOBJ*>(preferred);
+  if (preferredCharacter && preferredCharacter->GetTeamMember() && actor->CanSee(preferred)) {
+    target = preferredRef;
+    *priority = 1;
+  }
+  ZLWGameData* data = ZLWGameData::Get();
+  const TeamMember* team = actor->GetTeam();
+  if (!data || !data->entityTracker || !team) return target;
+  int cursor = -1;
+  while (ZLNKOBJ* found = data->entityTracker->FindNear(WorldPosition(actor), TargetSearchRadius, &cursor,
+                                                        team->GetHostileMask())) {
+    if (found == actor || found == preferred || !actor->CanSee(found)) continue;
+    *priority = 1;
+    return ZGEOM::RefOf(found);
+  }
+  return target;
+}
+
 }  // namespace
 
 // DRAFT: every body below is still to be written (a coordinator's draft for the finishing helper).
@@ -184,11 +229,17 @@ void ZLWActorIf::DrawBoxAtPos(ScriptCall& c) {
   if (Bound("DrawBoxAtPos") && c.Has(3)) DrawBox(c.Vector(0));
 }
 
-void ZLWActorIf::GetPrimaryWeaponMode(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::GetPrimaryWeaponMode(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetPrimaryWeaponMode");
+  c.SetInt(0, actor ? actor->GetWeaponMode(false) : -1);
+}
 
 void ZLWActorIf::ReleaseWeapons(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::SetAnimVariant(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetAnimVariant(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetAnimVariant");
+  if (actor && c.Has(1)) actor->SetAnimVariant(s16(c.Int(0)));
+}
 
 // The character's visibility checker answers into the record it is sent.
 void ZLWActorIf::CheckVisibleTo(ScriptCall& c) {
@@ -205,7 +256,10 @@ void ZLWActorIf::CheckVisibleTo(ScriptCall& c) {
   c.SetInt(0, s32(u8(record.words[2])));
 }
 
-void ZLWActorIf::SetPostureCheck(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetPostureCheck(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetPostureCheck");
+  if (actor && c.Has(1)) actor->SetPostureCheck(c.Int(0) != 0);
+}
 
 // Three arguments send {a, 0}, four {a, b}; any other count stops in the fatal-error hook.
 void ZLWActorIf::PostMessageToRef(ScriptCall& c) {
@@ -257,19 +311,107 @@ void ZLWActorIf::SendMessageToSquad(ScriptCall& c) {
   SendToEach(actor, receivers, name, words);
 }
 
-void ZLWActorIf::FindTarget(ScriptCall&) {}  // TODO(draft)
+// The squad's best target; without a squad the preferred character when seen, replaced by the first
+// other hostile character within 3000 that the character sees.
+void ZLWActorIf::FindTarget(ScriptCall& c) {
+  ZLWActor* actor = Bound("FindTarget");
+  const s32 preferredRef = c.Has(1) ? c.CheckedInt(0) : 0;
+  u32 target = 0;
+  s32 priority = 0;
+  if (actor) {
+    if (ZLWSquad* squad = actor->GetSquad()) {
+      bool seen = false;
+      target = ZGEOM::RefOf(squad->FindBestTarget(actor, &seen));
+      priority = target && seen ? 1 : 0;
+    } else {
+      target = FindOwnTarget(actor, u32(preferredRef), &priority);
+    }
+  }
+  c.SetInt(0, s32(target));
+  c.SetInt(1, priority);
+}
 
-void ZLWActorIf::BeamToRef(ScriptCall&) {}  // TODO(draft)
+// Onto a random entry of a list: a box entry at a random point of its area.
+void ZLWActorIf::BeamToRef(ScriptCall& c) {
+  ZLWActor* actor = Bound("BeamToRef");
+  auto* list = actor && c.Has(1) ? dynamic_cast<ZLIST*>(ZGEOM::GeomOf(c.Payload(0))) : nullptr;
+  const int count = list ? list->GetMemberCount() : 0;
+  if (count <= 0) return;
+  const u32 entry = list->GetMember(CRand() % count);
+  ZGEOM* spot = ZGEOM::GeomOf(entry);
+  if (!spot) {
+    ZGEOM* parent = actor->GetParent();
+    ZLOG("WARNING: Error in BeamToRef() for %s: Target geom is NULL", parent ? NameOf(parent) : "<NONAME>");
+    return;
+  }
+  ZMat3 mat;
+  ZVec3 pos;
+  spot->GetWorldMatPos(&mat, &pos);
+  if (spot->GetTypeId() == BoxTypeId && spot->GetNode()) {
+    const ZVec3 half = spot->GetNode()->GetBoundSize();
+    const float u1 = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+    const float u2 = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+    pos += mat.r[2] * ((u1 - 0.5f) * 2.0f * half.x);
+    pos += mat.r[0] * ((u2 - 0.5f) * 2.0f * half.z);
+  }
+  actor->PlaceAt(mat, pos);
+}
 
-void ZLWActorIf::WalkRunToPosDir(ScriptCall&) {}  // TODO(draft)
+// A script's check that the character stands at a place facing a way: logs the distance and the
+// angle, draws the wanted and the actual facing when either is off, and pauses the game.
+void ZLWActorIf::WalkRunToPosDir(ScriptCall& c) {
+  ZLWActor* actor = Bound("WalkRunToPosDir");
+  if (!actor || !c.Has(6)) return;
+  const ZVec3 wanted = -c.Vector(3);
+  ZMat3 mat;
+  ZVec3 at;
+  actor->GetTransform(&mat, &at);
+  ZVec3 place = c.Vector(0);
+  place.y = at.y;
+  const ZVec3 facing = actor->LocalToWorldDir({0.0f, 0.0f, 1.0f});
+  const float distance = (place - at).Length();
+  const float angle = Vec3Angle(wanted, facing);
+  static int wantedLine = -1, actualLine = -1, markLine = -1;
+  if (distance > 1.0f || angle > 0.1f) {
+    ZGEOM* parent = actor->GetParent();
+    ZLOG("Actor %s", parent ? NameOf(parent) : "<NONAME>");
+    ZLOG("Walk/RunToPosDir failed...");
+    ShowLine(&wantedLine, place, place + wanted * 200.0f, 65280);
+    const ZVec3 raised = at + ZVec3{0.0f, 1.0f, 0.0f};
+    ShowLine(&actualLine, raised, raised + facing * 200.0f, 16711680);
+  }
+  ZLOG("Distanct to pos : %f", double(distance));
+  ZLOG("Angle to dst_dir: %f", double(angle));
+  if (ZEngineDataBase* database = EngineDataBase()) database->SetPaused(true);
+  const ZVec3 head = WorldPosition(actor);
+  ShowLine(&markLine, head, head + ZVec3{0.0f, 300.0f, 0.0f}, 16777215);
+}
 
 void ZLWActorIf::GetSeenObject(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::StartRagdoll(ScriptCall&) {}  // TODO(draft)
+// Switches the ragdoll on when it is off, then pushes it; answers whether it runs.
+void ZLWActorIf::StartRagdoll(ScriptCall& c) {
+  ZLWActor* actor = Bound("StartRagdoll");
+  if (!actor || !c.Has(7)) return c.SetInt(0, 0);
+  if (!RagdollActive(actor)) actor->ActivateRagdoll(true, 1);
+  const bool active = RagdollActive(actor);
+  if (active) actor->ApplyRagdollImpulse(c.Vector(0), c.Vector(3), c.Float(6));
+  c.SetBool(0, active);
+}
 
 void ZLWActorIf::StopRagdollPlayAnim(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::GetPelvisOrientation(ScriptCall&) {}  // TODO(draft)
+// 0 without a ragdoll; else 2 lying face up (the pelvis's third axis points up), 1 face down.
+void ZLWActorIf::GetPelvisOrientation(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetPelvisOrientation");
+  if (!actor || !RagdollActive(actor)) return c.SetInt(0, 0);
+  ZMat3 mat;
+  ZVec3 pos{};
+  actor->GetBoneMatrix(actor->GetPelvisBone(), &mat, &pos);
+  // Bones are given in the character's parent frame.
+  if (ZGEOM* parent = actor->GetParent()) parent->LocalToWorldMatPos(&mat, &pos);
+  c.SetInt(0, mat.r[2].y > 0.0f ? 2 : 1);
+}
 
 // The point beside the box nearest the character, on the box's shorter horizontal axis.
 void ZLWActorIf::GetBoxSidePos(ScriptCall& c) {
@@ -323,17 +465,28 @@ void ZLWActorIf::GetPosAwayFrom(ScriptCall& c) {
 
 void ZLWActorIf::IsReachBlocked(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::SetTracked(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetTracked(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetTracked");
+  if (actor && c.Has(1)) actor->SetTracked(c.Int(0) != 0);
+}
 
 void ZLWActorIf::SpeakEnumDuration(ScriptCall&) {}  // TODO(draft)
 
 void ZLWActorIf::PlaySoundOnScreen(ScriptCall&) {}  // TODO(draft)
 
-void ZLWActorIf::SetProximityFactor(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetProximityFactor(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetProximityFactor");
+  if (actor && c.Has(1)) actor->SetProximityFactor(c.Float(0));
+}
 
-void ZLWActorIf::SetProximityTarget(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetProximityTarget(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetProximityTarget");
+  if (actor && c.Has(1)) actor->SetProximityTarget(c.Float(0));
+}
 
-void ZLWActorIf::ClearProximityTarget(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::ClearProximityTarget(ScriptCall&) {
+  if (ZLWActor* actor = Bound("ClearProximityTarget")) actor->SetProximityTarget(0.0f);
+}
 
 // Keys 2 and 3 hand out their kind's next objective bit; other keys write no result.
 void ZLWActorIf::NextObjectiveBit(ScriptCall& c) {
@@ -396,7 +549,10 @@ void ZLWActorIf::ReplaceSpecialAnim(ScriptCall& c) {
   c.SetInt(0, actor->ReplaceSpecialAnim(move ? move : "", animation));
 }
 
-void ZLWActorIf::SetFirstAidTarget(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetFirstAidTarget(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetFirstAidTarget");
+  if (actor && c.Has(1)) actor->SetFirstAidTarget(c.Int(0) != 0);
+}
 
 // The first flagged sewer entrance nearer than 1000.
 void ZLWActorIf::FindNearbyMarkedSewer(ScriptCall& c) {
@@ -415,7 +571,27 @@ void ZLWActorIf::FindNearbyMarkedSewer(ScriptCall& c) {
   c.SetInt(0, found);
 }
 
-void ZLWActorIf::GetPosNearPoint(ScriptCall&) {}  // TODO(draft)
+// A point short of the given one on the character's side, at the distance and a random step
+// aside, onto the nearest walkable cell when the character has a pathfinder.
+void ZLWActorIf::GetPosNearPoint(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetPosNearPoint");
+  if (!actor || !c.Has(4)) return c.SetVector(0, {});
+  const ZVec3 target = c.Vector(0);
+  const float distance = c.Float(3);
+  ZVec3 toward = target - WorldPosition(actor);
+  toward.y = 0.0f;
+  ZVec3 point = target;
+  if (toward.LengthSq() > 0.0f) {
+    toward.Normalize();
+    const ZVec3 side{toward.z, 0.0f, -toward.x};
+    const float u = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f;
+    point -= toward * distance + side * ((2.0f * u - 1.0f) * distance);
+  }
+  point.y += 30.0f;
+  if (ZPathfinder3* pathfinder = actor->GetPathfinder())
+    (void)pathfinder->FindNearestWalkable(&point, 10.0f, 10.0f, 1.0f);
+  c.SetVector(0, point);
+}
 
 void ZLWActorIf::GetGroundPosNearPoint(ScriptCall&) {}  // TODO(draft)
 
@@ -447,11 +623,38 @@ void ZLWActorIf::FindStrongerSquadMember(ScriptCall& c) {
   c.SetInt(0, winner && winner != actor ? s32(ZGEOM::RefOf(winner)) : 0);
 }
 
-void ZLWActorIf::SetWounded(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SetWounded(ScriptCall& c) {
+  ZLWActor* actor = Bound("SetWounded");
+  if (actor && c.Has(1)) actor->SetWounded(c.Int(0) != 0);
+}
 
-void ZLWActorIf::DropItem(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::DropItem(ScriptCall& c) {
+  ZLWActor* actor = Bound("DropItem");
+  ZGEOM* item = actor && c.Has(1) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
+  if (!item) return;
+  // The hands' own drop request: the character hears "MSG_DROPITEM" naming the item.
+  CCom values;
+  values.SetLongTyped("rItem", s32(ZGEOM::RefOf(item)), COMTYPE_GEOMREF);
+  ZMsgRecord<CCom> record(&values);
+  actor->ReceiveMessage(LevelObjects::Message("MSG_DROPITEM"), record.Data(), actor);
+}
 
-void ZLWActorIf::GetWeaponHandling(ScriptCall&) {}  // TODO(draft)
+// 1 for the weapons an actor aims and fires, 2 for thrown ones, 0 for what it cannot handle.
+void ZLWActorIf::GetWeaponHandling(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetWeaponHandling");
+  const bool secondary = c.Has(1) && c.CheckedInt(0) != 0;
+  ZItemWeapon* weapon = actor ? actor->GetWeapon(secondary) : nullptr;
+  auto* weaponTemplate = weapon ? dynamic_cast<ZItemTemplateWeapon*>(weapon->GetTemplate()) : nullptr;
+  s32 handling = 0;
+  if (weaponTemplate) {
+    const s32 kind = weaponTemplate->GetType();
+    if (kind >= 0 && kind <= 7) handling = 1;
+    if (kind == 11 || kind == 12) handling = 2;
+    if (kind >= 8 && kind <= 10)
+      ZLOG("WARNING: Actors dont know how to handle this type of weapon: %s", NameOf(weaponTemplate));
+  }
+  c.SetInt(0, handling);
+}
 
 void ZLWActorIf::IsPrimaryWeaponCategory2(ScriptCall&) {}  // TODO(draft)
 
