@@ -311,6 +311,8 @@ class ZLWActor : public ZActor {
   // The weapon item of the slot (null: none) and its fire mode (-1 without a weapon).
   ZItemWeapon* GetWeapon(bool secondary) { return Weapon(secondary); }
   s32 GetWeaponMode(bool secondary);
+  // Forgets both weapons: the items stay where they are and are no longer the actor's.
+  void ReleaseWeapons();
   // The HUD and the display of the actor's player; null without a player or when its player has none.
   ZGameOSD* GetPlayerOSD() const;
   ZOnScreenDisplay* GetPlayerDisplay() const;

@@ -125,6 +125,11 @@ s32 ZLWActor::GetWeaponMode(bool secondary) {
   return weapon ? weapon->GetFireMode() : -1;
 }
 
+void ZLWActor::ReleaseWeapons() {
+  m_primaryWeapon = 0;
+  m_secondaryWeapon = 0;
+}
+
 s32 ZLWActor::GetWeaponAmmo(bool secondary) {
   ZItemWeapon* weapon = Weapon(secondary);
   return weapon ? weapon->GetAmmoLeft() : -1;

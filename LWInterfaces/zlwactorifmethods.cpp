@@ -20,7 +20,9 @@
 #include "LWInterfaces/zlwactorif.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
+#include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
+#include "engine/drawing/zcollisionbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/checkvisible.h"
@@ -28,12 +30,14 @@
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zcoliline.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zrand.h"
 
@@ -45,6 +49,7 @@ constexpr float NoSpot = 1000000.0f;
 // A high cover's side pose: the step aside and forward, and the turn about the vertical.
 constexpr float HighSideStep = 49.268f, HighForwardStep = 22.386f, HighTurn = 2.498792741f;
 constexpr float BoxHalfSize = 10.0f;
+constexpr float DegreesToRadians = 0.017453292f;
 constexpr float TargetSearchRadius = 3000.0f;
 constexpr u32 BoxTypeId = 0x2000E1;
 constexpr u32 BoxColour = 0x7F7F8F;
@@ -134,6 +139,13 @@ ZGEOM* VisibilityCheckerGeom(ZLWActor* actor) {
   return checker ? checker->GetOwner() : nullptr;
 }
 
+// How long a started sound plays; 0 when none started.
+float SoundDuration(u32 sound) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZSoundObject* record = sound && database ? database->GetSoundObject(sound) : nullptr;
+  return record ? record->timeLeft : 0.0f;
+}
+
 // Whether the character's bone modifier runs its ragdoll.
 bool RagdollActive(ZLWActor* actor) {
   ZBoneModifyBase* modifier = actor->GetBoneModifier();
@@ -173,8 +185,6 @@ u32 FindOwnTarget(ZLWActor* actor, u32 preferredRef, s32* priority) {
 
 }  // namespace
 
-// DRAFT: every body below is still to be written (a coordinator's draft for the finishing helper).
-
 // Without a pathfinder every point passes.
 void ZLWActorIf::CheckPosition(ScriptCall& c) {
   ZLWActor* actor = Bound("CheckPosition");
@@ -200,9 +210,34 @@ void ZLWActorIf::GetPathLengthToRef(ScriptCall& c) {
   c.SetFloat(0, PathLength(actor, WorldPosition(target)));
 }
 
-void ZLWActorIf::ReachForRef(ScriptCall&) {}  // TODO(draft)
+// Answers what the hand reached for before; 0 lets go at once, a new target replaces the old one.
+void ZLWActorIf::ReachForRef(ScriptCall& c) {
+  ZLWActor* actor = Bound("ReachForRef");
+  const u32 target = c.Has(1) ? u32(c.CheckedInt(0)) : 0;
+  const u32 current = actor ? actor->GetLinkTargetRef() : 0;
+  c.SetInt(0, s32(current));
+  if (!actor || !c.Has(1)) return;
+  if (target == 0 || (current != 0 && current != target)) actor->ReleaseLinkTarget(0.0f, nullptr);
+  if (target == 0) return;
+  actor->SetLinkTarget(target, {0.0f, 0.0f, 0.0f}, 0.5f, nullptr);
+  actor->ClearHitCount();
+}
 
-void ZLWActorIf::PointHandAtRef(ScriptCall&) {}  // TODO(draft)
+// Points the hand at the target, turned aside by the angle (degrees) about the character.
+void ZLWActorIf::PointHandAtRef(ScriptCall& c) {
+  ZLWActor* actor = Bound("PointHandAtRef");
+  ZGEOM* target = actor && c.Has(2) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
+  if (!target) return;
+  const float angle = c.Float(1);
+  const ZVec3 to = WorldPosition(target);
+  if (ZItemWeapon* weapon = actor->GetFirstHandWeapon()) weapon->SetPrecisionFactor(0.0f);
+  const ZVec3 line = to - WorldPosition(actor);
+  ZVec3 side{-line.z, 0.0f, line.x};
+  const float sideLength = side.Length();
+  if (sideLength > 0.0f) side = side * (line.Length() * std::tan(angle * DegreesToRadians) / sideLength);
+  // The hands take a point aim in world space.
+  actor->SetLinkTarget(0, {to.x + side.x, to.y + 100.0f, to.z + side.z}, 0.05f, nullptr);
+}
 
 void ZLWActorIf::DrawLineToRef(ScriptCall& c) {
   ZLWActor* actor = Bound("DrawLineToRef");
@@ -234,7 +269,9 @@ void ZLWActorIf::GetPrimaryWeaponMode(ScriptCall& c) {
   c.SetInt(0, actor ? actor->GetWeaponMode(false) : -1);
 }
 
-void ZLWActorIf::ReleaseWeapons(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::ReleaseWeapons(ScriptCall&) {
+  if (ZLWActor* actor = Bound("ReleaseWeapons")) actor->ReleaseWeapons();
+}
 
 void ZLWActorIf::SetAnimVariant(ScriptCall& c) {
   ZLWActor* actor = Bound("SetAnimVariant");
@@ -387,7 +424,10 @@ void ZLWActorIf::WalkRunToPosDir(ScriptCall& c) {
   ShowLine(&markLine, head, head + ZVec3{0.0f, 300.0f, 0.0f}, 16777215);
 }
 
-void ZLWActorIf::GetSeenObject(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::GetSeenObject(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetSeenObject");
+  c.SetInt(0, actor ? s32(ZGEOM::RefOf(actor->GetVisibleThreat())) : 0);
+}
 
 // Switches the ragdoll on when it is off, then pushes it; answers whether it runs.
 void ZLWActorIf::StartRagdoll(ScriptCall& c) {
@@ -399,7 +439,29 @@ void ZLWActorIf::StartRagdoll(ScriptCall& c) {
   c.SetBool(0, active);
 }
 
-void ZLWActorIf::StopRagdollPlayAnim(ScriptCall&) {}  // TODO(draft)
+// Puts the character back on the ground out of its ragdoll and plays the animation; an offset that
+// names no animation only ends the ragdoll (0).
+void ZLWActorIf::StopRagdollPlayAnim(ScriptCall& c) {
+  ZLWActor* actor = Bound("StopRagdollPlayAnim");
+  if (!actor || !c.Has(1)) return c.SetInt(0, 0);
+  const s32 offset = c.Int(0);
+  const ZAnimRecord* animation = offset >= 0 ? ZLNKOBJ::AnimFromId(offset) : nullptr;
+  if (!animation) {
+    ZGEOM* parent = actor->GetParent();
+    ZLOG("ZLWActorIf::StopRagdollPlayAnim: script on %s is using ani id's that don't exist",
+         parent ? NameOf(parent) : "<NONAME>");
+    actor->ActivateRagdoll(false, 0);
+    return c.SetInt(0, 0);
+  }
+  ZMat3 mat;
+  ZVec3 pos;
+  actor->GetTransform(&mat, &pos);
+  actor->ShootIntoGround(&pos, true, true);
+  actor->SetTransform(mat, pos);
+  actor->ActivateRagdoll(false, 0);
+  actor->SetMoveType(1, false);
+  c.SetInt(0, StartAnim(animation, 0, 0.0f, -1.0f, 0.0f, 1.0f));
+}
 
 // 0 without a ragdoll; else 2 lying face up (the pelvis's third axis points up), 1 face down.
 void ZLWActorIf::GetPelvisOrientation(ScriptCall& c) {
@@ -463,16 +525,29 @@ void ZLWActorIf::GetPosAwayFrom(ScriptCall& c) {
   c.SetVector(0, at);
 }
 
-void ZLWActorIf::IsReachBlocked(ScriptCall&) {}  // TODO(draft)
+// Blocked once two hits in a row met something other than the reach target.
+void ZLWActorIf::IsReachBlocked(ScriptCall& c) {
+  ZLWActor* actor = Bound("IsReachBlocked");
+  c.SetBool(0, actor && actor->GetHitCount() > 1);
+}
 
 void ZLWActorIf::SetTracked(ScriptCall& c) {
   ZLWActor* actor = Bound("SetTracked");
   if (actor && c.Has(1)) actor->SetTracked(c.Int(0) != 0);
 }
 
-void ZLWActorIf::SpeakEnumDuration(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::SpeakEnumDuration(ScriptCall& c) {
+  ZLWActor* actor = Bound("SpeakEnumDuration");
+  const u32 sound = actor && c.Has(1) ? actor->SpeakCategory(u8(c.Int(0)), false, nullptr) : 0;
+  c.SetFloat(0, SoundDuration(sound));
+}
 
-void ZLWActorIf::PlaySoundOnScreen(ScriptCall&) {}  // TODO(draft)
+void ZLWActorIf::PlaySoundOnScreen(ScriptCall& c) {
+  ZLWActor* actor = Bound("PlaySoundOnScreen");
+  const char* text = actor && c.Has(3) ? c.Text(1) : nullptr;
+  const u32 sound = text ? actor->PlaySound_Enum_On_Screen(u8(c.Int(0)), text, c.Int(2) != 0) : 0;
+  c.SetFloat(0, SoundDuration(sound));
+}
 
 void ZLWActorIf::SetProximityFactor(ScriptCall& c) {
   ZLWActor* actor = Bound("SetProximityFactor");
@@ -593,7 +668,21 @@ void ZLWActorIf::GetPosNearPoint(ScriptCall& c) {
   c.SetVector(0, point);
 }
 
-void ZLWActorIf::GetGroundPosNearPoint(ScriptCall&) {}  // TODO(draft)
+// The point short of the given one by the distance, dropped onto what lies below it.
+void ZLWActorIf::GetGroundPosNearPoint(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetGroundPosNearPoint");
+  if (!actor || !c.Has(4)) return c.SetVector(0, {});
+  const ZVec3 target = c.Vector(0);
+  ZVec3 toward = target - WorldPosition(actor);
+  if (toward.LengthSq() > 0.0f) toward.Normalize();
+  ZVec3 point = target - toward * c.Float(3);
+  ZROOM* root = Root();
+  ZColiLine line;
+  line.start = point + ZVec3{0.0f, 100.0f, 0.0f};
+  line.delta = {0.0f, -500.0f, 0.0f};
+  if (root && root->CollideQueryWithRenderer(&line, 0, 0, 0, 1, 1)) point = line.hitPoint;
+  c.SetVector(0, point);
+}
 
 void ZLWActorIf::CountAliveSquadMembers(ScriptCall& c) {
   ZLWActor* actor = Bound("CountAliveSquadMembers");
@@ -656,7 +745,13 @@ void ZLWActorIf::GetWeaponHandling(ScriptCall& c) {
   c.SetInt(0, handling);
 }
 
-void ZLWActorIf::IsPrimaryWeaponCategory2(ScriptCall&) {}  // TODO(draft)
+// Whether the primary weapon's template asks for both hands.
+void ZLWActorIf::IsPrimaryWeaponCategory2(ScriptCall& c) {
+  ZLWActor* actor = Bound("IsPrimaryWeaponCategory2");
+  ZItemWeapon* weapon = actor ? actor->GetWeapon(false) : nullptr;
+  ZItemTemplate* weaponTemplate = weapon ? weapon->GetTemplate() : nullptr;
+  c.SetBool(0, weaponTemplate && weaponTemplate->GetHands() == IH_TWOHANDED);
+}
 
 void ZLWActorIf::SetFollowHero(ScriptCall& c) {
   ZLWActor* actor = Bound("SetFollowHero");
@@ -724,4 +819,8 @@ void ZLWActorIf::GetOffsetPose(ScriptCall& c) {
   c.SetVector(3, d);
 }
 
-void ZLWActorIf::GetHandStateFlag(ScriptCall&) {}  // TODO(draft)
+// The byte beside the hands' aim lock: whether the aim has settled.
+void ZLWActorIf::GetHandStateFlag(ScriptCall& c) {
+  ZLWActor* actor = Bound("GetHandStateFlag");
+  c.SetBool(0, actor && actor->IsAimSettled());
+}
