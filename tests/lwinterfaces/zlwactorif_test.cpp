@@ -14,6 +14,10 @@
 #include "LWBackground/zlwgamedata.h"
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/opaqueobjectserialbuffer.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
+#include "engine/pathfinder/zpathfinder3.h"
+#include "engine/zstdlib/dblk.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 #include "tests/script/scripttestsupport.h"
@@ -41,6 +45,8 @@ enum Method : u16 {
   NextObjectiveBit = 79,
   CompleteTarget = 81,
   FindNearbyMarkedSewer = 86,
+  GetWeaponHandling = 94,
+  IsPrimaryWeaponCategory2 = 95,
   GetCoverSpotPose = 98,
   SetHandValues = 103,
 };
@@ -201,6 +207,22 @@ TEST_F(ActorIfTest, WithoutAPathfinderEveryPointPassesAndNoPathHasALength) {
   EXPECT_EQ(fatal.calls(), 0);
 }
 
+TEST_F(ActorIfTest, WithAPathfinderThePathLengthsAreZeroWithAWarning) {
+  RecordingActor* guard = Character("Guard");
+  RecordingActor* other = Character("Other", {100.0f, 0.0f, 0.0f});
+  auto* finder = MakeAt<ZPathfinder3>("Finder", "ZPathfinder3", {}, root);
+  ASSERT_NE(finder, nullptr);
+  guard->SetPathfinder(finder);
+  ZLWActorIf* object = Interface(guard);
+  NativeCall toPos(nullptr, GetPathLengthToPos);
+  EXPECT_EQ(toPos.Float(1.0f).Float(2.0f).Float(3.0f).On(object).Result().GetFloat(), 0.0f);
+  NativeCall toRef(nullptr, GetPathLengthToRef);
+  EXPECT_EQ(toRef.Int(s32(Ref(other))).On(object).Result().GetFloat(), 0.0f);
+  EXPECT_TRUE(log.Contains("FindPathLength() currently unsupported")) << log.text();
+  EXPECT_EQ(fatal.calls(), 0);
+  guard->SetPathfinder(nullptr);
+}
+
 TEST_F(ActorIfTest, ReachingForNothingLetsGoAndAnswersTheOldTarget) {
   RecordingActor* guard = Character("Guard");
   RecordingActor* box = Character("Box", {50.0f, 0.0f, 0.0f});
@@ -284,6 +306,44 @@ TEST_F(ActorIfTest, AFreedPrisonerCountsOnceWithCharismaAndTheLastOneMore) {
   EXPECT_EQ(hud.awards, (std::vector<s32>{0, 0, 1})) << "the last prisoner frees them all";
   data->SetGameOSD(0, nullptr);
 }
+
+struct HandlingCase {
+  s32 kind;
+  s32 handling;
+  bool warns;
+};
+
+class ActorIfHandlingTest : public ActorIfTest, public testing::WithParamInterface<HandlingCase> {};
+
+// Actors aim and fire the kinds up to 7 and throw 11 and 12; the rest they cannot use.
+TEST_P(ActorIfHandlingTest, TheWeaponKindDecidesTheHandling) {
+  auto* gun = MakeAt<ZItemTemplateWeapon>("Gun", "ZItemTemplateWeapon", {}, root);
+  ASSERT_NE(gun, nullptr);
+  gun->SetType(GetParam().kind);
+  RecordingActor* guard = Character("Guard");
+  std::vector<u8> block = ActorBlock({.team = 1, .weaponTemplate = Ref(gun)});
+  DBLK properties(block.data());
+  guard->ReadProperties(&properties);
+  guard->CreateWeapons();
+  ASSERT_NE(guard->GetWeapon(false), nullptr);
+  ZLWActorIf* object = Interface(guard);
+  NativeCall call(nullptr, GetWeaponHandling);
+  EXPECT_EQ(call.Int(0).On(object).IntResult(), GetParam().handling);
+  EXPECT_EQ(log.Contains("WARNING: Actors dont know how to handle this type of weapon: Gun"),
+            GetParam().warns);
+  NativeCall secondary(nullptr, GetWeaponHandling);
+  EXPECT_EQ(secondary.Int(1).On(object).IntResult(), 0) << "no secondary weapon";
+  gun->SetHands(IH_TWOHANDED);
+  NativeCall twoHanded(nullptr, IsPrimaryWeaponCategory2);
+  EXPECT_EQ(twoHanded.On(object).IntResult(), 1);
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ActorIfHandlingTest,
+                         testing::Values(HandlingCase{0, 1, false}, HandlingCase{7, 1, false},
+                                         HandlingCase{8, 0, true}, HandlingCase{10, 0, true},
+                                         HandlingCase{11, 2, false}, HandlingCase{12, 2, false},
+                                         HandlingCase{13, 0, false}));
 
 struct SewerCase {
   float distance;
