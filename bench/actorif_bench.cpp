@@ -2,6 +2,7 @@
 // the engine actor interface's first (104), the link interface's first (157) and the geom
 // interface's last (220), each against calling the same entry point straight from a plain array.
 #include <memory>
+#include <string>
 
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
@@ -52,7 +53,8 @@ class Scene {
  private:
   ZGEOM* New(const char* name, const char* className, ZGEOM* parent) {
     ZGEOM* geom =
-        m_store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr)->GetOwner();
+        m_store->CreateGeomByClassName(name, className, parent ? parent->GetNode() : nullptr, nullptr)
+            ->GetOwner();
     geom->GetNode()->ModifyFlags(ZBaseGeom::Initialised, 0);
     return geom;
   }
@@ -88,9 +90,9 @@ OpaqueMethodEntry_t EntryOf(u16 index) {
   return ZGeomIf::Methods().Entry(index - 169u);
 }
 
-void Engine(benchmark::State& state) {
+void Engine(benchmark::State& state, u16 index) {
   Scene scene;
-  Call call(u16(state.range(0)));
+  Call call(index);
   for (auto _ : state) {
     for (int i = 0; i < Calls; i++) {
       call.record.methodIndex = call.index;
@@ -100,9 +102,9 @@ void Engine(benchmark::State& state) {
   }
 }
 
-void Reference(benchmark::State& state) {
+void Reference(benchmark::State& state, u16 index) {
   Scene scene;
-  Call call(u16(state.range(0)));
+  Call call(index);
   OpaqueMethodEntry_t entries[1] = {EntryOf(call.index)};
   if (!entries[0]) return state.SkipWithError("no entry point");
   volatile int slot = 0;
@@ -117,17 +119,14 @@ void Reference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Engine)->Name("CallMethod23/engine")->Arg(23)->Unit(benchmark::kMillisecond);
-BENCHMARK(Reference)->Name("CallMethod23/reference")->Arg(23)->Unit(benchmark::kMillisecond);
-BENCHMARK(Engine)->Name("CallMethod104/engine")->Arg(104)->Unit(benchmark::kMillisecond);
-BENCHMARK(Reference)->Name("CallMethod104/reference")->Arg(104)->Unit(benchmark::kMillisecond);
-BENCHMARK(Engine)->Name("CallMethod157/engine")->Arg(157)->Unit(benchmark::kMillisecond);
-BENCHMARK(Reference)->Name("CallMethod157/reference")->Arg(157)->Unit(benchmark::kMillisecond);
-BENCHMARK(Engine)->Name("CallMethod220/engine")->Arg(220)->Unit(benchmark::kMillisecond);
-BENCHMARK(Reference)->Name("CallMethod220/reference")->Arg(220)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
   ZSysComWintel log;
   ZSysMemWintel memory(nullptr, -1, 0);
+  for (u16 index : {23, 104, 157, 220}) {
+    const std::string name = "CallMethod" + std::to_string(index);
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), Engine, index)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "/reference").c_str(), Reference, index)
+        ->Unit(benchmark::kMillisecond);
+  }
   return RunWithRatios(argc, argv, [](const RatioReporter&) {});
 }
