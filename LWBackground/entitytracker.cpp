@@ -61,6 +61,12 @@ ZLNKOBJ* TrackedCharacter(u32 ref) {
   return character && character->GetTeamMember() ? character : nullptr;
 }
 
+// A game character's script may take it out of every answer for a while; its record stays.
+bool SwitchedOff(ZLNKOBJ* character) {
+  auto* actor = dynamic_cast<ZLWActor*>(character);
+  return actor && !actor->IsTracked();
+}
+
 bool SleepOptionOff() {
   zstring value;
   return SysInterface && SysInterface->GetOption("sleep", &value) && std::strcmp(value.c_str(), "0") == 0;
@@ -146,7 +152,7 @@ bool EntityTracker::Qualifies(const Query& query, const Record& record, ZLNKOBJ*
   ZLNKOBJ* character = TrackedCharacter(record.character);
   if (!character || !(TeamMember::TeamBit(character->GetTeamMember()->GetTeamId()) & query.teamMask))
     return false;
-  if (NodeHas(character, ZBaseGeom::Inactive)) return false;
+  if (NodeHas(character, ZBaseGeom::Inactive) || SwitchedOff(character)) return false;
   ZVec3 d = record.position - query.point;
   if (query.maxHeight >= 0.0f) {
     if (!(std::fabs(d.y) < query.maxHeight)) return false;
@@ -195,7 +201,7 @@ ZLNKOBJ* EntityTracker::FindNearFlat(const ZVec3& point, float radius, float max
 ZLNKOBJ* EntityTracker::NextTracked(int* iterator, u32 teamMask) {
   for (int at = *iterator < 0 ? 0 : *iterator + 1; at < GetCount(); at++) {
     ZLNKOBJ* character = TrackedCharacter(m_records[size_t(at)].character);
-    if (!character || NodeHas(character, ZBaseGeom::Inactive)) continue;
+    if (!character || NodeHas(character, ZBaseGeom::Inactive) || SwitchedOff(character)) continue;
     if (!(TeamMember::TeamBit(character->GetTeamMember()->GetTeamId()) & teamMask)) continue;
     *iterator = at;
     return character;

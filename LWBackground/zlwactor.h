@@ -291,6 +291,28 @@ class ZLWActor : public ZActor {
   void BeginBusy() { m_busy++; }
   void EndBusy() { m_busy = m_busy > 0 ? m_busy - 1 : 0; }
   s32 GetBusyCount() const { return m_busy; }
+
+  // ---- Switches and values the level scripts set ----------------------------------------------
+  // Kept for the code that reads them; not part of the saved record.
+  void SetPostureCheck(bool on) { m_postureCheck = on ? 1 : 0; }
+  bool IsPostureCheckOn() const { return m_postureCheck != 0; }
+  void SetTracked(bool on) { m_tracked = on ? 1 : 0; }
+  bool IsTracked() const { return m_tracked != 0; }
+  void SetFirstAidTarget(bool on) { m_firstAidTarget = on ? 1 : 0; }
+  bool IsFirstAidTarget() const { return m_firstAidTarget != 0; }
+  void SetWounded(bool on) { m_wounded = on ? 1 : 0; }
+  bool GetWoundedFlag() const { return m_wounded != 0; }
+  void SetAnimVariant(s16 variant) { m_animVariant = variant; }
+  s16 GetAnimVariant() const { return m_animVariant; }
+  void SetProximityFactor(float factor) { m_proximityFactor = factor; }
+  float GetProximityFactor() const { return m_proximityFactor; }
+  void SetProximityTarget(float target) { m_proximityTarget = target; }
+  float GetProximityTarget() const { return m_proximityTarget; }
+  // The weapon item of the slot (null: none) and its fire mode (-1 without a weapon).
+  ZItemWeapon* GetWeapon(bool secondary) { return Weapon(secondary); }
+  s32 GetWeaponMode(bool secondary);
+  // Forgets both weapons: the items stay where they are and are no longer the actor's.
+  void ReleaseWeapons();
   // The HUD and the display of the actor's player; null without a player or when its player has none.
   ZGameOSD* GetPlayerOSD() const;
   ZOnScreenDisplay* GetPlayerDisplay() const;
@@ -426,4 +448,11 @@ class ZLWActor : public ZActor {
   float m_targetExertion = 0.0f;
   s32 m_actorInfo = 0;
   s32 m_busy = 0;
+  u8 m_postureCheck = 0;
+  u8 m_tracked = 1;
+  u8 m_firstAidTarget = 0;
+  u8 m_wounded = 0;
+  s16 m_animVariant = 0;
+  float m_proximityFactor = 0.0f;
+  float m_proximityTarget = 0.0f;
 };

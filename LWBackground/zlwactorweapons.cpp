@@ -120,6 +120,16 @@ ZItemWeapon* ZLWActor::Weapon(bool secondary) {
   return dynamic_cast<ZItemWeapon*>(GeomOf(WeaponSlot(secondary)));
 }
 
+s32 ZLWActor::GetWeaponMode(bool secondary) {
+  ZItemWeapon* weapon = Weapon(secondary);
+  return weapon ? weapon->GetFireMode() : -1;
+}
+
+void ZLWActor::ReleaseWeapons() {
+  m_primaryWeapon = 0;
+  m_secondaryWeapon = 0;
+}
+
 s32 ZLWActor::GetWeaponAmmo(bool secondary) {
   ZItemWeapon* weapon = Weapon(secondary);
   return weapon ? weapon->GetAmmoLeft() : -1;

@@ -117,6 +117,8 @@ class ScriptInterfaceMethods {
   // the count for the base class and answers false.
   bool Dispatch(OpaqueType_t* object, MethodCall_t* call) const { return m_array.Dispatch(object, call); }
   u32 GetCount() const { return m_array.GetCount(); }
+  // The entry point of an index of the class's own table; null past it.
+  OpaqueMethodEntry_t Entry(u32 index) const { return m_array.GetEntry(index); }
   void Reset() { m_array.Reset(); }
 
  private:

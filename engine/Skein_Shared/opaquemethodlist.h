@@ -74,6 +74,8 @@ class OpaqueMethodArray_t {
   bool IsEmpty() const { return m_count == 0; }
   u32 GetCount() const { return m_count; }
   void Reset() { m_count = 0; }
+  // The entry point at the index; null at or past the count.
+  OpaqueMethodEntry_t GetEntry(u32 index) const { return index < m_count ? m_entries[index] : nullptr; }
   // An index below the count calls that entry and answers true. Otherwise the count is taken off the
   // call's index, so the base class goes on with the same call, and the answer is false.
   bool Dispatch(OpaqueType_t* object, MethodCall_t* call) const {

@@ -131,6 +131,21 @@ TEST_F(TrackerTest, QueriesFilterByTeamMaskAndInactiveNodes) {
   EXPECT_EQ(it, -1);
 }
 
+TEST_F(TrackerTest, ACharacterSwitchedOutOfTrackingIsSkippedUntilSwitchedBack) {
+  Character("Seen", {10.0f, 0.0f, 0.0f});
+  RecordingActor* hidden = Character("Hidden", {20.0f, 0.0f, 0.0f});
+  EntityTracker* tracker = Tracker();
+  ASSERT_NE(tracker, nullptr);
+  hidden->SetTracked(false);
+  EXPECT_EQ(Found(tracker, {}, 100.0f), (Names{"Seen"}));
+  int it = -1;
+  std::vector<std::string> stored;
+  while (ZLNKOBJ* c = tracker->NextTracked(&it)) stored.push_back(c->GetName());
+  EXPECT_EQ(stored, (Names{"Seen"}));
+  hidden->SetTracked(true);
+  EXPECT_EQ(Found(tracker, {}, 100.0f), (Names{"Hidden", "Seen"}));
+}
+
 struct FlatCase {
   float y;
   float z;
