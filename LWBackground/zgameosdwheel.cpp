@@ -98,9 +98,9 @@ struct WheelSlot {
   bool needsCount;
 };
 constexpr WheelSlot WheelSlots[] = {
-    {MolotovItem, MolotovCount, true},   {WrenchItem, NoValue, false},
-    {PrimaryItem, PrimaryAmmo, false},   {C4Item, C4Count, false},
-    {GrenadeItem, GrenadeCount, true},   {BinocularItem, NoValue, false},
+    {MolotovItem, MolotovCount, true},     {WrenchItem, NoValue, false},
+    {PrimaryItem, PrimaryAmmo, false},     {C4Item, C4Count, false},
+    {GrenadeItem, GrenadeCount, true},     {BinocularItem, NoValue, false},
     {SecondaryItem, SecondaryAmmo, false}, {FirstAidItem, FirstAidCount, false},
 };
 constexpr s32 SecondarySegment = 6;
@@ -157,7 +157,8 @@ void CountItem(ZLNKWHANDS* hands, ZItem* item, InventoryCounts& counts) {
     if (!IsClass(name, wc.name)) continue;
     counts[wc.primary ? PrimaryKind : SecondaryKind] = wc.kind;
     if (wc.rounds != Rounds::None)
-      counts[wc.primary ? PrimaryAmmo : SecondaryAmmo] = wc.rounds == Rounds::LoadedOnly ? loaded : loaded + reserve;
+      counts[wc.primary ? PrimaryAmmo : SecondaryAmmo] =
+          wc.rounds == Rounds::LoadedOnly ? loaded : loaded + reserve;
     counts[wc.primary ? PrimaryItem : SecondaryItem] = ref;
     return;
   }
