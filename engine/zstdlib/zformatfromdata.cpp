@@ -10,18 +10,18 @@ namespace {
 
 // One piece of the format: literal text, or a conversion rebuilt from checked characters only.
 struct Piece {
-  std::string text;  // the literal text, or the conversion's own specification ("%-5d")
+  std::string text;  // the literal text, or the conversion as written ("%-5d")
   bool conversion = false;
   char type = 0;
 };
 
 constexpr int MaxDigits = 3;
 
-bool TakeDigits(const char** p, std::string* spec) {
+bool TakeDigits(const char** p, std::string* directive) {
   int digits = 0;
   while (**p >= '0' && **p <= '9') {
     if (++digits > MaxDigits) return false;
-    *spec += *(*p)++;
+    *directive += *(*p)++;
   }
   return true;
 }
@@ -46,15 +46,15 @@ bool FlagsFit(char type, const std::string& flags, bool precision) {
 
 // Parses one conversion after its '%'; false for anything outside the checked set.
 bool ParseConversion(const char** p, Piece* piece) {
-  std::string spec = "%";
+  std::string directive = "%";
   std::string flags;
   while (**p && std::strchr("-+ #0", **p)) flags += *(*p)++;
-  spec += flags;
-  if (!TakeDigits(p, &spec)) return false;
+  directive += flags;
+  if (!TakeDigits(p, &directive)) return false;
   const bool precision = **p == '.';
   if (precision) {
-    spec += *(*p)++;
-    if (!TakeDigits(p, &spec)) return false;
+    directive += *(*p)++;
+    if (!TakeDigits(p, &directive)) return false;
   }
   while (**p == 'h' || **p == 'l') ++*p;  // the argument's own type decides the length
   const char type = **p;
@@ -63,7 +63,7 @@ bool ParseConversion(const char** p, Piece* piece) {
   if (!FlagsFit(type, flags, precision)) return false;
   piece->conversion = true;
   piece->type = type;
-  piece->text = spec;
+  piece->text = directive;
   return true;
 }
 
@@ -91,26 +91,27 @@ bool Split(const char* format, std::vector<Piece>* pieces) {
   return true;
 }
 
-// One conversion of a checked specification; the output is sized first, so nothing is cut here.
+// One checked conversion; the output is sized first, so nothing is cut here.
 template <class T>
-std::string Print(const std::string& spec, T value) {
-  const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string Print(const std::string& directive, T value) {
+  const int length = std::snprintf(nullptr, 0, directive.c_str(), value);
   std::string out(size_t(length > 0 ? length : 0), '\0');
-  std::snprintf(out.data(), out.size() + 1, spec.c_str(), value);
+  std::snprintf(out.data(), out.size() + 1, directive.c_str(), value);
   return out;
 }
 
 std::string FormatOne(const Piece& piece, const ZFormatArg& arg) {
-  const std::string& spec = piece.text;
+  const std::string& directive = piece.text;
   switch (arg.GetKind()) {
     case ZFormatArg::Kind::Number:
-      if (piece.type == 'c') return Print(spec + 'c', int(arg.GetNumber()));
-      if (piece.type == 'd' || piece.type == 'i') return Print(spec + "ll" + piece.type, arg.GetNumber());
-      return Print(spec + "ll" + piece.type, static_cast<unsigned long long>(u32(arg.GetNumber())));
+      if (piece.type == 'c') return Print(directive + 'c', int(arg.GetNumber()));
+      if (piece.type == 'd' || piece.type == 'i')
+        return Print(directive + "ll" + piece.type, arg.GetNumber());
+      return Print(directive + "ll" + piece.type, static_cast<unsigned long long>(u32(arg.GetNumber())));
     case ZFormatArg::Kind::Float:
-      return Print(spec + piece.type, arg.GetFloat());
+      return Print(directive + piece.type, arg.GetFloat());
     case ZFormatArg::Kind::Text:
-      return Print(spec + 's', arg.GetText());
+      return Print(directive + 's', arg.GetText());
   }
   return {};
 }
