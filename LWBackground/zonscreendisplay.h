@@ -320,6 +320,9 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   u32 GetWindowCameraRef() const { return m_windowCameraRef; }
   void SetWindowCamera(ZGEOM* camera) { m_windowCameraRef = RefOf(camera); }
   void SetMapCamera(ZGEOM* camera) { m_mapCameraRef = RefOf(camera); }
+  // The map windows' layout flag (1 while a map is open on a wide screen); saved with the display.
+  u8 GetMapLayoutFlag() const { return m_windowByte; }
+  void SetMapLayoutFlag(u8 flag) { m_windowByte = flag; }
   ZGEOM* GetMapCamera() const { return GeomOf(m_mapCameraRef); }
   // The camera the widgets were laid out for last; null before the first pass.
   ZGEOM* GetLastCamera() const { return GeomOf(m_lastCameraRef); }

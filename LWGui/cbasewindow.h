@@ -218,6 +218,11 @@ class CBaseWindow : public ZRoutineBase {
   bool PlayerLiesDead() const;
   // Whether the running level is a multiplayer level.
   static bool InMultiplayer();
+  // The status without a transition (a window that opens at once).
+  void SetStatus(s32 status) { m_status = status; }
+  // The player's display (ObjectDrawOSD of the window's player), found once.
+  void FindScreenHud();
+  void ShowBars(bool on);
 
  private:
   // Steps of the transitions, one per status.
@@ -229,10 +234,8 @@ class CBaseWindow : public ZRoutineBase {
   void SizeBarChildren(ZGEOM* bar, float blackSquareHeight, float scanLinesUp, float blackSquareUp);
   void PlaceOverlay(float x);
   void FinishFade();
-  void FindScreenHud();
   void FindPlayerObject(ZWINDOWS* system);
   void FindBackButton(ZGEOM* window);
-  void ShowBars(bool on);
   void SetFocusPulse(bool on);
   // Msg_EnableInGameMenu or Msg_DisableInGameMenu to each hero of the game data.
   void TellHeroes(const char* message);

@@ -6,6 +6,8 @@
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
 #include "LWGui/cfilewindow.h"
+#include "LWGui/zobjectives.h"
+#include "LWGui/zzonemap.h"
 
 class ZWINDOW_BootMenu : public CFileWindow {};
 class ZWINDOW_LoadMenu : public CFileWindow {};
@@ -33,6 +35,6 @@ class ZWINDOW_InventorySelector : public CBaseWindow {};
 class ZWINDOW_Briefing : public CBaseWindow {};
 class ZWINDOW_MultiplayerStat : public CBaseWindow {};
 class ZWINDOW_MultiplayerKOTH : public CBaseWindow {};
-class ZWINDOW_Objectives : public CBaseMap {};
+class ZWINDOW_Objectives : public ZObjectives {};
 class ZWINDOW_SubZoneMap : public CBaseMap {};
-class ZWINDOW_ZoneMap : public CBaseMap {};
+class ZWINDOW_ZoneMap : public ZZoneMap {};
