@@ -16,6 +16,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zcharobj.h"
 #include "engine/zwindows/zwindows.h"
 #include "engine/zwindows/zwingroup.h"
@@ -74,9 +75,7 @@ const char* CBaseMap::Localized(const char* section, const char* key) {
 
 ZCAMERA* CBaseMap::GetZoneCamera() const { return dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(m_zoneCamRef)); }
 ZCAMERA* CBaseMap::GetTextCamera() const { return dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(m_textCamRef)); }
-ZCAMERA* CBaseMap::GetOverlayCamera() const {
-  return dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(m_overlayCamRef));
-}
+ZCAMERA* CBaseMap::GetOverlayCamera() const { return dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(m_overlayCamRef)); }
 ZCAMERA* CBaseMap::GetBackgroundCamera() const {
   return dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(m_backgroundCamRef));
 }
@@ -110,6 +109,11 @@ void CBaseMap::ReportMissing(const char* what) {
 }
 
 // Set-up ----------------------------------------------------------------------------------------------
+
+void CBaseMap::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
+  if (reader->PeekType() == DBLK_GEOMREF || reader->PeekType() == DBLK_LONG)
+    m_buttonRowRef = u32(reader->GetInt());
+}
 
 void CBaseMap::OnInit() {
   m_initialising = true;
@@ -256,7 +260,8 @@ void CBaseMap::ShowMapOpened() {
 // The game camera gives way to the map's background, text and overlay cameras, and back.
 void CBaseMap::SwitchMapCameras(bool on) {
   if (ZCAMERA* game = GetGameCamera()) on ? game->DisableRendering() : game->EnableRendering();
-  for (u32 ref : {m_backgroundCamRef, m_textCamRef, m_overlayCamRef}) on ? EnableCamera(ref) : DisableCamera(ref);
+  for (u32 ref : {m_backgroundCamRef, m_textCamRef, m_overlayCamRef})
+    on ? EnableCamera(ref) : DisableCamera(ref);
 }
 
 void CBaseMap::PlaceButtonRow() {
@@ -266,7 +271,8 @@ void CBaseMap::PlaceButtonRow() {
   ZWINDOWS::ScreenSize(&width, &height);
   CentreRow(row, true);
   const float z = row->GetNode()->GetPos().z;
-  row->SetPos(IsTripleWidth() ? ZVec3{TripleMargin * width, height - 15.0f, z} : ZVec3{60.0f, height - 40.0f, z});
+  row->SetPos(IsTripleWidth() ? ZVec3{TripleMargin * width, height - 15.0f, z}
+                              : ZVec3{60.0f, height - 40.0f, z});
   row->SetHidden(false);
 }
 

@@ -54,6 +54,8 @@ class CBaseMap : public CBaseWindow {
   ~CBaseMap() override;
 
   // Routine events ------------------------------------------------------------------------------
+  // The button row (a GeomRef) first; a subclass reads what follows.
+  void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
   // The base window's set-up (which does not count as a reactivation).
   void OnInit() override;
   // The second init event: FindMapElements.

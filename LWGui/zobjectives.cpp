@@ -43,17 +43,15 @@ struct LegendEntry {
 };
 constexpr LegendEntry Legend[] = {{"Hero", 18}, {"LarkspurWardenPos", 17}, {"WoundedLarkspurWardenPos", 16}};
 
-const char* LevelZone(ZLWLevelController* controller) { return controller ? controller->GetLevelName() : "NA"; }
+const char* LevelZone(ZLWLevelController* controller) {
+  return controller ? controller->GetLevelName() : "NA";
+}
 
 void SetHidden(u32 ref, bool hidden) {
   if (ZGEOM* geom = ZGEOM::GeomOf(ref)) geom->SetHidden(hidden);
 }
 
 }  // namespace
-
-void ZObjectives::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
-  if (reader->PeekType() == DBLK_GEOMREF || reader->PeekType() == DBLK_LONG) m_buttonRowRef = u32(reader->GetInt());
-}
 
 // Set-up ----------------------------------------------------------------------------------------------
 
@@ -99,7 +97,7 @@ void ZObjectives::SetMap(const char* code) {
   std::snprintf(m_zone, sizeof m_zone, "%s", code);
   SetTitleText(Localized("Menu/GoToAnotherZone/SubZoneTitle", m_zone));
   char area[4];
-  std::snprintf(area, sizeof area, "%s", m_zone);
+  std::snprintf(area, sizeof area, "%.3s", m_zone);
   SetSubTitleText(Localized("Menu/GoToAnotherZone/ZoneSubTitle", area));
   // The summary lies in the briefing texts of the level's hub ("C02A" gives "C02RB/Briefing").
   const char* level = LevelZone(LevelController());
@@ -117,7 +115,8 @@ void ZObjectives::SetMap(const char* code) {
   float width = 0.0f, height = 0.0f;
   ZWINDOWS::ScreenSize(&width, &height);
   const float margin = IsTripleWidth() ? TripleMargin : NormalMargin;
-  if (auto* wrapped = dynamic_cast<ZLINEOBJ*>(summary)) wrapped->SetWrapWidth(s32((1.0f - 2.0f * margin) * width));
+  if (auto* wrapped = dynamic_cast<ZLINEOBJ*>(summary))
+    wrapped->SetWrapWidth(s32((1.0f - 2.0f * margin) * width));
   summary->SetText(Localized(section, key));
 }
 
@@ -165,7 +164,8 @@ float ZObjectives::UseWidePaper() {
   FitCameraToGeom(GetOverlayCamera(), FindChild(ZGEOM::GeomOf(m_paperOverlayWideRef), "Bars"), NormalMargin,
                   &scratch, 0.0f);
   ZCAMERA* background = GetBackgroundCamera();
-  FitCameraToGeom(background, ZGEOM::GeomOf(m_backgroundWideRef), WideBackgroundMargin, &m_backgroundExtent, 0.0f);
+  FitCameraToGeom(background, ZGEOM::GeomOf(m_backgroundWideRef), WideBackgroundMargin, &m_backgroundExtent,
+                  0.0f);
   SetHidden(m_backgroundRef, true);
   SetHidden(m_paperOverlayRef, true);
   SetHidden(m_backgroundWideRef, false);
@@ -181,7 +181,8 @@ void ZObjectives::PlaceSummary(float margin) {
   float width = 0.0f, height = 0.0f;
   ZWINDOWS::ScreenSize(&width, &height);
   ZGEOM* anchor = ZGEOM::GeomOf(m_textAnchorRef);
-  m_cursor = anchor ? ProjectToScreen(GetBackgroundCamera(), WorldPositionOf(anchor)) : ZVec3{0.0f, 0.0f, 0.0f};
+  m_cursor =
+      anchor ? ProjectToScreen(GetBackgroundCamera(), WorldPositionOf(anchor)) : ZVec3{0.0f, 0.0f, 0.0f};
   m_cursor.z = 0.0f;
   m_cursor.x = margin * width;
   if (summary) summary->SetPos(m_cursor);

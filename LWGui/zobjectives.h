@@ -13,8 +13,6 @@ class ZObjectives : public CBaseMap {
   static constexpr int MissionSpacing = 33;
   static constexpr int LegendSpacing = 20;
 
-  // The button row (GeomRef); its child "Back" is the back button.
-  void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
   // The base window's set-up; publishes the window as "Objectives".
   void OnInit() override;
   void OnStart() override;

@@ -10,8 +10,8 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
-#include "engine/system/zsysinterface.h"
 #include "engine/system/zsyscom.h"
+#include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zcharobj.h"
@@ -31,11 +31,13 @@ constexpr const char* DonePrefix = "IconCompleted_";
 constexpr u8 LabelAlign = 0x14;
 
 // The level's zone code ("NA" outside the game levels and without a level controller).
-const char* LevelZone(ZLWLevelController* controller) { return controller ? controller->GetLevelName() : "NA"; }
+const char* LevelZone(ZLWLevelController* controller) {
+  return controller ? controller->GetLevelName() : "NA";
+}
 
 // The first three characters of the level's zone code.
 void AreaOf(ZLWLevelController* controller, char (&area)[4]) {
-  std::snprintf(area, sizeof area, "%s", LevelZone(controller));
+  std::snprintf(area, sizeof area, "%.3s", LevelZone(controller));
 }
 
 // Calls f for each direct child of the geom.
@@ -49,10 +51,6 @@ void ForEachChild(ZGEOM* geom, F f) {
 
 }  // namespace
 
-void ZZoneMap::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
-  if (reader->PeekType() == DBLK_GEOMREF || reader->PeekType() == DBLK_LONG) m_buttonRowRef = u32(reader->GetInt());
-}
-
 // Set-up ----------------------------------------------------------------------------------------------
 
 void ZZoneMap::OnInit() {
@@ -60,7 +58,8 @@ void ZZoneMap::OnInit() {
   ZLWLevelController* controller = LevelController();
   const char* zone = LevelZone(controller);
   // In these hubs the sub-zone map stands in for the zone map.
-  const bool subZoneHub = !std::strcmp(zone, "C05R") || (!std::strcmp(zone, "C08R") && !controller->GetIdentity().remappedC09R);
+  const bool subZoneHub =
+      !std::strcmp(zone, "C05R") || (!std::strcmp(zone, "C08R") && !controller->GetIdentity().remappedC09R);
   ZEngineDataBase* database = EngineDataBase();
   if (subZoneHub || !database) return;
   database->GetSceneCom()->SetLongTyped("ZoneMap", s32(ZGEOM::RefOf(GetWindow())), COMTYPE_GEOMREF);
@@ -190,7 +189,8 @@ bool ZZoneMap::Open(u32 id, bool show) {
   for (u32 ref : {m_gridMeshRef, m_numbersRef, m_areaButtonsRef})
     if (ZGEOM* geom = ZGEOM::GeomOf(ref)) geom->SetHidden(false);
   FocusOnOpen(show);
-  if (ZWINDOWS* system = GetWindowSystem()) system->AddListener(WINEVENT_POINTERMOVE, 0, GetWindow(), ListenerPriority, false);
+  if (ZWINDOWS* system = GetWindowSystem())
+    system->AddListener(WINEVENT_POINTERMOVE, 0, GetWindow(), ListenerPriority, false);
   return false;
 }
 
@@ -248,7 +248,8 @@ void ZZoneMap::OnFrameUpdate() {
   ShowFocusedIcon();
 }
 
-// Where rectangles overlap the button lying deepest wins.
+// Where rectangles overlap the button lying deepest wins, the first of equal depth. (Placed buttons
+// all lie at depth 0: a rule that asked for a depth above 0 would never let the pointer choose.)
 void ZZoneMap::HoverWithPointer() {
   ZWINDOWS* system = GetWindowSystem();
   if (!system) return;
@@ -260,9 +261,9 @@ void ZZoneMap::HoverWithPointer() {
   const Entry* best = nullptr;
   for (const Entry& entry : m_entries) {
     if (!ZGEOM::GeomOf(entry.button)) continue;
-    const bool inside = entry.rectMin.x < mouse[0] && mouse[0] < entry.rectMax.x && entry.rectMin.y < mouse[1] &&
-                        mouse[1] < entry.rectMax.y;
-    if (inside && entry.rectMin.z > 0.0f && (!best || entry.rectMin.z > best->rectMin.z)) best = &entry;
+    const bool inside = entry.rectMin.x < mouse[0] && mouse[0] < entry.rectMax.x &&
+                        entry.rectMin.y < mouse[1] && mouse[1] < entry.rectMax.y;
+    if (inside && (!best || entry.rectMin.z > best->rectMin.z)) best = &entry;
   }
   if (best) system->SetFocus(ZGEOM::GeomOf(best->button));
 }

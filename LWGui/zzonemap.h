@@ -30,8 +30,6 @@ class ZZoneMap : public CBaseMap {
     u32 doneIcon = 0;
   };
 
-  // The button row (GeomRef).
-  void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
   // The base window's set-up; the window is published as "ZoneMap" except in the hubs where the
   // sub-zone map takes that name.
   void OnInit() override;
