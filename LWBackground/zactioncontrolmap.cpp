@@ -149,6 +149,7 @@ void ZGEOM_ZActionControlMap::Init() {
     // The menus of the start-up scene read the single-player map; there is no play to update.
     TakeMap(ZDefaultActionTables::SinglePlayer);
     ClearTimerFlags(EVENT_FRAME, false);
+    SetEventMask(GetEventMask() & ~EVENT_FRAME);
     return;
   }
   ZLWHERO* hero = GetOwnerAs<ZLWHERO>();

@@ -69,11 +69,12 @@ void ZGEOM_ZActionControlMap::ApplyControlState(const Links& links) {
 }
 
 // The wheel opens on the second frame of holding; after it closed, movement waits a moment so that
-// the direction that pointed it does not walk the hero.
+// the direction that pointed it does not walk the hero. The mouse keeps the wheel open only while it
+// is held: letting go closes it once, and its choice is handed over once.
 void ZGEOM_ZActionControlMap::ApplyWheel(ZGameOSD* hud) {
   hud->OpenInventoryWheel(m_c.m_cInventoryWheelMode && m_c.m_cWheelPrev ? 1 : 0);
   m_c.m_cWheelPrev = m_c.m_cInventoryWheelMode;
-  if (m_c.m_cWheelSteering) hud->OpenInventoryWheel(1);
+  if (m_c.m_cWheelSteering && m_c.m_cWheelPrev) hud->OpenInventoryWheel(1);
   if (m_c.m_cWheelPrev) {
     m_wheelTime = NowSeconds();
     PointWheel(hud);

@@ -32,6 +32,7 @@
 #include "platform/dinput/pdinputfeed.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/herotestsupport.h"
+#include "tests/lwbackground/levelcontrollertestsupport.h"
 
 using Map = ZGEOM_ZActionControlMap;
 
@@ -39,6 +40,7 @@ using Map = ZGEOM_ZActionControlMap;
 class ActionMapHero : public ZLWHERO {
  public:
   static constexpr u32 TypeId = 0x2F0E73;
+  using ZLWHERO::ResolveContextAction;
   using ZLWHERO::ZLWHERO;
   void CancelHandAction() override { calls.push_back("cancel"); }
   void UseItem(u32 ref) override { calls.push_back("use " + std::to_string(ref)); }
@@ -522,18 +524,22 @@ TEST_F(ActionMapTest, TheMouseSteersTheWheelPastItsLengthAndLettingGoBlocksMovem
   Frame();
   ASSERT_FALSE(hud.segments.empty());
   EXPECT_EQ(hud.segments.back(), shown);
-  PlatformDInputFeedMouseMotion(0, -20);  // up by 1.0: the vector points up-right, longer than 0.7
+  PlatformDInputFeedMouseMotion(0, -20);  // up by 1.0: the vector, normalised, points mostly up
   Frame();
-  EXPECT_EQ(hud.segments.back(), 2) << "straight up after normalising";
+  EXPECT_EQ(hud.segments.back(), 2) << "up";
+  const size_t pointed = hud.segments.size();
   PlatformDInputFeedMouseButton(2, false);
   Key(KeyW, true);
   Frame();
-  EXPECT_FALSE(hud.wheelOpen);
-  Frame(200);
-  EXPECT_EQ(C().m_cMoveForward, 0) << "moves blocked within 0.3 s";
-  Frame(200);
+  EXPECT_FALSE(hud.wheelOpen) << "letting go closes the wheel";
   Frame();
-  EXPECT_EQ(C().m_cMoveForward, 127);
+  Frame();
+  EXPECT_EQ(C().m_cMoveForward, 0) << "moves blocked after the wheel closed";
+  EXPECT_FALSE(hud.wheelOpen);
+  EXPECT_EQ(hud.segments.size(), pointed + 1) << "pointed once more as it closed, then left alone";
+  Frame(300);
+  Frame();
+  EXPECT_EQ(C().m_cMoveForward, 127) << "0.3 s after the wheel was last held";
 }
 
 TEST_F(ActionMapTest, FastAndSlowMotionSwitchEachOtherByTheMultipliersTest) {
@@ -599,12 +605,15 @@ TEST_F(ActionMapTest, AutoStrafeOnFireIsAConsoleVariable) {
 
 TEST_F(ActionMapTest, ToggleAspectIsThePadSequence) {
   Load(true);
-  for (int button : {PadUp, PadUp, PadCross, PadCircle, PadSelect}) {
+  for (int button : {PadUp, PadUp, PadCross, PadCircle}) {
     Button(button, true);
     Frame();
     Button(button, false);
     Frame();
+    EXPECT_FALSE(actions->IsActive(routine->GetActionId(Map::ToggleAspect)));
   }
+  Button(PadSelect, true);
+  Frame();
   EXPECT_TRUE(actions->IsActive(routine->GetActionId(Map::ToggleAspect)));
 }
 
@@ -738,6 +747,41 @@ TEST_F(ActionMapTest, SplitScreenPlayersEachGiveBackTheirOwnMap) {
   one->ReleaseActionMaps();
   one->ReleaseActionMaps();  // a second release gives back nothing more
   EXPECT_EQ(actions->FindActionMap("P1Control"), nullptr);
+}
+
+TEST_F(ActionMapTest, TheUseButtonOnTheRecruitPromptRecruits) {
+  Load();
+  hero->OfferContextAction(ZLWHERO::ContextRecruit, 10.0f);
+  hero->ResolveContextAction();
+  ASSERT_EQ(hero->GetContextKind(), ZLWHERO::ContextRecruit);
+  Key(KeyE, true);
+  Frame();
+  EXPECT_EQ(hud.orders, (Names{"recruit"}));
+  Key(KeyE, false);
+  Frame();
+  EXPECT_EQ(hud.orders, (Names{"recruit"})) << "a tap recruits once";
+}
+
+// The start-up menu scene: its level controller marks it a menu level.
+class StartupMenuMapTest : public LevelControllerTest {
+ protected:
+  StartupMenuMapTest() { system->CreateInputActions(); }
+};
+
+TEST_F(StartupMenuMapTest, OnlyTheSinglePlayerMapIsMadeAndTheRoutineDoesNotUpdate) {
+  ASSERT_NE(Start("xxLW-Startup"), nullptr);
+  ZGEOM* player = MakeAt("Player", "ZGEOM", {}, root);
+  auto* routine = dynamic_cast<ZGEOM_ZActionControlMap*>(player->CreateEvent("ZGEOM_ZActionControlMap", 0));
+  ASSERT_NE(routine, nullptr);
+  routine->CallTimed(EVENT_INIT, 0, 0);
+  routine->CallTimed(EVENT_START, 0, 0);
+  ZInputActions* actions = system->GetInputActions();
+  EXPECT_NE(actions->FindActionMap("T1Control"), nullptr);
+  EXPECT_EQ(actions->FindActionMap("P1Control"), nullptr);
+  EXPECT_EQ(routine->GetEventMask() & EVENT_FRAME, 0u);
+  EXPECT_FALSE(routine->IsInFrameList());
+  routine->ReleaseActionMaps();
+  EXPECT_EQ(actions->FindActionMap("T1Control"), nullptr);
 }
 
 }  // namespace
