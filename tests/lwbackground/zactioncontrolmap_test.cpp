@@ -186,6 +186,8 @@ class ActionMapTest : public HeroSceneTest {
     system->SetConsole(&console);
   }
   ~ActionMapTest() override {
+    // The mouse's buttons outlive its device.
+    for (int button = 0; button < 3; ++button) PlatformDInputFeedMouseButton(button, false);
     if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, nullptr);
     system->SetConsole(nullptr);
     CProfileStore::PutLong("Multiplayer", 0);
@@ -566,7 +568,7 @@ TEST_F(ActionMapTest, ASlotKeyEquipsItsItemAndTheCarriedOneWithoutSound) {
   Key(KeyF2, false);
   Frame();
   EXPECT_EQ(hero->calls, (Names{"cancel", "use 4141"}));
-  EXPECT_EQ(hud.sounds, (Names{"Select"}));
+  EXPECT_EQ(hud.sounds, (Names{"*Select*"}));
   hero->calls.clear();
   hud.sounds.clear();
   Key(KeyF3, true);
@@ -614,6 +616,8 @@ TEST_F(ActionMapTest, ToggleAspectIsThePadSequence) {
   }
   Button(PadSelect, true);
   Frame();
+  Button(PadSelect, false);
+  Frame();  // a sequence completes as its last key comes up
   EXPECT_TRUE(actions->IsActive(routine->GetActionId(Map::ToggleAspect)));
 }
 
