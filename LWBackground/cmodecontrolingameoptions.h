@@ -33,7 +33,7 @@ class CModeControlIngameOptions {
   // Once a frame: the menu action fired, the menu is opened or closed.
   virtual void Update();
   // The in-game menu for the owner's player.
-  void OpenMenu();
+  virtual void OpenMenu();
 
   const char* GetActivateMenuAction() const { return ActivateMenuAction; }
   ZGEOM* GetOwner() const;

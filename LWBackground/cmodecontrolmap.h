@@ -15,7 +15,7 @@ class CModeControlMap : public CModeControlIngameOptions {
   // The map action, then the menu action.
   void Update() override;
   // The in-game map for the owner's player.
-  void OpenMap();
+  virtual void OpenMap();
 
   const char* GetActivateMapAction() const { return ActivateMapAction; }
 };

@@ -192,6 +192,10 @@ class ZCamHelper : public ZRoutineBase {
   void SetMouseDelta(float x, float y);
   void SetPointerMode(s32 mode) { m_pointerMode = mode; }
   s32 GetPointerMode() const { return m_pointerMode; }
+  // The action map's strafe request of the frame (precision aim, firing with auto-strafe, the strafe
+  // button in the auto-strafe control mode).
+  void SetStrafe(bool on) { m_strafe = on ? 1 : 0; }
+  bool IsStrafe() const { return m_strafe != 0; }
 
   // Turns the view toward a point at speed rad/s, measured from the game camera or the pivot.
   void TurnViewTo(const ZVec3& point, float speed, bool fromCamera);
@@ -344,6 +348,7 @@ class ZCamHelper : public ZRoutineBase {
   s32 m_aimMode = 0;
   s32 m_pointerMode = 0;
   u8 m_precision = 0;
+  u8 m_strafe = 0;
   u8 m_autoAim = 1;
   u8 m_autoLevel = 1;
   u8 m_lookAt = 0;

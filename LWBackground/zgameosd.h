@@ -91,6 +91,9 @@ class ZGameOSD : public ZRoutineBase {
   virtual void SetActionProgressMode(u8 mode) { m_progressMode = mode; }
   // Clamped to 0..1.
   virtual void SetActionProgress(float value);
+  // Whether the player aims precisely this frame (the action map sets it).
+  void SetPrecisionAim(bool on) { m_precisionAim = on ? 1 : 0; }
+  bool IsPrecisionAim() const { return m_precisionAim != 0; }
 
   // Enters or updates the character's squad status icon; a negative time means untimed.
   // Ignored before SetupForPlayer made the status list, and for a 17th character.
@@ -306,6 +309,7 @@ class ZGameOSD : public ZRoutineBase {
   float m_health = 1.0f;
   u8 m_enabled = 1;
   u8 m_progressMode = 0;
+  u8 m_precisionAim = 0;
   float m_progress = 0.0f;
   s32 m_charismaExperience = 0;
   s32 m_charismaLevel = 0;

@@ -242,6 +242,21 @@ class ZLWHERO : public ZPlayer {
   // Ignored while any of FlagsKeepWalkModifier is set.
   void SetWalkModifier(bool on);
   void SetControlBit19(bool on);
+  // What else the action map hands over each frame: the close-combat request, the jump kept while
+  // busy in a movement-state action (FlagBusy), the aim stance code and the seconds at which
+  // precision aim began (0: none), which the action map clears once the player does something else.
+  void SetCloseCombatRequest(bool on) { m_closeCombatRequest = on ? 1 : 0; }
+  bool IsCloseCombatRequest() const { return m_closeCombatRequest != 0; }
+  void SetPendingJump(bool on) { m_pendingJump = on ? 1 : 0; }
+  bool IsPendingJump() const { return m_pendingJump != 0; }
+  void SetAimStance(s32 stance) { m_aimStance = stance; }
+  s32 GetAimStance() const { return m_aimStance; }
+  float GetPrecisionAimTime() const { return m_precisionAimTime; }
+  void SetPrecisionAimTime(float seconds) { m_precisionAimTime = seconds; }
+  // The weapon is put away: a hide reason is set, an item is kept off the hand, or the hero is dead.
+  bool IsWeaponPutAway() {
+    return m_hideReasons != 0 || m_hiddenItem != 0 || (GetControlFlags() & FlagDead) != 0;
+  }
   bool IsFirstPersonView() const { return m_firstPerson != 0; }
   // The kind of the weapon in hand, as the action map chooses the aim style by it.
   // 9 while mounted on a machine gun, 0 while dead; else the inventory kind of the first hand's item,
@@ -690,6 +705,10 @@ class ZLWHERO : public ZPlayer {
   u8 m_firePressedEdge = 0;
   u8 m_fireTap = 0;
   u8 m_actionButton = 0;
+  u8 m_closeCombatRequest = 0;
+  u8 m_pendingJump = 0;
+  s32 m_aimStance = 0;
+  float m_precisionAimTime = 0.0f;
   u8 m_firstPerson = 0;
   float m_eyeLevel = 180.0f;
   float m_viewValues[2] = {};

@@ -1,5 +1,7 @@
 #include "LWBackground/zrepositioncharacter.h"
 
+#include <vector>
+
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zcamhelper.h"
 #include "LWBackground/zgameosd.h"
@@ -23,7 +25,31 @@
 using ZGROUP_ZRepositionCharacter = ZRepositionCharacter;
 ZROUT_CLASSINFO(ZGROUP_ZRepositionCharacter, "ZRepositionCharacter", "ZGROUP", 0, 0x25);
 
-ZRepositionCharacter::ZRepositionCharacter() = default;
+namespace {
+
+// The routines alive, so that a published handle is taken back only as one of them.
+std::vector<ZRepositionCharacter*>& LiveRoutines() {
+  static std::vector<ZRepositionCharacter*> live;
+  return live;
+}
+
+}  // namespace
+
+ZRepositionCharacter::ZRepositionCharacter() { LiveRoutines().push_back(this); }
+
+ZRepositionCharacter::~ZRepositionCharacter() { std::erase(LiveRoutines(), this); }
+
+ZRepositionCharacter* ZRepositionCharacter::Published() {
+  ZEngineDataBase* database = EngineDataBase();
+  s32 handle = 0;
+  if (!database || !SysMem || !database->GetSceneCom()->GetLongValue(PublishedName, &handle) || !handle)
+    return nullptr;
+  void* block = SysMem->RefToPointer(REF(u32(handle)));
+  for (ZRepositionCharacter* routine : LiveRoutines()) {
+    if (static_cast<void*>(routine) == block) return routine;
+  }
+  return nullptr;
+}
 
 void ZRepositionCharacter::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;

@@ -17,6 +17,10 @@ class ZRepositionCharacter : public ZRoutineBase {
   static constexpr const char* PublishedName = "ObjectRepositionCharacter";
 
   ZRepositionCharacter();
+  ~ZRepositionCharacter() override;
+  // The routine published under PublishedName, taken back from its memory handle only when the
+  // handle names one of the live routines of this class; null otherwise.
+  static ZRepositionCharacter* Published();
 
   // The character's GeomRef (LONG), then the position table (GEOMREFTAB); the next index is 0.
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;

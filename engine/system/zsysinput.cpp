@@ -30,6 +30,20 @@ bool RenderWindowSize(float* width, float* height) {
   return true;
 }
 
+// Game controllers 0-3: one per local player.
+constexpr int TrackedControllers = 4;
+
+bool GivesInput(ZInputGameController* controller) {
+  if (!controller->IsEnabled()) return false;
+  for (int button = 0; button < controller->GetButtonCount(); ++button) {
+    if (controller->GetButton(button) != 0.0f) return true;
+  }
+  for (int stick = 0; stick < controller->GetStickCount(); ++stick) {
+    if (controller->GetAxisX(stick) != 0.0f || controller->GetAxisY(stick) != 0.0f) return true;
+  }
+  return false;
+}
+
 void SetButtonBits(ZKeyRecord* record, bool down) {
   if (!record) return;
   if (down) {
@@ -122,6 +136,24 @@ void ZSysInput::Update() {
   UpdateDevices();
   UpdatePointer();
   if (SysInterface && SysInterface->GetDeviceFlag(DEVICEFLAG_MOUSE) && m_mouseCount > 0) CopyMouseButtons();
+  TrackActiveController();
+}
+
+u32 ZSysInput::GetConnectedControllers() const {
+  u32 mask = 0;
+  for (int n = 0; n < TrackedControllers; ++n) {
+    if (GetGameController(n)) mask |= 1u << n;
+  }
+  return mask;
+}
+
+void ZSysInput::TrackActiveController() {
+  for (int n = 0; n < TrackedControllers; ++n) {
+    if (ZInputGameController* controller = GetGameController(n); controller && GivesInput(controller)) {
+      SetActiveController(n);
+      return;
+    }
+  }
 }
 
 void ZSysInput::UpdatePointer() {

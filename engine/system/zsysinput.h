@@ -71,7 +71,12 @@ class ZSysInput {
 
   u32 GetModeWord() const { return m_mode; }
   void SetModeWord(u32 mode) { m_mode = mode; }
-  // The controller that gave the last input and the one the player confirmed (game values 0 and 1).
+  // Bit n set for each game controller n (0-3) the input system holds open.
+  u32 GetConnectedControllers() const;
+  // Controllers stay open while the input system lives: giving one up changes nothing.
+  void ReleaseController(int controller) { (void)controller; }
+  // The controller that gave the last input (0 at start; the update keeps it, see
+  // TrackActiveController) and the one the player confirmed (game values 0 and 1).
   s32 GetActiveController() const { return m_gameValues[0]; }
   void SetActiveController(s32 controller) { m_gameValues[0] = controller; }
   s32 GetChosenController() const { return m_gameValues[1]; }
@@ -92,6 +97,9 @@ class ZSysInput {
   void InitDevicesWith(void* directInput);
   void UpdatePointer();
   void CopyMouseButtons();
+  // The first of controllers 0-3 with a button down or a stick out of its dead zone becomes the
+  // active controller; without input the active one stays.
+  void TrackActiveController();
   // Device n of a list holding count of them; null outside the count. AddDevice keeps the count
   // within the list; its size is checked too, so the compiler sees no read past it.
   template <class Device, size_t Size>

@@ -199,6 +199,31 @@ TEST_F(InputTest, ControllerSticksHaveARadialDeadZone) {
   EXPECT_EQ(controller->GetButton(17), 0.0f);
 }
 
+TEST_F(InputTest, TheControllerMaskAndTheActiveControllerFollowTheOpenControllers) {
+  PlatformDInputAddVirtualDevice(KeyboardDevType, "Board", 0, 0);
+  PlatformDInputAddVirtualDevice(PadDevType, "First", 4, 16);
+  const int second = PlatformDInputAddVirtualDevice(PadDevType, "Second", 4, 16);
+  system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+  StartInput();
+  input->AcquireAll();
+  EXPECT_EQ(input->GetConnectedControllers(), 0x3u);
+  EXPECT_EQ(input->GetActiveController(), 0);
+  PlatformDInputSetVirtualButton(second, 3, true);
+  SysInput->Update();
+  EXPECT_EQ(input->GetActiveController(), 1);
+  PlatformDInputSetVirtualButton(second, 3, false);
+  SysInput->Update();
+  EXPECT_EQ(input->GetActiveController(), 1) << "without input the last one stays";
+  input->ReleaseController(1);
+  EXPECT_EQ(input->GetConnectedControllers(), 0x3u);
+}
+
+TEST_F(InputTest, WithoutControllersTheMaskIsEmpty) {
+  PlatformDInputAddVirtualDevice(KeyboardDevType, "Board", 0, 0);
+  StartInput();
+  EXPECT_EQ(input->GetConnectedControllers(), 0u);
+}
+
 TEST_F(InputTest, GamepadModeSwapsTheSecondStickAndRotatesThreeButtons) {
   StartStandard();
   input->SetModeWord(INPUTMODE_GAMEPAD);

@@ -1,0 +1,791 @@
+// The default input action map on a hero of a loaded scene, driven by synthetic keyboard, mouse and
+// pad input frame by frame through the real input runtime: the default tables and the maps they
+// build, crouch toggle, squad taps and holds, the direction pad's wheel, mouse steering of the
+// wheel, walking, item slots, precision aim, the modes, cheats, the aim stance, the player maps of
+// a split-screen game and of the start-up menu, and the saved values.
+#include "LWBackground/zactioncontrolmap.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LWBackground/cmodecontrolingameoptions.h"
+#include "LWBackground/cmodecontrolmap.h"
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zdefaultactiontables.h"
+#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/_wintel/zsysinputwintel.h"
+#include "engine/system/zinputactions.h"
+#include "engine/system/zinputnodes.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/zconsole.h"
+#include "engine/zwindows/zwinsounds.h"
+#include "platform/dinput/pdinput.h"
+#include "platform/dinput/pdinputfeed.h"
+#include "tests/common/savedrecord.h"
+#include "tests/lwbackground/herotestsupport.h"
+#include "tests/lwbackground/levelcontrollertestsupport.h"
+
+using Map = ZGEOM_ZActionControlMap;
+
+// A hero that notes the hand calls of the item selection.
+class ActionMapHero : public ZLWHERO {
+ public:
+  static constexpr u32 TypeId = 0x2F0E73;
+  using ZLWHERO::ResolveContextAction;
+  using ZLWHERO::ZLWHERO;
+  void CancelHandAction() override { calls.push_back("cancel"); }
+  void UseItem(u32 ref) override { calls.push_back("use " + std::to_string(ref)); }
+  std::vector<std::string> calls;
+};
+ZGEOM_CLASSINFO(ActionMapHero, "ZLWHERO", ActionMapHero::TypeId, 0);
+
+// Mode controls that note what they open.
+class MenuControlRecorder : public CModeControlIngameOptions {
+ public:
+  MenuControlRecorder(ZInputActions* actions, std::vector<std::string>* opened)
+      : CModeControlIngameOptions(actions), m_opened(opened) {}
+  void OpenMenu() override { m_opened->push_back("menu"); }
+
+ private:
+  std::vector<std::string>* m_opened;
+};
+
+class MapControlRecorder : public CModeControlMap {
+ public:
+  MapControlRecorder(ZInputActions* actions, std::vector<std::string>* opened)
+      : CModeControlMap(actions), m_opened(opened) {}
+  void OpenMap() override { m_opened->push_back("map"); }
+  void OpenMenu() override { m_opened->push_back("menu"); }
+
+ private:
+  std::vector<std::string>* m_opened;
+};
+
+// The routine with recording mode controls. Its class takes no frame events: the tests run each
+// frame's update themselves, after the input.
+class TestActionControlMap : public ZGEOM_ZActionControlMap {
+ public:
+  std::vector<std::string> opened;
+
+ protected:
+  std::unique_ptr<CModeControlIngameOptions> MakeMenuControl(ZInputActions* actions) override {
+    return std::make_unique<MenuControlRecorder>(actions, &opened);
+  }
+  std::unique_ptr<CModeControlMap> MakeMapControl(ZInputActions* actions) override {
+    return std::make_unique<MapControlRecorder>(actions, &opened);
+  }
+};
+ZROUT_CLASSINFO(TestActionControlMap, "TestActionControlMap", "ZGEOM", 0,
+                EVENT_INIT | EVENT_START | EVENT_DEINIT | EVENT_MESSAGE);
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A HUD that notes the wheel, squad orders, notices and sounds, over a display whose inventory the
+// test sets.
+class ActionMapHud : public ZGameOSD {
+ public:
+  ZOnScreenDisplay* GetDisplay() override { return &display; }
+  void UpdateInventoryCounts() override {}
+  void OpenInventoryWheel(u8 open) override { wheelOpen = open != 0; }
+  void SelectWheelSegment(s32 segment) override { segments.push_back(segment); }
+  void CommandForm(u8 all) override { orders.push_back(all ? "form hold" : "form tap"); }
+  void CommandStay(u8 all) override { orders.push_back(all ? "stay hold" : "stay tap"); }
+  void CommandAttack(u8 all) override { orders.push_back(all ? "attack hold" : "attack tap"); }
+  void CommandRecruit(u8) override { orders.push_back("recruit"); }
+  void ShowNotice(const char* text, u32 colour, s32 announcer) override {
+    notices.push_back(std::string(text) + (colour == 0xFFFFFF00u && announcer == 1 ? "" : " (other style)"));
+  }
+  u32 PlayGuiSound(int sound) override {
+    sounds.push_back(ZWinSounds::Names[sound]);
+    return 0;
+  }
+  ZGEOM* GetRecruitPosition(float*) override { return nullptr; }
+
+  ZOnScreenDisplay display;
+  bool wheelOpen = false;
+  std::vector<s32> segments;
+  Names orders, notices, sounds;
+};
+
+// DirectInput key codes.
+enum : unsigned {
+  KeyEscape = 0x01,
+  Key1 = 0x02,
+  KeyQ = 0x10,
+  KeyW = 0x11,
+  KeyE = 0x12,
+  KeyR = 0x13,
+  KeyU = 0x16,
+  KeyI = 0x17,
+  KeyP = 0x19,
+  KeyLControl = 0x1D,
+  KeyA = 0x1E,
+  KeyS = 0x1F,
+  KeyK = 0x25,
+  KeyLShift = 0x2A,
+  KeyC = 0x2E,
+  KeyM = 0x32,
+  KeySpace = 0x39,
+  KeyF2 = 0x3C,
+  KeyF3 = 0x3D,
+};
+// The pad's direction buttons (controller nodes 20-23 are buttons 12-15).
+enum : int {
+  PadUp = 12,
+  PadRight = 13,
+  PadDown = 14,
+  PadLeft = 15,
+  PadCross = 2,
+  PadCircle = 1,
+  PadSelect = 8
+};
+
+// The hero's property block for a player number.
+std::vector<u8> PlayerBlock(s32 player) {
+  return SceneWriter::Block([player](DBLKWriter& w) {
+    w.WriteString("Hero.anm");
+    for (int i = 0; i < 3; i++) w.WriteGroup();
+    w.WriteLong(0);
+    w.WriteGroup();
+    w.WriteGroup();
+    w.WriteLong(player);
+    w.WriteGroup();
+  });
+}
+
+class ActionMapTest : public HeroSceneTest {
+ protected:
+  static constexpr ZTime Step = 16;
+
+  ActionMapTest() {
+    PlatformDInputUseSystemDevices(false);
+    PlatformDInputForceForeground(1);
+    PlatformDInputAddVirtualDevice(PDIMakeDevType(PDI8DEVTYPE_KEYBOARD, PDI8DEVTYPEKEYBOARD_PCENH, false),
+                                   "Board", 0, 0);
+    PlatformDInputAddVirtualDevice(PDIMakeDevType(PDI8DEVTYPE_MOUSE, PDI8DEVTYPEMOUSE_TRADITIONAL, false),
+                                   "Rodent", 0, 0);
+    pad = PlatformDInputAddVirtualDevice(
+        PDIMakeDevType(PDI8DEVTYPE_GAMEPAD, PDI8DEVTYPEGAMEPAD_STANDARD, true), "Pad", 4, 16);
+    system->SetDeviceFlag(DEVICEFLAG_MOUSE, true);
+    system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+    input = new ZSysInputWintel();
+    input->AcquireAll();
+    system->CreateInputActions();
+    actions = system->GetInputActions();
+    system->SetConsole(&console);
+  }
+  ~ActionMapTest() override {
+    // The mouse's buttons outlive its device.
+    for (int button = 0; button < 3; ++button) PlatformDInputFeedMouseButton(button, false);
+    if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, nullptr);
+    system->SetConsole(nullptr);
+    CProfileStore::PutLong("Multiplayer", 0);
+    if (SysInterface) SysInterface->SetTimeMultiplier(1.0f);
+    delete input;
+    PlatformDInputRemoveAllVirtualDevices();
+    PlatformDInputForceForeground(-1);
+    PlatformDInputUseSystemDevices(true);
+  }
+
+  // The hero with its aiming helper, its game camera and the routine, the HUD as player 1's.
+  void Load(bool controller = false) {
+    int place = 0, heroIndex = 0;
+    SceneWriter scene = HeroScene(ActionMapHero::TypeId, &place, &heroIndex);
+    scene[heroIndex].routines = {{"ZGEOM_ZCamHelper", 0.0f}, {"TestActionControlMap", 0.0f}};
+    const int camera = scene.Add("MainCamera", TestTypeStdObj);
+    scene[camera].routines = {{"TestGameCamera", 0.0f}};
+    hero = dynamic_cast<ActionMapHero*>(LoadHeroScene(scene, place));
+    ASSERT_NE(hero, nullptr) << log.text();
+    routine = RoutineOf(hero);
+    ASSERT_NE(routine, nullptr) << log.text();
+    ASSERT_NE(ZLWGameData::Get(), nullptr);
+    ZLWGameData::Get()->SetGameOSD(0, &hud);
+    helper = hero->GetCamHelper();
+    ASSERT_NE(helper, nullptr);
+    UseController(controller);
+    now = system->GetEngineTime();
+  }
+  static TestActionControlMap* RoutineOf(ZGEOM* geom) {
+    TestActionControlMap* found = nullptr;
+    if (geom) {
+      geom->ForEachEvent([&found](ZEventBase* event) {
+        found = dynamic_cast<TestActionControlMap*>(event);
+        return found == nullptr;
+      });
+    }
+    return found;
+  }
+  void UseController(bool on) {
+    system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, on);
+    input->ApplyDeviceEnables();
+  }
+  // One frame: the clock moves, the devices and the actions are read, the routine runs.
+  void Frame(ZTime ticks = Step) {
+    now = ZTimeAdd(now, ticks);
+    system->SetEngineTime(now);
+    system->SetClockTime(now);
+    SysInput->Update();
+    actions->Update();
+    routine->Update();
+    system->EndFrameInput();
+  }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) Frame();
+  }
+  void Key(unsigned code, bool down) { PlatformDInputFeedKey(code, down); }
+  void Button(int button, bool down) { PlatformDInputSetVirtualButton(pad, button, down); }
+  // Each key of the text pressed in one frame and let go in the next.
+  void Type(const std::vector<unsigned>& keys) {
+    for (unsigned key : keys) {
+      Key(key, true);
+      Frame();
+      Key(key, false);
+      Frame();
+    }
+  }
+  const Map::Controls& C() const { return routine->GetControls(); }
+  u16 Message(const char* name) { return EngineMessageId(name); }
+
+  int pad = 0;
+  ZSysInputWintel* input = nullptr;
+  ZInputActions* actions = nullptr;
+  ZConsole console;
+  ActionMapHud hud;
+  ActionMapHero* hero = nullptr;
+  TestActionControlMap* routine = nullptr;
+  ZCamHelper* helper = nullptr;
+  ZTime now = 0;
+};
+
+// The default tables -------------------------------------------------------------------------------
+
+const ZInputActionDesc* Table(int index) { return ZDefaultActionTables::Receiver(index)->GetActionTable(); }
+
+// The node names a row names: keys and not-keys joined by "+", steps by ">".
+Names RowNodes(const ZInputActionDesc& row) {
+  Names nodes;
+  for (const auto& [text, separator] : {std::pair{row.keys, '+'}, {row.notKeys, '+'}, {row.members, '>'}}) {
+    for (std::string& name : SplitActionList(text, separator)) nodes.push_back(std::move(name));
+  }
+  return nodes;
+}
+
+std::string RowText(const ZInputActionDesc& row) {
+  const auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+  return text(row.name) + " " + std::to_string(row.mode) + " " + text(row.keys) + " " + text(row.notKeys) +
+         " " + text(row.members) + " " + std::to_string(row.flags);
+}
+
+TEST(DefaultActionTablesTest, TheSinglePlayerTableListsItsActionsInOrder) {
+  Names names;
+  for (const ZInputActionDesc* row = Table(0); row->name; ++row) names.push_back(row->name);
+  const Names expected = {"TapDropItem",
+                          "HoldInventoryWheelMode",
+                          "HoldPrecisionAim",
+                          "HoldFire",
+                          "TapFire",
+                          "TapCloseCombat",
+                          "TapUse",
+                          "TapJump",
+                          "HoldJump",
+                          "HoldCrouch",
+                          "HoldFormFormation",
+                          "HoldAttack",
+                          "HoldDefend",
+                          "TapActivateMap",
+                          "TapActivateMenu",
+                          "TapToggleHelpMode",
+                          "HoldMoveForward1",
+                          "HoldMoveBackward1",
+                          "HoldMoveLeft1",
+                          "HoldMoveRight1",
+                          "HoldMoveForward2",
+                          "HoldMoveBackward2",
+                          "HoldMoveLeft2",
+                          "HoldMoveRight2",
+                          "WalkModifier",
+                          "PS2_HoldPointerUp",
+                          "PS2_HoldPointerDown",
+                          "PS2_HoldPointerLeft",
+                          "PS2_HoldPointerRight",
+                          "PS2_HoldL1",
+                          "PS2_HoldStrafeMode",
+                          "PC_TapMWheelUp",
+                          "PC_TapMWheelDown",
+                          "TapSelectItem0",
+                          "TapSelectItem1",
+                          "TapSelectItem2",
+                          "TapSelectItem3",
+                          "TapSelectItem4",
+                          "TapSelectItem5",
+                          "TapSelectItem6",
+                          "TapSelectItem7",
+                          "TapSelectItem8",
+                          "TapSelectItem9",
+                          "ToggleT1Display",
+                          "CheatMove",
+                          "CheatInfo",
+                          "CheatInfoNext",
+                          "CheatInfoPrev",
+                          "CheatInfoNextGroup",
+                          "CheatInfoPrevGroup",
+                          "CheatInfoUse",
+                          "Resurrect",
+                          "ToggleAspect",
+                          "Rifle",
+                          "Sniper",
+                          "HGun",
+                          "Rocket",
+                          "ShotGun",
+                          "SlowMo",
+                          "FastMo",
+                          "Blind",
+                          "Spawn",
+                          "Ammo",
+                          "Charisma",
+                          "NailGun",
+                          "Flymo",
+                          "God"};
+  EXPECT_EQ(names, expected);
+  std::vector<std::string> rows;
+  for (const ZInputActionDesc* row = Table(0); row->name; ++row) {
+    const std::string name = row->name;
+    if (name == "ToggleT1Display" || name == "CheatMove" || name == "CheatInfo" || name == "ToggleAspect" ||
+        name == "God" || name == "TapSelectItem9")
+      rows.push_back(RowText(*row));
+  }
+  EXPECT_EQ(
+      rows,
+      (Names{"TapSelectItem9 2 K_F10 0 (null) 0", "ToggleT1Display 2 K_F9+K_LSHIFT K_LCONTROL (null) 1",
+             "CheatMove 2 K_F9+K_LCONTROL K_LSHIFT (null) 1", "CheatInfo 2 K_LCONTROL+K_RCONTROL 0 (null) 0",
+             "ToggleAspect 0 (null) 0 GC1_UP>GC1_UP>GC1_CROSS>GC1_CIRCLE>GC1_SELECT 8",
+             "God 0 (null) 0 K_Q>K_U>K_Q>K_W>K_E>K_B 8"}));
+}
+
+TEST(DefaultActionTablesTest, SplitScreenTablesDifferOnlyInTheirControllerNumber) {
+  Names first;
+  for (const ZInputActionDesc* row = Table(1); row->name; ++row) first.push_back(RowText(*row));
+  EXPECT_EQ(first.size(), 33u);
+  for (const char* absent : {"HoldJump", "TapActivateMap", "TapToggleHelpMode", "WalkModifier",
+                             "TapSelectItem0", "CheatInfo", "God"}) {
+    for (const std::string& row : first) EXPECT_NE(row.substr(0, row.find(' ')), absent);
+  }
+  for (int player = 2; player <= 4; ++player) {
+    Names own;
+    for (const ZInputActionDesc* row = Table(player); row->name; ++row) {
+      std::string text = RowText(*row);
+      for (size_t at = text.find("GC" + std::to_string(player)); at != std::string::npos;
+           at = text.find("GC" + std::to_string(player), at))
+        text[at + 2] = '1';
+      own.push_back(text);
+    }
+    EXPECT_EQ(own, first) << "P" << player << "Control";
+  }
+  EXPECT_STREQ(ZDefaultActionTables::MapName(0), "T1Control");
+  EXPECT_STREQ(ZDefaultActionTables::MapName(4), "P4Control");
+  EXPECT_EQ(ZDefaultActionTables::Receiver(5), nullptr);
+}
+
+TEST(DefaultActionTablesTest, EveryKeyOfEveryTableIsAnInputNodeAndNoMenuButtonPlays) {
+  for (int index = 0; index < ZDefaultActionTables::Count; ++index) {
+    for (const ZInputActionDesc* row = Table(index); row->name; ++row) {
+      for (const std::string& node : RowNodes(*row)) {
+        EXPECT_GE(FindInputNodeByName(node.c_str()), 0) << row->name << ": " << node;
+        const bool menuButton = node.ends_with("_CROSS") || node.ends_with("_TRIANGLE") ||
+                                node.ends_with("_SQUARE") || node.ends_with("_CIRCLE");
+        if (menuButton) EXPECT_STREQ(row->name, "ToggleAspect") << node;
+      }
+    }
+  }
+}
+
+// Maps, keys and controls ---------------------------------------------------------------------------
+
+TEST_F(ActionMapTest, TheHeroTakesTheSinglePlayerMapEnabledWithEveryAction) {
+  Load();
+  ZActionMap* map = routine->GetActionMap();
+  ASSERT_NE(map, nullptr);
+  EXPECT_STREQ(map->GetName(), "T1Control");
+  EXPECT_TRUE(map->IsEnabled());
+  EXPECT_EQ(map->GetActions().size(), 67u);
+  EXPECT_NE(routine->GetActionId(Map::CheatGod), nullptr);
+  // Names no default table defines never fire.
+  EXPECT_EQ(routine->GetActionId(Map::ToggleTestCam), nullptr);
+  EXPECT_EQ(routine->GetActionId(Map::SniperZoomIn), nullptr);
+}
+
+TEST_F(ActionMapTest, AShortCrouchPressTogglesAndALongOneCrouchesWhileHeld) {
+  Load();
+  Key(KeyLControl, true);
+  Frame();
+  EXPECT_TRUE(hero->IsWalkModifier());
+  Key(KeyLControl, false);
+  Frame(200);  // 0.2 s after the press
+  EXPECT_EQ(C().m_cCrouch, 127) << "a short press toggles";
+  EXPECT_TRUE(hero->IsWalkModifier());
+  Key(KeyLControl, true);
+  Frame();
+  EXPECT_FALSE(hero->IsWalkModifier()) << "the next press toggles back";
+  Key(KeyLControl, false);
+  Frame();
+  Key(KeyLControl, true);
+  Frame();
+  EXPECT_TRUE(hero->IsWalkModifier());
+  Frame(300);
+  Key(KeyLControl, false);
+  Frame();
+  EXPECT_EQ(C().m_cCrouch, 0) << "held past 0.25 s it crouched only while held";
+  EXPECT_FALSE(hero->IsWalkModifier());
+}
+
+TEST_F(ActionMapTest, ASquadKeyTapsUpToTheHoldTimeAndHoldsOnceAfterIt) {
+  Load();
+  Key(Key1, true);
+  Frame();
+  Key(Key1, false);
+  Frame(256);  // released exactly 256 ticks after the press
+  EXPECT_EQ(hud.orders, (Names{"form tap"}));
+  hud.orders.clear();
+  Key(Key1, true);
+  Frame();
+  Frame(256);
+  EXPECT_TRUE(hud.orders.empty()) << "not yet past the hold time";
+  Frame(1);
+  Frames(5);
+  Key(Key1, false);
+  Frame();
+  EXPECT_EQ(hud.orders, (Names{"form hold"})) << "one hold, no tap";
+}
+
+TEST_F(ActionMapTest, TheDirectionPadPointsTheWheelDiagonallyAndClosesItAfterTheHoldOver) {
+  Load(true);
+  Button(PadUp, true);
+  Frame();
+  Frame();
+  EXPECT_TRUE(hud.wheelOpen) << "open from the second frame";
+  Button(PadUp, false);
+  Frame(50);
+  Button(PadRight, true);
+  Frame(50);  // right within 102 ticks of the last frame up was seen
+  ASSERT_FALSE(hud.segments.empty());
+  EXPECT_EQ(hud.segments.back(), 1) << "up-right";
+  Button(PadRight, false);
+  Frame(50);
+  EXPECT_TRUE(hud.wheelOpen) << "the released direction still counts";
+  Frame(60);
+  EXPECT_EQ(C().m_cInventoryWheelMode, 0) << "102 ticks without a press";
+  Frame();
+  EXPECT_FALSE(hud.wheelOpen);
+}
+
+TEST_F(ActionMapTest, TheMouseDeltaOfTheFirstTwoFramesIsIgnored) {
+  Load();
+  for (int frame = 0; frame < 3; ++frame) {
+    PlatformDInputFeedMouseMotion(100, -50);
+    Frame();
+    if (frame < 2) {
+      EXPECT_EQ(routine->GetMouseDelta()[0], 0.0f) << frame;
+    } else {
+      EXPECT_FLOAT_EQ(routine->GetMouseDelta()[0], 1.0f);  // 100 counts x speed 1 x 0.01
+      EXPECT_FLOAT_EQ(routine->GetMouseDelta()[1], -0.5f);
+    }
+  }
+}
+
+TEST_F(ActionMapTest, TheWalkModifierLimitsAFullKeyTo31) {
+  Load();
+  Key(KeyW, true);
+  Frame();
+  EXPECT_EQ(C().m_cMoveForward, 127);
+  Key(KeyLShift, true);
+  Frame();
+  EXPECT_EQ(C().m_cMoveForward, 31);
+}
+
+TEST_F(ActionMapTest, TheMouseSteersTheWheelPastItsLengthAndLettingGoBlocksMovement) {
+  Load();
+  Frames(2);  // past the ignored mouse frames
+  PlatformDInputFeedMouseButton(2, true);
+  Frame();
+  Frame();
+  ASSERT_TRUE(hud.wheelOpen);
+  const s32 shown = hud.display.GetWheelSegment();
+  hud.segments.clear();
+  PlatformDInputFeedMouseMotion(6, 0);  // steering 5 x 0.06 = 0.3: too short
+  Frame();
+  ASSERT_FALSE(hud.segments.empty());
+  EXPECT_EQ(hud.segments.back(), shown);
+  PlatformDInputFeedMouseMotion(0, -20);  // up by 1.0: the vector, normalised, points mostly up
+  Frame();
+  EXPECT_EQ(hud.segments.back(), 2) << "up";
+  const size_t pointed = hud.segments.size();
+  PlatformDInputFeedMouseButton(2, false);
+  Key(KeyW, true);
+  Frame();
+  EXPECT_FALSE(hud.wheelOpen) << "letting go closes the wheel";
+  Frame();
+  Frame();
+  EXPECT_EQ(C().m_cMoveForward, 0) << "moves blocked after the wheel closed";
+  EXPECT_FALSE(hud.wheelOpen);
+  EXPECT_EQ(hud.segments.size(), pointed + 1) << "pointed once more as it closed, then left alone";
+  Frame(300);
+  Frame();
+  EXPECT_EQ(C().m_cMoveForward, 127) << "0.3 s after the wheel was last held";
+}
+
+TEST_F(ActionMapTest, FastAndSlowMotionSwitchEachOtherByTheMultipliersTest) {
+  Load();
+  SysInterface->SetTimeMultiplier(0.2f);
+  Type({KeyQ, KeyU, KeyQ, KeyW, KeyI, KeyC, KeyK, KeyE, KeyR});
+  EXPECT_FLOAT_EQ(SysInterface->GetTimeMultiplier(), 2.0f) << "slow motion is not above 1";
+  Type({KeyQ, KeyU, KeyQ, KeyP, KeyA, KeyR, KeyS, KeyE, KeyC});
+  EXPECT_FLOAT_EQ(SysInterface->GetTimeMultiplier(), 0.2f) << "fast motion is not below 1";
+  Type({KeyQ, KeyU, KeyQ, KeyP, KeyA, KeyR, KeyS, KeyE, KeyC});
+  EXPECT_FLOAT_EQ(SysInterface->GetTimeMultiplier(), 1.0f);
+  EXPECT_EQ(hud.notices, (Names{"FastMoOn", "SlowMoOn", "SlowMoOff"}));
+}
+
+TEST_F(ActionMapTest, ASlotKeyEquipsItsItemAndTheCarriedOneWithoutSound) {
+  Load();
+  s32 counts[ZOnScreenDisplay::InventoryCountValues] = {};
+  counts[15] = 4242;  // the secondary weapon: slot 2
+  counts[14] = 4141;  // the wrench: slot 1
+  hud.display.SetInventoryCounts(counts);
+  hero->SetWeaponKind(2);
+  Key(KeyF2, true);
+  Frame();
+  Key(KeyF2, false);
+  Frame();
+  EXPECT_EQ(hero->calls, (Names{"cancel", "use 4141"}));
+  EXPECT_EQ(hud.sounds, (Names{"*Select*"}));
+  hero->calls.clear();
+  hud.sounds.clear();
+  Key(KeyF3, true);
+  Frame();
+  EXPECT_EQ(hero->calls, (Names{"cancel", "use 4242"}));
+  EXPECT_TRUE(hud.sounds.empty()) << "the hero carries kind 2 already";
+}
+
+TEST_F(ActionMapTest, PrecisionAimMasksTheJumpUntilItsTimeIsOld) {
+  Load();
+  Frame();  // the aim stance allows precision aim from here
+  PlatformDInputFeedMouseButton(1, true);
+  Key(KeySpace, true);
+  Frame();
+  EXPECT_EQ(C().m_cPrecisionAim, 127);
+  EXPECT_EQ(C().m_cJump, 0) << "no precision-aim time: the jump is masked";
+  Key(KeySpace, false);
+  Frame();
+  hero->SetPrecisionAimTime(ZTimeToSeconds(now) - 1.0f);
+  Key(KeySpace, true);
+  Frame();
+  EXPECT_EQ(C().m_cJump, 127);
+  EXPECT_EQ(hero->GetPrecisionAimTime(), 0.0f) << "the jump ends the aim's time";
+}
+
+TEST_F(ActionMapTest, AutoStrafeOnFireIsAConsoleVariable) {
+  Load();
+  PlatformDInputFeedMouseButton(0, true);
+  Frame();
+  EXPECT_FALSE(helper->IsStrafe());
+  SysInterface->ExecuteConsoleLine("GtaAutoStrafeOnFire 1");
+  Frame();
+  EXPECT_TRUE(helper->IsStrafe());
+  EXPECT_TRUE(hero->IsFirePressed());
+}
+
+TEST_F(ActionMapTest, ToggleAspectIsThePadSequence) {
+  Load(true);
+  for (int button : {PadUp, PadUp, PadCross, PadCircle}) {
+    Button(button, true);
+    Frame();
+    Button(button, false);
+    Frame();
+    EXPECT_FALSE(actions->IsActive(routine->GetActionId(Map::ToggleAspect)));
+  }
+  Button(PadSelect, true);
+  Frame();
+  Button(PadSelect, false);
+  Frame();  // a sequence completes as its last key comes up
+  EXPECT_TRUE(actions->IsActive(routine->GetActionId(Map::ToggleAspect)));
+}
+
+// Modes ---------------------------------------------------------------------------------------------
+
+TEST_F(ActionMapTest, TheMapAndMenuKeysSwitchModesAndLeavingTheMapConsumesItsKeys) {
+  Load();
+  Frame();
+  Key(KeyM, true);
+  Frame();
+  EXPECT_EQ(routine->GetMode(), Map::ModeMap);
+  EXPECT_EQ(routine->opened, (Names{"map"}));
+  Key(KeyE, true);
+  Frame();
+  ASSERT_TRUE(actions->IsActive(routine->GetActionId(Map::TapUse)));
+  routine->OnMessage(Message("Msg_DisableInGameMenu"), 0);
+  EXPECT_EQ(routine->GetMode(), Map::ModePlay);
+  EXPECT_FALSE(actions->IsActive(routine->GetActionId(Map::TapUse))) << "the key that closed the map";
+  Key(KeyM, false);
+  Key(KeyE, false);
+  Frame();
+  Key(KeyEscape, true);
+  Frame();
+  EXPECT_EQ(routine->GetMode(), Map::ModeMenu);
+  EXPECT_EQ(routine->opened, (Names{"map", "menu"}));
+  routine->OnMessage(Message("Msg_DisableInGameMenu"), 0);
+  EXPECT_EQ(routine->GetMode(), Map::ModePlay);
+  EXPECT_TRUE(routine->HasModeChanged());
+}
+
+TEST_F(ActionMapTest, InvertMessagesReadTheirNumberOnlyFromARecord) {
+  Load();
+  s32 on = 1;
+  {
+    ZMsgRecord<s32> record(&on);
+    routine->OnMessage(Message("Msg_InvertVertical"), record.Data());
+  }
+  EXPECT_TRUE(routine->IsInvertVertical());
+  routine->OnMessage(Message("Msg_InvertHorizontal"), uword(&on));
+  EXPECT_FALSE(routine->IsInvertHorizontal()) << "a bare address is a number";
+}
+
+// Aim stance ----------------------------------------------------------------------------------------
+
+struct StanceRow {
+  s32 weaponKind;
+  bool precision;
+  s32 aimKind;
+  s32 stance;
+};
+
+class AimStanceTest : public ActionMapTest, public ::testing::WithParamInterface<StanceRow> {};
+
+TEST_P(AimStanceTest, TheWeaponKindChoosesAimKindAndStance) {
+  const StanceRow row = GetParam();
+  Load();
+  hero->SetWeaponKind(row.weaponKind);
+  Frame();
+  if (row.precision) PlatformDInputFeedMouseButton(1, true);
+  Frame();
+  EXPECT_EQ(helper->GetPointerMode(), row.aimKind);
+  EXPECT_EQ(hero->GetAimStance(), row.stance);
+  EXPECT_EQ(routine->GetAimStance(), row.stance);
+}
+
+INSTANTIATE_TEST_SUITE_P(WeaponKinds, AimStanceTest,
+                         ::testing::Values(StanceRow{0, false, 0, 16}, StanceRow{1, true, 11, 16},
+                                           StanceRow{4, false, 1, 16}, StanceRow{5, false, 3, 16},
+                                           StanceRow{7, false, 2, 16}, StanceRow{8, false, 4, 2},
+                                           StanceRow{8, true, 4, 3}, StanceRow{10, false, 6, 16},
+                                           StanceRow{11, true, 7, 16}, StanceRow{13, false, 8, 6},
+                                           StanceRow{14, false, 0, 9}, StanceRow{15, true, 12, 16},
+                                           StanceRow{16, false, 9, 8}, StanceRow{17, false, 0, 16}));
+
+TEST_F(ActionMapTest, TheMountedGunAllowsNoPrecisionAim) {
+  Load();
+  hero->SetWeaponKind(9);
+  PlatformDInputFeedMouseButton(1, true);
+  Frames(3);
+  EXPECT_EQ(C().m_cPrecisionAim, 0);
+  EXPECT_EQ(helper->GetPointerMode(), 5);
+  EXPECT_EQ(hero->GetAimStance(), 10);
+}
+
+// Saving --------------------------------------------------------------------------------------------
+
+TEST_F(ActionMapTest, TheFiveSavedValuesLoadBack) {
+  Load();
+  hero->SetWeaponKind(8);
+  Key(KeyLControl, true);
+  Key(KeyM, true);
+  Frames(2);
+  ASSERT_EQ(routine->GetMode(), Map::ModeMap);
+  const float checkTime = routine->GetRecruitCheckTime();
+  const std::vector<u8> saved =
+      SavedBytes([&](ZSaveGame* writer) { routine->SaveState(writer); }, SAVEBUFFER_EVENTSDATA);
+  routine->OnMessage(Message("Msg_DisableInGameMenu"), 0);
+  routine->OnMessage(Message("Msg_ResetControls"), 0);
+  ASSERT_EQ(C().m_cCrouch, 0);
+  EXPECT_TRUE(ReadBack(
+      saved, [&](ZLoadGame* reader) { return routine->LoadState(reader); }, SAVEBUFFER_EVENTSDATA));
+  EXPECT_EQ(routine->GetMode(), Map::ModeMap);
+  EXPECT_EQ(C().m_cCrouch, 127);
+  EXPECT_EQ(routine->GetAimStance(), 2);
+  EXPECT_EQ(routine->GetRecruitCheckTime(), checkTime);
+  EXPECT_GT(checkTime, 0.0f);
+  routine->Activate();
+  Frame();
+  EXPECT_EQ(routine->GetActionMap()->GetName(), std::string("T1Control"));
+}
+
+// Player maps ---------------------------------------------------------------------------------------
+
+TEST_F(ActionMapTest, SplitScreenPlayersEachGiveBackTheirOwnMap) {
+  CProfileStore::PutLong("Multiplayer", 1);
+  int place = 0, first = 0;
+  SceneWriter scene = HeroScene(ActionMapHero::TypeId, &place, &first);
+  scene[first].routines = {{"TestActionControlMap", 0.0f}};
+  const int second = scene.Add("Hero2", ActionMapHero::TypeId, place);
+  scene[second].properties = PlayerBlock(2);
+  scene[second].routines = {{"TestActionControlMap", 0.0f}};
+  ASSERT_NE(LoadHeroScene(scene, place), nullptr) << log.text();
+  TestActionControlMap* one = RoutineOf(Find("HeroPlace\\Hero"));
+  TestActionControlMap* two = RoutineOf(Find("HeroPlace\\Hero2"));
+  ASSERT_TRUE(one && two);
+  EXPECT_STREQ(one->GetActionMap()->GetName(), "P1Control");
+  EXPECT_STREQ(two->GetActionMap()->GetName(), "P2Control");
+  two->ReleaseActionMaps();
+  EXPECT_EQ(actions->FindActionMap("P2Control"), nullptr);
+  EXPECT_NE(actions->FindActionMap("P1Control"), nullptr) << "the other player's map stays";
+  one->ReleaseActionMaps();
+  one->ReleaseActionMaps();  // a second release gives back nothing more
+  EXPECT_EQ(actions->FindActionMap("P1Control"), nullptr);
+}
+
+TEST_F(ActionMapTest, TheUseButtonOnTheRecruitPromptRecruits) {
+  Load();
+  hero->OfferContextAction(ZLWHERO::ContextRecruit, 10.0f);
+  hero->ResolveContextAction();
+  ASSERT_EQ(hero->GetContextKind(), ZLWHERO::ContextRecruit);
+  Key(KeyE, true);
+  Frame();
+  EXPECT_EQ(hud.orders, (Names{"recruit"}));
+  Key(KeyE, false);
+  Frame();
+  EXPECT_EQ(hud.orders, (Names{"recruit"})) << "a tap recruits once";
+}
+
+// The start-up menu scene: its level controller marks it a menu level.
+class StartupMenuMapTest : public LevelControllerTest {
+ protected:
+  StartupMenuMapTest() { system->CreateInputActions(); }
+};
+
+TEST_F(StartupMenuMapTest, OnlyTheSinglePlayerMapIsMadeAndTheRoutineDoesNotUpdate) {
+  ASSERT_NE(Start("xxLW-Startup"), nullptr);
+  ZGEOM* player = MakeAt("Player", "ZGEOM", {}, root);
+  auto* routine = dynamic_cast<ZGEOM_ZActionControlMap*>(player->CreateEvent("ZGEOM_ZActionControlMap", 0));
+  ASSERT_NE(routine, nullptr);
+  routine->CallTimed(EVENT_INIT, 0, 0);
+  routine->CallTimed(EVENT_START, 0, 0);
+  ZInputActions* actions = system->GetInputActions();
+  EXPECT_NE(actions->FindActionMap("T1Control"), nullptr);
+  EXPECT_EQ(actions->FindActionMap("P1Control"), nullptr);
+  EXPECT_EQ(routine->GetEventMask() & EVENT_FRAME, 0u);
+  EXPECT_FALSE(routine->IsInFrameList());
+  routine->ReleaseActionMaps();
+  EXPECT_EQ(actions->FindActionMap("T1Control"), nullptr);
+}
+
+}  // namespace
