@@ -26,27 +26,7 @@
 
 namespace {
 
-// The display's inventory values, in the order ZOnScreenDisplay::SetInventoryCounts takes them.
-enum InventoryValue : int {
-  C4Count,
-  MolotovCount,
-  FirstAidCount,
-  GrenadeCount,
-  BinocularCount,
-  WrenchPresent,
-  PrimaryAmmo,
-  SecondaryAmmo,
-  SecondaryKind,
-  PrimaryKind,
-  C4Item,
-  MolotovItem,
-  FirstAidItem,
-  GrenadeItem,
-  WrenchItem,
-  SecondaryItem,
-  PrimaryItem,
-  BinocularItem,
-};
+using enum ZOnScreenDisplay::InventoryValue;
 using InventoryCounts = s32[ZOnScreenDisplay::InventoryCountValues];
 
 constexpr s32 KnifeKind = 2;

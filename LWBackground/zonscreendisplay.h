@@ -102,7 +102,28 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   static constexpr const char* PublishedNames[4] = {"ObjectDrawOSD", "ObjectDrawOSD2", "ObjectDrawOSD3",
                                                     "ObjectDrawOSD4"};
   static constexpr int TableInts = TextureCount * 3;
-  static constexpr int InventoryCountValues = 18;
+  // The inventory values SetInventoryCounts takes, in their order.
+  enum InventoryValue : int {
+    C4Count,
+    MolotovCount,
+    FirstAidCount,
+    GrenadeCount,
+    BinocularCount,
+    WrenchPresent,
+    PrimaryAmmo,
+    SecondaryAmmo,
+    SecondaryKind,
+    PrimaryKind,
+    C4Item,
+    MolotovItem,
+    FirstAidItem,
+    GrenadeItem,
+    WrenchItem,
+    SecondaryItem,
+    PrimaryItem,
+    BinocularItem,
+  };
+  static constexpr int InventoryCountValues = BinocularItem + 1;
   static constexpr int WheelPieceRefs = 18;
   // The crosshair and the wheel pieces go into the view in this draw order, over the scene.
   static constexpr u8 HudDrawOrder = 2;

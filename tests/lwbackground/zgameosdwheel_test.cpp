@@ -59,26 +59,7 @@ class WheelHud : public ZGameOSD {
   std::vector<std::string> sounds;
 };
 
-enum Value : int {
-  C4Count,
-  MolotovCount,
-  FirstAidCount,
-  GrenadeCount,
-  BinocularCount,
-  WrenchPresent,
-  PrimaryAmmo,
-  SecondaryAmmo,
-  SecondaryKind,
-  PrimaryKind,
-  C4Item,
-  MolotovItem,
-  FirstAidItem,
-  GrenadeItem,
-  WrenchItem,
-  SecondaryItem,
-  PrimaryItem,
-  BinocularItem,
-};
+using enum ZOnScreenDisplay::InventoryValue;
 
 class WheelTest : public InventoryFixture {
  protected:
