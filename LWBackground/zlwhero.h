@@ -546,7 +546,7 @@ class ZLWHERO : public ZPlayer {
   // Where an item hangs on the back bone: turned 90 degrees about the third axis, then -30 ("Rpg7V")
   // or 150 degrees about the first; offset (-23.5, 0, 30) for "Rpg7V", else (-25, -15, 12), its
   // first part -20 when the back-offset byte is clear.
-  static void BackPlacement(const ZItem* item, bool backOffset, ZMat3* rotation, ZVec3* offset);
+  static void BackPlacement(const char* itemName, bool backOffset, ZMat3* rotation, ZVec3* offset);
   // In multiplayer a thrown item joins the recycle list first; then the engine throws it.
   void ThrowItem(ZItem* item) override;
   // Points the held item at the target: a weapon's own aim and the hands' aim, any other item the

@@ -517,7 +517,7 @@ void ZLWHERO::SetBackItem(ZItem* item) {
   item->AttachToOwner(RefOf(this), nullptr, true);
   ZMat3 rotation;
   ZVec3 offset{};
-  BackPlacement(item, m_backOffset != 0, &rotation, &offset);
+  BackPlacement(item->GetName(), m_backOffset != 0, &rotation, &offset);
   if (ZBaseGeom* node = item->GetNode()) AttachBaseGeomToBone(node, BackBone, &rotation, &offset);
 }
 
@@ -532,8 +532,7 @@ ZItem* ZLWHERO::DropBackItem() {
   return back;
 }
 
-void ZLWHERO::BackPlacement(const ZItem* item, bool backOffset, ZMat3* rotation, ZVec3* offset) {
-  const char* name = item ? item->GetName() : nullptr;
+void ZLWHERO::BackPlacement(const char* name, bool backOffset, ZMat3* rotation, ZVec3* offset) {
   const bool launcher = name && std::strncmp(name, BackLauncherName, BackLauncherCompared) == 0;
   ZMat3 turn, tilt;
   Mat3FromAxisAngleDeg(turn, 90.0f, 0.0f, 0.0f, 1.0f);
