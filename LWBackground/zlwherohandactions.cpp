@@ -256,20 +256,20 @@ bool CLWHeroStrike::Callback(uword) {
 // Place C4 -----------------------------------------------------------------------------------------------
 
 bool CLWHeroPlaceC4::Start() {
-  m_item = ZGEOM::RefOf(m_hero->GetFirstHandItem());
+  m_target = ZGEOM::RefOf(m_hero->GetFirstHandItem());
   if (!Play(m_anim)) return Callback(0);
   return true;
 }
 
 bool CLWHeroPlaceC4::Callback(uword) {
-  auto* item = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_item));
+  auto* item = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_target));
   if (!item) return false;
   if (m_hero->GetFirstHandItem() == item) m_hero->DetachFirstHand();
   item->SetState(StatePlaced, nullptr);
-  if (!ZGEOM::RefAlive(m_item)) return false;
+  if (!ZGEOM::RefAlive(m_target)) return false;
   m_hero->ThrowItem(item);
   // The charge stays the hero's, so its blast counts as the hero's.
-  if (ZGEOM::RefAlive(m_item) && item->GetOwnerRef() != ZGEOM::RefOf(m_hero))
+  if (ZGEOM::RefAlive(m_target) && item->GetOwnerRef() != ZGEOM::RefOf(m_hero))
     item->AttachToOwner(ZGEOM::RefOf(m_hero), nullptr, false);
   return false;
 }
@@ -277,13 +277,13 @@ bool CLWHeroPlaceC4::Callback(uword) {
 // First aid ------------------------------------------------------------------------------------------------
 
 bool CLWHeroFirstAid::Start() {
-  m_kit = ZGEOM::RefOf(m_hero->GetFirstHandItem());
+  m_target = ZGEOM::RefOf(m_hero->GetFirstHandItem());
   if (!Play(m_anim)) return Callback(0);
   return true;
 }
 
 bool CLWHeroFirstAid::Callback(uword) {
-  auto* kit = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_kit));
+  auto* kit = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_target));
   if (!kit) return false;
   if (m_hero->GetHealth() == m_hero->GetMaxHealth()) {
     m_hero->ShowItemNotice(ZLWHERO::HelpText("HealthFull"), ZLWHERO::NoticeColour, 0);
@@ -295,7 +295,7 @@ bool CLWHeroFirstAid::Callback(uword) {
   m_hero->ChangeHealth(m_hero->GetMaxHealth());
   if (m_hero->GetFirstHandItem() == kit) m_hero->DetachFirstHand();
   kit->SetState(IS_ACTIVATE, nullptr);
-  if (auto* left = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_kit))) DeleteItem(left);
+  if (auto* left = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_target))) DeleteItem(left);
   return false;
 }
 
@@ -303,13 +303,14 @@ bool CLWHeroFirstAid::Callback(uword) {
 // ---------------------------------------------------------------------------------------------------
 
 bool CLWHeroPutOnBack::Start() {
-  m_item = ZGEOM::RefOf(m_hero->GetFirstHandItem());
+  // Queued by a hand switch, the action names its item; started directly, it takes the held one.
+  if (!ZGEOM::GeomOf(m_target)) m_target = ZGEOM::RefOf(m_hero->GetFirstHandItem());
   if (!Play(m_anim)) return Callback(0);
   return true;
 }
 
 bool CLWHeroPutOnBack::Callback(uword) {
-  auto* item = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_item));
+  auto* item = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_target));
   if (!item) return false;
   if (m_hero->GetFirstHandItem() == item) m_hero->DetachFirstHand();
   if (m_hero->GetBackItem())

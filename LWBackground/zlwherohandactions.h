@@ -6,8 +6,9 @@
 //
 // Each action plays its animation at once and registers the animation event at a frame of it,
 // which reaches the action's Callback through the hero's hand-action hook. The items they work on
-// are GeomRefs resolved at each use: an item gone by the time its event comes ends the action
-// without being touched. The hero outlives its actions (its runner owns them).
+// are GeomRefs resolved at each use (the engine base's target, which its saved record keeps): an
+// item gone by the time its event comes ends the action without being touched. The hero outlives
+// its actions (its runner owns them).
 #pragma once
 
 #include "engine/geomsextend/zlnkwhandsactions.h"
@@ -137,7 +138,6 @@ class CLWHeroPlaceC4 : public CLWHeroHandAction {
 
  private:
   const ZAnimRecord* m_anim;
-  u32 m_item = 0;
 };
 
 // Types 20-22: every kit heals fully; at full health the kit stays and "HealthFull" shows.
@@ -151,7 +151,6 @@ class CLWHeroFirstAid : public CLWHeroHandAction {
 
  private:
   const ZAnimRecord* m_anim;
-  u32 m_kit = 0;
 };
 
 // Type 23: the held item onto the back bone, or into the inventory when the back is taken.
@@ -165,7 +164,6 @@ class CLWHeroPutOnBack : public CLWHeroHandAction {
 
  private:
   const ZAnimRecord* m_anim;
-  u32 m_item = 0;
 };
 
 // Type 24: the back item into the first hand.
