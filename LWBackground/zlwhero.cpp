@@ -622,15 +622,17 @@ u32 ZLWHERO::PlaySwingSound(float volumeFactor) {
   return id;
 }
 
-void ZLWHERO::PlayLandingFootsteps(float volume, float secondDelay) {
+u32 ZLWHERO::PlayLandingFootsteps(float volume, float secondDelay) {
   ZEngineDataBase* database = Database();
+  u32 id = 0;
   for (int foot = 0; foot < 2; foot++) {
-    const u32 id = PlayFootstep(foot == 1);
+    id = PlayFootstep(foot == 1);
     ZSoundObject* record = id && database ? database->GetSoundObject(id) : nullptr;
     if (!record) continue;
     if (volume >= 0.0f) record->volumeFactor = volume / 100.0f;
     if (foot == 1) record->startDelay = secondDelay;
   }
+  return id;
 }
 
 bool ZLWHERO::CanHold(ZItemWeapon* weapon) {

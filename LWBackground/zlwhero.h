@@ -240,8 +240,8 @@ class ZLWHERO : public ZPlayer {
   // Whether the ground the hero stands on is wading or swimming water ("WaterWalk*", "WaterSwim*").
   bool IsGroundWater();
   // The landing sounds: both feet's footsteps at the volume (percent of their own; below 0 keeps
-  // theirs), the second one delayed by the seconds.
-  void PlayLandingFootsteps(float volume, float secondDelay);
+  // theirs), the second one delayed by the seconds. Answers the second one's sound id (0: none).
+  u32 PlayLandingFootsteps(float volume, float secondDelay);
 
   // Added operations, in their order -----------------------------------------------------------------
   // Set by the aiming helper; the hold-animation choice reads it.
