@@ -18,6 +18,7 @@
 #include "engine/zstdlib/zanimfile.h"
 #include "tests/common/lwtest.h"
 #include "tests/lwbackground/heroitemtestsupport.h"
+#include "tests/lwbackground/herotestsupport.h"
 
 namespace {
 
@@ -258,6 +259,47 @@ TEST_F(HeroHandActionTest, TheAttackGestureMarksTheHeroAndEndsAtOnce) {
 TEST_F(HeroHandActionTest, WithoutItsAnimationTheSewerClimbLeavesTheHandsFree) {
   EXPECT_FALSE(Run(CLWHeroHandAction::SewerClimb));
   EXPECT_EQ(lw->GetHandActionType(), 0);
+}
+
+// The hero of a loaded scene with a few of its upper-body animations.
+class HeroHandAnimTest : public HeroSceneTest {
+ protected:
+  HeroHandAnimTest() {
+    int place = 0;
+    hero = LoadHeroScene(HeroScene(ZLWHERO::TypeId, &place), place);
+  }
+  bool Playing(const char* name) {
+    bool playing = false;
+    for (int bone = 0; bone < 4; bone++) playing |= hero->IsPlayingAnim(name, bone);
+    return playing;
+  }
+  ZLWHERO* hero = nullptr;
+};
+
+TEST_F(HeroHandAnimTest, TheHeroKeepsItsHandAnimationsFoundAtTheStart) {
+  ASSERT_NE(hero, nullptr);
+  EXPECT_NE(hero->GetHeroAnim(ZLWHERO::AnimCommandAttack), nullptr);
+  EXPECT_EQ(hero->GetHeroAnim(ZLWHERO::AnimCommandAttack), hero->FindAnim("UB_Command_Attack"));
+  EXPECT_EQ(hero->GetHeroAnim(ZLWHERO::AnimCommandAttackRifle), hero->FindAnim("UB_Command_Attack_Rifle"));
+  EXPECT_EQ(hero->GetHeroAnim(ZLWHERO::AnimAimPistolFirstPersonPair),
+            hero->GetHeroAnim(ZLWHERO::AnimAimPistolFirstPerson));
+  EXPECT_EQ(hero->GetHeroAnim(ZLWHERO::AnimThrow), nullptr) << "not in the set";
+}
+
+TEST_F(HeroHandAnimTest, TheHoldAnimationIsNoneWhenDeadAndTheMountedGunsWhileManningOne) {
+  ASSERT_NE(hero, nullptr);
+  hero->SetControlFlags(ZLWHERO::FlagMountedGun);
+  EXPECT_EQ(hero->GetAimAnim(), hero->FindAnim("Aim_MachineGunPKMSN2"));
+  hero->SetControlFlags(ZLWHERO::FlagDead);
+  EXPECT_EQ(hero->GetAimAnim(), nullptr);
+}
+
+TEST_F(HeroHandAnimTest, AnUnarmedHeroGesturesWithTheUnarmedVariant) {
+  ASSERT_NE(hero, nullptr);
+  hero->PlayCommandGesture(0);
+  EXPECT_TRUE(Playing("UB_Command_Attack"));
+  EXPECT_FALSE(Playing("UB_Command_Attack_Rifle"));
+  EXPECT_TRUE(hero->IsAttackGesture());
 }
 
 }  // namespace
