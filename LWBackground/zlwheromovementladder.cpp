@@ -39,6 +39,12 @@ void ZLWHeroMovementLadder::Init() {
   m_guideList = root ? ZGEOM::RefOf(root->FindChild(GuideListName, nullptr)) : 0;
 }
 
+bool ZLWHeroMovementLadder::Load(ZLoadGame* reader) {
+  const bool loaded = ZLWHeroMovement::Load(reader);
+  Init();
+  return loaded;
+}
+
 void ZLWHeroMovementLadder::FindAnims() {
   ZLWHeroMovement::FindAnims();
   LookUp(&m_climb, "Climb_Ladder");

@@ -50,6 +50,8 @@ class ZLWHeroMovementLadder : public ZLWHeroMovement {
   bool Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos, ZVec3* velocity) override;
   float GetAnim(const ZAnimRecord** header, const ZMat3& mat, const ZVec3& oldPos, const ZMat3& newMat,
                 const ZVec3& newPos) override;
+  // The phase, then the guide list found again (a loaded hero is not initialised anew).
+  bool Load(ZLoadGame* reader) override;
   bool SuppressesSecondaryAnim() override { return true; }
   bool IsGuided() override { return true; }
 
