@@ -265,9 +265,10 @@ bool CLWHeroPlaceC4::Callback(uword) {
   auto* item = dynamic_cast<ZItem*>(ZGEOM::GeomOf(m_target));
   if (!item) return false;
   if (m_hero->GetFirstHandItem() == item) m_hero->DetachFirstHand();
-  item->SetState(StatePlaced, nullptr);
-  if (!ZGEOM::RefAlive(m_target)) return false;
+  // The throw lets an item go in its normal state: the charge is placed once it lies.
   m_hero->ThrowItem(item);
+  if (!ZGEOM::RefAlive(m_target)) return false;
+  item->SetState(StatePlaced, nullptr);
   // The charge stays the hero's, so its blast counts as the hero's.
   if (ZGEOM::RefAlive(m_target) && item->GetOwnerRef() != ZGEOM::RefOf(m_hero))
     item->AttachToOwner(ZGEOM::RefOf(m_hero), nullptr, false);
