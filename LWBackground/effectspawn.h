@@ -9,5 +9,7 @@
 
 class ZGEOM;
 
+// Whether the number names a template group that is in the scene.
+bool HasEffectGroup(u32 key);
 // The copy of the effect's template group; null when nothing was copied.
 ZGEOM* SpawnEffectGroup(u32 key, const ZMat3& mat, const ZVec3& pos);

@@ -1,6 +1,7 @@
 // The hero's class record, construction, properties, reset, initialisation and per-frame update.
 #include "LWBackground/zlwhero.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,10 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwheromovement.h"
+#include "LWBackground/zlwheromovementclimbwall.h"
+#include "LWBackground/zlwheromovementfall.h"
+#include "LWBackground/zlwheromovementjump.h"
+#include "LWBackground/zlwheromovementladder.h"
 #include "LWBackground/zlwheromovementstand.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
@@ -41,6 +46,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/dblk.h"
+#include "engine/zstdlib/zcoliline.h"
 #include "engine/zwindows/zwindows.h"
 
 ZGEOM_CLASSINFO(ZLWHERO, "ZPlayer", ZLWHERO::TypeId, 0);
@@ -124,6 +130,18 @@ constexpr s32 DeathEndsDemo = 3;
 constexpr float ViewValueRaise = 95.0f;
 
 ZEngineDataBase* Database() { return EngineDataBase(); }
+
+float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
+
+// The landing splash: a line down from this far above and behind the hero, moved up to the spread
+// sideways and along.
+constexpr float SplashLineRaise = 200.0f;
+constexpr float SplashLineBehind = 50.0f;
+constexpr float SplashSpread = 25.0f;
+constexpr uword SplashClassMask = 1;
+constexpr uword SplashSurfaces = uword(-1);
+// Swing sounds are numbered from 1 up to this.
+constexpr int SwingEntries = 4;
 
 // A GeomRef the scene store holds under the name; 0 when it has none.
 u32 SceneRef(const char* name) {
@@ -554,6 +572,69 @@ void ZLWHERO::EmitBoneParticles(float seconds) {
   SpawnEffectGroup(WaterEffectKey, mat, LocalToWorldPoint(toe));
 }
 
+bool ZLWHERO::IsGroundWater() {
+  ZGEOM* ground = GeomOf(GetGroundRef());
+  const char* className = ground ? ground->GetClassName() : nullptr;
+  return className &&
+         (std::strncmp(className, "WaterWalk", 9) == 0 || std::strncmp(className, "WaterSwim", 9) == 0);
+}
+
+ZGEOM* ZLWHERO::SpawnWaterSplash() {
+  ZEngineDataBase* database = Database();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  if (!root || !HasEffectGroup(WaterEffectKey)) return nullptr;
+  const float across = (RandomUnit() - 0.5f) * 2.0f * SplashSpread;
+  const float along = (RandomUnit() - 0.5f) * 2.0f * SplashSpread;
+  ZColiLine line;
+  line.start = LocalToWorldPoint({across, SplashLineRaise, -SplashLineBehind + along});
+  line.delta = {0.0f, -SplashLineRaise, 0.0f};
+  if (!root->CollideQueryWithRenderer(&line, 0, SplashClassMask, SplashSurfaces, 1, 1) || !IsGroundWater())
+    return nullptr;
+  ZVec3 normal =
+      Vec3Cross(line.hitTriangle[1] - line.hitTriangle[0], line.hitTriangle[2] - line.hitTriangle[0]);
+  if (line.hitObject) normal = line.hitObject->LocalToWorldDir(normal);
+  if (normal.NormalizeUnlessZero() == 0.0f) normal = {0.0f, 1.0f, 0.0f};
+  ZMat3 mat;
+  Mat3FromDirection(mat, &normal, nullptr);
+  return SpawnEffectGroup(WaterEffectKey, mat, line.hitPoint);
+}
+
+u32 ZLWHERO::PlaySwingSound(float volumeFactor) {
+  ZSoundDllBase* sound = EngineSoundModule();
+  if (!sound) return 0;
+  // The set's swing entries are numbered; a draw picks one, else the first that matches.
+  u32 entries[SwingEntries] = {};
+  int count = 0;
+  for (int i = 0; i < SwingEntries; i++) {
+    const std::string pattern = "*Swing" + std::to_string(i + 1) + "*";
+    if (const u32 entry = sound->FindInSoundSet(u32(GetSoundRef()), pattern.c_str()))
+      entries[count++] = entry;
+  }
+  u32 entry = 0;
+  if (count > 0)
+    entry = entries[std::min(count - 1, int(RandomUnit() * float(count)))];
+  else
+    entry = sound->FindInSoundSet(u32(GetSoundRef()), "*Swing*");
+  const u32 id = entry ? ZPlayer::StartHeadSoundAtPos(entry) : 0;
+  ZEngineDataBase* database = Database();
+  if (ZSoundObject* record = id && database ? database->GetSoundObject(id) : nullptr)
+    record->volumeFactor = volumeFactor;
+  return id;
+}
+
+u32 ZLWHERO::PlayLandingFootsteps(float volume, float secondDelay) {
+  ZEngineDataBase* database = Database();
+  u32 id = 0;
+  for (int foot = 0; foot < 2; foot++) {
+    id = PlayFootstep(foot == 1);
+    ZSoundObject* record = id && database ? database->GetSoundObject(id) : nullptr;
+    if (!record) continue;
+    if (volume >= 0.0f) record->volumeFactor = volume / 100.0f;
+    if (foot == 1) record->startDelay = secondDelay;
+  }
+  return id;
+}
+
 bool ZLWHERO::CanHold(ZItemWeapon* weapon) {
   ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;
   const bool heavy = weaponTemplate && weaponTemplate->GetType() == HeavyHoldKind;
@@ -694,11 +775,15 @@ void ZLWHERO::MirrorPrecisionAim() {
 
 ZMovement* ZLWHERO::CreateMovementRun() { return new (std::nothrow) ZLWHeroMovement(this); }
 ZMovement* ZLWHERO::CreateMovementStand() { return new (std::nothrow) ZLWHeroMovementStand(this); }
+ZMovement* ZLWHERO::CreateMovementClimbLadder() { return new (std::nothrow) ZLWHeroMovementLadder(this); }
 
 void ZLWHERO::CreateMovements() {
   ZPlayer::CreateMovements();
-  // The game's own states (ladder, jump, fall, climb, close combat, flag, gun, gate, sewer and C4)
-  // are filed here at their indices as they come; the driver skips the empty ones.
+  // The game's own states at their indices (close combat, flag, gun, gate, sewer and C4 join them as
+  // they come); the driver skips the empty ones.
+  AddMovement(new (std::nothrow) ZLWHeroMovementJump(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementClimbWall(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementFall(this));
   // States rebuilt while the animation set is there would otherwise show nothing until a load.
   for (u32 i = 1; i <= GetMovementCount(); i++)
     if (ZMovement* movement = GetMovement(s32(i))) movement->FindAnims();

@@ -18,8 +18,10 @@
 // (saved record), zlwherosquad.cpp (followers and squad orders), zlwheromessages.cpp (the messages
 // the hero answers itself), zlwherocontext.cpp (action objects and the context prompt),
 // zlwheroitems.cpp (items and weapons), zlwherodamage.cpp (health and damage), zlwherodeath.cpp
-// (reactions, dead frames, respawn, fire-button items and healing others); the
-// movement states are zlwheromovement (ground locomotion) and zlwheromovementstand.
+// (reactions, dead frames, respawn, fire-button items and healing others), zlwherohandactions.cpp
+// (the hero's hand actions, their animations and the hold query); the movement states are
+// zlwheromovement (ground locomotion), zlwheromovementstand, zlwheromovementjump,
+// zlwheromovementfall, zlwheromovementclimbwall and zlwheromovementladder.
 #pragma once
 
 #include <array>
@@ -166,6 +168,80 @@ class ZLWHERO : public ZPlayer {
   void CreateMovements() override;
   ZMovement* CreateMovementRun() override;
   ZMovement* CreateMovementStand() override;
+  ZMovement* CreateMovementClimbLadder() override;
+
+  // Hand actions (zlwherohandactions.cpp) -------------------------------------------------------------
+  // The upper-body animations the hero's actions and hold query use, looked up once by
+  // FindHandAnims after the engine's own list (the first-person pistol twice: alone and with a
+  // second hand item).
+  enum HeroAnim : s32 {
+    AnimHitStunGun,
+    AnimReloadMagnum,
+    AnimReloadBison,
+    AnimReloadSpas12,
+    AnimAimMiniGun,
+    AnimAimRifleWalking,
+    AnimWindUp,
+    AnimThrow,
+    AnimBatSwing,
+    AnimGetItem,
+    AnimPutBack,
+    AnimGetBack,
+    AnimHoldRifle,
+    AnimHoldRifleCrouching,
+    AnimRunRifle,
+    AnimHoldRpg7,
+    AnimHoldGun,
+    AnimHoldGrenade,
+    AnimHoldMolotov,
+    AnimPlaceC4,
+    AnimHoldMedikit,
+    AnimCloseCombatStand,
+    AnimInWater,
+    AnimCommandAttack,
+    AnimCommandHoldPos,
+    AnimCommandGetBack,
+    AnimCommandAttackRifle,
+    AnimCommandHoldPosRifle,
+    AnimCommandGetBackRifle,
+    AnimClimbUpSewer,
+    AnimSlashKnife,
+    AnimAimPumpgun,
+    AnimAimMountedGun,
+    AnimAimPistolFirstPerson,
+    AnimAimPistolFirstPersonPair,
+    AnimAimRifleFirstPerson,
+    AnimAimRpgFirstPerson,
+    HeroAnimCount
+  };
+  // The engine's hand animations, then the hero's list.
+  void FindHandAnims() override;
+  // Null when the hero's animation set lacks it.
+  const ZAnimRecord* GetHeroAnim(HeroAnim which) const { return m_heroAnims[which]; }
+  // The hero's own action types (4, 17-29) as the hero's classes; every other type the engine's.
+  ZHandAction* CreateHandAction(s32 type) override;
+  // The hero's own types join the engine's in the hand-action queue.
+  bool IsHandActionType(s32 type) override;
+  // The upper-body hold animation for what the hero holds: none while dead, the mounted gun's aim
+  // while manning one, the first-person aims in first-person view, the pump gun's aim for hold
+  // kind 3, none for kinds 10-12, else the engine's choice.
+  const ZAnimRecord* GetAimAnim() override;
+  // The attack gesture (hand action 26) sets it; whoever answers the gesture clears it.
+  bool IsAttackGesture() const { return m_attackGesture != 0; }
+  void SetAttackGesture(bool on) { m_attackGesture = on ? 1 : 0; }
+  // A random "*Swing*" entry of the hero's sound set (draws scripted through the system's random
+  // numbers), started at the head at the volume factor; 0 when none plays.
+  u32 PlaySwingSound(float volumeFactor);
+  // The water splash of a landing: the effect registered under WaterEffectKey (which must exist),
+  // oriented by the surface a downward line meets from 200 above and 50 behind the hero (moved
+  // sideways at random by up to 25), when the hero stands in wading or swimming water. Answers the
+  // effect's copy, null when none was spawned.
+  ZGEOM* SpawnWaterSplash();
+  // Whether the ground the hero stands on is wading or swimming water ("WaterWalk*", "WaterSwim*").
+  bool IsGroundWater();
+  // The landing sounds: both feet's footsteps at the volume (percent of their own; below 0 keeps
+  // theirs), the second one delayed by the seconds. Answers the second one's sound id (0: none).
+  u32 PlayLandingFootsteps(float volume, float secondDelay);
 
   // Added operations, in their order -----------------------------------------------------------------
   // Set by the aiming helper; the hold-animation choice reads it.
@@ -286,6 +362,7 @@ class ZLWHERO : public ZPlayer {
     m_hideReasons = on ? (m_hideReasons | reason) : (m_hideReasons & ~reason);
   }
   bool IsBackOffset() const { return m_backOffset != 0; }
+  void SetBackOffset(bool on) { m_backOffset = on ? 1 : 0; }
   bool IsRecruitCall() const { return m_recruitCall != 0; }
   bool IsTutorial() const { return m_tutorial != 0; }
   void SetTutorial(bool on) { m_tutorial = on ? 1 : 0; }
@@ -465,6 +542,8 @@ class ZLWHERO : public ZPlayer {
   static constexpr s32 WeaponKindMounted = 9;
   // The notice on the hero's HUD; nothing without one.
   virtual void ShowItemNotice(const char* text, u32 colour, s32 announcer);
+  // The locale's "Menu/HelpText" text of the key; the key itself when the locale lacks it.
+  static const char* HelpText(const char* key);
   // The clock of the "InventoryFull" repeat rule (seconds).
   virtual float ItemSeconds();
   // The pick-up sounds, by the sound-set entries "*_Pickup_Ammo", "*_Pickup_FirstAid", "*_Pickup_Gun".
@@ -476,8 +555,13 @@ class ZLWHERO : public ZPlayer {
   static constexpr float BackItemDropRaise = 150.0f;
   // Hangs the item on the back bone as the back item (the hand action that puts it there ends so).
   void SetBackItem(ZItem* item);
-  // Takes the back item off the back bone, visible again, and forgets it; nothing without one.
-  void DropBackItem();
+  // Takes the back item off the back bone, visible again, and forgets it; answers it (null when
+  // there was none or it is gone).
+  ZItem* DropBackItem();
+  // Where an item hangs on the back bone: turned 90 degrees about the third axis, then -30 ("Rpg7V")
+  // or 150 degrees about the first; offset (-23.5, 0, 30) for "Rpg7V", else (-25, -15, 12), its
+  // first part -20 when the back-offset byte is clear.
+  static void BackPlacement(const char* itemName, bool backOffset, ZMat3* rotation, ZVec3* offset);
   // In multiplayer a thrown item joins the recycle list first; then the engine throws it.
   void ThrowItem(ZItem* item) override;
   // Points the held item at the target: a weapon's own aim and the hands' aim, any other item the
@@ -756,6 +840,9 @@ class ZLWHERO : public ZPlayer {
   u32 m_commandSound = 0;
   ZTime m_gestureStamp = 0;
   u8 m_gestureStamped = 0;
+  // Hand actions.
+  std::array<const ZAnimRecord*, HeroAnimCount> m_heroAnims{};
+  u8 m_attackGesture = 0;
   // Tutorial.
   u8 m_tutorial = 0;
   u8 m_sewer = 1;

@@ -43,21 +43,14 @@ constexpr s32 GrenadeAmmoKind = 13;
 constexpr s32 GrenadeBoxMost = 5;
 // First-aid templates ("FirstAid_Small" ...) sound their own pick-up.
 constexpr const char* FirstAidPrefix = "First";
+// The launcher hangs on the back at its own angle; its name is compared on six characters.
+constexpr const char* BackLauncherName = "Rpg7V";
+constexpr size_t BackLauncherCompared = 6;
 constexpr int PickupSoundEntry = 5;
 // The multiplayer starting weapons by team.
 constexpr s32 HomeTeam = 3;
 constexpr s32 HomeSecondaryKind = 3, HomePrimaryKind = 5;
 constexpr s32 EnemySecondaryKind = 4, EnemyPrimaryKind = 6;
-
-// The locale's help text of the key; the key itself when the locale lacks it.
-const char* HelpText(const char* key) {
-  ZEngineDataBase* database = EngineDataBase();
-  LocaleTree* locale = database ? database->GetLocaleTree() : nullptr;
-  const std::string path = std::string(HelpFolder) + "/" + key;
-  if (!locale || !locale->IsLoaded() || !locale->Contains(path.c_str())) return key;
-  const char* text = locale->GetTextInFolder(HelpFolder, key);
-  return text ? text : key;
-}
 
 ZItemTemplateWeapon* WeaponTemplateOf(ZItem* item) {
   auto* weapon = dynamic_cast<ZItemWeapon*>(item);
@@ -127,6 +120,15 @@ std::string FormatNotice(const char* text, s32 count, const char* name) {
 }
 
 }  // namespace
+
+const char* ZLWHERO::HelpText(const char* key) {
+  ZEngineDataBase* database = EngineDataBase();
+  LocaleTree* locale = database ? database->GetLocaleTree() : nullptr;
+  const std::string path = std::string(HelpFolder) + "/" + key;
+  if (!locale || !locale->IsLoaded() || !locale->Contains(path.c_str())) return key;
+  const char* text = locale->GetTextInFolder(HelpFolder, key);
+  return text ? text : key;
+}
 
 void ZLWHERO::ShowItemNotice(const char* text, u32 colour, s32 announcer) {
   if (ZGameOSD* osd = GetGameOSD()) osd->ShowNotice(text, colour, announcer);
@@ -513,17 +515,31 @@ void ZLWHERO::SetBackItem(ZItem* item) {
   DropBackItem();
   m_backItem = RefOf(item);
   item->AttachToOwner(RefOf(this), nullptr, true);
-  if (ZBaseGeom* node = item->GetNode()) AttachBaseGeomToBone(node, BackBone, nullptr, nullptr);
+  ZMat3 rotation;
+  ZVec3 offset{};
+  BackPlacement(item->GetName(), m_backOffset != 0, &rotation, &offset);
+  if (ZBaseGeom* node = item->GetNode()) AttachBaseGeomToBone(node, BackBone, &rotation, &offset);
 }
 
-void ZLWHERO::DropBackItem() {
+ZItem* ZLWHERO::DropBackItem() {
   ZItem* back = GetBackItem();
   m_backItem = 0;
-  if (!back) return;
+  if (!back) return nullptr;
   if (ZBaseGeom* node = back->GetNode()) {
     DetachBaseGeom(node, BackBone);
     node->SetTreeHidden(false);
   }
+  return back;
+}
+
+void ZLWHERO::BackPlacement(const char* name, bool backOffset, ZMat3* rotation, ZVec3* offset) {
+  const bool launcher = name && std::strncmp(name, BackLauncherName, BackLauncherCompared) == 0;
+  ZMat3 turn, tilt;
+  Mat3FromAxisAngleDeg(turn, 90.0f, 0.0f, 0.0f, 1.0f);
+  Mat3FromAxisAngleDeg(tilt, launcher ? -30.0f : 150.0f, 1.0f, 0.0f, 0.0f);
+  Mat3MultiplyTo(*rotation, turn, tilt);
+  *offset = launcher ? ZVec3{-23.5f, 0.0f, 30.0f} : ZVec3{-25.0f, -15.0f, 12.0f};
+  if (!backOffset) offset->x = -20.0f;
 }
 
 // The hero's inventory controller ---------------------------------------------------------------------

@@ -5,10 +5,13 @@
 #include <cstddef>
 
 #include "LWBackground/zlwhero.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zanimfile.h"
+#include "engine/zstdlib/zcoliline.h"
 
 // A picker hands out the address of an entry's header, which is the entry's first member.
 static_assert(offsetof(ZMovementAnim, header) == 0);
@@ -16,6 +19,8 @@ static_assert(offsetof(ZMovementAnim, header) == 0);
 namespace {
 
 constexpr float Tiny = 1.0f / 8192.0f;  // 2^-13
+constexpr uword GroundClassMask = 1;
+constexpr uword GroundSurfaces = uword(-1);
 
 // Forward, backward, left, right: the order of a DirectionSet and of the keys 1 to 4.
 constexpr const char* RunNames[4] = {"Run_Forward", "Run_Backwards", "Run_Left", "Run_Right"};
@@ -29,8 +34,6 @@ constexpr const char* CloseCombatNames[4] = {"CC_Walk_Forward", "CC_Walk_Backwar
                                              "CC_Walk_Right"};
 
 bool IsFinite(const ZVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-float NowSeconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 
 // The direction key of the flags: backward, else left, else right, else forward.
 s32 DirectionKey(u32 flags) {
@@ -212,4 +215,38 @@ void ZLWHeroMovement::AdvanceByFrames(const ZMovementAnim& entry) {
   if (frames == 0) return;
   const float next = m_phase + float(anim->FramesPerSecond()) * GetFrameTime() / float(frames);
   if (std::isfinite(next)) m_phase = Reduce(next);
+}
+
+// Airborne states -----------------------------------------------------------------------------------
+
+ZTime ZLWHeroMovement::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
+
+float ZLWHeroMovement::NowSeconds() { return ZTimeToSeconds(Now()); }
+
+float ZLWHeroMovement::HeightAboveGround(const ZVec3& pos) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  ZColiLine line;
+  line.start = pos - ZVec3{0.0f, GetOwner()->GetHeight(), 0.0f};
+  line.delta = {0.0f, -GroundSearch, 0.0f};
+  if (!root || !root->CollideQueryWithRenderer(&line, 0, GroundClassMask, GroundSurfaces, 1, 1))
+    return GroundSearch;
+  return line.start.y - line.hitPoint.y;
+}
+
+bool ZLWHeroMovement::IsNearGround(const ZVec3& pos) {
+  return GetOwner()->IsOnGround() || HeightAboveGround(pos) < NearGroundHeight;
+}
+
+ZVec3 ZLWHeroMovement::GroundVelocity(const ZMat3& mat, const ZVec3& pos) {
+  ZVec3 velocity{}, rotation{};
+  ZLWHeroMovement::ChooseMotion(mat, pos, &velocity, &rotation);
+  return velocity;
+}
+
+ZVec3 ZLWHeroMovement::CarriedVelocity(const ZMat3& mat, const ZVec3& pos, const ZVec3& carried) {
+  ZVec3 velocity = GroundVelocity(mat, pos) * 0.5f + carried;
+  const float limit = carried.Length();
+  if (velocity.Length() > limit) velocity.SetLength(limit);
+  return velocity;
 }

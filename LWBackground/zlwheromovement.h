@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsextend/zmovementrun.h"
 
 class ZLWHERO;
@@ -81,6 +82,26 @@ class ZLWHeroMovement : public ZMovementRun {
   void SetNoTurning(bool on) { m_noTurning = on; }
   const ZMovementAnim& GetStandEntry() const { return m_stand; }
   const DirectionSet& GetRunEntries() const { return m_run; }
+
+  // Airborne states ------------------------------------------------------------------------------------
+  // The airborne bit of a jump after its take-off.
+  static constexpr u32 FlagAirborne = 0x20000000;
+  // Less than this above the ground counts as on the ground.
+  static constexpr float NearGroundHeight = 5.0f;
+  // How far below the feet the ground is looked for.
+  static constexpr float GroundSearch = 2000.0f;
+  // The height of the feet over the ground below the placement position (the reference point);
+  // GroundSearch when nothing is below.
+  float HeightAboveGround(const ZVec3& pos);
+  // On the ground, or less than NearGroundHeight above it.
+  bool IsNearGround(const ZVec3& pos);
+  // The ground locomotion's wanted velocity (units per tick, horizontal) at the placement.
+  ZVec3 GroundVelocity(const ZMat3& mat, const ZVec3& pos);
+  // The ground locomotion's wanted velocity halved plus the carried one, no longer than the carried.
+  ZVec3 CarriedVelocity(const ZMat3& mat, const ZVec3& pos, const ZVec3& carried);
+  // Engine time.
+  static ZTime Now();
+  static float NowSeconds();
 
  protected:
   ZLWHERO* Hero() const;

@@ -326,7 +326,7 @@ bool ZLNKWHANDS::IsHandActionPending(s32 type) {
 }
 
 void ZLNKWHANDS::DoHandAction(s32 type, u32 ref) {
-  if (type < HANDACTION_PUSH_L || type > HANDACTION_CHAMBER_L) {
+  if (!IsHandActionType(type)) {
     Z_FAIL("hand-action type within 1 to 15");
     return;
   }

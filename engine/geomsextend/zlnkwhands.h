@@ -198,6 +198,10 @@ class ZLNKWHANDS : public ZCTRLIKLNKOBJ {
   // runs it is queued (up to four; a fifth is reported and dropped). Another type reaches the fatal
   // hook and does nothing.
   virtual void DoHandAction(s32 type, u32 ref);
+  // Whether DoHandAction takes the type: 1-15 here; a character that makes more types itself says so.
+  virtual bool IsHandActionType(s32 type) {
+    return type >= HANDACTION_PUSH_L && type <= HANDACTION_CHAMBER_L;
+  }
   // The hit or death animation name for the hit information (zone in the low byte, from behind in
   // the next), the size of the hit and the weapon template (may be null).
   virtual const char* DieAnimName(u32 hitInfo, bool big, ZItemTemplateWeapon* weaponTemplate);

@@ -47,6 +47,10 @@ const AnimRow HeroAnims[] = {
     {"CC_Walk_Forward", 30},
     {"CC_Walk_Left", 30},
     {"CC_Walk_Right", 30},
+    {"UB_Command_Attack", 0},
+    {"UB_Command_Attack_Rifle", 0},
+    {"Aim_MachineGunPKMSN2", 0},
+    {"UB_Aim_Pistol_FirstPerson", 0},
 };
 
 u32 FloatBits(float value) {

@@ -1,8 +1,8 @@
 // Shared set-up of the hero suites that load a scene: the hero's animation set (the named
 // animations at 25 frames a second: no side runs, no backward close-combat walk, a swim idle of a
-// single frame), its property block as player 1, a scene with the hero below its placement group
-// "HeroPlace" standing on a flat floor, and the hero's game camera as the hero finds it on its main
-// camera.
+// single frame, a few upper-body ones), its property block as player 1, a scene with the hero below its
+// placement group "HeroPlace" standing on a flat floor, and the hero's game camera as the hero finds it on
+// its main camera.
 #pragma once
 
 #include <vector>

@@ -716,6 +716,42 @@ TEST_F(HeroSoundTest, AHeadSoundWaitsForThePreviousOneToEnd) {
   EXPECT_NE(hero->StartHeadSoundAtPos(voice), 0u) << "a freed record has ended";
 }
 
+TEST_F(HeroSoundTest, ALandingSoundsBothFeetTheSecondLaterAndAtTheLandingsVolume) {
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr) << log.text();
+  hero->SetFootWear(shoe);
+  hero->SetGroundMaterial(mud);
+  hero->SetSoundRef(s32(set));
+  const u32 second = hero->PlayLandingFootsteps(45.0f, 0.1f);
+  ASSERT_NE(Record(second), nullptr);
+  EXPECT_EQ(Record(second)->startDelay, 0.1f);
+  EXPECT_NEAR(Record(second)->volumeFactor, 0.45f, 1e-6f);
+  const u32 kept = hero->PlayLandingFootsteps(-1.0f, 0.075f);
+  ASSERT_NE(Record(kept), nullptr);
+  EXPECT_EQ(Record(kept)->startDelay, 0.075f);
+  EXPECT_NE(Record(kept)->volumeFactor, 0.45f) << "its own volume";
+}
+
+TEST_F(HeroSoundTest, TheBatSwingSoundsADrawnSwingOfTheHerosSetAtReducedVolume) {
+  SoundBankWriter swings;
+  const u32 wave = swings.AddWave("Whoosh", 0x100, 1.0f);
+  const u32 first = swings.AddSound("Hero_Swing1", wave, 10.0f, 1.0f);
+  const u32 second = swings.AddSound("Hero_Swing2", wave, 10.0f, 1.0f);
+  const u32 swingSet = swings.AddSet("HeroSwings", 0, {first, second});
+  sounds.SetBank(swings);
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr) << log.text();
+  hero->SetSoundRef(s32(swingSet));
+  system->Push({0.75f, 0.1f});
+  u32 id = hero->PlaySwingSound(0.5f);
+  ASSERT_NE(Record(id), nullptr);
+  EXPECT_EQ(Record(id)->requestedSound, second);
+  EXPECT_EQ(Record(id)->volumeFactor, 0.5f);
+  id = hero->PlaySwingSound(0.5f);
+  ASSERT_NE(Record(id), nullptr);
+  EXPECT_EQ(Record(id)->requestedSound, first);
+}
+
 // Frame ----------------------------------------------------------------------------------------------------
 
 TEST_F(HeroTest, ADeadHeroRunsNeitherItsMovementNorTheContextActionSearch) {
