@@ -26,3 +26,7 @@ bool ReplaceFileContents(const char* enginePath, const void* data, size_t size) 
   unlink(temporary.c_str());
   return false;
 }
+
+bool ReplaceFileWith(const char* source, const char* target) {
+  return source && target && *source && *target && PlatformReplaceFile(source, target);
+}
