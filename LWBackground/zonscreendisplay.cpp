@@ -24,6 +24,7 @@ ZOnScreenDisplay::ZOnScreenDisplay() : ZOnScreenDisplay(nullptr, nullptr, nullpt
 ZOnScreenDisplay::~ZOnScreenDisplay() {
   // The widgets' text objects are geoms of the scene: they go before the display's node.
   m_widgets.reset();
+  ReleaseTextureSprites();
   if (SysInterface && m_disableCrossHairCommand)
     SysInterface->UnregisterConsoleCommand(m_disableCrossHairCommand);
   delete m_disableCrossHairCommand;

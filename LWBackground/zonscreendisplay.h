@@ -183,8 +183,9 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   ~ZOnScreenDisplay() override;
 
   // Scene object ---------------------------------------------------------------------------------
-  // The standard object's properties, then the textures (loaded by the property system), the geom
-  // references and values of the template in order, then the 174-integer texture table.
+  // The standard object's properties, then the textures (each the id of a scene texture, or 0), the
+  // geom references and values of the template in order, then the 174-integer texture table. Each
+  // texture named gets a sprite of the display's own, whose handle replaces its table entry's.
   void ReadProperties(DBLK* block) override;
   // Publishes the display before the first init event.
   void PreInit() override;
@@ -441,6 +442,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void MakePlayWidgets(Widgets& w);
   void LayOutBloodOverlays();
   void RegisterConsoleVariable();
+  void MakeTextureSprites(const s32 (&textureIds)[TextureCount]);
+  void ReleaseTextureSprites();
   // Screen size, split-screen values, the console variable and the object camera.
   void ReadSettings();
   // The geom a scene value names; null when none.
@@ -513,6 +516,8 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   // Scene object state.
   std::unique_ptr<Widgets> m_widgets;
   ZOSDTexture m_textures[TextureCount] = {};
+  u32 m_ownSprites[TextureCount] = {};       // sprites made for the textures the data names; 0 for none
+  ZOSDTextureRemap m_loadedRemap;            // the last loaded record's handles of those sprites
   u32 m_crossHairRefs[CrossHairKinds] = {};  // 0 for kind 0
   s32 m_heroNumber = 1;
   u32 m_helpFontRef = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/drawing/zspritesystem.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -29,8 +30,15 @@ constexpr s32 ReservedValue = 100000000;
 
 void ZOnScreenDisplay::ReadProperties(DBLK* block) {
   ZSTDOBJ::ReadProperties(block);
-  // The textures themselves are loaded by the property system, which fills the texture table.
-  block->SkipEntries(TextureCount);
+  // A texture entry names a texture of the scene by its id; any other entry (or 0) names none and
+  // leaves the table's entry as the data gives it.
+  s32 textureIds[TextureCount] = {};
+  for (s32& id : textureIds) {
+    if (block->GetType() == DBLK_LONG)
+      block->GetInts(&id, 1);
+    else
+      block->SkipEntry();
+  }
   s32 crossHairs[CrossHairProperties] = {};
   block->GetInts(crossHairs, CrossHairProperties);
   for (int i = 0; i < CrossHairProperties; ++i)
@@ -52,6 +60,28 @@ void ZOnScreenDisplay::ReadProperties(DBLK* block) {
   block->GetInts(table, TableInts);
   for (int i = 0; i < TextureCount; ++i) m_textures[i] = {table[3 * i], table[3 * i + 1], table[3 * i + 2]};
   block->NextGroup();
+  MakeTextureSprites(textureIds);
+}
+
+// The widgets draw sprites: each texture the data names gets a sprite of its own, whose handle
+// becomes the table entry's. Without a sprite system the table stays as the data gives it.
+void ZOnScreenDisplay::MakeTextureSprites(const s32 (&textureIds)[TextureCount]) {
+  ReleaseTextureSprites();
+  ZSpriteSystem* sprites = GetSpriteSystem();
+  if (!sprites) return;
+  for (int i = 0; i < TextureCount; ++i) {
+    if (textureIds[i] <= 0) continue;
+    m_ownSprites[i] = sprites->CreateSprite(u32(textureIds[i]), ZSpriteSystem::DrawModeBlend, 0);
+    if (m_ownSprites[i]) m_textures[i].handle = s32(m_ownSprites[i]);
+  }
+}
+
+void ZOnScreenDisplay::ReleaseTextureSprites() {
+  ZSpriteSystem* sprites = GetSpriteSystem();
+  for (u32& handle : m_ownSprites) {
+    if (handle && sprites) sprites->FreeSprite(handle);
+    handle = 0;
+  }
 }
 
 bool ZOnScreenDisplay::Save(ZSaveGame* writer) {
@@ -109,6 +139,14 @@ void ZOnScreenDisplay::LoadState(ZLoadGame* reader) {
   for (ZOSDTexture& texture : m_textures)
     reader->ReadRecord(&texture.handle, &texture.width, &texture.height);
   for (s32& count : m_inventory) reader->Read(&count);
+  // A saved sprite handle named a sprite of the run that saved it: the display's own stay, and
+  // the widgets' records are translated to them once loaded.
+  m_loadedRemap.pairs.clear();
+  for (int i = 0; i < TextureCount; ++i) {
+    if (!m_ownSprites[i]) continue;
+    m_loadedRemap.pairs.push_back({m_textures[i].handle, s32(m_ownSprites[i])});
+    m_textures[i].handle = s32(m_ownSprites[i]);
+  }
   if (m_crossHair < 0 || m_crossHair >= CrossHairKinds) m_crossHair = 0;
   m_heroRef = u32(heroRef);
   m_drawnCrossHairRefs[0] = u32(crossHairs[0]);
@@ -121,6 +159,8 @@ bool ZOnScreenDisplay::LoadWidgets(ZLoadGame* reader) {
   for (const auto* list : {&m_widgets->always, &m_widgets->split, &m_widgets->play})
     for (ZOSDWidget* widget : *list)
       if (!widget->Load(reader)) return false;
+  for (const auto* list : {&m_widgets->always, &m_widgets->split, &m_widgets->play})
+    for (ZOSDWidget* widget : *list) widget->RemapTextures(m_loadedRemap);
   // The bars follow the state just read.
   ApplyHealthBar();
   return !reader->HasFailed();

@@ -193,6 +193,14 @@ u8 ZOSDDialogBox::Draw(ZViewBase* view, ZCAMERA* camera) {
   return 1;
 }
 
+void ZOSDDialogBox::RemapTextures(const ZOSDTextureRemap& remap) {
+  for (ZOSDWidget* part :
+       {static_cast<ZOSDWidget*>(m_line1.get()), static_cast<ZOSDWidget*>(m_line2.get()),
+        static_cast<ZOSDWidget*>(m_speaker.get()), static_cast<ZOSDWidget*>(m_frame.get())})
+    if (part) part->RemapTextures(remap);
+  m_frameTexture.handle = remap(m_frameTexture.handle);
+}
+
 void ZOSDDialogBox::Save(ZSaveGame* writer) {
   for (ZOSDText* row : {m_line1.get(), m_line2.get(), m_speaker.get()}) row->Save(writer);
   for (s32 start : m_lineStarts) writer->Write(start);

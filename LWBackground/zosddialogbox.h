@@ -22,6 +22,7 @@ class ZOSDDialogBox : public ZOSDWidget {
   void Invalidate() override;
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
+  void RemapTextures(const ZOSDTextureRemap& remap) override;
 
   void Create(u32 parentRef, u32 fontRef, const ZOSDTexture* icons, bool shadow,
               const ZOSDTexture* frameTexture);

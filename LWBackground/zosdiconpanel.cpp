@@ -69,6 +69,12 @@ u8 ZOSDIconPanel::Draw(ZViewBase* view, ZCAMERA* camera) {
   return 1;
 }
 
+void ZOSDIconPanel::RemapTextures(const ZOSDTextureRemap& remap) {
+  for (ZOSDWidget* part : {static_cast<ZOSDWidget*>(m_icon.get()), static_cast<ZOSDWidget*>(m_frame.get()),
+                           static_cast<ZOSDWidget*>(m_text.get())})
+    if (part) part->RemapTextures(remap);
+}
+
 void ZOSDIconPanel::Save(ZSaveGame* writer) {
   writer->Write(m_visible)
       ->Write(m_horizontalAnchor)

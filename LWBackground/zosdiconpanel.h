@@ -19,6 +19,7 @@ class ZOSDIconPanel : public ZOSDWidget {
   void Invalidate() override;
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
+  void RemapTextures(const ZOSDTextureRemap& remap) override;
 
   void Create(const ZOSDTexture* iconTexture, const ZOSDTexture* frameTexture, u32 parentRef, u32 fontRef);
   void SetAnchor(s32 horizontal, s32 vertical, s32 xOffset, s32 yOffset);

@@ -31,6 +31,7 @@ class ZOSDSpriteList : public ZOSDWidget {
   void Invalidate() override { m_dirty = 1; }
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
+  void RemapTextures(const ZOSDTextureRemap& remap) override { m_texture = remap(m_texture); }
   // Takes the texture of the entry and makes the instances (base size 0 = the texture's size).
   virtual void Create(const ZOSDTexture* texture, int x, int y, int width, int height);
   // Every quad back to the whole texture in white at the origin; the quad count = shown count.

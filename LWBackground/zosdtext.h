@@ -43,6 +43,9 @@ class ZOSDText : public ZOSDWidget {
   void Invalidate() override { m_dirty = 1; }
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
+  void RemapTextures(const ZOSDTextureRemap& remap) override {
+    if (m_icons) m_icons->RemapTextures(remap);
+  }
 
   // Makes the text objects under the parent (and the shadows with the flag); with an icon texture
   // the row gets an icon widget and splits its texts at tokens.

@@ -205,6 +205,12 @@ u8 ZOSDTextBox::Draw(ZViewBase* view, ZCAMERA* camera) {
   return 1;
 }
 
+void ZOSDTextBox::RemapTextures(const ZOSDTextureRemap& remap) {
+  if (m_frame) m_frame->RemapTextures(remap);
+  for (Row& row : m_rows)
+    if (row.text) row.text->RemapTextures(remap);
+}
+
 void ZOSDTextBox::Save(ZSaveGame* writer) {
   m_frame->Save(writer);
   writer->Write(m_visible)

@@ -22,6 +22,7 @@ class ZOSDTextBox : public ZOSDWidget {
   void Invalidate() override;
   bool Load(ZLoadGame* reader) override;
   void Save(ZSaveGame* writer) override;
+  void RemapTextures(const ZOSDTextureRemap& remap) override;
   virtual void AddText(const char* text, u32 colour);
 
   void Create(u32 parentRef, u32 fontRef, const ZOSDTexture* frameTexture, int rows,

@@ -3,6 +3,9 @@
 // its widgets anew before it loads them.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "engine/zstdlib/ztypes.h"
 
 class ZCAMERA;
@@ -16,6 +19,18 @@ struct ZOSDTexture {
   s32 handle;
   s32 width;
   s32 height;
+};
+
+// Sprite handles a loaded record names and the handles that stand for them now: a saved handle
+// named a sprite of the run that saved it. Every handle is translated at most once; 0 stays 0.
+struct ZOSDTextureRemap {
+  std::vector<std::pair<s32, s32>> pairs;  // {saved, now}
+
+  s32 operator()(s32 handle) const {
+    for (const auto& [saved, now] : pairs)
+      if (handle != 0 && handle == saved) return now;
+    return handle;
+  }
 };
 
 class ZOSDWidget {
@@ -32,4 +47,6 @@ class ZOSDWidget {
   // False when the record does not fit the widget (nothing is written past its capacity).
   virtual bool Load(ZLoadGame* reader) = 0;
   virtual void Save(ZSaveGame* writer) = 0;
+  // Gives every texture the widget and its parts draw the handle that stands for it now.
+  virtual void RemapTextures(const ZOSDTextureRemap& remap) { (void)remap; }
 };

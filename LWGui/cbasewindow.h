@@ -168,6 +168,8 @@ class CBaseWindow : public ZRoutineBase {
   void SetHelpGroup(const char* name) { m_helpGroupName = name; }
   // The focused control's prompt, the back and cancel prompts and the trailing gap.
   void BuildHelpTextWithCancel(zstring* text);
+  // The localized text of the section and key; the key itself when there is none.
+  static const char* LocalizedText(const char* section, const char* key);
 
   // State ---------------------------------------------------------------------------------------------
   s32 GetStatus() const { return m_status; }

@@ -24,13 +24,6 @@
 
 namespace {
 
-// The localized text of the section and key; the key itself when there is none.
-const char* Localized(const char* section, const char* key) {
-  ZEngineDataBase* database = EngineDataBase();
-  const char* text = database ? database->GetLocaleText(section, key) : nullptr;
-  return text ? text : key;
-}
-
 constexpr const char* HelpSection = "Menu/HelpText";
 
 // Calls f for each geom directly below the geom.
@@ -79,6 +72,12 @@ float WidestLine(ZCHAROBJ* text) {
 }
 
 }  // namespace
+
+const char* CBaseWindow::LocalizedText(const char* section, const char* key) {
+  ZEngineDataBase* database = EngineDataBase();
+  const char* text = database ? database->GetLocaleText(section, key) : nullptr;
+  return text ? text : key;
+}
 
 // Alignment ---------------------------------------------------------------------------------------------
 
@@ -200,7 +199,7 @@ void CBaseWindow::ShowBackground(const char* name) {
 
 void CBaseWindow::AppendPrompt(zstring* text, const char* key) {
   *text += " ";
-  *text += Localized(HelpSection, key);
+  *text += LocalizedText(HelpSection, key);
 }
 
 void CBaseWindow::SetHelpPrompt(zstring* text) {
@@ -257,7 +256,7 @@ void CBaseWindow::SetupMultiplayerHeader() {
   ZLWLevelController* controller = LevelController();
   if (controller && controller->IsMultiplayerStatisticsShown()) {
     const size_t used = strlen(text);
-    snprintf(text + used, sizeof(text) - used, " %s %i", Localized("Menu/Multiplayer", "Player"),
+    snprintf(text + used, sizeof(text) - used, " %s %i", LocalizedText("Menu/Multiplayer", "Player"),
              int(controller->GetLocalPlayer()));
   }
   header->SetText(text);

@@ -1,6 +1,9 @@
 #include "engine/system/cconfiguration.h"
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +31,24 @@ zstring* OptionValue(const uword* record) { return reinterpret_cast<zstring*>(re
 
 int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
 
+// A speed that is no number (or an infinite one) is the default, full speed.
 float ClampMouseSpeed(float speed) {
+  if (!std::isfinite(speed)) return CConfiguration::MaxMouseSpeed;
   return std::clamp(speed, CConfiguration::MinMouseSpeed, CConfiguration::MaxMouseSpeed);
+}
+
+// An option's number as atof reads it in the "C" locale, whatever the program's locale: leading
+// blanks and a sign, the longest number at the start, text without one 0, and a number too large
+// for a double infinite.
+double OptionNumber(const char* text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+  return c ? strtod_l(text, nullptr, c) : atof(text);
+}
+
+// A volume option: a whole number kept within 0..100; one that is no finite number is the default.
+int VolumeOption(const char* text) {
+  if (!std::isfinite(OptionNumber(text))) return CConfiguration::DefaultVolume;
+  return Clamp(atoi(text), 0, 100);
 }
 
 // The node table of a device: keyboard, mouse or the first controller.
@@ -344,7 +363,7 @@ bool CConfiguration::GetOptionText(const char* name, zstring* valueOut) {
 
 float CConfiguration::GetFloat(const char* name, float defaultValue) {
   zstring value;
-  return GetOptionText(name, &value) ? float(atof(value.c_str())) : defaultValue;
+  return GetOptionText(name, &value) ? float(OptionNumber(value.c_str())) : defaultValue;
 }
 
 int CConfiguration::GetInt(const char* name, int defaultValue) {
@@ -380,18 +399,25 @@ void CConfiguration::RemoveOption(const char* name) {
   if (SysInterface) SysInterface->RemoveOption(name);
 }
 
+void CConfiguration::SetTextOption(const char* name, const char* text) {
+  SetOption(name, text);
+  if (SysInterface && name) SysInterface->SetOption(name, text);
+}
+
 void CConfiguration::SetIntOption(const char* name, int value) {
   char text[16];
   snprintf(text, sizeof text, "%d", value);
-  SetOption(name, text);
-  if (SysInterface) SysInterface->SetOption(name, text);
+  SetTextOption(name, text);
 }
 
+// Six decimals as "%f" writes them in the "C" locale, whatever the program's locale: the options
+// file is read back the same way everywhere.
 void CConfiguration::SetFloatOption(const char* name, float value) {
   char text[64];
-  snprintf(text, sizeof text, "%f", double(value));
-  SetOption(name, text);
-  if (SysInterface) SysInterface->SetOption(name, text);
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text - 1, double(value), std::chars_format::fixed, 6);
+  *(error == std::errc() ? end : text) = '\0';
+  SetTextOption(name, text);
 }
 
 void CConfiguration::SetBoolOption(const char* name, bool value) { SetIntOption(name, value ? 1 : 0); }
@@ -554,11 +580,11 @@ void CConfiguration::ReadSystemOptions() {
   zstring value;
   auto has = [&value](const char* name) { return SysInterface->GetOption(name, &value); };
   auto number = [&value]() { return atoi(value.c_str()); };
-  if (has("SoundEffectsVolume")) m_soundEffectsVolume = Clamp(number(), 0, 100);
-  if (has("MusicVolume")) m_musicVolume = Clamp(number(), 0, 100);
-  if (has("IntroMusicVolume")) m_introMusicVolume = Clamp(number(), 0, 100);
-  if (has("SpeechVolume")) m_speechVolume = Clamp(number(), 0, 100);
-  if (has("MouseSpeed")) m_mouseSpeed = ClampMouseSpeed(float(atof(value.c_str())));
+  if (has("SoundEffectsVolume")) m_soundEffectsVolume = VolumeOption(value.c_str());
+  if (has("MusicVolume")) m_musicVolume = VolumeOption(value.c_str());
+  if (has("IntroMusicVolume")) m_introMusicVolume = VolumeOption(value.c_str());
+  if (has("SpeechVolume")) m_speechVolume = VolumeOption(value.c_str());
+  if (has("MouseSpeed")) m_mouseSpeed = ClampMouseSpeed(float(OptionNumber(value.c_str())));
   if (has("InvertMouse")) m_invertMouse = u8(Clamp(number(), 0, 1));
   if (has("InvertMouseLeftRight")) m_invertMouseLeftRight = u8(Clamp(number(), 0, 1));
   if (has("UseMouse")) m_useMouse = u8(Clamp(number(), 0, 1));

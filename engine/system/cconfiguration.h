@@ -112,7 +112,7 @@ class CConfiguration {
   // Stored and recorded also when unchanged.
   virtual void SetListenerMode(int mode);
   virtual float GetMouseSpeed() { return m_mouseSpeed; }
-  // Kept within 0.1..1.0.
+  // Kept within 0.1..1.0; a speed that is no finite number is the default 1.0.
   virtual void SetMouseSpeed(float speed);
   virtual bool GetUseMouse() { return m_useMouse != 0; }
   virtual void SetUseMouse(bool flag);
@@ -134,7 +134,9 @@ class CConfiguration {
   // is kept and saved, and drives no group. A group outside 0..3 answers 0.
   int GetGroupVolume(int group);
 
-  // Store a value as text both here and in the system's options (decimal, "%f", 1 or 0).
+  // Store a value as text both here and in the system's options (the text, decimal, "%f" in the
+  // "C" locale, 1 or 0).
+  void SetTextOption(const char* name, const char* text);
   void SetIntOption(const char* name, int value);
   void SetFloatOption(const char* name, float value);
   void SetBoolOption(const char* name, bool value);

@@ -450,6 +450,16 @@ class ZSysInterface {
   int GetProfilingConsumers() const { return m_profilingConsumers; }
 
   const ZSysOptionSettings& GetSettings() const { return m_settings; }
+  // The graphics values the options set and the graphics menu changes, each kept within its range:
+  // level of detail 0-2, shadow detail 0-2 (0 draws no shadows), blood shown or not.
+  void SetLevelOfDetail(s32 level) { m_settings.levelOfDetail = ClampedDetail(level); }
+  virtual void SetShadowDetail(s32 detail) { m_settings.shadowDetail = ClampedDetail(detail); }
+  void SetBlood(bool on) { m_settings.blood = on; }
+  // Top levels textures leave out at their next load (0-3); the platform layer keeps it, and
+  // without one it is 0 and cannot be set.
+  virtual s32 GetTextureResolution() const { return 0; }
+  virtual void SetTextureResolution(s32 levels) { (void)levels; }
+  static s32 ClampedDetail(s32 value) { return value < 0 ? 0 : value > 2 ? 2 : value; }
   const zstring& GetIniName() const { return m_iniName; }
   // The collected "ConsoleCmd" lines, run once by the engine database at its first scene.
   const zstring& GetConsoleCommandText() const { return m_consoleCommands; }

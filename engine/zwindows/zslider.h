@@ -57,6 +57,8 @@ class ZSlider : public ZCONTROL {
   virtual bool IsDragging() { return m_dragging != 0; }
 
   // Accessors.
+  s32 GetMinimum() const { return m_minimum; }
+  s32 GetMaximum() const { return m_maximum; }
   float GetFraction() const { return m_fraction; }
   float GetStep() const { return m_step; }
   float GetTrackLength() const { return m_trackLength; }

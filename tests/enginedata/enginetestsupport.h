@@ -44,9 +44,12 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   float GetProcessorMHz() override { return processorMHz; }
   float processorMHz = 0.0f;
   void SetEngineRunning(bool running) { m_initialised = running; }
-  void SetLevelOfDetail(s32 level) { m_settings.levelOfDetail = level; }
-  // As the NoBlood option leaves it when false.
-  void SetBlood(bool on) { m_settings.blood = on; }
+  // The platform's texture resolution, kept here as the platform layer keeps it (0-3).
+  s32 GetTextureResolution() const override { return textureResolution; }
+  void SetTextureResolution(s32 levels) override {
+    textureResolution = levels < 0 ? 0 : levels > 3 ? 3 : levels;
+  }
+  s32 textureResolution = 0;
   void EnableScriptSanityCheck() { m_settings.scriptSanityCheck = true; }
   void EnableScriptDebugPrint() { m_settings.scriptDebugPrint = true; }
   // Sets the key's record as the input update leaves it for a key that went down this frame.

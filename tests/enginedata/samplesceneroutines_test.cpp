@@ -147,7 +147,7 @@ TEST_F(SampleSceneRoutinesTest, CameraCarriesTheMainControlAndKeepsItsProjection
   ASSERT_NE(camera, nullptr);
   RunFor(0.1f);
   EXPECT_NE(camera->FindEvent("MainCameraControl"), nullptr);
-  EXPECT_EQ(camera->GetNear(), 10.0f);
+  EXPECT_EQ(camera->GetNear(), SampleScene::CameraNear);
   EXPECT_EQ(camera->GetFar(), 6000.0f);
   EXPECT_EQ(camera->GetFogNear(), 900.0f);
   EXPECT_EQ(camera->GetFogFar(), 2400.0f);

@@ -12,6 +12,9 @@
 #include "LWBackground/zlwcameraclass.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/drawing/_wintel/zprimcontrolwintel.h"
+#include "engine/drawing/zspritesystem.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/zstdlib/ccom.h"
@@ -68,7 +71,7 @@ class DisplaySceneTest : public OSDTest {
   ZOnScreenDisplay* MakeDisplay(s32 player = 1, const char* name = "Hud", const DisplayRefs& refs = {}) {
     auto* display = static_cast<ZOnScreenDisplay*>(Add(name, "ZOnScreenDisplay"));
     DBLKWriter properties(nullptr, 0);
-    for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i) properties.WriteLong(0);
+    for (s32 id : textureIds) properties.WriteLong(id);
     for (u32 ref : refs.crossHairs) properties.WriteGeomRef(ref);
     properties.WriteLong(player);
     for (int i = 0; i < 2; ++i) properties.WriteGeomRef(0);  // help font, chMoveFriend
@@ -101,6 +104,8 @@ class DisplaySceneTest : public OSDTest {
   static int Width(const ZOSDIcon* icon) { return icon->GetInstance(0).displayWidth; }
 
   ZCAMERA* camera = nullptr;
+  // The scene texture each texture entry names (0: none).
+  std::vector<s32> textureIds = std::vector<s32>(ZOnScreenDisplay::TextureCount, 0);
 };
 
 // Publication --------------------------------------------------------------------------------------
@@ -511,6 +516,70 @@ TEST_F(DisplaySceneTest, TheCentreIsHighlightedOnlyAfterTheDeselectDelay) {
   display->SelectSegment(ZOnScreenDisplay::WheelCentre);
   display->Update(0.25f);
   EXPECT_EQ(display->GetWheelSegment(), ZOnScreenDisplay::WheelCentre);
+}
+
+// Sprites of the textures the data names ----------------------------------------------------------
+
+class DisplaySpritesTest : public DisplaySceneTest {
+ protected:
+  static constexpr s32 BarTexture = 5;
+  static constexpr s32 BorderTexture = 6;
+
+  DisplaySpritesTest() {
+    renderer->SetPrimControl(prims);
+    system->InstallRenderer(renderer);
+    textureIds[size_t(ZOnScreenDisplay::TextureIndex("hlthInd"))] = BarTexture;
+    textureIds[size_t(ZOnScreenDisplay::TextureIndex("imgBorders"))] = BorderTexture;
+  }
+  ~DisplaySpritesTest() override {
+    // The displays give their sprites back before the sprite system goes.
+    DeleteGeoms();
+    system->InstallRenderer(nullptr);
+    delete renderer;
+  }
+  size_t DrawsWith(s32 handle) const {
+    return size_t(std::count_if(view->draws.begin(), view->draws.end(),
+                                [handle](const OSDSpriteDraw& draw) { return draw.texture == u32(handle); }));
+  }
+
+  ZRenderD3DDll* renderer = new ZRenderD3DDll();
+  ZPrimControlBase* prims = new ZPrimControlWintel();
+};
+
+TEST_F(DisplaySpritesTest, ATextureTheDataNamesDrawsThroughABlendedSpriteOfTheDisplaysOwn) {
+  ZSpriteSystem* sprites = GetSpriteSystem();
+  ASSERT_NE(sprites, nullptr);
+  const u32 before = sprites->GetSpriteCount();
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOSDTexture* bar = display->Texture("hlthInd");
+  const ZSpriteEntry* sprite = sprites->GetSprite(u32(bar->handle));
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->texture, u32(BarTexture));
+  EXPECT_NE(sprite->drawMode & ZSpriteSystem::DrawModeBlend, 0u);
+  EXPECT_EQ(bar->width, 128) << "the size is the table's";
+  EXPECT_EQ(display->Texture("EmptyHands")->handle, Handle("EmptyHands")) << "an entry naming no texture";
+  display->SetHealthBar(1.0f);
+  DrawFrame(display, camera);
+  EXPECT_EQ(DrawsWith(bar->handle), 2u) << "the health and charisma bars";
+  EXPECT_EQ(sprites->GetSpriteCount(), before + 2);
+  delete display;
+  EXPECT_EQ(sprites->GetSpriteCount(), before) << "the display gives its sprites back";
+}
+
+TEST_F(DisplaySpritesTest, ALoadedDisplayDrawsWithItsOwnSpritesNotThoseItsRecordNames) {
+  ZOnScreenDisplay* saved = MakeDisplay(1, "Saved");
+  saved->SetHealthBar(1.0f);
+  const std::vector<u8> record = SavedRecord(saved);
+  const s32 savedBar = saved->Texture("hlthInd")->handle, savedBorders = saved->Texture("imgBorders")->handle;
+  ZOnScreenDisplay* loaded = MakeDisplay(1, "Loaded");
+  const s32 bar = loaded->Texture("hlthInd")->handle, borders = loaded->Texture("imgBorders")->handle;
+  ASSERT_NE(bar, savedBar);
+  ASSERT_TRUE(LoadRecord(loaded, record));
+  EXPECT_EQ(loaded->Texture("hlthInd")->handle, bar);
+  DrawFrame(loaded, camera);
+  EXPECT_EQ(DrawsWith(bar), 2u);
+  EXPECT_EQ(DrawsWith(borders), 3u) << "the item, health and charisma frames";
+  EXPECT_EQ(DrawsWith(savedBar) + DrawsWith(savedBorders), 0u);
 }
 
 // Save and load ------------------------------------------------------------------------------------

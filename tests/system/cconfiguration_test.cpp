@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,34 @@ TEST_F(ConfigurationTest, TypedOptionReadsFallBackToTheSystemAndDefaults) {
   EXPECT_EQ(SystemOption("Flag"), "1");
   EXPECT_EQ(configuration.GetInt("Missing", -3), -3);
   EXPECT_TRUE(configuration.GetBool("Missing", true));
+}
+
+TEST_F(ConfigurationTest, SpeedsAndVolumesThatAreNoFiniteNumberTakeTheirDefaults) {
+  for (const char* text : {"nan", "inf", "-inf", "1e999"}) {
+    system->SetOption("MouseSpeed", text);
+    system->SetOption("MusicVolume", text);
+    system->SetOption("SpeechVolume", "150");
+    configuration.Load();
+    EXPECT_FLOAT_EQ(configuration.GetMouseSpeed(), 1.0f) << text;
+    EXPECT_EQ(configuration.GetMusicVolume(), CConfiguration::DefaultVolume) << text;
+    EXPECT_EQ(configuration.GetSpeechVolume(), 100) << "a finite one is clamped";
+  }
+  configuration.SetMouseSpeed(0.5f);
+  configuration.SetMouseSpeed(NAN);
+  EXPECT_FLOAT_EQ(configuration.GetMouseSpeed(), 1.0f);
+}
+
+TEST_F(ConfigurationTest, FloatOptionsAreWrittenAndReadWithAPointUnderAnyLocale) {
+  const std::string previous = setlocale(LC_NUMERIC, nullptr);
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  configuration.SetFloatOption("DrawDistance", 0.8f);
+  const std::string written = Option("DrawDistance");
+  const float read = configuration.GetFloat("DrawDistance", 0.0f);
+  setlocale(LC_NUMERIC, previous.c_str());
+  EXPECT_EQ(written, "0.800000");
+  EXPECT_EQ(SystemOption("DrawDistance"), "0.800000");
+  EXPECT_FLOAT_EQ(read, 0.8f);
 }
 
 // The volume (percent, its group's factor included) a user setting gives a sound group.

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenepathfinder.h"
 #include "tools/samplescene/samplesceneroutines.h"
@@ -17,6 +18,7 @@
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/lightlistwriter.h"
 #include "tools/scenewriter/localewriter.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -120,7 +122,7 @@ SamplePrimitives WritePrimitives() {
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties() {
   return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteFloat(10);    // near
+    w.WriteFloat(SampleScene::CameraNear);
     w.WriteFloat(6000);  // far
     for (s32 c : {24, 28, 40}) w.WriteLong(c);
     w.WriteFloat(100);                                 // target length
@@ -163,6 +165,7 @@ std::vector<u8> LocalePart() {
   sample.Leaf("Hall", "The hall");
   sample.Leaf("Title", "LarkspurWarden sample scene");
   sample.Leaf("Yard", "The yard");
+  SampleSceneHud::AddLocale(root);
   return root.Bytes();
 }
 
@@ -183,7 +186,8 @@ std::vector<u8> AnimationPart() {
   wave.framesPerSecond = 30;
   wave.tracks = {{SampleFigure::BodyBone, file.AddTrack(body)}, {SampleFigure::ArmBone, file.AddTrack(arm)}};
   file.AddSetAnimation(wave);
-  return AnimDirectory({{SampleFigure::AnimFile, file.Build()}});
+  return AnimDirectory(
+      {{SampleFigure::AnimFile, file.Build()}, {HeroWriter::AnimFile, HeroWriter::AnimationSet()}});
 }
 
 // The figure's properties: its animation file, then the start routine's: the animation it loops and
@@ -285,11 +289,13 @@ bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
   SceneWriter scene;
   int cameraIndex = Describe(scene, primitives, camera);
   SampleSceneRoutines routines(scene, primitives.prims, cameraIndex);
+  SampleSceneHud hud(scene, primitives.prims);
   scene.SetPart("prm", primitives.prims.Part());
   scene.SetPart("tex", SampleTexturePart());
   scene.SetPart("oct", primitives.collision.Part());
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", AnimationPart());
   routines.Finish(scene);
+  hud.Finish(scene);
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder);
 }

@@ -2,7 +2,8 @@
 // engine's formats. Two rooms joined by a gate, each a textured shell with collision, a crate and a
 // vertex-coloured pyramid, a skinned figure posed by a short animation, a camera, an omni light, a
 // spot light and an environment light with fog, a locale file, and the level's pathfinder over both
-// floors. The hall's crate runs the compiled script of samplescenescript.h.
+// floors. The hall's crate runs the compiled script of samplescenescript.h; the hero stands in the
+// hall and its HUD is drawn over the camera's view (samplescenehud.h).
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ struct SampleScene {
   static constexpr const char* HallPath = "Hall";
   static constexpr const char* YardPath = "Yard";
   static constexpr const char* PathfinderPath = "PathFinder";
+  // The camera's near plane: nearer than the HUD's texts, which the window toolkit places 6 units in
+  // front of the camera drawing them.
+  static constexpr float CameraNear = 5;
 
   // Where the camera starts: in the hall facing the door, or in the yard beside the buzzing sound
   // source (to hear it near).

@@ -162,13 +162,19 @@ MatPosKeys FanKeys() {
   return keys;
 }
 
-// The scene values the main camera's control sets the camera from: those the camera's own
-// properties give it.
-std::vector<u8> CameraDefines() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    for (float value : {10.0f, 6000.0f, 100.0f, 900.0f, 2400.0f}) w.WriteFloat(value);
+// The scene values the main camera's control sets the camera from (those the camera's own
+// properties give it), and the main camera itself, whose view the hero takes as its own.
+constexpr u32 DefineRefMark = 0x80000000;
+constexpr const char* CameraDefineNames =
+    "CameraNear,CameraFar,CameraTargetLen,CameraFogBegin,CameraFogFull,CameraBackColor,MainCamera";
+
+std::vector<u8> CameraDefines(u32 camera) {
+  return SceneWriter::Block([camera](DBLKWriter& w) {
+    for (float value : {SampleScene::CameraNear, 6000.0f, 100.0f, 900.0f, 2400.0f}) w.WriteFloat(value);
     const s32 backColour[3] = {24, 28, 40};
     w.WriteLongArray(backColour, 3);
+    // A reference among the defines is turned into the live object only when marked as one.
+    w.WriteGeomRef(camera | DefineRefMark);
   });
 }
 
@@ -179,8 +185,6 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
   m_hall = scene.Find(SampleScene::HallPath);
   // The camera's control flies it as the free camera (K), so that the door can be reached.
   scene[m_camera].routines.push_back({"MainCameraControl", 0.0f});
-  scene.SetDefines("CameraNear,CameraFar,CameraTargetLen,CameraFogBegin,CameraFogFull,CameraBackColor",
-                   CameraDefines());
   m_startMessage = scene.AddMessage("MSG_StartAnimation");
   m_stopMessage = scene.AddMessage("MSG_StopAnimation");
   auto add = [&](const char* name, u32 typeId, u32 primitive, ZVec3 at, const char* routine) {
@@ -211,6 +215,7 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
 }
 
 void SampleSceneRoutines::Finish(SceneWriter& scene) const {
+  scene.SetDefines(CameraDefineNames, CameraDefines(scene.GeomRef(m_camera)));
   GiveKeys(scene, m_fan, FanKeys());
   scene[m_zone].properties =
       ZoneProperties(scene.GeomRef(m_camera), scene.GeomRef(m_door), m_startMessage, m_stopMessage);

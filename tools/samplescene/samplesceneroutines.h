@@ -26,8 +26,8 @@ class SampleSceneRoutines {
   // Writes the meshes and the beacon's light into prims and adds the objects below the hall; camera
   // is the index of the scene's camera, which the volume watches and the control flies.
   SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& prims, int camera);
-  // Writes what names other objects of the scene or places in its name data (the fan's keys, the
-  // volume's tracked camera and door): call it once the scene holds every object.
+  // Writes what names other objects of the scene or places in its name data (the camera values, the fan's
+  // keys, the volume's tracked camera and door): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
 
  private:

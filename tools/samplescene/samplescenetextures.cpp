@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "tools/samplescene/samplescenehud.h"
 #include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
@@ -99,5 +100,6 @@ std::vector<u8> SampleTexturePart() {
   AddTexture(pack, SampleTextureBricks, "bricks", Bricks());
   AddTexture(pack, SampleTextureSign, "sign", Sign());
   AddTexture(pack, SampleTextureStripes, "stripes", Stripes());
+  SampleSceneHud::AddTextures(pack);
   return pack.Part();
 }

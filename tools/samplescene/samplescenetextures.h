@@ -1,5 +1,5 @@
 // The sample scene's textures, drawn in code: a chequered floor, a brick wall, a sign with the
-// game's name and warning stripes.
+// game's name and warning stripes; the HUD's follow them (samplescenehud.h).
 #pragma once
 
 #include <vector>

@@ -99,6 +99,18 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   const char* GetWindowClassName() const { return m_className; }
   const zstring& GetDrawDll() const { return m_drawDll; }
   const ZWintelOptionSettings& GetWintelSettings() const { return m_wintel; }
+  // The shadow detail is written back with the graphics options: both copies follow.
+  void SetShadowDetail(s32 detail) override {
+    ZSysInterfacePack::SetShadowDetail(detail);
+    m_wintel.shadowDetail = GetSettings().shadowDetail;
+  }
+  s32 GetTextureResolution() const override { return m_wintel.textureResolution; }
+  void SetTextureResolution(s32 levels) override {
+    m_wintel.textureResolution = levels < 0                      ? 0
+                                 : levels > MaxTextureResolution ? MaxTextureResolution
+                                                                 : levels;
+  }
+  static constexpr s32 MaxTextureResolution = 3;
   // The display mode of this run, as the options set it and the render window completes it.
   ZDisplayMode GetDisplayMode() const {
     return {m_wintel.windowWidth, m_wintel.windowHeight, m_wintel.colorDepth, m_fullScreen};

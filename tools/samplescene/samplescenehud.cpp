@@ -1,0 +1,211 @@
+#include "tools/samplescene/samplescenehud.h"
+
+#include <array>
+#include <vector>
+
+#include "LWBackground/zlwhero.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zboxprimitive.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/samplescene.h"
+#include "tools/scenewriter/fontwriter.h"
+#include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
+#include "tools/scenewriter/scenewriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
+
+namespace {
+
+// Texture ids after the rooms' (samplescenetextures.h).
+enum : u32 {
+  TextureBar = 5,
+  TextureBorders = 6,
+  TextureHands = 7,
+  TextureFont = 8,
+};
+
+// The display's textures this scene gives, by their name in the display's template, and the size
+// its table says each has.
+struct HudTexture {
+  const char* name;
+  u32 id;
+  s32 width, height;
+};
+constexpr HudTexture HudTextures[] = {
+    {"hlthInd", TextureBar, 16, 16},
+    {"imgBorders", TextureBorders, 128, 32},
+    {"EmptyHands", TextureHands, 64, 64},
+};
+
+constexpr u32 Clear = 0x00000000;
+constexpr u32 White = 0xFFFFFFFF;
+constexpr u32 Edge = 0xFFC8D0DC;
+constexpr u32 Inside = 0xA0182028;
+
+using Pixels = std::vector<u32>;
+
+// The bars are tinted by the display: white throughout.
+Pixels Bar() { return Pixels(16 * 16, White); }
+
+// The frame's nine pieces as the display cuts them from its border texture (128 x 32): each piece
+// is the box's inside with an edge line on the sides it closes.
+Pixels Borders() {
+  constexpr int W = 128, H = 32, Line = 2;
+  Pixels pixels(W * H, Inside);
+  struct Piece {
+    int u, v, w, h;
+    bool top, left, bottom, right;
+  };
+  constexpr Piece Pieces[] = {
+      {24, 8, 8, 8, true, true, false, false},    {96, 8, 16, 8, true, false, false, false},
+      {32, 8, 8, 8, true, false, false, true},    {88, 0, 8, 16, false, true, false, false},
+      {112, 0, 8, 16, false, false, false, true}, {8, 0, 8, 8, false, true, true, false},
+      {64, 0, 16, 8, false, false, true, false},  {48, 0, 8, 8, false, false, true, true},
+  };
+  for (const Piece& p : Pieces) {
+    for (int y = p.v; y < p.v + p.h; ++y)
+      for (int x = p.u; x < p.u + p.w; ++x) {
+        const bool edge = (p.top && y < p.v + Line) || (p.bottom && y >= p.v + p.h - Line) ||
+                          (p.left && x < p.u + Line) || (p.right && x >= p.u + p.w - Line);
+        if (edge) pixels[size_t(y * W + x)] = Edge;
+      }
+  }
+  return pixels;
+}
+
+// Empty hands: an open palm, a light disc with four finger strokes above it.
+Pixels Hands() {
+  constexpr int Side = 64;
+  Pixels pixels(Side * Side, Clear);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      const int dx = x - 32, dy = y - 40;
+      const bool palm = dx * dx + dy * dy <= 14 * 14;
+      const bool finger = y >= 12 && y < 32 && (x - 19) % 9 < 5 && x >= 19 && x < 19 + 4 * 9;
+      if (palm || finger) pixels[size_t(y * Side + x)] = Edge;
+    }
+  return pixels;
+}
+
+void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels& pixels, s32 width,
+                s32 height) {
+  ZTextureRGBA texture(pixels.data(), width, height, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(u16(id));
+  texture.SetName(name);
+  pack.Add(texture);
+}
+
+// The display's properties: its textures (the ids of those this scene gives, 0 for the others), the
+// crosshair geoms (none), player 1, the map font, the wheel pieces (none), the HUD font and the
+// text objects' group, the order-marker models (none), then the texture table.
+std::vector<u8> DisplayProperties(u32 font, u32 textGroup) {
+  std::array<s32, ZOnScreenDisplay::TextureCount> ids = {};
+  std::array<s32, ZOnScreenDisplay::TableInts> table = {};
+  for (const HudTexture& texture : HudTextures) {
+    const int index = ZOnScreenDisplay::TextureIndex(texture.name);
+    ids[size_t(index)] = s32(texture.id);
+    table[size_t(3 * index + 1)] = texture.width;
+    table[size_t(3 * index + 2)] = texture.height;
+  }
+  return SceneWriter::Block([&](DBLKWriter& w) {
+    for (s32 id : ids) w.WriteLong(id);
+    for (int i = 0; i < 18; ++i) w.WriteGeomRef(0);
+    w.WriteLong(1);
+    w.WriteGeomRef(font);
+    w.WriteGeomRef(0);  // chMoveFriend
+    for (int i = 0; i < ZOnScreenDisplay::WheelPieceRefs; ++i) w.WriteGeomRef(0);
+    w.WriteGeomRef(font);
+    w.WriteGeomRef(textGroup);
+    for (int i = 0; i < 4; ++i) w.WriteGeomRef(0);
+    w.WriteLongArray(table.data(), int(table.size()));
+    w.WriteGroup();
+  });
+}
+
+// The window object's section (kind, blended drawing, opaque, no alignment), the font's (none),
+// then the font's own: a name it does not use and its resource.
+std::vector<u8> FontProperties(u32 resource) {
+  return SceneWriter::Block([resource](DBLKWriter& w) {
+    for (s32 value : {0, 1, 255, 0}) w.WriteLong(value);
+    w.WriteGroup();
+    w.WriteGroup();
+    w.WriteString("SmallFont");
+    w.WriteLong(s32(resource));
+    w.WriteGroup();
+  });
+}
+
+// The group's own section is empty; the controller's: the announcers' sound set (none) and player
+// number 0 (the first player).
+std::vector<u8> ControllerProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteLong(0);
+    w.WriteLong(0);
+    w.WriteGroup();
+  });
+}
+
+// The area reaches a metre around the hero's place and up to the ceiling.
+constexpr ZVec3 AreaHalf = {100, 150, 100};
+
+std::vector<u8> AreaProperties(u32 hero) {
+  return SceneWriter::Block([hero](DBLKWriter& w) {
+    for (float half : {AreaHalf.x, AreaHalf.y, AreaHalf.z}) w.WriteFloat(half);
+    w.WriteGroup();
+    w.WriteLong(SampleSceneHud::Hint);
+    w.WriteGeomRef(hero);
+    w.WriteGroup();
+  });
+}
+
+}  // namespace
+
+void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
+  AddTexture(pack, TextureBar, "hlthInd", Bar(), 16, 16);
+  AddTexture(pack, TextureBorders, "imgBorders", Borders(), 128, 32);
+  AddTexture(pack, TextureHands, "EmptyHands", Hands(), 64, 64);
+  SmallBitmapFont::AddTexture(pack, TextureFont);
+}
+
+void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }
+
+SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims) {
+  const int hall = scene.Find(SampleScene::HallPath);
+  // The hero stands in a group of its own that moves through the rooms, as characters do.
+  const int place = scene.Add("HeroPlace", GEOMTYPE_ZGROUP, hall);
+  scene[place].position = HeroAt;
+  scene[place].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+  m_hero = scene.Add("Hero", ZLWHERO::TypeId, place);
+  scene[m_hero].properties = HeroWriter::Block(1);
+
+  // The display's texts are window objects it makes below this group; the group itself is never
+  // drawn in the scene, the display draws them. Window objects keep their sprites in the scene's
+  // holder.
+  scene.Add("HUDSprites", WINTYPE_ZWINOBJSPRITEHOLDER);
+  m_textGroup = scene.Add("HUDText", GEOMTYPE_ZGROUP);
+  scene[m_textGroup].nodeFlags = ZBaseGeom::Hidden;
+  m_font = scene.Add("HUDFont", WINTYPE_ZTTFONT, m_textGroup);
+  m_fontResource =
+      WriteSpriteResource(prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
+                                                  SmallBitmapFont::Glyphs(TextureFont), {}));
+  m_display = scene.Add(DisplayPath, ZOnScreenDisplay::TypeId);
+
+  const int controller = scene.Add(ControllerPath, GEOMTYPE_ZGROUP);
+  scene[controller].routines = {{"GameOSD", 0.0f}};
+  scene[controller].properties = ControllerProperties();
+
+  m_area = scene.Add("HintArea", ZBoxPrimitive::TypeId, hall);
+  scene[m_area].position = HeroAt + ZVec3{0, AreaHalf.y, 0};
+  scene[m_area].routines = {{"ZLWHintBox", 0.0f}};
+}
+
+void SampleSceneHud::Finish(SceneWriter& scene) const {
+  scene[m_font].properties = FontProperties(m_fontResource);
+  scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup));
+  scene[m_area].properties = AreaProperties(scene.GeomRef(m_hero));
+}

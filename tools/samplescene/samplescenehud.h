@@ -1,0 +1,46 @@
+// The player's HUD in the sample scene: the hero standing in the hall (player 1, without a mesh of
+// its own), the HUD controller of player 1, its on-screen display drawn by the hall's camera (which
+// the hero takes as its own), the display's textures and font, and a hint area around the hero that
+// shows the level's first hint once the scene runs.
+//
+// The display draws what its textures give: the health bar, the frames, the item icon and the texts;
+// the other textures of its table stay empty and draw nothing.
+#pragma once
+
+#include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
+
+class LocaleNode;
+class PrimBufferWriter;
+class SceneWriter;
+class TexturePackWriter;
+
+class SampleSceneHud {
+ public:
+  // The object paths the tests look for.
+  static constexpr const char* HeroPath = "Hall\\HeroPlace\\Hero";
+  static constexpr const char* DisplayPath = "HUD";
+  static constexpr const char* ControllerPath = "HUDControl";
+  // Where the hero stands: on the hall's floor, to the right of the camera's first view.
+  static constexpr ZVec3 HeroAt = {150, 0, -250};
+  // The hint the area shows (the one a level shows as it starts) and its text.
+  static constexpr s32 Hint = 37;
+  static constexpr const char* HintKey = "EnterLevel";
+  static constexpr const char* HintText = "Welcome to the sample scene";
+
+  // The HUD's textures and the font's.
+  static void AddTextures(TexturePackWriter& pack);
+  // The hint texts.
+  static void AddLocale(LocaleNode& root);
+
+  // Writes the font into prims and adds the objects: the hero below the hall, the display, its
+  // text group and font, the controller, the hint area.
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims);
+  // Writes what names other objects of the scene (the display's font and text group, the area's
+  // hero): call it once the scene holds every object.
+  void Finish(SceneWriter& scene) const;
+
+ private:
+  int m_hero, m_display, m_font, m_textGroup, m_area;
+  u32 m_fontResource;
+};

@@ -1,0 +1,81 @@
+#include "tools/scenewriter/herowriter.h"
+
+#include <cstring>
+
+#include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/scenewriter.h"
+
+namespace {
+
+struct AnimRow {
+  const char* name;
+  float travel;  // along the animation's z over its cycle
+  s32 lastFrame = 24;
+};
+
+const AnimRow HeroAnims[] = {
+    {"Std_Pose", 0},
+    {"Stand", 0},
+    {"Stand_Do_Nothing_L", 0},
+    {"Stand_Do_Nothing_R", 0},
+    {"Sneak_Stand", 0},
+    {"Swim_Stand", 0, 0},
+    {"CC_Stand_01", 0},
+    {"Walk_Forward", 60},
+    {"Walk_Backward", -60},
+    {"Run_Forward", 100},
+    {"Run_Backwards", -100},
+    {"Sneak_Walk_Forward", 40},
+    {"Sneak_Walk_Backward", -40},
+    {"Sneak_Walk_Left", 40},
+    {"Sneak_Walk_Right", 40},
+    {"Sneak_Run_Forward", 80},
+    {"Sneak_Run_Backward", -80},
+    {"Sneak_Run_Left", 80},
+    {"Sneak_Run_Right", 80},
+    {"Swim_Forward", 50},
+    {"Swim_Run_Backward", -50},
+    {"Swim_Run_Left", 50},
+    {"Swim_Run_Right", 50},
+    {"CC_Walk_Forward", 30},
+    {"CC_Walk_Left", 30},
+    {"CC_Walk_Right", 30},
+    {"UB_Command_Attack", 0},
+    {"UB_Command_Attack_Rifle", 0},
+    {"Aim_MachineGunPKMSN2", 0},
+    {"UB_Aim_Pistol_FirstPerson", 0},
+};
+
+u32 FloatBits(float value) {
+  u32 bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+std::vector<u8> HeroWriter::AnimationSet() {
+  AnimFileBuilder file;
+  const u32 pelvis = file.AddTrack(StillTrack(file, 2, 24, {0, 90, 0}));
+  for (const AnimRow& row : HeroAnims) {
+    AnimFileBuilder::SetAnim anim;
+    anim.name = row.name;
+    anim.lastFrame = row.lastFrame;
+    anim.words[2] = FloatBits(row.travel);
+    anim.tracks = {{"Pelvis", pelvis}};
+    file.AddSetAnimation(anim);
+  }
+  return file.Build();
+}
+
+std::vector<u8> HeroWriter::Block(s32 player) {
+  return SceneWriter::Block([player](DBLKWriter& w) {
+    w.WriteString(AnimFile);
+    for (int i = 0; i < 3; i++) w.WriteGroup();
+    w.WriteLong(0);
+    w.WriteGroup();
+    w.WriteGroup();
+    w.WriteLong(player);
+    w.WriteGroup();
+  });
+}
