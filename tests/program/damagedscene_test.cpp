@@ -41,6 +41,19 @@ void ExpectCleanEnd(const ProgramRun& run, int exitCode) {
   EXPECT_FALSE(run.OutputContains("runtime error")) << run.Output();
 }
 
+// The offset of the 'KEYS' chunk's data in the buf part (the fan's keys), or 0.
+size_t KeysData(const Bytes& buf) {
+  const u8 tag[] = {'S', 'Y', 'E', 'K'};
+  auto at = std::search(buf.begin(), buf.end(), std::begin(tag), std::end(tag));
+  return at == buf.end() ? 0 : size_t(at - buf.begin()) + 8;
+}
+
+// The fan's 'KEYS' chunk counts more keys than the buf part holds.
+void CountTooManyKeys(Bytes& buf) {
+  const size_t data = KeysData(buf);
+  if (data != 0 && data + 4 <= buf.size()) StoreLE32(buf.data() + data, 0x00FFFFFF);
+}
+
 struct PartDamage {
   const char* name;
   const char* extension;
@@ -80,17 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR: Damaged texture part"},
         // An empty part is a scene without textures: it is drawn untextured.
         PartDamage{"TexturePartEmpty", "tex", [](Bytes& b) { b.clear(); }, nullptr},
-        // The fan's key chunk and its tables lie past the end.
-        PartDamage{"BufPartCutShort", "buf", [](Bytes& b) { b.resize(200); },
-                   "reaches past the scene's buf data"}),
+        // The fan's key arrays reach past the end.
+        PartDamage{"BufKeysPastTheEnd", "buf", CountTooManyKeys, "reaches past the scene's buf data"}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
-
-// The offset of the 'KEYS' chunk's data in the buf part (the fan's keys), or 0.
-size_t KeysData(const Bytes& buf) {
-  const u8 tag[] = {'S', 'Y', 'E', 'K'};
-  auto at = std::search(buf.begin(), buf.end(), std::begin(tag), std::end(tag));
-  return at == buf.end() ? 0 : size_t(at - buf.begin()) + 8;
-}
 
 // Keys out of order show only when the fan turns: its routine stops, the rest runs on.
 TEST(DamagedSceneProgram, KeysOutOfOrderStopOnlyTheFansRoutine) {

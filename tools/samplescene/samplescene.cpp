@@ -18,6 +18,7 @@
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/lightlistwriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -215,8 +216,26 @@ void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects) {
   scene.SetLightLists(lists.Block(16, 32));
 }
 
-// Returns the camera's index.
-int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraStart start) {
+// The static query finds a room's solid objects through volumes: each object's volume is the box of
+// its room, a little larger than the shell so that its floor lies inside.
+struct SolidObject {
+  int index;
+  ZVec3 room;  // the room's position
+};
+
+std::vector<u8> SolidVolumes(const SceneWriter& scene, const std::vector<SolidObject>& solids) {
+  constexpr float Margin = 10;
+  std::vector<CollisionVolumeSpec> volumes;
+  for (const SolidObject& solid : solids)
+    volumes.push_back({scene.StoredRef(solid.index),
+                       solid.room + ZVec3{0, RoomHeight / 2, 0},
+                       {HalfRoom + Margin, RoomHeight / 2 + Margin, HalfRoom + Margin}});
+  return VolumeOctreeBlock(volumes);
+}
+
+// Returns the camera's index; the solid objects go to solids.
+int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraStart start,
+             std::vector<SolidObject>* solids) {
   int hall = scene.Add(SampleScene::HallPath, GEOMTYPE_ZROOM);
   int yard = scene.Add(SampleScene::YardPath, GEOMTYPE_ZROOM);
   scene[yard].position = YardPosition;
@@ -231,6 +250,8 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
     int index = scene.Add(name, GEOMTYPE_ZSTDOBJ, room);
     scene[index].primitive = primitive;
     scene[index].position = at;
+    scene[index].nodeFlags = SampleSolidClasses;
+    solids->push_back({index, room == hall ? ZVec3{0, 0, 0} : YardPosition});
     return index;
   };
   object("Shell", hall, p.hallShell, {0, 0, 0});
@@ -251,10 +272,12 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   scene[gate].primitive = p.hallGate;
   scene[gate].position = {0, DoorHeight / 2, HalfRoom};
   scene[gate].properties = GateProperties(true);  // the hall lies at -z of its door
+  scene[gate].nodeFlags = SampleSolidClasses;
   int twin = scene.Add("Door", GEOMTYPE_ZGATE, yard);
   scene[twin].primitive = p.yardGate;
   scene[twin].position = {0, DoorHeight / 2, -HalfRoom};
   scene[twin].properties = GateProperties(false);
+  scene[twin].nodeFlags = SampleSolidClasses;
 
   int omni = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, hall);
   scene[omni].primitive = p.omni;
@@ -287,12 +310,14 @@ bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
   if (error || !SampleSceneScript::Write(projectFolder)) return false;
   SamplePrimitives primitives = WritePrimitives();
   SceneWriter scene;
-  int cameraIndex = Describe(scene, primitives, camera);
+  std::vector<SolidObject> solids;
+  int cameraIndex = Describe(scene, primitives, camera, &solids);
   SampleSceneRoutines routines(scene, primitives.prims, cameraIndex);
-  SampleSceneHud hud(scene, primitives.prims);
+  SampleSceneHud hud(scene, primitives.prims, camera);
   scene.SetPart("prm", primitives.prims.Part());
   scene.SetPart("tex", SampleTexturePart());
   scene.SetPart("oct", primitives.collision.Part());
+  scene.SetPart("rmc", SolidVolumes(scene, solids));
   scene.SetPart("loc", LocalePart());
   scene.SetPart("anm", AnimationPart());
   routines.Finish(scene);

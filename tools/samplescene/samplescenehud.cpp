@@ -11,6 +11,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenesound.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -174,11 +175,14 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }
 
-SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims) {
+SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start) {
   const int hall = scene.Find(SampleScene::HallPath);
+  const bool besideBuzz = start == SampleScene::CameraStart::BesideBuzz;
   // The hero stands in a group of its own that moves through the rooms, as characters do.
-  const int place = scene.Add("HeroPlace", GEOMTYPE_ZGROUP, hall);
-  scene[place].position = HeroAt;
+  const int place =
+      scene.Add("HeroPlace", GEOMTYPE_ZGROUP, besideBuzz ? scene.Find(SampleScene::YardPath) : hall);
+  scene[place].position =
+      besideBuzz ? ZVec3{SampleSceneSound::BuzzPosition.x, 0, SampleSceneSound::BuzzPosition.z - 40} : HeroAt;
   scene[place].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   m_hero = scene.Add("Hero", ZLWHERO::TypeId, place);
   scene[m_hero].properties = HeroWriter::Block(1);

@@ -9,6 +9,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/samplescene.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -33,9 +34,10 @@ class SampleSceneHud {
   // The hint texts.
   static void AddLocale(LocaleNode& root);
 
-  // Writes the font into prims and adds the objects: the hero below the hall, the display, its
-  // text group and font, the controller, the hint area.
-  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims);
+  // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
+  // starts beside the buzzing source, below the yard beside it: the player is who hears), the
+  // display, its text group and font, the controller, the hint area.
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;

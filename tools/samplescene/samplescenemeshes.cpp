@@ -12,8 +12,6 @@ using R = ZPrimRecord;
 
 namespace {
 
-// Mesh flags the collision queries match: set on every sample mesh.
-constexpr u32 SolidMeshFlags = 0x1;
 // The vertex layout byte of scene meshes.
 constexpr u8 CommonVertexLayout = 16;
 constexpr u8 AllDetailLevels = 0xFF;
@@ -28,7 +26,7 @@ ZVec3 FrontNormal(ZVec3 e1, ZVec3 e2) {
 void SetCommonFields(PrimBufferWriter& prims, u32 mesh, u16 texture) {
   prims.Set<u8>(mesh, R::MarkerByteAt, CommonVertexLayout);
   prims.Set<u16>(mesh, R::MaterialIdAt, texture);
-  prims.Set<u32>(mesh, R::MeshFlagsAt, SolidMeshFlags);
+  prims.Set<u32>(mesh, R::MeshFlagsAt, SampleSolidClasses);
   prims.Set<u8>(mesh, R::LodMaskAt, AllDetailLevels);
   prims.Set<float>(mesh, R::RangeStartAt, 1.0f);
 }

@@ -7,6 +7,10 @@
 #include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
 
+// The collision classes of the scene's solid meshes and of the objects that show them: they stop
+// sight and ground lines (class 1), shots (class 2) and walking characters (class 0x20).
+constexpr u32 SampleSolidClasses = 0x01 | 0x02 | 0x20;
+
 // A mesh under construction: each quad is one strip of four vertices.
 class SampleMesh {
  public:

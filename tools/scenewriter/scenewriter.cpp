@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zpackedscene.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/zcompressedbuffer.h"
@@ -90,6 +91,38 @@ u32 SceneWriter::GeomRef(int index) const {
   std::vector<int> order = TreeOrder();
   auto at = std::find(order.begin(), order.end(), index);
   return at == order.end() ? 0 : u32(at - order.begin()) + 1;
+}
+
+// The loader takes the root's node first, then each level's nodes at once, when it meets the level's
+// first record (the root's level first, then the groups' in geom-table order); inside a level the
+// nodes of a run follow those of the runs before it, each run in geom-table order.
+u32 SceneWriter::StoredRef(int index) const {
+  std::vector<u32> slots(m_objects.size(), 0);
+  u32 next = 1;
+  auto openLevel = [&](int parent) {
+    u32 cursors[ZPackedScene::Runs] = {};
+    for (const Object& object : m_objects)
+      if (object.parent == parent) ++cursors[object.runGroup * 8 + ListKind(object.typeId)];
+    for (u32& cursor : cursors) {
+      const u32 count = cursor;
+      cursor = next;
+      next += count;
+    }
+    for (int child : TreeOrder())
+      if (m_objects[size_t(child)].parent == parent) {
+        const Object& object = m_objects[size_t(child)];
+        slots[size_t(child)] = cursors[object.runGroup * 8 + ListKind(object.typeId)]++;
+      }
+  };
+  openLevel(-1);
+  for (int group : TreeOrder()) {
+    const Object& object = m_objects[size_t(group)];
+    const bool hasChildren =
+        std::any_of(m_objects.begin(), m_objects.end(), [&](const Object& o) { return o.parent == group; });
+    if ((object.typeId & ZPackedScene::GroupBit) && object.opensLevel && hasChildren) openLevel(group);
+  }
+  const u32 slot = index >= 0 && size_t(index) < slots.size() ? slots[size_t(index)] : 0;
+  return slot ? GeomBuffer::OffsetRef | slot * GeomBuffer::NodeStride : 0;
 }
 
 int SceneWriter::Find(const std::string& name, int parent) const {

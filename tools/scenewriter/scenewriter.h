@@ -59,6 +59,9 @@ class SceneWriter {
   // The object's place in the geom table counted from 1, by which data blocks name it; objects
   // added later before it in the tree move it.
   u32 GeomRef(int index) const;
+  // The same object as the scene's other files name it (collision volumes): by the offset of its
+  // node record in the node pool the loader fills. 0 for a child of a group that opens no level.
+  u32 StoredRef(int index) const;
   // The index of the child of the parent (-1: the root group) with the name; -1 when none.
   int Find(const std::string& name, int parent = -1) const;
 
