@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -116,6 +117,37 @@ TEST_F(HeroHandActionTest, EveryKitHealsFullyAndIsUsedUp) {
     EXPECT_FALSE(Alive(kit)) << type;
   }
   EXPECT_TRUE(lw->notices.empty());
+}
+
+// The hero's kits on player 1's HUD, whose level statistics count the kits used.
+class HeroKitHudTest : public HeroHandActionTest {
+ protected:
+  HeroKitHudTest() {
+    ZLWGameData::Create();
+    ZLWGameData::Get()->SetGameOSD(0, &hud);
+  }
+  ~HeroKitHudTest() override {
+    ZLWGameData::Get()->SetGameOSD(0, nullptr);
+    ZLWGameData::Destroy();
+  }
+  u32 KitsUsed() {
+    u32 stats[ZOnScreenDisplay::StatCount];
+    hud.display.GetStats(stats);
+    return stats[KitsUsedStat];
+  }
+  static constexpr int KitsUsedStat = 6;
+  LevelHud hud;
+};
+
+TEST_F(HeroKitHudTest, AKitUsedCountsOnceAndAKitKeptAtFullHealthNot) {
+  InHand(medkit);
+  lw->SetHealth(lw->GetMaxHealth());
+  EXPECT_FALSE(Run(CLWHeroHandAction::FirstAidSmall));
+  EXPECT_EQ(KitsUsed(), 0u);
+  lw->SetHealth(10.0f);
+  EXPECT_FALSE(Run(CLWHeroHandAction::FirstAidSmall));
+  EXPECT_EQ(KitsUsed(), 1u);
+  EXPECT_EQ(lw->GetFirstHandItem(), nullptr);
 }
 
 TEST_F(HeroHandActionTest, AKitGoneBeforeItsEventIsLeftAlone) {
