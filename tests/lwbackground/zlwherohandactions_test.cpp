@@ -401,6 +401,52 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{ZItemTemplateWeapon::RocketLauncher, "UB_Command_Attack_Rifle", "UB_Command_Attack"},
         GestureCase{ZItemTemplateWeapon::Knife, "UB_Command_Attack", "UB_Command_Attack_Rifle"}));
 
+// A grenade thrown by the scene's hero with the set's "Stand" (24 frames, 0.96 s) as its wind-up and
+// its release: let go at once it leaves 9 frames after the start at the least speed; held, 9 frames
+// after the last frame of the wind-up at (nearly, the frames being a little over 0.04 s) full power.
+struct WindUpCase {
+  bool held;
+  int frame;
+  float speed;
+};
+
+class HeroThrowWindUpTest : public HeroHandAnimTest, public ::testing::WithParamInterface<WindUpCase> {};
+
+TEST_P(HeroThrowWindUpTest, TheThrowWaitsForTheWindUpOnlyWhileTheButtonIsHeld) {
+  const WindUpCase& c = GetParam();
+  ASSERT_NE(hero, nullptr);
+  system->ClearBusyFlag();
+  auto* nade = dynamic_cast<ZItemTemplateWeapon*>(
+      database->GetRootGroup()->CreateChild("Nade", "ZItemTemplateWeapon", false, true));
+  ASSERT_NE(nade, nullptr);
+  nade->SetType(ZItemTemplateWeapon::Grenade);
+  ZItem* grenade = nade->CreateItem(nullptr, ZItemTemplate::ItemTag);
+  ASSERT_NE(grenade, nullptr);
+  hero->AttachFirstHand(ZGEOM::RefOf(grenade));
+  const ZAnimRecord* stand = hero->FindAnim("Stand");
+  ASSERT_NE(stand, nullptr);
+  hero->SetFirePressed(c.held);
+  CLWHeroThrow thrown(hero, stand, stand);
+  ASSERT_TRUE(thrown.Start());
+  thrown.Update(0);
+  int frame = 0;
+  for (int n = 1; n <= 60 && !frame; n++) {
+    system->SetEngineTime(system->GetEngineTime() + FrameTicks);
+    thrown.Update(0);
+    if (thrown.HasThrown()) frame = n;
+  }
+  EXPECT_EQ(frame, c.frame);
+  // Within the charge of one frame over the whole charging time (wind-up and release).
+  const float oneFrame =
+      CLWHeroThrow::ChargeSpeed * CLWHeroThrow::FrameSeconds /
+      (24.0f * CLWHeroThrow::FrameSeconds + CLWHeroThrow::ReleaseFrames * CLWHeroThrow::FrameSeconds);
+  EXPECT_NEAR(thrown.GetLaunchVelocity().Length(), c.speed, oneFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeroThrowWindUpTest,
+                         ::testing::Values(WindUpCase{false, 9, CLWHeroThrow::BaseSpeed},
+                                           WindUpCase{true, 23 + 9, CLWHeroThrow::MaxSpeed}));
+
 // Climbing out of the sewer: the hero's placement group below the root, the level's current sewer
 // entrance two groups deep below "SewerSite", the hero's place "MO_Sewer_HeroPos_07" beside them.
 class HeroSewerClimbTest : public LevelControllerTest {
