@@ -97,8 +97,9 @@ TEST_P(HeroClimbTest, TheEdgeHeightChoosesTheClimb) {
   lw->SetControlFlags(ZLWHeroMovementClimbWall::FlagClimb);
   const bool climbs = climb.TryEnter(Facing(1.0f), Feet(0, 0), {});
   EXPECT_EQ(climbs, *c.anim != 0);
-  if (climbs)
+  if (climbs) {
     EXPECT_EQ(climb.NameOf(climb.GetChosen()).rfind(c.anim, 0), 0u) << climb.NameOf(climb.GetChosen());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, HeroClimbTest,
