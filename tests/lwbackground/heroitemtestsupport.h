@@ -13,7 +13,8 @@
 
 // The hero with its notices written down ("text colour announcer") and its clock set by the test.
 // Hand actions are written down and, with performHandActions, started; a running action type can
-// be pretended (runningAction at or above 0) and cancels are counted.
+// be pretended (runningAction at or above 0) and cancels are counted. Footsteps asked for are
+// written down (true for the right foot) before they play.
 class ItemHero : public ZLWHERO {
  public:
   static constexpr u32 TypeId = 0x2F0EC4;
@@ -28,6 +29,10 @@ class ItemHero : public ZLWHERO {
   }
   float ItemSeconds() override { return now; }
   void PlayPickupSound(PickupSound which) override { sounds.push_back(which); }
+  u32 PlayFootstep(bool rightFoot) override {
+    footsteps.push_back(rightFoot);
+    return ZLWHERO::PlayFootstep(rightFoot);
+  }
   void DoHandAction(s32 type, u32 ref) override {
     handActions.push_back({type, ref});
     if (performHandActions) ZLWHERO::DoHandAction(type, ref);
@@ -45,6 +50,7 @@ class ItemHero : public ZLWHERO {
   std::vector<u32> colours;
   std::vector<s32> announcers;
   std::vector<PickupSound> sounds;
+  std::vector<bool> footsteps;
   float now = 0.0f;
   bool performHandActions = true;
   // Off: notices go to the player's HUD as the game shows them.

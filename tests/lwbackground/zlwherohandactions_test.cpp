@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -20,6 +21,7 @@
 #include "tests/common/lwtest.h"
 #include "tests/lwbackground/heroitemtestsupport.h"
 #include "tests/lwbackground/herotestsupport.h"
+#include "tests/lwbackground/levelcontrollertestsupport.h"
 
 namespace {
 
@@ -49,10 +51,24 @@ class GestureHero : public ZLWHERO {
   std::vector<const ZAnimRecord*> played;
 };
 
+// A hero without an animation set that notes the animations it is asked to play (stand-ins) and plays
+// none.
+class StandInAnimHero : public ZLWHERO {
+ public:
+  static constexpr u32 TypeId = 0x2F0ECA;
+  using ZLWHERO::ZLWHERO;
+  ZLnkAnimJob* PlayAnim(const ZAnimRecord* header, u32, float, float, float) override {
+    played.push_back(header);
+    return nullptr;
+  }
+  std::vector<const ZAnimRecord*> played;
+};
+
 }  // namespace
 
 ZGEOM_CLASSINFO(StrikeTarget, "ZCTRLIKLNKOBJ", StrikeTarget::TypeId, 0);
 ZGEOM_CLASSINFO(GestureHero, "ZLWHERO", GestureHero::TypeId, 0);
+ZGEOM_CLASSINFO(StandInAnimHero, "ZLWHERO", StandInAnimHero::TypeId, 0);
 
 namespace {
 
@@ -101,6 +117,37 @@ TEST_F(HeroHandActionTest, EveryKitHealsFullyAndIsUsedUp) {
     EXPECT_FALSE(Alive(kit)) << type;
   }
   EXPECT_TRUE(lw->notices.empty());
+}
+
+// The hero's kits on player 1's HUD, whose level statistics count the kits used.
+class HeroKitHudTest : public HeroHandActionTest {
+ protected:
+  HeroKitHudTest() {
+    ZLWGameData::Create();
+    ZLWGameData::Get()->SetGameOSD(0, &hud);
+  }
+  ~HeroKitHudTest() override {
+    ZLWGameData::Get()->SetGameOSD(0, nullptr);
+    ZLWGameData::Destroy();
+  }
+  u32 KitsUsed() {
+    u32 stats[ZOnScreenDisplay::StatCount];
+    hud.display.GetStats(stats);
+    return stats[KitsUsedStat];
+  }
+  static constexpr int KitsUsedStat = 6;
+  LevelHud hud;
+};
+
+TEST_F(HeroKitHudTest, AKitUsedCountsOnceAndAKitKeptAtFullHealthNot) {
+  InHand(medkit);
+  lw->SetHealth(lw->GetMaxHealth());
+  EXPECT_FALSE(Run(CLWHeroHandAction::FirstAidSmall));
+  EXPECT_EQ(KitsUsed(), 0u);
+  lw->SetHealth(10.0f);
+  EXPECT_FALSE(Run(CLWHeroHandAction::FirstAidSmall));
+  EXPECT_EQ(KitsUsed(), 1u);
+  EXPECT_EQ(lw->GetFirstHandItem(), nullptr);
 }
 
 TEST_F(HeroHandActionTest, AKitGoneBeforeItsEventIsLeftAlone) {
@@ -315,6 +362,160 @@ TEST_F(HeroHandAnimTest, AnUnarmedHeroGesturesWithTheUnarmedVariant) {
   EXPECT_TRUE(Played("UB_Command_Attack"));
   EXPECT_FALSE(Played("UB_Command_Attack_Rifle"));
   EXPECT_TRUE(hero->IsAttackGesture());
+}
+
+// The gesture by the weapon in the first hand: weapons of hold kinds 2 to 7 take the rifle variant.
+struct GestureCase {
+  s32 kind;
+  const char* anim;
+  const char* other;
+};
+
+class HeroGestureVariantTest : public HeroHandAnimTest, public ::testing::WithParamInterface<GestureCase> {};
+
+TEST_P(HeroGestureVariantTest, TheHeldWeaponsKindChoosesTheGestureVariant) {
+  const GestureCase& c = GetParam();
+  ASSERT_NE(hero, nullptr);
+  // The frame the scene loaded in is over: new objects may take references.
+  system->ClearBusyFlag();
+  ZROOM* root = database->GetRootGroup();
+  auto* gun =
+      dynamic_cast<ZItemTemplateWeapon*>(root->CreateChild("Gun", "ZItemTemplateWeapon", false, true));
+  ASSERT_NE(gun, nullptr);
+  gun->SetType(c.kind);
+  ZItem* weapon = gun->CreateItem(nullptr, ZItemTemplate::ItemTag);
+  ASSERT_NE(weapon, nullptr);
+  hero->AttachFirstHand(ZGEOM::RefOf(weapon));
+  ASSERT_EQ(hero->GetFirstHandWeapon(), weapon);
+  hero->PlayCommandGesture(0);
+  EXPECT_TRUE(Played(c.anim)) << c.kind;
+  EXPECT_FALSE(Played(c.other)) << c.kind;
+  EXPECT_TRUE(hero->IsAttackGesture());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HeroGestureVariantTest,
+    ::testing::Values(
+        GestureCase{ZItemTemplateWeapon::Revolver, "UB_Command_Attack", "UB_Command_Attack_Rifle"},
+        GestureCase{ZItemTemplateWeapon::SubMachineGun, "UB_Command_Attack_Rifle", "UB_Command_Attack"},
+        GestureCase{ZItemTemplateWeapon::RocketLauncher, "UB_Command_Attack_Rifle", "UB_Command_Attack"},
+        GestureCase{ZItemTemplateWeapon::Knife, "UB_Command_Attack", "UB_Command_Attack_Rifle"}));
+
+// A grenade thrown by the scene's hero with the set's "Stand" (24 frames, 0.96 s) as its wind-up and
+// its release: let go at once it leaves 9 frames after the start at the least speed; held, 9 frames
+// after the last frame of the wind-up at (nearly, the frames being a little over 0.04 s) full power.
+struct WindUpCase {
+  bool held;
+  int frame;
+  float speed;
+};
+
+class HeroThrowWindUpTest : public HeroHandAnimTest, public ::testing::WithParamInterface<WindUpCase> {};
+
+TEST_P(HeroThrowWindUpTest, TheThrowWaitsForTheWindUpOnlyWhileTheButtonIsHeld) {
+  const WindUpCase& c = GetParam();
+  ASSERT_NE(hero, nullptr);
+  system->ClearBusyFlag();
+  auto* nade = dynamic_cast<ZItemTemplateWeapon*>(
+      database->GetRootGroup()->CreateChild("Nade", "ZItemTemplateWeapon", false, true));
+  ASSERT_NE(nade, nullptr);
+  nade->SetType(ZItemTemplateWeapon::Grenade);
+  ZItem* grenade = nade->CreateItem(nullptr, ZItemTemplate::ItemTag);
+  ASSERT_NE(grenade, nullptr);
+  hero->AttachFirstHand(ZGEOM::RefOf(grenade));
+  const ZAnimRecord* stand = hero->FindAnim("Stand");
+  ASSERT_NE(stand, nullptr);
+  hero->SetFirePressed(c.held);
+  CLWHeroThrow thrown(hero, stand, stand);
+  ASSERT_TRUE(thrown.Start());
+  thrown.Update(0);
+  int frame = 0;
+  for (int n = 1; n <= 60 && !frame; n++) {
+    system->SetEngineTime(system->GetEngineTime() + FrameTicks);
+    thrown.Update(0);
+    if (thrown.HasThrown()) frame = n;
+  }
+  EXPECT_EQ(frame, c.frame);
+  // Within the charge of one frame over the whole charging time (wind-up and release).
+  const float oneFrame =
+      CLWHeroThrow::ChargeSpeed * CLWHeroThrow::FrameSeconds /
+      (24.0f * CLWHeroThrow::FrameSeconds + CLWHeroThrow::ReleaseFrames * CLWHeroThrow::FrameSeconds);
+  EXPECT_NEAR(thrown.GetLaunchVelocity().Length(), c.speed, oneFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeroThrowWindUpTest,
+                         ::testing::Values(WindUpCase{false, 9, CLWHeroThrow::BaseSpeed},
+                                           WindUpCase{true, 23 + 9, CLWHeroThrow::MaxSpeed}));
+
+// Climbing out of the sewer: the hero's placement group below the root, the level's current sewer
+// entrance two groups deep below "SewerSite", the hero's place "MO_Sewer_HeroPos_07" beside them.
+class HeroSewerClimbTest : public LevelControllerTest {
+ protected:
+  HeroSewerClimbTest() {
+    heroPlace = MakeAt("HeroPlace", "ZGROUP", {120, 0, 0}, root);
+    hero = MakeAt<StandInAnimHero>("Hero", "StandInAnimHero", {}, heroPlace);
+    database->GetSceneCom()->SetLongTyped("VanguardGround", s32(ZGEOM::RefOf(hero)), COMTYPE_GEOMREF);
+    site = MakeAt("SewerSite", "ZGROUP", {}, root);
+    ZGEOM* frame = MakeAt("SewerFrame", "ZGROUP", {}, site);
+    sewer = MakeAt("Manhole07", "ZGEOM", {100, -80, 0}, frame);
+    sewer->CreateEvent("LevelSewerRecorder", 0)->CallTimed(EVENT_INIT, 0, 0);
+  }
+  // The level started with no entrance remembered: the one nearest the hero opens.
+  ZLWLevelController* StartLevel() {
+    ZLWLevelController* controller = Controller("xxC02A");
+    controller->CallTimed(EVENT_INIT, 0, 0);
+    ZMat3 orientation;
+    orientation.SetIdentity();
+    controller->GetProfile()->GetSewers()->SetEntrance("C02A", ZSewerControl::StateNone, {}, orientation);
+    controller->CallTimed(EVENT_START, 0, 0);
+    return controller;
+  }
+  ZVec3 HeroPlacePosition() { return heroPlace->GetNode()->GetPos(); }
+  // The sewer climb with a stand-in animation; whether it still runs after its start.
+  bool Climb(bool withAnim = true) {
+    CLWHeroSewerClimb climb(hero, withAnim ? ClimbAnim() : nullptr);
+    return climb.Start();
+  }
+
+  const ZAnimRecord* ClimbAnim() const { return reinterpret_cast<const ZAnimRecord*>(&standIn); }
+
+  StandInAnimHero* hero = nullptr;
+  ZGEOM* site = nullptr;
+  ZGEOM* sewer = nullptr;
+  u32 standIn = 0;
+};
+
+TEST_F(HeroSewerClimbTest, TheHerosGroupMovesToTheHeroPlaceBesideTheEntranceAndTheClimbPlays) {
+  ZGEOM* place = MakeAt("MO_Sewer_HeroPos_07", "ZGEOM", {300, 10, -40}, site);
+  ZMat3 turned;
+  turned.SetIdentity();
+  turned.r[0] = {0.0f, 0.0f, 1.0f};
+  turned.r[2] = {-1.0f, 0.0f, 0.0f};
+  place->SetMatPos(turned, place->GetNode()->GetPos());
+  ASSERT_EQ(StartLevel()->GetSewerController(), sewer);
+  EXPECT_FALSE(Climb()) << "the animation plays on its own";
+  EXPECT_EQ(HeroPlacePosition(), (ZVec3{300, 10, -40}));
+  ZMat3 mat;
+  ZVec3 pos{};
+  heroPlace->GetWorldMatPos(&mat, &pos);
+  EXPECT_NEAR(Vec3Dot(mat.r[0], turned.r[0]), 1.0f, 1e-5f);
+  ASSERT_EQ(hero->played.size(), 1u);
+  EXPECT_EQ(hero->played[0], ClimbAnim());
+}
+
+TEST_F(HeroSewerClimbTest, WithoutAHeroPlaceTheHeroComesOutAtTheEntranceItself) {
+  ASSERT_EQ(StartLevel()->GetSewerController(), sewer);
+  Climb();
+  EXPECT_EQ(HeroPlacePosition(), (ZVec3{100, -80, 0}));
+}
+
+TEST_F(HeroSewerClimbTest, WithoutAnEntranceOrTheAnimationTheHeroStays) {
+  MakeAt("MO_Sewer_HeroPos_07", "ZGEOM", {300, 10, -40}, site);
+  EXPECT_FALSE(Climb()) << "no level controller";
+  ASSERT_NE(StartLevel()->GetSewerController(), nullptr);
+  EXPECT_FALSE(Climb(false));
+  EXPECT_EQ(HeroPlacePosition(), (ZVec3{120, 0, 0}));
+  EXPECT_TRUE(hero->played.empty());
 }
 
 }  // namespace

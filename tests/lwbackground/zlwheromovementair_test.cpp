@@ -15,10 +15,12 @@
 #include "LWBackground/zlwheromovementfall.h"
 #include "LWBackground/zlwheromovementjump.h"
 #include "LWBackground/zlwheromovementladder.h"
+#include "engine/enginedata/zeffecttable.h"
 #include "engine/geomsbase/basicshape.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zshape.h"
 #include "engine/zstdlib/zanimfile.h"
+#include "tests/audio/soundscenetest.h"
 #include "tests/common/lwtest.h"
 #include "tests/lwbackground/heroitemtestsupport.h"
 
@@ -41,6 +43,18 @@ class ClimbWall : public ZLWHeroMovementClimbWall {
   }
   std::map<std::string, size_t> names;
   u32 stand[16] = {};
+};
+
+// A jump against a wall ahead along x: the collision lets through the share of the wanted step
+// along x (below 0 when the wall pushes the hero back).
+class WalledJump : public ZLWHeroMovementJump {
+ public:
+  using ZLWHeroMovementJump::ZLWHeroMovementJump;
+  bool Collide(const ZMat3&, const ZVec3& pos, const ZMat3&, ZVec3* newPos, const ZVec3&) override {
+    newPos->x = pos.x + (newPos->x - pos.x) * share;
+    return share < 1.0f;
+  }
+  float share = 1.0f;
 };
 
 ZMat3 Facing(float x) {
@@ -83,8 +97,9 @@ TEST_P(HeroClimbTest, TheEdgeHeightChoosesTheClimb) {
   lw->SetControlFlags(ZLWHeroMovementClimbWall::FlagClimb);
   const bool climbs = climb.TryEnter(Facing(1.0f), Feet(0, 0), {});
   EXPECT_EQ(climbs, *c.anim != 0);
-  if (climbs)
+  if (climbs) {
     EXPECT_EQ(climb.NameOf(climb.GetChosen()).rfind(c.anim, 0), 0u) << climb.NameOf(climb.GetChosen());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, HeroClimbTest,
@@ -198,6 +213,67 @@ TEST_F(HeroFallTest, AFallIntoSwimmingWaterCostsNothing) {
   EXPECT_EQ(lw->GetHealth(), lw->GetMaxHealth());
 }
 
+// Swimming water up to height 40 over the floor, the hero's ground its pool, and the level's splash
+// effect: the template group "Splash" with one child.
+class HeroSplashTest : public HeroFallTest {
+ protected:
+  static constexpr float WaterTop = 40.0f;
+  HeroSplashTest() {
+    AddTarget("Water", {-300, -50, -300}, {300, WaterTop, 300}, LineClass);
+    splash = AddGroup("Splash", room);
+    Add("Drop", "ZGEOM", splash);
+    database->GetEffectTable().SetGroup(ZLWHERO::WaterEffectKey, "Splash");
+    lw->SetGroundRef(Ref(Add("Pool", "WaterSwimPool", room)));
+  }
+  ~HeroSplashTest() override { database->GetEffectTable().SetGroup(ZLWHERO::WaterEffectKey, ""); }
+  // The copies of the splash below the root, the template not counted.
+  std::vector<ZGEOM*> Splashes() {
+    std::vector<ZGEOM*> copies;
+    for (ZBaseGeom* after = nullptr; ZGEOM* geom = room->FindChild("Splash", after); after = geom->GetNode())
+      if (geom != splash) copies.push_back(geom);
+    return copies;
+  }
+  ZGROUP* splash = nullptr;
+};
+
+// The line looks down from 200 above and 50 behind the hero, moved by the two draws (each from -25
+// to 25): 0.75 and 0.25 put it 12.5 to the side and 12.5 further back.
+TEST_F(HeroSplashTest, AFallIntoWaterSplashesWhereTheLineFromBehindMeetsTheSurface) {
+  TestSoundModule sounds(system);
+  lw->SetHealth(lw->GetMaxHealth());
+  system->Push({0.75f, 0.25f});
+  FallFrom(800.0f);
+  EXPECT_EQ(lw->GetHealth(), lw->GetMaxHealth());
+  const std::vector<ZGEOM*> splashes = Splashes();
+  ASSERT_EQ(splashes.size(), 1u);
+  ZMat3 mat;
+  ZVec3 pos{};
+  splashes[0]->GetWorldMatPos(&mat, &pos);
+  EXPECT_EQ(pos, (ZVec3{12.5f, WaterTop, -62.5f}));
+}
+
+TEST_F(HeroSplashTest, AJumpLandingSplashesOnlyInWater) {
+  for (bool water : {true, false}) {
+    const size_t before = Splashes().size();
+    const u32 ground = lw->GetGroundRef();
+    if (!water) lw->SetGroundRef(0);
+    ZLWHeroMovementJump jump(lw);
+    jump.FindAnims();
+    ZMat3 mat = Facing(1.0f), newMat;
+    ZVec3 newPos{}, velocity{}, rotation{};
+    lw->SetControlFlags(ZLWHeroMovementJump::FlagJump);
+    ASSERT_TRUE(jump.TryEnter(mat, Feet(0, 0), {}));
+    jump.Enter();
+    Frame(ZLWHeroMovementJump::EarliestLanding);
+    jump.ChooseMotion(mat, Feet(0, 0), &velocity, &rotation);
+    velocity = {};
+    jump.Move(mat, Feet(0, 0), &newMat, &newPos, &velocity);
+    ASSERT_TRUE(jump.IsLanding()) << water;
+    EXPECT_EQ(Splashes().size(), before + (water ? 1u : 0u)) << water;
+    lw->SetGroundRef(ground);
+  }
+}
+
 TEST(HeroFallDamage, TheDamageOfADrop) {
   EXPECT_EQ(ZLWHeroMovementFall::FallDamage(200.0f, 300.0f), 0.0f);
   EXPECT_EQ(ZLWHeroMovementFall::FallDamage(200.0f, 100.0f), 0.0f);
@@ -270,6 +346,38 @@ TEST_F(HeroAirTest, AJumpFarBelowItsTakeOffGivesWayToTheFall) {
   EXPECT_TRUE(jump.Leave(false));
   EXPECT_EQ(lw->GetControlFlags() & ZLWHeroMovement::FlagAirborne, 0u);
 }
+
+// A jump blocked head-on keeps none of its forward speed; one slowed by the wall keeps the share it
+// made.
+struct BlockCase {
+  float share;  // of the wanted step along x the wall lets through
+  float kept;   // of the forward speed
+};
+
+class HeroBlockedJumpTest : public HeroAirTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(HeroBlockedJumpTest, TheWallTakesTheForwardSpeedItBlocks) {
+  const BlockCase& c = GetParam();
+  system->SetFrameDuration(0.04f);
+  WalledJump jump(lw);
+  jump.FindAnims();
+  ZMat3 mat = Facing(1.0f), newMat;
+  ZVec3 newPos{}, velocity{};
+  lw->SetDesiredVelocity({1.0f, 0.0f, 0.0f});
+  lw->SetControlFlags(ZLWHeroMovementJump::FlagJump | ZMovement::ControlRun);
+  ASSERT_TRUE(jump.TryEnter(mat, Feet(0, 0), {}));
+  jump.Enter();
+  const ZVec3 before = jump.GetJumpVelocity();
+  ASSERT_GT(before.x, 0.0f);
+  jump.share = c.share;
+  jump.Move(mat, Feet(0, 0), &newMat, &newPos, &velocity);
+  EXPECT_NEAR(jump.GetJumpVelocity().x, before.x * c.kept, 1e-6f);
+  EXPECT_EQ(jump.GetJumpVelocity().z, before.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, HeroBlockedJumpTest,
+                         ::testing::Values(BlockCase{-0.5f, 0.0f}, BlockCase{0.0f, 0.0f},
+                                           BlockCase{0.5f, 0.5f}, BlockCase{1.0f, 1.0f}));
 
 // Ladders ----------------------------------------------------------------------------------------------
 
@@ -360,6 +468,39 @@ TEST_F(HeroLadderTest, TheHeroClimbsUpWhileMovingDownWhileBackingAndLeavesAtTheT
   EXPECT_NEAR(Vec3Distance(ladder->TopExit(), ladder->GetTop()), ZLWHeroMovementLadder::TopStepBack, 1e-3f);
   EXPECT_EQ(lw->GetControlFlags() & ZMovement::ControlOnLadder, 0u);
   EXPECT_TRUE(ladder->Leave(false));
+}
+
+// Climbing up from the bottom, a cycle of 100 units: the right foot steps as the cycle passes a
+// quarter, the left as it passes three quarters, and no step comes as one cycle ends and the next
+// begins.
+TEST_F(HeroLadderTest, AFootstepFallsAtAQuarterAndThreeQuartersOfEveryCycleClimbed) {
+  EXPECT_EQ(lw->GetControlFlags() & ZMovement::ControlOnLadder, 0u) << "not before the ladder";
+  Offer(Feet(150, 0));
+  lw->ResolveContextAction();
+  lw->SetActionButton(true);
+  ASSERT_TRUE(Offer(Feet(150, 0)));
+  ladder->Enter();
+  ZVec3 pos = Feet(150, 0);
+  for (int n = 0; n < 30 && ladder->GetSubState() != ZLWHeroMovementLadder::Climbing; n++) pos = Step(pos);
+  ASSERT_EQ(ladder->GetSubState(), ZLWHeroMovementLadder::Climbing);
+  lw->footsteps.clear();
+  lw->SetControlFlags(lw->GetControlFlags() | ZMovement::ControlRun);
+  const float top = ladder->GetTop().y;
+  std::vector<bool> crossings;
+  for (int n = 0; n < 300 && ladder->GetSubState() == ZLWHeroMovementLadder::Climbing; n++) {
+    const float from = ZLWHeroMovementLadder::CyclePosition(top, pos.y);
+    pos = Step(pos);
+    const float to = ZLWHeroMovementLadder::CyclePosition(top, pos.y);
+    if (to < from) continue;  // the next cycle began
+    if (from <= 0.25f && 0.25f < to) crossings.push_back(true);
+    if (from <= 0.75f && 0.75f < to) crossings.push_back(false);
+  }
+  EXPECT_EQ(ladder->GetSubState(), ZLWHeroMovementLadder::LeaveTop);
+  EXPECT_EQ(lw->footsteps, crossings);
+  // From the bottom the hero climbs all but the top cycle before getting off.
+  const float cycles = std::round((top - ladder->GetBottom().y) / ZLWHeroMovementLadder::Cycle) - 1.0f;
+  ASSERT_GE(cycles, 2.0f);
+  EXPECT_EQ(lw->footsteps.size(), size_t(2.0f * cycles));
 }
 
 }  // namespace
