@@ -24,11 +24,13 @@ void Restore(const char* name, const std::string& value) {
   value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
 }
 
-void WriteTexts(TestDataBase* database) {
+}  // namespace
+
+void FrontEndTest::WriteTexts(const std::string& letters) {
   LocaleNode tree;
   LocaleNode& menu = tree.Node("Menu");
   LocaleNode& help = menu.Node("HelpText");
-  help.Leaf("Letters", FrontEndTest::Letters)
+  help.Leaf("Letters", letters)
       .Leaf("PlayerName2", "Pl\nayer")
       .Leaf("VeryEasy", "Difficulty: Very easy")
       .Leaf("Easy", "Difficulty: Easy")
@@ -53,8 +55,6 @@ void WriteTexts(TestDataBase* database) {
   database->GetLocaleTree()->SetBlock(bytes.data(), u32(bytes.size()));
 }
 
-}  // namespace
-
 FrontEndTest::FrontEndTest() {
   // The documents folder (and so the profiles folder) lies in the temporary home.
   savedHome = Environment("HOME");
@@ -68,7 +68,7 @@ FrontEndTest::FrontEndTest() {
   screen->SetSize(Width, Height);
   GlobalCom.Clear();
   ZLWGameData::Create();
-  WriteTexts(database);
+  WriteTexts();
   database->SetSceneName("xxLW-Startup");
   ZGEOM* level = Add("Level", "ZGEOM");
   controller = dynamic_cast<ZLWLevelController*>(level->CreateEvent("ZGEOM_ZLWLevelController", 0));

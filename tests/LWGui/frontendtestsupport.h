@@ -33,6 +33,8 @@ class FrontEndTest : public WinObjTest {
   FrontEndTest();
   ~FrontEndTest() override;
 
+  // The menus' localized texts, with the keyboard's letters.
+  void WriteTexts(const std::string& letters = Letters);
   // A window below the window system with its overlay and back button.
   ZWINDOW* AddMenuWindow(const char* name);
   // The file window's message, buttons and content group (the content is answered).

@@ -73,6 +73,17 @@ TEST_F(NewMenuTest, KeysWithoutAButtonAreSkipped) {
   EXPECT_EQ(menu->GetKeyButton(6), 0u);
 }
 
+TEST_F(NewMenuTest, LettersPastTheFortySixthLineAreLeftOut) {
+  std::string letters;
+  for (int i = 0; i < 50; ++i) letters += (i ? "\n" : "") + ("L" + std::to_string(i));
+  WriteTexts(letters);
+  Build(4);
+  ASSERT_EQ(menu->GetKeyCount(), ZWINDOW_NewMenu::MaxKeyTexts);
+  EXPECT_STREQ(menu->GetKeyText(23), "Space");
+  EXPECT_STREQ(menu->GetKeyText(46), "L45");
+  EXPECT_STREQ(menu->GetKeyText(47), "Delete");
+}
+
 TEST_F(NewMenuTest, TypingPastThirtyOneBytesOrALeadingBlankIsRefusedWithARedCursor) {
   Build();
   Command(window, ZWINDOW_NewMenu::CommandSpace);
@@ -143,6 +154,15 @@ TEST_F(NewMenuTest, OkWithAnEmptyNameDoesNothing) {
   Command(window, ZWINDOW_NewMenu::CommandOk);
   EXPECT_EQ(menu->GetStatus(), CBaseWindow::STATUS_OPEN);
   EXPECT_STREQ(controller->GetNextLevelName(), "");
+}
+
+TEST_F(NewMenuTest, OkTakesAtMostThirtyOneBytesOfTheEditCutBeforeAWholeCharacter) {
+  Build();
+  std::string typed;
+  for (int i = 0; i < 20; ++i) typed += "\xC3\xA9";
+  edit->SetText(typed.c_str());
+  Command(window, ZWINDOW_NewMenu::CommandOk, 16);
+  EXPECT_EQ(std::string(controller->GetProfile()->GetStats()->GetPlayerName()), typed.substr(0, 30));
 }
 
 struct StartZoneRow {
