@@ -284,8 +284,9 @@ void ZWINDOW_LoadMenu::ShowProfile(int index) {
   SetHidden(m_helpGameCompleteRef, !complete);
   if (complete) return;
 
+  // The zone's texts are kept by area: the first three characters of the code.
   char area[4] = {};
-  snprintf(area, sizeof area, "%s", stats->GetResumeZone());
+  memcpy(area, stats->GetResumeZone(), strnlen(stats->GetResumeZone(), sizeof area - 1));
   if (area[0]) {
     snprintf(text, sizeof text, "%s, %s", LocalizedText("Menu/GoToAnotherZone/ZoneTitle", area),
              LocalizedText("Menu/GoToAnotherZone/ZoneSeason", area));
