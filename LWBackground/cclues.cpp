@@ -143,3 +143,15 @@ void CClues::Store() {
 }
 
 void CClues::Reset() { CProfileStore::PutLong(InitializedKey, 0); }
+
+void CClues::Clear() {
+  m_section = nullptr;
+  for (Clue& clue : m_clues) clue = Clue{};
+  for (u8& count : m_useCounts) count = 0;
+  for (CClueGroup& group : m_groups) {
+    group = CClueGroup();
+    group.SetUseCounts(m_useCounts);
+  }
+  m_clueCount = 0;
+  m_groupCount = 0;
+}

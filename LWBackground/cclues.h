@@ -87,6 +87,8 @@ class CClues {
   void Store();
   // Clears "CluesInitialized": the next read keeps the counts in memory.
   void Reset();
+  // Forgets every clue, group and use count, as a new object starts; the missions object stays.
+  void Clear();
 
   s32 GetClueCount() const { return m_clueCount; }
   s32 GetGroupCount() const { return m_groupCount; }

@@ -281,6 +281,20 @@ void CPlayerProfile::DeclareMissions() {
   }
 }
 
+void CPlayerProfile::StartAfresh() {
+  memset(m_zoneCode, 0, sizeof m_zoneCode);
+  m_fetched = 0;
+  memset(m_fileName, 0, sizeof m_fileName);
+  m_saveSlot = -1;
+  memset(m_serial, 0, sizeof m_serial);
+  m_clues.Clear();
+  m_stats = CPlayerStats();
+  m_missions = CSaveMissions();
+  DeclareMissions();
+  m_inventory = CPlayerInventory();
+  m_sewers = ZSewerControl();
+}
+
 void CPlayerProfile::EnterZone(const char* zoneCode) {
   if (!zoneCode) return;
   size_t length = strnlen(zoneCode, ZoneCodeSize - 1);

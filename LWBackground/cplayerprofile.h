@@ -63,6 +63,10 @@ class CPlayerProfile {
   // stats' current area. Only the first four characters count; a shorter code reads nothing past
   // its end.
   void EnterZone(const char* zoneCode);
+  // Every field as a newly made profile has it (zone, file name, save slot, serial, clues, stats,
+  // mission values and recent list, inventory and sewers); the registration in the game data
+  // stays. A new player's profile starts this way.
+  void StartAfresh();
   // From the backup: loads it when one exists and answers false. Otherwise a store without a
   // profile gets this one ("ProfileInMem" set) and the answer is true (a new profile); else the
   // stored profile is loaded and the answer is false.

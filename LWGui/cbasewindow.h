@@ -170,6 +170,11 @@ class CBaseWindow : public ZRoutineBase {
   void BuildHelpTextWithCancel(zstring* text);
   // The localized text of the section and key; the key itself when there is none.
   static const char* LocalizedText(const char* section, const char* key);
+  // Publishes the window under the name in the scene's values, for others to find it.
+  void PublishWindow(const char* name);
+  // The GeomRef of the geom published under the name (else the scene's first geom of that name);
+  // 0 for none.
+  static u32 FindNamedRef(const char* name);
 
   // State ---------------------------------------------------------------------------------------------
   s32 GetStatus() const { return m_status; }

@@ -79,6 +79,15 @@ const char* CBaseWindow::LocalizedText(const char* section, const char* key) {
   return text ? text : key;
 }
 
+void CBaseWindow::PublishWindow(const char* name) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZGEOM* window = GetWindow();
+  if (database && window && name)
+    database->GetSceneCom()->SetLongTyped(name, s32(ZGEOM::RefOf(window)), COMTYPE_GEOMREF);
+}
+
+u32 CBaseWindow::FindNamedRef(const char* name) { return ZGEOM::RefOf(ZLWLevelController::FindNamed(name)); }
+
 // Alignment ---------------------------------------------------------------------------------------------
 
 void CBaseWindow::Align(u32 master, u32 dependent) {

@@ -1,5 +1,5 @@
-// The registrations of the game's window classes: priority and event mask of each (bits 1 init, 2
-// second init, 16 frame update, 32 message, 256 runs while the engine is paused).
+// The registrations of the game's window classes (and the loading screen's routine): priority and event mask
+// of each (bits 1 init, 2 second init, 16 frame update, 32 message, 256 runs while the engine is paused).
 #include "LWGui/lwguiwindowclasses.h"
 
 #include "engine/geomsbase/zclassinfo.h"
@@ -33,3 +33,4 @@ ZROUT_CLASSINFO(ZWINDOW_MultiplayerKOTH, "MultiplayerKOTH", "ZWINDOW", 1, 273);
 ZROUT_CLASSINFO(ZWINDOW_Objectives, "Objectives", "ZWINDOW", 1, 307);
 ZROUT_CLASSINFO(ZWINDOW_SubZoneMap, "SubZoneMap", "ZWINDOW", 1, 307);
 ZROUT_CLASSINFO(ZWINDOW_ZoneMap, "ZoneMap", "ZWINDOW", 1, 307);
+ZROUT_CLASSINFO(ZWINGROUP_LoadScreen, "LoadScreen", "ZWINGROUP", 0, 18);

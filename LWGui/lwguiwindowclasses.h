@@ -9,17 +9,17 @@
 #include "LWGui/cfilewindow.h"
 #include "LWGui/zobjectives.h"
 #include "LWGui/zwindowautosave.h"
+#include "LWGui/zwindowbootmenu.h"
 #include "LWGui/zwindowgraphicsmenu.h"
+#include "LWGui/zwindowloaderror.h"
+#include "LWGui/zwindowloadmenu.h"
 #include "LWGui/zwindowmousemenupc.h"
+#include "LWGui/zwindownewmenu.h"
 #include "LWGui/zwindowsoundmenu.h"
+#include "LWGui/zwingrouploadscreen.h"
 #include "LWGui/zzonemap.h"
 
-class ZWINDOW_BootMenu : public CFileWindow {};
-class ZWINDOW_LoadMenu : public CFileWindow {};
-class ZWINDOW_LoadError : public CFileWindow {};
-class ZWINDOW_NewMenu : public CBaseWindow {};
 class ZWINDOW_LinkMenu : public CBaseWindow {};
-class ZWINDOW_DifficultySelector : public CBaseWindow {};
 class ZWINDOW_SetStartZone : public CBaseWindow {};
 class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
 class ZWINDOW_SewerMenu : public CBaseWindow {};
