@@ -95,7 +95,28 @@ TEST_F(SubZoneMapTest, ASubZoneChosenInTheHubOffersTheStartRowWithItsMissionsAnd
   // C02B's one mission carries the primary target's icon; then its sewer entrance.
   EXPECT_EQ(IconKinds(), (std::vector<s32>{0, 3}));
   EXPECT_EQ(hud->GetMode(), ZOnScreenDisplay::ModeMap);
+  EXPECT_EQ(controller->GetWindowCoordinator()->mapWindow, Ref(subZoneWindow)) << "the map key's window";
 }
+
+struct HubRow {
+  const char* scene;
+  const char* subZone;  // shown from the start
+  bool isZoneMap;       // published as "ZoneMap"
+};
+
+class SubZoneHubTest : public SubZoneMapTest, public ::testing::WithParamInterface<HubRow> {};
+
+TEST_P(SubZoneHubTest, InTheHubsC05RAndC08RTheMapStandsInForTheZoneMapOnTheHubsSubZone) {
+  Build(GetParam().scene);
+  s32 published = 0;
+  database->GetSceneCom()->GetLongValue("ZoneMap", &published);
+  EXPECT_EQ(u32(published) == Ref(subZoneWindow), GetParam().isZoneMap);
+  EXPECT_EQ(map->GetSubZone(), std::string(GetParam().subZone));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hubs, SubZoneHubTest,
+                         ::testing::Values(HubRow{"xxC05R", "C05A", true}, HubRow{"xxC08R", "C08A", true},
+                                           HubRow{"xxC02R", "", false}));
 
 class SubZoneNoMapTest : public SubZoneMapTest, public ::testing::WithParamInterface<const char*> {};
 
