@@ -258,13 +258,15 @@ TEST_F(SubZoneMapTest, StartingFromInsideALevelWithAutoSaveOffStoresTheProfileAn
   CBaseWindow::SetAutoSaveEnabled(true);
 }
 
-// The spoken map briefing ----------------------------------------------------------------------------------
+// Texts and the spoken map briefing ------------------------------------------------------------------------
 
-class SubZoneBriefingTest : public SubZoneMapTest {
+class SubZoneTextTest : public SubZoneMapTest {
  protected:
-  SubZoneBriefingTest() {
+  SubZoneTextTest() {
     LocaleNode locale;
-    locale.Node("C02RB").Node("MapBriefing").Leaf("C02B_MapBriefing_01", "MapTalkC02B");
+    LocaleNode& hub = locale.Node("C02RB");
+    hub.Node("MapBriefing").Leaf("C02B_MapBriefing_01", "MapTalkC02B");
+    hub.Node("MapLabels").Leaf("C02A_FuelDepot", "Fuel depot");
     const std::vector<u8> bytes = locale.Bytes();
     database->GetLocaleTree()->SetBlock(bytes.data(), u32(bytes.size()));
     bank.AddWave("Speech_MapTalkC02B", 0x100, 4.0f);
@@ -282,7 +284,7 @@ class SubZoneBriefingTest : public SubZoneMapTest {
   TestSoundModule sounds{system};
 };
 
-TEST_F(SubZoneBriefingTest, TheBriefingIsSpokenOnceHalfASecondAfterTheOpening) {
+TEST_F(SubZoneTextTest, TheBriefingIsSpokenOnceHalfASecondAfterTheOpening) {
   Build();
   system->SetEngineTime(now);
   ChooseSubZone("C02B");
@@ -301,7 +303,7 @@ TEST_F(SubZoneBriefingTest, TheBriefingIsSpokenOnceHalfASecondAfterTheOpening) {
   EXPECT_EQ(Briefing()->fadeRate, 700.0f);
 }
 
-TEST_F(SubZoneBriefingTest, WhileSpeechFadesTheBriefingGoesToTheExtraGroupLouder) {
+TEST_F(SubZoneTextTest, WhileSpeechFadesTheBriefingGoesToTheExtraGroupLouder) {
   Build();
   system->SetEngineTime(now);
   ChooseSubZone("C02B");
@@ -312,13 +314,25 @@ TEST_F(SubZoneBriefingTest, WhileSpeechFadesTheBriefingGoesToTheExtraGroupLouder
   EXPECT_EQ(Briefing()->volume, 90.0f);
 }
 
-TEST_F(SubZoneBriefingTest, ACompletedSubZoneGetsNoSpokenBriefing) {
+TEST_F(SubZoneTextTest, ACompletedSubZoneGetsNoSpokenBriefing) {
   Build();
   controller->SetMissionVar("C02B_Flag", 1);
   system->SetEngineTime(now);
   ChooseSubZone("C02B");
   After(1.0f);
   EXPECT_EQ(map->GetBriefingSound(), 0u);
+}
+
+TEST_F(SubZoneTextTest, AMissionWithALabelTextGetsItsObjectiveLineAsLabel) {
+  Build();
+  ChooseSubZone("C02A");
+  ZCHAROBJ* line = map->GetObjectiveLine(0);
+  ASSERT_EQ(map->GetUsedLines(), 1) << "only the fuel depot has a label text";
+  EXPECT_EQ(TextOf(line), "Fuel depot");
+  EXPECT_FALSE(line->GetNode()->Has(ZBaseGeom::Hidden));
+  ASSERT_EQ(hud->GetMapIconCount(), 3);
+  EXPECT_EQ(hud->GetMapIcon(0).label, 0u);
+  EXPECT_EQ(hud->GetMapIcon(1).label, Ref(line));
 }
 
 }  // namespace
