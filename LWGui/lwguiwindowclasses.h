@@ -7,7 +7,9 @@
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
 #include "LWGui/cfilewindow.h"
+#include "LWGui/zbriefing.h"
 #include "LWGui/zobjectives.h"
+#include "LWGui/zsubzonemap.h"
 #include "LWGui/zwindowautosave.h"
 #include "LWGui/zwindowbootmenu.h"
 #include "LWGui/zwindowgraphicsmenu.h"
@@ -40,9 +42,9 @@ class ZWINDOW_LWDemoMenu : public CBaseWindow {};
 class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {};
 class ZWINDOW_ZoneMenu : public CBaseWindow {};
 class ZWINDOW_InventorySelector : public CBaseWindow {};
-class ZWINDOW_Briefing : public CBaseWindow {};
+class ZWINDOW_Briefing : public ZBriefing {};
 class ZWINDOW_MultiplayerStat : public CBaseWindow {};
 class ZWINDOW_MultiplayerKOTH : public CBaseWindow {};
 class ZWINDOW_Objectives : public ZObjectives {};
-class ZWINDOW_SubZoneMap : public CBaseMap {};
+class ZWINDOW_SubZoneMap : public ZSubZoneMap {};
 class ZWINDOW_ZoneMap : public ZZoneMap {};

@@ -136,15 +136,17 @@ void MapTest::BuildMap(const MapScene& scene) {
   Publish("BackgroundCam", backgroundCam);
 }
 
-CBaseMap* MapTest::MakeWindowRoutine(const char* name, const char* className, ZWINDOW** window) {
+CBaseMap* MapTest::MakeWindowRoutine(const char* name, const char* className, ZWINDOW** window,
+                                     std::initializer_list<const char*> moreRows) {
   *window = AddWindow(name, windows, nullptr, windows);
-  auto* row = Add("Buttons", "ZWINGROUP", *window);
-  Add("Back", "MapButton", row);
+  std::vector<ZGEOM*> rows = {Add("Buttons", "ZWINGROUP", *window)};
+  for (const char* rowName : moreRows) rows.push_back(Add(rowName, "ZWINGROUP", *window));
+  for (ZGEOM* row : rows) Add("Back", "MapButton", row);
   auto* routine = dynamic_cast<CBaseMap*>((*window)->CreateEvent(className, 0));
   EXPECT_NE(routine, nullptr);
   if (!routine) return nullptr;
   DBLKWriter writer(nullptr, 0);
-  writer.WriteGeomRef(Ref(row));
+  for (ZGEOM* row : rows) writer.WriteGeomRef(Ref(row));
   writer.WriteGroup();
   DBLK block(writer.GetBlock());
   DBREAD reader(block);

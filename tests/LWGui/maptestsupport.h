@@ -4,6 +4,7 @@
 // under the names the maps look up, the area model "C02" with its sub-zone icons, and the windows.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,16 @@ class MapTest : public WinObjTest {
   // The level of the scene name ("xx" and the level's name), the display and the hero.
   void BuildLevel(const char* sceneName = "xxC02A");
   void BuildMap(const MapScene& scene = MapScene());
-  // The window with its button row, the routine of the class read from its properties and brought
+  // The window with its button row "Buttons" (and the further rows named, each with a "Back" button
+  // and read as the next property), the routine of the class read from its properties and brought
   // through its two init events.
   template <class T>
-  T* MakeMapWindow(const char* name, const char* className, ZWINDOW** window) {
-    return static_cast<T*>(MakeWindowRoutine(name, className, window));
+  T* MakeMapWindow(const char* name, const char* className, ZWINDOW** window,
+                   std::initializer_list<const char*> moreRows = {}) {
+    return static_cast<T*>(MakeWindowRoutine(name, className, window, moreRows));
   }
-  CBaseMap* MakeWindowRoutine(const char* name, const char* className, ZWINDOW** window);
+  CBaseMap* MakeWindowRoutine(const char* name, const char* className, ZWINDOW** window,
+                              std::initializer_list<const char*> moreRows = {});
   // The zone map's window with the area group "C02" of two sub-zone buttons.
   ZWINDOW_ZoneMap* MakeZoneMap();
   ZWINDOW_Objectives* MakeObjectives();
