@@ -7,6 +7,7 @@
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
 #include "LWGui/cfilewindow.h"
+#include "LWGui/zlwmissingcontrollerdialog.h"
 #include "LWGui/zobjectives.h"
 #include "LWGui/zwindowautosave.h"
 #include "LWGui/zwindowgraphicsmenu.h"
@@ -24,7 +25,6 @@ class ZWINDOW_SetStartZone : public CBaseWindow {};
 class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
 class ZWINDOW_SewerMenu : public CBaseWindow {};
 class ZWINDOW_Controller : public CBaseWindow {};
-class ZWINDOW_ZLWMissingControllerDialog : public CBaseWindow {};
 class ZWINDOW_ButtonMenu : public CBaseWindow {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
 class ZWINDOW_AdjustScreenMenu : public CBaseWindow {
