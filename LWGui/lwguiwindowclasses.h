@@ -7,6 +7,7 @@
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
 #include "LWGui/cfilewindow.h"
+#include "LWGui/cmultiplayerkoth.h"
 #include "LWGui/cmultiplayerstat.h"
 #include "LWGui/zlwmissingcontrollerdialog.h"
 #include "LWGui/zobjectives.h"
@@ -43,7 +44,7 @@ class ZWINDOW_ZoneMenu : public CBaseWindow {};
 class ZWINDOW_InventorySelector : public CBaseWindow {};
 class ZWINDOW_Briefing : public CBaseWindow {};
 class ZWINDOW_MultiplayerStat : public CMultiplayerStat {};
-class ZWINDOW_MultiplayerKOTH : public CBaseWindow {};
+class ZWINDOW_MultiplayerKOTH : public CMultiplayerKOTH {};
 class ZWINDOW_Objectives : public ZObjectives {};
 class ZWINDOW_SubZoneMap : public CBaseMap {};
 class ZWINDOW_ZoneMap : public ZZoneMap {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,6 @@
 #include "LWGui/lwguiwindowclasses.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/zstdlib/ccom.h"
-#include "engine/zstdlib/dblkwriter.h"
-#include "engine/zstdlib/dbread.h"
-#include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zcharobj.h"
 #include "tests/LWGui/multiplayertestsupport.h"
 
@@ -95,21 +93,7 @@ class MultiplayerStatTest : public MultiplayerMenuTest {
     splitters[0] = static_cast<ZWINOBJ*>(Add("Splitter1", "ZWINOBJ", overlay));
     splitters[1] = static_cast<ZWINOBJ*>(Add("Splitter2", "ZWINOBJ", overlay));
     properties.insert(properties.end(), {Ref(endGameWindow), Ref(splitters[0]), Ref(splitters[1])});
-    stat = static_cast<CMultiplayerStat*>(MakeWindowRoutine(properties));
-  }
-  CMultiplayerStat* MakeWindowRoutine(const std::vector<u32>& properties) {
-    ZEventBase* routine = window->CreateEvent("ZWINDOW_MultiplayerStat", 0);
-    EXPECT_NE(routine, nullptr);
-    DBLKWriter writer(nullptr, 0);
-    for (u32 ref : properties) writer.WriteGeomRef(ref);
-    writer.WriteGroup();
-    DBLK block(writer.GetBlock());
-    DBREAD reader(block);
-    routine->ReadProperties(&reader);
-    EngineFree(writer.GetBlock());
-    routine->CallTimed(EVENT_INIT, 0, 0);
-    routine->CallTimed(EVENT_START, 0, 0);
-    return static_cast<CMultiplayerStat*>(routine);
+    stat = static_cast<CMultiplayerStat*>(AttachWindowRoutine(window, "ZWINDOW_MultiplayerStat", properties));
   }
   void SetPlayer(int player, s32 points, s32 deaths, s32 kills) {
     MPPlayerRecord* record = game->GetPlayerRecord(player);
@@ -140,6 +124,9 @@ struct WinnerRow {
   TeamRow westland, eastland;
   bool westlandWins;
 };
+
+// A row prints as its name in the test report.
+void PrintTo(const WinnerRow& row, std::ostream* out) { *out << row.name; }
 
 class StatWinner : public ::testing::TestWithParam<WinnerRow> {};
 

@@ -52,10 +52,9 @@ void MultiplayerMenuTest::BuildLevel(const char* sceneName) {
   controller->SetUpWithoutProperties();
 }
 
-ZEventBase* MultiplayerMenuTest::MakeWindow(const char* name, const char* className,
-                                            const std::vector<u32>& properties, ZWINDOW** window) {
-  *window = AddWindow(name, windows, nullptr, windows);
-  ZEventBase* routine = (*window)->CreateEvent(className, 0);
+ZEventBase* MultiplayerMenuTest::AttachWindowRoutine(ZWINDOW* window, const char* className,
+                                                     const std::vector<u32>& properties) {
+  ZEventBase* routine = window->CreateEvent(className, 0);
   EXPECT_NE(routine, nullptr) << className;
   if (!routine) return nullptr;
   DBLKWriter writer(nullptr, 0);

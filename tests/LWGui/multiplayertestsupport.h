@@ -55,10 +55,9 @@ class MultiplayerMenuTest : public WinObjTest {
 
   // The level of the scene name ("xx" and the level's name).
   void BuildLevel(const char* sceneName);
-  // A window below the window system with its overlay, and the routine of the class; the caller
-  // gives the properties (written as GeomRefs) and the routine goes through its two init events.
-  ZEventBase* MakeWindow(const char* name, const char* className, const std::vector<u32>& properties,
-                         ZWINDOW** window);
+  // The routine of the class on a window the test has laid out, read from the properties (written
+  // as GeomRefs) and brought through its two init events.
+  ZEventBase* AttachWindowRoutine(ZWINDOW* window, const char* className, const std::vector<u32>& properties);
   // One frame: devices, input actions, routines, window system.
   void Step();
   void Steps(int count) {

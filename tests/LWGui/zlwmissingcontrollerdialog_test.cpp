@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "LWBackground/cprofilestore.h"
@@ -36,10 +37,8 @@ class MissingControllerTest : public MultiplayerMenuTest {
     overlay = static_cast<ZGROUP*>(Add("Overlay", "ZWINGROUP", window));
     square = static_cast<ZWINOBJ*>(Add("BlackSquare", "ZWINOBJ", overlay));
     AddText("Message", "", "ZCHAROBJ", overlay);
-    dialog = static_cast<Dialog*>(window->CreateEvent("ZWINDOW_ZLWMissingControllerDialog", 0));
+    dialog = static_cast<Dialog*>(AttachWindowRoutine(window, "ZWINDOW_ZLWMissingControllerDialog", {}));
     ASSERT_NE(dialog, nullptr);
-    dialog->CallTimed(EVENT_INIT, 0, 0);
-    dialog->CallTimed(EVENT_START, 0, 0);
   }
   void ShowOnce() {
     windows->PushWindow(window);
@@ -129,6 +128,9 @@ struct HoldBackRow {
   bool roundOver;
   bool sewerMenuUp;
 };
+
+// A row prints as its name in the test report.
+void PrintTo(const HoldBackRow& row, std::ostream* out) { *out << row.name; }
 
 class MissingControllerHeldBack : public MissingControllerTest,
                                   public ::testing::WithParamInterface<HoldBackRow> {};
