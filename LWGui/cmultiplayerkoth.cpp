@@ -281,7 +281,7 @@ void CMultiplayerKOTH::UpdateMapButton() {
   const char* name = LocalizedText(MultiplayerSection, MapNames[known ? m_mapIndex : 0]);
   if (strlen(label) + strlen(name) >= MapTextLimit) return;
   char text[ButtonTextSize];
-  snprintf(text, sizeof text, "%s: %s", label, name);
+  if (snprintf(text, sizeof text, "%s: %s", label, name) < 0) return;
   SetButtonText(m_mapButtonRef, text);
 }
 
