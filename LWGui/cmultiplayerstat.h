@@ -6,9 +6,9 @@
 //
 // The team and player records are the game controller's, found through its published handle
 // ("GameController_Rout"); without the controller every value reads 0. The winner of a points game
-// is the team with more points, then more kills, then more deaths (as the rules have always been),
-// Westland when all three are equal; in a time game it is the team whose win marker is set,
-// Eastland when Westland's is not.
+// is the team with more points, then more kills, then more deaths (not fewer), Westland when all
+// three are equal; in a time game it is the team whose win marker is set, Eastland when Westland's
+// is not.
 //
 // The 33 text cells are kept as GeomRefs and resolved at each use; a missing cell is skipped.
 #pragma once
