@@ -144,6 +144,9 @@ class ZLWLevelController : public ZRoutineBase {
   // Set while the multiplayer statistics are shown: window headers name the local player.
   bool IsMultiplayerStatisticsShown() const { return m_multiplayerStatistics != 0; }
   void SetMultiplayerStatisticsShown(bool on) { m_multiplayerStatistics = on ? 1 : 0; }
+  // Set by the statistics window while it sets itself up, cleared when it opens.
+  bool IsMultiplayerHeader() const { return m_multiplayerHeader != 0; }
+  void SetMultiplayerHeader(bool on) { m_multiplayerHeader = on ? 1 : 0; }
   // The local player (1-4) the level's windows speak for.
   s32 GetLocalPlayer() const { return m_localPlayer; }
   void SetLocalPlayer(s32 player) { m_localPlayer = player; }
@@ -199,6 +202,7 @@ class ZLWLevelController : public ZRoutineBase {
   ZLWLevelIdentity m_identity;
   s32 m_demoNumber = 0;
   u8 m_multiplayerStatistics = 0;
+  u8 m_multiplayerHeader = 0;
   s32 m_localPlayer = 1;
   s32 m_sewerEntranceState = ZSewerControl::StateNoEntrance;
   u32 m_currentSewerEntrance = 0;

@@ -7,7 +7,10 @@
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
 #include "LWGui/cfilewindow.h"
+#include "LWGui/cmultiplayerkoth.h"
+#include "LWGui/cmultiplayerstat.h"
 #include "LWGui/zbriefing.h"
+#include "LWGui/zlwmissingcontrollerdialog.h"
 #include "LWGui/zobjectives.h"
 #include "LWGui/zsubzonemap.h"
 #include "LWGui/zwindowautosave.h"
@@ -26,7 +29,6 @@ class ZWINDOW_SetStartZone : public CBaseWindow {};
 class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
 class ZWINDOW_SewerMenu : public CBaseWindow {};
 class ZWINDOW_Controller : public CBaseWindow {};
-class ZWINDOW_ZLWMissingControllerDialog : public CBaseWindow {};
 class ZWINDOW_ButtonMenu : public CBaseWindow {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
 class ZWINDOW_AdjustScreenMenu : public CBaseWindow {
@@ -43,8 +45,8 @@ class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {};
 class ZWINDOW_ZoneMenu : public CBaseWindow {};
 class ZWINDOW_InventorySelector : public CBaseWindow {};
 class ZWINDOW_Briefing : public ZBriefing {};
-class ZWINDOW_MultiplayerStat : public CBaseWindow {};
-class ZWINDOW_MultiplayerKOTH : public CBaseWindow {};
+class ZWINDOW_MultiplayerStat : public CMultiplayerStat {};
+class ZWINDOW_MultiplayerKOTH : public CMultiplayerKOTH {};
 class ZWINDOW_Objectives : public ZObjectives {};
 class ZWINDOW_SubZoneMap : public ZSubZoneMap {};
 class ZWINDOW_ZoneMap : public ZZoneMap {};
