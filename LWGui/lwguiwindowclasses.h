@@ -6,9 +6,12 @@
 
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
+#include "LWGui/ccontroller.h"
 #include "LWGui/cfilewindow.h"
 #include "LWGui/zobjectives.h"
 #include "LWGui/zwindowautosave.h"
+#include "LWGui/zwindowbuttonmenu.h"
+#include "LWGui/zwindowcontrollera.h"
 #include "LWGui/zwindowgraphicsmenu.h"
 #include "LWGui/zwindowmousemenupc.h"
 #include "LWGui/zwindowsoundmenu.h"
@@ -23,9 +26,8 @@ class ZWINDOW_DifficultySelector : public CBaseWindow {};
 class ZWINDOW_SetStartZone : public CBaseWindow {};
 class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
 class ZWINDOW_SewerMenu : public CBaseWindow {};
-class ZWINDOW_Controller : public CBaseWindow {};
+class ZWINDOW_Controller : public CController {};
 class ZWINDOW_ZLWMissingControllerDialog : public CBaseWindow {};
-class ZWINDOW_ButtonMenu : public CBaseWindow {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
 class ZWINDOW_AdjustScreenMenu : public CBaseWindow {
  public:
@@ -35,7 +37,6 @@ class ZWINDOW_VideoSelector : public CBaseWindow {
  public:
   void BuildHelpText(zstring* text) override { BuildHelpTextWithCancel(text); }
 };
-class ZWINDOW_ControllerA : public CBaseWindow {};
 class ZWINDOW_LWDemoMenu : public CBaseWindow {};
 class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {};
 class ZWINDOW_ZoneMenu : public CBaseWindow {};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/common/lwtest.h"
 #include "tests/zwindows/winobjtestsupport.h"
 
+class DBLKWriter;
 class ZSysFileWintel;
 
 // The renderer as the menus see it: capability flags the test sets, switch options it keeps, and
@@ -63,6 +65,8 @@ class OptionWindowTest : public WinObjTest {
     return static_cast<T*>(AttachRoutine(className));
   }
   ZEventBase* AttachRoutine(const char* className);
+  // The same with the properties the function writes.
+  ZEventBase* AttachRoutine(const char* className, const std::function<void(DBLKWriter&)>& properties);
   // A group of the overlay (made once) that the layout keeps controls in.
   ZGROUP* Group(const char* name);
   // A slider of the identifier (its control value) from minimum to maximum, one step a value, with
