@@ -8,7 +8,7 @@
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zcharobj.h"
 
-OptionWindowTest::OptionWindowTest() {
+OptionWindowTest::OptionWindowTest(u32 nodes, u32 objectBytes) : WinObjTest(nodes, objectBytes) {
   // The options file is written through the file system object.
   files = new ZSysFileWintel();
   ZEngineDataBase::ResolveClassInfos();

@@ -51,7 +51,7 @@ class OptionWindowTest : public WinObjTest {
   static constexpr int Width = 640;
   static constexpr int Height = 480;
 
-  OptionWindowTest();
+  explicit OptionWindowTest(u32 nodes = 128, u32 objectBytes = 1 << 17);
   ~OptionWindowTest() override;
 
   // The options file holds the lines (and names the controls file); the configuration reads it.
