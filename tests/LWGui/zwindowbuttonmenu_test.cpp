@@ -89,6 +89,8 @@ class ButtonMenuTest : public OptionWindowTest {
     scroll->ReadProperties(&block);
     EngineFree(writer.GetBlock());
     scroll->Initialise();
+    // The rows' bounds, as the scene's rows give them: 18 rows below a 19-pixel head.
+    scroll->GetNode()->SetBoundSize({300.0f, (19.0f + 18.0f * 20.0f) * 0.5f, 0.0f});
     return scroll;
   }
   // One frame: the devices, the input actions, then the scene's frame (the window system and the
@@ -320,6 +322,37 @@ TEST_F(ButtonMenuTest, ASavedRowListOfAnotherLengthFailsTheLoad) {
   reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
   EXPECT_FALSE(menu->LoadState(&reader));
   EXPECT_EQ(menu->GetRows().size(), 18u) << "the rows are kept";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ButtonMenuTest, TheArrowsScrollByARowAndAreEnabledWhileThereIsMoreToSee) {
+  Build();
+  Open();
+  ASSERT_GT(area->GetContentHeight(), s32(area->GetHeight()));
+  EXPECT_TRUE(up->IsDisabled());
+  EXPECT_FALSE(down->IsDisabled());
+  windows->SendEvent(WINEVENT_COMMAND, ZWINDOW_ButtonMenu::CommandScrollDown, 0, window);
+  EXPECT_FLOAT_EQ(area->GetScroll(), ZWINDOW_ButtonMenu::RowHeight);
+  EXPECT_FALSE(up->IsDisabled());
+  windows->SendEvent(WINEVENT_COMMAND, ZWINDOW_ButtonMenu::CommandScrollUp, 0, window);
+  EXPECT_FLOAT_EQ(area->GetScroll(), 0.0f);
+  EXPECT_TRUE(up->IsDisabled());
+}
+
+TEST_F(ButtonMenuTest, TabMovesTheFocusBetweenTheRowsAndTheOtherControls) {
+  Build();
+  Open();
+  windows->SetFocus(accept);
+  windows->SendEvent(WINEVENT_KEYDOWN, ZWINDOW_ButtonMenu::KeyTab, 0, window);
+  EXPECT_EQ(windows->GetFocus(), menu->GetRowObject(1));
+  windows->SetFocus(menu->GetRowObject(3));
+  windows->SendEvent(WINEVENT_KEYDOWN, ZWINDOW_ButtonMenu::KeyTab, 0, window);
+  EXPECT_EQ(windows->GetFocus(), accept);
+  windows->SendEvent(WINEVENT_KEYDOWN, ZWINDOW_ButtonMenu::KeyTab, 0, window);
+  EXPECT_EQ(windows->GetFocus(), menu->GetRowObject(3)) << "the row last focused";
 }
 
 }  // namespace
