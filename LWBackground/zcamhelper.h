@@ -58,6 +58,8 @@ class ZCamHelper : public ZRoutineBase {
 
   static constexpr s32 ControlClassic = 0;
   static constexpr s32 ControlAim = 1;
+  // The strafe button strafes (the action map reads it).
+  static constexpr s32 ControlAutoStrafe = 2;
   static constexpr s32 ControlMouse = 3;
   static constexpr float Pi = 3.1415927f;
   static constexpr float Turn = 6.2831855f;
@@ -205,6 +207,9 @@ class ZCamHelper : public ZRoutineBase {
 
   s32 GetControlMode() const { return m_controlMode; }
   void SetControlMode(s32 mode) { m_controlMode = mode; }
+  // Whether the camera levels itself while the player does not steer it (a per-player option).
+  bool IsAutoLevel() const { return m_autoLevel != 0; }
+  void SetAutoLevel(bool on) { m_autoLevel = on ? 1 : 0; }
   float GetLookHorizontal() const { return m_lookH; }
   float GetLookVertical() const { return m_lookV; }
   float GetMoveForward() const { return m_moveF; }

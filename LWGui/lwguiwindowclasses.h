@@ -6,6 +6,7 @@
 
 #include "LWGui/cbasemap.h"
 #include "LWGui/cbasewindow.h"
+#include "LWGui/ccontroller.h"
 #include "LWGui/cfilewindow.h"
 #include "LWGui/cmultiplayerkoth.h"
 #include "LWGui/cmultiplayerstat.h"
@@ -15,6 +16,8 @@
 #include "LWGui/zsubzonemap.h"
 #include "LWGui/zwindowautosave.h"
 #include "LWGui/zwindowbootmenu.h"
+#include "LWGui/zwindowbuttonmenu.h"
+#include "LWGui/zwindowcontrollera.h"
 #include "LWGui/zwindowgraphicsmenu.h"
 #include "LWGui/zwindowloaderror.h"
 #include "LWGui/zwindowloadmenu.h"
@@ -28,8 +31,7 @@ class ZWINDOW_LinkMenu : public CBaseWindow {};
 class ZWINDOW_SetStartZone : public CBaseWindow {};
 class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
 class ZWINDOW_SewerMenu : public CBaseWindow {};
-class ZWINDOW_Controller : public CBaseWindow {};
-class ZWINDOW_ButtonMenu : public CBaseWindow {};
+class ZWINDOW_Controller : public CController {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
 class ZWINDOW_AdjustScreenMenu : public CBaseWindow {
  public:
@@ -39,7 +41,6 @@ class ZWINDOW_VideoSelector : public CBaseWindow {
  public:
   void BuildHelpText(zstring* text) override { BuildHelpTextWithCancel(text); }
 };
-class ZWINDOW_ControllerA : public CBaseWindow {};
 class ZWINDOW_LWDemoMenu : public CBaseWindow {};
 class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {};
 class ZWINDOW_ZoneMenu : public CBaseWindow {};

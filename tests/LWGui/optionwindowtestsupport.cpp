@@ -4,10 +4,11 @@
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zcharobj.h"
 
-OptionWindowTest::OptionWindowTest() {
+OptionWindowTest::OptionWindowTest(u32 nodes, u32 objectBytes) : WinObjTest(nodes, objectBytes) {
   // The options file is written through the file system object.
   files = new ZSysFileWintel();
   ZEngineDataBase::ResolveClassInfos();
@@ -36,6 +37,23 @@ void OptionWindowTest::LoadOptions(const std::string& lines) {
 ZEventBase* OptionWindowTest::AttachRoutine(const char* className) {
   routine = window->CreateEvent(className, 0);
   EXPECT_NE(routine, nullptr) << className;
+  routine->CallTimed(EVENT_INIT, 0, 0);
+  routine->CallTimed(EVENT_START, 0, 0);
+  return routine;
+}
+
+ZEventBase* OptionWindowTest::AttachRoutine(const char* className,
+                                            const std::function<void(DBLKWriter&)>& properties) {
+  routine = window->CreateEvent(className, 0);
+  EXPECT_NE(routine, nullptr) << className;
+  if (!routine) return nullptr;
+  DBLKWriter writer(nullptr, 0);
+  properties(writer);
+  writer.WriteGroup();
+  DBLK block(writer.GetBlock());
+  DBREAD reader(block);
+  routine->ReadProperties(&reader);
+  EngineFree(writer.GetBlock());
   routine->CallTimed(EVENT_INIT, 0, 0);
   routine->CallTimed(EVENT_START, 0, 0);
   return routine;

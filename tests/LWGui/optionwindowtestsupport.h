@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/common/lwtest.h"
 #include "tests/zwindows/winobjtestsupport.h"
 
+class DBLKWriter;
 class ZSysFileWintel;
 
 // The renderer as the menus see it: capability flags the test sets, switch options it keeps, and
@@ -49,7 +51,7 @@ class OptionWindowTest : public WinObjTest {
   static constexpr int Width = 640;
   static constexpr int Height = 480;
 
-  OptionWindowTest();
+  explicit OptionWindowTest(u32 nodes = 128, u32 objectBytes = 1 << 17);
   ~OptionWindowTest() override;
 
   // The options file holds the lines (and names the controls file); the configuration reads it.
@@ -63,6 +65,8 @@ class OptionWindowTest : public WinObjTest {
     return static_cast<T*>(AttachRoutine(className));
   }
   ZEventBase* AttachRoutine(const char* className);
+  // The same with the properties the function writes.
+  ZEventBase* AttachRoutine(const char* className, const std::function<void(DBLKWriter&)>& properties);
   // A group of the overlay (made once) that the layout keeps controls in.
   ZGROUP* Group(const char* name);
   // A slider of the identifier (its control value) from minimum to maximum, one step a value, with

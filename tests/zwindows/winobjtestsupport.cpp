@@ -4,7 +4,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/geomsbase/primtestsupport.h"
 
-WinObjTest::WinObjTest() {
+WinObjTest::WinObjTest(u32 nodes, u32 objectBytes) : WinTest(nodes, objectBytes) {
   renderer->SetPrimControl(prims);
   system->InstallRenderer(renderer);
   fontHandle =

@@ -28,7 +28,7 @@ class WinObjTest : public WinTest {
   static constexpr s32 KerningVA = 5;
   static constexpr s8 WideAdvance = 70;
 
-  WinObjTest();
+  explicit WinObjTest(u32 nodes = 128, u32 objectBytes = 1 << 17);
   ~WinObjTest() override;
 
   // The test font's glyphs and kerning pairs.

@@ -99,7 +99,7 @@ bool ZWINGROUP_LayerProbe::OnShow(u32 replaced, bool pushed) {
   return false;
 }
 
-WinTest::WinTest() : CameraTest(128, 1 << 17) {
+WinTest::WinTest(u32 nodes, u32 objectBytes) : CameraTest(nodes, objectBytes) {
   g_winLog.clear();
   PlatformDInputUseSystemDevices(false);
   PlatformDInputForceForeground(1);

@@ -94,7 +94,8 @@ class WinTest : public CameraTest {
  protected:
   static constexpr float FrameSeconds = 0.01f;
 
-  WinTest();
+  // The scene's room: node count and object bytes.
+  explicit WinTest(u32 nodes = 128, u32 objectBytes = 1 << 17);
   ~WinTest() override;
 
   // A window system with its camera, read from its properties and set up as its scene would.

@@ -1,0 +1,99 @@
+#include "LWGui/ccontrollersettings.h"
+
+#include <cstdio>
+
+#include "LWBackground/cprofilestore.h"
+#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zlwgamedata.h"
+#include "LWGui/cbasewindow.h"
+#include "LWGui/optionwindows.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zplayer.h"
+#include "engine/system/cconfiguration.h"
+#include "engine/zstdlib/zformatfromdata.h"
+#include "engine/zwindows/zcharobj.h"
+#include "engine/zwindows/zwingroup.h"
+
+namespace {
+
+constexpr const char* SwitchPrefixes[CControllerSettings::SwitchCount] = {
+    "InvertVertical", "InvertHorizontal", "Rumble", "AutoLevel"};
+
+}  // namespace
+
+const char* CControllerSettings::SwitchPrefix(Switch which) {
+  return which >= 0 && which < SwitchCount ? SwitchPrefixes[which] : "";
+}
+
+void CControllerSettings::KeyOf(char* out, unsigned size, const char* prefix, int player) {
+  snprintf(out, size, "%s%i", prefix, player);
+}
+
+bool CControllerSettings::GetSwitch(Switch which, int player) {
+  if (!IsPlayer(player)) return false;
+  char key[32];
+  KeyOf(key, sizeof key, SwitchPrefix(which), player);
+  return CProfileStore::GetFlag(key);
+}
+
+s32 CControllerSettings::GetControlSetting(int player) {
+  if (!IsPlayer(player)) return 0;
+  char key[32];
+  KeyOf(key, sizeof key, "ControlSettingP", player);
+  return CProfileStore::GetLong(key, 0);
+}
+
+ZGEOM* CControllerSettings::Hero(int player) {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->GetHero(player) : nullptr;
+}
+
+ZCamHelper* CControllerSettings::CamHelperOf(ZGEOM* hero) {
+  ZCamHelper* found = nullptr;
+  if (!hero) return nullptr;
+  hero->ForEachEvent([&found](ZEventBase* routine) {
+    found = dynamic_cast<ZCamHelper*>(routine);
+    return found == nullptr;
+  });
+  return found;
+}
+
+void CControllerSettings::SendToHero(int player, const char* message, bool on) {
+  ZGEOM* hero = Hero(player);
+  if (!hero) return;
+  s32 value = on ? 1 : 0;
+  ZMsgRecord<s32> record(&value);
+  hero->SendMessage(hero, EngineMessageId(message), record.Data());
+}
+
+void CControllerSettings::ApplySwitch(Switch which, int player, bool on) {
+  if (!IsPlayer(player) || which < 0 || which >= SwitchCount) return;
+  char key[32];
+  KeyOf(key, sizeof key, SwitchPrefix(which), player);
+  CProfileStore::PutFlag(key, on);
+  switch (which) {
+    case SWITCH_INVERTVERTICAL:
+      // The configuration holds one value: the last player applied decides it.
+      if (CConfiguration* configuration = UserConfiguration()) configuration->SetInvertMouse(on);
+      SendToHero(player, "Msg_InvertVertical", on);
+      break;
+    case SWITCH_INVERTHORIZONTAL:
+      SendToHero(player, "Msg_InvertHorizontal", on);
+      break;
+    case SWITCH_AUTOLEVEL:
+      if (ZCamHelper* helper = CamHelperOf(Hero(player))) helper->SetAutoLevel(on);
+      break;
+    default:
+      break;
+  }
+}
+
+void CControllerSettings::ShowPlayerHeader(ZGEOM* overlay, const char* key, int player) {
+  ZWINGROUP* group = AsWinGroup(overlay);
+  auto* header = dynamic_cast<ZCHAROBJ*>(group ? group->FindChild("HeaderText") : nullptr);
+  if (!header) return;
+  char text[CBaseWindow::HeaderTextSize];
+  ZFormatFromData(text, sizeof text, CBaseWindow::LocalizedText("Menu/Headers", key), {s32(player + 1)});
+  header->SetText(text);
+}
