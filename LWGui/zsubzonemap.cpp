@@ -90,10 +90,10 @@ bool ZSubZoneMap::InHubC05R() { return !std::strcmp(LevelZone(LevelController())
 
 void ZSubZoneMap::OnInit() {
   CBaseMap::OnInit();
+  // The zone map finds the window it opens for a chosen sub-zone by this name.
+  PublishWindow("SubZoneMap");
   // In these hubs the sub-zone map stands in for the zone map.
-  ZEngineDataBase* database = EngineDataBase();
-  if (database && (InHubC05R() || InHubC08R()))
-    database->GetSceneCom()->SetLongTyped("ZoneMap", s32(ZGEOM::RefOf(GetWindow())), COMTYPE_GEOMREF);
+  if (InHubC05R() || InHubC08R()) PublishWindow("ZoneMap");
 }
 
 void ZSubZoneMap::OnStart() {

@@ -111,6 +111,9 @@ TEST_P(SubZoneHubTest, InTheHubsC05RAndC08RTheMapStandsInForTheZoneMapOnTheHubsS
   s32 published = 0;
   database->GetSceneCom()->GetLongValue("ZoneMap", &published);
   EXPECT_EQ(u32(published) == Ref(subZoneWindow), GetParam().isZoneMap);
+  // Everywhere the zone map finds it by its own name.
+  database->GetSceneCom()->GetLongValue("SubZoneMap", &published);
+  EXPECT_EQ(u32(published), Ref(subZoneWindow));
   EXPECT_EQ(map->GetSubZone(), std::string(GetParam().subZone));
 }
 
