@@ -29,15 +29,11 @@ ZGEOM* ZLWHeroMovementMachinegun::FindGun(const ZVec3& pos, float* distance) {
   for (int i = 0; i < list->GetMemberCount(); i++) {
     ZGEOM* gun = ZGEOM::GeomOf(list->GetMember(i));
     if (!gun) continue;
-    ZMat3 mat;
-    ZVec3 at{};
-    gun->GetWorldMatPos(&mat, &at);
-    const ZVec3 offset = pos - at;
-    if (Vec3Dot(offset, mat.r[2]) > 0.0f) continue;
-    const ZVec3 behind = at - mat.r[2] * BehindGun;
+    if (gun->WorldToLocalPoint(pos).z > 0.0f) continue;
+    const ZVec3 behind = gun->LocalToWorldPoint({0.0f, 0.0f, -BehindGun});
     if (!(Horizontal(pos - behind).Length() <= Reach)) continue;
     if (Ask(gun, "GetOwner") != 0) continue;
-    *distance = Horizontal(offset).Length();
+    *distance = Horizontal(pos - gun->LocalToWorldPoint({})).Length();
     return gun;
   }
   return nullptr;

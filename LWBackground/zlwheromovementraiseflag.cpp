@@ -86,7 +86,7 @@ void ZLWHeroMovementRaiseFlag::PlaceTarget(EnemyFlag* flag, const ZMat3& mat, co
   ZVec3 target{};
   ZVec3 toFlag{};
   if (flag->IsInclined()) {
-    target = polePos + poleMat.r[0] * InclinedStandOff;
+    target = flag->GetPoleGeom()->LocalToWorldPoint({0.0f, 0.0f, InclinedStandOff});
     toFlag = Horizontal(polePos - target);
   } else {
     toFlag = Horizontal(polePos - pos);

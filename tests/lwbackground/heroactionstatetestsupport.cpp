@@ -57,7 +57,7 @@ StateHero* HeroStateTest::StartStateHero(const ZVec3& position) {
   ZMat3 mat;
   mat.SetIdentity();
   mat.r[0] = {0.0f, 0.0f, -1.0f};
-  mat.r[2] = {1.0f, 0.0f, 0.0f};
+  mat.r[2] = {-1.0f, 0.0f, 0.0f};
   stateHero->PlaceAt(mat, position);
   return stateHero;
 }

@@ -5,6 +5,7 @@
 // tracker; and the engine clock, which the tests set.
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,8 +78,9 @@ class HeroStateTest : public HeroActionTest {
   ZMat3 HeroMat();
   ZVec3 HeroPos();
   // The clock at the frame (25 a second) counted from Start.
+  // Rounded up to the next tick, so that the state sees at least the frame.
   void AtFrame(float frame) {
-    system->SetEngineTime(Start + ZTimeSecondsToTicks(frame / AnimBook::FrameRate));
+    system->SetEngineTime(Start + ZTime(std::ceil(double(frame) * 1024.0 / AnimBook::FrameRate)));
   }
   // Polls the state as the driver does, resolves the frame's prompt, presses use and polls again:
   // whether it takes control then.

@@ -261,4 +261,260 @@ TEST_F(HeroCloseCombatTest, APunchTargetOfAnotherClassFailsItsCheckAndTakesNoDam
   EXPECT_TRUE(HeardOf("DamageInfo").empty());
 }
 
+// Raising a flag ------------------------------------------------------------------------------------------
+
+class HeroRaiseFlagTest : public HeroStateTest {
+ protected:
+  HeroRaiseFlagTest() {
+    book.Add("Raise_Flag", 60);
+    book.Add("Raise_Flag_Inclined", 60);
+    flags = List("FlagList");
+  }
+  bool Ready() {
+    if (!StartStateHero() || !flags) return false;
+    hero->SetOnGround(true);
+    raise = std::make_unique<ZLWHeroMovementRaiseFlag>(hero);
+    raise->FindAnims();
+    return true;
+  }
+  // A flag at the position in the flag list, held by the team (the hero's team when own).
+  EnemyFlag* Flag(const char* name, const ZVec3& position, bool own = false) {
+    ZGEOM* geom = MakeAt(name, "ZGEOM", position, root);
+    auto* flag = geom ? dynamic_cast<EnemyFlag*>(geom->CreateEvent("ZGEOM_EnemyFlag", 0)) : nullptr;
+    if (!flag) return nullptr;
+    // Its initialisation enters it in the flag list.
+    flag->CallTimed(EVENT_INIT, 0, 0);
+    // Twice, so that the flag showed this state before too.
+    for (int i = 0; i < 2; i++) flag->SetState(own ? hero->GetTeamId() : hero->GetTeamId() + 1);
+    return flag;
+  }
+  // The flag chosen and its raise started at frame 0.
+  bool StartRaise() {
+    AtFrame(0);
+    if (!Choose(*raise)) return false;
+    raise->Enter();
+    return raise->IsActionBusy();
+  }
+  void AnimAt(float frame) {
+    AtFrame(frame);
+    const ZAnimRecord* header = nullptr;
+    raise->GetAnim(&header, HeroMat(), HeroPos(), HeroMat(), HeroPos());
+  }
+  ZLIST* flags = nullptr;
+  std::unique_ptr<ZLWHeroMovementRaiseFlag> raise;
+};
+
+TEST_F(HeroRaiseFlagTest, AFlagWhoseRaiseIsInProgressIsDenied) {
+  ASSERT_TRUE(Ready());
+  EnemyFlag* flag = Flag("Flag", {0.0f, 0.0f, 80.0f});
+  ASSERT_NE(flag, nullptr);
+  hero->SendMessage(flag->GetAttachedGeom(), EngineMessageId("StartFlagRaise"), 0);
+  LogCapture log;
+  EXPECT_FALSE(Choose(*raise));
+  EXPECT_TRUE(log.Contains("Denied!")) << log.text();
+  EXPECT_EQ(hero->GetContextCandidateKind(), ZLWHERO::ContextNone) << "nothing offered";
+}
+
+TEST_F(HeroRaiseFlagTest, OfTheFlagsInReachTheFirstOfAnotherTeamIsRaised) {
+  ASSERT_TRUE(Ready());
+  ASSERT_NE(Flag("Own", {0.0f, 0.0f, 50.0f}, true), nullptr);
+  ASSERT_NE(Flag("Far", {0.0f, 0.0f, 101.0f}), nullptr);
+  EnemyFlag* first = Flag("First", {60.0f, 0.0f, 0.0f});
+  ASSERT_NE(Flag("Second", {0.0f, 0.0f, 40.0f}), nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Choose(*raise));
+  EXPECT_EQ(raise->GetFlagGeom(), first->GetAttachedGeom());
+}
+
+TEST_F(HeroRaiseFlagTest, TheHeroWalksUpToTheFlagAndTakesItAtFrame45) {
+  ASSERT_TRUE(Ready());
+  EnemyFlag* flag = Flag("Flag", {0.0f, 0.0f, 100.0f});
+  ASSERT_NE(flag, nullptr);
+  const s32 before = flag->GetState();
+  ASSERT_TRUE(StartRaise());
+  EXPECT_TRUE(flag->IsRaiseInProgress());
+  EXPECT_EQ(progress.shown, std::vector<std::string>{"show"});
+  AtFrame(5.9f);
+  ZMat3 mat;
+  ZVec3 pos, velocity;
+  raise->Move(HeroMat(), HeroPos(), &mat, &pos, &velocity);
+  EXPECT_NEAR(pos.z, 100.0f - ZLWHeroMovementRaiseFlag::StandOff, 0.3f) << "0.24 s later at the spot";
+  EXPECT_NEAR(pos.y, HeroPos().y, 1e-3f);
+  AnimAt(44.9f);
+  EXPECT_EQ(flag->GetState(), before);
+  AnimAt(45.0f);
+  EXPECT_EQ(flag->GetState(), hero->GetTeamId());
+  EXPECT_NEAR(progress.values.back(), 45.0f / 60.0f, 1e-3f);
+  AnimAt(61.0f);
+  EXPECT_TRUE(raise->IsDone());
+  EXPECT_FALSE(raise->IsActionBusy());
+  EXPECT_FALSE(flag->IsRaiseInProgress()) << "told the flag is raised";
+}
+
+TEST_F(HeroRaiseFlagTest, ACancelBeforeFrame45StopsTheRaiseAndGivesTheWeaponBack) {
+  ASSERT_TRUE(Ready());
+  EnemyFlag* flag = Flag("Flag", {0.0f, 0.0f, 100.0f});
+  ZItem* pistol = HeldItem("Pistol");
+  ASSERT_TRUE(flag && pistol);
+  const s32 before = flag->GetState();
+  ASSERT_TRUE(StartRaise());
+  EXPECT_EQ(hero->GetFirstHandItem(), nullptr) << "the weapon is put away";
+  // The cancel prompt is offered while the raise runs; using it clears the action time.
+  AtFrame(20);
+  EXPECT_TRUE(Choose(*raise));
+  EXPECT_FALSE(hero->HasActionTime());
+  AnimAt(21);
+  EXPECT_FALSE(raise->IsActionBusy());
+  EXPECT_TRUE(raise->Leave(false));
+  EXPECT_FALSE(flag->IsRaiseInProgress()) << "StopFlagRaise";
+  EXPECT_EQ(flag->GetState(), before);
+  EXPECT_EQ(hero->GetFirstHandItem(), pistol);
+  EXPECT_EQ(progress.shown.back(), "hide");
+}
+
+// The mounted gun ---------------------------------------------------------------------------------------
+
+// A gun post that answers the gun's questions and writes down its owners and aim points.
+class TestGunPost : public ZRoutineBase {
+ public:
+  int OnMessage(u16 message, uword data) override {
+    const auto answer = [data](u32 value) {
+      if (u32* out = ZMsgRecord<u32>::From(data)) *out = value;
+    };
+    if (message == EngineMessageId("GetOwner")) answer(owner);
+    if (message == EngineMessageId("GetItemWeapon")) answer(item);
+    if (message == EngineMessageId("GetCenter")) answer(centre);
+    if (message == EngineMessageId("SetOwner")) owner = u32(data), owners.push_back(owner);
+    if (message == EngineMessageId("AimWeaponAt"))
+      if (const ZVec3* point = ZMsgRecord<ZVec3>::From(data)) aims.push_back(*point);
+    return 0;
+  }
+  u32 owner = 0, item = 0, centre = 0;
+  std::vector<u32> owners;
+  std::vector<ZVec3> aims;
+};
+
+// A gun item that writes down the states it is set to.
+class TestGunItem : public ZItemWeapon {
+ public:
+  static constexpr u32 TypeId = 0x2F0EE1;
+  using ZItemWeapon::ZItemWeapon;
+  bool SetState(s32 state, CCom*) override {
+    states.push_back(state);
+    return true;
+  }
+  std::vector<s32> states;
+};
+
+}  // namespace
+
+ZROUT_CLASSINFO(TestGunPost, "TestGunPost", "ZGEOM", 0, EVENT_MESSAGE);
+ZGEOM_CLASSINFO(TestGunItem, "ZItemWeapon", TestGunItem::TypeId, 0);
+
+namespace {
+
+// The gun 100 ahead of the hero's start, facing the way the hero faces, its centre over it.
+class HeroMachinegunTest : public HeroStateTest {
+ protected:
+  bool Ready(const ZVec3& heroAt = {}) {
+    ZLIST* list = List("MachinegunList");
+    ZGEOM* gunGeom = MakeAt("Gun", "ZGEOM", {0.0f, 0.0f, 100.0f}, root);
+    ZGEOM* centre = MakeAt("Centre", "ZGEOM", {0.0f, 120.0f, 100.0f}, root);
+    item = MakeAt<TestGunItem>("GunItem", "TestGunItem", {}, root);
+    if (!list || !gunGeom || !centre || !item || !StartStateHero(heroAt)) return false;
+    list->AddGeom(gunGeom);
+    gun = static_cast<TestGunPost*>(Attach(gunGeom, "TestGunPost"));
+    gun->item = ZGEOM::RefOf(item);
+    gun->centre = ZGEOM::RefOf(centre);
+    man = std::make_unique<ZLWHeroMovementMachinegun>(hero);
+    return gun != nullptr;
+  }
+  bool Mount() {
+    if (!Choose(*man)) return false;
+    man->Enter();
+    return true;
+  }
+  ZVec3 MoveOnce() {
+    ZMat3 mat;
+    ZVec3 pos, velocity;
+    man->Move(HeroMat(), HeroPos(), &mat, &pos, &velocity);
+    return pos;
+  }
+  TestGunPost* gun = nullptr;
+  TestGunItem* item = nullptr;
+  std::unique_ptr<ZLWHeroMovementMachinegun> man;
+};
+
+struct GunReachCase {
+  const char* name;
+  float z;  // of the hero; the gun stands at 100, the point behind it at 25
+  bool owned;
+  bool taken;
+};
+
+class HeroGunReachTest : public HeroMachinegunTest, public testing::WithParamInterface<GunReachCase> {};
+
+TEST_P(HeroGunReachTest, AGunIsTakenFromBehindWithinReachOfThePointBehindItWhenOwnerless) {
+  const GunReachCase& c = GetParam();
+  ASSERT_TRUE(Ready({0.0f, 0.0f, c.z}));
+  if (c.owned) gun->owner = ZGEOM::RefOf(root);
+  EXPECT_EQ(Choose(*man), c.taken) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HeroGunReachTest,
+                         testing::Values(GunReachCase{"behind", 0.0f, false, true},
+                                         GunReachCase{"at the reach", -99.0f, false, true},
+                                         GunReachCase{"beyond the reach", -101.0f, false, false},
+                                         GunReachCase{"in front", 150.0f, false, false},
+                                         GunReachCase{"owned", 0.0f, true, false}));
+
+TEST_F(HeroMachinegunTest, TheManningHeroOwnsTheGunAndStands579BehindItsCentre) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(Mount());
+  EXPECT_EQ(gun->owner, ZGEOM::RefOf(hero));
+  EXPECT_NE(hero->GetControlFlags() & ZLWHERO::FlagMountedGun, 0u);
+  EXPECT_EQ(hero->GetMannedGun(), ZGEOM::RefOf(gun->GetAttachedGeom()));
+  const ZVec3 start = HeroPos();
+  const ZVec3 seat = MoveOnce();
+  EXPECT_NEAR(seat.z, 100.0f - ZLWHeroMovementMachinegun::SeatDistance, 1e-3f);
+  EXPECT_NEAR(seat.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(seat.y, start.y, 1e-3f) << "at its own height";
+}
+
+TEST_F(HeroMachinegunTest, TheGunFiresWhileTheFireInputIsHeld) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(Mount());
+  MoveOnce();
+  EXPECT_TRUE(item->states.empty());
+  hero->SetFirePressed(true);
+  const ZTime pulled = Start + 40;
+  system->SetEngineTime(pulled);
+  MoveOnce();
+  EXPECT_EQ(item->states, std::vector<s32>{IS_ACTIVATE});
+  EXPECT_EQ(item->GetFireMode(), ZLWHeroMovementMachinegun::FireMode);
+  system->SetEngineTime(pulled + 152);
+  MoveOnce();
+  EXPECT_EQ(item->states.size(), 1u) << "the trigger is pulled again only after 153 ticks";
+  system->SetEngineTime(pulled + 153);
+  MoveOnce();
+  EXPECT_EQ(item->states, (std::vector<s32>{IS_ACTIVATE, IS_ACTIVATE}));
+  hero->SetFirePressed(false);
+  MoveOnce();
+  EXPECT_EQ(item->states.back(), IS_NORMAL);
+}
+
+TEST_F(HeroMachinegunTest, LeavingTheGunClearsItsOwner) {
+  ASSERT_TRUE(Ready());
+  ASSERT_TRUE(Mount());
+  AtFrame(1);
+  EXPECT_TRUE(Choose(*man)) << "the leave prompt is up while manning";
+  MoveOnce();
+  EXPECT_FALSE(man->IsActionBusy());
+  EXPECT_FALSE(man->TryEnter(HeroMat(), HeroPos(), {}));
+  EXPECT_TRUE(man->Leave(false));
+  EXPECT_EQ(gun->owners, (std::vector<u32>{ZGEOM::RefOf(hero), 0u}));
+  EXPECT_EQ(hero->GetControlFlags() & ZLWHERO::FlagMountedGun, 0u);
+  EXPECT_EQ(hero->GetMannedGun(), 0u);
+}
+
 }  // namespace
