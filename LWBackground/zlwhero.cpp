@@ -24,6 +24,9 @@
 #include "LWBackground/zlwheromovementjump.h"
 #include "LWBackground/zlwheromovementladder.h"
 #include "LWBackground/zlwheromovementmachinegun.h"
+#include "LWBackground/zlwheromovementopenfence.h"
+#include "LWBackground/zlwheromovementopensewer.h"
+#include "LWBackground/zlwheromovementplacec4.h"
 #include "LWBackground/zlwheromovementraiseflag.h"
 #include "LWBackground/zlwheromovementstand.h"
 #include "LWBackground/zlwlevelcontroller.h"
@@ -794,6 +797,9 @@ void ZLWHERO::CreateMovements() {
   AddMovement(new (std::nothrow) ZLWHeroMovementClimbWall(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementCloseCombat(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementFall(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementOpenFence(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementOpenSewer(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementPlaceC4(this));
   // States rebuilt while the animation set is there would otherwise show nothing until a load.
   for (u32 i = 1; i <= GetMovementCount(); i++)
     if (ZMovement* movement = GetMovement(s32(i))) movement->FindAnims();

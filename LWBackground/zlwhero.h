@@ -533,7 +533,7 @@ class ZLWHERO : public ZPlayer {
   // Shows "InventoryFull" unless the same item was refused less than InventoryFullRepeat ago.
   void ShowInventoryFull(ZItem* item);
   // The first carried item whose template is the binding's template of the kind; null when none.
-  ZItem* FindInventoryItem(s32 kind);
+  virtual ZItem* FindInventoryItem(s32 kind);
   // Puts the kind's carried item into the hand for a movement state, remembering the hand's item
   // (reason HideTempItem); RestoreTempItem gives it back.
   void SetTempItem(s32 kind);

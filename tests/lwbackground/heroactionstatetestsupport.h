@@ -44,6 +44,12 @@ class StateHero : public ActionHero {
     return nullptr;
   }
   void StopAnims(bool) override { stops++; }
+  // The carried items the test gives by kind, else the inventory's.
+  ZItem* FindInventoryItem(s32 kind) override {
+    auto found = carried.find(kind);
+    return found != carried.end() ? found->second : ActionHero::FindInventoryItem(kind);
+  }
+  std::map<s32, ZItem*> carried;
   AnimBook* book = nullptr;
   std::vector<std::string> played;
   int stops = 0;
