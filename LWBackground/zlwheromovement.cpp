@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zcoliline.h"
 
@@ -333,9 +334,14 @@ void ZLWHeroMovement::SendTo(ZGEOM* target, const char* message, uword data) {
   if (target) GetOwner()->SendMessage(target, LevelObjects::Message(message), data);
 }
 
-ZLIST* ZLWHeroMovement::FindLevelList(const char* name, u32* cell) {
-  if (auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(*cell))) return list;
-  auto* list = dynamic_cast<ZLIST*>(ZLWLevelController::FindNamed(name));
-  *cell = ZGEOM::RefOf(list);
-  return list;
+ZLIST* ZLWHeroMovement::FindLevelList(const char* name, LevelListCell* cell) {
+  if (auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref))) return list;
+  ZEngineDataBase* database = EngineDataBase();
+  s32 published = 0;
+  if (database && database->GetSceneCom()->GetLongValue(name, &published)) cell->ref = u32(published);
+  if (!dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref)) && !cell->searched) {
+    cell->searched = true;
+    cell->ref = ZGEOM::RefOf(ZLWLevelController::FindNamed(name));
+  }
+  return dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref));
 }

@@ -151,9 +151,15 @@ class ZLWHeroMovement : public ZMovementRun {
   void OfferCancel(s32 kind);
   // Sends the message (by name) from the hero to the geom; nothing for null.
   void SendTo(ZGEOM* target, const char* message, uword data = 0);
-  // The level's list of the name (its published reference, else the first geom of the name), kept as
-  // a GeomRef in the cell and found again once it no longer resolves; null when the level has none.
-  static ZLIST* FindLevelList(const char* name, u32* cell);
+  // Where a state keeps the level list it found.
+  struct LevelListCell {
+    u32 ref = 0;  // GeomRef
+    bool searched = false;
+  };
+  // The level's list of the name, kept in the cell and found again once it no longer resolves: its
+  // published reference, else (the first time only, the scene being large) the first geom of the
+  // name in the scene. Null when the level has none.
+  static ZLIST* FindLevelList(const char* name, LevelListCell* cell);
   // The player's HUD action progress; nothing without a HUD.
   void ShowActionProgress(bool on);
   void SetActionProgress(float value);

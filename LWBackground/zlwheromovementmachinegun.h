@@ -50,7 +50,7 @@ class ZLWHeroMovementMachinegun : public ZLWHeroMovement {
   ZItemWeapon* Weapon() const;
   void SetFiring(bool on);
 
-  u32 m_list = 0;
+  LevelListCell m_list;
   u32 m_gun = 0;
   u32 m_item = 0;
   u32 m_centre = 0;

@@ -57,7 +57,7 @@ class ZLWHeroMovementRaiseFlag : public ZLWHeroMovement {
 
   ZMovementAnim m_raise{}, m_vertical{}, m_inclined{};
   const ZMovementAnim* m_playing = nullptr;
-  u32 m_list = 0;
+  LevelListCell m_list;
   u32 m_flag = 0;
   bool m_began = false;
   bool m_captured = false;
