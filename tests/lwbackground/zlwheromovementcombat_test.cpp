@@ -104,7 +104,9 @@ TEST_P(HeroPunchHitTest, ATargetBelowTheReachTakesTheBlowAtFrameTwelve) {
   RecordingActor* target = Character("Target", {0.0f, 0.0f, c.distance});
   ASSERT_NE(target, nullptr);
   ASSERT_TRUE(Ready());
-  if (c.wrench) ASSERT_NE(HeldItem("MonkeyWrench"), nullptr);
+  if (c.wrench) {
+    ASSERT_NE(HeldItem("MonkeyWrench"), nullptr);
+  }
   AtFrame(0);
   punch->Enter();
   AtFrame(11.5f);
