@@ -11,6 +11,9 @@
 #include "LWBackground/teammember.h"
 #include "LWBackground/zlwheromovementclosecombat.h"
 #include "LWBackground/zlwheromovementmachinegun.h"
+#include "LWBackground/zlwheromovementopenfence.h"
+#include "LWBackground/zlwheromovementopensewer.h"
+#include "LWBackground/zlwheromovementplacec4.h"
 #include "LWBackground/zlwheromovementraiseflag.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -517,6 +520,22 @@ TEST_F(HeroMachinegunTest, LeavingTheGunClearsItsOwner) {
   EXPECT_EQ(gun->owners, (std::vector<u32>{ZGEOM::RefOf(hero), 0u}));
   EXPECT_EQ(hero->GetControlFlags() & ZLWHERO::FlagMountedGun, 0u);
   EXPECT_EQ(hero->GetMannedGun(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeroStateTest, TheHeroBuildsItsActionStatesAtTheirIndices) {
+  ASSERT_NE(StartStateHero(), nullptr);
+  hero->CreateMovements();
+  EXPECT_NE(dynamic_cast<ZLWHeroMovementMachinegun*>(hero->GetMovement(7)), nullptr);
+  EXPECT_NE(dynamic_cast<ZLWHeroMovementRaiseFlag*>(hero->GetMovement(8)), nullptr);
+  EXPECT_NE(dynamic_cast<ZLWHeroMovementCloseCombat*>(hero->GetMovement(12)), nullptr);
+  EXPECT_NE(dynamic_cast<ZLWHeroMovementOpenFence*>(hero->GetMovement(15)), nullptr);
+  EXPECT_NE(dynamic_cast<ZLWHeroMovementOpenSewer*>(hero->GetMovement(16)), nullptr);
+  EXPECT_NE(dynamic_cast<ZLWHeroMovementPlaceC4*>(hero->GetMovement(17)), nullptr);
+  for (s32 empty : {6, 10, 13}) EXPECT_EQ(hero->GetMovement(empty), nullptr) << empty;
 }
 
 }  // namespace
