@@ -19,9 +19,15 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwheromovement.h"
 #include "LWBackground/zlwheromovementclimbwall.h"
+#include "LWBackground/zlwheromovementclosecombat.h"
 #include "LWBackground/zlwheromovementfall.h"
 #include "LWBackground/zlwheromovementjump.h"
 #include "LWBackground/zlwheromovementladder.h"
+#include "LWBackground/zlwheromovementmachinegun.h"
+#include "LWBackground/zlwheromovementopenfence.h"
+#include "LWBackground/zlwheromovementopensewer.h"
+#include "LWBackground/zlwheromovementplacec4.h"
+#include "LWBackground/zlwheromovementraiseflag.h"
 #include "LWBackground/zlwheromovementstand.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
@@ -655,6 +661,11 @@ void ZLWHERO::SendToGeom(ZGEOM* geom, u16 message, uword data) {
 
 // Input ------------------------------------------------------------------------------------------------
 
+void ZLWHERO::StampActionTime() {
+  const ZTime now = SysInterface ? SysInterface->GetEngineTime() : 0;
+  m_timeStamps[0] = now != 0 ? u32(now) : 1u;
+}
+
 void ZLWHERO::SetFirePressed(bool on) {
   if (on && !m_fire) m_firePressedEdge = 1;
   m_fire = on ? 1 : 0;
@@ -779,11 +790,16 @@ ZMovement* ZLWHERO::CreateMovementClimbLadder() { return new (std::nothrow) ZLWH
 
 void ZLWHERO::CreateMovements() {
   ZPlayer::CreateMovements();
-  // The game's own states at their indices (close combat, flag, gun, gate, sewer and C4 join them as
-  // they come); the driver skips the empty ones.
+  // The game's own states at their indices; the driver skips the empty ones.
+  AddMovement(new (std::nothrow) ZLWHeroMovementMachinegun(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementRaiseFlag(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementJump(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementClimbWall(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementCloseCombat(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementFall(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementOpenFence(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementOpenSewer(this));
+  AddMovement(new (std::nothrow) ZLWHeroMovementPlaceC4(this));
   // States rebuilt while the animation set is there would otherwise show nothing until a load.
   for (u32 i = 1; i <= GetMovementCount(); i++)
     if (ZMovement* movement = GetMovement(s32(i))) movement->FindAnims();

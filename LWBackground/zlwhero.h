@@ -440,6 +440,17 @@ class ZLWHERO : public ZPlayer {
   // Context-action kinds the hero names itself; kinds run from 0 (no prompt) to 17.
   static constexpr s32 ContextNone = 0;
   static constexpr s32 ContextTalk = 7;
+  static constexpr s32 ContextRaiseFlag = 2;
+  static constexpr s32 ContextCancelRaiseFlag = 3;
+  static constexpr s32 ContextUseMachineGun = 4;
+  static constexpr s32 ContextLeaveMachineGun = 5;
+  static constexpr s32 ContextOpenGate = 8;
+  static constexpr s32 ContextCancelOpenGate = 9;
+  static constexpr s32 ContextOpenSewer = 10;
+  static constexpr s32 ContextCancelOpenSewer = 11;
+  static constexpr s32 ContextAccessSewer = 12;
+  static constexpr s32 ContextPlaceC4 = 13;
+  static constexpr s32 ContextCancelPlaceC4 = 14;
   static constexpr s32 ContextClimbLadder = 16;
   static constexpr s32 ContextUserDefined = 17;
   // Characters nearer than this may be talked to.
@@ -522,7 +533,7 @@ class ZLWHERO : public ZPlayer {
   // Shows "InventoryFull" unless the same item was refused less than InventoryFullRepeat ago.
   void ShowInventoryFull(ZItem* item);
   // The first carried item whose template is the binding's template of the kind; null when none.
-  ZItem* FindInventoryItem(s32 kind);
+  virtual ZItem* FindInventoryItem(s32 kind);
   // Puts the kind's carried item into the hand for a movement state, remembering the hand's item
   // (reason HideTempItem); RestoreTempItem gives it back.
   void SetTempItem(s32 kind);
@@ -613,6 +624,20 @@ class ZLWHERO : public ZPlayer {
   u32 GetMannedGun() const { return m_mannedGun; }
   void SetMannedGun(u32 gun) { m_mannedGun = gun; }
   ZGEOM* GetMannedGunGeom() const { return GeomOf(m_mannedGun); }
+  // The action time: stamped by a movement-state action as it starts, cleared when the hero is hit
+  // or the action is cancelled; an action state takes a cleared time as its cancel. It is the
+  // first time stamp of the saved record; 0 means cleared, so a stamp is never 0.
+  void StampActionTime();
+  void ClearActionTime() { m_timeStamps[0] = 0; }
+  bool HasActionTime() const { return m_timeStamps[0] != 0; }
+  // A latch that makes the close-combat state refuse the next punch request once.
+  void SetPunchCancel(bool on) { m_punchCancel = on ? 1 : 0; }
+  // Answers the latch and clears it.
+  bool TakePunchCancel() {
+    const bool set = m_punchCancel != 0;
+    m_punchCancel = 0;
+    return set;
+  }
 
  protected:
   // Frame steps the squad, context-action, item and damage code fill in.
@@ -925,4 +950,5 @@ class ZLWHERO : public ZPlayer {
   float m_moveStartTime = 0.0f;
   s32 m_gaitWord = 0;
   u32 m_mannedGun = 0;
+  u8 m_punchCancel = 0;
 };

@@ -204,6 +204,8 @@ void ZLWHERO::OnDamageInfo(uword payload) {
   const DamageInfo damage = *record;
   ZGEOM* owner = GeomOf(damage.rOwner);
   if (owner != this && IsOwnTeamCharacter(owner)) return;
+  // A hit interrupts whatever action the hero is running.
+  ClearActionTime();
   const bool blow = IsBlow(damage.iKind);
   if (blow) {
     PlaySound(SoundPunch);

@@ -4,12 +4,18 @@
 #include <cmath>
 #include <cstddef>
 
+#include "LWBackground/levelobjectaids.h"
+#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zcoliline.h"
 
@@ -249,4 +255,93 @@ ZVec3 ZLWHeroMovement::CarriedVelocity(const ZMat3& mat, const ZVec3& pos, const
   const float limit = carried.Length();
   if (velocity.Length() > limit) velocity.SetLength(limit);
   return velocity;
+}
+
+// Action states ------------------------------------------------------------------------------------
+
+float ZLWHeroMovement::AnimFrameSpan(const ZMovementAnim& entry) {
+  const ZAnimRecord* anim = entry.header;
+  return anim ? float(anim->LastFrame() - anim->FirstFrame()) : 0.0f;
+}
+
+float ZLWHeroMovement::AnimFrameRate(const ZMovementAnim& entry) {
+  return entry.header ? float(entry.header->FramesPerSecond()) : 0.0f;
+}
+
+void ZLWHeroMovement::BeginAction(bool stampHero) {
+  m_actionBusy = true;
+  m_actionStart = Now();
+  if (ZLWHERO* hero = Hero(); hero && stampHero) hero->StampActionTime();
+}
+
+float ZLWHeroMovement::ActionSeconds() const { return ZTimeToSeconds(ZTimeSub(Now(), m_actionStart)); }
+
+bool ZLWHeroMovement::IsActionCancelled() const {
+  ZLWHERO* hero = Hero();
+  return !hero || !hero->HasActionTime();
+}
+
+void ZLWHeroMovement::BeginWalkUp(const ZMat3& startMat, const ZVec3& startPos, const ZMat3& targetMat,
+                                  const ZVec3& targetPos) {
+  m_walkStartMat = startMat;
+  m_walkStartPos = startPos;
+  m_walkTargetMat = targetMat;
+  m_walkTargetPos = targetPos;
+}
+
+bool ZLWHeroMovement::WalkUpStep(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos,
+                                 ZVec3* velocity, const char* collisionText) {
+  *velocity = {};
+  *newMat = mat;
+  *newPos = pos;
+  const float t = ActionSeconds() / WalkUpSeconds;
+  if (!(t <= 1.0f)) return false;
+  *newPos = Vec3Lerp(m_walkStartPos, m_walkTargetPos, t);
+  Mat3Interpolate(*newMat, m_walkStartMat, m_walkTargetMat, t);
+  const bool collided = Collide(mat, pos, *newMat, newPos, *velocity);
+  if (collided) SysCom->SetSource(ZSRC)->Printf("%s", collisionText);
+  return collided;
+}
+
+void ZLWHeroMovement::ShowActionProgress(bool on) {
+  ZGameOSD* osd = Hero() ? Hero()->GetGameOSD() : nullptr;
+  if (!osd) return;
+  if (on) osd->SetActionProgress(0.0f);
+  osd->SetActionProgressMode(on ? 1 : 0);
+}
+
+void ZLWHeroMovement::SetActionProgress(float value) {
+  if (ZGameOSD* osd = Hero() ? Hero()->GetGameOSD() : nullptr) osd->SetActionProgress(value);
+}
+
+bool ZLWHeroMovement::IsActionProgressShown() const {
+  ZGameOSD* osd = Hero() ? Hero()->GetGameOSD() : nullptr;
+  return osd && osd->GetActionProgressMode() != 0;
+}
+
+bool ZLWHeroMovement::OfferAction(s32 kind, float value) {
+  ZLWHERO* hero = Hero();
+  if (!hero) return false;
+  hero->OfferContextAction(kind, value);
+  return hero->GetContextKind() == kind && hero->IsActionButton();
+}
+
+void ZLWHeroMovement::OfferCancel(s32 kind) {
+  if (OfferAction(kind, 0.0f)) Hero()->ClearActionTime();
+}
+
+void ZLWHeroMovement::SendTo(ZGEOM* target, const char* message, uword data) {
+  if (target) GetOwner()->SendMessage(target, LevelObjects::Message(message), data);
+}
+
+ZLIST* ZLWHeroMovement::FindLevelList(const char* name, LevelListCell* cell) {
+  if (auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref))) return list;
+  ZEngineDataBase* database = EngineDataBase();
+  s32 published = 0;
+  if (database && database->GetSceneCom()->GetLongValue(name, &published)) cell->ref = u32(published);
+  if (!dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref)) && !cell->searched) {
+    cell->searched = true;
+    cell->ref = ZGEOM::RefOf(ZLWLevelController::FindNamed(name));
+  }
+  return dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref));
 }

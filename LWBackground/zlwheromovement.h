@@ -16,6 +16,8 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsextend/zmovementrun.h"
 
+class ZGEOM;
+class ZLIST;
 class ZLWHERO;
 
 class ZLWHeroMovement : public ZMovementRun {
@@ -103,7 +105,67 @@ class ZLWHeroMovement : public ZMovementRun {
   static ZTime Now();
   static float NowSeconds();
 
+  // Action states ------------------------------------------------------------------------------------
+  // The states that run one action (close combat, flag, gun, gate, manhole, C4) share this shape: a
+  // busy flag from the start of the action, kept while it runs (TryEnter answers true, Leave refuses
+  // unless forced); a clock from the start; the hero's action time, which the hero clears when it is
+  // hit or the player cancels, read as the cancel; the walk-up to the action's spot; and the HUD's
+  // action progress.
+  // How long the walk-up to an action's spot takes.
+  static constexpr float WalkUpSeconds = 0.24f;
+  bool IsActionBusy() const { return m_actionBusy; }
+  ZTime GetActionStart() const { return m_actionStart; }
+  const ZVec3& GetWalkUpTarget() const { return m_walkTargetPos; }
+  const ZMat3& GetWalkUpTargetMatrix() const { return m_walkTargetMat; }
+  // The frames of the animation between its first and last frame; 0 without one.
+  static float AnimFrameSpan(const ZMovementAnim& entry);
+  // The animation's frames a second; 0 without one.
+  static float AnimFrameRate(const ZMovementAnim& entry);
+
  protected:
+  // Busy from now; a context action also stamps the hero's action time (stampHero).
+  void BeginAction(bool stampHero);
+  void EndAction() { m_actionBusy = false; }
+  // The shared release: a forced one ends the action; the state lets go when it is not busy.
+  bool ReleaseAction(bool cancel) {
+    if (cancel) m_actionBusy = false;
+    return !m_actionBusy;
+  }
+  // Seconds since the action began.
+  float ActionSeconds() const;
+  // The entry's frames played since the action began.
+  float ActionFrames(const ZMovementAnim& entry) const { return ActionSeconds() * AnimFrameRate(entry); }
+  // Whether the hero's action time has been cleared (its hit, or the player's cancel).
+  bool IsActionCancelled() const;
+  // The walk-up starts at the placement and ends at the target.
+  void BeginWalkUp(const ZMat3& startMat, const ZVec3& startPos, const ZMat3& targetMat,
+                   const ZVec3& targetPos);
+  // One step of the walk-up: for WalkUpSeconds from the action's start the placement between start
+  // and target, collided (a collision logs the text and the walk goes on); after it the hero stays.
+  bool WalkUpStep(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos, ZVec3* velocity,
+                  const char* collisionText);
+  // Offers the context action for this frame; answers whether it is the chosen one with use pressed.
+  bool OfferAction(s32 kind, float value);
+  // While an action runs it offers its cancel; chosen with use pressed, the hero's action time is
+  // cleared, which the state takes as the cancel.
+  void OfferCancel(s32 kind);
+  // Sends the message (by name) from the hero to the geom; nothing for null.
+  void SendTo(ZGEOM* target, const char* message, uword data = 0);
+  // Where a state keeps the level list it found.
+  struct LevelListCell {
+    u32 ref = 0;  // GeomRef
+    bool searched = false;
+  };
+  // The level's list of the name, kept in the cell and found again once it no longer resolves: its
+  // published reference, else (the first time only, the scene being large) the first geom of the
+  // name in the scene. Null when the level has none.
+  static ZLIST* FindLevelList(const char* name, LevelListCell* cell);
+  // The player's HUD action progress; nothing without a HUD.
+  void ShowActionProgress(bool on);
+  void SetActionProgress(float value);
+  // Whether the HUD shows the action progress; false without a HUD.
+  bool IsActionProgressShown() const;
+
   ZLWHERO* Hero() const;
   // The phase advanced by the horizontal distance over the stride (at most one cycle); footsteps.
   void AdvanceByStride(const ZMovementAnim& entry, const ZMat3& mat, const ZVec3& displacement);
@@ -126,4 +188,9 @@ class ZLWHeroMovement : public ZMovementRun {
   bool m_isCurrent = false;
   bool m_noPropulsion = false;
   bool m_noTurning = false;
+  // The action states' shape.
+  bool m_actionBusy = false;
+  ZTime m_actionStart = 0;
+  ZMat3 m_walkStartMat{}, m_walkTargetMat{};
+  ZVec3 m_walkStartPos{}, m_walkTargetPos{};
 };
