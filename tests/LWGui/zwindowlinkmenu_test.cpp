@@ -265,3 +265,79 @@ TEST_F(LinkMenuTest, TheFirstWindowOfASceneOpensOnItsFirstFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr unsigned DikDown = 0xD0;
+constexpr unsigned DikReturn = 0x1C;
+// Controller buttons: the node's number less eight.
+constexpr int PadDown = 14;
+constexpr int PadCross = 2;
+
+// The front end as a player meets it: the scene's first link menu opens itself, and the keyboard
+// and the game controller walk its buttons through the window system's input.
+class LinkMenuInputTest : public LinkMenuTest {
+ protected:
+  void Step() {
+    SysInput->Update();
+    system->GetInputActions()->Update();
+    Run(16);
+    system->EndFrameInput();
+  }
+  void Steps(int count) {
+    for (int i = 0; i < count; ++i) Step();
+  }
+  void TapKey(unsigned key) {
+    Key(key, true);
+    Step();
+    Key(key, false);
+    Step();
+  }
+  void TapPad(int button) {
+    PadButton(button, true);
+    Step();
+    PadButton(button, false);
+    Step();
+  }
+  // The menu with three buttons linked top to bottom as the scene lays them out, open and settled.
+  void BuildOpen() {
+    Build(ZWINDOW_LinkMenu::ModeFirstWindow, {0, 1, 2});
+    for (int i = 0; i < 2; ++i) {
+      Button(i)->SetNeighbour(Button(i + 1), ZCONTROL::NEIGHBOUR_DOWN);
+      Button(i + 1)->SetNeighbour(Button(i), ZCONTROL::NEIGHBOUR_UP);
+    }
+    Step();
+    ASSERT_EQ(windows->GetWindowStack().size(), 1u);
+    Steps(64);
+    ASSERT_EQ(menu->GetStatus(), CBaseWindow::STATUS_OPEN);
+    windows->SetFocus(Button(0));
+  }
+};
+
+TEST_F(LinkMenuInputTest, TheArrowKeyAndThePadMoveTheFocusAlongTheColumn) {
+  BuildOpen();
+  TapKey(DikDown);
+  EXPECT_EQ(windows->GetFocus(), Button(1));
+  EXPECT_EQ(Button(1)->GetState(), ZCONTROL::STATE_HIGHLIGHTED);
+  TapPad(PadDown);
+  EXPECT_EQ(windows->GetFocus(), Button(2));
+  EXPECT_EQ(Button(1)->GetState(), ZCONTROL::STATE_NORMAL);
+}
+
+class LinkMenuSelectTest : public LinkMenuInputTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LinkMenuSelectTest, SelectingTheFocusedButtonHandsOverToItsLink) {
+  BuildOpen();
+  windows->SetFocus(Button(1));
+  if (GetParam())
+    TapPad(PadCross);
+  else
+    TapKey(DikReturn);
+  Steps(64);
+  ASSERT_FALSE(windows->GetWindowStack().empty());
+  EXPECT_EQ(windows->GetWindowStack().back(), Ref(targets[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyboardAndPad, LinkMenuSelectTest, testing::Bool());
+
+}  // namespace
