@@ -341,3 +341,37 @@ TEST_P(LinkMenuSelectTest, SelectingTheFocusedButtonHandsOverToItsLink) {
 INSTANTIATE_TEST_SUITE_P(KeyboardAndPad, LinkMenuSelectTest, testing::Bool());
 
 }  // namespace
+
+namespace {
+
+class LinkMenuPointerTest : public LinkMenuInputTest {
+ protected:
+  // Each button gets a box to point at, 100 pixels apart down the screen.
+  void PlaceBoxes() {
+    for (int i = 0; i < 3; ++i) {
+      auto* box = static_cast<WinBox*>(Add(("Box" + std::to_string(i)).c_str(), "WinBox", Button(i)));
+      box->SetPos({300.0f, 100.0f * float(i), 1.0f});
+    }
+    // The column's alignment moves the buttons along the row.
+    const ZVec3 overlay = menu->GetOverlayRest(), button = Button(1)->GetNode()->GetPos();
+    at[0] = 300.0f + overlay.x + button.x;
+    at[1] = 100.0f + overlay.y + button.y;
+  }
+  float at[2] = {};
+};
+
+TEST_F(LinkMenuPointerTest, ThePointerOverAButtonFocusesItAndAClickHandsOverToItsLink) {
+  BuildOpen();
+  PlaceBoxes();
+  windows->WarpPointer(at);
+  Step();
+  EXPECT_EQ(windows->GetFocus(), Button(1));
+  SetButton(true);
+  Step();
+  SetButton(false);
+  Steps(64);
+  ASSERT_FALSE(windows->GetWindowStack().empty());
+  EXPECT_EQ(windows->GetWindowStack().back(), Ref(targets[1]));
+}
+
+}  // namespace
