@@ -255,6 +255,24 @@ TEST_F(LinkMenuTest, ResurrectBringsADeadHeroBackAndTellsTheMusic) {
   EXPECT_NE(std::find(g_seen.begin(), g_seen.end(), heard), g_seen.end());
 }
 
+TEST_F(LinkMenuTest, TheSelectorShowsTheFocusedLinksPictureAndClosesWithTheChoice) {
+  Build(ZWINDOW_LinkMenu::ModeSelector, {0, 1, 2});
+  Open(window);
+  windows->SetFocus(Button(2));
+  for (int i = 0; i < ZWINDOW_LinkMenu::LinkCount; ++i) EXPECT_EQ(Hidden(targets[i]), i != 2) << i;
+  g_seen.clear();
+  Command(window, 2);
+  const std::string told = "Selected:OnMessage:" + std::to_string(EngineMessageId("DataSelected")) + ":";
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].rfind(told, 0), 0u);
+  EXPECT_TRUE(windows->GetWindowStack().empty());
+}
+
+TEST_F(LinkMenuTest, TheInGameMenuRegistersWithTheCoordinator) {
+  Build(ZWINDOW_LinkMenu::ModeInGameMenu, {0});
+  EXPECT_EQ(controller->GetWindowCoordinator()->menuWindow, Ref(window));
+}
+
 TEST_F(LinkMenuTest, TheFirstWindowOfASceneOpensOnItsFirstFrame) {
   Build(ZWINDOW_LinkMenu::ModeFirstWindow, {0, 1});
   EXPECT_TRUE(windows->GetWindowStack().empty());
