@@ -150,6 +150,9 @@ class ZLWLevelController : public ZRoutineBase {
   // The local player (1-4) the level's windows speak for.
   s32 GetLocalPlayer() const { return m_localPlayer; }
   void SetLocalPlayer(s32 player) { m_localPlayer = player; }
+  // The sub-zone value: -3 while an area's last sub-zone runs; 0 until set. Not saved.
+  s32 GetSubZoneValue() const { return m_subZoneValue; }
+  void SetSubZoneValue(s32 value) { m_subZoneValue = value; }
   float GetShowSquads() const { return m_showSquads; }
   float GetDumpAI() const { return m_dumpAI; }
 
@@ -204,6 +207,7 @@ class ZLWLevelController : public ZRoutineBase {
   u8 m_multiplayerStatistics = 0;
   u8 m_multiplayerHeader = 0;
   s32 m_localPlayer = 1;
+  s32 m_subZoneValue = 0;
   s32 m_sewerEntranceState = ZSewerControl::StateNoEntrance;
   u32 m_currentSewerEntrance = 0;
   float m_showSquads = 0.0f;

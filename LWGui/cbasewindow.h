@@ -156,6 +156,10 @@ class CBaseWindow : public ZRoutineBase {
   static bool ZoneCode(int number, char* out);
   // The number of a zone code ("C03R" 30, "C08B" 82); 0 for none.
   static int ZoneNumber(const char* code);
+  // The "StartZone" option, which locks the levels before that zone; 0 when absent.
+  static s32 StartZoneOption(bool* given = nullptr);
+  // Disables every control of the overlay's group "Buttons" whose command id the test locks.
+  void LockButtons(bool (*locked)(s32 id, s32 limit), s32 limit);
   static bool IsAutoSaveEnabled();
   static void SetAutoSaveEnabled(bool on);
   static bool HasLevelQuickSave();

@@ -1,6 +1,7 @@
 // CBaseWindow: alignment of texts, the help prompt line, texts of buttons and groups, the
 // multiplayer header, zone codes and the small helpers the window classes share.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "LWBackground/zlwlevelcontroller.h"
@@ -305,6 +306,22 @@ int CBaseWindow::ZoneNumber(const char* code) {
   const int area = (code[2] - '0') * 10;
   if (code[3] == 'R') return area;
   return area + (code[3] - 64);
+}
+
+s32 CBaseWindow::StartZoneOption(bool* given) {
+  zstring text;
+  const bool found = SysInterface && SysInterface->GetOption("StartZone", &text);
+  if (given) *given = found;
+  return found ? s32(atoi(text.c_str())) : 0;
+}
+
+void CBaseWindow::LockButtons(bool (*locked)(s32 id, s32 limit), s32 limit) {
+  ZWINGROUP* overlay = GetOverlay();
+  auto* buttons = dynamic_cast<ZGROUP*>(overlay ? overlay->FindChild("Buttons") : nullptr);
+  for (ZBaseGeom* node = buttons ? buttons->GetFirstChild() : nullptr; node; node = node->GetNextSibling()) {
+    if (ZCONTROL* control = AsControl(node->GetOwner()); control && locked(control->GetValue(), limit))
+      control->Disable();
+  }
 }
 
 bool CBaseWindow::IsAutoSaveEnabled() {

@@ -19,17 +19,17 @@
 #include "LWGui/zwindowbuttonmenu.h"
 #include "LWGui/zwindowcontrollera.h"
 #include "LWGui/zwindowgraphicsmenu.h"
+#include "LWGui/zwindowlevelshortcuts.h"
+#include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindowloaderror.h"
 #include "LWGui/zwindowloadmenu.h"
 #include "LWGui/zwindowmousemenupc.h"
 #include "LWGui/zwindownewmenu.h"
 #include "LWGui/zwindowsoundmenu.h"
+#include "LWGui/zwindowzonemenu.h"
 #include "LWGui/zwingrouploadscreen.h"
 #include "LWGui/zzonemap.h"
 
-class ZWINDOW_LinkMenu : public CBaseWindow {};
-class ZWINDOW_SetStartZone : public CBaseWindow {};
-class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
 class ZWINDOW_SewerMenu : public CBaseWindow {};
 class ZWINDOW_Controller : public CController {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
@@ -41,9 +41,6 @@ class ZWINDOW_VideoSelector : public CBaseWindow {
  public:
   void BuildHelpText(zstring* text) override { BuildHelpTextWithCancel(text); }
 };
-class ZWINDOW_LWDemoMenu : public CBaseWindow {};
-class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {};
-class ZWINDOW_ZoneMenu : public CBaseWindow {};
 class ZWINDOW_InventorySelector : public CBaseWindow {};
 class ZWINDOW_Briefing : public ZBriefing {};
 class ZWINDOW_MultiplayerStat : public CMultiplayerStat {};

@@ -58,8 +58,7 @@ void ZWINDOW_NewMenu::OnInit() {
 }
 
 void ZWINDOW_NewMenu::StartZoneFromOption(char* zone) {
-  zstring text;
-  const int number = SysInterface && SysInterface->GetOption("StartZone", &text) ? atoi(text.c_str()) : 0;
+  const int number = StartZoneOption();
   static constexpr const char* Zones[] = {"C02R", "C03R", "C04R", "C05R", "C06A", "C07R", "C08R", "C09A"};
   snprintf(zone, 5, "%s", number >= 2 && number <= 9 ? Zones[number - 2] : "C01A");
 }

@@ -166,6 +166,18 @@ ZEventBase* FrontEndTest::AttachRoutine(ZGEOM* geom, const char* className, cons
   return routine;
 }
 
+ZWINDOW* FrontEndTest::AddCommandWindow(const char* name, const std::vector<s32>& ids) {
+  ZWINDOW* window = AddMenuWindow(name);
+  ZGEOM* buttons = Add("Buttons", "ZWINGROUP", window->FindChild("Overlay"));
+  for (s32 id : ids) AddButton(("Button" + std::to_string(id)).c_str(), buttons, id);
+  return window;
+}
+
+void FrontEndTest::SetOptions(const std::string& lines) {
+  home.Write("game.ini", lines + "\n");
+  system->ProcessIniFile(("@" + home.File("game.ini")).c_str());
+}
+
 ZBUTTON* FrontEndTest::AddButton(const char* name, ZGEOM* parent, s32 value) {
   auto* button = static_cast<ZBUTTON*>(Add(name, "ZBUTTON", parent));
   AddLabel("Text", button);

@@ -47,6 +47,10 @@ class FrontEndTest : public WinObjTest {
   // A routine of the class on the window, read from the properties, initialised and started.
   ZEventBase* AttachRoutine(ZGEOM* geom, const char* className, const std::vector<u32>& refs,
                             const std::vector<s32>& longs = {}, const char* text = nullptr);
+  // A window whose overlay holds the group "Buttons" with a button per command id ("Button<id>").
+  ZWINDOW* AddCommandWindow(const char* name, const std::vector<s32>& ids);
+  // The option lines ("StartZone 3") become the engine's options.
+  void SetOptions(const std::string& lines);
   // A button of the value with one text child.
   ZBUTTON* AddButton(const char* name, ZGEOM* parent, s32 value = 0);
   // A text object below the parent showing the text.

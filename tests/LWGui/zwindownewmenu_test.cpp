@@ -27,10 +27,7 @@ class NewMenuTest : public FrontEndTest {
     const std::string order = "ABC D~";
     return u32(order.find(letter));
   }
-  void SetStartOption(const std::string& line) {
-    home.Write("game.ini", line + "\n");
-    system->ProcessIniFile(("@" + home.File("game.ini")).c_str());
-  }
+  void SetStartOption(const std::string& line) { SetOptions(line); }
 
   ZWINDOW_NewMenu* menu = nullptr;
   ZWINDOW* window = nullptr;
