@@ -25,11 +25,14 @@
 #include "engine/system/_wintel/zsysinputwintel.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zinputnodes.h"
+#include "engine/system/zsysmem.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zconsole.h"
+#include "engine/zstdlib/zregionheap.h"
 #include "engine/zwindows/zwinsounds.h"
 #include "platform/dinput/pdinput.h"
 #include "platform/dinput/pdinputfeed.h"
+#include "tests/common/lwtest.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
@@ -285,6 +288,18 @@ std::string RowText(const ZInputActionDesc& row) {
   const auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
   return text(row.name) + " " + std::to_string(row.mode) + " " + text(row.keys) + " " + text(row.notKeys) +
          " " + text(row.members) + " " + std::to_string(row.flags);
+}
+
+// The tables exist before the engine's memory system: asking for them while it runs takes nothing of
+// its heap, which would otherwise hold them until after it reports what was not freed.
+TEST(DefaultActionTablesTest, TheTablesAreBuiltBeforeTheMemorySystem) {
+  CoreEnvironment core;
+  const size_t before = SysMem->Heap()->BytesInUse();
+  for (int index = 0; index < ZDefaultActionTables::Count; ++index) {
+    ASSERT_NE(Table(index), nullptr);
+    EXPECT_FALSE(SysMem->Heap()->Contains(Table(index))) << ZDefaultActionTables::MapName(index);
+  }
+  EXPECT_EQ(SysMem->Heap()->BytesInUse(), before);
 }
 
 TEST(DefaultActionTablesTest, TheSinglePlayerTableListsItsActionsInOrder) {
