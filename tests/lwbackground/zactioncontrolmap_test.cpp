@@ -419,7 +419,9 @@ TEST(DefaultActionTablesTest, EveryKeyOfEveryTableIsAnInputNodeAndNoMenuButtonPl
         EXPECT_GE(FindInputNodeByName(node.c_str()), 0) << row->name << ": " << node;
         const bool menuButton = node.ends_with("_CROSS") || node.ends_with("_TRIANGLE") ||
                                 node.ends_with("_SQUARE") || node.ends_with("_CIRCLE");
-        if (menuButton) EXPECT_STREQ(row->name, "ToggleAspect") << node;
+        if (menuButton) {
+          EXPECT_STREQ(row->name, "ToggleAspect") << node;
+        }
       }
     }
   }
