@@ -175,6 +175,15 @@ class SplitScreenTable {
   std::vector<ZInputActionDesc> m_table;
 };
 
+// Built as the program starts, before the engine's memory system exists: built on first use, they
+// would stay in its heap until after it reports what was not freed.
+const SplitScreenTable SplitTables[4] = {SplitScreenTable(1), SplitScreenTable(2), SplitScreenTable(3),
+                                         SplitScreenTable(4)};
+DefaultTableReceiver Receivers[ZDefaultActionTables::Count] = {
+    DefaultTableReceiver(SinglePlayerTable), DefaultTableReceiver(SplitTables[0].Table()),
+    DefaultTableReceiver(SplitTables[1].Table()), DefaultTableReceiver(SplitTables[2].Table()),
+    DefaultTableReceiver(SplitTables[3].Table())};
+
 }  // namespace
 
 const char* ZDefaultActionTables::MapName(int index) {
@@ -182,12 +191,5 @@ const char* ZDefaultActionTables::MapName(int index) {
 }
 
 ZActionMapReceiver* ZDefaultActionTables::Receiver(int index) {
-  if (index < 0 || index >= Count) return nullptr;
-  static const SplitScreenTable split[4] = {SplitScreenTable(1), SplitScreenTable(2), SplitScreenTable(3),
-                                            SplitScreenTable(4)};
-  static DefaultTableReceiver receivers[Count] = {
-      DefaultTableReceiver(SinglePlayerTable), DefaultTableReceiver(split[0].Table()),
-      DefaultTableReceiver(split[1].Table()), DefaultTableReceiver(split[2].Table()),
-      DefaultTableReceiver(split[3].Table())};
-  return &receivers[index];
+  return index >= 0 && index < Count ? &Receivers[index] : nullptr;
 }

@@ -417,13 +417,14 @@ void ZLWHERO::RecruitStep() {
 
 bool ZLWHERO::OnSquadMessage(u32 message, uword data) {
   ZGameOSD* osd = GetGameOSD();
-  ZGEOM* actor = GeomOf(u32(data));
+  // Only these messages carry an actor's GeomRef; the data of any other message is no reference.
+  const auto actor = [data] { return GeomOf(u32(data)); };
   if (message == EngineMessageId("LWHero_ActorRecruited")) {
-    if (osd && actor) osd->MakeRoomForRecruit(), osd->AddFollower(actor);
+    if (ZGEOM* recruit = actor(); osd && recruit) osd->MakeRoomForRecruit(), osd->AddFollower(recruit);
   } else if (message == EngineMessageId("LWHero_ActorUnRecruited")) {
-    if (osd && actor) osd->RemoveFollower(actor);
+    if (ZGEOM* follower = actor(); osd && follower) osd->RemoveFollower(follower);
   } else if (message == EngineMessageId("ActorIsNotRecruitable")) {
-    if (osd && actor) osd->MarkNotRecruitable(actor);
+    if (ZGEOM* refused = actor(); osd && refused) osd->MarkNotRecruitable(refused);
   } else if (message == EngineMessageId("FormFormationAll")) {
     m_gatherDistance = 100.0f;
   } else {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +100,17 @@ int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, in
     }
   }
   return differing;
+}
+
+std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& object) {
+  std::vector<ZVec3> places;
+  const std::string tag = object + " [";
+  for (size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1)) {
+    ZVec3 place{};
+    if (sscanf(output.c_str() + at + object.size(), " [%f,%f,%f]", &place.x, &place.y, &place.z) == 3)
+      places.push_back(place);
+  }
+  return places;
 }
 
 // The run ----------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
 #include "tests/common/lwtest.h"
 
 // An uncompressed 32-bit TGA picture as the screenshot writer makes it: rows from the bottom, four
@@ -34,6 +35,10 @@ struct TgaPicture {
   int DifferingPixelsIn(const TgaPicture& other, int left, int top, int width, int height,
                         int tolerance = 0) const;
 };
+
+// The positions the console's "Dir" printed for an object, in the order printed. The object is named
+// as Dir names it, by type and name ("ZCAMERA::Camera"); the position is its place in its parent.
+std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& object);
 
 class ProgramRun {
  public:

@@ -25,11 +25,14 @@
 #include "engine/system/_wintel/zsysinputwintel.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zinputnodes.h"
+#include "engine/system/zsysmem.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zconsole.h"
+#include "engine/zstdlib/zregionheap.h"
 #include "engine/zwindows/zwinsounds.h"
 #include "platform/dinput/pdinput.h"
 #include "platform/dinput/pdinputfeed.h"
+#include "tests/common/lwtest.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/herotestsupport.h"
 #include "tests/lwbackground/levelcontrollertestsupport.h"
@@ -287,6 +290,18 @@ std::string RowText(const ZInputActionDesc& row) {
          " " + text(row.members) + " " + std::to_string(row.flags);
 }
 
+// The tables exist before the engine's memory system: asking for them while it runs takes nothing of
+// its heap, which would otherwise hold them until after it reports what was not freed.
+TEST(DefaultActionTablesTest, TheTablesAreBuiltBeforeTheMemorySystem) {
+  CoreEnvironment core;
+  const size_t before = SysMem->Heap()->BytesInUse();
+  for (int index = 0; index < ZDefaultActionTables::Count; ++index) {
+    ASSERT_NE(Table(index), nullptr);
+    EXPECT_FALSE(SysMem->Heap()->Contains(Table(index))) << ZDefaultActionTables::MapName(index);
+  }
+  EXPECT_EQ(SysMem->Heap()->BytesInUse(), before);
+}
+
 TEST(DefaultActionTablesTest, TheSinglePlayerTableListsItsActionsInOrder) {
   Names names;
   for (const ZInputActionDesc* row = Table(0); row->name; ++row) names.push_back(row->name);
@@ -404,7 +419,9 @@ TEST(DefaultActionTablesTest, EveryKeyOfEveryTableIsAnInputNodeAndNoMenuButtonPl
         EXPECT_GE(FindInputNodeByName(node.c_str()), 0) << row->name << ": " << node;
         const bool menuButton = node.ends_with("_CROSS") || node.ends_with("_TRIANGLE") ||
                                 node.ends_with("_SQUARE") || node.ends_with("_CIRCLE");
-        if (menuButton) EXPECT_STREQ(row->name, "ToggleAspect") << node;
+        if (menuButton) {
+          EXPECT_STREQ(row->name, "ToggleAspect") << node;
+        }
       }
     }
   }

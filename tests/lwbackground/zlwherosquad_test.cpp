@@ -662,6 +662,19 @@ TEST_F(HeroSquadTest, RecruitingConfirmationsReachTheHud) {
   EXPECT_FLOAT_EQ(hero->GetGatherDistance(), 100.0f);
 }
 
+// Other messages' data words are no references: one that would name the inside of a node is never
+// resolved (nor reported as a broken GeomRef).
+TEST_F(HeroSquadTest, OnlyTheRecruitingMessagesReadTheirDataAsAnActor) {
+  ASSERT_NE(StartHero(), nullptr);
+  constexpr uword NotARef = 0x40000003;
+  for (const char* name : {"MSG_GETINVENTORYLIST", "FormFormationAll", "WeaponFired"})
+    hero->ReceiveMessage(EngineMessageId(name), NotARef, nullptr);
+  EXPECT_FALSE(log.Contains("GeomRef")) << log.text();
+  hero->ReceiveMessage(EngineMessageId("ActorIsNotRecruitable"), NotARef, nullptr);
+  EXPECT_TRUE(log.Contains("GeomRef")) << "the recruiting messages do resolve it";
+  EXPECT_TRUE(hud.calls.empty());
+}
+
 // Commands -------------------------------------------------------------------------------------------
 
 TEST_F(HeroSquadTest, ACommandGestureStartsAtMostEveryHalfSecondAndNeverWhileSwimming) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,11 +28,7 @@ constexpr int IntoTheBox = 24;
 // The camera's places as "Dir 2" printed them, x and z, in order.
 std::vector<std::pair<float, float>> CameraPlaces(const std::string& output) {
   std::vector<std::pair<float, float>> places;
-  const char* tag = "ZCAMERA::Camera [";
-  for (size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1)) {
-    float x = 0, y = 0, z = 0;
-    if (sscanf(output.c_str() + at, "ZCAMERA::Camera [%f,%f,%f]", &x, &y, &z) == 3) places.push_back({x, z});
-  }
+  for (const ZVec3& place : PrintedPlaces(output, "ZCAMERA::Camera")) places.push_back({place.x, place.z});
   return places;
 }
 

@@ -3,7 +3,8 @@
 // vertex-coloured pyramid, a skinned figure posed by a short animation, a camera, an omni light, a
 // spot light and an environment light with fog, a locale file, and the level's pathfinder over both
 // floors. The hall's crate runs the compiled script of samplescenescript.h; the hero stands in the
-// hall and its HUD is drawn over the camera's view (samplescenehud.h).
+// hall, walks where the player's keys send it, and its HUD is drawn over the camera's view
+// (samplescenehud.h).
 #pragma once
 
 #include <string>

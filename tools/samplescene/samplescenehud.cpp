@@ -186,6 +186,9 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, Samp
   scene[place].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   m_hero = scene.Add("Hero", ZLWHERO::TypeId, place);
   scene[m_hero].properties = HeroWriter::Block(1);
+  // The player drives the hero as in a level: its aiming helper turns move and look input into its
+  // steering, and the default action map reads the keys into them.
+  scene[m_hero].routines = {{"ZGEOM_ZCamHelper", 0.0f}, {"ZGEOM_ZActionControlMap", 0.0f}};
 
   // The display's texts are window objects it makes below this group; the group itself is never
   // drawn in the scene, the display draws them. Window objects keep their sprites in the scene's

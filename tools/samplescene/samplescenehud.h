@@ -1,5 +1,6 @@
 // The player's HUD in the sample scene: the hero standing in the hall (player 1, without a mesh of
-// its own), the HUD controller of player 1, its on-screen display drawn by the hall's camera (which
+// its own, driven by the player's keys through its aiming helper and the default action map, as in
+// a level), the HUD controller of player 1, its on-screen display drawn by the hall's camera (which
 // the hero takes as its own), the display's textures and font, and a hint area around the hero that
 // shows the level's first hint once the scene runs.
 //
