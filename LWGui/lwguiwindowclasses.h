@@ -13,6 +13,7 @@
 #include "LWGui/zbriefing.h"
 #include "LWGui/zlwmissingcontrollerdialog.h"
 #include "LWGui/zobjectives.h"
+#include "LWGui/zsewermenu.h"
 #include "LWGui/zsubzonemap.h"
 #include "LWGui/zwindowautosave.h"
 #include "LWGui/zwindowbootmenu.h"
@@ -30,7 +31,7 @@
 class ZWINDOW_LinkMenu : public CBaseWindow {};
 class ZWINDOW_SetStartZone : public CBaseWindow {};
 class ZWINDOW_CutSequenceMenu : public CBaseWindow {};
-class ZWINDOW_SewerMenu : public CBaseWindow {};
+class ZWINDOW_SewerMenu : public ZSewerMenu {};
 class ZWINDOW_Controller : public CController {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
 class ZWINDOW_AdjustScreenMenu : public CBaseWindow {
