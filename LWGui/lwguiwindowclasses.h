@@ -11,6 +11,7 @@
 #include "LWGui/cmultiplayerkoth.h"
 #include "LWGui/cmultiplayerstat.h"
 #include "LWGui/zbriefing.h"
+#include "LWGui/zinventoryselector.h"
 #include "LWGui/zlwmissingcontrollerdialog.h"
 #include "LWGui/zobjectives.h"
 #include "LWGui/zsewermenu.h"
@@ -45,7 +46,7 @@ class ZWINDOW_VideoSelector : public CBaseWindow {
 class ZWINDOW_LWDemoMenu : public CBaseWindow {};
 class ZWINDOW_LevelMenuSinglePlayer : public CBaseWindow {};
 class ZWINDOW_ZoneMenu : public CBaseWindow {};
-class ZWINDOW_InventorySelector : public CBaseWindow {};
+class ZWINDOW_InventorySelector : public ZInventorySelector {};
 class ZWINDOW_Briefing : public ZBriefing {};
 class ZWINDOW_MultiplayerStat : public CMultiplayerStat {};
 class ZWINDOW_MultiplayerKOTH : public CMultiplayerKOTH {};
