@@ -309,16 +309,19 @@ void ZInventorySelector::OnStart() {
   RefreshDisplays();
 }
 
+const char* ZInventorySelector::ShortNameKey(s32 kind) const {
+  const CInventoryBinding* binding = m_allItems.FindByKind(kind);
+  ZItemTemplate* itemTemplate = binding ? binding->GetTemplate() : nullptr;
+  return itemTemplate ? itemTemplate->GetShownName() : "";
+}
+
 void ZInventorySelector::AnnounceNewItems() {
   if (m_stock.NewCount() == 0) return;
   std::string text = LocalizedText("Menu/HelpText", "NewWeapon");
   text += "\n";
   for (int i = 0; i < m_stock.NewCount(); ++i) {
-    const CInventoryBinding* binding = m_allItems.FindByKind(m_stock.NewAt(i));
-    ZItemTemplate* itemTemplate = binding ? binding->GetTemplate() : nullptr;
-    const char* name = itemTemplate ? itemTemplate->GetShownName() : "";
     if (i) text += ", ";
-    text += LocalizedText("Items/ShortNames", name);
+    text += LocalizedText("Items/ShortNames", ShortNameKey(m_stock.NewAt(i)));
   }
   text += "\n";
   ZLWHERO* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(SceneRef("VanguardGround")));
@@ -367,6 +370,9 @@ void ZInventorySelector::TakeCandidate() {
   auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(SceneRef("VanguardGround")));
   if (!hero || !m_candidate) return;
   const bool primary = !IsSecondaryWeaponKind(m_candidate);
+  // The swap starts from empty hands: whatever the hero was doing with them is dropped.
+  hero->CancelHandAction();
+  hero->EmptyHands();
   s32 carried = 0, rounds = 0;
   m_bridge.GetWeapon(&carried, &rounds, primary);
   if (carried) {
@@ -377,6 +383,7 @@ void ZInventorySelector::TakeCandidate() {
   s32 ammo = 0;
   if (m_stock.Take(m_candidate, &ammo)) m_bridge.GiveWeapon(m_candidate, ammo, true, false);
   if (ZGameOSD* hud = hero->GetGameOSD()) {
+    hud->ShowNotice(LocalizedText("Items/ShortNames", ShortNameKey(m_candidate)), ZLWHERO::NoticeColour, 0);
     hud->ShowInventoryItem();
   }
   WriteProfile();

@@ -84,7 +84,8 @@ class CWeaponStock {
 };
 
 // The area defaults of the carried weapons: by the area digit, the kinds given when a slot is
-// empty (area 5's first visit replaces both). ammoOf is the level's amount of a kind.
+// empty (area 5's first visit replaces both). A default's rounds are the stock's known amount of its
+// kind; a secondary default takes the Magnum's (kind 3).
 void ApplyDefaultWeapons(char area, bool firstVisit, CPlayerInventory* inventory, const CWeaponStock& stock);
 
 class ZInventorySelector : public CBaseWindow {
@@ -110,6 +111,8 @@ class ZInventorySelector : public CBaseWindow {
   void FindDisplays();
   void WriteProfile();
   void AnnounceNewItems();
+  // The item name of the kind's template, the key of its short name; empty without one.
+  const char* ShortNameKey(s32 kind) const;
   ZGEOM* DisplayGeom(s32 kind, int which) const;
 
   CWeaponStock m_stock;

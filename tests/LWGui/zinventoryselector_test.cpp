@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "LWGui/lwguiwindowclasses.h"
+#include "tests/LWGui/maptestsupport.h"
+
 namespace {
 
 // A stock that knows every kind of the rack, each with an amount of 10 x kind.
@@ -144,7 +147,9 @@ TEST_P(WeaponStockDefaultsTest, AreasGiveTheirDefaultWeapons) {
   EXPECT_EQ(kind, row.wantPrimary);
   inventory.GetSecondaryWeapon(&kind, &ammo);
   EXPECT_EQ(kind, row.wantSecondary);
-  if (kind != row.secondary) EXPECT_EQ(ammo, 30) << "a secondary default carries the Magnum's amount";
+  if (kind != row.secondary) {
+    EXPECT_EQ(ammo, 30) << "a secondary default carries the Magnum's amount";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,5 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultsRow{'2', false, 0, 3, 0, 3}, DefaultsRow{'3', false, 0, 4, 5, 4},
                       DefaultsRow{'4', false, 0, 0, 6, 3}, DefaultsRow{'8', false, 0, 0, 7, 3},
                       DefaultsRow{'7', false, 11, 0, 11, 0}, DefaultsRow{'6', false, 0, 0, 0, 0}));
+
+// The routine on a hub's rack without bindings: nothing is stocked, so every display is hidden, and
+// the carried weapons get the area's defaults in the profile.
+class InventorySelectorTest : public MapTest {};
+
+TEST_F(InventorySelectorTest, ARackWithoutBindingsHidesEveryDisplayAndWritesTheDefaults) {
+  BuildLevel("xxC04R");
+  ZGEOM* rack = AddGroup("WeaponStock");
+  Publish("WeaponStock", rack);
+  std::vector<ZGEOM*> displays;
+  for (const char* name : {"AKSingle", "AKMany", "AKManySingle", "MedikitMany"})
+    displays.push_back(Add(name, "ZGEOM", rack));
+  ZWINDOW* window = AddWindow("Stock", windows, nullptr, windows);
+  auto* selector = dynamic_cast<ZInventorySelector*>(window->CreateEvent("ZWINDOW_InventorySelector", 0));
+  ASSERT_NE(selector, nullptr);
+  selector->CallTimed(EVENT_INIT, 0, 0);
+  selector->CallTimed(EVENT_START, 0, 0);
+  for (ZGEOM* display : displays) EXPECT_FALSE(Shown(display)) << display->GetShownName();
+  EXPECT_EQ(selector->GetStock().Count(), 0);
+  s32 kind = 0, rounds = 0;
+  controller->GetProfile()->GetInventory()->GetPrimaryWeapon(&kind, &rounds);
+  EXPECT_EQ(kind, 6);
+  FrameStep();  // no hero under "VanguardGround": nothing is offered
+  EXPECT_EQ(selector->GetCandidate(), 0);
+}
 
 }  // namespace
