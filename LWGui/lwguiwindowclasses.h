@@ -11,8 +11,10 @@
 #include "LWGui/cmultiplayerkoth.h"
 #include "LWGui/cmultiplayerstat.h"
 #include "LWGui/zbriefing.h"
+#include "LWGui/zinventoryselector.h"
 #include "LWGui/zlwmissingcontrollerdialog.h"
 #include "LWGui/zobjectives.h"
+#include "LWGui/zsewermenu.h"
 #include "LWGui/zsubzonemap.h"
 #include "LWGui/zwindowautosave.h"
 #include "LWGui/zwindowbootmenu.h"
@@ -30,7 +32,7 @@
 #include "LWGui/zwingrouploadscreen.h"
 #include "LWGui/zzonemap.h"
 
-class ZWINDOW_SewerMenu : public CBaseWindow {};
+class ZWINDOW_SewerMenu : public ZSewerMenu {};
 class ZWINDOW_Controller : public CController {};
 // Two option windows of the base window's behaviour, whose help line offers cancel as well.
 class ZWINDOW_AdjustScreenMenu : public CBaseWindow {
@@ -41,7 +43,7 @@ class ZWINDOW_VideoSelector : public CBaseWindow {
  public:
   void BuildHelpText(zstring* text) override { BuildHelpTextWithCancel(text); }
 };
-class ZWINDOW_InventorySelector : public CBaseWindow {};
+class ZWINDOW_InventorySelector : public ZInventorySelector {};
 class ZWINDOW_Briefing : public ZBriefing {};
 class ZWINDOW_MultiplayerStat : public CMultiplayerStat {};
 class ZWINDOW_MultiplayerKOTH : public CMultiplayerKOTH {};

@@ -14,6 +14,7 @@
 #include "LWBackground/zonscreendisplay.h"
 #include "LWGui/lwguiwindowclasses.h"
 #include "LWGui/zmaphelper.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/zstdlib/zconsole.h"
 #include "tests/zwindows/winobjtestsupport.h"
@@ -73,6 +74,7 @@ class MapTest : public WinObjTest {
   void Publish(const char* name, ZGEOM* geom);
   // The text objects' texts.
   static std::string TextOf(ZGEOM* geom);
+  static bool Shown(ZGEOM* geom) { return !geom->GetNode()->Has(ZBaseGeom::Hidden); }
   // The map helper of the camera's group.
   ZMapHelper* HelperOf(ZCAMERA* camera);
   // The display's map icons: kind of each.
