@@ -13,6 +13,7 @@
 #include "tests/LWGui/frontendtestsupport.h"
 #include "tests/LWGui/multiplayertestsupport.h"
 #include "tests/geomsbase/geomtestsupport.h"
+#include "tests/zwindows/drawnwintestsupport.h"
 
 namespace {
 
@@ -390,6 +391,50 @@ TEST_F(LinkMenuPointerTest, ThePointerOverAButtonFocusesItAndAClickHandsOverToIt
   Steps(64);
   ASSERT_FALSE(windows->GetWindowStack().empty());
   EXPECT_EQ(windows->GetWindowStack().back(), Ref(targets[1]));
+}
+
+}  // namespace
+
+namespace {
+
+// The open menu drawn as the player sees it: each button has a normal and a highlight look, a
+// glyph of a colour of its own, and its row of the screen.
+class LinkMenuDrawnTest : public LinkMenuInputTest {
+ protected:
+  struct Looks {
+    u32 normal;
+    u32 highlight;
+  };
+  static constexpr Looks ButtonLooks[] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFF00}};
+
+  void AddLooks() {
+    for (int i = 0; i < 2; ++i) {
+      auto* button = static_cast<ZBUTTON*>(Button(i));
+      const float y = 100.0f + 100.0f * float(i);
+      ShowText(AddText("Normal", "%A", "ZCHAROBJ", button), ButtonLooks[i].normal, 100.0f, y)
+          ->SetType(ZCONTROL::STATE_NORMAL);
+      ShowText(AddText("Highlight", "%B", "ZCHAROBJ", button), ButtonLooks[i].highlight, 200.0f, y)
+          ->SetType(ZCONTROL::STATE_HIGHLIGHTED);
+      // The button takes in its looks as it does when the scene's loading finishes.
+      button->PostInit();
+    }
+  }
+
+  DrawnScreen drawn{renderer, windows, system, FontTexture};
+};
+
+TEST_F(LinkMenuDrawnTest, TheFocusedButtonShowsItsHighlightLookInAnOpenGlFrame) {
+  BuildOpen();
+  AddLooks();
+  ASSERT_EQ(windows->GetFocus(), Button(0));
+  ASSERT_NO_FATAL_FAILURE(drawn.Open(DrawnScreen::Backend::OpenGl));
+  drawn.DrawFrame();
+  const std::vector<u32> screen = drawn.Screen();
+  constexpr size_t Glyph = 6 * 8;
+  EXPECT_EQ(DrawnScreen::LitPixels(screen, ButtonLooks[0].highlight).size(), Glyph) << "focused: highlight";
+  EXPECT_TRUE(DrawnScreen::LitPixels(screen, ButtonLooks[0].normal).empty()) << "focused: no normal look";
+  EXPECT_EQ(DrawnScreen::LitPixels(screen, ButtonLooks[1].normal).size(), Glyph) << "unfocused: normal";
+  EXPECT_TRUE(DrawnScreen::LitPixels(screen, ButtonLooks[1].highlight).empty()) << "unfocused: no highlight";
 }
 
 }  // namespace

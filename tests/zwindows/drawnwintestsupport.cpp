@@ -22,14 +22,15 @@ PLResult DrawnWindowProc(PWindow* window, unsigned message, PWParam wParam, PLPa
 
 }  // namespace
 
-DrawnWinTest::DrawnWinTest() {
+DrawnScreen::DrawnScreen(ZRenderD3DDll* renderer, ZWINDOWS* windows, TestSystem* system, u32 fontTexture)
+    : drawingModule(renderer), shownWindows(windows), drawingSystem(system), fontTexture(fontTexture) {
   // Other copies of the program running beside the tests must not move the window.
   counterName = "LarkspurAppsDrawnTest-" + std::to_string(getpid()) + "-" + std::to_string(++g_counterNumber);
   ZRenderWintel::SetInstanceCounterName(counterName.c_str());
-  system->SetEngineRunning(true);
+  drawingSystem->SetEngineRunning(true);
 }
 
-DrawnWinTest::~DrawnWinTest() {
+DrawnScreen::~DrawnScreen() {
   // The views let go of the scene's objects before they go.
   d3d.reset();
   if (window) PlatformDestroyWindow(window);
@@ -38,40 +39,40 @@ DrawnWinTest::~DrawnWinTest() {
   PlatformRemoveSharedCounter(counterName.c_str());
 }
 
-void DrawnWinTest::Open(Backend backend) {
+void DrawnScreen::Open(Backend backend) {
   // No factory is the OpenGL backend.
   previousFactory = d3d8::SetObjectFactory(backend == Backend::Recording ? MakeRecordingObject : nullptr);
   if (!PlatformIsWindowClassRegistered(WindowClass))
     PlatformRegisterWindowClass(WindowClass, DrawnWindowProc);
   window = PlatformCreateWindow(WindowClass, "Drawn", 0, 0, WinTestWidth, WinTestHeight);
   ASSERT_NE(window, nullptr);
-  d3d.reset(static_cast<ZRenderD3D*>(renderer->CreateRenderWindow(window)));
+  d3d.reset(static_cast<ZRenderD3D*>(drawingModule->CreateRenderWindow(window)));
   ASSERT_NE(d3d, nullptr);
-  LoadSmallFontTexture(d3d.get(), FontTexture);
+  LoadSmallFontTexture(d3d.get(), fontTexture);
   ZDrawBase* drawBase = d3d->GetDrawBase();
   if (!drawBase->IsActive()) {
     drawBase->SetMemorySize(1 << 20);
     drawBase->Init();
   }
-  d3d->AddRootGeom(windows->GetCamera(), 0.0f);
+  d3d->AddRootGeom(shownWindows->GetCamera(), 0.0f);
 }
 
-void DrawnWinTest::DrawFrame() {
+void DrawnScreen::DrawFrame() {
   ASSERT_TRUE(d3d->BeginFrame());
   d3d->Clear(3, Black);
   d3d->RenderViews();
   d3d->EndFrame();
   d3d->Present();
-  system->CountFrame();
+  drawingSystem->CountFrame();
 }
 
-u32 DrawnWinTest::RenderStateOf(d3d8::RenderState state) const {
+u32 DrawnScreen::RenderStateOf(d3d8::RenderState state) const {
   u32 value = 0;
   g_objects.back()->LastDevice()->GetRenderState(state, &value);
   return value;
 }
 
-std::vector<ZUserVertex> DrawnWinTest::VerticesOf(const d3d8::RecordedCall& draw) {
+std::vector<ZUserVertex> DrawnScreen::VerticesOf(const d3d8::RecordedCall& draw) {
   const u32 count = draw.Arg(2);
   std::vector<ZUserVertex> vertices(count);
   u8* data = nullptr;
@@ -84,12 +85,12 @@ std::vector<ZUserVertex> DrawnWinTest::VerticesOf(const d3d8::RecordedCall& draw
   return vertices;
 }
 
-const void* DrawnWinTest::TextureObjectOf(u32 id) {
+const void* DrawnScreen::TextureObjectOf(u32 id) {
   const ZTextureEntry* entry = d3d->GetTextureManager()->GetEntry(id, 0);
   return entry ? entry->texture : nullptr;
 }
 
-std::vector<std::pair<int, int>> DrawnWinTest::LitPixels(const std::vector<u32>& screen, u32 rgb) {
+std::vector<std::pair<int, int>> DrawnScreen::LitPixels(const std::vector<u32>& screen, u32 rgb) {
   std::vector<std::pair<int, int>> out;
   for (int y = 0; y < WinTestHeight; ++y) {
     for (int x = 0; x < WinTestWidth; ++x) {
@@ -99,10 +100,17 @@ std::vector<std::pair<int, int>> DrawnWinTest::LitPixels(const std::vector<u32>&
   return out;
 }
 
-size_t DrawnWinTest::LitCount(const std::vector<u32>& screen) {
+size_t DrawnScreen::LitCount(const std::vector<u32>& screen) {
   size_t lit = 0;
   for (u32 pixel : screen) lit += (pixel & 0xFFFFFF) != 0;
   return lit;
+}
+
+ZCHAROBJ* ShowText(ZCHAROBJ* text, u32 rgb, float x, float y) {
+  text->SetColor(rgb);
+  text->SetDrawMode(ZSpriteSystem::DrawModeBlend | ZWINOBJ::DefaultDrawMode, -1);
+  text->SetPos({x, y, 0.0f});
+  return text;
 }
 
 std::vector<std::pair<int, int>> PixelsOf(int left, int top, int right, int bottom) {

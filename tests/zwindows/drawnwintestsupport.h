@@ -15,13 +15,19 @@
 
 struct PWindow;
 
-class DrawnWinTest : public WinObjTest {
- protected:
+// The drawing of a window-object scene: the render window of the scene's renderer module, on a
+// window of its own, showing the window system's camera. Fixtures of other suites hold one beside
+// their scene.
+class DrawnScreen {
+ public:
   enum class Backend { Recording, OpenGl };
   static constexpr u32 Black = 0xFF000000;
 
-  DrawnWinTest();
-  ~DrawnWinTest() override;
+  // The font's texture goes under the id.
+  DrawnScreen(ZRenderD3DDll* renderer, ZWINDOWS* windows, TestSystem* system, u32 fontTexture);
+  ~DrawnScreen();
+  DrawnScreen(const DrawnScreen&) = delete;
+  DrawnScreen& operator=(const DrawnScreen&) = delete;
 
   // The render window on the backend, the font's texture loaded, showing the window system's camera.
   void Open(Backend backend);
@@ -44,7 +50,22 @@ class DrawnWinTest : public WinObjTest {
   PWindow* window = nullptr;
   d3d8::ObjectFactory previousFactory = nullptr;
   std::string counterName;
+
+ private:
+  ZRenderD3DDll* drawingModule;
+  ZWINDOWS* shownWindows;
+  TestSystem* drawingSystem;
+  u32 fontTexture;
 };
+
+// The window-object scene drawn.
+class DrawnWinTest : public WinObjTest, public DrawnScreen {
+ protected:
+  DrawnWinTest() : DrawnScreen(renderer, windows, system, FontTexture) {}
+};
+
+// Shows the text in the colour at the pixel position of the window system, blended.
+ZCHAROBJ* ShowText(ZCHAROBJ* text, u32 rgb, float x, float y);
 
 // Every pixel of the rectangle [left, right) x [top, bottom), row after row.
 std::vector<std::pair<int, int>> PixelsOf(int left, int top, int right, int bottom);

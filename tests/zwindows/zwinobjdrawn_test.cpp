@@ -21,11 +21,7 @@ class DrawnWinObjTest : public DrawnWinTest {
   // A blended text of the colour at the pixel position of the window system.
   ZCHAROBJ* AddShownText(const char* name, const char* source, u32 rgb, float x, float y,
                          ZGEOM* parent = nullptr) {
-    ZCHAROBJ* text = AddText(name, source, "ZCHAROBJ", parent);
-    text->SetColor(rgb);
-    text->SetDrawMode(ZSpriteSystem::DrawModeBlend | ZWINOBJ::DefaultDrawMode, -1);
-    text->SetPos({x, y, 0.0f});
-    return text;
+    return ShowText(AddText(name, source, "ZCHAROBJ", parent), rgb, x, y);
   }
   // A push button whose normal look is a red "A" at (100, 50) and whose highlight look a green "B" at
   // (200, 50), with the focus.
