@@ -144,6 +144,9 @@ class ZLWLevelController : public ZRoutineBase {
   // Set while the multiplayer statistics are shown: window headers name the local player.
   bool IsMultiplayerStatisticsShown() const { return m_multiplayerStatistics != 0; }
   void SetMultiplayerStatisticsShown(bool on) { m_multiplayerStatistics = on ? 1 : 0; }
+  // Set once the sub-zone completed screen has been shown in this level. Not saved.
+  bool IsSubzoneCompletedShown() const { return m_subzoneCompletedShown != 0; }
+  void NoteSubzoneCompletedShown() { m_subzoneCompletedShown = 1; }
   // Set by the statistics window while it sets itself up, cleared when it opens.
   bool IsMultiplayerHeader() const { return m_multiplayerHeader != 0; }
   void SetMultiplayerHeader(bool on) { m_multiplayerHeader = on ? 1 : 0; }
@@ -205,6 +208,7 @@ class ZLWLevelController : public ZRoutineBase {
   ZLWLevelIdentity m_identity;
   s32 m_demoNumber = 0;
   u8 m_multiplayerStatistics = 0;
+  u8 m_subzoneCompletedShown = 0;
   u8 m_multiplayerHeader = 0;
   s32 m_localPlayer = 1;
   s32 m_subZoneValue = 0;

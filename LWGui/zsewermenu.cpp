@@ -216,6 +216,8 @@ int ZSewerMenu::OnMessage(u16 message, uword data) {
       if (ZSoundDllBase* sound = EngineSoundModule()) sound->Pause(true);
       if (system) system->PushWindow(GetWindow());
     }
+    // A fire button still held from play must not fire once the game goes on.
+    if (ZLWHERO* hero = Hero()) hero->SetFirePressed(false);
     return 0;
   }
   if (message == Msg("Msg_SavePointOnlyEnter")) {
@@ -320,7 +322,10 @@ void ZSewerMenu::ChooseNextLevel() {
 
 bool ZSewerMenu::Open(u32 id, bool show) {
   if (!m_isSewer) {
-    if (ZLWHERO* hero = Hero()) hero->SetWeaponHidden(true, 0x7FFFFFFF);
+    if (ZLWHERO* hero = Hero()) {
+      hero->SetFirePressed(false);
+      hero->SetWeaponHidden(true, 0x7FFFFFFF);
+    }
     ZGameOSD* hud = HudController();
     ZOnScreenDisplay* display = hud ? hud->GetDisplay() : nullptr;
     if (display) {
@@ -329,7 +334,12 @@ bool ZSewerMenu::Open(u32 id, bool show) {
       FillStats(stats);
     }
   }
-  if (show) SetStatusLayout(STATUS_CLOSED, false);
+  if (show) {
+    SetStatusLayout(STATUS_CLOSED, false);
+    if (!m_isSewer) {
+      if (ZLWLevelController* controller = LevelController()) controller->NoteSubzoneCompletedShown();
+    }
+  }
   CBaseWindow::Open(id, show);
   NarrowOptions();
   LayoutButtons();

@@ -1,9 +1,12 @@
 #include "tests/LWGui/maptestsupport.h"
 
+#include "LWBackground/zdefaultactiontables.h"
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zactionmap.h"
+#include "engine/system/zinputactions.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
@@ -22,6 +25,19 @@ int ZWINDOW_MapProbe::OnMessage(u16 message, uword data) {
     heard.push_back("Brief");
   }
   return 0;
+}
+
+bool PressPlayerUse() {
+  ZInputActions* actions = EngineInputActions();
+  if (!actions) return false;
+  const char* name = ZDefaultActionTables::MapName(ZDefaultActionTables::SinglePlayer);
+  ZActionMap* map = actions->FindActionMap(name);
+  if (!map)
+    map = actions->AddActionMap(ZDefaultActionTables::Receiver(ZDefaultActionTables::SinglePlayer), name);
+  ZInputActionBase* use = map ? map->FindAction("TapUse") : nullptr;
+  if (!use) return false;
+  actions->TriggerAction(use);
+  return true;
 }
 
 MapTest::MapTest() {

@@ -41,6 +41,10 @@ struct MapScene {
   bool zoneCamera = true;
 };
 
+// Fires the single player's use action ("TapUse" of his action map, made when missing) for this
+// frame; false without input actions or the action.
+bool PressPlayerUse();
+
 class MapTest : public WinObjTest {
  protected:
   static constexpr int Width = 800;

@@ -294,17 +294,7 @@ TEST_F(BriefingTest, AMaleLineWithoutAMaleCharacterIsSkipped) {
 
 class BriefingMapTest : public BriefingTest {
  protected:
-  // The player's action map, its use action pressed.
-  void PressUse() {
-    ZInputActions* actions = EngineInputActions();
-    ZActionMap* map =
-        actions->FindActionMap(ZDefaultActionTables::MapName(ZDefaultActionTables::SinglePlayer));
-    if (!map)
-      map = actions->AddActionMap(ZDefaultActionTables::Receiver(ZDefaultActionTables::SinglePlayer),
-                                  ZDefaultActionTables::MapName(ZDefaultActionTables::SinglePlayer));
-    ASSERT_NE(map, nullptr);
-    actions->TriggerAction(map->FindAction("TapUse"));
-  }
+  void PressUse() { ASSERT_TRUE(PressPlayerUse()); }
 };
 
 TEST_F(BriefingMapTest, TheMapActionOpensTheZoneMapElevenFramesLaterAndRecordsTheResumeZone) {

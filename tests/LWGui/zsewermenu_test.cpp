@@ -146,7 +146,9 @@ class SewerMenuTest : public MapTest {
 
 TEST_F(SewerMenuTest, EnteringAnUnfinishedLevelsSewerPausesAndOffersTheMenu) {
   Build("xxC02A");
+  hero->SetFirePressed(true);
   SendToSewer("CheckInsideEnter");
+  EXPECT_FALSE(hero->IsFirePressed()) << "the hero's use button is released";
   EXPECT_TRUE(Stacked(sewerWindow));
   EXPECT_FALSE(Stacked(completedWindow));
   EXPECT_TRUE(database->IsPauseRequested());
@@ -157,7 +159,9 @@ TEST_F(SewerMenuTest, EnteringAnUnfinishedLevelsSewerPausesAndOffersTheMenu) {
 TEST_F(SewerMenuTest, EnteringAFinishedLevelsSewerOpensTheCompletedScreenWithTheFlagMusic) {
   Build("xxC02A");
   Complete({"C02A_Flag"});
+  hero->SetFirePressed(true);
   SendToSewer("CheckInsideEnter");
+  EXPECT_FALSE(hero->IsFirePressed()) << "the hero's use button is released";
   EXPECT_TRUE(Stacked(completedWindow));
   EXPECT_FALSE(Stacked(sewerWindow));
   EXPECT_EQ(music->flagRaised, 1);
@@ -165,6 +169,29 @@ TEST_F(SewerMenuTest, EnteringAFinishedLevelsSewerOpensTheCompletedScreenWithThe
   EXPECT_FALSE(database->IsPauseRequested());
   EXPECT_FALSE(completed->GetCanPop()) << "no back key on the completed screen";
 }
+
+struct OpenNoteRow {
+  bool isSewer;
+  bool show;
+  bool released;  // the hero's use button
+  bool noted;     // the level controller's note that the completed screen was shown
+};
+
+class SewerMenuOpenTest : public SewerMenuTest, public ::testing::WithParamInterface<OpenNoteRow> {};
+
+TEST_P(SewerMenuOpenTest, OnlyTheCompletedScreenReleasesTheUseButtonAndNotesItWasShown) {
+  const OpenNoteRow& row = GetParam();
+  Build("xxC02A");
+  hero->SetFirePressed(true);
+  (row.isSewer ? sewer : completed)->Open(0, row.show);
+  EXPECT_EQ(!hero->IsFirePressed(), row.released);
+  EXPECT_EQ(controller->IsSubzoneCompletedShown(), row.noted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SewerMenuOpenTest,
+                         ::testing::Values(OpenNoteRow{false, true, true, true},
+                                           OpenNoteRow{false, false, true, false},
+                                           OpenNoteRow{true, true, false, false}));
 
 TEST_F(SewerMenuTest, ASavePointOnlyEntranceOffersOnlyQuickSaveUntilLeft) {
   Build("xxC02A");
