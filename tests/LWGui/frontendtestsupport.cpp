@@ -11,6 +11,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/LWGui/routinetestsupport.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {
@@ -152,17 +153,11 @@ ZEventBase* FrontEndTest::AttachRoutine(ZGEOM* geom, const char* className, cons
   ZEventBase* routine = geom->CreateEvent(className, 0);
   EXPECT_NE(routine, nullptr) << className;
   if (!routine) return nullptr;
-  DBLKWriter writer(nullptr, 0);
-  for (u32 ref : refs) writer.WriteGeomRef(ref);
-  for (s32 value : longs) writer.WriteLong(value);
-  if (text) writer.WriteString(text);
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  DBREAD reader(block);
-  routine->ReadProperties(&reader);
-  EngineFree(writer.GetBlock());
-  routine->CallTimed(EVENT_INIT, 0, 0);
-  routine->CallTimed(EVENT_START, 0, 0);
+  ReadAndStartRoutine(routine, [&](DBLKWriter& writer) {
+    for (u32 ref : refs) writer.WriteGeomRef(ref);
+    for (s32 value : longs) writer.WriteLong(value);
+    if (text) writer.WriteString(text);
+  });
   return routine;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zlineobj.h"
+#include "tests/LWGui/routinetestsupport.h"
 
 ZGEOM_CLASSINFO(MapButton, "ZCONTROL", 0x107F81, 0);
 ZROUT_CLASSINFO(ZWINDOW_MapProbe, "MapProbe", "ZWINDOW", 1, 33);
@@ -81,18 +82,7 @@ void MapTest::BuildLevel(const char* sceneName) {
   Publish("MainCamera", gameCamera);
   hero = static_cast<ZLWHERO*>(Add("Hero", "ZLWHERO"));
   ASSERT_NE(hero, nullptr);
-  // The hero's single-player properties: its sections empty, player number 1.
-  DBLKWriter writer(nullptr, 0);
-  for (int i = 0; i < 3; i++) writer.WriteGroup();
-  writer.WriteLong(0);
-  writer.WriteGroup();
-  writer.WriteGroup();
-  writer.WriteLong(1);
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  hero->ReadProperties(&block);
-  EngineFree(writer.GetBlock());
-  hero->PreInit();
+  SetUpSinglePlayerHero(hero);
 }
 
 void MapTest::BuildMap(const MapScene& scene) {
@@ -161,15 +151,9 @@ CBaseMap* MapTest::MakeWindowRoutine(const char* name, const char* className, ZW
   auto* routine = dynamic_cast<CBaseMap*>((*window)->CreateEvent(className, 0));
   EXPECT_NE(routine, nullptr);
   if (!routine) return nullptr;
-  DBLKWriter writer(nullptr, 0);
-  for (ZGEOM* row : rows) writer.WriteGeomRef(Ref(row));
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  DBREAD reader(block);
-  routine->ReadProperties(&reader);
-  EngineFree(writer.GetBlock());
-  routine->CallTimed(EVENT_INIT, 0, 0);
-  routine->CallTimed(EVENT_START, 0, 0);
+  ReadAndStartRoutine(routine, [&](DBLKWriter& writer) {
+    for (ZGEOM* row : rows) writer.WriteGeomRef(Ref(row));
+  });
   return routine;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "tests/LWGui/routinetestsupport.h"
 #include "tools/scenewriter/localewriter.h"
 
 PlainInput::PlainInput() {
@@ -57,15 +58,9 @@ ZEventBase* MultiplayerMenuTest::AttachWindowRoutine(ZWINDOW* window, const char
   ZEventBase* routine = window->CreateEvent(className, 0);
   EXPECT_NE(routine, nullptr) << className;
   if (!routine) return nullptr;
-  DBLKWriter writer(nullptr, 0);
-  for (u32 ref : properties) writer.WriteGeomRef(ref);
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  DBREAD reader(block);
-  routine->ReadProperties(&reader);
-  EngineFree(writer.GetBlock());
-  routine->CallTimed(EVENT_INIT, 0, 0);
-  routine->CallTimed(EVENT_START, 0, 0);
+  ReadAndStartRoutine(routine, [&](DBLKWriter& writer) {
+    for (u32 ref : properties) writer.WriteGeomRef(ref);
+  });
   return routine;
 }
 

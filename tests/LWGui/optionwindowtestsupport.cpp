@@ -7,6 +7,7 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "engine/zwindows/zcharobj.h"
+#include "tests/LWGui/routinetestsupport.h"
 
 OptionWindowTest::OptionWindowTest(u32 nodes, u32 objectBytes) : WinObjTest(nodes, objectBytes) {
   // The options file is written through the file system object.
@@ -47,15 +48,7 @@ ZEventBase* OptionWindowTest::AttachRoutine(const char* className,
   routine = window->CreateEvent(className, 0);
   EXPECT_NE(routine, nullptr) << className;
   if (!routine) return nullptr;
-  DBLKWriter writer(nullptr, 0);
-  properties(writer);
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  DBREAD reader(block);
-  routine->ReadProperties(&reader);
-  EngineFree(writer.GetBlock());
-  routine->CallTimed(EVENT_INIT, 0, 0);
-  routine->CallTimed(EVENT_START, 0, 0);
+  ReadAndStartRoutine(routine, properties);
   return routine;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/zstdlib/zmalloc.h"
 #include "tests/LWGui/frontendtestsupport.h"
 #include "tests/LWGui/multiplayertestsupport.h"
+#include "tests/LWGui/routinetestsupport.h"
 #include "tests/geomsbase/geomtestsupport.h"
 #include "tests/zwindows/drawnwintestsupport.h"
 
@@ -231,17 +232,7 @@ TEST_F(LinkMenuTest, BackingOutOfTheLastWindowOpensTheGameMenu) {
 
 TEST_F(LinkMenuTest, ResurrectBringsADeadHeroBackAndTellsTheMusic) {
   auto* hero = static_cast<ZLWHERO*>(Add("Hero", "ZLWHERO"));
-  DBLKWriter writer(nullptr, 0);
-  for (int i = 0; i < 3; i++) writer.WriteGroup();
-  writer.WriteLong(0);
-  writer.WriteGroup();
-  writer.WriteGroup();
-  writer.WriteLong(1);
-  writer.WriteGroup();
-  DBLK block(writer.GetBlock());
-  hero->ReadProperties(&block);
-  EngineFree(writer.GetBlock());
-  hero->PreInit();
+  SetUpSinglePlayerHero(hero);
   database->GetSceneCom()->SetLongTyped("VanguardGround", s32(Ref(hero)), COMTYPE_GEOMREF);
   ZGEOM* music = Add("Music", "RecordingGeom");
   database->GetSceneCom()->SetLongTyped(ZLWLevelController::PublishedName, s32(Ref(music)), COMTYPE_GEOMREF);
