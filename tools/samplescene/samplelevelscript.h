@@ -1,0 +1,76 @@
+// The sample level's compiled level script and the notices it shows. Run by one plain object of the
+// level (Add puts it there), it sets the level's objective: both guards down, then the hero inside
+// the exit box. It shows the objective as a notice when the level starts, a second notice once both
+// guards are dead, and when the hero then stands in the exit box (also when he was there already)
+// it logs "Objective met", shows the last notice and leaves the level for the boot menu: it drops
+// the running scene and asks for the loader scene, as the level controller does for "MENU".
+//
+// The script finds the guards and the exit box by their paths below the scene's root group (at the
+// start, once) and the hero by the scene value "VanguardGround" (at every check, as he may change).
+// It looks at the guards twice a second and at the box four times a second of game time. The exit
+// box is a box primitive (ZBoxPrimitive). The notices are the level's locale texts: the script sends
+// its own object a message that one of the object's show-message routines answers.
+//
+// It logs through "Engine_If"'s debug print, so "Objective met" shows while the option
+// ScriptDebugPrint is given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+
+class LocaleNode;
+class SceneWriter;
+
+struct SampleLevelScript {
+  // The compiled file below the project folder, as the script block names it.
+  static constexpr const char* FileName = "SCRIPTS\\SampleLevel.ppo";
+  // The name of the object Add places.
+  static constexpr const char* ObjectName = "LevelScript";
+
+  // The level's characters and places the script and the level share.
+  static constexpr const char* GuardA = "GuardA";
+  static constexpr const char* GuardB = "GuardB";
+  static constexpr const char* GuardAMarker1 = "GuardA_1";
+  static constexpr const char* GuardAMarker2 = "GuardA_2";
+  static constexpr const char* GuardBMarker1 = "GuardB_1";
+  static constexpr const char* GuardBMarker2 = "GuardB_2";
+  static constexpr const char* ExitBox = "ExitBox";
+  static constexpr const char* Squaddie = "Squaddie";
+  // Where the script finds them below the root group: the level places them there.
+  static constexpr const char* GuardAPath = GuardA;
+  static constexpr const char* GuardBPath = GuardB;
+  static constexpr const char* ExitBoxPath = ExitBox;
+
+  // The log line of the met objective.
+  static constexpr const char* ObjectiveMetText = "Objective met";
+  // The scene the level leaves for: the loader scene that starts the boot menu.
+  static constexpr const char* MenuScene = "StartLoader";
+
+  // The locale keys of the three notices and their English texts.
+  static constexpr const char* ObjectiveKey = "SampleObjective/Start";
+  static constexpr const char* GuardsDownKey = "SampleObjective/GuardsDown";
+  static constexpr const char* MetKey = "SampleObjective/Met";
+  static constexpr const char* ObjectiveTextEn = "Objective: take down both guards, then reach the exit";
+  static constexpr const char* GuardsDownTextEn = "Both guards are down: reach the exit";
+  static constexpr const char* MetTextEn = "Objective met";
+  // The messages the script sends its object to show them.
+  static constexpr const char* ObjectiveMessage = "SampleObjective_Start";
+  static constexpr const char* GuardsDownMessage = "SampleObjective_GuardsDown";
+  static constexpr const char* MetMessage = "SampleObjective_Met";
+
+  // The script block of the object that runs the script: the file's name.
+  static std::vector<u8> Block();
+  // The compiled file.
+  static std::string File();
+  // Writes the compiled file below the project folder (its folder made if missing); false when it
+  // could not be written.
+  static bool Write(const std::string& projectFolder);
+  // Adds the notices' texts to the root of the level's locale (a node "SampleObjective").
+  static void AddLocale(LocaleNode& root);
+  // Adds the object that runs the script below the parent (-1: the root group): a plain object with
+  // the script block and the show-message routines of the notices, whose messages join the scene's
+  // message table. Answers its index.
+  static int Add(SceneWriter& scene, int parent = -1);
+};
