@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LWBackground/zlwgamedata.h"
 #include "LWInterfaces/zprojectif.h"
 #include "engine/ScriptInterfaces/scriptinterfacemodule.h"
 #include "engine/Skein_Engine/zscriptdll.h"
@@ -191,6 +192,25 @@ TEST_F(SampleLevelScriptTest, AHeroAlreadyInTheBoxMeetsTheObjectiveAsTheLastGuar
   Kill(S::GuardA);
   RunFor(1);
   EXPECT_TRUE(log.Contains(std::string("] : ") + S::ObjectiveMetText)) << log.text();
+  EXPECT_TRUE(LeftForTheMenu()) << log.text();
+}
+
+TEST_F(SampleLevelScriptTest, AGameSavedBetweenTheStagesGoesOnWhereItWasAfterTheLoad) {
+  RunFor(1);
+  Kill(S::GuardA);
+  RunFor(1);
+  m_time += FrameTicks;
+  SaveAndRestore(m_time);
+  // The restored scene's game data takes the test's HUD again.
+  ZLWGameData::Get()->SetGameOSD(0, &hud);
+  ASSERT_TRUE(dynamic_cast<ZActor*>(Find(S::GuardA))->IsDead());
+  MoveHero(ExitAt);
+  RunFor(1);
+  EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
+  Kill(S::GuardB);
+  RunFor(1);
+  // The objective was not shown again by the load.
+  EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
   EXPECT_TRUE(LeftForTheMenu()) << log.text();
 }
 
