@@ -1,8 +1,9 @@
 // The sample level's scripts in a small level loaded from files, with the real script engine and the
-// engine's and the game's script interfaces: two guards (game actors that die through the actor's
-// death entry, the one the actor interface's "Die" takes) on their patrols, a stand-in hero published as the
-// player, the exit box, the level's locale and the script's object as the level writer adds it. Player 1's
-// HUD notes the notices; the loader scene the script asks for is an empty scene of its own.
+// engine's and the game's script interfaces: two guards on their patrols (game actors that die
+// through the actor's death entry, the one the actor interface's "Die" takes), a stand-in hero
+// published as the player, the exit box, the level's locale and the script's object as the level
+// writer adds it. Player 1's HUD notes the notices; the loader scene the script asks for is an empty
+// scene of its own.
 #include "tools/samplescene/samplelevelscript.h"
 
 #include <gtest/gtest.h>
@@ -87,10 +88,12 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
     S::AddLocale(locale);
     scene.SetPart("loc", locale.Bytes());
     AddLevelController(scene);
+    ActorProperties enemy;
+    enemy.team = 2;
     std::vector<int> guards;
     for (const char* name : {S::GuardA, S::GuardB}) {
       guards.push_back(scene.Add(name, RecordingActor::TypeId));
-      scene[guards.back()].properties = ActorBlock({.team = 2});
+      scene[guards.back()].properties = ActorBlock(enemy);
     }
     std::vector<int> markers;
     for (const auto& [name, position] : Markers) {
