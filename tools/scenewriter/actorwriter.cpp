@@ -10,12 +10,13 @@
 
 namespace {
 
-// A character stands in a group of its own, as levels place them.
+// A character stands in a group of its own, as levels place them; the group stays at the origin (the
+// actors' own movement assumes it) and the character stands at the position.
 int AddCharacter(SceneWriter& scene, ActorWriter::Kit& kit, int parent, const std::string& name,
                  const ZVec3& at, u32 typeId, FigureWriter::Role role) {
   const int group = scene.Add(name + "Place", GEOMTYPE_ZGROUP, parent);
-  scene[group].position = at;
   const int index = scene.Add(name, typeId, group);
+  scene[index].position = at;
   scene[index].primitive = kit.figure[int(role)];
   kit.characters.push_back({index, role});
   return index;

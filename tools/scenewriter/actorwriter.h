@@ -9,7 +9,8 @@
 //      three figures and the move-type records into the primitives and adds the armoury; the texture
 //      part holds the role textures under the ids given (FigureWriter::AddTexture).
 //   3. Hero(...), SquadMember(...) and Guard(...) add each character in a group of its own below the
-//      parent, standing at the position and facing +z; a guard's patrol markers are groups added
+//      parent (which, as every group above a character, stays at the origin), standing at the position
+//      and facing -z; a guard's patrol markers are groups added
 //      beside it under the names given, for its script to walk between.
 //   4. Once every object is in the scene, Finish(scene, kit) gives the characters and the armoury
 //      their property blocks: they name one another by GeomRef, which objects added earlier in the

@@ -16,8 +16,8 @@
 
 namespace {
 
-// A pose of the figure: bends about the figure's x axis in degrees (negative: the limb swings
-// forward, the spine bends forward), and how far the pelvis sinks.
+// A pose of the figure: bends about the figure's own sideways axis in degrees (negative: the limb
+// swings forward, the spine bends forward), and how far the pelvis sinks.
 struct Pose {
   float spine = 0, head = 0;
   float leftArm = 0, rightArm = 0, leftForearm = 0, rightForearm = 0;
@@ -221,9 +221,10 @@ float Bend(const Pose& pose, BoneId bone) {
   }
 }
 
-// A rotation about x as the set's 16-bit keys hold it (1 is 32512).
+// A bend as the set's 16-bit keys hold it (1 is 32512): the figure faces -z, so a forward bend turns
+// about +x.
 std::array<s16, 4> BendKey(float degrees) {
-  const float half = degrees * float(M_PI) / 360.0f;
+  const float half = -degrees * float(M_PI) / 360.0f;
   return {s16(std::lround(std::sin(half) * 32512.0f)), 0, 0, s16(std::lround(std::cos(half) * 32512.0f))};
 }
 
@@ -297,6 +298,9 @@ const std::vector<Row>& Rows() {
         {"UB_Get_Back", Motion::Reach, 0, 12},
         // Reloading, for every weapon kind.
         {"UB_reload_revolver", Motion::Reload, 0, 30},
+        {"UB_reload_magnum", Motion::Reload, 0, 30},
+        {"ub_reload_bison", Motion::Reload, 0, 30},
+        {"UB_reload_SPAS12", Motion::Reload, 0, 40},
         {"ub_reload_pistol", Motion::Reload, 0, 30},
         {"UB_reload_rifle", Motion::Reload, 0, 40},
         {"ub_reload_smg", Motion::Reload, 0, 30},
@@ -331,6 +335,19 @@ const std::vector<Row>& Rows() {
         {"UB_Hold_Rifle_Crouching", Motion::Hold},
         {"UB_Run_Rifle", Motion::Hold},
         {"UB_Hold_Gun", Motion::Hold},
+        {"UB_Aim_Pumpgun", Motion::Aim},
+        {"UB_Aim_Rpg_FirstPerson", Motion::Aim},
+        {"Aim_MiniGun", Motion::Aim},
+        {"UB_Hold_RPG7", Motion::Hold},
+        {"UB_Hold_Grenade", Motion::Hold},
+        {"UB_Hold_Molotov", Motion::Hold},
+        {"UB_Hold_Medikit", Motion::Hold},
+        {"UB_In_Water", Motion::Hold},
+        // The hero's other hand actions.
+        {"Punch_Stand_BaseBallBat", Motion::Punch, 0, 15},
+        {"Slash_Knife_Forward", Motion::Punch, 0, 15},
+        {"Place_C4", Motion::PickUp, 0, 30},
+        {"Climb_Up_Sewer", Motion::PickUp, 0, 30},
     };
     list.insert(list.end(), more.begin(), more.end());
     return list;

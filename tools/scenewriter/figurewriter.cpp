@@ -42,7 +42,8 @@ struct BoneRow {
   Region region;
 };
 
-// Left is +x: the figure faces +z.
+// As laid out here the figure faces +z with its left side towards +x; Bones() and Write() turn it
+// about the upright axis to face -z, as characters whose matrix is unturned do.
 const BoneRow BoneRows[] = {
     {"Ground", BoneId::GROUND, -1, {0, 0, 0}, {}, {}, NoZone, Chest},
     {"Pelvis", BoneId::PELVIS, 0, {0, 95, 0}, {0, 0, 0}, {16, 9, 10}, Torso, Boot},
@@ -77,6 +78,8 @@ constexpr u8 CommonVertexLayout = 16;
 constexpr u8 AllDetailLevels = 0xFF;
 // The figure stops sight lines and shots as characters do; it does not block walking.
 constexpr u32 FigureClasses = 0x01 | 0x02;
+
+ZVec3 Turned(const ZVec3& v) { return {-v.x, v.y, -v.z}; }
 
 struct SkinMesh {
   std::vector<ZSkinVertex> vertices;
@@ -130,7 +133,8 @@ const std::vector<SkeletonBone>& FigureWriter::Bones() {
   static const std::vector<SkeletonBone> bones = [] {
     std::vector<SkeletonBone> list;
     for (const BoneRow& row : BoneRows)
-      list.push_back({row.name, u8(row.id), row.parent, row.joint, row.boxCentre, row.boxHalf, u8(row.zone)});
+      list.push_back({row.name, u8(row.id), row.parent, Turned(row.joint), Turned(row.boxCentre), row.boxHalf,
+                      u8(row.zone)});
     return list;
   }();
   return bones;
@@ -148,7 +152,7 @@ u32 FigureWriter::Write(PrimBufferWriter& prims, u16 texture) {
   for (u32 bone = 0; bone < BoneCount; ++bone) {
     const BoneRow& row = BoneRows[bone];
     if (row.boxHalf.x <= 0) continue;
-    const ZVec3 centre = row.joint + row.boxCentre;
+    const ZVec3 centre = Turned(row.joint + row.boxCentre);
     mesh.Box(bone, centre, row.boxHalf, row.region);
     Vec3Min(low, centre - row.boxHalf);
     Vec3Max(high, centre + row.boxHalf);

@@ -4,8 +4,8 @@
 // hero, the squad member and the guards share the figure and differ by the texture they are drawn
 // with.
 //
-// The figure stands on its ground bone at the origin, 180 units (centimetres) tall, facing +z with
-// its left side towards +x.
+// The figure stands on its ground bone at the origin, 180 units (centimetres) tall, facing -z (as a
+// character whose matrix is unturned) with its left side towards -x.
 #pragma once
 
 #include <vector>
