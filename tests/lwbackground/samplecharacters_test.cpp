@@ -12,6 +12,7 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/eventsbase/checkvisible.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zboneid.h"
@@ -101,6 +102,11 @@ ZVec3 PositionOf(ZGEOM* geom) {
   geom->GetWorldMatPos(&mat, &pos);
   return pos;
 }
+
+// The hero's follow step of a frame, run on its own.
+struct HeroFollowStep : ZLWHERO {
+  static void Run(ZLWHERO* hero) { (hero->*(&HeroFollowStep::FollowUpdate))(); }
+};
 
 float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -242,6 +248,50 @@ TEST_F(SampleCharactersTest, TheGuardWalksFromItsFirstMarkerToItsSecondOverTheWa
   EXPECT_LT(after, start - 50.0f) << log.text();
   Frames(1000, {guard});  // 20 s more: 6 m at a walk takes 10
   EXPECT_LT(Flat(PositionOf(guard), goal), 30.0f) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleCharactersTest, TheGuardSeesTheHeroInFrontOfItAndFiresItsRifleAtHim) {
+  ASSERT_TRUE(hero && guard) << log.text();
+  CCheckVisible* checker = guard->GetVisibilityChecker();
+  ASSERT_NE(checker, nullptr);
+  // The guard at (300, 600) looks along -z: the hero at the origin stands in its view.
+  ASSERT_GE(checker->FindObject(ZGEOM::RefOf(hero)), 0);
+  int frames = 0;
+  while (!guard->CanSee(hero) && frames++ < 200) {
+    checker->OnFrameUpdate();
+    Frames(1, {guard});
+  }
+  EXPECT_TRUE(guard->CanSee(hero)) << log.text();
+  // The squad member, of the hero's team, is in its view as well.
+  EXPECT_TRUE(guard->CanSee(member));
+
+  // Turned on him, it fires a burst: the loaded rifle starts firing.
+  ZItemWeapon* rifle = guard->GetWeapon(false);
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(rifle->GetAmmoLeft(), WeaponWriter::Magazine);
+  guard->SetLinkTarget(ZGEOM::RefOf(hero), {0, 120, 0}, 0.0f, nullptr);
+  guard->Fire(false, 3);
+  EXPECT_EQ(rifle->GetState(), IS_ACTIVATE) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleCharactersTest, TheSquadMemberFollowsTheHeroToTheSlotHeGivesIt) {
+  ASSERT_TRUE(hero && member) << log.text();
+  ASSERT_TRUE(hero->AddFollower(member));
+  // The hero moves 4 m along -z; the member walks where the hero's slots send it, as its script
+  // does on each "FollowUpdate".
+  ZMat3 mat;
+  mat.SetIdentity();
+  hero->PlaceAt(mat, {0, 0, -400});
+  for (int step = 0; step < 40; step++) {
+    Frames(25, {member});  // half a second
+    HeroFollowStep::Run(hero);
+    const ZLWHeroFollower& record = hero->GetFollowerRecord(0);
+    ASSERT_GE(record.slot, 0);
+    member->MoveTo(hero->GetFollowSlot(record.slot).position, nullptr);
+  }
+  EXPECT_LT(Flat(PositionOf(member), PositionOf(hero)), 300.0f) << log.text();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/zanimfile.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "engine/zstdlib/zquat.h"
 #include "tools/scenewriter/figurewriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
@@ -221,11 +222,17 @@ float Bend(const Pose& pose, BoneId bone) {
   }
 }
 
-// A bend as the set's 16-bit keys hold it (1 is 32512): the figure faces -z, so a forward bend turns
-// about +x.
-std::array<s16, 4> BendKey(float degrees) {
+// The bone's rotation bent by the degrees, as the set's 16-bit keys hold it (1 is 32512): the bend
+// turns the bone's rest frame about the figure's sideways axis.
+std::array<s16, 4> BendKey(u8 boneId, float degrees) {
   const float half = -degrees * float(M_PI) / 360.0f;
-  return {s16(std::lround(std::sin(half) * 32512.0f)), 0, 0, s16(std::lround(std::cos(half) * 32512.0f))};
+  ZMat3 bend, turned;
+  QuatToMat3(bend, ZQuat{std::sin(half), 0, 0, std::cos(half)});
+  Mat3MultiplyTo(turned, FigureWriter::RestRotation(boneId), bend);
+  ZQuat q;
+  Mat3ToQuat(q, turned);
+  auto part = [](float value) { return s16(std::lround(value * 32512.0f)); };
+  return {part(q.x), part(q.y), part(q.z), part(q.w)};
 }
 
 struct Row {
@@ -388,7 +395,9 @@ std::vector<u8> CharacterAnimWriter::AnimationSet() {
       u32 record = 0;
       if (!moves) {
         auto [slot, added] = stillTracks.try_emplace({b, row.lastFrame}, 0);
-        if (added) slot->second = file.AddTrack(StillTrack(file, bone.boneId, u32(row.lastFrame), local));
+        if (added)
+          slot->second = file.AddTrack(
+              StillTrack(file, bone.boneId, u32(row.lastFrame), local, BendKey(bone.boneId, 0)));
         record = slot->second;
       } else {
         std::vector<u32> frames;
@@ -399,7 +408,7 @@ std::vector<u8> CharacterAnimWriter::AnimationSet() {
           if (!frames.empty() && frame <= frames.back()) continue;
           frames.push_back(frame);
           positions.push_back(id == BoneId::PELVIS ? local - ZVec3{0, key.pose.pelvisDrop, 0} : local);
-          rotations.push_back(BendKey(Bend(key.pose, id)));
+          rotations.push_back(BendKey(bone.boneId, Bend(key.pose, id)));
         }
         TrackRecord track = file.AddKeyedTrack(frames, positions, rotations);
         track.boneId = bone.boneId;

@@ -1,11 +1,13 @@
 #include "tools/scenewriter/figurewriter.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/zmeshrecordd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zprimhandlerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/drawing/zskeletondata.h"
 #include "engine/geomsextend/zboneid.h"
 #include "tools/scenewriter/primbufferwriter.h"
 #include "tools/scenewriter/texturepackwriter.h"
@@ -129,12 +131,28 @@ void Fill(std::vector<u32>& pixels, s32 x0, s32 y0, s32 x1, s32 y1, u32 colour) 
 
 }  // namespace
 
+ZMat3 FigureWriter::RestRotation(u8 boneId) {
+  ZMat3 mat;
+  mat.SetIdentity();
+  if (BoneId(boneId) == BoneId::HEAD) {
+    mat.XAxis() = {0, 0, -1};  // forward
+    mat.YAxis() = {0, 1, 0};
+    mat.ZAxis() = {1, 0, 0};
+  }
+  return mat;
+}
+
 const std::vector<SkeletonBone>& FigureWriter::Bones() {
   static const std::vector<SkeletonBone> bones = [] {
     std::vector<SkeletonBone> list;
-    for (const BoneRow& row : BoneRows)
-      list.push_back({row.name, u8(row.id), row.parent, Turned(row.joint), Turned(row.boxCentre), row.boxHalf,
-                      u8(row.zone)});
+    for (const BoneRow& row : BoneRows) {
+      // The box as the bone's frame sees it.
+      const ZMat3 rest = RestRotation(u8(row.id));
+      const ZVec3 centre = rest.ParentToLocal(Turned(row.boxCentre));
+      ZVec3 half = rest.ParentToLocal(row.boxHalf);
+      half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
+      list.push_back({row.name, u8(row.id), row.parent, Turned(row.joint), centre, half, u8(row.zone)});
+    }
     return list;
   }();
   return bones;
@@ -167,6 +185,14 @@ u32 FigureWriter::Write(PrimBufferWriter& prims, u16 texture) {
       prims.Record(PRIMTYPE_SKINNED, R::SkinnedBytes, vertexArray, u16(mesh.vertices.size()), indices, words);
   prims.Set<u32>(record, R::BoundsAt, bounds);
   WriteSkeleton(prims, record, Bones());
+  // The bones at rest turned as their frames are (the skin stays as modelled: it is bound to them so).
+  for (u32 bone = 0; bone < BoneCount; ++bone) {
+    const ZMat3 rest = RestRotation(u8(BoneRows[bone].id));
+    for (int block : {ZSkeletonBlocks::BindBones, ZSkeletonBlocks::DefaultPose}) {
+      const u32 at = prims.Get<u32>(record, R::SkinDataAt(block)) + bone * u32(sizeof(ZMatPos));
+      prims.Set<ZMat3>(at, 0, rest);
+    }
+  }
   prims.Set<u32>(record, ZMeshRecordD3D::GroupCountAt, 1);
   prims.Set<u32>(record, ZMeshRecordD3D::GroupsAt, groups);
   prims.Set<u8>(record, R::MarkerByteAt, CommonVertexLayout);

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/ztypes.h"
 #include "tools/scenewriter/animfixtures.h"
 
@@ -22,7 +23,11 @@ struct FigureWriter {
   static constexpr Role Roles[] = {Role::Hero, Role::Squad, Role::Guard};
   static constexpr s32 TextureSide = 64;
 
-  // The skeleton, the root first and every parent before its children.
+  // A bone's frame relative to its parent's at rest: the model's axes, but for the head, whose frame
+  // turns a quarter about the upright axis so that its x axis looks forward, where the character code
+  // takes the eyes to look.
+  static ZMat3 RestRotation(u8 boneId);
+  // The skeleton, the root first and every parent before its children; boxes in the bones' frames.
   static const std::vector<SkeletonBone>& Bones();
   // The index in Bones() of the bone of the kind (a BoneId value); -1 when the figure has none.
   static int IndexOf(u8 boneId);
