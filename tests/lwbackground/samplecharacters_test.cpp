@@ -16,6 +16,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zboneid.h"
+#include "engine/geomsextend/zitemammo.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
@@ -40,6 +41,7 @@ constexpr ZVec3 MemberAt = {-200, 0, 0};
 constexpr ZVec3 GuardAt = {300, 0, 600};
 constexpr ZVec3 MarkerA = {300, 0, 600};
 constexpr ZVec3 MarkerB = {-300, 0, 600};
+constexpr ZVec3 PickupAt = {100, 0, -200};
 constexpr u16 Textures[3] = {20, 21, 22};
 
 // The walkable space: one layer of cells just below the floor.
@@ -89,6 +91,7 @@ CharacterScene WriteCharacterScene() {
   ActorWriter::Hero(scene, kit, out.floor, "Hero", HeroAt);
   ActorWriter::SquadMember(scene, kit, out.floor, "Member", MemberAt);
   ActorWriter::Guard(scene, kit, out.floor, "Guard", GuardAt, "GuardA", MarkerA, "GuardB", MarkerB);
+  ActorWriter::AmmoPickup(scene, kit, out.floor, "Clip", PickupAt, 20);
   ActorWriter::Finish(scene, kit);
   scene.SetPart("prm", prims.Part());
   scene.SetPart("tex", TexturePart());
@@ -181,6 +184,11 @@ TEST_F(SampleCharactersTest, TheGuardHoldsARifleOfTheArmouryThatTakesItsAmmuniti
   EXPECT_EQ(weapon->GetTemplate(), rifle);
   EXPECT_TRUE(guard->IsWeaponInHand(weapon));
   EXPECT_EQ(member->GetWeapon(false), nullptr);
+  // The pickup holds its rounds of the rifle's ammunition.
+  auto* clip = dynamic_cast<ZItemAmmo*>(Find("Floor\\Clip"));
+  ASSERT_NE(clip, nullptr) << log.text();
+  EXPECT_EQ(clip->GetTemplate(), ammo);
+  EXPECT_EQ(clip->GetCount(), 20);
 }
 
 TEST_F(SampleCharactersTest, EveryBoneKindTheCharacterCodeLooksUpIsOnEveryCharacter) {

@@ -3,6 +3,7 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsextend/zitemammo.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
@@ -56,8 +57,19 @@ int ActorWriter::Guard(SceneWriter& scene, Kit& kit, int parent, const std::stri
   return guard;
 }
 
+int ActorWriter::AmmoPickup(SceneWriter& scene, Kit& kit, int parent, const std::string& name,
+                            const ZVec3& at, s32 rounds) {
+  const int index = scene.Add(name, ZItemAmmo::TypeId, parent);
+  scene[index].position = at;
+  kit.pickups.emplace_back(index, rounds);
+  return index;
+}
+
 void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
   WeaponWriter::WriteProperties(scene, kit.armoury);
+  const u32 ammo = scene.GeomRef(kit.armoury.ammo);
+  for (auto [index, rounds] : kit.pickups)
+    scene[index].properties = WeaponWriter::AmmoPickupBlock(ammo, rounds);
   const u32 rifle = scene.GeomRef(kit.armoury.rifle);
   for (const Kit::Placed& placed : kit.characters) {
     ActorSpec spec;

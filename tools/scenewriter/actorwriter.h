@@ -12,12 +12,14 @@
 //      parent (which, as every group above a character, stays at the origin), standing at the position
 //      and facing -z; a guard's patrol markers are groups added
 //      beside it under the names given, for its script to walk between.
-//   4. Once every object is in the scene, Finish(scene, kit) gives the characters and the armoury
-//      their property blocks: they name one another by GeomRef, which objects added earlier in the
-//      tree would move.
+//   4. AmmoPickup(...) lays rounds of the rifle's ammunition for the hero to pick up.
+//   5. Once every object is in the scene, Finish(scene, kit) gives the characters, the pickups and
+//      the armoury their property blocks: they name one another by GeomRef, which objects added earlier in
+//      the tree would move.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/zstdlib/zvec3.h"
@@ -56,6 +58,8 @@ class ActorWriter {
       FigureWriter::Role role;
     };
     std::vector<Placed> characters;
+    // The ammunition pickups added so far, with their rounds.
+    std::vector<std::pair<int, s32>> pickups;
   };
 
   // The texture ids by role (FigureWriter::Roles' order); the armoury goes below armouryParent.
@@ -70,6 +74,11 @@ class ActorWriter {
   static int Guard(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at,
                    const std::string& markerA, const ZVec3& pointA, const std::string& markerB,
                    const ZVec3& pointB);
+
+  // An ammunition pickup of the rifle's rounds lying at the position; answers its index. The scene
+  // gives it a primitive to show it by.
+  static int AmmoPickup(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at,
+                        s32 rounds = WeaponWriter::Magazine);
 
   static void Finish(SceneWriter& scene, const Kit& kit);
 
