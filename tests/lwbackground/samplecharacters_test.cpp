@@ -284,6 +284,20 @@ TEST_F(SampleCharactersTest, TheGuardSeesTheHeroInFrontOfItAndFiresItsRifleAtHim
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+TEST_F(SampleCharactersTest, AKilledGuardDropsItsRifleAndFallsWithoutAMissingAnimation) {
+  ASSERT_TRUE(hero && guard) << log.text();
+  ZItemWeapon* rifle = guard->GetWeapon(false);
+  ASSERT_NE(rifle, nullptr);
+  const ZVec3 at = PositionOf(guard);
+  // Shot from the hero's side: pushed against its facing (-z), it falls backwards.
+  guard->OnDieMessage(at + ZVec3{0, 120, 0}, {0, 0, 1}, 100, ZGEOM::RefOf(hero));
+  EXPECT_FALSE(guard->IsAlive());
+  EXPECT_FALSE(guard->IsWeaponInHand(rifle));
+  Frames(50, {guard});
+  EXPECT_FALSE(log.Contains("Unable to play die anim")) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
 TEST_F(SampleCharactersTest, TheSquadMemberFollowsTheHeroToTheSlotHeGivesIt) {
   ASSERT_TRUE(hero && member) << log.text();
   ASSERT_TRUE(hero->AddFollower(member));
