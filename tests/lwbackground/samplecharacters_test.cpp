@@ -170,6 +170,23 @@ TEST_F(SampleCharactersTest, TheSceneLoadsWithEveryCharacterAndNoError) {
   EXPECT_LT(Flat(PositionOf(b), MarkerB), 1.0f);
 }
 
+TEST_F(SampleCharactersTest, TheScenesOwnFramesRunEveryCharacterAndTheWalkingGuardWithoutAnError) {
+  ASSERT_TRUE(hero && member && guard) << log.text();
+  // The guard on its way to its second marker, as its script sends it.
+  guard->MoveTo(MarkerB, nullptr);
+  const float start = Flat(PositionOf(guard), MarkerB);
+  for (int frame = 0; frame < 100; frame++) {
+    now += Step;
+    system->SetEngineTime(now);
+    system->SetClockTime(s32(now));
+    system->SetTimeDelta(float(Step) / 1024.0f);
+    database->Frame(1);
+  }
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  EXPECT_TRUE(!hero->IsDead() && member->IsAlive() && guard->IsAlive());
+  EXPECT_LT(Flat(PositionOf(guard), MarkerB), start - 50.0f);
+}
+
 TEST_F(SampleCharactersTest, TheGuardHoldsARifleOfTheArmouryThatTakesItsAmmunition) {
   ASSERT_NE(guard, nullptr) << log.text();
   auto* rifle = dynamic_cast<ZItemTemplateWeapon*>(Find("Armoury\\Rifle"));
