@@ -7,15 +7,17 @@
 //      CharacterAnimWriter::AnimationSet()}, ...}); keep the directory's bytes.
 //   2. ActorWriter::Kit kit = ActorWriter::WriteKit(scene, prims, directory, textures) writes the
 //      three figures and the move-type records into the primitives and adds the armoury; the texture
-//      part holds the role textures under the ids given (FigureWriter::AddTexture).
+//      part holds the role textures under the ids given (FigureWriter::AddTexture). Set kit.soundSet
+//      to the scene's sound set of the AI characters.
 //   3. Hero(...), SquadMember(...) and Guard(...) add each character in a group of its own below the
-//      parent (which, as every group above a character, stays at the origin), standing at the position
-//      and facing -z; a guard's patrol markers are groups added
-//      beside it under the names given, for its script to walk between.
+//      parent, standing at the position and facing -z. Every group above a character stays at the
+//      origin. A guard's patrol markers are groups added beside it under the names given, for its
+//      script to walk between. The level's pathfinder comes before the characters in the tree: an
+//      actor takes it when it starts.
 //   4. AmmoPickup(...) lays rounds of the rifle's ammunition for the hero to pick up.
 //   5. Once every object is in the scene, Finish(scene, kit) gives the characters, the pickups and
-//      the armoury their property blocks: they name one another by GeomRef, which objects added earlier in
-//      the tree would move.
+//      the armoury their property blocks: they name one another by GeomRef, which objects added
+//      earlier in the tree would move.
 #pragma once
 
 #include <string>
