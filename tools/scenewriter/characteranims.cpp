@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zboneid.h"
@@ -57,7 +58,7 @@ struct Key {
 
 Pose Gait(float swing, float knee, float phase) {
   // phase 0..1 over a stride pair: the left leg forward at 0.25, back at 0.75.
-  const float s = std::sin(phase * 2 * float(M_PI));
+  const float s = std::sin(phase * 2 * std::numbers::pi_v<float>);
   Pose pose;
   pose.leftThigh = -swing * s;
   pose.rightThigh = swing * s;
@@ -92,13 +93,19 @@ std::vector<Key> KeysOf(Motion motion) {
       return gait(40, 45);
     case Motion::Sneak: {
       std::vector<Key> keys = gait(20, 30);
-      for (Key& key : keys) key.pose.spine = -20, key.pose.pelvisDrop = 15;
+      for (Key& key : keys) {
+        key.pose.spine = -20;
+        key.pose.pelvisDrop = 15;
+      }
       return keys;
     }
     case Motion::Swim: {
       std::vector<Key> keys = gait(15, 10);
-      for (Key& key : keys)
-        key.pose.leftArm = -key.pose.leftArm * 4, key.pose.rightArm = -key.pose.rightArm * 4;
+      // Swimming strokes: the arms reach four times as far, against the legs.
+      for (Key& key : keys) {
+        key.pose.leftArm *= -4;
+        key.pose.rightArm *= -4;
+      }
       return keys;
     }
     case Motion::Aim:
@@ -225,7 +232,7 @@ float Bend(const Pose& pose, BoneId bone) {
 // The bone's rotation bent by the degrees, as the set's 16-bit keys hold it (1 is 32512): the bend
 // turns the bone's rest frame about the figure's sideways axis.
 std::array<s16, 4> BendKey(u8 boneId, float degrees) {
-  const float half = -degrees * float(M_PI) / 360.0f;
+  const float half = -degrees * std::numbers::pi_v<float> / 360.0f;
   ZMat3 bend, turned;
   QuatToMat3(bend, ZQuat{std::sin(half), 0, 0, std::cos(half)});
   Mat3MultiplyTo(turned, FigureWriter::RestRotation(boneId), bend);
@@ -448,11 +455,8 @@ CharacterAnimWriter::MoveTypes CharacterAnimWriter::WriteMoveTypes(PrimBufferWri
     ZMoveTypeRecord out{};
     out.moveType = moveType;
     out.columns[ZActor::COLUMN_STAND] = {AnimOffset(directory, AnimFile, "Stand"), 0};
-    // Walking keeps its step when the character switches between forward and backward.
-    out.columns[ZActor::COLUMN_FORWARD] = {AnimOffset(directory, AnimFile, forward),
-                                           s32(ZMoveTypeRecord::KeepPhase)};
-    out.columns[ZActor::COLUMN_BACKWARD] = {AnimOffset(directory, AnimFile, backward),
-                                            s32(ZMoveTypeRecord::KeepPhase)};
+    out.columns[ZActor::COLUMN_FORWARD] = {AnimOffset(directory, AnimFile, forward), 0};
+    out.columns[ZActor::COLUMN_BACKWARD] = {AnimOffset(directory, AnimFile, backward), 0};
     return prims.Bytes(&out, sizeof out);
   };
   MoveTypes types;
