@@ -12,6 +12,8 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/checkvisible.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgroup.h"
@@ -145,6 +147,13 @@ class SampleCharactersTest : public SceneLoadTest {
     }
   }
 
+  static std::vector<u8> SavedRecord(ZLWActor* actor) {
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    EXPECT_TRUE(actor->Save(&writer));
+    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  }
+
   static constexpr ZTime Step = 20;
   ZTime now = ZTimeSecondsToTicks(10.0f);
   ZLWHERO* hero = nullptr;
@@ -274,6 +283,24 @@ TEST_F(SampleCharactersTest, TheGuardWalksFromItsFirstMarkerToItsSecondOverTheWa
   Frames(1000, {guard});  // 20 s more: 6 m at a walk takes 10
   EXPECT_LT(Flat(PositionOf(guard), goal), 30.0f) << log.text();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// The actor's own record (its place is the scene's nodes' part of a saved game).
+TEST_F(SampleCharactersTest, AGuardSavedOnItsWayComesBackWholeAfterMoreFrames) {
+  ASSERT_TRUE(guard && pathfinder) << log.text();
+  guard->MoveTo(MarkerB, nullptr);
+  Frames(50, {guard});
+  guard->SetHitPoints(70);
+  const std::vector<u8> saved = SavedRecord(guard);
+  Frames(100, {guard});
+  guard->SetHitPoints(40);
+  ASSERT_NE(SavedRecord(guard), saved);
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, saved);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(guard->Load(&reader)) << log.text();
+  EXPECT_EQ(guard->GetHitPoints(), 70);
+  EXPECT_EQ(SavedRecord(guard), saved);
 }
 
 TEST_F(SampleCharactersTest, TheGuardSeesTheHeroInFrontOfItAndFiresItsRifleAtHim) {
