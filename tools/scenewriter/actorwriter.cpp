@@ -45,16 +45,19 @@ int ActorWriter::SquadMember(SceneWriter& scene, Kit& kit, int parent, const std
   return AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Squad);
 }
 
-int ActorWriter::Guard(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at,
-                       const std::string& markerA, const ZVec3& pointA, const std::string& markerB,
-                       const ZVec3& pointB) {
-  const int guard = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Guard);
+ActorWriter::GuardPlaced ActorWriter::Guard(SceneWriter& scene, Kit& kit, int parent, const std::string& name,
+                                            const ZVec3& at, const std::string& markerA, const ZVec3& pointA,
+                                            const std::string& markerB, const ZVec3& pointB) {
+  GuardPlaced placed;
+  placed.guard = AddCharacter(scene, kit, parent, name, at, ZLWActor::TypeId, FigureWriter::Role::Guard);
+  int n = 0;
   for (auto [marker, point] : {std::pair{&markerA, pointA}, std::pair{&markerB, pointB}}) {
     const int index = scene.Add(*marker, GEOMTYPE_ZGROUP, parent);
     scene[index].position = point;
     scene[index].opensLevel = false;
+    placed.markers[n++] = index;
   }
-  return guard;
+  return placed;
 }
 
 int ActorWriter::AmmoPickup(SceneWriter& scene, Kit& kit, int parent, const std::string& name,

@@ -68,14 +68,19 @@ class ActorWriter {
   static Kit WriteKit(SceneWriter& scene, PrimBufferWriter& prims, const std::vector<u8>& animDirectory,
                       const u16 textures[3], int armouryParent = -1);
 
-  // Each answers the character's index in the scene.
+  // Each answers the character's index in the scene (Guard with its markers').
   static int Hero(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of the hero's team, unarmed, for the hero to recruit.
   static int SquadMember(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
-  // Of the enemy team, the rifle in hand; the markers stand at the two points.
-  static int Guard(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at,
-                   const std::string& markerA, const ZVec3& pointA, const std::string& markerB,
-                   const ZVec3& pointB);
+  // Of the enemy team, the rifle in hand; the markers stand at the two points. Answers the guard's
+  // and the markers' indices (for the guard's script block).
+  struct GuardPlaced {
+    int guard;
+    int markers[2];
+  };
+  static GuardPlaced Guard(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at,
+                           const std::string& markerA, const ZVec3& pointA, const std::string& markerB,
+                           const ZVec3& pointB);
 
   // An ammunition pickup of the rifle's rounds lying at the position; answers its index. The scene
   // gives it a primitive to show it by.
