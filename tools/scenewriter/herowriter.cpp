@@ -7,13 +7,7 @@
 
 namespace {
 
-struct AnimRow {
-  const char* name;
-  float travel;  // along the animation's z over its cycle
-  s32 lastFrame = 24;
-};
-
-const AnimRow HeroAnims[] = {
+const std::vector<HeroWriter::Anim> HeroAnims = {
     {"Std_Pose", 0},
     {"Stand", 0},
     {"Stand_Do_Nothing_L", 0},
@@ -54,10 +48,12 @@ u32 FloatBits(float value) {
 
 }  // namespace
 
+const std::vector<HeroWriter::Anim>& HeroWriter::Anims() { return HeroAnims; }
+
 std::vector<u8> HeroWriter::AnimationSet() {
   AnimFileBuilder file;
   const u32 pelvis = file.AddTrack(StillTrack(file, 2, 24, {0, 90, 0}));
-  for (const AnimRow& row : HeroAnims) {
+  for (const Anim& row : HeroAnims) {
     AnimFileBuilder::SetAnim anim;
     anim.name = row.name;
     anim.lastFrame = row.lastFrame;
@@ -68,9 +64,9 @@ std::vector<u8> HeroWriter::AnimationSet() {
   return file.Build();
 }
 
-std::vector<u8> HeroWriter::Block(s32 player) {
-  return SceneWriter::Block([player](DBLKWriter& w) {
-    w.WriteString(AnimFile);
+std::vector<u8> HeroWriter::Block(s32 player, const char* animFile) {
+  return SceneWriter::Block([player, animFile](DBLKWriter& w) {
+    w.WriteString(animFile);
     for (int i = 0; i < 3; i++) w.WriteGroup();
     w.WriteLong(0);
     w.WriteGroup();

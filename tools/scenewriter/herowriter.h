@@ -11,9 +11,19 @@ struct HeroWriter {
   // The file name the hero's properties give its animation set under in the scene's animation part.
   static constexpr const char* AnimFile = "Hero.anm";
 
-  // The animation set file.
+  // A named animation of the set: its travel along the animation's z over its cycle, and its last
+  // frame.
+  struct Anim {
+    const char* name;
+    float travel;
+    s32 lastFrame = 24;
+  };
+  // The set's animations, in the set's order; the characters' set plays them too.
+  static const std::vector<Anim>& Anims();
+
+  // The animation set file: each animation holds the pelvis still.
   static std::vector<u8> AnimationSet();
-  // The hero's sections: the animation set, the linked, IK and control objects, the hands, and the
-  // player number.
-  static std::vector<u8> Block(s32 player = 1);
+  // The hero's sections: the animation set (by its file name), the linked, IK and control objects,
+  // the hands, and the player number.
+  static std::vector<u8> Block(s32 player = 1, const char* animFile = AnimFile);
 };

@@ -1,0 +1,364 @@
+// The characters' writers in a loaded scene: the hero, a squad member and a guard of the one figure,
+// playing the characters' set, over a floor of walkable space 16 m square, the rifle and its
+// ammunition in the armoury. The guard patrols between its two markers as its script would send it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "LWBackground/teammember.h"
+#include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwhero.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/checkvisible.h"
+#include "engine/eventsbase/ztime.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsextend/zboneid.h"
+#include "engine/geomsextend/zitemammo.h"
+#include "engine/geomsextend/zitemtemplateammo.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/geomsextend/zitemweapon.h"
+#include "engine/pathfinder/zpathfinder3.h"
+#include "engine/system/zsysinterface.h"
+#include "tests/enginedata/fakecollision.h"
+#include "tests/enginedata/scenefixture.h"
+#include "tools/scenewriter/actorwriter.h"
+#include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/pathfinderwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
+
+namespace {
+
+constexpr u32 PathfinderTypeId = 0x200075;
+constexpr float Cell = 50.0f;
+constexpr float Half = 800.0f;  // the floor spans -Half .. Half on x and z
+constexpr ZVec3 HeroAt = {0, 0, 0};
+constexpr ZVec3 MemberAt = {-200, 0, 0};
+constexpr ZVec3 GuardAt = {300, 0, 600};
+constexpr ZVec3 MarkerA = {300, 0, 600};
+constexpr ZVec3 MarkerB = {-300, 0, 600};
+constexpr ZVec3 PickupAt = {100, 0, -200};
+constexpr u16 Textures[3] = {20, 21, 22};
+
+// The walkable space: one layer of cells just below the floor.
+std::vector<u8> FloorSpace() {
+  constexpr int Res = int(2 * Half / Cell);
+  PathfinderWriter writer(Res, Res, 1, {-Half, -Cell, -Half}, {Half, 0.0f, Half});
+  writer.Fill(0, 0, 0, Res, Res, 1);
+  return writer.Data();
+}
+
+std::vector<u8> PathfinderBlock() {
+  const std::vector<u8> data = FloorSpace();
+  return SceneWriter::Block([&data](DBLKWriter& w) {
+    w.WritePayload(DBLK_DATA, data.data(), u32(data.size()));
+    w.WriteLong(0);
+    w.WriteLong(3);
+    w.WriteFloat(0.0f);
+    w.WriteLong(0);
+    w.WritePayload(DBLK_GEOMREFTAB, nullptr, 0);
+    w.WriteLong(1);
+    w.WriteLong(20000);
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> TexturePart() {
+  TexturePackWriter pack;
+  for (FigureWriter::Role role : FigureWriter::Roles)
+    FigureWriter::AddTexture(pack, role, Textures[int(role)]);
+  return pack.Part();
+}
+
+struct CharacterScene {
+  SceneWriter scene;
+  int floor = -1;
+};
+
+CharacterScene WriteCharacterScene() {
+  CharacterScene out;
+  SceneWriter& scene = out.scene;
+  scene[scene.Add("PathFinder", PathfinderTypeId)].properties = PathfinderBlock();
+  out.floor = scene.Add("Floor", GEOMTYPE_ZGROUP);
+  const std::vector<u8> directory =
+      AnimDirectory({{CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
+  PrimBufferWriter prims;
+  ActorWriter::Kit kit = ActorWriter::WriteKit(scene, prims, directory, Textures);
+  ActorWriter::Hero(scene, kit, out.floor, "Hero", HeroAt);
+  ActorWriter::SquadMember(scene, kit, out.floor, "Member", MemberAt);
+  ActorWriter::Guard(scene, kit, out.floor, "Guard", GuardAt, "GuardA", MarkerA, "GuardB", MarkerB);
+  ActorWriter::AmmoPickup(scene, kit, out.floor, "Clip", PickupAt, 20);
+  ActorWriter::Finish(scene, kit);
+  scene.SetPart("prm", prims.Part());
+  scene.SetPart("tex", TexturePart());
+  scene.SetPart("anm", directory);
+  return out;
+}
+
+ZVec3 PositionOf(ZGEOM* geom) {
+  ZMat3 mat;
+  ZVec3 pos{};
+  geom->GetWorldMatPos(&mat, &pos);
+  return pos;
+}
+
+// The hero's follow step of a frame, run on its own.
+struct HeroFollowStep : ZLWHERO {
+  static void Run(ZLWHERO* hero) { (hero->*(&HeroFollowStep::FollowUpdate))(); }
+};
+
+float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+class SampleCharactersTest : public SceneLoadTest {
+ protected:
+  SampleCharactersTest() {
+    CharacterScene written = WriteCharacterScene();
+    WriteScene(written.scene, "Characters");
+    auto* floor = new FakeCollision();  // the renderer's from now on
+    const ZVec3 corners[4] = {{-Half, 0, -Half}, {-Half, 0, Half}, {Half, 0, -Half}, {Half, 0, Half}};
+    floor->strips.push_back({written.scene.GeomRef(written.floor), {corners, corners + 4}});
+    renderer->SetCollisionObject(floor);
+    system->SetEngineTime(now);
+    system->SetFrameRateReference(100.0f);
+    LoadInOneFrame("Characters");
+    system->ClearBusyFlag();
+    hero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
+    member = dynamic_cast<ZLWActor*>(Find("Floor\\MemberPlace\\Member"));
+    guard = dynamic_cast<ZLWActor*>(Find("Floor\\GuardPlace\\Guard"));
+    pathfinder = dynamic_cast<ZPathfinder3*>(Find("PathFinder"));
+  }
+
+  // Frames of the given length: the pathfinder answers, then the characters move.
+  void Frames(int count, std::vector<ZLWActor*> actors) {
+    for (int i = 0; i < count; i++) {
+      now += Step;
+      system->CountFrame();
+      system->SetEngineTime(now);
+      system->SetClockTime(s32(now));
+      system->SetTimeDelta(float(Step) / 1024.0f);
+      if (pathfinder) pathfinder->UpdateRequests(false);
+      for (ZLWActor* actor : actors) actor->FrameUpdate();
+    }
+  }
+
+  static std::vector<u8> SavedRecord(ZLWActor* actor) {
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    EXPECT_TRUE(actor->Save(&writer));
+    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  }
+
+  static constexpr ZTime Step = 20;
+  ZTime now = ZTimeSecondsToTicks(10.0f);
+  ZLWHERO* hero = nullptr;
+  ZLWActor* member = nullptr;
+  ZLWActor* guard = nullptr;
+  ZPathfinder3* pathfinder = nullptr;
+};
+
+TEST_F(SampleCharactersTest, TheSceneLoadsWithEveryCharacterAndNoError) {
+  ASSERT_TRUE(hero && member && guard && pathfinder) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  EXPECT_FALSE(log.Contains("Unable to find packed anim file")) << log.text();
+  EXPECT_FALSE(log.Contains("missing an anim file")) << log.text();
+  // The teams: the squad member is the hero's, the guard the enemy's.
+  ASSERT_TRUE(member->GetTeamMember() && guard->GetTeamMember());
+  EXPECT_EQ(member->GetTeamMember()->GetTeamId(), ActorWriter::HeroTeam);
+  EXPECT_EQ(guard->GetTeamMember()->GetTeamId(), ActorWriter::EnemyTeam);
+  // The markers stand where they were given.
+  ZGEOM* a = Find("Floor\\GuardA");
+  ZGEOM* b = Find("Floor\\GuardB");
+  ASSERT_TRUE(a && b);
+  EXPECT_LT(Flat(PositionOf(a), MarkerA), 1.0f);
+  EXPECT_LT(Flat(PositionOf(b), MarkerB), 1.0f);
+}
+
+TEST_F(SampleCharactersTest, TheScenesOwnFramesRunEveryCharacterAndTheWalkingGuardWithoutAnError) {
+  ASSERT_TRUE(hero && member && guard) << log.text();
+  // The guard on its way to its second marker, as its script sends it.
+  guard->MoveTo(MarkerB, nullptr);
+  const float start = Flat(PositionOf(guard), MarkerB);
+  for (int frame = 0; frame < 100; frame++) {
+    now += Step;
+    system->SetEngineTime(now);
+    system->SetClockTime(s32(now));
+    system->SetTimeDelta(float(Step) / 1024.0f);
+    database->Frame(1);
+  }
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  EXPECT_TRUE(!hero->IsDead() && member->IsAlive() && guard->IsAlive());
+  EXPECT_LT(Flat(PositionOf(guard), MarkerB), start - 50.0f);
+}
+
+TEST_F(SampleCharactersTest, TheGuardHoldsARifleOfTheArmouryThatTakesItsAmmunition) {
+  ASSERT_NE(guard, nullptr) << log.text();
+  auto* rifle = dynamic_cast<ZItemTemplateWeapon*>(Find("Armoury\\Rifle"));
+  auto* ammo = dynamic_cast<ZItemTemplateAmmo*>(Find("Armoury\\RifleAmmo"));
+  ASSERT_TRUE(rifle && ammo);
+  EXPECT_EQ(rifle->GetType(), ZItemTemplateWeapon::Rifle);
+  EXPECT_EQ(rifle->GetHands(), IH_TWOHANDED);
+  ASSERT_EQ(rifle->GetAmmoTemplates()->GetCount(), 1);
+  EXPECT_EQ(rifle->GetAmmoTemplate(0), ammo);
+  ZItemWeapon* weapon = guard->GetWeapon(false);
+  ASSERT_NE(weapon, nullptr) << log.text();
+  EXPECT_EQ(weapon->GetTemplate(), rifle);
+  EXPECT_TRUE(guard->IsWeaponInHand(weapon));
+  EXPECT_EQ(member->GetWeapon(false), nullptr);
+  // The pickup holds its rounds of the rifle's ammunition.
+  auto* clip = dynamic_cast<ZItemAmmo*>(Find("Floor\\Clip"));
+  ASSERT_NE(clip, nullptr) << log.text();
+  EXPECT_EQ(clip->GetTemplate(), ammo);
+  EXPECT_EQ(clip->GetCount(), 20);
+}
+
+TEST_F(SampleCharactersTest, EveryBoneKindTheCharacterCodeLooksUpIsOnEveryCharacter) {
+  ASSERT_TRUE(hero && member && guard) << log.text();
+  const BoneId kinds[] = {
+      BoneId::GROUND,          BoneId::PELVIS,        BoneId::SPINE,      BoneId::SPINE_1,
+      BoneId::SPINE_2,         BoneId::NECK,          BoneId::HEAD,       BoneId::LEFT_CLAVICLE,
+      BoneId::LEFT_UPPER_ARM,  BoneId::LEFT_FOREARM,  BoneId::LEFT_HAND,  BoneId::RIGHT_CLAVICLE,
+      BoneId::RIGHT_UPPER_ARM, BoneId::RIGHT_FOREARM, BoneId::RIGHT_HAND, BoneId::LEFT_THIGH,
+      BoneId::LEFT_CALF,       BoneId::LEFT_FOOT,     BoneId::LEFT_TOE,   BoneId::RIGHT_THIGH,
+      BoneId::RIGHT_CALF,      BoneId::RIGHT_FOOT,    BoneId::RIGHT_TOE};
+  for (ZIKLNKOBJ* character : std::vector<ZIKLNKOBJ*>{hero, member, guard}) {
+    SCOPED_TRACE(character->GetShownName());
+    for (BoneId kind : kinds) {
+      EXPECT_GE(FigureWriter::IndexOf(u8(kind)), 0) << int(kind);
+      EXPECT_EQ(character->GetBoneIndex(int(kind)), FigureWriter::IndexOf(u8(kind))) << int(kind);
+    }
+    for (int bone : {character->GetHeadBone(), character->GetNeckBone(), character->GetPelvisBone(),
+                     character->GetLeftHandBone(), character->GetRightHandBone(), character->GetLeftToeBone(),
+                     character->GetRightToeBone()})
+      EXPECT_GE(bone, 0);
+  }
+}
+
+TEST_F(SampleCharactersTest, EveryAnimationTheCharacterCodeAsksForIsInTheSet) {
+  ASSERT_TRUE(hero && member && guard) << log.text();
+  for (ZLNKWHANDS* character : std::vector<ZLNKWHANDS*>{hero, member, guard}) {
+    SCOPED_TRACE(character->GetShownName());
+    for (int i = 0; i < HANDANIM_COUNT; i++) EXPECT_NE(character->GetHandAnim(ZHandAnim(i)), nullptr) << i;
+  }
+  for (int i = 0; i < ZLWHERO::HeroAnimCount; i++)
+    EXPECT_NE(hero->GetHeroAnim(ZLWHERO::HeroAnim(i)), nullptr) << i;
+  for (ZLWActor* actor : {member, guard}) {
+    SCOPED_TRACE(actor->GetShownName());
+    for (int i = 0; i < ZLWActor::DieAnimCount; i++) EXPECT_NE(actor->GetDieAnim(i), 0) << i;
+    for (u32 zone = 0; zone < 10; zone++) EXPECT_NE(actor->GetHitAnim(zone), nullptr) << zone;
+    for (const char* name : {"CC_Kick_01", "CC_Punch_Head_01", "Throw", "Aim_MachineGunPKMSN2",
+                             "CC_Hit_Head_Front_01", "UB_CC_Stand", "UB_Hold_Rifle"})
+      EXPECT_NE(actor->FindAnim(name), nullptr) << name;
+  }
+  // Every name of the set is one animation, and the hero's are all among them.
+  const std::vector<std::string> names = CharacterAnimWriter::Names();
+  for (const HeroWriter::Anim& anim : HeroWriter::Anims())
+    EXPECT_NE(std::find(names.begin(), names.end(), anim.name), names.end()) << anim.name;
+  for (const std::string& name : names) {
+    const ZAnimRecord* found = guard->FindAnim(name.c_str());
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(std::string(found->Name()), name);
+  }
+}
+
+TEST_F(SampleCharactersTest, TheGuardWalksFromItsFirstMarkerToItsSecondOverTheWalkableSpace) {
+  ASSERT_TRUE(guard && pathfinder) << log.text();
+  ZGEOM* second = Find("Floor\\GuardB");
+  ASSERT_NE(second, nullptr);
+  const ZVec3 goal = PositionOf(second);
+  const float start = Flat(PositionOf(guard), goal);
+  // As its script sends it: MoveTo at the walking speed.
+  guard->SetSpeedFactor(1.0f);
+  guard->MoveTo(goal, nullptr);
+  // It walks at its walk record's speed: the walk's stride of 60 over its second.
+  EXPECT_FLOAT_EQ(guard->GetForwardSpeed(), 60.0f);
+  Frames(100, {guard});  // 2 s
+  const float after = Flat(PositionOf(guard), goal);
+  EXPECT_LT(after, start - 50.0f) << log.text();
+  Frames(1000, {guard});  // 20 s more: 6 m at a walk takes 10
+  EXPECT_LT(Flat(PositionOf(guard), goal), 30.0f) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// The actor's own record (its place is the scene's nodes' part of a saved game).
+TEST_F(SampleCharactersTest, AGuardSavedOnItsWayComesBackWholeAfterMoreFrames) {
+  ASSERT_TRUE(guard && pathfinder) << log.text();
+  guard->MoveTo(MarkerB, nullptr);
+  Frames(50, {guard});
+  guard->SetHitPoints(70);
+  const std::vector<u8> saved = SavedRecord(guard);
+  Frames(100, {guard});
+  guard->SetHitPoints(40);
+  ASSERT_NE(SavedRecord(guard), saved);
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, saved);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(guard->Load(&reader)) << log.text();
+  EXPECT_EQ(guard->GetHitPoints(), 70);
+  EXPECT_EQ(SavedRecord(guard), saved);
+}
+
+TEST_F(SampleCharactersTest, TheGuardSeesTheHeroInFrontOfItAndFiresItsRifleAtHim) {
+  ASSERT_TRUE(hero && guard) << log.text();
+  CCheckVisible* checker = guard->GetVisibilityChecker();
+  ASSERT_NE(checker, nullptr);
+  // The guard at (300, 600) looks along -z: the hero at the origin stands in its view.
+  ASSERT_GE(checker->FindObject(ZGEOM::RefOf(hero)), 0);
+  int frames = 0;
+  while (!guard->CanSee(hero) && frames++ < 200) {
+    checker->OnFrameUpdate();
+    Frames(1, {guard});
+  }
+  EXPECT_TRUE(guard->CanSee(hero)) << log.text();
+  // The squad member, of the hero's team, is in its view as well.
+  EXPECT_TRUE(guard->CanSee(member));
+
+  // Turned on him, it fires a burst: the loaded rifle starts firing.
+  ZItemWeapon* rifle = guard->GetWeapon(false);
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(rifle->GetAmmoLeft(), WeaponWriter::Magazine);
+  guard->SetLinkTarget(ZGEOM::RefOf(hero), {0, 120, 0}, 0.0f, nullptr);
+  guard->Fire(false, 3);
+  EXPECT_EQ(rifle->GetState(), IS_ACTIVATE) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleCharactersTest, AKilledGuardDropsItsRifleAndFallsWithoutAMissingAnimation) {
+  ASSERT_TRUE(hero && guard) << log.text();
+  ZItemWeapon* rifle = guard->GetWeapon(false);
+  ASSERT_NE(rifle, nullptr);
+  const ZVec3 at = PositionOf(guard);
+  // Shot from the hero's side: pushed against its facing (-z), it falls backwards.
+  guard->OnDieMessage(at + ZVec3{0, 120, 0}, {0, 0, 1}, 100, ZGEOM::RefOf(hero));
+  EXPECT_FALSE(guard->IsAlive());
+  EXPECT_FALSE(guard->IsWeaponInHand(rifle));
+  Frames(50, {guard});
+  EXPECT_FALSE(log.Contains("Unable to play die anim")) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleCharactersTest, TheSquadMemberFollowsTheHeroToTheSlotHeGivesIt) {
+  ASSERT_TRUE(hero && member) << log.text();
+  ASSERT_TRUE(hero->AddFollower(member));
+  // The hero moves 4 m along -z; the member walks where the hero's slots send it, as its script
+  // does on each "FollowUpdate".
+  ZMat3 mat;
+  mat.SetIdentity();
+  hero->PlaceAt(mat, {0, 0, -400});
+  for (int step = 0; step < 40; step++) {
+    Frames(25, {member});  // half a second
+    HeroFollowStep::Run(hero);
+    const ZLWHeroFollower& record = hero->GetFollowerRecord(0);
+    ASSERT_GE(record.slot, 0);
+    member->MoveTo(hero->GetFollowSlot(record.slot).position, nullptr);
+  }
+  EXPECT_LT(Flat(PositionOf(member), PositionOf(hero)), 300.0f) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+}  // namespace

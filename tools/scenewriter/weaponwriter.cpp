@@ -1,0 +1,101 @@
+#include "tools/scenewriter/weaponwriter.h"
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsextend/zitemtemplateammo.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
+#include "engine/zstdlib/dblkwriter.h"
+
+namespace {
+
+// The group's section (empty) and the item template's: the hands, small, no pictures.
+void WriteTemplateSections(DBLKWriter& w, ZItemHands hands) {
+  w.WriteGroup();
+  w.WriteLong(hands);
+  w.WriteLong(ITEMSIZE_SMALL);
+  for (int i = 0; i < 3; ++i) w.WriteGeomRef(0);
+  w.WriteGroup();
+}
+
+void WriteRefs(DBLKWriter& w, const std::vector<u32>& refs) {
+  std::vector<u8> bytes;
+  for (u32 ref : refs)
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
+  w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
+}
+
+}  // namespace
+
+WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
+  Armoury armoury;
+  armoury.group = scene.Add(ArmouryName, GEOMTYPE_ZGROUP, parent);
+  armoury.round = scene.Add(RoundName, GEOMTYPE_ZGROUP, armoury.group);
+  scene[armoury.round].routines = {{"Projectile", 0.0f}};
+  armoury.ammo = scene.Add(AmmoName, ZItemTemplateAmmo::TypeId, armoury.group);
+  armoury.rifle = scene.Add(RifleName, ZItemTemplateWeapon::TypeId, armoury.group);
+  for (int index : {armoury.round, armoury.ammo, armoury.rifle}) scene[index].nodeFlags = ZBaseGeom::Inactive;
+  return armoury;
+}
+
+void WeaponWriter::WriteProperties(SceneWriter& scene, const Armoury& armoury) {
+  scene[armoury.round].properties = RoundBlock();
+  scene[armoury.ammo].properties = AmmoBlock(scene.GeomRef(armoury.round));
+  scene[armoury.rifle].properties = RifleBlock(scene.GeomRef(armoury.ammo));
+}
+
+std::vector<u8> WeaponWriter::RoundBlock() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteGeomRef(0);   // no material descriptions of its own
+    w.WriteFloat(2.0f);  // seconds in flight at most
+    w.WriteBool(true);   // put away when it ends
+    w.WriteSndRef(0);    // no explosion
+    w.WriteBool(false);  // stops in what it hits
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef) {
+  return SceneWriter::Block([roundRef](DBLKWriter& w) {
+    WriteTemplateSections(w, IH_ONEHANDED);
+    w.WriteLong(Magazine);
+    w.WriteFloat(NearDamage);
+    w.WriteFloat(FarDamage);
+    w.WriteLong(ZItemTemplateAmmo::AMMO_556);
+    w.WriteGeomRef(roundRef);
+    w.WriteGeomRef(0);  // no cartridge case
+    w.WriteLong(1);     // rounds a shot takes
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef) {
+  return SceneWriter::Block([ammoRef](DBLKWriter& w) {
+    WriteTemplateSections(w, IH_TWOHANDED);
+    w.WriteLong(s32(1u << ZItemTemplateWeapon::Semiauto | 1u << ZItemTemplateWeapon::Fullauto));
+    w.WriteLong(ZItemTemplateWeapon::Rifle);
+    WriteRefs(w, {ammoRef});
+    w.WriteLong(Magazine);
+    // Muzzle velocity (m/s), precision, near and far range (m), damage factor, impact, rate.
+    for (float value : {700.0f, 0.0f, NearRange, FarRange, 1.0f, 1.0f, ShotsPerMinute}) w.WriteFloat(value);
+    w.WriteBool(true);   // fires projectiles
+    w.WriteBool(true);   // takes magazines
+    w.WriteBool(false);  // no scope
+    WriteRefs(w, {});    // no parts
+    w.WriteGeomRef(0);   // no muzzle flash
+    w.WriteSndRef(0);    // the weapons' default sounds
+    w.WriteLong(0);      // no pitch change
+    w.WriteLong(10);     // instances, as levels give it
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> WeaponWriter::AmmoPickupBlock(u32 ammoRef, s32 rounds) {
+  return SceneWriter::Block([ammoRef, rounds](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteGeomRef(ammoRef);
+    w.WriteGroup();
+    w.WriteLong(rounds);
+    w.WriteGroup();
+  });
+}

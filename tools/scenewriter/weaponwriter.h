@@ -1,0 +1,44 @@
+// The characters' weapon: a rifle and its ammunition as a level keeps them, inactive templates in an
+// armoury group that the characters' weapons and the pickups are made from. The rifle's shots fly as
+// copies of a round (a group with a projectile routine) that the ammunition template makes at the
+// start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/zvec3.h"
+#include "tools/scenewriter/scenewriter.h"
+
+struct WeaponWriter {
+  static constexpr const char* ArmouryName = "Armoury";
+  static constexpr const char* RoundName = "RifleRound";
+  static constexpr const char* AmmoName = "RifleAmmo";
+  static constexpr const char* RifleName = "Rifle";
+  // Rounds in a magazine, and a round's damage near and far.
+  static constexpr s32 Magazine = 30;
+  static constexpr float NearDamage = 25.0f, FarDamage = 10.0f;
+  // Within 20 m a shot does the near damage; beyond 60 m the far (metres; the template keeps units).
+  static constexpr float NearRange = 20.0f, FarRange = 60.0f;
+  static constexpr float ShotsPerMinute = 450.0f;
+
+  // Where the armoury's objects stand in the scene.
+  struct Armoury {
+    int group = -1;
+    int round = -1;
+    int ammo = -1;
+    int rifle = -1;
+  };
+  // Adds the armoury group below the parent (-1: the root group) with the round and the two
+  // templates, all inactive. Their properties name one another by GeomRef: give them with
+  // WriteProperties once every object before them in the tree is in the scene.
+  static Armoury Add(SceneWriter& scene, int parent = -1);
+  static void WriteProperties(SceneWriter& scene, const Armoury& armoury);
+
+  // The property blocks (sections of the group, the item template, then the kind's own).
+  static std::vector<u8> RoundBlock();
+  static std::vector<u8> AmmoBlock(u32 roundRef);
+  static std::vector<u8> RifleBlock(u32 ammoRef);
+  // An ammunition pickup: an item of the ammunition template holding the rounds.
+  static std::vector<u8> AmmoPickupBlock(u32 ammoRef, s32 rounds);
+};
