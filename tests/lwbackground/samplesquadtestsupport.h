@@ -1,0 +1,76 @@
+// A level of the sample characters loaded from files with the real script engine and the engine's
+// and the game's script interfaces: a floor of walkable space 16 m square (its collision stands in
+// for the renderer's), the level controller, player 1's HUD (the game's), the hero and a squad member of the
+// characters' writers. The test adds its own objects and scripts before loading.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/eventsbase/ztime.h"
+#include "engine/zstdlib/zvec3.h"
+#include "tests/lwbackground/levelobjectscene.h"
+#include "tools/scenewriter/actorwriter.h"
+
+class ScriptInterfaceModule;
+class ZLWActor;
+class ZLWHERO;
+class ZPathfinder3;
+class ZProjectIf;
+class ZScriptDll;
+
+// The pathfinder's block of a floor of walkable space: one layer of cells just below the floor,
+// spanning -half .. half on x and z.
+std::vector<u8> SampleFloorPathfinderBlock(float half, float cell);
+// The texture part of the characters' role textures under the ids given (FigureWriter::Roles' order).
+std::vector<u8> SampleCharacterTexturePart(const u16 textures[3]);
+
+class SampleCharacterLevelTest : public LevelObjectSceneTest {
+ protected:
+  static constexpr float Half = 800.0f;
+  static constexpr float Cell = 50.0f;
+  static constexpr ZTime FrameTicks = 1024 / 32;
+
+  SampleCharacterLevelTest();
+  ~SampleCharacterLevelTest() override;
+
+  // What the scene holds besides the writers' characters: the floor group and the kit are ready,
+  // the characters not yet finished (ActorWriter::Finish follows).
+  struct Level {
+    SceneWriter scene;
+    int floor = -1;
+    ActorWriter::Kit kit;
+    PrimBufferWriter* prims = nullptr;
+  };
+  // Writes the level, letting add place what the test needs between the kit and the finish, and
+  // loads it; player 1's HUD then leads the hero (the level's only one, published as the player).
+  template <class Add>
+  void LoadCharacters(Add add) {
+    Level level = NewLevel();
+    add(level);
+    LoadFinished(level);
+  }
+
+  // Frames of 1/32 s over the seconds of game time.
+  void RunFor(float seconds);
+  // The world position of a geom.
+  static ZVec3 PositionOf(ZGEOM* geom);
+  // The distance on the ground between two points.
+  static float Flat(const ZVec3& a, const ZVec3& b);
+
+  ZLWHERO* hero = nullptr;
+  // Player 1's HUD of the game itself (the fixture's recording one stands aside): its charisma and
+  // follower list are what the squad member's recruiting works on.
+  ZGameOSD gameHud;
+  ZTime time = 0;
+
+ private:
+  Level NewLevel();
+  void LoadFinished(Level& level);
+
+  std::unique_ptr<PrimBufferWriter> m_prims;
+  std::vector<u8> m_animDirectory;
+  std::unique_ptr<ZScriptDll> m_engine;
+  std::unique_ptr<ScriptInterfaceModule> m_module;
+  std::unique_ptr<ZProjectIf> m_project;
+};
