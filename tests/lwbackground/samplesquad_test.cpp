@@ -27,8 +27,10 @@ class SampleSquadTest : public SampleCharacterLevelTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(S::Write(dir.path()));
+    UseKeyboard();
     LoadCharacters([](Level& level) {
-      ActorWriter::Hero(level.scene, level.kit, level.floor, "Hero", HeroAt);
+      const int player = ActorWriter::Hero(level.scene, level.kit, level.floor, "Hero", HeroAt);
+      level.scene[player].routines = {{"ZGEOM_ZActionControlMap", 0.0f}};
       const int member = ActorWriter::SquadMember(level.scene, level.kit, level.floor, "Member", MemberAt);
       S::Add(level.scene, level.kit, member);
     });
@@ -62,8 +64,8 @@ class SampleSquadTest : public SampleCharacterLevelTest {
 TEST_F(SampleSquadTest, TheMemberJoinsTheHeroesSquadAtTheStartAndFollowsHim) {
   ASSERT_EQ(hero->GetFollowerCount(), 1) << log.text();
   EXPECT_EQ(hero->GetFollower(0), member);
-  ASSERT_EQ(gameHud.GetFollowerCount(), 1) << log.text();
-  EXPECT_EQ(gameHud.GetFollowerAt(0), member);
+  ASSERT_EQ(gameHud->GetFollowerCount(), 1) << log.text();
+  EXPECT_EQ(gameHud->GetFollowerAt(0), member);
   EXPECT_EQ(member->GetSquadStatus(), FollowStatus);
 
   HeroWalks(-1000.0f, 5.0f);
@@ -74,15 +76,16 @@ TEST_F(SampleSquadTest, TheMemberJoinsTheHeroesSquadAtTheStartAndFollowsHim) {
 }
 
 TEST_F(SampleSquadTest, TheStayOrderHoldsItWhereTheHeroStoodAndTheFormOrderBringsItBack) {
-  gameHud.CommandStay(0);
-  EXPECT_EQ(member->GetSquadStatus(), HoldStatus);
   const ZVec3 held = PositionOf(hero);
+  // The squad-order keys of the player's input map: a short press orders the next follower.
+  PressKey(SquadStayKey, 0.1f);
+  EXPECT_EQ(member->GetSquadStatus(), HoldStatus);
   HeroWalks(-1000.0f, 5.0f);
   RunFor(4.0f);
   EXPECT_LT(Flat(PositionOf(member), held), AtSlot) << log.text();
   EXPECT_GT(Flat(PositionOf(member), PositionOf(hero)), Behind);
 
-  gameHud.CommandForm(0);
+  PressKey(SquadFormKey, 0.1f);
   EXPECT_EQ(member->GetSquadStatus(), FollowStatus);
   RunFor(CatchUp);
   ExpectFollowing();
@@ -91,24 +94,23 @@ TEST_F(SampleSquadTest, TheStayOrderHoldsItWhereTheHeroStoodAndTheFormOrderBring
 
 TEST_F(SampleSquadTest, ASavedGameKeepsTheHoldOrderAndTheFormOrderStillWorksAfterTheLoad) {
   const ZVec3 held = PositionOf(hero);
-  gameHud.CommandStay(0);
+  PressKey(SquadStayKey, 0.1f);
   // Saved on its way to the place.
   RunFor(1.0f);
-  SaveAndRestore(time);
-  auto* loaded = dynamic_cast<ZLWActor*>(Find("Floor\\MemberPlace\\Member"));
-  auto* loadedHero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
-  ASSERT_TRUE(loaded && loadedHero) << log.text();
-  member = loaded;
-  hero = loadedHero;
+  SaveAndLoad();
+  member = dynamic_cast<ZLWActor*>(Find("Floor\\MemberPlace\\Member"));
+  ASSERT_NE(member, nullptr) << log.text();
   EXPECT_EQ(member->GetSquadStatus(), HoldStatus);
   ASSERT_EQ(hero->GetFollowerCount(), 1);
+  ASSERT_EQ(gameHud->GetFollowerCount(), 1);
+  EXPECT_EQ(gameHud->GetFollowerAt(0), member);
 
   HeroWalks(-1000.0f, 5.0f);
   RunFor(3.0f);
   EXPECT_LT(Flat(PositionOf(member), held), AtSlot) << log.text();
   EXPECT_GT(Flat(PositionOf(member), PositionOf(hero)), Behind);
 
-  gameHud.CommandForm(0);
+  PressKey(SquadFormKey, 0.1f);
   RunFor(CatchUp);
   ExpectFollowing();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();

@@ -12,8 +12,12 @@
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/system/_wintel/zsysinputwintel.h"
+#include "engine/system/zinputactions.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "platform/dinput/pdinput.h"
+#include "platform/dinput/pdinputfeed.h"
 #include "tests/enginedata/fakecollision.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/pathfinderwriter.h"
@@ -67,6 +71,12 @@ SampleCharacterLevelTest::~SampleCharacterLevelTest() {
   // The scene's scripts end while the script engine and the interfaces they hold are still there.
   if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, nullptr);
   database->UnloadScene();
+  if (m_input) {
+    delete m_input;
+    PlatformDInputRemoveAllVirtualDevices();
+    PlatformDInputForceForeground(-1);
+    PlatformDInputUseSystemDevices(true);
+  }
   m_project.reset();
   m_module->Shutdown();
   m_module.reset();
@@ -84,6 +94,15 @@ SampleCharacterLevelTest::Level SampleCharacterLevelTest::NewLevel() {
   AddLevelController(scene);
   scene[scene.Add("PathFinder", PathfinderTypeId)].properties = SampleFloorPathfinderBlock(Half, Cell);
   level.floor = scene.Add("Floor", GEOMTYPE_ZGROUP);
+  // Player 1's HUD: the group's own section, then the routine's (no sound set, player 0).
+  const int hudGroup = scene.Add("HUD", GEOMTYPE_ZGROUP);
+  scene[hudGroup].routines = {{"GameOSD", 0.0f}};
+  scene[hudGroup].properties = SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteLong(0);
+    w.WriteLong(0);
+    w.WriteGroup();
+  });
   m_animDirectory = AnimDirectory({{CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   m_prims = std::make_unique<PrimBufferWriter>();
   level.prims = m_prims.get();
@@ -104,13 +123,39 @@ void SampleCharacterLevelTest::LoadFinished(Level& level) {
   system->SetFrameRateReference(32.0f);
   system->SetTimeDelta(1.0f / 32.0f);
   LoadLevel(scene);
+  if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, RoutineOf<ZGameOSD>("HUD", "GameOSD"));
+  FindPlayer();
+  ASSERT_TRUE(hero && gameHud) << log.text();
+  database->GetSceneCom()->SetLongTyped("VanguardGround", s32(Ref(hero)), COMTYPE_GEOMREF);
+}
+
+void SampleCharacterLevelTest::FindPlayer() {
   ZLWGameData* data = ZLWGameData::Get();
   hero = data ? dynamic_cast<ZLWHERO*>(data->GetHero(0)) : nullptr;
-  ASSERT_NE(hero, nullptr) << log.text();
-  database->GetSceneCom()->SetLongTyped("VanguardGround", s32(Ref(hero)), COMTYPE_GEOMREF);
-  data->SetGameOSD(0, &gameHud);
-  gameHud.SetupForPlayer(hero);
-  gameHud.Init();
+  gameHud = data ? data->GetGameOSD(0) : nullptr;
+}
+
+void SampleCharacterLevelTest::SaveAndLoad() {
+  SaveAndRestore(time);
+  FindPlayer();
+  ASSERT_TRUE(hero && gameHud) << log.text();
+}
+
+void SampleCharacterLevelTest::UseKeyboard() {
+  PlatformDInputUseSystemDevices(false);
+  PlatformDInputForceForeground(1);
+  PlatformDInputAddVirtualDevice(PDIMakeDevType(PDI8DEVTYPE_KEYBOARD, PDI8DEVTYPEKEYBOARD_PCENH, false),
+                                 "Board", 0, 0);
+  m_input = new ZSysInputWintel();
+  m_input->AcquireAll();
+  system->CreateInputActions();
+}
+
+void SampleCharacterLevelTest::PressKey(unsigned code, float seconds) {
+  PlatformDInputFeedKey(code, true);
+  RunFor(seconds);
+  PlatformDInputFeedKey(code, false);
+  RunFor(1.0f / 32.0f);
 }
 
 void SampleCharacterLevelTest::RunFor(float seconds) {
@@ -118,7 +163,13 @@ void SampleCharacterLevelTest::RunFor(float seconds) {
     time += FrameTicks;
     system->SetClockTime(s32(time));
     system->SetTimeDelta(float(FrameTicks) / 1024.0f);
+    system->SetEngineTime(time);
+    if (m_input) {
+      SysInput->Update();
+      system->GetInputActions()->Update();
+    }
     FrameAt(time);
+    if (m_input) system->EndFrameInput();
   }
 }
 

@@ -1,7 +1,7 @@
 // A level of the sample characters loaded from files with the real script engine and the engine's
 // and the game's script interfaces: a floor of walkable space 16 m square (its collision stands in
-// for the renderer's), the level controller, player 1's HUD (the game's), the hero and a squad member of the
-// characters' writers. The test adds its own objects and scripts before loading.
+// for the renderer's), the level controller, player 1's HUD (the game's routine), the hero and a squad member
+// of the characters' writers. The test adds its own objects and scripts before loading.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "tools/scenewriter/actorwriter.h"
 
 class ScriptInterfaceModule;
+class ZSysInputWintel;
 class ZLWActor;
 class ZLWHERO;
 class ZPathfinder3;
@@ -24,6 +25,9 @@ class ZScriptDll;
 std::vector<u8> SampleFloorPathfinderBlock(float half, float cell);
 // The texture part of the characters' role textures under the ids given (FigureWriter::Roles' order).
 std::vector<u8> SampleCharacterTexturePart(const u16 textures[3]);
+
+// DirectInput key codes of the squad-order keys.
+enum : unsigned { SquadFormKey = 0x02, SquadStayKey = 0x04 };
 
 class SampleCharacterLevelTest : public LevelObjectSceneTest {
  protected:
@@ -51,23 +55,33 @@ class SampleCharacterLevelTest : public LevelObjectSceneTest {
     LoadFinished(level);
   }
 
+  // A keyboard of the player's, read through the input actions each frame; call before loading (the
+  // hero's input map binds its actions as it starts).
+  void UseKeyboard();
+  // The key (a DirectInput key code) pressed for the seconds, then let go for a frame.
+  void PressKey(unsigned code, float seconds);
   // Frames of 1/32 s over the seconds of game time.
   void RunFor(float seconds);
+  // Saves the game and loads it back; the hero and the HUD are the loaded ones.
+  void SaveAndLoad();
   // The world position of a geom.
   static ZVec3 PositionOf(ZGEOM* geom);
   // The distance on the ground between two points.
   static float Flat(const ZVec3& a, const ZVec3& b);
 
   ZLWHERO* hero = nullptr;
-  // Player 1's HUD of the game itself (the fixture's recording one stands aside): its charisma and
-  // follower list are what the squad member's recruiting works on.
-  ZGameOSD gameHud;
+  // Player 1's HUD of the game, a routine of the level (the fixture's recording one stands aside):
+  // its charisma, follower list and squad orders are the game's.
+  ZGameOSD* gameHud = nullptr;
   ZTime time = 0;
 
  private:
   Level NewLevel();
   void LoadFinished(Level& level);
+  // The hero and the HUD of player 1 as the game data lists them.
+  void FindPlayer();
 
+  ZSysInputWintel* m_input = nullptr;
   std::unique_ptr<PrimBufferWriter> m_prims;
   std::vector<u8> m_animDirectory;
   std::unique_ptr<ZScriptDll> m_engine;
