@@ -20,7 +20,7 @@ constexpr s32 HoldStatus = 1, FollowStatus = 3;
 constexpr float Near = 300.0f;
 constexpr float AtSlot = 50.0f;
 constexpr float Behind = 450.0f;
-// Seconds that let a member walk 10 m after the hero stops.
+// Seconds that let a member left 8 m behind reach its slot at walking pace.
 constexpr float CatchUp = 12.0f;
 
 class SampleSquadTest : public SampleCharacterLevelTest {
@@ -39,7 +39,7 @@ class SampleSquadTest : public SampleCharacterLevelTest {
     RunFor(1.0f);
   }
 
-  // The hero walks along z at 2 m a second for the seconds, the squad's frames running.
+  // The hero walks dz along z over the seconds, the level's frames running.
   void HeroWalks(float dz, float seconds) {
     const int frames = int(seconds * 32);
     const ZVec3 from = PositionOf(hero);

@@ -14,7 +14,6 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/system/_wintel/zsysinputwintel.h"
 #include "engine/system/zinputactions.h"
-#include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "platform/dinput/pdinput.h"
 #include "platform/dinput/pdinputfeed.h"
@@ -126,7 +125,6 @@ void SampleCharacterLevelTest::LoadFinished(Level& level) {
   if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, RoutineOf<ZGameOSD>("HUD", "GameOSD"));
   FindPlayer();
   ASSERT_TRUE(hero && gameHud) << log.text();
-  database->GetSceneCom()->SetLongTyped("VanguardGround", s32(Ref(hero)), COMTYPE_GEOMREF);
 }
 
 void SampleCharacterLevelTest::FindPlayer() {

@@ -47,7 +47,7 @@ class SampleCharacterLevelTest : public LevelObjectSceneTest {
     PrimBufferWriter* prims = nullptr;
   };
   // Writes the level, letting add place what the test needs between the kit and the finish, and
-  // loads it; player 1's HUD then leads the hero (the level's only one, published as the player).
+  // loads it; the hero is the level's only one (player 1, who publishes himself as the player).
   template <class Add>
   void LoadCharacters(Add add) {
     Level level = NewLevel();
