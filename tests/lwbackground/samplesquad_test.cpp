@@ -116,4 +116,19 @@ TEST_F(SampleSquadTest, ASavedGameKeepsTheHoldOrderAndTheFormOrderStillWorksAfte
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+// Neither the follow slots nor the orders move a fallen member.
+TEST_F(SampleSquadTest, AFallenMemberStaysWhereItFell) {
+  const ZVec3 at = PositionOf(member);
+  member->OnDieMessage(at + ZVec3{0, 120, 0}, {0, 0, 1}, 100, 0);
+  ASSERT_FALSE(member->IsAlive());
+  HeroWalks(-1000.0f, 5.0f);
+  RunFor(4.0f);
+  EXPECT_LT(Flat(PositionOf(member), at), AtSlot);
+  PressKey(SquadStayKey, 0.1f);
+  PressKey(SquadFormKey, 0.1f);
+  RunFor(4.0f);
+  EXPECT_LT(Flat(PositionOf(member), at), AtSlot);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
 }  // namespace
