@@ -4,8 +4,8 @@
 # sample scene instead. Arguments go to the program; arguments that name other data (a project
 # folder, a project file or an options file) replace the sample content. With a display the program
 # opens a window (-o "Window 0" plays full screen; an options file of the caller's decides itself).
-# Without a display the program runs offscreen and, when no arguments are given, ends by itself after
-# five seconds of game time. The sample scene's sounds play on the audio device when there is one;
+# Without a display the program runs offscreen and, when no arguments are given, ends by itself
+# after five seconds of game time. The sample's sounds play on the audio device when there is one;
 # without one the program runs silent.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
