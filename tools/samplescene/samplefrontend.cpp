@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "LWGui/cbasewindow.h"
 #include "LWGui/zwindownewmenu.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/geomsbase/zgroup.h"
@@ -30,21 +31,28 @@ constexpr int LetterCount = 26;
 // The game menu's commands: the first link (the new-profile menu) and leaving the program.
 constexpr s32 CommandFirstLink = 0;
 constexpr s32 CommandQuit = 900;
+// The in-game menu: a link menu the window coordinator opens, whose command 100 goes back to the
+// game menu.
+constexpr s32 InGameMenuMode = 2;
+constexpr s32 CommandQuitToMenu = 100;
 // The load menu's screen that saves a new profile.
 constexpr s32 AutoSaveNewProfile = 0;
 
 using Fill = std::function<void(DBLKWriter&)>;
 
-// A scene of toolkit objects. Blocks naming other objects are written once every object is in
+// Toolkit objects in a scene. Blocks naming other objects are written once every object is in
 // place (an object added later before another in the tree moves its GeomRef), so each object's
-// properties are kept as sections to fill at the end.
+// properties are kept as sections to fill at the end (Finish).
 class WindowScene {
  public:
-  WindowScene() {
+  // A scene of its own, its font written into its own primitives.
+  WindowScene() : m_scene(m_ownScene) {
     m_fontResource = WriteSpriteResource(
         m_prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
                                   SmallBitmapFont::Glyphs(FontTexture), {}));
   }
+  // Objects added to a scene that has a font and a camera already.
+  WindowScene(SceneWriter& scene, int font) : m_scene(scene), m_font(font) {}
 
   SceneWriter& scene() { return m_scene; }
   u32 Ref(int index) const { return m_scene.GeomRef(index); }
@@ -62,14 +70,7 @@ class WindowScene {
     const int camera = m_scene.Add("WindowCamera", CameraTypeId);
     m_scene[camera].properties = CameraProperties();
     m_scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
-    const int system = Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera](DBLKWriter& w) {
-      w.WriteGroup();
-      w.WriteGeomRef(Ref(camera));
-      w.WriteGeomRef(0);  // pointer
-      w.WriteGeomRef(0);  // modal window
-      w.WriteLong(1);     // drawn
-      w.WriteGroup();
-    });
+    const int system = WindowSystem(name, camera);
     // The font comes first: texts find it while they read their properties.
     m_font = Add("Font", WINTYPE_ZTTFONT, system, {}, [this](DBLKWriter& w) {
       WinObjSection(w);
@@ -79,6 +80,18 @@ class WindowScene {
       w.WriteGroup();
     });
     return system;
+  }
+
+  // A window system drawn by the camera.
+  int WindowSystem(const char* name, int camera) {
+    return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGeomRef(Ref(camera));
+      w.WriteGeomRef(0);  // pointer
+      w.WriteGeomRef(0);  // modal window
+      w.WriteLong(1);     // drawn
+      w.WriteGroup();
+    });
   }
 
   int Group(const char* name, int parent, ZVec3 at = {}) {
@@ -157,9 +170,15 @@ class WindowScene {
     return holder;
   }
 
-  // Fills every object's properties and writes the scene's parts to folder/base.*.
-  bool Write(const fs::path& folder, const std::string& base, std::vector<u8> locale) {
+  // Fills every object's properties.
+  void Finish() {
     for (auto& [index, fill] : m_fills) m_scene[index].properties = SceneWriter::Block(fill);
+    m_fills.clear();
+  }
+
+  // Finishes the scene of its own and writes its parts to folder/base.*.
+  bool Write(const fs::path& folder, const std::string& base, std::vector<u8> locale) {
+    Finish();
     TexturePackWriter pack;
     SmallBitmapFont::AddTexture(pack, FontTexture);
     m_scene.SetPart("prm", m_prims.Part());
@@ -199,7 +218,8 @@ class WindowScene {
     });
   }
 
-  SceneWriter m_scene;
+  SceneWriter m_ownScene;
+  SceneWriter& m_scene;
   PrimBufferWriter m_prims;
   u32 m_fontResource = 0;
   int m_font = -1;
@@ -347,8 +367,28 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   return s.Write(scenes, MenuScene, MenuLocale());
 }
 
+void SampleFrontEnd::AddInGameMenu(SceneWriter& scene, int font, int camera) {
+  WindowScene s(scene, font);
+  const int system = s.WindowSystem("InGameZWindows", camera);
+  int buttons[2] = {};
+  const int menu = s.Window(InGameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? s.Ref(buttons[i]) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
+    w.WriteGeomRef(0);
+    w.WriteString("");
+    w.WriteString("");
+    for (s32 value : {1, 0, InGameMenuMode}) w.WriteLong(value);  // back closes it
+  });
+  const int overlay = scene.Find("Overlay", menu);
+  buttons[0] = s.Button("Resume", overlay, s32(CBaseWindow::CommandBack), "%Resume", {270, 200, 0});
+  buttons[1] = s.Button("QuitToMenu", overlay, CommandQuitToMenu, "%Quit to menu", {270, 230, 0});
+  s.SetFocus(InGameMenu, buttons[0]);
+  s.Finish();
+}
+
 bool SampleFrontEnd::WriteStandInLevel(const std::string& projectFolder) {
-  // The sample scene's rooms, hero and HUD, run as a level by a level controller.
+  // The sample scene's rooms, hero and HUD, run as a level by a level controller, with the in-game
+  // menu drawn by the hall's camera in the HUD's font.
   return SampleScene::WriteAs(projectFolder, LevelScene, [](SceneWriter& scene) {
     const int level = scene.Add("Level", GEOMTYPE_ZGROUP);
     scene[level].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
@@ -356,5 +396,7 @@ bool SampleFrontEnd::WriteStandInLevel(const std::string& projectFolder) {
       w.WriteGroup();
       w.WriteGroup();
     });
+    AddInGameMenu(scene, scene.Find("HUDFont", scene.Find("HUDText")),
+                  scene.Find("Camera", scene.Find(SampleScene::HallPath)));
   });
 }
