@@ -38,6 +38,7 @@ TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
   // The loader (the first scene, named by its path), the menu scene, the level's loader and the
   // level, in that order.
   const std::string steps[] = {std::string("SCENES\\") + SampleFrontEnd::LoaderScene,

@@ -51,7 +51,7 @@ class WindowScene {
         m_prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
                                   SmallBitmapFont::Glyphs(FontTexture), {}));
   }
-  // Objects added to a scene that has a font and a camera already.
+  // Objects added to a scene that has a font and a sprite holder already.
   WindowScene(SceneWriter& scene, int font) : m_scene(scene), m_font(font) {}
 
   SceneWriter& scene() { return m_scene; }
@@ -67,10 +67,8 @@ class WindowScene {
 
   // The window system with its camera and the font its texts use; answers the window system.
   int AddWindowSystem(const char* name) {
-    const int camera = m_scene.Add("WindowCamera", CameraTypeId);
-    m_scene[camera].properties = CameraProperties();
     m_scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
-    const int system = WindowSystem(name, camera);
+    const int system = WindowSystem(name);
     // The font comes first: texts find it while they read their properties.
     m_font = Add("Font", WINTYPE_ZTTFONT, system, {}, [this](DBLKWriter& w) {
       WinObjSection(w);
@@ -82,8 +80,11 @@ class WindowScene {
     return system;
   }
 
-  // A window system drawn by the camera.
-  int WindowSystem(const char* name, int camera) {
+  // A window system with the camera of its own that draws its tree, after the cameras of the scene
+  // (those of priority 0).
+  int WindowSystem(const char* name) {
+    const int camera = m_scene.Add("WindowCamera", CameraTypeId);
+    m_scene[camera].properties = CameraProperties();
     return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera](DBLKWriter& w) {
       w.WriteGroup();
       w.WriteGeomRef(Ref(camera));
@@ -210,7 +211,7 @@ class WindowScene {
       for (s32 c : {0, 0, 0}) w.WriteLong(c);
       w.WriteFloat(100);
       w.WriteFloat(70);
-      for (s32 window : {0, 1, 0}) w.WriteLong(window);
+      for (s32 window : {0, 1, 1}) w.WriteLong(window);  // drawn in render window 1, priority 1
       w.WriteLong(0);
       w.WriteLong(0);  // no fog
       w.WriteFloat(900);
@@ -367,9 +368,9 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   return s.Write(scenes, MenuScene, MenuLocale());
 }
 
-void SampleFrontEnd::AddInGameMenu(SceneWriter& scene, int font, int camera) {
+void SampleFrontEnd::AddInGameMenu(SceneWriter& scene, int font) {
   WindowScene s(scene, font);
-  const int system = s.WindowSystem("InGameZWindows", camera);
+  const int system = s.WindowSystem("InGameZWindows");
   int buttons[2] = {};
   const int menu = s.Window(InGameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? s.Ref(buttons[i]) : 0);
@@ -396,7 +397,6 @@ bool SampleFrontEnd::WriteStandInLevel(const std::string& projectFolder) {
       w.WriteGroup();
       w.WriteGroup();
     });
-    AddInGameMenu(scene, scene.Find("HUDFont", scene.Find("HUDText")),
-                  scene.Find("Camera", scene.Find(SampleScene::HallPath)));
+    AddInGameMenu(scene, scene.Find("HUDFont", scene.Find("HUDText")));
   });
 }

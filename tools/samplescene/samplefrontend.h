@@ -42,9 +42,9 @@ struct SampleFrontEnd {
   static bool Write(const std::string& projectFolder);
   // Adds the in-game menu to a level: the menu key opens it over the game, "Resume" closes it and
   // "Quit to menu" ends the level and goes back to the game menu. Its texts use the scene's font
-  // (the index of a ZTTFONT object) and the camera (an object's index) draws it. Call it once the
-  // scene holds every other object.
-  static void AddInGameMenu(SceneWriter& scene, int font, int camera);
+  // (the index of a ZTTFONT object), its sprites the scene's sprite holder, and a camera of its own
+  // draws it over the scene's. Call it once the scene holds every other object.
+  static void AddInGameMenu(SceneWriter& scene, int font);
   // Writes the stand-in level at LevelScene.
   static bool WriteStandInLevel(const std::string& projectFolder);
 };
