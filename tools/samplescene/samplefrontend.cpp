@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "LWGui/cbasewindow.h"
 #include "LWGui/zwindownewmenu.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/geomsbase/zgroup.h"
@@ -31,10 +30,6 @@ constexpr int LetterCount = 26;
 // The game menu's commands: the first link (the new-profile menu) and leaving the program.
 constexpr s32 CommandFirstLink = 0;
 constexpr s32 CommandQuit = 900;
-// The in-game menu: a link menu the window coordinator opens, whose command 100 goes back to the
-// game menu.
-constexpr s32 InGameMenuMode = 2;
-constexpr s32 CommandQuitToMenu = 100;
 // The load menu's screen that saves a new profile.
 constexpr s32 AutoSaveNewProfile = 0;
 
@@ -45,15 +40,12 @@ using Fill = std::function<void(DBLKWriter&)>;
 // properties are kept as sections to fill at the end (Finish).
 class WindowScene {
  public:
-  // A scene of its own, its font written into its own primitives.
-  WindowScene() : m_scene(m_ownScene) {
+  // The font is written into the scene's primitives.
+  WindowScene() {
     m_fontResource = WriteSpriteResource(
         m_prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
                                   SmallBitmapFont::Glyphs(FontTexture), {}));
   }
-  // Objects added to a scene that has a font and a sprite holder already.
-  WindowScene(SceneWriter& scene, int font) : m_scene(scene), m_font(font) {}
-
   SceneWriter& scene() { return m_scene; }
   u32 Ref(int index) const { return m_scene.GeomRef(index); }
 
@@ -80,8 +72,7 @@ class WindowScene {
     return system;
   }
 
-  // A window system with the camera of its own that draws its tree, after the cameras of the scene
-  // (those of priority 0).
+  // A window system with the camera of its own that draws its tree.
   int WindowSystem(const char* name) {
     const int camera = m_scene.Add("WindowCamera", CameraTypeId);
     m_scene[camera].properties = CameraProperties();
@@ -177,7 +168,7 @@ class WindowScene {
     m_fills.clear();
   }
 
-  // Finishes the scene of its own and writes its parts to folder/base.*.
+  // Finishes the scene and writes its parts to folder/base.*.
   bool Write(const fs::path& folder, const std::string& base, std::vector<u8> locale) {
     Finish();
     TexturePackWriter pack;
@@ -211,7 +202,7 @@ class WindowScene {
       for (s32 c : {0, 0, 0}) w.WriteLong(c);
       w.WriteFloat(100);
       w.WriteFloat(70);
-      for (s32 window : {0, 1, 1}) w.WriteLong(window);  // drawn in render window 1, priority 1
+      for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
       w.WriteLong(0);
       w.WriteLong(0);  // no fog
       w.WriteFloat(900);
@@ -219,8 +210,7 @@ class WindowScene {
     });
   }
 
-  SceneWriter m_ownScene;
-  SceneWriter& m_scene;
+  SceneWriter m_scene;
   PrimBufferWriter m_prims;
   u32 m_fontResource = 0;
   int m_font = -1;
@@ -239,7 +229,8 @@ std::vector<u8> MenuLocale() {
       .Leaf("Easy", "Difficulty: Easy")
       .Leaf("Medium", "Difficulty: Medium")
       .Leaf("Hard", "Difficulty: Hard")
-      .Leaf("SaveGameNumber", "Profile %d of %d");
+      .Leaf("SaveGameNumber", "Profile %d of %d")
+      .Leaf("Profiles", "Profiles");  // the profiles folder's name
   LocaleNode& buttons = menu.Node("Buttons");
   for (const char* key : {"Ok", "No", "Yes", "RetryLoading", "RemoveCorruptedFile"}) buttons.Leaf(key, key);
   buttons.Leaf("Space", "Space").Leaf("Delete", "Delete");
@@ -368,28 +359,8 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   return s.Write(scenes, MenuScene, MenuLocale());
 }
 
-void SampleFrontEnd::AddInGameMenu(SceneWriter& scene, int font) {
-  WindowScene s(scene, font);
-  const int system = s.WindowSystem("InGameZWindows");
-  int buttons[2] = {};
-  const int menu = s.Window(InGameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? s.Ref(buttons[i]) : 0);
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
-    w.WriteGeomRef(0);
-    w.WriteString("");
-    w.WriteString("");
-    for (s32 value : {1, 0, InGameMenuMode}) w.WriteLong(value);  // back closes it
-  });
-  const int overlay = scene.Find("Overlay", menu);
-  buttons[0] = s.Button("Resume", overlay, s32(CBaseWindow::CommandBack), "%Resume", {270, 200, 0});
-  buttons[1] = s.Button("QuitToMenu", overlay, CommandQuitToMenu, "%Quit to menu", {270, 230, 0});
-  s.SetFocus(InGameMenu, buttons[0]);
-  s.Finish();
-}
-
 bool SampleFrontEnd::WriteStandInLevel(const std::string& projectFolder) {
-  // The sample scene's rooms, hero and HUD, run as a level by a level controller, with the in-game
-  // menu drawn by the hall's camera in the HUD's font.
+  // The sample scene's rooms, hero and HUD, run as a level by a level controller.
   return SampleScene::WriteAs(projectFolder, LevelScene, [](SceneWriter& scene) {
     const int level = scene.Add("Level", GEOMTYPE_ZGROUP);
     scene[level].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
@@ -397,6 +368,5 @@ bool SampleFrontEnd::WriteStandInLevel(const std::string& projectFolder) {
       w.WriteGroup();
       w.WriteGroup();
     });
-    AddInGameMenu(scene, scene.Find("HUDFont", scene.Find("HUDText")));
   });
 }

@@ -9,14 +9,12 @@
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the level scene.
 //
-// A level gets the in-game menu (AddInGameMenu), whose "Quit to menu" leads back to the game menu
-// through the loader. Until the level's own content lands, a stand-in level (the sample scene's
-// content with a level controller and the in-game menu) is written at the level's name.
+// Until the level's own content lands, a stand-in level (the sample scene's content with a level
+// controller) is written at the level's name. A level goes back to the game menu through its level
+// controller (next level "MENU", which requests the loader scene).
 #pragma once
 
 #include <string>
-
-class SceneWriter;
 
 struct SampleFrontEnd {
   // Scene names, as the engine requests them below the project's SCENES folder.
@@ -33,18 +31,12 @@ struct SampleFrontEnd {
   static constexpr const char* GameMenu = "GameMenu";
   static constexpr const char* NewMenu = "NewMenu";
   static constexpr const char* AutoSaveMenu = "AutoSave";
-  static constexpr const char* InGameMenu = "InGameMenu";
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
 
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);
-  // Adds the in-game menu to a level: the menu key opens it over the game, "Resume" closes it and
-  // "Quit to menu" ends the level and goes back to the game menu. Its texts use the scene's font
-  // (the index of a ZTTFONT object), its sprites the scene's sprite holder, and a camera of its own
-  // draws it over the scene's. Call it once the scene holds every other object.
-  static void AddInGameMenu(SceneWriter& scene, int font);
   // Writes the stand-in level at LevelScene.
   static bool WriteStandInLevel(const std::string& projectFolder);
 };
