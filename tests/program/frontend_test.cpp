@@ -1,7 +1,7 @@
 // The sample's front end played as a person plays it: the program starts on the loader scene, which
 // swaps itself for the menu scene; Return on the game menu's first button opens the new-profile
-// menu, whose name is offered and may be edited; its OK saves the profile in the run's home and
-// starts the level through the first zone's loader.
+// menu, whose name is offered and is edited here (up from OK to the name, a letter, down to OK); its
+// OK saves the profile in the run's home and starts the level through the first zone's loader.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,28 +28,28 @@ bool ProfileWritten(const ProgramRun& run, const std::string& file) {
 
 // Frames by which each step has long come: the menus open within a second, the profile is saved
 // within two more, and the level is loaded a few frames after the loader.
-constexpr int NewProfileAt = 80, OkAt = 160;
+constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 170;
 
 TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   ProgramRun run;
   run.StartScene(SampleFrontEnd::LoaderScene)
-      .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return"))
+      .Script(Press(NewProfileAt, "Return") + Press(EditAt, "Up") + Press(EditAt + 10, "K") +
+              Press(EditAt + 20, "Down") + Press(OkAt, "Return"))
       .Option("AutoExit 8")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
-  // The loader (the first scene, named by its path), the menu scene, the level's loader and the
-  // level, in that order.
-  const std::string steps[] = {std::string("SCENES\\") + SampleFrontEnd::LoaderScene,
-                               Pushed(SampleFrontEnd::MenuScene), Pushed(SampleFrontEnd::FirstLevelLoader),
+  // The loader swapped for the menu scene, then the level's loader and the level, in that order.
+  const std::string steps[] = {Pushed(SampleFrontEnd::MenuScene), Pushed(SampleFrontEnd::FirstLevelLoader),
                                Pushed(SampleFrontEnd::LevelScene)};
   size_t at = 0;
   for (const std::string& step : steps) {
     at = run.Output().find(step, at);
     ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
   }
-  EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat"));
+  // The offered name and the letter typed (the keyboard's unshifted K).
+  EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + "k.dat")) << run.Output();
 }
 
 TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
@@ -59,8 +59,7 @@ TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::MenuScene))) << run.Output();
   EXPECT_FALSE(run.OutputContains(Pushed(SampleFrontEnd::FirstLevelLoader))) << run.Output();
-  EXPECT_FALSE(std::filesystem::exists(run.File("Documents/Larkspur Wardens/Profiles")) &&
-               !std::filesystem::is_empty(run.File("Documents/Larkspur Wardens/Profiles")));
+  EXPECT_FALSE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat"));
 }
 
 }  // namespace

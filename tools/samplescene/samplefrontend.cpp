@@ -118,16 +118,25 @@ class WindowScene {
     return button;
   }
 
-  int EditControl(const char* name, int parent, ZVec3 at = {}) {
-    return Add(name, WINTYPE_ZEDITCONTROL, parent, at, [this](DBLKWriter& w) {
+  // An edit control showing its text in its own text object; the arrow key down leads from it to
+  // the control below (an index, -1 for none; read when the blocks are filled).
+  int EditControl(const char* name, int parent, ZVec3 at, const int& below) {
+    const int edit = Add(name, WINTYPE_ZEDITCONTROL, parent, at, [this, &below](DBLKWriter& w) {
       w.WriteGroup();
-      ControlSection(w, 0);
+      w.WriteLong(1);
+      w.WriteLong(0);
+      w.WriteLong(0);
+      for (int direction = 0; direction < 4; ++direction)  // left, right, up, down
+        w.WriteGeomRef(direction == 3 && below >= 0 ? Ref(below) : 0);
+      w.WriteGroup();
       w.WriteGeomRef(Ref(m_font));
       w.WriteLong(0);           // kept value
       w.WriteLong(0xFFFFFFFF);  // caret colour
       w.WriteLong(0);           // width limit: set by its window
       w.WriteGroup();
     });
+    Text("Text", edit, "% ");
+    return edit;
   }
 
   // A window with its overlay and back button; the routine's section follows the window's. The
@@ -327,7 +336,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     const int buffer = s.Group("Buffer", keyboard);
     // One button a letter, and Space and Delete.
     for (int i = 0; i < LetterCount + 2; ++i) s.Button(("Key" + std::to_string(i)).c_str(), buffer, 0, "% ");
-    edit = s.EditControl("NameEdit", overlay, {180, 80, 0});
+    edit = s.EditControl("NameEdit", overlay, {180, 80, 0}, ok);
     s.SetFocus(NewMenu, ok);
   }
 
