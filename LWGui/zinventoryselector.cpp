@@ -14,6 +14,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "engine/geomsextend/zitemweapon.h"
 #include "engine/system/zactionmap.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
@@ -370,24 +371,47 @@ void ZInventorySelector::TakeCandidate() {
   auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(SceneRef("VanguardGround")));
   if (!hero || !m_candidate) return;
   const bool primary = !IsSecondaryWeaponKind(m_candidate);
+  // A movement may have put one of the hero's items into his hand for a while; the hand is about
+  // to be emptied, so it is noted now.
+  ZItem* tempItem = (hero->GetHideReasons() & ZLWHERO::HideTempItem) ? hero->GetFirstHandItem() : nullptr;
   // The swap starts from empty hands: whatever the hero was doing with them is dropped.
   hero->CancelHandAction();
-  hero->EmptyHands();
   s32 carried = 0, rounds = 0;
   m_bridge.GetWeapon(&carried, &rounds, primary);
+  ZItem* weapon = carried ? hero->FindInventoryItem(carried) : nullptr;
+  const bool dropTemp = weapon && weapon == tempItem;
+  if (dropTemp) {
+    // The weapon going back is that temporary item: the hero drops it, which also takes it out of
+    // his inventory. The drop ends here, before the new weapon comes into the hand, so that a drop
+    // still running cannot let go of the new one.
+    hero->DropItem(weapon);
+    if (hero->GetHandActionType() == HANDACTION_DROP_R) hero->HandActionCallback();
+  }
+  hero->EmptyHands();
   if (carried) {
     m_stock.Return(carried, rounds);
-    if (ZItem* item = hero->FindInventoryItem(carried))
-      hero->SendMessage(hero, EngineMessageId("MSG_REMOVEITEMFROMINVENTORY"), ZGEOM::RefOf(item));
+    ZItem* item = dropTemp ? nullptr : hero->FindInventoryItem(carried);
+    if (item) hero->SendMessage(hero, EngineMessageId("MSG_REMOVEITEMFROMINVENTORY"), ZGEOM::RefOf(item));
   }
   s32 ammo = 0;
-  if (m_stock.Take(m_candidate, &ammo)) m_bridge.GiveWeapon(m_candidate, ammo, true, false);
+  if (m_stock.Take(m_candidate, &ammo)) GiveTaken(hero, ammo);
   if (ZGameOSD* hud = hero->GetGameOSD()) {
     hud->ShowNotice(LocalizedText("Items/ShortNames", ShortNameKey(m_candidate)), ZLWHERO::NoticeColour, 0);
     hud->ShowInventoryItem();
   }
   WriteProfile();
   RefreshDisplays();
+}
+
+void ZInventorySelector::GiveTaken(ZLWHERO* hero, s32 ammo) {
+  if (m_candidate != LauncherKind) {
+    m_bridge.GiveWeapon(m_candidate, ammo, true, false);
+    return;
+  }
+  // The launcher keeps its whole stock in the weapon itself, not as a magazine and a reserve.
+  m_bridge.GiveWeapon(m_candidate, 0, true, false);
+  if (auto* weapon = dynamic_cast<ZItemWeapon*>(hero->FindInventoryItem(m_candidate)))
+    weapon->SetAmmoLeft(ammo);
 }
 
 void ZInventorySelector::WriteProfile() {

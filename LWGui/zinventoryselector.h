@@ -16,6 +16,8 @@
 #include "LWGui/cbasewindow.h"
 #include "engine/zstdlib/zvec3.h"
 
+class ZLWHERO;
+
 class CWeaponStock {
  public:
   static constexpr int MaxEntries = 20;
@@ -93,6 +95,8 @@ class ZInventorySelector : public CBaseWindow {
   static constexpr int MaxPickupPoints = 8;
   static constexpr s32 PickUpAction = 17;
   static constexpr float PickUpActionValue = 300.0f;
+  // The rocket launcher: taken with the stock entry's rounds all in the weapon.
+  static constexpr s32 LauncherKind = 11;
 
   void ReadRoutineProperties(ZGEOM*, DBREAD*) override {}
   void OnInit() override;
@@ -109,6 +113,8 @@ class ZInventorySelector : public CBaseWindow {
 
  private:
   void FindDisplays();
+  // The candidate into the hero's inventory and hand with the stock entry's rounds.
+  void GiveTaken(ZLWHERO* hero, s32 ammo);
   void WriteProfile();
   void AnnounceNewItems();
   // The item name of the kind's template, the key of its short name; empty without one.

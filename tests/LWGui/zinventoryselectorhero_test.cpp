@@ -178,6 +178,45 @@ TEST_F(StockSceneTest, AnOccupiedSlotOffersThePickUpAndTheUseKeySwapsTheWeapons)
   EXPECT_EQ(held.Get(RifleKind), 70);
 }
 
+TEST_F(StockSceneTest, ATemporaryItemGoingBackIsDroppedAndTheNewWeaponStaysInHand) {
+  Level("xxC02R");
+  Complete({"C02B"});  // unlocks the shotgun
+  Displays("Shotgun", 100.0f);
+  const u32 carried = Ref(CarryRifle(30, 40));
+  lw->SetTempItem(RifleKind);
+  ASSERT_EQ(Ref(lw->GetFirstHandItem()), carried);
+  MakeSelector();
+  selector->OnFrameUpdate();
+  ASSERT_TRUE(PressPlayerUse());
+  selector->OnFrameUpdate();
+
+  EXPECT_EQ(Carried(true), SmgKind);
+  EXPECT_EQ(CountCarried(rifle), 0);
+  EXPECT_EQ(lw->GetLastDroppedItem(), carried);
+  auto* dropped = dynamic_cast<ZItem*>(GeomOf(carried));
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->GetOwnerRef(), 0u) << "the hero let go of it";
+  EXPECT_EQ(lw->GetFirstHandItem(), GeomOf(lwInventory->FindItemByTemplate(smg, false)));
+  EXPECT_EQ(level->GetProfile()->GetInventory()->GetHeldWeapons().Get(RifleKind), 70);
+}
+
+TEST_F(StockSceneTest, TheLauncherIsTakenWithAllTheStocksRoundsInTheWeapon) {
+  Level("xxC07R");
+  level->GetProfile()->GetInventory()->GetHeldWeapons().Set(ThrowableKind, 5);
+  Displays("RPG", 100.0f);
+  MakeSelector();
+  selector->OnFrameUpdate();
+
+  auto* launcher = dynamic_cast<ZItemWeapon*>(GeomOf(lwInventory->FindItemByTemplate(nade, false)));
+  ASSERT_NE(launcher, nullptr);
+  EXPECT_EQ(launcher->GetAmmoLeft(), 5);
+  EXPECT_EQ(Reserve(nade), -1) << "no magazine fill with a reserve beside it";
+  s32 kind = 0, rounds = 0;
+  level->GetProfile()->GetInventory()->GetPrimaryWeapon(&kind, &rounds);
+  EXPECT_EQ(kind, ThrowableKind);
+  EXPECT_EQ(rounds, 5);
+}
+
 TEST_F(StockSceneTest, TheFirstFrameAnnouncesWhatTheCurrentZoneUnlocked) {
   Level("xxC02R");
   Complete({"C02A", "C02B"});

@@ -166,6 +166,7 @@ TEST_F(SewerMenuTest, EnteringAFinishedLevelsSewerOpensTheCompletedScreenWithThe
   EXPECT_FALSE(Stacked(sewerWindow));
   EXPECT_EQ(music->flagRaised, 1);
   EXPECT_EQ(sounds.sound->GetFadeGroups(), 5) << "groups 0 and 2";
+  EXPECT_EQ(sounds.sound->fadeSeconds, 4.0f);
   EXPECT_FALSE(database->IsPauseRequested());
   EXPECT_FALSE(completed->GetCanPop()) << "no back key on the completed screen";
 }

@@ -28,8 +28,14 @@ class SceneSound : public ZDllSoundWintel {
   bool IsCmdFrameFree() override { return capture ? frameFree : ZDllSoundWintel::IsCmdFrameFree(); }
   bool WaitForCmdFrame() override { return capture ? frameFree : ZDllSoundWintel::WaitForCmdFrame(); }
   void HandCmdFrameToSynth() override;
+  void FadeOutGroups(int groupMask, float seconds) override {
+    fadeSeconds = seconds;
+    ZDllSoundWintel::FadeOutGroups(groupMask, seconds);
+  }
 
   bool capture = false;
+  // The length of the last group fade-out asked for; -1 before the first.
+  float fadeSeconds = -1.0f;
   bool frameFree = true;
   // The frames handed over, each up to and with its end record.
   std::vector<std::vector<u8>> frames;

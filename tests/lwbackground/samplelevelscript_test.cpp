@@ -1,0 +1,246 @@
+// The sample level's scripts in a small level loaded from files, with the real script engine and the
+// engine's and the game's script interfaces: two guards on their patrols (game actors that die
+// through the actor's death entry, the one the actor interface's "Die" takes), a stand-in hero
+// published as the player, the exit box, the level's locale and the script's object as the level
+// writer adds it. Player 1's HUD notes the notices; the loader scene the script asks for is an empty
+// scene of its own.
+#include "tools/samplescene/samplelevelscript.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LWBackground/zlwgamedata.h"
+#include "LWInterfaces/zprojectif.h"
+#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
+#include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Shared/runtimetypelibrary.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zboxprimitive.h"
+#include "engine/geomsextend/zactor.h"
+#include "engine/pathfinder/zpfpath.h"
+#include "engine/zstdlib/ccom.h"
+#include "tests/lwbackground/levelobjectscene.h"
+#include "tests/lwbackground/lwactortestsupport.h"
+#include "tools/scenewriter/localewriter.h"
+
+namespace {
+
+using S = SampleLevelScript;
+using Strings = std::vector<std::string>;
+
+constexpr ZVec3 ExitAt{1000.0f, 0.0f, 0.0f};
+constexpr ZVec3 ExitHalf{100.0f, 100.0f, 100.0f};
+constexpr ZVec3 HeroStart{0.0f, 0.0f, 0.0f};
+constexpr const char* HeroName = "Hero";
+constexpr const char* LoaderObject = "Boot";
+constexpr ZTime FrameTicks = 1024 / 32;
+// Far apart, so that no guard reaches a marker unless the test puts it there.
+const std::pair<const char*, ZVec3> Markers[] = {{S::GuardAMarker1, {-3000.0f, 0.0f, 0.0f}},
+                                                 {S::GuardAMarker2, {-3000.0f, 0.0f, 3000.0f}},
+                                                 {S::GuardBMarker1, {3000.0f, 0.0f, -3000.0f}},
+                                                 {S::GuardBMarker2, {3000.0f, 0.0f, 3000.0f}}};
+
+class SampleLevelScriptTest : public LevelObjectSceneTest {
+ protected:
+  SampleLevelScriptTest() {
+    system->EnableScriptDebugPrint();
+    RunTimeTypeLibrary_t::FreeInstance();
+    engine = std::make_unique<ZScriptDll>();
+    ScriptEngine = engine.get();
+    engine->Init();
+    module = std::make_unique<ScriptInterfaceModule>();
+    ScriptInterfaces = module.get();
+    module->Init();
+    project = std::make_unique<ZProjectIf>();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(S::Write(dir.path()));
+    ASSERT_TRUE(SampleGuardScript::Write(dir.path()));
+    SceneWriter loader;
+    loader.Add(LoaderObject, TestTypeStdObj);
+    WriteScene(loader, S::MenuScene);
+    LoadLevel(Level());
+    ASSERT_NE(Find(S::ObjectName), nullptr) << log.text();
+    database->GetSceneCom()->SetLongTyped("VanguardGround", s32(Ref(Find(HeroName))), COMTYPE_GEOMREF);
+  }
+  ~SampleLevelScriptTest() override {
+    // The scene's scripts end while the script engine and the interfaces they hold are still there.
+    database->UnloadScene();
+    project.reset();
+    module->Shutdown();
+    module.reset();
+    ScriptInterfaces = nullptr;
+    engine->Shutdown();
+    engine.reset();
+    ScriptEngine = nullptr;
+    RunTimeTypeLibrary_t::FreeInstance();
+  }
+
+  // The guards with their markers and patrols, the exit box, the stand-in hero and the script's
+  // object, with the level's locale.
+  static SceneWriter Level() {
+    SceneWriter scene = SceneWithMessages({});
+    LocaleNode locale;
+    S::AddLocale(locale);
+    scene.SetPart("loc", locale.Bytes());
+    AddLevelController(scene);
+    ActorProperties enemy;
+    enemy.team = 2;
+    std::vector<int> guards;
+    for (const char* name : {S::GuardA, S::GuardB}) {
+      guards.push_back(scene.Add(name, RecordingActor::TypeId));
+      scene[guards.back()].properties = ActorBlock(enemy);
+    }
+    std::vector<int> markers;
+    for (const auto& [name, position] : Markers) {
+      markers.push_back(scene.Add(name, TestTypeStdObj));
+      scene[markers.back()].position = position;
+    }
+    const int box = scene.Add(S::ExitBox, ZBoxPrimitive::TypeId);
+    scene[box].position = ExitAt;
+    scene[box].properties = SceneWriter::Block([](DBLKWriter& w) {
+      for (float half : {ExitHalf.x, ExitHalf.y, ExitHalf.z}) w.WriteFloat(half);
+      w.WriteGroup();
+    });
+    scene[scene.Add(HeroName, TestTypeStdObj)].position = HeroStart;
+    const int script = S::Add(scene);
+    S::Finish(scene, script, guards[0], guards[1], box);
+    SampleGuardScript::Finish(scene, guards[0], markers[0], markers[1]);
+    SampleGuardScript::Finish(scene, guards[1], markers[2], markers[3]);
+    return scene;
+  }
+
+  // Frames of 1/32 s over the seconds of game time.
+  void RunFor(float seconds) {
+    for (int frame = 0; frame < int(seconds * 32); ++frame) {
+      m_time += FrameTicks;
+      FrameAt(m_time);
+    }
+  }
+  void Kill(const char* name) {
+    auto* guard = dynamic_cast<ZActor*>(Find(name));
+    ASSERT_NE(guard, nullptr) << name;
+    guard->OnDieMessage({}, {}, 0, 0);
+    ASSERT_TRUE(guard->IsDead()) << name;
+  }
+  // Where the guard's walk ends; nothing while it walks nowhere.
+  std::optional<ZVec3> WalkGoal(const char* name) {
+    auto* guard = dynamic_cast<ZActor*>(Find(name));
+    const ZPfPath* path = guard ? guard->GetPath() : nullptr;
+    if (!path || path->count < 1) return std::nullopt;
+    return path->vertices[path->count - 1].position;
+  }
+  static void ExpectGoal(const std::optional<ZVec3>& goal, const ZVec3& expected) {
+    ASSERT_TRUE(goal.has_value());
+    EXPECT_NEAR(goal->x, expected.x, 1.0f);
+    EXPECT_NEAR(goal->z, expected.z, 1.0f);
+  }
+  void MoveHero(const ZVec3& position) { Find(HeroName)->GetNode()->SetPos(position); }
+  bool LeftForTheMenu() const { return log.Contains(std::string("Execute Push Scene ") + S::MenuScene); }
+
+  std::unique_ptr<ZScriptDll> engine;
+  std::unique_ptr<ScriptInterfaceModule> module;
+  std::unique_ptr<ZProjectIf> project;
+  ZTime m_time = 0;
+};
+
+TEST_F(SampleLevelScriptTest, ShowsTheObjectiveAndWaitsForBothGuardsBeforeTheExitCounts) {
+  RunFor(1);
+  EXPECT_EQ(hud.notices, Strings{S::ObjectiveTextEn}) << log.text();
+
+  // The hero in the box with a guard still standing meets nothing.
+  MoveHero(ExitAt);
+  Kill(S::GuardA);
+  RunFor(2);
+  EXPECT_EQ(hud.notices, Strings{S::ObjectiveTextEn});
+  EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
+  EXPECT_FALSE(LeftForTheMenu());
+  EXPECT_NE(Find(S::ObjectName), nullptr);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleLevelScriptTest, BothGuardsDownThenTheExitMeetsTheObjectiveOnceAndLeavesForTheMenu) {
+  RunFor(1);
+  Kill(S::GuardA);
+  Kill(S::GuardB);
+  RunFor(1);
+  EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn})) << log.text();
+  // Outside the box, and on its edge's outer side, the objective waits.
+  MoveHero(ExitAt + ZVec3{ExitHalf.x + 30.0f, 0.0f, 0.0f});
+  RunFor(2);
+  EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
+  EXPECT_FALSE(LeftForTheMenu());
+
+  MoveHero(ExitAt + ZVec3{ExitHalf.x - 30.0f, 0.0f, 0.0f});
+  RunFor(1);
+  EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
+  EXPECT_TRUE(LogHasInOrder({std::string("] : ") + S::ObjectiveMetText, "Execute Push Scene StartLoader"}))
+      << log.text();
+  // The level is gone and the loader runs in its place.
+  EXPECT_EQ(Find(S::ObjectName), nullptr);
+  EXPECT_NE(Find(LoaderObject), nullptr) << log.text();
+  EXPECT_EQ(Occurrences(log.text(), S::ObjectiveMetText), 1);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleLevelScriptTest, AHeroAlreadyInTheBoxMeetsTheObjectiveAsTheLastGuardFalls) {
+  MoveHero(ExitAt);
+  Kill(S::GuardB);
+  RunFor(1);
+  EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
+  Kill(S::GuardA);
+  RunFor(1);
+  EXPECT_TRUE(log.Contains(std::string("] : ") + S::ObjectiveMetText)) << log.text();
+  EXPECT_TRUE(LeftForTheMenu()) << log.text();
+}
+
+TEST_F(SampleLevelScriptTest, AGameSavedBetweenTheStagesGoesOnWhereItWasAfterTheLoad) {
+  RunFor(1);
+  Kill(S::GuardA);
+  RunFor(1);
+  m_time += FrameTicks;
+  SaveAndRestore(m_time);
+  // The restored scene's game data takes the test's HUD again.
+  ZLWGameData::Get()->SetGameOSD(0, &hud);
+  ASSERT_TRUE(dynamic_cast<ZActor*>(Find(S::GuardA))->IsDead());
+  MoveHero(ExitAt);
+  RunFor(1);
+  EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
+  Kill(S::GuardB);
+  RunFor(1);
+  // The objective was not shown again by the load.
+  EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
+  EXPECT_TRUE(LeftForTheMenu()) << log.text();
+}
+
+TEST_F(SampleLevelScriptTest, AGuardWalksToAndFroBetweenItsMarkersUntilItDies) {
+  const ZVec3 first = Markers[0].second, second = Markers[1].second;
+  RunFor(1);
+  ExpectGoal(WalkGoal(S::GuardA), first);
+  ExpectGoal(WalkGoal(S::GuardB), Markers[2].second);
+
+  // Arrived, the guard heads for the other marker, and back again.
+  Find(S::GuardA)->GetNode()->SetPos(first);
+  RunFor(1);
+  ExpectGoal(WalkGoal(S::GuardA), second);
+  Find(S::GuardA)->GetNode()->SetPos(second + ZVec3{SampleGuardScript::ArriveDistance - 10.0f, 0.0f, 0.0f});
+  RunFor(1);
+  ExpectGoal(WalkGoal(S::GuardA), first);
+
+  // A walk that does not arrive gives way to the other marker.
+  RunFor(SampleGuardScript::MaxLooks * 0.5f + 1.0f);
+  ExpectGoal(WalkGoal(S::GuardA), second);
+
+  // A dead guard walks nowhere any more.
+  Kill(S::GuardA);
+  Find(S::GuardA)->GetNode()->SetPos(second);
+  RunFor(2);
+  EXPECT_FALSE(WalkGoal(S::GuardA).has_value());
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+}  // namespace

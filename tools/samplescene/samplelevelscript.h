@@ -1,0 +1,103 @@
+// The sample level's compiled scripts and the notices they show.
+//
+// The level script, run by one plain object of the level (Add puts it there), sets the level's
+// objective: both guards down, then the hero inside the exit box. It shows the objective as a notice
+// when the level starts and a second notice once both guards are dead; when the hero then stands in
+// the exit box (also when he was there already) it logs "Objective met", shows the last notice and
+// leaves the level for the boot menu: it drops the running scene and asks for the loader scene, as
+// the level controller does for its next level "MENU". It looks at the guards twice a second and at
+// the box four times a second of game time.
+//
+// The guard script, run by each guard, walks the guard to and fro between its two markers; a guard
+// that has not arrived after a while heads for the other marker instead, and a dead one stops.
+//
+// The level data hands each script the objects it works with through the script block (the
+// references below, named in the block's declarations); the hero is the scene value
+// "VanguardGround" at every look, as the player's object may change. The exit box is a box
+// primitive (ZBoxPrimitive). The notices are the level's locale texts: the level script sends its
+// own object a message that one of the object's show-message routines answers.
+//
+// The scripts log through "Engine_If"'s debug print, so "Objective met" shows while the option
+// ScriptDebugPrint is given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+
+class LocaleNode;
+class SceneWriter;
+
+// Writes the compiled script below the project folder under its name in the engine's form
+// ("SCRIPTS\\X.ppo"), its folder made if missing; false when it could not be written.
+bool WriteSampleScript(const std::string& projectFolder, const char* fileName, const std::string& bytes);
+
+struct SampleLevelScript {
+  // The compiled file below the project folder, as the script block names it.
+  static constexpr const char* FileName = "SCRIPTS\\SampleLevel.ppo";
+  // The name of the object Add places.
+  static constexpr const char* ObjectName = "LevelScript";
+
+  // The level's characters and places the scripts and the level share.
+  static constexpr const char* GuardA = "GuardA";
+  static constexpr const char* GuardB = "GuardB";
+  static constexpr const char* GuardAMarker1 = "GuardA_1";
+  static constexpr const char* GuardAMarker2 = "GuardA_2";
+  static constexpr const char* GuardBMarker1 = "GuardB_1";
+  static constexpr const char* GuardBMarker2 = "GuardB_2";
+  static constexpr const char* ExitBox = "ExitBox";
+  static constexpr const char* Squaddie = "Squaddie";
+
+  // The log line of the met objective.
+  static constexpr const char* ObjectiveMetText = "Objective met";
+  // The scene the level leaves for: the loader scene that starts the boot menu.
+  static constexpr const char* MenuScene = "StartLoader";
+
+  // The locale keys of the three notices and their English texts.
+  static constexpr const char* ObjectiveKey = "SampleObjective/Start";
+  static constexpr const char* GuardsDownKey = "SampleObjective/GuardsDown";
+  static constexpr const char* MetKey = "SampleObjective/Met";
+  static constexpr const char* ObjectiveTextEn = "Objective: take down both guards, then reach the exit";
+  static constexpr const char* GuardsDownTextEn = "Both guards are down: reach the exit";
+  static constexpr const char* MetTextEn = "Objective met";
+  // The messages the script sends its object to show them.
+  static constexpr const char* ObjectiveMessage = "SampleObjective_Start";
+  static constexpr const char* GuardsDownMessage = "SampleObjective_GuardsDown";
+  static constexpr const char* MetMessage = "SampleObjective_Met";
+
+  // The script block: the file's name and the scene references (SceneWriter::GeomRef) of the two
+  // guards and the exit box.
+  static std::vector<u8> Block(u32 guardA, u32 guardB, u32 exitBox);
+  // The compiled file.
+  static std::string File();
+  static bool Write(const std::string& projectFolder) {
+    return WriteSampleScript(projectFolder, FileName, File());
+  }
+  // Adds the notices' texts to the root of the level's locale (a node "SampleObjective").
+  static void AddLocale(LocaleNode& root);
+  // Adds the object that runs the script below the parent (-1: the root group): a plain object with
+  // the show-message routines of the notices, whose messages join the scene's message table.
+  // Answers its index.
+  static int Add(SceneWriter& scene, int parent = -1);
+  // Gives the object its script block once the scene's tree is complete (references of objects
+  // added later may move): the indices of the guards and the exit box.
+  static void Finish(SceneWriter& scene, int object, int guardA, int guardB, int exitBox);
+};
+
+struct SampleGuardScript {
+  static constexpr const char* FileName = "SCRIPTS\\SampleGuard.ppo";
+  // How near a marker counts as arrived, and how many looks (half a second each) a walk may take
+  // before the guard turns to the other marker.
+  static constexpr float ArriveDistance = 60.0f;
+  static constexpr s32 MaxLooks = 40;
+
+  // The script block: the file's name and the scene references of the guard's two markers.
+  static std::vector<u8> Block(u32 marker1, u32 marker2);
+  static std::string File();
+  static bool Write(const std::string& projectFolder) {
+    return WriteSampleScript(projectFolder, FileName, File());
+  }
+  // Gives the guard (an actor of the scene) the script with its markers, once the tree is complete.
+  static void Finish(SceneWriter& scene, int guard, int marker1, int marker2);
+};
