@@ -153,7 +153,7 @@ class WindowScene {
     const int overlay = Group("Overlay", window);
     Add("PCBackButton", WINTYPE_ZBUTTON, overlay, {560, 420, 0}, [](DBLKWriter& w) {
       w.WriteGroup();
-      ControlSection(w, s32(11111));
+      ControlSection(w, s32(CBaseWindow::CommandBack));
       for (s32 v : {0, 0, 0, 0}) w.WriteLong(v);
       w.WriteGroup();
     });

@@ -27,7 +27,7 @@ struct SampleFrontEnd {
   // The level a new profile plays.
   static constexpr const char* LevelScene = "SampleLevel";
 
-  // Object names the tests look for.
+  // The windows' names.
   static constexpr const char* GameMenu = "GameMenu";
   static constexpr const char* NewMenu = "NewMenu";
   static constexpr const char* AutoSaveMenu = "AutoSave";
