@@ -1,7 +1,8 @@
 // The sample's front end played as a person plays it: the program starts on the loader scene, which
 // swaps itself for the menu scene; Return on the game menu's first button opens the new-profile
 // menu, whose name is offered and is edited here (up from OK to the name, a letter, down to OK); its
-// OK saves the profile in the run's home and starts the level through the first zone's loader.
+// OK saves the profile in the run's home and starts the level through the first zone's loader. The
+// menu's "Quit" ends the program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,6 +61,22 @@ TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
   EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::MenuScene))) << run.Output();
   EXPECT_FALSE(run.OutputContains(Pushed(SampleFrontEnd::FirstLevelLoader))) << run.Output();
   EXPECT_FALSE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat"));
+}
+
+TEST(FrontEndProgram, QuitOnTheGameMenuEndsTheProgram) {
+  ProgramRun run;
+  // Right moves from "New profile" to "Quit" (the menu's buttons form a row). The run would end by
+  // itself only much later.
+  run.StartScene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return"))
+      .Option("AutoExit 60")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("AutoExit OK")) << "ended by the menu\n" << run.Output();
+  const size_t menu = run.Output().find(Pushed(SampleFrontEnd::MenuScene));
+  ASSERT_NE(menu, std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find("Execute Pop Scene", menu), std::string::npos) << run.Output();
 }
 
 }  // namespace
