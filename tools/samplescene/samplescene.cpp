@@ -301,9 +301,8 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   return camera;
 }
 
-}  // namespace
-
-bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
+bool WriteScene(const std::string& projectFolder, SampleScene::CameraStart camera, const std::string& name,
+                const std::function<void(SceneWriter&)>& addObjects) {
   std::error_code error;
   std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
   std::filesystem::create_directories(scenes, error);
@@ -322,5 +321,17 @@ bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
   scene.SetPart("anm", AnimationPart());
   routines.Finish(scene);
   hud.Finish(scene);
-  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder);
+  if (addObjects) addObjects(scene);
+  return scene.Write(scenes.string(), name) && SampleSceneSound::WriteStreamFile(projectFolder);
+}
+
+}  // namespace
+
+bool SampleScene::Write(const std::string& projectFolder, CameraStart camera) {
+  return WriteScene(projectFolder, camera, Name, {});
+}
+
+bool SampleScene::WriteAs(const std::string& projectFolder, const std::string& name,
+                          const std::function<void(SceneWriter&)>& addObjects) {
+  return WriteScene(projectFolder, CameraStart::Hall, name, addObjects);
 }
