@@ -141,6 +141,11 @@ ProgramRun& ProgramRun::Script(const std::string& text) {
   return Option(std::string("InputScript ") + File(ScriptName));
 }
 
+ProgramRun& ProgramRun::Scene(const std::string& name) {
+  m_scene = name;
+  return *this;
+}
+
 ProgramRun& ProgramRun::WithoutSampleScene() {
   m_sampleScene = false;
   return *this;
@@ -160,7 +165,7 @@ std::vector<std::string> ProgramRun::Arguments() const {
   if (m_sampleScene) {
     option("RawProjectPath " + ProjectPath());
     option("StreamIdxPath " + ProjectPath() + "/");
-    option("DefaultScene Sample");
+    option("DefaultScene " + m_scene);
   }
   option("Window");
   option("Resolution " + std::to_string(Width) + "x" + std::to_string(Height));

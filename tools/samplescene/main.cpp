@@ -1,6 +1,7 @@
-// Writes the sample scene below the project folder named on the command line.
+// Writes the sample scene and the sample level below the project folder named on the command line.
 #include <cstdio>
 
+#include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
   }
   if (!SampleScene::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the sample scene below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleLevel::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the sample level below %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;
