@@ -1,33 +1,62 @@
-// The sample level in the built program: it loads cleanly, and the hero walks from the hall through
-// the yard into the store on the floors of all three rooms.
+// The sample level in the built program: it loads cleanly, the hero walks from the hall through the
+// yard into the store on the floors of all three rooms, passing the walls at their doorways.
+//
+// Where the hero is, is read from what the console's "Dir" prints for the group it stands in (world
+// places: the group stays below the hall). It walks along the view of its aiming helper, which looks
+// along +x: a step to the left is +z, towards the rooms behind the hall.
+#include "tools/samplescene/samplelevel.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/samplescenerooms.h"
 
 namespace {
 
 std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
 
+constexpr float OnTheFloor = 1.0f;
+
 TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   ProgramRun run;
-  run.Scene("SampleLevel").Option("AutoExit 0.4");
+  run.Scene(SampleLevel::Name).Option("AutoExit 0.4");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!"));
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("NOT LOCALIZED")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
 }
 
+// S walks the hero from its place in the hall to the rooms' middle line, A from there through both
+// doorways into the store; its place is printed every 100 frames.
 TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
   ProgramRun run;
-  std::string script = Step(5, "console Dir 2") + Step(10, "down S") + Step(45, "up S") + Step(50, "down A");
+  std::string script = Step(5, "console Dir 2") + Step(10, "down S") + Step(80, "up S") + Step(85, "down A");
   for (int frame = 100; frame <= 1000; frame += 100) script += Step(frame, "console Dir 2");
-  run.Scene("SampleLevel").Script(script + Step(1001, "up A")).Option("EnableConsole").Option("AutoExit 20.2");
+  run.Scene(SampleLevel::Name)
+      .Script(script + Step(1001, "up A"))
+      .Option("EnableConsole")
+      .Option("AutoExit 20.1");
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  for (const ZVec3& place : PrintedPlaces(run.Output(), "ZGROUP::HeroPlace"))
-    printf("%g %g %g\n", place.x, place.y, place.z);
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(places.size(), 11u) << run.Output();
+  int inRoom[3] = {};
+  for (const ZVec3& place : places) {
+    EXPECT_NEAR(place.y, 0.0f, OnTheFloor)
+        << "the hero stands on the floor at " << place.x << ", " << place.z;
+    const int room = int(std::floor((place.z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch));
+    if (room >= 0 && room < 3) ++inRoom[room];
+  }
+  EXPECT_GT(inRoom[0], 0) << "the hall";
+  EXPECT_GT(inRoom[1], 0) << "the yard";
+  EXPECT_GT(inRoom[2], 0) << "the store";
+  EXPECT_NEAR(places.back().x, 0.0f, SampleRooms::DoorHalfWidth) << "the hero kept to the doorways' line";
 }
 
 }  // namespace

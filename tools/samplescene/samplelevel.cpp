@@ -78,7 +78,9 @@ constexpr int StoreWall = Row(SampleLevel::YardAt.z + HalfRoom);
 static_assert(StoreWall == Row(SampleLevel::DoorLinksAt.z));
 
 // A cell's centre on the floor.
-ZVec3 CellFloor(int cx, int cy) { return {-HalfRoom + (cx + 0.5f) * CellSize, 0, MinZ + (cy + 0.5f) * CellSize}; }
+ZVec3 CellFloor(int cx, int cy) {
+  return {-HalfRoom + (cx + 0.5f) * CellSize, 0, MinZ + (cy + 0.5f) * CellSize};
+}
 
 PathfinderWriter Floors() {
   PathfinderWriter writer(ResX, ResY, 1, {-HalfRoom, -CellSize, MinZ}, {HalfRoom, 0.0f, MaxZ});
@@ -255,7 +257,9 @@ struct Level {
 
 std::vector<u8> SampleLevel::PathfinderData() { return Floors().Data(); }
 
-std::vector<u8> SampleLevel::PathfinderProperties() { return SampleScenePathfinder::Properties(PathfinderData()); }
+std::vector<u8> SampleLevel::PathfinderProperties() {
+  return SampleScenePathfinder::Properties(PathfinderData());
+}
 
 bool SampleLevel::Write(const std::string& projectFolder) {
   std::error_code error;
