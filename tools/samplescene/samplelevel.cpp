@@ -222,6 +222,17 @@ struct Level {
     scene[doorLinks].properties = BoxProperties(SampleLevel::DoorLinksHalf);
     scene[doorLinks].nodeFlags = ZBaseGeom::Hidden;
 
+    // The action interface binds the action the hero can use now to the use key of the game's
+    // action map.
+    int actionInterface = scene.Add("CUI", GEOMTYPE_ZGROUP);
+    scene[actionInterface].routines = {{"ActionInterface", 0.0f}};
+    scene[actionInterface].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();  // the group's own section is empty
+      w.WriteString(SampleLevel::UseAction);
+      w.WriteString(SampleLevel::UseActionMap);
+      w.WriteGroup();
+    });
+
     int exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
     scene[exitBox].position = SampleLevel::ExitBoxAt;
     scene[exitBox].properties = BoxProperties(SampleLevel::ExitBoxHalf);

@@ -38,6 +38,10 @@ struct SampleLevel {
   static constexpr ZVec3 DoorLinksAt = {0, -25, 1200};
   static constexpr ZVec3 DoorLinksHalf = {100, 25, 60};
 
+  // The input action of the use key, which the level's action interface reads.
+  static constexpr const char* UseAction = "TapUse";
+  static constexpr const char* UseActionMap = "T1Control";
+
   // The first-aid kit on the store's floor.
   static constexpr const char* PickupName = "FirstAidKit";
   static constexpr const char* PickupPath = "Store\\FirstAidKit";
