@@ -14,21 +14,11 @@
 
 ZROUT_CLASSINFO(ZGEOM_ActionInterface, "ActionInterface", "ZGEOM", 0, EVENT_FRAME | EVENT_MESSAGE);
 
-namespace {
-
-struct Messages {
-  u16 add, remove, disable, enable;
-};
-
-const Messages& Ids() {
-  static const Messages ids = {EngineMessageId("MSG_ADDACTION"), EngineMessageId("MSG_REMOVEACTION"),
-                               EngineMessageId("DisableCUI"), EngineMessageId("EnableCUI")};
-  return ids;
-}
-
-}  // namespace
-
-ZGEOM_ActionInterface::ZGEOM_ActionInterface() { (void)Ids(); }
+ZGEOM_ActionInterface::ZGEOM_ActionInterface()
+    : m_msgAdd(EngineMessageId("MSG_ADDACTION")),
+      m_msgRemove(EngineMessageId("MSG_REMOVEACTION")),
+      m_msgDisable(EngineMessageId("DisableCUI")),
+      m_msgEnable(EngineMessageId("EnableCUI")) {}
 
 void ZGEOM_ActionInterface::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   const char* input = reader && reader->PeekType() != DBLK_END ? reader->GetString() : nullptr;
@@ -55,16 +45,15 @@ void ZGEOM_ActionInterface::OnFrameUpdate() {
 }
 
 int ZGEOM_ActionInterface::OnMessage(u16 message, uword data) {
-  const Messages& ids = Ids();
-  if (message == ids.disable || message == ids.enable) {
-    m_enabled = message == ids.enable;
+  if (message == m_msgDisable || message == m_msgEnable) {
+    m_enabled = message == m_msgEnable;
     return 0;
   }
-  if (message != ids.add && message != ids.remove) return 0;
+  if (message != m_msgAdd && message != m_msgRemove) return 0;
   CCom* values = ZMsgRecord<CCom>::From(data);
   if (!values) return 0;
   const char* name = values->GetText("strActionName");
-  if (message == ids.remove) {
+  if (message == m_msgRemove) {
     if (name && m_name == name) {
       m_name.clear();
       m_notify = 0;

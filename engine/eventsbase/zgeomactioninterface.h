@@ -24,6 +24,7 @@ class ZGEOM_ActionInterface : public ZRoutineBase {
   // The scene value that names the interface's geom.
   static constexpr const char* SceneValueName = "CUI";
 
+  // Registers the messages it answers.
   ZGEOM_ActionInterface();
 
   // The input action's name and its map's (STRING each, the map's may be missing); publishes the geom under
@@ -52,4 +53,5 @@ class ZGEOM_ActionInterface : public ZRoutineBase {
   u16 m_message = 0;
   bool m_enabled = true;
   bool m_wasDown = false;
+  u16 m_msgAdd, m_msgRemove, m_msgDisable, m_msgEnable;
 };

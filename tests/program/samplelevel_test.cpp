@@ -1,5 +1,6 @@
 // The sample level in the built program: it loads cleanly, the hero walks from the hall through the
-// yard into the store on the floors of all three rooms, passing the walls at their doorways.
+// yard into the store on the floors of all three rooms, passing the walls at their doorways, and the
+// use key opens the store's door once the hero stands at it.
 //
 // Where the hero is, is read from what the console's "Dir" prints for the group it stands in (world
 // places: the group stays below the hall). It walks along the view of its aiming helper, which looks
@@ -57,6 +58,29 @@ TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
   EXPECT_GT(inRoom[1], 0) << "the yard";
   EXPECT_GT(inRoom[2], 0) << "the store";
   EXPECT_NEAR(places.back().x, 0.0f, SampleRooms::DoorHalfWidth) << "the hero kept to the doorways' line";
+}
+
+// S and A take the hero to the store's door; the use key does nothing from afar, and opens the door
+// (it slides up) once the hero stands at it.
+TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(120, "tap E") +
+              Step(745, "up A") + Step(755, "console Dir 2") + Step(760, "tap E") +
+              Step(850, "console Dir 2"))
+      .Option("EnableConsole")
+      .Option("AutoExit 17.1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::vector<ZVec3> door =
+      PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + SampleLevel::DoorName);
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(door.size(), 2u) << run.Output();
+  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  EXPECT_NEAR(hero[0].z, SampleLevel::YardAt.z + SampleLevel::DoorAt.z, 100.0f)
+      << "the hero stands at the door";
+  EXPECT_EQ(door[0].y, SampleLevel::DoorAt.y) << "closed until the hero uses it";
+  EXPECT_NEAR(door[1].y, SampleLevel::DoorAt.y + SampleLevel::DoorLift, 0.01f) << "open";
 }
 
 }  // namespace
