@@ -22,6 +22,24 @@ std::string Step(int frame, const std::string& action) { return std::to_string(f
 
 constexpr float OnTheFloor = 1.0f;
 
+// The flags "Dir" printed for an object, in the order printed: the text after its place.
+std::vector<std::string> PrintedFlags(const std::string& output, const std::string& object) {
+  std::vector<std::string> flags;
+  const std::string tag = object + " [";
+  for (size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1)) {
+    const size_t from = output.find(']', at), to = output.find('\n', at);
+    flags.push_back(output.substr(from, to - from));
+  }
+  return flags;
+}
+
+// The script that takes the hero from its place in the hall to the store's door (S to the rooms'
+// middle line, then A), and the frame it stands there.
+std::string ToTheDoor() {
+  return Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(745, "up A");
+}
+constexpr int AtTheDoor = 750;
+
 TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   ProgramRun run;
   run.Scene(SampleLevel::Name).Option("AutoExit 0.4");
@@ -81,6 +99,30 @@ TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
       << "the hero stands at the door";
   EXPECT_EQ(door[0].y, SampleLevel::DoorAt.y) << "closed until the hero uses it";
   EXPECT_NEAR(door[1].y, SampleLevel::DoorAt.y + SampleLevel::DoorLift, 0.01f) << "open";
+}
+
+// Through the open door to the first-aid kit on the store's floor (A on, then S to its line): the use
+// key picks it up, which takes it off the floor into the hero's keeping (switched off).
+TEST(SampleLevelProgram, TheUseKeyPicksUpTheFirstAidKitInTheStore) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 50, "down A") +
+              Step(AtTheDoor + 326, "up A") + Step(AtTheDoor + 330, "down S") +
+              Step(AtTheDoor + 404, "up S") + Step(AtTheDoor + 410, "console Dir 2") +
+              Step(AtTheDoor + 420, "tap E") + Step(AtTheDoor + 500, "console Dir 2"))
+      .Option("EnableConsole")
+      .Option("AutoExit 25.1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::string kit = std::string("ZItem::") + SampleLevel::PickupName;
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  const std::vector<std::string> flags = PrintedFlags(run.Output(), kit);
+  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  ASSERT_EQ(flags.size(), 2u) << run.Output();
+  const ZVec3 kitAt = SampleLevel::StoreAt + SampleLevel::PickupAt;
+  EXPECT_LT(std::hypot(hero[0].x - kitAt.x, hero[0].z - kitAt.z), 75.0f) << "the hero stands at the kit";
+  EXPECT_EQ(flags[0].find("Inactive"), std::string::npos) << "on the floor: " << flags[0];
+  EXPECT_NE(flags[1].find("Inactive"), std::string::npos) << "taken: " << flags[1];
 }
 
 }  // namespace

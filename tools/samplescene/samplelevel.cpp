@@ -7,6 +7,8 @@
 #include "engine/geomsbase/zenvironment.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zlight.h"
+#include "engine/geomsextend/zitem.h"
+#include "engine/geomsextend/zitemtemplate.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenepathfinder.h"
@@ -32,7 +34,7 @@ constexpr ZVec3 CameraAt = {-120, 170, -330};
 struct LevelPrimitives {
   PrimBufferWriter prims;
   ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
-  u32 hallShell, yardShell, storeShell, door;
+  u32 hallShell, yardShell, storeShell, door, kit;
   u32 hallGate, yardBackGate, yardFrontGate, storeGate;
   u32 lamp, ambient;
 };
@@ -50,6 +52,11 @@ LevelPrimitives WritePrimitives() {
   out.yardShell = WriteShell(out.prims, out.collision, true, true, 0xFFE0E8FF);
   out.storeShell = WriteShell(out.prims, out.collision, false, true, 0xFFE8FFE0);
   out.door = WriteDoorPanel(out.prims);
+  SampleMesh kit;
+  kit.Box({0, 0, 0}, {16, 8, 10}, 0xFFE8E8E8);
+  kit.Box({0, 8, 0}, {10, 1, 3}, 0xFFD02020);  // the cross on its lid
+  kit.Box({0, 8, 0}, {3, 1, 8}, 0xFFD02020);
+  out.kit = kit.Write(out.prims, 0);
   out.hallGate = WriteGateQuad(out.prims);
   out.yardBackGate = WriteGateQuad(out.prims);
   out.yardFrontGate = WriteGateQuad(out.prims);
@@ -168,9 +175,27 @@ std::vector<u8> BoxProperties(ZVec3 half) {
   });
 }
 
+// The kit's template: carried in one hand, small, without pictures.
+std::vector<u8> KitTemplateProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();  // the group's own section is empty
+    for (s32 value : {s32(IH_ONEHANDED), s32(ITEMSIZE_SMALL), 0, 0, 0}) w.WriteLong(value);
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> ItemProperties(u32 itemTemplate) {
+  return SceneWriter::Block([itemTemplate](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteGeomRef(itemTemplate);
+    w.WriteGroup();
+  });
+}
+
 std::vector<u8> LocalePart() {
   LocaleNode root;
   root.Leaf("OpenDoor", "Open the door");
+  root.Node("Items").Node("ShortNames").Leaf(SampleLevel::PickupTemplate, "First-aid kit");
   LocaleNode& level = root.Node("SampleLevel");
   level.Leaf("Hall", "The hall");
   level.Leaf("Yard", "The yard");
@@ -183,7 +208,7 @@ struct Level {
   SceneWriter scene;
   LevelPrimitives p = WritePrimitives();
   std::vector<SolidObject> solids;
-  int camera = -1, door = -1, doorLinks = -1;
+  int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1;
   u32 openMessage = 0;
 
   void Describe() {
@@ -233,6 +258,15 @@ struct Level {
       w.WriteGroup();
     });
 
+    // The first-aid kit and its template, which lies switched off in the level as templates do.
+    kitTemplate = scene.Add(SampleLevel::PickupTemplate, ZItemTemplate::TypeId);
+    scene[kitTemplate].nodeFlags = ZBaseGeom::Inactive;
+    scene[kitTemplate].properties = KitTemplateProperties();
+    kit = scene.Add(SampleLevel::PickupName, ZItem::TypeId, store);
+    scene[kit].position = SampleLevel::PickupAt;
+    scene[kit].nodeFlags = MovingNodeFlags;
+    scene[scene.Add("Box", GEOMTYPE_ZSTDOBJ, kit)].primitive = p.kit;
+
     int exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
     scene[exitBox].position = SampleLevel::ExitBoxAt;
     scene[exitBox].properties = BoxProperties(SampleLevel::ExitBoxHalf);
@@ -261,6 +295,7 @@ struct Level {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
     scene[door].properties = DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks));
     GiveKeys(scene, door, DoorKeys());
+    scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
   }
 };
 

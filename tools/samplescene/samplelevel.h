@@ -45,6 +45,7 @@ struct SampleLevel {
   // The first-aid kit on the store's floor.
   static constexpr const char* PickupName = "FirstAidKit";
   static constexpr const char* PickupPath = "Store\\FirstAidKit";
+  static constexpr const char* PickupTemplate = "FirstAid_Small";
   static constexpr ZVec3 PickupAt = {-150, 0, 100};
 
   // The exit box in the store, which the level's script watches (a box primitive of the half size).
