@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/programrun.h"
@@ -34,11 +36,28 @@ std::vector<std::string> PrintedFlags(const std::string& output, const std::stri
 }
 
 // The script that takes the hero from its place in the hall to the store's door (S to the rooms'
-// middle line, then A), and the frame it stands there.
+// middle line, then A until the closed door stops it), and the frame it stands there.
+constexpr int AtTheDoor = 805;
 std::string ToTheDoor() {
-  return Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(745, "up A");
+  return Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(AtTheDoor - 5, "up A");
 }
-constexpr int AtTheDoor = 750;
+
+// The script's lines in the order of their frames (the reader wants them so).
+std::string Sorted(const std::string& script) {
+  std::vector<std::pair<int, std::string>> lines;
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = script.find('\n', at);
+    const std::string line = script.substr(at, end - at);
+    lines.push_back({std::stoi(line), line});
+    at = end + 1;
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string sorted;
+  for (const auto& line : lines) sorted += line.second + "\n";
+  return sorted;
+}
 
 TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   ProgramRun run;
@@ -50,16 +69,16 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
 }
 
-// S walks the hero from its place in the hall to the rooms' middle line, A from there through both
-// doorways into the store; its place is printed every 100 frames.
+// The hero walks from the hall through the yard, opens the store's door and walks on into the store;
+// its place is printed every 100 frames.
 TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
   ProgramRun run;
-  std::string script = Step(5, "console Dir 2") + Step(10, "down S") + Step(80, "up S") + Step(85, "down A");
-  for (int frame = 100; frame <= 1000; frame += 100) script += Step(frame, "console Dir 2");
+  std::string script = ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A");
+  for (int frame = 100; frame <= 1100; frame += 100) script += Step(frame, "console Dir 2");
   run.Scene(SampleLevel::Name)
-      .Script(script + Step(1001, "up A"))
+      .Script(Sorted(script + Step(1101, "up A")))
       .Option("EnableConsole")
-      .Option("AutoExit 20.1");
+      .Option("AutoExit 22.1");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
 
@@ -78,16 +97,15 @@ TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
   EXPECT_NEAR(places.back().x, 0.0f, SampleRooms::DoorHalfWidth) << "the hero kept to the doorways' line";
 }
 
-// S and A take the hero to the store's door; the use key does nothing from afar, and opens the door
-// (it slides up) once the hero stands at it.
+// S and A take the hero to the store's door, which stops it while closed; the use key does nothing
+// from afar, and opens the door (it slides up) once the hero stands at it.
 TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
   ProgramRun run;
   run.Scene(SampleLevel::Name)
-      .Script(Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(120, "tap E") +
-              Step(745, "up A") + Step(755, "console Dir 2") + Step(760, "tap E") +
-              Step(850, "console Dir 2"))
+      .Script(Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor, "console Dir 2") +
+              Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 100, "console Dir 2"))
       .Option("EnableConsole")
-      .Option("AutoExit 17.1");
+      .Option("AutoExit 18.1");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::vector<ZVec3> door =
@@ -95,8 +113,9 @@ TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   ASSERT_EQ(door.size(), 2u) << run.Output();
   ASSERT_EQ(hero.size(), 2u) << run.Output();
-  EXPECT_NEAR(hero[0].z, SampleLevel::YardAt.z + SampleLevel::DoorAt.z, 100.0f)
-      << "the hero stands at the door";
+  const float doorZ = SampleLevel::YardAt.z + SampleLevel::DoorAt.z;
+  EXPECT_LT(hero[0].z, doorZ) << "the closed door stops the hero";
+  EXPECT_GT(hero[0].z, doorZ - 100.0f) << "the hero stands at the door";
   EXPECT_EQ(door[0].y, SampleLevel::DoorAt.y) << "closed until the hero uses it";
   EXPECT_NEAR(door[1].y, SampleLevel::DoorAt.y + SampleLevel::DoorLift, 0.01f) << "open";
 }
@@ -106,12 +125,12 @@ TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
 TEST(SampleLevelProgram, TheUseKeyPicksUpTheFirstAidKitInTheStore) {
   ProgramRun run;
   run.Scene(SampleLevel::Name)
-      .Script(ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 50, "down A") +
-              Step(AtTheDoor + 326, "up A") + Step(AtTheDoor + 330, "down S") +
+      .Script(ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A") +
+              Step(AtTheDoor + 324, "up A") + Step(AtTheDoor + 330, "down S") +
               Step(AtTheDoor + 404, "up S") + Step(AtTheDoor + 410, "console Dir 2") +
               Step(AtTheDoor + 420, "tap E") + Step(AtTheDoor + 500, "console Dir 2"))
       .Option("EnableConsole")
-      .Option("AutoExit 25.1");
+      .Option("AutoExit 26.2");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   const std::string kit = std::string("ZItem::") + SampleLevel::PickupName;

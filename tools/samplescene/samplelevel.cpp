@@ -40,10 +40,10 @@ struct LevelPrimitives {
 };
 
 // A panel that fills the doorway, its bottom on the floor.
-u32 WriteDoorPanel(PrimBufferWriter& prims) {
+u32 WriteDoorPanel(PrimBufferWriter& prims, ObjectCollisionWriter& collision) {
   SampleMesh panel;
   panel.Box({0, 0, 0}, {DoorHalfWidth, DoorHeight / 2, 4}, 0xFF906030);
-  return panel.Write(prims, 0);
+  return panel.Write(prims, 0, &collision);
 }
 
 LevelPrimitives WritePrimitives() {
@@ -51,7 +51,7 @@ LevelPrimitives WritePrimitives() {
   out.hallShell = WriteShell(out.prims, out.collision, true, false, 0xFFFFF0E0);
   out.yardShell = WriteShell(out.prims, out.collision, true, true, 0xFFE0E8FF);
   out.storeShell = WriteShell(out.prims, out.collision, false, true, 0xFFE8FFE0);
-  out.door = WriteDoorPanel(out.prims);
+  out.door = WriteDoorPanel(out.prims, out.collision);
   SampleMesh kit;
   kit.Box({0, 0, 0}, {16, 8, 10}, 0xFFE8E8E8);
   kit.Box({0, 8, 0}, {10, 1, 3}, 0xFFD02020);  // the cross on its lid
@@ -240,7 +240,9 @@ struct Level {
     door = scene.Add(SampleLevel::DoorName, GEOMTYPE_ZSTDOBJ, yard);
     scene[door].primitive = p.door;
     scene[door].position = SampleLevel::DoorAt;
-    scene[door].nodeFlags = MovingNodeFlags;
+    // Solid: it stops the hero until it slides up.
+    scene[door].nodeFlags = MovingNodeFlags | SampleSolidClasses;
+    solids.push_back({door, SampleLevel::YardAt});
     scene[door].routines = {{"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}};
     doorLinks = scene.Add(SampleLevel::DoorLinksName, ZBoxPrimitive::TypeId, yard);
     scene[doorLinks].position = SampleLevel::DoorLinksAt - SampleLevel::YardAt;

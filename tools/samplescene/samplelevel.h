@@ -11,6 +11,7 @@
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/samplescenerooms.h"
 
 struct SampleLevel {
   // The scene's name; its parts are <project folder>/SCENES/SampleLevel.*.
@@ -32,7 +33,7 @@ struct SampleLevel {
   static constexpr const char* DoorLinksName = "StoreDoorLinks";
   // Where the door stands closed (in the yard) and how far up it slides to open.
   static constexpr ZVec3 DoorAt = {0, 0, 400};
-  static constexpr float DoorLift = 190;
+  static constexpr float DoorLift = SampleRooms::DoorHeight;
   // The door's links: the box about the doorway in world space (the walkable cells' layer lies just
   // below the floor).
   static constexpr ZVec3 DoorLinksAt = {0, -25, 1200};
