@@ -143,8 +143,8 @@ ProgramRun& ProgramRun::Script(const std::string& text) {
   return Option(std::string("InputScript ") + File(ScriptName));
 }
 
-ProgramRun& ProgramRun::StartScene(const std::string& name) {
-  m_startScene = name;
+ProgramRun& ProgramRun::Scene(const std::string& name) {
+  m_scene = name;
   return *this;
 }
 
@@ -167,7 +167,7 @@ std::vector<std::string> ProgramRun::Arguments() const {
   if (m_sampleScene) {
     option("RawProjectPath " + ProjectPath());
     option("StreamIdxPath " + ProjectPath() + "/");
-    option("DefaultScene " + m_startScene);
+    option("DefaultScene " + m_scene);
   }
   option("Window");
   option("Resolution " + std::to_string(Width) + "x" + std::to_string(Height));

@@ -61,7 +61,7 @@ class ProgramRun {
   // The input script's text; it is written to a file of the run and named by "InputScript".
   ProgramRun& Script(const std::string& text);
   // The sample project's scene the run starts on ("Sample" unless given).
-  ProgramRun& StartScene(const std::string& name);
+  ProgramRun& Scene(const std::string& name);
   // Leaves out the sample scene's options (project, scene), for runs on data of their own.
   ProgramRun& WithoutSampleScene();
   // Ends the program with SIGALRM when it has not ended by itself after the seconds: a guard for
@@ -93,7 +93,7 @@ class ProgramRun {
   TempDir m_dir;
   std::vector<std::string> m_arguments;
   bool m_sampleScene = true;
-  std::string m_startScene = "Sample";
+  std::string m_scene = "Sample";
   unsigned m_hangGuardSeconds = 0;
   std::string m_output;
 };

@@ -33,7 +33,7 @@ constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 170;
 
 TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   ProgramRun run;
-  run.StartScene(SampleFrontEnd::LoaderScene)
+  run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Press(NewProfileAt, "Return") + Press(EditAt, "Up") + Press(EditAt + 10, "K") +
               Press(EditAt + 20, "Down") + Press(OkAt, "Return"))
       .Option("AutoExit 8")
@@ -55,7 +55,7 @@ TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
 
 TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
   ProgramRun run;
-  run.StartScene(SampleFrontEnd::LoaderScene).Option("AutoExit 4").HangGuard(600);
+  run.Scene(SampleFrontEnd::LoaderScene).Option("AutoExit 4").HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::MenuScene))) << run.Output();
@@ -67,7 +67,7 @@ TEST(FrontEndProgram, QuitOnTheGameMenuEndsTheProgram) {
   ProgramRun run;
   // Right moves from "New profile" to "Quit" (the menu's buttons form a row). The run would end by
   // itself only much later.
-  run.StartScene(SampleFrontEnd::LoaderScene)
+  run.Scene(SampleFrontEnd::LoaderScene)
       .Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return"))
       .Option("AutoExit 60")
       .HangGuard(600);

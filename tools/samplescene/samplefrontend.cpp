@@ -367,15 +367,3 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   }
   return s.Write(scenes, MenuScene, MenuLocale());
 }
-
-bool SampleFrontEnd::WriteStandInLevel(const std::string& projectFolder) {
-  // The sample scene's rooms, hero and HUD, run as a level by a level controller.
-  return SampleScene::WriteAs(projectFolder, LevelScene, [](SceneWriter& scene) {
-    const int level = scene.Add("Level", GEOMTYPE_ZGROUP);
-    scene[level].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
-    scene[level].properties = SceneWriter::Block([](DBLKWriter& w) {
-      w.WriteGroup();
-      w.WriteGroup();
-    });
-  });
-}

@@ -9,8 +9,7 @@
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the level scene.
 //
-// Until the level's own content lands, a stand-in level (the sample scene's content with a level
-// controller) is written at the level's name. A level goes back to the game menu through its level
+// The level (SampleLevel) goes back to the game menu through its level
 // controller (next level "MENU", which requests the loader scene).
 #pragma once
 
@@ -37,6 +36,4 @@ struct SampleFrontEnd {
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);
-  // Writes the stand-in level at LevelScene.
-  static bool WriteStandInLevel(const std::string& projectFolder);
 };

@@ -7,7 +7,6 @@
 // (samplescenehud.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 class SceneWriter;
@@ -30,7 +29,4 @@ struct SampleScene {
   // Writes the scene below the project folder (made if missing, with its SCENES folder) and the
   // stream file of its sounds; answers false when a file could not be written.
   static bool Write(const std::string& projectFolder, CameraStart camera = CameraStart::Hall);
-  // The same content as the scene of another name, with the objects the caller adds.
-  static bool WriteAs(const std::string& projectFolder, const std::string& name,
-                      const std::function<void(SceneWriter&)>& addObjects);
 };
