@@ -28,7 +28,6 @@ namespace {
 
 using G = SampleGuardScript;
 using Bytes = std::vector<u8>;
-using S = SampleCharacterScene;
 
 // Between the hero at the origin and the guard's patrol at z = 600.
 constexpr float WallZ = 300.0f;

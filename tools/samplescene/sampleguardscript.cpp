@@ -54,12 +54,9 @@ class GuardScript : public SampleScriptBuilder {
     Label hit = m_s.NewLabel();
     m_s.DeclareEvent(
         HitEvent, {"Float", "Float", "Float", "Float", "Float", "Float", "Int", "Int", "Int", "Int", "Int"});
-    Label entry = m_s.NewLabel();
-    m_s.SetEntry(entry);
-    m_s.State("Main", main, {.handlers = {{HitEvent, hit}}});
+    EnterMain(main, {{HitEvent, hit}});
+    // The attack goal names this state; the script never enters it as a state of its own.
     m_s.State(SampleGuardScript::AttackGoal, m_attack, {.handlers = {{HitEvent, hit}}});
-    m_s.Bind(entry);
-    m_s.Op(STARTSTATE).Code(main).Op(END);
     m_s.Bind(main);
     StoreSelf(m_geom, m_self);
     Patrol();

@@ -61,10 +61,10 @@ u32 SampleScriptBuilder::Imported(const char* name) {
   return word;
 }
 
-void SampleScriptBuilder::EnterMain(Label main) {
+void SampleScriptBuilder::EnterMain(Label main, const std::vector<PpoHandler>& handlers) {
   Label entry = m_s.NewLabel();
   m_s.SetEntry(entry);
-  m_s.State("Main", main);
+  m_s.State("Main", main, {.handlers = handlers});
   m_s.Bind(entry);
   m_s.Op(STARTSTATE).Code(main).Op(END);
 }

@@ -34,8 +34,8 @@ class SampleScriptBuilder {
   u32 OwnInterface(const char* type);
   // A data word the scene's script block fills with the value declared under the name.
   u32 Imported(const char* name);
-  // Starts the state "Main" at the label from the entry.
-  void EnterMain(Label main);
+  // Starts the state "Main" at the label from the entry; the handlers answer events in it.
+  void EnterMain(Label main, const std::vector<PpoHandler>& handlers = {});
   // A method of the interface the data word holds.
   void CallOn(u32 interfaceWord, const char* method, u16 index, u32 callWord);
   // A method of a shared interface ("Scene_If", "Engine_If", "LWTools_If").
