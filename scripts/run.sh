@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and the sample scene and starts the program on it.
-# Arguments go to the program; arguments that name other data (a project folder, a scene, a project
-# file or an options file) replace the sample scene. With a display the program opens a window
-# (-o "Window 0" plays full screen; an options file of the caller's decides itself). Without a
-# display the program runs offscreen and, when no arguments are given, ends by itself after five
-# seconds of game time. The sample scene's sounds play on the audio device when there is one;
+# Installs what is missing, builds the program and the sample content and starts the program on its
+# front end (the loader scene, which opens the game menu); -o "DefaultScene Sample" starts the
+# sample scene instead. Arguments go to the program; arguments that name other data (a project
+# folder, a project file or an options file) replace the sample content. With a display the program
+# opens a window (-o "Window 0" plays full screen; an options file of the caller's decides itself).
+# Without a display the program runs offscreen and, when no arguments are given, ends by itself
+# after five seconds of game time. The sample's sounds play on the audio device when there is one;
 # without one the program runs silent.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,7 @@ own_data=0
 own_options=0
 for argument in "$@"; do
   case "$argument" in
-    *ProjectPath* | *DefaultScene* | *ProjectFile*) own_data=1 ;;
+    *ProjectPath* | *ProjectFile*) own_data=1 ;;
     @* | -i) own_data=1 own_options=1 ;;
   esac
 done
@@ -36,8 +37,9 @@ if [ "$headless" = 0 ] && [ "$own_options" = 0 ]; then
   set -- -o Window "$@"
 fi
 if [ "$own_data" = 0 ]; then
-  # The console (the key left of 1) shows the log, the sample script's lines among it.
-  set -- -o "RawProjectPath $build/sample" -o "StreamIdxPath $build/sample/" -o "DefaultScene Sample" \
-    -o EnableConsole -o ScriptDebugPrint "$@"
+  # The console (the key left of 1) shows the log, the sample script's lines among it. A scene named
+  # by the caller comes later and wins.
+  set -- -o "RawProjectPath $build/sample" -o "StreamIdxPath $build/sample/" \
+    -o "DefaultScene StartLoader" -o EnableConsole -o ScriptDebugPrint "$@"
 fi
 exec "$build/game_entry/LarkspurWarden" "$@"

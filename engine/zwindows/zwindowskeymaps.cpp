@@ -108,6 +108,12 @@ class KeyMapTable : public ZActionMapReceiver {
   std::vector<ZInputActionDesc> m_table;
 };
 
+// Made while the program starts, before the memory system exists: the tables take C-heap blocks
+// and live as long as the program. Made at the first use, they would come from the memory system
+// and still hold its blocks when it reports what was not freed at exit.
+KeyMapTable Tables[ZWindowsKeyMaps::MapCount] = {KeyMapTable(1), KeyMapTable(2), KeyMapTable(3),
+                                                 KeyMapTable(4), KeyMapTable(5)};
+
 }  // namespace
 
 const char* ZWindowsKeyMaps::MapName(int id) {
@@ -116,7 +122,5 @@ const char* ZWindowsKeyMaps::MapName(int id) {
 
 ZActionMapReceiver* ZWindowsKeyMaps::Receiver(int id) {
   if (id < 1 || id > MapCount) return nullptr;
-  static KeyMapTable tables[MapCount] = {KeyMapTable(1), KeyMapTable(2), KeyMapTable(3), KeyMapTable(4),
-                                         KeyMapTable(5)};
-  return &tables[id - 1];
+  return &Tables[id - 1];
 }

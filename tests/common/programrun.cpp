@@ -32,12 +32,14 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-// The test's environment with the run's own: no display, no sound card, and the settings, state
-// and documents folders inside the run's folder, so nothing of the user's is read or written.
+// The test's environment with the run's own: no display, no sound card, and the home (where the
+// profiles go, below its documents folder), settings, state and documents folders inside the run's
+// folder, so nothing of the user's is read or written.
 std::vector<std::string> RunEnvironment(const TempDir& dir) {
   const std::vector<std::pair<std::string, std::string>> own = {
       {"SDL_VIDEODRIVER", "offscreen"},
       {"SDL_AUDIODRIVER", "dummy"},
+      {"HOME", dir.path()},
       {"XDG_CONFIG_HOME", dir.File("config")},
       {"XDG_STATE_HOME", dir.File("state")},
       {"XDG_DOCUMENTS_DIR", dir.File("documents")},
@@ -141,6 +143,11 @@ ProgramRun& ProgramRun::Script(const std::string& text) {
   return Option(std::string("InputScript ") + File(ScriptName));
 }
 
+ProgramRun& ProgramRun::Scene(const std::string& name) {
+  m_scene = name;
+  return *this;
+}
+
 ProgramRun& ProgramRun::WithoutSampleScene() {
   m_sampleScene = false;
   return *this;
@@ -160,7 +167,7 @@ std::vector<std::string> ProgramRun::Arguments() const {
   if (m_sampleScene) {
     option("RawProjectPath " + ProjectPath());
     option("StreamIdxPath " + ProjectPath() + "/");
-    option("DefaultScene Sample");
+    option("DefaultScene " + m_scene);
   }
   option("Window");
   option("Resolution " + std::to_string(Width) + "x" + std::to_string(Height));

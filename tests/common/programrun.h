@@ -1,8 +1,8 @@
 // The built program run as a person runs it, for tests of what a person sees and does: a process
 // of its own, without a display or a sound card (SDL's offscreen video and dummy audio), on a copy
-// of the sample scene in a folder of its own, given options and an input script ("InputScript":
-// keys and console lines frame by frame), and read back afterwards: its output (the log), the files
-// it wrote and its screenshots.
+// of the sample project (started on the sample scene or another scene of it) in a folder of its
+// own, given options and an input script ("InputScript": keys and console lines frame by frame), and
+// read back afterwards: its output (the log), the files it wrote and its screenshots.
 //
 // Every run is the same: frames are one fixed step long ("FixedFrameStep"), so what a frame shows
 // does not depend on the machine's speed, and nothing is waited for but the program's end. A run
@@ -60,6 +60,8 @@ class ProgramRun {
   ProgramRun& Argument(const std::string& argument);
   // The input script's text; it is written to a file of the run and named by "InputScript".
   ProgramRun& Script(const std::string& text);
+  // The sample project's scene the run starts on ("Sample" unless given).
+  ProgramRun& Scene(const std::string& name);
   // Leaves out the sample scene's options (project, scene), for runs on data of their own.
   ProgramRun& WithoutSampleScene();
   // Ends the program with SIGALRM when it has not ended by itself after the seconds: a guard for
@@ -91,6 +93,7 @@ class ProgramRun {
   TempDir m_dir;
   std::vector<std::string> m_arguments;
   bool m_sampleScene = true;
+  std::string m_scene = "Sample";
   unsigned m_hangGuardSeconds = 0;
   std::string m_output;
 };

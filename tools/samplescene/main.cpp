@@ -1,6 +1,9 @@
-// Writes the sample scene below the project folder named on the command line.
+// Writes the sample content below the project folder named on the command line: the sample scene,
+// the front end, the scenes that lead from it to the level, and the level.
 #include <cstdio>
 
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +13,14 @@ int main(int argc, char** argv) {
   }
   if (!SampleScene::Write(argv[1])) {
     fprintf(stderr, "%s: could not write the sample scene below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleFrontEnd::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the front end below %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  if (!SampleLevel::Write(argv[1])) {
+    fprintf(stderr, "%s: could not write the sample level below %s\n", argv[0], argv[1]);
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenepathfinder.h"
+#include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplesceneroutines.h"
 #include "tools/samplescene/samplescenescript.h"
 #include "tools/samplescene/samplescenesound.h"
@@ -26,16 +27,9 @@
 
 namespace {
 
-// Rooms are 8 m square and 3 m high (a unit is a centimetre), the yard lies behind the hall and
-// the gate is the door between them.
-constexpr float HalfRoom = 400;
-constexpr float RoomHeight = 300;
-constexpr float DoorHalfWidth = 100;
-constexpr float DoorHeight = 200;
-constexpr ZVec3 YardPosition = {0, 0, 2 * HalfRoom};
+using namespace SampleRooms;
 
-// The matrix whose rows are the z, y and x axes given.
-ZMat3 Axes(ZVec3 z, ZVec3 y, ZVec3 x) { return ZMat3{{z, y, x}}; }
+constexpr ZVec3 YardPosition = {0, 0, RoomPitch};
 
 // Everything the scene's objects name, written into one primitive part.
 struct SamplePrimitives {
@@ -45,64 +39,10 @@ struct SamplePrimitives {
   u32 omni, spot, ambient;
 };
 
-// A room's shell: floor, ceiling and four walls facing in, the wall at +z (or -z) with the door.
-u32 WriteShell(SamplePrimitives& out, bool doorAtFront, u32 tint) {
-  const float h = HalfRoom, y = RoomHeight;
-  SampleMesh floor;
-  floor.Quad({-h, 0, -h}, {2 * h, 0, 0}, {0, 0, 2 * h}, 0xFFFFFFFF, 8, 8);
-  SampleMesh walls;
-  walls.Quad({h, y, -h}, {-2 * h, 0, 0}, {0, 0, 2 * h}, tint, 4, 4);  // ceiling
-  walls.Quad({-h, 0, -h}, {0, 0, 2 * h}, {0, y, 0}, tint, 6, 3);      // left
-  walls.Quad({h, 0, h}, {0, 0, -2 * h}, {0, y, 0}, tint, 6, 3);       // right
-  const float from = (h - DoorHalfWidth) / (2 * h), to = (h + DoorHalfWidth) / (2 * h), top = DoorHeight / y;
-  ZVec3 frontCorner = {-h, 0, h}, frontEdge = {2 * h, 0, 0};
-  ZVec3 backCorner = {h, 0, -h}, backEdge = {-2 * h, 0, 0};
-  if (doorAtFront) {
-    walls.WallWithDoor(frontCorner, frontEdge, {0, y, 0}, tint, from, to, top, 6, 3);
-    walls.Quad(backCorner, backEdge, {0, y, 0}, tint, 6, 3);
-  } else {
-    walls.Quad(frontCorner, frontEdge, {0, y, 0}, tint, 6, 3);
-    walls.WallWithDoor(backCorner, backEdge, {0, y, 0}, tint, from, to, top, 6, 3);
-  }
-  u32 floorMesh = floor.Write(out.prims, SampleTextureFloor, &out.collision);
-  u32 wallMesh = walls.Write(out.prims, SampleTextureBricks, &out.collision);
-  out.prims.Chain({floorMesh, wallMesh});
-  return floorMesh;
-}
-
-// The opening of a gate as a hidden quad: it gives the gate its box.
-u32 WriteGateQuad(PrimBufferWriter& prims) {
-  SampleMesh quad;
-  quad.Quad({-DoorHalfWidth, -DoorHeight / 2, 0}, {2 * DoorHalfWidth, 0, 0}, {0, DoorHeight, 0}, 0);
-  u32 mesh = quad.Write(prims, 0);
-  prims.Set<u32>(mesh, ZPrimRecord::MaterialWordAt, ZPrimRecord::MaterialHidden);
-  return mesh;
-}
-
-ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange) {
-  ZLightRecord light;
-  light.colour = colour;
-  light.multiplier = multiplier;
-  light.nearRange = nearRange;
-  light.farRange = farRange;
-  light.inverse = 1.0f / (farRange - nearRange);
-  return light;
-}
-
-ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot) {
-  ZLightRecord light = PointLight(colour, 1.2f, 0, farRange);
-  light.fallOff = fallOff;
-  light.hotSpot = hotSpot;
-  light.cosFallOff = std::cos(fallOff);
-  light.cosHotSpot = std::cos(hotSpot);
-  light.coneInverse = 1.0f / (light.cosHotSpot - light.cosFallOff);
-  return light;
-}
-
 SamplePrimitives WritePrimitives() {
   SamplePrimitives out;
-  out.hallShell = WriteShell(out, true, 0xFFFFF0E0);
-  out.yardShell = WriteShell(out, false, 0xFFE0E8FF);
+  out.hallShell = WriteShell(out.prims, out.collision, true, false, 0xFFFFF0E0);
+  out.yardShell = WriteShell(out.prims, out.collision, false, true, 0xFFE0E8FF);
   SampleMesh crate;
   crate.Box({0, 0, 0}, {40, 80, 40}, 0xFFFFFFFF);
   out.crate = crate.Write(out.prims, SampleTextureSign, &out.collision);
@@ -118,46 +58,6 @@ SamplePrimitives WritePrimitives() {
   ambient.constantWord = 0xFF404858;  // the fog colour
   out.ambient = out.prims.Light(LIGHTKIND_CONSTANT, ambient);
   return out;
-}
-
-// Property blocks, in the order the classes read them.
-std::vector<u8> CameraProperties() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteFloat(SampleScene::CameraNear);
-    w.WriteFloat(6000);  // far
-    for (s32 c : {24, 28, 40}) w.WriteLong(c);
-    w.WriteFloat(100);                                 // target length
-    w.WriteFloat(70);                                  // field of view, degrees
-    for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
-    w.WriteLong(0);                                    // aspect
-    w.WriteLong(1);                                    // fog on
-    w.WriteFloat(900);
-    w.WriteFloat(2400);
-  });
-}
-
-std::vector<u8> LightProperties(bool environment) {
-  return SceneWriter::Block([environment](DBLKWriter& w) {
-    for (s32 value : {0, 0, 1}) w.WriteLong(value);
-    w.WriteGroup();
-    if (!environment) return;
-    w.WriteLong(1);  // ambient
-    w.WriteLong(1);  // fog
-  });
-}
-
-// A gate's corners turn so that its normal points into its own room: the room's portal is built
-// from them and is looked through only from the side its normal faces.
-std::vector<u8> GateProperties(bool facesMinusZ) {
-  const float w = DoorHalfWidth, h = DoorHeight / 2;
-  const float plusZ[12] = {-w, -h, 0, w, -h, 0, w, h, 0, -w, h, 0};
-  const float minusZ[12] = {w, -h, 0, -w, -h, 0, -w, h, 0, w, h, 0};
-  return SceneWriter::Block([&](DBLKWriter& w) {
-    w.WriteDouble(0);
-    for (int i = 0; i < 3; ++i) w.WriteLong(0);
-    for (float value : facesMinusZ ? minusZ : plusZ) w.WriteFloat(value);
-    w.WriteLong(0);
-  });
 }
 
 std::vector<u8> LocalePart() {
@@ -204,35 +104,6 @@ std::vector<u8> FigureProperties() {
   });
 }
 
-// The figure is lit only through its light list (skinned items take no vertex colours of the
-// scene), and a light reaches it only when the light has a list too. The lists start empty: the
-// engine's light gathering fills them once the scene is up and whenever the figure moves.
-void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects) {
-  LightListWriter lists;
-  for (int index : objects) {
-    scene[index].lightList = lists.AddEmptyList();
-    scene[index].nodeFlags |= ZBaseGeom::HasLightList;
-  }
-  scene.SetLightLists(lists.Block(16, 32));
-}
-
-// The static query finds a room's solid objects through volumes: each object's volume is the box of
-// its room, a little larger than the shell so that its floor lies inside.
-struct SolidObject {
-  int index;
-  ZVec3 room;  // the room's position
-};
-
-std::vector<u8> SolidVolumes(const SceneWriter& scene, const std::vector<SolidObject>& solids) {
-  constexpr float Margin = 10;
-  std::vector<CollisionVolumeSpec> volumes;
-  for (const SolidObject& solid : solids)
-    volumes.push_back({scene.StoredRef(solid.index),
-                       solid.room + ZVec3{0, RoomHeight / 2, 0},
-                       {HalfRoom + Margin, RoomHeight / 2 + Margin, HalfRoom + Margin}});
-  return VolumeOctreeBlock(volumes);
-}
-
 // Returns the camera's index; the solid objects go to solids.
 int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraStart start,
              std::vector<SolidObject>* solids) {
@@ -244,7 +115,7 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   int camera = scene.Add("Camera", 0x400003, besideBuzz ? yard : hall);
   scene[camera].position =
       besideBuzz ? SampleSceneSound::BuzzPosition + ZVec3{0, 0, -40} : ZVec3{-120, 170, -330};
-  scene[camera].properties = CameraProperties();
+  scene[camera].properties = CameraProperties(SampleScene::CameraNear);
 
   auto object = [&](const char* name, int room, u32 primitive, ZVec3 at) {
     int index = scene.Add(name, GEOMTYPE_ZSTDOBJ, room);
@@ -268,16 +139,7 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   scene[figure].properties = FigureProperties();
   scene[figure].routines = {{"StartAnim", 0.0f}};
 
-  int gate = scene.Add("Door", GEOMTYPE_ZGATE, hall);
-  scene[gate].primitive = p.hallGate;
-  scene[gate].position = {0, DoorHeight / 2, HalfRoom};
-  scene[gate].properties = GateProperties(true);  // the hall lies at -z of its door
-  scene[gate].nodeFlags = SampleSolidClasses;
-  int twin = scene.Add("Door", GEOMTYPE_ZGATE, yard);
-  scene[twin].primitive = p.yardGate;
-  scene[twin].position = {0, DoorHeight / 2, -HalfRoom};
-  scene[twin].properties = GateProperties(false);
-  scene[twin].nodeFlags = SampleSolidClasses;
+  AddGatePair(scene, "Door", hall, yard, p.hallGate, p.yardGate);
 
   int omni = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, hall);
   scene[omni].primitive = p.omni;
@@ -295,6 +157,8 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   scene[environment].primitive = p.ambient;
   scene[environment].properties = LightProperties(true);
   SampleSceneSound::Describe(scene, yard);
+  // The figure is lit only through its light list (skinned items take no vertex colours of the
+  // scene), and a light reaches it only when the light has a list too.
   GiveLightLists(scene, {figure, omni, spot});
   int pathfinder = scene.Add(SampleScenePathfinder::Name, SampleScenePathfinder::TypeId);
   scene[pathfinder].properties = SampleScenePathfinder::Properties();

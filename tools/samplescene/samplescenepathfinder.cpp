@@ -25,8 +25,9 @@ std::vector<u8> FloorData() {
 
 }  // namespace
 
-std::vector<u8> SampleScenePathfinder::Properties() {
-  const std::vector<u8> data = FloorData();
+std::vector<u8> SampleScenePathfinder::Properties() { return Properties(FloorData()); }
+
+std::vector<u8> SampleScenePathfinder::Properties(const std::vector<u8>& data) {
   return SceneWriter::Block([&data](DBLKWriter& w) {
     w.WritePayload(DBLK_DATA, data.data(), u32(data.size()));
     w.WriteLong(0);      // the retired switch

@@ -16,4 +16,6 @@ struct SampleScenePathfinder {
 
   // The pathfinder's property block: its DATA entry and the switches after it.
   static std::vector<u8> Properties();
+  // The property block of a pathfinder over other floors: their DATA entry and the same switches.
+  static std::vector<u8> Properties(const std::vector<u8>& data);
 };

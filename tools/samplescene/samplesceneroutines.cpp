@@ -8,6 +8,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "tools/samplescene/samplescene.h"
 #include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenetextures.h"
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/scenewriter.h"
@@ -162,22 +163,6 @@ MatPosKeys FanKeys() {
   return keys;
 }
 
-// The scene values the main camera's control sets the camera from (those the camera's own
-// properties give it), and the main camera itself, whose view the hero takes as its own.
-constexpr u32 DefineRefMark = 0x80000000;
-constexpr const char* CameraDefineNames =
-    "CameraNear,CameraFar,CameraTargetLen,CameraFogBegin,CameraFogFull,CameraBackColor,MainCamera";
-
-std::vector<u8> CameraDefines(u32 camera) {
-  return SceneWriter::Block([camera](DBLKWriter& w) {
-    for (float value : {SampleScene::CameraNear, 6000.0f, 100.0f, 900.0f, 2400.0f}) w.WriteFloat(value);
-    const s32 backColour[3] = {24, 28, 40};
-    w.WriteLongArray(backColour, 3);
-    // A reference among the defines is turned into the live object only when marked as one.
-    w.WriteGeomRef(camera | DefineRefMark);
-  });
-}
-
 }  // namespace
 
 SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& prims, int camera)
@@ -215,7 +200,7 @@ SampleSceneRoutines::SampleSceneRoutines(SceneWriter& scene, PrimBufferWriter& p
 }
 
 void SampleSceneRoutines::Finish(SceneWriter& scene) const {
-  scene.SetDefines(CameraDefineNames, CameraDefines(scene.GeomRef(m_camera)));
+  SampleRooms::SetCameraDefines(scene, m_camera, SampleScene::CameraNear);
   GiveKeys(scene, m_fan, FanKeys());
   scene[m_zone].properties =
       ZoneProperties(scene.GeomRef(m_camera), scene.GeomRef(m_door), m_startMessage, m_stopMessage);

@@ -1,0 +1,82 @@
+// The sample's front end played as a person plays it: the program starts on the loader scene, which
+// swaps itself for the menu scene; Return on the game menu's first button opens the new-profile
+// menu, whose name is offered and is edited here (up from OK to the name, a letter, down to OK); its
+// OK saves the profile in the run's home and starts the level through the first zone's loader. The
+// menu's "Quit" ends the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
+
+namespace {
+
+std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+
+// A key pressed on one frame and let go two frames later.
+std::string Press(int frame, const std::string& key) {
+  return Step(frame, "down " + key) + Step(frame + 2, "up " + key);
+}
+
+std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
+
+// The profiles folder below the run's home, and whether it holds the file.
+bool ProfileWritten(const ProgramRun& run, const std::string& file) {
+  return std::filesystem::exists(run.File("Documents/Larkspur Wardens/Profiles/" + file));
+}
+
+// Frames by which each step has long come: the menus open within a second, the profile is saved
+// within two more, and the level is loaded a few frames after the loader.
+constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 170;
+
+TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Return") + Press(EditAt, "Up") + Press(EditAt + 10, "K") +
+              Press(EditAt + 20, "Down") + Press(OkAt, "Return"))
+      .Option("AutoExit 8")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+  // The loader swapped for the menu scene, then the level's loader and the level, in that order.
+  const std::string steps[] = {Pushed(SampleFrontEnd::MenuScene), Pushed(SampleFrontEnd::FirstLevelLoader),
+                               Pushed(SampleFrontEnd::LevelScene)};
+  size_t at = 0;
+  for (const std::string& step : steps) {
+    at = run.Output().find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
+  }
+  // The offered name and the letter typed (the keyboard's unshifted K).
+  EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + "k.dat")) << run.Output();
+}
+
+TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene).Option("AutoExit 4").HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::MenuScene))) << run.Output();
+  EXPECT_FALSE(run.OutputContains(Pushed(SampleFrontEnd::FirstLevelLoader))) << run.Output();
+  EXPECT_FALSE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat"));
+}
+
+TEST(FrontEndProgram, QuitOnTheGameMenuEndsTheProgram) {
+  ProgramRun run;
+  // Right moves from "New profile" to "Quit" (the menu's buttons form a row). The run would end by
+  // itself only much later.
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return"))
+      .Option("AutoExit 60")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("AutoExit OK")) << "ended by the menu\n" << run.Output();
+  const size_t menu = run.Output().find(Pushed(SampleFrontEnd::MenuScene));
+  ASSERT_NE(menu, std::string::npos) << run.Output();
+  EXPECT_NE(run.Output().find("Execute Pop Scene", menu), std::string::npos) << run.Output();
+}
+
+}  // namespace

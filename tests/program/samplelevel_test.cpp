@@ -1,0 +1,147 @@
+// The sample level in the built program: it loads cleanly, the hero walks from the hall through the
+// yard into the store on the floors of all three rooms, passing the walls at their doorways, and the
+// use key opens the store's door once the hero stands at it.
+//
+// Where the hero is, is read from what the console's "Dir" prints for the group it stands in (world
+// places: the group stays below the hall). It walks along the view of its aiming helper, which looks
+// along +x: a step to the left is +z, towards the rooms behind the hall.
+#include "tools/samplescene/samplelevel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplescenerooms.h"
+
+namespace {
+
+std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+
+constexpr float OnTheFloor = 1.0f;
+
+// The flags "Dir" printed for an object, in the order printed: the text after its place.
+std::vector<std::string> PrintedFlags(const std::string& output, const std::string& object) {
+  std::vector<std::string> flags;
+  const std::string tag = object + " [";
+  for (size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1)) {
+    const size_t from = output.find(']', at), to = output.find('\n', at);
+    flags.push_back(output.substr(from, to - from));
+  }
+  return flags;
+}
+
+// The script that takes the hero from its place in the hall to the store's door (S to the rooms'
+// middle line, then A until the closed door stops it), and the frame it stands there.
+constexpr int AtTheDoor = 805;
+std::string ToTheDoor() {
+  return Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(AtTheDoor - 5, "up A");
+}
+
+// The script's lines in the order of their frames (the reader wants them so).
+std::string Sorted(const std::string& script) {
+  std::vector<std::pair<int, std::string>> lines;
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = script.find('\n', at);
+    const std::string line = script.substr(at, end - at);
+    lines.push_back({std::stoi(line), line});
+    at = end + 1;
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string sorted;
+  for (const auto& line : lines) sorted += line.second + "\n";
+  return sorted;
+}
+
+TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name).Option("AutoExit 0.4");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!"));
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("NOT LOCALIZED")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+}
+
+// The hero walks from the hall through the yard, opens the store's door and walks on into the store;
+// its place is printed every 100 frames.
+TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
+  ProgramRun run;
+  std::string script = ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A");
+  for (int frame = 100; frame <= 1100; frame += 100) script += Step(frame, "console Dir 2");
+  run.Scene(SampleLevel::Name)
+      .Script(Sorted(script + Step(1101, "up A")))
+      .Option("EnableConsole")
+      .Option("AutoExit 22.1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+
+  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(places.size(), 11u) << run.Output();
+  int inRoom[3] = {};
+  for (const ZVec3& place : places) {
+    EXPECT_NEAR(place.y, 0.0f, OnTheFloor)
+        << "the hero stands on the floor at " << place.x << ", " << place.z;
+    const int room = int(std::floor((place.z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch));
+    if (room >= 0 && room < 3) ++inRoom[room];
+  }
+  EXPECT_GT(inRoom[0], 0) << "the hall";
+  EXPECT_GT(inRoom[1], 0) << "the yard";
+  EXPECT_GT(inRoom[2], 0) << "the store";
+  EXPECT_NEAR(places.back().x, 0.0f, SampleRooms::DoorHalfWidth) << "the hero kept to the doorways' line";
+}
+
+// S and A take the hero to the store's door, which stops it while closed; the use key does nothing
+// from afar, and opens the door (it slides up) once the hero stands at it.
+TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor, "console Dir 2") +
+              Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 100, "console Dir 2"))
+      .Option("EnableConsole")
+      .Option("AutoExit 18.1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::vector<ZVec3> door =
+      PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + SampleLevel::DoorName);
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(door.size(), 2u) << run.Output();
+  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  const float doorZ = SampleLevel::YardAt.z + SampleLevel::DoorAt.z;
+  EXPECT_LT(hero[0].z, doorZ) << "the closed door stops the hero";
+  EXPECT_GT(hero[0].z, doorZ - 100.0f) << "the hero stands at the door";
+  EXPECT_EQ(door[0].y, SampleLevel::DoorAt.y) << "closed until the hero uses it";
+  EXPECT_NEAR(door[1].y, SampleLevel::DoorAt.y + SampleLevel::DoorLift, 0.01f) << "open";
+}
+
+// Through the open door to the first-aid kit on the store's floor (A on, then S to its line): the use
+// key picks it up, which takes it off the floor into the hero's keeping (switched off).
+TEST(SampleLevelProgram, TheUseKeyPicksUpTheFirstAidKitInTheStore) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A") +
+              Step(AtTheDoor + 324, "up A") + Step(AtTheDoor + 330, "down S") +
+              Step(AtTheDoor + 404, "up S") + Step(AtTheDoor + 410, "console Dir 2") +
+              Step(AtTheDoor + 420, "tap E") + Step(AtTheDoor + 500, "console Dir 2"))
+      .Option("EnableConsole")
+      .Option("AutoExit 26.2");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const std::string kit = std::string("ZItem::") + SampleLevel::PickupName;
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  const std::vector<std::string> flags = PrintedFlags(run.Output(), kit);
+  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  ASSERT_EQ(flags.size(), 2u) << run.Output();
+  const ZVec3 kitAt = SampleLevel::StoreAt + SampleLevel::PickupAt;
+  EXPECT_LT(std::hypot(hero[0].x - kitAt.x, hero[0].z - kitAt.z), 75.0f) << "the hero stands at the kit";
+  EXPECT_EQ(flags[0].find("Inactive"), std::string::npos) << "on the floor: " << flags[0];
+  EXPECT_NE(flags[1].find("Inactive"), std::string::npos) << "taken: " << flags[1];
+}
+
+}  // namespace

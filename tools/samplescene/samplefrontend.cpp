@@ -1,0 +1,369 @@
+#include "tools/samplescene/samplefrontend.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LWGui/zwindownewmenu.h"
+#include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/samplescene.h"
+#include "tools/scenewriter/fontwriter.h"
+#include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
+#include "tools/scenewriter/scenewriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr u32 CameraTypeId = 0x400003;
+constexpr u32 FontTexture = 1;
+constexpr const char* Letters =
+    "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL\nM\nN\nO\nP\nQ\nR\nS\nT\nU\nV\nW\nX\nY\nZ";
+constexpr int LetterCount = 26;
+// The game menu's commands: the first link (the new-profile menu) and leaving the program.
+constexpr s32 CommandFirstLink = 0;
+constexpr s32 CommandQuit = 900;
+// The load menu's screen that saves a new profile.
+constexpr s32 AutoSaveNewProfile = 0;
+
+using Fill = std::function<void(DBLKWriter&)>;
+
+// Toolkit objects in a scene. Blocks naming other objects are written once every object is in
+// place (an object added later before another in the tree moves its GeomRef), so each object's
+// properties are kept as sections to fill at the end (Finish).
+class WindowScene {
+ public:
+  // The font is written into the scene's primitives.
+  WindowScene() {
+    m_fontResource = WriteSpriteResource(
+        m_prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
+                                  SmallBitmapFont::Glyphs(FontTexture), {}));
+  }
+  SceneWriter& scene() { return m_scene; }
+  u32 Ref(int index) const { return m_scene.GeomRef(index); }
+
+  // An object whose properties are the sections written by the fill, then the routines' sections.
+  int Add(const char* name, u32 typeId, int parent, ZVec3 at, Fill fill) {
+    const int index = m_scene.Add(name, typeId, parent);
+    m_scene[index].position = at;
+    m_fills.emplace_back(index, std::move(fill));
+    return index;
+  }
+
+  // The window system with its camera and the font its texts use; answers the window system.
+  int AddWindowSystem(const char* name) {
+    m_scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
+    const int system = WindowSystem(name);
+    // The font comes first: texts find it while they read their properties.
+    m_font = Add("Font", WINTYPE_ZTTFONT, system, {}, [this](DBLKWriter& w) {
+      WinObjSection(w);
+      w.WriteGroup();
+      w.WriteString("SmallFont");
+      w.WriteLong(s32(m_fontResource));
+      w.WriteGroup();
+    });
+    return system;
+  }
+
+  // A window system with the camera of its own that draws its tree.
+  int WindowSystem(const char* name) {
+    const int camera = m_scene.Add("WindowCamera", CameraTypeId);
+    m_scene[camera].properties = CameraProperties();
+    return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGeomRef(Ref(camera));
+      w.WriteGeomRef(0);  // pointer
+      w.WriteGeomRef(0);  // modal window
+      w.WriteLong(1);     // drawn
+      w.WriteGroup();
+    });
+  }
+
+  int Group(const char* name, int parent, ZVec3 at = {}) {
+    return Add(name, WINTYPE_ZWINGROUP, parent, at, [](DBLKWriter& w) { w.WriteGroup(); });
+  }
+
+  // A text showing the source: a key of the localized texts, or "%" and the text itself.
+  int Text(const char* name, int parent, const char* source, ZVec3 at = {}) {
+    return Add(name, WINTYPE_ZCHAROBJ, parent, at, [this, source](DBLKWriter& w) {
+      WinObjSection(w);
+      w.WriteString(source);
+      w.WriteGeomRef(Ref(m_font));
+      for (float c : {255.0f, 255.0f, 255.0f}) w.WriteFloat(c);
+      w.WriteGroup();
+    });
+  }
+
+  // A line or marker object (drawn by the windows that size it).
+  int Marker(const char* name, int parent, ZVec3 at = {}) {
+    return Add(name, WINTYPE_ZWINOBJ, parent, at, [](DBLKWriter& w) { WinObjSection(w); });
+  }
+
+  // A button of the command value with its text.
+  int Button(const char* name, int parent, s32 value, const char* source, ZVec3 at = {}) {
+    const int button = Add(name, WINTYPE_ZBUTTON, parent, at, [value](DBLKWriter& w) {
+      w.WriteGroup();
+      ControlSection(w, value);
+      for (s32 v : {0, 0, 0, 0}) w.WriteLong(v);
+      w.WriteGroup();
+    });
+    Text("Text", button, source);
+    return button;
+  }
+
+  // An edit control showing its text in its own text object; the arrow key down leads from it to
+  // the control below (an index, -1 for none; read when the blocks are filled).
+  int EditControl(const char* name, int parent, ZVec3 at, const int& below) {
+    const int edit = Add(name, WINTYPE_ZEDITCONTROL, parent, at, [this, &below](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteLong(1);
+      w.WriteLong(0);
+      w.WriteLong(0);
+      for (int direction = 0; direction < 4; ++direction)  // left, right, up, down
+        w.WriteGeomRef(direction == 3 && below >= 0 ? Ref(below) : 0);
+      w.WriteGroup();
+      w.WriteGeomRef(Ref(m_font));
+      w.WriteLong(0);           // kept value
+      w.WriteLong(0xFFFFFFFF);  // caret colour
+      w.WriteLong(0);           // width limit: set by its window
+      w.WriteGroup();
+    });
+    Text("Text", edit, "% ");
+    return edit;
+  }
+
+  // A window with its overlay and back button; the routine's section follows the window's. The
+  // default focus is set by SetFocus.
+  int Window(const char* name, int parent, const char* routine, Fill routineFill) {
+    const int window = Add(name, WINTYPE_ZWINDOW, parent, {}, [this, name, routineFill](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGeomRef(m_focus.count(name) ? Ref(m_focus.at(name)) : 0);
+      w.WriteGroup();
+      routineFill(w);
+      w.WriteGroup();
+    });
+    m_scene[window].routines = {{routine, 0.0f}};
+    const int overlay = Group("Overlay", window);
+    Add("PCBackButton", WINTYPE_ZBUTTON, overlay, {560, 420, 0}, [](DBLKWriter& w) {
+      w.WriteGroup();
+      ControlSection(w, s32(CBaseWindow::CommandBack));
+      for (s32 v : {0, 0, 0, 0}) w.WriteLong(v);
+      w.WriteGroup();
+    });
+    return window;
+  }
+  void SetFocus(const char* window, int control) { m_focus[window] = control; }
+
+  // A plain geom running a routine without properties (the level controller).
+  int RoutineHolder(const char* name, const char* routine) {
+    const int holder = Add(name, GEOMTYPE_ZGROUP, -1, {}, [](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGroup();
+    });
+    m_scene[holder].routines = {{routine, 0.0f}};
+    return holder;
+  }
+
+  // Fills every object's properties.
+  void Finish() {
+    for (auto& [index, fill] : m_fills) m_scene[index].properties = SceneWriter::Block(fill);
+    m_fills.clear();
+  }
+
+  // Finishes the scene and writes its parts to folder/base.*.
+  bool Write(const fs::path& folder, const std::string& base, std::vector<u8> locale) {
+    Finish();
+    TexturePackWriter pack;
+    SmallBitmapFont::AddTexture(pack, FontTexture);
+    m_scene.SetPart("prm", m_prims.Part());
+    m_scene.SetPart("tex", pack.Part());
+    m_scene.SetPart("loc", std::move(locale));
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return !error && m_scene.Write(folder.string(), base);
+  }
+
+ private:
+  // Kind, blended drawing, opaque, no alignment.
+  static void WinObjSection(DBLKWriter& w) {
+    for (s32 v : {0, 1, 255, 0}) w.WriteLong(v);
+    w.WriteGroup();
+  }
+  // Shown, enabled, the command value; neighbours are linked by the windows.
+  static void ControlSection(DBLKWriter& w, s32 value) {
+    w.WriteLong(1);
+    w.WriteLong(0);
+    w.WriteLong(value);
+    w.WriteGroup();
+  }
+  // The toolkit's camera: near enough for the texts it places 6 units in front of it.
+  static std::vector<u8> CameraProperties() {
+    return SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteFloat(SampleScene::CameraNear);
+      w.WriteFloat(6000);
+      for (s32 c : {0, 0, 0}) w.WriteLong(c);
+      w.WriteFloat(100);
+      w.WriteFloat(70);
+      for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
+      w.WriteLong(0);
+      w.WriteLong(0);  // no fog
+      w.WriteFloat(900);
+      w.WriteFloat(2400);
+    });
+  }
+
+  SceneWriter m_scene;
+  PrimBufferWriter m_prims;
+  u32 m_fontResource = 0;
+  int m_font = -1;
+  std::vector<std::pair<int, Fill>> m_fills;
+  std::map<std::string, int> m_focus;
+};
+
+// The menus' texts: the windows' own keys and the labels of this front end.
+std::vector<u8> MenuLocale() {
+  LocaleNode tree;
+  LocaleNode& menu = tree.Node("Menu");
+  menu.Node("HelpText")
+      .Leaf("Letters", Letters)
+      .Leaf("PlayerName2", SampleFrontEnd::DefaultPlayerName)
+      .Leaf("VeryEasy", "Difficulty: Very easy")
+      .Leaf("Easy", "Difficulty: Easy")
+      .Leaf("Medium", "Difficulty: Medium")
+      .Leaf("Hard", "Difficulty: Hard")
+      .Leaf("SaveGameNumber", "Profile %d of %d")
+      .Leaf("Profiles", "Profiles");  // the profiles folder's name
+  LocaleNode& buttons = menu.Node("Buttons");
+  for (const char* key : {"Ok", "No", "Yes", "RetryLoading", "RemoveCorruptedFile"}) buttons.Leaf(key, key);
+  buttons.Leaf("Space", "Space").Leaf("Delete", "Delete");
+  LocaleNode& pc = menu.Node("FileMessages").Node("PC");
+  pc.Leaf("Saving", "Saving the profile...")
+      .Leaf("SaveComplete", "Profile saved.")
+      .Leaf("SearchingForProfiles", "Looking for profiles...")
+      .Leaf("Loading", "Loading...")
+      .Leaf("LoadComplete", "Loaded.")
+      .Leaf("SaveError", "The profile could not be saved.")
+      .Leaf("InfSpace", "There is no room for the profile.")
+      .Leaf("CouldNotCreate", "The profile could not be created.")
+      .Leaf("CouldNotCreate2", "Check that the documents folder can be written.")
+      .Leaf("UnknownError", "Something went wrong.")
+      .Leaf("ProfileExist", "A profile named %s exists already. Replace it?");
+  LocaleNode& sample = menu.Node("Sample");
+  sample.Leaf("Title", "LarkspurWarden")
+      .Leaf("NewProfile", "New profile")
+      .Leaf("Quit", "Quit")
+      .Leaf("Name", "Name:")
+      .Leaf("Loading", "Loading");
+  return tree.Bytes();
+}
+
+// A scene whose loading screen swaps itself for the scene named.
+bool WriteLoader(const fs::path& folder, const std::string& base, const char* next) {
+  WindowScene loader;
+  const int system = loader.AddWindowSystem("LoaderZWindows");
+  const int screen = loader.Add("LoadScreen", WINTYPE_ZWINGROUP, system, {}, [next](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteString(next);
+    w.WriteGroup();
+  });
+  loader.scene()[screen].routines = {{"ZWINGROUP_LoadScreen", 0.0f}};
+  const int objects = loader.Group("LoadObjects", screen);
+  loader.Text("LoadInfo1", objects, "Menu/Sample/Loading", {280, 200, 0});
+  return loader.Write(folder, base, MenuLocale());
+}
+
+}  // namespace
+
+bool SampleFrontEnd::Write(const std::string& projectFolder) {
+  const fs::path scenes = fs::path(projectFolder) / "SCENES";
+  if (!WriteLoader(scenes, LoaderScene, MenuScene)) return false;
+  std::string loader = FirstLevelLoader;
+  for (char& c : loader)
+    if (c == '\\') c = '/';
+  const fs::path loaderPath = scenes / loader;
+  if (!WriteLoader(loaderPath.parent_path(), loaderPath.filename().string(), LevelScene)) return false;
+
+  WindowScene s;
+  s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
+  const int system = s.AddWindowSystem("StartupZWindows");
+  // Every object below is in place before the blocks naming them are filled (WindowScene::Write).
+  int newMenu = -1, gameButtons[2] = {};
+  int master = -1, nameText = -1, difficulty = -1, nameLine = -1, ok = -1, cursorBar = -1, cursor = -1,
+      keyboard = -1, edit = -1;
+
+  // The game menu: the first window the level controller opens in the front end. It leads to the
+  // new-profile menu or ends the program, and cannot be left with back.
+  const int game = s.Window(GameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? s.Ref(gameButtons[i]) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? s.Ref(newMenu) : 0);
+    w.WriteGeomRef(0);
+    w.WriteString("");
+    w.WriteString("rGameMenu");
+    for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
+  });
+  {
+    const int overlay = s.scene().Find("Overlay", game);
+    s.Text("Title", overlay, "Menu/Sample/Title", {256, 120, 0});
+    gameButtons[0] =
+        s.Button("NewProfile", overlay, CommandFirstLink, "Menu/Sample/NewProfile", {270, 200, 0});
+    gameButtons[1] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", {270, 230, 0});
+    s.SetFocus(GameMenu, gameButtons[0]);
+  }
+
+  // The new-profile menu: the name (offered, edited or typed on the keyboard), the difficulty and OK.
+  newMenu = s.Window(NewMenu, system, "ZWINDOW_NewMenu", [&](DBLKWriter& w) {
+    for (int index : {master, nameText, -1, difficulty, nameLine, ok, cursorBar, -1, cursor, keyboard, edit})
+      w.WriteGeomRef(index < 0 ? 0 : s.Ref(index));
+  });
+  {
+    const int overlay = s.scene().Find("Overlay", newMenu);
+    master = s.Text("Master", overlay, "Menu/Sample/Name", {120, 80, 0});
+    nameText = s.Text("NameText", overlay, "% ", {180, 80, 0});
+    difficulty = s.Group("Difficulty", overlay, {120, 110, 0});
+    s.Text("Text", difficulty, "% ");
+    nameLine = s.Marker("NameLine", overlay, {180, 92, 0});
+    ok = s.Button("Ok", overlay, s32(ZWINDOW_NewMenu::CommandOk), "Menu/Buttons/Ok", {300, 360, 0});
+    cursorBar = s.Marker("CursorBar", overlay, {180, 80, 0});
+    cursor = s.Marker("Cursor", overlay, {180, 80, 0});
+    keyboard = s.Group("Keyboard", overlay, {120, 160, 0});
+    const int buffer = s.Group("Buffer", keyboard);
+    // One button a letter, and Space and Delete.
+    for (int i = 0; i < LetterCount + 2; ++i) s.Button(("Key" + std::to_string(i)).c_str(), buffer, 0, "% ");
+    edit = s.EditControl("NameEdit", overlay, {180, 80, 0}, ok);
+    s.SetFocus(NewMenu, ok);
+  }
+
+  // The auto-save screen of a new profile: it saves the profile, then the level starts.
+  const int autoSave = s.Window(AutoSaveMenu, system, "ZWINDOW_LoadMenu",
+                                [](DBLKWriter& w) { w.WriteLong(AutoSaveNewProfile); });
+  {
+    const int overlay = s.scene().Find("Overlay", autoSave);
+    const int fileButtons = s.Group("FileButtons", overlay, {200, 300, 0});
+    for (const char* name : {"Button1", "Button2", "Button3"}) s.Button(name, fileButtons, 0, "% ");
+    const int message = s.Group("FileMessage", overlay, {190, 150, 0});
+    s.Text("Message", message, "% ");
+    s.Marker("TopLine", message);
+    s.Marker("ButtonLine", message);
+    const int content = s.Group("WindowContent", overlay);
+    s.Marker("SaveDeviceInfo", content);
+    s.Marker("LoadBar", content, {64, 139, 0});
+    s.Text("SaveGameNumber", content, "% ");
+    const int profile = s.Group("Profile", content);
+    for (const char* name : {"InfoZone", "InfoDifficulty", "InfoCharisma", "HelpZone", "HelpCharisma",
+                             "HelpGameComplete", "HelpDifficulty"})
+      s.Text(name, profile, "% ");
+    const int buttons = s.Group("Buttons", content);
+    for (const char* arrow : {"ArrowLeft", "ArrowRight"})
+      s.Marker("Normal", s.Button(arrow, buttons, 0, "% "));
+    s.Button("ActivateButton", buttons, 1, "% ");
+    s.Button("Profile", buttons, 0, "% ");
+  }
+  return s.Write(scenes, MenuScene, MenuLocale());
+}

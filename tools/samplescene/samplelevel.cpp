@@ -1,0 +1,337 @@
+#include "tools/samplescene/samplelevel.h"
+
+#include <filesystem>
+
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zboxprimitive.h"
+#include "engine/geomsbase/zenvironment.h"
+#include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlight.h"
+#include "engine/geomsextend/zitem.h"
+#include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/samplescenehud.h"
+#include "tools/samplescene/samplescenemeshes.h"
+#include "tools/samplescene/samplescenepathfinder.h"
+#include "tools/samplescene/samplescenerooms.h"
+#include "tools/samplescene/samplescenesound.h"
+#include "tools/samplescene/samplescenetextures.h"
+#include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/collisionwriter.h"
+#include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/localewriter.h"
+#include "tools/scenewriter/matposkeys.h"
+#include "tools/scenewriter/pathfinderwriter.h"
+#include "tools/scenewriter/scenewriter.h"
+
+namespace {
+
+using namespace SampleRooms;
+
+constexpr u32 MovingNodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+constexpr ZVec3 CameraAt = {-120, 170, -330};
+
+// Everything the scene's objects name, written into one primitive part.
+struct LevelPrimitives {
+  PrimBufferWriter prims;
+  ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
+  u32 hallShell, yardShell, storeShell, door, kit;
+  u32 hallGate, yardBackGate, yardFrontGate, storeGate;
+  u32 lamp, ambient;
+};
+
+// A panel that fills the doorway, its bottom on the floor.
+u32 WriteDoorPanel(PrimBufferWriter& prims, ObjectCollisionWriter& collision) {
+  SampleMesh panel;
+  panel.Box({0, 0, 0}, {DoorHalfWidth, DoorHeight / 2, 4}, 0xFF906030);
+  return panel.Write(prims, 0, &collision);
+}
+
+LevelPrimitives WritePrimitives() {
+  LevelPrimitives out;
+  out.hallShell = WriteShell(out.prims, out.collision, true, false, 0xFFFFF0E0);
+  out.yardShell = WriteShell(out.prims, out.collision, true, true, 0xFFE0E8FF);
+  out.storeShell = WriteShell(out.prims, out.collision, false, true, 0xFFE8FFE0);
+  out.door = WriteDoorPanel(out.prims, out.collision);
+  SampleMesh kit;
+  kit.Box({0, 0, 0}, {16, 8, 10}, 0xFFE8E8E8);
+  kit.Box({0, 8, 0}, {10, 1, 3}, 0xFFD02020);  // the cross on its lid
+  kit.Box({0, 8, 0}, {3, 1, 8}, 0xFFD02020);
+  out.kit = kit.Write(out.prims, 0);
+  out.hallGate = WriteGateQuad(out.prims);
+  out.yardBackGate = WriteGateQuad(out.prims);
+  out.yardFrontGate = WriteGateQuad(out.prims);
+  out.storeGate = WriteGateQuad(out.prims);
+  out.lamp = out.prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+  ZLightRecord ambient;
+  ambient.colour = 0xFF303038;
+  ambient.multiplier = 1.0f;
+  ambient.constantWord = 0xFF404858;  // the fog colour
+  out.ambient = out.prims.Light(LIGHTKIND_CONSTANT, ambient);
+  return out;
+}
+
+// The walkable space ------------------------------------------------------------------------------
+
+// The floors span x -400 .. 400 and z -400 .. 2000 in cells of 50 on one layer just below the floor,
+// so a character standing on it (searched from 30 above its feet) finds its cell below.
+constexpr float CellSize = 50.0f;
+constexpr float MinZ = SampleLevel::HallAt.z - HalfRoom, MaxZ = SampleLevel::StoreAt.z + HalfRoom;
+constexpr int ResX = int(2 * HalfRoom / CellSize), ResY = int((MaxZ - MinZ) / CellSize);
+constexpr int Row(float z) { return int((z - MinZ) / CellSize); }
+constexpr int DoorwayFirst = int((HalfRoom - DoorHalfWidth) / CellSize);
+constexpr int DoorwayEnd = int((HalfRoom + DoorHalfWidth) / CellSize);
+constexpr int HallWall = Row(SampleLevel::HallAt.z + HalfRoom);
+constexpr int StoreWall = Row(SampleLevel::YardAt.z + HalfRoom);
+static_assert(StoreWall == Row(SampleLevel::DoorLinksAt.z));
+
+// A cell's centre on the floor.
+ZVec3 CellFloor(int cx, int cy) {
+  return {-HalfRoom + (cx + 0.5f) * CellSize, 0, MinZ + (cy + 0.5f) * CellSize};
+}
+
+PathfinderWriter Floors() {
+  PathfinderWriter writer(ResX, ResY, 1, {-HalfRoom, -CellSize, MinZ}, {HalfRoom, 0.0f, MaxZ});
+  writer.Fill(0, 0, 0, ResX, ResY, 1);
+  // The wall between the hall and the yard, open at the doorway.
+  writer.Fill(0, HallWall, 0, DoorwayFirst, HallWall + 1, 1, 0);
+  writer.Fill(DoorwayEnd, HallWall, 0, ResX, HallWall + 1, 1, 0);
+  // The wall between the yard and the store is closed; the door's doorway is crossed by a pathway
+  // alone, whose links the door closes and opens.
+  writer.Fill(0, StoreWall, 0, ResX, StoreWall + 1, 1, 0);
+  const int middle = ResX / 2;
+  PathfinderPathwaySpec doorway;
+  doorway.ends[0] = {u16(middle), u16(StoreWall - 1), 0};
+  doorway.ends[1] = {u16(middle), u16(StoreWall + 1), 0};
+  doorway.points[0] = CellFloor(middle, StoreWall - 1);
+  doorway.points[1] = CellFloor(middle, StoreWall + 1);
+  writer.AddPathway(doorway);
+  return writer;
+}
+
+// The objects ---------------------------------------------------------------------------------------
+
+// The door's routines' sections: its action (operated within range, it sends the open message to
+// the door itself), the pathfinder control that opens the links in the box on that message, and the
+// key-framed lift that message starts.
+std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox) {
+  return SceneWriter::Block([=](DBLKWriter& w) {
+    w.WriteString("OpenDoor");  // the prompt's locale key
+    w.WriteString("");
+    w.WriteLong(6);  // operated within range of the object
+    w.WriteMsg(openMessage);
+    w.WriteGeomRef(door);
+    w.WriteLong(0);    // priority
+    w.WriteLong(100);  // range
+    w.WriteMsg(0);     // no disable message
+    w.WriteMsg(0);     // no enable message
+    w.WriteLong(0);    // the object is the one named, not the player
+    w.WriteLong(1);    // enabled
+    w.WriteLong(0);    // no user key
+    w.WriteGroup();
+
+    w.WriteMsg(0);  // no toggle
+    w.WriteMsg(openMessage);
+    w.WriteMsg(0);  // it never closes again
+    const u8 box[4] = {u8(linksBox), u8(linksBox >> 8), u8(linksBox >> 16), u8(linksBox >> 24)};
+    w.WritePayload(DBLK_GEOMREFTAB, box, sizeof box);
+    w.WriteLong(0);  // closed at the start
+    w.WriteGroup();
+
+    w.WriteBool(true);   // run off screen
+    w.WriteBool(false);  // once
+    w.WriteFloat(30);    // keys a second
+    for (int axis = 0; axis < 3; ++axis) w.WriteDouble(0);
+    w.WriteBool(false);  // delete at the end
+    w.WriteBool(false);  // delete an empty parent
+    w.WriteBool(false);  // placed at the first key at init
+    w.WriteBool(true);   // relative to its placement
+    w.WriteMsg(openMessage);
+    w.WriteBool(false);  // deactivate at the end
+    w.WriteBool(false);  // waits for the message
+    w.WriteLong(0);      // first and last frame: the keys'
+    w.WriteLong(0);
+    w.WriteFloat(50);  // key distance, for cameras only
+    w.WriteLong(0);    // bounds as the mesh's
+    w.WriteGroup();
+  });
+}
+
+// The lift: up by DoorLift in a second.
+MatPosKeys DoorKeys() {
+  constexpr u32 Frames = 30;
+  MatPosKeys keys{{}, {}, {}, 0, s32(Frames)};
+  for (u32 frame = 0; frame <= Frames; ++frame) {
+    keys.frames.push_back(frame);
+    keys.positions.push_back({0, SampleLevel::DoorLift * float(frame) / float(Frames), 0});
+    keys.rotations.push_back({0, 0, 0, 1});
+  }
+  return keys;
+}
+
+std::vector<u8> BoxProperties(ZVec3 half) {
+  return SceneWriter::Block([half](DBLKWriter& w) {
+    for (float value : {half.x, half.y, half.z}) w.WriteFloat(value);
+    w.WriteGroup();
+  });
+}
+
+// The kit's template: carried in one hand, small, without pictures.
+std::vector<u8> KitTemplateProperties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteGroup();  // the group's own section is empty
+    for (s32 value : {s32(IH_ONEHANDED), s32(ITEMSIZE_SMALL), 0, 0, 0}) w.WriteLong(value);
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> ItemProperties(u32 itemTemplate) {
+  return SceneWriter::Block([itemTemplate](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteGeomRef(itemTemplate);
+    w.WriteGroup();
+  });
+}
+
+std::vector<u8> LocalePart() {
+  LocaleNode root;
+  root.Leaf("OpenDoor", "Open the door");
+  root.Node("Items").Node("ShortNames").Leaf(SampleLevel::PickupTemplate, "First-aid kit");
+  LocaleNode& level = root.Node("SampleLevel");
+  level.Leaf("Hall", "The hall");
+  level.Leaf("Yard", "The yard");
+  level.Leaf("Store", "The store");
+  SampleSceneHud::AddLocale(root);
+  return root.Bytes();
+}
+
+struct Level {
+  SceneWriter scene;
+  LevelPrimitives p = WritePrimitives();
+  std::vector<SolidObject> solids;
+  int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1;
+  u32 openMessage = 0;
+
+  void Describe() {
+    const int hall = scene.Add(SampleLevel::HallPath, GEOMTYPE_ZROOM);
+    const int yard = scene.Add(SampleLevel::YardPath, GEOMTYPE_ZROOM);
+    const int store = scene.Add(SampleLevel::StorePath, GEOMTYPE_ZROOM);
+    scene[yard].position = SampleLevel::YardAt;
+    scene[store].position = SampleLevel::StoreAt;
+
+    camera = scene.Add("Camera", 0x400003, hall);
+    scene[camera].position = CameraAt;
+    scene[camera].properties = CameraProperties(SampleScene::CameraNear);
+    // The camera's control: the main camera, whose view the hero takes as its own.
+    scene[camera].routines.push_back({"MainCameraControl", 0.0f});
+
+    auto shell = [&](int room, u32 primitive, ZVec3 roomAt) {
+      int index = scene.Add("Shell", GEOMTYPE_ZSTDOBJ, room);
+      scene[index].primitive = primitive;
+      scene[index].nodeFlags = SampleSolidClasses;
+      solids.push_back({index, roomAt});
+    };
+    shell(hall, p.hallShell, SampleLevel::HallAt);
+    shell(yard, p.yardShell, SampleLevel::YardAt);
+    shell(store, p.storeShell, SampleLevel::StoreAt);
+    AddGatePair(scene, "Gate", hall, yard, p.hallGate, p.yardBackGate);
+    AddGatePair(scene, "Gate", yard, store, p.yardFrontGate, p.storeGate);
+
+    openMessage = scene.AddMessage(SampleLevel::DoorOpenMessage);
+    door = scene.Add(SampleLevel::DoorName, GEOMTYPE_ZSTDOBJ, yard);
+    scene[door].primitive = p.door;
+    scene[door].position = SampleLevel::DoorAt;
+    // Solid: it stops the hero until it slides up.
+    scene[door].nodeFlags = MovingNodeFlags | SampleSolidClasses;
+    solids.push_back({door, SampleLevel::YardAt});
+    scene[door].routines = {{"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}};
+    doorLinks = scene.Add(SampleLevel::DoorLinksName, ZBoxPrimitive::TypeId, yard);
+    scene[doorLinks].position = SampleLevel::DoorLinksAt - SampleLevel::YardAt;
+    scene[doorLinks].properties = BoxProperties(SampleLevel::DoorLinksHalf);
+    scene[doorLinks].nodeFlags = ZBaseGeom::Hidden;
+
+    // The action interface binds the action the hero can use now to the use key of the game's
+    // action map.
+    int actionInterface = scene.Add("CUI", GEOMTYPE_ZGROUP);
+    scene[actionInterface].routines = {{"ActionInterface", 0.0f}};
+    scene[actionInterface].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();  // the group's own section is empty
+      w.WriteString(SampleLevel::UseAction);
+      w.WriteString(SampleLevel::UseActionMap);
+      w.WriteGroup();
+    });
+
+    // The first-aid kit and its template, which lies switched off in the level as templates do.
+    kitTemplate = scene.Add(SampleLevel::PickupTemplate, ZItemTemplate::TypeId);
+    scene[kitTemplate].nodeFlags = ZBaseGeom::Inactive;
+    scene[kitTemplate].properties = KitTemplateProperties();
+    kit = scene.Add(SampleLevel::PickupName, ZItem::TypeId, store);
+    scene[kit].position = SampleLevel::PickupAt;
+    scene[kit].nodeFlags = MovingNodeFlags;
+    scene[scene.Add("Box", GEOMTYPE_ZSTDOBJ, kit)].primitive = p.kit;
+
+    int exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
+    scene[exitBox].position = SampleLevel::ExitBoxAt;
+    scene[exitBox].properties = BoxProperties(SampleLevel::ExitBoxHalf);
+    scene[exitBox].nodeFlags = ZBaseGeom::Hidden;
+    for (const SampleLevel::Marker& marker : SampleLevel::Markers) {
+      int index = scene.Add(marker.name, GEOMTYPE_ZGROUP, scene.Find(marker.room));
+      scene[index].position = marker.at;
+      scene[index].opensLevel = false;
+    }
+
+    for (int room : {hall, yard, store}) {
+      int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, room);
+      scene[lamp].primitive = p.lamp;
+      scene[lamp].position = {0, 260, 0};
+      scene[lamp].properties = LightProperties(false);
+    }
+    int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
+    scene[environment].primitive = p.ambient;
+    scene[environment].properties = LightProperties(true);
+    SampleSceneSound::Describe(scene, yard);
+    int pathfinder = scene.Add(SampleScenePathfinder::Name, SampleScenePathfinder::TypeId);
+    scene[pathfinder].properties = SampleLevel::PathfinderProperties();
+    // The level controller keeps the profile and leads back to the menu when the level ends.
+    const int controller = scene.Add("Level", GEOMTYPE_ZGROUP);
+    scene[controller].routines = {{"ZGEOM_ZLWLevelController", 0.0f}};
+    scene[controller].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGroup();
+    });
+  }
+
+  void Finish() {
+    SetCameraDefines(scene, camera, SampleScene::CameraNear);
+    scene[door].properties = DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks));
+    GiveKeys(scene, door, DoorKeys());
+    scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
+  }
+};
+
+}  // namespace
+
+std::vector<u8> SampleLevel::PathfinderData() { return Floors().Data(); }
+
+std::vector<u8> SampleLevel::PathfinderProperties() {
+  return SampleScenePathfinder::Properties(PathfinderData());
+}
+
+bool SampleLevel::Write(const std::string& projectFolder) {
+  std::error_code error;
+  std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
+  std::filesystem::create_directories(scenes, error);
+  if (error) return false;
+  Level level;
+  level.Describe();
+  SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall);
+  SceneWriter& scene = level.scene;
+  scene.SetPart("prm", level.p.prims.Part());
+  scene.SetPart("tex", SampleTexturePart());
+  scene.SetPart("oct", level.p.collision.Part());
+  scene.SetPart("rmc", SolidVolumes(scene, level.solids));
+  scene.SetPart("loc", LocalePart());
+  scene.SetPart("anm", AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()}}));
+  level.Finish();
+  hud.Finish(scene);
+  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder);
+}

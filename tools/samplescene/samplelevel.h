@@ -1,0 +1,85 @@
+// The sample level: the sample scene's hall and yard grown by a store room behind the yard, three
+// textured rooms with collision joined by doorways, the walkable space over their floors, a door
+// between the yard and the store that the hero opens with the use key (its object action) and whose
+// walkable links open with it, a first-aid kit in the store, and the exit box the level's script
+// watches. The hero starts in the hall with its HUD, as in the sample scene. Markers name the guards'
+// patrol points.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
+#include "tools/samplescene/samplescenerooms.h"
+
+struct SampleLevel {
+  // The scene's name; its parts are <project folder>/SCENES/SampleLevel.*.
+  static constexpr const char* Name = "SampleLevel";
+
+  // The rooms, one behind the other along +z, and where each lies.
+  static constexpr const char* HallPath = "Hall";
+  static constexpr const char* YardPath = "Yard";
+  static constexpr const char* StorePath = "Store";
+  static constexpr ZVec3 HallAt = {0, 0, 0};
+  static constexpr ZVec3 YardAt = {0, 0, 800};
+  static constexpr ZVec3 StoreAt = {0, 0, 1600};
+
+  // The door in the doorway between the yard and the store (an object of the yard), the message its
+  // action sends it and that opens it, and the box whose walkable links it opens.
+  static constexpr const char* DoorName = "StoreDoor";
+  static constexpr const char* DoorPath = "Yard\\StoreDoor";
+  static constexpr const char* DoorOpenMessage = "OpenStoreDoor";
+  static constexpr const char* DoorLinksName = "StoreDoorLinks";
+  // Where the door stands closed (in the yard) and how far up it slides to open.
+  static constexpr ZVec3 DoorAt = {0, 0, 400};
+  static constexpr float DoorLift = SampleRooms::DoorHeight;
+  // The door's links: the box about the doorway in world space (the walkable cells' layer lies just
+  // below the floor).
+  static constexpr ZVec3 DoorLinksAt = {0, -25, 1200};
+  static constexpr ZVec3 DoorLinksHalf = {100, 25, 60};
+
+  // The input action of the use key, which the level's action interface reads.
+  static constexpr const char* UseAction = "TapUse";
+  static constexpr const char* UseActionMap = "T1Control";
+
+  // The first-aid kit on the store's floor.
+  static constexpr const char* PickupName = "FirstAidKit";
+  static constexpr const char* PickupPath = "Store\\FirstAidKit";
+  static constexpr const char* PickupTemplate = "FirstAid_Small";
+  static constexpr ZVec3 PickupAt = {-150, 0, 100};
+
+  // The exit box in the store, which the level's script watches (a box primitive of the half size).
+  static constexpr const char* ExitBoxName = "ExitBox";
+  static constexpr const char* ExitBoxPath = "Store\\ExitBox";
+  static constexpr ZVec3 ExitBoxAt = {200, 100, 250};
+  static constexpr ZVec3 ExitBoxHalf = {100, 100, 100};
+
+  // The guards' patrol points: empty groups on the walkable floor, two per guard, guard A in the yard
+  // and guard B in the store.
+  static constexpr const char* GuardA1 = "GuardA_1";
+  static constexpr const char* GuardA2 = "GuardA_2";
+  static constexpr const char* GuardB1 = "GuardB_1";
+  static constexpr const char* GuardB2 = "GuardB_2";
+  struct Marker {
+    const char* name;
+    const char* room;
+    ZVec3 at;  // in its room
+  };
+  static constexpr Marker Markers[] = {
+      {GuardA1, YardPath, {-250, 0, -100}},
+      {GuardA2, YardPath, {250, 0, 150}},
+      {GuardB1, StorePath, {-250, 0, 250}},
+      {GuardB2, StorePath, {250, 0, -150}},
+  };
+
+  // The walkable space: its pathfinder's DATA entry (a grid of 50-unit cells over the three floors,
+  // the door's doorway crossed only by a pathway whose links the door opens) and its property block.
+  static std::vector<u8> PathfinderData();
+  static std::vector<u8> PathfinderProperties();
+
+  // Writes the scene below the project folder (made if missing, with its SCENES folder) and the
+  // files it shares with the sample scene (the stream file of its sounds); answers false when a file
+  // could not be written.
+  static bool Write(const std::string& projectFolder);
+};

@@ -1,0 +1,73 @@
+// What the sample scene and the sample level share to build their rooms: shells of textured quads
+// with collision, the hidden quads and property blocks of the gates between rooms, lights and their
+// property blocks, the camera's properties and the scene values its control reads, and the volumes
+// through which the static query finds each room's solid objects.
+//
+// Rooms are 8 m square and 3 m high (a unit is a centimetre), set one behind the other along +z; a
+// doorway in the middle of a wall joins two of them.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "engine/geomsbase/zlight.h"
+#include "engine/zstdlib/zmat3.h"
+#include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
+
+class ObjectCollisionWriter;
+class PrimBufferWriter;
+class SceneWriter;
+
+namespace SampleRooms {
+
+constexpr float HalfRoom = 400;
+constexpr float RoomHeight = 300;
+constexpr float DoorHalfWidth = 100;
+constexpr float DoorHeight = 200;
+// From one room's position to the next one's behind it.
+constexpr float RoomPitch = 2 * HalfRoom;
+
+// The matrix whose rows are the z, y and x axes given.
+inline ZMat3 Axes(ZVec3 z, ZVec3 y, ZVec3 x) { return ZMat3{{z, y, x}}; }
+
+// A room's shell: floor, ceiling and four walls facing in, the walls at +z (front) and -z (back)
+// with a doorway where asked. The floor and the walls are two meshes chained; their strips go into
+// the collision. Answers the floor's mesh, the head of the chain.
+u32 WriteShell(PrimBufferWriter& prims, ObjectCollisionWriter& collision, bool doorAtFront, bool doorAtBack,
+               u32 tint);
+// The opening of a gate as a hidden quad: it gives the gate its box.
+u32 WriteGateQuad(PrimBufferWriter& prims);
+
+ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange);
+ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot);
+
+// Property blocks, in the order the classes read them.
+std::vector<u8> CameraProperties(float nearPlane);
+std::vector<u8> LightProperties(bool environment);
+// A gate's corners turn so that its normal points into its own room: the room's portal is built
+// from them and is looked through only from the side its normal faces. roomAtMinusZ: the gate's room
+// lies at -z of it.
+std::vector<u8> GateProperties(bool roomAtMinusZ);
+
+// The two gates of the doorway between a room and the one behind it (its room positions' z are
+// RoomPitch apart), both named name and solid.
+void AddGatePair(SceneWriter& scene, const char* name, int front, int back, u32 frontQuad, u32 backQuad);
+
+// The scene values the main camera's control sets the camera from (those the camera's own
+// properties give it), and the main camera itself, whose view the hero takes as its own.
+void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane);
+
+// Skinned items and lights reach each other only through light lists: every object named gets an
+// empty list, which the engine's light gathering fills once the scene is up.
+void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects);
+
+// The static query finds a room's solid objects through volumes: each object's volume is the box of
+// its room, a little larger than the shell so that its floor lies inside.
+struct SolidObject {
+  int index;
+  ZVec3 room;  // the room's position
+};
+std::vector<u8> SolidVolumes(const SceneWriter& scene, const std::vector<SolidObject>& solids);
+
+}  // namespace SampleRooms
