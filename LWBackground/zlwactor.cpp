@@ -397,7 +397,8 @@ bool ZLWActor::LoadRecord(ZLoadGame* reader) {
   if (!GetTeamMember()) SetTeamMember(new TeamMember(this, -1));
   GetTeamMember()->Load(reader);
   reader->ReadRecord(&m_seerIndex, &m_noticeMovement, &m_sleepAllowed, &m_squadIndex);
-  // A squad index outside the game data's array names no squad.
-  if (!GetSquad()) m_squadIndex = -1;
+  // An index beyond the squad array names no squad. One within it is kept: the game data's squads
+  // are restored after the scene's objects, and the index is looked up at each use.
+  if (m_squadIndex < -1 || m_squadIndex >= ZLWGameData::iMaxSquads) m_squadIndex = -1;
   return !reader->HasFailed();
 }

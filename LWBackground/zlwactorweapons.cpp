@@ -219,6 +219,9 @@ void ZLWActor::Fire(bool secondary, s32 burst) {
   }
   m_burstRemaining = s8(burst);
   if (!IsThrownKind(kind)) {
+    // The actor pulls the trigger itself: a weapon made loaded and chambered starts with it released
+    // and would otherwise never fire until its first reload.
+    weapon->SetTriggerHeld(true);
     // From normal to firing, so a weapon that still fires starts a new burst.
     weapon->SetState(IS_NORMAL, nullptr);
     weapon->SetState(IS_ACTIVATE, nullptr);

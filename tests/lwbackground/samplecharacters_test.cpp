@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "LWBackground/teammember.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
-#include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/checkvisible.h"
@@ -22,130 +20,23 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
-#include "engine/pathfinder/zpathfinder3.h"
-#include "engine/system/zsysinterface.h"
-#include "tests/enginedata/fakecollision.h"
-#include "tests/enginedata/scenefixture.h"
+#include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/scenewriter/actorwriter.h"
-#include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/herowriter.h"
-#include "tools/scenewriter/pathfinderwriter.h"
-#include "tools/scenewriter/primbufferwriter.h"
-#include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
 
-constexpr u32 PathfinderTypeId = 0x200075;
-constexpr float Cell = 50.0f;
-constexpr float Half = 800.0f;  // the floor spans -Half .. Half on x and z
-constexpr ZVec3 HeroAt = {0, 0, 0};
-constexpr ZVec3 MemberAt = {-200, 0, 0};
-constexpr ZVec3 GuardAt = {300, 0, 600};
-constexpr ZVec3 MarkerA = {300, 0, 600};
-constexpr ZVec3 MarkerB = {-300, 0, 600};
-constexpr ZVec3 PickupAt = {100, 0, -200};
-constexpr u16 Textures[3] = {20, 21, 22};
-
-// The walkable space: one layer of cells just below the floor.
-std::vector<u8> FloorSpace() {
-  constexpr int Res = int(2 * Half / Cell);
-  PathfinderWriter writer(Res, Res, 1, {-Half, -Cell, -Half}, {Half, 0.0f, Half});
-  writer.Fill(0, 0, 0, Res, Res, 1);
-  return writer.Data();
-}
-
-std::vector<u8> PathfinderBlock() {
-  const std::vector<u8> data = FloorSpace();
-  return SceneWriter::Block([&data](DBLKWriter& w) {
-    w.WritePayload(DBLK_DATA, data.data(), u32(data.size()));
-    w.WriteLong(0);
-    w.WriteLong(3);
-    w.WriteFloat(0.0f);
-    w.WriteLong(0);
-    w.WritePayload(DBLK_GEOMREFTAB, nullptr, 0);
-    w.WriteLong(1);
-    w.WriteLong(20000);
-    w.WriteGroup();
-  });
-}
-
-std::vector<u8> TexturePart() {
-  TexturePackWriter pack;
-  for (FigureWriter::Role role : FigureWriter::Roles)
-    FigureWriter::AddTexture(pack, role, Textures[int(role)]);
-  return pack.Part();
-}
-
-struct CharacterScene {
-  SceneWriter scene;
-  int floor = -1;
-};
-
-CharacterScene WriteCharacterScene() {
-  CharacterScene out;
-  SceneWriter& scene = out.scene;
-  scene[scene.Add("PathFinder", PathfinderTypeId)].properties = PathfinderBlock();
-  out.floor = scene.Add("Floor", GEOMTYPE_ZGROUP);
-  const std::vector<u8> directory =
-      AnimDirectory({{CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
-  PrimBufferWriter prims;
-  ActorWriter::Kit kit = ActorWriter::WriteKit(scene, prims, directory, Textures);
-  ActorWriter::Hero(scene, kit, out.floor, "Hero", HeroAt);
-  ActorWriter::SquadMember(scene, kit, out.floor, "Member", MemberAt);
-  ActorWriter::Guard(scene, kit, out.floor, "Guard", GuardAt, "GuardA", MarkerA, "GuardB", MarkerB);
-  ActorWriter::AmmoPickup(scene, kit, out.floor, "Clip", PickupAt, 20);
-  ActorWriter::Finish(scene, kit);
-  scene.SetPart("prm", prims.Part());
-  scene.SetPart("tex", TexturePart());
-  scene.SetPart("anm", directory);
-  return out;
-}
-
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
+constexpr ZVec3 MarkerA = SampleCharacterScene::MarkerA;
+constexpr ZVec3 MarkerB = SampleCharacterScene::MarkerB;
 
 // The hero's follow step of a frame, run on its own.
 struct HeroFollowStep : ZLWHERO {
   static void Run(ZLWHERO* hero) { (hero->*(&HeroFollowStep::FollowUpdate))(); }
 };
 
-float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-class SampleCharactersTest : public SceneLoadTest {
+class SampleCharactersTest : public SampleCharacterSceneTest {
  protected:
-  SampleCharactersTest() {
-    CharacterScene written = WriteCharacterScene();
-    WriteScene(written.scene, "Characters");
-    auto* floor = new FakeCollision();  // the renderer's from now on
-    const ZVec3 corners[4] = {{-Half, 0, -Half}, {-Half, 0, Half}, {Half, 0, -Half}, {Half, 0, Half}};
-    floor->strips.push_back({written.scene.GeomRef(written.floor), {corners, corners + 4}});
-    renderer->SetCollisionObject(floor);
-    system->SetEngineTime(now);
-    system->SetFrameRateReference(100.0f);
-    LoadInOneFrame("Characters");
-    system->ClearBusyFlag();
-    hero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
-    member = dynamic_cast<ZLWActor*>(Find("Floor\\MemberPlace\\Member"));
-    guard = dynamic_cast<ZLWActor*>(Find("Floor\\GuardPlace\\Guard"));
-    pathfinder = dynamic_cast<ZPathfinder3*>(Find("PathFinder"));
-  }
-
-  // Frames of the given length: the pathfinder answers, then the characters move.
-  void Frames(int count, std::vector<ZLWActor*> actors) {
-    for (int i = 0; i < count; i++) {
-      now += Step;
-      system->CountFrame();
-      system->SetEngineTime(now);
-      system->SetClockTime(s32(now));
-      system->SetTimeDelta(float(Step) / 1024.0f);
-      if (pathfinder) pathfinder->UpdateRequests(false);
-      for (ZLWActor* actor : actors) actor->FrameUpdate();
-    }
-  }
+  SampleCharactersTest() { LoadCharacters(SampleCharacterScene::Write()); }
 
   static std::vector<u8> SavedRecord(ZLWActor* actor) {
     ZSaveGame writer;
@@ -153,13 +44,6 @@ class SampleCharactersTest : public SceneLoadTest {
     EXPECT_TRUE(actor->Save(&writer));
     return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
   }
-
-  static constexpr ZTime Step = 20;
-  ZTime now = ZTimeSecondsToTicks(10.0f);
-  ZLWHERO* hero = nullptr;
-  ZLWActor* member = nullptr;
-  ZLWActor* guard = nullptr;
-  ZPathfinder3* pathfinder = nullptr;
 };
 
 TEST_F(SampleCharactersTest, TheSceneLoadsWithEveryCharacterAndNoError) {
@@ -184,13 +68,7 @@ TEST_F(SampleCharactersTest, TheScenesOwnFramesRunEveryCharacterAndTheWalkingGua
   // The guard on its way to its second marker, as its script sends it.
   guard->MoveTo(MarkerB, nullptr);
   const float start = Flat(PositionOf(guard), MarkerB);
-  for (int frame = 0; frame < 100; frame++) {
-    now += Step;
-    system->SetEngineTime(now);
-    system->SetClockTime(s32(now));
-    system->SetTimeDelta(float(Step) / 1024.0f);
-    database->Frame(1);
-  }
+  EngineFrames(100);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
   EXPECT_TRUE(!hero->IsDead() && member->IsAlive() && guard->IsAlive());
   EXPECT_LT(Flat(PositionOf(guard), MarkerB), start - 50.0f);

@@ -8,16 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "LWBackground/zlwgamedata.h"
-#include "LWInterfaces/zprojectif.h"
-#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
-#include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsextend/zactor.h"
@@ -25,6 +20,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "tests/lwbackground/levelobjectscene.h"
 #include "tests/lwbackground/lwactortestsupport.h"
+#include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {
@@ -46,17 +42,7 @@ const std::pair<const char*, ZVec3> Markers[] = {{S::GuardAMarker1, {-3000.0f, 0
 
 class SampleLevelScriptTest : public LevelObjectSceneTest {
  protected:
-  SampleLevelScriptTest() {
-    system->EnableScriptDebugPrint();
-    RunTimeTypeLibrary_t::FreeInstance();
-    engine = std::make_unique<ZScriptDll>();
-    ScriptEngine = engine.get();
-    engine->Init();
-    module = std::make_unique<ScriptInterfaceModule>();
-    ScriptInterfaces = module.get();
-    module->Init();
-    project = std::make_unique<ZProjectIf>();
-  }
+  SampleLevelScriptTest() { system->EnableScriptDebugPrint(); }
   void SetUp() override {
     ASSERT_TRUE(S::Write(dir.path()));
     ASSERT_TRUE(SampleGuardScript::Write(dir.path()));
@@ -70,14 +56,6 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
   ~SampleLevelScriptTest() override {
     // The scene's scripts end while the script engine and the interfaces they hold are still there.
     database->UnloadScene();
-    project.reset();
-    module->Shutdown();
-    module.reset();
-    ScriptInterfaces = nullptr;
-    engine->Shutdown();
-    engine.reset();
-    ScriptEngine = nullptr;
-    RunTimeTypeLibrary_t::FreeInstance();
   }
 
   // The guards with their markers and patrols, the exit box, the stand-in hero and the script's
@@ -142,9 +120,7 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
   void MoveHero(const ZVec3& position) { Find(HeroName)->GetNode()->SetPos(position); }
   bool LeftForTheMenu() const { return log.Contains(std::string("Execute Push Scene ") + S::MenuScene); }
 
-  std::unique_ptr<ZScriptDll> engine;
-  std::unique_ptr<ScriptInterfaceModule> module;
-  std::unique_ptr<ZProjectIf> project;
+  SampleScriptEngine scripts;
   ZTime m_time = 0;
 };
 
@@ -231,8 +207,10 @@ TEST_F(SampleLevelScriptTest, AGuardWalksToAndFroBetweenItsMarkersUntilItDies) {
   RunFor(1);
   ExpectGoal(WalkGoal(S::GuardA), first);
 
-  // A walk that does not arrive gives way to the other marker.
-  RunFor(SampleGuardScript::MaxLooks * 0.5f + 1.0f);
+  // A walk that does not arrive gives way to the other marker (the guard stands far from both, so
+  // the next look does not find it arrived).
+  Find(S::GuardA)->GetNode()->SetPos((first + second) * 0.5f);
+  RunFor(SampleGuardScript::MaxLooks * SampleGuardScript::LookInterval + 1.0f);
   ExpectGoal(WalkGoal(S::GuardA), second);
 
   // A dead guard walks nowhere any more.

@@ -201,6 +201,24 @@ TEST_F(LWActorSceneTest, EnemiesOfOneGroupFormOneSquadAndALoneEnemyNone) {
   EXPECT_EQ(squad->GetTargetRef(0), ZGEOM::RefOf(medic));
 }
 
+// The game data's squads load after the scene's objects: the members find theirs again.
+TEST_F(LWActorSceneTest, SquadMembersKeepTheirSquadThroughASavedGame) {
+  ASSERT_TRUE(data && guard && corporal);
+  ASSERT_NE(guard->GetSquad(), nullptr);
+  ASSERT_FALSE(database->SaveGame(1)) << log.text();
+  ASSERT_TRUE(database->LoadGame(1)) << log.text();
+  database->Frame(1);  // the restore runs at the end of the frame
+  ASSERT_FALSE(database->HasLoadFailed()) << log.text();
+  data = ZLWGameData::Get();
+  Bind();
+  ASSERT_TRUE(data && guard && corporal && loner) << log.text();
+  ZLWSquad* squad = data->FindSquad(Find("Patrol"));
+  ASSERT_NE(squad, nullptr);
+  EXPECT_EQ(guard->GetSquad(), squad);
+  EXPECT_EQ(corporal->GetSquad(), squad);
+  EXPECT_EQ(loner->GetSquad(), nullptr);
+}
+
 TEST_F(LWActorSceneTest, SeersWatchTheTeamsTheyAreHostileToAndANeutralOnlyHeroes) {
   ASSERT_TRUE(guard && sergeant && medic && civilian);
   for (ZLWActor* actor : {guard, medic, civilian}) actor->UpdateSeerRegistration(true, true);

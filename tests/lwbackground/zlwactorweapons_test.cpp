@@ -150,6 +150,18 @@ TEST_F(LWActorWeaponsTest, AnEmptyClipStartsAReloadAndFiresNothing) {
   EXPECT_NE(rifle->GetState(), IS_ACTIVATE);
 }
 
+// A weapon is made loaded and chambered with its trigger released: the actor's fire pulls it.
+TEST_F(LWActorWeaponsTest, AFreshlyMadeLoadedWeaponShootsWhenTheActorFires) {
+  RecordingActor* guard = Actor("Guard");
+  ASSERT_NE(guard, nullptr);
+  ZItemWeapon* rifle = guard->GetFirstHandWeapon();
+  ASSERT_FALSE(rifle->IsTriggerHeld());
+  AimAt(guard, {0.0f, 0.0f, 2000.0f});
+  guard->Fire(false, 3);
+  EXPECT_EQ(rifle->GetState(), IS_ACTIVATE);
+  EXPECT_TRUE(rifle->IsTriggerHeld());
+}
+
 TEST_F(LWActorWeaponsTest, ABurstEndsAfterItsShotsAndTheNextUpdateStopsTheWeapon) {
   RecordingActor* guard = Actor("Guard");
   ASSERT_NE(guard, nullptr);

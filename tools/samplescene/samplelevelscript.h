@@ -8,8 +8,7 @@
 // the level controller does for its next level "MENU". It looks at the guards twice a second and at
 // the box four times a second of game time.
 //
-// The guard script, run by each guard, walks the guard to and fro between its two markers; a guard
-// that has not arrived after a while heads for the other marker instead, and a dead one stops.
+// The guards' script is SampleGuardScript (sampleguardscript.h).
 //
 // The level data hands each script the objects it works with through the script block (the
 // references below, named in the block's declarations); the hero is the scene value
@@ -25,13 +24,11 @@
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
+#include "tools/samplescene/sampleguardscript.h"
+#include "tools/samplescene/samplescriptbuilder.h"
 
 class LocaleNode;
 class SceneWriter;
-
-// Writes the compiled script below the project folder under its name in the engine's form
-// ("SCRIPTS\\X.ppo"), its folder made if missing; false when it could not be written.
-bool WriteSampleScript(const std::string& projectFolder, const char* fileName, const std::string& bytes);
 
 struct SampleLevelScript {
   // The compiled file below the project folder, as the script block names it.
@@ -83,21 +80,4 @@ struct SampleLevelScript {
   // Gives the object its script block once the scene's tree is complete (references of objects
   // added later may move): the indices of the guards and the exit box.
   static void Finish(SceneWriter& scene, int object, int guardA, int guardB, int exitBox);
-};
-
-struct SampleGuardScript {
-  static constexpr const char* FileName = "SCRIPTS\\SampleGuard.ppo";
-  // How near a marker counts as arrived, and how many looks (half a second each) a walk may take
-  // before the guard turns to the other marker.
-  static constexpr float ArriveDistance = 60.0f;
-  static constexpr s32 MaxLooks = 40;
-
-  // The script block: the file's name and the scene references of the guard's two markers.
-  static std::vector<u8> Block(u32 marker1, u32 marker2);
-  static std::string File();
-  static bool Write(const std::string& projectFolder) {
-    return WriteSampleScript(projectFolder, FileName, File());
-  }
-  // Gives the guard (an actor of the scene) the script with its markers, once the tree is complete.
-  static void Finish(SceneWriter& scene, int guard, int marker1, int marker2);
 };

@@ -1,0 +1,219 @@
+#include "tools/samplescene/sampleguardscript.h"
+
+#include "engine/Skein_Engine/scriptopcodes.h"
+#include "tools/scenewriter/scenewriter.h"
+
+namespace {
+
+using namespace ScriptOp;
+using Label = PpoAssembler::Label;
+
+// Method indices of the interfaces the script calls.
+constexpr u16 GetSceneIntMethod = 1;              // Scene_If
+constexpr u16 DistanceBetweenObjectsMethod = 22;  // Scene_If
+constexpr u16 MoveToSceneLocationMethod = 12;     // Actor_If
+constexpr u16 StopMovingMethod = 25;
+constexpr u16 SetLookAtRefMethod = 34;
+constexpr u16 ReachForRefMethod = 7;  // LWActor_If
+constexpr u16 FirePrimaryWeaponMethod = 16;
+constexpr u16 CanSeeMethod = 28;
+constexpr u16 PushGoalQuietMethod = 42;
+constexpr u16 PopGoalMethod = 45;
+constexpr u16 SetHitPointsMethod = 22;
+constexpr u16 GetHitPointsMethod = 23;
+constexpr u16 DieMethod = 2;  // Actor_If
+
+// The report of a hit the guard's character sends its script, and its arguments: the hit's position
+// and direction, the damage, who dealt it, its kind, the reaction and the hit animation.
+constexpr const char* HitEvent = "SE_ProjectileHit";
+constexpr s32 HitDamageArgument = 6;
+constexpr s32 HitOwnerArgument = 7;
+
+// The names under which the guard's script block gives its markers.
+constexpr const char* Marker1Name = "Marker1";
+constexpr const char* Marker2Name = "Marker2";
+
+// The guard's script, op by op.
+class GuardScript : public SampleScriptBuilder {
+ public:
+  GuardScript() : SampleScriptBuilder("SampleGuard") {
+    m_actor = OwnInterface("Actor_If");
+    m_character = OwnInterface("LWActor_If");
+    m_geom = OwnInterface("Geom_If");
+    m_self = m_s.DataWord();
+    m_target = Imported(Marker1Name);
+    m_other = Imported(Marker2Name);
+    m_looks = m_s.DataWord();
+    m_hero = m_s.DataWord();
+    m_hitPoints = m_s.DataWord();
+    Label main = m_s.NewLabel();
+    m_walk = m_s.NewLabel();
+    m_turn = m_s.NewLabel();
+    m_attack = m_s.NewLabel();
+    m_dead = m_s.NewLabel();
+    Label hit = m_s.NewLabel();
+    m_s.DeclareEvent(
+        HitEvent, {"Float", "Float", "Float", "Float", "Float", "Float", "Int", "Int", "Int", "Int", "Int"});
+    EnterMain(main, {{HitEvent, hit}});
+    // The attack goal names this state; the script never enters it as a state of its own.
+    m_s.State(SampleGuardScript::AttackGoal, m_attack, {.handlers = {{HitEvent, hit}}});
+    m_s.Bind(main);
+    StoreSelf(m_geom, m_self);
+    Patrol();
+    Attack();
+    m_s.Bind(m_dead);
+    m_s.Op(ENDCRIT);
+    Idle();
+    Hit(hit);
+  }
+
+ private:
+  // Walk to the target marker and look every interval: dead, the hero in sight, arrived or too long
+  // on the way; then swap the markers and walk again.
+  void Patrol() {
+    m_s.Bind(m_walk);
+    Load(m_target);
+    CallOn(m_actor, "MoveToSceneLocation", MoveToSceneLocationMethod, CallWord(0, 1));
+    PushInt(0);
+    Store(m_looks);
+    Label look = m_s.Here();
+    Sleep(SampleGuardScript::LookInterval);
+    // Each look runs in one go; every way out of it ends the critical section first.
+    m_s.Op(BEGINCRIT);
+    IsDead(m_self);
+    JumpIfTrue(m_dead);
+    SeesHero();
+    JumpIfTrue(m_attack);
+    Load(m_self);
+    Load(m_target);
+    CallShared("Scene_If", "getDistanceBetweenObjects", DistanceBetweenObjectsMethod, CallWord(1, 2, true));
+    m_s.Op(PUSHF).F32(SampleGuardScript::ArriveDistance).Op(LTF);
+    JumpIfTrue(m_turn);
+    Load(m_looks);
+    PushInt(1);
+    m_s.Op(ADDI);
+    Store(m_looks);
+    Load(m_looks);
+    PushInt(SampleGuardScript::MaxLooks);
+    m_s.Op(GTI);
+    JumpIfTrue(m_turn);
+    m_s.Op(ENDCRIT);
+    Jump(look);
+
+    // The other marker becomes the target.
+    m_s.Bind(m_turn);
+    m_s.Op(ENDCRIT);
+    Load(m_target);
+    Load(m_other);
+    Store(m_target);
+    Store(m_other);
+    Jump(m_walk);
+  }
+
+  // The hero seen (m_hero holds him): stop, take him as the goal, aim and fire while he is in sight.
+  void Attack() {
+    m_s.Bind(m_attack);
+    m_s.Op(ENDCRIT);
+    CallOn(m_actor, "StopMoving", StopMovingMethod, CallWord(0, 0));
+    PushInt(s32(SampleGuardScript::AttackPriority));
+    m_s.Op(PUSHI).Code(m_attack);
+    Load(m_hero);
+    PushInt(0);  // the goal never ages away
+    CallOn(m_character, "PushGoalQuiet", PushGoalQuietMethod, CallWord(1, 4));
+    m_s.Op(POPN).S32(1);
+    Load(m_hero);
+    CallOn(m_actor, "SetLookAtRef", SetLookAtRefMethod, CallWord(0, 1));
+    Load(m_hero);
+    CallOn(m_character, "ReachForRef", ReachForRefMethod, CallWord(1, 1));
+    m_s.Op(POPN).S32(1);
+
+    Label fire = m_s.Here(), lost = m_s.NewLabel();
+    PushInt(SampleGuardScript::Burst);
+    CallOn(m_character, "FirePrimaryWeapon", FirePrimaryWeaponMethod, CallWord(0, 1));
+    Sleep(SampleGuardScript::LookInterval);
+    m_s.Op(BEGINCRIT);
+    IsDead(m_self);
+    JumpIfTrue(m_dead);
+    SeesHero();
+    JumpIfFalse(lost);
+    m_s.Op(ENDCRIT);
+    Jump(fire);
+
+    // Out of sight: the rifle down, the goal dropped, back on the way to the target marker.
+    m_s.Bind(lost);
+    m_s.Op(ENDCRIT);
+    PushInt(0);
+    CallOn(m_character, "ReachForRef", ReachForRefMethod, CallWord(1, 1));
+    m_s.Op(POPN).S32(1);
+    PushInt(0);
+    CallOn(m_actor, "SetLookAtRef", SetLookAtRefMethod, CallWord(0, 1));
+    m_s.Op(PUSHI).Code(m_attack);
+    CallOn(m_character, "PopGoal", PopGoalMethod, CallWord(0, 1));
+    Jump(m_walk);
+  }
+
+  // A hit takes its damage off the hit points; the last of them kills the guard, pushed the way the
+  // hit went.
+  void Hit(Label hit) {
+    Label done = m_s.NewLabel();
+    m_s.Bind(hit);
+    IsDead(m_self);
+    JumpIfTrue(done);
+    CallOn(m_character, "GetHitPoints", GetHitPointsMethod, CallWord(1, 0));
+    EventArgument(HitDamageArgument);
+    m_s.Op(SUBI);
+    Store(m_hitPoints);
+    Label kill = m_s.NewLabel();
+    Load(m_hitPoints);
+    PushInt(0);
+    m_s.Op(GTI);
+    JumpIfFalse(kill);
+    Load(m_hitPoints);
+    CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
+    Jump(done);
+    m_s.Bind(kill);
+    PushInt(0);
+    CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
+    for (s32 i = 0; i < 6; i++) EventArgument(i);
+    EventArgument(HitDamageArgument);
+    EventArgument(HitOwnerArgument);
+    CallOn(m_actor, "Die", DieMethod, CallWord(0, 8));
+    m_s.Bind(done);
+    m_s.Op(YIELD);
+  }
+
+  // Pushes whether the guard sees the hero, who is kept in m_hero.
+  void SeesHero() {
+    m_s.Op(PUSHS).U16(m_s.String("VanguardGround"));
+    CallShared("Scene_If", "GetSceneInt", GetSceneIntMethod, CallWord(1, 1, true));
+    Store(m_hero);
+    Load(m_hero);
+    CallOn(m_character, "CanSee", CanSeeMethod, CallWord(1, 1));
+  }
+
+  u32 m_actor = 0;
+  u32 m_character = 0;
+  u32 m_geom = 0;
+  u32 m_self = 0;
+  u32 m_target = 0;
+  u32 m_other = 0;
+  u32 m_looks = 0;
+  u32 m_hero = 0;
+  u32 m_hitPoints = 0;
+  Label m_walk = PpoAssembler::NoLabel;
+  Label m_turn = PpoAssembler::NoLabel;
+  Label m_attack = PpoAssembler::NoLabel;
+  Label m_dead = PpoAssembler::NoLabel;
+};
+
+}  // namespace
+
+std::vector<u8> SampleGuardScript::Block(u32 marker1, u32 marker2) {
+  return SampleScriptBlock(FileName, {{Marker1Name, marker1}, {Marker2Name, marker2}});
+}
+
+std::string SampleGuardScript::File() { return GuardScript().File(); }
+
+void SampleGuardScript::Finish(SceneWriter& scene, int guard, int marker1, int marker2) {
+  scene[guard].script = Block(scene.GeomRef(marker1), scene.GeomRef(marker2));
+}
