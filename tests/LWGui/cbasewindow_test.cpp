@@ -278,7 +278,9 @@ TEST_P(RequestCloseTest, IsIgnoredWhileOpeningOrClosingAndFinishesAtOnceWhenNotO
   ASSERT_EQ(first->GetStatus(), status);
   first->RequestClose(0);
   EXPECT_EQ(Stacked(), GetParam().popped ? 0u : 1u);
-  if (!GetParam().popped) EXPECT_EQ(first->GetStatus(), status);
+  if (!GetParam().popped) {
+    EXPECT_EQ(first->GetStatus(), status);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, RequestCloseTest,
