@@ -62,7 +62,7 @@ bool CBaseWindow::InMultiplayer() {
   return controller && controller->IsMultiplayer();
 }
 
-float CBaseWindow::Now() { return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f; }
+float CBaseWindow::Now() { return ZWINDOWS::ClockSeconds(); }
 
 ZGEOM* CBaseWindow::GetWindow() const { return GetOwnerAs<ZWINDOW>(); }
 ZGEOM* CBaseWindow::GetTopBar() const { return ZGEOM::GeomOf(m_topBarRef); }

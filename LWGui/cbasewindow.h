@@ -209,7 +209,7 @@ class CBaseWindow : public ZRoutineBase {
   // The running level's controller and its window coordinator; null outside a level.
   static ZLWLevelController* LevelController();
   static CWindowCoordinator* Coordinator();
-  // Engine time in seconds.
+  // The windows' clock in seconds: the engine time, going on while a pause holds the game.
   static float Now();
   // Sends the message with no data from the window to the geom.
   void SendFromWindow(ZGEOM* target, u16 message);

@@ -148,7 +148,7 @@ void ZEditControl::ShowCaret(bool on) {
 }
 
 void ZEditControl::Update() {
-  const s32 now = SysInterface ? s32(SysInterface->GetEngineTime()) : 0;
+  const s32 now = ZWINDOWS::ClockTicks();
   ZCHAROBJ* caret = GetCaret();
   if (!caret || now <= s32(m_blinkTime * 1024.0f)) return;
   m_blinkTime = float(now + BlinkTicks) / 1024.0f;

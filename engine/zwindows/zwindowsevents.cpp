@@ -1,5 +1,6 @@
 // Event delivery, listeners, the focus with its highlight pulse, and the window stack.
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zwindows/zcontrol.h"
@@ -125,13 +126,22 @@ void ZWINDOWS::SetHighlightAlpha(ZGEOM* control, u8 alpha) {
   }
 }
 
+ZTime ZWINDOWS::ClockTicks() {
+  if (!SysInterface) return 0;
+  u32 ticks = u32(SysInterface->GetEngineTime());
+  // The frame clock goes on while paused; the pause started at its value then.
+  if (ZEngineDataBase* database = SysInterface->GetEngine(); database && database->IsPaused())
+    ticks += u32(SysInterface->GetGameTicks()) - u32(database->GetPauseStart());
+  return ZTime(ticks);
+}
+
 void ZWINDOWS::SetFocusPulse(bool on) {
   if (on == (m_pulseEnabled != 0)) return;
   m_pulseEnabled = on;
   SetHighlightAlpha(GetFocus(), PulseFull);
   if (!on) return;
   m_pulseAlpha = PulseFull;
-  m_pulseNextTime = SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f;
+  m_pulseNextTime = ClockSeconds();
 }
 
 void ZWINDOWS::StepPulse() {
@@ -140,7 +150,7 @@ void ZWINDOWS::StepPulse() {
     m_pulseRising = 1;
     m_pulseAlpha = 151;
   }
-  const float now = SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f;
+  const float now = ClockSeconds();
   if (now > m_pulseNextTime) {
     m_pulseAlpha = u8(m_pulseRising ? m_pulseAlpha + 10 : m_pulseAlpha - 2);
     m_pulseNextTime += PulseInterval;

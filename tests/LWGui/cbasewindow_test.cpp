@@ -278,7 +278,9 @@ TEST_P(RequestCloseTest, IsIgnoredWhileOpeningOrClosingAndFinishesAtOnceWhenNotO
   ASSERT_EQ(first->GetStatus(), status);
   first->RequestClose(0);
   EXPECT_EQ(Stacked(), GetParam().popped ? 0u : 1u);
-  if (!GetParam().popped) EXPECT_EQ(first->GetStatus(), status);
+  if (!GetParam().popped) {
+    EXPECT_EQ(first->GetStatus(), status);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, RequestCloseTest,
@@ -365,6 +367,51 @@ TEST_F(BaseWindowTest, TheFirstWindowTellsTheHeroesTheMenuIsUpAndTheLastOneUndoe
   EXPECT_EQ(sound.pauses, (std::vector<bool>{false}));
   EXPECT_EQ(controller->GetWindowCoordinator()->currentWindow, 0u);
   system->InstallSound(nullptr);
+}
+
+// The in-game menu as the player opens it: the coordinator pauses the game and opens the menu, and
+// frames run as the program runs them, the engine time standing still while the pause is in force.
+TEST_F(BaseWindowTest, AMenuOpenedOverThePausedGameOpensTakesCommandsAndClosingEndsThePause) {
+  Build();
+  PauseSound sound;
+  system->InstallSound(&sound);
+  system->SetOption("FixedFrameStep", "0.015625");  // 16 ticks a frame
+  system->ReadOptions();
+  const auto frames = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      system->UpdateTime();
+      database->Frame(0);
+    }
+  };
+  frames(4);
+  CWindowCoordinator* coordinator = controller->GetWindowCoordinator();
+  coordinator->menuWindow = Ref(firstWindow);
+  system->ClearBusyFlag();  // the menu key is read inside a frame
+  coordinator->OpenMenu(1);
+  ASSERT_EQ(Stacked(), 1u);
+  frames(2);
+  ASSERT_TRUE(database->IsPaused());
+  const ZTime held = system->GetEngineTime();
+  frames(64);  // a second
+  EXPECT_EQ(system->GetEngineTime(), held) << "the game stays paused while the menu is up";
+  EXPECT_EQ(first->GetStatus(), CBaseWindow::STATUS_OPEN);
+  EXPECT_FALSE(first->IsBusy());
+  EXPECT_EQ(OverlayAlpha(firstWindow), CBaseWindow::FullAlpha);
+  system->ClearBusyFlag();
+  windows->SendEvent(WINEVENT_COMMAND, CBaseWindow::CommandSelect, 0, firstWindow);
+  EXPECT_EQ(first->selects, 1) << "an open menu takes commands";
+
+  coordinator->OpenMenu(1);  // the menu key again closes the menu
+  frames(64);
+  EXPECT_EQ(Stacked(), 0u);
+  EXPECT_EQ(first->GetStatus(), CBaseWindow::STATUS_CLOSED);
+  EXPECT_EQ(coordinator->currentWindow, 0u);
+  EXPECT_FALSE(database->IsPaused());
+  EXPECT_GT(system->GetEngineTime(), held) << "the game runs on from where it stood";
+  EXPECT_LT(system->GetEngineTime(), held + 1024);
+  EXPECT_EQ(sound.pauses, (std::vector<bool>{true, true, false}));
+  system->InstallSound(nullptr);
+  system->ClearBusyFlag();  // the scene is taken down outside a frame
 }
 
 TEST_F(BaseWindowTest, ANinthAlignmentIsLoggedAndDropped) {

@@ -206,6 +206,28 @@ TEST_F(ControlTest, AFocusChangeDuringThePulseGivesTheOldHighlightFullAlpha) {
   EXPECT_EQ(highlight->alpha, ZWINDOWS::PulseFull);
 }
 
+// A menu over the paused game pulses too: the engine time stands still, the frame clock goes on.
+TEST_F(ControlTest, TheFocusPulseGoesOnWhileTheGameIsPaused) {
+  ButtonSpec spec;
+  spec.looks = {ZCONTROL::STATE_NORMAL, ZCONTROL::STATE_HIGHLIGHTED};
+  ZBUTTON* button = AddButton("button", spec);
+  windows->SetFocus(button);
+  Frame();
+  database->SetPausedNow(true);
+  windows->SetFocusPulse(false);  // a menu opening over the paused game switches it on anew
+  windows->SetFocusPulse(true);
+  WinBox* highlight = Look(button, ZCONTROL::STATE_HIGHLIGHTED);
+  int changes = 0;
+  for (s32 ticks = 16; ticks <= 1024; ticks += 16) {
+    const u8 before = highlight->alpha;
+    system->SetGameTicks(ticks);
+    windows->Update();
+    changes += highlight->alpha != before;
+  }
+  database->SetPausedNow(false);
+  EXPECT_GE(changes, 32) << "a step about every 15 ms of the second";
+}
+
 TEST_F(ControlTest, HidingAControlGivesUpItsFocusAndClearsTheVisibleFlag) {
   ZBUTTON* first = AddButton("first");
   ZBUTTON* second = AddButton("second");
