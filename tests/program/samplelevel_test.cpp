@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenerooms.h"
 
 namespace {
@@ -142,6 +144,49 @@ TEST(SampleLevelProgram, TheUseKeyPicksUpTheFirstAidKitInTheStore) {
   EXPECT_LT(std::hypot(hero[0].x - kitAt.x, hero[0].z - kitAt.z), 75.0f) << "the hero stands at the kit";
   EXPECT_EQ(flags[0].find("Inactive"), std::string::npos) << "on the floor: " << flags[0];
   EXPECT_NE(flags[1].find("Inactive"), std::string::npos) << "taken: " << flags[1];
+}
+
+// The room a place lies in: 0 the hall, 1 the yard, 2 the store.
+int RoomOf(const ZVec3& place) {
+  return int(std::floor((place.z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch));
+}
+
+std::string PlaceOf(const std::string& character) { return "ZGROUP::" + character + "Place"; }
+
+// The squad member stands beside the hero in the hall, guard A in the yard and guard B in the store;
+// both guards walk their patrols (a character moves the group it stands in).
+TEST(SampleLevelProgram, TheSquadMemberAndBothGuardsStandInTheirRoomsAndTheGuardsPatrol) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(Step(5, "console Dir 2") + Step(100, "console Dir 2"))
+      .Option("EnableConsole")
+      .Option("AutoExit 2.1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  const struct {
+    const char* name;
+    int room;
+    bool walks;
+  } characters[] = {{SampleLevelScript::Squaddie, 0, false},
+                    {SampleLevelScript::GuardA, 1, true},
+                    {SampleLevelScript::GuardB, 2, true}};
+  for (const auto& character : characters) {
+    SCOPED_TRACE(character.name);
+    EXPECT_TRUE(run.OutputContains(std::string("ZLWActor::") + character.name + " ["));
+    const std::vector<ZVec3> places = PrintedPlaces(run.Output(), PlaceOf(character.name));
+    ASSERT_EQ(places.size(), 2u) << run.Output();
+    for (const ZVec3& place : places) {
+      EXPECT_NEAR(place.y, 0.0f, OnTheFloor);
+      EXPECT_EQ(RoomOf(place), character.room) << place.x << ", " << place.z;
+    }
+    if (character.walks)
+      EXPECT_GT(std::hypot(places[1].x - places[0].x, places[1].z - places[0].z), 20.0f) << "on patrol";
+  }
+  const std::vector<ZVec3> squaddie = PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::Squaddie));
+  EXPECT_LT(std::hypot(squaddie[0].x - hero[0].x, squaddie[0].z - hero[0].z), 200.0f) << "beside the hero";
 }
 
 }  // namespace

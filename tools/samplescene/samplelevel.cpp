@@ -201,7 +201,14 @@ std::vector<u8> ItemProperties(u32 itemTemplate) {
 std::vector<u8> LocalePart() {
   LocaleNode root;
   root.Leaf("OpenDoor", "Open the door");
-  root.Node("Items").Node("ShortNames").Leaf(SampleLevel::PickupTemplate, "First-aid kit");
+  LocaleNode& items = root.Node("Items").Node("ShortNames");
+  items.Leaf(SampleLevel::PickupTemplate, "First-aid kit");
+  items.Leaf(WeaponWriter::RifleName, "Rifle");
+  items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
+  // The profiles folder's name, which the level's controller asks for as it keeps the profile.
+  root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
+  // The prompt of picking an item up.
+  root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   LocaleNode& level = root.Node("SampleLevel");
   level.Leaf("Hall", "The hall");
   level.Leaf("Yard", "The yard");
