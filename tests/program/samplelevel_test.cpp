@@ -182,8 +182,9 @@ TEST(SampleLevelProgram, TheSquadMemberAndBothGuardsStandInTheirRoomsAndTheGuard
       EXPECT_NEAR(place.y, 0.0f, OnTheFloor);
       EXPECT_EQ(RoomOf(place), character.room) << place.x << ", " << place.z;
     }
-    if (character.walks)
+    if (character.walks) {
       EXPECT_GT(std::hypot(places[1].x - places[0].x, places[1].z - places[0].z), 20.0f) << "on patrol";
+    }
   }
   const std::vector<ZVec3> squaddie = PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::Squaddie));
   EXPECT_LT(std::hypot(squaddie[0].x - hero[0].x, squaddie[0].z - hero[0].z), 200.0f) << "beside the hero";
