@@ -160,6 +160,10 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
   void OnInit() override { Reset(); }
   void OnStart() override { Init(); }
   void OnReset() override { Activate(); }
+  // A loaded game made the input actions anew, without the map: the first pass binds it again.
+  void PostLoad(int pass) override {
+    if (pass == 0) Activate();
+  }
   void OnFrameUpdate() override { Update(); }
   void OnDeinit() override { ReleaseActionMaps(); }
   // Always 0.

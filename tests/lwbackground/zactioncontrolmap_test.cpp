@@ -746,6 +746,30 @@ TEST_F(ActionMapTest, TheFiveSavedValuesLoadBack) {
   EXPECT_EQ(routine->GetActionMap()->GetName(), std::string("T1Control"));
 }
 
+// A loaded game builds the input actions anew: the restored routine binds the player's map again and
+// the keys reach the hero's controls and the HUD.
+TEST_F(ActionMapTest, AfterALoadedGameTheKeysWorkAgain) {
+  Load();
+  ASSERT_FALSE(database->SaveGame(1)) << log.text();
+  ASSERT_TRUE(database->LoadGame(1)) << log.text();
+  database->Frame(1);
+  system->ClearBusyFlag();
+  ASSERT_FALSE(database->HasLoadFailed()) << log.text();
+  actions = system->GetInputActions();
+  hero = dynamic_cast<ActionMapHero*>(Find("HeroPlace\\Hero"));
+  routine = RoutineOf(hero);
+  ASSERT_TRUE(hero && routine) << log.text();
+  ZLWGameData::Get()->SetGameOSD(0, &hud);
+  ASSERT_NE(routine->GetActionMap(), nullptr);
+  EXPECT_EQ(routine->GetActionMap()->GetName(), std::string("T1Control"));
+  Type({Key1});
+  EXPECT_EQ(hud.orders, (Names{"form tap"}));
+  Key(KeyLControl, true);
+  Frame();
+  EXPECT_TRUE(hero->IsWalkModifier());
+  Key(KeyLControl, false);
+}
+
 // Player maps ---------------------------------------------------------------------------------------
 
 TEST_F(ActionMapTest, SplitScreenPlayersEachGiveBackTheirOwnMap) {

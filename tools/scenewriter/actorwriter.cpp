@@ -84,6 +84,7 @@ void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
         continue;
       case FigureWriter::Role::Squad:
         spec.team = HeroTeam;
+        spec.routineSections = kit.squadRoutineSections;
         break;
       case FigureWriter::Role::Guard:
         spec.team = EnemyTeam;
@@ -119,5 +120,6 @@ std::vector<u8> ActorWriter::Block(const ActorSpec& spec) {
     w.WriteLong(0);
     w.WriteLong(0);
     w.WriteGroup();
+    if (spec.routineSections) spec.routineSections(w);
   });
 }

@@ -20,6 +20,7 @@
 //      earlier in the tree would move.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tools/scenewriter/figurewriter.h"
 #include "tools/scenewriter/weaponwriter.h"
 
+class DBLKWriter;
 class PrimBufferWriter;
 class SceneWriter;
 
@@ -41,6 +43,8 @@ struct ActorSpec {
   CharacterAnimWriter::MoveTypes moveTypes;
   std::string animSet = CharacterAnimWriter::AnimFile;
   s32 soundSet = 0;  // the scene's footstep and voice set (a sound bank offset); 0 has none
+  // The sections of the character's routines, which follow its own in the block; none when empty.
+  std::function<void(DBLKWriter&)> routineSections;
 };
 
 class ActorWriter {
@@ -54,6 +58,8 @@ class ActorWriter {
     WeaponWriter::Armoury armoury;
     // The AI characters' sound set (a sound bank offset); 0 for a scene without one.
     s32 soundSet = 0;
+    // The sections of the routines the scene gives its squad members (ActorSpec::routineSections).
+    std::function<void(DBLKWriter&)> squadRoutineSections;
     // The characters added so far (Finish gives them their blocks).
     struct Placed {
       int index;

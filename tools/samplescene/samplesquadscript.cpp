@@ -1,0 +1,189 @@
+#include "tools/samplescene/samplesquadscript.h"
+
+#include "engine/Skein_Engine/scriptopcodes.h"
+#include "engine/zstdlib/dblkwriter.h"
+#include "tools/samplescene/samplelevelscript.h"
+#include "tools/scenewriter/scenewriter.h"
+#include "tools/scriptasm/ppoassembler.h"
+
+namespace {
+
+using namespace ScriptOp;
+using Label = PpoAssembler::Label;
+
+// Method indices of the interfaces the script calls.
+constexpr u16 GetSceneIntMethod = 1;  // Scene_If
+constexpr u16 SendMessageToObjectMethod = 37;
+constexpr u16 GetSceneRefMethod = 18;  // Geom_If
+constexpr u16 SetMoveTypeMethod = 7;   // Actor_If
+constexpr u16 MoveToMethod = 8;
+constexpr u16 SetFollowHeroMethod = 97;  // LWActor_If
+constexpr u16 StackIndexMethod = 1;      // the current event's arguments
+constexpr float IdleInterval = 3600.0f;
+
+// The events the script handles, as the game's script interface declares them: two integers, then
+// a point (the follow slot, or where to hold).
+constexpr const char* FollowEvent = "FollowUpdate";
+constexpr const char* StayEvent = "friendly_stay";
+constexpr const char* FormEvent = "friendly_form";
+// The argument of the follow mode, and the first of the point.
+constexpr s32 ModeArgument = 0;
+constexpr s32 PointArgument = 2;
+// The follow mode of a follower far behind (or of a sneaking hero): it runs.
+constexpr s32 CatchUpMode = 2;
+
+class SquadScript {
+ public:
+  SquadScript() : m_s("SampleSquad") {
+    m_s.SetCurrentEventSlot(m_event = m_s.DataWord());
+    m_s.SetControlWordSlot(m_s.DataWord());
+    m_actor = OwnInterface("Actor_If");
+    m_lwActor = OwnInterface("LWActor_If");
+    m_geom = OwnInterface("Geom_If");
+    m_self = m_s.DataWord();
+    m_hero = m_s.DataWord();
+    m_holding = m_s.DataWord();
+    for (const char* event : {FollowEvent, StayEvent, FormEvent})
+      m_s.DeclareEvent(event, {"Int", "Int", "Float", "Float", "Float"});
+    Label entry = m_s.NewLabel(), main = m_s.NewLabel();
+    Label follow = m_s.NewLabel(), stay = m_s.NewLabel(), form = m_s.NewLabel();
+    m_s.SetEntry(entry);
+    m_s.State("Main", main, {.handlers = {{FollowEvent, follow}, {StayEvent, stay}, {FormEvent, form}}});
+    m_s.Bind(entry);
+    m_s.Op(STARTSTATE).Code(main).Op(END);
+    m_s.Bind(main);
+    Recruit();
+    Label idle = m_s.Here();
+    m_s.Op(SLEEPI).S32(1).F32(IdleInterval);
+    m_s.Op(JMP).Code(idle);
+
+    // A follow slot: run to when far behind, else walked to; not while holding.
+    m_s.Bind(follow);
+    Label done = m_s.NewLabel(), walk = m_s.NewLabel(), go = m_s.NewLabel();
+    Load(m_holding);
+    m_s.Op(JT).Code(done).S32(1);
+    EventArgument(ModeArgument);
+    m_s.Op(PUSHI).S32(CatchUpMode).Op(EQI);
+    m_s.Op(JF).Code(walk).S32(1);
+    m_s.Op(PUSHS).U16(m_s.String("Run"));
+    m_s.Op(JMP).Code(go);
+    m_s.Bind(walk);
+    m_s.Op(PUSHS).U16(m_s.String("Walk"));
+    m_s.Bind(go);
+    CallOn(m_actor, "SetMoveType", SetMoveTypeMethod, CallWord(0, 1));
+    WalkToEventPoint();
+    m_s.Bind(done);
+    m_s.Op(YIELD);
+
+    // Stay: hold at the order's point.
+    m_s.Bind(stay);
+    m_s.Op(PUSHI).S32(1);
+    Store(m_holding);
+    m_s.Op(PUSHS).U16(m_s.String("Walk"));
+    CallOn(m_actor, "SetMoveType", SetMoveTypeMethod, CallWord(0, 1));
+    WalkToEventPoint();
+    m_s.Op(YIELD);
+
+    // Form: follow again from the next slot on.
+    m_s.Bind(form);
+    m_s.Op(PUSHI).S32(0);
+    Store(m_holding);
+    m_s.Op(YIELD);
+  }
+
+  std::string File() const { return m_s.File(); }
+
+ private:
+  u32 OwnInterface(const char* type) {
+    u32 word = m_s.DataWord();
+    m_s.ReferenceGlobal(word, type);
+    return word;
+  }
+  void Load(u32 slot) { m_s.Op(LOADI).U16(u16(slot)); }
+  void Store(u32 slot) { m_s.Op(STOREI).U16(u16(slot)); }
+  void CallOn(u32 interfaceWord, const char* method, u16 index, u32 callWord) {
+    m_s.Op(CALLNV).U16(u16(interfaceWord)).U16(m_s.String(method)).U16(index).S32(s32(callWord));
+  }
+  void SendMessage(u32 targetSlot, const char* message, u32 dataSlot) {
+    Load(targetSlot);
+    m_s.Op(PUSHS).U16(m_s.String(message));
+    Load(dataSlot);
+    m_s.Op(CALLN)
+        .U16(m_s.String("Scene_If"))
+        .U16(m_s.String("SendMessageToObject"))
+        .U16(SendMessageToObjectMethod)
+        .S32(CallWord(0, 3, true));
+  }
+
+  // The charisma level, the hero's follower list, the HUD's list.
+  void Recruit() {
+    CallOn(m_geom, "GetSceneRef", GetSceneRefMethod, CallWord(1, 0));
+    Store(m_self);
+    Label look = m_s.Here(), found = m_s.NewLabel();
+    m_s.Op(PUSHS).U16(m_s.String("VanguardGround"));
+    m_s.Op(CALLN)
+        .U16(m_s.String("Scene_If"))
+        .U16(m_s.String("GetSceneInt"))
+        .U16(GetSceneIntMethod)
+        .S32(CallWord(1, 1, true));
+    Store(m_hero);
+    Load(m_hero);
+    m_s.Op(PUSHI).S32(0).Op(NEI);
+    m_s.Op(JT).Code(found).S32(1);
+    m_s.Op(SLEEPI).S32(1).F32(SampleSquadScript::HeroInterval);
+    m_s.Op(JMP).Code(look);
+    m_s.Bind(found);
+    m_s.Op(BEGINCRIT);
+    m_s.Op(PUSHI).S32(0);
+    u32 none = m_s.DataWord();
+    Store(none);
+    SendMessage(m_self, SampleSquadScript::CharismaMessage, none);
+    Load(m_hero);
+    m_s.Op(PUSHI).S32(1);
+    CallOn(m_lwActor, "SetFollowHero", SetFollowHeroMethod, CallWord(0, 2));
+    SendMessage(m_hero, "LWHero_ActorRecruited", m_self);
+    m_s.Op(ENDCRIT);
+  }
+  // Walks to the point the current event carries.
+  void WalkToEventPoint() {
+    for (s32 n = PointArgument; n < PointArgument + 3; ++n) EventArgument(n);
+    CallOn(m_actor, "MoveTo", MoveToMethod, CallWord(0, 3));
+  }
+  // Pushes argument n of the current event.
+  void EventArgument(s32 n) {
+    m_s.Op(PUSHI).S32(n);
+    m_s.Op(CALLNV).U16(u16(m_event)).U16(m_s.String("stackIdx")).U16(StackIndexMethod).S32(CallWord(1, 1));
+  }
+
+  PpoAssembler m_s;
+  u32 m_event = 0;
+  u32 m_actor = 0;
+  u32 m_lwActor = 0;
+  u32 m_geom = 0;
+  u32 m_self = 0;
+  u32 m_hero = 0;
+  u32 m_holding = 0;
+};
+
+}  // namespace
+
+std::vector<u8> SampleSquadScript::Block() {
+  return SceneWriter::Block([](DBLKWriter& w) { w.WriteString(FileName); });
+}
+
+std::string SampleSquadScript::File() { return SquadScript().File(); }
+
+bool SampleSquadScript::Write(const std::string& projectFolder) {
+  return WriteSampleScript(projectFolder, FileName, File());
+}
+
+void SampleSquadScript::Add(SceneWriter& scene, ActorWriter::Kit& kit, int member) {
+  const u32 trigger = scene.AddMessage(CharismaMessage);
+  scene[member].script = Block();
+  scene[member].routines.push_back({"ZGEOM_ZCharisma", 0.0f});
+  kit.squadRoutineSections = [trigger](DBLKWriter& w) {
+    w.WriteLong(CharismaPoints);
+    w.WriteMsg(trigger);
+    w.WriteGroup();
+  };
+}

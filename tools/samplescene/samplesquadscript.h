@@ -1,0 +1,34 @@
+// The squad member's compiled script and what the scene gives the squad member for it.
+//
+// At the start the member joins the hero's squad: it waits for the player's object (the scene value
+// "VanguardGround"), earns the player one charisma level so the HUD has room for it (the charisma
+// routine Finish gives the member pays it), becomes the hero's follower (it hears his follow slots)
+// and tells the hero it was recruited (the HUD lists it, so the squad-order keys reach it).
+//
+// Then it obeys the squad orders: while following it walks to each follow slot the hero sends; the
+// stay order makes it walk to the order's point and hold there, whatever slots come; the form order
+// makes it follow again. Whether it holds is script data, so a saved game keeps the order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/zstdlib/ztypes.h"
+#include "tools/scenewriter/actorwriter.h"
+
+struct SampleSquadScript {
+  static constexpr const char* FileName = "SCRIPTS\\SampleSquad.ppo";
+  // The message the script sends its own object to earn the charisma level, and its points.
+  static constexpr const char* CharismaMessage = "SampleSquad_Recruit";
+  static constexpr s32 CharismaPoints = 100;
+  // Seconds between two looks for the player's object at the start.
+  static constexpr float HeroInterval = 0.1f;
+
+  // The script block: the file's name only.
+  static std::vector<u8> Block();
+  static std::string File();
+  static bool Write(const std::string& projectFolder);
+  // Gives the squad member (ActorWriter::SquadMember's index) the script and the charisma routine.
+  // Call before ActorWriter::Finish, which writes the routine's section after the member's own.
+  static void Add(SceneWriter& scene, ActorWriter::Kit& kit, int member);
+};
