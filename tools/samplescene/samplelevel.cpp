@@ -16,6 +16,7 @@
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/samplesquadscript.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
@@ -206,7 +207,10 @@ std::vector<u8> LocalePart() {
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
   // The profiles folder's name, which the level's controller asks for as it keeps the profile.
-  root.Node("Menu").Node("HelpText").Leaf("Profiles", "Profiles");
+  LocaleNode& help = root.Node("Menu").Node("HelpText");
+  help.Leaf("Profiles", "Profiles");
+  // The notice of charisma earned, as when the squad member joins.
+  help.Leaf("CharismaPoint", "+%d charisma");
   // The prompt of picking an item up.
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   LocaleNode& level = root.Node("SampleLevel");
@@ -318,6 +322,8 @@ struct Level {
     characters = ActorWriter::WriteKit(scene, p.prims, animDirectory, SampleLevel::RoleTextures, group);
     squaddie = ActorWriter::SquadMember(scene, characters, group, SampleLevelScript::Squaddie,
                                         SampleLevel::SquaddieAt);
+    // It joins the hero's squad at the start and obeys the squad orders.
+    SampleSquadScript::Add(scene, characters, squaddie);
     const SampleLevel::Marker* marker = SampleLevel::Markers;
     int n = 0;
     for (auto [name, at] : {std::pair{SampleLevelScript::GuardA, SampleLevel::GuardAAt},
@@ -384,5 +390,6 @@ bool SampleLevel::Write(const std::string& projectFolder) {
   level.Finish();
   hud.Finish(scene);
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
-         SampleLevelScript::Write(projectFolder) && SampleGuardScript::Write(projectFolder);
+         SampleLevelScript::Write(projectFolder) && SampleGuardScript::Write(projectFolder) &&
+         SampleSquadScript::Write(projectFolder);
 }
