@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenerooms.h"
 
 namespace {
@@ -142,6 +144,107 @@ TEST(SampleLevelProgram, TheUseKeyPicksUpTheFirstAidKitInTheStore) {
   EXPECT_LT(std::hypot(hero[0].x - kitAt.x, hero[0].z - kitAt.z), 75.0f) << "the hero stands at the kit";
   EXPECT_EQ(flags[0].find("Inactive"), std::string::npos) << "on the floor: " << flags[0];
   EXPECT_NE(flags[1].find("Inactive"), std::string::npos) << "taken: " << flags[1];
+}
+
+// The room a place lies in: 0 the hall, 1 the yard, 2 the store.
+int RoomOf(const ZVec3& place) {
+  return int(std::floor((place.z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch));
+}
+
+std::string PlaceOf(const std::string& character) { return "ZGROUP::" + character + "Place"; }
+
+// The squad member stands beside the hero in the hall, guard A in the yard and guard B in the store;
+// both guards walk their patrols (a character moves the group it stands in).
+TEST(SampleLevelProgram, TheSquadMemberAndBothGuardsStandInTheirRoomsAndTheGuardsPatrol) {
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Script(Step(5, "console Dir 2") + Step(100, "console Dir 2"))
+      .Option("EnableConsole")
+      .Option("AutoExit 2.1");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  ASSERT_EQ(hero.size(), 2u) << run.Output();
+  const struct {
+    const char* name;
+    int room;
+    bool walks;
+  } characters[] = {{SampleLevelScript::Squaddie, 0, false},
+                    {SampleLevelScript::GuardA, 1, true},
+                    {SampleLevelScript::GuardB, 2, true}};
+  for (const auto& character : characters) {
+    SCOPED_TRACE(character.name);
+    EXPECT_TRUE(run.OutputContains(std::string("ZLWActor::") + character.name + " ["));
+    const std::vector<ZVec3> places = PrintedPlaces(run.Output(), PlaceOf(character.name));
+    ASSERT_EQ(places.size(), 2u) << run.Output();
+    for (const ZVec3& place : places) {
+      EXPECT_NEAR(place.y, 0.0f, OnTheFloor);
+      EXPECT_EQ(RoomOf(place), character.room) << place.x << ", " << place.z;
+    }
+    if (character.walks) {
+      EXPECT_GT(std::hypot(places[1].x - places[0].x, places[1].z - places[0].z), 20.0f) << "on patrol";
+    }
+  }
+  const std::vector<ZVec3> squaddie = PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::Squaddie));
+  EXPECT_LT(std::hypot(squaddie[0].x - hero[0].x, squaddie[0].z - hero[0].z), 200.0f) << "beside the hero";
+}
+
+// A key pressed on one frame and let go two frames later.
+std::string Press(int frame, const std::string& key) {
+  return Step(frame, "down " + key) + Step(frame + 2, "up " + key);
+}
+
+// Punches (the close-combat key) every 15 frames from the first frame to before the last.
+std::string Punches(int first, int last) {
+  std::string script;
+  for (int frame = first; frame < last; frame += 15) script += Press(frame, "Q");
+  return script;
+}
+
+std::string Goto(int frame, const ZVec3& at) {
+  return Step(frame, "console Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
+                         std::to_string(int(at.z)));
+}
+
+// The whole game played from the loader: the menu makes a new profile (keys, as the front end's test
+// does) and starts the level, which is loaded by LevelAt. There the hero is made immortal and put
+// beside each guard's first patrol point in turn by console commands, and beats the guard with
+// punches (keys); then he is put into the exit box. The objective is met, and the level leads back
+// to the menu.
+//
+// Disabled until the guards' script takes hits and dies: with the patrol alone no guard falls, so
+// the objective cannot be met.
+constexpr int LevelAt = 400;
+TEST(SampleLevelProgram, DISABLED_FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
+  const ZVec3 besideA = SampleLevel::Markers[0].room + SampleLevel::Markers[0].at + ZVec3{100, 0, 0};
+  const ZVec3 besideB = SampleLevel::Markers[2].room + SampleLevel::Markers[2].at + ZVec3{100, 0, -50};
+  const ZVec3 exit = SampleLevel::StoreAt + ZVec3{SampleLevel::ExitBoxAt.x, 0, SampleLevel::ExitBoxAt.z};
+  const std::string script =
+      Press(80, "Return") + Press(140, "Up") + Press(150, "K") + Press(160, "Down") + Press(170, "Return") +
+      Step(LevelAt, "console God 1") + Goto(LevelAt + 10, besideA) + Punches(LevelAt + 20, LevelAt + 230) +
+      Goto(LevelAt + 240, besideB) + Punches(LevelAt + 250, LevelAt + 500) + Goto(LevelAt + 520, exit);
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(script)
+      .Option("EnableConsole")
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit 22")
+      .HangGuard(900);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+  const std::string steps[] = {SampleFrontEnd::MenuScene, SampleFrontEnd::LevelScene,
+                               SampleLevelScript::MenuScene, SampleFrontEnd::MenuScene};
+  size_t at = 0;
+  for (const std::string& step : steps) {
+    at = run.Output().find("Execute Push Scene " + step, at);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
+    if (step == SampleFrontEnd::LevelScene) {
+      EXPECT_NE(run.Output().find(SampleLevelScript::ObjectiveMetText, at), std::string::npos)
+          << run.Output();
+    }
+  }
 }
 
 }  // namespace

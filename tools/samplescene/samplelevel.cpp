@@ -9,12 +9,15 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenepathfinder.h"
 #include "tools/samplescene/samplescenerooms.h"
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/samplescene/samplescenetextures.h"
+#include "tools/samplescene/samplesquadscript.h"
+#include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/collisionwriter.h"
 #include "tools/scenewriter/herowriter.h"
@@ -22,6 +25,7 @@
 #include "tools/scenewriter/matposkeys.h"
 #include "tools/scenewriter/pathfinderwriter.h"
 #include "tools/scenewriter/scenewriter.h"
+#include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ constexpr ZVec3 CameraAt = {-120, 170, -330};
 struct LevelPrimitives {
   PrimBufferWriter prims;
   ObjectCollisionWriter collision = ObjectCollisionWriter::ForPart();
-  u32 hallShell, yardShell, storeShell, door, kit;
+  u32 hallShell, yardShell, storeShell, door, kit, ammo;
   u32 hallGate, yardBackGate, yardFrontGate, storeGate;
   u32 lamp, ambient;
 };
@@ -57,6 +61,9 @@ LevelPrimitives WritePrimitives() {
   kit.Box({0, 8, 0}, {10, 1, 3}, 0xFFD02020);  // the cross on its lid
   kit.Box({0, 8, 0}, {3, 1, 8}, 0xFFD02020);
   out.kit = kit.Write(out.prims, 0);
+  SampleMesh ammo;
+  ammo.Box({0, 0, 0}, {12, 6, 8}, 0xFF405030);
+  out.ammo = ammo.Write(out.prims, 0);
   out.hallGate = WriteGateQuad(out.prims);
   out.yardBackGate = WriteGateQuad(out.prims);
   out.yardFrontGate = WriteGateQuad(out.prims);
@@ -195,12 +202,23 @@ std::vector<u8> ItemProperties(u32 itemTemplate) {
 std::vector<u8> LocalePart() {
   LocaleNode root;
   root.Leaf("OpenDoor", "Open the door");
-  root.Node("Items").Node("ShortNames").Leaf(SampleLevel::PickupTemplate, "First-aid kit");
+  LocaleNode& items = root.Node("Items").Node("ShortNames");
+  items.Leaf(SampleLevel::PickupTemplate, "First-aid kit");
+  items.Leaf(WeaponWriter::RifleName, "Rifle");
+  items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
+  // The profiles folder's name, which the level's controller asks for as it keeps the profile.
+  LocaleNode& help = root.Node("Menu").Node("HelpText");
+  help.Leaf("Profiles", "Profiles");
+  // The notice of charisma earned, as when the squad member joins.
+  help.Leaf("CharismaPoint", "+%d charisma");
+  // The prompt of picking an item up.
+  root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   LocaleNode& level = root.Node("SampleLevel");
   level.Leaf("Hall", "The hall");
   level.Leaf("Yard", "The yard");
   level.Leaf("Store", "The store");
   SampleSceneHud::AddLocale(root);
+  SampleLevelScript::AddLocale(root);
   return root.Bytes();
 }
 
@@ -208,7 +226,10 @@ struct Level {
   SceneWriter scene;
   LevelPrimitives p = WritePrimitives();
   std::vector<SolidObject> solids;
-  int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1;
+  int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1, exitBox = -1;
+  int script = -1, squaddie = -1;
+  ActorWriter::GuardPlaced guards[2] = {};
+  ActorWriter::Kit characters;
   u32 openMessage = 0;
 
   void Describe() {
@@ -269,15 +290,10 @@ struct Level {
     scene[kit].nodeFlags = MovingNodeFlags;
     scene[scene.Add("Box", GEOMTYPE_ZSTDOBJ, kit)].primitive = p.kit;
 
-    int exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
+    exitBox = scene.Add(SampleLevel::ExitBoxName, ZBoxPrimitive::TypeId, store);
     scene[exitBox].position = SampleLevel::ExitBoxAt;
     scene[exitBox].properties = BoxProperties(SampleLevel::ExitBoxHalf);
     scene[exitBox].nodeFlags = ZBaseGeom::Hidden;
-    for (const SampleLevel::Marker& marker : SampleLevel::Markers) {
-      int index = scene.Add(marker.name, GEOMTYPE_ZGROUP, scene.Find(marker.room));
-      scene[index].position = marker.at;
-      scene[index].opensLevel = false;
-    }
 
     for (int room : {hall, yard, store}) {
       int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, room);
@@ -300,8 +316,41 @@ struct Level {
     });
   }
 
+  // The characters, their armoury, the ammunition and the level's script, after the walkable space.
+  void AddCharacters(const std::vector<u8>& animDirectory) {
+    const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
+    characters = ActorWriter::WriteKit(scene, p.prims, animDirectory, SampleLevel::RoleTextures, group);
+    squaddie = ActorWriter::SquadMember(scene, characters, group, SampleLevelScript::Squaddie,
+                                        SampleLevel::SquaddieAt);
+    // It joins the hero's squad at the start and obeys the squad orders.
+    SampleSquadScript::Add(scene, characters, squaddie);
+    const SampleLevel::Marker* marker = SampleLevel::Markers;
+    int n = 0;
+    for (auto [name, at] : {std::pair{SampleLevelScript::GuardA, SampleLevel::GuardAAt},
+                            std::pair{SampleLevelScript::GuardB, SampleLevel::GuardBAt}}) {
+      guards[n++] =
+          ActorWriter::Guard(scene, characters, group, name, at, marker[0].name,
+                             marker[0].room + marker[0].at, marker[1].name, marker[1].room + marker[1].at);
+      marker += 2;
+    }
+    const int ammo =
+        ActorWriter::AmmoPickup(scene, characters, group, SampleLevel::AmmoName, SampleLevel::AmmoAt);
+    scene[ammo].nodeFlags = MovingNodeFlags;
+    scene[scene.Add("Box", GEOMTYPE_ZSTDOBJ, ammo)].primitive = p.ammo;
+    script = SampleLevelScript::Add(scene);
+    // The hero the HUD placed wears the hero's figure and plays the characters' set, which holds
+    // the hero's own animations and those of fighting and hand actions.
+    const int hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
+    scene[hero].primitive = characters.figure[int(FigureWriter::Role::Hero)];
+    scene[hero].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile);
+  }
+
   void Finish() {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
+    ActorWriter::Finish(scene, characters);
+    for (const ActorWriter::GuardPlaced& guard : guards)
+      SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
+    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox);
     scene[door].properties = DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks));
     GiveKeys(scene, door, DoorKeys());
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
@@ -324,14 +373,23 @@ bool SampleLevel::Write(const std::string& projectFolder) {
   Level level;
   level.Describe();
   SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall);
+  const std::vector<u8> animDirectory =
+      AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
+                     {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
+  level.AddCharacters(animDirectory);
   SceneWriter& scene = level.scene;
   scene.SetPart("prm", level.p.prims.Part());
-  scene.SetPart("tex", SampleTexturePart());
+  scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {
+                  for (FigureWriter::Role role : FigureWriter::Roles)
+                    FigureWriter::AddTexture(pack, role, SampleLevel::RoleTextures[int(role)]);
+                }));
   scene.SetPart("oct", level.p.collision.Part());
   scene.SetPart("rmc", SolidVolumes(scene, level.solids));
   scene.SetPart("loc", LocalePart());
-  scene.SetPart("anm", AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()}}));
+  scene.SetPart("anm", animDirectory);
   level.Finish();
   hud.Finish(scene);
-  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder);
+  return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
+         SampleLevelScript::Write(projectFolder) && SampleGuardScript::Write(projectFolder) &&
+         SampleSquadScript::Write(projectFolder);
 }

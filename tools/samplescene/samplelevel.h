@@ -55,22 +55,33 @@ struct SampleLevel {
   static constexpr ZVec3 ExitBoxAt = {200, 100, 250};
   static constexpr ZVec3 ExitBoxHalf = {100, 100, 100};
 
-  // The guards' patrol points: empty groups on the walkable floor, two per guard, guard A in the yard
-  // and guard B in the store.
+  // The characters stand in one group at the origin that follows the walkable space in the tree (an
+  // actor takes the level's pathfinder as it starts): the squad member beside the hero in the hall,
+  // guard A in the yard and guard B in the store, each between its two patrol points (empty groups
+  // on the walkable floor beside it). Places are in the world.
+  static constexpr const char* CharactersName = "Characters";
+  static constexpr ZVec3 SquaddieAt = {250, 0, -320};
+  static constexpr ZVec3 GuardAAt = YardAt;
+  static constexpr ZVec3 GuardBAt = StoreAt;
+  // The characters' textures, one per role, after the sample scene's.
+  static constexpr u16 RoleTextures[3] = {20, 21, 22};
+  // Rounds of the rifle's ammunition on the hall's floor, beside the hero.
+  static constexpr const char* AmmoName = "RifleAmmoBox";
+  static constexpr ZVec3 AmmoAt = {150, 0, -120};
   static constexpr const char* GuardA1 = "GuardA_1";
   static constexpr const char* GuardA2 = "GuardA_2";
   static constexpr const char* GuardB1 = "GuardB_1";
   static constexpr const char* GuardB2 = "GuardB_2";
   struct Marker {
     const char* name;
-    const char* room;
-    ZVec3 at;  // in its room
+    ZVec3 room;  // where its room lies
+    ZVec3 at;    // in its room
   };
   static constexpr Marker Markers[] = {
-      {GuardA1, YardPath, {-250, 0, -100}},
-      {GuardA2, YardPath, {250, 0, 150}},
-      {GuardB1, StorePath, {-250, 0, 250}},
-      {GuardB2, StorePath, {250, 0, -150}},
+      {GuardA1, YardAt, {-250, 0, -100}},
+      {GuardA2, YardAt, {250, 0, 150}},
+      {GuardB1, StoreAt, {-250, 0, 250}},
+      {GuardB2, StoreAt, {250, 0, -150}},
   };
 
   // The walkable space: its pathfinder's DATA entry (a grid of 50-unit cells over the three floors,

@@ -94,12 +94,13 @@ void AddTexture(TexturePackWriter& pack, u16 id, const char* name, const Pixels&
 
 }  // namespace
 
-std::vector<u8> SampleTexturePart() {
+std::vector<u8> SampleTexturePart(const std::function<void(TexturePackWriter&)>& more) {
   TexturePackWriter pack;
   AddTexture(pack, SampleTextureFloor, "floor", Chequers());
   AddTexture(pack, SampleTextureBricks, "bricks", Bricks());
   AddTexture(pack, SampleTextureSign, "sign", Sign());
   AddTexture(pack, SampleTextureStripes, "stripes", Stripes());
   SampleSceneHud::AddTextures(pack);
+  if (more) more(pack);
   return pack.Part();
 }

@@ -2,6 +2,7 @@
 // game's name and warning stripes; the HUD's follow them (samplescenehud.h).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
@@ -13,5 +14,7 @@ enum : u16 {
   SampleTextureStripes = 4,
 };
 
-// The texture part holding them all.
-std::vector<u8> SampleTexturePart();
+class TexturePackWriter;
+
+// The texture part holding them all, and whatever textures more adds (a scene's own).
+std::vector<u8> SampleTexturePart(const std::function<void(TexturePackWriter&)>& more = {});
