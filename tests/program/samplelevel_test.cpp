@@ -212,11 +212,8 @@ std::string Goto(int frame, const ZVec3& at) {
 // beside each guard's first patrol point in turn by console commands, and beats the guard with
 // punches (keys); then he is put into the exit box. The objective is met, and the level leads back
 // to the menu.
-//
-// Disabled until the guards' script takes hits and dies: with the patrol alone no guard falls, so
-// the objective cannot be met.
 constexpr int LevelAt = 400;
-TEST(SampleLevelProgram, DISABLED_FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
+TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
   const ZVec3 besideA = SampleLevel::Markers[0].room + SampleLevel::Markers[0].at + ZVec3{100, 0, 0};
   const ZVec3 besideB = SampleLevel::Markers[2].room + SampleLevel::Markers[2].at + ZVec3{100, 0, -50};
   const ZVec3 exit = SampleLevel::StoreAt + ZVec3{SampleLevel::ExitBoxAt.x, 0, SampleLevel::ExitBoxAt.z};

@@ -9,6 +9,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
