@@ -43,21 +43,11 @@ SampleScriptEngine::~SampleScriptEngine() {
   RunTimeTypeLibrary_t::FreeInstance();
 }
 
-namespace {
-
-constexpr u32 PathfinderTypeId = 0x200075;
-using S = SampleCharacterScene;
-
-// The walkable space: one layer of cells just below the floor.
-std::vector<u8> FloorSpace() {
-  constexpr int Res = int(2 * S::Half / S::Cell);
-  PathfinderWriter writer(Res, Res, 1, {-S::Half, -S::Cell, -S::Half}, {S::Half, 0.0f, S::Half});
-  writer.Fill(0, 0, 0, Res, Res, 1);
-  return writer.Data();
-}
-
-std::vector<u8> PathfinderBlock() {
-  const std::vector<u8> data = FloorSpace();
+std::vector<u8> SampleFloorPathfinderBlock(float half, float cell) {
+  const int res = int(2 * half / cell);
+  PathfinderWriter writer(res, res, 1, {-half, -cell, -half}, {half, 0.0f, half});
+  writer.Fill(0, 0, 0, res, res, 1);
+  const std::vector<u8> data = writer.Data();
   return SceneWriter::Block([&data](DBLKWriter& w) {
     w.WritePayload(DBLK_DATA, data.data(), u32(data.size()));
     w.WriteLong(0);
@@ -71,19 +61,24 @@ std::vector<u8> PathfinderBlock() {
   });
 }
 
-std::vector<u8> TexturePart() {
+std::vector<u8> SampleCharacterTexturePart(const u16 textures[3]) {
   TexturePackWriter pack;
   for (FigureWriter::Role role : FigureWriter::Roles)
-    FigureWriter::AddTexture(pack, role, S::Textures[int(role)]);
+    FigureWriter::AddTexture(pack, role, textures[int(role)]);
   return pack.Part();
 }
+
+namespace {
+
+constexpr u32 PathfinderTypeId = 0x200075;
+using S = SampleCharacterScene;
 
 }  // namespace
 
 SampleCharacterScene SampleCharacterScene::Write() {
   SampleCharacterScene out;
   SceneWriter& scene = out.scene;
-  scene[scene.Add("PathFinder", PathfinderTypeId)].properties = PathfinderBlock();
+  scene[scene.Add("PathFinder", PathfinderTypeId)].properties = SampleFloorPathfinderBlock(S::Half, S::Cell);
   out.floor = scene.Add("Floor", GEOMTYPE_ZGROUP);
   const std::vector<u8> directory =
       AnimDirectory({{CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
@@ -99,7 +94,7 @@ SampleCharacterScene SampleCharacterScene::Write() {
   ActorWriter::AmmoPickup(scene, kit, out.floor, "Clip", PickupAt, 20);
   ActorWriter::Finish(scene, kit);
   scene.SetPart("prm", prims.Part());
-  scene.SetPart("tex", TexturePart());
+  scene.SetPart("tex", SampleCharacterTexturePart(S::Textures));
   scene.SetPart("anm", directory);
   return out;
 }

@@ -21,6 +21,12 @@ class ZPathfinder3;
 class ZProjectIf;
 class ZScriptDll;
 
+// The pathfinder's block of a floor of walkable space: one layer of cells just below the floor,
+// spanning -half .. half on x and z.
+std::vector<u8> SampleFloorPathfinderBlock(float half, float cell);
+// The texture part of the characters' role textures under the ids given (FigureWriter::Roles' order).
+std::vector<u8> SampleCharacterTexturePart(const u16 textures[3]);
+
 // The script engine and the interfaces the sample scripts call, installed while it lives. A scene
 // that runs scripts is unloaded before it goes.
 class SampleScriptEngine {

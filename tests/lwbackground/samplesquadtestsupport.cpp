@@ -6,10 +6,6 @@
 
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWInterfaces/zprojectif.h"
-#include "engine/ScriptInterfaces/scriptinterfacemodule.h"
-#include "engine/Skein_Engine/zscriptdll.h"
-#include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/system/_wintel/zsysinputwintel.h"
@@ -19,9 +15,7 @@
 #include "platform/dinput/pdinputfeed.h"
 #include "tests/enginedata/fakecollision.h"
 #include "tools/scenewriter/animfixtures.h"
-#include "tools/scenewriter/pathfinderwriter.h"
 #include "tools/scenewriter/primbufferwriter.h"
-#include "tools/scenewriter/texturepackwriter.h"
 
 namespace {
 
@@ -30,41 +24,7 @@ constexpr u16 Textures[3] = {20, 21, 22};
 
 }  // namespace
 
-std::vector<u8> SampleFloorPathfinderBlock(float half, float cell) {
-  const int res = int(2 * half / cell);
-  PathfinderWriter writer(res, res, 1, {-half, -cell, -half}, {half, 0.0f, half});
-  writer.Fill(0, 0, 0, res, res, 1);
-  const std::vector<u8> data = writer.Data();
-  return SceneWriter::Block([&data](DBLKWriter& w) {
-    w.WritePayload(DBLK_DATA, data.data(), u32(data.size()));
-    w.WriteLong(0);
-    w.WriteLong(3);
-    w.WriteFloat(0.0f);
-    w.WriteLong(0);
-    w.WritePayload(DBLK_GEOMREFTAB, nullptr, 0);
-    w.WriteLong(1);
-    w.WriteLong(20000);
-    w.WriteGroup();
-  });
-}
-
-std::vector<u8> SampleCharacterTexturePart(const u16 textures[3]) {
-  TexturePackWriter pack;
-  for (FigureWriter::Role role : FigureWriter::Roles)
-    FigureWriter::AddTexture(pack, role, textures[int(role)]);
-  return pack.Part();
-}
-
-SampleCharacterLevelTest::SampleCharacterLevelTest() {
-  RunTimeTypeLibrary_t::FreeInstance();
-  m_engine = std::make_unique<ZScriptDll>();
-  ScriptEngine = m_engine.get();
-  m_engine->Init();
-  m_module = std::make_unique<ScriptInterfaceModule>();
-  ScriptInterfaces = m_module.get();
-  m_module->Init();
-  m_project = std::make_unique<ZProjectIf>();
-}
+SampleCharacterLevelTest::SampleCharacterLevelTest() : m_scripts(std::make_unique<SampleScriptEngine>()) {}
 
 SampleCharacterLevelTest::~SampleCharacterLevelTest() {
   // The scene's scripts end while the script engine and the interfaces they hold are still there.
@@ -76,14 +36,7 @@ SampleCharacterLevelTest::~SampleCharacterLevelTest() {
     PlatformDInputForceForeground(-1);
     PlatformDInputUseSystemDevices(true);
   }
-  m_project.reset();
-  m_module->Shutdown();
-  m_module.reset();
-  ScriptInterfaces = nullptr;
-  m_engine->Shutdown();
-  m_engine.reset();
-  ScriptEngine = nullptr;
-  RunTimeTypeLibrary_t::FreeInstance();
+  m_scripts.reset();
 }
 
 SampleCharacterLevelTest::Level SampleCharacterLevelTest::NewLevel() {

@@ -10,21 +10,13 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/zstdlib/zvec3.h"
 #include "tests/lwbackground/levelobjectscene.h"
+#include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/scenewriter/actorwriter.h"
 
-class ScriptInterfaceModule;
 class ZSysInputWintel;
 class ZLWActor;
 class ZLWHERO;
 class ZPathfinder3;
-class ZProjectIf;
-class ZScriptDll;
-
-// The pathfinder's block of a floor of walkable space: one layer of cells just below the floor,
-// spanning -half .. half on x and z.
-std::vector<u8> SampleFloorPathfinderBlock(float half, float cell);
-// The texture part of the characters' role textures under the ids given (FigureWriter::Roles' order).
-std::vector<u8> SampleCharacterTexturePart(const u16 textures[3]);
 
 // DirectInput key codes of the squad-order keys.
 enum : unsigned { SquadFormKey = 0x02, SquadStayKey = 0x04 };
@@ -84,7 +76,5 @@ class SampleCharacterLevelTest : public LevelObjectSceneTest {
   ZSysInputWintel* m_input = nullptr;
   std::unique_ptr<PrimBufferWriter> m_prims;
   std::vector<u8> m_animDirectory;
-  std::unique_ptr<ZScriptDll> m_engine;
-  std::unique_ptr<ScriptInterfaceModule> m_module;
-  std::unique_ptr<ZProjectIf> m_project;
+  std::unique_ptr<SampleScriptEngine> m_scripts;
 };

@@ -70,11 +70,7 @@ LevelPrimitives WritePrimitives() {
   out.yardFrontGate = WriteGateQuad(out.prims);
   out.storeGate = WriteGateQuad(out.prims);
   out.lamp = out.prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
-  ZLightRecord ambient;
-  ambient.colour = 0xFF303038;
-  ambient.multiplier = 1.0f;
-  ambient.constantWord = 0xFF404858;  // the fog colour
-  out.ambient = out.prims.Light(LIGHTKIND_CONSTANT, ambient);
+  out.ambient = WriteAmbientLight(out.prims);
   return out;
 }
 

@@ -52,11 +52,7 @@ SamplePrimitives WritePrimitives() {
   out.yardGate = WriteGateQuad(out.prims);
   out.omni = out.prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
   out.spot = out.prims.Light(LIGHTKIND_SPOT, SpotLight(0xFFC8D8FF, 900, 0.9f, 0.6f));
-  ZLightRecord ambient;
-  ambient.colour = 0xFF303038;
-  ambient.multiplier = 1.0f;
-  ambient.constantWord = 0xFF404858;  // the fog colour
-  out.ambient = out.prims.Light(LIGHTKIND_CONSTANT, ambient);
+  out.ambient = WriteAmbientLight(out.prims);
   return out;
 }
 

@@ -66,6 +66,14 @@ ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot)
   return light;
 }
 
+u32 WriteAmbientLight(PrimBufferWriter& prims) {
+  ZLightRecord ambient;
+  ambient.colour = 0xFF303038;
+  ambient.multiplier = 1.0f;
+  ambient.constantWord = 0xFF404858;  // the fog colour
+  return prims.Light(LIGHTKIND_CONSTANT, ambient);
+}
+
 std::vector<u8> CameraProperties(float nearPlane) {
   return SceneWriter::Block([nearPlane](DBLKWriter& w) {
     w.WriteFloat(nearPlane);

@@ -41,6 +41,8 @@ u32 WriteGateQuad(PrimBufferWriter& prims);
 
 ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange);
 ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot);
+// The environment's light: a dim ambient colour and the fog's colour; answers its record.
+u32 WriteAmbientLight(PrimBufferWriter& prims);
 
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties(float nearPlane);

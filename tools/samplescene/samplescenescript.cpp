@@ -1,9 +1,7 @@
 #include "tools/samplescene/samplescenescript.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "engine/Skein_Engine/scriptopcodes.h"
+#include "tools/samplescene/samplescriptbuilder.h"
 #include "tools/scenewriter/scenewriter.h"
 #include "tools/scriptasm/ppoassembler.h"
 
@@ -99,16 +97,5 @@ std::vector<u8> SampleSceneScript::Block() {
 std::string SampleSceneScript::File() { return CrateScript().File(); }
 
 bool SampleSceneScript::Write(const std::string& projectFolder) {
-  std::string relative = FileName;
-  for (char& c : relative) {
-    if (c == '\\') c = '/';
-  }
-  std::filesystem::path path = std::filesystem::path(projectFolder) / relative;
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::string bytes = File();
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return bool(out.flush());
+  return WriteSampleScript(projectFolder, FileName, File());
 }
