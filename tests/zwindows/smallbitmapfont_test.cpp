@@ -105,7 +105,9 @@ TEST(SmallBitmapFont, TheTextureIsWhiteOnClearAndNothingIsLitOutsideTheGlyphs) {
     for (int x = 0; x < Font::TextureSide; ++x) {
       const u32 pixel = pictures.At(x, y);
       EXPECT_TRUE(pixel == 0 || pixel == 0xFFFFFFFF) << x << ", " << y;
-      if (!inGlyph[size_t(y) * Font::TextureSide + size_t(x)]) EXPECT_EQ(pixel, 0u) << x << ", " << y;
+      if (!inGlyph[size_t(y) * Font::TextureSide + size_t(x)]) {
+        EXPECT_EQ(pixel, 0u) << x << ", " << y;
+      }
     }
   }
 }
