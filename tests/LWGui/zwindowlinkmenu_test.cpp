@@ -421,10 +421,12 @@ TEST_F(LinkMenuDrawnTest, TheFocusedButtonShowsItsHighlightLookInAnOpenGlFrame) 
   ASSERT_NO_FATAL_FAILURE(drawn.Open(DrawnScreen::Backend::OpenGl));
   drawn.DrawFrame();
   const std::vector<u32> screen = drawn.Screen();
-  constexpr size_t Glyph = 6 * 8;
-  EXPECT_EQ(DrawnScreen::LitPixels(screen, ButtonLooks[0].highlight).size(), Glyph) << "focused: highlight";
+  // A look lights the pixels of its letter: "A" for the normal look, "B" for the highlight.
+  const size_t letterA = SmallFontLetterPixels('A', 0, 0).size(),
+               letterB = SmallFontLetterPixels('B', 0, 0).size();
+  EXPECT_EQ(DrawnScreen::LitPixels(screen, ButtonLooks[0].highlight).size(), letterB) << "focused: highlight";
   EXPECT_TRUE(DrawnScreen::LitPixels(screen, ButtonLooks[0].normal).empty()) << "focused: no normal look";
-  EXPECT_EQ(DrawnScreen::LitPixels(screen, ButtonLooks[1].normal).size(), Glyph) << "unfocused: normal";
+  EXPECT_EQ(DrawnScreen::LitPixels(screen, ButtonLooks[1].normal).size(), letterA) << "unfocused: normal";
   EXPECT_TRUE(DrawnScreen::LitPixels(screen, ButtonLooks[1].highlight).empty()) << "unfocused: no highlight";
 }
 

@@ -77,9 +77,9 @@ TEST_F(HudProgram, TheHeroStandingInTheHintAreaGetsTheFirstHintFadedIn) {
   const TgaPicture before = run.Screenshot("pic0001.tga"), after = run.Screenshot("pic0002.tga");
   ASSERT_FALSE(after.empty()) << run.Output();
   EXPECT_EQ(BrightPixelsIn(before, HintLeft, HintTop, HintWidth, HintHeight), 0) << "no hint at first";
-  // "Welcome to the sample scene": 23 letters of 6 by 8 pixels of the small font, 1104 pixels, of
-  // which the box's translucent edge dims some.
-  EXPECT_GT(BrightPixelsIn(after, HintLeft, HintTop, HintWidth, HintHeight), 8 * 48) << run.Output();
+  // "Welcome to the sample scene": 23 letters of the small font lighting 297 pixels, of which the
+  // box's translucent edge dims some; a third of them are surely bright.
+  EXPECT_GT(BrightPixelsIn(after, HintLeft, HintTop, HintWidth, HintHeight), 297 / 3) << run.Output();
 }
 
 // The values the console printed for the display's "DisableCrossHair", in order.

@@ -48,3 +48,20 @@ void LoadSmallFontTexture(ZRenderD3D* d3d, u32 id) {
   const std::vector<u8> part = pack.Part();
   d3d->GetTextureManager()->LoadTexture(part.data(), part.size());
 }
+
+std::vector<std::pair<int, int>> SmallFontLetterPixels(u32 code, int left, int top) {
+  using Font = SmallBitmapFont;
+  const std::vector<u32> texture = Font::Pixels();
+  const int unit = 128 / Font::TextureSide;
+  std::vector<std::pair<int, int>> out;
+  for (const FontGlyph& glyph : Font::Glyphs(0)) {
+    if (glyph.code != code) continue;
+    for (int y = 0; y < glyph.height; ++y) {
+      for (int x = 0; x < glyph.width; ++x) {
+        const size_t texel = size_t(glyph.top / unit + y) * Font::TextureSide + size_t(glyph.left / unit + x);
+        if (texture[texel] != 0) out.push_back({left + x, top + y});
+      }
+    }
+  }
+  return out;
+}

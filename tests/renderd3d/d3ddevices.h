@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/zstdlib/ztypes.h"
@@ -27,3 +28,6 @@ std::vector<u32> ReadFrontBuffer(ZRenderD3D* d3d, int width, int height);
 // The small bitmap font's texture (tools/scenewriter/fontwriter.h) under the id in the window's
 // texture manager.
 void LoadSmallFontTexture(ZRenderD3D* d3d, u32 id);
+// The screen pixels (x, y), row after row, that the small font's letter lights when its glyph is drawn
+// one texel a pixel with its top left corner at (left, top).
+std::vector<std::pair<int, int>> SmallFontLetterPixels(u32 code, int left, int top);

@@ -116,7 +116,7 @@ class SpritePassGlTest : public D3DRenderTest {
   std::vector<u32> Screen() { return ReadFrontBuffer(d3d.get(), Width, Height); }
 };
 
-TEST_F(SpritePassGlTest, TextAt100x50LightsJustItsTwoGlyphRectangles) {
+TEST_F(SpritePassGlTest, TextAt100x50LightsJustTheLettersOfItsTwoGlyphs) {
   Open(Width, Height);
   LoadSmallFontTexture(d3d.get(), FontTexture);
   ZSpriteQueue queue;
@@ -126,19 +126,22 @@ TEST_F(SpritePassGlTest, TextAt100x50LightsJustItsTwoGlyphRectangles) {
   d3d->DrawSpriteQueue(queue, nullptr);
   d3d->EndFrame();
   d3d->Present();
-  // A covers pixels 100-105 and B 108-113 of rows 50-57.
+  // A covers pixels 100-105 and B 108-113 of rows 50-57; each shows its letter's texels one to one,
+  // lit in the text's colour where the texture is white and the background where it is clear.
+  std::vector<std::pair<int, int>> letters = SmallFontLetterPixels('A', 100, 50);
+  for (const auto& pixel : SmallFontLetterPixels('B', 108, 50)) letters.push_back(pixel);
+  std::vector<bool> inLetter(size_t(Width) * Height, false);
+  for (const auto& [x, y] : letters) inLetter[size_t(y) * Width + size_t(x)] = true;
   const std::vector<u32> screen = Screen();
   int lit = 0;
   for (int y = 0; y < Height; ++y) {
     for (int x = 0; x < Width; ++x) {
-      const bool inA = x >= 100 && x < 106 && y >= 50 && y < 58;
-      const bool inB = x >= 108 && x < 114 && y >= 50 && y < 58;
       const u32 pixel = screen[size_t(y) * Width + size_t(x)] & 0xFFFFFF;
-      EXPECT_EQ(pixel, (inA || inB) ? (Colour & 0xFFFFFF) : 0u) << x << ", " << y;
+      EXPECT_EQ(pixel, inLetter[size_t(y) * Width + size_t(x)] ? (Colour & 0xFFFFFF) : 0u) << x << ", " << y;
       lit += pixel != 0;
     }
   }
-  EXPECT_EQ(lit, 2 * 6 * 8);
+  EXPECT_EQ(lit, int(letters.size()));
 }
 
 }  // namespace

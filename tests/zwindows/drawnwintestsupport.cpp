@@ -112,11 +112,3 @@ ZCHAROBJ* ShowText(ZCHAROBJ* text, u32 rgb, float x, float y) {
   text->SetPos({x, y, 0.0f});
   return text;
 }
-
-std::vector<std::pair<int, int>> PixelsOf(int left, int top, int right, int bottom) {
-  std::vector<std::pair<int, int>> out;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) out.push_back({x, y});
-  }
-  return out;
-}

@@ -66,6 +66,3 @@ class DrawnWinTest : public WinObjTest, public DrawnScreen {
 
 // Shows the text in the colour at the pixel position of the window system, blended.
 ZCHAROBJ* ShowText(ZCHAROBJ* text, u32 rgb, float x, float y);
-
-// Every pixel of the rectangle [left, right) x [top, bottom), row after row.
-std::vector<std::pair<int, int>> PixelsOf(int left, int top, int right, int bottom);

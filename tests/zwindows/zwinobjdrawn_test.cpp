@@ -40,11 +40,11 @@ class DrawnWinObjTest : public DrawnWinTest {
   }
 };
 
-// "%AB" at (100, 50): top alignment puts the line 0.8 font heights down, so A covers pixels 100-105
-// and B 108-113 of rows 58-65.
+// "%AB" at (100, 50): top alignment puts the line 0.8 font heights down, so A's glyph covers pixels
+// 100-105 and B's 108-113 of rows 58-65; the letters light within them.
 std::vector<std::pair<int, int>> TextABPixels() {
-  std::vector<std::pair<int, int>> pixels = PixelsOf(100, 58, 106, 66);
-  const std::vector<std::pair<int, int>> b = PixelsOf(108, 58, 114, 66);
+  std::vector<std::pair<int, int>> pixels = SmallFontLetterPixels('A', 100, 58);
+  const std::vector<std::pair<int, int>> b = SmallFontLetterPixels('B', 108, 58);
   pixels.insert(pixels.end(), b.begin(), b.end());
   std::sort(pixels.begin(), pixels.end());
   return pixels;
@@ -65,7 +65,7 @@ TEST_F(DrawnWinObjTest, TextAt100x50IsTwoQuadsWithTheFontTextureTheColourAndBlen
   for (const ZUserVertex& vertex : VerticesOf(draws[0])) EXPECT_EQ(vertex.colour, 0xFF000000 | Green);
 }
 
-TEST_F(DrawnWinObjTest, TextAt100x50LightsJustItsTwoGlyphRectanglesInAnOpenGlFrame) {
+TEST_F(DrawnWinObjTest, TextAt100x50LightsJustItsTwoLettersInAnOpenGlFrame) {
   ASSERT_NO_FATAL_FAILURE(Open(Backend::OpenGl));
   AddShownText("Text", "%AB", Green, 100.0f, 50.0f);
   DrawFrame();
@@ -90,9 +90,10 @@ TEST_F(DrawnWinObjTest, TheFocusedButtonShowsItsHighlightLookAloneInAnOpenGlFram
   AddFocusedButton();
   DrawFrame();
   const std::vector<u32> screen = Screen();
-  EXPECT_EQ(Sorted(LitPixels(screen, Green)), Sorted(PixelsOf(200, 58, 206, 66)));
+  const std::vector<std::pair<int, int>> letterB = SmallFontLetterPixels('B', 200, 58);
+  EXPECT_EQ(Sorted(LitPixels(screen, Green)), Sorted(letterB));
   EXPECT_TRUE(LitPixels(screen, Red).empty()) << "the normal look is hidden";
-  EXPECT_EQ(LitCount(screen), size_t(6 * 8));
+  EXPECT_EQ(LitCount(screen), letterB.size());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Font and picture resources of the window toolkit's sprite system, written in code: the resource
 // data as the toolkit reads it (font: header, glyphs sorted by code, kerning sorted by key; picture:
 // quads, sprite textures, sprite records), a resource record placing it in a primitive buffer, and a
-// small bitmap font whose glyphs are filled cells of one texture, for tests and content alike.
+// small bitmap font whose glyphs are cells of one texture, for tests and content alike.
 #pragma once
 
 #include <vector>
@@ -44,8 +44,9 @@ std::vector<u8> PictureResourceData(const std::vector<ZSpriteQuad>& quads,
 u32 WriteSpriteResource(PrimBufferWriter& writer, const std::vector<u8>& data);
 
 // The small bitmap font: printable ASCII (32 to 126) in cells of CellSize pixels of a texture of
-// TextureSide pixels, each glyph a filled white rectangle of GlyphWidth x GlyphHeight at its cell's
-// corner on a clear background.
+// TextureSide pixels, each glyph a rectangle of GlyphWidth x GlyphHeight at its cell's corner holding
+// the white letter (five pixels wide, seven high above the baseline plus a row for descenders, the
+// rightmost column clear) on a clear background.
 struct SmallBitmapFont {
   static constexpr int TextureSide = 128;
   static constexpr int CellSize = 10;
