@@ -20,7 +20,8 @@
 class BenchProject {
  public:
   explicit BenchProject(const std::string& tag)
-      : m_path(std::filesystem::temp_directory_path() / ("lw-" + tag + "-bench-" + std::to_string(getpid()))) {}
+      : m_path(std::filesystem::temp_directory_path() /
+               ("lw-" + tag + "-bench-" + std::to_string(getpid()))) {}
   ~BenchProject() {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
@@ -53,8 +54,8 @@ class BenchEngine {
       m_up = true;
     }
     std::string line = "-o \"RawProjectPath " + project + "/\" -o \"StreamIdxPath " + project +
-                       "/\" -o \"DefaultScene " + scene + "\" -o \"Resolution " + std::to_string(Width) + "x" +
-                       std::to_string(Height) + "\" -o Window " + options;
+                       "/\" -o \"DefaultScene " + scene + "\" -o \"Resolution " + std::to_string(Width) +
+                       "x" + std::to_string(Height) + "\" -o Window " + options;
     SysInterface->SetCommandLine(line.c_str());
     // A running engine ends its run at the next step; the step after starts the new one.
     if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
