@@ -6,17 +6,12 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/benchengine.h"
 #include "bench/benchratio.h"
 #include "bench/glframecapture.h"
-#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
-#include "engine/drawing/zrenderdraw.h"
-#include "engine/system/zsysinterface.h"
-#include "game_entry/gameentry.h"
-#include "platform/d3d8/gldevice.h"
 #include "tools/samplescene/samplescene.h"
 
 namespace {
@@ -24,26 +19,18 @@ namespace {
 constexpr int FramesPerRun = 50;
 constexpr int WarmUpFrames = 30;
 constexpr int CaptureAttempts = 20;
-constexpr int Width = 320, Height = 240;
+constexpr int Width = BenchEngine::Width, Height = BenchEngine::Height;
 
 class SampleSceneRun {
  public:
   // Writes the scene, brings the engine up on it and draws until a frame could be recorded whole.
   bool Start(std::string* error) {
-    m_project = std::filesystem::temp_directory_path() / ("lw-samplescene-bench-" + std::to_string(getpid()));
-    if (!SampleScene::Write(m_project.string())) return Fail(error, "could not write the sample scene");
-    if (!EngineBringUp(nullptr, nullptr)) return Fail(error, "the engine did not come up");
-    m_up = true;
-    std::string options = "-o \"RawProjectPath " + m_project.string() + "/\" -o \"StreamIdxPath " +
-                          m_project.string() + "/\" -o \"DefaultScene Sample\" -o \"Resolution " +
-                          std::to_string(Width) + "x" + std::to_string(Height) + "\" -o Window";
-    SysInterface->SetCommandLine(options.c_str());
-    if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
+    if (!SampleScene::Write(m_project.Path())) return Fail(error, "could not write the sample scene");
+    if (!m_engine.Load(m_project.Path(), SampleScene::Name)) return Fail(error, "the engine did not come up");
     for (int i = 0; i < WarmUpFrames; ++i) {
       if (!Frame()) return Fail(error, "the engine stopped while warming up");
     }
-    auto* window = dynamic_cast<ZRenderD3D*>(ZRenderDraw::GetRenderWindow(1));
-    m_device = window ? dynamic_cast<d3d8::GlDevice*>(window->GetDevice()) : nullptr;
+    m_device = m_engine.Device();
     if (!m_device) return Fail(error, "no OpenGL device");
     for (int attempt = 0; attempt < CaptureAttempts; ++attempt) {
       // The table is the device's own, not a copy: the capture swaps its entries.
@@ -59,31 +46,14 @@ class SampleSceneRun {
     return Fail(error, "no frame could be recorded whole");
   }
 
-  ~SampleSceneRun() {
-    if (m_up) {
-      SysInterface->RequestQuit();
-      SysInterface->EngineStep(1, 1);
-      EngineTeardown();
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(m_project, ignored);
-  }
-
-  bool Frame() {
-    if (!SysInterface->EngineStep(1, 1)) return false;
-    Finish();
-    return true;
-  }
+  bool Frame() { return m_engine.Frame(); }
   void Replay() {
     m_device->MakeCurrent();
     m_capture.Replay(m_device->Gl());
-    Finish();
+    m_engine.Finish();
   }
 
  private:
-  void Finish() {
-    if (m_device && m_device->MakeCurrent()) m_device->Gl().Finish();
-  }
   // The recorded frame must be one GL accepts as it is and draw the picture the engine drew, or the
   // reference would time other work.
   bool ReplaysCleanly(std::string* error) {
@@ -113,8 +83,9 @@ class SampleSceneRun {
     return false;
   }
 
-  std::filesystem::path m_project;
-  bool m_up = false;
+  // The project goes after the engine, which reads from it until it is down.
+  BenchProject m_project{"samplescene"};
+  BenchEngine m_engine;
   d3d8::GlDevice* m_device = nullptr;
   glcapture::GlFrameCapture m_capture;
 };
