@@ -2,6 +2,7 @@
 
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zitemammo.h"
 #include "engine/zstdlib/dblkwriter.h"
@@ -16,6 +17,9 @@ namespace {
 int AddCharacter(SceneWriter& scene, ActorWriter::Kit& kit, int parent, const std::string& name,
                  const ZVec3& at, u32 typeId, FigureWriter::Role role) {
   const int group = scene.Add(name + "Place", GEOMTYPE_ZGROUP, parent);
+  // The squad member follows the hero through the rooms: the scene keeps its group in the room it
+  // stands in, else no room draws it.
+  if (role == FigureWriter::Role::Squad) scene[group].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   const int index = scene.Add(name, typeId, group);
   scene[index].position = at;
   scene[index].primitive = kit.figure[int(role)];

@@ -1,0 +1,38 @@
+#include "tests/picture/picturesupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+constexpr int ChannelTolerance = 24;
+constexpr double AllowedBadPixels = 0.01;
+
+}  // namespace
+
+void ExpectMatchesReference(const ProgramRun& run, const std::string& shot, const std::string& reference,
+                            int width, int height) {
+  TgaPicture picture = run.Screenshot(shot);
+  ASSERT_EQ(picture.width, width) << "no screenshot of the expected size at " << run.File(shot);
+  ASSERT_EQ(picture.height, height);
+
+  const std::string referencePath = std::string(LW_SOURCE_DATA) + "/" + reference;
+  if (getenv("LW_REFRESH_PICTURES")) {
+    std::filesystem::copy_file(run.File(shot), referencePath,
+                               std::filesystem::copy_options::overwrite_existing);
+    GTEST_SKIP() << "reference written to " << referencePath;
+  }
+  TgaPicture expected = TgaPicture::Read(referencePath);
+  ASSERT_EQ(expected.width, width) << "no reference picture at " << referencePath;
+  ASSERT_EQ(expected.height, height);
+  int bad = picture.DifferingPixels(expected, ChannelTolerance);
+  EXPECT_LE(bad, int(AllowedBadPixels * width * height)) << bad << " pixels differ from " << referencePath;
+  // Kept beside the test program for a look at what differs.
+  if (bad > int(AllowedBadPixels * width * height)) {
+    const std::string stem = std::filesystem::path(reference).stem().string();
+    std::filesystem::copy_file(run.File(shot), stem + "-failed.tga",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
