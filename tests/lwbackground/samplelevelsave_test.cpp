@@ -23,8 +23,9 @@ using Buffers = std::map<int, Bytes>;
 
 constexpr int FirstSlot = 1;
 constexpr int SecondSlot = 2;
-// Buffers a second save does not yet give back to the byte: values stored in another order, shots in
-// flight and script references numbered anew.
+// Buffers a second save does not yet give back to the byte: the clock's host counter and random
+// state, the action controller's reference among the named values, one byte of the objects' data,
+// the serials of routines made at run time, the script interfaces' references and the render flags.
 const std::set<int> StillDiffers = {SAVEBUFFER_SYSIF,     SAVEBUFFER_COMVALS,
                                     SAVEBUFFER_GEOMSDATA, SAVEBUFFER_NEWRUNTIMEEVENTS,
                                     SAVEBUFFER_SCRIPTS,   SAVEBUFFER_RENDER};
@@ -72,7 +73,9 @@ class SampleLevelSaveTest : public SampleCharacterSceneTest {
   static Bytes Sight(ZLWActor* actor) {
     ZSaveGame writer;
     writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    if (CCheckVisible* checker = actor->GetVisibilityChecker()) EXPECT_TRUE(checker->SaveState(&writer));
+    if (CCheckVisible* checker = actor->GetVisibilityChecker()) {
+      EXPECT_TRUE(checker->SaveState(&writer));
+    }
     return writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
   }
   static Character Of(ZLWActor* actor) {
