@@ -163,6 +163,8 @@ bool ZLWHERO::LoadSlots(ZLoadGame* reader) {
 void ZLWHERO::BindSquadAfterLoad() {
   ZLWGameData* data = ZLWGameData::Get();
   if (!data) return;
-  if (!data->GetSquad(m_squadIndex)) m_squadIndex = -1;
+  // An index beyond the squad array names no squad. One within it is kept: the game data's squads
+  // are restored after the scene's objects, and the index is looked up at each use.
+  if (m_squadIndex < -1 || m_squadIndex >= ZLWGameData::iMaxSquads) m_squadIndex = -1;
   if (m_playerNumber >= 1 && m_playerNumber <= MaxPlayers) data->SetHero(m_playerNumber - 1, this);
 }

@@ -2,6 +2,8 @@
 // (12 + name size + data size), the packed record (name size, a word the reader ignores, data size,
 // name, data) and its type's row; -1 after the last. Everything is read back with checks, so a
 // damaged stream fails the load instead of running past its records.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +44,19 @@ const char* CheckStreamRecord(const CComType* type, const u8* name, u32 nameSize
   bool sized = type->id == COMTYPE_DATA || type->id == COMTYPE_GEOMREFTAB;
   if (sized && (dataSize < 4 || Word(data) > dataSize)) return "data size";
   return nullptr;
+}
+
+// Names are unique without regard to case, so this orders any store's records fully.
+bool NameBefore(CComRecord* a, CComRecord* b) {
+  const u8* x = reinterpret_cast<const u8*>(a->Name());
+  const u8* y = reinterpret_cast<const u8*>(b->Name());
+  const u32 size = std::min(a->nameSize, b->nameSize);
+  for (u32 i = 0; i < size; i++) {
+    const int cx = std::tolower(x[i]);
+    const int cy = std::tolower(y[i]);
+    if (cx != cy) return cx < cy;
+  }
+  return a->nameSize < b->nameSize;
 }
 
 }  // namespace
@@ -105,11 +120,15 @@ bool CSharedCom::ReadStream(ZLoadGame* stream) {
   return false;
 }
 
+// The index's order follows the history of sets and removals, which a loaded game does not repeat;
+// in the order of their names the values of one state always give the same bytes.
 void CCom::Save(ZSaveGame* stream) {
+  std::vector<CComRecord*> records;
   REFTABITER it;
   m_index.StartLoopKeepGuard(&it);
-  while (uword* r = m_index.GetNextRecordNoCheck(&it))
-    WriteStream(stream, reinterpret_cast<CComRecord*>(r[0]));
+  while (uword* r = m_index.GetNextRecordNoCheck(&it)) records.push_back(reinterpret_cast<CComRecord*>(r[0]));
+  std::sort(records.begin(), records.end(), [](CComRecord* a, CComRecord* b) { return NameBefore(a, b); });
+  for (CComRecord* record : records) WriteStream(stream, record);
   WriteStreamEnd(stream);
 }
 

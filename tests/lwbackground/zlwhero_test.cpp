@@ -873,6 +873,32 @@ TEST_F(HeroTest, ASavedHeroLoadsItsFollowersAndSavesTheSameBytes) {
   EXPECT_EQ(Saved(copy), Saved(hero));
 }
 
+// A saved game restores the game data's squads after the scene's objects: the hero keeps its squad
+// index while they are not there yet; an index beyond the squad array is dropped.
+TEST_F(HeroTest, ALoadedHeroKeepsItsSquadWhileTheSquadsAreStillToBeRestored) {
+  Start("xxC03A");
+  TestHero* hero = StartHero(1);
+  ASSERT_NE(hero, nullptr);
+  const s32 index = hero->GetSquadIndex();
+  ASSERT_GE(index, 0);
+  const std::vector<u8> saved = Saved(hero);
+  const int squads = data->GetSquadCount();
+  data->squads.count = 0;
+  TestHero* copy = MakeHero(1, "Copy");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(Loaded(copy, saved)) << log.text();
+  EXPECT_EQ(copy->GetSquadIndex(), index);
+  data->squads.count = squads;
+  EXPECT_EQ(copy->GetSquad(), hero->GetSquad());
+  EXPECT_EQ(Saved(copy), saved);
+
+  std::vector<u8> far = saved;
+  const s32 beyond = ZLWGameData::iMaxSquads;
+  memcpy(far.data() + far.size() - sizeof(s32), &beyond, sizeof(s32));
+  ASSERT_TRUE(Loaded(copy, far)) << log.text();
+  EXPECT_EQ(copy->GetSquadIndex(), -1);
+}
+
 // Where the counts and the action name's length sit in a record of a hero without followers or slots.
 struct DamageCase {
   const char* what;

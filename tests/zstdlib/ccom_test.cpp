@@ -410,6 +410,28 @@ TEST_F(ComTest, StreamKeepsThePackedRecordForm) {
   EXPECT_EQ(SaveStream(com), expected);
 }
 
+// A store saves its values by name, whatever order they were set, reset and removed in: a loaded
+// game saved again gives the same bytes.
+TEST_F(ComTest, TheStreamDoesNotDependOnTheOrderValuesWereSetIn) {
+  CCom first;
+  first.SetLong("lB", 2);
+  first.SetLong("la", 1);
+  first.SetText("strC", "c");
+  first.SetLong("lGone", 9);
+  first.SetLong("lB", 3);
+  first.Remove("lGone", 0);
+  CCom second;
+  second.SetText("strC", "c");
+  second.SetLong("lB", 3);
+  second.SetLong("la", 1);
+  const std::vector<u8> stream = SaveStream(first);
+  EXPECT_EQ(SaveStream(second), stream);
+  CCom loaded;
+  ASSERT_TRUE(LoadStream(loaded, stream));
+  loaded.SetLong("la", 1);
+  EXPECT_EQ(SaveStream(loaded), stream);
+}
+
 TEST_F(ComTest, DamagedStreamsFailTheLoad) {
   std::vector<u8> good = StreamRecord("lGood", {1, 0, 0, 0}, 2);
   struct Case {
