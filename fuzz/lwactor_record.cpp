@@ -40,7 +40,11 @@ void Check(ZLWActor* actor) {
   const StateQueue& goals = actor->GetGoals();
   if (goals.GetCount() > StateQueue::Capacity) __builtin_trap();
   for (u32 i = 0; i < goals.GetCount(); i++) (void)actor->GetGoalName(goals.At(i).goal);
-  if (actor->GetSquadIndex() != -1 && !actor->GetSquad()) __builtin_trap();
+  // A loaded squad index names a place in the squad array (the squads come back after the
+  // characters), or none.
+  const s32 squad = actor->GetSquadIndex();
+  if (squad < -1 || squad >= ZLWGameData::iMaxSquads) __builtin_trap();
+  (void)actor->GetSquad();
   actor->CanSee(actor);
   actor->GetVisibleThreat();
   actor->GetLastHitObject();

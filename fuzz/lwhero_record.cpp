@@ -38,7 +38,11 @@ void Check(ZLWHERO* hero) {
   if (hero->GetPlayerNumber() < 1 || hero->GetPlayerNumber() > ZLWHERO::MaxPlayers) __builtin_trap();
   if (hero->GetFollowerCount() > ZLWHERO::MaxFollowers) __builtin_trap();
   if (hero->GetFollowSlotCount() > ZLWHERO::FollowSlots) __builtin_trap();
-  if (hero->GetSquadIndex() != -1 && !hero->GetSquad()) __builtin_trap();
+  // A loaded squad index names a place in the squad array (the squads come back after the
+  // characters), or none.
+  const s32 squad = hero->GetSquadIndex();
+  if (squad < -1 || squad >= ZLWGameData::iMaxSquads) __builtin_trap();
+  (void)hero->GetSquad();
   for (int i = 0; i < hero->GetFollowerCount(); i++) (void)hero->GetFollowerRecord(i).slot;
   for (int i = 0; i < hero->GetFollowSlotCount(); i++) (void)hero->GetFollowSlot(i).valid;
   (void)hero->GetCurrentAction();
