@@ -136,6 +136,7 @@ bool ZDrawBase::AcquireResource(ZPrimInstEntry* instance, u32 primitive) {
     auto* entry = static_cast<ZPrimEntry*>(GetDrawItem(id));
     if (!Z_CHECK(entry && entry->kind == DRAWKIND_PRIM)) return false;
     instance->prim = entry;
+    ++entry->holders;
     return true;
   }
   auto* entry = NewEntry<ZPrimEntry>(ARRAY_PRIMS);
@@ -149,14 +150,18 @@ bool ZDrawBase::AcquireResource(ZPrimInstEntry* instance, u32 primitive) {
   }
   header.SetDrawId(id);
   instance->prim = entry;
+  entry->holders = 1;
   return true;
 }
 
 ZGeomEntry* ZDrawBase::ReleaseResource(ZPrimInstEntry* instance) {
   ZPrimEntry* prim = instance->prim;
-  // A primitive record that was never used goes at once; a used one goes through the ring.
-  if (prim && prim->stamp == 0) FreePrimEntry(prim);
   instance->prim = nullptr;
+  // The record goes with the last instance that points at it: at once when nothing uses it and the
+  // ring does not hold it (never used, or passed over by the ring while another instance held it);
+  // otherwise the ring releases it later.
+  if (prim && prim->holders && --prim->holders == 0 && !prim->IsInUse() && !prim->IsInRing())
+    FreePrimEntry(prim);
   ZGeomEntry* geom = instance->geom;
   if (geom && instance->subIndex < geom->primCount && geom->pairs[instance->subIndex].instance == instance)
     geom->pairs[instance->subIndex].instance = nullptr;
@@ -316,6 +321,8 @@ void ZDrawBase::ReleaseByKind(ZDrawEntry* entry) {
       FreeNodeId(static_cast<ZLightEntry*>(entry)->node, entry);
       return FreeEntry(ARRAY_LIGHTS, entry);
     case DRAWKIND_PRIM:
+      // Another instance still points at it: the last one to let go frees it.
+      if (static_cast<ZPrimEntry*>(entry)->holders) return;
       return FreePrimEntry(static_cast<ZPrimEntry*>(entry));
     case DRAWKIND_PRIMINST:
       ReleaseResource(static_cast<ZPrimInstEntry*>(entry));

@@ -193,6 +193,7 @@ struct ZPrimEntry : ZDrawEntry {
   u32 primitive = 0;  // offset in the primitive buffer
   u16 useCount = 0;   // shared instances that use it
   u16 textureCount = 0;
+  u32 holders = 0;  // shared instances that point at it, used or not: it stays while any does
   ZTextureDrawEntry* textures[MaxTextures] = {};  // the first is the primitive's own texture
   void* device[2] = {};
 };

@@ -499,7 +499,7 @@ TEST_F(DrawBaseTest, ScrollingTexturesAreListedAndASeventeenthIsFatal) {
   EXPECT_EQ(scrolling[3].drawId, 0);
 }
 
-TEST_F(DrawBaseTest, AResourceIsSharedByItsPrimitivesDrawIdAndANeverUsedOneGoesAtOnce) {
+TEST_F(DrawBaseTest, AResourceIsSharedByItsPrimitivesDrawIdAndANeverUsedOneGoesWithItsLastInstance) {
   u32 prim = AddPrimChain({{0}});
   ZPrimInstEntry* first = drawBase->NewPrimInstEntry();
   ZPrimInstEntry* second = drawBase->NewPrimInstEntry();
@@ -511,6 +511,9 @@ TEST_F(DrawBaseTest, AResourceIsSharedByItsPrimitivesDrawIdAndANeverUsedOneGoesA
   EXPECT_EQ(second->prim, first->prim);
   drawBase->ReleaseResource(first);
   EXPECT_EQ(first->prim, nullptr);
+  EXPECT_EQ(second->prim->primitive, prim) << "the other instance still points at a live record";
+  EXPECT_EQ(ZPrimHeader(primBuffer + prim).GetDrawId(), id);
+  drawBase->ReleaseResource(second);
   EXPECT_EQ(ZPrimHeader(primBuffer + prim).GetDrawId(), 0) << "a record that was never used went at once";
   EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMS), 0);
   drawBase->FreePrimInstEntry(first);
@@ -551,6 +554,32 @@ TEST_F(DrawBaseTest, AUsedPrimitiveRecordIsReleasedThroughTheRing) {
   drawBase->Discard(instance);
   drawBase->CollectGarbage(0, Frame());
   EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMS), 0);
+  EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMINSTS), 0);
+  EXPECT_EQ(ZPrimHeader(primBuffer + prim).GetDrawId(), 0);
+}
+
+// Two characters share one figure: the ring releases one's instance and the used record while the
+// other's instance, still pointing at the record, is drawn again later.
+TEST_F(DrawBaseTest, TheRingKeepsAUsedPrimitiveRecordWhileAnotherInstanceStillPointsAtIt) {
+  u32 prim = AddPrimChain({{0}});
+  ZPrimInstEntry* gone = drawBase->NewPrimInstEntry();
+  ZPrimInstEntry* kept = drawBase->NewPrimInstEntry();
+  ASSERT_TRUE(drawBase->AcquireResource(gone, prim));
+  ASSERT_TRUE(drawBase->AcquireResource(kept, prim));
+  ZPrimEntry* shared = kept->prim;
+  drawBase->Touch(shared);
+  drawBase->Discard(shared);
+  drawBase->Discard(gone);
+  drawBase->CollectGarbage(0, Frame());
+  EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMINSTS), 1);
+  ASSERT_EQ(Count(ZDrawBase::ARRAY_PRIMS), 1);
+  drawBase->Touch(kept->prim);  // drawn again
+  EXPECT_EQ(kept->prim->primitive, prim);
+  EXPECT_EQ(drawBase->GetDrawItem(ZPrimHeader(primBuffer + prim).GetDrawId()), shared);
+  drawBase->Discard(kept->prim);
+  drawBase->Discard(kept);
+  drawBase->CollectGarbage(0, Frame());
+  EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMS), 0) << "it goes with the last instance";
   EXPECT_EQ(Count(ZDrawBase::ARRAY_PRIMINSTS), 0);
   EXPECT_EQ(ZPrimHeader(primBuffer + prim).GetDrawId(), 0);
 }

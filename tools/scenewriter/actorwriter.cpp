@@ -17,9 +17,9 @@ namespace {
 int AddCharacter(SceneWriter& scene, ActorWriter::Kit& kit, int parent, const std::string& name,
                  const ZVec3& at, u32 typeId, FigureWriter::Role role) {
   const int group = scene.Add(name + "Place", GEOMTYPE_ZGROUP, parent);
-  // The squad member follows the hero through the rooms: the scene keeps its group in the room it
-  // stands in, else no room draws it.
-  if (role == FigureWriter::Role::Squad) scene[group].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+  // Characters move between rooms: the scene keeps each one's group in the room it stands in, else
+  // no room draws it.
+  scene[group].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   const int index = scene.Add(name, typeId, group);
   scene[index].position = at;
   scene[index].primitive = kit.figure[int(role)];
