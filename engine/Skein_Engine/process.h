@@ -166,7 +166,11 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // lies in memory.
   static constexpr float SaveVersion = 1.9f;
   void PrepareSave(OpaqueObjectSerialBuffer_t* buffer);
-  void SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // The data segment's words that hold this run's object handles (the global objects, and the
+  // words of the object and reference imports given) are written as 0: the load fills them from
+  // the records that follow, and a handle names nothing in another run.
+  void SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer,
+                 const std::vector<PpoImportSymbol_t>& imports = {});
   // Into a process just made from the same image (a thread: of the same parent). A record of another
   // version or image, a data segment of another size or a damaged part calls the fatal-error hook;
   // nothing is rolled back.
@@ -305,6 +309,8 @@ class Process_t : public ScriptEventFactory_t, public ScriptTextOwner_t {
   // Saving (processserial.cpp).
   void RegisterStackObjects(ScriptValueArray_t& stack, OpaqueObjectSerialBuffer_t* buffer);
   bool MatchesSavedImage(SerialInfo_t* stream);
+  // A copy of the data segment as SaveState writes it.
+  std::vector<u8> SavedDataSegment(const std::vector<PpoImportSymbol_t>& imports);
   void ReadQueuedEvents(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
   void ReadDataSegment(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
   // The code offset of a text inside the code of the chain; 0 (after the fatal-error hook) for one

@@ -100,7 +100,8 @@ const char* Process_t::TextAtCodeOffset(s32 offset) {
 
 // The record -------------------------------------------------------------------------------------
 
-void Process_t::SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer) {
+void Process_t::SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer,
+                          const std::vector<PpoImportSymbol_t>& imports) {
   if (!Z_CHECK(m_image)) return;
   stream->WriteFloat(SaveVersion);
   stream->WriteData(m_image->GetIdentity(), IdentitySize);
@@ -123,8 +124,20 @@ void Process_t::SaveState(SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buff
   // A thread shares its top-level process's data segment.
   if (m_parent) return;
   stream->WriteUInt(GetDataSegmentSize());
-  stream->WriteData(m_dataBegin, s32(GetDataSegmentSize()));
+  const std::vector<u8> data = SavedDataSegment(imports);
+  stream->WriteData(data.data(), s32(data.size()));
   m_image->SaveGlobalObjects(this, stream, buffer);
+}
+
+std::vector<u8> Process_t::SavedDataSegment(const std::vector<PpoImportSymbol_t>& imports) {
+  std::vector<u8> data(m_dataBegin, m_dataBegin + GetDataSegmentSize());
+  m_image->ClearGlobalObjectWords(data.data(), u32(data.size()));
+  for (const PpoImportSymbol_t& symbol : imports) {
+    bool handle =
+        symbol.kind == PpoImportSymbol_t::KindObject || symbol.kind == PpoImportSymbol_t::KindReference;
+    if (handle && u64(symbol.dataOffset) + 4 <= data.size()) memset(data.data() + symbol.dataOffset, 0, 4);
+  }
+  return data;
 }
 
 bool Process_t::MatchesSavedImage(SerialInfo_t* stream) {

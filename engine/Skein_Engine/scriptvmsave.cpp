@@ -51,8 +51,14 @@ void ScriptVM_t::SaveProcesses(SerialInfo_t* stream) {
       stream->WriteUInt(u32(at - m_processes.begin()));
       stream->WriteUInt(u32(process->GetState().id));
     }
-    process->SaveState(stream, &buffer);
-    if (!parent) process->SaveImportObjects(m_cache->ImportSymbols(process->GetImage()), stream, &buffer);
+    if (parent) {
+      // A thread has no data segment and no imports of its own.
+      process->SaveState(stream, &buffer);
+    } else {
+      const std::vector<PpoImportSymbol_t>& imports = m_cache->ImportSymbols(process->GetImage());
+      process->SaveState(stream, &buffer, imports);
+      process->SaveImportObjects(imports, stream, &buffer);
+    }
   }
 }
 

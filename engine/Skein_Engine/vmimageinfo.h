@@ -132,6 +132,8 @@ class VMImageInfo_t {
   void PrepareGlobalObjects(Process_t* process, OpaqueObjectSerialBuffer_t* buffer);
   void SaveGlobalObjects(Process_t* process, SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
   void LoadGlobalObjects(Process_t* process, SerialInfo_t* stream, OpaqueObjectSerialBuffer_t* buffer);
+  // Zeroes the global objects' words in a copy of a data segment of the given size.
+  void ClearGlobalObjectWords(u8* segment, u32 size);
 
   // A text inside the data blocks of the chain as one position (root image first), and back.
   bool GetTextPosition(const char* text, s32* position);

@@ -1,6 +1,7 @@
 // The objects a process's data segment holds in its global words, as a save game keeps them: each
 // word is written as the index of its object in the save's object table and restored from the
-// object the table re-created.
+// object the table re-created. The words themselves are saved as 0: a handle names nothing in
+// another run.
 #include <cstring>
 
 #include "engine/Skein_Engine/process.h"
@@ -44,4 +45,8 @@ void VMImageInfo_t::LoadGlobalObjects(Process_t* process, SerialInfo_t* stream,
     OpaqueType_t* object = index == NoObject ? nullptr : buffer->GetObject(index);
     process->WriteDataWord(offset, object ? object->GetHandle() : 0);
   }
+}
+
+void VMImageInfo_t::ClearGlobalObjectWords(u8* segment, u32 size) {
+  for (u32 offset : GlobalObjectOffsets(size)) memset(segment + offset, 0, 4);
 }

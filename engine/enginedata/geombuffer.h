@@ -270,6 +270,11 @@ class GeomBuffer {
   // The next entry of a node's routine list; false when it is cut short.
   static bool ReadSavedRoutine(ZLoadGame* reader, SavedRoutine* routine);
   bool ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneRoutines& scene);
+  // A routine made at run time made again on its geom, under its saved serial; null when its class
+  // is unknown.
+  static ZEventBase* MakeRoutineAgain(ZGEOM* owner, const SavedRoutine& saved);
+  // One past the highest serial of the database's routines (0 without any).
+  static u32 SerialEnd();
   void PostLoadTrees();
   // Checking ahead, over the pool as the restore would find it.
   PoolModel FreshPoolModel() const;

@@ -404,11 +404,21 @@ bool GeomBuffer::LoadGeoms(ZLoadGame* reader) {
   } unlock{this, database};
   loaded = loaded && ReadGeomsData(reader) && ReadAttachTable(reader) && ReadEvents(reader);
   if (loaded) {
-    database->SetObjectCounter(counts.serialCounter);
+    // A routine made later never takes the serial of one that is there (a damaged save may hold a
+    // counter behind its own routines).
+    database->SetObjectCounter(std::max(counts.serialCounter, SerialEnd()));
     PostLoadTrees();
   }
   if (!loaded) ZLOG("ERROR: The saved game could not be brought into the scene");
   return loaded;
+}
+
+u32 GeomBuffer::SerialEnd() {
+  u32 end = 0;
+  for (ZEventBase* object = EngineDataBase()->GetFirstUpdateObject(); object;
+       object = ZEngineDataBase::GetNextUpdateObject(object))
+    end = std::max(end, object->GetSerial() + 1);
+  return end;
 }
 
 ZBaseGeom* GeomBuffer::SavedNode(s32 index, const char* what) {
@@ -779,6 +789,16 @@ bool GeomBuffer::ReadSavedRoutine(ZLoadGame* reader, SavedRoutine* routine) {
   return !reader->HasFailed();
 }
 
+ZEventBase* GeomBuffer::MakeRoutineAgain(ZGEOM* owner, const SavedRoutine& saved) {
+  // The database numbers the routine it registers next from its counter: set to the saved serial,
+  // the routine comes back under it, so the frame list orders it as before and a second save writes
+  // the same serial. The counter is set for good once every routine is back (SerialEnd).
+  ZEngineDataBase* database = EngineDataBase();
+  database->SetObjectCounter(saved.serial);
+  if (saved.classCall == 1) return owner->AddClassCall(saved.value, 0);
+  return saved.className ? owner->CreateEvent(saved.className.get(), 0) : nullptr;
+}
+
 bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneRoutines& scene) {
   ZGEOM* owner = node->GetOwner();
   for (;;) {
@@ -789,10 +809,8 @@ bool GeomBuffer::ReadNodeEvents(ZLoadGame* reader, ZBaseGeom* node, const SceneR
     if (u32(saved.word) != RuntimeEvent) {
       auto found = scene.bySerial.find(u32(saved.word));
       routine = found == scene.bySerial.end() ? nullptr : found->second;
-    } else if (saved.classCall == 1) {
-      routine = owner->AddClassCall(saved.value, 0);
-    } else if (saved.className) {
-      routine = owner->CreateEvent(saved.className.get(), 0);
+    } else {
+      routine = MakeRoutineAgain(owner, saved);
     }
     if (!routine) {
       ZLOG("ERROR: A routine of geom %s could not be found or made again", node->GetName());

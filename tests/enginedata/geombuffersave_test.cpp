@@ -323,6 +323,49 @@ TEST_F(GeomSaveTest, RoutinesAreFoundByTheirSerialOrMadeAgainByClass) {
   EXPECT_EQ(g_routinePasses, (std::vector<std::pair<s32, int>>{{0, 0}, {0, 1}, {70, 0}, {70, 1}}));
 }
 
+TEST_F(GeomSaveTest, RoutinesMadeAgainKeepTheirSerialsAndSaveTheSameList) {
+  // A routine made and removed before the play's own: theirs do not follow the fresh scene's.
+  database->BeginRuntimeCreation();
+  AddRoutine(At(D), "SavedRoutine", 1)->Remove(At(D)->GetOwner());
+  Play();
+  std::map<u32, u32> serials;
+  for (ZEventBase* object = database->GetFirstUpdateObject(); object;
+       object = ZEngineDataBase::GetNextUpdateObject(object)) {
+    if (object->GetFlags() & ROUTINE_RUNTIME) serials[object->GetSerial()] = object->GetEventMask();
+  }
+  ASSERT_EQ(serials.size(), 2u);  // the runner's routine and its class call
+  const Buffers saved = Save();
+  ASSERT_TRUE(Load(saved));
+
+  std::map<u32, u32> loaded;
+  for (ZEventBase* object = database->GetFirstUpdateObject(); object;
+       object = ZEngineDataBase::GetNextUpdateObject(object)) {
+    if (object->GetFlags() & ROUTINE_RUNTIME) loaded[object->GetSerial()] = object->GetEventMask();
+  }
+  EXPECT_EQ(loaded, serials);
+  const Buffers again = Save();
+  EXPECT_EQ(again.at(SAVEBUFFER_NEWRUNTIMEEVENTS), saved.at(SAVEBUFFER_NEWRUNTIMEEVENTS));
+  EXPECT_EQ(again.at(SAVEBUFFER_EVENTSINFO), saved.at(SAVEBUFFER_EVENTSINFO));
+}
+
+TEST_F(GeomSaveTest, ARoutineMadeAfterTheLoadTakesASerialNoRoutineHas) {
+  database->BeginRuntimeCreation();
+  AddRoutine(At(D), "SavedRoutine", 1)->Remove(At(D)->GetOwner());
+  Play();
+  Buffers saved = Save();
+  // A save whose counter lags behind its own routines.
+  StoreLE32(saved[SAVEBUFFER_EVENTSINFO].data(), 0);
+  ASSERT_TRUE(Load(saved));
+
+  database->BeginRuntimeCreation();
+  const u32 serial = AddRoutine(At(A), "SavedRoutine", 2)->GetSerial();
+  int sharing = 0;
+  for (ZEventBase* object = database->GetFirstUpdateObject(); object;
+       object = ZEngineDataBase::GetNextUpdateObject(object))
+    sharing += object->GetSerial() == serial;
+  EXPECT_EQ(sharing, 1);
+}
+
 TEST_F(GeomSaveTest, TheGroupTableWritesRunsOfNeighboursEitherWay) {
   std::vector<ZBaseGeom*> leaves;
   for (int i = 5; i < 15; ++i) leaves.push_back(Make("leaf"));  // slots 5 to 14

@@ -24,11 +24,10 @@ using Buffers = std::map<int, Bytes>;
 constexpr int FirstSlot = 1;
 constexpr int SecondSlot = 2;
 // Buffers a second save does not yet give back to the byte: the clock's host counter and random
-// state, the action controller's reference among the named values, one byte of the objects' data,
-// the serials of routines made at run time, the script interfaces' references and the render flags.
-const std::set<int> StillDiffers = {SAVEBUFFER_SYSIF,     SAVEBUFFER_COMVALS,
-                                    SAVEBUFFER_GEOMSDATA, SAVEBUFFER_NEWRUNTIMEEVENTS,
-                                    SAVEBUFFER_SCRIPTS,   SAVEBUFFER_RENDER};
+// state, the action controller's reference among the named values, one byte of the objects' data
+// and the render flags.
+const std::set<int> StillDiffers = {SAVEBUFFER_SYSIF, SAVEBUFFER_COMVALS, SAVEBUFFER_GEOMSDATA,
+                                    SAVEBUFFER_RENDER};
 // A saved game is stored in three part files: the scene's name, the values, the scene's state.
 constexpr int PartCount = 3;
 

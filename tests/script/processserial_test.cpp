@@ -48,6 +48,11 @@ class SaveTarget {
     return m_load.get();
   }
   SerialInfo_t& Memory() { return m_memory; }
+  // Every byte written so far.
+  std::vector<u8> Written() {
+    if (m_saveGame) return m_writer.GetBuffer(SAVEBUFFER_SCRIPTS);
+    return {m_memory.GetBuffer(), m_memory.GetBuffer() + m_memory.GetUsedSize()};
+  }
 
  private:
   bool m_saveGame;
@@ -63,14 +68,15 @@ class ProcessSerialTest : public ProcessTest, public testing::WithParamInterface
   ProcessSerialTest() : m_target(GetParam()) {}
 
   // The script's part of a save: the objects' tables first, then the record and the imports.
-  void Save(Process_t* p, const Symbols& symbols = {}) {
-    SerialInfo_t* stream = m_target.Writer();
+  void Save(Process_t* p, const Symbols& symbols = {}) { SaveTo(&m_target, p, symbols); }
+  void SaveTo(SaveTarget* target, Process_t* p, const Symbols& symbols) {
+    SerialInfo_t* stream = target->Writer();
     OpaqueObjectSerialBuffer_t buffer;
     p->PrepareSave(&buffer);
     p->PrepareImportObjects(symbols, &buffer);
     ASSERT_TRUE(buffer.Write(stream));
     m_recordStart = u32(stream->GetUsedSize());
-    p->SaveState(stream, &buffer);
+    p->SaveState(stream, &buffer, symbols);
     p->SaveImportObjects(symbols, stream, &buffer);
     m_recordEnd = u32(stream->GetUsedSize());
   }
@@ -235,6 +241,36 @@ TEST_P(ProcessSerialTest, DataSegmentGlobalsAndImportsAreRestored) {
   ASSERT_TRUE(loadedName);
   EXPECT_STREQ(loadedName->GetCStr(), "imported");
   loadedName->Release();
+}
+
+TEST_P(ProcessSerialTest, ALoadedProcessSavesTheSameBytesAgain) {
+  TestScript s("Again");
+  s.DeclareUserType("Pair", {"Int", "Int"});
+  u32 pair = s.DataWord(), imported = s.DataWord(), referenced = s.DataWord(), counter = s.DataWord(5);
+  s.UserTypeGlobal(pair, "Pair");
+  MainState(s);
+  s.Op(INC).U16(u16(counter)).Op(YIELD);
+  const Symbols symbols = {Import(PpoImportSymbol_t::KindObject, imported),
+                           Import(PpoImportSymbol_t::KindReference, referenced)};
+  CSkeinDataExchange exchange;
+  Process_t* p = Start(s, &exchange);
+  p->Execute();
+  OpaqueType_t* name = p->CreateObjectByType("String");
+  name->SetText("imported");
+  ASSERT_TRUE(p->WriteDataWord(imported, name->GetHandle()));
+  ASSERT_TRUE(p->WriteDataWord(referenced, name->GetHandle()));
+  Save(p, symbols);
+  VMImageInfo_t* image = p->GetImage();
+  name->Release();
+  m_vm->KillProcess(p);
+
+  // The objects come back under other handles of this run.
+  Process_t* q = Load(image, symbols);
+  ASSERT_EQ(FatalCalls(), 0);
+  SaveTarget again(GetParam());
+  SaveTo(&again, q, symbols);
+  EXPECT_EQ(again.Written(), m_target.Written());
+  if (OpaqueType_t* loadedName = q->DataWordObject(imported)) loadedName->Release();
 }
 
 TEST_P(ProcessSerialTest, ThreadRecordHasNoDataPart) {
