@@ -435,7 +435,9 @@ TEST_F(GeomSaveTest, TheCheckAheadRefusesWhatTheLoadWouldAndChangesNothing) {
     ScopedFatalHook hook(ScopedFatalHook::Count);
     log.Clear();
     EXPECT_EQ(Check(c.buffers), !c.checkedAhead);
-    if (c.checkedAhead) EXPECT_TRUE(log.Contains(c.message)) << log.text();
+    if (c.checkedAhead) {
+      EXPECT_TRUE(log.Contains(c.message)) << log.text();
+    }
     EXPECT_EQ(hook.calls(), 0);
   }
   // Nothing of the running scene changed.
