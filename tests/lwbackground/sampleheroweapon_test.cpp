@@ -119,4 +119,32 @@ TEST_F(SampleHeroWeaponTest, TheAmmunitionOnTheFloorAddsItsRoundsToTheCarriedOne
   EXPECT_EQ(Rifle(), hero->GetFirstHandWeapon());
 }
 
+TEST_F(SampleHeroWeaponTest, AQuickSaveKeepsTheRifleInHandAndItsRounds) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  AimAtGuard();
+  Shoot();
+  ASSERT_EQ(Rifle()->GetAmmoLeft(), W::Magazine - 1);
+  ASSERT_FALSE(database->SaveGame(1)) << log.text();
+
+  // The hero reloads and picks up the rounds on the floor before the saved game is loaded.
+  for (int i = 0; i < 500 && Rifle()->GetAmmoLeft() < W::Magazine; ++i) EngineFrames(1);
+  hero->CanTakeItem(dynamic_cast<ZItem*>(Find("Floor\\Clip")));
+  ASSERT_NE(Rounds(), StartRounds - 1);
+
+  ASSERT_TRUE(database->LoadGame(1)) << log.text();
+  database->Frame(1);  // the restore runs at the end of the frame
+  system->ClearBusyFlag();
+  ASSERT_FALSE(database->HasLoadFailed()) << log.text();
+  hero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
+  ASSERT_NE(hero, nullptr);
+  Seconds(0.5f);
+  ASSERT_NE(hero->GetInventoryController(), nullptr);
+  bridge = hero->GetInventoryController()->GetBridge();
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  EXPECT_EQ(Rifle()->GetAmmoLeft() + Reserve(), StartRounds - 1);
+  EXPECT_EQ(Rounds(), StartRounds - 1);
+  EXPECT_EQ(bridge->GetItem(W::RifleKind), 1) << "the loaded game gives no second rifle";
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
 }  // namespace
