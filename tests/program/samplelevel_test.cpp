@@ -231,6 +231,8 @@ TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+  // The level's inventory bindings and the hero's inventory are there for the hero's items.
+  EXPECT_FALSE(run.OutputContains("Warning member data not initialized correct")) << run.Output();
   const std::string steps[] = {SampleFrontEnd::MenuScene, SampleFrontEnd::LevelScene,
                                SampleLevelScript::MenuScene, SampleFrontEnd::MenuScene};
   size_t at = 0;

@@ -10,6 +10,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
 #include "tools/samplescene/sampleguardscript.h"
+#include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
@@ -224,7 +225,7 @@ struct Level {
   LevelPrimitives p = WritePrimitives();
   std::vector<SolidObject> solids;
   int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1, exitBox = -1;
-  int script = -1, squaddie = -1;
+  int script = -1, squaddie = -1, heroIndex = -1;
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
   u32 openMessage = 0;
@@ -339,12 +340,17 @@ struct Level {
     // the hero's own animations and those of fighting and hand actions.
     const int hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
     scene[hero].primitive = characters.figure[int(FigureWriter::Role::Hero)];
-    scene[hero].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile);
+    // He carries the rifle and its rounds; his script puts the rifle into his hands.
+    HeroWriter::AddInventory(scene, hero);
+    SampleHeroScript::Add(scene, hero);
+    heroIndex = hero;
   }
 
   void Finish() {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
     ActorWriter::Finish(scene, characters);
+    scene[heroIndex].properties =
+        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
     SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox);
@@ -388,5 +394,5 @@ bool SampleLevel::Write(const std::string& projectFolder) {
   hud.Finish(scene);
   return scene.Write(scenes.string(), Name) && SampleSceneSound::WriteStreamFile(projectFolder) &&
          SampleLevelScript::Write(projectFolder) && SampleGuardScript::Write(projectFolder) &&
-         SampleSquadScript::Write(projectFolder);
+         SampleSquadScript::Write(projectFolder) && SampleHeroScript::Write(projectFolder);
 }

@@ -41,7 +41,9 @@ ActorWriter::Kit ActorWriter::WriteKit(SceneWriter& scene, PrimBufferWriter& pri
 }
 
 int ActorWriter::Hero(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at) {
-  return AddCharacter(scene, kit, parent, name, at, ZLWHERO::TypeId, FigureWriter::Role::Hero);
+  const int hero = AddCharacter(scene, kit, parent, name, at, ZLWHERO::TypeId, FigureWriter::Role::Hero);
+  HeroWriter::AddInventory(scene, hero);
+  return hero;
 }
 
 int ActorWriter::SquadMember(SceneWriter& scene, Kit& kit, int parent, const std::string& name,
@@ -84,7 +86,8 @@ void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
     spec.soundSet = kit.soundSet;
     switch (placed.role) {
       case FigureWriter::Role::Hero:
-        scene[placed.index].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile);
+        scene[placed.index].properties =
+            HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile);
         continue;
       case FigureWriter::Role::Squad:
         spec.team = HeroTeam;

@@ -75,6 +75,7 @@ class ActorWriter {
                       const u16 textures[3], int armouryParent = -1);
 
   // Each answers the character's index in the scene (Guard with its markers').
+  // The hero carries the armoury's rifle and its rounds in his inventory (HeroWriter::ArmedBlock).
   static int Hero(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);
   // Of the hero's team, unarmed, for the hero to recruit.
   static int SquadMember(SceneWriter& scene, Kit& kit, int parent, const std::string& name, const ZVec3& at);

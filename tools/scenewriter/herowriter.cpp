@@ -4,6 +4,7 @@
 
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/scenewriter.h"
+#include "tools/scenewriter/weaponwriter.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ std::vector<u8> HeroWriter::AnimationSet() {
   return file.Build();
 }
 
-std::vector<u8> HeroWriter::Block(s32 player, const char* animFile) {
-  return SceneWriter::Block([player, animFile](DBLKWriter& w) {
+std::vector<u8> HeroWriter::Block(s32 player, const char* animFile,
+                                  const std::function<void(DBLKWriter&)>& routineSections) {
+  return SceneWriter::Block([&](DBLKWriter& w) {
     w.WriteString(animFile);
     for (int i = 0; i < 3; i++) w.WriteGroup();
     w.WriteLong(0);
@@ -73,5 +75,23 @@ std::vector<u8> HeroWriter::Block(s32 player, const char* animFile) {
     w.WriteGroup();
     w.WriteLong(player);
     w.WriteGroup();
+    if (routineSections) routineSections(w);
   });
+}
+
+void HeroWriter::WriteInventorySection(DBLKWriter& w, const std::vector<u32>& initialItems) {
+  WeaponWriter::WriteRefTab(w, initialItems);
+  w.WriteGroup();
+}
+
+void HeroWriter::AddInventory(SceneWriter& scene, int hero) {
+  auto& routines = scene[hero].routines;
+  routines.insert(routines.begin(), {InventoryRoutine, 0.0f});
+}
+
+std::vector<u8> HeroWriter::ArmedBlock(const SceneWriter& scene, const WeaponWriter::Armoury& armoury,
+                                       const char* animFile) {
+  std::vector<u32> items = {scene.GeomRef(armoury.rifle)};
+  for (s32 i = 0; i < StartMagazines; ++i) items.push_back(scene.GeomRef(armoury.ammo));
+  return Block(1, animFile, [&items](DBLKWriter& w) { WriteInventorySection(w, items); });
 }

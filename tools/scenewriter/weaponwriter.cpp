@@ -17,14 +17,14 @@ void WriteTemplateSections(DBLKWriter& w, ZItemHands hands) {
   w.WriteGroup();
 }
 
-void WriteRefs(DBLKWriter& w, const std::vector<u32>& refs) {
+}  // namespace
+
+void WeaponWriter::WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
   std::vector<u8> bytes;
   for (u32 ref : refs)
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(u8(ref >> shift));
   w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
 }
-
-}  // namespace
 
 WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
   Armoury armoury;
@@ -34,6 +34,11 @@ WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
   armoury.ammo = scene.Add(AmmoName, ZItemTemplateAmmo::TypeId, armoury.group);
   armoury.rifle = scene.Add(RifleName, ZItemTemplateWeapon::TypeId, armoury.group);
   for (int index : {armoury.round, armoury.ammo, armoury.rifle}) scene[index].nodeFlags = ZBaseGeom::Inactive;
+  // The list publishes itself under its name; the bindings are plain groups in it.
+  armoury.bindings = scene.Add(BindingsName, GEOMTYPE_ZGROUP, armoury.group);
+  scene[armoury.bindings].routines = {{"RegisterSceneValName", 0.0f}};
+  armoury.rifleBinding = scene.Add(RifleBindingName, GEOMTYPE_ZGROUP, armoury.bindings);
+  scene[armoury.rifleBinding].routines = {{"InventoryBinding", 0.0f}};
   return armoury;
 }
 
@@ -41,6 +46,20 @@ void WeaponWriter::WriteProperties(SceneWriter& scene, const Armoury& armoury) {
   scene[armoury.round].properties = RoundBlock();
   scene[armoury.ammo].properties = AmmoBlock(scene.GeomRef(armoury.round));
   scene[armoury.rifle].properties = RifleBlock(scene.GeomRef(armoury.ammo));
+  scene[armoury.rifleBinding].properties =
+      BindingBlock(scene.GeomRef(armoury.rifle), RifleKind, RiflePickup, RifleMost);
+}
+
+std::vector<u8> WeaponWriter::BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most) {
+  return SceneWriter::Block([=](DBLKWriter& w) {
+    w.WriteGroup();  // the group's own section is empty
+    w.WriteLong(pickup);
+    w.WriteGeomRef(templateRef);
+    w.WriteLong(kind);
+    w.WriteLong(0);  // no group value: the level has no weapon stock
+    w.WriteLong(most);
+    w.WriteGroup();
+  });
 }
 
 std::vector<u8> WeaponWriter::RoundBlock() {
@@ -74,14 +93,14 @@ std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef) {
     WriteTemplateSections(w, IH_TWOHANDED);
     w.WriteLong(s32(1u << ZItemTemplateWeapon::Semiauto | 1u << ZItemTemplateWeapon::Fullauto));
     w.WriteLong(ZItemTemplateWeapon::Rifle);
-    WriteRefs(w, {ammoRef});
+    WriteRefTab(w, {ammoRef});
     w.WriteLong(Magazine);
     // Muzzle velocity (m/s), precision, near and far range (m), damage factor, impact, rate.
     for (float value : {700.0f, 0.0f, NearRange, FarRange, 1.0f, 1.0f, ShotsPerMinute}) w.WriteFloat(value);
     w.WriteBool(true);   // fires projectiles
     w.WriteBool(true);   // takes magazines
     w.WriteBool(false);  // no scope
-    WriteRefs(w, {});    // no parts
+    WriteRefTab(w, {});  // no parts
     w.WriteGeomRef(0);   // no muzzle flash
     w.WriteSndRef(0);    // the weapons' default sounds
     w.WriteLong(0);      // no pitch change

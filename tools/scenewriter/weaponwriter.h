@@ -2,6 +2,10 @@
 // armoury group that the characters' weapons and the pickups are made from. The rifle's shots fly as
 // copies of a round (a group with a projectile routine) that the ammunition template makes at the
 // start.
+//
+// The armoury also holds the level's inventory bindings, the list the game counts the hero's
+// equipment by (published as the scene value "ZListInventoryBinding"): the rifle is the primary
+// weapon of the rifle kind, with the rounds a pickup is worth and the most the hero may carry.
 #pragma once
 
 #include <string>
@@ -22,16 +26,27 @@ struct WeaponWriter {
   static constexpr float NearRange = 20.0f, FarRange = 60.0f;
   static constexpr float ShotsPerMinute = 450.0f;
 
+  // The list of the inventory bindings and the rifle's binding in it.
+  static constexpr const char* BindingsName = "ZListInventoryBinding";
+  static constexpr const char* RifleBindingName = "RifleBinding";
+  // The rifle's kind code (a primary weapon), the rounds a pickup is worth, and the most rounds
+  // (clip and ammunition together) the hero may carry.
+  static constexpr s32 RifleKind = 6;
+  static constexpr s32 RiflePickup = Magazine;
+  static constexpr s32 RifleMost = 6 * Magazine;
+
   // Where the armoury's objects stand in the scene.
   struct Armoury {
     int group = -1;
     int round = -1;
     int ammo = -1;
     int rifle = -1;
+    int bindings = -1;
+    int rifleBinding = -1;
   };
   // Adds the armoury group below the parent (-1: the root group) with the round and the two
-  // templates, all inactive. Their properties name one another by GeomRef: give them with
-  // WriteProperties once every object before them in the tree is in the scene.
+  // templates, all inactive, and the list of the inventory bindings. Their properties name one another by
+  // GeomRef: give them with WriteProperties once every object before them in the tree is in the scene.
   static Armoury Add(SceneWriter& scene, int parent = -1);
   static void WriteProperties(SceneWriter& scene, const Armoury& armoury);
 
@@ -39,6 +54,10 @@ struct WeaponWriter {
   static std::vector<u8> RoundBlock();
   static std::vector<u8> AmmoBlock(u32 roundRef);
   static std::vector<u8> RifleBlock(u32 ammoRef);
+  // The section of an inventory binding's routine: the template's kind and its rounds.
+  static std::vector<u8> BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most);
+  // A table of GeomRefs, as property sections name several objects.
+  static void WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs);
   // An ammunition pickup: an item of the ammunition template holding the rounds.
   static std::vector<u8> AmmoPickupBlock(u32 ammoRef, s32 rounds);
 };

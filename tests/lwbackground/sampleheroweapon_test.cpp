@@ -1,0 +1,150 @@
+// The hero's rifle in the sample content: the characters' writers arm the hero (his inventory holds
+// the armoury's rifle and its rounds, the level's bindings name the rifle's kind) and his script
+// puts the rifle into his hands as the scene starts. Fired, it takes a round; at rest it reloads
+// from the carried rounds; the ammunition lying on the floor adds its rounds.
+#include <gtest/gtest.h>
+
+#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwinventorycontroller.h"
+#include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsextend/zitemammo.h"
+#include "engine/geomsextend/zitemtemplate.h"
+#include "engine/geomsextend/zitemweapon.h"
+#include "tests/lwbackground/samplecontenttestsupport.h"
+#include "tools/samplescene/sampleheroscript.h"
+#include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/weaponwriter.h"
+
+namespace {
+
+// Aims where the test says, in precision aim: the player's view stands in for it.
+class SampleAimHelper : public ZCamHelper {
+ public:
+  bool IsPrecisionAim() override { return true; }
+  bool GetAimTargetPos(ZVec3* out) override {
+    *out = target;
+    return true;
+  }
+  ZVec3 target{};
+};
+
+}  // namespace
+
+ZROUT_CLASSINFO(SampleAimHelper, "SampleAimHelper", "ZGEOM", 0, EVENT_INIT | EVENT_MESSAGE);
+
+namespace {
+
+using W = WeaponWriter;
+
+constexpr s32 StartRounds = W::Magazine * (1 + HeroWriter::StartMagazines);
+// The rounds of the ammunition the character scene lays on the floor.
+constexpr s32 FloorRounds = 20;
+
+class SampleHeroWeaponTest : public SampleCharacterSceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SampleHeroScript::Write(dir.path()));
+    SampleCharacterScene written = SampleCharacterScene::Write();
+    SampleHeroScript::Add(written.scene,
+                          written.scene.Find("Hero", written.scene.Find("HeroPlace", written.floor)));
+    LoadCharacters(written);
+    ASSERT_NE(hero, nullptr) << log.text();
+    ASSERT_NE(hero->GetInventoryController(), nullptr) << log.text();
+    bridge = hero->GetInventoryController()->GetBridge();
+    Seconds(0.5f);
+  }
+  ~SampleHeroWeaponTest() override { database->UnloadScene(); }
+
+  void Seconds(float seconds) { EngineFrames(int(seconds * 1024.0f / float(Step))); }
+  ZItemWeapon* Rifle() { return hero->GetFirstHandWeapon(); }
+  s32 Reserve() { return hero->GetAmmoCount(Rifle()); }
+  s32 Rounds() {
+    s32 kind = 0, rounds = 0;
+    bridge->GetWeapon(&kind, &rounds, true);
+    return kind == W::RifleKind ? rounds : -1;
+  }
+  // Aims at the guard's chest and waits until the rifle is ready to fire (it is chambered first).
+  void AimAtGuard() {
+    auto* helper = static_cast<SampleAimHelper*>(hero->CreateEvent("SampleAimHelper", 0));
+    helper->target = PositionOf(guard) + ZVec3{0, 120, 0};
+    for (int i = 0; i < 200 && !(Rifle()->IsChambered() && !hero->GetHandActionType()); ++i) EngineFrames(1);
+  }
+  // One pull of the trigger, held until the shot went or a second passed.
+  void Shoot() {
+    const s32 before = Rifle()->GetAmmoLeft();
+    hero->SetFirePressed(true);
+    for (int i = 0; i < 50 && Rifle()->GetAmmoLeft() == before; ++i) EngineFrames(1);
+    hero->SetFirePressed(false);
+  }
+
+  SampleScriptEngine scripts;
+  ZLWInventoryBridge* bridge = nullptr;
+};
+
+TEST_F(SampleHeroWeaponTest, TheHeroStartsWithTheRifleInHandAndItsRounds) {
+  ZItemWeapon* rifle = Rifle();
+  ASSERT_NE(rifle, nullptr) << log.text();
+  EXPECT_STREQ(rifle->GetTemplate()->GetName(), W::RifleName);
+  EXPECT_EQ(rifle->GetAmmoLeft(), W::Magazine);
+  EXPECT_EQ(Reserve(), StartRounds - W::Magazine);
+  EXPECT_EQ(Rounds(), StartRounds);
+  EXPECT_FALSE(log.Contains("not initialized correct")) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleHeroWeaponTest, AShotTakesARoundAndTheCarriedRoundsFillTheClipAgain) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  AimAtGuard();
+  ASSERT_TRUE(Rifle()->IsChambered()) << log.text();
+  Shoot();
+  EXPECT_EQ(Rifle()->GetAmmoLeft(), W::Magazine - 1);
+  EXPECT_EQ(Rounds(), StartRounds - 1);
+  // At rest the hero reloads: the clip is full again from the carried rounds.
+  for (int i = 0; i < 500 && Rifle()->GetAmmoLeft() < W::Magazine; ++i) EngineFrames(1);
+  EXPECT_EQ(Rifle()->GetAmmoLeft(), W::Magazine);
+  EXPECT_EQ(Reserve(), StartRounds - W::Magazine - 1);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleHeroWeaponTest, TheAmmunitionOnTheFloorAddsItsRoundsToTheCarriedOnes) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  auto* box = dynamic_cast<ZItemAmmo*>(Find("Floor\\Clip"));
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->GetCount(), FloorRounds);
+  EXPECT_EQ(hero->CanTakeItem(box), 0) << "the rounds join the carried ones; the hands stay on the rifle";
+  EXPECT_EQ(Reserve(), StartRounds - W::Magazine + FloorRounds);
+  EXPECT_EQ(Rounds(), StartRounds + FloorRounds);
+  EXPECT_EQ(Rifle(), hero->GetFirstHandWeapon());
+}
+
+TEST_F(SampleHeroWeaponTest, AQuickSaveKeepsTheRifleInHandAndItsRounds) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  AimAtGuard();
+  Shoot();
+  ASSERT_EQ(Rifle()->GetAmmoLeft(), W::Magazine - 1);
+  ASSERT_FALSE(database->SaveGame(1)) << log.text();
+
+  // The hero reloads and picks up the rounds on the floor before the saved game is loaded.
+  for (int i = 0; i < 500 && Rifle()->GetAmmoLeft() < W::Magazine; ++i) EngineFrames(1);
+  hero->CanTakeItem(dynamic_cast<ZItem*>(Find("Floor\\Clip")));
+  ASSERT_NE(Rounds(), StartRounds - 1);
+
+  ASSERT_TRUE(database->LoadGame(1)) << log.text();
+  database->Frame(1);  // the restore runs at the end of the frame
+  system->ClearBusyFlag();
+  ASSERT_FALSE(database->HasLoadFailed()) << log.text();
+  hero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
+  ASSERT_NE(hero, nullptr);
+  Seconds(0.5f);
+  ASSERT_NE(hero->GetInventoryController(), nullptr);
+  bridge = hero->GetInventoryController()->GetBridge();
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  EXPECT_EQ(Rifle()->GetAmmoLeft() + Reserve(), StartRounds - 1);
+  EXPECT_EQ(Rounds(), StartRounds - 1);
+  EXPECT_EQ(bridge->GetItem(W::RifleKind), 1) << "the loaded game gives no second rifle";
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+}  // namespace
