@@ -12,6 +12,7 @@
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/pathfinder/zpathfinder3.h"
@@ -146,16 +147,11 @@ void SampleCharacterSceneTest::EngineFrames(int count) {
   }
 }
 
-ZVec3 SampleCharacterSceneTest::PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
+float FlatDistance(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-float SampleCharacterSceneTest::Flat(const ZVec3& a, const ZVec3& b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
+ZVec3 SampleCharacterSceneTest::PositionOf(ZGEOM* geom) { return WorldPositionOf(geom); }
+
+float SampleCharacterSceneTest::Flat(const ZVec3& a, const ZVec3& b) { return FlatDistance(a, b); }
 
 SampleLevelInEngine::SampleLevelInEngine(const std::string& projectFolder) {
   if (!SampleLevel::Write(projectFolder) || !EngineBringUp(nullptr, nullptr)) return;

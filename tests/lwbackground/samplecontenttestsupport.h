@@ -22,6 +22,9 @@ class ZPathfinder3;
 class ZProjectIf;
 class ZScriptDll;
 
+// The distance of two points on the ground.
+float FlatDistance(const ZVec3& a, const ZVec3& b);
+
 // The pathfinder's block of a floor of walkable space: one layer of cells just below the floor,
 // spanning -half .. half on x and z.
 std::vector<u8> SampleFloorPathfinderBlock(float half, float cell);

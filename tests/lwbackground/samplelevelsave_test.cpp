@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +19,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/checkvisible.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "tests/common/lwtest.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
@@ -79,13 +79,6 @@ struct Character {
 std::string CharacterPath(const char* name) {
   return std::string(SampleLevel::CharactersName) + "\\" + name + "Place\\" + name;
 }
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 s32 Rounds(ZLWActor* actor) {
   ZItemWeapon* weapon = actor->GetWeapon(false);
   return weapon ? weapon->GetAmmoLeft() : -1;
@@ -99,11 +92,14 @@ Bytes Record(ZGEOM* geom) {
 Bytes Sight(ZLWActor* actor) {
   ZSaveGame writer;
   writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-  if (CCheckVisible* checker = actor->GetVisibilityChecker()) EXPECT_TRUE(checker->SaveState(&writer));
+  if (CCheckVisible* checker = actor->GetVisibilityChecker()) {
+    EXPECT_TRUE(checker->SaveState(&writer));
+  }
   return writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
 }
 Character Of(ZLWActor* actor) {
-  return {PositionOf(actor->GetParent()), actor->GetHitPoints(), Rounds(actor), Record(actor), Sight(actor)};
+  return {WorldPositionOf(actor->GetParent()), actor->GetHitPoints(), Rounds(actor), Record(actor),
+          Sight(actor)};
 }
 
 // Every live node's save record by its pool index, the flags a load leaves for the next frame
@@ -248,7 +244,7 @@ TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesT
   hero->SetHealth(155.0f);
   ASSERT_FALSE(EngineDataBase()->SaveGame(FightSlot)) << log.text();
   const std::vector<Character> saved = Characters();
-  const ZVec3 heroAt = PositionOf(hero);
+  const ZVec3 heroAt = WorldPositionOf(hero);
   const Bytes heroRecord = Record(hero);
   const std::map<u32, Bytes> nodes = NodeRecords();
 
@@ -259,14 +255,14 @@ TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesT
   Goto(SampleLevel::HallAt);
   ASSERT_TRUE(level.Frames(50));
   ASSERT_NE(Rounds(guardA), saved[1].rounds) << "the guard fired on";
-  ASSERT_GT(Flat(PositionOf(hero), heroAt), 100.0f);
+  ASSERT_GT(FlatDistance(WorldPositionOf(hero), heroAt), 100.0f);
 
   Load(FightSlot);
   const std::vector<Character> loaded = Characters();
   ASSERT_EQ(loaded.size(), saved.size());
   for (size_t i = 0; i < saved.size(); i++) {
     SCOPED_TRACE(i);
-    EXPECT_LT(Flat(loaded[i].place, saved[i].place), 1.0f);
+    EXPECT_LT(FlatDistance(loaded[i].place, saved[i].place), 1.0f);
     EXPECT_NEAR(loaded[i].place.y, saved[i].place.y, 1.0f);
     EXPECT_EQ(loaded[i].hitPoints, saved[i].hitPoints);
     EXPECT_EQ(loaded[i].rounds, saved[i].rounds);
@@ -277,7 +273,7 @@ TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesT
   EXPECT_EQ(squaddie->GetSquadStatus(), holding);
   EXPECT_EQ(guardA->GetHitPoints(), 70);
   EXPECT_EQ(hero->GetHealth(), 155.0f);
-  EXPECT_LT(Flat(PositionOf(hero), heroAt), 1.0f);
+  EXPECT_LT(FlatDistance(WorldPositionOf(hero), heroAt), 1.0f);
   EXPECT_EQ(Record(hero), heroRecord);
   // Every other object of the level too.
   ExpectSameNodes(nodes, NodeRecords());
