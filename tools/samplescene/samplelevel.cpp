@@ -11,6 +11,7 @@
 #include "engine/geomsextend/zitemtemplate.h"
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenepathfinder.h"
@@ -117,7 +118,7 @@ PathfinderWriter Floors() {
 // The door's routines' sections: its action (operated within range, it sends the open message to
 // the door itself), the pathfinder control that opens the links in the box on that message, and the
 // key-framed lift that message starts.
-std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox) {
+std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox, u32 sound) {
   return SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteString("OpenDoor");  // the prompt's locale key
     w.WriteString("");
@@ -157,6 +158,8 @@ std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox) {
     w.WriteFloat(50);  // key distance, for cameras only
     w.WriteLong(0);    // bounds as the mesh's
     w.WriteGroup();
+
+    SampleLevelSound::WriteDoorSoundSection(w, sound, openMessage);
   });
 }
 
@@ -227,6 +230,7 @@ struct Level {
   int script = -1, squaddie = -1;
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
+  SampleLevelSound::Given sounds;
   u32 openMessage = 0;
 
   void Describe() {
@@ -261,7 +265,8 @@ struct Level {
     // Solid: it stops the hero until it slides up.
     scene[door].nodeFlags = MovingNodeFlags | SampleSolidClasses;
     solids.push_back({door, SampleLevel::YardAt});
-    scene[door].routines = {{"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}};
+    scene[door].routines = {
+        {"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}, {"PlaySound", 0.0f}};
     doorLinks = scene.Add(SampleLevel::DoorLinksName, ZBoxPrimitive::TypeId, yard);
     scene[doorLinks].position = SampleLevel::DoorLinksAt - SampleLevel::YardAt;
     scene[doorLinks].properties = BoxProperties(SampleLevel::DoorLinksHalf);
@@ -301,7 +306,7 @@ struct Level {
     int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
     scene[environment].primitive = p.ambient;
     scene[environment].properties = LightProperties(true);
-    SampleSceneSound::Describe(scene, yard);
+    sounds = SampleLevelSound::Describe(scene, yard);
     int pathfinder = scene.Add(SampleScenePathfinder::Name, SampleScenePathfinder::TypeId);
     scene[pathfinder].properties = SampleLevel::PathfinderProperties();
     // The level controller keeps the profile and leads back to the menu when the level ends.
@@ -317,6 +322,8 @@ struct Level {
   void AddCharacters(const std::vector<u8>& animDirectory) {
     const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, p.prims, animDirectory, SampleLevel::RoleTextures, group);
+    characters.soundSet = s32(sounds.characters);
+    characters.armoury.rifleSoundSet = sounds.rifle;
     squaddie = ActorWriter::SquadMember(scene, characters, group, SampleLevelScript::Squaddie,
                                         SampleLevel::SquaddieAt);
     // It joins the hero's squad at the start and obeys the squad orders.
@@ -339,7 +346,9 @@ struct Level {
     // the hero's own animations and those of fighting and hand actions.
     const int hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
     scene[hero].primitive = characters.figure[int(FigureWriter::Role::Hero)];
-    scene[hero].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile);
+    scene[hero].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile, sounds.hero);
+    scene[scene.Find(SampleSceneHud::ControllerPath)].properties =
+        SampleSceneHud::ControllerProperties(sounds.hud);
   }
 
   void Finish() {
@@ -348,7 +357,8 @@ struct Level {
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
     SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox);
-    scene[door].properties = DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks));
+    scene[door].properties =
+        DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
   }

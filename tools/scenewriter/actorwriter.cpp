@@ -84,7 +84,8 @@ void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
     spec.soundSet = kit.soundSet;
     switch (placed.role) {
       case FigureWriter::Role::Hero:
-        scene[placed.index].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile);
+        scene[placed.index].properties =
+            HeroWriter::Block(1, CharacterAnimWriter::AnimFile, kit.heroSoundSet);
         continue;
       case FigureWriter::Role::Squad:
         spec.team = HeroTeam;

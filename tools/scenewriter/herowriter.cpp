@@ -64,12 +64,13 @@ std::vector<u8> HeroWriter::AnimationSet() {
   return file.Build();
 }
 
-std::vector<u8> HeroWriter::Block(s32 player, const char* animFile) {
-  return SceneWriter::Block([player, animFile](DBLKWriter& w) {
+std::vector<u8> HeroWriter::Block(s32 player, const char* animFile, u32 soundSet) {
+  return SceneWriter::Block([player, animFile, soundSet](DBLKWriter& w) {
     w.WriteString(animFile);
     for (int i = 0; i < 3; i++) w.WriteGroup();
     w.WriteLong(0);
     w.WriteGroup();
+    if (soundSet) w.WriteSndRef(soundSet);
     w.WriteGroup();
     w.WriteLong(player);
     w.WriteGroup();

@@ -24,6 +24,6 @@ struct HeroWriter {
   // The animation set file: each animation holds the pelvis still.
   static std::vector<u8> AnimationSet();
   // The hero's sections: the animation set (by its file name), the linked, IK and control objects,
-  // the hands, and the player number.
-  static std::vector<u8> Block(s32 player = 1, const char* animFile = AnimFile);
+  // the hands, the player's sound set (a sound bank offset; 0 has none) and the player number.
+  static std::vector<u8> Block(s32 player = 1, const char* animFile = AnimFile, u32 soundSet = 0);
 };

@@ -28,6 +28,8 @@ struct WeaponWriter {
     int round = -1;
     int ammo = -1;
     int rifle = -1;
+    // The rifle's sound set (a sound bank offset); 0 has none.
+    u32 rifleSoundSet = 0;
   };
   // Adds the armoury group below the parent (-1: the root group) with the round and the two
   // templates, all inactive. Their properties name one another by GeomRef: give them with
@@ -38,7 +40,7 @@ struct WeaponWriter {
   // The property blocks (sections of the group, the item template, then the kind's own).
   static std::vector<u8> RoundBlock();
   static std::vector<u8> AmmoBlock(u32 roundRef);
-  static std::vector<u8> RifleBlock(u32 ammoRef);
+  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0);
   // An ammunition pickup: an item of the ammunition template holding the rounds.
   static std::vector<u8> AmmoPickupBlock(u32 ammoRef, s32 rounds);
 };
