@@ -29,6 +29,7 @@
 #include "engine/zwindows/zwinsounds.h"
 #include "tests/audio/soundscenetest.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
+#include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenehud.h"
@@ -41,6 +42,16 @@ using L = SampleLevelSound;
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names of the sounds the module started, in order.
+std::vector<std::string> StartedNames(SceneSound* module) {
+  std::vector<std::string> names;
+  for (u32 sound : module->started) {
+    const char* name = module->GetObjectNameByOffset(sound);
+    names.push_back(name ? name : "?");
+  }
+  return names;
 }
 
 std::string CharacterPath(const char* name) {
@@ -93,15 +104,6 @@ class SampleLevelSoundTest : public SampleCharacterSceneTest {
   }
   void ShowMenu() { ZWinSounds::Play(ZWinSounds::SOUND_SHOW); }
 
-  // The names of the sounds started since the level loaded, in order.
-  std::vector<std::string> Started() {
-    std::vector<std::string> names;
-    for (u32 sound : sounds.sound->started) {
-      const char* name = sounds.sound->GetObjectNameByOffset(sound);
-      names.push_back(name ? name : "?");
-    }
-    return names;
-  }
   u32 Set(const char* name) { return sounds.sound->FindSoundSet(name); }
 
  protected:
@@ -199,7 +201,7 @@ class SampleLevelSoundStarts : public SampleLevelSoundTest,
 
 TEST_P(SampleLevelSoundStarts, WhatHappensStartsItsSound) {
   (this->*GetParam().act)();
-  const std::vector<std::string> started = Started();
+  const std::vector<std::string> started = StartedNames(sounds.sound);
   for (const std::string& sound : GetParam().sounds) {
     EXPECT_TRUE(std::any_of(started.begin(), started.end(),
                             [&](const std::string& name) { return name.rfind(sound, 0) == 0; }))
@@ -221,3 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The front end's game menu, loaded from its writer's files: it plays the toolkit's sound as it shows.
+class SampleMenuSoundTest : public SceneLoadTest {
+ protected:
+  TestSoundModule sounds{system};
+};
+
+TEST_F(SampleMenuSoundTest, TheGameMenuShowsWithItsSound) {
+  ASSERT_TRUE(SampleFrontEnd::Write(dir.path()));
+  LoadInOneFrame(SampleFrontEnd::MenuScene);
+  system->ClearBusyFlag();
+  for (int frame = 0; frame < 50; frame++) {
+    system->SetEngineTime(ZTime(1024 + 20 * frame));
+    database->Frame(1);
+    system->ClearBusyFlag();
+  }
+  const std::vector<std::string> started = StartedNames(sounds.sound);
+  EXPECT_NE(std::find(started.begin(), started.end(), "Gui_Show"), started.end())
+      << ::testing::PrintToString(started) << log.text();
+  database->UnloadScene();
+}

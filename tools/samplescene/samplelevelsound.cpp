@@ -125,102 +125,83 @@ Samples Notes(std::initializer_list<double> frequencies, double length) {
 // its volume (percent).
 struct SoundRow {
   const char* name;
-  std::function<Samples()> wave;
+  Samples wave;
   float metres;
   float volume;
 };
 
-// The sounds' table; rows are looked up by name when the sets are made.
-std::vector<SoundRow> SoundRows() {
+// The game's sounds; rows are looked up by name when the sets are made.
+std::vector<SoundRow> GameRows() {
   using S = SampleLevelSound;
   return {
-      {S::StepSounds[0], [] { return Step(1, 0.35); }, 3, 70},
-      {S::StepSounds[1], [] { return Step(2, 0.3); }, 3, 70},
-      {"Clothes_Xlow", Cloth, 2, 40},
-      {S::PainSound, [] { return Voice(260, 180, 0.35); }, 8, 90},
-      {"Voice_Die", [] { return Voice(220, 90, 0.7); }, 8, 90},
-      {"Hit_Punch", Punch, 5, 90},
-      {S::PickupAmmoSound,
-       [] {
-         return Notes({660, 990}, 0.1);
-       },
-       3, 80},
-      {"Item_Pickup_FirstAid",
-       [] {
-         return Notes({660, 880}, 0.1);
-       },
-       3, 80},
-      {"Item_Pickup_Gun",
-       [] {
-         return Notes({440, 660}, 0.1);
-       },
-       3, 80},
-      {"Item_Use_FirstAid",
-       [] {
-         return Notes({523, 659, 784}, 0.1);
-       },
-       3, 80},
-      {S::ShotSound, Shot, 30, 100},
-      {"Rifle_Empty", Empty, 3, 80},
-      {"Rifle_Reload", Reload, 3, 80},
-      {S::DoorSound, Door, 6, 90},
-      {"Hud_Attention",
-       [] {
-         return Notes({990, 0, 990}, 0.07);
-       },
-       10, 80},
-      {"Hud_Charisma",
-       [] {
-         return Notes({523, 659, 784}, 0.08);
-       },
-       10, 80},
-      {"Hud_TargetCompleted",
-       [] {
-         return Notes({784, 988, 1175, 1568}, 0.1);
-       },
-       10, 80},
-      {"Gui_Scroll", [] { return Notes({2000}, 0.02); }, 10, 70},
-      {"Gui_Select", [] { return Notes({1320}, 0.05); }, 10, 70},
-      {"Gui_Show",
-       [] {
-         return Notes({880, 1320}, 0.04);
-       },
-       10, 70},
-      {"Gui_Hide",
-       [] {
-         return Notes({1320, 880}, 0.04);
-       },
-       10, 70},
+      {S::StepSounds[0], Step(1, 0.35), 3, 70},
+      {S::StepSounds[1], Step(2, 0.3), 3, 70},
+      {"Clothes_Xlow", Cloth(), 2, 40},
+      {S::PainSound, Voice(260, 180, 0.35), 8, 90},
+      {"Voice_Die", Voice(220, 90, 0.7), 8, 90},
+      {"Hit_Punch", Punch(), 5, 90},
+      {S::PickupAmmoSound, Notes({660, 990}, 0.1), 3, 80},
+      {"Item_Pickup_FirstAid", Notes({660, 880}, 0.1), 3, 80},
+      {"Item_Pickup_Gun", Notes({440, 660}, 0.1), 3, 80},
+      {"Item_Use_FirstAid", Notes({523, 659, 784}, 0.1), 3, 80},
+      {S::ShotSound, Shot(), 30, 100},
+      {"Rifle_Empty", Empty(), 3, 80},
+      {"Rifle_Reload", Reload(), 3, 80},
+      {S::DoorSound, Door(), 6, 90},
+      {"Hud_Attention", Notes({990, 0, 990}, 0.07), 10, 80},
+      {"Hud_Charisma", Notes({523, 659, 784}, 0.08), 10, 80},
+      {"Hud_TargetCompleted", Notes({784, 988, 1175, 1568}, 0.1), 10, 80},
   };
+}
+
+// The window toolkit's sounds, which the menus play too.
+std::vector<SoundRow> MenuRows() {
+  return {
+      {"Gui_Scroll", Notes({2000}, 0.02), 10, 70},
+      {"Gui_Select", Notes({1320}, 0.05), 10, 70},
+      {"Gui_Show", Notes({880, 1320}, 0.04), 10, 70},
+      {"Gui_Hide", Notes({1320, 880}, 0.04), 10, 70},
+  };
+}
+
+// The rows' waves go into the wave files first (their indices there); once the waves' identifiers
+// are known, each row's wave and sound go into the bank. The sounds by name.
+std::vector<int> AddWaves(WaveFileWriter& files, const std::vector<SoundRow>& rows) {
+  std::vector<int> indices;
+  for (const SoundRow& row : rows)
+    indices.push_back(
+        files.AddPcm((std::string(row.name) + "Wave").c_str(), SampleLevelSound::Rate, row.wave));
+  return indices;
+}
+
+std::map<std::string, u32> AddSounds(SoundBankWriter& bank, const std::vector<SoundRow>& rows,
+                                     const std::vector<int>& waves, const std::vector<u32>& ids) {
+  std::map<std::string, u32> sounds;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SoundRow& row = rows[i];
+    const std::string name = std::string(row.name) + "Wave";
+    const float seconds = float(row.wave.size()) / float(SampleLevelSound::Rate);
+    const u32 wave = bank.AddWave(name.c_str(), ids[size_t(waves[i])], seconds);
+    sounds[row.name] = bank.AddSound(row.name, wave, row.metres, row.volume);
+  }
+  return sounds;
 }
 
 }  // namespace
 
 SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard) {
-  // The waves first: their identifiers are known once all are in.
-  const std::vector<SoundRow> rows = SoundRows();
+  std::vector<SoundRow> rows = GameRows();
+  for (SoundRow& row : MenuRows()) rows.push_back(std::move(row));
   WaveFileWriter files;
   const SampleSceneSound::Waves humAndBuzz = SampleSceneSound::AddWaves(files);
-  std::vector<int> waves;
-  std::vector<float> seconds;
-  for (const SoundRow& row : rows) {
-    const Samples samples = row.wave();
-    waves.push_back(files.AddPcm((std::string(row.name) + "Wave").c_str(), Rate, samples));
-    seconds.push_back(float(samples.size()) / float(Rate));
-  }
+  const std::vector<int> waves = AddWaves(files, rows);
   std::vector<u32> ids;
   scene.SetPart("whd", files.Headers(&ids));
   scene.SetPart("wav", files.Bank());
 
   SoundBankWriter bank;
   SampleSceneSound::AddSources(scene, bank, yard, ids, humAndBuzz);
-  std::map<std::string, u32> sounds;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string wave = std::string(rows[i].name) + "Wave";
-    sounds[rows[i].name] =
-        bank.AddSound(rows[i].name, bank.AddWave(wave.c_str(), ids[size_t(waves[i])], seconds[i]),
-                      rows[i].metres, rows[i].volume);
-  }
+  const std::map<std::string, u32> sounds = AddSounds(bank, rows, waves, ids);
   auto entries = [&sounds](std::initializer_list<const char*> names) {
     std::vector<u32> out;
     for (const char* name : names) out.push_back(sounds.at(name));
@@ -244,6 +225,18 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard)
   given.door = sounds.at(DoorSound);
   scene.SetPart("snd", bank.Bytes());
   return given;
+}
+
+void SampleLevelSound::DescribeMenu(SceneWriter& scene) {
+  const std::vector<SoundRow> rows = MenuRows();
+  WaveFileWriter files;
+  const std::vector<int> waves = AddWaves(files, rows);
+  std::vector<u32> ids;
+  scene.SetPart("whd", files.Headers(&ids));
+  scene.SetPart("wav", files.Bank());
+  SoundBankWriter bank;
+  AddSounds(bank, rows, waves, ids);
+  scene.SetPart("snd", bank.Bytes());
 }
 
 void SampleLevelSound::WriteDoorSoundSection(DBLKWriter& w, u32 sound, u32 message) {

@@ -8,7 +8,8 @@
 //     a first-aid kit;
 //   - the rifle's set: the shot, the empty click and the reload;
 //   - the HUD's announcer set: attention (a prompt with sound), charisma, target completed;
-//   - the window toolkit's four sounds, found by name: scroll, select, show, hide;
+//   - the window toolkit's four sounds, found by name: scroll, select, show, hide (the front end's
+//     menus have them too);
 //   - the door's slide, which a PlaySound routine of the door plays when the door's open message comes.
 // No sound carries an AI sound-event type: the guards hear none of them.
 #pragma once
@@ -41,6 +42,8 @@ struct SampleLevelSound {
   };
   // Adds the hum and buzz sources (the buzz below the yard) and the scene's three sound parts.
   static Given Describe(SceneWriter& scene, int yard);
+  // The sound parts of a menu scene: the window toolkit's four sounds alone.
+  static void DescribeMenu(SceneWriter& scene);
   // The section of a door's PlaySound routine: the sound, played where the door is whenever the
   // message comes (never at the start), following the door as it moves.
   static void WriteDoorSoundSection(DBLKWriter& w, u32 sound, u32 message);
