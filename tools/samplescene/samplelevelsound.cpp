@@ -208,7 +208,7 @@ SampleLevelSound::Given SampleLevelSound::Describe(SceneWriter& scene, int yard)
     return out;
   };
 
-  const u32 steps = bank.AddSet(StepsSet, SOUNDSET_NOREPEAT, entries({StepSounds[0], StepSounds[1]}));
+  const u32 steps = bank.AddSet(StepsSet, SOUNDSET_SEQUENTIAL, entries({StepSounds[0], StepSounds[1]}));
   bank.AddMapping("Shoe_On_Default", steps, bank.AddMaterial("Default"), bank.AddMaterial("Shoe"));
   Given given;
   given.characters = bank.AddSet(CharactersSet, SOUNDSET_RANDOM,
