@@ -84,6 +84,7 @@ class SampleLevelSoundTest : public SampleCharacterSceneTest {
     hero->PlaceAt(mat, SampleLevel::YardAt + ZVec3{0, 0, -250});
     for (int i = 0; i < 16 && Rounds(guard) == WeaponWriter::Magazine; i++) Seconds(0.5f);
   }
+  void HeroStep() { hero->PlayFootstep(true); }
   void PunchGuard() { Punch(guard, hero); }
   void PunchHero() { Punch(hero, guard); }
   void OpenDoor() {
@@ -213,6 +214,7 @@ using F = SampleLevelSoundTest;
 INSTANTIATE_TEST_SUITE_P(
     Cases, SampleLevelSoundStarts,
     ::testing::Values(StartCase{"AGuardsFootstepsOnPatrol", &F::Patrol, {"Step_"}},
+                      StartCase{"TheHerosStep", &F::HeroStep, {"Step_"}},
                       StartCase{"AGuardFiringAtTheHero", &F::HeroBeforeGuard, {L::ShotSound}},
                       StartCase{"AGuardPunched", &F::PunchGuard, {L::PainSound, "Hit_Punch"}},
                       StartCase{"TheHeroPunched", &F::PunchHero, {"Hit_Punch"}},
