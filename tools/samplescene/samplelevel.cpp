@@ -116,8 +116,8 @@ PathfinderWriter Floors() {
 // The objects ---------------------------------------------------------------------------------------
 
 // The door's routines' sections: its action (operated within range, it sends the open message to
-// the door itself), the pathfinder control that opens the links in the box on that message, and the
-// key-framed lift that message starts.
+// the door itself), the pathfinder control that opens the links in the box on that message, the
+// key-framed lift that message starts, and the sound of the slide it plays.
 std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox, u32 sound) {
   return SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteString("OpenDoor");  // the prompt's locale key
