@@ -66,7 +66,26 @@ void SampleMesh::Box(ZVec3 p, ZVec3 h, u32 colour) {
 u32 SampleMesh::Write(PrimBufferWriter& prims, u16 texture, ObjectCollisionWriter* collision) const {
   u32 mesh = prims.MeshOf(m_vertices, m_strips);
   SetCommonFields(prims, mesh, texture);
-  if (!collision) return mesh;
+  if (collision) prims.Set<u32>(mesh, R::OctreeAt, collision->Block(CollisionStrips(mesh)));
+  return mesh;
+}
+
+u32 SampleMesh::WriteSolid(PrimBufferWriter& prims, ObjectCollisionWriter& collision,
+                           const std::vector<Textured>& meshes) {
+  std::vector<u32> records;
+  std::vector<ObjectCollisionWriter::Strip> strips;
+  for (const Textured& part : meshes) {
+    records.push_back(part.mesh->Write(prims, part.texture));
+    for (const ObjectCollisionWriter::Strip& strip : part.mesh->CollisionStrips(records.back()))
+      strips.push_back(strip);
+  }
+  const u32 block = collision.Block(strips);
+  for (u32 record : records) prims.Set<u32>(record, R::OctreeAt, block);
+  prims.Chain(records);
+  return records.front();
+}
+
+std::vector<ObjectCollisionWriter::Strip> SampleMesh::CollisionStrips(u32 mesh) const {
   std::vector<ObjectCollisionWriter::Strip> strips;
   // Index block: the strip count, then each strip's length and indices.
   u32 position = 1;
@@ -79,8 +98,7 @@ u32 SampleMesh::Write(PrimBufferWriter& prims, u16 texture, ObjectCollisionWrite
     strips.push_back({u32(strip.size()) | (position + 1) << ZStripRef::PositionShift, mesh, low, high});
     position += 1 + u32(strip.size());
   }
-  prims.Set<u32>(mesh, R::OctreeAt, collision->Block(strips));
-  return mesh;
+  return strips;
 }
 
 u32 WritePyramid(PrimBufferWriter& prims, float half, float height) {

@@ -8,8 +8,9 @@
 #include "tools/scenewriter/primbufferwriter.h"
 
 // The collision classes of the scene's solid meshes and of the objects that show them: they stop
-// sight and ground lines (class 1), shots (class 2) and walking characters (class 0x20).
-constexpr u32 SampleSolidClasses = 0x01 | 0x02 | 0x20;
+// sight and ground lines (class 1), shots and the ground probes (class 2), the camera's view and aim
+// lines (class 0x10) and walking characters (class 0x20).
+constexpr u32 SampleSolidClasses = 0x01 | 0x02 | 0x10 | 0x20;
 
 // A mesh under construction: each quad is one strip of four vertices.
 class SampleMesh {
@@ -27,8 +28,20 @@ class SampleMesh {
   // Writes the mesh record with the texture; with collision, its strips go into a block of the
   // octree data and the record names it. Answers the record's offset.
   u32 Write(PrimBufferWriter& prims, u16 texture, ObjectCollisionWriter* collision = nullptr) const;
+  // Writes the meshes (each with its texture) chained in the order given, their strips in one block
+  // of the octree data that every record names: a node finds its collision through its primitive,
+  // the chain's first, so strips in a block of their own would never be met. Answers the first.
+  struct Textured {
+    const SampleMesh* mesh;
+    u16 texture;
+  };
+  static u32 WriteSolid(PrimBufferWriter& prims, ObjectCollisionWriter& collision,
+                        const std::vector<Textured>& meshes);
 
  private:
+  // The strips of the mesh record written from this mesh, as its collision block holds them.
+  std::vector<ObjectCollisionWriter::Strip> CollisionStrips(u32 mesh) const;
+
   std::vector<PrimVertex> m_vertices;
   std::vector<std::vector<u16>> m_strips;
 };

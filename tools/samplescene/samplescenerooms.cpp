@@ -32,10 +32,8 @@ u32 WriteShell(PrimBufferWriter& prims, ObjectCollisionWriter& collision, bool d
   };
   wall({-h, 0, h}, {2 * h, 0, 0}, doorAtFront);
   wall({h, 0, -h}, {-2 * h, 0, 0}, doorAtBack);
-  u32 floorMesh = floor.Write(prims, SampleTextureFloor, &collision);
-  u32 wallMesh = walls.Write(prims, SampleTextureBricks, &collision);
-  prims.Chain({floorMesh, wallMesh});
-  return floorMesh;
+  return SampleMesh::WriteSolid(prims, collision,
+                                {{&floor, SampleTextureFloor}, {&walls, SampleTextureBricks}});
 }
 
 u32 WriteGateQuad(PrimBufferWriter& prims) {

@@ -25,6 +25,8 @@ constexpr float IdleInterval = 3600.0f;
 // a point (the follow slot, or where to hold).
 constexpr const char* FollowEvent = "FollowUpdate";
 constexpr const char* StayEvent = "friendly_stay";
+// The stay order of a hero whose camera points (an armed hero aims): hold at the point aimed at.
+constexpr const char* DefendEvent = "friendly_defend";
 constexpr const char* FormEvent = "friendly_form";
 // The argument of the follow mode, and the first of the point.
 constexpr s32 ModeArgument = 0;
@@ -43,12 +45,14 @@ class SquadScript {
     m_self = m_s.DataWord();
     m_hero = m_s.DataWord();
     m_holding = m_s.DataWord();
-    for (const char* event : {FollowEvent, StayEvent, FormEvent})
+    for (const char* event : {FollowEvent, StayEvent, DefendEvent, FormEvent})
       m_s.DeclareEvent(event, {"Int", "Int", "Float", "Float", "Float"});
     Label entry = m_s.NewLabel(), main = m_s.NewLabel();
     Label follow = m_s.NewLabel(), stay = m_s.NewLabel(), form = m_s.NewLabel();
     m_s.SetEntry(entry);
-    m_s.State("Main", main, {.handlers = {{FollowEvent, follow}, {StayEvent, stay}, {FormEvent, form}}});
+    m_s.State(
+        "Main", main,
+        {.handlers = {{FollowEvent, follow}, {StayEvent, stay}, {DefendEvent, stay}, {FormEvent, form}}});
     m_s.Bind(entry);
     m_s.Op(STARTSTATE).Code(main).Op(END);
     m_s.Bind(main);

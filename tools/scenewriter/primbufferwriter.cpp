@@ -115,7 +115,7 @@ u32 PrimBufferWriter::Light(u32 kind, const ZLightRecord& light) {
   return Bytes(&record, sizes[kind]);
 }
 
-void PrimBufferWriter::Chain(std::initializer_list<u32> records) {
+void PrimBufferWriter::Chain(const std::vector<u32>& records) {
   const u32* previous = nullptr;
   for (const u32& record : records) {
     if (previous) Set<u32>(*previous, R::NextAt, record);

@@ -60,7 +60,7 @@ class PrimBufferWriter {
   // A light record of the kind.
   u32 Light(u32 kind, const ZLightRecord& light);
   // Links the records into a chain in the order given.
-  void Chain(std::initializer_list<u32> records);
+  void Chain(const std::vector<u32>& records);
   // The template table: its entries and where it lies.
   void Templates(std::initializer_list<u32> chains);
 
