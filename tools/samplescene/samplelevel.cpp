@@ -224,7 +224,8 @@ struct Level {
   LevelPrimitives p = WritePrimitives();
   std::vector<SolidObject> solids;
   int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1, exitBox = -1;
-  int script = -1, squaddie = -1;
+  int script = -1, squaddie = -1, hero = -1;
+  std::vector<int> lamps;
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
   u32 openMessage = 0;
@@ -297,6 +298,7 @@ struct Level {
       scene[lamp].primitive = p.lamp;
       scene[lamp].position = {0, 260, 0};
       scene[lamp].properties = LightProperties(false);
+      lamps.push_back(lamp);
     }
     int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
     scene[environment].primitive = p.ambient;
@@ -337,13 +339,24 @@ struct Level {
     script = SampleLevelScript::Add(scene);
     // The hero the HUD placed wears the hero's figure and plays the characters' set, which holds
     // the hero's own animations and those of fighting and hand actions.
-    const int hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
+    hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
     scene[hero].primitive = characters.figure[int(FigureWriter::Role::Hero)];
     scene[hero].properties = HeroWriter::Block(1, CharacterAnimWriter::AnimFile);
   }
 
+  // Skinned figures are lit only through their light lists, and a lamp reaches them only when it
+  // has a list too. The characters walk from room to room: the engine renews their lists as they
+  // move, so the lists start empty.
+  void LightCharacters() {
+    std::vector<int> lit = lamps;
+    lit.push_back(hero);
+    for (const ActorWriter::Kit::Placed& character : characters.characters) lit.push_back(character.index);
+    GiveLightLists(scene, lit);
+  }
+
   void Finish() {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
+    LightCharacters();
     ActorWriter::Finish(scene, characters);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);

@@ -143,7 +143,7 @@ void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane) {
                    }));
 }
 
-void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects) {
+void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects) {
   LightListWriter lists;
   for (int index : objects) {
     scene[index].lightList = lists.AddEmptyList();

@@ -7,7 +7,6 @@
 // doorway in the middle of a wall joins two of them.
 #pragma once
 
-#include <initializer_list>
 #include <vector>
 
 #include "engine/geomsbase/zlight.h"
@@ -62,7 +61,7 @@ void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane);
 
 // Skinned items and lights reach each other only through light lists: every object named gets an
 // empty list, which the engine's light gathering fills once the scene is up.
-void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects);
+void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects);
 
 // The static query finds a room's solid objects through volumes: each object's volume is the box of
 // its room, a little larger than the shell so that its floor lies inside.
