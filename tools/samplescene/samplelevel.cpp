@@ -297,7 +297,9 @@ struct Level {
       int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, room);
       scene[lamp].primitive = p.lamp;
       scene[lamp].position = {0, 260, 0};
-      scene[lamp].properties = LightProperties(false);
+      // A room's volume is its shell's: with the lamp's reach the rooms' volumes would overlap and a
+      // character would be taken to stand in whichever room comes first.
+      scene[lamp].properties = LightProperties(false, false);
       lamps.push_back(lamp);
     }
     int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);

@@ -89,9 +89,9 @@ std::vector<u8> CameraProperties(float nearPlane) {
   });
 }
 
-std::vector<u8> LightProperties(bool environment) {
-  return SceneWriter::Block([environment](DBLKWriter& w) {
-    for (s32 value : {0, 0, 1}) w.WriteLong(value);
+std::vector<u8> LightProperties(bool environment, bool inBounds) {
+  return SceneWriter::Block([environment, inBounds](DBLKWriter& w) {
+    for (s32 value : {0, 0, inBounds ? 1 : 0}) w.WriteLong(value);
     w.WriteGroup();
     if (!environment) return;
     w.WriteLong(1);  // ambient

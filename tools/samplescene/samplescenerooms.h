@@ -45,7 +45,9 @@ u32 WriteAmbientLight(PrimBufferWriter& prims);
 
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties(float nearPlane);
-std::vector<u8> LightProperties(bool environment);
+// inBounds: the light's box counts in its room's, so that the room's volume reaches as far as the
+// light does.
+std::vector<u8> LightProperties(bool environment, bool inBounds = true);
 // A gate's corners turn so that its normal points into its own room: the room's portal is built
 // from them and is looked through only from the side its normal faces. roomAtMinusZ: the gate's room
 // lies at -z of it.
