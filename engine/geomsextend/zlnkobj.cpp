@@ -184,6 +184,9 @@ void ZLNKOBJ::TakeParentPlacement() {
   ZMat3 mat;
   Mat3MultiplyTo(mat, node->GetMat(), parentMat);
   SetMatPos(Identity(), {});
+  // The parent's box was made around the object where it stood below it; the object now stands at
+  // the parent's origin, and the parent's rooms and lights are found around its box.
+  parent->GetNode()->CalcBounds(false);
   parent->SetMatPos(mat, pos);
 }
 

@@ -104,6 +104,16 @@ int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, in
   return differing;
 }
 
+std::vector<std::string> PrintedFlags(const std::string& output, const std::string& object) {
+  std::vector<std::string> flags;
+  const std::string tag = object + " [";
+  for (size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1)) {
+    const size_t from = output.find(']', at), to = output.find('\n', at);
+    flags.push_back(output.substr(from, to - from));
+  }
+  return flags;
+}
+
 std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& object) {
   std::vector<ZVec3> places;
   const std::string tag = object + " [";

@@ -39,6 +39,8 @@ struct TgaPicture {
 // The positions the console's "Dir" printed for an object, in the order printed. The object is named
 // as Dir names it, by type and name ("ZCAMERA::Camera"); the position is its place in its parent.
 std::vector<ZVec3> PrintedPlaces(const std::string& output, const std::string& object);
+// The flags "Dir" printed for an object, in the order printed: the text after its place.
+std::vector<std::string> PrintedFlags(const std::string& output, const std::string& object);
 
 class ProgramRun {
  public:

@@ -230,6 +230,21 @@ TEST_F(ActorTest, AStartedActorStandsInTheTargetListOnceAndPlacesThroughItsEntry
   EXPECT_FLOAT_EQ(actor->GetParent()->GetNode()->GetPos().x, 5.0f);
 }
 
+TEST_F(ActorTest, TheGroupsBoxFollowsTheActorWhosePlacementItTakes) {
+  ZGROUP* group = AddGroup("GuardGroup");
+  auto* actor = static_cast<TestActor*>(Add("Guard", "TestActor", group));
+  const ZVec3 at = {300, 0, 800};
+  actor->GetNode()->SetPos(at);
+  actor->GetNode()->SetBox({0, 90, 0}, {30, 90, 30});
+  // The group's box as the scene gives it: around the actor where it stands below the group.
+  group->GetNode()->CalcBounds(false);
+  ASSERT_EQ(group->GetNode()->GetBoundCenter(), (at + ZVec3{0, 90, 0}));
+  Start(actor);
+  EXPECT_EQ(group->GetNode()->GetPos(), at);
+  EXPECT_EQ(group->GetNode()->GetBoundCenter(), (ZVec3{0, 90, 0}))
+      << "the box stands around the actor, not as far again from it";
+}
+
 TEST_F(ActorTest, ADeletedActorLeavesTheActorAndTargetLists) {
   TestActor* actor = MakeActor("Guard");
   TestActor* other = MakeActor("Other");

@@ -26,17 +26,6 @@ std::string Step(int frame, const std::string& action) { return std::to_string(f
 
 constexpr float OnTheFloor = 1.0f;
 
-// The flags "Dir" printed for an object, in the order printed: the text after its place.
-std::vector<std::string> PrintedFlags(const std::string& output, const std::string& object) {
-  std::vector<std::string> flags;
-  const std::string tag = object + " [";
-  for (size_t at = output.find(tag); at != std::string::npos; at = output.find(tag, at + 1)) {
-    const size_t from = output.find(']', at), to = output.find('\n', at);
-    flags.push_back(output.substr(from, to - from));
-  }
-  return flags;
-}
-
 // The script that takes the hero from its place in the hall to the store's door (S to the rooms'
 // middle line, then A until the closed door stops it), and the frame it stands there.
 constexpr int AtTheDoor = 805;

@@ -229,6 +229,7 @@ struct Level {
   std::vector<SolidObject> solids;
   int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1, exitBox = -1;
   int script = -1, squaddie = -1, heroIndex = -1;
+  std::vector<int> lamps;
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
   SampleLevelSound::Given sounds;
@@ -302,7 +303,10 @@ struct Level {
       int lamp = scene.Add("Lamp", GEOMTYPE_ZOMNILIGHT, room);
       scene[lamp].primitive = p.lamp;
       scene[lamp].position = {0, 260, 0};
-      scene[lamp].properties = LightProperties(false);
+      // A room's volume is its shell's: with the lamp's reach the rooms' volumes would overlap and a
+      // character would be taken to stand in whichever room comes first.
+      scene[lamp].properties = LightProperties(false, false);
+      lamps.push_back(lamp);
     }
     int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
     scene[environment].primitive = p.ambient;
@@ -355,8 +359,19 @@ struct Level {
         SampleSceneHud::ControllerProperties(sounds.hud);
   }
 
+  // Skinned figures are lit only through their light lists, and a lamp reaches them only when it
+  // has a list too. The characters walk from room to room: the engine renews their lists as they
+  // move, so the lists start empty.
+  void LightCharacters() {
+    std::vector<int> lit = lamps;
+    lit.push_back(heroIndex);
+    for (const ActorWriter::Kit::Placed& character : characters.characters) lit.push_back(character.index);
+    GiveLightLists(scene, lit);
+  }
+
   void Finish() {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
+    LightCharacters();
     ActorWriter::Finish(scene, characters);
     scene[heroIndex].properties =
         HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);

@@ -87,9 +87,9 @@ std::vector<u8> CameraProperties(float nearPlane) {
   });
 }
 
-std::vector<u8> LightProperties(bool environment) {
-  return SceneWriter::Block([environment](DBLKWriter& w) {
-    for (s32 value : {0, 0, 1}) w.WriteLong(value);
+std::vector<u8> LightProperties(bool environment, bool inBounds) {
+  return SceneWriter::Block([environment, inBounds](DBLKWriter& w) {
+    for (s32 value : {0, 0, inBounds ? 1 : 0}) w.WriteLong(value);
     w.WriteGroup();
     if (!environment) return;
     w.WriteLong(1);  // ambient
@@ -141,7 +141,7 @@ void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane) {
                    }));
 }
 
-void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects) {
+void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects) {
   LightListWriter lists;
   for (int index : objects) {
     scene[index].lightList = lists.AddEmptyList();

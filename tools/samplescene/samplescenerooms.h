@@ -7,7 +7,6 @@
 // doorway in the middle of a wall joins two of them.
 #pragma once
 
-#include <initializer_list>
 #include <vector>
 
 #include "engine/geomsbase/zlight.h"
@@ -46,7 +45,9 @@ u32 WriteAmbientLight(PrimBufferWriter& prims);
 
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties(float nearPlane);
-std::vector<u8> LightProperties(bool environment);
+// inBounds: the light's box counts in its room's, so that the room's volume reaches as far as the
+// light does.
+std::vector<u8> LightProperties(bool environment, bool inBounds = true);
 // A gate's corners turn so that its normal points into its own room: the room's portal is built
 // from them and is looked through only from the side its normal faces. roomAtMinusZ: the gate's room
 // lies at -z of it.
@@ -62,7 +63,7 @@ void SetCameraDefines(SceneWriter& scene, int camera, float nearPlane);
 
 // Skinned items and lights reach each other only through light lists: every object named gets an
 // empty list, which the engine's light gathering fills once the scene is up.
-void GiveLightLists(SceneWriter& scene, std::initializer_list<int> objects);
+void GiveLightLists(SceneWriter& scene, const std::vector<int>& objects);
 
 // The static query finds a room's solid objects through volumes: each object's volume is the box of
 // its room, a little larger than the shell so that its floor lies inside.

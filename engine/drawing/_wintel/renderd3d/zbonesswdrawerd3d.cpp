@@ -149,24 +149,52 @@ bool ZBonesSWDrawerD3D::DeformBones(ZRenderD3D* window, u32* base) {
   return true;
 }
 
+// The strips of a batch are joined into one strip and drawn by one call: a call costs the device
+// far more than the few indices of the joints. Between two strips the last index of the first and
+// the first of the next are repeated (once more when the first ends at an odd place, so that the next
+// starts at an even one and keeps its winding): every triangle across a joint has two equal corners
+// and draws nothing, so the same triangles are drawn as strip by strip.
 void ZBonesSWDrawerD3D::DrawStrips(ZRenderD3D* window, u32 base) {
-  d3d8::Device* device = ZRenderD3D::CurrentDevice();
   const u32 count = m_handler->GetVertexCount();
-  const u16* block = m_handler->Record().GetStrips(count);
+  u32 words = 0;
+  const u16* block = m_handler->Record().GetStrips(count, &words);
   if (!block) return;
-  for (u32 at = 1, strip = 0; strip < block[0]; ++strip) {
-    const u32 length = block[at];
-    const u16* indices = block + at + 1;
-    at += 1 + length;
-    ZD3DDynamicBuffer& buffer = window->QuadIndexBuffer();
-    u8* out = length >= 3 ? buffer.Lock(length) : nullptr;
-    if (!out) continue;
-    for (u32 i = 0; i < length; ++i) {
-      const u16 index = u16(indices[i] + base);
-      memcpy(out + size_t(i) * 2, &index, 2);
+  const u32 capacity = window->QuadIndexBuffer().GetCapacity();
+  ZPrimStrips strips(reinterpret_cast<const u8*>(block), words);
+  StripBatch batch;
+  const u8* indices = nullptr;
+  u32 length = 0;
+  while (strips.Next(&indices, &length)) {
+    // Without a triangle, or longer than the buffer: nothing to draw.
+    if (length < 3 || length > capacity) continue;
+    if (batch.strips == StripBatch::MaxStrips || batch.JoinedLength(length) > capacity) {
+      DrawBatch(window, base, batch);
+      batch = {};
     }
-    buffer.Unlock();
-    device->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleStrip, base, count, buffer.GetBatchStart(),
-                                 length - 2);
+    batch.indices = batch.JoinedLength(length);
+    batch.strip[batch.strips++] = {indices, length};
   }
+  DrawBatch(window, base, batch);
+}
+
+void ZBonesSWDrawerD3D::DrawBatch(ZRenderD3D* window, u32 base, const StripBatch& batch) {
+  ZD3DDynamicBuffer& buffer = window->QuadIndexBuffer();
+  u8* out = batch.strips ? buffer.Lock(batch.indices) : nullptr;
+  if (!out) return;
+  u32 written = 0;
+  auto put = [&out, &written](u16 index) { memcpy(out + size_t(written++) * 2, &index, 2); };
+  for (u32 s = 0; s < batch.strips; ++s) {
+    const StripBatch::Strip& strip = batch.strip[s];
+    const u16 first = u16(ZPrimStrips::Index(strip.indices, 0) + base);
+    if (s > 0) {
+      put(u16(ZPrimStrips::Index(batch.strip[s - 1].indices, batch.strip[s - 1].length - 1) + base));
+      put(first);
+      if (written % 2) put(first);
+    }
+    for (u32 i = 0; i < strip.length; ++i) put(u16(ZPrimStrips::Index(strip.indices, i) + base));
+  }
+  buffer.Unlock();
+  ZRenderD3D::CurrentDevice()->DrawIndexedPrimitive(d3d8::PrimitiveType::TriangleStrip, base,
+                                                    m_handler->GetVertexCount(), buffer.GetBatchStart(),
+                                                    batch.indices - 2);
 }

@@ -1,7 +1,8 @@
 // The drawer of a skinned instance deformed on the processor: each frame it gathers the geom's bone
 // palette, blends every vertex by its bones into the dynamic 36-byte vertex buffer (the SSE loop
 // over the handler's records, else a plain loop over the stored vertices) and draws each strip
-// through the quad index buffer, lit by the device with the geom's lights.
+// through the quad index buffer, the strips joined into as few draws as the buffer holds, lit by the
+// device with the geom's lights.
 //
 // A vertex takes its influences in order while their weight is not 0 (the fourth weight is 1 minus
 // the other three); an influence adds weight x (rotation x position + translation) to the position
@@ -44,7 +45,22 @@ class ZBonesSWDrawerD3D : public ZStripDrawerD3D {
   // The deformed vertices into the dynamic vertex buffer; false when nothing was written. base
   // receives the first vertex.
   bool DeformBones(ZRenderD3D* window, u32* base);
+  // Strips drawn as one: their indices joined into one strip (see DrawStrips).
+  struct StripBatch {
+    static constexpr u32 MaxStrips = 256;
+    struct Strip {
+      const u8* indices;
+      u32 length;
+    };
+    Strip strip[MaxStrips];
+    u32 strips = 0;
+    u32 indices = 0;  // of the joined strip
+    // The joined strip's length with one more strip of the length.
+    u32 JoinedLength(u32 length) const { return strips ? indices + 2 + indices % 2 + length : length; }
+  };
   void DrawStrips(ZRenderD3D* window, u32 base);
+  // The batch's joined strip, its indices moved to the vertices' place at base, drawn.
+  void DrawBatch(ZRenderD3D* window, u32 base, const StripBatch& batch);
 
   ZSkinSWHandlerD3D* m_handler;
 };

@@ -31,7 +31,7 @@ const u8* ZMeshRecordD3D::GetVertices(u32 stride, u32* count) const {
   return m_record && control ? control->GetVertexArray(m_offset, stride, count) : nullptr;
 }
 
-const u16* ZMeshRecordD3D::GetStrips(u32 vertexCount) const {
+const u16* ZMeshRecordD3D::GetStrips(u32 vertexCount, u32* blockWords) const {
   ZPrimControlBase* control = GetRendererPrimControl();
   u32 words = 0;
   const u8* block = m_record && control ? control->GetIndexBlock(m_offset, &words) : nullptr;
@@ -44,6 +44,7 @@ const u16* ZMeshRecordD3D::GetStrips(u32 vertexCount) const {
   while (strips.Next(&indices, &length))
     for (u32 i = 0; i < length; ++i)
       if (ZPrimStrips::Index(indices, i) >= vertexCount) return nullptr;
+  if (blockWords) *blockWords = words;
   return reinterpret_cast<const u16*>(block);
 }
 

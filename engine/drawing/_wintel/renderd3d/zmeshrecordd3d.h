@@ -69,8 +69,8 @@ class ZMeshRecordD3D {
   const u8* GetVertices(u32 stride, u32* count) const;
   // The strip data (a 16-bit strip count, then per strip an index count and its indices) when it
   // starts on a 16-bit boundary, every strip fits the block and indexes one of the vertexCount
-  // vertices; null otherwise.
-  const u16* GetStrips(u32 vertexCount) const;
+  // vertices; null otherwise. words, when given, receives the block's length in 16-bit words.
+  const u16* GetStrips(u32 vertexCount, u32* words = nullptr) const;
   // The two cull planes (normal and distance each); false when the record holds none.
   bool GetCullPlanes(ZVec3 normals[2], float distances[2]) const;
   // The bone palette's groups; count receives how many (0 without a record).
