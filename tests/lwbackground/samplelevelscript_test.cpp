@@ -21,6 +21,7 @@
 #include "tests/lwbackground/levelobjectscene.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
+#include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {
@@ -219,6 +220,18 @@ TEST_F(SampleLevelScriptTest, AGuardWalksToAndFroBetweenItsMarkersUntilItDies) {
   RunFor(2);
   EXPECT_FALSE(WalkGoal(S::GuardA).has_value());
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// Every notice fits the screen of a window 320 pixels wide in the display's font: its notice box
+// starts 183 pixels from the left and draws the letters at their advance.
+TEST(SampleLevelNotices, EveryNoticeFitsBesideTheNoticeBoxIn320Pixels) {
+  constexpr int NoticeBoxLeft = 183, ScreenWidth = 320;
+  const std::vector<FontGlyph> glyphs = SmallBitmapFont::Glyphs(0);
+  for (const char* text : {S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn}) {
+    int width = 0;
+    for (const char* c = text; *c; ++c) width += glyphs[size_t(*c - ' ')].advance;
+    EXPECT_LE(NoticeBoxLeft + width, ScreenWidth) << text;
+  }
 }
 
 }  // namespace

@@ -369,7 +369,10 @@ bool SampleLevel::Write(const std::string& projectFolder) {
   if (error) return false;
   Level level;
   level.Describe();
-  SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall);
+  // The level is played in small windows too, where the display halves its texts' height: its letters
+  // are drawn twice as tall to stay readable there.
+  SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall,
+                     SampleLevel::TextHeightScale);
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});

@@ -55,8 +55,9 @@ struct SampleLevelScript {
   static constexpr const char* ObjectiveKey = "SampleObjective/Start";
   static constexpr const char* GuardsDownKey = "SampleObjective/GuardsDown";
   static constexpr const char* MetKey = "SampleObjective/Met";
-  static constexpr const char* ObjectiveTextEn = "Objective: take down both guards, then reach the exit";
-  static constexpr const char* GuardsDownTextEn = "Both guards are down: reach the exit";
+  // Short: in a window 320 pixels wide the display's notice box has room for about seventeen letters.
+  static constexpr const char* ObjectiveTextEn = "Beat both guards";
+  static constexpr const char* GuardsDownTextEn = "Go to the exit";
   static constexpr const char* MetTextEn = "Objective met";
   // The messages the script sends its object to show them.
   static constexpr const char* ObjectiveMessage = "SampleObjective_Start";

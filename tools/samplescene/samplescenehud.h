@@ -37,8 +37,10 @@ class SampleSceneHud {
 
   // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
-  // display, its text group and font, the controller, the hint area.
-  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start);
+  // display, its text group and font, the controller, the hint area. The font's letters are drawn
+  // textHeightScale times as tall (the display's texts, its notices among them).
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
+                 int textHeightScale = 1);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;
