@@ -1,6 +1,7 @@
 #include "tools/samplescene/samplelevel.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
@@ -9,6 +10,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenehud.h"
@@ -216,6 +218,7 @@ std::vector<u8> LocalePart() {
   level.Leaf("Store", "The store");
   SampleSceneHud::AddLocale(root);
   SampleLevelScript::AddLocale(root);
+  SampleLevelEndWindow::AddLocale(root);
   return root.Bytes();
 }
 
@@ -227,6 +230,8 @@ struct Level {
   int script = -1, squaddie = -1;
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
+  // The window the level script opens once the objective is met.
+  std::unique_ptr<SampleLevelEndWindow> endWindow;
   u32 openMessage = 0;
 
   void Describe() {
@@ -347,7 +352,8 @@ struct Level {
     ActorWriter::Finish(scene, characters);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
-    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox);
+    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox, endWindow->Window());
+    endWindow->Finish();
     scene[door].properties = DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks));
     GiveKeys(scene, door, DoorKeys());
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
@@ -377,6 +383,8 @@ bool SampleLevel::Write(const std::string& projectFolder) {
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   level.AddCharacters(animDirectory);
+  level.endWindow =
+      std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;
   scene.SetPart("prm", level.p.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {

@@ -26,7 +26,7 @@ enum : u32 {
   TextureBar = 5,
   TextureBorders = 6,
   TextureHands = 7,
-  TextureFont = 8,
+  TextureFont = SampleSceneHud::FontTexture,
 };
 
 // The display's textures this scene gives, by their name in the display's template, and the size

@@ -29,6 +29,8 @@ class SampleSceneHud {
   static constexpr s32 Hint = 37;
   static constexpr const char* HintKey = "EnterLevel";
   static constexpr const char* HintText = "Welcome to the sample scene";
+  // The texture of the small bitmap font the display's texts use.
+  static constexpr u32 FontTexture = 8;
 
   // The HUD's textures and the font's.
   static void AddTextures(TexturePackWriter& pack);
