@@ -232,6 +232,7 @@ TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
   const std::string steps[] = {SampleFrontEnd::MenuScene, SampleFrontEnd::LevelScene,
                                SampleLevelScript::MenuScene, SampleFrontEnd::MenuScene};
   size_t at = 0;

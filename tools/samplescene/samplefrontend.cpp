@@ -402,6 +402,4 @@ SampleLevelEndWindow::~SampleLevelEndWindow() = default;
 
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
 
-void SampleLevelEndWindow::AddLocale(LocaleNode& root) {
-  root.Node("Menu").Node("Sample").Leaf("BackToMenu", BackTextEn);
-}
+void SampleLevelEndWindow::AddLocale(LocaleNode& menu) { menu.Node("Sample").Leaf("BackToMenu", BackTextEn); }

@@ -62,8 +62,8 @@ class SampleLevelEndWindow {
   int Window() const { return m_window; }
   // Fills the window's objects' properties: call once the scene holds every object.
   void Finish();
-  // Adds the button's text to the level's locale.
-  static void AddLocale(LocaleNode& root);
+  // Adds the button's text below the level locale's "Menu" node.
+  static void AddLocale(LocaleNode& menu);
 
  private:
   std::unique_ptr<SampleWindowScene> m_windows;

@@ -206,7 +206,8 @@ std::vector<u8> LocalePart() {
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
   // The profiles folder's name, which the level's controller asks for as it keeps the profile.
-  LocaleNode& help = root.Node("Menu").Node("HelpText");
+  LocaleNode& menu = root.Node("Menu");
+  LocaleNode& help = menu.Node("HelpText");
   help.Leaf("Profiles", "Profiles");
   // The notice of charisma earned, as when the squad member joins.
   help.Leaf("CharismaPoint", "+%d charisma");
@@ -218,7 +219,7 @@ std::vector<u8> LocalePart() {
   level.Leaf("Store", "The store");
   SampleSceneHud::AddLocale(root);
   SampleLevelScript::AddLocale(root);
-  SampleLevelEndWindow::AddLocale(root);
+  SampleLevelEndWindow::AddLocale(menu);
   return root.Bytes();
 }
 
