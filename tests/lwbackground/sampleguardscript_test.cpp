@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "LWBackground/statequeue.h"
@@ -17,6 +18,7 @@
 #include "engine/eventsbase/checkvisible.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/geomsextend/zactorlocomotion.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/zstdlib/ccom.h"
@@ -93,6 +95,14 @@ class SampleGuardScriptTest : public SampleCharacterSceneTest {
     return path && path->count > 0;
   }
   bool AimsAtHero() { return guard->IsLinkTargetActive() && guard->GetLinkTargetRef() == ZGEOM::RefOf(hero); }
+  // Where the hero stands seen from the guard's body, on the ground and of length 1: the body looks
+  // along -z.
+  ZVec3 HeroSeenFromGuard() {
+    ZVec3 d = guard->WorldToLocalPoint(PositionOf(hero));
+    d.y = 0.0f;
+    d.NormalizeUnlessZero();
+    return d;
+  }
   s32 Rounds() { return rifle->GetAmmoLeft(); }
   // Where the guard's place group stands: the actor walks it.
   static ZVec3 PlaceOf(ZLWActor* actor) { return PositionOf(actor->GetParent()); }
@@ -179,6 +189,49 @@ TEST_F(SampleGuardScriptTest, PatrolsWhileTheHeroIsHiddenFiresAtHimInSightAndWal
   EXPECT_EQ(Rounds(), left);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
   EXPECT_FALSE(log.Contains("WARNING: Goal")) << log.text();
+}
+
+// A guard fighting the hero turns its whole body on the spot to face him when he steps aside within its
+// sight, or behind it running near it (a running hero is heard all round).
+TEST_F(SampleGuardScriptTest, TheGuardTurnsOnTheSpotToFaceTheHeroWhoStepsBesideOrBehindIt) {
+  const struct {
+    const char* where;
+    ZVec3 local;  // from the guard's body, which looks along -z
+    bool running;
+  } cases[] = {{"to its left", {-0.77f, 0, -0.64f}, false},  // 50 degrees aside
+               {"to its right", {0.77f, 0, -0.64f}, false},
+               {"behind it", {0, 0, 1}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    // On its way along the patrol, unseen behind the wall; then the hero stands ahead of it, and once
+    // it fights him he steps aside.
+    Seconds(2.0f);
+    ASSERT_FALSE(HasAttackGoal()) << log.text();
+    const ZVec3 ahead = guard->LocalToWorldPoint({0, 0, -250});
+    PlaceHero({ahead.x, 0.0f, std::clamp(ahead.z, WallZ + 50.0f, 780.0f)});
+    ASSERT_TRUE(Within(3.0f, [&] { return HasAttackGoal(); })) << log.text();
+    Seconds(1.5f);  // it comes to a halt and fires
+    ASSERT_TRUE(HasAttackGoal()) << log.text();
+    const ZVec3 at = guard->LocalToWorldPoint(c.local * 150.0f);
+    PlaceHero({at.x, 0.0f, at.z});
+    if (c.running)
+      hero->SetControlFlags((hero->GetControlFlags() | ZPlayer::ControlRun) & ~ZPlayer::ControlUnnoticed);
+    // It faces him within three seconds, still fighting, having played a turn of its move record.
+    bool faces = false, turned = false;
+    for (int tenth = 0; tenth < 30 && !faces; tenth++) {
+      Seconds(0.1f);
+      const s32 anim = guard->GetMoveAnim();
+      turned |= anim >= ActorLocomotion::TurnLeft45 && anim <= ActorLocomotion::TurnRight135;
+      faces = HasAttackGoal() && HeroSeenFromGuard().z < -0.8f;
+    }
+    EXPECT_TRUE(faces) << HeroSeenFromGuard().x << ", " << HeroSeenFromGuard().z << "\n" << log.text();
+    EXPECT_TRUE(turned);
+    // Back behind the wall: it walks on.
+    PlaceHero(SampleCharacterScene::HeroAt);
+    ASSERT_TRUE(Within(10.0f, [&] { return Walking() && !HasAttackGoal(); })) << log.text();
+  }
+  EXPECT_FALSE(log.Contains("does not have animation")) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
 TEST_F(SampleGuardScriptTest, TheHerosShotsKillTheGuardWhichThenNeitherMovesNorFires) {

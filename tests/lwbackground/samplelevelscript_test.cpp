@@ -2,12 +2,13 @@
 // engine's and the game's script interfaces: two guards on their patrols (game actors that die
 // through the actor's death entry, the one the actor interface's "Die" takes), a stand-in hero
 // published as the player, the exit box, the level's locale and the script's object as the level
-// writer adds it. Player 1's HUD notes the notices; the loader scene the script asks for is an empty
-// scene of its own.
+// writer adds it. Player 1's HUD notes the notices; a stand-in for the level's end window notes the
+// messages it receives.
 #include "tools/samplescene/samplelevelscript.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@
 #include "engine/geomsextend/zactor.h"
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/zstdlib/ccom.h"
+#include "tests/lwbackground/levelcontrollertestsupport.h"
 #include "tests/lwbackground/levelobjectscene.h"
 #include "tests/lwbackground/lwactortestsupport.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
+#include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
 
 namespace {
@@ -32,7 +35,6 @@ constexpr ZVec3 ExitAt{1000.0f, 0.0f, 0.0f};
 constexpr ZVec3 ExitHalf{100.0f, 100.0f, 100.0f};
 constexpr ZVec3 HeroStart{0.0f, 0.0f, 0.0f};
 constexpr const char* HeroName = "Hero";
-constexpr const char* LoaderObject = "Boot";
 constexpr ZTime FrameTicks = 1024 / 32;
 // Far apart, so that no guard reaches a marker unless the test puts it there.
 const std::pair<const char*, ZVec3> Markers[] = {{S::GuardAMarker1, {-3000.0f, 0.0f, 0.0f}},
@@ -46,9 +48,6 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
   void SetUp() override {
     ASSERT_TRUE(S::Write(dir.path()));
     ASSERT_TRUE(SampleGuardScript::Write(dir.path()));
-    SceneWriter loader;
-    loader.Add(LoaderObject, TestTypeStdObj);
-    WriteScene(loader, S::MenuScene);
     LoadLevel(Level());
     ASSERT_NE(Find(S::ObjectName), nullptr) << log.text();
     database->GetSceneCom()->SetLongTyped("VanguardGround", s32(Ref(Find(HeroName))), COMTYPE_GEOMREF);
@@ -85,8 +84,14 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
       w.WriteGroup();
     });
     scene[scene.Add(HeroName, TestTypeStdObj)].position = HeroStart;
+    const int window = scene.Add(S::EndWindow, GEOMTYPE_ZGROUP);
+    scene[window].routines = {{"LevelMessageRecorder", 0.0f}};
+    scene[window].properties = SceneWriter::Block([](DBLKWriter& w) {
+      w.WriteGroup();
+      w.WriteGroup();
+    });
     const int script = S::Add(scene);
-    S::Finish(scene, script, guards[0], guards[1], box);
+    S::Finish(scene, script, guards[0], guards[1], box, window);
     SampleGuardScript::Finish(scene, guards[0], markers[0], markers[1]);
     SampleGuardScript::Finish(scene, guards[1], markers[2], markers[3]);
     return scene;
@@ -118,7 +123,13 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
     EXPECT_NEAR(goal->z, expected.z, 1.0f);
   }
   void MoveHero(const ZVec3& position) { Find(HeroName)->GetNode()->SetPos(position); }
-  bool LeftForTheMenu() const { return log.Contains(std::string("Execute Push Scene ") + S::MenuScene); }
+  // How often the end window was asked to open.
+  int EndWindowOpenings() {
+    auto* recorder =
+        dynamic_cast<LevelMessageRecorder*>(Find(S::EndWindow)->FindEvent("LevelMessageRecorder"));
+    if (!recorder) return -1;
+    return int(std::count(recorder->received.begin(), recorder->received.end(), "MSG_OPENWINDOW 0"));
+  }
 
   SampleScriptEngine scripts;
   ZTime m_time = 0;
@@ -134,12 +145,12 @@ TEST_F(SampleLevelScriptTest, ShowsTheObjectiveAndWaitsForBothGuardsBeforeTheExi
   RunFor(2);
   EXPECT_EQ(hud.notices, Strings{S::ObjectiveTextEn});
   EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
-  EXPECT_FALSE(LeftForTheMenu());
+  EXPECT_EQ(EndWindowOpenings(), 0);
   EXPECT_NE(Find(S::ObjectName), nullptr);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
-TEST_F(SampleLevelScriptTest, BothGuardsDownThenTheExitMeetsTheObjectiveOnceAndLeavesForTheMenu) {
+TEST_F(SampleLevelScriptTest, BothGuardsDownThenTheExitMeetsTheObjectiveOnceAndOpensTheEndWindow) {
   RunFor(1);
   Kill(S::GuardA);
   Kill(S::GuardB);
@@ -149,16 +160,16 @@ TEST_F(SampleLevelScriptTest, BothGuardsDownThenTheExitMeetsTheObjectiveOnceAndL
   MoveHero(ExitAt + ZVec3{ExitHalf.x + 30.0f, 0.0f, 0.0f});
   RunFor(2);
   EXPECT_FALSE(log.Contains(S::ObjectiveMetText));
-  EXPECT_FALSE(LeftForTheMenu());
+  EXPECT_EQ(EndWindowOpenings(), 0);
 
   MoveHero(ExitAt + ZVec3{ExitHalf.x - 30.0f, 0.0f, 0.0f});
   RunFor(1);
   EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
-  EXPECT_TRUE(LogHasInOrder({std::string("] : ") + S::ObjectiveMetText, "Execute Push Scene StartLoader"}))
-      << log.text();
-  // The level is gone and the loader runs in its place.
-  EXPECT_EQ(Find(S::ObjectName), nullptr);
-  EXPECT_NE(Find(LoaderObject), nullptr) << log.text();
+  EXPECT_TRUE(log.Contains(std::string("] : ") + S::ObjectiveMetText)) << log.text();
+  // The end window opens once; its button leads on (the level stays until then).
+  RunFor(2);
+  EXPECT_EQ(EndWindowOpenings(), 1) << log.text();
+  EXPECT_NE(Find(S::ObjectName), nullptr);
   EXPECT_EQ(Occurrences(log.text(), S::ObjectiveMetText), 1);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
@@ -171,7 +182,7 @@ TEST_F(SampleLevelScriptTest, AHeroAlreadyInTheBoxMeetsTheObjectiveAsTheLastGuar
   Kill(S::GuardA);
   RunFor(1);
   EXPECT_TRUE(log.Contains(std::string("] : ") + S::ObjectiveMetText)) << log.text();
-  EXPECT_TRUE(LeftForTheMenu()) << log.text();
+  EXPECT_EQ(EndWindowOpenings(), 1) << log.text();
 }
 
 TEST_F(SampleLevelScriptTest, AGameSavedBetweenTheStagesGoesOnWhereItWasAfterTheLoad) {
@@ -190,7 +201,7 @@ TEST_F(SampleLevelScriptTest, AGameSavedBetweenTheStagesGoesOnWhereItWasAfterThe
   RunFor(1);
   // The objective was not shown again by the load.
   EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
-  EXPECT_TRUE(LeftForTheMenu()) << log.text();
+  EXPECT_EQ(EndWindowOpenings(), 1) << log.text();
 }
 
 TEST_F(SampleLevelScriptTest, AGuardWalksToAndFroBetweenItsMarkersUntilItDies) {
@@ -219,6 +230,18 @@ TEST_F(SampleLevelScriptTest, AGuardWalksToAndFroBetweenItsMarkersUntilItDies) {
   RunFor(2);
   EXPECT_FALSE(WalkGoal(S::GuardA).has_value());
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// Every notice fits the screen of a window 320 pixels wide in the display's font: its notice box
+// starts 183 pixels from the left and draws the letters at their advance.
+TEST(SampleLevelNotices, EveryNoticeFitsBesideTheNoticeBoxIn320Pixels) {
+  constexpr int NoticeBoxLeft = 183, ScreenWidth = 320;
+  const std::vector<FontGlyph> glyphs = SmallBitmapFont::Glyphs(0);
+  for (const char* text : {S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn}) {
+    int width = 0;
+    for (const char* c = text; *c; ++c) width += glyphs[size_t(*c - ' ')].advance;
+    EXPECT_LE(NoticeBoxLeft + width, ScreenWidth) << text;
+  }
 }
 
 }  // namespace

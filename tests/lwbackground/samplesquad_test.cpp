@@ -75,6 +75,34 @@ TEST_F(SampleSquadTest, TheMemberJoinsTheHeroesSquadAtTheStartAndFollowsHim) {
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+// The member joins a player without charisma by earning him the one level a follower needs; a player
+// who has a level already keeps his charisma as it is. The level's code gives the charisma the player
+// starts with.
+struct CharismaCase {
+  const char* levelScene;
+  s32 after;  // the charisma level once the member joined
+};
+
+class SampleSquadCharismaTest : public SampleSquadTest, public testing::WithParamInterface<CharismaCase> {
+ protected:
+  void SetUp() override {
+    levelSceneName = GetParam().levelScene;
+    SampleSquadTest::SetUp();
+  }
+};
+
+TEST_P(SampleSquadCharismaTest, TheMemberJoinsAndTheCharismaChangesOnlyWhenThereWasNoRoom) {
+  ASSERT_EQ(gameHud->GetFollowerCount(), 1) << log.text();
+  EXPECT_EQ(gameHud->GetCharismaLevel(), GetParam().after);
+  RunFor(2.0f);
+  EXPECT_EQ(gameHud->GetCharismaLevel(), GetParam().after);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartLevels, SampleSquadCharismaTest,
+                         testing::Values(CharismaCase{"xxSample", 1},  // no level code: 0
+                                         CharismaCase{"xxC02A", 1}, CharismaCase{"xxC03A", 3}));
+
 TEST_F(SampleSquadTest, TheStayOrderHoldsItWhereTheHeroStoodAndTheFormOrderBringsItBack) {
   const ZVec3 held = PositionOf(hero);
   // The squad-order keys of the player's input map: a short press orders the next follower.

@@ -74,7 +74,7 @@ void SampleCharacterLevelTest::LoadFinished(Level& level) {
   renderer->SetCollisionObject(floor);
   system->SetFrameRateReference(32.0f);
   system->SetTimeDelta(1.0f / 32.0f);
-  LoadLevel(scene);
+  LoadLevel(scene, levelSceneName);
   if (ZLWGameData* data = ZLWGameData::Get()) data->SetGameOSD(0, RoutineOf<ZGameOSD>("HUD", "GameOSD"));
   FindPlayer();
   ASSERT_TRUE(hero && gameHud) << log.text();

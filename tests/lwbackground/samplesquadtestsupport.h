@@ -66,6 +66,9 @@ class SampleCharacterLevelTest : public LevelObjectSceneTest {
   // its charisma, follower list and squad orders are the game's.
   ZGameOSD* gameHud = nullptr;
   ZTime time = 0;
+  // The scene name the level loads under: its level code gives the player's charisma at the start
+  // (C08E: level 12).
+  const char* levelSceneName = "xxC08E";
 
  private:
   Level NewLevel();

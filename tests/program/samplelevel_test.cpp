@@ -200,29 +200,31 @@ std::string Goto(int frame, const ZVec3& at) {
 // The whole game played from the loader: the menu makes a new profile (keys, as the front end's test
 // does) and starts the level, which is loaded by LevelAt. There the hero is made immortal and put
 // beside each guard's first patrol point in turn by console commands, and beats the guard with
-// punches (keys); then he is put into the exit box. The objective is met, and the level leads back
-// to the menu.
+// punches (keys); then he is put into the exit box. The objective is met, the level's end window
+// opens, and its button (Return) has the level controller lead back to the menu.
 constexpr int LevelAt = 400;
 TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
   const ZVec3 besideA = SampleLevel::Markers[0].room + SampleLevel::Markers[0].at + ZVec3{100, 0, 0};
   const ZVec3 besideB = SampleLevel::Markers[2].room + SampleLevel::Markers[2].at + ZVec3{100, 0, -50};
   const ZVec3 exit = SampleLevel::StoreAt + ZVec3{SampleLevel::ExitBoxAt.x, 0, SampleLevel::ExitBoxAt.z};
-  const std::string script =
-      Press(80, "Return") + Press(140, "Up") + Press(150, "K") + Press(160, "Down") + Press(170, "Return") +
-      Step(LevelAt, "console God 1") + Goto(LevelAt + 10, besideA) + Punches(LevelAt + 20, LevelAt + 230) +
-      Goto(LevelAt + 240, besideB) + Punches(LevelAt + 250, LevelAt + 500) + Goto(LevelAt + 520, exit);
+  const std::string script = Press(80, "Return") + Press(140, "Up") + Press(150, "K") + Press(160, "Down") +
+                             Press(170, "Return") + Step(LevelAt, "console God 1") +
+                             Goto(LevelAt + 10, besideA) + Punches(LevelAt + 20, LevelAt + 230) +
+                             Goto(LevelAt + 240, besideB) + Punches(LevelAt + 250, LevelAt + 500) +
+                             Goto(LevelAt + 520, exit) + Press(LevelAt + 570, "Return");
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(script)
       .Option("EnableConsole")
       .Option("ScriptDebugPrint")
-      .Option("AutoExit 22")
+      .Option("AutoExit 24")
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
   // The level's inventory bindings and the hero's inventory are there for the hero's items.
   EXPECT_FALSE(run.OutputContains("Warning member data not initialized correct")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("failing to get locale resource")) << run.Output();
   const std::string steps[] = {SampleFrontEnd::MenuScene, SampleFrontEnd::LevelScene,
                                SampleLevelScript::MenuScene, SampleFrontEnd::MenuScene};
   size_t at = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindownewmenu.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/geomsbase/zgroup.h"
@@ -36,16 +37,23 @@ constexpr s32 AutoSaveNewProfile = 0;
 
 using Fill = std::function<void(DBLKWriter&)>;
 
+}  // namespace
+
 // Toolkit objects in a scene. Blocks naming other objects are written once every object is in
 // place (an object added later before another in the tree moves its GeomRef), so each object's
 // properties are kept as sections to fill at the end (Finish).
-class WindowScene {
+class SampleWindowScene {
  public:
-  // The font is written into the scene's primitives.
-  WindowScene() {
+  // A scene of its own; the font is written into its primitives.
+  SampleWindowScene() : SampleWindowScene(m_ownScene, m_ownPrims, FontTexture) {}
+  // Objects in another scene, the font written into its primitives and drawn with the texture id
+  // (a texture of the small bitmap font the scene holds). A scene has one sprite holder: the other
+  // scene gives it (the display's).
+  SampleWindowScene(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture)
+      : m_scene(scene), m_prims(prims), m_addsSpriteHolder(&scene == &m_ownScene) {
     m_fontResource = WriteSpriteResource(
         m_prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
-                                  SmallBitmapFont::Glyphs(FontTexture), {}));
+                                  SmallBitmapFont::Glyphs(fontTexture), {}));
   }
   SceneWriter& scene() { return m_scene; }
   u32 Ref(int index) const { return m_scene.GeomRef(index); }
@@ -60,7 +68,7 @@ class WindowScene {
 
   // The window system with its camera and the font its texts use; answers the window system.
   int AddWindowSystem(const char* name) {
-    m_scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
+    if (m_addsSpriteHolder) m_scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
     const int system = WindowSystem(name);
     // The font comes first: texts find it while they read their properties.
     m_font = Add("Font", WINTYPE_ZTTFONT, system, {}, [this](DBLKWriter& w) {
@@ -220,13 +228,18 @@ class WindowScene {
     });
   }
 
-  SceneWriter m_scene;
-  PrimBufferWriter m_prims;
+  SceneWriter m_ownScene;
+  PrimBufferWriter m_ownPrims;
+  SceneWriter& m_scene;
+  PrimBufferWriter& m_prims;
+  bool m_addsSpriteHolder = true;
   u32 m_fontResource = 0;
   int m_font = -1;
   std::vector<std::pair<int, Fill>> m_fills;
   std::map<std::string, int> m_focus;
 };
+
+namespace {
 
 // The menus' texts: the windows' own keys and the labels of this front end.
 std::vector<u8> MenuLocale() {
@@ -267,7 +280,7 @@ std::vector<u8> MenuLocale() {
 
 // A scene whose loading screen swaps itself for the scene named.
 bool WriteLoader(const fs::path& folder, const std::string& base, const char* next) {
-  WindowScene loader;
+  SampleWindowScene loader;
   const int system = loader.AddWindowSystem("LoaderZWindows");
   const int screen = loader.Add("LoadScreen", WINTYPE_ZWINGROUP, system, {}, [next](DBLKWriter& w) {
     w.WriteGroup();
@@ -291,7 +304,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   const fs::path loaderPath = scenes / loader;
   if (!WriteLoader(loaderPath.parent_path(), loaderPath.filename().string(), LevelScene)) return false;
 
-  WindowScene s;
+  SampleWindowScene s;
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
   const int system = s.AddWindowSystem("StartupZWindows");
   // Every object below is in place before the blocks naming them are filled (WindowScene::Write).
@@ -370,3 +383,26 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale());
 }
+
+SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture)
+    : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
+  SampleWindowScene& s = *m_windows;
+  const int system = s.AddWindowSystem("LevelZWindows");
+  m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);
+    w.WriteGeomRef(0);
+    w.WriteString("");
+    w.WriteString("rLevelEnd");
+    for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
+  });
+  const int overlay = s.scene().Find("Overlay", m_window);
+  m_button = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 220, 0});
+  s.SetFocus(Name, m_button);
+}
+
+SampleLevelEndWindow::~SampleLevelEndWindow() = default;
+
+void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
+
+void SampleLevelEndWindow::AddLocale(LocaleNode& menu) { menu.Node("Sample").Leaf("BackToMenu", BackTextEn); }

@@ -13,7 +13,15 @@
 // controller (next level "MENU", which requests the loader scene).
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "engine/zstdlib/ztypes.h"
+
+class LocaleNode;
+class PrimBufferWriter;
+class SampleWindowScene;
+class SceneWriter;
 
 struct SampleFrontEnd {
   // Scene names, as the engine requests them below the project's SCENES folder.
@@ -36,4 +44,29 @@ struct SampleFrontEnd {
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.
   static bool Write(const std::string& projectFolder);
+};
+
+// The window a level opens once its objective is met: a link menu whose one button ("Back to the
+// menu") has the level controller leave the level for the menu (next level "MENU"). The level holds
+// it in a window system of its own, with the toolkit's camera; its font is the small bitmap font of
+// a texture the level already holds, and its sprites go to the level's sprite holder (the display's).
+class SampleLevelEndWindow {
+ public:
+  static constexpr const char* Name = "LevelEnd";
+  static constexpr const char* BackKey = "Menu/Sample/BackToMenu";
+  static constexpr const char* BackTextEn = "Back to the menu";
+
+  SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
+  ~SampleLevelEndWindow();
+  // The window's index in the scene.
+  int Window() const { return m_window; }
+  // Fills the window's objects' properties: call once the scene holds every object.
+  void Finish();
+  // Adds the button's text below the level locale's "Menu" node.
+  static void AddLocale(LocaleNode& menu);
+
+ private:
+  std::unique_ptr<SampleWindowScene> m_windows;
+  int m_window = -1;
+  int m_button = -1;
 };

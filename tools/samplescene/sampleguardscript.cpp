@@ -22,6 +22,10 @@ constexpr u16 PopGoalMethod = 45;
 constexpr u16 SetHitPointsMethod = 22;
 constexpr u16 GetHitPointsMethod = 23;
 constexpr u16 DieMethod = 2;  // Actor_If
+constexpr u16 MoveToDirMethod = 9;
+constexpr u16 GetObjectPosMethod = 26;  // Scene_If
+constexpr u16 GetObjectRelPosMethod = 27;
+constexpr u16 GetWorldPosMethod = 2;  // Geom_If
 
 // The report of a hit the guard's character sends its script, and its arguments: the hit's position
 // and direction, the damage, who dealt it, its kind, the reaction and the hit animation.
@@ -46,6 +50,8 @@ class GuardScript : public SampleScriptBuilder {
     m_looks = m_s.DataWord();
     m_hero = m_s.DataWord();
     m_hitPoints = m_s.DataWord();
+    for (u32* words : {m_position, m_lastPosition, m_forward, m_direction})
+      for (int i = 0; i < 3; ++i) words[i] = m_s.DataWord();
     Label main = m_s.NewLabel();
     m_walk = m_s.NewLabel();
     m_turn = m_s.NewLabel();
@@ -136,6 +142,7 @@ class GuardScript : public SampleScriptBuilder {
     JumpIfTrue(m_dead);
     SeesHero();
     JumpIfFalse(lost);
+    FaceHero();
     m_s.Op(ENDCRIT);
     Jump(fire);
 
@@ -182,6 +189,61 @@ class GuardScript : public SampleScriptBuilder {
     m_s.Op(YIELD);
   }
 
+  // Once the guard has come to a halt, and unless the hero (m_hero) stands ahead of it, sends the
+  // guard to where it stands, to face him there: the actor turns on the spot.
+  void FaceHero() {
+    Label done = m_s.NewLabel();
+    CallOn(m_geom, "GetWorldPos", GetWorldPosMethod, CallWord(3, 0));
+    StoreVector(m_position);
+    // Halted: it moved less than a unit along x and z since the last look (|a - b| = max(a - b, b - a)).
+    for (int i : {0, 2}) {
+      m_s.Op(LOADF).U16(u16(m_position[i])).Op(LOADF).U16(u16(m_lastPosition[i])).Op(SUBF);
+      m_s.Op(LOADF).U16(u16(m_lastPosition[i])).Op(LOADF).U16(u16(m_position[i])).Op(SUBF);
+      m_s.Op(MAXF);
+    }
+    m_s.Op(ADDF);
+    for (int i = 0; i < 3; ++i) m_s.Op(LOADF).U16(u16(m_position[i])).Op(STOREF).U16(u16(m_lastPosition[i]));
+    m_s.Op(PUSHF).F32(SampleGuardScript::HaltedMove).Op(GTF);
+    JumpIfTrue(done);
+    // The way the guard looks: the point a unit before it (its body looks along -z).
+    Load(m_self);
+    for (float c : {0.0f, 0.0f, -1.0f}) m_s.Op(PUSHF).F32(c);
+    CallShared("Scene_If", "GetObjectRelPos", GetObjectRelPosMethod, CallWord(3, 4, true));
+    StoreVector(m_forward);
+    Load(m_hero);
+    CallShared("Scene_If", "GetObjectPos", GetObjectPosMethod, CallWord(3, 1, true));
+    StoreVector(m_direction);
+    // Both taken from the guard's position, on the ground.
+    for (u32* vector : {m_forward, m_direction}) {
+      for (int i : {0, 2}) {
+        m_s.Op(LOADF).U16(u16(vector[i])).Op(LOADF).U16(u16(m_position[i])).Op(SUBF);
+        m_s.Op(STOREF).U16(u16(vector[i]));
+      }
+    }
+    // Ahead: the way to him and the way it looks meet at a small enough angle.
+    for (int i : {0, 2}) m_s.Op(LOADF).U16(u16(m_forward[i])).Op(LOADF).U16(u16(m_direction[i])).Op(MULF);
+    m_s.Op(ADDF);
+    Load(m_self);
+    Load(m_hero);
+    CallShared("Scene_If", "getDistanceBetweenObjects", DistanceBetweenObjectsMethod, CallWord(1, 2, true));
+    m_s.Op(PUSHF).F32(SampleGuardScript::AheadCosine).Op(MULF);
+    m_s.Op(GTF);
+    JumpIfTrue(done);
+    for (int i = 0; i < 3; ++i) m_s.Op(LOADF).U16(u16(m_position[i]));
+    for (int i = 0; i < 3; ++i) {
+      if (i == 1)
+        m_s.Op(PUSHF).F32(0.0f);
+      else
+        m_s.Op(LOADF).U16(u16(m_direction[i]));
+    }
+    CallOn(m_actor, "MoveToDir", MoveToDirMethod, CallWord(0, 6));
+    m_s.Bind(done);
+  }
+  // Stores the three results on top of the stack (x, y, z upwards) in the vector's words.
+  void StoreVector(const u32* words) {
+    for (int i = 2; i >= 0; --i) m_s.Op(STOREF).U16(u16(words[i]));
+  }
+
   // Pushes whether the guard sees the hero, who is kept in m_hero.
   void SeesHero() {
     m_s.Op(PUSHS).U16(m_s.String("VanguardGround"));
@@ -198,6 +260,10 @@ class GuardScript : public SampleScriptBuilder {
   u32 m_target = 0;
   u32 m_other = 0;
   u32 m_looks = 0;
+  u32 m_position[3] = {};
+  u32 m_lastPosition[3] = {};
+  u32 m_forward[3] = {};
+  u32 m_direction[3] = {};
   u32 m_hero = 0;
   u32 m_hitPoints = 0;
   Label m_walk = PpoAssembler::NoLabel;

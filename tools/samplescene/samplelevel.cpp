@@ -1,6 +1,7 @@
 #include "tools/samplescene/samplelevel.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
@@ -9,6 +10,7 @@
 #include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevelscript.h"
@@ -208,7 +210,8 @@ std::vector<u8> LocalePart() {
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
   // The profiles folder's name, which the level's controller asks for as it keeps the profile.
-  LocaleNode& help = root.Node("Menu").Node("HelpText");
+  LocaleNode& menu = root.Node("Menu");
+  LocaleNode& help = menu.Node("HelpText");
   help.Leaf("Profiles", "Profiles");
   // The notice of charisma earned, as when the squad member joins.
   help.Leaf("CharismaPoint", "+%d charisma");
@@ -220,6 +223,7 @@ std::vector<u8> LocalePart() {
   level.Leaf("Store", "The store");
   SampleSceneHud::AddLocale(root);
   SampleLevelScript::AddLocale(root);
+  SampleLevelEndWindow::AddLocale(menu);
   return root.Bytes();
 }
 
@@ -233,6 +237,8 @@ struct Level {
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
   SampleLevelSound::Given sounds;
+  // The window the level script opens once the objective is met.
+  std::unique_ptr<SampleLevelEndWindow> endWindow;
   u32 openMessage = 0;
 
   void Describe() {
@@ -377,7 +383,8 @@ struct Level {
         HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
-    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox);
+    SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox, endWindow->Window());
+    endWindow->Finish();
     scene[door].properties =
         DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
@@ -400,11 +407,16 @@ bool SampleLevel::Write(const std::string& projectFolder) {
   if (error) return false;
   Level level;
   level.Describe();
-  SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall);
+  // The level is played in small windows too, where the display halves its texts' height: its letters
+  // are drawn twice as tall to stay readable there.
+  SampleSceneHud hud(level.scene, level.p.prims, SampleScene::CameraStart::Hall,
+                     SampleLevel::TextHeightScale);
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
   level.AddCharacters(animDirectory);
+  level.endWindow =
+      std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;
   scene.SetPart("prm", level.p.prims.Part());
   scene.SetPart("tex", SampleTexturePart([](TexturePackWriter& pack) {

@@ -16,6 +16,8 @@
 struct SampleLevel {
   // The scene's name; its parts are <project folder>/SCENES/SampleLevel.*.
   static constexpr const char* Name = "SampleLevel";
+  // The HUD's letters are drawn this many times as tall as its font's.
+  static constexpr int TextHeightScale = 2;
 
   // The rooms, one behind the other along +z, and where each lies.
   static constexpr const char* HallPath = "Hall";

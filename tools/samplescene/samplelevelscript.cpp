@@ -13,8 +13,6 @@ using Label = PpoAssembler::Label;
 // Method indices of the interfaces the scripts call.
 constexpr u16 ScriptPrintMethod = 0;  // Engine_If
 constexpr u16 GetSceneIntMethod = 1;  // Scene_If
-constexpr u16 QueuePushSceneMethod = 12;
-constexpr u16 QueuePopSceneMethod = 13;
 constexpr u16 SendMessageToObjectMethod = 37;
 constexpr u16 BoxCheckInsideMethod = 8;  // Geom_If
 constexpr u16 ConcatenateMethod = 6;     // String "=##Str"
@@ -32,6 +30,7 @@ class LevelScript : public SampleScriptBuilder {
     m_guardA = Imported(SampleLevelScript::GuardA);
     m_guardB = Imported(SampleLevelScript::GuardB);
     m_exitBox = Imported(SampleLevelScript::ExitBox);
+    m_endWindow = Imported(SampleLevelScript::EndWindow);
     Label main = m_s.NewLabel();
     EnterMain(main);
     m_s.Bind(main);
@@ -71,7 +70,8 @@ class LevelScript : public SampleScriptBuilder {
     Jump(look);
     m_s.Bind(inside);
   }
-  // Reports the met objective and leaves for the menu: the running scene goes, the loader comes.
+  // Reports the met objective and opens the level's end window, whose button has the level
+  // controller leave the level for the menu.
   void Finish() {
     m_s.Op(BEGINCRIT);
     // The debug print takes a String object, not a plain text: the text joined to nothing is one.
@@ -84,14 +84,14 @@ class LevelScript : public SampleScriptBuilder {
         .S32(CallWord(1, 2));
     CallShared("Engine_If", "ScriptPrint", ScriptPrintMethod, CallWord(0, 1, true));
     Notify(SampleLevelScript::MetMessage);
-    CallShared("Scene_If", "QueuePopScene", QueuePopSceneMethod, CallWord(0, 0, true));
-    m_s.Op(PUSHS).U16(m_s.String(SampleLevelScript::MenuScene));
-    CallShared("Scene_If", "QueuePushScene", QueuePushSceneMethod, CallWord(0, 1, true));
+    Send(m_endWindow, SampleLevelScript::OpenWindowMessage);
     m_s.Op(ENDCRIT);
   }
   // Sends the message to the script's own object, whose show-message routine shows its notice.
-  void Notify(const char* message) {
-    Load(m_self);
+  void Notify(const char* message) { Send(m_self, message); }
+  // Sends the message (no data) to the object the slot holds.
+  void Send(u32 slot, const char* message) {
+    Load(slot);
     m_s.Op(PUSHS).U16(m_s.String(message));
     m_s.Op(PUSHI).S32(0);
     CallShared("Scene_If", "SendMessageToObject", SendMessageToObjectMethod, CallWord(0, 3, true));
@@ -102,6 +102,7 @@ class LevelScript : public SampleScriptBuilder {
   u32 m_guardA = 0;
   u32 m_guardB = 0;
   u32 m_exitBox = 0;
+  u32 m_endWindow = 0;
 };
 
 // A show-message routine's section: the text's locale key and the message that shows it.
@@ -113,8 +114,9 @@ void WriteNotice(DBLKWriter& w, const char* key, u32 message) {
 
 }  // namespace
 
-std::vector<u8> SampleLevelScript::Block(u32 guardA, u32 guardB, u32 exitBox) {
-  return SampleScriptBlock(FileName, {{GuardA, guardA}, {GuardB, guardB}, {ExitBox, exitBox}});
+std::vector<u8> SampleLevelScript::Block(u32 guardA, u32 guardB, u32 exitBox, u32 endWindow) {
+  return SampleScriptBlock(FileName,
+                           {{GuardA, guardA}, {GuardB, guardB}, {ExitBox, exitBox}, {EndWindow, endWindow}});
 }
 
 std::string SampleLevelScript::File() { return LevelScript().File(); }
@@ -142,6 +144,8 @@ int SampleLevelScript::Add(SceneWriter& scene, int parent) {
   return object;
 }
 
-void SampleLevelScript::Finish(SceneWriter& scene, int object, int guardA, int guardB, int exitBox) {
-  scene[object].script = Block(scene.GeomRef(guardA), scene.GeomRef(guardB), scene.GeomRef(exitBox));
+void SampleLevelScript::Finish(SceneWriter& scene, int object, int guardA, int guardB, int exitBox,
+                               int endWindow) {
+  scene[object].script =
+      Block(scene.GeomRef(guardA), scene.GeomRef(guardB), scene.GeomRef(exitBox), scene.GeomRef(endWindow));
 }

@@ -4,8 +4,8 @@
 // objective: both guards down, then the hero inside the exit box. It shows the objective as a notice
 // when the level starts and a second notice once both guards are dead; when the hero then stands in
 // the exit box (also when he was there already) it logs "Objective met", shows the last notice and
-// leaves the level for the boot menu: it drops the running scene and asks for the loader scene, as
-// the level controller does for its next level "MENU". It looks at the guards twice a second and at
+// opens the level's end window (SampleLevelEndWindow), whose button has the level controller leave
+// the level for the boot menu (its next level "MENU"). It looks at the guards twice a second and at
 // the box four times a second of game time.
 //
 // The guards' script is SampleGuardScript (sampleguardscript.h).
@@ -45,18 +45,22 @@ struct SampleLevelScript {
   static constexpr const char* GuardBMarker2 = "GuardB_2";
   static constexpr const char* ExitBox = "ExitBox";
   static constexpr const char* Squaddie = "Squaddie";
+  static constexpr const char* EndWindow = "EndWindow";
 
   // The log line of the met objective.
   static constexpr const char* ObjectiveMetText = "Objective met";
-  // The scene the level leaves for: the loader scene that starts the boot menu.
+  // The scene the level controller leaves the level for: the loader scene that starts the boot menu.
   static constexpr const char* MenuScene = "StartLoader";
+  // The message that opens the end window.
+  static constexpr const char* OpenWindowMessage = "Msg_OpenWindow";
 
   // The locale keys of the three notices and their English texts.
   static constexpr const char* ObjectiveKey = "SampleObjective/Start";
   static constexpr const char* GuardsDownKey = "SampleObjective/GuardsDown";
   static constexpr const char* MetKey = "SampleObjective/Met";
-  static constexpr const char* ObjectiveTextEn = "Objective: take down both guards, then reach the exit";
-  static constexpr const char* GuardsDownTextEn = "Both guards are down: reach the exit";
+  // Short: in a window 320 pixels wide the display's notice box has room for about seventeen letters.
+  static constexpr const char* ObjectiveTextEn = "Beat both guards";
+  static constexpr const char* GuardsDownTextEn = "Go to the exit";
   static constexpr const char* MetTextEn = "Objective met";
   // The messages the script sends its object to show them.
   static constexpr const char* ObjectiveMessage = "SampleObjective_Start";
@@ -64,8 +68,8 @@ struct SampleLevelScript {
   static constexpr const char* MetMessage = "SampleObjective_Met";
 
   // The script block: the file's name and the scene references (SceneWriter::GeomRef) of the two
-  // guards and the exit box.
-  static std::vector<u8> Block(u32 guardA, u32 guardB, u32 exitBox);
+  // guards, the exit box and the end window.
+  static std::vector<u8> Block(u32 guardA, u32 guardB, u32 exitBox, u32 endWindow);
   // The compiled file.
   static std::string File();
   static bool Write(const std::string& projectFolder) {
@@ -78,6 +82,6 @@ struct SampleLevelScript {
   // Answers its index.
   static int Add(SceneWriter& scene, int parent = -1);
   // Gives the object its script block once the scene's tree is complete (references of objects
-  // added later may move): the indices of the guards and the exit box.
-  static void Finish(SceneWriter& scene, int object, int guardA, int guardB, int exitBox);
+  // added later may move): the indices of the guards, the exit box and the end window.
+  static void Finish(SceneWriter& scene, int object, int guardA, int guardB, int exitBox, int endWindow);
 };

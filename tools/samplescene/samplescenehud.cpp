@@ -26,7 +26,7 @@ enum : u32 {
   TextureBar = 5,
   TextureBorders = 6,
   TextureHands = 7,
-  TextureFont = 8,
+  TextureFont = SampleSceneHud::FontTexture,
 };
 
 // The display's textures this scene gives, by their name in the display's template, and the size
@@ -175,7 +175,8 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
 
 void SampleSceneHud::AddLocale(LocaleNode& root) { root.Node("Hints").Node("PC").Leaf(HintKey, HintText); }
 
-SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start) {
+SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
+                               int textHeightScale) {
   const int hall = scene.Find(SampleScene::HallPath);
   const bool besideBuzz = start == SampleScene::CameraStart::BesideBuzz;
   // The hero stands in a group of its own that moves through the rooms, as characters do.
@@ -197,9 +198,10 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, Samp
   m_textGroup = scene.Add("HUDText", GEOMTYPE_ZGROUP);
   scene[m_textGroup].nodeFlags = ZBaseGeom::Hidden;
   m_font = scene.Add("HUDFont", WINTYPE_ZTTFONT, m_textGroup);
-  m_fontResource =
-      WriteSpriteResource(prims, FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
-                                                  SmallBitmapFont::Glyphs(TextureFont), {}));
+  const s32 lineHeight = SmallBitmapFont::LineHeight * textHeightScale;
+  m_fontResource = WriteSpriteResource(
+      prims,
+      FontResourceData(lineHeight, lineHeight, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
   m_display = scene.Add(DisplayPath, ZOnScreenDisplay::TypeId);
 
   const int controller = scene.Add(ControllerPath, GEOMTYPE_ZGROUP);

@@ -31,6 +31,8 @@ class SampleSceneHud {
   static constexpr s32 Hint = 37;
   static constexpr const char* HintKey = "EnterLevel";
   static constexpr const char* HintText = "Welcome to the sample scene";
+  // The texture of the small bitmap font the display's texts use.
+  static constexpr u32 FontTexture = 8;
 
   // The HUD's textures and the font's.
   static void AddTextures(TexturePackWriter& pack);
@@ -41,8 +43,10 @@ class SampleSceneHud {
 
   // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
-  // display, its text group and font, the controller, the hint area.
-  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start);
+  // display, its text group and font, the controller, the hint area. The font's letters are drawn
+  // textHeightScale times as tall (the display's texts, its notices among them).
+  SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
+                 int textHeightScale = 1);
   // Writes what names other objects of the scene (the display's font and text group, the area's
   // hero): call it once the scene holds every object.
   void Finish(SceneWriter& scene) const;

@@ -17,8 +17,9 @@ constexpr u16 SendMessageToObjectMethod = 37;
 constexpr u16 GetSceneRefMethod = 18;  // Geom_If
 constexpr u16 SetMoveTypeMethod = 7;   // Actor_If
 constexpr u16 MoveToMethod = 8;
-constexpr u16 SetFollowHeroMethod = 97;  // LWActor_If
-constexpr u16 StackIndexMethod = 1;      // the current event's arguments
+constexpr u16 SetFollowHeroMethod = 97;     // LWActor_If
+constexpr u16 StackIndexMethod = 1;         // the current event's arguments
+constexpr u16 GetCharismaLevelMethod = 21;  // LWTools_If
 constexpr float IdleInterval = 3600.0f;
 
 // The events the script handles, as the game's script interface declares them: two integers, then
@@ -141,7 +142,17 @@ class SquadScript {
     m_s.Op(PUSHI).S32(0);
     u32 none = m_s.DataWord();
     Store(none);
+    // The level only when the player has no room for a follower: otherwise his charisma stays.
+    Label room = m_s.NewLabel();
+    m_s.Op(CALLN)
+        .U16(m_s.String("LWTools_If"))
+        .U16(m_s.String("GetCharismaLevel"))
+        .U16(GetCharismaLevelMethod)
+        .S32(CallWord(1, 0, true));
+    m_s.Op(PUSHI).S32(0).Op(GTI);
+    m_s.Op(JT).Code(room).S32(1);
     SendMessage(m_self, SampleSquadScript::CharismaMessage, none);
+    m_s.Bind(room);
     Load(m_hero);
     m_s.Op(PUSHI).S32(1);
     CallOn(m_lwActor, "SetFollowHero", SetFollowHeroMethod, CallWord(0, 2));

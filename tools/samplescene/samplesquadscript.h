@@ -1,8 +1,9 @@
 // The squad member's compiled script and what the scene gives the squad member for it.
 //
 // At the start the member joins the hero's squad: it waits for the player's object (the scene value
-// "VanguardGround"), earns the player one charisma level so the HUD has room for it (the charisma
-// routine Finish gives the member pays it), becomes the hero's follower (it hears his follow slots)
+// "VanguardGround"), earns the player one charisma level when his HUD has none, so that it has room
+// for the member (the charisma routine Add gives the member pays it; a player with a level keeps
+// his charisma as it is), becomes the hero's follower (it hears his follow slots)
 // and tells the hero it was recruited (the HUD lists it, so the squad-order keys reach it).
 //
 // Then it obeys the squad orders: while following it walks to each follow slot the hero sends; the

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "engine/geomsextend/zactor.h"
+#include "engine/geomsextend/zactorlocomotion.h"
 #include "engine/geomsextend/zboneid.h"
 #include "engine/zstdlib/chunk.h"
 #include "engine/zstdlib/zanimfile.h"
@@ -49,6 +50,8 @@ enum class Motion {
   Throw,
   Punch,
   Kick,
+  TurnLeft,   // a step on the spot, the left foot first
+  TurnRight,  // the right foot first
 };
 
 struct Key {
@@ -197,6 +200,18 @@ std::vector<Key> KeysOf(Motion motion) {
       kick.rightThigh = -80;
       kick.spine = 10;
       return {{0, {}}, {0.4f, kick}, {1, {}}};
+    }
+    case Motion::TurnLeft:
+    case Motion::TurnRight: {
+      // The turn itself is the actor's: it turns the body while the steps play.
+      Pose lead, follow;
+      float& leadThigh = motion == Motion::TurnLeft ? lead.leftThigh : lead.rightThigh;
+      float& leadCalf = motion == Motion::TurnLeft ? lead.leftCalf : lead.rightCalf;
+      float& followThigh = motion == Motion::TurnLeft ? follow.rightThigh : follow.leftThigh;
+      float& followCalf = motion == Motion::TurnLeft ? follow.rightCalf : follow.leftCalf;
+      leadThigh = followThigh = -20;
+      leadCalf = followCalf = 30;
+      return {{0, {}}, {0.3f, lead}, {0.5f, {}}, {0.8f, follow}, {1, {}}};
     }
   }
   return {{0, {}}, {1, {}}};
@@ -362,12 +377,30 @@ const std::vector<Row>& Rows() {
         {"Slash_Knife_Forward", Motion::Punch, 0, 15},
         {"Place_C4", Motion::PickUp, 0, 30},
         {"Climb_Up_Sewer", Motion::PickUp, 0, 30},
+        // Turning on the spot, the move records' turn columns.
+        {"TurnLeft45", Motion::TurnLeft, 0, 10},
+        {"TurnLeft90", Motion::TurnLeft, 0, 15},
+        {"TurnLeft135", Motion::TurnLeft, 0, 20},
+        {"TurnRight45", Motion::TurnRight, 0, 10},
+        {"TurnRight90", Motion::TurnRight, 0, 15},
+        {"TurnRight135", Motion::TurnRight, 0, 20},
     };
     list.insert(list.end(), more.begin(), more.end());
     return list;
   }();
   return rows;
 }
+
+// The columns of the turns on the spot, each played by the animation of its name.
+struct TurnColumn {
+  s32 column;
+  const char* anim;
+};
+constexpr TurnColumn TurnColumns[] = {
+    {ActorLocomotion::TurnLeft45, "TurnLeft45"},   {ActorLocomotion::TurnLeft90, "TurnLeft90"},
+    {ActorLocomotion::TurnLeft135, "TurnLeft135"}, {ActorLocomotion::TurnRight45, "TurnRight45"},
+    {ActorLocomotion::TurnRight90, "TurnRight90"}, {ActorLocomotion::TurnRight135, "TurnRight135"},
+};
 
 const void* NextSibling(const void* chunk) {
   return static_cast<const u8*>(chunk) + (LoadLE32(static_cast<const u8*>(chunk) + 4) & CHUNK::SizeMask);
@@ -457,6 +490,8 @@ CharacterAnimWriter::MoveTypes CharacterAnimWriter::WriteMoveTypes(PrimBufferWri
     out.columns[ZActor::COLUMN_STAND] = {AnimOffset(directory, AnimFile, "Stand"), 0};
     out.columns[ZActor::COLUMN_FORWARD] = {AnimOffset(directory, AnimFile, forward), 0};
     out.columns[ZActor::COLUMN_BACKWARD] = {AnimOffset(directory, AnimFile, backward), 0};
+    for (const TurnColumn& turn : TurnColumns)
+      out.columns[turn.column] = {AnimOffset(directory, AnimFile, turn.anim), 0};
     return prims.Bytes(&out, sizeof out);
   };
   MoveTypes types;

@@ -1,6 +1,7 @@
 // The characters' animation set: the hero's named animations (HeroWriter::Anims) and those the game
 // actors, the hands and the hero's hand actions look up (dying, hits, aiming, reloading, picking up,
-// taking out and putting away, pointing, talking, close combat, throwing), each keyed in code as a
+// taking out and putting away, pointing, talking, close combat, throwing, turning on the spot), each
+// keyed in code as a
 // few poses of the figure's bones (FigureWriter) that play interpolated at 25 frames a second.
 //
 // The actors walk through move-type records in the scene's primitives: a column names its animation
@@ -34,6 +35,7 @@ struct CharacterAnimWriter {
     u32 run = 0;
   };
   // Writes the walk and run records of the set as it lies in the directory: standing, walking or
-  // running forward and backward.
+  // running forward and backward, and turning on the spot by 45, 90 or 135 degrees either way (an
+  // actor that arrives where it was sent turns so to face the way it was asked to).
   static MoveTypes WriteMoveTypes(PrimBufferWriter& prims, const std::vector<u8>& directory);
 };

@@ -69,15 +69,16 @@ u32 WriteSpriteResource(PrimBufferWriter& writer, const std::vector<u8>& data) {
   return writer.Bytes(bytes.data(), u32(bytes.size()));
 }
 
-std::vector<FontGlyph> SmallBitmapFont::Glyphs(u32 textureId) {
+std::vector<FontGlyph> SmallBitmapFont::Glyphs(u32 textureId, int heightScale) {
   std::vector<FontGlyph> glyphs;
   const int unit = 128 / TextureSide;  // texture coordinates are 1/128ths
   for (u32 code = 32; code < 127; ++code) {
     const int cell = int(code - 32), x = (cell % Columns) * CellSize, y = (cell / Columns) * CellSize;
     const bool space = code == ' ';
     glyphs.push_back({code, textureId, s8(x * unit), s8(y * unit), s8((x + GlyphWidth) * unit),
-                      s8((y + GlyphHeight) * unit), space ? u8(0) : GlyphWidth, space ? u8(0) : GlyphHeight,
-                      0, 0, space ? SpaceAdvance : Advance, LineHeight});
+                      s8((y + GlyphHeight) * unit), space ? u8(0) : GlyphWidth,
+                      space ? u8(0) : u8(GlyphHeight * heightScale), 0, 0, space ? SpaceAdvance : Advance,
+                      s8(LineHeight * heightScale)});
   }
   return glyphs;
 }

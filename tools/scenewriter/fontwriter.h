@@ -57,8 +57,10 @@ struct SmallBitmapFont {
   static constexpr s8 SpaceAdvance = 4;
   static constexpr s8 LineHeight = 10;
 
-  // The glyphs, drawn with the texture id.
-  static std::vector<FontGlyph> Glyphs(u32 textureId);
+  // The glyphs, drawn with the texture id; a height scale above 1 draws them that many times as tall
+  // (for a display that draws its texts squeezed to half their height, as the HUD does in a small
+  // window) and spaces their lines so.
+  static std::vector<FontGlyph> Glyphs(u32 textureId, int heightScale = 1);
   // The texture's pixels (A8R8G8B8, rows from the top).
   static std::vector<u32> Pixels();
   // The texture added to the pack under the id.
