@@ -401,11 +401,6 @@ void ZTreeGroup::PreInit() {
   });
 }
 
-void ZTreeGroup::PostLoad() {
-  ZGROUP::PostLoad();
-  if (m_tree) BuildTree();
-}
-
 // Queries ----------------------------------------------------------------------------------------
 
 void ZTreeGroup::CollectInBox(REFTAB* table, const ZMat3& mat, const ZVec3& pos, const ZVec3& halfSize, uword,

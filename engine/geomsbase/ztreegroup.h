@@ -27,8 +27,6 @@ class ZTreeGroup : public ZGROUP {
   int GetCollisionKey() override { return 4; }
   // Refiles every node of the tree.
   void PreInit() override;
-  // A loaded game brings the nodes' saved states but no tree entries: a tree is made anew.
-  void PostLoad() override;
   void ReadProperties(DBLK* block) override;
   void CopyFrom(ZGEOM* other) override { ZGROUP::CopyFrom(other); }
 
