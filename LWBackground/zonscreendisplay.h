@@ -213,8 +213,10 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   // One pass of the HUD for the camera drawing through the view.
   // The context, when the pass runs from the view's callback, takes the crosshair and wheel geoms.
   void DrawPass(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context = nullptr);
-  // The widgets made anew (as at initialisation) and laid out for the screen.
-  void MakeWidgets();
+  // The widgets made anew (as at initialisation) and laid out for the screen. Their text objects are
+  // made below the widget parent unless a saved game's widgets are about to name their own.
+  enum class TextObjects { Make, FromSavedGame };
+  void MakeWidgets(TextObjects objects = TextObjects::Make);
 
   // Display mode word: 0x10000000 HUD off, 1024 map view, 2048 text only, else the play view.
   virtual void SetMode(u32 mode) { m_mode = mode; }

@@ -112,9 +112,12 @@ bool ZOnScreenDisplay::Load(ZLoadGame* reader) {
   if (!ZSTDOBJ::Load(reader)) return false;
   LoadState(reader);
   if (reader->HasFailed()) return false;
-  // Widgets keep no pointers in their records: they are made anew and read their state.
+  // Widgets keep no pointers in their records: they are made anew and read their state. Their text
+  // objects are the saved game's, restored with the scene's other objects made at run time and
+  // named in the widgets' records: objects made here would be left over in the scene, one set more
+  // at every load.
   ReadSettings();
-  MakeWidgets();
+  MakeWidgets(TextObjects::FromSavedGame);
   if (GetNode()) {
     ZMat3 identity;
     identity.SetIdentity();

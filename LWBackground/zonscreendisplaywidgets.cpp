@@ -119,9 +119,10 @@ const ZOSDTexture* ZOnScreenDisplay::Texture(const char* name) const {
   return index < 0 ? nullptr : &m_textures[index];
 }
 
-void ZOnScreenDisplay::MakeWidgets() {
+void ZOnScreenDisplay::MakeWidgets(TextObjects objects) {
   auto w = std::make_unique<Widgets>();
-  const u32 parent = m_widgetParentRef, font = m_fontRef;
+  // Without a parent a text widget makes no objects of its own.
+  const u32 parent = objects == TextObjects::Make ? m_widgetParentRef : 0, font = m_fontRef;
   MakeCommonWidgets(*w, parent, font);
   if (m_multiplayer)
     MakeSplitScreenWidgets(*w, parent, font);

@@ -133,9 +133,11 @@ bool ZRagdoll::Load(ZLoadGame* reader) {
   reader->Read(&root);
   reader->Read(&active);
   reader->Read(&hasParticles);
-  // A fresh body every time: what the saved one held is read into it.
+  // A fresh body for a record that had one: what the saved one held is read into it. A ragdoll that
+  // never had a body stays without one (it gets its body when it is first bound), so it saves as it
+  // was saved.
   delete m_particles;
-  m_particles = new ConstrainedParticleSystem(RagdollBody);
+  m_particles = hasParticles ? new ConstrainedParticleSystem(RagdollBody) : nullptr;
   if (active && hasParticles && !m_particles->Load(reader)) return false;
   if (reader->HasFailed()) return false;
   m_characterRef = ref;

@@ -28,6 +28,12 @@ class SceneSound : public ZDllSoundWintel {
   bool IsCmdFrameFree() override { return capture ? frameFree : ZDllSoundWintel::IsCmdFrameFree(); }
   bool WaitForCmdFrame() override { return capture ? frameFree : ZDllSoundWintel::WaitForCmdFrame(); }
   void HandCmdFrameToSynth() override;
+  // Notes each start that takes.
+  bool Addnewplaybuffer(ZSoundObject* record) override {
+    if (!ZDllSoundWintel::Addnewplaybuffer(record)) return false;
+    started.push_back(record->sound);
+    return true;
+  }
   void FadeOutGroups(int groupMask, float seconds) override {
     fadeSeconds = seconds;
     ZDllSoundWintel::FadeOutGroups(groupMask, seconds);
@@ -39,6 +45,8 @@ class SceneSound : public ZDllSoundWintel {
   bool frameFree = true;
   // The frames handed over, each up to and with its end record.
   std::vector<std::vector<u8>> frames;
+  // The bank offsets of the sounds started, in order: what each start resolved to.
+  std::vector<u32> started;
 };
 
 // The sound module of a test: installed in the test's system interface (which must outlive it)

@@ -372,6 +372,19 @@ TEST_F(RagdollSaveTest, APoolComesBackWithItsRagdollsAndTheirCharacters) {
   EXPECT_EQ(restoredHead, head) << "binding again keeps the loaded body";
 }
 
+// Ragdolls never used have no body; loading them makes none, so the pool saves the same bytes again.
+TEST_F(RagdollSaveTest, ALoadedPoolSavesTheRecordItWasLoadedFrom) {
+  ZRagdollPool fresh(6);
+  const std::vector<u8> unused = SavedRecord(&fresh, SAVEBUFFER_RENDER);
+  const std::vector<u8> inUse = Saved();
+  for (const std::vector<u8>* record : {&unused, &inUse}) {
+    ZRagdollPool restored(6);
+    ASSERT_TRUE(LoadInto(&restored, *record));
+    EXPECT_EQ(SavedRecord(&restored, SAVEBUFFER_RENDER), *record);
+    EXPECT_EQ(restored.GetRagdoll(1)->GetParticleSystem(), nullptr) << "an unused ragdoll";
+  }
+}
+
 TEST_F(RagdollSaveTest, APoolOfAnotherCountFailsTheLoadCleanly) {
   std::vector<u8> saved = Saved();
   ZRagdollPool other(5);

@@ -17,7 +17,8 @@ void OSDRecordingView::DrawSpriteOnPlane(u32 sprite, const ZSpriteRecord& record
        std::vector<ZSpriteQuad>(quads + record.firstQuad, quads + record.firstQuad + record.quadCount)});
 }
 
-OSDTest::OSDTest() : window(std::make_unique<ZRenderDraw>()) {
+OSDTest::OSDTest(u32 nodes, u32 objectBytes)
+    : GeomTest(nodes, objectBytes), window(std::make_unique<ZRenderDraw>()) {
   window->SetSize(640, 480);
   view = std::make_unique<OSDRecordingView>(window.get(), nullptr, 0, 0);
 }

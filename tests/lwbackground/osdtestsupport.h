@@ -32,7 +32,8 @@ class OSDRecordingView : public ZViewBase {
 
 class OSDTest : public GeomTest {
  protected:
-  OSDTest();
+  // The scene's node pool and object bytes as GeomTest takes them.
+  explicit OSDTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);
   ~OSDTest() override;
 
   // The widget's record (after an Invalidate) loads into the other widget, which saves it again

@@ -11,10 +11,16 @@
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
+#include "engine/enginedata/zenginedatabase.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/system/zsysinterface.h"
+#include "game_entry/gameentry.h"
+#include "platform/win/pwinwindow.h"
 #include "tests/enginedata/fakecollision.h"
+#include "tools/samplescene/samplelevel.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/animfixtures.h"
 #include "tools/scenewriter/pathfinderwriter.h"
@@ -141,13 +147,48 @@ void SampleCharacterSceneTest::EngineFrames(int count) {
   }
 }
 
-ZVec3 SampleCharacterSceneTest::PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
+float FlatDistance(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+ZVec3 SampleCharacterSceneTest::PositionOf(ZGEOM* geom) { return WorldPositionOf(geom); }
+
+float SampleCharacterSceneTest::Flat(const ZVec3& a, const ZVec3& b) { return FlatDistance(a, b); }
+
+SampleLevelInEngine::SampleLevelInEngine(const std::string& projectFolder) {
+  if (!SampleLevel::Write(projectFolder) || !EngineBringUp(nullptr, nullptr)) return;
+  m_up = true;
+  const std::string options =
+      "-o \"RawProjectPath " + projectFolder + "/\" -o \"StreamIdxPath " + projectFolder +
+      "/\" -o \"DefaultScene " + SampleLevel::Name +
+      "\" -o \"Resolution 160x120\" -o Window -o EnableConsole -o \"FixedFrameStep 0.02\"";
+  SysInterface->SetCommandLine(options.c_str());
+  if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
 }
 
-float SampleCharacterSceneTest::Flat(const ZVec3& a, const ZVec3& b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
+SampleLevelInEngine::~SampleLevelInEngine() {
+  if (!m_up) return;
+  SysInterface->RequestQuit();
+  SysInterface->EngineStep(1, 1);
+  EngineTeardown();
+}
+
+bool SampleLevelInEngine::Frames(int count) {
+  for (int i = 0; i < count; i++) {
+    if (!SysInterface->EngineStep(1, 1)) return false;
+  }
+  return true;
+}
+
+bool SampleLevelInEngine::Press(int scancode, int frames) {
+  PlatformQueueKeyEvent(scancode, true);
+  const bool held = Frames(frames);
+  PlatformQueueKeyEvent(scancode, false);
+  return Frames(1) && held;
+}
+
+void SampleLevelInEngine::Console(const std::string& line) { SysInterface->ExecuteConsoleLine(line.c_str()); }
+
+ZGEOM* SampleLevelInEngine::Find(const std::string& path) {
+  ZEngineDataBase* database = EngineDataBase();
+  ZROOM* root = database ? database->GetRootGroup() : nullptr;
+  return root ? root->FindChild(path.c_str()) : nullptr;
 }

@@ -14,12 +14,16 @@
 #include "tools/scenewriter/scenewriter.h"
 
 class FakeCollision;
+class ZGEOM;
 class ScriptInterfaceModule;
 class ZLWActor;
 class ZLWHERO;
 class ZPathfinder3;
 class ZProjectIf;
 class ZScriptDll;
+
+// The distance of two points on the ground.
+float FlatDistance(const ZVec3& a, const ZVec3& b);
 
 // The pathfinder's block of a floor of walkable space: one layer of cells just below the floor,
 // spanning -half .. half on x and z.
@@ -86,4 +90,29 @@ class SampleCharacterSceneTest : public SceneLoadTest {
 
  private:
   void Tick();
+};
+
+// The whole engine brought up in the test's process, headless and on frames one fixed step long (so
+// every run plays the same), on the sample level written below the project folder; the first frames
+// load the level. The console is on. One at a time: the engine's singletons are the process's.
+class SampleLevelInEngine {
+ public:
+  explicit SampleLevelInEngine(const std::string& projectFolder);
+  ~SampleLevelInEngine();
+  SampleLevelInEngine(const SampleLevelInEngine&) = delete;
+  SampleLevelInEngine& operator=(const SampleLevelInEngine&) = delete;
+
+  // Whether the level was written and the engine came up.
+  bool Started() const { return m_up; }
+  // Runs whole engine frames; false when the engine stopped.
+  bool Frames(int count);
+  // Holds the key (an SDL scan code) down for the frames, then lets it go for a frame.
+  bool Press(int scancode, int frames);
+  // Runs the line in the engine's console.
+  static void Console(const std::string& line);
+  // An object of the running scene by its path below the root group; null when none.
+  static ZGEOM* Find(const std::string& path);
+
+ private:
+  bool m_up = false;
 };

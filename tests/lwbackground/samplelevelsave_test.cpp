@@ -1,35 +1,71 @@
-// A quick save taken while a guard of the sample content fires at the hero, loaded after more
-// frames: every character comes back as it was saved, and saving again gives the same bytes.
+// A quick save of the sample level taken while guard A fires at the hero and the squad member holds
+// on the stay order, loaded after more frames of the fight: every character comes back as it was
+// saved, and a save taken after a load gives the same bytes again. The whole engine runs the level
+// in the test's process, on frames one fixed step long, so every run plays the same fight.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zonscreendisplay.h"
+#include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/checkvisible.h"
+#include "engine/geomsbase/zgeom.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "tests/common/lwtest.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
-#include "tools/samplescene/sampleguardscript.h"
-#include "tools/scenewriter/weaponwriter.h"
+#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelscript.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
 using Buffers = std::map<int, Bytes>;
 
-constexpr int FirstSlot = 1;
-constexpr int SecondSlot = 2;
-// Buffers a second save does not yet give back to the byte: the clock's host counter and random
-// state, the action controller's reference among the named values, one byte of the objects' data
-// and the render flags.
-const std::set<int> StillDiffers = {SAVEBUFFER_SYSIF, SAVEBUFFER_COMVALS, SAVEBUFFER_GEOMSDATA,
-                                    SAVEBUFFER_RENDER};
+// The quick save in the fight, the save right after loading it, and the save right after loading
+// that one.
+constexpr int FightSlot = 1, LoadedSlot = 2, ReloadedSlot = 3;
+// Buffers a save after a load does not yet give back to the byte: the named values.
+const std::set<int> StillDiffers = {SAVEBUFFER_COMVALS};
+// Buffers that a save right after a load holds in another form than the save it came from, by the
+// form of the saved game; the load of such a save gives them back to the byte:
+// - a group's children are saved as runs of pool slots in ascending order, so a load gives every
+//   group its children in slot order, and the objects and routines (those made at run time too) are
+//   walked in that order;
+// - a loaded node is in the moved list and has its lighting to send (flags the next frame clears);
+// - a sound playing at the save starts again from its beginning with the next frame.
+const std::set<int> SavedInAnotherForm = {
+    SAVEBUFFER_ATTACHTABLE, SAVEBUFFER_GEOMSDATAINFO,    SAVEBUFFER_GEOMSDATA, SAVEBUFFER_EVENTSINFO,
+    SAVEBUFFER_EVENTSDATA,  SAVEBUFFER_NEWRUNTIMEEVENTS, SAVEBUFFER_SOUNDDLL};
+// The HUD's record holds its widgets' sprite handles, which are those the loading run gave the
+// HUD's sprites, and marks its widgets to be laid out anew with the next frame: the objects' data is
+// compared object by object, the HUD's left out.
+const std::set<int> HoldsTheHud = {SAVEBUFFER_GEOMSDATA};
+// Bytes of the system interface's timing state that a save after a load holds anew: the clock
+// seconds (the process clock, read again by the load), the time of the last clearing of key edges
+// (a scene load resets the key states, this time with them; the end of its frame sets it) and the
+// frame counter's last value (the host's counter).
+struct ByteRange {
+  size_t from, to;  // [from, to)
+};
+constexpr ByteRange TimingAnew[] = {{4, 12}, {40, 44}, {82, 90}};
+// Node flags a load leaves for the next frame.
+constexpr u32 PendingNodeFlags = ZBaseGeom::LightChanged | ZBaseGeom::LightListDirty | ZBaseGeom::InMovedList;
 // A saved game is stored in three part files: the scene's name, the values, the scene's state.
 constexpr int PartCount = 3;
+// At 50 frames a second: the level loads, the squad member joins the hero's squad.
+constexpr int StartFrames = 30;
+// The longest wait for guard A's first shot once the hero stands by him.
+constexpr int FightFrames = 1500;
 
 struct Character {
   ZVec3 place;
@@ -39,108 +75,193 @@ struct Character {
   Bytes sight;
 };
 
-class SampleLevelSaveTest : public SampleCharacterSceneTest {
+std::string CharacterPath(const char* name) {
+  return std::string(SampleLevel::CharactersName) + "\\" + name + "Place\\" + name;
+}
+s32 Rounds(ZLWActor* actor) {
+  ZItemWeapon* weapon = actor->GetWeapon(false);
+  return weapon ? weapon->GetAmmoLeft() : -1;
+}
+Bytes Record(ZGEOM* geom) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  EXPECT_TRUE(geom->Save(&writer));
+  return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+}
+Bytes Sight(ZLWActor* actor) {
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
+  if (CCheckVisible* checker = actor->GetVisibilityChecker()) {
+    EXPECT_TRUE(checker->SaveState(&writer));
+  }
+  return writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
+}
+Character Of(ZLWActor* actor) {
+  return {WorldPositionOf(actor->GetParent()), actor->GetHitPoints(), Rounds(actor), Record(actor),
+          Sight(actor)};
+}
+
+// Every live node's save record by its pool index, the flags a load leaves for the next frame
+// taken out (the record's flags word follows its resource byte).
+std::map<u32, Bytes> NodeRecords() {
+  std::map<u32, Bytes> out;
+  GeomBuffer* store = EngineDataBase()->GetGeomStore();
+  for (u32 index = 1; index <= store->GetNodeCount(); index++) {
+    ZBaseGeom* node = store->NodeFromIndex(index);
+    if (!node || node->Has(ZBaseGeom::Free)) continue;
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    EXPECT_TRUE(node->Save(&writer)) << index;
+    Bytes record = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+    for (int byte = 0; byte < 4 && record.size() >= 5; byte++)
+      record[size_t(1 + byte)] &= u8(~(PendingNodeFlags >> (8 * byte)));
+    out[index] = record;
+  }
+  return out;
+}
+
+// Where two byte strings differ: their sizes and the first few differing offsets with both bytes.
+std::string Differences(const Bytes& a, const Bytes& b) {
+  std::string out = std::to_string(a.size()) + " and " + std::to_string(b.size()) + " bytes;";
+  int shown = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()) && shown < 12; i++) {
+    if (a[i] == b[i]) continue;
+    char text[40];
+    snprintf(text, sizeof text, " %zu: %02x/%02x", i, a[i], b[i]);
+    out += text;
+    shown++;
+  }
+  return out;
+}
+
+// The same objects with the same records.
+void ExpectSameNodes(const std::map<u32, Bytes>& saved, const std::map<u32, Bytes>& loaded) {
+  GeomBuffer* store = EngineDataBase()->GetGeomStore();
+  for (const auto& [index, record] : saved) {
+    ZBaseGeom* node = store->NodeFromIndex(index);
+    ZGEOM* geom = node ? node->GetOwner() : nullptr;
+    if (dynamic_cast<ZOnScreenDisplay*>(geom)) continue;
+    const char* name = geom && geom->GetName() ? geom->GetName() : "";
+    ASSERT_TRUE(loaded.count(index)) << "node " << index << " " << name;
+    EXPECT_TRUE(loaded.at(index) == record)
+        << "node " << index << " " << name << ": " << Differences(record, loaded.at(index));
+  }
+  EXPECT_EQ(loaded.size(), saved.size());
+}
+
+// Every buffer the slot's part files hold, as stored. A buffer is read byte by byte up to its end
+// (where its reader fails, and logs so), each with a reader of its own.
+Buffers Saved(int slot) {
+  Buffers out;
+  for (int part = 1; part <= PartCount; part++) {
+    for (int type = 0; type < SAVEBUFFER_COUNT; type++) {
+      ZLoadGame reader;
+      EXPECT_TRUE(reader.Load(slot, part)) << part;
+      if (!reader.HasBuffer(type)) continue;
+      reader.SelectBuffer(type);
+      Bytes& bytes = out[type];
+      const void* at = nullptr;
+      while (reader.GetDataPointer(&at, 1), at) bytes.push_back(*static_cast<const u8*>(at));
+    }
+  }
+  return out;
+}
+
+Bytes WithoutNewTiming(Bytes bytes) {
+  for (const ByteRange& range : TimingAnew)
+    for (size_t i = range.from; i < range.to && i < bytes.size(); i++) bytes[i] = 0;
+  return bytes;
+}
+
+// The two slots' buffers are the same to the byte but for those left out.
+void ExpectSameBuffers(int slot, int other, const std::set<int>& leftOut) {
+  const Buffers first = Saved(slot), second = Saved(other);
+  ASSERT_EQ(first.size(), second.size());
+  for (const auto& [type, bytes] : first) {
+    const char* name = ZSaveGame::BufferName(u32(type) + 1);
+    ASSERT_TRUE(second.count(type)) << name;
+    if (leftOut.count(type) || StillDiffers.count(type)) continue;
+    const bool timing = type == SAVEBUFFER_SYSIF;
+    const Bytes a = timing ? WithoutNewTiming(bytes) : bytes;
+    const Bytes b = timing ? WithoutNewTiming(second.at(type)) : second.at(type);
+    EXPECT_TRUE(a == b) << name << ": " << Differences(a, b);
+  }
+}
+
+class SampleLevelSaveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SampleGuardScript::Write(dir.path()));
-    SampleCharacterScene written = SampleCharacterScene::Write();
-    SampleGuardScript::Finish(written.scene, written.guard, written.markers[0], written.markers[1]);
-    LoadCharacters(written);
-    ASSERT_TRUE(hero && member && guard) << log.text();
+  void FindCharacters() {
+    hero = dynamic_cast<ZLWHERO*>(SampleLevelInEngine::Find("Hall\\HeroPlace\\Hero"));
+    squaddie = dynamic_cast<ZLWActor*>(SampleLevelInEngine::Find(CharacterPath(SampleLevelScript::Squaddie)));
+    guardA = dynamic_cast<ZLWActor*>(SampleLevelInEngine::Find(CharacterPath(SampleLevelScript::GuardA)));
+    guardB = dynamic_cast<ZLWActor*>(SampleLevelInEngine::Find(CharacterPath(SampleLevelScript::GuardB)));
+    ASSERT_TRUE(hero && squaddie && guardA && guardB) << log.text();
   }
-  ~SampleLevelSaveTest() override { database->UnloadScene(); }
-
-  void Seconds(float seconds) { EngineFrames(int(seconds * 1024.0f / float(Step))); }
-  std::vector<ZLWActor*> Actors() const { return {member, guard}; }
-
-  static s32 Rounds(ZLWActor* actor) {
-    ZItemWeapon* weapon = actor->GetWeapon(false);
-    return weapon ? weapon->GetAmmoLeft() : -1;
-  }
-  static Bytes Record(ZLWActor* actor) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    EXPECT_TRUE(actor->Save(&writer));
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  }
-  Bytes HeroRecord() {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
-    EXPECT_TRUE(hero->Save(&writer));
-    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
-  }
-  static Bytes Sight(ZLWActor* actor) {
-    ZSaveGame writer;
-    writer.SelectBuffer(SAVEBUFFER_EVENTSDATA);
-    if (CCheckVisible* checker = actor->GetVisibilityChecker()) {
-      EXPECT_TRUE(checker->SaveState(&writer));
-    }
-    return writer.GetBuffer(SAVEBUFFER_EVENTSDATA);
-  }
-  static Character Of(ZLWActor* actor) {
-    return {PositionOf(actor->GetParent()), actor->GetHitPoints(), Rounds(actor), Record(actor),
-            Sight(actor)};
-  }
-  std::vector<Character> Characters() {
+  std::vector<Character> Characters() const {
     std::vector<Character> out;
-    for (ZLWActor* actor : Actors()) out.push_back(Of(actor));
+    for (ZLWActor* actor : {squaddie, guardA, guardB}) out.push_back(Of(actor));
     return out;
+  }
+  // Loads the slot's game; the restore runs at the end of the next frame.
+  void Load(int slot) {
+    ASSERT_TRUE(EngineDataBase()->LoadGame(slot)) << log.text();
+    ASSERT_TRUE(level.Frames(1));
+    ASSERT_FALSE(EngineDataBase()->HasLoadFailed()) << log.text();
+    FindCharacters();
+  }
+  static void Goto(const ZVec3& at) {
+    SampleLevelInEngine::Console("Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
+                                 std::to_string(int(at.z)));
   }
 
-  // Every buffer the slot's part files hold, as stored. A buffer is read byte by byte up to its end
-  // (where its reader fails, and logs so), each with a reader of its own.
-  static Buffers Saved(int slot) {
-    Buffers out;
-    for (int part = 1; part <= PartCount; part++) {
-      for (int type = 0; type < SAVEBUFFER_COUNT; type++) {
-        ZLoadGame reader;
-        EXPECT_TRUE(reader.Load(slot, part)) << part;
-        if (!reader.HasBuffer(type)) continue;
-        reader.SelectBuffer(type);
-        Bytes& bytes = out[type];
-        const void* at = nullptr;
-        while (reader.GetDataPointer(&at, 1), at) bytes.push_back(*static_cast<const u8*>(at));
-      }
-    }
-    return out;
-  }
-  SampleScriptEngine scripts;
+  TempDir dir;
+  LogCapture log;
+  SampleLevelInEngine level{dir.path() + "/project"};
+  ZLWHERO* hero = nullptr;
+  ZLWActor* squaddie = nullptr;
+  ZLWActor* guardA = nullptr;
+  ZLWActor* guardB = nullptr;
 };
 
-TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesTheSameBytes) {
-  // The guard sees the hero across the open floor and fires at him.
-  for (int i = 0; i < 6 && Rounds(guard) == WeaponWriter::Magazine; i++) Seconds(0.5f);
-  ASSERT_LT(Rounds(guard), WeaponWriter::Magazine) << log.text();
-  guard->SetHitPoints(70);
+TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesTheSameBytesAgain) {
+  ASSERT_TRUE(level.Started());
+  ASSERT_TRUE(level.Frames(StartFrames));
+  FindCharacters();
+  // The stay order (key 3) holds the squad member where it stands.
+  const s32 following = squaddie->GetSquadStatus();
+  ASSERT_TRUE(level.Press(SDL_SCANCODE_3, 5));
+  const s32 holding = squaddie->GetSquadStatus();
+  ASSERT_NE(holding, following) << log.text();
+  // The hero goes to guard A's patrol, who sees him and fires.
+  const s32 full = Rounds(guardA);
+  ASSERT_GT(full, 0);
+  const SampleLevel::Marker& marker = SampleLevel::Markers[0];
+  Goto(marker.room + marker.at + ZVec3{100, 0, 0});
+  for (int frame = 0; frame < FightFrames && Rounds(guardA) == full; frame++) ASSERT_TRUE(level.Frames(1));
+  ASSERT_LT(Rounds(guardA), full) << log.text();
+  guardA->SetHitPoints(70);
   hero->SetHealth(155.0f);
-  ASSERT_FALSE(database->SaveGame(FirstSlot)) << log.text();
+  ASSERT_FALSE(EngineDataBase()->SaveGame(FightSlot)) << log.text();
   const std::vector<Character> saved = Characters();
-  const ZVec3 heroAt = PositionOf(hero);
-  const Bytes heroRecord = HeroRecord();
+  const ZVec3 heroAt = WorldPositionOf(hero);
+  const Bytes heroRecord = Record(hero);
+  const std::map<u32, Bytes> nodes = NodeRecords();
 
-  // The fight goes on: shots leave, the hero walks off, the guard is hurt.
-  Seconds(1.5f);
-  guard->SetHitPoints(20);
+  // The fight goes on: shots leave, the guard is hurt, the hero goes back to the hall.
+  ASSERT_TRUE(level.Frames(50));
+  guardA->SetHitPoints(20);
   hero->SetHealth(90.0f);
-  ZMat3 mat;
-  mat.SetIdentity();
-  hero->PlaceAt(mat, SampleCharacterScene::PickupAt);
-  Seconds(1.0f);
+  Goto(SampleLevel::HallAt);
+  ASSERT_TRUE(level.Frames(50));
+  ASSERT_NE(Rounds(guardA), saved[1].rounds) << "the guard fired on";
+  ASSERT_GT(FlatDistance(WorldPositionOf(hero), heroAt), 100.0f);
 
-  ASSERT_TRUE(database->LoadGame(FirstSlot)) << log.text();
-  database->Frame(1);  // the restore runs at the end of the frame
-  system->ClearBusyFlag();
-  ASSERT_FALSE(database->HasLoadFailed()) << log.text();
-  hero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
-  member = dynamic_cast<ZLWActor*>(Find("Floor\\MemberPlace\\Member"));
-  guard = dynamic_cast<ZLWActor*>(Find("Floor\\GuardPlace\\Guard"));
-  ASSERT_TRUE(hero && member && guard) << log.text();
-
+  Load(FightSlot);
   const std::vector<Character> loaded = Characters();
   ASSERT_EQ(loaded.size(), saved.size());
   for (size_t i = 0; i < saved.size(); i++) {
     SCOPED_TRACE(i);
-    EXPECT_LT(Flat(loaded[i].place, saved[i].place), 1.0f);
+    EXPECT_LT(FlatDistance(loaded[i].place, saved[i].place), 1.0f);
     EXPECT_NEAR(loaded[i].place.y, saved[i].place.y, 1.0f);
     EXPECT_EQ(loaded[i].hitPoints, saved[i].hitPoints);
     EXPECT_EQ(loaded[i].rounds, saved[i].rounds);
@@ -148,21 +269,25 @@ TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesT
     EXPECT_EQ(loaded[i].record, saved[i].record);
     EXPECT_EQ(loaded[i].sight, saved[i].sight);
   }
-  EXPECT_EQ(guard->GetHitPoints(), 70);
+  EXPECT_EQ(squaddie->GetSquadStatus(), holding);
+  EXPECT_EQ(guardA->GetHitPoints(), 70);
   EXPECT_EQ(hero->GetHealth(), 155.0f);
-  EXPECT_LT(Flat(PositionOf(hero), heroAt), 1.0f);
-  EXPECT_EQ(HeroRecord(), heroRecord);
+  EXPECT_LT(FlatDistance(WorldPositionOf(hero), heroAt), 1.0f);
+  EXPECT_EQ(Record(hero), heroRecord);
+  // Every other object of the level too.
+  ExpectSameNodes(nodes, NodeRecords());
 
-  ASSERT_FALSE(database->SaveGame(SecondSlot)) << log.text();
+  ASSERT_FALSE(EngineDataBase()->SaveGame(LoadedSlot)) << log.text();
+  const std::map<u32, Bytes> loadedNodes = NodeRecords();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
-  const Buffers first = Saved(FirstSlot);
-  const Buffers second = Saved(SecondSlot);
-  ASSERT_EQ(first.size(), second.size());
-  for (const auto& [type, bytes] : first) {
-    if (StillDiffers.count(type)) continue;
-    ASSERT_TRUE(second.count(type)) << ZSaveGame::BufferName(u32(type) + 1);
-    EXPECT_EQ(second.at(type), bytes) << ZSaveGame::BufferName(u32(type) + 1);
-  }
+  ExpectSameBuffers(FightSlot, LoadedSlot, SavedInAnotherForm);
+  log.Clear();  // reading the buffers to their ends logs so
+
+  Load(LoadedSlot);
+  ExpectSameNodes(loadedNodes, NodeRecords());
+  ASSERT_FALSE(EngineDataBase()->SaveGame(ReloadedSlot)) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  ExpectSameBuffers(LoadedSlot, ReloadedSlot, HoldsTheHud);
 }
 
 }  // namespace

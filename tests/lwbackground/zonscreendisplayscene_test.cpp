@@ -17,6 +17,7 @@
 #include "engine/drawing/zspritesystem.h"
 #include "engine/drawing/zviewdrawcontext.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/geomsbase/zgroup.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dblkwriter.h"
 #include "engine/zstdlib/zconsole.h"
@@ -37,6 +38,7 @@ s32 Handle(const char* texture) { return TextureBase + ZOnScreenDisplay::Texture
 struct DisplayRefs {
   std::vector<u32> crossHairs = std::vector<u32>(18, 0u);
   std::vector<u32> wheelPieces = std::vector<u32>(18, 0u);
+  u32 widgetParent = 0;  // the group the text widgets' objects go below
 };
 
 // A view callback's context that keeps the geoms a display adds to the view and where.
@@ -60,7 +62,8 @@ class GeomRecordingContext : public ZViewDrawContext {
 
 class DisplaySceneTest : public OSDTest {
  protected:
-  DisplaySceneTest() {
+  explicit DisplaySceneTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes)
+      : OSDTest(nodes, objectBytes) {
     camera = static_cast<ZCAMERA*>(Add("PlayerCamera", "ZCAMERA"));
     camera->SetupProjection(camera->GetFov(), 1.0f, 1000.0f, 640.0f, 480.0f, 1.0f);
     view->SetCamera(camera);
@@ -76,7 +79,9 @@ class DisplaySceneTest : public OSDTest {
     properties.WriteLong(player);
     for (int i = 0; i < 2; ++i) properties.WriteGeomRef(0);  // help font, chMoveFriend
     for (u32 ref : refs.wheelPieces) properties.WriteGeomRef(ref);
-    for (int i = 0; i < 2 + 4; ++i) properties.WriteGeomRef(0);
+    properties.WriteGeomRef(0);  // font
+    properties.WriteGeomRef(refs.widgetParent);
+    for (int i = 0; i < 4; ++i) properties.WriteGeomRef(0);  // the order markers' models
     std::vector<s32> table;
     for (int i = 0; i < ZOnScreenDisplay::TextureCount; ++i)
       table.insert(table.end(), {TextureBase + i, 128, 32});
@@ -610,6 +615,33 @@ TEST_F(DisplaySceneTest, ADisplaySavesAndLoadsWithItsWidgetsMadeAnew) {
   EXPECT_TRUE(loaded->GetWidgets()->progressBar->IsVisible());
   EXPECT_EQ(Width(loaded->GetWidgets()->healthBar.get()), 60);
   EXPECT_EQ(SavedRecord(loaded), record) << "the loaded display saves the same record";
+}
+
+// The text widgets' objects are scene objects made at run time: a loaded game restores them with the
+// scene's others, and the widgets made anew name them again rather than making more.
+class DisplayTextObjectsTest : public DisplaySceneTest {
+ protected:
+  // Room for the text objects of two displays.
+  DisplayTextObjectsTest() : DisplaySceneTest(512, 256 * 1024) {}
+};
+
+TEST_F(DisplayTextObjectsTest, ALoadedDisplaysTextWidgetsNameTheSavedObjectsAndMakeNoMore) {
+  DisplayRefs refs;
+  ZGROUP* texts = AddGroup("Texts");
+  refs.widgetParent = ZGEOM::RefOf(texts);
+  ZOnScreenDisplay* saved = MakeDisplay(1, "Saved", refs);
+  const u32 made = texts->GetChildCount();
+  ASSERT_GT(made, 0u) << "the text widgets made their objects below the parent";
+  ZCHAROBJ* item = saved->GetWidgets()->itemText->GetTextObject(0);
+  ASSERT_NE(item, nullptr);
+  const std::vector<u8> record = SavedRecord(saved);
+
+  ZOnScreenDisplay* loaded = MakeDisplay(1, "Loaded", refs);
+  ASSERT_EQ(texts->GetChildCount(), 2 * made);
+  ASSERT_TRUE(LoadRecord(loaded, record));
+  EXPECT_EQ(texts->GetChildCount(), 2 * made) << "the load made no objects";
+  EXPECT_EQ(loaded->GetWidgets()->itemText->GetTextObject(0), item);
+  EXPECT_EQ(SavedRecord(loaded), record);
 }
 
 TEST_F(DisplaySceneTest, ALoadFailsForAMarkerPoolOfMoreThanTwelvePairsOrACutRecord) {

@@ -69,6 +69,7 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_FALSE(run.OutputContains("NOT LOCALIZED")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("missing a soundset")) << run.Output();
 }
 
 // The hero walks from the hall through the yard, opens the store's door and walks on into the store;

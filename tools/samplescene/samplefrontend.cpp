@@ -11,6 +11,7 @@
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
+#include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescene.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/localewriter.h"
@@ -365,5 +366,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     s.Button("ActivateButton", buttons, 1, "% ");
     s.Button("Profile", buttons, 0, "% ");
   }
+  // The menus' own sounds as they show, hide and take a choice.
+  SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale());
 }

@@ -12,6 +12,7 @@
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/samplescene/samplelevelscript.h"
+#include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescenehud.h"
 #include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenepathfinder.h"
@@ -116,9 +117,9 @@ PathfinderWriter Floors() {
 // The objects ---------------------------------------------------------------------------------------
 
 // The door's routines' sections: its action (operated within range, it sends the open message to
-// the door itself), the pathfinder control that opens the links in the box on that message, and the
-// key-framed lift that message starts.
-std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox) {
+// the door itself), the pathfinder control that opens the links in the box on that message, the
+// key-framed lift that message starts, and the sound of the slide it plays.
+std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox, u32 sound) {
   return SceneWriter::Block([=](DBLKWriter& w) {
     w.WriteString("OpenDoor");  // the prompt's locale key
     w.WriteString("");
@@ -158,6 +159,8 @@ std::vector<u8> DoorProperties(u32 door, u32 openMessage, u32 linksBox) {
     w.WriteFloat(50);  // key distance, for cameras only
     w.WriteLong(0);    // bounds as the mesh's
     w.WriteGroup();
+
+    SampleLevelSound::WriteDoorSoundSection(w, sound, openMessage);
   });
 }
 
@@ -228,6 +231,7 @@ struct Level {
   int script = -1, squaddie = -1, heroIndex = -1;
   ActorWriter::GuardPlaced guards[2] = {};
   ActorWriter::Kit characters;
+  SampleLevelSound::Given sounds;
   u32 openMessage = 0;
 
   void Describe() {
@@ -262,7 +266,8 @@ struct Level {
     // Solid: it stops the hero until it slides up.
     scene[door].nodeFlags = MovingNodeFlags | SampleSolidClasses;
     solids.push_back({door, SampleLevel::YardAt});
-    scene[door].routines = {{"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}};
+    scene[door].routines = {
+        {"Action", 0.0f}, {"PathfinderControl", 0.0f}, {"MatPosAnim", 0.0f}, {"PlaySound", 0.0f}};
     doorLinks = scene.Add(SampleLevel::DoorLinksName, ZBoxPrimitive::TypeId, yard);
     scene[doorLinks].position = SampleLevel::DoorLinksAt - SampleLevel::YardAt;
     scene[doorLinks].properties = BoxProperties(SampleLevel::DoorLinksHalf);
@@ -302,7 +307,7 @@ struct Level {
     int environment = scene.Add("Environment", GEOMTYPE_ZENVIRONMENT);
     scene[environment].primitive = p.ambient;
     scene[environment].properties = LightProperties(true);
-    SampleSceneSound::Describe(scene, yard);
+    sounds = SampleLevelSound::Describe(scene, yard);
     int pathfinder = scene.Add(SampleScenePathfinder::Name, SampleScenePathfinder::TypeId);
     scene[pathfinder].properties = SampleLevel::PathfinderProperties();
     // The level controller keeps the profile and leads back to the menu when the level ends.
@@ -318,6 +323,8 @@ struct Level {
   void AddCharacters(const std::vector<u8>& animDirectory) {
     const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, p.prims, animDirectory, SampleLevel::RoleTextures, group);
+    characters.soundSet = s32(sounds.characters);
+    characters.armoury.rifleSoundSet = sounds.rifle;
     squaddie = ActorWriter::SquadMember(scene, characters, group, SampleLevelScript::Squaddie,
                                         SampleLevel::SquaddieAt);
     // It joins the hero's squad at the start and obeys the squad orders.
@@ -344,17 +351,20 @@ struct Level {
     HeroWriter::AddInventory(scene, hero);
     SampleHeroScript::Add(scene, hero);
     heroIndex = hero;
+    scene[scene.Find(SampleSceneHud::ControllerPath)].properties =
+        SampleSceneHud::ControllerProperties(sounds.hud);
   }
 
   void Finish() {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
     ActorWriter::Finish(scene, characters);
     scene[heroIndex].properties =
-        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile);
+        HeroWriter::ArmedBlock(scene, characters.armoury, CharacterAnimWriter::AnimFile, sounds.hero);
     for (const ActorWriter::GuardPlaced& guard : guards)
       SampleGuardScript::Finish(scene, guard.guard, guard.markers[0], guard.markers[1]);
     SampleLevelScript::Finish(scene, script, guards[0].guard, guards[1].guard, exitBox);
-    scene[door].properties = DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks));
+    scene[door].properties =
+        DoorProperties(scene.GeomRef(door), openMessage, scene.GeomRef(doorLinks), sounds.door);
     GiveKeys(scene, door, DoorKeys());
     scene[kit].properties = ItemProperties(scene.GeomRef(kitTemplate));
   }

@@ -140,17 +140,6 @@ std::vector<u8> FontProperties(u32 resource) {
   });
 }
 
-// The group's own section is empty; the controller's: the announcers' sound set (none) and player
-// number 0 (the first player).
-std::vector<u8> ControllerProperties() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteGroup();
-    w.WriteLong(0);
-    w.WriteLong(0);
-    w.WriteGroup();
-  });
-}
-
 // The area reaches a metre around the hero's place and up to the ceiling.
 constexpr ZVec3 AreaHalf = {100, 150, 100};
 
@@ -165,6 +154,17 @@ std::vector<u8> AreaProperties(u32 hero) {
 }
 
 }  // namespace
+
+// The group's own section is empty; the controller's: the announcers' sound set and player number 0
+// (the first player).
+std::vector<u8> SampleSceneHud::ControllerProperties(u16 soundSet) {
+  return SceneWriter::Block([soundSet](DBLKWriter& w) {
+    w.WriteGroup();
+    w.WriteLong(soundSet);
+    w.WriteLong(0);
+    w.WriteGroup();
+  });
+}
 
 void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureBar, "hlthInd", Bar(), 16, 16);

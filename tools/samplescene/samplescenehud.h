@@ -8,6 +8,8 @@
 // the other textures of its table stay empty and draw nothing.
 #pragma once
 
+#include <vector>
+
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 #include "tools/samplescene/samplescene.h"
@@ -34,6 +36,8 @@ class SampleSceneHud {
   static void AddTextures(TexturePackWriter& pack);
   // The hint texts.
   static void AddLocale(LocaleNode& root);
+  // The HUD controller's properties with the announcers' sound set (a sound bank offset; 0 has none).
+  static std::vector<u8> ControllerProperties(u16 soundSet = 0);
 
   // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the

@@ -11,6 +11,8 @@
 #include "engine/zstdlib/zvec3.h"
 
 class SceneWriter;
+class SoundBankWriter;
+class WaveFileWriter;
 
 struct SampleSceneSound {
   // The stream file's name, as the engine looks for it by default; the program finds it with the
@@ -35,6 +37,15 @@ struct SampleSceneSound {
 
   // Adds the two sources (the hum at the root, the buzz below the yard) and the scene's sound parts.
   static void Describe(SceneWriter& scene, int yard);
+  // The same in two steps, for a scene whose sound parts hold sounds of its own as well: the two
+  // waves go into the wave files (their indices there); once the waves' identifiers are known
+  // (WaveFileWriter::Headers), the two sounds go into the bank and the two sources into the scene.
+  struct Waves {
+    int hum, buzz;
+  };
+  static Waves AddWaves(WaveFileWriter& files);
+  static void AddSources(SceneWriter& scene, SoundBankWriter& bank, int yard, const std::vector<u32>& waveIds,
+                         Waves waves);
   // The hum's coded bytes, as the stream file holds them.
   static std::string HumStream();
   // Writes the stream file into the project folder; false when it could not be written.

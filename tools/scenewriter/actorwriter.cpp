@@ -91,7 +91,7 @@ void ActorWriter::Finish(SceneWriter& scene, const Kit& kit) {
     switch (placed.role) {
       case FigureWriter::Role::Hero:
         scene[placed.index].properties =
-            HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile);
+            HeroWriter::ArmedBlock(scene, kit.armoury, CharacterAnimWriter::AnimFile, kit.heroSoundSet);
         continue;
       case FigureWriter::Role::Squad:
         spec.team = HeroTeam;

@@ -56,8 +56,9 @@ class ActorWriter {
     u32 figure[3] = {};  // the skinned records, by FigureWriter::Role
     CharacterAnimWriter::MoveTypes moveTypes;
     WeaponWriter::Armoury armoury;
-    // The AI characters' sound set (a sound bank offset); 0 for a scene without one.
+    // The AI characters' and the hero's sound sets (sound bank offsets); 0 for a scene without one.
     s32 soundSet = 0;
+    u32 heroSoundSet = 0;
     // The sections of the routines the scene gives its squad members (ActorSpec::routineSections).
     std::function<void(DBLKWriter&)> squadRoutineSections;
     // The characters added so far (Finish gives them their blocks).

@@ -65,13 +65,14 @@ std::vector<u8> HeroWriter::AnimationSet() {
   return file.Build();
 }
 
-std::vector<u8> HeroWriter::Block(s32 player, const char* animFile,
+std::vector<u8> HeroWriter::Block(s32 player, const char* animFile, u32 soundSet,
                                   const std::function<void(DBLKWriter&)>& routineSections) {
   return SceneWriter::Block([&](DBLKWriter& w) {
     w.WriteString(animFile);
     for (int i = 0; i < 3; i++) w.WriteGroup();
     w.WriteLong(0);
     w.WriteGroup();
+    if (soundSet) w.WriteSndRef(soundSet);
     w.WriteGroup();
     w.WriteLong(player);
     w.WriteGroup();
@@ -90,8 +91,8 @@ void HeroWriter::AddInventory(SceneWriter& scene, int hero) {
 }
 
 std::vector<u8> HeroWriter::ArmedBlock(const SceneWriter& scene, const WeaponWriter::Armoury& armoury,
-                                       const char* animFile) {
+                                       const char* animFile, u32 soundSet) {
   std::vector<u32> items = {scene.GeomRef(armoury.rifle)};
   for (s32 i = 0; i < StartMagazines; ++i) items.push_back(scene.GeomRef(armoury.ammo));
-  return Block(1, animFile, [&items](DBLKWriter& w) { WriteInventorySection(w, items); });
+  return Block(1, animFile, soundSet, [&items](DBLKWriter& w) { WriteInventorySection(w, items); });
 }

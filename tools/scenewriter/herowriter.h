@@ -30,8 +30,9 @@ struct HeroWriter {
   // The animation set file: each animation holds the pelvis still.
   static std::vector<u8> AnimationSet();
   // The hero's sections: the animation set (by its file name), the linked, IK and control objects,
-  // the hands, and the player number; then the sections of the hero's routines, when given.
-  static std::vector<u8> Block(s32 player = 1, const char* animFile = AnimFile,
+  // the hands, the player's sound set (a sound bank offset; 0 has none) and the player number; then
+  // the sections of the hero's routines, when given.
+  static std::vector<u8> Block(s32 player = 1, const char* animFile = AnimFile, u32 soundSet = 0,
                                const std::function<void(DBLKWriter&)>& routineSections = {});
   // The inventory routine's section: the items (GeomRefs of templates) the hero carries from the
   // start, made as the routine starts; a weapon's template gives a weapon with a full magazine and
@@ -47,5 +48,5 @@ struct HeroWriter {
   // and StartMagazines of its rounds. The armoury's objects are named by GeomRef: write it once
   // every object before them in the tree is in the scene.
   static std::vector<u8> ArmedBlock(const SceneWriter& scene, const WeaponWriter::Armoury& armoury,
-                                    const char* animFile = AnimFile);
+                                    const char* animFile = AnimFile, u32 soundSet = 0);
 };

@@ -103,3 +103,58 @@ u8* SoundBankWriter::Block(s32* size) const {
   *size = s32(bytes.size());
   return block;
 }
+
+// Wave files ----------------------------------------------------------------------------------------
+
+int WaveFileWriter::AddHeader(const char* name, const WaveHeader& header) {
+  m_records.emplace_back(name, header);
+  return int(m_records.size() - 1);
+}
+
+int WaveFileWriter::AddPcm(const char* name, u32 rate, const std::vector<s16>& samples) {
+  const u32 at = u32(m_bank.size());
+  for (s16 sample : samples) {
+    m_bank.push_back(u8(u16(sample)));
+    m_bank.push_back(u8(u16(sample) >> 8));
+  }
+  const u32 frames = u32(samples.size());
+  return AddHeader(name, MonoHeader(WAVECODING_PCM, rate, frames, at, frames * 2));
+}
+
+std::vector<u8> WaveFileWriter::Headers(std::vector<u32>* ids) const {
+  std::vector<u8> bytes(16, 0);
+  std::vector<u32> names;
+  for (const auto& [name, header] : m_records) {
+    names.push_back(u32(bytes.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.push_back(0);
+  }
+  bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
+  ids->clear();
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    WaveHeader header = m_records[i].second;
+    header.nameOffset = names[i];
+    ids->push_back(u32(bytes.size()));
+    u32 words[sizeof(WaveHeader) / 4];
+    memcpy(words, &header, sizeof words);
+    for (u32 word : words) {
+      u8 le[4];
+      StoreLE32(le, word);
+      bytes.insert(bytes.end(), le, le + 4);
+    }
+  }
+  return bytes;
+}
+
+WaveHeader WaveFileWriter::MonoHeader(u32 format, u32 rate, u32 frames, u32 dataOffset, u32 storedSize) {
+  WaveHeader header{};
+  header.format = format;
+  header.sampleRate = rate;
+  header.bitsPerSample = 16;
+  header.channels = 1;
+  header.pcmSize = frames * 2;
+  header.storedSize = storedSize;
+  header.dataOffset = dataOffset;
+  header.frameCount = frames;
+  return header;
+}

@@ -45,7 +45,7 @@ WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
 void WeaponWriter::WriteProperties(SceneWriter& scene, const Armoury& armoury) {
   scene[armoury.round].properties = RoundBlock();
   scene[armoury.ammo].properties = AmmoBlock(scene.GeomRef(armoury.round));
-  scene[armoury.rifle].properties = RifleBlock(scene.GeomRef(armoury.ammo));
+  scene[armoury.rifle].properties = RifleBlock(scene.GeomRef(armoury.ammo), armoury.rifleSoundSet);
   scene[armoury.rifleBinding].properties =
       BindingBlock(scene.GeomRef(armoury.rifle), RifleKind, RiflePickup, RifleMost);
 }
@@ -88,8 +88,8 @@ std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef) {
   });
 }
 
-std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef) {
-  return SceneWriter::Block([ammoRef](DBLKWriter& w) {
+std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet) {
+  return SceneWriter::Block([ammoRef, soundSet](DBLKWriter& w) {
     WriteTemplateSections(w, IH_TWOHANDED);
     w.WriteLong(s32(1u << ZItemTemplateWeapon::Semiauto | 1u << ZItemTemplateWeapon::Fullauto));
     w.WriteLong(ZItemTemplateWeapon::Rifle);
@@ -102,9 +102,9 @@ std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef) {
     w.WriteBool(false);  // no scope
     WriteRefTab(w, {});  // no parts
     w.WriteGeomRef(0);   // no muzzle flash
-    w.WriteSndRef(0);    // the weapons' default sounds
-    w.WriteLong(0);      // no pitch change
-    w.WriteLong(10);     // instances, as levels give it
+    w.WriteSndRef(soundSet);
+    w.WriteLong(0);   // no pitch change
+    w.WriteLong(10);  // instances, as levels give it
     w.WriteGroup();
   });
 }

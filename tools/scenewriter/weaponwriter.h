@@ -43,6 +43,8 @@ struct WeaponWriter {
     int rifle = -1;
     int bindings = -1;
     int rifleBinding = -1;
+    // The rifle's sound set (a sound bank offset); 0 has none.
+    u32 rifleSoundSet = 0;
   };
   // Adds the armoury group below the parent (-1: the root group) with the round and the two
   // templates, all inactive, and the list of the inventory bindings. Their properties name one another by
@@ -53,7 +55,7 @@ struct WeaponWriter {
   // The property blocks (sections of the group, the item template, then the kind's own).
   static std::vector<u8> RoundBlock();
   static std::vector<u8> AmmoBlock(u32 roundRef);
-  static std::vector<u8> RifleBlock(u32 ammoRef);
+  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0);
   // The section of an inventory binding's routine: the template's kind and its rounds.
   static std::vector<u8> BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most);
   // A table of GeomRefs, as property sections name several objects.
