@@ -596,7 +596,13 @@ void ZEngineDataBase::BuildSceneTree(SceneLoadParts& parts) {
   if (!m_restoringSaveGame) MakeListedNodesDynamic(parts.dynamic.get());
   if (!IsWorldFileScene()) {
     AttachObjectCollision();
-    if (m_rootGroup) m_rootGroup->NoteCollisionAttached();
+    if (m_rootGroup) {
+      m_rootGroup->NoteCollisionAttached();
+      // The root keeps the scene's moving geoms in its spatial tree, where the line and box queries
+      // of the collision object find them; the tree is made once the dynamic nodes are known.
+      m_rootGroup->SetFlagB(true);
+      m_rootGroup->BuildTree();
+    }
     AttachCollisionOctree();
     AttachStripTree();
   }

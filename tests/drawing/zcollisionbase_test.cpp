@@ -9,6 +9,7 @@
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/_wintel/zstripcolitreecompiled.h"
 #include "engine/drawing/zbonemodifybase.h"
+#include "engine/enginedata/movednodelist.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zcollisionshape.h"
 #include "engine/geomsbase/zroom.h"
@@ -582,6 +583,45 @@ TEST_F(SceneLineTest, ACharactersContactFrameComesInItsOwnFrame) {
   EXPECT_EQ(line.hitTriangle[0], (ZVec3{30, 0, 0}));
   EXPECT_EQ(line.hitTriangle[1], (ZVec3{30, 0, 1}));
   EXPECT_EQ(line.hitTriangle[2], (ZVec3{31, 0, 1}));
+}
+
+// A character stands in a moving group of its own: the group is in the root's tree, and the tree
+// keeps the group's box where the group has gone once the frame's moved nodes are handled.
+TEST_F(SceneLineTest, ACharacterInAMovingGroupIsHitWhereItsGroupStands) {
+  ZGROUP* place = AddGroup("Place");
+  auto* body = static_cast<ZLNKOBJ*>(Add("Body", "SlabBody", place));
+  body->GetNode()->SetBox({0, 0, 0}, {50, 5, 50});
+  body->GetNode()->ModifyFlags(MovementMask, 0);
+  ASSERT_TRUE(place->GetNode()->GetFlags() & MovementMask) << "tree classes are set on every ancestor";
+  place->GetNode()->SetBox({0, 0, 0}, {50, 5, 50});
+  place->GetNode()->SetDynamic(true);
+  root->BuildTree();
+  Attach();
+  ASSERT_NE(place->GetNode()->GetTreeHandle(), 0u);
+  EXPECT_EQ(body->GetNode()->GetTreeHandle(), 0u) << "the moving group stands for what it holds";
+  MovedNodeList& moved = MovedNodeList::Get();
+  moved.Clear();
+  moved.SetAccepting(true);
+  struct Case {
+    ZVec3 placeAt;
+    ZVec3 lineAt;
+    bool hit;
+  };
+  const Case cases[] = {{{0, 0, 0}, {0, 40, 0}, true},
+                        {{400, 0, 300}, {400, 40, 300}, true},
+                        {{400, 0, 300}, {0, 40, 0}, false},
+                        {{-400, 0, -300}, {-410, 40, -290}, true},
+                        {{-400, 0, -300}, {400, 40, 300}, false}};
+  for (const Case& c : cases) {
+    place->SetPos(c.placeAt);
+    moved.ProcessMovedNodes();
+    ZColiLine line = Line(c.lineAt, {0, -80, 0});
+    EXPECT_EQ(root->CollideQueryWithRenderer(&line, 0, MovementMask, AnySurface, 0, 1), c.hit)
+        << c.placeAt.x << " " << c.lineAt.x;
+    EXPECT_EQ(line.hitObject, c.hit ? body : nullptr);
+  }
+  moved.Clear();
+  moved.SetAccepting(false);
 }
 
 // Rooms and volumes ---------------------------------------------------------------------------------------

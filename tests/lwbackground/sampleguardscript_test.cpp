@@ -258,6 +258,14 @@ TEST_F(SampleGuardScriptTest, TheHerosShotsKillTheGuardWhichThenNeitherMovesNorF
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+TEST_F(SampleGuardScriptTest, TheGuardsShotsLowerTheHerosHealth) {
+  wall->standing = false;
+  const float health = hero->GetHealth();
+  ASSERT_TRUE(Within(3.0f, [&] { return Rounds() < WeaponWriter::Magazine; })) << log.text();
+  EXPECT_TRUE(Within(2.0f, [&] { return hero->GetHealth() < health; })) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
 TEST_F(SampleGuardScriptTest, AGameSavedInTheFightLoadsBackWholeAndSavesTheSameBytes) {
   wall->standing = false;
   ASSERT_TRUE(Within(3.0f, [&] { return Rounds() < WeaponWriter::Magazine; })) << log.text();

@@ -13,6 +13,7 @@
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
+#include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
 #include "tools/scenewriter/herowriter.h"
 #include "tools/scenewriter/weaponwriter.h"
@@ -49,6 +50,7 @@ class SampleHeroWeaponTest : public SampleCharacterSceneTest {
     SampleCharacterScene written = SampleCharacterScene::Write();
     SampleHeroScript::Add(written.scene,
                           written.scene.Find("Hero", written.scene.Find("HeroPlace", written.floor)));
+    Prepare(written);
     LoadCharacters(written);
     ASSERT_NE(hero, nullptr) << log.text();
     ASSERT_NE(hero->GetInventoryController(), nullptr) << log.text();
@@ -56,6 +58,8 @@ class SampleHeroWeaponTest : public SampleCharacterSceneTest {
     Seconds(0.5f);
   }
   ~SampleHeroWeaponTest() override { database->UnloadScene(); }
+  // What a fixture adds to the scene before it is loaded.
+  virtual void Prepare(SampleCharacterScene& written) { (void)written; }
 
   void Seconds(float seconds) { EngineFrames(int(seconds * 1024.0f / float(Step))); }
   ZItemWeapon* Rifle() { return hero->GetFirstHandWeapon(); }
@@ -144,6 +148,48 @@ TEST_F(SampleHeroWeaponTest, AQuickSaveKeepsTheRifleInHandAndItsRounds) {
   EXPECT_EQ(Rifle()->GetAmmoLeft() + Reserve(), StartRounds - 1);
   EXPECT_EQ(Rounds(), StartRounds - 1);
   EXPECT_EQ(bridge->GetItem(W::RifleKind), 1) << "the loaded game gives no second rifle";
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// The guard with its script, which turns the hits it takes into lost hit points.
+class SampleHeroShootsGuardTest : public SampleHeroWeaponTest {
+ protected:
+  void Prepare(SampleCharacterScene& written) override {
+    ASSERT_TRUE(SampleGuardScript::Write(dir.path()));
+    SampleGuardScript::Finish(written.scene, written.guard, written.markers[0], written.markers[1]);
+  }
+  // Aims at the guard and fires one round; answers whether the guard lost hit points within a few
+  // frames (the round crosses the floor, the guard's script takes the hit).
+  bool ShotHurtsGuard() {
+    const s32 before = guard->GetHitPoints();
+    AimAtGuard();
+    Shoot();
+    EXPECT_EQ(Rifle()->GetAmmoLeft(), W::Magazine - 1);
+    for (int i = 0; i < 20 && guard->GetHitPoints() == before; ++i) EngineFrames(1);
+    return guard->GetHitPoints() < before;
+  }
+};
+
+TEST_F(SampleHeroShootsGuardTest, AShotOfTheHeroLowersTheGuardsHitPoints) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_TRUE(ShotHurtsGuard()) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+TEST_F(SampleHeroShootsGuardTest, AfterAQuickLoadTheHerosShotsStillHitTheGuard) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  ASSERT_FALSE(database->SaveGame(1)) << log.text();
+  ASSERT_TRUE(database->LoadGame(1)) << log.text();
+  database->Frame(1);  // the restore runs at the end of the frame
+  system->ClearBusyFlag();
+  ASSERT_FALSE(database->HasLoadFailed()) << log.text();
+  hero = dynamic_cast<ZLWHERO*>(Find("Floor\\HeroPlace\\Hero"));
+  guard = dynamic_cast<ZLWActor*>(Find("Floor\\GuardPlace\\Guard"));
+  ASSERT_TRUE(hero && guard);
+  Seconds(0.5f);
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  EXPECT_TRUE(ShotHurtsGuard()) << log.text();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 

@@ -3,6 +3,7 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/eventsbase/zgeomprojectile.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zitemammo.h"
 #include "engine/zstdlib/dblkwriter.h"
@@ -12,16 +13,19 @@
 
 namespace {
 
-// A character stands in a group of its own, as levels place them; the group stays at the origin (the
-// actors' own movement assumes it) and the character stands at the position.
+// A character stands in a group of its own, as levels place them: the group stands at the position
+// and moves with the character, which stands at the group's origin. So the group's box, worked out
+// as the scene loads, is the character's box where the character stands.
 int AddCharacter(SceneWriter& scene, ActorWriter::Kit& kit, int parent, const std::string& name,
                  const ZVec3& at, u32 typeId, FigureWriter::Role role) {
   const int group = scene.Add(name + "Place", GEOMTYPE_ZGROUP, parent);
   // Characters move between rooms: the scene keeps each one's group in the room it stands in, else
   // no room draws it.
   scene[group].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
+  scene[group].position = at;
   const int index = scene.Add(name, typeId, group);
-  scene[index].position = at;
+  // A shot stops at a character's body (the tree class of solid geoms).
+  scene[index].nodeFlags = ZGEOM_Projectile::SolidClass;
   scene[index].primitive = kit.figure[int(role)];
   kit.characters.push_back({index, role});
   return index;

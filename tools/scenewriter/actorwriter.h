@@ -10,10 +10,10 @@
 //      part holds the role textures under the ids given (FigureWriter::AddTexture). Set kit.soundSet
 //      to the scene's sound set of the AI characters.
 //   3. Hero(...), SquadMember(...) and Guard(...) add each character in a group of its own below the
-//      parent, standing at the position and facing -z. Every group above a character stays at the
-//      origin. A guard's patrol markers are groups added beside it under the names given, for its
-//      script to walk between. The level's pathfinder comes before the characters in the tree: an
-//      actor takes it when it starts.
+//      parent, standing at the position and facing -z; shots hit the characters. Every group above a
+//      character's own group stays at the origin. A guard's patrol markers are groups added beside it under
+//      the names given, for its script to walk between. The level's pathfinder comes before the characters in
+//      the tree: an actor takes it when it starts.
 //   4. AmmoPickup(...) lays rounds of the rifle's ammunition for the hero to pick up.
 //   5. Once every object is in the scene, Finish(scene, kit) gives the characters, the pickups and
 //      the armoury their property blocks: they name one another by GeomRef, which objects added
