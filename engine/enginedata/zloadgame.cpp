@@ -318,7 +318,8 @@ void ZLoadGame::ReadSortedTable(SORTLINKREFTAB* table) {
     u32 ref = ReadWord();
     float value = 0.0f;
     Read(&value);
-    table->AddSorted(ref, value, 0);
+    // After the records of the same value: the table comes back in its saved order.
+    table->AddSorted(ref, value, 2);
   }
 }
 

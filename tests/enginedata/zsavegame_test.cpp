@@ -365,6 +365,7 @@ TEST_F(SaveStreamTest, EveryTypedEncodingRoundTrips) {
   SORTLINKREFTAB sorted(4, 0);
   sorted.AddSorted(11, 2.5f, 0);
   sorted.AddSorted(12, -1.0f, 0);
+  sorted.AddSorted(13, 2.5f, 2);  // after the record of the same value
   SORTLINKREFTAB2 pairs(4, 0);
   pairs.AddSorted(21, 1.0f, 9.0f);
   pairs.AddSorted(22, 0.5f, 3.0f);
@@ -450,7 +451,11 @@ TEST_F(SaveStreamTest, EveryTypedEncodingRoundTrips) {
   EXPECT_EQ(recordsBack.GetRecordAt(2)[2], 0xFFFFFFFFu);
   ASSERT_EQ(refsBack.GetCount(), 3);
   EXPECT_EQ(refsBack.GetAt(1), 0u);  // a reference of 0 is written like any other
+  // Records of the same value come back in the order they were saved in.
+  ASSERT_EQ(sortedBack.GetCount(), 3);
   EXPECT_EQ(sortedBack.GetAt(0), 12u);
+  EXPECT_EQ(sortedBack.GetAt(1), 11u);
+  EXPECT_EQ(sortedBack.GetAt(2), 13u);
   EXPECT_EQ(sortedBack.GetSortValue(sortedBack.GetRecordAt(1)), 2.5f);
   ASSERT_EQ(pairsBack.GetCount(), 2);
   EXPECT_EQ(pairsBack.GetAt(0), 22u);
