@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/action.h"
 #include "engine/eventsbase/checkvisible.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsextend/zitemweapon.h"
@@ -35,8 +38,6 @@ using Buffers = std::map<int, Bytes>;
 // The quick save in the fight, the save right after loading it, and the save right after loading
 // that one.
 constexpr int FightSlot = 1, LoadedSlot = 2, ReloadedSlot = 3;
-// Buffers a save after a load does not yet give back to the byte: the named values.
-const std::set<int> StillDiffers = {SAVEBUFFER_COMVALS};
 // Buffers that a save right after a load holds in another form than the save it came from, by the
 // form of the saved game; the load of such a save gives them back to the byte:
 // - a group's children are saved as runs of pool slots in ascending order, so a load gives every
@@ -135,6 +136,70 @@ std::string Differences(const Bytes& a, const Bytes& b) {
   return out;
 }
 
+// A named value as saved: its store (0 the scene's, 1 the program's), name, type row and data.
+struct NamedValue {
+  int store = 0;
+  std::string name;
+  s32 row = -1;
+  Bytes data;
+  bool operator==(const NamedValue&) const = default;
+};
+// Named values a save after a load holds anew, each checked on its own:
+// - the action controller's memory handle: a load makes the controller anew, in a block the memory
+//   system numbers by this run's history, and the controller publishes the new block's handle;
+// - whether the level has a quick save: the load of one says yes; the first save in play was
+//   taken before there was one.
+const char* const ControllerHandle = "rActionController";
+const std::set<std::pair<int, std::string>> ValuesAnew = {{0, ControllerHandle}, {1, "SaveGameOnThisLevel"}};
+
+u32 WordAt(const Bytes& bytes, size_t at) {
+  u32 word = u32(-1);
+  if (at + 4 <= bytes.size()) memcpy(&word, &bytes[at], 4);
+  return word;
+}
+
+// The two stores' streams in their order, read to their ends; a stream that ends early or leaves
+// bytes over fails the test.
+std::vector<NamedValue> ValuesOf(const Bytes& bytes) {
+  std::vector<NamedValue> out;
+  size_t at = 0;
+  for (int store = 0; store < 2; store++) {
+    for (u32 size; (size = WordAt(bytes, at)) != u32(-1); at += 4 + size + 4) {
+      const u32 nameSize = WordAt(bytes, at + 4), dataSize = WordAt(bytes, at + 12);
+      const bool whole =
+          at + 4 + size + 4 <= bytes.size() && nameSize > 0 && size == 12 + nameSize + dataSize;
+      EXPECT_TRUE(whole) << "named value at " << at;
+      if (!whole) return out;
+      const auto name = bytes.begin() + long(at + 16);
+      out.push_back({store, std::string(name, name + (nameSize - 1)), s32(WordAt(bytes, at + 4 + size)),
+                     Bytes(name + nameSize, name + (nameSize + dataSize))});
+    }
+    at += 4;
+  }
+  EXPECT_EQ(at, bytes.size());
+  return out;
+}
+
+// The same named values in the same order but for those held anew.
+void ExpectSameValues(const Bytes& a, const Bytes& b) {
+  std::vector<NamedValue> first = ValuesOf(a), second = ValuesOf(b);
+  for (auto* values : {&first, &second})
+    std::erase_if(*values, [](const NamedValue& v) { return ValuesAnew.count({v.store, v.name}) > 0; });
+  EXPECT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < std::min(first.size(), second.size()); i++)
+    EXPECT_TRUE(first[i] == second[i]) << "named value " << first[i].name << " / " << second[i].name;
+}
+
+// The controller's handle the slot holds is the one the live controller had at the save.
+void ExpectControllerHandle(const Bytes& values, REF handle) {
+  const std::vector<NamedValue> saved = ValuesOf(values);
+  auto value = std::find_if(saved.begin(), saved.end(),
+                            [](const NamedValue& v) { return v.store == 0 && v.name == ControllerHandle; });
+  ASSERT_TRUE(value != saved.end());
+  EXPECT_NE(handle, 0u);
+  EXPECT_EQ(WordAt(value->data, 0), handle);
+}
+
 // Whether the object is a window system's or lies below one.
 bool InWindowSystem(ZGEOM* geom) {
   for (; geom; geom = geom->GetParent())
@@ -190,11 +255,14 @@ void ExpectSameBuffers(int slot, int other, const std::set<int>& leftOut) {
   for (const auto& [type, bytes] : first) {
     const char* name = ZSaveGame::BufferName(u32(type) + 1);
     ASSERT_TRUE(second.count(type)) << name;
-    if (leftOut.count(type) || StillDiffers.count(type)) continue;
+    if (leftOut.count(type)) continue;
     const bool timing = type == SAVEBUFFER_SYSIF;
     const Bytes a = timing ? WithoutNewTiming(bytes) : bytes;
     const Bytes b = timing ? WithoutNewTiming(second.at(type)) : second.at(type);
-    EXPECT_TRUE(a == b) << name << ": " << Differences(a, b);
+    if (type == SAVEBUFFER_COMVALS)
+      ExpectSameValues(a, b);
+    else
+      EXPECT_TRUE(a == b) << name << ": " << Differences(a, b);
   }
 }
 
@@ -219,6 +287,18 @@ class SampleLevelSaveTest : public ::testing::Test {
     ASSERT_FALSE(EngineDataBase()->HasLoadFailed()) << log.text();
     FindCharacters();
   }
+  // Saves the game in the slot and keeps the action controller's handle at the save.
+  void Save(int slot) {
+    ASSERT_FALSE(EngineDataBase()->SaveGame(slot)) << log.text();
+    controllerHandles[slot] =
+        ZLIST_ActionController::GetRefForPointer(ZLIST_ActionController::GetActionController(false));
+  }
+  void ExpectControllerHandles() {
+    for (const auto& [slot, handle] : controllerHandles) {
+      SCOPED_TRACE(slot);
+      ExpectControllerHandle(Saved(slot)[SAVEBUFFER_COMVALS], handle);
+    }
+  }
   static void Goto(const ZVec3& at) {
     SampleLevelInEngine::Console("Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
                                  std::to_string(int(at.z)));
@@ -231,6 +311,7 @@ class SampleLevelSaveTest : public ::testing::Test {
   ZLWActor* squaddie = nullptr;
   ZLWActor* guardA = nullptr;
   ZLWActor* guardB = nullptr;
+  std::map<int, REF> controllerHandles;
 };
 
 TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesTheSameBytesAgain) {
@@ -251,7 +332,7 @@ TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesT
   ASSERT_LT(Rounds(guardA), full) << log.text();
   guardA->SetHitPoints(70);
   hero->SetHealth(155.0f);
-  ASSERT_FALSE(EngineDataBase()->SaveGame(FightSlot)) << log.text();
+  ASSERT_NO_FATAL_FAILURE(Save(FightSlot));
   const std::vector<Character> saved = Characters();
   const ZVec3 heroAt = WorldPositionOf(hero);
   const Bytes heroRecord = Record(hero);
@@ -287,17 +368,19 @@ TEST_F(SampleLevelSaveTest, AQuickSaveInTheFightLoadsBackEveryCharacterAndSavesT
   // Every other object of the level too.
   ExpectSameNodes(nodes, NodeRecords());
 
-  ASSERT_FALSE(EngineDataBase()->SaveGame(LoadedSlot)) << log.text();
+  ASSERT_NO_FATAL_FAILURE(Save(LoadedSlot));
   const std::map<u32, Bytes> loadedNodes = NodeRecords();
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
   ExpectSameBuffers(FightSlot, LoadedSlot, SavedInAnotherForm);
+  ExpectControllerHandles();
   log.Clear();  // reading the buffers to their ends logs so
 
   Load(LoadedSlot);
   ExpectSameNodes(loadedNodes, NodeRecords());
-  ASSERT_FALSE(EngineDataBase()->SaveGame(ReloadedSlot)) << log.text();
+  ASSERT_NO_FATAL_FAILURE(Save(ReloadedSlot));
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
   ExpectSameBuffers(LoadedSlot, ReloadedSlot, HoldsTheHud);
+  ExpectControllerHandles();
 }
 
 }  // namespace
