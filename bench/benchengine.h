@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/benchratio.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/system/zsysinterface.h"
@@ -93,3 +94,11 @@ class BenchEngine {
   bool m_running = false;
   d3d8::GlDevice* m_device = nullptr;
 };
+
+// Runs the benchmarks with their ratios headless: the offscreen video driver and no sound device,
+// unless the caller chose others.
+inline int RunEngineBenchmarks(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  return RunWithRatios(argc, argv);
+}

@@ -145,10 +145,7 @@ BENCHMARK(BM_SampleLevelFrames_Reference)->Name("SampleLevelFrames/reference")->
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Headless: the offscreen video driver and no sound device, unless the caller chose others.
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  int code = RunWithRatios(argc, argv);
+  int code = RunEngineBenchmarks(argc, argv);
   delete g_run;
   return code;
 }
