@@ -214,7 +214,7 @@ const u8* ZCollisionBase::ReadPrimOctreeBlock(const u8* block) {
     return block + size;
   }
   if (!m_primOctrees) m_primOctrees = new REFTAB(64, 1);
-  m_primOctrees->Add(uword(block))[0] = uword(octree);
+  m_primOctrees->Add(uword(block))[1] = uword(octree);
   return block + size;
 }
 

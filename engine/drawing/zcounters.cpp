@@ -44,8 +44,8 @@ ZCounter* ZCounters::Find(const char* name) {
 // order they were made in.
 ZCounter* ZCounters::Insert(const char* name) {
   uword* after = m_open ? m_table->GetNextOf(reinterpret_cast<uword*>(m_open) - 1) : nullptr;
-  uword* extra = after ? m_table->InsertBefore(m_table->GetNextOf(after), 0) : m_table->Add(0);
-  auto* counter = ::new (extra) ZCounter{};
+  uword* record = after ? m_table->InsertBefore(m_table->GetNextOf(after), 0) : m_table->Add(0);
+  auto* counter = ::new (record + 1) ZCounter{};
   counter->depth = m_depth;
   counter->parent = m_open;
   snprintf(counter->name, sizeof counter->name, "%s", name ? name : "");
@@ -92,7 +92,7 @@ void ZCounters::StopCounter(s64 stamp, const char* name) {
 void ZCounters::ResetToPairingError() {
   delete m_table;
   m_table = new LINKREFTAB(RecordsPerBlock, RecordWords);
-  auto* counter = ::new (m_table->Add(0)) ZCounter{};
+  auto* counter = ::new (m_table->Add(0) + 1) ZCounter{};
   snprintf(counter->name, sizeof counter->name, "%s", "Not pairing correct");
   m_open = nullptr;
   m_disabled = 1;

@@ -250,7 +250,7 @@ void ZRenderBaseDll::SetPopSceneWindowValues(float value, s32 number) {
 void ZRenderBaseDll::PushLevel() {
   // The scene going below lets the new one have the ragdoll settings of the console.
   if (m_ragdollPool) m_ragdollPool->SetRunning(false);
-  uword* saved = m_savedBuffers->AddFirst(uword(m_sceneLevel));
+  uword* saved = m_savedBuffers->AddFirst(uword(m_sceneLevel)) + 1;
   saved[SAVED_RAGDOLLS] = uword(m_ragdollPool);
   saved[SAVED_PACK_START] = uword(m_packStart);
   saved[SAVED_PRIM_START] = uword(m_primStart);

@@ -125,7 +125,7 @@ GeomBuffer::~GeomBuffer() {
 }
 
 u32 GeomBuffer::AddLooseBlock(u8* block, u32 size) {
-  m_looseBlocks->Add(reinterpret_cast<uword>(block))[0] = size;
+  m_looseBlocks->Add(reinterpret_cast<uword>(block))[1] = size;
   return u32(m_looseBlocks->GetCount());
 }
 
@@ -527,7 +527,7 @@ u32 GeomBuffer::AddWordPair(u32 list, uword first, uword second) {
   }
   REFTAB*& pairs = m_wordPairLists[list - 1];
   if (!pairs) pairs = new REFTAB(PairRecords, 1);
-  pairs->Add(first)[0] = second;
+  pairs->Add(first)[1] = second;
   return list;
 }
 

@@ -152,7 +152,7 @@ SceneRecord* ZEngineDataBase::PushSceneRequest(const char* name) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Scene name too long: %s", name);
     return nullptr;
   }
-  uword* words = m_sceneList.AddFirst(0);
+  uword* words = m_sceneList.AddFirst(0) + 1;
   memset(words, 0, SceneRecordWords * sizeof(uword));
   auto* record = reinterpret_cast<SceneRecord*>(words);
   record->active = record->push = 1;

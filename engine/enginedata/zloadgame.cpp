@@ -305,7 +305,7 @@ void ZLoadGame::ReadRefTabRecords(REFTAB* table) {
   }
   if (!Holds(count, words * 4)) return;
   for (u32 i = 0; i < count; ++i) {
-    uword* record = table->Add(0) - 1;
+    uword* record = table->Add(0);
     for (u32 w = 0; w < words; ++w) record[w] = ReadWord();
   }
 }

@@ -329,7 +329,7 @@ void ZSaveGame::AddClassSaveSize(ZCLASSINFO* info, u32 bytes) {
   if (!m_classSizes) m_classSizes = new REFTAB(128, 2);
   uword* record = m_classSizes->FindRecord(uword(info));
   if (!record) {
-    record = m_classSizes->Add(uword(info)) - 1;
+    record = m_classSizes->Add(uword(info));
     record[1] = record[2] = 0;
   }
   record[1] += bytes;

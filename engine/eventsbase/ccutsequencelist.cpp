@@ -336,7 +336,7 @@ void CCutSequenceList::Enqueue(u32 requester) {
     return;
   }
   SysCom->SetSource(ZSRC)->Printf("Inserting %s into queue", name);
-  uword* record = queue->Add(self) - 1;  // Add answers the words after the key
+  uword* record = queue->Add(self);
   record[QueueRequester] = requester;
   record[QueueMessage] = m_msgStart;
 }

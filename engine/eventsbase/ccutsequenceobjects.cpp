@@ -36,9 +36,9 @@ std::string FullName(ZGEOM* geom) {
   return name.c_str();
 }
 
-// Adds a record of the key to the table (Add answers the words after the key) and fills it.
+// Adds a record of the key to the table and fills it.
 void AddRecord(REFTAB* table, u32 key, u32 flag, u32 source, u32 restore) {
-  uword* record = table->Add(key) - 1;
+  uword* record = table->Add(key);
   record[CCutSequenceList::WordFlag] = flag;
   record[CCutSequenceList::WordCount] = 1;
   record[CCutSequenceList::WordSource] = source;

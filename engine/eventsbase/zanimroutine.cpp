@@ -56,7 +56,7 @@ void AppendRefTab(REFTAB* target, REFTAB* source) {
   for (int i = 0; i < source->GetCount(); ++i) {
     uword* from = source->GetRecordAt(i);
     uword* to = target->Add(source->GetAt(i));
-    for (int w = 0; w < words && from && to; ++w) to[w] = from[w + 1];
+    for (int w = 1; w <= words && from; ++w) to[w] = from[w];
   }
 }
 

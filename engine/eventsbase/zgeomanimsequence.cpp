@@ -96,8 +96,8 @@ ZGEOM* ZGEOM_AnimSequence::PlaceCopy(ZGEOM* original, u32 ref) {
   // One record per template, naming its latest copy: a set entered again is left again with the
   // copy it brought in.
   uword* record = m_copies->FindRecord(ref);
-  uword* words = record ? record + 1 : m_copies->Add(ref);
-  words[0] = ZGEOM::RefOf(copy);
+  if (!record) record = m_copies->Add(ref);
+  record[1] = ZGEOM::RefOf(copy);
   return copy;
 }
 

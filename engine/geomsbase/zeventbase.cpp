@@ -265,7 +265,7 @@ void ZEventBase::AddProfileCycles(s64 cycles, u32 kind, const char* name) {
   }
   if (!m_profileRecord) {
     ZEngineDataBase* database = EngineDataBase();
-    m_profileRecord = table->Add(0) - 1;
+    m_profileRecord = table->Add(0);
     m_profileRecord[ProfileEventKind] = kind;
     m_profileRecord[ProfileGeomRef] = database ? database->RefFromGeom(GetTargetGeom()) : 0;
     m_profileRecord[ProfileMemoryHandle] = SysMem ? SysMem->RefOf(this) : 0;

@@ -286,7 +286,7 @@ int ZGEOM::AddNamedEntry(const char* name, REFTAB* list) {
     list->StartLoop(&it);
     while (uword* record = list->GetNextRecordNoCheck(&it)) references->Add(record[0]);
   }
-  uword* record = extra->namedEntries->Add(1) - 1;
+  uword* record = extra->namedEntries->Add(1);
   WordStore(record, EntryRate * sizeof(uword), DefaultEntryRate / float(divisor ? s32(divisor) : 1));
   WordStore(record, EntryStart * sizeof(uword), NowSeconds());
   record[EntryValue] = uword(-1);
@@ -321,7 +321,7 @@ void ZGEOM::CopyNamedEntries(ZGEOM* other) {
   REFTABITER it;
   source->StartLoop(&it);
   while (uword* from = source->GetNextRecordNoCheck(&it)) {
-    uword* to = m_extra->namedEntries->Add(1) - 1;
+    uword* to = m_extra->namedEntries->Add(1);
     for (int w = 1; w <= EntryWords; ++w) to[w] = from[w];
     WordStore(to, EntryStart * sizeof(uword), NowSeconds());
     // The name and the reference list are shared with the source entry.

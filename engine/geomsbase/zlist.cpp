@@ -110,7 +110,7 @@ void ZLIST::CollectMemberRefs(REFTAB* table, u32 typeMask) {
 
 void ZLIST::AddWatcher(u32 ref, u16 messageOnAdd, u16 messageOnRemove) {
   if (!m_watchers) m_watchers = new REFTAB(WatcherRecords, 1);
-  m_watchers->Add(ref)[0] = uword(messageOnAdd) | uword(messageOnRemove) << 16;
+  m_watchers->Add(ref)[1] = uword(messageOnAdd) | uword(messageOnRemove) << 16;
 }
 
 void ZLIST::RemoveWatcher(u32 ref) {
@@ -128,7 +128,7 @@ void ZLIST::NotifyWatchers(u32 ref, bool added) {
   REFTAB records(WatcherRecords, 1);
   REFTABITER it;
   m_watchers->StartLoop(&it);
-  while (uword* record = m_watchers->GetNextRecordNoCheck(&it)) records.Add(record[0])[0] = record[1];
+  while (uword* record = m_watchers->GetNextRecordNoCheck(&it)) records.Add(record[0])[1] = record[1];
   records.StartLoop(&it);
   while (uword* record = records.GetNextRecordNoCheck(&it)) {
     ZGEOM* watcher = GeomOf(u32(record[0]));

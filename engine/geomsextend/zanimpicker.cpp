@@ -46,12 +46,11 @@ void ZAnimPicker::Reset() {
 void ZAnimPicker::Add(ZAnimVariable* variable, s32 key, float weight) {
   if (!variable || !*variable) return;
   m_totalWeight += weight;
-  // Add answers the record's extra words, behind its reference word.
-  uword* extra = m_entries->Add(reinterpret_cast<uword>(variable));
+  uword* record = m_entries->Add(reinterpret_cast<uword>(variable));
   u32 bits;
   memcpy(&bits, &weight, sizeof bits);
-  extra[0] = uword(u32(key));
-  extra[1] = uword(bits);
+  record[1] = uword(u32(key));
+  record[2] = uword(bits);
 }
 
 float ZAnimPicker::NextPhase(float phase) {

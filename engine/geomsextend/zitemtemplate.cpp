@@ -145,7 +145,7 @@ void ZItemTemplate::ForEachStateGeom(Visit visit) {
 void ZItemTemplate::AddStateGeom(ZGEOM* geom, u32 mask) {
   u32 ref = RefOf(geom);
   for (s32 state = 0; state <= MaxMaskedState && (mask >> state) != 0; ++state) {
-    if (mask & (1u << state)) m_stateTable->Add(uword(state))[0] = ref;
+    if (mask & (1u << state)) m_stateTable->Add(uword(state))[1] = ref;
   }
 }
 

@@ -80,10 +80,10 @@ CallbackEntry EntryOf(SORTLINKREFTAB* table, uword* record) {
 }
 
 uword* AddCallbackRecord(SORTLINKREFTAB* table, const CallbackEntry& entry, int mode) {
-  uword* extra = table->AddSorted(entry.user, entry.at, mode);
-  WordStore(extra, AlwaysAt, uword(entry.always ? 1 : 0));
-  WordStore(extra, CallbackAt, entry.callback);
-  return extra;
+  uword* record = table->AddSorted(entry.user, entry.at, mode);
+  WordStore(record + 1, AlwaysAt, uword(entry.always ? 1 : 0));
+  WordStore(record + 1, CallbackAt, entry.callback);
+  return record;
 }
 
 // A root motion a, then b given in the frame a ends in.
@@ -273,7 +273,7 @@ bool ZLNKOBJ::HasAnimJobs() { return m_jobs && m_jobs->GetCount() > 0; }
 ZLnkAnimJob* ZLNKOBJ::NewJob(const ZAnimRecord* header, u32 flags, float startFrame, float endFrame,
                              float speed) {
   if (!m_jobs) m_jobs = new LINKREFTAB(JobRecordsPerBlock, JobWords);
-  auto* job = new (m_jobs->Add(uword(flags))) ZLnkAnimJob{};
+  auto* job = new (m_jobs->Add(uword(flags)) + 1) ZLnkAnimJob{};
   ZEngineDataBase* database = EngineDataBase();
   static s32 s_looseIds = 0;
   job->id = database ? database->NextUniqueId() : ++s_looseIds;

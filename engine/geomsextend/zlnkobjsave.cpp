@@ -161,7 +161,7 @@ bool ZLNKOBJ::LoadJob(ZLoadGame* reader, u32 key) {
       fit != m_storedFits[1])
     return Fail(this, "fit table");
   if (!m_jobs) m_jobs = new LINKREFTAB(JobRecordsPerBlock, JobWords);
-  auto* job = new (m_jobs->Add(uword(key))) ZLnkAnimJob{};
+  auto* job = new (m_jobs->Add(uword(key)) + 1) ZLnkAnimJob{};
   job->ReadRaw(raw);
   job->header = header;
   job->fitTable = fit;

@@ -385,8 +385,7 @@ void CConfiguration::SetOption(const char* name, const char* value) {
     *OptionValue(record) = value;
     return;
   }
-  uword* extra = m_options->AddCopy(name);
-  extra[0] = uword(new zstring(value));
+  m_options->AddCopy(name)[1] = uword(new zstring(value));
 }
 
 void CConfiguration::RemoveOption(const char* name) {

@@ -269,7 +269,7 @@ bool ZSysFile::AddPack(const char* path, bool precache) {
 
 bool ZSysFile::AddBigFile(const void* data, const char* name) {
   if (!m_packs) m_packs = new LINKREFTAB(4, 1);
-  m_packs->AddFirst(uword(new ZBigFile(data, name)))[0] = PackBigFile;
+  m_packs->AddFirst(uword(new ZBigFile(data, name)))[1] = PackBigFile;
   return true;
 }
 
@@ -298,9 +298,9 @@ uword* ZSysFile::MountPack(const char* path, bool precache) {
     return true;
   });
   if (!m_packs) m_packs = new LINKREFTAB(4, 1);
-  uword* extra = m_packs->AddFirst(uword(zip));
-  extra[0] = PackZip;
-  return extra - 1;
+  uword* record = m_packs->AddFirst(uword(zip));
+  record[1] = PackZip;
+  return record;
 }
 
 bool ZSysFile::UnmountPack(const char* name) {

@@ -519,12 +519,12 @@ void ZSysMem::CreateArea(const char* name, u32 size) {
   }
   memcpy(copy, name, length);
   memset(counters, 0, AreaCounters * sizeof(u32));
-  uword* extra = m_areas->Add(uword(copy));
-  extra[AreaSizeWord - 1] = size;
-  extra[AreaInUseWord - 1] = 0;
-  extra[AreaCountersWord - 1] = uword(counters);
+  uword* record = m_areas->Add(uword(copy));
+  record[AreaSizeWord] = size;
+  record[AreaInUseWord] = 0;
+  record[AreaCountersWord] = uword(counters);
   // An empty area still gets buckets of one byte, so no range divides by zero.
-  extra[AreaBucketWord - 1] = size ? (uword(size) + AreaCounters - 1) / AreaCounters : 1;
+  record[AreaBucketWord] = size ? (uword(size) + AreaCounters - 1) / AreaCounters : 1;
 }
 
 void ZSysMem::RemoveArea(const char* name) {

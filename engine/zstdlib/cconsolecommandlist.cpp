@@ -59,7 +59,7 @@ void CConsoleCommandList::Register(CConsoleCommand* command) {
   if (!command) return;
   uword* word = Find(command->GetName());
   if (!word) {
-    word = m_names->AddCopy(command->GetName());
+    word = m_names->AddCopy(command->GetName()) + 1;
     *word = uword(new REFTAB(8, 0));
   }
   Table(word)->Add(uword(command));

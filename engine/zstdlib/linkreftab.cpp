@@ -20,7 +20,7 @@ uword* LINKREFTAB::TakeRecord(uword ref) {
       m_freeRecords = nullptr;
     }
   } else {
-    record = REFTAB::Add(ref) - 1;
+    record = REFTAB::Add(ref);
   }
   record[0] = ref;
   return record;
@@ -57,7 +57,7 @@ uword* LINKREFTAB::Add(uword ref) {
     m_head = record;
   }
   m_tail = record;
-  return record + 1;
+  return record;
 }
 
 uword* LINKREFTAB::AddFirst(uword ref) {
@@ -70,7 +70,7 @@ uword* LINKREFTAB::AddFirst(uword ref) {
     m_tail = record;
   }
   m_head = record;
-  return record + 1;
+  return record;
 }
 
 uword* LINKREFTAB::AddLast(uword ref) { return LINKREFTAB::Add(ref); }
@@ -87,7 +87,7 @@ uword* LINKREFTAB::InsertBefore(uword* before, uword ref) {
     m_head = record;
   }
   Prev(before) = record;
-  return record + 1;
+  return record;
 }
 
 uword* LINKREFTAB::GetPrevOf(uword* record) { return Prev(record); }
@@ -239,10 +239,10 @@ uword* SORTLINKREFTAB::AddSorted(uword ref, float value, int mode) {
       while (at && !(value > Value(at))) at = Prev(at);
     }
     if (!at) {
-      uword* extra = AddFirst(ref);
-      WordStore(extra - 1, ValueOffset(), value);
-      m_insertPoint = extra - 1;
-      return extra;
+      uword* record = AddFirst(ref);
+      WordStore(record, ValueOffset(), value);
+      m_insertPoint = record;
+      return record;
     }
   } else {
     at = m_head;
@@ -251,16 +251,16 @@ uword* SORTLINKREFTAB::AddSorted(uword ref, float value, int mode) {
   if (mode == 2) {
     while (at && !(Value(at) > value)) at = Next(at);
   }
-  uword* extra = InsertBefore(at, ref);
-  WordStore(extra - 1, ValueOffset(), value);
-  m_insertPoint = extra - 1;
-  return extra;
+  uword* record = InsertBefore(at, ref);
+  WordStore(record, ValueOffset(), value);
+  m_insertPoint = record;
+  return record;
 }
 
 float SORTLINKREFTAB::GetSortValue(const uword* record) { return Value(record); }
 
 uword* SORTLINKREFTAB::Resort(uword* record, float value) {
-  uword* moved = AddSorted(record[0], value, 0) - 1;
+  uword* moved = AddSorted(record[0], value, 0);
   memcpy(moved, record, (m_wordsPerRecord - 3) * sizeof(uword));
   RemoveRecord(record);
   return moved;
@@ -283,9 +283,9 @@ uword* SORTLINKREFTAB2::AddSorted(uword ref, float first, float second) {
     SORTKEYS keys = GetSortKeys(at);
     if (keys.first > first || (keys.first == first && !(keys.second > second))) break;
   }
-  uword* extra = InsertBefore(at, ref);
-  WordStore(extra - 1, KeysOffset(), SORTKEYS{first, second});
-  return extra;
+  uword* record = InsertBefore(at, ref);
+  WordStore(record, KeysOffset(), SORTKEYS{first, second});
+  return record;
 }
 
 SORTKEYS SORTLINKREFTAB2::GetSortKeys(const uword* record) {
@@ -293,7 +293,7 @@ SORTKEYS SORTLINKREFTAB2::GetSortKeys(const uword* record) {
 }
 
 uword* SORTLINKREFTAB2::Resort(uword* record, float first, float second) {
-  uword* moved = AddSorted(record[0], first, second) - 1;
+  uword* moved = AddSorted(record[0], first, second);
   memcpy(moved, record, (m_wordsPerRecord - 4) * sizeof(uword));
   RemoveRecord(record);
   return moved;

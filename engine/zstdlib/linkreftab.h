@@ -31,6 +31,7 @@ class LINKREFTAB : public REFTAB {
   uword* GetPrevRecord(REFTABITER* it) override;
   uword* GetLoopRecord(REFTABITER* it) override;
 
+  // Each adder answers the new record, as REFTAB's do.
   virtual uword* AddFirst(uword ref);
   virtual uword* AddLast(uword ref);
   // Inserts in front of the record; a null record appends at the end.
@@ -67,7 +68,7 @@ class SORTLINKREFTAB : public LINKREFTAB {
   void RemoveAt(REFTABITER* it) override;
 
   // Mode 0 inserts before the first equal value the search meets (near the last insertion point),
-  // mode 1 before every equal value, mode 2 after all of them. Returns the extra words.
+  // mode 1 before every equal value, mode 2 after all of them. Returns the new record.
   virtual uword* AddSorted(uword ref, float value, int mode);
   virtual float GetSortValue(const uword* record);
   // Moves the record's reference and extra words to a new record at the new value; returns it.

@@ -125,7 +125,7 @@ void RANGEALLOC::ForEachFree(REFTAB* table) const {
       table->Add(m_pieces[i].start);
       table->Add(m_pieces[i].length);
     } else {
-      table->Add(m_pieces[i].length)[0] = m_pieces[i].start;
+      table->Add(m_pieces[i].length)[1] = m_pieces[i].start;
     }
   }
 }

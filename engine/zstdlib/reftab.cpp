@@ -64,12 +64,12 @@ uword* REFTAB::Add(uword ref) {
   record[0] = ref;
   m_last->used += m_wordsPerRecord;
   ++m_count;
-  return record + 1;
+  return record;
 }
 
 uword* REFTAB::AddOnce(uword ref) {
   uword* record = FindRecord(ref);
-  return record ? record + 1 : Add(ref);
+  return record ? record : Add(ref);
 }
 
 void REFTAB::Clear() {
@@ -391,7 +391,7 @@ uword* POOLREFTAB::Add(uword ref) {
   m_freeRecords->RemoveAt(&it);
   ++OwnerOf(record)->live;
   record[0] = ref;
-  return record + 1;
+  return record;
 }
 
 bool POOLREFTAB::RemoveRecord(uword* record) {
@@ -497,9 +497,9 @@ uword* KEYSORTREFTAB::AddWithKey(uword ref, s32 key) {
     m_minKey = std::min(m_minKey, key);
     m_maxKey = std::max(m_maxKey, key);
   }
-  uword* extra = Add(ref);
-  SetRecordKey(extra - 1, int(m_wordsPerRecord), key);
-  return extra;
+  uword* record = Add(ref);
+  SetRecordKey(record, int(m_wordsPerRecord), key);
+  return record;
 }
 
 // Bucket sort over the key range: every key's list keeps its records in table order, so records
@@ -533,8 +533,7 @@ void KEYSORTREFTAB::SortByKey() {
   REFTAB sorted(int(RecordsPerBlock()), int(m_wordsPerRecord) - 1);
   for (s64 key = 0; inRange && key < range; ++key) {
     for (int l = heads[key]; l >= 0; l = links[l].next) {
-      uword* extra = sorted.Add(links[l].record[0]);
-      memcpy(extra, links[l].record + 1, (m_wordsPerRecord - 1) * sizeof(uword));
+      memcpy(sorted.Add(links[l].record[0]), links[l].record, m_wordsPerRecord * sizeof(uword));
     }
   }
   EngineFree(heads);
@@ -557,8 +556,7 @@ void KEYSORTREFTAB::SortWide() {
                    [words](uword* a, uword* b) { return RecordKey(a, words) < RecordKey(b, words); });
   REFTAB sorted(int(RecordsPerBlock()), words - 1);
   for (int i = 0; i < n; ++i) {
-    uword* extra = sorted.Add(order[i][0]);
-    memcpy(extra, order[i] + 1, size_t(words - 1) * sizeof(uword));
+    memcpy(sorted.Add(order[i][0]), order[i], size_t(words) * sizeof(uword));
   }
   EngineFree(order);
   Clear();
@@ -583,9 +581,9 @@ uword* KEYREFTAB::FindByKey(s32 key) {
 }
 
 uword* KEYREFTAB::AddWithKey(uword ref, s32 key) {
-  uword* extra = Add(ref);
-  SetRecordKey(extra - 1, int(m_wordsPerRecord), key);
-  return extra;
+  uword* record = Add(ref);
+  SetRecordKey(record, int(m_wordsPerRecord), key);
+  return record;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // Reference tables: the engine's general containers of records, each record a reference word
 // followed by words the owner uses as it likes, kept in a chain of equally sized blocks.
 //
+// Every operation that answers a record answers its first word, the reference: the adders as well
+// as the finders and loops. The owner's words are record[1] onwards.
+//
 // Words are pointer-width in memory so that a record can hold a pointer. Values that are not words
 // (floats, small structs) are read and written in a record's words by byte offset through
 // WordLoad/WordStore, never by casting the word.
@@ -53,8 +56,9 @@ class REFTAB {
   REFTAB& operator=(const REFTAB&) = delete;
 
   virtual ~REFTAB();
-  // Appends a record; returns its extra words (not initialised).
+  // Appends a record and answers it; its extra words are not initialised.
   virtual uword* Add(uword ref);
+  // The first record holding the reference, or a new one.
   virtual uword* AddOnce(uword ref);
   virtual void Clear();
   virtual void ReleaseItems();
@@ -205,8 +209,9 @@ class STRINGREFTAB : public REFTAB {
   void RemoveAt(REFTABITER* it) override;
 
   uword* FindString(const char* text);
-  // Null when an equal text is already there.
+  // The new record of a copy of the text; null when an equal text is already there.
   uword* AddOnce(const char* text);
+  // The new record of a copy of the text.
   uword* AddCopy(const char* text);
   bool RemoveString(const char* text);
   bool Contains(const char* text);

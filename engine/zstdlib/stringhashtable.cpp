@@ -91,7 +91,7 @@ uword* StringHashTable::FindOrAddBytes(const char* bytes, int length) {
     bucket = new LINKREFTAB(EntriesPerBlock, 2);
     m_tree.Add(hash, uword(bucket));
   }
-  uword* entry = bucket->Add(0) - 1;
+  uword* entry = bucket->Add(0);
   entry[EntryLength] = uword(length);
   entry[EntryValue] = 0;
   return entry;

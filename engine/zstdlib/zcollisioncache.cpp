@@ -187,7 +187,7 @@ void ZCollisionCache::AddTriangle(ZBaseGeom* node, u32 geomRef, const ZVec3& a, 
         !SideNormal(&triangle.sideNormals[2], c, a, triangle.normal))
       return;
   }
-  uword* extra = m_table->Add(geomRef);
+  uword* extra = m_table->Add(geomRef) + 1;
   memset(extra, 0, ExtraWords * sizeof(uword));
   WordStore(extra, 0, triangle);
 }

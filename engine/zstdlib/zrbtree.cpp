@@ -294,7 +294,7 @@ ZRBNode* ZRBTreeMap::Erase(ZRBNode* node) {
 void ZRBTreeMap::CopyPayload(ZRBNode* to, ZRBNode* from) { Value(to) = Value(from); }
 
 ZRBNode* ZRBTreeMap::Add(ZRBKey key, uword value) {
-  auto* node = reinterpret_cast<MapNode*>(m_pool->Add(0) - 1);
+  auto* node = reinterpret_cast<MapNode*>(m_pool->Add(0));
   node->key = key;
   node->value = value;
   Insert(node);

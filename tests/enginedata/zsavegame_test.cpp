@@ -356,9 +356,9 @@ TEST_F(SaveStreamTest, EveryTypedEncodingRoundTrips) {
 
   REFTAB records(4, 2);
   for (uword i = 0; i < 3; ++i) {
-    uword* extra = records.Add(i * 10);
-    extra[0] = i + 1;
-    extra[1] = 0xFFFFFFFF;
+    uword* record = records.Add(i * 10);
+    record[1] = i + 1;
+    record[2] = 0xFFFFFFFF;
   }
   SMALLREFTAB refs;
   for (uword ref : {uword(5), uword(0), uword(7)}) refs.Add(ref);

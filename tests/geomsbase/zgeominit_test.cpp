@@ -189,8 +189,8 @@ TEST_F(GeomTest, ThePropertyChunkIsSharedAndItsItemsFoundByNumber) {
 TEST_F(GeomTest, NamedEntriesTakeTheirRateFromTheListAndAreCopiedShared) {
   ZGEOM* geom = Add("geom");
   REFTAB list(4, 1);
-  list.Add(11)[0] = 2;
-  list.Add(12)[0] = 5;
+  list.Add(11)[1] = 2;
+  list.Add(12)[1] = 5;
   EXPECT_EQ(geom->AddNamedEntry("Walk", &list), 1);
   EXPECT_EQ(geom->AddNamedEntry("Idle", nullptr), 2);
   EXPECT_EQ(geom->AddNamedEntry(nullptr, nullptr), 3);
@@ -200,7 +200,7 @@ TEST_F(GeomTest, NamedEntriesTakeTheirRateFromTheListAndAreCopiedShared) {
   geom->SetNamedEntryValue("W*", 42);
   geom->RestartNamedEntry("W*");
   REFTAB empty(4, 1);
-  empty.Add(13)[0] = 0;
+  empty.Add(13)[1] = 0;
   geom->AddNamedEntry("Zero", &empty);
   EXPECT_FLOAT_EQ(geom->GetNamedEntryRate("Zero"), 25.0f);
   ZGEOM* copy = Add("copy");

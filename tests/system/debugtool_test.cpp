@@ -245,13 +245,13 @@ TEST_F(DebugToolTest, ProfileRecordsAreReportedAndRemoved) {
   EXPECT_EQ(system.GetProfilingConsumers(), 1);
 
   const char* className = "ZGEOM_Blink";
-  uword* live = table->Add(30000000) - 1;  // 30 ms of cycles at 1e9 per second
+  uword* live = table->Add(30000000);  // 30 ms of cycles at 1e9 per second
   live[ProfileEventKind] = 16;
   live[ProfileGeomRef] = 3;
   live[ProfileMemoryHandle] = 0x400;
   live[ProfileClassName] = uword(className);
   live[ProfileIdleFrames] = 0;
-  uword* stale = table->Add(0) - 1;
+  uword* stale = table->Add(0);
   stale[ProfileGeomRef] = 4;  // its geom is gone
   stale[ProfileMemoryHandle] = 0x801;
   stale[ProfileClassName] = uword(className);
@@ -288,7 +288,7 @@ TEST_F(DebugToolTest, ProfileRecordsAreReportedAndRemoved) {
 TEST_F(DebugToolTest, IdleRecordsGoAfterAHundredFrames) {
   channel.ConnectDebugTool(ProgramWindow);  // no tool connects: ready after the wait
   channel.HandleToolMessage(ProgramId * 256 + 6, 0);
-  uword* idle = channel.GetProfileTable()->Add(0) - 1;
+  uword* idle = channel.GetProfileTable()->Add(0);
   idle[ProfileGeomRef] = 3;
   idle[ProfileMemoryHandle] = 0x402;
   idle[ProfileClassName] = 0;

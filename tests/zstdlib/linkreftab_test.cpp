@@ -78,7 +78,7 @@ TEST_F(LinkRefTabTest, RemoveAtContinuesWithTheNeighbour) {
 TEST_F(LinkRefTabTest, RemovedRecordsAreReused) {
   LINKREFTAB t(4, 1);
   uword* a = t.Add(1);
-  t.Add(2)[0] = 22;
+  t.Add(2)[1] = 22;
   t.Add(3);
   EXPECT_EQ(t.GetCount(), 3);
   t.Remove(1);
@@ -107,7 +107,7 @@ TEST_F(LinkRefTabTest, GuardOnlyLogsAndTheStepGoesOn) {
 
 TEST_F(LinkRefTabTest, SortedInsertionModes) {
   SORTLINKREFTAB t(4, 1);
-  t.AddSorted(20, 2, 0)[0] = 200;
+  t.AddSorted(20, 2, 0)[1] = 200;
   t.AddSorted(10, 1, 0);
   t.AddSorted(30, 3, 0);
   EXPECT_EQ(Forward(t), (std::vector<uword>{10, 20, 30}));
@@ -130,7 +130,7 @@ TEST_F(LinkRefTabTest, SortedInsertionModes) {
 
 TEST_F(LinkRefTabTest, SortedByTwoKeys) {
   SORTLINKREFTAB2 t(4, 1);
-  t.AddSorted(1, 1, 5)[0] = 100;
+  t.AddSorted(1, 1, 5)[1] = 100;
   t.AddSorted(2, 1, 7);
   t.AddSorted(3, 0, 0);
   EXPECT_EQ(Forward(t), (std::vector<uword>{3, 2, 1}));

@@ -9,6 +9,7 @@
 
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
+#include "engine/zstdlib/linkreftab.h"
 #include "tests/common/lwtest.h"
 #include "tests/zstdlib/reftabwalk.h"
 
@@ -28,8 +29,8 @@ class LoopCheckSysInterface : public ZSysInterface {
 
 void Fill(REFTAB& t, int n) {
   for (int i = 0; i < n; ++i) {
-    uword* extra = t.Add(uword(i));
-    if (t.GetRecordWords() > 1) extra[0] = uword(i * 100);
+    uword* record = t.Add(uword(i));
+    if (t.GetRecordWords() > 1) record[1] = uword(i * 100);
   }
 }
 
@@ -145,25 +146,56 @@ TEST_F(RefTabTest, LoopGuardCatchesOtherChangesDuringLoop) {
 
 TEST_F(RefTabTest, RemoveAndAddOnce) {
   REFTAB t(4, 1);
-  uword* extra = t.Add(5);
-  extra[0] = 55;
-  EXPECT_EQ(t.AddOnce(5), extra);
+  uword* record = t.Add(5);
+  record[1] = 55;
+  EXPECT_EQ(t.AddOnce(5), record);
   EXPECT_EQ(t.GetCount(), 1);
   EXPECT_FALSE(t.Remove(6));
   EXPECT_TRUE(log.Contains("WARNING: unable to remove REF 6"));
-  uword* record = t.FindRecord(5);
+  EXPECT_EQ(t.FindRecord(5), record);
   EXPECT_TRUE(t.ContainsRecord(record));
   EXPECT_TRUE(t.RemoveRecord(record));
   EXPECT_TRUE(t.LoopGuardSet());
   EXPECT_FALSE(t.Contains(5));
 }
 
+// Adders and finders name a record the same way: by its first word, the reference.
+TEST_F(RefTabTest, EveryAdderAnswersTheRecordTheFindersAnswer) {
+  REFTAB plain(4, 0);
+  uword* record = plain.Add(7);
+  EXPECT_EQ(record, plain.FindRecord(7));
+  EXPECT_EQ(record, plain.GetRecordAt(0));
+  EXPECT_EQ(plain.AddOnce(7), record);
+  EXPECT_EQ(plain.AddOnce(8), plain.FindRecord(8));
+  KEYREFTAB keyed(4, 1);
+  EXPECT_EQ(keyed.AddWithKey(3, 30), keyed.FindByKey(30));
+  KEYSORTREFTAB sorted(4, 1);
+  EXPECT_EQ(sorted.AddWithKey(3, 30), sorted.FindRecord(3));
+  STRINGREFTAB texts(4);
+  EXPECT_EQ(texts.AddCopy("one"), texts.FindString("one"));
+  EXPECT_EQ(texts.AddOnce("two"), texts.FindString("two"));
+  LINKREFTAB linked(4, 1);
+  EXPECT_EQ(linked.Add(1), linked.FindRecord(1));
+  EXPECT_EQ(linked.AddFirst(2), linked.GetRecordAt(0));
+  EXPECT_EQ(linked.AddLast(3), linked.GetRecordAt(2));
+  EXPECT_EQ(linked.InsertBefore(linked.FindRecord(3), 4), linked.GetRecordAt(2));
+  SORTLINKREFTAB byValue(4, 1);
+  EXPECT_EQ(byValue.AddSorted(5, 1.0f, 0), byValue.FindRecord(5));
+  SORTLINKREFTAB2 byKeys(4, 1);
+  EXPECT_EQ(byKeys.AddSorted(6, 1.0f, 2.0f), byKeys.FindRecord(6));
+  POOLREFTAB pool(4, 1);
+  uword* pooled = pool.Add(9);
+  EXPECT_EQ(pooled[0], 9u);
+  EXPECT_TRUE(pool.RemoveRecord(pooled));
+  EXPECT_EQ(pool.GetCount(), 0);
+}
+
 // Float extra words are stored in a word's bytes, not by casting the word.
 TEST_F(RefTabTest, FloatsInExtraWords) {
   REFTAB t(4, 2);
-  uword* extra = t.Add(1);
-  WordStore(extra, 0, 2.5f);
-  WordStore(extra, sizeof(uword), -1.25f);
+  uword* record = t.Add(1);
+  WordStore(record, sizeof(uword), 2.5f);
+  WordStore(record, 2 * sizeof(uword), -1.25f);
   EXPECT_EQ(WordLoad<float>(t.FindRecord(1) + 1, 0), 2.5f);
   EXPECT_EQ(WordLoad<float>(t.FindRecord(1) + 2, 0), -1.25f);
 }
@@ -199,19 +231,19 @@ TEST_F(RefTabTest, PoolRecordsStayAndAreReused) {
   POOLREFTAB pool(2, 1);
   uword* a = pool.Add(1);
   uword* b = pool.Add(2);
-  a[0] = 10;
-  EXPECT_TRUE(pool.RemoveRecord(b - 1));
+  a[1] = 10;
+  EXPECT_TRUE(pool.RemoveRecord(b));
   EXPECT_EQ(pool.Add(3), b);  // the freed record is reused
   uword* c = pool.Add(4);     // a second block
-  c[0] = 40;
-  EXPECT_EQ(a[0], 10u);
+  c[1] = 40;
+  EXPECT_EQ(a[1], 10u);
   EXPECT_EQ(pool.GetCount(), 3);
   // Emptying a block gives it back; its free records leave the free list with it.
-  EXPECT_TRUE(pool.RemoveRecord(c - 1));
+  EXPECT_TRUE(pool.RemoveRecord(c));
   EXPECT_EQ(pool.GetCount(), 2);
-  for (int i = 0; i < 5; ++i) pool.Add(uword(100 + i))[0] = uword(i);
+  for (int i = 0; i < 5; ++i) pool.Add(uword(100 + i))[1] = uword(i);
   EXPECT_EQ(pool.GetCount(), 7);
-  EXPECT_EQ(a[0], 10u);
+  EXPECT_EQ(a[1], 10u);
 
   ScopedFatalHook hook(ScopedFatalHook::Count);
   REFTABITER it;
@@ -225,7 +257,7 @@ TEST_F(RefTabTest, KeySortIsStableAndKeepsExtraWords) {
   for (s32 scale : {1, 100000000}) {
     KEYSORTREFTAB t(3, 1);
     const s32 keys[] = {5, 3, 5, 4};
-    for (int i = 0; i < 4; ++i) t.AddWithKey(uword('a' + i), keys[i] * scale)[0] = uword(i);
+    for (int i = 0; i < 4; ++i) t.AddWithKey(uword('a' + i), keys[i] * scale)[1] = uword(i);
     t.SortByKey();
     EXPECT_TRUE(t.LoopGuardSet());
     EXPECT_EQ(Forward(t), (std::vector<uword>{'b', 'd', 'a', 'c'}));

@@ -130,9 +130,9 @@ void ZMoveOnSpline::SortOutChildren() {
       m_exitBoxes.Add(RefOf(child));
     } else if (NameMatches(child, "Ground_Box_*")) {
       child->SetHidden(true);
-      uword* extra = m_groundBoxes.Add(RefOf(child));
-      for (int i = 0; i < 4; ++i) extra[i] = 0;
-      extra[0] = FloatWord(0.0f);
+      uword* record = m_groundBoxes.Add(RefOf(child));
+      for (int i = 1; i <= 4; ++i) record[i] = 0;
+      record[1] = FloatWord(0.0f);
     }
   }
 }

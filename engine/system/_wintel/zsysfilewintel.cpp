@@ -295,7 +295,7 @@ void* ZSysFileWintel::LoadModule(const char* path) {
     ZLOG("WARNING: ZSysFileWintel::LoadModule: %s", dlerror());
     return nullptr;
   }
-  uword* extra = m_modules->Add(uword(EngineStrDup(name)));
+  uword* extra = m_modules->Add(uword(EngineStrDup(name))) + 1;
   extra[ModuleHandle] = uword(handle);
   extra[ModuleUses] = 1;
   extra[ModuleOwnedA] = extra[ModuleOwnedB] = 0;
