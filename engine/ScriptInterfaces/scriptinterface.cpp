@@ -73,7 +73,7 @@ void ScriptInterfaceMethods::Register(OpaqueMethodList_t* list, OpaqueType_t* ob
   for (u32 i = 0; i < count && list->RegistersEntries(); ++i) {
     if (m_array.Append(defs[i].entry)) continue;
     object->ReportMethodOverflow(m_className);
-    CallFatalErrorHook();
+    Z_FAIL("the method table holds every method of the class");
   }
   list->StopRegisteringEntries();
 }

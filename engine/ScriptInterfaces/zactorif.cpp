@@ -198,7 +198,7 @@ void ZActorIf::GetInitialRefPos(ScriptCall&) {
   ZActor* actor = GetActor();
   SysCom->SetSource(ZSRC)->Printf("ERROR: %s::GetInitialRefPos(). No longer supported",
                                   actor ? ActorName(actor) : "<NONAME>");
-  CallFatalErrorHook();
+  Z_FAIL("no script calls GetInitialRefPos");
 }
 
 void ZActorIf::GetInitialPosDir(ScriptCall& c) {

@@ -133,7 +133,7 @@ const ZAnimRecord* ZLinkIf::RecordOfId(s32 id, const char* method, bool announce
     SysCom->SetSource(ZSRC)->Printf("ZLinkIf::%s: script on %s is using uninitialized anim id's", method,
                                     owner);
   } else {
-    CallFatalErrorHook();
+    Z_FAIL("an anim id is positive, 0 or -1");
   }
   if (announceEnd && link) SendAnimEnd(link);
   return nullptr;

@@ -4,6 +4,7 @@
 
 #include "engine/Skein_Shared/scripthostinterface.h"
 #include "engine/Skein_Shared/serialinfo.h"
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsyscom.h"
 
 PpoStreamReader_t::PpoStreamReader_t(SerialInfo_t* stream, const char* fileName)
@@ -15,7 +16,7 @@ bool PpoStreamReader_t::Fail(const char* what) {
   if (m_failed) return false;
   m_failed = true;
   ScriptHostPrint("Stop! Damaged .ppo image '%s' (%s)\n", m_fileName, what);
-  CallFatalErrorHook();
+  CallFatalErrorHookAt({ZSRC, what});
   return false;
 }
 

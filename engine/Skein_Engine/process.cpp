@@ -87,7 +87,7 @@ Process_t::Process_t(VMImageInfo_t* image, SkeinHostDataExchange_t* exchange, bo
   if (!image->IsInstantiable()) {
     if (ScriptHostInterface_t* host = GetHost())
       host->Print("Script Exception: Tried to instatiate non-instantiable base-script\n");
-    CallFatalErrorHook();
+    Z_FAIL("only an instantiable script makes a process");
   }
   image->InitProcessData(this, exchange);
 }

@@ -6,6 +6,7 @@
 #include "engine/Skein_Engine/process.h"
 #include "engine/Skein_Engine/scriptopcodes.h"
 #include "engine/Skein_Shared/scripthostinterface.h"
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zfaultboundary.h"
 #include "engine/system/zsyscom.h"
 
@@ -133,7 +134,8 @@ void Process_t::RaiseFormatted(const char* format, ...) {
   }
   va_end(args);
   ZLOG("%s", text);
-  CallFatalErrorHook();
+  // The exception's text is what failed.
+  CallFatalErrorHookAt({ZSRC, text});
 }
 
 void Process_t::RaiseDivideByZero() {

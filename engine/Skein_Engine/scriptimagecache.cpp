@@ -106,7 +106,7 @@ bool ScriptImageCache_t::ReadContainer(ScriptImageCacheEntry_t* entry, const cha
   u8* bytes = host ? host->ReadScriptFile(fileName.c_str(), &size) : nullptr;
   if (!bytes) {
     ScriptHostPrint("ERROR: Cannot load script '%s'\n", name);
-    CallFatalErrorHook();
+    Z_FAIL("the script file can be read");
     return false;
   }
   SerialInfo_t file;

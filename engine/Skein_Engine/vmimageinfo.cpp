@@ -73,7 +73,7 @@ bool VMImageInfo_t::Load(SerialInfo_t* stream, bool checkDigest, bool* mismatch)
   if (m_version != Version) {
     ScriptHostPrint("Stop! Invalid .ppo version loaded (v.%f) -- expects v.%f", double(m_version),
                     double(Version));
-    CallFatalErrorHook();
+    Z_FAIL("the script image is of the interpreter's version");
     return false;
   }
   if (!ReadHeader(in)) return false;
@@ -231,7 +231,7 @@ bool VMImageInfo_t::ReadSignatures(PpoStreamReader_t& in) {
       if (!type) {
         ScriptHostPrint("Stop! Unknown type '%s' in a signature of '%s'\n", typeName ? typeName : "",
                         GetName());
-        CallFatalErrorHook();
+        Z_FAIL("every type of a signature is known");
         return false;
       }
       group.signature.AddType(type);

@@ -27,7 +27,7 @@ void ReportStackLimit(u32 capacity) {
       "deep recursion or a loop that pushes without popping, or raise the stack size of the process.",
       capacity);
   fflush(stdout);
-  CallFatalErrorHook();
+  Z_FAIL("a script stays within its stack");
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ void GeomBuffer::PoolExhausted() {
   printf("ZQElemsBuffer::Add: Out of memory\n");
   fflush(stdout);
   SysCom->SetSource(ZSRC)->Printf("ERROR: No more room for scene nodes (%u nodes)", m_nodeCount);
-  CallFatalErrorHook();
+  Z_FAIL("the node pool has room for the node");
   DumpGeomMemory();
 }
 
@@ -311,7 +311,7 @@ ZBaseGeom* GeomBuffer::CreateGeom(const char* name, ZGEOMCLASSINFO* info, ZBaseG
   if (m_creating) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Trying to alloc geom %s in a constructor- savegame & probably alot more won't work", shown);
-    CallFatalErrorHook();
+    Z_FAIL("no geom is made inside a geom's constructor");
   }
   CreationMark mark(&m_creating);
   if (!info) return nullptr;
@@ -335,7 +335,7 @@ void* GeomBuffer::GeomAlloc(u32 size, void* at) {
     if (offset == RANGEALLOC::NoRange) {
       printf("ZQElemsBuffer::Add: Out of memory\n");
       fflush(stdout);
-      CallFatalErrorHook();
+      Z_FAIL("the object store has room for the geom");
       return nullptr;
     }
     at = m_extra.GetMemory() + offset;

@@ -220,7 +220,7 @@ void ZBaseGeom::SetDynamicGroupRoot(ZBaseGeom* root) {
     if (Has(Dynamic)) {
       SysCom->SetSource(ZSRC)->Printf("%s is a dynamic object inside dynamic group %s - this must not happen",
                                       GetName(), root->GetName());
-      CallFatalErrorHook();
+      Z_FAIL("no dynamic object lies inside a dynamic group");
       return;
     }
     ChangeFlags(InDynamicGroup, 0);

@@ -65,7 +65,7 @@ void ZEngineDataBase::ReleaseNestLevel() {
 
 u16 ZEngineDataBase::AddGeomResource(uword, uword) {
   SysCom->SetSource(ZSRC)->Printf("ERROR: Trying to add geom resource when not packing.");
-  CallFatalErrorHook();
+  Z_FAIL("geom resources are added only while packing");
   return 0;
 }
 

@@ -418,8 +418,9 @@ class ZEngineDataBase {
  protected:
   // Scene loading.
   static void LoadFatalErrorHook();
-  // Ends the running load: the fatal-error hook, and, when the hook returns, the load's own exception.
-  [[noreturn]] void AbortLoad();
+  // Ends the running load: the fatal-error hook, and, when the hook returns, the load's own exception;
+  // both name what should have held (a literal text).
+  [[noreturn]] void AbortLoad(const char* what);
   void BeginLoad();
   void EndLoad();
   SceneRecord* HeadRecord();

@@ -336,7 +336,7 @@ void ZEngineDataBase::AttachSceneScripts(PackedSceneWalk& walk) {
     DBLK data(block);
     if (data.GetType() != DBLK_STRING) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: The script block of %s names no script", owner->GetShownName());
-      CallFatalErrorHook();
+      Z_FAIL("a script block names a script");
       continue;
     }
     const char* name = data.GetString();

@@ -79,13 +79,13 @@ u8* ZEngineDataBase::ReadWholePart(s32 (ZEngineDataBase::*read)(void*, s32), s32
   if (!block) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: No memory for %d bytes of %s", size,
                                     GetScenePartPath(extension).c_str());
-    AbortLoad();
+    AbortLoad("there is memory for the scene part");
   }
   if ((this->*read)(block, size) < size) {
     EngineFree(block);
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s",
                                         GetScenePartPath(extension).c_str());
-    AbortLoad();
+    AbortLoad("the scene part is read whole");
   }
   return block;
 }
@@ -185,7 +185,7 @@ void ZEngineDataBase::AttachObjectCollision() {
   }
   SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged object collision data in %s",
                                   GetScenePartPath("oct").c_str());
-  CallFatalErrorHook();
+  Z_FAIL("the object collision data is whole");
 }
 
 const u8* ZEngineDataBase::ReadGroupCollisionRecords(const u8* at, const u8* end) {

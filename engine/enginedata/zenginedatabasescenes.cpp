@@ -30,6 +30,7 @@
 #include "engine/geomsextend/zactorlocomotion.h"
 #include "engine/system/_wintel/zmovieplayer.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinterface.h"
@@ -118,9 +119,11 @@ bool IsRooted(const std::string& path) {
 
 void ZEngineDataBase::LoadFatalErrorHook() { throw ZSceneLoadAborted{CurrentFailedCheck()}; }
 
-void ZEngineDataBase::AbortLoad() {
-  CallFatalErrorHook();
-  throw ZSceneLoadAborted{};
+void ZEngineDataBase::AbortLoad(const char* what) {
+  // The caller has logged the damage: the hook and the exception learn what failed.
+  const ZCheckSite site{ZSRC, what};
+  CallFatalErrorHookAt(site);
+  throw ZSceneLoadAborted{site};
 }
 
 void ZEngineDataBase::BeginLoad() {
@@ -333,12 +336,12 @@ bool ZEngineDataBase::LoadRequestedScene(SceneRecord* record) {
   s32 size = SysFile && path.length() ? SysFile->GetSize(path.c_str()) : -1;
   if (size < 0) {
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Unable to find sup file %s", path.c_str());
-    AbortLoad();
+    AbortLoad("the scene has its sup file");
   }
   EngineBlock sup(static_cast<u8*>(EngineAlloc(size_t(size) ? size_t(size) : 1)));
   if (!sup || SysFile->ReadFile(path.c_str(), sup.get(), size) < size) {
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", path.c_str());
-    AbortLoad();
+    AbortLoad("the sup file is read whole");
   }
   SetLoadProgress(6, nullptr, 0.0f);
   AllocSequence(sup.get(), u32(size));
@@ -367,12 +370,12 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
   s32 stored = GetGmsSize();
   if (stored < 0) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to find gms file %s", GetScenePartPath("gms").c_str());
-    AbortLoad();
+    AbortLoad("the scene has its gms file");
   }
   EngineBlock data(static_cast<u8*>(EngineAlloc(RoundUp16(u32(stored) ? u32(stored) : 1))));
   if (!data || ReadGms(data.get(), stored) < stored) {
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath("gms").c_str());
-    AbortLoad();
+    AbortLoad("the gms file is read whole");
   }
   if (IsWorldFileScene()) {
     *size = u32(stored);
@@ -383,7 +386,7 @@ u8* ZEngineDataBase::LoadPackedGeoms(u32* size) {
       [](u8* block, u32) { EngineFree(block); });
   if (!geoms) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged packed geoms in %s", GetScenePartPath("gms").c_str());
-    AbortLoad();
+    AbortLoad("the packed geoms unpack");
   }
   return geoms;
 }
@@ -467,7 +470,7 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
       EngineFree(tex);
       SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged texture part %s: its header does not fit its %d bytes",
                                       GetScenePartPath("tex").c_str(), int(texSize));
-      AbortLoad();
+      AbortLoad("the texture part's header fits it");
     }
     if (parts.renderer) {
       parts.renderer->SetPackBuffer(tex, u32(texSize));
@@ -490,7 +493,7 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
   }
   if (!parts.prm || ReadPrm(parts.prm.get(), prmSize) < prmSize) {
     SysCom->SetSource(ZSRC)->LogMessage("always: ERROR: Loading file %s", GetScenePartPath("prm").c_str());
-    AbortLoad();
+    AbortLoad("the prm file is read whole");
   }
 }
 
@@ -550,7 +553,7 @@ void ZEngineDataBase::MountGeometryFiles(SceneLoadParts& parts) {
   zgf.reset();
   if (!geomFiles.block) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged geometry files in %s", GetScenePartPath("zgf").c_str());
-    AbortLoad();
+    AbortLoad("the geometry files unpack");
   }
   if (SysFile) SysFile->AddBigFile(geomFiles.block, GeomFilesArchive);
 }

@@ -144,12 +144,12 @@ void ZEngineDataBase::CheckEventTimer(ZGEOM* geom) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Internal error Geom %s:%x doesn't contain pExData even though it's a TimeUpdate Geom",
         GeomName(geom), u32(uword(geom)));
-    CallFatalErrorHook();
+    Z_FAIL("a geom with timer calls has extra data");
   } else if (!geom->GetEventTimer()) {
     SysCom->SetSource(ZSRC)->Printf(
         "ERROR: Internal error Geom %s doesn't contain EventTimer even though it's a TimeUpdate Geom",
         GeomName(geom));
-    CallFatalErrorHook();
+    Z_FAIL("a geom with timer calls has an event timer");
   }
 }
 

@@ -50,7 +50,7 @@ void ZGEOM_MatPosAnim::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   if (!ZRunMatPosAnim::ChunkFits(KeysChunk())) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: The 'KEYS' chunk of %s reaches past the scene's buf data",
                                     owner->GetShownName());
-    CallFatalErrorHook();
+    Z_FAIL("the keys lie inside the scene's buf data");
     MarkForRemoval();
     return;
   }

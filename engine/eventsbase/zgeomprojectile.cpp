@@ -488,7 +488,7 @@ bool ZGEOM_Projectile::ImpactEffects() {
   if (!room) {
     // The collision query answers only geoms in rooms: this one is a fault of the scene.
     SysCom->SetSource(ZSRC)->Printf("ERROR: %s was hit outside every room", hitGeom->GetShownName());
-    CallFatalErrorHook();
+    Z_FAIL("whatever a shot hits lies in a room");
     return ZGEOM::RefAlive(ownerRef);
   }
   if (desc) {

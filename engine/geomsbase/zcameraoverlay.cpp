@@ -146,7 +146,7 @@ bool ZCameraOverlay::TrackCamera(const ZMat3& mat, const ZVec3& pos, const ZVec3
     if (attempt == 1) {
       // The current camera's own ray must meet its own reference plane.
       SysCom->SetSource(ZSRC)->Printf("ERROR: %s: the view ray misses the reference plane", GetShownName());
-      CallFatalErrorHook();
+      Z_FAIL("the view ray meets the reference plane");
       return false;
     }
     m_refMat = mat;

@@ -194,7 +194,7 @@ void ZProjectMarks::RemoveMarkDecal(int slot) {
   if (!decal) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: ZProjectMarks: mark slot %d of %s has no decal", slot,
                                     GetShownName());
-    CallFatalErrorHook();
+    Z_FAIL("every mark slot has its decal");
     return;
   }
   if (ZDrawBase* store = DecalStore()) store->RemoveDecal(decal);

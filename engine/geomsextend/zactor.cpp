@@ -264,7 +264,7 @@ void ZActor::PostLoad() {
 void ZActor::SetRootTM(const ZMat3& mat, const ZVec3& pos) {
   SysCom->SetSource(ZSRC)->Printf(
       "WARNING: SetRootTM is not allowed on actors. Use Parent()->SetRootTM or MoveToMatPos instead");
-  CallFatalErrorHook();
+  Z_FAIL("an actor is placed through SetTransform");
   SetTransform(mat, pos);
 }
 
@@ -632,7 +632,7 @@ void ZActor::SetMoveAnimOverride(s32 moveType, s32 column, s32 offset, s32 extra
     if (!slot) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: All %d move-anim overrides of %s are in use", OverrideCount,
                                       m_displayName.c_str());
-      CallFatalErrorHook();
+      Z_FAIL("a move-anim override slot is free");
       return;
     }
   }

@@ -548,7 +548,7 @@ bool ZItem::DrawAttached(int bone, ZViewBase* view, ZGEOM* carrier, const ZMat3&
       // theirs; it is not drawn.
       SysCom->SetSource(ZSRC)->Printf("ERROR: %s is drawn on a bone without the carried mark",
                                       owner ? owner->GetShownName() : "<NONAME>");
-      CallFatalErrorHook();
+      Z_FAIL("the hands mark what they carry before it is drawn on a bone");
       continue;
     }
     ZMat3 childMat;
@@ -569,7 +569,7 @@ u32 ZItem::AttachToOwner(u32 ownerRef, ZGROUP* parent, bool notify) {
   if (ownerRef != previous && previous && node && node->Has(CarriedFlag)) {
     SysCom->SetSource(ZSRC)->Printf("Item %s not detached from old owner %s before attached to new owner %s",
                                     GetShownName(), NameOfRef(previous), NameOfRef(ownerRef));
-    CallFatalErrorHook();
+    Z_FAIL("an item leaves its old owner before it joins a new one");
     // A hand still holds it: moving it to another owner would leave that hand holding an item
     // that is not its owner's.
     return previous;

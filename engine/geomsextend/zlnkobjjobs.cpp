@@ -172,7 +172,7 @@ void ZLnkAnimJob::RunCallbacks(float current) {
     if (done) continue;
     // A callback answers true: anything else is a programming error. Should the hook return, it is
     // asked again a loop later.
-    CallFatalErrorHook();
+    Z_FAIL("an animation callback answers true");
     if (guard.JobGone() || !callbacks) return;
     AddCallbackRecord(
         callbacks, {float(std::max(frameCount, 1)) + current, entry.user, entry.always, entry.callback}, 0);

@@ -170,7 +170,7 @@ void ZPathfinder3::ReadProperties(DBLK* block) {
   u32 size = block->GetType() == DBLK_DATA ? block->GetData(&data) : 0;
   if (size < 1) {
     SysCom->SetSource(ZSRC)->Printf("Warning! Pathfinder3 information not loaded.\n");
-    CallFatalErrorHook();
+    Z_FAIL("the pathfinder has its data");
   } else {
     SaveLoad(static_cast<const u8*>(data), size);
   }
@@ -236,7 +236,7 @@ bool ZPathfinder3::SaveLoad(const u8* data, u32 size) {
   m_bPacked = size > 4 && data[4] != 0;
   if (!m_bPacked) {
     SysCom->SetSource(ZSRC)->Printf("Don't use unpacked data.\n");
-    CallFatalErrorHook();
+    Z_FAIL("the pathfinder data is packed");
     return false;
   }
   m_pOctree = std::make_unique<ZPfOctreePacked>(m_bHasPathwayFlags, m_bHasPathwayPoints);

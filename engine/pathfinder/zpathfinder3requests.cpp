@@ -102,7 +102,7 @@ s32 ZPathfinder3::RequestPath(s32 requester, const ZVec3* start, const ZVec3* go
   const ZVec3 raisedGoal = Raised(*goal, m_fHeightOffset + StartRaise);
   if (!m_bPacked) {
     SysCom->SetSource(ZSRC)->Printf("Don't use unpacked");
-    CallFatalErrorHook();
+    Z_FAIL("the pathfinder data is packed");
   } else if (ZPfPath* straight = m_pOctree ? m_pOctree->FindStraightPath(raisedStart, raisedGoal) : nullptr) {
     auto* response = static_cast<PathResponseData*>(EngineAlloc(sizeof(PathResponseData)));
     *response = {raisedStart, raisedGoal, -1, PostProcessPath(straight), false};
@@ -130,7 +130,7 @@ s32 ZPathfinder3::RequestPath(s32 requester, const ZVec3* start, const ZVec3* go
   UpdateRequests(true);
   if (!m_pRequestQueue->Push(request)) {
     SysCom->SetSource(ZSRC)->Printf("WARNING: ZPathFinder3::RequestPath(..); queue still full.\n");
-    CallFatalErrorHook();
+    Z_FAIL("a run of the request queue frees a place");
     return 0;
   }
   SysCom->SetSource(ZSRC)->Printf("WARNING: Path request queue is full.\n");
@@ -210,7 +210,7 @@ void ZPathfinder3::RespondToRequest(CRespondToRequestContext& ctx, const PathReq
         if (!search.packed.Finished()) {
           if (!search.packed.path) return;
           SysCom->SetSource(ZSRC)->Printf("Not finished? But path was found!");
-          CallFatalErrorHook();
+          Z_FAIL("a path is found only by a finished search");
           // The hook returned: the request fails.
           ZPfPath::Release(search.packed.path);
           search.packed.path = nullptr;

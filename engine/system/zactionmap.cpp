@@ -65,7 +65,7 @@ ZInputActionBase* ZActionMap::CreateActionFromDefinition(const ActionDefinition&
   const char* name = definition.name.c_str();
   if (FindAction(name)) {
     SysCom->SetSource(ZSRC)->Printf("ERROR(Actions): Action %s defined more than once!!!", name);
-    CallFatalErrorHook();
+    Z_FAIL("an action is defined once");
     return nullptr;
   }
   ZInputActionBase* created;
@@ -93,7 +93,7 @@ ZInputActionBase* ZActionMap::CreateActionFromDefinition(const ActionDefinition&
 ZInputActionBase* ZActionMap::CreateAction(const ZInputActionDesc& desc) {
   if (FindAction(desc.name)) {
     SysCom->SetSource(ZSRC)->Printf("ERROR(Actions): Action %s defined more than once!!!", desc.name);
-    CallFatalErrorHook();
+    Z_FAIL("an action is defined once");
     return nullptr;
   }
   ZInputActionBase* created;

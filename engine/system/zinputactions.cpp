@@ -446,6 +446,6 @@ void ZInputActions::PrintActionState(const char* name) {
 
 const ZInputNode* ZInputActions::NodeFromIndex(int index) {
   SysCom->SetSource(ZSRC)->Printf("Please contact about this happening(ZInputActions::NodeFromIndex)");
-  CallFatalErrorHook();
+  Z_FAIL("no input node is looked up by index");
   return InputNodeAt(index);
 }

@@ -189,7 +189,7 @@ char* ZSysInterface::AllocString(int length) {
   char* text = AllocStringIfRoom(length);
   if (!text) {
     SysCom->SetSource(ZSRC)->Printf("String alloc is full!");
-    CallFatalErrorHook();
+    Z_FAIL("the string pool has room for the text");
   }
   return text;
 }

@@ -392,7 +392,7 @@ void ZSysInterfacePack::ReadPackOptions(bool withGameCube) {
   if (GetOption("LoadFilter", &value)) {
     if (s.rawProject) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Load filter will probably not work with RawProjectPath");
-      CallFatalErrorHook();
+      Z_FAIL("LoadFilter is not given with RawProjectPath");
     }
     s.loadFilter = value;
     if (SysFile) SysFile->SetLoadFilter(value.c_str());

@@ -458,7 +458,7 @@ bool CCom::SetRaw(const char* name, u32 nameSize, const CComType* type, u32 data
   }
   if (offset == RANGEALLOC::NoRange) {
     ZLOG("out of memory in com (%s, %u bytes)\n", name, total);
-    CallFatalErrorHook();
+    Z_FAIL("the named-value store has room for the value");
     return false;
   }
   auto* record = reinterpret_cast<CComRecord*>(m_areaPtr + offset);
@@ -560,7 +560,7 @@ bool CGlobalCom::SetRaw(const char* name, u32 nameSize, const CComType* type, u3
     u32 reusable = record ? record->total : 0;
     if (total > m_capacity - LiveTotal() + reusable) {
       ZLOG("out of memory in global com\n");
-      CallFatalErrorHook();
+      Z_FAIL("the global named-value store has room for the value");
       return false;
     }
     if (record) record->live = 0;

@@ -42,7 +42,7 @@ void REFTAB::CheckLoopGuard() {
   if (!LoopGuardSet()) return;
   if (SysInterface && !SysInterface->GetRefTabLoopCheck()) return;
   ZLOG("ERROR: Illegal operation inside REFTAB loop");
-  CallFatalErrorHook();
+  Z_FAIL("a loop's table changes only through the loop's own RemoveAt");
 }
 
 uword* REFTAB::Add(uword ref) {

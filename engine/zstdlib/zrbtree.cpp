@@ -130,7 +130,7 @@ void ZBinTree::Validate(ZRBNode* node) {
     if (child == &m_nil) continue;
     if (child->parent != node) {
       ZLOG("ERROR: ZRBTree: broken parent link at key %ld", long(child->key));
-      CallFatalErrorHook();
+      Z_FAIL("every child links back to its parent");
       return;
     }
     Validate(child);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/zmalloc.h"
@@ -326,13 +327,13 @@ void ZMalloc::RemoveRegionStart(Region* r) {
 
 void ZMalloc::Corrupt(const char* what) {
   ZLOG("ERROR: ZMalloc: %s", what);
-  CallFatalErrorHook();
+  CallFatalErrorHookAt({ZSRC, what});
 }
 
 void ZMalloc::OutOfMemory(size_t size) {
   ZLOG("ERROR: Malloc out of memory! wanted %d", int(size));
   if (SysMem) SysMem->MemoryHook();
-  CallFatalErrorHook();
+  Z_FAIL("the heap has room for the block");
 }
 
 // ---- regions
@@ -695,7 +696,7 @@ void ZMalloc::Free(void* data) {
   }
   if (h->prevSize != 0 && Prev(h)->size != h->prevSize) {
     ZLOG("internal error or ram-thrashing");
-    CallFatalErrorHook();
+    Z_FAIL("a block matches the tag before it");
     return;
   }
   size_t size = size_t(-h->size);

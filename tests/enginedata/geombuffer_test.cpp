@@ -91,7 +91,8 @@ TEST_F(GeomBufferTest, ExhaustedPoolsFailWithAnErrorInsteadOfAnEmptyNode) {
   EXPECT_EQ(small.CreateGeomByClassName("three", "ZGEOM", nullptr, nullptr), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "ZQElemsBuffer::Add: Out of memory\nZQElemsBuffer::Add: Out of memory\n");
-  EXPECT_EQ(hook.calls(), 2);
+  const std::string nodes = "the node pool has room for the node";
+  EXPECT_EQ(hook.checks(), (std::vector<std::string>{nodes, nodes}));
   EXPECT_TRUE(log.Contains("Geom Memory Dump"));
   EXPECT_TRUE(log.Contains("ZGEOM"));
   EXPECT_TRUE(log.Contains("):       1 * ( 112 (BaseGeom) + "));
@@ -187,7 +188,7 @@ TEST_F(GeomBufferTest, ObjectMemoryComesZeroedFromExtraGeomsUntilItRunsOut) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(small.GeomAlloc(17, nullptr), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZQElemsBuffer::Add: Out of memory\n");
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"the object store has room for the geom"});
   EXPECT_NE(small.GeomAlloc(16, nullptr), nullptr);
   // An object re-created where it was gets its old memory back, zeroed.
   memory[0] = 7;

@@ -246,6 +246,7 @@ TEST_F(SceneFilesTest, DamagedCollisionDataFailsTheLoad) {
     log.Clear();
     LoadInOneFrame("Cave");
     EXPECT_TRUE(log.Contains("ERROR: Damaged object collision data")) << log.text();
+    EXPECT_TRUE(log.Contains("ERROR: Check failed: the object collision data is whole"));
     EXPECT_TRUE(log.Contains("Execute Push Scene AllLevels\\ScratchedDisc"));
     EXPECT_EQ(database->GetRootGroup(), nullptr);
   }
@@ -313,6 +314,9 @@ TEST_F(SceneFilesTest, AShortOrDamagedPackedGeomsPartFailsTheLoad) {
   WriteScene(scene, "Broken");
   LoadInOneFrame("Broken");
   EXPECT_TRUE(log.Contains("ERROR: Damaged packed geoms in")) << log.text();
+  EXPECT_TRUE(
+      log.Contains("ERROR: Fatal error while scene Broken was loaded at the failed check the packed "
+                   "geoms unpack"));
   EXPECT_EQ(database->GetRootGroup(), nullptr);
 }
 

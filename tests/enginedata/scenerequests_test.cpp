@@ -72,6 +72,7 @@ TEST_F(SceneRequestTest, AMissingRequiredPartRequestsTheErrorSceneWithTheFailedS
     const char* line;
   } cases[] = {
       {"sup", "always: ERROR: Unable to find sup file "},
+      {"sup", "was loaded at the failed check the scene has its sup file"},
       {"buf", "ERROR: ZEngineDataBase::AllocSequence: Scene packed data undefined: File does not exist?"},
       {"prm", "ERROR: ZEngineDataBase::AllocSequence: Scene packed data undefined: File does not exist?"},
       {"tex", "ERROR: ZEngineDataBase::AllocSequence: Scene packed data undefined: File does not exist?"},

@@ -54,7 +54,7 @@ TEST_F(DataBaseTest, GeomResourcesAreRefused) {
   ZEngineDataBase database("test");
   ScopedFatalHook hook(ScopedFatalHook::Count);
   EXPECT_EQ(database.AddGeomResource(1, 2), 0);
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"geom resources are added only while packing"});
   EXPECT_TRUE(log.Contains("ERROR: Trying to add geom resource when not packing."));
 }
 

@@ -231,7 +231,7 @@ TEST_F(ObjectJobs, ACallbackAddedForThePastRunsInTheSamePassAndAFalseAnswerIsRes
   walker->answer = false;
   job->AddCallback(4.0f, AnimProbe::MarkCallback(), 3);
   UpdateAt(TicksOf(5));
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"an animation callback answers true"});
   ASSERT_EQ(walker->calls.size(), 1u);
   walker->answer = true;
   UpdateAt(TicksOf(5) + TicksOf(31));

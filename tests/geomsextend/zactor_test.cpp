@@ -277,7 +277,7 @@ TEST_F(ActorTest, SetRootTMOnAnActorCallsTheFatalErrorHookAndPlacesItsParent) {
   ZMat3 mat;
   mat.SetIdentity();
   actor->SetRootTM(mat, {7, 0, 0});
-  EXPECT_EQ(fatal.calls(), 1);
+  EXPECT_EQ(fatal.checks(), std::vector<std::string>{"an actor is placed through SetTransform"});
   EXPECT_TRUE(log.Contains("WARNING: SetRootTM is not allowed on actors."));
   EXPECT_FLOAT_EQ(actor->GetParent()->GetNode()->GetPos().x, 7.0f);
   actor->SetOwnRootTM(mat, {9, 0, 0});

@@ -277,7 +277,8 @@ TEST_F(ItemTest, ACarriedItemKeepsItsOwnerWhenAttachedToAnother) {
   item->AttachToOwner(Ref(guard), nullptr, true);
   item->GetNode()->SetTreeHidden(true);
   EXPECT_EQ(item->AttachToOwner(Ref(cook), nullptr, true), Ref(guard));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(fatal.checks(),
+            std::vector<std::string>{"an item leaves its old owner before it joins a new one"});
   EXPECT_TRUE(log.Contains("Item Key not detached from old owner Guard before attached to new owner Cook"));
   EXPECT_EQ(item->GetOwner(), guard);
   EXPECT_TRUE(cook->notices.empty());
@@ -445,7 +446,8 @@ TEST_F(ItemTest, ANodeDrawnOnABoneWithoutTheCarriedMarkIsAFaultAndSkipped) {
   ZMat3 bone;
   bone.SetIdentity();
   EXPECT_TRUE(item->DrawAttached(21, nullptr, nullptr, bone, {}, 0));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(fatal.checks(),
+            std::vector<std::string>{"the hands mark what they carry before it is drawn on a bone"});
   item->GetNode()->SetTreeHidden(true);
   blade->GetNode()->SetTreeHidden(true);
   item->DrawAttached(21, nullptr, nullptr, bone, {}, 0);

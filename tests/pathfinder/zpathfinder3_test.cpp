@@ -347,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(Gates, EndGateTest, ::testing::Values(0, 1));
 TEST_F(PathfinderSceneTest, MissingDataEndsTheLevelsLoad) {
   WriteScene(LevelScene(WithData({})), "Level");
   LoadInOneFrame("Level");
-  EXPECT_TRUE(LogHasInOrder(
-      {"Warning! Pathfinder3 information not loaded.", "ERROR: Fatal error while scene Level was loaded"}))
+  EXPECT_TRUE(LogHasInOrder({"Warning! Pathfinder3 information not loaded.",
+                             "ERROR: Check failed: the pathfinder has its data",
+                             "ERROR: Fatal error while scene Level was loaded"}))
       << log.text();
 }
 
@@ -361,7 +362,8 @@ TEST_F(PathfinderTest, UnpackedDataCallsTheHookAndIsNeverSearched) {
   EXPECT_EQ(hook.calls(), 1);
   // Queued although straight, and answered without a path.
   EXPECT_GT(Request(At(2.5f, 2.5f), At(4.5f, 8.5f)), 0);
-  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(hook.checks(),
+            (std::vector<std::string>{"the pathfinder data is packed", "the pathfinder data is packed"}));
   RunFrames();
   ASSERT_EQ(walker->answers.size(), 1u);
   EXPECT_FALSE(walker->answers[0].hasPath);

@@ -219,7 +219,7 @@ TEST_F(OpaqueUserTypeTest, RecordFactoryMakesButCannotReadBack) {
   EXPECT_EQ(m_factories.records.CreateFromStream("UserType", &stream, nullptr), nullptr);
   m_factories.records.ReadMethodTable("UserType", &stream);
   EXPECT_TRUE(Logged("RAISE_EXCEPTION NIY222"));
-  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"the buffer makes records from a stream", ""}));
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"the buffer makes records from a stream", "NIY222"}));
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(ProcessStateTest, AbstractScriptsAreReported) {
   s.Function(PpoAssembler::NoLabel);
   Start(s);
   EXPECT_TRUE(Logged("Script Exception: Tried to instatiate non-instantiable base-script"));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"only an instantiable script makes a process"});
 }
 
 TEST_F(ProcessStateTest, GlobalsAreBoundFromTheDataExchange) {

@@ -428,8 +428,10 @@ TEST_F(ExecuteTest, ScriptExceptionsCallTheHook) {
   s.Op(0x83).Op(NOP).Op(TRAP).Op(RET);
   Process_t* p = Constructed(s);
   p->Execute();
-  EXPECT_TRUE(Logged("Script Exception: Invalid script opcode. IP : " + std::to_string(s.Address(main))));
-  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"", "the script reaches no trap instruction",
+  const std::string invalid =
+      "Script Exception: Invalid script opcode. IP : " + std::to_string(s.Address(main));
+  EXPECT_TRUE(Logged(invalid));
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{invalid, "the script reaches no trap instruction",
                                                         "m_callStack.GetCount() > 0"}));
   // Code that runs off its end ends the run.
   TestScript t("RunsOff");

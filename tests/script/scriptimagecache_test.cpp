@@ -113,7 +113,7 @@ TEST_F(ImageCacheTest, MissingScriptsAreReportedAndLeaveNothingCached) {
   WriteScriptFile(m_dir, "Guard.ppo", guard);
   EXPECT_EQ(Create("Nope"), nullptr);
   EXPECT_TRUE(Logged("ERROR: Cannot load script 'Nope'"));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"the script file can be read"});
 
   // A missing parent fails its child as well.
   EXPECT_EQ(Create("Guard"), nullptr);

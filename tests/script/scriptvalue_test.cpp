@@ -167,7 +167,7 @@ TEST_F(ScriptValueTest, FullArrayPrintsTheStackLimit) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("Hit stack limit", 0), 0u) << out;
   EXPECT_EQ(out.back() == '\n', false);
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"a script stays within its stack"});
   EXPECT_EQ(stack.GetCount(), 2u);
 }
 

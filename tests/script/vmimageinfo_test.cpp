@@ -125,6 +125,8 @@ TEST_F(ImageTest, OnlyVersionOnePointZeroLoads) {
     EXPECT_EQ(FatalCalls() - before, version == 1.0f ? 0 : 1) << version;
   }
   EXPECT_TRUE(Logged("Stop! Invalid .ppo version loaded (v.1.010000) -- expects v.1.000000"));
+  const std::string version = "the script image is of the interpreter's version";
+  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{version, version}));
 }
 
 TEST_F(ImageTest, DigestMismatchWarnsAndFlagsWhenChecked) {
@@ -154,13 +156,14 @@ TEST_F(ImageTest, BadLookupsReport) {
   EXPECT_TRUE(Logged("RAISE_EXCEPTION Event index out of range"));
   EXPECT_STREQ(VMImageInfo_t::GetSectionKindName(10), "Section_Stateupdate");
   EXPECT_STREQ(VMImageInfo_t::GetSectionKindName(11), "");
-  EXPECT_EQ(m_fatal.checks(), (std::vector<std::string>{"", "kind < std::size(SectionKindNames)"}));
+  EXPECT_EQ(m_fatal.checks(),
+            (std::vector<std::string>{"Event index out of range", "kind < std::size(SectionKindNames)"}));
 }
 
 TEST_F(ImageTest, UnknownSignatureTypeRefusesTheImage) {
   base.Signature({"Int", "NoSuchType"});
   EXPECT_FALSE(Load(base));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(m_fatal.checks(), std::vector<std::string>{"every type of a signature is known"});
   EXPECT_TRUE(Logged("Unknown type 'NoSuchType'"));
 }
 
@@ -206,6 +209,8 @@ TEST_F(ImageTest, TruncatedFilesAreRefused) {
   }
   EXPECT_TRUE(LoadFile(file));
   EXPECT_TRUE(Logged("Stop! Damaged .ppo image"));
+  // Each report names the damage.
+  for (const std::string& check : m_fatal.checks()) EXPECT_FALSE(check.empty());
 }
 
 // Offsets and counts that point outside the data block are refused.

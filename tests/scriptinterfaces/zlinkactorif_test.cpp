@@ -335,7 +335,7 @@ TEST_F(LinkActorIfTest, RefusedMethodsAndNonActorsEndInTheFatalErrorHook) {
   NativeCall refused("GetInitialRefPos", GetInitialRefPos);
   refused.On(actors, 0);
   EXPECT_TRUE(Logged("ERROR: Squad::GetInitialRefPos(). No longer supported"));
-  EXPECT_EQ(FatalCalls(), 1);
+  EXPECT_EQ(fatal.checks(), std::vector<std::string>{"no script calls GetInitialRefPos"});
   auto* plain = static_cast<ZActorIf*>(InterfaceOf("Actor_If", Add("Crate")));
   EXPECT_EQ(FatalCalls(), 2);
   EXPECT_EQ(plain->GetActor(), nullptr);

@@ -443,7 +443,7 @@ TEST_F(InputTest, MapsAreCountedPerReceiverAndDuplicateNamesAreFatal) {
 
   ScopedFatalHook hook(ScopedFatalHook::Count);
   AddMap("Twice", {Hold("Jump", "K_SPACE"), Hold("Jump", "K_A")});
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"an action is defined once"});
   EXPECT_TRUE(log.Contains("ERROR(Actions): Action Jump defined more than once!!!"));
 }
 

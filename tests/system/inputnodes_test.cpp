@@ -96,6 +96,6 @@ TEST_F(InputTest, NodeFromIndexIsADiagnosticPath) {
   const ZInputNode* node = actions->NodeFromIndex(147);
   ASSERT_NE(node, nullptr);
   EXPECT_STREQ(node->name, "M_LBUTTON");
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"no input node is looked up by index"});
   EXPECT_TRUE(log.Contains("Please contact about this happening(ZInputActions::NodeFromIndex)"));
 }

@@ -105,7 +105,8 @@ TEST_F(SystemTest, StringPoolTrapsBrokenGuardsForeignTextsAndAFullPool) {
   int made = 0;
   while (system->AllocString(1000) && made < 100) ++made;
   EXPECT_EQ(made, 97);  // 96 KiB of 1,008-byte blocks
-  EXPECT_EQ(hook.calls(), 4);
+  ASSERT_EQ(hook.calls(), 4);
+  EXPECT_EQ(hook.checks().back(), "the string pool has room for the text");
   EXPECT_TRUE(log.Contains("String alloc is full!"));
 }
 

@@ -379,7 +379,7 @@ TEST_F(OptionsTest, LoadFilterWithRawProjectPathIsFatal) {
   system.SetOption("LoadFilter", ".wav;.ogg");
   ScopedFatalHook hook(ScopedFatalHook::Count);
   system.ReadOptions();
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"LoadFilter is not given with RawProjectPath"});
   EXPECT_TRUE(log.Contains("ERROR: Load filter will probably not work with RawProjectPath"));
   EXPECT_STREQ(system.GetSettings().loadFilter.c_str(), ".wav;.ogg");
   EXPECT_STREQ(system.m_projectPath.c_str(), "C:\\raw\\");

@@ -115,7 +115,8 @@ TEST_F(MemTest, TrackedBlockDetectsOverrunAndUnderrun) {
   log.Clear();
   EXPECT_TRUE(SysMem->Free(block));
   EXPECT_TRUE(log.Contains("Memory overrun for File:zfile.cpp"));
-  EXPECT_EQ(hook.calls(), 2);
+  EXPECT_EQ(hook.checks(), (std::vector<std::string>{"the block's check word is intact",
+                                                     "the guard word after the block is intact"}));
   EXPECT_EQ(SysMem->TrackedHead(), nullptr);
 }
 

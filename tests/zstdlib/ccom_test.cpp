@@ -201,7 +201,7 @@ TEST_F(ComTest, CComCopiesAndReportsAFullArea) {
   com.SetBlock("blkA", 0, big.data(), u32(big.size()));
   EXPECT_EQ(hook.calls(), 0);
   com.SetBlock("blkB", 0, big.data(), u32(big.size()));
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"the named-value store has room for the value"});
   EXPECT_TRUE(log.Contains("out of memory in com"));
   EXPECT_FALSE(com.Exists("blkB", 0));
   // A replacement that does not fit leaves the old value; one that fits in its room takes it.
@@ -265,7 +265,7 @@ TEST_F(ComTest, GlobalComCompactsBeforeItRunsOut) {
   EXPECT_STREQ(com.GetText("strA"), "short");
   std::vector<u8> big(200);
   com.SetBlock("blkBig", 0, big.data(), u32(big.size()));
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"the global named-value store has room for the value"});
   EXPECT_TRUE(log.Contains("out of memory in global com"));
   EXPECT_STREQ(com.GetText("strA"), "short");
   com.SetText("strA", std::string(150, 'z').c_str());

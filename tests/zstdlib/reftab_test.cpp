@@ -122,7 +122,8 @@ TEST_F(RefTabTest, LoopGuardCatchesOtherChangesDuringLoop) {
   t.GetNextNoCheck(&outer);  // the unguarded step goes on
   EXPECT_EQ(hook.calls(), 0);
   t.GetNext(&outer);
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(hook.checks(),
+            std::vector<std::string>{"a loop's table changes only through the loop's own RemoveAt"});
   EXPECT_TRUE(log.Contains("ERROR: Illegal operation inside REFTAB loop"));
   EXPECT_NE(t.GetRecordsPerBlock() & REFTAB::LoopGuard, 0u);
 

@@ -139,7 +139,11 @@ TEST(ZMalloc, CorruptionAndDoubleFreeReachTheHook) {
   EXPECT_EQ(hook.calls(), 2);
   EXPECT_TRUE(log.Contains("internal error or ram-thrashing"));
   heap->Verify();
-  EXPECT_EQ(hook.calls(), 3);
+  ASSERT_EQ(hook.calls(), 3);
+  // Each report names what failed.
+  EXPECT_EQ(hook.checks()[0], "block freed twice");
+  EXPECT_EQ(hook.checks()[1], "a block matches the tag before it");
+  EXPECT_FALSE(hook.checks()[2].empty());
   PrevSizeTag(c) = saved;
   heap->Verify();
   EXPECT_EQ(hook.calls(), 3);

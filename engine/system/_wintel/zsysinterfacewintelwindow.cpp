@@ -36,7 +36,7 @@ bool ZSysInterfaceWintel::CreateMainWindow() {
   }
   if (!window) {
     SysCom->SetSource(ZSRC)->Printf("ERROR: %s", PlatformLastErrorText());
-    CallFatalErrorHook();
+    Z_FAIL("the program's window is made");
     return false;
   }
   PlatformSetWindowUserData(window, this);

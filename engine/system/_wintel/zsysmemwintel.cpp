@@ -124,13 +124,13 @@ bool ZSysMemWintel::CheckBlock(TrackedHeader* t) {
   bool failed = false;
   if (t->block.check != CheckWord(t)) {
     PrintBlock("Memory underrun for ", t);
-    CallFatalErrorHook();
+    Z_FAIL("the block's check word is intact");
     failed = true;
   }
   const u8* data = reinterpret_cast<const u8*>(t + 1);
   if (LoadGuard(data + (t->block.size & SizeMask)) != GuardWord) {
     PrintBlock("Memory overrun for ", t);
-    CallFatalErrorHook();
+    Z_FAIL("the guard word after the block is intact");
     failed = true;
   }
   return failed;
