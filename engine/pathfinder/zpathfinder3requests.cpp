@@ -106,8 +106,10 @@ s32 ZPathfinder3::RequestPath(s32 requester, const ZVec3* start, const ZVec3* go
   } else if (ZPfPath* straight = m_pOctree ? m_pOctree->FindStraightPath(raisedStart, raisedGoal) : nullptr) {
     auto* response = static_cast<PathResponseData*>(EngineAlloc(sizeof(PathResponseData)));
     *response = {raisedStart, raisedGoal, -1, PostProcessPath(straight), false};
-    Deliver(requester, response);
+    // Cancelled before the answer goes out: a request the receiver makes while it handles the
+    // answer is a new one and stays.
     CancelRequestsOf(requester);
+    Deliver(requester, response);
     return -1;
   }
 
@@ -194,13 +196,12 @@ ZVec3 ZPathfinder3::RequestStart(const PathRequest& request) const {
 void ZPathfinder3::RespondToRequest(CRespondToRequestContext& ctx, const PathRequest& request) {
   ctx.Enter();
   if (ctx.Runs(0)) {
-    if (m_bCorrupt) {
-      // The request stays queued: the level's data must be computed again.
-      SysCom->SetSource(ZSRC)->Printf("WARNING! Pathfinder info is corrupt! Please recalculate.");
-      return ctx.Finish();
-    }
     ZPfPath* path = nullptr;
-    if (m_pOctree) {
+    if (m_bCorrupt) {
+      // Each request is told once that there is no path; kept queued, it would block every later
+      // one and repeat the warning every frame.
+      SysCom->SetSource(ZSRC)->Printf("WARNING! Pathfinder info is corrupt! Please recalculate.");
+    } else if (m_pOctree) {
       CFindPathContext& search = ctx.findPath;
       search.Enter();
       if (search.Runs(0)) {

@@ -514,11 +514,13 @@ ZPfPath* AssemblePath(ZPfOctreePacked& tree, const CFindPath3Context_packed& ctx
     const ZPfSearchNode& node = tree.PoolNode(chain[i]);
     const ZPfSearchNode* before = i > 0 ? &tree.PoolNode(chain[i - 1]) : nullptr;
     if (before && (before->flags & ThroughPathway)) {
-      // The climb's exact ends stand for the node the climb leads to.
+      // The climb's exact ends stand for the node the climb leads to. The next search overwrites the
+      // table: the path tags its own copy.
       const ZPfTraversal& traversal = tree.traversals[before->predecessor];
       if (tree.HasPathwayPoints()) {
-        add(Raised(traversal.arrival, PathwayPointRaise), &traversal);
-        add(Raised(traversal.departure, PathwayPointRaise), &traversal);
+        const ZPfTraversal* kept = path->KeepClimb(count, traversal);
+        add(Raised(traversal.arrival, PathwayPointRaise), kept);
+        add(Raised(traversal.departure, PathwayPointRaise), kept);
       } else {
         LogMissingPathwayPoints();
       }

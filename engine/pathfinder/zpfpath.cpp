@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/pathfinder/zpfoctreepacked.h"
 #include "engine/zstdlib/zmalloc.h"
 
 namespace {
@@ -27,7 +28,8 @@ ZPfPath* ZPfPath::Create(s32 count) {
   path->vertices = static_cast<ZPfPathVertex*>(ZeroedBlock(sizeof(ZPfPathVertex) * size_t(count)));
   path->doorNumbers = static_cast<s32*>(ZeroedBlock(sizeof(s32) * size_t(count)));
   path->pathwayTags = static_cast<const ZPfTraversal**>(ZeroedBlock(sizeof(ZPfTraversal*) * size_t(count)));
-  if (!path->vertices || !path->doorNumbers || !path->pathwayTags) {
+  path->climbs = static_cast<ZPfTraversal*>(ZeroedBlock(sizeof(ZPfTraversal) * size_t(count)));
+  if (!path->vertices || !path->doorNumbers || !path->pathwayTags || !path->climbs) {
     Release(path);
     return nullptr;
   }
@@ -39,7 +41,13 @@ void ZPfPath::Release(ZPfPath* path) {
   EngineFree(path->vertices);
   EngineFree(path->doorNumbers);
   EngineFree(path->pathwayTags);
+  EngineFree(path->climbs);
   EngineFree(path);
+}
+
+const ZPfTraversal* ZPfPath::KeepClimb(s32 vertex, const ZPfTraversal& traversal) {
+  climbs[vertex] = traversal;
+  return &climbs[vertex];
 }
 
 s32 ZPfPath::FindSegment(float distance) {

@@ -3,6 +3,7 @@
 // they hear.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,15 @@ class Recording : public Base {
         response->kept = true;
         kept.push_back(response);
       }
+      if (onAnswer) onAnswer(heard);
     }
     return Base::OnMessage(message, data);
   }
   std::vector<HeardResponse> answers;
   std::vector<PathResponseData*> kept;
   bool keep = false;
+  // Runs on every response once it is recorded, while the pathfinder is still delivering it.
+  std::function<void(const HeardResponse&)> onAnswer;
 };
 
 class PathRequester : public Recording<ZSTDOBJ> {

@@ -58,6 +58,19 @@ TEST_F(PathfinderTest, AStraightWalkIsAnsweredAtOnceAndCancelsTheQueuedRequest) 
   EXPECT_EQ(walker->answers.size(), 1u);
 }
 
+TEST_F(PathfinderTest, ARequestMadeOnHearingAnAnswerGivenAtOnceIsKept) {
+  walker->onAnswer = [&](const HeardResponse& heard) {
+    if (heard.number == -1) Request(start, goal);
+  };
+  EXPECT_EQ(Request(start, At(4.5f, 8.5f)), -1);
+  EXPECT_EQ(pathfinder->GetRequestQueue()->Count(), 1);
+  RunFrames();
+  ASSERT_EQ(walker->answers.size(), 2u);
+  EXPECT_EQ(walker->answers[1].number, 1);
+  EXPECT_EQ(walker->answers[1].goal, goal);
+  EXPECT_TRUE(walker->answers[1].hasPath) << log.text();
+}
+
 TEST_F(PathfinderTest, TwoRequestsBeforeAnAnswerBecomeOneWithANewNumber) {
   const s32 first = Request(start, goal);
   const s32 second = Request(start, At(13.5f, 4.5f));
@@ -130,26 +143,40 @@ TEST_F(PathfinderTest, TheFiftiethPendingRequestRunsTheQueueOnce) {
   EXPECT_EQ(pathfinder->GetRequestQueue()->Count(), CPathRequestQueue::Capacity - 1);
 }
 
-TEST_F(PathfinderTest, CorruptDataAnswersNothingAndAQueueThatStaysFullCallsTheHook) {
+TEST_F(PathfinderTest, CorruptDataAnswersEachRequestOnceWithNoPath) {
   std::vector<u8> data = WallGrid().Data();
   data[0] ^= 0xFF;
-  SceneWriter scene = LevelScene(WithData(data));
+  Load(LevelScene(WithData(data)));
+  EXPECT_TRUE(pathfinder->IsCorrupt());
+  EXPECT_TRUE(log.Contains("WARNING! Pathfinder info is corrupt! Please recalculate."));
+  log.Clear();
+  Request(start, goal);
+  EXPECT_EQ(RunFrames(5), 1);
+  ASSERT_EQ(walker->answers.size(), 1u);
+  EXPECT_FALSE(walker->answers[0].hasPath);
+  EXPECT_EQ(Occurrences(log.text(), "Pathfinder info is corrupt"), 1);
+  // Frames without requests say nothing more.
+  pathfinder->UpdateRequests(false);
+  pathfinder->UpdateRequests(false);
+  EXPECT_EQ(Occurrences(log.text(), "Pathfinder info is corrupt"), 1);
+}
+
+// The first in the queue asks again whenever it is answered: its request takes its own place, so a
+// full run frees no slot.
+TEST_F(PathfinderTest, AQueueThatStaysFullAfterARunCallsTheHook) {
+  SceneWriter scene = LevelScene(WithData(WallGrid().Data()));
   for (int i = 0; i < CPathRequestQueue::Capacity; ++i)
     scene.Add("Asker" + std::to_string(i), TestTypeStdObj);
   Load(scene);
-  EXPECT_TRUE(pathfinder->IsCorrupt());
-  EXPECT_TRUE(log.Contains("WARNING! Pathfinder info is corrupt! Please recalculate."));
+  walker->onAnswer = [&](const HeardResponse&) { Request(start, goal); };
   Request(start, goal);
-  log.Clear();
-  EXPECT_EQ(RunFrames(5), 5);
-  EXPECT_TRUE(walker->answers.empty());
-  EXPECT_EQ(Occurrences(log.text(), "Pathfinder info is corrupt"), 5);
-
   for (int i = 0; i + 2 < CPathRequestQueue::Capacity; ++i)
     Request(start, goal, Find(("Asker" + std::to_string(i)).c_str()));
+  ASSERT_TRUE(pathfinder->GetRequestQueue()->IsFull());
   ScopedFatalHook hook(ScopedFatalHook::Count);
   EXPECT_EQ(Request(start, goal, Find("Asker49")), 0);
-  EXPECT_EQ(hook.calls(), 1);
+  EXPECT_EQ(walker->answers.size(), 1u);
+  EXPECT_EQ(hook.checks(), std::vector<std::string>{"a run of the request queue frees a place"});
   EXPECT_TRUE(log.Contains("WARNING: ZPathFinder3::RequestPath(..); queue still full.")) << log.text();
 }
 

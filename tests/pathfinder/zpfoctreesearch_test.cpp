@@ -171,6 +171,25 @@ TEST_F(SearchTest, AClimbGivesItsExactEndsTaggedWithTheTraversal) {
   ExpectLengthsAdd(*path);
 }
 
+TEST_F(SearchTest, AClimbsTagsStayThePathsOwnThroughTheNextSearchAndTheOctreesEnd) {
+  auto tree = LoadWithPool(TwoLeavesGrid());
+  PathPtr path = Search(*tree, At(1.5f, 4.5f), At(5.5f, 4.5f));
+  ASSERT_NE(path, nullptr) << log.text();
+  ASSERT_EQ(path->count, 5);
+  // The way back crosses the same pathway the other way.
+  PathPtr back = Search(*tree, At(5.5f, 4.5f), At(1.5f, 4.5f));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->pathwayTags[2], nullptr);
+  EXPECT_EQ(back->pathwayTags[2]->flags, 0x10);
+  tree.reset();
+  for (const ZPfPath* p : {path.get(), back.get()}) {
+    EXPECT_EQ(p->pathwayTags[2], p->pathwayTags[3]);
+    EXPECT_EQ(p->pathwayTags[2]->pathway, 1);
+  }
+  EXPECT_EQ(path->pathwayTags[2]->flags, 0x20);
+  EXPECT_EQ(path->pathwayTags[3]->departure, (ZVec3{550.0f, 100.0f, 50.0f}));
+}
+
 TEST_F(SearchTest, DataWithoutPathwayPointsLeavesTheClimbsEndOutAndSaysSo) {
   PathfinderWriter writer = TwoLeavesGrid();
   writer.magic = PathfinderWriter::MagicFlags;
