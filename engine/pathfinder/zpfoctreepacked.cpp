@@ -324,8 +324,17 @@ bool ZPfOctreePacked::FindNearestWalkable(ZVec3* position, float depth, float ra
   return true;
 }
 
+namespace {
+
+// A walk arrives when it stands in the goal's column within 5 cells above and 2 below the goal.
+bool ArrivesAt(const ZPfCell& b, int z) { return z - b.z >= -2 && z - b.z <= 5; }
+
+}  // namespace
+
 bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
   if (a == b) return true;
+  // Two cells of one column: the walk stands in the goal's column before its first step.
+  if (a.x == b.x && a.y == b.y) return ArrivesAt(b, a.z);
   const s64 dx = s64(b.x) - a.x, dy = s64(b.y) - a.y, dz = s64(b.z) - a.z;
   const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
   const float lengthSq = float(dx * dx + dy * dy + dz * dz);
@@ -345,7 +354,7 @@ bool ZPfOctreePacked::WalkStraight(const ZPfCell& a, const ZPfCell& b) const {
     int deviation = int(expected) - nz;
     if (deviation > 5 || deviation < -2) return false;
     x = nx, y = ny, z = nz;
-    if (x == b.x && y == b.y) return z - b.z >= -2 && z - b.z <= 5;
+    if (x == b.x && y == b.y) return ArrivesAt(b, z);
   }
   return false;
 }

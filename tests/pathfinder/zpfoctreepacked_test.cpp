@@ -176,6 +176,23 @@ INSTANTIATE_TEST_SUITE_P(Deviations, StraightDeviationTest,
                          ::testing::Values(ProfileCase{5, true}, ProfileCase{6, false}, ProfileCase{-2, true},
                                            ProfileCase{-3, false}));
 
+class StraightInOneColumnTest : public OctreeTest, public ::testing::WithParamInterface<ProfileCase> {};
+
+// Floors at every height of one column: the walk starts in the goal's column, as a walk from the
+// side arrives there.
+TEST_P(StraightInOneColumnTest, TheStartMayStandFiveCellsAboveAndTwoBelowTheGoal) {
+  const int deviation = GetParam().deviation;
+  PathfinderWriter writer = Grid(8, 8, 12);
+  for (int z = 0; z < 12; ++z) writer.Set(3, 3, z);
+  auto tree = Load(writer);
+  const u16 goal = 6;
+  EXPECT_EQ(tree->WalkStraight({3, 3, u16(goal + deviation)}, {3, 3, goal}), GetParam().passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, StraightInOneColumnTest,
+                         ::testing::Values(ProfileCase{1, true}, ProfileCase{5, true}, ProfileCase{6, false},
+                                           ProfileCase{-2, true}, ProfileCase{-3, false}));
+
 TEST_F(OctreeTest, AStraightWalkEndsAfterAThousandSteps) {
   PathfinderWriter writer = Grid(1008, 8, 1);
   writer.Fill(0, 0, 0, 1008, 1, 1);
