@@ -1,5 +1,6 @@
 #include "engine/enginedata/zgamedata.h"
 
+#include "engine/geomsextend/zactorrecord.h"
 #include "engine/system/zsyscom.h"
 
 ZGameData* GameData = nullptr;
@@ -19,7 +20,10 @@ void ZGameData::Forget(const void* object) {
   actors.RemoveIf(names);
   players.RemoveIf(names);
   splineMovers.RemoveIf(names);
-  actorRecords.RemoveIf(names);
+  // A record names the object by its own address or by its owner.
+  actorRecords.RemoveIf([object](const ZActorRecord* record) {
+    return record == object || static_cast<const void*>(record->owner) == object;
+  });
   droppedItems.RemoveIf(names);
   if (trackLinkList == object) trackLinkList = nullptr;
 }

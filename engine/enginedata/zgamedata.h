@@ -47,7 +47,8 @@ class ZGameData {
   virtual void Save(ZSaveGame* writer) { (void)writer; }
   virtual bool Load(ZLoadGame* reader) { return (void)reader, true; }
   // An object that goes calls this: every registry entry and back-pointer still naming it is
-  // cleared, so nothing reaches a deleted object.
+  // cleared, so nothing reaches a deleted object. A character record names the object by its own
+  // address or by its owner, so a character that goes takes its record with it.
   virtual void Forget(const void* object);
   // Forget on the running scene's game data; nothing without one.
   static void ForgetInGameData(const void* object) {

@@ -143,7 +143,6 @@ ZActor::ZActor(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZLNKWH
 
 ZActor::~ZActor() {
   // Neither list may keep a deleted actor: the player's push step walks the target list every frame.
-  ZGameData::ForgetInGameData(&m_target);
   ZGameData::ForgetInGameData(this);
   if (ZSoundDllBase* sound = EngineSoundModule()) sound->RemoveSoundEventListener(this);
   RemovePathLines();

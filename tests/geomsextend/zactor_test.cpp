@@ -299,6 +299,21 @@ TEST_F(ActorTest, ActivationShowsTheActorAndTheLastReleaseHidesIt) {
 
 TEST_F(ActorTest, PropertiesNameTheActivationMessagesHearingAreasAndSounds) {
   // The hands' section holds an old mesh entry or nothing: either way it ends in its own marker.
+TEST_F(ActorTest, AnActorTheGameDataForgetsTakesItsTargetEntryWithIt) {
+  TestActor* actor = MakeActor("Guard");
+  TestActor* other = MakeActor("Other");
+  Start(actor);
+  Start(other);
+  ASSERT_EQ(GameData->actorRecords.count, 2);
+  GameData->Forget(actor);
+  EXPECT_EQ(GameData->actors.count, 1);
+  ASSERT_EQ(GameData->actorRecords.count, 1);
+  EXPECT_EQ(GameData->actorRecords.entries[0]->owner, other);
+  // The record's own address names it too.
+  GameData->Forget(&other->GetTargetEntry());
+  EXPECT_EQ(GameData->actorRecords.count, 0);
+}
+
   for (bool handsEmpty : {false, true}) {
     SCOPED_TRACE(handsEmpty ? "empty hands section" : "hands section with an entry");
     TestActor* actor = MakeActor("Guard");
