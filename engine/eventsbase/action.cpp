@@ -58,6 +58,9 @@ void RegisterMessages() {
   for (size_t i = 0; i < std::size(ids); ++i) *ids[i] = EngineMessageId(names[i]);
 }
 
+// The player entry, the enabled entry and the user key end an action's section.
+constexpr int EntriesFromPlayerEntry = 3;
+
 // A received message id matches only a message that was registered (0 names none).
 bool Is(u16 message, u16 id) { return id != 0 && message == id; }
 
@@ -163,7 +166,11 @@ void CAction::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   m_range = reader->GetLong();
   m_disableMessage = u16(reader->GetShort());
   m_enableMessage = u16(reader->GetShort());
-  if (reader->PeekType() == DBLK_LONG && reader->GetLong() != 0) m_objectRef = VanguardGroundRef();
+  // The player entry came into the middle of the section: it is there only when the two entries
+  // after it follow it. Without it the next long is the enabled entry.
+  if (reader->PeekType() == DBLK_LONG && reader->EntriesAhead() >= EntriesFromPlayerEntry &&
+      reader->GetLong() != 0)
+    m_objectRef = VanguardGroundRef();
   if (reader->GetLong() == 0) m_state |= StateDisabled;
   m_userKey = reader->GetInt();
 }
@@ -544,13 +551,17 @@ void CAction::OnCharacterLeave(ZGEOM* character) {
   if (!m_keeper || !character) return;
   const u32 ref = ZGEOM::RefOf(character);
   u32* at = std::find(m_inRange, m_inRange + m_inRangeCount, ref);
-  if (at != m_inRange + m_inRangeCount) {
+  const bool wasInRange = at != m_inRange + m_inRangeCount;
+  if (wasInRange) {
     *at = m_inRange[--m_inRangeCount];
     m_inRange[m_inRangeCount] = 0;
   }
   if (ref && ref == VanguardGroundRef()) {
     for (int i = 0; i < m_ownList.count; ++i) m_ownList.actions[i]->m_state |= StateGrayed;
   }
+  // Only a character told it entered is told it left: the evaluation leaves every character that
+  // cannot operate the object, every time it runs.
+  if (!wasInRange) return;
   if (ZGEOM* owner = GetAttachedGeom()) owner->SendMessage(character, s_messages.leaveItemRange, OwnerRef());
 }
 

@@ -280,7 +280,8 @@ class CAction : public ZRoutineBase {
 
   // Keeper only: a character of kind ZIKLNKOBJ comes into range (at most two are told).
   void OnCharacterEnter(ZGEOM* character);
-  // Keeper only: the character leaves; the player leaving grays every action.
+  // Keeper only: the character leaves; the player leaving grays every action. Only a character that
+  // was in range is told.
   void OnCharacterLeave(ZGEOM* character);
   // The geom's list: found by asking the geom, else this action's own list (it becomes keeper).
   CActionList* GetActionList();

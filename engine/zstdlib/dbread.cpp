@@ -35,6 +35,13 @@ u32 DBREAD::StepSize() const {
 
 void DBREAD::Skip() { m_cursor += StepSize(); }
 
+int DBREAD::EntriesAhead() const {
+  DBREAD ahead = *this;
+  int count = 0;
+  for (; ahead.StepSize() != 0; ahead.Skip()) ++count;
+  return count;
+}
+
 bool DBREAD::IsArrayElement() const {
   return m_cursor < m_end && *m_cursor != DBLK_END && (*m_cursor & DBLK_ARRAY);
 }

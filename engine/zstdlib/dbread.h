@@ -51,6 +51,10 @@ class DBREAD {
   int GetFloatArray(float* out, int capacity);
   int GetDoubleArray(double* out, int capacity);
   void Skip();
+  // The entries from the cursor up to the first one the reader stays on (a group marker, the end):
+  // how many values the section still holds. Readers of an optional entry in the middle of a
+  // section tell by it whether the entry is there.
+  int EntriesAhead() const;
   bool IsArrayElement() const;
   // Overwrites the current value by its type (DOUBLE widened, FLOAT as is, LONG truncated, SNDREF
   // the float's bits; other types keep their payload) and moves past the entry.

@@ -215,6 +215,23 @@ TEST_F(ActionTest, AThirdCharacterHearsNoEnterUntilOneOfTheFirstTwoLeaves) {
   EXPECT_EQ(crate->GetInRange(1), Ref(Find("Third")));
 }
 
+TEST_F(ActionTest, ACharacterHearsItLeftOnceAndOnlyAfterItHeardItEntered) {
+  LoadGeoms({{"Hero", CharacterType, 0}, {"Crate", TestTypeStdObj, 50}});
+  Attach("Crate");
+  AddEvaluator("Hero");
+  ActionTestCharacter* hero = Character("Hero");
+  hero->canOperate = false;
+  Frames(20);
+  EXPECT_TRUE(hero->heard.empty()) << Join(hero->heard);
+  const std::string crate = std::to_string(Ref(Find("Crate")));
+  hero->canOperate = true;
+  Frames(10);
+  hero->canOperate = false;
+  Frames(10);
+  EXPECT_EQ(hero->heard,
+            (std::vector<std::string>{"msg_enteritemrange " + crate, "msg_leaveitemrange " + crate}));
+}
+
 TEST_F(ActionTest, ACharacterThatIsGoneMakesRoomForAThird) {
   LoadGeoms({{"Hero", CharacterType, 0},
              {"Ally", CharacterType, 10},
@@ -297,6 +314,36 @@ TEST_F(ActionTest, Id8IsOperableUnlessDisabledAndStaysDisabledByNameUntilEnableA
   byName("EnableAction", "");
   EXPECT_TRUE(open->CanOperate(nullptr));
   EXPECT_TRUE(kick->CanOperate(nullptr));
+}
+
+// Entry 10 (the player as the object) came later than 11 and 12: a section without it holds only
+// those two after the enable message.
+TEST_F(ActionTest, ASectionWithoutTheOptionalPlayerEntryReadsTheLaterEntriesInTheirPlaces) {
+  SceneWriter scene = SceneWithMessages({"Lock", "Unlock"});
+  int crate = scene.Add("Crate", TestTypeStdObj);
+  const u32 target = scene.GeomRef(scene.Add("Target", TestTypeStdObj));
+  scene[crate].routines = {{"Action", 0.0f}};
+  scene[crate].properties = SceneWriter::Block([&](DBLKWriter& w) {
+    w.WriteString("Open");
+    w.WriteString("unused");
+    w.WriteLong(CAction::IdAlwaysOperable);
+    w.WriteMsg(0);
+    w.WriteGeomRef(target);
+    w.WriteLong(150);
+    w.WriteLong(7);
+    w.WriteMsg(1);
+    w.WriteMsg(2);
+    w.WriteLong(1);
+    w.WriteLong(42);
+    w.WriteGroup();
+  });
+  scene.Add("Hero", CharacterType);
+  scene.Add("TrackLinkObjects", ListTypeId);
+  Load(scene);
+  auto* action = RoutineOf<CAction>("Crate", "Action");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->GetUserKey(), 42);
+  EXPECT_EQ(action->GetObjectRef(), Ref(Find("Target")));
 }
 
 TEST_F(ActionTest, TheActionsOwnMessagesDisableAndEnableIt) {
