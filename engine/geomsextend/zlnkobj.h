@@ -313,7 +313,8 @@ class ZLNKOBJ : public ZSTDOBJ {
   // may delete it).
   virtual bool ReleaseBone(int bone, bool fallBack);
   virtual void OnAnimEnded(const char* name, u32 flags) { (void)name, (void)flags; }
-  // The per-frame step; true when a root motion is to be applied.
+  // The per-frame step; true when a root motion is to be applied. The anim sounds are carried to
+  // where that motion takes the object.
   virtual bool UpdateAnims();
   virtual bool AssignJobToBones(ZLnkAnimJob* job, u32 flags);
   virtual bool AssignTrack(const ZAnimRecord* header, const u8* track, int bone, ZLnkAnimJob* job);

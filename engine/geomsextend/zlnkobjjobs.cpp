@@ -671,8 +671,11 @@ bool ZLNKOBJ::TickJobs(ZTime now, bool* endReached) {
     if (job->frameCount == 0 || WholeLoops(std::floor(job->frame), float(job->frameCount)) != m_loopCounter)
       continue;
     ++m_loopCounter;
-    if (AreAnimSoundsDone()) StopAnimSound(job->name, job->header->Flags());
-    if (!*endReached) StartAnimSound(job->name, job->header->Flags());
+    const u32 flags = job->header->Flags();
+    if (AreAnimSoundsDone()) StopAnimSound(job->name, flags);
+    // A sound still playing from the loop before plays on: a loop starts it again only once its
+    // channel is done.
+    if (!*endReached && IsAnimSoundDone(m_soundChannels[ChannelOf(flags)])) StartAnimSound(job->name, flags);
     if (guard.JobGone() || m_jobs != table) return false;
   }
   return true;
@@ -819,20 +822,25 @@ bool ZLNKOBJ::UpdateAnims() {
   bool endReached = false;
   bool whole = !m_jobs || TickJobs(AnimNow(), &endReached);
   if (guard.OwnerGone()) return false;
-  if (whole) {
-    UpdateAnimSounds();
-    if (endReached) whole = EndBones();
+  // The sounds are carried once the frame's root motion is known.
+  const bool carrySounds = whole;
+  if (whole && endReached) {
+    whole = EndBones();
     if (guard.OwnerGone()) return false;
   }
   const ZLnkAnimJob* root = m_slots.empty() ? nullptr : m_slots[0].job;
+  bool moved = false;
   if (whole && m_jobs && root && (m_slots[0].flags & ZLnkBoneSlot::Driven) &&
       (endReached || !(root->flags & LNKANIM_ROOTATEND))) {
     const bool alive = TakeRootMotion();
     if (!alive || guard.OwnerGone()) return false;
     ShowBones();
     if (m_boneModifier) m_boneModifier->Update(this, &m_rootRotDelta, &m_rootPosDelta);
-    return true;
+    moved = true;
+  } else {
+    ShowBones();
+    moved = m_boneModifier && m_boneModifier->Update(this, &m_rootRotDelta, &m_rootPosDelta);
   }
-  ShowBones();
-  return m_boneModifier && m_boneModifier->Update(this, &m_rootRotDelta, &m_rootPosDelta);
+  if (carrySounds && !guard.OwnerGone()) UpdateAnimSounds();
+  return moved;
 }

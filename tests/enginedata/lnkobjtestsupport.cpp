@@ -71,6 +71,8 @@ std::vector<u8> WalkerSet() {
   anim("Head", 10, 0, {{"Head", shortHead}});
   anim("Guarded", LastFrame, ZAnimRecord::Protected, {{"Spine", spine}, {"Head", head}});
   anim("Shout", LastFrame, ZAnimRecord::HasSounds | ZAnimRecord::SoundChannel1, {{"Head", head}});
+  anim("Stomp", LastFrame, ZAnimRecord::HasSounds | ZAnimRecord::SoundChannel1,
+       {{"Pelvis", pelvis}, {"Spine", spine}, {"Head", head}});
   anim("Stand", 0, 0, {{"Pelvis", pelvis}});
   anim("Stride", LastFrame, ZAnimRecord::PhaseSynchronised, {{"Pelvis", pelvis}});
   anim("Nod", 10, ZAnimRecord::PhaseSynchronised, {{"Head", shortHead}});
@@ -147,6 +149,7 @@ LinkedObjectTest::LinkedObjectTest() {
   scene[alone].properties = Properties();
   int list = scene.Add("AnimSound", TestTypeGroup);
   scene.Add("Walker_Shout", TestTypeRecorder, list);
+  scene.Add("Walker_Stomp", TestTypeRecorder, list);
   scene.Add("Other_Shout", TestTypeRecorder, list);
   int everywhere = scene.Add("Everywhere", TestTypeGroup);
   scene.Add("Other_Yell", TestTypeRecorder, everywhere);

@@ -2,7 +2,8 @@
 // in the root group), each a skinned
 // mesh on a skeleton of three bones (pelvis, spine, head), whose scene's animation part is a packed
 // directory holding the sets "Walker.anm" (animations of 30 frames at 25 frames a second (1.2 s),
-// the pelvis moving 100 forward (z) over "Walk") and "Other.anm" (two animations with sounds). The
+// the pelvis moving 100 forward (z) over "Walk" and over "Stomp", which has sounds) and "Other.anm"
+// (two animations with sounds). The
 // group "Outfit" holds a mesh "Ground" of two bones (pelvis, spine), "Everywhere" a group of sounds. The
 // characters are of a class of the tests that notes the ends it hears, calls back into itself and saves its
 // callback by number.
@@ -36,6 +37,9 @@ class AnimProbe : public ZLNKOBJ {
   // The callback of the tests: notes the call, then runs onCall (which may do anything); answers
   // answer.
   bool Mark(ZLnkAnimJob* job, float frame, float current, uword user);
+  // While soundsPlaying is set every anim sound group counts as still playing, as one whose sound
+  // sources have time left.
+  bool IsAnimSoundDone(u32 ref) override { return !soundsPlaying && ZLNKOBJ::IsAnimSoundDone(ref); }
   static ZLnkAnimCallback MarkCallback() { return static_cast<ZLnkAnimCallback>(&AnimProbe::Mark); }
   s32 CallbackToId(ZLnkAnimCallback callback) override { return callback == MarkCallback() ? MarkId : 0; }
   ZLnkAnimCallback IdToCallback(s32 id) override { return id == MarkId ? MarkCallback() : nullptr; }
@@ -47,6 +51,7 @@ class AnimProbe : public ZLNKOBJ {
   // Runs after an end was noted (it may delete the object).
   std::function<void()> onEnd;
   bool answer = true;
+  bool soundsPlaying = false;
 };
 
 // An animation of "Walker.anm" (on the head) whose name is longer than a job keeps.

@@ -1,6 +1,7 @@
 // Anim sounds of a linked object: an animation with sounds copies its group from the list
-// "AnimSound" next to the character, tells the copy to start, carries it along, and a second start
-// on the same channel deletes the first copy at once.
+// "AnimSound" next to the character, tells the copy to start, carries it along with the frame's
+// root motion, starts it again at a loop once it is done, and a second start on the same channel
+// deletes the first copy at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,37 @@ TEST_F(AnimSounds, ASecondStartOnTheChannelDeletesTheFirstCopy) {
   walker->StopAnims(false);
   EXPECT_EQ(ZGEOM::GeomOf(second), nullptr);
   EXPECT_EQ(walker->GetAnimSoundChannel(0), 0u);
+}
+
+TEST_F(AnimSounds, ACopyStandsWhereTheFramesRootMotionTakesTheCharacter) {
+  ASSERT_NE(Play("Stomp", LNKANIM_STARTNOW), nullptr) << log.text();
+  const ZVec3 start = RootPos();
+  for (float frame : {10.0f, 20.0f}) {
+    UpdateAt(TicksOf(frame));
+    ZMat3 mat;
+    ZVec3 pos;
+    ZGEOM* copy = ZGEOM::GeomOf(walker->GetAnimSoundChannel(0));
+    ASSERT_NE(copy, nullptr);
+    copy->GetWorldMatPos(&mat, &pos);
+    EXPECT_GT((RootPos() - start).Length(), 1.0f) << "the character walked";
+    EXPECT_NEAR((pos - RootPos()).Length(), 0.0f, 1e-3f) << frame;
+  }
+}
+
+TEST_F(AnimSounds, ALoopStartsTheSoundAgainOnlyOnceTheOneBeforeIsDone) {
+  ASSERT_NE(Play("Stomp", LNKANIM_STARTNOW | LNKANIM_LOOP), nullptr) << log.text();
+  const u32 first = walker->GetAnimSoundChannel(0);
+  ASSERT_NE(ZGEOM::GeomOf(first), nullptr);
+  walker->soundsPlaying = true;
+  UpdateAt(TicksOf(35));
+  EXPECT_EQ(walker->GetAnimSoundChannel(0), first) << "still playing: it plays on";
+  EXPECT_NE(ZGEOM::GeomOf(first), nullptr);
+  walker->soundsPlaying = false;
+  UpdateAt(TicksOf(65));
+  const u32 second = walker->GetAnimSoundChannel(0);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(ZGEOM::GeomOf(first), nullptr);
+  EXPECT_NE(ZGEOM::GeomOf(second), nullptr);
 }
 
 TEST_F(AnimSounds, AnimationsWithoutTheSoundFlagOrGroupCopyNothing) {
