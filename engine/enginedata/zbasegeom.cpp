@@ -295,7 +295,6 @@ void ZBaseGeom::CopyFrom(ZBaseGeom* other) {
     m_parent->Has(Dynamic) ? SetRoomListNode(m_parent) : void(m_roomList = m_parent->m_roomList);
   }
   if (other->Has(RoomAssign)) SetRoomAssign(true);
-  if (m_owner && other->m_owner) m_owner->CopyFrom(other->m_owner);
 }
 
 // Links ------------------------------------------------------------------------------------------

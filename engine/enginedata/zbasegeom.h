@@ -72,6 +72,8 @@ class ZBaseGeom {
   void Delete();
   // Gives the slot back to the GeomBuffer.
   void Release();
+  // The other node's primitive, flags (but those this node keeps), light-list state, placement and
+  // box; the geoms' own state is theirs to copy (ZGEOM::Duplicate).
   void CopyFrom(ZBaseGeom* other);
 
   u32 GetFlags() const { return m_flags; }
@@ -245,6 +247,8 @@ class ZBaseGeom {
   void LocalToWorldMatPos(ZMat3* mat, ZVec3* pos) const;
   void LocalToWorldPointDir(ZVec3* point, ZVec3* dir) const;
   void GetWorldMatPos(ZMat3* mat, ZVec3* pos) const;
+  // A world point or direction into the node's frame: the inverse of LocalToWorld, every transform
+  // up to and including the root's undone.
   ZVec3 WorldToLocalPoint(const ZVec3& point) const;
   ZVec3 WorldToLocalDir(const ZVec3& dir) const;
   void WorldToLocalMat(ZMat3* mat) const;
@@ -313,9 +317,6 @@ class ZBaseGeom {
   // The parent chain's transform of a parent-space point, up to and including the root.
   ZVec3 ParentToWorldPoint(const ZVec3& point) const;
   ZVec3 ParentToWorldDir(const ZVec3& dir) const;
-  // A world point into this node's own frame, every ancestor's transform undone (the root's too).
-  ZVec3 WorldToFramePoint(const ZVec3& point) const;
-  ZVec3 WorldToFrameDir(const ZVec3& dir) const;
 
   ZMat3 m_mat;
   ZVec3 m_pos;

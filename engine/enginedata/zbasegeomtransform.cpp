@@ -83,12 +83,12 @@ void ZBaseGeom::SetMatPosFrom(const ZBaseGeom* other) {
 void ZBaseGeom::SetWorldMatPos(const ZMat3& mat, const ZVec3& pos) {
   if (!m_parent) return;
   ZMat3 local = mat;
-  for (ZVec3& row : local.r) row = m_parent->WorldToFrameDir(row);
-  SetMatPos(local, m_parent->WorldToFramePoint(pos));
+  for (ZVec3& row : local.r) row = m_parent->WorldToLocalDir(row);
+  SetMatPos(local, m_parent->WorldToLocalPoint(pos));
 }
 
 void ZBaseGeom::SetWorldPos(const ZVec3& pos) {
-  if (m_parent) SetPosMoved(m_parent->WorldToFramePoint(pos));
+  if (m_parent) SetPosMoved(m_parent->WorldToLocalPoint(pos));
 }
 
 void ZBaseGeom::SetRandomOrientation() {
@@ -126,16 +126,6 @@ ZVec3 ZBaseGeom::ParentToWorldDir(const ZVec3& dir) const {
   return v;
 }
 
-ZVec3 ZBaseGeom::WorldToFramePoint(const ZVec3& point) const {
-  ZVec3 v = m_parent ? m_parent->WorldToFramePoint(point) : point;
-  return m_mat.ParentToLocal(v - m_pos);
-}
-
-ZVec3 ZBaseGeom::WorldToFrameDir(const ZVec3& dir) const {
-  ZVec3 v = m_parent ? m_parent->WorldToFrameDir(dir) : dir;
-  return m_mat.ParentToLocal(v);
-}
-
 ZVec3 ZBaseGeom::LocalToWorldPoint(const ZVec3& point) const {
   return ParentToWorldPoint(m_mat.LocalToParent(point) + m_pos);
 }
@@ -164,13 +154,16 @@ void ZBaseGeom::GetWorldMatPos(ZMat3* mat, ZVec3* pos) const {
   *pos = ParentToWorldPoint(m_pos);
 }
 
-// A root node's own transform is not undone: world space is the root's frame.
+// The inverse of LocalToWorldPoint: every transform up the chain is undone, the node's own and a
+// parentless node's too.
 ZVec3 ZBaseGeom::WorldToLocalPoint(const ZVec3& point) const {
-  return m_parent ? m_mat.ParentToLocal(m_parent->WorldToLocalPoint(point) - m_pos) : point;
+  const ZVec3 v = m_parent ? m_parent->WorldToLocalPoint(point) : point;
+  return m_mat.ParentToLocal(v - m_pos);
 }
 
 ZVec3 ZBaseGeom::WorldToLocalDir(const ZVec3& dir) const {
-  return m_parent ? m_mat.ParentToLocal(m_parent->WorldToLocalDir(dir)) : dir;
+  const ZVec3 v = m_parent ? m_parent->WorldToLocalDir(dir) : dir;
+  return m_mat.ParentToLocal(v);
 }
 
 void ZBaseGeom::WorldToLocalMat(ZMat3* mat) const {
@@ -178,7 +171,6 @@ void ZBaseGeom::WorldToLocalMat(ZMat3* mat) const {
 }
 
 void ZBaseGeom::WorldToLocalMatPos(ZMat3* mat, ZVec3* pos) const {
-  if (!m_parent) return;
   WorldToLocalMat(mat);
   *pos = WorldToLocalPoint(*pos);
 }

@@ -280,7 +280,8 @@ class ZGEOM {
   virtual float DistanceToGeom(ZGEOM* geom);
 
   // Duplication and initialisation (zgeominit.cpp) ------------------------------------------------
-  // True on failure (classes of different families: the target is deleted).
+  // The target becomes a copy of this geom: its node's state, then its class's (CopyFrom), then the
+  // properties when given. True on failure (classes of different families: the target is deleted).
   virtual bool Duplicate(ZGEOM* target, DBLK* properties);
   virtual ZGEOM* DuplicateInto(ZGROUP* group, DBLK* properties, const char* name, ZGEOMCLASSINFO* info,
                                bool withChildren);

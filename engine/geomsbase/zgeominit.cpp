@@ -142,6 +142,8 @@ bool ZGEOM::Duplicate(ZGEOM* target, DBLK* properties) {
     return true;
   }
   target->GetNode()->CopyFrom(m_node);
+  // The class's own state, routines and named entries, before the properties given replace any.
+  target->CopyFrom(this);
   if (properties) target->ReadProperties(properties);
   return false;
 }

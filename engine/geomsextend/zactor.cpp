@@ -273,18 +273,29 @@ void ZActor::SetTransform(const ZMat3& mat, const ZVec3& pos) {
     m_target.position = pos;
     m_target.placedTime = FrameClock();
   }
-  // The parent follows at once, so the actor stands where it was put before the push step runs.
-  if (ZGEOM* parent = GetParent()) parent->SetRootTM(mat, pos);
+  // The carrier follows at once, so the actor stands where it was put before the push step runs.
+  PlaceCarrier(mat, pos);
 }
 
 void ZActor::GetTransform(ZMat3* mat, ZVec3* pos) {
   if (m_inTargetList) {
+    FollowCarrierUntilPlaced();
     *mat = m_target.mat;
     *pos = m_target.position;
     return;
   }
-  ZGEOM* parent = GetParent();
-  (parent ? parent : this)->GetWorldMatPos(mat, pos);
+  PlacementCarrier()->GetWorldMatPos(mat, pos);
+}
+
+void ZActor::PlaceCarrier(const ZMat3& mat, const ZVec3& pos) {
+  ZGEOM* carrier = PlacementCarrier();
+  // An actor that moves itself places its own node: its own SetRootTM is refused to callers.
+  carrier == this ? ZLNKWHANDS::SetRootTM(mat, pos) : carrier->SetRootTM(mat, pos);
+}
+
+void ZActor::FollowCarrierUntilPlaced() {
+  if (m_target.placedTime == ZActorRecord::NeverPlaced)
+    PlacementCarrier()->GetWorldMatPos(&m_target.mat, &m_target.position);
 }
 
 void ZActor::SetHidden(bool on) {
@@ -483,8 +494,8 @@ bool ZActor::UpdateTurn() { return m_following ? false : ZLNKWHANDS::UpdateTurn(
 void ZActor::SetTargetable(bool on) {
   if (!on) return LeaveTargetList();
   if (!GameData) return;
-  ZGEOM* parent = GetParent();
-  const s32 ref = s32(RefOf(parent));
+  ZGEOM* carrier = PlacementCarrier();
+  const s32 ref = s32(RefOf(carrier));
   for (ZActorRecord* entry : GameData->actorRecords) {
     if (entry->ref != ref) continue;
     if (entry == &m_target) m_inTargetList = 1;
@@ -496,14 +507,14 @@ void ZActor::SetTargetable(bool on) {
   m_target.pushMass = ZActorRecord::DefaultPushMass;
   m_target.pushable = 1;
   m_target.placedTime = ZActorRecord::NeverPlaced;
-  (parent ? parent : this)->GetWorldMatPos(&m_target.mat, &m_target.position);
+  carrier->GetWorldMatPos(&m_target.mat, &m_target.position);
   if (GameData->AddActorRecord(&m_target)) m_inTargetList = 1;
 }
 
 void ZActor::LeaveTargetList() {
   if (GameData) {
     auto& list = GameData->actorRecords;
-    const s32 ref = s32(RefOf(GetParent()));
+    const s32 ref = s32(RefOf(PlacementCarrier()));
     for (int i = 0; i < list.count; i++) {
       if (list.entries[i]->ref == ref) {
         list.RemoveAt(i);

@@ -4,8 +4,9 @@
 // The game's AI characters derive from it.
 //
 // The actor geom sits under a parent group that stands for the whole character: its placement is
-// the parent's world placement, or the target entry's while the actor is in the target list
-// (SetTransform, GetTransform). It enters the game data's actor list when it is made and leaves both
+// the parent's world placement (its own where it moves itself, ZLNKOBJ::PlacementCarrier), or the
+// target entry's while the actor is in the target list and the entry was placed (SetTransform,
+// GetTransform). It enters the game data's actor list when it is made and leaves both
 // lists when it goes. Path events reach the actor's script as messages it sends itself: PATHFINISHED,
 // PATHCANCELED, PATHCANCELEDLOCKEDDOOR, PATHERROR, PATHNOTIFY and PATHREQUEST.
 //
@@ -122,7 +123,9 @@ class ZActor : public ZLNKWHANDS {
   bool IsDead() override { return !IsAlive(); }
 
   // Actor operations, in their order ----------------------------------------------------------------
-  // While in the target list the entry's placement, else the parent's world placement.
+  // While in the target list the entry's placement, else the carrier's world placement. An entry
+  // not yet placed follows the carrier: a character made by code is listed before it is put in its
+  // place.
   virtual void SetTransform(const ZMat3& mat, const ZVec3& pos);
   virtual void GetTransform(ZMat3* mat, ZVec3* pos);
   virtual void SetHeroRef(u32 ref) { m_heroRef = ref; }
@@ -212,6 +215,11 @@ class ZActor : public ZLNKWHANDS {
   virtual void NotifyPathPoint();
   // Enters (once) or leaves the game data's target list.
   virtual void SetTargetable(bool on);
+  // The placement carrier's world placement, the target entry left alone (the push step places
+  // the character with it).
+  void PlaceCarrier(const ZMat3& mat, const ZVec3& pos);
+  // A target entry never placed takes the carrier's placement, where the character stands now.
+  void FollowCarrierUntilPlaced();
   virtual void SetPushMass(float mass) { m_target.pushMass = mass; }
   // Turns the heard AI sound events into messages to itself.
   virtual void HandleSoundEvent(const ZHeardSoundEvents& events);

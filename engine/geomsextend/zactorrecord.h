@@ -16,7 +16,7 @@ struct ZActorRecord {
   // Frame clock ticks (1/1024 s): -1.0 s, "never placed".
   static constexpr s32 NeverPlaced = -1024;
 
-  s32 ref = 0;  // the GeomRef of the actor's parent geom
+  s32 ref = 0;  // the GeomRef of the geom that carries the actor's placement (ZLNKOBJ::PlacementCarrier)
   ZActor* owner = nullptr;
   ZVec3 position{};
   ZMat3 mat{};

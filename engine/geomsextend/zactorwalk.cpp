@@ -682,7 +682,7 @@ u32 ZActor::ShootIntoGround(ZVec3* position, bool force, bool findRoom) {
   if (!findRoom || !ground) return ground ? RefOf(ground) : 0;
   for (ZGEOM* above = ground; above; above = above->GetParent()) {
     if (above->GetTypeId() != RoomTypeId) continue;
-    if (ZGEOM* parent = GetParent()) parent->GetNode()->SetRoomHint(static_cast<ZROOM*>(above));
+    PlacementCarrier()->GetNode()->SetRoomHint(static_cast<ZROOM*>(above));
     break;
   }
   ZMaterialDesc* surface = SurfaceOf(ground);

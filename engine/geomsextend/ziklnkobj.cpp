@@ -338,10 +338,7 @@ s32 ZIKLNKOBJ::GetHandActionType() {
 
 // Placement and queries ---------------------------------------------------------------------------
 
-void ZIKLNKOBJ::PlaceAt(const ZMat3& mat, const ZVec3& pos) {
-  ZGEOM* parent = GetParent();
-  (parent && !MovesItself() ? parent : this)->SetRootTM(mat, pos);
-}
+void ZIKLNKOBJ::PlaceAt(const ZMat3& mat, const ZVec3& pos) { PlacementCarrier()->SetRootTM(mat, pos); }
 
 void ZIKLNKOBJ::FaceTowards(const ZVec3& point) {
   ZMat3 mat;

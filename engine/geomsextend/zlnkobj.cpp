@@ -60,6 +60,15 @@ bool IsRoom(ZGEOM* geom) {
   return geom && (geom->IsKindOf(GEOMTYPE_ZROOM) || (database && geom == database->GetRootGroup()));
 }
 
+// Another linked object of the group; null when the object has the group to itself.
+ZGEOM* OtherLinkedObjectIn(ZGEOM* group, const ZGEOM* self) {
+  for (ZBaseGeom* child = group->GetNode()->GetFirstChild(); child; child = child->GetNextSibling()) {
+    ZGEOM* geom = child->GetOwner();
+    if (geom && geom != self && geom->IsKindOf(ZLNKOBJ::TypeId)) return geom;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ZLNKOBJ::ZLNKOBJ(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
@@ -176,6 +185,13 @@ void ZLNKOBJ::TakeParentPlacement() {
     m_movesItself = true;
     return;
   }
+  // A group is one character's placement: objects sharing one would all stand where the last put it.
+  if (ZGEOM* other = OtherLinkedObjectIn(parent, this)) {
+    ZLOG("WARNING: Linked object %s shares group %s with %s: it moves itself", GetShownName(),
+         parent->GetShownName(), other->GetShownName());
+    m_movesItself = true;
+    return;
+  }
   const ZBaseGeom* parentNode = parent->GetNode();
   const ZMat3 parentMat = parentNode->GetMat();
   const ZVec3 parentPos = parentNode->GetPos();
@@ -195,15 +211,20 @@ void ZLNKOBJ::FrameUpdate() {
   if (UpdateAnims()) ApplyRootMotion();
 }
 
+ZGEOM* ZLNKOBJ::PlacementCarrier() {
+  ZGEOM* parent = GetParent();
+  return parent && !m_movesItself ? parent : this;
+}
+
 // The root motion of the frame moves the parent (or the object itself) in its own frame.
 void ZLNKOBJ::ApplyRootMotion() {
-  ZGEOM* mover = m_movesItself ? this : GetParent();
-  ZBaseGeom* node = mover ? mover->GetNode() : nullptr;
+  ZGEOM* mover = PlacementCarrier();
+  ZBaseGeom* node = mover->GetNode();
   if (!node) return;
   ZMat3 mat;
   Mat3MultiplyTo(mat, m_rootRotDelta, node->GetMat());
   ZVec3 pos = node->GetPos() + node->GetMat().LocalToParent(m_rootPosDelta);
-  if (!m_movesItself && IsKindOf(ActorTypeId)) {
+  if (IsKindOf(ActorTypeId)) {
     if (ZGEOM* above = mover->GetParent()) above->LocalToWorldMatPos(&mat, &pos);
     // An actor is placed through its own transform operation (its target entry, then its parent).
     SetOwnRootTM(mat, pos);

@@ -340,6 +340,9 @@ class ZLNKOBJ : public ZSTDOBJ {
   const ZMatPos& GetRootPose() const { return m_rootPose; }
   s32 GetLoopCounter() const { return m_loopCounter; }
   bool MovesItself() const { return m_movesItself; }
+  // The geom that carries the object's placement: its parent group, or the object itself when it
+  // moves itself (directly in a room, or in a group it shares with another linked object).
+  ZGEOM* PlacementCarrier();
   // The character of the game's squad this object plays; null for none (never saved).
   TeamMember* GetTeamMember() const { return m_teamMember; }
   void SetTeamMember(TeamMember* member) { m_teamMember = member; }

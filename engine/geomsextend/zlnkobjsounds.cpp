@@ -92,8 +92,7 @@ void ZLNKOBJ::StartAnimSound(const char* animName, u32 headerFlags) {
 }
 
 void ZLNKOBJ::UpdateAnimSounds() {
-  ZGEOM* carrier = m_movesItself ? this : GetParent();
-  if (!carrier) return;
+  ZGEOM* carrier = PlacementCarrier();
   for (u32 ref : m_soundChannels) {
     ZGEOM* group = SoundGroupOf(ref);
     if (!group) continue;

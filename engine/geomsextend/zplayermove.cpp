@@ -457,14 +457,16 @@ void ZPlayer::PushObjects() {
 }
 
 void ZPlayer::PushEntry(ZActorRecord* entry, const ZVec3& reach, float low, float high) {
-  ZGEOM* geom = entry->owner ? entry->owner->GetParent() : nullptr;
+  ZActor* character = entry->owner;
+  ZGEOM* geom = character ? character->PlacementCarrier() : nullptr;
   ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
   if (!node) return;
+  character->FollowCarrierUntilPlaced();
   const s32 clock = SysInterface ? SysInterface->GetClockTime() : 0;
   const ZLnkBoneSlot* root = entry->owner->GetBoneSlot(0);
   const bool blending = root && (root->flags & ZLnkBoneSlot::Blending);
   if (node->Has(ZBaseGeom::Hidden) || !entry->pushable || !m_collisionEnabled || blending) {
-    geom->SetRootTM(entry->mat, entry->position);
+    character->PlaceCarrier(entry->mat, entry->position);
     return;
   }
   ZMat3 geomMat;
@@ -477,7 +479,7 @@ void ZPlayer::PushEntry(ZActorRecord* entry, const ZVec3& reach, float low, floa
   if (!touching) {
     if (s32(u32(entry->placedTime) - u32(clock)) < 0) {
       entry->placedTime = clock;
-      geom->SetRootTM(entry->mat, entry->position);
+      character->PlaceCarrier(entry->mat, entry->position);
     }
     return;
   }
@@ -490,7 +492,7 @@ void ZPlayer::PushEntry(ZActorRecord* entry, const ZVec3& reach, float low, floa
     SysCom->SetSource(ZSRC)->Printf("Player: Special movepool full, increase size");
   }
   entry->placedTime = clock;
-  geom->SetRootTM(entry->mat, placed);
+  character->PlaceCarrier(entry->mat, placed);
 }
 
 ZVec3 ZPlayer::PushedPosition(ZActorRecord* entry, ZGEOM* geom) {

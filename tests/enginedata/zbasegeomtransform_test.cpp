@@ -49,16 +49,26 @@ TEST_F(TransformTest, PointsDirectionsAndPosesGoToWorldThroughEveryAncestor) {
   EXPECT_TRUE(VecNear(pos, {99, 12, -3}));
 }
 
-TEST_F(TransformTest, WorldToLocalLeavesTheRootsOwnTransformInPlace) {
-  // The root's frame stands for world space on the way back.
-  EXPECT_TRUE(VecNear(root->WorldToLocalPoint({5, 6, 7}), {5, 6, 7}));
-  EXPECT_TRUE(VecNear(middle->WorldToLocalPoint({0, 10, 0}), {0, 0, 0}));
-  EXPECT_TRUE(VecNear(leaf->WorldToLocalPoint({3, 12, -1}), {0, 0, 0}));
-  EXPECT_FALSE(VecNear(leaf->WorldToLocalPoint(leaf->LocalToWorldPoint({0, 0, 0})), {0, 0, 0}));
-  ZVec3 point = {3, 12, -1}, dir = {0, 0, 1};
+TEST_F(TransformTest, WorldToLocalUndoesEveryTransformUpToAndIncludingTheRoots) {
+  EXPECT_TRUE(VecNear(root->WorldToLocalPoint({100, 0, 0}), {0, 0, 0}));
+  EXPECT_TRUE(VecNear(middle->WorldToLocalPoint({100, 10, 0}), {0, 0, 0}));
+  EXPECT_TRUE(VecNear(leaf->WorldToLocalPoint({99, 12, -3}), {0, 0, 0}));
+  for (ZBaseGeom* node : {root, middle, leaf}) {
+    const ZVec3 point = {1, 2, 3};
+    EXPECT_TRUE(VecNear(node->WorldToLocalPoint(node->LocalToWorldPoint(point)), point)) << node->GetName();
+    EXPECT_TRUE(VecNear(node->WorldToLocalDir(node->LocalToWorldDir(point)), point)) << node->GetName();
+    ZMat3 mat = QuarterTurn();
+    ZVec3 pos = point;
+    node->LocalToWorldMatPos(&mat, &pos);
+    node->WorldToLocalMatPos(&mat, &pos);
+    EXPECT_TRUE(MatNear(mat, QuarterTurn())) << node->GetName();
+    EXPECT_TRUE(VecNear(pos, point)) << node->GetName();
+  }
+  // Two quarter turns are a half turn.
+  ZVec3 point = {99, 12, -3}, dir = {0, 0, 1};
   leaf->WorldToLocalPointDir(&point, &dir);
   EXPECT_TRUE(VecNear(point, {0, 0, 0}));
-  EXPECT_TRUE(VecNear(dir, {-1, 0, 0}));
+  EXPECT_TRUE(VecNear(dir, {0, 0, -1}));
   EXPECT_TRUE(VecNear(leaf->RotateByTranspose({0, 0, 1}), {0, 0, 1}));
 }
 

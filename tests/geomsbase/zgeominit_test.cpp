@@ -17,8 +17,21 @@ class TestList : public ZGEOM {
  public:
   using ZGEOM::ZGEOM;
 };
+// A class with state of its own, which its copies take in CopyFrom.
+class TestCopied : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  void CopyFrom(ZGEOM* other) override {
+    ZSTDOBJ::CopyFrom(other);
+    ++copies;
+    if (auto* source = dynamic_cast<TestCopied*>(other)) value = source->value;
+  }
+  int value = 0;
+  int copies = 0;
+};
 ZGEOM_CLASSINFO(TestShape, "ZGEOM", 0x4007F50, 0);
 ZGEOM_CLASSINFO(TestList, "ZGEOM", 0x8007F51, 0);
+ZGEOM_CLASSINFO(TestCopied, "ZSTDOBJ", 0x2F7F52, 0);
 
 namespace {
 
@@ -133,6 +146,16 @@ TEST_F(GeomTest, DuplicatesAreMadeInTheGroupWithFreshInitialisation) {
   EXPECT_EQ(g_seen, (Seen{"ready:PreInit", "ProbeInit:1:0:0", "ProbeInit:2:0:0", "ready:PostInit"}));
   // Without a parent nothing is duplicated.
   EXPECT_EQ(root->DuplicateInto(target, nullptr, nullptr, nullptr, false), nullptr);
+}
+
+TEST_F(GeomTest, ADuplicateTakesItsClassStateOnceThroughCopyFrom) {
+  auto* original = static_cast<TestCopied*>(Add("original", "TestCopied"));
+  original->value = 7;
+  auto* copy = dynamic_cast<TestCopied*>(
+      original->DuplicateInto(AddGroup("target"), nullptr, nullptr, nullptr, false));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->value, 7);
+  EXPECT_EQ(copy->copies, 1);
 }
 
 TEST_F(GeomTest, DuplicatingAcrossFamiliesFailsAndDeletesTheTarget) {

@@ -230,6 +230,47 @@ TEST_F(ActorTest, AStartedActorStandsInTheTargetListOnceAndPlacesThroughItsEntry
   EXPECT_FLOAT_EQ(actor->GetParent()->GetNode()->GetPos().x, 5.0f);
 }
 
+TEST_F(ActorTest, AnActorPutInPlaceByCodeAfterItStartedStandsThere) {
+  TestActor* actor = MakeActor("Guard");
+  Start(actor);  // listed while its group is still at the origin
+  ZMat3 mat;
+  mat.SetIdentity();
+  actor->GetParent()->SetMatPos(mat, {300, 0, 400});
+  ZMat3 placedMat;
+  ZVec3 placed;
+  actor->GetTransform(&placedMat, &placed);
+  EXPECT_EQ(placed, (ZVec3{300, 0, 400}));
+  EXPECT_EQ(actor->GetTargetEntry().position, (ZVec3{300, 0, 400}));
+}
+
+TEST_F(ActorTest, ActorsSharingAGroupEachStandAndMoveOnTheirOwn) {
+  ZGROUP* squad = AddGroup("Squad");
+  squad->GetNode()->SetPos({1000, 0, 0});
+  auto* first = static_cast<TestActor*>(Add("First", "TestActor", squad));
+  auto* second = static_cast<TestActor*>(Add("Second", "TestActor", squad));
+  first->GetNode()->SetPos({100, 0, 0});
+  second->GetNode()->SetPos({-100, 0, 0});
+  Start(first);
+  Start(second);
+  EXPECT_TRUE(log.Contains("WARNING: Linked object First shares group Squad with Second: it moves itself"));
+  EXPECT_EQ(TargetEntriesOf(first), 1);
+  EXPECT_EQ(TargetEntriesOf(second), 1);
+  auto at = [](ZActor* actor) {
+    ZMat3 mat;
+    ZVec3 pos;
+    actor->GetTransform(&mat, &pos);
+    return pos;
+  };
+  EXPECT_EQ(at(first), (ZVec3{1100, 0, 0}));
+  EXPECT_EQ(at(second), (ZVec3{900, 0, 0}));
+  ZMat3 mat;
+  mat.SetIdentity();
+  first->SetTransform(mat, {0, 0, 50});
+  EXPECT_EQ(first->GetNode()->GetPos(), (ZVec3{-1000, 0, 50}));
+  EXPECT_EQ(at(second), (ZVec3{900, 0, 0}));
+  EXPECT_EQ(squad->GetNode()->GetPos(), (ZVec3{1000, 0, 0}));
+}
+
 TEST_F(ActorTest, TheGroupsBoxFollowsTheActorWhosePlacementItTakes) {
   ZGROUP* group = AddGroup("GuardGroup");
   auto* actor = static_cast<TestActor*>(Add("Guard", "TestActor", group));
@@ -256,6 +297,21 @@ TEST_F(ActorTest, ADeletedActorLeavesTheActorAndTargetLists) {
   EXPECT_EQ(GameData->actors.entries[0], other);
   ASSERT_EQ(GameData->actorRecords.count, 1);
   EXPECT_EQ(GameData->actorRecords.entries[0]->owner, other);
+}
+
+TEST_F(ActorTest, AnActorTheGameDataForgetsTakesItsTargetEntryWithIt) {
+  TestActor* actor = MakeActor("Guard");
+  TestActor* other = MakeActor("Other");
+  Start(actor);
+  Start(other);
+  ASSERT_EQ(GameData->actorRecords.count, 2);
+  GameData->Forget(actor);
+  EXPECT_EQ(GameData->actors.count, 1);
+  ASSERT_EQ(GameData->actorRecords.count, 1);
+  EXPECT_EQ(GameData->actorRecords.entries[0]->owner, other);
+  // The record's own address names it too.
+  GameData->Forget(&other->GetTargetEntry());
+  EXPECT_EQ(GameData->actorRecords.count, 0);
 }
 
 TEST_F(ActorTest, ASecondDeathDoesNothingAndRevivingReturnsToTheTargetList) {
@@ -299,21 +355,6 @@ TEST_F(ActorTest, ActivationShowsTheActorAndTheLastReleaseHidesIt) {
 
 TEST_F(ActorTest, PropertiesNameTheActivationMessagesHearingAreasAndSounds) {
   // The hands' section holds an old mesh entry or nothing: either way it ends in its own marker.
-TEST_F(ActorTest, AnActorTheGameDataForgetsTakesItsTargetEntryWithIt) {
-  TestActor* actor = MakeActor("Guard");
-  TestActor* other = MakeActor("Other");
-  Start(actor);
-  Start(other);
-  ASSERT_EQ(GameData->actorRecords.count, 2);
-  GameData->Forget(actor);
-  EXPECT_EQ(GameData->actors.count, 1);
-  ASSERT_EQ(GameData->actorRecords.count, 1);
-  EXPECT_EQ(GameData->actorRecords.entries[0]->owner, other);
-  // The record's own address names it too.
-  GameData->Forget(&other->GetTargetEntry());
-  EXPECT_EQ(GameData->actorRecords.count, 0);
-}
-
   for (bool handsEmpty : {false, true}) {
     SCOPED_TRACE(handsEmpty ? "empty hands section" : "hands section with an entry");
     TestActor* actor = MakeActor("Guard");
