@@ -269,6 +269,11 @@ bool ZGEOM_ZActionControlMap::Fired(Action action) const {
   return actions && m_ids[action] && actions->IsActive(m_ids[action]);
 }
 
+bool ZGEOM_ZActionControlMap::Withdrawn(Action action) const {
+  ZInputActions* actions = EngineInputActions();
+  return actions && m_ids[action] && actions->IsWithdrawn(m_ids[action]);
+}
+
 u8 ZGEOM_ZActionControlMap::Value(Action action) const {
   if (!Fired(action)) return 0;
   const s32 value = EngineInputActions()->GetActionValue(m_ids[action]);
