@@ -220,10 +220,11 @@ void ZGEOM_ZActionControlMap::Update() {
 
 void ZGEOM_ZActionControlMap::CreateModeControls(const Links& links) {
   ZInputActions* actions = EngineInputActions();
+  const char* mapName = m_map ? m_map->GetName() : "";
   m_menuControl = MakeMenuControl(actions);
-  m_menuControl->Init(links.hero, this);
+  m_menuControl->Init(links.hero, this, mapName);
   m_mapControl = MakeMapControl(actions);
-  m_mapControl->Init(links.hero, this);
+  m_mapControl->Init(links.hero, this, mapName);
 }
 
 std::unique_ptr<CModeControlIngameOptions> ZGEOM_ZActionControlMap::MakeMenuControl(ZInputActions* actions) {
