@@ -114,6 +114,18 @@ TEST_F(SampleHeroWeaponTest, AShotTakesARoundAndTheCarriedRoundsFillTheClipAgain
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+// The muzzle the rounds leave from is the rifle's in the hero's hands (the rifle is drawn on his
+// hand's bone), not the place its node keeps in his group at his feet.
+TEST_F(SampleHeroWeaponTest, TheRoundsLeaveFromTheRifleInTheHerosHands) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  AimAtGuard();
+  ZVec3 muzzle{};
+  Rifle()->GetMuzzleWorldPosition(&muzzle);
+  const ZVec3 feet = PositionOf(hero);
+  EXPECT_GT(muzzle.y - feet.y, 80.0f) << muzzle.x << ", " << muzzle.y << ", " << muzzle.z;
+  EXPECT_LT(Flat(muzzle, feet), 100.0f) << muzzle.x << ", " << muzzle.y << ", " << muzzle.z;
+}
+
 TEST_F(SampleHeroWeaponTest, TheAmmunitionOnTheFloorAddsItsRoundsToTheCarriedOnes) {
   ASSERT_NE(Rifle(), nullptr) << log.text();
   auto* box = dynamic_cast<ZItemAmmo*>(Find("Floor\\Clip"));
