@@ -305,6 +305,7 @@ class ZGameOSD : public ZRoutineBase {
   u16 m_soundSet = 0;
   std::array<u32, AnnouncerCount> m_announcers{};
   s32 m_lastPromptSound = 0;
+  bool m_promptSoundPlayed = false;
   float m_bombTimer = 0.0f;
   float m_health = 1.0f;
   u8 m_enabled = 1;
