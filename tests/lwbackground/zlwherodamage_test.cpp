@@ -214,6 +214,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeroArmourTest,
                            return std::string(info.param.name);
                          });
 
+TEST_F(HeroShotTest, TheFirstShotSetsTheHudsHitFlag) {
+  ASSERT_NE(StartZoneHero(), nullptr);
+  ASSERT_EQ(hero->GetGameOSD(), &actionHud);
+  weaponTemplate->damage = 10.0f;
+  EXPECT_FALSE(actionHud.IsHitAnnounced());
+  Shoot();
+  EXPECT_TRUE(actionHud.IsHitAnnounced());
+}
+
 TEST_F(HeroShotTest, ALethalShotKills) {
   ASSERT_NE(StartZoneHero(), nullptr);
   weaponTemplate->damage = 1000.0f;
