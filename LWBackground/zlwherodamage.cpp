@@ -88,10 +88,14 @@ ZVec3 PositionOf(ZGEOM* geom) {
 // Health -----------------------------------------------------------------------------------------------
 
 float ZLWHERO::ChangeHealth(float amount, u32 source, bool force) {
-  const bool wasAlive = m_health > 0.0f;
   if (m_tutorial && amount < 0.0f)
     amount *= m_health < m_maxHealth * 0.5f ? HealthFraction() * TutorialLowScale + TutorialLowBase
                                             : TutorialHighScale;
+  return ChangeHealthAsGiven(amount, source, force);
+}
+
+float ZLWHERO::ChangeHealthAsGiven(float amount, u32 source, bool force) {
+  const bool wasAlive = m_health > 0.0f;
   if (force || GodMode() == 0.0f) m_health += amount;
   m_health = std::min(m_health, m_maxHealth);
   ZGameOSD* osd = GetGameOSD();
