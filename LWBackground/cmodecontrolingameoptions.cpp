@@ -5,19 +5,22 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zactionmap.h"
 #include "engine/system/zinputactions.h"
 
 CModeControlIngameOptions::CModeControlIngameOptions(ZInputActions* actions) : m_actions(actions) {}
 
-void CModeControlIngameOptions::Init(ZGEOM* owner, ZEventBase* actionMap) {
+void CModeControlIngameOptions::Init(ZGEOM* owner, ZEventBase* actionMap, const char* mapName) {
   m_ownerRef = ZGEOM::RefOf(owner);
   m_actionMap = actionMap;
+  m_mapName = mapName ? mapName : "";
 }
 
 ZGEOM* CModeControlIngameOptions::GetOwner() const { return ZGEOM::GeomOf(m_ownerRef); }
 
 bool CModeControlIngameOptions::Fired(const char* action) const {
-  ZInputActionBase* found = m_actions ? m_actions->FindAction(action) : nullptr;
+  ZActionMap* map = m_actions ? m_actions->FindActionMap(m_mapName.c_str()) : nullptr;
+  ZInputActionBase* found = map ? map->FindAction(action) : nullptr;
   return found && m_actions->IsActive(found);
 }
 

@@ -7,9 +7,12 @@
 // owner with "Msg_GetPtrToWindowCoordinator"; a missing controller or a null answer makes the request
 // do nothing, and so does an owner that is no hero of players 1-4. The owner is kept as a GeomRef.
 // The input actions are those given at construction, which outlive the control (the action map that
-// owns both deletes the control first); the actions themselves are found by name at each use, so an
-// action map released meanwhile is never reached.
+// owns both deletes the control first); the actions themselves are found by name at each use, in the
+// player's own action map, itself found by its name ("P2Control"): every split-screen player's map
+// has actions of the same names, and an action map released meanwhile is never reached.
 #pragma once
+
+#include <string>
 
 #include "engine/zstdlib/ztypes.h"
 
@@ -27,9 +30,9 @@ class CModeControlIngameOptions {
   CModeControlIngameOptions(const CModeControlIngameOptions&) = delete;
   CModeControlIngameOptions& operator=(const CModeControlIngameOptions&) = delete;
 
-  // The player object whose player number the requests carry, and the action map that owns the
-  // control.
-  void Init(ZGEOM* owner, ZEventBase* actionMap);
+  // The player object whose player number the requests carry, the action map routine that owns the
+  // control and the name of the player's input action map, whose actions the control watches.
+  void Init(ZGEOM* owner, ZEventBase* actionMap, const char* mapName);
   // Once a frame: the menu action fired, the menu is opened or closed.
   virtual void Update();
   // The in-game menu for the owner's player.
@@ -38,6 +41,7 @@ class CModeControlIngameOptions {
   const char* GetActivateMenuAction() const { return ActivateMenuAction; }
   ZGEOM* GetOwner() const;
   ZEventBase* GetActionMap() const { return m_actionMap; }
+  const std::string& GetMapName() const { return m_mapName; }
 
   // The owner's player number (1-4); 0 when the owner is no hero.
   static s32 PlayerOf(ZGEOM* owner);
@@ -45,10 +49,11 @@ class CModeControlIngameOptions {
   static CWindowCoordinator* FindCoordinator(ZGEOM* owner);
 
  protected:
-  // Whether the named action fired this frame.
+  // Whether the named action of the player's map fired this frame; false while that map is not there.
   bool Fired(const char* action) const;
 
   ZInputActions* m_actions;
   u32 m_ownerRef = 0;
   ZEventBase* m_actionMap = nullptr;
+  std::string m_mapName;
 };

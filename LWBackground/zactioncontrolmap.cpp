@@ -220,10 +220,11 @@ void ZGEOM_ZActionControlMap::Update() {
 
 void ZGEOM_ZActionControlMap::CreateModeControls(const Links& links) {
   ZInputActions* actions = EngineInputActions();
+  const char* mapName = m_map ? m_map->GetName() : "";
   m_menuControl = MakeMenuControl(actions);
-  m_menuControl->Init(links.hero, this);
+  m_menuControl->Init(links.hero, this, mapName);
   m_mapControl = MakeMapControl(actions);
-  m_mapControl->Init(links.hero, this);
+  m_mapControl->Init(links.hero, this, mapName);
 }
 
 std::unique_ptr<CModeControlIngameOptions> ZGEOM_ZActionControlMap::MakeMenuControl(ZInputActions* actions) {
@@ -267,6 +268,11 @@ void ZGEOM_ZActionControlMap::ConsumeMapKeys() {
 bool ZGEOM_ZActionControlMap::Fired(Action action) const {
   ZInputActions* actions = EngineInputActions();
   return actions && m_ids[action] && actions->IsActive(m_ids[action]);
+}
+
+bool ZGEOM_ZActionControlMap::Withdrawn(Action action) const {
+  ZInputActions* actions = EngineInputActions();
+  return actions && m_ids[action] && actions->IsWithdrawn(m_ids[action]);
 }
 
 u8 ZGEOM_ZActionControlMap::Value(Action action) const {

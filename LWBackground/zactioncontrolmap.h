@@ -228,6 +228,8 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
   // The five actions whose press closed the map must not act in play.
   void ConsumeMapKeys();
   bool Fired(Action action) const;
+  // Whether the action's press went to a shortcut (Control held for Ctrl+S) and its key is still held.
+  bool Withdrawn(Action action) const;
   // The action's analogue value (0-127) while it fires, else 0.
   u8 Value(Action action) const;
   u8 Pressed(Action action) const { return Fired(action) ? On : 0; }
@@ -284,6 +286,8 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
   SquadDetector m_formation, m_defend, m_attack;
   u8 m_crouchLatch = 0;
   float m_crouchTime = 0.0f;
+  // Crouching as it was before the held crouch press toggled it.
+  u8 m_crouchBefore = 0;
   float m_wheelTime = -1.0f;
   HoldOver m_holdOver[4];
   float m_recruitCheckTime = 0.0f;

@@ -289,10 +289,17 @@ void ZGEOM_ZActionControlMap::BuildControlState(const Links& links) {
 }
 
 // A short press toggles crouching; a press held past the toggle time crouches only while held. With
-// a game controller in scoped aim the button zooms instead and leaves crouching alone.
+// a game controller in scoped aim the button zooms instead and leaves crouching alone. A press that
+// turns out to be held for a shortcut (Control for Ctrl+S) takes its toggle back.
 void ZGEOM_ZActionControlMap::CrouchToggle() {
   const bool locked = UseGameController() && m_aimStance == 3;
+  if (m_crouchLatch && Withdrawn(HoldCrouch)) {
+    m_c.m_cCrouch = m_crouchBefore;
+    m_crouchLatch = 0;
+    return;
+  }
   if (m_c.m_cHoldCrouch && !m_crouchLatch) {
+    m_crouchBefore = m_c.m_cCrouch;
     if (m_c.m_cCrouch == 0) {
       if (!locked) m_c.m_cCrouch = On;
       m_crouchTime = NowSeconds();

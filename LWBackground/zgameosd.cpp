@@ -17,6 +17,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
+#include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -199,9 +200,13 @@ void ZGameOSD::ShowActionPrompt(const char* text, u8 withSound) {
   if (!display) return;
   display->ShowActionPrompt(text);
   const s32 now = Now();
-  if (!withSound || now - m_lastPromptSound <= PromptSoundInterval) return;
+  // The first prompt sound plays whenever it comes, also within 1.5 s of a level's start or a load.
+  if (!withSound ||
+      (m_promptSoundPlayed && ZTimeSub(ZTime(now), ZTime(m_lastPromptSound)) <= PromptSoundInterval))
+    return;
   PlayHudSound(AttentionAnnouncer);
   m_lastPromptSound = now;
+  m_promptSoundPlayed = true;
 }
 
 void ZGameOSD::ClearMessage() {

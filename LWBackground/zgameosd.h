@@ -74,14 +74,15 @@ class ZGameOSD : public ZRoutineBase {
   virtual ZGEOM* GetOwnerGeom() { return GetAttachedGeom(); }
   // Binds the HUD to the player whose hero this is.
   virtual void SetupForPlayer(ZGEOM* hero);
-  // The hit flag the hero's first projectile hit sets; a reset clears it.
-  virtual void ClearHitFlag() {}
+  // The hit flag the player's first hit sets (the multiplayer announcer calls that hit out once); the
+  // hero's reset clears it.
+  void ClearHitFlag() { m_hitAnnounced = 0; }
   virtual void SetDisplayMode(u32 mode);
   // Announcer index 1-19; the started sound's id, 0 when none.
   virtual u32 PlayAnnouncer(s32 index);
-  // Whether the announcer has called out the player's first hit in a multiplayer game.
-  virtual bool IsHitAnnounced() { return false; }
-  virtual void SetHitAnnounced(bool on) { (void)on; }
+  // Whether the player's first hit has been taken (and in a multiplayer game called out).
+  bool IsHitAnnounced() const { return m_hitAnnounced != 0; }
+  void SetHitAnnounced(bool on) { m_hitAnnounced = on ? 1 : 0; }
   // Announcer index 0 plays nothing.
   virtual void ShowNotice(const char* text, u32 colour, s32 announcer);
   virtual void ShowDialogText(const char* speaker, const char* text, float time);
@@ -305,6 +306,8 @@ class ZGameOSD : public ZRoutineBase {
   u16 m_soundSet = 0;
   std::array<u32, AnnouncerCount> m_announcers{};
   s32 m_lastPromptSound = 0;
+  bool m_promptSoundPlayed = false;
+  u8 m_hitAnnounced = 0;
   float m_bombTimer = 0.0f;
   float m_health = 1.0f;
   u8 m_enabled = 1;

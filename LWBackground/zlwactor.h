@@ -381,6 +381,8 @@ class ZLWActor : public ZActor {
   void StartOwnHandAction(s32 type, ZItem* item);
   void ThrowWeapon(ZItemWeapon* weapon, ZItem* thrown, bool firstHand);
   void DropHandItem(ZIKHAND* hand, bool firstHand);
+  // Single player: the copy of the hand's item that falls in its place (null when none is made).
+  ZItem* DropCopyOf(ZIKHAND* hand);
   // Message steps; each answers whether the engine's handler follows.
   bool OnWeaponFired();
   bool OnHitObject(uword data);

@@ -275,15 +275,8 @@ void ZLWActor::DropHandItem(ZIKHAND* hand, bool firstHand) {
   if (!held) return;
   ZItem* dropped = held;
   if (!IsMultiplayer()) {
-    // The actor keeps its own weapon (hidden); a copy of it falls.
-    hand->AttachItem(this, 0);
-    ZMat3 mat;
-    ZVec3 pos{};
-    held->GetMainGeomTransform(&mat, &pos);
-    held->SetState(IS_HIDE, nullptr);
-    dropped = dynamic_cast<ZItem*>(CreateItemFromTemplate(held->GetTemplateRef()));
+    dropped = DropCopyOf(hand);
     if (!dropped) return;
-    dropped->PlaceAt(mat, pos);
   } else {
     WeaponSlot(!firstHand) = 0;
   }
@@ -294,6 +287,28 @@ void ZLWActor::DropHandItem(ZIKHAND* hand, bool firstHand) {
   auto* weapon = dynamic_cast<ZItemWeapon*>(dropped);
   if (!weapon) return ThrowItem(dropped);
   ThrowWeapon(weapon, dropped, firstHand);
+}
+
+// A fresh copy of the held item falls where the item was, a level item anyone may pick up; the item
+// itself goes with its slot, so that nothing of the actor's stays hidden in the scene after its death.
+ZItem* ZLWActor::DropCopyOf(ZIKHAND* hand) {
+  ZItem* held = hand->GetItem();
+  hand->AttachItem(this, 0);
+  ZMat3 mat;
+  ZVec3 pos{};
+  held->GetMainGeomTransform(&mat, &pos);
+  const u32 templateRef = held->GetTemplateRef();
+  const u32 heldRef = RefOf(held);
+  for (bool secondary : {false, true}) {
+    if (WeaponSlot(secondary) == heldRef) WeaponSlot(secondary) = 0;
+  }
+  delete held;
+  auto* copy = dynamic_cast<ZItem*>(CreateItemFromTemplate(templateRef));
+  if (!copy) return nullptr;
+  const u32 copyRef = RefOf(copy);
+  copy->PlaceAt(mat, pos);
+  if (RefAlive(copyRef)) copy->Activate();
+  return RefAlive(copyRef) ? copy : nullptr;
 }
 
 void ZLWActor::ThrowWeapon(ZItemWeapon* weapon, ZItem* thrown, bool firstHand) {

@@ -107,9 +107,11 @@ void ZLWCareTaker_C01A::StartAct(s32 act) {
   m_act = act;
 }
 
+// The wound is the lesson's, set to what the first-aid act heals: the tutorial's rule for the losses
+// of a fight (doubled at high health) is not for it.
 void ZLWCareTaker_C01A::WoundHeroAtFullHealth() {
   ZLWHERO* hero = Hero();
-  if (hero && hero->GetHealth() >= hero->GetMaxHealth()) hero->ChangeHealth(-FirstAidDamage);
+  if (hero && hero->GetHealth() >= hero->GetMaxHealth()) hero->ChangeHealthAsGiven(-FirstAidDamage);
 }
 
 void ZLWCareTaker_C01A::AwardKettridge() {

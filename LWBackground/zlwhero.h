@@ -473,6 +473,8 @@ class ZLWHERO : public ZPlayer {
   // Adds the amount (the tutorial scales losses), capped at the maximum; nothing while the engine's
   // invulnerability switch (God) is on unless forced. Answers the new health.
   float ChangeHealth(float amount, u32 source = 0, bool force = false);
+  // The same with the amount as given, whatever the tutorial's rule: a lesson's own wound.
+  float ChangeHealthAsGiven(float amount, u32 source = 0, bool force = false);
   // The hero dies: hit point, direction and impulse kept, dead flag set, the hand action cancelled,
   // the controls locked; the death sequence starts on the next frame. Nothing when already dead.
   virtual void Die(const ZVec3& hitPoint, const ZVec3& direction, float strength);

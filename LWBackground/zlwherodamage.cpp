@@ -41,7 +41,7 @@ constexpr u32 ZoneMask = 0xFF;
 constexpr u32 ZoneArmoured = 1;
 // A weapon of this template kind kills with a head or neck hit in multiplayer.
 constexpr s32 HeadShotKind = 8;
-// A damage record from another hero hitting the head outside multiplayer.
+// A damage record from another hero hitting the head outside multiplayer, when it counts hit zones.
 constexpr float HeroHeadFactor = 10.0f;
 constexpr float PainChance = 0.5f;
 constexpr float ReactionInterval = 0.5f;
@@ -88,10 +88,14 @@ ZVec3 PositionOf(ZGEOM* geom) {
 // Health -----------------------------------------------------------------------------------------------
 
 float ZLWHERO::ChangeHealth(float amount, u32 source, bool force) {
-  const bool wasAlive = m_health > 0.0f;
   if (m_tutorial && amount < 0.0f)
     amount *= m_health < m_maxHealth * 0.5f ? HealthFraction() * TutorialLowScale + TutorialLowBase
                                             : TutorialHighScale;
+  return ChangeHealthAsGiven(amount, source, force);
+}
+
+float ZLWHERO::ChangeHealthAsGiven(float amount, u32 source, bool force) {
+  const bool wasAlive = m_health > 0.0f;
   if (force || GodMode() == 0.0f) m_health += amount;
   m_health = std::min(m_health, m_maxHealth);
   ZGameOSD* osd = GetGameOSD();
@@ -213,8 +217,10 @@ void ZLWHERO::OnDamageInfo(uword payload) {
   }
   const u32 rawZone = HitZone(damage.vPosition, damage.vDirection);
   const u32 zone = rawZone & ZoneMask;
-  float factor = damage.bUseHitZones ? ZoneFactor(zone) : 1.0f;
-  if (zone == 2 && dynamic_cast<ZLWHERO*>(owner) && !m_multiplayer) factor = HeroHeadFactor;
+  float factor = 1.0f;
+  if (damage.bUseHitZones) {
+    factor = zone == 2 && dynamic_cast<ZLWHERO*>(owner) && !m_multiplayer ? HeroHeadFactor : ZoneFactor(zone);
+  }
   ChangeHealth(-(factor * damage.fAmount), damage.rOwner, false);
   // Only a hero whose health is gone dies: a record of no damage leaves it as it was.
   if (m_health <= 0.0f) {

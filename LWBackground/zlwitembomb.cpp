@@ -168,13 +168,12 @@ void ZLWItemBomb::Blow() {
   // The blast may have taken the list's geom: it is looked up again.
   if (!StartBlast(PublishedDamageList())) return;
   ClearTimerFlags(EVENT_FRAME, false);
-  if (ZGEOM::GeomOf(m_notify)) {
-    if (ZGEOM* light = ZGEOM::GeomOf(m_light)) delete light;
-    m_light = 0;
-    if (!ZGEOM::RefAlive(own)) return;
-    // Last: the notified object may delete the charge (or what holds it) itself.
-    Notify(m_msgItemNotify);
-  }
+  // The light is the charge's own, whoever hears of the blast.
+  if (ZGEOM* light = ZGEOM::GeomOf(m_light)) delete light;
+  m_light = 0;
+  if (!ZGEOM::RefAlive(own)) return;
+  // Last: the notified object may delete the charge (or what holds it) itself.
+  if (ZGEOM::GeomOf(m_notify)) Notify(m_msgItemNotify);
   if (ZGEOM* charge = ZGEOM::GeomOf(own)) delete charge;
 }
 

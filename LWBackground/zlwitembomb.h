@@ -2,8 +2,8 @@
 // it, it ticks once a second, the first player's HUD shows the time left, and the level object named
 // by the scene value "ObjectItemNotify" hears "MSG_EVENT_STARTED" on its first frame. Then its geom
 // receives "EXPLODE_explode" with {0, the damage list} so that the geom's Explode routine blows up,
-// hurting characters only inside the list's boxes; the blast effect is copied in, the notify object
-// hears "MSG_ITEMNOTIFY", and the charge's geom goes.
+// hurting characters only inside the list's boxes; the blast effect is copied in, the light goes, the
+// notify object (when there is one) hears "MSG_ITEMNOTIFY", and the charge's geom goes.
 //
 // The damage list is the ZBombDamageList routine of the geom whose GeomRef the scene value
 // "rLW_C4_BombDmgList" holds (the hero publishes it when laying the charge); a saved game keeps that

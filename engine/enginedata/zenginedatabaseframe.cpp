@@ -7,6 +7,7 @@
 #include "engine/enginedata/movednodelist.h"
 #include "engine/enginedata/updateprofiler.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zcontrolshortcut.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -60,8 +61,8 @@ void ZEngineDataBase::Frame(int draw) {
 
 void ZEngineDataBase::HandleFrameKeys() {
   if (!SysInterface) return;
-  if (SysInterface->KeyPressed('S') && SysInterface->KeyDown(VK_CONTROL)) SaveGame(QuickSaveSlot);
-  if (SysInterface->KeyPressed('L') && SysInterface->KeyDown(VK_CONTROL)) LoadGame(QuickSaveSlot);
+  if (ControlShortcut(SysInterface, 'S')) SaveGame(QuickSaveSlot);
+  if (ControlShortcut(SysInterface, 'L')) LoadGame(QuickSaveSlot);
   if (SysInterface->KeyPressed(VK_PAUSE)) SetPaused(!m_paused);
 }
 

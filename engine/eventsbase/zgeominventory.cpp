@@ -328,6 +328,12 @@ void ZGEOM_Inventory::AddInitialItems() {
     u32 itemRef = AddItem(ref);
     auto* item = dynamic_cast<ZItem*>(GeomOfRef(s32(itemRef)));
     if (!item || !ZGEOM::RefAlive(ownerRef)) continue;
+    // A character starts with its loaded weapons ready to fire, as a finished chambering leaves them:
+    // a round in the chamber and the trigger set.
+    if (auto* weapon = dynamic_cast<ZItemWeapon*>(item); weapon && weapon->GetAmmoLeft() > 0) {
+      weapon->SetChambered(true);
+      weapon->SetTriggerHeld(true);
+    }
     ZBaseGeom* node = item->GetNode();
     if (!node || node->Has(ZBaseGeom::Inactive)) continue;
     // An item of the level data that is not initialised yet becomes an inventory item now.

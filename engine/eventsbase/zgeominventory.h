@@ -37,7 +37,7 @@ class ZGEOM_Inventory : public ZRoutineBase {
   void ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) override;
   // Registers the message names.
   void OnInit() override;
-  // Gives the initial items once.
+  // Gives the initial items once; the loaded weapons among them come chambered.
   void OnStart() override;
   int OnMessage(u16 message, uword data) override;
   // The fifteen message words, the display, the items, then the last message word.

@@ -80,6 +80,13 @@ void RelativeTo(ZGEOM* geom, ZGEOM* ancestor, ZMat3* mat, ZVec3* pos) {
 
 bool IsZero(const ZVec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
+// Where the weapon is in the world as it is held: in a hand it is drawn on the carrier's bone, while
+// its node keeps its place in the carrier's group (at the carrier's feet); elsewhere its main geom.
+void HeldTransform(ZItemWeapon* weapon, ZMat3* mat, ZVec3* pos) {
+  weapon->GetMainGeomTransform(mat, pos);
+  weapon->GetHoldTransform(mat, pos);
+}
+
 }  // namespace
 
 ZItemWeapon::ZItemWeapon(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZItem(info, name, node) {
@@ -334,7 +341,7 @@ void ZItemWeapon::GetMuzzleExitTransform(ZMat3* mat, ZVec3* pos) {
 void ZItemWeapon::GetMuzzleWorldPosition(ZVec3* pos) {
   ZMat3 mainMat, boxMat, mat;
   ZVec3 mainPos, boxPos;
-  GetMainGeomTransform(&mainMat, &mainPos);
+  HeldTransform(this, &mainMat, &mainPos);
   GetMuzzleExitTransform(&boxMat, &boxPos);
   PlaceIn(boxMat, boxPos, mainMat, mainPos, &mat, pos);
 }
@@ -586,7 +593,7 @@ void ZItemWeapon::FireShot() {
   const u32 self = RefOf(this);
   ZMat3 mat;
   ZVec3 pos;
-  GetMainGeomTransform(&mat, &pos);
+  HeldTransform(this, &mat, &pos);
   LaunchProjectiles(weaponTemplate, mat, pos);
   if (!RefAlive(self)) return;
   EmitParticles(weaponTemplate);

@@ -64,7 +64,8 @@ class ZItemWeapon : public ZItem {
   // The muzzle exit box's transform in the template's frame.
   virtual void GetMuzzleExitTransform(ZMat3* mat, ZVec3* pos);
   virtual ZGEOM* GetMuzzleExitBox();
-  // The exit box's position through the weapon's main-geom world transform.
+  // The exit box's position through the weapon's world transform as it is held (on the carrier's bone
+  // while carried).
   virtual void GetMuzzleWorldPosition(ZVec3* pos);
   virtual ZItemTemplateWeapon* GetWeaponTemplate();
   virtual bool IsTriggerHeld() { return m_triggerHeld; }

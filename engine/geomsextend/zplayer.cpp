@@ -753,6 +753,8 @@ void ZPlayer::SetOtherHandItem(ZItem* item, bool immediate) {
 }
 
 void ZPlayer::SetHandItem(ZItem* item, bool immediate) {
+  // What is in the hand already stays there: putting it away first would take it out of the hand.
+  if (item && item == GetFirstHandItem()) return;
   if (PutAwayFirst(GetFirstHandItemHands(), immediate, 6, 10)) return;
   AttachFirstHand(item ? RefOf(item) : 0);
   if (item) item->SetState(IS_NORMAL, nullptr);

@@ -56,7 +56,8 @@ class ZPlayer : public ZLNKWHANDS {
   static constexpr u32 ControlForward = 0x1;
   static constexpr u32 ControlRun = 0x2;
   static constexpr u32 ControlBackwards = 0x4;
-  static constexpr u32 ControlSteered = 0x20;
+  static constexpr u32 ControlTurnLeft = 0x20;
+  static constexpr u32 ControlTurnRight = 0x40;
   // The value of the control flags after construction; actors do not hear the footsteps of a player
   // while it is set.
   static constexpr u32 ControlInitial = 0x100;

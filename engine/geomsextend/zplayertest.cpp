@@ -54,13 +54,13 @@ void ZPlayerTest::UpdateControl() {
   ZActionMap* map = actions ? actions->FindActionMapByReceiver(&g_testControl) : nullptr;
   const bool up = IsActive(actions, map, "MovementUp");
   const bool down = IsActive(actions, map, "MovementDown");
-  u32 flags = GetControlFlags() & ~(ControlForward | ControlRun | ControlBackwards | ControlSteered | 0x40u |
-                                    ControlInitial | ControlAction);
+  // The number pad walks straight: the turn bits stay clear, so the player neither turns nor leans.
+  u32 flags = GetControlFlags() & ~(ControlForward | ControlRun | ControlBackwards | ControlTurnLeft |
+                                    ControlTurnRight | ControlInitial | ControlAction);
   if (up)
     flags |= IsActive(actions, map, "RunModi") ? ControlRun : ControlForward;
   else if (down)
     flags |= ControlForward | ControlBackwards;
-  flags |= ControlSteered;
   if (IsActive(actions, map, "Action")) flags |= ControlAction;
   SetControlFlags(flags);
 }

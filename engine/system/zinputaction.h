@@ -13,6 +13,7 @@ class ZInputAction : public ZInputActionBase {
  public:
   // State flags.
   enum : u8 {
+    STATE_WITHDRAWN = 0x01,  // its last press went to a shortcut: inactive until pressed again
     STATE_HEAPNAME = 0x02,
     STATE_UNBOUND = 0x04,      // no keys, not-keys or dependencies: never active
     STATE_DEBUGUSABLE = 0x08,  // usable while debug keys are on
@@ -74,6 +75,7 @@ class ZInputAction : public ZInputActionBase {
   s32 GetLockBits() const { return m_lockBits; }
   bool IsDebugKey() const { return m_debugKey != 0; }
   bool IsDown() const { return (m_state & STATE_DOWN) != 0; }
+  bool IsWithdrawn() const { return (m_state & STATE_WITHDRAWN) != 0; }
   const std::vector<s32>& GetNodes() const { return m_nodes; }
   const std::vector<Dependency>& GetDependencies() const { return m_dependencies; }
 

@@ -395,9 +395,34 @@ void ZInputActions::ClearActionState(ZInputActionBase* object) {
   ZInputAction* action = AsSingle(object);
   if (!action) return;
   action->m_lastClick = 0;
-  action->m_state &=
-      u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_EVALUATED | ZInputAction::STATE_PRESSED));
+  action->m_state &= u8(~(ZInputAction::STATE_DOWN | ZInputAction::STATE_EVALUATED |
+                          ZInputAction::STATE_PRESSED | ZInputAction::STATE_WITHDRAWN));
   action->m_result &= ZInputAction::RESULT_CLICK;
+}
+
+void ZInputActions::WithdrawPress(int node) {
+  ForEachBoundAction(node, [&](ZInputAction* action) {
+    if (action->IsDown() && IsBoundAloneTo(action, node)) action->m_state |= ZInputAction::STATE_WITHDRAWN;
+  });
+}
+
+bool ZInputActions::IsWithdrawn(ZInputActionBase* object) {
+  ZInputAction* action = AsSingle(object);
+  return action && action->IsWithdrawn();
+}
+
+bool ZInputActions::IsBoundAloneTo(ZInputAction* action, int node) const {
+  if (!ExpectsDown(action, node)) return false;
+  for (s32 other : action->m_nodes)
+    if (other != node && ExpectsDown(action, other)) return false;
+  return true;
+}
+
+bool ZInputActions::ExpectsDown(ZInputAction* action, int node) const {
+  if (node < 0 || node >= m_nodeCount) return false;
+  for (s32 cell = m_nodes[node].firstCell; cell >= 0; cell = m_cells[cell].next)
+    if (m_cells[cell].target == action) return m_cells[cell].expected == ZInputAction::EXPECT_DOWN;
+  return false;
 }
 
 void ZInputActions::ClearActionStateByName(const char* name) { ClearActionState(FindAction(name)); }

@@ -57,6 +57,15 @@ class ZInputActions {
   virtual bool IsCheatObjectActive(ZInputActionBase* object);
   virtual ZInputActionBase* GetObject(const char* name) { return FindAction(name); }
   virtual void CollectActive(std::vector<ZInputActionBase*>* out);
+  // A shortcut took the press of the node, a modifier held for it (Control of Ctrl+S): every single
+  // action bound to that key alone and down now lets go of that press (its hold and its release
+  // included), so the modifier does not also do what it does alone; its next press is its own again.
+  // An index outside the nodes changes nothing.
+  virtual void WithdrawPress(int node);
+  // Whether the action's last press went to a shortcut (WithdrawPress): true from then until it is
+  // pressed again, so that what the press set off can be taken back; false for groups, sequences and
+  // null.
+  virtual bool IsWithdrawn(ZInputActionBase* object);
   // A synthetic press of a bound single action.
   virtual void TriggerAction(ZInputActionBase* object);
   virtual void TriggerActionByName(const char* name, s32 value);
@@ -148,6 +157,10 @@ class ZInputActions {
   void ForEachTouched(F f);
   template <class F>
   void ForEachSingleAction(F f);
+
+  // Whether the action's bindings expect no node but this one down.
+  bool IsBoundAloneTo(ZInputAction* action, int node) const;
+  bool ExpectsDown(ZInputAction* action, int node) const;
 
   // Activation evaluation.
   bool DebugKeysAllow(ZInputAction* action);

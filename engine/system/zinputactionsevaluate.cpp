@@ -31,7 +31,7 @@ bool ZInputActions::IsActionActive(ZInputAction* action) {
   if (!action || m_suspended != 0) return false;
   if (action->m_state & ZInputAction::STATE_UNBOUND) return false;
   if (!DebugKeysAllow(action)) return false;
-  if ((action->m_lockBits & 1) || !action->m_enabled) return false;
+  if ((action->m_lockBits & 1) || !action->m_enabled || action->IsWithdrawn()) return false;
   EvaluateResult(action, SysInterface ? SysInterface->GetClockTime() : 0);
   if (!ModeSatisfied(action)) return false;
   action->m_evaluating = 1;

@@ -206,7 +206,8 @@ void ZInputActions::ApplyTouchedTransitions(s32 now) {
     if (!action->m_enabled) return;
     if (action->m_satisfied == action->m_required && downBits == 0) {
       action->m_state |= ZInputAction::STATE_DOWN;
-      action->m_state &= u8(~ZInputAction::STATE_EVALUATED);
+      // A new press is the action's own again.
+      action->m_state &= u8(~(ZInputAction::STATE_EVALUATED | ZInputAction::STATE_WITHDRAWN));
       action->m_previousPress = action->m_lastPress;
       action->m_lastPress = now;
     } else if (downBits == (ZInputAction::STATE_DOWN | ZInputAction::STATE_WASDOWN)) {

@@ -97,6 +97,8 @@ TEST_P(SightCaseTest, DecidesByRangeConeAndLineOfSight) {
   ShotTarget* object = Place("Hero", c.object);
   if (c.wall) Wall({-500, -500, 100}, {500, 500, 110});
   Watch(seer, object);
+  // Nothing is seen before a line of sight says so.
+  EXPECT_FALSE(checker->CanSee(checker->FindSeer(Ref(seer)), Ref(object)));
   FrameAt(20);
   EXPECT_EQ(checker->CanSee(checker->FindSeer(Ref(seer)), Ref(object)), c.visible);
   EXPECT_EQ(Heard(seer, "ObjectVisible"), c.visible ? 1 : 0);

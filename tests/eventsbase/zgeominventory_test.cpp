@@ -201,6 +201,24 @@ TEST_F(InventoryTest, ATwoHandedInitialItemStartsInTheCharactersOtherHand) {
   EXPECT_EQ(soldier->GetFirstHandItem(), nullptr) << "one-handed items stay in the inventory";
 }
 
+// A character's starting weapons are ready to fire when they hold rounds: no chambering before the
+// first shot. An empty one has nothing to chamber.
+TEST_F(InventoryTest, InitialWeaponsWithRoundsStartChambered) {
+  ZItemTemplateWeapon* pistol = MakeGun("Pistol", {});
+  ZItemTemplateWeapon* rifle = MakeGun("Rifle", {.hands = IH_TWOHANDED});
+  auto* soldier = dynamic_cast<ZLNKWHANDS*>(Add("Soldier", "ZLNKWHANDS", room));
+  ASSERT_NE(soldier, nullptr);
+  ZItemWeapon* emptyRifle = MakeWeapon(rifle, 0, 0);
+  ZGEOM_Inventory* inventory = Equip(soldier, {Ref(pistol), Ref(emptyRifle)});
+  ASSERT_EQ(inventory->GetItemTable()->GetCount(), 2);
+  auto* madePistol = ItemAt<ZItemWeapon>(inventory, 0);
+  ASSERT_NE(madePistol, nullptr);
+  EXPECT_GT(madePistol->GetAmmoLeft(), 0);
+  EXPECT_TRUE(madePistol->IsChambered());
+  EXPECT_TRUE(madePistol->IsTriggerHeld());
+  EXPECT_FALSE(emptyRifle->IsChambered());
+}
+
 TEST_F(InventoryTest, RemovingEverythingDropsAnItemDeletedMeanwhileAndDeletesTheRest) {
   ZGEOM* soldier = Add("Soldier", "ZSTDOBJ", room);
   ZItemTemplateWeapon* pistol = MakeGun("Pistol", {});

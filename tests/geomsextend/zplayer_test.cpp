@@ -1123,6 +1123,18 @@ INSTANTIATE_TEST_SUITE_P(Hands, PlayerHandItemTest,
                                          HandCase{true, IH_NONE, false, nullptr},
                                          HandCase{false, IH_ONEHANDED, true, nullptr}));
 
+// The item already in the right hand stays there, whether the change is at once or through the hand:
+// no hand action puts it away. The left hand has no such check.
+TEST_F(PlayerFrameTest, TheItemAlreadyInTheRightHandStaysThere) {
+  ZItem* held = Make(Template("Held", IH_TWOHANDED));
+  framed->AttachFirstHand(Ref(held));
+  for (bool immediate : {false, true}) {
+    framed->SetHandItem(held, immediate);
+    EXPECT_TRUE(framed->calls.empty()) << immediate;
+    EXPECT_EQ(framed->GetFirstHandItem(), held) << immediate;
+  }
+}
+
 TEST_F(PlayerFrameTest, AnEmptyItemEmptiesTheHand) {
   ZItem* held = Make(Template("Old", IH_ONEHANDED));
   framed->AttachFirstHand(Ref(held));
@@ -1308,18 +1320,18 @@ class TestControlFlagsTest : public TestControlTest, public testing::WithParamIn
 
 TEST_P(TestControlFlagsTest, TheNumberPadWritesTheControlFlags) {
   actions->active = GetParam().pressed;
-  steered->SetControlFlags(0x100 | 0x4 | 0x40 | 0x80000 | 0x10000);
+  steered->SetControlFlags(0x100 | 0x4 | 0x20 | 0x40 | 0x80000 | 0x10000);
   steered->UpdateControl();
   EXPECT_EQ(steered->GetControlFlags(), GetParam().flags | 0x10000) << "bits outside the cleared set stay";
 }
 
+// The number pad walks the test player straight: neither turn bit (0x20, 0x40) is ever set.
 INSTANTIATE_TEST_SUITE_P(Presses, TestControlFlagsTest,
-                         testing::Values(ControlCase{{"MovementUp", "RunModi"}, 0x22},
-                                         ControlCase{{"MovementUp"}, 0x21},
-                                         ControlCase{{"MovementDown"}, 0x25},
-                                         ControlCase{{"MovementUp", "MovementDown"}, 0x21},
-                                         ControlCase{{"MovementLeft", "MovementRight"}, 0x20},
-                                         ControlCase{{}, 0x20}, ControlCase{{"Action"}, 0x80020}));
+                         testing::Values(ControlCase{{"MovementUp", "RunModi"}, 0x2},
+                                         ControlCase{{"MovementUp"}, 0x1}, ControlCase{{"MovementDown"}, 0x5},
+                                         ControlCase{{"MovementUp", "MovementDown"}, 0x1},
+                                         ControlCase{{"MovementLeft", "MovementRight"}, 0x0},
+                                         ControlCase{{}, 0x0}, ControlCase{{"Action"}, 0x80000}));
 
 TEST_F(TestControlTest, TestPlayersShareOneActionMapRemovedWithTheLast) {
   ZActionMap* map = actions->FindActionMap("PlayerTestControl");

@@ -191,8 +191,11 @@ class ModeControlTest : public WindowCoordinatorTest {
  protected:
   ModeControlTest()
       : receiver({Tap(CModeControlMap::ActivateMapAction, "K_A"),
-                  Tap(CModeControlMap::ActivateMenuAction, "K_B")}) {
+                  Tap(CModeControlMap::ActivateMenuAction, "K_B")}),
+        otherReceiver({Tap(CModeControlMap::ActivateMapAction, "K_C"),
+                       Tap(CModeControlMap::ActivateMenuAction, "K_D")}) {
     system->GetInputActions()->AddActionMap(&receiver, "Hero");
+    system->GetInputActions()->AddActionMap(&otherReceiver, "OtherHero");
   }
   static ZInputActionDesc Tap(const char* name, const char* keys) {
     return {name, ACTIVATION_TAP, keys, nullptr, nullptr, nullptr, 0};
@@ -208,20 +211,23 @@ class ModeControlTest : public WindowCoordinatorTest {
    private:
     std::vector<ZInputActionDesc> m_table;
   };
-  // The actions fire in this frame's update of the control.
-  void Fire(CModeControlIngameOptions* control, std::vector<const char*> actions) {
-    for (const char* action : actions) system->GetInputActions()->TriggerActionByName(action, 127);
+  // The actions of the map fire in this frame's update of the control.
+  void Fire(CModeControlIngameOptions* control, std::vector<const char*> names,
+            const char* mapName = "Hero") {
+    ZInputActions* actions = system->GetInputActions();
+    ZActionMap* map = actions->FindActionMap(mapName);
+    for (const char* name : names) actions->TriggerAction(map->FindAction(name));
     control->Update();
-    for (const char* action : actions) system->GetInputActions()->ClearActionStateByName(action);
+    for (const char* name : names) actions->ClearActionState(map->FindAction(name));
   }
 
-  Receiver receiver;
+  Receiver receiver, otherReceiver;
 };
 
 TEST_F(ModeControlTest, TheMapControlOpensTheMapThenTheMenuForTheHerosPlayer) {
   Level();
   CModeControlMap control(system->GetInputActions());
-  control.Init(SinglePlayerHero(), nullptr);
+  control.Init(SinglePlayerHero(), nullptr, "Hero");
   Fire(&control, {});
   EXPECT_TRUE(map->heard.empty());
   Fire(&control, {CModeControlMap::ActivateMapAction, CModeControlMap::ActivateMenuAction});
@@ -234,7 +240,7 @@ TEST_F(ModeControlTest, TheMapControlOpensTheMapThenTheMenuForTheHerosPlayer) {
 TEST_F(ModeControlTest, TheOptionsControlOpensTheMenuOnItsAction) {
   Level();
   CModeControlIngameOptions control(system->GetInputActions());
-  control.Init(SinglePlayerHero(), nullptr);
+  control.Init(SinglePlayerHero(), nullptr, "Hero");
   Fire(&control, {CModeControlMap::ActivateMapAction});
   EXPECT_TRUE(menu->heard.empty());
   Fire(&control, {CModeControlMap::ActivateMenuAction});
@@ -242,16 +248,32 @@ TEST_F(ModeControlTest, TheOptionsControlOpensTheMenuOnItsAction) {
   EXPECT_TRUE(Paused());
 }
 
+// Split-screen players' maps have actions of the same names: a control watches its own player's.
+TEST_F(ModeControlTest, AControlWatchesTheActionsOfItsOwnPlayersMapOnly) {
+  Level();
+  CModeControlMap control(system->GetInputActions());
+  control.Init(SinglePlayerHero(), nullptr, "Hero");
+  Fire(&control, {CModeControlMap::ActivateMapAction, CModeControlMap::ActivateMenuAction}, "OtherHero");
+  EXPECT_TRUE(map->heard.empty());
+  EXPECT_TRUE(menu->heard.empty());
+  Fire(&control, {CModeControlMap::ActivateMenuAction});
+  EXPECT_EQ(menu->heard, (std::vector<std::string>{"open"}));
+  // Without its map the control hears nothing.
+  system->GetInputActions()->ReleaseActionMapByName("Hero");
+  Fire(&control, {CModeControlMap::ActivateMapAction}, "OtherHero");
+  EXPECT_TRUE(map->heard.empty());
+}
+
 TEST_F(ModeControlTest, WithoutALevelControllerOrAHeroARequestDoesNothing) {
   Level();
   CModeControlMap control(system->GetInputActions());
-  control.Init(MakeAt("NoHero", "ZGEOM", {}, root), nullptr);
+  control.Init(MakeAt("NoHero", "ZGEOM", {}, root), nullptr, "Hero");
   control.OpenMenu();
   control.OpenMap();
   EXPECT_TRUE(menu->heard.empty());
   EXPECT_TRUE(map->heard.empty());
   database->GetSceneCom()->Clear();  // the controller is no longer published
-  control.Init(SinglePlayerHero(), nullptr);
+  control.Init(SinglePlayerHero(), nullptr, "Hero");
   control.OpenMenu();
   EXPECT_TRUE(menu->heard.empty());
 }

@@ -114,13 +114,10 @@ class RecordingOSD : public ZGameOSD {
     announcers.push_back(index);
     return 0;
   }
-  bool IsHitAnnounced() override { return hitAnnounced; }
-  void SetHitAnnounced(bool on) override { hitAnnounced = on; }
 
   std::vector<std::string> calls;
   ZOnScreenDisplay* display = nullptr;
   std::vector<s32> announcers;
-  bool hitAnnounced = false;
 };
 
 // A display that counts the statistics values added to it and the deaths it is told of.

@@ -23,6 +23,7 @@
 #include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/herowriter.h"
+#include "tools/scenewriter/weaponwriter.h"
 
 namespace {
 
@@ -76,8 +77,9 @@ TEST_F(SampleCharactersTest, TheScenesOwnFramesRunEveryCharacterAndTheWalkingGua
 
 TEST_F(SampleCharactersTest, TheGuardHoldsARifleOfTheArmouryThatTakesItsAmmunition) {
   ASSERT_NE(guard, nullptr) << log.text();
-  auto* rifle = dynamic_cast<ZItemTemplateWeapon*>(Find("Armoury\\Rifle"));
-  auto* ammo = dynamic_cast<ZItemTemplateAmmo*>(Find("Armoury\\RifleAmmo"));
+  const std::string armoury = std::string(WeaponWriter::ArmouryName) + "\\";
+  auto* rifle = dynamic_cast<ZItemTemplateWeapon*>(Find((armoury + WeaponWriter::RifleName).c_str()));
+  auto* ammo = dynamic_cast<ZItemTemplateAmmo*>(Find((armoury + WeaponWriter::AmmoName).c_str()));
   ASSERT_TRUE(rifle && ammo);
   EXPECT_EQ(rifle->GetType(), ZItemTemplateWeapon::Rifle);
   EXPECT_EQ(rifle->GetHands(), IH_TWOHANDED);

@@ -1,7 +1,8 @@
 // The hero's rifle in the sample content: the characters' writers arm the hero (his inventory holds
 // the armoury's rifle and its rounds, the level's bindings name the rifle's kind) and his script
-// puts the rifle into his hands as the scene starts. Fired, it takes a round; at rest it reloads
-// from the carried rounds; the ammunition lying on the floor adds its rounds.
+// puts the rifle into his hands as the scene starts, ready to fire. Fired from his hands, it takes a
+// round; at rest it reloads from the carried rounds; the ammunition lying on the floor adds its
+// rounds.
 #include <gtest/gtest.h>
 
 #include "LWBackground/zcamhelper.h"
@@ -69,7 +70,7 @@ class SampleHeroWeaponTest : public SampleCharacterSceneTest {
     bridge->GetWeapon(&kind, &rounds, true);
     return kind == W::RifleKind ? rounds : -1;
   }
-  // Aims at the guard's chest and waits until the rifle is ready to fire (it is chambered first).
+  // Aims at the guard's chest and waits until the rifle is ready to fire.
   void AimAtGuard() {
     auto* helper = static_cast<SampleAimHelper*>(hero->CreateEvent("SampleAimHelper", 0));
     helper->target = PositionOf(guard) + ZVec3{0, 120, 0};
@@ -92,6 +93,7 @@ TEST_F(SampleHeroWeaponTest, TheHeroStartsWithTheRifleInHandAndItsRounds) {
   ASSERT_NE(rifle, nullptr) << log.text();
   EXPECT_STREQ(rifle->GetTemplate()->GetName(), W::RifleName);
   EXPECT_EQ(rifle->GetAmmoLeft(), W::Magazine);
+  EXPECT_TRUE(rifle->IsChambered()) << "ready for the first shot";
   EXPECT_EQ(Reserve(), StartRounds - W::Magazine);
   EXPECT_EQ(Rounds(), StartRounds);
   EXPECT_FALSE(log.Contains("not initialized correct")) << log.text();
@@ -110,6 +112,18 @@ TEST_F(SampleHeroWeaponTest, AShotTakesARoundAndTheCarriedRoundsFillTheClipAgain
   EXPECT_EQ(Rifle()->GetAmmoLeft(), W::Magazine);
   EXPECT_EQ(Reserve(), StartRounds - W::Magazine - 1);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+// The muzzle the rounds leave from is the rifle's in the hero's hands (the rifle is drawn on his
+// hand's bone), not the place its node keeps in his group at his feet.
+TEST_F(SampleHeroWeaponTest, TheRoundsLeaveFromTheRifleInTheHerosHands) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  AimAtGuard();
+  ZVec3 muzzle{};
+  Rifle()->GetMuzzleWorldPosition(&muzzle);
+  const ZVec3 feet = PositionOf(hero);
+  EXPECT_GT(muzzle.y - feet.y, 80.0f) << muzzle.x << ", " << muzzle.y << ", " << muzzle.z;
+  EXPECT_LT(Flat(muzzle, feet), 100.0f) << muzzle.x << ", " << muzzle.y << ", " << muzzle.z;
 }
 
 TEST_F(SampleHeroWeaponTest, TheAmmunitionOnTheFloorAddsItsRoundsToTheCarriedOnes) {

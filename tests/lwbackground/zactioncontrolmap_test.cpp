@@ -23,6 +23,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/_wintel/zsysinputwintel.h"
+#include "engine/system/zcontrolshortcut.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zinputnodes.h"
 #include "engine/system/zsysmem.h"
@@ -32,6 +33,7 @@
 #include "engine/zwindows/zwinsounds.h"
 #include "platform/dinput/pdinput.h"
 #include "platform/dinput/pdinputfeed.h"
+#include "platform/win/pwinkeys.h"
 #include "tests/common/lwtest.h"
 #include "tests/common/savedrecord.h"
 #include "tests/lwbackground/herotestsupport.h"
@@ -233,13 +235,15 @@ class ActionMapTest : public HeroSceneTest {
     system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, on);
     input->ApplyDeviceEnables();
   }
-  // One frame: the clock moves, the devices and the actions are read, the routine runs.
+  // One frame: the clock moves, the devices and the actions are read, the Control shortcut of the
+  // key (when given) is asked for as the engine's frame asks for Ctrl+S, the routine runs.
   void Frame(ZTime ticks = Step) {
     now = ZTimeAdd(now, ticks);
     system->SetEngineTime(now);
     system->SetClockTime(now);
     SysInput->Update();
     actions->Update();
+    if (shortcutKey) ControlShortcut(system, shortcutKey);
     routine->Update();
     system->EndFrameInput();
   }
@@ -269,6 +273,7 @@ class ActionMapTest : public HeroSceneTest {
   TestActionControlMap* routine = nullptr;
   ZCamHelper* helper = nullptr;
   ZTime now = 0;
+  int shortcutKey = 0;
 };
 
 // The default tables -------------------------------------------------------------------------------
@@ -464,6 +469,39 @@ TEST_F(ActionMapTest, AShortCrouchPressTogglesAndALongOneCrouchesWhileHeld) {
   Frame();
   EXPECT_EQ(C().m_cCrouch, 0) << "held past 0.25 s it crouched only while held";
   EXPECT_FALSE(hero->IsWalkModifier());
+}
+
+// Control held for Ctrl+S crouches at first, as Control alone does; once S makes it a shortcut the
+// toggle its press made is taken back, standing or crouching alike.
+TEST_F(ActionMapTest, AControlPressHeldForAShortcutTakesItsCrouchToggleBack) {
+  Load();
+  shortcutKey = 'S';
+  ZSysInterface* keys = system;  // the key records the engine's frame reads
+  const auto controlS = [&](bool crouching) {
+    Key(KeyLControl, true);
+    keys->PressKey(keys->GetKeyRecord(VK_CONTROL), KEYREC_DOWN);
+    Frame();
+    EXPECT_NE(hero->IsWalkModifier(), crouching) << "Control toggles at once";
+    Key(KeyS, true);
+    keys->PressKey(keys->GetKeyRecord('S'), KEYREC_DOWN | KEYREC_PRESSED);
+    Frame();
+    EXPECT_EQ(hero->IsWalkModifier(), crouching);
+    Key(KeyS, false);
+    Key(KeyLControl, false);
+    keys->ReleaseKey(keys->GetKeyRecord('S'), KEYREC_DOWN | KEYREC_PRESSED);
+    keys->ReleaseKey(keys->GetKeyRecord(VK_CONTROL), KEYREC_DOWN);
+    Frames(2);
+    EXPECT_EQ(C().m_cCrouch, crouching ? 127 : 0);
+    EXPECT_EQ(hero->IsWalkModifier(), crouching);
+  };
+  controlS(false);
+  // A tap of Control alone still toggles.
+  Key(KeyLControl, true);
+  Frame();
+  Key(KeyLControl, false);
+  Frame();
+  ASSERT_EQ(C().m_cCrouch, 127);
+  controlS(true);
 }
 
 TEST_F(ActionMapTest, ASquadKeyTapsUpToTheHoldTimeAndHoldsOnceAfterIt) {

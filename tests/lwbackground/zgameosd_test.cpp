@@ -183,6 +183,16 @@ TEST_F(GameOSDTest, APromptSoundWithinOneAndAHalfSecondsOfTheLastPlaysNone) {
   EXPECT_EQ(osd.sounds, (std::vector<s32>{1, 1}));
 }
 
+// A HUD that has played no prompt sound yet plays the first at once, however early in the level (or
+// after a load, whose HUD starts afresh) it comes.
+TEST_F(GameOSDTest, TheFirstPromptSoundPlaysEvenInTheFirstSecondAndAHalf) {
+  osd.now = 100;
+  osd.ShowActionPrompt("Open", 1);
+  osd.now = 200;
+  osd.ShowActionPrompt("Open", 1);
+  EXPECT_EQ(osd.sounds, std::vector<s32>{1});
+}
+
 TEST_F(GameOSDTest, AnnouncersAnswerNoSoundWithoutASoundModuleOrOutsideTheTable) {
   EXPECT_EQ(osd.PlayAnnouncer(0), 0u);
   EXPECT_EQ(osd.PlayAnnouncer(20), 0u);

@@ -473,7 +473,7 @@ TEST_F(LWActorDamageTest, InMultiplayerThePlayersFirstHitIsAnnouncedOnce) {
   Hurt(guard, Damage(10.0f));
   Hurt(guard, Damage(10.0f));
   EXPECT_EQ(osd.announcers, std::vector<s32>{12});
-  EXPECT_TRUE(osd.hitAnnounced);
+  EXPECT_TRUE(osd.IsHitAnnounced());
 }
 
 }  // namespace

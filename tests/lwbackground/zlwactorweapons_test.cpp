@@ -9,6 +9,7 @@
 
 #include "LWBackground/mp_weaponrecyclelist.h"
 #include "LWBackground/zlwactor.h"
+#include "engine/enginedata/zbasegeom.h"
 #include "tests/lwbackground/armedactortestsupport.h"
 
 namespace {
@@ -180,7 +181,8 @@ TEST_F(LWActorWeaponsTest, ABurstEndsAfterItsShotsAndTheNextUpdateStopsTheWeapon
 }
 
 // A weapon dropped from the first hand keeps the drop ammunition when it is set, else a random
-// share of its clip above 5; the second hand's always the random share.
+// share of its clip above 5; the second hand's always the random share. In a single-player game the
+// weapon that falls is a copy, free and active; the actor's own goes.
 struct DropCase {
   s16 dropAmmo;
   float random;
@@ -193,22 +195,26 @@ TEST_P(DroppedRoundsTest, TheDroppedRifleKeepsItsShare) {
   const DropCase& c = GetParam();
   RecordingActor* guard = Actor("Guard");
   ASSERT_NE(guard, nullptr);
-  ZItemWeapon* own = guard->GetFirstHandWeapon();
-  const std::vector<ZItemWeapon*> before = WeaponsNamed("Rifle");
+  const u32 own = ZGEOM::RefOf(guard->GetFirstHandWeapon());
+  std::vector<u32> before;
+  for (ZItemWeapon* rifle : WeaponsNamed("Rifle")) before.push_back(ZGEOM::RefOf(rifle));
   guard->SetDropAmmo(c.dropAmmo);
   system->Push({c.random});
   guard->DropWeapons();
-  // The actor keeps its own rifle, hidden and out of its hand; a copy of it falls.
+  // A copy of the rifle falls, active, where anyone may take it; the actor's own goes with its slot.
   EXPECT_EQ(guard->GetFirstHandItem(), nullptr);
-  EXPECT_EQ(own->GetState(), IS_HIDE);
+  EXPECT_FALSE(ZGEOM::RefAlive(own));
+  EXPECT_EQ(guard->GetWeaponAmmo(false), -1);
   std::vector<ZItemWeapon*> after = WeaponsNamed("Rifle");
-  ASSERT_EQ(after.size(), before.size() + 1) << log.text();
+  ASSERT_EQ(after.size(), before.size()) << log.text();
   ZItemWeapon* dropped = nullptr;
   for (ZItemWeapon* rifle : after)
-    if (std::count(before.begin(), before.end(), rifle) == 0) dropped = rifle;
+    if (std::count(before.begin(), before.end(), ZGEOM::RefOf(rifle)) == 0) dropped = rifle;
   ASSERT_NE(dropped, nullptr);
   EXPECT_EQ(dropped->GetState(), IS_NORMAL);
   EXPECT_EQ(dropped->GetAmmoLeft(), c.kept);
+  EXPECT_FALSE(dropped->GetNode()->Has(ZBaseGeom::Inactive));
+  EXPECT_EQ(dropped->GetOwnerRef(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shares, DroppedRoundsTest,

@@ -217,8 +217,9 @@ struct FirstAidCase {
 
 class FirstAidTest : public TutorialTest, public ::testing::WithParamInterface<FirstAidCase> {};
 
-// The tutorial hero's losses at full health count double (the hero's own rule), so the 20 the
-// caretaker takes cost 40.
+// The caretaker takes 20 from a tutorial hero at full health, as the first-aid act means to heal; the
+// hero's tutorial rule for the losses of a fight (doubled at high health) leaves the lesson's wound
+// alone.
 TEST_P(FirstAidTest, EnteringTheFirstAidActWoundsOnlyAHeroAtFullHealth) {
   LoadTutorial();
   ASSERT_TRUE(hero->IsTutorial());
@@ -234,9 +235,9 @@ TEST_P(FirstAidTest, EnteringTheFirstAidActWoundsOnlyAHeroAtFullHealth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Health, FirstAidTest,
-                         ::testing::Values(FirstAidCase{"CompletedAtFullHealth", 100.0f, false, 60.0f},
+                         ::testing::Values(FirstAidCase{"CompletedAtFullHealth", 100.0f, false, 80.0f},
                                            FirstAidCase{"CompletedBelowFullHealth", 99.0f, false, 99.0f},
-                                           FirstAidCase{"JumpedAtFullHealth", 100.0f, true, 60.0f}),
+                                           FirstAidCase{"JumpedAtFullHealth", 100.0f, true, 80.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TutorialTest, TheStartHintShowsAfterEightSecondsNearTheStartAndHidesWhenTheHeroWalksAway) {

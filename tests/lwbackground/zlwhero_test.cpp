@@ -104,9 +104,7 @@ class WaterSwimPool : public ZGEOM {
 class HeroHud : public LevelHud {
  public:
   void SetupForPlayer(ZGEOM* hero) override { setUpFor = hero; }
-  void ClearHitFlag() override { hitFlagClears++; }
   ZGEOM* setUpFor = nullptr;
-  int hitFlagClears = 0;
 };
 
 }  // namespace
@@ -459,11 +457,12 @@ TEST_P(HeroLevelRuleTest, TheZoneSetsTheBackOffsetAndTheRecruitCall) {
   const LevelRuleCase& c = GetParam();
   if (c.demo2A) SetGlobal("DEMO2A", 1);
   Start(c.scene);
+  huds[0].SetHitAnnounced(true);
   TestHero* hero = StartHero(1);
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->IsBackOffset(), c.backOffset);
   EXPECT_EQ(hero->IsRecruitCall(), c.recruitCall);
-  EXPECT_EQ(huds[0].hitFlagClears, 1);
+  EXPECT_FALSE(huds[0].IsHitAnnounced()) << "the hero's reset clears the hit flag";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HeroLevelRuleTest,

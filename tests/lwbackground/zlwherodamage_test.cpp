@@ -214,6 +214,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeroArmourTest,
                            return std::string(info.param.name);
                          });
 
+// A record that counts hit zones hurts by the zone; another hero's blow to the head counts tenfold
+// then, and only then: a record without hit zones hurts by its amount wherever it lands.
+struct HeadCase {
+  const char* name;
+  bool useHitZones;
+  bool byHero;
+  float loss;
+};
+
+class HeroHeadTest : public HeroShotTest, public testing::WithParamInterface<HeadCase> {};
+
+TEST_P(HeroHeadTest, AnotherHerosHeadHitCountsTenfoldOnlyWithHitZones) {
+  const HeadCase& c = GetParam();
+  ASSERT_NE(StartZoneHero(), nullptr);
+  static_cast<ZoneHero*>(hero)->zone = 2;
+  hero->SetMaxHealth(300.0f);
+  hero->SetHealth(300.0f);
+  ZGEOM* owner = c.byHero ? MakeAt<ZoneHero>("OtherHero", "ZoneHero", {0.0f, 0.0f, 500.0f}, root) : shooter;
+  ASSERT_NE(owner, nullptr);
+  DamageInfo damage;
+  damage.fAmount = 10.0f;
+  damage.rOwner = ZGEOM::RefOf(owner);
+  damage.bUseHitZones = c.useHitZones;
+  SendDamage(damage);
+  EXPECT_FLOAT_EQ(hero->GetHealth(), 300.0f - c.loss);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeroHeadTest,
+                         testing::Values(HeadCase{"HeroWithHitZones", true, true, 100.0f},
+                                         HeadCase{"HeroWithoutHitZones", false, true, 10.0f},
+                                         HeadCase{"OtherWithHitZones", true, false, 10.0f}),
+                         [](const testing::TestParamInfo<HeadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(HeroShotTest, TheFirstShotSetsTheHudsHitFlag) {
+  ASSERT_NE(StartZoneHero(), nullptr);
+  ASSERT_EQ(hero->GetGameOSD(), &actionHud);
+  weaponTemplate->damage = 10.0f;
+  EXPECT_FALSE(actionHud.IsHitAnnounced());
+  Shoot();
+  EXPECT_TRUE(actionHud.IsHitAnnounced());
+}
+
 TEST_F(HeroShotTest, ALethalShotKills) {
   ASSERT_NE(StartZoneHero(), nullptr);
   weaponTemplate->damage = 1000.0f;

@@ -189,10 +189,13 @@ class BombListTest : public BombTest, public ::testing::WithParamInterface<ListC
 
 TEST_P(BombListTest, ThePublishedListLimitsTheCharactersButNoObject) {
   LoadCharge(0, GetParam().list);
+  const u32 lightRef = Bomb()->GetLightRef();
+  ASSERT_NE(ZGEOM::GeomOf(lightRef), nullptr);
   StepSeconds(10.5f);
   EXPECT_EQ(Find("Charge"), nullptr);
   EXPECT_EQ(Hurt(), GetParam().hurt);
-  // Without a caretaker no message goes to level logic, and the light stays (switched off).
+  // Without a caretaker no message goes to level logic; the light goes with the charge all the same.
+  EXPECT_EQ(ZGEOM::GeomOf(lightRef), nullptr);
   EXPECT_TRUE(HeardOf("MSG_EVENT_STARTED").empty());
   EXPECT_TRUE(HeardOf("MSG_ITEMNOTIFY").empty());
 }

@@ -1,6 +1,7 @@
 // The hero of the sample scene driven by a person's keys in the built program, through the default
 // action map: it stands on the hall's floor, walks where the movement keys send it, walks slower
-// while a tap of Control has it crouching, and stays put while the map key has the map screen up.
+// while a tap of Control has it crouching (but not when Control is held for a shortcut), and stays
+// put while the map key has the map screen up.
 //
 // Where the hero is, is read from what the console's "Dir" prints for the group it stands in. It
 // walks along the view of its aiming helper: with no game camera in the sample scene to turn that
@@ -95,6 +96,25 @@ TEST(HeroInputProgram, ATapOfControlTogglesCrouchingWhichWalksSlower) {
   EXPECT_GT(crouching, Walked / 2);
   EXPECT_LT(crouching, full * 0.9f);
   EXPECT_FLOAT_EQ(stoodUp, full);
+}
+
+// Control held for a shortcut is the shortcut's: after a quick save, a quick load or a screenshot
+// the hero still stands, and walks as far as one who never pressed Control.
+TEST(HeroInputProgram, TheControlShortcutsLeaveTheHeroStanding) {
+  ProgramRun upright;
+  const float full = Moved(upright, Hold("W")).x;
+  EXPECT_GT(full, Walked);
+  const struct {
+    const char* name;
+    std::string keys;
+  } shortcuts[] = {{"quick save", Step(HoldFrom - 5, "tap Ctrl+S")},
+                   {"screenshot", Step(HoldFrom - 5, "tap Ctrl+F12")},
+                   {"quick load", Step(HoldFrom - 8, "tap Ctrl+S") + Step(HoldFrom - 5, "tap Ctrl+L")}};
+  for (const auto& shortcut : shortcuts) {
+    SCOPED_TRACE(shortcut.name);
+    ProgramRun run;
+    EXPECT_GT(Moved(run, shortcut.keys + Hold("W")).x, full * 0.9f);
+  }
 }
 
 // The map key brings up the map screen; while it is up the movement keys do not walk the hero.

@@ -59,6 +59,8 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   EXPECT_FALSE(run.OutputContains("NOT LOCALIZED")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
   EXPECT_FALSE(run.OutputContains("missing a soundset")) << run.Output();
+  // The hand's panel knows the rifle the hero starts with.
+  EXPECT_FALSE(run.OutputContains("unknown inventory item")) << run.Output();
 }
 
 // The hero walks from the hall through the yard, opens the store's door and walks on into the store;

@@ -5,6 +5,8 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/system/clistactionscommand.h"
+#include "engine/system/zcontrolshortcut.h"
+#include "platform/win/pwinkeys.h"
 #include "tests/system/inputfixture.h"
 
 namespace {
@@ -48,6 +50,50 @@ TEST_F(InputTest, ComboWithNotKeyIsActiveOnlyWhileBothKeysAreHeldAndControlIsUp)
     Frame();
     EXPECT_EQ(Active("ToggleT1Display"), step.active) << std::hex << step.key << " " << step.down;
   }
+}
+
+// Control held for Ctrl+S is the shortcut's: what Control does alone lets go of that press, while
+// actions that need more than Control, and S's own, carry on.
+TEST_F(InputTest, AControlShortcutTakesControlsPressFromWhatControlDoesAlone) {
+  StartStandard();
+  AddMap("Play", {Hold("Crouch", "K_LCONTROL"), Hold("Combo", "K_LCONTROL+K_A"), Hold("Back", "K_S")});
+  const auto withdrawn = [&](const char* name) { return actions->IsWithdrawn(actions->FindAction(name)); };
+  const auto press = [&](int virtualKey) {
+    system->PressKey(system->GetKeyRecord(virtualKey), KEYREC_DOWN | KEYREC_PRESSED);
+  };
+  Key(DIK_LCONTROL, true);
+  Key(DIK_A, true);
+  Frame();
+  EXPECT_TRUE(Active("Crouch"));
+  // A key pressed without Control is no shortcut.
+  press('S');
+  EXPECT_FALSE(ControlShortcut(system, 'S'));
+  EXPECT_TRUE(Active("Crouch"));
+
+  press(VK_CONTROL);
+  press('S');
+  Key(DIK_S, true);
+  Frame();
+  EXPECT_TRUE(ControlShortcut(system, 'S'));
+  EXPECT_FALSE(Active("Crouch"));
+  EXPECT_TRUE(withdrawn("Crouch"));
+  EXPECT_TRUE(Active("Combo"));
+  EXPECT_FALSE(withdrawn("Combo"));
+  EXPECT_TRUE(Active("Back"));
+  Key(DIK_S, false);
+  Frame();
+  EXPECT_FALSE(Active("Crouch")) << "Control is still held";
+
+  // Let go, the press stays the shortcut's (a release action bound to Control would not fire)...
+  Key(DIK_LCONTROL, false);
+  Frame();
+  EXPECT_TRUE(withdrawn("Crouch"));
+  EXPECT_FALSE(Active("Crouch"));
+  // ...until Control is pressed again.
+  Key(DIK_LCONTROL, true);
+  Frame();
+  EXPECT_TRUE(Active("Crouch")) << "the next press is Control's own";
+  EXPECT_FALSE(withdrawn("Crouch"));
 }
 
 TEST_F(InputTest, ActivationModesReportTheirMoment) {

@@ -27,6 +27,7 @@ enum : u32 {
   TextureBorders = 6,
   TextureHands = 7,
   TextureFont = SampleSceneHud::FontTexture,
+  TextureRifle = 9,
 };
 
 // The display's textures this scene gives, by their name in the display's template, and the size
@@ -40,6 +41,7 @@ constexpr HudTexture HudTextures[] = {
     {"hlthInd", TextureBar, 16, 16},
     {"imgBorders", TextureBorders, 128, 32},
     {"EmptyHands", TextureHands, 64, 64},
+    {"imgAK", TextureRifle, 64, 64},
 };
 
 constexpr u32 Clear = 0x00000000;
@@ -89,6 +91,25 @@ Pixels Hands() {
       const bool finger = y >= 12 && y < 32 && (x - 19) % 9 < 5 && x >= 19 && x < 19 + 4 * 9;
       if (palm || finger) pixels[size_t(y * Side + x)] = Edge;
     }
+  return pixels;
+}
+
+// The rifle (the level's weapon is of the assault rifle's class): its side seen from the left, stock,
+// body and barrel in a line, the magazine and the grip below.
+Pixels Rifle() {
+  constexpr int Side = 64;
+  struct Box {
+    int left, top, right, bottom;
+  };
+  constexpr Box Parts[] = {{4, 26, 18, 36},    // stock
+                           {18, 26, 44, 33},   // body
+                           {44, 28, 60, 31},   // barrel
+                           {30, 33, 36, 46},   // magazine
+                           {21, 33, 25, 41}};  // grip
+  Pixels pixels(Side * Side, Clear);
+  for (const Box& box : Parts)
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) pixels[size_t(y * Side + x)] = Edge;
   return pixels;
 }
 
@@ -170,6 +191,7 @@ void SampleSceneHud::AddTextures(TexturePackWriter& pack) {
   AddTexture(pack, TextureBar, "hlthInd", Bar(), 16, 16);
   AddTexture(pack, TextureBorders, "imgBorders", Borders(), 128, 32);
   AddTexture(pack, TextureHands, "EmptyHands", Hands(), 64, 64);
+  AddTexture(pack, TextureRifle, "imgAK", Rifle(), 64, 64);
   SmallBitmapFont::AddTexture(pack, TextureFont);
 }
 

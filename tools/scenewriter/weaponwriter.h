@@ -18,7 +18,9 @@ struct WeaponWriter {
   static constexpr const char* ArmouryName = "Armoury";
   static constexpr const char* RoundName = "RifleRound";
   static constexpr const char* AmmoName = "RifleAmmo";
-  static constexpr const char* RifleName = "Rifle";
+  // The rifle template's name is its class: the game knows the assault rifle by it (its icon, its
+  // place on the inventory wheel, its rounds on the hand's panel).
+  static constexpr const char* RifleName = "RifleKalasnikovAK2K";
   // Rounds in a magazine, and a round's damage near and far.
   static constexpr s32 Magazine = 30;
   static constexpr float NearDamage = 25.0f, FarDamage = 10.0f;

@@ -15,6 +15,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zenginemodule.h"
 #include "engine/system/_wintel/cconfigurationwintel.h"
+#include "engine/system/zcontrolshortcut.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
@@ -259,7 +260,7 @@ bool ZSysInterfaceWintel::NextScreenshotName(zstring* name) {
 void ZSysInterfaceWintel::PostFrame() {
   if (++m_framesThisRun == m_screenshotFrame)
     TakeScreenshot(m_screenshotFile.length() ? m_screenshotFile.c_str() : nullptr);
-  if (KeyDown(VK_CONTROL) && KeyPressed(VK_F12)) TakeScreenshot(nullptr);
+  if (ControlShortcut(this, VK_F12)) TakeScreenshot(nullptr);
   // What the script gives the next frame arrives now, between frames, as the keyboard's would.
   m_inputScript.Feed(m_framesThisRun + 1);
 }
