@@ -150,9 +150,11 @@ class CBaseWindow : public ZRoutineBase {
   // Sets the level controller's next level and leaves.
   void GoToLevel(const char* name);
   void LeaveForNextLevel();
-  // Leaves for the zone of the number (21: "C02A"); a number outside 0-99 does nothing.
+  // Leaves for the zone of the number (21: "C02A", 30: the hub "C03R"); a number outside 0-99 does
+  // nothing.
   void GoToZone(int number);
-  // The zone code of a number, in out (5 bytes); false for a number outside 0-99.
+  // The zone code of a number, in out (5 bytes): the inverse of ZoneNumber; false for a number
+  // outside 0-99.
   static bool ZoneCode(int number, char* out);
   // The number of a zone code ("C03R" 30, "C08B" 82); 0 for none.
   static int ZoneNumber(const char* code);
