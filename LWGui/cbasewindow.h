@@ -76,8 +76,12 @@ class CBaseWindow : public ZRoutineBase {
   int OnMessage(u16 message, uword data) override;
   bool SaveState(ZSaveGame* writer) override;
   bool LoadState(ZLoadGame* reader) override;
+  // A loaded game initialises no routine: on the first pass each window finds its scene again
+  // through Activate.
+  void PostLoad(int pass) override;
 
-  // Finds the overlay, back button, bars and player object, and lays the overlay out.
+  // Finds the overlay, back button, bars and player object, and lays the overlay out; at the
+  // initialisation and again after a saved game was loaded.
   virtual void Activate();
   // The window system above the window; null without one.
   virtual ZWINDOWS* GetWindowSystem();
