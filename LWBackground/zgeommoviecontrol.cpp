@@ -1,7 +1,11 @@
 #include "LWBackground/zgeommoviecontrol.h"
 
+#include <algorithm>
+
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zsaydialogrecord.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
@@ -90,11 +94,7 @@ void ZGEOM_MovieControl::OnInit() {
 }
 
 void ZGEOM_MovieControl::OnStart() {
-  ZInputActions* actions = EngineInputActions();
-  if (actions && !m_holdsActionMap) {
-    actions->AddActionMap(&g_movieActions, ActionMapName);
-    m_holdsActionMap = true;
-  }
+  TakeActionMap();
   m_clock.Hold();
   ZMovieClock::ApplyEffectsVolume();
   m_wakeTime = ZTimeAdd(Now(), StartDelay);
@@ -102,6 +102,13 @@ void ZGEOM_MovieControl::OnStart() {
 }
 
 void ZGEOM_MovieControl::OnDeinit() { ReleaseActionMap(); }
+
+void ZGEOM_MovieControl::TakeActionMap() {
+  ZInputActions* actions = EngineInputActions();
+  if (!actions || m_holdsActionMap) return;
+  actions->AddActionMap(&g_movieActions, ActionMapName);
+  m_holdsActionMap = true;
+}
 
 void ZGEOM_MovieControl::ReleaseActionMap() {
   ZInputActions* actions = EngineInputActions();
@@ -283,4 +290,55 @@ int ZGEOM_MovieControl::OnMessage(u16 message, uword data) {
     StopFilm();
   }
   return 0;
+}
+
+// Saved state ----------------------------------------------------------------------------------------
+
+bool ZGEOM_MovieControl::SaveState(ZSaveGame* writer) {
+  ZRoutineBase::SaveState(writer);
+  writer->Write(s32(m_current))->Write(u8(m_intro ? 1 : 0))->Write(u8(m_started ? 1 : 0));
+  writer->Write(m_startTime)->Write(m_wakeTime)->Write(u8(m_streamWait ? 1 : 0));
+  writer->Write(s32(m_subtitleCount))->Write(s32(m_nextSubtitle));
+  for (const Subtitle& subtitle : m_subtitles)
+    writer->Write(subtitle.frame)->Write(subtitle.a)->Write(subtitle.b);
+  writer->Write(u8(m_holdsActionMap ? 1 : 0));
+  m_clock.Save(writer);
+  return true;
+}
+
+bool ZGEOM_MovieControl::LoadState(ZLoadGame* reader) {
+  ZRoutineBase::LoadState(reader);
+  s32 current = 0, count = 0, next = 0;
+  u8 intro = 0, started = 0, streamWait = 0, heldMap = 0;
+  reader->Read(&current);
+  reader->Read(&intro);
+  reader->Read(&started);
+  reader->Read(&m_startTime);
+  reader->Read(&m_wakeTime);
+  reader->Read(&streamWait);
+  reader->Read(&count);
+  reader->Read(&next);
+  for (Subtitle& subtitle : m_subtitles) {
+    reader->Read(&subtitle.frame);
+    reader->Read(&subtitle.a);
+    reader->Read(&subtitle.b);
+  }
+  reader->Read(&heldMap);
+  m_clock.Load(reader);
+  m_current = std::max(current, 0);
+  m_intro = intro != 0;
+  m_started = started != 0;
+  m_streamWait = streamWait != 0;
+  m_subtitleCount = std::clamp(count, 0, MaxSubtitles);
+  m_nextSubtitle = std::clamp(next, 0, m_subtitleCount);
+  m_heldActionMapAtSave = heldMap != 0;
+  return !reader->HasFailed();
+}
+
+void ZGEOM_MovieControl::PostLoad(int pass) {
+  ZRoutineBase::PostLoad(pass);
+  if (pass != 0) return;
+  if (m_heldActionMapAtSave) TakeActionMap();
+  m_heldActionMapAtSave = false;
+  m_clock.ResumeAfterLoad();
 }

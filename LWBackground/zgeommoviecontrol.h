@@ -9,6 +9,9 @@
 // film ("StopMovieCut"). Geoms are kept as GeomRefs and resolved at each use. A cut list that does
 // not resolve holds no cut: skipping and stopping then end the film at once. Subtitles arrive as a
 // ZAddSubtitleRecord; the table holds MaxSubtitles, and a further one is dropped with a warning.
+//
+// A game saved during the film keeps where the film stood (cut, times, subtitles) and whether it
+// held its action map and the plain clock; after the load the film goes on from there with both.
 #pragma once
 
 #include "LWBackground/zmovieclock.h"
@@ -58,12 +61,20 @@ class ZGEOM_MovieControl : public ZRoutineBase {
   void OnDeinit() override;
   void OnFrameUpdate() override;
   int OnMessage(u16 message, uword data) override;
+  // The film's progress, its subtitle table (always MaxSubtitles entries), the action map and the
+  // clock. A loaded cut index below 0 is 0; the counts are kept within the table.
+  bool SaveState(ZSaveGame* writer) override;
+  bool LoadState(ZLoadGame* reader) override;
+  // A loaded game initialises no routine and made the input actions anew: the first pass takes the
+  // action map and holds the clock again when the save did.
+  void PostLoad(int pass) override;
 
   // State, for whoever watches the film.
   int GetCurrentCut() const { return m_current; }
   bool IsIntro() const { return m_intro; }
   bool IsStarted() const { return m_started; }
   bool IsWaitingForStream() const { return m_streamWait; }
+  bool HoldsActionMap() const { return m_holdsActionMap; }
   ZTime GetWakeTime() const { return m_wakeTime; }
   const char* GetNextScene() const { return m_nextScene; }
   int GetSubtitleCount() const { return m_subtitleCount; }
@@ -91,6 +102,7 @@ class ZGEOM_MovieControl : public ZRoutineBase {
   void AddSubtitle(const ZAddSubtitleRecord& record);
   void DeliverSubtitle();
   void BlackenScreen();
+  void TakeActionMap();
   void ReleaseActionMap();
 
   u16 m_msgSoundReady;
@@ -119,5 +131,6 @@ class ZGEOM_MovieControl : public ZRoutineBase {
   int m_subtitleCount = 0;
   int m_nextSubtitle = 0;
   bool m_holdsActionMap = false;
+  bool m_heldActionMapAtSave = false;
   ZMovieClock m_clock;
 };

@@ -1,6 +1,8 @@
 #include "LWBackground/zgeomruncutsequence.h"
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysinterface.h"
@@ -55,4 +57,29 @@ int ZGEOM_RunCutsequence::OnMessage(u16 message, uword) {
     m_clock.EndFilm(m_nextScene);
   }
   return 0;
+}
+
+// Saved state ----------------------------------------------------------------------------------------
+
+bool ZGEOM_RunCutsequence::SaveState(ZSaveGame* writer) {
+  ZRoutineBase::SaveState(writer);
+  writer->Write(m_wakeTime)->Write(m_startTime)->Write(u8(m_started ? 1 : 0));
+  m_clock.Save(writer);
+  return true;
+}
+
+bool ZGEOM_RunCutsequence::LoadState(ZLoadGame* reader) {
+  ZRoutineBase::LoadState(reader);
+  u8 started = 0;
+  reader->Read(&m_wakeTime);
+  reader->Read(&m_startTime);
+  reader->Read(&started);
+  m_started = started != 0;
+  m_clock.Load(reader);
+  return !reader->HasFailed();
+}
+
+void ZGEOM_RunCutsequence::PostLoad(int pass) {
+  ZRoutineBase::PostLoad(pass);
+  if (pass == 0) m_clock.ResumeAfterLoad();
 }

@@ -1,7 +1,8 @@
 // A scene that is one cut sequence: the routine starts the cut sequence attached to its own geom two
 // seconds after the scene starts, or as soon as the sound is ready ("msg_SoundReady", which starts
 // it again when it already runs), and loads the next scene when the cut sequence ends. The scene
-// plays on the plain frame clock; the clock comes back when the cut ends or the routine goes.
+// plays on the plain frame clock; the clock comes back when the cut ends or the routine goes. A game
+// saved during the scene keeps the routine's times and the clock it held.
 #pragma once
 
 #include "LWBackground/zmovieclock.h"
@@ -22,6 +23,11 @@ class ZGEOM_RunCutsequence : public ZRoutineBase {
   void OnStart() override;
   void OnFrameUpdate() override;
   int OnMessage(u16 message, uword data) override;
+  // Wake time, start time, started flag and the clock.
+  bool SaveState(ZSaveGame* writer) override;
+  bool LoadState(ZLoadGame* reader) override;
+  // A loaded game initialises no routine: the first pass holds the clock again when the save did.
+  void PostLoad(int pass) override;
 
   bool IsStarted() const { return m_started; }
   ZTime GetWakeTime() const { return m_wakeTime; }

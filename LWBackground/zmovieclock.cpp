@@ -4,6 +4,8 @@
 
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -34,6 +36,19 @@ void ZMovieClock::Release() {
   if (!SysInterface) return;
   SysInterface->SetFixedTimeStep(false);
   SysInterface->SetTimeMultiplier(1.0f);
+}
+
+void ZMovieClock::Save(ZSaveGame* writer) const { writer->Write(u8(m_held ? 1 : 0)); }
+
+void ZMovieClock::Load(ZLoadGame* reader) {
+  u8 held = 0;
+  reader->Read(&held);
+  m_heldAtSave = held != 0;
+}
+
+void ZMovieClock::ResumeAfterLoad() {
+  if (m_heldAtSave) Hold();
+  m_heldAtSave = false;
 }
 
 void ZMovieClock::EndFilm(const char* nextScene) {

@@ -4,8 +4,12 @@
 //
 // A clock held is given back exactly once: by the end of the film, or by the destructor when the
 // routine goes with its scene some other way (a load, a quit), so the next scene never inherits the
-// plain clock or a slowed time multiplier.
+// plain clock or a slowed time multiplier. A game saved during the film keeps whether the clock was
+// held; the film's routine takes it again once the load has brought it back.
 #pragma once
+
+class ZLoadGame;
+class ZSaveGame;
 
 class ZMovieClock {
  public:
@@ -23,6 +27,13 @@ class ZMovieClock {
   void Release();
   bool IsHeld() const { return m_held; }
 
+  // Writes whether the clock is held (one byte).
+  void Save(ZSaveGame* writer) const;
+  // Reads what Save wrote; the clock is taken again by ResumeAfterLoad.
+  void Load(ZLoadGame* reader);
+  // Holds the clock when it was held at the save; at most once a load.
+  void ResumeAfterLoad();
+
   // Ends the film: the clock back, every root geom off the render window, no loading bar for the
   // next load, every pushed scene popped and the named scene requested (none for an empty name).
   void EndFilm(const char* nextScene);
@@ -38,4 +49,5 @@ class ZMovieClock {
 
  private:
   bool m_held = false;
+  bool m_heldAtSave = false;
 };

@@ -385,3 +385,8 @@ bool CBaseWindow::LoadState(ZLoadGame* reader) {
   m_busy = busy != 0;
   return true;
 }
+
+void CBaseWindow::PostLoad(int pass) {
+  ZRoutineBase::PostLoad(pass);
+  if (pass == 0) Activate();
+}

@@ -76,8 +76,12 @@ class CBaseWindow : public ZRoutineBase {
   int OnMessage(u16 message, uword data) override;
   bool SaveState(ZSaveGame* writer) override;
   bool LoadState(ZLoadGame* reader) override;
+  // A loaded game initialises no routine: on the first pass each window finds its scene again
+  // through Activate.
+  void PostLoad(int pass) override;
 
-  // Finds the overlay, back button, bars and player object, and lays the overlay out.
+  // Finds the overlay, back button, bars and player object, and lays the overlay out; at the
+  // initialisation and again after a saved game was loaded.
   virtual void Activate();
   // The window system above the window; null without one.
   virtual ZWINDOWS* GetWindowSystem();
@@ -150,9 +154,11 @@ class CBaseWindow : public ZRoutineBase {
   // Sets the level controller's next level and leaves.
   void GoToLevel(const char* name);
   void LeaveForNextLevel();
-  // Leaves for the zone of the number (21: "C02A"); a number outside 0-99 does nothing.
+  // Leaves for the zone of the number (21: "C02A", 30: the hub "C03R"); a number outside 0-99 does
+  // nothing.
   void GoToZone(int number);
-  // The zone code of a number, in out (5 bytes); false for a number outside 0-99.
+  // The zone code of a number, in out (5 bytes): the inverse of ZoneNumber; false for a number
+  // outside 0-99.
   static bool ZoneCode(int number, char* out);
   // The number of a zone code ("C03R" 30, "C08B" 82); 0 for none.
   static int ZoneNumber(const char* code);

@@ -291,7 +291,8 @@ bool CBaseWindow::ZoneCode(int number, char* out) {
   out[0] = 'C';
   out[1] = '0';
   out[2] = char('0' + number / 10);
-  out[3] = char(64 + number % 10);
+  // A whole ten is the area's hub; the sub-zones count from A.
+  out[3] = number % 10 == 0 ? 'R' : char('A' - 1 + number % 10);
   out[4] = '\0';
   return true;
 }

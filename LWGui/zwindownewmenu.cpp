@@ -73,7 +73,7 @@ void ZWINDOW_NewMenu::OnStart() {
   for (PropIndex prop : {PropNameText, PropCursorBar, PropCursor}) {
     if (ZGEOM* geom = PropGeom(prop)) geom->Deactivate();
   }
-  if (auto* edit = dynamic_cast<ZEditControl*>(PropGeom(PropNameEdit))) edit->SetMaxWidth(m_maxNameWidth - 8);
+  if (ZEditControl* edit = NameEdit()) edit->SetMaxWidth(m_maxNameWidth - 8);
 }
 
 void ZWINDOW_NewMenu::CollectKeyButtons() {
@@ -184,7 +184,6 @@ void ZWINDOW_NewMenu::OnTimer() {
     TypeText(line);
     line = end ? end + 1 : nullptr;
   }
-  if (auto* edit = dynamic_cast<ZEditControl*>(PropGeom(PropNameEdit))) edit->SetText(m_name);
 }
 
 int ZWINDOW_NewMenu::OnMessage(u16 message, uword data) {
@@ -212,6 +211,8 @@ bool ZWINDOW_NewMenu::Open(u32 id, bool show) {
     if (ZGEOM* window = GetWindow()) window->SetHidden(false);
   BuildKeyboard();
   m_isOpen = true;
+  // Uncovered: what was typed into the edit before the menu gave way stays.
+  AdoptEditedName();
   if (auto* text = dynamic_cast<ZCHAROBJ*>(PropGeom(PropNameText))) text->SetText(m_name);
   ShowDifficulty();
   FitName();
@@ -263,6 +264,7 @@ void ZWINDOW_NewMenu::SetCursorColour(u32 rgb) {
 
 bool ZWINDOW_NewMenu::TypeText(const char* text) {
   if (!text) return false;
+  AdoptEditedName();
   const size_t length = strlen(text), used = strlen(m_name);
   const bool leadingBlank = used == 0 && strcmp(text, " ") == 0;
   if (used + length > size_t(MaxNameBytes) || leadingBlank || m_typedCount >= MaxTyped) {
@@ -277,6 +279,7 @@ bool ZWINDOW_NewMenu::TypeText(const char* text) {
 }
 
 void ZWINDOW_NewMenu::DeleteTyped() {
+  AdoptEditedName();
   if (!m_name[0]) {
     SetCursorColour(CursorRed);
     return;
@@ -305,28 +308,59 @@ void ZWINDOW_NewMenu::DropLastCharacter() {
 }
 
 void ZWINDOW_NewMenu::FitName() {
-  auto* text = dynamic_cast<ZCHAROBJ*>(PropGeom(PropNameText));
-  if (!text) return;
-  text->SetText(m_name);
-  while (m_name[0] && text->GetTextWidth(u32(NameSize)) > m_maxNameWidth) {
-    DropLastCharacter();
-    SetCursorColour(CursorRed);
+  if (auto* text = dynamic_cast<ZCHAROBJ*>(PropGeom(PropNameText))) {
     text->SetText(m_name);
+    while (m_name[0] && text->GetTextWidth(u32(NameSize)) > m_maxNameWidth) {
+      DropLastCharacter();
+      SetCursorColour(CursorRed);
+      text->SetText(m_name);
+    }
+    if (ZGEOM* cursor = PropGeom(PropCursor)) {
+      const ZVec3 at = cursor->GetNode()->GetPos();
+      cursor->SetPos({text->GetNode()->GetPos().x + float(text->GetTextWidth(u32(NameSize))), at.y, at.z});
+    }
   }
-  if (ZGEOM* cursor = PropGeom(PropCursor)) {
-    const ZVec3 at = cursor->GetNode()->GetPos();
-    cursor->SetPos({text->GetNode()->GetPos().x + float(text->GetTextWidth(u32(NameSize))), at.y, at.z});
+  if (ZEditControl* edit = NameEdit()) edit->SetText(m_name);
+}
+
+ZEditControl* ZWINDOW_NewMenu::NameEdit() const {
+  return dynamic_cast<ZEditControl*>(PropGeom(PropNameEdit));
+}
+
+void ZWINDOW_NewMenu::AdoptEditedName() {
+  ZEditControl* edit = NameEdit();
+  if (!edit) return;
+  // The edit limits the name's width, not its bytes: it is cut to the name's room.
+  const char* typed = edit->GetText() ? edit->GetText() : "";
+  char edited[NameSize];
+  const size_t length = WholeCharacters(typed, MaxNameBytes);
+  memcpy(edited, typed, length);
+  edited[length] = '\0';
+  if (strcmp(edited, m_name) == 0) return;
+  // The characters both begin with stay as they were typed.
+  size_t shared = 0;
+  while (m_name[shared] && m_name[shared] == edited[shared]) ++shared;
+  while (shared > 0 && (u8(edited[shared]) & 0xC0) == 0x80) --shared;
+  while (strlen(m_name) > shared) DropLastCharacter();
+  // Each further character of the edit is one typed text; with no room left for another typed
+  // text the last one takes the rest.
+  for (size_t at = strlen(m_name); at < length;) {
+    size_t next = at + 1;
+    while (next < length && (u8(edited[next]) & 0xC0) == 0x80) ++next;
+    if (m_typedCount < MaxTyped) {
+      m_typedLengths[m_typedCount++] = s32(next - at);
+    } else {
+      m_typedLengths[MaxTyped - 1] += s32(next - at);
+    }
+    at = next;
   }
+  memcpy(m_name, edited, length + 1);
 }
 
 // OK ------------------------------------------------------------------------------------------------------
 
 void ZWINDOW_NewMenu::Ok() {
-  auto* edit = dynamic_cast<ZEditControl*>(PropGeom(PropNameEdit));
-  const char* typed = edit && edit->GetText() ? edit->GetText() : "";
-  const size_t length = WholeCharacters(typed, MaxNameBytes);
-  memcpy(m_name, typed, length);
-  m_name[length] = '\0';
+  AdoptEditedName();
   if (!m_name[0]) return;
   CreateProfile();
   if (ZLWLevelController* controller = LevelController())

@@ -3,15 +3,19 @@
 // The player types a name on an on-screen keyboard built from the localized letters (one key per
 // line of "Letters", a Space key after the first row and a Delete key at the end); the name is at
 // most MaxNameBytes bytes of UTF-8 and at most maxNameWidth pixels wide, and a refused key turns
-// the cursor red. Delete takes back exactly the last typed text. OK takes the name edit's text,
-// starts a fresh profile for it at the start zone (from the "StartZone" option or "SetStartZone")
-// and hands over to the auto-save window, which writes the profile's file.
+// the cursor red. Delete takes back exactly the last typed text. The name edit shows the same name
+// and takes typing from the keyboard: what the player typed there is the name the on-screen keys
+// go on from (each of its characters one typed text) and the name OK takes. OK starts a fresh
+// profile for the name at the start zone (from the "StartZone" option or "SetStartZone") and hands
+// over to the auto-save window, which writes the profile's file.
 //
 // Every object of the layout is a GeomRef property, resolved at each use; a missing one skips its
 // step.
 #pragma once
 
 #include "LWGui/cbasewindow.h"
+
+class ZEditControl;
 
 class ZWINDOW_NewMenu : public CBaseWindow {
  public:
@@ -94,6 +98,10 @@ class ZWINDOW_NewMenu : public CBaseWindow {
   void FitName();
   // Removes the last UTF-8 character of the name and as many bytes from the typed texts.
   void DropLastCharacter();
+  ZEditControl* NameEdit() const;
+  // Takes the name edit's text as the name when the keyboard changed it: the typed texts lose what
+  // the edit no longer holds and gain one text for each character it holds beyond the name.
+  void AdoptEditedName();
   void SetCursorColour(u32 rgb);
   void CreateProfile();
 

@@ -73,8 +73,10 @@ bool ZWINDOW_ZoneMenu::OnCommand(u32 id) {
     SetAutoSaveEnabled(false);
   }
   AcceptActiveController();
-  CProfileStore::PutFlag(CPlayerProfile::InitializedKey, false);
   StartProfileAt(level);
+  // Cleared after the store, which marks a record as there: the level that starts next makes its
+  // profile afresh, as at the start of a new game.
+  CProfileStore::PutFlag(CPlayerProfile::InitializedKey, false);
   return true;
 }
 

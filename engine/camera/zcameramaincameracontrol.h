@@ -89,6 +89,8 @@ class ZCAMERA_MainCameraControl : public ZRoutineBase {
   void ActivateActionMap();
   void DeactivateActionMap();
   bool ActionFired(const char* name);
+  // The factor on the far distance from the configuration's "DrawDistance"; 1.0 without one, and
+  // in place of a value that is no positive finite number (the options file is the user's).
   void ReadDrawDistance();
   void RefreshFogFromScene();
   void RequestList();

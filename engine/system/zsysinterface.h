@@ -369,6 +369,8 @@ class ZSysInterface {
   void CountRenderedFrame() { ++m_frameCounter; }
   // Moves the engine time against the game time (a pause is taken out of the engine time).
   void AddTimeOffset(s32 ticks) { m_timeOffset = s32(u32(m_timeOffset) + u32(ticks)); }
+  // The engine time less the game time while the game runs: the ended pauses, negated.
+  s32 GetTimeOffset() const { return m_timeOffset; }
   void SetTimeMultiplier(float multiplier) { m_timeMultiplier = multiplier; }
   bool IsFixedTimeStep() const { return m_fixedTimeStep; }
   // The length every frame has with the option "FixedFrameStep" (before the multiplier); 0 without.

@@ -147,11 +147,13 @@ void ZEditControl::ShowCaret(bool on) {
   if (ZCHAROBJ* caret = GetCaret()) caret->SetHidden(!on);
 }
 
+void ZEditControl::ToggleCaretAfterBlink(s32 now) { m_blinkTime = float(now + BlinkTicks) / 1024.0f; }
+
 void ZEditControl::Update() {
   const s32 now = ZWINDOWS::ClockTicks();
   ZCHAROBJ* caret = GetCaret();
   if (!caret || now <= s32(m_blinkTime * 1024.0f)) return;
-  m_blinkTime = float(now + BlinkTicks) / 1024.0f;
+  ToggleCaretAfterBlink(now);
   ShowCaret(caret->GetNode()->Has(ZBaseGeom::Hidden));
 }
 
@@ -217,8 +219,11 @@ bool ZEditControl::OnKeyUp(u32 key) {
 
 bool ZEditControl::OnFocusGained(u32 previousRef) {
   ZCONTROL::OnFocusGained(previousRef);
-  AddClassCall(EVENT_FRAME, 0);
+  // The menus a name is typed in run over the paused game: the caret blinks on.
+  AddClassCall(EVENT_FRAME | EVENT_RUNWHILEPAUSED, 0);
+  // Shown for a whole blink before its first toggle, so that it is seen at once.
   ShowCaret(true);
+  ToggleCaretAfterBlink(ZWINDOWS::ClockTicks());
   // Only a hold this control took is given back: input already held by someone else stays so.
   ZWINDOWS* system = GetSystem();
   if (system && !m_holdsInput && system->IsInputEnabled()) {

@@ -54,7 +54,8 @@ class ZEditControl : public ZCONTROL {
   bool OnKeyUp(u32 key) override;
   bool OnKeyDown(u32 key) override { return HandleKey(key); }
   bool OnKeyRepeat(u32 key) override { return HandleKey(key); }
-  // Per-frame calls, caret shown, input held, keys listened for; the caret placed after the text.
+  // Per-frame calls (also while the game is paused), caret shown for a whole blink, input held, keys
+  // listened for; the caret placed after the text.
   bool OnFocusGained(u32 previousRef) override;
   // Back to idle: no per-frame calls, caret hidden, input given back, keys no longer listened for.
   bool OnFocusLost(u32 nextRef) override;
@@ -92,6 +93,8 @@ class ZEditControl : public ZCONTROL {
  private:
   void MakeCaret();
   void ShowCaret(bool on);
+  // The caret's next toggle comes a blink after now.
+  void ToggleCaretAfterBlink(s32 now);
 
   zstring m_text;
   std::vector<u32> m_textObjects;

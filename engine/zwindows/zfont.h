@@ -87,7 +87,11 @@ class ZTTFONT : public ZFONT {
   // A code the font lacks is logged and drawn with the space glyph (else the first glyph).
   ZGlyph GetGlyph(u32 code) override;
   s32 GetHeight() override { return m_font.Word(12); }
-  bool HasGlyph(u32 code) override { return (void)code, m_font.GetGlyphCount() != 0; }
+  // Whether the font's own table holds the code; the glyph GetGlyph falls back on does not count.
+  bool HasGlyph(u32 code) override {
+    ZGlyph glyph;
+    return m_font.FindGlyph(code, &glyph);
+  }
   s32 GetKerning(u32 first, u32 second) override { return m_font.FindKerning(first, second); }
 
   // Takes the resource of the handle as the font's data; a damaged one leaves the font empty.

@@ -91,10 +91,10 @@ class ZWINDOWS : public ZWINGROUP {
   virtual void AddMouseCamera(ZCAMERA* camera);
   // The screen the toolkit lays out on: the first render window's size, else the default size.
   static void ScreenSize(float* width, float* height);
-  // The clock windows animate on, in 1/1024 s: the engine time, which stands still while the game
-  // is paused; while a pause is in force the frame clock's run since the pause began is added, so
-  // that a menu opened over the paused game still opens, pulses and closes. When the pause ends the
-  // clock is the engine time again: by then the menus that held the pause have closed.
+  // The clock windows animate on, in 1/1024 s: the engine time with every pause put back, so that a
+  // menu opened over the paused game still opens, pulses and closes, and so that the clock never
+  // steps back when a pause ends (a time taken during the pause stays in the past). It is the frame
+  // clock wherever the engine time follows it.
   static ZTime ClockTicks();
   static float ClockSeconds() { return float(ClockTicks()) / 1024.0f; }
   virtual void RemoveMouseCamera(ZCAMERA* camera);

@@ -128,8 +128,9 @@ void ZWINDOWS::SetHighlightAlpha(ZGEOM* control, u8 alpha) {
 
 ZTime ZWINDOWS::ClockTicks() {
   if (!SysInterface) return 0;
-  u32 ticks = u32(SysInterface->GetEngineTime());
-  // The frame clock goes on while paused; the pause started at its value then.
+  // The time offset took the ended pauses out of the engine time.
+  u32 ticks = u32(SysInterface->GetEngineTime()) - u32(SysInterface->GetTimeOffset());
+  // The pause in force: the frame clock goes on, from its value when the pause began.
   if (ZEngineDataBase* database = SysInterface->GetEngine(); database && database->IsPaused())
     ticks += u32(SysInterface->GetGameTicks()) - u32(database->GetPauseStart());
   return ZTime(ticks);

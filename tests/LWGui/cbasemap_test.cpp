@@ -9,9 +9,13 @@
 
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/zstdlib/dblkwriter.h"
 #include "tests/LWGui/maptestsupport.h"
+#include "tests/LWGui/routinetestsupport.h"
 
 // A map window of no kind of its own, counting the view callbacks it gets.
 class ZWINDOW_MapUnderTest : public CBaseMap {
@@ -205,6 +209,29 @@ TEST_F(BaseMapTest, MapIconTypesTranslateToTheDisplaysKinds) {
   }
   EXPECT_STREQ(CBaseMap::GetIconName(9), "IconBlowup_05");
   EXPECT_EQ(CBaseMap::GetIconName(13), nullptr);
+}
+
+// A loaded game brings a scene's routines back from their properties and saved state, without
+// their init events; the load's first pass over the scene then has the map find its elements.
+TEST_F(BaseMapTest, AMapBroughtBackByALoadFindsItsElementsInTheLoadsFirstPass) {
+  BuildLevel();
+  BuildMap();
+  ZWINDOW_MapUnderTest* saved = MakeMap();
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(saved->SaveState(&writer));
+  auto* loaded = static_cast<ZWINDOW_MapUnderTest*>(mapWindow->CreateEvent("ZWINDOW_MapUnderTest", 0));
+  ReadRoutineProperties(loaded, [&](DBLKWriter& w) { w.WriteGeomRef(Ref(Row(mapWindow))); });
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, writer.GetBuffer(SAVEBUFFER_GEOMSDATA));
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(loaded->LoadState(&reader));
+  ASSERT_FALSE(loaded->HasMap());
+  loaded->PostLoad(0);
+  EXPECT_TRUE(loaded->IsReactivated());
+  EXPECT_TRUE(loaded->HasMap());
+  loaded->PostLoad(1);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
 // A map scene without one of its required parts.

@@ -346,6 +346,18 @@ INSTANTIATE_TEST_SUITE_P(Codes, ZoneNumberTest,
                          ::testing::Values(ZoneRow{"C03R", 30}, ZoneRow{"C08B", 82}, ZoneRow{"C02A", 21},
                                            ZoneRow{"", 0}, ZoneRow{nullptr, 0}, ZoneRow{"C0xA", 0}));
 
+class ZoneCodeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ZoneCodeTest, OfTheZonesNumberGivesTheCodeBack) {
+  char code[5] = "none";
+  ASSERT_TRUE(CBaseWindow::ZoneCode(CBaseWindow::ZoneNumber(GetParam()), code));
+  EXPECT_STREQ(code, GetParam());
+}
+
+// Hubs, sub-zones and the test playground.
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneCodeTest,
+                         ::testing::Values("C02R", "C03R", "C09R", "C02A", "C08B", "C05E", "C00A"));
+
 TEST_F(BaseWindowTest, TheFirstWindowTellsTheHeroesTheMenuIsUpAndTheLastOneUndoesItAll) {
   Build();
   PauseSound sound;

@@ -140,8 +140,7 @@ ZWINDOW_NewMenu* FrontEndTest::MakeNewMenu(int keyButtons) {
   ZGEOM* buffer = Add("Buffer", "ZWINGROUP", keyboard);
   for (int i = 0; i < keyButtons; ++i)
     AddButton(("Key" + std::to_string(i)).c_str(), buffer)->SetPos({10, 300, 0});
-  auto* edit = static_cast<ZEditControl*>(Add("NameEdit", "ZEditControl", overlay));
-  edit->Initialise();
+  ZEditControl* edit = AddEdit("NameEdit", overlay, ZWINDOW_NewMenu::DefaultMaxNameWidth);
   return static_cast<ZWINDOW_NewMenu*>(
       AttachRoutine(window, "ZWINDOW_NewMenu",
                     {Ref(master), Ref(nameText), 0, Ref(difficulty), Ref(nameLine), Ref(ok), Ref(cursorBar),

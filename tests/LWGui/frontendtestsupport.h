@@ -41,8 +41,8 @@ class FrontEndTest : public WinObjTest {
   ZGROUP* AddFileObjects(ZWINDOW* window);
   // The load menu's window of the type, with its profile panel; initialised and started.
   ZWINDOW_LoadMenu* MakeLoadMenu(s32 loadType, const char* name = "LoadMenu");
-  // The new-profile menu with its name line, OK button, name edit and a keyboard of the number of
-  // key buttons; initialised and started.
+  // The new-profile menu with its name line, OK button, name edit (with the test font) and a
+  // keyboard of the number of key buttons; initialised and started.
   ZWINDOW_NewMenu* MakeNewMenu(int keyButtons = 7);
   // A routine of the class on the window, read from the properties, initialised and started.
   ZEventBase* AttachRoutine(ZGEOM* geom, const char* className, const std::vector<u32>& refs,

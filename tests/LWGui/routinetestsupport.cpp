@@ -7,7 +7,7 @@
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/zmalloc.h"
 
-void ReadAndStartRoutine(ZEventBase* routine, const std::function<void(DBLKWriter&)>& properties) {
+void ReadRoutineProperties(ZEventBase* routine, const std::function<void(DBLKWriter&)>& properties) {
   DBLKWriter writer(nullptr, 0);
   properties(writer);
   writer.WriteGroup();
@@ -15,6 +15,10 @@ void ReadAndStartRoutine(ZEventBase* routine, const std::function<void(DBLKWrite
   DBREAD reader(block);
   routine->ReadProperties(&reader);
   EngineFree(writer.GetBlock());
+}
+
+void ReadAndStartRoutine(ZEventBase* routine, const std::function<void(DBLKWriter&)>& properties) {
+  ReadRoutineProperties(routine, properties);
   routine->CallTimed(EVENT_INIT, 0, 0);
   routine->CallTimed(EVENT_START, 0, 0);
 }

@@ -145,6 +145,31 @@ TEST_F(NewMenuTest, TheDefaultNameIsTypedOnceIntoTheEdit) {
   EXPECT_EQ(Name(), "Pl");
 }
 
+// The player mixes the on-screen keys with the keyboard, whose keys reach the name edit once it has
+// the focus: it is all one name, and OK takes that name.
+TEST_F(NewMenuTest, TheOnScreenKeysAndTheKeyboardTypeOneNameThatOkTakes) {
+  constexpr int VkC = 0x43;
+  system->keyChars = {{VkC, 'C'}};
+  Build();
+  Command(window, KeyOf('A'));
+  Command(window, KeyOf('B'));
+  EXPECT_STREQ(edit->GetText(), "AB") << "the edit shows what the keys typed";
+  windows->SetFocus(edit);
+  windows->SendEvent(WINEVENT_KEYDOWN, VkC, 0, edit);
+  ASSERT_STREQ(edit->GetText(), "ABC");
+  Command(window, KeyOf('D'));
+  EXPECT_EQ(Name(), "ABCD");
+  EXPECT_STREQ(edit->GetText(), "ABCD");
+  EXPECT_EQ(TextOf(nameText), "ABCD");
+  // Delete takes back the key's D, then the keyboard's C.
+  Command(window, ZWINDOW_NewMenu::CommandDelete);
+  Command(window, ZWINDOW_NewMenu::CommandDelete);
+  EXPECT_EQ(Name(), "AB");
+  windows->SendEvent(WINEVENT_KEYDOWN, VkC, 0, edit);
+  Command(window, ZWINDOW_NewMenu::CommandOk, 16);
+  EXPECT_STREQ(controller->GetProfile()->GetStats()->GetPlayerName(), "ABC");
+}
+
 TEST_F(NewMenuTest, OkWithAnEmptyNameDoesNothing) {
   Build();
   edit->SetText("");

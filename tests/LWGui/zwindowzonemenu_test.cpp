@@ -75,6 +75,14 @@ TEST_F(ZoneMenuTest, ChoosingAZoneStartsTheProfileAfresh) {
   EXPECT_EQ(controller->GetProfile()->GetStats()->GetCharismaLevel(), level);
 }
 
+TEST_F(ZoneMenuTest, TheLevelAfterTheJumpMakesItsProfileAfresh) {
+  Build();
+  controller->GetProfile()->Store(false);  // a profile was loaded before
+  ASSERT_TRUE(Choose(3));
+  EXPECT_FALSE(CProfileStore::GetFlag(CPlayerProfile::InitializedKey));
+  EXPECT_TRUE(controller->GetProfile()->Fetch(false)) << "the level's start takes it as a new profile";
+}
+
 TEST_F(ZoneMenuTest, TheHiddenEntryJoinsTheKeyChainOnlyForTheOpeningItWasEnabledFor) {
   Build();
   ZCONTROL* upper = AsControl(AddButton("Upper", window));

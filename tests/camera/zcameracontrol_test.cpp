@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,34 @@ TEST_F(ControlTest, MessagesOfTheControl) {
   EXPECT_EQ(g_sent, (std::vector<std::string>{Sent("a", Msg("MSG_RESETCAMTOBESTPOS"))}));
   EXPECT_EQ(control->GetCutSequenceObject(), 0u);
 }
+
+struct DrawDistanceRow {
+  const char* option;
+  float factor;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawDistanceRow& row) {
+  return out << '"' << row.option << '"';
+}
+
+class DrawDistanceTest : public ControlTest, public ::testing::WithParamInterface<DrawDistanceRow> {};
+
+// The factor on the far distance as the options file gives it: a value that would draw nothing, or
+// no number at all, is the default.
+TEST_P(DrawDistanceTest, IsThePositiveNumberOfTheOptionsFileElseOne) {
+  AddListCamera("a", 1.0f);
+  Start();
+  system->GetConfiguration()->SetOption("DrawDistance", GetParam().option);
+  Send(main, "UpdateConfiguration", 0);
+  EXPECT_EQ(control->GetDrawDistance(), GetParam().factor);
+  Frame();
+  EXPECT_TRUE(std::isfinite(main->GetFar()) && main->GetFar() > 0.0f) << main->GetFar();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, DrawDistanceTest,
+                         ::testing::Values(DrawDistanceRow{"1.2", 1.2f}, DrawDistanceRow{"inf", 1.0f},
+                                           DrawDistanceRow{"-inf", 1.0f}, DrawDistanceRow{"nan", 1.0f},
+                                           DrawDistanceRow{"0", 1.0f}, DrawDistanceRow{"-0.5", 1.0f}));
 
 TEST_F(ControlTest, TheGatesActionTogglesGatesOnTheMainCamera) {
   TestCamera* camera = AddListCamera("a", 1.0f);

@@ -7,6 +7,7 @@
 #include "engine/eventsbase/zsaydialogrecord.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zinputactions.h"
 #include "engine/system/zsysinterface.h"
 #include "tests/lwbackground/movietestsupport.h"
 
@@ -202,6 +203,33 @@ TEST_F(MovieControlTest, TheLastCutsEndLoadsTheNextScene) {
   EndCut(Started + 10);
   EXPECT_TRUE(system->IsFixedTimeStep());
   EndCut(Started + 20);
+  ExpectHandedOver("Next");
+}
+
+// A game saved while the second cut plays, loaded: the film goes on from that cut with its
+// subtitle still to come, on the plain clock, and Escape still skips it.
+TEST_F(MovieControlTest, AGameSavedDuringTheFilmGoesOnFromItsCutWithItsKeysAndClock) {
+  LoadFilm(3);
+  AddSubtitle(50, 1, 2);  // said 2 s after the start
+  EndCut(Started + 100);
+  ASSERT_EQ(film->GetCurrentCut(), 1);
+  SaveAndRestore(Started + 200);
+  film = RoutineOf<ZGEOM_MovieControl>("Film", "MovieControl");
+  ASSERT_NE(film, nullptr) << log.text();
+  EXPECT_TRUE(film->IsStarted());
+  EXPECT_EQ(film->GetCurrentCut(), 1);
+  EXPECT_TRUE(film->HoldsClock());
+  EXPECT_TRUE(system->IsFixedTimeStep());
+  EXPECT_TRUE(film->HoldsActionMap());
+  EXPECT_TRUE(system->GetInputActions()->FindActionMap(ZGEOM_MovieControl::ActionMapName));
+  Says();
+  Tick(Started + 2000);
+  EXPECT_TRUE(Says().empty());
+  Tick(Started + 2100);
+  EXPECT_EQ(Says(), (std::vector<std::string>{"say 1 2"}));
+  EndCut(Started + 2200);
+  EXPECT_TRUE(Hears("Cut2", "CutSequence_Start", RefOf("Film"))) << "the cut after the saved one";
+  ReleaseEscape(Started + 2300);
   ExpectHandedOver("Next");
 }
 

@@ -58,6 +58,28 @@ TEST_F(RunCutsequenceTest, AKeepRunningGeomKeepsTheFrameUpdates) {
   EXPECT_NE(routine->GetRegistrations() & EVENT_FRAME, 0u);
 }
 
+// A game saved while the cut plays, loaded: the cut is not started again, the scene stays on the
+// plain clock, and the cut's end still hands over.
+TEST_F(RunCutsequenceTest, AGameSavedWhileTheCutPlaysKeepsItsStartAndThePlainClock) {
+  LoadSolo();
+  Tick(ZGEOM_RunCutsequence::StartDelay + 1);
+  ASSERT_EQ(Starts(), 1u);
+  SaveAndRestore(ZGEOM_RunCutsequence::StartDelay + 100);
+  heard.clear();
+  routine = RoutineOf<ZGEOM_RunCutsequence>("Solo", "RunCutsequence");
+  ASSERT_NE(routine, nullptr) << log.text();
+  EXPECT_TRUE(routine->IsStarted());
+  EXPECT_EQ(routine->GetStartTime(), ZGEOM_RunCutsequence::StartDelay + 1);
+  EXPECT_TRUE(routine->HoldsClock());
+  EXPECT_TRUE(system->IsFixedTimeStep());
+  Tick(5000);
+  EXPECT_EQ(Starts(), 0u) << "not started again";
+  Send(Find("Solo"), "CutSequence_End", 0);
+  EXPECT_FALSE(system->IsFixedTimeStep());
+  Tick(5100);
+  EXPECT_NE(Find("Nothing"), nullptr) << log.text();
+}
+
 TEST_F(RunCutsequenceTest, TheEndOfTheCutSequenceRestoresTheClockAndLoadsTheNextScene) {
   LoadSolo();
   system->SetTimeMultiplier(0.5f);

@@ -1,5 +1,7 @@
 #include "tests/zwindows/winobjtestsupport.h"
 
+#include <string>
+
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "tests/geomsbase/primtestsupport.h"
@@ -26,13 +28,38 @@ WinObjTest::~WinObjTest() {
 
 std::vector<FontGlyph> WinObjTest::TestGlyphs() {
   std::vector<FontGlyph> glyphs = SmallBitmapFont::Glyphs(FontTexture);
+  FontGlyph umlaut{};
   for (FontGlyph& glyph : glyphs) {
     if (glyph.code == '~') glyph.advance = WideAdvance;
+    if (glyph.code == 'A') umlaut = glyph;
   }
+  // One character beyond ASCII, drawn as its base letter.
+  umlaut.code = 0xC4;
+  glyphs.push_back(umlaut);
   return glyphs;
 }
 
 std::vector<FontKerning> WinObjTest::TestKerning() { return {{'A', 'V', KerningAV}, {'V', 'A', KerningVA}}; }
+
+ZEditControl* WinObjTest::AddEdit(const char* name, ZGEOM* parent, s32 maxWidth, bool withFont) {
+  auto* control = AddAs<ZEditControl>(name, "ZEditControl", parent);
+  AddText((std::string(name) + "Text").c_str(), "", "ZCHAROBJ", control);
+  Properties properties;
+  properties.WriteGroup();  // the group's section
+  properties.WriteLong(1);  // visible
+  properties.WriteLong(0);  // disabled
+  properties.WriteLong(0);  // value
+  properties.WriteGroup();
+  properties.WriteGeomRef(withFont ? Ref(font) : 0);
+  properties.WriteLong(EditKeptValue);
+  properties.WriteLong(s32(EditCaretColour));
+  properties.WriteLong(maxWidth);
+  properties.WriteGroup();
+  DBLK block = properties.Read();
+  control->ReadProperties(&block);
+  control->Initialise();
+  return control;
+}
 
 u32 WinObjTest::AddResource(const std::vector<u8>& data) {
   // Appended behind the buffer's records: what fonts already read stays where it is.

@@ -10,6 +10,7 @@
 #include "engine/drawing/_wintel/zprimcontrolwintel.h"
 #include "engine/drawing/zviewbase.h"
 #include "engine/zwindows/zcharobj.h"
+#include "engine/zwindows/zeditcontrol.h"
 #include "engine/zwindows/zfont.h"
 #include "engine/zwindows/zframe.h"
 #include "engine/zwindows/zlineobj.h"
@@ -27,11 +28,14 @@ class WinObjTest : public WinTest {
   static constexpr s32 KerningAV = 2;
   static constexpr s32 KerningVA = 5;
   static constexpr s8 WideAdvance = 70;
+  // The kept value and caret colour of the edit controls AddEdit makes.
+  static constexpr s32 EditKeptValue = 7;
+  static constexpr u32 EditCaretColour = 0x123456;
 
   explicit WinObjTest(u32 nodes = 128, u32 objectBytes = 1 << 17);
   ~WinObjTest() override;
 
-  // The test font's glyphs and kerning pairs.
+  // The test font's glyphs (printable ASCII and the code 0xC4, A with umlaut) and kerning pairs.
   static std::vector<FontGlyph> TestGlyphs();
   static std::vector<FontKerning> TestKerning();
   // Appends a resource to the primitive buffer; answers its handle.
@@ -48,6 +52,9 @@ class WinObjTest : public WinTest {
     text->PreInit();
     return text;
   }
+  // An edit control below the parent with one text object, read from its properties (the test font,
+  // or none without a font; EditKeptValue, EditCaretColour, the maximum width) and initialised.
+  ZEditControl* AddEdit(const char* name, ZGEOM* parent, s32 maxWidth, bool withFont = true);
   // What the object queues in the view for the window system's camera, as the view's walk of that
   // camera has it draw.
   void Draw(ZWINOBJ* object) {

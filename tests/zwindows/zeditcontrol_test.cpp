@@ -16,8 +16,7 @@ namespace {
 // Virtual keys of the test layout and the characters they give.
 constexpr int VkA = 0x41, VkB = 0x42, VkV = 0x56, VkTilde = 0xC0, VkUmlaut = 0xDE, VkSpace = 0x20;
 constexpr int VkStar = 0x6A, VkColon = 0xBA, VkControl = 0x11, VkHigh = 0x90, VkNone = 0x70;
-constexpr int VkLess = 0xBC, VkGreater = 0xBE, VkSemicolon = 0xBF;
-constexpr u32 CaretColour = 0x123456;
+constexpr int VkLess = 0xBC, VkGreater = 0xBE, VkSemicolon = 0xBF, VkEAcute = 0xBD;
 
 bool Shown(ZGEOM* geom) { return geom && !geom->GetNode()->Has(ZBaseGeom::Hidden); }
 
@@ -27,28 +26,11 @@ class EditTest : public WinObjTest {
     system->keyChars = {{VkA, 'A'},       {VkB, 'B'},       {VkV, 'V'},         {VkTilde, '~'},
                         {VkUmlaut, 0xC4}, {VkSpace, ' '},   {VkStar, '*'},      {VkColon, ':'},
                         {VkLess, '<'},    {VkGreater, '>'}, {VkSemicolon, ';'}, {VkControl, 0x1B},
-                        {VkHigh, 0x80}};
+                        {VkHigh, 0x80},   {VkEAcute, 0xE9}};
     edit = AddEdit("Edit", 1000);
   }
-  // An edit control with one text object, read from its properties and initialised.
   ZEditControl* AddEdit(const char* name, s32 maxWidth, bool withFont = true) {
-    auto* control = AddAs<ZEditControl>(name, "ZEditControl", windows);
-    AddText((std::string(name) + "Text").c_str(), "", "ZCHAROBJ", control);
-    Properties properties;
-    properties.WriteGroup();  // the group's section
-    properties.WriteLong(1);  // visible
-    properties.WriteLong(0);  // disabled
-    properties.WriteLong(0);  // value
-    properties.WriteGroup();
-    properties.WriteGeomRef(withFont ? Ref(font) : 0);
-    properties.WriteLong(7);  // kept value
-    properties.WriteLong(s32(CaretColour));
-    properties.WriteLong(maxWidth);
-    properties.WriteGroup();
-    DBLK block = properties.Read();
-    control->ReadProperties(&block);
-    control->Initialise();
-    return control;
+    return WinObjTest::AddEdit(name, windows, maxWidth, withFont);
   }
   // The key as the window system delivers it to the focused control: down, then up.
   void Type(int key) {
@@ -71,8 +53,8 @@ TEST_F(EditTest, InitialisationCollectsTheTextObjectsAndMakesAHiddenCaret) {
   EXPECT_STREQ(caret->GetShownName(), "Carret");
   EXPECT_STREQ(caret->GetText(), "I");
   EXPECT_FALSE(Shown(caret));
-  EXPECT_EQ(caret->GetColour() & 0xFFFFFF, CaretColour);
-  EXPECT_EQ(edit->GetKeptValue(), 7);
+  EXPECT_EQ(caret->GetColour() & 0xFFFFFF, EditCaretColour);
+  EXPECT_EQ(edit->GetKeptValue(), EditKeptValue);
   EXPECT_EQ(edit->GetMaxWidth(), 1000);
 }
 
@@ -135,10 +117,11 @@ TEST_P(RefusedKeyTest, IsDroppedButCountsAsHandled) {
   EXPECT_STREQ(edit->GetText(), "A");
 }
 
-// Reserved characters, a control character, the code 0x80 and a key without a character.
+// Reserved characters, a control character, the code 0x80, a key without a character and a
+// character the font has no glyph for.
 INSTANTIATE_TEST_SUITE_P(Table, RefusedKeyTest,
                          ::testing::Values(VkStar, VkLess, VkGreater, VkColon, VkSemicolon, VkControl, VkHigh,
-                                           VkNone));
+                                           VkNone, VkEAcute));
 
 TEST_F(EditTest, TextAsWideAsTheMaximumTakesNoMoreUntilBackspaceMakesRoom) {
   ZEditControl* narrow = AddEdit("Narrow", 100);
@@ -182,27 +165,43 @@ TEST_F(EditTest, SetTextAndTheFocusPlaceTheCaretAfterTheLastCharacterNotByte) {
   EXPECT_EQ(CaretX(), 0.0f);
 }
 
-TEST_F(EditTest, TheCaretShowsWithTheFocusAndTogglesEvery307Ticks) {
+TEST_F(EditTest, TheCaretShowsAWholeBlinkFromTheFocusThenTogglesEvery307Ticks) {
+  const s32 start = 20000;
+  system->SetEngineTime(start);
   windows->SetFocus(edit);
   ZCHAROBJ* caret = edit->GetCaret();
-  EXPECT_TRUE(Shown(caret));
   std::vector<bool> shown;
-  const s32 start = 20000;
   for (s32 at : {start, start + 100, start + 307, start + 308, start + 615, start + 616}) {
     system->SetEngineTime(at);
     edit->Update();
     shown.push_back(Shown(caret));
   }
-  EXPECT_EQ(shown, (std::vector<bool>{false, false, false, true, true, false}));
+  EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, false, true}));
   // The blinking is the control's per-frame call while it has the focus.
   system->SetEngineTime(start + 1000);
   database->RunFrameList();
-  EXPECT_TRUE(Shown(caret));
+  EXPECT_FALSE(Shown(caret));
   windows->SetFocus(nullptr);
   EXPECT_FALSE(Shown(caret));
   system->SetEngineTime(start + 2000);
   database->RunFrameList();
   EXPECT_FALSE(Shown(caret));
+}
+
+// A name typed in a menu over the paused game: the engine time stands still, the frame clock goes on.
+TEST_F(EditTest, TheCaretBlinksInAMenuOverThePausedGame) {
+  database->SetPausedNow(true);
+  windows->SetFocus(edit);
+  ZCHAROBJ* caret = edit->GetCaret();
+  int toggles = 0;
+  for (s32 ticks = 16; ticks <= 1024; ticks += 16) {
+    const bool before = Shown(caret);
+    system->SetGameTicks(ticks);
+    database->RunFrameList();
+    toggles += Shown(caret) != before;
+  }
+  database->SetPausedNow(false);
+  EXPECT_EQ(toggles, 3) << "a toggle about every 0.3 s of the second";
 }
 
 TEST_F(EditTest, FocusGainedThenLostLeavesTheInputHoldWhereItWas) {

@@ -1,6 +1,8 @@
 // The window system's events: listeners and their order, the climb up the toolkit groups, the
-// window stack, the modal window, focus changes and saved state.
+// window stack, the modal window, focus changes, the windows' clock and saved state.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/zwindows/zpanel.h"
@@ -91,6 +93,27 @@ TEST_F(EventTest, ListenersKeepTheirOrderAcrossSaveAndLoad) {
   // A count beyond what the save holds fails the load.
   bytes.resize(bytes.size() - 8);
   EXPECT_FALSE(LoadRecord(AddSystem("Broken"), bytes, SAVEBUFFER_EVENTSDATA));
+}
+
+// Frames as the program runs them, a pause requested on the tenth and lifted on the thirtieth: the
+// clock the menus animate on runs on at the frame's pace throughout, before and after the pause.
+TEST_F(EventTest, TheWindowClockRunsOnEvenlyThroughAPauseAndPastItsEnd) {
+  system->SetOption("FixedFrameStep", "0.015625");  // 16 ticks a frame
+  system->ReadOptions();
+  system->UpdateTime();  // the engine time from the frame clock
+  std::vector<ZTime> steps;
+  ZTime last = ZWINDOWS::ClockTicks();
+  for (int frame = 0; frame < 40; ++frame) {
+    if (frame == 10 || frame == 30) database->SetPaused(frame == 10);
+    system->UpdateTime();
+    database->Frame(0);
+    const ZTime now = ZWINDOWS::ClockTicks();
+    steps.push_back(now - last);
+    last = now;
+  }
+  EXPECT_FALSE(database->IsPaused());
+  EXPECT_EQ(steps, std::vector<ZTime>(40, 16));
+  system->ClearBusyFlag();  // the scene is taken down outside a frame
 }
 
 TEST_F(EventTest, TheWindowStackShowsTheTopAndHidesWhatItCovers) {
