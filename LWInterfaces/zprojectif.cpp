@@ -292,6 +292,7 @@ ZProjectIf::ZProjectIf() : m_previousReader(InstallGameEventRecords()) {
 
 ZProjectIf::~ZProjectIf() {
   ZProjectIf::Stop();
+  UnregisterEvents();
   SetEventRecordReader(m_previousReader);
   CLWMPGameControl_if::DeleteInstance();
   CLWTools_if::DeleteInstance();
@@ -312,7 +313,7 @@ void ZProjectIf::Start() {
   LinkMoveOnSplineIf();
 }
 
-void ZProjectIf::RegisterEvents() {
+void ZProjectIf::ForEachEvent(const EventVisitor& visit) {
   const struct {
     ScriptEventArgsFactory_t* factory;
     std::span<const char* const> names;
@@ -338,8 +339,22 @@ void ZProjectIf::RegisterEvents() {
       {&m_posDir, EventsPosDir},
   };
   for (const auto& group : groups) {
-    for (const char* name : group.names) ScriptEngine->RegisterEvent(name, group.factory);
+    for (const char* name : group.names) visit(name, group.factory);
   }
+}
+
+void ZProjectIf::RegisterEvents() {
+  ForEachEvent([](const char* name, ScriptEventArgsFactory_t* factory) {
+    ScriptEngine->RegisterEvent(name, factory);
+  });
+}
+
+// The factories are members: the script engine must not keep them past the project.
+void ZProjectIf::UnregisterEvents() {
+  if (!ScriptEngine) return;
+  ForEachEvent([](const char* name, ScriptEventArgsFactory_t* factory) {
+    ScriptEngine->UnregisterEvent(name, factory);
+  });
 }
 
 void ZProjectIf::Stop() {

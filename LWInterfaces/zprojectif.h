@@ -1,6 +1,7 @@
 // The game's project-interface module: the game's side of the script engine, attached at module
 // place 1 (the engine's interfaces hold place 0). On its first start it declares the game's eleven
-// script interface types and its 176 script events; its factory makes the interface objects by
+// script interface types and its 176 script events, whose factories leave the script engine with
+// the project; its factory makes the interface objects by
 // type name, the vehicles' included; whenever a scene begins it clears the tools interface's
 // per-scene caches.
 //
@@ -9,6 +10,7 @@
 // their counts. While it lives, the engine's event reader also reads the game's typed records.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "LWInterfaces/lweventargs.h"
@@ -39,15 +41,16 @@ class ZProjectIf : public ZDllBase {
   // Takes its reference on the tools interface (making it), installs the game's record reader and
   // starts (nothing without a script engine).
   ZProjectIf();
-  // Leaves place 1 when it holds it, restores the record reader, then ends the game-control and the
-  // tools interfaces in that order.
+  // Leaves place 1 when it holds it, takes its event factories out of the script engine, restores
+  // the record reader, then ends the game-control and the tools interfaces in that order.
   ~ZProjectIf() override;
 
   // Start and Stop are the module's Init and Shutdown.
   void Init() override { Start(); }
   void Shutdown() override { Stop(); }
-  // Attaches at place 1; the first start after construction or a Stop also declares the types and
-  // events. Nothing without a script engine, so a later start declares them.
+  // Attaches at place 1; the first start after construction or a Stop also declares the types the
+  // script type library does not hold yet from this project (all of them in a library made anew)
+  // and registers the events. Nothing without a script engine, so a later start declares them.
   virtual void Start();
   // Leaves place 1 when it holds it; the next Start declares again.
   virtual void Stop();
@@ -58,8 +61,11 @@ class ZProjectIf : public ZDllBase {
   bool IsStarted() const { return m_started; }
 
  private:
+  using EventVisitor = std::function<void(const char* name, ScriptEventArgsFactory_t* factory)>;
   // The game's events with their factories, group by group.
+  void ForEachEvent(const EventVisitor& visit);
   void RegisterEvents();
+  void UnregisterEvents();
 
   LWScriptFactory m_factory;
   LWEventArgsNone m_none;

@@ -1,5 +1,6 @@
 // Reading every member of a pack (deflated text and stored noise, 32 MB in all) through the zip
-// archive, against inflating and copying the same members straight from memory with zlib.
+// archive, against inflating and copying the same members straight from memory with zlib. Both
+// sides check each member against its CRC-32, as a whole read must.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -23,7 +24,7 @@ constexpr int NoiseMembers = 16;
 struct MemberData {
   std::string name;
   u16 method;
-  u32 dataOffset, compressedSize, size;
+  u32 crc, dataOffset, compressedSize, size;
 };
 
 struct Pack {
@@ -53,7 +54,11 @@ void IndexMembers(Pack* pack) {
     const char* entry = b.data() + position;
     u16 nameLength = LoadLE16(entry + 28);
     u32 local = LoadLE32(entry + 42);
-    MemberData member{std::string(entry + 46, nameLength), LoadLE16(entry + 10), 0, LoadLE32(entry + 20),
+    MemberData member{std::string(entry + 46, nameLength),
+                      LoadLE16(entry + 10),
+                      LoadLE32(entry + 16),
+                      0,
+                      LoadLE32(entry + 20),
                       LoadLE32(entry + 24)};
     member.dataOffset = local + 30 + LoadLE16(b.data() + local + 26) + LoadLE16(b.data() + local + 28);
     pack->members.push_back(member);
@@ -112,16 +117,18 @@ void ReadPack_reference(benchmark::State& state) {
       const char* data = pack.bytes.data() + member.dataOffset;
       if (member.method == 0) {
         memcpy(buffer.data(), data, member.size);
-        continue;
+      } else {
+        z_stream z = {};
+        inflateInit2(&z, -MAX_WBITS);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = member.compressedSize;
+        z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        z.avail_out = member.size;
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+        inflateEnd(&z);
       }
-      z_stream z = {};
-      inflateInit2(&z, -MAX_WBITS);
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-      z.avail_in = member.compressedSize;
-      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      z.avail_out = member.size;
-      if (inflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-      inflateEnd(&z);
+      if (crc32(0, reinterpret_cast<const Bytef*>(buffer.data()), member.size) != member.crc)
+        state.SkipWithError("CRC-32 mismatch");
     }
     benchmark::DoNotOptimize(buffer.data());
   }

@@ -8,6 +8,7 @@
 #include "engine/ScriptInterfaces/zscriptsceneinterface.h"
 #include "engine/ScriptInterfaces/zscriptsoundinterface.h"
 #include "engine/Skein_Engine/zscriptdll.h"
+#include "engine/Skein_Shared/runtimetypelibrary.h"
 #include "engine/Skein_Shared/scriptexception.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zstring.h"
@@ -72,8 +73,13 @@ OpaqueType_t* ScriptInterfaceFactory::CreateFromStream(const char* typeName, Ser
   return type ? type->createFromStream(stream, buffer) : nullptr;
 }
 
+// The type library lives as long as the script engine's machine, which may outlive a module's stop
+// or be made anew: a type it holds from this factory stays declared, a new library gets them all.
 void ScriptInterfaceFactory::RegisterTypes(ZScriptDll* engine, const char* handleType) {
+  const RunTimeTypeLibrary_t* library = RunTimeTypeLibrary_t::GetIfExists();
   for (const ScriptInterfaceType& type : m_types) {
+    const RunTimeTypeEntry_t* held = library ? library->FindType(type.name) : nullptr;
+    if (held && held->GetFactory() == this) continue;
     const char* bound = type.kind == ScriptInterfacePerReference ? handleType : nullptr;
     engine->RegisterInterfaceType(type.name, bound, 4, 1, this, type.kind);
   }

@@ -34,7 +34,8 @@ class ScriptInterfaceFactory : public OpaqueFactory_t {
                                  OpaqueObjectSerialBuffer_t* buffer) override;
 
   // Registers every type with the script engine in table order: size 4, flags 1, this factory, the
-  // kind as instancing, kind 2 types bound to the handle type (null: to none).
+  // kind as instancing, kind 2 types bound to the handle type (null: to none). A type the script
+  // type library already holds from this factory is left as it is.
   void RegisterTypes(ZScriptDll* engine, const char* handleType = "ZGEOMREF");
   // Every type's shutdown hook in table order.
   void ShutdownTypes();

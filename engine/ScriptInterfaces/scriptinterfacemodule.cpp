@@ -13,7 +13,10 @@ extern "C" ScriptInterfaceModule* CreateScriptInterfaces() {
 
 ScriptInterfaceModule::ScriptInterfaceModule() = default;
 
-ScriptInterfaceModule::~ScriptInterfaceModule() { ScriptInterfaceModule::Shutdown(); }
+ScriptInterfaceModule::~ScriptInterfaceModule() {
+  ScriptInterfaceModule::Shutdown();
+  UnregisterEvents();
+}
 
 void ScriptInterfaceModule::Init() {
   ZDllBase::Init();
@@ -27,7 +30,7 @@ void ScriptInterfaceModule::Init() {
   }
 }
 
-void ScriptInterfaceModule::RegisterEvents() {
+void ScriptInterfaceModule::ForEachEvent(const EventVisitor& visit) {
   const struct {
     const char* name;
     ScriptEventArgsFactory_t* factory;
@@ -51,7 +54,21 @@ void ScriptInterfaceModule::RegisterEvents() {
       {"TargetForVehicle", &m_vehicleTarget},
       {"NotTargetForVehicle", &m_vehicleTarget},
   };
-  for (const auto& event : events) ScriptEngine->RegisterEvent(event.name, event.factory);
+  for (const auto& event : events) visit(event.name, event.factory);
+}
+
+void ScriptInterfaceModule::RegisterEvents() {
+  ForEachEvent([](const char* name, ScriptEventArgsFactory_t* factory) {
+    ScriptEngine->RegisterEvent(name, factory);
+  });
+}
+
+// The factories are members: the script engine must not keep them past the module.
+void ScriptInterfaceModule::UnregisterEvents() {
+  if (!ScriptEngine) return;
+  ForEachEvent([](const char* name, ScriptEventArgsFactory_t* factory) {
+    ScriptEngine->UnregisterEvent(name, factory);
+  });
 }
 
 void ScriptInterfaceModule::Shutdown() {

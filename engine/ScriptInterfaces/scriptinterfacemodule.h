@@ -6,6 +6,7 @@
 // makes it right after the script engine and deletes it before.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/ScriptInterfaces/eventargs.h"
@@ -21,7 +22,8 @@ class ScriptInterfaceModule : public ZDllBase {
   static constexpr int ModulePlace = 0;
 
   ScriptInterfaceModule();
-  // Runs the Shutdown steps again (nothing further after a Shutdown), then frees the factories.
+  // Runs the Shutdown steps again (nothing further after a Shutdown), takes its event factories out
+  // of the script engine, then frees the factories.
   ~ScriptInterfaceModule() override;
 
   // The system releases this module itself, not in its sweep over the module list.
@@ -46,8 +48,11 @@ class ScriptInterfaceModule : public ZDllBase {
   ScriptInterfaceFactory* GetInterfaceFactory() { return &m_factory; }
 
  private:
+  using EventVisitor = std::function<void(const char* name, ScriptEventArgsFactory_t* factory)>;
   // The engine events with their factories, in registration order.
+  void ForEachEvent(const EventVisitor& visit);
   void RegisterEvents();
+  void UnregisterEvents();
 
   ScriptInterfaceFactory m_factory{EngineInterfaceTypes()};
   EventArgsProjectileHit m_projectileHit;

@@ -37,3 +37,8 @@ void ScriptEventManager_t::UnregisterEvent(const char* eventName) {
   u16 id = EventId(eventName);
   if (id < m_factories.size()) m_factories[id] = nullptr;
 }
+
+void ScriptEventManager_t::UnregisterEvent(const char* eventName, const ScriptEventArgsFactory_t* factory) {
+  u16 id = EventId(eventName);
+  if (id < m_factories.size() && m_factories[id] == factory) m_factories[id] = nullptr;
+}

@@ -41,8 +41,13 @@ class ScriptEventManager_t {
   // same name replaces it. The table grows for ids beyond it.
   virtual void RegisterEvent(const char* eventName, ScriptEventArgsFactory_t* factory);
   virtual void UnregisterEvent(const char* eventName);
+  // Takes the factory off the event name when it is the one registered: a module that goes leaves
+  // another module's later registration of the same name alone.
+  void UnregisterEvent(const char* eventName, const ScriptEventArgsFactory_t* factory);
 
   ScriptEventArgsFactory_t* GetFactory(u16 eventId) const;
+  // The factory registered for the event name; null for none.
+  ScriptEventArgsFactory_t* GetFactory(const char* eventName) const { return GetFactory(EventId(eventName)); }
 
  private:
   // The id of the name from the event-name table; 0 when there is no table.

@@ -166,6 +166,14 @@ void ZScriptDll::RegisterEvent(const char* eventName, ScriptEventArgsFactory_t* 
   m_data->events.RegisterEvent(eventName, factory);
 }
 
+void ZScriptDll::UnregisterEvent(const char* eventName, const ScriptEventArgsFactory_t* factory) {
+  m_data->events.UnregisterEvent(eventName, factory);
+}
+
+ScriptEventArgsFactory_t* ZScriptDll::GetEventFactory(const char* eventName) const {
+  return m_data->events.GetFactory(eventName);
+}
+
 u16 ZScriptDll::GetScriptEventMessageId() { return g_scriptEventMessage; }
 
 void ZScriptDll::SyncEventMap() {

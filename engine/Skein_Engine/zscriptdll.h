@@ -71,6 +71,11 @@ class ZScriptDll : public ZDllBase {
   // script cannot be read.
   virtual Process_t* CreateProcess(const char* scriptName, SkeinHostDataExchange_t* exchange, s32 ownerRef);
   virtual void RegisterEvent(const char* eventName, ScriptEventArgsFactory_t* factory);
+  // Takes the module's factory off the event name, unless another has been registered for it since:
+  // a module does it for each of its events before its factories go.
+  virtual void UnregisterEvent(const char* eventName, const ScriptEventArgsFactory_t* factory);
+  // The factory registered for the event name; null for none.
+  ScriptEventArgsFactory_t* GetEventFactory(const char* eventName) const;
   // Enters the process in the process table at its image's entry point.
   virtual void StartProcess(Process_t* process);
   // Fills the exchange from a script entry of a data block (the block's cursor stands on it): its

@@ -29,6 +29,7 @@ constexpr u32 MaxCommentLength = 65535;
 constexpr u16 VersionNeeded = 20;
 constexpr u16 MethodStored = 0;
 constexpr u16 MethodDeflated = 8;
+constexpr u16 FlagEncrypted = 0x0001;  // set for traditional and strong encryption alike
 constexpr u32 InflateInputPiece = 131072;
 constexpr u32 DeflateOutputPiece = 16384;
 constexpr u32 StreamInputSize = 1024;
@@ -130,6 +131,7 @@ struct IOStream_t {
   u64 next;            // file position of the next byte to read
   u32 remainingInput;  // member bytes not read from the file yet
   RawInflater* inflater;
+  u32 crc;  // of the bytes delivered so far, checked against the member's once it has ended
   bool ended;
   bool failed;
   u32 inputCount;
@@ -481,18 +483,63 @@ s64 FsZip_t::DataStart(const Member& member) {
   return s64(start);
 }
 
+// Only stored and deflated members without encryption can be decoded; any other is refused with
+// the reason, never handed out as the bytes it holds.
+bool FsZip_t::Decodable(const Member& member) {
+  if (member.flags & FlagEncrypted) {
+    RefuseMember(member, "it is encrypted");
+    return false;
+  }
+  if (member.method != MethodStored && member.method != MethodDeflated) {
+    char reason[64];
+    snprintf(reason, sizeof reason, "its compression method %u is not supported", unsigned(member.method));
+    RefuseMember(member, reason);
+    return false;
+  }
+  return true;
+}
+
+// Data that decoded but is not what was stored: the check unzip -t makes.
+bool FsZip_t::MatchesCrc(const Member& member, u32 crc) {
+  if (crc == member.crc) return true;
+  char reason[96];
+  snprintf(reason, sizeof reason, "its data does not match its CRC-32 (%08x, should be %08x)", unsigned(crc),
+           unsigned(member.crc));
+  RefuseMember(member, reason);
+  return false;
+}
+
+// The member's name as its directory record holds it; the record was read whole when the archive
+// was opened, so only a file changed since can make this fail.
+std::string FsZip_t::StoredName(const Member& member) {
+  std::string name(member.nameLength, '\0');
+  if (!ReadAt(u64(member.directoryPosition) + 4 + CentralRecordSize, name.data(), member.nameLength))
+    return "?";
+  return name;
+}
+
+void FsZip_t::RefuseMember(const Member& member, const char* reason) {
+  ZLOG("ERROR: ZIPFS: Cannot read member '%s' of archive %s: %s", StoredName(member).c_str(), m_name.c_str(),
+       reason);
+}
+
+// A read of the whole member is checked against its CRC-32; a part of it cannot be.
 int FsZip_t::ReadMember(const Member& member, void* buffer, u32 offset, u32 length) {
+  if (!Decodable(member)) return -1;
   s64 start = DataStart(member);
   if (start < 0) return -1;
+  int read;
   if (member.method == MethodStored) {
     u32 available = std::min(member.size, member.compressedSize);
     if (offset > available || length > available - offset) return -1;
-    return ReadAt(u64(start) + offset, buffer, length) ? int(length) : -1;
+    read = ReadAt(u64(start) + offset, buffer, length) ? int(length) : -1;
+  } else {
+    read = InflateMember(u64(start), member, static_cast<u8*>(buffer), offset, length);
   }
-  if (member.method == MethodDeflated)
-    return InflateMember(u64(start), member, static_cast<u8*>(buffer), offset, length);
-  ZLOG("ZIPFS: unsupported compression method");
-  return -1;
+  if (read < 0 || offset != 0 || length != member.size) return read;
+  return MatchesCrc(member, u32(crc32(crc32(0, nullptr, 0), static_cast<const Bytef*>(buffer), length)))
+             ? read
+             : -1;
 }
 
 // Inflates the member, dropping the first offset bytes of output, until length bytes are delivered.
@@ -548,11 +595,7 @@ int FsZip_t::ReadFile(const char* name, void* buffer, int length, int offset) {
 
 IOStream_t* FsZip_t::OpenStream(const char* name, int mode) {
   Member member;
-  if (mode != ModeStreamed || !Lookup(name, false, &member)) return nullptr;
-  if (member.method != MethodStored && member.method != MethodDeflated) {
-    ZLOG("ZIPFS: unsupported compression method");
-    return nullptr;
-  }
+  if (mode != ModeStreamed || !Lookup(name, false, &member) || !Decodable(member)) return nullptr;
   s64 start = DataStart(member);
   if (start < 0) return nullptr;
   auto* stream = new IOStream_t();
@@ -561,6 +604,7 @@ IOStream_t* FsZip_t::OpenStream(const char* name, int mode) {
   stream->remainingInput =
       member.method == MethodStored ? std::min(member.size, member.compressedSize) : member.compressedSize;
   stream->inflater = nullptr;
+  stream->crc = u32(crc32(0, nullptr, 0));
   stream->ended = stream->failed = false;
   stream->inputCount = 0;
   if (member.method == MethodDeflated) {
@@ -574,32 +618,44 @@ IOStream_t* FsZip_t::OpenStream(const char* name, int mode) {
   return stream;
 }
 
+// The member's CRC-32 is checked as its last bytes are delivered: a mismatch fails that read.
 int FsZip_t::ReadStream(IOStream_t* stream, void* buffer, int length) {
   if (!stream || length < 0) return -1;
   if (stream->failed) return -1;
-  if (!stream->inflater) {
-    u32 n = std::min(u32(length), stream->remainingInput);
-    if (n && !ReadAt(stream->next, buffer, n)) {
-      stream->failed = true;
-      return -1;
-    }
-    stream->next += n;
-    stream->remainingInput -= n;
-    return int(n);
-  }
   if (stream->ended) return 0;
+  int read =
+      stream->inflater ? InflateStream(stream, buffer, u32(length)) : CopyStream(stream, buffer, u32(length));
+  if (read < 0) {
+    stream->failed = true;
+    return -1;
+  }
+  if (read > 0) stream->crc = u32(crc32(stream->crc, static_cast<const Bytef*>(buffer), u32(read)));
+  if (!stream->inflater && stream->remainingInput == 0) stream->ended = true;
+  if (stream->ended && !MatchesCrc(stream->member, stream->crc)) {
+    stream->failed = true;
+    return -1;
+  }
+  return read;
+}
+
+int FsZip_t::CopyStream(IOStream_t* stream, void* buffer, u32 length) {
+  u32 n = std::min(length, stream->remainingInput);
+  if (n && !ReadAt(stream->next, buffer, n)) return -1;
+  stream->next += n;
+  stream->remainingInput -= n;
+  return int(n);
+}
+
+int FsZip_t::InflateStream(IOStream_t* stream, void* buffer, u32 length) {
   z_stream& z = stream->inflater->stream;
   z.next_out = static_cast<Bytef*>(buffer);
-  z.avail_out = u32(length);
+  z.avail_out = length;
   while (z.avail_out > 0 && !stream->ended) {
     // The unconsumed input moves to the front and the buffer is topped up from the member.
     if (z.avail_in) memmove(stream->input, z.next_in, z.avail_in);
     stream->inputCount = z.avail_in;
     u32 top = std::min(StreamInputSize - stream->inputCount, stream->remainingInput);
-    if (top && !ReadAt(stream->next, stream->input + stream->inputCount, top)) {
-      stream->failed = true;
-      return -1;
-    }
+    if (top && !ReadAt(stream->next, stream->input + stream->inputCount, top)) return -1;
     stream->next += top;
     stream->remainingInput -= top;
     stream->inputCount += top;
@@ -615,11 +671,10 @@ int FsZip_t::ReadStream(IOStream_t* stream, void* buffer, int length) {
       ZLOG("ZIPFS: Stream read failed: %s", status == Z_DATA_ERROR     ? "data error"
                                             : status == Z_STREAM_ERROR ? "stream error"
                                                                        : "input error");
-      stream->failed = true;
       return -1;
     }
   }
-  return int(u32(length) - z.avail_out);
+  return int(length - z.avail_out);
 }
 
 int FsZip_t::WriteStream(IOStream_t*, const void*, int) {

@@ -1,7 +1,10 @@
 // The archive file system over zip files: reads standard archives with stored or deflated members
-// and writes its own variant. Deflated members it writes keep the zlib stream's Adler-32 after the
-// raw deflate data, and behind the standard end record comes a trailer of our own describing an
-// optional second, hidden central directory that standard tools do not see.
+// and writes its own variant. A member it cannot decode (encrypted, or another method) is refused
+// with a line naming it and the reason; a read of a whole member, and a stream at its end, check the
+// data against the member's CRC-32 and refuse it when they differ. Deflated members it writes keep
+// the zlib stream's Adler-32 after the raw deflate data, and behind the standard end record comes a
+// trailer of our own describing an optional second, hidden central directory that standard tools do
+// not see.
 //
 // Written layout: local headers with data in the order of addition; the hidden directory; the
 // normal directory; the end record (0x06054B50); the trailer (marker 0x59657468, then the end
@@ -154,7 +157,20 @@ class FsZip_t : public IOArchive_t {
   bool WriteAt(u64 position, const void* data, u32 length);
   // File position of the member's data (behind its local header); -1 when the header is damaged.
   s64 DataStart(const Member& member);
+  // Reads length bytes from offset of the member's data; -1 when they cannot be read or (for the
+  // whole member) do not match its CRC-32.
   int ReadMember(const Member& member, void* buffer, u32 offset, u32 length);
+  // Whether the member is stored or deflated without encryption; a refusal is logged with the reason.
+  bool Decodable(const Member& member);
+  // Whether data of the member's size decoded to this CRC-32; a mismatch is logged.
+  bool MatchesCrc(const Member& member, u32 crc);
+  std::string StoredName(const Member& member);
+  // Every member the reader will not hand out: "ERROR: ZIPFS: Cannot read member '<name>' of archive
+  // <archive>: <reason>".
+  void RefuseMember(const Member& member, const char* reason);
+  // The next bytes of a stored or a deflated member's stream; -1 when they cannot be read.
+  int CopyStream(IOStream_t* stream, void* buffer, u32 length);
+  int InflateStream(IOStream_t* stream, void* buffer, u32 length);
   int InflateMember(u64 start, const Member& member, u8* buffer, u32 offset, u32 length);
 
   void WriteLocalHeader(u64 position, const Member& member, const std::string& name);

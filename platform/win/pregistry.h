@@ -7,7 +7,9 @@
 #include <string>
 
 // The user's documents folder ("Personal" of the user shell folders), with a closing separator:
-// XDG_DOCUMENTS_DIR of the user's user-dirs.dirs, else $HOME/Documents; "/" when neither is known.
+// $XDG_DOCUMENTS_DIR, else XDG_DOCUMENTS_DIR of the user's user-dirs.dirs read as xdg-user-dir reads
+// it (shell quoting and escapes, $HOME), else $HOME/Documents; "/" when none is known. Relative
+// paths count as none.
 std::string PlatformGetUserDocumentsFolder();
 
 // Path of the registry store: $XDG_CONFIG_HOME/LarkspurWarden/registry.txt, with $HOME/.config in place

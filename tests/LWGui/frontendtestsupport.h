@@ -80,6 +80,8 @@ class FrontEndTest : public WinObjTest {
 
   TempDir home;
   std::string savedHome, savedConfig;
+  // The documents folder is the home's, whatever the environment names.
+  ScopedEnvironmentVariable documentsVariable{"XDG_DOCUMENTS_DIR", nullptr};
   ZSysFileWintel* files = nullptr;
   ZConsole console;
   ZLWLevelController* controller = nullptr;

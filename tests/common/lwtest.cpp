@@ -1,10 +1,13 @@
 #include "tests/common/lwtest.h"
 
 #include <ftw.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,8 @@
 #include "engine/system/_wintel/zsyscomwintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
 #include "engine/system/zsyscom.h"
+
+extern char** environ;
 
 namespace {
 
@@ -169,4 +174,55 @@ HighAddressBlock::~HighAddressBlock() { Unmap(); }
 void HighAddressBlock::Unmap() {
   if (m_data) munmap(m_data, m_size);
   m_data = nullptr;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const char* value) : m_name(name) {
+  if (const char* before = getenv(name)) m_before = before;
+  value ? setenv(name, value, 1) : unsetenv(name);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  m_before ? setenv(m_name.c_str(), m_before->c_str(), 1) : unsetenv(m_name.c_str());
+}
+
+std::optional<std::string> ProgramOutput(std::vector<const char*> argv, const std::string& input) {
+  // A program that stops reading early ends the write with an error, not the test.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2];
+  if (pipe(in) != 0) return std::nullopt;
+  if (pipe(out) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return std::nullopt;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  for (int end : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, end);
+  argv.push_back(nullptr);
+  pid_t child;
+  int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  // The input is written while the output is read, so neither pipe can fill and stall the program.
+  std::thread writer([&] {
+    for (size_t done = 0; spawned == 0 && done < input.size();) {
+      ssize_t n = write(in[1], input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    close(in[1]);
+  });
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
+  close(out[0]);
+  writer.join();
+  int status = 0;
+  if (spawned == 0) waitpid(child, &status, 0);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,25 @@ constexpr unsigned HangGuardMilliseconds = 120000;
 
 // Polls until the condition holds; false when it still does not after HangGuardMilliseconds.
 bool WaitUntil(const std::function<bool()>& holds);
+
+// Runs the program (found on the PATH, without a shell) with the input on its standard input, both
+// ends pipes as in a shell pipeline, in this process's environment. Its standard output; nullopt
+// when it cannot run or fails.
+std::optional<std::string> ProgramOutput(std::vector<const char*> argv, const std::string& input = "");
+
+// Sets an environment variable (a null value unsets it) and gives it back its earlier value, or
+// none, at the end of the scope.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(const char* name, const char* value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_before;
+};
 
 // A fresh empty folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {

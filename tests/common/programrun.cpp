@@ -32,9 +32,9 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-// The test's environment with the run's own: no display, no sound card, and the home (where the
-// profiles go, below its documents folder), settings, state and documents folders inside the run's
-// folder, so nothing of the user's is read or written.
+// The test's environment with the run's own: no display, no sound card, and the home, settings,
+// state and documents (where the profiles go) folders inside the run's folder, so nothing of the
+// user's is read or written.
 std::vector<std::string> RunEnvironment(const TempDir& dir) {
   const std::vector<std::pair<std::string, std::string>> own = {
       {"SDL_VIDEODRIVER", "offscreen"},

@@ -9,6 +9,7 @@
 #include "LWInterfaces/clwtools_if.h"
 #include "LWInterfaces/zlwactorif.h"
 #include "LWInterfaces/zlwheroif.h"
+#include "engine/ScriptInterfaces/eventargs.h"
 #include "engine/Skein_Engine/scripteventmanager.h"
 #include "engine/Skein_Engine/scriptvm.h"
 #include "engine/Skein_Engine/skeineventids.h"
@@ -143,6 +144,53 @@ TEST_F(DeclarationTest, ASecondStartOnlyAttachesAgain) {
   EXPECT_EQ(engine.GetModule(ZProjectIf::ModulePlace), &project);
   EXPECT_EQ(engine.types.size(), 11u);
   EXPECT_EQ(engine.events.size(), ZProjectIf::EventCount);
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+// The type library outlives a stop: the start after it declares no type twice ("Double definition
+// of type" and the hook), and the types stay the project's.
+TEST_F(DeclarationTest, AStartAfterAStopDeclaresNoTypeTwice) {
+  UseEngine();
+  ZProjectIf project;
+  project.Shutdown();
+  project.Init();
+  EXPECT_TRUE(project.IsStarted());
+  EXPECT_EQ(engine.GetModule(ZProjectIf::ModulePlace), &project);
+  EXPECT_EQ(engine.types.size(), 11u);
+  for (const char* name : {"Vehicle_If", "Car_If", "MoveOnSpline_if"})
+    EXPECT_EQ(RunTimeTypeLibrary_t::Get()->FindType(name)->GetFactory(), project.GetFactory()) << name;
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+// A script engine made again has a new, empty type library: the next start declares every type.
+TEST_F(DeclarationTest, AStartOnANewTypeLibraryDeclaresEveryType) {
+  UseEngine();
+  ZProjectIf project;
+  project.Shutdown();
+  RunTimeTypeLibrary_t::FreeInstance();
+  project.Init();
+  EXPECT_EQ(engine.types.size(), 22u);
+  EXPECT_NE(RunTimeTypeLibrary_t::Get()->FindType("Vehicle_If"), nullptr);
+  EXPECT_EQ(fatal.calls(), 0);
+}
+
+// The factories are the project's members: none is left in the script engine once it is deleted,
+// while a factory another module registered since for one of the names stays.
+TEST_F(DeclarationTest, ADeletedProjectTakesItsEventFactoriesAlong) {
+  UseEngine();
+  EventArgsNone other;
+  {
+    ZProjectIf project;
+    ASSERT_NE(engine.GetEventFactory("C01A_BoxGate"), nullptr);
+    engine.RegisterEvent("DangerBox", &other);
+  }
+  // The project's events, "DangerBox" last, then the other registration.
+  ASSERT_EQ(engine.events.size(), ZProjectIf::EventCount + 1);
+  for (u32 i = 0; i + 1 < ZProjectIf::EventCount; ++i) {
+    const std::string& name = engine.events[i].first;
+    EXPECT_EQ(engine.GetEventFactory(name.c_str()), nullptr) << name;
+  }
+  EXPECT_EQ(engine.GetEventFactory("DangerBox"), &other);
   EXPECT_EQ(fatal.calls(), 0);
 }
 

@@ -22,9 +22,10 @@ std::string Press(int frame, const std::string& key) {
 
 std::string Pushed(const std::string& scene) { return "Execute Push Scene " + scene; }
 
-// The profiles folder below the run's home, and whether it holds the file.
+// The profiles folder below the documents folder the run's environment names, and whether it holds
+// the file.
 bool ProfileWritten(const ProgramRun& run, const std::string& file) {
-  return std::filesystem::exists(run.File("Documents/Larkspur Wardens/Profiles/" + file));
+  return std::filesystem::exists(run.File("documents/Larkspur Wardens/Profiles/" + file));
 }
 
 // Frames by which each step has long come: the menus open within a second, the profile is saved

@@ -34,7 +34,7 @@ InterfaceTest::~InterfaceTest() {
   // Geoms end their scripts through the script engine while it is still there.
   database->SetRootGroup(nullptr);
   DeleteGeoms();
-  module->Shutdown();
+  if (module) module->Shutdown();
   module.reset();
   ScriptInterfaces = nullptr;
   engine->Shutdown();

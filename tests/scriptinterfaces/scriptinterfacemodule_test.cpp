@@ -142,6 +142,24 @@ TEST_F(ModuleTest, InitAttachesAtPlaceZeroAndRegistersTheInterfaceTypesAndEngine
   EXPECT_EQ(engine->GetModule(0), module.get());
 }
 
+TEST_F(ModuleTest, AnInitAfterShutdownOnTheSameTypeLibraryDeclaresNoTypeTwice) {
+  module->Shutdown();
+  module->Init();
+  EXPECT_EQ(engine->GetModule(0), module.get());
+  EXPECT_EQ(RunTimeTypeLibrary_t::Get()->FindType("Geom_If")->GetFactory(), factory());
+  EXPECT_FALSE(Logged("Double definition")) << log.text();
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
+// The factories are the module's members: none is left in the script engine once it is deleted.
+TEST_F(ModuleTest, ADeletedModuleTakesItsEventFactoriesAlong) {
+  for (const char* name : EngineEvents) ASSERT_NE(engine->GetEventFactory(name), nullptr) << name;
+  module.reset();
+  ScriptInterfaces = nullptr;
+  for (const char* name : EngineEvents) EXPECT_EQ(engine->GetEventFactory(name), nullptr) << name;
+  EXPECT_EQ(FatalCalls(), 0);
+}
+
 TEST_F(ModuleTest, TheScriptEventCommandIsInTheConsoleFromInitToShutdown) {
   ZConsole console;
   system->SetConsole(&console);

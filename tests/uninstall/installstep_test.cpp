@@ -87,7 +87,9 @@ TEST_F(InstallStepTest, InstalledProductUninstallsThroughTheLauncherProgram) {
   ASSERT_EQ(RecordInstall({InstalledFile("LarkspurWarden"), InstalledFile("data/a/b.bin")}), 0);
   WriteFile(Config() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + Documents() + "\"\n");
   EXPECT_EQ(RunProgram({LW_UNINSTALL_LAUNCHER}, m_root.path(),
-                       EnvironmentWith({"XDG_CONFIG_HOME=" + Config(), "HOME=" + m_root.path()}), "y\nn\n"),
+                       EnvironmentWith(
+                           {"XDG_CONFIG_HOME=" + Config(), "HOME=" + m_root.path(), "XDG_DOCUMENTS_DIR="}),
+                       "y\nn\n"),
             0);
   EXPECT_FALSE(Exists(Savegames()));
   EXPECT_TRUE(OutsideUntouched());

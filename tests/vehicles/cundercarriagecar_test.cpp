@@ -105,24 +105,32 @@ TEST_P(BadAxleTest, SetupFailsAndSaysWhichAxle) {
   EXPECT_TRUE(log.Contains(row.error)) << log.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BadAxleTest,
-                         ::testing::Values(BadAxleCase{"ThreeFront",
-                                                       {"FrontLeft_01", "FrontRight_01", "FrontLeft_02",
-                                                        "BackLeft_01", "BackRight_01"},
-                                                       false,
-                                                       "ERROR! Car : Has NO Front Wheels"},
-                                           BadAxleCase{"OneBack",
-                                                       {"FrontLeft_01", "FrontRight_01", "BackLeft_01"},
-                                                       false,
-                                                       "ERROR! Car : Has NO Back Wheels"},
-                                           // A front wheel that cannot be set up does not count: one is left.
-                                           BadAxleCase{"FrontWithoutWheel",
-                                                       {"FrontLeft_01", "BackLeft_01", "BackRight_01"},
-                                                       true,
-                                                       "ERROR! Car : Has NO Front Wheels"}),
-                         [](const ::testing::TestParamInfo<BadAxleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadAxleTest,
+    ::testing::Values(BadAxleCase{"ThreeFront",
+                                  {"FrontLeft_01", "FrontRight_01", "FrontLeft_02", "BackLeft_01",
+                                   "BackRight_01"},
+                                  false,
+                                  "ERROR! Car : Has NO Front Wheels"},
+                      BadAxleCase{"OneBack",
+                                  {"FrontLeft_01", "FrontRight_01", "BackLeft_01"},
+                                  false,
+                                  "ERROR! Car : Has NO Back Wheels"},
+                      // A front wheel that cannot be set up does not count: one is left.
+                      BadAxleCase{"FrontWithoutWheel",
+                                  {"FrontLeft_01", "BackLeft_01", "BackRight_01"},
+                                  true,
+                                  "ERROR! Car : Has NO Front Wheels"},
+                      // Two wheels that are not the first pair have no track.
+                      BadAxleCase{"TwoLeftFront",
+                                  {"FrontLeft_01", "FrontLeft_02", "BackLeft_01", "BackRight_01"},
+                                  false,
+                                  "ERROR! Car : Has NO Front Wheels"},
+                      BadAxleCase{"SecondBackPairAlone",
+                                  {"FrontLeft_01", "FrontRight_01", "BackLeft_02", "BackRight_02"},
+                                  false,
+                                  "ERROR! Car : Has NO Back Wheels"}),
+    [](const ::testing::TestParamInfo<BadAxleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CarTest, ASecondWheelForATakenSlotAndAThirdExhaustAreLeftOut) {
   Build();

@@ -1,25 +1,18 @@
 #include "engine/zstdlib/fszip.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/lwtest.h"
 #include "tests/zstdlib/zipfixtures.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,53 +54,9 @@ class FsZipTest : public ::testing::Test {
   std::string hidden = "only the engine sees this";
 };
 
-// Runs the program (found on the PATH, without a shell) with the input on its standard input, both
-// ends pipes as in a shell pipeline. Its standard output; nullopt when it cannot run or fails.
-std::optional<std::string> RunProgram(std::vector<const char*> argv, const std::string& input = "") {
-  // A program that stops reading early ends the write with an error, not the test.
-  signal(SIGPIPE, SIG_IGN);
-  int in[2], out[2];
-  if (pipe(in) != 0) return std::nullopt;
-  if (pipe(out) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return std::nullopt;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  for (int end : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, end);
-  argv.push_back(nullptr);
-  pid_t child;
-  int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  // The input is written while the output is read, so neither pipe can fill and stall the program.
-  std::thread writer([&] {
-    for (size_t done = 0; spawned == 0 && done < input.size();) {
-      ssize_t n = write(in[1], input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    close(in[1]);
-  });
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
-  while (spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
-  close(out[0]);
-  writer.join();
-  int status = 0;
-  if (spawned == 0) waitpid(child, &status, 0);
-  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return output;
-}
-
 // Output of "python3 -m zipfile -l <path>"; empty when it cannot run.
 std::string StandardListing(const std::string& path) {
-  return RunProgram({"python3", "-m", "zipfile", "-l", path.c_str()}).value_or("");
+  return ProgramOutput({"python3", "-m", "zipfile", "-l", path.c_str()}).value_or("");
 }
 
 std::vector<std::string> Listed(FsZip_t& zip) {
@@ -182,11 +131,11 @@ TEST_F(FsZipTest, ArchivesInfoZipWritesFromAndToPipesReadBackByteForByte) {
   WriteFile("noise.bin", noise);
   const std::string orders = dir.File("orders.txt"), noisy = dir.File("noise.bin");
   std::optional<std::string> filesToPipe =
-      RunProgram({"zip", "-q", "-j", "-", orders.c_str(), noisy.c_str()});
+      ProgramOutput({"zip", "-q", "-j", "-", orders.c_str(), noisy.c_str()});
   if (!filesToPipe) GTEST_SKIP() << "Info-ZIP's zip is not available (scripts/install-deps.sh installs it)";
-  std::optional<std::string> pipeToPipe = RunProgram({"zip", "-q", "-", "-"}, text);
+  std::optional<std::string> pipeToPipe = ProgramOutput({"zip", "-q", "-", "-"}, text);
   const std::string toFile = dir.File("pipe-to-file.zip");
-  ASSERT_TRUE(pipeToPipe && RunProgram({"zip", "-q", toFile.c_str(), "-"}, noise));
+  ASSERT_TRUE(pipeToPipe && ProgramOutput({"zip", "-q", toFile.c_str(), "-"}, noise));
   ASSERT_NE(dir.Read("pipe-to-file.zip").find("PK\x06\x06"), std::string::npos) << "no Zip64 end record";
   WriteFile("files-to-pipe.zip", *filesToPipe);
   WriteFile("pipe-to-pipe.zip", *pipeToPipe);
@@ -471,4 +420,102 @@ TEST_F(FsZipTest, DamagedMemberDataFailsTheRead) {
   }
   EXPECT_TRUE(log.Contains("ZIPFS: Broken .zip archive"));
   EXPECT_TRUE(log.Contains("ZIPFS: Stream read failed"));
+}
+
+namespace {
+
+// An archive Info-ZIP's zip wrote with the given options for one member, and the reason the reader
+// must give for refusing it.
+struct UndecodableCase {
+  const char* what;
+  std::vector<const char*> options;
+  const char* reason;
+};
+
+class UndecodableMemberTest : public FsZipTest, public testing::WithParamInterface<UndecodableCase> {};
+
+}  // namespace
+
+// Such a member is named with the reason and never handed out as the bytes it holds; the plain
+// member added beside it reads as before.
+TEST_P(UndecodableMemberTest, IsRefusedWithItsNameAndTheReason) {
+  dir.Write("orders.txt", text);
+  dir.Write("plain.txt", "plain words");
+  const std::string archive = dir.File("tool.zip"), orders = dir.File("orders.txt"),
+                    plain = dir.File("plain.txt");
+  std::vector<const char*> command = {"zip", "-q", "-j"};
+  command.insert(command.end(), GetParam().options.begin(), GetParam().options.end());
+  command.insert(command.end(), {archive.c_str(), orders.c_str()});
+  if (!ProgramOutput(command))
+    GTEST_SKIP() << "Info-ZIP's zip is not available (scripts/install-deps.sh installs it)";
+  ASSERT_TRUE(ProgramOutput({"zip", "-q", "-j", archive.c_str(), plain.c_str()}));
+
+  for (int mode : {FsZip_t::ModeRead, FsZip_t::ModePrecached}) {
+    log.Clear();
+    FsZip_t zip;
+    ASSERT_TRUE(zip.Init(archive.c_str(), mode)) << log.text();
+    EXPECT_TRUE(zip.Exists("orders.txt"));
+    EXPECT_EQ(ReadMember(zip, "orders.txt"), "<failed>");
+    EXPECT_EQ(zip.OpenStream("orders.txt", FsZip_t::ModeStreamed), nullptr);
+    EXPECT_TRUE(log.Contains("ERROR: ZIPFS: Cannot read member 'orders.txt' of archive " + archive + ": " +
+                             GetParam().reason))
+        << log.text();
+    EXPECT_EQ(ReadMember(zip, "plain.txt"), "plain words");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InfoZip, UndecodableMemberTest,
+    testing::Values(UndecodableCase{"StoredWithAPassword", {"-0", "-P", "secret"}, "it is encrypted"},
+                    UndecodableCase{"DeflatedWithAPassword", {"-P", "secret"}, "it is encrypted"},
+                    UndecodableCase{"Bzip2", {"-Z", "bzip2"}, "its compression method 12 is not supported"}),
+    [](const testing::TestParamInfo<UndecodableCase>& info) { return std::string(info.param.what); });
+
+// As unzip -t does, a read of the whole member and a stream at its end check the data against the
+// member's CRC-32; a part of the member cannot be checked and is read as it is.
+TEST_F(FsZipTest, MembersWhoseDataDoesNotMatchTheirCrcAreRefused) {
+  dir.Write("orders.txt", text);
+  WriteFile("noise.bin", noise);
+  const std::string made = dir.File("made.zip"), orders = dir.File("orders.txt"),
+                    noisy = dir.File("noise.bin");
+  if (!ProgramOutput({"zip", "-q", "-j", "-0", made.c_str(), noisy.c_str()}))
+    GTEST_SKIP() << "Info-ZIP's zip is not available (scripts/install-deps.sh installs it)";
+  ASSERT_TRUE(ProgramOutput({"zip", "-q", "-j", made.c_str(), orders.c_str()}));
+  std::string bytes = dir.Read("made.zip");
+  ASSERT_EQ(LoadLE16(bytes.data() + 8), 0) << "the noise is stored";
+  // A byte of the stored noise changed, and the text's CRC-32 in its directory record.
+  const size_t noiseData = 30 + LoadLE16(bytes.data() + 26) + LoadLE16(bytes.data() + 28);
+  bytes[noiseData + 1000] ^= 0x20;
+  // The directory follows the data, so the name's last place is in the text's directory record.
+  const size_t textRecord = bytes.rfind("orders.txt") - 46;
+  ASSERT_EQ(LoadLE32(bytes.data() + textRecord), FsZip_t::CentralSignature);
+  StoreLE32(bytes.data() + textRecord + 16, LoadLE32(bytes.data() + textRecord + 16) ^ 1);
+  WriteFile("damaged.zip", bytes);
+  const std::string archive = dir.File("damaged.zip");
+
+  FsZip_t zip;
+  ASSERT_TRUE(zip.Init(archive.c_str(), FsZip_t::ModeRead)) << log.text();
+  for (const auto& [name, content] : {std::pair{"noise.bin", &noise}, std::pair{"orders.txt", &text}}) {
+    SCOPED_TRACE(name);
+    log.Clear();
+    EXPECT_EQ(ReadMember(zip, name), "<failed>");
+    const std::string refusal = "ERROR: ZIPFS: Cannot read member '" + std::string(name) + "' of archive " +
+                                archive + ": its data does not match its CRC-32";
+    EXPECT_TRUE(log.Contains(refusal)) << log.text();
+    std::string part(100, '\0');
+    EXPECT_EQ(zip.ReadFile(name, part.data(), 100, 2000), 100);
+    EXPECT_EQ(part, content->substr(2000, 100));
+
+    log.Clear();
+    IOStream_t* stream = zip.OpenStream(name, FsZip_t::ModeStreamed);
+    ASSERT_NE(stream, nullptr);
+    std::vector<char> piece(4096);
+    size_t delivered = 0;
+    int n;
+    while ((n = zip.ReadStream(stream, piece.data(), int(piece.size()))) > 0) delivered += size_t(n);
+    EXPECT_EQ(n, -1);
+    EXPECT_LT(delivered, content->size());
+    zip.CloseStream(stream);
+    EXPECT_TRUE(log.Contains(refusal)) << log.text();
+  }
 }

@@ -27,7 +27,11 @@ const char* NameOf(const ZGEOM* geom) { return geom ? geom->GetShownName() : "<N
 
 bool Matches(const char* name, const char* pattern) { return WildcardCompare(name, pattern) == 0; }
 
-bool ValidAxleCount(u32 count) { return count == 2 || count == 4; }
+// The dampers of an axle are its first wheels by slot, so an axle is the first pair (slots 0 and 1)
+// or both pairs: two left wheels are no axle, and neither is a second pair alone.
+bool IsAxle(const bool filled[CUnderCarriageCar::MaxAxleWheels]) {
+  return filled[0] && filled[1] && filled[2] == filled[3];
+}
 
 }  // namespace
 
@@ -43,7 +47,8 @@ bool CUnderCarriageCar::Setup(ZGEOM* carGeom, s32 type, float parameter, u32 exh
     return false;
   }
   car->GetWorldMatPos(&matrix, &position);
-  if (!FindWheels(exhaustTemplate) || !MeasureAxles()) return false;
+  if (!FindWheels(exhaustTemplate)) return false;
+  MeasureAxles();
   SetTypeParameters(type, parameter);
   PlaceDampers();
   simulationTime = MoveGameSeconds();
@@ -57,6 +62,14 @@ bool CUnderCarriageCar::FindWheels(u32 exhaustTemplate) {
   ZBaseGeom* node = car->GetNode();
   for (ZBaseGeom* child = node ? node->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
     if (ZGEOM* geom = child->GetOwner()) AttachChild(geom, filled, exhaustTemplate);
+  }
+  if (!IsAxle(filled[0])) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR! %s : Has NO Front Wheels", NameOf(car));
+    return false;
+  }
+  if (!IsAxle(filled[1])) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR! %s : Has NO Back Wheels", NameOf(car));
+    return false;
   }
   return true;
 }
@@ -88,15 +101,7 @@ void CUnderCarriageCar::AttachChild(ZGEOM* child, bool filled[2][MaxAxleWheels],
   if (Matches(name, ExhaustPattern)) AttachExhaust(child, exhaustTemplate);
 }
 
-bool CUnderCarriageCar::MeasureAxles() {
-  if (!ValidAxleCount(frontCount)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR! %s : Has NO Front Wheels", NameOf(car));
-    return false;
-  }
-  if (!ValidAxleCount(backCount)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR! %s : Has NO Back Wheels", NameOf(car));
-    return false;
-  }
+void CUnderCarriageCar::MeasureAxles() {
   const ZVec3& front0 = frontWheels[0].attachPoint;
   const ZVec3& back0 = backWheels[0].attachPoint;
   frontAxle = frontCount == 2 ? front0.z : (front0.z + frontWheels[2].attachPoint.z) / 2.0f;
@@ -104,7 +109,6 @@ bool CUnderCarriageCar::MeasureAxles() {
   track = std::fabs(front0.x - frontWheels[1].attachPoint.x);
   wheelbase = std::fabs(front0.z - back0.z);
   boxSize = {(track + 20.0f) / 2.0f, 50.0f, (wheelbase + 20.0f) / 2.0f};
-  return true;
 }
 
 void CUnderCarriageCar::SetTypeParameters(s32 type, float parameter) {

@@ -7,8 +7,8 @@
 //
 // A plain member of the car, run on the main thread inside the car's frame. Wheels are the car's
 // direct children named "*FrontLeft_01*" .. "*BackRight_02*" (even slots left, odd right); an axle
-// has 2 or 4 of them or set-up fails. The dampers are integrated in fixed 5 ms steps, at most ten a
-// frame; a longer backlog is dropped. Each frame only one front and one back damper probe the
+// has the first pair ("_01") or both, or set-up fails. The dampers are integrated in fixed 5 ms steps, at
+// most ten a frame; a longer backlog is dropped. Each frame only one front and one back damper probe the
 // ground; the others keep the ground they measured last.
 //
 // Set-up, placing and the frame: cundercarriagecar.cpp; the body, the effects and the record:
@@ -30,7 +30,7 @@ class CUnderCarriageCar : public CUnderCarriageBase {
 
   // Finds the wheels and exhausts among the car's children, sets the parameters of the type (0 to
   // 3) with the suspension parameter and places the dampers. False, logged, without a car or when an
-  // axle does not have 2 or 4 wheels; the undercarriage is then not to be used.
+  // axle is not the first pair of wheels or both pairs; the undercarriage is then not to be used.
   bool Setup(ZGEOM* carGeom, s32 type, float parameter, u32 exhaustTemplate, bool keepUpdatingFlag);
   // Puts the body at the position and heading at once, the car's geom with it; nothing without a
   // car.
@@ -78,9 +78,10 @@ class CUnderCarriageCar : public CUnderCarriageBase {
 
  private:
   // Set-up.
+  // False, logged, when an axle is not the first pair of slots or both pairs.
   bool FindWheels(u32 exhaustTemplate);
   void AttachChild(ZGEOM* child, bool filled[2][MaxAxleWheels], u32 exhaustTemplate);
-  bool MeasureAxles();
+  void MeasureAxles();
   void SetTypeParameters(s32 type, float parameter);
   // True when the body had drifted away and was placed afresh.
   bool SimulationStep();
