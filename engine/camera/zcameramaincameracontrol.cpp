@@ -151,7 +151,7 @@ bool ZCAMERA_MainCameraControl::ActionFired(const char* name) {
 
 void ZCAMERA_MainCameraControl::ReadDrawDistance() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
-  m_drawDistance = configuration ? configuration->GetFloat("DrawDistance", 1.0f) : 1.0f;
+  m_drawDistance = configuration ? configuration->GetFloat(CConfiguration::DrawDistanceOption, 1.0f) : 1.0f;
 }
 
 void ZCAMERA_MainCameraControl::RefreshFogFromScene() {
