@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LWBackground/zgameosd.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 
 namespace {
+
+// The charisma level, as the HUD keeps it.
+const ZOptionNumber RecruitsOption("Recruits", ZGameOSD::CharismaRange);
 
 // The order in which each area record's values are stored.
 constexpr int AreaValueOrder[CPlayerStats::AreaValues] = {7, 6, 5, 4, 1, 0, 2, 3};
@@ -84,10 +88,7 @@ void CPlayerStats::ReadOptions() {
   if (configuration) m_wideScreen = configuration->IsWideScreen() ? 1 : 0;
 }
 
-void CPlayerStats::ReadRecruitsOption() {
-  zstring text;
-  if (SysInterface && SysInterface->GetOption("Recruits", &text)) m_charismaLevel = atoi(text.c_str());
-}
+void CPlayerStats::ReadRecruitsOption() { RecruitsOption.Read(&m_charismaLevel); }
 
 // Objectives ------------------------------------------------------------------------------------
 

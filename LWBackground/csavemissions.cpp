@@ -7,6 +7,7 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/zstdlib/zsettingrange.h"
 
 namespace {
 
@@ -117,8 +118,10 @@ void CSaveMissions::ClearResentMissions() {
 void CSaveMissions::ReadLevelVarsFromOptions() {
   if (!SysInterface) return;
   for (s32 i = 0; i < m_count; ++i) {
+    // The missions' names come from the level data: their options are read as they are met.
     zstring text;
-    if (SysInterface->GetOption(m_names[i], &text)) m_values[i] = atoi(text.c_str());
+    if (SysInterface->GetOption(m_names[i], &text))
+      ReadSetting(m_names[i], text.c_str(), AnyNumberRange, &m_values[i]);
   }
 }
 

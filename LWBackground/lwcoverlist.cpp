@@ -143,8 +143,8 @@ LWCoverList::LWCoverList() {
   m_msg.coverHere = EngineMessageId("CoverHere");
   m_msg.coverNoGood = EngineMessageId("CoverNoGood");
   m_msg.takeCover = EngineMessageId("Msg_TakeCover");
-  m_showCoversCommand =
-      new CConsoleCommandFloat("Show_Covers", "When set cover spots are shown.", &g_showCovers);
+  m_showCoversCommand = new CConsoleCommandFloat("Show_Covers", "When set cover spots are shown.",
+                                                 &g_showCovers, ZSettingRange{0.0, 2.0});
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_showCoversCommand);
 }
 

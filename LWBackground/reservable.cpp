@@ -12,6 +12,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -60,10 +61,17 @@ bool CoverLineIsFree(const ZVec3& start, const ZVec3& delta, u32 mode) {
   return !root->CollideQueryWithRenderer(&line, 0, mode, LineQueryClass, 1, 0);
 }
 
+namespace {
+
+// Above 0, cover spots found blocked are drawn.
+const ZOptionNumber ShowInvalidCovers("ShowInvalidCovers", AnyNumberRange);
+
+}  // namespace
+
 s32 ShowInvalidCoversOption() {
-  zstring value;
-  if (!SysInterface || !SysInterface->GetOption("ShowInvalidCovers", &value)) return 0;
-  return s32(std::strtol(value.c_str(), nullptr, 10));
+  s32 show = 0;
+  ShowInvalidCovers.Read(&show);
+  return show;
 }
 
 // Reservable ------------------------------------------------------------------------------------

@@ -75,7 +75,9 @@ ZCamHelper::ZCamHelper() {
   if (SysInterface && SysInterface->GetOption("LWControlMode", &mode) && strcasecmp(mode.c_str(), "a") == 0)
     m_controlMode = ControlClassic;
   (void)EngineMessageId(RefMessageName);
-  m_autoAimCommand = new CConsoleCommandFloat("AutoAimAngle", "Set sensitivity of auto aim", &m_autoAimAngle);
+  // The cone's angle in radians, up to half a turn.
+  m_autoAimCommand = new CConsoleCommandFloat("AutoAimAngle", "Set sensitivity of auto aim", &m_autoAimAngle,
+                                              ZSettingRange{0.0, 3.14159265});
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_autoAimCommand);
 }
 

@@ -20,6 +20,7 @@
 
 #include "LWBackground/zgameosdrecords.h"
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommandFloat;
@@ -41,6 +42,7 @@ class ZGameOSD : public ZRoutineBase {
   static constexpr int MaxFollowers = 128;
   static constexpr int AnnouncerCount = 20;
   static constexpr s32 MaxCharismaLevel = 12;
+  static constexpr ZSettingRange CharismaRange{0.0, double(MaxCharismaLevel)};
   static constexpr int HintCount = 40;
   // Engine time (1/1024 s) that must pass between two prompt sounds.
   static constexpr s32 PromptSoundInterval = 1536;

@@ -18,6 +18,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zitem.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -32,6 +33,9 @@ constexpr s32 DroppedItemIcon = 11;
 constexpr float DroppedItemHeight = 50.0f;
 constexpr float DroppedItemScale = 1.5f;
 constexpr u32 DroppedItemColour = 0x80FFFFFFu;
+
+// The charisma level a run starts with.
+const ZOptionNumber CharismaOption("charisma", ZGameOSD::CharismaRange);
 
 // The screen's size in pixels; false without a render window.
 bool ScreenSize(float (&size)[2]) {
@@ -65,19 +69,24 @@ void ZGameOSD::RegisterConsoleVariables() {
     const char* name;
     const char* help;
     float* value;
+    ZSettingRange range;
   } variables[] = {
-      {"RadarDist", "Set distance of radar ( radius )", &m_saved.radarDist},
-      {"HeroCoords", "Shows the Hero's coordinates", &m_saved.heroCoords},
-      {"cpl", "sets the charisma points level (0-12)", &m_saved.cpl},
-      {"popstar", "sets the charisma points level (0-12)", &m_saved.cpl},
-      {"cpe", "sets the charisma points experience (0-100)", &m_saved.cpe},
-      {"GiveNeeded", "GiveNeeded will fill inventory with weapons needed for level.", &m_giveNeeded},
-      {"Radar", "1 = show, 0 = hide", &m_radar},
-      {"OSD", "1 = visible, 0 = hidden", &m_osdVisible},
+      {"RadarDist", "Set distance of radar ( radius )", &m_saved.radarDist, {0.0, 100000.0}},
+      {"HeroCoords", "Shows the Hero's coordinates", &m_saved.heroCoords, SwitchRange},
+      {"cpl", "sets the charisma points level (0-12)", &m_saved.cpl, CharismaRange},
+      {"popstar", "sets the charisma points level (0-12)", &m_saved.cpl, CharismaRange},
+      {"cpe", "sets the charisma points experience (0-100)", &m_saved.cpe, {0.0, 100.0}},
+      // The bands of weapons given go up to 5.
+      {"GiveNeeded",
+       "GiveNeeded will fill inventory with weapons needed for level.",
+       &m_giveNeeded,
+       {0.0, 5.0}},
+      {"Radar", "1 = show, 0 = hide", &m_radar, SwitchRange},
+      {"OSD", "1 = visible, 0 = hidden", &m_osdVisible, SwitchRange},
   };
   for (const auto& variable : variables) {
     m_consoleVariables.push_back(
-        std::make_unique<CConsoleCommandFloat>(variable.name, variable.help, variable.value));
+        std::make_unique<CConsoleCommandFloat>(variable.name, variable.help, variable.value, variable.range));
     if (SysInterface) SysInterface->RegisterConsoleCommand(m_consoleVariables.back().get());
   }
 }
@@ -113,9 +122,8 @@ void ZGameOSD::Reset() {
 }
 
 void ZGameOSD::Init() {
-  zstring charisma;
-  if (SysInterface && SysInterface->GetOption("charisma", &charisma))
-    SetCharismaLevel(atoi(charisma.c_str()));
+  s32 charisma = m_charismaLevel;
+  if (CharismaOption.Read(&charisma)) SetCharismaLevel(charisma);
   ZLWGameData* data = ZLWGameData::Get();
   if (ZGEOM* list = data ? data->trackLinkList : nullptr) {
     m_saved.characterListRef = ZGEOM::RefOf(list);

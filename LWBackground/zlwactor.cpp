@@ -37,23 +37,6 @@ namespace {
 float g_noDamage = 0.0f;
 float g_noDamageFriendly = 0.0f;
 
-// A console variable over an actor's own integer: with text it takes the number, without it logs it.
-class CConsoleCommandInt : public CConsoleCommand {
- public:
-  CConsoleCommandInt(const char* name, const char* help, s32* variable)
-      : CConsoleCommand(name, help), m_variable(variable) {}
-  void Execute(const char* text) override {
-    if (text) {
-      *m_variable = s32(atol(text));
-    } else {
-      ZLOG("%s(%p) = %d", GetName(), static_cast<void*>(m_variable), int(*m_variable));
-    }
-  }
-
- private:
-  s32* m_variable;
-};
-
 // The memory system's allocation tag while the engine actor updates.
 constexpr u32 UpdateColour = 0xFF0000;
 // A parent group nearer the origin than this counts as reset.
@@ -104,10 +87,12 @@ void ZLWActor::RegisterMessages() {
 }
 
 void ZLWActor::CreateConsoleVariables() {
-  m_actorInfoCommand = new CConsoleCommandInt("ActorInfo", "Shows actors information", &m_actorInfo);
-  m_noDamageCommand = new CConsoleCommandFloat("No_Damage", "Actors will not take any damage", &g_noDamage);
+  m_actorInfoCommand =
+      new CConsoleCommandInt("ActorInfo", "Shows actors information", &m_actorInfo, AnyNumberRange);
+  m_noDamageCommand =
+      new CConsoleCommandFloat("No_Damage", "Actors will not take any damage", &g_noDamage, SwitchRange);
   m_noDamageFriendlyCommand = new CConsoleCommandFloat(
-      "No_DamageFriendly", "Friendly actors will not take any damage", &g_noDamageFriendly);
+      "No_DamageFriendly", "Friendly actors will not take any damage", &g_noDamageFriendly, SwitchRange);
   if (!SysInterface) return;
   for (CConsoleCommand* command : {m_noDamageCommand, m_noDamageFriendlyCommand, m_actorInfoCommand})
     SysInterface->RegisterConsoleCommand(command);

@@ -46,7 +46,8 @@ ZLWCareTaker_C01A::ZLWCareTaker_C01A() {
   m_msgCloseToStairs = LevelObjects::Message("msgCloseToStairs");
   m_msgDownStairs = LevelObjects::Message("msgDownStairs");
   m_msgOpeningSewer = LevelObjects::Message("OpeningSewer");
-  m_tutorialCommand = new CConsoleCommandFloat("tutorial", "jump to tutorial (0-12)", &m_tutorialValue);
+  m_tutorialCommand = new CConsoleCommandFloat("tutorial", "jump to tutorial (0-12)", &m_tutorialValue,
+                                               ZSettingRange{0.0, double(ActCount + 1)});
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_tutorialCommand);
 }
 

@@ -1,10 +1,10 @@
 #include "LWBackground/zlwgamedata.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "LWBackground/cplayerstats.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -16,6 +16,7 @@
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zlnkobj.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zstring.h"
@@ -42,23 +43,29 @@ constexpr float DefaultHitpoints[ZLWGameData::Difficulties][ZLWGameData::Kinds] 
     {2.0f, 2.0f, 4.0f, 2.0f, 16.0f, 1.0f, 7.0f, 5.0f, 2.0f}};
 // What every option name starts with.
 constexpr const char* OptionPrefix = "HM_";
+// A character's hit points are its multiplier times 100.
+constexpr ZSettingRange MultiplierRange{0.0, 1000.0};
 
-// An option's number as atof reads it, whatever the program's locale: leading blanks and a plus
-// sign are skipped, the longest number at the start counts, and text without one is 0.
-float OptionFloat(const char* text) {
-  while (*text == ' ' || *text == '\t') text++;
-  if (*text == '+') text++;
-  float value = 0.0f;
-  const auto [end, error] = std::from_chars(text, text + strlen(text), value);
-  (void)end;
-  return error == std::errc() ? value : 0.0f;
+// The hit-point multipliers' options, by difficulty, then by kind.
+std::vector<ZOptionNumber> HitpointOptions() {
+  std::vector<ZOptionNumber> options;
+  for (const char* difficulty : DifficultyWords) {
+    for (const char* kind : KindNames)
+      options.emplace_back((std::string(OptionPrefix) + kind + difficulty).c_str(), MultiplierRange);
+  }
+  return options;
 }
 
-// The option's value, or the default when the option does not exist.
-float MultiplierOption(const std::string& name, float defaultValue) {
-  zstring text;
-  if (!SysInterface || !SysInterface->GetOption(name.c_str(), &text)) return defaultValue;
-  return OptionFloat(text.c_str());
+// Made before the program's entry, so that the list of numeric options holds them.
+const std::vector<ZOptionNumber> g_hitpointOptions = HitpointOptions();
+const ZOptionNumber g_friendlyMPOption((std::string(OptionPrefix) + "FriendlyMP").c_str(), MultiplierRange);
+const ZOptionNumber g_heroMPOption((std::string(OptionPrefix) + "HeroMP").c_str(), MultiplierRange);
+
+// The option's value, or the default when the option is not given or refused.
+float MultiplierOption(const ZOptionNumber& option, float defaultValue) {
+  float value = defaultValue;
+  option.Read(&value);
+  return value;
 }
 
 // The GeomRef of a geom that still exists; 0 for null or a geom the scene no longer holds.
@@ -112,12 +119,12 @@ ZLWGameData::~ZLWGameData() = default;
 void ZLWGameData::ReadMultipliers() {
   for (int difficulty = 0; difficulty < Difficulties; difficulty++) {
     for (int kind = 0; kind < Kinds; kind++) {
-      const std::string name = std::string(OptionPrefix) + KindNames[kind] + DifficultyWords[difficulty];
-      hitpoints[difficulty][kind] = MultiplierOption(name, DefaultHitpoints[difficulty][kind]);
+      const ZOptionNumber& option = g_hitpointOptions[size_t(difficulty * Kinds + kind)];
+      hitpoints[difficulty][kind] = MultiplierOption(option, DefaultHitpoints[difficulty][kind]);
     }
   }
-  friendlyMP = MultiplierOption(std::string(OptionPrefix) + "FriendlyMP", 3.0f);
-  heroMP = MultiplierOption(std::string(OptionPrefix) + "HeroMP", 6.0f);
+  friendlyMP = MultiplierOption(g_friendlyMPOption, 3.0f);
+  heroMP = MultiplierOption(g_heroMPOption, 6.0f);
 }
 
 // The factory ---------------------------------------------------------------------------------------

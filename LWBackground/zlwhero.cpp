@@ -48,6 +48,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -179,6 +180,9 @@ void NumberedName(char* out, size_t size, const char* base, s32 player) {
   }
 }
 
+// Followers sneak with the hero unless it is 0.
+const ZOptionNumber FollowSneakOption("followsneak", AnyNumberRange);
+
 bool OptionText(const char* name, zstring* value) {
   return SysInterface && SysInterface->GetOption(name, value);
 }
@@ -237,7 +241,7 @@ void ZLWHERO::RegisterMessages() {
 // Each hero binds the console variable to its own value and withdraws only its own command.
 void ZLWHERO::CreateConsoleVariable() {
   m_showFollowCommand =
-      new CConsoleCommandFloat("Show_Follow", "Display debug gfx for followers.", &m_showFollow);
+      new CConsoleCommandFloat("Show_Follow", "Display debug gfx for followers.", &m_showFollow, SwitchRange);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_showFollowCommand);
 }
 
@@ -250,7 +254,9 @@ void ZLWHERO::ReleaseConsoleVariable() {
 void ZLWHERO::ReadOptions() {
   zstring value;
   m_blood = OptionText("blood", &value) && value == "0" ? 0 : 1;
-  m_followSneak = !OptionText("followsneak", &value) || std::atoi(value.c_str()) != 0 ? 1 : 0;
+  bool followSneak = true;
+  FollowSneakOption.ReadSwitch(&followSneak);
+  m_followSneak = followSneak ? 1 : 0;
 }
 
 // Properties -----------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/system/zinputactions.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -39,6 +40,14 @@ namespace {
 constexpr const char* ShowSquadsName = "Show_Squads";
 constexpr const char* DumpAIName = "DumpAI";
 constexpr const char* TrackLinkObjectsName = "TrackLinkObjects";
+// DumpAI names a character by its place in the list of tracked characters.
+constexpr ZSettingRange CharacterIndexRange{0.0, 1000000.0};
+
+// Options of the game's tests and demos. The cheat and gate switches count as set when given
+// without a value.
+const ZOptionNumber DemoOption("Demo", AnyNumberRange);
+const ZOptionNumber EnableCheatsOption("EnableCheats", AnyNumberRange);
+const ZOptionNumber C08EGateOption("C08E_Gate", AnyNumberRange);
 // The hint a player gets at the start of the zone-2 hub.
 constexpr s32 HubTwoHint = 37;
 // Hubs give the hero this mass, so that it can push movable objects.
@@ -115,11 +124,7 @@ ZLWLevelIdentity ZLWLevelController::ParseLevelName(const char* sceneName, bool 
 
 void ZLWLevelController::ReadLevelName() {
   if (SysInterface) SysInterface->MultiplayerMode = 0;
-  zstring demo;
-  if (SysInterface && SysInterface->GetOption("Demo", &demo)) {
-    m_demoNumber = s32(std::atoi(demo.c_str()));
-    m_demoMode = m_demoNumber != 0 ? 1 : 0;
-  }
+  if (DemoOption.Read(&m_demoNumber)) m_demoMode = m_demoNumber != 0 ? 1 : 0;
   ZEngineDataBase* database = EngineDataBase();
   m_identity = ParseLevelName(database ? database->GetSceneName() : "", m_demoMode != 0);
   std::memcpy(m_levelName, m_identity.levelName, sizeof m_levelName);
@@ -149,9 +154,10 @@ ZLWLevelController::~ZLWLevelController() {
 }
 
 void ZLWLevelController::RegisterConsoleCommands() {
-  m_showSquadsCommand =
-      new CConsoleCommandFloat(ShowSquadsName, "When set squads of enemies are shown.", &m_showSquads);
-  m_dumpAICommand = new CConsoleCommandFloat(DumpAIName, "Dumps ai for actor.", &m_dumpAI);
+  m_showSquadsCommand = new CConsoleCommandFloat(ShowSquadsName, "When set squads of enemies are shown.",
+                                                 &m_showSquads, SwitchRange);
+  m_dumpAICommand =
+      new CConsoleCommandFloat(DumpAIName, "Dumps ai for actor.", &m_dumpAI, CharacterIndexRange);
   if (SysInterface) {
     SysInterface->RegisterConsoleCommand(m_showSquadsCommand);
     SysInterface->RegisterConsoleCommand(m_dumpAICommand);
@@ -269,7 +275,7 @@ void ZLWLevelController::PassDemoNumber() {
 }
 
 void ZLWLevelController::EnableCheatButtons() {
-  if (OptionSet("EnableCheats")) ActivateNamed("ResurrectButton", true);
+  if (OptionSet(EnableCheatsOption)) ActivateNamed("ResurrectButton", true);
 }
 
 void ZLWLevelController::OpenC08EGate() {
@@ -277,7 +283,7 @@ void ZLWLevelController::OpenC08EGate() {
   bool done = true;
   for (const char* zone : {"C08A_Completed", "C08B_Completed", "C08C_Completed", "C08D_Completed"})
     done = done && GetMissionVar(zone) != 0;
-  if (!done && !OptionSet("C08E_Gate")) return;
+  if (!done && !OptionSet(C08EGateOption)) return;
   if (ZGEOM* gate = FindNamed("8E_GATE")) GetAttachedGeom()->SendMessage(gate, Message("Activate"), 0);
 }
 
@@ -432,11 +438,10 @@ void ZLWLevelController::ActivateNamed(const char* name, bool on) {
     geom->Deactivate();
 }
 
-bool ZLWLevelController::OptionSet(const char* name) {
-  zstring value;
-  if (!SysInterface || !SysInterface->GetOption(name, &value)) return false;
-  // An option given without a value counts as set.
-  return value.c_str()[0] == 0 || std::atoi(value.c_str()) != 0;
+bool ZLWLevelController::OptionSet(const ZOptionNumber& option) {
+  bool on = false;
+  option.ReadPresenceSwitch(&on);
+  return on;
 }
 
 void ZLWLevelController::OpenWindow(const char* name) {

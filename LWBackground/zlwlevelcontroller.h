@@ -26,6 +26,7 @@ class CConsoleCommandFloat;
 class ZActionMap;
 class ZInputActionBase;
 class ZGameOSD;
+class ZOptionNumber;
 struct ZLWOpenSewer;
 
 // The record of "GETMISSIONVAR": the value is written for the named variable.
@@ -192,7 +193,7 @@ class ZLWLevelController : public ZRoutineBase {
 
   static void ActivateNamed(const char* name, bool on);
   // Whether the engine option is present with a value other than 0 (or with none).
-  static bool OptionSet(const char* name);
+  static bool OptionSet(const ZOptionNumber& option);
   void ReleaseDemoActionMap();
   // "SetWindowStatus", then "Msg_OpenWindow", each with the status 5.
   void OpenWindow(const char* name);

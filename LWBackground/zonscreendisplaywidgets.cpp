@@ -89,7 +89,7 @@ void ZOnScreenDisplay::PostLoad() {
 void ZOnScreenDisplay::RegisterConsoleVariable() {
   if (m_disableCrossHairCommand) return;
   m_disableCrossHairCommand =
-      new CConsoleCommandFloat("DisableCrossHair", "Hide the crosshair.", &m_disableCrossHair);
+      new CConsoleCommandFloat("DisableCrossHair", "Hide the crosshair.", &m_disableCrossHair, SwitchRange);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_disableCrossHairCommand);
 }
 

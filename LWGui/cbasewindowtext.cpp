@@ -11,6 +11,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinput.h"
 #include "engine/system/zsysinterface.h"
@@ -309,11 +310,20 @@ int CBaseWindow::ZoneNumber(const char* code) {
   return area + (code[3] - 64);
 }
 
+namespace {
+
+// A zone number; the menus compare it with theirs.
+const ZOptionNumber StartZone("StartZone", AnyNumberRange);
+
+}  // namespace
+
 s32 CBaseWindow::StartZoneOption(bool* given) {
   zstring text;
-  const bool found = SysInterface && SysInterface->GetOption("StartZone", &text);
+  s32 zone = 0;
+  const bool found = StartZone.Given(&text);
   if (given) *given = found;
-  return found ? s32(atoi(text.c_str())) : 0;
+  if (found) StartZone.Take(text.c_str(), &zone);
+  return zone;
 }
 
 void CBaseWindow::LockButtons(bool (*locked)(s32 id, s32 limit), s32 limit) {

@@ -23,7 +23,7 @@
 
 CController::CController() {
   m_msgDataSelected = EngineMessageId("DataSelected");
-  m_consoleCommand = new CConsoleCommandFloat("Controls", "(0, 1)", &m_consoleValue);
+  m_consoleCommand = new CConsoleCommandFloat("Controls", "(0, 1)", &m_consoleValue, SwitchRange);
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_consoleCommand);
 }
 

@@ -39,7 +39,8 @@ ZWINDOW_ControllerA::ZWINDOW_ControllerA() {
   EngineMessageId("Msg_InvertVertical");
   EngineMessageId("Msg_InvertHorizontal");
   for (int i = 0; i < 3; ++i) {
-    m_consoleCommands[i] = new CConsoleCommandFloat(ConsoleSwitches[i].name, "(0, 1)", &m_consoleValues[i]);
+    m_consoleCommands[i] =
+        new CConsoleCommandFloat(ConsoleSwitches[i].name, "(0, 1)", &m_consoleValues[i], SwitchRange);
     if (SysInterface) SysInterface->RegisterConsoleCommand(m_consoleCommands[i]);
   }
 }

@@ -177,8 +177,8 @@ void ZWINDOW_GraphicsMenu::InitControls() {
 
 s32 ZWINDOW_GraphicsMenu::InitialPosition(ZSlider* slider, s32 id, u32 caps) {
   CConfiguration* configuration = UserConfiguration();
-  auto floatOption = [configuration](const char* name, float fallback) {
-    return FiniteOr(configuration ? configuration->GetFloat(name, fallback) : fallback, fallback);
+  auto floatOption = [configuration](const ZOptionNumber& option, float fallback) {
+    return configuration ? configuration->GetFloat(option, fallback) : fallback;
   };
   const ZSysOptionSettings settings = SysInterface ? SysInterface->GetSettings() : ZSysOptionSettings();
   switch (id) {
@@ -188,25 +188,25 @@ s32 ZWINDOW_GraphicsMenu::InitialPosition(ZSlider* slider, s32 id, u32 caps) {
       EnableForCapability(slider, caps, RENDERCAP_TRILINEAR);
       return RenderOption(RENDEROPTION_TRILINEAR) ? 1 : 0;
     case SLIDER_DRAWDISTANCE:
-      return DrawDistancePosition(floatOption("DrawDistance", DefaultDrawDistance));
+      return DrawDistancePosition(floatOption(CConfiguration::DrawDistanceOption, DefaultDrawDistance));
     case SLIDER_LEVELOFDETAIL:
       return settings.levelOfDetail;
     case SLIDER_SHADOWDETAIL:
       return settings.shadowDetail;
     case SLIDER_WEATHER:
-      return TruncatedPosition(floatOption("WeatherEffects", DefaultWeather) * 100.0f);
+      return TruncatedPosition(floatOption(CConfiguration::WeatherEffectsOption, DefaultWeather) * 100.0f);
     case SLIDER_DXT:
       EnableForCapability(slider, caps, RENDERCAP_DXT);
       return RenderOption(RENDEROPTION_DXT) ? 0 : 1;
     case SLIDER_SUBTITLES:
-      return configuration ? configuration->GetInt("Subtitles", 1) : 1;
+      return configuration ? configuration->GetInt(CConfiguration::SubtitlesOption, 1) : 1;
     case SLIDER_BLOOD:
       return settings.blood ? 1 : 0;
     case SLIDER_EMBM:
       EnableForCapability(slider, caps, RENDERCAP_EMBM);
       return RenderOption(RENDEROPTION_EMBM) ? 0 : 1;
     case SLIDER_GAMMA:
-      return GammaPosition(floatOption("GammaValue", DefaultGamma));
+      return GammaPosition(floatOption(CConfiguration::GammaValueOption, DefaultGamma));
     default:
       return slider->GetValue();
   }

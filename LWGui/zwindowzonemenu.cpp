@@ -24,6 +24,8 @@ const char* ZWINDOW_ZoneMenu::LevelOfCommand(u32 id) {
   return id >= FirstZoneCommand && id <= LastZoneCommand ? Levels[id - FirstZoneCommand] : nullptr;
 }
 
+const ZOptionNumber ZWINDOW_ZoneMenu::AutoSaveOffOption(AutoSaveOffKey, AnyNumberRange);
+
 void ZWINDOW_ZoneMenu::OnInit() {
   CBaseWindow::OnInit();
   if (ZGEOM* window = GetWindow()) window->SetHidden(true);
@@ -31,7 +33,7 @@ void ZWINDOW_ZoneMenu::OnInit() {
   LockButtons(BelowLimit, StartZoneOption());
   // A zone chosen before turned auto-save off so that the jump was not saved; it is on again now.
   CConfiguration* configuration = UserConfiguration();
-  if (configuration && configuration->GetBool(AutoSaveOffKey, false)) {
+  if (configuration && configuration->GetBool(AutoSaveOffOption, false)) {
     SetAutoSaveEnabled(true);
     configuration->SetBool(AutoSaveOffKey, false);
   }

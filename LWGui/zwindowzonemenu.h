@@ -6,6 +6,7 @@
 #pragma once
 
 #include "LWGui/cbasewindow.h"
+#include "engine/system/zoptionnumber.h"
 
 class ZWINDOW_ZoneMenu : public CBaseWindow {
  public:
@@ -13,6 +14,7 @@ class ZWINDOW_ZoneMenu : public CBaseWindow {
   static constexpr u32 LastZoneCommand = 10;
   // The user configuration value that remembers auto-save was turned off for the jump.
   static constexpr const char* AutoSaveOffKey = "AutoSaveDisableForZoneMenu";
+  static const ZOptionNumber AutoSaveOffOption;
 
   // The level a zone command loads; null for another command.
   static const char* LevelOfCommand(u32 id);

@@ -25,6 +25,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/zstring.h"
 
 using namespace LWToolsAids;
@@ -330,10 +331,11 @@ void CLWTools_if::GetOptionFloat(ScriptCall& c) {
   if (!c.Has(2)) return;
   const char* name = c.Text(0);
   zstring value;
+  // The script names the option: its number is read as it is asked for, the default when refused.
+  float number = c.Float(1);
   if (SysInterface && name && SysInterface->GetOption(name, &value))
-    c.SetFloat(0, float(std::atof(value.c_str())));
-  else
-    c.SetFloat(0, c.Float(1));
+    ReadSetting(name, value.c_str(), AnyNumberRange, &number);
+  c.SetFloat(0, number);
 }
 
 // Specialist targets and the hero's inventory ----------------------------------------------------------

@@ -2,7 +2,6 @@
 // main camera, messages and the saved state. The free camera: engine/camera/zcamerafreecamera.cpp.
 #include "engine/camera/zcameramaincameracontrol.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "engine/camera/zlistsortcameracontrols.h"
@@ -152,15 +151,7 @@ bool ZCAMERA_MainCameraControl::ActionFired(const char* name) {
 
 void ZCAMERA_MainCameraControl::ReadDrawDistance() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
-  const float factor = configuration ? configuration->GetFloat("DrawDistance", 1.0f) : 1.0f;
-  // A far distance of zero, below zero or not a number would draw nothing at all.
-  if (std::isfinite(factor) && factor > 0.0f) {
-    m_drawDistance = factor;
-    return;
-  }
-  SysCom->SetSource(ZSRC)->Printf("WARNING: DrawDistance %g is no positive number: 1.0 is used",
-                                  double(factor));
-  m_drawDistance = 1.0f;
+  m_drawDistance = configuration ? configuration->GetFloat(CConfiguration::DrawDistanceOption, 1.0f) : 1.0f;
 }
 
 void ZCAMERA_MainCameraControl::RefreshFogFromScene() {

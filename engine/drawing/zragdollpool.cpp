@@ -40,9 +40,10 @@ void ZRagdollPool::SetRunning(bool running) {
 }
 
 void ZRagdollPool::RegisterConsoleVars() {
-  m_vars[0] = new CConsoleCommandFloat("nailgun", nullptr, &m_nailgun);
-  m_vars[1] = new CConsoleCommandFloat("flymo", nullptr, &m_flymo);
-  m_vars[2] = new CConsoleCommandFloat("forcemult", nullptr, &m_forceMult);
+  // Slow motion and a hundredfold force are as far as the ragdolls' steps stay sound.
+  m_vars[0] = new CConsoleCommandFloat("nailgun", nullptr, &m_nailgun, SwitchRange);
+  m_vars[1] = new CConsoleCommandFloat("flymo", nullptr, &m_flymo, {0.0, 10.0});
+  m_vars[2] = new CConsoleCommandFloat("forcemult", nullptr, &m_forceMult, {0.0, 100.0});
   if (SysInterface) {
     for (CConsoleCommandFloat* var : m_vars) SysInterface->RegisterConsoleCommand(var);
   }

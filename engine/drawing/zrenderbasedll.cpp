@@ -15,6 +15,7 @@
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/enginedata/zsavepointer.h"
+#include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/linkreftab.h"
@@ -51,7 +52,11 @@ constexpr FlagOption FlagOptions[] = {
 // The option's text when it is present.
 bool Option(const char* key, zstring* value) { return SysInterface && SysInterface->GetOption(key, value); }
 
-s32 IntegerOf(const zstring& text) { return s32(strtol(text.c_str(), nullptr, 10)); }
+// "DisableHWTnL" alone, or with a number but 0, switches hardware transform off.
+const ZOptionNumber DisableHwTnLOption("DisableHWTnL", AnyNumberRange);
+// The device keeps the sample count and the filter level within what it makes.
+const ZOptionNumber AntialiasOption("Antialias", AnyNumberRange);
+const ZOptionNumber AnisotropyOption("Anisotropy", AnyNumberRange);
 
 // The second and third 32-bit words of a buffer's header; 0 when the buffer is shorter.
 u32 HeaderWord(const u8* buffer, u32 bytes, int index) {
@@ -87,27 +92,21 @@ void ZRenderBaseDll::ReadOptions() {
   for (const FlagOption& flag : FlagOptions) {
     if (Option(flag.key, &value)) m_options[flag.option] = flag.value;
   }
-  // "DisableHWTnL 0" keeps hardware transform on.
-  if (Option("DisableHWTnL", &value))
-    m_options[RENDEROPT_DISABLE_HWTNL] = value.length() ? u8(IntegerOf(value)) : 1;
-  if (Option("Antialias", &value)) m_antialias = IntegerOf(value);
-  if (Option("Anisotropy", &value)) {
-    u32 level = u32(IntegerOf(value));
+  bool noHardwareTnL = m_options[RENDEROPT_DISABLE_HWTNL] != 0;
+  if (DisableHwTnLOption.ReadPresenceSwitch(&noHardwareTnL))
+    m_options[RENDEROPT_DISABLE_HWTNL] = noHardwareTnL ? 1 : 0;
+  AntialiasOption.Read(&m_antialias);
+  s32 anisotropy = m_anisotropy;
+  if (AnisotropyOption.Read(&anisotropy)) {
+    // Compared unsigned: a negative level is as far beyond 2 as any.
+    u32 level = u32(anisotropy);
     m_anisotropy = level > 2 || level == 1 ? 2 : s32(level);
   }
-  if (Option("GammaValue", &value)) ReadGamma(value.c_str(), "GammaValue", &m_gammaValue);
+  CConfiguration::GammaValueOption.Read(&m_gammaValue);
 }
 
 bool ZRenderBaseDll::ReadGamma(const char* text, const char* source, float* gamma) {
-  char* end = nullptr;
-  float value = strtof(text, &end);
-  if (end == text || !std::isfinite(value)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: %s needs a finite number: '%s'; the gamma stays %f", source, text,
-                                    double(*gamma));
-    return false;
-  }
-  *gamma = value;
-  return true;
+  return ReadSetting(source, text, CConfiguration::GammaValueOption.Range(), gamma);
 }
 
 // Primitive and pack buffers ------------------------------------------------------------------------

@@ -145,7 +145,7 @@ class ZRenderBaseDll : public ZDllBase {
   void SetAnisotropy(s32 value) { m_anisotropy = value; }
   float GetGammaValue() const { return m_gammaValue; }
   // The gamma a text names, from the "GammaValue" option or the console; false, with an error line
-  // naming the source, when it is no finite number (the gamma ramp is computed from it).
+  // naming the source, when it is no finite number within the option's range.
   static bool ReadGamma(const char* text, const char* source, float* gamma);
   void SetGammaValue(float gamma) { m_gammaValue = gamma; }
 

@@ -318,8 +318,10 @@ int ZRenderDraw::GetTextRows() {
 }
 
 void ZRenderDraw::SetFontSize(const float size[2]) {
-  if (!(size[0] > 0.0f) || !(size[1] > 0.0f)) {
-    SysCom->SetSource(ZSRC)->Printf("Error: Font size must be positive");
+  auto fits = [](float scale) { return scale >= FontSizeRange.low && scale <= FontSizeRange.high; };
+  if (!fits(size[0]) || !fits(size[1])) {
+    SysCom->SetSource(ZSRC)->Printf("Error: Font size must be from %g to %g", FontSizeRange.low,
+                                    FontSizeRange.high);
     return;
   }
   m_fontSize[0] = size[0];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/drawing/zcounters.h"
+#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zwindows/zwindowobject.h"
 
@@ -55,6 +56,8 @@ class ZRenderDraw : public ZWindowObject {
   static constexpr int DetailLevels = 3;   // LevelOfDetail 0..2
   static constexpr int FirstTextRow = 10;  // PrintLine's row at the start of each frame
   static constexpr int TimerTableRow = 4;  // the row above the timer table
+  // The font sizes r_font_size takes: from a tenth of the normal letters to letters 64 times as wide.
+  static constexpr ZSettingRange FontSizeRange{0.1, 64.0};
 
   // Links the window into the system interface's list with a draw base of its own (a device layer
   // may give it another with SetDrawBase), registers its console variables and builds the detail
@@ -166,8 +169,9 @@ class ZRenderDraw : public ZWindowObject {
   // Character size in pixels: 5 x 6 scaled by the font size.
   virtual int GetCharWidth();
   virtual int GetCharHeight();
-  // Both scales must be positive, else "Error: Font size must be positive" is logged and nothing
-  // changes; the text grid is made again at the new size.
+  // Both scales must lie in FontSizeRange (so the character sizes stay small integers), else
+  // "Error: Font size must be from 0.1 to 64" is logged and nothing changes; the text grid is made
+  // again at the new size.
   virtual void SetFontSize(const float size[2]);
   virtual void GetFontSize(float size[2]);
   virtual ZCounters* GetCounters() { return &m_counters; }

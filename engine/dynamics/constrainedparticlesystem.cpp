@@ -123,8 +123,8 @@ void ConstrainedParticleSystem::FreeArrays() {
 // The console variables live from the first system to the last one.
 void ConstrainedParticleSystem::AddInstance() {
   if (s_instances++ != 0) return;
-  s_bonesOnCommand = new CConsoleCommandFloat("d_boneson", nullptr, &s_bonesOn);
-  s_gravityCommand = new CConsoleCommandFloat("gravity", nullptr, &s_gravity);
+  s_bonesOnCommand = new CConsoleCommandFloat("d_boneson", nullptr, &s_bonesOn, SwitchRange);
+  s_gravityCommand = new CConsoleCommandFloat("gravity", nullptr, &s_gravity, GravityRange);
   if (SysInterface) {
     SysInterface->RegisterConsoleCommand(s_bonesOnCommand);
     SysInterface->RegisterConsoleCommand(s_gravityCommand);

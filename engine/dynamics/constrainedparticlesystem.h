@@ -17,6 +17,7 @@
 // console variables and the joint cones are unguarded process-wide state.
 #pragma once
 
+#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/zvec3.h"
 
 class CConsoleCommandFloat;
@@ -83,6 +84,8 @@ class ConstrainedParticleSystem : public ParticleSystemBase {
  public:
   static constexpr float PinnedMass = 10000.0f;
   static constexpr float DefaultGravity = 1500.0f;
+  // What the console's "gravity" takes: up to a hundred times the default either way.
+  static constexpr ZSettingRange GravityRange{-150000.0, 150000.0};
   // Special constraints of a rigid-body system, and distance constraints per particle.
   static constexpr s32 RigidSpecialCapacity = 150;
   static constexpr s32 RigidConstraintsPerParticle = 4;

@@ -33,7 +33,8 @@ UpdateProfiler& UpdateProfiler::Get() {
 void UpdateProfiler::Register() {
   Unregister();
   m_variable = new CConsoleCommandFloat(
-      "calls", "1=ClassFrameUpdate 2=EventsFrameUpdate 3=ClassTimeUpdate 4=EventsTimeUpdate", &m_mode);
+      "calls", "1=ClassFrameUpdate 2=EventsFrameUpdate 3=ClassTimeUpdate 4=EventsTimeUpdate", &m_mode,
+      ZSettingRange{0.0, 4.0});
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_variable);
   m_lineCount = 0;
 }

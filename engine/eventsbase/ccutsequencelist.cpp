@@ -25,6 +25,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/cconfiguration.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -586,11 +587,8 @@ void CCutSequenceList::OverrideMainCamera(ZGEOM* camera, ZGEOM* mainCamera) {
     float value = 0.0f;
     if (values && values->GetFloatValue("CameraNear", &value)) cam->SetNear(value);
     if (values && values->GetFloatValue("CameraFar", &value)) {
-      zstring option;
-      if (SysInterface && SysInterface->GetOption("DrawDistance", &option)) {
-        const float distance = float(atof(option.c_str()));
-        if (distance != 0.0f) value /= distance;
-      }
+      float distance = 1.0f;
+      if (CConfiguration::DrawDistanceOption.Read(&distance)) value /= distance;
       cam->SetFar(value);
     }
     auto* main = dynamic_cast<ZCAMERA*>(mainCamera);

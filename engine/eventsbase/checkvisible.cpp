@@ -45,16 +45,18 @@ float g_showVisibleLight = 0.0f;
 int g_checkers = 0;
 
 CConsoleCommandFloat& InvisibleCommand() {
-  static CConsoleCommandFloat command("Invisible", "Nobody sees the characters while not 0", &g_invisible);
+  static CConsoleCommandFloat command("Invisible", "Nobody sees the characters while not 0", &g_invisible,
+                                      SwitchRange);
   return command;
 }
 CConsoleCommandFloat& ShowVisibleCommand() {
-  static CConsoleCommandFloat command("Show_Visible", "Draws the characters' lines of sight", &g_showVisible);
+  static CConsoleCommandFloat command("Show_Visible", "Draws the characters' lines of sight", &g_showVisible,
+                                      SwitchRange);
   return command;
 }
 CConsoleCommandFloat& ShowVisibleLightCommand() {
   static CConsoleCommandFloat command("Show_Visible_Light", "Draws the light the characters are seen in",
-                                      &g_showVisibleLight);
+                                      &g_showVisibleLight, SwitchRange);
   return command;
 }
 

@@ -50,8 +50,8 @@ bool Down(int key) { return SysInterface && SysInterface->DebugKeyDown(key); }
 ZCAMERA_PreviewCamera::ZCAMERA_PreviewCamera()
     : m_enableCommand(
           std::make_unique<CConsoleCommandBool>("cam_coli_enable", "Coli Line is enabled", &m_lineEnabled)),
-      m_lengthCommand(
-          std::make_unique<CConsoleCommandFloat>("cam_coli_len", "Length of line", &m_lineLength)),
+      m_lengthCommand(std::make_unique<CConsoleCommandFloat>("cam_coli_len", "Length of line", &m_lineLength,
+                                                             LineLengthRange)),
       m_staticCommand(std::make_unique<CConsoleCommandBool>(
           "cam_coli_check_static", "Colision against static objects", &m_checkStatic)),
       m_dynamicCommand(std::make_unique<CConsoleCommandBool>(

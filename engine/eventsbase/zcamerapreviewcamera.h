@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/geomsbase/zroutinebase.h"
+#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/zvec3.h"
 
 class CConsoleCommandBool;
@@ -18,6 +19,8 @@ class ZCAMERA_PreviewCamera : public ZRoutineBase {
   static constexpr int ToggleKey = 89;  // 'Y'
   static constexpr u32 ToggledCameraFlag = 0x10000;
   static constexpr float DefaultLineLength = 1000.0f;
+  // A line long enough to cross any scene, and no longer.
+  static constexpr ZSettingRange LineLengthRange{0.0, 100000.0};
   static constexpr float MinSpeed = 0.01f;
   static constexpr float SlowerFactor = 0.8333333f;
   static constexpr float FasterFactor = 1.2f;

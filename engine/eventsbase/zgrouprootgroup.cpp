@@ -78,7 +78,7 @@ ZGROUP_RootGroup::ZGROUP_RootGroup()
                                                  "When set, the name of the object under the mouse is "
                                                  "displayed on screen. Use 'DisplayName 2' to see "
                                                  "the lightlist for the object as well.",
-                                                 &m_displayLevel)) {
+                                                 &m_displayLevel, ZSettingRange{0.0, 2.0})) {
   if (SysInterface) SysInterface->RegisterConsoleCommand(m_displayNameCommand.get());
 }
 

@@ -35,7 +35,8 @@ void ZCubeGrid::CopyFrom(ZGEOM* other) {
 
 bool ZCubeGrid::WeatherEnabled() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
-  float intensity = configuration ? configuration->GetFloat("WeatherEffects", 1.0f) : 1.0f;
+  float intensity =
+      configuration ? configuration->GetFloat(CConfiguration::WeatherEffectsOption, 1.0f) : 1.0f;
   if (intensity == 0.0f) return false;
   if (ZRenderDraw* window = FirstRenderWindow()) window->SetWeatherIntensity(intensity);
   return true;

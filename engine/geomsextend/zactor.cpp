@@ -177,9 +177,9 @@ void ZActor::RegisterMessages() {
 
 void ZActor::CreateConsoleVariables() {
   m_pathLinesCommand = new CConsoleCommandFloat(
-      "TLO_Show_Path", "Draws lines for Actors' movement and ground detection", &g_showPath);
-  m_scriptPlotCommand =
-      new CConsoleCommandFloat("TLO_ScriptPlot", "Display script status above actors' heads", &g_scriptPlot);
+      "TLO_Show_Path", "Draws lines for Actors' movement and ground detection", &g_showPath, SwitchRange);
+  m_scriptPlotCommand = new CConsoleCommandFloat(
+      "TLO_ScriptPlot", "Display script status above actors' heads", &g_scriptPlot, SwitchRange);
   if (SysInterface) {
     SysInterface->RegisterConsoleCommand(m_pathLinesCommand);
     SysInterface->RegisterConsoleCommand(m_scriptPlotCommand);

@@ -113,18 +113,23 @@ void LeaveCommand(const char* name, u32 player) {
   SharedCommands().erase(found);
 }
 
+// A player's switch as a console variable: a number 0 or 1 sets it, no text prints it.
+void SetPlayerSwitch(const char* name, const char* text, bool on, void (ZPlayer::*set)(bool),
+                     ZPlayer* player) {
+  u8 value = on ? 1 : 0;
+  if (IsBlankSetting(text))
+    ZLOG("%s = %d", name, int(value));
+  else if (ReadSetting(name, text, SwitchRange, &value))
+    (player->*set)(value != 0);
+}
+
 void SetShowHeroRoom(ZPlayer* player, const char* text) {
-  if (text)
-    player->SetShowingHeroRoom(atol(text) != 0);
-  else
-    ZLOG("ShowHeroRoom = %d", int(player->IsShowingHeroRoom()));
+  SetPlayerSwitch("ShowHeroRoom", text, player->IsShowingHeroRoom(), &ZPlayer::SetShowingHeroRoom, player);
 }
 
 void SetShowCollision(ZPlayer* player, const char* text) {
-  if (text)
-    player->SetShowCollision(atol(text) != 0);
-  else
-    ZLOG("PlayerDisplayColiBounds = %d", int(player->IsShowingCollision()));
+  SetPlayerSwitch("PlayerDisplayColiBounds", text, player->IsShowingCollision(), &ZPlayer::SetShowCollision,
+                  player);
 }
 
 const char* const CommandNames[] = {"Goto",    "PlayerCollisionInfo", "God",
@@ -137,11 +142,13 @@ const CommandMaker CommandMakers[] = {
           [](ZPlayer* player, const char* text) { player->Goto(text); }, false);
     },
     [](const std::vector<u32>*) -> std::unique_ptr<CConsoleCommand> {
-      return std::make_unique<CConsoleCommandFloat>(
-          "PlayerCollisionInfo", "When set, Hero displays collision ibfo", &ZPlayer::CollisionInfo());
+      return std::make_unique<CConsoleCommandFloat>("PlayerCollisionInfo",
+                                                    "When set, Hero displays collision ibfo",
+                                                    &ZPlayer::CollisionInfo(), SwitchRange);
     },
     [](const std::vector<u32>*) -> std::unique_ptr<CConsoleCommand> {
-      return std::make_unique<CConsoleCommandFloat>("God", "When set, Hero is immortal", &ZPlayer::GodMode());
+      return std::make_unique<CConsoleCommandFloat>("God", "When set, Hero is immortal", &ZPlayer::GodMode(),
+                                                    SwitchRange);
     },
     [](const std::vector<u32>* players) -> std::unique_ptr<CConsoleCommand> {
       return std::make_unique<PlayerCommand>(

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,26 +28,22 @@ const char* const DeviceNames[] = {"Keyboard", "Mouse", "GameController"};
 
 zstring* OptionValue(const uword* record) { return reinterpret_cast<zstring*>(record[1]); }
 
-int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
-
 // A speed that is no number (or an infinite one) is the default, full speed.
 float ClampMouseSpeed(float speed) {
   if (!std::isfinite(speed)) return CConfiguration::MaxMouseSpeed;
   return std::clamp(speed, CConfiguration::MinMouseSpeed, CConfiguration::MaxMouseSpeed);
 }
 
-// An option's number as atof reads it in the "C" locale, whatever the program's locale: leading
-// blanks and a sign, the longest number at the start, text without one 0, and a number too large
-// for a double infinite.
-double OptionNumber(const char* text) {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-  return c ? strtod_l(text, nullptr, c) : atof(text);
-}
+constexpr ZSettingRange VolumeRange{0.0, 100.0, ZSettingRange::Held};
+constexpr ZSettingRange HeldSwitchRange{0.0, 1.0, ZSettingRange::Held};
 
-// A volume option: a whole number kept within 0..100; one that is no finite number is the default.
-int VolumeOption(const char* text) {
-  if (!std::isfinite(OptionNumber(text))) return CConfiguration::DefaultVolume;
-  return Clamp(atoi(text), 0, 100);
+// The option's number, or the default when there is none or its text is refused.
+template <typename T>
+T NumberOrDefault(CConfiguration* configuration, const ZOptionNumber& option, T defaultValue) {
+  zstring text;
+  T value = defaultValue;
+  if (configuration->GetOptionText(option.Name(), &text)) option.Take(text.c_str(), &value);
+  return value;
 }
 
 // The node table of a device: keyboard, mouse or the first controller.
@@ -118,6 +113,22 @@ bool WritableOption(const char* name, const char* value) {
 }
 
 }  // namespace
+
+const ZOptionNumber CConfiguration::SoundEffectsVolumeOption("SoundEffectsVolume", VolumeRange);
+const ZOptionNumber CConfiguration::MusicVolumeOption("MusicVolume", VolumeRange);
+const ZOptionNumber CConfiguration::SpeechVolumeOption("SpeechVolume", VolumeRange);
+const ZOptionNumber CConfiguration::IntroMusicVolumeOption("IntroMusicVolume", VolumeRange);
+const ZOptionNumber CConfiguration::MouseSpeedOption("MouseSpeed",
+                                                     {MinMouseSpeed, MaxMouseSpeed, ZSettingRange::Held});
+const ZOptionNumber CConfiguration::InvertMouseOption("InvertMouse", HeldSwitchRange);
+const ZOptionNumber CConfiguration::InvertMouseLeftRightOption("InvertMouseLeftRight", HeldSwitchRange);
+const ZOptionNumber CConfiguration::UseMouseOption("UseMouse", HeldSwitchRange);
+const ZOptionNumber CConfiguration::ListenerModeOption("ListenerMode", {0.0, 3.0});
+const ZOptionNumber CConfiguration::DrawDistanceOption("DrawDistance", {0.1, 10.0});
+const ZOptionNumber CConfiguration::WeatherEffectsOption("WeatherEffects", {0.0, 1.0});
+const ZOptionNumber CConfiguration::GammaValueOption("GammaValue", {0.1, 10.0});
+const ZOptionNumber CConfiguration::SubtitlesOption("Subtitles", SwitchRange);
+const ZOptionNumber CConfiguration::VibrationModeOption("VibrationMode", AnyNumberRange);
 
 CConfiguration::CConfiguration()
     : m_options(new STRINGREFTAB(32, 1)), m_removedOptions(new STRINGREFTAB(32)) {}
@@ -361,19 +372,19 @@ bool CConfiguration::GetOptionText(const char* name, zstring* valueOut) {
   return SysInterface && SysInterface->GetOption(name, valueOut);
 }
 
-float CConfiguration::GetFloat(const char* name, float defaultValue) {
-  zstring value;
-  return GetOptionText(name, &value) ? float(OptionNumber(value.c_str())) : defaultValue;
+float CConfiguration::GetFloat(const ZOptionNumber& option, float defaultValue) {
+  return NumberOrDefault(this, option, defaultValue);
 }
 
-int CConfiguration::GetInt(const char* name, int defaultValue) {
-  zstring value;
-  return GetOptionText(name, &value) ? atoi(value.c_str()) : defaultValue;
+int CConfiguration::GetInt(const ZOptionNumber& option, int defaultValue) {
+  return NumberOrDefault(this, option, defaultValue);
 }
 
-bool CConfiguration::GetBool(const char* name, bool defaultValue) {
-  zstring value;
-  return GetOptionText(name, &value) ? atoi(value.c_str()) != 0 : defaultValue;
+bool CConfiguration::GetBool(const ZOptionNumber& option, bool defaultValue) {
+  zstring text;
+  bool on = defaultValue;
+  if (GetOptionText(option.Name(), &text)) option.TakeSwitch(text.c_str(), &on);
+  return on;
 }
 
 void CConfiguration::SetBool(const char* name, bool value) { SetIntOption(name, value ? 1 : 0); }
@@ -576,18 +587,15 @@ void CConfiguration::Load() {
 
 void CConfiguration::ReadSystemOptions() {
   if (!SysInterface) return;
-  zstring value;
-  auto has = [&value](const char* name) { return SysInterface->GetOption(name, &value); };
-  auto number = [&value]() { return atoi(value.c_str()); };
-  if (has("SoundEffectsVolume")) m_soundEffectsVolume = VolumeOption(value.c_str());
-  if (has("MusicVolume")) m_musicVolume = VolumeOption(value.c_str());
-  if (has("IntroMusicVolume")) m_introMusicVolume = VolumeOption(value.c_str());
-  if (has("SpeechVolume")) m_speechVolume = VolumeOption(value.c_str());
-  if (has("MouseSpeed")) m_mouseSpeed = ClampMouseSpeed(float(OptionNumber(value.c_str())));
-  if (has("InvertMouse")) m_invertMouse = u8(Clamp(number(), 0, 1));
-  if (has("InvertMouseLeftRight")) m_invertMouseLeftRight = u8(Clamp(number(), 0, 1));
-  if (has("UseMouse")) m_useMouse = u8(Clamp(number(), 0, 1));
-  if (has("ListenerMode")) m_listenerMode = number();
+  SoundEffectsVolumeOption.Read(&m_soundEffectsVolume);
+  MusicVolumeOption.Read(&m_musicVolume);
+  IntroMusicVolumeOption.Read(&m_introMusicVolume);
+  SpeechVolumeOption.Read(&m_speechVolume);
+  MouseSpeedOption.Read(&m_mouseSpeed);
+  InvertMouseOption.Read(&m_invertMouse);
+  InvertMouseLeftRightOption.Read(&m_invertMouseLeftRight);
+  UseMouseOption.Read(&m_useMouse);
+  ListenerModeOption.Read(&m_listenerMode);
 }
 
 bool CConfiguration::Save() {

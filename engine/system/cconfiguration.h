@@ -12,6 +12,7 @@
 
 #include "engine/system/actiondefinition.h"
 #include "engine/system/zinputnodes.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -38,6 +39,18 @@ class CConfiguration {
   static constexpr int DefaultListenerMode = 3;
   // The written controls file is refused when its text does not fit this buffer.
   static constexpr size_t ControlsTextSize = 10000;
+
+  // The numeric options of the settings kept here and of the menus' other settings. The volumes,
+  // the mouse's speed and switches are held to their ranges; the others refuse what lies beyond.
+  static const ZOptionNumber SoundEffectsVolumeOption, MusicVolumeOption, SpeechVolumeOption,
+      IntroMusicVolumeOption;
+  static const ZOptionNumber MouseSpeedOption, InvertMouseOption, InvertMouseLeftRightOption, UseMouseOption;
+  static const ZOptionNumber ListenerModeOption;    // 0 to 3, as the sound module knows them
+  static const ZOptionNumber DrawDistanceOption;    // the factor of the cameras' far plane
+  static const ZOptionNumber WeatherEffectsOption;  // the weather's intensity, 0 for none
+  static const ZOptionNumber GammaValueOption;      // the screen's gamma
+  static const ZOptionNumber SubtitlesOption;
+  static const ZOptionNumber VibrationModeOption;
 
   CConfiguration();
   CConfiguration(const CConfiguration&) = delete;
@@ -86,9 +99,12 @@ class CConfiguration {
   virtual STRINGREFTAB* GetOptions() { return m_options; }
   // The option's text, here or else among the system's options; false when neither has it.
   virtual bool GetOptionText(const char* name, zstring* valueOut);
-  virtual float GetFloat(const char* name, float defaultValue);
-  virtual int GetInt(const char* name, int defaultValue);
-  virtual bool GetBool(const char* name, bool defaultValue);
+  // The option's number, here or else among the system's options, read through its range; the
+  // default when neither has it or its text is refused (said).
+  virtual float GetFloat(const ZOptionNumber& option, float defaultValue);
+  virtual int GetInt(const ZOptionNumber& option, int defaultValue);
+  // Any number but 0 is true.
+  virtual bool GetBool(const ZOptionNumber& option, bool defaultValue);
   virtual void SetBool(const char* name, bool value);
   virtual void SetOption(const char* name, const char* value);
   virtual void RemoveOption(const char* name);

@@ -20,6 +20,7 @@ class ZSoundDllBase;
 class ZWindowObject;
 class ZSaveGame;
 class ZLoadGame;
+class ZOptionNumber;
 class ZMallocSimple;
 class ZInputActions;
 class CConfiguration;
@@ -471,6 +472,8 @@ class ZSysInterface {
   static constexpr size_t OptionLineLimit = 511;   // lines this long or longer are refused
   // The longest "AutoExit": some 23 days of game time, whose engine ticks a 32-bit count holds.
   static constexpr double MaxAutoExitSeconds = 2000000.0;
+  // Numeric options the platform's layer reads as well; the details are held to 0..2.
+  static const ZOptionNumber LevelOfDetailOption, ShadowDetailOption;
 
   const zstring& GetCommandLine() const { return m_commandLine; }
   const char* GetDefaultScene() const { return m_defaultScene.c_str(); }
@@ -534,13 +537,11 @@ class ZSysInterface {
   void AddMeasuredFrame(s64 previousCounter);
   // The process clock in seconds; with a fixed frame step it runs one step a reading instead.
   double ReadClockSeconds(double previousSeconds);
-  // "FixedFrameStep <seconds>"; a value that is not a step of (0, 1] s is logged and ignored.
+  // "FixedFrameStep <seconds>"; a value that is not a step of 0.001 to 1 s is said and ignored.
   void ReadFixedFrameStep(const char* value);
-  // "AutoExit": seconds above 0 up to MaxAutoExitSeconds; anything else is said and leaves it off.
+  // "AutoExit": seconds up to MaxAutoExitSeconds, 0 for none; anything else is said and leaves it off.
   void ReadAutoExit(const char* value);
   void ReadTimingState(ZLoadGame* reader);
-  // An integer option value limited to low..high.
-  static int ClampedOption(const char* text, int low, int high);
   // The "ConfigFile" value with a leading "%USERPROFILE%" resolved.
   zstring ConfigFilePath(const char* value);
   // Token helpers of the preprocessor steps.

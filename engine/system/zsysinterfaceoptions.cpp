@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
@@ -279,10 +280,17 @@ bool ZSysInterface::ProcessIniFile(const char* optionString) {
   return true;
 }
 
-int ZSysInterface::ClampedOption(const char* text, int low, int high) {
-  int value = atoi(text);
-  return value < low ? low : value > high ? high : value;
-}
+namespace {
+
+const ZOptionNumber AutoExitOption("AutoExit", {0.0, ZSysInterface::MaxAutoExitSeconds});
+// Beyond the frame clock's own limit of a second a frame, a step is no frame any more.
+const ZOptionNumber FixedFrameStepOption("FixedFrameStep", {0.001, 1.0});
+const ZOptionNumber HeroControlModeOption("HeroControlMode", AnyNumberRange);
+
+}  // namespace
+
+const ZOptionNumber ZSysInterface::LevelOfDetailOption("LevelOfDetail", {0.0, 2.0, ZSettingRange::Held});
+const ZOptionNumber ZSysInterface::ShadowDetailOption("ShadowDetail", {0.0, 2.0, ZSettingRange::Held});
 
 // The portable and pack layers' keys ------------------------------------------------------------
 
@@ -313,7 +321,7 @@ void ZSysInterface::ReadOptions() {
   if (has("DisableLight")) s.disableLight = true;
   if (has("DisableConfig")) s.disableConfig = true;
   if (has("DisplayMemory")) s.displayMemory = 1;
-  if (has("HeroControlMode")) s.heroControlMode = atoi(value.c_str());
+  HeroControlModeOption.Read(&s.heroControlMode);
   if (has("GamepadMode") && SysInput) SysInput->SetModeWord(SysInput->GetModeWord() | INPUTMODE_GAMEPAD);
   if (has("StreamFile")) s.streamFile = value;
   if (has("StreamIdxFile")) s.streamIdxFile = value;
@@ -333,8 +341,8 @@ void ZSysInterface::ReadOptions() {
     s.rawProject = true;
   }
   if (has("ScenesPath")) m_scenesPath = value;
-  if (has("LevelOfDetail")) s.levelOfDetail = ClampedOption(value.c_str(), 0, 2);
-  if (has("ShadowDetail")) s.shadowDetail = ClampedOption(value.c_str(), 0, 2);
+  LevelOfDetailOption.Read(&s.levelOfDetail);
+  ShadowDetailOption.Read(&s.shadowDetail);
   if (has("ShowGeomMem")) s.showGeomMem = true;
   if (has("ScriptDebugPrint")) s.scriptDebugPrint = true;
   if (has("ScriptEnableSanityCheck")) s.scriptSanityCheck = true;
@@ -343,30 +351,14 @@ void ZSysInterface::ReadOptions() {
 
 // Seconds of game time as a float that stays finite when multiplied into engine ticks.
 void ZSysInterface::ReadAutoExit(const char* value) {
-  char* end = nullptr;
-  double seconds = strtod(value, &end);
-  if (end != value && seconds == 0.0 && !*(end + strspn(end, " \t"))) {
+  float seconds = m_autoExitTime;
+  if (AutoExitOption.Take(value, &seconds) && seconds == 0.0f)
     SysCom->SetSource(ZSRC)->Printf("AutoExit 0: the program does not end by itself");
-    return;
-  }
-  if (end == value || !(seconds > 0.0 && seconds <= MaxAutoExitSeconds)) {
-    SysCom->SetSource(ZSRC)->Printf(
-        "ERROR: AutoExit needs seconds above 0, at most %d: '%s'; the program does not end by itself",
-        int(MaxAutoExitSeconds), value);
-    return;
-  }
-  m_autoExitTime = float(seconds);
+  m_autoExitTime = seconds;
 }
 
 void ZSysInterface::ReadFixedFrameStep(const char* value) {
-  char* end = nullptr;
-  double seconds = strtod(value, &end);
-  // Beyond the frame clock's own limit of a second a frame, a step is no frame any more.
-  if (end == value || !(seconds > 0.0 && seconds <= 1.0)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: FixedFrameStep needs seconds above 0, at most 1: '%s'", value);
-    return;
-  }
-  m_settings.fixedFrameStep = seconds;
+  FixedFrameStepOption.Take(value, &m_settings.fixedFrameStep);
 }
 
 // "%USERPROFILE%\rest" names a file below the application's folder in the user's documents.

@@ -127,7 +127,7 @@ void ZVibrationPlayer::DropEndedEffects(s32 now) {
 
 bool ZVibrationPlayer::IsVibrationModeOn() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
-  return configuration && configuration->GetInt("VibrationMode", 0) != 0;
+  return configuration && configuration->GetBool(CConfiguration::VibrationModeOption, false);
 }
 
 void ZVibrationPlayer::SetMotors(float left, float right) {

@@ -1,8 +1,9 @@
 // Console commands: named objects with a help text and an operation that receives the rest of the
-// typed line. Variable commands bind a float, a flag byte or a string of their owner, who keeps the
+// typed line. Variable commands bind a number, a flag byte or a string of their owner, who keeps the
 // variable alive while the command is registered.
 #pragma once
 
+#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/zstring.h"
 #include "engine/zstdlib/ztypes.h"
 
@@ -24,26 +25,41 @@ class CConsoleCommand {
   zstring m_help;
 };
 
-// With text: stores atof(text); without: logs the current value.
-class CConsoleCommandFloat : public CConsoleCommand {
+// A numeric variable: with a number it takes it through ReadSetting, so a number that is no finite
+// one within the variable's range is refused in a line and the variable keeps its value; with no
+// text, or blanks only (a completed name), it logs the current value.
+template <typename T>
+class CConsoleCommandNumber : public CConsoleCommand {
  public:
-  CConsoleCommandFloat(const char* name, const char* help, float* variable)
-      : CConsoleCommand(name, help), m_variable(variable) {}
+  CConsoleCommandNumber(const char* name, const char* help, T* variable, const ZSettingRange& range)
+      : CConsoleCommand(name, help), m_variable(variable), m_range(range) {}
   void Execute(const char* text) override;
+  const ZSettingRange& GetRange() const { return m_range; }
 
  private:
-  float* m_variable;
+  T* m_variable;
+  ZSettingRange m_range;
 };
 
-// With text: stores 1 when atol(text) is not 0, else 0; without: logs the current value.
-class CConsoleCommandBool : public CConsoleCommand {
+extern template class CConsoleCommandNumber<float>;
+extern template class CConsoleCommandNumber<u8>;
+extern template class CConsoleCommandNumber<s32>;
+
+class CConsoleCommandFloat : public CConsoleCommandNumber<float> {
+ public:
+  using CConsoleCommandNumber::CConsoleCommandNumber;
+};
+
+// A flag byte: 0 or 1.
+class CConsoleCommandBool : public CConsoleCommandNumber<u8> {
  public:
   CConsoleCommandBool(const char* name, const char* help, u8* variable)
-      : CConsoleCommand(name, help), m_variable(variable) {}
-  void Execute(const char* text) override;
+      : CConsoleCommandNumber(name, help, variable, SwitchRange) {}
+};
 
- private:
-  u8* m_variable;
+class CConsoleCommandInt : public CConsoleCommandNumber<s32> {
+ public:
+  using CConsoleCommandNumber::CConsoleCommandNumber;
 };
 
 // Assigns the text (the empty text when there is none).

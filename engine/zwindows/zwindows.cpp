@@ -34,7 +34,7 @@ ZWINDOWS* AsWinSystem(ZGEOM* geom) { return dynamic_cast<ZWINDOWS*>(geom); }
 
 ZWINDOWS::ZWINDOWS(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node)
     : ZWINGROUP(info, name, node),
-      m_show2dCommand("Show2d", "When clear, all 2d objects are hidden", &m_show2dRequest) {
+      m_show2dCommand("Show2d", "When clear, all 2d objects are hidden", &m_show2dRequest, SwitchRange) {
   if (SysInterface) SysInterface->RegisterConsoleCommand(&m_show2dCommand);
   if (CCom* values = SceneValues(); values && node)
     values->SetLongTyped(SystemValueName, s32(RefOf(this)), COMTYPE_GEOMREF);

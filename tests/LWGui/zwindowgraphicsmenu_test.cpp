@@ -67,7 +67,7 @@ TEST_P(GammaSliderTest, ShowsTheClampedValueAndSetsItsInverse) {
   Move(Menu::SLIDER_GAMMA, GetParam().position);
   EXPECT_EQ(Label(sliders[Menu::SLIDER_GAMMA]), GetParam().shown);
   EXPECT_FLOAT_EQ(renderer->gamma, GetParam().gamma);
-  EXPECT_FLOAT_EQ(configuration.GetFloat("GammaValue", 0.0f), GetParam().gamma);
+  EXPECT_FLOAT_EQ(configuration.GetFloat(CConfiguration::GammaValueOption, 0.0f), GetParam().gamma);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, GammaSliderTest,

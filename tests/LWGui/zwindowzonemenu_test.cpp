@@ -120,13 +120,13 @@ TEST_F(ZoneMenuTest, AutoSaveStaysOffAfterTheJumpUntilTheNextInit) {
   ASSERT_TRUE(CBaseWindow::IsAutoSaveEnabled());
   ASSERT_TRUE(Choose(4));
   EXPECT_FALSE(CBaseWindow::IsAutoSaveEnabled());
-  EXPECT_TRUE(configuration.GetBool(ZWINDOW_ZoneMenu::AutoSaveOffKey, false));
+  EXPECT_TRUE(configuration.GetBool(ZWINDOW_ZoneMenu::AutoSaveOffOption, false));
   // With auto-save already off a further choice leaves the mark as it is.
   ASSERT_TRUE(Choose(5));
   EXPECT_FALSE(CBaseWindow::IsAutoSaveEnabled());
   Build("ZoneMenuAgain");
   EXPECT_TRUE(CBaseWindow::IsAutoSaveEnabled());
-  EXPECT_FALSE(configuration.GetBool(ZWINDOW_ZoneMenu::AutoSaveOffKey, true));
+  EXPECT_FALSE(configuration.GetBool(ZWINDOW_ZoneMenu::AutoSaveOffOption, true));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/zstdlib/zconsole.h"
 #include "tests/audio/audiotestsupport.h"
 
 namespace {
@@ -63,6 +64,28 @@ INSTANTIATE_TEST_SUITE_P(Values, VoiceOptionTest,
                          ::testing::Values(VoiceOption{"0", 32, 12}, VoiceOption{nullptr, 32, 12},
                                            VoiceOption{"2", 32, 0}, VoiceOption{"100", 32, 28},
                                            VoiceOption{"100", 8, 4}));
+
+// The listener modes are 0 to 3, and the frame takes the mode as an integer: from the options and
+// from the console alike, any other number is refused, said, and the mode stays as it was.
+TEST_F(ModuleTest, AListenerModeOutsideZeroToThreeIsRefused) {
+  ZConsole console;
+  system->SetConsole(&console);
+  module = std::make_unique<TestModule>();  // registers its console variables
+  system->CreateConfiguration();
+  system->SetOption("ListenerMode", "-2147483649");
+  Initialize();
+  EXPECT_EQ(module->GetListenerMode(), 3.0f);
+  EXPECT_TRUE(
+      log.Contains("ERROR: ListenerMode needs a finite number from 0 to 3: '-2147483649'; it stays 3"));
+  for (const char* line : {"ListenerMode 1e11", "ListenerMode -1", "ListenerMode nan", "ListenerMode 4"}) {
+    system->ExecuteConsoleLine(line);
+    EXPECT_EQ(module->GetListenerMode(), 3.0f) << line;
+  }
+  system->ExecuteConsoleLine("ListenerMode 1");
+  EXPECT_EQ(module->GetListenerMode(), 1.0f);
+  module.reset();
+  system->SetConsole(nullptr);
+}
 
 TEST_F(ModuleTest, WithoutAnEnabledDriverTheInstallationFailsAndNothingIsSent) {
   system->SetOption("EnableDirectSound", "0");

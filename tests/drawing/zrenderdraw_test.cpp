@@ -230,26 +230,34 @@ class FontSizeTest : public RenderWindowTest, public ::testing::WithParamInterfa
   ZConsole console;
 };
 
+// The character sizes are the font size times 5 x 6 pixels, as integers: a size that is no finite
+// number from 0.1 to 64 leaves both as they were.
 TEST_P(FontSizeTest, SetsTheFontSizeOfTheOnScreenText) {
   system->ExecuteConsoleLine(GetParam().line);
   float size[2];
   window->GetFontSize(size);
   EXPECT_EQ(size[0], GetParam().x);
   EXPECT_EQ(size[1], GetParam().y);
+  EXPECT_EQ(window->GetCharWidth(), int(5.0f * GetParam().x));
+  EXPECT_EQ(window->GetCharHeight(), int(6.0f * GetParam().y));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, FontSizeTest,
-                         ::testing::Values(FontSizeCase{"r_font_size 2", 2, 2},
-                                           FontSizeCase{"r_font_size 2,3", 2, 3},
-                                           FontSizeCase{"r_font_size 0", 1, 1},
-                                           FontSizeCase{"r_font_size -1,2", 1, 1},
-                                           FontSizeCase{"r_font_size", 1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FontSizeTest,
+    ::testing::Values(FontSizeCase{"r_font_size 2", 2, 2}, FontSizeCase{"r_font_size 2,3", 2, 3},
+                      FontSizeCase{"r_font_size 0", 1, 1}, FontSizeCase{"r_font_size -1,2", 1, 1},
+                      FontSizeCase{"r_font_size 2,1e11", 1, 1}, FontSizeCase{"r_font_size 1e11", 1, 1},
+                      FontSizeCase{"r_font_size inf", 1, 1}, FontSizeCase{"r_font_size nan,2", 1, 1},
+                      FontSizeCase{"r_font_size -2147483649", 1, 1}, FontSizeCase{"r_font_size", 1, 1}));
 
-TEST_F(FontSizeTest, ReportsTheFontSizeAndRefusesSizesBelowOne) {
+TEST_F(FontSizeTest, ReportsTheFontSizeAndRefusesSizesOutsideItsRange) {
   system->ExecuteConsoleLine("r_font_size");
   EXPECT_TRUE(log.Contains("Fontsize = 1.000000,1.000000"));
   system->ExecuteConsoleLine("r_font_size 0");
-  EXPECT_TRUE(log.Contains("Error: Font size must be positive"));
+  EXPECT_TRUE(log.Contains("ERROR: r_font_size needs a finite number from 0.1 to 64: '0'; it stays 1"));
+  const float huge[2] = {1e11f, 1.0f};
+  window->SetFontSize(huge);
+  EXPECT_TRUE(log.Contains("Error: Font size must be from 0.1 to 64"));
 }
 
 TEST_F(FontSizeTest, TheDebugValuesAreBoundToTheSystemInterface) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "LWBackground/cprofilestore.h"
 #include "engine/enginedata/zloadgame.h"
@@ -222,6 +223,21 @@ TEST_F(LevelControllerTest, DumpAIOnANonActorWarnsAndResets) {
   controller->OnFrameUpdate();
   EXPECT_TRUE(log.Contains("WARNING: Cannot dump AI for non-actors")) << log.text();
   EXPECT_EQ(controller->GetDumpAI(), -1.0f);
+}
+
+// DumpAI names a character by its place in the list of tracked characters: a typed value that is
+// no such place is refused, said, and the frame dumps nothing.
+TEST_F(LevelControllerTest, DumpAIRefusesWhatNamesNoPlace) {
+  ZLWLevelController* controller = Start("xxC02A");
+  for (const char* value : {"1e11", "inf", "nan", "-1e11", "-2147483649", "4294967296"}) {
+    system->ExecuteConsoleLine((std::string("DumpAI ") + value).c_str());
+    controller->OnFrameUpdate();
+    EXPECT_EQ(controller->GetDumpAI(), -1.0f) << value;
+    EXPECT_TRUE(log.Contains(std::string("ERROR: DumpAI needs a finite number from 0 to 1000000: '") + value +
+                             "'; it stays -1"))
+        << value;
+  }
+  EXPECT_FALSE(log.Contains("Cannot dump AI")) << "nothing was dumped";
 }
 
 TEST_F(LevelControllerTest, FirstUpdateShowsTheSubLevelStatisticsOrPushesInAHub) {

@@ -1,16 +1,23 @@
 // Odd options, options files and controls files given to the built program, as an unlucky or
 // hostile user gives them: each is said in a line of its own, the rest still applies, and the run
-// ends by itself with exit code 0, never with a signal or a sanitizer's report.
+// ends by itself with exit code 0, never with a signal or a sanitizer's report. Every console
+// variable and every numeric option is given values that are no number, or none within any range.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/system/zoptionnumber.h"
 #include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
 
 namespace {
 
@@ -81,6 +88,124 @@ TEST(OddOptions, TheCatchAllSwitchIsNoUnknownOption) {
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
   EXPECT_FALSE(run.OutputContains("Unknown Option")) << run.Output();
 }
+
+// Numbers that are none, or within no setting's range -------------------------------------------
+
+// What a careless or hostile user types or stores where a number belongs, with a test name for each.
+struct OddNumber {
+  const char* name;
+  const char* text;
+};
+const OddNumber OddNumbers[] = {{"Nan", "nan"},
+                                {"Infinity", "inf"},
+                                {"MinusInfinity", "-inf"},
+                                {"Huge", "1e11"},
+                                {"MinusHuge", "-1e11"},
+                                {"BelowTheIntegers", "-2147483649"},
+                                {"BeyondTheUnsigned", "4294967296"},
+                                {"Empty", ""}};
+
+std::string OddNumberName(const ::testing::TestParamInfo<OddNumber>& info) { return info.param.name; }
+
+// Registered commands that act on the run rather than hold a value: they reload the scene, write a
+// screenshot, or print the whole scene or store, which would bury the run's output.
+const std::set<std::string> Actions = {
+    "Reload",  "ReloadScripts", "Dump",     "Dir",  "Hira",        "DirClip",      "HiraClip",
+    "Globals", "ZDefines",      "commands", "Help", "dumpgeommem", "dumpeventmem", "dumpframeupdate"};
+
+// Variables whose numbers met an integer conversion unchecked: each says every number it refuses.
+const char* const ConvertedVariables[] = {"DumpAI", "r_font_size", "ListenerMode", "r_show_draw_modes"};
+
+// The names the console's "Help" lists, "[name] : help" a line.
+std::vector<std::string> ListedCommands(const std::string& output) {
+  static const std::regex listed(R"(\[([^\] ]+)\] : )");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), listed); it != std::sregex_iterator();
+       ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+// Whether the output says the variable refused the text.
+bool Refused(const std::string& output, const std::string& variable, const std::string& text) {
+  const std::string head = "ERROR: " + variable + " needs a finite number from ";
+  for (size_t at = output.find(head); at != std::string::npos; at = output.find(head, at + 1)) {
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    if (line.find(": '" + text + "'; it stays") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The frame by which the scene's objects, the menus' included, have registered their variables.
+constexpr int ConsoleFrame = 60;
+
+// The console's commands once the scene has started.
+std::vector<std::string> SceneCommands(const std::string& scene) {
+  ProgramRun run;
+  run.Scene(scene).Option("EnableConsole").Script(std::to_string(ConsoleFrame) + " console Help\n");
+  run.Option("AutoExit " + std::to_string((ConsoleFrame + 5) * ProgramRun::FrameStep)).HangGuard(900);
+  ExpectCleanEnd(run, run.Run());
+  return ListedCommands(run.Output());
+}
+
+class OddConsoleNumbers : public ::testing::TestWithParam<const char*> {};
+
+// Every console variable of the scene is given each odd number in turn, all of them on one frame,
+// and the scene runs on for a while before the next number. The empty value is the name alone.
+TEST_P(OddConsoleNumbers, EveryVariableRefusesThemAndTheSceneRunsOn) {
+  const std::vector<std::string> names = SceneCommands(GetParam());
+  ASSERT_GT(names.size(), 20u);
+
+  constexpr int FramesEach = 10;
+  std::string script;
+  int frame = ConsoleFrame;
+  for (const OddNumber& number : OddNumbers) {
+    for (const std::string& name : names) {
+      if (!Actions.count(name))
+        script += std::to_string(frame) + " console " + name + " " + number.text + "\n";
+    }
+    frame += FramesEach;
+  }
+  ProgramRun run;
+  run.Scene(GetParam()).Option("EnableConsole").Script(script).HangGuard(900);
+  run.Option("AutoExit " + std::to_string((frame + FramesEach) * ProgramRun::FrameStep));
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  for (const char* variable : ConvertedVariables) {
+    if (std::find(names.begin(), names.end(), variable) == names.end()) continue;
+    for (const OddNumber& number : OddNumbers) {
+      if (*number.text)
+        EXPECT_TRUE(Refused(run.Output(), variable, number.text)) << variable << " " << number.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, OddConsoleNumbers,
+                         ::testing::Values(SampleLevel::Name, SampleFrontEnd::LoaderScene),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+class OddOptionNumbers : public ::testing::TestWithParam<OddNumber> {};
+
+// Every numeric option the program reads is given the number in an options file (the command
+// line's own options, the end of the run among them, still win); the level runs and ends by itself.
+TEST_P(OddOptionNumbers, EveryOptionRefusesItAndTheLevelRuns) {
+  ProgramRun run;
+  std::string text;
+  for (const ZOptionNumber::Entry& option : ZOptionNumber::All())
+    text += option.name + " " + GetParam().text + "\n";
+  WriteFile(run.File("numbers.ini"), text);
+  run.Argument("@" + run.File("numbers.ini")).Scene(SampleLevel::Name);
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(std::string("ERROR: ListenerMode needs a finite number from 0 to 3: '") +
+                                 GetParam().text + "'"))
+      << run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, OddOptionNumbers, ::testing::ValuesIn(OddNumbers), OddNumberName);
 
 // Options files ---------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
@@ -17,6 +18,7 @@
 #include "engine/drawing/_wintel/renderd3d/zviewd3d.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/eventsbase/ztime.h"
+#include "engine/zstdlib/zconsole.h"
 #include "platform/d3d8/recordingdevice.h"
 #include "platform/d3d8/recordingobject.h"
 #include "tests/renderd3d/d3drendertest.h"
@@ -665,6 +667,32 @@ TEST_F(D3DRenderTest, WithTexturingAndLightingOffTheViewDrawsAWireframeInTheText
     EXPECT_NE(row.find("Textures Off - Light Off"), std::string::npos);
   }
   window->EndFrame();
+}
+
+// The console's draw modes are the view's two bits, which it reads as a word: any other number is
+// refused, said, and the view goes on drawing as before.
+TEST_F(D3DRenderTest, TheConsolesDrawModesAreTheTwoBitsOnly) {
+  ZConsole console;
+  system->SetConsole(&console);
+  ZRenderD3D* window = Open();
+  auto* view = dynamic_cast<ZViewD3D*>(window->GetDrawBase()->CreateView(window, 0));
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(window->BeginFrame());
+  for (const char* value : {"-1", "-1e11", "4", "4294967296", "nan"}) {
+    system->ExecuteConsoleLine((std::string("r_show_draw_modes ") + value).c_str());
+    view->ApplyDebugDisplay();
+    EXPECT_TRUE(window->IsTexturingOn()) << value;
+    EXPECT_TRUE(window->IsLightingOn()) << value;
+  }
+  EXPECT_TRUE(log.Contains("ERROR: r_show_draw_modes needs a finite number from 0 to 3: '-1'; it stays 0"));
+  system->ExecuteConsoleLine("r_show_draw_modes 3");
+  view->ApplyDebugDisplay();
+  EXPECT_FALSE(window->IsTexturingOn());
+  EXPECT_FALSE(window->IsLightingOn());
+  system->ExecuteConsoleLine("r_show_draw_modes 0");
+  window->EndFrame();
+  d3d.reset();
+  system->SetConsole(nullptr);
 }
 
 }  // namespace

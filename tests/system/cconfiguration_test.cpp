@@ -14,6 +14,11 @@
 
 namespace {
 
+const ZOptionNumber SpeedOption("Speed", {0.0, 10.0});
+const ZOptionNumber CountOption("Count", AnyNumberRange);
+const ZOptionNumber FlagOption("Flag", AnyNumberRange);
+const ZOptionNumber MissingOption("Missing", AnyNumberRange);
+
 class ConfigurationTest : public SystemTest {
  protected:
   std::string Option(const char* name) {
@@ -67,7 +72,8 @@ TEST_F(ConfigurationTest, LoadTakesDefaultsThenClampedOptions) {
   EXPECT_TRUE(configuration.GetInvertMouse());
   EXPECT_FALSE(configuration.GetInvertMouseLeftRight());
   EXPECT_FALSE(configuration.GetUseMouse());
-  EXPECT_EQ(configuration.GetListenerMode(), 7);
+  EXPECT_EQ(configuration.GetListenerMode(), 3) << "the modes are 0 to 3: 7 is refused";
+  EXPECT_TRUE(log.Contains("ERROR: ListenerMode needs a finite number from 0 to 3: '7'; it stays 3"));
   EXPECT_FALSE(configuration.GetUseEAX());
   EXPECT_EQ(configuration.GetNumSoundBuffers(), 64);
 
@@ -105,7 +111,7 @@ TEST_F(ConfigurationTest, StringFormRoundTripKeepsEachValuesText) {
   zstring again;
   restored.ToString(&again);
   EXPECT_STREQ(again.c_str(), saved.c_str());
-  EXPECT_FLOAT_EQ(restored.GetFloat("MouseSpeed", 0.0f), 0.5f);
+  EXPECT_FLOAT_EQ(restored.GetFloat(CConfiguration::MouseSpeedOption, 0.0f), 0.5f);
   EXPECT_EQ(SystemOption("MouseSpeed"), "0.500000");
   EXPECT_EQ(SystemOption("A"), "1");
   EXPECT_EQ(SystemOption("C"), "(none)");
@@ -129,12 +135,24 @@ TEST_F(ConfigurationTest, TypedOptionReadsFallBackToTheSystemAndDefaults) {
   system->SetOption("Speed", "2.5");
   configuration.SetOption("Count", "12");
   configuration.SetBool("Flag", true);
-  EXPECT_FLOAT_EQ(configuration.GetFloat("Speed", 0.0f), 2.5f);
-  EXPECT_EQ(configuration.GetInt("Count", 0), 12);
-  EXPECT_TRUE(configuration.GetBool("Flag", false));
+  EXPECT_FLOAT_EQ(configuration.GetFloat(SpeedOption, 0.0f), 2.5f);
+  EXPECT_EQ(configuration.GetInt(CountOption, 0), 12);
+  EXPECT_TRUE(configuration.GetBool(FlagOption, false));
   EXPECT_EQ(SystemOption("Flag"), "1");
-  EXPECT_EQ(configuration.GetInt("Missing", -3), -3);
-  EXPECT_TRUE(configuration.GetBool("Missing", true));
+  EXPECT_EQ(configuration.GetInt(MissingOption, -3), -3);
+  EXPECT_TRUE(configuration.GetBool(MissingOption, true));
+
+  // A text that is no number within the option's range gives the default, said.
+  configuration.SetOption("Speed", "1e11");
+  configuration.SetOption("Count", "4294967296");
+  configuration.SetOption("Flag", "nan");
+  EXPECT_FLOAT_EQ(configuration.GetFloat(SpeedOption, 1.5f), 1.5f);
+  EXPECT_EQ(configuration.GetInt(CountOption, 7), 7);
+  EXPECT_TRUE(configuration.GetBool(FlagOption, true));
+  EXPECT_TRUE(log.Contains("ERROR: Speed needs a finite number from 0 to 10: '1e11'; it stays 1.5"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Count needs a finite number from -2147483648 to 2147483647: '4294967296'"));
+  EXPECT_TRUE(log.Contains("ERROR: Flag needs a finite number"));
 }
 
 TEST_F(ConfigurationTest, SpeedsAndVolumesThatAreNoFiniteNumberTakeTheirDefaults) {
@@ -158,7 +176,7 @@ TEST_F(ConfigurationTest, FloatOptionsAreWrittenAndReadWithAPointUnderAnyLocale)
     GTEST_SKIP() << "no locale with a decimal comma is installed";
   configuration.SetFloatOption("DrawDistance", 0.8f);
   const std::string written = Option("DrawDistance");
-  const float read = configuration.GetFloat("DrawDistance", 0.0f);
+  const float read = configuration.GetFloat(CConfiguration::DrawDistanceOption, 0.0f);
   setlocale(LC_NUMERIC, previous.c_str());
   EXPECT_EQ(written, "0.800000");
   EXPECT_EQ(SystemOption("DrawDistance"), "0.800000");

@@ -99,7 +99,7 @@ TEST_F(FrameClockTest, FixedFrameStepOutsideItsRangeIsLoggedAndLeavesTheMeasured
     system->ReadOptions();
     EXPECT_EQ(system->GetFixedFrameStep(), 0.0) << value;
     EXPECT_TRUE(
-        log.Contains("ERROR: FixedFrameStep needs seconds above 0, at most 1: '" + std::string(value)))
+        log.Contains("ERROR: FixedFrameStep needs a finite number from 0.001 to 1: '" + std::string(value)))
         << value;
   }
   Frame(0.05);

@@ -131,12 +131,12 @@ TEST_F(OptionsTest, AutoExitOutsideItsRangeIsSaidAndLeavesItOff) {
     const char* said;
   } cases[] = {
       {"2.5", 2.5f, nullptr},
-      {"nan", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: 'nan'"},
-      {"inf", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: 'inf'"},
-      {"1e309", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: '1e309'"},
-      {"1e30", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: '1e30'"},
-      {"-1", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: '-1'"},
-      {"abc", 0.0f, "ERROR: AutoExit needs seconds above 0, at most 2000000: 'abc'"},
+      {"nan", 0.0f, "ERROR: AutoExit needs a finite number from 0 to 2000000: 'nan'; it stays 0"},
+      {"inf", 0.0f, "ERROR: AutoExit needs a finite number from 0 to 2000000: 'inf'"},
+      {"1e309", 0.0f, "ERROR: AutoExit needs a finite number from 0 to 2000000: '1e309'"},
+      {"1e30", 0.0f, "ERROR: AutoExit needs a finite number from 0 to 2000000: '1e30'"},
+      {"-1", 0.0f, "ERROR: AutoExit needs a finite number from 0 to 2000000: '-1'"},
+      {"abc", 0.0f, "ERROR: AutoExit needs a finite number from 0 to 2000000: 'abc'"},
       {"0", 0.0f, "AutoExit 0: the program does not end by itself"},
   };
   for (const Case& c : cases) {
@@ -410,7 +410,7 @@ class RecordingDatabase : public ZEngineDataBase {
 TEST_F(OptionsTest, ConsoleCommandsGoToTheConsoleWhenThereIsOne) {
   PortableSystem system;
   float speed = 1.0f;
-  CConsoleCommandFloat command("ip_timemultiplier", "", &speed);
+  CConsoleCommandFloat command("ip_timemultiplier", "", &speed, {0.0, 100.0});
   system.RegisterConsoleCommand(&command);  // no console: dropped
   system.ExecuteConsoleLine("ip_timemultiplier 2");
   RecordingConsole console;

@@ -47,21 +47,27 @@ class UnregisteringCommand : public CConsoleCommand {
 
 TEST_F(ConsoleCommandTest, VariableCommandsSetOrShowTheirVariable) {
   float f = 2.0f;
-  CConsoleCommandFloat floatCommand("ip_timemultiplier", "time scale", &f);
+  CConsoleCommandFloat floatCommand("ip_timemultiplier", "time scale", &f, {0.0, 100.0});
   floatCommand.Execute(nullptr);
   EXPECT_TRUE(log.Contains("ip_timemultiplier(0x"));
   EXPECT_TRUE(log.Contains(") = 2.000000"));
   floatCommand.Execute("0.5");
   EXPECT_EQ(f, 0.5f);
+  log.Clear();
+  floatCommand.Execute("  ");
+  EXPECT_EQ(f, 0.5f) << "blanks, as a completed name leaves them, show the value";
+  EXPECT_TRUE(log.Contains(") = 0.500000"));
   floatCommand.Execute("abc");
-  EXPECT_EQ(f, 0.0f);
+  EXPECT_EQ(f, 0.5f);
+  EXPECT_TRUE(
+      log.Contains("ERROR: ip_timemultiplier needs a finite number from 0 to 100: 'abc'; it stays 0.5"));
 
   u8 flag = 0;
   CConsoleCommandBool boolCommand("r_fog", "fog", &flag);
   struct Case {
     const char* text;
     u8 value;
-  } cases[] = {{"2", 1}, {"0", 0}, {"x", 0}, {"-1", 1}};
+  } cases[] = {{"1", 1}, {"2", 1}, {"0", 0}, {"x", 0}, {"-1", 0}, {"1.0", 1}, {"0.5", 0}};
   for (const Case& c : cases) {
     boolCommand.Execute(c.text);
     EXPECT_EQ(flag, c.value) << c.text;
@@ -70,6 +76,15 @@ TEST_F(ConsoleCommandTest, VariableCommandsSetOrShowTheirVariable) {
   flag = 1;
   boolCommand.Execute(nullptr);
   EXPECT_TRUE(log.Contains(") = 1"));
+
+  s32 count = 5;
+  CConsoleCommandInt intCommand("ActorInfo", "", &count, AnyNumberRange);
+  intCommand.Execute("-7.9");
+  EXPECT_EQ(count, -7) << "a whole number is the number's whole part";
+  intCommand.Execute("2147483648");
+  EXPECT_EQ(count, -7);
+  EXPECT_TRUE(
+      log.Contains("ERROR: ActorInfo needs a finite number from -2147483648 to 2147483647: '2147483648'"));
 
   zstring text = "old";
   CConsoleCommandSZ stringCommand("sound_envdef", "environment", &text);

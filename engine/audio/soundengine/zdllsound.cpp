@@ -46,9 +46,10 @@ ZDllSound::ZDllSound() {
   m_priorities.reserve(ZSoundObjectManager::PoolSize);
   for (std::vector<REF>* ids : {&m_passIds, &m_deferredIds, &m_fadeIds})
     ids->reserve(ZSoundObjectManager::PoolSize);
-  m_displayStatusCommand =
-      new CConsoleCommandFloat("sound_displaystatus", "Display sound engine status", &m_displayStatus);
-  m_listenerModeCommand = new CConsoleCommandFloat("ListenerMode", "Listener mode", &m_listenerMode);
+  m_displayStatusCommand = new CConsoleCommandFloat("sound_displaystatus", "Display sound engine status",
+                                                    &m_displayStatus, SwitchRange);
+  m_listenerModeCommand = new CConsoleCommandFloat("ListenerMode", "Listener mode", &m_listenerMode,
+                                                   CConfiguration::ListenerModeOption.Range());
   if (SysInterface) {
     SysInterface->RegisterConsoleCommand(m_displayStatusCommand);
     SysInterface->RegisterConsoleCommand(m_listenerModeCommand);
@@ -99,7 +100,7 @@ void ZDllSound::ApplyUserConfiguration() {
   // The configuration says which of its settings drives each group.
   for (int group = 0; group < SoundGroupCount; ++group)
     SetGroupVolume(group, float(configuration->GetGroupVolume(group)), ModeSetting);
-  m_listenerMode = float(configuration->GetInt("ListenerMode", int(DefaultListenerMode)));
+  m_listenerMode = float(configuration->GetInt(CConfiguration::ListenerModeOption, int(DefaultListenerMode)));
 }
 
 // The frame -------------------------------------------------------------------------------------------

@@ -108,11 +108,14 @@ ZRenderWintel::ZRenderWintel(void* instance, PWindow* ownerWindow) : ZRenderX86(
   if (system && system->GetDisplayMode().fullScreen) system->SetWindowPosition(0, 0);
   m_cursorShownAtStart = PlatformIsCursorShown();
   ChooseWindowClassName();
-  RegisterCommand(&m_fogOverrideCommand, new (std::nothrow) CConsoleCommandFloat(
-                                             "r_fog_near_far_override", nullptr, &s_fogNearFarOverride));
+  // The fog's near and far ends are parts of the far plane's distance.
+  RegisterCommand(&m_fogOverrideCommand,
+                  new (std::nothrow) CConsoleCommandFloat("r_fog_near_far_override", nullptr,
+                                                          &s_fogNearFarOverride, SwitchRange));
   RegisterCommand(&m_fogNearCommand,
-                  new (std::nothrow) CConsoleCommandFloat("r_fog_near", nullptr, &s_fogNear));
-  RegisterCommand(&m_fogFarCommand, new (std::nothrow) CConsoleCommandFloat("r_fog_far", nullptr, &s_fogFar));
+                  new (std::nothrow) CConsoleCommandFloat("r_fog_near", nullptr, &s_fogNear, {0.0, 1.0}));
+  RegisterCommand(&m_fogFarCommand,
+                  new (std::nothrow) CConsoleCommandFloat("r_fog_far", nullptr, &s_fogFar, {0.0, 1.0}));
 }
 
 ZRenderWintel::~ZRenderWintel() {

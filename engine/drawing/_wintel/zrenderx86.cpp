@@ -26,7 +26,7 @@ class GammaCommand : public CConsoleCommand {
       : CConsoleCommand("r_gamma", "Adjust the gamma ramp for the screen"), m_window(window) {}
 
   void Execute(const char* text) override {
-    if (text) {
+    if (!IsBlankSetting(text)) {
       float gamma = m_window->GetGamma();
       if (ZRenderBaseDll::ReadGamma(text, "r_gamma", &gamma)) m_window->SetGamma(gamma);
     } else {
@@ -45,10 +45,11 @@ ZRenderX86::ZRenderX86(void* instance, PWindow* ownerWindow)
   for (int i = 0; i < DEBUGCOLOUR_COUNT; ++i) m_debugColours[i] = DebugColours[i];
   RegisterCommand(&m_gammaCommand, new (std::nothrow) GammaCommand(this));
   RegisterCommand(&m_fogCommand, new (std::nothrow) CConsoleCommandFloat(
-                                     "r_fog", "When cleared, fog is not drawn", &s_fogSwitch));
-  RegisterCommand(&m_drawModesCommand,
-                  new (std::nothrow) CConsoleCommandFloat(
-                      "r_show_draw_modes", "shows all draw modes used on screen", &s_drawModeDisplay));
+                                     "r_fog", "When cleared, fog is not drawn", &s_fogSwitch, SwitchRange));
+  // The draw modes are two bits (texturing off, lighting off) that the views read as a word.
+  RegisterCommand(&m_drawModesCommand, new (std::nothrow) CConsoleCommandFloat(
+                                           "r_show_draw_modes", "shows all draw modes used on screen",
+                                           &s_drawModeDisplay, ZSettingRange{0.0, 3.0}));
 }
 
 ZRenderX86::~ZRenderX86() {

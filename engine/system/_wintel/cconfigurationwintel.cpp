@@ -1,8 +1,9 @@
 #include "engine/system/_wintel/cconfigurationwintel.h"
 
-#include <cstdlib>
-
 #include "engine/system/_wintel/zsysinterfacewintel.h"
+
+const ZOptionNumber CConfigurationWintel::UseEaxOption("UseEAX", AnyNumberRange);
+const ZOptionNumber CConfigurationWintel::NumSoundBuffersOption("NumSoundBuffers", AnyNumberRange);
 
 CConfigurationWintel::CConfigurationWintel() { m_lineEnd = "\r\n"; }
 
@@ -10,10 +11,9 @@ void CConfigurationWintel::Load() {
   CConfiguration::Load();
   m_numSoundBuffers = DefaultSoundBuffers;
   m_useEAX = 1;
-  if (!SysInterface) return;
-  zstring value;
-  if (SysInterface->GetOption("UseEAX", &value)) m_useEAX = atoi(value.c_str()) != 0 ? 1 : 0;
-  if (SysInterface->GetOption("NumSoundBuffers", &value)) m_numSoundBuffers = atoi(value.c_str());
+  bool eax = true;
+  if (UseEaxOption.ReadSwitch(&eax)) m_useEAX = eax ? 1 : 0;
+  NumSoundBuffersOption.Read(&m_numSoundBuffers);
 }
 
 bool CConfigurationWintel::Save() {

@@ -7,6 +7,8 @@
 class CConfigurationWintel : public CConfiguration {
  public:
   static constexpr int DefaultSoundBuffers = 16;
+  // Any number but 0 asks for EAX; the sound module keeps the buffer count within what it has.
+  static const ZOptionNumber UseEaxOption, NumSoundBuffersOption;
 
   CConfigurationWintel();
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/system/_wintel/zsysinterfacewintel.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
@@ -19,6 +20,13 @@
 namespace {
 
 constexpr long long MaxRefreshRate = 1000;  // per second; beyond it a refresh rate is no number
+
+// 0 takes the desktop's depth.
+const ZOptionNumber ColorDepthOption("ColorDepth", {0.0, 32.0});
+const ZOptionNumber TextureResolutionOption("TextureResolution", {0.0, 3.0, ZSettingRange::Held});
+// Given alone, or with any number but 0, these switch stitching off and the window on.
+const ZOptionNumber DisableStitchOption("DisableStitch", AnyNumberRange);
+const ZOptionNumber WindowOption("Window", AnyNumberRange);
 
 // "x, y": the first integer, then after its digits any commas and blanks, the second.
 void ReadPosition(const char* text, s32* x, s32* y) {
@@ -99,11 +107,11 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("ScreenshotAtFrame")) ReadScreenshotAtFrame(value.c_str());
   m_inputScript.Clear();
   if (has("InputScript")) m_inputScript.Load(value.c_str());
-  if (has("ColorDepth")) w.colorDepth = atoi(value.c_str());
+  ColorDepthOption.Read(&w.colorDepth);
   if (has("DirectPlayDll")) w.directPlayDll = value;
   if (has("DisableOptions")) w.disableOptions = true;
-  // "DisableStitch" alone or with a non-zero value turns stitching off; "DisableStitch 0" on.
-  if (has("DisableStitch")) w.stitch = value.length() && atoi(value.c_str()) == 0;
+  bool noStitch = !w.stitch;
+  if (DisableStitchOption.ReadPresenceSwitch(&noStitch)) w.stitch = !noStitch;
   if (has("DisableTextures")) w.textures = false;
   if (has("DrawDll")) m_drawDll = value;
   if (has("EnableScriptRTC")) w.scriptRTC = true;
@@ -116,17 +124,17 @@ void ZSysInterfaceWintel::ReadOptions() {
   if (has("ScriptDll")) w.scriptDll = value;
   if (has("ScriptIfDll")) w.scriptIfDll = value;
   if (has("SoundDll")) w.soundDll = value;
-  if (has("ShadowDetail")) w.shadowDetail = ClampedOption(value.c_str(), 0, 2);
+  ShadowDetailOption.Read(&w.shadowDetail);
   if (has("StartUpperPos")) ReadPosition(value.c_str(), &w.windowX, &w.windowY);
   if (has("TextureExtension")) w.textureExtension = value;
-  if (has("TextureResolution")) w.textureResolution = ClampedOption(value.c_str(), 0, 3);
+  TextureResolutionOption.Read(&w.textureResolution);
   if (has("UseGameController")) SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
   if (has("UseDirectInputMouse")) SetDeviceFlag(DEVICEFLAG_MOUSE, true);
   // The keyboard is always read through the input devices.
   if (has("UseDirectInputKeyboard")) SetDeviceFlag(DEVICEFLAG_KEYBOARD, true);
   if (has("UseTryCatchMainLoop")) m_tryCatch = true;
-  // "Window" alone or with a non-zero value means windowed; "Window 0" means full screen.
-  if (has("Window")) m_fullScreen = value.length() && atoi(value.c_str()) == 0;
+  bool windowed = !m_fullScreen;
+  if (WindowOption.ReadPresenceSwitch(&windowed)) m_fullScreen = !windowed;
   if (has("PlayFile")) w.playFile = value;
   if (has("RecordFile")) {
     w.recordFile = value;

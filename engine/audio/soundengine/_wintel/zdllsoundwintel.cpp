@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/audio/synth/_wintel/zsynthhandover.h"
+#include "engine/system/_wintel/cconfigurationwintel.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -16,8 +17,13 @@ namespace {
 
 ZSynthFactory g_synthFactories[SYNTHDRIVER_COUNT] = {};
 
-constexpr const char* DriverOptions[SYNTHDRIVER_COUNT] = {"EnableDirectSound", "EnableOpenAL",
-                                                          "EnableVodezaPower"};
+// Any number but 0 enables a driver.
+const ZOptionNumber DriverOptions[SYNTHDRIVER_COUNT] = {{"EnableDirectSound", AnyNumberRange},
+                                                        {"EnableOpenAL", AnyNumberRange},
+                                                        {"EnableVodezaPower", AnyNumberRange}};
+const ZOptionNumber NumberOfStreamsOption("NumberOfStreams",
+                                          {1.0, double(ZSynth::MaxStreamedVoices), ZSettingRange::Held});
+const ZOptionNumber ForceSoftBuffersOption("ForceSoftBuffers", AnyNumberRange);
 constexpr bool DriverEnabledByDefault[SYNTHDRIVER_COUNT] = {true, false, false};
 constexpr int DefaultVoices = 16;
 constexpr int MinVoices = 4;
@@ -26,13 +32,6 @@ constexpr int ReservedVoices = 4;
 constexpr const char* SynthListLine = "---------------------------------------------------------------";
 
 bool HasOption(const char* name) { return SysInterface && SysInterface->GetOption(name, nullptr); }
-
-// The option's value read with atoi; the fallback when the option is absent.
-int OptionNumber(const char* name, int fallback) {
-  zstring value;
-  if (!SysInterface || !SysInterface->GetOption(name, &value)) return fallback;
-  return atoi(value.c_str());
-}
 
 // The VodezaPower driver's flush switches from the option Dp_Flush.
 u8 FlushMode() {
@@ -59,10 +58,11 @@ ZSynthFactory SetSynthFactory(int driver, ZSynthFactory factory) {
 }
 
 ZDllSoundWintel::ZDllSoundWintel() {
-  m_environmentDefinitionCommand =
-      new CConsoleCommandFloat("sound_envdef", "enables environment defenition", &m_environmentDefinition);
-  m_midiDeviceIdCommand =
-      new CConsoleCommandFloat("sound_setmidideviceid", "sets the midi device id", &m_midiDeviceId);
+  m_environmentDefinitionCommand = new CConsoleCommandFloat("sound_envdef", "enables environment defenition",
+                                                            &m_environmentDefinition, SwitchRange);
+  // -1 names the system's default device.
+  m_midiDeviceIdCommand = new CConsoleCommandFloat("sound_setmidideviceid", "sets the midi device id",
+                                                   &m_midiDeviceId, {-1.0, 255.0});
   if (SysInterface) {
     SysInterface->RegisterConsoleCommand(m_environmentDefinitionCommand);
     SysInterface->RegisterConsoleCommand(m_midiDeviceIdCommand);
@@ -95,9 +95,13 @@ void ZDllSoundWintel::Initialize() {
 
 void ZDllSoundWintel::ReadEngineOptions() {
   SetEnvironmentMorph(!HasOption("NoEnvMorph"));
-  for (int driver = 0; driver < SYNTHDRIVER_COUNT; ++driver)
-    m_driverEnabled[driver] = OptionNumber(DriverOptions[driver], DriverEnabledByDefault[driver]) != 0;
-  m_streamCount = std::clamp(OptionNumber("NumberOfStreams", DefaultStreams), 1, ZSynth::MaxStreamedVoices);
+  for (int driver = 0; driver < SYNTHDRIVER_COUNT; ++driver) {
+    bool enabled = DriverEnabledByDefault[driver];
+    DriverOptions[driver].ReadSwitch(&enabled);
+    m_driverEnabled[driver] = enabled;
+  }
+  m_streamCount = DefaultStreams;
+  NumberOfStreamsOption.Read(&m_streamCount);
 }
 
 void ZDllSoundWintel::ProbeSynths() {
@@ -123,9 +127,15 @@ void ZDllSoundWintel::ProbeSynth(int driver) {
 void ZDllSoundWintel::CopyOptionsToConfiguration() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
   if (!configuration) return;
-  configuration->SetBool("UseEAX", OptionNumber("UseEAX", 0) != 0);
-  configuration->SetIntOption("NumSoundBuffers", OptionNumber("NumSoundBuffers", DefaultVoices));
-  configuration->SetListenerMode(OptionNumber("ListenerMode", int(DefaultListenerMode)));
+  bool eax = false;
+  CConfigurationWintel::UseEaxOption.ReadSwitch(&eax);
+  configuration->SetBool("UseEAX", eax);
+  s32 voices = DefaultVoices;
+  CConfigurationWintel::NumSoundBuffersOption.Read(&voices);
+  configuration->SetIntOption("NumSoundBuffers", voices);
+  s32 mode = s32(DefaultListenerMode);
+  CConfiguration::ListenerModeOption.Read(&mode);
+  configuration->SetListenerMode(mode);
 }
 
 // The driver list --------------------------------------------------------------------------------------
@@ -197,9 +207,9 @@ ZDllSoundWintel::SynthWishes ZDllSoundWintel::ReadSynthWishes() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
   if (!configuration) return wishes;
   configuration->GetOptionText("SoundRender", &wishes.id);
-  wishes.eax = configuration->GetBool("UseEAX", false);
-  wishes.voices = configuration->GetInt("NumSoundBuffers", 0);
-  if (configuration->GetInt("ForceSoftBuffers", 0) != 0) {
+  wishes.eax = configuration->GetBool(CConfigurationWintel::UseEaxOption, false);
+  wishes.voices = configuration->GetInt(CConfigurationWintel::NumSoundBuffersOption, 0);
+  if (configuration->GetBool(ForceSoftBuffersOption, false)) {
     wishes.hardwareBuffers = false;
     wishes.eax = false;
   }

@@ -13,6 +13,7 @@
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/system/zfatalhooksite.h"
+#include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
@@ -50,6 +51,9 @@ bool HasOption(const char* name, zstring* value = nullptr) {
 }
 
 const char* YesNo(bool value) { return value ? "Yes" : "No"; }
+
+// The adapter's number; one past the last names the last.
+const ZOptionNumber AdapterOption("Adapter", AnyNumberRange);
 
 ZDisplayMode SystemDisplayMode() {
   auto* system = dynamic_cast<ZSysInterfaceWintel*>(SysInterface);
@@ -110,11 +114,11 @@ void ZRenderD3D::AcquireDeviceObject() {
 void ZRenderD3D::SelectAdapter() {
   u32 count = m_object->GetAdapterCount();
   D3DLOG("Number of adapters in system %d", int(count));
-  zstring value;
   m_adapter = 0;
-  if (HasOption("Adapter", &value)) {
-    // Read as the C library reads a number, compared unsigned: a negative value is past the end.
-    auto wanted = u32(atol(value.c_str()));
+  s32 adapter = 0;
+  if (AdapterOption.Read(&adapter)) {
+    // Compared unsigned: a negative number is past the end.
+    auto wanted = u32(adapter);
     m_adapter = wanted >= count ? count - 1 : wanted;
   }
   D3DLOG("Adapter selected %d", int(m_adapter));
