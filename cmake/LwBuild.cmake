@@ -16,6 +16,98 @@ if(LW_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Unity builds: the files of each library, suite and tool are compiled in batches, one compiler run a
+# batch, so the headers they share are read once; a diagnostic still names the file and line it is
+# about. A file that defines a file-local name (a helper in an anonymous namespace or a static one, a
+# macro) which another file of its target defines too cannot share a batch with it: its target lists
+# it under NO_UNITY and it is compiled alone. scripts/test.sh compiles the GCC build without batches,
+# so every file still compiles by itself. A file's batch follows from its name alone
+# (lw_group_unity_sources), so a new file joins one batch and leaves the others as they were.
+option(LW_UNITY "Compile the sources of each target in batches (unity build)" ON)
+set(LW_UNITY_BATCH_SIZE 8 CACHE STRING "Source files a unity batch holds")
+set(CMAKE_UNITY_BUILD ${LW_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${LW_UNITY_BATCH_SIZE})
+
+# Precompiled headers: the standard library headers most files include are compiled once for the
+# engine and the programs (lw_pch), and GoogleTest with the engine's common headers once for the test
+# suites (tests/CMakeLists.txt). They are read before each file's own includes, so the GCC step of
+# scripts/test.sh, which checks that every file compiles by itself, builds without them.
+option(LW_PCH "Use precompiled headers" ON)
+
+# lw_no_unity(<file>...): the listed files of the current folder are compiled alone, outside the
+# unity batches.
+function(lw_no_unity)
+  if(ARGN)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# lw_group_unity_sources(<target>): puts each file of the target that is not compiled alone into the
+# batch its name hashes to. The number of batches is the power of two that keeps them at about
+# LW_UNITY_BATCH_SIZE files; as a target grows, batches only split, so two files that did not share a
+# batch never come to share one (CMake's own batches, cut from the sorted list, all shift when a file
+# is added before them).
+function(lw_group_unity_sources target)
+  get_target_property(unity ${target} UNITY_BUILD)
+  get_target_property(type ${target} TYPE)
+  if(NOT unity OR type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(batched "")
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(c|cpp)$")
+      continue()
+    endif()
+    get_source_file_property(alone ${source} DIRECTORY ${dir} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT alone)
+      list(APPEND batched ${source})
+    endif()
+  endforeach()
+  list(LENGTH batched count)
+  set(batches 1)
+  while(batches LESS 4096)
+    math(EXPR capacity "${batches} * ${LW_UNITY_BATCH_SIZE}")
+    if(capacity GREATER_EQUAL count)
+      break()
+    endif()
+    math(EXPR batches "${batches} * 2")
+  endwhile()
+  foreach(source ${batched})
+    get_filename_component(name ${source} NAME)
+    string(MD5 hash ${name})
+    string(SUBSTRING ${hash} 0 7 head)
+    math(EXPR batch "0x${head} % ${batches}")
+    set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${batch})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# lw_group_all_unity_sources([dir]): lw_group_unity_sources for every target of the folder and below;
+# the root CMakeLists.txt calls it last, once every target has its sources.
+function(lw_group_all_unity_sources)
+  set(dir ${PROJECT_SOURCE_DIR})
+  if(ARGN)
+    set(dir ${ARGN})
+  endif()
+  get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    lw_group_unity_sources(${target})
+  endforeach()
+  get_directory_property(children DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(child ${children})
+    lw_group_all_unity_sources(${child})
+  endforeach()
+endfunction()
+
+# lw_use_pch(<target>): the target's files read the precompiled standard library headers.
+function(lw_use_pch target)
+  if(LW_PCH)
+    target_precompile_headers(${target} REUSE_FROM lw_pch)
+  endif()
+endfunction()
+
 add_compile_options(-Wall -Wextra -fno-strict-aliasing "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # The engine's records are written field by field; this warning fires on intended memcpy/memset of
@@ -41,6 +133,14 @@ if(LW_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# lw_without_fuzz_coverage(): the targets of the current folder and below leave out the fuzzers'
+# coverage hooks, for code that no fuzz target runs.
+macro(lw_without_fuzz_coverage)
+  get_directory_property(lw_options COMPILE_OPTIONS)
+  list(REMOVE_ITEM lw_options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${lw_options}")
+endmacro()
+
 find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(EXPAT REQUIRED)
@@ -57,16 +157,28 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswsc
 
 set_property(GLOBAL PROPERTY LW_ENGINE_LIBS "")
 
+# The precompiled standard library headers that lw_use_pch hands on.
+if(LW_PCH)
+  set(stub ${CMAKE_BINARY_DIR}/lw_pch.cpp)
+  file(WRITE ${stub} "// Only the precompiled headers of this target are used.\n")
+  add_library(lw_pch OBJECT ${stub})
+  target_include_directories(lw_pch PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lw_pch PUBLIC lw_thirdparty)
+  target_precompile_headers(lw_pch PRIVATE <algorithm> <cmath> <cstdio> <cstdlib> <cstring> <memory>
+                                           <new> <string> <vector>)
+endif()
+
 # Libraries every subsystem may use.
 add_library(lw_thirdparty INTERFACE)
 target_link_libraries(lw_thirdparty INTERFACE
   ZLIB::ZLIB EXPAT::EXPAT JPEG::JPEG SDL2::SDL2 OpenGL::GL OpenGL::EGL
   PkgConfig::VORBIS PkgConfig::FFMPEG Threads::Threads ${CMAKE_DL_LIBS})
 
-# lw_subsystem(<target> [SOURCE_DIRS dir...]): one OBJECT library from every .cpp/.c file of the
-# given folders (the current folder when none is given). New files need no CMake change.
+# lw_subsystem(<target> [SOURCE_DIRS dir...] [EXCLUDE file...] [NO_UNITY file...]): one OBJECT library
+# from every .cpp/.c file of the given folders (the current folder when none is given), but the
+# excluded ones; the NO_UNITY files are compiled alone. New files need no CMake change.
 function(lw_subsystem target)
-  cmake_parse_arguments(ARG "" "" "SOURCE_DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCE_DIRS;EXCLUDE;NO_UNITY" ${ARGN})
   if(NOT ARG_SOURCE_DIRS)
     set(ARG_SOURCE_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -78,6 +190,14 @@ function(lw_subsystem target)
   foreach(name ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "/${name}$")
   endforeach()
+  foreach(name ${ARG_NO_UNITY})
+    set(alone ${sources})
+    list(FILTER alone INCLUDE REGEX "/${name}$")
+    if(NOT alone)
+      message(FATAL_ERROR "${target}: NO_UNITY names ${name}, which is none of its sources")
+    endif()
+    lw_no_unity(${alone})
+  endforeach()
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
     file(WRITE ${stub} "// ${target} has no sources yet\n")
@@ -86,6 +206,7 @@ function(lw_subsystem target)
   add_library(${target} OBJECT ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC lw_thirdparty)
+  lw_use_pch(${target})
   set_property(GLOBAL APPEND PROPERTY LW_ENGINE_LIBS ${target})
 endfunction()
 

@@ -136,7 +136,7 @@ class ScriptValue_t {
 
   u32 m_payload = 0;
   u8 m_tag = TagUnset;
-  u8 m_reserved[3] = {};
+  [[maybe_unused]] u8 m_reserved[3] = {};
 };
 
 static_assert(sizeof(ScriptValue_t) == 8, "script values keep their two-word form");

@@ -254,7 +254,7 @@ class ZBoneModifyBase {
   ZTime m_lastUpdateTime = -1024;
   // No frame yet: the first update, in the program's frame 0 too, is never a second one.
   u32 m_lastUpdateFrame = ~0u;
-  s32 m_reservedIndex = -1;
+  [[maybe_unused]] s32 m_reservedIndex = -1;
   int m_boneCount;
   ZBoneModifyLayer m_layers[MaxLayers] = {};
   int m_layerCount = 0;

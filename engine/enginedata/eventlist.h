@@ -72,7 +72,7 @@ class EventList {
   u32 m_removals = 0;
   u32 m_capacity;
   u32 m_pendingCapacity;
-  u32 m_threshold;
+  [[maybe_unused]] u32 m_threshold;
   u8 m_updating = 0;
   u8 m_compactDue = 0;
 };

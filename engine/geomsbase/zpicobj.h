@@ -47,9 +47,9 @@ class ZPICOBJ : public ZSTDOBJ {
   };
 
   ZVec3 m_scale = {1.0f, 1.0f, 1.0f};
-  u32 m_words[2] = {};
-  u8 m_flags[3] = {0, 1, 0};
-  u32 m_colour = 0xFFFFFF;
+  [[maybe_unused]] u32 m_words[2] = {};
+  [[maybe_unused]] u8 m_flags[3] = {0, 1, 0};
+  [[maybe_unused]] u32 m_colour = 0xFFFFFF;
   std::vector<Level> m_levels;
   bool m_paletteLogged = false;
 };

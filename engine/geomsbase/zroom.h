@@ -123,12 +123,12 @@ class ZROOM : public ZTreeGroup {
   void ClearGateFlagUpwards();
   void FreeMemberLists();
 
-  u32 m_words[3] = {};
+  [[maybe_unused]] u32 m_words[3] = {};
   u32 m_blockWord = 0;
   void* m_sharedBlock = nullptr;
   u32 m_secondMessage = 0xFFFFFFFF;
   u32 m_firstMessage = 0;
-  u32 m_furtherWord = 0;
+  [[maybe_unused]] u32 m_furtherWord = 0;
   u32 m_colour = 0;
   REFTAB* m_gateTable = nullptr;
   SMALLREFTAB* m_innerTable = nullptr;

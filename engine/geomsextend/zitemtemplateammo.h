@@ -66,6 +66,6 @@ class ZItemTemplateAmmo : public ZItemTemplate {
   u32 m_projectile = 0;
   u32 m_cartridge = 0;
   u32 m_pool[PoolSize] = {};
-  s32 m_poolSize = PoolSize;
+  [[maybe_unused]] s32 m_poolSize = PoolSize;
   s32 m_next = 0;
 };

@@ -110,7 +110,7 @@ class ZItemTemplateWeapon : public ZItemTemplate {
   static u32 BoxRef(ZGEOM* box);
 
   u16 m_scopeMessages[4] = {};
-  s32 m_scopeValues[3] = {};
+  [[maybe_unused]] s32 m_scopeValues[3] = {};
   u32 m_operations = 0;
   s32 m_type = Pistol;
   REFTAB m_ammoTemplates{8, 0};

@@ -194,7 +194,7 @@ class ZItemWeapon : public ZItem {
   ZVec3 m_lightOffset{};
   u32 m_slideCopy = 0;
   u32 m_clipCopy = 0;
-  s32 m_unknownMinusOne = -1;
+  [[maybe_unused]] s32 m_unknownMinusOne = -1;
   ZVec3 m_muzzleOverride{};
   bool m_registered = false;
   float m_shotValueFactor = 1.0f;
