@@ -140,7 +140,7 @@ struct ActorProperties {
   // Written (as a geom reference) only when set.
   bool hasSecondTemplate = false;
   u32 secondTemplate = 0;
-  std::string animSet;
+  std::string animSet = {};
   // The engine actor's sound set (a bank offset).
   s32 soundSet = 7;
 };

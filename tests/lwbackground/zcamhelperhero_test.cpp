@@ -565,7 +565,9 @@ TEST_P(AimWallTest, AnEnemyBehindAWallIsChosenOnlyThroughTheScope) {
   EXPECT_EQ(helper->IsTargetFound(), precision);
   EXPECT_EQ(helper->GetAimTarget(), precision ? ZGEOM::RefOf(hidden) : 0u);
   // Without a target the weapon aims where the ray meets the wall.
-  if (!precision) EXPECT_NEAR(target.x, 1000.0f, 1e-2f);
+  if (!precision) {
+    EXPECT_NEAR(target.x, 1000.0f, 1e-2f);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Precision, AimWallTest, ::testing::Bool());

@@ -307,7 +307,9 @@ TEST_P(DisplayOverlayTest, TextModeShowsTheBloodOverlaysOfAPlayerSlotOnlyInTheWi
   DrawFrame(display, windowCamera);
   const auto overlays = DrawsOf("imgBloodScreen");
   ASSERT_EQ(overlays.size(), GetParam().shown ? 1u : 0u);
-  if (GetParam().shown) EXPECT_EQ(overlays[0]->quadCount, 2u);
+  if (GetParam().shown) {
+    EXPECT_EQ(overlays[0]->quadCount, 2u);
+  }
   EXPECT_EQ(view->draws.size(), overlays.size()) << "nothing else in text mode";
 }
 
