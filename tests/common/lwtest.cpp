@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -226,3 +227,13 @@ std::optional<std::string> ProgramOutput(std::vector<const char*> argv, const st
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return output;
 }
+
+ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() : m_previous(setlocale(LC_NUMERIC, nullptr)) {
+  m_active = setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  if (!m_active) {
+    ADD_FAILURE() << "no locale with a decimal comma is installed (scripts/install-deps.sh generates "
+                     "de_DE.UTF-8)";
+  }
+}
+
+ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale() { setlocale(LC_NUMERIC, m_previous.c_str()); }

@@ -139,3 +139,20 @@ class HighAddressBlock {
   void* m_data = nullptr;
   size_t m_size = 0;
 };
+
+// Sets the C library's number format (LC_NUMERIC) to a locale that writes a decimal comma
+// (de_DE.UTF-8, else fr_FR.UTF-8) for the object's lifetime and restores the previous one. The test
+// fails (and active() is false) when neither is installed: scripts/install-deps.sh generates
+// de_DE.UTF-8, so a set-up machine never skips what depends on it.
+class ScopedDecimalCommaLocale {
+ public:
+  ScopedDecimalCommaLocale();
+  ~ScopedDecimalCommaLocale();
+  ScopedDecimalCommaLocale(const ScopedDecimalCommaLocale&) = delete;
+  ScopedDecimalCommaLocale& operator=(const ScopedDecimalCommaLocale&) = delete;
+  bool active() const { return m_active; }
+
+ private:
+  std::string m_previous;
+  bool m_active = false;
+};

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/lwtest.h"
 #include "tests/lwbackground/gamedatatestsupport.h"
 
 namespace {
@@ -62,14 +62,11 @@ TEST_F(GameDataTest, OptionsReplaceTheDefaultsAsTheCLibraryReadsNumbers) {
 }
 
 TEST_F(GameDataTest, OptionsReadTheSameUnderALocaleWithADecimalComma) {
-  const std::string previous = setlocale(LC_NUMERIC, nullptr);
-  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  ScopedDecimalCommaLocale comma;
+  ASSERT_TRUE(comma.active());
   system->SetOption("HM_HeroHard", "3.5");
   ZLWGameData::Create();
-  const float read = ZLWGameData::Get()->GetHitpointMultiplier("Hero", 3);
-  setlocale(LC_NUMERIC, previous.c_str());
-  EXPECT_EQ(read, 3.5f);
+  EXPECT_EQ(ZLWGameData::Get()->GetHitpointMultiplier("Hero", 3), 3.5f);
 }
 
 TEST_F(GameDataTest, ANegativeDifficultyIsTheRegisteredProfiles) {

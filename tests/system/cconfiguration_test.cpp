@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "engine/audio/soundengine/_wintel/zdllsoundwintel.h"
 #include "engine/system/_wintel/cconfigurationwintel.h"
 #include "engine/system/cconfigfile.h"
+#include "tests/common/lwtest.h"
 #include "tests/system/systemfixture.h"
 
 namespace {
@@ -171,16 +171,12 @@ TEST_F(ConfigurationTest, SpeedsAndVolumesThatAreNoFiniteNumberTakeTheirDefaults
 }
 
 TEST_F(ConfigurationTest, FloatOptionsAreWrittenAndReadWithAPointUnderAnyLocale) {
-  const std::string previous = setlocale(LC_NUMERIC, nullptr);
-  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8") && !setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
+  ScopedDecimalCommaLocale comma;
+  ASSERT_TRUE(comma.active());
   configuration.SetFloatOption("DrawDistance", 0.8f);
-  const std::string written = Option("DrawDistance");
-  const float read = configuration.GetFloat(CConfiguration::DrawDistanceOption, 0.0f);
-  setlocale(LC_NUMERIC, previous.c_str());
-  EXPECT_EQ(written, "0.800000");
+  EXPECT_EQ(Option("DrawDistance"), "0.800000");
   EXPECT_EQ(SystemOption("DrawDistance"), "0.800000");
-  EXPECT_FLOAT_EQ(read, 0.8f);
+  EXPECT_FLOAT_EQ(configuration.GetFloat(CConfiguration::DrawDistanceOption, 0.0f), 0.8f);
 }
 
 // The volume (percent, its group's factor included) a user setting gives a sound group.
