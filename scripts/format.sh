@@ -4,19 +4,21 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c' '*.cc' '*.hpp')
+mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c' '*.cc' '*.hpp' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ ${#files[@]} -eq 0 ] && exit 0
 if [ "${1:-}" = "--check" ]; then
-  # Checked in parallel batches; each batch prints the files that differ from their formatted form.
-  mapfile -t bad < <(printf '%s\0' "${files[@]}" |
-    xargs -0 -P "$(nproc)" -n 20 sh -c \
-      'for f; do [ -f "$f" ] || continue; clang-format "$f" | cmp -s - "$f" || echo "$f"; done' _ |
-    sort)
-  if [ ${#bad[@]} -gt 0 ]; then
-    echo "These files do not follow .clang-format (run scripts/format.sh):" >&2
-    printf '  %s\n' "${bad[@]}" >&2
+  # clang-format names every place that differs from its formatted form; each process takes a batch of
+  # files, as starting one per file costs more than the formatting.
+  report=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 100 clang-format --dry-run --Werror 2>&1) &&
+    exit 0
+  mapfile -t bad < <(sed -nE 's/^(.+):[0-9]+:[0-9]+: error: code should be clang-formatted.*/\1/p' <<<"$report" |
+    sort -u)
+  if [ ${#bad[@]} -eq 0 ]; then
+    echo "$report" >&2  # clang-format failed for another reason
     exit 1
   fi
-  exit 0
+  echo "These files do not follow .clang-format (run scripts/format.sh):" >&2
+  printf '  %s\n' "${bad[@]}" >&2
+  exit 1
 fi
-printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 clang-format -i
+printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 100 clang-format -i

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer), compiles the engine, the tools and the benchmarks once more with GCC at
-# full optimisation, and runs every test suite, then each fuzz target for a few seconds. A compiler
-# warning fails the run.
+# Installs what is missing, checks the formatting, builds the test configuration (clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test suite, then each fuzz target for
+# a few seconds. Meanwhile the engine, the tools and the benchmarks are compiled once more with GCC at
+# full optimisation. A compiler warning fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -19,25 +19,43 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
-# One clang build holds the test suites, the benchmarks (built, not run) and the libFuzzer targets:
-# every object carries the fuzzer's coverage hooks, so the engine is compiled once for all of them.
+# One clang build holds the test suites, the benchmarks (compiled, not run) and the libFuzzer targets:
+# every object carries the fuzzer's coverage hooks, so the engine is compiled once for all of them. It
+# compiles in unity batches with precompiled headers. The benchmarks are linked by the GCC build below,
+# in the Release configuration they are run in: here each would be another copy of the instrumented
+# engine (about 200 MB and seconds of linking each).
 build="$root/build/check"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLW_SANITIZE=ON \
   -DLW_TESTS=ON -DLW_BENCH=ON -DLW_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+mapfile -t folders < <(ninja -C "$build" -t query all | sed -n '/^  input:/,/^  outputs:/p' | sed -nE 's/^    (\S+)$/\1/p' | grep -vx 'bench/all')
+mapfile -t bench_objects < <(ninja -C "$build" -t targets all | sed -nE 's/^(bench\/.*\.o): CXX_COMPILER__.*/\1/p')
+ninja -C "$build" -j "$jobs" "${folders[@]}" "${bench_objects[@]}"
 
 # GCC's optimiser sees what clang does not warn of (array bounds, overlapping copies, truncated
 # formats), and scripts/run.sh builds the program with GCC: the engine, the tools and the benchmarks
-# are compiled once more with it in a Release configuration, warnings as errors, and the programs are
-# linked. The test suites are left to the clang build, which compiles them with warnings as errors
-# and runs them under the sanitizers: with GCC they would double this step's time (the test framework's
-# templates) for little, so CI stays well within its half hour on two cores.
+# are compiled once more with it in a Release configuration, warnings as errors, and the programs and
+# the benchmarks are linked. It compiles every file by itself, without batches or precompiled headers, so a file that
+# only compiles after another one of its batch fails here. It runs beside the tests, whose cores it
+# shares; its output is printed when it fails.
 gcc_build="$root/build/gcc-release"
 CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_TESTS=ON -DLW_BENCH=ON \
-  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DLW_UNITY=OFF -DLW_PCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 mapfile -t gcc_objects < <(ninja -C "$gcc_build" -t targets all | sed -nE 's/^(.*\.o): C(XX)?_COMPILER__.*/\1/p' |
   grep -v '^tests/')
-ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher "${gcc_objects[@]}"
+gcc_log="$gcc_build/build.log"
+ninja -C "$gcc_build" -j "$jobs" LarkspurWarden uninstall_launcher bench/all "${gcc_objects[@]}" >"$gcc_log" 2>&1 &
+gcc_pid=$!
 
 # Each fuzz target is a test that runs for a bounded time.
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+tests_status=0
+ctest --test-dir "$build" -j "$jobs" --output-on-failure || tests_status=$?
+
+gcc_status=0
+wait "$gcc_pid" || gcc_status=$?
+if [ "$gcc_status" -ne 0 ]; then
+  echo "The GCC build failed ($gcc_log):" >&2
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$gcc_log" >&2 || true
+else
+  echo "The GCC build compiled and linked without a warning."
+fi
+[ "$tests_status" -eq 0 ] && [ "$gcc_status" -eq 0 ]
