@@ -577,6 +577,7 @@ void ZEngineDataBase::HandOverPrimitives(SceneLoadParts& parts) {
     if (SysInterface) SysInterface->ResetTime();
     m_pauseStart = 0;
   }
+  m_primitivePartBytes = u32(parts.prmSize);
   if (parts.renderer) {
     parts.renderer->SetPrimBuffer(parts.prm.release(), u32(parts.prmSize) + PrimitiveRoom);
   } else {

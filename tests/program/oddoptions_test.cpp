@@ -276,6 +276,47 @@ TEST(OddControlsFile, RepeatedErrorsAreCountedNotRepeated) {
   EXPECT_LT(run.Output().size(), 200000u);
 }
 
+// A damaged copy of a settings file the user keeps: the controls file or the options file, empty,
+// cut short or a folder in its place. It is said in a line and the run goes on to its end.
+struct DamagedSettings {
+  const char* name;
+  bool controls;       // the controls file, else the options file
+  const char* damage;  // "empty", "cut" or "folder"
+  const char* said;
+};
+
+class DamagedSettingsFile : public ::testing::TestWithParam<DamagedSettings> {};
+
+TEST_P(DamagedSettingsFile, IsSaidAndTheRunEndsCleanly) {
+  const DamagedSettings& c = GetParam();
+  ProgramRun run;
+  const std::string path = run.File(c.controls ? "controls.xml" : "settings.ini");
+  const std::string whole = c.controls ? "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key "
+                                         "SCode=\"K_SPACE\"/></Mapping></Controls>\n"
+                                       : "LevelOfDetail 1\nShadowDetail 1\n";
+  const std::string damage = c.damage;
+  if (damage == "folder") {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  } else {
+    WriteFile(path, damage == "cut" ? whole.substr(0, whole.size() / 2) : "");
+  }
+  c.controls ? run.Option("ConfigFile " + path) : run.Argument("@" + path);
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains(c.said)) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, DamagedSettingsFile,
+    ::testing::Values(DamagedSettings{"ControlsEmpty", true, "empty", "Unable to read key config file"},
+                      DamagedSettings{"ControlsCutShort", true, "cut", "Error in config file"},
+                      DamagedSettings{"ControlsFolder", true, "folder", "Unable to read key config file"},
+                      DamagedSettings{"OptionsEmpty", false, "empty", "Unable to find"},
+                      DamagedSettings{"OptionsCutShort", false, "cut", "AutoExit OK!"},
+                      DamagedSettings{"OptionsFolder", false, "folder", "ERROR: Options file"}),
+    [](const ::testing::TestParamInfo<DamagedSettings>& info) { return std::string(info.param.name); });
+
 // Files written through a temporary file ----------------------------------------------------------
 
 // A replay recorded into a link: the link stays, the recording goes to where it leads.
