@@ -191,7 +191,7 @@ void ZEngineDataBase::CheckScenePrimitives(const ZPackedScene& scene) {
   SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged primitive part %s: the record at byte %u %s",
                                   GetScenePartPath("prm").c_str(), check.GetFailedRecord(),
                                   check.GetFailure().c_str());
-  AbortLoad();
+  AbortLoad("the primitive part fits its records");
 }
 
 void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {
