@@ -228,7 +228,13 @@ void ZLWActor::FindOrAttachEntityTracker(ZLIST* list) {
   ZEventBase* tracker = list->CreateEvent(EntityTrackerClass, 0);
   if (!tracker) return;
   tracker->OnReset();
-  if (tracker->GetFlags() & ROUTINE_REMOVE) list->RemoveEvent(tracker);
+  if (tracker->GetFlags() & ROUTINE_REMOVE) {
+    list->RemoveEvent(tracker);
+    return;
+  }
+  // The list was initialised before the tracker came: without its own init every frame update of
+  // the tracker would be refused.
+  if (!(tracker->GetFlags() & ROUTINE_INITIALISED)) tracker->CallTimed(EVENT_INIT, 0, 0);
 }
 
 void ZLWActor::WarnAboutMovedParents() {

@@ -218,7 +218,8 @@ TEST_F(InputTest, DependenciesMustHold) {
   Key(DIK_B, true);
   Frame();
   EXPECT_FALSE(Active("Ghost"));
-  EXPECT_TRUE(log.Contains("ERROR: Action Ghost couldnt located dependant action Nobody"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Action Ghost depends on action Nobody, which the controls file does not define"));
   // Dependencies that come back to the action end the question instead of recursing.
   EXPECT_FALSE(Active("Ping"));
   EXPECT_TRUE(log.Contains("depends on itself"));
