@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/system/zsyscom.h"
@@ -33,6 +34,13 @@ PFile* File(void* handle) { return static_cast<PFile*>(handle); }
 bool EndsWith(const char* text, size_t length, const char* suffix) {
   size_t n = strlen(suffix);
   return length >= n && strncmp(text + length - n, suffix, n) == 0;
+}
+
+// The name as the list compares names, without regard to case.
+std::string LowerCase(const char* name) {
+  std::string lower(name);
+  for (char& c : lower) c = CharToLower(c);
+  return lower;
 }
 
 struct FileCloser {
@@ -264,8 +272,16 @@ void ZSysFileWintel::MakeProjectPath(zstring* out, const char* name) {
 void ZSysFileWintel::ListFolderInto(const char* folder, STRINGREFTAB* list) {
   std::vector<std::string> names;
   if (!list || !PlatformListDirectory(folder, &names)) return;
+  // Names are compared through a set rather than the list's own search, which would make a large
+  // folder take the square of its size.
+  std::unordered_set<std::string> listed;
+  REFTABITER it;
+  list->StartLoop(&it);
+  while (uword* record = list->GetNextRecordNoCheck(&it))
+    listed.insert(LowerCase(STRINGREFTAB::Text(record)));
   for (const std::string& name : names) {
-    if (name != "." && name != "..") list->AddOnce(name.c_str());
+    if (name != "." && name != ".." && listed.insert(LowerCase(name.c_str())).second)
+      list->AddCopy(name.c_str());
   }
 }
 
