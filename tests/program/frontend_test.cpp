@@ -4,6 +4,7 @@
 // OK saves the profile in the run's home and starts the level through the first zone's loader. The
 // menu's "Quit" ends the program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -51,6 +52,50 @@ TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   }
   // The offered name and the letter typed (the keyboard's unshifted K).
   EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + "k.dat")) << run.Output();
+}
+
+// The level started by itself (no profile), Control and L with no quick save: the loader, then the
+// menu. A new profile made there starts the level, whose controller keeps "AutoSaveDisabled" as the
+// flag the menus read it as; nothing is fatal and the run ends by itself.
+TEST(FrontEndProgram, ANewProfileAfterAQuickLoadWithoutASaveStartsTheLevel) {
+  constexpr int LoadAt = 30, Later = LoadAt + 60;
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LevelScene)
+      .Script(Step(LoadAt, "tap Ctrl+L") + Press(Later + NewProfileAt, "Return") +
+              Press(Later + OkAt, "Return"))
+      .Option("AutoExit 10")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("GetVal error")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("is read as")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  const std::string steps[] = {Pushed(SampleFrontEnd::LoaderScene), Pushed(SampleFrontEnd::MenuScene),
+                               Pushed(SampleFrontEnd::FirstLevelLoader), Pushed(SampleFrontEnd::LevelScene)};
+  size_t at = run.Output().find(Pushed(SampleFrontEnd::LevelScene));
+  for (const std::string& step : steps) {
+    at = run.Output().find(step, at + 1);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
+  }
+}
+
+// A profiles folder that cannot be written: the new profile's save is said, with what to do.
+TEST(FrontEndProgram, AProfileThatCannotBeWrittenIsSaid) {
+  if (geteuid() == 0) GTEST_SKIP() << "a folder's permissions do not hold for root";
+  ProgramRun run;
+  const std::string profiles = run.File("Documents/Larkspur Wardens/Profiles");
+  std::filesystem::create_directories(profiles);
+  std::filesystem::permissions(profiles,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return"))
+      .Option("AutoExit 6")
+      .HangGuard(600);
+  const int exitCode = run.Run();
+  std::filesystem::permissions(profiles, std::filesystem::perms::owner_all);
+  ASSERT_EQ(exitCode, 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains("ERROR: The profile could not be saved in ")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("check that the folder can be written and the disk has room"))
+      << run.Output();
 }
 
 TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
