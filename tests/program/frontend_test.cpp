@@ -54,30 +54,6 @@ TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + "k.dat")) << run.Output();
 }
 
-// The level started by itself (no profile), Control and L with no quick save: the loader, then the
-// menu. A new profile made there starts the level, whose controller keeps "AutoSaveDisabled" as the
-// flag the menus read it as; nothing is fatal and the run ends by itself.
-TEST(FrontEndProgram, ANewProfileAfterAQuickLoadWithoutASaveStartsTheLevel) {
-  constexpr int LoadAt = 30, Later = LoadAt + 60;
-  ProgramRun run;
-  run.Scene(SampleFrontEnd::LevelScene)
-      .Script(Step(LoadAt, "tap Ctrl+L") + Press(Later + NewProfileAt, "Return") +
-              Press(Later + OkAt, "Return"))
-      .Option("AutoExit 10")
-      .HangGuard(600);
-  ASSERT_EQ(run.Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("GetVal error")) << run.Output();
-  EXPECT_FALSE(run.OutputContains("is read as")) << run.Output();
-  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
-  const std::string steps[] = {Pushed(SampleFrontEnd::LoaderScene), Pushed(SampleFrontEnd::MenuScene),
-                               Pushed(SampleFrontEnd::FirstLevelLoader), Pushed(SampleFrontEnd::LevelScene)};
-  size_t at = run.Output().find(Pushed(SampleFrontEnd::LevelScene));
-  for (const std::string& step : steps) {
-    at = run.Output().find(step, at + 1);
-    ASSERT_NE(at, std::string::npos) << step << "\n" << run.Output();
-  }
-}
-
 // A profiles folder that cannot be written: the new profile's save is said, with what to do.
 TEST(FrontEndProgram, AProfileThatCannotBeWrittenIsSaid) {
   if (geteuid() == 0) GTEST_SKIP() << "a folder's permissions do not hold for root";

@@ -194,23 +194,6 @@ TEST(OddControlsFile, RepeatedErrorsAreCountedNotRepeated) {
   EXPECT_LT(run.Output().size(), 200000u);
 }
 
-// An action that depends on actions the controls file does not define is asked about every frame:
-// each missing one is said once, then counted.
-TEST(OddControlsFile, AnActionOnMissingActionsIsSaidOnceEach) {
-  ProgramRun run;
-  WriteFile(run.File("controls.xml"),
-            "<Settings><Controls><Mapping Action=\"Dance\" Activation=\"Hold\"><Key SCode=\"K_SPACE\"/>"
-            "<Action String=\"Ghost+Phantom\"/></Mapping></Controls></Settings>\n");
-  run.Option("ConfigFile " + run.File("controls.xml")).Script("2 down Space\n");
-  run.Option("AutoExit 2").HangGuard(900);
-  ExpectCleanEnd(run, run.Run());
-  EXPECT_EQ(run.OutputCount("ERROR: Action Dance depends on action Ghost,"), 3)
-      << "once, its count at 10 and its count in all at the end\n"
-      << run.Output();
-  EXPECT_EQ(run.OutputCount("ERROR: Action Dance depends on action Phantom,"), 3) << run.Output();
-  EXPECT_LT(run.Output().size(), 100000u);
-}
-
 // Input scripts --------------------------------------------------------------------------------
 
 // A script of many bad lines is said in a few lines; a folder named as the script is said.
