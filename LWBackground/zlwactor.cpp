@@ -242,8 +242,10 @@ void ZLWActor::WarnAboutMovedParents() {
   for (ZGEOM* parent = GetParent(); parent && parent != root; parent = parent->GetParent()) {
     ZBaseGeom* node = parent->GetNode();
     if (node && node->GetPos().LengthSq() > ParentAtOriginSq)
-      ZLOG("WARNING: One of actor %s's parent groups (%s) is non-reset. You _will_ burn for this...",
-           GetShownName(), parent->GetShownName());
+      ZLOG(
+          "WARNING: Actor %s's parent group %s is not at its origin; the actor's moves and its room may "
+          "be off",
+          GetShownName(), parent->GetShownName());
   }
 }
 
