@@ -220,7 +220,8 @@ void ZLWLevelController::FetchProfile() {
   CharismaStartValues(m_levelName[2], &experience, &level);
   stats->SetCharismaExperience(experience);
   stats->SetCharismaLevel(level);
-  CProfileStore::PutLong("AutoSaveDisabled", 1);
+  // A flag, as the menus' auto-save switch keeps it.
+  CProfileStore::PutFlag("AutoSaveDisabled", true);
   CProfileStore::PutLong(CPlayerProfile::InMemoryKey, 1);
   m_profile.Store(false);
 }

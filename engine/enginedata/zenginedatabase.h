@@ -93,9 +93,9 @@ class ZEngineDataBase {
   virtual s32 NextUniqueId() { return m_uniqueId++; }
 
   // Saved games (engine/enginedata/zenginedatabasesave.cpp). SaveGame answers true when any part
-  // failed. LoadGame answers true when the restore was queued: the slot's scene loads at the end of
-  // the frame; a slot that cannot be restored whole is refused and nothing changes. DeleteSaveSlot
-  // answers true when the slot's part files are gone.
+  // failed; the slot then holds the save it held before. LoadGame answers true when the restore was queued:
+  // the slot's scene loads at the end of the frame; a slot that cannot be restored whole is refused and
+  // nothing changes. DeleteSaveSlot answers true when the slot's part files are gone.
   virtual bool SaveGame(int slot);
   virtual bool LoadGame(int slot);
   virtual bool DeleteSaveSlot(int slot);

@@ -119,7 +119,10 @@ void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* cl
     u32 count = LoadLE32(classEntries + i * 12 + 4);
     ZGEOMCLASSINFO* info = FindGeomClassInfoByTypeId(typeId);
     if (!info)
-      SysCom->SetSource(ZSRC)->Printf("ERROR: can't find geom type %x, things will screw up!!", typeId);
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The scene has objects of type %x, which this game does not know; the scene will "
+          "not work as made",
+          typeId);
     *nodes += count;
     total += u64(RoundUp16(info ? info->GetInstanceSize() : UnknownClassBytes)) * count;
   }

@@ -4,7 +4,9 @@
 // while the scene runs stops the routine or script process that met it, and the run goes on. A
 // damaged quick save is refused and the game goes on as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -215,6 +217,48 @@ TEST(DamagedSceneProgram, AScriptExceptionEndsOnlyItsProcess) {
   EXPECT_TRUE(run.OutputContains("RAISE_EXCEPTION Native call without an object")) << run.Output();
   EXPECT_TRUE(run.OutputContains("ERROR: The script process of")) << run.Output();
   EXPECT_EQ(run.OutputCount("RAISE_EXCEPTION"), 1) << "the ended process runs no more";
+}
+
+// A quick save with one byte of a part changed on the disk: its check finds it before anything is
+// restored; the quick load is refused in plain words and the scene runs on to the end of the run.
+TEST(DamagedSceneProgram, AQuickSaveDamagedOnTheDiskIsRefusedByItsCheck) {
+  for (int part = 1; part <= 3; ++part) {
+    SCOPED_TRACE(part);
+    ProgramRun run;
+    run.Script("20 tap Ctrl+S\n").Option("AutoExit 0.5");
+    ExpectCleanEnd(run, run.Run());
+    const std::string path = run.ProjectPath() + "/Save/1." + std::to_string(part);
+    Bytes bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 40u) << run.Output();
+    bytes[bytes.size() / 2] ^= 0x08;
+    WriteBytes(path, bytes);
+
+    run.Script("20 tap Ctrl+L\n").Option("AutoExit 1.0");
+    ExpectCleanEnd(run, run.Run());
+    EXPECT_TRUE(
+        run.OutputContains("ERROR: Savegame part is damaged: its checksum does not match its contents"))
+        << run.Output();
+    EXPECT_TRUE(
+        run.OutputContains("ERROR: Savegame slot 1 is damaged; nothing was loaded and the game goes on. "
+                           "Save again to replace it."))
+        << run.Output();
+    EXPECT_EQ(run.OutputCount("Execute Push Scene"), 1) << "only the start: nothing was queued";
+  }
+}
+
+// The scene's texts (its locale part) stand there but cannot be read: that is said, and the scene
+// runs without them.
+TEST(DamagedSceneProgram, TextsThatCannotBeReadAreSaid) {
+  ProgramRun run;
+  const std::string texts = ScenePart(run, "loc");
+  ASSERT_EQ(std::remove(texts.c_str()), 0);
+  ASSERT_EQ(mkdir(texts.c_str(), 0700), 0);
+  run.Option("AutoExit 0.3");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("ERROR: The scene's texts ")) << run.Output();
+  EXPECT_TRUE(
+      run.OutputContains("could not be read; check that the file is readable, or install the game again"))
+      << run.Output();
 }
 
 // A quick save whose state part, flipped by one bit, deletes a node the scene does not have: the quick

@@ -78,8 +78,51 @@ INSTANTIATE_TEST_SUITE_P(
         OddValue{"ResolutionZero", "Resolution 0x0", nullptr, OutsideTheDevice},
         OddValue{"ResolutionNegative", "Resolution -5x-5", nullptr, OutsideTheDevice},
         OddValue{"ResolutionWide", "Resolution 65536x1", nullptr, OutsideTheDevice},
-        OddValue{"ResolutionHuge", "Resolution 100000x100", nullptr, OutsideTheDevice}),
+        OddValue{"ResolutionHuge", "Resolution 100000x100", nullptr, OutsideTheDevice},
+        // "abc" reads as 0, which stopped game time (and AutoExit with it); -1 ran it backwards.
+        OddValue{"TimeMultiplierNoNumber", nullptr, "ip_timemultiplier abc",
+                 "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"},
+        OddValue{"TimeMultiplierNegative", nullptr, "ip_timemultiplier -1",
+                 "ERROR: ip_timemultiplier -1 would stop game time or run it backwards"}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
+
+// The option names the menus store as numbers and flags, given as options (texts): the level reads
+// them as the numbers they hold and runs to its end.
+TEST(OddOptions, MenuValuesGivenAsOptionsKeepTheLevelRunning) {
+  ProgramRun run;
+  run.Scene("SampleLevel");
+  for (const char* line :
+       {"WideScreen 1", "Rumble0 1", "InvertHorizontal0 1", "InvertVertical0 1", "AutoLevel0 1",
+        "ControlSettingP0 1", "MusicV 50", "SpeechV 50", "SfxV 50", "Multiplayer 0"})
+    run.Option(line);
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("GetVal error")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("is read as")) << run.Output();
+}
+
+// A quote or a line break inside an option's value stays in that value: the rest of it never
+// becomes an option of its own (here the console, which would run the script's line).
+TEST(OddOptions, AQuoteOrALineBreakInAnOptionNeverMakesAnotherOption) {
+  for (const char* line :
+       {"DifficultyLevel hard\" -o \"EnableConsole", "DifficultyLevel hard\nEnableConsole"}) {
+    SCOPED_TRACE(line);
+    ProgramRun run;
+    run.Option(line).Script("5 console Dir\n");
+    EndAtAutoExit(run);
+    ExpectCleanEnd(run, run.Run());
+    EXPECT_TRUE(run.OutputContains("ERROR: No console to run 'Dir'")) << run.Output();
+    EXPECT_FALSE(run.OutputContains("Unknown Option")) << run.Output();
+  }
+  ProgramRun run;
+  run.Option("DifficultyLevel hard\nEnableConsole");
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(
+      run.OutputContains("holds a line break; it is left out (give each option with a -o of its own)"))
+      << run.Output();
+}
 
 TEST(OddOptions, TheCatchAllSwitchIsNoUnknownOption) {
   ProgramRun run;
@@ -316,6 +359,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedSettings{"OptionsCutShort", false, "cut", "AutoExit OK!"},
                       DamagedSettings{"OptionsFolder", false, "folder", "ERROR: Options file"}),
     [](const ::testing::TestParamInfo<DamagedSettings>& info) { return std::string(info.param.name); });
+
+// Input scripts --------------------------------------------------------------------------------
+
+// A script of many bad lines is said in a few lines; a folder named as the script is said.
+TEST(OddInputScript, ManyBadLinesAreCountedAndAFolderIsSaid) {
+  {
+    ProgramRun run;
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "soon tap S\n";
+    run.Script(text);
+    EndAtAutoExit(run);
+    ExpectCleanEnd(run, run.Run());
+    EXPECT_TRUE(run.OutputContains("29999 more lines need a frame number from 1; they are left out"))
+        << run.Output();
+    EXPECT_LT(run.Output().size(), 200000u);
+  }
+  ProgramRun run;
+  mkdir(run.File("script").c_str(), 0700);
+  run.Option("InputScript " + run.File("script"));
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("(it is a folder); no input is played")) << run.Output();
+}
 
 // Files written through a temporary file ----------------------------------------------------------
 
