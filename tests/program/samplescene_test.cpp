@@ -52,6 +52,7 @@ TEST(SampleSceneProgram, StartsQuietlyAndEndsByItselfWithExitCodeZero) {
   EXPECT_FALSE(run.OutputContains("Unable to read key config file")) << "no controls file is named";
   EXPECT_FALSE(run.OutputContains("twice in same frame")) << "the figure's first frame is its first update";
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
 }
 
 // The hero's character tracker, made on the tracked list after the list's own initialisation, is
