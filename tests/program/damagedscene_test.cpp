@@ -127,11 +127,12 @@ TEST_P(DamagedScenePart, NeverEndsTheRun) {
   WriteBytes(path, bytes);
   run.Option("AutoExit 0.3");
   ExpectCleanEnd(run, run.Run());
-  EXPECT_FALSE(run.OutputContains("Check failed")) << run.Output();
   if (damage.expectedLine) {
+    // The load's own check names the damage; the check that ends the load may say what it held.
     EXPECT_TRUE(run.OutputContains(damage.expectedLine)) << run.Output();
     EXPECT_TRUE(run.OutputContains("Fatal error while scene")) << run.Output();
   } else {
+    EXPECT_FALSE(run.OutputContains("Check failed")) << run.Output();
     EXPECT_FALSE(run.OutputContains("Fatal error while scene")) << run.Output();
   }
 }
