@@ -155,7 +155,7 @@ ZLWLevelController::~ZLWLevelController() {
 
 void ZLWLevelController::RegisterConsoleCommands() {
   m_showSquadsCommand = new CConsoleCommandFloat(ShowSquadsName, "When set squads of enemies are shown.",
-                                                 &m_showSquads, SwitchRange);
+                                                 &m_showSquads, AnyNumberRange);
   m_dumpAICommand =
       new CConsoleCommandFloat(DumpAIName, "Dumps ai for actor.", &m_dumpAI, CharacterIndexRange);
   if (SysInterface) {

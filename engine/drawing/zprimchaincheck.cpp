@@ -34,9 +34,9 @@ bool ZPrimChainCheck::Chain(u32 chain) {
   // A chain that visits more records than the buffer holds headers goes round in a loop.
   u32 left = m_buffer.GetSize() / R::HeaderBytes;
   for (u32 offset = chain; offset; --left) {
-    if (left == 0) return Fail(chain, "starts a chain of records that does not end");
     const u8* header = m_buffer.TrySpan(offset, R::HeaderBytes);
     if (!header) return Fail(offset, "lies past the part's end");
+    if (left == 0) return Fail(chain, "starts a chain of records that does not end");
     if (!m_passed.count(offset) && !Record(offset, header)) return false;
     m_passed.insert(offset);
     offset = R::GetNext(header);
