@@ -79,11 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         OddValue{"ResolutionNegative", "Resolution -5x-5", nullptr, OutsideTheDevice},
         OddValue{"ResolutionWide", "Resolution 65536x1", nullptr, OutsideTheDevice},
         OddValue{"ResolutionHuge", "Resolution 100000x100", nullptr, OutsideTheDevice},
-        // "abc" reads as 0, which stopped game time (and AutoExit with it); -1 ran it backwards.
+        // "abc" read as 0, which stopped game time (and AutoExit with it); -1 ran it backwards.
         OddValue{"TimeMultiplierNoNumber", nullptr, "ip_timemultiplier abc",
-                 "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"},
+                 "ERROR: ip_timemultiplier needs a finite number from 0 to 100: 'abc'; it stays 1"},
         OddValue{"TimeMultiplierNegative", nullptr, "ip_timemultiplier -1",
-                 "ERROR: ip_timemultiplier -1 would stop game time or run it backwards"}),
+                 "ERROR: ip_timemultiplier needs a finite number from 0 to 100: '-1'; it stays 1"},
+        OddValue{"TimeMultiplierZero", nullptr, "ip_timemultiplier 0",
+                 "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
 
 // The option names the menus store as numbers and flags, given as options (texts): the level reads
