@@ -8,7 +8,6 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/zstdlib/reftab.h"
 #include "tests/eventsbase/animscene.h"
-#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 
@@ -29,11 +28,7 @@ SceneWriter WindScene(std::vector<u32> elements = {2, 3}) {
     scene[plant].primitive = PlantPrim;
   }
   scene[2].position = {100.0f, 0.0f, 0.0f};
-  // The plants' primitive is a record of the scene's primitive part, as a load checks it.
-  PrimBufferWriter prims;
-  prims.Zeros(PlantPrim - prims.Size());
-  prims.Record(PRIMTYPE_MESH, ZPrimRecord::MeshBytes, 0, 0, 0, 0);
-  scene.SetPart("prm", prims.Part());
+  scene.SetPart("prm", MeshRecordsAt({PlantPrim}));
   return scene;
 }
 
