@@ -278,7 +278,9 @@ void CMachinegunControlGroup::Release() {
 void CMachinegunControlGroup::OnMakeReservation(u32 claimant) {
   const u32 holder = GetHolder();
   if (holder && holder != claimant) {
-    SysCom->SetSource(ZSRC)->Printf("CMachinegunControlGroup::Command -> m_msgMakeReservation ZASSERT hack");
+    SysCom->SetSource(ZSRC)->Printf(
+        "WARNING: A machine gun held by one character was asked for by another; it "
+        "stays with the first");
     return;
   }
   m_holder = claimant;

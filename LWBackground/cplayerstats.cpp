@@ -28,17 +28,14 @@ void CopyCode(char* dest, const char* text, size_t n) {
   dest[length] = 0;
 }
 
+// The menus store these as numbers and flags; given as options they are texts of the same numbers.
 s32 GlobalLong(const char* name) {
   s32 value = 0;
-  GlobalCom.GetLongValue(name, &value);
+  GlobalCom.GetInteger(name, &value);
   return value;
 }
 
-u8 GlobalFlag(const char* name) {
-  bool flag = false;
-  GlobalCom.GetBool(name, &flag);
-  return flag ? 1 : 0;
-}
+u8 GlobalFlag(const char* name) { return GlobalLong(name) != 0 ? 1 : 0; }
 
 }  // namespace
 

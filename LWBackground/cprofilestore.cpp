@@ -31,12 +31,11 @@ void CProfileStore::PutLong(const char* name, s32 value) {
   GlobalCom.SetLongTyped(name, value, COMTYPE_LONG);
 }
 
-// Integers and flags are read as their raw word, whatever type wrote them: a flag an option file
-// stored as an integer must not be a fatal type mismatch.
+// Integers and flags are read as numbers whatever type wrote them: a flag the menus stored as an
+// integer, or a number given as an option's text, is no type mismatch.
 s32 CProfileStore::GetLong(const char* name, s32 fallback) {
-  if (!GlobalCom.Exists(name, 0)) return fallback;
-  s32 value = 0;
-  GlobalCom.GetRaw(&value, sizeof value, name, 0);
+  s32 value = fallback;
+  GlobalCom.GetInteger(name, &value);
   return value;
 }
 

@@ -26,7 +26,8 @@ class CProfileStore {
   static bool Exists(const char* name, u32 keyLength);
 
   static void PutLong(const char* name, s32 value);
-  // The stored integer; the fallback when absent.
+  // The stored integer, flag or option text as a number; the fallback when absent or no number
+  // (CSharedCom::GetInteger).
   static s32 GetLong(const char* name, s32 fallback = 0);
   static void PutFlag(const char* name, bool value);
   // The stored flag; false when absent.

@@ -213,7 +213,13 @@ void ZLWActor::FindOrAttachEntityTracker(ZLIST* list) {
   ZEventBase* tracker = list->CreateEvent(EntityTrackerClass, 0);
   if (!tracker) return;
   tracker->OnReset();
-  if (tracker->GetFlags() & ROUTINE_REMOVE) list->RemoveEvent(tracker);
+  if (tracker->GetFlags() & ROUTINE_REMOVE) {
+    list->RemoveEvent(tracker);
+    return;
+  }
+  // The list was initialised before the tracker came: without its own init every frame update of
+  // the tracker would be refused.
+  if (!(tracker->GetFlags() & ROUTINE_INITIALISED)) tracker->CallTimed(EVENT_INIT, 0, 0);
 }
 
 void ZLWActor::WarnAboutMovedParents() {
@@ -221,8 +227,10 @@ void ZLWActor::WarnAboutMovedParents() {
   for (ZGEOM* parent = GetParent(); parent && parent != root; parent = parent->GetParent()) {
     ZBaseGeom* node = parent->GetNode();
     if (node && node->GetPos().LengthSq() > ParentAtOriginSq)
-      ZLOG("WARNING: One of actor %s's parent groups (%s) is non-reset. You _will_ burn for this...",
-           GetShownName(), parent->GetShownName());
+      ZLOG(
+          "WARNING: Actor %s's parent group %s is not at its origin; the actor's moves and its room may "
+          "be off",
+          GetShownName(), parent->GetShownName());
   }
 }
 

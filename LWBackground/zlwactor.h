@@ -322,7 +322,8 @@ class ZLWActor : public ZActor {
   // Every character (actor and hero) stands in the root's "TargetListEnemy" list, made at the first
   // join (its node flag 0x800000 cleared, initialised).
   static void JoinEnemyList(ZGEOM* character);
-  // The list's "EntityTracker", made (and reset) when the list has none; nothing without a list.
+  // The list's "EntityTracker", made (reset and initialised) when the list has none; nothing without
+  // a list.
   static void FindOrAttachEntityTracker(ZLIST* list);
   // The process-wide damage switches of the console.
   static bool NoDamage();

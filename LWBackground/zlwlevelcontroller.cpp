@@ -155,7 +155,7 @@ ZLWLevelController::~ZLWLevelController() {
 
 void ZLWLevelController::RegisterConsoleCommands() {
   m_showSquadsCommand = new CConsoleCommandFloat(ShowSquadsName, "When set squads of enemies are shown.",
-                                                 &m_showSquads, SwitchRange);
+                                                 &m_showSquads, AnyNumberRange);
   m_dumpAICommand =
       new CConsoleCommandFloat(DumpAIName, "Dumps ai for actor.", &m_dumpAI, CharacterIndexRange);
   if (SysInterface) {
@@ -220,7 +220,8 @@ void ZLWLevelController::FetchProfile() {
   CharismaStartValues(m_levelName[2], &experience, &level);
   stats->SetCharismaExperience(experience);
   stats->SetCharismaLevel(level);
-  CProfileStore::PutLong("AutoSaveDisabled", 1);
+  // A flag, as the menus' auto-save switch keeps it.
+  CProfileStore::PutFlag("AutoSaveDisabled", true);
   CProfileStore::PutLong(CPlayerProfile::InMemoryKey, 1);
   m_profile.Store(false);
 }

@@ -179,9 +179,7 @@ bool ZLWSaveDevicePC::ExecuteCommand(s32 command, s32* status) {
       return QuickLoad(status);
     default:
       SysCom->SetSource(ZSRC)->Printf(
-          "%s",
-          "ZLWSaveDevicePC::ExecuteCommand, got a command that are not supported or not implemented yet on "
-          "this platform.  is in trouble!");
+          "ERROR: The save device has no command %d on this platform; nothing was done", command);
       return false;
   }
 }
@@ -214,6 +212,10 @@ bool ZLWSaveDevicePC::SaveProfile(s32* status) {
   // The old file stays whole until the new one is written.
   if (ProfilePath(m_profile->GetFileName(), &path) && ReplaceFileContents(path.c_str(), file, sizeof file))
     return true;
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: The profile could not be saved in %s%s; check that the folder can be written and "
+      "the disk has room",
+      m_profilesFolder.c_str(), m_profile->GetFileName());
   *status = StatusWriteFailed;
   return false;
 }
@@ -304,35 +306,13 @@ void ZLWSaveDevicePC::SetLevelSaved(bool saved) {
   GlobalCom.SetLongTyped(LevelSavedKey, saved ? 1 : 0, COMTYPE_LONG);
 }
 
-bool ZLWSaveDevicePC::MoveScratchToQuickSlot() {
-  for (int part = 1; part <= SaveParts; ++part) {
-    zstring from, to;
-    SysFile->BuildSaveFileName(&from, ScratchSlot, part);
-    SysFile->BuildSaveFileName(&to, QuickSaveSlot, part);
-    if (!ReplaceFileWith(from.c_str(), to.c_str())) return false;
-  }
-  return true;
-}
-
 bool ZLWSaveDevicePC::QuickSave(s32* status) {
   ZEngineDataBase* database = EngineDataBase();
-  if (!database || !SysFile) {
-    *status = StatusWriteFailed;
-    return false;
-  }
-  SysFile->DeleteSave(ScratchSlot);
-  // SaveGame answers true when a part failed; the previous quick save is untouched until then.
-  const bool failed = database->SaveGame(ScratchSlot);
-  if (!failed && MoveScratchToQuickSlot()) {
+  // SaveGame answers true when a part failed; the slot then still holds the previous quick save.
+  if (database && !database->SaveGame(QuickSaveSlot)) {
     SetLevelSaved(true);
     return true;
   }
-  if (!failed) {
-    // A move that stopped part-way leaves parts of two saves: none is better than a mixed one.
-    SysFile->DeleteSave(QuickSaveSlot);
-    SetLevelSaved(false);
-  }
-  SysFile->DeleteSave(ScratchSlot);
   *status = StatusWriteFailed;
   return false;
 }
@@ -342,8 +322,7 @@ bool ZLWSaveDevicePC::QuickLoadCheck(s32* status) {
   s32 saved = 0;
   GlobalCom.GetLongValue(LevelSavedKey, &saved);
   if (saved == 0) {
-    SysCom->SetSource(ZSRC)->Printf("%s",
-                                    "CFileWindow::QuickLoad, No savegame made, this must not happen,  error");
+    SysCom->SetSource(ZSRC)->Printf("%s", "ERROR: This level has no quick save to load; save the game first");
     *status = StatusReadFailed;
     return false;
   }

@@ -52,10 +52,9 @@ class ZLWSaveDevicePC : public ZLWSaveDevice {
   static constexpr u64 MinFreeBytes = 1024;
   // A new profile's file name is cut to this many bytes before ".dat".
   static constexpr int BaseNameBytes = 31;
-  // The level's quick save lives in this engine save slot; a quick save is written into the
-  // scratch slot first and moved over it only when every part was written.
+  // The level's quick save lives in this engine save slot, which keeps its save whole until a new
+  // one was written completely.
   static constexpr int QuickSaveSlot = 1;
-  static constexpr int ScratchSlot = 99;
   static constexpr int SaveParts = 3;
   static constexpr const char* DefaultFolderName = "Profiles";
 
@@ -108,8 +107,6 @@ class ZLWSaveDevicePC : public ZLWSaveDevice {
   bool ProfilePath(const char* name, zstring* path) const;
   // The localized name of the profiles folder, or DefaultFolderName.
   static const char* ProfilesFolderName();
-  // Moves the scratch slot's parts over the quick-save slot's.
-  static bool MoveScratchToQuickSlot();
   static void SetLevelSaved(bool saved);
 
   char m_names[MaxProfiles][NameSize] = {};

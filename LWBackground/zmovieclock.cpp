@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LWBackground/cprofilestore.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -9,19 +10,12 @@
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
-#include "engine/zstdlib/ccom.h"
 
 namespace {
 
 constexpr int MaxVolume = 100;
 
 bool IsVolume(s32 value) { return value >= 0 && value <= MaxVolume; }
-
-s32 GlobalLong(const char* name) {
-  s32 value = 0;
-  GlobalCom.GetLongValue(name, &value);
-  return value;
-}
 
 }  // namespace
 
@@ -66,8 +60,8 @@ void ZMovieClock::EndFilm(const char* nextScene) {
 void ZMovieClock::ApplyEffectsVolume() {
   CConfiguration* configuration = SysInterface ? SysInterface->GetConfiguration() : nullptr;
   if (!configuration) return;
-  if (GlobalLong("SoundReadFromMem") != 0) {
-    const s32 stored = GlobalLong("SfxV");
+  if (CProfileStore::GetLong("SoundReadFromMem") != 0) {
+    const s32 stored = CProfileStore::GetLong("SfxV");
     configuration->SetSoundEffectsVolume(IsVolume(stored) ? stored : MaxVolume);
   } else if (!IsVolume(configuration->GetSoundEffectsVolume())) {
     configuration->SetSoundEffectsVolume(MaxVolume);

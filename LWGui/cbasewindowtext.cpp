@@ -337,9 +337,9 @@ void CBaseWindow::LockButtons(bool (*locked)(s32 id, s32 limit), s32 limit) {
 
 bool CBaseWindow::IsAutoSaveEnabled() {
   ZEngineDataBase* database = EngineDataBase();
-  bool disabled = false;
-  if (database) database->GetGlobalCom()->GetBool("AutoSaveDisabled", &disabled);
-  return !disabled;
+  s32 disabled = 0;
+  if (database) database->GetGlobalCom()->GetInteger("AutoSaveDisabled", &disabled);
+  return disabled == 0;
 }
 
 void CBaseWindow::SetAutoSaveEnabled(bool on) {

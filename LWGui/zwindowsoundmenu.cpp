@@ -27,7 +27,7 @@ CSharedCom* GlobalValues() {
 
 s32 GlobalLong(const char* name) {
   s32 value = 0;
-  if (CSharedCom* values = GlobalValues()) values->GetLongValue(name, &value);
+  if (CSharedCom* values = GlobalValues()) values->GetInteger(name, &value);
   return value;
 }
 

@@ -35,6 +35,8 @@ class BenchProject {
   std::filesystem::path m_path;
 };
 
+// While it runs, what the benchmark allocates comes from the engine's heap: whatever holds such
+// blocks goes before the engine, or the engine's end reports them as not freed.
 class BenchEngine {
  public:
   static constexpr int Width = 320, Height = 240;

@@ -83,7 +83,9 @@ class SampleSceneRun {
     return false;
   }
 
-  // The project goes after the engine, which reads from it until it is down.
+  // Members go in reverse order. The capture's recorded calls come from the engine's heap: it goes
+  // before the engine, whose end reports every block of its heap still held. The project goes after
+  // the engine, which reads from it until it is down.
   BenchProject m_project{"samplescene"};
   BenchEngine m_engine;
   d3d8::GlDevice* m_device = nullptr;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (size_t i = 0; i < g_fuzzTargetCount; ++i) fprintf(stderr, "  %s\n", g_fuzzTargets[i].name);
     exit(1);
   }
-  return 0;
+  return g_chosen->initialize ? g_chosen->initialize(argc, argv) : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,6 +8,8 @@
 struct FuzzTarget {
   const char* name;
   int (*testOneInput)(const uint8_t* data, size_t size);
+  // A target's own start-up (libFuzzer's initialize hook), when it has one.
+  int (*initialize)(int* argc, char*** argv);
 };
 
 extern const FuzzTarget g_fuzzTargets[];

@@ -4,12 +4,15 @@
 // primitive control (types, chains and their plane lists, lights, strips, vertex arrays, bounds,
 // skeletons, templates) and the strip drawers' mesh record. A damaged record is a failed check or
 // a refusal; the fatal-error hook returns here, so the code behind every failed check runs too.
+// Every offset is also taken as a chain by the scene load's check: the drawers read a chain it
+// passes without a single failed check, or the target aborts.
 #include <cstdint>
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/zmeshrecordd3d.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3ddll.h"
 #include "engine/drawing/zprimbufferview.h"
+#include "engine/drawing/zprimchaincheck.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/drawing/zprimheader.h"
 #include "engine/drawing/zprimstrips.h"
@@ -40,7 +43,9 @@ class CountingSink : public ZTriangleSink {
   u32 triangles = 0;
 };
 
-void ReturningHook() {}
+int g_hookCalls = 0;
+
+void ReturningHook() { ++g_hookCalls; }
 
 ZRenderD3DDll* Renderer() {
   static ZRenderD3DDll* renderer = [] {
@@ -120,6 +125,35 @@ u32 ReadMeshRecord(u32 offset) {
   return sum;
 }
 
+// What drawing reads of a record of a chain that the scene load's check passed.
+u32 ReadAsDrawing(ZPrimControlBase* control, const u8* header, u32 offset) {
+  const u16 type = ZPrimRecord::GetType(header);
+  u32 sum = ReadPrimHeader(offset) + (ZPrimRecord::IsMeshType(type) ? ReadMeshRecord(offset) : 0);
+  ZPrimStrips strips = control->IndexStrips(offset);
+  const u8* strip = nullptr;
+  u32 length = 0;
+  while (strips.Next(&strip, &length)) sum += length;
+  const u32 stride = type == PRIMTYPE_SKINNED ? ZPrimRecord::SkinnedVertexBytes : ZPrimRecord::VertexBytes;
+  u32 vertices = 0;
+  if (control->GetVertexArray(offset, stride, &vertices)) sum += vertices;
+  return sum;
+}
+
+// Aborts when drawing fails a check on a chain that the load's check passed.
+u32 DrawPassedChain(ZPrimControlBase* control, const ZPrimBufferView& view, u32 chain) {
+  ZPrimChainCheck check(view);
+  if (!check.Chain(chain)) return check.GetFailedRecord();
+  const int before = g_hookCalls;
+  u32 sum = 0;
+  for (u32 offset = chain; offset;) {
+    const u8* header = view.Header(offset);
+    sum += ReadAsDrawing(control, header, offset);
+    offset = ZPrimRecord::GetNext(header);
+  }
+  if (g_hookCalls != before) abort();
+  return sum;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -137,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u32 length = offset + 8 <= size ? ZPrimRecord::Get<u32>(buffer, offset + 4) % 256 : 0;
     sum = sum + ReadThroughView(view, offset, length) + ReadPrimHeader(offset);
     sum = sum + ReadThroughControl(control, offset) + ReadMeshRecord(offset);
+    sum = sum + DrawPassedChain(control, view, offset);
   }
   sum = sum + control->GetTemplate(0) + control->GetTemplate(1);
 

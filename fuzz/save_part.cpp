@@ -1,6 +1,9 @@
 // Save-game part files from outside: whatever the bytes hold, loading the part and reading every
-// buffer it names with each kind of typed read must stay inside the part.
+// buffer it names with each kind of typed read must stay inside the part. The bytes are tried as
+// they are (a part of a version before the check, or a checked one) and with a matching check
+// after them, so what lies behind the check is reached too.
 #include <cstring>
+#include <vector>
 
 #include "engine/enginedata/zloadgame.h"
 #include "engine/system/zsyscom.h"
@@ -75,15 +78,23 @@ void ReadAll(ZLoadGame& reader, int type) {
   }
 }
 
+void LoadAndReadAll(const u8* data, size_t size) {
+  ZLoadGame reader;
+  if (!reader.LoadPartFile(data, u32(size))) return;
+  for (int type = 0; type < SAVEBUFFER_COUNT; ++type) {
+    if (reader.HasBuffer(type)) ReadAll(reader, type);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
   FatalErrorHook = IgnoreFatal;
   if (size > (1u << 20)) return 0;
-  ZLoadGame reader;
-  if (!reader.LoadPartFile(data, u32(size))) return 0;
-  for (int type = 0; type < SAVEBUFFER_COUNT; ++type) {
-    if (reader.HasBuffer(type)) ReadAll(reader, type);
-  }
+  LoadAndReadAll(data, size);
+  std::vector<u8> checked(data, data + size);
+  checked.resize(size + ZSaveGame::PartCheckSize);
+  ZSaveGame::WritePartCheck(checked.data(), u32(size));
+  LoadAndReadAll(checked.data(), checked.size());
   return 0;
 }

@@ -1,8 +1,12 @@
-// The whole engine on a damaged sample scene: the scene is written once, then every input damages
-// one of its parts (the input's first byte picks which), and the engine comes up headless, loads the
-// scene and runs 30 frames of it before it goes down again. The fatal-error hook counts and hands
-// on to the fault boundaries, as the program's place for it does, so a failed check stops the work
-// that met it; a crash, a sanitizer report or a trap is a finding.
+// The whole engine on a damaged copy of the sample content. The sample scene and the sample level
+// are written once and the engine is brought up once; every input then damages one of their parts
+// (the input's first byte picks which), loads the scene that reads it through the program's own
+// path, draws a few frames of it and puts the part back. Nothing but the scene load is paid for
+// each input. A part of the scripts is read by both scenes, which are both played.
+//
+// The fatal-error hook is the program's (none): a failed check met while loading ends the load,
+// one met by a routine, a script or the drawing of an object stops that alone, and one met anywhere
+// else traps, as in the program. A trap, a crash or a sanitizer report is a finding.
 //
 // After the part's index, the input is a list of edits of six bytes each: a little-endian offset
 // (taken modulo the part's size), an operation (exclusive or, set, cut the part short there) and
@@ -19,37 +23,29 @@
 #include <string>
 #include <vector>
 
-#include "engine/system/_wintel/zsyscomwintel.h"
-#include "engine/system/zfaultboundary.h"
-#include "engine/system/zsysinterface.h"
+#include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zlittleendian.h"
-#include "game_entry/gameentry.h"
+#include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/scenerun/sceneplayer.h"
 
 namespace {
 
-constexpr int FramesRun = 30;
+constexpr int FramesRun = 4;
 constexpr size_t EditBytes = 6;
 enum EditOp : u8 { Xor, Set, Cut, OpCount };
 
 struct Part {
   std::filesystem::path path;
   std::vector<u8> bytes;
+  std::vector<std::string> scenes;  // the scenes that read it
 };
 
-struct Scene {
+struct Content {
+  std::filesystem::path folder;  // the run's home, with the project below it
   std::filesystem::path project;
   std::vector<Part> parts;
 };
-
-int g_hookCalls = 0;
-
-void CountingHook() {
-  ++g_hookCalls;
-  ZFaultBoundary::ThrowToBoundary();
-}
-
-void DiscardLine(const char*) {}
 
 std::vector<u8> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,34 +57,57 @@ void WriteFile(const std::filesystem::path& path, const std::vector<u8>& bytes) 
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// The project folder of the run, removed when the run ends.
-std::string g_project;
+// The folder of the run, removed when the run ends.
+std::string g_folder;
 
-void RemoveProject() {
+void RemoveFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(g_project, ignored);
+  std::filesystem::remove_all(g_folder, ignored);
 }
 
-// The sample scene, written once into a folder of the run; its parts in a fixed order.
-Scene& SampleSceneOnce() {
-  static Scene scene = [] {
-    Scene made;
-    made.project = std::filesystem::temp_directory_path() / ("lw-scene-run-" + std::to_string(getpid()));
-    g_project = made.project.string();
-    if (!SampleScene::Write(made.project.string())) {
-      fprintf(stderr, "the sample scene could not be written\n");
+// The scenes that read a part: a scene's own parts that scene, a script both.
+std::vector<std::string> ScenesOf(const std::filesystem::path& part) {
+  if (part.parent_path().filename() == "SCRIPTS") return {SampleScene::Name, SampleLevel::Name};
+  return {part.stem().string()};
+}
+
+// The sample scene and level, written once into a folder of the run that is also its home (where
+// the level makes its profiles folder); their parts in a fixed order.
+Content& ContentOnce() {
+  static Content content = [] {
+    Content made;
+    made.folder = std::filesystem::temp_directory_path() / ("lw-scene-run-" + std::to_string(getpid()));
+    made.project = made.folder / "sample";
+    g_folder = made.folder.string();
+    if (!SampleScene::Write(made.project.string()) || !SampleLevel::Write(made.project.string())) {
+      fprintf(stderr, "the sample content could not be written\n");
       abort();
     }
     for (const char* folder : {"SCENES", "SCRIPTS"}) {
       for (const auto& entry : std::filesystem::directory_iterator(made.project / folder))
-        made.parts.push_back({entry.path(), ReadFile(entry.path())});
+        made.parts.push_back({entry.path(), ReadFile(entry.path()), ScenesOf(entry.path())});
     }
     std::sort(made.parts.begin(), made.parts.end(),
               [](const Part& a, const Part& b) { return a.path < b.path; });
-    atexit(RemoveProject);
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"})
+      setenv(variable, made.folder.c_str(), 1);
+    atexit(RemoveFolder);
     return made;
   }();
-  return scene;
+  return content;
+}
+
+// The engine, up from the first input to the end of the run.
+ScenePlayer* g_player = nullptr;
+
+void TakePlayerDown() {
+  delete g_player;
+  g_player = nullptr;
+}
+
+ScenePlayer& PlayerOnce(const Content& content) {
+  if (!g_player) g_player = new ScenePlayer(content.project.string(), [](const char*) {});
+  return *g_player;
 }
 
 std::vector<u8> Damaged(const std::vector<u8>& original, const u8* edits, size_t size) {
@@ -111,36 +130,33 @@ std::vector<u8> Damaged(const std::vector<u8>& original, const u8* edits, size_t
   return bytes;
 }
 
-// Brings the engine up on the scene, runs its frames and takes it down.
-void RunScene(const Scene& scene) {
-  if (!EngineBringUp(nullptr, nullptr)) {
-    EngineTeardown();
-    return;
-  }
-  const std::string options = "-o \"RawProjectPath " + scene.project.string() +
-                              "/\" -o \"DefaultScene Sample\" -o \"Resolution 64x48\" -o Window -o "
-                              "\"FixedFrameStep 0.02\"";
-  SysInterface->SetCommandLine(options.c_str());
-  if (!SysInterface->IsRestartPending()) SysInterface->RestartEngine();
-  // The first step brings the engine up and loads the scene.
-  for (int frame = 0; frame <= FramesRun && SysInterface->EngineStep(1, 1); ++frame) {
-  }
-  SysInterface->RequestQuit();
-  SysInterface->EngineStep(1, 1);
-  EngineTeardown();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Scene& scene = SampleSceneOnce();
-  ZSysComWintel::SetSink(DiscardLine);
-  FatalErrorHook = CountingHook;
-  const Part& part = scene.parts[data[0] % scene.parts.size()];
-  WriteFile(part.path, Damaged(part.bytes, data + 1, size - 1));
-  RunScene(scene);
-  WriteFile(part.path, part.bytes);
+  Content& content = ContentOnce();
+  ScenePlayer& player = PlayerOnce(content);
   FatalErrorHook = nullptr;
+  const Part& part = content.parts[data[0] % content.parts.size()];
+  WriteFile(part.path, Damaged(part.bytes, data + 1, size - 1));
+  for (const std::string& scene : part.scenes) player.Play(scene, FramesRun);
+  WriteFile(part.path, part.bytes);
+  // The engine goes down at exit before the statics its scenes made (they are made after it came
+  // up, so they would go first).
+  static const bool takenDownAtExit = atexit(TakePlayerDown) == 0;
+  (void)takenDownAtExit;
+  return 0;
+}
+
+// Every input leaves a scene loaded for the next to replace, so no run gives back all it took:
+// libFuzzer's check for leaks after each run would run every input twice and scan the engine's
+// heap each time. Leaks are still found at exit, once the engine is down.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> arguments(*argv, *argv + *argc);
+  static char noLeakCheckPerRun[] = "-detect_leaks=0";
+  arguments.insert(arguments.begin() + 1, noLeakCheckPerRun);
+  arguments.push_back(nullptr);
+  *argc = int(arguments.size()) - 1;
+  *argv = arguments.data();
   return 0;
 }

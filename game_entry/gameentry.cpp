@@ -105,10 +105,15 @@ zstring JoinCommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
     if (i) line += ' ';
     const char* arg = argv[i];
-    bool quote = strpbrk(arg, " \t") != nullptr && arg[0] != '"';
-    if (quote) line += '"';
-    line += arg;
-    if (quote) line += '"';
+    // Quoted so that the option string splits back into exactly these arguments: blanks, line
+    // breaks and quotes stay inside their argument.
+    if (!strpbrk(arg, " \t\r\n\"")) {
+      line += arg;
+      continue;
+    }
+    line += '"';
+    for (const char* c = arg; *c; ++c) line += *c == '"' ? std::string("\"\"") : std::string(1, *c);
+    line += '"';
   }
   return zstring(line.c_str());
 }

@@ -38,8 +38,9 @@ extern LarkspurScriptScheduler_t* ScriptSchedulerPtr;
 // main.ini beside it) in front unless the command line names one with '@'.
 zstring BuildOptionString(const char* commandLine, const char* executablePath);
 
-// Joins program arguments (without the program name) into one command line, quoting arguments
-// that contain blanks.
+// Joins program arguments (without the program name) into one command line that the option
+// string's tokenizer splits back into the same arguments (empty ones are dropped): an argument
+// that holds a blank, line break or quote is quoted, its quotes doubled.
 zstring JoinCommandLine(int argc, const char* const* argv);
 
 // The whole run: option string, bring-up, main loop (or script export), teardown. Returns the exit

@@ -109,11 +109,15 @@ bool ScriptImageCache_t::ReadContainer(ScriptImageCacheEntry_t* entry, const cha
     Z_FAIL("the script file can be read");
     return false;
   }
+  // Given back on every way out: a damaged image calls the fatal-error hook, which may unwind.
+  struct FileBytes {
+    ScriptHostInterface_t* host;
+    u8* bytes;
+    ~FileBytes() { host->Free(bytes); }
+  } held{host, bytes};
   SerialInfo_t file;
   file.Attach(bytes, s32(size));
-  bool read = entry->container.Read(&file, fileName.c_str());
-  host->Free(bytes);
-  return read;
+  return entry->container.Read(&file, fileName.c_str());
 }
 
 bool ScriptImageCache_t::LoadParent(ScriptImageCacheEntry_t* entry, const char* name,

@@ -20,7 +20,12 @@ void ForwardToCallMethod(OpaqueType_t* object, MethodCall_t* call) { object->Cal
 
 OpaqueType_t::OpaqueType_t() : m_handle(ScriptObjectHandles().Add(this)) {}
 
-OpaqueType_t::OpaqueType_t(SerialInfo_t* stream) : OpaqueType_t() { stream->ReadInt(m_refCount); }
+OpaqueType_t::OpaqueType_t(SerialInfo_t* stream) : OpaqueType_t() {
+  stream->ReadInt(m_refCount);
+  // A count below 1 or beyond any number of holders is damage: counting on from it would free the
+  // object while it is held, or run the counter past its range.
+  if (!Z_CHECK(m_refCount >= 1 && m_refCount <= MaxRefCount)) m_refCount = 1;
+}
 
 OpaqueType_t::~OpaqueType_t() { ScriptObjectHandles().Remove(m_handle); }
 

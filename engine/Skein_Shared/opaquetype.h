@@ -20,7 +20,10 @@ constexpr u32 MaxCallMethodsInArray = 50;
 class OpaqueType_t {
  public:
   OpaqueType_t();
-  // Load constructor: reads the saved reference count.
+  // No object is held more often than this; a saved count outside 1..MaxRefCount is damaged.
+  static constexpr s32 MaxRefCount = 1 << 24;
+
+  // Load constructor: reads the saved reference count; a damaged one is a failed check and taken as 1.
   explicit OpaqueType_t(SerialInfo_t* stream);
   OpaqueType_t(const OpaqueType_t&) = delete;
   OpaqueType_t& operator=(const OpaqueType_t&) = delete;

@@ -43,11 +43,9 @@ void GetLayoutFlags(bool* wide, bool* split) {
 bool GlobalWideScreen() {
   ZEngineDataBase* database = EngineDataBase();
   CSharedCom* values = database ? database->GetGlobalCom() : nullptr;
-  const CComType* type = values ? values->GetType("WideScreen") : nullptr;
-  if (!type || !(type->kinds & COMKIND_FLAG)) return false;
-  bool wide = false;
-  values->GetBool("WideScreen", &wide);
-  return wide;
+  s32 wide = 0;
+  if (values) values->GetInteger("WideScreen", &wide);
+  return wide != 0;
 }
 
 float Force43Margin() {

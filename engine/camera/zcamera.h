@@ -243,7 +243,8 @@ class ZCAMERA : public ZGEOM {
 // The first render window's layout flags: the picture drawn for a wide screen, and three screens
 // side by side; both off without a render window.
 void GetLayoutFlags(bool* wide, bool* split);
-// The "WideScreen" truth value of the global values; a value of another kind counts as off.
+// The "WideScreen" truth value of the global values (a flag, number or option text); a value that
+// is none of those counts as off.
 bool GlobalWideScreen();
 // The horizontal margin (screen fraction, each side) that keeps a 4:3 picture inside the screen:
 // 0.333 with three screens side by side, 0.125 in wide-screen mode (the render window's wide flag

@@ -28,6 +28,10 @@
 // stays valid while it is in a list; the passes that walk the lists drop the records no longer in use
 // every frame, before any of them can be released.
 //
+// Faults: the work of a frame for one object (its geom entry, its primitives' instances and device
+// data, its lighting and posing, its drawing) runs guarded by the drawing faults (zdrawfaults.h): a
+// check that fails in it stops the drawing of that object alone.
+//
 // Lifecycle: constructed inactive and without memory; Init (active, frame buffers, arrays, views
 // begin); frames (BeginFrame of the window flushes when NeedsGarbageFlush, RenderViews, PostRender);
 // Release (flush, views deleted, memory given back). Main thread only.
@@ -52,6 +56,7 @@
 #include "engine/drawing/zdrawarena.h"
 #include "engine/drawing/zdrawarray.h"
 #include "engine/drawing/zdrawentry.h"
+#include "engine/drawing/zdrawfaults.h"
 #include "engine/zstdlib/indexpool.h"
 
 class ZBaseGeom;
@@ -358,6 +363,8 @@ class ZDrawBase {
   s32 GetShadowBudget() const { return m_shadowBudget; }
   s32 GetShadowValue() const { return m_shadowValue; }
   ZDrawPagePool* GetPagePool() { return &m_pagePool; }
+  // The objects whose drawing met a failed check, and the guard that stops them.
+  ZDrawFaults& GetDrawFaults() { return m_faults; }
   // The draw array of a kind; null before CreateDrawArrays. A device layer that keeps larger records
   // puts its own array in the slot before the base's CreateDrawArrays runs (SetDrawArray); the draw base
   // owns it and deletes it at Release.
@@ -463,6 +470,7 @@ class ZDrawBase {
   int m_ringTail = 0;  // next slot read
   ZDrawEntry** m_ring;
   ZDecalPool m_decals;
+  ZDrawFaults m_faults;
   ZGeomEntry m_sentinelGeom;
   INDEXPOOL m_idPool;
   CycleClock m_clock;

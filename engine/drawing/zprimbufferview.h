@@ -31,6 +31,10 @@ class ZPrimBufferView {
   ZPrimBufferView(u8* start, u32 size) : m_start(start), m_size(start ? size : 0) {}
 
   bool IsInstalled() const { return m_start != nullptr; }
+  // The view of the buffer's first bytes (the whole buffer when it is shorter).
+  ZPrimBufferView First(u32 bytes) const { return {m_start, bytes < m_size ? bytes : m_size}; }
+  // Whether both view the same buffer.
+  bool operator==(const ZPrimBufferView& other) const = default;
   // The bytes from the start to the end; 0 without a buffer.
   u32 GetSize() const { return m_size; }
 

@@ -218,8 +218,7 @@ void ZRenderBaseDll::PushScene(const char*) {
 void ZRenderBaseDll::PushScene() {
   if (m_ragdollPool) {
     SysCom->SetSource(ZSRC)->Printf(
-        "This is weird. PushScene() must have been called twice without an intermediate call to "
-        "PopScene().\n");
+        "ERROR: PushScene() was called twice without a PopScene() between; the second call is refused");
     CallFatalErrorHook();
     return;
   }

@@ -207,11 +207,13 @@ class ZViewBase : private ZSortKeySource {
   // DrawAttached while the view builds its draw list. The draw flags are the carried geom's; the
   // view keeps none of its own for the node.
   void DrawCarriedNode(ZBaseGeom* node, const ZMat3& mat, const ZVec3& pos, u32 flags);
-  // The node as a geom of the room this frame; null when an array is exhausted.
+  // The node as a geom of the room this frame; null when an array is exhausted and for a node whose
+  // drawing was stopped (zdrawfaults.h).
   ZViewGeom* AddGeomEntry(ZViewRoom* room, ZBaseGeom* node, bool forceMatrix = false, bool extra = false);
   // The light node for this frame; null when an array is exhausted.
   ZViewLight* AddLight(ZBaseGeom* node);
-  // A primitive instance made by a draw callback for this frame; null when exhausted.
+  // A primitive instance made by a draw callback for this frame; null when exhausted and for a
+  // primitive whose drawing was stopped.
   ZViewPrimInst* AddPrimInst(u32 primitive, u8 drawOrder, bool extra);
   // Rebuilds the geom's instances for its level-of-detail mask.
   void UpdateGeomLod(ZViewGeom* geom);
@@ -354,6 +356,9 @@ class ZViewBase : private ZSortKeySource {
   void ReleasePrimInst(ZViewPrimInst* inst);
   void UnlinkPrimInst(ZViewPrimInst* inst);
   ZViewPrimInst* CreatePrimInst(u32 primitive, bool extra);
+  // AddGeomEntry and AddPrimInst unguarded.
+  ZViewGeom* AddGeomRecord(ZViewRoom* room, ZBaseGeom* node, bool forceMatrix, bool extra);
+  ZViewPrimInst* AddPrimRecord(u32 primitive, u8 drawOrder, bool extra);
   bool AddGeomPair(ZViewGeom* geom, u16 pair);
   bool AddTextureRecord(ZTextureDrawEntry* texture);
   void ReleaseTextureUse(ZTextureDrawEntry* texture);

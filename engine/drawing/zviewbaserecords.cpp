@@ -121,6 +121,12 @@ void ZViewBase::RetireRoom(ZViewRoom* room) {
 
 ZViewGeom* ZViewBase::AddGeomEntry(ZViewRoom* room, ZBaseGeom* node, bool forceMatrix, bool extra) {
   if (!m_active || !room || !node) return nullptr;
+  ZViewGeom* record = nullptr;
+  m_drawBase->GetDrawFaults().Guard(node, 0, [&] { record = AddGeomRecord(room, node, forceMatrix, extra); });
+  return record;
+}
+
+ZViewGeom* ZViewBase::AddGeomRecord(ZViewRoom* room, ZBaseGeom* node, bool forceMatrix, bool extra) {
   ZDrawEntry* held = EntryAt(node->GetDrawId());
   auto* record = held && held->kind == DRAWKIND_GEOM ? static_cast<ZViewGeom*>(held) : nullptr;
   if (record) {
@@ -471,7 +477,15 @@ ZViewPrimInst* ZViewBase::CreatePrimInst(u32 primitive, bool extra) {
 }
 
 ZViewPrimInst* ZViewBase::AddPrimInst(u32 primitive, u8 drawOrder, bool extra) {
-  u8* header = m_active ? ZPrimHeader::At(primitive) : nullptr;
+  ZViewPrimInst* inst = nullptr;
+  if (m_active)
+    m_drawBase->GetDrawFaults().Guard(nullptr, primitive,
+                                      [&] { inst = AddPrimRecord(primitive, drawOrder, extra); });
+  return inst;
+}
+
+ZViewPrimInst* ZViewBase::AddPrimRecord(u32 primitive, u8 drawOrder, bool extra) {
+  u8* header = ZPrimHeader::At(primitive);
   if (!header) return nullptr;
   ZDrawEntry* held = EntryAt(ZPrimHeader(header).GetDrawId());
   ZViewPrimInst* inst = nullptr;
@@ -634,7 +648,8 @@ void ZViewBase::UpdateGeoms() {
     const u8 mask = u8(1u << (levels ? levels[geom->distance] & 7 : 0));
     if (mask != geom->lodMask) {
       geom->lodMask = mask;
-      UpdateGeomLod(geom);
+      m_drawBase->GetDrawFaults().Guard(geom->shared ? geom->shared->node : nullptr, 0,
+                                        [&] { UpdateGeomLod(geom); });
     }
     return true;
   });

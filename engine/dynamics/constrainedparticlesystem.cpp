@@ -70,7 +70,7 @@ ConstrainedParticleSystem::ConstrainedParticleSystem(s32 kind, s32 nMaxNumPartic
   InitCommon();
   m_updateRefused = kind == KindRefusingUpdate;
   if (nMaxNumParticles <= 0) {
-    SysCom->SetSource(ZSRC)->Printf("ConstrainedParticleSystem constructor: Weird, nMaxNumParticles is zero");
+    SysCom->SetSource(ZSRC)->Printf("ERROR: A particle system has no particles; it does nothing");
     SysCom->SetSource(ZSRC)->Printf("    Missing AUTOASSIGN or empty selector box.");
   } else {
     AllocateArrays(nMaxNumParticles, RigidConstraintsPerParticle * nMaxNumParticles, RigidSpecialCapacity);

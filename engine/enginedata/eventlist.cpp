@@ -279,16 +279,16 @@ void EventList::Dump() {
   for (u32 i = 0; i < m_count; ++i) {
     ZEventBase* object = Resolve(m_main[i]);
     if (!object || !WantsFrames(object)) {
-      SysCom->SetSource(ZSRC)->Printf("Weird thing 1...");
+      SysCom->SetSource(ZSRC)->Printf("         (a routine that no longer wants frame updates)");
     } else if (object->GetOwnerRef()) {
       if (!object->GetTargetGeom()) {
-        SysCom->SetSource(ZSRC)->Printf("Weird thing 2...");
+        SysCom->SetSource(ZSRC)->Printf("         (a routine whose object is gone)");
       } else {
         SysCom->SetSource(ZSRC)->Printf("%8d Geom frame update %s", int(object->GetSerial()),
                                         ClassName(object));
       }
     } else if (!object->GetOwner()) {
-      SysCom->SetSource(ZSRC)->Printf("Weird thing 3...");
+      SysCom->SetSource(ZSRC)->Printf("         (a routine without an object)");
     } else {
       SysCom->SetSource(ZSRC)->Printf("%8d (%x) Rout frame update %s        on geom        %s",
                                       int(object->GetSerial()), SecondaryKey(object), ClassName(object),

@@ -272,7 +272,9 @@ ZBaseGeom* GeomBuffer::NodeFromRef(u32 ref) {
     u32 offset = ref & (OffsetRef - 1);
     // An offset between two records would name the inside of a node.
     if (offset >= m_nodeCount * NodeStride || offset % NodeStride) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: GeomRefToPtr received fucked up GeomRef %x!", offset);
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: An object reference names offset %x, which is no object of the scene; it is taken as none",
+          offset);
       return nullptr;
     }
     node = NodeAtSlot(offset / NodeStride);

@@ -93,9 +93,9 @@ class ZEngineDataBase {
   virtual s32 NextUniqueId() { return m_uniqueId++; }
 
   // Saved games (engine/enginedata/zenginedatabasesave.cpp). SaveGame answers true when any part
-  // failed. LoadGame answers true when the restore was queued: the slot's scene loads at the end of
-  // the frame; a slot that cannot be restored whole is refused and nothing changes. DeleteSaveSlot
-  // answers true when the slot's part files are gone.
+  // failed; the slot then holds the save it held before. LoadGame answers true when the restore was queued:
+  // the slot's scene loads at the end of the frame; a slot that cannot be restored whole is refused and
+  // nothing changes. DeleteSaveSlot answers true when the slot's part files are gone.
   virtual bool SaveGame(int slot);
   virtual bool LoadGame(int slot);
   virtual bool DeleteSaveSlot(int slot);
@@ -469,6 +469,9 @@ class ZEngineDataBase {
   void AssignRoomsOfDynamicNodes(const ZDynamicNodeList& dynamic);
   void StartScene(SceneLoadParts& parts);
   // Creation steps.
+  // Ends the load, naming the primitive part's byte, when a chain a record of the packed scene
+  // names does not fit inside the part as drawing reads it (zprimchaincheck.h).
+  void CheckScenePrimitives(const ZPackedScene& scene);
   void CreateSceneObject(PackedSceneWalk& walk, u32 index);
   // The steps of CreateSceneObject, in order. NextSceneNode answers null when the record has no
   // node (its level's nodes could not be allocated).
@@ -585,6 +588,7 @@ class ZEngineDataBase {
   LINKREFTAB m_sceneList;
   s32 m_sceneStackDepth = 0;
   u32 m_bufSize = 0;
+  u32 m_primitivePartBytes = 0;  // of the scene loading: its records lie inside them
   u8* m_octData = nullptr;
   s32 m_octSize = 0;
   u8* m_colData = nullptr;

@@ -9,6 +9,7 @@
 
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/camera/zcamera.h"
+#include "engine/drawing/zprimchaincheck.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/listusercomputed.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -118,7 +119,10 @@ void ZEngineDataBase::ComputeGeomBufferSize(u32* nodes, u32* bytes, const u8* cl
     u32 count = LoadLE32(classEntries + i * 12 + 4);
     ZGEOMCLASSINFO* info = FindGeomClassInfoByTypeId(typeId);
     if (!info)
-      SysCom->SetSource(ZSRC)->Printf("ERROR: can't find geom type %x, things will screw up!!", typeId);
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The scene has objects of type %x, which this game does not know; the scene will "
+          "not work as made",
+          typeId);
     *nodes += count;
     total += u64(RoundUp16(info ? info->GetInstanceSize() : UnknownClassBytes)) * count;
   }
@@ -140,6 +144,7 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
     Z_FAIL("the packed scene is whole");
     return;
   }
+  CheckScenePrimitives(scene);  // drawing meets no record of the primitive part that does not fit
   u32 nodes = 0, bytes = 0;
   ComputeGeomBufferSize(&nodes, &bytes, scene.ClassEntries(), scene.ClassCount());
   for (u32 i = 0; i < scene.MessageCount(); ++i)
@@ -172,6 +177,24 @@ void ZEngineDataBase::CreateGeoms(REFTAB* created, ZDynamicNodeList* dynamic, u8
   Z_CHECK(m_geomStore->LoadResourceTables(packed, packedSize));
   // A world file finds the lights of its nodes as they are asked for.
   if (IsWorldFileScene()) RecreateListUser(created);
+}
+
+void ZEngineDataBase::CheckScenePrimitives(const ZPackedScene& scene) {
+  const ZPrimBufferView buffer = RendererPrimBuffer();
+  if (!buffer.IsInstalled()) return;
+  // Behind the part's bytes lies the room for records made at run time, which the scene has none of.
+  ZPrimChainCheck check(buffer.First(m_primitivePartBytes));
+  bool fits = true;
+  for (u32 i = 0; i < scene.GeomCount() && fits; ++i) {
+    // A negative primitive stands for none.
+    const s32 primitive = s32(scene.Field(i, ZPackedScene::Primitive));
+    fits = primitive <= 0 || check.Chain(u32(primitive));
+  }
+  if (fits) return;
+  SysCom->SetSource(ZSRC)->Printf("ERROR: Damaged primitive part %s: the record at byte %u %s",
+                                  GetScenePartPath("prm").c_str(), check.GetFailedRecord(),
+                                  check.GetFailure().c_str());
+  AbortLoad("the primitive part fits its records");
 }
 
 void ZEngineDataBase::CreateSceneObject(PackedSceneWalk& walk, u32 index) {

@@ -4,12 +4,13 @@
 // load: LoadGame queues the saved scene, the loader reads part 2 before the scene's files and part
 // 3 in place of the scene's initialisation.
 //
-// A slot is read through before anything is queued: a missing, damaged or cut-short part refuses
-// the load and the running game goes on untouched. A save of the running scene is also checked
-// against the scene's objects (the indices, runs and classes of part 3) before the scene is left.
-// What can still only be found wrong while restoring (an object's or routine's own record, a save
-// of another scene that does not fit it) fails the restore: the half-restored scene is taken down
-// like any scene that fails to load, and the load-failed byte tells the caller.
+// A save takes the slot only whole: its parts are written beside the slot's and moved in together.
+// A slot is read through before anything is queued: a missing, damaged (its checksum does not match)
+// or cut-short part refuses the load and the running game goes on untouched. A save of the running scene is
+// also checked against the scene's objects (the indices, runs and classes of part 3) before the scene is
+// left. What can still only be found wrong while restoring (an object's or routine's own record, a save of
+// another scene that does not fit it) fails the restore: the half-restored scene is taken down like any scene
+// that fails to load, and the load-failed byte tells the caller.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -69,6 +70,13 @@ bool SavePartInTheWay(int slot, int part) {
   zstring name;
   SysFile->BuildSaveFileName(&name, slot, part);
   return SysFile->Exists(name.c_str(), true);
+}
+
+void ReportDamagedSlot(int slot) {
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Savegame slot %d is damaged; nothing was loaded and the game goes on. Save again to replace "
+      "it.",
+      slot);
 }
 
 int LoadSlot() { return SysInterface ? SysInterface->GetLoadSlot() : 0; }
@@ -139,12 +147,18 @@ bool ZEngineDataBase::SaveGame(int slot) {
     return true;
   }
   PrepareGeomsForSave(1);
-  bool failed = SaveScenePart(block, slot);
-  failed = SaveStatePart(block, slot) || failed;
-  failed = SaveInfoPart(block, slot) || failed;
+  if (SysFile) SysFile->DiscardStagedSave(slot);
+  // The parts are written beside the slot's own and take their place together, only when all three
+  // were written: a failure at any part leaves the save before this one as it was.
+  bool failed = SaveScenePart(block, slot) || SaveStatePart(block, slot) || SaveInfoPart(block, slot);
   EngineFree(block);
   PrepareGeomsForSave(0);
-  return failed;
+  if (!failed && SysFile && SysFile->CommitSave(slot)) return false;
+  if (SysFile) SysFile->DiscardStagedSave(slot);
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: The game could not be saved in slot %d (is the disk full?); the save made before is kept",
+      slot);
+  return true;
 }
 
 void ZEngineDataBase::PrepareGeomsForSave(int value) {
@@ -227,7 +241,7 @@ bool ZEngineDataBase::LoadGame(int slot) {
   // but is no file (a folder in its place) is damaged and leaves the game as it is.
   if (!SysFile || SysFile->GetSavePartSize(slot, ScenePart) < 0) {
     if (SavePartInTheWay(slot, ScenePart)) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
+      ReportDamagedSlot(slot);
       return false;
     }
     RestartFromLoader(1);
@@ -236,14 +250,17 @@ bool ZEngineDataBase::LoadGame(int slot) {
   ZLoadGame reader;
   reader.SetPartRange(SAVEBUFFER_VERSIONANDSCENENAME, SAVEBUFFER_VERSIONANDSCENENAME);
   if (!reader.Load(slot, ScenePart) || !HasSavedBuffer(&reader, SAVEBUFFER_VERSIONANDSCENENAME, slot)) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
+    ReportDamagedSlot(slot);
     return false;
   }
   reader.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
   s32 version = 0;
   reader.Read(&version);
   if (version != SaveVersion) {
-    SysCom->SetSource(ZSRC)->Printf("Warning: LoadGame only works when AlwaysPack is NOT used...");
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: The saved game in slot %d was made by another version of the game (save version %d, this "
+        "version reads %d); nothing was loaded and the game goes on. Save again to replace it.",
+        slot, version, SaveVersion);
     return false;
   }
   char* text = nullptr;
@@ -257,7 +274,7 @@ bool ZEngineDataBase::LoadGame(int slot) {
   // scene request would load another scene than the one saved.
   if (reader.HasFailed() || strlen(name.get()) >= SceneRecord::NameSize ||
       !CheckSavedGame(slot, name.get())) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Savegame slot %d is damaged; nothing was loaded", slot);
+    ReportDamagedSlot(slot);
     return false;
   }
   ClearSceneRequests();

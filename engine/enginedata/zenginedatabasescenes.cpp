@@ -500,7 +500,12 @@ void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
 void ZEngineDataBase::ReadOptionalParts(SceneLoadParts& parts) {
   if (m_localeTree) {
     zstring locale = GetScenePartPath("loc");
-    if (locale.length()) m_localeTree->Load(locale.c_str());
+    // A scene may come without texts; one whose texts are there but cannot be read is told of.
+    if (locale.length() && !m_localeTree->Load(locale.c_str()) && SysFile && SysFile->Exists(locale.c_str()))
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The scene's texts %s could not be read; check that the file is readable, or "
+          "install the game again",
+          locale.c_str());
   }
   if (parts.sound && (parts.sndSize = GetSndSize()) != -1) {
     ZSysMemColour tag(SoundColour);
@@ -577,6 +582,7 @@ void ZEngineDataBase::HandOverPrimitives(SceneLoadParts& parts) {
     if (SysInterface) SysInterface->ResetTime();
     m_pauseStart = 0;
   }
+  m_primitivePartBytes = u32(parts.prmSize);
   if (parts.renderer) {
     parts.renderer->SetPrimBuffer(parts.prm.release(), u32(parts.prmSize) + PrimitiveRoom);
   } else {

@@ -55,6 +55,11 @@ bool ZLoadGame::Load(int slot, int part) {
   }
   bool loaded = LoadPartFile(file, u32(size));
   EngineFree(file);
+  if (loaded && !m_checked)
+    ZLOG(
+        "WARNING: Savegame part %d of slot %d has no checksum (an older version saved it); it is read "
+        "unchecked",
+        part, slot);
   return loaded;
 }
 
@@ -68,6 +73,7 @@ bool ZLoadGame::Damaged(const char* why) {
 bool ZLoadGame::LoadPartFile(const void* bytes, u32 size) {
   Clear();
   m_failed = false;
+  m_checked = false;
   const u8* file = static_cast<const u8*>(bytes);
   if (size < ZSaveGame::PartHeaderSize + ZCompressedBuffer::HeaderSize) return Damaged("it is too short");
   u32 length = LoadLE32(file), total = LoadLE32(file + 4);
@@ -76,7 +82,12 @@ bool ZLoadGame::LoadPartFile(const void* bytes, u32 size) {
   ZLOG("ZLoadGame::Load lTotalSize = %d\n", int(total));
   ZLOG("ZLoadGame::Load ((int32*)pZipData)[0] = %d\n", int(length));
   ZLOG("ZLoadGame::Load m_lLoadBufferSize = %d\n", int(total));
-  if (u64(length) + ZSaveGame::PartHeaderSize != size || length < ZCompressedBuffer::HeaderSize)
+  // The check is tried first, so that damage anywhere is named as such before the header is trusted.
+  const u64 body = u64(length) + ZSaveGame::PartHeaderSize;
+  m_checked = body + ZSaveGame::PartCheckSize == size;
+  if (m_checked && !ZSaveGame::PartCheckMatches(file, u32(body)))
+    return Damaged("its checksum does not match its contents");
+  if ((!m_checked && body != size) || length < ZCompressedBuffer::HeaderSize)
     return Damaged("its length does not match the file");
   if (LoadLE32(block) != total || LoadLE32(block + 4) != length || block[8] > 1)
     return Damaged("its compressed block does not match its header");

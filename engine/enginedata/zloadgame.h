@@ -1,6 +1,6 @@
 // The save-game reader: reads one part file of a slot back (ZSaveGame describes the format),
-// checks it against the file, inflates it into a block of the size the part declares and rebuilds
-// its directory, so that readers can select a buffer by its type and read its values in the order
+// checks it against its checksum and the file, inflates it into a block of the size the part declares and
+// rebuilds its directory, so that readers can select a buffer by its type and read its values in the order
 // they were written.
 //
 // Nothing read may reach outside the part: a read past the end of a buffer yields zeros (a null
@@ -93,8 +93,11 @@ class ZLoadGame final {
     (ReadValue(fields), ...);
   }
 
-  // A part file's bytes as Load reads them from disk: header, then the compressed block.
+  // A part file's bytes as Load reads them from disk: header, the compressed block, then the check
+  // (which a part of an older version lacks).
   bool LoadPartFile(const void* bytes, u32 size);
+  // Whether the loaded part carried its check (it matched, or the part was refused).
+  bool WasChecked() const { return m_checked; }
   // Gives the reader the bytes of one buffer type without a part file.
   void SetBuffer(int type, const std::vector<u8>& bytes);
   // True once something could not be read: a damaged part, or a read past a buffer's end.
@@ -156,4 +159,5 @@ class ZLoadGame final {
   int m_partFirst = -1;
   int m_partLast = -1;
   bool m_failed = false;
+  bool m_checked = false;
 };

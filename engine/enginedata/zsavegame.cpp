@@ -1,5 +1,7 @@
 #include "engine/enginedata/zsavegame.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -70,6 +72,24 @@ u32 RoundUp4(u32 value) { return (value + 3) & ~3u; }
 }  // namespace
 
 const char* ZSaveGame::BufferName(u32 key) { return key < u32(KeyCount) ? BufferNames[key] : ""; }
+
+namespace {
+
+u32 PartCrc(const u8* file, u32 bodySize) {
+  return u32(crc32(crc32(0, nullptr, 0), file, uInt(bodySize + 4)));
+}
+
+}  // namespace
+
+void ZSaveGame::WritePartCheck(u8* image, u32 bodySize) {
+  StoreLE32(image + bodySize, PartCheckMark);
+  StoreLE32(image + bodySize + 4, PartCrc(image, bodySize));
+}
+
+bool ZSaveGame::PartCheckMatches(const u8* file, u32 bodySize) {
+  return LoadLE32(file + bodySize) == PartCheckMark &&
+         LoadLE32(file + bodySize + 4) == PartCrc(file, bodySize);
+}
 
 ZSaveGame::ZSaveGame() {}
 
@@ -447,10 +467,10 @@ bool ZSaveGame::CompressAndWrite(u8* data, u32 total, u32 room, int slot, int pa
   u32 capacity = total + ZCompressedBuffer::HeaderSize;
   u8* image = nullptr;
   u8* owned = nullptr;
-  if (u64(header) + PartHeaderSize + capacity <= room) {
+  if (u64(header) + PartHeaderSize + capacity + PartCheckSize <= room) {
     image = data + header;
   } else {
-    image = owned = static_cast<u8*>(EngineAlloc(size_t(PartHeaderSize) + capacity));
+    image = owned = static_cast<u8*>(EngineAlloc(size_t(PartHeaderSize) + capacity + PartCheckSize));
   }
   bool written = false;
   ZCompressedBuffer compressed;
@@ -463,7 +483,8 @@ bool ZSaveGame::CompressAndWrite(u8* data, u32 total, u32 room, int slot, int pa
     ZLOG("ZSaveGame::Save lTotalSize = %d\n", int(total));
     ZLOG("ZSaveGame::Save lZipFileLen = %d\n", int(length + PartHeaderSize));
     ZLOG("ZSaveGame::Save m_lSaveBufferSize = %d\n", int(m_blockSize));
-    written = SysFile && SysFile->WriteSavePart(image, length + PartHeaderSize, slot, part);
+    WritePartCheck(image, length + PartHeaderSize);
+    written = SysFile && SysFile->WriteSavePart(image, length + PartHeaderSize + PartCheckSize, slot, part);
   }
   if (!written) ZLOG("ERROR: Savegame part %d of slot %d was not written", part, slot);
   EngineFree(owned);
@@ -486,7 +507,8 @@ bool ZSaveGame::Save(int slot, int part) {
       if (CompactInBlock(u32(total)))
         written = CompressAndWrite(m_block, u32(total), m_blockSize, slot, part);
     } else {
-      u32 room = RoundUp4(u32(total)) + PartHeaderSize + u32(total) + ZCompressedBuffer::HeaderSize;
+      u32 room =
+          RoundUp4(u32(total)) + PartHeaderSize + u32(total) + ZCompressedBuffer::HeaderSize + PartCheckSize;
       u8* block = CopyToNewBlock(u32(total), room - u32(total));
       if (block) written = CompressAndWrite(block, u32(total), room, slot, part);
       EngineFree(block);

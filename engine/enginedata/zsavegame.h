@@ -14,7 +14,9 @@
 // Part file: {compressed length L, total size T, compression level}, then the compressed block
 // (ZCompressedBuffer) of T bytes: the buffers in ascending key order, starting with the directory
 // {count N, then N entries {key, size, offset}}. A buffer of type t has the key t + 1; key 0 is
-// the directory.
+// the directory. Last comes the part's check {the mark "PSUM", the zlib CRC-32 of every byte before
+// the CRC}, so damage anywhere in the file is found before anything of it is used. Parts written
+// before the check existed end with their block; their length tells them apart.
 #pragma once
 
 #include <cstring>
@@ -74,9 +76,15 @@ class ZSaveGame final {
   static constexpr u32 PartHeaderSize = 12;
   static constexpr u32 DirectoryEntrySize = 12;
   static constexpr int CompressionLevel = 6;
+  static constexpr u32 PartCheckSize = 8;
+  static constexpr u32 PartCheckMark = SaveMarker("PSUM");
 
   // The name of a buffer key in the log ("SYSIF" for key 3); "" for a key out of range.
   static const char* BufferName(u32 key);
+  // Writes the part's check after the first bodySize bytes of the image, which has room for it.
+  static void WritePartCheck(u8* image, u32 bodySize);
+  // Whether the check that follows the first bodySize bytes of the file matches them.
+  static bool PartCheckMatches(const u8* file, u32 bodySize);
 
   // Chunks from the memory system.
   ZSaveGame();

@@ -59,9 +59,9 @@ int ZEventBase::OrderAnswer(u32 type) {
   bool needsInit = (m_eventMask & EVENT_INIT) != 0;
   if (!Initialised() && needsInit && !(type & EVENT_INIT)) {
     if (type != EVENT_DEINIT) {
-      SysCom->SetSource(ZSRC)->Printf(
-          "IMPORTANT: %s->%s's callevent was ejected, because geom wasn't initialized first. Needs to be "
-          "fixed!!!",
+      SysCom->SetSource(ZSRC)->PrintfRepeated(
+          "IMPORTANT: %s->%s's callevent was ejected, because geom wasn't initialized first; the call is "
+          "left out",
           NameOf(m_owner), GetName() ? GetName() : "");
     }
     return 1;

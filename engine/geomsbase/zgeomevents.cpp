@@ -265,9 +265,9 @@ bool ZGEOM::DeliverEvent(ZEventBase* routine, int type, uword second, uword firs
   if (type == int(EVENT_DEINIT) && !initialised) return true;
   if (!initialised && (mask & EVENT_INIT) && type != int(EVENT_INIT)) {
     const char* name = routine->GetName();
-    SysCom->SetSource(ZSRC)->Printf("IMPORTANT: '%s->%s's callevent was ejected, no init (called from '%s')",
-                                    GetShownName(), name ? name : "",
-                                    sender ? sender->GetShownName() : "NULL");
+    SysCom->SetSource(ZSRC)->PrintfRepeated(
+        "IMPORTANT: '%s->%s's callevent was ejected, no init (called from '%s')", GetShownName(),
+        name ? name : "", sender ? sender->GetShownName() : "NULL");
     return true;
   }
   if (IsClassCall(routine)) return true;

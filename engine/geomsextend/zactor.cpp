@@ -240,7 +240,7 @@ void ZActor::FindHero() {
   ZEngineDataBase* database = EngineDataBase();
   if (!database) return SetHeroRef(0);
   s32 multiplayer = 0;
-  database->GetGlobalCom()->GetLongValue("Multiplayer", &multiplayer);
+  database->GetGlobalCom()->GetInteger("Multiplayer", &multiplayer);
   s32 hero = 0;
   if (!multiplayer) database->GetSceneCom()->GetLongValue("VanguardGround", &hero);
   SetHeroRef(u32(hero));

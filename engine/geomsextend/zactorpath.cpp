@@ -142,7 +142,8 @@ bool ZActor::CutShort(ZPfPath* path) {
   int i = path->count - 1;
   while (i >= 0 && !(path->vertices[i].length < length)) i--;
   if (i < 0 || i + 1 >= path->count) {
-    SysCom->SetSource(ZSRC)->Printf("ZActor::FindPath et eller andet er galt");
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The path found for %s has no point to walk from; it is dropped",
+                                    m_displayName.c_str());
     ZPfPath::Release(path);
     NotifyPathError(0);
     return false;

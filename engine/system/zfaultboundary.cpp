@@ -1,9 +1,18 @@
 #include "engine/system/zfaultboundary.h"
 
-thread_local int ZFaultBoundary::s_depth = 0;
+thread_local ZFaultBoundary* ZFaultBoundary::t_innermost = nullptr;
 
-void ZFaultBoundary::ThrowToBoundary() {
-  if (Open()) throw ZWorkAborted{CurrentFailedCheck()};
+ZFaultBoundary::ZFaultBoundary(Kind kind) : m_kind(kind), m_outer(t_innermost) { t_innermost = this; }
+
+ZFaultBoundary::~ZFaultBoundary() { t_innermost = m_outer; }
+
+bool ZFaultBoundary::HandToBoundary() {
+  ZFaultBoundary* boundary = t_innermost;
+  if (!boundary) return false;
+  if (boundary->m_kind == Unwind) throw ZWorkAborted{CurrentFailedCheck()};
+  if (!boundary->m_faulted) boundary->m_firstFault = CurrentFailedCheck();
+  boundary->m_faulted = true;
+  return true;
 }
 
 std::string ZFaultBoundary::AtCheck(const ZCheckSite& check) {

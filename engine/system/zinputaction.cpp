@@ -84,15 +84,20 @@ bool ZInputAction::DependOK() {
     const char* name = dependency.name.c_str();
     ZInputActionBase* found = GetMap() ? GetMap()->FindAction(name) : nullptr;
     if (!found) found = m_owner->FindAction(name);
+    // Asked every frame: a broken dependency is said once and then counted.
     if (!found) {
-      SysCom->SetSource(ZSRC)->Printf("ERROR: Action %s couldnt located dependant action %s", GetName(),
-                                      name);
+      SysCom->SetSource(ZSRC)->PrintfRepeated(
+          "ERROR: Action %s depends on action %s, which the controls file does not define; %s stays off "
+          "until %s is defined",
+          GetName(), name, GetName(), name);
       ok = false;
       continue;
     }
     if (found->GetKind() != ACTIONKIND_SINGLE) {
-      SysCom->SetSource(ZSRC)->Printf(
-          "ERROR: ZInputAction::DependOK currently doesnt support dependency on groups and sequences");
+      SysCom->SetSource(ZSRC)->PrintfRepeated(
+          "ERROR: Action %s depends on %s, a group or sequence, which an action cannot depend on; "
+          "%s stays off",
+          GetName(), name, GetName());
       ok = false;
       continue;
     }

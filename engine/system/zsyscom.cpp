@@ -34,7 +34,7 @@ void CallFatalErrorHook() {
     return;
   }
   // No hook (the running program): the piece of work that met the failure stops, when it can.
-  ZFaultBoundary::ThrowToBoundary();
+  if (ZFaultBoundary::HandToBoundary()) return;
   // Outside every boundary: the break into the debugger. Without a debugger attached this ends the process.
   fflush(stdout);
   raise(SIGTRAP);

@@ -54,6 +54,9 @@ class ZSysCom {
   virtual void DataToDebug(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void Printf(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual bool PrintfOnce(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
+  // Printf for a line that may come over and over (a fault met every frame): it is logged the
+  // first time, then counted, the count logged at 10, 100, 1,000 ... and at the channel's release.
+  virtual void PrintfRepeated(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void LogMessage(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void ConsolePrintf(const char* format, ...) ZPRINTF_LIKE(2, 3) = 0;
   virtual void SendProfileData() = 0;

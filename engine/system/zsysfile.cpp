@@ -147,6 +147,8 @@ s64 ZSysFile::RvaToFileOffset(FILE*, u64, u64) { return MissingOperation("RvaToF
 void ZSysFile::ListExports(const char*, STRINGREFTAB*, STRINGREFTAB*) { MissingOperation("ListExports"); }
 u64 ZSysFile::GetDiskFree(const char*) { return MissingOperation("GetDiskFree"), 0; }
 void ZSysFile::BuildSaveFileName(zstring*, int, int) { MissingOperation("BuildSaveFileName"); }
+bool ZSysFile::CommitSave(int) { return MissingOperation("CommitSave"), false; }
+void ZSysFile::DiscardStagedSave(int) { MissingOperation("DiscardStagedSave"); }
 
 // Folders ---------------------------------------------------------------------------------------
 

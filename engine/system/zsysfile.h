@@ -94,10 +94,14 @@ class ZSysFile {
   virtual void ResolvePath(zstring* out, const char* path);
   virtual bool ReservedQuery(int, int, int, int, int) { return false; }
 
-  // Save-game part files: "<save path>\<save name><slot>.<part>".
+  // Save-game part files: "<save path>\<save name><slot>.<part>". A save is written whole beside
+  // the slot's own: WriteSavePart writes a part to its staged file and leaves the slot as it is,
+  // CommitSave then moves the staged parts over the slot's. Reads see only committed parts.
+  // WriteSavePart is false when the part was not written whole and synced.
   virtual bool WriteSavePart(const void* data, u32 size, int slot, int part);
   virtual bool ReadSavePart(void* buffer, int slot, int part);
   virtual int GetSavePartSize(int slot, int part);
+  // Removes the slot's parts, committed and staged.
   virtual void DeleteSave(int slot);
   virtual void SetSavePath(const char* text);
   virtual void SetSaveName(const char* text);
@@ -130,6 +134,11 @@ class ZSysFile {
   virtual void ListExports(const char* module, STRINGREFTAB* classes, STRINGREFTAB* functions);
   virtual u64 GetDiskFree(const char* folder);
   virtual void BuildSaveFileName(zstring* out, int slot, int part);
+  // Moves every staged part of the slot over the slot's own. False when a part's place cannot take
+  // it (a folder stands there): the slot is then left as it was and the staged parts are removed.
+  virtual bool CommitSave(int slot);
+  // Removes the slot's staged parts; the committed ones stay.
+  virtual void DiscardStagedSave(int slot);
 
   const zstring& GetSavePath() const { return m_savePath; }
   const zstring& GetSaveName() const { return m_saveName; }

@@ -163,8 +163,8 @@ class ZSysInterface {
   // unreadable or too large file leaves the text empty.
   virtual bool ReadIniFile(std::string* text, const char* path, bool* marked = nullptr);
   virtual void SetDefaultIniName() { m_iniName = DefaultIniName; }
-  // The next token of the option string (blanks separate, double quotes group and are dropped);
-  // false at the end.
+  // The next token of the option string (blanks separate, double quotes group and are dropped, two
+  // double quotes inside a quoted run stand for one); false at the end.
   virtual bool TokenizeCommandLine(const char** cursor, zstring* tokenOut);
   // Handles one argument of the option string.
   virtual void DispatchOptions(const char** cursor);
@@ -535,6 +535,10 @@ class ZSysInterface {
   // The counter the frame clock runs on: the performance counter until the cycle rate is known.
   s64 ReadFrameCounter();
   void AddMeasuredFrame(s64 previousCounter);
+  // The time multiplier ("ip_timemultiplier", which the console sets to whatever was typed); a value
+  // that is no number above 0 would stop game time or run it backwards, so it is said and set back
+  // to 1.
+  float UsableTimeMultiplier();
   // The process clock in seconds; with a fixed frame step it runs one step a reading instead.
   double ReadClockSeconds(double previousSeconds);
   // "FixedFrameStep <seconds>"; a value that is not a step of 0.001 to 1 s is said and ignored.

@@ -1,5 +1,6 @@
 // The system interface's frame clock, its key records and key queries, and the timing state of a
 // save game.
+#include <cmath>
 #include <cstring>
 
 #include "engine/enginedata/zenginedatabase.h"
@@ -60,6 +61,16 @@ void ZSysInterface::MeasureCpuSpeed() {
   ReplayValue(&m_cyclesPerSecond, sizeof m_cyclesPerSecond, REPLAY_CYCLES_PER_SECOND, ZSRC);
 }
 
+float ZSysInterface::UsableTimeMultiplier() {
+  if (std::isfinite(m_timeMultiplier) && m_timeMultiplier > 0.0f) return m_timeMultiplier;
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: ip_timemultiplier %g would stop game time or run it backwards; it needs a number above 0 (1.0 "
+      "is normal speed) and is set back to 1.0",
+      double(m_timeMultiplier));
+  m_timeMultiplier = 1.0f;
+  return m_timeMultiplier;
+}
+
 void ZSysInterface::AddMeasuredFrame(s64 previousCounter) {
   double seconds = 0.0;
   if (m_cyclesPerSecond > 0.0f) seconds = double(m_lastCounter - previousCounter) / m_cyclesPerSecond;
@@ -69,7 +80,7 @@ void ZSysInterface::AddMeasuredFrame(s64 previousCounter) {
   if (m_smoothedDuration == 0.0) m_smoothedDuration = seconds;
   m_smoothedDuration = m_smoothedDuration * double(SmoothKeep) + seconds * double(SmoothTake);
   double used = m_smoothedDuration > MaxUsedSeconds ? MaxUsedSeconds : m_smoothedDuration;
-  used *= m_timeMultiplier;
+  used *= UsableTimeMultiplier();
   m_gameTime += used;
   m_frameDuration = float(used);
 }
@@ -93,7 +104,7 @@ s32 ZSysInterface::ReadFrameTimer() {
     // A fixed frame step (or the plain clock of cut sequences) takes the clock's step unsmoothed;
     // with the fixed step that clock runs one step a frame, so no frame depends on the machine.
     if (m_fixedTimeStep || m_settings.fixedFrameStep > 0.0) {
-      m_frameDuration = m_timeMultiplier * m_clockDelta;
+      m_frameDuration = UsableTimeMultiplier() * m_clockDelta;
       m_gameTime += m_frameDuration;
     } else {
       AddMeasuredFrame(previousCounter);

@@ -176,11 +176,17 @@ bool ZSysInterface::TokenizeCommandLine(const char** cursor, zstring* tokenOut) 
       token += *p++;
       continue;
     }
-    const char* close = strchr(p + 1, '"');
-    size_t length = close ? size_t(close - p - 1) : strlen(p + 1);
-    token.append(p + 1, length);
-    p += length + 1;
-    if (*p == '"') ++p;
+    // A quoted run: "" inside it is a quote of the token's own.
+    for (++p; *p; ++p) {
+      if (*p != '"') {
+        token += *p;
+      } else if (p[1] == '"') {
+        token += *++p;
+      } else {
+        ++p;
+        break;
+      }
+    }
   }
   *cursor = p;
   *tokenOut = token.c_str();
@@ -193,7 +199,16 @@ void ZSysInterface::DispatchOptions(const char** cursor) {
   const char* t = token.c_str();
   zstring next;
   if (strcmp(t, "-o") == 0) {
-    if (TokenizeCommandLine(cursor, &next)) m_optionLines.push_back(next.c_str());
+    if (!TokenizeCommandLine(cursor, &next)) return;
+    // A line break would make the rest a line, and an option, of its own.
+    if (strpbrk(next.c_str(), "\r\n")) {
+      SysCom->SetSource(ZSRC)->Printf(
+          "ERROR: The option given with -o \"%.60s\" holds a line break; it is left out (give each "
+          "option with a -o of its own)",
+          next.c_str());
+      return;
+    }
+    m_optionLines.push_back(next.c_str());
   } else if (strcmp(t, "-dbg_ini") == 0) {
     // Looked for by ProcessIniFile itself.
   } else if (strcmp(t, "-i") == 0) {

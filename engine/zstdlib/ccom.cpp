@@ -1,7 +1,10 @@
 #include "engine/zstdlib/ccom.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -237,12 +240,84 @@ void CSharedCom::SetBoolTyped(const char* name, u8 value, int typeId) {
   SetValue(name, typeId, COMKIND_FLAG, &word, 0);
 }
 
+namespace {
+
+// What a value of the type holds, in the words of the log.
+const char* HeldAs(const CComType* type) {
+  switch (type->id) {
+    case COMTYPE_BOOL:
+      return "a true-or-false value";
+    case COMTYPE_CHAR:
+      return "a character";
+    case COMTYPE_LONG:
+      return "a whole number";
+    case COMTYPE_FLOAT:
+      return "a decimal number";
+    case COMTYPE_STRING:
+    case COMTYPE_FILE:
+      return "a text";
+    default:
+      return type->printName;
+  }
+}
+
+const char* ReadAs(u32 kind) {
+  if (kind & COMKIND_FLAG) return "a true-or-false value";
+  if (kind & COMKIND_CHAR) return "a text";
+  if (kind & COMKIND_INT) return "a whole number";
+  if (kind & COMKIND_FLOAT) return "a decimal number";
+  return "an address";
+}
+
+// A value read as another kind than it holds is said once; the reader keeps its default.
+void ReportKindMismatch(const char* name, const CComType* held, const char* wanted) {
+  if (SysCom)
+    SysCom->SetSource(ZSRC)->PrintfOnce("ERROR: The value %s holds %s but is read as %s; its default is used",
+                                        name, HeldAs(held), wanted);
+}
+
+// The whole number a text holds (blanks around it allowed); false for anything else.
+bool ParseWholeNumber(const char* text, s32* value) {
+  errno = 0;
+  char* end = nullptr;
+  long long number = strtoll(text, &end, 10);
+  if (end == text || errno) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end || number < INT32_MIN || number > INT32_MAX) return false;
+  *value = s32(number);
+  return true;
+}
+
+}  // namespace
+
 CComRecord* CSharedCom::FindForGet(const char* name, u32 kind) {
   CComRecord* record = name ? Find(name, 0) : nullptr;
   if (record && !(record->Type()->kinds & kind)) {
-    ZFatalError("CSharedCom GetVal error: %s doesn't match type given", name);
+    ReportKindMismatch(name, record->Type(), ReadAs(kind));
+    return nullptr;
   }
   return record;
+}
+
+bool CSharedCom::GetInteger(const char* name, s32* dest) {
+  CComRecord* record = name ? Find(name, 0) : nullptr;
+  if (!record) return false;
+  const CComType* type = record->Type();
+  s32 value = 0;
+  bool read = false;
+  if (IsText(type)) {
+    read = record->dataSize && ParseWholeNumber(reinterpret_cast<const char*>(record->Data()), &value);
+  } else if (type->size == sizeof value && record->dataSize == sizeof value &&
+             (type->kinds & (COMKIND_FLAG | COMKIND_CHAR | COMKIND_INT))) {
+    memcpy(&value, record->Data(), sizeof value);
+    read = true;
+  }
+  if (!read) {
+    ReportKindMismatch(name, type, "a whole number");
+    return false;
+  }
+  *dest = value;
+  return true;
 }
 
 u32 CSharedCom::CopyOut(CComRecord* record, void* dest, u32 capacity) {

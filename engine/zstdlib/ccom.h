@@ -1,6 +1,8 @@
 // Stores of named typed values. Each value has one of 18 types, given by the caller or taken from
 // the prefix of its name (fPos is a float, strName a text, fm33Rot a matrix); every access says
-// which kind of value it deals with, and a kind the type does not allow is a fatal error.
+// which kind of value it deals with. Storing a kind the type does not allow is a fatal error; a
+// value read as a kind its type does not allow is said once in the log and reads as absent, so the
+// reader keeps its default.
 //
 // CSharedCom implements the typed access over a few store operations; CCom keeps its values in a
 // 16 KB area of its own, CGlobalCom in memory the caller gives (GlobalCom, the program's options).
@@ -154,6 +156,11 @@ class CSharedCom {
   virtual u32 GetChars(const char* name, void* dest, u32 capacity);
   // The stored word becomes false or true; an absent name leaves the flag alone.
   virtual void GetBool(const char* name, bool* flag);
+  // The value as a whole number whatever it is stored as: a flag, character or integer word, or a
+  // text that holds a whole number (options are stored as texts). False, dest untouched, when the
+  // name is absent, and when the value is of another kind or a text that is no whole number (said
+  // once in the log).
+  bool GetInteger(const char* name, s32* dest);
   virtual CComAccessor* MakeAccessor(CComAccessor* result, uword word);
   virtual CComAccessor* MakeAccessor2(CComAccessor* result, uword word);
   virtual void* GetDataPtr(const char* name, u32 kind);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -187,6 +188,14 @@ bool PlatformFileClose(PFile* file) {
   return result == 0 || Fail();
 }
 
+bool PlatformFileSync(PFile* file) {
+  if (!file) {
+    errno = EBADF;
+    return Fail();
+  }
+  return fsync(file->fd) == 0 || Fail();
+}
+
 int PlatformFileNumber(const PFile* file) { return file ? file->fd : -1; }
 
 s64 PlatformFileRead(PFile* file, void* buffer, size_t size) {
@@ -322,6 +331,29 @@ bool PlatformWriteInPlace(const char* path, const void* data, size_t size) {
   bool ok = done == size;
   if (!ok) Fail();
   return (close(fd) == 0 || Fail()) && ok;
+}
+
+std::string PlatformFinalPath(const char* path) {
+  std::string resolved = PlatformResolvePath(path);
+  struct stat info;
+  if (resolved.empty() || lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return resolved;
+  char* final = realpath(resolved.c_str(), nullptr);
+  if (!final) {
+    Fail();
+    return std::string();
+  }
+  std::string result = final;
+  free(final);
+  return result;
+}
+
+bool PlatformSyncFolderOf(const char* path) {
+  std::string folder = ParentOf(PlatformResolvePath(path));
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  bool synced = fsync(fd) == 0 || Fail();
+  close(fd);
+  return synced;
 }
 
 bool PlatformCopyFile(const char* from, const char* to) {

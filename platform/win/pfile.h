@@ -45,6 +45,8 @@ PFile* PlatformFileOpenAppend(const char* path);
 // Write access to a new file; an existing file is emptied.
 PFile* PlatformFileCreate(const char* path);
 bool PlatformFileClose(PFile* file);
+// Waits until what was written to the file is on the disk; false when the disk refuses it.
+bool PlatformFileSync(PFile* file);
 int PlatformFileNumber(const PFile* file);
 // Bytes moved, -1 on failure. Writes go on until everything is written or an error occurs.
 s64 PlatformFileRead(PFile* file, void* buffer, size_t size);
@@ -73,6 +75,12 @@ bool PlatformIsReplaceable(const char* path);
 // truncated first, without replacing it; false when it cannot be opened or written whole. Never
 // waits for a FIFO's reader.
 bool PlatformWriteInPlace(const char* path, const void* data, size_t size);
+// The file a path finally stands for on this machine: the path itself (resolved), or for a symbolic
+// link the file it leads to through every link. Empty for a link that leads nowhere.
+std::string PlatformFinalPath(const char* path);
+// Waits until the entries of the folder that holds the file (its renames, its new names) are on
+// the disk; false when the folder cannot be opened or synced.
+bool PlatformSyncFolderOf(const char* path);
 // Copies a file; an existing target is left alone and the copy fails.
 bool PlatformCopyFile(const char* from, const char* to);
 bool PlatformDeleteFile(const char* path);

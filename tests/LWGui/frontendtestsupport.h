@@ -3,6 +3,10 @@
 // front-end scene lays them out (the file window's message and buttons, the load menu's profile
 // panel, the new-profile menu's name line and on-screen keyboard). Frames run through the
 // database's frame list, so scene requests stay in the scene list for the tests to read.
+//
+// The level controller's first frame (the first Run) starts the front end: it opens "rGameMenu" over
+// whatever is open. A plain window under that name ignores it; one with a window class opens and
+// covers the window the test opened, which finishes its opening only when it comes back.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredRow{"WeatherEffects 5", Menu::SLIDER_WEATHER, 100, "1.00"},
                       StoredRow{"WeatherEffects inf", Menu::SLIDER_WEATHER, 100, "1.00"},
                       StoredRow{"GammaValue 0", Menu::SLIDER_GAMMA, 80, "0.80"},
-                      StoredRow{"GammaValue 0.001", Menu::SLIDER_GAMMA, 2000, "10.00"},
+                      StoredRow{"GammaValue 0.001", Menu::SLIDER_GAMMA, 80, "0.80"},
                       StoredRow{"LevelOfDetail 0", Menu::SLIDER_LEVELOFDETAIL, 0, "/Menu/HelpText/TRLow"},
                       StoredRow{"NoBlood", Menu::SLIDER_BLOOD, 0, "/Menu/HelpText/Disabled"},
                       StoredRow{"Subtitles 0", Menu::SLIDER_SUBTITLES, 0, "/Menu/HelpText/Disabled"}));

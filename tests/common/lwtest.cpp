@@ -98,6 +98,14 @@ const std::string& LogCapture::text() const { return *g_captured; }
 
 void LogCapture::Clear() { g_captured->clear(); }
 
+int LogCapture::Count(const std::string& part) const {
+  int count = 0;
+  for (size_t at = text().find(part); !part.empty() && at != std::string::npos;
+       at = text().find(part, at + 1))
+    ++count;
+  return count;
+}
+
 UnfreedBlocksWatch::UnfreedBlocksWatch() {
   g_unfreedReported = false;
   ZSysComWintel::SetSink(UnfreedWatchSink);

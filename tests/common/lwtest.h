@@ -54,6 +54,8 @@ class LogCapture {
   ~LogCapture();
   const std::string& text() const;
   bool Contains(const std::string& part) const { return text().find(part) != std::string::npos; }
+  // How often the part occurs in what was captured.
+  int Count(const std::string& part) const;
   void Clear();
   // Calls the hook with every text the channel writes from now on, after keeping it, on the
   // writing thread: a test can act at the moment a line is logged. Null removes it; the capture's

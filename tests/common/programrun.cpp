@@ -188,8 +188,15 @@ std::vector<std::string> ProgramRun::Arguments() const {
   return arguments;
 }
 
-int ProgramRun::Run() {
-  std::vector<std::string> arguments = Arguments();
+int ProgramRun::Run() { return Start(Arguments()); }
+
+int ProgramRun::RunProgram(const std::string& file, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {file};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return Start(std::move(all));
+}
+
+int ProgramRun::Start(std::vector<std::string> arguments) {
   std::vector<std::string> environment = RunEnvironment(m_dir);
   std::vector<char*> argv = Pointers(arguments), envp = Pointers(environment);
   std::string folder = m_dir.path(), output = File(OutputName);

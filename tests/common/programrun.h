@@ -73,6 +73,10 @@ class ProgramRun {
   // Starts the program in the run's folder and waits for its end; its exit code, or -1 when it
   // could not start or did not end by itself (a signal: its number is in the output).
   int Run();
+  // Starts another program of ours (a file of the build) as Run starts the game: in the run's folder,
+  // with its environment and hang guard, but with these arguments alone (no options, no input
+  // script). Its exit code and output as Run's.
+  int RunProgram(const std::string& file, const std::vector<std::string>& arguments);
 
   // What the program wrote to its standard output and error.
   const std::string& Output() const { return m_output; }
@@ -91,6 +95,7 @@ class ProgramRun {
 
  private:
   std::vector<std::string> Arguments() const;
+  int Start(std::vector<std::string> arguments);
 
   TempDir m_dir;
   std::vector<std::string> m_arguments;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -9,7 +10,12 @@
 
 namespace {
 
-constexpr u32 HeaderSize = 12, BlockHeaderSize = 9, EntrySize = 12;
+constexpr u32 HeaderSize = 12, BlockHeaderSize = 9, EntrySize = 12, CheckSize = 8;
+constexpr u8 CheckMark[] = {'P', 'S', 'U', 'M'};
+
+u32 Crc(const std::vector<u8>& bytes, size_t size) {
+  return u32(crc32(crc32(0, nullptr, 0), bytes.data(), uInt(size)));
+}
 
 bool Inflate(const u8* payload, u32 size, std::vector<u8>* out) {
   z_stream stream = {};
@@ -32,7 +38,12 @@ bool SavePartFile::Read(const std::string& path) {
   u32 stored = LoadLE32(&file[0]), total = LoadLE32(&file[4]);
   m_level = LoadLE32(&file[8]);
   const u8* block = &file[HeaderSize];
-  if (stored + HeaderSize != file.size() || stored < BlockHeaderSize || LoadLE32(block) != total)
+  const size_t body = size_t(stored) + HeaderSize;
+  m_checked = body + CheckSize == file.size();
+  if (m_checked && (!std::equal(CheckMark, CheckMark + 4, &file[body]) ||
+                    LoadLE32(&file[body + 4]) != Crc(file, body + 4)))
+    return false;
+  if ((!m_checked && body != file.size()) || stored < BlockHeaderSize || LoadLE32(block) != total)
     return false;
   m_data.assign(total, 0);
   u32 payload = stored - BlockHeaderSize;
@@ -54,6 +65,12 @@ bool SavePartFile::Write(const std::string& path) const {
   StoreLE32(&file[16], stored);
   file[20] = 1;
   std::copy(m_data.begin(), m_data.end(), file.begin() + HeaderSize + BlockHeaderSize);
+  if (m_checked) {
+    file.insert(file.end(), CheckMark, CheckMark + 4);
+    const u32 crc = Crc(file, file.size());
+    file.resize(file.size() + 4);
+    StoreLE32(&file[file.size() - 4], crc);
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   return bool(out);

@@ -1,8 +1,10 @@
 // A save game's part file opened for a test to damage: the part's block inflated, its buffers
 // changed in place, and the part written back stored (uncompressed), which the reader takes as it
-// takes a deflated one. The layout is the writer's (engine/enginedata/zsavegame.h): header {stored
+// takes a deflated one, with its check made anew when it had one, so the damage reaches the reader
+// past the check. The layout is the writer's (engine/enginedata/zsavegame.h): header {stored
 // length, total, level}, then the block {total, stored length, stored flag, payload}, whose data
-// starts with the directory {count, then {key, size, offset} each}; a buffer of type t has key t + 1.
+// starts with the directory {count, then {key, size, offset} each}; a buffer of type t has key t + 1;
+// then the check {"PSUM", the CRC-32 of every byte before the CRC}.
 #pragma once
 
 #include <string>
@@ -22,4 +24,5 @@ class SavePartFile {
  private:
   std::vector<u8> m_data;
   u32 m_level = 0;
+  bool m_checked = false;
 };

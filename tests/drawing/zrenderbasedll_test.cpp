@@ -177,7 +177,7 @@ TEST_F(RenderModuleTest, ASecondPoolForOneSceneIsFatal) {
   ZRagdollPool* first = renderer.GetRagdollPool();
   renderer.PushScene();
   EXPECT_EQ(hook.calls(), 1);
-  EXPECT_TRUE(log.Contains("PushScene() must have been called twice"));
+  EXPECT_TRUE(log.Contains("PushScene() was called twice without a PopScene() between"));
   EXPECT_EQ(renderer.GetRagdollPool(), first);
 }
 

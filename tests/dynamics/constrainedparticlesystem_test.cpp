@@ -34,7 +34,7 @@ TEST_F(ParticleSystemTest, RigidBodyHasRoomForItsConstraintsAndStartsAtRandomPos
 
 TEST_F(ParticleSystemTest, RigidBodyWithoutParticlesIsEmpty) {
   ConstrainedParticleSystem body(1, 0);
-  EXPECT_TRUE(log.Contains("ConstrainedParticleSystem constructor: Weird, nMaxNumParticles is zero"));
+  EXPECT_TRUE(log.Contains("ERROR: A particle system has no particles; it does nothing"));
   EXPECT_TRUE(log.Contains("    Missing AUTOASSIGN or empty selector box."));
   EXPECT_EQ(body.GetNumParticles(), 0);
   EXPECT_EQ(body.GetNumConstraints(), 0);

@@ -2,6 +2,8 @@
 // and restored; slots that are empty, damaged or do not fit the scene; deleting a slot.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +21,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "tests/common/fulldisk.h"
 #include "tests/common/savepartfile.h"
 #include "tests/enginedata/scenefixture.h"
 
@@ -61,8 +64,8 @@ class GameSaveTest : public SceneLoadTest {
  protected:
   GameSaveTest() { WriteScene(TownScene(), "Town"); }
 
-  std::string PartPath(int part) const {
-    return dir.path() + "/Save/" + std::to_string(Slot) + "." + std::to_string(part);
+  std::string PartPath(int part, int slot = Slot) const {
+    return dir.path() + "/Save/" + std::to_string(slot) + "." + std::to_string(part);
   }
   bool PartExists(int part) const {
     struct stat info;
@@ -164,6 +167,7 @@ TEST_F(GameSaveTest, ASlotThatCannotBeReadWholeIsRefusedAndTheGameGoesOn) {
     writer.WriteInt32(40);
     writer.SelectBuffer(SAVEBUFFER_MESSAGES);
     EXPECT_FALSE(writer.Save(Slot, 2));
+    EXPECT_TRUE(files->CommitSave(Slot));
     std::string bytes = ReadFile(PartPath(2));
     WriteFile(PartPath(2), parts[2]);
     return bytes;
@@ -199,16 +203,21 @@ TEST_F(GameSaveTest, ASlotThatCannotBeReadWholeIsRefusedAndTheGameGoesOn) {
     EXPECT_TRUE(GlobalCom.GetLongValue("Probe", &probe));
     WriteFile(PartPath(c.part), parts[c.part]);
   }
-  // A wrong version is only warned about.
+  // A save of another version is refused in plain words.
   {
     std::vector<u8> block(1 << 16);
     ZSaveGame writer(block.data(), u32(block.size()));
     writer.SelectBuffer(SAVEBUFFER_VERSIONANDSCENENAME);
     writer.WriteInt32(63)->Write("Town");
     ASSERT_FALSE(writer.Save(Slot, 1));
+    ASSERT_TRUE(files->CommitSave(Slot));
   }
   EXPECT_FALSE(database->LoadGame(Slot));
-  EXPECT_TRUE(log.Contains("Warning: LoadGame only works when AlwaysPack is NOT used..."));
+  EXPECT_TRUE(
+      log.Contains("ERROR: The saved game in slot 1 was made by another version of the game (save "
+                   "version 63, this version reads 64); nothing was loaded and the game goes on"))
+      << log.text();
+  EXPECT_FALSE(log.Contains("AlwaysPack"));
   EXPECT_EQ(system->GetLoadSlot(), 0);
 }
 
@@ -240,6 +249,7 @@ TEST_F(GameSaveTest, APauseStateOutOfRangeOrAFolderForAPartIsADamagedSlot) {
     GlobalCom.Save(&writer);
     writer.SelectBuffer(SAVEBUFFER_MESSAGES);
     ASSERT_FALSE(writer.Save(Slot, 2));
+    ASSERT_TRUE(files->CommitSave(Slot));
     expectRefused();
     EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 has a damaged pause state")) << log.text();
     WriteFile(PartPath(2), info);
@@ -357,6 +367,143 @@ TEST_F(GameSaveTest, ASaveThatNoLongerFitsItsSceneFailsTheRestoreAndLeavesNoHalf
     EXPECT_EQ(log.Contains("ERROR: Geom Pump could not be loaded"), c.refuseLoads);
   }
   system->InstallSound(nullptr);
+}
+
+// The order in which SaveGame writes the parts: the scene's, the state, the database's values.
+constexpr int WrittenParts[] = {1, 3, 2};
+
+// The disk fills up while the next save is written, at each of its parts in turn: the save is said
+// to have failed, the slot holds the save before it byte for byte with nothing left beside it, and
+// that save restores.
+TEST_F(GameSaveTest, ASaveThatFillsTheDiskAtAnyPartLeavesThePreviousSaveWholeAndLoadable) {
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  std::string before[4];
+  for (int part = 1; part <= 3; ++part) before[part] = ReadFile(PartPath(part));
+  DeleteWell();  // play goes on: the next save differs
+  FillingDiskFiles disk;
+  for (int written = 0; written < 3; ++written) {
+    SCOPED_TRACE(testing::Message() << "the disk full at part " << WrittenParts[written]);
+    disk.writesLeft = written;
+    log.Clear();
+    EXPECT_TRUE(database->SaveGame(Slot));
+    EXPECT_TRUE(
+        log.Contains("ERROR: The game could not be saved in slot 1 (is the disk full?); the save made "
+                     "before is kept"))
+        << log.text();
+    for (int part = 1; part <= 3; ++part) {
+      EXPECT_EQ(ReadFile(PartPath(part)), before[part]) << part;
+      EXPECT_FALSE(std::filesystem::exists(PartPath(part) + ".new")) << part;
+    }
+  }
+  disk.writesLeft = 1 << 30;
+  ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+  database->Frame(1);
+  EXPECT_FALSE(database->HasLoadFailed());
+  EXPECT_NE(Find("Well"), nullptr) << "the save before the well was gone";
+}
+
+// The same on a real disk that fills up: a small tmpfs over the save folder, left with room for the
+// parts written before the one that no longer fits. Skipped where no test may mount one.
+TEST_F(GameSaveTest, ASaveOnASmallDiskThatFillsUpLeavesThePreviousSaveWholeAndLoadable) {
+  LoadInOneFrame("Town");
+  const std::string saves = dir.path() + "/Save";
+  std::filesystem::create_directories(saves);
+  // Each child sees a fresh tmpfs: the first save, then the well deleted, then a disk filled but for
+  // the pages of the parts written before the failing one.
+  for (int written = 0; written < 3; ++written) {
+    SCOPED_TRACE(testing::Message() << "the disk full at part " << WrittenParts[written]);
+    const int answer = RunOnSmallTmpfs(saves, 1 << 20, [&] {
+      if (database->SaveGame(Slot)) return 1;
+      std::string before[4];
+      for (int part = 1; part <= 3; ++part) before[part] = ReadFile(PartPath(part));
+      DeleteWell();
+      if (database->SaveGame(Slot + 1)) return 2;
+      size_t room = 0;
+      for (int i = 0; i < written; ++i)
+        room += TmpfsBytes(ReadFile(PartPath(WrittenParts[i], Slot + 1)).size());
+      database->DeleteSaveSlot(Slot + 1);
+      if (!FillDiskBut(saves, room)) return 3;
+      if (!database->SaveGame(Slot)) return 4;
+      for (int part = 1; part <= 3; ++part) {
+        if (ReadFile(PartPath(part)) != before[part]) return 10 + part;
+        if (std::filesystem::exists(PartPath(part) + ".new")) return 20 + part;
+      }
+      std::remove((saves + "/filler").c_str());
+      if (!database->LoadGame(Slot)) return 5;
+      database->Frame(1);
+      return database->HasLoadFailed() || !Find("Well") ? 6 : 0;
+    });
+    if (answer == -1) GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(answer, 0) << "the answer names the step that went wrong";
+  }
+}
+
+// Saves damaged as disks and copies damage them: cut short, a bit flipped, bytes zeroed, overwritten
+// with noise, in each part. Each is refused before anything is queued; the running game goes on.
+TEST_F(GameSaveTest, DamagedSavesAreRefusedBeforeTheRestoreAndTheGameGoesOn) {
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  std::string parts[4];
+  for (int part = 1; part <= 3; ++part) parts[part] = ReadFile(PartPath(part));
+  u32 seed = 17;
+  auto noise = [&](std::string bytes, size_t from, size_t count) {
+    for (size_t i = from; i < from + count && i < bytes.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      bytes[i] = char(seed >> 16);
+    }
+    return bytes;
+  };
+  for (int part = 1; part <= 3; ++part) {
+    const std::string& whole = parts[part];
+    const size_t size = whole.size();
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (size_t cut : {size_t(1), size_t(7), size / 2, size - 1})
+      damaged.emplace_back("cut to " + std::to_string(cut), whole.substr(0, cut));
+    for (size_t at = 0; at < size; at += size / 9 + 1) {
+      std::string flipped = whole;
+      flipped[at] = char(flipped[at] ^ (1 << (at % 8)));
+      damaged.emplace_back("bit flipped at " + std::to_string(at), flipped);
+      std::string zeroed = whole;
+      std::fill(zeroed.begin() + long(at), zeroed.begin() + long(std::min(size, at + 16)), '\0');
+      if (zeroed != whole) damaged.emplace_back("zeroed at " + std::to_string(at), zeroed);
+      damaged.emplace_back("noise at " + std::to_string(at), noise(whole, at, 32));
+    }
+    damaged.emplace_back("all noise", noise(whole, 0, size));
+    for (const auto& [what, bytes] : damaged) {
+      SCOPED_TRACE(testing::Message() << "part " << part << " " << what);
+      WriteFile(PartPath(part), bytes);
+      log.Clear();
+      EXPECT_FALSE(database->LoadGame(Slot));
+      EXPECT_TRUE(log.Contains("ERROR: Savegame slot 1 is damaged; nothing was loaded and the game goes on"))
+          << log.text();
+      database->Frame(1);
+      EXPECT_FALSE(log.Contains("Execute Pop Scene"));
+      EXPECT_FALSE(database->HasLoadFailed());
+      EXPECT_NE(Find("Well"), nullptr);
+    }
+    WriteFile(PartPath(part), whole);
+  }
+  ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+  database->Frame(1);
+  EXPECT_FALSE(database->HasLoadFailed());
+}
+
+// A save of the version before parts carried their check (the same parts without it) still loads,
+// said to be read unchecked.
+TEST_F(GameSaveTest, ASaveWithoutChecksLoadsUnchecked) {
+  LoadInOneFrame("Town");
+  ASSERT_FALSE(database->SaveGame(Slot));
+  for (int part = 1; part <= 3; ++part) {
+    const std::string bytes = ReadFile(PartPath(part));
+    WriteFile(PartPath(part), bytes.substr(0, bytes.size() - ZSaveGame::PartCheckSize));
+  }
+  DeleteWell();
+  ASSERT_TRUE(database->LoadGame(Slot)) << log.text();
+  database->Frame(1);
+  EXPECT_FALSE(database->HasLoadFailed());
+  EXPECT_NE(Find("Well"), nullptr);
+  EXPECT_TRUE(log.Contains("has no checksum (an older version saved it); it is read unchecked"));
 }
 
 TEST_F(GameSaveTest, DeletingASlotRemovesAllItsParts) {

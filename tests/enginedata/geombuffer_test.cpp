@@ -35,8 +35,9 @@ TEST_F(GeomBufferTest, OffsetsInsideANodeOrBeyondThePoolAreRefused) {
   for (u32 offset : {8u, 16u, 112u + 16u, SceneTest::NodeCount * 112u}) {
     log.Clear();
     EXPECT_EQ(store->NodeFromRef(0x40000000u | offset), nullptr) << offset;
-    char expected[80];
-    snprintf(expected, sizeof expected, "ERROR: GeomRefToPtr received fucked up GeomRef %x!", offset);
+    char expected[120];
+    snprintf(expected, sizeof expected,
+             "ERROR: An object reference names offset %x, which is no object of the scene", offset);
     EXPECT_TRUE(log.Contains(expected)) << offset;
   }
 }

@@ -350,7 +350,7 @@ TEST_F(PackedSceneTest, TheClassTableSizesTheStoreAndUnknownClassesAreReported) 
   EXPECT_EQ(nodes, 1u + 5u + 274u);
   u32 stdobj = (ZEngineDataBase::FindGeomClassInfoByTypeId(TestTypeStdObj)->GetInstanceSize() + 15) & ~15u;
   EXPECT_EQ(bytes, 96u + 3u * stdobj + 2u * 32u + 30720u);
-  EXPECT_TRUE(log.Contains("ERROR: can't find geom type 7e0001, things will screw up!!"));
+  EXPECT_TRUE(log.Contains("ERROR: The scene has objects of type 7e0001, which this game does not know"));
 }
 
 // Damaged blocks: each mutation of a sound block must end in the fatal-error hook before anything

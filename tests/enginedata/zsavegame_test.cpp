@@ -2,6 +2,8 @@
 // typed encodings, and readers that refuse damaged parts and never read outside a buffer.
 #include "engine/enginedata/zsavegame.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 
@@ -39,6 +41,14 @@ struct Entry {
   u32 key, size, offset;
 };
 
+// Parts take their slot's place as soon as they are written: these tests look at one part at a time.
+class PartAtOnceFiles : public ZSysFileWintel {
+ public:
+  bool WriteSavePart(const void* data, u32 size, int slot, int part) override {
+    return ZSysFileWintel::WriteSavePart(data, size, slot, part) && CommitSave(slot);
+  }
+};
+
 class SaveStreamTest : public SceneTest {
  protected:
   SaveStreamTest() {
@@ -57,7 +67,7 @@ class SaveStreamTest : public SceneTest {
   // The uncompressed part a file holds.
   static std::vector<u8> Inflate(const std::vector<u8>& file) {
     u32 length = LoadLE32(&file[0]), total = LoadLE32(&file[4]);
-    EXPECT_EQ(file.size(), length + 12u);
+    EXPECT_EQ(file.size(), length + 12u + ZSaveGame::PartCheckSize);
     EXPECT_EQ(LoadLE32(&file[8]), 6u);
     std::vector<u8> image(total);
     ZCompressedBuffer block;
@@ -68,8 +78,9 @@ class SaveStreamTest : public SceneTest {
     return image;
   }
 
-  // A part file around an uncompressed image, as the writer would make it.
-  static std::vector<u8> PartFile(const std::vector<u8>& image) {
+  // A part file around an uncompressed image as a version before the check made it, or, checked,
+  // as the writer makes it now: the check {"PSUM", CRC-32 of every byte before the CRC} after it.
+  static std::vector<u8> PartFile(const std::vector<u8>& image, bool checked = false) {
     ZCompressedBuffer block;
     block.Compress(image.data(), u32(image.size()));
     std::vector<u8> file(12 + block.GetStoredLength());
@@ -77,6 +88,13 @@ class SaveStreamTest : public SceneTest {
     StoreLE32(&file[4], u32(image.size()));
     StoreLE32(&file[8], 6);
     memcpy(&file[12], block.GetBuffer(), block.GetStoredLength());
+    if (checked) {
+      const u8 mark[] = {'P', 'S', 'U', 'M'};
+      file.insert(file.end(), mark, mark + 4);
+      const u32 crc = u32(crc32(crc32(0, nullptr, 0), file.data(), uInt(file.size())));
+      file.resize(file.size() + 4);
+      StoreLE32(&file[file.size() - 4], crc);
+    }
     return file;
   }
 
@@ -90,7 +108,7 @@ class SaveStreamTest : public SceneTest {
   }
 
   TempDir dir;
-  ZSysFileWintel files;
+  PartAtOnceFiles files;
   std::vector<u8> block = std::vector<u8>(BlockSize);
 };
 
@@ -573,6 +591,35 @@ TEST_F(SaveStreamTest, DamagedPartsFailTheirLoadAndLeaveNothing) {
   reader.SelectBuffer(SAVEBUFFER_SCRIPTS);
   EXPECT_EQ(hook.calls(), 1);
   EXPECT_TRUE(log.Contains("ERROR: The savegame has no buffer SCRIPTS (type 18)"));
+}
+
+// A checked part refuses any change of its bytes, wherever it lies (header, block, directory, data,
+// the check itself); the part without its check is a part of an older version, read unchecked.
+TEST_F(SaveStreamTest, AChangeAnywhereInACheckedPartFailsItsCheck) {
+  std::vector<u8> image = {2,  0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0,
+                           22, 0, 0, 0, 4, 0, 0, 0, 28, 0, 0, 0, 1, 2, 3, 4};
+  const std::vector<u8> checked = PartFile(image, true);
+  {
+    ZLoadGame reader;
+    ASSERT_TRUE(reader.LoadPartFile(checked.data(), u32(checked.size())));
+    EXPECT_TRUE(reader.WasChecked());
+  }
+  for (size_t at = 0; at < checked.size(); ++at) {
+    SCOPED_TRACE(at);
+    std::vector<u8> flipped = checked;
+    flipped[at] ^= 0x10;
+    ZLoadGame reader;
+    EXPECT_FALSE(reader.LoadPartFile(flipped.data(), u32(flipped.size())));
+    EXPECT_FALSE(reader.HasBuffer(SAVEBUFFER_GAMEDATA));
+  }
+  EXPECT_TRUE(log.Contains("ERROR: Savegame part is damaged: its checksum does not match its contents"));
+  const std::vector<u8> older = PartFile(image);
+  ZLoadGame reader;
+  ASSERT_TRUE(reader.LoadPartFile(older.data(), u32(older.size())));
+  EXPECT_FALSE(reader.WasChecked());
+  WritePart(6, 1, older);
+  ASSERT_TRUE(reader.Load(6, 1));
+  EXPECT_TRUE(log.Contains("WARNING: Savegame part 1 of slot 6 has no checksum (an older version saved it)"));
 }
 
 TEST_F(SaveStreamTest, TheSaveReportListsClassesByTheirBytes) {

@@ -7,6 +7,7 @@
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "engine/zstdlib/zrunmatposanim.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 MatPosKeys StraightKeys(u32 last) {
   MatPosKeys keys{{}, {}, {}, 0, s32(last)};
@@ -80,4 +81,13 @@ std::vector<float> AnimSceneTest::TakeTextureFrames(const char* path) {
   std::vector<float> values;
   if (geom) values.swap(prims->textureFrames[geom->GetNode()]);
   return values;
+}
+
+std::vector<u8> MeshRecordsAt(std::initializer_list<u32> offsets) {
+  PrimBufferWriter prims;
+  for (u32 offset : offsets) {
+    prims.Zeros(offset - prims.Size());
+    prims.Record(PRIMTYPE_MESH, ZPrimRecord::MeshBytes, 0, 0, 0, 0);
+  }
+  return prims.Part();
 }

@@ -3,6 +3,7 @@
 // primitive control that answers the layout of the tests' meshes and notes the frames it is told.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -18,6 +19,10 @@ MatPosKeys StraightKeys(u32 last);
 constexpr u32 TypeCamera = 0x400003;
 // A camera's own property section (70 degrees, in no render window), ending with its group.
 void WriteCameraSection(DBLKWriter& w);
+
+// A scene's primitive part holding a plain mesh record at each offset (ascending, past the part's
+// header), so a load's check of the records the scene's objects name passes.
+std::vector<u8> MeshRecordsAt(std::initializer_list<u32> offsets);
 
 // Primitive records of the tests: meshes with a vertex animation layout and a texture frame count.
 struct TestMesh {

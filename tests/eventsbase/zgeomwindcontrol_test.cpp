@@ -28,6 +28,7 @@ SceneWriter WindScene(std::vector<u32> elements = {2, 3}) {
     scene[plant].primitive = PlantPrim;
   }
   scene[2].position = {100.0f, 0.0f, 0.0f};
+  scene.SetPart("prm", MeshRecordsAt({PlantPrim}));
   return scene;
 }
 

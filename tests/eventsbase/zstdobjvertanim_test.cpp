@@ -23,6 +23,7 @@ SceneWriter Scene(const char* routine, u32 primitive, std::vector<u8> properties
   scene[flag].primitive = primitive;
   scene[flag].routines = {{routine, 0.0f}};
   scene[flag].properties = std::move(properties);
+  scene.SetPart("prm", MeshRecordsAt({MeshPrim, OtherPrim}));
   return scene;
 }
 

@@ -99,7 +99,8 @@ TEST_F(MachinegunTest, ASecondReservationIsRefusedWhileTheHoldersRenewalMovesThe
   StepSeconds(1.0f);
   log.Clear();
   Post("MakeReservation", Actor("Bob"));
-  EXPECT_TRUE(log.Contains("CMachinegunControlGroup::Command -> m_msgMakeReservation ZASSERT hack"));
+  EXPECT_TRUE(log.Contains(
+      "WARNING: A machine gun held by one character was asked for by another; it stays with the first"));
   EXPECT_EQ(Ask("GetReservedBy"), Ref(Actor("Alice")));
   Post("MakeReservation", Actor("Alice"));
   EXPECT_EQ(Gun()->GetExpiry(), 3.0f);

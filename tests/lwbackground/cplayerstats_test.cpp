@@ -215,6 +215,30 @@ TEST_F(PlayerStatsTest, ReadOptionsClearsMissingKeysAndTakesWideScreenFromTheCon
   EXPECT_TRUE(stats.GetWideScreen());
 }
 
+// The option names given as options ("-o", the options file: texts) read as the numbers and flags
+// they hold; a text that is no number is said and leaves the default.
+TEST_F(PlayerStatsTest, OptionsGivenAsTextsReadAsTheirNumbers) {
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  const std::pair<const char*, const char*> options[] = {
+      {"ControlSettingP0", "2"}, {"Rumble0", "1"},    {"InvertHorizontal0", "1"},
+      {"InvertVertical0", "0"},  {"AutoLevel0", "1"}, {"WideScreen", "1"},
+      {"MusicV", "40"},          {"SpeechV", "30"},   {"SfxV", "loud"}};
+  for (const auto& [name, value] : options) system->SetOption(name, value);
+  CPlayerStats stats;
+  stats.ReadOptions();
+  EXPECT_EQ(hook.calls(), 0);
+  EXPECT_EQ(stats.GetControlSetting(), 2);
+  EXPECT_TRUE(stats.GetRumble());
+  EXPECT_TRUE(stats.GetInvertHorizontal());
+  EXPECT_FALSE(stats.GetInvertVertical());
+  EXPECT_TRUE(stats.GetAutoLevel());
+  EXPECT_TRUE(stats.GetWideScreen());
+  EXPECT_EQ(stats.GetMusicVolume(), 40);
+  EXPECT_EQ(stats.GetSpeechVolume(), 30);
+  EXPECT_EQ(stats.GetEffectsVolume(), 0);
+  EXPECT_TRUE(log.Contains("ERROR: The value SfxV holds a text but is read as a whole number")) << log.text();
+}
+
 TEST_F(PlayerStatsTest, RecruitsOptionSetsTheCharismaLevel) {
   CPlayerStats stats;
   stats.SetCharismaLevel(2);

@@ -122,6 +122,14 @@ class SampleLevelScriptTest : public LevelObjectSceneTest {
     EXPECT_NEAR(goal->x, expected.x, 1.0f);
     EXPECT_NEAR(goal->z, expected.z, 1.0f);
   }
+  // The guard put at the position as the game moves a character, its target entry with it.
+  void PlaceGuard(const char* name, const ZVec3& position) {
+    auto* guard = dynamic_cast<ZActor*>(Find(name));
+    ASSERT_NE(guard, nullptr) << name;
+    ZMat3 mat;
+    mat.SetIdentity();
+    guard->SetTransform(mat, position);
+  }
   void MoveHero(const ZVec3& position) { Find(HeroName)->GetNode()->SetPos(position); }
   // How often the end window was asked to open.
   int EndWindowOpenings() {
@@ -211,22 +219,22 @@ TEST_F(SampleLevelScriptTest, AGuardWalksToAndFroBetweenItsMarkersUntilItDies) {
   ExpectGoal(WalkGoal(S::GuardB), Markers[2].second);
 
   // Arrived, the guard heads for the other marker, and back again.
-  Find(S::GuardA)->GetNode()->SetPos(first);
+  PlaceGuard(S::GuardA, first);
   RunFor(1);
   ExpectGoal(WalkGoal(S::GuardA), second);
-  Find(S::GuardA)->GetNode()->SetPos(second + ZVec3{SampleGuardScript::ArriveDistance - 10.0f, 0.0f, 0.0f});
+  PlaceGuard(S::GuardA, second + ZVec3{SampleGuardScript::ArriveDistance - 10.0f, 0.0f, 0.0f});
   RunFor(1);
   ExpectGoal(WalkGoal(S::GuardA), first);
 
   // A walk that does not arrive gives way to the other marker (the guard stands far from both, so
   // the next look does not find it arrived).
-  Find(S::GuardA)->GetNode()->SetPos((first + second) * 0.5f);
+  PlaceGuard(S::GuardA, (first + second) * 0.5f);
   RunFor(SampleGuardScript::MaxLooks * SampleGuardScript::LookInterval + 1.0f);
   ExpectGoal(WalkGoal(S::GuardA), second);
 
   // A dead guard walks nowhere any more.
   Kill(S::GuardA);
-  Find(S::GuardA)->GetNode()->SetPos(second);
+  PlaceGuard(S::GuardA, second);
   RunFor(2);
   EXPECT_FALSE(WalkGoal(S::GuardA).has_value());
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();

@@ -3,6 +3,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsextend/zactor.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
 #include "tests/eventsbase/routinescene.h"
@@ -60,8 +61,10 @@ void TriggerSceneTest::MoveTo(const char* name, const ZVec3& position) {
   ZMat3 mat;
   mat.SetIdentity();
   // Objects of these scenes stand under the root group at the origin: local is world. Actors refuse
-  // the world setter.
-  Find(name)->SetMatPos(mat, position);
+  // the world setter and are moved as the game moves them, their target entry with them.
+  ZGEOM* geom = Find(name);
+  if (auto* actor = dynamic_cast<ZActor*>(geom)) return actor->SetTransform(mat, position);
+  geom->SetMatPos(mat, position);
 }
 
 void TriggerSceneTest::Frame() {

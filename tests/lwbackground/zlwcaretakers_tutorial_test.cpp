@@ -296,13 +296,12 @@ TEST_P(TutorialJumpTest, TheConsoleVariableJumpsToActsZeroToTen) {
   EXPECT_EQ(Received("Kettridge", "StartAct"), started);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, TutorialJumpTest,
-                         ::testing::Values(JumpCase{"Zero", "tutorial 0.5", 0},
-                                           JumpCase{"Ten", "tutorial 10.9", 10},
-                                           JumpCase{"Eleven", "tutorial 11.5", -1},
-                                           JumpCase{"Huge", "tutorial 1e30", -1},
-                                           JumpCase{"Negative", "tutorial -3", -1, -3.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, TutorialJumpTest,
+    ::testing::Values(JumpCase{"Zero", "tutorial 0.5", 0}, JumpCase{"Ten", "tutorial 10.9", 10},
+                      JumpCase{"Eleven", "tutorial 11.5", -1}, JumpCase{"Huge", "tutorial 1e30", -1},
+                      JumpCase{"Negative", "tutorial -3", -1}),  // refused: no act below 0
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TutorialTest, TutorialThreePlacesTheHeroAndBothTeachersAtActTwosStartPoints) {
   LoadTutorial();

@@ -47,16 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // Without a profile a negative difficulty is medium.
                       MultiplierCase{"Hero", -1, 3.0f}, MultiplierCase{"HeroMP", -1, 6.0f}));
 
-TEST_F(GameDataTest, OptionsReplaceTheDefaultsAsTheCLibraryReadsNumbers) {
+TEST_F(GameDataTest, OptionsThatAreNumbersReplaceTheDefaultsAndOtherTextsAreRefused) {
   system->SetOption("HM_HeroHard", "3.5");
-  system->SetOption("HM_HeroMP", "  +2.25 per life");
+  system->SetOption("HM_HeroMP", "  +2.25 ");
   system->SetOption("HM_EnemyPoliceVeryEasy", "lots");
+  system->SetOption("HM_EnemySoldierVeryEasy", "2 per life");
   system->SetOption("HM_FriendlyEasy", "1e1");
   ZLWGameData::Create();
   data = ZLWGameData::Get();
   EXPECT_EQ(data->GetHitpointMultiplier("Hero", 3), 3.5f);
   EXPECT_EQ(data->GetHitpointMultiplier("HeroMP", 2), 2.25f);
-  EXPECT_EQ(data->GetHitpointMultiplier("EnemyPolice", 0), 0.0f) << "text without a number reads as 0";
+  EXPECT_EQ(data->GetHitpointMultiplier("EnemyPolice", 0), 0.8f)
+      << "a text without a number keeps the default";
+  EXPECT_EQ(data->GetHitpointMultiplier("EnemySoldier", 0), 0.9f) << "more than a number keeps the default";
+  EXPECT_TRUE(log.Contains("HM_EnemyPoliceVeryEasy needs a finite number")) << log.text();
   EXPECT_EQ(data->GetHitpointMultiplier("Friendly", 1), 10.0f);
   EXPECT_EQ(data->GetHitpointMultiplier("Hero", 2), 3.0f) << "other cells keep their defaults";
 }

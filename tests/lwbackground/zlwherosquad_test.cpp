@@ -663,15 +663,15 @@ TEST_F(HeroSquadTest, RecruitingConfirmationsReachTheHud) {
 }
 
 // Other messages' data words are no references: one that would name the inside of a node is never
-// resolved (nor reported as a broken GeomRef).
+// resolved (nor reported as a reference that names no object).
 TEST_F(HeroSquadTest, OnlyTheRecruitingMessagesReadTheirDataAsAnActor) {
   ASSERT_NE(StartHero(), nullptr);
   constexpr uword NotARef = 0x40000003;
   for (const char* name : {"MSG_GETINVENTORYLIST", "FormFormationAll", "WeaponFired"})
     hero->ReceiveMessage(EngineMessageId(name), NotARef, nullptr);
-  EXPECT_FALSE(log.Contains("GeomRef")) << log.text();
+  EXPECT_FALSE(log.Contains("which is no object of the scene")) << log.text();
   hero->ReceiveMessage(EngineMessageId("ActorIsNotRecruitable"), NotARef, nullptr);
-  EXPECT_TRUE(log.Contains("GeomRef")) << "the recruiting messages do resolve it";
+  EXPECT_TRUE(log.Contains("which is no object of the scene")) << "the recruiting messages do resolve it";
   EXPECT_TRUE(hud.calls.empty());
 }
 

@@ -105,6 +105,9 @@ TEST_F(LevelControllerTest, LevelStartPublishesTheControllerAndGivesANewProfileT
   EXPECT_EQ(hud.experience, 75);
   EXPECT_EQ(hud.level, 0);
   EXPECT_EQ(CProfileStore::GetLong("AutoSaveDisabled"), 1);
+  // A flag, as the menus read it.
+  ASSERT_NE(GlobalCom.GetType("AutoSaveDisabled"), nullptr);
+  EXPECT_EQ(GlobalCom.GetType("AutoSaveDisabled")->id, COMTYPE_BOOL);
   EXPECT_TRUE(CProfileStore::Exists(CPlayerProfile::BackupKey, CPlayerProfile::BackupKeyLength));
 }
 

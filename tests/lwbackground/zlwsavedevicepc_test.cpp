@@ -17,19 +17,24 @@
 #include "LWBackground/cprofilestore.h"
 #include "engine/system/_wintel/zsysfilewintel.h"
 #include "engine/zstdlib/ccom.h"
+#include "engine/zstdlib/reftab.h"
 #include "tests/enginedata/enginetestsupport.h"
 
 namespace {
 
-// A database whose saved games are three small part files, or a failure after the first part.
+// A database whose saved games are three small part files that take the slot together, or a
+// failure at a part that leaves the slot as it was.
 class SaveDataBase : public TestDataBase {
  public:
   bool SaveGame(int slot) override {
     for (int part = 1; part <= 3; ++part) {
-      if (failAtPart == part) return true;
       const std::string content = "saved " + std::to_string(saves) + " part " + std::to_string(part);
-      SysFile->WriteSavePart(content.data(), u32(content.size()), slot, part);
+      if (failAtPart == part || !SysFile->WriteSavePart(content.data(), u32(content.size()), slot, part)) {
+        SysFile->DiscardStagedSave(slot);
+        return true;
+      }
     }
+    if (!SysFile->CommitSave(slot)) return true;
     ++saves;
     return false;
   }
@@ -361,29 +366,45 @@ TEST_F(SaveDeviceTest, AFailedWriteReportsNineAndLeavesTheOldFile) {
   EXPECT_EQ(status, ZLWSaveDevicePC::StatusWriteFailed);
   EXPECT_FALSE(result);
   EXPECT_EQ(dir.Read(ProfileFile("Evan.dat")), old);
+  EXPECT_TRUE(log.Contains("ERROR: The profile could not be saved in ")) << "a failed write is said";
+  EXPECT_TRUE(log.Contains("Evan.dat; check that the folder can be written and the disk has room"))
+      << log.text();
 }
 
-TEST_F(SaveDeviceTest, AQuickSaveReplacesTheSlotOnlyWhenEveryPartWasWritten) {
+// The folder's names join a list once each, a name already there in another spelling included (the
+// listing's speed on large folders is measured by bench/profilefolder_bench).
+TEST_F(SaveDeviceTest, NamesOfTheFolderAreListedOnceEach) {
+  for (const char* name : {"Ann.dat", "Bo.dat", "notes.txt"}) WriteProfile(name, "X");
+  STRINGREFTAB listed(4);
+  listed.AddCopy("BO.DAT");
+  SysFile->ListDocumentFolder(&listed, "Profiles");
+  std::vector<std::string> names;
+  REFTABITER it;
+  listed.StartLoop(&it);
+  while (uword* record = listed.GetNextRecordNoCheck(&it)) names.emplace_back(STRINGREFTAB::Text(record));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann.dat", "BO.DAT", "notes.txt"}));
+}
+
+TEST_F(SaveDeviceTest, AFailedQuickSaveReportsNineAndKeepsTheQuickSaveBeforeIt) {
   bool result = false;
   Execute(ZLWSaveDevicePC::CommandQuickSave, &result);
   ASSERT_TRUE(result);
   EXPECT_EQ(SavePart(1, 3), "saved 0 part 3");
   EXPECT_EQ(LevelSaved(), 1);
-  EXPECT_FALSE(Exists(dir.path() + "/Saves/game99.1")) << "the scratch slot is moved, not kept";
 
   database->failAtPart = 2;
   EXPECT_EQ(Execute(ZLWSaveDevicePC::CommandQuickSave, &result), ZLWSaveDevicePC::StatusWriteFailed);
   EXPECT_FALSE(result);
   for (int part = 1; part <= 3; ++part) EXPECT_EQ(SavePart(1, part), "saved 0 part " + std::to_string(part));
-  EXPECT_EQ(LevelSaved(), 1);
-  EXPECT_FALSE(Exists(dir.path() + "/Saves/game99.1"));
+  EXPECT_EQ(LevelSaved(), 1) << "the quick save before is still there to load";
 }
 
 TEST_F(SaveDeviceTest, AQuickLoadNeedsTheLevelsQuickSaveWithAllItsParts) {
   bool result = true;
   EXPECT_EQ(Query(ZLWSaveDevicePC::CommandQuickLoad, &result), ZLWSaveDevicePC::StatusReadFailed);
   EXPECT_FALSE(result);
-  EXPECT_TRUE(log.Contains("CFileWindow::QuickLoad, No savegame made, this must not happen,  error"));
+  EXPECT_TRUE(log.Contains("ERROR: This level has no quick save to load; save the game first"));
   Execute(ZLWSaveDevicePC::CommandQuickSave, &result);
   ASSERT_TRUE(result);
   system->SetLoadBarRect(0.1f, 0.2f, 0.3f, 0.4f);
@@ -405,7 +426,7 @@ TEST_F(SaveDeviceTest, AnUnknownCommandIsLoggedAndFails) {
   bool result = true;
   Execute(7, &result);
   EXPECT_FALSE(result);
-  EXPECT_TRUE(log.Contains("got a command that are not supported or not implemented yet on this platform."));
+  EXPECT_TRUE(log.Contains("ERROR: The save device has no command 7 on this platform; nothing was done"));
   EXPECT_EQ(Query(7, &result), ZLWSaveDevice::StatusNoCheck);
   EXPECT_TRUE(result);
 }

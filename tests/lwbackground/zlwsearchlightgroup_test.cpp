@@ -177,7 +177,7 @@ class SearchLightTest : public LevelObjectSceneTest {
   void Place(const char* name, const ZVec3& at) {
     ZMat3 mat;
     mat.SetIdentity();
-    Actor(name)->SetMatPos(mat, at);
+    Actor(name)->SetTransform(mat, at);  // as the game moves a character, its target entry with it
   }
   // One frame of 1/16 s.
   void Frame() {

@@ -1,15 +1,19 @@
 // The program on a damaged copy of the sample scene. Damage the load can find fails the load
-// cleanly (the error scene is asked for, the run goes on to its end); damage that only shows while
-// the scene runs stops the routine or script process that met it, and the run goes on. A damaged
-// quick save is refused and the game goes on as it was.
+// cleanly (the error scene is asked for, the run goes on to its end): a primitive part whose
+// records drawing could not read among it, named by its file and byte. Damage that only shows
+// while the scene runs stops the routine or script process that met it, and the run goes on. A
+// damaged quick save is refused and the game goes on as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/Skein_Engine/scriptopcodes.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zlittleendian.h"
 #include "tests/common/programrun.h"
@@ -33,12 +37,14 @@ std::string ScenePart(const ProgramRun& run, const char* extension) {
   return run.ProjectPath() + "/SCENES/Sample." + extension;
 }
 
-// The run ended by itself at AutoExit, without a trap, a signal or a sanitizer report.
+// The run ended by itself at AutoExit, without a trap, a signal or a sanitizer report, and gave
+// back every block of the engine's heap.
 void ExpectCleanEnd(const ProgramRun& run, int exitCode) {
   EXPECT_EQ(exitCode, 0) << run.Output();
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
   EXPECT_FALSE(run.OutputContains("Sanitizer")) << run.Output();
   EXPECT_FALSE(run.OutputContains("runtime error")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
 }
 
 // The offset of the 'KEYS' chunk's data in the buf part (the fan's keys), or 0.
@@ -54,9 +60,57 @@ void CountTooManyKeys(Bytes& buf) {
   if (data != 0 && data + 4 <= buf.size()) StoreLE32(buf.data() + data, 0x00FFFFFF);
 }
 
+// Whether a mesh record lies at the offset: one vertex set, its vertex array, bounds block and index
+// block inside the part, and strips that fill the index block and name its vertices only.
+bool IsMeshRecord(const Bytes& prm, size_t at) {
+  using R = ZPrimRecord;
+  if (at + R::MeshBytes > prm.size()) return false;
+  const u8* record = &prm[at];
+  const u32 vertices = R::Get<u16>(record, R::VertexCountAt), indices = R::Get<u32>(record, R::IndicesAt);
+  const u32 words = R::Get<u32>(record, R::IndexWordsAt), bounds = R::Get<u32>(record, R::BoundsAt);
+  const u32 vertexArray = R::Get<u32>(record, R::VerticesAt);
+  if (R::GetType(record) != PRIMTYPE_MESH || R::Get<u32>(record, R::VertexSetsAt) != 1 || vertices == 0 ||
+      words == 0 || !indices || !bounds || !vertexArray || u64(indices) + 2 * u64(words) > prm.size() ||
+      u64(bounds) + R::BoundsBytes > prm.size() ||
+      u64(vertexArray) + u64(vertices) * R::VertexBytes > prm.size())
+    return false;
+  u32 word = 1;
+  for (u32 strip = 0, strips = LoadLE16(&prm[indices]); strip < strips; ++strip) {
+    if (word >= words) return false;
+    const u32 length = LoadLE16(&prm[indices + 2 * word]);
+    if (length > words - word - 1) return false;
+    for (u32 i = 1; i <= length; ++i)
+      if (LoadLE16(&prm[indices + 2 * (word + i)]) >= vertices) return false;
+    word += 1 + length;
+  }
+  return word == words;
+}
+
+// The first mesh record of the primitive part (the hall's shell, which the camera sees), or 0.
+size_t FirstMeshRecord(const Bytes& prm) {
+  for (size_t at = 8; at + ZPrimRecord::MeshBytes <= prm.size(); at += 4)
+    if (IsMeshRecord(prm, at)) return at;
+  return 0;
+}
+
+// Damages a field of the first mesh record of the primitive part.
+template <class T, u32 Field, T Value>
+void SetMeshField(Bytes& prm) {
+  const size_t mesh = FirstMeshRecord(prm);
+  ASSERT_NE(mesh, 0u);
+  ZPrimRecord::Put<T>(&prm[mesh], Field, Value);
+}
+
+// The first strip of the first mesh record reaches past its index block.
+void LengthenFirstStrip(Bytes& prm) {
+  const size_t mesh = FirstMeshRecord(prm);
+  ASSERT_NE(mesh, 0u);
+  StoreLE16(&prm[ZPrimRecord::Get<u32>(&prm[mesh], ZPrimRecord::IndicesAt) + 2], 0xFFFF);
+}
+
 struct PartDamage {
   const char* name;
-  const char* extension;
+  const char* file;  // below the project
   void (*damage)(Bytes& bytes);
   const char* expectedLine;  // null: the scene loads
 };
@@ -66,18 +120,19 @@ class DamagedScenePart : public ::testing::TestWithParam<PartDamage> {};
 TEST_P(DamagedScenePart, NeverEndsTheRun) {
   const PartDamage& damage = GetParam();
   ProgramRun run;
-  std::string path = ScenePart(run, damage.extension);
+  std::string path = run.ProjectPath() + "/" + damage.file;
   Bytes bytes = ReadBytes(path);
   ASSERT_FALSE(bytes.empty());
   damage.damage(bytes);
   WriteBytes(path, bytes);
   run.Option("AutoExit 0.3");
   ExpectCleanEnd(run, run.Run());
-  EXPECT_FALSE(run.OutputContains("Check failed")) << run.Output();
   if (damage.expectedLine) {
+    // The load's own check names the damage; the check that ends the load may say what it held.
     EXPECT_TRUE(run.OutputContains(damage.expectedLine)) << run.Output();
     EXPECT_TRUE(run.OutputContains("Fatal error while scene")) << run.Output();
   } else {
+    EXPECT_FALSE(run.OutputContains("Check failed")) << run.Output();
     EXPECT_FALSE(run.OutputContains("Fatal error while scene")) << run.Output();
   }
 }
@@ -86,15 +141,29 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, DamagedScenePart,
     ::testing::Values(
         // The header names more bytes than the file holds.
-        PartDamage{"TexturePartCutShort", "tex", [](Bytes& b) { b.resize(b.size() / 2); },
+        PartDamage{"TexturePartCutShort", "SCENES/Sample.tex", [](Bytes& b) { b.resize(b.size() / 2); },
                    "ERROR: Damaged texture part"},
-        PartDamage{"TextureHeaderZeroed", "tex",
+        PartDamage{"TextureHeaderZeroed", "SCENES/Sample.tex",
                    [](Bytes& b) { std::fill(b.begin(), b.begin() + 64, u8(0)); },
                    "ERROR: Damaged texture part"},
         // An empty part is a scene without textures: it is drawn untextured.
-        PartDamage{"TexturePartEmpty", "tex", [](Bytes& b) { b.clear(); }, nullptr},
+        PartDamage{"TexturePartEmpty", "SCENES/Sample.tex", [](Bytes& b) { b.clear(); }, nullptr},
         // The fan's key arrays reach past the end.
-        PartDamage{"BufKeysPastTheEnd", "buf", CountTooManyKeys, "reaches past the scene's buf data"}),
+        PartDamage{"BufKeysPastTheEnd", "SCENES/Sample.buf", CountTooManyKeys,
+                   "reaches past the scene's buf data"},
+        // What drawing would meet a few frames after the load: a strip past its index block, a
+        // record naming a draw entry of the drawing's own, a vertex array past the part's end.
+        PartDamage{"PrimitivePartCutShort", "SCENES/Sample.prm", [](Bytes& b) { b.resize(b.size() / 2); },
+                   "past the part's end"},
+        PartDamage{"PrimitiveStripPastItsBlock", "SCENES/Sample.prm", LengthenFirstStrip,
+                   "reaching past its index block"},
+        PartDamage{"PrimitiveNamingADrawEntry", "SCENES/Sample.prm",
+                   SetMeshField<u16, ZPrimRecord::DrawIdAt, 3>, "which only drawing gives"},
+        // The crate's script image: its load gives back the file's bytes it read.
+        PartDamage{"ScriptCutShort", "SCRIPTS/Crate.ppo", [](Bytes& b) { b.resize(b.size() / 2); },
+                   "Stop! Damaged .ppo image"},
+        PartDamage{"PrimitiveVerticesPastTheEnd", "SCENES/Sample.prm",
+                   SetMeshField<u32, ZPrimRecord::VerticesAt, 0x7FFFFFF0>, "has its vertex array"}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
 
 // Keys out of order show only when the fan turns: its routine stops, the rest runs on.
@@ -149,6 +218,48 @@ TEST(DamagedSceneProgram, AScriptExceptionEndsOnlyItsProcess) {
   EXPECT_TRUE(run.OutputContains("RAISE_EXCEPTION Native call without an object")) << run.Output();
   EXPECT_TRUE(run.OutputContains("ERROR: The script process of")) << run.Output();
   EXPECT_EQ(run.OutputCount("RAISE_EXCEPTION"), 1) << "the ended process runs no more";
+}
+
+// A quick save with one byte of a part changed on the disk: its check finds it before anything is
+// restored; the quick load is refused in plain words and the scene runs on to the end of the run.
+TEST(DamagedSceneProgram, AQuickSaveDamagedOnTheDiskIsRefusedByItsCheck) {
+  for (int part = 1; part <= 3; ++part) {
+    SCOPED_TRACE(part);
+    ProgramRun run;
+    run.Script("20 tap Ctrl+S\n").Option("AutoExit 0.5");
+    ExpectCleanEnd(run, run.Run());
+    const std::string path = run.ProjectPath() + "/Save/1." + std::to_string(part);
+    Bytes bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 40u) << run.Output();
+    bytes[bytes.size() / 2] ^= 0x08;
+    WriteBytes(path, bytes);
+
+    run.Script("20 tap Ctrl+L\n").Option("AutoExit 1.0");
+    ExpectCleanEnd(run, run.Run());
+    EXPECT_TRUE(
+        run.OutputContains("ERROR: Savegame part is damaged: its checksum does not match its contents"))
+        << run.Output();
+    EXPECT_TRUE(
+        run.OutputContains("ERROR: Savegame slot 1 is damaged; nothing was loaded and the game goes on. "
+                           "Save again to replace it."))
+        << run.Output();
+    EXPECT_EQ(run.OutputCount("Execute Push Scene"), 1) << "only the start: nothing was queued";
+  }
+}
+
+// The scene's texts (its locale part) stand there but cannot be read: that is said, and the scene
+// runs without them.
+TEST(DamagedSceneProgram, TextsThatCannotBeReadAreSaid) {
+  ProgramRun run;
+  const std::string texts = ScenePart(run, "loc");
+  ASSERT_EQ(std::remove(texts.c_str()), 0);
+  ASSERT_EQ(mkdir(texts.c_str(), 0700), 0);
+  run.Option("AutoExit 0.3");
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("ERROR: The scene's texts ")) << run.Output();
+  EXPECT_TRUE(
+      run.OutputContains("could not be read; check that the file is readable, or install the game again"))
+      << run.Output();
 }
 
 // A quick save whose state part, flipped by one bit, deletes a node the scene does not have: the quick

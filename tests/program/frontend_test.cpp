@@ -4,6 +4,7 @@
 // OK saves the profile in the run's home and starts the level through the first zone's loader. The
 // menu's "Quit" ends the program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -52,6 +53,26 @@ TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   }
   // The offered name and the letter typed (the keyboard's unshifted K).
   EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + "k.dat")) << run.Output();
+}
+
+// A profiles folder that cannot be written: the new profile's save is said, with what to do.
+TEST(FrontEndProgram, AProfileThatCannotBeWrittenIsSaid) {
+  if (geteuid() == 0) GTEST_SKIP() << "a folder's permissions do not hold for root";
+  ProgramRun run;
+  const std::string profiles = run.File("Documents/Larkspur Wardens/Profiles");
+  std::filesystem::create_directories(profiles);
+  std::filesystem::permissions(profiles,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return"))
+      .Option("AutoExit 6")
+      .HangGuard(600);
+  const int exitCode = run.Run();
+  std::filesystem::permissions(profiles, std::filesystem::perms::owner_all);
+  ASSERT_EQ(exitCode, 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains("ERROR: The profile could not be saved in ")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("check that the folder can be written and the disk has room"))
+      << run.Output();
 }
 
 TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {

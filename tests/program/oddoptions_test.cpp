@@ -78,8 +78,53 @@ INSTANTIATE_TEST_SUITE_P(
         OddValue{"ResolutionZero", "Resolution 0x0", nullptr, OutsideTheDevice},
         OddValue{"ResolutionNegative", "Resolution -5x-5", nullptr, OutsideTheDevice},
         OddValue{"ResolutionWide", "Resolution 65536x1", nullptr, OutsideTheDevice},
-        OddValue{"ResolutionHuge", "Resolution 100000x100", nullptr, OutsideTheDevice}),
+        OddValue{"ResolutionHuge", "Resolution 100000x100", nullptr, OutsideTheDevice},
+        // "abc" read as 0, which stopped game time (and AutoExit with it); -1 ran it backwards.
+        OddValue{"TimeMultiplierNoNumber", nullptr, "ip_timemultiplier abc",
+                 "ERROR: ip_timemultiplier needs a finite number from 0 to 100: 'abc'; it stays 1"},
+        OddValue{"TimeMultiplierNegative", nullptr, "ip_timemultiplier -1",
+                 "ERROR: ip_timemultiplier needs a finite number from 0 to 100: '-1'; it stays 1"},
+        OddValue{"TimeMultiplierZero", nullptr, "ip_timemultiplier 0",
+                 "ERROR: ip_timemultiplier 0 would stop game time or run it backwards"}),
     [](const ::testing::TestParamInfo<OddValue>& info) { return std::string(info.param.name); });
+
+// The option names the menus store as numbers and flags, given as options (texts): the level reads
+// them as the numbers they hold and runs to its end.
+TEST(OddOptions, MenuValuesGivenAsOptionsKeepTheLevelRunning) {
+  ProgramRun run;
+  run.Scene("SampleLevel");
+  for (const char* line :
+       {"WideScreen 1", "Rumble0 1", "InvertHorizontal0 1", "InvertVertical0 1", "AutoLevel0 1",
+        "ControlSettingP0 1", "MusicV 50", "SpeechV 50", "SfxV 50", "Multiplayer 0"})
+    run.Option(line);
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("GetVal error")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("is read as")) << run.Output();
+}
+
+// A quote or a line break inside an option's value stays in that value: the rest of it never
+// becomes an option of its own (here the console, which would run the script's line).
+TEST(OddOptions, AQuoteOrALineBreakInAnOptionNeverMakesAnotherOption) {
+  for (const char* line :
+       {"DifficultyLevel hard\" -o \"EnableConsole", "DifficultyLevel hard\nEnableConsole"}) {
+    SCOPED_TRACE(line);
+    ProgramRun run;
+    run.Option(line).Script("5 console Dir\n");
+    EndAtAutoExit(run);
+    ExpectCleanEnd(run, run.Run());
+    EXPECT_TRUE(run.OutputContains("ERROR: No console to run 'Dir'")) << run.Output();
+    EXPECT_FALSE(run.OutputContains("Unknown Option")) << run.Output();
+  }
+  ProgramRun run;
+  run.Option("DifficultyLevel hard\nEnableConsole");
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(
+      run.OutputContains("holds a line break; it is left out (give each option with a -o of its own)"))
+      << run.Output();
+}
 
 TEST(OddOptions, TheCatchAllSwitchIsNoUnknownOption) {
   ProgramRun run;
@@ -274,6 +319,70 @@ TEST(OddControlsFile, RepeatedErrorsAreCountedNotRepeated) {
   EXPECT_EQ(run.OutputCount("Unknown start tag"), 2) << "the first, and the count of the others";
   EXPECT_TRUE(run.OutputContains("99999 more like \"Unknown start tag\"")) << run.Output();
   EXPECT_LT(run.Output().size(), 200000u);
+}
+
+// A damaged copy of a settings file the user keeps: the controls file or the options file, empty,
+// cut short or a folder in its place. It is said in a line and the run goes on to its end.
+struct DamagedSettings {
+  const char* name;
+  bool controls;       // the controls file, else the options file
+  const char* damage;  // "empty", "cut" or "folder"
+  const char* said;
+};
+
+class DamagedSettingsFile : public ::testing::TestWithParam<DamagedSettings> {};
+
+TEST_P(DamagedSettingsFile, IsSaidAndTheRunEndsCleanly) {
+  const DamagedSettings& c = GetParam();
+  ProgramRun run;
+  const std::string path = run.File(c.controls ? "controls.xml" : "settings.ini");
+  const std::string whole = c.controls ? "<Controls><Mapping Action=\"TapJump\" Activation=\"Hold\"><Key "
+                                         "SCode=\"K_SPACE\"/></Mapping></Controls>\n"
+                                       : "LevelOfDetail 1\nShadowDetail 1\n";
+  const std::string damage = c.damage;
+  if (damage == "folder") {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  } else {
+    WriteFile(path, damage == "cut" ? whole.substr(0, whole.size() / 2) : "");
+  }
+  c.controls ? run.Option("ConfigFile " + path) : run.Argument("@" + path);
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains(c.said)) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, DamagedSettingsFile,
+    ::testing::Values(DamagedSettings{"ControlsEmpty", true, "empty", "Unable to read key config file"},
+                      DamagedSettings{"ControlsCutShort", true, "cut", "Error in config file"},
+                      DamagedSettings{"ControlsFolder", true, "folder", "Unable to read key config file"},
+                      DamagedSettings{"OptionsEmpty", false, "empty", "Unable to find"},
+                      DamagedSettings{"OptionsCutShort", false, "cut", "AutoExit OK!"},
+                      DamagedSettings{"OptionsFolder", false, "folder", "ERROR: Options file"}),
+    [](const ::testing::TestParamInfo<DamagedSettings>& info) { return std::string(info.param.name); });
+
+// Input scripts --------------------------------------------------------------------------------
+
+// A script of many bad lines is said in a few lines; a folder named as the script is said.
+TEST(OddInputScript, ManyBadLinesAreCountedAndAFolderIsSaid) {
+  {
+    ProgramRun run;
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "soon tap S\n";
+    run.Script(text);
+    EndAtAutoExit(run);
+    ExpectCleanEnd(run, run.Run());
+    EXPECT_TRUE(run.OutputContains("29999 more lines need a frame number from 1; they are left out"))
+        << run.Output();
+    EXPECT_LT(run.Output().size(), 200000u);
+  }
+  ProgramRun run;
+  mkdir(run.File("script").c_str(), 0700);
+  run.Option("InputScript " + run.File("script"));
+  EndAtAutoExit(run);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains("(it is a folder); no input is played")) << run.Output();
 }
 
 // Files written through a temporary file ----------------------------------------------------------

@@ -52,6 +52,19 @@ TEST(SampleSceneProgram, StartsQuietlyAndEndsByItselfWithExitCodeZero) {
   EXPECT_FALSE(run.OutputContains("Unable to read key config file")) << "no controls file is named";
   EXPECT_FALSE(run.OutputContains("twice in same frame")) << "the figure's first frame is its first update";
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+}
+
+// The hero's character tracker, made on the tracked list after the list's own initialisation, is
+// initialised then: none of its frame updates is refused, and the log stays short.
+TEST(SampleSceneProgram, EveryRoutineIsInitialisedBeforeItsFrameUpdates) {
+  for (const char* scene : {"Sample", "SampleLevel"}) {
+    SCOPED_TRACE(scene);
+    ProgramRun run;
+    run.Scene(scene).Option("AutoExit 1.0");
+    ASSERT_EQ(run.Run(), 0) << run.Output();
+    EXPECT_EQ(run.OutputCount("callevent was ejected"), 0) << run.Output();
+  }
 }
 
 // Taps quicker than a frame: the keys go down and up again before the frame sees them.

@@ -109,6 +109,27 @@ TEST_F(OpaqueTypeTest, SerialBufferChecksItsTables) {
                                                         "the object is registered in the serial buffer"}));
 }
 
+// A damaged saved reference count (below 1, or past any number of holders) is a failed check and
+// taken as one holder's: the last Release deletes the object, and no count runs out of its range.
+TEST_F(OpaqueTypeTest, ADamagedSavedReferenceCountIsRefusedAndTakenAsOne) {
+  for (s32 saved : {INT32_MIN, -1, 0, OpaqueType_t::MaxRefCount + 1, INT32_MAX}) {
+    SCOPED_TRACE(saved);
+    SerialInfo_t stream;
+    stream.Allocate(8);
+    stream.WriteInt(saved);
+    stream.Seek(0);
+    const int deleted = TestObject::s_deleted, failed = FatalCalls();
+    auto* object = new TestObject(&stream);
+    EXPECT_EQ(FatalCalls(), failed + 1);
+    EXPECT_EQ(m_fatal.checks().back(), "m_refCount >= 1 && m_refCount <= MaxRefCount");
+    EXPECT_EQ(object->GetRefCount(), 1);
+    object->AddRef();
+    object->Release();
+    object->Release();
+    EXPECT_EQ(TestObject::s_deleted, deleted + 1);
+  }
+}
+
 TEST_F(OpaqueTypeTest, UnknownTypeCannotBeLoaded) {
   SerialInfo_t stream;
   stream.Allocate(64);

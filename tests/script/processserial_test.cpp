@@ -367,7 +367,7 @@ TEST_F(ProcessRecordTest, MismatchesAreRefused) {
       {"identity", 4 + 15, "\x7F", "same"},
       {"first image word", 20, Word(0x11111112), "same"},
       {"second image word", 24, Word(0), "same"},
-      {"state variables past the capacity", stateCount, Word(21), ""},  // the stack limit's report
+      {"state variables past the capacity", stateCount, Word(21), "a script stays within its stack"},
       {"an object index the buffer does not hold", stateCount + 8, Word(4) + Word(99),
        "index >= 0 && u32(index) < m_objects.size()"},
       {"data size", recordSize - dataSize - 4, Word(dataSize + 4),

@@ -1,6 +1,7 @@
 // The frame clock: smoothing and limiting of frame time, the time multiplier, freezing, fixed
 // steps, pauses, edge clearing, the timing state of save games and the random generator.
 #include <cstring>
+#include <limits>
 
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -76,6 +77,25 @@ TEST_F(FrameClockTest, FixedTimeStepFollowsTheProcessClockUnlimited) {
   Frame(0.25);
   EXPECT_NEAR(system->GetGameTime(), 0.5, 1e-6);
   EXPECT_NEAR(system->GetFrameDuration(), 0.5, 1e-6);
+}
+
+// The console stores whatever was typed for ip_timemultiplier ("abc" reads as 0): a multiplier that
+// would stop game time or run it backwards is said and set back to normal speed, on either clock.
+TEST_F(FrameClockTest, AMultiplierThatWouldStopOrReverseTimeIsSaidAndSetBackToOne) {
+  for (bool fixed : {false, true}) {
+    for (float multiplier : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+      SCOPED_TRACE(testing::Message() << "fixed " << fixed << ", multiplier " << multiplier);
+      system->ResetTime();
+      system->SetFixedTimeStep(fixed);
+      system->SetTimeMultiplier(multiplier);
+      log.Clear();
+      Frame(0.05);
+      EXPECT_NEAR(system->GetGameTime(), 0.05, 1e-6);
+      EXPECT_EQ(system->GetTimeMultiplier(), 1.0f);
+      EXPECT_TRUE(log.Contains("it needs a number above 0 (1.0 is normal speed) and is set back to 1.0"))
+          << log.text();
+    }
+  }
 }
 
 // Whatever the machine's clocks do, every frame is one step long; the multiplier still scales it.

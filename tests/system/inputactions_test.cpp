@@ -264,7 +264,14 @@ TEST_F(InputTest, DependenciesMustHold) {
   Key(DIK_B, true);
   Frame();
   EXPECT_FALSE(Active("Ghost"));
-  EXPECT_TRUE(log.Contains("ERROR: Action Ghost couldnt located dependant action Nobody"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Action Ghost depends on action Nobody, which the controls file does not define"));
+  // Asked again every frame, the missing dependency is said once and then only counted.
+  for (int frame = 0; frame < 30; ++frame) {
+    Frame();
+    EXPECT_FALSE(Active("Ghost"));
+  }
+  EXPECT_LE(log.Count("depends on action Nobody,"), 3) << "once, and its counts\n" << log.text();
   // Dependencies that come back to the action end the question instead of recursing.
   EXPECT_FALSE(Active("Ping"));
   EXPECT_TRUE(log.Contains("depends on itself"));

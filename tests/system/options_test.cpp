@@ -12,6 +12,7 @@
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/zconsole.h"
+#include "game_entry/gameentry.h"
 #include "tests/common/lwtest.h"
 
 namespace {
@@ -179,6 +180,37 @@ TEST_F(OptionsTest, CommandLineTokensGroupQuotedBlanks) {
   while (system.TokenizeCommandLine(&cursor, &token)) tokens.push_back(token.c_str());
   EXPECT_EQ(tokens, (std::vector<std::string>{"@my dir/main.ini", "-o", "Window 0", "partly quotedrest",
                                               "unclosed"}));
+}
+
+// The program's arguments joined into its option string split back into the same arguments, whatever
+// quotes, blanks and line breaks they hold: a value never becomes an option of its own.
+TEST_F(OptionsTest, JoinedArgumentsSplitBackIntoTheSameArguments) {
+  PortableSystem system;
+  const std::vector<std::string> arguments = {"-o",    "DifficultyLevel hard\" -o \"EnableConsole",
+                                              "-o",    "Name \"\"quoted\"\" twice",
+                                              "-o",    "Two\nLines",
+                                              "plain", "@my file.ini",
+                                              "end\""};
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  const zstring line = JoinCommandLine(int(argv.size()), argv.data());
+  const char* cursor = line.c_str();
+  std::vector<std::string> tokens;
+  zstring token;
+  while (system.TokenizeCommandLine(&cursor, &token)) tokens.push_back(token.c_str());
+  EXPECT_EQ(tokens, arguments) << line.c_str();
+}
+
+// A value holding a line break would make the rest a line, and an option, of its own: it is said and
+// left out.
+TEST_F(OptionsTest, AnOptionValueWithALineBreakIsSaidAndLeftOut) {
+  PortableSystem system;
+  system.ProcessIniFile("-o \"DifficultyLevel hard\nEnableConsole\" -o \"Window 0\"");
+  EXPECT_FALSE(system.GetOption("EnableConsole", nullptr));
+  EXPECT_FALSE(system.GetOption("DifficultyLevel", nullptr));
+  EXPECT_EQ(Value(system, "Window"), "0");
+  EXPECT_TRUE(log.Contains("holds a line break; it is left out (give each option with a -o of its own)"))
+      << log.text();
 }
 
 TEST_F(OptionsTest, OptionsFileLinesAreStored) {

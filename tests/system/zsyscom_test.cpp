@@ -144,6 +144,38 @@ TEST_F(LogChannelTest, PrintfOncePrintsATextOnceIgnoringCase) {
   EXPECT_EQ(log.text(), "(once:1)hello 1\n(once:2)hello 1\n");
 }
 
+// Lines met over and over (every frame) come once, then as counts at each power of ten, and once
+// more with the count in all when the channel is released; other lines between them change nothing.
+TEST_F(LogChannelTest, ARepeatedLineIsLoggedOnceWithItsCount) {
+  for (int frame = 0; frame < 250; ++frame) {
+    SysCom->SetSource("input", 7)->PrintfRepeated("ERROR: Action %s depends on %s", "Ghost", "Nobody");
+    SysCom->SetSource("input", 7)->PrintfRepeated("ERROR: Action %s depends on %s", "Ping", "Nobody");
+    if (frame == 3) SysCom->SetSource("other", 1)->Printf("between");
+  }
+  SysCom->Release();
+  EXPECT_EQ(log.text(),
+            "(input:7)ERROR: Action Ghost depends on Nobody\n"
+            "(input:7)ERROR: Action Ping depends on Nobody\n"
+            "(other:1)between\n"
+            "(input:7)ERROR: Action Ghost depends on Nobody [said 10 times so far]\n"
+            "(input:7)ERROR: Action Ping depends on Nobody [said 10 times so far]\n"
+            "(input:7)ERROR: Action Ghost depends on Nobody [said 100 times so far]\n"
+            "(input:7)ERROR: Action Ping depends on Nobody [said 100 times so far]\n"
+            "(input:7)ERROR: Action Ghost depends on Nobody [said 250 times in all]\n"
+            "(input:7)ERROR: Action Ping depends on Nobody [said 250 times in all]\n");
+}
+
+// The channel remembers a fixed number of lines: one more pushes out the least seen, whose count is
+// given first, and the newcomer is logged.
+TEST_F(LogChannelTest, ALinePushedOutOfTheMemoryGivesItsCountFirst) {
+  for (int i = 0; i < 3; ++i) SysCom->SetSource("x", 1)->PrintfRepeated("often");
+  for (int i = 0; i < ZRepeatedLines::SlotCount; ++i) {
+    for (int times = 0; times < 5; ++times) SysCom->SetSource("x", 1)->PrintfRepeated("line %d", i);
+  }
+  EXPECT_EQ(log.Count("(x:1)often"), 2);
+  EXPECT_TRUE(log.Contains("(x:1)often [said 3 times in all]\n(x:1)line 63\n")) << log.text();
+}
+
 // Messages from several threads come out whole, each with its own thread's tag.
 TEST_F(LogChannelTest, ThreadsNeverInterleaveMessages) {
   std::vector<std::thread> threads;

@@ -20,6 +20,7 @@
 #include "engine/zstdlib/linkreftab.h"
 #include "engine/zstdlib/reftab.h"
 #include "platform/win/pwin.h"
+#include "tests/common/fulldisk.h"
 #include "tests/common/lwtest.h"
 
 // Exported by the test program like the engine's class records and tool functions.
@@ -50,6 +51,10 @@ class SysFileTest : public ::testing::Test {
   bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  static bool OnDisk(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
   }
 
   std::string Read(const std::string& path, bool diskOnly = false) {
@@ -311,15 +316,21 @@ TEST_F(SysFileTest, SavePartsRoundTripAndFailedWritesKeepTheOldFile) {
   std::string part1 = "first part of the save", part2 = "second";
   ASSERT_TRUE(files.WriteSavePart(part1.data(), u32(part1.size()), 1, 1));
   ASSERT_TRUE(files.WriteSavePart(part2.data(), u32(part2.size()), 1, 2));
+  EXPECT_EQ(files.GetSavePartSize(1, 1), -1) << "written parts wait beside the slot until committed";
+  ASSERT_TRUE(files.CommitSave(1));
   EXPECT_EQ(files.GetSavePartSize(1, 1), int(part1.size()));
   std::string back(part1.size(), '\0');
   EXPECT_TRUE(files.ReadSavePart(back.data(), 1, 1));
   EXPECT_EQ(back, part1);
   EXPECT_EQ(dir.Read("Save/Game1.2"), part2);
 
-  // The temporary file cannot be made: the write fails and the part on disk stays.
-  mkdir(dir.File("Save/Game1.2.tmp").c_str(), 0755);
+  // A part that cannot be written leaves the committed one; one discarded never takes its place.
+  mkdir(dir.File("Save/Game1.2.new").c_str(), 0755);
   EXPECT_FALSE(files.WriteSavePart("new", 3, 1, 2));
+  rmdir(dir.File("Save/Game1.2.new").c_str());
+  ASSERT_TRUE(files.WriteSavePart("new", 3, 1, 2));
+  files.DiscardStagedSave(1);
+  EXPECT_TRUE(files.CommitSave(1));
   EXPECT_EQ(dir.Read("Save/Game1.2"), part2);
 
   files.DeleteSave(1);
@@ -329,6 +340,66 @@ TEST_F(SysFileTest, SavePartsRoundTripAndFailedWritesKeepTheOldFile) {
   system.SetOption("SavePath", std::string(300, 'p').c_str());
   files.LoadSavePath();
   EXPECT_EQ(files.GetSavePath().length(), 127);
+}
+
+// A slot takes a save only whole: a part that cannot be written (the disk full at any part), or a
+// place a part cannot take, leaves every part of the save before it as it was, and nothing staged.
+TEST_F(SysFileTest, ASaveTakesItsSlotOnlyWhenEveryPartWasWritten) {
+  FillingDiskFiles disk;
+  disk.SetSavePath(dir.File("Save").c_str());
+  disk.SetSaveName("Game");
+  auto save = [&](const std::string& text) {
+    for (int part = 1; part <= 3; ++part) {
+      const std::string bytes = text + " part " + std::to_string(part);
+      if (!disk.WriteSavePart(bytes.data(), u32(bytes.size()), 1, part)) return false;
+    }
+    return disk.CommitSave(1);
+  };
+  ASSERT_TRUE(save("old"));
+  for (int failing = 0; failing < 3; ++failing) {
+    SCOPED_TRACE(failing);
+    disk.writesLeft = failing;
+    EXPECT_FALSE(save("new"));
+    disk.DiscardStagedSave(1);
+    disk.writesLeft = 1 << 30;
+    for (int part = 1; part <= 3; ++part)
+      EXPECT_EQ(dir.Read("Save/Game1." + std::to_string(part)), "old part " + std::to_string(part));
+    for (int part = 1; part <= 3; ++part)
+      EXPECT_FALSE(OnDisk(dir.File("Save/Game1." + std::to_string(part) + ".new")));
+  }
+  // A folder where part 3 belongs: checked before any part moves.
+  ASSERT_EQ(unlink(dir.File("Save/Game1.3").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("Save/Game1.3").c_str(), 0755), 0);
+  EXPECT_FALSE(save("new"));
+  EXPECT_EQ(dir.Read("Save/Game1.1"), "old part 1");
+  EXPECT_FALSE(OnDisk(dir.File("Save/Game1.1.new")));
+}
+
+// A part that is a link keeps leading where it led: the new part is written beside the link's target
+// and takes its place, so a failed write never cuts the target.
+TEST_F(SysFileTest, ASavePartThatIsALinkIsReplacedAtItsTargetNeverCut) {
+  FillingDiskFiles disk;
+  disk.SetSavePath(dir.File("Save").c_str());
+  disk.SetSaveName("Game");
+  mkdir(dir.File("Save").c_str(), 0755);
+  mkdir(dir.File("elsewhere").c_str(), 0755);
+  dir.Write("elsewhere/target", "the old save's part");
+  ASSERT_EQ(symlink(dir.File("elsewhere/target").c_str(), dir.File("Save/Game1.1").c_str()), 0);
+  disk.writesLeft = 0;
+  EXPECT_FALSE(disk.WriteSavePart("new part", 8, 1, 1));
+  EXPECT_EQ(dir.Read("elsewhere/target"), "the old save's part");
+  disk.writesLeft = 1 << 30;
+  ASSERT_TRUE(disk.WriteSavePart("new part", 8, 1, 1));
+  EXPECT_EQ(dir.Read("elsewhere/target"), "the old save's part") << "nothing changes before the commit";
+  ASSERT_TRUE(disk.CommitSave(1));
+  struct stat info;
+  ASSERT_EQ(lstat(dir.File("Save/Game1.1").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(dir.Read("elsewhere/target"), "new part");
+  // A link that leads to no file is said and not written through.
+  ASSERT_EQ(symlink(dir.File("elsewhere/none/x").c_str(), dir.File("Save/Game1.2").c_str()), 0);
+  EXPECT_FALSE(disk.WriteSavePart("x", 1, 1, 2));
+  EXPECT_TRUE(log.Contains("is a link that leads to no file; remove it to save in slot 1")) << log.text();
 }
 
 TEST_F(SysFileTest, SaveSlotsHoldOneDataFileEach) {

@@ -75,7 +75,7 @@ TEST_F(ComTest, TypeComesFromTheLongestPrefix) {
   EXPECT_STREQ(CComTypeById(COMTYPE_STRING)->printName, "str ");
 }
 
-TEST_F(ComTest, KindMismatchesAndUnknownTypesAreFatal) {
+TEST_F(ComTest, StoringAnotherKindOrAnUnknownTypeIsFatal) {
   CCom com;
   ScopedFatalHook hook;
   EXPECT_CHECK_FAILS(com.SetLong("fPos", 3), "CSharedCom SetVal error: fPos doesn't match type given");
@@ -83,14 +83,57 @@ TEST_F(ComTest, KindMismatchesAndUnknownTypesAreFatal) {
   EXPECT_CHECK_FAILS(com.SetFloat("Unprefixed", 1.0f),
                      "CSharedCom SetVal error: Unprefixed has no known type");
   EXPECT_CHECK_FAILS(com.SetLongTyped("x", 1, 8), "CSharedCom SetVal error: x has no known type");
-  com.SetFloat("fPos", 2.5f);
-  s32 wrong = 0;
-  EXPECT_CHECK_FAILS(com.GetLongValue("fPos", &wrong),
-                     "CSharedCom GetVal error: fPos doesn't match type given");
-  EXPECT_TRUE(log.Contains("CSharedCom GetVal error: fPos doesn't match type given"));
   // A text setter on a variable type whose size it cannot tell.
   EXPECT_CHECK_FAILS(com.SetText("blkRaw", "abc"), "CSharedCom error!!");
   EXPECT_TRUE(log.Contains("CSharedCom error!!"));
+}
+
+// A value read as a kind its type does not allow (a number stored as a text, a flag stored as an
+// integer) is said once and reads as absent, leaving the reader's default; never a fatal error.
+TEST_F(ComTest, AValueReadAsAnotherKindIsSaidOnceAndLeavesTheDefault) {
+  CCom com;
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  com.SetFloat("fPos", 2.5f);
+  com.SetLongTyped("AutoSaveDisabled", 1, COMTYPE_LONG);
+  s32 number = 7;
+  EXPECT_EQ(com.GetLongValue("fPos", &number), 0u);
+  EXPECT_EQ(number, 7);
+  EXPECT_EQ(com.GetLongValue("fPos", &number), 0u);
+  bool flag = false;
+  com.GetBool("AutoSaveDisabled", &flag);
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(hook.calls(), 0);
+  EXPECT_EQ(log.Count("ERROR: The value fPos holds a decimal number but is read as a whole number; its "
+                      "default is used"),
+            1);
+  EXPECT_TRUE(
+      log.Contains("ERROR: The value AutoSaveDisabled holds a whole number but is read as a "
+                   "true-or-false value; its default is used"));
+}
+
+// GetInteger reads flags, integers and texts of whole numbers (options are texts) alike.
+TEST_F(ComTest, GetIntegerReadsFlagsIntegersAndNumberTexts) {
+  CCom com;
+  com.SetBoolTyped("Rumble0", 1, COMTYPE_BOOL);
+  com.SetLongTyped("MusicV", 80, COMTYPE_LONG);
+  com.SetTextTyped("SfxV", " -40 ", COMTYPE_STRING);
+  com.SetTextTyped("SpeechV", "loud", COMTYPE_STRING);
+  com.SetTextTyped("Huge", "4294967296", COMTYPE_STRING);
+  com.SetFloat("fPos", 2.5f);
+  const struct {
+    const char* name;
+    bool read;
+    s32 value;
+  } cases[] = {{"Rumble0", true, 1}, {"MusicV", true, 80}, {"SfxV", true, -40}, {"SpeechV", false, 5},
+               {"Huge", false, 5},   {"fPos", false, 5},   {"Absent", false, 5}};
+  for (const auto& c : cases) {
+    s32 value = 5;
+    EXPECT_EQ(com.GetInteger(c.name, &value), c.read) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
+  }
+  EXPECT_TRUE(log.Contains("ERROR: The value SpeechV holds a text but is read as a whole number"))
+      << log.text();
+  EXPECT_FALSE(log.Contains("Absent"));
 }
 
 TEST_F(ComTest, SettersStoreTheSizeOfTheirType) {

@@ -86,8 +86,11 @@ void ZDrawBaseX86::DrawDeviceFrame() {
 void ZDrawBaseX86::UpdateSkinnedItems() {
   // Skinned items are lit by their light record (their two strongest lights), eased every frame.
   GetFrameList(LIST_SKINNED).Sweep(InUseWithNode, [this](ZDrawEntry* entry) {
-    PoseItem(static_cast<ZGeomEntry*>(entry));
-    ComputeGeomLighting(static_cast<ZGeomEntry*>(entry));
+    auto* item = static_cast<ZGeomEntry*>(entry);
+    GetDrawFaults().Guard(item->node, 0, [&] {
+      PoseItem(item);
+      ComputeGeomLighting(item);
+    });
   });
 }
 
@@ -112,10 +115,11 @@ void ZDrawBaseX86::UpdateLight() {
     auto* item = static_cast<ZGeomEntry*>(entry);
     ZBaseGeom* node = item->node;
     if (!node->Has(LightChangedFlag)) return;
-    if (node->GetLightListHandle()) RefreshLightList(node);
-    // Skinned items are lit on their own by the skinning code.
-    if (item->skin) return;
-    if (!RelightItem(item)) node->ModifyFlags(0, LightChangedFlag);
+    GetDrawFaults().Guard(node, 0, [&] {
+      if (node->GetLightListHandle()) RefreshLightList(node);
+      // Skinned items are lit on their own by the skinning code.
+      if (!item->skin && !RelightItem(item)) node->ModifyFlags(0, LightChangedFlag);
+    });
   });
 }
 

@@ -90,7 +90,12 @@ bool ZViewBaseX86::WalkEntries(const ZViewSortTable::Entry* entries, u32 count) 
 void ZViewBaseX86::DrawEntry(ZViewPrimInst* item, u32 state) {
   (void)state;
   void* device = item && item->shared ? item->shared->device : nullptr;
-  if (device && m_wintel) static_cast<ZPrimInstDrawEntryX86*>(device)->DrawItem(m_wintel, item);
+  if (!device || !m_wintel) return;
+  const ZGeomEntry* geom = item->geom ? item->geom->shared : nullptr;
+  const ZPrimEntry* prim = item->shared->prim;
+  GetDrawBase()->GetDrawFaults().Guard(geom ? geom->node : nullptr, prim ? prim->primitive : 0, [&] {
+    static_cast<ZPrimInstDrawEntryX86*>(device)->DrawItem(m_wintel, item);
+  });
 }
 
 // Cameras ----------------------------------------------------------------------------------------

@@ -1,10 +1,13 @@
 #include "engine/system/_wintel/zinputscript.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/system/zsyscom.h"
@@ -41,9 +44,14 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
 }  // namespace
 
 bool ZInputScript::Load(const char* path) {
-  std::ifstream file(path ? path : "", std::ios::binary);
+  if (!path) path = "";
+  // A folder opens as a stream that reads nothing: it would pass for an empty script.
+  struct stat info;
+  const bool folder = stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  std::ifstream file(folder ? "" : path, std::ios::binary);
   if (!file) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to read the input script %s", path ? path : "");
+    SysCom->SetSource(ZSRC)->Printf("ERROR: Unable to read the input script %s (%s); no input is played",
+                                    path, folder ? "it is a folder" : strerror(errno));
     return false;
   }
   std::stringstream text;
@@ -56,16 +64,31 @@ bool ZInputScript::Load(const char* path) {
 void ZInputScript::Parse(const std::string& text, const char* name) {
   std::istringstream lines(text);
   std::string line;
+  // Each kind of fault is said with its first line, then counted: a long script of bad lines would
+  // bury the log.
+  std::map<std::string, int> faults;
   for (int number = 1; std::getline(lines, line); ++number) {
     line = Trimmed(line.substr(0, line.find("//")));
     Step step;
-    if (!line.empty() && ParseLine(line, &step, name, number)) m_steps.push_back(step);
+    if (line.empty()) continue;
+    const char* fault = ParseLine(line, &step);
+    if (!fault) {
+      m_steps.push_back(step);
+    } else if (faults[fault]++ == 0) {
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Input script %s line %d needs %s: '%s'; the line is left out",
+                                      name, number, fault, line.c_str());
+    }
+  }
+  for (const auto& [fault, count] : faults) {
+    if (count > 1)
+      SysCom->SetSource(ZSRC)->Printf("ERROR: Input script %s: %d more lines need %s; they are left out",
+                                      name, count - 1, fault.c_str());
   }
   std::stable_sort(m_steps.begin(), m_steps.end(),
                    [](const Step& a, const Step& b) { return a.frame < b.frame; });
 }
 
-bool ZInputScript::ParseLine(const std::string& text, Step* step, const char* name, int number) {
+const char* ZInputScript::ParseLine(const std::string& text, Step* step) {
   const char* fault = nullptr;
   errno = 0;
   char* end = nullptr;
@@ -85,14 +108,10 @@ bool ZInputScript::ParseLine(const std::string& text, Step* step, const char* na
   } else if (step->action != ACTION_CONSOLE && !ParseKeys(argument, &step->keys)) {
     fault = "keys named as SDL names them, joined by '+'";
   }
-  if (fault) {
-    SysCom->SetSource(ZSRC)->Printf("ERROR: Input script %s line %d needs %s: '%s'", name, number, fault,
-                                    text.c_str());
-    return false;
-  }
+  if (fault) return fault;
   step->frame = int(frame);
   step->line = argument;
-  return true;
+  return nullptr;
 }
 
 bool ZInputScript::ParseKeys(const std::string& chord, std::vector<int>* keys) {

@@ -11,7 +11,8 @@
 //   console <line>  runs the line in the console (the option "EnableConsole" makes one)
 // Keys are named as SDL names them ("S", "F12", "Up", "Left Ctrl", "`"), "Ctrl", "Shift" and "Alt"
 // standing for the left ones, and joined by '+'. Blank lines and lines from "//" on are left out;
-// a line that cannot be read is logged with its number and left out, the others still run.
+// a line that cannot be read is left out, the others still run; the first line of each kind of
+// fault is logged with its number, the others are counted.
 #pragma once
 
 #include <string>
@@ -40,8 +41,8 @@ class ZInputScript {
   bool IsEmpty() const { return m_steps.empty(); }
 
  private:
-  // The step of one line; false (logged) when it cannot be read.
-  bool ParseLine(const std::string& text, Step* step, const char* name, int number);
+  // The step of one line; null when it was read, else what the line lacks.
+  static const char* ParseLine(const std::string& text, Step* step);
   static bool ParseKeys(const std::string& chord, std::vector<int>* keys);
   static void QueueKeys(const std::vector<int>& keys, bool down);
   static void Carry(const Step& step);

@@ -96,6 +96,8 @@ int ZSysComWintel::Format(char* buffer, const char* format, ...) {
 }
 
 void ZSysComWintel::Release() {
+  m_repeatedLines.Flush(
+      [](void* self, const char* text) { static_cast<ZSysComWintel*>(self)->PrintAlways("%s", text); }, this);
   delete m_onceTable;
   m_onceTable = nullptr;
   ZSysCom::Release();
@@ -193,6 +195,31 @@ bool ZSysComWintel::PrintfOnce(const char* format, ...) {
   }
   Printf("%s", buffer);
   return true;
+}
+
+void ZSysComWintel::PrintfRepeated(const char* format, ...) {
+  if (!m_ready) return;
+  char line[MessageSize];
+  va_list args;
+  va_start(args, format);
+  ComposeTagged(line, true, format, args);
+  va_end(args);
+  EnsureNewline(line, sizeof line);
+  // The counts are worked out under the lock and logged after it, as logging takes it again.
+  char counted[MessageSize];
+  char pushedOut[MessageSize] = "";
+  const char* text = nullptr;
+  {
+    ChannelEntry entry;
+    if (!entry) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    text = m_repeatedLines.Note(
+        line, counted, sizeof counted,
+        [](void* out, const char* count) { StrCopyBounded(static_cast<char*>(out), MessageSize, count); },
+        pushedOut);
+  }
+  if (pushedOut[0]) Printf("%s", pushedOut);
+  if (text) Printf("%s", text);
 }
 
 void ZSysComWintel::LogMessage(const char* format, ...) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/system/zrepeatedlines.h"
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zconsole.h"
 #include "engine/zstdlib/zstring.h"
@@ -30,6 +31,7 @@ class ZSysComWintel : public ZSysCom {
   void DataToDebug(const char* format, ...) override ZPRINTF_LIKE(2, 3);
   void Printf(const char* format, ...) override ZPRINTF_LIKE(2, 3);
   bool PrintfOnce(const char* format, ...) override ZPRINTF_LIKE(2, 3);
+  void PrintfRepeated(const char* format, ...) override ZPRINTF_LIKE(2, 3);
   void LogMessage(const char* format, ...) override ZPRINTF_LIKE(2, 3);
   void ConsolePrintf(const char* format, ...) override ZPRINTF_LIKE(2, 3);
   void SendProfileData() override;
@@ -72,6 +74,7 @@ class ZSysComWintel : public ZSysCom {
   static constexpr int QueuedLineSize = ShortSize;
 
   STRINGREFTAB* m_onceTable = nullptr;
+  ZRepeatedLines m_repeatedLines;
   std::mutex m_lock;  // one message at a time, from any thread
   std::thread::id m_mainThread = std::this_thread::get_id();
   char* m_queuedLines = nullptr;

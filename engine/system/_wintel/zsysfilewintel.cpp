@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/system/zsyscom.h"
@@ -24,6 +25,8 @@ constexpr u32 MaxWritePiece = 62914560;
 constexpr size_t MaxPathLength = 260;
 constexpr int SaveParts = 3;
 const char SaveDataFile[] = "savedata.bin";
+// A save part is written to its file's name with this ending, beside it, before it takes its place.
+const char StagedSuffix[] = ".new";
 const char SlotsFolder[] = "Savegame";
 const char ClassInfoSuffix[] = "_ClassInfo";
 const char ExportedFunctionSuffix[] = "_ExpFunc";
@@ -33,6 +36,13 @@ PFile* File(void* handle) { return static_cast<PFile*>(handle); }
 bool EndsWith(const char* text, size_t length, const char* suffix) {
   size_t n = strlen(suffix);
   return length >= n && strncmp(text + length - n, suffix, n) == 0;
+}
+
+// The name as the list compares names, without regard to case.
+std::string LowerCase(const char* name) {
+  std::string lower(name);
+  for (char& c : lower) c = CharToLower(c);
+  return lower;
 }
 
 struct FileCloser {
@@ -264,8 +274,16 @@ void ZSysFileWintel::MakeProjectPath(zstring* out, const char* name) {
 void ZSysFileWintel::ListFolderInto(const char* folder, STRINGREFTAB* list) {
   std::vector<std::string> names;
   if (!list || !PlatformListDirectory(folder, &names)) return;
+  // Names are compared through a set rather than the list's own search, which would make a large
+  // folder take the square of its size.
+  std::unordered_set<std::string> listed;
+  REFTABITER it;
+  list->StartLoop(&it);
+  while (uword* record = list->GetNextRecordNoCheck(&it))
+    listed.insert(LowerCase(STRINGREFTAB::Text(record)));
   for (const std::string& name : names) {
-    if (name != "." && name != "..") list->AddOnce(name.c_str());
+    if (name != "." && name != ".." && listed.insert(LowerCase(name.c_str())).second)
+      list->AddCopy(name.c_str());
   }
 }
 
@@ -364,11 +382,70 @@ void ZSysFileWintel::BuildSaveFileName(zstring* out, int slot, int part) {
   *out = name;
 }
 
-bool ZSysFileWintel::WriteSavePart(const void* data, u32 size, int slot, int part) {
+bool ZSysFileWintel::SavePartPlace(int slot, int part, SavePlace* place) {
   zstring name;
   BuildSaveFileName(&name, slot, part);
+  place->part = PlatformFinalPath(name.c_str());
+  if (place->part.empty()) {
+    ZLOG("ERROR: The save file %s is a link that leads to no file; remove it to save in slot %d",
+         name.c_str(), slot);
+    return false;
+  }
+  place->staged = place->part + StagedSuffix;
+  return true;
+}
+
+bool ZSysFileWintel::WriteSynced(const char* path, const void* data, u32 size) {
+  void* handle = Create(path);
+  if (!handle) return false;
+  bool written = WriteTo(handle, data, size) && PlatformFileSync(File(handle));
+  written = Close(handle) && written;
+  return written && GetSize(path, true) == int(size);
+}
+
+bool ZSysFileWintel::WriteSavePart(const void* data, u32 size, int slot, int part) {
   MakeDir(m_savePath.c_str());
-  return WriteFileReplacing(name.c_str(), data, size) && GetSize(name.c_str(), true) == int(size);
+  SavePlace place;
+  if (!SavePartPlace(slot, part, &place)) return false;
+  // A leftover of an earlier save (or a link someone put there) is never written through.
+  PlatformDeleteFile(place.staged.c_str());
+  if (WriteSynced(place.staged.c_str(), data, size)) return true;
+  ZLOG("ERROR: Could not write the save file %s (is the disk full?)", place.staged.c_str());
+  PlatformDeleteFile(place.staged.c_str());
+  return false;
+}
+
+bool ZSysFileWintel::CommitSave(int slot) {
+  std::vector<SavePlace> staged;
+  for (int part = 1; part <= SaveParts; ++part) {
+    SavePlace place;
+    if (!SavePartPlace(slot, part, &place)) return DiscardStagedSave(slot), false;
+    if (PlatformFileSize(place.staged.c_str()) < 0) continue;
+    // Every place is checked before the first part moves, so the slot never holds parts of two saves.
+    if (!PlatformIsReplaceable(place.part.c_str())) {
+      ZLOG("ERROR: Something that is no file stands at %s; the save in slot %d stays as it was",
+           place.part.c_str(), slot);
+      return DiscardStagedSave(slot), false;
+    }
+    staged.push_back(place);
+  }
+  for (const SavePlace& place : staged) {
+    if (!PlatformReplaceFile(place.staged.c_str(), place.part.c_str())) {
+      ZLOG("ERROR: Could not put the save file %s in place: %s", place.part.c_str(), PlatformFileErrorText());
+      return DiscardStagedSave(slot), false;
+    }
+  }
+  for (const SavePlace& place : staged) PlatformSyncFolderOf(place.part.c_str());
+  return true;
+}
+
+void ZSysFileWintel::DiscardStagedSave(int slot) {
+  for (int part = 1; part <= SaveParts; ++part) {
+    zstring name;
+    BuildSaveFileName(&name, slot, part);
+    std::string final = PlatformFinalPath(name.c_str());
+    if (!final.empty()) PlatformDeleteFile((final + StagedSuffix).c_str());
+  }
 }
 
 bool ZSysFileWintel::ReadSavePart(void* buffer, int slot, int part) {
@@ -390,6 +467,7 @@ int ZSysFileWintel::GetSavePartSize(int slot, int part) {
 }
 
 void ZSysFileWintel::DeleteSave(int slot) {
+  DiscardStagedSave(slot);
   for (int part = 1; part <= SaveParts; ++part) {
     zstring name;
     BuildSaveFileName(&name, slot, part);

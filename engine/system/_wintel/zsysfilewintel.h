@@ -1,6 +1,8 @@
 // The file system object of this platform: files, folders, times and modules through platform/.
 #pragma once
 
+#include <string>
+
 #include "engine/system/zsysfile.h"
 
 class ZSysFileWintel : public ZSysFile {
@@ -52,6 +54,8 @@ class ZSysFileWintel : public ZSysFile {
   void ListExports(const char* module, STRINGREFTAB* classes, STRINGREFTAB* functions) override;
   u64 GetDiskFree(const char* folder) override;
   void BuildSaveFileName(zstring* out, int slot, int part) override;
+  bool CommitSave(int slot) override;
+  void DiscardStagedSave(int slot) override;
 
   LINKREFTAB* GetModules() const { return m_modules; }
   // Writes a file that replaces an existing one: a temporary file first, moved into place only
@@ -60,6 +64,17 @@ class ZSysFileWintel : public ZSysFile {
   bool WriteFileReplacing(const char* path, const void* data, u32 size);
 
  private:
+  // Where a save part's bytes live: the file its name finally leads to (through a link, the link's
+  // target, so the link stays and nothing is written through it in place), and the staged file
+  // beside it, so that the commit is a rename within one folder.
+  struct SavePlace {
+    std::string part;
+    std::string staged;
+  };
+  // False (logged) for a name that is a link leading to no file.
+  bool SavePartPlace(int slot, int part, SavePlace* place);
+  // A new file of the data, synced to the disk; false when any of it could not be written.
+  bool WriteSynced(const char* path, const void* data, u32 size);
   // The slot's folder (with '\' at the end), made with its "Savegame" parent; empty after an
   // error for a name that is not a plain folder name.
   zstring SlotFolder(const char* slotName);

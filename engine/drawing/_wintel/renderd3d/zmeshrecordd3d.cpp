@@ -37,13 +37,9 @@ const u16* ZMeshRecordD3D::GetStrips(u32 vertexCount, u32* blockWords) const {
   const u8* block = m_record && control ? control->GetIndexBlock(m_offset, &words) : nullptr;
   // The drawers read the block as 16-bit words: one at an odd offset of damaged data is refused.
   if (!block || reinterpret_cast<uintptr_t>(block) % alignof(u16) != 0) return nullptr;
-  // Every index must name a vertex of the primitive: the device reads whatever an index names.
-  ZPrimStrips strips(block, words);
-  const u8* indices = nullptr;
-  u32 length = 0;
-  while (strips.Next(&indices, &length))
-    for (u32 i = 0; i < length; ++i)
-      if (ZPrimStrips::Index(indices, i) >= vertexCount) return nullptr;
+  // Every strip must lie inside the block and every index name a vertex of the primitive: the
+  // drawers copy whole strips, and the device reads whatever an index names.
+  if (ZPrimStrips::FindDamage(block, words, vertexCount).damage != ZPrimStrips::Damage::None) return nullptr;
   if (blockWords) *blockWords = words;
   return reinterpret_cast<const u16*>(block);
 }

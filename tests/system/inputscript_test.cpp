@@ -1,0 +1,52 @@
+// The input script a run is played from: what cannot be read is said, and a long script of bad lines
+// does not bury the log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/system/_wintel/zinputscript.h"
+#include "tests/common/lwtest.h"
+
+namespace {
+
+class InputScriptTest : public ::testing::Test {
+ protected:
+  CoreEnvironment env;
+  LogCapture log;
+  TempDir dir;
+  ZInputScript script;
+};
+
+// The first line of each kind of fault is said with its number; the others of that kind are
+// counted in one line. The good lines still run.
+TEST_F(InputScriptTest, BadLinesAreSaidOncePerKindAndCounted) {
+  std::string text = "5 tap S\n";
+  for (int i = 0; i < 30000; ++i) text += "soon tap S\n";
+  for (int i = 0; i < 3; ++i) text += "7 wiggle S\n";
+  text += "9 console Dir\n";
+  script.Parse(text, "play.txt");
+  ASSERT_EQ(script.GetSteps().size(), 2u);
+  EXPECT_EQ(log.Count("ERROR: Input script"), 4) << log.text();
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt line 2 needs a frame number from 1: 'soon tap S'; the "
+                   "line is left out"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt: 29999 more lines need a frame number from 1; they are "
+                   "left out"));
+  EXPECT_TRUE(log.Contains("ERROR: Input script play.txt line 30002 needs down, up, tap or console"));
+  EXPECT_TRUE(log.Contains("ERROR: Input script play.txt: 2 more lines need down, up, tap or console"));
+  EXPECT_LT(log.text().size(), 2000u);
+}
+
+// A folder named as the script, or a file that cannot be opened, is said; no input is played.
+TEST_F(InputScriptTest, AScriptThatIsAFolderOrCannotBeOpenedIsSaid) {
+  EXPECT_FALSE(script.Load(dir.path().c_str()));
+  EXPECT_TRUE(log.Contains("ERROR: Unable to read the input script " + dir.path() +
+                           " (it is a folder); no input is played"))
+      << log.text();
+  EXPECT_FALSE(script.Load(dir.File("missing.txt").c_str()));
+  EXPECT_TRUE(log.Contains("(No such file or directory); no input is played")) << log.text();
+  EXPECT_TRUE(script.IsEmpty());
+}
+
+}  // namespace
