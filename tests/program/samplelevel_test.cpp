@@ -63,23 +63,43 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   EXPECT_FALSE(run.OutputContains("unknown inventory item")) << run.Output();
 }
 
-// The hero walks from the hall through the yard, opens the store's door and walks on into the store;
-// its place is printed every 100 frames.
-TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
+// One walk, since each run of the level is long under the sanitizers: the use key does nothing from
+// afar; S and A take the hero through the hall and the yard to the store's door, which stops it while
+// closed and opens (slides up) once the hero uses it there; A on through the door into the store and S
+// to the first-aid kit on its floor, which the use key picks up (off the floor into the hero's keeping,
+// switched off). The hero's place is printed every 100 frames and at each step that checks something.
+TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTakesTheKit) {
+  constexpr int ThroughTheDoor = AtTheDoor + 324;  // A let go past the door, on the kit's line
+  constexpr int AtTheKit = AtTheDoor + 410;
+  std::vector<int> printedAt = {AtTheDoor, AtTheDoor + 100, AtTheKit, AtTheKit + 90};
+  for (int frame = 100; frame <= 1100; frame += 100) printedAt.push_back(frame);
+  std::sort(printedAt.begin(), printedAt.end());
+  const auto printed = [&](int frame) {
+    return size_t(std::find(printedAt.begin(), printedAt.end(), frame) - printedAt.begin());
+  };
+
+  std::string script = Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor + 10, "tap E") +
+                       Step(AtTheDoor + 65, "down A") + Step(ThroughTheDoor, "up A") +
+                       Step(ThroughTheDoor + 6, "down S") + Step(AtTheKit - 6, "up S") +
+                       Step(AtTheKit + 10, "tap E");
+  for (int frame : printedAt) script += Step(frame, "console Dir 2");
   ProgramRun run;
-  std::string script = ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A");
-  for (int frame = 100; frame <= 1100; frame += 100) script += Step(frame, "console Dir 2");
-  run.Scene(SampleLevel::Name)
-      .Script(Sorted(script + Step(1101, "up A")))
-      .Option("EnableConsole")
-      .Option("AutoExit 22.1");
+  run.Scene(SampleLevel::Name).Script(Sorted(script)).Option("EnableConsole").Option("AutoExit 26.2");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
 
-  const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
-  ASSERT_EQ(places.size(), 11u) << run.Output();
+  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
+  const std::vector<ZVec3> door =
+      PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + SampleLevel::DoorName);
+  const std::string kit = std::string("ZItem::") + SampleLevel::PickupName;
+  const std::vector<std::string> kitFlags = PrintedFlags(run.Output(), kit);
+  ASSERT_EQ(hero.size(), printedAt.size()) << run.Output();
+  ASSERT_EQ(door.size(), printedAt.size()) << run.Output();
+  ASSERT_EQ(kitFlags.size(), printedAt.size()) << run.Output();
+
   int inRoom[3] = {};
-  for (const ZVec3& place : places) {
+  for (size_t i = 0; i < printed(1100) + 1; ++i) {
+    const ZVec3& place = hero[i];
     EXPECT_NEAR(place.y, 0.0f, OnTheFloor)
         << "the hero stands on the floor at " << place.x << ", " << place.z;
     const int room = int(std::floor((place.z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch));
@@ -88,54 +108,24 @@ TEST(SampleLevelProgram, TheHeroWalksOnTheFloorsOfAllThreeRooms) {
   EXPECT_GT(inRoom[0], 0) << "the hall";
   EXPECT_GT(inRoom[1], 0) << "the yard";
   EXPECT_GT(inRoom[2], 0) << "the store";
-  EXPECT_NEAR(places.back().x, 0.0f, SampleRooms::DoorHalfWidth) << "the hero kept to the doorways' line";
-}
+  EXPECT_NEAR(hero[printed(1100)].x, 0.0f, SampleRooms::DoorHalfWidth)
+      << "the hero kept to the doorways' line";
 
-// S and A take the hero to the store's door, which stops it while closed; the use key does nothing
-// from afar, and opens the door (it slides up) once the hero stands at it.
-TEST(SampleLevelProgram, TheUseKeyOpensTheStoreDoorWhenTheHeroStandsAtIt) {
-  ProgramRun run;
-  run.Scene(SampleLevel::Name)
-      .Script(Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor, "console Dir 2") +
-              Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 100, "console Dir 2"))
-      .Option("EnableConsole")
-      .Option("AutoExit 18.1");
-  ASSERT_EQ(run.Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  const std::vector<ZVec3> door =
-      PrintedPlaces(run.Output(), std::string("ZSTDOBJ::") + SampleLevel::DoorName);
-  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
-  ASSERT_EQ(door.size(), 2u) << run.Output();
-  ASSERT_EQ(hero.size(), 2u) << run.Output();
   const float doorZ = SampleLevel::YardAt.z + SampleLevel::DoorAt.z;
-  EXPECT_LT(hero[0].z, doorZ) << "the closed door stops the hero";
-  EXPECT_GT(hero[0].z, doorZ - 100.0f) << "the hero stands at the door";
-  EXPECT_EQ(door[0].y, SampleLevel::DoorAt.y) << "closed until the hero uses it";
-  EXPECT_NEAR(door[1].y, SampleLevel::DoorAt.y + SampleLevel::DoorLift, 0.01f) << "open";
-}
+  const ZVec3& atTheDoor = hero[printed(AtTheDoor)];
+  EXPECT_LT(atTheDoor.z, doorZ) << "the closed door stops the hero";
+  EXPECT_GT(atTheDoor.z, doorZ - 100.0f) << "the hero stands at the door";
+  EXPECT_EQ(door[printed(AtTheDoor)].y, SampleLevel::DoorAt.y) << "closed until the hero uses it";
+  EXPECT_NEAR(door[printed(AtTheDoor + 100)].y, SampleLevel::DoorAt.y + SampleLevel::DoorLift, 0.01f)
+      << "open";
 
-// Through the open door to the first-aid kit on the store's floor (A on, then S to its line): the use
-// key picks it up, which takes it off the floor into the hero's keeping (switched off).
-TEST(SampleLevelProgram, TheUseKeyPicksUpTheFirstAidKitInTheStore) {
-  ProgramRun run;
-  run.Scene(SampleLevel::Name)
-      .Script(ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A") +
-              Step(AtTheDoor + 324, "up A") + Step(AtTheDoor + 330, "down S") +
-              Step(AtTheDoor + 404, "up S") + Step(AtTheDoor + 410, "console Dir 2") +
-              Step(AtTheDoor + 420, "tap E") + Step(AtTheDoor + 500, "console Dir 2"))
-      .Option("EnableConsole")
-      .Option("AutoExit 26.2");
-  ASSERT_EQ(run.Run(), 0) << run.Output();
-  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  const std::string kit = std::string("ZItem::") + SampleLevel::PickupName;
-  const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
-  const std::vector<std::string> flags = PrintedFlags(run.Output(), kit);
-  ASSERT_EQ(hero.size(), 2u) << run.Output();
-  ASSERT_EQ(flags.size(), 2u) << run.Output();
   const ZVec3 kitAt = SampleLevel::StoreAt + SampleLevel::PickupAt;
-  EXPECT_LT(std::hypot(hero[0].x - kitAt.x, hero[0].z - kitAt.z), 75.0f) << "the hero stands at the kit";
-  EXPECT_EQ(flags[0].find("Inactive"), std::string::npos) << "on the floor: " << flags[0];
-  EXPECT_NE(flags[1].find("Inactive"), std::string::npos) << "taken: " << flags[1];
+  const ZVec3& atTheKit = hero[printed(AtTheKit)];
+  EXPECT_LT(std::hypot(atTheKit.x - kitAt.x, atTheKit.z - kitAt.z), 75.0f) << "the hero stands at the kit";
+  EXPECT_EQ(kitFlags[printed(AtTheKit)].find("Inactive"), std::string::npos)
+      << "on the floor: " << kitFlags[printed(AtTheKit)];
+  EXPECT_NE(kitFlags[printed(AtTheKit + 90)].find("Inactive"), std::string::npos)
+      << "taken: " << kitFlags[printed(AtTheKit + 90)];
 }
 
 // The room a place lies in: 0 the hall, 1 the yard, 2 the store.
