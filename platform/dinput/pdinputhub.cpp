@@ -43,6 +43,9 @@ int EventWatch(void* userData, SDL_Event* event) {
       if (button >= 0) hub->FeedMouseButton(button, event->type == SDL_MOUSEBUTTONDOWN);
       break;
     }
+    case SDL_JOYDEVICEADDED:
+      hub->JoystickAdded();
+      break;
     case SDL_JOYDEVICEREMOVED:
       hub->JoystickRemoved(event->jdevice.which);
       break;
@@ -195,6 +198,7 @@ int PDIDeviceHub::AddVirtual(std::uint32_t devType, const char* name, int axes, 
   PDIHubDevice* device = NewDevice(PDIHubDevice::Virtual, m_nextVirtual++, devType, name);
   device->axes = axes;
   device->buttons = buttons;
+  ++m_changes;
   return device->id;
 }
 
@@ -206,6 +210,7 @@ PDIHubDevice* PDIDeviceHub::FindVirtual(int id) {
 }
 
 void PDIDeviceHub::Disconnect(PDIHubDevice* device) {
+  if (device->connected) ++m_changes;
   device->connected = false;
   for (PDirectInputDevice8* open : m_open) open->OnDeviceGone(device);
 }
@@ -225,6 +230,8 @@ void PDIDeviceHub::RemoveAllVirtual() {
   }
   std::erase_if(m_devices, [](const auto& device) { return device->source == PDIHubDevice::Virtual; });
 }
+
+void PDIDeviceHub::JoystickAdded() { ++m_changes; }
 
 void PDIDeviceHub::JoystickRemoved(int instanceId) {
   std::lock_guard<std::mutex> guard(m_lock);
