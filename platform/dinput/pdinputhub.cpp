@@ -294,6 +294,21 @@ void PlatformDInputSetVirtualButton(int id, int button, bool down) {
   if (device && button >= 0 && button < 128) device->buttonDown[button] = down;
 }
 
+int PlatformDInputPlugSdlController() {
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return -1;
+  constexpr int Axes = 6, Buttons = 15, Hats = 1;
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, Axes, Buttons, Hats);
+  return index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(index);
+}
+
+bool PlatformDInputPullSdlController(int instanceId) {
+  for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    if (SDL_JoystickGetDeviceInstanceID(index) == instanceId && SDL_JoystickIsVirtual(index))
+      return SDL_JoystickDetachVirtual(index) == 0;
+  }
+  return false;
+}
+
 bool PlatformDInputGetVirtualRumble(int id, float* low, float* high) {
   PDIDeviceHub& hub = PDIDeviceHub::Get();
   std::lock_guard<std::mutex> guard(hub.Lock());
