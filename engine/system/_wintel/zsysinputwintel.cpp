@@ -79,10 +79,8 @@ bool ZSysInputWintel::HoldsController(const PDIGuid& instance) const {
 // A controller plugged in takes the number of the first one pulled out, so that a player who plugs
 // theirs back in plays on with the same number; else it gets the next number.
 void ZSysInputWintel::PlugController(const PDIDeviceInstance& instance) {
-  auto* controller = new (std::nothrow) WintelGameController(instance.instance);
+  WintelGameController* controller = NewController(instance);
   if (!controller) return;
-  controller->SetName("WintelGameController");
-  controller->SetName(instance.productName);
   SysCom->SetSource(ZSRC)->Printf("SysInput: Game controller \"%s\" plugged in.", instance.productName);
   int slot = 0;
   while (slot < m_controllerCount && m_controllers[slot]->IsConnected()) ++slot;
@@ -162,21 +160,26 @@ void ZSysInputWintel::CreateDevice(s32 kind, const PDIDeviceInstance& instance) 
   int limits[] = {MaxKeyboards, MaxMice, MaxGameControllers};
   if (counts[kind] >= limits[kind]) return;
   ZInputDevice* device = nullptr;
-  const char* className = nullptr;
   if (kind == INPUTDEVICE_KEYBOARD) {
-    device = new (std::nothrow) WintelKeyboard(instance.instance);
-    className = "WintelKeyboard";
+    device = Named(new (std::nothrow) WintelKeyboard(instance.instance), "WintelKeyboard", instance);
   } else if (kind == INPUTDEVICE_MOUSE) {
-    device = new (std::nothrow) WintelMouse(instance.instance);
-    className = "WintelMouse";
+    device = Named(new (std::nothrow) WintelMouse(instance.instance), "WintelMouse", instance);
   } else {
-    device = new (std::nothrow) WintelGameController(instance.instance);
-    className = "WintelGameController";
+    device = NewController(instance);
   }
-  if (!device) return;
+  if (device) AddDevice(device);
+}
+
+template <class Device>
+Device* ZSysInputWintel::Named(Device* device, const char* className, const PDIDeviceInstance& instance) {
+  if (!device) return nullptr;
   device->SetName(className);
   device->SetName(instance.productName);
-  AddDevice(device);
+  return device;
+}
+
+WintelGameController* ZSysInputWintel::NewController(const PDIDeviceInstance& instance) {
+  return Named(new (std::nothrow) WintelGameController(instance.instance), "WintelGameController", instance);
 }
 
 void ZSysInputWintel::InitDevices() { InitDevicesWith(m_directInput); }

@@ -6,6 +6,8 @@
 #include "engine/system/zsysinput.h"
 #include "platform/dinput/pdinput.h"
 
+class WintelGameController;
+
 class ZSysInputWintel : public ZSysInput {
  public:
   // Creates the device interface, enumerates the devices and initialises them.
@@ -29,6 +31,10 @@ class ZSysInputWintel : public ZSysInput {
   void OnDeviceFound(const PDIDeviceInstance& instance);
   // Makes a device of the kind for the instance and adds it, unless its list is full.
   void CreateDevice(s32 kind, const PDIDeviceInstance& instance);
+  // The device named by its class and then by the instance's product name; null stays null.
+  template <class Device>
+  static Device* Named(Device* device, const char* className, const PDIDeviceInstance& instance);
+  static WintelGameController* NewController(const PDIDeviceInstance& instance);
   void AcquireDevices(bool acquire);
   static bool CollectCallback(const PDIDeviceInstance* instance, void* context);
   void FollowDeviceChanges();
