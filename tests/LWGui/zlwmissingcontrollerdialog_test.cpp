@@ -65,7 +65,6 @@ class MissingControllerTest : public MultiplayerMenuTest {
 TEST_F(MissingControllerTest, AMultiplayerLevelWatchesTheActivePlayersFromItsStart) {
   Build(MultiplayerScene, 0b0111);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog->GetExpected(i), i < 3 ? i : Dialog::NotWatched) << i;
-  EXPECT_TRUE(dialog->IsInFrameList());
   EXPECT_EQ(Coordinator()->controllerDialogWindow, Ref(window));
   // The black square covers the 640 x 480 screen in 16-pixel cells, at the screen's corner.
   EXPECT_EQ(square->GetSize().x, 41.0f);
@@ -73,6 +72,7 @@ TEST_F(MissingControllerTest, AMultiplayerLevelWatchesTheActivePlayersFromItsSta
   EXPECT_EQ(square->GetNode()->GetPos().x, -overlay->GetNode()->GetPos().x);
   // The dialog has never been shown, yet a pulled controller brings it up and pauses the game.
   PlayAFrame();
+  EXPECT_TRUE(dialog->IsInFrameList());
   pads.SetConnected(0b0001);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);

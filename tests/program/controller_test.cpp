@@ -26,7 +26,8 @@ TEST(ControllerProgram, PullingTheControllerInPlayShowsTheDialogAndPausesTheLeve
       .Option("AutoExit 1.6");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  EXPECT_TRUE(run.OutputContains("SysInput: Game controller \"Virtual Controller\" plugged in.")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("SysInput: Game controller \"Virtual Controller\" plugged in."))
+      << run.Output();
 
   const std::vector<ZVec3> places = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   ASSERT_EQ(places.size(), 4u) << run.Output();
