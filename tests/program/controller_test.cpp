@@ -33,6 +33,10 @@ TEST(ControllerProgram, PullingTheControllerInPlayShowsTheDialogAndPausesTheLeve
   ASSERT_EQ(places.size(), 4u) << run.Output();
   EXPECT_TRUE(Moved(places[0], places[1])) << "the hero walks while the controller is in";
   EXPECT_FALSE(Moved(places[2], places[3])) << "the dialog holds the level";
+  const std::vector<std::string> dialog = PrintedFlags(run.Output(), "ZWINDOW::MissingController");
+  ASSERT_EQ(dialog.size(), 4u) << run.Output();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(dialog[i].find("Hidden") != std::string::npos, i < 2) << "shown once pulled: " << dialog[i];
 }
 
 }  // namespace
