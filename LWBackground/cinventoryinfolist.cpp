@@ -88,11 +88,11 @@ void CInventoryInfoList::Build(u32 listGeomRef) {
   }
 }
 
-void CInventoryInfoList::BuildFromScene() {
+void CInventoryInfoList::BuildFromScene(const char* valueName) {
   ZEngineDataBase* database = EngineDataBase();
   if (!database) return;
   s32 ref = 0;
-  database->GetSceneCom()->GetLongValue(SceneValueName, &ref);
+  database->GetSceneCom()->GetLongValue(valueName, &ref);
   Build(u32(ref));
 }
 

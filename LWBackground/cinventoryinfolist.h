@@ -37,8 +37,9 @@ class CInventoryInfoList {
   // Appends the binding record of every member of the list geom (a ZLIST's members, else the
   // geom's children) that carries an "InventoryBinding" routine, until 20 are held.
   void Build(u32 listGeomRef);
-  // Build from the list geom of the running scene's "ZListInventoryBinding"; empty without one.
-  void BuildFromScene();
+  // Build from the list geom the running scene's value of that name names ("ZListInventoryBinding"
+  // unless given); empty without one.
+  void BuildFromScene(const char* valueName = SceneValueName);
   // Appends to the target every record of this list with the group value (20 at most, each once).
   void AddKindFromTemplate(CInventoryInfoList* target, s32 groupValue) const;
 

@@ -88,6 +88,9 @@ void LWCam::OnActivateCamera(ZCAMERA_MainCameraControl* control) {
   m_nextCorner = 1;
   m_distance = UnsetDistance;
   ClearHits(UnsetDistance);
+  // The class does not ask for frame updates when it is made; an active camera needs them to
+  // follow its target.
+  UpdateTimer(EVENT_FRAME);
 }
 
 // ---- Tracking ----------------------------------------------------------------------------------

@@ -51,7 +51,7 @@ class LWCam : public ZCAMERA_BaseCamera {
   bool SaveState(ZSaveGame* writer) override;
   bool LoadState(ZLoadGame* reader) override;
   // The control's follow geom becomes the target; the camera takes the pose of the geom named
-  // "MainCamera"; probes, hit data and distance reset.
+  // "MainCamera"; probes, hit data and distance reset; frame updates are switched on.
   void OnActivateCamera(ZCAMERA_MainCameraControl* control) override;
 
   // The operations the game cameras specialise, in their order.

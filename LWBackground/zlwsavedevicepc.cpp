@@ -128,6 +128,11 @@ void ZLWSaveDevicePC::InitPaths() {
   }
 }
 
+s32 ZLWSaveDevicePC::GetCheckStatus() {
+  if (!m_pathsReady || !SysFile || !m_profilesFolder.length()) return StatusNoCheck;
+  return SysFile->IsWritableFolder(m_profilesFolder.c_str()) ? StatusNoCheck : StateFolderLost;
+}
+
 void ZLWSaveDevicePC::ActivateInfo(ZGEOM* display) {
   if (display) display->Activate();
 }

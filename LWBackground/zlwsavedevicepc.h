@@ -57,6 +57,8 @@ class ZLWSaveDevicePC : public ZLWSaveDevice {
   static constexpr int QuickSaveSlot = 1;
   static constexpr int SaveParts = 3;
   static constexpr const char* DefaultFolderName = "Profiles";
+  // The device state (GetCheckStatus) of a profiles folder the game can no longer write.
+  static constexpr s32 StateFolderLost = 1;
 
   ZLWSaveDevicePC();
 
@@ -65,6 +67,10 @@ class ZLWSaveDevicePC : public ZLWSaveDevice {
   void InitPaths() override;
   bool QueryCommand(s32 command, s32* status) override;
   bool ExecuteCommand(s32 command, s32* status) override;
+  // The device's state, watched by the file windows: StateFolderLost while the profiles folder is
+  // gone or cannot be written (deleted, or its drive unplugged or read-only while the game runs),
+  // else StatusNoCheck (also before InitPaths).
+  s32 GetCheckStatus() override;
   s32* GetSlotTable() override { return m_slots; }
   u8* GetRecordTable() override { return &m_records[0][0]; }
   s32 GetMaxProfiles() override { return m_maxProfiles; }

@@ -1,5 +1,6 @@
 #include "LWGui/zinventoryselector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/system/zactionmap.h"
 #include "engine/system/zinputactions.h"
@@ -159,6 +161,8 @@ void CWeaponStock::Return(s32 kind, s32 ammo) {
   Add({kind, ammo, true});
 }
 
+void CWeaponStock::Stock(s32 kind, s32 ammo) { Add({kind, ammo, false}); }
+
 bool CWeaponStock::Take(s32 kind, s32* ammo) {
   Entry* entry = FindEntry(kind);
   if (!entry) return false;
@@ -272,6 +276,7 @@ void ZInventorySelector::OnStart() {
     if (const CInventoryBinding* binding = m_allItems.GetAt(i))
       m_stock.SetKnown(binding->kind, binding->amount);
   }
+  StockStartingList();
   const char* level = controller->GetLevelName();
   const char area = level && std::strlen(level) >= 3 ? level[2] : 0;
   ApplyDefaultWeapons(area, profile->IsFirstTimeInZone(), inventory, m_stock);
@@ -293,12 +298,12 @@ void ZInventorySelector::OnStart() {
   s32 kind = 0, ammo = 0;
   inventory->GetPrimaryWeapon(&kind, &ammo);
   if (const CInventoryBinding* binding = m_allItems.FindByKind(kind)) {
-    m_stock.MergeCarried(kind, &ammo, binding->maximum);
+    m_stock.MergeCarried(kind, &ammo, CarriedMaximum(*binding));
     inventory->SetPrimaryWeapon(kind, ammo);
   }
   inventory->GetSecondaryWeapon(&kind, &ammo);
   if (const CInventoryBinding* binding = m_allItems.FindByKind(kind)) {
-    m_stock.MergeCarried(kind, &ammo, binding->maximum);
+    m_stock.MergeCarried(kind, &ammo, CarriedMaximum(*binding));
     inventory->SetSecondaryWeapon(kind, ammo);
   }
   m_stock.WriteHeld(&inventory->GetHeldWeapons());
@@ -308,6 +313,20 @@ void ZInventorySelector::OnStart() {
     if (entry && !entry->held) m_pointRefs[i] = m_displayRefs[m_pointKinds[i]][1];
   }
   RefreshDisplays();
+}
+
+void ZInventorySelector::StockStartingList() {
+  CInventoryInfoList listed;
+  listed.BuildFromScene(AvailableListName);
+  for (s32 i = 0; i < listed.Count(); ++i) {
+    if (const CInventoryBinding* binding = listed.GetAt(i)) m_stock.Stock(binding->kind, binding->amount);
+  }
+}
+
+s32 ZInventorySelector::CarriedMaximum(const CInventoryBinding& binding) {
+  auto* weapon = dynamic_cast<ZItemTemplateWeapon*>(binding.GetTemplate());
+  const s64 sum = s64(binding.maximum) + (weapon ? weapon->GetShotsPerMagazine() : 0);
+  return s32(std::min<s64>(sum, 0x7FFFFFFF));
 }
 
 const char* ZInventorySelector::ShortNameKey(s32 kind) const {

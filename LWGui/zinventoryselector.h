@@ -56,6 +56,8 @@ class CWeaponStock {
   void MergeCarried(s32 kind, s32* ammo, s32 maximum);
   // The held table from the held entries.
   void WriteHeld(CHeldWeapons* held) const;
+  // A kind of the level's starting list joins as a stack with its rounds (once, when known).
+  void Stock(s32 kind, s32 ammo);
   // A weapon put back: a held entry gets the ammo, a missing kind joins as held.
   void Return(s32 kind, s32 ammo);
   // The entry's ammo for a weapon taken; a held entry leaves the stock. False when not stocked.
@@ -97,6 +99,12 @@ class ZInventorySelector : public CBaseWindow {
   static constexpr float PickUpActionValue = 300.0f;
   // The rocket launcher: taken with the stock entry's rounds all in the weapon.
   static constexpr s32 LauncherKind = 11;
+  // The scene value naming the list geom of the bindings the rack starts with, before the unlocks.
+  static constexpr const char* AvailableListName = "rZListAvailibleItems";
+
+  // The most rounds a carried weapon keeps when its owned stock merges into it: what the hero may
+  // hold of the kind, plus a loaded magazine.
+  static s32 CarriedMaximum(const CInventoryBinding& binding);
 
   void ReadRoutineProperties(ZGEOM*, DBREAD*) override {}
   void OnInit() override;
@@ -113,6 +121,8 @@ class ZInventorySelector : public CBaseWindow {
 
  private:
   void FindDisplays();
+  // The kinds of the level's starting list join the stock.
+  void StockStartingList();
   // The candidate into the hero's inventory and hand with the stock entry's rounds.
   void GiveTaken(ZLWHERO* hero, s32 ammo);
   void WriteProfile();

@@ -55,8 +55,8 @@ void ZWINDOW_ZLWMissingControllerDialog::OnStart() {
     if (SysInput && !CProfileStore::GetFlag("ActiveControllerChosen")) SysInput->SetActiveController(0);
     m_expected[0] = SysInput ? SysInput->GetChosenController() : 0;
   }
+  // Watching starts with the level: the first pulled controller must bring the dialog up.
   UpdateTimer(EVENT_FRAME);
-  ClearTimerFlags(EVENT_FRAME, false);
   Register();
 }
 
@@ -82,7 +82,12 @@ ZCHAROBJ* ZWINDOW_ZLWMissingControllerDialog::GetMessage() const {
 void ZWINDOW_ZLWMissingControllerDialog::OnFrameUpdate() {
   const u32 mask = ConnectedControllers();
   for (int i = 0; i < Players; ++i) {
-    if (m_expected[i] == NotWatched || Connected(mask, m_expected[i]) || m_missing[i]) continue;
+    if (m_expected[i] == NotWatched || m_missing[i]) continue;
+    if (Connected(mask, m_expected[i])) {
+      m_seen[i] = true;
+      continue;
+    }
+    if (!m_seen[i]) continue;
     m_missing[i] = true;
     m_changed = true;
   }
@@ -135,6 +140,7 @@ void ZWINDOW_ZLWMissingControllerDialog::Dismiss(s32 player) {
   AcceptActiveController();
   if (SysInput) m_expected[0] = SysInput->GetActiveController();
   m_missing[0] = false;
+  m_seen[0] = false;
   if (system) system->PopWindow();
 }
 

@@ -4,13 +4,14 @@
 // with the player's number).
 //
 // In a multiplayer level player i uses controller i when "MP_Player<i>Active" is set; in single
-// player the one player uses the chosen controller. A controller found missing stays flagged until
-// its player answers, even when it comes back. While the round is over or the sewer menu is up
-// nothing is shown; the flag waits until both are clear.
+// player the one player uses the chosen controller. Only a controller seen connected can go missing,
+// so a player on the keyboard alone is never stopped. A controller found missing stays flagged
+// until its player answers, even when it comes back. While the round is over or the sewer menu is
+// up nothing is shown; the flag waits until both are clear.
 //
-// Watching runs in the routine's frame update: off after initialisation, switched on by the first
-// showing and kept on by the dialog's own Close, so from then on it runs even while no window is up.
-// The dialog opens and closes at once, without the base window's transition.
+// Watching runs in the routine's frame update, from the level's start on, and the dialog's own
+// Close switches it on again after the base Close switched it off, so it runs while no window is
+// up. The dialog opens and closes at once, without the base window's transition.
 #pragma once
 
 #include "LWGui/cbasewindow.h"
@@ -26,7 +27,7 @@ class ZWINDOW_ZLWMissingControllerDialog : public CBaseWindow {
   // The base set-up; the overlay's "BlackSquare" is sized and placed to cover the screen wherever
   // the overlay sits.
   void OnInit() override;
-  // Which controller each player uses, from the level's kind; watching ends off.
+  // Which controller each player uses, from the level's kind; watching starts.
   void OnStart() override;
   // The base activation; registers with the window coordinator and finds the text "Message".
   void Activate() override;
@@ -55,5 +56,7 @@ class ZWINDOW_ZLWMissingControllerDialog : public CBaseWindow {
   u32 m_messageRef = 0;
   s32 m_expected[Players] = {NotWatched, NotWatched, NotWatched, NotWatched};
   bool m_missing[Players] = {};
+  // The player's controller was connected since watching (re)started for it.
+  bool m_seen[Players] = {};
   bool m_changed = false;
 };

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -11,6 +13,7 @@
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/dbread.h"
+#include "engine/zstdlib/zmalloc.h"
 
 ZROUT_CLASSINFO(ZGEOM_ActionInterface, "ActionInterface", "ZGEOM", 0, EVENT_FRAME | EVENT_MESSAGE);
 
@@ -54,12 +57,7 @@ int ZGEOM_ActionInterface::OnMessage(u16 message, uword data) {
   if (!values) return 0;
   const char* name = values->GetText("strActionName");
   if (message == m_msgRemove) {
-    if (name && m_name == name) {
-      m_name.clear();
-      m_notify = 0;
-      m_data = 0;
-      m_message = 0;
-    }
+    if (name && m_name == name) Unbind();
     return 0;
   }
   s32 notify = 0, sent = 0;
@@ -72,6 +70,45 @@ int ZGEOM_ActionInterface::OnMessage(u16 message, uword data) {
   m_data = word;
   m_message = u16(sent);
   return 0;
+}
+
+void ZGEOM_ActionInterface::Unbind() {
+  m_name.clear();
+  m_notify = 0;
+  m_data = 0;
+  m_message = 0;
+}
+
+bool ZGEOM_ActionInterface::SaveState(ZSaveGame* writer) {
+  ZRoutineBase::SaveState(writer);
+  const bool kept = m_data <= 0xFFFFFFFFu;
+  ZEngineDataBase* database = EngineDataBase();
+  const char* message = kept && m_message && database ? database->GetMessageName(m_message) : nullptr;
+  writer->Write(kept ? m_name.c_str() : "")->Write(kept ? m_notify : 0u)->Write(kept ? u32(m_data) : 0u);
+  writer->Write(message)->Write(u8(m_enabled))->Write(u8(m_wasDown));
+  return true;
+}
+
+bool ZGEOM_ActionInterface::LoadState(ZLoadGame* reader) {
+  ZRoutineBase::LoadState(reader);
+  char name[MaxNameBytes];
+  reader->Read(name, sizeof name);
+  u32 notify = 0, data = 0;
+  reader->Read(&notify);
+  reader->Read(&data);
+  char* message = nullptr;
+  reader->Read(&message);
+  u8 enabled = 1, wasDown = 0;
+  reader->Read(&enabled);
+  reader->Read(&wasDown);
+  m_name = name;
+  m_notify = notify;
+  m_data = data;
+  m_message = message ? EngineMessageId(message) : 0;
+  if (message) EngineFree(message);
+  m_enabled = enabled != 0;
+  m_wasDown = wasDown != 0;
+  return true;
 }
 
 bool ZGEOM_ActionInterface::Fire() {

@@ -11,8 +11,13 @@
 // The use button is an input action named by the routine's properties (its name, then the name of
 // the action map it belongs to: without one, the first action of that name), read once a frame;
 // holding it fires once. "DisableCUI" and "EnableCUI" turn the binding off and on (a disabled interface keeps
-// the action but fires nothing). Nothing is saved: a character registers its action again when it
-// changes.
+// the action but fires nothing).
+//
+// The binding is saved, since a character registers its action only when it changes: after the
+// base's state, the action's name, the told geom's GeomRef, the data word (32 bits: characters send
+// their action's reference), the message by its name, the enabled and the held flags. A data word
+// wider than 32 bits is an address, which names nothing in another run: such a binding is saved as
+// none.
 #pragma once
 
 #include <string>
@@ -33,6 +38,8 @@ class ZGEOM_ActionInterface : public ZRoutineBase {
   // Fires the bound action when the use button went down since the last frame.
   void OnFrameUpdate() override;
   int OnMessage(u16 message, uword data) override;
+  bool SaveState(ZSaveGame* writer) override;
+  bool LoadState(ZLoadGame* reader) override;
 
   // Sends the bound action's message to its geom; false when nothing is bound, the interface is
   // disabled or the geom is gone.
@@ -44,7 +51,11 @@ class ZGEOM_ActionInterface : public ZRoutineBase {
   const std::string& GetMapName() const { return m_map; }
   bool IsEnabled() const { return m_enabled; }
 
+  static constexpr u32 MaxNameBytes = 256;  // an action's name read back is cut to this
+
  private:
+  void Unbind();
+
   std::string m_input;
   std::string m_map;
   std::string m_name;

@@ -28,6 +28,8 @@ class ZInputGameController : public ZInputDevice {
   virtual float GetAxisY(int stick);
   virtual float GetButton(int index);
   virtual bool HasVibration() { return true; }
+  // Whether the controller is still plugged in; one pulled out keeps its number, reading released.
+  virtual bool IsConnected() { return true; }
   virtual void SetDeadZone(float deadZone);
   // Vibration effects, played by the controller's effect player: an effect starts at once at full
   // intensity; false when the player runs as many as it can.

@@ -146,6 +146,7 @@ void ZSysFile::ListDocumentFolder(STRINGREFTAB*, const char*) { MissingOperation
 s64 ZSysFile::RvaToFileOffset(FILE*, u64, u64) { return MissingOperation("RvaToFileOffset"), -1; }
 void ZSysFile::ListExports(const char*, STRINGREFTAB*, STRINGREFTAB*) { MissingOperation("ListExports"); }
 u64 ZSysFile::GetDiskFree(const char*) { return MissingOperation("GetDiskFree"), 0; }
+bool ZSysFile::IsWritableFolder(const char*) { return MissingOperation("IsWritableFolder"), false; }
 void ZSysFile::BuildSaveFileName(zstring*, int, int) { MissingOperation("BuildSaveFileName"); }
 bool ZSysFile::CommitSave(int) { return MissingOperation("CommitSave"), false; }
 void ZSysFile::DiscardStagedSave(int) { MissingOperation("DiscardStagedSave"); }

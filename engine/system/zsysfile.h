@@ -133,6 +133,8 @@ class ZSysFile {
   virtual s64 RvaToFileOffset(FILE* file, u64 sectionTable, u64 address);
   virtual void ListExports(const char* module, STRINGREFTAB* classes, STRINGREFTAB* functions);
   virtual u64 GetDiskFree(const char* folder);
+  // Whether the path names a folder in which files can be made and written now.
+  virtual bool IsWritableFolder(const char* folder);
   virtual void BuildSaveFileName(zstring* out, int slot, int part);
   // Moves every staged part of the slot over the slot's own. False when a part's place cannot take
   // it (a folder stands there): the slot is then left as it was and the staged parts are removed.

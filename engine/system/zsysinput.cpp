@@ -142,7 +142,8 @@ void ZSysInput::Update() {
 u32 ZSysInput::GetConnectedControllers() const {
   u32 mask = 0;
   for (int n = 0; n < TrackedControllers; ++n) {
-    if (GetGameController(n)) mask |= 1u << n;
+    if (ZInputGameController* controller = GetGameController(n); controller && controller->IsConnected())
+      mask |= 1u << n;
   }
   return mask;
 }

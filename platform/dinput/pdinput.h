@@ -175,6 +175,9 @@ class PDirectInputDevice8 {
   void OnMouseMotion(int dx, int dy, int wheel);
   void OnDeviceGone(PDIHubDevice* device);
   PDIHubDevice* GetHubDevice() const { return m_device; }
+  // Whether the device is still attached: false once it was unplugged, for good (a device plugged
+  // in again is a new instance).
+  bool IsAttached();
 
  private:
   ~PDirectInputDevice8();
@@ -216,6 +219,9 @@ class PDirectInput8 {
   PDIResult EnumDevices(std::uint32_t devClass, PDIEnumDevicesCallback callback, void* context,
                         std::uint32_t flags);
   PDIResult CreateDevice(const PDIGuid& instance, PDirectInputDevice8** device);
+  // How many devices were attached or detached so far (where Windows sends a device-change
+  // message): a program enumerates again when the count moves.
+  std::uint32_t GetDeviceChangeCount() const;
   void Release();
 
  private:

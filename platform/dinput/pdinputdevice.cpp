@@ -305,6 +305,11 @@ void PDirectInputDevice8::OnMouseMotion(int dx, int dy, int wheel) {
   m_motion[2] += wheel;
 }
 
+bool PDirectInputDevice8::IsAttached() {
+  std::lock_guard<std::mutex> guard(m_hub->Lock());
+  return m_device && m_device->connected;
+}
+
 void PDirectInputDevice8::OnDeviceGone(PDIHubDevice* device) {
   if (m_device == device) m_device = nullptr;
 }
@@ -375,6 +380,8 @@ PDIResult PDirectInput8::EnumDevices(std::uint32_t devClass, PDIEnumDevicesCallb
   }
   return PDI_OK;
 }
+
+std::uint32_t PDirectInput8::GetDeviceChangeCount() const { return PDIDeviceHub::Get().DeviceChanges(); }
 
 PDIResult PDirectInput8::CreateDevice(const PDIGuid& instance, PDirectInputDevice8** device) {
   if (!device) return PDIERR_INVALIDPARAM;

@@ -23,6 +23,12 @@ void PlatformDInputRemoveAllVirtualDevices();
 // Raw controller input: axis by number (the order of PDIAxis), -32768..32767; buttons by number.
 void PlatformDInputSetVirtualAxis(int id, int axis, int value);
 void PlatformDInputSetVirtualButton(int id, int button, bool down);
+// A game controller plugged in through SDL itself, as a person plugs one in: SDL's virtual joystick
+// of the controller kind, which SDL maps through its controller database. Answers SDL's instance
+// id of the joystick, or -1 when SDL's controller support is not running or refuses.
+int PlatformDInputPlugSdlController();
+// Pulls that joystick out again; false when it is not plugged.
+bool PlatformDInputPullSdlController(int instanceId);
 // The motor levels a program last set on a synthetic controller; false for an unknown device.
 bool PlatformDInputGetVirtualRumble(int id, float* low, float* high);
 

@@ -43,6 +43,9 @@ int EventWatch(void* userData, SDL_Event* event) {
       if (button >= 0) hub->FeedMouseButton(button, event->type == SDL_MOUSEBUTTONDOWN);
       break;
     }
+    case SDL_JOYDEVICEADDED:
+      hub->JoystickAdded();
+      break;
     case SDL_JOYDEVICEREMOVED:
       hub->JoystickRemoved(event->jdevice.which);
       break;
@@ -195,6 +198,7 @@ int PDIDeviceHub::AddVirtual(std::uint32_t devType, const char* name, int axes, 
   PDIHubDevice* device = NewDevice(PDIHubDevice::Virtual, m_nextVirtual++, devType, name);
   device->axes = axes;
   device->buttons = buttons;
+  ++m_changes;
   return device->id;
 }
 
@@ -206,6 +210,7 @@ PDIHubDevice* PDIDeviceHub::FindVirtual(int id) {
 }
 
 void PDIDeviceHub::Disconnect(PDIHubDevice* device) {
+  if (device->connected) ++m_changes;
   device->connected = false;
   for (PDirectInputDevice8* open : m_open) open->OnDeviceGone(device);
 }
@@ -225,6 +230,8 @@ void PDIDeviceHub::RemoveAllVirtual() {
   }
   std::erase_if(m_devices, [](const auto& device) { return device->source == PDIHubDevice::Virtual; });
 }
+
+void PDIDeviceHub::JoystickAdded() { ++m_changes; }
 
 void PDIDeviceHub::JoystickRemoved(int instanceId) {
   std::lock_guard<std::mutex> guard(m_lock);
@@ -285,6 +292,21 @@ void PlatformDInputSetVirtualButton(int id, int button, bool down) {
   std::lock_guard<std::mutex> guard(hub.Lock());
   PDIHubDevice* device = hub.FindVirtual(id);
   if (device && button >= 0 && button < 128) device->buttonDown[button] = down;
+}
+
+int PlatformDInputPlugSdlController() {
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return -1;
+  constexpr int Axes = 6, Buttons = 15, Hats = 1;
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, Axes, Buttons, Hats);
+  return index < 0 ? -1 : SDL_JoystickGetDeviceInstanceID(index);
+}
+
+bool PlatformDInputPullSdlController(int instanceId) {
+  for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    if (SDL_JoystickGetDeviceInstanceID(index) == instanceId && SDL_JoystickIsVirtual(index))
+      return SDL_JoystickDetachVirtual(index) == 0;
+  }
+  return false;
 }
 
 bool PlatformDInputGetVirtualRumble(int id, float* low, float* high) {

@@ -3,6 +3,7 @@
 // feed deliver to those devices.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,8 +61,12 @@ class PDIDeviceHub {
   void FeedSdlKey(int sdlScancode, int sdlKeycode, bool down);
   void FeedMouse(int dx, int dy, int wheel);
   void FeedMouseButton(int button, bool down);
+  // An SDL joystick was attached; it is enumerated from now on.
+  void JoystickAdded();
   // An SDL joystick went away.
   void JoystickRemoved(int instanceId);
+  // How many devices were attached or detached so far.
+  std::uint32_t DeviceChanges() const { return m_changes.load(); }
 
   std::mutex& Lock() { return m_lock; }
 
@@ -80,4 +85,5 @@ class PDIDeviceHub {
   int m_forceForeground = -1;
   int m_nextVirtual = 1;
   bool m_mouseButtons[4] = {};
+  std::atomic<std::uint32_t> m_changes{0};
 };

@@ -401,6 +401,13 @@ u64 PlatformDiskFree(const char* path) {
   return u64(info.f_bavail) * u64(info.f_frsize);
 }
 
+bool PlatformIsWritableDirectory(const char* path) {
+  const std::string resolved = PlatformResolvePath(path);
+  struct stat info;
+  return stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         access(resolved.c_str(), W_OK | X_OK) == 0;
+}
+
 const char* PlatformFileErrorText() { return strerror(g_lastError); }
 
 PFileTime PlatformSystemFileTime() {

@@ -87,6 +87,8 @@ bool PlatformDeleteFile(const char* path);
 bool PlatformChangeDirectory(const char* path);
 // Bytes the caller may still write on the folder's file system; 0 on failure.
 u64 PlatformDiskFree(const char* path);
+// A folder of that name in which the program may make and write files.
+bool PlatformIsWritableDirectory(const char* path);
 // Text of the last failure of the calls above.
 const char* PlatformFileErrorText();
 

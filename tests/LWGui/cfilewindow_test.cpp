@@ -35,12 +35,14 @@ class ScriptedDevice : public ZLWSaveDevice {
   };
   bool QueryCommand(s32 command, s32* status) override { return Answer("query", command, status); }
   bool ExecuteCommand(s32 command, s32* status) override { return Answer("execute", command, status); }
+  s32 GetCheckStatus() override { return state; }
 
   // Status codes of failing calls by "query n" / "execute n"; calls not named succeed.
   std::map<std::string, s32> failures;
   std::vector<Call> calls;
   int frame = 0;
   bool soundHeld = false;
+  s32 state = ZLWSaveDevice::StatusNoCheck;  // the device state the windows watch
 
  private:
   bool Answer(const char* kind, s32 command, s32* status) {
@@ -69,6 +71,7 @@ class HoldingSound : public MenuSound {
 // A file window on the scripted device that records its file events with the message index.
 class ZWINDOW_FileProbe : public CFileWindow {
  public:
+  using CFileWindow::SetPendingOperation;
   ZLWSaveDevice* GetDevice() const override { return g_device; }
   void OnFileEvent(u32 code) override {
     events.push_back({code, GetMessageIndex()});
@@ -312,6 +315,19 @@ TEST_F(FileWindowTest, TheLevelStartsWithoutAQuickSaveAndOperationsDoNotOverlap)
   EXPECT_FALSE(Start(ZLWSaveDevicePC::CommandLoadAllProfiles));
   EXPECT_FALSE(Start(-1));
   EXPECT_TRUE(files->IsBusy());
+}
+
+TEST_F(FileWindowTest, ADeviceComingBackFromTheLostStateStartsThePendingOperation) {
+  Open();
+  files->SetPendingOperation(ZLWSaveDevicePC::CommandLoadAllProfiles);
+  device.state = ZLWSaveDevicePC::StateFolderLost;
+  Frames(3);
+  EXPECT_EQ(files->GetCurrentOperation(), CFileWindow::Idle) << "nothing runs while the folder is lost";
+  device.state = ZLWSaveDevice::StatusNoCheck;
+  Frames(1);
+  EXPECT_EQ(files->GetCurrentOperation(), ZLWSaveDevicePC::CommandLoadAllProfiles);
+  RunOperation();
+  EXPECT_EQ(device.calls.back().what, "execute 1");
 }
 
 }  // namespace

@@ -217,6 +217,36 @@ TEST_F(StockSceneTest, TheLauncherIsTakenWithAllTheStocksRoundsInTheWeapon) {
   EXPECT_EQ(rounds, 5);
 }
 
+TEST_F(StockSceneTest, TheRackStartsWithTheLevelsListOfKindsItKnows) {
+  Level("xxC06R");  // no zone completed, no area defaults
+  ZGROUP* starting = AddGroup("Starting", room);
+  Bind(smg, SmgKind, 7, 100, 0, starting);
+  Bind(medkit, 9, 1, 8, 0, starting);  // a kind the level's bindings do not have
+  SetSceneValue(ZInventorySelector::AvailableListName, starting);
+  Displays("Shotgun", Far);
+  MakeSelector();
+  ASSERT_EQ(selector->GetStock().Count(), 1);
+  const CWeaponStock::Entry* entry = selector->GetStock().Find(SmgKind);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->ammo, 7);
+  EXPECT_FALSE(entry->held);
+  EXPECT_TRUE(Shown("ShotgunMany"));
+  EXPECT_TRUE(Shown("ShotgunManySingle"));
+}
+
+TEST_F(StockSceneTest, OwnedRoundsMergeIntoTheCarriedWeaponUpToTheMaximumAndAMagazine) {
+  Level("xxC06R");
+  CPlayerInventory* inventory = level->GetProfile()->GetInventory();
+  inventory->SetPrimaryWeapon(RifleKind, 90);
+  inventory->GetHeldWeapons().Set(RifleKind, 60);
+  MakeSelector();
+  s32 kind = 0, rounds = 0;
+  inventory->GetPrimaryWeapon(&kind, &rounds);
+  EXPECT_EQ(kind, RifleKind);
+  EXPECT_EQ(rounds, 130) << "the rifle's maximum of 100 and its magazine of 30";
+  EXPECT_FALSE(inventory->GetHeldWeapons().IsHeld(RifleKind));
+}
+
 TEST_F(StockSceneTest, TheFirstFrameAnnouncesWhatTheCurrentZoneUnlocked) {
   Level("xxC02R");
   Complete({"C02A", "C02B"});

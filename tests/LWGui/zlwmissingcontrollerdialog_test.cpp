@@ -23,8 +23,7 @@ using Dialog = ZWINDOW_ZLWMissingControllerDialog;
 
 class MissingControllerTest : public MultiplayerMenuTest {
  protected:
-  // The level, the active players' flags and the dialog, which has been shown once (from then on it
-  // watches).
+  // The level, the active players' flags and the dialog, with every controller connected.
   void Build(const char* sceneName, u32 activePlayers) {
     for (int i = 0; i < 4; ++i) {
       const std::string name = "MP_Player" + std::to_string(i) + "Active";
@@ -40,11 +39,10 @@ class MissingControllerTest : public MultiplayerMenuTest {
     dialog = static_cast<Dialog*>(AttachWindowRoutine(window, "ZWINDOW_ZLWMissingControllerDialog", {}));
     ASSERT_NE(dialog, nullptr);
   }
-  void ShowOnce() {
-    windows->PushWindow(window);
-    windows->PopWindow();
+  // A frame with the controllers as they are: the dialog sees them connected.
+  void PlayAFrame() {
+    Step();
     ASSERT_EQ(Stacked(), 0u);
-    database->SetPaused(false);
   }
   void Dismiss(s32 player) {
     ZMsgRecord<s32> record(&player);
@@ -64,24 +62,43 @@ class MissingControllerTest : public MultiplayerMenuTest {
   Dialog* dialog = nullptr;
 };
 
-TEST_F(MissingControllerTest, AMultiplayerLevelWatchesTheActivePlayersAndStartsWithoutWatching) {
+TEST_F(MissingControllerTest, AMultiplayerLevelWatchesTheActivePlayersFromItsStart) {
   Build(MultiplayerScene, 0b0111);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dialog->GetExpected(i), i < 3 ? i : Dialog::NotWatched) << i;
-  EXPECT_FALSE(dialog->IsInFrameList());
   EXPECT_EQ(Coordinator()->controllerDialogWindow, Ref(window));
   // The black square covers the 640 x 480 screen in 16-pixel cells, at the screen's corner.
   EXPECT_EQ(square->GetSize().x, 41.0f);
   EXPECT_EQ(square->GetSize().y, 31.0f);
   EXPECT_EQ(square->GetNode()->GetPos().x, -overlay->GetNode()->GetPos().x);
-  // Before its first showing a pulled controller shows nothing.
+  // The dialog has never been shown, yet a pulled controller brings it up and pauses the game.
+  PlayAFrame();
+  EXPECT_TRUE(dialog->IsInFrameList());
   pads.SetConnected(0b0001);
   Steps(2);
+  ASSERT_EQ(Stacked(), 1u);
+  EXPECT_TRUE(database->IsPauseRequested());
+  EXPECT_EQ(Text(), Line(2) + Line(3));
+}
+
+TEST_F(MissingControllerTest, AControllerNeverConnectedIsNeverMissing) {
+  // A player on the keyboard alone.
+  Build("xxC02A", 0);
+  pads.SetConnected(0);
+  Steps(3);
   EXPECT_EQ(Stacked(), 0u);
+  EXPECT_FALSE(dialog->IsMissing(0));
+  // Plugged in, then pulled: now it is missing.
+  pads.SetConnected(0b0001);
+  Step();
+  pads.SetConnected(0);
+  Step();
+  EXPECT_EQ(Stacked(), 1u);
+  EXPECT_TRUE(dialog->IsMissing(0));
 }
 
 TEST_F(MissingControllerTest, TwoMissingPlayersShareOneDialogThatEachAnswerShortens) {
   Build(MultiplayerScene, 0b0111);
-  ShowOnce();
+  PlayAFrame();
   pads.SetConnected(0b1001);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);
@@ -112,7 +129,7 @@ TEST_F(MissingControllerTest, TwoMissingPlayersShareOneDialogThatEachAnswerShort
 
 TEST_F(MissingControllerTest, ADismissalWithoutAPlayerNumberOfOneToFourChangesNothing) {
   Build(MultiplayerScene, 0b0011);
-  ShowOnce();
+  PlayAFrame();
   pads.SetConnected(0b0001);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);
@@ -137,7 +154,7 @@ class MissingControllerHeldBack : public MissingControllerTest,
 
 TEST_P(MissingControllerHeldBack, NothingShowsUntilTheFlagIsCleared) {
   Build(MultiplayerScene, 0b0011);
-  ShowOnce();
+  PlayAFrame();
   Coordinator()->roundOver = GetParam().roundOver;
   Coordinator()->sewerMenuUp = GetParam().sewerMenuUp;
   pads.SetConnected(0b0001);
@@ -162,7 +179,7 @@ TEST_F(MissingControllerTest, InSinglePlayerTheAnswerChoosesTheActiveControllerA
   CProfileStore::PutFlag("ActiveControllerChosen", true);
   Build("xxC02A", 0);
   EXPECT_EQ(dialog->GetExpected(0), 0);
-  ShowOnce();
+  PlayAFrame();
   pads.SetConnected(0b0010);
   Steps(2);
   ASSERT_EQ(Stacked(), 1u);

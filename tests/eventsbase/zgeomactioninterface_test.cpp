@@ -9,6 +9,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/zstdlib/ccom.h"
+#include "tests/common/savedrecord.h"
 #include "tests/eventsbase/routinescene.h"
 
 namespace {
@@ -32,11 +33,10 @@ class ActionInterfaceTest : public RoutineSceneTest {
   }
 
   // What a character sends to register its action: the message it wants back and the handle.
-  void Add(const char* name, const char* message = "ActivateObject") {
+  void Add(const char* name, const char* message = "ActivateObject", uword handle = Handle) {
     CCom values;
     values.SetText("strActionName", name);
     values.SetLongTyped("rNotifyGeom", s32(Ref(Find("Hero"))), COMTYPE_REF);
-    const uword handle = Handle;
     values.SetRaw("pData", sizeof "pData", CComTypeById(COMTYPE_POINTER), sizeof handle, &handle);
     values.SetLongTyped("msgMessage", s32(Msg(message)), COMTYPE_MESSAGE);
     ZMsgRecord<CCom> record(&values);
@@ -104,6 +104,32 @@ TEST_F(ActionInterfaceTest, AnActionWhoseGeomIsGoneIsNotSent) {
   Add("Open");
   Find("Hero")->GetNode()->Delete();
   EXPECT_FALSE(ui->Fire());
+}
+
+TEST_F(ActionInterfaceTest, TheBoundActionAndTheSwitchOutliveASaveAndALoad) {
+  ASSERT_NE(ui, nullptr);
+  Add("Open", "CloseIt");
+  Send(Find("Interface"), "DisableCUI", 0);
+  const std::vector<u8> record = SavedStateRecord(ui);
+  Remove("Open");
+  Send(Find("Interface"), "EnableCUI", 0);
+  ASSERT_TRUE(LoadStateRecord(ui, record));
+  EXPECT_EQ(ui->GetActionName(), "Open");
+  EXPECT_FALSE(ui->IsEnabled());
+  Send(Find("Interface"), "EnableCUI", 0);
+  EXPECT_EQ(Fired(), std::vector<std::string>{Heard("Hero", "CloseIt", Handle)});
+}
+
+TEST_F(ActionInterfaceTest, AnAddressAsTheActionsDataIsSavedAsNoBinding) {
+  ASSERT_NE(ui, nullptr);
+  static int somewhere = 0;
+  const uword address = uword(&somewhere);
+  if (address <= 0xFFFFFFFFu) GTEST_SKIP() << "addresses fit 32 bits here";
+  Add("Open", "ActivateObject", address);
+  const std::vector<u8> record = SavedStateRecord(ui);
+  ASSERT_TRUE(LoadStateRecord(ui, record));
+  EXPECT_FALSE(ui->HasAction());
+  EXPECT_TRUE(Fired().empty());
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ ZItemTemplate* InventoryFixture::MakeItemTemplate(const char* name) {
 }
 
 ZGEOM_InventoryBinding* InventoryFixture::Bind(ZGEOM* itemTemplate, s32 kind, s32 amount, s32 maximum,
-                                               s32 groupValue) {
-  ZGEOM* geom = Add("Binding", "ZSTDOBJ", bindings);
+                                               s32 groupValue, ZGROUP* group) {
+  ZGEOM* geom = Add("Binding", "ZSTDOBJ", group ? group : bindings);
   auto* binding = static_cast<ZGEOM_InventoryBinding*>(geom->CreateEvent("ZGEOM_InventoryBinding", -1));
   Properties block;
   block.WriteLong(amount);

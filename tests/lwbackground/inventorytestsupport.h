@@ -32,8 +32,10 @@ class InventoryFixture : public WeaponTest {
   ZItemTemplateWeapon* MakeArmed(const char* name, s32 clip);
   // A plain item template (inactive).
   ZItemTemplate* MakeItemTemplate(const char* name);
-  // A binding geom in the binding group for the template with its routine's properties.
-  ZGEOM_InventoryBinding* Bind(ZGEOM* itemTemplate, s32 kind, s32 amount, s32 maximum, s32 groupValue = 0);
+  // A binding geom in the binding group (or the group given) for the template with its routine's
+  // properties.
+  ZGEOM_InventoryBinding* Bind(ZGEOM* itemTemplate, s32 kind, s32 amount, s32 maximum, s32 groupValue = 0,
+                               ZGROUP* group = nullptr);
   // The standard bindings: rifle (kind 6, clip 30, pickup 20, maximum 100), SMG (kind 5, clip 30),
   // pistol (kind 3, clip 10), grenade (kind 12, clip 1) and medkit (kind 16, pickup 1).
   void BindStandardKinds();

@@ -510,6 +510,7 @@ TEST_F(GameCameraTest, TheFollowCameraOnItsOwnProbesOneCornerAFrameWithTheCentre
   ZCAMERA_MainCameraControl* control = Control();
   ZMsgRecord<ZCAMERA_MainCameraControl> record(control);
   camera->ReceiveMessage(EngineMessageId("MainCameraControl_ActivateCamera"), record.Data(), nullptr);
+  EXPECT_TRUE(follow->GetRegistrations() & EVENT_FRAME) << "an active camera follows its target every frame";
   ZMat3 mat;
   mat.SetIdentity();
   camera->SetRootTM(mat, {0.0f, 245.0f, -500.0f});

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,20 @@ TEST_F(SaveDeviceTest, FreeSpaceIsCheckedOnTheProfilesDrive) {
   s32 status = ZLWSaveDevice::StatusNoCheck;
   EXPECT_TRUE(device.CheckFreeSpace(&status));
   EXPECT_EQ(status, ZLWSaveDevice::StatusNoCheck);
+}
+
+TEST_F(SaveDeviceTest, AProfilesFolderThatVanishesWhileRunningIsTheLostState) {
+  ZLWSaveDevicePC fresh;
+  EXPECT_EQ(fresh.GetCheckStatus(), ZLWSaveDevice::StatusNoCheck) << "no folder before InitPaths";
+  EXPECT_EQ(device.GetCheckStatus(), ZLWSaveDevice::StatusNoCheck);
+  std::filesystem::remove_all(Folder());
+  EXPECT_EQ(device.GetCheckStatus(), ZLWSaveDevicePC::StateFolderLost);
+  // A file where the folder was cannot hold profiles either.
+  dir.Write("Docs/Warden/Profiles", Bytes("x"));
+  EXPECT_EQ(device.GetCheckStatus(), ZLWSaveDevicePC::StateFolderLost);
+  std::filesystem::remove(Folder().substr(0, Folder().size() - 1));
+  std::filesystem::create_directory(Folder());
+  EXPECT_EQ(device.GetCheckStatus(), ZLWSaveDevice::StatusNoCheck);
 }
 
 }  // namespace

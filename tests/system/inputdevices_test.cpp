@@ -218,6 +218,38 @@ TEST_F(InputTest, TheControllerMaskAndTheActiveControllerFollowTheOpenController
   EXPECT_EQ(input->GetConnectedControllers(), 0x3u);
 }
 
+TEST_F(InputTest, ControllersPluggedInAndPulledOutWhileRunningAreFollowed) {
+  PlatformDInputAddVirtualDevice(KeyboardDevType, "Board", 0, 0);
+  const int first = PlatformDInputAddVirtualDevice(PadDevType, "First", 4, 16);
+  system->SetDeviceFlag(DEVICEFLAG_CONTROLLER, true);
+  StartInput();
+  input->AcquireAll();
+  PlatformDInputSetVirtualButton(first, 2, true);
+  SysInput->Update();
+  ASSERT_EQ(input->GetGameController(0)->GetButton(2), 1.0f);
+
+  // Pulled with a button held: the number stays, the mask loses it, nothing stays pressed.
+  PlatformDInputRemoveVirtualDevice(first);
+  SysInput->Update();
+  EXPECT_EQ(input->GetGameControllerCount(), 1);
+  EXPECT_EQ(input->GetConnectedControllers(), 0u);
+  EXPECT_EQ(input->GetGameController(0)->GetButton(2), 0.0f);
+
+  // Plugged back in, it takes its old number; another one plugged in gets the next.
+  const int again = PlatformDInputAddVirtualDevice(PadDevType, "Again", 4, 16);
+  SysInput->Update();
+  EXPECT_EQ(input->GetConnectedControllers(), 0x1u);
+  EXPECT_STREQ(input->GetGameController(0)->GetName(), "Again");
+  PlatformDInputAddVirtualDevice(PadDevType, "Second", 4, 16);
+  SysInput->Update();
+  EXPECT_EQ(input->GetConnectedControllers(), 0x3u);
+  EXPECT_STREQ(input->GetGameController(1)->GetName(), "Second");
+  PlatformDInputSetVirtualButton(again, 5, true);
+  SysInput->Update();
+  EXPECT_EQ(input->GetGameController(0)->GetButton(5), 1.0f);
+  EXPECT_EQ(input->GetGameControllerCount(), 2);
+}
+
 TEST_F(InputTest, WithoutControllersTheMaskIsEmpty) {
   PlatformDInputAddVirtualDevice(KeyboardDevType, "Board", 0, 0);
   StartInput();

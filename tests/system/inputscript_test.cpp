@@ -33,9 +33,24 @@ TEST_F(InputScriptTest, BadLinesAreSaidOncePerKindAndCounted) {
   EXPECT_TRUE(
       log.Contains("ERROR: Input script play.txt: 29999 more lines need a frame number from 1; they are "
                    "left out"));
-  EXPECT_TRUE(log.Contains("ERROR: Input script play.txt line 30002 needs down, up, tap or console"));
-  EXPECT_TRUE(log.Contains("ERROR: Input script play.txt: 2 more lines need down, up, tap or console"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug or pull"));
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt: 2 more lines need down, up, tap, console, plug or pull"));
   EXPECT_LT(log.text().size(), 2000u);
+}
+
+// A controller is named by its number in the script, 1 to 8.
+TEST_F(InputScriptTest, ControllersArePluggedAndPulledByTheirNumber) {
+  script.Parse("3 plug 1\n4 pull 8\n5 plug 0\n6 pull 9\n7 plug one\n", "play.txt");
+  ASSERT_EQ(script.GetSteps().size(), 2u);
+  EXPECT_EQ(script.GetSteps()[0].action, ZInputScript::ACTION_PLUG);
+  EXPECT_EQ(script.GetSteps()[0].controller, 1);
+  EXPECT_EQ(script.GetSteps()[1].action, ZInputScript::ACTION_PULL);
+  EXPECT_EQ(script.GetSteps()[1].controller, 8);
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt line 3 needs a controller number from 1 to 8: '5 plug 0'"))
+      << log.text();
 }
 
 // A folder named as the script, or a file that cannot be opened, is said; no input is played.

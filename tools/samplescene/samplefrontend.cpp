@@ -399,6 +399,12 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   const int overlay = s.scene().Find("Overlay", m_window);
   m_button = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 220, 0});
   s.SetFocus(Name, m_button);
+  // The dialog reads no properties; it finds its square and its text by name.
+  const int dialog =
+      s.Window(ControllerDialogName, system, "ZWINDOW_ZLWMissingControllerDialog", [](DBLKWriter&) {});
+  const int dialogOverlay = s.scene().Find("Overlay", dialog);
+  s.Marker("BlackSquare", dialogOverlay);
+  s.Text("Message", dialogOverlay, "% ", {120, 200, 0});
 }
 
 SampleLevelEndWindow::~SampleLevelEndWindow() = default;
@@ -406,3 +412,7 @@ SampleLevelEndWindow::~SampleLevelEndWindow() = default;
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
 
 void SampleLevelEndWindow::AddLocale(LocaleNode& menu) { menu.Node("Sample").Leaf("BackToMenu", BackTextEn); }
+
+void SampleLevelEndWindow::AddHelpLocale(LocaleNode& help) {
+  help.Leaf("ControllerMissing", ControllerMissingEn);
+}

@@ -50,11 +50,15 @@ struct SampleFrontEnd {
 // menu") has the level controller leave the level for the menu (next level "MENU"). The level holds
 // it in a window system of its own, with the toolkit's camera; its font is the small bitmap font of
 // a texture the level already holds, and its sprites go to the level's sprite holder (the display's).
+// The same window system holds the missing-controller dialog, which comes up and pauses the level
+// when the player's controller is pulled out.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
   static constexpr const char* BackKey = "Menu/Sample/BackToMenu";
   static constexpr const char* BackTextEn = "Back to the menu";
+  static constexpr const char* ControllerDialogName = "MissingController";
+  static constexpr const char* ControllerMissingEn = "Controller %d is not connected";
 
   SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
   ~SampleLevelEndWindow();
@@ -64,6 +68,8 @@ class SampleLevelEndWindow {
   void Finish();
   // Adds the button's text below the level locale's "Menu" node.
   static void AddLocale(LocaleNode& menu);
+  // Adds the dialog's text below the level locale's "Menu/HelpText" node.
+  static void AddHelpLocale(LocaleNode& help);
 
  private:
   std::unique_ptr<SampleWindowScene> m_windows;

@@ -215,6 +215,7 @@ std::vector<u8> LocalePart() {
   help.Leaf("Profiles", "Profiles");
   // The notice of charisma earned, as when the squad member joins.
   help.Leaf("CharismaPoint", "+%d charisma");
+  SampleLevelEndWindow::AddHelpLocale(help);
   // The prompt of picking an item up.
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");
   LocaleNode& level = root.Node("SampleLevel");

@@ -12,6 +12,13 @@ constexpr float AxisScale = 0.001001001f;  // 1/999
 
 void Log(const char* text) { SysCom->SetSource(ZSRC)->Printf("%s", text); }
 
+// The state of a controller at rest: sticks centred, nothing pressed.
+PDIJoyState2 Released() {
+  PDIJoyState2 state = {};
+  for (std::uint32_t& pov : state.pov) pov = 0xFFFFFFFFu;
+  return state;
+}
+
 bool SetAxisRange(int axis, void* context) {
   auto* device = static_cast<PDirectInputDevice8*>(context);
   return !PDIFailed(
@@ -80,9 +87,19 @@ bool WintelGameController::ReadCapabilities(PDirectInputDevice8* device) {
 
 void WintelGameController::Release() { m_link.Release(); }
 
+bool WintelGameController::IsConnected() {
+  PDirectInputDevice8* device = m_link.GetDevice();
+  return device && device->IsAttached();
+}
+
 void WintelGameController::Update() {
   ZInputGameController::Update();
   PDirectInputDevice8* device = m_link.GetDevice();
+  if (device && !device->IsAttached()) {
+    // A pulled controller reads released, not stuck at its last input.
+    TakeState(Released());
+    return;
+  }
   if (!IsEnabled() || !m_link.IsAcquired() || !device) return;
   PDIResult result = device->Poll();
   if (PDIFailed(result)) {

@@ -22,6 +22,8 @@ class WintelGameController : public ZInputGameController {
   virtual void Unacquire() { m_link.Unacquire(); }
 
   bool IsAcquired() const { return m_link.IsAcquired(); }
+  bool IsConnected() override;
+  const PDIGuid& GetInstance() const { return m_link.GetInstance(); }
 
  private:
   bool SetUpDevice(PDirectInputDevice8* device);

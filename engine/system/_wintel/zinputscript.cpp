@@ -13,6 +13,7 @@
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zstring.h"
+#include "platform/dinput/pdinputfeed.h"
 #include "platform/win/pwinwindow.h"
 
 namespace {
@@ -28,10 +29,9 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
   static constexpr struct {
     const char* name;
     ZInputScript::Action action;
-  } Actions[] = {{"down", ZInputScript::ACTION_DOWN},
-                 {"up", ZInputScript::ACTION_UP},
-                 {"tap", ZInputScript::ACTION_TAP},
-                 {"console", ZInputScript::ACTION_CONSOLE}};
+  } Actions[] = {{"down", ZInputScript::ACTION_DOWN}, {"up", ZInputScript::ACTION_UP},
+                 {"tap", ZInputScript::ACTION_TAP},   {"console", ZInputScript::ACTION_CONSOLE},
+                 {"plug", ZInputScript::ACTION_PLUG}, {"pull", ZInputScript::ACTION_PULL}};
   for (const auto& entry : Actions) {
     if (StrCmpNoCase(word.c_str(), entry.name) == 0) {
       *action = entry.action;
@@ -102,9 +102,11 @@ const char* ZInputScript::ParseLine(const std::string& text, Step* step) {
   if (end == text.c_str() || errno || frame < 1 || frame > 0x7FFFFFFF) {
     fault = "a frame number from 1";
   } else if (!ActionNamed(word, &step->action)) {
-    fault = "down, up, tap or console";
+    fault = "down, up, tap, console, plug or pull";
   } else if (argument.empty()) {
     fault = "what to press or run";
+  } else if ((step->action == ACTION_PLUG || step->action == ACTION_PULL)) {
+    if (!ParseController(argument, &step->controller)) fault = "a controller number from 1 to 8";
   } else if (step->action != ACTION_CONSOLE && !ParseKeys(argument, &step->keys)) {
     fault = "keys named as SDL names them, joined by '+'";
   }
@@ -112,6 +114,15 @@ const char* ZInputScript::ParseLine(const std::string& text, Step* step) {
   step->frame = int(frame);
   step->line = argument;
   return nullptr;
+}
+
+bool ZInputScript::ParseController(const std::string& text, int* number) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end || errno || value < 1 || value > MaxControllers) return false;
+  *number = int(value);
+  return true;
 }
 
 bool ZInputScript::ParseKeys(const std::string& chord, std::vector<int>* keys) {
@@ -127,8 +138,24 @@ bool ZInputScript::ParseKeys(const std::string& chord, std::vector<int>* keys) {
 }
 
 void ZInputScript::Clear() {
+  PullAll();
   m_steps.clear();
   m_next = 0;
+}
+
+void ZInputScript::PullAll() {
+  for (int number = 1; number <= MaxControllers; ++number) PlugController(number, false);
+}
+
+void ZInputScript::PlugController(int number, bool plug) {
+  int& plugged = m_plugged[number - 1];
+  if (plug && plugged < 0) {
+    plugged = PlatformDInputPlugSdlController();
+    if (plugged < 0) SysCom->SetSource(ZSRC)->Printf("ERROR: Controller %d could not be plugged in", number);
+  } else if (!plug && plugged >= 0) {
+    PlatformDInputPullSdlController(plugged);
+    plugged = -1;
+  }
 }
 
 void ZInputScript::Feed(int frame) {
@@ -154,6 +181,10 @@ void ZInputScript::Carry(const Step& step) {
     case ACTION_TAP:
       QueueKeys(step.keys, true);
       QueueKeys(step.keys, false);
+      break;
+    case ACTION_PLUG:
+    case ACTION_PULL:
+      PlugController(step.controller, step.action == ACTION_PLUG);
       break;
     case ACTION_CONSOLE:
       if (!SysInterface || !SysInterface->GetConsole()) {

@@ -9,6 +9,8 @@
 //   up <keys>       releases them, in the opposite order
 //   tap <keys>      presses and releases them before the same frame: a tap quicker than a frame
 //   console <line>  runs the line in the console (the option "EnableConsole" makes one)
+//   plug <n>        plugs in game controller n (1-8 of the script) through SDL, as a person would
+//   pull <n>        pulls controller n out again
 // Keys are named as SDL names them ("S", "F12", "Up", "Left Ctrl", "`"), "Ctrl", "Shift" and "Alt"
 // standing for the left ones, and joined by '+'. Blank lines and lines from "//" on are left out;
 // a line that cannot be read is left out, the others still run; the first line of each kind of
@@ -20,12 +22,14 @@
 
 class ZInputScript {
  public:
-  enum Action { ACTION_DOWN, ACTION_UP, ACTION_TAP, ACTION_CONSOLE };
+  enum Action { ACTION_DOWN, ACTION_UP, ACTION_TAP, ACTION_CONSOLE, ACTION_PLUG, ACTION_PULL };
+  static constexpr int MaxControllers = 8;
   struct Step {
     int frame;
     Action action;
     std::vector<int> keys;  // SDL scan codes, in the order they are pressed
     std::string line;       // the console line
+    int controller = 0;     // the script's controller number of plug and pull
   };
 
   // Reads the steps of the file, in frame order (steps of one frame in the file's order); false,
@@ -33,7 +37,9 @@ class ZInputScript {
   bool Load(const char* path);
   // Reads the steps of a text; the name is what the log calls it.
   void Parse(const std::string& text, const char* name);
+  // Pulls the controllers the script plugged in and forgets the steps.
   void Clear();
+  ~ZInputScript() { PullAll(); }
   // Carries out every step due before the frame (those of earlier frames not yet carried out too).
   void Feed(int frame);
 
@@ -45,8 +51,13 @@ class ZInputScript {
   static const char* ParseLine(const std::string& text, Step* step);
   static bool ParseKeys(const std::string& chord, std::vector<int>* keys);
   static void QueueKeys(const std::vector<int>& keys, bool down);
-  static void Carry(const Step& step);
+  static bool ParseController(const std::string& text, int* number);
+  void Carry(const Step& step);
+  void PlugController(int number, bool plug);
+  void PullAll();
 
   std::vector<Step> m_steps;
   size_t m_next = 0;
+  // SDL's instance ids of the controllers plugged in, by script number (-1: not plugged).
+  int m_plugged[MaxControllers] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

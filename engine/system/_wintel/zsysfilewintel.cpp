@@ -266,6 +266,10 @@ bool ZSysFileWintel::Delete(const char* path) { return path && PlatformDeleteFil
 
 u64 ZSysFileWintel::GetDiskFree(const char* folder) { return folder ? PlatformDiskFree(folder) : 0; }
 
+bool ZSysFileWintel::IsWritableFolder(const char* folder) {
+  return folder && PlatformIsWritableDirectory(folder);
+}
+
 void ZSysFileWintel::MakeProjectPath(zstring* out, const char* name) {
   zstring project = SysInterface ? SysInterface->GetProjectPath() : zstring();
   *out = project + "\\" + (name ? name : "");

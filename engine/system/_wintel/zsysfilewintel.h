@@ -53,6 +53,7 @@ class ZSysFileWintel : public ZSysFile {
   s64 RvaToFileOffset(FILE* file, u64 sectionTable, u64 address) override;
   void ListExports(const char* module, STRINGREFTAB* classes, STRINGREFTAB* functions) override;
   u64 GetDiskFree(const char* folder) override;
+  bool IsWritableFolder(const char* folder) override;
   void BuildSaveFileName(zstring* out, int slot, int part) override;
   bool CommitSave(int slot) override;
   void DiscardStagedSave(int slot) override;

@@ -1,6 +1,7 @@
 #include "engine/system/_wintel/zsysinputwintel.h"
 
 #include <new>
+#include <vector>
 
 #include "engine/system/_wintel/wintelgamecontroller.h"
 #include "engine/system/_wintel/wintelkeyboard.h"
@@ -34,12 +35,65 @@ ZSysInputWintel::~ZSysInputWintel() {
 }
 
 void ZSysInputWintel::EnumerateDevices() {
-  if (m_directInput) m_directInput->EnumDevices(0, EnumerateCallback, this, 0);
+  if (!m_directInput) return;
+  m_deviceChanges = m_directInput->GetDeviceChangeCount();
+  m_directInput->EnumDevices(0, EnumerateCallback, this, 0);
 }
 
 bool ZSysInputWintel::EnumerateCallback(const PDIDeviceInstance* instance, void* context) {
   static_cast<ZSysInputWintel*>(context)->OnDeviceFound(*instance);
   return true;
+}
+
+bool ZSysInputWintel::CollectCallback(const PDIDeviceInstance* instance, void* context) {
+  static_cast<std::vector<PDIDeviceInstance>*>(context)->push_back(*instance);
+  return true;
+}
+
+// Controllers come and go while the program runs; keyboards and mice stay those found at start.
+void ZSysInputWintel::FollowDeviceChanges() {
+  if (!m_directInput || m_directInput->GetDeviceChangeCount() == m_deviceChanges) return;
+  m_deviceChanges = m_directInput->GetDeviceChangeCount();
+  std::vector<PDIDeviceInstance> attached;
+  m_directInput->EnumDevices(0, CollectCallback, &attached, 0);
+  for (const PDIDeviceInstance& instance : attached) {
+    if (IsControllerType(instance.devType) && !HoldsController(instance.instance)) PlugController(instance);
+  }
+}
+
+bool ZSysInputWintel::IsControllerType(u32 devType) {
+  if (devType & PDIDEVTYPE_HID) {
+    u32 subtype = PDIDevSubtypeOf(devType);
+    return subtype == PDI8DEVTYPEGAMEPAD_LIMITED || subtype == PDI8DEVTYPEGAMEPAD_STANDARD;
+  }
+  return PDIDevTypeOf(devType) == PDI8DEVTYPE_GAMEPAD;
+}
+
+bool ZSysInputWintel::HoldsController(const PDIGuid& instance) const {
+  for (int i = 0; i < m_controllerCount; ++i) {
+    if (static_cast<WintelGameController*>(m_controllers[i])->GetInstance() == instance) return true;
+  }
+  return false;
+}
+
+// A controller plugged in takes the number of the first one pulled out, so that a player who plugs
+// theirs back in plays on with the same number; else it gets the next number.
+void ZSysInputWintel::PlugController(const PDIDeviceInstance& instance) {
+  WintelGameController* controller = NewController(instance);
+  if (!controller) return;
+  SysCom->SetSource(ZSRC)->Printf("SysInput: Game controller \"%s\" plugged in.", instance.productName);
+  int slot = 0;
+  while (slot < m_controllerCount && m_controllers[slot]->IsConnected()) ++slot;
+  if (slot < m_controllerCount) {
+    m_controllers[slot]->Release();
+    delete m_controllers[slot];
+    m_controllers[slot] = controller;
+  } else if (!AddDevice(controller)) {
+    delete controller;
+    return;
+  }
+  controller->Init(m_directInput);
+  if (SysInterface) controller->SetEnabled(SysInterface->GetDeviceFlag(DEVICEFLAG_CONTROLLER));
 }
 
 void ZSysInputWintel::OnDeviceFound(const PDIDeviceInstance& instance) {
@@ -106,28 +160,36 @@ void ZSysInputWintel::CreateDevice(s32 kind, const PDIDeviceInstance& instance) 
   int limits[] = {MaxKeyboards, MaxMice, MaxGameControllers};
   if (counts[kind] >= limits[kind]) return;
   ZInputDevice* device = nullptr;
-  const char* className = nullptr;
   if (kind == INPUTDEVICE_KEYBOARD) {
-    device = new (std::nothrow) WintelKeyboard(instance.instance);
-    className = "WintelKeyboard";
+    device = Named(new (std::nothrow) WintelKeyboard(instance.instance), "WintelKeyboard", instance);
   } else if (kind == INPUTDEVICE_MOUSE) {
-    device = new (std::nothrow) WintelMouse(instance.instance);
-    className = "WintelMouse";
+    device = Named(new (std::nothrow) WintelMouse(instance.instance), "WintelMouse", instance);
   } else {
-    device = new (std::nothrow) WintelGameController(instance.instance);
-    className = "WintelGameController";
+    device = NewController(instance);
   }
-  if (!device) return;
+  if (device) AddDevice(device);
+}
+
+template <class Device>
+Device* ZSysInputWintel::Named(Device* device, const char* className, const PDIDeviceInstance& instance) {
+  if (!device) return nullptr;
   device->SetName(className);
   device->SetName(instance.productName);
-  AddDevice(device);
+  return device;
+}
+
+WintelGameController* ZSysInputWintel::NewController(const PDIDeviceInstance& instance) {
+  return Named(new (std::nothrow) WintelGameController(instance.instance), "WintelGameController", instance);
 }
 
 void ZSysInputWintel::InitDevices() { InitDevicesWith(m_directInput); }
 
 void ZSysInputWintel::ReleaseDevices() { ZSysInput::ReleaseDevices(); }
 
-void ZSysInputWintel::Update() { ZSysInput::Update(); }
+void ZSysInputWintel::Update() {
+  FollowDeviceChanges();
+  ZSysInput::Update();
+}
 
 void ZSysInputWintel::Detach() { UnacquireAll(); }
 

@@ -245,6 +245,44 @@ TEST_F(DInputTest, JoystickAxesScaleToTheirRangeAndUnpluggingLosesTheDevice) {
   EXPECT_EQ(joystick->GetCapabilities(&caps), PDIERR_INPUTLOST);
 }
 
+TEST_F(DInputTest, AnSdlControllerPluggedInWhileRunningIsMappedAndItsPullingLosesIt) {
+  PlatformDInputUseSystemDevices(true);
+  Start();
+  const std::uint32_t changes = input->GetDeviceChangeCount();
+  // SDL's own virtual controller, with the layout of its controller database.
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 1);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+  EXPECT_EQ(input->GetDeviceChangeCount(), changes + 1);
+  PDirectInputDevice8* pad =
+      Open(SDL_GameControllerNameForIndex(index), PDIFORMAT_JOYSTICK2, PDISCL_EXCLUSIVE | PDISCL_FOREGROUND);
+  ASSERT_NE(pad, nullptr);
+  PDIDevCaps caps;
+  ASSERT_EQ(pad->GetCapabilities(&caps), PDI_OK);
+  EXPECT_EQ(PDIDevTypeOf(caps.devType), std::uint32_t(PDI8DEVTYPE_GAMEPAD));
+  EXPECT_EQ(caps.buttons, 16u);
+  SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
+  ASSERT_NE(joystick, nullptr);
+  // The database's "a" (the bottom face button) and the left trigger, in the engine's button order.
+  SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(joystick, 4, 32767);
+  ASSERT_EQ(pad->Acquire(), PDI_OK);
+  ASSERT_EQ(pad->Poll(), PDI_OK);
+  PDIJoyState2 state;
+  ASSERT_EQ(pad->GetDeviceState(sizeof state, &state), PDI_OK);
+  EXPECT_EQ(state.buttons[2], 0x80);
+  EXPECT_EQ(state.buttons[4], 0x80);
+  EXPECT_EQ(state.buttons[0], 0);
+  EXPECT_TRUE(pad->IsAttached());
+
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  EXPECT_EQ(input->GetDeviceChangeCount(), changes + 2);
+  EXPECT_FALSE(pad->IsAttached());
+  EXPECT_EQ(pad->Poll(), PDIERR_INPUTLOST);
+  for (const Found& found : Enumerate())
+    EXPECT_NE(PDIDevTypeOf(found.type), std::uint32_t(PDI8DEVTYPE_GAMEPAD));
+}
+
 TEST_F(DInputTest, FormatsMustFitTheDevice) {
   PlatformDInputAddVirtualDevice(KeyboardType, "Board", 0, 0);
   Start();
