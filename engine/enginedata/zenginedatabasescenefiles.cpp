@@ -28,6 +28,7 @@ constexpr float StageStart[] = {0.0f, 0.2f, 0.4f, 0.8f, 0.9f, 0.95f, 1.0f};
 constexpr int NoChangeStage = 6;
 constexpr float MinimumStep = 0.002f;
 constexpr u32 ProgressColour = 0xFF7F0000;
+constexpr int ProgressEndColour = int(ProgressColour);
 constexpr u32 CollisionColour = 0x8080FF;
 constexpr u32 SoundGraphColour = 0x7777;
 constexpr u32 ResourceListTag = 'D' | 'L' << 8 | 'C' << 16 | 'F' << 24;
@@ -99,9 +100,10 @@ float ZEngineDataBase::SetLoadProgress(int stage, const char*, float fraction) {
   if (m_loadProgress + MinimumStep < progress) {
     m_loadProgress = progress;
     if (ZRenderDraw* window = progress != 0.0f ? FirstRenderWindow() : nullptr) {
-      // Twice: the bar shows in both buffers of the swap chain.
-      window->DrawProgress(progress, ProgressColour, 0);
-      window->DrawProgress(progress, ProgressColour, 0);
+      // Twice: the bar shows in both buffers of the swap chain. The bar ends in its own colour: a
+      // bar blended toward transparent black fades out as it fills.
+      window->DrawProgress(progress, ProgressColour, ProgressEndColour);
+      window->DrawProgress(progress, ProgressColour, ProgressEndColour);
     }
   }
   return m_loadProgress;

@@ -81,6 +81,12 @@ TgaPicture TgaPicture::Read(const std::string& path) {
   return picture;
 }
 
+TgaPicture::Rgb TgaPicture::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0};
+  const size_t at = (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
+  return {bgra[at + 2], bgra[at + 1], bgra[at]};
+}
+
 int TgaPicture::DifferingPixels(const TgaPicture& other, int tolerance) const {
   return DifferingPixelsIn(other, 0, 0, width, height, tolerance);
 }

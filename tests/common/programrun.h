@@ -26,8 +26,14 @@ struct TgaPicture {
   int width = 0, height = 0;
   std::vector<u8> bgra;
 
+  struct Rgb {
+    int r, g, b;
+  };
+
   static TgaPicture Read(const std::string& path);
   bool empty() const { return width == 0; }
+  // The colour of the pixel at (x, y), counted from the top-left corner; black outside the picture.
+  Rgb At(int x, int y) const;
   // Pixels any of whose colour channels differ by more than the tolerance, over the whole picture
   // or over the rectangle from (left, top) (counted from the top row) of the given size. Pictures
   // of different sizes differ everywhere.

@@ -195,6 +195,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "viewport(0,75,400,150) clear3:1193046 "},
         ClearCase{4, 0, {0, 0.25f, 1, 0.5f}, "viewport(0,0,400,300) clear3:0 viewport(0,75,400,150) "}));
 
+// A camera that draws only sprites (a menu's window system) has no entry in the walk: it is set up
+// and cleared by its mode before its sprites are drawn, once a frame; a sprite of no camera clears
+// nothing.
+TEST_F(CameraTest, ACameraOfSpritesAloneIsClearedBeforeTheyAreDrawn) {
+  camera->SetBackColor(0x123456);
+  const ZSpriteQuad quad{};
+  ZMat3 identity;
+  identity.SetIdentity();
+  view->GetSpriteQueue().Add(0, 0, 0, &quad, 1, identity, {}, nullptr);
+  view->StampSpriteCameras();
+  EXPECT_EQ(window->log, "");
+  view->GetSpriteQueue().Add(0, 0, 0, &quad, 1, identity, {}, &record);
+  view->GetSpriteQueue().Add(1, 0, 0, &quad, 1, identity, {}, &record);
+  view->StampSpriteCameras();
+  EXPECT_EQ(window->log, "viewport(0,0,400,300) clear3:1193046 ");
+  window->log.clear();
+  view->StampSpriteCameras();
+  EXPECT_EQ(window->log, "viewport(0,0,400,300) ") << "cleared once in a frame";
+}
+
 TEST_F(CameraTest, ACameraThatAsksForNoClearIsNotCleared) {
   camera->SetCameraFlags(ZViewBaseX86::NoClearFlag, ZViewBaseX86::NoClearFlag);
   view->StampFrame(&record);

@@ -59,9 +59,11 @@ TEST_F(EngineTest, ScenePartsLieBesideTheSceneFileOrInTheCacheFolderOfItsArchive
 }
 
 struct ProgressWindow : ZRenderDraw {
-  void DrawProgress(float progress, u32 colour, int) override {
+  void DrawProgress(float progress, u32 colour, int endColour) override {
     drawn.push_back(progress);
     EXPECT_EQ(colour, 0xFF7F0000u);
+    // The bar keeps its colour to the end; one blended toward 0 fades out as it fills.
+    EXPECT_EQ(u32(endColour), 0xFF7F0000u);
   }
   std::vector<float> drawn;
 };

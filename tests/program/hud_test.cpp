@@ -43,10 +43,11 @@ class HudProgram : public ::testing::Test {
  protected:
   // Runs the sample scene at 640 x 480 with screenshots after the frames (pic0001.tga, ...) and the
   // script's other lines.
-  void RunWithShots(std::initializer_list<int> frames, const std::string& moreScript = "") {
+  void RunWithShots(std::initializer_list<int> frames, const std::string& moreScript = "", int width = Width,
+                    int height = Height) {
     std::string script;
     for (int frame : frames) script += std::to_string(frame) + " tap Ctrl+F12\n";
-    run.Option("Resolution " + std::to_string(Width) + "x" + std::to_string(Height))
+    run.Option("Resolution " + std::to_string(width) + "x" + std::to_string(height))
         .Option("EnableConsole")
         .Option("AutoExit 2")
         .Script(script + moreScript);
@@ -57,10 +58,8 @@ class HudProgram : public ::testing::Test {
   ProgramRun run;
 };
 
-TEST_F(HudProgram, TheHealthBarIsDrawnFullAndGreenInItsFrame) {
-  RunWithShots({10});
-  const TgaPicture shot = run.Screenshot("pic0001.tga");
-  ASSERT_EQ(shot.width, Width) << run.Output();
+// The health bar in the picture: full and green in its frame, at its place from the top-left corner.
+void ExpectFullBarInItsFrame(const TgaPicture& shot) {
   for (int x : {BarLeft + 1, BarLeft + BarWidth / 2, BarLeft + BarWidth - 2})
     for (int y : {BarTop + 1, BarTop + BarHeight - 2})
       EXPECT_TRUE(IsGreen(PixelAt(shot, x, y))) << "bar pixel " << x << ", " << y;
@@ -70,6 +69,22 @@ TEST_F(HudProgram, TheHealthBarIsDrawnFullAndGreenInItsFrame) {
   // The frame's edge line runs above the bar.
   const Colour edge = PixelAt(shot, BarLeft + BarWidth / 2, BarTop - 4);
   EXPECT_GT(edge.r + edge.g + edge.b, 3 * 150) << "the frame's top edge";
+}
+
+TEST_F(HudProgram, TheHealthBarIsDrawnFullAndGreenInItsFrame) {
+  RunWithShots({10});
+  const TgaPicture shot = run.Screenshot("pic0001.tga");
+  ASSERT_EQ(shot.width, Width) << run.Output();
+  ExpectFullBarInItsFrame(shot);
+}
+
+// A larger window shows the display at the same size in the same corner: nothing is scaled.
+TEST_F(HudProgram, ALargerWindowKeepsTheHealthBarsSizeAndCorner) {
+  constexpr int Wide = 1280, Tall = 720;
+  RunWithShots({10}, "", Wide, Tall);
+  const TgaPicture shot = run.Screenshot("pic0001.tga");
+  ASSERT_EQ(shot.width, Wide) << run.Output();
+  ExpectFullBarInItsFrame(shot);
 }
 
 TEST_F(HudProgram, TheHeroStandingInTheHintAreaGetsTheFirstHintFadedIn) {

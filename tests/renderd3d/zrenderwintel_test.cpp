@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 #include "engine/drawing/_wintel/zexceptionrender.h"
 #include "engine/drawing/zcounters.h"
@@ -516,9 +517,14 @@ TEST_F(RenderWindowTest, RenderOptionsAnswerTheRenderersValuesAndLeaveOtherKinds
   EXPECT_EQ(window->GetDetailTable()[0], 1) << "level 0 puts distance byte 0 at detail 1";
 }
 
-TEST_F(RenderWindowTest, PixelAspectFollowsTheScreenAndTheWideScreenFlag) {
+// A window's pixels are square also on a desktop that is not 4:3 (the stand-in desktop grows to
+// hold a wide window); the wide-screen flag measures against a 16:9 picture.
+TEST_F(RenderWindowTest, PixelAspectIsSquareInAWindowAndFollowsTheWideScreenFlag) {
+  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1280, 720}, std::pair{640, 480}}) {
+    SetUpWindow(width, height);
+    EXPECT_FLOAT_EQ(window->GetPixelAspect(), 1.0f) << width << " x " << height;
+  }
   SetUpWindow(800, 600);
-  EXPECT_FLOAT_EQ(window->GetPixelAspect(), 1024.0f / 768.0f * 0.75f);
   window->SetWideFlag(true);
   EXPECT_FLOAT_EQ(window->GetPixelAspect(), 800.0f / 600.0f * 0.5625f);
 }

@@ -44,6 +44,10 @@ using Fill = std::function<void(DBLKWriter&)>;
 // properties are kept as sections to fill at the end (Finish).
 class SampleWindowScene {
  public:
+  // A control's look a window object belongs to, by the number of its type bit: the normal look
+  // (type bit 1) and the highlighted one (type bit 8), shown while the control has the focus.
+  enum class Look : s32 { Normal = 0, Highlighted = 3 };
+
   // A scene of its own; the font is written into its primitives.
   SampleWindowScene() : SampleWindowScene(m_ownScene, m_ownPrims, FontTexture) {}
   // Objects in another scene, the font written into its primitives and drawn with the texture id
@@ -66,10 +70,13 @@ class SampleWindowScene {
     return index;
   }
 
-  // The window system with its camera and the font its texts use; answers the window system.
-  int AddWindowSystem(const char* name) {
+  // The window system with its camera and the font its texts use; answers the window system. A
+  // window system that is the whole picture (a scene of menus alone) clears the screen each frame;
+  // one drawn over a level leaves the level's picture below it.
+  enum class Screen { Whole, OverLevel };
+  int AddWindowSystem(const char* name, Screen screen = Screen::Whole) {
     if (m_addsSpriteHolder) m_scene.Add("Sprites", WINTYPE_ZWINOBJSPRITEHOLDER);
-    const int system = WindowSystem(name);
+    const int system = WindowSystem(name, screen);
     // The font comes first: texts find it while they read their properties.
     m_font = Add("Font", WINTYPE_ZTTFONT, system, {}, [this](DBLKWriter& w) {
       WinObjSection(w);
@@ -82,15 +89,17 @@ class SampleWindowScene {
   }
 
   // A window system with the camera of its own that draws its tree.
-  int WindowSystem(const char* name) {
+  int WindowSystem(const char* name, Screen screen) {
     const int camera = m_scene.Add("WindowCamera", CameraTypeId);
     m_scene[camera].properties = CameraProperties();
-    return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera](DBLKWriter& w) {
+    return Add(name, WINTYPE_ZWINDOWS, -1, {}, [this, camera, screen](DBLKWriter& w) {
       w.WriteGroup();
       w.WriteGeomRef(Ref(camera));
       w.WriteGeomRef(0);  // pointer
       w.WriteGeomRef(0);  // modal window
       w.WriteLong(1);     // drawn
+      // The camera override has the camera clear colour and depth before it draws the tree.
+      w.WriteLong(screen == Screen::Whole ? 1 : 0);
       w.WriteGroup();
     });
   }
@@ -99,13 +108,16 @@ class SampleWindowScene {
     return Add(name, WINTYPE_ZWINGROUP, parent, at, [](DBLKWriter& w) { w.WriteGroup(); });
   }
 
-  // A text showing the source: a key of the localized texts, or "%" and the text itself.
-  int Text(const char* name, int parent, const char* source, ZVec3 at = {}) {
-    return Add(name, WINTYPE_ZCHAROBJ, parent, at, [this, source](DBLKWriter& w) {
-      WinObjSection(w);
+  // A text showing the source: a key of the localized texts, or "%" and the text itself; white, or
+  // the look's colour when it is a control's look.
+  int Text(const char* name, int parent, const char* source, ZVec3 at = {}, Look look = Look::Normal) {
+    return Add(name, WINTYPE_ZCHAROBJ, parent, at, [this, source, look](DBLKWriter& w) {
+      WinObjSection(w, look);
       w.WriteString(source);
       w.WriteGeomRef(Ref(m_font));
-      for (float c : {255.0f, 255.0f, 255.0f}) w.WriteFloat(c);
+      const SampleFrontEnd::Rgb colour =
+          look == Look::Highlighted ? SampleFrontEnd::FocusColour : SampleFrontEnd::TextColour;
+      for (int c : {colour.r, colour.g, colour.b}) w.WriteFloat(float(c));
       w.WriteGroup();
     });
   }
@@ -115,7 +127,8 @@ class SampleWindowScene {
     return Add(name, WINTYPE_ZWINOBJ, parent, at, [](DBLKWriter& w) { WinObjSection(w); });
   }
 
-  // A button of the command value with its text.
+  // A button of the command value with its text: white, and in the focus colour while the button
+  // has the focus (its highlighted look, which the window system's focus pulse fades in and out).
   int Button(const char* name, int parent, s32 value, const char* source, ZVec3 at = {}) {
     const int button = Add(name, WINTYPE_ZBUTTON, parent, at, [value](DBLKWriter& w) {
       w.WriteGroup();
@@ -124,6 +137,7 @@ class SampleWindowScene {
       w.WriteGroup();
     });
     Text("Text", button, source);
+    Text("Text", button, source, {}, Look::Highlighted);
     return button;
   }
 
@@ -200,9 +214,9 @@ class SampleWindowScene {
   }
 
  private:
-  // Kind, blended drawing, opaque, no alignment.
-  static void WinObjSection(DBLKWriter& w) {
-    for (s32 v : {0, 1, 255, 0}) w.WriteLong(v);
+  // The look (the type bit's number), blended drawing, opaque, no alignment.
+  static void WinObjSection(DBLKWriter& w, Look look = Look::Normal) {
+    for (s32 v : {s32(look), 1, 255, 0}) w.WriteLong(v);
     w.WriteGroup();
   }
   // Shown, enabled, the command value; neighbours are linked by the windows.
@@ -324,10 +338,10 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   });
   {
     const int overlay = s.scene().Find("Overlay", game);
-    s.Text("Title", overlay, "Menu/Sample/Title", {256, 120, 0});
+    s.Text("Title", overlay, "Menu/Sample/Title", TitleAt);
     gameButtons[0] =
-        s.Button("NewProfile", overlay, CommandFirstLink, "Menu/Sample/NewProfile", {270, 200, 0});
-    gameButtons[1] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", {270, 230, 0});
+        s.Button("NewProfile", overlay, CommandFirstLink, "Menu/Sample/NewProfile", NewProfileAt);
+    gameButtons[1] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
     s.SetFocus(GameMenu, gameButtons[0]);
   }
 
@@ -387,7 +401,7 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
 SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture)
     : m_windows(std::make_unique<SampleWindowScene>(scene, prims, fontTexture)) {
   SampleWindowScene& s = *m_windows;
-  const int system = s.AddWindowSystem("LevelZWindows");
+  const int system = s.AddWindowSystem("LevelZWindows", SampleWindowScene::Screen::OverLevel);
   m_window = s.Window(Name, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_button) : 0);
     for (int i = 0; i < 6; ++i) w.WriteGeomRef(0);

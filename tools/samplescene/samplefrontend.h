@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/zstdlib/ztypes.h"
+#include "engine/zstdlib/zvec3.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -40,6 +41,19 @@ struct SampleFrontEnd {
   static constexpr const char* AutoSaveMenu = "AutoSave";
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
+
+  // The menus' texts are white; the focused button's text takes the focus colour.
+  struct Rgb {
+    int r, g, b;
+  };
+  static constexpr Rgb TextColour = {255, 255, 255};
+  static constexpr Rgb FocusColour = {255, 200, 40};
+  // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
+  // the title above a row of the two buttons, the first one focused; Left and Right move the focus
+  // along the row.
+  static constexpr ZVec3 TitleAt = {264, 120, 0};
+  static constexpr ZVec3 NewProfileAt = {232, 200, 0};
+  static constexpr ZVec3 QuitAt = {360, 200, 0};
 
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.

@@ -270,12 +270,11 @@ void ZRenderWintel::ClipCursorToWindow(bool on) {
 }
 
 float ZRenderWintel::GetPixelAspect() {
-  int width = 0, height = 0;
-  if (CurrentDisplayMode().fullScreen || !PlatformGetWorkArea(&width, &height)) {
-    width = GetWidth();
-    height = GetHeight();
-  }
   if (GetWideFlag()) return GetHeight() ? float(GetWidth()) / float(GetHeight()) * 0.5625f : 1.0f;
+  // A window's pixels are the desktop's, square whatever the desktop's shape: measured against a 4:3
+  // screen, a window on a wider desktop would draw every picture squashed.
+  if (!CurrentDisplayMode().fullScreen) return 1.0f;
+  const int width = GetWidth(), height = GetHeight();
   if (height <= 0 || width <= 0) return 1.0f;
   unsigned screenWidth = unsigned(width), screenHeight = unsigned(height);
   // Three or two screens side by side show one picture each.

@@ -157,8 +157,9 @@ class ZRenderWintel : public ZRenderX86 {
   void DrawTextGrid(const char* grid, int columns, int rows) override;
   void ClipCursorToWindow(bool on) override;
   bool IsCursorClipped() override { return m_cursorClipped; }
-  // Width over height corrected for the screen (one of three or two screens side by side) at a 4:3
-  // (or, wide screen, 16:9) picture.
+  // Wide screen: width over height against a 16:9 picture. In a window 1 (square pixels); full
+  // screen, width over height corrected for the screen (one of three or two screens side by side)
+  // against a 4:3 picture.
   float GetPixelAspect() override;
   void DrawCursor(int mode) override { (void)mode; }
   // With the debug options on: Ctrl+Page Up runs the game ten times as fast while held, Ctrl+Page

@@ -132,6 +132,16 @@ void ZViewBaseX86::StampFrame(ZViewCamera* camera) {
   if (!(geom->GetCameraFlags() & NoClearFlag)) ClearCamera(geom);
 }
 
+void ZViewBaseX86::StampSpriteCameras() {
+  const void* previous = nullptr;
+  GetSpriteQueue().ForEach([this, &previous](const ZSpriteDraw& draw, const ZSpriteQuad*) {
+    if (!draw.camera || draw.camera == previous) return;
+    previous = draw.camera;
+    // The queue tags each sprite with this view's own camera record.
+    StampFrame(static_cast<ZViewCamera*>(const_cast<void*>(draw.camera)));
+  });
+}
+
 void ZViewBaseX86::ClearCamera(ZCAMERA* camera) {
   ZRenderDraw* window = GetRenderWindow();
   switch (camera->GetLetterboxMode()) {

@@ -38,6 +38,10 @@ class ZViewBaseX86 : public ZViewBase {
   void SetCameraGeom(ZViewCamera* camera) override;
   // The base, then the camera's viewport and fog, and its clear once per engine frame.
   void StampFrame(ZViewCamera* camera) override;
+  // StampFrame for each camera of the queued sprites, before the sprites are drawn: a camera that
+  // draws nothing but sprites (a menu's window system) meets no entry in the walk, and would
+  // otherwise never be set up or cleared, leaving the last frame's picture below its sprites.
+  void StampSpriteCameras();
 
   // Draws the sorted entries from the walk's position up to the next stop entry (which is passed
   // over); answers whether entries remain behind it.

@@ -73,6 +73,7 @@ bool ZViewD3D::RenderPass(int pass) {
 }
 
 void ZViewD3D::AfterPasses() {
+  StampSpriteCameras();
   const ZViewport& port = GetViewport();
   m_d3d->SetViewport(float(port.left), float(port.top), float(port.right - port.left),
                      float(port.bottom - port.top));
