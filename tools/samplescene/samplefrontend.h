@@ -2,10 +2,11 @@
 //
 //   StartLoader  the engine's loader scene: a loading screen that swaps itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
-//                profile" and "Quit"); the new-profile menu with its on-screen keyboard, name edit
-//                and difficulty label; the auto-save screen of a new profile, which saves the
-//                profile and starts the profile's first level. A window system with its camera, a
-//                bitmap font and the menus' texts.
+//                profile", "Quit" and "Load profile"); the load menu, which loads the profiles of
+//                the profiles folder and says a damaged one; the new-profile menu with its
+//                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
+//                profile, which saves the profile and starts the profile's first level. A window
+//                system with its camera, a bitmap font and the menus' texts.
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the level scene.
 //
@@ -38,6 +39,7 @@ struct SampleFrontEnd {
   static constexpr const char* GameMenu = "GameMenu";
   static constexpr const char* NewMenu = "NewMenu";
   static constexpr const char* AutoSaveMenu = "AutoSave";
+  static constexpr const char* LoadMenu = "LoadMenu";
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
 
