@@ -276,6 +276,9 @@ bool ZLWSaveDevicePC::LoadAllProfiles(bool search, s32* status) {
     }
   }
   if (bad) {
+    SysCom->SetSource(ZSRC)->Printf("ERROR: The profile %s%s %s; the other profiles are loaded",
+                                    m_profilesFolder.c_str(), bad->c_str(),
+                                    badStatus == StatusDamaged ? "is damaged" : "could not be read");
     m_profile->SetFileName(bad->c_str());
     *status = badStatus;
     return false;

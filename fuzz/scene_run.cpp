@@ -151,10 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // Every input leaves a scene loaded for the next to replace, so no run gives back all it took:
 // libFuzzer's check for leaks after each run would run every input twice and scan the engine's
 // heap each time. Leaks are still found at exit, once the engine is down.
+//
+// A run of the whole engine covers some 100,000 features. The entropic schedule looks each of them
+// up in its list of rare features after every run, a list that holds nearly all of them until each
+// has been seen a few hundred times, so it cost more than the run itself; the plain schedule is used.
+// Options given on the command line come later and win.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<char*> arguments(*argv, *argv + *argc);
   static char noLeakCheckPerRun[] = "-detect_leaks=0";
-  arguments.insert(arguments.begin() + 1, noLeakCheckPerRun);
+  static char plainSchedule[] = "-entropic=0";
+  arguments.insert(arguments.begin() + 1, {noLeakCheckPerRun, plainSchedule});
   arguments.push_back(nullptr);
   *argc = int(arguments.size()) - 1;
   *argv = arguments.data();

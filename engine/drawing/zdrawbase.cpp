@@ -44,6 +44,7 @@ ZDrawBase::ZDrawBase() : m_idPool(12), m_clock(&PlatformCycles) {
 ZDrawBase::~ZDrawBase() {
   DeleteViews();
   FreeFrameBuffers();
+  FreeArenaMemory();
   for (auto*& list : m_lists) delete list;
   EngineFree(m_ring);
 }
@@ -55,17 +56,33 @@ void ZDrawBase::CreateFrameBuffers() {
   ZSysMemColour tag(DrawingColour);
   m_arena = new ZDrawArena();
   m_arena->Reset(m_memorySize);
-  m_arenaMemory = static_cast<u8*>(EngineAlloc(m_arena->GetSize()));
-  if (!m_arenaMemory) {
+  if (!TakeArenaMemory(m_arena->GetSize())) {
     delete m_arena;
     m_arena = nullptr;
     OutOfDrawBufferMemory();
     return;
   }
+  // Whatever the last scene left in a block kept for this one reads as the fresh block would.
   memset(m_arenaMemory, 0xAA, m_arena->GetSize());
   ResetPageSource();
   m_idTable = static_cast<ZDrawEntry**>(Alloc(IdTableBytes));
   if (m_idTable) memset(m_idTable, 0, IdTableBytes);
+}
+
+// The arena's block of the last scene when it is as large: every scene asks for the same size, and
+// a block made anew costs its whole size in fresh pages.
+bool ZDrawBase::TakeArenaMemory(u32 bytes) {
+  if (m_arenaMemory && m_arenaMemoryBytes == bytes) return true;
+  FreeArenaMemory();
+  m_arenaMemory = static_cast<u8*>(EngineAlloc(bytes));
+  m_arenaMemoryBytes = m_arenaMemory ? bytes : 0;
+  return m_arenaMemory != nullptr;
+}
+
+void ZDrawBase::FreeArenaMemory() {
+  EngineFree(m_arenaMemory);
+  m_arenaMemory = nullptr;
+  m_arenaMemoryBytes = 0;
 }
 
 void ZDrawBase::ResetPageSource() { m_pageSource.Reset(this, ZDrawPagePool::BlockBytes(PagesPerBlock)); }
@@ -110,8 +127,6 @@ void ZDrawBase::FreeFrameBuffers() {
   if (m_arena) m_pagePool.Clear();
   delete m_arena;
   m_arena = nullptr;
-  EngineFree(m_arenaMemory);
-  m_arenaMemory = nullptr;
   m_idTable = nullptr;
   m_ringHead = m_ringTail = 0;
   memset(m_ring, 0, RingSlots * sizeof(ZDrawEntry*));

@@ -3,7 +3,8 @@
 // are empty here.
 //
 // Memory. All draw data comes from one arena (m_lMemorySize bytes, made by CreateFrameBuffers):
-// ordinary blocks from its bottom (Alloc), sprite data from its top (AllocASprites). The draw arrays
+// ordinary blocks from its bottom (Alloc), sprite data from its top (AllocASprites). The arena's
+// block outlives a Release, filled afresh for the next scene's arena of the same size. The draw arrays
 // of the entries and the frame lists take 4096-byte pages from the page pool, whose blocks come from
 // the arena too, so no frame calls the general heap.
 //
@@ -34,7 +35,7 @@
 //
 // Lifecycle: constructed inactive and without memory; Init (active, frame buffers, arrays, views
 // begin); frames (BeginFrame of the window flushes when NeedsGarbageFlush, RenderViews, PostRender);
-// Release (flush, views deleted, memory given back). Main thread only.
+// Release (flush, views deleted, arena gone; its block kept for the next). Main thread only.
 //
 // What the views use: Alloc and Free for their own tables, GetPagePool for their draw arrays (owner
 // tag index + 1), the Acquire* operations, TouchGeom, DiscardGeom, TouchLight and DiscardLight for the
@@ -414,9 +415,14 @@ class ZDrawBase {
   void CheckIdsFree();
   void RestoreViewCameras(ZGEOM* cameras[][MaxCamerasPerView], const int* counts);
   void* ArenaBlock(u32 offset, const char* failure);
-  // Teardown without checks: views, lists, arrays, pages and the arena.
+  // Teardown without checks: views, lists, arrays, pages and the arena (its block is kept for the
+  // next scene's arena; the destructor gives it back).
   void DeleteViews();
   void FreeFrameBuffers();
+  // Makes m_arenaMemory a block of the bytes, keeping the one there when it is as large; false when
+  // none could be had.
+  bool TakeArenaMemory(u32 bytes);
+  void FreeArenaMemory();
   // The garbage ring (zdrawbasegarbage.cpp).
   void PushGarbage(ZDrawEntry* entry);
   void TakeFromRing(ZDrawEntry* entry);
@@ -456,6 +462,7 @@ class ZDrawBase {
   ZRoomEntry m_defaultRoom;
   ZDrawArena* m_arena = nullptr;
   u8* m_arenaMemory = nullptr;
+  u32 m_arenaMemoryBytes = 0;
   ZDrawEntry** m_idTable = nullptr;
   ZViewBase* m_viewsByIndex[MaxViews] = {};
   int m_viewCount = 0;

@@ -37,6 +37,11 @@ bool ZFontData::Set(const u8* data, u32 size, const char** reason) {
     return false;
   }
   const u32 glyphs = ReadAt<u32>(data, 8), kernings = ReadAt<u32>(data, 16);
+  // Every text would fall back to a glyph the font does not have: an empty font is a damaged one.
+  if (glyphs == 0) {
+    *reason = "it holds no glyphs";
+    return false;
+  }
   const u64 needed = HeaderBytes + u64(glyphs) * GlyphBytes + u64(kernings) * KerningBytes;
   if (needed > size) {
     *reason = "its glyph and kerning counts overrun its data";

@@ -32,7 +32,8 @@ class ZFontData {
   static constexpr u32 GlyphBytes = 20;
   static constexpr u32 KerningBytes = 8;
 
-  // Checks the data of size bytes; false (with the reason) when it cannot be a font.
+  // Checks the data of size bytes; false (with the reason) when it cannot be a font: its tables
+  // overrun the data, a glyph names a texture past the table, or it holds no glyph.
   bool Set(const u8* data, u32 size, const char** reason);
   void Clear() { *this = ZFontData(); }
   bool IsSet() const { return m_data != nullptr; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/drawing/zdrawbase.h"
@@ -99,6 +100,30 @@ TEST_F(DrawBaseArenaTest, ABlockFromOutsideTheArenaIsRefused) {
   ScopedFatalHook hook;
   u8 outside[32];
   EXPECT_CHECK_FAILS(drawBase.Free(outside, 16), "inArena");
+}
+
+// A scene change releases the draw base and makes its arena again: the block is the last scene's
+// when the size is the same, and holds nothing the last scene wrote.
+TEST(DrawBaseMemory, TheNextSceneKeepsTheBlockButNothingWrittenInIt) {
+  LogCapture log;
+  CoreEnvironment core;
+  ZDrawBase drawBase;
+  drawBase.Init();
+  u8* block = drawBase.GetArenaMemory();
+  auto* written = static_cast<u8*>(drawBase.Alloc(64));
+  ASSERT_NE(written, nullptr);
+  memset(written, 0x5C, 64);
+  const size_t at = size_t(written - block);
+  drawBase.Release();
+  drawBase.Init();
+  ASSERT_EQ(drawBase.GetArenaMemory(), block);
+  for (size_t i = 0; i < 64; ++i) ASSERT_EQ(block[at + i], 0xAA) << i;
+  drawBase.Release();
+  drawBase.SetMemorySize(1 << 20);
+  drawBase.Init();
+  EXPECT_EQ(drawBase.GetLargestFree() + ZDrawBase::MaxDrawIds * sizeof(void*), 1u << 20)
+      << "another size, another block";
+  drawBase.Release();
 }
 
 TEST(DrawBaseMemory, TheMemorySizeTakesEffectAtTheNextFrameBuffers) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,12 +17,18 @@
 #include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/zstdlib/zlittleendian.h"
+#include "engine/zwindows/zfont.h"
 #include "tests/common/programrun.h"
 #include "tests/common/savepartfile.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/scenewriter/fontwriter.h"
 
 namespace {
 
 using Bytes = std::vector<u8>;
+
+constexpr size_t FontHeaderBytes = ZFontData::HeaderBytes;
+constexpr size_t FontGlyphBytes = ZFontData::GlyphBytes;
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -165,6 +172,73 @@ INSTANTIATE_TEST_SUITE_P(
         PartDamage{"PrimitiveVerticesPastTheEnd", "SCENES/Sample.prm",
                    SetMeshField<u32, ZPrimRecord::VerticesAt, 0x7FFFFFF0>, "has its vertex array"}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
+
+// The front end's font on its own: the menu scene's font resource (its record and data in the
+// primitive part) damaged while the rest of the part is whole. A font refused is said in a line and
+// the menus go on without its texts; none ends the run.
+struct FontDamage {
+  const char* name;
+  void (*damage)(u8* record);  // the resource record, its data behind it
+  const char* expectedLine;    // null: the font is taken
+};
+
+// The resource record of the small bitmap font in a primitive part (its second word says the data
+// follows it; the data opens with the font's header), or null.
+u8* FontRecord(Bytes& prm) {
+  Bytes pattern(8, 0);
+  StoreLE32(&pattern[4], 8);
+  const std::vector<u8> font = FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
+                                                SmallBitmapFont::Glyphs(0), {});
+  pattern.insert(pattern.end(), font.begin(), font.begin() + FontHeaderBytes);
+  auto at = std::search(prm.begin(), prm.end(), pattern.begin(), pattern.end());
+  return at == prm.end() ? nullptr : &*at;
+}
+
+// The small bitmap font's glyphs: printable ASCII.
+constexpr size_t SmallBitmapGlyphs = 126 - 32 + 1;
+
+class DamagedFontResource : public ::testing::TestWithParam<FontDamage> {};
+
+TEST_P(DamagedFontResource, IsSaidAndTheMenusGoOn) {
+  const FontDamage& damage = GetParam();
+  ProgramRun run;
+  const std::string path = run.ProjectPath() + "/SCENES/" + SampleFrontEnd::MenuScene + ".prm";
+  Bytes prm = ReadBytes(path);
+  u8* record = FontRecord(prm);
+  ASSERT_NE(record, nullptr);
+  ASSERT_LE(size_t(record - prm.data()) + 8 + FontHeaderBytes + SmallBitmapGlyphs * FontGlyphBytes,
+            prm.size());
+  damage.damage(record);
+  WriteBytes(path, prm);
+  run.Scene(SampleFrontEnd::LoaderScene).Option("AutoExit 2").HangGuard(600);
+  ExpectCleanEnd(run, run.Run());
+  EXPECT_TRUE(run.OutputContains(std::string("Execute Push Scene ") + SampleFrontEnd::MenuScene))
+      << run.Output();
+  EXPECT_FALSE(run.OutputContains("Fatal error while scene")) << run.Output();
+  if (damage.expectedLine) EXPECT_TRUE(run.OutputContains(damage.expectedLine)) << run.Output();
+}
+
+constexpr size_t GlyphCountAt = 8 + 8;
+// the record's two words, then the header's third word
+
+INSTANTIATE_TEST_SUITE_P(
+    MenuFont, DamagedFontResource,
+    ::testing::Values(
+        FontDamage{"RecordPointsPastThePart", [](u8* r) { StoreLE32(r + 4, 0x7FFFFFF0); },
+                   "does not lie inside the primitive buffer"},
+        FontDamage{"GlyphsPastThePart", [](u8* r) { StoreLE32(r + GlyphCountAt, 0x00FFFFFF); },
+                   "ERROR: Font resource"},
+        FontDamage{"NoGlyphs", [](u8* r) { StoreLE32(r + GlyphCountAt, 0); }, "ERROR: Font resource"},
+        FontDamage{"HeaderZeroed", [](u8* r) { std::fill(r + 8, r + 8 + FontHeaderBytes, u8(0)); },
+                   "ERROR: Font resource"},
+        // Codes out of order and textures no sprite has: the font is taken, its texts drawn oddly.
+        FontDamage{"GlyphsFlipped",
+                   [](u8* r) {
+                     for (size_t i = 0; i < SmallBitmapGlyphs * FontGlyphBytes; i += 7)
+                       r[8 + FontHeaderBytes + i] ^= 0x5A;
+                   },
+                   nullptr}),
+    [](const ::testing::TestParamInfo<FontDamage>& info) { return std::string(info.param.name); });
 
 // Keys out of order show only when the fan turns: its routine stops, the rest runs on.
 TEST(DamagedSceneProgram, KeysOutOfOrderStopOnlyTheFansRoutine) {

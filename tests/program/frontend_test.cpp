@@ -32,6 +32,8 @@ bool ProfileWritten(const ProgramRun& run, const std::string& file) {
 // Frames by which each step has long come: the menus open within a second, the profile is saved
 // within two more, and the level is loaded a few frames after the loader.
 constexpr int NewProfileAt = 80, EditAt = 140, OkAt = 170;
+// The frame by which the load menu has long shown a damaged profile's message.
+constexpr int RemoveAt = 300;
 
 TEST(FrontEndProgram, ANewProfileLeadsFromTheMenuToTheLevel) {
   ProgramRun run;
@@ -85,12 +87,43 @@ TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {
   EXPECT_FALSE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat"));
 }
 
+// A damaged profile among good ones: the load menu says it (the load error window, and its line),
+// and the others stay: its "Remove" takes the damaged file away and the profiles load again without
+// an error. The good profiles are made the way a person makes them, with the new-profile menu.
+TEST(FrontEndProgram, ADamagedProfileIsSaidAndTheOthersStayLoadable) {
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return"))
+      .Option("AutoExit 5")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const std::string profiles = run.File("documents/Larkspur Wardens/Profiles/");
+  const std::string made = profiles + SampleFrontEnd::DefaultPlayerName + ".dat";
+  ASSERT_TRUE(std::filesystem::exists(made)) << run.Output();
+  std::filesystem::copy_file(made, profiles + "Second.dat");
+  std::filesystem::copy_file(made, profiles + "Broken.dat");
+  std::filesystem::resize_file(profiles + "Broken.dat", std::filesystem::file_size(made) / 2);
+
+  // Right from "New profile" to "Load profile"; then, once the search and the load have been
+  // shown (a second each), the damaged file's message, whose second button removes the file.
+  run.Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return") + Press(RemoveAt, "Right") +
+             Press(RemoveAt + 10, "Return"))
+      .Option("AutoExit 12");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_EQ(run.OutputCount("Broken.dat is damaged; the other profiles are loaded"), 1) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Sanitizer")) << run.Output();
+  EXPECT_FALSE(std::filesystem::exists(profiles + "Broken.dat")) << run.Output();
+  EXPECT_TRUE(std::filesystem::exists(made));
+  EXPECT_TRUE(std::filesystem::exists(profiles + "Second.dat"));
+}
+
 TEST(FrontEndProgram, QuitOnTheGameMenuEndsTheProgram) {
   ProgramRun run;
-  // Right moves from "New profile" to "Quit" (the menu's buttons form a row). The run would end by
-  // itself only much later.
+  // Right twice moves from "New profile" past "Load profile" to "Quit" (the menu's buttons form a
+  // row). The run would end by itself only much later.
   run.Scene(SampleFrontEnd::LoaderScene)
-      .Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 20, "Return"))
+      .Script(Press(NewProfileAt, "Right") + Press(NewProfileAt + 10, "Right") +
+              Press(NewProfileAt + 20, "Return"))
       .Option("AutoExit 60")
       .HangGuard(600);
   ASSERT_EQ(run.Run(), 0) << run.Output();

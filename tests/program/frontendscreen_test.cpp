@@ -43,6 +43,7 @@ struct MenuText {
 };
 const MenuText Title{"LarkspurWarden", SampleFrontEnd::TitleAt};
 const MenuText NewProfile{"New profile", SampleFrontEnd::NewProfileAt};
+const MenuText LoadProfile{"Load profile", SampleFrontEnd::LoadProfileAt};
 const MenuText Quit{"Quit", SampleFrontEnd::QuitAt};
 
 bool Lit(TgaPicture::Rgb c) { return std::max({c.r, c.g, c.b}) > 40; }
@@ -109,7 +110,7 @@ class FrontEndScreen : public ::testing::TestWithParam<Screen> {
 };
 
 TEST_P(FrontEndScreen, TextsStandWhereTheCentredLayoutPutsThemAtTheFontsSize) {
-  for (const MenuText* text : {&Title, &NewProfile, &Quit}) {
+  for (const MenuText* text : {&Title, &NewProfile, &LoadProfile, &Quit}) {
     SCOPED_TRACE(text->text);
     const Box box = SearchBox(GetParam(), *text);
     const Lighting l = LightingIn(shown, box);
@@ -127,21 +128,22 @@ TEST_P(FrontEndScreen, TextsStandWhereTheCentredLayoutPutsThemAtTheFontsSize) {
 TEST_P(FrontEndScreen, TheFocusedButtonIsMarkedAndRightMovesTheMarkAlongTheRow) {
   const Screen screen = GetParam();
   const Lighting before[] = {LightingIn(shown, SearchBox(screen, NewProfile)),
-                             LightingIn(shown, SearchBox(screen, Quit))};
+                             LightingIn(shown, SearchBox(screen, LoadProfile))};
   const Lighting after[] = {LightingIn(afterRight, SearchBox(screen, NewProfile)),
-                            LightingIn(afterRight, SearchBox(screen, Quit))};
+                            LightingIn(afterRight, SearchBox(screen, LoadProfile))};
   EXPECT_GT(before[0].focus, 20) << "\"New profile\" has the focus first";
   EXPECT_EQ(before[1].focus, 0);
   EXPECT_GT(before[1].white, 10);
   EXPECT_EQ(after[0].focus, 0);
   EXPECT_GT(after[0].white, 20);
-  EXPECT_GT(after[1].focus, 10) << "Right moved the focus to \"Quit\"";
+  EXPECT_GT(after[1].focus, 10) << "Right moved the focus to \"Load profile\"";
 }
 
 // Pixels lit outside the game menu's texts.
 int StrayPixels(const TgaPicture& picture) {
   const Screen screen{picture.width, picture.height};
-  const Box boxes[] = {SearchBox(screen, Title), SearchBox(screen, NewProfile), SearchBox(screen, Quit)};
+  const Box boxes[] = {SearchBox(screen, Title), SearchBox(screen, NewProfile),
+                       SearchBox(screen, LoadProfile), SearchBox(screen, Quit)};
   int strays = 0;
   for (int y = 0; y < screen.height; ++y)
     for (int x = 0; x < screen.width; ++x) {

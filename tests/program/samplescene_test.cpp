@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,31 @@ TEST(SampleSceneProgram, TheFanTurnsBetweenFrames30And40) {
   ASSERT_FALSE(at30.empty());
   ASSERT_FALSE(at40.empty());
   EXPECT_GT(at30.DifferingPixelsIn(at40, FanLeft, FanTop, FanWidth, FanHeight), 20);
+}
+
+// The console's "Reload" loads the scene again in place of itself, through a scene change the
+// renderer serves from the resources it kept: a few frames around the 30th after the reload, one
+// picture is the 30th frame's of the first load to the pixel, the fan where it was.
+TEST(SampleSceneProgram, ASceneLoadedAgainDrawsTheSamePicture) {
+  constexpr int ReloadAt = 50, Around = 3;
+  std::string script = "30 tap Ctrl+F12\n" + std::to_string(ReloadAt) + " console Reload\n";
+  for (int frame = ReloadAt + 30 - Around; frame <= ReloadAt + 30 + Around; ++frame)
+    script += std::to_string(frame) + " tap Ctrl+F12\n";
+  ProgramRun run;
+  run.Script(script).Option("EnableConsole").Option("AutoExit 1.9");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_EQ(run.OutputCount("Execute Push Scene"), 2) << run.Output();
+  const TgaPicture first = run.Screenshot("pic0001.tga");
+  ASSERT_FALSE(first.empty()) << run.Output();
+  int closest = first.width * first.height;
+  for (int shot = 2; shot <= 2 + 2 * Around; ++shot) {
+    char name[16];
+    snprintf(name, sizeof name, "pic%04d.tga", shot);
+    const TgaPicture again = run.Screenshot(name);
+    ASSERT_FALSE(again.empty()) << name << "\n" << run.Output();
+    closest = std::min(closest, first.DifferingPixels(again));
+  }
+  EXPECT_EQ(closest, 0);
 }
 
 // Seen from where the camera stops, only the door can move: the pictures 20 frames apart show

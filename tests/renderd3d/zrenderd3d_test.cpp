@@ -590,6 +590,34 @@ TEST_F(D3DRenderTest, ThePrimitiveControlIsMadeOnce) {
   EXPECT_TRUE(d3d->UserVertices().IsCreated());
 }
 
+// A new scene's primitives renew the device resources without making the large ones again: the
+// buffers and the built-in textures keep their objects, while nothing the last scene left in them
+// carries on: the dynamic buffers start over at their first item with a discard, and the strip
+// buffer's open lock is closed.
+TEST_F(D3DRenderTest, ANewScenesPrimitivesKeepTheBuffersButStartThemOver) {
+  ASSERT_TRUE(Open()->IsDeviceReady());
+  renderer.SetPrimBuffer(nullptr, 0);
+  d3d8::VertexBuffer* strips = d3d->StripVertexBuffer().GetVertexBuffer();
+  d3d8::VertexBuffer* user = d3d->UserVertices().GetVertexBuffer();
+  d3d8::Texture* font = ZRenderD3D::FontTexture()->texture;
+  ASSERT_NE(d3d->UserVertices().Lock(16), nullptr);
+  d3d->UserVertices().Unlock();
+  ASSERT_NE(d3d->StripVertexBuffer().LockAll(), nullptr);
+  Log().Clear();
+  renderer.SetPrimBuffer(nullptr, 0);
+  EXPECT_EQ(Log().Count(CallId::CreateVertexBuffer), 0u);
+  EXPECT_EQ(Log().Count(CallId::CreateIndexBuffer), 0u);
+  EXPECT_EQ(d3d->StripVertexBuffer().GetVertexBuffer(), strips);
+  EXPECT_EQ(d3d->UserVertices().GetVertexBuffer(), user);
+  EXPECT_EQ(ZRenderD3D::FontTexture()->texture, font);
+  EXPECT_FALSE(d3d->StripVertexBuffer().IsLocked());
+  ASSERT_NE(d3d->UserVertices().Lock(16), nullptr);
+  d3d->UserVertices().Unlock();
+  EXPECT_EQ(d3d->UserVertices().GetBatchStart(), 0u) << "the last scene's 16 vertices are not kept";
+  EXPECT_EQ(d3d->UserVertices().GetDiscardCount(), 1u);
+  EXPECT_NE(d3d->ShadowTexture(0).GetTexture(), nullptr);
+}
+
 // The texel of a run-time texture as 0xAARRGGBB.
 u32 TexelOf(ZTextureEntry* entry, int x, int y) {
   d3d8::LockedRect locked{};

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "LWGui/cfilewindow.h"
 #include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindownewmenu.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
@@ -29,11 +30,13 @@ constexpr u32 FontTexture = 1;
 constexpr const char* Letters =
     "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL\nM\nN\nO\nP\nQ\nR\nS\nT\nU\nV\nW\nX\nY\nZ";
 constexpr int LetterCount = 26;
-// The game menu's commands: the first link (the new-profile menu) and leaving the program.
+// The game menu's commands: the links (the new-profile menu, the load menu) and leaving the program.
 constexpr s32 CommandFirstLink = 0;
+constexpr s32 CommandSecondLink = 1;
 constexpr s32 CommandQuit = 900;
-// The load menu's screen that saves a new profile.
+// The load menu's screens: the one that saves a new profile, the one that loads the profiles.
 constexpr s32 AutoSaveNewProfile = 0;
+constexpr s32 LoadProfiles = 1;
 
 using Fill = std::function<void(DBLKWriter&)>;
 
@@ -282,10 +285,17 @@ std::vector<u8> MenuLocale() {
       .Leaf("CouldNotCreate", "The profile could not be created.")
       .Leaf("CouldNotCreate2", "Check that the documents folder can be written.")
       .Leaf("UnknownError", "Something went wrong.")
-      .Leaf("ProfileExist", "A profile named %s exists already. Replace it?");
+      .Leaf("ProfileExist", "A profile named %s exists already. Replace it?")
+      .Leaf("NoProfiles", "There are no profiles.")
+      .Leaf("LoadError", "A profile could not be loaded.")
+      .Leaf("CorruptedData2", "The file %s is damaged.")
+      .Leaf("DeleteConfirmation", "Remove the profile?")
+      .Leaf("Deleting", "Removing the profile...")
+      .Leaf("DeleteComplete", "Profile removed.");
   LocaleNode& sample = menu.Node("Sample");
   sample.Leaf("Title", "LarkspurWarden")
       .Leaf("NewProfile", "New profile")
+      .Leaf("LoadProfile", "Load profile")
       .Leaf("Quit", "Quit")
       .Leaf("Name", "Name:")
       .Leaf("Loading", "Loading");
@@ -307,6 +317,36 @@ bool WriteLoader(const fs::path& folder, const std::string& base, const char* ne
   return loader.Write(folder, base, MenuLocale());
 }
 
+// What a load menu window shows: its message with three buttons, the profile and its buttons.
+void FileWindowContent(SampleWindowScene& s, int window) {
+  const int overlay = s.scene().Find("Overlay", window);
+  {
+    const int fileButtons = s.Group("FileButtons", overlay, {200, 300, 0});
+    // The message's answers: each button sends the window the command of its place.
+    s.Button("Button1", fileButtons, s32(CFileWindow::CommandButton1), "% ");
+    s.Button("Button2", fileButtons, s32(CFileWindow::CommandButton2), "% ");
+    s.Button("Button3", fileButtons, s32(CFileWindow::CommandButton3), "% ");
+    const int message = s.Group("FileMessage", overlay, {190, 150, 0});
+    s.Text("Message", message, "% ");
+    s.Marker("TopLine", message);
+    s.Marker("ButtonLine", message);
+    const int content = s.Group("WindowContent", overlay);
+    s.Marker("SaveDeviceInfo", content);
+    s.Marker("LoadBar", content, {64, 139, 0});
+    s.Text("SaveGameNumber", content, "% ");
+    const int profile = s.Group("Profile", content);
+    for (const char* name : {"InfoZone", "InfoDifficulty", "InfoCharisma", "HelpZone", "HelpCharisma",
+                             "HelpGameComplete", "HelpDifficulty"})
+      s.Text(name, profile, "% ");
+    const int buttons = s.Group("Buttons", content);
+    for (const char* arrow : {"ArrowLeft", "ArrowRight"})
+      s.Marker("Normal", s.Button(arrow, buttons, 0, "% "));
+    // The profile shown, and below it the button that continues its game.
+    s.Button("ActivateButton", buttons, 1, "% ", {0, 60, 0});
+    s.Button("Profile", buttons, 0, "% ", {0, 20, 0});
+  }
+}
+
 }  // namespace
 
 bool SampleFrontEnd::Write(const std::string& projectFolder) {
@@ -322,15 +362,15 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   s.RoutineHolder("Level", "ZGEOM_ZLWLevelController");
   const int system = s.AddWindowSystem("StartupZWindows");
   // Every object below is in place before the blocks naming them are filled (WindowScene::Write).
-  int newMenu = -1, gameButtons[2] = {};
+  int newMenu = -1, loadMenu = -1, gameButtons[3] = {};
   int master = -1, nameText = -1, difficulty = -1, nameLine = -1, ok = -1, cursorBar = -1, cursor = -1,
       keyboard = -1, edit = -1;
 
   // The game menu: the first window the level controller opens in the front end. It leads to the
-  // new-profile menu or ends the program, and cannot be left with back.
+  // new-profile menu or the load menu, or ends the program, and cannot be left with back.
   const int game = s.Window(GameMenu, system, "ZWINDOW_LinkMenu", [&](DBLKWriter& w) {
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? s.Ref(gameButtons[i]) : 0);
-    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? s.Ref(newMenu) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 3 ? s.Ref(gameButtons[i]) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? s.Ref(newMenu) : i == 1 ? s.Ref(loadMenu) : 0);
     w.WriteGeomRef(0);
     w.WriteString("");
     w.WriteString("rGameMenu");
@@ -341,7 +381,9 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
     s.Text("Title", overlay, "Menu/Sample/Title", TitleAt);
     gameButtons[0] =
         s.Button("NewProfile", overlay, CommandFirstLink, "Menu/Sample/NewProfile", NewProfileAt);
-    gameButtons[1] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
+    gameButtons[1] =
+        s.Button("LoadProfile", overlay, CommandSecondLink, "Menu/Sample/LoadProfile", LoadProfileAt);
+    gameButtons[2] = s.Button("Quit", overlay, CommandQuit, "Menu/Sample/Quit", QuitAt);
     s.SetFocus(GameMenu, gameButtons[0]);
   }
 
@@ -369,30 +411,12 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
   }
 
   // The auto-save screen of a new profile: it saves the profile, then the level starts.
-  const int autoSave = s.Window(AutoSaveMenu, system, "ZWINDOW_LoadMenu",
-                                [](DBLKWriter& w) { w.WriteLong(AutoSaveNewProfile); });
-  {
-    const int overlay = s.scene().Find("Overlay", autoSave);
-    const int fileButtons = s.Group("FileButtons", overlay, {200, 300, 0});
-    for (const char* name : {"Button1", "Button2", "Button3"}) s.Button(name, fileButtons, 0, "% ");
-    const int message = s.Group("FileMessage", overlay, {190, 150, 0});
-    s.Text("Message", message, "% ");
-    s.Marker("TopLine", message);
-    s.Marker("ButtonLine", message);
-    const int content = s.Group("WindowContent", overlay);
-    s.Marker("SaveDeviceInfo", content);
-    s.Marker("LoadBar", content, {64, 139, 0});
-    s.Text("SaveGameNumber", content, "% ");
-    const int profile = s.Group("Profile", content);
-    for (const char* name : {"InfoZone", "InfoDifficulty", "InfoCharisma", "HelpZone", "HelpCharisma",
-                             "HelpGameComplete", "HelpDifficulty"})
-      s.Text(name, profile, "% ");
-    const int buttons = s.Group("Buttons", content);
-    for (const char* arrow : {"ArrowLeft", "ArrowRight"})
-      s.Marker("Normal", s.Button(arrow, buttons, 0, "% "));
-    s.Button("ActivateButton", buttons, 1, "% ");
-    s.Button("Profile", buttons, 0, "% ");
-  }
+  FileWindowContent(s, s.Window(AutoSaveMenu, system, "ZWINDOW_LoadMenu",
+                                [](DBLKWriter& w) { w.WriteLong(AutoSaveNewProfile); }));
+  // The load menu: it loads every profile of the profiles folder and shows them one by one; a
+  // damaged file is said, with the choice to try again or to remove it.
+  loadMenu = s.Window(LoadMenu, system, "ZWINDOW_LoadMenu", [](DBLKWriter& w) { w.WriteLong(LoadProfiles); });
+  FileWindowContent(s, loadMenu);
   // The menus' own sounds as they show, hide and take a choice.
   SampleLevelSound::DescribeMenu(s.scene());
   return s.Write(scenes, MenuScene, MenuLocale());

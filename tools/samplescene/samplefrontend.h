@@ -2,10 +2,11 @@
 //
 //   StartLoader  the engine's loader scene: a loading screen that swaps itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
-//                profile" and "Quit"); the new-profile menu with its on-screen keyboard, name edit
-//                and difficulty label; the auto-save screen of a new profile, which saves the
-//                profile and starts the profile's first level. A window system with its camera, a
-//                bitmap font and the menus' texts.
+//                profile", "Quit" and "Load profile"); the load menu, which loads the profiles of
+//                the profiles folder and says a damaged one; the new-profile menu with its
+//                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
+//                profile, which saves the profile and starts the profile's first level. A window
+//                system with its camera, a bitmap font and the menus' texts.
 //   FirstLevelLoader  the scene the level controller starts for a new profile's first zone: a
 //                loading screen that swaps itself for the level scene.
 //
@@ -39,6 +40,7 @@ struct SampleFrontEnd {
   static constexpr const char* GameMenu = "GameMenu";
   static constexpr const char* NewMenu = "NewMenu";
   static constexpr const char* AutoSaveMenu = "AutoSave";
+  static constexpr const char* LoadMenu = "LoadMenu";
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
 
@@ -49,11 +51,12 @@ struct SampleFrontEnd {
   static constexpr Rgb TextColour = {255, 255, 255};
   static constexpr Rgb FocusColour = {255, 200, 40};
   // The game menu in the menus' layout of 640 x 448 pixels, which the windows centre on the screen:
-  // the title above a row of the two buttons, the first one focused; Left and Right move the focus
+  // the title above a row of the three buttons, the first one focused; Left and Right move the focus
   // along the row.
   static constexpr ZVec3 TitleAt = {264, 120, 0};
-  static constexpr ZVec3 NewProfileAt = {232, 200, 0};
-  static constexpr ZVec3 QuitAt = {360, 200, 0};
+  static constexpr ZVec3 NewProfileAt = {152, 200, 0};
+  static constexpr ZVec3 LoadProfileAt = {272, 200, 0};
+  static constexpr ZVec3 QuitAt = {408, 200, 0};
 
   // Writes the loader, the menu scene and the first level's loader below the project folder (made
   // if missing, with its SCENES folder); false when a file could not be written.

@@ -7,7 +7,8 @@
 // Device resources: everything in the device's default pool (the dynamic and strip buffers, the
 // shadow render textures, the built-in textures, the vertex programs) is one set, made after the
 // device and after every reset and released before every reset, so a reset never finds a resource
-// left over. States reach the device only through the process's render-state cache.
+// left over. A new scene renews the set without making again what would come back alike. States reach the
+// device only through the process's render-state cache.
 //
 // Shared between windows: one device object of the graphics system (counted; cleared when the last
 // window lets it go, so a renderer made again after an engine restart makes a new one) and one draw
@@ -158,6 +159,8 @@ class ZRenderD3D : public ZRenderWintel {
   void CreateDeviceResources();
   // Releases the set; a second call releases nothing.
   void ReleaseDeviceResources();
+  // The set afresh for a new scene's primitives: what would be made alike (the buffers, the built-in
+  // textures) keeps its object, the rest is made again; the dynamic buffers start over.
   void RecreateDeviceResources();
 
   // --- render states, through the cache (zrenderd3dstates.cpp)

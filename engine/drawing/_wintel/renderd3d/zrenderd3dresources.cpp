@@ -78,8 +78,15 @@ void ZRenderD3D::ForgetBuiltInTextures() {
   WhiteTexture()->Reset();
 }
 
+// The buffers' and built-in textures' sizes never change, so a scene change keeps them (CreateBuffers
+// and CreateBuiltInTextures keep what is there) instead of paying for megabytes of fresh device
+// memory. Nothing of the last scene is drawn from them: a range of a strip or skin buffer is written
+// by the primitive that reserves it before it is drawn, as when a range is used again within a scene,
+// and the dynamic buffers begin again with a discard.
 void ZRenderD3D::RecreateDeviceResources() {
-  ReleaseDeviceResources();
+  // The cache must not take a new object at a freed address for the old one.
+  D3DStateCache().ForgetResources();
+  for (ZShadowRenderTexture& shadow : m_shadowTextures) shadow.Release();
   CreateDeviceResources();
 }
 
@@ -117,6 +124,7 @@ void ZRenderD3D::CreateBuffers() {
 }
 
 void ZRenderD3D::CreateBuiltInTextures() {
+  if (FontTexture()->texture && ShadowClipTexture()->texture && WhiteTexture()->texture) return;
   std::unique_ptr<u32[]> font = BuildFontImage();
   MakeBuiltInTexture(FontTexture(), font.get(), FontSize, FontSize, "Font8x8");
   for (int code = 0; code < GlyphCount; ++code) {
