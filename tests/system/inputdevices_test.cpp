@@ -310,15 +310,33 @@ TEST_F(InputTest, OptionsSwitchTheDeviceKinds) {
   EXPECT_TRUE(input->GetGameController(0)->IsEnabled());
 }
 
+// What is typed while the console is shown is the console's, also once it is hidden again; a key
+// held as it opened and let go while it was shown is up afterwards.
 TEST_F(InputTest, TheKeyboardIsNotGameInputWhileTheConsoleIsShown) {
   class ShownConsole : public ZConsole {
    public:
-    bool IsVisible() override { return true; }
+    bool IsVisible() override { return shown; }
+    bool shown = false;
   } console;
   StartStandard();
   system->SetConsole(&console);
+  Key(DIK_W, true);
+  Frame();
+  ASSERT_TRUE(system->InputDown(DIK_W));
+  console.shown = true;
   Key(DIK_A, true);
   SysInput->Update();
   EXPECT_FALSE(system->InputDown(DIK_A));
+  Key(DIK_A, false);
+  Key(DIK_S, true);
+  Key(DIK_S, false);
+  Key(DIK_W, false);
+  Frame();
+  console.shown = false;
+  Frame();
+  for (unsigned key : {DIK_A, DIK_S, DIK_W}) {
+    EXPECT_FALSE(system->InputDown(key)) << key;
+    EXPECT_FALSE(system->GetInputRecord(int(key))->flags & KEYREC_PRESSED) << key;
+  }
   system->SetConsole(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "LWGui/cfilewindow.h"
 #include "LWGui/zwindowlinkmenu.h"
 #include "LWGui/zwindownewmenu.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
@@ -359,8 +360,12 @@ bool SampleFrontEnd::Write(const std::string& projectFolder) {
                                 [](DBLKWriter& w) { w.WriteLong(AutoSaveNewProfile); });
   {
     const int overlay = s.scene().Find("Overlay", autoSave);
+    // The answers to a message ("Replace it?": No, Yes), each sending its button's command.
     const int fileButtons = s.Group("FileButtons", overlay, {200, 300, 0});
-    for (const char* name : {"Button1", "Button2", "Button3"}) s.Button(name, fileButtons, 0, "% ");
+    const std::pair<const char*, u32> answers[] = {{"Button1", CFileWindow::CommandButton1},
+                                                   {"Button2", CFileWindow::CommandButton2},
+                                                   {"Button3", CFileWindow::CommandButton3}};
+    for (const auto& [name, command] : answers) s.Button(name, fileButtons, s32(command), "% ");
     const int message = s.Group("FileMessage", overlay, {190, 150, 0});
     s.Text("Message", message, "% ");
     s.Marker("TopLine", message);
