@@ -117,17 +117,21 @@ TEST(HeroInputProgram, TheControlShortcutsLeaveTheHeroStanding) {
   }
 }
 
-// Keys typed while the console is open (its key opens and closes it) are the console's: movement,
-// the map key and the punch key typed there leave the hero standing once it is closed.
-TEST(HeroInputProgram, KeysTypedIntoTheConsoleDoNotReachTheHero) {
-  ProgramRun run;
-  std::string typed = Step(HoldFrom - 5, "tap `");
-  int frame = HoldFrom;
-  for (const char* key : {"W", "M", "W", "Q", "W"}) typed += Step(frame += 2, std::string("tap ") + key);
-  const ZVec3 moved = Moved(run, typed + Step(frame + 10, "tap `"));
-  EXPECT_EQ(moved.x, 0.0f);
-  EXPECT_EQ(moved.z, 0.0f);
+// Keys typed while the console is open (its key opens and closes it) are the console's: after a
+// crouch toggle or the map key typed there, the hero walks as far as one whose console stayed shut.
+class HeroConsoleKeyProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeroConsoleKeyProgram, AKeyTypedIntoTheConsoleDoesNotReachTheHero) {
+  ProgramRun upright, run;
+  const float full = Moved(upright, Hold("W")).x;
+  const std::string typed = Step(HoldFrom - 8, "tap `") +
+                            Step(HoldFrom - 5, std::string("tap ") + GetParam()) +
+                            Step(HoldFrom - 2, "tap `");
+  EXPECT_GT(full, Walked);
+  EXPECT_FLOAT_EQ(Moved(run, typed + Hold("W")).x, full);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeroConsoleKeyProgram, testing::Values("Ctrl", "M"));
 
 // The sample level has neither a map nor an in-game menu: the map key and Escape bring up nothing,
 // and the hero walks on as if they had not been pressed (once they held him with no window to leave).

@@ -53,11 +53,12 @@ void WintelKeyboard::Update() {
     m_buffer[0] = m_buffer[1];
     count = 1;
   }
-  // While the console is shown, what is typed is the console's: the presses are read and dropped
-  // here, so they do not reach the game when it closes, and only releases still apply, so a key held
-  // as the console opened does not stay down.
+  // While the console is open, what is typed is the console's: the presses are read and dropped
+  // here, so they do not reach the game when it shuts, and only releases still apply, so a key held
+  // as the console opened does not stay down. A console sliding shut takes no keys: they are the
+  // game's again.
   ZConsole* console = SysInterface->GetConsole();
-  const bool typing = console && console->IsVisible();
+  const bool typing = console && console->IsOpen();
   for (u32 i = 0; i < count; ++i) {
     if (!typing || !(m_buffer[i].data & PressBit)) ApplyEvent(m_buffer[i]);
   }
