@@ -42,7 +42,8 @@ void CModeControlIngameOptions::Update() {
   if (Fired(ActivateMenuAction)) OpenMenu();
 }
 
-void CModeControlIngameOptions::OpenMenu() {
+bool CModeControlIngameOptions::OpenMenu() {
   ZGEOM* owner = GetOwner();
-  if (CWindowCoordinator* coordinator = FindCoordinator(owner)) coordinator->OpenMenu(PlayerOf(owner));
+  CWindowCoordinator* coordinator = FindCoordinator(owner);
+  return coordinator && coordinator->OpenMenu(PlayerOf(owner));
 }

@@ -35,8 +35,9 @@ class CModeControlIngameOptions {
   void Init(ZGEOM* owner, ZEventBase* actionMap, const char* mapName);
   // Once a frame: the menu action fired, the menu is opened or closed.
   virtual void Update();
-  // The in-game menu for the owner's player.
-  virtual void OpenMenu();
+  // The in-game menu for the owner's player; answers whether a window is up afterwards (false
+  // without a coordinator, or when the level has no such window).
+  virtual bool OpenMenu();
 
   const char* GetActivateMenuAction() const { return ActivateMenuAction; }
   ZGEOM* GetOwner() const;

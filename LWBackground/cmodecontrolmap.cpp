@@ -7,7 +7,8 @@ void CModeControlMap::Update() {
   if (Fired(ActivateMenuAction)) OpenMenu();
 }
 
-void CModeControlMap::OpenMap() {
+bool CModeControlMap::OpenMap() {
   ZGEOM* owner = GetOwner();
-  if (CWindowCoordinator* coordinator = FindCoordinator(owner)) coordinator->OpenMap(PlayerOf(owner));
+  CWindowCoordinator* coordinator = FindCoordinator(owner);
+  return coordinator && coordinator->OpenMap(PlayerOf(owner));
 }

@@ -14,8 +14,8 @@ class CModeControlMap : public CModeControlIngameOptions {
 
   // The map action, then the menu action.
   void Update() override;
-  // The in-game map for the owner's player.
-  virtual void OpenMap();
+  // The in-game map for the owner's player; answers whether a window is up afterwards.
+  virtual bool OpenMap();
 
   const char* GetActivateMapAction() const { return ActivateMapAction; }
 };

@@ -68,9 +68,9 @@ bool CWindowCoordinator::MayClose(s32 player) const {
          !InMultiplayer();
 }
 
-void CWindowCoordinator::OpenMenu(s32 player) {
-  if (!ValidPlayer(player) || roundOver) return;
-  if (sewerMenuUp && currentWindow != controllerDialogWindow) return;
+bool CWindowCoordinator::OpenMenu(s32 player) {
+  if (!ValidPlayer(player) || roundOver) return currentWindow != 0;
+  if (sewerMenuUp && currentWindow != controllerDialogWindow) return currentWindow != 0;
   Pause(true);
   if (!currentWindow) {
     if (InMultiplayer()) SelectPlayer(player);
@@ -82,10 +82,11 @@ void CWindowCoordinator::OpenMenu(s32 player) {
   // A request that left no window up (no menu registered, a window that did not open) must not
   // leave the game paused without a menu to unpause it.
   if (!currentWindow) Pause(false);
+  return currentWindow != 0;
 }
 
-void CWindowCoordinator::OpenMap(s32 player) {
-  if (!ValidPlayer(player) || roundOver || !mapWindow) return;
+bool CWindowCoordinator::OpenMap(s32 player) {
+  if (!ValidPlayer(player) || roundOver || !mapWindow) return currentWindow != 0;
   if (!currentWindow) {
     ZEngineDataBase* database = EngineDataBase();
     ZGEOM* root = database ? database->GetRootGroup() : nullptr;
@@ -93,7 +94,8 @@ void CWindowCoordinator::OpenMap(s32 player) {
       root->SendMessage(careTaker, EngineMessageId("OpenedMap"), 0);
     SendOpenWindow(mapWindow);
     menuPlayer = player;
-    return;
+    return currentWindow != 0;
   }
   if (currentWindow == mapWindow || currentWindow == objectivesWindow) SendCloseAllWindows(currentWindow, 0);
+  return currentWindow != 0;
 }

@@ -24,10 +24,11 @@ class CWindowCoordinator {
   // Opens the in-game menu for a local player, or closes the open window tree when that player may.
   // The engine and the sound are paused for every request that gets past roundOver and the sewer
   // menu; when no window is current afterwards (nothing opened) the pause is released at once.
-  void OpenMenu(s32 player);
+  // Answers whether a window is current afterwards.
+  bool OpenMenu(s32 player);
   // Opens the in-game map, or closes the map or the objectives window when one is current. The
-  // engine is not paused.
-  void OpenMap(s32 player);
+  // engine is not paused. Answers whether a window is current afterwards.
+  bool OpenMap(s32 player);
 
   // Msg_OpenWindow (data 0) to the window from itself.
   static void SendOpenWindow(u32 window);

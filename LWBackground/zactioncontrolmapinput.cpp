@@ -121,16 +121,17 @@ void ZGEOM_ZActionControlMap::ReadControllerOrMouse() {
   m_c.m_cWheelDown = Pressed(WheelDown);
 }
 
+// A mode is entered only when its window came up: a level without a map or an in-game menu keeps
+// the hero playing, where the mode would hold him with no window to leave it by.
 void ZGEOM_ZActionControlMap::ReadModeKeys(const Links& links) {
   if (Fired(TapActivateMap) && !m_rebelBaseMode) {
-    if (m_mapControl) m_mapControl->OpenMap();
+    const bool shown = m_mapControl && m_mapControl->OpenMap();
     if (m_mode == ModeMap) ConsumeMapKeys();
-    EnterMode(ModeMap);
+    if (shown) EnterMode(ModeMap);
   }
   if (Fired(TapActivateMenu) && !links.hero->IsDead()) {
     if (m_mode == ModeMap) ConsumeMapKeys();
-    EnterMode(ModeMenu);
-    if (m_menuControl) m_menuControl->OpenMenu();
+    if (m_menuControl && m_menuControl->OpenMenu()) EnterMode(ModeMenu);
   }
 }
 

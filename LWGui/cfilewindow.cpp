@@ -172,6 +172,25 @@ bool CFileWindow::OnCommand(u32 id) {
   return CBaseWindow::OnCommand(id);
 }
 
+bool CFileWindow::OnKey(u32 key) {
+  if (key == KeyBack) {
+    if (const u32 no = ShownNoCommand()) return OnCommand(no);
+  }
+  return CBaseWindow::OnKey(key);
+}
+
+u32 CFileWindow::ShownNoCommand() const {
+  if (!m_fileMessageShown || m_currentOperation != Idle || m_messageIndex < 0 ||
+      m_messageIndex >= StatusMessages)
+    return 0;
+  const CFileMessage& record = m_statusMessages[m_messageIndex];
+  constexpr u32 Commands[3] = {CommandButton1, CommandButton2, CommandButton3};
+  for (int i = 0; i < 3; ++i) {
+    if (HasKey(record.buttonKeys[i]) && strcmp(record.buttonKeys[i], "No") == 0) return Commands[i];
+  }
+  return 0;
+}
+
 bool CFileWindow::Open(u32 id, bool show) {
   SetupOperations();
   if (ZLWSaveDevice* device = GetDevice()) device->ActivateInfo(FileObject(m_saveDeviceInfoRef));

@@ -95,6 +95,8 @@ class CFileWindow : public CBaseWindow {
   void Activate() override;
   // Buttons 1-3 of the message, while the window is open; otherwise the base's commands.
   bool OnCommand(u32 id) override;
+  // Back answers a shown status message that offers "No" with it; otherwise the base's keys.
+  bool OnKey(u32 key) override;
   bool Open(u32 id, bool show) override;
   bool IsBusy() const override;
   void BuildHelpText(zstring* text) override;
@@ -162,6 +164,8 @@ class CFileWindow : public CBaseWindow {
   // Starts the device's pending operation when its state leaves 1 (devices whose state changes).
   void WatchDeviceState();
   void ShowMessage(const CFileMessage& record);
+  // The command of the shown status message's "No" button; 0 when none is shown or it has none.
+  u32 ShownNoCommand() const;
   void ShowButtons(const CFileMessage& record, int* maxLines);
   void FocusButtons(const CFileMessage& record);
   void LayoutMessage(const char* text, bool hasButtons, int buttonLines);

@@ -445,8 +445,13 @@ void ZEngineDataBase::PrepareForLoad(SceneLoadParts& parts) {
   // Climbs reserved in the scene before are free again, whether a scene or a saved game loads.
   ZPathwayReservations::Clear();
   SetGeomStoreReserve(SceneGeomStoreReserve);
-  // A restored game keeps the pause state it was saved with.
-  if (!m_restoringSaveGame) SetPaused(false);
+  // A restored game keeps the pause state it was saved with. A new scene starts running, and so does
+  // its sound: the loading screen before it held both, and a held sound would keep the new scene's
+  // sounds silent.
+  if (!m_restoringSaveGame) {
+    SetPaused(false);
+    if (parts.sound) parts.sound->Pause(false);
+  }
   if (SysInterface) {
     SysInterface->ResetInputState();
     SysInterface->CreateInputActions();

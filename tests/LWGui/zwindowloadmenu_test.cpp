@@ -164,6 +164,19 @@ TEST_F(LoadMenuTest, DeleteAsksFirstAndListsTheRest) {
   EXPECT_EQ(Focus(), Content("Buttons/ActivateButton"));
 }
 
+// Back (Escape) answers a question that offers "No" with it; with no question up it is the menu's.
+TEST_F(LoadMenuTest, BackAnswersTheDeleteQuestionWithNo) {
+  WriteProfile("Ann.dat", "Ann");
+  Build();
+  OpenAndList();
+  Command(window, ZWINDOW_LoadMenu::CommandDelete);
+  ASSERT_TRUE(menu->IsFileMessageShown());
+  KeyDown(window, CBaseWindow::KeyBack);
+  EXPECT_FALSE(menu->IsFileMessageShown());
+  EXPECT_TRUE(ProfileExists("Ann.dat"));
+  EXPECT_EQ(menu->GetCurrentOperation(), CFileWindow::Idle);
+}
+
 struct QuickSaveRow {
   bool levelHasQuickSave;
   std::vector<std::string> messages;

@@ -362,6 +362,22 @@ TEST_F(SceneRequestTest, ARestartThroughTheLoaderMarksTheStartAndRequestsTheLoad
   EXPECT_TRUE(log.Contains("Execute Push Scene StartLoader"));
 }
 
+// A loading screen holds the engine and the sound while the next scene loads; the new scene runs,
+// and so does its sound.
+TEST_F(SceneRequestTest, ANewSceneReleasesTheSoundTheSceneBeforeHeld) {
+  ZDllSoundWintel sound;
+  system->InstallSound(&sound);
+  system->CreateConfiguration();
+  WriteScene(TownScene(), "Town");
+  database->SetPaused(true);
+  sound.Pause(true);
+  LoadInOneFrame("Town");
+  EXPECT_FALSE(database->IsPaused());
+  EXPECT_FALSE(sound.IsPaused());
+  database->Shutdown();
+  system->InstallSound(nullptr);
+}
+
 TEST_F(SceneRequestTest, TheModulesHearOfTheSceneAndTakeItsParts) {
   // The scene stack's pushes and pops and the wave files the scene names reach the sound module.
   struct SceneSound : ZDllSoundWintel {

@@ -53,33 +53,48 @@ class ActionMapHero : public ZLWHERO {
 };
 ZGEOM_CLASSINFO(ActionMapHero, "ZLWHERO", ActionMapHero::TypeId, 0);
 
+// What the recording mode controls note, and whether the level has the windows they open.
+struct OpenedWindows {
+  std::vector<std::string> names;
+  bool shown = true;
+};
+
 // Mode controls that note what they open.
 class MenuControlRecorder : public CModeControlIngameOptions {
  public:
-  MenuControlRecorder(ZInputActions* actions, std::vector<std::string>* opened)
+  MenuControlRecorder(ZInputActions* actions, OpenedWindows* opened)
       : CModeControlIngameOptions(actions), m_opened(opened) {}
-  void OpenMenu() override { m_opened->push_back("menu"); }
+  bool OpenMenu() override {
+    m_opened->names.push_back("menu");
+    return m_opened->shown;
+  }
 
  private:
-  std::vector<std::string>* m_opened;
+  OpenedWindows* m_opened;
 };
 
 class MapControlRecorder : public CModeControlMap {
  public:
-  MapControlRecorder(ZInputActions* actions, std::vector<std::string>* opened)
+  MapControlRecorder(ZInputActions* actions, OpenedWindows* opened)
       : CModeControlMap(actions), m_opened(opened) {}
-  void OpenMap() override { m_opened->push_back("map"); }
-  void OpenMenu() override { m_opened->push_back("menu"); }
+  bool OpenMap() override {
+    m_opened->names.push_back("map");
+    return m_opened->shown;
+  }
+  bool OpenMenu() override {
+    m_opened->names.push_back("menu");
+    return m_opened->shown;
+  }
 
  private:
-  std::vector<std::string>* m_opened;
+  OpenedWindows* m_opened;
 };
 
 // The routine with recording mode controls. Its class takes no frame events: the tests run each
 // frame's update themselves, after the input.
 class TestActionControlMap : public ZGEOM_ZActionControlMap {
  public:
-  std::vector<std::string> opened;
+  OpenedWindows opened;
 
  protected:
   std::unique_ptr<CModeControlIngameOptions> MakeMenuControl(ZInputActions* actions) override {
@@ -684,7 +699,7 @@ TEST_F(ActionMapTest, TheMapAndMenuKeysSwitchModesAndLeavingTheMapConsumesItsKey
   Key(KeyM, true);
   Frame();
   EXPECT_EQ(routine->GetMode(), Map::ModeMap);
-  EXPECT_EQ(routine->opened, (Names{"map"}));
+  EXPECT_EQ(routine->opened.names, (Names{"map"}));
   Key(KeyE, true);
   Frame();
   ASSERT_TRUE(actions->IsActive(routine->GetActionId(Map::TapUse)));
@@ -697,10 +712,29 @@ TEST_F(ActionMapTest, TheMapAndMenuKeysSwitchModesAndLeavingTheMapConsumesItsKey
   Key(KeyEscape, true);
   Frame();
   EXPECT_EQ(routine->GetMode(), Map::ModeMenu);
-  EXPECT_EQ(routine->opened, (Names{"map", "menu"}));
+  EXPECT_EQ(routine->opened.names, (Names{"map", "menu"}));
   routine->OnMessage(Message("Msg_DisableInGameMenu"), 0);
   EXPECT_EQ(routine->GetMode(), Map::ModePlay);
   EXPECT_TRUE(routine->HasModeChanged());
+}
+
+// A level without a map or an in-game menu: the keys ask for the window, but with none to show the
+// hero stays in play and walks on.
+TEST_F(ActionMapTest, WithoutAWindowToShowTheMapAndMenuKeysLeaveTheHeroPlaying) {
+  Load();
+  routine->opened.shown = false;
+  Frame();
+  for (unsigned key : {KeyM, KeyEscape}) {
+    Key(key, true);
+    Frame();
+    EXPECT_EQ(routine->GetMode(), Map::ModePlay) << key;
+    Key(key, false);
+    Frame();
+  }
+  EXPECT_EQ(routine->opened.names, (Names{"map", "menu"}));
+  Key(KeyW, true);
+  Frame();
+  EXPECT_GT(C().m_cInForward, 0) << "the hero still takes the movement keys";
 }
 
 TEST_F(ActionMapTest, InvertMessagesReadTheirNumberOnlyFromARecord) {

@@ -1,12 +1,13 @@
 // The sample's front end played as a person plays it: the program starts on the loader scene, which
 // swaps itself for the menu scene; Return on the game menu's first button opens the new-profile
 // menu, whose name is offered and is edited here (up from OK to the name, a letter, down to OK); its
-// OK saves the profile in the run's home and starts the level through the first zone's loader. The
-// menu's "Quit" ends the program.
+// OK saves the profile in the run's home and starts the level through the first zone's loader, after
+// asking whether to replace a profile of that name. The menu's "Quit" ends the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/common/programrun.h"
@@ -75,6 +76,64 @@ TEST(FrontEndProgram, AProfileThatCannotBeWrittenIsSaid) {
   EXPECT_TRUE(run.OutputContains("ERROR: The profile could not be saved in ")) << run.Output();
   EXPECT_TRUE(run.OutputContains("check that the folder can be written and the disk has room"))
       << run.Output();
+}
+
+// A new profile named as one that exists: the auto-save screen asks "Replace it?" under "No" and
+// "Yes" (the first focused). Yes (Right, Return) replaces the profile and starts the level; No
+// (Return) or Escape goes back to the new-profile menu, where another name makes a profile of its own.
+struct ReplaceCase {
+  const char* name;
+  std::string answer;  // the keys from the frame the question is up
+  bool replaces;
+};
+
+class FrontEndReplaceProgram : public ::testing::TestWithParam<ReplaceCase> {};
+
+constexpr int AskedAt = OkAt + 110, EditAgainAt = AskedAt + 60, OkAgainAt = EditAgainAt + 40;
+
+TEST_P(FrontEndReplaceProgram, TheReplaceQuestionIsAnsweredByItsButtonsAndEscape) {
+  ProgramRun run;
+  const std::string profiles = run.File("documents/Larkspur Wardens/Profiles");
+  const std::string existing = std::string(SampleFrontEnd::DefaultPlayerName) + ".dat";
+  std::filesystem::create_directories(profiles);
+  { std::ofstream(profiles + "/" + existing) << "old"; }
+  const std::string otherName = Press(EditAgainAt, "Up") + Press(EditAgainAt + 10, "K") +
+                                Press(EditAgainAt + 20, "Down") + Press(OkAgainAt, "Return");
+  run.Scene(SampleFrontEnd::LoaderScene)
+      .Script(Press(NewProfileAt, "Return") + Press(OkAt, "Return") + GetParam().answer +
+              (GetParam().replaces ? "" : otherName))
+      .Option("AutoExit 12")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::FirstLevelLoader))) << "not stuck\n" << run.Output();
+  EXPECT_EQ(std::filesystem::file_size(profiles + "/" + existing) != 3, GetParam().replaces);
+  EXPECT_EQ(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + "k.dat"),
+            !GetParam().replaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FrontEndReplaceProgram,
+    testing::Values(ReplaceCase{"Yes", Press(AskedAt, "Right") + Press(AskedAt + 10, "Return"), true},
+                    ReplaceCase{"No", Press(AskedAt, "Return"), false},
+                    ReplaceCase{"Escape", Press(AskedAt, "Escape"), false}),
+    [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+// Started on the level, Control+L with no quick save leads through the loader to the menu; Return on
+// "New profile" and Return on its OK (auto-save on) no longer end the run with a fatal error.
+TEST(FrontEndProgram, AQuickLoadWithoutASaveLeadsToTheMenuWhoseNewProfileEndsNothing) {
+  // The loader and the menu take about as long as at the start, after the level's frames.
+  constexpr int QuickLoadAt = 20, MenuAt = 200;
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LevelScene)
+      .Script(Step(QuickLoadAt, "tap Ctrl+L") + Press(MenuAt, "Return") +
+              Press(MenuAt + OkAt - NewProfileAt, "Return"))
+      .Option("AutoExit 10")
+      .HangGuard(600);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::MenuScene))) << run.Output();
 }
 
 TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {

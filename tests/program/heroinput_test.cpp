@@ -1,7 +1,7 @@
 // The hero of the sample scene driven by a person's keys in the built program, through the default
 // action map: it stands on the hall's floor, walks where the movement keys send it, walks slower
-// while a tap of Control has it crouching (but not when Control is held for a shortcut), and stays
-// put while the map key has the map screen up.
+// while a tap of Control has it crouching (but not when Control is held for a shortcut), and walks
+// on after the map and menu keys, which have no window to show in the sample.
 //
 // Where the hero is, is read from what the console's "Dir" prints for the group it stands in. It
 // walks along the view of its aiming helper: with no game camera in the sample scene to turn that
@@ -117,12 +117,34 @@ TEST(HeroInputProgram, TheControlShortcutsLeaveTheHeroStanding) {
   }
 }
 
-// The map key brings up the map screen; while it is up the movement keys do not walk the hero.
-TEST(HeroInputProgram, WhileTheMapKeyHasTheMapUpTheHeroDoesNotWalk) {
-  ProgramRun run;
-  const ZVec3 moved = Moved(run, Step(HoldFrom - 5, "tap M") + Hold("W"));
-  EXPECT_EQ(moved.x, 0.0f);
-  EXPECT_EQ(moved.z, 0.0f);
+// Keys typed while the console is open (its key opens and closes it) are the console's: after a
+// crouch toggle or the map key typed there, the hero walks as far as one whose console stayed shut.
+class HeroConsoleKeyProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeroConsoleKeyProgram, AKeyTypedIntoTheConsoleDoesNotReachTheHero) {
+  ProgramRun upright, run;
+  const float full = Moved(upright, Hold("W")).x;
+  const std::string typed = Step(HoldFrom - 8, "tap `") +
+                            Step(HoldFrom - 5, std::string("tap ") + GetParam()) +
+                            Step(HoldFrom - 2, "tap `");
+  EXPECT_GT(full, Walked);
+  EXPECT_FLOAT_EQ(Moved(run, typed + Hold("W")).x, full);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeroConsoleKeyProgram, testing::Values("Ctrl", "M"));
+
+// The sample level has neither a map nor an in-game menu: the map key and Escape bring up nothing,
+// and the hero walks on as if they had not been pressed (once they held him with no window to leave).
+class HeroModeKeyProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeroModeKeyProgram, WithNoWindowToShowTheKeyLeavesTheHeroWalking) {
+  ProgramRun upright, run;
+  const float full = Moved(upright, Hold("W")).x;
+  const ZVec3 moved = Moved(run, Step(HoldFrom - 5, std::string("tap ") + GetParam()) + Hold("W"));
+  EXPECT_GT(full, Walked);
+  EXPECT_FLOAT_EQ(moved.x, full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeroModeKeyProgram, testing::Values("M", "Escape"));
 
 }  // namespace

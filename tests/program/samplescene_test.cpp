@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +56,19 @@ TEST(SampleSceneProgram, StartsQuietlyAndEndsByItselfWithExitCodeZero) {
   EXPECT_FALSE(run.OutputContains("twice in same frame")) << "the figure's first frame is its first update";
   EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
+}
+
+// A fatal error ends the run with its message in the output and in the error log, where a player
+// looks once the window is gone.
+TEST(SampleSceneProgram, AFatalErrorEndsTheRunAndIsWrittenToTheErrorLog) {
+  ProgramRun run;
+  run.Option("DrawDll Software.dll").Option("ErrorLog " + run.File("error.log")).Option("AutoExit 0.2");
+  EXPECT_EQ(run.Run(), 255) << run.Output();
+  EXPECT_TRUE(run.OutputContains("ERROR: Render 'Software.dll' is not supported.")) << run.Output();
+  std::ifstream log(run.File("error.log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Fatal error on "), std::string::npos) << text;
+  EXPECT_NE(text.find(": Render 'Software.dll' is not supported.\n"), std::string::npos) << text;
 }
 
 // The hero's character tracker, made on the tracked list after the list's own initialisation, is

@@ -363,3 +363,25 @@ TEST_F(SystemTest, ProcessorExceptionInCatchAllModeIsReportedAndEndsTheProgram) 
   EXPECT_NE(text.find("   Code  : 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)"), std::string::npos) << text;
   EXPECT_NE(text.find("   Info  : \n             : 0x1\n"), std::string::npos) << "a write" << text;
 }
+
+// A fatal error that ends the program leaves what ended it in the error log, with the time.
+TEST_F(SystemTest, AFatalErrorThatEndsTheProgramIsWrittenToTheErrorLog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start: it finds the parent's log through the
+  // environment it inherits.
+  const char* inherited = getenv("LW_TEST_ERROR_LOG");
+  std::unique_ptr<TempDir> dir;
+  std::string path = inherited ? inherited : "";
+  if (!inherited) {
+    dir = std::make_unique<TempDir>();
+    path = dir->File("error.log");
+    setenv("LW_TEST_ERROR_LOG", path.c_str(), 1);
+  }
+  EXPECT_EXIT(StartEngine("-o \"DrawDll Software.dll\" -o \"ErrorLog " + path + "\""),
+              ::testing::ExitedWithCode(255), "Render 'Software.dll' is not supported.");
+  unsetenv("LW_TEST_ERROR_LOG");
+  const std::string text = dir->Read("error.log");
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("    Fatal error on .{24}: Render 'Software.dll' is not supported.\n")))
+      << text;
+}

@@ -342,15 +342,33 @@ TEST_F(InputTest, OptionsSwitchTheDeviceKinds) {
   EXPECT_TRUE(input->GetGameController(0)->IsEnabled());
 }
 
-TEST_F(InputTest, TheKeyboardIsNotGameInputWhileTheConsoleIsShown) {
-  class ShownConsole : public ZConsole {
-   public:
-    bool IsVisible() override { return true; }
-  } console;
+// What is typed while the console is open is the console's, also once it has shut; a key held as it
+// opened and let go while it was open is up afterwards, and a key pressed as it slides shut is the
+// game's.
+TEST_F(InputTest, TheKeyboardIsNotGameInputWhileTheConsoleIsOpen) {
+  ZConsole console;
   StartStandard();
   system->SetConsole(&console);
+  Key(DIK_W, true);
+  Frame();
+  ASSERT_TRUE(system->InputDown(DIK_W));
+  console.Toggle();
   Key(DIK_A, true);
   SysInput->Update();
   EXPECT_FALSE(system->InputDown(DIK_A));
+  Key(DIK_A, false);
+  Key(DIK_S, true);
+  Key(DIK_S, false);
+  Key(DIK_W, false);
+  Frame();
+  console.Toggle();
+  Frame();
+  for (unsigned key : {DIK_A, DIK_S, DIK_W}) {
+    EXPECT_FALSE(system->InputDown(key)) << key;
+    EXPECT_FALSE(system->GetInputRecord(int(key))->flags & KEYREC_PRESSED) << key;
+  }
+  Key(DIK_C, true);
+  Frame();
+  EXPECT_TRUE(system->InputDown(DIK_C));
   system->SetConsole(nullptr);
 }

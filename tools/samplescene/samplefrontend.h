@@ -2,7 +2,7 @@
 //
 //   StartLoader  the engine's loader scene: a loading screen that swaps itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
-//                profile", "Quit" and "Load profile"); the load menu, which loads the profiles of
+//                profile", "Load profile" and "Quit"); the load menu, which loads the profiles of
 //                the profiles folder and says a damaged one; the new-profile menu with its
 //                on-screen keyboard, name edit and difficulty label; the auto-save screen of a new
 //                profile, which saves the profile and starts the profile's first level. A window

@@ -39,8 +39,6 @@ void WintelKeyboard::Release() { m_link.Release(); }
 
 void WintelKeyboard::Update() {
   if (!IsEnabled() || !m_link.IsAcquired() || !SysInterface) return;
-  ZConsole* console = SysInterface->GetConsole();
-  if (console && console->IsVisible()) return;
   u32 count = BufferSize;
   PDIResult result = m_link.GetDevice()->GetDeviceData(m_buffer, &count);
   if (result == PDIERR_INPUTLOST || result == PDIERR_NOTACQUIRED) {
@@ -55,7 +53,15 @@ void WintelKeyboard::Update() {
     m_buffer[0] = m_buffer[1];
     count = 1;
   }
-  for (u32 i = 0; i < count; ++i) ApplyEvent(m_buffer[i]);
+  // While the console is open, what is typed is the console's: the presses are read and dropped
+  // here, so they do not reach the game when it shuts, and only releases still apply, so a key held
+  // as the console opened does not stay down. A console sliding shut takes no keys: they are the
+  // game's again.
+  ZConsole* console = SysInterface->GetConsole();
+  const bool typing = console && console->IsOpen();
+  for (u32 i = 0; i < count; ++i) {
+    if (!typing || !(m_buffer[i].data & PressBit)) ApplyEvent(m_buffer[i]);
+  }
 }
 
 void WintelKeyboard::ApplyEvent(const PDIDeviceObjectData& event) {

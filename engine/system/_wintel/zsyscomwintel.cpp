@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/system/_wintel/zerrorlog.h"
 #include "engine/system/zfatalhooksite.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -321,6 +322,11 @@ void ZSysComWintel::FatalError(const char* format, ...) {
   // The hook may unwind (a scene load ends cleanly) or record (tests), and reads the message as what
   // failed; otherwise the program ends.
   if (FatalErrorHook) CallFatalErrorHookAt({ZSRC, message});
+  // The run ends here: what ended it stays in the error log, where a player looks after the window
+  // is gone.
+  char time[26];
+  ErrorLog::FormatLocalTime(time);
+  ErrorLogPrintf("Fatal error on %.24s: %s\n", time, message);
   if (SysInterface) SysInterface->CloseRenderWindows();
   if (!HasOption("UseTryCatchMainLoop")) {
     PlatformMessageBox(message, "Fatal error");
