@@ -784,6 +784,8 @@ void ZLWHERO::FrameUpdate() {
 void ZLWHERO::MirrorPrecisionAim() {
   ZCamHelper* helper = GetCamHelper();
   const bool on = helper && helper->IsPrecisionAim();
+  // The input map keeps a jump from throwing a fresh aim away: it reads when the aim began.
+  if (on && !(GetControlFlags() & FlagPrecisionAim)) SetPrecisionAimTime(ItemSeconds());
   SetFlag(FlagPrecisionAim, on);
   if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->SetDrawIndexOverride(on, on ? 255 : 0);
 }

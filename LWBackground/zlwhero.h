@@ -226,6 +226,15 @@ class ZLWHERO : public ZPlayer {
   // while manning one, the first-person aims in first-person view, the pump gun's aim for hold
   // kind 3, none for kinds 10-12, else the engine's choice.
   const ZAnimRecord* GetAimAnim() override;
+  // The upper body's stance over the movement's animation: the entry StanceAnimFor picks for the
+  // control flags and the first hand's weapon; null when the set lacks it.
+  const ZAnimRecord* GetUpperBodyAnim() override;
+  // The stance entry for the control flags and the first hand's weapon kind (NoWeaponKind without
+  // one); HeroAnimCount for none. Dead or manning a gun: none; in water the water pose; in
+  // close-combat stance the fists; a rifle is carried at a run and held low while sneaking; pistols,
+  // the heavy weapon, grenades and molotovs have a hold of their own.
+  static constexpr s32 NoWeaponKind = -1;
+  static s32 StanceAnimFor(u32 flags, s32 weaponKind);
   // The attack gesture (hand action 26) sets it; whoever answers the gesture clears it.
   bool IsAttackGesture() const { return m_attackGesture != 0; }
   void SetAttackGesture(bool on) { m_attackGesture = on ? 1 : 0; }
