@@ -781,6 +781,16 @@ void ZLWHERO::FrameUpdate() {
   UpdateTrail();
 }
 
+void ZLWHERO::PlaceCameraBone() {
+  m_cameraBoneMat[1] = m_cameraBoneMat[0];
+  m_cameraBonePos[1] = m_cameraBonePos[0];
+  const int head = GetHeadBone();
+  if (head < 0) return GetWorldMatPos(&m_cameraBoneMat[0], &m_cameraBonePos[0]);
+  m_cameraBoneMat[0].SetIdentity();
+  GetBoneMatrix(head, &m_cameraBoneMat[0], &m_cameraBonePos[0]);
+  LocalToWorldMatPos(&m_cameraBoneMat[0], &m_cameraBonePos[0]);
+}
+
 void ZLWHERO::MirrorPrecisionAim() {
   ZCamHelper* helper = GetCamHelper();
   const bool on = helper && helper->IsPrecisionAim();

@@ -303,6 +303,8 @@ class ZLWHERO : public ZPlayer {
   // The game camera geom ("MainCamera" .. "MainCamera4"); null when it is gone.
   ZGEOM* GetCameraGeom() const;
   u32 GetCameraRef() const { return m_camera; }
+  // The head bone's world position this frame (0) and the frame before (1).
+  const ZVec3& GetCameraBonePos(int frame) const { return m_cameraBonePos[frame & 1]; }
   // The camera's "LWCamera1" routine; null without a camera or such a routine.
   LWCamera1* GetCamera() const;
   // The aiming helper among the hero's routines; null without one.
@@ -659,7 +661,8 @@ class ZLWHERO : public ZPlayer {
   // below the hero and its flymo lowered, the ragdoll on (a multiplayer hero without one falls
   // with "Die_Forward" and waits its length), the death's impulse given to it (zlwherodeath.cpp).
   virtual void DeadFrame();
-  virtual void PlaceCameraBone() {}
+  // Keeps the head bone's world placement of this frame and the one before (saved with the hero).
+  virtual void PlaceCameraBone();
   virtual void SearchContextAction();
   // The fire button's use of a held throwable, knife or first-aid kit; true when it started a hand
   // action (zlwherodeath.cpp).

@@ -177,6 +177,20 @@ TEST_F(SampleHeroWeaponTest, AShotInPrecisionAimKicksTheViewByTheRiflesRecoil) {
   EXPECT_LE(kick, 2.0f * W::RecoilAngle * MathPi / 180.0f);
 }
 
+// Each frame the hero keeps where his head is, and where it was the frame before.
+TEST_F(SampleHeroWeaponTest, TheHerosFrameKeepsItsHeadPlacementAndTheOneBefore) {
+  hero->FrameUpdate();
+  const ZVec3 head = hero->GetCameraBonePos(0);
+  const ZVec3 feet = PositionOf(hero);
+  EXPECT_GT(head.y - feet.y, 100.0f) << head.x << ", " << head.y << ", " << head.z;
+  EXPECT_LT(Flat(head, feet), 60.0f) << head.x << ", " << head.y << ", " << head.z;
+  hero->FrameUpdate();
+  const ZVec3 before = hero->GetCameraBonePos(1);
+  EXPECT_FLOAT_EQ(before.x, head.x);
+  EXPECT_FLOAT_EQ(before.y, head.y);
+  EXPECT_FLOAT_EQ(before.z, head.z);
+}
+
 // The muzzle the rounds leave from is the rifle's in the hero's hands (the rifle is drawn on his
 // hand's bone), not the place its node keeps in his group at his feet.
 TEST_F(SampleHeroWeaponTest, TheRoundsLeaveFromTheRifleInTheHerosHands) {
