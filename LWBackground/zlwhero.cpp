@@ -781,9 +781,21 @@ void ZLWHERO::FrameUpdate() {
   UpdateTrail();
 }
 
+void ZLWHERO::PlaceCameraBone() {
+  m_cameraBoneMat[1] = m_cameraBoneMat[0];
+  m_cameraBonePos[1] = m_cameraBonePos[0];
+  const int head = GetHeadBone();
+  if (head < 0) return GetWorldMatPos(&m_cameraBoneMat[0], &m_cameraBonePos[0]);
+  m_cameraBoneMat[0].SetIdentity();
+  GetBoneMatrix(head, &m_cameraBoneMat[0], &m_cameraBonePos[0]);
+  LocalToWorldMatPos(&m_cameraBoneMat[0], &m_cameraBonePos[0]);
+}
+
 void ZLWHERO::MirrorPrecisionAim() {
   ZCamHelper* helper = GetCamHelper();
   const bool on = helper && helper->IsPrecisionAim();
+  // The input map keeps a jump from throwing a fresh aim away: it reads when the aim began.
+  if (on && !(GetControlFlags() & FlagPrecisionAim)) SetPrecisionAimTime(ItemSeconds());
   SetFlag(FlagPrecisionAim, on);
   if (ZBoneModifyBase* modifier = GetBoneModifier()) modifier->SetDrawIndexOverride(on, on ? 255 : 0);
 }

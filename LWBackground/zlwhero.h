@@ -226,6 +226,15 @@ class ZLWHERO : public ZPlayer {
   // while manning one, the first-person aims in first-person view, the pump gun's aim for hold
   // kind 3, none for kinds 10-12, else the engine's choice.
   const ZAnimRecord* GetAimAnim() override;
+  // The upper body's stance over the movement's animation: the entry StanceAnimFor picks for the
+  // control flags and the first hand's weapon; null when the set lacks it.
+  const ZAnimRecord* GetUpperBodyAnim() override;
+  // The stance entry for the control flags and the first hand's weapon kind (NoWeaponKind without
+  // one); HeroAnimCount for none. Dead or manning a gun: none; in water the water pose; in
+  // close-combat stance the fists; a rifle is carried at a run and held low while sneaking; pistols,
+  // the heavy weapon, grenades and molotovs have a hold of their own.
+  static constexpr s32 NoWeaponKind = -1;
+  static s32 StanceAnimFor(u32 flags, s32 weaponKind);
   // The attack gesture (hand action 26) sets it; whoever answers the gesture clears it.
   bool IsAttackGesture() const { return m_attackGesture != 0; }
   void SetAttackGesture(bool on) { m_attackGesture = on ? 1 : 0; }
@@ -294,6 +303,8 @@ class ZLWHERO : public ZPlayer {
   // The game camera geom ("MainCamera" .. "MainCamera4"); null when it is gone.
   ZGEOM* GetCameraGeom() const;
   u32 GetCameraRef() const { return m_camera; }
+  // The head bone's world position this frame (0) and the frame before (1).
+  const ZVec3& GetCameraBonePos(int frame) const { return m_cameraBonePos[frame & 1]; }
   // The camera's "LWCamera1" routine; null without a camera or such a routine.
   LWCamera1* GetCamera() const;
   // The aiming helper among the hero's routines; null without one.
@@ -650,7 +661,8 @@ class ZLWHERO : public ZPlayer {
   // below the hero and its flymo lowered, the ragdoll on (a multiplayer hero without one falls
   // with "Die_Forward" and waits its length), the death's impulse given to it (zlwherodeath.cpp).
   virtual void DeadFrame();
-  virtual void PlaceCameraBone() {}
+  // Keeps the head bone's world placement of this frame and the one before (saved with the hero).
+  virtual void PlaceCameraBone();
   virtual void SearchContextAction();
   // The fire button's use of a held throwable, knife or first-aid kit; true when it started a hand
   // action (zlwherodeath.cpp).

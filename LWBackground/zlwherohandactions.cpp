@@ -478,3 +478,35 @@ const ZAnimRecord* ZLWHERO::GetAimAnim() {
   if (kind >= FirstSilentKind && kind <= LastSilentKind) return nullptr;
   return ZPlayer::GetAimAnim();
 }
+
+s32 ZLWHERO::StanceAnimFor(u32 flags, s32 weaponKind) {
+  using W = ZItemTemplateWeapon;
+  if (flags & (FlagDead | FlagMountedGun)) return HeroAnimCount;
+  if (flags & (FlagWading | FlagSwimming)) return AnimInWater;
+  if (flags & FlagBusy) return AnimCloseCombatStand;
+  if (weaponKind >= W::SubMachineGun && weaponKind <= W::ShotGun) {
+    if (flags & ControlRun) return AnimRunRifle;
+    return (flags & FlagWalkModifier) ? AnimHoldRifleCrouching : AnimHoldRifle;
+  }
+  switch (weaponKind) {
+    case W::Pistol:
+    case W::Revolver:
+      return AnimHoldGun;
+    case W::RocketLauncher:
+      return AnimHoldRpg7;
+    case W::Grenade:
+      return AnimHoldGrenade;
+    case W::Molotov:
+      return AnimHoldMolotov;
+    default:
+      return HeroAnimCount;
+  }
+}
+
+const ZAnimRecord* ZLWHERO::GetUpperBodyAnim() {
+  ZItemWeapon* weapon = GetFirstHandWeapon();
+  ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;
+  const s32 which =
+      StanceAnimFor(GetControlFlags(), weaponTemplate ? weaponTemplate->GetType() : NoWeaponKind);
+  return which < HeroAnimCount ? m_heroAnims[size_t(which)] : nullptr;
+}

@@ -81,6 +81,9 @@ void ZItemTemplateWeapon::ReadProperties(DBLK* block) {
   m_soundSet = u32(value);
   block->GetInts(&m_pitchChange, 1);
   block->GetInts(&m_instances, 1);
+  // The view kick is a later entry: data without it kicks nothing.
+  m_recoilAngle = 0.0f;
+  if (block->GetType() == DBLK_FLOAT) block->GetFloats(&m_recoilAngle, 1);
   block->NextGroup();
   if (shotsPerMinute > 0.0f) {
     m_secondsPerShot = 60.0f / shotsPerMinute;
@@ -115,6 +118,7 @@ void ZItemTemplateWeapon::CopyFrom(ZGEOM* other) {
   m_canHoldMagazines = source->m_canHoldMagazines;
   m_canFireProjectiles = source->m_canFireProjectiles;
   m_pitchChange = source->m_pitchChange;
+  m_recoilAngle = source->m_recoilAngle;
   m_ammoTemplates.Clear();
   for (int i = 0; i < source->m_ammoTemplates.GetCount(); ++i)
     m_ammoTemplates.Add(source->m_ammoTemplates.GetAt(i));

@@ -40,8 +40,8 @@ class ZItemTemplateWeapon : public ZItemTemplate {
   // The template's record, then the scope matrix, position and floats and the four position boxes.
   bool Save(ZSaveGame* writer) override;
   bool Load(ZLoadGame* reader) override;
-  // After the template's section, one section in the editor's order; metres become engine units and
-  // shots per minute seconds per shot.
+  // After the template's section, one section in the editor's order, then the recoil angle when the
+  // data has it; metres become engine units and shots per minute seconds per shot.
   void ReadProperties(DBLK* block) override;
   // The group part and, from a weapon template, the gun's values; the position boxes are cleared.
   void CopyFrom(ZGEOM* other) override;
@@ -68,7 +68,8 @@ class ZItemTemplateWeapon : public ZItemTemplate {
   virtual float GetNearRange() { return m_nearRange; }
   virtual float GetFarRange() { return m_farRange; }
   virtual float GetPrecision() { return m_precision; }
-  // How far a shot kicks the player's view while aiming precisely, in degrees; 0 unless set.
+  // How far a shot kicks the player's view while aiming precisely, in degrees: the entry after the
+  // instances (float), 0 without it.
   virtual float GetRecoilAngle() { return m_recoilAngle; }
   void SetRecoilAngle(float degrees) { m_recoilAngle = degrees; }
   virtual s32 GetShotsPerMagazine() { return m_shotsPerMagazine; }

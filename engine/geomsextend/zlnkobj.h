@@ -375,6 +375,9 @@ class ZLNKOBJ : public ZSTDOBJ {
     m_aimTracks = trackSet;
     m_aimRecords = records;
   }
+  // The aim pass bends the bones the animation drives toward the aim; null (or an animation of no
+  // set) leaves no aim pass.
+  void SetAimAnim(const ZAnimRecord* header);
   virtual bool SuppressesLayers() { return m_suppressLayers != 0; }
   void SetSuppressLayers(bool on) { m_suppressLayers = on ? 1 : 0; }
   // Whether the character's clothes rustle with its walk cycle (scripts switch it; never saved).

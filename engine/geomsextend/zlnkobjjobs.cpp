@@ -630,6 +630,12 @@ void ZLNKOBJ::AddPoseFrame(const ZAnimRecord* header, float value, float p, bool
                            q);
 }
 
+void ZLNKOBJ::SetAimAnim(const ZAnimRecord* header) {
+  const ZAnimFile* set = header ? SetOf(header) : nullptr;
+  if (!set) return SetAimTracks(0, nullptr);
+  SetAimTracks(m_ownAnimState->TrackSetFor(header, *set), ActivateAnimSegment(header));
+}
+
 void ZLNKOBJ::AddPoseFrames(const ZAnimRecord* a, float fractionA, const ZAnimRecord* b, float fractionB,
                             float p, float q) {
   AddPoseFrame(a, fractionA, q, false, &PartnerFlags);

@@ -219,6 +219,7 @@ bool ZLNKWHANDS::UpdateHands() {
   if (modifier && !IsInCutSequence()) {
     modifier->SetAim(weight, direction, 0.0f);
     modifier->SetAimHold(m_aimTarget.IsBlendingOut());
+    SetAimAnim(GetAimAnim());
   }
   m_aimTarget.Update(this);
   return true;

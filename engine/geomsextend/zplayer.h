@@ -171,6 +171,8 @@ class ZPlayer : public ZLNKWHANDS {
   virtual void SetDesiredVelocity(const ZVec3& velocity) { m_desiredVelocity = velocity; }
   virtual void GetDesiredVelocity(ZVec3* out) { *out = m_desiredVelocity; }
   virtual u32 GetControlFlags() { return m_controlFlags; }
+  // The pose reads the flag word (sneaking twists the spine less toward a look-at).
+  u32 GetPlayerStateFlags() override { return m_controlFlags; }
   virtual u32 GetForwardFlag() { return m_controlFlags & ControlForward; }
   // The hit animation name of the zone and side; null for zones 10 and above.
   virtual const char* HitAnimName(const ZPlayerHitZone& hit);

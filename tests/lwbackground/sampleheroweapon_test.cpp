@@ -12,7 +12,9 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsextend/zitemammo.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/zstdlib/zscalar.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
@@ -112,6 +114,81 @@ TEST_F(SampleHeroWeaponTest, AShotTakesARoundAndTheCarriedRoundsFillTheClipAgain
   EXPECT_EQ(Rifle()->GetAmmoLeft(), W::Magazine);
   EXPECT_EQ(Reserve(), StartRounds - W::Magazine - 1);
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
+const char* AnimName(const ZAnimRecord* anim) { return anim ? anim->Name() : "<none>"; }
+
+// The hero's upper body over his movement, by what he does with the rifle in his hands.
+TEST_F(SampleHeroWeaponTest, TheHeroHoldsTheRifleRunsWithItAndStandsReadyForCloseCombat) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  struct Case {
+    u32 flags;
+    const char* anim;
+  };
+  const Case cases[] = {
+      {0, "UB_Hold_Rifle"},
+      {ZLWHERO::ControlForward, "UB_Hold_Rifle"},
+      {ZLWHERO::ControlForward | ZLWHERO::ControlRun, "UB_Run_Rifle"},
+      {ZLWHERO::FlagWalkModifier, "UB_Hold_Rifle_Crouching"},
+      {ZLWHERO::FlagBusy, "UB_CC_Stand"},
+      {ZLWHERO::FlagSwimming, "UB_In_Water"},
+      {ZLWHERO::FlagWading | ZLWHERO::ControlForward, "UB_In_Water"},
+      {ZLWHERO::FlagMountedGun, "<none>"},
+      {ZLWHERO::FlagDead, "<none>"},
+  };
+  for (const Case& c : cases) {
+    hero->SetControlFlags(c.flags);
+    EXPECT_STREQ(AnimName(hero->GetUpperBodyAnim()), c.anim) << std::hex << c.flags;
+    // The pose reads the same word: sneaking twists the spine less toward a look-at.
+    EXPECT_EQ(hero->GetPlayerStateFlags(), c.flags);
+  }
+}
+
+// Aiming, the aim pass of the pose takes the tracks of the rifle's aim: the upper body bends toward
+// the target.
+TEST_F(SampleHeroWeaponTest, AimingTheRifleGivesThePoseTheRiflesAimTracks) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  EXPECT_EQ(guard->GetAimTracks(), 0u) << "no aim yet";
+  guard->SetLinkTarget(ZGEOM::RefOf(hero), {0, 120, 0}, 0.0f, nullptr);
+  EngineFrames(10);
+  EXPECT_STREQ(AnimName(guard->GetAimAnim()), "UB_Aim_Rifle");
+  EXPECT_NE(guard->GetAimTracks(), 0u) << log.text();
+  AimAtGuard();
+  hero->FrameUpdate();  // the scene does not run the hero's own frame
+  EXPECT_NE(hero->GetAimTracks(), 0u) << log.text();
+}
+
+// The rifle's recoil angle comes from its data; a shot in precision aim kicks the view by it, and
+// the hero notes when the precision aim began (the input map lets a jump through only later).
+TEST_F(SampleHeroWeaponTest, AShotInPrecisionAimKicksTheViewByTheRiflesRecoil) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  EXPECT_FLOAT_EQ(Rifle()->GetWeaponTemplate()->GetRecoilAngle(), W::RecoilAngle);
+  EXPECT_EQ(hero->GetPrecisionAimTime(), 0.0f);
+  AimAtGuard();
+  hero->FrameUpdate();  // the scene does not run the hero's own frame
+  EXPECT_GT(hero->GetPrecisionAimTime(), 0.0f);
+  ZCamHelper* helper = hero->GetCamHelper();
+  ASSERT_NE(helper, nullptr);
+  const float yaw = helper->GetViewYaw(), pitch = helper->GetViewPitch();
+  Shoot();
+  ASSERT_EQ(Rifle()->GetAmmoLeft(), W::Magazine - 1);
+  const float kick = std::fabs(helper->GetViewYaw() - yaw) + std::fabs(helper->GetViewPitch() - pitch);
+  EXPECT_GT(kick, 0.0f);
+  EXPECT_LE(kick, 2.0f * W::RecoilAngle * MathPi / 180.0f);
+}
+
+// Each frame the hero keeps where his head is, and where it was the frame before.
+TEST_F(SampleHeroWeaponTest, TheHerosFrameKeepsItsHeadPlacementAndTheOneBefore) {
+  hero->FrameUpdate();
+  const ZVec3 head = hero->GetCameraBonePos(0);
+  const ZVec3 feet = PositionOf(hero);
+  EXPECT_GT(head.y - feet.y, 100.0f) << head.x << ", " << head.y << ", " << head.z;
+  EXPECT_LT(Flat(head, feet), 60.0f) << head.x << ", " << head.y << ", " << head.z;
+  hero->FrameUpdate();
+  const ZVec3 before = hero->GetCameraBonePos(1);
+  EXPECT_FLOAT_EQ(before.x, head.x);
+  EXPECT_FLOAT_EQ(before.y, head.y);
+  EXPECT_FLOAT_EQ(before.z, head.z);
 }
 
 // The muzzle the rounds leave from is the rifle's in the hero's hands (the rifle is drawn on his

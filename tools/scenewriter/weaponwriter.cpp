@@ -105,6 +105,7 @@ std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet) {
     w.WriteSndRef(soundSet);
     w.WriteLong(0);   // no pitch change
     w.WriteLong(10);  // instances, as levels give it
+    w.WriteFloat(RecoilAngle);
     w.WriteGroup();
   });
 }

@@ -27,6 +27,8 @@ struct WeaponWriter {
   // Within 20 m a shot does the near damage; beyond 60 m the far (metres; the template keeps units).
   static constexpr float NearRange = 20.0f, FarRange = 60.0f;
   static constexpr float ShotsPerMinute = 450.0f;
+  // How far a shot kicks the view while aiming precisely, in degrees.
+  static constexpr float RecoilAngle = 2.0f;
 
   // The list of the inventory bindings and the rifle's binding in it.
   static constexpr const char* BindingsName = "ZListInventoryBinding";
