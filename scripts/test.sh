@@ -15,7 +15,10 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # Formatting first: a file off the rule fails the run before anything is built.
 "$root/scripts/format.sh" --check
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+# The leak check keeps a record of the thread-local storage of libraries loaded at run time (the
+# software GL driver's); now and then it holds a range that is not one, and the check's own thread
+# crashes at the program's exit. The record stays off: that storage is the drivers', not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
