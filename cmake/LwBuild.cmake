@@ -210,14 +210,52 @@ function(lw_subsystem target)
   set_property(GLOBAL APPEND PROPERTY LW_ENGINE_LIBS ${target})
 endfunction()
 
+# Header views. Game code includes a game header by its layer's folder and its own file name
+# ("LWBackground/zlwhero.h"), wherever below that folder the file stands; a view answers those names.
+# It is a folder in the build tree holding one forwarding header for each header its user may include,
+# so a library given a view compiles only against what it may use, and a file moved to another
+# folder of its layer keeps every include that names it. Views are written at configure time; a
+# header added or removed re-runs the configuration through the CONFIGURE_DEPENDS globs.
+set(LW_VIEWS ${CMAKE_BINARY_DIR}/views)
+
+# lw_header_view(<view> <prefix> <folder>...): the view <view> answers "<prefix>/<name>.h" for every
+# header of the folders. A forwarder is rewritten only when it changes, and one whose header is
+# gone is removed, so reconfiguring rebuilds nothing that did not change.
+function(lw_header_view view prefix)
+  set(into ${LW_VIEWS}/${view}/${prefix})
+  set(wanted "")
+  foreach(dir ${ARGN})
+    file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+    foreach(header ${headers})
+      get_filename_component(name ${header} NAME)
+      file(RELATIVE_PATH real ${PROJECT_SOURCE_DIR} ${header})
+      list(APPEND wanted ${into}/${name})
+      file(CONFIGURE OUTPUT ${into}/${name} CONTENT "#pragma once\n#include \"${real}\"\n" @ONLY)
+    endforeach()
+  endforeach()
+  file(GLOB present ${into}/*.h)
+  foreach(forwarder ${present})
+    if(NOT forwarder IN_LIST wanted)
+      file(REMOVE ${forwarder})
+    endif()
+  endforeach()
+endfunction()
+
+# lw_use_view(<target> <view>): the target's files find the headers of the view before any other.
+function(lw_use_view target view)
+  target_include_directories(${target} BEFORE PRIVATE ${LW_VIEWS}/${view})
+endfunction()
+
 # lw_link_engine(<target>): link every subsystem whole, export the program's symbols (class-info
-# records and module factories are found by name in the dynamic symbol table).
+# records and module factories are found by name in the dynamic symbol table); the program's own
+# files see every game header (the view "game").
 function(lw_link_engine target)
   get_property(libs GLOBAL PROPERTY LW_ENGINE_LIBS)
   foreach(lib ${libs})
     target_link_libraries(${target} PRIVATE ${lib})
   endforeach()
   target_link_libraries(${target} PRIVATE lw_thirdparty)
+  lw_use_view(${target} game)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()
 
