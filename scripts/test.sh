@@ -14,6 +14,9 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 # Formatting first: a file off the rule fails the run before anything is built.
 "$root/scripts/format.sh" --check
+# Then the direction of the layers: an include that runs back up between the game's floors, or from
+# the engine into the game, fails the run naming the file and the include.
+"$root/scripts/checkfloors.py"
 
 # The leak check keeps a record of the thread-local storage of libraries loaded at run time (the
 # software GL driver's); now and then it holds a range that is not one, and the check's own thread
