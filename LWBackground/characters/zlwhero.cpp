@@ -23,12 +23,8 @@
 #include "LWBackground/zlwheromovementfall.h"
 #include "LWBackground/zlwheromovementjump.h"
 #include "LWBackground/zlwheromovementladder.h"
-#include "LWBackground/zlwheromovementmachinegun.h"
-#include "LWBackground/zlwheromovementopenfence.h"
-#include "LWBackground/zlwheromovementopensewer.h"
-#include "LWBackground/zlwheromovementplacec4.h"
-#include "LWBackground/zlwheromovementraiseflag.h"
 #include "LWBackground/zlwheromovementstand.h"
+#include "LWBackground/zlwherostaterecord.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
@@ -808,16 +804,14 @@ ZMovement* ZLWHERO::CreateMovementClimbLadder() { return new (std::nothrow) ZLWH
 
 void ZLWHERO::CreateMovements() {
   ZPlayer::CreateMovements();
-  // The game's own states at their indices; the driver skips the empty ones.
-  AddMovement(new (std::nothrow) ZLWHeroMovementMachinegun(this));
-  AddMovement(new (std::nothrow) ZLWHeroMovementRaiseFlag(this));
+  // The game's own states at their indices; the driver skips the empty ones. The states that work
+  // level objects come from their records.
   AddMovement(new (std::nothrow) ZLWHeroMovementJump(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementClimbWall(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementCloseCombat(this));
   AddMovement(new (std::nothrow) ZLWHeroMovementFall(this));
-  AddMovement(new (std::nothrow) ZLWHeroMovementOpenFence(this));
-  AddMovement(new (std::nothrow) ZLWHeroMovementOpenSewer(this));
-  AddMovement(new (std::nothrow) ZLWHeroMovementPlaceC4(this));
+  for (const ZLWHeroStateRecord* record = ZLWHeroStateRecord::First(); record; record = record->Next())
+    AddMovement(record->MakeState(this));
   // States rebuilt while the animation set is there would otherwise show nothing until a load.
   for (u32 i = 1; i <= GetMovementCount(); i++)
     if (ZMovement* movement = GetMovement(s32(i))) movement->FindAnims();

@@ -2,10 +2,14 @@
 
 #include "LWBackground/zcamhelper.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwherostaterecord.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemweapon.h"
+
+// The hero makes this state through the records of the states that work level objects.
+static const ZLWHeroStateRecord s_machineGunRecord(ZLWHeroStateRecord::Make<ZLWHeroMovementMachinegun>);
 
 namespace {
 

@@ -5,7 +5,11 @@
 #include "LWBackground/fencegate.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwherostaterecord.h"
 #include "engine/system/zsyscom.h"
+
+// The hero makes this state through the records of the states that work level objects.
+static const ZLWHeroStateRecord s_openFenceRecord(ZLWHeroStateRecord::Make<ZLWHeroMovementOpenFence>);
 
 void ZLWHeroMovementOpenFence::FindAnims() {
   ZLWHeroMovement::FindAnims();

@@ -5,6 +5,10 @@
 #include "LWBackground/opensewer.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwherostaterecord.h"
+
+// The hero makes this state through the records of the states that work level objects.
+static const ZLWHeroStateRecord s_openSewerRecord(ZLWHeroStateRecord::Make<ZLWHeroMovementOpenSewer>);
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwherostaterecord.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
@@ -15,6 +16,9 @@
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
+
+// The hero makes this state through the records of the states that work level objects.
+static const ZLWHeroStateRecord s_placeC4Record(ZLWHeroStateRecord::Make<ZLWHeroMovementPlaceC4>);
 
 void ZLWHeroMovementPlaceC4::FindAnims() {
   ZLWHeroMovement::FindAnims();

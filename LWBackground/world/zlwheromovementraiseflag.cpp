@@ -4,9 +4,13 @@
 
 #include "LWBackground/enemyflag.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zlwherostaterecord.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/system/zsyscom.h"
+
+// The hero makes this state through the records of the states that work level objects.
+static const ZLWHeroStateRecord s_raiseFlagRecord(ZLWHeroStateRecord::Make<ZLWHeroMovementRaiseFlag>);
 
 namespace {
 
