@@ -174,6 +174,9 @@ LWCamera1* ZCamHelper::GameCamera() {
 }
 float ZCamHelper::FrameSeconds() { return SysInterface ? SysInterface->GetFrameDuration() : 0.0f; }
 ZTime ZCamHelper::Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
+
+// The hero finds its aim source; the floors above the cameras want it as this helper.
+ZCamHelper* ZLWHERO::GetCamHelper() const { return dynamic_cast<ZCamHelper*>(GetAimSource()); }
 float ZCamHelper::StepSeconds() {
   return SysInterface
              ? ZTimeToSeconds(ZTimeSub(SysInterface->GetEngineTime(), SysInterface->GetPreviousEngineTime()))

@@ -29,6 +29,7 @@
 
 #include <vector>
 
+#include "LWBackground/zaimsource.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/shared/moveutils/ceasedirection.h"
 #include "engine/shared/moveutils/ceaseposition.h"
@@ -51,11 +52,8 @@ struct ZCamWaypoint {
   ZVec3 position{};
 };
 
-class ZCamHelper : public ZRoutineBase {
+class ZCamHelper : public ZRoutineBase, public ZAimSource {
  public:
-  // The message a hero sends itself to find its helper.
-  static constexpr const char* RefMessageName = "GetRefObjectCamHelper";
-
   static constexpr s32 ControlClassic = 0;
   static constexpr s32 ControlAim = 1;
   // The strafe button strafes (the action map reads it).
@@ -113,19 +111,19 @@ class ZCamHelper : public ZRoutineBase {
   bool LoadRecord(ZLoadGame* reader);
 
   // Per-frame steps the hero runs, the transition first.
-  virtual void UpdateTransition();
-  virtual void Update();
+  void UpdateTransition() override;
+  void Update() override;
   // Precision (zoomed) aim, driven by the player's precision button.
   virtual void SetPrecisionAim(bool on);
-  virtual bool IsPrecisionAim() { return m_precision != 0; }
+  bool IsPrecisionAim() override { return m_precision != 0; }
   // 0 free view, 2 aiming view.
-  virtual s32 GetAimMode() { return m_aimMode; }
+  s32 GetAimMode() override { return m_aimMode; }
   // The point the hero's weapon aims at: with auto aim the pelvis of the best enemy in the cone,
   // else the point the aim ray meets (its far end when it meets nothing). Always true.
-  virtual bool GetAimTargetPos(ZVec3* out);
+  bool GetAimTargetPos(ZVec3* out) override;
   // The GeomRef of what the line from start along vector hits (0: nothing); writes where it stops.
   // The hero never hits.
-  u32 TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA, u32 flagB);
+  u32 TraceRay(ZVec3* end, const ZVec3& start, const ZVec3& vector, u32 mask, u32 flagA, u32 flagB) override;
   // The point the view ray meets within reach, dropped to the ground; false (nothing written) when
   // it meets nothing.
   virtual bool TraceAimRay(ZVec3* out);
@@ -159,8 +157,8 @@ class ZCamHelper : public ZRoutineBase {
   // The look-at transition toward an object (eased over six seconds; the pole's camera point of a
   // flag, else a view from above) and the quick return to the stored view. Input and steering pause
   // while it holds. Nothing in multiplayer; ending without a begin does nothing.
-  virtual void BeginLookAt(ZGEOM* object);
-  virtual void EndLookAt();
+  void BeginLookAt(ZGEOM* object) override;
+  void EndLookAt() override;
   virtual bool IsLookingAt() { return m_lookAt != 0; }
   bool IsTransitionRunning() const { return m_transitionRunning != 0; }
   // The GeomRef of the object the look-at turned to (0: none).
@@ -170,15 +168,15 @@ class ZCamHelper : public ZRoutineBase {
   // Eases the pivot to position and the view to direction over seconds with the ease's power.
   void StartTransition(const ZVec3& position, const ZVec3& direction, float seconds, s32 easeType);
   // The hero was placed anew: the view faces the hero's way, level, at rest; the frame is run once.
-  void ResetView();
+  void ResetView() override;
   // The crosshair's screen offset on the player's display (nothing without a display).
   void SetCrossHairOffset(float x, float y);
-  virtual float GetViewYaw() { return m_viewYaw; }
-  virtual float GetViewPitch() { return m_viewPitch; }
-  virtual void SetViewYawPitch(float yaw, float pitch);
-  virtual float GetTargetYaw() { return m_targetYaw; }
-  virtual float GetTargetPitch() { return m_targetPitch; }
-  virtual void SetTargetYawPitch(float yaw, float pitch);
+  float GetViewYaw() override { return m_viewYaw; }
+  float GetViewPitch() override { return m_viewPitch; }
+  void SetViewYawPitch(float yaw, float pitch) override;
+  float GetTargetYaw() override { return m_targetYaw; }
+  float GetTargetPitch() override { return m_targetPitch; }
+  void SetTargetYawPitch(float yaw, float pitch) override;
 
   // Input of the action map: value is the action's analogue value, 0-127.
   void PointerRight(s32 value);
@@ -232,7 +230,7 @@ class ZCamHelper : public ZRoutineBase {
   const ZMat3& GetMainCameraMatrix() const { return m_mainCameraMat; }
   u32 GetMainCameraRef() const { return m_mainCamera; }
   const ZVec3& GetAimOrigin() const { return m_aimOrigin; }
-  const ZVec3& GetAimDirection() const { return m_aimDir; }
+  const ZVec3& GetAimDirection() const override { return m_aimDir; }
   float GetCameraDistance() const { return m_cameraDistance; }
   // The game camera reports its distance every frame.
   void SetCameraDistance(float distance) { m_cameraDistance = distance; }

@@ -13,7 +13,7 @@
 #include "LWBackground/effectspawn.h"
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
-#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
@@ -224,7 +224,7 @@ void ZLWHERO::RegisterMessages() {
   for (int i = 0; i < Messages::Count; i++) ids.registered[i] = EngineMessageId(Messages::Names[i]);
   ids.projectileHit = EngineMessageId("ProjectileHit");
   ids.damageInfo = EngineMessageId("DamageInfo");
-  ids.camHelperRef = EngineMessageId(ZCamHelper::RefMessageName);
+  ids.camHelperRef = EngineMessageId(ZAimSource::RefMessageName);
   ids.camFollowGeom = EngineMessageId("CamFollowGeom");
   ids.addEvaluator = EngineMessageId("AddActionEvaluator");
   ids.removeEvaluator = EngineMessageId("RemoveActionEvaluator");
@@ -347,7 +347,7 @@ void ZLWHERO::TakeMultiplayerSkin() {
   }
 }
 
-void ZLWHERO::FindCamHelper() { m_hasCamHelper = GetCamHelper() ? 1 : 0; }
+void ZLWHERO::FindCamHelper() { m_hasCamHelper = GetAimSource() ? 1 : 0; }
 
 void ZLWHERO::Publish() {
   if (m_playerNumber == 1) PublishRef("ObjectHero", RefOf(this));
@@ -518,22 +518,22 @@ LWCamera1* ZLWHERO::GetCamera() const {
   return camera ? dynamic_cast<LWCamera1*>(camera->FindEvent(LWCamera1::ShortName)) : nullptr;
 }
 
-ZCamHelper* ZLWHERO::GetCamHelper() const {
-  ZCamHelper* found = nullptr;
+ZAimSource* ZLWHERO::GetAimSource() const {
+  ZAimSource* found = nullptr;
   const_cast<ZLWHERO*>(this)->ForEachEvent([&found](ZEventBase* routine) {
-    found = dynamic_cast<ZCamHelper*>(routine);
+    found = dynamic_cast<ZAimSource*>(routine);
     return found == nullptr;
   });
   return found;
 }
 
 s32 ZLWHERO::GetAimMode() {
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   return helper ? helper->GetAimMode() : 0;
 }
 
 void ZLWHERO::UpdateControl() {
-  if (ZCamHelper* helper = GetCamHelper()) helper->Update();
+  if (ZAimSource* helper = GetAimSource()) helper->Update();
 }
 
 bool ZLWHERO::IsNoticedNear() {
@@ -650,11 +650,11 @@ bool ZLWHERO::CanHold(ZItemWeapon* weapon) {
 }
 
 void ZLWHERO::BeginLookAt(ZGEOM* object) {
-  if (ZCamHelper* helper = GetCamHelper()) helper->BeginLookAt(object);
+  if (ZAimSource* helper = GetAimSource()) helper->BeginLookAt(object);
 }
 
 void ZLWHERO::EndLookAt() {
-  if (ZCamHelper* helper = GetCamHelper()) helper->EndLookAt();
+  if (ZAimSource* helper = GetAimSource()) helper->EndLookAt();
 }
 
 void ZLWHERO::SendToGeom(ZGEOM* geom, u16 message, uword data) {
@@ -768,7 +768,7 @@ void ZLWHERO::FrameUpdate() {
   ItemStep();
   UpdateIK();
   ForgetDroppedItem();
-  if (ZCamHelper* helper = GetCamHelper()) helper->UpdateTransition();
+  if (ZAimSource* helper = GetAimSource()) helper->UpdateTransition();
   UpdateHands();
   RecruitStep();
   TalkAndGiveHealthStep();
@@ -788,7 +788,7 @@ void ZLWHERO::PlaceCameraBone() {
 }
 
 void ZLWHERO::MirrorPrecisionAim() {
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   const bool on = helper && helper->IsPrecisionAim();
   // The input map keeps a jump from throwing a fresh aim away: it reads when the aim began.
   if (on && !(GetControlFlags() & FlagPrecisionAim)) SetPrecisionAimTime(ItemSeconds());
@@ -851,7 +851,7 @@ void ZLWHERO::FollowHideReasons() {
 void ZLWHERO::RunDeadFrame() {
   DeadFrame();
   PlaceCameraBone();
-  if (ZCamHelper* helper = GetCamHelper()) {
+  if (ZAimSource* helper = GetAimSource()) {
     helper->UpdateTransition();
     helper->Update();
   }

@@ -2,7 +2,8 @@
 // the engine's player it adds health and armour with a difficulty-dependent maximum, its team
 // record, a squad of followers with their follow slots, the context action of the frame, the item
 // and hide-weapon state, wading and swimming, a trail of its last positions, and its wiring to its
-// HUD (ZGameOSD), its game camera (LWCamera1) and its aiming helper (ZCamHelper).
+// HUD (ZGameOSD), its game camera (LWCamera1) and its aim source (ZAimSource, which the camera
+// floor's aiming helper ZCamHelper implements).
 //
 // The hero publishes itself in the scene's values ("ObjectHero" for player 1, "VanguardGround" to
 // "VanguardGround4") and in the game data's hero registry. Every other object it works with (the
@@ -10,18 +11,19 @@
 // a GeomRef or found again at each use, so an object deleted meanwhile is never reached. The level
 // controller is reached through the game data's pointer.
 //
-// Its frame runs in a fixed order of named steps (FrameUpdate); the steps the squad, context
-// action, item and damage code fill in are hooks that do nothing yet. The saved record (after the
-// engine player's) writes every field in a fixed order, field by field, little-endian.
+// Its frame runs in a fixed order of named steps (FrameUpdate). The saved record (after the engine
+// player's) writes every field in a fixed order, field by field, little-endian.
 //
 // Files: zlwhero.cpp (class record, construction, properties, life cycle, frame), zlwherosaving.cpp
 // (saved record), zlwherosquad.cpp (followers and squad orders), zlwheromessages.cpp (the messages
 // the hero answers itself), zlwherocontext.cpp (action objects and the context prompt),
-// zlwheroitems.cpp (items and weapons), zlwherodamage.cpp (health and damage), zlwherodeath.cpp
-// (reactions, dead frames, respawn, fire-button items and healing others), zlwherohandactions.cpp
-// (the hero's hand actions, their animations and the hold query); the movement states are
-// zlwheromovement (ground locomotion), zlwheromovementstand, zlwheromovementjump,
-// zlwheromovementfall, zlwheromovementclimbwall and zlwheromovementladder.
+// zlwheroitems.cpp (items) and zlwheroweapons.cpp (weapons and aiming), zlwherodamage.cpp (health
+// and damage), zlwherodeath.cpp (reactions, dead frames, respawn, fire-button items and healing
+// others), zlwherohandactions.cpp (the hero's hand actions, their animations and the hold query).
+// The movement states here are zlwheromovement (ground locomotion), zlwheromovementstand,
+// zlwheromovementjump, zlwheromovementfall, zlwheromovementclimbwall, zlwheromovementladder and
+// zlwheromovementclosecombat; the states that work level objects stand beside those objects in
+// world/ and reach the hero through their records (zlwherostaterecord.h).
 #pragma once
 
 #include <array>
@@ -37,6 +39,7 @@ class ZWINDOWS;
 class LWCamera1;
 class TeamMember;
 class CAction;
+class ZAimSource;
 class ZCamHelper;
 class ZGameOSD;
 class ZLWLevelController;
@@ -307,7 +310,10 @@ class ZLWHERO : public ZPlayer {
   const ZVec3& GetCameraBonePos(int frame) const { return m_cameraBonePos[frame & 1]; }
   // The camera's "LWCamera1" routine; null without a camera or such a routine.
   LWCamera1* GetCamera() const;
-  // The aiming helper among the hero's routines; null without one.
+  // The aim source among the hero's routines; null without one.
+  ZAimSource* GetAimSource() const;
+  // The same routine as the camera floor's aiming helper, for the floors above the cameras; defined
+  // beside the helper (zcamhelper.cpp), since the characters know only the aim source.
   ZCamHelper* GetCamHelper() const;
   // The game data's level controller; null without one.
   static ZLWLevelController* GetLevelController();

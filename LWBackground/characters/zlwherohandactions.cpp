@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
@@ -183,7 +183,7 @@ ZVec3 CLWHeroThrow::StartPoint() {
 }
 
 ZVec3 CLWHeroThrow::AimDirection() {
-  ZCamHelper* helper = m_hero->GetCamHelper();
+  ZAimSource* helper = m_hero->GetAimSource();
   if (!helper || m_hero->GetAimMode() == 1) return FacingOf(m_hero);
   return helper->GetAimDirection();
 }
@@ -195,7 +195,7 @@ void CLWHeroThrow::ThrowWeapon() {
   const ZVec3 start = StartPoint();
   const float speed = m_power * ChargeSpeed + BaseSpeed;
   ZVec3 target = start;
-  ZCamHelper* helper = m_hero->GetCamHelper();
+  ZAimSource* helper = m_hero->GetAimSource();
   const bool precise = m_precise && helper && helper->GetAimTargetPos(&target);
   m_velocity = LaunchVelocity(start, speed, precise, target, AimDirection());
   // The launch flies from the start point toward the aim in one second.

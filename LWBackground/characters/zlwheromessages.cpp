@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
@@ -96,7 +96,7 @@ void ZLWHERO::WeaponKick() {
   KickRecoil();
   if (ZGameOSD* osd = GetGameOSD())
     if (ZOnScreenDisplay* display = osd->GetDisplay()) display->CountHeroShot();
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   if (!helper || !(helper->IsPrecisionAim() || helper->GetAimMode() == KickAimMode)) return;
   ZItemWeapon* weapon = GetFirstHandWeapon();
   ZItemTemplateWeapon* weaponTemplate = weapon ? weapon->GetWeaponTemplate() : nullptr;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "LWBackground/mp_weaponrecyclelist.h"
-#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zitem.h"
@@ -70,7 +70,7 @@ bool ZLWHERO::ReloadOrChamber(ZItemWeapon* weapon, bool* readyToAim) {
 }
 
 void ZLWHERO::AimOrRelease(bool readyToAim) {
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   ZVec3 target{};
   if (readyToAim && helper && helper->IsPrecisionAim() && AimTarget(&target)) {
     AimHandItemAt(target);
@@ -97,7 +97,7 @@ void ZLWHERO::ReleaseAim() {
 }
 
 bool ZLWHERO::AimTarget(ZVec3* out) {
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   return helper && helper->GetAimTargetPos(out);
 }
 
@@ -111,7 +111,7 @@ void ZLWHERO::AimHandItemAt(const ZVec3& target) {
 void ZLWHERO::AimAndFire(const ZVec3& target) {
   ZItemWeapon* weapon = GetFirstHandWeapon();
   if (!weapon) return;
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   const bool precision = helper && helper->IsPrecisionAim();
   weapon->SetRecoilDamping(precision ? PrecisionKickDamping : 1.0f);
   SetLookAt(target);
@@ -128,7 +128,7 @@ void ZLWHERO::UpdateItemInfo() {
   m_aimInProgress = 0;
   m_aimTime = ItemSeconds();
   ZItemWeapon* weapon = GetFirstHandWeapon();
-  ZCamHelper* helper = GetCamHelper();
+  ZAimSource* helper = GetAimSource();
   ZVec3 target{};
   const bool aimed = helper && helper->IsPrecisionAim() ? helper->GetAimTargetPos(&target)
                                                         : weapon && weapon->GetAimTarget(&target);

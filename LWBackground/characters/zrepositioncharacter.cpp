@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "LWBackground/levelobjectaids.h"
-#include "LWBackground/zcamhelper.h"
+#include "LWBackground/zaimsource.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/drawing/zdrawbase.h"
@@ -104,7 +104,7 @@ void ZRepositionCharacter::MoveHeroToNext() {
   position->GetWorldMatPos(&mat, &pos);
   ZGEOM* character = ZGEOM::GeomOf(m_character);
   if (auto* hero = dynamic_cast<ZLWHERO*>(character)) {
-    if (ZCamHelper* helper = hero->GetCamHelper()) helper->ResetView();
+    if (ZAimSource* helper = hero->GetAimSource()) helper->ResetView();
   }
   if (character) PlaceCharacter(character, mat, pos);
   ResetAfterMove();
