@@ -14,6 +14,7 @@
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/reftab.h"
@@ -23,15 +24,13 @@
 
 namespace {
 
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
-
 // A random point of a box primitive's horizontal extent; any other object's own position.
 ZVec3 DestinationIn(ZGEOM* target, const ZMat3& mat, const ZVec3& pos) {
   auto* box = dynamic_cast<ZBoxPrimitive*>(target);
   if (!box) return pos;
   const ZVec3 half = box->HalfSize();
-  const float u1 = RandomUnit();
-  const float u2 = RandomUnit();
+  const float u1 = EngineRandomUnit();
+  const float u2 = EngineRandomUnit();
   const ZVec3 forward{mat.r[0][0], mat.r[0][1], mat.r[0][2]};
   const ZVec3 side{mat.r[2][0], mat.r[2][1], mat.r[2][2]};
   return pos + side * ((u1 - 0.5f) * 2.0f * half.x) + forward * ((u2 - 0.5f) * 2.0f * half.z);

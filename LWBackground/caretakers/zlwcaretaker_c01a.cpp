@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -26,9 +27,7 @@ ZROUT_CLASSINFO(ZGROUP_ZLWCareTaker_C01A, "ZLWCareTaker_C01A", "ZGROUP", 0,
 
 namespace {
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-bool IsDue(ZTime when) { return ZTimeSub(Now(), when) >= 0; }
+bool IsDue(ZTime when) { return ZTimeSub(EngineNow(), when) >= 0; }
 
 float SquaredDistance(const ZVec3& a, const ZVec3& b) {
   const ZVec3 d = a - b;
@@ -64,7 +63,7 @@ void ZLWCareTaker_C01A::OnStart() {
   m_hero = ZGEOM::RefOf(VanguardGround(0));
   ZLWHERO* hero = Hero();
   if (hero) hero->SetTutorial(true);
-  m_levelStart = Now();
+  m_levelStart = EngineNow();
   m_nextIdleAnimation = ZTimeAdd(m_levelStart, FirstIdleAnimation);
   m_startHintChecked = 0;
   m_startHintShown = 0;
@@ -213,7 +212,7 @@ void ZLWCareTaker_C01A::WatchStartHint() {
   const bool nearStart =
       SquaredDistance(CareTakers::WorldPosition(hero), m_heroStart) < StartHintReach * StartHintReach;
   ZGameOSD* hud = hero->GetGameOSD();
-  if (!m_startHintChecked && ZTimeSub(Now(), m_levelStart) > StartHintDelay) {
+  if (!m_startHintChecked && ZTimeSub(EngineNow(), m_levelStart) > StartHintDelay) {
     m_startHintChecked = 1;
     if (nearStart) {
       if (hud) hud->ShowHint(StartHint, 0);
@@ -230,7 +229,7 @@ void ZLWCareTaker_C01A::PlayIdleAnimations() {
   Tell(m_refs[Partner], m_msgSynchronizedAnim);
   Tell(m_refs[Harlan], m_msgSynchronizedAnim);
   const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f;
-  m_nextIdleAnimation = ZTimeAddSeconds(ZTimeAdd(Now(), IdleAnimationGap), r * IdleAnimationSpread);
+  m_nextIdleAnimation = ZTimeAddSeconds(ZTimeAdd(EngineNow(), IdleAnimationGap), r * IdleAnimationSpread);
 }
 
 void ZLWCareTaker_C01A::WatchSelections() {
@@ -266,6 +265,6 @@ bool ZLWCareTaker_C01A::LoadState(ZLoadGame* reader) {
   reader->Read(&m_startHintChecked);
   reader->Read(&next);
   m_nextIdleAnimation = ZTime(next);
-  m_levelStart = Now();
+  m_levelStart = EngineNow();
   return !reader->HasFailed();
 }

@@ -22,6 +22,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zsndobj.h"
 #include "engine/geomsextend/zactor.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -34,9 +35,7 @@ ZROUT_CLASSINFO(ZGROUP_ZLWCareTaker_C02A, "ZLWCareTaker_C02A", "ZGROUP", 0,
 
 namespace {
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-bool IsDue(ZTime when) { return ZTimeSub(Now(), when) >= 0; }
+bool IsDue(ZTime when) { return ZTimeSub(EngineNow(), when) >= 0; }
 
 std::vector<u32> ReadRefList(DBREAD* reader) {
   std::vector<u32> refs;
@@ -188,11 +187,11 @@ void ZLWCareTaker_C02A::PlayVoiceOver(s32 voice, s32 text) {
 }
 
 void ZLWCareTaker_C02A::PlanHint(s32 number, float seconds) {
-  m_hint = {ZTimeAddSeconds(Now(), seconds), 1, number};
+  m_hint = {ZTimeAddSeconds(EngineNow(), seconds), 1, number};
 }
 
 void ZLWCareTaker_C02A::PlanVoice(s32 voice, s32 text, float seconds) {
-  m_voice = {ZTimeAddSeconds(Now(), seconds), 1, voice, text};
+  m_voice = {ZTimeAddSeconds(EngineNow(), seconds), 1, voice, text};
 }
 
 void ZLWCareTaker_C02A::CancelHint() {
@@ -236,7 +235,7 @@ bool ZLWCareTaker_C02A::AnswerTable(u16 message) {
     m_formPending = 0;
     CancelHint();
     m_formDone = 1;
-    m_voice5At = ZTimeAddSeconds(Now(), 8.0f);
+    m_voice5At = ZTimeAddSeconds(EngineNow(), 8.0f);
   } else if (message == m_msg.hideAllHints) {
     CancelHint();
   } else if (message == m_msg.voiceOverMap) {
@@ -276,7 +275,7 @@ void ZLWCareTaker_C02A::AnswerSquadOrders(u16 message) {
     m_vantagePending = 0;
     CancelHint();
     m_voice9Pending = 1;
-    m_voice9At = ZTimeAddSeconds(Now(), 10.0f);
+    m_voice9At = ZTimeAddSeconds(EngineNow(), 10.0f);
   }
 }
 
@@ -355,7 +354,7 @@ void ZLWCareTaker_C02A::WatchVantageVoice() {
 
 void ZLWCareTaker_C02A::WatchVantageHint() {
   if (m_hint.number != 31 || m_atVantagePoint) return;
-  if (ZTimeSub(Now(), m_hint.due) <= ZTimeSecondsToTicks(5.0f)) return;
+  if (ZTimeSub(EngineNow(), m_hint.due) <= ZTimeSecondsToTicks(5.0f)) return;
   // Hidden once: the number is let go, so no later hint is hidden by this watch.
   if (ZGameOSD* hud = HeroOSD()) hud->HideHint();
   m_hint = {};

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zlist.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 using ZGROUP_ZLWCareTaker_C05A = ZLWCareTaker_C05A;
@@ -17,8 +18,6 @@ ZROUT_CLASSINFO(ZGROUP_ZLWCareTaker_C05A, "ZLWCareTaker_C05A", "ZGROUP", 0,
                 EVENT_INIT | EVENT_START | EVENT_FRAME | EVENT_MESSAGE);
 
 namespace {
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 ZGameOSD* HeroOSD() {
   auto* hero = dynamic_cast<ZLWHERO*>(VanguardGround(0));
@@ -44,7 +43,7 @@ int ZLWCareTaker_C05A::OnMessage(u16 message, uword) {
 
 void ZLWCareTaker_C05A::LeaderDied() {
   m_pending = 1;
-  m_announceAt = ZTimeAdd(Now(), AnnouncementDelay);
+  m_announceAt = ZTimeAdd(EngineNow(), AnnouncementDelay);
   m_done = 1;
   // The level's script hears of the death through the controller; it may change the scene, so
   // every later step looks its geoms up again.
@@ -77,7 +76,7 @@ void ZLWCareTaker_C05A::AwardCharisma() {
 }
 
 void ZLWCareTaker_C05A::OnFrameUpdate() {
-  if (m_pending && ZTimeSub(Now(), m_announceAt) >= 0) Announce();
+  if (m_pending && ZTimeSub(EngineNow(), m_announceAt) >= 0) Announce();
 }
 
 void ZLWCareTaker_C05A::Announce() {

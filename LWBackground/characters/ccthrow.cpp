@@ -7,6 +7,7 @@
 #include "engine/geomsextend/zitemammo.h"
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr const char* StartedMessage = "ActionStarted";
 constexpr const char* DoneMessage = "ActionDone";
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 }  // namespace
 
@@ -41,8 +40,8 @@ bool CCThrow::Start() {
   m_releaseTime = Now();
   m_targetPoint = DefaultTarget;
   m_actor->GetLinkTargetPoint(&m_targetPoint);
-  m_targetPoint.x += Scatter - 2.0f * Scatter * RandomUnit();
-  m_targetPoint.z += Scatter - 2.0f * Scatter * RandomUnit();
+  m_targetPoint.x += Scatter - 2.0f * Scatter * EngineRandomUnit();
+  m_targetPoint.z += Scatter - 2.0f * Scatter * EngineRandomUnit();
   if (!PlayOnce(m_anim)) return false;
   m_releaseTime = Now() + FramesToSeconds(m_anim, ReleaseFrames);
   m_running = true;

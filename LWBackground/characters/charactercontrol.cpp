@@ -5,6 +5,7 @@
 #include "LWBackground/zlwactor.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -12,8 +13,6 @@
 ZROUT_CLASSINFO(ZGROUP_CharacterControl, "CharacterControl", "ZGROUP", 0, EVENT_INIT);
 
 namespace {
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 // The breathing categories: they neither hold back the side's other lines nor are held by them.
 constexpr s32 Inhale = 4, Exhale = 5;
@@ -57,7 +56,7 @@ void ZGROUP_CharacterControl::SetLast(s32 category, std::initializer_list<int> c
 }
 
 void ZGROUP_CharacterControl::ResetTable() {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   const ZTime longAgo = ZTimeSub(now, ZTimeSecondsToTicks(120.0f));
   for (auto& row : m_table) {
     for (Cell& cell : row) cell = {longAgo, ZTimeSecondsToTicks(3.0f)};
@@ -108,7 +107,7 @@ bool ZGROUP_CharacterControl::CanSpeak(s32 category, s32 teamId) {
     ZLOG("WARNING: CharacterControl::CanSpeak() called with unknown speech category %d", int(category));
     return false;
   }
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   // Wrapping times compare by their signed difference.
   if (s32(ZTimeSub(now, m_earliest)) <= 0) return false;
   if (category == Cover) category = Stay;

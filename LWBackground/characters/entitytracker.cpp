@@ -19,6 +19,7 @@
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
@@ -40,8 +41,6 @@ constexpr ViewRule OtherRule = {2500.0f, 5000.0f, 0.707f};
 constexpr float VisibleReach = 15000.0f;
 // Records refreshed a frame: one per this many, plus one.
 constexpr int RefreshShare = 25;
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 ZVec3 WorldPos(ZGEOM* geom, ZMat3* mat = nullptr) {
   ZMat3 m;
@@ -110,7 +109,7 @@ void EntityTracker::Build(ZLIST* list) {
   m_order.clear();
   m_cursor = 0;
   const int members = list ? list->GetMemberCount() : 0;
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   bool warned = false;
   for (int i = 0; i < members; i++) {
     const u32 ref = list->GetMember(i);
@@ -277,7 +276,7 @@ void EntityTracker::UpdateSleep() {
   ZMat3 mat;
   const ZVec3 cameraPos = WorldPos(camera, &mat);
   const ZVec3 view = mat.r[0];
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   for (u16 index : m_order) {
     Record& record = m_records[index];
     ZLNKOBJ* character = TrackedCharacter(record.character);

@@ -12,6 +12,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zoptionnumber.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -28,8 +29,6 @@ constexpr u32 InvalidColour = 0xFF0000;
 constexpr float YawUnits = 10430.21875f;
 constexpr double PitchUnits = 10430.218905280077;
 constexpr float RadiansPerUnit = 0.000095875264f;
-
-ZTime EngineNow() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 const char* NameOfRef(u32 ref) {
   ZGEOM* geom = ref ? ZGEOM::GeomOf(ref) : nullptr;

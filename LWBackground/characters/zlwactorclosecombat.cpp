@@ -5,6 +5,7 @@
 #include "LWBackground/ccattack.h"
 #include "LWBackground/ccthrow.h"
 #include "LWBackground/zlwactor.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -16,8 +17,6 @@ constexpr s32 AttemptsPerTaunt = 4;
 constexpr float TauntChance = 0.8f;
 // The target must lie on the facing side at least this far along the facing (unnormalised).
 constexpr float FacingMinimum = 0.5f;
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 1.0f; }
 
 }  // namespace
 
@@ -51,7 +50,7 @@ bool ZLWActor::CloseCombat(u32 targetRef, s32 kind) {
   if (GetHandActionType()) return false;
   if (++m_closeCombatAttempts >= AttemptsPerTaunt) {
     m_closeCombatAttempts = 0;
-    if (RandomUnit() < TauntChance) SpeakCategory(TauntCategory, false, nullptr);
+    if (EngineRandomUnit() < TauntChance) SpeakCategory(TauntCategory, false, nullptr);
   }
   std::unique_ptr<ZHandAction> made(CreateHandAction(HandActionCloseCombat));
   auto* attack = dynamic_cast<CCAttack*>(made.get());

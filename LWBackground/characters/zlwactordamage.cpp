@@ -24,6 +24,7 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -52,7 +53,6 @@ constexpr u32 ZoneMask = 0xFF;
 constexpr s32 HeadShotAmmoType = 5;
 constexpr s32 AnnouncerFirstHit = 12;
 
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 bool IsMultiplayer() { return SysInterface && SysInterface->MultiplayerMode != 0; }
 bool IsBlow(s32 kind) { return kind >= DAMAGE_BLOW_HEAD && kind <= DAMAGE_BLOW_LOW; }
 
@@ -254,11 +254,11 @@ const ZAnimRecord* ZLWActor::ChooseHitAnim(const DamageInfo& damage, u32 zone) {
 
 void ZLWActor::VoiceDamage(s32 kind) {
   if (m_hitPoints > 0 && IsAlive()) {
-    const bool pain = RandomUnit() > PainChance;
+    const bool pain = EngineRandomUnit() > PainChance;
     if (pain || IsBlow(kind)) PlayVoice(VoicePain);
     return;
   }
-  if (IsSpeechEnabled()) PlayVoice(RandomUnit() > 0.5f ? VoiceDie : VoicePain);
+  if (IsSpeechEnabled()) PlayVoice(EngineRandomUnit() > 0.5f ? VoiceDie : VoicePain);
   StopSpeech();
 }
 
@@ -338,7 +338,7 @@ void ZLWActor::PlayDieAnim(const ZVec3& hitDir) {
   ZVec3 pos{};
   GetTransform(&mat, &pos);
   const bool backwards = Vec3Dot(hitDir, mat.r[0]) > 0.0f;
-  const bool first = RandomUnit() > 0.5f;
+  const bool first = EngineRandomUnit() > 0.5f;
   // The die animations are kept as Die_Forward, Die_Forward_01, Die_Backwards, Die_Backwards_01,
   // Die_On_Spot.
   const ZAnimRecord* anim = OffsetToAnim(m_dieAnims[(backwards ? 2 : 0) + (first ? 0 : 1)]);

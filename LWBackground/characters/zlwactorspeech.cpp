@@ -24,6 +24,7 @@
 #include "engine/enginedata/localetree.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -113,7 +114,6 @@ constexpr float SpecialAnimFrames = 18.0f;
 
 bool IsMultiplayer() { return SysInterface && SysInterface->MultiplayerMode != 0; }
 float FrameTime() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 ZSoundObject* SpeechRecord(u32 soundId) {
   ZSoundDllBase* module = EngineSoundModule();
@@ -329,7 +329,7 @@ void ZLWActor::UpdateBreathing() {
   const ZVec3 d = WorldPositionOf(player) - WorldPositionOf(this);
   const float horizontal = std::fabs(d.x) + std::fabs(d.z);
   if (!(std::fabs(d.y) < BreathHeight) || !(horizontal < range)) {
-    m_breathingTimer = RandomUnit() * BreathPause;
+    m_breathingTimer = EngineRandomUnit() * BreathPause;
     return;
   }
   m_breathing = 1;

@@ -15,6 +15,7 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zlnkwhandsactions.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -31,8 +32,6 @@ constexpr u32 LineOfFireClassMask = 2;
 constexpr s32 DroppedRoundsFloor = 5;
 
 bool IsMultiplayer() { return SysInterface && SysInterface->MultiplayerMode != 0; }
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 bool IsThrownKind(s32 kind) {
   return kind == ZItemTemplateWeapon::Grenade || kind == ZItemTemplateWeapon::Molotov;
@@ -328,7 +327,7 @@ void ZLWActor::ThrowWeapon(ZItemWeapon* weapon, ZItem* thrown, bool firstHand) {
   if (firstHand && m_dropAmmo >= 0) {
     weapon->SetAmmoLeft(m_dropAmmo);
   } else {
-    const float r = RandomUnit();
+    const float r = EngineRandomUnit();
     const s32 spare = s32(std::trunc(float(weapon->GetMagazineSize() - DroppedRoundsFloor) * r));
     weapon->SetAmmoLeft(std::max(DroppedRoundsFloor, DroppedRoundsFloor + spare));
   }

@@ -44,6 +44,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zoptionnumber.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -133,8 +134,6 @@ constexpr s32 DeathEndsDemo = 3;
 constexpr float ViewValueRaise = 95.0f;
 
 ZEngineDataBase* Database() { return EngineDataBase(); }
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 // The landing splash: a line down from this far above and behind the hero, moved up to the spread
 // sideways and along.
@@ -591,8 +590,8 @@ ZGEOM* ZLWHERO::SpawnWaterSplash() {
   ZEngineDataBase* database = Database();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (!root || !HasEffectGroup(WaterEffectKey)) return nullptr;
-  const float across = (RandomUnit() - 0.5f) * 2.0f * SplashSpread;
-  const float along = (RandomUnit() - 0.5f) * 2.0f * SplashSpread;
+  const float across = (EngineRandomUnit() - 0.5f) * 2.0f * SplashSpread;
+  const float along = (EngineRandomUnit() - 0.5f) * 2.0f * SplashSpread;
   ZColiLine line;
   line.start = LocalToWorldPoint({across, SplashLineRaise, -SplashLineBehind + along});
   line.delta = {0.0f, -SplashLineRaise, 0.0f};
@@ -620,7 +619,7 @@ u32 ZLWHERO::PlaySwingSound(float volumeFactor) {
   }
   u32 entry = 0;
   if (count > 0)
-    entry = entries[std::min(count - 1, int(RandomUnit() * float(count)))];
+    entry = entries[std::min(count - 1, int(EngineRandomUnit() * float(count)))];
   else
     entry = sound->FindInSoundSet(u32(GetSoundRef()), "*Swing*");
   const u32 id = entry ? ZPlayer::StartHeadSoundAtPos(entry) : 0;

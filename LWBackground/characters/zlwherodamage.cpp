@@ -22,6 +22,7 @@
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zmovement.h"
 #include "engine/geomsextend/zmovemodify.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -65,10 +66,10 @@ constexpr s32 CharismaHealKeyed = 5;
 constexpr s32 CharismaKeyedRole = 1;
 constexpr float CharismaRaise = 50.0f;
 
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 1.0f; }
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-float NowSeconds() { return ZTimeToSeconds(Now()); }
-bool OlderThan(ZTime stamp, float seconds) { return ZTimeSub(Now(), stamp) > ZTimeSecondsToTicks(seconds); }
+float NowSeconds() { return ZTimeToSeconds(EngineNow()); }
+bool OlderThan(ZTime stamp, float seconds) {
+  return ZTimeSub(EngineNow(), stamp) > ZTimeSecondsToTicks(seconds);
+}
 bool IsBlow(s32 kind) { return kind >= DAMAGE_BLOW_HEAD && kind <= DAMAGE_BLOW_LOW; }
 
 ZRagdollPool* RagdollPool() {
@@ -129,13 +130,13 @@ void ZLWHERO::PlaySound(int entry) {
 }
 
 void ZLWHERO::PlayPainSound(bool cold) {
-  if (GodMode() != 0.0f || RandomUnit() >= PainChance) return;
+  if (GodMode() != 0.0f || EngineRandomUnit() >= PainChance) return;
   PlaySound(cold ? SoundColdPain : SoundPain);
 }
 
 bool ZLWHERO::StampHitReaction() {
   if (!OlderThan(ZTime(m_timeStamps[1]), ReactionInterval)) return false;
-  m_timeStamps[1] = u32(Now());
+  m_timeStamps[1] = u32(EngineNow());
   m_hitReactionPending = 1;
   return true;
 }
@@ -196,7 +197,7 @@ void ZLWHERO::OnProjectileHit(uword payload) {
     PlayZoneHitAnim(rawZone, true);
   }
   PlayPainSound(false);
-  if (OlderThan(m_lastDamageTime, DamageStampInterval)) m_lastDamageTime = Now();
+  if (OlderThan(m_lastDamageTime, DamageStampInterval)) m_lastDamageTime = EngineNow();
   AnnounceFirstHit();
 }
 

@@ -29,6 +29,7 @@
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zcoliline.h"
@@ -63,8 +64,6 @@ constexpr const char* KitNames[] = {"FirstAid_Small", "FirstAid_Medium", "FirstA
 constexpr const char* LargeKitName = "FirstAid_Large";
 constexpr size_t LargeKitCompared = 15;
 constexpr const char* DeadMenuName = "rDEADMENU";
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 ZRagdollPool* RagdollPool() {
   ZRenderBaseDll* renderer = GetRenderModule();
@@ -208,7 +207,8 @@ void ZLWHERO::CloseDeadMenu() {
 // Attacker watch ----------------------------------------------------------------------------------------
 
 void ZLWHERO::WatchAttackerStep() {
-  if (!m_attacker || ZTimeSub(Now(), m_attackerTime) <= ZTimeSecondsToTicks(AttackerWatchSeconds)) return;
+  if (!m_attacker || ZTimeSub(EngineNow(), m_attackerTime) <= ZTimeSecondsToTicks(AttackerWatchSeconds))
+    return;
   auto* victim = dynamic_cast<ZCTRLIKLNKOBJ*>(GeomOf(m_attacker));
   m_attacker = 0;
   ZGameOSD* osd = GetGameOSD();

@@ -19,6 +19,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -34,8 +35,6 @@ constexpr float MaxYawKick = 3.1398f;
 constexpr s32 KickAimMode = 5;
 // What the HUD's geom hears with the armour message.
 constexpr uword FullArmourDisplay = 100;
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 // Into [-pi, pi] by one turn either way, as a kicked angle never leaves it by more.
 float WrapAngle(float angle) {
@@ -103,8 +102,8 @@ void ZLWHERO::WeaponKick() {
   const float amount =
       weaponTemplate ? weaponTemplate->GetRecoilAngle() * (1.0f - weapon->GetRecoilDamping()) * Pi / 180.0f
                      : BareKick;
-  float yaw = (RandomUnit() - 0.5f) * amount;
-  const float pitch = (RandomUnit() - 0.2f) * amount;
+  float yaw = (EngineRandomUnit() - 0.5f) * amount;
+  const float pitch = (EngineRandomUnit() - 0.2f) * amount;
   if (std::fabs(yaw) > MaxYawKick) yaw = Pi;
   helper->SetViewYawPitch(WrapAngle(helper->GetViewYaw() + yaw), helper->GetViewPitch() + pitch);
   helper->SetTargetYawPitch(WrapAngle(helper->GetTargetYaw() + yaw), helper->GetTargetPitch() + pitch);

@@ -1,6 +1,7 @@
 #include "LWBackground/zlwheromovementstand.h"
 
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -15,8 +16,6 @@ constexpr StandRow StandRows[ZLWHeroMovementStand::AnimCount] = {
     {"Std_Pose", 0.0f},    {"Stand", 1.0f},      {"Stand_Do_Nothing_L*", 0.1f}, {"Stand_Do_Nothing_R*", 0.1f},
     {"Sneak_Stand", 0.0f}, {"Swim_Stand", 0.0f}, {"CC_Stand_01", 0.0f},
 };
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 }  // namespace
 
@@ -61,7 +60,7 @@ float ZLWHeroMovementStand::GetAnim(const ZAnimRecord** header, const ZMat3&, co
 }
 
 void ZLWHeroMovementStand::Stroke() {
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   if (!(ZTimeToSeconds(now) > m_nextStroke)) return;
   GetOwner()->EmitBoneParticles(ZTimeToSeconds(now));
   const float r = SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f;

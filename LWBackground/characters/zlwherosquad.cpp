@@ -23,6 +23,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/pathfinder/zpathfinder3.h"
 #include "engine/shared/vehicles/zvehicle.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -78,7 +79,6 @@ u32 Milliseconds(u32 soundId) {
 }
 
 float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 1.0f; }
 
 ZVec3 PositionOf(ZGEOM* geom) {
   ZMat3 mat;
@@ -324,7 +324,7 @@ void ZLWHERO::PushTest(ZLWHeroFollower& record, ZLWActor* actor, const ZVec3& po
   if (df >= 0.0f) return;
   s32 side = 0;
   if (df < -0.707f && std::fabs(Vec3Dot(g, f)) > 0.9f) {
-    side = RandomUnit() < 0.5f ? 0 : 1;
+    side = EngineRandomUnit() < 0.5f ? 0 : 1;
   } else {
     const bool t = Vec3Dot(d, s) > 0.0f;
     const float u = Vec3Dot(g, f);
@@ -410,7 +410,7 @@ void ZLWHERO::RecruitStep() {
   if (!candidate) return;
   if (distance < RecruitReach) return OfferContextAction(ContextRecruit, distance);
   if (!m_recruitCall || distance >= CallReach) return;
-  if (RandomUnit() >= CallChance || osd->GetFollowerCount() >= osd->GetCharismaLevel()) return;
+  if (EngineRandomUnit() >= CallChance || osd->GetFollowerCount() >= osd->GetCharismaLevel()) return;
   if (std::fabs(PositionOf(candidate).y - PositionOf(this).y) < CallHeight)
     candidate->SpeakCategory(RecruitCallCategory, true, this);
 }

@@ -9,6 +9,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -26,8 +27,6 @@ std::vector<MP_WeaponRecycleList*>& LiveLists() {
   static std::vector<MP_WeaponRecycleList*> live;
   return live;
 }
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 }  // namespace
 
@@ -80,7 +79,7 @@ bool MP_WeaponRecycleList::Add(ZGEOM* weapon) {
     return false;
   }
   // The delay is truncated toward zero to whole ticks before it is added.
-  const ZTime due = ZTimeAddSeconds(Now(), m_recycleDelay);
+  const ZTime due = ZTimeAddSeconds(EngineNow(), m_recycleDelay);
   m_entries[m_entryCount++] = {ZGEOM::RefOf(weapon), ZTimeToSeconds(due)};
   return true;
 }
@@ -106,7 +105,7 @@ void MP_WeaponRecycleList::Remove(ZGEOM* weapon, bool emptyEntries) {
 }
 
 void MP_WeaponRecycleList::OnFrameUpdate() {
-  const float now = ZTimeToSeconds(Now());
+  const float now = ZTimeToSeconds(EngineNow());
   ZLWGameData* data = ZLWGameData::Get();
   for (u32 i = 0; i < m_entryCount; ++i) {
     RecycleEntry& entry = m_entries[i];

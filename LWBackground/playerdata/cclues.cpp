@@ -4,13 +4,8 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/csavemissions.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
-
-namespace {
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
-
-}  // namespace
 
 void CClueGroup::SetKey(const char* key) {
   size_t length = key ? strnlen(key, KeyLength) : 0;
@@ -123,7 +118,7 @@ s32 CClues::PickClue(CClueGroup* group) {
   for (int n = 0; n < group->GetCount(); ++n) {
     if (counts[group->GetIndex(n)] == least) candidates[found++] = group->GetIndex(n);
   }
-  int chosen = int(RandomUnit() * float(found));
+  int chosen = int(EngineRandomUnit() * float(found));
   if (chosen >= found) chosen = found - 1;
   if (chosen < 0) chosen = 0;
   s32 index = candidates[chosen];

@@ -8,6 +8,7 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwinventorycontroller.h"
 #include "engine/enginedata/vanguardground.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -217,8 +218,6 @@ const char* DebriefingSection(char areaDigit) {
 // The group of area 8's closing comments: the keys ending in "All".
 constexpr const char* AreaEightGroup = "ll";
 constexpr const char* DemoFlags[] = {"DEMO2A", "DEMO7A", "DEMO9A"};
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(__FILE__, __LINE__) : 0.0f; }
 
 bool IsBareFileName(const char* text, size_t length) {
   if (length >= size_t(CPlayerProfile::FileNameSize)) return false;
@@ -453,7 +452,7 @@ void CPlayerProfile::GetDebriefing(CDebriefing* out) {
 
 // Only picks that found a comment are handed out: the count never names an empty key.
 void CPlayerProfile::PickAreaEightComments(CDebriefing* out) {
-  int drawn = int(RandomUnit() * 3.0f + 1.0f);
+  int drawn = int(EngineRandomUnit() * 3.0f + 1.0f);
   for (int i = 0; i < drawn; ++i) {
     CClueText clue;
     if (!m_clues.GetClueText(AreaEightGroup, &clue, nullptr)) continue;

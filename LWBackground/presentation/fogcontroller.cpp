@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zmsgrecord.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
 
@@ -28,7 +29,6 @@ namespace {
 constexpr float DecayPerTick = 0.0013535157f;
 constexpr float LevelTermPerSecond = 8.0f;
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 float FrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
 CCom* SceneValues() {
@@ -96,7 +96,7 @@ void FogController::AddBurst(const FogBurst& burst) {
     m_bursts[m_count++] = burst;
     return;
   }
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   u32 weakest = 0;
   for (u32 i = 1; i < MaxBursts; i++)
     if (CurrentStrength(m_bursts[i], now) < CurrentStrength(m_bursts[weakest], now)) weakest = i;
@@ -128,7 +128,7 @@ void FogController::OnFrameUpdate() {
   ZGEOM* hero = ZGEOM::GeomOf(m_hero);
   if (!hero) return;
   const ZVec3 at = WorldPositionOf(hero);
-  const ZTime now = Now();
+  const ZTime now = EngineNow();
   float sum[3] = {};
   float total = 0.0f;
   for (u32 b = 0; b < m_count; b++) {

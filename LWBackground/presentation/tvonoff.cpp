@@ -4,6 +4,7 @@
 #include "engine/camera/zcamera.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zwindows/zwinobj.h"
@@ -11,12 +12,6 @@
 // The level data names the class by its owner and short name.
 using ZCAMERA_TVOnOff = TVOnOff;
 ZROUT_CLASSINFO(ZCAMERA_TVOnOff, "TVOnOff", "ZCAMERA", 0, 0x837);
-
-namespace {
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
-}  // namespace
 
 void TVOnOff::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
@@ -52,7 +47,7 @@ void TVOnOff::OnStart() {
 }
 
 void TVOnOff::Turn(State state) {
-  m_stateTime = Now();
+  m_stateTime = EngineNow();
   m_state = state;
   if (auto* camera = GetOwnerAs<ZCAMERA>()) {
     m_area.Place(camera, {0.0f, 0.0f, 1.0f, 1.0f});
@@ -71,7 +66,7 @@ int TVOnOff::OnMessage(u16 message, uword data) {
 }
 
 void TVOnOff::OnFrameUpdate() {
-  if (m_state != StateTurningOn || s32(ZTimeSub(Now(), m_stateTime)) <= s32(TurnOnTicks)) return;
+  if (m_state != StateTurningOn || s32(ZTimeSub(EngineNow(), m_stateTime)) <= s32(TurnOnTicks)) return;
   m_state = StateIdle;
   if (auto* camera = GetOwnerAs<ZCAMERA>()) camera->DisableRendering();
   if (auto* second = dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(m_secondRef))) second->DisableRendering();

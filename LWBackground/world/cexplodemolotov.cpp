@@ -24,6 +24,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -59,11 +60,9 @@ constexpr const char* SoundNames[2] = {"*Explode_Molotov*", "*Molotov_Stand"};
 constexpr int BlobCollisionKind = 0;
 constexpr u32 BlobClassMask = ~0u;
 
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
-
 // A random direction of unit length; straight up should the draws give no direction.
 ZVec3 RandomDirection() {
-  ZVec3 direction = {RandomUnit() - 0.5f, RandomUnit() - 0.5f, RandomUnit() - 0.5f};
+  ZVec3 direction = {EngineRandomUnit() - 0.5f, EngineRandomUnit() - 0.5f, EngineRandomUnit() - 0.5f};
   return direction.NormalizeUnlessZero() > 0.0f ? direction : Up;
 }
 
@@ -221,7 +220,7 @@ void CExplodeMolotov::Burst(const ZImpactRecord& impact) {
   for (Blob& blob : m_blobs) {
     blob = Blob{};
     const ZVec3 away = RandomDirection();
-    const ZVec3 launch = base - away * (RandomUnit() * LaunchSpread * speed);
+    const ZVec3 launch = base - away * (EngineRandomUnit() * LaunchSpread * speed);
     blob.motion.Start(origin, launch, Gravity, Drag, m_impactTime);
     blob.moving = true;
     blob.slot.centre = origin;
@@ -365,8 +364,9 @@ void CExplodeMolotov::EmitFlame(const ParticleSink& sink, Blob* blob, float delt
   ZVec3 position{};
   if (blob->moving) {
     blob->motion.GetPosition(&position, Seconds(born));
-    position += ZVec3{RandomUnit(), RandomUnit(), RandomUnit()} * (2.0f * FlightFlameSpread) -
-                ZVec3{FlightFlameSpread, FlightFlameSpread, FlightFlameSpread};
+    position +=
+        ZVec3{EngineRandomUnit(), EngineRandomUnit(), EngineRandomUnit()} * (2.0f * FlightFlameSpread) -
+        ZVec3{FlightFlameSpread, FlightFlameSpread, FlightFlameSpread};
     sink.Emit(position, velocity, born);
     return;
   }
@@ -382,7 +382,8 @@ void CExplodeMolotov::EmitFlame(const ParticleSink& sink, Blob* blob, float delt
   }
   ZVec3 spread = RandomDirection();
   spread -= blob->normal * Vec3Dot(spread, blob->normal);
-  if (spread.NormalizeUnlessZero() > 0.0f) position += spread * (LandedFlameRadius * std::sqrt(RandomUnit()));
+  if (spread.NormalizeUnlessZero() > 0.0f)
+    position += spread * (LandedFlameRadius * std::sqrt(EngineRandomUnit()));
   sink.Emit(position + blob->normal * LandedFlameLift, velocity, born);
 }
 

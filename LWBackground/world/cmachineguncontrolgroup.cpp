@@ -22,6 +22,7 @@
 #include "engine/geomsextend/ziklnkobj.h"
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -36,8 +37,6 @@ ZROUT_CLASSINFO(ZGROUP_MachinegunControlGroup, "MachinegunControlGroup", "ZGROUP
 namespace {
 
 constexpr float Pi = 3.14159265f;
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 ZLWActor* ActorOf(ZGEOM* geom) {
   return geom && geom->IsKindOf(ZLWActor::TypeId) ? dynamic_cast<ZLWActor*>(geom) : nullptr;
@@ -231,10 +230,10 @@ bool CMachinegunControlGroup::AimAtGeom(ZGEOM* target) {
   const float dt = SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
   ZLWActor* actor = ActorOf(target);
   if (m_spray > 0.0f) {
-    point = point + frame.XAxis() * ((RandomUnit() * SpraySpan - SpraySpan / 2.0f) * m_spray);
+    point = point + frame.XAxis() * ((EngineRandomUnit() * SpraySpan - SpraySpan / 2.0f) * m_spray);
     point = point - frame.YAxis() * (SprayDrop * m_spray);
     m_spray = std::max(0.0f, m_spray - SprayDecay * dt);
-  } else if (actor && actor->GetTeamId() == 0 && RandomUnit() < SprayRestartRate * dt) {
+  } else if (actor && actor->GetTeamId() == 0 && EngineRandomUnit() < SprayRestartRate * dt) {
     m_spray = 1.0f;
   }
   return AimAt(point);

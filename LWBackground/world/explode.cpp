@@ -22,6 +22,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zlnkobj.h"
 #include "engine/geomsextend/zlnkwhands.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -33,11 +34,10 @@ ZROUT_CLASSINFO(Explode, "Explode", "ZGEOM", 0,
 
 namespace {
 
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
-
 // A random direction; straight up when the draw is exactly zero.
 ZVec3 RandomDirection() {
-  ZVec3 v{RandomUnit() * 2.0f - 1.0f, RandomUnit() * 2.0f - 1.0f, RandomUnit() * 2.0f - 1.0f};
+  ZVec3 v{EngineRandomUnit() * 2.0f - 1.0f, EngineRandomUnit() * 2.0f - 1.0f,
+          EngineRandomUnit() * 2.0f - 1.0f};
   return v.NormalizeUnlessZero() == 0.0f ? ZVec3{0.0f, 1.0f, 0.0f} : v;
 }
 
@@ -211,7 +211,7 @@ void Explode::PlaySound() {
   const u32 id = parent->AddSound3D(nullptr, geom->GetNode()->GetPos(), m_sound, SOUNDKIND_BANKEVENT, 0, 0);
   ZSoundObject* record = database->GetSoundObject(id);
   if (!record) return;
-  SetSoundPitchOffset(record, TruncToInt32(RandomUnit() * float(m_soundVariation)));
+  SetSoundPitchOffset(record, TruncToInt32(EngineRandomUnit() * float(m_soundVariation)));
   // The sound's mode: the module's own state word runs its life and is left to it.
   record->priorityClass = 1;
   record->volumeFactor = SoundVolume;

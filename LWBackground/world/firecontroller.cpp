@@ -26,6 +26,7 @@
 #include "engine/geomsextend/zboneid.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/zlnkwhands.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -58,8 +59,6 @@ ZVec3 BurningCentreOf(ZGEOM* character) {
   if (ZBaseGeom* node = character->GetNode()) centre += character->LocalToWorldDir(node->GetBoundCenter());
   return centre;
 }
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 // Flames burn at these bones.
 constexpr BoneId FlameBones[] = {BoneId::LEFT_CALF, BoneId::RIGHT_FOREARM};
@@ -303,8 +302,9 @@ void FireController::EmitFlames(float delta) {
     entry.lastCentre = centre;
     if (!sink) continue;
     for (float running = m_flameAccumulator; running < 0.0f; running += FlameStep) {
-      const ZVec3 offset = ZVec3{RandomUnit(), RandomUnit(), RandomUnit()} * (2.0f * FlameSpread) -
-                           ZVec3{FlameSpread, FlameSpread, FlameSpread};
+      const ZVec3 offset =
+          ZVec3{EngineRandomUnit(), EngineRandomUnit(), EngineRandomUnit()} * (2.0f * FlameSpread) -
+          ZVec3{FlameSpread, FlameSpread, FlameSpread};
       for (BoneId bone : FlameBones)
         sink.Emit(BonePoint(character, bone) + offset, velocity, ZTimeAddSeconds(now, running));
     }

@@ -12,6 +12,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/geomsbase/zroom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -24,8 +25,6 @@ ZROUT_CLASSINFO(ZGEOM_ZLWFlak, "ZLWFlak", "ZGEOM", 0,
                 EVENT_INIT | EVENT_START | EVENT_FRAME | EVENT_MESSAGE | EVENT_KEEPDATA);
 
 namespace {
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 ZMat3 Identity() {
   ZMat3 mat;
@@ -65,7 +64,7 @@ void ZLWFlak::CopyFrom(ZEventBase* other) {
   m_interval = NextInterval();
 }
 
-float ZLWFlak::NextInterval() const { return RandomUnit() * m_randomInterval + m_minInterval; }
+float ZLWFlak::NextInterval() const { return EngineRandomUnit() * m_randomInterval + m_minInterval; }
 
 void ZLWFlak::OnInit() { m_interval = NextInterval(); }
 
@@ -96,9 +95,9 @@ ZVec3 ZLWFlak::RandomPointOfBox(ZGEOM* geom) const {
   geom->GetWorldMatPos(&mat, &point);
   const ZVec3& half = geom->GetNode()->GetBoundSize();
   // One draw per axis, x first.
-  point = point + mat.XAxis() * ((RandomUnit() - 0.5f) * 2.0f * half.x);
-  point = point + mat.YAxis() * ((RandomUnit() - 0.5f) * 2.0f * half.y);
-  point = point + mat.ZAxis() * ((RandomUnit() - 0.5f) * 2.0f * half.z);
+  point = point + mat.XAxis() * ((EngineRandomUnit() - 0.5f) * 2.0f * half.x);
+  point = point + mat.YAxis() * ((EngineRandomUnit() - 0.5f) * 2.0f * half.y);
+  point = point + mat.ZAxis() * ((EngineRandomUnit() - 0.5f) * 2.0f * half.z);
   return point;
 }
 

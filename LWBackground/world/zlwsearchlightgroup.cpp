@@ -26,6 +26,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -47,10 +48,8 @@ constexpr u32 ListTypeId = 0x800001A;
 constexpr uword SightClassMask = 1;
 constexpr uword SightSurfaces = 0x200000;
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
 // A stored time has passed once its clock value lies below the engine clock.
-bool HasPassed(float seconds) { return ZTimeSecondsToTicks(seconds) < Now(); }
+bool HasPassed(float seconds) { return ZTimeSecondsToTicks(seconds) < EngineNow(); }
 
 std::unique_ptr<REFTAB> EmptyTable() { return std::make_unique<REFTAB>(1, 0); }
 
@@ -198,7 +197,7 @@ bool ZLWSearchLightGroup::IsManned(SearchLightRecord& record) {
 }
 
 float ZLWSearchLightGroup::AlarmDeadline() const {
-  return ZTimeToSeconds(ZTimeAddSeconds(Now(), m_alarmTime));
+  return ZTimeToSeconds(ZTimeAddSeconds(EngineNow(), m_alarmTime));
 }
 
 void ZLWSearchLightGroup::SendToAnimated(SearchLightRecord& record, u16 message) {

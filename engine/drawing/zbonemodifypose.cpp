@@ -11,6 +11,7 @@
 #include "engine/drawing/zragdoll.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmath.h"
 #include "engine/zstdlib/zrayrect.h"
@@ -39,7 +40,6 @@ constexpr float CorrectionLift = 10.0f;
 constexpr const char* UncorrectedClass = "Vanguard2";
 constexpr ZVec3 Up = {0.0f, 1.0f, 0.0f};
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 float FrameTime() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
 // The frame whose composition with m is the identity (m orthonormal).
@@ -319,7 +319,7 @@ void ZBoneModifyBase::SampleBone(ZMatPos* bone, ZBoneHistory* history, ZBoneAnim
     rotation = QuatProduct(rotation, channel.offset->rotation);
     position += channel.offset->position;
   }
-  ZTime now = Now();
+  ZTime now = EngineNow();
   if (history->track != s32(channel.track)) {
     history->time = history->track != 0 ? now : NoFadeStart;
     history->track = s32(channel.track);

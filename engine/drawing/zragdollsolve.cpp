@@ -11,6 +11,7 @@
 #include "engine/dynamics/constrainedparticlesystem.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -86,7 +87,6 @@ ZMat3 TorsoFrame(const ZVec3& from, const ZVec3& to, const ZVec3& side) {
   return FrameOf(z, Vec3Cross(z, x), x);
 }
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 float FrameTime() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
 }  // namespace
@@ -111,7 +111,7 @@ void ZRagdoll::Bind(ZLNKOBJ* character) {
   m_currentBones =
       modifier ? modifier->GetCurrentBones(character) : (skeleton ? skeleton->defaultPose : nullptr);
   m_boneCount = character->GetBoneCount();
-  m_activationTime = Now();
+  m_activationTime = EngineNow();
   MapBones();
   if (!m_particles) m_particles = new ConstrainedParticleSystem(RagdollBody);
   m_hasParticles = 1;
@@ -240,7 +240,7 @@ void ZRagdoll::BodyDirection(ZVec3* direction, ZVec3* point) {
 void ZRagdoll::RootMotion(ZMat3* mat, ZVec3* movement) {
   ZVec3 direction;
   BodyDirection(&direction, movement);
-  float t = ZTimeToSeconds(ZTimeSub(Now(), m_activationTime));
+  float t = ZTimeToSeconds(ZTimeSub(EngineNow(), m_activationTime));
   if (t < 1.0f) {
     float c = 1.0f - t;
     direction = direction * (1.0f - c) + Forward * c;

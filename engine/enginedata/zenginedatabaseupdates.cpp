@@ -14,6 +14,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -29,8 +30,6 @@ constexpr int SortedAfterEqual = 2;
 constexpr u32 ClassCallKind = 0x8000008;
 constexpr float StaggerStep = 0.1f;
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
 REF HandleOf(ZEventBase* object) { return SysMem ? SysMem->RefOf(object) : 0; }
 
 const char* GeomName(const ZGEOM* geom) { return geom && geom->GetName() ? geom->GetName() : "<NONAME>"; }
@@ -42,7 +41,7 @@ ZTime IntervalTicks(float interval) { return std::max<ZTime>(ZTimeSecondsToTicks
 }  // namespace
 
 ZTime ZEngineDataBase::StaggeredDueTime(float interval) {
-  ZTime due = ZTimeAdd(Now(), ZTimeSecondsToTicks(m_timerJitter * interval));
+  ZTime due = ZTimeAdd(EngineNow(), ZTimeSecondsToTicks(m_timerJitter * interval));
   m_timerJitter += StaggerStep;
   if (m_timerJitter >= 1.0f) m_timerJitter = 0.0f;
   return due;
@@ -127,7 +126,7 @@ void ZEngineDataBase::TimerUpdate() {
   while (TimerQueue::Entry* entry = m_timerQueue.GetHead()) {
     auto* object =
         static_cast<ZEventBase*>(entry->key && SysMem ? SysMem->RefToPointer(entry->key) : nullptr);
-    if (object && Now() <= object->GetNextDue()) break;
+    if (object && EngineNow() <= object->GetNextDue()) break;
     ZGEOM* geom = object ? object->GetTargetGeom() : nullptr;
     if (!geom || !geom->GetNode() || !geom->GetNode()->Has(ZBaseGeom::Initialised)) {
       m_timerQueue.Remove(entry);
@@ -193,7 +192,7 @@ ZEventBase* ZEngineDataBase::CreateGeomCallEvent(ZGEOM* geom) {
   void* memory = m_geomStore ? m_geomStore->EventAlloc(size) : EventAlloc(size);
   if (!Z_CHECK(memory)) return nullptr;
   auto* object = new (memory) ZEventBase();
-  object->SetNextDue(Now());
+  object->SetNextDue(EngineNow());
   object->SetOwnerRef(RefFromGeom(geom));
   return object;
 }

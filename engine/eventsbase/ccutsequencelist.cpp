@@ -26,6 +26,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zplayer.h"
 #include "engine/system/cconfiguration.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zinputactions.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -109,8 +110,6 @@ s32 SceneLong(const char* name) {
 void AddToSceneLong(const char* name, s32 delta) {
   if (CSharedCom* values = SceneValues()) values->SetLongTyped(name, SceneLong(name) + delta, COMTYPE_LONG);
 }
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 ZInputActions* Actions() { return EngineInputActions(); }
 
@@ -294,7 +293,7 @@ void CCutSequenceList::RequestStart(u32 requester) {
 }
 
 void CCutSequenceList::StartNow() {
-  m_startTime = Now();
+  m_startTime = EngineNow();
   m_currentEvent = -1;
   m_nextEventFrame = 0;
   m_running = true;
@@ -406,7 +405,7 @@ float CCutSequenceList::FrameAt(ZTime now) const {
 void CCutSequenceList::OnFrameUpdate() {
   RunDebugKeys();
   if (!m_running) return;
-  const float frame = FrameAt(Now());
+  const float frame = FrameAt(EngineNow());
   StartDueMembers(frame);
   EndDueMembers(frame);
   RunDueEvents(frame);

@@ -15,6 +15,7 @@
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -96,8 +97,6 @@ bool ActorOutOfPlay(ZGEOM* geom) {
   return actor && !actor->IsGameFlagSet();
 }
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
 ZROOM* RootGroup() {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetRootGroup() : nullptr;
@@ -127,7 +126,7 @@ CCheckVisible::CCheckVisible()
   for (MessageEntry& entry : m_messages) entry.id = EngineMessageId(entry.name);
   m_msgObjectVisible = EngineMessageId("ObjectVisible");
   m_msgObjectNotVisible = EngineMessageId("ObjectNotVisible");
-  m_wrapTime = Now();
+  m_wrapTime = EngineNow();
   RegisterCommands();
 }
 
@@ -183,7 +182,7 @@ int CCheckVisible::AddSeer(u32 seer) {
     slot.cone = DefaultCone;
     slot.lightMultiplier = 1.0f;
     slot.flags = KindFlags(seer);
-    slot.lastTime = Now();
+    slot.lastTime = EngineNow();
     return i;
   }
   // The table never grows: the seer simply does not look.
@@ -389,7 +388,7 @@ void CCheckVisible::OnFrameUpdate() {
   RemoveDebugLines();
   FrameBudget& budget = m_budget;
   budget = FrameBudget{};
-  budget.now = Now();
+  budget.now = EngineNow();
   for (int visited = 0;; ++visited) {
     if (m_seerCursor >= MaxSeers) {
       ZTime round = ZTimeSub(budget.now, m_wrapTime);

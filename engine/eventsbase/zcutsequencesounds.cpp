@@ -23,6 +23,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dblk.h"
@@ -46,8 +47,6 @@ namespace {
 constexpr int FramesPerSecond = 25;
 // Record flags the events set and clear.
 constexpr u32 ClearedFlags = SOUNDFLAG_OCCLUDABLE;
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 ZDllSound* SoundModule() { return dynamic_cast<ZDllSound*>(EngineSoundModule()); }
 
@@ -166,7 +165,7 @@ ZGEOM* CCutSequenceSoundEvent::FindEmitter(REFTAB* duplicates, REFTAB* borrowed,
 }
 
 float CCutSequenceSoundEvent::FramesSince(ZTime start) {
-  return ZTimeToSeconds(ZTimeSub(Now(), start)) * float(FramesPerSecond);
+  return ZTimeToSeconds(ZTimeSub(EngineNow(), start)) * float(FramesPerSecond);
 }
 
 void CCutSequenceSoundEvent::EndFrameUpdates() { ClearTimerFlags(EVENT_FRAME, false); }
@@ -293,7 +292,7 @@ void ZLIST_CutSequenceSoundStartStop::Execute(REFTAB* duplicates, REFTAB* borrow
   ZDllSound* module = SoundModule();
   if (!module) return;
   const bool listenerInDefaultRoom = !ListenerOutsideDefaultRoom(module);
-  m_startTime = Now();
+  m_startTime = EngineNow();
   m_fadedIn = false;
   StopSound();
   const u32 sound = m_soundRef ? m_soundRef : m_soundRef2;
@@ -407,7 +406,7 @@ void ZLIST_CutSequenceSoundEnvironment::ReadEventProperties(DBREAD* reader) {
 void ZLIST_CutSequenceSoundEnvironment::OnInit() { EndFrameUpdates(); }
 
 void ZLIST_CutSequenceSoundEnvironment::Execute(REFTAB*, REFTAB*) {
-  m_startTime = Now();
+  m_startTime = EngineNow();
   ZSoundDllBase* module = EngineSoundModule();
   if (!module) {
     SysCom->SetSource(ZSRC)->Printf("Default NO SOUNDDLL");
@@ -452,7 +451,7 @@ void ZLIST_CutSequenceSoundFXAttenuation::ReadEventProperties(DBREAD* reader) {
 void ZLIST_CutSequenceSoundFXAttenuation::OnInit() { EndFrameUpdates(); }
 
 void ZLIST_CutSequenceSoundFXAttenuation::Execute(REFTAB*, REFTAB*) {
-  m_startTime = Now();
+  m_startTime = EngineNow();
   m_done = false;
   UpdateTimer(EVENT_FRAME);
 }
@@ -500,7 +499,7 @@ void ZLIST_CutSequenceCharacterSound::ReadEventProperties(DBREAD* reader) {
 
 void ZLIST_CutSequenceCharacterSound::Execute(REFTAB* duplicates, REFTAB*) {
   if (m_subtitle) {
-    m_startTime = Now();
+    m_startTime = EngineNow();
     if (m_waitForEnd) UpdateTimer(EVENT_FRAME);
     ShowSubtitle();
   }
@@ -548,7 +547,7 @@ int ZLIST_CutSequenceCharacterSound::OnMessage(u16 message, uword data) {
 bool ZLIST_CutSequenceCharacterSound::SkippedBeforeItsEnd() {
   // The list tells of its last frame when the player skips too: then it is short of its length.
   CCutSequenceList* list = GetList();
-  return list && list->FrameAt(Now()) + 1.0f < list->GetLength();
+  return list && list->FrameAt(EngineNow()) + 1.0f < list->GetLength();
 }
 
 void ZLIST_CutSequenceCharacterSound::OnSequenceEnd() {

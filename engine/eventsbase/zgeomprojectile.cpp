@@ -26,6 +26,7 @@
 #include "engine/geomsextend/zitem.h"
 #include "engine/geomsextend/zitemtemplate.h"
 #include "engine/geomsextend/zlnkobj.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
@@ -53,7 +54,6 @@ constexpr float SprayProbeLength = 100.0f;
 
 float Now() { return ZTimeToSeconds(AnimNow()); }
 float PreviousFrame() { return SysInterface ? ZTimeToSeconds(SysInterface->GetPreviousEngineTime()) : Now(); }
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 float RandomSigned() { return SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f; }
 
 bool Finite(const ZVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -436,7 +436,7 @@ void ZGEOM_Projectile::PlayBounceSound(const ZVec3& speedAfter, float now) {
   u32 id = room->AddSound3D(nullptr, at, sound, 0, 0, 0);
   if (ZSoundObject* record = database->GetSoundObject(id)) {
     record->volumeFactor = 0.7f * loudness;
-    record->pitch = s32(40.0f * (RandomUnit() - 0.5f));
+    record->pitch = s32(40.0f * (EngineRandomUnit() - 0.5f));
   }
 }
 
@@ -541,7 +541,7 @@ void ZGEOM_Projectile::PlayImpactSound(ZROOM* room, ZMaterialDesc* desc, u32 hit
   u32 id =
       room->AddSound3DByName(nullptr, at, m_explodeMaterial, surface, ImpactSoundKind, m_shooter, hitRef);
   if (ZSoundObject* record = database->GetSoundObject(id)) {
-    record->pitch = s32(100.0f * (RandomUnit() - 0.5f));
+    record->pitch = s32(100.0f * (EngineRandomUnit() - 0.5f));
     record->flags |= ImpactSoundFlag;
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 #include "engine/zstdlib/reftab.h"
@@ -20,8 +21,6 @@ namespace {
 
 // Message 0 names no message: a relay without a trigger never fires.
 bool IsTrigger(u16 message, u16 trigger) { return trigger != 0 && message == trigger; }
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 }  // namespace
 
@@ -84,13 +83,13 @@ int ZGEOM_RelayMessageList::OnMessage(u16 message, uword data) {
     SendToTargets(data);
     return 0;
   }
-  m_triggerTime = ZTimeToSeconds(Now());
+  m_triggerTime = ZTimeToSeconds(EngineNow());
   UpdateTimer(EVENT_FRAME);
   return 0;
 }
 
 void ZGEOM_RelayMessageList::OnFrameUpdate() {
-  if (float(Now()) < (m_triggerTime + m_delay) * 1024.0f) return;
+  if (float(EngineNow()) < (m_triggerTime + m_delay) * 1024.0f) return;
   // Idle again before sending, so that a trigger coming back during the send starts a new wait.
   ClearTimerFlags(EVENT_FRAME, false);
   SendToTargets(0);

@@ -6,16 +6,13 @@
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zallocmany.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/dbread.h"
 
 // 0x825: init, message and frame events; the scene keeps the property section for loaded games.
 ZROUT_CLASSINFO(ZGEOM_TimeOutDelete, "TimeOutDelete", "ZGEOM", 100, 0x825);
-
-namespace {
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-}  // namespace
 
 void ZGEOM_TimeOutDelete::ReadParameters(DBREAD* reader) {
   m_timeOut = float(reader->GetFloat());
@@ -33,7 +30,7 @@ void ZGEOM_TimeOutDelete::OnInit() {
 
 void ZGEOM_TimeOutDelete::StartCountDown() {
   // now - trunc(time-out x -1024): the time-out in ticks, truncated toward zero.
-  m_dueTime = ZTimeSub(Now(), ZTimeSecondsToTicks(-m_timeOut));
+  m_dueTime = ZTimeSub(EngineNow(), ZTimeSecondsToTicks(-m_timeOut));
   UpdateTimer(EVENT_FRAME);
 }
 
@@ -43,7 +40,7 @@ int ZGEOM_TimeOutDelete::OnMessage(u16 message, uword) {
 }
 
 void ZGEOM_TimeOutDelete::OnFrameUpdate() {
-  if (ZTimeSub(m_dueTime, Now()) > 0) return;
+  if (ZTimeSub(m_dueTime, EngineNow()) > 0) return;
   ZGEOM* owner = GetOwner();
   if (!owner) return;
   if (m_mode == SwitchOff) {

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zparticletemplate.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/cconsolecommand.h"
@@ -20,8 +21,6 @@ ZGEOM_CLASSINFO(ZParticleController, "ZSTDOBJ", GEOMTYPE_ZPARTICLECONTROLLER, 0)
 namespace {
 
 constexpr float FullTurn = 6.2831855f;
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 float Random() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
@@ -124,7 +123,7 @@ void ZParticleController::FillBatch(ParticleBlock& block, ZParticleTemplate* tmp
 // Updating --------------------------------------------------------------------------------------
 
 void ZParticleController::Update() {
-  ZTime now = Now();
+  ZTime now = EngineNow();
   for (Entry& entry : m_table) {
     if (!entry.templateRef) break;
     ZParticleTemplate* tmpl = ZParticleTemplate::Of(entry.templateRef);
@@ -259,7 +258,7 @@ void* ZParticleController::OnMessage(u32 message, uword data) {
   ParticleActivateRecord* record = ZMsgRecord<ParticleActivateRecord>::From(data);
   if (!Z_CHECK(record && record->check == ActivateCheckWord)) return nullptr;
   const float rest[3] = {0.0f, 0.0f, 0.0f};
-  Emit(record->index, record->position, rest, Now());
+  Emit(record->index, record->position, rest, EngineNow());
   return nullptr;
 }
 

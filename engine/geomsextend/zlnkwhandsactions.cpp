@@ -13,6 +13,7 @@
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/geomsextend/zlnkwhands.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 
@@ -30,8 +31,6 @@ ZLnkAnimCallback AnimEvent() { return static_cast<ZLnkAnimCallback>(&ZIKLNKOBJ::
 ZIKTargetCallback ReachDone() { return &ZIKLNKOBJ::HandActionCallback; }
 
 float FrameTime() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.5f; }
 
 void Tell(ZGEOM* owner, const char* message) { owner->ReceiveMessage(EngineMessageId(message), 0, nullptr); }
 
@@ -184,7 +183,7 @@ bool ZActionPutItem::Callback(uword) {
 bool ZActionGetItem::Start() {
   ZItem* item = GetTargetItem();
   const ZAnimRecord* anim = IsWeaponTemplate(item) ? m_weaponAnim : m_itemAnim;
-  const float speed = 0.8f + 0.4f * RandomUnit();
+  const float speed = 0.8f + 0.4f * EngineRandomUnit();
   ZLnkAnimJob* job = anim ? m_owner->PlayAnim(anim, LNKANIM_STARTNOW, 0.0f, -1.0f, speed) : nullptr;
   if (!job) return Callback(0);
   CallBackAt(job, GetCallbackFrame);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/eventsbase/ztime.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr const char* RunPatterns[ZMovementRun::AnimCount] = {
 constexpr float LeanShootSpeed = 6.0f;
 constexpr float LeanShootTravel = 70.0f;
 
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
-
 // Fills the set's four directions from the entries that start at first (forward, backward, left,
 // right).
 void FillSet(ZAnimPicker* set, ZMovementAnim* first) {
@@ -35,10 +34,10 @@ void FillSet(ZAnimPicker* set, ZMovementAnim* first) {
 
 bool ZMovementRun::TryEnter(const ZMat3&, const ZVec3&, const ZVec3&) {
   if (ControlFlags() & MovementInput) {
-    m_linger = ZTimeAdd(Now(), Linger);
+    m_linger = ZTimeAdd(EngineNow(), Linger);
     return true;
   }
-  return s32(ZTimeSub(m_linger, Now())) > 0;
+  return s32(ZTimeSub(m_linger, EngineNow())) > 0;
 }
 
 bool ZMovementRun::Move(const ZMat3& mat, const ZVec3& pos, ZMat3* newMat, ZVec3* newPos, ZVec3* velocity) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zlittleendian.h"
@@ -46,8 +47,6 @@ u32 ObjectSize(u32 kind) {
       return HeadSize;
   }
 }
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 float FloatAt(const u8* at) {
   u32 word = LoadLE32(at);
@@ -236,7 +235,7 @@ u32 ZSoundBank::GetSetEntry(const u8* set, u32 index) const {
 u32 ZSoundBank::PickRandomSetEntry(const u8* set) const {
   u32 count = GetSetCount(set);
   if (count == 0) return 0;
-  return GetSetEntry(set, ClampedIndex(RandomUnit() * float(count) - 0.01f, count));
+  return GetSetEntry(set, ClampedIndex(EngineRandomUnit() * float(count) - 0.01f, count));
 }
 
 u32 ZSoundBank::FindSetEntryByName(const u8* set, const char* name, int flag) const {
@@ -327,7 +326,7 @@ u32 ZSoundBank::PickForStart(u8* set, u32 count) {
       return entry < count ? entry : count - 1;
     }
     case SOUNDSET_RANDOM:
-      return ClampedIndex(RandomUnit() * float(count), count);
+      return ClampedIndex(EngineRandomUnit() * float(count), count);
     case SOUNDSET_NOREPEAT: {
       u32 mask = LoadLE32(state);
       u32 unplayed[NoRepeatLimit];
@@ -337,10 +336,10 @@ u32 ZSoundBank::PickForStart(u8* set, u32 count) {
       }
       u32 entry;
       if (left > 0) {
-        entry = unplayed[ClampedIndex(RandomUnit() * float(left), left)];
+        entry = unplayed[ClampedIndex(EngineRandomUnit() * float(left), left)];
       } else {
         mask = 0;
-        entry = ClampedIndex(RandomUnit() * float(count), count);
+        entry = ClampedIndex(EngineRandomUnit() * float(count), count);
       }
       StoreLE32(state, mask | (1u << entry));
       return entry;

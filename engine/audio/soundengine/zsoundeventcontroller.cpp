@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/reftab.h"
 
@@ -22,8 +23,6 @@ constexpr u32 SideZeroFlag = 0x800;
 constexpr int FarTestMode = 3;
 constexpr int NearTestMode = 0;
 constexpr u32 FarEventType = 1;
-
-ZTime Now() { return SysInterface ? SysInterface->GetEngineTime() : 0; }
 
 // Whether a is later than b on the wrapping engine clock.
 bool IsAfter(ZTime a, ZTime b) { return s32(u32(a) - u32(b)) > 0; }
@@ -40,7 +39,8 @@ ZSoundEventController::ZSoundEventController(ZDllSound* module) : m_module(modul
 void ZSoundEventController::AddListener(ZGEOM* geom) {
   const u32 ref = ZGEOM::RefOf(geom);
   if (!ref || IndexOf(ref) >= 0) return;
-  m_listeners.push_back({ref, geom->IsKindOf(ActorType) ? u32(LISTENER_ACTOR) : u32(LISTENER_GEOM), Now()});
+  m_listeners.push_back(
+      {ref, geom->IsKindOf(ActorType) ? u32(LISTENER_ACTOR) : u32(LISTENER_GEOM), EngineNow()});
 }
 
 void ZSoundEventController::RemoveListener(ZGEOM* geom) {
@@ -98,7 +98,7 @@ u32 ZSoundEventController::FindNextListener(u32 after, int side) {
 
 ZSoundEventController::Event* ZSoundEventController::AllocEvent() {
   m_events.push_back(Event{});
-  m_events.back().time = Now();
+  m_events.back().time = EngineNow();
   return &m_events.back();
 }
 
@@ -111,7 +111,7 @@ void ZSoundEventController::Update() {
   DeliverEvents(m_cursors[1]);
   ++m_frameCounter;
   const ZTime oldest = GetOldestListenerTime();
-  if (oldest == Now()) {
+  if (oldest == EngineNow()) {
     m_events.clear();
     return;
   }
@@ -119,7 +119,7 @@ void ZSoundEventController::Update() {
 }
 
 ZTime ZSoundEventController::GetOldestListenerTime() const {
-  ZTime oldest = Now();
+  ZTime oldest = EngineNow();
   for (const Listener& listener : m_listeners) {
     if (IsAfter(oldest, listener.lastServed)) oldest = listener.lastServed;
   }
@@ -136,7 +136,7 @@ void ZSoundEventController::DeliverEvents(u32 ref) {
   ZVec3 point = geom->LocalToWorldPoint(ZVec3{});
   if (actor) actor->GetEyePosition(&point);
   GatherEvents(&listener, point);
-  listener.lastServed = Now();
+  listener.lastServed = EngineNow();
   if (m_gathered.empty() || !room) return;
   {
     ZProfileScope timed("NPC Room Test");

@@ -4,6 +4,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 #include "engine/shared/moveutils/moveutil.h"
+#include "engine/system/zengineclock.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ ZVec3 BonePosition(ZCTRLIKLNKOBJ* character, int bone) {
 }
 
 float RandomSigned() { return SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f; }
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ void CAimAtTarget::BonePoint(ZGEOM* target, ZVec3* out) {
     m_aimPoint = m_nextPoint;
     ZVec3 local{};
     if (ZCTRLIKLNKOBJ* character = Character()) {
-      int bone = RandomUnit() < 0.5f ? character->GetLeftToeBone() : character->GetRightToeBone();
+      int bone = EngineRandomUnit() < 0.5f ? character->GetLeftToeBone() : character->GetRightToeBone();
       local = BonePosition(character, bone);
     }
     m_nextPoint = target->LocalToWorldPoint(local);

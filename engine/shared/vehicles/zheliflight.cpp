@@ -14,6 +14,7 @@
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/cdamper.h"
 #include "engine/shared/vehicles/zheli.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
 
@@ -60,7 +61,6 @@ ZROOM* RootGroup() {
   return database ? database->GetRootGroup() : nullptr;
 }
 
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 float RandomSigned() { return SysInterface ? SysInterface->RandomFloatSigned(ZSRC) : 0.0f; }
 
 // One line from the craft to its path point shows where the flight left the path. It belongs to the
@@ -241,7 +241,7 @@ void ZHeli::UpdateGroundDust() {
   GetHeightAboveGround();
   if (GameData && GameData->tyreDustOff) return;
   bool hit = m_probe.hitObject != nullptr;
-  if (RandomUnit() < DustRefreshChance && hit) {
+  if (EngineRandomUnit() < DustRefreshChance && hit) {
     m_dust.emissionProbability =
         1.0f - std::clamp((m_heightAboveGround - DustFullHeight) * DustThinning, 0.0f, 1.0f);
     // The ground's material picks the dust, as under the wheels.
@@ -249,7 +249,7 @@ void ZHeli::UpdateGroundDust() {
       m_dust.Rebind(0, ground->dustTemplate.c_str());
   }
   if (m_heightAboveGround >= ProbeLength) return;
-  float w = RandomUnit() * TwoPi;
+  float w = EngineRandomUnit() * TwoPi;
   ZVec3 around = {std::cos(w), 0.0f, std::sin(w)};
   ZVec3 point = m_probe.hitPoint + ZVec3{0.0f, DustLift, 0.0f} + around * DustRadius;
   m_dust.positionOffset = WorldToLocalPoint(point);

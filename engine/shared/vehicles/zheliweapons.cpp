@@ -10,6 +10,7 @@
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/shared/moveutils/moveutil.h"
 #include "engine/shared/vehicles/zheli.h"
+#include "engine/system/zengineclock.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zmat3.h"
 
@@ -26,8 +27,6 @@ constexpr s32 LeftGunPitch = 25;
 constexpr s32 RightGunPitch = 0;
 constexpr float LeftGunDelay = 0.1f;
 constexpr float GunFadeRatePerVolume = 10.0f;
-
-float RandomUnit() { return SysInterface ? SysInterface->RandomFloat(ZSRC) : 0.0f; }
 
 ZSoundObject* SoundObjectOf(u32 soundId) {
   ZSoundDllBase* sound = EngineSoundModule();
@@ -70,11 +69,11 @@ void ZHeli::UpdateWeapons() {
   }
   if (now >= m_leftGunTime) {
     FireCluster(m_leftBarrels, &m_leftBarrelIndex, target);
-    m_leftGunTime = now + GunIntervalSeconds + RandomUnit() * LeftGunJitter;
+    m_leftGunTime = now + GunIntervalSeconds + EngineRandomUnit() * LeftGunJitter;
   }
   if (GetRocket(0) && now >= m_rocketTime) {
     FireRocket(target);
-    m_rocketTime = now + RandomUnit() * MaxRocketIntervalSeconds;
+    m_rocketTime = now + EngineRandomUnit() * MaxRocketIntervalSeconds;
   }
 }
 
@@ -107,7 +106,7 @@ void ZHeli::FireCluster(const u32 barrels[BarrelsPerGun], s32* index, ZGEOM* tar
 // The draw picks one of the rockets made; a draw of 1 stays on the last.
 void ZHeli::FireRocket(ZGEOM* target) {
   int count = std::clamp(m_rocketCount, 1, MaxRockets);
-  int pick = std::clamp(int(RandomUnit() * float(count)), 0, count - 1);
+  int pick = std::clamp(int(EngineRandomUnit() * float(count)), 0, count - 1);
   ZItem* rocket = GetRocket(pick);
   if (!rocket) return;
   auto* weapon = dynamic_cast<ZItemWeapon*>(rocket);
