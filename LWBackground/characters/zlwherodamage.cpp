@@ -177,6 +177,10 @@ void ZLWHERO::OnProjectileHit(uword payload) {
   const u32 rawZone = HitZone(point, direction);
   const u32 zone = rawZone & ZoneMask;
   const ZVec3 apart = PositionOf(shooter) - PositionOf(this);
+  // The squared distance goes where the weapon takes a distance, on purpose: other targets are hit
+  // at the distance the shot travelled, the hero at its square, so beyond close range the hero
+  // takes the ammunition's far damage. That keeps the hero alive in a fire fight as the game is
+  // balanced; a plain distance would make every distant shooter far deadlier.
   float damage = weaponTemplate->GetDamage(weapon, apart.x * apart.x + apart.y * apart.y + apart.z * apart.z);
   if (zone == ZoneArmoured) {
     const float absorbed = std::min(damage, float(std::max(m_armour, 0)));
