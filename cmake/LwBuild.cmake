@@ -123,6 +123,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
   endif()
+  # Given a whole unity batch to inline across, the same analysis reports copies of sizes no string
+  # can have (above half the address space) inside std::string's own code. The GCC step of
+  # scripts/test.sh compiles file by file, where both warnings stay on.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND LW_UNITY)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-stringop-overflow>
+                        $<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds>)
+  endif()
 endif()
 
 if(LW_SANITIZE)

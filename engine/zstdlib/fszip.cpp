@@ -96,21 +96,6 @@ void PutEndFields(u8* p, const FsZip_t::EndFields& f) {
   StoreLE16(p + 16, f.commentLength);
 }
 
-// A raw inflate (no zlib header) that ends itself, so an early return or a fatal-error hook that
-// unwinds leaks nothing.
-struct RawInflater {
-  z_stream stream = {};
-  int status;
-  RawInflater() {
-    SetEngineZlibAllocators(&stream);
-    status = inflateInit2(&stream, -MAX_WBITS);
-  }
-  ~RawInflater() {
-    if (status == Z_OK) inflateEnd(&stream);
-  }
-  bool Ready() const { return status == Z_OK; }
-};
-
 struct Deflater {
   z_stream stream = {};
   int status;
@@ -126,11 +111,32 @@ struct Deflater {
 
 }  // namespace
 
+// The stream below is a type the whole program knows, so the inflater it holds may not be a
+// file-local one.
+namespace zipstream {
+
+// A raw inflate (no zlib header) that ends itself, so an early return or a fatal-error hook that
+// unwinds leaks nothing.
+struct RawInflater {
+  z_stream stream = {};
+  int status;
+  RawInflater() {
+    SetEngineZlibAllocators(&stream);
+    status = inflateInit2(&stream, -MAX_WBITS);
+  }
+  ~RawInflater() {
+    if (status == Z_OK) inflateEnd(&stream);
+  }
+  bool Ready() const { return status == Z_OK; }
+};
+
+}  // namespace zipstream
+
 struct IOStream_t {
   FsZip_t::Member member;
   u64 next;            // file position of the next byte to read
   u32 remainingInput;  // member bytes not read from the file yet
-  RawInflater* inflater;
+  zipstream::RawInflater* inflater;
   u32 crc;  // of the bytes delivered so far, checked against the member's once it has ended
   bool ended;
   bool failed;
@@ -545,7 +551,7 @@ int FsZip_t::ReadMember(const Member& member, void* buffer, u32 offset, u32 leng
 // Inflates the member, dropping the first offset bytes of output, until length bytes are delivered.
 // Input is read in pieces and never beyond the member's compressed data.
 int FsZip_t::InflateMember(u64 start, const Member& member, u8* buffer, u32 offset, u32 length) {
-  RawInflater inflater;
+  zipstream::RawInflater inflater;
   if (!inflater.Ready()) {
     ZLOG("ZIPFS: Cannot initialize compression library");
     return -1;
@@ -608,7 +614,7 @@ IOStream_t* FsZip_t::OpenStream(const char* name, int mode) {
   stream->ended = stream->failed = false;
   stream->inputCount = 0;
   if (member.method == MethodDeflated) {
-    stream->inflater = new RawInflater();
+    stream->inflater = new zipstream::RawInflater();
     if (!stream->inflater->Ready()) {
       ZLOG("ZIPFS: Cannot initialize compression library");
       CloseStream(stream);
