@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/drawing/_wintel/zrenderwintel.h"
 #include "engine/drawing/_wintel/zviewx86.h"
 #include "platform/d3d8/d3d8types.h"
 
