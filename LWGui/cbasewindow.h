@@ -168,6 +168,11 @@ class CBaseWindow : public ZRoutineBase {
   void LockButtons(bool (*locked)(s32 id, s32 limit), s32 limit);
   static bool IsAutoSaveEnabled();
   static void SetAutoSaveEnabled(bool on);
+  // The window that warns that auto-save is off ("AutoSaveDisabledWarning"), when it is off and the
+  // scene has that window; else 0, and the choice goes on as with auto-save on. A level started
+  // without a profile turns auto-save off for the whole run, and a front end without the warning
+  // must not leave its new profile at a dead end.
+  static u32 AutoSaveWarning();
   static bool HasLevelQuickSave();
   // The wave named "*" and the localized text of "section/key"; 0 when there is none.
   static u32 FindLocalizedSound(const char* section, const char* key);

@@ -342,6 +342,10 @@ bool CBaseWindow::IsAutoSaveEnabled() {
   return disabled == 0;
 }
 
+u32 CBaseWindow::AutoSaveWarning() {
+  return IsAutoSaveEnabled() ? 0 : FindNamedRef("AutoSaveDisabledWarning");
+}
+
 void CBaseWindow::SetAutoSaveEnabled(bool on) {
   if (ZEngineDataBase* database = EngineDataBase())
     database->GetGlobalCom()->SetBoolTyped("AutoSaveDisabled", on ? 0 : 1, COMTYPE_BOOL);

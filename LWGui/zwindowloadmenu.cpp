@@ -357,12 +357,12 @@ void ZWINDOW_LoadMenu::ContinueProfile() {
   char zone[CPlayerProfile::ZoneCodeSize];
   ContinueZone(profile->GetStats()->GetResumeZone(), zone);
   controller->SetNextLevel(zone);
-  if (IsAutoSaveEnabled()) {
-    AcceptActiveController();
-    LeaveForNextLevel();
-  } else {
-    RequestClose(FindNamedRef("AutoSaveDisabledWarning"));
+  if (const u32 warning = AutoSaveWarning()) {
+    RequestClose(warning);
+    return;
   }
+  AcceptActiveController();
+  LeaveForNextLevel();
 }
 
 bool ZWINDOW_LoadMenu::OnCommand(u32 id) {

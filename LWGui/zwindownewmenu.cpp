@@ -366,7 +366,8 @@ void ZWINDOW_NewMenu::Ok() {
   if (ZLWLevelController* controller = LevelController())
     controller->SetNextLevel(strcmp(m_startZone, "C01A") == 0 ? "MC01A" : m_startZone);
   AcceptActiveController();
-  RequestClose(IsAutoSaveEnabled() ? m_autoSaveRef : FindNamedRef("AutoSaveDisabledWarning"));
+  const u32 warning = AutoSaveWarning();
+  RequestClose(warning ? warning : m_autoSaveRef);
 }
 
 void ZWINDOW_NewMenu::CreateProfile() {

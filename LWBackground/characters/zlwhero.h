@@ -651,6 +651,7 @@ class ZLWHERO : public ZPlayer {
   bool HasActionTime() const { return m_timeStamps[0] != 0; }
   // A latch that makes the close-combat state refuse the next punch request once.
   void SetPunchCancel(bool on) { m_punchCancel = on ? 1 : 0; }
+  bool IsPunchCancelSet() const { return m_punchCancel != 0; }
   // Answers the latch and clears it.
   bool TakePunchCancel() {
     const bool set = m_punchCancel != 0;

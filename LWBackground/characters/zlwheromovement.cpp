@@ -10,6 +10,8 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
@@ -275,6 +277,22 @@ void ZLWHeroMovement::BeginAction(bool stampHero) {
 }
 
 float ZLWHeroMovement::ActionSeconds() const { return ZTimeToSeconds(ZTimeSub(Now(), m_actionStart)); }
+
+void ZLWHeroMovement::SaveAction(ZSaveGame* writer) const {
+  writer->Write(u8(m_actionBusy ? 1 : 0))->Write(m_actionStart);
+  writer->Write(m_walkStartMat)->Write(m_walkTargetMat)->Write(m_walkStartPos)->Write(m_walkTargetPos);
+}
+
+bool ZLWHeroMovement::LoadAction(ZLoadGame* reader) {
+  u8 busy = 0;
+  reader->ReadRecord(&busy, &m_actionStart);
+  reader->Read(&m_walkStartMat);
+  reader->Read(&m_walkTargetMat);
+  reader->Read(&m_walkStartPos);
+  reader->Read(&m_walkTargetPos);
+  m_actionBusy = busy == 1;
+  return !reader->HasFailed() && busy <= 1;
+}
 
 bool ZLWHeroMovement::IsActionCancelled() const {
   ZLWHERO* hero = Hero();

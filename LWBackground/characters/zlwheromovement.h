@@ -137,6 +137,10 @@ class ZLWHeroMovement : public ZMovementRun {
   float ActionFrames(const ZMovementAnim& entry) const { return ActionSeconds() * AnimFrameRate(entry); }
   // Whether the hero's action time has been cleared (its hit, or the player's cancel).
   bool IsActionCancelled() const;
+  // The shared shape in a saved game: busy, the start and the walk-up, after the phase. A state
+  // loaded busy is current again at its next poll and goes on from where it was saved.
+  void SaveAction(ZSaveGame* writer) const;
+  bool LoadAction(ZLoadGame* reader);
   // The walk-up starts at the placement and ends at the target.
   void BeginWalkUp(const ZMat3& startMat, const ZVec3& startPos, const ZMat3& targetMat,
                    const ZVec3& targetPos);

@@ -1,6 +1,7 @@
 #include "LWBackground/zlwheromovementclosecombat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "LWBackground/entitytracker.h"
@@ -8,6 +9,8 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
@@ -98,6 +101,10 @@ void ZLWHeroMovementCloseCombat::ChooseTarget(const ZVec3& heroPos) {
 void ZLWHeroMovementCloseCombat::Enter() {
   ZLWHERO* hero = Hero();
   if (!hero) return;
+  if (m_resumed) {
+    m_resumed = false;
+    return;
+  }
   hero->CancelHandAction();
   BeginAction(false);
   NoteAction();
@@ -220,5 +227,39 @@ bool ZLWHeroMovementCloseCombat::Leave(bool) {
   if (IsActionBusy() || m_playing) NoteAction();
   EndAction();
   m_playing = nullptr;
+  return true;
+}
+
+// Saved games ----------------------------------------------------------------------------------------
+
+bool ZLWHeroMovementCloseCombat::Save(ZSaveGame* writer) {
+  if (!ZLWHeroMovement::Save(writer)) return false;
+  SaveAction(writer);
+  const s32 playing = m_playing ? s32(m_playing - m_anims) : -1;
+  ZLWHERO* hero = Hero();
+  writer->Write(playing)->Write(m_damage)->Write(m_stance)->Write(m_blendEnd)->Write(m_hitTime);
+  writer->Write(u8(m_hitDone ? 1 : 0))->Write(m_target)->Write(m_targetPos)->Write(m_direction);
+  writer->Write(m_closingPoint)->Write(m_facing)->Write(m_lastAction)->Write(u8(m_acted ? 1 : 0));
+  writer->Write(u8(hero && hero->IsPunchCancelSet() ? 1 : 0));
+  return !writer->HasFailed();
+}
+
+bool ZLWHeroMovementCloseCombat::Load(ZLoadGame* reader) {
+  if (!ZLWHeroMovement::Load(reader) || !LoadAction(reader)) return false;
+  s32 playing = -1;
+  u8 hitDone = 0, acted = 0, latch = 0;
+  reader->ReadRecord(&playing, &m_damage, &m_stance, &m_blendEnd, &m_hitTime, &hitDone, &m_target);
+  for (ZVec3* point : {&m_targetPos, &m_direction, &m_closingPoint}) reader->Read(point);
+  reader->Read(&m_facing);
+  reader->ReadRecord(&m_lastAction, &acted, &latch);
+  // A punch names one of the entries; anything else, or a flag that is no flag, is damage.
+  if (reader->HasFailed() || playing < -1 || playing >= AnimCount || hitDone > 1 || acted > 1 || latch > 1 ||
+      !std::isfinite(m_damage))
+    return false;
+  m_playing = playing < 0 ? nullptr : &m_anims[playing];
+  m_hitDone = hitDone == 1;
+  m_acted = acted == 1;
+  m_resumed = IsActionBusy();
+  if (ZLWHERO* hero = Hero()) hero->SetPunchCancel(latch == 1);
   return true;
 }

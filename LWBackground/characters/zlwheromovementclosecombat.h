@@ -10,6 +10,10 @@
 // No punch in precision aim, while wading, swimming or at a gun, while a hand action runs or within
 // Pause seconds of the last action's start or end. The target is kept as a GeomRef and resolved at
 // the hit: a target that is gone takes nothing.
+//
+// A saved game keeps the punch in progress and the hero's punch-cancel latch: loaded, the punch goes
+// on from where it was (its animation is the hero's own saved job), lands at its time and ends
+// with its animation.
 #pragma once
 
 #include "LWBackground/zlwheromovement.h"
@@ -54,6 +58,8 @@ class ZLWHeroMovementCloseCombat : public ZLWHeroMovement {
                 const ZVec3& newPos) override;
   // The velocity that reaches the closing point by the end of the blend.
   void ChooseMotion(const ZMat3& mat, const ZVec3& pos, ZVec3* velocity, ZVec3* rotation) override;
+  bool Save(ZSaveGame* writer) override;
+  bool Load(ZLoadGame* reader) override;
 
   const ZMovementAnim& GetEntry(Anim anim) const { return m_anims[anim]; }
   const ZMovementAnim* GetPlaying() const { return m_playing; }
@@ -84,4 +90,6 @@ class ZLWHeroMovementCloseCombat : public ZLWHeroMovement {
   // The last start or end of a punch or a hand action; 0 before any.
   ZTime m_lastAction = 0;
   bool m_acted = false;
+  // Loaded mid-punch: the next Enter goes on with the punch instead of starting one.
+  bool m_resumed = false;
 };

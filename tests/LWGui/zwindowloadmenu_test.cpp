@@ -102,6 +102,30 @@ INSTANTIATE_TEST_SUITE_P(Zones, ContinueTest,
                                            ContinueRow{"C06B", "C06A"}, ContinueRow{"C01A", "C01A"},
                                            ContinueRow{"C03A", "C03R"}));
 
+// Auto-save off: Continue leads to the scene's warning window; a front end without one starts the
+// level as with auto-save on rather than closing the menu on nothing.
+class ContinueAutoSaveOffTest : public LoadMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ContinueAutoSaveOffTest, ContinueWarnsThroughTheScenesWarningElseStartsTheLevel) {
+  const bool hasWarning = GetParam();
+  WriteProfile("Kim.dat", "Kim", 1, "C03A");
+  ZWINDOW* warning = hasWarning ? AddMenuWindow("AutoSaveDisabledWarning") : nullptr;
+  Build();
+  OpenAndList();
+  CBaseWindow::SetAutoSaveEnabled(false);
+  Command(window, ZWINDOW_LoadMenu::CommandContinue, 2048);
+  EXPECT_EQ(menu->IsLevelChangePending(), !hasWarning);
+  if (hasWarning) {
+    ASSERT_FALSE(windows->GetWindowStack().empty());
+    EXPECT_EQ(windows->GetWindowStack().back(), ZGEOM::RefOf(warning));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WarningWindow, ContinueAutoSaveOffTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InTheScene" : "Missing");
+                         });
+
 class CompletedGameTest : public LoadMenuTest, public ::testing::WithParamInterface<s32> {};
 
 TEST_P(CompletedGameTest, ACompletedGameContinuesToTheCompletedZoneMenu) {

@@ -248,6 +248,33 @@ TEST_F(NewMenuTest, OkStartsAFreshProfileAndTheAutoSaveWindowWritesItsFile) {
   EXPECT_EQ(CProfileStore::GetLong(CPlayerProfile::InMemoryKey, -1), 0);
 }
 
+// Auto-save off (a level started without a profile turns it off for the run): OK leads to the scene's
+// warning window; a front end without one saves the new profile as with auto-save on rather than
+// closing the menu on nothing.
+class NewMenuAutoSaveOffTest : public NewMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewMenuAutoSaveOffTest, OkWarnsThroughTheScenesWarningElseSavesTheProfile) {
+  const bool hasWarning = GetParam();
+  ZWINDOW_LoadMenu* autoSave = MakeLoadMenu(ZWINDOW_LoadMenu::TypeAutoSaveNew, "AutoSave");
+  ZWINDOW* warning = hasWarning ? AddMenuWindow("AutoSaveDisabledWarning") : nullptr;
+  Build();
+  CBaseWindow::SetAutoSaveEnabled(false);
+  edit->SetText("Kim");
+  Command(window, ZWINDOW_NewMenu::CommandOk, 2048);
+  const u32 shown = hasWarning ? ZGEOM::RefOf(warning) : ZGEOM::RefOf(autoSave->GetAttachedGeom());
+  ASSERT_FALSE(windows->GetWindowStack().empty());
+  EXPECT_EQ(windows->GetWindowStack().back(), shown);
+  if (hasWarning) return;
+  RunOperation(autoSave);
+  Run(1024);
+  EXPECT_TRUE(ProfileExists("Kim.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WarningWindow, NewMenuAutoSaveOffTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InTheScene" : "Missing");
+                         });
+
 // The boot menu -----------------------------------------------------------------------------------------
 
 TEST_F(FrontEndTest, TheBootMenuIgnoresBackAndItsOperationEndsAtOnce) {

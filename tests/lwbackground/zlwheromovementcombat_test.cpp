@@ -15,6 +15,8 @@
 #include "LWBackground/zlwheromovementopensewer.h"
 #include "LWBackground/zlwheromovementplacec4.h"
 #include "LWBackground/zlwheromovementraiseflag.h"
+#include "engine/enginedata/zloadgame.h"
+#include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -230,6 +232,86 @@ TEST_F(HeroCloseCombatTest, TheNextPunchWaitsATenthOfASecondAfterTheLast) {
   EXPECT_FALSE(punch->TryEnter(HeroMat(), HeroPos(), {})) << "0.08 s after the last punch ended";
   AtFrame(21.0f + 2.6f);
   EXPECT_TRUE(punch->TryEnter(HeroMat(), HeroPos(), {}));
+}
+
+// A punch saved at frame 6 with the wrench, loaded into a fresh state: at the next poll it is current
+// again, goes on rather than starting over (no second animation, the same phase), lands its 60 on the
+// saved target at frame 12 and ends with its animation. The punch-cancel latch is saved too: loaded
+// set, it refuses the next poll once.
+class HeroPunchSaveTest : public HeroCloseCombatTest, public testing::WithParamInterface<bool> {
+ protected:
+  std::vector<u8> Saved() {
+    ZSaveGame writer;
+    writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    EXPECT_TRUE(punch->Save(&writer));
+    return writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  }
+  bool Load(ZLWHeroMovementCloseCombat* state, const std::vector<u8>& bytes) {
+    ZLoadGame reader;
+    reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+    reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+    return state->Load(&reader);
+  }
+};
+
+TEST_P(HeroPunchSaveTest, APunchSavedMidwayGoesOnFromWhereItWasWithItsLatch) {
+  const bool latch = GetParam();
+  RecordingActor* target = Character("Target", {0.0f, 0.0f, 150.0f});
+  ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(Ready());
+  ASSERT_NE(HeldItem("MonkeyWrench"), nullptr);
+  AtFrame(0);
+  punch->Enter();
+  AtFrame(6);
+  const ZAnimRecord* header = nullptr;
+  const float phase = punch->GetAnim(&header, HeroMat(), HeroPos(), HeroMat(), HeroPos());
+  hero->SetPunchCancel(latch);
+  const std::vector<u8> bytes = Saved();
+  hero->SetPunchCancel(!latch);
+
+  auto loaded = std::make_unique<ZLWHeroMovementCloseCombat>(hero);
+  ASSERT_TRUE(Load(loaded.get(), bytes));
+  EXPECT_TRUE(loaded->IsActionBusy());
+  EXPECT_EQ(loaded->GetTarget(), ZGEOM::RefOf(target));
+  EXPECT_EQ(loaded->GetDamage(), ZLWHeroMovementCloseCombat::WrenchDamage);
+  EXPECT_EQ(hero->IsPunchCancelSet(), latch);
+  const ZAnimRecord* loadedHeader = nullptr;
+  EXPECT_EQ(loaded->GetAnim(&loadedHeader, HeroMat(), HeroPos(), HeroMat(), HeroPos()), phase);
+  EXPECT_EQ(loadedHeader, header);
+  EXPECT_EQ(loaded->TryEnter(HeroMat(), HeroPos(), {}), !latch) << "the latch refuses one poll";
+  EXPECT_TRUE(loaded->TryEnter(HeroMat(), HeroPos(), {}));
+  loaded->Enter();
+  EXPECT_EQ(stateHero->played.size(), 1u) << "the punch goes on; it does not start again";
+  AtFrame(12);
+  loaded->PostMove();
+  const auto hits = target->received.Named("DamageInfo");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].As<DamageInfo>().fAmount, ZLWHeroMovementCloseCombat::WrenchDamage);
+  AtFrame(21);
+  loaded->GetAnim(&loadedHeader, HeroMat(), HeroPos(), HeroMat(), HeroPos());
+  EXPECT_FALSE(loaded->IsActionBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Latch, HeroPunchSaveTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Set" : "Clear");
+                         });
+
+TEST_F(HeroCloseCombatTest, ADamagedPunchRecordFailsTheLoad) {
+  ASSERT_TRUE(Ready());
+  ZSaveGame writer;
+  writer.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  ASSERT_TRUE(punch->Save(&writer));
+  std::vector<u8> bytes = writer.GetBuffer(SAVEBUFFER_GEOMSDATA);
+  ZLWHeroMovementCloseCombat fresh(hero);
+  // The phase (4 bytes), busy, the start (4), two matrices and two points, then the entry index.
+  const size_t playingAt = 4 + 1 + 4 + 2 * 36 + 2 * 12;
+  ASSERT_GT(bytes.size(), playingAt + 4);
+  bytes[playingAt] = 7;
+  ZLoadGame reader;
+  reader.SetBuffer(SAVEBUFFER_GEOMSDATA, bytes);
+  reader.SelectBuffer(SAVEBUFFER_GEOMSDATA);
+  EXPECT_FALSE(fresh.Load(&reader)) << "an entry past the six";
 }
 
 TEST_F(HeroCloseCombatTest, FireWithEmptyHandsOrTheWrenchPunchesAndALoadedWeaponDoesNot) {

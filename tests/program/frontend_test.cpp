@@ -120,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 // Started on the level, Control+L with no quick save leads through the loader to the menu; Return on
-// "New profile" and Return on its OK (auto-save on) no longer end the run with a fatal error.
-TEST(FrontEndProgram, AQuickLoadWithoutASaveLeadsToTheMenuWhoseNewProfileEndsNothing) {
+// "New profile" and Return on its OK (auto-save on) end nothing: the auto-save screen writes the
+// profile and moves on to the level's loader, as it does after a start on the loader.
+TEST(FrontEndProgram, AQuickLoadWithoutASaveLeadsToTheMenuWhoseNewProfileIsSaved) {
   // The loader and the menu take about as long as at the start, after the level's frames.
   constexpr int QuickLoadAt = 20, MenuAt = 200;
   ProgramRun run;
@@ -134,6 +135,8 @@ TEST(FrontEndProgram, AQuickLoadWithoutASaveLeadsToTheMenuWhoseNewProfileEndsNot
   EXPECT_TRUE(run.OutputContains("AutoExit OK!")) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
   EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::MenuScene))) << run.Output();
+  EXPECT_TRUE(ProfileWritten(run, std::string(SampleFrontEnd::DefaultPlayerName) + ".dat")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(Pushed(SampleFrontEnd::FirstLevelLoader))) << "not stuck\n" << run.Output();
 }
 
 TEST(FrontEndProgram, WithoutAnAnswerTheMenuStays) {

@@ -59,6 +59,8 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
   EXPECT_FALSE(run.OutputContains("NOT LOCALIZED")) << run.Output();
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
   EXPECT_FALSE(run.OutputContains("missing a soundset")) << run.Output();
+  // The characters' speech has its governor: without it they never speak.
+  EXPECT_FALSE(run.OutputContains("No CharacterController")) << run.Output();
   // The hand's panel knows the rifle the hero starts with.
   EXPECT_FALSE(run.OutputContains("unknown inventory item")) << run.Output();
 }

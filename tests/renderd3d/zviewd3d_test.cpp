@@ -9,6 +9,7 @@
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/zprimrecord.h"
 #include "engine/zstdlib/zmalloc.h"
+#include "platform/d3d8/callid.h"
 #include "tests/renderd3d/d3drendertest.h"
 
 namespace {
@@ -98,6 +99,46 @@ TEST_F(ViewD3DDrawItemTest, TheProjectionWithoutFarPlaneKeepsDistantPoints) {
   EXPECT_GT(depthAt(bounded, 1000.0f), 1.0f);
   EXPECT_LE(depthAt(endless, 1000.0f), 1.0f);
   EXPECT_LE(depthAt(endless, 1e6f), 1.0f);
+}
+
+// Debug shapes are kept as lines for the camera being drawn and drawn after the passes through that
+// camera's view and projection, in one line list: a box its twelve edges, a line itself. Nothing is
+// kept before a camera was captured, and the list empties with the frame.
+TEST_F(ViewD3DDrawItemTest, DebugShapesAreDrawnAsOneLineListThroughTheCamerasMatrices) {
+  view->DrawDebugLine({0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0);
+  EXPECT_EQ(view->GetDebugLineCount(), 0u) << "no camera yet";
+  ZMat3 identity;
+  identity.SetIdentity();
+  camera.viewPos = {5.0f, 6.0f, 7.0f};
+  camera.viewMat = identity;
+  view->CaptureCamera(&camera);
+  camera.projection.m[0][0] = 3.0f;
+  view->DrawDebugBox(identity, {10.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f});
+  view->DrawDebugLine({0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0x8);
+  EXPECT_EQ(view->GetDebugLineCount(), 13u);
+
+  Log().Clear();
+  view->AfterPasses();
+  EXPECT_EQ(view->GetDebugLineCount(), 0u);
+  const auto draws = Log().Of(d3d8::CallId::DrawIndexedPrimitive);
+  ASSERT_EQ(draws.size(), 1u) << Log().ToString();
+  EXPECT_EQ(draws[0].Arg(0), u32(d3d8::PrimitiveType::LineList));
+  EXPECT_EQ(draws[0].Arg(2), 26u) << "vertices";
+  EXPECT_EQ(draws[0].Arg(4), 13u) << "lines";
+  // The transforms in force at the draw: the camera's view and projection.
+  d3d8::Matrix inForce[2] = {};
+  for (const d3d8::RecordedCall& call : Log().Calls()) {
+    if (call.id == d3d8::CallId::DrawIndexedPrimitive) break;
+    if (call.id != d3d8::CallId::SetTransform || call.Arg(0) > u32(d3d8::TransformState::Projection))
+      continue;
+    for (int i = 0; i < 16; ++i) inForce[call.Arg(0)].m[i / 4][i % 4] = call.FloatArg(size_t(i) + 1);
+  }
+  EXPECT_EQ(memcmp(&inForce[0], &camera.view, sizeof(d3d8::Matrix)), 0) << "the view";
+  EXPECT_EQ(memcmp(&inForce[1], &camera.projection, sizeof(d3d8::Matrix)), 0) << "the projection";
+
+  Log().Clear();
+  view->AfterPasses();
+  EXPECT_EQ(Log().Count(d3d8::CallId::DrawIndexedPrimitive), 0u) << "the lines went with the frame";
 }
 
 }  // namespace

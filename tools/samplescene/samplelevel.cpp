@@ -328,6 +328,9 @@ struct Level {
       w.WriteGroup();
       w.WriteGroup();
     });
+    // The speech governor: the characters find it as they start and ask it before every line, so it
+    // comes before them.
+    scene[scene.Add("CharacterControl", GEOMTYPE_ZGROUP)].routines = {{"ZGROUP_CharacterControl", 0.0f}};
   }
 
   // The characters, their armoury, the ammunition and the level's script, after the walkable space.

@@ -153,6 +153,13 @@ class ZRenderD3D : public ZRenderWintel {
   // The four user vertices of a queued quad (two triangles: 0 1 2 and 0 2 3).
   static void SpriteVertices(const ZSpriteDraw& draw, const ZSpriteQuad& quad, ZUserVertex out[4]);
 
+  // --- the debug line pass (zrenderd3ddebuglines.cpp)
+  // World-space lines, two vertices each, in their vertex colours, unlit and untextured, through the
+  // view and projection given; depth-tested against the scene drawn, never written. Leaves the
+  // identity view and projection.
+  void DrawDebugLines(const ZUserVertex* vertices, int vertexCount, const d3d8::Matrix& view,
+                      const d3d8::Matrix& projection);
+
   // --- device resources (zrenderd3dresources.cpp)
   // Makes the set: the buffers, the shadow textures, the built-in textures, default states and the
   // vertex programs. A part that cannot be made stays empty; drawers skip it.

@@ -77,10 +77,57 @@ void ZViewD3D::AfterPasses() {
   const ZViewport& port = GetViewport();
   m_d3d->SetViewport(float(port.left), float(port.top), float(port.right - port.left),
                      float(port.bottom - port.top));
+  DrawDebugLines();
   m_d3d->DrawSpriteQueue(GetSpriteQueue(), [](const void* camera) -> const d3d8::Matrix* {
     return &static_cast<const ZViewD3DCamera*>(camera)->projection;
   });
   ZViewX86::AfterPasses();
+}
+
+// Debug shapes ------------------------------------------------------------------------------------------
+
+void ZViewD3D::AddDebugLine(const ZVec3& from, const ZVec3& to, u32 colour) {
+  const auto* camera = static_cast<const ZViewD3DCamera*>(m_debugCamera);
+  if (!camera) return;
+  if (m_debugLines.empty() || m_debugLines.back().camera != camera)
+    m_debugLines.push_back({camera, camera->view, camera->projection, {}});
+  std::vector<ZUserVertex>& vertices = m_debugLines.back().vertices;
+  vertices.push_back({from.x, from.y, from.z, {}, colour, 0.0f, 0.0f});
+  vertices.push_back({to.x, to.y, to.z, {}, colour, 0.0f, 0.0f});
+}
+
+void ZViewD3D::DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
+  AddDebugLine(from, to, debugBit ? DebugHighlightColour : DebugColour);
+}
+
+void ZViewD3D::DrawDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize) {
+  // Corner i lies at +half along axis a when bit a of i is set, else at -half.
+  ZVec3 corners[8];
+  for (int i = 0; i < 8; ++i) {
+    const ZVec3 local{(i & 1) ? halfSize.x : -halfSize.x, (i & 2) ? halfSize.y : -halfSize.y,
+                      (i & 4) ? halfSize.z : -halfSize.z};
+    corners[i] = centre + mat.LocalToParent(local);
+  }
+  // An edge joins two corners that differ in one bit.
+  for (int i = 0; i < 8; ++i) {
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (!(i & bit)) AddDebugLine(corners[i], corners[i | bit], DebugColour);
+    }
+  }
+}
+
+size_t ZViewD3D::GetDebugLineCount() const {
+  size_t count = 0;
+  for (const DebugLines& lines : m_debugLines) count += lines.vertices.size() / 2;
+  return count;
+}
+
+void ZViewD3D::DrawDebugLines() {
+  for (const DebugLines& lines : m_debugLines)
+    m_d3d->DrawDebugLines(lines.vertices.data(), int(lines.vertices.size()), lines.view, lines.projection);
+  m_debugLines.clear();
+  // The camera records may go before the next frame captures them again.
+  m_debugCamera = nullptr;
 }
 
 void ZViewD3D::ApplyDebugDisplay() {
@@ -125,6 +172,7 @@ bool ZViewD3D::AddDrawItem(ZViewPrimInst* inst) {
 
 void ZViewD3D::CaptureCamera(ZViewCamera* camera) {
   ZViewX86::CaptureCamera(camera);
+  m_debugCamera = camera;
   auto* record = static_cast<ZViewD3DCamera*>(camera);
   record->view = D3DMatrixFromMatPos(camera->viewMat, camera->viewPos);
   ZCAMERA* geom = CameraOf(camera);

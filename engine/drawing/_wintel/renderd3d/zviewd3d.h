@@ -6,7 +6,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "engine/drawing/_wintel/zrenderwintel.h"
 #include "engine/drawing/_wintel/zviewx86.h"
 #include "platform/d3d8/d3d8types.h"
 
@@ -52,6 +54,15 @@ class ZViewD3D : public ZViewX86 {
   void CaptureCamera(ZViewCamera* camera) override;
   // The 2D pass over the scene drawn, then the queue emptied.
   void AfterPasses() override;
+  // Debug shapes are world-space lines kept for the camera being drawn and drawn over the scene
+  // after the passes (the renderer's debug line pass); the list empties each frame. A shape drawn
+  // with the geom's debug bit 0x8 is highlighted.
+  void DrawDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize) override;
+  void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) override;
+  // The lines kept for this frame so far.
+  size_t GetDebugLineCount() const;
+  static constexpr u32 DebugColour = 0xFFFFFFFF;
+  static constexpr u32 DebugHighlightColour = 0xFFFFFF00;
   // The item's material texture with modulate-twice on.
   void SetTexture(ZTextureEntry* texture, u32 state) override;
   // The instance's drawer draws with the item's record (its matrices).
@@ -76,7 +87,19 @@ class ZViewD3D : public ZViewX86 {
   // A receiver's shadow record takes over: its viewport part, the projection and its fade.
   void ApplyShadowRecord(const ZShadowRecord* record, ZViewGeom* geom, int textureIndex);
 
+  // One camera's debug lines: its matrices as captured, then its vertices, two a line.
+  struct DebugLines {
+    const ZViewCamera* camera;
+    d3d8::Matrix view, projection;
+    std::vector<ZUserVertex> vertices;
+  };
+  void AddDebugLine(const ZVec3& from, const ZVec3& to, u32 colour);
+  void DrawDebugLines();
+
   ZRenderD3D* m_d3d;
+  // The camera captured last: debug shapes drawn now belong to it.
+  const ZViewCamera* m_debugCamera = nullptr;
+  std::vector<DebugLines> m_debugLines;
   u8 m_showShadowReceivers = 0;
   std::unique_ptr<CConsoleCommand> m_shadowReceiversCommand;
 };

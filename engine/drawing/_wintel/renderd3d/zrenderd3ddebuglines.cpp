@@ -1,0 +1,40 @@
+// ZRenderD3D: the debug line pass, drawn after a view's passes over the scene it drew.
+#include <algorithm>
+#include <array>
+
+#include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
+#include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
+
+namespace {
+
+// Lines a batch holds: the user vertex buffer takes a few hundred vertices at a time.
+constexpr int BatchVertices = 256;
+
+constexpr std::array<u16, BatchVertices> MakeLineIndices() {
+  std::array<u16, BatchVertices> indices{};
+  for (int i = 0; i < BatchVertices; ++i) indices[size_t(i)] = u16(i);
+  return indices;
+}
+constexpr std::array<u16, BatchVertices> LineIndices = MakeLineIndices();
+
+}  // namespace
+
+void ZRenderD3D::DrawDebugLines(const ZUserVertex* vertices, int vertexCount, const d3d8::Matrix& view,
+                                const d3d8::Matrix& projection) {
+  vertexCount -= vertexCount % 2;
+  if (!m_device || !vertices || vertexCount <= 0) return;
+  ResetStateCache();
+  SetFlatPassState();
+  SetVertexColourStage();
+  D3DStateCache().SetRenderState(m_device, d3d8::RenderState::AlphaBlendEnable, 0);
+  // Lines behind a wall stay hidden, so a box shows where it stands in the room.
+  SetZTest(true);
+  SetView(&view);
+  SetProjection(&projection);
+  for (int first = 0; first < vertexCount; first += BatchVertices) {
+    const int count = std::min(BatchVertices, vertexCount - first);
+    DrawUserPrimitive(USERPRIM_LINE_LIST, vertices + first, count, LineIndices.data(), count);
+  }
+  SetProjection(nullptr);
+  SetView(nullptr);
+}
