@@ -175,7 +175,12 @@ ZVec3 ZCamHelper::MoveInWorld(const ZVec3& move) const {
 void ZCamHelper::SetDesiredVelocity(ZLWHERO* hero, const ZVec3& move, float magnitude) {
   ZVec3 velocity = MoveInWorld(move);
   velocity.NormalizeUnlessZero();
-  hero->SetDesiredVelocity(velocity * magnitude);
+  velocity = velocity * magnitude;
+  // The stick steers along the ground only. Off it, the vertical part is the jump's or the fall's,
+  // which the movement carries from step to step: cleared every frame, a jump would end in its
+  // first step and a fall would never gather speed.
+  if (!hero->IsOnGround()) velocity.y = hero->GetDesiredVelocityRef()->y;
+  hero->SetDesiredVelocity(velocity);
 }
 
 float ZCamHelper::TurnAngle(const ZVec3& desired) const {

@@ -369,7 +369,9 @@ bool ZGameOSD::PointerTarget(ZCamHelper* helper, OrderTarget* order) {
 
 bool ZGameOSD::FindOrderTarget(s32 type, ZGEOM* hero, OrderTarget* order) {
   ZCamHelper* helper = GetCamHelper();
-  const bool pointer = helper && helper->GetPointerMode() != 0;
+  // Only a player aiming precisely points at a place: the pointer mode follows the weapon in hand, so
+  // with it every armed hero would send his squad to wherever the view happens to end.
+  const bool pointer = helper && helper->IsPrecisionAim();
   const bool markers = pointer || OptionSet("EnableDebugOptions");
   switch (type) {
     case OrderStay:

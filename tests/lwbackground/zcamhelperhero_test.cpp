@@ -385,6 +385,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{ZCamHelper::ControlAim, Swimming, 60.0f, TurnRight, 0.03f},
                       TurnCase{ZCamHelper::ControlAim, 0x400000, 60.0f, 0, 0.0f}));
 
+// The stick steers along the ground. A hero in the air keeps the vertical speed of his jump or fall,
+// which the movement carries from step to step; one on the ground has none.
+class SteeredVerticalTest : public CamHelperSteerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SteeredVerticalTest, TheSteeringKeepsTheVerticalSpeedOnlyOffTheGround) {
+  const bool onGround = GetParam();
+  Load();
+  Look(0.0f);
+  hero->SetOnGround(onGround);
+  hero->SetDesiredVelocity({0.0f, 12.0f, 0.0f});
+  Stick(helper, 127, 0);
+  Frame();
+  const ZVec3 velocity = DesiredVelocity();
+  EXPECT_FLOAT_EQ(velocity.y, onGround ? 0.0f : 12.0f);
+  EXPECT_NEAR(std::hypot(velocity.x, velocity.z), 1.0f, 1e-5f) << "the stick's whole speed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ground, SteeredVerticalTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "OnTheGround" : "InTheAir");
+                         });
+
 TEST_F(CamHelperSteerTest, ALongFrameTurnsTheWholeWayAtOnce) {
   Load();
   Look(90.0f * Deg);

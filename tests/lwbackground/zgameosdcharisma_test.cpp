@@ -56,7 +56,9 @@ class TestCamHelper : public ZCamHelper {
   bool GetHitSurfaceNormal(ZVec3* out) override { return hit && (*out = normal, true); }
   bool GetAimPoint(ZVec3* out) override { return *out = aimPoint, true; }
   u32 FindAimTarget() override { return target; }
+  bool IsPrecisionAim() override { return precise; }
   bool hit = true;
+  bool precise = false;
   ZVec3 aimHit{300.0f, 0.0f, 40.0f};
   ZVec3 normal{0.0f, 0.0f, 1.0f};
   ZVec3 aimPoint{200.0f, 0.0f, -60.0f};
@@ -447,7 +449,7 @@ TEST_F(HudCharismaTest, SingleStayCommandsWalkTheSquadOnceInListOrderFromTheCurr
   EXPECT_EQ(Orders(squad[2]).size(), 1u);
   EXPECT_EQ(squad[2]->GetSquadStatus(), 1);
   EXPECT_EQ(stay.rest, (std::vector<u32>{Bits(ground.x), Bits(ground.y), Bits(ground.z)}));
-  EXPECT_FALSE(hud.IsOrderRecordActive(squad[2])) << "no marker outside pointer mode";
+  EXPECT_FALSE(hud.IsOrderRecordActive(squad[2])) << "no marker outside precision aim";
 }
 
 TEST_F(HudCharismaTest, ASingleOrderSkipsWoundedAndDeletedFollowersAndCharactersWithoutARecord) {
@@ -503,9 +505,9 @@ TEST_F(HudCharismaTest, AttackWithAnAimTargetSendsTheTargetToTheFollowerAndTheLi
   EXPECT_EQ(listener->received.Named("Friendly_Attack").size(), 1u);
 }
 
-TEST_F(HudCharismaTest, AttackWithoutATargetChecksTheAimHitWithAScoutMarkerInPointerMode) {
+TEST_F(HudCharismaTest, AttackWithoutATargetChecksTheAimHitWithAScoutMarkerInPrecisionAim) {
   std::vector<RecordingActor*> squad = Squad(1, 1);
-  helper.SetPointerMode(9);
+  helper.precise = true;
   system->Push({0.7f});
   hud.CommandAttack(1);
   EXPECT_EQ(hud.commands, std::vector<std::string>{"19 all"});
@@ -523,9 +525,9 @@ TEST_F(HudCharismaTest, AttackWithoutATargetChecksTheAimHitWithAScoutMarkerInPoi
   EXPECT_EQ(listener->received.Named("Friendly_Check").size(), 1u);
 }
 
-TEST_F(HudCharismaTest, StayInPointerModeDefendsTheAimHitAndWithoutAHitGivesNoOrder) {
+TEST_F(HudCharismaTest, StayInPrecisionAimDefendsTheAimHitAndWithoutAHitGivesNoOrder) {
   std::vector<RecordingActor*> squad = Squad(1, 1);
-  helper.SetPointerMode(9);
+  helper.precise = true;
   system->Push({0.0f, 0.3f});
   hud.CommandStay(1);
   const std::vector<Order> orders = Orders(squad[0]);
@@ -541,7 +543,21 @@ TEST_F(HudCharismaTest, StayInPointerModeDefendsTheAimHitAndWithoutAHitGivesNoOr
   EXPECT_EQ(Orders(squad[0]).size(), 1u);
 }
 
-TEST_F(HudCharismaTest, TheDebugOptionPlacesTheDefendMarkerOutsidePointerModeToo) {
+// The weapon in hand sets a pointer mode whether or not the player aims: a hero with a rifle who does
+// not aim precisely orders his squad to hold his own place, not the place his view ends at.
+TEST_F(HudCharismaTest, AnArmedHeroNotAimingOrdersStayAtHisOwnPlace) {
+  std::vector<RecordingActor*> squad = Squad(1, 1);
+  helper.SetPointerMode(1);
+  hud.CommandStay(1);
+  const std::vector<Order> orders = Orders(squad[0]);
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].name, "friendly_stay");
+  const ZVec3 ground = WorldPositionOf(hero);  // no ground below: the hero's own position
+  EXPECT_EQ(orders[0].rest, (std::vector<u32>{Bits(ground.x), Bits(ground.y), Bits(ground.z)}));
+  EXPECT_FALSE(hud.IsOrderRecordActive(squad[0]));
+}
+
+TEST_F(HudCharismaTest, TheDebugOptionPlacesTheDefendMarkerOutsidePrecisionAimToo) {
   std::vector<RecordingActor*> squad = Squad(1, 1);
   SysInterface->SetOption("EnableDebugOptions", "1");
   hud.CommandStay(1);

@@ -80,10 +80,12 @@ TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTak
     return size_t(std::find(printedAt.begin(), printedAt.end(), frame) - printedAt.begin());
   };
 
-  std::string script = Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor + 10, "tap E") +
-                       Step(AtTheDoor + 65, "down A") + Step(ThroughTheDoor, "up A") +
-                       Step(ThroughTheDoor + 6, "down S") + Step(AtTheKit - 6, "up S") +
-                       Step(AtTheKit + 10, "tap E");
+  // The guards fire at him on the way and would kill him before the kit: the walk is about the rooms,
+  // so he is made immortal.
+  std::string script = Step(2, "console God 1") + Step(5, "tap E") + ToTheDoor() +
+                       Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A") +
+                       Step(ThroughTheDoor, "up A") + Step(ThroughTheDoor + 6, "down S") +
+                       Step(AtTheKit - 6, "up S") + Step(AtTheKit + 10, "tap E");
   for (int frame : printedAt) script += Step(frame, "console Dir 2");
   ProgramRun run;
   run.Scene(SampleLevel::Name).Script(Sorted(script)).Option("EnableConsole").Option("AutoExit 26.2");

@@ -159,8 +159,8 @@ class GuardScript : public SampleScriptBuilder {
     Jump(m_walk);
   }
 
-  // A hit takes its damage off the hit points; the last of them kills the guard, pushed the way the
-  // hit went.
+  // A hit takes its damage off the hit points; the last of them kills the guard, pushed gently the way
+  // the hit went.
   void Hit(Label hit) {
     Label done = m_s.NewLabel();
     m_s.Bind(hit);
@@ -182,7 +182,7 @@ class GuardScript : public SampleScriptBuilder {
     PushInt(0);
     CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
     for (s32 i = 0; i < 6; i++) EventArgument(i);
-    EventArgument(HitDamageArgument);
+    PushInt(SampleGuardScript::DeathPush);
     EventArgument(HitOwnerArgument);
     CallOn(m_actor, "Die", DieMethod, CallWord(0, 8));
     m_s.Bind(done);

@@ -7,6 +7,7 @@
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/eventsbase/zgeomprojectile.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
@@ -208,6 +209,8 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, Samp
       besideBuzz ? ZVec3{SampleSceneSound::BuzzPosition.x, 0, SampleSceneSound::BuzzPosition.z - 40} : HeroAt;
   scene[place].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   m_hero = scene.Add("Hero", ZLWHERO::TypeId, place);
+  // A shot stops at his body, as at every character's (the tree class of solid geoms).
+  scene[m_hero].nodeFlags = ZGEOM_Projectile::SolidClass;
   scene[m_hero].properties = HeroWriter::Block(1);
   // The player drives the hero as in a level: its aiming helper turns move and look input into its
   // steering, and the default action map reads the keys into them.

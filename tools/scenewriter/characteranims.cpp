@@ -34,6 +34,7 @@ enum class Motion {
   Walk,
   Run,
   Sneak,
+  Crouch,  // sneaking on the spot: low on bent knees
   Swim,
   Aim,
   AimTwo,
@@ -101,6 +102,14 @@ std::vector<Key> KeysOf(Motion motion) {
         key.pose.pelvisDrop = 15;
       }
       return keys;
+    }
+    case Motion::Crouch: {
+      Pose low;
+      low.pelvisDrop = 35;
+      low.spine = -20;
+      low.leftThigh = low.rightThigh = -55;
+      low.leftCalf = low.rightCalf = 85;
+      return {{0, low}, {1, low}};
     }
     case Motion::Swim: {
       std::vector<Key> keys = gait(15, 10);
@@ -267,6 +276,7 @@ struct Row {
 Motion MotionOfHeroAnim(const std::string& name) {
   auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
   if (has("Sneak_Walk") || has("Sneak_Run") || has("CC_Walk")) return Motion::Sneak;
+  if (has("Sneak_Stand")) return Motion::Crouch;
   if (has("Swim_Stand")) return Motion::Still;
   if (has("Swim")) return Motion::Swim;
   if (has("Walk")) return Motion::Walk;
