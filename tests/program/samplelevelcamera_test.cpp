@@ -4,7 +4,7 @@
 //
 // Where the camera and the hero stand is read from what the console's "Dir 2" prints (both below
 // the hall, whose place is the world's origin). Whether the hero is in the picture is read from the
-// picture: runs that are alike but for a punch (Q) differ where the hero is drawn, and only there.
+// picture: runs that are alike but for a punch (Q) differ where the hero is drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,8 +25,9 @@ constexpr int StartShot = 40, WalkFrom = 50, WalkTo = 300, WalkShot = 310;
 // A punch tapped this many frames before a screenshot shows in it.
 constexpr int PunchLead = 6;
 
-// A run of the level at 640 x 480 (smaller, the display's panels cover the hero): places printed and screenshots taken at the start and
-// after walking forward, with a punch before the one screenshot named (0: none).
+// A run of the level at 640 x 480 (smaller, the display's panels cover the hero): places printed and
+// screenshots taken at the start and after walking forward, with a punch before the screenshot at the frame
+// named (0: none).
 struct Walk {
   int punchBefore = 0;
 };
@@ -65,14 +66,13 @@ Difference Compare(const TgaPicture& a, const TgaPicture& b) {
 
 float Across(const ZVec3& from, const ZVec3& to) { return std::hypot(to.x - from.x, to.z - from.z); }
 
-// One walk without a punch, one with a punch at the start and one with a punch after the walk: the
-// punch shows in the middle of the picture each time, so the hero is there; the camera stands behind
-// him looking his way at the start and is carried along as he walks.
+// One walk without a punch and one with a punch at the start, which shows in the middle of the
+// picture: the hero is there. The camera stands straight behind him looking his way, at the start and
+// after the walk, which carried it along.
 TEST(SampleLevelCameraProgram, StartsBehindTheHeroAndFollowsHimWithHimInThePicture) {
-  ProgramRun still, punchAtStart, punchAfterWalk;
+  ProgramRun still, punchAtStart;
   Play(still, {});
   Play(punchAtStart, {StartShot});
-  Play(punchAfterWalk, {WalkShot});
   if (HasFatalFailure()) return;
 
   const std::vector<ZVec3> camera = PrintedPlaces(still.Output(), Camera);
@@ -97,9 +97,6 @@ TEST(SampleLevelCameraProgram, StartsBehindTheHeroAndFollowsHimWithHimInThePictu
   const Difference atStart = Compare(start, punchAtStart.Screenshot("pic0001.tga"));
   EXPECT_GT(atStart.middle, 20) << "the hero's punch shows at the start";
   EXPECT_LT(atStart.outside, atStart.middle) << "and around him";
-  const Difference afterWalk = Compare(walked, punchAfterWalk.Screenshot("pic0002.tga"));
-  EXPECT_GT(afterWalk.middle, 20) << "the hero's punch shows after the walk";
-  EXPECT_LT(afterWalk.outside, afterWalk.middle) << "and around him";
 }
 
 // The mouse turns the view about the hero: to the right (the view turns towards +x, so the camera

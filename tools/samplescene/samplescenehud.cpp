@@ -6,6 +6,7 @@
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
@@ -132,7 +133,12 @@ u32 WriteCrossHair(PrimBufferWriter& prims) {
     cross.Box({side * (Gap + Length / 2), -Half, 0}, {Length / 2, Half, Half}, Colour);
     cross.Box({0, side * (Gap + Length / 2) - Length / 2, 0}, {Half, Length / 2, Half}, Colour);
   }
-  return cross.Write(prims, 0);
+  const u32 mesh = cross.Write(prims, 0);
+  // Over the scene, the hero included: it stands as far ahead as a pixel is a unit, often behind him.
+  prims.Set<u32>(
+      mesh, ZPrimRecord::MaterialWordAt,
+      ZPrimRecord::MaterialNoDepthTest | ZPrimRecord::MaterialNoDepthWrite | ZPrimRecord::MaterialNoFog);
+  return mesh;
 }
 
 // The display's properties: its textures (the ids of those this scene gives, 0 for the others), the
