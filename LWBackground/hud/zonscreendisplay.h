@@ -464,9 +464,10 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   void DrawTextView(ZViewBase* view, ZCAMERA* camera);
   void DrawPlayView(ZViewBase* view, ZCAMERA* camera, ZViewDrawContext* context);
   // The crosshair geom of the shown kind and, while the wheel is open or closing, its nine pieces,
-  // in front of the camera on the display's own frame.
+  // in front of the camera that draws the display.
   void AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* camera);
-  void AddInFront(ZViewDrawContext* context, ZGEOM* geom, const ZVec3& local);
+  // The geom at a point of the camera's frame (x right, y up, z ahead), turned as the camera is.
+  static void AddInFront(ZViewDrawContext* context, ZCAMERA* camera, ZGEOM* geom, const ZVec3& local);
   // The wheel piece of a segment, normal or highlighted; null when it is not set or gone.
   ZGEOM* WheelPieceGeom(s32 segment, bool highlighted) const;
   void ShowWheelIcons();

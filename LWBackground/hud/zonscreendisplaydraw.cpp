@@ -89,25 +89,25 @@ void ZOnScreenDisplay::AddCrossHairAndWheel(ZViewDrawContext* context, ZCAMERA* 
   const s32 kind = CrossHairToDraw(m_mode, m_wheelOpen != 0, m_disableCrossHair != 0.0f, m_crossHair);
   if (ZGEOM* crossHair = GetCrossHairGeom(kind); crossHair && crossHair->GetNode()) {
     const ZVec3 half = crossHair->GetNode()->GetBoundSize();
-    AddInFront(context, crossHair,
+    AddInFront(context, camera, crossHair,
                CrossHairPosition(kind, hud, m_crossHairOffset[0], m_crossHairOffset[1], half));
   }
   if (!m_wheelOpen && !m_wheelClosing) return;
   const ZVec3 at = WheelPiecePosition(hud, m_multiplayer && m_playerCount == 2);
   for (s32 segment = 0; segment < WheelSegments; ++segment)
-    AddInFront(context, WheelPieceGeom(segment, segment == m_wheelSegment), at);
+    AddInFront(context, camera, WheelPieceGeom(segment, segment == m_wheelSegment), at);
 }
 
-// The display hangs on its player's camera with an identity matrix: a point of its frame is a point
-// of the camera's, x right, y up and z ahead.
-void ZOnScreenDisplay::AddInFront(ZViewDrawContext* context, ZGEOM* geom, const ZVec3& local) {
+// The camera's own frame, not the display's: the display is attached to its camera for drawing but
+// stands wherever the scene put it, which moves with no camera.
+void ZOnScreenDisplay::AddInFront(ZViewDrawContext* context, ZCAMERA* camera, ZGEOM* geom,
+                                  const ZVec3& local) {
   ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
-  ZBaseGeom* frame = GetNode();
-  if (!node || !frame) return;
+  if (!node) return;
   ZMat3 mat;
   ZVec3 origin{};
-  frame->GetWorldMatPos(&mat, &origin);
-  context->AddGeom(node, mat, frame->LocalToWorldPoint(local), HudDrawOrder);
+  camera->GetWorldMatPos(&mat, &origin);
+  context->AddGeom(node, mat, origin + mat.LocalToParent(local), HudDrawOrder);
 }
 
 ZGEOM* ZOnScreenDisplay::WheelPieceGeom(s32 segment, bool highlighted) const {

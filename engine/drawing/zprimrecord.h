@@ -118,6 +118,11 @@ struct ZPrimRecord {
   static constexpr u32 VisibleAt = 12;             // u32 over the vertex count: 0 for one that draws nothing
   static constexpr u32 AnimatedAt = 28;            // u32: not 0 for a record with an animated value
   static constexpr u32 MaterialHidden = 0x800000;  // material word: the record is not drawn
+  // Material word bits of a record drawn over whatever lies before it (the display's crosshair): it
+  // neither tests nor writes the depth buffer, and fog leaves it as it is.
+  static constexpr u32 MaterialNoDepthTest = 0x20000;
+  static constexpr u32 MaterialNoDepthWrite = 0x40000;
+  static constexpr u32 MaterialNoFog = 0x100000;
 
   // Record sizes by type.
   static constexpr u32 MeshBytes = 124;

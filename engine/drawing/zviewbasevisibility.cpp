@@ -194,6 +194,9 @@ void ZViewBase::RenderCamera(ZViewCamera* camera) {
 
 void ZViewBase::RenderAttachedNodes(ZViewCamera* camera, ZCAMERA* geom) {
   m_current = camera;
+  // What an attached node adds in its own draw (the display's crosshair in front of the camera) is
+  // drawn by this camera as well.
+  m_attachmentRoom.camera = camera;
   for (int i = 0; i < geom->GetAttachedCount(); ++i) {
     ZBaseGeom* node = geom->GetAttachedNode(i);
     if (!node) continue;
@@ -208,6 +211,7 @@ void ZViewBase::RenderAttachedNodes(ZViewCamera* camera, ZCAMERA* geom) {
     record->flags =
         drawable ? u8(record->flags | ZDrawEntry::Drawable) : u8(record->flags & ~ZDrawEntry::Drawable);
   }
+  m_attachmentRoom.camera = nullptr;
 }
 
 // Portal cameras -------------------------------------------------------------------------------------

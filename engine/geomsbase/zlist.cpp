@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr u32 ListType = 0x800001A;
 // Sizes a saved table cannot have: the save game is damaged.
 constexpr s32 MostRecordsPerBlock = 4096;
 constexpr s32 MostRecordWords = 16;
@@ -32,7 +31,7 @@ void VisitRefs(REFTAB* table, Visit visit) {
 
 }  // namespace
 
-ZGEOM_CLASSINFO(ZLIST, "ZGEOM", ListType, 0);
+ZGEOM_CLASSINFO(ZLIST, "ZGEOM", ZLIST::TypeId, 0);
 
 ZLIST::~ZLIST() {
   delete m_members;

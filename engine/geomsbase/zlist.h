@@ -7,6 +7,7 @@
 
 class ZLIST : public ZGEOM {
  public:
+  static constexpr u32 TypeId = 0x800001A;
   static constexpr int MemberRecords = 32;
   static constexpr int WatcherRecords = 2;
 

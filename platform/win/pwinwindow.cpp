@@ -235,6 +235,14 @@ void TranslateMouseButtonEvent(const SDL_MouseButtonEvent& event) {
   Enqueue(window, MouseButtonMessage(event), MouseKeyState(), MakeLParam(event.x, event.y));
 }
 
+// Where the pointer went in the window's client area; the game turns the view by its distance from
+// the centre, where it puts the pointer back.
+void TranslateMouseMotionEvent(const SDL_MouseMotionEvent& event) {
+  PWindow* window = KeyboardWindow(event.windowID);
+  if (!window) return;
+  Enqueue(window, WM_MOUSEMOVE, MouseKeyState(), MakeLParam(event.x, event.y));
+}
+
 void TranslateMouseWheelEvent(const SDL_MouseWheelEvent& event) {
   PWindow* window = KeyboardWindow(event.windowID);
   if (!window || event.y == 0) return;
@@ -253,6 +261,9 @@ void TranslateEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       TranslateMouseButtonEvent(event.button);
+      break;
+    case SDL_MOUSEMOTION:
+      TranslateMouseMotionEvent(event.motion);
       break;
     case SDL_MOUSEWHEEL:
       TranslateMouseWheelEvent(event.wheel);
@@ -554,6 +565,20 @@ bool PlatformQueueKeyEvent(int sdlScancode, bool down) {
   event.key.windowID = SDL_GetWindowID(g_windows[0]->sdl);
   event.key.keysym.scancode = SDL_Scancode(sdlScancode);
   event.key.keysym.sym = SDL_GetKeyFromScancode(SDL_Scancode(sdlScancode));
+  return SDL_PushEvent(&event) == 1;
+}
+
+bool PlatformQueueMouseMotion(int dx, int dy) {
+  if (g_windowCount == 0) return false;
+  int x = 0, y = 0;
+  PlatformGetCursorClientPos(g_windows[0], &x, &y);
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.windowID = SDL_GetWindowID(g_windows[0]->sdl);
+  event.motion.x = x + dx;
+  event.motion.y = y + dy;
+  event.motion.xrel = dx;
+  event.motion.yrel = dy;
   return SDL_PushEvent(&event) == 1;
 }
 

@@ -163,6 +163,9 @@ int PlatformScancodeFromKeyName(const char* name);
 // Queues the key's press or release for the first window, where the message pump and the input
 // devices take it as they take the keyboard's; false without a window.
 bool PlatformQueueKeyEvent(int sdlScancode, bool down);
+// Queues a movement of the mouse by (dx, dy) counts (x to the right, y down) over the first window,
+// where the input devices take it as they take the mouse's; false without a window.
+bool PlatformQueueMouseMotion(int dx, int dy);
 
 // The thread's message queue. Peek takes (or only looks at, with remove false) the first waiting
 // message for the window (null: any window). WM_QUIT is handed out once the other messages are

@@ -98,6 +98,10 @@ class ProgramRun {
   TgaPicture Screenshot(const std::string& name) const { return TgaPicture::Read(File(name)); }
   // The frame after which the game time has gone on by the seconds (the first frame is 1).
   static int FrameAt(double seconds) { return int(seconds / FrameStep + 0.5); }
+  // A line of an input script: the action ("tap Q", "console Dir 2", "move 40 0") before the frame.
+  static std::string Step(int frame, const std::string& action) {
+    return std::to_string(frame) + " " + action + "\n";
+  }
 
  private:
   std::vector<std::string> Arguments() const;

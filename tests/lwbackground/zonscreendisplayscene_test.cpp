@@ -46,13 +46,14 @@ class GeomRecordingContext : public ZViewDrawContext {
  public:
   struct Added {
     ZBaseGeom* node;
+    ZMat3 mat;
     ZVec3 position;
     u8 drawOrder;
   };
   explicit GeomRecordingContext(ZViewBase* view) : m_view(view) {}
   ZViewBase* GetView() override { return m_view; }
-  void AddGeom(ZBaseGeom* node, const ZMat3&, const ZVec3& position, u8 drawOrder) override {
-    added.push_back({node, position, drawOrder});
+  void AddGeom(ZBaseGeom* node, const ZMat3& mat, const ZVec3& position, u8 drawOrder) override {
+    added.push_back({node, mat, position, drawOrder});
   }
   std::vector<Added> added;
 
@@ -179,20 +180,29 @@ class DisplayGeomsTest : public DisplaySceneTest {
   std::vector<GeomRecordingContext::Added> last;
 };
 
+// The camera's frame places it, wherever the display itself stands: a camera that moves and turns
+// (a follow camera) carries the crosshair along.
 TEST_F(DisplayGeomsTest, TheShownCrossHairGoesInFrontOfTheCameraAtItsOffset) {
   ZOnScreenDisplay* display = MakeDisplay(1, "Hud", refs);
+  // Turned a quarter about the upright: it looks along +x from (100, 50, -300).
+  const ZMat3 turned = {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+  const ZVec3 cameraAt = {100.0f, 50.0f, -300.0f};
+  camera->SetRootTM(turned, cameraAt);
   display->SetCrossHairMode(1);
   display->SetCrossHairOffset(0.1f, -0.05f);
   ZGEOM* crossHair = display->GetCrossHairGeom(1);
   ASSERT_NE(crossHair, nullptr);
   EXPECT_EQ(AddedNodes(display), std::vector<ZBaseGeom*>{crossHair->GetNode()});
   const ZOnScreenDisplay::HudView hud = ZOnScreenDisplay::HudViewOf(camera, 640.0f, 480.0f);
-  const ZVec3 expected = display->GetNode()->LocalToWorldPoint(
-      ZOnScreenDisplay::CrossHairPosition(1, hud, 0.1f, -0.05f, crossHair->GetNode()->GetBoundSize()));
+  const ZVec3 local =
+      ZOnScreenDisplay::CrossHairPosition(1, hud, 0.1f, -0.05f, crossHair->GetNode()->GetBoundSize());
+  ASSERT_GT(local.z, 0.0f);
+  const ZVec3 expected = cameraAt + turned.LocalToParent(local);
   EXPECT_NEAR(last[0].position.x, expected.x, 1e-3f);
   EXPECT_NEAR(last[0].position.y, expected.y, 1e-3f);
   EXPECT_NEAR(last[0].position.z, expected.z, 1e-3f);
-  EXPECT_GT(expected.z, 0.0f);
+  EXPECT_GT(last[0].position.x, cameraAt.x) << "ahead of the camera";
+  EXPECT_EQ(last[0].mat, turned) << "turned as the camera is";
   display->SetCrossHairMode(0);
   EXPECT_TRUE(AddedNodes(display).empty()) << "kind 0 shows no crosshair";
 }

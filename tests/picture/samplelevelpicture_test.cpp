@@ -1,7 +1,8 @@
 // The sample level drawn by the program headless and compared with the reference picture
-// tests/data/samplelevel.tga: the hero's display (health, ammunition, the hand's panel and the
-// objective's notice) over the hall, with the hero standing before the yard's doorway and the squad
-// member, ordered to form up, walking to him, both lit by the hall's lamp.
+// tests/data/samplelevel.tga: the hero's display (health, ammunition, the hand's panel, the
+// objective's notice and the rifle's crosshair) over the hall, seen by the game camera behind the
+// hero, who stands before the yard's doorway, and the squad member, ordered to form up, walking to
+// him, both lit by the hall's lamp.
 //
 // Frames are one fixed step long, so the picture after frame 400 is the same on any machine. The
 // level is shot at 320 x 240: smaller, the display covers the rooms.
@@ -17,13 +18,13 @@ namespace {
 
 constexpr int Width = 320, Height = 240;
 
-// Where the legs of the two characters in sight stand in the picture, below the notice.
+// Where the two characters in sight stand in the picture: the hero's legs below the notice in the
+// middle, the squad member's body at the right edge.
 struct Area {
   const char* who;
   int left, top, width, height;
 };
-constexpr Area CharacterAreas[] = {{"the character in the doorway", 178, 150, 14, 40},
-                                   {"the character nearer the camera", 246, 150, 20, 50}};
+constexpr Area CharacterAreas[] = {{"the hero", 153, 170, 14, 36}, {"the squad member", 284, 160, 14, 36}};
 
 // Pixels of the area (counted from the top row) that are black: no channel above a trace.
 int BlackPixelsIn(const TgaPicture& picture, const Area& area) {

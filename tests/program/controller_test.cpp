@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+constexpr auto Step = &ProgramRun::Step;
 
 bool Moved(const ZVec3& from, const ZVec3& to) { return from.x != to.x || from.z != to.z; }
 

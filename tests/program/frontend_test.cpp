@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+constexpr auto Step = &ProgramRun::Step;
 
 // A key pressed on one frame and let go two frames later.
 std::string Press(int frame, const std::string& key) {

@@ -25,7 +25,7 @@ constexpr float FloorY = 0.0f, OnTheFloor = 1.0f;
 // fifth of that.
 constexpr float Walked = 60.0f, Drift = 10.0f;
 
-std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+constexpr auto Step = &ProgramRun::Step;
 
 // Runs the sample scene with the script, the places of the hero's group printed before and after;
 // answers the places printed.

@@ -4,7 +4,8 @@
 //
 // Where the hero is, is read from what the console's "Dir" prints for the group it stands in (world
 // places: the group stays below the hall). It walks along the view of its aiming helper, which looks
-// along +x: a step to the left is +z, towards the rooms behind the hall.
+// the way the hero faces at the start, +z, towards the rooms behind the hall: a step to the left is
+// -x.
 #include "tools/samplescene/samplelevel.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,15 @@
 
 namespace {
 
-std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+constexpr auto Step = &ProgramRun::Step;
 
 constexpr float OnTheFloor = 1.0f;
 
-// The script that takes the hero from its place in the hall to the store's door (S to the rooms'
-// middle line, then A until the closed door stops it), and the frame it stands there.
+// The script that takes the hero from its place in the hall to the store's door (A to the rooms'
+// middle line, then W until the closed door stops it), and the frame it stands there.
 constexpr int AtTheDoor = 805;
 std::string ToTheDoor() {
-  return Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(AtTheDoor - 5, "up A");
+  return Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(AtTheDoor - 5, "up W");
 }
 
 // The script's lines in the order of their frames (the reader wants them so).
@@ -66,12 +67,12 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
 }
 
 // One walk, since each run of the level is long under the sanitizers: the use key does nothing from
-// afar; S and A take the hero through the hall and the yard to the store's door, which stops it while
-// closed and opens (slides up) once the hero uses it there; A on through the door into the store and S
+// afar; A and W take the hero through the hall and the yard to the store's door, which stops it while
+// closed and opens (slides up) once the hero uses it there; W on through the door into the store and A
 // to the first-aid kit on its floor, which the use key picks up (off the floor into the hero's keeping,
 // switched off). The hero's place is printed every 100 frames and at each step that checks something.
 TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTakesTheKit) {
-  constexpr int ThroughTheDoor = AtTheDoor + 324;  // A let go past the door, on the kit's line
+  constexpr int ThroughTheDoor = AtTheDoor + 324;  // W let go past the door, on the kit's line
   constexpr int AtTheKit = AtTheDoor + 410;
   std::vector<int> printedAt = {AtTheDoor, AtTheDoor + 100, AtTheKit, AtTheKit + 90};
   for (int frame = 100; frame <= 1100; frame += 100) printedAt.push_back(frame);
@@ -83,9 +84,9 @@ TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTak
   // The guards fire at him on the way and would kill him before the kit: the walk is about the rooms,
   // so he is made immortal.
   std::string script = Step(2, "console God 1") + Step(5, "tap E") + ToTheDoor() +
-                       Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A") +
-                       Step(ThroughTheDoor, "up A") + Step(ThroughTheDoor + 6, "down S") +
-                       Step(AtTheKit - 6, "up S") + Step(AtTheKit + 10, "tap E");
+                       Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down W") +
+                       Step(ThroughTheDoor, "up W") + Step(ThroughTheDoor + 6, "down A") +
+                       Step(AtTheKit - 6, "up A") + Step(AtTheKit + 10, "tap E");
   for (int frame : printedAt) script += Step(frame, "console Dir 2");
   ProgramRun run;
   run.Scene(SampleLevel::Name).Script(Sorted(script)).Option("EnableConsole").Option("AutoExit 26.2");

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string Step(int frame, const std::string& action) { return std::to_string(frame) + " " + action + "\n"; }
+constexpr auto Step = &ProgramRun::Step;
 
 // The script's lines in the order of their frames (the reader wants them so).
 std::string Sorted(const std::string& script) {
@@ -65,36 +65,36 @@ float Flat(const ZVec3& a, const ZVec3& b) { return std::hypot(a.x - b.x, a.z - 
 constexpr float Walked = 60.0f;
 constexpr float OnTheFloor = 1.0f;
 
-// S to the rooms' middle line, then A into the yard, where guard A sees him (he stands there at
+// A to the rooms' middle line, then W into the yard, where guard A sees him (he stands there at
 // IntoTheYard).
 constexpr int IntoTheYard = 540;
 std::string WalkIntoTheYard() {
-  return Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(IntoTheYard, "up A");
+  return Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(IntoTheYard, "up W");
 }
 
-// Guard A fires at the hero standing in the yard: while he is under fire D and W walk him as far as
+// Guard A fires at the hero standing in the yard: while he is under fire S and D walk him as far as
 // anywhere, and the rounds that keep hitting him take his health until he dies (no god mode, no
 // damage switch).
 TEST(SampleLevelPlayProgram, UnderTheGuardsFireTheHeroWalksOnAndDiesOfHisWounds) {
   constexpr int SideFrom = 640, SideTo = 690, AheadFrom = 700, AheadTo = 750;
   const std::vector<int> printed = {SideFrom, SideTo, AheadFrom, AheadTo};
   const std::string keys =
-      Step(SideFrom, "down D") + Step(SideTo, "up D") + Step(AheadFrom, "down W") + Step(AheadTo, "up W");
+      Step(SideFrom, "down S") + Step(SideTo, "up S") + Step(AheadFrom, "down D") + Step(AheadTo, "up D");
   ProgramRun run;
   RunLevel(run, WalkIntoTheYard() + keys + PrintsAt(printed), 45.0);
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), PlaceOf("Hero"));
   ASSERT_EQ(hero.size(), printed.size()) << run.Output();
   EXPECT_EQ(int(std::floor((hero[0].z + SampleRooms::HalfRoom) / SampleRooms::RoomPitch)), 1)
       << "in the yard: " << hero[0].z;
-  EXPECT_GT(hero[0].z - hero[1].z, Walked) << "D walks him back under fire";
-  EXPECT_GT(hero[3].x - hero[2].x, Walked) << "W walks him ahead under fire";
+  EXPECT_GT(hero[0].z - hero[1].z, Walked) << "S walks him back under fire";
+  EXPECT_GT(hero[3].x - hero[2].x, Walked) << "D walks him aside under fire";
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
 }
 
 // The hero walks up to guard A, who halts to fire at him, and punches him down: the last blow pushes
 // the body over where he stood, not out through the yard's walls.
 TEST(SampleLevelPlayProgram, APunchedGuardFallsWithinTheYard) {
-  std::string script = Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(600, "up A");
+  std::string script = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(600, "up W");
   for (int frame = 610; frame < 900; frame += 15) script += Step(frame, "down Q") + Step(frame + 2, "up Q");
   ProgramRun run;
   RunLevel(run, script + PrintsAt({600, 1200}), 24.1);
@@ -140,7 +140,7 @@ TEST(SampleLevelPlayProgram, SpaceJumpsTheHeroWellOffTheFloor) {
 // Open: in the level Left Control does not reach the crouch action yet (the action map never sees it
 // held), so the case waits, disabled, for that mend.
 TEST(SampleLevelPlayProgram, DISABLED_ATapOfControlCrouchesTheStandingHeroVisibly) {
-  const std::string walk = Step(10, "down S") + Step(80, "up S") + Step(85, "down A") + Step(330, "up A");
+  const std::string walk = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(330, "up W");
   const std::string shot = Step(420, "tap Ctrl+F12");
   ProgramRun standing, again, crouched;
   RunLevel(standing, walk + shot, 8.5);

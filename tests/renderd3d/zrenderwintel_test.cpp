@@ -387,6 +387,20 @@ TEST_F(RenderWindowTest, MovementInAClippedWindowIsTakenFromTheCentreAndTheCurso
   EXPECT_EQ(position[0], before);
 }
 
+// The window's pointer messages are what turns the view: each is taken from the centre as above,
+// unless the input devices read the mouse themselves.
+TEST_F(RenderWindowTest, PointerMessagesMoveTheMouseUnlessTheDevicesReadIt) {
+  SetUpWindow(800, 600);
+  float* position = system->GetMousePosition();
+  Send(WM_MOUSEMOVE, 0, MakeLParam(430, 290));
+  EXPECT_EQ(position[0], 30.0f);
+  EXPECT_EQ(position[1], -10.0f);
+  system->SetDeviceFlag(DEVICEFLAG_MOUSE, true);
+  Send(WM_MOUSEMOVE, 0, MakeLParam(470, 300));
+  EXPECT_EQ(position[0], 30.0f) << "the devices' movement alone counts";
+  system->SetDeviceFlag(DEVICEFLAG_MOUSE, false);
+}
+
 TEST_F(RenderWindowTest, AFreeCursorIsOnlyFollowed) {
   SetUpWindow(800, 600);
   window->ClipCursorToWindow(false);

@@ -33,10 +33,10 @@ TEST_F(InputScriptTest, BadLinesAreSaidOncePerKindAndCounted) {
   EXPECT_TRUE(
       log.Contains("ERROR: Input script play.txt: 29999 more lines need a frame number from 1; they are "
                    "left out"));
-  EXPECT_TRUE(
-      log.Contains("ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug or pull"));
-  EXPECT_TRUE(
-      log.Contains("ERROR: Input script play.txt: 2 more lines need down, up, tap, console, plug or pull"));
+  EXPECT_TRUE(log.Contains(
+      "ERROR: Input script play.txt line 30002 needs down, up, tap, console, plug, pull or move"));
+  EXPECT_TRUE(log.Contains(
+      "ERROR: Input script play.txt: 2 more lines need down, up, tap, console, plug, pull or move"));
   EXPECT_LT(log.text().size(), 2000u);
 }
 
@@ -50,6 +50,26 @@ TEST_F(InputScriptTest, ControllersArePluggedAndPulledByTheirNumber) {
   EXPECT_EQ(script.GetSteps()[1].controller, 8);
   EXPECT_TRUE(
       log.Contains("ERROR: Input script play.txt line 3 needs a controller number from 1 to 8: '5 plug 0'"))
+      << log.text();
+}
+
+// A mouse movement is two whole counts, right and down; anything else in the line leaves it out.
+TEST_F(InputScriptTest, MouseMovementsAreTwoWholeCounts) {
+  script.Parse(
+      "3 move 40 -12\n4 move -7 0\n5 move 40\n6 move 4.5 1\n7 move 1 2 3\n8 move left 2\n"
+      "9 move 999999999 0\n",
+      "play.txt");
+  ASSERT_EQ(script.GetSteps().size(), 2u);
+  EXPECT_EQ(script.GetSteps()[0].action, ZInputScript::ACTION_MOVE);
+  EXPECT_EQ(script.GetSteps()[0].dx, 40);
+  EXPECT_EQ(script.GetSteps()[0].dy, -12);
+  EXPECT_EQ(script.GetSteps()[1].dx, -7);
+  EXPECT_EQ(script.GetSteps()[1].dy, 0);
+  EXPECT_TRUE(log.Contains(
+      "ERROR: Input script play.txt line 3 needs two whole numbers of mouse counts: '5 move 40'"))
+      << log.text();
+  EXPECT_TRUE(
+      log.Contains("ERROR: Input script play.txt: 4 more lines need two whole numbers of mouse counts"))
       << log.text();
 }
 

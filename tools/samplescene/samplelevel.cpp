@@ -13,6 +13,7 @@
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/sampleguardscript.h"
 #include "tools/samplescene/sampleheroscript.h"
+#include "tools/samplescene/samplelevelcamera.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplelevelsound.h"
 #include "tools/samplescene/samplescenehud.h"
@@ -240,6 +241,7 @@ struct Level {
   SampleLevelSound::Given sounds;
   // The window the level script opens once the objective is met.
   std::unique_ptr<SampleLevelEndWindow> endWindow;
+  std::unique_ptr<SampleLevelCamera> gameCamera;
   u32 openMessage = 0;
 
   void Describe() {
@@ -251,9 +253,8 @@ struct Level {
 
     camera = scene.Add("Camera", 0x400003, hall);
     scene[camera].position = CameraAt;
-    scene[camera].properties = CameraProperties(SampleScene::CameraNear);
-    // The camera's control: the main camera, whose view the hero takes as its own.
-    scene[camera].routines.push_back({"MainCameraControl", 0.0f});
+    // The game camera: the hero takes it as his own, and it follows him.
+    gameCamera = std::make_unique<SampleLevelCamera>(scene, camera);
 
     auto shell = [&](int room, u32 primitive, ZVec3 roomAt) {
       int index = scene.Add("Shell", GEOMTYPE_ZSTDOBJ, room);
@@ -361,6 +362,9 @@ struct Level {
     // the hero's own animations and those of fighting and hand actions.
     const int hero = scene.Find("Hero", scene.Find("HeroPlace", scene.Find(SampleLevel::HallPath)));
     scene[hero].primitive = characters.figure[int(FigureWriter::Role::Hero)];
+    // He faces the doorway to the yard (a character looks against its z axis), and the game camera
+    // starts behind him looking that way.
+    scene[hero].matrix = ZMat3{{{0, 0, -1}, {0, 1, 0}, {-1, 0, 0}}};
     // He carries the rifle and its rounds; his script puts the rifle into his hands.
     HeroWriter::AddInventory(scene, hero);
     SampleHeroScript::Add(scene, hero);
@@ -381,6 +385,7 @@ struct Level {
 
   void Finish() {
     SetCameraDefines(scene, camera, SampleScene::CameraNear);
+    gameCamera->Finish(scene);
     LightCharacters();
     ActorWriter::Finish(scene, characters);
     scene[heroIndex].properties =

@@ -6,12 +6,14 @@
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/eventsbase/zgeomprojectile.h"
 #include "engine/geomsbase/zboxprimitive.h"
 #include "engine/geomsbase/zgroup.h"
 #include "engine/zwindows/zwinevent.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenemeshes.h"
 #include "tools/samplescene/samplescenesound.h"
 #include "tools/scenewriter/fontwriter.h"
 #include "tools/scenewriter/herowriter.h"
@@ -122,10 +124,28 @@ void AddTexture(TexturePackWriter& pack, u32 id, const char* name, const Pixels&
   pack.Add(texture);
 }
 
+// The rifle's crosshair: four bars around a gap, drawn by the display in front of the camera, where
+// a unit is a pixel.
+u32 WriteCrossHair(PrimBufferWriter& prims) {
+  constexpr float Gap = 3, Length = 8, Half = 1;
+  constexpr u32 Colour = SampleSceneHud::CrossHairColour;
+  SampleMesh cross;
+  for (float side : {-1.0f, 1.0f}) {
+    cross.Box({side * (Gap + Length / 2), -Half, 0}, {Length / 2, Half, Half}, Colour);
+    cross.Box({0, side * (Gap + Length / 2) - Length / 2, 0}, {Half, Length / 2, Half}, Colour);
+  }
+  const u32 mesh = cross.Write(prims, 0);
+  // Over the scene, the hero included: it stands as far ahead as a pixel is a unit, often behind him.
+  prims.Set<u32>(
+      mesh, ZPrimRecord::MaterialWordAt,
+      ZPrimRecord::MaterialNoDepthTest | ZPrimRecord::MaterialNoDepthWrite | ZPrimRecord::MaterialNoFog);
+  return mesh;
+}
+
 // The display's properties: its textures (the ids of those this scene gives, 0 for the others), the
-// crosshair geoms (none), player 1, the map font, the wheel pieces (none), the HUD font and the
+// crosshair geoms (the rifle's alone), player 1, the map font, the wheel pieces (none), the HUD font and the
 // text objects' group, the order-marker models (none), then the texture table.
-std::vector<u8> DisplayProperties(u32 font, u32 textGroup) {
+std::vector<u8> DisplayProperties(u32 font, u32 textGroup, u32 rifleCrossHair) {
   std::array<s32, ZOnScreenDisplay::TextureCount> ids = {};
   std::array<s32, ZOnScreenDisplay::TableInts> table = {};
   for (const HudTexture& texture : HudTextures) {
@@ -136,7 +156,9 @@ std::vector<u8> DisplayProperties(u32 font, u32 textGroup) {
   }
   return SceneWriter::Block([&](DBLKWriter& w) {
     for (s32 id : ids) w.WriteLong(id);
-    for (int i = 0; i < 18; ++i) w.WriteGeomRef(0);
+    // In the order "chGun", "chGunS", "chRifle", ... of the display's table.
+    constexpr int RifleCrossHair = 2;
+    for (int i = 0; i < 18; ++i) w.WriteGeomRef(i == RifleCrossHair ? rifleCrossHair : 0);
     w.WriteLong(1);
     w.WriteGeomRef(font);
     w.WriteGeomRef(0);  // chMoveFriend
@@ -228,6 +250,10 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, Samp
       prims,
       FontResourceData(lineHeight, lineHeight, SmallBitmapFont::Glyphs(TextureFont, textHeightScale), {}));
   m_display = scene.Add(DisplayPath, ZOnScreenDisplay::TypeId);
+  // The display draws it where the hero aims while he holds the rifle; the scene never does.
+  m_crossHair = scene.Add(CrossHairName, GEOMTYPE_ZSTDOBJ);
+  scene[m_crossHair].primitive = WriteCrossHair(prims);
+  scene[m_crossHair].nodeFlags = ZBaseGeom::Hidden;
 
   const int controller = scene.Add(ControllerPath, GEOMTYPE_ZGROUP);
   scene[controller].routines = {{"GameOSD", 0.0f}};
@@ -240,6 +266,7 @@ SampleSceneHud::SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, Samp
 
 void SampleSceneHud::Finish(SceneWriter& scene) const {
   scene[m_font].properties = FontProperties(m_fontResource);
-  scene[m_display].properties = DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup));
+  scene[m_display].properties =
+      DisplayProperties(scene.GeomRef(m_font), scene.GeomRef(m_textGroup), scene.GeomRef(m_crossHair));
   scene[m_area].properties = AreaProperties(scene.GeomRef(m_hero));
 }

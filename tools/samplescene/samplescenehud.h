@@ -25,6 +25,10 @@ class SampleSceneHud {
   static constexpr const char* HeroPath = "Hall\\HeroPlace\\Hero";
   static constexpr const char* DisplayPath = "HUD";
   static constexpr const char* ControllerPath = "HUDControl";
+  // The rifle's crosshair, which the display draws at the aim point (in pixels about its centre:
+  // four green bars from 3 to 11 pixels out).
+  static constexpr const char* CrossHairName = "chRifle";
+  static constexpr u32 CrossHairColour = 0xFF40FF60;
   // Where the hero stands: on the hall's floor, to the right of the camera's first view.
   static constexpr ZVec3 HeroAt = {150, 0, -250};
   // The hint the area shows (the one a level shows as it starts) and its text.
@@ -43,8 +47,8 @@ class SampleSceneHud {
 
   // Writes the font into prims and adds the objects: the hero below the hall (or, where the camera
   // starts beside the buzzing source, below the yard beside it: the player is who hears), the
-  // display, its text group and font, the controller, the hint area. The font's letters are drawn
-  // textHeightScale times as tall (the display's texts, its notices among them).
+  // display, its text group and font, the rifle's crosshair, the controller, the hint area. The font's
+  // letters are drawn textHeightScale times as tall (the display's texts, its notices among them).
   SampleSceneHud(SceneWriter& scene, PrimBufferWriter& prims, SampleScene::CameraStart start,
                  int textHeightScale = 1);
   // Writes what names other objects of the scene (the display's font and text group, the area's
@@ -52,6 +56,6 @@ class SampleSceneHud {
   void Finish(SceneWriter& scene) const;
 
  private:
-  int m_hero, m_display, m_font, m_textGroup, m_area;
+  int m_hero, m_display, m_font, m_textGroup, m_area, m_crossHair;
   u32 m_fontResource;
 };

@@ -9,8 +9,9 @@
 
 // The collision classes of the scene's solid meshes and of the objects that show them: they stop
 // sight and ground lines (class 1), shots and the ground probes (class 2), the camera's view and aim
-// lines (class 0x10) and walking characters (class 0x20).
-constexpr u32 SampleSolidClasses = 0x01 | 0x02 | 0x10 | 0x20;
+// lines (class 0x10), walking characters (class 0x20) and the game camera's probes, which keep it
+// inside the walls (class 0x40).
+constexpr u32 SampleSolidClasses = 0x01 | 0x02 | 0x10 | 0x20 | 0x40;
 
 // A mesh under construction: each quad is one strip of four vertices.
 class SampleMesh {

@@ -72,19 +72,21 @@ u32 WriteAmbientLight(PrimBufferWriter& prims) {
   return prims.Light(LIGHTKIND_CONSTANT, ambient);
 }
 
+void WriteCameraSection(DBLKWriter& w, float nearPlane) {
+  w.WriteFloat(nearPlane);
+  w.WriteFloat(6000);  // far
+  for (s32 c : {24, 28, 40}) w.WriteLong(c);
+  w.WriteFloat(100);                                 // target length
+  w.WriteFloat(70);                                  // field of view, degrees
+  for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
+  w.WriteLong(0);                                    // aspect
+  w.WriteLong(1);                                    // fog on
+  w.WriteFloat(900);
+  w.WriteFloat(2400);
+}
+
 std::vector<u8> CameraProperties(float nearPlane) {
-  return SceneWriter::Block([nearPlane](DBLKWriter& w) {
-    w.WriteFloat(nearPlane);
-    w.WriteFloat(6000);  // far
-    for (s32 c : {24, 28, 40}) w.WriteLong(c);
-    w.WriteFloat(100);                                 // target length
-    w.WriteFloat(70);                                  // field of view, degrees
-    for (s32 window : {0, 1, 0}) w.WriteLong(window);  // drawn in render window 1
-    w.WriteLong(0);                                    // aspect
-    w.WriteLong(1);                                    // fog on
-    w.WriteFloat(900);
-    w.WriteFloat(2400);
-  });
+  return SceneWriter::Block([nearPlane](DBLKWriter& w) { WriteCameraSection(w, nearPlane); });
 }
 
 std::vector<u8> LightProperties(bool environment, bool inBounds) {

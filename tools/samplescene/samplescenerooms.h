@@ -14,6 +14,7 @@
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
 
+class DBLKWriter;
 class ObjectCollisionWriter;
 class PrimBufferWriter;
 class SceneWriter;
@@ -45,6 +46,8 @@ u32 WriteAmbientLight(PrimBufferWriter& prims);
 
 // Property blocks, in the order the classes read them.
 std::vector<u8> CameraProperties(float nearPlane);
+// The camera's own section, for a block that goes on with its routines' sections.
+void WriteCameraSection(DBLKWriter& w, float nearPlane);
 // inBounds: the light's box counts in its room's, so that the room's volume reaches as far as the
 // light does.
 std::vector<u8> LightProperties(bool environment, bool inBounds = true);

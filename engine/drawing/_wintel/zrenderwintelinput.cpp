@@ -191,10 +191,13 @@ bool ZRenderWintel::DispatchInput(unsigned message, PWParam wParam, PLParam lPar
     default:
       break;
   }
-  if (message < WM_LBUTTONDOWN || message > WM_MBUTTONUP) return false;
+  if (message < WM_MOUSEMOVE || message > WM_MBUTTONUP) return false;
   if (MouseMessagesBlocked()) return true;
   int keys = int(wParam), x = LParamLow(lParam), y = LParamHigh(lParam);
   switch (message) {
+    case WM_MOUSEMOVE:
+      OnMouseMove(keys, x, y);
+      break;
     case WM_LBUTTONDOWN:
       OnLeftButtonDown(keys, x, y);
       break;

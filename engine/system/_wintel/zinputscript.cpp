@@ -31,7 +31,8 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
     ZInputScript::Action action;
   } Actions[] = {{"down", ZInputScript::ACTION_DOWN}, {"up", ZInputScript::ACTION_UP},
                  {"tap", ZInputScript::ACTION_TAP},   {"console", ZInputScript::ACTION_CONSOLE},
-                 {"plug", ZInputScript::ACTION_PLUG}, {"pull", ZInputScript::ACTION_PULL}};
+                 {"plug", ZInputScript::ACTION_PLUG}, {"pull", ZInputScript::ACTION_PULL},
+                 {"move", ZInputScript::ACTION_MOVE}};
   for (const auto& entry : Actions) {
     if (StrCmpNoCase(word.c_str(), entry.name) == 0) {
       *action = entry.action;
@@ -102,11 +103,13 @@ const char* ZInputScript::ParseLine(const std::string& text, Step* step) {
   if (end == text.c_str() || errno || frame < 1 || frame > 0x7FFFFFFF) {
     fault = "a frame number from 1";
   } else if (!ActionNamed(word, &step->action)) {
-    fault = "down, up, tap, console, plug or pull";
+    fault = "down, up, tap, console, plug, pull or move";
   } else if (argument.empty()) {
     fault = "what to press or run";
   } else if ((step->action == ACTION_PLUG || step->action == ACTION_PULL)) {
     if (!ParseController(argument, &step->controller)) fault = "a controller number from 1 to 8";
+  } else if (step->action == ACTION_MOVE) {
+    if (!ParseMotion(argument, &step->dx, &step->dy)) fault = "two whole numbers of mouse counts";
   } else if (step->action != ACTION_CONSOLE && !ParseKeys(argument, &step->keys)) {
     fault = "keys named as SDL names them, joined by '+'";
   }
@@ -122,6 +125,24 @@ bool ZInputScript::ParseController(const std::string& text, int* number) {
   const long value = strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || *end || errno || value < 1 || value > MaxControllers) return false;
   *number = int(value);
+  return true;
+}
+
+// Two integers within what one movement of the mouse reports, and nothing after them.
+bool ZInputScript::ParseMotion(const std::string& text, int* dx, int* dy) {
+  constexpr long Reach = 100000;
+  const char* at = text.c_str();
+  long values[2] = {};
+  for (long& value : values) {
+    char* end = nullptr;
+    errno = 0;
+    value = strtol(at, &end, 10);
+    if (end == at || errno || value < -Reach || value > Reach) return false;
+    at = end;
+  }
+  if (*at) return false;
+  *dx = int(values[0]);
+  *dy = int(values[1]);
   return true;
 }
 
@@ -185,6 +206,10 @@ void ZInputScript::Carry(const Step& step) {
     case ACTION_PLUG:
     case ACTION_PULL:
       PlugController(step.controller, step.action == ACTION_PLUG);
+      break;
+    case ACTION_MOVE:
+      if (!PlatformQueueMouseMotion(step.dx, step.dy))
+        SysCom->SetSource(ZSRC)->Printf("ERROR: No window to move the mouse over (%d, %d)", step.dx, step.dy);
       break;
     case ACTION_CONSOLE:
       if (!SysInterface || !SysInterface->GetConsole()) {

@@ -11,6 +11,7 @@
 //   console <line>  runs the line in the console (the option "EnableConsole" makes one)
 //   plug <n>        plugs in game controller n (1-8 of the script) through SDL, as a person would
 //   pull <n>        pulls controller n out again
+//   move <dx> <dy>  moves the mouse by dx counts to the right and dy down (negative: left, up)
 // Keys are named as SDL names them ("S", "F12", "Up", "Left Ctrl", "`"), "Ctrl", "Shift" and "Alt"
 // standing for the left ones, and joined by '+'. Blank lines and lines from "//" on are left out;
 // a line that cannot be read is left out, the others still run; the first line of each kind of
@@ -22,7 +23,7 @@
 
 class ZInputScript {
  public:
-  enum Action { ACTION_DOWN, ACTION_UP, ACTION_TAP, ACTION_CONSOLE, ACTION_PLUG, ACTION_PULL };
+  enum Action { ACTION_DOWN, ACTION_UP, ACTION_TAP, ACTION_CONSOLE, ACTION_PLUG, ACTION_PULL, ACTION_MOVE };
   static constexpr int MaxControllers = 8;
   struct Step {
     int frame;
@@ -30,6 +31,7 @@ class ZInputScript {
     std::vector<int> keys;  // SDL scan codes, in the order they are pressed
     std::string line;       // the console line
     int controller = 0;     // the script's controller number of plug and pull
+    int dx = 0, dy = 0;     // the mouse's movement of move
   };
 
   // Reads the steps of the file, in frame order (steps of one frame in the file's order); false,
@@ -52,6 +54,7 @@ class ZInputScript {
   static bool ParseKeys(const std::string& chord, std::vector<int>* keys);
   static void QueueKeys(const std::vector<int>& keys, bool down);
   static bool ParseController(const std::string& text, int* number);
+  static bool ParseMotion(const std::string& text, int* dx, int* dy);
   void Carry(const Step& step);
   void PlugController(int number, bool plug);
   void PullAll();

@@ -9,6 +9,7 @@
 #include "engine/drawing/_wintel/renderd3d/zd3dtransforms.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturemanagerd3d.h"
+#include "engine/drawing/zprimrecord.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/system/zsysinterface.h"
 #include "platform/d3d8/device.h"
@@ -30,10 +31,10 @@ enum : u32 {
   MATERIAL_MULTIPLY = 0x2000,
   MATERIAL_CLAMP_U = 0x4000,
   MATERIAL_CLAMP_V = 0x8000,
-  MATERIAL_NO_ZTEST = 0x20000,
-  MATERIAL_NO_ZWRITE = 0x40000,
+  MATERIAL_NO_ZTEST = ZPrimRecord::MaterialNoDepthTest,
+  MATERIAL_NO_ZWRITE = ZPrimRecord::MaterialNoDepthWrite,
   MATERIAL_NO_CULL = 0x80000,
-  MATERIAL_NO_FOG = 0x100000,
+  MATERIAL_NO_FOG = ZPrimRecord::MaterialNoFog,
   MATERIAL_BLEND_D = 0x400000,
   MATERIAL_BLENDED = MATERIAL_BLEND_A | MATERIAL_ADDITIVE | MATERIAL_BLEND_B | MATERIAL_BLEND_C |
                      MATERIAL_ALPHA_BLEND | MATERIAL_MULTIPLY | MATERIAL_BLEND_D,
