@@ -89,7 +89,7 @@ class HeroItemNoticesTest : public HeroItemsTest {
     LocaleNode locale;
     LocaleNode& names = locale.Node("Items").Node("ShortNames");
     names.Leaf(smg->GetShownName(), "Submachine gun");
-    names.Leaf(rifle->GetShownName(), "Rifle");
+    names.Leaf(rifle->GetShownName(), "Assault rifle");
     locale.Node("Menu").Node("HelpText").Leaf("YouPickedUpAmmo2", "%d rounds for the %s");
     const std::vector<u8> bytes = locale.Bytes();
     EngineDataBase()->GetLocaleTree()->SetBlock(bytes.data(), u32(bytes.size()));
@@ -104,7 +104,7 @@ TEST_F(HeroItemNoticesTest, APickedUpItemIsNamedByItsShortName) {
 TEST_F(HeroItemNoticesTest, RoundsTakenFromASecondWeaponNameTheWeaponByItsShortName) {
   CarryRifle(30, 40);
   lw->CanTakeItem(Loose(rifle, 30));
-  EXPECT_EQ(lw->notices, std::vector<std::string>{"30 rounds for the Rifle"});
+  EXPECT_EQ(lw->notices, std::vector<std::string>{"30 rounds for the Assault rifle"});
 }
 
 TEST_F(HeroItemsTest, AWeaponWithoutRoomNeedsThePickUpActionAndItsButton) {

@@ -68,12 +68,14 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
 // afar; S and A take the hero through the hall and the yard to the store's door, which stops it while
 // closed and opens (slides up) once the hero uses it there; A on through the door into the store and S
 // to the first-aid kit on its floor, which the use key picks up (off the floor into the hero's keeping,
-// switched off), and whose notice, the kit's name in the level's locale, is still on the screen four
-// and a half seconds later. The hero's place is printed every 100 frames and at each step that checks
-// something.
+// switched off), and whose notice, the kit's name in the level's locale, is on the screen a second
+// later and still four and a half seconds later. The hero's place is printed every 100 frames and at each
+// step that checks something.
 TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTakesTheKit) {
   constexpr int ThroughTheDoor = AtTheDoor + 324;  // A let go past the door, on the kit's line
   constexpr int AtTheKit = AtTheDoor + 410;
+  // The kit's notice is looked at a second after the pick-up and again after four and a half.
+  const int noticeShown = AtTheKit + 10 + ProgramRun::FrameAt(1.0);
   const int noticeRead = AtTheKit + 10 + ProgramRun::FrameAt(4.5);
   std::vector<int> printedAt = {AtTheDoor, AtTheDoor + 100, AtTheKit, AtTheKit + 90};
   for (int frame = 100; frame <= 1100; frame += 100) printedAt.push_back(frame);
@@ -82,10 +84,10 @@ TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTak
     return size_t(std::find(printedAt.begin(), printedAt.end(), frame) - printedAt.begin());
   };
 
-  std::string script = Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor + 10, "tap E") +
-                       Step(AtTheDoor + 65, "down A") + Step(ThroughTheDoor, "up A") +
-                       Step(ThroughTheDoor + 6, "down S") + Step(AtTheKit - 6, "up S") +
-                       Step(AtTheKit + 10, "tap E") + Step(noticeRead, "tap Ctrl+F12");
+  std::string script =
+      Step(5, "tap E") + ToTheDoor() + Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down A") +
+      Step(ThroughTheDoor, "up A") + Step(ThroughTheDoor + 6, "down S") + Step(AtTheKit - 6, "up S") +
+      Step(AtTheKit + 10, "tap E") + Step(noticeShown, "tap Ctrl+F12") + Step(noticeRead, "tap Ctrl+F12");
   for (int frame : printedAt) script += Step(frame, "console Dir 2");
   ProgramRun run;
   run.Scene(SampleLevel::Name)
@@ -95,10 +97,12 @@ TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTak
       .Option("AutoExit 29.5");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
-  const TgaPicture notices = run.Screenshot("pic0001.tga");
-  EXPECT_TRUE(HudNotices::Shows(notices, SampleLevel::PickupShortName))
-      << ::testing::PrintToString(HudNotices::LineWidths(notices)) << " for "
-      << HudNotices::TextWidth(SampleLevel::PickupShortName);
+  for (const char* shot : {"pic0001.tga", "pic0002.tga"}) {
+    const TgaPicture notices = run.Screenshot(shot);
+    EXPECT_TRUE(HudNotices::Shows(notices, SampleLevel::PickupShortName))
+        << shot << ": " << ::testing::PrintToString(HudNotices::LineWidths(notices)) << " for "
+        << HudNotices::TextWidth(SampleLevel::PickupShortName);
+  }
 
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   const std::vector<ZVec3> door =

@@ -33,7 +33,8 @@ TEST_P(LevelNoticeProgram, TheObjectiveIsStillReadableFourAndAHalfSecondsAfterTh
       << HudNotices::TextWidth(SampleLevelScript::ObjectiveTextEn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LevelNoticeProgram, ::testing::Values(WindowSize{640, 480}, WindowSize{1280, 720}),
+INSTANTIATE_TEST_SUITE_P(Windows, LevelNoticeProgram,
+                         ::testing::Values(WindowSize{640, 480}, WindowSize{1280, 720}),
                          [](const ::testing::TestParamInfo<WindowSize>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
