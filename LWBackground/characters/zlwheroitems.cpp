@@ -57,8 +57,14 @@ ZItemTemplateWeapon* WeaponTemplateOf(ZItem* item) {
   return weapon ? weapon->GetWeaponTemplate() : nullptr;
 }
 
+// The player's name of the item: the locale's short name of its template, the template's own name
+// where the locale has none.
 const char* ShortNameOf(ZItemTemplate* itemTemplate) {
-  return itemTemplate ? itemTemplate->GetShownName() : "";
+  if (!itemTemplate) return "";
+  ZEngineDataBase* database = EngineDataBase();
+  const char* key = itemTemplate->GetShownName();
+  const char* text = database ? database->GetLocaleText("Items/ShortNames", key) : nullptr;
+  return text ? text : key;
 }
 
 bool TemplateNamed(ZItem* item, const char* name) {

@@ -81,6 +81,9 @@ class ZOnScreenDisplay : public ZSTDOBJ {
   static constexpr int ItemIconKind = 11;
   static constexpr int MapIcons = 24;
   // Health below this blinks the bar: shown for the first 0.2 s of every 0.3 s.
+  // A notice line stays this long after the last one came: time to read a short sentence, also
+  // for a player busy fighting.
+  static constexpr float NoticeSeconds = 6.0f;
   static constexpr float BlinkHealth = 0.3f;
   static constexpr float BlinkShown = 0.2f;
   static constexpr float BlinkPeriod = 0.3f;

@@ -248,6 +248,7 @@ void ZOnScreenDisplay::MakeSinglePlayerWidgets(Widgets& w, u32 parent, u32 font)
   notices->SetAnchor(1, 1, 183, 34);
   notices->SetWidth(300);
   notices->SetHeight(16);
+  notices->SetLineSeconds(NoticeSeconds);
 }
 
 void ZOnScreenDisplay::MakeSplitScreenWidgets(Widgets& w, u32 parent, u32 font) {

@@ -115,7 +115,7 @@ void ZOSDTextBox::AddLine(const char* text, u32 length, u32 colour) {
 
 void ZOSDTextBox::Update() {
   m_lineTimer += SysInterface ? SysInterface->GetTimeDelta() : 0.0f;
-  if (m_lineTimer <= LineSeconds) return;
+  if (m_lineTimer <= m_lineSeconds) return;
   if (m_addMode == 1 && m_usedRows > 0) RotateFirstToEnd();
   if (m_usedRows > 0) {
     --m_usedRows;

@@ -1,6 +1,6 @@
 // Rows of text in a bordered box: new lines are appended at the bottom (add mode 1) or inserted at
-// the top (0), and one line goes every 3 seconds after the last change. A text holding backslash
-// and "n" pairs is shown as lines in order from the top. The box follows its anchors (0 and 1 from
+// the top (0), and one line goes every line time (3 seconds unless set) after the last change. A text holding
+// backslash and "n" pairs is shown as lines in order from the top. The box follows its anchors (0 and 1 from
 // the left or top, 2 from the right or bottom, 3 centred vertically) and hides itself and its
 // frame when no row shows text.
 #pragma once
@@ -41,6 +41,8 @@ class ZOSDTextBox : public ZOSDWidget {
   void SetMarginY(s32 margin) { m_marginY = margin; }
   void SetAutoWidth(bool on) { m_autoWidth = on ? 1 : 0; }
   void SetTextOffset(s32 x, s32 y) { m_textOffsetX = x, m_textOffsetY = y; }
+  // The seconds a line stays after the last change; not saved: the owner sets it as it makes the box.
+  void SetLineSeconds(float seconds) { m_lineSeconds = seconds; }
 
   bool IsVisible() const { return m_visible != 0; }
   int GetUsedRows() const { return m_usedRows; }
@@ -67,6 +69,7 @@ class ZOSDTextBox : public ZOSDWidget {
   s32 m_usedRows = 0;
   ZMat3 m_matrix;
   float m_lineTimer = 0.0f;
+  float m_lineSeconds = LineSeconds;
   s32 m_boxWidth = 256;
   s32 m_boxHeight = 256;
   s32 m_fadeRows = 1;

@@ -55,19 +55,6 @@ ZGROUP* GroupOf(ZBaseGeom* node) {
   return owner && owner->IsGroup() ? static_cast<ZGROUP*>(owner) : nullptr;
 }
 
-// The environment nearest above the room: each group's children from the last backwards, up to the
-// first child that is a group.
-ZBaseGeom* FindEnvironment(ZBaseGeom* room) {
-  for (ZBaseGeom* at = room; at; at = at->GetParent()) {
-    ZGROUP* group = GroupOf(at);
-    for (ZBaseGeom* child = group ? group->GetLastChild() : nullptr; child && !GroupOf(child);
-         child = child->GetPrevSibling()) {
-      if (child->IsKindOf(ListUserComputed::EnvironmentType)) return child;
-    }
-  }
-  return nullptr;
-}
-
 bool UnderInstance(const ZBaseGeom* node) {
   for (ZBaseGeom* up = node->GetParent(); up; up = up->GetParent())
     if (up->IsKindOf(ListUserComputed::InstanceType)) return true;
@@ -150,6 +137,17 @@ bool WorldBoxesMeet(const ZBaseGeom* a, const ZBaseGeom* b) {
 }
 
 }  // namespace
+
+ZBaseGeom* ListUserComputed::FindEnvironment(ZBaseGeom* room) {
+  for (ZBaseGeom* at = room; at; at = at->GetParent()) {
+    ZGROUP* group = GroupOf(at);
+    for (ZBaseGeom* child = group ? group->GetLastChild() : nullptr; child && !GroupOf(child);
+         child = child->GetPrevSibling()) {
+      if (child->IsKindOf(EnvironmentType)) return child;
+    }
+  }
+  return nullptr;
+}
 
 ListUserComputed::ListUserComputed(REFTAB* created) {
   ZEngineDataBase* database = EngineDataBase();

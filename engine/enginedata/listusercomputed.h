@@ -32,6 +32,9 @@ class ListUserComputed : public ListUser {
 
   // A light marks the nodes of its room its box meets; a group its children; anything else itself.
   void MarkLitNodes(ZBaseGeom* node);
+  // The environment nearest above the room: each group's children from the last backwards, up to
+  // the first child that is a group, from the room up through its parents; null when none.
+  static ZBaseGeom* FindEnvironment(ZBaseGeom* room);
 
  private:
   ZBaseGeom* m_lights[MaxLights] = {};

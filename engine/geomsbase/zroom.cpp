@@ -1,6 +1,7 @@
 #include "engine/geomsbase/zroom.h"
 
 #include "engine/enginedata/geombuffer.h"
+#include "engine/enginedata/listusercomputed.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -347,3 +348,10 @@ void ZROOM::CopyFrom(ZGEOM* other) {
   }
   ZTreeGroup::CopyFrom(other);
 }
+
+ZGEOM* ZROOM::GetEnvironment() {
+  ZBaseGeom* environment = ListUserComputed::FindEnvironment(GetNode());
+  return environment ? environment->GetOwner() : nullptr;
+}
+
+ZBaseGeom* ZROOM::GetLightGroupNode() { return ListUserComputed::FindEnvironment(GetNode()); }

@@ -88,9 +88,11 @@ class ZROOM : public ZTreeGroup {
   u32 GetLinkRef() const { return m_linkRef; }
   REFTAB* GetGateTable() const { return m_gateTable; }
   SMALLREFTAB* GetInnerTable() const { return m_innerTable; }
-  // The environment light that gives the room its ambient light and fog; none until rooms are
-  // given one.
-  virtual ZGEOM* GetEnvironment() { return nullptr; }
+  // The environment light that gives the room its ambient light and fog: the one nearest above the
+  // room (ListUserComputed::FindEnvironment); null when the scene has none.
+  virtual ZGEOM* GetEnvironment();
+  // The room's environment lights the geoms drawn in it: its colours give their ambient light.
+  ZBaseGeom* GetLightGroupNode() override;
 
   // Sound: the room's reverb reference (a sound bank offset of a room object; 0 none) and its index
   // in the scene's sound graph (-1 until the graph binds it).

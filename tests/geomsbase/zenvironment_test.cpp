@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/enginedata/listusercomputed.h"
+#include "engine/geomsbase/zroom.h"
 #include "tests/geomsbase/primtestsupport.h"
 
 namespace {
@@ -141,6 +142,21 @@ TEST_F(EnvironmentTest, TheLightValueGoesIntoTheEnvironmentsOwnPrimitive) {
   EXPECT_EQ(first->GetNode()->GetExtent(), 0.0f);
   first->SetUserFlag(true);
   EXPECT_FALSE(first->GetUserFlag());
+}
+
+// A room's light group is the environment nearest above it, which gives the figures drawn in it
+// their ambient light; a scene without one leaves its rooms without.
+TEST_F(EnvironmentTest, ARoomsLightGroupIsTheEnvironmentNearestAboveIt) {
+  ZGEOM* level = AddGroup("level");
+  auto* hall = static_cast<ZROOM*>(Add("hall", "ZROOM", level));
+  EXPECT_EQ(hall->GetLightGroupNode(), nullptr);
+  EXPECT_EQ(hall->GetEnvironment(), nullptr);
+  ZENVIRONMENT* outside = Environment("outside", level);
+  EXPECT_EQ(hall->GetLightGroupNode(), outside->GetNode());
+  EXPECT_EQ(hall->GetEnvironment(), outside);
+  ZENVIRONMENT* own = Environment("own", hall);
+  EXPECT_EQ(hall->GetLightGroupNode(), own->GetNode()) << "the room's own comes before its parent's";
+  EXPECT_EQ(hall->GetEnvironment(), own);
 }
 
 // The computed store of world-file scenes.

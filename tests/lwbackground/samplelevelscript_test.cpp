@@ -174,7 +174,10 @@ TEST_F(SampleLevelScriptTest, BothGuardsDownThenTheExitMeetsTheObjectiveOnceAndO
   RunFor(1);
   EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
   EXPECT_TRUE(log.Contains(std::string("] : ") + S::ObjectiveMetText)) << log.text();
-  // The end window opens once; its button leads on (the level stays until then).
+  // The end window opens once the last notices have been read (it would hide them), and once; its
+  // button leads on (the level stays until then).
+  RunFor(S::EndWindowDelay - 1.5f);
+  EXPECT_EQ(EndWindowOpenings(), 0);
   RunFor(2);
   EXPECT_EQ(EndWindowOpenings(), 1) << log.text();
   EXPECT_NE(Find(S::ObjectName), nullptr);
@@ -190,6 +193,7 @@ TEST_F(SampleLevelScriptTest, AHeroAlreadyInTheBoxMeetsTheObjectiveAsTheLastGuar
   Kill(S::GuardA);
   RunFor(1);
   EXPECT_TRUE(log.Contains(std::string("] : ") + S::ObjectiveMetText)) << log.text();
+  RunFor(S::EndWindowDelay);
   EXPECT_EQ(EndWindowOpenings(), 1) << log.text();
 }
 
@@ -209,6 +213,7 @@ TEST_F(SampleLevelScriptTest, AGameSavedBetweenTheStagesGoesOnWhereItWasAfterThe
   RunFor(1);
   // The objective was not shown again by the load.
   EXPECT_EQ(hud.notices, (Strings{S::ObjectiveTextEn, S::GuardsDownTextEn, S::MetTextEn})) << log.text();
+  RunFor(S::EndWindowDelay);
   EXPECT_EQ(EndWindowOpenings(), 1) << log.text();
 }
 

@@ -13,7 +13,10 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
+#include "engine/enginedata/localetree.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "tests/lwbackground/heroitemtestsupport.h"
+#include "tools/scenewriter/localewriter.h"
 
 namespace {
 
@@ -77,6 +80,31 @@ TEST_F(HeroItemsTest, AnItemWithRoomIsTakenAtOnceIntoTheEmptyHand) {
   EXPECT_EQ(lw->notices[0], smg->GetShownName());
   EXPECT_EQ(lw->colours[0], ZLWHERO::NoticeColour);
   EXPECT_EQ(lw->announcers[0], 0);
+}
+
+// The level's locale: the items' short names and the rounds notice.
+class HeroItemNoticesTest : public HeroItemsTest {
+ protected:
+  HeroItemNoticesTest() {
+    LocaleNode locale;
+    LocaleNode& names = locale.Node("Items").Node("ShortNames");
+    names.Leaf(smg->GetShownName(), "Submachine gun");
+    names.Leaf(rifle->GetShownName(), "Assault rifle");
+    locale.Node("Menu").Node("HelpText").Leaf("YouPickedUpAmmo2", "%d rounds for the %s");
+    const std::vector<u8> bytes = locale.Bytes();
+    EngineDataBase()->GetLocaleTree()->SetBlock(bytes.data(), u32(bytes.size()));
+  }
+};
+
+TEST_F(HeroItemNoticesTest, APickedUpItemIsNamedByItsShortName) {
+  lw->CanTakeItem(Loose(smg, 30));
+  EXPECT_EQ(lw->notices, std::vector<std::string>{"Submachine gun"});
+}
+
+TEST_F(HeroItemNoticesTest, RoundsTakenFromASecondWeaponNameTheWeaponByItsShortName) {
+  CarryRifle(30, 40);
+  lw->CanTakeItem(Loose(rifle, 30));
+  EXPECT_EQ(lw->notices, std::vector<std::string>{"30 rounds for the Assault rifle"});
 }
 
 TEST_F(HeroItemsTest, AWeaponWithoutRoomNeedsThePickUpActionAndItsButton) {

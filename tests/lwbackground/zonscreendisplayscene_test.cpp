@@ -368,6 +368,21 @@ TEST_F(DisplaySceneTest, NoticeHintAndDialogBoxesReceiveTheirTexts) {
   EXPECT_TRUE(w->dialogBox->IsActive());
 }
 
+// A notice stays long enough to be read, past the text boxes' usual three seconds.
+TEST_F(DisplaySceneTest, ANoticeStaysForItsReadingTime) {
+  ZOnScreenDisplay* display = MakeDisplay();
+  const ZOSDTextBox* notices = display->GetWidgets()->noticeBox.get();
+  display->ShowNotice("Beat both guards", 0xFFFFFFFFu);
+  const float step = 0.5f;
+  system->SetTimeDelta(step);
+  for (float shown = step; shown <= ZOnScreenDisplay::NoticeSeconds; shown += step) {
+    display->Update(step);
+    ASSERT_EQ(notices->GetUsedRows(), 1) << "gone after " << shown << " s";
+  }
+  display->Update(step);
+  EXPECT_EQ(notices->GetUsedRows(), 0);
+}
+
 TEST_F(DisplaySceneTest, BloodFlashGrowsToOneAndFadesByTheFrameTime) {
   ZOnScreenDisplay* display = MakeDisplay();
   const ZOSDIcon* flash = display->GetWidgets()->bloodFlash.get();

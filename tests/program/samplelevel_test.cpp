@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/common/programrun.h"
+#include "tests/program/hudnotices.h"
 #include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevelscript.h"
 #include "tools/samplescene/samplescenerooms.h"
@@ -70,10 +71,15 @@ TEST(SampleLevelProgram, LoadsWithoutErrorsAndEndsByItself) {
 // afar; A and W take the hero through the hall and the yard to the store's door, which stops it while
 // closed and opens (slides up) once the hero uses it there; W on through the door into the store and A
 // to the first-aid kit on its floor, which the use key picks up (off the floor into the hero's keeping,
-// switched off). The hero's place is printed every 100 frames and at each step that checks something.
+// switched off), and whose notice, the kit's name in the level's locale, is on the screen a second
+// later and still four and a half seconds later. The hero's place is printed every 100 frames and at each
+// step that checks something.
 TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTakesTheKit) {
   constexpr int ThroughTheDoor = AtTheDoor + 324;  // W let go past the door, on the kit's line
   constexpr int AtTheKit = AtTheDoor + 410;
+  // The kit's notice is looked at a second after the pick-up and again after four and a half.
+  const int noticeShown = AtTheKit + 10 + ProgramRun::FrameAt(1.0);
+  const int noticeRead = AtTheKit + 10 + ProgramRun::FrameAt(4.5);
   std::vector<int> printedAt = {AtTheDoor, AtTheDoor + 100, AtTheKit, AtTheKit + 90};
   for (int frame = 100; frame <= 1100; frame += 100) printedAt.push_back(frame);
   std::sort(printedAt.begin(), printedAt.end());
@@ -86,12 +92,23 @@ TEST(SampleLevelProgram, TheHeroWalksThroughAllThreeRoomsOpensTheStoreDoorAndTak
   std::string script = Step(2, "console God 1") + Step(5, "tap E") + ToTheDoor() +
                        Step(AtTheDoor + 10, "tap E") + Step(AtTheDoor + 65, "down W") +
                        Step(ThroughTheDoor, "up W") + Step(ThroughTheDoor + 6, "down A") +
-                       Step(AtTheKit - 6, "up A") + Step(AtTheKit + 10, "tap E");
+                       Step(AtTheKit - 6, "up A") + Step(AtTheKit + 10, "tap E") +
+                       Step(noticeShown, "tap Ctrl+F12") + Step(noticeRead, "tap Ctrl+F12");
   for (int frame : printedAt) script += Step(frame, "console Dir 2");
   ProgramRun run;
-  run.Scene(SampleLevel::Name).Script(Sorted(script)).Option("EnableConsole").Option("AutoExit 26.2");
+  run.Scene(SampleLevel::Name)
+      .Script(Sorted(script))
+      .Option("EnableConsole")
+      .Option("Resolution 640x480")
+      .Option("AutoExit 29.5");
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  for (const char* shot : {"pic0001.tga", "pic0002.tga"}) {
+    const TgaPicture notices = run.Screenshot(shot);
+    EXPECT_TRUE(HudNotices::Shows(notices, SampleLevel::PickupShortName))
+        << shot << ": " << ::testing::PrintToString(HudNotices::LineWidths(notices)) << " for "
+        << HudNotices::TextWidth(SampleLevel::PickupShortName);
+  }
 
   const std::vector<ZVec3> hero = PrintedPlaces(run.Output(), "ZGROUP::HeroPlace");
   const std::vector<ZVec3> door =
@@ -197,27 +214,33 @@ std::string Goto(int frame, const ZVec3& at) {
 // The whole game played from the loader: the menu makes a new profile (keys, as the front end's test
 // does) and starts the level, which is loaded by LevelAt. There the hero is made immortal and put
 // beside each guard's first patrol point in turn by console commands, and beats the guard with
-// punches (keys); then he is put into the exit box. The objective is met, the level's end window
-// opens, and its button (Return) has the level controller lead back to the menu.
+// punches (keys); then he is put into the exit box. The objective is met: its notice and the one
+// before it ("Go to the exit") are on the screen, the level's end window opens once they have been
+// read, and its button (Return) has the level controller lead back to the menu.
 constexpr int LevelAt = 400;
 TEST(SampleLevelProgram, FromTheMenuThroughTheLevelsObjectiveBackToTheMenu) {
   const ZVec3 besideA = SampleLevel::Markers[0].room + SampleLevel::Markers[0].at + ZVec3{100, 0, 0};
   const ZVec3 besideB = SampleLevel::Markers[2].room + SampleLevel::Markers[2].at + ZVec3{100, 0, -50};
   const ZVec3 exit = SampleLevel::StoreAt + ZVec3{SampleLevel::ExitBoxAt.x, 0, SampleLevel::ExitBoxAt.z};
-  const std::string script = Press(80, "Return") + Press(140, "Up") + Press(150, "K") + Press(160, "Down") +
-                             Press(170, "Return") + Step(LevelAt, "console God 1") +
-                             Goto(LevelAt + 10, besideA) + Punches(LevelAt + 20, LevelAt + 230) +
-                             Goto(LevelAt + 240, besideB) + Punches(LevelAt + 250, LevelAt + 500) +
-                             Goto(LevelAt + 520, exit) + Press(LevelAt + 570, "Return");
+  const std::string script =
+      Press(80, "Return") + Press(140, "Up") + Press(150, "K") + Press(160, "Down") + Press(170, "Return") +
+      Step(LevelAt, "console God 1") + Goto(LevelAt + 10, besideA) + Punches(LevelAt + 20, LevelAt + 230) +
+      Goto(LevelAt + 240, besideB) + Punches(LevelAt + 250, LevelAt + 500) + Goto(LevelAt + 520, exit) +
+      Step(LevelAt + 700, "tap Ctrl+F12") + Press(LevelAt + 800, "Return");
   ProgramRun run;
   run.Scene(SampleFrontEnd::LoaderScene)
       .Script(script)
       .Option("EnableConsole")
       .Option("ScriptDebugPrint")
-      .Option("AutoExit 24")
+      .Option("AutoExit 28")
+      .Option("Resolution 640x480")
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
+  const TgaPicture notices = run.Screenshot("pic0001.tga");
+  for (const char* notice : {SampleLevelScript::GuardsDownTextEn, SampleLevelScript::MetTextEn})
+    EXPECT_TRUE(HudNotices::Shows(notices, notice))
+        << notice << ": " << ::testing::PrintToString(HudNotices::LineWidths(notices));
   EXPECT_FALSE(run.OutputContains("was not freed")) << run.Output();
   // The level's inventory bindings and the hero's inventory are there for the hero's items.
   EXPECT_FALSE(run.OutputContains("Warning member data not initialized correct")) << run.Output();

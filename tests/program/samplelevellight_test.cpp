@@ -6,6 +6,7 @@
 // with a light list is followed by its lights ("LL00: Yard\Lamp").
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,35 @@ TEST(SampleLevelLight, EveryCharacterStandsInItsRoomAndItsLampLightsIt) {
     const std::vector<std::string> lights = PrintedLights(output, c.character);
     EXPECT_EQ(lights, std::vector<std::string>{std::string(c.room) + "\\Lamp"}) << c.character;
   }
+}
+
+// A guard patrolling the yard, seen through the hall's doorway in a 640 x 480 window, is lit: its
+// lamp from above and its room's ambient light, so the side it turns to the camera is not black. It
+// is found as what changed between two pictures of the level, which nothing else changes below the
+// display's boxes while the hero stands still; the walls and floors are never near black.
+bool NearBlack(TgaPicture::Rgb c) { return c.r < 0x18 && c.g < 0x18 && c.b < 0x18; }
+
+TEST(SampleLevelLight, AGuardWalkingInViewIsNotBlack) {
+  constexpr int Below = 200;  // the display's boxes end above
+  ProgramRun run;
+  run.Scene(SampleLevel::Name)
+      .Option("Resolution 640x480")
+      .Option("AutoExit 2.2")
+      .Script("60 tap Ctrl+F12\n100 tap Ctrl+F12\n");
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  const TgaPicture first = run.Screenshot("pic0001.tga"), second = run.Screenshot("pic0002.tga");
+  ASSERT_FALSE(second.empty()) << run.Output();
+  int changed = 0, black = 0;
+  for (int y = Below; y < second.height; ++y)
+    for (int x = 0; x < second.width; ++x) {
+      const TgaPicture::Rgb a = first.At(x, y), b = second.At(x, y);
+      if (std::abs(a.r - b.r) <= 24 && std::abs(a.g - b.g) <= 24 && std::abs(a.b - b.b) <= 24) continue;
+      ++changed;
+      black += NearBlack(a) || NearBlack(b);
+    }
+  ASSERT_GT(changed, 200) << "no guard walked in view";
+  // Unlit, nearly every changed pixel is black; lit, only the figure's darkest cloth is.
+  EXPECT_LT(black, changed / 2) << black << " of " << changed << " changed pixels are black";
 }
 
 }  // namespace

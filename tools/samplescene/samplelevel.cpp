@@ -207,7 +207,7 @@ std::vector<u8> LocalePart() {
   LocaleNode root;
   root.Leaf("OpenDoor", "Open the door");
   LocaleNode& items = root.Node("Items").Node("ShortNames");
-  items.Leaf(SampleLevel::PickupTemplate, "First-aid kit");
+  items.Leaf(SampleLevel::PickupTemplate, SampleLevel::PickupShortName);
   items.Leaf(WeaponWriter::RifleName, "Rifle");
   items.Leaf(WeaponWriter::AmmoName, "Rifle rounds");
   // The profiles folder's name, which the level's controller asks for as it keeps the profile.
@@ -216,6 +216,10 @@ std::vector<u8> LocalePart() {
   help.Leaf("Profiles", "Profiles");
   // The notice of charisma earned, as when the squad member joins.
   help.Leaf("CharismaPoint", "+%d charisma");
+  // The pick-up notices: rounds taken from a second rifle (a beaten guard's) and a full inventory.
+  help.Leaf("YouPickedUpAmmo1", "One round for the %s");
+  help.Leaf("YouPickedUpAmmo2", "%d rounds for the %s");
+  help.Leaf("InventoryFull", "No room for that");
   SampleLevelEndWindow::AddHelpLocale(help);
   // The prompt of picking an item up.
   root.Node("AllLevels").Node("Actions").Leaf("Pickup", "Pick up");

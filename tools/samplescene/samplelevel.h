@@ -49,6 +49,8 @@ struct SampleLevel {
   static constexpr const char* PickupName = "FirstAidKit";
   static constexpr const char* PickupPath = "Store\\FirstAidKit";
   static constexpr const char* PickupTemplate = "FirstAid_Small";
+  // The kit's short name in the level's locale, which its pick-up notice shows.
+  static constexpr const char* PickupShortName = "First-aid kit";
   static constexpr ZVec3 PickupAt = {-150, 0, 100};
 
   // The exit box in the store, which the level's script watches (a box primitive of the half size).

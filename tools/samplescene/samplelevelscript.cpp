@@ -70,8 +70,9 @@ class LevelScript : public SampleScriptBuilder {
     Jump(look);
     m_s.Bind(inside);
   }
-  // Reports the met objective and opens the level's end window, whose button has the level
-  // controller leave the level for the menu.
+  // Reports the met objective and, once its notice has been read, opens the level's end window,
+  // whose button has the level controller leave the level for the menu (the HUD shows no notices
+  // while a window is open).
   void Finish() {
     m_s.Op(BEGINCRIT);
     // The debug print takes a String object, not a plain text: the text joined to nothing is one.
@@ -84,8 +85,9 @@ class LevelScript : public SampleScriptBuilder {
         .S32(CallWord(1, 2));
     CallShared("Engine_If", "ScriptPrint", ScriptPrintMethod, CallWord(0, 1, true));
     Notify(SampleLevelScript::MetMessage);
-    Send(m_endWindow, SampleLevelScript::OpenWindowMessage);
     m_s.Op(ENDCRIT);
+    Sleep(SampleLevelScript::EndWindowDelay);
+    Send(m_endWindow, SampleLevelScript::OpenWindowMessage);
   }
   // Sends the message to the script's own object, whose show-message routine shows its notice.
   void Notify(const char* message) { Send(m_self, message); }

@@ -3,9 +3,10 @@
 // The level script, run by one plain object of the level (Add puts it there), sets the level's
 // objective: both guards down, then the hero inside the exit box. It shows the objective as a notice
 // when the level starts and a second notice once both guards are dead; when the hero then stands in
-// the exit box (also when he was there already) it logs "Objective met", shows the last notice and
-// opens the level's end window (SampleLevelEndWindow), whose button has the level controller leave
-// the level for the boot menu (its next level "MENU"). It looks at the guards twice a second and at
+// the exit box (also when he was there already) it logs "Objective met", shows the last notice and,
+// EndWindowDelay seconds later (the HUD shows no notices behind a window), opens the level's end
+// window (SampleLevelEndWindow), whose button has the level controller leave the level for the boot
+// menu (its next level "MENU"). It looks at the guards twice a second and at
 // the box four times a second of game time.
 //
 // The guards' script is SampleGuardScript (sampleguardscript.h).
@@ -53,6 +54,9 @@ struct SampleLevelScript {
   static constexpr const char* MenuScene = "StartLoader";
   // The message that opens the end window.
   static constexpr const char* OpenWindowMessage = "Msg_OpenWindow";
+  // Seconds of game time between the met objective's notice and the end window: time to read the
+  // last two notices, which the window would hide.
+  static constexpr float EndWindowDelay = 4.0f;
 
   // The locale keys of the three notices and their English texts.
   static constexpr const char* ObjectiveKey = "SampleObjective/Start";

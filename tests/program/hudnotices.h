@@ -1,0 +1,21 @@
+// Reading the HUD's notices off a screenshot of the sample scene's levels: the notice box stands at
+// a fixed place from the top-left corner whatever the window's size, and its lines are drawn with the
+// small bitmap font, white letters whose columns keep the font's widths. A line is told by the width
+// of its letters, which the font gives for any text: a locale's text and an internal name differ.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/common/programrun.h"
+
+namespace HudNotices {
+
+// The widths in pixels of the notice lines the picture shows, from the top; empty when none shows.
+std::vector<int> LineWidths(const TgaPicture& picture);
+// The width in pixels of the text's letters in the small bitmap font.
+int TextWidth(const std::string& text);
+// Whether the picture shows a notice line of the text.
+bool Shows(const TgaPicture& picture, const std::string& text);
+
+}  // namespace HudNotices
