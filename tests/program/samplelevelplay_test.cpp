@@ -137,9 +137,7 @@ TEST(SampleLevelPlayProgram, SpaceJumpsTheHeroWellOffTheFloor) {
 
 // A tap of Control crouches the standing hero: once he has walked into the view, the picture differs
 // from that of the same run without the tap, where two runs alike give the same picture.
-// Open: in the level Left Control does not reach the crouch action yet (the action map never sees it
-// held), so the case waits, disabled, for that mend.
-TEST(SampleLevelPlayProgram, DISABLED_ATapOfControlCrouchesTheStandingHeroVisibly) {
+TEST(SampleLevelPlayProgram, ATapOfControlCrouchesTheStandingHeroVisibly) {
   const std::string walk = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(330, "up W");
   const std::string shot = Step(420, "tap Ctrl+F12");
   ProgramRun standing, again, crouched;
