@@ -91,18 +91,34 @@ TEST(SampleLevelPlayProgram, UnderTheGuardsFireTheHeroWalksOnAndDiesOfHisWounds)
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
 }
 
-// The hero walks up to guard A, who halts to fire at him, and punches him down: the last blow pushes
-// the body over where he stood, not out through the yard's walls.
-TEST(SampleLevelPlayProgram, APunchedGuardFallsWithinTheYard) {
+// The hero walks up to guard A, who halts to fire at him, and punches him down; the guard's places
+// before the first blow and once the body has come to rest.
+std::vector<ZVec3> PunchedGuardPlaces(ProgramRun& run) {
   std::string script = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(600, "up W");
   for (int frame = 610; frame < 900; frame += 15) script += Step(frame, "down Q") + Step(frame + 2, "up Q");
-  ProgramRun run;
   RunLevel(run, script + PrintsAt({600, 1200}), 24.1);
-  const std::vector<ZVec3> guard = PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::GuardA));
+  return PrintedPlaces(run.Output(), PlaceOf(SampleLevelScript::GuardA));
+}
+
+// The last blow pushes the body over where he stood, not out through the yard's walls.
+TEST(SampleLevelPlayProgram, APunchedGuardFallsWithinTheYard) {
+  ProgramRun run;
+  const std::vector<ZVec3> guard = PunchedGuardPlaces(run);
   ASSERT_EQ(guard.size(), 2u) << run.Output();
   EXPECT_LT(Flat(guard[1], guard[0]), 300.0f) << guard[1].x << ", " << guard[1].y << ", " << guard[1].z;
   EXPECT_LT(std::fabs(guard[1].x), SampleRooms::HalfRoom);
   EXPECT_NEAR(guard[1].z, SampleLevel::YardAt.z, SampleRooms::HalfRoom);
+}
+
+// The body lies on the yard's floor, within a body's size of its height.
+// Open: the body sinks through the floor (to y of about -8,700): the ragdoll's collision takes the
+// sample's floor triangles as facing down, so the case waits, disabled, for that mend.
+TEST(SampleLevelPlayProgram, DISABLED_APunchedGuardsBodyLiesOnTheYardsFloor) {
+  constexpr float BodySize = 100.0f;
+  ProgramRun run;
+  const std::vector<ZVec3> guard = PunchedGuardPlaces(run);
+  ASSERT_EQ(guard.size(), 2u) << run.Output();
+  EXPECT_NEAR(guard[1].y, 0.0f, BodySize) << guard[1].x << ", " << guard[1].y << ", " << guard[1].z;
 }
 
 // The README's key 3: the squad member walks to where the hero stands and holds there, on the hall's
@@ -137,9 +153,7 @@ TEST(SampleLevelPlayProgram, SpaceJumpsTheHeroWellOffTheFloor) {
 
 // A tap of Control crouches the standing hero: once he has walked into the view, the picture differs
 // from that of the same run without the tap, where two runs alike give the same picture.
-// Open: in the level Left Control does not reach the crouch action yet (the action map never sees it
-// held), so the case waits, disabled, for that mend.
-TEST(SampleLevelPlayProgram, DISABLED_ATapOfControlCrouchesTheStandingHeroVisibly) {
+TEST(SampleLevelPlayProgram, ATapOfControlCrouchesTheStandingHeroVisibly) {
   const std::string walk = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(330, "up W");
   const std::string shot = Step(420, "tap Ctrl+F12");
   ProgramRun standing, again, crouched;
