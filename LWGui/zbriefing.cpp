@@ -10,6 +10,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWGui/zspeechsound.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/zsndobjsoundsegment.h"
 #include "engine/geomsbase/zgeomsound.h"
@@ -28,13 +29,6 @@ namespace {
 
 // A clue key names its character from this character on ("C03RB_Kettridge_Bridge3A": "Kettridge").
 constexpr size_t CharacterNameStart = 6;
-
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return ZGEOM::GeomOf(u32(ref)) ? u32(ref) : 0;
-}
 
 bool InHubC08R() {
   ZLWGameData* data = ZLWGameData::Get();
@@ -66,12 +60,12 @@ void ZBriefing::OnInit() {
 }
 
 void ZBriefing::OnStart() {
-  m_levelControllerRef = SceneRef(ZLWLevelController::PublishedName);
-  m_zoneMapRef = SceneRef("ZoneMap");
-  m_charactersRef = SceneRef("BriefingCharacters");
+  m_levelControllerRef = LiveSceneRef(ZLWLevelController::PublishedName);
+  m_zoneMapRef = LiveSceneRef("ZoneMap");
+  m_charactersRef = LiveSceneRef("BriefingCharacters");
   m_mapActionText = LocalizedText("Menu/HelpText", "ViewMap");
   SendFromWindow(GetPlayerObject(), m_msgRebelBaseMode);
-  if (ZGEOM* raft = ZGEOM::GeomOf(SceneRef("RebelBaseRaft"))) raft->Activate();
+  if (ZGEOM* raft = ZGEOM::GeomOf(LiveSceneRef("RebelBaseRaft"))) raft->Activate();
   EnableFrameUpdates(true);
 }
 

@@ -11,6 +11,7 @@
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zitem.h"
@@ -62,13 +63,6 @@ constexpr DisplayNames Displays[] = {
     {16, "Medikit", true},
 };
 constexpr const char* DisplaySuffixes[3] = {"Single", "Many", "ManySingle"};
-
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return ZGEOM::GeomOf(u32(ref)) ? u32(ref) : 0;
-}
 
 ZGEOM* ChildNamed(ZGEOM* group, const char* name) {
   ZBaseGeom* node = group ? group->GetNode() : nullptr;
@@ -344,13 +338,13 @@ void ZInventorySelector::AnnounceNewItems() {
     text += LocalizedText("Items/ShortNames", ShortNameKey(m_stock.NewAt(i)));
   }
   text += "\n";
-  ZLWHERO* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(SceneRef("VanguardGround")));
+  ZLWHERO* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(LiveSceneRef("VanguardGround")));
   ZGameOSD* hud = hero ? hero->GetGameOSD() : nullptr;
   if (ZOnScreenDisplay* display = hud ? hud->GetDisplay() : nullptr) display->ShowHintBox(text.c_str(), 1);
 }
 
 void ZInventorySelector::OnFrameUpdate() {
-  auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(SceneRef("VanguardGround")));
+  auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(LiveSceneRef("VanguardGround")));
   if (!hero) return;
   if (m_firstFrame) {
     m_firstFrame = false;
@@ -387,7 +381,7 @@ void ZInventorySelector::OnFrameUpdate() {
 }
 
 void ZInventorySelector::TakeCandidate() {
-  auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(SceneRef("VanguardGround")));
+  auto* hero = dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(LiveSceneRef("VanguardGround")));
   if (!hero || !m_candidate) return;
   const bool primary = !IsSecondaryWeaponKind(m_candidate);
   // A movement may have put one of the hero's items into his hand for a while; the hand is about

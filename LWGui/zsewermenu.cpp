@@ -11,6 +11,7 @@
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -44,13 +45,6 @@ constexpr float SeparatorBelowRowY = 40.0f;
 u32 ReadRef(DBREAD* reader) {
   const int type = reader->PeekType();
   return type == DBLK_GEOMREF || type == DBLK_LONG ? u32(reader->GetInt()) : 0;
-}
-
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return ZGEOM::GeomOf(u32(ref)) ? u32(ref) : 0;
 }
 
 ZLWHERO* Hero() {
@@ -123,9 +117,9 @@ void ZSewerMenu::LoadInit() {
   CProfileStore::PutLong("SaveGameOnThisLevel", 0);
   ZLWLevelController* controller = LevelController();
   if (controller && !controller->IsHub()) EnableFrameUpdates(true);
-  m_autoSaveWindowRef = SceneRef("AutoSaveWindow");
-  m_quickSaveWindowRef = SceneRef("QuickSaveWindow");
-  m_quickSaveConfirmationRef = SceneRef("QuickSaveConfirmation");
+  m_autoSaveWindowRef = LiveSceneRef("AutoSaveWindow");
+  m_quickSaveWindowRef = LiveSceneRef("QuickSaveWindow");
+  m_quickSaveConfirmationRef = LiveSceneRef("QuickSaveConfirmation");
   if (m_isSewer) return;
   SetCanPop(false);
   if (ZWINGROUP* overlay = GetOverlay())
@@ -206,7 +200,7 @@ int ZSewerMenu::OnMessage(u16 message, uword data) {
     ZLWLevelController* controller = LevelController();
     ZWINDOWS* system = GetWindowSystem();
     if (controller && controller->IsLevelCompleted()) {
-      if (system) system->PushWindow(ZGEOM::GeomOf(SceneRef("SubzoneCompletedMenu")));
+      if (system) system->PushWindow(ZGEOM::GeomOf(LiveSceneRef("SubzoneCompletedMenu")));
       SendFromWindow(ZLWLevelController::FindNamed(ZLWLevelController::PublishedName),
                      Msg("Msg_Music_FlagRaised"));
       if (ZSoundDllBase* sound = EngineSoundModule())

@@ -244,13 +244,13 @@ void CLWTools_if::FindFreeMachineGun(ScriptCall& c) {
   if (!requester || !guns) return;
   const u32 target = c.Payload(1);
   const float radius = c.Float(2);
-  const ZVec3 from = WorldPos(requester);
+  const ZVec3 from = WorldPositionOf(requester);
   float best = 1e38f;
   ZGEOM* chosen = nullptr;
   for (u32 ref : MemberRefs(guns)) {
     ZGEOM* gun = ZGEOM::GeomOf(ref);
     if (!gun) continue;
-    const float d = Vec3DistanceSq(from, WorldPos(gun));
+    const float d = Vec3DistanceSq(from, WorldPositionOf(gun));
     if (d > radius * radius || Ask(gun, "GetTaken", 0) != 0) continue;
     if (target != 0 && Ask(gun, "CanAimWeaponRef", target) == 0) continue;
     if (d < best) {

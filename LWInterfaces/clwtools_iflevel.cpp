@@ -175,13 +175,13 @@ void CLWTools_if::SendMessageToTeamNear(ScriptCall& c) {
   const s32 team = c.CheckedInt(5);
   EntityTracker* tracker = TrackerOfTrackedObjects();
   if (!tracker || !centre || !name) return;
-  const ZVec3 point = WorldPos(centre);
+  const ZVec3 point = WorldPositionOf(centre);
   std::vector<u32> receivers;
   int cursor = -1;
   while (ZLNKOBJ* character = tracker->FindNear(point, radius, &cursor, EntityTracker::AllTeams)) {
     TeamMember* member = character->GetTeamMember();
     if (member && member->GetTeamId() == team &&
-        Vec3DistanceSq(WorldPos(character), point) <= radius * radius)
+        Vec3DistanceSq(WorldPositionOf(character), point) <= radius * radius)
       receivers.push_back(ZGEOM::RefOf(character));
   }
   for (u32 ref : receivers) SendWords(ZGEOM::GeomOf(ref), name, {b, a});
@@ -226,7 +226,7 @@ void CLWTools_if::SendMessageInBox(ScriptCall& c) {
   for (u32 ref : MemberRefs(list)) {
     ZGEOM* geom = ZGEOM::GeomOf(ref);
     if (!geom || ParentIsInactive(geom)) continue;
-    const ZVec3 local = ToLocal(mat, origin, WorldPos(geom));
+    const ZVec3 local = ToLocal(mat, origin, WorldPositionOf(geom));
     // On a face is outside.
     if (std::abs(local.x) < half.x && std::abs(local.y) < half.y && std::abs(local.z) < half.z)
       inside.push_back(ref);

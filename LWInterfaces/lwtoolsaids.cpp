@@ -33,11 +33,4 @@ void WorldMatPos(ZGEOM* geom, ZMat3* mat, ZVec3* pos) {
   if (geom) geom->GetWorldMatPos(mat, pos);
 }
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos;
-  WorldMatPos(geom, &mat, &pos);
-  return pos;
-}
-
 }  // namespace LWToolsAids

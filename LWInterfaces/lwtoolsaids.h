@@ -29,6 +29,5 @@ void SendWords(ZGEOM* target, const char* name, std::initializer_list<ZScriptEve
 std::vector<u32> MemberRefs(ZLIST* list);
 // The geom's world rows and position.
 void WorldMatPos(ZGEOM* geom, ZMat3* mat, ZVec3* pos);
-ZVec3 WorldPos(ZGEOM* geom);
 
 }  // namespace LWToolsAids

@@ -54,8 +54,6 @@ constexpr float TargetSearchRadius = 3000.0f;
 constexpr u32 BoxTypeId = 0x2000E1;
 constexpr u32 BoxColour = 0x7F7F8F;
 
-ZVec3 WorldPosition(ZGEOM* geom) { return geom->LocalToWorldPoint({0.0f, 0.0f, 0.0f}); }
-
 const char* NameOf(ZGEOM* geom) { return geom->GetName() ? geom->GetName() : "<NONAME>"; }
 
 ZROOM* Root() {
@@ -130,7 +128,7 @@ float CoverHeight(ZLWActor* actor) { return actor->GetTeamId() == 0 ? 50.0f : 65
 // The path length from the character to the point; -1 without a pathfinder.
 float PathLength(ZLWActor* actor, const ZVec3& to) {
   ZPathfinder3* pathfinder = actor->GetPathfinder();
-  return pathfinder ? pathfinder->FindPathLength(WorldPosition(actor), to) : -1.0f;
+  return pathfinder ? pathfinder->FindPathLength(WorldPositionOf(actor), to) : -1.0f;
 }
 
 // The geom carrying the character's visibility checker (its tracked-objects list).
@@ -174,7 +172,7 @@ u32 FindOwnTarget(ZLWActor* actor, u32 preferredRef, s32* priority) {
   const TeamMember* team = actor->GetTeam();
   if (!data || !data->entityTracker || !team) return target;
   int cursor = -1;
-  while (ZLNKOBJ* found = data->entityTracker->FindNear(WorldPosition(actor), TargetSearchRadius, &cursor,
+  while (ZLNKOBJ* found = data->entityTracker->FindNear(WorldPositionOf(actor), TargetSearchRadius, &cursor,
                                                         team->GetHostileMask())) {
     if (found == actor || found == preferred || !actor->CanSee(found)) continue;
     *priority = 1;
@@ -207,7 +205,7 @@ void ZLWActorIf::GetPathLengthToRef(ScriptCall& c) {
   ZLWActor* actor = Bound("GetPathLengthToRef");
   ZGEOM* target = actor && c.Has(1) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
   if (!target) return c.SetFloat(0, 0.0f);
-  c.SetFloat(0, PathLength(actor, WorldPosition(target)));
+  c.SetFloat(0, PathLength(actor, WorldPositionOf(target)));
 }
 
 // Answers what the hand reached for before; 0 lets go at once, a new target replaces the old one.
@@ -229,9 +227,9 @@ void ZLWActorIf::PointHandAtRef(ScriptCall& c) {
   ZGEOM* target = actor && c.Has(2) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
   if (!target) return;
   const float angle = c.Float(1);
-  const ZVec3 to = WorldPosition(target);
+  const ZVec3 to = WorldPositionOf(target);
   if (ZItemWeapon* weapon = actor->GetFirstHandWeapon()) weapon->SetPrecisionFactor(0.0f);
-  const ZVec3 line = to - WorldPosition(actor);
+  const ZVec3 line = to - WorldPositionOf(actor);
   ZVec3 side{-line.z, 0.0f, line.x};
   const float sideLength = side.Length();
   if (sideLength > 0.0f) side = side * (line.Length() * std::tan(angle * DegreesToRadians) / sideLength);
@@ -247,17 +245,17 @@ void ZLWActorIf::DrawLineToRef(ScriptCall& c) {
     ZLOG("ERROR: %s! ZLWActorIf::DrawLineToRef NULL pointer", NameOf(actor));
     return;
   }
-  DrawLine(WorldPosition(actor), target->LocalToWorldPoint({0.0f, 100.0f, 0.0f}));
+  DrawLine(WorldPositionOf(actor), target->LocalToWorldPoint({0.0f, 100.0f, 0.0f}));
 }
 
 void ZLWActorIf::DrawLineToPos(ScriptCall& c) {
   ZLWActor* actor = Bound("DrawLineToPos");
-  if (actor && c.Has(3)) DrawLine(WorldPosition(actor), c.Vector(0));
+  if (actor && c.Has(3)) DrawLine(WorldPositionOf(actor), c.Vector(0));
 }
 
 void ZLWActorIf::DrawBoxAtRef(ScriptCall& c) {
   ZGEOM* target = Bound("DrawBoxAtRef") && c.Has(1) ? ZGEOM::GeomOf(c.Payload(0)) : nullptr;
-  if (target) DrawBox(WorldPosition(target));
+  if (target) DrawBox(WorldPositionOf(target));
 }
 
 void ZLWActorIf::DrawBoxAtPos(ScriptCall& c) {
@@ -323,13 +321,13 @@ void ZLWActorIf::SendMessageToTeamInRadius(ScriptCall& c) {
   if (!name) return;
   auto* tracker = dynamic_cast<EntityTracker*>(actor->GetEntityTracker());
   if (!tracker) return;
-  const ZVec3 centre = WorldPosition(actor);
+  const ZVec3 centre = WorldPositionOf(actor);
   std::vector<u32> receivers;
   int cursor = -1;
   while (ZLNKOBJ* found = tracker->FindNear(centre, radius, &cursor)) {
     const TeamMember* team = found->GetTeamMember();
     if (found == actor || !team || team->GetTeamId() != actor->GetTeamId()) continue;
-    if ((WorldPosition(found) - centre).LengthSq() <= radius * radius)
+    if ((WorldPositionOf(found) - centre).LengthSq() <= radius * radius)
       receivers.push_back(ZGEOM::RefOf(found));
   }
   SendToEach(actor, receivers, name, words);
@@ -420,7 +418,7 @@ void ZLWActorIf::WalkRunToPosDir(ScriptCall& c) {
   ZLOG("Distanct to pos : %f", double(distance));
   ZLOG("Angle to dst_dir: %f", double(angle));
   if (ZEngineDataBase* database = EngineDataBase()) database->SetPaused(true);
-  const ZVec3 head = WorldPosition(actor);
+  const ZVec3 head = WorldPositionOf(actor);
   ShowLine(&markLine, head, head + ZVec3{0.0f, 300.0f, 0.0f}, 16777215);
 }
 
@@ -480,7 +478,7 @@ void ZLWActorIf::GetBoxSidePos(ScriptCall& c) {
   ZLWActor* actor = Bound("GetBoxSidePos");
   ZGEOM* box = actor && c.Has(1) ? ZGEOM::GeomOf(u32(c.CheckedInt(0))) : nullptr;
   if (!box || !box->GetNode()) return c.SetVector(0, {});
-  ZVec3 p = box->WorldToLocalPoint(WorldPosition(actor));
+  ZVec3 p = box->WorldToLocalPoint(WorldPositionOf(actor));
   const ZVec3 half = box->GetNode()->GetBoundSize();
   if (half.x < half.z)
     p.x = p.x > 0.0f ? half.x : -half.x;
@@ -498,7 +496,7 @@ void ZLWActorIf::FindWalkableBeside(ScriptCall& c) {
   const float x = c.CheckedFloat(0), halfX = c.CheckedFloat(3), z = c.CheckedFloat(2),
               halfZ = c.CheckedFloat(5);
   (void)c.CheckedFloat(1), (void)c.CheckedFloat(4);
-  const ZVec3 at = WorldPosition(actor);
+  const ZVec3 at = WorldPositionOf(actor);
   const ZVec3 onX{at.x - x > 0.0f ? x + halfX + 30.0f : x - halfX - 30.0f, at.y, at.z};
   const ZVec3 onZ{at.x, at.y, at.z - z > 0.0f ? z + halfZ + 30.0f : z - halfZ - 30.0f};
   const ZVec3& first = halfX < halfZ ? onX : onZ;
@@ -635,11 +633,11 @@ void ZLWActorIf::FindNearbyMarkedSewer(ScriptCall& c) {
   ZLWGameData* data = ZLWGameData::Get();
   s32 found = 0;
   if (actor && data) {
-    const ZVec3 at = WorldPosition(actor);
+    const ZVec3 at = WorldPositionOf(actor);
     for (int i = 0; i < data->openSewers.count && !found; i++) {
       const ZLWOpenSewer& sewer = data->openSewers.entries[i];
       ZGEOM* entrance = sewer.open ? ZGEOM::GeomOf(sewer.value) : nullptr;
-      if (entrance && (WorldPosition(entrance) - at).LengthSq() < SewerReach * SewerReach)
+      if (entrance && (WorldPositionOf(entrance) - at).LengthSq() < SewerReach * SewerReach)
         found = s32(sewer.value);
     }
   }
@@ -653,7 +651,7 @@ void ZLWActorIf::GetPosNearPoint(ScriptCall& c) {
   if (!actor || !c.Has(4)) return c.SetVector(0, {});
   const ZVec3 target = c.Vector(0);
   const float distance = c.Float(3);
-  ZVec3 toward = target - WorldPosition(actor);
+  ZVec3 toward = target - WorldPositionOf(actor);
   toward.y = 0.0f;
   ZVec3 point = target;
   if (toward.LengthSq() > 0.0f) {
@@ -673,7 +671,7 @@ void ZLWActorIf::GetGroundPosNearPoint(ScriptCall& c) {
   ZLWActor* actor = Bound("GetGroundPosNearPoint");
   if (!actor || !c.Has(4)) return c.SetVector(0, {});
   const ZVec3 target = c.Vector(0);
-  ZVec3 toward = target - WorldPosition(actor);
+  ZVec3 toward = target - WorldPositionOf(actor);
   if (toward.LengthSq() > 0.0f) toward.Normalize();
   ZVec3 point = target - toward * c.Float(3);
   ZROOM* root = Root();

@@ -67,7 +67,7 @@ void ZLWCareTaker_C01A::OnStart() {
   m_nextIdleAnimation = ZTimeAdd(m_levelStart, FirstIdleAnimation);
   m_startHintChecked = 0;
   m_startHintShown = 0;
-  if (hero) m_heroStart = CareTakers::WorldPosition(hero);
+  if (hero) m_heroStart = WorldPositionOf(hero);
 }
 
 ZLWHERO* ZLWCareTaker_C01A::Hero() const { return dynamic_cast<ZLWHERO*>(ZGEOM::GeomOf(m_hero)); }
@@ -210,7 +210,7 @@ void ZLWCareTaker_C01A::WatchStartHint() {
   ZLWHERO* hero = Hero();
   if (!hero) return;
   const bool nearStart =
-      SquaredDistance(CareTakers::WorldPosition(hero), m_heroStart) < StartHintReach * StartHintReach;
+      SquaredDistance(WorldPositionOf(hero), m_heroStart) < StartHintReach * StartHintReach;
   ZGameOSD* hud = hero->GetGameOSD();
   if (!m_startHintChecked && ZTimeSub(EngineNow(), m_levelStart) > StartHintDelay) {
     m_startHintChecked = 1;

@@ -135,13 +135,13 @@ void ZLWCareTaker_C02A::PlaceContactAtSewer() {
   ZGEOM* entrance = controller ? controller->GetSewerController() : nullptr;
   auto* contact = dynamic_cast<ZActor*>(ZGEOM::GeomOf(m_refs[R8]));
   if (!entrance || !contact) return;
-  const ZVec3 at = CareTakers::WorldPosition(entrance);
+  const ZVec3 at = WorldPositionOf(entrance);
   ZGEOM* nearest = nullptr;
   float best = 0.0f;
   for (u32 ref : m_lists[L4]) {
     ZGEOM* place = ZGEOM::GeomOf(ref);
     if (!place) continue;
-    const float distance = SquaredDistance(CareTakers::WorldPosition(place), at);
+    const float distance = SquaredDistance(WorldPositionOf(place), at);
     if (!nearest || distance < best) nearest = place, best = distance;
   }
   if (!nearest) return;

@@ -70,7 +70,7 @@ void ZLWCareTaker_C05A::AwardCharisma() {
   ZGEOM* award = ZGEOM::GeomOf(m_refs[AwardPosition]);
   ZGameOSD* hud = HeroOSD();
   if (!award || !hud) return;
-  ZVec3 position = CareTakers::WorldPosition(award);
+  ZVec3 position = WorldPositionOf(award);
   position.y += AwardHeight;
   hud->CharismaAddExperience(CharismaEvent, position, 1, -1);
 }

@@ -25,11 +25,9 @@ ZGEOM* NotifiedCharge(uword data) {
   return record ? ZGEOM::GeomOf(record->ref) : nullptr;
 }
 
-ZVec3 WorldPosition(ZGEOM* geom) { return geom->LocalToWorldPoint(ZVec3{}); }
-
 bool Nearer(ZGEOM* a, ZGEOM* b, float reach) {
   if (!a || !b) return false;
-  const ZVec3 d = WorldPosition(a) - WorldPosition(b);
+  const ZVec3 d = WorldPositionOf(a) - WorldPositionOf(b);
   return d.x * d.x + d.y * d.y + d.z * d.z < reach * reach;
 }
 

@@ -26,8 +26,6 @@ u32 ReadRef(DBREAD* reader);
 // The charge geom a "MSG_ITEMNOTIFY" or "MSG_EVENT_STARTED" record names; null for any other data
 // or a charge that is gone.
 ZGEOM* NotifiedCharge(uword data);
-// The geom's origin in world space.
-ZVec3 WorldPosition(ZGEOM* geom);
 // Whether both geoms exist and their world positions lie strictly nearer than the reach.
 bool Nearer(ZGEOM* a, ZGEOM* b, float reach = BombReach);
 // Takes the C4 item holding the charge out of its owner's inventory and deletes it (the charge

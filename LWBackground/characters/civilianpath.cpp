@@ -32,21 +32,13 @@ constexpr const char* CivilianPathMessage = "Msg_CivilianPath";
 
 float NowSeconds() { return SysInterface ? float(SysInterface->GetEngineTime()) / 1024.0f : 0.0f; }
 
-ZVec3 WorldPos(ZGEOM* geom, ZMat3* mat = nullptr) {
-  ZMat3 m;
-  ZVec3 pos = {0.0f, 0.0f, 0.0f};
-  geom->GetWorldMatPos(&m, &pos);
-  if (mat) *mat = m;
-  return pos;
-}
-
 // The route's points in world space, in list order.
 std::vector<ZVec3> RoutePoints(u32 listRef) {
   std::vector<ZVec3> points;
   auto* list = dynamic_cast<ZLIST*>(ZGEOM::GeomOf(listRef));
   const int count = list ? list->GetMemberCount() : 0;
   for (int i = 0; i < count; i++)
-    if (ZGEOM* point = ZGEOM::GeomOf(list->GetMember(i))) points.push_back(WorldPos(point));
+    if (ZGEOM* point = ZGEOM::GeomOf(list->GetMember(i))) points.push_back(WorldPositionOf(point));
   return points;
 }
 
@@ -297,7 +289,8 @@ bool CivilianPathList::IsInView(const Route& route) const {
   ZGEOM* camera = hero->GetCameraGeom();
   if (!camera) return true;
   ZMat3 mat;
-  const ZVec3 cameraPos = WorldPos(camera, &mat);
+  ZVec3 cameraPos{};
+  camera->GetWorldMatPos(&mat, &cameraPos);
   const ZVec3 view = mat.r[0];
   const float quarter = 0.78539816f;
   const ZVec3 left = TurnedAboutY(view, quarter), right = TurnedAboutY(view, -quarter);

@@ -42,14 +42,6 @@ constexpr float VisibleReach = 15000.0f;
 // Records refreshed a frame: one per this many, plus one.
 constexpr int RefreshShare = 25;
 
-ZVec3 WorldPos(ZGEOM* geom, ZMat3* mat = nullptr) {
-  ZMat3 m;
-  ZVec3 pos = {0.0f, 0.0f, 0.0f};
-  geom->GetWorldMatPos(&m, &pos);
-  if (mat) *mat = m;
-  return pos;
-}
-
 bool NodeHas(ZGEOM* geom, u32 flag) {
   ZBaseGeom* node = geom->GetNode();
   return node && (node->GetFlags() & flag) != 0;
@@ -124,7 +116,7 @@ void EntityTracker::Build(ZLIST* list) {
     Record record;
     record.character = ref;
     record.lastNear = ZTimeSub(now, 5 * 1024);
-    record.position = WorldPos(ZGEOM::GeomOf(ref));
+    record.position = WorldPositionOf(ZGEOM::GeomOf(ref));
     m_records.push_back(record);
   }
   m_perFrame = GetCount() / RefreshShare + 1;
@@ -226,7 +218,7 @@ void EntityTracker::RefreshRecord(Record* record) {
   const int index = int(record - m_records.data());
   ZLNKOBJ* character = TrackedCharacter(record->character);
   if (!character) return DropRecord(index);
-  record->position = WorldPos(character);
+  record->position = WorldPositionOf(character);
   size_t at = record->orderIndex;
   const float x = record->position.x;
   auto swapWith = [&](size_t other) {
@@ -274,7 +266,8 @@ void EntityTracker::UpdateSleep() {
   ZGEOM* camera = hero ? hero->GetCameraGeom() : nullptr;
   if (!camera) return;
   ZMat3 mat;
-  const ZVec3 cameraPos = WorldPos(camera, &mat);
+  ZVec3 cameraPos{};
+  camera->GetWorldMatPos(&mat, &cameraPos);
   const ZVec3 view = mat.r[0];
   const ZTime now = EngineNow();
   for (u16 index : m_order) {

@@ -50,13 +50,6 @@ constexpr ZVec3 PlaceTable[FormationControl::PlaceCount] = {
 float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 float FrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 position{};
-  geom->GetWorldMatPos(&mat, &position);
-  return position;
-}
-
 ZMat3 OrientationOf(ZGEOM* geom) {
   ZMat3 mat;
   ZVec3 position{};
@@ -256,7 +249,7 @@ bool FormationControl::CheckMembers(Formation& formation) {
 bool FormationControl::UpdateFormation(Formation& formation, float seconds, float now) {
   if (!CheckMembers(formation)) return false;
   ZGEOM* leader = ZGEOM::GeomOf(formation.leader);
-  const ZVec3 position = PositionOf(leader);
+  const ZVec3 position = WorldPositionOf(leader);
   float moved = Length(position - formation.storedPosition);
   // A frame of no time moves nothing.
   float speed = seconds > 0.0f ? Length(position - formation.lastFramePosition) / seconds : 0.0f;
@@ -289,7 +282,7 @@ bool FormationControl::UpdateFormation(Formation& formation, float seconds, floa
     if (speed < MovingSpeed) offset = Turn(turn, offset);
     ZGEOM* geom = ZGEOM::GeomOf(member.ref);
     ZVec3 target = formation.storedPosition + offset;
-    const ZVec3 at = PositionOf(geom);
+    const ZVec3 at = WorldPositionOf(geom);
     if (moved != 0.0f) {
       ZVec3 ahead{target.x - at.x, 0.0f, target.z - at.z};
       const float length = Length(ahead);

@@ -79,13 +79,6 @@ bool IsMarkerName(const char* name) {
   return Matches(name, "*coverbox*") || Matches(name, "*coverarrow*") || Matches(name, "*coverspline*");
 }
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos = {0.0f, 0.0f, 0.0f};
-  geom->GetNode()->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 ZROOM* SceneRoot() {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetRootGroup() : nullptr;
@@ -384,9 +377,9 @@ int LWCoverList::FindCoverNearLeader(ZGEOM* requester, ZGEOM* threat, ZGEOM* lea
     SysCom->SetSource(ZSRC)->Printf("ERROR: FindCoverNearLeader called with null Threat or Leader\n");
     return -1;
   }
-  const ZVec3 leaderPos = WorldPos(leader);
-  const float distance = (WorldPos(threat) - leaderPos).Length();
-  ZVec3 toward = FlattenedToward(leaderPos, WorldPos(threat));
+  const ZVec3 leaderPos = WorldPositionOf(leader);
+  const float distance = (WorldPositionOf(threat) - leaderPos).Length();
+  ZVec3 toward = FlattenedToward(leaderPos, WorldPositionOf(threat));
   m_lastDirectionLength = toward.NormalizeUnlessZero();
   Search search;
   search.requester = requester;
@@ -406,8 +399,8 @@ int LWCoverList::FindCoverThreat(ZGEOM* requester, ZGEOM* threat, float alongMin
     SysCom->SetSource(ZSRC)->Printf("ERROR: FindCoverThreat was called with no rThreat or no rRequester.\n");
     return -1;
   }
-  const ZVec3 origin = WorldPos(requester);
-  ZVec3 toward = FlattenedToward(origin, WorldPos(threat));
+  const ZVec3 origin = WorldPositionOf(requester);
+  ZVec3 toward = FlattenedToward(origin, WorldPositionOf(threat));
   m_lastDirectionLength = toward.NormalizeUnlessZero();
   Search search;
   search.requester = requester;
@@ -464,11 +457,11 @@ bool LWCoverList::IsCandidate(const Search& search, const CoverSpot& spot, float
   const float lateral = Vec3Dot(e, search.frame.r[2]);
   if (along < search.alongMin || along > search.alongMax || std::fabs(lateral) > search.lateral) return false;
   if (spot.IsHeld()) return false;
-  if (search.threat && !spot.Faces(WorldPos(search.threat), search.strict)) return false;
+  if (search.threat && !spot.Faces(WorldPositionOf(search.threat), search.strict)) return false;
   if (std::fabs(vertical) - VerticalAllowance > VerticalSlope * e.Length()) return false;
-  if (player && Vec3DistanceSq(spot.position, WorldPos(player)) < playerDistanceSq) return false;
+  if (player && Vec3DistanceSq(spot.position, WorldPositionOf(player)) < playerDistanceSq) return false;
   // Without a threat there is nothing to keep away from.
-  if (search.threat && Vec3DistanceSq(spot.position, WorldPos(search.threat)) < ThreatDistanceSq)
+  if (search.threat && Vec3DistanceSq(spot.position, WorldPositionOf(search.threat)) < ThreatDistanceSq)
     return false;
   if (pathfinder && !PathfinderAccepts(pathfinder, spot.position)) return false;
   return !HasOpposingHeldSpot(spot);
@@ -499,7 +492,7 @@ bool LWCoverList::ReserveSpot(ZGEOM* holder, ZGEOM* threat, int index, bool take
   if (!threat || !spot) return false;
   const u32 holderRef = holder ? ZGEOM::RefOf(holder) : 0;
   if (spot->IsHeld() && spot->holder != holderRef) return false;
-  if (spot->Faces(WorldPos(threat), true)) {
+  if (spot->Faces(WorldPositionOf(threat), true)) {
     if (take) spot->Reserve(holderRef, HoldSeconds, ZGEOM::RefOf(threat), true);
     return true;
   }
@@ -542,7 +535,7 @@ void LWCoverList::WatchSpot(int index) {
   if (!spot.IsHeld()) return;
   ZGEOM* owner = GetAttachedGeom();
   ZGEOM* threat = spot.data ? ZGEOM::GeomOf(spot.data) : nullptr;
-  if (threat && !spot.Faces(WorldPos(threat))) {
+  if (threat && !spot.Faces(WorldPositionOf(threat))) {
     if (owner) owner->SendMessageToRef(spot.holder, m_msg.coverNoGood, 0);
     spot.Free();
     return;
@@ -582,9 +575,9 @@ void LWCoverList::DrawSpot(CoverSpot& spot, float mode) {
   root->RemoveDebugLine(spot.debugDataLine);
   spot.debugHolderLine = spot.debugDataLine = 0;
   if (ZGEOM* holder = spot.holder ? ZGEOM::GeomOf(spot.holder) : nullptr)
-    spot.debugHolderLine = root->AddDebugLine(spot.position, WorldPos(holder), ColourHolderLine);
+    spot.debugHolderLine = root->AddDebugLine(spot.position, WorldPositionOf(holder), ColourHolderLine);
   if (ZGEOM* data = spot.data ? ZGEOM::GeomOf(spot.data) : nullptr)
-    spot.debugDataLine = root->AddDebugLine(spot.position, WorldPos(data), ColourDataLine);
+    spot.debugDataLine = root->AddDebugLine(spot.position, WorldPositionOf(data), ColourDataLine);
 }
 
 void LWCoverList::RemoveSpotDrawing(CoverSpot& spot) {

@@ -32,6 +32,7 @@
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderbasedll.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -144,14 +145,6 @@ constexpr uword SplashClassMask = 1;
 constexpr uword SplashSurfaces = uword(-1);
 // Swing sounds are numbered from 1 up to this.
 constexpr int SwingEntries = 4;
-
-// A GeomRef the scene store holds under the name; 0 when it has none.
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = Database();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return u32(ref);
-}
 
 void PublishRef(const char* name, u32 ref) {
   if (ZEngineDataBase* database = Database())

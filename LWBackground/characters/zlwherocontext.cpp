@@ -75,20 +75,13 @@ constexpr const char* PromptKeys[] = {
     "AccessSewer", "PlaceC4", "CancelPlaceC4", "GiveHealth",      "ClimbLadder"};
 constexpr const char* PromptFolder = "Menu/UseActions";
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 position{};
-  geom->GetWorldMatPos(&mat, &position);
-  return position;
-}
-
 float Horizontal(const ZVec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 // The head bone's world position; the geom's position when it has no head.
 ZVec3 HeadOf(ZGEOM* geom) {
   auto* character = dynamic_cast<ZIKLNKOBJ*>(geom);
   const int head = character ? character->GetHeadBone() : -1;
-  if (head < 0) return WorldPosition(geom);
+  if (head < 0) return WorldPositionOf(geom);
   ZVec3 bone{};
   character->GetBonePosition(head, &bone);
   return geom->LocalToWorldPoint(bone);
@@ -186,7 +179,7 @@ const char* ZLWHERO::ContextActionName(s32 kind) {
 // Finding and checking ---------------------------------------------------------------------------------
 
 CAction* ZLWHERO::FindActionTarget() {
-  const ZVec3 here = WorldPosition(this);
+  const ZVec3 here = WorldPositionOf(this);
   const u32 held[2] = {GetFirstHand()->GetItemRef(), GetSecondHand()->GetItemRef()};
   CAction* best = nullptr;
   float bestDistance = 0.0f;
@@ -196,7 +189,7 @@ CAction* ZLWHERO::FindActionTarget() {
     if (!object->GetNode() || object->GetNode()->Has(ZBaseGeom::Hidden)) continue;
     CActionList* list = ActionListOf(this, object);
     if (!list) continue;
-    const float distance = (WorldPosition(object) - here).Length() + DistanceBias;
+    const float distance = (WorldPositionOf(object) - here).Length() + DistanceBias;
     if (best && distance >= bestDistance) continue;
     ZMat3 mat;
     ZVec3 placement{};
@@ -223,7 +216,7 @@ bool ZLWHERO::CanPerformAction(CAction* action, const ZMat3* mat, const ZVec3* p
     case ActionPickUp:
       return CanPickUp(action, object, pos, placed);
     case ActionButton:
-      return (WorldPosition(object) - WorldPosition(this)).Length() < ButtonReach;
+      return (WorldPositionOf(object) - WorldPositionOf(this)).Length() < ButtonReach;
     case ActionOpenDoor:
       return DoorBoxesMeet(object, OpenDoorBox);
     case ActionCloseDoor:
@@ -247,7 +240,7 @@ bool ZLWHERO::CanPickUp(CAction* action, ZGEOM* object, const ZVec3* pos, bool p
     ZItem* item = ItemOf(object);
     if (!item || !CalcObjectsMatPos(item, &mat, &point)) return false;
   }
-  const ZVec3 offset = point - WorldPosition(this);
+  const ZVec3 offset = point - WorldPositionOf(this);
   return std::fabs(offset.y) < PickUpHeight && Horizontal(offset) < PickUpReach;
 }
 
@@ -274,7 +267,7 @@ bool ZLWHERO::CanUseFromFront(ZGEOM* object) {
   ZMat3 mat;
   ZVec3 here{};
   GetWorldMatPos(&mat, &here);
-  const ZVec3 toObject = WorldPosition(object) - here;
+  const ZVec3 toObject = WorldPositionOf(object) - here;
   const float flat = Horizontal(toObject);
   if (flat < FrontReach) return true;
   const ZVec3& facing = mat.ZAxis();
@@ -287,7 +280,7 @@ bool ZLWHERO::CanUseFromFront(ZGEOM* object) {
 
 // A line that meets nothing on its way is as clear as one whose first hit is the object.
 bool ZLWHERO::CanUseInSight(ZGEOM* object) {
-  if ((WorldPosition(object) - WorldPosition(this)).Length() >= SightReach) return false;
+  if ((WorldPositionOf(object) - WorldPositionOf(this)).Length() >= SightReach) return false;
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (!root) return true;
@@ -376,7 +369,7 @@ void ZLWHERO::TalkAndGiveHealthStep() {
   if (!tracker) return;
   const s32 team = GetTeamId();
   const u32 mask = (team >= 0 && team < 32 ? 1u << team : 0u) | (1u << EntityTracker::NeutralTeam);
-  const ZVec3 here = WorldPosition(this);
+  const ZVec3 here = WorldPositionOf(this);
   ZLWActor* nearest = nullptr;
   float nearestDistance = TalkReach;
   u32 wounded = 0;
@@ -385,7 +378,7 @@ void ZLWHERO::TalkAndGiveHealthStep() {
   while (ZLNKOBJ* character = tracker->FindNear(here, TalkReach, &iterator, mask)) {
     auto* actor = dynamic_cast<ZLWActor*>(character);
     if (!actor) continue;
-    const float distance = (WorldPosition(actor) - here).Length();
+    const float distance = (WorldPositionOf(actor) - here).Length();
     if (IsHealCandidate(actor) && distance < woundedDistance)
       wounded = RefOf(actor), woundedDistance = distance;
     if (actor->IsDead() || !actor->IsTalkable() || distance >= nearestDistance) continue;

@@ -77,13 +77,6 @@ ZRagdollPool* RagdollPool() {
   return renderer ? renderer->GetRagdollPool() : nullptr;
 }
 
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 position{};
-  geom->GetWorldMatPos(&mat, &position);
-  return position;
-}
-
 }  // namespace
 
 // Health -----------------------------------------------------------------------------------------------
@@ -176,7 +169,7 @@ void ZLWHERO::OnProjectileHit(uword payload) {
   const ZVec3 direction = hit.query ? hit.query->delta : ZVec3{};
   const u32 rawZone = HitZone(point, direction);
   const u32 zone = rawZone & ZoneMask;
-  const ZVec3 apart = PositionOf(shooter) - PositionOf(this);
+  const ZVec3 apart = WorldPositionOf(shooter) - WorldPositionOf(this);
   // The squared distance goes where the weapon takes a distance, on purpose: other targets are hit
   // at the distance the shot travelled, the hero at its square, so beyond close range the hero
   // takes the ammunition's far damage. That keeps the hero alive in a fire fight as the game is
@@ -253,7 +246,7 @@ void ZLWHERO::OnPushedByMover(ZMoveModify* record) {
   float speed = seconds > 0.0f ? moved.Length() / seconds : 0.0f;
   if (speed < ImpactMinSpeed) speed = 0.0f;
   ChangeHealth(-(speed * record->strength * ImpactDamageScale), RefOf(record->mover), true);
-  if (m_health < ImpactDeathHealth) Die(PositionOf(this), moved, speed);
+  if (m_health < ImpactDeathHealth) Die(WorldPositionOf(this), moved, speed);
 }
 
 // Dying and respawning ----------------------------------------------------------------------------------
@@ -334,7 +327,7 @@ void ZLWHERO::HealWounded(ZGEOM* geom) {
   TeamMember* team = actor->GetTeam();
   ZGameOSD* osd = GetGameOSD();
   if (team && team->GetTeamId() == SquadTeam && osd) {
-    ZVec3 position = PositionOf(actor);
+    ZVec3 position = WorldPositionOf(actor);
     position.y += CharismaRaise;
     const bool keyed = team->GetRole() == CharismaKeyedRole;
     osd->CharismaAddExperience(keyed ? CharismaHealKeyed : CharismaHeal, position, 1, -1);

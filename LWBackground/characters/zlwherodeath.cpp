@@ -70,13 +70,6 @@ ZRagdollPool* RagdollPool() {
   return renderer ? renderer->GetRagdollPool() : nullptr;
 }
 
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 position{};
-  geom->GetWorldMatPos(&mat, &position);
-  return position;
-}
-
 const char* TemplateName(ZItem* item) {
   ZItemTemplate* itemTemplate = item ? item->GetTemplate() : nullptr;
   return itemTemplate ? itemTemplate->GetName() : nullptr;
@@ -165,7 +158,7 @@ void ZLWHERO::MarkRagdollGround() {
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   if (!ragdolls || !root) return;
   ZColiLine line;
-  line.start = PositionOf(this);
+  line.start = WorldPositionOf(this);
   line.start.y += GroundLineRaise;
   line.delta = {0.0f, -GroundLineLength, 0.0f};
   if (root->CollideQueryWithRenderer(&line, 0, GroundClassMask, GroundSurfaces, 1, 1))

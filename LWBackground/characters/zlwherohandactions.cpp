@@ -40,13 +40,6 @@ constexpr float Degrees = 3.14159265f / 180.0f;
 
 float Now() { return ZIKTarget::Now(); }
 
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 // The hero faces along -r0 of its world matrix.
 ZVec3 FacingOf(ZGEOM* geom) {
   ZMat3 mat;
@@ -169,7 +162,7 @@ ZVec3 CLWHeroThrow::LaunchVelocity(const ZVec3& start, float speed, bool precise
 }
 
 ZVec3 CLWHeroThrow::StartPoint() {
-  const ZVec3 hero = PositionOf(m_hero);
+  const ZVec3 hero = WorldPositionOf(m_hero);
   const ZVec3 start = hero + ZVec3{0.0f, StartRaise, 0.0f};
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
@@ -230,13 +223,13 @@ bool CLWHeroStrike::Callback(uword) {
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
   auto* list = root ? dynamic_cast<ZLIST*>(root->FindChild("TrackLinkObjects")) : nullptr;
   if (!list) return false;
-  const ZVec3 hero = PositionOf(m_hero);
+  const ZVec3 hero = WorldPositionOf(m_hero);
   const ZVec3 facing = FacingOf(m_hero);
   const float cone = std::cos(ConeDegrees * Degrees);
   for (int i = 0; i < list->GetMemberCount(); i++) {
     auto* target = dynamic_cast<ZCTRLIKLNKOBJ*>(ZGEOM::GeomOf(list->GetMember(i)));
     if (!target || target == m_hero) continue;
-    const ZVec3 position = PositionOf(target);
+    const ZVec3 position = WorldPositionOf(target);
     ZVec3 direction = position - hero;
     if (direction.Length() > Reach) continue;
     direction.NormalizeUnlessZero();

@@ -80,13 +80,6 @@ u32 Milliseconds(u32 soundId) {
 
 float Now() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTime()) : 0.0f; }
 
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 position{};
-  geom->GetWorldMatPos(&mat, &position);
-  return position;
-}
-
 float Horizontal(const ZVec3& a, const ZVec3& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;
   return std::sqrt(dx * dx + dz * dz);
@@ -144,7 +137,7 @@ bool ZLWHERO::AddFollower(ZLWActor* actor) {
   record.actor = RefOf(actor);
   record.assignedPosition = {1e38f, 1e38f, 1e38f};
   record.sneakState = IsWalkModifier() ? 1.0f : 0.0f;
-  record.position = PositionOf(actor);
+  record.position = WorldPositionOf(actor);
   if (!AddFollowerRecord(record)) {
     ZLOG("WARNING: Cannot add '%s' as follower: the hero already leads %d.", NameOf(actor), MaxFollowers);
     return false;
@@ -301,7 +294,7 @@ void ZLWHERO::AssignSlots(const ZVec3& position, const ZMat3& mat, int count, in
     ZLWActor* actor = GetFollower(k);
     if (!actor) continue;
     record.slot = Wrap(facing + SlotOffset(k), count);
-    record.position = PositionOf(actor);
+    record.position = WorldPositionOf(actor);
     if (now - record.lastPushTime > PushInterval) PushTest(record, actor, position, mat);
     SendFollowUpdate(record, actor, position, now);
     SendFollowSneak(record, actor);
@@ -375,7 +368,7 @@ void ZLWHERO::SendFollowersToSafepoints(const SafepointRequest& request) {
   ZGEOM* centreGeom = GeomOf(request.centre);
   ZGEOM* list = GeomOf(request.safepointList);
   if (!centreGeom || !list) return;
-  const ZVec3 centre = PositionOf(centreGeom);
+  const ZVec3 centre = WorldPositionOf(centreGeom);
   std::vector<ZGEOM*> points;
   for (ZBaseGeom* node = list->FirstChildNode(); node; node = node->GetNextSibling())
     if (ZGEOM* point = node->GetOwner()) points.push_back(point);
@@ -384,14 +377,14 @@ void ZLWHERO::SendFollowersToSafepoints(const SafepointRequest& request) {
   for (int k = 0; k < m_followerCount; k++) {
     ZLWActor* actor = GetFollower(k);
     if (!actor) continue;
-    const float distance = Horizontal(PositionOf(actor), centre);
+    const float distance = Horizontal(WorldPositionOf(actor), centre);
     if (distance * distance >= request.squaredRadius) continue;
-    const ZVec3 from = PositionOf(actor);
+    const ZVec3 from = WorldPositionOf(actor);
     int best = -1;
     float bestDistance = 0.0f;
     for (size_t i = 0; i < points.size(); i++) {
       if (taken[i]) continue;
-      const float d = (PositionOf(points[i]) - from).Length();
+      const float d = (WorldPositionOf(points[i]) - from).Length();
       if (best < 0 || d < bestDistance) best = int(i), bestDistance = d;
     }
     if (best < 0) continue;
@@ -411,7 +404,7 @@ void ZLWHERO::RecruitStep() {
   if (distance < RecruitReach) return OfferContextAction(ContextRecruit, distance);
   if (!m_recruitCall || distance >= CallReach) return;
   if (EngineRandomUnit() >= CallChance || osd->GetFollowerCount() >= osd->GetCharismaLevel()) return;
-  if (std::fabs(PositionOf(candidate).y - PositionOf(this).y) < CallHeight)
+  if (std::fabs(WorldPositionOf(candidate).y - WorldPositionOf(this).y) < CallHeight)
     candidate->SpeakCategory(RecruitCallCategory, true, this);
 }
 

@@ -18,11 +18,6 @@ constexpr float NoTargetDistance = std::bit_cast<float>(0x7E967699u);
 
 }  // namespace
 
-ZVec3 ZLWSquad::WorldPosition(const ZGEOM* geom) {
-  const ZBaseGeom* node = geom ? geom->GetNode() : nullptr;
-  return node ? node->LocalToWorldPoint(ZVec3{}) : ZVec3{};
-}
-
 void ZLWSquad::SetKeyGroup(ZGEOM* group) { m_keyGroup = ZGEOM::RefOf(group); }
 
 bool ZLWSquad::AddMember(ZLWActor* actor) {
@@ -65,10 +60,10 @@ ZGEOM* ZLWSquad::FindBestTarget(ZLWActor* asker, bool* seen) {
   ZGEOM* best = nullptr;
   int bestSeen = 0;
   float bestDistance = NoTargetDistance;
-  const ZVec3 from = WorldPosition(asker);
+  const ZVec3 from = WorldPositionOf(asker);
   for (u32 ref : m_targets) {
     ZGEOM* target = ZGEOM::GeomOf(ref);
-    const float distance = Vec3Distance(WorldPosition(target), from);
+    const float distance = Vec3Distance(WorldPositionOf(target), from);
     const int sees = asker && asker->CanSee(target) ? 1 : 0;
     if (sees > bestSeen || (sees == bestSeen && distance < bestDistance)) {
       best = target;
@@ -85,7 +80,7 @@ void ZLWSquad::GetCentre(ZVec3* out) const {
   int counted = 0;
   for (int i = 0; i < m_members.count; i++) {
     if (ZLWActor* member = GetMember(i)) {
-      sum += WorldPosition(member);
+      sum += WorldPositionOf(member);
       counted++;
     }
   }
@@ -101,14 +96,14 @@ void ZLWSquad::DebugDraw(float value) {
   for (int slot = 1; slot < MaxMembers; slot++) {
     ZLWActor* from = show ? GetMember(slot - 1) : nullptr;
     ZLWActor* to = show ? GetMember(slot) : nullptr;
-    PlaceLine(&m_memberLines[slot], from && to, WorldPosition(from) + raise, WorldPosition(to) + raise,
+    PlaceLine(&m_memberLines[slot], from && to, WorldPositionOf(from) + raise, WorldPositionOf(to) + raise,
               MemberLineColour);
   }
   ZVec3 centre;
   GetCentre(&centre);
   for (int slot = 0; slot < MaxTargets; slot++) {
     ZGEOM* target = show ? ZGEOM::GeomOf(GetTargetRef(slot)) : nullptr;
-    PlaceLine(&m_targetLines[slot], target != nullptr, centre, WorldPosition(target), TargetLineColour);
+    PlaceLine(&m_targetLines[slot], target != nullptr, centre, WorldPositionOf(target), TargetLineColour);
   }
 }
 

@@ -77,9 +77,6 @@ class ZLWSquad {
   u32 GetMemberLine(int slot) const { return InRange(slot, MaxMembers) ? m_memberLines[slot] : 0; }
   u32 GetTargetLine(int slot) const { return InRange(slot, MaxTargets) ? m_targetLines[slot] : 0; }
 
-  // The world position of a geom's origin; the origin for null or a geom without node.
-  static ZVec3 WorldPosition(const ZGEOM* geom);
-
   // Where every squad draws its debug lines; null restores the default sink.
   static void SetDebugLines(ZLWSquadDebugLines* lines);
 

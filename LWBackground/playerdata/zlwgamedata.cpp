@@ -260,7 +260,7 @@ ZLNKWHANDS* ZLWGameData::NextCharacterInRadius(const ZVec3& point, float radius,
   for (int i = *iterator < -1 ? 0 : *iterator + 1; i < total; i++) {
     const ZLNKWHANDS* character = i < actors.count ? static_cast<const ZLNKWHANDS*>(actors.entries[i])
                                                    : players.entries[i - actors.count];
-    if (!character || Vec3DistanceSq(ZLWSquad::WorldPosition(character), point) > radiusSq) continue;
+    if (!character || Vec3DistanceSq(WorldPositionOf(character), point) > radiusSq) continue;
     *iterator = i;
     return const_cast<ZLNKWHANDS*>(character);
   }

@@ -28,13 +28,6 @@ namespace {
 
 constexpr float QuarterTurn = 0.785398f;
 
-ZVec3 WorldPos(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 // The half-sizes of a source box: a box volume's own, else its node's box.
 ZVec3 HalfSizeOf(ZGEOM* source) {
   if (auto* box = dynamic_cast<ZBoxPrimitive*>(source)) return box->HalfSize();
@@ -102,7 +95,7 @@ bool RoadDebris::CurrentView(View* view) const {
     ZGEOM* camera = ZLWLevelController::FindNamed("MainCamera");
     if (!camera) return false;
     *view = View{};
-    view->camera = WorldPos(camera);
+    view->camera = WorldPositionOf(camera);
     return true;
   }
   auto* hero = dynamic_cast<ZLWHERO*>(VanguardGround());

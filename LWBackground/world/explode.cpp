@@ -137,7 +137,7 @@ void Explode::OnTrigger(uword data) {
 }
 
 ZVec3 Explode::TargetPointOf(ZGEOM* character) {
-  ZVec3 point = ZLWSquad::WorldPosition(character);
+  ZVec3 point = WorldPositionOf(character);
   point.y += TargetPointLift;
   return point;
 }

@@ -23,13 +23,6 @@ EnemyFlag* FlagOn(ZGEOM* geom) {
   return geom ? dynamic_cast<EnemyFlag*>(geom->FindEvent(ZLWHeroMovementRaiseFlag::RoutineName)) : nullptr;
 }
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 void ZLWHeroMovementRaiseFlag::FindAnims() {
@@ -52,7 +45,7 @@ ZGEOM* ZLWHeroMovementRaiseFlag::FindFlag(const ZVec3& pos, float* distance) {
     ZGEOM* geom = ZGEOM::GeomOf(list->GetMember(i));
     EnemyFlag* flag = FlagOn(geom);
     if (!flag) continue;
-    const ZVec3 top = WorldPosition(flag->GetPoleGeom()) + ZVec3{0.0f, lift, 0.0f};
+    const ZVec3 top = WorldPositionOf(flag->GetPoleGeom()) + ZVec3{0.0f, lift, 0.0f};
     const float across = Horizontal(top - pos).Length();
     if (!(std::fabs(top.y - pos.y) <= Reach) || !(across <= Reach)) continue;
     if (flag->GetState() == hero->GetTeamId()) continue;

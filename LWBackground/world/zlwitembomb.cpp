@@ -8,6 +8,7 @@
 #include "LWBackground/zbombdamagelist.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -37,12 +38,6 @@ float FrameStepSeconds() {
 CCom* SceneValues() {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetSceneCom() : nullptr;
-}
-
-u32 SceneRef(const char* name) {
-  s32 ref = 0;
-  if (CCom* values = SceneValues()) values->GetLongValue(name, &ref);
-  return u32(ref);
 }
 
 }  // namespace

@@ -26,13 +26,6 @@ void TakeBackCompletedCheat(const char* flagName, float* cheat) {
   CProfileStore::PutLong(flagName, 0);
 }
 
-ZVec3 PositionOf(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos;
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 // Targets ------------------------------------------------------------------------------------------
@@ -226,7 +219,7 @@ void ZLWLevelController::OpenNearestSewer(const ZVec3& heroPosition) {
   for (int i = 0; i < data->openSewers.count; i++) {
     ZGEOM* entrance = ZGEOM::GeomOf(data->openSewers.entries[i].value);
     if (!entrance) continue;
-    const float distance = (PositionOf(entrance) - heroPosition).Length();
+    const float distance = (WorldPositionOf(entrance) - heroPosition).Length();
     if (nearest && distance >= nearestDistance) continue;
     nearest = &data->openSewers.entries[i];
     nearestDistance = distance;

@@ -11,6 +11,7 @@
 #include "LWBackground/zonscreendisplay.h"
 #include "LWGui/zmaphelper.h"
 #include "engine/camera/zcamera.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsyscom.h"
@@ -28,13 +29,6 @@ namespace {
 std::vector<CBaseMap*>& LiveMaps() {
   static std::vector<CBaseMap*> maps;
   return maps;
-}
-
-// The scene value's geom reference; 0 when it is not set.
-u32 SceneRef(CSharedCom* values, const char* name) {
-  s32 ref = 0;
-  if (values) values->GetLongValue(name, &ref);
-  return ZGEOM::GeomOf(u32(ref)) ? u32(ref) : 0;
 }
 
 void SetHiddenRef(u32 ref, bool hidden) {
@@ -130,21 +124,19 @@ void CBaseMap::Activate() {
 
 void CBaseMap::FindMapElements() {
   SetHelpGroup(nullptr);
-  ZEngineDataBase* database = EngineDataBase();
-  CSharedCom* values = database ? database->GetSceneCom() : nullptr;
-  m_titleRef = SceneRef(values, "Title");
-  m_subTitleRef = SceneRef(values, "SubTitle");
-  m_infoTextRef = SceneRef(values, "InfoText");
-  m_objectiveTextRef = SceneRef(values, "Objective");
-  m_paperOverlayRef = SceneRef(values, "PaperOverlayGroup");
-  m_paperOverlayWideRef = SceneRef(values, "PaperOverlayGroupWide");
+  m_titleRef = LiveSceneRef("Title");
+  m_subTitleRef = LiveSceneRef("SubTitle");
+  m_infoTextRef = LiveSceneRef("InfoText");
+  m_objectiveTextRef = LiveSceneRef("Objective");
+  m_paperOverlayRef = LiveSceneRef("PaperOverlayGroup");
+  m_paperOverlayWideRef = LiveSceneRef("PaperOverlayGroupWide");
   ZGEOM* paper = ZGEOM::GeomOf(m_paperOverlayRef);
   m_barsRef = ZGEOM::RefOf(FindChild(paper, "Bars"));
   m_gridMeshRef = ZGEOM::RefOf(FindChild(paper, "Grid_Mesh"));
   m_numbersRef = ZGEOM::RefOf(FindChild(paper, "Tal"));
   SetHiddenRef(m_objectiveTextRef, true);
   m_hasMap = true;
-  FindCameras(values);
+  FindCameras();
   if (!m_hasMap) return;
   FindObjectiveLines();
   ZGEOM* backgroundGroup = GetBackgroundCamera()->GetParent();
@@ -156,11 +148,11 @@ void CBaseMap::FindMapElements() {
   LayoutCameras();
 }
 
-void CBaseMap::FindCameras(CSharedCom* values) {
+void CBaseMap::FindCameras() {
   static constexpr const char* Names[] = {"ZoneCam", "TextCam", "OverlayCam", "BackgroundCam"};
   u32* refs[] = {&m_zoneCamRef, &m_textCamRef, &m_overlayCamRef, &m_backgroundCamRef};
   for (int i = 0; i < 4; ++i) {
-    *refs[i] = SceneRef(values, Names[i]);
+    *refs[i] = LiveSceneRef(Names[i]);
     auto* camera = dynamic_cast<ZCAMERA*>(ZGEOM::GeomOf(*refs[i]));
     ZGEOM* group = camera ? camera->GetParent() : nullptr;
     if (!group || !group->IsGroup()) {
@@ -355,7 +347,5 @@ void CBaseMap::ClearObjectiveLines() {
 void CBaseMap::StopBriefing() {
   ZLWGameData* data = ZLWGameData::Get();
   if (ZGameOSD* osd = data ? data->GetGameOSD(0) : nullptr) osd->ShowDialogText(nullptr, " ", 0.0f);
-  ZEngineDataBase* database = EngineDataBase();
-  SendFromWindow(ZGEOM::GeomOf(SceneRef(database ? database->GetSceneCom() : nullptr, "rOSD")),
-                 EngineMessageId("Msg_StopBriefing"));
+  SendFromWindow(ZGEOM::GeomOf(LiveSceneRef("rOSD")), EngineMessageId("Msg_StopBriefing"));
 }

@@ -26,7 +26,6 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsysmem.h"
 
-class CSharedCom;
 class ZCAMERA;
 class ZCHAROBJ;
 class ZViewDrawContext;
@@ -182,7 +181,7 @@ class CBaseMap : public CBaseWindow {
   int m_usedLines = 0;
 
  private:
-  void FindCameras(CSharedCom* values);
+  void FindCameras();
   void FindObjectiveLines();
   void ReadyCamera(u32 ref, u32 flags);
   void ShowMapOpened();

@@ -12,6 +12,7 @@
 #include "LWGui/zspeechsound.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/camera/zcamera.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zgeomsound.h"
@@ -41,13 +42,6 @@ constexpr float FadingBriefingVolume = 90.0f;
 
 const char* LevelZone(ZLWLevelController* controller) {
   return controller ? controller->GetLevelName() : "NA";
-}
-
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return ZGEOM::GeomOf(u32(ref)) ? u32(ref) : 0;
 }
 
 void SetHidden(u32 ref, bool hidden) {
@@ -107,12 +101,12 @@ void ZSubZoneMap::Activate() {
 }
 
 void ZSubZoneMap::FindSubZoneElements() {
-  m_objectivesRef = SceneRef("Objectives");
+  m_objectivesRef = LiveSceneRef("Objectives");
   if (InHubC08R()) SetMap("C08A");
   if (InHubC05R()) SetMap("C05A");
-  m_noMapTextRef = SceneRef("NoMapAvailible");
+  m_noMapTextRef = LiveSceneRef("NoMapAvailible");
   SetHidden(m_noMapTextRef, true);
-  m_autoSaveRef = SceneRef("AutoSaveWindow");
+  m_autoSaveRef = LiveSceneRef("AutoSaveWindow");
   if (CWindowCoordinator* coordinator = Coordinator()) coordinator->mapWindow = ZGEOM::RefOf(GetWindow());
 }
 

@@ -15,8 +15,6 @@ namespace {
 // Degrees per radian as the heading difference is scaled.
 constexpr float HeadingDegrees = 57.2957763671875f;
 
-ZVec3 WorldPosition(ZGEOM* geom) { return geom->LocalToWorldPoint(ZVec3{}); }
-
 // The heading of a world matrix: the angle of its x axis turned about the vertical.
 float Heading(const ZMat3& m) { return AngleFromXY(-m.r[2][2], -m.r[2][0]); }
 
@@ -40,7 +38,7 @@ void ZGeomIf::RotateAbout(ZGEOM* own, float degrees, const ZVec3& axis) {
 
 void ZGeomIf::FaceTowards(ZGEOM* own, const ZVec3& point) {
   // The direction runs from the point to the own object, level.
-  ZVec3 direction = WorldPosition(own) - point;
+  ZVec3 direction = WorldPositionOf(own) - point;
   direction.y = 0.0f;
   ZMat3 mat;
   Mat3FromDirection(mat, &direction, nullptr);
@@ -64,7 +62,7 @@ void ZGeomIf::WorldToLocalPos(ScriptCall& c) {
 
 void ZGeomIf::GetWorldPos(ScriptCall& c) {
   c.SetVector(0, ZVec3{});
-  if (ZGEOM* own = GetBoundGeom()) c.SetVector(0, WorldPosition(own));
+  if (ZGEOM* own = GetBoundGeom()) c.SetVector(0, WorldPositionOf(own));
 }
 
 void ZGeomIf::SetWorldPos(ScriptCall& c) {

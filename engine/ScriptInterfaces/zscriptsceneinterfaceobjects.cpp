@@ -13,13 +13,6 @@
 
 namespace {
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos;
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 // One "WARNING: Unable to locate <what>" line per object that does not resolve; true when all do.
 bool AllLocated(std::initializer_list<std::pair<ZGEOM*, const char*>> objects) {
   bool all = true;
@@ -43,14 +36,14 @@ void ZScriptSceneInterface_t::getDistanceBetweenObjects(ScriptCall& c) {
     c.SetInt(0, -1);
     return;
   }
-  c.SetFloat(0, Vec3Distance(WorldPosition(a), WorldPosition(b)));
+  c.SetFloat(0, Vec3Distance(WorldPositionOf(a), WorldPositionOf(b)));
 }
 
 void ZScriptSceneInterface_t::GetDistanceToPoint(ScriptCall& c) {
   // An object that does not resolve has no distance: 0.
   c.SetFloat(0, 0.0f);
   ZVec3 point = c.Vector(1);
-  if (ZGEOM* geom = GeomArgument(c, 0)) c.SetFloat(0, Vec3Distance(WorldPosition(geom), point));
+  if (ZGEOM* geom = GeomArgument(c, 0)) c.SetFloat(0, Vec3Distance(WorldPositionOf(geom), point));
 }
 
 // Placement ----------------------------------------------------------------------------------------

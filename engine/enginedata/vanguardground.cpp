@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -11,9 +12,7 @@ u32 VanguardGroundRef(int player) {
   if (!database || player < 0 || player >= VanguardPlayerCount) return 0;
   char name[32] = "VanguardGround";
   if (player > 0) std::snprintf(name, sizeof name, "VanguardGround%d", player + 1);
-  s32 ref = 0;
-  database->GetSceneCom()->GetLongValue(name, &ref);
-  return u32(ref);
+  return SceneRef(name);
 }
 
 ZGEOM* VanguardGround(int player) {

@@ -1,5 +1,6 @@
 #include "engine/eventsbase/ccutsequenceevent.h"
 
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -51,13 +52,6 @@ ZGEOM* CutSequenceActor(ZGEOM* geom) {
   return character ? character : geom;
 }
 
-u32 CutSequenceSceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (!database || !database->GetSceneCom()->GetLongValue(name, &ref)) return 0;
-  return u32(ref);
-}
-
 CCutSequenceEvent::~CCutSequenceEvent() { LeaveList(); }
 
 void CCutSequenceEvent::ReadRoutineProperties(ZGEOM*, DBREAD* reader) { ReadEventProperties(reader); }
@@ -92,7 +86,7 @@ void CCutSequenceEvent::OnStart() {
     list->AddEvent(this);
     m_listGeom = ZGEOM::RefOf(list->GetAttachedGeom());
   }
-  m_substituteList = CutSequenceSceneRef("rCutSequenceObjects");
+  m_substituteList = SceneRef("rCutSequenceObjects");
 }
 
 void CCutSequenceEvent::OnDeinit() { LeaveList(); }

@@ -64,5 +64,3 @@ class CCutSequenceEvent : public ZRoutineBase {
 
 // A group answers its IK linked object when it has one; any other geom itself.
 ZGEOM* CutSequenceActor(ZGEOM* geom);
-// The GeomRef a scene value holds; 0 without one.
-u32 CutSequenceSceneRef(const char* name);

@@ -12,6 +12,7 @@
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -88,14 +89,6 @@ int s_lists = 0;
 CSharedCom* SceneValues() {
   ZEngineDataBase* database = EngineDataBase();
   return database ? database->GetSceneCom() : nullptr;
-}
-
-// The GeomRef a scene value holds; 0 when there is none.
-u32 SceneRef(const char* name) {
-  CSharedCom* values = SceneValues();
-  s32 ref = 0;
-  if (!values || !values->GetLongValue(name, &ref)) return 0;
-  return u32(ref);
 }
 
 ZGEOM* SceneGeom(const char* name) { return ZGEOM::GeomOf(SceneRef(name)); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera/zcamera.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -32,13 +33,6 @@ namespace {
 
 // The owner node's tree classes that the sight leaves: it is neither collided with nor picked.
 constexpr u32 SightTreeClasses = 0x3;
-
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return u32(ref);
-}
 
 void PublishSceneRef(const char* name, u32 ref) {
   if (ZEngineDataBase* database = EngineDataBase())

@@ -11,6 +11,7 @@
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/localeresource.h"
 #include "engine/enginedata/localetree.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -178,7 +179,7 @@ CCutSequenceSpeechEvent::CCutSequenceSpeechEvent()
 void CCutSequenceSpeechEvent::ShowSubtitle() {
   ZEngineDataBase* database = EngineDataBase();
   ZSoundDllBase* module = EngineSoundModule();
-  ZGEOM* display = ZGEOM::GeomOf(CutSequenceSceneRef("rOSD"));
+  ZGEOM* display = ZGEOM::GeomOf(SceneRef("rOSD"));
   LocaleTree* tree = database ? database->GetLocaleTree() : nullptr;
   ZGEOM* owner = GetAttachedGeom();
   const u32 sound = SubtitleSound();
@@ -197,7 +198,7 @@ void CCutSequenceSpeechEvent::ShowSubtitle() {
 void CCutSequenceSpeechEvent::ClearSubtitle() {
   if (!m_subtitleShown) return;
   m_subtitleShown = false;
-  ZGEOM* display = ZGEOM::GeomOf(CutSequenceSceneRef("rOSD"));
+  ZGEOM* display = ZGEOM::GeomOf(SceneRef("rOSD"));
   if (ZGEOM* owner = GetAttachedGeom(); display && owner) owner->SendMessage(display, m_msgWriteSubtitle, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -23,14 +24,6 @@ namespace {
 
 constexpr u32 ListTypeId = 0x800001A;  // ZLIST
 const char TrackListName[] = "TrackLinkObjects";
-
-// A scene value holding a GeomRef; 0 when absent.
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return u32(ref);
-}
 
 }  // namespace
 

@@ -45,13 +45,6 @@ ZSHAPE* ShapeOfRef(s32 ref) {
   return geom && geom->IsKindOf(GEOMTYPE_ZSHAPE) ? static_cast<ZSHAPE*>(geom) : nullptr;
 }
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos;
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 ZSNDOBJ_SoundSpline::ZSNDOBJ_SoundSpline() : m_splines(new REFTAB(SplineRecords, 0)) {}
@@ -153,10 +146,10 @@ bool ZSNDOBJ_SoundSpline::StartPass() {
   m_hasSecond = false;
   m_secondPos = {};
   placement->GetWorldMatPos(&m_listenerMat, &m_listenerPos);
-  if (mode == 1) m_listenerPos = WorldPosition(player);
+  if (mode == 1) m_listenerPos = WorldPositionOf(player);
   if (mode == 2) m_listenerPos = -m_listenerPos;
   if (mode == 3) {
-    m_secondPos = WorldPosition(player);
+    m_secondPos = WorldPositionOf(player);
     m_hasSecond = true;
   }
   return true;

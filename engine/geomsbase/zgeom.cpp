@@ -185,10 +185,10 @@ void ZGEOM::WorldToParentMatPos(ZMat3* mat, ZVec3* pos) {
 
 void ZGEOM::GetWorldMatPos(ZMat3* mat, ZVec3* pos) { m_node->GetWorldMatPos(mat, pos); }
 
-ZVec3 WorldPositionOf(ZGEOM* geom) {
+ZVec3 WorldPositionOf(const ZGEOM* geom) {
   ZMat3 mat;
   ZVec3 pos{};
-  if (geom) geom->GetWorldMatPos(&mat, &pos);
+  if (const ZBaseGeom* node = geom ? geom->GetNode() : nullptr) node->GetWorldMatPos(&mat, &pos);
   return pos;
 }
 

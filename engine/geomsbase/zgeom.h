@@ -418,5 +418,5 @@ class ZGEOM {
   u8 m_forceByte = 0;
 };
 
-// The geom's world position; the origin for no geom.
-ZVec3 WorldPositionOf(ZGEOM* geom);
+// The geom's world position: the one helper for it; the origin for no geom or a geom without node.
+ZVec3 WorldPositionOf(const ZGEOM* geom);

@@ -1,6 +1,7 @@
 #include "engine/geomsextend/zgeomitemstate.h"
 
 #include "engine/drawing/zrenderdraw.h"
+#include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -28,13 +29,6 @@ constexpr u32 VariantMask = EVENT_INIT | EVENT_DEINIT | EVENT_MESSAGE | StateRou
 const char* TemplateName(ZItem* item) {
   ZItemTemplate* itemTemplate = ZItem::TemplateOf(item->GetTemplateRef());
   return itemTemplate ? itemTemplate->GetShownName() : "<NONAME>";
-}
-
-u32 SceneRef(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  s32 ref = 0;
-  if (database) database->GetSceneCom()->GetLongValue(name, &ref);
-  return u32(ref);
 }
 
 }  // namespace

@@ -49,13 +49,6 @@ ZROOM* RootGroup() {
   return database ? database->GetRootGroup() : nullptr;
 }
 
-ZVec3 WorldPosition(ZGEOM* geom) {
-  ZMat3 mat;
-  ZVec3 pos{};
-  geom->GetWorldMatPos(&mat, &pos);
-  return pos;
-}
-
 }  // namespace
 
 // The link target ------------------------------------------------------------------------------------
@@ -184,7 +177,7 @@ void ZLNKWHANDS::AimAtTarget(ZGEOM* target, ZVec3* direction) {
       point += sway;
     }
   }
-  const ZVec3 origin = WorldPosition(this);
+  const ZVec3 origin = WorldPositionOf(this);
   ZVec3 turned{};
   if (!Vec3RotateToward(turned, m_smoothedAim - origin, point - origin, AimTurnPerUpdate)) m_aimSettled = 0;
   m_smoothedAim = origin + turned;
@@ -235,7 +228,7 @@ bool ZLNKWHANDS::HasLineOfFire() {
   if (!target || !root) return false;
   ZColiLine line;
   weapon->GetMuzzleWorldPosition(&line.start);
-  line.delta = WorldPosition(target) - line.start;
+  line.delta = WorldPositionOf(target) - line.start;
   root->CollideQueryWithRenderer(&line, 0, FireClassMask, FireSurfaceKind, 1, 0);
   return line.hitObject == target;
 }

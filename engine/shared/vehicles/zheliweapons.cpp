@@ -33,8 +33,6 @@ ZSoundObject* SoundObjectOf(u32 soundId) {
   return sound && soundId ? sound->GetSoundObject(soundId) : nullptr;
 }
 
-ZVec3 WorldOrigin(ZGEOM* geom) { return geom->LocalToWorldPoint({0.0f, 0.0f, 0.0f}); }
-
 // A weapon with an empty magazine is topped up, one with an empty chamber takes a round.
 void LoadWeapon(ZItem* item, ZItemWeapon* weapon) {
   if (weapon && weapon->GetAmmoLeft() == 0) weapon->SetAmmoLeft(RefilledAmmo);
@@ -51,7 +49,7 @@ void ZHeli::UpdateWeapons() {
   ZVec3 p = m_facing;
   ZVec3 aimPoint{};
   if (target) {
-    aimPoint = WorldOrigin(target);
+    aimPoint = WorldPositionOf(target);
     p = aimPoint - LocalToWorldPoint(m_cannonPos);
   }
   if (ZItem* cannon = GetCannon()) {
@@ -89,7 +87,7 @@ void ZHeli::FireCluster(const u32 barrels[BarrelsPerGun], s32* index, ZGEOM* tar
   if (barrel) {
     ZVec3 barrelPos = barrel->GetNode()->GetPos();
     if (target) {
-      ZVec3 aim = AimAcross(WorldOrigin(target), barrelPos.x * 0.5f);
+      ZVec3 aim = AimAcross(WorldPositionOf(target), barrelPos.x * 0.5f);
       aim.y += BarrelAimLift;
       FireBarrel(barrel, true, aim);
     } else {
@@ -111,7 +109,8 @@ void ZHeli::FireRocket(ZGEOM* target) {
   if (!rocket) return;
   auto* weapon = dynamic_cast<ZItemWeapon*>(rocket);
   LoadWeapon(rocket, weapon);
-  if (target && weapon) weapon->SetAimTarget(AimAcross(WorldOrigin(target), rocket->GetNode()->GetPos().x));
+  if (target && weapon)
+    weapon->SetAimTarget(AimAcross(WorldPositionOf(target), rocket->GetNode()->GetPos().x));
   rocket->SetState(IS_ACTIVATE, nullptr);
   rocket->SetState(IS_NORMAL, nullptr);
 }
