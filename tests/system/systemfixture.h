@@ -11,6 +11,7 @@
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/zsysfile.h"
 #include "engine/system/zsysinput.h"
+#include "engine/zstdlib/ccom.h"
 #include "engine/zwindows/zwindowobject.h"
 #include "tests/common/lwtest.h"
 
@@ -64,6 +65,9 @@ class RecordingDataBase : public ZEngineDataBase {
 class TestSystem : public ZSysInterfaceWintel {
  public:
   TestSystem() : ZSysInterfaceWintel(nullptr) {}
+  // The options a run read stay in the process-wide store; the next test's system starts without
+  // them, as a new program would.
+  ~TestSystem() override { GlobalCom.Clear(); }
   using ZSysInterfaceWintel::m_active;
   using ZSysInterfaceWintel::m_cyclesPerSecond;
   using ZSysInterfaceWintel::m_debugOptions;
