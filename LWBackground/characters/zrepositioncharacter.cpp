@@ -1,7 +1,5 @@
 #include "LWBackground/zrepositioncharacter.h"
 
-#include <vector>
-
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zaimsource.h"
 #include "LWBackground/zgameosd.h"
@@ -15,6 +13,7 @@
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/ziklnkobj.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -28,27 +27,23 @@ ZROUT_CLASSINFO(ZGROUP_ZRepositionCharacter, "ZRepositionCharacter", "ZGROUP", 0
 namespace {
 
 // The routines alive, so that a published handle is taken back only as one of them.
-std::vector<ZRepositionCharacter*>& LiveRoutines() {
-  static std::vector<ZRepositionCharacter*> live;
+ZLiveSet<ZRepositionCharacter>& LiveRoutines() {
+  static ZLiveSet<ZRepositionCharacter> live;
   return live;
 }
 
 }  // namespace
 
-ZRepositionCharacter::ZRepositionCharacter() { LiveRoutines().push_back(this); }
+ZRepositionCharacter::ZRepositionCharacter() { LiveRoutines().Add(this); }
 
-ZRepositionCharacter::~ZRepositionCharacter() { std::erase(LiveRoutines(), this); }
+ZRepositionCharacter::~ZRepositionCharacter() { LiveRoutines().Remove(this); }
 
 ZRepositionCharacter* ZRepositionCharacter::Published() {
   ZEngineDataBase* database = EngineDataBase();
   s32 handle = 0;
   if (!database || !SysMem || !database->GetSceneCom()->GetLongValue(PublishedName, &handle) || !handle)
     return nullptr;
-  void* block = SysMem->RefToPointer(REF(u32(handle)));
-  for (ZRepositionCharacter* routine : LiveRoutines()) {
-    if (static_cast<void*>(routine) == block) return routine;
-  }
-  return nullptr;
+  return LiveRoutines().FromHandle(REF(u32(handle)));
 }
 
 void ZRepositionCharacter::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zengineclock.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
@@ -23,27 +24,18 @@ ZROUT_CLASSINFO(ZGEOM_MP_WeaponRecycleList, "MP_WeaponRecycleList", "ZGEOM", 0, 
 namespace {
 
 // The lists alive, so that a published handle is taken back only as one of them.
-std::vector<MP_WeaponRecycleList*>& LiveLists() {
-  static std::vector<MP_WeaponRecycleList*> live;
+ZLiveSet<MP_WeaponRecycleList>& LiveLists() {
+  static ZLiveSet<MP_WeaponRecycleList> live;
   return live;
 }
 
 }  // namespace
 
-MP_WeaponRecycleList::MP_WeaponRecycleList() { LiveLists().push_back(this); }
+MP_WeaponRecycleList::MP_WeaponRecycleList() { LiveLists().Add(this); }
 
-MP_WeaponRecycleList::~MP_WeaponRecycleList() {
-  auto& live = LiveLists();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
+MP_WeaponRecycleList::~MP_WeaponRecycleList() { LiveLists().Remove(this); }
 
-MP_WeaponRecycleList* MP_WeaponRecycleList::FromHandle(u32 handle) {
-  void* block = SysMem && handle ? SysMem->RefToPointer(handle) : nullptr;
-  if (!block) return nullptr;
-  auto& live = LiveLists();
-  auto found = std::find(live.begin(), live.end(), static_cast<MP_WeaponRecycleList*>(block));
-  return found == live.end() ? nullptr : *found;
-}
+MP_WeaponRecycleList* MP_WeaponRecycleList::FromHandle(u32 handle) { return LiveLists().FromHandle(handle); }
 
 MP_WeaponRecycleList* MP_WeaponRecycleList::Published() {
   ZEngineDataBase* database = EngineDataBase();

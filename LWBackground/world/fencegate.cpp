@@ -1,6 +1,5 @@
 #include "LWBackground/fencegate.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "LWBackground/levelobjectaids.h"
@@ -9,6 +8,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/dblk.h"
 #include "engine/zstdlib/dbread.h"
@@ -21,8 +21,8 @@ ZROUT_CLASSINFO(ZGEOM_FenceGate, "FenceGate", "ZGEOM", 0,
 namespace {
 
 // The gates alive, so that a handle is taken back only as one of them.
-std::vector<FenceGate*>& LiveGates() {
-  static std::vector<FenceGate*> live;
+ZLiveSet<FenceGate>& LiveGates() {
+  static ZLiveSet<FenceGate> live;
   return live;
 }
 
@@ -37,22 +37,15 @@ FenceGate::FenceGate() {
   m_msgPostLevel = LevelObjects::Message("SetPostLevel");
   m_msgElectricityOn = LevelObjects::Message("SetElectricityOn");
   m_msgElectricityOff = LevelObjects::Message("SetElectricityOff");
-  LiveGates().push_back(this);
+  LiveGates().Add(this);
 }
 
 FenceGate::~FenceGate() {
-  auto& live = LiveGates();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  LiveGates().Remove(this);
   ZGameData::ForgetInGameData(this);
 }
 
-FenceGate* FenceGate::FromHandle(REF handle) {
-  void* block = SysMem && handle ? SysMem->RefToPointer(handle) : nullptr;
-  if (!block) return nullptr;
-  auto& live = LiveGates();
-  auto found = std::find(live.begin(), live.end(), static_cast<FenceGate*>(block));
-  return found == live.end() ? nullptr : *found;
-}
+FenceGate* FenceGate::FromHandle(REF handle) { return LiveGates().FromHandle(handle); }
 
 REF FenceGate::GetHandle() { return SysMem ? SysMem->RefOf(this) : 0; }
 

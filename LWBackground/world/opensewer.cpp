@@ -10,6 +10,7 @@
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/ccom.h"
@@ -25,8 +26,8 @@ ZROUT_CLASSINFO(ZGEOM_OpenSewer, "OpenSewer", "ZGEOM", 0, EVENT_INIT | EVENT_MES
 namespace {
 
 // The openers alive, so that a published handle is taken back only as one of them.
-std::vector<OpenSewer*>& LiveOpeners() {
-  static std::vector<OpenSewer*> live;
+ZLiveSet<OpenSewer>& LiveOpeners() {
+  static ZLiveSet<OpenSewer> live;
   return live;
 }
 
@@ -40,22 +41,15 @@ bool HasOpenWindow(ZWINDOWS* system) {
 
 OpenSewer::OpenSewer() {
   LevelObjects::Message("OpenSewer");
-  LiveOpeners().push_back(this);
+  LiveOpeners().Add(this);
 }
 
 OpenSewer::~OpenSewer() {
-  auto& live = LiveOpeners();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  LiveOpeners().Remove(this);
   ZGameData::ForgetInGameData(this);
 }
 
-OpenSewer* OpenSewer::FromHandle(REF handle) {
-  void* block = SysMem && handle ? SysMem->RefToPointer(handle) : nullptr;
-  if (!block) return nullptr;
-  auto& live = LiveOpeners();
-  auto found = std::find(live.begin(), live.end(), static_cast<OpenSewer*>(block));
-  return found == live.end() ? nullptr : *found;
-}
+OpenSewer* OpenSewer::FromHandle(REF handle) { return LiveOpeners().FromHandle(handle); }
 
 void OpenSewer::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;

@@ -2,7 +2,6 @@
 // icons, objective lines and the window handles the map helpers keep.
 #include "LWGui/cbasemap.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "LWBackground/zgameosd.h"
@@ -14,6 +13,7 @@
 #include "engine/enginedata/sceneref.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/ccom.h"
@@ -26,9 +26,9 @@
 namespace {
 
 // The map windows alive now: a handle resolves to a map only while its window is among them.
-std::vector<CBaseMap*>& LiveMaps() {
-  static std::vector<CBaseMap*> maps;
-  return maps;
+ZLiveSet<CBaseMap>& LiveMaps() {
+  static ZLiveSet<CBaseMap> live;
+  return live;
 }
 
 void SetHiddenRef(u32 ref, bool hidden) {
@@ -44,20 +44,11 @@ constexpr const char* IconNames[] = {
 
 }  // namespace
 
-CBaseMap::CBaseMap() { LiveMaps().push_back(this); }
+CBaseMap::CBaseMap() { LiveMaps().Add(this); }
 
-CBaseMap::~CBaseMap() {
-  std::vector<CBaseMap*>& maps = LiveMaps();
-  maps.erase(std::remove(maps.begin(), maps.end(), this), maps.end());
-}
+CBaseMap::~CBaseMap() { LiveMaps().Remove(this); }
 
-CBaseMap* CBaseMap::FromHandle(REF handle) {
-  void* block = SysMem && handle ? SysMem->RefToPointer(handle) : nullptr;
-  if (!block) return nullptr;
-  const std::vector<CBaseMap*>& maps = LiveMaps();
-  const auto found = std::find(maps.begin(), maps.end(), static_cast<CBaseMap*>(block));
-  return found == maps.end() ? nullptr : *found;
-}
+CBaseMap* CBaseMap::FromHandle(REF handle) { return LiveMaps().FromHandle(handle); }
 
 REF CBaseMap::GetHandle() { return SysMem ? SysMem->RefOf(this) : 0; }
 

@@ -10,6 +10,7 @@
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zplayer.h"
+#include "engine/system/zliveset.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/system/zsysmem.h"
 #include "engine/zstdlib/ccom.h"
@@ -23,28 +24,21 @@ namespace {
 constexpr u32 ListTypeId = 0x800001A;  // ZLIST itself, not its subclasses
 
 // The view-notify routines alive, so that a published handle is only ever turned into one of them.
-std::vector<ZCAMERA_ViewNotify*>& LiveRoutines() {
-  static std::vector<ZCAMERA_ViewNotify*> live;
+ZLiveSet<ZCAMERA_ViewNotify>& LiveRoutines() {
+  static ZLiveSet<ZCAMERA_ViewNotify> live;
   return live;
 }
 
 }  // namespace
 
-ZCAMERA_ViewNotify::ZCAMERA_ViewNotify() { LiveRoutines().push_back(this); }
+ZCAMERA_ViewNotify::ZCAMERA_ViewNotify() { LiveRoutines().Add(this); }
 
 ZCAMERA_ViewNotify::~ZCAMERA_ViewNotify() {
   FreeCheckBoxes();
-  auto& live = LiveRoutines();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  LiveRoutines().Remove(this);
 }
 
-ZCAMERA_ViewNotify* ZCAMERA_ViewNotify::FromHandle(REF handle) {
-  void* block = SysMem && handle ? SysMem->RefToPointer(handle) : nullptr;
-  if (!block) return nullptr;
-  auto& live = LiveRoutines();
-  auto found = std::find(live.begin(), live.end(), static_cast<ZCAMERA_ViewNotify*>(block));
-  return found == live.end() ? nullptr : *found;
-}
+ZCAMERA_ViewNotify* ZCAMERA_ViewNotify::FromHandle(REF handle) { return LiveRoutines().FromHandle(handle); }
 
 void ZCAMERA_ViewNotify::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
   m_msgInView = u16(reader->GetShort());

@@ -1,0 +1,37 @@
+#include "engine/system/zliveset.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/common/lwtest.h"
+
+namespace {
+
+struct Gate {
+  int id = 0;
+};
+
+// A handle from outside becomes an object only while that object is in the set: not a freed
+// block's handle, not another kind's block, not 0.
+TEST(LiveSetTest, AHandleNamesAnObjectOnlyWhileItIsInTheSet) {
+  CoreEnvironment env;
+  ZLiveSet<Gate> live;
+  auto* gate = static_cast<Gate*>(SysMem->Alloc(sizeof(Gate)));
+  auto* stranger = static_cast<Gate*>(SysMem->Alloc(sizeof(Gate)));
+  live.Add(gate);
+  const REF handle = SysMem->RefOf(gate);
+
+  EXPECT_EQ(live.FromHandle(handle), gate);
+  EXPECT_EQ(live.FromHandle(SysMem->RefOf(stranger)), nullptr);
+  EXPECT_EQ(live.FromHandle(0), nullptr);
+  EXPECT_EQ(live.FromHandle(handle + 1), nullptr);
+
+  live.Remove(gate);
+  EXPECT_EQ(live.FromHandle(handle), nullptr);
+  live.Add(gate);
+  SysMem->Free(gate);
+  EXPECT_EQ(live.FromHandle(handle), nullptr);
+  live.Remove(gate);
+  SysMem->Free(stranger);
+}
+
+}  // namespace
