@@ -247,77 +247,109 @@ bool FormationControl::CheckMembers(Formation& formation) {
 }
 
 bool FormationControl::UpdateFormation(Formation& formation, float seconds, float now) {
-  if (!CheckMembers(formation)) return false;
+  if (!CheckMembers(formation)) return false;  // the leader is gone, or the last member
   ZGEOM* leader = ZGEOM::GeomOf(formation.leader);
-  const ZVec3 position = WorldPositionOf(leader);
-  float moved = Length(position - formation.storedPosition);
+  const LeaderMotion motion = TrackLeader(formation, leader, seconds);
+  MemberFrame frame = LayOutPlaces(formation, leader, motion);
+  frame.now = now;
+  for (Member& member : formation.members)
+    if (member.place >= 0) UpdateMember(formation, member, frame);
+  return true;
+}
+
+FormationControl::LeaderMotion FormationControl::TrackLeader(Formation& formation, ZGEOM* leader,
+                                                             float seconds) {
+  LeaderMotion motion;
+  motion.position = WorldPositionOf(leader);
+  motion.previous = formation.lastFramePosition;
+  motion.moved = Length(motion.position - formation.storedPosition);
   // A frame of no time moves nothing.
-  float speed = seconds > 0.0f ? Length(position - formation.lastFramePosition) / seconds : 0.0f;
-  const ZVec3 previous = formation.lastFramePosition;
-  formation.lastFramePosition = position;
-  if (speed > MovingSpeed || moved > MovedFar) {
+  motion.speed = seconds > 0.0f ? Length(motion.position - formation.lastFramePosition) / seconds : 0.0f;
+  formation.lastFramePosition = motion.position;
+  if (motion.speed > MovingSpeed || motion.moved > MovedFar) {
     formation.hold = HoldSeconds;
     formation.blend = std::min(1.0f, formation.blend + seconds);
   } else {
+    // A leader standing still moves nobody: the places keep the pose they were laid out in.
     if (formation.hold > 0.0f) formation.hold -= seconds;
     if (formation.hold <= 0.0f) formation.blend = 0.0f;
-    moved = speed = 0.0f;
+    motion.moved = motion.speed = 0.0f;
   }
-  const bool recompute = formation.dirty || (formation.blend >= 1.0f && formation.hold > 0.0f);
-  if (recompute) {
+  return motion;
+}
+
+FormationControl::MemberFrame FormationControl::LayOutPlaces(Formation& formation, ZGEOM* leader,
+                                                             const LeaderMotion& motion) {
+  MemberFrame frame;
+  // Places are laid out again when the formation changed, or once the leader has been moving a while.
+  frame.recompute = formation.dirty || (formation.blend >= 1.0f && formation.hold > 0.0f);
+  if (frame.recompute) {
     formation.dirty = false;
-    formation.storedPosition = position;
+    formation.storedPosition = motion.position;
     formation.orientation = OrientationOf(leader);
-    const ZVec3 travel = position - previous;
+    const ZVec3 travel = motion.position - motion.previous;
     const float length = Length(travel);
     formation.direction = length > 0.0f ? travel * (1.0f / length) : ZVec3{};
   }
-  ZMat3 turn = formation.orientation;
-  if (formation.direction != ZVec3{}) Mat3FromDirection(turn, &formation.direction, nullptr);
-  const ZVec3 facing = Turn(formation.orientation, {0.0f, 0.0f, -100.0f});
-  const s32 stance = StanceOf(leader, moved != 0.0f);
-  for (Member& member : formation.members) {
-    if (member.place < 0) continue;
-    ZVec3 offset = PlaceOffset(member.place + 1);
-    if (speed < MovingSpeed) offset = Turn(turn, offset);
-    ZGEOM* geom = ZGEOM::GeomOf(member.ref);
-    ZVec3 target = formation.storedPosition + offset;
-    const ZVec3 at = WorldPositionOf(geom);
-    if (moved != 0.0f) {
-      ZVec3 ahead{target.x - at.x, 0.0f, target.z - at.z};
-      const float length = Length(ahead);
-      if (length > 0.0f) target += ahead * (LeadAhead / length);
-    }
-    // A busy member keeps its place and hears nothing until it is free again.
-    if (auto* character = dynamic_cast<ZLWActor*>(geom); character && character->GetBusyCount() > 0) continue;
-    auto* actor = dynamic_cast<ZActor*>(geom);
-    ZPathfinder3* finder = actor ? actor->GetPathfinder() : nullptr;
-    if (finder && !finder->IsWalkable(target)) {
-      if (++member.unwalkable >= UnwalkableFrames) {
-        member.unwalkable = 0;
-        int next = FirstFree(formation.taken, member.searchCursor);
-        if (next < 0) member.searchCursor = 0;
-        if (next >= 0) {
-          if (member.place >= 0) formation.taken[size_t(member.place)] = false;
-          formation.taken[size_t(next)] = true;
-          member.place = next;
-          member.searchCursor = next + 1 >= PlaceCount ? 0 : next + 1;
-        }
-      }
-      continue;
-    }
-    member.unwalkable = 0;
-    const float distance = Length(target - at);
-    if (!recompute || distance < NearTarget) {
-      member.lastUpdate = -1.0f;
-      continue;
-    }
-    if (member.lastUpdate >= 0.0f && now - member.lastUpdate < UpdateInterval) continue;
-    member.lastUpdate = now;
-    std::erase_if(formation.queue, [&](const Update& u) { return u.member == member.ref; });
-    formation.queue.push_back(Update{member.ref, target, facing, distance, stance});
+  frame.turn = formation.orientation;
+  if (formation.direction != ZVec3{}) Mat3FromDirection(frame.turn, &formation.direction, nullptr);
+  frame.facing = Turn(formation.orientation, {0.0f, 0.0f, -100.0f});
+  frame.stance = StanceOf(leader, motion.moved != 0.0f);
+  frame.moved = motion.moved;
+  frame.speed = motion.speed;
+  return frame;
+}
+
+ZVec3 FormationControl::PlaceTarget(const Formation& formation, const Member& member, const ZVec3& at,
+                                    const MemberFrame& frame) {
+  ZVec3 offset = PlaceOffset(member.place + 1);
+  if (frame.speed < MovingSpeed) offset = Turn(frame.turn, offset);
+  ZVec3 target = formation.storedPosition + offset;
+  // Behind a moving leader the target runs a little ahead, so the member keeps up.
+  if (frame.moved != 0.0f) {
+    ZVec3 ahead{target.x - at.x, 0.0f, target.z - at.z};
+    const float length = Length(ahead);
+    if (length > 0.0f) target += ahead * (LeadAhead / length);
   }
-  return true;
+  return target;
+}
+
+void FormationControl::SeekWalkablePlace(Formation& formation, Member& member) {
+  if (++member.unwalkable < UnwalkableFrames) return;
+  member.unwalkable = 0;
+  const int next = FirstFree(formation.taken, member.searchCursor);
+  if (next < 0) {
+    member.searchCursor = 0;
+    return;
+  }
+  if (member.place >= 0) formation.taken[size_t(member.place)] = false;
+  formation.taken[size_t(next)] = true;
+  member.place = next;
+  member.searchCursor = next + 1 >= PlaceCount ? 0 : next + 1;
+}
+
+void FormationControl::UpdateMember(Formation& formation, Member& member, const MemberFrame& frame) {
+  ZGEOM* geom = ZGEOM::GeomOf(member.ref);
+  const ZVec3 at = WorldPositionOf(geom);
+  const ZVec3 target = PlaceTarget(formation, member, at, frame);
+  // A busy member keeps its place and hears nothing until it is free again.
+  if (auto* character = dynamic_cast<ZLWActor*>(geom); character && character->GetBusyCount() > 0) return;
+  auto* actor = dynamic_cast<ZActor*>(geom);
+  ZPathfinder3* finder = actor ? actor->GetPathfinder() : nullptr;
+  if (finder && !finder->IsWalkable(target)) {
+    SeekWalkablePlace(formation, member);
+    return;
+  }
+  member.unwalkable = 0;
+  const float distance = Length(target - at);
+  if (!frame.recompute || distance < NearTarget) {
+    member.lastUpdate = -1.0f;
+    return;
+  }
+  if (member.lastUpdate >= 0.0f && frame.now - member.lastUpdate < UpdateInterval) return;
+  member.lastUpdate = frame.now;
+  std::erase_if(formation.queue, [&](const Update& u) { return u.member == member.ref; });
+  formation.queue.push_back(Update{member.ref, target, frame.facing, distance, frame.stance});
 }
 
 void FormationControl::SendFirstUpdate(Formation& formation) {

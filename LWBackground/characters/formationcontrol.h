@@ -82,12 +82,41 @@ class FormationControl : public ZRoutineBase {
   Formation* FindFormation(u32 leader);
   Formation& MakeFormation(ZGEOM* leader);
   void DeleteFormation(u32 leader);
+  // Where the leader stands and how it moved: since the places were laid out (moved) and this
+  // frame (speed); both 0 while it stands still.
+  struct LeaderMotion {
+    ZVec3 position{};
+    ZVec3 previous{};
+    float moved = 0.0f;
+    float speed = 0.0f;
+  };
+  // What every member's update of one frame shares.
+  struct MemberFrame {
+    ZMat3 turn{};
+    ZVec3 facing{};
+    s32 stance = 0;
+    bool recompute = false;
+    float moved = 0.0f;
+    float speed = 0.0f;
+    float now = 0.0f;
+  };
+
+  // One frame of one formation, as named steps; false when the formation has ended.
   bool UpdateFormation(Formation& formation, float seconds, float now);
   // Drops dead, inactive and gone members; false when the leader is gone (members told to regroup).
   bool CheckMembers(Formation& formation);
   void Reseat(Formation& formation);
-  void UpdateMember(Formation& formation, Member& member, const ZVec3& offsetBase, bool recompute,
-                    float moved, float speed, float now);
+  // Measures the leader's motion and keeps the formation's hold and blend times.
+  LeaderMotion TrackLeader(Formation& formation, ZGEOM* leader, float seconds);
+  // Lays the places out around the leader again when due; answers what the members' updates share.
+  MemberFrame LayOutPlaces(Formation& formation, ZGEOM* leader, const LeaderMotion& motion);
+  // The member's target point, from its place and the member's own position.
+  static ZVec3 PlaceTarget(const Formation& formation, const Member& member, const ZVec3& at,
+                           const MemberFrame& frame);
+  // After a few frames of an unwalkable target, moves the member to the next free place.
+  static void SeekWalkablePlace(Formation& formation, Member& member);
+  // Queues the member's new target when it is due one.
+  void UpdateMember(Formation& formation, Member& member, const MemberFrame& frame);
   void SendFirstUpdate(Formation& formation);
   void Publish();
 

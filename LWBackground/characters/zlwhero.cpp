@@ -48,6 +48,7 @@
 #include "engine/system/zengineclock.h"
 #include "engine/system/zoptionnumber.h"
 #include "engine/system/zsysinterface.h"
+#include "engine/system/zsysmem.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/cconsolecommand.h"
 #include "engine/zstdlib/dblk.h"
@@ -511,11 +512,15 @@ LWCamera1* ZLWHERO::GetCamera() const {
 }
 
 ZAimSource* ZLWHERO::GetAimSource() const {
+  const u64 changes = ZSysMem::HandleChanges();
+  if (m_aimSource && m_aimSourceChanges == changes) return m_aimSource;
   ZAimSource* found = nullptr;
   const_cast<ZLWHERO*>(this)->ForEachEvent([&found](ZEventBase* routine) {
     found = dynamic_cast<ZAimSource*>(routine);
     return found == nullptr;
   });
+  m_aimSource = found;
+  m_aimSourceChanges = changes;
   return found;
 }
 

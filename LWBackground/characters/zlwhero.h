@@ -310,7 +310,7 @@ class ZLWHERO : public ZPlayer {
   const ZVec3& GetCameraBonePos(int frame) const { return m_cameraBonePos[frame & 1]; }
   // The camera's "LWCamera1" routine; null without a camera or such a routine.
   LWCamera1* GetCamera() const;
-  // The aim source among the hero's routines; null without one.
+  // The aim source among the hero's routines (the first found); null without one.
   ZAimSource* GetAimSource() const;
   // The same routine as the camera floor's aiming helper, for the floors above the cameras; defined
   // beside the helper (zcamhelper.cpp), since the characters know only the aim source.
@@ -821,6 +821,10 @@ class ZLWHERO : public ZPlayer {
   u32 m_propertyRef = 0;
   u32 m_propertyGeom = 0;
   u8 m_hasCamHelper = 0;
+  // The aim source found last, kept while no handle of the memory system has changed (it cannot
+  // have been freed since); searched again after any change.
+  mutable ZAimSource* m_aimSource = nullptr;
+  mutable u64 m_aimSourceChanges = 0;
   // Health.
   float m_maxHealth = DefaultHealth;
   float m_health = DefaultHealth;
