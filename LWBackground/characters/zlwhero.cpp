@@ -676,10 +676,7 @@ void ZLWHERO::SetWalkModifier(bool on) {
   SetControlFlags(on ? flags | FlagWalkModifier : flags & ~FlagWalkModifier);
 }
 
-void ZLWHERO::SetControlBit19(bool on) {
-  const u32 flags = GetControlFlags();
-  SetControlFlags(on ? flags | FlagControl19 : flags & ~FlagControl19);
-}
+void ZLWHERO::SetJumpRequest(bool on) { SetFlag(FlagJumpRequest, on); }
 
 void ZLWHERO::SetFlag(u32 flag, bool on) {
   const u32 flags = GetControlFlags();

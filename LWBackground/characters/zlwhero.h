@@ -75,19 +75,20 @@ class ZLWHERO : public ZPlayer {
   static constexpr u32 TypeId = 0x2003E8;
   static constexpr const char* ClassName = "ZLWHERO";
 
-  // Flag-word bits the hero uses (the engine player's word).
+  // The control word's bits as the hero names them (the list and what each means: zcontrolword.h).
   static constexpr u32 FlagMoveBits = ControlForward | ControlRun;
-  static constexpr u32 FlagWalkModifier = 0x400;
+  static constexpr u32 FlagWalkModifier = ZControl::Sneak;
   static constexpr u32 FlagDead = ControlDead;
-  static constexpr u32 FlagControl19 = 0x80000;
-  static constexpr u32 FlagPrecisionAim = 0x200000;
-  static constexpr u32 FlagWeaponLowered = 0x400000;
-  static constexpr u32 FlagMountedGun = 0x2000000;
-  static constexpr u32 FlagWading = 0x4000000;
-  static constexpr u32 FlagSwimming = 0x8000000;
-  static constexpr u32 FlagBusy = 0x10000000;
+  static constexpr u32 FlagJumpRequest = ZControl::Action;
+  static constexpr u32 FlagPrecisionAim = ZControl::PrecisionAim;
+  static constexpr u32 FlagWeaponLowered = ZControl::OnLadder;
+  static constexpr u32 FlagMountedGun = ZControl::MountedGun;
+  static constexpr u32 FlagWading = ZControl::Wading;
+  static constexpr u32 FlagSwimming = ZControl::NoFootsteps;
+  static constexpr u32 FlagBusy = ZControl::Busy;
   // While any of these is set the walk modifier keeps its state.
-  static constexpr u32 FlagsKeepWalkModifier = 0xE000000;
+  static constexpr u32 FlagsKeepWalkModifier =
+      ZControl::MountedGun | ZControl::Wading | ZControl::NoFootsteps;
 
   // Reasons for hiding the weapon.
   static constexpr u32 HideSwimming = 0x1;
@@ -334,7 +335,8 @@ class ZLWHERO : public ZPlayer {
   bool IsActionButton() const { return m_actionButton != 0; }
   // Ignored while any of FlagsKeepWalkModifier is set.
   void SetWalkModifier(bool on);
-  void SetControlBit19(bool on);
+  // The jump request of this frame, from the jump action.
+  void SetJumpRequest(bool on);
   // What else the action map hands over each frame: the close-combat request, the jump kept while
   // busy in a movement-state action (FlagBusy), the aim stance code and the seconds at which
   // precision aim began (0: none), which the action map clears once the player does something else.

@@ -24,9 +24,9 @@ class ZLWHeroMovement : public ZMovementRun {
  public:
   // The hero's control flag bits the states read.
   static constexpr u32 FlagMove = ControlWalk | ControlRun;
-  static constexpr u32 FlagSwimming = 0x8000000;
-  static constexpr u32 FlagWading = 0x4000000;
-  static constexpr u32 FlagCloseCombat = 0x10000000;
+  static constexpr u32 FlagSwimming = ZControl::NoFootsteps;
+  static constexpr u32 FlagWading = ZControl::Wading;
+  static constexpr u32 FlagCloseCombat = ZControl::Busy;
   // Speeds (smoothed step length x 480) below which the hero shows standing, and walking.
   static constexpr float StandSpeed = 10.0f;
   static constexpr float SneakWalkSpeed = 200.0f;
@@ -87,7 +87,7 @@ class ZLWHeroMovement : public ZMovementRun {
 
   // Airborne states ------------------------------------------------------------------------------------
   // The airborne bit of a jump after its take-off.
-  static constexpr u32 FlagAirborne = 0x20000000;
+  static constexpr u32 FlagAirborne = ZControl::Airborne;
   // Less than this above the ground counts as on the ground.
   static constexpr float NearGroundHeight = 5.0f;
   // How far below the feet the ground is looked for.

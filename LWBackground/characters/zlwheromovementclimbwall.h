@@ -15,7 +15,7 @@
 class ZLWHeroMovementClimbWall : public ZMovement {
  public:
   static constexpr s32 Index = 11;
-  static constexpr u32 FlagClimb = 0x80000;
+  static constexpr u32 FlagClimb = ZControl::Action;
   static constexpr int Probes = 4;
   static constexpr float ProbeSpacing = 15.0f;
   static constexpr float ProbeHeight = 390.0f;

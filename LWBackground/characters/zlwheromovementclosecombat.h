@@ -37,7 +37,7 @@ class ZLWHeroMovementCloseCombat : public ZLWHeroMovement {
   // The damage kind of a punch.
   static constexpr s32 PunchKind = 1;
   // Wading, swimming or at a gun.
-  static constexpr u32 FlagsNoPunch = 0xE000000;
+  static constexpr u32 FlagsNoPunch = ZControl::MountedGun | ZControl::Wading | ZControl::NoFootsteps;
   static constexpr u32 NotifyAtEnd = 0x1000;
 
   enum Anim { HeadPunch, StomachPunch, Combo, HeadPunchRifle, StomachPunchRifle, ComboRifle, AnimCount };

@@ -12,7 +12,7 @@
 class ZLWHeroMovementJump : public ZLWHeroMovement {
  public:
   static constexpr s32 Index = 9;
-  static constexpr u32 FlagJump = 0x80000;
+  static constexpr u32 FlagJump = ZControl::Action;
   static constexpr float TakeOffFrames = 2.0f;
   static constexpr float AirborneFrame = 27.0f;
   static constexpr float LastFrame = 30.0f;

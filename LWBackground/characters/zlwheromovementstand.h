@@ -13,8 +13,8 @@ class ZLWHeroMovementStand : public ZMovement {
  public:
   // The entries, in the order they are looked up.
   enum Anim { Pose, Idle, FidgetLeft, FidgetRight, SneakIdle, SwimIdle, CloseCombatIdle, AnimCount };
-  static constexpr u32 FlagSwimming = 0x8000000;
-  static constexpr u32 FlagCloseCombat = 0x10000000;
+  static constexpr u32 FlagSwimming = ZControl::NoFootsteps;
+  static constexpr u32 FlagCloseCombat = ZControl::Busy;
   // A stroke follows the last one after this much time and up to as much again at random.
   static constexpr float StrokeInterval = 0.5f;
 

@@ -130,7 +130,7 @@ void ZGEOM_ZActionControlMap::ApplyToHero(ZLWHERO* hero) {
     hero->SetPendingJump(m_c.m_cJump != 0);
     return;
   }
-  hero->SetControlBit19(m_c.m_cJump != 0);
+  hero->SetJumpRequest(m_c.m_cJump != 0);
   hero->SetWalkModifier(m_c.m_cCrouch != 0);
 }
 

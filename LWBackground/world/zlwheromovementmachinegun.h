@@ -26,7 +26,7 @@ class ZLWHeroMovementMachinegun : public ZLWHeroMovement {
   // The fire mode of a held trigger, and how often (ticks) the trigger is pulled again.
   static constexpr s32 FireMode = 3;
   static constexpr ZTime TriggerRenewal = 153;
-  static constexpr u32 FlagMounted = 0x2000000;
+  static constexpr u32 FlagMounted = ZControl::MountedGun;
 
   explicit ZLWHeroMovementMachinegun(ZPlayer* owner) : ZLWHeroMovement(owner, Index) {}
 

@@ -13,6 +13,7 @@
 // zmovementclimbon and zmovementrootmotion.
 #pragma once
 
+#include "engine/geomsextend/zcontrolword.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
@@ -38,23 +39,23 @@ class ZMovement {
   static constexpr s32 TypeClimbOn = 4;
   static constexpr s32 TypeClimbLadder = 5;
 
-  // The control flag bits the movements read.
-  static constexpr u32 ControlWalk = 0x1;
-  static constexpr u32 ControlRun = 0x2;
-  static constexpr u32 ControlBackward = 0x4;
-  static constexpr u32 ControlStrafeLeft = 0x8;
-  static constexpr u32 ControlStrafeRight = 0x10;
-  static constexpr u32 ControlTurnLeft = 0x20;
-  static constexpr u32 ControlTurnRight = 0x40;
-  static constexpr u32 ControlSneak = 0x400;
-  static constexpr u32 ControlDrag = 0x800;
-  static constexpr u32 ControlLeanLeft = 0x2000;
-  static constexpr u32 ControlLeanRight = 0x4000;
-  static constexpr u32 ControlLeanMirror = 0x8000;
-  static constexpr u32 ControlLeanShoot = 0x10000;
-  static constexpr u32 ControlAction = 0x80000;
-  static constexpr u32 ControlOnLadder = 0x400000;
-  static constexpr u32 ControlNoFootsteps = 0x8000000;
+  // The control word's bits the movements read (the list and what each means: zcontrolword.h).
+  static constexpr u32 ControlWalk = ZControl::Forward;
+  static constexpr u32 ControlRun = ZControl::Run;
+  static constexpr u32 ControlBackward = ZControl::Backward;
+  static constexpr u32 ControlStrafeLeft = ZControl::StrafeLeft;
+  static constexpr u32 ControlStrafeRight = ZControl::StrafeRight;
+  static constexpr u32 ControlTurnLeft = ZControl::TurnLeft;
+  static constexpr u32 ControlTurnRight = ZControl::TurnRight;
+  static constexpr u32 ControlSneak = ZControl::Sneak;
+  static constexpr u32 ControlDrag = ZControl::Drag;
+  static constexpr u32 ControlLeanLeft = ZControl::LeanLeft;
+  static constexpr u32 ControlLeanRight = ZControl::LeanRight;
+  static constexpr u32 ControlLeanMirror = ZControl::LeanMirror;
+  static constexpr u32 ControlLeanShoot = ZControl::LeanShoot;
+  static constexpr u32 ControlAction = ZControl::Action;
+  static constexpr u32 ControlOnLadder = ZControl::OnLadder;
+  static constexpr u32 ControlNoFootsteps = ZControl::NoFootsteps;
   static constexpr u32 ControlWalkOrRun = ControlWalk | ControlRun;
 
   static constexpr float TicksPerSecond = 60.0f;

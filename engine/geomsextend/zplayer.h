@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "engine/drawing/zcollisionbox.h"
+#include "engine/geomsextend/zcontrolword.h"
 #include "engine/geomsextend/zlnkwhands.h"
 #include "engine/geomsextend/zmovement.h"
 
@@ -52,21 +53,19 @@ class ZPlayer : public ZLNKWHANDS {
  public:
   static constexpr u32 TypeId = 0x80200014;
 
-  // Control flag bits.
-  static constexpr u32 ControlForward = 0x1;
-  static constexpr u32 ControlRun = 0x2;
-  static constexpr u32 ControlBackwards = 0x4;
-  static constexpr u32 ControlTurnLeft = 0x20;
-  static constexpr u32 ControlTurnRight = 0x40;
-  // The value of the control flags after construction; actors do not hear the footsteps of a player
-  // while it is set.
-  static constexpr u32 ControlInitial = 0x100;
-  static constexpr u32 ControlLocked = 0x200;
-  static constexpr u32 ControlUnnoticed = 0x400;
-  static constexpr u32 ControlDragging = 0x800;
-  static constexpr u32 ControlCarrying = 0x1000;
-  static constexpr u32 ControlDead = 0x40000;
-  static constexpr u32 ControlAction = 0x80000;
+  // The control word's bits the player reads (the list and what each means: zcontrolword.h).
+  static constexpr u32 ControlForward = ZControl::Forward;
+  static constexpr u32 ControlRun = ZControl::Run;
+  static constexpr u32 ControlBackwards = ZControl::Backward;
+  static constexpr u32 ControlTurnLeft = ZControl::TurnLeft;
+  static constexpr u32 ControlTurnRight = ZControl::TurnRight;
+  static constexpr u32 ControlInitial = ZControl::Initial;
+  static constexpr u32 ControlLocked = ZControl::Locked;
+  static constexpr u32 ControlUnnoticed = ZControl::Sneak;
+  static constexpr u32 ControlDragging = ZControl::Drag;
+  static constexpr u32 ControlCarrying = ZControl::Carry;
+  static constexpr u32 ControlDead = ZControl::Dead;
+  static constexpr u32 ControlAction = ZControl::Action;
 
   static constexpr float ImmovableMass = 1.0e38f;
   static constexpr float DefaultHeight = 100.0f;
