@@ -7,9 +7,7 @@
 //
 // The engine is the program's: its options are the program's (the project, a small window, frames
 // one fixed step long), and the folders it writes to (documents, settings, state) are the caller's
-// environment's. Only its sound thread passes every millisecond instead of every 15: a scene swap
-// waits for that thread to take each of its sound commands, and at the usual pace those waits are
-// most of what a small scene's swap takes. One player at a time in a process.
+// environment's. One player at a time in a process.
 #pragma once
 
 #include <string>
