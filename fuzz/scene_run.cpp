@@ -1,8 +1,8 @@
 // The whole engine on a damaged copy of the sample content. The sample scene and the sample level
 // are written once and the engine is brought up once; every input then damages one of their parts
 // (the input's first byte picks which), loads the scene that reads it through the program's own
-// path, draws a few frames of it and puts the part back. Nothing but the scene load is paid for
-// each input. A part of the scripts is read by both scenes, which are both played.
+// path, draws two frames of it and puts the part back. Nothing but that one scene's load and
+// frames is paid for each input.
 //
 // The fatal-error hook is the program's (none): a failed check met while loading ends the load,
 // one met by a routine, a script or the drawing of an object stops that alone, and one met anywhere
@@ -27,18 +27,21 @@
 #include "engine/zstdlib/zlittleendian.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplescene.h"
+#include "tools/samplescene/samplescenescript.h"
 #include "tools/scenerun/sceneplayer.h"
 
 namespace {
 
-constexpr int FramesRun = 4;
+// Two frames: damage that stops an object's drawing is met in the first, the second draws the scene
+// without it.
+constexpr int FramesRun = 2;
 constexpr size_t EditBytes = 6;
 enum EditOp : u8 { Xor, Set, Cut, OpCount };
 
 struct Part {
   std::filesystem::path path;
   std::vector<u8> bytes;
-  std::vector<std::string> scenes;  // the scenes that read it
+  std::string scene;  // the scene that reads it
 };
 
 struct Content {
@@ -65,10 +68,12 @@ void RemoveFolder() {
   std::filesystem::remove_all(g_folder, ignored);
 }
 
-// The scenes that read a part: a scene's own parts that scene, a script both.
-std::vector<std::string> ScenesOf(const std::filesystem::path& part) {
-  if (part.parent_path().filename() == "SCRIPTS") return {SampleScene::Name, SampleLevel::Name};
-  return {part.stem().string()};
+// The scene that reads a part: a scene's own parts that scene; the crate's script the sample
+// scene, every other script the level.
+std::string SceneOf(const std::filesystem::path& part) {
+  if (part.parent_path().filename() != "SCRIPTS") return part.stem().string();
+  const std::string crate = SampleSceneScript::FileName;
+  return part.filename() == crate.substr(crate.rfind('\\') + 1) ? SampleScene::Name : SampleLevel::Name;
 }
 
 // The sample scene and level, written once into a folder of the run that is also its home (where
@@ -85,7 +90,7 @@ Content& ContentOnce() {
     }
     for (const char* folder : {"SCENES", "SCRIPTS"}) {
       for (const auto& entry : std::filesystem::directory_iterator(made.project / folder))
-        made.parts.push_back({entry.path(), ReadFile(entry.path()), ScenesOf(entry.path())});
+        made.parts.push_back({entry.path(), ReadFile(entry.path()), SceneOf(entry.path())});
     }
     std::sort(made.parts.begin(), made.parts.end(),
               [](const Part& a, const Part& b) { return a.path < b.path; });
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FatalErrorHook = nullptr;
   const Part& part = content.parts[data[0] % content.parts.size()];
   WriteFile(part.path, Damaged(part.bytes, data + 1, size - 1));
-  for (const std::string& scene : part.scenes) player.Play(scene, FramesRun);
+  player.Play(part.scene, FramesRun);
   WriteFile(part.path, part.bytes);
   // The engine goes down at exit before the statics its scenes made (they are made after it came
   // up, so they would go first).

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/Skein_Engine/zscriptdll.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
@@ -465,9 +466,17 @@ void ZEngineDataBase::PrepareForLoad(SceneLoadParts& parts) {
 void ZEngineDataBase::ReadRequiredParts(SceneLoadParts& parts) {
   s32 prmSize = GetPrmSize(), texSize = GetTexSize(), bufSize = GetBufSize();
   SetLoadProgress(1, nullptr, 0.0f);
-  if (prmSize < 0 || texSize < 0 || bufSize < 0)
+  if (prmSize < 0 || texSize < 0 || bufSize < 0) {
+    // Missing, a folder in its place or unreadable: the line names the part, the fatal error the step.
+    for (auto [part, size] :
+         {std::pair{"prm", prmSize}, std::pair{"tex", texSize}, std::pair{"buf", bufSize}}) {
+      if (size < 0)
+        SysCom->SetSource(ZSRC)->Printf("ERROR: The scene part %s cannot be read",
+                                        GetScenePartPath(part).c_str());
+    }
     SysCom->FatalError("%s: %s", "ZEngineDataBase::AllocSequence: Scene packed data undefined",
                        "File does not exist?");
+  }
   {
     ZSysMemColour tag(TextureColour);
     u8* tex = ReadWholePart(&ZEngineDataBase::ReadTex, texSize, "tex");

@@ -246,6 +246,23 @@ TEST_F(ModuleTest, AThousandFramesRunThroughTheThreadEachOnceInOrder) {
   for (u32 i = 0; i < Frames; ++i) EXPECT_EQ(ids[i], i + 1);
 }
 
+TEST_F(ModuleTest, AHandedFrameWakesTheSoundThreadBeforeItsPeriodEnds) {
+  // A period longer than the hang guard: only the hand-over can start the passes after the first.
+  module->SetSoundThreadPeriod(4 * HangGuardMilliseconds);
+  Initialize();
+  for (u32 i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(WaitUntil([&] { return module->IsCmdFrameFree(); }));
+    module->BeginCmdFrame();
+    ASSERT_TRUE(module->AddCmd(SynthCmdWord{{SYNTHCMD_PAUSESOUND, 12}, i}));
+    ASSERT_TRUE(module->SendCmdFrameBuffer());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return module->IsCmdFrameFree(); }));
+  int paused = 0;
+  for (const RecordingSynth::Executed& record : module->Synth()->GetExecuted())
+    paused += record.type == SYNTHCMD_PAUSESOUND;
+  EXPECT_EQ(paused, 3);
+}
+
 TEST_F(ModuleTest, AFrameEndingAtTheBufferEndIsSentAndNothingLongerIs) {
   Initialize();
   ASSERT_TRUE(module->WaitForCmdFrame());

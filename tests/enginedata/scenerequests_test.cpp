@@ -85,6 +85,11 @@ TEST_F(SceneRequestTest, AMissingRequiredPartRequestsTheErrorSceneWithTheFailedS
     GlobalCom.Clear();
     LoadInOneFrame("Town");
     EXPECT_TRUE(log.Contains(c.line)) << log.text();
+    // A part the packed data needs is named.
+    if (std::string(c.part) != "sup")
+      EXPECT_TRUE(log.Contains("ERROR: The scene part " + EngineScenesFolder() + "\\Town." + c.part +
+                               " cannot be read"))
+          << log.text();
     ASSERT_NE(ErrorSceneValue(), nullptr);
     EXPECT_EQ(std::string(ErrorSceneValue()), TownFile());
     // The scratched-disc scene was requested (and, without its files, could not load either).

@@ -1,5 +1,6 @@
 // The texture manager reading a scene's texture block: entries placed by the id in each record,
-// frame lists of animated textures, ids outside 1-2047 skipped, and damaged blocks read no further;
+// frame lists of animated textures, ids outside 1-2047 and records of unknown formats skipped, and
+// damaged blocks read no further;
 // and the device textures it makes on a recording device: levels dropped by TextureResolution, the
 // device format chosen per texture, blocks copied, heights turned to slopes, and oversize single
 // levels given a mip chain.
@@ -127,6 +128,25 @@ TEST_F(TextureManager, DamagedBlocksReadNoFurther) {
   bytes.resize(100);  // the record table is cut short
   manager.LoadTexture(bytes.data(), bytes.size());
   EXPECT_STREQ(manager.GetEntry(3, 0)->name, "");
+}
+
+TEST_F(TextureManager, ARecordOfAnUnknownFormatIsSkippedWithItsLine) {
+  TextureBlock block;
+  block.Add(0, 3, 1, 1, "kept");
+  block.Add(1, 4, 1, 1, "odd");
+  std::vector<u8>& bytes = block.Bytes();
+  u32 record = 0;
+  memcpy(&record, &bytes[8 + 4], 4);
+  memcpy(&bytes[record + 4], "QQQQ", 4);
+  ScopedFatalHook hook(ScopedFatalHook::Count);
+  ZTextureManagerD3D manager(nullptr);
+  manager.LoadTexture(bytes.data(), bytes.size());
+  EXPECT_TRUE(hook.checks().empty());
+  EXPECT_TRUE(log.Contains("ERROR: texture block: the record at offset " + std::to_string(record) +
+                           " has the unknown format QQQQ; skipped"))
+      << log.text();
+  EXPECT_STREQ(manager.GetEntry(3, 0)->name, "kept");
+  EXPECT_STREQ(manager.GetEntry(4, 0)->name, "");
 }
 
 // A manager whose options the tests set.

@@ -28,7 +28,7 @@ ZSynthFactory SetSynthFactory(int driver, ZSynthFactory factory);
 class ZDllSoundWintel : public ZDllSound {
  public:
   static constexpr int MaxSynths = 3;
-  static constexpr unsigned SoundThreadPeriod = 15;  // milliseconds between passes
+  static constexpr unsigned SoundThreadPeriod = 15;  // milliseconds between passes at most
   static constexpr unsigned SoundThreadJoinTime = 5000;
   static constexpr int DefaultStreams = 4;
 
@@ -88,7 +88,8 @@ class ZDllSoundWintel : public ZDllSound {
   bool IsEnvironmentDefinitionOn() override { return m_environmentDefinition != 0.0f; }
 
   int GetStreamCount() const { return m_streamCount; }
-  // The sleep of the sound thread between passes for threads started from now on (0 only yields).
+  // The longest wait of the sound thread between passes (a handed command frame ends it) for threads
+  // started from now on (0 only yields).
   void SetSoundThreadPeriod(unsigned milliseconds) { m_threadPeriod = milliseconds; }
   // How long StopSynth waits for the sound thread before it says so and waits on.
   void SetSoundThreadJoinTime(unsigned milliseconds) { m_joinTime = milliseconds; }

@@ -1,5 +1,9 @@
 #include "engine/audio/synth/_wintel/zsynthhandover.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/win/pwinevent.h"
 
 namespace {
@@ -10,6 +14,11 @@ alignas(16) u8 g_replyFrame[SynthReplyFrameSize];
 PEvent g_cmdFrameEvent(PEvent::ManualReset, true);
 PEvent g_replyFreeEvent(PEvent::AutoReset, true);
 PEvent g_replyReadyEvent(PEvent::AutoReset, false);
+
+// Wakes a sound thread waiting between its passes when a command frame is handed to it, so a main
+// thread waiting for the frame to come back does not wait out the rest of the pass's sleep.
+std::mutex g_handOverMutex;
+std::condition_variable g_handedOver;
 
 }  // namespace
 
@@ -26,9 +35,19 @@ void ZSynthHandOver::CreateSynthEvent() { g_replyReadyEvent.Create(PEvent::AutoR
 
 bool ZSynthHandOver::IsCmdFrameFree() { return g_cmdFrameEvent.TryWait(); }
 
-void ZSynthHandOver::HandCmdFrameToSynth() { g_cmdFrameEvent.Reset(); }
+void ZSynthHandOver::HandCmdFrameToSynth() {
+  g_cmdFrameEvent.Reset();
+  // Taken once so that a sound thread between its test of the frame and its wait sees the notice.
+  { std::lock_guard<std::mutex> lock(g_handOverMutex); }
+  g_handedOver.notify_all();
+}
 
 bool ZSynthHandOver::IsCmdFramePending() { return !g_cmdFrameEvent.TryWait(); }
+
+void ZSynthHandOver::WaitForCmdFrame(unsigned milliseconds) {
+  std::unique_lock<std::mutex> lock(g_handOverMutex);
+  g_handedOver.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return IsCmdFramePending(); });
+}
 
 void ZSynthHandOver::ReleaseCmdFrame() { g_cmdFrameEvent.Set(); }
 

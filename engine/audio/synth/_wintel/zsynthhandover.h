@@ -30,6 +30,8 @@ class ZSynthHandOver {
   static void HandCmdFrameToSynth();
   // Sound thread: whether a command frame waits for it.
   static bool IsCmdFramePending();
+  // Sound thread: returns once a command frame waits for it, at the latest after the milliseconds.
+  static void WaitForCmdFrame(unsigned milliseconds);
   // Sound thread: the command frame goes back to the main thread.
   static void ReleaseCmdFrame();
   // Sound thread: takes the reply frame when the module gave it back.

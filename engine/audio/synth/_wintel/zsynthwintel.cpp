@@ -226,7 +226,11 @@ unsigned SoundThreadMain(void* start) {
     }
     if (!synth->IsRunning()) break;
     synth->Update();
-    PThread::Sleep(run->periodMilliseconds);
+    // A period of 0 only yields; else the next pass comes with the next command frame at the latest.
+    if (run->periodMilliseconds)
+      ZSynthHandOver::WaitForCmdFrame(run->periodMilliseconds);
+    else
+      PThread::Sleep(0);
   }
   return 0;
 }

@@ -130,10 +130,10 @@ class ZSynthWintel : public ZSynth {
 // What the sound thread is started with.
 struct ZSoundThreadStart {
   ZSynth* synth;
-  unsigned periodMilliseconds;  // the sleep after each pass
+  unsigned periodMilliseconds;  // the longest wait after each pass
 };
 
 // The sound thread (argument: a ZSoundThreadStart): while the synth runs, executes a pending command
-// frame and gives it back, then updates the synth and sleeps. Returns 0 once SYNTHCMD_TERMINATE
-// stopped the synth.
+// frame and gives it back, then updates the synth and waits for the next frame, at most a period.
+// Returns 0 once SYNTHCMD_TERMINATE stopped the synth.
 unsigned SoundThreadMain(void* start);

@@ -99,7 +99,13 @@ void ZTextureManagerD3D::LoadOne(const u8* block, size_t size, u32 offset, u32 f
   u32 tag = 0;
   if (!BlockWord(block, size, size_t(offset) + 4, tag)) return BadBlock(offset);
   std::unique_ptr<ZTextureBase> texture = MakeTextureOfTag(tag);
-  if (!Z_CHECK(texture != nullptr)) return;
+  if (!texture) {
+    // A tag no reader knows is damage of the file, not a fault of ours: the record is skipped.
+    SysCom->SetSource(ZSRC)->Printf(
+        "ERROR: texture block: the record at offset %u has the unknown format %s; skipped\n", offset,
+        FourCCToText(tag));
+    return;
+  }
   size_t start = size_t(offset) + 8;
   if (!texture->ReadRecord(block + start, size - start, false, "texture block")) return;
   u32 id = texture->GetIndex();
