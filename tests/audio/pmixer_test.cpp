@@ -104,7 +104,8 @@ TEST_P(MixerOutputTest, FollowsThePlainModelWithinOneStep) {
   const MixCase& c = GetParam();
   StoredSound sound(c);
   PMixer mixer;
-  PMixer::Voice* voice = mixer.CreateVoice(PMixerFormat{c.channels, c.bits, 44100}, uint32_t(sound.Bytes().size()), false);
+  PMixer::Voice* voice =
+      mixer.CreateVoice(PMixerFormat{c.channels, c.bits, 44100}, uint32_t(sound.Bytes().size()), false);
   ASSERT_NE(voice, nullptr);
   std::copy(sound.Bytes().begin(), sound.Bytes().end(), mixer.Data(voice));
   mixer.Unlock();
@@ -122,7 +123,9 @@ TEST_P(MixerOutputTest, FollowsThePlainModelWithinOneStep) {
   size_t worstAt = 0;
   for (size_t i = 0; i < out.size(); ++i) {
     int difference = std::abs(int(out[i]) - int(expected[i]));
-    if (difference > worst) worst = difference, worstAt = i;
+    if (difference <= worst) continue;
+    worst = difference;
+    worstAt = i;
   }
   EXPECT_LE(worst, 1) << "sample " << worstAt << " (frame " << worstAt / 2 << "): " << out[worstAt]
                       << " instead of " << expected[worstAt];
