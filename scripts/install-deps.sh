@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libexpat1-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev  # libvorbis-dev brings libvorbisenc and libvorbisfile
   libsdl2-dev
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev libosmesa6-dev mesa-utils
-  libopenal-dev libopenal1
+  libopenal-dev libopenal1  # the synth driver loads the library; the mixer benchmark links it as its reference
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.4-dev  # the script interpreter benchmark's reference, nothing else links it

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 constexpr float SampleScale = 1.0f / 32768.0f;
@@ -115,6 +120,8 @@ PMixer::PMixer() {
   m_left.resize(PeriodFrames);
   m_right.resize(PeriodFrames);
   m_wet.resize(PeriodFrames);
+  m_voiceLeft.resize(PeriodFrames);
+  m_voiceRight.resize(PeriodFrames);
 }
 
 PMixer::~PMixer() {
@@ -341,82 +348,221 @@ void PMixer::TakeSnapshots() {
 
 namespace {
 
-struct MixTarget {
-  float* left;
-  float* right;
-  float* wet;
+// Blends a stored frame with the next one to be played after it, at fraction 0 .. 1 between them.
+// A mono voice writes only the left side: both sides are alike.
+template <int Channels, int Bits>
+void ResampleFrame(const uint8_t* data, uint32_t index, uint32_t next, float fraction, float* left,
+                   float* right) {
+  float l0, r0, l1, r1;
+  Frame<Channels, Bits>(data, index, &l0, &r0);
+  Frame<Channels, Bits>(data, next, &l1, &r1);
+  *left = l0 + (l1 - l0) * fraction;
+  if constexpr (Channels != 1) *right = r0 + (r1 - r0) * fraction;
+}
+
+// Frames from the cursor at on whose stored frame is followed by the next one in the data: no
+// wrap and no end to look for inside the run.
+template <int Channels, int Bits>
+void ResampleFrames(const uint8_t* data, uint64_t at, uint64_t step, float* left, float* right, int frames) {
+  for (int n = 0; n < frames; ++n) {
+    const uint32_t index = uint32_t(at >> 32);
+    ResampleFrame<Channels, Bits>(data, index, index + 1, float(uint32_t(at)) * FractionScale, left + n,
+                                  right + n);
+    at += step;
+  }
+}
+
+#if defined(__SSE2__)
+// Four frames at a time for 16-bit voices, the common ones, with the scalar path's arithmetic step
+// by step, so both give the same bits: the cursors advance in 64-bit lanes, a frame and the one
+// after it come in one load, and conversions and blends are vector operations.
+class FourCursors {
+ public:
+  FourCursors(uint64_t at, uint64_t step)
+      : m_first(_mm_set_epi64x(int64_t(at + step), int64_t(at))),
+        m_second(_mm_set_epi64x(int64_t(at + 3 * step), int64_t(at + 2 * step))),
+        m_advance(_mm_set1_epi64x(int64_t(4 * step))) {}
+
+  // The stored frames the four cursors stand on.
+  void Indices(uint32_t* indices) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(indices), Halves<_MM_SHUFFLE(3, 1, 3, 1)>());
+  }
+  // Their fractions, 0 .. 1. A 32-bit fraction converts as two exact 16-bit halves whose sum is
+  // rounded once, as the scalar conversion rounds it.
+  __m128 Fractions() const {
+    const __m128i fractions = Halves<_MM_SHUFFLE(2, 0, 2, 0)>();
+    const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 16)), _mm_set1_ps(65536.0f));
+    const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(fractions, _mm_set1_epi32(0xffff)));
+    return _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(FractionScale));
+  }
+  void Advance() {
+    m_first = _mm_add_epi64(m_first, m_advance);
+    m_second = _mm_add_epi64(m_second, m_advance);
+  }
+
+ private:
+  // One 32-bit half of each cursor: Order picks the low (2, 0, 2, 0) or the high ones (3, 1, 3, 1).
+  template <int Order>
+  __m128i Halves() const {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(m_first), _mm_castsi128_ps(m_second), Order));
+  }
+
+  __m128i m_first;   // cursors 0 and 1
+  __m128i m_second;  // cursors 2 and 3
+  __m128i m_advance;
 };
 
-// Mixes one voice's frames; answers false when a one-shot voice ran past its end.
+__m128 Samples(__m128i values) { return _mm_mul_ps(_mm_cvtepi32_ps(values), _mm_set1_ps(SampleScale)); }
+
+__m128 Blend(__m128 from, __m128 to, __m128 fraction) {
+  return _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), fraction));
+}
+
+// Mono: a frame and its successor are one 32-bit word, the first sample in its low half.
+int ResampleMono16(const uint8_t* data, FourCursors& cursors, float* left, int frames) {
+  int n = 0;
+  for (; n + 4 <= frames; n += 4) {
+    uint32_t indices[4];
+    int32_t pairs[4];
+    cursors.Indices(indices);
+    for (int k = 0; k < 4; ++k) memcpy(&pairs[k], data + size_t(indices[k]) * 2, 4);
+    const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+    const __m128 from = Samples(_mm_srai_epi32(_mm_slli_epi32(both, 16), 16));
+    const __m128 to = Samples(_mm_srai_epi32(both, 16));
+    _mm_storeu_ps(left + n, Blend(from, to, cursors.Fractions()));
+    cursors.Advance();
+  }
+  return n;
+}
+
+// Stereo: a frame and its successor are one 64-bit word (left, right, next left, next right); four
+// of them, widened and transposed, give the four sides to blend.
+int ResampleStereo16(const uint8_t* data, FourCursors& cursors, float* left, float* right, int frames) {
+  int n = 0;
+  for (; n + 4 <= frames; n += 4) {
+    uint32_t indices[4];
+    cursors.Indices(indices);
+    __m128 rows[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + size_t(indices[k]) * 4));
+      rows[k] = Samples(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16));
+    }
+    _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+    const __m128 fractions = cursors.Fractions();
+    _mm_storeu_ps(left + n, Blend(rows[0], rows[2], fractions));
+    _mm_storeu_ps(right + n, Blend(rows[1], rows[3], fractions));
+    cursors.Advance();
+  }
+  return n;
+}
+#endif
+
 template <int Channels, int Bits>
-bool MixFrames(const uint8_t* data, uint32_t count, uint64_t* cursor, uint64_t step, bool looping,
-               float gainLeft, float gainRight, float send, float highPass, float* lowLeft, float* lowRight,
-               const MixTarget& target, int frames) {
-  const bool filtered = highPass < 1.0f;
+void ResampleRun(const uint8_t* data, uint64_t at, uint64_t step, float* left, float* right, int frames) {
+  int done = 0;
+#if defined(__SSE2__)
+  if constexpr (Bits == 16 && Channels != 6) {
+    FourCursors cursors(at, step);
+    if constexpr (Channels == 1)
+      done = ResampleMono16(data, cursors, left, frames);
+    else
+      done = ResampleStereo16(data, cursors, left, right, frames);
+  }
+#endif
+  ResampleFrames<Channels, Bits>(data, at + uint64_t(done) * step, step, left + done, right + done,
+                                 frames - done);
+}
+
+// Resamples up to frames frames of a voice to the output rate into left and right, in runs that do
+// not wrap; answers the frames made, fewer when a one-shot voice ran past its end (its cursor then
+// goes back to 0).
+template <int Channels, int Bits>
+int ResampleVoice(const uint8_t* data, uint32_t count, uint64_t* cursor, uint64_t step, bool looping,
+                  float* left, float* right, int frames) {
   const uint64_t end = uint64_t(count) << 32;
+  // From the last stored frame on, the frame blended with is the first (looping) or the last again.
+  const uint64_t last = end - (uint64_t(1) << 32);
   uint64_t at = *cursor;
-  for (int n = 0; n < frames; ++n) {
+  int made = 0;
+  while (made < frames) {
     if (at >= end) {
       if (!looping) {
         *cursor = 0;
-        return false;
+        return made;
       }
       at %= end;
     }
-    uint32_t index = uint32_t(at >> 32);
-    uint32_t next = index + 1 < count ? index + 1 : (looping ? 0 : index);
-    float fraction = float(uint32_t(at)) * FractionScale;
-    float l0, r0, l1, r1;
-    Frame<Channels, Bits>(data, index, &l0, &r0);
-    Frame<Channels, Bits>(data, next, &l1, &r1);
-    float l = l0 + (l1 - l0) * fraction;
-    float r = r0 + (r1 - r0) * fraction;
-    if (filtered) {
-      *lowLeft += highPass * (l - *lowLeft);
-      *lowRight += highPass * (r - *lowRight);
-      l = *lowLeft;
-      r = *lowRight;
+    if (at < last) {
+      const uint64_t untilLast = (last - at + step - 1) / step;
+      const int run = int(std::min(uint64_t(frames - made), untilLast));
+      ResampleRun<Channels, Bits>(data, at, step, left + made, right + made, run);
+      at += uint64_t(run) * step;
+      made += run;
+    } else {
+      ResampleFrame<Channels, Bits>(data, count - 1, looping ? 0 : count - 1,
+                                    float(uint32_t(at)) * FractionScale, left + made, right + made);
+      at += step;
+      ++made;
     }
-    target.left[n] += l * gainLeft;
-    target.right[n] += r * gainRight;
-    if (send > 0.0f) target.wet[n] += (l + r) * send;
-    at += step;
   }
   *cursor = at >= end && looping ? at % end : at;
-  return true;
+  return made;
 }
 
+using Resampler = int (*)(const uint8_t*, uint32_t, uint64_t*, uint64_t, bool, float*, float*, int);
+
 template <int Channels>
-bool MixChannels(int bits, const uint8_t* data, uint32_t count, uint64_t* cursor, uint64_t step, bool looping,
-                 float gainLeft, float gainRight, float send, float highPass, float* lowLeft, float* lowRight,
-                 const MixTarget& target, int frames) {
-  if (bits == 8)
-    return MixFrames<Channels, 8>(data, count, cursor, step, looping, gainLeft, gainRight, send, highPass,
-                                  lowLeft, lowRight, target, frames);
-  return MixFrames<Channels, 16>(data, count, cursor, step, looping, gainLeft, gainRight, send, highPass,
-                                 lowLeft, lowRight, target, frames);
+Resampler ResamplerOf(int bits) {
+  return bits == 8 ? &ResampleVoice<Channels, 8> : &ResampleVoice<Channels, 16>;
+}
+
+Resampler ResamplerOf(int channels, int bits) {
+  if (channels == 1) return ResamplerOf<1>(bits);
+  if (channels == 2) return ResamplerOf<2>(bits);
+  return ResamplerOf<6>(bits);
+}
+
+// The one-pole low-pass over one side, in place; low is its state.
+void LowPass(float* samples, int frames, float highPass, float* low) {
+  float state = *low;
+  for (int n = 0; n < frames; ++n) {
+    state += highPass * (samples[n] - state);
+    samples[n] = state;
+  }
+  *low = state;
+}
+
+// Adds a side at its gain to the output; the loop is plain so the compiler vectorises it.
+void MixSide(const float* __restrict samples, float gain, float* __restrict out, int frames) {
+  for (int n = 0; n < frames; ++n) out[n] += samples[n] * gain;
+}
+
+void MixSend(const float* __restrict left, const float* __restrict right, float send, float* __restrict wet,
+             int frames) {
+  for (int n = 0; n < frames; ++n) wet[n] += (left[n] + right[n]) * send;
 }
 
 }  // namespace
 
+// A voice's period is resampled into the voice sides, filtered there, then added to the mix.
 void PMixer::MixSnapshot(Snapshot& s, int frames) {
-  MixTarget target{m_left.data(), m_right.data(), m_wet.data()};
-  bool going = true;
-  switch (s.channels) {
-    case 1:
-      going = MixChannels<1>(s.bits, s.data, s.frames, &s.cursor, s.step, s.looping, s.left, s.right, s.send,
-                             s.highPass, &s.lowLeft, &s.lowRight, target, frames);
-      break;
-    case 2:
-      going = MixChannels<2>(s.bits, s.data, s.frames, &s.cursor, s.step, s.looping, s.left, s.right, s.send,
-                             s.highPass, &s.lowLeft, &s.lowRight, target, frames);
-      break;
-    default:
-      going = MixChannels<6>(s.bits, s.data, s.frames, &s.cursor, s.step, s.looping, s.left, s.right, s.send,
-                             s.highPass, &s.lowLeft, &s.lowRight, target, frames);
-      break;
+  float* left = m_voiceLeft.data();
+  float* right = s.channels == 1 ? left : m_voiceRight.data();
+  const int made =
+      ResamplerOf(s.channels, s.bits)(s.data, s.frames, &s.cursor, s.step, s.looping, left, right, frames);
+  s.ended = made < frames;
+  if (s.highPass < 1.0f) {
+    // The sides keep filter states of their own, so a mono voice's right side needs its own copy.
+    if (right == left) {
+      right = m_voiceRight.data();
+      std::copy_n(left, made, right);
+    }
+    LowPass(left, made, s.highPass, &s.lowLeft);
+    LowPass(right, made, s.highPass, &s.lowRight);
   }
-  s.ended = !going;
+  MixSide(left, s.left, m_left.data(), made);
+  MixSide(right, s.right, m_right.data(), made);
+  if (s.send > 0.0f) MixSend(left, right, s.send, m_wet.data(), made);
 }
 
 void PMixer::GiveBackSnapshots() {

@@ -142,6 +142,8 @@ class PMixer {
   std::vector<float> m_left;
   std::vector<float> m_right;
   std::vector<float> m_wet;
+  std::vector<float> m_voiceLeft;  // one voice's period at the output rate, before it is mixed
+  std::vector<float> m_voiceRight;
   uint64_t m_periodsStarted = 0;
   std::atomic<uint64_t> m_periodsEnded{0};
   std::atomic<uint64_t> m_renderedFrames{0};
