@@ -65,4 +65,17 @@ TEST(SampleLevelFireProgram, TheReloadKeyFillsTheClipAtOnce) {
   EXPECT_TRUE(run.OutputContains("'rounds = 30' held before frame")) << run.Output();
 }
 
+// The level's first notice is waited for by its text; a window that never opens ends the run at the
+// end of its wait, with a line that names it and exit code 1, instead of playing on.
+TEST(SampleLevelFireProgram, AWaitThatNeverHoldsEndsTheRunWithExitCodeOne) {
+  const std::string script = ProgramRun::Step(5, "wait notice Beat both guards within 200") +
+                             CountedFromTheWait(1, "wait window EndWindow within 30");
+  ProgramRun run;
+  run.Scene(SampleLevel::Name).Script(script).Option("AutoExit 20").HangGuard(900);
+  EXPECT_EQ(run.Run(), 1) << run.Output();
+  EXPECT_TRUE(run.OutputContains("'notice Beat both guards' held before frame")) << run.Output();
+  EXPECT_TRUE(run.OutputContains("'window EndWindow' did not hold within 30 frames")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("AutoExit OK")) << "the run ends at the failed wait";
+}
+
 }  // namespace
