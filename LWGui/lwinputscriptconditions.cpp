@@ -147,8 +147,15 @@ class WindowCondition : public ZInputScriptCondition {
   }
   bool Holds(const std::string& argument) const override {
     ZGEOM* geom = FindInScene(argument);
-    auto* window = geom ? dynamic_cast<CBaseWindow*>(geom->FindEvent("*")) : nullptr;
-    return window && window->IsOpen();
+    bool open = false;
+    if (geom) {
+      geom->ForEachEvent([&open](ZEventBase* routine) {
+        auto* window = dynamic_cast<CBaseWindow*>(routine);
+        open = window && window->IsOpen();
+        return !window;  // the geom's window routine answers
+      });
+    }
+    return open;
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
 #include "tools/samplescene/samplelevel.h"
 #include "tools/samplescene/samplelevelscript.h"
 
@@ -68,14 +69,28 @@ TEST(SampleLevelFireProgram, TheReloadKeyFillsTheClipAtOnce) {
 // The level's first notice is waited for by its text; a window that never opens ends the run at the
 // end of its wait, with a line that names it and exit code 1, instead of playing on.
 TEST(SampleLevelFireProgram, AWaitThatNeverHoldsEndsTheRunWithExitCodeOne) {
-  const std::string script = ProgramRun::Step(5, "wait notice Beat both guards within 200") +
-                             CountedFromTheWait(1, "wait window EndWindow within 30");
+  const std::string script =
+      ProgramRun::Step(5, "wait notice Beat both guards within 200") +
+      CountedFromTheWait(1, std::string("wait window ") + SampleLevelEndWindow::Name + " within 30");
   ProgramRun run;
   run.Scene(SampleLevel::Name).Script(script).Option("AutoExit 20").HangGuard(900);
   EXPECT_EQ(run.Run(), 1) << run.Output();
   EXPECT_TRUE(run.OutputContains("'notice Beat both guards' held before frame")) << run.Output();
-  EXPECT_TRUE(run.OutputContains("'window EndWindow' did not hold within 30 frames")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(std::string("'window ") + SampleLevelEndWindow::Name +
+                                 "' did not hold within 30 frames"))
+      << run.Output();
   EXPECT_FALSE(run.OutputContains("AutoExit OK")) << "the run ends at the failed wait";
+}
+
+// The loader leads to the game menu, whose window a script waits for by its name.
+TEST(SampleLevelFireProgram, TheGameMenuIsWaitedForByItsWindow) {
+  const std::string script =
+      ProgramRun::Step(1, std::string("wait window ") + SampleFrontEnd::GameMenu + " within 500");
+  ProgramRun run;
+  run.Scene(SampleFrontEnd::LoaderScene).Script(script).Option("AutoExit 12").HangGuard(900);
+  EXPECT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_TRUE(run.OutputContains(std::string("'window ") + SampleFrontEnd::GameMenu + "' held before frame"))
+      << run.Output();
 }
 
 }  // namespace
