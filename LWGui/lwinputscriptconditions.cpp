@@ -3,7 +3,8 @@
 //   health <character> <op> <number>  the hero's health or another character's hit points, compared
 //                                      with <, <=, =, >= or >
 //   notice <text>                      a line of the first player's notice box holds the text
-//   window <name>                      the game window of that name is open
+//   window <name>                      the game window of that name is open and takes keys (not
+//                                      opening, closing or busy)
 //   rounds <op> <number>               the rounds the first player's display shows loaded in the
 //                                      weapon in hand (the first number of "loaded / carried")
 // What a condition names and cannot be found makes it not hold.
@@ -151,7 +152,8 @@ class WindowCondition : public ZInputScriptCondition {
     if (geom) {
       geom->ForEachEvent([&open](ZEventBase* routine) {
         auto* window = dynamic_cast<CBaseWindow*>(routine);
-        open = window && window->IsOpen();
+        open = window && window->IsOpen() && window->GetStatus() == CBaseWindow::STATUS_OPEN &&
+               !window->IsBusy();
         return !window;  // the geom's window routine answers
       });
     }
