@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as an input script ("InputScript"): every step it keeps has a frame from 1,
-// an action and what it acts on, in frame order, and carrying them all out (no window here: the
-// keys go nowhere) stays inside what was read.
+// Reads arbitrary bytes as an input script ("InputScript"): every step it keeps has a frame (from 1,
+// or from 0 after its wait), an action and what it acts on, in frame order after its start, and
+// carrying them all out (no window here: the keys go nowhere; waits on the game's state find no
+// game) stays inside what was read.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,10 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzCoreOnce();
   ZInputScript script;
   script.Parse(std::string(reinterpret_cast<const char*>(data), size), "fuzz.txt");
-  int previous = 1;
+  // Steps counted from the run's start come first, in frame order; those of each wait follow it.
+  int anchor = -1, previous = 1;
   for (const ZInputScript::Step& step : script.GetSteps()) {
-    bool keys = step.action != ZInputScript::ACTION_CONSOLE;
-    if (step.frame < previous || step.line.empty() || keys == step.keys.empty()) abort();
+    const bool keys = step.action == ZInputScript::ACTION_DOWN || step.action == ZInputScript::ACTION_UP ||
+                      step.action == ZInputScript::ACTION_TAP;
+    const bool wait = step.action == ZInputScript::ACTION_WAIT;
+    if (step.anchor < anchor) abort();
+    if (step.anchor != anchor) previous = 0;  // a wait's steps count from 0
+    if (step.frame < previous || step.line.empty() || keys == step.keys.empty() ||
+        wait != (step.condition != nullptr) || (wait && step.within < 1))
+      abort();
+    anchor = step.anchor;
     previous = step.frame;
   }
   script.Feed(0x7FFFFFFF);

@@ -13,6 +13,7 @@
 #include "engine/system/_wintel/zsysinputwintel.h"
 #include "engine/system/_wintel/zsysinterfacewintel.h"
 #include "engine/system/_wintel/zsysmemwintel.h"
+#include "engine/system/zrunexitcode.h"
 #include "engine/zstdlib/ccom.h"
 #include "engine/zstdlib/zmalloc.h"
 #include "game_entry/larkspurscriptscheduler.h"
@@ -138,12 +139,12 @@ int GameMain(void* instance, const char* commandLine, const char* executablePath
       _Exit(1);
     }
     EngineTeardown();
-    return 0;
+    return RunExitCode();
   }
   EngineBringUp(instance, "Larkspur Wardens");
   SysInterface->RunMain(options.c_str());
   EngineTeardown();
-  return 0;
+  return RunExitCode();
 }
 
 bool EngineBringUp(void* instance, const char* applicationName) {

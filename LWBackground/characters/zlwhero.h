@@ -164,6 +164,9 @@ class ZLWHERO : public ZPlayer {
   // No reloading or chambering of a heavy weapon while aiming precisely.
   bool CanReload(ZItemWeapon* weapon) override { return CanHold(weapon); }
   bool CanChamber(ZItemWeapon* weapon) override { return CanHold(weapon); }
+  // The reload key, and the weapon step at rest: the weapon in hand takes rounds from the reserve
+  // when its clip has room, it has rounds to take and no hand action runs.
+  virtual void ReloadHandWeapon();
   // Dead: the pelvis bone; alive: (0, eye height, second view value) in world space.
   void GetEyePosition(ZVec3* out) override;
   // The engine's defaults with the hero's standing (index 2) and ground locomotion (index 3) in

@@ -45,7 +45,11 @@ void ZLWHERO::WeaponStep() {
     return;
   }
   AimOrRelease(readyToAim);
-  weapon = GetFirstHandWeapon();
+  ReloadHandWeapon();
+}
+
+void ZLWHERO::ReloadHandWeapon() {
+  ZItemWeapon* weapon = GetFirstHandWeapon();
   if (!weapon || !UsesAmmunition(weapon) || GetHandActionType()) return;
   if (GetAmmoCount(weapon) > 0 && weapon->GetAmmoLeft() < weapon->GetMagazineSize())
     DoHandAction(HANDACTION_RELOAD_R, RefOf(weapon));

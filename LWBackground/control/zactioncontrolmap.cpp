@@ -87,6 +87,7 @@ const char* const ZGEOM_ZActionControlMap::ActionNames[ActionCount] = {
     "NailGun",
     "Flymo",
     "God",
+    "TapReload",
 };
 
 // Construction ------------------------------------------------------------------------------------

@@ -112,6 +112,7 @@ class ZGEOM_ZActionControlMap : public ZRoutineBase {
     CheatNailGun,
     CheatFlymo,
     CheatGod,
+    TapReload,
     ActionCount
   };
   static const char* const ActionNames[ActionCount];

@@ -83,6 +83,7 @@ void ZGEOM_ZActionControlMap::ReadInputs(const Links& links) {
     m_c.m_cTapFire = Pressed(TapFire);
     m_c.m_cHoldPrecisionAim = Pressed(HoldPrecisionAim);
     m_c.m_cUse = Pressed(TapUse);
+    if (Fired(TapReload)) hero->ReloadHandWeapon();
   }
   const bool putAway = hero->IsWeaponPutAway();
   m_c.m_cInventoryWheelMode = putAway ? 0 : Pressed(HoldInventoryWheelMode);

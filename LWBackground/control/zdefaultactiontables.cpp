@@ -32,6 +32,7 @@ const ZInputActionDesc SinglePlayerTable[] = {
     Key("TapFire", Tap, "M_LBUTTON"),
     Key("TapCloseCombat", Tap, "K_Q"),
     Key("TapUse", Tap, "K_E"),
+    Key("TapReload", Tap, "K_R"),
     Key("TapJump", Tap, "K_SPACE"),
     Key("HoldJump", Hold, "K_SPACE"),
     Key("HoldCrouch", Hold, "K_LCONTROL"),

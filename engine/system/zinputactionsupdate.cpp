@@ -140,7 +140,10 @@ void ZInputActions::ReadMouseNodes() {
   }
   for (int button = 0; button < 3; ++button) {
     ZKeyRecord* record = SysInterface->GetInputRecord(MouseButtonInputs[button]);
-    values[MOUSENODE_LBUTTON + button] = record && (record->flags & KEYREC_DOWN) ? Pressed : 0;
+    // A click shorter than a frame still counts once, as a key's press does.
+    values[MOUSENODE_LBUTTON + button] =
+        record && (record->flags & (KEYREC_DOWN | KEYREC_LATCHED)) ? Pressed : 0;
+    if (record) record->flags &= u8(~KEYREC_LATCHED);
   }
   float wheel = SysInterface->GetMousePosition()[2];
   if (m_lastWheelPosition - wheel > 1.0f)

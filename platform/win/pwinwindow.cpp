@@ -582,6 +582,24 @@ bool PlatformQueueMouseMotion(int dx, int dy) {
   return SDL_PushEvent(&event) == 1;
 }
 
+static_assert(PMOUSE_LEFT == SDL_BUTTON_LEFT && PMOUSE_MIDDLE == SDL_BUTTON_MIDDLE &&
+              PMOUSE_RIGHT == SDL_BUTTON_RIGHT);
+
+bool PlatformQueueMouseButton(int button, bool down) {
+  if (g_windowCount == 0 || button < PMOUSE_LEFT || button > PMOUSE_RIGHT) return false;
+  int x = 0, y = 0;
+  PlatformGetCursorClientPos(g_windows[0], &x, &y);
+  SDL_Event event{};
+  event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  event.button.windowID = SDL_GetWindowID(g_windows[0]->sdl);
+  event.button.button = Uint8(button);
+  event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.button.clicks = 1;
+  event.button.x = x;
+  event.button.y = y;
+  return SDL_PushEvent(&event) == 1;
+}
+
 bool PlatformPeekMessage(PMessage* out, PWindow* filter, bool remove) {
   DrainSdlEvents();
   for (int i = 0; i < g_queued; ++i) {

@@ -166,6 +166,12 @@ bool PlatformQueueKeyEvent(int sdlScancode, bool down);
 // Queues a movement of the mouse by (dx, dy) counts (x to the right, y down) over the first window,
 // where the input devices take it as they take the mouse's; false without a window.
 bool PlatformQueueMouseMotion(int dx, int dy);
+// The mouse buttons by SDL's numbers.
+enum PlatformMouseButton { PMOUSE_LEFT = 1, PMOUSE_MIDDLE = 2, PMOUSE_RIGHT = 3 };
+// Queues a press or release of the button where the pointer stands over the first window, as SDL
+// delivers a click (the message pump and the input devices take it); false without a window or for
+// another button.
+bool PlatformQueueMouseButton(int button, bool down);
 
 // The thread's message queue. Peek takes (or only looks at, with remove false) the first waiting
 // message for the window (null: any window). WM_QUIT is handed out once the other messages are

@@ -49,6 +49,7 @@ class ActionMapHero : public ZLWHERO {
   using ZLWHERO::ZLWHERO;
   void CancelHandAction() override { calls.push_back("cancel"); }
   void UseItem(u32 ref) override { calls.push_back("use " + std::to_string(ref)); }
+  void ReloadHandWeapon() override { calls.push_back("reload"); }
   std::vector<std::string> calls;
 };
 ZGEOM_CLASSINFO(ActionMapHero, "ZLWHERO", ActionMapHero::TypeId, 0);
@@ -332,6 +333,7 @@ TEST(DefaultActionTablesTest, TheSinglePlayerTableListsItsActionsInOrder) {
                           "TapFire",
                           "TapCloseCombat",
                           "TapUse",
+                          "TapReload",
                           "TapJump",
                           "HoldJump",
                           "HoldCrouch",
@@ -455,7 +457,7 @@ TEST_F(ActionMapTest, TheHeroTakesTheSinglePlayerMapEnabledWithEveryAction) {
   ASSERT_NE(map, nullptr);
   EXPECT_STREQ(map->GetName(), "T1Control");
   EXPECT_TRUE(map->IsEnabled());
-  EXPECT_EQ(map->GetActions().size(), 67u);
+  EXPECT_EQ(map->GetActions().size(), 68u);
   EXPECT_NE(routine->GetActionId(Map::CheatGod), nullptr);
   // Names no default table defines never fire.
   EXPECT_EQ(routine->GetActionId(Map::ToggleTestCam), nullptr);
@@ -645,6 +647,17 @@ TEST_F(ActionMapTest, ASlotKeyEquipsItsItemAndTheCarriedOneWithoutSound) {
   Frame();
   EXPECT_EQ(hero->calls, (Names{"cancel", "use 4242"}));
   EXPECT_TRUE(hud.sounds.empty()) << "the hero carries kind 2 already";
+}
+
+// R asks the hero to reload once for each press, however long it is held.
+TEST_F(ActionMapTest, TheReloadKeyAsksTheHeroToReloadOncePerPress) {
+  Load();
+  Key(KeyR, true);
+  Frame();
+  Frame();
+  Key(KeyR, false);
+  Frame();
+  EXPECT_EQ(hero->calls, (Names{"reload"}));
 }
 
 TEST_F(ActionMapTest, PrecisionAimMasksTheJumpUntilItsTimeIsOld) {

@@ -29,6 +29,10 @@ struct InputRecords {
     if (key) key->flags &= u8(~bits);
     if (scan) scan->flags &= u8(~bits);
   }
+  // A press the input actions take at their next frame even when the release comes before it.
+  void Latch() const {
+    if (scan) scan->flags |= KEYREC_LATCHED;
+  }
   // A key going down or up, as the system interface takes key events.
   void KeyDown() const {
     SysInterface->PressKey(key, KEYREC_DOWN);
@@ -338,6 +342,7 @@ void ZRenderWintel::OnMouseWheel(int delta) { SysInterface->GetMousePosition()[2
 void ZRenderWintel::OnLeftButtonDown(int keys, int x, int y) {
   OnMouseMove(keys, x, y);
   LeftButton().Set(KEYREC_DOWN | KEYREC_PRESSED);
+  LeftButton().Latch();
   DoubleClick().Clear(KEYREC_DOWN);
 }
 
@@ -357,6 +362,7 @@ void ZRenderWintel::OnRightButtonDown(int keys, int x, int y) {
   OnMouseMove(keys, x, y);
   InputRecords right = RightButton();
   right.Set(KEYREC_DOWN);
+  right.Latch();
   right.Press(SysInterface->GetEngineTime(), DoubleTapTicks - 1);
   DoubleClick().Clear(KEYREC_DOWN);
 }
@@ -369,6 +375,7 @@ void ZRenderWintel::OnRightButtonUp(int keys, int x, int y) {
 void ZRenderWintel::OnMiddleButtonDown(int keys, int x, int y) {
   OnMouseMove(keys, x, y);
   MiddleButton().Set(KEYREC_DOWN | KEYREC_PRESSED);
+  MiddleButton().Latch();
   DoubleClick().Clear(KEYREC_DOWN);
 }
 

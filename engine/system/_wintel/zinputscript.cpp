@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/system/zinputscriptcondition.h"
+#include "engine/system/zrunexitcode.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
 #include "engine/zstdlib/zstring.h"
@@ -32,7 +35,7 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
   } Actions[] = {{"down", ZInputScript::ACTION_DOWN}, {"up", ZInputScript::ACTION_UP},
                  {"tap", ZInputScript::ACTION_TAP},   {"console", ZInputScript::ACTION_CONSOLE},
                  {"plug", ZInputScript::ACTION_PLUG}, {"pull", ZInputScript::ACTION_PULL},
-                 {"move", ZInputScript::ACTION_MOVE}};
+                 {"move", ZInputScript::ACTION_MOVE}, {"wait", ZInputScript::ACTION_WAIT}};
   for (const auto& entry : Actions) {
     if (StrCmpNoCase(word.c_str(), entry.name) == 0) {
       *action = entry.action;
@@ -40,6 +43,18 @@ bool ActionNamed(const std::string& word, ZInputScript::Action* action) {
     }
   }
   return false;
+}
+
+// A mouse button's code in a step's keys; -1 for any other name.
+int MouseButtonNamed(const std::string& name) {
+  static constexpr struct {
+    const char* name;
+    int button;
+  } Buttons[] = {{"MouseLeft", PMOUSE_LEFT}, {"MouseMiddle", PMOUSE_MIDDLE}, {"MouseRight", PMOUSE_RIGHT}};
+  for (const auto& entry : Buttons) {
+    if (StrCmpNoCase(name.c_str(), entry.name) == 0) return ZInputScript::MouseButtonBase + entry.button;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -63,21 +78,28 @@ bool ZInputScript::Load(const char* path) {
 }
 
 void ZInputScript::Parse(const std::string& text, const char* name) {
+  m_name = name ? name : "";
   std::istringstream lines(text);
   std::string line;
   // Each kind of fault is said with its first line, then counted: a long script of bad lines would
   // bury the log.
   std::map<std::string, int> faults;
+  int lastWait = -1;
   for (int number = 1; std::getline(lines, line); ++number) {
     line = Trimmed(line.substr(0, line.find("//")));
     Step step;
     if (line.empty()) continue;
-    const char* fault = ParseLine(line, &step);
-    if (!fault) {
+    const std::string fault = ParseLine(line, lastWait, &step);
+    if (fault.empty()) {
+      step.lineNumber = number;
+      if (step.action == ACTION_WAIT) {
+        step.wait = lastWait = int(m_waits.size());
+        m_waits.push_back(WaitState{});
+      }
       m_steps.push_back(step);
     } else if (faults[fault]++ == 0) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Input script %s line %d needs %s: '%s'; the line is left out",
-                                      name, number, fault, line.c_str());
+                                      name, number, fault.c_str(), line.c_str());
     }
   }
   for (const auto& [fault, count] : faults) {
@@ -85,38 +107,84 @@ void ZInputScript::Parse(const std::string& text, const char* name) {
       SysCom->SetSource(ZSRC)->Printf("ERROR: Input script %s: %d more lines need %s; they are left out",
                                       name, count - 1, fault.c_str());
   }
-  std::stable_sort(m_steps.begin(), m_steps.end(),
-                   [](const Step& a, const Step& b) { return a.frame < b.frame; });
+  BuildGroups();
 }
 
-const char* ZInputScript::ParseLine(const std::string& text, Step* step) {
-  const char* fault = nullptr;
+// The steps sorted by the start they count from, then by frame (a frame's steps in the file's order);
+// one group for each start.
+void ZInputScript::BuildGroups() {
+  std::stable_sort(m_steps.begin(), m_steps.end(), [](const Step& a, const Step& b) {
+    return a.anchor != b.anchor ? a.anchor < b.anchor : a.frame < b.frame;
+  });
+  m_groups.assign(m_waits.size() + 1, Group{});
+  m_groups[0].base = 0;
+  for (size_t index = 0; index < m_steps.size(); ++index) {
+    const Step& step = m_steps[index];
+    Group& group = m_groups[size_t(step.anchor + 1)];
+    if (group.end == 0) group.begin = group.next = index;
+    group.end = index + 1;
+    if (step.action == ACTION_WAIT) m_waits[size_t(step.wait)].step = index;
+  }
+}
+
+std::string ZInputScript::ParseLine(const std::string& text, int lastWait, Step* step) {
+  std::string fault;
+  const bool counted = text[0] == '+';
+  const char* number = text.c_str() + (counted ? 1 : 0);
   errno = 0;
   char* end = nullptr;
-  long frame = strtol(text.c_str(), &end, 10);
-  std::istringstream rest(end);
+  long frame = isdigit(static_cast<unsigned char>(*number)) ? strtol(number, &end, 10) : 0;
+  std::istringstream rest(end ? end : "");
   std::string word;
   rest >> word;
   std::string argument;
   std::getline(rest, argument);
   argument = Trimmed(argument);
-  if (end == text.c_str() || errno || frame < 1 || frame > 0x7FFFFFFF) {
-    fault = "a frame number from 1";
+  if (!end || errno || frame < (counted ? 0 : 1) || frame > 0x7FFFFFFF) {
+    fault = counted ? "a whole number of frames after '+'" : "a frame number from 1";
+  } else if (counted && lastWait < 0) {
+    fault = "a wait above it for its frame counted with '+'";
   } else if (!ActionNamed(word, &step->action)) {
-    fault = "down, up, tap, console, plug, pull or move";
+    fault = "down, up, tap, console, plug, pull, move or wait";
   } else if (argument.empty()) {
-    fault = "what to press or run";
+    fault = "what to press, run or wait for";
   } else if ((step->action == ACTION_PLUG || step->action == ACTION_PULL)) {
     if (!ParseController(argument, &step->controller)) fault = "a controller number from 1 to 8";
   } else if (step->action == ACTION_MOVE) {
     if (!ParseMotion(argument, &step->dx, &step->dy)) fault = "two whole numbers of mouse counts";
+  } else if (step->action == ACTION_WAIT) {
+    fault = ParseWait(argument, step);
   } else if (step->action != ACTION_CONSOLE && !ParseKeys(argument, &step->keys)) {
-    fault = "keys named as SDL names them, joined by '+'";
+    fault =
+        "keys named as SDL names them or mouse buttons (MouseLeft, MouseMiddle, MouseRight), joined by '+'";
   }
-  if (fault) return fault;
+  if (!fault.empty()) return fault;
   step->frame = int(frame);
-  step->line = argument;
-  return nullptr;
+  step->anchor = counted ? lastWait : -1;
+  if (step->action != ACTION_WAIT) step->line = argument;
+  return "";
+}
+
+// "<name> <words> within <frames>": a condition the game registered, in its form, and at most that
+// many frames to wait.
+std::string ZInputScript::ParseWait(const std::string& text, Step* step) {
+  const size_t at = text.rfind(" within ");
+  char* end = nullptr;
+  errno = 0;
+  const long within = at == std::string::npos ? 0 : strtol(text.c_str() + at + 8, &end, 10);
+  if (!end || *end || errno || within < 1 || within > 0x7FFFFFFF)
+    return "'within' and the most frames to wait (1 or more) at the end";
+  const std::string condition = Trimmed(text.substr(0, at));
+  const size_t nameEnd = condition.find_first_of(" \t");
+  const std::string name = condition.substr(0, nameEnd);
+  step->condition = ZInputScriptCondition::Named(name);
+  if (!step->condition) return "a condition the game knows (" + ZInputScriptCondition::Names() + ")";
+  step->argument = nameEnd == std::string::npos ? "" : Trimmed(condition.substr(nameEnd));
+  if (!step->condition->Reads(step->argument))
+    return std::string("a condition of the form ") + step->condition->Name() + " " + step->condition->Form();
+  step->within = int(within);
+  step->line = condition;
+  return "";
 }
 
 bool ZInputScript::ParseController(const std::string& text, int* number) {
@@ -151,7 +219,8 @@ bool ZInputScript::ParseKeys(const std::string& chord, std::vector<int>* keys) {
   std::istringstream names(chord);
   std::string name;
   while (std::getline(names, name, '+')) {
-    int code = PlatformScancodeFromKeyName(Trimmed(name).c_str());
+    int code = MouseButtonNamed(Trimmed(name));
+    if (code < 0) code = PlatformScancodeFromKeyName(Trimmed(name).c_str());
     if (code < 0) return false;
     keys->push_back(code);
   }
@@ -161,7 +230,9 @@ bool ZInputScript::ParseKeys(const std::string& chord, std::vector<int>* keys) {
 void ZInputScript::Clear() {
   PullAll();
   m_steps.clear();
-  m_next = 0;
+  m_groups.clear();
+  m_waits.clear();
+  m_failed = false;
 }
 
 void ZInputScript::PullAll() {
@@ -180,19 +251,77 @@ void ZInputScript::PlugController(int number, bool plug) {
 }
 
 void ZInputScript::Feed(int frame) {
-  while (m_next < m_steps.size() && m_steps[m_next].frame <= frame) Carry(m_steps[m_next++]);
-}
-
-void ZInputScript::QueueKeys(const std::vector<int>& keys, bool down) {
-  if (down) {
-    for (int key : keys) PlatformQueueKeyEvent(key, true);
-  } else {
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) PlatformQueueKeyEvent(*key, false);
+  // A wait that holds lets the steps counted from it run on the same frame, a wait among them too.
+  for (bool progressed = true; progressed && !m_failed;) {
+    progressed = false;
+    for (Group& group : m_groups) progressed |= CarryDue(group, frame);
+    progressed |= CheckWaits(frame);
   }
 }
 
-void ZInputScript::Carry(const Step& step) {
+bool ZInputScript::CarryDue(Group& group, int frame) {
+  if (group.base < 0) return false;
+  const size_t first = group.next;
+  while (group.next < group.end && group.base + m_steps[group.next].frame <= frame)
+    Carry(m_steps[group.next++], frame);
+  return group.next != first;
+}
+
+bool ZInputScript::CheckWaits(int frame) {
+  bool held = false;
+  for (size_t number = 0; number < m_waits.size() && !m_failed; ++number) {
+    WaitState& wait = m_waits[number];
+    if (wait.since < 0 || wait.over) continue;
+    const Step& step = m_steps[wait.step];
+    if (step.condition->Holds(step.argument)) {
+      wait.over = held = true;
+      wait.held = frame;
+      m_groups[number + 1].base = frame;
+      SysCom->SetSource(ZSRC)->Printf("Input script %s line %d: '%s' held before frame %d", m_name.c_str(),
+                                      step.lineNumber, step.line.c_str(), frame);
+    } else if (frame - wait.since >= step.within) {
+      FailWait(wait, frame);
+    }
+  }
+  return held;
+}
+
+// The run cannot go on as the script means it: said in one line, and the program ends with an exit
+// code that says so, rather than playing the rest at the wrong moments or waiting for ever.
+void ZInputScript::FailWait(WaitState& wait, int frame) {
+  const Step& step = m_steps[wait.step];
+  wait.over = m_failed = true;
+  SysCom->SetSource(ZSRC)->Printf(
+      "ERROR: Input script %s line %d: '%s' did not hold within %d frames (frames %lld to %d); the run ends",
+      m_name.c_str(), step.lineNumber, step.line.c_str(), step.within, wait.since, frame);
+  SetRunExitCode(WaitFailedExitCode);
+  if (SysInterface) SysInterface->RequestQuit();
+}
+
+int ZInputScript::HeldAt(int wait) const {
+  return wait >= 0 && size_t(wait) < m_waits.size() ? int(m_waits[size_t(wait)].held) : -1;
+}
+
+void ZInputScript::QueueKeys(const std::vector<int>& keys, bool down) {
+  auto queue = [down](int key) {
+    if (key >= MouseButtonBase) {
+      PlatformQueueMouseButton(key - MouseButtonBase, down);
+    } else {
+      PlatformQueueKeyEvent(key, down);
+    }
+  };
+  if (down) {
+    for (int key : keys) queue(key);
+  } else {
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) queue(*key);
+  }
+}
+
+void ZInputScript::Carry(const Step& step, int frame) {
   switch (step.action) {
+    case ACTION_WAIT:
+      m_waits[size_t(step.wait)].since = frame;
+      break;
     case ACTION_DOWN:
       QueueKeys(step.keys, true);
       break;
