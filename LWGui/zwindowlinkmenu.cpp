@@ -289,6 +289,7 @@ void ZWINDOW_LinkMenu::AlignAll() {
   memcpy(m_column, buttons, sizeof(u32) * size_t(count));
   m_columnCount = count;
   if (count > 1) LinkColumn(buttons, count);
+  FocusWithinColumn(buttons, count);
 }
 
 int ZWINDOW_LinkMenu::CollectButtons(u32* buttons) {
@@ -331,9 +332,6 @@ int ZWINDOW_LinkMenu::DropHubButton(u32* buttons, int count) {
 }
 
 void ZWINDOW_LinkMenu::LinkColumn(const u32* buttons, int count) {
-  bool holdsDefault = false;
-  auto* window = dynamic_cast<ZWINDOW*>(GetWindow());
-  ZGEOM* defaultFocus = window ? window->GetDefaultFocus() : nullptr;
   for (int i = 0; i < count; ++i) {
     ZCONTROL* button = AsControl(ZGEOM::GeomOf(buttons[i]));
     if (!button) continue;
@@ -342,9 +340,21 @@ void ZWINDOW_LinkMenu::LinkColumn(const u32* buttons, int count) {
     button->SetNeighbour(AsControl(ZGEOM::GeomOf(buttons[(i + 1) % count])), ZCONTROL::NEIGHBOUR_RIGHT);
     button->SetHidden(false);
     if (i > 0) AlignNow(buttons[i - 1], buttons[i]);
-    holdsDefault = holdsDefault || button == defaultFocus;
   }
-  if (window && !holdsDefault) window->SetDefaultFocus(ZGEOM::GeomOf(buttons[0]));
+}
+
+// Also a column left with one button: a focus on a dropped button would leave nothing to choose.
+void ZWINDOW_LinkMenu::FocusWithinColumn(const u32* buttons, int count) {
+  auto* window = dynamic_cast<ZWINDOW*>(GetWindow());
+  if (!window || count == 0) return;
+  bool holdsDefault = false;
+  for (int i = 0; i < count; ++i)
+    holdsDefault = holdsDefault || ZGEOM::GeomOf(buttons[i]) == window->GetDefaultFocus();
+  if (!holdsDefault) window->SetDefaultFocus(ZGEOM::GeomOf(buttons[0]));
+  // An open window may have handed a dropped button the focus as it showed; hiding the button let
+  // the focus go.
+  ZWINDOWS* system = GetWindowSystem();
+  if (system && IsOpen() && !system->GetFocus()) system->SetFocus(window->GetDefaultFocus());
 }
 
 // Commands ----------------------------------------------------------------------------------------------

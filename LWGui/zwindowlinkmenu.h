@@ -110,6 +110,8 @@ class ZWINDOW_LinkMenu : public CBaseWindow {
   int DropUnusable(u32* buttons, int count);
   int DropHubButton(u32* buttons, int count);
   void LinkColumn(const u32* buttons, int count);
+  // The window's default focus on the first button of the column unless it holds one already.
+  void FocusWithinColumn(const u32* buttons, int count);
   // Commands.
   void ChooseLink(u32 index);
   void CloseToLink(u32 index);

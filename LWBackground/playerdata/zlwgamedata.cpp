@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LWBackground/cplayerstats.h"
+#include "LWBackground/cprofilestore.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zgamedatafactory.h"
 #include "engine/enginedata/zloadgame.h"
@@ -22,6 +23,9 @@
 #include "engine/zstdlib/zstring.h"
 
 namespace {
+
+// The options store's flag of a quick save made on the running level.
+constexpr const char* LevelSavedKey = "SaveGameOnThisLevel";
 
 const ZGameDataFactory Factory = {&ZLWGameData::Create, &ZLWGameData::Destroy, &ZLWGameData::SaveGame,
                                   &ZLWGameData::LoadGame};
@@ -147,6 +151,9 @@ void ZLWGameData::SaveGame(ZSaveGame* writer) {
   if (!data) return;
   writer->SelectBuffer(SAVEBUFFER_GAMEDATA);
   data->Save(writer);
+  // A game saved while the level runs (the quick-save key as well as the menus' quick save) is the
+  // save the menus' quick-load links go back to; the load checks that its parts are there.
+  CProfileStore::PutLong(LevelSavedKey, 1);
 }
 
 bool ZLWGameData::LoadGame(ZLoadGame* reader) {

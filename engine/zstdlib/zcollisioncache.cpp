@@ -160,9 +160,11 @@ void ZCollisionCache::AddStrip(const ZGatheredStrip& head, const u8* vertices) {
   }
 }
 
+// The front of a collision triangle is the face the renderer draws and the one-sided line queries
+// hit: the one -(b - a) x (c - a) points out of. Stored as a, c, b, its record's normal is that front.
 void ZCollisionCache::AddTriangleIfDistinct(ZBaseGeom* node, u32 geomRef, const ZVec3& a, const ZVec3& b,
                                             const ZVec3& c) {
-  if (!AnyTwoEqual(a, b, c)) AddTriangle(node, geomRef, a, b, c);
+  if (!AnyTwoEqual(a, b, c)) AddTriangle(node, geomRef, a, c, b);
 }
 
 void ZCollisionCache::AddTriangle(ZBaseGeom* node, u32 geomRef, const ZVec3& a, const ZVec3& b,

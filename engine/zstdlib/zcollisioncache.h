@@ -15,7 +15,7 @@ class ZCollisionBase;
 struct ZGatheredStrip;
 
 struct ZCachedTriangle {
-  ZVec3 normal;  // unit, on the front side
+  ZVec3 normal;  // unit, on the front side (the face the renderer draws)
   // Inverse of the array with rows b - a, c - a, normal: for q = point - a, q . column 0 and
   // q . column 1 are the barycentric coordinates and q . column 2 the distance from the plane.
   ZMat3 inverseEdges;
@@ -79,7 +79,7 @@ class ZCollisionCache {
   void AddDynamicQuads(ZCollisionBase* collision);
   void AddStrips(ZCollisionBase* collision);
   void AddStrip(const ZGatheredStrip& head, const u8* vertices);
-  // Adds the triangle unless two of its corners are equal.
+  // Adds the triangle, given in its source winding, unless two of its corners are equal.
   void AddTriangleIfDistinct(ZBaseGeom* node, u32 geomRef, const ZVec3& a, const ZVec3& b, const ZVec3& c);
   void AddTriangle(ZBaseGeom* node, u32 geomRef, const ZVec3& a, const ZVec3& b, const ZVec3& c);
 

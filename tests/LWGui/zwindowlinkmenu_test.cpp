@@ -110,6 +110,19 @@ TEST_P(LinkMenuQuickSaveTest, WithoutAQuickSaveTheQuickLoadLinksDropOutAndTheRin
 
 INSTANTIATE_TEST_SUITE_P(QuickSave, LinkMenuQuickSaveTest, testing::Bool());
 
+// A dead menu without a quick save: its focused first button, a quick-load link, drops out and the
+// one button left takes the focus, so that the menu can still be answered.
+TEST_F(LinkMenuTest, AFocusOnADroppedButtonGoesToTheOneLeft) {
+  database->GetGlobalCom()->SetLongTyped("SaveGameOnThisLevel", 0, COMTYPE_LONG);
+  Build(ZWINDOW_LinkMenu::ModePlain, {QuickLoad0, ZWINDOW_LinkMenu::CommandMainMenu});
+  window->SetDefaultFocus(Button(0));
+  windows->SetFocus(Button(0));  // as the window shows
+  Open(window);
+  ASSERT_EQ(Column(), std::vector<int>{1});
+  EXPECT_EQ(window->GetDefaultFocus(), Button(1));
+  EXPECT_EQ(windows->GetFocus(), Button(1));
+}
+
 struct HubButtonCase {
   const char* scene;
   bool kept;

@@ -140,8 +140,8 @@ SkeletonTest::SkeletonTest() : SceneTest(64, 32768) {
   system->InstallRenderer(renderer);
   renderer->PushScene("Town");
   system->SetEngineTime(1000);
-  // A floor of 2000 by 2000 at y = 0.
-  collision->strips.push_back({0, {{-1000, 0, -1000}, {-1000, 0, 1000}, {1000, 0, -1000}, {1000, 0, 1000}}});
+  // A floor of 2000 by 2000 at y = 0, its front (the face the renderer draws) up.
+  collision->strips.push_back({0, {{-1000, 0, -1000}, {1000, 0, -1000}, {-1000, 0, 1000}, {1000, 0, 1000}}});
 }
 
 SkeletonTest::~SkeletonTest() {

@@ -9,6 +9,7 @@
 #include "engine/dynamics/constrainedparticlesystem.h"
 #include "engine/dynamics/ragdollskeleton.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/zstdlib/extpolymath.h"
 #include "engine/zstdlib/reftab.h"
 #include "engine/zstdlib/zcollisioncache.h"
 #include "tests/dynamics/physicstest.h"
@@ -23,7 +24,8 @@ class CollisionTest : public PhysicsTest {
     groundRef = database->RefFromNode(ground);
   }
 
-  // The triangle (a, b, c) as a collision cache keeps it.
+  // The strip triangle (a, b, c) as a collision cache keeps it: as (a, c, b), so that its normal is
+  // the front.
   ZCachedTriangle Cached(const ZVec3& a, const ZVec3& b, const ZVec3& c) {
     collision->strips = {{groundRef, {a, b, c}}};
     ZCollisionCache cache(0, 10.0f, 32, 0);
@@ -38,7 +40,7 @@ class CollisionTest : public PhysicsTest {
   }
 
   // A floor triangle at y = 0 facing up, its right angle at (-50, 0, -50).
-  ZCachedTriangle Floor() { return Cached({-50, 0, -50}, {-50, 0, 50}, {50, 0, -50}); }
+  ZCachedTriangle Floor() { return Cached({-50, 0, -50}, {50, 0, -50}, {-50, 0, 50}); }
 
   // A rigid body of six particles far above, the waist particle swept from `from` to `to`.
   std::unique_ptr<ConstrainedParticleSystem> Swept(const ZVec3& from, const ZVec3& to,
@@ -101,6 +103,32 @@ TEST_F(CollisionTest, RayTriangleHitTakesTheFrontStrictlyWithinTheSegment) {
       << "t = 1";
   EXPECT_FALSE(RayTriangleHit(&hit, {40, 4, 40}, {0, -8, 0}, floor.a, floor.inverseEdges, &t, false))
       << "beyond the long edge";
+}
+
+// One front for every subsystem: a strip triangle's front is the face the renderer draws and the
+// one-sided line queries hit, and the cache keeps that face as the one bodies rest on.
+TEST_F(CollisionTest, TheCachedFrontIsTheFaceOneSidedLineQueriesHit) {
+  struct Case {
+    const char* name;
+    ZVec3 a, b, c;
+    ZVec3 front;
+  } cases[] = {
+      {"floor", {-50, 0, -50}, {50, 0, -50}, {-50, 0, 50}, {0, 1, 0}},
+      {"ceiling", {-50, 0, -50}, {-50, 0, 50}, {50, 0, -50}, {0, -1, 0}},
+      {"wall", {-50, -50, 0}, {50, -50, 0}, {-50, 50, 0}, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ZVec3 inside = (c.a * 2.0f + c.b + c.c) * 0.25f;
+    const ZVec3 origin = inside + c.front * 4.0f, toward = c.front * -8.0f;
+    float t = 0;
+    ASSERT_TRUE(RayTriangleIntersect(origin, toward, c.a, c.b, c.c, t, false)) << "the line query's front";
+    EXPECT_FALSE(RayTriangleIntersect(origin + toward, toward * -1.0f, c.a, c.b, c.c, t, false));
+    ZCachedTriangle cached = Cached(c.a, c.b, c.c);
+    EXPECT_TRUE(VecNear(cached.normal, c.front, 1e-5f));
+    ZVec3 hit;
+    EXPECT_TRUE(RayTriangleHit(&hit, origin, toward, cached.a, cached.inverseEdges, &t, false));
+  }
 }
 
 struct CapsuleCase {

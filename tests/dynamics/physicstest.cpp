@@ -61,7 +61,7 @@ PhysicsTest::~PhysicsTest() {
 
 void PhysicsTest::AddFloor(float y, float half, u32 owner) {
   collision->strips.push_back(
-      {owner, {{-half, y, -half}, {-half, y, half}, {half, y, -half}, {half, y, half}}});
+      {owner, {{-half, y, -half}, {half, y, -half}, {-half, y, half}, {half, y, half}}});
 }
 
 void ClearRigidBody(ConstrainedParticleSystem* system) {

@@ -52,7 +52,8 @@ class PhysicsTest : public SceneTest {
   explicit PhysicsTest(u32 nodes = NodeCount, u32 objectBytes = ObjectBytes);
   ~PhysicsTest() override;
 
-  // A square floor of two triangles at the height, from -half to half on x and z, owned by the geom.
+  // A square floor of two triangles at the height, from -half to half on x and z, owned by the geom,
+  // its front (the face the renderer draws) up.
   void AddFloor(float y, float half, u32 owner);
   // The sound module takes part from now on.
   void InstallSound() { system->InstallSound(&sound); }

@@ -44,11 +44,6 @@ class RigidBodyTest : public PhysicsTest {
     body->CallTimed(EVENT_START, 0, 0);
     return body;
   }
-  // A floor whose front (for the strip casts) faces up, owned by the node.
-  void AddCastFloor(float y, float half, u32 owner) {
-    collision->strips.push_back(
-        {owner, {{-half, y, -half}, {half, y, -half}, {-half, y, half}, {half, y, half}}});
-  }
   u32 GroundRef() {
     if (!ground) ground = Make("Ground", "ZSTDOBJ", root->GetNode());
     return database->RefFromNode(ground);
@@ -122,7 +117,7 @@ float TetrahedronVolume(CRigidBody* body) {
 }
 
 TEST_F(RigidBodyTest, DroppedBoxFallsComesToRestOnTheFloorSleepsAndRemovesItself) {
-  AddCastFloor(0.0f, 2000.0f, GroundRef());
+  AddFloor(0.0f, 2000.0f, GroundRef());
   ZGEOM* box = MakeBox("Crate", {0, 200, 0}, {30, 20, 40});
   CRigidBody* body = Attach(box);
   ASSERT_EQ(body->GetVertexCount(), 8);
@@ -146,8 +141,6 @@ TEST_F(RigidBodyTest, DroppedBoxFallsComesToRestOnTheFloorSleepsAndRemovesItself
 // distance pass a step left most of that in, and a hard landing flattened the body or turned it
 // inside out, a resting one sank until the deformation held it.
 TEST_F(RigidBodyTest, HardLandingsKeepTheBodyRigidAndOnTheFloor) {
-  // One floor for each back-end: each takes the other's for its back.
-  AddCastFloor(0.0f, 2000.0f, GroundRef());
   AddFloor(0.0f, 2000.0f, GroundRef());
   struct Case {
     ZVec3 half;
@@ -185,7 +178,7 @@ TEST_F(RigidBodyTest, HardLandingsKeepTheBodyRigidAndOnTheFloor) {
 // A long thin body (a rifle) falling at a tilt: its tetrahedron is flat, and a contact that pushes
 // the apex through the base would mirror every vertex while every edge keeps its length.
 TEST_F(RigidBodyTest, ALongThinBodyLandsWithoutTurningInsideOut) {
-  AddCastFloor(0.0f, 2000.0f, GroundRef());
+  AddFloor(0.0f, 2000.0f, GroundRef());
   for (float tilt : {0.0f, 0.4f, 1.2f, 2.0f, 2.8f}) {
     ZMat3 turn;
     Mat3FromAxisAngle(turn, ZVec3{0.3f, 0.2f, 1.0f}.Normalize(), tilt);
@@ -472,7 +465,7 @@ class CentreSweepTest : public RigidBodyTest, public ::testing::WithParamInterfa
 
 // The floor lies at y = 0: a fraction of 101 / 100.5 (about 1.005) counts, 102 / 100 does not.
 TEST_P(CentreSweepTest, CentroidHitCountsSlightlyBeyondItsSegment) {
-  AddCastFloor(0.0f, 500.0f, GroundRef());
+  AddFloor(0.0f, 500.0f, GroundRef());
   CRigidBody* body = Attach(MakeBox("Crate", {0, 300, 0}, {10, 10, 10}));
   PlaceBody(body, {0, GetParam().currentY, 0}, {0, GetParam().previousY, 0});
   ZCollisionBox* box = Gather({0, 0, 0}, {400, 400, 400});
@@ -526,7 +519,7 @@ TEST_F(RigidBodyTest, VertexSlidingThroughTheFloorEndsOnThePlaneHavingSlidOne) {
 }
 
 TEST_F(RigidBodyTest, VertexRaysKeepEveryVertexOutOfTheFloor) {
-  AddCastFloor(0.0f, 500.0f, GroundRef());
+  AddFloor(0.0f, 500.0f, GroundRef());
   CRigidBody* body = Attach(MakeBox("Crate", {0, 300, 0}, {10, 10, 10}));
   // At rest, half a unit sunk: the centroid stays above, every ray reaching below goes back up.
   PlaceBody(body, {0, 9.5f, 0}, {0, 9.5f, 0});
@@ -589,7 +582,7 @@ TEST_F(ImpactSoundTest, BodyWithoutMaterialStaysSilentButSpendsItsBudget) {
 }
 
 TEST_F(ImpactSoundTest, DroppedBoxKnocksOnLanding) {
-  AddCastFloor(0.0f, 2000.0f, GroundRef());
+  AddFloor(0.0f, 2000.0f, GroundRef());
   ZGEOM* box = MakeBox("Crate", {0, 100, 0}, {20, 20, 20});
   Attach(box);
   s32 material = BodyMaterial;

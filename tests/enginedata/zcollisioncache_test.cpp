@@ -56,10 +56,10 @@ class CollisionCacheTest : public SceneTest {
     delete renderer;
   }
 
-  // A floor quad of two triangles as one strip, and a wall.
+  // A floor quad of two triangles as one strip, facing up, and a wall facing -z.
   void AddFloorAndWall() {
-    collision->strips.push_back({groundRef, {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}, {10, 0, 10}}});
-    collision->strips.push_back({groundRef, {{0, 0, 20}, {0, 10, 20}, {10, 0, 20}}});
+    collision->strips.push_back({groundRef, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}, {10, 0, 10}}});
+    collision->strips.push_back({groundRef, {{0, 0, 20}, {10, 0, 20}, {0, 10, 20}}});
   }
 
   ZRenderD3DDll* renderer = new ZRenderD3DDll();
@@ -161,8 +161,8 @@ TEST_F(CollisionCacheTest, StripTrianglesKeepOneWindingAndDropDegenerateOnes) {
 }
 
 TEST_F(CollisionCacheTest, FacingFilterDropsTrianglesFacingItsWay) {
-  collision->strips.push_back({groundRef, {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}});  // faces up
-  collision->strips.push_back({groundRef, {{0, 5, 0}, {10, 5, 0}, {0, 5, 10}}});  // faces down
+  collision->strips.push_back({groundRef, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}});  // faces up
+  collision->strips.push_back({groundRef, {{0, 5, 0}, {0, 5, 10}, {10, 5, 0}}});  // faces down
   const ZVec3 up = {0, 1, 0};
   ZCollisionCache cache(0, {0, 0, 0}, Identity3(), {20, 20, 20}, 1.0f, 0, &up, 0);
   std::vector<const uword*> records = Records(cache);
@@ -216,7 +216,7 @@ TEST_F(CollisionCacheTest, DynamicQuadsComeFromTheirGeomsInWorldSpace) {
 }
 
 TEST_F(CollisionCacheTest, KeptVerticesCarrySideNormalsAndDropThinTriangles) {
-  collision->strips.push_back({groundRef, {{0, 0, 0}, {0, 0, 8}, {8, 0, 0}}});
+  collision->strips.push_back({groundRef, {{0, 0, 0}, {8, 0, 0}, {0, 0, 8}}});
   // Non-singular, but one edge too short for a side normal.
   collision->strips.push_back({groundRef, {{0, 0, 0}, {0, 0, 1e-5f}, {50, 100, 0}}});
   ZCollisionCache plain(0, {0, 0, 0}, Identity3(), {200, 200, 200}, 0.0f, 0, nullptr, 0);

@@ -101,7 +101,7 @@ ZVec3 PlayerMoveTest::Frame(ZPlayer* who) {
 
 void PlayerMoveTest::AddFloor(ZGEOM* owner, float y, float half) {
   world->strips.push_back(
-      {Ref(owner), {{-half, y, -half}, {-half, y, half}, {half, y, -half}, {half, y, half}}});
+      {Ref(owner), {{-half, y, -half}, {half, y, -half}, {-half, y, half}, {half, y, half}}});
 }
 
 ZGROUP* PlayerMoveTest::MovingGround(const char* name, const ZVec3& position, const char* className) {

@@ -28,7 +28,8 @@ SceneWriter HeroSceneTest::HeroScene(u32 heroTypeId, int* place, int* hero) {
 ZLWHERO* HeroSceneTest::LoadHeroScene(const SceneWriter& scene, int place) {
   WriteScene(scene, "Walk");
   auto* floor = new FakeCollision();  // the renderer's from now on
-  const ZVec3 corners[4] = {{-2000, 0, -2000}, {-2000, 0, 2000}, {2000, 0, -2000}, {2000, 0, 2000}};
+  // Its front (the face the renderer draws) up.
+  const ZVec3 corners[4] = {{-2000, 0, -2000}, {2000, 0, -2000}, {-2000, 0, 2000}, {2000, 0, 2000}};
   floor->strips.push_back({scene.GeomRef(place), {corners, corners + 4}});
   renderer->SetCollisionObject(floor);
   system->SetEngineTime(ZTimeSecondsToTicks(10.0f));

@@ -110,7 +110,8 @@ void SampleCharacterSceneTest::LoadCharacters(const SampleCharacterScene& writte
   WriteScene(written.scene, name);
   FakeCollision* floor = collision ? collision : new FakeCollision();  // the renderer's from now on
   constexpr float H = S::Half;
-  const ZVec3 corners[4] = {{-H, 0, -H}, {-H, 0, H}, {H, 0, -H}, {H, 0, H}};
+  // Its front (the face the renderer draws) up.
+  const ZVec3 corners[4] = {{-H, 0, -H}, {H, 0, -H}, {-H, 0, H}, {H, 0, H}};
   floor->strips.push_back({written.scene.GeomRef(written.floor), {corners, corners + 4}});
   renderer->SetCollisionObject(floor);
   system->SetEngineTime(now);

@@ -69,7 +69,8 @@ void SampleCharacterLevelTest::LoadFinished(Level& level) {
   scene.SetPart("tex", SampleCharacterTexturePart(Textures));
   scene.SetPart("anm", m_animDirectory);
   auto* floor = new FakeCollision();  // the renderer's from now on
-  const ZVec3 corners[4] = {{-Half, 0, -Half}, {-Half, 0, Half}, {Half, 0, -Half}, {Half, 0, Half}};
+  // Its front (the face the renderer draws) up.
+  const ZVec3 corners[4] = {{-Half, 0, -Half}, {Half, 0, -Half}, {-Half, 0, Half}, {Half, 0, Half}};
   floor->strips.push_back({scene.GeomRef(level.floor), {corners, corners + 4}});
   renderer->SetCollisionObject(floor);
   system->SetFrameRateReference(32.0f);

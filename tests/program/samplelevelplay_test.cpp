@@ -110,10 +110,9 @@ TEST(SampleLevelPlayProgram, APunchedGuardFallsWithinTheYard) {
   EXPECT_NEAR(guard[1].z, SampleLevel::YardAt.z, SampleRooms::HalfRoom);
 }
 
-// The body lies on the yard's floor, within a body's size of its height.
-// Open: the body sinks through the floor (to y of about -8,700): the ragdoll's collision takes the
-// sample's floor triangles as facing down, so the case waits, disabled, for that mend.
-TEST(SampleLevelPlayProgram, DISABLED_APunchedGuardsBodyLiesOnTheYardsFloor) {
+// The body lies on the yard's floor, within a body's size of its height (the ragdoll once took the
+// floor's triangles as facing down and sank through them).
+TEST(SampleLevelPlayProgram, APunchedGuardsBodyLiesOnTheYardsFloor) {
   constexpr float BodySize = 100.0f;
   ProgramRun run;
   const std::vector<ZVec3> guard = PunchedGuardPlaces(run);

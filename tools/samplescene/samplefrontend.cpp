@@ -9,6 +9,7 @@
 
 #include "LWGui/cfilewindow.h"
 #include "LWGui/zwindowlinkmenu.h"
+#include "LWGui/zwindowloadmenu.h"
 #include "LWGui/zwindownewmenu.h"
 #include "engine/drawing/_wintel/renderd3d/ztexturebase.h"
 #include "engine/geomsbase/zgroup.h"
@@ -437,6 +438,7 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
   const int overlay = s.scene().Find("Overlay", m_window);
   m_button = s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 220, 0});
   s.SetFocus(Name, m_button);
+  AddDeadMenu(system);
   // The dialog reads no properties; it finds its square and its text by name.
   const int dialog =
       s.Window(ControllerDialogName, system, "ZWINDOW_ZLWMissingControllerDialog", [](DBLKWriter&) {});
@@ -447,9 +449,50 @@ SampleLevelEndWindow::SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter&
 
 SampleLevelEndWindow::~SampleLevelEndWindow() = default;
 
+// The dead menu's first button is a quick-load link (to link 0, the quick-load screen): the menu
+// leaves it out while the level has no quick save to go back to.
+void SampleLevelEndWindow::AddDeadMenu(int system) {
+  SampleWindowScene& s = *m_windows;
+  // The blocks are filled at Finish: they read the members, set by then.
+  const int dead = s.Window(DeadMenuName, system, "ZWINDOW_LinkMenu", [this](DBLKWriter& w) {
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i < 2 ? m_windows->Ref(m_deadButtons[i]) : 0);
+    for (int i = 0; i < 6; ++i) w.WriteGeomRef(i == 0 ? m_windows->Ref(m_quickLoad) : 0);
+    w.WriteGeomRef(0);
+    w.WriteString("");
+    w.WriteString(DeadMenuName);
+    for (s32 value : {0, 0, 0}) w.WriteLong(value);  // no back, no help group, a plain menu
+  });
+  const int overlay = s.scene().Find("Overlay", dead);
+  s.Text("Title", overlay, DeadKey, {270, 160, 0});
+  m_deadButtons[0] = s.Button("LoadLastSave", overlay, s32(ZWINDOW_LinkMenu::QuickLoadLinkBase),
+                              LoadLastSaveKey, {250, 220, 0});
+  m_deadButtons[1] =
+      s.Button("BackToMenu", overlay, s32(ZWINDOW_LinkMenu::CommandMainMenu), BackKey, {250, 250, 0});
+  s.SetFocus(DeadMenuName, m_deadButtons[0]);
+  // The quick-load screen asks before it loads the level's quick save.
+  m_quickLoad = s.Window(QuickLoadName, system, "ZWINDOW_LoadMenu",
+                         [](DBLKWriter& w) { w.WriteLong(ZWINDOW_LoadMenu::TypeQuickLoad); });
+  FileWindowContent(s, m_quickLoad);
+}
+
 void SampleLevelEndWindow::Finish() { m_windows->Finish(); }
 
-void SampleLevelEndWindow::AddLocale(LocaleNode& menu) { menu.Node("Sample").Leaf("BackToMenu", BackTextEn); }
+void SampleLevelEndWindow::AddLocale(LocaleNode& menu) {
+  menu.Node("Sample")
+      .Leaf("BackToMenu", BackTextEn)
+      .Leaf("Dead", DeadTextEn)
+      .Leaf("LoadLastSave", LoadLastSaveTextEn);
+  LocaleNode& buttons = menu.Node("Buttons");
+  for (const char* key : {"Ok", "No", "Yes"}) buttons.Leaf(key, key);
+  menu.Node("FileMessages")
+      .Node("PC")
+      .Leaf("LoadConfirmationQuick", "Load the last quick save?")
+      .Leaf("SearchingForQuickSave", "Looking for the quick save...")
+      .Leaf("Loading", "Loading...")
+      .Leaf("NoQuickSave", "There is no quick save.")
+      .Leaf("LoadError", "The quick save could not be loaded.")
+      .Leaf("UnknownError", "Something went wrong.");
+}
 
 void SampleLevelEndWindow::AddHelpLocale(LocaleNode& help) {
   help.Leaf("ControllerMissing", ControllerMissingEn);

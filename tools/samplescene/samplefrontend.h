@@ -68,7 +68,9 @@ struct SampleFrontEnd {
 // it in a window system of its own, with the toolkit's camera; its font is the small bitmap font of
 // a texture the level already holds, and its sprites go to the level's sprite holder (the display's).
 // The same window system holds the missing-controller dialog, which comes up and pauses the level
-// when the player's controller is pulled out.
+// when the player's controller is pulled out, and the dead menu the hero opens when he has died: a
+// link menu that leads to the quick-load screen ("Load the last save", shown only while the level has
+// a quick save) or back to the menu.
 class SampleLevelEndWindow {
  public:
   static constexpr const char* Name = "LevelEnd";
@@ -76,6 +78,13 @@ class SampleLevelEndWindow {
   static constexpr const char* BackTextEn = "Back to the menu";
   static constexpr const char* ControllerDialogName = "MissingController";
   static constexpr const char* ControllerMissingEn = "Controller %d is not connected";
+  // The hero finds his dead menu by this name.
+  static constexpr const char* DeadMenuName = "rDEADMENU";
+  static constexpr const char* DeadKey = "Menu/Sample/Dead";
+  static constexpr const char* DeadTextEn = "You died";
+  static constexpr const char* LoadLastSaveKey = "Menu/Sample/LoadLastSave";
+  static constexpr const char* LoadLastSaveTextEn = "Load the last save";
+  static constexpr const char* QuickLoadName = "QuickLoad";
 
   SampleLevelEndWindow(SceneWriter& scene, PrimBufferWriter& prims, u32 fontTexture);
   ~SampleLevelEndWindow();
@@ -83,13 +92,18 @@ class SampleLevelEndWindow {
   int Window() const { return m_window; }
   // Fills the window's objects' properties: call once the scene holds every object.
   void Finish();
-  // Adds the button's text below the level locale's "Menu" node.
+  // Adds the buttons' and the quick-load screen's texts below the level locale's "Menu" node.
   static void AddLocale(LocaleNode& menu);
   // Adds the dialog's text below the level locale's "Menu/HelpText" node.
   static void AddHelpLocale(LocaleNode& help);
 
  private:
+  // The dead menu and its quick-load screen, in the window system of the index.
+  void AddDeadMenu(int system);
+
   std::unique_ptr<SampleWindowScene> m_windows;
   int m_window = -1;
   int m_button = -1;
+  int m_deadButtons[2] = {-1, -1};
+  int m_quickLoad = -1;
 };
