@@ -98,7 +98,8 @@ int ZEventBase::OrderAnswer(u32 type) {
   return -1;
 }
 
-int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
+// Kept out of CallFrame, whose plain delivery runs once per routine and frame.
+[[gnu::noinline]] int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
   if (HasOrderToKeep(type)) {
     if (int answer = OrderAnswer(type); answer >= 0) return answer;
   }
@@ -119,7 +120,8 @@ bool ZEventBase::ProfileKept(u32 type) {
 }
 
 int ZEventBase::CallFrame(REF handle) {
-  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) return CallTimedAs(handle, EVENT_FRAME, 0, 0);
+  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) [[unlikely]]
+    return CallTimedAs(handle, EVENT_FRAME, 0, 0);
   const u64 changes = ZSysMem::HandleChanges();
   ZCheckSite failed;
   bool delivered = Deliver(EVENT_FRAME, 0, 0, &failed);
