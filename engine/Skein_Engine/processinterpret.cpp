@@ -142,6 +142,9 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
   X(SUBVVF) X(STOREI) X(STOREF) X(ADDSI) X(SUBSI) X(ADDSF) X(SUBSF)
 // clang-format on
 
+// The arithmetic opcodes, each with a label of its own in the interpreter.
+#define ARITHMETIC_OPCODES(X) X(ADDF) X(ADDI) X(SUBF) X(SUBI) X(MULF) X(MULI) X(DIVF) X(DIVI)
+
 // Sets, adds and subtracts with the variable named by the first operand; the operand is a constant,
 // an immediate, another variable or the popped top. One copy per opcode, so its shape is known when
 // it compiles. The length of the instruction, or 0 when it must run through its handler.
@@ -225,12 +228,15 @@ void Process_t::Interpret() {
   if (!s_labels[0]) [[unlikely]] {
     for (void*& label : s_labels) label = &&generic;
     for (u8 op : {NOP, NOP2}) s_labels[op] = &&nop;
-    for (u8 op : {PUSHI, PUSHI2, PUSHF}) s_labels[op] = &&push;
+    for (u8 op : {PUSHI, PUSHI2}) s_labels[op] = &&pushInt;
+    s_labels[PUSHF] = &&pushFloat;
     for (u8 op : {LOADI, LOADI2, LOADF}) s_labels[op] = &&load;
 #define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
     ASSIGN_OPCODES(ASSIGN_LABEL)
 #undef ASSIGN_LABEL
-    for (u32 op = ADDF; op <= DIVI; ++op) s_labels[op] = &&arithmetic;
+#define ARITHMETIC_LABEL(op) s_labels[op] = &&arithmetic_##op;
+    ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
+#undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
     s_labels[JMP] = &&jump;
     s_labels[JT] = s_labels[JF] = &&jumpIf;
@@ -343,13 +349,15 @@ void Process_t::Interpret() {
     position += 1;
     NEXT;
 
-  push:
+  pushInt:
     if (length - position < 5 || !stack.HasRoom(1)) goto handler;
-    if (*at == PUSHF) {
-      stack.PushFloat(Read<float>(at + 1));
-    } else {
-      stack.PushInt(Read<s32>(at + 1));
-    }
+    stack.PushInt(Read<s32>(at + 1));
+    position += 5;
+    NEXT;
+
+  pushFloat:
+    if (length - position < 5 || !stack.HasRoom(1)) goto handler;
+    stack.PushFloat(Read<float>(at + 1));
     position += 5;
     NEXT;
 
@@ -448,20 +456,24 @@ void Process_t::Interpret() {
     ASSIGN_OPCODES(ASSIGN_CASE)
 #undef ASSIGN_CASE
 
-  arithmetic : {
-    u32 form = u32(*at - ADDF);
-    auto op = ScriptArithmetic::Op(form / 2);
-    bool isFloat = form % 2 == 0;
-    u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
-    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {
-      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false;
-      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);
-      return true;
-    });
-    if (!done) goto handler;
-    position += 1;
-    NEXT;
+// One copy per opcode, so the operation and the kind are known when it compiles.
+#define ARITHMETIC_CASE(opcode)                                                                         \
+  arithmetic_##opcode : {                                                                               \
+    constexpr u32 form = u32(opcode - ADDF);                                                            \
+    constexpr auto op = ScriptArithmetic::Op(form / 2);                                                 \
+    constexpr bool isFloat = form % 2 == 0;                                                             \
+    constexpr u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;                       \
+    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {                                            \
+      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false; \
+      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);                                         \
+      return true;                                                                                      \
+    });                                                                                                 \
+    if (!done) goto handler;                                                                            \
+    position += 1;                                                                                      \
+    NEXT;                                                                                               \
   }
+    ARITHMETIC_OPCODES(ARITHMETIC_CASE)
+#undef ARITHMETIC_CASE
 
   compare : {
     bool done = binary(ScriptValue_t::TagInt, [&](u32 a, u32 b, u32* result) {
