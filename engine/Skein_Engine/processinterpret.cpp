@@ -653,3 +653,6 @@ void Process_t::Interpret() {
   next:;
   }
 }
+
+#undef ARITHMETIC_OPCODES
+#undef ASSIGN_OPCODES
