@@ -1,7 +1,7 @@
-// The script interpreter against Lua 5.4 on the same small programs: an integer loop, a float loop,
-// a script function called in a loop, a native method called in a loop and text concatenation.
-// Each program is written twice, as a compiled script image (built with the script assembler) and
-// as Lua source run through Lua's C API; one benchmark iteration runs the whole loop once, and both
+// The script interpreter against Lua 5.4 on the same small programs: an integer loop on locals and
+// on globals, a float loop, a script function called in a loop, a native method called in a loop and text
+// concatenation. Each program is written twice, as a compiled script image (built with the script assembler)
+// and as Lua source run through Lua's C API; one benchmark iteration runs the whole loop once, and both
 // results are checked against the expected value. The script runs as a process in its state, as
 // the machine runs it each frame, with a budget large enough for the whole loop.
 #include <bit>
@@ -149,6 +149,20 @@ PpoAssembler IntegerLoopScript(u32* result, u32*) {
   return p.s;
 }
 
+// The integer loop on two data words, as a script keeps its globals.
+PpoAssembler GlobalLoopScript(u32* result, u32*) {
+  ScriptProgram p;
+  u16 s = u16(p.s.DataWord()), i = u16(p.s.DataWord());
+  p.s.Op(SETVI).U16(s).S32(0).Op(SETVI).U16(i).S32(0);
+  p.LoopHead(i, IntegerCount);
+  p.s.Op(ADDVVI).U16(s).U16(i).Op(INC).U16(i);
+  p.s.Op(JMP).Code(p.loop);
+  p.s.Bind(p.done);
+  p.s.Op(LOADI).U16(s).Op(STOREI).U16(u16(p.result)).Op(YIELD).Op(JMP).Code(p.top);
+  *result = p.result;
+  return p.s;
+}
+
 // s = 0.0; x = 0.0; while x < n: s += x * 0.5; x += 1.0.
 PpoAssembler FloatLoopScript(u32* result, u32*) {
   ScriptProgram p;
@@ -232,6 +246,9 @@ Program SumProgram(std::function<PpoAssembler(u32*, u32*)> script, const char* l
 
 const Program IntegerLoop = SumProgram(
     IntegerLoopScript, "local s, i = 0, 0 while i < 50000 do s = s + i i = i + 1 end return s", IntegerCount);
+
+const Program GlobalLoop = SumProgram(
+    GlobalLoopScript, "s, i = 0, 0 while i < 50000 do s = s + i i = i + 1 end return s", IntegerCount);
 
 const Program FloatLoop{
     FloatLoopScript,
@@ -337,6 +354,8 @@ void RunLua(benchmark::State& state, const Program* program) {
 
 BENCHMARK_CAPTURE(RunScript, IntegerLoop, &IntegerLoop)->Name("IntegerLoop/engine");
 BENCHMARK_CAPTURE(RunLua, IntegerLoop, &IntegerLoop)->Name("IntegerLoop/reference");
+BENCHMARK_CAPTURE(RunScript, GlobalLoop, &GlobalLoop)->Name("GlobalLoop/engine");
+BENCHMARK_CAPTURE(RunLua, GlobalLoop, &GlobalLoop)->Name("GlobalLoop/reference");
 BENCHMARK_CAPTURE(RunScript, FloatLoop, &FloatLoop)->Name("FloatLoop/engine");
 BENCHMARK_CAPTURE(RunLua, FloatLoop, &FloatLoop)->Name("FloatLoop/reference");
 BENCHMARK_CAPTURE(RunScript, FunctionCall, &FunctionCall)->Name("FunctionCall/engine");

@@ -135,21 +135,35 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
 
 }  // namespace
 
+// The opcodes AssignInline takes, each with a label of its own in the interpreter.
+// clang-format off
+#define ASSIGN_OPCODES(X)                                                                           \
+  X(INC) X(DEC) X(SETVI) X(SETVF) X(ADDVI) X(SUBVI) X(ADDVF) X(SUBVF) X(ADDVVI) X(SUBVVI) X(ADDVVF) \
+  X(SUBVVF) X(STOREI) X(STOREF) X(ADDSI) X(SUBSI) X(ADDSF) X(SUBSF)
+// clang-format on
+
+// The arithmetic opcodes, each with a label of its own in the interpreter.
+#define ARITHMETIC_OPCODES(X) X(ADDF) X(ADDI) X(SUBF) X(SUBI) X(MULF) X(MULI) X(DIVF) X(DIVI)
+
 // Sets, adds and subtracts with the variable named by the first operand; the operand is a constant,
-// an immediate, another variable or the popped top. The length of the instruction, or 0 when it
-// must run through its handler.
+// an immediate, another variable or the popped top. One copy per opcode, so its shape is known when
+// it compiles. The length of the instruction, or 0 when it must run through its handler.
+template <u8 Opcode>
 [[gnu::always_inline]] inline u32 Process_t::AssignInline(const u8* at, u32 room) {
-  const AssignShape& shape = AssignShapes[at[0]];
-  Source source = shape.source;
-  bool isFloat = shape.isFloat, subtract = shape.subtract, set = shape.set;
+  constexpr AssignShape shape = AssignShapes[Opcode];
+  constexpr Source source = shape.source;
+  constexpr bool isFloat = shape.isFloat, subtract = shape.subtract;
+  bool set = shape.set;
   u32 operand = shape.constant;
-  u32 length = source == Source::Immediate ? 7 : source == Source::Variable ? 5 : 3;
+  constexpr u32 length = source == Source::Immediate ? 7 : source == Source::Variable ? 5 : 3;
   if (room < length) return 0;
   u16 index = Read<u16>(at + 1);
   ScriptValue_t* top = nullptr;
-  if (source == Source::Immediate) operand = Read<u32>(at + 3);
-  if (source == Source::Variable && !PeekVariable(Read<u16>(at + 3), &operand)) return 0;
-  if (source == Source::Popped) {
+  if constexpr (source == Source::Immediate) operand = Read<u32>(at + 3);
+  if constexpr (source == Source::Variable) {
+    if (!PeekVariable(Read<u16>(at + 3), &operand)) return 0;
+  }
+  if constexpr (source == Source::Popped) {
     top = m_dataStack.FindTop();
     if (!top || IsObject(*top)) return 0;
     operand = top->GetPayload();
@@ -174,7 +188,7 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
     return length;
   }
   // A typed value subtracts by adding the negated operand, and an unset one takes that operand.
-  if (subtract) operand = isFloat ? FloatBits(-AsFloat(operand)) : 0u - operand;
+  if constexpr (subtract) operand = isFloat ? FloatBits(-AsFloat(operand)) : 0u - operand;
   if (value->GetTag() == ScriptValue_t::TagUnset) set = true;
   u32 result =
       set ? operand
@@ -185,8 +199,10 @@ constexpr std::array<AssignShape, 256> AssignShapes = [] {
 
 namespace {
 
-// The budget step of an instruction off its common case (budget left, no atomic extension): false
-// when the run ends before it.
+// The fuel of a run that no budget limits.
+constexpr s64 Unlimited = s64(1) << 62;
+
+// The budget step of an instruction within an atomic extension: false when the run ends before it.
 bool SpendBudget(s64& budget, s64& extra) {
   if (budget > 0) {
     --budget;
@@ -201,18 +217,26 @@ bool SpendBudget(s64& budget, s64& extra) {
 
 // Dispatch is threaded: every inline instruction ends with its own copy of the step to the next
 // one (NEXT), so each has its own indirect jump for the processor to predict.
+//
+// The budget is spent through one counter, the fuel: the budget itself while the run is budgeted and
+// no atomic extension runs (the budget then lives in the fuel alone), Unlimited in an unbudgeted
+// run, and 0 during an atomic extension, so that each instruction there takes the slow step that
+// spends the extension first. A step that finds no fuel ends the run or takes that slow step.
 void Process_t::Interpret() {
   using namespace ScriptOp;
   static void* s_labels[256];
   if (!s_labels[0]) [[unlikely]] {
     for (void*& label : s_labels) label = &&generic;
     for (u8 op : {NOP, NOP2}) s_labels[op] = &&nop;
-    for (u8 op : {PUSHI, PUSHI2, PUSHF}) s_labels[op] = &&push;
+    for (u8 op : {PUSHI, PUSHI2}) s_labels[op] = &&pushInt;
+    s_labels[PUSHF] = &&pushFloat;
     for (u8 op : {LOADI, LOADI2, LOADF}) s_labels[op] = &&load;
-    for (u8 op : {INC, DEC, ADDVI, SUBVI, ADDVF, SUBVF, SETVI, SETVF, ADDVVI, SUBVVI, ADDVVF, SUBVVF, ADDSI,
-                  SUBSI, ADDSF, SUBSF, STOREI, STOREF})
-      s_labels[op] = &&assign;
-    for (u32 op = ADDF; op <= DIVI; ++op) s_labels[op] = &&arithmetic;
+#define ASSIGN_LABEL(op) s_labels[op] = &&assign_##op;
+    ASSIGN_OPCODES(ASSIGN_LABEL)
+#undef ASSIGN_LABEL
+#define ARITHMETIC_LABEL(op) s_labels[op] = &&arithmetic_##op;
+    ARITHMETIC_OPCODES(ARITHMETIC_LABEL)
+#undef ARITHMETIC_LABEL
     for (u32 op = LTI; op <= NEF; ++op) s_labels[op] = &&compare;
     s_labels[JMP] = &&jump;
     s_labels[JT] = s_labels[JF] = &&jumpIf;
@@ -236,7 +260,8 @@ void Process_t::Interpret() {
   }
 
   for (;;) {
-    // The registers, read afresh after every instruction that ran through its handler.
+    // The registers, read afresh after every instruction that ran through its handler or a native
+    // call.
     VMImageInfo_t* image = m_ip.image;
     const u8* code = image ? image->GetCode() : nullptr;
     const u32 length = image ? image->GetCodeLength() : 0;
@@ -245,15 +270,26 @@ void Process_t::Interpret() {
     const bool localJumps = image && JumpsStayIn(image);
     const bool budgeted = GetRunState() != Constructing && !InSupervisorMode();
     u32 position = m_ip.position, start = position;
-    s64 budget = m_runBudget, extra = m_extraInstructions;
+    s64 budget = 0, extra = 0, fuel = 0;
     u32 count = m_instructionCount;
     bool ran = false;
     ScriptValueArray_t& stack = m_dataStack;
     const u8* at = code;
 
+    // Whether the budget lives in the fuel.
+    auto mirrored = [&] { return budgeted && extra == 0; };
+    auto readBudget = [&] {
+      budget = m_runBudget;
+      extra = m_extraInstructions;
+      fuel = !budgeted ? Unlimited : extra == 0 ? budget : 0;
+    };
+    // An instruction that costs nothing gives its step back.
+    auto giveBack = [&](s64 steps) { (mirrored() ? fuel : budget) += steps; };
+    readBudget();
+
     auto writeBack = [&](u32 to) {
       m_ip.position = to;
-      m_runBudget = budget;
+      m_runBudget = mirrored() ? fuel : budget;
       m_extraInstructions = extra;
       m_instructionCount = count;
       if (ran) m_currentInstruction = base + start;
@@ -282,37 +318,46 @@ void Process_t::Interpret() {
       return m_dataStack.Find(u32(m_frameBase + s32(s16(Read<u16>(at + offset)))));
     };
 
-#define NEXT                                     \
-  do {                                           \
-    if (budgeted) {                              \
-      if (budget > 0 && extra == 0) [[likely]] { \
-        --budget;                                \
-      } else if (!SpendBudget(budget, extra)) {  \
-        return writeBack(position);              \
-      }                                          \
-    }                                            \
-    ++count;                                     \
-    start = position;                            \
-    if (position >= length) [[unlikely]]         \
-      goto handler;                              \
-    ran = true;                                  \
-    at = code + position;                        \
-    goto* s_labels[forms[position]];             \
+#define NEXT                             \
+  do {                                   \
+    if (--fuel < 0) [[unlikely]]         \
+      goto outOfFuel;                    \
+    ++count;                             \
+    start = position;                    \
+    if (position >= length) [[unlikely]] \
+      goto handler;                      \
+    ran = true;                          \
+    at = code + position;                \
+    goto* s_labels[forms[position]];     \
   } while (false)
 
     NEXT;
+
+  outOfFuel:
+    // Budgeted: the budget is spent (the fuel keeps what it held), or an atomic extension runs.
+    ++fuel;
+    if (extra == 0 || !SpendBudget(budget, extra)) return writeBack(position);
+    if (extra == 0) fuel = budget;
+    ++count;
+    start = position;
+    if (position >= length) goto handler;
+    ran = true;
+    at = code + position;
+    goto* s_labels[forms[position]];
 
   nop:
     position += 1;
     NEXT;
 
-  push:
+  pushInt:
     if (length - position < 5 || !stack.HasRoom(1)) goto handler;
-    if (*at == PUSHF) {
-      stack.PushFloat(Read<float>(at + 1));
-    } else {
-      stack.PushInt(Read<s32>(at + 1));
-    }
+    stack.PushInt(Read<s32>(at + 1));
+    position += 5;
+    NEXT;
+
+  pushFloat:
+    if (length - position < 5 || !stack.HasRoom(1)) goto handler;
+    stack.PushFloat(Read<float>(at + 1));
     position += 5;
     NEXT;
 
@@ -356,8 +401,7 @@ void Process_t::Interpret() {
     // Both loads as one step when the budget has room for both; otherwise the first alone.
     ScriptValue_t* first = localAt(1);
     ScriptValue_t* second = localAt(4);
-    if (!first || !second || !stack.HasRoom(2) || (budgeted && (budget <= 0 || extra != 0)))
-      goto loadIntLocal;
+    if (!first || !second || !stack.HasRoom(2) || fuel <= 0) goto loadIntLocal;
     u32 payloads[2] = {first->GetPayload(), second->GetPayload()};
     for (u32 i = 0; i < 2; ++i) {
       if (at[3 * i] == LOADF) {
@@ -366,7 +410,7 @@ void Process_t::Interpret() {
         stack.PushInt(s32(payloads[i]));
       }
     }
-    if (budgeted) --budget;
+    --fuel;
     ++count;
     start = position + 3;
     position += 6;
@@ -391,39 +435,45 @@ void Process_t::Interpret() {
     // stays in this image; otherwise the increment alone.
     ScriptValue_t* value = localAt(1);
     u32 target;
-    if (!value || !Accepts(*value, ScriptValue_t::TagInt) || (budgeted && (budget <= 0 || extra != 0)) ||
-        !local(Read<s32>(at + 4), &target))
+    if (!value || !Accepts(*value, ScriptValue_t::TagInt) || fuel <= 0 || !local(Read<s32>(at + 4), &target))
       goto incLocal;
     value->Replace(ScriptValue_t::TagInt,
                    value->GetTag() == ScriptValue_t::TagInt ? value->GetPayload() + 1 : 1);
-    if (budgeted) --budget;
+    --fuel;
     ++count;
     start = position + 3;
     position = target;
     NEXT;
   }
 
-  assign : {
-    u32 size = AssignInline(at, length - position);
-    if (!size) goto handler;
-    position += size;
-    NEXT;
+#define ASSIGN_CASE(op)                                 \
+  assign_##op : {                                       \
+    u32 size = AssignInline<op>(at, length - position); \
+    if (!size) goto handler;                            \
+    position += size;                                   \
+    NEXT;                                               \
   }
+    ASSIGN_OPCODES(ASSIGN_CASE)
+#undef ASSIGN_CASE
 
-  arithmetic : {
-    u32 form = u32(*at - ADDF);
-    auto op = ScriptArithmetic::Op(form / 2);
-    bool isFloat = form % 2 == 0;
-    u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;
-    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {
-      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false;
-      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);
-      return true;
-    });
-    if (!done) goto handler;
-    position += 1;
-    NEXT;
+// One copy per opcode, so the operation and the kind are known when it compiles.
+#define ARITHMETIC_CASE(opcode)                                                                         \
+  arithmetic_##opcode : {                                                                               \
+    constexpr u32 form = u32(opcode - ADDF);                                                            \
+    constexpr auto op = ScriptArithmetic::Op(form / 2);                                                 \
+    constexpr bool isFloat = form % 2 == 0;                                                             \
+    constexpr u8 tag = isFloat ? ScriptValue_t::TagFloat : ScriptValue_t::TagInt;                       \
+    bool done = binary(tag, [&](u32 a, u32 b, u32* result) {                                            \
+      if (op == ScriptArithmetic::Op::Div && ScriptArithmetic::IsZeroDivisor(isFloat, b)) return false; \
+      *result = ScriptArithmetic::PayloadOp(op, isFloat, a, b);                                         \
+      return true;                                                                                      \
+    });                                                                                                 \
+    if (!done) goto handler;                                                                            \
+    position += 1;                                                                                      \
+    NEXT;                                                                                               \
   }
+    ARITHMETIC_OPCODES(ARITHMETIC_CASE)
+#undef ARITHMETIC_CASE
 
   compare : {
     bool done = binary(ScriptValue_t::TagInt, [&](u32 a, u32 b, u32* result) {
@@ -439,14 +489,14 @@ void Process_t::Interpret() {
     // The compare and the jump that pops its answer, as one step when the budget has room for both
     // and the jump stays in this image; otherwise the compare alone.
     u32 n = stack.GetCount();
-    if (n < 2 || (budgeted && (budget <= 0 || extra != 0))) goto compare;
+    if (n < 2 || fuel <= 0) goto compare;
     ScriptValue_t& a = stack.At(n - 2);
     ScriptValue_t& b = stack.At(n - 1);
     if (IsObject(a) || IsObject(b)) goto compare;
     bool jump = Compare(*at, a.GetPayload(), b.GetPayload()) == (at[1] == JT);
     u32 target = position + 10;
     if (jump && !local(Read<s32>(at + 2), &target)) goto compare;
-    if (budgeted) --budget;
+    --fuel;
     ++count;
     start = position + 1;
     stack.Pop();
@@ -460,11 +510,11 @@ void Process_t::Interpret() {
     // popped again leave the stack as it was (its slots past the count are unset). Without room in
     // the budget or on the stack, or with a jump out of this image, the load alone.
     ScriptValue_t* value = localAt(1);
-    if (!value || !stack.HasRoom(2) || (budgeted && (budget < 3 || extra != 0))) goto loadIntLocal;
+    if (!value || !stack.HasRoom(2) || fuel < 3) goto loadIntLocal;
     bool jump = Compare(at[8], value->GetPayload(), Read<u32>(at + 4)) == (at[9] == JT);
     u32 target = position + 18;
     if (jump && !local(Read<s32>(at + 10), &target)) goto loadIntLocal;
-    if (budgeted) budget -= 3;
+    fuel -= 3;
     count += 3;
     start = position + 9;
     position = target;
@@ -538,7 +588,7 @@ void Process_t::Interpret() {
     if (!handle || !stack.HasRoom(1)) goto handler;
     stack.Push()->SetTextHandle(handle);
     // Pushing a string costs nothing.
-    ++budget;
+    giveBack(1);
     position += 3;
     NEXT;
   }
@@ -552,7 +602,7 @@ void Process_t::Interpret() {
     stack.Push()->SetTextHandle(first);
     stack.Push()->SetTextHandle(second);
     // Outside the budget both still add theirs (it counts once the constructor has ended).
-    budget += budgeted ? 1 : 2;
+    giveBack(budgeted ? 1 : 2);
     ++count;
     start = position + 3;
     position += 6;
@@ -571,14 +621,12 @@ void Process_t::Interpret() {
       return;
     if (m_ip.image != image || m_flags != flags) goto next;
     position = m_ip.position;
-    budget = m_runBudget;
-    extra = m_extraInstructions;
+    readBudget();
     count = m_instructionCount;
     // The POPN that drops the results, as the next step when the budget has room for it.
     u32 results = Read<u32>(at + 7) & 0xFF;
-    if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() &&
-        (!budgeted || (budget > 0 && extra == 0))) {
-      if (budgeted) --budget;
+    if (drop && position == u32(at - code) + 11 && results <= stack.GetCount() && fuel > 0) {
+      --fuel;
       ++count;
       start = position;
       for (u32 i = 0; i < results; ++i) stack.Pop();
@@ -605,3 +653,6 @@ void Process_t::Interpret() {
   next:;
   }
 }
+
+#undef ARITHMETIC_OPCODES
+#undef ASSIGN_OPCODES

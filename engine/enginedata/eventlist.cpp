@@ -20,6 +20,7 @@ namespace {
 const char AreaName[] = "FrameUpdateList";
 constexpr u32 CompactAfter = 200;
 constexpr u32 PrefetchAhead = 4;
+constexpr u32 PrefetchFrom = 4096;
 constexpr u32 ClassCallKind = 0x8000010;
 
 template <class Entry>
@@ -207,13 +208,15 @@ void EventList::FrameUpdate() {
   const Pass pass{database && database->IsPaused(), database ? database->GetTimerFilter() : nullptr, profiler,
                   profiler.Measures(UpdateProfiler::EventFrameUpdate)};
   // Objects added during the pass wait in the pending array for the next frame. The objects lie
-  // apart in memory: the next ones are fetched while this one runs.
+  // apart in memory: in a long list the next ones are fetched while this one runs; a short one
+  // stays in the caches from frame to frame, where the fetch only costs.
   const u64 changes = ZSysMem::HandleChanges();
+  const bool fetchAhead = m_count >= PrefetchFrom;
   u32 i = 0;
   // The objects resolved before are used as they are until a routine changes a handle...
   if (m_resolved && m_resolvedAt == changes) {
     for (; i < m_count && ZSysMem::HandleChanges() == changes; ++i) {
-      if (i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
+      if (fetchAhead && i + PrefetchAhead < m_count) __builtin_prefetch(m_objects[i + PrefetchAhead]);
       RunEntry(m_main[i], m_objects[i], pass);
     }
   }

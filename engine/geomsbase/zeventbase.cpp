@@ -52,6 +52,28 @@ u8* ZEventBase::GetDataBlock(u32* size) const {
 
 // Events -----------------------------------------------------------------------------------------
 
+// Inline: the frame list's pass makes one delivery per routine and frame.
+inline bool ZEventBase::Deliver(u32 type, uword first, uword second, ZCheckSite* failed) {
+  try {
+    ZFaultBoundary boundary;
+    HandleEvent(type, second, first);
+    return true;
+  } catch (const ZWorkAborted& aborted) {
+    *failed = aborted.check;
+    return false;
+  }
+}
+
+inline int ZEventBase::AfterCall(u32 type) {
+  // A deinitialised routine is initialised no more: its removal gives it no second deinit.
+  if (type == EVENT_DEINIT) m_flags &= ~ROUTINE_INITIALISED;
+  if (!m_owner) return 0;
+  if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
+  if (type & EVENT_START) m_flags |= ROUTINE_STARTED;
+  if (m_flags & ROUTINE_REMOVE) Remove(m_owner);
+  return 1;
+}
+
 int ZEventBase::CallTimed(u32 type, uword first, uword second) { return CallTimedAs(0, type, first, second); }
 
 int ZEventBase::OrderAnswer(u32 type) {
@@ -76,7 +98,8 @@ int ZEventBase::OrderAnswer(u32 type) {
   return -1;
 }
 
-int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
+// Kept out of CallFrame, whose plain delivery runs once per routine and frame.
+[[gnu::noinline]] int ZEventBase::CallTimedAs(REF handle, u32 type, uword first, uword second) {
   if (HasOrderToKeep(type)) {
     if (int answer = OrderAnswer(type); answer >= 0) return answer;
   }
@@ -97,7 +120,8 @@ bool ZEventBase::ProfileKept(u32 type) {
 }
 
 int ZEventBase::CallFrame(REF handle) {
-  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) return CallTimedAs(handle, EVENT_FRAME, 0, 0);
+  if (HasOrderToKeep(EVENT_FRAME) || ProfileKept(EVENT_FRAME)) [[unlikely]]
+    return CallTimedAs(handle, EVENT_FRAME, 0, 0);
   const u64 changes = ZSysMem::HandleChanges();
   ZCheckSite failed;
   bool delivered = Deliver(EVENT_FRAME, 0, 0, &failed);
@@ -116,17 +140,6 @@ int ZEventBase::CallProfiled(REF handle, u32 type, uword first, uword second) {
   if (!survived) return 0;
   AddProfileCycles(SysInterface->ReadCycleCounter(ZSRC) - start, type, GetName());
   return AfterCall(type);
-}
-
-bool ZEventBase::Deliver(u32 type, uword first, uword second, ZCheckSite* failed) {
-  try {
-    ZFaultBoundary boundary;
-    HandleEvent(type, second, first);
-    return true;
-  } catch (const ZWorkAborted& aborted) {
-    *failed = aborted.check;
-    return false;
-  }
 }
 
 int ZEventBase::StopAfterFault(bool survived, const ZCheckSite& failed) {
@@ -168,16 +181,6 @@ bool ZEventBase::RunClassUpdate(REF handle, ZGEOM* geom, void (ZGEOM::*update)()
 // during the call it still does, and the table is not looked at.
 bool ZEventBase::Survived(REF handle, u64 changes) const {
   return !handle || ZSysMem::HandleChanges() == changes || SysMem->PointerOf(handle) == this;
-}
-
-int ZEventBase::AfterCall(u32 type) {
-  // A deinitialised routine is initialised no more: its removal gives it no second deinit.
-  if (type == EVENT_DEINIT) m_flags &= ~ROUTINE_INITIALISED;
-  if (!m_owner) return 0;
-  if (type & EVENT_INIT) m_flags |= ROUTINE_INITIALISED;
-  if (type & EVENT_START) m_flags |= ROUTINE_STARTED;
-  if (m_flags & ROUTINE_REMOVE) Remove(m_owner);
-  return 1;
 }
 
 void ZEventBase::Remove(ZGEOM* geom) {

@@ -1,11 +1,5 @@
 #include "engine/system/zfaultboundary.h"
 
-thread_local ZFaultBoundary* ZFaultBoundary::t_innermost = nullptr;
-
-ZFaultBoundary::ZFaultBoundary(Kind kind) : m_kind(kind), m_outer(t_innermost) { t_innermost = this; }
-
-ZFaultBoundary::~ZFaultBoundary() { t_innermost = m_outer; }
-
 bool ZFaultBoundary::HandToBoundary() {
   ZFaultBoundary* boundary = t_innermost;
   if (!boundary) return false;

@@ -29,8 +29,9 @@ class ZFaultBoundary {
  public:
   enum Kind { Unwind, Record };
 
-  explicit ZFaultBoundary(Kind kind = Unwind);
-  ~ZFaultBoundary();
+  // Inline: every routine's call and every script run opens one.
+  explicit ZFaultBoundary(Kind kind = Unwind) : m_kind(kind), m_outer(t_innermost) { t_innermost = this; }
+  ~ZFaultBoundary() { t_innermost = m_outer; }
   ZFaultBoundary(const ZFaultBoundary&) = delete;
   ZFaultBoundary& operator=(const ZFaultBoundary&) = delete;
 
@@ -55,5 +56,5 @@ class ZFaultBoundary {
   bool m_faulted = false;
   ZCheckSite m_firstFault;
 
-  static thread_local ZFaultBoundary* t_innermost;
+  static inline thread_local ZFaultBoundary* t_innermost = nullptr;
 };
