@@ -14,7 +14,6 @@
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zaimsource.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwheromovement.h"
@@ -27,6 +26,7 @@
 #include "LWBackground/zlwherostaterecord.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
@@ -306,7 +306,7 @@ void ZLWHERO::PreInit() {
   JoinEnemyList();
   JoinGameData();
   ApplyLevelRules();
-  if (ZGameOSD* osd = GetGameOSD()) osd->ClearHitFlag();
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->SetHitAnnounced(false);
 }
 
 // Team 3's heroes speak with the home side's voices, the others with the enemy's; the command voice
@@ -403,7 +403,7 @@ void ZLWHERO::JoinActionController() {
 }
 
 // The hero finds its HUD again at each use; binding only checks the game data has one.
-void ZLWHERO::BindOSD() { (void)GetGameOSD(); }
+void ZLWHERO::BindOSD() { (void)GetPlayerHud(); }
 
 // Team, spawn points, lens flares, window system and charisma come by player number.
 void ZLWHERO::WireByPlayer() {
@@ -420,7 +420,8 @@ void ZLWHERO::WireByPlayer() {
   SendToGeom(ZLWLevelController::FindNamed(name), Ids().lensFlareCamera, m_camera);
   PlayerValueName(name, sizeof name, "MP_Player", player - 1, "Charisma");
   const s32 charisma = GlobalLong(name);
-  if (ZGameOSD* osd = GetGameOSD(); osd && (player != 1 || m_multiplayer)) osd->SetCharismaLevel(charisma);
+  if (ZPlayerHud* osd = GetPlayerHud(); osd && (player != 1 || m_multiplayer))
+    osd->SetCharismaLevel(charisma);
 }
 
 ZWINDOWS* ZLWHERO::GetWindowSystem() const {
@@ -431,7 +432,7 @@ ZWINDOWS* ZLWHERO::GetWindowSystem() const {
 }
 
 void ZLWHERO::SetUpOSD() {
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (osd) osd->SetupForPlayer(this);
   if (ZWINDOWS* windows = GetWindowSystem()) windows->SetActionMap(m_playerNumber);
   if (osd && m_multiplayer) osd->SetCharismaExperience(0);
@@ -503,6 +504,8 @@ ZGameOSD* ZLWHERO::GetGameOSD() const {
   ZLWGameData* data = ZLWGameData::Get();
   return data ? data->GetGameOSD(m_playerNumber - 1) : nullptr;
 }
+
+ZPlayerHud* ZLWHERO::GetPlayerHud() const { return ZPlayerHud::OfPlayer(m_playerNumber - 1); }
 
 ZGEOM* ZLWHERO::GetCameraGeom() const { return GeomOf(m_camera); }
 
@@ -865,7 +868,7 @@ void ZLWHERO::Resurrect() {
   if (GeomOf(self) != this) return;  // its script may end the hero
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
-  if (ZGameOSD* osd = GetGameOSD()) osd->SetupForPlayer(this);
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->SetupForPlayer(this);
 }
 
 void ZLWHERO::OpenDeadMenu() {

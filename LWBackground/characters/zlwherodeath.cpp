@@ -7,13 +7,12 @@
 
 #include "LWBackground/effectspawn.h"
 #include "LWBackground/teammember.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
 #include "LWBackground/zlwlevelcontroller.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zragdollpool.h"
@@ -204,7 +203,7 @@ void ZLWHERO::WatchAttackerStep() {
     return;
   auto* victim = dynamic_cast<ZCTRLIKLNKOBJ*>(GeomOf(m_attacker));
   m_attacker = 0;
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (victim && !victim->IsDead() && osd) osd->PlayAnnouncer(AnnouncerVictimAlive);
 }
 
@@ -283,8 +282,7 @@ void ZLWHERO::GiveHealthStep(ZLWActor* candidate, float distance) {
   if (!kit && !m_tutorial) return;
   OfferContextAction(ContextGiveHealth, distance);
   if (m_contextKind != ContextGiveHealth || !IsActionButton()) return;
-  if (ZGameOSD* osd = GetGameOSD())
-    if (ZOnScreenDisplay* display = osd->GetDisplay()) display->CountHeroStat();
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->CountHeroStat();
   const u32 patient = RefOf(candidate);
   if (kit) UseLargeKit(kit, held);
   if (ZGEOM* actor = GeomOf(patient)) HealWounded(actor);
