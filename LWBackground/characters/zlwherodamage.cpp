@@ -8,7 +8,6 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zplayerhud.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderbasedll.h"
@@ -275,7 +274,7 @@ void ZLWHERO::StartDeath() {
     ReceiveMessage(EngineMessageId("MSG_REMOVEALLFROMINVENTORY"), 0, this);
     m_respawnDelay = MultiplayerRespawnDelay;
   } else {
-    SendToGeom(ZLWLevelController::FindNamed("LevelController"), EngineMessageId("Msg_Music_HeroDead"), 0);
+    SendToGeom(ZLWGameData::FindNamed("LevelController"), EngineMessageId("Msg_Music_HeroDead"), 0);
     m_respawnDelay = SinglePlayerDeadDelay;
   }
 }

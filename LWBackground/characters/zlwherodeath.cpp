@@ -11,7 +11,6 @@
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zplayerhud.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/drawing/zbonemodifybase.h"
@@ -135,7 +134,7 @@ void ZLWHERO::TellFollowersOfDamage(u32 shooter) {
 }
 
 void ZLWHERO::ReportKill(u32 source) {
-  ZGEOM* controller = ZLWLevelController::FindNamed("GameController");
+  ZGEOM* controller = ZLWGameData::FindNamed("GameController");
   if (!controller) return;
   ZScriptEventSender("MSG_MP_KILL", {source, RefOf(this), 0u}, ZScriptEventSender::Name::Own)
       .SendTo(controller, this);
@@ -190,7 +189,7 @@ void ZLWHERO::DropDeathItem() {
 
 void ZLWHERO::CloseDeadMenu() {
   ZWINDOWS* windows = GetWindowSystem();
-  ZGEOM* menu = ZLWLevelController::FindNamed(DeadMenuName);
+  ZGEOM* menu = ZLWGameData::FindNamed(DeadMenuName);
   if (!windows || !menu) return;
   const std::vector<u32>& stack = windows->GetWindowStack();
   if (!stack.empty() && stack.back() == RefOf(menu)) windows->PopWindow();

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "LWBackground/levelobjectaids.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
@@ -359,7 +359,7 @@ ZLIST* ZLWHeroMovement::FindLevelList(const char* name, LevelListCell* cell) {
   if (database && database->GetSceneCom()->GetLongValue(name, &published)) cell->ref = u32(published);
   if (!dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref)) && !cell->searched) {
     cell->searched = true;
-    cell->ref = ZGEOM::RefOf(ZLWLevelController::FindNamed(name));
+    cell->ref = ZGEOM::RefOf(ZLWGameData::FindNamed(name));
   }
   return dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref));
 }
