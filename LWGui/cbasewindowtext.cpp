@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "LWGui/cbasewindow.h"
@@ -88,7 +89,7 @@ void CBaseWindow::PublishWindow(const char* name) {
     database->GetSceneCom()->SetLongTyped(name, s32(ZGEOM::RefOf(window)), COMTYPE_GEOMREF);
 }
 
-u32 CBaseWindow::FindNamedRef(const char* name) { return ZGEOM::RefOf(ZLWLevelController::FindNamed(name)); }
+u32 CBaseWindow::FindNamedRef(const char* name) { return ZGEOM::RefOf(ZLWGameData::FindNamed(name)); }
 
 // Alignment ---------------------------------------------------------------------------------------------
 

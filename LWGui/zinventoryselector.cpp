@@ -8,6 +8,7 @@
 
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zgeom_inventorybinding.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
@@ -243,7 +244,7 @@ void ZInventorySelector::OnInit() {
 }
 
 void ZInventorySelector::FindDisplays() {
-  ZGEOM* rack = ZLWLevelController::FindNamed("WeaponStock");
+  ZGEOM* rack = ZLWGameData::FindNamed("WeaponStock");
   for (const DisplayNames& names : Displays) {
     for (int which = 0; which < 3; ++which) {
       const std::string name = std::string(names.stem) + (names.item ? "Many" : DisplaySuffixes[which]);

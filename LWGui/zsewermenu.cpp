@@ -201,8 +201,7 @@ int ZSewerMenu::OnMessage(u16 message, uword data) {
     ZWINDOWS* system = GetWindowSystem();
     if (controller && controller->IsLevelCompleted()) {
       if (system) system->PushWindow(ZGEOM::GeomOf(LiveSceneRef("SubzoneCompletedMenu")));
-      SendFromWindow(ZLWLevelController::FindNamed(ZLWLevelController::PublishedName),
-                     Msg("Msg_Music_FlagRaised"));
+      SendFromWindow(ZLWGameData::FindNamed(ZLWLevelController::PublishedName), Msg("Msg_Music_FlagRaised"));
       if (ZSoundDllBase* sound = EngineSoundModule())
         sound->FadeOutGroups(FlagRaisedFadeMask, FlagRaisedFadeSeconds);
     } else {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LWBackground/cprofilestore.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
@@ -466,8 +467,7 @@ void ZWINDOW_LinkMenu::StartDemo(const char* flag, const char* zone) {
 
 void ZWINDOW_LinkMenu::Resurrect() {
   ZGEOM* window = GetWindow();
-  if (ZGEOM* controller = ZLWLevelController::FindNamed(ZLWLevelController::PublishedName);
-      controller && window)
+  if (ZGEOM* controller = ZLWGameData::FindNamed(ZLWLevelController::PublishedName); controller && window)
     window->SendMessage(controller, EngineMessageId("Msg_Music_Resurrect"), 0);
   if (auto* hero = dynamic_cast<ZLWHERO*>(GetPlayerObject())) hero->Resurrect();
 }

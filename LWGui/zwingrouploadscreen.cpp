@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zlwgamedata.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -20,7 +20,7 @@ void ZWINGROUP_LoadScreen::ReadRoutineProperties(ZGEOM*, DBREAD* reader) {
 ZGEOM* ZWINGROUP_LoadScreen::FindLoadObjects() const {
   auto* owner = GetOwnerAs<ZWINGROUP>();
   if (ZGEOM* objects = owner ? owner->FindChild("LoadObjects") : nullptr) return objects;
-  return ZLWLevelController::FindNamed("LoadObjects");
+  return ZLWGameData::FindNamed("LoadObjects");
 }
 
 void ZWINGROUP_LoadScreen::OnStart() {

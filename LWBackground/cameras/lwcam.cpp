@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "LWBackground/zcamhelper.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/camera/zcamera.h"
 #include "engine/camera/zcameramaincameracontrol.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -74,7 +74,7 @@ float LWCam::FrameSeconds() const { return SysInterface ? SysInterface->GetFrame
 void LWCam::OnActivateCamera(ZCAMERA_MainCameraControl* control) {
   ZCAMERA_BaseCamera::OnActivateCamera(control);
   m_target = control ? control->GetFollowGeom() : 0;
-  ZGEOM* main = ZLWLevelController::FindNamed(MainCameraName);
+  ZGEOM* main = ZLWGameData::FindNamed(MainCameraName);
   if (!main)
     if (ZEngineDataBase* database = EngineDataBase())
       if (ZROOM* root = database->GetRootGroup()) main = root->FindChild(MainCameraName);

@@ -2,7 +2,7 @@
 
 #include "LWBackground/camerashakerecord.h"
 #include "LWBackground/levelobjectaids.h"
-#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zlwgamedata.h"
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -49,7 +49,7 @@ void ShakeCamera::CopyFrom(ZEventBase* other) {
 
 void ShakeCamera::OnInit() {
   for (int view = 0; view < Views; view++)
-    m_cameras[view] = ZGEOM::RefOf(ZLWLevelController::FindNamed(CameraNames[view]));
+    m_cameras[view] = ZGEOM::RefOf(ZLWGameData::FindNamed(CameraNames[view]));
   if (m_shakeAtStart) Shake();
 }
 

@@ -10,9 +10,8 @@
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/enemyflag.h"
 #include "LWBackground/lwcamera1.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/geombuffer.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -163,10 +162,9 @@ bool ZCamHelper::HeroFirstPerson() {
   ZLWHERO* hero = Hero();
   return hero && hero->IsFirstPersonView();
 }
-ZOnScreenDisplay* ZCamHelper::Display() {
+ZPlayerHud* ZCamHelper::Hud() {
   ZLWHERO* hero = Hero();
-  ZGameOSD* osd = hero ? hero->GetGameOSD() : nullptr;
-  return osd ? osd->GetDisplay() : nullptr;
+  return hero ? hero->GetPlayerHud() : nullptr;
 }
 LWCamera1* ZCamHelper::GameCamera() {
   ZLWHERO* hero = Hero();
@@ -286,7 +284,7 @@ void ZCamHelper::ResetInput() {
   m_lookH = m_lookV = m_moveF = m_moveS = 0.0f;
   if (LWCamera1* camera = GameCamera()) camera->SetAimView(false);
   m_pointerMode = 0;
-  if (ZOnScreenDisplay* display = Display()) display->SetCrossHairMode(0);
+  if (ZPlayerHud* hud = Hud()) hud->SetCrossHairMode(0);
 }
 
 // ---- Frame -------------------------------------------------------------------------------------
@@ -384,7 +382,7 @@ void ZCamHelper::DeadStep() {
   m_lookH = m_lookV = m_moveF = m_moveS = 0.0f;
   if (LWCamera1* camera = GameCamera()) camera->SetAimView(false);
   m_pointerMode = 0;
-  if (ZOnScreenDisplay* display = Display()) display->SetCrossHairMode(0);
+  if (ZPlayerHud* hud = Hud()) hud->SetCrossHairMode(0);
   const float step = DeadPitchSpeed * FrameSeconds();
   m_viewPitch = std::max(MinPitch, m_viewPitch - step);
   BuildViewMatrix();
@@ -461,11 +459,11 @@ void ZCamHelper::MouseLook() {
 
 // ---- Pointer modes -----------------------------------------------------------------------------
 
-void ZCamHelper::SetCrossHair(ZOnScreenDisplay* display, s32 mode) { display->SetCrossHairMode(mode); }
+void ZCamHelper::SetCrossHair(ZPlayerHud* display, s32 mode) { display->SetCrossHairMode(mode); }
 
 void ZCamHelper::UpdatePointerMode() {
-  ZOnScreenDisplay* display = Display();
-  if (!display) {
+  ZPlayerHud* display = Hud();
+  if (!display || !display->HasDisplay()) {
     ZLOG("ZCamHelper::UpdatePointerMode() -> m_lpDrawOSD=0");
     return;
   }
@@ -486,7 +484,7 @@ void ZCamHelper::UpdatePointerMode() {
   if (m_pointerMode == 9) CheckPointerTarget();
 }
 
-void ZCamHelper::PrecisionPointerMode(ZOnScreenDisplay* display, bool* aimView) {
+void ZCamHelper::PrecisionPointerMode(ZPlayerHud* display, bool* aimView) {
   SetPitchLimits(-WidePitch, WidePitch);
   *aimView = true;
   m_autoAim = 0;
@@ -517,7 +515,7 @@ void ZCamHelper::PrecisionPointerMode(ZOnScreenDisplay* display, bool* aimView) 
     SetCrossHair(display, Codes[m_pointerMode]);
 }
 
-void ZCamHelper::NormalPointerMode(ZOnScreenDisplay* display, bool* aimView) {
+void ZCamHelper::NormalPointerMode(ZPlayerHud* display, bool* aimView) {
   m_autoAim = 1;
   const bool show = HeroFirstPerson() || m_controlMode == ControlMouse;
   if (m_controlMode == ControlMouse) m_autoAim = 0;
@@ -695,7 +693,7 @@ void ZCamHelper::ResetView() {
 }
 
 void ZCamHelper::SetCrossHairOffset(float x, float y) {
-  if (ZOnScreenDisplay* display = Display()) display->SetCrossHairOffset(x, y);
+  if (ZPlayerHud* hud = Hud()) hud->SetCrossHairOffset(x, y);
 }
 
 // ---- Saved record ------------------------------------------------------------------------------

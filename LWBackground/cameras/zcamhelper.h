@@ -42,7 +42,7 @@ class ZLoadGame;
 class ZSaveGame;
 class LWCamera1;
 class ZLWHERO;
-class ZOnScreenDisplay;
+class ZPlayerHud;
 class ZCTRLIKLNKOBJ;
 class ZPathfinder3;
 
@@ -255,7 +255,8 @@ class ZCamHelper : public ZRoutineBase, public ZAimSource {
   virtual bool HeroDead();
   virtual s32 HeroWeaponKind();
   virtual bool HeroFirstPerson();
-  virtual ZOnScreenDisplay* Display();
+  // The hero's HUD, which shows the crosshair.
+  virtual ZPlayerHud* Hud();
   virtual LWCamera1* GameCamera();
   virtual float FrameSeconds();
   virtual ZTime Now();
@@ -299,9 +300,9 @@ class ZCamHelper : public ZRoutineBase, public ZAimSource {
   void BuildViewMatrix();
 
  private:
-  void SetCrossHair(ZOnScreenDisplay* display, s32 mode);
-  void PrecisionPointerMode(ZOnScreenDisplay* display, bool* aimView);
-  void NormalPointerMode(ZOnScreenDisplay* display, bool* aimView);
+  void SetCrossHair(ZPlayerHud* display, s32 mode);
+  void PrecisionPointerMode(ZPlayerHud* display, bool* aimView);
+  void NormalPointerMode(ZPlayerHud* display, bool* aimView);
   void SetLags(float yaw, float pitch) { m_yawLag = yaw, m_pitchLag = pitch; }
   void SetPitchLimits(float lo, float hi);
   float CameraDistance();

@@ -9,7 +9,6 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zquerybitsout.h"
 #include "engine/camera/zcamera.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -128,7 +127,7 @@ ZVec3 ZCamHelper::TraceAimFromMainCamera(float length) {
 }
 
 ZPathfinder3* ZCamHelper::HeroPathfinder() {
-  return dynamic_cast<ZPathfinder3*>(ZLWLevelController::FindNamed(ZPathfinder3::SceneValueName));
+  return dynamic_cast<ZPathfinder3*>(ZLWGameData::FindNamed(ZPathfinder3::SceneValueName));
 }
 
 // ---- Aim ray and crosshair ---------------------------------------------------------------------

@@ -119,7 +119,7 @@ bool ZLWCareTaker_C02A::HeroCarriesC4() const {
 // Second initialisation -----------------------------------------------------------------------------
 
 void ZLWCareTaker_C02A::OnStart() {
-  m_hero = ZGEOM::RefOf(ZLWLevelController::FindNamed("ObjectHero"));
+  m_hero = ZGEOM::RefOf(ZLWGameData::FindNamed("ObjectHero"));
   ZLWLevelController* controller = Controller();
   if (controller && controller->GetMissionVar("C02B_Flag") && controller->GetSewerController())
     PlaceContactAtSewer();
@@ -386,6 +386,6 @@ bool ZLWCareTaker_C02A::LoadState(ZLoadGame* reader) {
   for (u8* flag :
        {&m_formPending, &m_attackPending, &m_vantagePending, &m_attackDone, &m_vantageVoiceDone, &m_formDone})
     reader->Read(flag);
-  m_hero = ZGEOM::RefOf(ZLWLevelController::FindNamed("ObjectHero"));
+  m_hero = ZGEOM::RefOf(ZLWGameData::FindNamed("ObjectHero"));
   return !reader->HasFailed();
 }

@@ -4,7 +4,7 @@
 
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zlwcaretakeraids.h"
-#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zlwgamedata.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -29,7 +29,7 @@ void ZLWCareTaker_C03A::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   CareTakers::PublishAsItemNotify(owner);
 }
 
-void ZLWCareTaker_C03A::OnStart() { m_hero = ZGEOM::RefOf(ZLWLevelController::FindNamed("ObjectHero")); }
+void ZLWCareTaker_C03A::OnStart() { m_hero = ZGEOM::RefOf(ZLWGameData::FindNamed("ObjectHero")); }
 
 int ZLWCareTaker_C03A::OnMessage(u16 message, uword data) {
   if (message != m_msgEventStarted && message != m_msgItemNotify) return 0;

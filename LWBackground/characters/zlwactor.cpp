@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "LWBackground/teammember.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwsquad.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/drawing/zprimcontrolbase.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -305,7 +304,7 @@ void* ZLWActor::OnMessage(u32 message, uword data) {
 // The squad's shots count in the player's statistics; the burst ends at its last shot.
 bool ZLWActor::OnWeaponFired() {
   if (GetTeamId() == 0)
-    if (ZOnScreenDisplay* display = GetPlayerDisplay()) display->AddStatValue(1);
+    if (ZPlayerHud* hud = GetPlayerHud()) hud->AddStatValue(1);
   if (m_burstRemaining > 0 && --m_burstRemaining == 0) m_burstFinished = 1;
   return true;
 }

@@ -29,12 +29,11 @@ class CConsoleCommand;
 class CCheckVisible;
 class TeamMember;
 class ZEventBase;
-class ZGameOSD;
 class ZGROUP_CharacterControl;
 class ZLIST;
 class ZLWSquad;
 class ZItemWeapon;
-class ZOnScreenDisplay;
+class ZPlayerHud;
 struct DamageInfo;
 struct ZAnimRecord;
 
@@ -313,9 +312,8 @@ class ZLWActor : public ZActor {
   s32 GetWeaponMode(bool secondary);
   // Forgets both weapons: the items stay where they are and are no longer the actor's.
   void ReleaseWeapons();
-  // The HUD and the display of the actor's player; null without a player or when its player has none.
-  ZGameOSD* GetPlayerOSD() const;
-  ZOnScreenDisplay* GetPlayerDisplay() const;
+  // The HUD of the actor's player; null without a player or when its player has none.
+  ZPlayerHud* GetPlayerHud() const;
   // The tracked-objects list's routines; null when the list or the routine is missing.
   CCheckVisible* GetVisibilityChecker();
   ZEventBase* GetEntityTracker();
@@ -368,7 +366,7 @@ class ZLWActor : public ZActor {
   void FillSpeechTable(s32 first, s32 last);
   void FindCharacterControl();
   u32 StartSpeech(u32 sound);
-  ZGameOSD* OSDOf(ZGEOM* player) const;
+  ZPlayerHud* HudOf(ZGEOM* player) const;
   bool PlayerIsNear(ZGEOM* player) const;
   void ShowSubtitle(u32 soundId, const char* nameKey, bool showIcon);
   void ShapeBreath(u32 soundId, float horizontal, float range);

@@ -10,10 +10,9 @@
 
 #include "LWBackground/effectspawn.h"
 #include "LWBackground/se_projectilehit.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/eventsbase/zprojectilehit.h"
@@ -264,7 +263,7 @@ void ZLWActor::VoiceDamage(s32 kind) {
 
 void ZLWActor::AnnounceHit() {
   if (!IsMultiplayer()) return;
-  ZGameOSD* osd = GetPlayerOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (!osd || osd->IsHitAnnounced()) return;
   osd->SetHitAnnounced(true);
   osd->PlayAnnouncer(AnnouncerFirstHit);
@@ -319,16 +318,16 @@ void ZLWActor::OnDieMessage(const ZVec3& hitPos, const ZVec3& hitDir, s32 value,
 
 // A killer that is gone counts as none.
 void ZLWActor::CountDeath(u32 killerRef) {
-  ZOnScreenDisplay* display = GetPlayerDisplay();
-  if (!display) return;
+  ZPlayerHud* hud = GetPlayerHud();
+  if (!hud) return;
   ZGEOM* killer = killerRef ? GeomOf(killerRef) : nullptr;
   auto* actor = dynamic_cast<ZLWActor*>(killer);
   if (!killer) {
-    display->CountDeathStat3();
+    hud->CountDeathStat3();
   } else if (!actor) {
-    display->CountDeathStat1();
+    hud->CountDeathStat1();
   } else if (actor->GetTeamId() == 0) {
-    display->CountDeathStat2();
+    hud->CountDeathStat2();
   }
 }
 

@@ -13,9 +13,9 @@
 
 #include "LWBackground/charactercontrol.h"
 #include "LWBackground/teammember.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/audio/soundengine/zsoundbank.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
@@ -254,7 +254,7 @@ u32 ZLWActor::SpeakCategory(s32 category, bool showIcon, ZGEOM* fallbackPlayer) 
   if (!KnownSpeechCategory(category, "SpeakCategory") || !MaySpeak(category)) return 0;
   const u32 soundId = StartSpeech(GetSpeechSound(category));
   if (!showIcon || !soundId) return soundId;
-  ZGameOSD* osd = m_player ? GetPlayerOSD() : OSDOf(fallbackPlayer);
+  ZPlayerHud* osd = m_player ? GetPlayerHud() : HudOf(fallbackPlayer);
   if (osd) osd->AddSquadIcon(this, SpeechIcon, Duration(soundId));
   return soundId;
 }
@@ -279,11 +279,11 @@ bool ZLWActor::PlayerIsNear(ZGEOM* player) const {
   return std::fabs(d.y) < SubtitleHeight && d.x * d.x + d.z * d.z < SubtitleReachSq;
 }
 
-ZGameOSD* ZLWActor::OSDOf(ZGEOM* player) const {
+ZPlayerHud* ZLWActor::HudOf(ZGEOM* player) const {
   ZLWGameData* data = ZLWGameData::Get();
   if (!data || !player) return nullptr;
   for (int i = 0; i < ZLWGameData::Players; i++)
-    if (data->GetHero(i) == player) return data->GetGameOSD(i);
+    if (data->GetHero(i) == player) return ZPlayerHud::OfPlayer(i);
   return nullptr;
 }
 
@@ -303,7 +303,7 @@ void ZLWActor::ShowSubtitle(u32 soundId, const char* nameKey, bool showIcon) {
     speaker = LocaleText(speakerKey);
     if (!speaker) speaker = "";
   }
-  ZGameOSD* osd = GetPlayerOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (!osd) return;
   const float duration = Duration(soundId);
   osd->ShowDialogText(speaker, text, duration);

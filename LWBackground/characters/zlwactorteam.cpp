@@ -2,10 +2,10 @@
 // it sees, the script's target manager, the marked target, the squad status icons on the players'
 // displays, and its enemy squad.
 #include "LWBackground/teammember.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwsquad.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/ScriptInterfaces/zgeomif.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -93,12 +93,7 @@ ZEventBase* ZLWActor::GetEntityTracker() {
   return list ? list->FindEvent(EntityTrackerName) : nullptr;
 }
 
-ZGameOSD* ZLWActor::GetPlayerOSD() const { return OSDOf(GeomOf(m_player)); }
-
-ZOnScreenDisplay* ZLWActor::GetPlayerDisplay() const {
-  ZGameOSD* osd = GetPlayerOSD();
-  return osd ? osd->GetDisplay() : nullptr;
-}
+ZPlayerHud* ZLWActor::GetPlayerHud() const { return HudOf(GeomOf(m_player)); }
 
 // Seers and sight --------------------------------------------------------------------------------------
 
@@ -195,7 +190,7 @@ void ZLWActor::RefreshMarkedTarget() { ShowMarkedTarget(); }
 
 void ZLWActor::ShowMarkedTarget() {
   ZGEOM* target = GeomOf(m_markedTarget);
-  ZGameOSD* osd = GetPlayerOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   auto* actor = dynamic_cast<ZLWActor*>(target);
   if (!actor && !IsHero(target)) return;
   if (osd) osd->AddSquadIcon(target, MarkedTargetIcon, MarkedTargetValue);
@@ -231,7 +226,7 @@ void ZLWActor::SetSquadStatus(s32 index, bool apply, ZGEOM* player, float value)
   ZLWGameData* data = ZLWGameData::Get();
   for (int i = 0; data && i < ZLWGameData::Players; i++) {
     ZPlayer* hero = data->GetHero(i);
-    ZGameOSD* osd = data->GetGameOSD(i);
+    ZPlayerHud* osd = ZPlayerHud::OfPlayer(i);
     if (!hero || !osd || !SeesSquadStatus(index, hero)) continue;
     if (index == 0) {
       osd->RemoveSquadIcon(this);

@@ -14,7 +14,6 @@
 #include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zaimsource.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwheromovement.h"
@@ -27,6 +26,7 @@
 #include "LWBackground/zlwherostaterecord.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
@@ -197,7 +197,7 @@ ZLWHERO::ZLWHERO(ZGEOMCLASSINFO* info, const char* name, ZBaseGeom* node) : ZPla
 }
 
 ZLWHERO::~ZLWHERO() {
-  if (ZGEOM* controller = ZLWLevelController::FindNamed("rActionControllerGeom"))
+  if (ZGEOM* controller = ZLWGameData::FindNamed("rActionControllerGeom"))
     SendToGeom(controller, Ids().removeEvaluator, RefOf(this));
   ReleaseConsoleVariable();
   RemoveFollowDebug();
@@ -306,7 +306,7 @@ void ZLWHERO::PreInit() {
   JoinEnemyList();
   JoinGameData();
   ApplyLevelRules();
-  if (ZGameOSD* osd = GetGameOSD()) osd->ClearHitFlag();
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->SetHitAnnounced(false);
 }
 
 // Team 3's heroes speak with the home side's voices, the others with the enemy's; the command voice
@@ -351,7 +351,7 @@ void ZLWHERO::Publish() {
   NumberedName(name, sizeof name, "MainCamera", m_playerNumber);
   m_camera = SceneRef(name);
   if (!m_camera)
-    if (ZGEOM* camera = ZLWLevelController::FindNamed(name)) m_camera = RefOf(camera);
+    if (ZGEOM* camera = ZLWGameData::FindNamed(name)) m_camera = RefOf(camera);
 }
 
 void ZLWHERO::JoinEnemyList() { ZLWActor::JoinEnemyList(this); }
@@ -399,11 +399,11 @@ void ZLWHERO::StartFollowCamera() { SendToGeom(GetCameraGeom(), Ids().camFollowG
 void ZLWHERO::JoinActionController() {
   ZGEOM* parent = GetParent();
   if (parent && parent->GetNode() && (parent->GetNode()->GetFlags() & ZBaseGeom::Inactive)) return;
-  SendToGeom(ZLWLevelController::FindNamed("rActionControllerGeom"), Ids().addEvaluator, RefOf(this));
+  SendToGeom(ZLWGameData::FindNamed("rActionControllerGeom"), Ids().addEvaluator, RefOf(this));
 }
 
 // The hero finds its HUD again at each use; binding only checks the game data has one.
-void ZLWHERO::BindOSD() { (void)GetGameOSD(); }
+void ZLWHERO::BindOSD() { (void)GetPlayerHud(); }
 
 // Team, spawn points, lens flares, window system and charisma come by player number.
 void ZLWHERO::WireByPlayer() {
@@ -415,23 +415,24 @@ void ZLWHERO::WireByPlayer() {
                                                "SpawnPointList4"};
   m_spawnPointList = 0;
   if (team >= 3 && team <= 6)
-    if (ZGEOM* list = ZLWLevelController::FindNamed(SpawnLists[team - 3])) m_spawnPointList = RefOf(list);
+    if (ZGEOM* list = ZLWGameData::FindNamed(SpawnLists[team - 3])) m_spawnPointList = RefOf(list);
   NumberedName(name, sizeof name, "rLensFlareController", player);
-  SendToGeom(ZLWLevelController::FindNamed(name), Ids().lensFlareCamera, m_camera);
+  SendToGeom(ZLWGameData::FindNamed(name), Ids().lensFlareCamera, m_camera);
   PlayerValueName(name, sizeof name, "MP_Player", player - 1, "Charisma");
   const s32 charisma = GlobalLong(name);
-  if (ZGameOSD* osd = GetGameOSD(); osd && (player != 1 || m_multiplayer)) osd->SetCharismaLevel(charisma);
+  if (ZPlayerHud* osd = GetPlayerHud(); osd && (player != 1 || m_multiplayer))
+    osd->SetCharismaLevel(charisma);
 }
 
 ZWINDOWS* ZLWHERO::GetWindowSystem() const {
   const s32 player = m_playerNumber >= 1 && m_playerNumber <= MaxPlayers ? m_playerNumber : 1;
   char name[16];
   std::snprintf(name, sizeof name, "ZWINDOWSP%d", int(player));
-  return dynamic_cast<ZWINDOWS*>(ZLWLevelController::FindNamed(name));
+  return dynamic_cast<ZWINDOWS*>(ZLWGameData::FindNamed(name));
 }
 
 void ZLWHERO::SetUpOSD() {
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (osd) osd->SetupForPlayer(this);
   if (ZWINDOWS* windows = GetWindowSystem()) windows->SetActionMap(m_playerNumber);
   if (osd && m_multiplayer) osd->SetCharismaExperience(0);
@@ -458,7 +459,7 @@ void ZLWHERO::InitHealth() {
 
 void ZLWHERO::InitSquadState() {
   FindSounds();
-  if (ZGEOM* finder = ZLWLevelController::FindNamed("rEnemyPathFinder3")) m_pathFinder = RefOf(finder);
+  if (ZGEOM* finder = ZLWGameData::FindNamed("rEnemyPathFinder3")) m_pathFinder = RefOf(finder);
   for (ZLWHeroFollowSlot& slot : m_slots) slot.position = {}, slot.valid = 1, slot.value = 1.0f;
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
@@ -503,6 +504,8 @@ ZGameOSD* ZLWHERO::GetGameOSD() const {
   ZLWGameData* data = ZLWGameData::Get();
   return data ? data->GetGameOSD(m_playerNumber - 1) : nullptr;
 }
+
+ZPlayerHud* ZLWHERO::GetPlayerHud() const { return ZPlayerHud::OfPlayer(m_playerNumber - 1); }
 
 ZGEOM* ZLWHERO::GetCameraGeom() const { return GeomOf(m_camera); }
 
@@ -865,7 +868,7 @@ void ZLWHERO::Resurrect() {
   if (GeomOf(self) != this) return;  // its script may end the hero
   ZRenderBaseDll* renderer = GetRenderModule();
   if (ZRagdollPool* ragdolls = renderer ? renderer->GetRagdollPool() : nullptr) ragdolls->SetFlymo(1.0f);
-  if (ZGameOSD* osd = GetGameOSD()) osd->SetupForPlayer(this);
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->SetupForPlayer(this);
 }
 
 void ZLWHERO::OpenDeadMenu() {
@@ -880,7 +883,7 @@ void ZLWHERO::OpenDeadMenu() {
       break;
     }
   }
-  ZGEOM* menu = ZLWLevelController::FindNamed("rDEADMENU");
+  ZGEOM* menu = ZLWGameData::FindNamed("rDEADMENU");
   ZLWLevelController* controller = GetLevelController();
   if (controller && controller->GetDemoNumber() == DeathEndsDemo) controller->QuitLevel();
   SendToGeom(menu, Ids().openWindow, 0);

@@ -47,6 +47,7 @@ class ZLWActor;
 class ZLWSquad;
 class ZItem;
 class ZLoadGame;
+class ZPlayerHud;
 class ZSaveGame;
 
 // One follower of the hero's squad as it is saved.
@@ -305,8 +306,10 @@ class ZLWHERO : public ZPlayer {
   bool IsBloodOn() const { return m_blood != 0; }
 
   // Wiring -----------------------------------------------------------------------------------------
-  // The player's HUD from the game data; null without one.
+  // The player's HUD from the game data; null without one. The floors above the HUD see it as a
+  // ZGameOSD, the characters and the cameras as what they tell it (ZPlayerHud).
   ZGameOSD* GetGameOSD() const;
+  ZPlayerHud* GetPlayerHud() const;
   // The game camera geom ("MainCamera" .. "MainCamera4"); null when it is gone.
   ZGEOM* GetCameraGeom() const;
   u32 GetCameraRef() const { return m_camera; }

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "LWBackground/entitytracker.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/localetree.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -420,5 +420,5 @@ void ZLWHERO::ResolveContextAction() {
   m_candidateText = "";
   const char* text = PromptText(m_contextKind, offered.c_str());
   if (!text) return;
-  if (ZGameOSD* osd = GetGameOSD()) osd->ShowActionPrompt(text, previous != m_contextKind ? 1 : 0);
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->ShowActionPrompt(text, previous != m_contextKind ? 1 : 0);
 }

@@ -5,12 +5,10 @@
 #include <algorithm>
 
 #include "LWBackground/teammember.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/drawing/zragdollpool.h"
 #include "engine/drawing/zrenderbasedll.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -92,10 +90,10 @@ float ZLWHERO::ChangeHealthAsGiven(float amount, u32 source, bool force) {
   const bool wasAlive = m_health > 0.0f;
   if (force || GodMode() == 0.0f) m_health += amount;
   m_health = std::min(m_health, m_maxHealth);
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (m_blood && amount < 0.0f && m_maxHealth > 0.0f) {
     m_pain += -amount / m_maxHealth * PainPerShare;
-    if (ZOnScreenDisplay* display = osd ? osd->GetDisplay() : nullptr) display->SetFadeValue(m_pain);
+    if (osd) osd->SetFadeValue(m_pain);
   }
   // A kill is reported once: more damage to a body already dead scores nothing.
   if (wasAlive && m_health <= 0.0f && m_multiplayer && source) ReportKill(source);
@@ -135,7 +133,7 @@ bool ZLWHERO::StampHitReaction() {
 }
 
 void ZLWHERO::AnnounceFirstHit() {
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (!osd || osd->IsHitAnnounced()) return;
   osd->SetHitAnnounced(true);
   if (m_multiplayer) osd->PlayAnnouncer(AnnouncerFirstHit);
@@ -276,7 +274,7 @@ void ZLWHERO::StartDeath() {
     ReceiveMessage(EngineMessageId("MSG_REMOVEALLFROMINVENTORY"), 0, this);
     m_respawnDelay = MultiplayerRespawnDelay;
   } else {
-    SendToGeom(ZLWLevelController::FindNamed("LevelController"), EngineMessageId("Msg_Music_HeroDead"), 0);
+    SendToGeom(ZLWGameData::FindNamed("LevelController"), EngineMessageId("Msg_Music_HeroDead"), 0);
     m_respawnDelay = SinglePlayerDeadDelay;
   }
 }
@@ -297,14 +295,14 @@ void ZLWHERO::Respawn() {
     GiveMultiplayerInventory();
     if (ZLWGameData* data = ZLWGameData::Get())
       for (int player = 0; player < MaxPlayers; player++)
-        if (ZGameOSD* osd = data->GetGameOSD(player)) osd->RemoveSquadIcon(this);
+        if (ZPlayerHud* osd = ZPlayerHud::OfPlayer(player)) osd->RemoveSquadIcon(this);
   }
   SetControlFlags(0);
   m_dyingPending = 0;
   m_deathTime = 0.0f;
   m_reactionAnim = nullptr;
   m_health = m_maxHealth;
-  if (ZGameOSD* osd = GetGameOSD()) osd->SetHealthFraction(1.0f);
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->SetHealthFraction(1.0f);
   SetMovement(ZMovement::TypeStand);
   if (deathStarted && GetCollisionDisableCount() > 0) EnableCollision();
   if (GetControlLockCount() > 0) UnlockControl();
@@ -325,7 +323,7 @@ void ZLWHERO::HealWounded(ZGEOM* geom) {
   PlaySound(SoundGiveHealth);
   PlaySound(SoundGiveHealthWords);
   TeamMember* team = actor->GetTeam();
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (team && team->GetTeamId() == SquadTeam && osd) {
     ZVec3 position = WorldPositionOf(actor);
     position.y += CharismaRaise;

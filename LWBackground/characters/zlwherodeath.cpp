@@ -7,13 +7,11 @@
 
 #include "LWBackground/effectspawn.h"
 #include "LWBackground/teammember.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
-#include "LWBackground/zlwlevelcontroller.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/drawing/zbonemodifybase.h"
 #include "engine/drawing/zragdollpool.h"
@@ -136,7 +134,7 @@ void ZLWHERO::TellFollowersOfDamage(u32 shooter) {
 }
 
 void ZLWHERO::ReportKill(u32 source) {
-  ZGEOM* controller = ZLWLevelController::FindNamed("GameController");
+  ZGEOM* controller = ZLWGameData::FindNamed("GameController");
   if (!controller) return;
   ZScriptEventSender("MSG_MP_KILL", {source, RefOf(this), 0u}, ZScriptEventSender::Name::Own)
       .SendTo(controller, this);
@@ -191,7 +189,7 @@ void ZLWHERO::DropDeathItem() {
 
 void ZLWHERO::CloseDeadMenu() {
   ZWINDOWS* windows = GetWindowSystem();
-  ZGEOM* menu = ZLWLevelController::FindNamed(DeadMenuName);
+  ZGEOM* menu = ZLWGameData::FindNamed(DeadMenuName);
   if (!windows || !menu) return;
   const std::vector<u32>& stack = windows->GetWindowStack();
   if (!stack.empty() && stack.back() == RefOf(menu)) windows->PopWindow();
@@ -204,7 +202,7 @@ void ZLWHERO::WatchAttackerStep() {
     return;
   auto* victim = dynamic_cast<ZCTRLIKLNKOBJ*>(GeomOf(m_attacker));
   m_attacker = 0;
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (victim && !victim->IsDead() && osd) osd->PlayAnnouncer(AnnouncerVictimAlive);
 }
 
@@ -283,8 +281,7 @@ void ZLWHERO::GiveHealthStep(ZLWActor* candidate, float distance) {
   if (!kit && !m_tutorial) return;
   OfferContextAction(ContextGiveHealth, distance);
   if (m_contextKind != ContextGiveHealth || !IsActionButton()) return;
-  if (ZGameOSD* osd = GetGameOSD())
-    if (ZOnScreenDisplay* display = osd->GetDisplay()) display->CountHeroStat();
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->CountHeroStat();
   const u32 patient = RefOf(candidate);
   if (kit) UseLargeKit(kit, held);
   if (ZGEOM* actor = GeomOf(patient)) HealWounded(actor);

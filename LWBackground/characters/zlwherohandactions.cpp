@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "LWBackground/zaimsource.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -100,7 +99,7 @@ float CLWHeroThrow::Length(const ZAnimRecord* anim) {
 
 bool CLWHeroThrow::Start() {
   m_precise = (m_hero->GetControlFlags() & ZLWHERO::FlagPrecisionAim) ? 1 : 0;
-  if (ZGameOSD* osd = m_hero->GetGameOSD()) {
+  if (ZPlayerHud* osd = m_hero->GetPlayerHud()) {
     osd->SetActionProgressMode(ThrowDisplayMode);
     osd->SetActionProgress(0.0f);
   }
@@ -120,7 +119,7 @@ bool CLWHeroThrow::Update(uword) {
   const bool held = m_hero->IsFirePressed();
   if (held) m_charge = now;
   m_power = std::clamp((m_charge - m_start) / (windUp + ReleaseFrames * FrameSeconds), 0.0f, 1.0f);
-  if (ZGameOSD* osd = m_hero->GetGameOSD()) osd->SetActionProgress(m_power);
+  if (ZPlayerHud* osd = m_hero->GetPlayerHud()) osd->SetActionProgress(m_power);
   if (held && phase < 1.0f) {
     if (m_windUp) m_hero->AddPoseFrame(m_windUp, phase, 0.0f, false, nullptr);
     m_releaseTime = now;
@@ -138,7 +137,7 @@ bool CLWHeroThrow::Update(uword) {
 }
 
 void CLWHeroThrow::End(uword) {
-  if (ZGameOSD* osd = m_hero->GetGameOSD()) osd->SetActionProgressMode(0);
+  if (ZPlayerHud* osd = m_hero->GetPlayerHud()) osd->SetActionProgressMode(0);
 }
 
 ZVec3 CLWHeroThrow::LaunchVelocity(const ZVec3& start, float speed, bool precise, const ZVec3& target,
@@ -283,8 +282,7 @@ bool CLWHeroFirstAid::Callback(uword) {
     m_hero->ShowItemNotice(ZLWHERO::HelpText("HealthFull"), ZLWHERO::NoticeColour, 0);
     return false;
   }
-  if (ZGameOSD* osd = m_hero->GetGameOSD())
-    if (ZOnScreenDisplay* display = osd->GetDisplay()) display->CountMedicKitUsed();
+  if (ZPlayerHud* osd = m_hero->GetPlayerHud()) osd->CountMedicKitUsed();
   // Every kit heals fully.
   m_hero->ChangeHealth(m_hero->GetMaxHealth());
   if (m_hero->GetFirstHandItem() == kit) m_hero->DetachFirstHand();

@@ -9,11 +9,11 @@
 
 #include "LWBackground/cinventoryinfolist.h"
 #include "LWBackground/mp_weaponrecyclelist.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zgeom_inventorybinding.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwinventorycontroller.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/localetree.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -137,7 +137,7 @@ const char* ZLWHERO::HelpText(const char* key) {
 }
 
 void ZLWHERO::ShowItemNotice(const char* text, u32 colour, s32 announcer) {
-  if (ZGameOSD* osd = GetGameOSD()) osd->ShowNotice(text, colour, announcer);
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->ShowNotice(text, colour, announcer);
 }
 
 // The sound-set entries of the pick-up sounds follow each other from "*_Pickup_Ammo" (5).

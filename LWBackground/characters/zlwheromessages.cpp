@@ -10,9 +10,8 @@
 #include <numbers>
 
 #include "LWBackground/zaimsource.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zonscreendisplay.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/eventsbase/action.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -93,8 +92,7 @@ bool ZLWHERO::OnHeroMessage(u32 message, uword data) {
 // The hands recoil and the shot counts at once; the view kicks only while aiming precisely.
 void ZLWHERO::WeaponKick() {
   KickRecoil();
-  if (ZGameOSD* osd = GetGameOSD())
-    if (ZOnScreenDisplay* display = osd->GetDisplay()) display->CountHeroShot();
+  if (ZPlayerHud* osd = GetPlayerHud()) osd->CountHeroShot();
   ZAimSource* helper = GetAimSource();
   if (!helper || !(helper->IsPrecisionAim() || helper->GetAimMode() == KickAimMode)) return;
   ZItemWeapon* weapon = GetFirstHandWeapon();
@@ -137,7 +135,7 @@ void ZLWHERO::InstantDeath() {
 // The HUD's geom shows full armour whatever the points, as the HUD scales them itself.
 void ZLWHERO::SetArmourPoints(uword data) {
   m_maxArmour = m_armour = s32(u32(data));
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   if (ZGEOM* geom = osd ? osd->GetOwnerGeom() : nullptr)
     SendMessage(geom, u16(EngineMessageId("MSG_SETARMORPOINTS")), FullArmourDisplay);
 }

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "LWBackground/levelobjectaids.h"
-#include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedata.h"
 #include "engine/enginedata/zloadgame.h"
@@ -322,18 +322,18 @@ bool ZLWHeroMovement::WalkUpStep(const ZMat3& mat, const ZVec3& pos, ZMat3* newM
 }
 
 void ZLWHeroMovement::ShowActionProgress(bool on) {
-  ZGameOSD* osd = Hero() ? Hero()->GetGameOSD() : nullptr;
+  ZPlayerHud* osd = Hero() ? Hero()->GetPlayerHud() : nullptr;
   if (!osd) return;
   if (on) osd->SetActionProgress(0.0f);
   osd->SetActionProgressMode(on ? 1 : 0);
 }
 
 void ZLWHeroMovement::SetActionProgress(float value) {
-  if (ZGameOSD* osd = Hero() ? Hero()->GetGameOSD() : nullptr) osd->SetActionProgress(value);
+  if (ZPlayerHud* osd = Hero() ? Hero()->GetPlayerHud() : nullptr) osd->SetActionProgress(value);
 }
 
 bool ZLWHeroMovement::IsActionProgressShown() const {
-  ZGameOSD* osd = Hero() ? Hero()->GetGameOSD() : nullptr;
+  ZPlayerHud* osd = Hero() ? Hero()->GetPlayerHud() : nullptr;
   return osd && osd->GetActionProgressMode() != 0;
 }
 
@@ -359,7 +359,7 @@ ZLIST* ZLWHeroMovement::FindLevelList(const char* name, LevelListCell* cell) {
   if (database && database->GetSceneCom()->GetLongValue(name, &published)) cell->ref = u32(published);
   if (!dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref)) && !cell->searched) {
     cell->searched = true;
-    cell->ref = ZGEOM::RefOf(ZLWLevelController::FindNamed(name));
+    cell->ref = ZGEOM::RefOf(ZLWGameData::FindNamed(name));
   }
   return dynamic_cast<ZLIST*>(ZGEOM::GeomOf(cell->ref));
 }

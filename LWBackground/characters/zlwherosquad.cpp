@@ -10,9 +10,9 @@
 #include <numbers>
 #include <vector>
 
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
@@ -397,7 +397,7 @@ void ZLWHERO::SendFollowersToSafepoints(const SafepointRequest& request) {
 // Recruiting ------------------------------------------------------------------------------------------
 
 void ZLWHERO::RecruitStep() {
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   float distance = 1e38f;
   auto* candidate = osd ? dynamic_cast<ZLWActor*>(osd->GetRecruitPosition(&distance)) : nullptr;
   if (!candidate) return;
@@ -409,7 +409,7 @@ void ZLWHERO::RecruitStep() {
 }
 
 bool ZLWHERO::OnSquadMessage(u32 message, uword data) {
-  ZGameOSD* osd = GetGameOSD();
+  ZPlayerHud* osd = GetPlayerHud();
   // Only these messages carry an actor's GeomRef; the data of any other message is no reference.
   const auto actor = [data] { return GeomOf(u32(data)); };
   if (message == EngineMessageId("LWHero_ActorRecruited")) {

@@ -2,8 +2,8 @@
 
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zaimsource.h"
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/drawing/zdrawbase.h"
 #include "engine/drawing/zrenderdraw.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -103,7 +103,7 @@ void ZRepositionCharacter::MoveHeroToNext() {
   }
   if (character) PlaceCharacter(character, mat, pos);
   ResetAfterMove();
-  if (ZGameOSD* hud = LevelObjects::PlayerOSD(PlayerIndexOf(character)))
+  if (ZPlayerHud* hud = ZPlayerHud::OfPlayer(PlayerIndexOf(character)))
     hud->ShowNotice(position->GetShownName(), LevelObjects::NoticeWhite, 0);
   m_next++;
 }

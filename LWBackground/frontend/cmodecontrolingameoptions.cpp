@@ -1,6 +1,7 @@
 #include "LWBackground/cmodecontrolingameoptions.h"
 
 #include "LWBackground/cwindowcoordinator.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -30,7 +31,7 @@ s32 CModeControlIngameOptions::PlayerOf(ZGEOM* owner) {
 }
 
 CWindowCoordinator* CModeControlIngameOptions::FindCoordinator(ZGEOM* owner) {
-  ZGEOM* controller = owner ? ZLWLevelController::FindNamed(ZLWLevelController::PublishedName) : nullptr;
+  ZGEOM* controller = owner ? ZLWGameData::FindNamed(ZLWLevelController::PublishedName) : nullptr;
   if (!controller) return nullptr;
   CWindowCoordinator* coordinator = nullptr;
   ZMsgRecord<CWindowCoordinator*> slot(&coordinator);

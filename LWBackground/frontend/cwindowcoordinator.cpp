@@ -90,7 +90,7 @@ bool CWindowCoordinator::OpenMap(s32 player) {
   if (!currentWindow) {
     ZEngineDataBase* database = EngineDataBase();
     ZGEOM* root = database ? database->GetRootGroup() : nullptr;
-    if (ZGEOM* careTaker = ZLWLevelController::FindNamed("CareTaker_2A"); careTaker && root)
+    if (ZGEOM* careTaker = ZLWGameData::FindNamed("CareTaker_2A"); careTaker && root)
       root->SendMessage(careTaker, EngineMessageId("OpenedMap"), 0);
     SendOpenWindow(mapWindow);
     menuPlayer = player;

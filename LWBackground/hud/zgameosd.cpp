@@ -215,6 +215,33 @@ void ZGameOSD::ClearMessage() {
 
 void ZGameOSD::SetActionProgress(float value) { m_progress = std::clamp(value, 0.0f, 1.0f); }
 
+// What the display shows and counts -----------------------------------------------------------------
+
+namespace {
+
+// The call on the display, when there is one.
+template <class... Params, class... Args>
+void OnDisplay(ZOnScreenDisplay* display, void (ZOnScreenDisplay::*call)(Params...), Args... args) {
+  if (display) (display->*call)(args...);
+}
+
+}  // namespace
+
+void ZGameOSD::SetFadeValue(float value) { OnDisplay(GetDisplay(), &ZOnScreenDisplay::SetFadeValue, value); }
+void ZGameOSD::SetCrossHairMode(s32 kind) {
+  OnDisplay(GetDisplay(), &ZOnScreenDisplay::SetCrossHairMode, kind);
+}
+void ZGameOSD::SetCrossHairOffset(float x, float y) {
+  OnDisplay(GetDisplay(), &ZOnScreenDisplay::SetCrossHairOffset, x, y);
+}
+void ZGameOSD::CountDeathStat1() { OnDisplay(GetDisplay(), &ZOnScreenDisplay::CountDeathStat1); }
+void ZGameOSD::CountDeathStat2() { OnDisplay(GetDisplay(), &ZOnScreenDisplay::CountDeathStat2); }
+void ZGameOSD::CountDeathStat3() { OnDisplay(GetDisplay(), &ZOnScreenDisplay::CountDeathStat3); }
+void ZGameOSD::CountHeroShot() { OnDisplay(GetDisplay(), &ZOnScreenDisplay::CountHeroShot); }
+void ZGameOSD::AddStatValue(s32 value) { OnDisplay(GetDisplay(), &ZOnScreenDisplay::AddStatValue, value); }
+void ZGameOSD::CountMedicKitUsed() { OnDisplay(GetDisplay(), &ZOnScreenDisplay::CountMedicKitUsed); }
+void ZGameOSD::CountHeroStat() { OnDisplay(GetDisplay(), &ZOnScreenDisplay::CountHeroStat); }
+
 // Squad, markers, notices -------------------------------------------------------------------------
 
 void ZGameOSD::AddSquadIcon(ZGEOM* character, s32 icon, float time) {

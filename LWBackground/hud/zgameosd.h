@@ -1,7 +1,8 @@
 // The HUD logic of one local player: everything the HUD remembers between frames (announcer
 // sounds, charisma and followers, squad status icons over characters, map markers, notices) and
 // the squad commands the player gives. It draws nothing itself: the player's ZOnScreenDisplay does.
-// Every other part of the game reaches a player's HUD through ZLWGameData::GetGameOSD.
+// Every other part of the game reaches a player's HUD through ZLWGameData::GetGameOSD; the floors
+// below the HUD reach it as a ZPlayerHud (ZPlayerHud::OfPlayer), which it implements.
 //
 // Every operation is virtual: callers reach it through the game data, and tests record what they
 // are told through a subclass. The hero and the display are kept as GeomRefs and resolved at each
@@ -19,8 +20,8 @@
 #include <vector>
 
 #include "LWBackground/zgameosdrecords.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/geomsbase/zroutinebase.h"
-#include "engine/zstdlib/zsettingrange.h"
 #include "engine/zstdlib/ztypes.h"
 
 class CConsoleCommandFloat;
@@ -35,14 +36,12 @@ class ZOnScreenDisplay;
 struct ZVec3;
 
 // Registered as the routine class ZGROUP_GameOSD; placed once per local player in the level data.
-class ZGameOSD : public ZRoutineBase {
+class ZGameOSD : public ZRoutineBase, public ZPlayerHud {
  public:
   static constexpr int MaxNotices = 32;
   static constexpr int MaxMapMarkers = 256;
   static constexpr int MaxFollowers = 128;
   static constexpr int AnnouncerCount = 20;
-  static constexpr s32 MaxCharismaLevel = 12;
-  static constexpr ZSettingRange CharismaRange{0.0, double(MaxCharismaLevel)};
   static constexpr int HintCount = 40;
   // Engine time (1/1024 s) that must pass between two prompt sounds.
   static constexpr s32 PromptSoundInterval = 1536;
@@ -73,35 +72,34 @@ class ZGameOSD : public ZRoutineBase {
   // The player's hero; null while it has none.
   virtual ZGEOM* GetHero();
   // The geom that carries the HUD (it hears the messages passed on to the HUD); null while none does.
-  virtual ZGEOM* GetOwnerGeom() { return GetAttachedGeom(); }
+  ZGEOM* GetOwnerGeom() override { return GetAttachedGeom(); }
+  bool HasDisplay() override { return GetDisplay() != nullptr; }
   // Binds the HUD to the player whose hero this is.
-  virtual void SetupForPlayer(ZGEOM* hero);
-  // The hit flag the player's first hit sets (the multiplayer announcer calls that hit out once); the
-  // hero's reset clears it.
-  void ClearHitFlag() { m_hitAnnounced = 0; }
+  void SetupForPlayer(ZGEOM* hero) override;
   virtual void SetDisplayMode(u32 mode);
   // Announcer index 1-19; the started sound's id, 0 when none.
-  virtual u32 PlayAnnouncer(s32 index);
-  // Whether the player's first hit has been taken (and in a multiplayer game called out).
-  bool IsHitAnnounced() const { return m_hitAnnounced != 0; }
-  void SetHitAnnounced(bool on) { m_hitAnnounced = on ? 1 : 0; }
+  u32 PlayAnnouncer(s32 index) override;
+  // Whether the player's first hit has been taken (and in a multiplayer game called out); the
+  // hero's reset clears it.
+  bool IsHitAnnounced() const override { return m_hitAnnounced != 0; }
+  void SetHitAnnounced(bool on) override { m_hitAnnounced = on ? 1 : 0; }
   // Announcer index 0 plays nothing.
-  virtual void ShowNotice(const char* text, u32 colour, s32 announcer);
-  virtual void ShowDialogText(const char* speaker, const char* text, float time);
+  void ShowNotice(const char* text, u32 colour, s32 announcer) override;
+  void ShowDialogText(const char* speaker, const char* text, float time) override;
   // With sound, the attention sound plays unless one played within the last 1.5 s.
-  virtual void ShowActionPrompt(const char* text, u8 withSound);
+  void ShowActionPrompt(const char* text, u8 withSound) override;
   virtual void ClearMessage();
-  virtual void SetActionProgressMode(u8 mode) { m_progressMode = mode; }
+  void SetActionProgressMode(u8 mode) override { m_progressMode = mode; }
   // Clamped to 0..1.
-  virtual void SetActionProgress(float value);
+  void SetActionProgress(float value) override;
   // Whether the player aims precisely this frame (the action map sets it).
   void SetPrecisionAim(bool on) { m_precisionAim = on ? 1 : 0; }
   bool IsPrecisionAim() const { return m_precisionAim != 0; }
 
   // Enters or updates the character's squad status icon; a negative time means untimed.
   // Ignored before SetupForPlayer made the status list, and for a 17th character.
-  virtual void AddSquadIcon(ZGEOM* character, s32 icon, float time);
-  virtual void RemoveSquadIcon(ZGEOM* character);
+  void AddSquadIcon(ZGEOM* character, s32 icon, float time) override;
+  void RemoveSquadIcon(ZGEOM* character) override;
   // Ignored when 256 are held.
   virtual void AddMapMarker(const ZVec3& position, s32 icon, float scale, u32 colour);
   // Negative values are stored as 0.
@@ -109,31 +107,43 @@ class ZGameOSD : public ZRoutineBase {
   // Followers whose squad status is 5 (wounded).
   virtual s32 CountWoundedFollowers();
   // Negative values are stored as 0.
-  virtual void SetHealthFraction(float fraction) { m_health = fraction < 0.0f ? 0.0f : fraction; }
+  void SetHealthFraction(float fraction) override { m_health = fraction < 0.0f ? 0.0f : fraction; }
+
+  // What the display shows and counts, handed on to it (nothing without one).
+  void SetFadeValue(float value) override;
+  void SetCrossHairMode(s32 kind) override;
+  void SetCrossHairOffset(float x, float y) override;
+  void CountDeathStat1() override;
+  void CountDeathStat2() override;
+  void CountDeathStat3() override;
+  void CountHeroShot() override;
+  void AddStatValue(s32 value) override;
+  void CountMedicKitUsed() override;
+  void CountHeroStat() override;
 
   // Charisma: event type, where it happened, whether to show it, points (-1: the type's default);
   // answers the experience.
-  virtual s32 CharismaAddExperience(s32 type, const ZVec3& position, u8 show, s32 points);
-  virtual void SetCharismaExperience(s32 experience) { m_charismaExperience = experience; }
+  s32 CharismaAddExperience(s32 type, const ZVec3& position, u8 show, s32 points) override;
+  void SetCharismaExperience(s32 experience) override { m_charismaExperience = experience; }
   // Kept within 0 and the maximum level.
-  virtual void SetCharismaLevel(s32 level);
+  void SetCharismaLevel(s32 level) override;
   virtual s32 GetCharismaExperience() { return m_charismaExperience; }
-  virtual s32 GetCharismaLevel() { return m_charismaLevel; }
+  s32 GetCharismaLevel() override { return m_charismaLevel; }
 
   // Recruiting and followers. The nearest recruitable character, its distance in *distance when
   // asked; null when none.
-  virtual ZGEOM* GetRecruitPosition(float* distance);
+  ZGEOM* GetRecruitPosition(float* distance) override;
   // The follower list, newest first. Only game actors follow; a follower past the charisma level is
   // refused with an error, and one already in the list changes nothing. A removed follower's place
   // goes to the last one. In a multiplayer game the followers of every player on the hero's team
   // count as followers.
-  virtual void AddFollower(ZGEOM* character);
-  virtual void RemoveFollower(ZGEOM* character);
+  void AddFollower(ZGEOM* character) override;
+  void RemoveFollower(ZGEOM* character) override;
   virtual bool IsFollower(ZGEOM* character);
-  virtual void MarkNotRecruitable(ZGEOM* character);
-  virtual void MakeRoomForRecruit();
+  void MarkNotRecruitable(ZGEOM* character) override;
+  void MakeRoomForRecruit() override;
   // How many recruits the player leads.
-  virtual s32 GetFollowerCount() { return s32(m_followers.size()); }
+  s32 GetFollowerCount() override { return s32(m_followers.size()); }
 
   // Squad commands, to every follower (all) or to the next one.
   virtual void CommandStay(u8 all);
@@ -198,7 +208,7 @@ class ZGameOSD : public ZRoutineBase {
   float GetBombTimer() const { return m_bombTimer; }
   float GetHealthFraction() const { return m_health; }
   float GetActionProgress() const { return m_progress; }
-  u8 GetActionProgressMode() const { return m_progressMode; }
+  u8 GetActionProgressMode() const override { return m_progressMode; }
   int GetNoticeCount() const { return m_noticeCount; }
   const OSDFloatingNotice& GetNotice(int index) const { return m_notices[size_t(index)]; }
   int GetMapMarkerCount() const { return m_markerCount; }

@@ -14,7 +14,6 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
@@ -148,7 +147,7 @@ void ZGameOSD::StartCharismaSound(float delay, bool modeOne) {
 }
 
 void ZGameOSD::SendToLevelController(const char* message) {
-  ZGEOM* controller = ZLWLevelController::FindNamed("LevelController");
+  ZGEOM* controller = ZLWGameData::FindNamed("LevelController");
   if (const u16 id = MessageId(message); controller && id) controller->ReceiveMessage(id, 0, GetOwnerGeom());
 }
 

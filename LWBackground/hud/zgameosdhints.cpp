@@ -6,8 +6,8 @@
 #include "LWBackground/cplayerprofile.h"
 #include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zgameosd.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -87,7 +87,7 @@ const char* ZGameOSD::HintKey(s32 number) {
 
 CPlayerProfile* ZGameOSD::AskForProfile() {
   ZEngineDataBase* database = EngineDataBase();
-  ZGEOM* controller = ZLWLevelController::FindNamed("LevelController");
+  ZGEOM* controller = ZLWGameData::FindNamed("LevelController");
   if (!database || !controller) return nullptr;
   CPlayerProfile* profile = nullptr;
   ZMsgRecord<CPlayerProfile*> slot(&profile);

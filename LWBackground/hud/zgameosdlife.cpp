@@ -1,5 +1,6 @@
-// The HUD controller's life cycle: construction (console variables and message names), the reset,
-// init and activation steps, and the actor records whose timed order markers the update runs.
+// The HUD controller's life cycle: construction (console variables and message names), how the
+// floors below find it in the game data, the reset, init and activation steps, and the actor records whose
+// timed order markers the update runs.
 #include <algorithm>
 #include <cstdlib>
 
@@ -61,6 +62,11 @@ ZGameOSD::~ZGameOSD() {
     if (SysInterface) SysInterface->UnregisterConsoleCommand(variable.get());
   ZLWGameData* data = ZLWGameData::Get();
   if (data && data->GetGameOSD(m_playerNumber) == this) data->SetGameOSD(m_playerNumber, nullptr);
+}
+
+ZPlayerHud* ZPlayerHud::OfPlayer(int player) {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->GetGameOSD(player) : nullptr;
 }
 
 // Each HUD binds its own values and withdraws only its own commands; "cpl" and "popstar" share one.

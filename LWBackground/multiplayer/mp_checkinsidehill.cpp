@@ -5,8 +5,8 @@
 #include "LWBackground/mpobjectteam.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zlwactor.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/Skein_Engine/zscripteventsender.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
@@ -74,7 +74,7 @@ void MP_CheckInsideHill::OnInit() {
 
 void MP_CheckInsideHill::OnStart() {
   for (int i = 0; i < Teams; ++i) m_players[i] = VanguardGroundRef(i);
-  m_gameController = ZLWLevelController::FindNamed("GameController");
+  m_gameController = ZLWGameData::FindNamed("GameController");
 }
 
 void MP_CheckInsideHill::CopyFrom(ZEventBase* other) {
@@ -154,7 +154,7 @@ void MP_CheckInsideHill::ReportOwner() {
   ZScriptEventSender(BunkerControlName, {team}, ZScriptEventSender::Name::Own).SendTo(own, own);
   // A loaded game does not start the routines again, and the controller keeps no bunker tables in
   // it: the owner reported again after a load must reach the controller, so it is looked up anew.
-  if (!m_gameController) m_gameController = ZLWLevelController::FindNamed("GameController");
+  if (!m_gameController) m_gameController = ZLWGameData::FindNamed("GameController");
   if (m_gameController) {
     MPObjectTeam record{ZGEOM::RefOf(own), team};
     ZMsgRecord<MPObjectTeam> scope(&record);

@@ -10,7 +10,6 @@
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/audio/soundengine/zdllsound.h"
 #include "engine/camera/zcamera.h"
@@ -82,7 +81,7 @@ u16 Message(const char* name) {
 }
 
 // A published object of the scene; null when the name resolves to nothing.
-ZGEOM* Named(const char* name) { return ZLWLevelController::FindNamed(name); }
+ZGEOM* Named(const char* name) { return ZLWGameData::FindNamed(name); }
 
 float FrameSeconds() { return SysInterface ? SysInterface->GetTimeDelta() : 0.0f; }
 

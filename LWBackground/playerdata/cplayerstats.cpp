@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LWBackground/zgameosd.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/system/cconfiguration.h"
 #include "engine/system/zsyscom.h"
 #include "engine/system/zsysinterface.h"
@@ -16,7 +16,7 @@
 namespace {
 
 // The charisma level, as the HUD keeps it.
-const ZOptionNumber RecruitsOption("Recruits", ZGameOSD::CharismaRange);
+const ZOptionNumber RecruitsOption("Recruits", ZPlayerHud::CharismaRange);
 
 // The order in which each area record's values are stored.
 constexpr int AreaValueOrder[CPlayerStats::AreaValues] = {7, 6, 5, 4, 1, 0, 2, 3};

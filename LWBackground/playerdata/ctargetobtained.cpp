@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "LWBackground/levelobjectaids.h"
-#include "LWBackground/zgameosd.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/system/zsyscom.h"
@@ -91,5 +91,5 @@ void CTargetObtained::ShowNotice() {
 }
 
 void CTargetObtained::GiveCharisma() {
-  if (ZGameOSD* hud = LevelObjects::PlayerOSD(0)) hud->CharismaAddExperience(CharismaEvent, ZVec3{}, 0, -1);
+  if (ZPlayerHud* hud = ZPlayerHud::OfPlayer(0)) hud->CharismaAddExperience(CharismaEvent, ZVec3{}, 0, -1);
 }

@@ -9,11 +9,13 @@
 #include "LWBackground/cplayerstats.h"
 #include "LWBackground/cprofilestore.h"
 #include "engine/enginedata/zbasegeom.h"
+#include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zgamedatafactory.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
+#include "engine/geomsbase/zroom.h"
 #include "engine/geomsextend/zactor.h"
 #include "engine/geomsextend/zlnkobj.h"
 #include "engine/geomsextend/zplayer.h"
@@ -184,6 +186,23 @@ float ZLWGameData::GetHitpointMultiplier(const char* kind, s32 difficulty) const
 
 s32 ZLWGameData::ProfileDifficulty() const {
   return profileStats ? profileStats->GetDifficulty() : DefaultDifficulty;
+}
+
+// Named objects ---------------------------------------------------------------------------------------
+
+ZGEOM* ZLWGameData::FindNamed(const char* name) {
+  ZEngineDataBase* database = EngineDataBase();
+  if (!database) return nullptr;
+  s32 ref = 0;
+  if (database->GetSceneCom()->GetLongValue(name, &ref) && ZGEOM::GeomOf(u32(ref)))
+    return ZGEOM::GeomOf(u32(ref));
+  ZGROUP* root = database->GetRootGroup();
+  if (!root) return nullptr;
+  for (ZBaseGeom* node = root->GetNode(); (root->GetNextChild(&node), node);) {
+    ZGEOM* geom = ZGEOM::GeomOf(database->RefFromNode(node));
+    if (geom && geom->GetName() && std::strcmp(geom->GetName(), name) == 0) return geom;
+  }
+  return nullptr;
 }
 
 // HUD controllers and heroes --------------------------------------------------------------------------

@@ -99,6 +99,10 @@ class ZLWGameData : public ZGameData {
   // logs an error and calls the fatal-error hook (1.0 when it returns).
   float GetHitpointMultiplier(const char* kind, s32 difficulty) const;
 
+  // The level's named objects: a reference published under the name in the scene's values, else
+  // the first geom of the name below the scene's root. Null when there is none.
+  static ZGEOM* FindNamed(const char* name);
+
   // The HUD controller of local player 0-3; null for any other index.
   ZGameOSD* GetGameOSD(int player) const;
   // Registers it; an index out of 0-3 changes nothing.

@@ -4,8 +4,8 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/lwcamera1.h"
+#include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
@@ -92,7 +92,7 @@ int RoadDebris::FlyingCount() const {
 
 bool RoadDebris::CurrentView(View* view) const {
   if (m_multiplayer) {
-    ZGEOM* camera = ZLWLevelController::FindNamed("MainCamera");
+    ZGEOM* camera = ZLWGameData::FindNamed("MainCamera");
     if (!camera) return false;
     *view = View{};
     view->camera = WorldPositionOf(camera);

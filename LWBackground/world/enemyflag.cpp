@@ -160,7 +160,7 @@ void EnemyFlag::OnInit() {
 void EnemyFlag::JoinFlagList() {
   ZEngineDataBase* database = EngineDataBase();
   ZROOM* root = database ? database->GetRootGroup() : nullptr;
-  auto* list = dynamic_cast<ZLIST*>(ZLWLevelController::FindNamed(ListName));
+  auto* list = dynamic_cast<ZLIST*>(ZLWGameData::FindNamed(ListName));
   if (!list && root) {
     list = dynamic_cast<ZLIST*>(root->CreateChild(ListName, "ZLIST", false, true));
     if (!list) return;
@@ -187,7 +187,7 @@ void EnemyFlag::ShowOnlyCurrentState() {
 void EnemyFlag::OnStart() {
   ZGEOM* owner = GetAttachedGeom();
   m_ownPosition = WorldPositionOf(owner);
-  m_osdObject = ZGEOM::RefOf(ZLWLevelController::FindNamed("ObjectDrawOSD"));
+  m_osdObject = ZGEOM::RefOf(ZLWGameData::FindNamed("ObjectDrawOSD"));
   UpdateMarker();
   if (LevelObjects::GetMissionVar(owner, m_flagName) != 0) SetState(0);
 }
@@ -393,7 +393,7 @@ void EnemyFlag::FlagRaised() {
   if (SysInterface && SysInterface->MultiplayerMode == 1) {
     MPObjectTeam record{m_raiser, m_state};
     ZMsgRecord<MPObjectTeam> scope(&record);
-    Send(ZLWLevelController::FindNamed("GameController"), "MSG_MP_MAPCONTROL", scope.Data());
+    Send(ZLWGameData::FindNamed("GameController"), "MSG_MP_MAPCONTROL", scope.Data());
     return;
   }
   RaisedInSinglePlayer();
@@ -421,8 +421,8 @@ void EnemyFlag::CompleteZone() {
   ZLWGameData* data = ZLWGameData::Get();
   if (data && data->DemoNumber == 3) controller->QuitLevel();
   const bool demo = CProfileStore::GetLong("DEMO2A") != 0 || CProfileStore::GetLong("DEMO7A") != 0;
-  Send(ZLWLevelController::FindNamed(demo ? "SubzoneCompletedMenuDemo" : "SubzoneCompletedMenu"),
-       "Msg_OpenWindow", 0);
+  Send(ZLWGameData::FindNamed(demo ? "SubzoneCompletedMenuDemo" : "SubzoneCompletedMenu"), "Msg_OpenWindow",
+       0);
   if (ZLWCheats::GodMode() != 1.0f) {
     CProfileStore::PutLong("CompletedGodMode", 1);
     ZLWCheats::GodMode() = 1.0f;

@@ -50,7 +50,7 @@ void StopFrameUpdates(ZEventBase* routine) {
   routine->SetEventMask(routine->GetEventMask() & ~u32(EVENT_FRAME));
 }
 
-ZGEOM* LevelControllerGeom() { return ZLWLevelController::FindNamed(ZLWLevelController::PublishedName); }
+ZGEOM* LevelControllerGeom() { return ZLWGameData::FindNamed(ZLWLevelController::PublishedName); }
 
 s32 GetMissionVar(ZGEOM* sender, const char* name) {
   ZGEOM* controller = LevelControllerGeom();

@@ -5,7 +5,6 @@
 
 #include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zlwgamedata.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -92,7 +91,7 @@ void OpenSewer::OpenMenu(u32 entranceRef) {
   if (ZGEOM* controller = LevelObjects::LevelControllerGeom())
     owner->SendMessage(controller, LevelObjects::Message("Msg_SaveHeroPosMat"), uword(entranceRef));
   // Without its menu the game would stay paused with nothing to resume it.
-  auto* menu = dynamic_cast<ZWINDOW*>(ZLWLevelController::FindNamed(MenuName));
+  auto* menu = dynamic_cast<ZWINDOW*>(ZLWGameData::FindNamed(MenuName));
   if (!menu || HasOpenWindow(menu->GetSystem())) return;
   if (ZEngineDataBase* database = EngineDataBase()) database->SetPaused(true);
   if (ZSoundDllBase* sound = EngineSoundModule()) sound->Pause(true);

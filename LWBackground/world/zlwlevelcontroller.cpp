@@ -285,7 +285,8 @@ void ZLWLevelController::OpenC08EGate() {
   for (const char* zone : {"C08A_Completed", "C08B_Completed", "C08C_Completed", "C08D_Completed"})
     done = done && GetMissionVar(zone) != 0;
   if (!done && !OptionSet(C08EGateOption)) return;
-  if (ZGEOM* gate = FindNamed("8E_GATE")) GetAttachedGeom()->SendMessage(gate, Message("Activate"), 0);
+  if (ZGEOM* gate = ZLWGameData::FindNamed("8E_GATE"))
+    GetAttachedGeom()->SendMessage(gate, Message("Activate"), 0);
 }
 
 void ZLWLevelController::HandOverCharisma(ZGameOSD* hud) {
@@ -415,23 +416,8 @@ void ZLWLevelController::SetMissionVarByMessage(uword data) {
 
 // Named objects ------------------------------------------------------------------------------------
 
-ZGEOM* ZLWLevelController::FindNamed(const char* name) {
-  ZEngineDataBase* database = EngineDataBase();
-  if (!database) return nullptr;
-  s32 ref = 0;
-  if (database->GetSceneCom()->GetLongValue(name, &ref) && ZGEOM::GeomOf(u32(ref)))
-    return ZGEOM::GeomOf(u32(ref));
-  ZGROUP* root = database->GetRootGroup();
-  if (!root) return nullptr;
-  for (ZBaseGeom* node = root->GetNode(); (root->GetNextChild(&node), node);) {
-    ZGEOM* geom = ZGEOM::GeomOf(database->RefFromNode(node));
-    if (geom && geom->GetName() && std::strcmp(geom->GetName(), name) == 0) return geom;
-  }
-  return nullptr;
-}
-
 void ZLWLevelController::ActivateNamed(const char* name, bool on) {
-  ZGEOM* geom = FindNamed(name);
+  ZGEOM* geom = ZLWGameData::FindNamed(name);
   if (!geom) return;
   if (on)
     geom->Activate();
@@ -446,7 +432,7 @@ bool ZLWLevelController::OptionSet(const ZOptionNumber& option) {
 }
 
 void ZLWLevelController::OpenWindow(const char* name) {
-  ZGEOM* window = FindNamed(name);
+  ZGEOM* window = ZLWGameData::FindNamed(name);
   if (!window) return;
   s32 status = 5;
   ZMsgRecord<s32> record(&status);

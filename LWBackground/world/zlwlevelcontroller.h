@@ -118,10 +118,6 @@ class ZLWLevelController : public ZRoutineBase {
   // The sewer entrance the hero comes out at; null in multiplayer or when none applies.
   ZGEOM* GetSewerController();
 
-  // The level's named objects: a reference published under the name, else the first geom of the
-  // name in the scene. Null when there is none.
-  static ZGEOM* FindNamed(const char* name);
-
   // Demo mode and the front end (zlwlevelcontrollerdemo.cpp).
   void StartMenu();
   void ToggleDemo();

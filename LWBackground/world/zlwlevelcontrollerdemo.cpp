@@ -63,7 +63,7 @@ void ZLWLevelController::ReleaseDemoActionMap() {
 
 void ZLWLevelController::ToggleDemo() {
   if (!IsMenuLevel() || m_demoNumber == FixedDemo) return;
-  auto* windows = dynamic_cast<ZWINDOWS*>(FindNamed("StartupZWindows"));
+  auto* windows = dynamic_cast<ZWINDOWS*>(ZLWGameData::FindNamed("StartupZWindows"));
   if (!windows) return;
   for (size_t open = windows->GetWindowStack().size(); open > 0; open--) windows->PopWindow();
   m_demoMode = m_demoMode ? 0 : 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LWBackground/lwcamera1.h"
+#include "LWBackground/zgameosd.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -28,6 +29,13 @@ class CrossHairDisplay : public ZOnScreenDisplay {
   std::vector<s32> modes;
 };
 
+// A HUD that shows its crosshair on the test's display, when it has one.
+class CrossHairHud : public ZGameOSD {
+ public:
+  ZOnScreenDisplay* GetDisplay() override { return display; }
+  CrossHairDisplay* display = nullptr;
+};
+
 // A helper whose hero, display and game camera are set by the test.
 class TestHelper : public ZCamHelper {
  public:
@@ -37,12 +45,16 @@ class TestHelper : public ZCamHelper {
   bool firstPerson = false;
   CrossHairDisplay* display = nullptr;
   LWCamera1* camera = nullptr;
+  CrossHairHud hud;
 
  protected:
   bool HeroDead() override { return dead; }
   s32 HeroWeaponKind() override { return weaponKind; }
   bool HeroFirstPerson() override { return firstPerson; }
-  ZOnScreenDisplay* Display() override { return display; }
+  ZPlayerHud* Hud() override {
+    hud.display = display;
+    return &hud;
+  }
   LWCamera1* GameCamera() override { return camera; }
 };
 

@@ -118,6 +118,8 @@ TEST_P(GameOSDRegistrationTest, TheHudRegistersUnderItsPlayerNumberOnly) {
   ZLWGameData* data = ZLWGameData::Get();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->GetGameOSD(player), GetParam().registered ? osd : nullptr);
+  // The floors below the HUD find the same object as what they tell it.
+  EXPECT_EQ(ZPlayerHud::OfPlayer(player), GetParam().registered ? static_cast<ZPlayerHud*>(osd) : nullptr);
   EXPECT_EQ(Occurrences(log.text(), "is not 0-3"), GetParam().registered ? 0 : 1) << log.text();
 }
 
@@ -286,6 +288,43 @@ TEST_F(GameOSDTest, ValuesAreClampedAndNegativeTimersStoredAsZero) {
   EXPECT_EQ(osd.GetHealthFraction(), 0.0f);
   osd.SetCharismaLevel(40);
   EXPECT_EQ(osd.GetCharismaLevel(), ZGameOSD::MaxCharismaLevel);
+}
+
+// What the characters and the cameras tell the HUD ------------------------------------------------
+
+TEST_F(GameOSDTest, TheCountsAndTheCrossHairTheFloorsBelowGiveReachTheDisplayWhenThereIsOne) {
+  ZPlayerHud& hud = osd;
+  EXPECT_TRUE(hud.HasDisplay());
+  hud.CountDeathStat1();
+  hud.CountDeathStat2();
+  hud.CountDeathStat3();
+  hud.CountHeroShot();
+  hud.AddStatValue(3);
+  hud.CountMedicKitUsed();
+  hud.CountHeroStat();
+  hud.SetCrossHairMode(5);
+  hud.SetCrossHairOffset(0.25f, -0.5f);
+  hud.SetFadeValue(0.4f);
+  const auto stats = [this] {
+    u32 values[ZOnScreenDisplay::StatCount];
+    osd.display.GetStats(values);
+    return std::vector<u32>(values, values + ZOnScreenDisplay::StatCount);
+  };
+  EXPECT_EQ(stats(), (std::vector<u32>{1, 1, 1, 0, 1, 3, 1, 1}));
+  EXPECT_EQ(osd.display.GetCrossHairMode(), 5);
+  EXPECT_EQ(osd.display.GetCrossHairOffset()[0], 0.25f);
+  EXPECT_EQ(osd.display.GetCrossHairOffset()[1], -0.5f);
+  EXPECT_FLOAT_EQ(osd.display.GetBloodFlash(), 0.4f);
+
+  osd.withDisplay = false;
+  EXPECT_FALSE(hud.HasDisplay());
+  hud.CountHeroShot();
+  hud.AddStatValue(2);
+  hud.SetCrossHairMode(7);
+  hud.SetFadeValue(0.4f);
+  EXPECT_EQ(stats(), (std::vector<u32>{1, 1, 1, 0, 1, 3, 1, 1}));
+  EXPECT_EQ(osd.display.GetCrossHairMode(), 5);
+  EXPECT_FLOAT_EQ(osd.display.GetBloodFlash(), 0.4f);
 }
 
 // Hints -------------------------------------------------------------------------------------------
