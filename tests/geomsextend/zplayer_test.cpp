@@ -187,7 +187,7 @@ TEST_F(PlayerTest, ANewPlayerStartsWithItsDefaults) {
 TEST_F(PlayerTest, TheTrackListIsMadeWithExistingRoutinesOnly) {
   delete root->FindChild(ZIKLNKOBJ::TrackListName);
   LogCapture log;
-  MakePlayer("Second");
+  MakePlayer("Second")->PreInit();
   auto* list = dynamic_cast<ZLIST*>(root->FindChild(ZIKLNKOBJ::TrackListName));
   ASSERT_NE(list, nullptr);
   int routines = 0;
