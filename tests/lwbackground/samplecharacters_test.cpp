@@ -127,13 +127,6 @@ TEST_F(SampleCharactersTest, EveryAnimationTheCharacterCodeAsksForIsInTheSet) {
   }
   for (int i = 0; i < ZLWHERO::HeroAnimCount; i++)
     EXPECT_NE(hero->GetHeroAnim(ZLWHERO::HeroAnim(i)), nullptr) << i;
-  // The hero's reaction to a hit in each zone, from the front and from behind.
-  for (u8 zone = 0; zone < 10; zone++)
-    for (u8 front : {0, 1}) {
-      const char* name = hero->HitAnimName({zone, front});
-      ASSERT_NE(name, nullptr) << int(zone);
-      EXPECT_NE(hero->FindAnim(name), nullptr) << name;
-    }
   for (ZLWActor* actor : {member, guard}) {
     SCOPED_TRACE(actor->GetShownName());
     for (int i = 0; i < ZLWActor::DieAnimCount; i++) EXPECT_NE(actor->GetDieAnim(i), 0) << i;

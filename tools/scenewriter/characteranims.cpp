@@ -311,15 +311,6 @@ const std::vector<Row>& Rows() {
         {"Hit_Torso_Front", Motion::HitFront, 0, 12},
         {"Hit_Torso_Back", Motion::HitBack, 0, 12},
         {"CC_Hit_Head_Front_01", Motion::HitFront, 0, 12},
-        // The hero's own hit reactions, by the names the player asks for a zone and side.
-        {"HitShoulderLeftFront", Motion::HitFront, 0, 12},
-        {"HitShoulderLeftBack", Motion::HitBack, 0, 12},
-        {"HitShoulderRightFront", Motion::HitFront, 0, 12},
-        {"HitShoulderRightBack", Motion::HitBack, 0, 12},
-        {"HitTorsoFront", Motion::HitFront, 0, 12},
-        {"HitTorsoBack", Motion::HitBack, 0, 12},
-        {"HitLegLeftFront", Motion::HitFront, 0, 12},
-        {"HitLegRightFront", Motion::HitFront, 0, 12},
         {"HitStunGun", Motion::HitFront, 0, 24},
         // Close combat and throwing.
         {"CC_Kick_01", Motion::Kick, 0, 15},
