@@ -29,7 +29,7 @@ ZEngineDataBase::ZEngineDataBase(const char* sceneName)
       m_movedNodes(&MovedNodeList::Get()),
       m_sceneList(SceneListRecords, SceneRecordWords) {
   // The seed passes the replay recorder, so a replayed run draws the same numbers.
-  if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadCycleCounter(ZSRC)), ZSRC);
+  if (SysInterface) SysInterface->SeedRandom(u32(SysInterface->ReadLogicCounter(ZSRC)), ZSRC);
   const char* name = m_sceneName.c_str();
   if (SuffixCompareNoCase(name, ".WLD") == 0 || SuffixCompareNoCase(name, ".WL2") == 0) m_worldFileScene = 1;
   m_localeTree = new LocaleTree();

@@ -37,14 +37,14 @@ constexpr float TurnAheadLimit = 0.5f;
 // Turn animations play starting at once.
 constexpr u32 TurnAnimFlags = LNKANIM_STARTNOW;
 
-// The routines of the list of tracked characters, by class name, with their priorities. No class
-// of the first name exists: it only gives the class-info warning.
+// The routines of the list of tracked characters, by class name, with their priorities. A range
+// notifier once stood first; no routine class of that kind exists, so asking for it only printed a
+// class-info warning in every level with a character.
 struct TrackListRoutine {
   const char* className;
   s32 priority;
 };
-constexpr TrackListRoutine TrackListRoutines[] = {{"ZLIST_RangeNotify", -1},
-                                                  {"ZLIST_SelectNotify", -1},
+constexpr TrackListRoutine TrackListRoutines[] = {{"ZLIST_SelectNotify", -1},
                                                   {"ZLIST_CheckVisible", -1},
                                                   {"ZLIST_ActionController", -1},
                                                   {"ZLIST_ActorCollision", 9999}};

@@ -6,7 +6,7 @@
 
 // CTimeSlice ---------------------------------------------------------------------------------------
 
-u32 CTimeSlice::Now() { return SysInterface ? u32(SysInterface->ReadCycleCounter(ZSRC)) : 0; }
+u32 CTimeSlice::Now() { return SysInterface ? u32(SysInterface->ReadLogicCounter(ZSRC)) : 0; }
 
 void CTimeSlice::Init(u32 budget, u32 maxSlices) {
   m_budget = budget;

@@ -19,8 +19,10 @@
 // re-entered next time. With the slice missing or disabled every step runs, whatever an earlier call
 // had done, so a half-done pass starts again from its first step and completes within the call.
 //
-// The cycle counter is read through the system interface (nanoseconds here); differences are taken in
-// unsigned 32-bit arithmetic, so a counter that wraps between two reads still measures right.
+// The counter is the system interface's logic counter (nanoseconds here): with a fixed frame step it
+// stands still within a frame, so no slice expires and every pass ends in the frame it began, as on a
+// machine fast enough for it. Differences are taken in unsigned 32-bit arithmetic, so a counter that
+// wraps between two reads still measures right.
 // Main thread only; contexts are built once by their owner and never saved.
 #pragma once
 

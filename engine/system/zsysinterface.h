@@ -319,6 +319,11 @@ class ZSysInterface {
     (void)file, (void)line;
     return 0;
   }
+  // The counter the game's own choices read (the frame's random seed, how long a slice of work may
+  // run): the cycle counter, or with a fixed frame step the fixed clock's time in nanoseconds, which
+  // stands still within a frame, so a run with a fixed step makes the same choices at any speed or
+  // load of the machine. A replay value as the cycle counter is.
+  s64 ReadLogicCounter(const char* file, int line);
   virtual void SetFixedTimeStep(bool on) { m_fixedTimeStep = on; }
 
   virtual bool InputDown(int input);

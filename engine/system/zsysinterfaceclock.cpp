@@ -16,6 +16,8 @@ constexpr double MaxUsedSeconds = 0.1;   // and every frame at most this after s
 constexpr float SmoothKeep = 0.7f;
 constexpr float SmoothTake = 0.3f;
 constexpr s32 SaveStateVersion = 2;
+// The rate of the counter the game's choices read with a fixed frame step: that of the cycle counter.
+constexpr double FixedClockCyclesPerSecond = 1e9;
 
 // Seconds to 1/1024 s. The count is a signed 32-bit number that wraps after about 24 days of
 // running; the wrap is taken modulo 2^32 rather than left to an out-of-range conversion.
@@ -42,6 +44,13 @@ s64 ZSysInterface::ReadFrameCounter() {
     m_usePerformanceCounter = 0;
   }
   return ReadCycleCounter(ZSRC);
+}
+
+s64 ZSysInterface::ReadLogicCounter(const char* file, int line) {
+  if (m_settings.fixedFrameStep <= 0.0) return ReadCycleCounter(file, line);
+  s64 value = std::llround(m_clockAccumulator * FixedClockCyclesPerSecond);
+  ReplayValue(&value, sizeof value, REPLAY_CYCLE_COUNTER, file, line);
+  return value;
 }
 
 void ZSysInterface::ResetFrameTimer() {

@@ -40,6 +40,8 @@ class TestSystem : public ScriptedRandom<ZSysInterfacePack> {
   void EnableDebugOptions() { m_debugOptions = 1.0f; }
   void SetTimersValue(float value) { m_timersValue = value; }
   void SetCyclesPerSecond(float rate) { m_cyclesPerSecond = rate; }
+  // Every frame this long, as the option "FixedFrameStep" makes it (0: measured).
+  void SetFixedFrameStep(double seconds) { m_settings.fixedFrameStep = seconds; }
   // The processor clock the platform reports (0: unknown).
   float GetProcessorMHz() override { return processorMHz; }
   float processorMHz = 0.0f;

@@ -182,6 +182,20 @@ TEST_F(PlayerTest, ANewPlayerStartsWithItsDefaults) {
   EXPECT_EQ(player->GetClassInfo()->GetParentName(), std::string("ZPlayerTest"));
 }
 
+// The first character of a scene makes the list of tracked characters with the routines it asks for,
+// each of a class that exists: a level with characters prints no class-info warning for them.
+TEST_F(PlayerTest, TheTrackListIsMadeWithExistingRoutinesOnly) {
+  delete root->FindChild(ZIKLNKOBJ::TrackListName);
+  LogCapture log;
+  MakePlayer("Second")->PreInit();
+  auto* list = dynamic_cast<ZLIST*>(root->FindChild(ZIKLNKOBJ::TrackListName));
+  ASSERT_NE(list, nullptr);
+  int routines = 0;
+  list->ForEachEvent([&routines](ZEventBase*) { return ++routines, true; });
+  EXPECT_EQ(routines, 4);
+  EXPECT_FALSE(log.Contains("Unable to get class info")) << log.text();
+}
+
 TEST_F(PlayerTest, ThePlayerClassIsAbstractAndTheTestPlayerIsNot) {
   EXPECT_EQ(ZPlayer_ClassInfo.GetFactory(), nullptr);
   EXPECT_EQ(ZPlayer_ClassInfo.GetTypeId(), 0x80200014u);

@@ -45,6 +45,17 @@ TEST_F(TimeSliceTest, ADisabledSliceNeverExpires) {
   EXPECT_TRUE(slice.Expired());
 }
 
+// With a fixed frame step the counter stands still within a frame: however long the machine takes, a
+// pass is never cut, so where a search ends does not depend on the machine's speed.
+TEST_F(TimeSliceTest, WithAFixedFrameStepASliceNeverExpiresWithinAFrame) {
+  system->SetFixedFrameStep(0.02);
+  NextRead(0);
+  CTimeSlice slice(1000, 60);
+  NextRead(50000);
+  EXPECT_FALSE(slice.Expired());
+  EXPECT_EQ(slice.GetSlicesUsed(), 0u);
+}
+
 struct WrapCase {
   u32 budget;
   bool expired;

@@ -151,8 +151,7 @@ TEST(SampleLevelPlayProgram, SpaceJumpsTheHeroWellOffTheFloor) {
 }
 
 // A tap of Control crouches the standing hero: once he has walked into the view, the picture differs
-// from that of the same run without the tap by far more than two runs alike differ (now and then by a
-// couple of pixels).
+// from that of the same run without the tap, where two runs alike give the same picture.
 TEST(SampleLevelPlayProgram, ATapOfControlCrouchesTheStandingHeroVisibly) {
   const std::string walk = Step(10, "down A") + Step(80, "up A") + Step(85, "down W") + Step(330, "up W");
   const std::string shot = Step(420, "tap Ctrl+F12");
@@ -164,9 +163,8 @@ TEST(SampleLevelPlayProgram, ATapOfControlCrouchesTheStandingHeroVisibly) {
                    c = crouched.Screenshot("pic0001.tga");
   ASSERT_FALSE(a.empty()) << standing.Output();
   ASSERT_FALSE(c.empty()) << crouched.Output();
-  const int alike = a.DifferingPixels(b, 8);
-  EXPECT_LE(alike, 8) << "two runs alike";
-  EXPECT_GT(a.DifferingPixels(c, 8), alike + 20) << "the crouching hero";
+  EXPECT_EQ(a.DifferingPixels(b), 0) << "two runs alike";
+  EXPECT_GT(a.DifferingPixels(c, 8), 20) << "the crouching hero";
 }
 
 }  // namespace

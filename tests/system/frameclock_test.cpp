@@ -2,6 +2,7 @@
 // steps, pauses, edge clearing, the timing state of save games and the random generator.
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
@@ -111,6 +112,35 @@ TEST_F(FrameClockTest, FixedFrameStepMakesEveryFrameOneStepLong) {
   Frame(1.0);
   EXPECT_NEAR(system->GetFrameDuration(), 0.05, 1e-7);
   EXPECT_NEAR(system->GetGameTime(), 0.15, 1e-7);
+}
+
+// The game's choices (the frame's random seed, a slice of work's counter) read the fixed clock with a
+// fixed frame step: whatever the machine's counter does between and within frames, a run seeds the
+// same numbers; without the step they read the machine's counter.
+TEST_F(FrameClockTest, WithAFixedFrameStepTheGamesChoicesReadTheFixedClockNotTheMachine) {
+  const s64 before = system->ReadLogicCounter(ZSRC);
+  FakeClock::Advance(0.5);
+  EXPECT_NEAR(double(system->ReadLogicCounter(ZSRC) - before), 0.5e9, 1e6) << "measured: the machine's";
+
+  system->SetOption("FixedFrameStep", "0.02");
+  system->ReadOptions();
+  auto seedsOfARun = [this](const std::vector<double>& wallSeconds) {
+    system->ResetTime();
+    std::vector<u32> seeds;
+    for (double wall : wallSeconds) {
+      Frame(wall);
+      const s64 counter = system->ReadLogicCounter(ZSRC);
+      FakeClock::Advance(wall);
+      EXPECT_EQ(system->ReadLogicCounter(ZSRC), counter) << "stands still within the frame";
+      system->ReplayInputState(ZSRC);
+      seeds.push_back(system->m_randomSeed);
+    }
+    return seeds;
+  };
+  const std::vector<u32> fast = seedsOfARun({0.001, 0.001, 0.001}), slow = seedsOfARun({5.0, 0.3, 2.0});
+  EXPECT_EQ(fast, slow);
+  EXPECT_NE(fast[0], fast[1]) << "each frame seeds anew";
+  EXPECT_NE(fast[1], fast[2]);
 }
 
 TEST_F(FrameClockTest, FixedFrameStepOutsideItsRangeIsLoggedAndLeavesTheMeasuredClock) {

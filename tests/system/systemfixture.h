@@ -83,6 +83,7 @@ class TestSystem : public ZSysInterfaceWintel {
   using ZSysInterfaceWintel::m_texturePath;
   using ZSysInterfaceWintel::m_timeDelta;
   using ZSysInterfaceWintel::m_timeOffset;
+  using ZSysInterfaceWintel::ReplayInputState;
 };
 
 // Log channel, memory system, file system, input system and the system interface on a fake clock.

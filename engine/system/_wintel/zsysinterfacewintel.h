@@ -78,7 +78,7 @@ class ZSysInterfaceWintel : public ZSysInterfacePack {
   // Calls the module's exported "NotifyDestroy" when the module lives in a library of its own.
   void CallNotifyDestroy(ZDllBase* module);
   // Passes the frame's input state through the replay recorder and seeds the random generator
-  // from the cycle counter.
+  // from the logic counter (the cycle counter, or the fixed clock with a fixed frame step).
   void ReplayInputState(const char* file, int line);
   // The replay (zsysinterfacewintelreplay.cpp): "PlayFile" plays a recording back, else
   // "RecordFile" records one.

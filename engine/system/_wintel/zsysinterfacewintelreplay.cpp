@@ -5,7 +5,7 @@
 #include "engine/system/zsysreplacefile.h"
 
 void ZSysInterfaceWintel::ReplayInputState(const char* file, int line) {
-  SeedRandom(u32(ReadCycleCounter(file, line)), file, line);
+  SeedRandom(u32(ReadLogicCounter(file, line)), file, line);
   ReplayValue(m_keys, sizeof m_keys, REPLAY_KEYS, file, line);
   ReplayValue(m_inputs, sizeof m_inputs, REPLAY_INPUTS, file, line);
   ReplayValue(&m_wheelStep, sizeof m_wheelStep, REPLAY_WHEEL_STEP, file, line);

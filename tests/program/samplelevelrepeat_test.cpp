@@ -1,0 +1,88 @@
+// Two runs of the sample level with the same input script and a fixed frame step are the same run:
+// the same pictures and the same log, line for line, whatever else the machine is doing. A scripted
+// player can then be written against one run and hold in every other.
+//
+// The run walks the hero through the hall into the yard behind the game camera, turns the view with
+// the mouse, and fights guard A there (he fires at the hero, the hero punches him), while the squad
+// member follows; places are printed along the way, so the log shows where any run went another way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplelevel.h"
+
+namespace {
+
+// The frames of the screenshots: in the hall, after the mouse turned the view, in the fight, after it.
+constexpr int RepeatShots[] = {150, 330, 700, 950};
+constexpr int RepeatEndFrame = 960;
+
+std::string RepeatScript() {
+  std::vector<std::pair<int, std::string>> steps = {{10, "down A"},     {80, "up A"},        {85, "down W"},
+                                                    {200, "move 40 0"}, {260, "move -40 0"}, {600, "up W"}};
+  for (int frame = 610; frame < 900; frame += 15)
+    steps.insert(steps.end(), {{frame, "down Q"}, {frame + 2, "up Q"}});
+  for (int frame : RepeatShots)
+    steps.insert(steps.end(), {{frame - 1, "console Dir 2"}, {frame, "tap Ctrl+F12"}});
+  // The reader wants the lines in the order of their frames.
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string script;
+  for (const auto& [frame, action] : steps) script += ProgramRun::Step(frame, action);
+  return script;
+}
+
+void RunRepeatLevel(ProgramRun& run) {
+  run.Scene(SampleLevel::Name)
+      .Script(RepeatScript())
+      .Option("EnableConsole")
+      .Option("AutoExit " + std::to_string((RepeatEndFrame + 0.5) * ProgramRun::FrameStep))
+      .HangGuard(900);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+}
+
+// The log with the run's own folder (in the command line and the paths it printed) taken out.
+std::string LogOfRun(const ProgramRun& run) {
+  std::string log = run.Output();
+  const std::string folder = run.File("");
+  std::string backslashed = folder;
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
+  for (const std::string& path : {folder, backslashed})
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at))
+      log.replace(at, path.size(), "<run>");
+  return log;
+}
+
+// The first line in which the logs differ, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+  return "\n  first: " + a.substr(start, a.find('\n', at) - start) +
+         "\n  second: " + b.substr(start, b.find('\n', at) - start);
+}
+
+TEST(SampleLevelRepeatProgram, TwoRunsOfTheSameScriptShowAndLogTheSame) {
+  ProgramRun first, second;
+  RunRepeatLevel(first);
+  RunRepeatLevel(second);
+  if (HasFatalFailure()) return;
+  for (size_t i = 0; i < std::size(RepeatShots); ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "pic%04zu.tga", i + 1);
+    const TgaPicture a = first.Screenshot(name), b = second.Screenshot(name);
+    ASSERT_FALSE(a.empty()) << name << first.Output();
+    EXPECT_EQ(a.DifferingPixels(b), 0) << "the picture at frame " << RepeatShots[i];
+  }
+  const std::string a = LogOfRun(first), b = LogOfRun(second);
+  EXPECT_TRUE(a == b) << FirstDifference(a, b);
+  EXPECT_GT(first.OutputCount("ZGROUP::HeroPlace ["), 3) << "the places were printed";
+}
+
+}  // namespace
