@@ -293,7 +293,7 @@ void ZLWHERO::Respawn() {
   }
   if (m_multiplayer) {
     GiveMultiplayerInventory();
-    if (ZLWGameData* data = ZLWGameData::Get())
+    if (ZLWGameData::Get())
       for (int player = 0; player < MaxPlayers; player++)
         if (ZPlayerHud* osd = ZPlayerHud::OfPlayer(player)) osd->RemoveSquadIcon(this);
   }

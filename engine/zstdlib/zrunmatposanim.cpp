@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -145,9 +146,11 @@ float ZRunMatPosAnim::FrameAt(ZTime now, bool* finished) const {
     *finished = true;
     return m_frameEnd;
   }
-  s32 range = s32((m_frameEnd - m_frameStart) * 1024.0f);
-  if (range == 0) return m_frameStart;
-  double frame = m_frameStart + std::fmod(position - start, double(range)) / 1024.0;
+  // Whole 1/1024 frames; a damaged chunk's frames may span more than a count of them can hold, and
+  // such a range plays its start frame as an empty one does.
+  const double range = std::trunc(double((m_frameEnd - m_frameStart) * 1024.0f));
+  if (range == 0.0 || !(std::fabs(range) <= double(INT32_MAX))) return m_frameStart;
+  double frame = m_frameStart + std::fmod(position - start, range) / 1024.0;
   return float(std::clamp(frame, double(std::min(m_frameStart, m_frameEnd)),
                           double(std::max(m_frameStart, m_frameEnd))));
 }

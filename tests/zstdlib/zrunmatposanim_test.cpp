@@ -114,6 +114,20 @@ TEST_F(MatPosTest, PlaysAtThirtyFramesPerSecondOnceAndLooping) {
   }
 }
 
+// Damaged frame numbers may span more 1/1024 frames than a count holds: the loop then plays its
+// start frame instead of converting an out-of-range count.
+TEST_F(MatPosTest, AFrameRangeTooLongToCountPlaysItsStartFrame) {
+  const std::vector<ZQuat> still = {{0, 0, 0, 1}, {0, 0, 0, 1}};
+  for (s32 last : {1 << 28, -(1 << 28)}) {
+    SCOPED_TRACE(last);
+    std::vector<u8> chunk = MakeChunk({0, 1}, {{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 0.0f}}, still, 0, last);
+    player.Start(chunk.data(), 0, true, 30.0f);
+    ZMat3 matrix;
+    ZVec3 position;
+    EXPECT_FLOAT_EQ(player.GetMatPos(512, &matrix, &position), 0.0f);
+  }
+}
+
 TEST_F(MatPosTest, FramesPerKeyAndRotationKeys) {
   ZQuat turned = QuatAxisAngle({0, 1, 0}, MathHalfPi);
   std::vector<u8> chunk =
