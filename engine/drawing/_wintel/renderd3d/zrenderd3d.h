@@ -71,6 +71,10 @@ class ZRenderD3D : public ZRenderWintel {
   static constexpr u32 WeatherVertexSize = 68;
   static constexpr u32 SkinVertexSize = 52;
   static constexpr u32 WhiteTextureId = 2048;  // like 0: untextured drawing
+  // Indices 0, 1, 2, ... for user primitives drawn from their first vertex on, in order; the table
+  // holds InOrderIndexCount of them.
+  static constexpr int InOrderIndexCount = 256;
+  static const u16* InOrderIndices();
 
   // Takes the shared draw base (made by the first window). May throw ZExceptionRender.
   ZRenderD3D(void* instance, PWindow* parentWindow);

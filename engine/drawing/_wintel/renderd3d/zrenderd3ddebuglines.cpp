@@ -1,6 +1,5 @@
 // ZRenderD3D: the debug line pass, drawn after a view's passes over the scene it drew.
 #include <algorithm>
-#include <array>
 
 #include "engine/drawing/_wintel/renderd3d/zd3dstatecache.h"
 #include "engine/drawing/_wintel/renderd3d/zrenderd3d.h"
@@ -8,14 +7,7 @@
 namespace {
 
 // Lines a batch holds: the user vertex buffer takes a few hundred vertices at a time.
-constexpr int BatchVertices = 256;
-
-constexpr std::array<u16, BatchVertices> MakeLineIndices() {
-  std::array<u16, BatchVertices> indices{};
-  for (int i = 0; i < BatchVertices; ++i) indices[size_t(i)] = u16(i);
-  return indices;
-}
-constexpr std::array<u16, BatchVertices> LineIndices = MakeLineIndices();
+constexpr int BatchVertices = ZRenderD3D::InOrderIndexCount;
 
 }  // namespace
 
@@ -33,7 +25,7 @@ void ZRenderD3D::DrawDebugLines(const ZUserVertex* vertices, int vertexCount, co
   SetProjection(&projection);
   for (int first = 0; first < vertexCount; first += BatchVertices) {
     const int count = std::min(BatchVertices, vertexCount - first);
-    DrawUserPrimitive(USERPRIM_LINE_LIST, vertices + first, count, LineIndices.data(), count);
+    DrawUserPrimitive(USERPRIM_LINE_LIST, vertices + first, count, InOrderIndices(), count);
   }
   SetProjection(nullptr);
   SetView(nullptr);

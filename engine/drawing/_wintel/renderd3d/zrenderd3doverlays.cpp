@@ -56,12 +56,8 @@ constexpr float TimerScale = 0.5f;  // clip units per 60 Hz frame
 constexpr int MemoryMapColumns = 64;
 
 // Lines are drawn from vertex 0 on, in order.
-constexpr std::array<u16, FrameRateRing> MakeLineIndices() {
-  std::array<u16, FrameRateRing> indices{};
-  for (int i = 0; i < FrameRateRing; ++i) indices[size_t(i)] = u16(i);
-  return indices;
-}
-constexpr std::array<u16, FrameRateRing> LineIndices = MakeLineIndices();
+static_assert(FrameRateRing <= ZRenderD3D::InOrderIndexCount &&
+              ZCounter::HistoryFrames <= ZRenderD3D::InOrderIndexCount);
 
 ZUserVertex LinePoint(float x, float y, float depth, u32 colour) {
   return {x, y, depth, {}, colour, 0.0f, 0.0f};
@@ -87,6 +83,15 @@ int GroupOf(u8 mask) {
 }
 
 }  // namespace
+
+const u16* ZRenderD3D::InOrderIndices() {
+  static constexpr std::array<u16, InOrderIndexCount> indices = [] {
+    std::array<u16, InOrderIndexCount> table{};
+    for (int i = 0; i < InOrderIndexCount; ++i) table[size_t(i)] = u16(i);
+    return table;
+  }();
+  return indices.data();
+}
 
 // Common states ------------------------------------------------------------------------------------
 
@@ -292,7 +297,7 @@ void ZRenderD3D::DrawFrameRateGraph() {
     float y = line < 4 ? -1.0f + float(line) / 16.0f : -0.85f;
     u32 colour = line < 4 ? FrameRateGridColour : FrameRateSixtyColour;
     ZUserVertex ends[2] = {LinePoint(FrameRateLeft, y, 1.0f, colour), LinePoint(1.0f, y, 1.0f, colour)};
-    DrawUserPrimitive(USERPRIM_LINE_STRIP, ends, 2, LineIndices.data(), 2);
+    DrawUserPrimitive(USERPRIM_LINE_STRIP, ends, 2, InOrderIndices(), 2);
   }
   ZUserVertex curve[FrameRateRing];
   for (int k = 0; k < FrameRateRing; ++k) {
@@ -300,7 +305,7 @@ void ZRenderD3D::DrawFrameRateGraph() {
     curve[k] = LinePoint(FrameRateLeft + float(k) * FrameRateStep, float(rate) * FrameRateScale - 1.0f, 1.0f,
                          FrameRateCurveColour);
   }
-  DrawUserPrimitive(USERPRIM_LINE_STRIP, curve, FrameRateRing, LineIndices.data(), FrameRateRing);
+  DrawUserPrimitive(USERPRIM_LINE_STRIP, curve, FrameRateRing, InOrderIndices(), FrameRateRing);
 }
 
 // Timer graph --------------------------------------------------------------------------------------
@@ -315,7 +320,7 @@ void ZRenderD3D::DrawTimerGraph() {
     grid[(i - 1) * 2] = LinePoint(-1.0f, y, OverlayDepth, 0x00FFFFFF);
     grid[(i - 1) * 2 + 1] = LinePoint(-0.5f, y, OverlayDepth, 0xFFFFFFFF);
   }
-  DrawUserPrimitive(USERPRIM_LINE_LIST, grid, 8, LineIndices.data(), 8);
+  DrawUserPrimitive(USERPRIM_LINE_LIST, grid, 8, InOrderIndices(), 8);
   float cyclesPerFrame = SysInterface ? SysInterface->GetCyclesPerSecond() / 60.0f : 0.0f;
   // Without a measured clock no sample can be scaled.
   if (cyclesPerFrame > 0.0f) {
@@ -342,7 +347,7 @@ bool ZRenderD3D::DrawTimerGroup(int group, float cyclesPerFrame) {
   ZUserVertex curve[ZCounter::HistoryFrames];
   for (int k = 0; k < ZCounter::HistoryFrames; ++k)
     curve[k] = LinePoint(float(k) * TimerStep - 1.0f, sums[k] * TimerScale - 1.0f, OverlayDepth, colour);
-  DrawUserPrimitive(USERPRIM_LINE_STRIP, curve, ZCounter::HistoryFrames, LineIndices.data(),
+  DrawUserPrimitive(USERPRIM_LINE_STRIP, curve, ZCounter::HistoryFrames, InOrderIndices(),
                     ZCounter::HistoryFrames);
   return true;
 }
