@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,19 +42,15 @@ std::string CaseName(int characters) { return "LevelLogic/" + std::to_string(cha
 
 class CrowdRun {
  public:
-  // Writes the level once for each crowd.
-  bool Start(std::string* error) {
-    for (int characters : Crowds) {
-      if (!SampleLevel::Write(Folder(characters), characters - NamedCharacters))
-        return Fail(error, "could not write the level");
-    }
-    return true;
-  }
-
-  // Runs the engine on the crowd's level, the fight started, unless it runs there already.
+  // Runs the engine on the crowd's level (written first), the fight started, unless it runs there
+  // already.
   bool Enter(int characters, std::string* error) {
     if (characters == m_characters) return true;
     m_characters = 0;
+    // Written when first entered: the writer takes long over the largest crowd.
+    if (!std::filesystem::exists(Folder(characters)) &&
+        !SampleLevel::Write(Folder(characters), characters - NamedCharacters))
+      return Fail(error, "could not write the level");
     if (!m_engine.Load(Folder(characters), SampleLevel::Name, Options))
       return Fail(error, "the engine did not come up");
     if (!m_engine.Frame()) return Fail(error, "the engine stopped at the first frame");
@@ -67,11 +64,18 @@ class CrowdRun {
     return true;
   }
 
-  // One frame of game logic, not drawn.
-  bool LogicFrame() { return m_engine.Frame(false); }
+  // One frame of game logic, not drawn. It counts as a frame as a drawn one does: the characters'
+  // bone modifiers run once a counted frame and log a second run within one.
+  bool LogicFrame() {
+    if (!m_engine.Frame(false)) return false;
+    SysInterface->CountRenderedFrame();
+    return true;
+  }
 
  private:
-  std::string Folder(int characters) const { return m_projects.Path() + "/crowd" + std::to_string(characters); }
+  std::string Folder(int characters) const {
+    return m_projects.Path() + "/crowd" + std::to_string(characters);
+  }
 
   static ZGEOM* Find(const char* path) {
     ZEngineDataBase* database = EngineDataBase();
@@ -89,7 +93,8 @@ class CrowdRun {
   // Puts the hero beside guard A's first patrol point and plays until the guard fires.
   bool StartFight(std::string* error) {
     const int full = GuardRounds();
-    if (full <= 0) return Fail(error, "guard A or its loaded rifle is missing");
+    // A level past the engine's fixed limits (scripts, actors) is refused as it loads: the log says why.
+    if (full <= 0) return Fail(error, "guard A or its loaded rifle is missing (is the level loaded?)");
     const SampleLevel::Marker& marker = SampleLevel::Markers[0];
     const ZVec3 at = marker.room + marker.at + ZVec3{100, 0, 0};
     const std::string go = "Goto " + std::to_string(int(at.x)) + "," + std::to_string(int(at.y)) + "," +
@@ -117,13 +122,7 @@ CrowdRun* g_run = nullptr;
 std::string g_error;
 
 void LevelLogic(benchmark::State& state, int characters) {
-  if (!g_run && g_error.empty()) {
-    g_run = new CrowdRun();
-    if (!g_run->Start(&g_error)) {
-      delete g_run;
-      g_run = nullptr;
-    }
-  }
+  if (!g_run && g_error.empty()) g_run = new CrowdRun();
   if (g_run && !g_run->Enter(characters, &g_error)) {
     delete g_run;
     g_run = nullptr;
