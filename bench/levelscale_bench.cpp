@@ -31,7 +31,8 @@ namespace {
 constexpr int Crowds[] = {8, 32, 128, 512};
 // The characters every level has: the squad member and guards A and B.
 constexpr int NamedCharacters = 3;
-constexpr int FramesPerRun = 20;
+// A second of game time at the fixed step: every run holds the same two looks of each guard.
+constexpr int FramesPerRun = 50;
 constexpr int WarmUpFrames = 30;
 // At 50 frames a second, the longest wait for guard A's first shot once the hero stands by it.
 constexpr int FightFrames = 1500;
