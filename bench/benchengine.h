@@ -68,9 +68,9 @@ class BenchEngine {
     return true;
   }
 
-  // One engine frame; false when the engine stopped.
-  bool Frame() {
-    if (!SysInterface->EngineStep(1, 1)) {
+  // One engine frame, drawn unless told otherwise; false when the engine stopped.
+  bool Frame(bool draw = true) {
+    if (!SysInterface->EngineStep(1, draw ? 1 : 0)) {
       m_running = false;
       return false;
     }

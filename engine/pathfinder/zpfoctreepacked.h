@@ -80,8 +80,16 @@ struct ZPfSearchNode {
   ZPfCell cell;     // at coarse levels the node's origin cell
   float cost;       // estimated total cost; ZPfOctreePacked::UntouchedCost when untouched
   u16 predecessor;  // through a pathway: its traversal record
-  u16 next, previous;
-  u8 flags;  // bit 0: reached through a pathway
+  u16 openSlot;     // its entry in the open list while it is there
+  u8 flags;         // bit 0: reached through a pathway
+};
+
+// An entry of a search's open list (a binary heap, zpfoctreesearch.cpp): the node's cost, and a stamp
+// that orders nodes of equal cost.
+struct ZPfOpenEntry {
+  float cost;
+  s32 stamp;
+  u16 node;
 };
 
 // A pathway taken by a fine search.
@@ -142,6 +150,10 @@ class ZPfOctreePacked {
   u16 poolCounter = 0;
   ZPfTraversal traversals[TraversalCapacity] = {};
   int traversalCount = 0;
+  // The open list of the search under way (kept here, as the pool is, while a search is resumed in
+  // a later slice) and the last stamp it gave.
+  std::vector<ZPfOpenEntry> openList;
+  s32 openStamp = 0;
 
   // The grid ----------------------------------------------------------------------------------------
   int NumLevels() const { return m_levels; }

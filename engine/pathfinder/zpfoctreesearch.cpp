@@ -5,8 +5,8 @@
 // component the first time it is reached (the block's base in its bookkeeping word), at the cell
 // level a leaf takes 64 (the base in its fine-base word). Corridor marks (CorridorMark in the
 // bookkeeping word) overwrite the bases of a level once its search is done; the next level reads only
-// them. The open list is a doubly linked list of pool nodes in cost order whose head is the node
-// being expanded.
+// them. The open list is a binary heap of pool nodes by cost beside the head, the node being
+// expanded.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -43,61 +43,82 @@ float Manhattan(const ZPfCell& a, const ZPfCell& b) {
   return float(std::abs(int(a.x) - int(b.x)) + std::abs(int(a.y) - int(b.y)) + std::abs(int(a.z) - int(b.z)));
 }
 
-// The open list over the pool.
+// The open list over the pool: the nodes waiting to be expanded, but the head (the node being
+// expanded), in a binary heap by cost. Nodes of equal cost come out in the order a list kept sorted by
+// cost would give them: a node new to the list before the nodes of its cost already there, a node
+// whose cost dropped after them. Each entry's stamp keeps that order (new nodes count down, lowered
+// ones up), so which of equal routes the search takes does not depend on the heap's shape.
 class OpenList {
  public:
-  explicit OpenList(ZPfOctreePacked& tree) : m_tree(tree) {}
+  explicit OpenList(ZPfOctreePacked& tree) : m_tree(tree), m_heap(tree.openList) {}
 
-  // The single node of a new list.
+  // The head of a new list, alone in it.
   void Start(u16 index) {
-    ZPfSearchNode& node = Node(index);
-    node.next = node.previous = 0;
-    node.flags |= InOpenList;
+    m_heap.clear();
+    m_tree.openStamp = 0;
+    Node(index).flags |= InOpenList;
   }
-  // A node whose cost dropped goes into the list behind the head: a node new to the list after every
-  // node of lower cost, a node already there forward past every node of higher cost.
+  // A node whose cost dropped goes into the list, or moves within it, at its new cost.
   void Offer(u16 head, u16 index) {
     if (index == head) return;
-    if (Node(index).flags & InOpenList) return MoveForward(head, index);
-    u16 before = head;
-    for (u16 next = Node(head).next; next && Node(next).cost < Node(index).cost; next = Node(next).next)
-      before = next;
-    InsertAfter(before, index);
+    ZPfSearchNode& node = Node(index);
+    const u32 slot = node.openSlot;
+    if ((node.flags & InOpenList) && slot < m_heap.size() && m_heap[slot].node == index) {
+      m_heap[slot].cost = node.cost;
+      m_heap[slot].stamp = ++m_tree.openStamp;
+      return SiftUp(slot);
+    }
+    node.flags |= InOpenList;
+    m_heap.push_back({node.cost, -++m_tree.openStamp, index});
+    SiftUp(u32(m_heap.size() - 1));
   }
   // The head leaves the list; answers the next head (0: the list is empty).
   u16 Pop(u16 head) {
-    u16 next = Node(head).next;
-    Unlink(head);
+    Node(head).flags &= u8(~InOpenList);
+    if (m_heap.empty()) return 0;
+    const u16 next = m_heap.front().node;
+    m_heap.front() = m_heap.back();
+    m_heap.pop_back();
+    if (!m_heap.empty()) SiftDown(0);
     return next;
   }
 
  private:
   ZPfSearchNode& Node(u16 index) { return m_tree.PoolNode(index); }
 
-  void MoveForward(u16 head, u16 index) {
-    u16 before = Node(index).previous;
-    while (before && before != head && Node(before).cost > Node(index).cost) before = Node(before).previous;
-    if (!before || before == Node(index).previous) return;
-    Unlink(index);
-    InsertAfter(before, index);
+  static bool Before(const ZPfOpenEntry& a, const ZPfOpenEntry& b) {
+    return a.cost < b.cost || (a.cost == b.cost && a.stamp < b.stamp);
   }
-  void InsertAfter(u16 before, u16 index) {
-    ZPfSearchNode& node = Node(index);
-    node.previous = before;
-    node.next = Node(before).next;
-    if (node.next) Node(node.next).previous = index;
-    Node(before).next = index;
-    node.flags |= InOpenList;
+  void Place(u32 slot, const ZPfOpenEntry& entry) {
+    m_heap[slot] = entry;
+    Node(entry.node).openSlot = u16(slot);
   }
-  void Unlink(u16 index) {
-    ZPfSearchNode& node = Node(index);
-    if (node.previous) Node(node.previous).next = node.next;
-    if (node.next) Node(node.next).previous = node.previous;
-    node.next = node.previous = 0;
-    node.flags &= u8(~InOpenList);
+  void SiftUp(u32 slot) {
+    const ZPfOpenEntry entry = m_heap[slot];
+    while (slot > 0) {
+      const u32 parent = (slot - 1) / 2;
+      if (!Before(entry, m_heap[parent])) break;
+      Place(slot, m_heap[parent]);
+      slot = parent;
+    }
+    Place(slot, entry);
+  }
+  void SiftDown(u32 slot) {
+    const ZPfOpenEntry entry = m_heap[slot];
+    const u32 size = u32(m_heap.size());
+    for (;;) {
+      u32 child = 2 * slot + 1;
+      if (child >= size) break;
+      if (child + 1 < size && Before(m_heap[child + 1], m_heap[child])) ++child;
+      if (!Before(m_heap[child], entry)) break;
+      Place(slot, m_heap[child]);
+      slot = child;
+    }
+    Place(slot, entry);
   }
 
   ZPfOctreePacked& m_tree;
+  std::vector<ZPfOpenEntry>& m_heap;
 };
 
 // What a coarse search works on: the tree, its level and the start's node, the estimate's target.

@@ -275,6 +275,68 @@ TEST_F(SearchTest, ASearchOverTwentyThousandPoolEntriesLogsTheCountAndStillAnswe
   ExpectOnWalkableCells(writer, *path);
 }
 
+// Among routes of equal cost the search always takes the same one: the order it expands nodes of
+// equal cost in is part of its answer. 40 x 40 cells with a pillar every third cell and a wall across
+// the middle open at two ends, so most searches meet ties at every step; each row pins the path's
+// vertices (x, z) and the pool entries the search took.
+struct PathChoice {
+  const char* name;
+  float startX, startY, goalX, goalY;
+  const char* vertices;
+  int poolUsed;
+};
+
+void PrintTo(const PathChoice& row, std::ostream* out) { *out << row.name; }
+
+class PathChoiceTest : public SearchTest, public ::testing::WithParamInterface<PathChoice> {
+ protected:
+  static PathfinderWriter Pillars() {
+    PathfinderWriter writer = FlatGrid(40, 40);
+    writer.Fill(0, 0, 0, 40, 40, 1);
+    for (int y = 1; y < 40; y += 3)
+      for (int x = 1; x < 40; x += 3) writer.Set(x, y, 0, 0);
+    writer.Fill(3, 20, 0, 37, 21, 1, 0);
+    return writer;
+  }
+  static std::string Vertices(const ZPfPath& path) {
+    std::string text;
+    for (s32 v = 0; v < path.count; ++v) {
+      const ZVec3& at = path.vertices[v].position;
+      text += (v ? " " : "") + std::to_string(int(std::lround(at.x))) + "," +
+              std::to_string(int(std::lround(at.z)));
+    }
+    return text;
+  }
+};
+
+TEST_P(PathChoiceTest, AmongEqualRoutesTheSearchTakesTheSameOne) {
+  const PathChoice& row = GetParam();
+  auto tree = LoadWithPool(Pillars(), 60000);
+  PathPtr path = Search(*tree, At(row.startX, row.startY), At(row.goalX, row.goalY));
+  ASSERT_NE(path, nullptr) << log.text();
+  EXPECT_EQ(Vertices(*path), row.vertices);
+  EXPECT_EQ(tree->poolCounter, row.poolUsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pillars, PathChoiceTest,
+    ::testing::Values(
+        PathChoice{"AcrossTheWallsLeftEnd", 5.5f, 5.5f, 8.5f, 35.5f,
+                   "550,550 350,650 250,2350 850,2450 850,3550", 794},
+        PathChoice{"AcrossTheWallsRightEnd", 33.5f, 2.5f, 30.5f, 38.5f,
+                   "3350,250 3550,350 3850,750 3850,2150 3550,2150 3550,2350 3050,2450 3050,3850", 861},
+        PathChoice{"Diagonal", 0.5f, 0.5f, 17.5f, 17.5f, "50,50 150,350 250,350 550,650 1750,650 1750,1750",
+                   732},
+        PathChoice{"AlongARowOfPillars", 0.5f, 1.5f, 39.5f, 1.5f, "50,150 150,50 3850,50 3950,150", 661},
+        PathChoice{"CornerToCorner", 0.5f, 0.5f, 39.5f, 39.5f,
+                   "50,50 150,350 250,350 550,650 850,650 1550,1450 1750,1550 2050,1850 3850,1850 3950,3950",
+                   1133},
+        PathChoice{"BackAcross", 38.5f, 36.5f, 2.5f, 3.5f,
+                   "3850,3650 3650,3550 3350,3250 2950,3250 2850,2950 2650,2850 2350,2450 2050,2250 "
+                   "1950,2150 250,2150 250,350",
+                   1133}),
+    [](const ::testing::TestParamInfo<PathChoice>& info) { return std::string(info.param.name); });
+
 TEST_F(SearchTest, AnExhaustedPoolFindsNoPath) {
   auto tree = LoadWithPool(WallGrid(), 100);
   EXPECT_EQ(Search(*tree, At(2.5f, 2.5f), At(13.5f, 2.5f)), nullptr);

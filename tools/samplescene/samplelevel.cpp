@@ -1,5 +1,6 @@
 #include "tools/samplescene/samplelevel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -240,7 +241,8 @@ struct Level {
   int camera = -1, door = -1, doorLinks = -1, kitTemplate = -1, kit = -1, exitBox = -1;
   int script = -1, squaddie = -1, heroIndex = -1;
   std::vector<int> lamps;
-  ActorWriter::GuardPlaced guards[2] = {};
+  // Guards A and B first, then the crowd's.
+  std::vector<ActorWriter::GuardPlaced> guards;
   ActorWriter::Kit characters;
   SampleLevelSound::Given sounds;
   // The window the level script opens once the objective is met.
@@ -339,7 +341,7 @@ struct Level {
   }
 
   // The characters, their armoury, the ammunition and the level's script, after the walkable space.
-  void AddCharacters(const std::vector<u8>& animDirectory) {
+  void AddCharacters(const std::vector<u8>& animDirectory, int moreGuards) {
     const int group = scene.Add(SampleLevel::CharactersName, GEOMTYPE_ZGROUP);
     characters = ActorWriter::WriteKit(scene, p.prims, animDirectory, SampleLevel::RoleTextures, group);
     characters.soundSet = s32(sounds.characters);
@@ -349,13 +351,18 @@ struct Level {
     // It joins the hero's squad at the start and obeys the squad orders.
     SampleSquadScript::Add(scene, characters, squaddie);
     const SampleLevel::Marker* marker = SampleLevel::Markers;
-    int n = 0;
     for (auto [name, at] : {std::pair{SampleLevelScript::GuardA, SampleLevel::GuardAAt},
                             std::pair{SampleLevelScript::GuardB, SampleLevel::GuardBAt}}) {
-      guards[n++] =
-          ActorWriter::Guard(scene, characters, group, name, at, marker[0].name,
-                             marker[0].room + marker[0].at, marker[1].name, marker[1].room + marker[1].at);
+      guards.push_back(ActorWriter::Guard(scene, characters, group, name, at, marker[0].name,
+                                          marker[0].room + marker[0].at, marker[1].name,
+                                          marker[1].room + marker[1].at));
       marker += 2;
+    }
+    for (int n = 0; n < moreGuards; ++n) {
+      const std::string name = SampleLevel::CrowdGuardName(n);
+      const SampleLevel::CrowdPlace place = SampleLevel::CrowdGuardPlace(n);
+      guards.push_back(ActorWriter::Guard(scene, characters, group, name, place.at, name + "_1", place.pointA,
+                                          name + "_2", place.pointB));
     }
     const int ammo =
         ActorWriter::AmmoPickup(scene, characters, group, SampleLevel::AmmoName, SampleLevel::AmmoAt);
@@ -407,13 +414,34 @@ struct Level {
 
 }  // namespace
 
+std::string SampleLevel::CrowdGuardName(int n) { return "CrowdGuard" + std::to_string(n); }
+
+SampleLevel::CrowdPlace SampleLevel::CrowdGuardPlace(int n) {
+  // Each floor is a lattice of 14 x 14 places 50 apart, clear of the walls and of guards A and B at
+  // the yard's and the store's middle; the guards take the floors in turn and, on each floor, places
+  // in a scattered order (97 is prime to 196), so a small crowd is spread as widely as a large one.
+  // A guard patrols 150 along x or z about its place.
+  constexpr int Side = 14, Places = Side * Side, Stride = 97;
+  constexpr float Spacing = 50, Patrol = 75, Reach = HalfRoom - 25;
+  const ZVec3 rooms[3] = {HallAt, YardAt, StoreAt};
+  const int place = (n / 3 * Stride) % Places;
+  auto offset = [&](int cell) { return (float(cell) - (Side - 1) / 2.0f) * Spacing; };
+  const ZVec3 local = {offset(place % Side), 0, offset(place / Side)};
+  const ZVec3 step = n % 2 ? ZVec3{0, 0, Patrol} : ZVec3{Patrol, 0, 0};
+  auto clamp = [&](ZVec3 v) {
+    return ZVec3{std::clamp(v.x, -Reach, Reach), 0, std::clamp(v.z, -Reach, Reach)};
+  };
+  const ZVec3 room = rooms[n % 3];
+  return {room + local, room + clamp(local - step), room + clamp(local + step)};
+}
+
 std::vector<u8> SampleLevel::PathfinderData() { return Floors().Data(); }
 
 std::vector<u8> SampleLevel::PathfinderProperties() {
   return SampleScenePathfinder::Properties(PathfinderData());
 }
 
-bool SampleLevel::Write(const std::string& projectFolder) {
+bool SampleLevel::Write(const std::string& projectFolder, int moreGuards) {
   std::error_code error;
   std::filesystem::path scenes = std::filesystem::path(projectFolder) / "SCENES";
   std::filesystem::create_directories(scenes, error);
@@ -427,7 +455,7 @@ bool SampleLevel::Write(const std::string& projectFolder) {
   const std::vector<u8> animDirectory =
       AnimDirectory({{HeroWriter::AnimFile, HeroWriter::AnimationSet()},
                      {CharacterAnimWriter::AnimFile, CharacterAnimWriter::AnimationSet()}});
-  level.AddCharacters(animDirectory);
+  level.AddCharacters(animDirectory, moreGuards);
   level.endWindow =
       std::make_unique<SampleLevelEndWindow>(level.scene, level.p.prims, SampleSceneHud::FontTexture);
   SceneWriter& scene = level.scene;

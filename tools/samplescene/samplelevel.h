@@ -95,6 +95,15 @@ struct SampleLevel {
 
   // Writes the scene below the project folder (made if missing, with its SCENES folder) and the
   // files it shares with the sample scene (the stream file of its sounds); answers false when a file
-  // could not be written.
-  static bool Write(const std::string& projectFolder);
+  // could not be written. moreGuards adds that many guards beside guards A and B, spread over the
+  // three floors, each patrolling between two points of its own (a crowd to measure the game at
+  // scale; the level's script knows guards A and B only).
+  static bool Write(const std::string& projectFolder, int moreGuards = 0);
+
+  // The crowd's guards: the name of the nth (from 0), and where it stands and patrols.
+  static std::string CrowdGuardName(int n);
+  struct CrowdPlace {
+    ZVec3 at, pointA, pointB;  // in the world
+  };
+  static CrowdPlace CrowdGuardPlace(int n);
 };
