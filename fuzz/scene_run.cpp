@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +108,14 @@ d3d8::Object* MakeRecordingDevice() {
 // The engine, up from the first input to the end of the run.
 ScenePlayer* g_player = nullptr;
 
+// The lines that said an error: the whole scene must load and draw without one, or every damaged copy
+// would only meet the same refusal.
+int g_errorLines = 0;
+
+void CountErrors(const char* line) {
+  if (strstr(line, "ERROR") || strstr(line, "Fatal error")) ++g_errorLines;
+}
+
 void TakePlayerDown() {
   delete g_player;
   g_player = nullptr;
@@ -117,7 +126,12 @@ void TakePlayerDown() {
 ScenePlayer& PlayerOnce(const Content& content) {
   if (!g_player) {
     d3d8::SetObjectFactory(MakeRecordingDevice);
-    g_player = new ScenePlayer(content.project.string(), [](const char*) {});
+    g_player = new ScenePlayer(content.project.string(), CountErrors);
+    g_player->Play(SampleSmallScene::Name, FramesRun);
+    if (g_errorLines) {
+      fprintf(stderr, "the small scene, whole, did not load and draw without an error\n");
+      abort();
+    }
   }
   return *g_player;
 }
