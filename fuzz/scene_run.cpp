@@ -1,8 +1,9 @@
-// The whole engine on a damaged copy of the sample content. The sample scene and the sample level
-// are written once and the engine is brought up once; every input then damages one of their parts
-// (the input's first byte picks which), loads the scene that reads it through the program's own
-// path, draws two frames of it and puts the part back. Nothing but that one scene's load and
-// frames is paid for each input.
+// The whole engine on a damaged copy of a scene. The small sample scene (the fewest objects that
+// have every part of a scene read and drawn) is written once and the engine is brought up once;
+// every input then damages one of its parts (the input's first byte picks which), loads the scene
+// through the program's own path, draws two frames of it and puts the part back. Nothing but that
+// one small scene's load and frames is paid for each input: the whole sample scene costs more than
+// ten times as much a load, and the damage sweep of the program tests plays its damaged copies.
 //
 // The fatal-error hook is the program's (none): a failed check met while loading ends the load,
 // one met by a routine, a script or the drawing of an object stops that alone, and one met anywhere
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,9 +27,8 @@
 
 #include "engine/system/zsyscom.h"
 #include "engine/zstdlib/zlittleendian.h"
-#include "tools/samplescene/samplelevel.h"
-#include "tools/samplescene/samplescene.h"
-#include "tools/samplescene/samplescenescript.h"
+#include "platform/d3d8/recordingobject.h"
+#include "tools/samplescene/samplesmallscene.h"
 #include "tools/scenerun/sceneplayer.h"
 
 namespace {
@@ -41,7 +42,6 @@ enum EditOp : u8 { Xor, Set, Cut, OpCount };
 struct Part {
   std::filesystem::path path;
   std::vector<u8> bytes;
-  std::string scene;  // the scene that reads it
 };
 
 struct Content {
@@ -68,30 +68,20 @@ void RemoveFolder() {
   std::filesystem::remove_all(g_folder, ignored);
 }
 
-// The scene that reads a part: a scene's own parts that scene; the crate's script the sample
-// scene, every other script the level.
-std::string SceneOf(const std::filesystem::path& part) {
-  if (part.parent_path().filename() != "SCRIPTS") return part.stem().string();
-  const std::string crate = SampleSceneScript::FileName;
-  return part.filename() == crate.substr(crate.rfind('\\') + 1) ? SampleScene::Name : SampleLevel::Name;
-}
-
-// The sample scene and level, written once into a folder of the run that is also its home (where
-// the level makes its profiles folder); their parts in a fixed order.
+// The small scene, written once into a folder of the run that is also its home (where the engine
+// writes its settings); its parts in a fixed order.
 Content& ContentOnce() {
   static Content content = [] {
     Content made;
     made.folder = std::filesystem::temp_directory_path() / ("lw-scene-run-" + std::to_string(getpid()));
     made.project = made.folder / "sample";
     g_folder = made.folder.string();
-    if (!SampleScene::Write(made.project.string()) || !SampleLevel::Write(made.project.string())) {
+    if (!SampleSmallScene::Write(made.project.string())) {
       fprintf(stderr, "the sample content could not be written\n");
       abort();
     }
-    for (const char* folder : {"SCENES", "SCRIPTS"}) {
-      for (const auto& entry : std::filesystem::directory_iterator(made.project / folder))
-        made.parts.push_back({entry.path(), ReadFile(entry.path()), SceneOf(entry.path())});
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(made.project / "SCENES"))
+      made.parts.push_back({entry.path(), ReadFile(entry.path())});
     std::sort(made.parts.begin(), made.parts.end(),
               [](const Part& a, const Part& b) { return a.path < b.path; });
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DOCUMENTS_DIR"})
@@ -102,16 +92,47 @@ Content& ContentOnce() {
   return content;
 }
 
+// The engine draws through the recording device: every call the renderer makes is checked as the
+// OpenGL device checks it, but no pixel is made. The OpenGL driver's own allocations for each draw
+// and each picture of the load's progress cost more than the rest of a run. The device made last is
+// held, so its log of calls can be emptied after each input.
+d3d8::RecordingObject* g_device = nullptr;
+
+d3d8::Object* MakeRecordingDevice() {
+  if (g_device) g_device->Release();
+  g_device = d3d8::RecordingObject::Create();
+  g_device->AddRef();
+  return g_device;
+}
+
 // The engine, up from the first input to the end of the run.
 ScenePlayer* g_player = nullptr;
+
+// The lines that said an error: the whole scene must load and draw without one, or every damaged copy
+// would only meet the same refusal.
+int g_errorLines = 0;
+
+void CountErrors(const char* line) {
+  if (strstr(line, "ERROR") || strstr(line, "Fatal error")) ++g_errorLines;
+}
 
 void TakePlayerDown() {
   delete g_player;
   g_player = nullptr;
+  if (g_device) g_device->Release();
+  g_device = nullptr;
 }
 
 ScenePlayer& PlayerOnce(const Content& content) {
-  if (!g_player) g_player = new ScenePlayer(content.project.string(), [](const char*) {});
+  if (!g_player) {
+    d3d8::SetObjectFactory(MakeRecordingDevice);
+    g_player = new ScenePlayer(content.project.string(), CountErrors);
+    g_player->Play(SampleSmallScene::Name, FramesRun);
+    if (g_errorLines) {
+      fprintf(stderr, "the small scene, whole, did not load and draw without an error\n");
+      abort();
+    }
+  }
   return *g_player;
 }
 
@@ -144,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FatalErrorHook = nullptr;
   const Part& part = content.parts[data[0] % content.parts.size()];
   WriteFile(part.path, Damaged(part.bytes, data + 1, size - 1));
-  player.Play(part.scene, FramesRun);
+  player.Play(SampleSmallScene::Name, FramesRun);
+  if (g_device) g_device->Log().Clear();
   WriteFile(part.path, part.bytes);
   // The engine goes down at exit before the statics its scenes made (they are made after it came
   // up, so they would go first).

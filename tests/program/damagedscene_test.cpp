@@ -173,41 +173,36 @@ INSTANTIATE_TEST_SUITE_P(
                    SetMeshField<u32, ZPrimRecord::VerticesAt, 0x7FFFFFF0>, "has its vertex array"}),
     [](const ::testing::TestParamInfo<PartDamage>& info) { return std::string(info.param.name); });
 
-// The front end's font on its own: the menu scene's font resource (its record and data in the
-// primitive part) damaged while the rest of the part is whole. A font refused is said in a line and
-// the menus go on without its texts; none ends the run.
-struct FontDamage {
+// The front end's window resources on their own: a resource of the sprite system (its record and its
+// data in a scene's primitive part) damaged while the rest of the part is whole. A resource refused is
+// said in a line and the screens go on without it (the loading screen swaps itself for the menu, the
+// menus show); none ends the run.
+struct ResourceDamage {
   const char* name;
   void (*damage)(u8* record);  // the resource record, its data behind it
-  const char* expectedLine;    // null: the font is taken
+  const char* expectedLine;    // null: the resource is taken
 };
 
-// The resource record of the small bitmap font in a primitive part (its second word says the data
-// follows it; the data opens with the font's header), or null.
-u8* FontRecord(Bytes& prm) {
+// The record of a resource whose data opens with the given bytes (its second word says the data
+// follows it), or null.
+u8* ResourceRecord(Bytes& prm, const std::vector<u8>& dataStart) {
   Bytes pattern(8, 0);
   StoreLE32(&pattern[4], 8);
-  const std::vector<u8> font = FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
-                                                SmallBitmapFont::Glyphs(0), {});
-  pattern.insert(pattern.end(), font.begin(), font.begin() + FontHeaderBytes);
+  pattern.insert(pattern.end(), dataStart.begin(), dataStart.end());
   auto at = std::search(prm.begin(), prm.end(), pattern.begin(), pattern.end());
   return at == prm.end() ? nullptr : &*at;
 }
 
-// The small bitmap font's glyphs: printable ASCII.
-constexpr size_t SmallBitmapGlyphs = 126 - 32 + 1;
-
-class DamagedFontResource : public ::testing::TestWithParam<FontDamage> {};
-
-TEST_P(DamagedFontResource, IsSaidAndTheMenusGoOn) {
-  const FontDamage& damage = GetParam();
+// Damages the resource found in the scene's primitive part, whose data takes the given bytes, and
+// plays the front end from its loader to the menu.
+void PlayFrontEndWithDamagedResource(const char* scene, const std::vector<u8>& dataStart, size_t dataBytes,
+                                     const ResourceDamage& damage) {
   ProgramRun run;
-  const std::string path = run.ProjectPath() + "/SCENES/" + SampleFrontEnd::MenuScene + ".prm";
+  const std::string path = run.ProjectPath() + "/SCENES/" + scene + ".prm";
   Bytes prm = ReadBytes(path);
-  u8* record = FontRecord(prm);
+  u8* record = ResourceRecord(prm, dataStart);
   ASSERT_NE(record, nullptr);
-  ASSERT_LE(size_t(record - prm.data()) + 8 + FontHeaderBytes + SmallBitmapGlyphs * FontGlyphBytes,
-            prm.size());
+  ASSERT_LE(size_t(record - prm.data()) + 8 + dataBytes, prm.size());
   damage.damage(record);
   WriteBytes(path, prm);
   run.Scene(SampleFrontEnd::LoaderScene).Option("AutoExit 2").HangGuard(600);
@@ -218,27 +213,80 @@ TEST_P(DamagedFontResource, IsSaidAndTheMenusGoOn) {
   if (damage.expectedLine) EXPECT_TRUE(run.OutputContains(damage.expectedLine)) << run.Output();
 }
 
+// The small bitmap font's glyphs: printable ASCII.
+constexpr size_t SmallBitmapGlyphs = 126 - 32 + 1;
+
+class DamagedFontResource : public ::testing::TestWithParam<ResourceDamage> {};
+
+TEST_P(DamagedFontResource, IsSaidAndTheMenusGoOn) {
+  const std::vector<u8> font = FontResourceData(SmallBitmapFont::LineHeight, SmallBitmapFont::LineHeight,
+                                                SmallBitmapFont::Glyphs(0), {});
+  PlayFrontEndWithDamagedResource(SampleFrontEnd::MenuScene, {font.begin(), font.begin() + FontHeaderBytes},
+                                  FontHeaderBytes + SmallBitmapGlyphs * FontGlyphBytes, GetParam());
+}
+
 constexpr size_t GlyphCountAt = 8 + 8;
 // the record's two words, then the header's third word
 
 INSTANTIATE_TEST_SUITE_P(
     MenuFont, DamagedFontResource,
     ::testing::Values(
-        FontDamage{"RecordPointsPastThePart", [](u8* r) { StoreLE32(r + 4, 0x7FFFFFF0); },
-                   "does not lie inside the primitive buffer"},
-        FontDamage{"GlyphsPastThePart", [](u8* r) { StoreLE32(r + GlyphCountAt, 0x00FFFFFF); },
-                   "ERROR: Font resource"},
-        FontDamage{"NoGlyphs", [](u8* r) { StoreLE32(r + GlyphCountAt, 0); }, "ERROR: Font resource"},
-        FontDamage{"HeaderZeroed", [](u8* r) { std::fill(r + 8, r + 8 + FontHeaderBytes, u8(0)); },
-                   "ERROR: Font resource"},
+        ResourceDamage{"RecordPointsPastThePart", [](u8* r) { StoreLE32(r + 4, 0x7FFFFFF0); },
+                       "does not lie inside the primitive buffer"},
+        ResourceDamage{"GlyphsPastThePart", [](u8* r) { StoreLE32(r + GlyphCountAt, 0x00FFFFFF); },
+                       "ERROR: Font resource"},
+        ResourceDamage{"NoGlyphs", [](u8* r) { StoreLE32(r + GlyphCountAt, 0); }, "ERROR: Font resource"},
+        ResourceDamage{"HeaderZeroed", [](u8* r) { std::fill(r + 8, r + 8 + FontHeaderBytes, u8(0)); },
+                       "ERROR: Font resource"},
         // Codes out of order and textures no sprite has: the font is taken, its texts drawn oddly.
-        FontDamage{"GlyphsFlipped",
-                   [](u8* r) {
-                     for (size_t i = 0; i < SmallBitmapGlyphs * FontGlyphBytes; i += 7)
-                       r[8 + FontHeaderBytes + i] ^= 0x5A;
-                   },
-                   nullptr}),
-    [](const ::testing::TestParamInfo<FontDamage>& info) { return std::string(info.param.name); });
+        ResourceDamage{"GlyphsFlipped",
+                       [](u8* r) {
+                         for (size_t i = 0; i < SmallBitmapGlyphs * FontGlyphBytes; i += 7)
+                           r[8 + FontHeaderBytes + i] ^= 0x5A;
+                       },
+                       nullptr}),
+    [](const ::testing::TestParamInfo<ResourceDamage>& info) { return std::string(info.param.name); });
+
+// The loading screen's picture: its one quad and one sprite (the texture, the sprite's quad count and
+// first quad) behind the record's two words.
+constexpr size_t QuadCountAt = 8;
+constexpr size_t QuadAt = QuadCountAt + 4;
+constexpr size_t SpriteCountAt = QuadAt + sizeof(ZSpriteQuad);
+constexpr size_t SpriteTextureAt = SpriteCountAt + 4;
+constexpr size_t SpriteQuadsAt = SpriteTextureAt + 4;
+constexpr size_t PictureBytes = SpriteQuadsAt + 8 - QuadCountAt;  // the data behind the record
+
+class DamagedPictureResource : public ::testing::TestWithParam<ResourceDamage> {};
+
+TEST_P(DamagedPictureResource, IsSaidAndTheLoadingScreenGoesOn) {
+  PlayFrontEndWithDamagedResource(SampleFrontEnd::LoaderScene, SampleFrontEnd::LoaderPictureData(),
+                                  PictureBytes, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoaderPicture, DamagedPictureResource,
+    ::testing::Values(ResourceDamage{"RecordPointsPastThePart", [](u8* r) { StoreLE32(r + 4, 0x7FFFFFF0); },
+                                     "does not lie inside the primitive buffer"},
+                      ResourceDamage{"QuadsPastThePart",
+                                     [](u8* r) { StoreLE32(r + QuadCountAt, 0x00FFFFFF); },
+                                     "is refused: its quads overrun its data"},
+                      ResourceDamage{"MoreSpritesThanQuads", [](u8* r) { StoreLE32(r + SpriteCountAt, 2); },
+                                     "is refused: its sprites overrun its data"},
+                      ResourceDamage{"SpritePastItsQuads", [](u8* r) { StoreLE32(r + SpriteQuadsAt, 7); },
+                                     "is refused: a sprite reaches past its quads"},
+                      ResourceDamage{"TexturePastTheTable",
+                                     [](u8* r) { StoreLE32(r + SpriteTextureAt, 0xFFFFFFFF); },
+                                     "is refused: a sprite names a texture past the texture table"},
+                      // No quads: the picture shows nothing. Its quad's numbers flipped (not a number, out of
+                      // every range): it is taken and drawn oddly.
+                      ResourceDamage{"NoQuads", [](u8* r) { StoreLE32(r + QuadCountAt, 0); }, nullptr},
+                      ResourceDamage{"QuadFlipped",
+                                     [](u8* r) {
+                                       for (size_t i = 0; i < sizeof(ZSpriteQuad); i += 3)
+                                         r[QuadAt + i] ^= 0x7F;
+                                     },
+                                     nullptr}),
+    [](const ::testing::TestParamInfo<ResourceDamage>& info) { return std::string(info.param.name); });
 
 // Keys out of order show only when the fan turns: its routine stops, the rest runs on.
 TEST(DamagedSceneProgram, KeysOutOfOrderStopOnlyTheFansRoutine) {

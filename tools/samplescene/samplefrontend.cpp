@@ -1,5 +1,6 @@
 #include "tools/samplescene/samplefrontend.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 
 constexpr u32 CameraTypeId = 0x400003;
 constexpr u32 FontTexture = 1;
+constexpr u32 PictureTexture = SampleFrontEnd::LoaderPictureTexture;
+constexpr int PictureSide = SampleFrontEnd::LoaderPictureSide;
 constexpr const char* Letters =
     "A\nB\nC\nD\nE\nF\nG\nH\nI\nJ\nK\nL\nM\nN\nO\nP\nQ\nR\nS\nT\nU\nV\nW\nX\nY\nZ";
 constexpr int LetterCount = 26;
@@ -40,6 +43,22 @@ constexpr s32 AutoSaveNewProfile = 0;
 constexpr s32 LoadProfiles = 1;
 
 using Fill = std::function<void(DBLKWriter&)>;
+
+// The loading screens' picture: a gold diamond on a clear ground.
+void AddPictureTexture(TexturePackWriter& pack) {
+  std::vector<u32> pixels(size_t(PictureSide) * PictureSide, 0);
+  const int half = PictureSide / 2;
+  for (int y = 0; y < PictureSide; ++y) {
+    for (int x = 0; x < PictureSide; ++x) {
+      if (std::abs(x - half) + std::abs(y - half) < half)
+        pixels[size_t(y) * PictureSide + size_t(x)] = 0xFFFFC828;
+    }
+  }
+  ZTextureRGBA texture(pixels.data(), PictureSide, PictureSide, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, false);
+  texture.SetIndex(PictureTexture);
+  texture.SetName("LoadPicture");
+  pack.Add(texture);
+}
 
 }  // namespace
 
@@ -122,6 +141,18 @@ class SampleWindowScene {
       const SampleFrontEnd::Rgb colour =
           look == Look::Highlighted ? SampleFrontEnd::FocusColour : SampleFrontEnd::TextColour;
       for (int c : {colour.r, colour.g, colour.b}) w.WriteFloat(float(c));
+      w.WriteGroup();
+    });
+  }
+
+  // A picture of the loading screens, its resource written into the primitives; the scene's texture
+  // pack holds its texture.
+  int Picture(const char* name, int parent, ZVec3 at) {
+    const u32 resource = WriteSpriteResource(m_prims, SampleFrontEnd::LoaderPictureData());
+    m_showsPicture = true;
+    return Add(name, WINTYPE_ZWINPIC, parent, at, [resource](DBLKWriter& w) {
+      WinObjSection(w);
+      w.WriteLong(s32(resource));
       w.WriteGroup();
     });
   }
@@ -209,6 +240,7 @@ class SampleWindowScene {
     Finish();
     TexturePackWriter pack;
     SmallBitmapFont::AddTexture(pack, FontTexture);
+    if (m_showsPicture) AddPictureTexture(pack);
     m_scene.SetPart("prm", m_prims.Part());
     m_scene.SetPart("tex", pack.Part());
     m_scene.SetPart("loc", std::move(locale));
@@ -251,6 +283,7 @@ class SampleWindowScene {
   SceneWriter& m_scene;
   PrimBufferWriter& m_prims;
   bool m_addsSpriteHolder = true;
+  bool m_showsPicture = false;
   u32 m_fontResource = 0;
   int m_font = -1;
   std::vector<std::pair<int, Fill>> m_fills;
@@ -314,6 +347,7 @@ bool WriteLoader(const fs::path& folder, const std::string& base, const char* ne
   });
   loader.scene()[screen].routines = {{"ZWINGROUP_LoadScreen", 0.0f}};
   const int objects = loader.Group("LoadObjects", screen);
+  loader.Picture(SampleFrontEnd::LoaderPicture, objects, {304, 150, 0});
   loader.Text("LoadInfo1", objects, "Menu/Sample/Loading", {280, 200, 0});
   return loader.Write(folder, base, MenuLocale());
 }

@@ -1,6 +1,7 @@
 // The sample's front end and the scenes between it and the level, written in the engine's formats:
 //
-//   StartLoader  the engine's loader scene: a loading screen that swaps itself for the menu scene.
+//   StartLoader  the engine's loader scene: a loading screen (a picture above its text) that swaps
+//                itself for the menu scene.
 //   LW-Startup   the menu scene: its level controller opens the game menu (a link menu with "New
 //                profile", "Load profile" and "Quit"); the load menu, which loads the profiles of
 //                the profiles folder and says a damaged one; the new-profile menu with its
@@ -16,9 +17,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/zstdlib/ztypes.h"
 #include "engine/zstdlib/zvec3.h"
+#include "tools/scenewriter/fontwriter.h"
 
 class LocaleNode;
 class PrimBufferWriter;
@@ -41,6 +44,17 @@ struct SampleFrontEnd {
   static constexpr const char* NewMenu = "NewMenu";
   static constexpr const char* AutoSaveMenu = "AutoSave";
   static constexpr const char* LoadMenu = "LoadMenu";
+  // The picture the loading screens show above their text: one square quad of its texture (the
+  // loader's second), its side in pixels.
+  static constexpr const char* LoaderPicture = "LoadPicture";
+  static constexpr u32 LoaderPictureTexture = 2;
+  static constexpr int LoaderPictureSide = 32;
+  // The picture's resource data, as the loaders' primitive parts hold it behind its record.
+  static std::vector<u8> LoaderPictureData() {
+    const float side = float(LoaderPictureSide);
+    return PictureResourceData({{0, 0, 0, 0, 1, 1, 0, side, side, 0xFFFFFFFF}},
+                               {{LoaderPictureTexture, 1, 0}});
+  }
   // The player name the new-profile menu offers.
   static constexpr const char* DefaultPlayerName = "Warden";
 

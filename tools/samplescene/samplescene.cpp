@@ -1,6 +1,5 @@
 #include "tools/samplescene/samplescene.h"
 
-#include <cmath>
 #include <filesystem>
 #include <initializer_list>
 
@@ -66,38 +65,10 @@ std::vector<u8> LocalePart() {
   return root.Bytes();
 }
 
-// The figure's animation set: the arm waves about the shoulder over two seconds, looping, while the
-// body (the root) stands still.
+// The animations the scene's characters play: the figure's and the hero's.
 std::vector<u8> AnimationPart() {
-  constexpr s16 One = 0x7FFF;
-  const s16 s = s16(std::lround(std::sin(0.4) * One)), c = s16(std::lround(std::cos(0.4) * One));
-  const ZVec3 shoulder = SampleFigure::Shoulder;
-  AnimFileBuilder file;
-  TrackRecord body = StillTrack(file, SampleFigure::BodyBoneId, 60, {0, 0, 0}, {0, 0, 0, One});
-  TrackRecord arm = file.AddKeyedTrack({0, 30, 60}, {shoulder, shoulder, shoulder},
-                                       {{0, 0, 0, One}, {0, 0, s, c}, {0, 0, 0, One}});
-  arm.boneId = SampleFigure::ArmBoneId;
-  AnimFileBuilder::SetAnim wave;
-  wave.name = SampleFigure::Anim;
-  wave.lastFrame = 60;
-  wave.framesPerSecond = 30;
-  wave.tracks = {{SampleFigure::BodyBone, file.AddTrack(body)}, {SampleFigure::ArmBone, file.AddTrack(arm)}};
-  file.AddSetAnimation(wave);
-  return AnimDirectory(
-      {{SampleFigure::AnimFile, file.Build()}, {HeroWriter::AnimFile, HeroWriter::AnimationSet()}});
-}
-
-// The figure's properties: its animation file, then the start routine's: the animation it loops and
-// no placement marker.
-std::vector<u8> FigureProperties() {
-  return SceneWriter::Block([](DBLKWriter& w) {
-    w.WriteString(SampleFigure::AnimFile);
-    w.WriteString("");
-    w.WriteGroup();
-    w.WriteString(SampleFigure::Anim);
-    w.WriteLong(0);
-    w.WriteGroup();
-  });
+  return AnimDirectory({{SampleFigure::AnimFile, SampleFigure::AnimationFile()},
+                        {HeroWriter::AnimFile, HeroWriter::AnimationSet()}});
 }
 
 // Returns the camera's index; the solid objects go to solids.
@@ -132,7 +103,7 @@ int Describe(SceneWriter& scene, const SamplePrimitives& p, SampleScene::CameraS
   scene[figureRoot].nodeFlags = ZBaseGeom::Dynamic | ZBaseGeom::RoomAssign;
   int figure = scene.Add("Figure", ZLNKOBJ::TypeId, figureRoot);
   scene[figure].primitive = p.figure;
-  scene[figure].properties = FigureProperties();
+  scene[figure].properties = SampleFigure::Properties();
   scene[figure].routines = {{"StartAnim", 0.0f}};
 
   AddGatePair(scene, "Door", hall, yard, p.hallGate, p.yardGate);

@@ -1,12 +1,14 @@
 #include "tools/samplescene/samplescenemeshes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/drawing/_wintel/renderd3d/zskinswhandlerd3d.h"
 #include "engine/drawing/zcollisionbase.h"
 #include "engine/drawing/zskeletondata.h"
 #include "tools/scenewriter/animfixtures.h"
+#include "tools/scenewriter/scenewriter.h"
 
 using R = ZPrimRecord;
 
@@ -161,4 +163,32 @@ u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture) {
   prims.Set<u32>(mesh, ZMeshRecordD3D::GroupsAt, groups);
   SetCommonFields(prims, mesh, texture);
   return mesh;
+}
+
+std::vector<u8> SampleFigure::AnimationFile() {
+  constexpr s16 One = 0x7FFF;
+  const s16 s = s16(std::lround(std::sin(0.4) * One)), c = s16(std::lround(std::cos(0.4) * One));
+  AnimFileBuilder file;
+  TrackRecord body = StillTrack(file, BodyBoneId, 60, {0, 0, 0}, {0, 0, 0, One});
+  TrackRecord arm = file.AddKeyedTrack({0, 30, 60}, {Shoulder, Shoulder, Shoulder},
+                                       {{0, 0, 0, One}, {0, 0, s, c}, {0, 0, 0, One}});
+  arm.boneId = ArmBoneId;
+  AnimFileBuilder::SetAnim wave;
+  wave.name = Anim;
+  wave.lastFrame = 60;
+  wave.framesPerSecond = 30;
+  wave.tracks = {{BodyBone, file.AddTrack(body)}, {ArmBone, file.AddTrack(arm)}};
+  file.AddSetAnimation(wave);
+  return file.Build();
+}
+
+std::vector<u8> SampleFigure::Properties() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    w.WriteString(AnimFile);
+    w.WriteString("");
+    w.WriteGroup();
+    w.WriteString(Anim);
+    w.WriteLong(0);
+    w.WriteGroup();
+  });
 }

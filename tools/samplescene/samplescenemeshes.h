@@ -59,6 +59,13 @@ struct SampleFigure {
   static constexpr u8 BodyBoneId = 2;  // the pelvis
   static constexpr u8 ArmBoneId = 19;  // the right upper arm
   static constexpr ZVec3 Shoulder = {15, 105, 0};
+
+  // The animation file: the arm waves about the shoulder over two seconds, looping, while the body
+  // (the root) stands still.
+  static std::vector<u8> AnimationFile();
+  // The figure's properties: its animation file, then the start routine's: the animation it loops
+  // and no placement marker.
+  static std::vector<u8> Properties();
 };
 // A skinned figure of two bones (body and arm) and its skeleton blocks.
 u32 WriteSkinnedFigure(PrimBufferWriter& prims, u16 texture);
