@@ -289,6 +289,13 @@ class ZViewBase : private ZSortKeySource {
   virtual void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
     (void)from, (void)to, (void)debugBit;
   }
+  // A line and a box in a colour of their own (0xRRGGBB), as the scene's debug geom keeps them.
+  virtual void DrawDebugColourLine(const ZVec3& from, const ZVec3& to, u32 colour) {
+    (void)from, (void)to, (void)colour;
+  }
+  virtual void DrawDebugColourBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize, u32 colour) {
+    (void)mat, (void)centre, (void)halfSize, (void)colour;
+  }
   // A filled triangle in a colour of the debug palette.
   virtual void DrawDebugTriangle(const ZVec3& a, const ZVec3& b, const ZVec3& c, u32 colourIndex) {
     (void)a, (void)b, (void)c, (void)colourIndex;
@@ -385,6 +392,8 @@ class ZViewBase : private ZSortKeySource {
   void RenderGroupTreeCamera(ZViewCamera* camera, ZCAMERA* geom, float lodScale);
   void RenderPortalCamera(ZViewCamera* camera, ZCAMERA* geom, float lodScale);
   void RenderAttachedNodes(ZViewCamera* camera, ZCAMERA* geom);
+  // The debug shapes of what a scene camera saw (zviewbasedebug.cpp).
+  void DrawDebugShapes();
   void BuildFrustumPlanes(ZCAMERA* camera);
   void TraversePortals(ZViewCamera* camera);
   void VisitPortals(ZViewRoom* room, ZViewClipSet* stop, ZViewCamera* camera, u8 visitingValue);

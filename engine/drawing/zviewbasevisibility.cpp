@@ -188,6 +188,7 @@ void ZViewBase::RenderCamera(ZViewCamera* camera) {
     RenderGroupTreeCamera(camera, geom, lodScale);
   } else {
     RenderPortalCamera(camera, geom, lodScale);
+    DrawDebugShapes();
   }
   RenderAttachedNodes(camera, geom);
 }

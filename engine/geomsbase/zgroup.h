@@ -95,9 +95,10 @@ class ZGROUP : public ZGEOM {
   // missing by the adding forms). A handle of 0 names nothing: removing it does nothing.
   int AddDebugLine(const ZVec3& from, const ZVec3& to, u32 colour);
   void RemoveDebugLine(int handle);
-  int AddDebugBox(const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour, u32 flags);
+  // A box is its frame, its centre in the world and its half-size along the frame's axes.
+  int AddDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize, u32 colour, u32 flags);
   // False when there is no debug geom to ask.
-  bool UpdateDebugBox(int handle, const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour,
+  bool UpdateDebugBox(int handle, const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize, u32 colour,
                       u32 flags);
   void RemoveDebugBox(int handle);
   // A text marker child at the position.

@@ -117,13 +117,13 @@ void ZGROUP::RemoveDebugLine(int handle) {
   if (handle) DebugDraw1(uword(u32(handle)));
 }
 
-int ZGROUP::AddDebugBox(const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour, u32 flags) {
-  return DebugDraw5Create(uword(&mat), uword(&pos), uword(&centre), colour, flags);
+int ZGROUP::AddDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize, u32 colour, u32 flags) {
+  return DebugDraw5Create(uword(&mat), uword(&centre), uword(&halfSize), colour, flags);
 }
 
-bool ZGROUP::UpdateDebugBox(int handle, const ZMat3& mat, const ZVec3& pos, const ZVec3& centre, u32 colour,
-                            u32 flags) {
-  return DebugDraw6(uword(u32(handle)), uword(&mat), uword(&pos), uword(&centre), colour, flags);
+bool ZGROUP::UpdateDebugBox(int handle, const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize,
+                            u32 colour, u32 flags) {
+  return DebugDraw6(uword(u32(handle)), uword(&mat), uword(&centre), uword(&halfSize), colour, flags);
 }
 
 void ZGROUP::RemoveDebugBox(int handle) {

@@ -387,12 +387,12 @@ void ZPlayer::BoxHeroRoom(ZROOM* room) {
   ZMat3 mat;
   ZVec3 pos{};
   room->GetWorldMatPos(&mat, &pos);
-  const ZVec3 half = mat.LocalToParent(room->GetNode()->GetBoundSize()) + pos;
-  const ZVec3& centre = room->GetNode()->GetBoundCenter();
+  const ZVec3 centre = pos + mat.LocalToParent(room->GetNode()->GetBoundCenter());
+  const ZVec3& half = room->GetNode()->GetBoundSize();
   if (m_roomBox)
-    root->UpdateDebugBox(m_roomBox, mat, half, centre, RoomBoxColour, 0);
+    root->UpdateDebugBox(m_roomBox, mat, centre, half, RoomBoxColour, 0);
   else
-    m_roomBox = root->AddDebugBox(mat, half, centre, RoomBoxColour, 0);
+    m_roomBox = root->AddDebugBox(mat, centre, half, RoomBoxColour, 0);
 }
 
 void ZPlayer::HideHeroRoom() {

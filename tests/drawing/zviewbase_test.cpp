@@ -21,6 +21,7 @@
 #include "engine/drawing/zskeletondata.h"
 #include "engine/drawing/ztexturedirectory.h"
 #include "engine/enginedata/geombuffer.h"
+#include "engine/geomsbase/dedivugeom.h"
 #include "engine/geomsbase/zbreath.h"
 #include "engine/geomsbase/zclassinfo.h"
 #include "engine/geomsbase/zgate.h"
@@ -95,6 +96,27 @@ class ViewCharacter : public ZSTDOBJ {
   ZBoneModifyBase modifier;
 };
 ZGEOM_CLASSINFO(ViewCharacter, "ZSTDOBJ", 0x207F47, 0);
+
+// A geom and a scene debug geom that count the draws the view's debug pass asks of them.
+class DebugDrawnGeom : public ZSTDOBJ {
+ public:
+  using ZSTDOBJ::ZSTDOBJ;
+  void Draw(ZViewBase*, ZDrawList*, const ZMat3&, const ZVec3& pos) override {
+    ++draws;
+    at = pos;
+  }
+  int draws = 0;
+  ZVec3 at{};
+};
+ZGEOM_CLASSINFO(DebugDrawnGeom, "ZSTDOBJ", 0x207F4A, 0);
+
+class DrawnDebugGeom : public DEdivuGeom {
+ public:
+  using DEdivuGeom::DEdivuGeom;
+  void Draw(ZViewBase*, ZDrawList*, const ZMat3&, const ZVec3&) override { ++draws; }
+  int draws = 0;
+};
+ZGEOM_CLASSINFO(DrawnDebugGeom, "DEdivuGeom", 0x2F0C36, 0);
 
 namespace {
 
@@ -244,6 +266,35 @@ TEST_F(PortalViewTest, ANodeBehindAPortalIsDrawnOnlyInsideThePortalsClipSet) {
   EXPECT_EQ(view->GetRoomCount(), 2u);
   EXPECT_EQ(view->GetGeomCount(), 2u);
   EXPECT_EQ(camera->GetRoom(), hall);
+}
+
+// After the walk, what it reached draws its debug shapes when its debug display is on, and so does
+// the scene's debug geom; what the camera does not see draws none.
+TEST_F(PortalViewTest, TheWalksGeomsWithDebugDisplayAndTheScenesDebugGeomDrawTheirShapes) {
+  auto debugNode = [&](const char* name, ZVec3 pos, bool shown) {
+    auto* geom = static_cast<DebugDrawnGeom*>(Add(name, "DebugDrawnGeom", hall));
+    geom->GetNode()->SetPrimitive(AddPrimChain({PrimSpec{}}));
+    Place(geom, pos);
+    geom->GetNode()->SetBox({0, 0, 0}, {1, 1, 1});
+    hall->SetMemberList(ZROOM::DynamicList,
+                        store->ListAdd(hall->GetMemberList(ZROOM::DynamicList), geom->GetNode()));
+    geom->SetDebugDisplay(shown);
+    return geom;
+  };
+  DebugDrawnGeom* shown = debugNode("shown", {10, 5, 30}, true);
+  DebugDrawnGeom* plain = debugNode("plain", {-10, 5, 30}, false);
+  DebugDrawnGeom* behind = debugNode("behind", {0, 0, -30}, true);
+  auto* debugGeom = static_cast<DrawnDebugGeom*>(Add("DebugGeomIntern", "DrawnDebugGeom"));
+  database->SetDebugGeomRef(ZGEOM::RefOf(debugGeom));
+  Step();
+  ASSERT_TRUE(Drawn(shown));
+  EXPECT_EQ(shown->draws, 1);
+  EXPECT_FLOAT_EQ(shown->at.x, 10.0f) << "at its place in the world";
+  EXPECT_FLOAT_EQ(shown->at.z, 30.0f);
+  EXPECT_EQ(plain->draws, 0);
+  EXPECT_EQ(behind->draws, 0);
+  EXPECT_EQ(debugGeom->draws, 1);
+  database->SetDebugGeomRef(0);
 }
 
 TEST_F(PortalViewTest, ACameraLookingAwayFromTheOpeningReachesOnlyItsRoom) {

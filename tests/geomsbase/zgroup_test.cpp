@@ -14,6 +14,7 @@
 #include "engine/zstdlib/zstring.h"
 #include "tests/common/savedrecord.h"
 #include "tests/geomsbase/geomtestsupport.h"
+#include "tests/zstdlib/mathexpect.h"
 
 namespace {
 
@@ -37,6 +38,17 @@ class RecordingView : public ZViewBase {
   }
   void DrawDebugGrid(const ZMat3&, const ZVec3&, const ZVec3& size) override {
     calls.push_back("grid " + Text(size));
+  }
+  void DrawDebugColourLine(const ZVec3& from, const ZVec3& to, u32 colour) override {
+    calls.push_back("line " + Text(from) + " " + Text(to) + " " + Hex(colour));
+  }
+  void DrawDebugColourBox(const ZMat3&, const ZVec3& centre, const ZVec3& half, u32 colour) override {
+    calls.push_back("box " + Text(centre) + " " + Text(half) + " " + Hex(colour));
+  }
+  static std::string Hex(u32 colour) {
+    char text[16];
+    snprintf(text, sizeof text, "%06x", colour);
+    return text;
   }
   static std::string Text(const ZVec3& v) {
     char text[64];
@@ -366,16 +378,44 @@ TEST_F(GeomTest, DebugDrawingGoesThroughOneDebugGeomMadeOnDemand) {
   ZGROUP* group = AddGroup("group");
   EXPECT_EQ(group->GetDebugGeom(), nullptr);
   EXPECT_FALSE(group->DebugDraw4(1, 2, 3, 4));
-  EXPECT_EQ(group->DebugDraw3(1, 2, 3), 0);
+  EXPECT_FALSE(group->UpdateDebugBox(1, Identity3(), {}, {}, 0, 0)) << "no debug geom to ask";
+  const int line = group->AddDebugLine({1, 2, 3}, {4, 5, 6}, 0xaa8800);
   ZGEOM* debug = group->GetDebugGeom();
   ASSERT_NE(debug, nullptr);
   EXPECT_STREQ(debug->GetName(), "DebugGeomIntern");
   EXPECT_EQ(debug->GetParent(), root);
-  EXPECT_TRUE(group->DebugDraw1(7));
-  EXPECT_TRUE(group->DebugDraw6(1, 2, 3, 4, 5, 6));
-  group->DebugDraw5Create(1, 2, 3, 4, 5);
-  EXPECT_EQ(root->GetChildCount(), 2u);
+  const int box = group->AddDebugBox(Identity3(), {10, 0, 0}, {1, 2, 3}, 0xff0000, 0);
+  EXPECT_EQ(root->GetChildCount(), 2u) << "one debug geom for both";
+  EXPECT_NE(line, 0);
+  EXPECT_NE(box, 0);
+  EXPECT_NE(line, box);
   EXPECT_EQ(group->DebugQuery5(1, 2, 3, 4, 5), 0);
+
+  // What it keeps is drawn, in world space, until it is removed; a box can be moved.
+  RecordingView view;
+  debug->Draw(&view, nullptr, Identity3(), {50, 0, 0});
+  EXPECT_EQ(view.calls, (Seen{"line 1,2,3 4,5,6 aa8800", "box 10,0,0 1,2,3 ff0000"}));
+  EXPECT_TRUE(group->UpdateDebugBox(box, Identity3(), {20, 0, 0}, {4, 4, 4}, 0x00ff00, 0));
+  group->RemoveDebugLine(line);
+  view.calls.clear();
+  debug->Draw(&view, nullptr, Identity3(), {});
+  EXPECT_EQ(view.calls, (Seen{"box 20,0,0 4,4,4 00ff00"}));
+  group->RemoveDebugBox(box);
+  group->RemoveDebugBox(0);
+  view.calls.clear();
+  debug->Draw(&view, nullptr, Identity3(), {});
+  EXPECT_TRUE(view.calls.empty());
+}
+
+TEST_F(GeomTest, AFullDebugGeomKeepsNoMoreShapes) {
+  for (size_t i = 0; i < DEdivuGeom::MaxShapes; ++i) ASSERT_NE(root->AddDebugLine({}, {1, 0, 0}, 0), 0) << i;
+  EXPECT_EQ(root->AddDebugLine({}, {1, 0, 0}, 0), 0);
+  EXPECT_EQ(root->AddDebugBox(Identity3(), {}, {1, 1, 1}, 0, 0), 0);
+  auto* debug = static_cast<DEdivuGeom*>(root->GetDebugGeom());
+  EXPECT_EQ(debug->GetLineCount(), DEdivuGeom::MaxShapes);
+  EXPECT_EQ(debug->GetBoxCount(), 0u);
+  root->RemoveDebugLine(1);
+  EXPECT_NE(root->AddDebugBox(Identity3(), {}, {1, 1, 1}, 0, 0), 0) << "a removed shape makes room";
 }
 
 TEST_F(GeomTest, HelpersAreTextMarkersAtTheirPosition) {

@@ -818,12 +818,12 @@ class PickCamera : public ZCAMERA {
 class BoxNotingDebugGeom : public DEdivuGeom {
  public:
   using DEdivuGeom::DEdivuGeom;
-  int DebugDraw5Create(uword mat, uword pos, uword centre, uword colour, uword) override {
-    Note("add", mat, pos, centre, colour);
+  int DebugDraw5Create(uword mat, uword centre, uword half, uword colour, uword) override {
+    Note("add", mat, centre, half, colour);
     return 7;
   }
-  int DebugDraw6(uword handle, uword mat, uword pos, uword centre, uword colour, uword) override {
-    Note("update " + std::to_string(handle), mat, pos, centre, colour);
+  int DebugDraw6(uword handle, uword mat, uword centre, uword half, uword colour, uword) override {
+    Note("update " + std::to_string(handle), mat, centre, half, colour);
     return 0;
   }
   int DebugDraw1C(uword handle) override {
@@ -832,16 +832,16 @@ class BoxNotingDebugGeom : public DEdivuGeom {
   }
   std::vector<std::string> boxes;
   ZMat3 lastMat{};
-  ZVec3 lastPos{};
   ZVec3 lastCentre{};
+  ZVec3 lastHalf{};
   u32 lastColour = 0;
 
  private:
-  void Note(const std::string& what, uword mat, uword pos, uword centre, uword colour) {
+  void Note(const std::string& what, uword mat, uword centre, uword half, uword colour) {
     boxes.push_back(what);
     lastMat = *reinterpret_cast<const ZMat3*>(mat);
-    lastPos = *reinterpret_cast<const ZVec3*>(pos);
     lastCentre = *reinterpret_cast<const ZVec3*>(centre);
+    lastHalf = *reinterpret_cast<const ZVec3*>(half);
     lastColour = u32(colour);
   }
 };
@@ -1086,8 +1086,8 @@ TEST_F(HeroRoomTest, TheRoomBoxIsAddedThenMovedAndGoesWithTheDisplay) {
   framed->FrameUpdate();
   EXPECT_EQ(debugGeom->boxes, (std::vector<std::string>{"add", "update 7"}));
   EXPECT_EQ(debugGeom->lastColour, 0xaa8800u);
-  EXPECT_TRUE(Near(debugGeom->lastPos, {110, 20, 30})) << "the half size in world space plus the position";
-  EXPECT_TRUE(Near(debugGeom->lastCentre, {1, 2, 3}));
+  EXPECT_TRUE(Near(debugGeom->lastCentre, {101, 2, 3})) << "the bound centre in the world";
+  EXPECT_TRUE(Near(debugGeom->lastHalf, {10, 20, 30})) << "the half-size along the room's axes";
   EXPECT_EQ(framed->GetRoomBox(), 7);
 
   framed->SetShowingHeroRoom(false);

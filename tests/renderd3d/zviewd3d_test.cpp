@@ -125,7 +125,8 @@ TEST_F(ViewD3DDrawItemTest, DebugShapesAreDrawnAsOneLineListThroughTheCamerasMat
   EXPECT_EQ(draws[0].Arg(0), u32(d3d8::PrimitiveType::LineList));
   EXPECT_EQ(draws[0].Arg(2), 26u) << "vertices";
   EXPECT_EQ(draws[0].Arg(4), 13u) << "lines";
-  // The transforms in force at the draw: the camera's view and projection.
+  // The transforms in force at the draw: the camera's view and projection, the depth drawn toward
+  // the eye (clip z less the lead times clip w).
   d3d8::Matrix inForce[2] = {};
   for (const d3d8::RecordedCall& call : Log().Calls()) {
     if (call.id == d3d8::CallId::DrawIndexedPrimitive) break;
@@ -134,7 +135,9 @@ TEST_F(ViewD3DDrawItemTest, DebugShapesAreDrawnAsOneLineListThroughTheCamerasMat
     for (int i = 0; i < 16; ++i) inForce[call.Arg(0)].m[i / 4][i % 4] = call.FloatArg(size_t(i) + 1);
   }
   EXPECT_EQ(memcmp(&inForce[0], &camera.view, sizeof(d3d8::Matrix)), 0) << "the view";
-  EXPECT_EQ(memcmp(&inForce[1], &camera.projection, sizeof(d3d8::Matrix)), 0) << "the projection";
+  d3d8::Matrix leading = camera.projection;
+  for (auto& row : leading.m) row[2] -= ZRenderD3D::DebugLineDepthLead * row[3];
+  EXPECT_EQ(memcmp(&inForce[1], &leading, sizeof(d3d8::Matrix)), 0) << "the projection";
 
   Log().Clear();
   view->AfterPasses();

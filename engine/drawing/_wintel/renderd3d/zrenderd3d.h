@@ -159,10 +159,15 @@ class ZRenderD3D : public ZRenderWintel {
 
   // --- the debug line pass (zrenderd3ddebuglines.cpp)
   // World-space lines, two vertices each, in their vertex colours, unlit and untextured, through the
-  // view and projection given; depth-tested against the scene drawn, never written. Leaves the
-  // identity view and projection.
+  // view and projection given; depth-tested against the scene drawn, never written, their depth
+  // drawn DebugLineDepthLead (of the depth buffer's 0..1) toward the eye. Leaves the identity view
+  // and projection.
   void DrawDebugLines(const ZUserVertex* vertices, int vertexCount, const d3d8::Matrix& view,
                       const d3d8::Matrix& projection);
+  // A box around a room lies on the room's walls and floor: without the lead its edges fight with
+  // them, and the walls' own depth is not exact enough to let a line lying on them through. A line
+  // further behind a wall stays hidden.
+  static constexpr float DebugLineDepthLead = 1.0e-3f;
 
   // --- device resources (zrenderd3dresources.cpp)
   // Makes the set: the buffers, the shadow textures, the built-in textures, default states and the

@@ -9,6 +9,13 @@ namespace {
 // Lines a batch holds: the user vertex buffer takes a few hundred vertices at a time.
 constexpr int BatchVertices = ZRenderD3D::InOrderIndexCount;
 
+// The projection with clip z moved by -DebugLineDepthLead x clip w (row vectors: column 2 less column 3).
+d3d8::Matrix LeadingDepth(const d3d8::Matrix& projection) {
+  d3d8::Matrix lead = projection;
+  for (auto& row : lead.m) row[2] -= ZRenderD3D::DebugLineDepthLead * row[3];
+  return lead;
+}
+
 }  // namespace
 
 void ZRenderD3D::DrawDebugLines(const ZUserVertex* vertices, int vertexCount, const d3d8::Matrix& view,
@@ -22,7 +29,8 @@ void ZRenderD3D::DrawDebugLines(const ZUserVertex* vertices, int vertexCount, co
   // Lines behind a wall stay hidden, so a box shows where it stands in the room.
   SetZTest(true);
   SetView(&view);
-  SetProjection(&projection);
+  const d3d8::Matrix leading = LeadingDepth(projection);
+  SetProjection(&leading);
   for (int first = 0; first < vertexCount; first += BatchVertices) {
     const int count = std::min(BatchVertices, vertexCount - first);
     DrawUserPrimitive(USERPRIM_LINE_LIST, vertices + first, count, InOrderIndices(), count);

@@ -100,7 +100,15 @@ void ZViewD3D::DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) {
   AddDebugLine(from, to, debugBit ? DebugHighlightColour : DebugColour);
 }
 
+void ZViewD3D::DrawDebugColourLine(const ZVec3& from, const ZVec3& to, u32 colour) {
+  AddDebugLine(from, to, colour | OpaqueAlpha);
+}
+
 void ZViewD3D::DrawDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize) {
+  DrawDebugColourBox(mat, centre, halfSize, DebugColour);
+}
+
+void ZViewD3D::DrawDebugColourBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize, u32 colour) {
   // Corner i lies at +half along axis a when bit a of i is set, else at -half.
   ZVec3 corners[8];
   for (int i = 0; i < 8; ++i) {
@@ -111,7 +119,7 @@ void ZViewD3D::DrawDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& 
   // An edge joins two corners that differ in one bit.
   for (int i = 0; i < 8; ++i) {
     for (int bit = 1; bit < 8; bit <<= 1) {
-      if (!(i & bit)) AddDebugLine(corners[i], corners[i | bit], DebugColour);
+      if (!(i & bit)) AddDebugLine(corners[i], corners[i | bit], colour | OpaqueAlpha);
     }
   }
 }

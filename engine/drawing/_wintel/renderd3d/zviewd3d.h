@@ -59,10 +59,13 @@ class ZViewD3D : public ZViewX86 {
   // with the geom's debug bit 0x8 is highlighted.
   void DrawDebugBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize) override;
   void DrawDebugLine(const ZVec3& from, const ZVec3& to, u32 debugBit) override;
+  void DrawDebugColourLine(const ZVec3& from, const ZVec3& to, u32 colour) override;
+  void DrawDebugColourBox(const ZMat3& mat, const ZVec3& centre, const ZVec3& halfSize, u32 colour) override;
   // The lines kept for this frame so far.
   size_t GetDebugLineCount() const;
   static constexpr u32 DebugColour = 0xFFFFFFFF;
   static constexpr u32 DebugHighlightColour = 0xFFFFFF00;
+  static constexpr u32 OpaqueAlpha = 0xFF000000;
   // The item's material texture with modulate-twice on.
   void SetTexture(ZTextureEntry* texture, u32 state) override;
   // The instance's drawer draws with the item's record (its matrices).
