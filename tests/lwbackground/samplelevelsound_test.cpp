@@ -85,6 +85,15 @@ class SampleLevelSoundTest : public SampleCharacterSceneTest {
     for (int i = 0; i < 16 && Rounds(guard) == WeaponWriter::Magazine; i++) Seconds(0.5f);
   }
   void HeroStep() { hero->PlayFootstep(true); }
+  void HeroFires() {
+    ZItemWeapon* rifle = hero->GetFirstHandWeapon();
+    ASSERT_NE(rifle, nullptr) << log.text();
+    const s32 before = rifle->GetAmmoLeft();
+    hero->SetFirePressed(true);
+    for (int i = 0; i < 100 && rifle->GetAmmoLeft() == before; i++) EngineFrames(1);
+    hero->SetFirePressed(false);
+    ASSERT_LT(rifle->GetAmmoLeft(), before) << log.text();
+  }
   void PunchGuard() { Punch(guard, hero); }
   void PunchHero() { Punch(hero, guard); }
   void OpenDoor() {
@@ -216,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"AGuardsFootstepsOnPatrol", &F::Patrol, {"Step_"}},
                       StartCase{"TheHerosStep", &F::HeroStep, {"Step_"}},
                       StartCase{"AGuardFiringAtTheHero", &F::HeroBeforeGuard, {L::ShotSound}},
+                      StartCase{"TheHeroFiringHisRifle", &F::HeroFires, {L::ShotSound}},
                       StartCase{"AGuardPunched", &F::PunchGuard, {L::PainSound, "Hit_Punch"}},
                       StartCase{"TheHeroPunched", &F::PunchHero, {"Hit_Punch"}},
                       StartCase{"TheDoorOpening", &F::OpenDoor, {L::DoorSound}},
