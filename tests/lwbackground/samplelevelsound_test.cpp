@@ -86,12 +86,16 @@ class SampleLevelSoundTest : public SampleCharacterSceneTest {
   }
   void HeroStep() { hero->PlayFootstep(true); }
   void HeroFires() {
+    // His script puts the rifle into his hands as the level starts.
+    for (int i = 0; i < 100 && !hero->GetFirstHandWeapon(); i++) EngineFrames(1);
     ZItemWeapon* rifle = hero->GetFirstHandWeapon();
     ASSERT_NE(rifle, nullptr) << log.text();
+    sounds.sound->started.clear();
+    // The trigger pulled as the hero's fire button pulls it.
     const s32 before = rifle->GetAmmoLeft();
-    hero->SetFirePressed(true);
-    for (int i = 0; i < 100 && rifle->GetAmmoLeft() == before; i++) EngineFrames(1);
-    hero->SetFirePressed(false);
+    rifle->SetTriggerHeld(true);
+    rifle->SetState(IS_ACTIVATE, nullptr);
+    EngineFrames(1);
     ASSERT_LT(rifle->GetAmmoLeft(), before) << log.text();
   }
   void PunchGuard() { Punch(guard, hero); }
