@@ -107,6 +107,16 @@ u32 PrimBufferWriter::MeshOf(const std::vector<PrimVertex>& points,
   return mesh;
 }
 
+ZLightRecord PrimBufferWriter::PointLight(u32 colour, float multiplier, float nearRange, float farRange) {
+  ZLightRecord light;
+  light.colour = colour;
+  light.multiplier = multiplier;
+  light.nearRange = nearRange;
+  light.farRange = farRange;
+  light.inverse = 1.0f / (farRange - nearRange);
+  return light;
+}
+
 u32 PrimBufferWriter::Light(u32 kind, const ZLightRecord& light) {
   ZLightRecord record = light;
   record.type = PRIMTYPE_LIGHT;

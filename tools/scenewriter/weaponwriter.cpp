@@ -27,16 +27,6 @@ std::vector<u8> FlashLightBlock() {
   });
 }
 
-u32 WriteFlashLight(PrimBufferWriter& prims) {
-  ZLightRecord light;
-  light.colour = WeaponWriter::FlashColour;
-  light.multiplier = WeaponWriter::FlashMultiplier;
-  light.nearRange = WeaponWriter::FlashNear;
-  light.farRange = WeaponWriter::FlashFar;
-  light.inverse = 1.0f / (light.farRange - light.nearRange);
-  return prims.Light(LIGHTKIND_POINT, light);
-}
-
 // The flash group: its fire and smoke (plain groups until the level has particles) and its light.
 int AddFlash(SceneWriter& scene, PrimBufferWriter& prims, int armoury) {
   const int flash = scene.Add(WeaponWriter::FlashName, GEOMTYPE_ZGROUP, armoury);
@@ -44,7 +34,9 @@ int AddFlash(SceneWriter& scene, PrimBufferWriter& prims, int armoury) {
   for (const char* name : {WeaponWriter::FlashFireName, WeaponWriter::FlashSmokeName})
     scene[scene.Add(name, GEOMTYPE_ZGROUP, flash)].opensLevel = false;
   const int light = scene.Add(WeaponWriter::FlashLightName, GEOMTYPE_ZOMNILIGHT, flash);
-  scene[light].primitive = WriteFlashLight(prims);
+  scene[light].primitive = prims.Light(
+      LIGHTKIND_POINT, PrimBufferWriter::PointLight(WeaponWriter::FlashColour, WeaponWriter::FlashMultiplier,
+                                                    WeaponWriter::FlashNear, WeaponWriter::FlashFar));
   scene[light].properties = FlashLightBlock();
   return flash;
 }
