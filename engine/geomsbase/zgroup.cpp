@@ -177,6 +177,10 @@ void ZGROUP::NoteChildAdded(ZBaseGeom* child) {
     child->SetDynamicGroupRoot(node);
   } else if (node->Has(ZBaseGeom::InDynamicGroup) && node->GetRoomListNode()) {
     child->SetDynamicGroupRoot(node->GetRoomListNode());
+  } else if (child->Has(ZBaseGeom::InDynamicGroup) && !child->Has(ZBaseGeom::Dynamic)) {
+    // Taken out of a moving group: the subtree no longer follows that group's rooms, and may be made
+    // dynamic on its own.
+    child->ClearDynamicGroupRoot();
   }
   if (child->Has(ZBaseGeom::Dynamic) && !child->IsSwitchedOff()) {
     if (!child->GetTreeHandle()) child->AddToTreeGroup();

@@ -482,6 +482,22 @@ TEST_F(PrimControlTest, BoundsComeFromTheBoundsBlock) {
   EXPECT_CHECK_FAILS(prims->GetPrimBounds(bare, &centre, &half), "bounds");
 }
 
+// A node's box is its primitive's first record's: a chain's first record holds them all (a flat
+// floor first, then the walls above it and a light).
+TEST_F(PrimControlTest, AChainsFirstRecordIsBoundedAroundTheWholeChain) {
+  u32 floor = scene.Mesh({{-4, 0, -4}, {4, 0, 4}}, {});
+  u32 light = scene.Light(LIGHTKIND_POINT, {});
+  u32 walls = scene.Mesh({{-4, 0, 4}, {4, 3, 5}}, {});
+  scene.Chain({floor, light, walls});
+  Install();
+  ZVec3 centre, half;
+  ASSERT_TRUE(prims->GetPrimBounds(floor, &centre, &half));
+  EXPECT_EQ(centre, (ZVec3{0, 1.5f, 0.5f}));
+  EXPECT_EQ(half, (ZVec3{4, 1.5f, 4.5f}));
+  ASSERT_TRUE(prims->GetPrimBounds(walls, &centre, &half));
+  EXPECT_EQ(half, (ZVec3{4, 1.5f, 0.5f})) << "the others keep their own";
+}
+
 TEST_F(PrimControlTest, PlaneListsDecideWhatLiesInside) {
   // The slab 0 <= x <= 10: outside where x < 0 or x > 10.
   u32 planes = scene.Planes({{-1, 0, 0, 0}, {1, 0, 0, -10}});

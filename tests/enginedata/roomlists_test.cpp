@@ -122,6 +122,28 @@ TEST_F(RoomListTest, ADynamicNodeTakesItsSubtreeIntoTheDynamicListsOfItsRooms) {
   EXPECT_FALSE(IsInnerNode(hall, cart));
 }
 
+// A node taken from a moving group and put down in a room (a weapon a character lets go of) lies
+// below no moving node any more: it is static there, and may move on its own.
+TEST_F(RoomListTest, ANodeTakenOutOfADynamicGroupIsStaticAndMayBecomeDynamicItself) {
+  ZROOM* hall = Room("hall");
+  ZGROUP* cart = Group("cart", hall);
+  ZGEOM* wheel = Object("wheel", "ZSTDOBJ", cart);
+  cart->GetNode()->SetDynamic(true);
+  ASSERT_TRUE(wheel->GetNode()->Has(ZBaseGeom::InDynamicGroup));
+  hall->AddChildGeom(wheel, false, true);
+  EXPECT_FALSE(wheel->GetNode()->Has(ZBaseGeom::InDynamicGroup));
+  EXPECT_TRUE(InList(hall, ZROOM::StaticList, wheel));
+  EXPECT_EQ(wheel->GetNode()->GetRoom(), hall);
+  wheel->GetNode()->SetDynamic(true);
+  wheel->GetNode()->SetRoomAssign(true);
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+  EXPECT_TRUE(wheel->GetNode()->Has(ZBaseGeom::Dynamic));
+  EXPECT_TRUE(wheel->GetNode()->Has(ZBaseGeom::RoomAssign));
+  ASSERT_NE(Record(wheel), nullptr);
+  EXPECT_EQ(Record(wheel)->rooms[0], hall);
+  EXPECT_TRUE(InList(hall, ZROOM::DynamicList, wheel));
+}
+
 TEST_F(RoomListTest, DeletingARoomTakesItsMovingNodesOutAndGivesTheirRecordsBack) {
   const auto freeRecords = [this] {
     std::vector<ZRoomList*> taken;

@@ -20,6 +20,7 @@
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/geomsextend/zitemweapon.h"
+#include "engine/geomsextend/zmovement.h"
 #include "tests/lwbackground/samplecontenttestsupport.h"
 #include "tools/scenewriter/actorwriter.h"
 #include "tools/scenewriter/herowriter.h"
@@ -127,6 +128,13 @@ TEST_F(SampleCharactersTest, EveryAnimationTheCharacterCodeAsksForIsInTheSet) {
   }
   for (int i = 0; i < ZLWHERO::HeroAnimCount; i++)
     EXPECT_NE(hero->GetHeroAnim(ZLWHERO::HeroAnim(i)), nullptr) << i;
+  // The hero's reaction to a hit in each zone, from the front and from behind.
+  for (u8 zone = 0; zone < 10; zone++)
+    for (u8 front : {0, 1}) {
+      const char* name = hero->HitAnimName({zone, front});
+      ASSERT_NE(name, nullptr) << int(zone);
+      EXPECT_NE(hero->FindAnim(name), nullptr) << name;
+    }
   for (ZLWActor* actor : {member, guard}) {
     SCOPED_TRACE(actor->GetShownName());
     for (int i = 0; i < ZLWActor::DieAnimCount; i++) EXPECT_NE(actor->GetDieAnim(i), 0) << i;
@@ -144,6 +152,28 @@ TEST_F(SampleCharactersTest, EveryAnimationTheCharacterCodeAsksForIsInTheSet) {
     ASSERT_NE(found, nullptr) << name;
     EXPECT_EQ(std::string(found->Name()), name);
   }
+}
+
+// A reaction to a hit flinches the hero's upper body alone: the root and the legs stay with his
+// movement, so a hit does not hold up his walk.
+TEST_F(SampleCharactersTest, TheHerosHitReactionsTakeTheUpperBodyAndLeaveTheRootToHisMovement) {
+  ASSERT_NE(hero, nullptr) << log.text();
+  const int spine = hero->GetBoneIndex(int(BoneId::SPINE));
+  const int thigh = hero->GetBoneIndex(int(BoneId::LEFT_THIGH));
+  for (u8 zone = 0; zone < 10; zone++)
+    for (u8 front : {0, 1}) {
+      const char* name = hero->HitAnimName({zone, front});
+      ASSERT_NE(name, nullptr) << int(zone);
+      SCOPED_TRACE(name);
+      ASSERT_NE(hero->PlayAnimNamed(name, LNKANIM_STARTNOW), nullptr);
+      EXPECT_TRUE(hero->IsBoneInUse(spine));
+      EXPECT_FALSE(hero->IsBoneInUse(0)) << "the root";
+      EXPECT_FALSE(hero->IsBoneInUse(thigh));
+      EngineFrames(1);
+      ASSERT_NE(hero->GetCurrentMovement(), nullptr);
+      EXPECT_NE(hero->GetCurrentMovement()->GetType(), ZMovement::TypeRootMotion);
+      hero->StopAnims(false);
+    }
 }
 
 TEST_F(SampleCharactersTest, TheGuardWalksFromItsFirstMarkerToItsSecondOverTheWalkableSpace) {

@@ -125,6 +125,7 @@ void SampleCharacterSceneTest::LoadCharacters(const SampleCharacterScene& writte
 }
 
 void SampleCharacterSceneTest::Tick() {
+  system->SetPreviousEngineTime(now);
   now += Step;
   system->CountFrame();
   system->SetEngineTime(now);

@@ -19,6 +19,7 @@
 #include "engine/eventsbase/zdamageinfo.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsextend/zactorlocomotion.h"
+#include "engine/geomsextend/zboneid.h"
 #include "engine/geomsextend/zitemweapon.h"
 #include "engine/pathfinder/zpfpath.h"
 #include "engine/zstdlib/ccom.h"
@@ -241,6 +242,8 @@ TEST_F(SampleGuardScriptTest, TheHerosShotsKillTheGuardWhichThenNeitherMovesNorF
   Seconds(0.1f);
   EXPECT_EQ(guard->GetHitPoints(), 60);
   EXPECT_TRUE(guard->IsAlive());
+  EXPECT_TRUE(guard->IsBonePlayingAnim("Hit_*", guard->GetBoneIndex(int(BoneId::SPINE))))
+      << "it reels with the hit";
   // Hurt, it fights on.
   s32 rounds = Rounds();
   ASSERT_TRUE(Within(2.0f, [&] { return Rounds() < rounds; })) << log.text();

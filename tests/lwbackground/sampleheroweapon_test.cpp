@@ -116,6 +116,22 @@ TEST_F(SampleHeroWeaponTest, AShotTakesARoundAndTheCarriedRoundsFillTheClipAgain
   EXPECT_FALSE(log.Contains("ERROR")) << log.text();
 }
 
+// The rifle's flash: its light, copied for the rifle, shines at the shot's frame and goes out after.
+TEST_F(SampleHeroWeaponTest, AShotFlashesTheRiflesLightForItsFrame) {
+  ASSERT_NE(Rifle(), nullptr) << log.text();
+  ZGEOM* light = ZGEOM::GeomOf(Rifle()->GetLightCopy());
+  ASSERT_NE(light, nullptr) << log.text();
+  EXPECT_TRUE(light->GetNode()->Has(ZBaseGeom::Inactive)) << "dark before the shot";
+  AimAtGuard();
+  Shoot();
+  EXPECT_FALSE(light->GetNode()->Has(ZBaseGeom::Inactive)) << "lit at the shot";
+  EXPECT_LT(Flat(PositionOf(light), PositionOf(hero)), 100.0f) << "at the hero's hands";
+  Seconds(0.5f);
+  EXPECT_TRUE(light->GetNode()->Has(ZBaseGeom::Inactive)) << "out again";
+  EXPECT_FALSE(log.Contains("not found")) << log.text();
+  EXPECT_FALSE(log.Contains("ERROR")) << log.text();
+}
+
 const char* AnimName(const ZAnimRecord* anim) { return anim ? anim->Name() : "<none>"; }
 
 // The hero's upper body over his movement, by what he does with the rifle in his hands.

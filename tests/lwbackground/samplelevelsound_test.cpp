@@ -85,6 +85,19 @@ class SampleLevelSoundTest : public SampleCharacterSceneTest {
     for (int i = 0; i < 16 && Rounds(guard) == WeaponWriter::Magazine; i++) Seconds(0.5f);
   }
   void HeroStep() { hero->PlayFootstep(true); }
+  void HeroFires() {
+    // His script puts the rifle into his hands as the level starts.
+    for (int i = 0; i < 100 && !hero->GetFirstHandWeapon(); i++) EngineFrames(1);
+    ZItemWeapon* rifle = hero->GetFirstHandWeapon();
+    ASSERT_NE(rifle, nullptr) << log.text();
+    sounds.sound->started.clear();
+    // The trigger pulled as the hero's fire button pulls it.
+    const s32 before = rifle->GetAmmoLeft();
+    rifle->SetTriggerHeld(true);
+    rifle->SetState(IS_ACTIVATE, nullptr);
+    EngineFrames(1);
+    ASSERT_LT(rifle->GetAmmoLeft(), before) << log.text();
+  }
   void PunchGuard() { Punch(guard, hero); }
   void PunchHero() { Punch(hero, guard); }
   void OpenDoor() {
@@ -216,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"AGuardsFootstepsOnPatrol", &F::Patrol, {"Step_"}},
                       StartCase{"TheHerosStep", &F::HeroStep, {"Step_"}},
                       StartCase{"AGuardFiringAtTheHero", &F::HeroBeforeGuard, {L::ShotSound}},
+                      StartCase{"TheHeroFiringHisRifle", &F::HeroFires, {L::ShotSound}},
                       StartCase{"AGuardPunched", &F::PunchGuard, {L::PainSound, "Hit_Punch"}},
                       StartCase{"TheHeroPunched", &F::PunchHero, {"Hit_Punch"}},
                       StartCase{"TheDoorOpening", &F::OpenDoor, {L::DoorSound}},

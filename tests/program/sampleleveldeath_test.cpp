@@ -51,6 +51,8 @@ void RunToDeath(ProgramRun& run, const std::string& script, double seconds) {
       .HangGuard(900);
   ASSERT_EQ(run.Run(), 0) << run.Output();
   ASSERT_TRUE(run.OutputContains("Hero died")) << run.Output();
+  // The rifle he lets fall lies in the hall as any object does.
+  EXPECT_FALSE(run.OutputContains("ERROR")) << run.Output();
 }
 
 TEST(SampleLevelDeathProgram, WithoutAQuickSaveTheDeadMenuLeadsBackToTheGameMenu) {

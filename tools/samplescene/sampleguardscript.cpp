@@ -26,12 +26,14 @@ constexpr u16 MoveToDirMethod = 9;
 constexpr u16 GetObjectPosMethod = 26;  // Scene_If
 constexpr u16 GetObjectRelPosMethod = 27;
 constexpr u16 GetWorldPosMethod = 2;  // Geom_If
+constexpr u16 PlayAnimMethod = 5;     // Link_If
 
 // The report of a hit the guard's character sends its script, and its arguments: the hit's position
 // and direction, the damage, who dealt it, its kind, the reaction and the hit animation.
 constexpr const char* HitEvent = "SE_ProjectileHit";
 constexpr s32 HitDamageArgument = 6;
 constexpr s32 HitOwnerArgument = 7;
+constexpr s32 HitAnimArgument = 8;  // 0: the character has none to play
 
 // The names under which the guard's script block gives its markers.
 constexpr const char* Marker1Name = "Marker1";
@@ -44,6 +46,7 @@ class GuardScript : public SampleScriptBuilder {
     m_actor = OwnInterface("Actor_If");
     m_character = OwnInterface("LWActor_If");
     m_geom = OwnInterface("Geom_If");
+    m_link = OwnInterface("Link_If");
     m_self = m_s.DataWord();
     m_target = Imported(Marker1Name);
     m_other = Imported(Marker2Name);
@@ -159,8 +162,8 @@ class GuardScript : public SampleScriptBuilder {
     Jump(m_walk);
   }
 
-  // A hit takes its damage off the hit points; the last of them kills the guard, pushed gently the way
-  // the hit went.
+  // A hit takes its damage off the hit points and the guard reels with the hit's animation; the last
+  // of them kills the guard, pushed gently the way the hit went.
   void Hit(Label hit) {
     Label done = m_s.NewLabel();
     m_s.Bind(hit);
@@ -177,6 +180,13 @@ class GuardScript : public SampleScriptBuilder {
     JumpIfFalse(kill);
     Load(m_hitPoints);
     CallOn(m_character, "SetHitPoints", SetHitPointsMethod, CallWord(0, 1));
+    EventArgument(HitAnimArgument);
+    PushInt(0);
+    m_s.Op(GTI);
+    JumpIfFalse(done);
+    EventArgument(HitAnimArgument);
+    CallOn(m_link, "PlayAnim", PlayAnimMethod, CallWord(1, 1));
+    m_s.Op(POPN).S32(1);
     Jump(done);
     m_s.Bind(kill);
     PushInt(0);
@@ -256,6 +266,7 @@ class GuardScript : public SampleScriptBuilder {
   u32 m_actor = 0;
   u32 m_character = 0;
   u32 m_geom = 0;
+  u32 m_link = 0;
   u32 m_self = 0;
   u32 m_target = 0;
   u32 m_other = 0;

@@ -6,7 +6,8 @@
 // the guard stops, takes the hero as its attack goal, aims its rifle at him and fires a burst at
 // every look while it still sees him; at each of those looks, once it has halted, it turns on the
 // spot to face him when he stands aside or behind it; lost, it lowers the rifle, drops the goal and walks on
-// to the marker it was heading for. A dead guard stops for good.
+// to the marker it was heading for. A hit makes it reel with the animation its character chose for
+// the hit. A dead guard stops for good.
 //
 // The markers reach the script through the guard's script block (Finish).
 #pragma once

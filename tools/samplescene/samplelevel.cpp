@@ -75,7 +75,7 @@ LevelPrimitives WritePrimitives() {
   out.yardBackGate = WriteGateQuad(out.prims);
   out.yardFrontGate = WriteGateQuad(out.prims);
   out.storeGate = WriteGateQuad(out.prims);
-  out.lamp = out.prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+  out.lamp = out.prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
   out.ambient = WriteAmbientLight(out.prims);
   return out;
 }

@@ -49,7 +49,7 @@ SamplePrimitives WritePrimitives() {
   out.figure = WriteSkinnedFigure(out.prims, 0);
   out.hallGate = WriteGateQuad(out.prims);
   out.yardGate = WriteGateQuad(out.prims);
-  out.omni = out.prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+  out.omni = out.prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
   out.spot = out.prims.Light(LIGHTKIND_SPOT, SpotLight(0xFFC8D8FF, 900, 0.9f, 0.6f));
   out.ambient = WriteAmbientLight(out.prims);
   return out;

@@ -44,18 +44,8 @@ u32 WriteGateQuad(PrimBufferWriter& prims) {
   return mesh;
 }
 
-ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange) {
-  ZLightRecord light;
-  light.colour = colour;
-  light.multiplier = multiplier;
-  light.nearRange = nearRange;
-  light.farRange = farRange;
-  light.inverse = 1.0f / (farRange - nearRange);
-  return light;
-}
-
 ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot) {
-  ZLightRecord light = PointLight(colour, 1.2f, 0, farRange);
+  ZLightRecord light = PrimBufferWriter::PointLight(colour, 1.2f, 0, farRange);
   light.fallOff = fallOff;
   light.hotSpot = hotSpot;
   light.cosFallOff = std::cos(fallOff);

@@ -39,7 +39,6 @@ u32 WriteShell(PrimBufferWriter& prims, ObjectCollisionWriter& collision, bool d
 // The opening of a gate as a hidden quad: it gives the gate its box.
 u32 WriteGateQuad(PrimBufferWriter& prims);
 
-ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange);
 ZLightRecord SpotLight(u32 colour, float farRange, float fallOff, float hotSpot);
 // The environment's light: a dim ambient colour and the fog's colour; answers its record.
 u32 WriteAmbientLight(PrimBufferWriter& prims);

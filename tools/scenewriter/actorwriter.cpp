@@ -40,7 +40,7 @@ ActorWriter::Kit ActorWriter::WriteKit(SceneWriter& scene, PrimBufferWriter& pri
   for (FigureWriter::Role role : FigureWriter::Roles)
     kit.figure[int(role)] = FigureWriter::Write(prims, textures[int(role)]);
   kit.moveTypes = CharacterAnimWriter::WriteMoveTypes(prims, animDirectory);
-  kit.armoury = WeaponWriter::Add(scene, armouryParent);
+  kit.armoury = WeaponWriter::Add(scene, prims, armouryParent);
   return kit;
 }
 

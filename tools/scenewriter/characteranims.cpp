@@ -266,11 +266,16 @@ std::array<s16, 4> BendKey(u8 boneId, float degrees) {
   return {part(q.x), part(q.y), part(q.z), part(q.w)};
 }
 
+// Which bones a row's tracks drive. A row of the upper body leaves the root, the pelvis and the legs
+// to whatever else plays: a walk goes on under it.
+enum class Reach { WholeBody, UpperBody };
+
 struct Row {
   std::string name;
   Motion motion;
   float travel = 0;
   s32 lastFrame = 24;
+  Reach reach = Reach::WholeBody;
 };
 
 Motion MotionOfHeroAnim(const std::string& name) {
@@ -311,6 +316,16 @@ const std::vector<Row>& Rows() {
         {"Hit_Torso_Front", Motion::HitFront, 0, 12},
         {"Hit_Torso_Back", Motion::HitBack, 0, 12},
         {"CC_Hit_Head_Front_01", Motion::HitFront, 0, 12},
+        // The hero's reactions, by the names the player asks for a zone and side: the upper body
+        // flinches while the legs go on with the walk, so fire does not hold the hero where he stands.
+        {"HitShoulderLeftFront", Motion::HitFront, 0, 12, Reach::UpperBody},
+        {"HitShoulderLeftBack", Motion::HitBack, 0, 12, Reach::UpperBody},
+        {"HitShoulderRightFront", Motion::HitFront, 0, 12, Reach::UpperBody},
+        {"HitShoulderRightBack", Motion::HitBack, 0, 12, Reach::UpperBody},
+        {"HitTorsoFront", Motion::HitFront, 0, 12, Reach::UpperBody},
+        {"HitTorsoBack", Motion::HitBack, 0, 12, Reach::UpperBody},
+        {"HitLegLeftFront", Motion::HitFront, 0, 12, Reach::UpperBody},
+        {"HitLegRightFront", Motion::HitFront, 0, 12, Reach::UpperBody},
         {"HitStunGun", Motion::HitFront, 0, 24},
         // Close combat and throwing.
         {"CC_Kick_01", Motion::Kick, 0, 15},
@@ -412,6 +427,13 @@ constexpr TurnColumn TurnColumns[] = {
     {ActorLocomotion::TurnRight90, "TurnRight90"}, {ActorLocomotion::TurnRight135, "TurnRight135"},
 };
 
+// Whether the bone is the spine or hangs from it: the bones an upper-body row drives.
+bool IsUpperBody(const std::vector<SkeletonBone>& bones, size_t bone) {
+  for (s32 b = s32(bone); b >= 0; b = bones[size_t(b)].parent)
+    if (BoneId(bones[size_t(b)].boneId) == BoneId::SPINE) return true;
+  return false;
+}
+
 const void* NextSibling(const void* chunk) {
   return static_cast<const u8*>(chunk) + (LoadLE32(static_cast<const u8*>(chunk) + 4) & CHUNK::SizeMask);
 }
@@ -436,6 +458,7 @@ std::vector<u8> CharacterAnimWriter::AnimationSet() {
     anim.lastFrame = row.lastFrame;
     anim.words[2] = std::bit_cast<u32>(row.travel);
     for (size_t b = 0; b < bones.size(); ++b) {
+      if (row.reach == Reach::UpperBody && !IsUpperBody(bones, b)) continue;
       const SkeletonBone& bone = bones[b];
       const BoneId id = BoneId(bone.boneId);
       const ZVec3 local = bone.position - (bone.parent >= 0 ? bones[size_t(bone.parent)].position : ZVec3{});

@@ -107,6 +107,16 @@ u32 PrimBufferWriter::MeshOf(const std::vector<PrimVertex>& points,
   return mesh;
 }
 
+ZLightRecord PrimBufferWriter::PointLight(u32 colour, float multiplier, float nearRange, float farRange) {
+  ZLightRecord light;
+  light.colour = colour;
+  light.multiplier = multiplier;
+  light.nearRange = nearRange;
+  light.farRange = farRange;
+  light.inverse = 1.0f / (farRange - nearRange);
+  return light;
+}
+
 u32 PrimBufferWriter::Light(u32 kind, const ZLightRecord& light) {
   ZLightRecord record = light;
   record.type = PRIMTYPE_LIGHT;
@@ -121,6 +131,27 @@ void PrimBufferWriter::Chain(const std::vector<u32>& records) {
     if (previous) Set<u32>(*previous, R::NextAt, record);
     previous = &record;
   }
+  SpanChainBounds(records);
+}
+
+// A node takes its box from its primitive's first record alone: that record's box must hold the
+// whole chain, or an object whose first part is flat (a room's floor before its walls) is culled as
+// soon as that part leaves the view.
+void PrimBufferWriter::SpanChainBounds(const std::vector<u32>& records) {
+  auto boundsOf = [this](u32 record) {
+    const bool light = R::GetType(m_bytes.data() + record) == PRIMTYPE_LIGHT;
+    return light ? 0u : Get<u32>(record, R::BoundsAt);
+  };
+  if (records.size() < 2 || !boundsOf(records.front())) return;
+  const u32 own = boundsOf(records.front());
+  ZVec3 low = Get<ZVec3>(own, R::BoundsMinAt), high = Get<ZVec3>(own, R::BoundsMaxAt);
+  for (u32 record : records) {
+    const u32 bounds = boundsOf(record);
+    if (!bounds) continue;
+    Vec3Min(low, Get<ZVec3>(bounds, R::BoundsMinAt));
+    Vec3Max(high, Get<ZVec3>(bounds, R::BoundsMaxAt));
+  }
+  Set<u32>(records.front(), R::BoundsAt, Bounds(low, high));
 }
 
 void PrimBufferWriter::Templates(std::initializer_list<u32> chains) {

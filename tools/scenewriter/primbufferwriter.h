@@ -59,7 +59,10 @@ class PrimBufferWriter {
   u32 Record(u16 type, u32 size, u32 vertices, u16 vertexCount, u32 indices, u32 indexWords);
   // A light record of the kind.
   u32 Light(u32 kind, const ZLightRecord& light);
-  // Links the records into a chain in the order given.
+  // A point light's values: full strength within the near range, none beyond the far range.
+  static ZLightRecord PointLight(u32 colour, float multiplier, float nearRange, float farRange);
+  // Links the records into a chain in the order given; the first record's box (when it has one)
+  // becomes the box around every record of the chain.
   void Chain(const std::vector<u32>& records);
   // The template table: its entries and where it lies.
   void Templates(std::initializer_list<u32> chains);
@@ -73,6 +76,8 @@ class PrimBufferWriter {
   void Install(ZRenderBaseDll* renderer, u32 capacity);
 
  private:
+  void SpanChainBounds(const std::vector<u32>& records);
+
   std::vector<u8> m_bytes;
 };
 

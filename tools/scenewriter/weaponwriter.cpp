@@ -2,9 +2,11 @@
 
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/geomsbase/zgroup.h"
+#include "engine/geomsbase/zlight.h"
 #include "engine/geomsextend/zitemtemplateammo.h"
 #include "engine/geomsextend/zitemtemplateweapon.h"
 #include "engine/zstdlib/dblkwriter.h"
+#include "tools/scenewriter/primbufferwriter.h"
 
 namespace {
 
@@ -17,6 +19,28 @@ void WriteTemplateSections(DBLKWriter& w, ZItemHands hands) {
   w.WriteGroup();
 }
 
+// A light's section: no old-format words, counted in its group's bounds.
+std::vector<u8> FlashLightBlock() {
+  return SceneWriter::Block([](DBLKWriter& w) {
+    for (s32 value : {0, 0, 1}) w.WriteLong(value);
+    w.WriteGroup();
+  });
+}
+
+// The flash group: its fire and smoke (plain groups until the level has particles) and its light.
+int AddFlash(SceneWriter& scene, PrimBufferWriter& prims, int armoury) {
+  const int flash = scene.Add(WeaponWriter::FlashName, GEOMTYPE_ZGROUP, armoury);
+  scene[flash].nodeFlags = ZBaseGeom::Inactive;
+  for (const char* name : {WeaponWriter::FlashFireName, WeaponWriter::FlashSmokeName})
+    scene[scene.Add(name, GEOMTYPE_ZGROUP, flash)].opensLevel = false;
+  const int light = scene.Add(WeaponWriter::FlashLightName, GEOMTYPE_ZOMNILIGHT, flash);
+  scene[light].primitive = prims.Light(
+      LIGHTKIND_POINT, PrimBufferWriter::PointLight(WeaponWriter::FlashColour, WeaponWriter::FlashMultiplier,
+                                                    WeaponWriter::FlashNear, WeaponWriter::FlashFar));
+  scene[light].properties = FlashLightBlock();
+  return flash;
+}
+
 }  // namespace
 
 void WeaponWriter::WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
@@ -26,7 +50,7 @@ void WeaponWriter::WriteRefTab(DBLKWriter& w, const std::vector<u32>& refs) {
   w.WritePayload(DBLK_GEOMREFTAB, bytes.data(), u32(bytes.size()));
 }
 
-WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
+WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, PrimBufferWriter& prims, int parent) {
   Armoury armoury;
   armoury.group = scene.Add(ArmouryName, GEOMTYPE_ZGROUP, parent);
   armoury.round = scene.Add(RoundName, GEOMTYPE_ZGROUP, armoury.group);
@@ -34,6 +58,9 @@ WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
   armoury.ammo = scene.Add(AmmoName, ZItemTemplateAmmo::TypeId, armoury.group);
   armoury.rifle = scene.Add(RifleName, ZItemTemplateWeapon::TypeId, armoury.group);
   for (int index : {armoury.round, armoury.ammo, armoury.rifle}) scene[index].nodeFlags = ZBaseGeom::Inactive;
+  // The flash lights up where the shots leave: the template's own place, the hands.
+  scene[scene.Add(LightBoxName, GEOMTYPE_ZGROUP, armoury.rifle)].opensLevel = false;
+  armoury.flash = AddFlash(scene, prims, armoury.group);
   // The list publishes itself under its name; the bindings are plain groups in it.
   armoury.bindings = scene.Add(BindingsName, GEOMTYPE_ZGROUP, armoury.group);
   scene[armoury.bindings].routines = {{"RegisterSceneValName", 0.0f}};
@@ -45,7 +72,8 @@ WeaponWriter::Armoury WeaponWriter::Add(SceneWriter& scene, int parent) {
 void WeaponWriter::WriteProperties(SceneWriter& scene, const Armoury& armoury) {
   scene[armoury.round].properties = RoundBlock();
   scene[armoury.ammo].properties = AmmoBlock(scene.GeomRef(armoury.round));
-  scene[armoury.rifle].properties = RifleBlock(scene.GeomRef(armoury.ammo), armoury.rifleSoundSet);
+  scene[armoury.rifle].properties =
+      RifleBlock(scene.GeomRef(armoury.ammo), armoury.rifleSoundSet, scene.GeomRef(armoury.flash));
   scene[armoury.rifleBinding].properties =
       BindingBlock(scene.GeomRef(armoury.rifle), RifleKind, RiflePickup, RifleMost);
 }
@@ -88,8 +116,8 @@ std::vector<u8> WeaponWriter::AmmoBlock(u32 roundRef) {
   });
 }
 
-std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet) {
-  return SceneWriter::Block([ammoRef, soundSet](DBLKWriter& w) {
+std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet, u32 flashRef) {
+  return SceneWriter::Block([ammoRef, soundSet, flashRef](DBLKWriter& w) {
     WriteTemplateSections(w, IH_TWOHANDED);
     w.WriteLong(s32(1u << ZItemTemplateWeapon::Semiauto | 1u << ZItemTemplateWeapon::Fullauto));
     w.WriteLong(ZItemTemplateWeapon::Rifle);
@@ -101,7 +129,7 @@ std::vector<u8> WeaponWriter::RifleBlock(u32 ammoRef, u32 soundSet) {
     w.WriteBool(true);   // takes magazines
     w.WriteBool(false);  // no scope
     WriteRefTab(w, {});  // no parts
-    w.WriteGeomRef(0);   // no muzzle flash
+    w.WriteGeomRef(flashRef);
     w.WriteSndRef(soundSet);
     w.WriteLong(0);   // no pitch change
     w.WriteLong(10);  // instances, as levels give it

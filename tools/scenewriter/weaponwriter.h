@@ -3,6 +3,10 @@
 // copies of a round (a group with a projectile routine) that the ammunition template makes at the
 // start.
 //
+// The rifle's muzzle flash is a group of the armoury, inactive, whose light each rifle copies and
+// switches on at the box "PosBox_Light" of the template for the frame of a shot; its fire and smoke
+// stand ready for a level with particles.
+//
 // The armoury also holds the level's inventory bindings, the list the game counts the hero's
 // equipment by (published as the scene value "ZListInventoryBinding"): the rifle is the primary
 // weapon of the rifle kind, with the rounds a pickup is worth and the most the hero may carry.
@@ -14,6 +18,8 @@
 #include "engine/zstdlib/zvec3.h"
 #include "tools/scenewriter/scenewriter.h"
 
+class PrimBufferWriter;
+
 struct WeaponWriter {
   static constexpr const char* ArmouryName = "Armoury";
   static constexpr const char* RoundName = "RifleRound";
@@ -21,6 +27,15 @@ struct WeaponWriter {
   // The rifle template's name is its class: the game knows the assault rifle by it (its icon, its
   // place on the inventory wheel, its rounds on the hand's panel).
   static constexpr const char* RifleName = "RifleKalasnikovAK2K";
+  // The rifle's flash group and the children the weapon code looks up in it and in the template.
+  static constexpr const char* FlashName = "RifleFlash";
+  static constexpr const char* FlashFireName = "MuzzleFire";
+  static constexpr const char* FlashSmokeName = "Smoke";
+  static constexpr const char* FlashLightName = "Omni01";
+  static constexpr const char* LightBoxName = "PosBox_Light";
+  // The flash light: a warm yellow that lights the walls and characters within its far range.
+  static constexpr u32 FlashColour = 0xFFFFC850;
+  static constexpr float FlashMultiplier = 2.0f, FlashNear = 40.0f, FlashFar = 400.0f;
   // Rounds in a magazine, and a round's damage near and far.
   static constexpr s32 Magazine = 30;
   static constexpr float NearDamage = 25.0f, FarDamage = 10.0f;
@@ -45,21 +60,23 @@ struct WeaponWriter {
     int round = -1;
     int ammo = -1;
     int rifle = -1;
+    int flash = -1;
     int bindings = -1;
     int rifleBinding = -1;
     // The rifle's sound set (a sound bank offset); 0 has none.
     u32 rifleSoundSet = 0;
   };
-  // Adds the armoury group below the parent (-1: the root group) with the round and the two
-  // templates, all inactive, and the list of the inventory bindings. Their properties name one another by
-  // GeomRef: give them with WriteProperties once every object before them in the tree is in the scene.
-  static Armoury Add(SceneWriter& scene, int parent = -1);
+  // Adds the armoury group below the parent (-1: the root group) with the round, the two templates
+  // and the rifle's flash (its light written into prims), all inactive, and the list of the inventory
+  // bindings. Their properties name one another by GeomRef: give them with WriteProperties once every
+  // object before them in the tree is in the scene.
+  static Armoury Add(SceneWriter& scene, PrimBufferWriter& prims, int parent = -1);
   static void WriteProperties(SceneWriter& scene, const Armoury& armoury);
 
   // The property blocks (sections of the group, the item template, then the kind's own).
   static std::vector<u8> RoundBlock();
   static std::vector<u8> AmmoBlock(u32 roundRef);
-  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0);
+  static std::vector<u8> RifleBlock(u32 ammoRef, u32 soundSet = 0, u32 flashRef = 0);
   // The section of an inventory binding's routine: the template's kind and its rounds.
   static std::vector<u8> BindingBlock(u32 templateRef, s32 kind, s32 pickup, s32 most);
   // A table of GeomRefs, as property sections name several objects.
