@@ -177,6 +177,10 @@ void ZGROUP::NoteChildAdded(ZBaseGeom* child) {
     child->SetDynamicGroupRoot(node);
   } else if (node->Has(ZBaseGeom::InDynamicGroup) && node->GetRoomListNode()) {
     child->SetDynamicGroupRoot(node->GetRoomListNode());
+  } else if (!child->Has(ZBaseGeom::Dynamic) && child->Has(ZBaseGeom::InDynamicGroup)) {
+    // Moved out of a dynamic group (an item a character lets go of): it no longer moves with one,
+    // so it may be made dynamic itself.
+    child->ClearDynamicGroupRoot();
   }
   if (child->Has(ZBaseGeom::Dynamic) && !child->IsSwitchedOff()) {
     if (!child->GetTreeHandle()) child->AddToTreeGroup();

@@ -150,6 +150,19 @@ TEST_F(GeomTest, BoundsUniteTheChildrenButNotDynamicExcludedOrMovingToCreation) 
   EXPECT_EQ(half.x, -1e38f);
 }
 
+// A thing carried inside a moving group and then put under a still one (a dropped weapon) no longer
+// belongs to the moving group, so it can move on its own.
+TEST_F(GeomTest, AChildMovedOutOfAMovingGroupCanBeMadeToMoveOnItsOwn) {
+  ZGROUP* carrier = AddGroup("Carrier");
+  carrier->GetNode()->SetDynamic(true);
+  ZGEOM* item = Add("Rifle", "ZSTDOBJ", carrier);
+  ASSERT_TRUE(item->GetNode()->Has(ZBaseGeom::InDynamicGroup));
+  root->AddChildGeom(item, false, true);
+  EXPECT_FALSE(item->GetNode()->Has(ZBaseGeom::InDynamicGroup));
+  item->GetNode()->SetDynamic(true);
+  EXPECT_TRUE(item->GetNode()->Has(ZBaseGeom::Dynamic));
+}
+
 TEST_F(GeomTest, BoundChildrenDecideContainmentAndTheirTableGoesWithTheLast) {
   ZGROUP* group = AddGroup("group");
   ZGEOM* near = Add("near", "TestBound", group);

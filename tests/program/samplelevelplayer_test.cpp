@@ -22,9 +22,8 @@ std::string PlayScript(const std::string& name) {
   return text.str();
 }
 
-// Runs the level on the script; the run ends by itself after the seconds. A clean run logs no error.
-enum class Log { Clean, MayHoldErrors };
-void Play(ProgramRun& run, const std::string& script, double seconds, Log log = Log::Clean) {
+// Runs the level on the script; the run ends by itself after the seconds, and logs no error.
+void Play(ProgramRun& run, const std::string& script, double seconds) {
   const std::string text = PlayScript(script);
   ASSERT_FALSE(text.empty()) << script;
   ASSERT_EQ(text.find(" console "), std::string::npos) << "a player's hands only: " << script;
@@ -34,7 +33,7 @@ void Play(ProgramRun& run, const std::string& script, double seconds, Log log = 
       .Option("AutoExit " + std::to_string(seconds))
       .HangGuard(1200);
   ASSERT_EQ(run.Run(), 0) << run.Output();
-  if (log == Log::Clean) EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
   EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
 }
 
@@ -46,24 +45,24 @@ std::string Held(const std::string& condition) { return "'" + condition + "' hel
 TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndReturnsToTheMenu) {
   ProgramRun run;
   Play(run, "winthelevel.txt", 50.0);
-  for (const std::string& condition :
-       {std::string("health ") + SampleLevelScript::GuardA + " < 1",
-        std::string("health ") + SampleLevelScript::GuardB + " < 1",
-        std::string("notice ") + SampleLevelScript::MetTextEn,
-        std::string("window ") + SampleLevelEndWindow::Name, std::string("window ") + SampleFrontEnd::GameMenu})
+  for (const std::string& condition : {std::string("health ") + SampleLevelScript::GuardA + " < 1",
+                                       std::string("health ") + SampleLevelScript::GuardB + " < 1",
+                                       std::string("notice ") + SampleLevelScript::MetTextEn,
+                                       std::string("window ") + SampleLevelEndWindow::Name,
+                                       std::string("window ") + SampleFrontEnd::GameMenu})
     EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
   EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
   EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
 }
 
 // The guards win: the hero dies in guard A's fire, the dead menu opens with its one entry, and
-// Return on it leads back to the game menu. (The hero's death still logs two errors about his
-// dropped rifle, "has dynamic parent" and "Can't make object AutoRoomAssign": not yet mended.)
+// Return on it leads back to the game menu. The rifle he drops lies on its own, without an error.
 TEST(SampleLevelPlayerProgram, WhenTheGuardsWinTheDeadMenuLeadsBackToTheGameMenu) {
   ProgramRun run;
-  Play(run, "guardswin.txt", 50.0, Log::MayHoldErrors);
+  Play(run, "guardswin.txt", 50.0);
   EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
-  EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName))) << run.Output();
+  EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName)))
+      << run.Output();
   EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleFrontEnd::GameMenu))) << run.Output();
   EXPECT_FALSE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
 }
