@@ -1,0 +1,70 @@
+// The sample level played to its end with a person's keys and mouse, by the scripts kept beside the
+// sample content (tools/samplescene/play, which the README names for replaying them): no god mode,
+// no teleport, no console. Each script waits on what a player sees (the guards' health, the hero's,
+// a notice, a window), and a wait that does not hold ends the run with exit code 1.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/common/programrun.h"
+#include "tools/samplescene/samplefrontend.h"
+#include "tools/samplescene/samplelevel.h"
+#include "tools/samplescene/samplelevelscript.h"
+
+namespace {
+
+std::string PlayScript(const std::string& name) {
+  std::ifstream in(std::string(LW_SAMPLE_PLAY) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the level on the script; the run ends by itself after the seconds, and logs no error.
+void Play(ProgramRun& run, const std::string& script, double seconds) {
+  const std::string text = PlayScript(script);
+  ASSERT_FALSE(text.empty()) << script;
+  ASSERT_EQ(text.find(" console "), std::string::npos) << "a player's hands only: " << script;
+  run.Scene(SampleLevel::Name)
+      .Script(text)
+      .Option("ScriptDebugPrint")
+      .Option("AutoExit " + std::to_string(seconds))
+      .HangGuard(1200);
+  ASSERT_EQ(run.Run(), 0) << run.Output();
+  EXPECT_FALSE(run.OutputContains("ERROR:")) << run.Output();
+  EXPECT_FALSE(run.OutputContains("IMPORTANT:")) << run.Output();
+}
+
+std::string Held(const std::string& condition) { return "'" + condition + "' held before frame"; }
+
+// Ammunition picked up, the squad member told to hold and to follow, guard A shot down from the
+// yard's doorway, the store's door opened with the use key, guard B shot down through it, the kit
+// picked up, the exit reached: "Objective met", the end window, and Return back to the game menu.
+TEST(SampleLevelPlayerProgram, TheScriptedPlayerWinsTheLevelAndReturnsToTheMenu) {
+  ProgramRun run;
+  Play(run, "winthelevel.txt", 50.0);
+  for (const std::string& condition : {std::string("health ") + SampleLevelScript::GuardA + " < 1",
+                                       std::string("health ") + SampleLevelScript::GuardB + " < 1",
+                                       std::string("notice ") + SampleLevelScript::MetTextEn,
+                                       std::string("window ") + SampleLevelEndWindow::Name,
+                                       std::string("window ") + SampleFrontEnd::GameMenu})
+    EXPECT_TRUE(run.OutputContains(Held(condition))) << condition << "\n" << run.Output();
+  EXPECT_TRUE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
+  EXPECT_FALSE(run.OutputContains("Hero died")) << run.Output();
+}
+
+// The guards win: the hero dies in guard A's fire, the dead menu opens with its one entry, and
+// Return on it leads back to the game menu. The rifle he drops lies on its own, without an error.
+TEST(SampleLevelPlayerProgram, WhenTheGuardsWinTheDeadMenuLeadsBackToTheGameMenu) {
+  ProgramRun run;
+  Play(run, "guardswin.txt", 50.0);
+  EXPECT_TRUE(run.OutputContains("Hero died")) << run.Output();
+  EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleLevelEndWindow::DeadMenuName)))
+      << run.Output();
+  EXPECT_TRUE(run.OutputContains(Held(std::string("window ") + SampleFrontEnd::GameMenu))) << run.Output();
+  EXPECT_FALSE(run.OutputContains(SampleLevelScript::ObjectiveMetText)) << run.Output();
+}
+
+}  // namespace
