@@ -19,6 +19,7 @@
 
 #include "LWBackground/cplayerprofile.h"
 #include "LWBackground/cwindowcoordinator.h"
+#include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zlwsavedevicepc.h"
 #include "engine/geomsbase/zroutinebase.h"
 
@@ -28,12 +29,6 @@ class ZInputActionBase;
 class ZGameOSD;
 class ZOptionNumber;
 struct ZLWOpenSewer;
-
-// The record of "GETMISSIONVAR": the value is written for the named variable.
-struct MissionVarRequest {
-  s32 value = 0;
-  const char* name = nullptr;
-};
 
 // What a scene's name says about the level it holds.
 struct ZLWLevelIdentity {
@@ -60,7 +55,7 @@ class ZLWLevelController : public ZRoutineBase {
   static constexpr s32 SavedRecordSize = 1178;
   // The frame an opened sewer entrance's animation jumps to.
   static constexpr s32 OpenSewerFrame = 1000;
-  static constexpr const char* PublishedName = "LevelController";
+  static constexpr const char* PublishedName = LevelObjects::LevelControllerName;
 
   // The level named by a scene's name with its first two characters skipped. demoMode tells
   // whether the demo levels' values are to be set. The name may be of any length.
