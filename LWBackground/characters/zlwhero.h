@@ -42,7 +42,6 @@ class CAction;
 class ZAimSource;
 class ZCamHelper;
 class ZGameOSD;
-class ZLWLevelController;
 class ZLWActor;
 class ZLWSquad;
 class ZItem;
@@ -322,8 +321,6 @@ class ZLWHERO : public ZPlayer {
   // The same routine as the camera floor's aiming helper, for the floors above the cameras; defined
   // beside the helper (zcamhelper.cpp), since the characters know only the aim source.
   ZCamHelper* GetCamHelper() const;
-  // The game data's level controller; null without one.
-  static ZLWLevelController* GetLevelController();
   // The player's window system ("ZWINDOWSP1" .. "ZWINDOWSP4"); null without one.
   ZWINDOWS* GetWindowSystem() const;
   // The own-team mask of a multiplayer hero: the team's bit with the shared bit; only the shared
