@@ -12,7 +12,6 @@
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/csavemissions.h"
 #include "LWBackground/effectspawn.h"
-#include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zaimsource.h"
 #include "LWBackground/zlwactor.h"
@@ -40,6 +39,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
@@ -504,11 +504,6 @@ ZGameOSD* ZLWHERO::GetGameOSD() const {
 ZPlayerHud* ZLWHERO::GetPlayerHud() const { return ZPlayerHud::OfPlayer(m_playerNumber - 1); }
 
 ZGEOM* ZLWHERO::GetCameraGeom() const { return GeomOf(m_camera); }
-
-LWCamera1* ZLWHERO::GetCamera() const {
-  ZGEOM* camera = GetCameraGeom();
-  return camera ? dynamic_cast<LWCamera1*>(camera->FindEvent(LWCamera1::ShortName)) : nullptr;
-}
 
 ZAimSource* ZLWHERO::GetAimSource() const {
   const u64 changes = ZSysMem::HandleChanges();

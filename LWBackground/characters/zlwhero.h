@@ -314,7 +314,8 @@ class ZLWHERO : public ZPlayer {
   u32 GetCameraRef() const { return m_camera; }
   // The head bone's world position this frame (0) and the frame before (1).
   const ZVec3& GetCameraBonePos(int frame) const { return m_cameraBonePos[frame & 1]; }
-  // The camera's "LWCamera1" routine; null without a camera or such a routine.
+  // The camera's "LWCamera1" routine; null without a camera or such a routine. Defined beside that
+  // routine (lwcamera1.cpp), since the characters do not see the cameras.
   LWCamera1* GetCamera() const;
   // The aim source among the hero's routines (the first found); null without one.
   ZAimSource* GetAimSource() const;
