@@ -345,3 +345,9 @@ bool LWCamera1::LoadState(ZLoadGame* reader) {
   reader->Read(&m_testCam);
   return !reader->HasFailed();
 }
+
+// The hero knows its camera geom; the routine on it is this floor's, so the lookup stands here.
+LWCamera1* ZLWHERO::GetCamera() const {
+  ZGEOM* camera = GetCameraGeom();
+  return camera ? dynamic_cast<LWCamera1*>(camera->FindEvent(LWCamera1::ShortName)) : nullptr;
+}

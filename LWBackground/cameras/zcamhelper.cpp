@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "LWBackground/cprofilestore.h"
-#include "LWBackground/enemyflag.h"
 #include "LWBackground/lwcamera1.h"
+#include "LWBackground/zlookatpoint.h"
 #include "LWBackground/zlwhero.h"
 #include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/geombuffer.h"
@@ -620,8 +620,8 @@ void ZCamHelper::StepTurnTo() {
 // ---- Look-at transition and placing anew -------------------------------------------------------
 
 ZGEOM* ZCamHelper::CameraPointOf(ZGEOM* object) {
-  auto* flag = object ? dynamic_cast<EnemyFlag*>(object->FindEvent("EnemyFlag")) : nullptr;
-  return flag ? ZGEOM::GeomOf(flag->GetCameraPosition()) : nullptr;
+  auto* point = object ? dynamic_cast<ZLookAtPoint*>(object->FindEvent(ZLookAtPoint::RoutineName)) : nullptr;
+  return point ? ZGEOM::GeomOf(point->GetCameraPosition()) : nullptr;
 }
 
 void ZCamHelper::BeginLookAt(ZGEOM* object) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LWBackground/cmachineguncontrolgroup.h"
 #include "LWBackground/entitytracker.h"
 #include "LWBackground/zcamhelper.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zmannedgunarc.h"
 #include "engine/geomsbase/zgeom.h"
 #include "engine/geomsextend/zctrliklnkobj.h"
 
@@ -44,14 +44,13 @@ constexpr s32 MountedGunWeapon = 9;
 constexpr float GunPitchDown = 0.5235988f;    // 30 degrees
 constexpr float GunPitchUp = 0.31415927f;     // 18 degrees
 constexpr float GunDefaultArc = 0.34906587f;  // 20 degrees
-constexpr const char* GunGroupName = "MachinegunControlGroup";
 
 }  // namespace
 
 float ZCamHelper::GunHalfArc() {
   ZGEOM* gun = MannedGun();
   // Looked up at each use: the gun may go, and with it its routine.
-  auto* group = gun ? dynamic_cast<CMachinegunControlGroup*>(gun->FindEvent(GunGroupName)) : nullptr;
+  auto* group = gun ? dynamic_cast<ZMannedGunArc*>(gun->FindEvent(ZMannedGunArc::RoutineName)) : nullptr;
   if (!group) return GunDefaultArc;
   const float arc = std::fabs(group->GetHalfArc());
   return arc > MaxStep ? Pi : arc;

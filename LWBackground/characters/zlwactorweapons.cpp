@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LWBackground/mp_weaponrecyclelist.h"
+#include "LWBackground/zdroppedweapons.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "engine/drawing/zcollisionbase.h"
@@ -337,7 +337,7 @@ void ZLWActor::ThrowWeapon(ZItemWeapon* weapon, ZItem* thrown, bool firstHand) {
 
 void ZLWActor::ThrowItem(ZItem* item) {
   if (item && IsMultiplayer())
-    if (MP_WeaponRecycleList* list = MP_WeaponRecycleList::Published()) list->Add(item);
+    if (ZDroppedWeapons* list = ZDroppedWeapons::OfScene()) list->Add(item);
   ZActor::ThrowItem(item);
 }
 

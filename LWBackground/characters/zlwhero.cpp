@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
+#include "LWBackground/cplayerprofile.h"
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/csavemissions.h"
 #include "LWBackground/effectspawn.h"
-#include "LWBackground/lwcamera1.h"
 #include "LWBackground/teammember.h"
 #include "LWBackground/zaimsource.h"
 #include "LWBackground/zlwactor.h"
@@ -24,9 +24,9 @@
 #include "LWBackground/zlwheromovementladder.h"
 #include "LWBackground/zlwheromovementstand.h"
 #include "LWBackground/zlwherostaterecord.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zlwsquad.h"
 #include "LWBackground/zplayerhud.h"
+#include "LWBackground/zrunninglevel.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
 #include "engine/drawing/zbonemodifybase.h"
@@ -39,6 +39,7 @@
 #include "engine/enginedata/zsavegame.h"
 #include "engine/eventsbase/ztime.h"
 #include "engine/geomsbase/zclassinfo.h"
+#include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zlist.h"
 #include "engine/geomsbase/zmsgrecord.h"
 #include "engine/geomsbase/zroom.h"
@@ -180,8 +181,8 @@ float Seconds() { return SysInterface ? ZTimeToSeconds(SysInterface->GetEngineTi
 
 // The zone digit and sub-level letter of the running level; 0 without a level controller.
 char LevelCharacter(int index) {
-  ZLWLevelController* controller = ZLWHERO::GetLevelController();
-  const char* name = controller ? controller->GetLevelName() : nullptr;
+  ZRunningLevel* level = ZRunningLevel::Get();
+  const char* name = level ? level->GetLevelName() : nullptr;
   return name && std::strlen(name) > size_t(index) ? name[index] : 0;
 }
 
@@ -312,8 +313,8 @@ void ZLWHERO::PreInit() {
 // Team 3's heroes speak with the home side's voices, the others with the enemy's; the command voice
 // sits left for players 1-2 and right for players 3-4.
 void ZLWHERO::TakeMultiplayerLook() {
-  ZLWLevelController* controller = GetLevelController();
-  if (!controller || !controller->IsMultiplayer()) return;
+  ZRunningLevel* level = ZRunningLevel::Get();
+  if (!level || !level->IsMultiplayer()) return;
   TakeMultiplayerSkin();
   char name[32];
   PlayerValueName(name, sizeof name, "MP_Player", m_playerNumber - 1, "Team");
@@ -369,7 +370,7 @@ void ZLWHERO::JoinGameData() {
 void ZLWHERO::ApplyLevelRules() {
   m_backOffset = 1;
   m_recruitCall = 1;
-  if (!GetLevelController()) return;
+  if (!ZRunningLevel::Get()) return;
   const char zone = LevelCharacter(2);
   if (zone == '1' || zone == '2') m_backOffset = 0;
   if (zone == '2' && LevelCharacter(3) == 'A' && !GlobalLong("DEMO2A")) m_recruitCall = 0;
@@ -450,7 +451,7 @@ void ZLWHERO::InitHealth() {
     SetHitZoneFactor(3, 5.0f);
     return;
   }
-  if (!GetLevelController()) return;
+  if (!ZRunningLevel::Get()) return;
   const char zone = LevelCharacter(2);
   if (data) m_maxHealth = m_health = data->GetHitpointMultiplier("Hero", zone == '1' ? 0 : -1) * 100.0f;
   if (zone != '0')
@@ -495,11 +496,6 @@ void ZLWHERO::AskForCamHelper() {
 
 // Wiring -----------------------------------------------------------------------------------------------
 
-ZLWLevelController* ZLWHERO::GetLevelController() {
-  ZLWGameData* data = ZLWGameData::Get();
-  return data ? data->levelController : nullptr;
-}
-
 ZGameOSD* ZLWHERO::GetGameOSD() const {
   ZLWGameData* data = ZLWGameData::Get();
   return data ? data->GetGameOSD(m_playerNumber - 1) : nullptr;
@@ -508,11 +504,6 @@ ZGameOSD* ZLWHERO::GetGameOSD() const {
 ZPlayerHud* ZLWHERO::GetPlayerHud() const { return ZPlayerHud::OfPlayer(m_playerNumber - 1); }
 
 ZGEOM* ZLWHERO::GetCameraGeom() const { return GeomOf(m_camera); }
-
-LWCamera1* ZLWHERO::GetCamera() const {
-  ZGEOM* camera = GetCameraGeom();
-  return camera ? dynamic_cast<LWCamera1*>(camera->FindEvent(LWCamera1::ShortName)) : nullptr;
-}
 
 ZAimSource* ZLWHERO::GetAimSource() const {
   const u64 changes = ZSysMem::HandleChanges();
@@ -692,10 +683,10 @@ void ZLWHERO::WatchAttacker(ZGEOM* actor) {
 }
 
 void ZLWHERO::LookAtIfLastObjective(ZGEOM* object) {
-  ZLWLevelController* controller = GetLevelController();
-  if (!controller || !object) return;
-  CSaveMissions* missions = controller->GetProfile()->GetMissions();
-  const char* zone = controller->GetLevelName();
+  ZRunningLevel* level = ZRunningLevel::Get();
+  if (!level || !object) return;
+  CSaveMissions* missions = level->GetProfile()->GetMissions();
+  const char* zone = level->GetLevelName();
   if (missions->CountZoneMissions(zone) - missions->CountZoneMissionsDone(zone) != 1) return;
   BeginLookAt(object);
 }
@@ -884,8 +875,8 @@ void ZLWHERO::OpenDeadMenu() {
     }
   }
   ZGEOM* menu = ZLWGameData::FindNamed("rDEADMENU");
-  ZLWLevelController* controller = GetLevelController();
-  if (controller && controller->GetDemoNumber() == DeathEndsDemo) controller->QuitLevel();
+  ZRunningLevel* level = ZRunningLevel::Get();
+  if (level && level->GetDemoNumber() == DeathEndsDemo) level->QuitLevel();
   SendToGeom(menu, Ids().openWindow, 0);
 }
 

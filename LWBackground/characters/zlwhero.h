@@ -42,7 +42,6 @@ class CAction;
 class ZAimSource;
 class ZCamHelper;
 class ZGameOSD;
-class ZLWLevelController;
 class ZLWActor;
 class ZLWSquad;
 class ZItem;
@@ -315,15 +314,14 @@ class ZLWHERO : public ZPlayer {
   u32 GetCameraRef() const { return m_camera; }
   // The head bone's world position this frame (0) and the frame before (1).
   const ZVec3& GetCameraBonePos(int frame) const { return m_cameraBonePos[frame & 1]; }
-  // The camera's "LWCamera1" routine; null without a camera or such a routine.
+  // The camera's "LWCamera1" routine; null without a camera or such a routine. Defined beside that
+  // routine (lwcamera1.cpp), since the characters do not see the cameras.
   LWCamera1* GetCamera() const;
   // The aim source among the hero's routines (the first found); null without one.
   ZAimSource* GetAimSource() const;
   // The same routine as the camera floor's aiming helper, for the floors above the cameras; defined
   // beside the helper (zcamhelper.cpp), since the characters know only the aim source.
   ZCamHelper* GetCamHelper() const;
-  // The game data's level controller; null without one.
-  static ZLWLevelController* GetLevelController();
   // The player's window system ("ZWINDOWSP1" .. "ZWINDOWSP4"); null without one.
   ZWINDOWS* GetWindowSystem() const;
   // The own-team mask of a multiplayer hero: the team's bit with the shared bit; only the shared

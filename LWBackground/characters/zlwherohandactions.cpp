@@ -5,8 +5,8 @@
 
 #include "LWBackground/zaimsource.h"
 #include "LWBackground/zlwhero.h"
-#include "LWBackground/zlwlevelcontroller.h"
 #include "LWBackground/zplayerhud.h"
+#include "LWBackground/zrunninglevel.h"
 #include "engine/enginedata/zbasegeom.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/enginedata/zloadgame.h"
@@ -340,8 +340,8 @@ bool CLWHeroCommandGesture::Start() {
 
 bool CLWHeroSewerClimb::Start() {
   // Without the animation nothing happens, and the hands are free at once for what follows.
-  ZLWLevelController* controller = ZLWHERO::GetLevelController();
-  ZGEOM* sewer = m_anim && controller ? controller->GetSewerController() : nullptr;
+  ZRunningLevel* level = ZRunningLevel::Get();
+  ZGEOM* sewer = m_anim && level ? level->GetSewerController() : nullptr;
   if (!sewer) return false;
   ZGEOM* placement = nullptr;
   ZGEOM* parent = sewer->GetParent();

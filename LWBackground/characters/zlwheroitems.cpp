@@ -8,7 +8,7 @@
 #include <string>
 
 #include "LWBackground/cinventoryinfolist.h"
-#include "LWBackground/mp_weaponrecyclelist.h"
+#include "LWBackground/zdroppedweapons.h"
 #include "LWBackground/zgeom_inventorybinding.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
@@ -89,7 +89,7 @@ void SetRoundsOf(ZItem* item, s32 rounds) {
 void LeaveLooseLists(ZItem* item, bool multiplayer) {
   if (ZLWGameData* data = ZLWGameData::Get()) data->RemoveLooseWeapon(item);
   if (!multiplayer) return;
-  if (MP_WeaponRecycleList* recycle = MP_WeaponRecycleList::Published()) recycle->Remove(item, false);
+  if (ZDroppedWeapons* recycle = ZDroppedWeapons::OfScene()) recycle->Remove(item, false);
 }
 
 void ListLoose(ZItem* item) {
@@ -277,7 +277,7 @@ bool ZLWHERO::PickUpWithoutRoom(ZItem* item, s32 kind) {
   OfferContextAction(ContextPickUp, std::sqrt(dx * dx + dz * dz));
   if (GetContextKind() != ContextPickUp || !IsActionButton()) return false;
   if (IsMultiplayer())
-    if (MP_WeaponRecycleList* recycle = MP_WeaponRecycleList::Published()) recycle->Remove(item, false);
+    if (ZDroppedWeapons* recycle = ZDroppedWeapons::OfScene()) recycle->Remove(item, false);
   CancelHandAction();
   return true;
 }

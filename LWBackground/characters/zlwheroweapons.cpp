@@ -2,8 +2,8 @@
 // the shot's target when the aim is reached, and throwing items away.
 #include <cstdint>
 
-#include "LWBackground/mp_weaponrecyclelist.h"
 #include "LWBackground/zaimsource.h"
+#include "LWBackground/zdroppedweapons.h"
 #include "LWBackground/zlwhero.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsextend/zitem.h"
@@ -154,6 +154,6 @@ void ZLWHERO::UpdateItemInfo() {
 void ZLWHERO::ThrowItem(ZItem* item) {
   if (!item) return;
   if (IsMultiplayer())
-    if (MP_WeaponRecycleList* recycle = MP_WeaponRecycleList::Published()) recycle->Add(item);
+    if (ZDroppedWeapons* recycle = ZDroppedWeapons::OfScene()) recycle->Add(item);
   ZPlayer::ThrowItem(item);
 }

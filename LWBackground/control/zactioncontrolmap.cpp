@@ -145,7 +145,7 @@ void ZGEOM_ZActionControlMap::ReadInvertFlags() {
 // Map binding -------------------------------------------------------------------------------------
 
 void ZGEOM_ZActionControlMap::Init() {
-  ZLWLevelController* level = ZLWHERO::GetLevelController();
+  ZLWLevelController* level = ZLWLevelController::Running();
   if (level && level->IsMenuLevel()) {
     // The menus of the start-up scene read the single-player map; there is no play to update.
     TakeMap(ZDefaultActionTables::SinglePlayer);

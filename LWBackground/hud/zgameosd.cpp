@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zmatchclock.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/audio/soundengine/zsounddllbase.h"
 #include "engine/audio/soundengine/zsoundobject.h"
@@ -474,7 +474,7 @@ bool ZGameOSD::LoadState(ZLoadGame* reader) {
   // The controller's handle is not saved: the HUD finds it where the controller published it.
   ZEngineDataBase* database = EngineDataBase();
   s32 handle = 0;
-  if (database) database->GetSceneCom()->GetLongValue(MP_GameController::PublishedName, &handle);
+  if (database) database->GetSceneCom()->GetLongValue(ZMatchClock::PublishedName, &handle);
   m_gameControllerHandle = u32(handle);
   return loaded;
 }

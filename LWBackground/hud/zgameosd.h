@@ -27,11 +27,11 @@
 class CConsoleCommandFloat;
 class CPlayerProfile;
 class EntityTracker;
-class MP_GameController;
 class ZCamHelper;
 class ZGEOM;
 class ZLWActor;
 class ZLWHERO;
+class ZMatchClock;
 class ZOnScreenDisplay;
 struct ZVec3;
 
@@ -242,7 +242,7 @@ class ZGameOSD : public ZRoutineBase, public ZPlayerHud {
   // The character list's tracker, else the one the game data holds.
   virtual EntityTracker* GetEntityTracker();
   // The multiplayer controller Init found, resolved and class-checked at each use; null without one.
-  MP_GameController* GetGameController();
+  ZMatchClock* GetGameController();
   const MessageIds& GetMessageIds() const { return m_messageIds; }
   int GetActorRecordCount() const { return int(m_actorRecords.size()); }
   OSDActorRecord* GetActorRecord(int index) { return m_actorRecords[size_t(index)].get(); }

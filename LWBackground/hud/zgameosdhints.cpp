@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "LWBackground/cplayerprofile.h"
-#include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zmatchclock.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zmsgrecord.h"
@@ -144,15 +144,16 @@ void ZGameOSD::UpdateClocks(ZOnScreenDisplay* display) {
   display->ShowBombTimer(bomb.empty() ? nullptr : bomb.c_str());
 
   if (!m_multiplayer) return;
-  MP_GameController* controller = GetGameController();
+  ZMatchClock* clock = GetGameController();
   auto* hero = dynamic_cast<ZLWHERO*>(GetHero());
-  MPTeamRecord* team = controller && hero ? controller->GetHeroTeam(hero) : nullptr;
-  if (!controller || !team) return;
-  if (controller->GetGameType() == 0 && !controller->TeamTimersOn() && !controller->MatchTimerOn()) return;
-  float time = controller->GetMatchTime();
-  if (time == 0.0f) time = team->fTimeLeft;
+  float teamTime = 0.0f;
+  bool controlsMap = false;
+  if (!clock || !hero || !clock->GetHeroTeamClock(hero, &teamTime, &controlsMap)) return;
+  if (clock->GetGameType() == 0 && !clock->TeamTimersOn() && !clock->MatchTimerOn()) return;
+  float time = clock->GetMatchTime();
+  if (time == 0.0f) time = teamTime;
   // The team holding the map shows its own countdown when it ends before the match does; it only
   // runs while the team timers do.
-  if (controller->TeamTimersOn() && team->bControlsMap && time > team->fTimeLeft) time = team->fTimeLeft;
+  if (clock->TeamTimersOn() && controlsMap && time > teamTime) time = teamTime;
   display->ShowMultiplayerTimer(MatchTimeText(time).c_str());
 }

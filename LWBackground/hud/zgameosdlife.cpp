@@ -6,12 +6,12 @@
 
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/entitytracker.h"
-#include "LWBackground/mp_gamecontroller.h"
 #include "LWBackground/zcamhelper.h"
 #include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwactor.h"
 #include "LWBackground/zlwgamedata.h"
 #include "LWBackground/zlwhero.h"
+#include "LWBackground/zmatchclock.h"
 #include "LWBackground/zonscreendisplay.h"
 #include "engine/camera/zcamera.h"
 #include "engine/drawing/zrenderdraw.h"
@@ -138,7 +138,7 @@ void ZGameOSD::Init() {
   m_multiplayer = CProfileStore::GetLong("Multiplayer", 0) ? 1 : 0;
   ZEngineDataBase* database = EngineDataBase();
   s32 handle = 0;
-  if (database) database->GetSceneCom()->GetLongValue(MP_GameController::PublishedName, &handle);
+  if (database) database->GetSceneCom()->GetLongValue(ZMatchClock::PublishedName, &handle);
   m_gameControllerHandle = u32(handle);
   if (m_multiplayer && !GetGameController())
     SysCom->SetSource(ZSRC)->Printf("ZGameOSD::Init no GameController found!\n");
@@ -169,9 +169,7 @@ EntityTracker* ZGameOSD::GetEntityTracker() {
   return data ? data->entityTracker : nullptr;
 }
 
-MP_GameController* ZGameOSD::GetGameController() {
-  return MP_GameController::FromHandle(m_gameControllerHandle);
-}
+ZMatchClock* ZGameOSD::GetGameController() { return ZMatchClock::FromHandle(m_gameControllerHandle); }
 
 // Actor records -------------------------------------------------------------------------------------
 

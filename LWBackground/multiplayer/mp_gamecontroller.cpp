@@ -156,6 +156,8 @@ MP_GameController* MP_GameController::FromHandle(u32 handle) {
   return block && data && block == data->multiplayerController ? data->multiplayerController : nullptr;
 }
 
+ZMatchClock* ZMatchClock::FromHandle(u32 handle) { return MP_GameController::FromHandle(handle); }
+
 void MP_GameController::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
   m_fSwitchTime = float(reader->GetFloat());
@@ -487,6 +489,14 @@ REFTAB* MP_GameController::GetTeamSpawnList(s32 team) {
 MPTeamRecord* MP_GameController::GetTeamOf(u32 ref) { return GetTeam(TeamIdOf(ZGEOM::GeomOf(ref))); }
 
 MPTeamRecord* MP_GameController::GetHeroTeam(ZLWHERO* hero) { return GetTeam(TeamIdOf(hero)); }
+
+bool MP_GameController::GetHeroTeamClock(ZLWHERO* hero, float* timeLeft, bool* controlsMap) {
+  const MPTeamRecord* team = GetHeroTeam(hero);
+  if (!team) return false;
+  *timeLeft = team->fTimeLeft;
+  *controlsMap = team->bControlsMap != 0;
+  return true;
+}
 
 void MP_GameController::SetTeamTime(float seconds) {
   if (!(seconds >= 0.0f)) return;

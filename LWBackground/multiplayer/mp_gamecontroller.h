@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "LWBackground/zmatchclock.h"
 #include "engine/geomsbase/zroutinebase.h"
 
 class REFTAB;
@@ -40,7 +41,7 @@ struct MPPlayerRecord {
   s32 iTally3 = 0;
 };
 
-class MP_GameController : public ZRoutineBase {
+class MP_GameController : public ZRoutineBase, public ZMatchClock {
  public:
   static constexpr int Teams = 4;
   static constexpr s32 FirstTeam = 3;
@@ -49,7 +50,6 @@ class MP_GameController : public ZRoutineBase {
   static constexpr float OverviewFovDegrees = 50.0f;
   static constexpr u32 DisplayCountersOff = 0x10000000;
   static constexpr u32 EndScreenGroupFlag = 0x400;
-  static constexpr const char* PublishedName = "GameController_Rout";
 
   // Announcer sounds of the HUD's table.
   enum Announcement : s32 {
@@ -91,6 +91,7 @@ class MP_GameController : public ZRoutineBase {
   // The team record of the game actor or hero the reference names, by its team id.
   MPTeamRecord* GetTeamOf(u32 ref);
   MPTeamRecord* GetHeroTeam(ZLWHERO* hero);
+  bool GetHeroTeamClock(ZLWHERO* hero, float* timeLeft, bool* controlsMap) override;
 
   // What the multiplayer script interface sets. A negative time or value leaves its rule alone.
   void SetTeamTime(float seconds);
@@ -107,13 +108,13 @@ class MP_GameController : public ZRoutineBase {
   // The controller a handle published as "GameController_Rout" names; null for any other handle.
   static MP_GameController* FromHandle(u32 handle);
 
-  s32 GetGameType() const { return m_iGameType; }
+  s32 GetGameType() const override { return m_iGameType; }
   float GetTeamTime() const { return m_fTeamTime; }
-  float GetMatchTime() const { return m_fMatchTime; }
+  float GetMatchTime() const override { return m_fMatchTime; }
   s32 GetLimit() const { return m_iLimit; }
   bool PointsLimitOn() const { return m_bPointsLimit != 0; }
-  bool TeamTimersOn() const { return m_bTeamTimers != 0; }
-  bool MatchTimerOn() const { return m_bMatchTimer != 0; }
+  bool TeamTimersOn() const override { return m_bTeamTimers != 0; }
+  bool MatchTimerOn() const override { return m_bMatchTimer != 0; }
   bool IsGameOver() const { return m_bShowStats != 0; }
   bool KillsLimitOn() const { return m_bKillsLimit != 0; }
   bool StatsShown() const { return m_bStatsShown != 0; }

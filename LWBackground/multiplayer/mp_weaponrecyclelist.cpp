@@ -44,6 +44,8 @@ MP_WeaponRecycleList* MP_WeaponRecycleList::Published() {
   return FromHandle(u32(handle));
 }
 
+ZDroppedWeapons* ZDroppedWeapons::OfScene() { return MP_WeaponRecycleList::Published(); }
+
 void MP_WeaponRecycleList::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
   m_recycleDelay = float(reader->GetFloat());

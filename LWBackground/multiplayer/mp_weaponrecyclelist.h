@@ -8,11 +8,12 @@
 // scene.
 #pragma once
 
+#include "LWBackground/zdroppedweapons.h"
 #include "engine/geomsbase/zroutinebase.h"
 
 class ZGEOM;
 
-class MP_WeaponRecycleList : public ZRoutineBase {
+class MP_WeaponRecycleList : public ZRoutineBase, public ZDroppedWeapons {
  public:
   static constexpr u32 MaxEntries = 128;
   static constexpr const char* PublishedName = "rWeaponRecycleList";
@@ -35,10 +36,10 @@ class MP_WeaponRecycleList : public ZRoutineBase {
 
   // Appends the weapon, due the recycle delay (truncated to 1/1024 s) from now. A full list
   // refuses it with a warning and the weapon stays in the level.
-  bool Add(ZGEOM* weapon);
+  bool Add(ZGEOM* weapon) override;
   // With emptyEntries false: removes the first entry of the weapon (nothing when it is not
   // listed). With emptyEntries true: removes every emptied entry. The others keep their order.
-  void Remove(ZGEOM* weapon, bool emptyEntries);
+  void Remove(ZGEOM* weapon, bool emptyEntries) override;
   using ZRoutineBase::Remove;
 
   u32 GetEntryCount() const { return m_entryCount; }

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "LWBackground/cinventoryinfolist.h"
-#include "LWBackground/zlwinventorycontroller.h"
+#include "LWBackground/zlwinventorybridge.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/system/zsyscom.h"
 

@@ -6,7 +6,7 @@
 #include "LWBackground/cinventoryinfolist.h"
 #include "LWBackground/cprofilestore.h"
 #include "LWBackground/zlwgamedata.h"
-#include "LWBackground/zlwinventorycontroller.h"
+#include "LWBackground/zlwinventorybridge.h"
 #include "engine/enginedata/vanguardground.h"
 #include "engine/system/zengineclock.h"
 #include "engine/system/zsyscom.h"

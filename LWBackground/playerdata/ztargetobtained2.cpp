@@ -1,8 +1,7 @@
 #include "LWBackground/ztargetobtained2.h"
 
 #include "LWBackground/levelobjectaids.h"
-#include "LWBackground/zlwgamedata.h"
-#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zrunninglevel.h"
 #include "engine/enginedata/zloadgame.h"
 #include "engine/enginedata/zsavegame.h"
 #include "engine/geomsbase/zclassinfo.h"
@@ -12,15 +11,6 @@
 using ZGEOM_ZTargetObtained2 = ZTargetObtained2;
 ZROUT_CLASSINFO(ZGEOM_ZTargetObtained2, "ZTargetObtained2", "ZGEOM", 0,
                 EVENT_START | EVENT_FRAME | EVENT_MESSAGE);
-
-namespace {
-
-ZLWLevelController* LevelController() {
-  ZLWGameData* data = ZLWGameData::Get();
-  return data ? data->levelController : nullptr;
-}
-
-}  // namespace
 
 void ZTargetObtained2::ReadRoutineProperties(ZGEOM* owner, DBREAD* reader) {
   (void)owner;
@@ -40,25 +30,25 @@ void ZTargetObtained2::CopyFrom(ZEventBase* other) {
 }
 
 void ZTargetObtained2::OnStart() {
-  ZLWLevelController* controller = LevelController();
-  if (!controller) {
+  ZRunningLevel* level = ZRunningLevel::Get();
+  if (!level) {
     LevelObjects::StopFrameUpdates(this);
     return;
   }
-  m_bit = controller->NextCounter(TargetKind);
+  m_bit = level->NextCounter(TargetKind);
 }
 
 void ZTargetObtained2::OnFrameUpdate() {
   LevelObjects::StopFrameUpdates(this);
-  ZLWLevelController* controller = LevelController();
-  if (controller && controller->GetTargetFlag(TargetKind, m_bit))
+  ZRunningLevel* level = ZRunningLevel::Get();
+  if (level && level->GetTargetFlag(TargetKind, m_bit))
     LevelObjects::SendToTarget(GetAttachedGeom(), m_target, m_targetMessage);
 }
 
 int ZTargetObtained2::OnMessage(u16 message, uword data) {
   (void)data;
   if (message == 0 || message != m_trigger) return 0;
-  if (ZLWLevelController* controller = LevelController()) controller->SetTargetFlag(TargetKind, m_bit, 1);
+  if (ZRunningLevel* level = ZRunningLevel::Get()) level->SetTargetFlag(TargetKind, m_bit, 1);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 // no longer resolves counts as none.
 #pragma once
 
+#include "LWBackground/zmannedgunarc.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/zmat3.h"
 #include "engine/zstdlib/zvec3.h"
@@ -16,7 +17,7 @@
 class ZGROUP;
 class ZItem;
 
-class CMachinegunControlGroup : public ZRoutineBase {
+class CMachinegunControlGroup : public ZRoutineBase, public ZMannedGunArc {
  public:
   static constexpr const char* ListName = "MachinegunList";
   // The creation word of the gun item.
@@ -68,7 +69,7 @@ class CMachinegunControlGroup : public ZRoutineBase {
   // The change of owner (0: none).
   void ChangeOwner(u32 ownerRef);
 
-  float GetHalfArc() const { return m_halfArc; }
+  float GetHalfArc() const override { return m_halfArc; }
   float GetSprayFactor() const { return m_spray; }
   u32 GetHolder() const;
   u32 GetLockedTarget() const;

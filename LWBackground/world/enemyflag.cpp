@@ -83,11 +83,17 @@ ZLWLevelController* LevelController() {
   return data ? data->levelController : nullptr;
 }
 
+// The HUD of local player 0-3; null without game data or without a HUD there.
+ZGameOSD* PlayerOSD(int player) {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->GetGameOSD(player) : nullptr;
+}
+
 // The HUD of the local player whose hero the character is; null for any other character.
 ZGameOSD* HudOf(ZGEOM* character) {
   if (!character) return nullptr;
   for (int player = 0; player < VanguardPlayerCount; player++)
-    if (VanguardGround(player) == character) return LevelObjects::PlayerOSD(player);
+    if (VanguardGround(player) == character) return PlayerOSD(player);
   return nullptr;
 }
 
@@ -277,7 +283,7 @@ void EnemyFlag::DrawMarker() const {
   const float alpha = std::clamp(m_markerAlpha, 0.5f, 1.0f);
   const u32 colour = (m_markerColour & 0xFFFFFF) | u32(alpha * 255.0f) << 24;
   for (int player = 0; player < ZLWGameData::Players; player++)
-    if (ZGameOSD* hud = LevelObjects::PlayerOSD(player))
+    if (ZGameOSD* hud = PlayerOSD(player))
       hud->AddMapMarker(m_hintPosition, m_markerIcon, MarkerSize, colour);
 }
 

@@ -19,12 +19,13 @@
 // own position, two spare bytes, raiser, look group, current state, previous state.
 #pragma once
 
+#include "LWBackground/zlookatpoint.h"
 #include "engine/geomsbase/zroutinebase.h"
 #include "engine/zstdlib/zvec3.h"
 
 class ZEventBase;
 
-class EnemyFlag : public ZRoutineBase {
+class EnemyFlag : public ZRoutineBase, public ZLookAtPoint {
  public:
   static constexpr int NameSize = 12;
   static constexpr int InPositionRecords = 10;
@@ -96,7 +97,7 @@ class EnemyFlag : public ZRoutineBase {
   const ZVec3& GetHintPosition() const { return m_hintPosition; }
   u32 GetFlagModel() const { return m_flagModel; }
   u32 GetLookGroup() const { return m_lookGroup; }
-  u32 GetCameraPosition() const { return m_cameraPosition; }
+  u32 GetCameraPosition() const override { return m_cameraPosition; }
   u32 GetRaiser() const { return m_raiser; }
   // The scene's entity tracker routine; null when the scene has none.
   static ZEventBase* GetEntityTracker();

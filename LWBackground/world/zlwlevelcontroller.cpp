@@ -141,6 +141,13 @@ int ZLWLevelController::GetSubLevelIndex() const {
 
 // Construction -------------------------------------------------------------------------------------
 
+ZLWLevelController* ZLWLevelController::Running() {
+  ZLWGameData* data = ZLWGameData::Get();
+  return data ? data->levelController : nullptr;
+}
+
+ZRunningLevel* ZRunningLevel::Get() { return ZLWLevelController::Running(); }
+
 ZLWLevelController::ZLWLevelController() {
   RegisterConsoleCommands();
   if (ZLWGameData* data = ZLWGameData::Get()) data->levelController = this;

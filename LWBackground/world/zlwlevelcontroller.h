@@ -8,8 +8,8 @@
 //
 // Others reach it by the name "LevelController" in the scene's values (then by message), or
 // through the game data's level-controller pointer, which its constructor sets, for the direct
-// operations below. Message data that carries an address arrives in a ZMsgRecord: integer data sent
-// under those names changes nothing.
+// operations below (Running()); the floors below it see the running level through ZRunningLevel. Message data
+// that carries an address arrives in a ZMsgRecord: integer data sent under those names changes nothing.
 //
 // The class over several files:
 //   zlwlevelcontroller.cpp          life cycle, level identity, messages, frame update, saved state
@@ -19,7 +19,9 @@
 
 #include "LWBackground/cplayerprofile.h"
 #include "LWBackground/cwindowcoordinator.h"
+#include "LWBackground/levelobjectaids.h"
 #include "LWBackground/zlwsavedevicepc.h"
+#include "LWBackground/zrunninglevel.h"
 #include "engine/geomsbase/zroutinebase.h"
 
 class CConsoleCommandFloat;
@@ -28,12 +30,6 @@ class ZInputActionBase;
 class ZGameOSD;
 class ZOptionNumber;
 struct ZLWOpenSewer;
-
-// The record of "GETMISSIONVAR": the value is written for the named variable.
-struct MissionVarRequest {
-  s32 value = 0;
-  const char* name = nullptr;
-};
 
 // What a scene's name says about the level it holds.
 struct ZLWLevelIdentity {
@@ -50,7 +46,7 @@ struct ZLWLevelIdentity {
   u8 demo9A = 0;
 };
 
-class ZLWLevelController : public ZRoutineBase {
+class ZLWLevelController : public ZRoutineBase, public ZRunningLevel {
  public:
   static constexpr int NextLevelNameSize = 12;
   // The longest scene path the controller requests.
@@ -60,7 +56,7 @@ class ZLWLevelController : public ZRoutineBase {
   static constexpr s32 SavedRecordSize = 1178;
   // The frame an opened sewer entrance's animation jumps to.
   static constexpr s32 OpenSewerFrame = 1000;
-  static constexpr const char* PublishedName = "LevelController";
+  static constexpr const char* PublishedName = LevelObjects::LevelControllerName;
 
   // The level named by a scene's name with its first two characters skipped. demoMode tells
   // whether the demo levels' values are to be set. The name may be of any length.
@@ -73,6 +69,9 @@ class ZLWLevelController : public ZRoutineBase {
   // The two-digit number at the end of a name, from its last two characters' codes minus '0'; a
   // name shorter than two characters gives -2.
   static s32 SewerNumberOf(const char* name);
+
+  // The level controller of the running scene's game data; null without one.
+  static ZLWLevelController* Running();
 
   ZLWLevelController();
   ~ZLWLevelController() override;
@@ -97,10 +96,10 @@ class ZLWLevelController : public ZRoutineBase {
 
   // Target book-keeping of the running level (zlwlevelcontrollerprogress.cpp). Counter indices
   // 0-2; another index answers 0 and changes nothing.
-  s32 NextCounter(int n);
+  s32 NextCounter(int n) override;
   s32 GetTargetCounter(int n) const;
-  void SetTargetFlag(int kind, int bit, u8 on);
-  bool GetTargetFlag(int kind, int bit) const;
+  void SetTargetFlag(int kind, int bit, u8 on) override;
+  bool GetTargetFlag(int kind, int bit) const override;
   int CountTargetFlags(int kind) const;
   bool GetTargetValue(int kind) const;
   // 0-3 for the level's sub-level letter 'A'-'D', else 4.
@@ -114,9 +113,8 @@ class ZLWLevelController : public ZRoutineBase {
   // stays.
   void SetNextLevel(const char* name);
   void StartNextLevel();
-  void QuitLevel();
-  // The sewer entrance the hero comes out at; null in multiplayer or when none applies.
-  ZGEOM* GetSewerController();
+  void QuitLevel() override;
+  ZGEOM* GetSewerController() override;
 
   // Demo mode and the front end (zlwlevelcontrollerdemo.cpp).
   void StartMenu();
@@ -124,18 +122,18 @@ class ZLWLevelController : public ZRoutineBase {
   // Switches every cheat off.
   void ResetPlayState();
 
-  CPlayerProfile* GetProfile() { return &m_profile; }
+  CPlayerProfile* GetProfile() override { return &m_profile; }
   ZLWSaveDevicePC* GetSaveDevice() { return &m_saveDevice; }
   CWindowCoordinator* GetWindowCoordinator() { return &m_windowCoordinator; }
-  const char* GetLevelName() const { return m_levelName; }
+  const char* GetLevelName() const override { return m_levelName; }
   const char* GetNextLevelName() const { return m_nextLevelName; }
   const ZLWLevelIdentity& GetIdentity() const { return m_identity; }
   bool IsMenuLevel() const { return m_identity.menuLevel != 0; }
   bool IsHub() const { return m_identity.hub != 0; }
-  bool IsMultiplayer() const { return m_identity.multiplayer != 0; }
+  bool IsMultiplayer() const override { return m_identity.multiplayer != 0; }
   bool IsDemoMode() const { return m_demoMode != 0; }
   bool IsDemoEndScreen() const { return m_identity.demoEndScreen != 0; }
-  s32 GetDemoNumber() const { return m_demoNumber; }
+  s32 GetDemoNumber() const override { return m_demoNumber; }
   s32 GetSewerEntranceState() const { return m_sewerEntranceState; }
   bool WasProfileFetched() const { return m_profileFetched != 0; }
   // Set while the multiplayer statistics are shown: window headers name the local player.

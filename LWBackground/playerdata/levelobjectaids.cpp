@@ -1,8 +1,7 @@
 #include "LWBackground/levelobjectaids.h"
 
-#include "LWBackground/zgameosd.h"
 #include "LWBackground/zlwgamedata.h"
-#include "LWBackground/zlwlevelcontroller.h"
+#include "LWBackground/zplayerhud.h"
 #include "engine/enginedata/zenginedatabase.h"
 #include "engine/geomsbase/zeventbase.h"
 #include "engine/geomsbase/zgeom.h"
@@ -18,11 +17,6 @@ u16 Message(const char* name) {
   return database ? database->RegisterMessageName(name, 0, ZSRC) : 0;
 }
 
-ZGameOSD* PlayerOSD(int player) {
-  ZLWGameData* data = ZLWGameData::Get();
-  return data ? data->GetGameOSD(player) : nullptr;
-}
-
 const char* LocaleTextOrNull(const char* key) {
   ZEngineDataBase* database = EngineDataBase();
   const char* text = database && key ? database->GetLocaleText("", key) : nullptr;
@@ -31,7 +25,7 @@ const char* LocaleTextOrNull(const char* key) {
 }
 
 void ShowNotice(const char* text) {
-  if (ZGameOSD* hud = PlayerOSD(0)) hud->ShowNotice(text, NoticeWhite, 0);
+  if (ZPlayerHud* hud = ZPlayerHud::OfPlayer(0)) hud->ShowNotice(text, NoticeWhite, 0);
 }
 
 void SendToTarget(ZGEOM* sender, u32 targetRef, u16 message) {
@@ -50,7 +44,7 @@ void StopFrameUpdates(ZEventBase* routine) {
   routine->SetEventMask(routine->GetEventMask() & ~u32(EVENT_FRAME));
 }
 
-ZGEOM* LevelControllerGeom() { return ZLWGameData::FindNamed(ZLWLevelController::PublishedName); }
+ZGEOM* LevelControllerGeom() { return ZLWGameData::FindNamed(LevelControllerName); }
 
 s32 GetMissionVar(ZGEOM* sender, const char* name) {
   ZGEOM* controller = LevelControllerGeom();

@@ -1,6 +1,7 @@
 // What the level objects (targets, flags, notices, sewer openers, logic operators) share: message ids
-// by name, the HUDs of the local players, localised notices, the mission variables through the
-// level controller's messages, and the targets a message goes to.
+// by name, localised notices on the first local player's HUD, the mission variables through the
+// level controller's messages (its published name and the record they travel in), and the targets
+// a message goes to.
 //
 // Every function looks its objects up at the call (game data, named objects, GeomRefs), keeps
 // nothing, and does nothing (or answers its neutral value) when they are missing.
@@ -10,17 +11,22 @@
 
 class ZEventBase;
 class ZGEOM;
-class ZGameOSD;
+
+// The record of "GETMISSIONVAR": the value is written for the named variable.
+struct MissionVarRequest {
+  s32 value = 0;
+  const char* name = nullptr;
+};
 
 namespace LevelObjects {
 
 // Notices are shown in white without an announcer.
 constexpr u32 NoticeWhite = 0xFFFFFFFFu;
+// The name the level controller publishes itself under in the scene's values.
+constexpr const char* LevelControllerName = "LevelController";
 
 // The id of a message name, registered when new; 0 without an engine database.
 u16 Message(const char* name);
-// The HUD of local player 0-3; null without game data or without a HUD there.
-ZGameOSD* PlayerOSD(int player);
 // The locale's text for the key; null when the locale has no text of that key or none is loaded.
 const char* LocaleTextOrNull(const char* key);
 // Shows the text on local player 1's HUD, in white and without an announcer.
@@ -34,7 +40,7 @@ void SendToTarget(ZGEOM* sender, u32 targetRef, u16 message);
 // (during its initialisation).
 void StopFrameUpdates(ZEventBase* routine);
 
-// The level controller's geom, by its published name "LevelController"; null when there is none.
+// The level controller's geom, by its published name; null when there is none.
 ZGEOM* LevelControllerGeom();
 // The mission variable through "GETMISSIONVAR"; 0 without a level controller.
 s32 GetMissionVar(ZGEOM* sender, const char* name);
