@@ -25,7 +25,8 @@ struct KeyRow {
 
 std::vector<Binding> ItemSlots() {
   std::vector<Binding> slots;
-  for (int i = 0; i < 10; ++i) slots.push_back({"TapSelectItem" + std::to_string(i), "K_F" + std::to_string(i + 1)});
+  for (int i = 0; i < 10; ++i)
+    slots.push_back({"TapSelectItem" + std::to_string(i), "K_F" + std::to_string(i + 1)});
   return slots;
 }
 
@@ -90,10 +91,12 @@ std::vector<std::string> TableKeys(const std::string& readme) {
 // keys, sequences and the controller's nodes are not the README's.
 std::set<Binding> PlayBindings() {
   std::set<Binding> bindings;
-  const ZInputActionDesc* row = ZDefaultActionTables::Receiver(ZDefaultActionTables::SinglePlayer)->GetActionTable();
+  const ZInputActionDesc* row =
+      ZDefaultActionTables::Receiver(ZDefaultActionTables::SinglePlayer)->GetActionTable();
   for (; row->name; ++row) {
     const std::string name = row->name;
-    if (name.rfind("Cheat", 0) == 0 || (row->flags & (ACTIONDESC_DEBUGKEY | ACTIONDESC_SEQUENCE)) != 0) continue;
+    if (name.rfind("Cheat", 0) == 0 || (row->flags & (ACTIONDESC_DEBUGKEY | ACTIONDESC_SEQUENCE)) != 0)
+      continue;
     for (const std::string& node : SplitActionList(row->keys, '+')) {
       if (node.rfind("K_", 0) == 0 || node.rfind("M_", 0) == 0) bindings.insert({name, node});
     }
@@ -117,8 +120,8 @@ TEST(ReadmeKeysTest, TheReadmesKeyTableMatchesTheDefaultActionMap) {
     EXPECT_TRUE(bound.count(binding)) << binding.second << " is not bound to " << binding.first;
   }
   for (const Binding& binding : bound) {
-    EXPECT_TRUE(described.count(binding)) << "the README does not name " << binding.second << " for "
-                                          << binding.first;
+    EXPECT_TRUE(described.count(binding))
+        << "the README does not name " << binding.second << " for " << binding.first;
   }
 }
 

@@ -62,7 +62,7 @@ bool SampleSmallScene::Write(const std::string& projectFolder) {
   const u32 crate = crateMesh.Write(prims, CrateTexture, &collision);
   const u32 pyramid = WritePyramid(prims, 60, 120);
   const u32 figure = WriteSkinnedFigure(prims, 0);
-  const u32 lamp = prims.Light(LIGHTKIND_POINT, PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
+  const u32 lamp = prims.Light(LIGHTKIND_POINT, PrimBufferWriter::PointLight(0xFFFFE8C8, 1.0f, 150, 1100));
 
   SceneWriter scene;
   const int room = scene.Add("Room", GEOMTYPE_ZROOM);
