@@ -91,6 +91,18 @@ int TgaPicture::DifferingPixels(const TgaPicture& other, int tolerance) const {
   return DifferingPixelsIn(other, 0, 0, width, height, tolerance);
 }
 
+int TgaPicture::PixelsNear(u32 colour, int tolerance) const {
+  const int r = int(colour >> 16 & 0xFF), g = int(colour >> 8 & 0xFF), b = int(colour & 0xFF);
+  int count = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = At(x, y);
+      count +=
+          std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+    }
+  return count;
+}
+
 int TgaPicture::DifferingPixelsIn(const TgaPicture& other, int left, int top, int areaWidth, int areaHeight,
                                   int tolerance) const {
   if (width != other.width || height != other.height) return areaWidth * areaHeight;

@@ -40,6 +40,8 @@ struct TgaPicture {
   int DifferingPixels(const TgaPicture& other, int tolerance = 0) const;
   int DifferingPixelsIn(const TgaPicture& other, int left, int top, int width, int height,
                         int tolerance = 0) const;
+  // Pixels within the tolerance of the colour (0xRRGGBB) in every channel.
+  int PixelsNear(u32 colour, int tolerance) const;
 };
 
 // The positions the console's "Dir" printed for an object, in the order printed. The object is named

@@ -3,7 +3,6 @@
 // takes them away again.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,18 +10,6 @@
 #include "tools/samplescene/samplelevel.h"
 
 namespace {
-
-// Pixels within a small distance of the colour (0xRRGGBB) in every channel.
-int PixelsOfColour(const TgaPicture& picture, u32 colour) {
-  const int r = int(colour >> 16 & 0xFF), g = int(colour >> 8 & 0xFF), b = int(colour & 0xFF);
-  int count = 0;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) {
-      const TgaPicture::Rgb c = picture.At(x, y);
-      count += std::abs(c.r - r) <= 40 && std::abs(c.g - g) <= 40 && std::abs(c.b - b) <= 40;
-    }
-  return count;
-}
 
 struct Display {
   const char* variable;
@@ -65,8 +52,8 @@ TEST(SampleDebugDrawProgram, TheConsoleSwitchesTheDisplaysLinesOnAndOff) {
     const TgaPicture shown = run.Screenshot(on), hidden = run.Screenshot(off);
     ASSERT_EQ(shown.width, 640) << run.Output();
     ASSERT_EQ(hidden.width, 640) << run.Output();
-    EXPECT_GE(PixelsOfColour(shown, d.colour), d.pixels) << "shown";
-    EXPECT_EQ(PixelsOfColour(hidden, d.colour), 0) << "switched off";
+    EXPECT_GE(shown.PixelsNear(d.colour, 40), d.pixels) << "shown";
+    EXPECT_EQ(hidden.PixelsNear(d.colour, 40), 0) << "switched off";
   }
 }
 

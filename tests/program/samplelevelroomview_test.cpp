@@ -4,7 +4,6 @@
 // as it slid in.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/common/programrun.h"
@@ -20,13 +19,7 @@ std::string WalkIntoTheYard() {
 
 // The share of the picture in the view's background colour, where no room is drawn.
 double EmptyShare(const TgaPicture& picture) {
-  int empty = 0;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) {
-      const TgaPicture::Rgb c = picture.At(x, y);
-      empty += std::abs(c.r - 24) <= 2 && std::abs(c.g - 28) <= 2 && std::abs(c.b - 40) <= 2;
-    }
-  return double(empty) / (double(picture.width) * picture.height);
+  return double(picture.PixelsNear(0x181C28, 2)) / (double(picture.width) * picture.height);
 }
 
 TgaPicture RunAndShoot(ProgramRun& run, const std::string& script, double seconds) {
